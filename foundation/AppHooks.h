@@ -1,0 +1,45 @@
+#pragma once
+// What lower libraries need of the application shell, behind an interface so
+// that they never link against the main window and run headless in tests and
+// on worker threads. The shell installs its implementation at start-up.
+#include <QString>
+#include <memory>
+
+class QFont;
+class QWidget;
+
+// A progress window with a cancel button. The default one shows nothing.
+class ProgressReporter
+{
+public:
+    virtual ~ProgressReporter() = default;
+    virtual void setCaption(const QString&) {}
+    virtual void setLabel(const QString&) {}
+    virtual void setTotal(int) {}
+    virtual void setCount(int) {}
+    virtual int getTotal() const { return 0; }
+    virtual int getCount() const { return 0; }
+    virtual void show() {}
+    virtual void hide() {}
+    virtual bool wasCancelled() const { return false; }
+};
+
+class AppHooks
+{
+public:
+    virtual ~AppHooks() = default;
+
+    // The one main window, or null while none exists (one-shot modes, tests).
+    virtual QWidget* mainWindow() const { return nullptr; }
+    // Warns when a font used by a document is missing or not scalable.
+    virtual void verifyFont(const QFont*) {}
+    virtual std::unique_ptr<ProgressReporter> createProgress(QWidget* parent, const char* name,
+                                                             bool modal, bool display);
+
+    // The installed hooks; a headless default when none was installed.
+    static AppHooks* instance();
+    static void install(AppHooks* hooks);
+};
+
+// The main window as lower code sees it; null without one.
+QWidget* mainForm();
