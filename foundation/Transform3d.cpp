@@ -1,5 +1,7 @@
 #include "foundation/Transform3d.h"
 
+#include "foundation/Matrix3.h"
+
 #include <cmath>
 
 namespace QelMath {
@@ -15,54 +17,35 @@ Transform3dMatrix::Transform3dMatrix(const Vector3d& r0, const Vector3d& r1, con
 {
 }
 
-bool Transform3dMatrix::operator==(const Transform3dMatrix& o) const
-{
-    for (int i = 0; i < 9; ++i)
-        if (m[i] != o.m[i])
-            return false;
-    return true;
-}
+bool Transform3dMatrix::operator==(const Transform3dMatrix& o) const { return Matrix3::equal(m, o.m); }
 
 Transform3dMatrix Transform3dMatrix::operator*(const Transform3dMatrix& o) const
 {
     Transform3dMatrix r;
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col)
-            r.at(row, col) = at(row, 0) * o.at(0, col) + at(row, 1) * o.at(1, col) + at(row, 2) * o.at(2, col);
+    Matrix3::multiply(m, o.m, r.m);
     return r;
 }
 
-Transform3dMatrix& Transform3dMatrix::operator*=(const Transform3dMatrix& o) { return *this = *this * o; }
-
-double Transform3dMatrix::determinant() const
+Transform3dMatrix& Transform3dMatrix::operator*=(const Transform3dMatrix& o)
 {
-    return at(0, 0) * (at(1, 1) * at(2, 2) - at(1, 2) * at(2, 1))
-         - at(0, 1) * (at(1, 0) * at(2, 2) - at(1, 2) * at(2, 0))
-         + at(0, 2) * (at(1, 0) * at(2, 1) - at(1, 1) * at(2, 0));
+    Matrix3::multiply(m, o.m, m);
+    return *this;
 }
+
+double Transform3dMatrix::determinant() const { return Matrix3::determinant(m); }
 
 Transform3dMatrix Transform3dMatrix::inverse() const
 {
-    const double det = determinant();
-    if (det == 0.0)
-        return Transform3dMatrix();
     Transform3dMatrix r;
-    // Adjugate: the transposed cofactors.
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            const int r0 = (col + 1) % 3, r1 = (col + 2) % 3;
-            const int c0 = (row + 1) % 3, c1 = (row + 2) % 3;
-            r.at(row, col) = (at(r0, c0) * at(r1, c1) - at(r0, c1) * at(r1, c0)) / det;
-        }
-    }
+    Matrix3::inverse(m, r.m);
     return r;
 }
 
 Point3d Transform3dMatrix::mapped(const Point3d& p) const
 {
-    return Point3d(at(0, 0) * p.x + at(0, 1) * p.y + at(0, 2) * p.z,
-                   at(1, 0) * p.x + at(1, 1) * p.y + at(1, 2) * p.z,
-                   at(2, 0) * p.x + at(2, 1) * p.y + at(2, 2) * p.z);
+    double r[3];
+    Matrix3::map(m, p.x, p.y, p.z, r);
+    return Point3d(r[0], r[1], r[2]);
 }
 
 Transform3dMatrix Transform3dMatrix::scaleFactory(double sx, double sy, double sz)

@@ -1,6 +1,7 @@
 #include "foundation/TransformMatrix.h"
 
 #include "foundation/Fio.h"
+#include "foundation/Matrix3.h"
 #include "foundation/Magics.h"
 
 #include <QtDebug>
@@ -36,13 +37,7 @@ TransformMatrix::TransformMatrix(double angle, double x, double y, double z)
 
 TransformMatrix::~TransformMatrix() = default;
 
-bool TransformMatrix::operator==(const TransformMatrix& b) const
-{
-    for (int i = 0; i < 9; ++i)
-        if (m[i] != b.m[i])
-            return false;
-    return true;
-}
+bool TransformMatrix::operator==(const TransformMatrix& b) const { return Matrix3::equal(m, b.m); }
 
 TransformMatrix& TransformMatrix::operator+=(const TransformMatrix& b)
 {
@@ -67,42 +62,23 @@ TransformMatrix& TransformMatrix::operator*=(double k)
 
 TransformMatrix& TransformMatrix::operator*=(const TransformMatrix& b)
 {
-    double r[9];
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col)
-            r[3 * col + row] = at(row, 0) * b.at(0, col) + at(row, 1) * b.at(1, col) + at(row, 2) * b.at(2, col);
-    for (int i = 0; i < 9; ++i)
-        m[i] = r[i];
+    Matrix3::multiply(m, b.m, m);
     return *this;
 }
 
 Point3d<double> TransformMatrix::transform(const Point3d<double>& p) const
 {
-    return Point3d<double>(at(0, 0) * p.x + at(0, 1) * p.y + at(0, 2) * p.z,
-                           at(1, 0) * p.x + at(1, 1) * p.y + at(1, 2) * p.z,
-                           at(2, 0) * p.x + at(2, 1) * p.y + at(2, 2) * p.z);
+    double r[3];
+    Matrix3::map(m, p.x, p.y, p.z, r);
+    return Point3d<double>(r[0], r[1], r[2]);
 }
 
-double TransformMatrix::determinant() const
-{
-    return at(0, 0) * (at(1, 1) * at(2, 2) - at(2, 1) * at(1, 2))
-         - at(1, 0) * (at(0, 1) * at(2, 2) - at(2, 1) * at(0, 2))
-         + at(2, 0) * (at(0, 1) * at(1, 2) - at(1, 1) * at(0, 2));
-}
+double TransformMatrix::determinant() const { return Matrix3::determinant(m); }
 
 TransformMatrix TransformMatrix::inverse() const
 {
-    const double det = determinant();
-    if (det == 0.0)
-        return TransformMatrix();
     TransformMatrix r;
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            const int r0 = (col + 1) % 3, r1 = (col + 2) % 3;
-            const int c0 = (row + 1) % 3, c1 = (row + 2) % 3;
-            r.m[3 * col + row] = (at(r0, c0) * at(r1, c1) - at(r0, c1) * at(r1, c0)) / det;
-        }
-    }
+    Matrix3::inverse(m, r.m);
     return r;
 }
 
