@@ -1,19 +1,17 @@
 #include "foundation/BezierUtil.h"
 
+#include "foundation/tests/GeometryExpect.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
+
+using geomtest::expectNear;
 
 using namespace QelMath;
 
 namespace {
 
 Bezier arch() { return Bezier(Point2d(0, 0), Point2d(0, 1), Point2d(1, 1), Point2d(1, 0)); }
-
-void expectPoint(const Point2d& a, const Point2d& b, double eps = 1e-12)
-{
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-}
 
 } // namespace
 
@@ -33,14 +31,14 @@ TEST(BezierUtil, SplitAtParameter)
     Bezier second(Point2d(9, 9), Point2d(9, 9));
     second.tag = 7;
     BezierUtil::splitBezier(&first, &second, 0.5);
-    expectPoint(first.start, {0, 0});
-    expectPoint(first.control1, {0, 0.5});
-    expectPoint(first.control2, {0.25, 0.75});
-    expectPoint(first.end, {0.5, 0.75});
-    expectPoint(second.start, {0.5, 0.75});
-    expectPoint(second.control1, {0.75, 0.75});
-    expectPoint(second.control2, {1, 0.5});
-    expectPoint(second.end, {1, 0});
+    expectNear(first.start, {0, 0});
+    expectNear(first.control1, {0, 0.5});
+    expectNear(first.control2, {0.25, 0.75});
+    expectNear(first.end, {0.5, 0.75});
+    expectNear(second.start, {0.5, 0.75});
+    expectNear(second.control1, {0.75, 0.75});
+    expectNear(second.control2, {1, 0.5});
+    expectNear(second.end, {1, 0});
     EXPECT_EQ(first.tag, 5);
     EXPECT_EQ(second.tag, 7);
 }
@@ -103,7 +101,7 @@ TEST(BezierUtil, SplitAtPoint)
 
     Bezier b = arch(), rest;
     EXPECT_TRUE(BezierUtil::splitBezier(Point2d(0.5, 0.74), &b, &rest, 0.1));
-    expectPoint(b.end, {0.5, 0.75});
+    expectNear(b.end, {0.5, 0.75});
 
     // No crossing in x nor in y: nothing changes.
     Bezier c2 = arch(), r2;

@@ -2,20 +2,15 @@
 #include "foundation/DoubleRect.h"
 #include "foundation/Plane.h"
 
+#include "foundation/tests/GeometryExpect.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 
+using geomtest::expectNear;
+
 typedef Point3d<double> P3;
 typedef Vector3d<double> Seg;
-
-namespace {
-void expectPoint(const P3& a, const P3& b, double eps = 1e-12)
-{
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-} // namespace
 
 TEST(Plane, ConstructionAndSegmentCrossings)
 {
@@ -48,7 +43,7 @@ TEST(Plane, ConstructionAndSegmentCrossings)
         EXPECT_EQ(planeIntersect(c.s, pl, &out), c.hit);
         EXPECT_EQ(planeIntersect(c.s, pl, nullptr), c.hit);
         if (c.hit)
-            expectPoint(out, c.at);
+            expectNear(out, c.at);
     }
     // A degenerate plane is reached by every segment, at its start.
     P3 out;
@@ -61,7 +56,7 @@ TEST(Plane, ClosestPointAndShortestSpan)
     const Seg s(0, 0, 0, 10, 0, 0);
     struct Case { P3 p, r; } cases[] = {{{-5, 3, 0}, {0, 0, 0}}, {{15, 3, 0}, {10, 0, 0}}, {{4, 3, 0}, {4, 0, 0}}};
     for (const Case& c : cases)
-        expectPoint(closestPoint(s, c.p), c.r);
+        expectNear(closestPoint(s, c.p), c.r);
     EXPECT_EQ(closestPoint(Seg(1, 1, 1, 1, 1, 1), P3(5, 5, 5)), P3(1, 1, 1));
 
     struct Span { Seg a, b; P3 from, to; } spans[] = {
@@ -76,8 +71,8 @@ TEST(Plane, ClosestPointAndShortestSpan)
     };
     for (const Span& c : spans) {
         const Seg r = shortestSpan(c.a, c.b);
-        expectPoint(r.start, c.from);
-        expectPoint(r.end, c.to);
+        expectNear(r.start, c.from);
+        expectNear(r.end, c.to);
     }
 }
 

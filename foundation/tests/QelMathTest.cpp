@@ -2,27 +2,14 @@
 #include "foundation/QelMath.h"
 #include "foundation/Quaternion.h"
 
+#include "foundation/tests/GeometryExpect.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 
+using geomtest::expectNear;
+
 using namespace QelMath;
-
-namespace {
-
-void expectNear(const Point2d& a, const Point2d& b, double eps = 1e-9)
-{
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-}
-
-void expectNear(const Point3d& a, const Point3d& b, double eps = 1e-9)
-{
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
-} // namespace
 
 TEST(QelMath, SlopeAngleGrowsTowardsNegativeY)
 {

@@ -1,20 +1,18 @@
 #include "foundation/BezierUtil.h"
 #include "foundation/SegmentIntersection.h"
 
+#include "foundation/tests/GeometryExpect.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
+
+using geomtest::expectNear;
 
 using namespace QelMath;
 
 namespace {
 
 Bezier lineCubic(Point2d a, Point2d b) { return Bezier(a, a, b, b); }
-
-void expectPoint(const Point2d& a, const Point2d& b, double eps)
-{
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-}
 
 } // namespace
 
@@ -32,7 +30,7 @@ TEST(SegmentIntersection, LineLine)
         EXPECT_EQ(findIntersection(&c.a, &c.b, &out), c.hit);
         EXPECT_EQ(intersection(&c.a, &c.b, nullptr), c.hit);
         if (c.hit)
-            expectPoint(out, c.at, 1e-12);
+            expectNear(out, c.at, 1e-12);
     }
 }
 
@@ -53,7 +51,7 @@ TEST(SegmentIntersection, ArcAnglesAndWindow)
     const Line above(Point2d(5, 4), Point2d(15, 4));
     Point2d out;
     EXPECT_TRUE(findIntersection(&below, &arc, &out));
-    expectPoint(out, {10, 0}, 1e-12);
+    expectNear(out, {10, 0}, 1e-12);
     EXPECT_FALSE(findIntersection(&above, &arc, &out));
     arc.reversed = false; // window [-pi, 2pi] admits the whole circle
     EXPECT_TRUE(findIntersection(&above, &arc, &out));
@@ -65,9 +63,9 @@ TEST(SegmentIntersection, LineArcTriesTheCrossingNearerTheLineEndFirst)
     const Arc a(Point2d(-5, 0), Point2d(0, 0), Point2d(5, 0));
     Point2d out;
     ASSERT_TRUE(findIntersection(&l, &a, &out));
-    expectPoint(out, {5, 0}, 1e-12);
+    expectNear(out, {5, 0}, 1e-12);
     ASSERT_TRUE(findIntersection(&a, &l, &out)); // swapped arguments, same pair
-    expectPoint(out, {5, 0}, 1e-12);
+    expectNear(out, {5, 0}, 1e-12);
     const Line outside(Point2d(-10, 6), Point2d(10, 6));
     EXPECT_FALSE(findIntersection(&outside, &a, &out));
 }
@@ -95,7 +93,7 @@ TEST(SegmentIntersection, ArcArc)
     Arc touching(Point2d(15, 0), Point2d(10, 0), Point2d(15, 0));
     touching.reversed = true;
     ASSERT_TRUE(findIntersection(&a1, &touching, &out));
-    expectPoint(out, {5, 0}, 1e-9);
+    expectNear(out, {5, 0}, 1e-9);
 }
 
 TEST(SegmentIntersection, FatLineAndTrimRange)
@@ -139,15 +137,15 @@ TEST(SegmentIntersection, BezierClipping)
     const Line longLine(Point2d(20, 0), Point2d(30, 0));
     const Bezier shortArc(Point2d(22.1, 0.6), Point2d(21.9, 0.3), Point2d(21.9, -0.3), Point2d(22.1, -0.6));
     ASSERT_TRUE(findIntersection(&longLine, &shortArc, &out));
-    expectPoint(out, {21.95, 0}, 0.5);
+    expectNear(out, {21.95, 0}, 0.5);
 
     // Two lines as cubics converge to their crossing.
     const Bezier d1 = lineCubic({0, 0}, {10, 10}), d2 = lineCubic({0, 10}, {10, 0});
     ASSERT_TRUE(findIntersection(&d1, &d2, &out));
-    expectPoint(out, {5, 5}, 0.5);
+    expectNear(out, {5, 5}, 0.5);
     const Line l1(Point2d(0, 0), Point2d(10, 10));
     ASSERT_TRUE(findIntersection(&l1, &d2, &out));
-    expectPoint(out, {5, 5}, 0.5);
+    expectNear(out, {5, 5}, 0.5);
     ASSERT_TRUE(findIntersection(&d2, &l1, &out));
 
     // A curve crossed twice reports no crossing.
@@ -157,14 +155,14 @@ TEST(SegmentIntersection, BezierClipping)
     // Crossed once: found within about a unit.
     const Line once(Point2d(5, -5), Point2d(5, 20));
     ASSERT_TRUE(findIntersection(&once, &hump, &out));
-    expectPoint(out, {5, 7.5}, 1.0);
+    expectNear(out, {5, 7.5}, 1.0);
 
     // Identical curves: no progress with long chords, the common midpoint
     // with short ones.
     EXPECT_FALSE(intersection(&hump, &hump, nullptr));
     const Bezier tiny(Point2d(0, 0), Point2d(0.2, 0.3), Point2d(0.6, 0.3), Point2d(0.8, 0));
     ASSERT_TRUE(intersection(&tiny, &tiny, &out));
-    expectPoint(out, {0.4, 0}, 1e-12);
+    expectNear(out, {0.4, 0}, 1e-12);
 
     // Disjoint curves far apart.
     const Bezier away(Point2d(100, 100), Point2d(100, 110), Point2d(110, 110), Point2d(110, 100));
@@ -186,11 +184,11 @@ TEST(SegmentIntersection, ArcAsBezierPieces)
     PolyBezier circle;
     arcToBeziers(&full, &circle);
     ASSERT_EQ(circle.count(), 32);
-    expectPoint(circle.startPt(), {5, 0}, 1e-12);
-    expectPoint(circle.endPt(), {5, 0}, 1e-9);
+    expectNear(circle.startPt(), {5, 0}, 1e-12);
+    expectNear(circle.endPt(), {5, 0}, 1e-9);
     for (int i = 0; i < circle.count(); ++i) {
         if (i > 0)
-            expectPoint(circle.piece(i)->start, circle.piece(i - 1)->end, 1e-9);
+            expectNear(circle.piece(i)->start, circle.piece(i - 1)->end, 1e-9);
         // Each piece stays on the circle.
         const Point2d mid = BezierUtil::eval(circle.piece(i), 0.5);
         EXPECT_NEAR(std::hypot(mid.x, mid.y), 5, 1e-5);
@@ -214,7 +212,7 @@ TEST(SegmentIntersection, PolyBezierRunsRecordTheirHitPiece)
     Point2d out;
     ASSERT_TRUE(findIntersection(&vertical, horizontal.get(), &out));
     EXPECT_EQ(horizontal->hitIndex, 2);
-    expectPoint(out, {25, 0}, 0.5);
+    expectNear(out, {25, 0}, 0.5);
 
     // A zig-zag crossing the line in several pieces: P is searched from its end.
     PolyBezier zig;
@@ -223,7 +221,7 @@ TEST(SegmentIntersection, PolyBezierRunsRecordTheirHitPiece)
     ASSERT_TRUE(findIntersection(&zig, horizontal.get(), &out));
     EXPECT_EQ(zig.hitIndex, 3);
     EXPECT_EQ(horizontal->hitIndex, 3);
-    expectPoint(out, {35, 0}, 0.5);
+    expectNear(out, {35, 0}, 0.5);
 
     // No crossing leaves the indices alone.
     auto high = run(50);

@@ -1,42 +1,27 @@
 #include "foundation/Transform3d.h"
 
+#include "foundation/tests/GeometryExpect.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 
+using geomtest::expectNear;
+
 using namespace QelMath;
-
-namespace {
-
-void expectPoint(const Point3d& a, const Point3d& b, double eps = 1e-12)
-{
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
-void expectQuat(const Quaternion& a, const Quaternion& b, double eps = 1e-12)
-{
-    EXPECT_NEAR(a.w, b.w, eps);
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
-} // namespace
 
 TEST(Quaternion, RotationMapAndEulerAngles)
 {
     const Quaternion q(Vector3d(0, 0, 1), M_PI / 2);
-    expectPoint(q.map(Point3d(1, 0, 0)), Point3d(0, 1, 0));
+    expectNear(q.map(Point3d(1, 0, 0)), Point3d(0, 1, 0));
     const Vector3d e = q.eulerAngles();
     EXPECT_NEAR(e.x, 0, 1e-12);
     EXPECT_NEAR(e.y, 0, 1e-12);
     EXPECT_NEAR(e.z, M_PI / 2, 1e-12);
-    expectQuat(Quaternion::rotation(M_PI / 2, 0, 0, 1), q);
+    expectNear(Quaternion::rotation(M_PI / 2, 0, 0, 1), q);
 
     // The conjugate, not the inverse: a quaternion of length 2 scales by 4.
     const Quaternion twice = Quaternion(2, 0, 0, 0);
-    expectPoint(Point3d(twice.rotatedVector(Vector3d(1, 2, 3))), Point3d(4, 8, 12));
+    expectNear(Point3d(twice.rotatedVector(Vector3d(1, 2, 3))), Point3d(4, 8, 12));
 
     double m[16];
     toMatrix(q, m);
@@ -54,7 +39,7 @@ TEST(Quaternion, DegenerateDivisionsGiveTheIdentity)
     EXPECT_EQ(Quaternion(2, 4, 6, 8) / 2.0, Quaternion(1, 2, 3, 4));
 
     const Quaternion q(Vector3d(1, 0, 0), 0.7);
-    expectQuat(q * q.inverse(), Quaternion());
+    expectNear(q * q.inverse(), Quaternion());
     EXPECT_EQ(q.minDistance(-q), Quaternion(0, 0, 0, 0));
     EXPECT_EQ(shortestRotation(q, q), Quaternion(0, 0, 0, 0));
     const Quaternion r(0.5, 0.5, 0.5, 0.5);
@@ -75,7 +60,7 @@ TEST(Transform3dMatrix, ColumnOrderAndInverse)
     const Transform3dMatrix prod = a * a.inverse();
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(prod.m[i], Transform3dMatrix().m[i], 1e-12);
-    expectPoint(a.mapped(Point3d(1, 1, 1)), Point3d(3, 4, 5));
+    expectNear(a.mapped(Point3d(1, 1, 1)), Point3d(3, 4, 5));
 
     struct Case { Transform3dMatrix f; Point3d p, r; } shears[] = {
         {Transform3dMatrix::shearXFactory(2, 3), {1, 1, 1}, {6, 1, 1}},
@@ -84,7 +69,7 @@ TEST(Transform3dMatrix, ColumnOrderAndInverse)
         {Transform3dMatrix::scaleFactory(2, 3, 4), {1, 1, 1}, {2, 3, 4}},
     };
     for (const Case& c : shears)
-        expectPoint(c.f.mapped(c.p), c.r);
+        expectNear(c.f.mapped(c.p), c.r);
 }
 
 TEST(Transform3d, RotationComesBeforeTheMatrix)
@@ -93,7 +78,7 @@ TEST(Transform3d, RotationComesBeforeTheMatrix)
     t.setRotation(Quaternion(Vector3d(0, 0, 1), M_PI / 2));
     t.setMatrix(Transform3dMatrix::scaleFactory(2, 1, 1));
     t.setTranslation(10, 0, 0);
-    expectPoint(t.mapped(Point3d(1, 0, 0)), Point3d(10, 1, 0));
+    expectNear(t.mapped(Point3d(1, 0, 0)), Point3d(10, 1, 0));
     const Vector3d v = t.mapped(Vector3d(1, 0, 0));
     EXPECT_NEAR(v.x, 0, 1e-12);
     EXPECT_NEAR(v.y, 1, 1e-12);
@@ -103,13 +88,13 @@ TEST(Transform3d, RotationComesBeforeTheMatrix)
     g.setMatrix(Transform3dMatrix(2, 0.5, 0, 0, 1, 0.25, 0.1, 0, 3));
     g.setTranslation(-1, 4, 7);
     for (const Point3d& p : {Point3d(1, 2, 3), Point3d(-5, 0, 2), Point3d(0, 0, 0)})
-        expectPoint(g.unmapped(g.mapped(p)), p, 1e-12);
+        expectNear(g.unmapped(g.mapped(p)), p, 1e-12);
 
     Transform3d tilt;
     tilt.setTiltX(0.5);
-    expectPoint(tilt.mapped(Point3d(2, 0, 0)), Point3d(2, 0, 1));
+    expectNear(tilt.mapped(Point3d(2, 0, 0)), Point3d(2, 0, 1));
     tilt.setTiltY(2);
-    expectPoint(tilt.mapped(Point3d(0, 1, 0)), Point3d(0, 1, 2));
+    expectNear(tilt.mapped(Point3d(0, 1, 0)), Point3d(0, 1, 2));
 
     const Vector3d inPlane = t.mappedInPlane(Vector3d(1, 0, 1), Vector3d(0, 0, 3));
     EXPECT_NEAR(inPlane.z, 0, 1e-12);
@@ -124,14 +109,14 @@ TEST(Transform3d, Factories)
         {10, {1, 2, 3}},  {11, {-1, 2, 3}}, {12, {1, -2, 3}}, {13, {1, 2, -3}}, {14, {1, 2, 3}},
     };
     for (const Case& c : cases)
-        expectPoint(Transform3d::factory(Transform3d::TransformType(c.type)).mapped(Point3d(1, 2, 3)), c.r);
+        expectNear(Transform3d::factory(Transform3d::TransformType(c.type)).mapped(Point3d(1, 2, 3)), c.r);
 
     const Transform3d s = Transform3d::scaleFactory(2, 3, 4);
-    expectPoint(s.mapped(Point3d(1, 1, 1)), Point3d(2, 3, 4));
+    expectNear(s.mapped(Point3d(1, 1, 1)), Point3d(2, 3, 4));
     EXPECT_EQ(s.scaleMatrix(), Transform3dMatrix::scaleFactory(2, 3, 4));
 
     const Transform3d r = Transform3d::rotationfactory(0.3, -0.2, 1.1);
-    expectQuat(r.rotation(), Quaternion(Vector3d(1, 0, 0), 0.3) * Quaternion(Vector3d(0, 1, 0), -0.2)
+    expectNear(r.rotation(), Quaternion(Vector3d(1, 0, 0), 0.3) * Quaternion(Vector3d(0, 1, 0), -0.2)
                                  * Quaternion(Vector3d(0, 0, 1), 1.1));
     EXPECT_EQ(r.matrix(), Transform3dMatrix());
 

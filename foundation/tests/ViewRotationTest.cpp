@@ -5,33 +5,22 @@
 #include "tests/common/TestUtil.h"
 
 #include <QBuffer>
+#include "foundation/tests/GeometryExpect.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
+
+using geomtest::expectNear;
 
 using testutil::hex;
 using testutil::toHex;
 
 namespace {
 
-void expectQuat(const Quat& a, const Quat& b, double eps = 1e-12)
-{
-    EXPECT_NEAR(a.w, b.w, eps);
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
 void expectMatrix(const TransformMatrix& a, const TransformMatrix& b, double eps = 1e-12)
 {
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(a.m[i], b.m[i], eps) << "entry " << i;
-}
-
-void expectPoint(const Point3d<double>& a, const Point3d<double>& b, double eps = 1e-12)
-{
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
 }
 
 template <typename F>
@@ -73,18 +62,18 @@ TEST(Point3dTemplates, Helpers)
 
 TEST(Quat, RotationIsInDegrees)
 {
-    expectQuat(Quat::rotation(90, 0, 0, 1), Quat(std::cos(M_PI / 4), 0, 0, std::sin(M_PI / 4)));
+    expectNear(Quat::rotation(90, 0, 0, 1), Quat(std::cos(M_PI / 4), 0, 0, std::sin(M_PI / 4)));
     EXPECT_EQ(Quat(0, 0, 0, 0).normalize(), Quat(1, 0, 0, 0));
     EXPECT_EQ(Quat(2, 0, 0, 0).normalize(), Quat(1, 0, 0, 0));
     EXPECT_EQ(Quat(1, 2, 3, 4) / 0, Quat(1, 0, 0, 0));
 
     const Quat q = Quat::rotation(30, 1, 0, 0);
     EXPECT_EQ((-q).minDistance(q), Quat(0, 0, 0, 0));
-    expectQuat(q.minDistance(Quat()), q - Quat());
+    expectNear(q.minDistance(Quat()), q - Quat());
 
     // Two quarter turns about z make a half turn.
     const Quat h = Quat::rotation(90, 0, 0, 1) * Quat::rotation(90, 0, 0, 1);
-    expectQuat(h, Quat(0, 0, 0, 1));
+    expectNear(h, Quat(0, 0, 0, 1));
 
     double m[16];
     Quat::rotation(90, 0, 0, 1).toMatrix(m);
@@ -120,7 +109,7 @@ TEST(ArcBall, WindowMappingAndSteps)
         {0, 0, Quat(0, -1, 0.98, 0)}, {50, 49, Quat(0, 0, 0, 0)}, {99, 99, Quat(0, 0.98, -1, 0)},
     };
     for (const Case& c : cases)
-        expectQuat(ArcBall::win2Vec(c.x, c.y, 100, 100), c.v);
+        expectNear(ArcBall::win2Vec(c.x, c.y, 100, 100), c.v);
 
     struct Steps { Quat d; int n; } steps[] = {
         {Quat(0.06, 0, 0, 0), 0}, {Quat(1, 0, 0, 0), 8}, {Quat(0, -0.5, 0.2, 0), 4}, {Quat(0.1, 0, 0, 0.07), 1},
@@ -129,8 +118,8 @@ TEST(ArcBall, WindowMappingAndSteps)
         EXPECT_EQ(ArcBall::smoothSteps(s.d), s.n);
 
     ArcBall ball;
-    expectQuat(ball.onSphere(Quat(0, 3, 4, 0)), Quat(0, 0.6, 0.8, 0)); // rides on the rim
-    expectQuat(ball.onSphere(Quat(0, 0, 0, 0)), Quat(0, 0, 0, 1));
+    expectNear(ball.onSphere(Quat(0, 3, 4, 0)), Quat(0, 0.6, 0.8, 0)); // rides on the rim
+    expectNear(ball.onSphere(Quat(0, 0, 0, 0)), Quat(0, 0, 0, 1));
 }
 
 TEST(ArcBall, DragsRotate)
@@ -138,7 +127,7 @@ TEST(ArcBall, DragsRotate)
     ArcBall ball;
     ball.grab(50, 49, 100, 100);
     ball.drag(50, 49, 100, 100);
-    expectQuat(ball.rotation(), ball.downRotation());
+    expectNear(ball.rotation(), ball.downRotation());
 
     // Dragging from the centre to the right turns about +y.
     ball.drag(75, 49, 100, 100);
@@ -197,13 +186,13 @@ TEST(TransformMatrix, Factories)
         {TransformMatrix::MirrorZ, {1, 2, 3}, {1, 2, -3}},
     };
     for (const Case& c : cases)
-        expectPoint(TransformMatrix::factory(c.t).transform(c.p), c.r);
+        expectNear(TransformMatrix::factory(c.t).transform(c.p), c.r);
     // The fixed quarter turns agree with the angle-axis constructor.
     expectMatrix(TransformMatrix::factory(TransformMatrix::RotZPos90), TransformMatrix(M_PI / 2, 0, 0, 1));
     expectMatrix(TransformMatrix::factory(TransformMatrix::RotXNeg90), TransformMatrix(-M_PI / 2, 1, 0, 0));
     expectMatrix(TransformMatrix(M_PI, 0, 0, 5), TransformMatrix::factory(TransformMatrix::RotZ180));
 
-    expectPoint(TransformMatrix::factory(TransformMatrix::EulerAngles, 0, M_PI / 2, 0).transform(x), {0, 0, -1});
+    expectNear(TransformMatrix::factory(TransformMatrix::EulerAngles, 0, M_PI / 2, 0).transform(x), {0, 0, -1});
     // First rx about X, then rz about Z, then ry about Y.
     const TransformMatrix e = TransformMatrix::factory(TransformMatrix::EulerAngles, 0.3, -0.7, 1.1);
     TransformMatrix composed(-0.7, 0, 1, 0);
@@ -235,7 +224,7 @@ TEST(TransformMatrix, Algebra)
     // this . b applies b first.
     TransformMatrix rz = TransformMatrix::factory(TransformMatrix::RotZPos90);
     rz *= TransformMatrix::factory(TransformMatrix::MirrorX);
-    expectPoint(rz.transform({1, 0, 0}), {0, -1, 0});
+    expectNear(rz.transform({1, 0, 0}), {0, -1, 0});
 }
 
 TEST(TransformMatrix, RecordBytes)
