@@ -88,7 +88,7 @@ TEST(Base32, FromMpRefusesNegativeValues)
     Base32 b;
     EXPECT_EQ(b.fromMp(value), 0);
     EXPECT_EQ(b.text(), QStringLiteral("9"));
-    mp_neg(value, value);
+    ASSERT_EQ(mp_neg(value, value), MP_OKAY);
     EXPECT_EQ(b.fromMp(value), -15);
     EXPECT_TRUE(b.text().isNull());
 }

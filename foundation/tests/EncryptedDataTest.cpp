@@ -209,7 +209,7 @@ TEST(EncryptedData, UnpackGivesFieldZeroTheHighBits)
     EXPECT_EQ(record.getFieldUint(0), 0xABu);
     EXPECT_EQ(record.getFieldUint(1), 0xCu);
     EXPECT_EQ(record.getFieldName(1), QStringLiteral("field[1]"));
-    mp_neg(value, value);
+    ASSERT_EQ(mp_neg(value, value), MP_OKAY);
     EXPECT_EQ(record.unpack(value), -15);
 }
 

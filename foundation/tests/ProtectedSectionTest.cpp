@@ -120,10 +120,11 @@ TEST(ProtectedSection, EveryChangedByteFailsTheRead)
             bad[pos] = char(bad[pos] ^ mask);
             QString error;
             EXPECT_FALSE(readNested(bad, error)) << "byte " << pos << " mask " << int(mask);
-            if (std::find(std::begin(outerBody), std::end(outerBody), pos) != std::end(outerBody))
+            if (std::find(std::begin(outerBody), std::end(outerBody), pos) != std::end(outerBody)) {
                 EXPECT_EQ(error, QLatin1String(outerFailure)) << pos;
-            if (pos == innerBody)
+            } else if (pos == innerBody) {
                 EXPECT_EQ(error, QLatin1String(innerFailure)) << pos;
+            }
         }
     }
 }
