@@ -10,10 +10,12 @@ void expectNear(const T& a, const T& b, double eps = 1e-12)
 {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
-    if constexpr (requires { a.z; })
+    if constexpr (requires { a.z; }) {
         EXPECT_NEAR(a.z, b.z, eps);
-    if constexpr (requires { a.w; })
+    }
+    if constexpr (requires { a.w; }) {
         EXPECT_NEAR(a.w, b.w, eps);
+    }
 }
 
 } // namespace geomtest
