@@ -96,6 +96,11 @@ public:
     // along its y axis, starting on the x axis, counter-clockwise, in arc length.
     static IwStatus CreateEllipse(IwContext& context, long dimension, const IwAxis2Placement& placement,
                                   double radius1, double radius2, IwBSplineCurve*& out);
+    // A plane spiral about the origin, scaled by scale: its radius grows
+    // evenly from startRadius to endRadius over turns counter-clockwise
+    // turns, approximated within tolerance (dimension 2).
+    static IwStatus CreateSpiral(IwContext& context, double scale, double startRadius, double endRadius,
+                                 double turns, double tolerance, IwBSplineCurve*& out);
     // Interpolation through the points with chord-length parameters; end
     // tangents (directions) are optional. Degree 1 joins the points.
     static IwStatus InterpolatePoints(IwContext& context, const IwTA<IwVector3d>& points, long degree,

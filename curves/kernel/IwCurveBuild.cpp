@@ -380,3 +380,29 @@ IwStatus IwBSplineCurve::ApproximatePoints(IwContext& context, const IwTA<IwVect
     context.NoteObjectCreated();
     return IW_SUCCESS;
 }
+
+IwStatus IwBSplineCurve::CreateSpiral(IwContext& context, double scale, double startRadius, double endRadius,
+                                      double turns, double tolerance, IwBSplineCurve*& out)
+{
+    out = nullptr;
+    if (!(turns > 0.0) || !(tolerance > 0.0) || startRadius < 0.0 || endRadius < 0.0
+        || !(std::max(startRadius, endRadius) > 0.0) || turns > 10000.0)
+        return IW_ERR_BAD_ARGUMENT;
+    const double sweep = 2.0 * M_PI * turns;
+    const double rMax = scale * std::max(startRadius, endRadius);
+    // Chord error r (1 - cos(d/2)) stays below a tenth of the tolerance, so
+    // the cubic through the samples stays well within it.
+    double dTheta = 2.0 * std::acos(std::max(-1.0, 1.0 - 0.1 * tolerance / rMax));
+    dTheta = std::min(dTheta, M_PI / 8.0);
+    const long n = std::min(200000L, std::max(8L, long(std::ceil(sweep / dTheta))));
+    IwTA<IwVector3d> pts;
+    for (long k = 0; k <= n; ++k) {
+        double th = sweep * double(k) / double(n);
+        double r = scale * (startRadius + (endRadius - startRadius) * th / sweep);
+        pts.Add(IwVector3d(r * std::cos(th), r * std::sin(th), 0.0));
+    }
+    IwStatus s = InterpolatePoints(context, pts, 3, nullptr, nullptr, out);
+    if (s == IW_SUCCESS)
+        out->m_dimension = 2;
+    return s;
+}
