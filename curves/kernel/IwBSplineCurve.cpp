@@ -239,6 +239,8 @@ IwStatus IwBSplineCurve::CalculateTightBoundingBox(const IwExtent1d& iv, IwExten
         part.Trim(IwExtent1d(a, b));
     const int p = int(m_degree);
     for (const auto& piece : iwk::bezierPieces(part.m_knots, part.m_cp, p)) {
+        box.Add(piece.cp.front().point());
+        box.Add(piece.cp.back().point());
         for (int c = 0; c < 3; ++c) {
             std::vector<double> roots;
             if (!m_rational) {
