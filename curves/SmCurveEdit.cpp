@@ -1,6 +1,8 @@
 // Editing, conversion and fitting of SmCurve.
 #include "curves/SmCurve.h"
 
+#include "curves/SplineUtil.h"
+
 #include "curves/kernel/IwThreadedContext.h"
 
 #include <QtDebug>
@@ -31,17 +33,19 @@ bool SmCurve::split(double t, SmCurve*& second)
     if (m_kind == Bezier && bspline()->GetNumberOfControlPoints() == 4) {
         // The fraction of the interval is the Bezier parameter of the split.
         const double u = (t - iv.min) / iv.GetLength();
-        std::vector<iwk::Hp> cp(bspline()->Hpoles()), left, right;
-        for (iwk::Hp& h : cp)
-            h = iwk::Hp::fromPoint(IwVector3d(h.point().x, h.point().y, 0.0));
-        iwk::splitBezier(cp, u, left, right);
-        IwVector3d a[4], b[4];
+        DoublePoint a[4], b[4];
         for (int i = 0; i < 4; ++i) {
-            a[i] = left[size_t(i)].point();
-            b[i] = right[size_t(i)].point();
+            IwVector3d p = bspline()->GetControlPoint(size_t(i));
+            a[i] = DoublePoint(p.x, p.y);
         }
-        second->setBezier(b);
-        setBezier(a);
+        SplineUtil::splitBezier(a, b, u);
+        IwVector3d first[4], rest[4];
+        for (int i = 0; i < 4; ++i) {
+            first[i] = IwVector3d(a[i].x, a[i].y, 0.0);
+            rest[i] = IwVector3d(b[i].x, b[i].y, 0.0);
+        }
+        second->setBezier(rest);
+        setBezier(first);
         return true;
     }
     IwBSplineCurve* rest = nullptr;
