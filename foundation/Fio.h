@@ -181,6 +181,7 @@ private:
     bool m_warningShown = false;
     FILE* m_file = nullptr;
     QBuffer* m_device = nullptr;
+    int m_deviceStatus = 0; // kind of the last failed call on the buffer
     QString m_error;
     std::vector<std::unique_ptr<Md5>> m_md5;
     std::vector<std::unique_ptr<Lfsr>> m_lfsr;

@@ -2,6 +2,7 @@
 // Small helpers shared by the test binaries.
 #include <QByteArray>
 #include <QString>
+#include <ostream>
 #include <string>
 
 namespace testutil {
@@ -19,3 +20,9 @@ inline std::string toHex(const QByteArray& bytes)
 }
 
 } // namespace testutil
+
+// Readable QString values in assertion failures.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << (s.isNull() ? std::string("(null)") : '"' + s.toStdString() + '"');
+}
