@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -105,6 +106,11 @@ struct ChainCase
     const char* ran;
     int aState, bState;
 };
+
+void PrintTo(const ChainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TaskChain : public ::testing::TestWithParam<ChainCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <set>
 
 namespace {
@@ -89,6 +90,11 @@ struct ScriptCase
     const char* calls;    // what the target saw
     const char* layout;
 };
+
+void PrintTo(const ScriptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UndoScript : public ::testing::TestWithParam<ScriptCase> {};
 
