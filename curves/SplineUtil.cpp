@@ -160,3 +160,60 @@ void SplineUtil::splineFit(QVector<Point3d<double>>& samples, QVector<DoublePoin
         samples.remove(0, k);
     }
 }
+
+void SplineUtil::splineFit(QVector<Point3d<double>>& samples, SplineFitTarget* carving, bool append)
+{
+    if (samples.size() < 2 || !carving)
+        return;
+    using Handle = SplineFitTarget::VertexHandle;
+    Handle v = append ? carving->lastDimensionVertex() : nullptr;
+    Point3d<double> tangent(samples[1].x - samples[0].x, samples[1].y - samples[0].y, 0.0);
+    double prevEndDir = 0.0;
+    bool first = true;
+
+    while (samples.size() > 1) {
+        const int last = int(samples.size()) - 1;
+        ErrorStruct err;
+        int degree = 0;
+        Point3d<double> cp[4];
+        const int k = fitSpline(samples, last, &tangent, 0.5, 0.1, &err, &degree, cp);
+        const bool cubic = degree == 3;
+
+        const double startDir = std::atan2(cp[1].y - cp[0].y, cp[1].x - cp[0].x);
+        // The difference is taken as it comes: a turn across the atan2 seam
+        // counts as large, and an undefined one (NaN) as a corner.
+        const double diffDeg = std::fabs(startDir - prevEndDir) * 180.0 / M_PI;
+        const auto join = (!first && diffDeg < 2.0) ? SplineFitTarget::ITangent : SplineFitTarget::ICorner;
+        prevEndDir = cubic ? std::atan2(cp[3].y - cp[2].y, cp[3].x - cp[2].x) : startDir;
+        first = false;
+
+        if (!v)
+            v = carving->addDimensionVertex(DoublePoint(cp[0].x, cp[0].y), SplineFitTarget::FBezier,
+                                            SplineFitTarget::ICorner);
+        // The segment arriving at v keeps its shape.
+        const DoublePoint keptPrev = carving->prevControl(v);
+        carving->setJoin(v, join);
+        carving->setForm(v, SplineFitTarget::FBezier);
+
+        Handle next;
+        if (cubic) {
+            next = carving->addDimensionVertex(DoublePoint(cp[3].x, cp[3].y), SplineFitTarget::FLine,
+                                               SplineFitTarget::ICorner);
+            carving->setNextControl(v, DoublePoint(cp[1].x, cp[1].y));
+            carving->setPrevControl(next, DoublePoint(cp[2].x, cp[2].y));
+        } else {
+            const DoublePoint end(cp[1].x, cp[1].y);
+            const DoublePoint start = carving->position(v);
+            const DoublePoint d((end.x - start.x) / 3.0, (end.y - start.y) / 3.0);
+            next = carving->addDimensionVertex(end, SplineFitTarget::FLine, SplineFitTarget::ICorner);
+            carving->setNextControl(v, DoublePoint(start.x + d.x, start.y + d.y));
+            carving->setPrevControl(next, DoublePoint(end.x - d.x, end.y - d.y));
+        }
+        carving->setPrevControl(v, keptPrev);
+        v = next;
+
+        if (k <= 0 || k >= last)
+            break;
+        samples.remove(0, k);
+    }
+}

@@ -6,6 +6,7 @@
 #include "foundation/DoublePoint.h"
 #include "foundation/DoubleRect.h"
 #include "foundation/Point3d.h"
+#include "curves/SplineFitTarget.h"
 
 #include <QVector>
 #include <complex>
@@ -40,4 +41,8 @@ public:
     // Appends four control points per fitted piece (a straight piece as its
     // start twice and its end twice). The samples are consumed.
     static void splineFit(QVector<Point3d<double>>& samples, QVector<DoublePoint>* out, double tolerance);
+    // Adds the fitted pieces to the carving's outline as Bezier vertices,
+    // continuing from its last outline vertex when append is set. Pieces
+    // that meet within 2 degrees join smoothly. The samples are consumed.
+    static void splineFit(QVector<Point3d<double>>& samples, SplineFitTarget* carving, bool append);
 };
