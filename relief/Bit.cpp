@@ -3,6 +3,7 @@
 #include "foundation/AppHooks.h"
 #include "foundation/Fio.h"
 #include "foundation/Magics.h"
+#include "foundation/QelMessageBox.h"
 #include "relief/StandardBits.h"
 
 #include <QColor>
@@ -664,7 +665,7 @@ Bit* Bit::load(Fio* f)
                 "Uploading a project with this bit to the machine may produce errors\n"
                 "or undesired operation.  You can either continue with this unknown\n"
                 "bit or convert it to a %2.").arg(bit->name, candidate->name);
-            const int answer = AppHooks::instance()->warning(
+            const int answer = QelMessageBox::warning(
                 mainForm(), QStringLiteral("Unknown Bit"), text, QStringLiteral("Continue"),
                 QStringLiteral("Convert"), QString(), 1, 1);
             if (answer == 1)

@@ -1,4 +1,4 @@
-#include "foundation/AppHooks.h"
+#include "foundation/QelMessageBox.h"
 #include "relief/Bit.h"
 #include "relief/StandardBits.h"
 #include "relief/tests/StreamHelpers.h"
@@ -15,14 +15,20 @@ using testutil::toHex;
 namespace {
 
 // Answers warning boxes with a fixed button and remembers what was asked.
-struct ScriptedHooks : AppHooks
+struct ScriptedHooks : MessageService
 {
     int answer = 1;
     QStringList texts;
     QStringList captions;
-    int warning(QWidget*, const QString& caption, const QString& text, const QString&, const QString&,
-                const QString&, int, int) override
+    int show(Kind kind, QWidget*, const QString& caption, const QString& text, const QString& b0,
+             const QString& b1, const QString& b2, int def, int esc) override
     {
+        EXPECT_EQ(kind, Warning);
+        EXPECT_EQ(b0, QStringLiteral("Continue"));
+        EXPECT_EQ(b1, QStringLiteral("Convert"));
+        EXPECT_TRUE(b2.isEmpty());
+        EXPECT_EQ(def, 1);
+        EXPECT_EQ(esc, 1);
         captions << caption;
         texts << text;
         return answer;
@@ -35,9 +41,9 @@ protected:
     void SetUp() override
     {
         initStandardBits();
-        AppHooks::install(&hooks);
+        MessageService::install(&hooks);
     }
-    void TearDown() override { AppHooks::install(nullptr); }
+    void TearDown() override { MessageService::install(nullptr); }
     ScriptedHooks hooks;
 };
 
