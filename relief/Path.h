@@ -4,6 +4,8 @@
 // direction, bits 3-7 a signed depth change of -16..15). A path has a scale,
 // the grid cells per real unit; points given in real units are scaled and
 // rounded half away from zero.
+#include "foundation/Point3d.h"
+
 #include <QImage>
 #include <QPixmap>
 #include <atomic>
@@ -21,10 +23,7 @@ public:
     static const int stepDy[8];
     static const double stepLength[8];
 
-    struct Point
-    {
-        double x, y, z;
-    };
+    typedef Point3d<double> Point;
 
     explicit Path(int scale = 1);
     Path(const Path& other);

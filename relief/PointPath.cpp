@@ -7,7 +7,7 @@
 #include <vector>
 
 using QelMath::Point2d;
-using QelMath::Point3d;
+using MPoint = QelMath::Point3d;
 using QelMath::Rect2d;
 using QelMath::Rect2di;
 
@@ -18,15 +18,15 @@ std::atomic<PointPath::CenterlineMaker> g_centerlineMaker{nullptr};
 const double sampleStep = 0.4;
 const double minSpacing = 0.1;
 
-Point3d lerp(const Point3d& a, const Point3d& b, double t)
+MPoint lerp(const MPoint& a, const MPoint& b, double t)
 {
-    return Point3d(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
+    return MPoint(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
 }
 
 // Control points of a drawable segment, mapped through t.
-std::vector<Point3d> controls(const VSplineBase* s, const QelMath::Transform3d& t)
+std::vector<MPoint> controls(const VSplineBase* s, const QelMath::Transform3d& t)
 {
-    std::vector<Point3d> c{s->start};
+    std::vector<MPoint> c{s->start};
     if (const auto* q = dynamic_cast<const VQuadraticSpline*>(s))
         c.push_back(q->control);
     if (const auto* k = dynamic_cast<const VCubicSpline*>(s)) {
@@ -34,12 +34,12 @@ std::vector<Point3d> controls(const VSplineBase* s, const QelMath::Transform3d& 
         c.push_back(k->control2);
     }
     c.push_back(s->end);
-    for (Point3d& p : c)
+    for (MPoint& p : c)
         p = t.mapped(p);
     return c;
 }
 
-Point3d bezier(std::vector<Point3d> c, double t)
+MPoint bezier(std::vector<MPoint> c, double t)
 {
     for (size_t n = c.size(); n > 1; --n)
         for (size_t i = 0; i + 1 < n; ++i)
@@ -51,18 +51,18 @@ Point3d bezier(std::vector<Point3d> c, double t)
 // end), keeping only points more than minSpacing from the last kept one.
 QVector<Point2d> sampleRun(const std::vector<const VSplineBase*>& run, const QelMath::Transform3d& t)
 {
-    std::vector<Point3d> samples;
+    std::vector<MPoint> samples;
     double walked = 0, next = 0;
-    Point3d prev;
+    MPoint prev;
     bool first = true;
     for (const VSplineBase* s : run) {
-        const std::vector<Point3d> c = controls(s, t);
+        const std::vector<MPoint> c = controls(s, t);
         double polygon = 0;
         for (size_t i = 1; i < c.size(); ++i)
             polygon += c[i - 1].distanceTo(c[i]);
         const int pieces = std::isfinite(polygon) ? std::max(1, int(std::min(1e6, std::ceil(polygon / 0.05)))) : 1;
         for (int i = first ? 0 : 1; i <= pieces; ++i) {
-            const Point3d p = bezier(c, double(i) / pieces);
+            const MPoint p = bezier(c, double(i) / pieces);
             if (first) {
                 samples.push_back(p);
                 prev = p;
@@ -83,13 +83,13 @@ QVector<Point2d> sampleRun(const std::vector<const VSplineBase*>& run, const Qel
         samples.push_back(prev);
 
     QVector<Point2d> line;
-    for (const Point3d& p : samples)
+    for (const MPoint& p : samples)
         if (line.isEmpty() || line.back().distanceTo(Point2d(p.x, p.y)) > minSpacing)
             line.append(Point2d(p.x, p.y));
     return line;
 }
 
-bool differs(const Point3d& a, const Point3d& b)
+bool differs(const MPoint& a, const MPoint& b)
 {
     // A NaN counts as different.
     return !(a.x == b.x && a.y == b.y && a.z == b.z);

@@ -10,10 +10,10 @@
 #include <cmath>
 
 using QelMath::Point2d;
-using QelMath::Point3d;
+using MPoint = QelMath::Point3d;
 using QelMath::Rect2d;
 using QelMath::Transform3d;
-using QelMath::Vector3d;
+using MVector = QelMath::Vector3d;
 
 namespace {
 
@@ -23,12 +23,12 @@ const qint64 minSegmentBytes = 4 + 6 * 3;
 // What a segment adds to its list's size, whatever its kind.
 const int segmentSize = 52;
 
-bool writePoint(Fio* f, const Point3d& p)
+bool writePoint(Fio* f, const MPoint& p)
 {
     return f->writeFloat(p.x) && f->writeFloat(p.y) && f->writeFloat(p.z);
 }
 
-bool readPoint(Fio* f, Point3d& p)
+bool readPoint(Fio* f, MPoint& p)
 {
     return f->readFloat(p.x) && f->readFloat(p.y) && f->readFloat(p.z);
 }
@@ -61,7 +61,7 @@ VSplineBase* VSplineFactory::load(Fio* f)
         f->setError(QString::fromLatin1(badMagic));
         return nullptr;
     }
-    Point3d s, e, c1, c2;
+    MPoint s, e, c1, c2;
     if (!readPoint(f, s) || !readPoint(f, e))
         return nullptr;
     switch (order) {
@@ -161,7 +161,7 @@ SplineData::SplineData(const PathList& paths) : m_splines(new SplineList)
         if (!it.first(x0, y0))
             continue;
         while (it.next(x1, y1)) {
-            m_splines->append(new VLinearSpline(Point3d(x0, y0, 0), Point3d(x1, y1, 0)));
+            m_splines->append(new VLinearSpline(MPoint(x0, y0, 0), MPoint(x1, y1, 0)));
             x0 = x1;
             y0 = y1;
         }
@@ -185,7 +185,7 @@ SplineData::~SplineData()
 
 VSplineBase* SplineData::copySegment(const VSplineBase* s, const Transform3d* t)
 {
-    auto map = [&](const Point3d& p) { return t ? t->mapped(p) : p; };
+    auto map = [&](const MPoint& p) { return t ? t->mapped(p) : p; };
     switch (s->order()) {
     case 0:
         return new VSpacerSpline;
@@ -237,14 +237,14 @@ SplineData SplineData::withTransform(const Transform3d& t) const
 SplineData SplineData::rotated(double angle) const
 {
     Transform3d t = m_transform;
-    t.rotate(QelMath::Quaternion(Vector3d(0, 0, 1), angle));
+    t.rotate(QelMath::Quaternion(MVector(0, 0, 1), angle));
     return withTransform(t);
 }
 
 SplineData SplineData::flipped(bool inX, bool inY) const
 {
     Transform3d t = m_transform;
-    t.scale(Vector3d(inX ? -1 : 1, inY ? -1 : 1, 1));
+    t.scale(MVector(inX ? -1 : 1, inY ? -1 : 1, 1));
     return withTransform(t);
 }
 
@@ -256,11 +256,11 @@ SplineData SplineData::scaled(double s) const
 SplineData SplineData::scaled(double sx, double sy, double sz) const
 {
     Transform3d t = m_transform;
-    t.scale(Vector3d(sx, sy, sz));
+    t.scale(MVector(sx, sy, sz));
     return withTransform(t);
 }
 
-SplineData SplineData::translated(const Vector3d& v) const
+SplineData SplineData::translated(const MVector& v) const
 {
     Transform3d t = m_transform;
     t.translate(v);
@@ -327,8 +327,8 @@ Rect2d SplineData::getBoundingBox() const
     update();
     Rect2d box = m_pointPath->boundingBox();
     if (m_hasMarkers) {
-        const Point3d a = m_transform.mapped(Point3d(m_markerBounds.left, m_markerBounds.top, 0));
-        const Point3d b = m_transform.mapped(Point3d(m_markerBounds.right, m_markerBounds.bottom, 0));
+        const MPoint a = m_transform.mapped(MPoint(m_markerBounds.left, m_markerBounds.top, 0));
+        const MPoint b = m_transform.mapped(MPoint(m_markerBounds.right, m_markerBounds.bottom, 0));
         box |= Rect2d(Point2d(a.x, a.y), Point2d(b.x, b.y));
     }
     return box;
@@ -347,7 +347,7 @@ void SplineData::draw(BoardWin*) const
 
 // ---- bending along a path ----
 
-Point3d SplineData::transformPoint(const QList<Point2d>& P, const Rect2d& B, const Point3d& p, double u)
+MPoint SplineData::transformPoint(const QList<Point2d>& P, const Rect2d& B, const MPoint& p, double u)
 {
     if (P.isEmpty())
         return p;
@@ -366,7 +366,7 @@ Point3d SplineData::transformPoint(const QList<Point2d>& P, const Rect2d& B, con
                                              : std::atan2(a.y - b.y, a.x - b.x);
     const double m = (p.x - u) * c;
     const double ct = std::cos(theta), st = std::sin(theta);
-    return Point3d(P[i].x + m * ct - c * p.y * st, P[i].y + m * st + c * p.y * ct, p.z);
+    return MPoint(P[i].x + m * ct - c * p.y * st, P[i].y + m * st + c * p.y * ct, p.z);
 }
 
 SplineData SplineData::pathTransformed(const QList<Point2d>& P, int alignment) const
@@ -424,9 +424,9 @@ SplineData SplineData::pathTransformed(const QList<Point2d>& P, int alignment) c
     }
 
     size_t glyph = 0;
-    auto bend = [&](const Point3d& p) {
+    auto bend = [&](const MPoint& p) {
         const double u = m_bendGlyphs ? p.x + shift : means[std::min(glyph, means.size() - 1)] + L + shift;
-        return transformPoint(P, B, Point3d(p.x + shift, p.y, p.z), u);
+        return transformPoint(P, B, MPoint(p.x + shift, p.y, p.z), u);
     };
     for (const VSplineBase* s : *source) {
         switch (s->order()) {

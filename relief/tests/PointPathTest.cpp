@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using QelMath::Point2d;
-using QelMath::Point3d;
+using MPoint = QelMath::Point3d;
 
 namespace {
 
@@ -54,11 +54,11 @@ TEST(PointPath, NestedRegions)
 TEST(PointPath, SamplesRunsAndCachesPaths)
 {
     SplineData sd;
-    sd.append(new VLinearSpline(Point3d(0, 0, 0), Point3d(4, 0, 0)));
+    sd.append(new VLinearSpline(MPoint(0, 0, 0), MPoint(4, 0, 0)));
     sd.append(new VSpacerSpline);
-    sd.append(new VLinearSpline(Point3d(4, 0, 0), Point3d(4, 2, 0)));   // joins: same run
-    sd.append(new VLinearSpline(Point3d(4, 2, 1), Point3d(0, 2, 1)));   // z differs: new run
-    sd.append(new VLinearSpline(Point3d(9, 9, 0), Point3d(9.05, 9, 0))); // shorter than the spacing
+    sd.append(new VLinearSpline(MPoint(4, 0, 0), MPoint(4, 2, 0)));   // joins: same run
+    sd.append(new VLinearSpline(MPoint(4, 2, 1), MPoint(0, 2, 1)));   // z differs: new run
+    sd.append(new VLinearSpline(MPoint(9, 9, 0), MPoint(9.05, 9, 0))); // shorter than the spacing
     PointPath pp(&sd);
     ASSERT_EQ(pp.polylines().size(), 3);
     EXPECT_EQ(pp.polylines()[0].front(), Point2d(0, 0));
@@ -91,7 +91,7 @@ TEST(PointPath, CenterlineMakerIsUsedWhenInstalled)
         return new PointPath(sd);
     });
     SplineData sd;
-    sd.append(new VLinearSpline(Point3d(0, 0, 0), Point3d(1, 0, 0)));
+    sd.append(new VLinearSpline(MPoint(0, 0, 0), MPoint(1, 0, 0)));
     sd.setCenterline(1);
     sd.update();
     EXPECT_EQ(made, 1);

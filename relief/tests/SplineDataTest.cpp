@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using QelMath::Point2d;
-using QelMath::Point3d;
+using MPoint = QelMath::Point3d;
 using relieftest::Reader;
 using relieftest::written;
 using testutil::hex;
@@ -37,7 +37,7 @@ const char* const smallRecord =
 SplineData lineOutline(double x0, double y0, double x1, double y1)
 {
     SplineData sd;
-    sd.append(new VLinearSpline(Point3d(x0, y0, 0), Point3d(x1, y1, 0)));
+    sd.append(new VLinearSpline(MPoint(x0, y0, 0), MPoint(x1, y1, 0)));
     return sd;
 }
 
@@ -61,7 +61,7 @@ TEST(SplineData, SmallRecordFixture)
     ASSERT_EQ(back->splines()->count(), 1);
     const VLinearSpline* l = SplineData::asLinearSpline(back->splines()->at(0));
     ASSERT_NE(l, nullptr);
-    EXPECT_EQ(l->end, Point3d(1, 2, 0));
+    EXPECT_EQ(l->end, MPoint(1, 2, 0));
     EXPECT_EQ(back->splines()->size(), 52);
 }
 
@@ -84,11 +84,11 @@ TEST(SplineData, RecordWithNestedBitResavesIdentically)
 {
     initStandardBits();
     SplineData sd;
-    sd.append(new VLinearSpline(Point3d(0, 0, 0), Point3d(1.5, 0.25, 0)));
-    sd.append(new VQuadraticSpline(Point3d(1.5, 0.25, 0), Point3d(2, 1, 0.5), Point3d(3, 0, 0)));
+    sd.append(new VLinearSpline(MPoint(0, 0, 0), MPoint(1.5, 0.25, 0)));
+    sd.append(new VQuadraticSpline(MPoint(1.5, 0.25, 0), MPoint(2, 1, 0.5), MPoint(3, 0, 0)));
     sd.append(new VSpacerSpline);
-    sd.append(new VCubicSpline(Point3d(4, 0, 0), Point3d(4, 1, 0), Point3d(5, 1, 0), Point3d(5, 0, 0)));
-    sd.append(new VMarkerSpline(Point3d(-1, -1, 0), Point3d(6, 2, 0)));
+    sd.append(new VCubicSpline(MPoint(4, 0, 0), MPoint(4, 1, 0), MPoint(5, 1, 0), MPoint(5, 0, 0)));
+    sd.append(new VMarkerSpline(MPoint(-1, -1, 0), MPoint(6, 2, 0)));
     SplineData turned = sd.rotated(0.3).translated(QelMath::Vector3d(1, 2, 3));
     turned.setCenterline(1);
     turned.setBit(bn4);
@@ -160,7 +160,7 @@ TEST(SplineData, TransformsShareTheSegmentList)
     EXPECT_NEAR(box.width(), 0, 1e-9);
 
     // A change through one outline shows in the other.
-    sd.append(new VLinearSpline(Point3d(10, 0, 0), Point3d(10, 5, 0)));
+    sd.append(new VLinearSpline(MPoint(10, 0, 0), MPoint(10, 5, 0)));
     EXPECT_EQ(turned.splines()->count(), 2);
     turned.setDirty();
     EXPECT_NEAR(turned.getBoundingBox().left, -5, 1e-9);
@@ -168,7 +168,7 @@ TEST(SplineData, TransformsShareTheSegmentList)
     SplineData doubled = sd.scaled(2, 2, 1).deepCopyWithTransform();
     EXPECT_NE(doubled.splines(), sd.splines());
     EXPECT_EQ(doubled.transform(), QelMath::Transform3d());
-    EXPECT_EQ(doubled.splines()->at(1)->end, Point3d(20, 10, 0));
+    EXPECT_EQ(doubled.splines()->at(1)->end, MPoint(20, 10, 0));
 }
 
 TEST(SplineData, OutlineFromPaths)
@@ -186,7 +186,7 @@ TEST(SplineData, OutlineFromPaths)
     ASSERT_EQ(sd.splines()->count(), 3); // two steps, one step, no spacer
     for (const VSplineBase* s : *sd.splines())
         EXPECT_EQ(s->order(), 1);
-    EXPECT_EQ(sd.splines()->at(2)->start, Point3d(5, 5, 0));
+    EXPECT_EQ(sd.splines()->at(2)->start, MPoint(5, 5, 0));
     EXPECT_EQ(sd.splines()->size(), 0);
 }
 
@@ -208,8 +208,8 @@ TEST(SplineData, BendingAlongAPath)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.alignment);
         SplineData sd;
-        sd.append(new VLinearSpline(Point3d(0, 0, 0), Point3d(10, 0, 0)));
-        sd.append(new VLinearSpline(Point3d(10, 0, 0), Point3d(10, 1, 0)));
+        sd.append(new VLinearSpline(MPoint(0, 0, 0), MPoint(10, 0, 0)));
+        sd.append(new VLinearSpline(MPoint(10, 0, 0), MPoint(10, 1, 0)));
         sd.setBendGlyphs(c.bendGlyphs);
         SplineData bent = sd.pathTransformed(straight, c.alignment);
         EXPECT_EQ(bent.sourceSplines(), sd.splines());
@@ -222,7 +222,7 @@ TEST(SplineData, BendingAlongAPath)
 
     // Along a vertical path the outline stands up.
     const QList<Point2d> up = {Point2d(0, 0), Point2d(0, 1), Point2d(0, 2)};
-    const Point3d p = SplineData::transformPoint(up, QelMath::Rect2d(0, 0, 2, 1), Point3d(1, 1, 7), 1);
+    const MPoint p = SplineData::transformPoint(up, QelMath::Rect2d(0, 0, 2, 1), MPoint(1, 1, 7), 1);
     EXPECT_NEAR(p.x, -1, 1e-12);
     EXPECT_NEAR(p.y, 1, 1e-12);
     EXPECT_EQ(p.z, 7);
@@ -231,7 +231,7 @@ TEST(SplineData, BendingAlongAPath)
 TEST(SplineData, MarkersWidenTheBounds)
 {
     SplineData sd = lineOutline(0, 0, 4, 0);
-    sd.append(new VMarkerSpline(Point3d(-1, -2, 0), Point3d(1, 3, 0)));
+    sd.append(new VMarkerSpline(MPoint(-1, -2, 0), MPoint(1, 3, 0)));
     SplineData moved = sd.translated(QelMath::Vector3d(10, 0, 0));
     const QelMath::Rect2d box = moved.getBoundingBox();
     EXPECT_TRUE(moved.hasMarkers());
