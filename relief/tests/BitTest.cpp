@@ -1,14 +1,14 @@
 #include "foundation/QelMessageBox.h"
 #include "relief/Bit.h"
 #include "relief/StandardBits.h"
-#include "relief/tests/StreamHelpers.h"
+#include "tests/common/StreamTestUtil.h"
 #include "tests/common/TestUtil.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
-using relieftest::Reader;
-using relieftest::written;
+using testutil::Reader;
+using testutil::written;
 using testutil::hex;
 using testutil::toHex;
 

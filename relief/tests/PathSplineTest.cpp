@@ -1,13 +1,13 @@
 #include "relief/Path.h"
 #include "relief/PathSpline.h"
-#include "relief/tests/StreamHelpers.h"
+#include "tests/common/StreamTestUtil.h"
 #include "tests/common/TestUtil.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 
-using relieftest::Reader;
-using relieftest::written;
+using testutil::Reader;
+using testutil::written;
 using testutil::hex;
 using testutil::toHex;
 

@@ -3,7 +3,7 @@
 #include "relief/PointPath.h"
 #include "relief/SplineData.h"
 #include "relief/StandardBits.h"
-#include "relief/tests/StreamHelpers.h"
+#include "tests/common/StreamTestUtil.h"
 #include "tests/common/TestUtil.h"
 
 #include <cmath>
@@ -11,8 +11,8 @@
 
 using QelMath::Point2d;
 using MPoint = QelMath::Point3d;
-using relieftest::Reader;
-using relieftest::written;
+using testutil::Reader;
+using testutil::written;
 using testutil::hex;
 using testutil::toHex;
 

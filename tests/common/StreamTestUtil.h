@@ -1,11 +1,11 @@
 #pragma once
-// Memory streams for record tests.
+// Memory streams for record tests: write into bytes, read back from them.
 #include "foundation/Fio.h"
 
 #include <QBuffer>
 #include <QByteArray>
 
-namespace relieftest {
+namespace testutil {
 
 // Runs writer against a fresh memory stream and returns the bytes written.
 template <typename F>
@@ -27,4 +27,4 @@ struct Reader
     Fio f;
 };
 
-} // namespace relieftest
+} // namespace testutil
