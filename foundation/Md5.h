@@ -13,7 +13,7 @@ public:
     void addByte(unsigned char b);
     void addData(const void* data, size_t n);
     // Completes the digest: 32 lower-case hex digits (A, B, C, D, each least
-    // significant byte first).
+    // significant byte first). The digest then starts afresh.
     QString finish();
 
     static const int r[64];
