@@ -413,3 +413,26 @@ TEST(Fio, DirectoryTimestampIsRefreshedWithoutTouchingFiles)
     EXPECT_EQ(again.readAll(), QByteArray("keep"));
     EXPECT_FALSE(Fio::updateDirectoryTimestamp(dir.filePath(QStringLiteral("gone/demo.mpc"))));
 }
+
+TEST(Fio, SeekIsRefusedWhileAFilterRuns)
+{
+    QByteArray bytes = testutil::hex("01 02 03 04");
+    QBuffer buf(&bytes);
+    Fio f(&buf, Fio::Read);
+    f.startMd5();
+    EXPECT_FALSE(f.seek(2));
+    EXPECT_EQ(f.errorText(), QStringLiteral("Seek not allowed with LFSR or MD5"));
+    EXPECT_FALSE(f.getMd5().isNull());
+    f.rewind();
+    f.startEncrypt(7);
+    EXPECT_FALSE(f.seek(2));
+    f.stopEncrypt();
+    f.rewind();
+    EXPECT_TRUE(f.seek(2));
+    unsigned char b;
+    ASSERT_TRUE(f.readByte(b));
+    EXPECT_EQ(b, 3);
+    EXPECT_FALSE(f.seek(99));
+    EXPECT_EQ(f.errorText(), QStringLiteral("Invalid offset"));
+    EXPECT_TRUE(f.getMd5().isNull()); // nothing running
+}
