@@ -6,6 +6,8 @@
 // unique id, so results cached under an id never go stale. Text patterns are
 // patterns whose data also carries a text, its font and its glyph outlines.
 #include "foundation/Cache.h"
+#include "foundation/QelMath.h"
+#include "relief/Blender.h"
 #include "relief/CollectionItem.h"
 
 #include <QFont>
@@ -185,6 +187,10 @@ public:
     Pattern tilt(double angleX, double angleY, bool clip, double* scale);
     Pattern floorEdges();
     Pattern roundEdges() const;
+    // Offered for tools; the program itself does not use them.
+    Pattern combine(const Pattern& other, int width, int height, int x1, int y1, int x2, int y2,
+                    Blender::BlendType mode, float opacity) const;
+    QelMath::Vector3d getNormal(int x, int y) const;
 
     // Images.
     QImage* thumbnail(bool force);

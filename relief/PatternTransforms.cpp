@@ -387,3 +387,73 @@ Pattern Pattern::roundEdges() const
     r.data->depth = std::max(r.data->depth, 1);
     return r;
 }
+
+// ---- combining and normals ----
+
+Pattern Pattern::combine(const Pattern& other, int width, int height, int x1, int y1, int x2,
+                         int y2, Blender::BlendType mode, float opacity) const
+{
+    if (!data || !other.data || data->renderMode != Raster || other.data->renderMode != Raster
+        || !data->hasSamples() || !other.data->hasSamples())
+        return *this;
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    Pattern r;
+    r.data = new Data(width, height, data, true);
+    r.data->rise = data->rise;
+    uint16_t* t = r.data->heights.get();
+    auto place = [&](const Data* d, int ox, int oy, bool top) {
+        for (int y = 0; y < d->h; ++y)
+            for (int x = 0; x < d->w; ++x) {
+                const int tx = ox + x, ty = oy + y;
+                if (tx < 0 || ty < 0 || tx >= width || ty >= height)
+                    continue;
+                const uint16_t v = d->heights[size_t(y) * d->w + x];
+                uint16_t& out = t[size_t(ty) * width + tx];
+                if (!top) {
+                    out = v;
+                } else if (v) {
+                    if (!out || (mode == Blender::Normal && opacity >= 1)) {
+                        out = v;
+                    } else {
+                        // Blend on 8-bit levels of the 16-bit heights.
+                        const uint8_t b = uint8_t(out * 255 / MaxHeight);
+                        const uint8_t p = uint8_t(v * 255 / MaxHeight);
+                        const int mixed = Blender::blendPixel(b, p, mode, opacity) * MaxHeight / 255;
+                        out = uint16_t(std::clamp(mixed, 1, int(MaxHeight)));
+                    }
+                }
+            }
+    };
+    place(data, x1, y1, false);
+    place(other.data, x2, y2, true);
+    int depth = 1;
+    for (size_t i = 0; i < r.data->sampleCount(); ++i)
+        depth = std::max<int>(depth, t[i]);
+    r.data->depth = depth;
+    return r;
+}
+
+QelMath::Vector3d Pattern::getNormal(int x, int y) const
+{
+    using QelMath::Vector3d;
+    if (!data || !data->hasSamples() || x <= 0 || y <= 0 || x >= data->w - 1 || y >= data->h - 1)
+        return Vector3d();
+    auto point = [&](int px, int py) {
+        return Vector3d(px, py, data->heights[size_t(py) * data->w + px]);
+    };
+    const Vector3d a = point(x, y);
+    const Vector3d pairs[3][2] = {{point(x + 1, y - 1), point(x, y - 1)},
+                                  {point(x, y + 1), point(x + 1, y)},
+                                  {point(x - 1, y), point(x - 1, y + 1)}};
+    bool any = a.z != 0;
+    Vector3d sum;
+    for (const auto& pair : pairs) {
+        any = any || pair[0].z != 0 || pair[1].z != 0;
+        // faceNormal(A, B, C) = (B - A) x (B - C)
+        sum += (pair[0] - a).crossProduct(pair[0] - pair[1]);
+    }
+    if (!any || sum.magnitude() == 0)
+        return Vector3d();
+    return (sum * (1.0 / 3)).normalized();
+}

@@ -195,3 +195,42 @@ TEST_F(PatternTransform, CachedUntilTheSourceChanges)
     EXPECT_NE(p.invert().data, p.invert().data);
     renderCache->setMaxSize(kRenderCacheDefaultSize);
 }
+
+TEST(PatternBlend, Modes)
+{
+    struct Case { Blender::BlendType mode; int base, top; float opacity; int out; };
+    const Case cases[] = {
+        {Blender::Normal, 100, 200, 1.0f, 200},
+        {Blender::Normal, 100, 200, 0.5f, 150},
+        {Blender::Add, 100, 200, 0.5f, 200},
+        {Blender::Subtract, 10, 100, 1.0f, 1},
+        {Blender::Multiply, 128, 128, 1.0f, 64},
+        {Blender::Darken, 100, 50, 1.0f, 50},
+        {Blender::Lighten, 100, 50, 1.0f, 100},
+        {Blender::Difference, 100, 155, 1.0f, 1},
+        {Blender::AbsSubtract, 100, 40, 1.0f, 60},
+        {Blender::ColorDodge, 100, 255, 1.0f, 255},
+        {Blender::ColorBurn, 100, 0, 1.0f, 0},
+        {Blender::BlendType(999), 100, 42, 0.5f, 42},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Blender::blendPixel(uint8_t(c.base), uint8_t(c.top), c.mode, c.opacity), c.out)
+            << c.mode;
+}
+
+TEST(PatternBlend, CombineAndNormals)
+{
+    const Pattern a = make(2, 1, {10, 20});
+    const Pattern b = make(1, 1, {30});
+    const Pattern c = a.combine(b, 3, 2, 0, 0, 1, 1, Blender::Normal, 1.0f);
+    EXPECT_EQ(samples(c), (Map{10, 20, 0, 0, 30, 0}));
+    EXPECT_EQ(c.data->depth, 30);
+    EXPECT_EQ(samples(a.combine(b, 2, 1, 0, 0, 1, 0, Blender::Normal, 1.0f)), (Map{10, 30}));
+
+    const Pattern flat = make(3, 3, Map(9, 500));
+    const QelMath::Vector3d n = flat.getNormal(1, 1);
+    EXPECT_DOUBLE_EQ(std::fabs(n.z), 1.0);
+    EXPECT_DOUBLE_EQ(n.x, 0.0);
+    EXPECT_EQ(flat.getNormal(0, 1), QelMath::Vector3d());
+    EXPECT_EQ(make(3, 3, Map(9, 0)).getNormal(1, 1), QelMath::Vector3d());
+}
