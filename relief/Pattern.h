@@ -174,6 +174,10 @@ public:
     bool isVector() const;
     QList<QPoint> vectorSpacing() const;
     void setVdata(SplineData* outlines);
+    // Text drawn with the painter, white on black (not used for carving:
+    // text patterns come from glyph outlines).
+    static QImage drawText(const QString& text, const QFont& font, int alignment, int charSpacing,
+                           int lineSpacing, int arcDegrees);
 
     // Transforms: each returns a new pattern and leaves this one alone.
     Pattern invert() const;

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QColor>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -199,4 +200,24 @@ TEST(PatternExchange, DragCarriesTheRecords)
     PatternDrag empty{Pattern(QStringLiteral("no data"))};
     EXPECT_TRUE(empty.encodedData("application/vnd.qeltech.pat").isEmpty());
     EXPECT_FALSE(PatternDrag::decode(&empty, &target));
+}
+
+TEST(PatternImage, DrawTextSizes)
+{
+    QFont font(QStringLiteral("Sans"), 20);
+    const QImage one = Pattern::drawText(QStringLiteral("\nAB\r\n"), font, 1, 0, 0, 0);
+    const QFontMetrics fm(font);
+    ASSERT_FALSE(one.isNull());
+    EXPECT_EQ(one.size(), fm.size(0, QStringLiteral("AB")) + QSize(4, 4));
+    EXPECT_EQ(one.pixel(0, 0), qRgb(0, 0, 0));
+    bool white = false;
+    for (int y = 0; y < one.height() && !white; ++y)
+        for (int x = 0; x < one.width() && !white; ++x)
+            white = one.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_TRUE(white);
+    const QImage spaced = Pattern::drawText(QStringLiteral("AB\nC"), font, 68, 5, 3, 0);
+    EXPECT_EQ(spaced.size(), fm.size(0, QStringLiteral("AB\nC")) + QSize(4 + 5, 4 + 3));
+    EXPECT_FALSE(Pattern::drawText(QStringLiteral("ABC"), font, 1, 0, 0, 90).isNull());
+    EXPECT_FALSE(Pattern::drawText(QStringLiteral("A"), font, 1, 20000, 0, 0).isNull());
+    EXPECT_TRUE(Pattern::drawText(QStringLiteral("AB"), font, 1, 20000, 0, 0).isNull());
 }
