@@ -37,30 +37,18 @@ QRect findBounds(const uint16_t* map, int w, int h)
                 return true;
         return false;
     };
-    int right = 0;
-    for (int x = w - 1; x >= 1; --x)
-        if (columnHas(x)) {
-            right = x;
-            break;
-        }
-    int left = right;
-    for (int x = 0; x < right; ++x)
-        if (columnHas(x)) {
-            left = x;
-            break;
-        }
-    int bottom = 0;
-    for (int y = h - 1; y >= 1; --y)
-        if (rowHas(y)) {
-            bottom = y;
-            break;
-        }
-    int top = bottom;
-    for (int y = 0; y < bottom; ++y)
-        if (rowHas(y)) {
-            top = y;
-            break;
-        }
+    // The first index from `from` towards `end` (exclusive) that has a
+    // non-zero sample, else fallback.
+    auto scan = [](int from, int end, int step, int fallback, auto has) {
+        for (int i = from; step > 0 ? i < end : i > end; i += step)
+            if (has(i))
+                return i;
+        return fallback;
+    };
+    const int right = scan(w - 1, 0, -1, 0, columnHas);
+    const int left = scan(0, right, 1, right, columnHas);
+    const int bottom = scan(h - 1, 0, -1, 0, rowHas);
+    const int top = scan(0, bottom, 1, bottom, rowHas);
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
