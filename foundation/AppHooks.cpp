@@ -14,6 +14,12 @@ std::unique_ptr<ProgressReporter> AppHooks::createProgress(QWidget*, const char*
     return std::make_unique<ProgressReporter>();
 }
 
+int AppHooks::warning(QWidget*, const QString&, const QString&, const QString&, const QString&,
+                      const QString&, int, int)
+{
+    return 0;
+}
+
 AppHooks* AppHooks::instance()
 {
     AppHooks* h = g_hooks.load();

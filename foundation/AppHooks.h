@@ -35,6 +35,13 @@ public:
     virtual void verifyFont(const QFont*) {}
     virtual std::unique_ptr<ProgressReporter> createProgress(QWidget* parent, const char* name,
                                                              bool modal, bool display);
+    // A modal warning box with up to three text buttons; returns the number
+    // (0, 1 or 2) of the button chosen. Without a shell nothing is shown and
+    // the first button's answer is returned, as for a silent thread.
+    virtual int warning(QWidget* parent, const QString& caption, const QString& text,
+                        const QString& button0, const QString& button1 = QString(),
+                        const QString& button2 = QString(), int defaultButton = 0,
+                        int escapeButton = -1);
 
     // The installed hooks; a headless default when none was installed.
     static AppHooks* instance();
