@@ -55,7 +55,12 @@ ConsVar::~ConsVar()
 {
     while (constraints.count() > 0) {
         Constraint* c = constraints.take(0);
-        if (c)
+        // A copy shares the list of the variable it was copied from but is
+        // not one of the constraints' variables: it must not take them along.
+        bool refers = false;
+        for (int i = 0; c && i < c->varCount && !refers; ++i)
+            refers = c->vars[i] == this;
+        if (refers)
             c->remove(nullptr);
     }
     globals().removeOne(this);

@@ -686,6 +686,14 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
         candidates.clear();
         if (node->children.count() == 0)
             node->prune();
+        // No later solution can move less than nothing, so a best solution
+        // without movement ends the search with the same result.
+        if (best && !lenNonZero(bestMove) && bestMove >= 0) {
+            while (!queue.empty()) {
+                queue.front()->prune();
+                queue.pop_front();
+            }
+        }
     }
 
     if (best) {

@@ -106,6 +106,20 @@ TEST_F(ConsVarTest, DestroyingAPointDeletesItsConstraints)
     EXPECT_EQ(len.constraints.count(), 0);
 }
 
+TEST_F(ConsVarTest, DestroyingACopyKeepsTheOriginalsConstraints)
+{
+    ConsPoint a(0, 0), b(5, 0);
+    ConsValue len(5, true);
+    DistanceCons d(&a, &b, &len, Constraint::Both, nullptr);
+    {
+        ConsPoint copy(a);
+        EXPECT_EQ(copy.constraints.count(), 1);
+        EXPECT_EQ(std::string(copy.className), "ConsPoint");
+    }
+    EXPECT_TRUE(Constraint::constraints().contains(&d));
+    EXPECT_EQ(a.constraints.count(), 1);
+}
+
 TEST_F(ConsVarTest, DependenciesStopAtConstants)
 {
     ConsPoint a(0, 0), b(1, 0), c(2, 0, true), d(3, 0);
