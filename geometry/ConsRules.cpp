@@ -233,44 +233,32 @@ ConsRule* DistanceCons::simpleSolve(Solver* solver)
         }
         return r;
     }
+    // One coordinate of a point follows when it is the least firmly fixed
+    // of the constraint.
     const double len = c->value;
-    double coord;
-    if (a->levelX < s && a->levelX < a->levelY && a->levelX < b->levelX && a->levelX < b->levelY &&
-        a->levelX < lc) {
-        coord = a->x;
-        if (solveSingle(&coord, b->x, len, py(a) - py(b))) {
-            ConsRule* r = ConsRule::alloc(this, "Distance Simple A.x");
-            r->setx(a, coord);
-            return r;
-        }
-    }
-    if (a->levelY < s && a->levelY < a->levelX && a->levelY < b->levelX && a->levelY < b->levelY &&
-        a->levelY < lc) {
-        coord = a->y;
-        if (solveSingle(&coord, b->y, len, px(a) - px(b))) {
-            ConsRule* r = ConsRule::alloc(this, "Distance Simple A.y");
-            r->sety(a, coord);
-            return r;
-        }
-    }
-    if (b->levelX < s && b->levelX < b->levelY && b->levelX < a->levelX && b->levelX < a->levelY &&
-        b->levelX < lc) {
-        coord = b->x;
-        if (solveSingle(&coord, a->x, len, py(b) - py(a))) {
-            ConsRule* r = ConsRule::alloc(this, "Distance Simple B.x");
-            r->setx(b, coord);
-            return r;
-        }
-    }
-    if (b->levelY < s && b->levelY < b->levelX && b->levelY < a->levelX && b->levelY < a->levelY &&
-        b->levelY < lc) {
-        coord = b->y;
-        if (solveSingle(&coord, a->y, len, px(b) - px(a))) {
-            ConsRule* r = ConsRule::alloc(this, "Distance Simple B.y");
-            r->sety(b, coord);
-            return r;
-        }
-    }
+    auto single = [&](ConsPoint* m, ConsPoint* o, bool xAxis, const char* name) -> ConsRule* {
+        const int level = xAxis ? m->levelX : m->levelY;
+        const int others[4] = {xAxis ? m->levelY : m->levelX, o->levelX, o->levelY, lc};
+        if (!(level < s))
+            return nullptr;
+        for (int other : others)
+            if (!(level < other))
+                return nullptr;
+        double coord = xAxis ? px(m) : py(m);
+        if (!solveSingle(&coord, xAxis ? px(o) : py(o), len, xAxis ? py(m) - py(o) : px(m) - px(o)))
+            return nullptr;
+        ConsRule* r = ConsRule::alloc(this, name);
+        xAxis ? r->setx(m, coord) : r->sety(m, coord);
+        return r;
+    };
+    if (ConsRule* r = single(a, b, true, "Distance Simple A.x"))
+        return r;
+    if (ConsRule* r = single(a, b, false, "Distance Simple A.y"))
+        return r;
+    if (ConsRule* r = single(b, a, true, "Distance Simple B.x"))
+        return r;
+    if (ConsRule* r = single(b, a, false, "Distance Simple B.y"))
+        return r;
     return nullptr;
 }
 
@@ -680,21 +668,33 @@ ConsRule* SpiralCons::simpleSolve(Solver* solver)
     return r;
 }
 
-void SpiralCons::query(DynList<ConsRule>& rules, Solver* solver)
+namespace {
+
+// A point on a curve follows the curve's origin when the origin is firmer,
+// else it moves onto the curve.
+template <typename Curve>
+void queryOnCurve(Curve* k, DynList<ConsRule>& rules, const char* follow, const char* snap)
 {
-    ConsPoint* a = point(0);
-    ConsPoint* b = point(1);
+    ConsPoint* a = k->point(0);
+    ConsPoint* b = k->point(1);
     ConsRule* r;
     if (maxL(a) < maxL(b)) {
-        r = ConsRule::alloc(this, "Spiral MP");
+        r = ConsRule::alloc(k, follow);
         r->set(a, double(a->savedX) + px(b) - double(b->savedX), double(a->savedY) + py(b) - double(b->savedY));
     } else {
         double x, y;
-        theta2Pos(pos2Theta(a->x, a->y), &x, &y);
-        r = ConsRule::alloc(this, "Spiral A");
+        k->theta2Pos(k->pos2Theta(a->x, a->y), &x, &y);
+        r = ConsRule::alloc(k, snap);
         r->set(a, x, y);
     }
     r->addTo(rules);
+}
+
+} // namespace
+
+void SpiralCons::query(DynList<ConsRule>& rules, Solver*)
+{
+    queryOnCurve(this, rules, "Spiral MP", "Spiral A");
 }
 
 // ---- sine ----
@@ -704,19 +704,7 @@ ConsRule* SineCons::simpleSolve(Solver*)
     return nullptr;
 }
 
-void SineCons::query(DynList<ConsRule>& rules, Solver* solver)
+void SineCons::query(DynList<ConsRule>& rules, Solver*)
 {
-    ConsPoint* a = point(0);
-    ConsPoint* b = point(1);
-    ConsRule* r;
-    if (maxL(a) < maxL(b)) {
-        r = ConsRule::alloc(this, "Sine MP");
-        r->set(a, double(a->savedX) + px(b) - double(b->savedX), double(a->savedY) + py(b) - double(b->savedY));
-    } else {
-        double x, y;
-        theta2Pos(pos2Theta(a->x, a->y), &x, &y);
-        r = ConsRule::alloc(this, "Sine A");
-        r->set(a, x, y);
-    }
-    r->addTo(rules);
+    queryOnCurve(this, rules, "Sine MP", "Sine A");
 }

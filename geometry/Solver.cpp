@@ -436,34 +436,38 @@ bool Solver::reset()
     return true;
 }
 
-void Solver::set(ConsPoint* p, Dim x, Dim y)
+void Solver::placeX(ConsPoint* p, Dim x)
 {
     if (step >= p->levelX) {
         p->x = x;
         p->levelX = step;
     }
+}
+
+void Solver::placeY(ConsPoint* p, Dim y)
+{
     if (step >= p->levelY) {
         p->y = y;
         p->levelY = step;
     }
+}
+
+void Solver::set(ConsPoint* p, Dim x, Dim y)
+{
+    placeX(p, x);
+    placeY(p, y);
     updateCons(p->constraints);
 }
 
 void Solver::setx(ConsPoint* p, Dim x)
 {
-    if (step >= p->levelX) {
-        p->x = x;
-        p->levelX = step;
-    }
+    placeX(p, x);
     updateCons(p->constraints);
 }
 
 void Solver::sety(ConsPoint* p, Dim y)
 {
-    if (step >= p->levelY) {
-        p->y = y;
-        p->levelY = step;
-    }
+    placeY(p, y);
     updateCons(p->constraints);
 }
 

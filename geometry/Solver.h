@@ -156,6 +156,9 @@ public:
 private:
     friend class SolveNode;
     void setupLists();
+    // A coordinate changes only while the step is at least its level.
+    void placeX(ConsPoint* p, Dim x);
+    void placeY(ConsPoint* p, Dim y);
     void solveInit(SnapShot* snap);
     // Applies simple rules until none applies; inside the search the rules
     // go into the node.
