@@ -1,3 +1,4 @@
+#include "foundation/Cache.h"
 #include "foundation/Util.h"
 #include "foundation/Version.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     initUtil();
     qDebug("designer %s (%s)", Version::s_fullVersion, Version::s_buildDescription);
+    initCaches();
     // The main window arrives with the application shell; until then the
     // program only opens its log and reports its version.
     std::printf("designer %s\n", Version::s_fullVersion);

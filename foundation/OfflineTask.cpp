@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <algorithm>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -115,6 +117,8 @@ struct TaskPool
             waitCond.notify_all();
     }
 
+    static void reapWorkers();
+
     static bool parentReady(const OfflineTask* t)
     {
         return !t->m_parent || t->m_parent->m_state > TaskCancelling;
@@ -214,7 +218,7 @@ void OfflineTask::submit()
     }
     // A finished worker needs the lock no more; it is only leaving its run.
     for (OfflineThread* w : leaving) {
-        w->wait();
+        w->join();
         delete w;
     }
 }
@@ -311,13 +315,59 @@ void TaskGroup::clear()
     m_state = TaskNew;
 }
 
-OfflineThread::OfflineThread()
+OfflineThread::OfflineThread() : m_thread([this] { run(); }) {}
+
+OfflineThread::~OfflineThread()
 {
-    start(QThread::LowPriority);
+    if (m_thread.joinable())
+        m_thread.join();
 }
+
+void OfflineThread::join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void OfflineThread::detach()
+{
+    if (m_thread.joinable())
+        m_thread.detach();
+}
+
+void TaskPool::reapWorkers()
+{
+    std::vector<std::pair<OfflineThread*, bool>> workers;
+    {
+        Lock lock;
+        for (OfflineThread* w : std::as_const(threadList))
+            workers.emplace_back(w, w->m_finished);
+        threadList.clear();
+    }
+    for (auto& [w, finished] : workers) {
+        if (finished) {
+            w->join();
+            delete w;
+        } else {
+            w->detach();  // still busy at exit: let it go
+        }
+    }
+}
+
+namespace {
+
+// At exit, join the workers that have finished.
+struct WorkerReaper
+{
+    ~WorkerReaper() { TaskPool::reapWorkers(); }
+} g_reaper;
+
+} // namespace
 
 void OfflineThread::run()
 {
+    // Background work yields to the user interface.
+    setpriority(PRIO_PROCESS, pid_t(gettid()), 10);
     for (;;) {
         OfflineTask* task = nullptr;
         int state = TaskNew;

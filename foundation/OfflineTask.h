@@ -10,7 +10,7 @@
 // deferred while a worker or waiter holds a task: a task asked to go away is
 // deleted by whoever lets go of it last.
 #include <QString>
-#include <QThread>
+#include <thread>
 
 enum TaskState {
     TaskNew = 0,         // constructed or reset, never submitted
@@ -97,16 +97,27 @@ public:
 };
 
 // A worker: runs runnable tasks in creation order until none is left, then
-// ends. Created on demand by submit().
-class OfflineThread : public QThread
+// ends. Created on demand by submit() and started at once; it lowers its own
+// scheduling priority. A standard thread rather than the toolkit's, so that
+// joining a finished worker is a join the race detector can see.
+class OfflineThread
 {
 public:
     OfflineThread();
+    ~OfflineThread();
 
-protected:
-    void run() override;
+    OfflineThread(const OfflineThread&) = delete;
+    OfflineThread& operator=(const OfflineThread&) = delete;
+
+    void join();
+    void detach();
 
 private:
     friend class OfflineTask;
+    friend struct TaskPool;
+
+    void run();
+
     bool m_finished = false;  // set under the pool lock when nothing was left
+    std::thread m_thread;
 };

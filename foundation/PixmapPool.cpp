@@ -48,16 +48,17 @@ PixmapManager::PixmapManager(Clock clock, int intervalMs)
     }
     if (intervalMs > 0) {
         m_thread = std::make_unique<PixmapCleanupThread>(this, intervalMs);
-        m_thread->start();  // at the creator's priority
     }
 }
 
 PixmapManager::~PixmapManager()
 {
-    if (m_thread) {
-        m_thread->stop();
-        m_thread->wait();
-    }
+    stopCleanup();
+}
+
+void PixmapManager::stopCleanup()
+{
+    m_thread.reset();
 }
 
 unsigned int PixmapManager::now() const
@@ -186,6 +187,18 @@ const PixmapBorrower* PixmapManager::ownerOf(const QPixmap* pixmap) const
     std::lock_guard<std::mutex> l(m_mutex);
     PoolItem* slot = slotOf(pixmap);
     return slot ? slot->owner : nullptr;
+}
+
+// Runs at the creator's priority.
+PixmapManager::PixmapCleanupThread::PixmapCleanupThread(PixmapManager* pool, int intervalMs)
+    : m_pool(pool), m_interval(intervalMs), m_thread([this] { run(); })
+{
+}
+
+PixmapManager::PixmapCleanupThread::~PixmapCleanupThread()
+{
+    stop();
+    m_thread.join();
 }
 
 void PixmapManager::PixmapCleanupThread::stop()

@@ -13,12 +13,12 @@
 // pool while holding their own lock, so the two locks are never waited for
 // in opposite orders; a slot is lent again only after its old owner was told.
 #include <QPixmap>
-#include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 // What a borrower (a list item) offers the pool.
 class PixmapBorrower
@@ -55,6 +55,9 @@ public:
     explicit PixmapManager(Clock clock = nullptr, int intervalMs = 1000);
     ~PixmapManager();
 
+    // Stops the cleanup thread and waits for it to leave.
+    void stopCleanup();
+
     PixmapManager(const PixmapManager&) = delete;
     PixmapManager& operator=(const PixmapManager&) = delete;
 
@@ -84,21 +87,24 @@ public:
     };
 
 private:
-    class PixmapCleanupThread : public QThread
+    // A standard thread rather than the toolkit's, so that stopping it is a
+    // join the race detector can see.
+    class PixmapCleanupThread
     {
     public:
-        PixmapCleanupThread(PixmapManager* pool, int intervalMs) : m_pool(pool), m_interval(intervalMs) {}
+        PixmapCleanupThread(PixmapManager* pool, int intervalMs);
+        ~PixmapCleanupThread();
         void stop();
 
-    protected:
-        void run() override;
-
     private:
+        void run();
+
         PixmapManager* m_pool;
         int m_interval;
         std::mutex m_mutex;
         std::condition_variable m_cond;
         bool m_stop = false;
+        std::thread m_thread;
     };
 
     PoolItem* slotOf(const QPixmap* pixmap) const;

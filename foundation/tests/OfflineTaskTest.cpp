@@ -99,6 +99,16 @@ private:
     std::atomic<unsigned> m_done{0};
 };
 
+// A group's progress as "done/total text", the text "null" when null.
+std::string progressOf(const TaskGroup& group)
+{
+    unsigned done = 99, total = 99;
+    QString text = "x";
+    group.progress(&done, &total, &text);
+    return std::to_string(done) + "/" + std::to_string(total) + " " +
+           (text.isNull() ? std::string("null") : text.toStdString());
+}
+
 struct ChainCase
 {
     const char* name;
@@ -136,12 +146,7 @@ TEST_P(TaskChain, RunsAfterGroupAndCancelsAfterFailure)
     EXPECT_EQ(b->state(), c.bState);
 
     // Ended items count in full, whatever their own report says.
-    unsigned done = 0, total = 0;
-    QString text = "x";
-    group.progress(&done, &total, &text);
-    EXPECT_EQ(done, 8u);
-    EXPECT_EQ(total, 8u);
-    EXPECT_TRUE(text.isNull());
+    EXPECT_EQ(progressOf(group), "8/8 null");
 
     std::atomic<bool> cDeleted{false};
     auto* c2 = new TestTask(b, "C", &log, {true, nullptr, nullptr, &cDeleted});
@@ -171,12 +176,7 @@ TEST(TaskPool, CancelWhileRunningDropsResultAndCancelsSuccessors)
     group.submit();
     entered.pass();
 
-    unsigned done = 0, total = 0;
-    QString text;
-    group.progress(&done, &total, &text);
-    EXPECT_EQ(text, "A");
-    EXPECT_EQ(done, 2u);
-    EXPECT_EQ(total, 8u);
+    EXPECT_EQ(progressOf(group), "2/8 A");
 
     group.cancel();
     EXPECT_EQ(a->state(), TaskCancelling);
@@ -261,12 +261,7 @@ TEST(TaskPool, NamesAndEmptyGroup)
 
     TaskGroup group;
     EXPECT_EQ(group.taskName(), "NoTaskName");
-    unsigned done = 1, total = 1;
-    QString text = "x";
-    group.progress(&done, &total, &text);
-    EXPECT_EQ(done, 0u);
-    EXPECT_EQ(total, 0u);
-    EXPECT_TRUE(text.isNull());
+    EXPECT_EQ(progressOf(group), "0/0 null");
 }
 
 } // namespace

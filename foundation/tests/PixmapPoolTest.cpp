@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -36,6 +37,13 @@ public:
         if (m_cached)
             pool.stampPixmap(m_cached);
         return m_cached;
+    }
+    // The row's image changed: its pixmap goes back to the pool.
+    void drop(PixmapManager& pool)
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        pool.returnPixmap(m_cached);
+        m_cached = nullptr;
     }
     const QPixmap* cached() const
     {
@@ -155,20 +163,19 @@ TEST(PixmapPool, CleanupThreadAndBorrowersTakeLocksInOneOrder)
                     totalCleared += r.cleared();
             }
             if (i % 1400 == 5)
-                pool.returnPixmap(rows[5].cached());  // an owner dropping its image
+                rows[5].drop(pool);
         }
+        pool.stopCleanup();
         int lent = 0;
-        std::vector<const QPixmap*> seen;
+        std::set<const QPixmap*> seen;
         for (const Row& r : rows) {
-            // A row freed above may still hold a pointer it no longer owns.
-            if (const QPixmap* p = r.cached(); p && pool.ownerOf(p) == &r) {
+            if (const QPixmap* p = r.cached()) {
+                EXPECT_EQ(pool.ownerOf(p), &r);
                 ++lent;
-                for (const QPixmap* q : seen)
-                    EXPECT_NE(p, q);
-                seen.push_back(p);
+                EXPECT_TRUE(seen.insert(p).second) << "a pixmap lent to two rows";
             }
         }
-        EXPECT_LE(lent + pool.freeCount(), PixmapManager::PoolSize);
+        EXPECT_EQ(lent + pool.freeCount(), PixmapManager::PoolSize);
     }
 }
 

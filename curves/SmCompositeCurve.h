@@ -1,0 +1,38 @@
+#pragma once
+// An ordered list of B-spline pieces forming one outline. Owns copies of its
+// pieces; hands them out wrapped (not owned) and joins them into one curve.
+#include "curves/SmCurve.h"
+#include "curves/kernel/IwCompositeCurve.h"
+
+class SmCompositeCurve
+{
+public:
+    SmCompositeCurve();
+    SmCompositeCurve(const SmCompositeCurve& other);
+    virtual ~SmCompositeCurve();
+    SmCompositeCurve& operator=(const SmCompositeCurve& other);
+
+    // Appends a copy of c; null (or a curve that is not a B-spline) is ignored.
+    void addCurve(IwCurve* c);
+    unsigned getNumberOfCurves() const;
+    // A new wrapper reading piece index (not owning it), null when out of range.
+    SmCurve* getCurve(unsigned index) const;
+    // Widens the given box by every piece (x and y).
+    void updateBoundingBox(double& minX, double& minY, double& maxX, double& maxY) const;
+    // Orients the pieces and fills out with kernel composites of their runs
+    // between corners and multiple knots. The composites belong to the caller.
+    bool buildCompositeCurve(IwTA<IwCompositeCurve*>& out);
+    // Orients the pieces and joins them into one curve set into out (a new
+    // wrapper when out is null); kind 8 for an axis-aligned rectangle.
+    bool join(SmCurve*& out);
+
+    IwTA<IwBSplineCurve*>& pieces() { return *m_pieces; }
+
+private:
+    void clear();
+    std::unique_ptr<IwTA<IwBSplineCurve*>> m_pieces;
+};
+
+// Orients consecutive pieces end to start, the first piece looking ahead to
+// the second, and closes gaps below 1.0 by moving the next piece's start.
+void orientPieces(IwTA<IwBSplineCurve*>& pieces);

@@ -1,0 +1,450 @@
+#include "curves/kernel/IwBSplineMath.h"
+
+#include <Eigen/Sparse>
+#include <Eigen/SparseLU>
+
+#include <algorithm>
+#include <cmath>
+
+namespace iwk {
+
+namespace {
+constexpr int kMaxDegree = 15;
+}
+
+int findSpan(const std::vector<double>& U, int p, int n, double u, bool fromLeft)
+{
+    const double lo = U[p], hi = U[n + 1];
+    auto firstSpan = [&] {
+        int s = p;
+        while (s < n && !(U[s] < U[s + 1]))
+            ++s;
+        return s;
+    };
+    auto lastSpan = [&] {
+        int s = n;
+        while (s > p && !(U[s] < U[s + 1]))
+            --s;
+        return s;
+    };
+    if (!(u > lo))
+        return firstSpan();
+    if (!(u < hi))
+        return lastSpan();
+    int a = p, b = n + 1;
+    if (!fromLeft) {
+        // U[a] <= u < U[b]
+        while (b - a > 1) {
+            int m = (a + b) / 2;
+            if (u < U[m])
+                b = m;
+            else
+                a = m;
+        }
+    } else {
+        // U[a] < u <= U[b]
+        while (b - a > 1) {
+            int m = (a + b) / 2;
+            if (u <= U[m])
+                b = m;
+            else
+                a = m;
+        }
+    }
+    return a;
+}
+
+void basisDerivs(const std::vector<double>& U, int p, int span, double u, int nd, double* out)
+{
+    double ndu[kMaxDegree + 1][kMaxDegree + 1];
+    double left[kMaxDegree + 1], right[kMaxDegree + 1];
+    double a[2][kMaxDegree + 1];
+    const int w = p + 1;
+    for (int k = 0; k <= nd; ++k)
+        for (int j = 0; j <= p; ++j)
+            out[k * w + j] = 0.0;
+
+    ndu[0][0] = 1.0;
+    for (int j = 1; j <= p; ++j) {
+        left[j] = u - U[span + 1 - j];
+        right[j] = U[span + j] - u;
+        double saved = 0.0;
+        for (int r = 0; r < j; ++r) {
+            ndu[j][r] = right[r + 1] + left[j - r];
+            double temp = ndu[r][j - 1] / ndu[j][r];
+            ndu[r][j] = saved + right[r + 1] * temp;
+            saved = left[j - r] * temp;
+        }
+        ndu[j][j] = saved;
+    }
+    for (int j = 0; j <= p; ++j)
+        out[j] = ndu[j][p];
+    const int n = std::min(nd, p);
+    for (int r = 0; r <= p; ++r) {
+        int s1 = 0, s2 = 1;
+        a[0][0] = 1.0;
+        for (int k = 1; k <= n; ++k) {
+            double d = 0.0;
+            int rk = r - k, pk = p - k;
+            if (r >= k) {
+                a[s2][0] = a[s1][0] / ndu[pk + 1][rk];
+                d = a[s2][0] * ndu[rk][pk];
+            }
+            int j1 = rk >= -1 ? 1 : -rk;
+            int j2 = (r - 1 <= pk) ? k - 1 : p - r;
+            for (int j = j1; j <= j2; ++j) {
+                a[s2][j] = (a[s1][j] - a[s1][j - 1]) / ndu[pk + 1][rk + j];
+                d += a[s2][j] * ndu[rk + j][pk];
+            }
+            if (r <= pk) {
+                a[s2][k] = -a[s1][k - 1] / ndu[pk + 1][r];
+                d += a[s2][k] * ndu[r][pk];
+            }
+            out[k * w + r] = d;
+            std::swap(s1, s2);
+        }
+    }
+    double f = p;
+    for (int k = 1; k <= n; ++k) {
+        for (int j = 0; j <= p; ++j)
+            out[k * w + j] *= f;
+        f *= (p - k);
+    }
+}
+
+void evaluate(const std::vector<double>& U, const std::vector<Hp>& P, int p, double u, int nd,
+              bool fromLeft, IwVector3d* out)
+{
+    const int n = int(P.size()) - 1;
+    const int span = findSpan(U, p, n, u, fromLeft);
+    double N[4 * (kMaxDegree + 1)];
+    nd = std::min(nd, 3);
+    basisDerivs(U, p, span, u, nd, N);
+    Hp A[4];
+    for (int k = 0; k <= nd; ++k) {
+        Hp s(0, 0, 0, 0);
+        const double* row = N + k * (p + 1);
+        for (int j = 0; j <= p; ++j) {
+            const Hp& q = P[span - p + j];
+            double b = row[j];
+            s.x += b * q.x; s.y += b * q.y; s.z += b * q.z; s.w += b * q.w;
+        }
+        A[k] = s;
+    }
+    static const double binom[4][4] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
+    for (int k = 0; k <= nd; ++k) {
+        IwVector3d v(A[k].x, A[k].y, A[k].z);
+        for (int i = 1; i <= k; ++i)
+            v -= out[k - i] * (binom[k][i] * A[i].w);
+        out[k] = v / A[0].w;
+    }
+}
+
+int multiplicity(const std::vector<double>& U, double u)
+{
+    return int(std::count(U.begin(), U.end(), u));
+}
+
+void insertKnot(std::vector<double>& U, std::vector<Hp>& P, int p, double u, int r)
+{
+    const int n = int(P.size()) - 1;
+    const int m = int(U.size()) - 1;
+    if (!(u > U[p] && u < U[n + 1]))
+        return;
+    const int k = findSpan(U, p, n, u, false);
+    const int s = multiplicity(U, u);
+    if (r + s > p)
+        r = p - s;
+    if (r <= 0)
+        return;
+    std::vector<double> UQ(U.size() + r);
+    std::vector<Hp> Q(P.size() + r);
+    for (int i = 0; i <= k; ++i)
+        UQ[i] = U[i];
+    for (int i = 1; i <= r; ++i)
+        UQ[k + i] = u;
+    for (int i = k + 1; i <= m; ++i)
+        UQ[i + r] = U[i];
+    for (int i = 0; i <= k - p; ++i)
+        Q[i] = P[i];
+    for (int i = k - s; i <= n; ++i)
+        Q[i + r] = P[i];
+    std::vector<Hp> R(p - s + 1);
+    for (int i = 0; i <= p - s; ++i)
+        R[i] = P[k - p + i];
+    int L = 0;
+    for (int j = 1; j <= r; ++j) {
+        L = k - p + j;
+        for (int i = 0; i <= p - j - s; ++i) {
+            double alpha = (u - U[L + i]) / (U[i + k + 1] - U[L + i]);
+            R[i] = R[i + 1] * alpha + R[i] * (1.0 - alpha);
+        }
+        Q[L] = R[0];
+        Q[k + r - j - s] = R[p - j - s];
+    }
+    L = k - p + r;
+    for (int i = L + 1; i < k - s; ++i)
+        Q[i] = R[i - L];
+    U.swap(UQ);
+    P.swap(Q);
+}
+
+void distinctKnots(const std::vector<double>& U, std::vector<double>& knots, std::vector<int>& mults)
+{
+    knots.clear();
+    mults.clear();
+    for (double u : U) {
+        if (!knots.empty() && knots.back() == u)
+            ++mults.back();
+        else {
+            knots.push_back(u);
+            mults.push_back(1);
+        }
+    }
+}
+
+std::vector<BezierPiece> bezierPieces(const std::vector<double>& U0, const std::vector<Hp>& P0, int p)
+{
+    std::vector<double> U = U0;
+    std::vector<Hp> P = P0;
+    const int n0 = int(P.size()) - 1;
+    std::vector<double> interior;
+    for (int i = p + 1; i <= n0; ++i)
+        if (U[i] > U[p] && U[i] < U[n0 + 1] && (interior.empty() || interior.back() != U[i]))
+            interior.push_back(U[i]);
+    for (double u : interior)
+        insertKnot(U, P, p, u, p);
+    std::vector<BezierPiece> pieces;
+    const int n = int(P.size()) - 1;
+    for (int s = p; s <= n; ++s) {
+        if (!(U[s] < U[s + 1]))
+            continue;
+        BezierPiece b;
+        b.t0 = U[s];
+        b.t1 = U[s + 1];
+        b.cp.assign(P.begin() + (s - p), P.begin() + s + 1);
+        pieces.push_back(std::move(b));
+    }
+    return pieces;
+}
+
+void splitBezier(const std::vector<Hp>& cp, double s, std::vector<Hp>& left, std::vector<Hp>& right)
+{
+    const size_t n = cp.size();
+    std::vector<Hp> tmp = cp;
+    left.resize(n);
+    right.resize(n);
+    left[0] = tmp[0];
+    right[n - 1] = tmp[n - 1];
+    for (size_t k = 1; k < n; ++k) {
+        for (size_t i = 0; i < n - k; ++i)
+            tmp[i] = lerp(tmp[i], tmp[i + 1], s);
+        left[k] = tmp[0];
+        right[n - 1 - k] = tmp[n - 1 - k];
+    }
+}
+
+Hp evalBezier(const std::vector<Hp>& cp, double s)
+{
+    std::vector<Hp> tmp = cp;
+    for (size_t k = 1; k < tmp.size(); ++k)
+        for (size_t i = 0; i < tmp.size() - k; ++i)
+            tmp[i] = lerp(tmp[i], tmp[i + 1], s);
+    return tmp[0];
+}
+
+namespace {
+
+double evalBernstein(const std::vector<double>& c, double s)
+{
+    std::vector<double> t = c;
+    for (size_t k = 1; k < t.size(); ++k)
+        for (size_t i = 0; i < t.size() - k; ++i)
+            t[i] = t[i] * (1.0 - s) + t[i + 1] * s;
+    return t[0];
+}
+
+void splitBernstein(const std::vector<double>& c, double s, std::vector<double>& l, std::vector<double>& r)
+{
+    const size_t n = c.size();
+    std::vector<double> t = c;
+    l.resize(n);
+    r.resize(n);
+    l[0] = t[0];
+    r[n - 1] = t[n - 1];
+    for (size_t k = 1; k < n; ++k) {
+        for (size_t i = 0; i < n - k; ++i)
+            t[i] = t[i] * (1.0 - s) + t[i + 1] * s;
+        l[k] = t[0];
+        r[n - 1 - k] = t[n - 1 - k];
+    }
+}
+
+void rootsRec(const std::vector<double>& c, double a, double b, int depth, double zero,
+              std::vector<double>& out)
+{
+    double mn = *std::min_element(c.begin(), c.end());
+    double mx = *std::max_element(c.begin(), c.end());
+    if (mn > zero || mx < -zero)
+        return;
+    if (std::fabs(c.front()) <= zero)
+        out.push_back(a);
+    if (std::fabs(c.back()) <= zero)
+        out.push_back(b);
+    if (mn >= -zero && mx <= zero)
+        return; // vanishes on the whole piece: no isolated root
+    int changes = 0;
+    for (size_t i = 1; i < c.size(); ++i)
+        if ((c[i - 1] < 0) != (c[i] < 0))
+            ++changes;
+    const bool bracketed = (c.front() < -zero && c.back() > zero) || (c.front() > zero && c.back() < -zero);
+    if (changes == 1 && bracketed) {
+        // Exactly one root: Illinois false position on the local polynomial.
+        double lo = 0, hi = 1, flo = c.front(), fhi = c.back();
+        int side = 0;
+        double s = 0.5;
+        for (int it = 0; it < 200; ++it) {
+            s = (lo * fhi - hi * flo) / (fhi - flo);
+            if (!(s > lo && s < hi))
+                s = 0.5 * (lo + hi);
+            double fs = evalBernstein(c, s);
+            if (fs == 0.0 || (hi - lo) * (b - a) < 1e-15 * (1.0 + std::fabs(a)))
+                break;
+            if ((fs < 0) == (flo < 0)) {
+                lo = s;
+                flo = fs;
+                if (side == -1)
+                    fhi *= 0.5;
+                side = -1;
+            } else {
+                hi = s;
+                fhi = fs;
+                if (side == 1)
+                    flo *= 0.5;
+                side = 1;
+            }
+        }
+        out.push_back(a + s * (b - a));
+        return;
+    }
+    if (changes == 0)
+        return;
+    if (depth > 50 || b - a < 1e-14) {
+        out.push_back(0.5 * (a + b));
+        return;
+    }
+    std::vector<double> l, r;
+    splitBernstein(c, 0.5, l, r);
+    double m = 0.5 * (a + b);
+    rootsRec(l, a, m, depth + 1, zero, out);
+    rootsRec(r, m, b, depth + 1, zero, out);
+}
+
+} // namespace
+
+std::vector<double> bernsteinRoots(const std::vector<double>& c, double eps)
+{
+    double scale = 0;
+    for (double v : c)
+        scale = std::max(scale, std::fabs(v));
+    std::vector<double> out;
+    if (scale == 0.0)
+        return out;
+    rootsRec(c, 0.0, 1.0, 0, eps * scale, out);
+    std::sort(out.begin(), out.end());
+    std::vector<double> uniq;
+    for (double r : out)
+        if (uniq.empty() || r - uniq.back() > 1e-10)
+            uniq.push_back(r);
+    return uniq;
+}
+
+bool collocate(const std::vector<double>& U, int p, const std::vector<Condition>& cond, std::vector<Hp>& P)
+{
+    const int n = int(cond.size());
+    if (n == 0 || int(U.size()) != n + p + 1)
+        return false;
+    std::vector<Eigen::Triplet<double>> trip;
+    Eigen::MatrixXd rhs(n, 4);
+    double N[4 * (kMaxDegree + 1)];
+    for (int r = 0; r < n; ++r) {
+        const Condition& c = cond[r];
+        int span = findSpan(U, p, n - 1, c.u, false);
+        int ord = std::min(c.order, 3);
+        basisDerivs(U, p, span, c.u, ord, N);
+        for (int j = 0; j <= p; ++j) {
+            double v = N[ord * (p + 1) + j];
+            if (v != 0.0)
+                trip.emplace_back(r, span - p + j, v);
+        }
+        rhs(r, 0) = c.value.x;
+        rhs(r, 1) = c.value.y;
+        rhs(r, 2) = c.value.z;
+        rhs(r, 3) = c.value.w;
+    }
+    Eigen::SparseMatrix<double> A(n, n);
+    A.setFromTriplets(trip.begin(), trip.end());
+    A.makeCompressed();
+    Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
+    lu.compute(A);
+    if (lu.info() != Eigen::Success)
+        return false;
+    Eigen::MatrixXd x = lu.solve(rhs);
+    if (lu.info() != Eigen::Success || !x.allFinite())
+        return false;
+    P.resize(n);
+    for (int i = 0; i < n; ++i)
+        P[i] = Hp(x(i, 0), x(i, 1), x(i, 2), x(i, 3));
+    return true;
+}
+
+namespace {
+
+const double kGaussX[8] = {0.1834346424956498, -0.1834346424956498, 0.5255324099163290,
+                           -0.5255324099163290, 0.7966664774136267, -0.7966664774136267,
+                           0.9602898564975363, -0.9602898564975363};
+const double kGaussW[8] = {0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                           0.3137066458778873, 0.2223810344533745, 0.2223810344533745,
+                           0.1012285362903763, 0.1012285362903763};
+
+double gauss(const std::vector<double>& U, const std::vector<Hp>& P, int p, double a, double b)
+{
+    double h = 0.5 * (b - a), m = 0.5 * (a + b), s = 0.0;
+    IwVector3d d[2];
+    for (int i = 0; i < 8; ++i) {
+        evaluate(U, P, p, m + h * kGaussX[i], 1, false, d);
+        s += kGaussW[i] * d[1].Length();
+    }
+    return s * h;
+}
+
+double adapt(const std::vector<double>& U, const std::vector<Hp>& P, int p, double a, double b,
+             double whole, double tol, int depth)
+{
+    double m = 0.5 * (a + b);
+    double l = gauss(U, P, p, a, m), r = gauss(U, P, p, m, b);
+    if (depth >= 30 || std::fabs(l + r - whole) <= tol)
+        return l + r;
+    return adapt(U, P, p, a, m, l, 0.5 * tol, depth + 1) + adapt(U, P, p, m, b, r, 0.5 * tol, depth + 1);
+}
+
+} // namespace
+
+double arcLength(const std::vector<double>& U, const std::vector<Hp>& P, int p, double a, double b,
+                 double relTol)
+{
+    if (!(b > a))
+        return 0.0;
+    const int n = int(P.size()) - 1;
+    double total = 0.0;
+    for (int s = p; s <= n; ++s) {
+        double lo = std::max(a, U[s]), hi = std::min(b, U[s + 1]);
+        if (!(hi > lo))
+            continue;
+        double whole = gauss(U, P, p, lo, hi);
+        total += adapt(U, P, p, lo, hi, whole, relTol * std::max(whole, 1e-300), 0);
+    }
+    return total;
+}
+
+} // namespace iwk

@@ -1,0 +1,79 @@
+#pragma once
+// Internal algorithms of the kernel on plain arrays: knot spans, basis
+// functions, knot insertion, Bezier pieces, polynomial roots and the linear
+// solves of interpolation and fitting. Control points are homogeneous
+// (w x, w y, w z, w); a non-rational curve has w = 1 throughout.
+#include "curves/kernel/IwBase.h"
+
+#include <vector>
+
+namespace iwk {
+
+struct Hp
+{
+    double x = 0, y = 0, z = 0, w = 1;
+    Hp() = default;
+    Hp(double ax, double ay, double az, double aw) : x(ax), y(ay), z(az), w(aw) {}
+    static Hp fromPoint(const IwVector3d& p, double w = 1.0) { return {p.x * w, p.y * w, p.z * w, w}; }
+    IwVector3d point() const { return {x / w, y / w, z / w}; }
+    Hp operator+(const Hp& b) const { return {x + b.x, y + b.y, z + b.z, w + b.w}; }
+    Hp operator-(const Hp& b) const { return {x - b.x, y - b.y, z - b.z, w - b.w}; }
+    Hp operator*(double s) const { return {x * s, y * s, z * s, w * s}; }
+    Hp& operator+=(const Hp& b) { x += b.x; y += b.y; z += b.z; w += b.w; return *this; }
+};
+
+inline Hp lerp(const Hp& a, const Hp& b, double t) { return a * (1.0 - t) + b * t; }
+
+// Span index s with U[s] <= u < U[s+1] (fromLeft: U[s] < u <= U[s+1]),
+// clamped to the non-empty spans of [U[p], U[n+1]]; n is the last pole index.
+int findSpan(const std::vector<double>& U, int p, int n, double u, bool fromLeft = false);
+
+// Basis functions and their derivatives up to order nd at u in span:
+// out[k * (p + 1) + j] is the k-th derivative of N(span - p + j).
+void basisDerivs(const std::vector<double>& U, int p, int span, double u, int nd, double* out);
+
+// Point and derivatives up to nd (nd <= 3) of a B-spline; derivatives of the
+// rational curve already divided out.
+void evaluate(const std::vector<double>& U, const std::vector<Hp>& P, int p, double u, int nd,
+              bool fromLeft, IwVector3d* out);
+
+// Inserts u r times (multiplicity stays at most p).
+void insertKnot(std::vector<double>& U, std::vector<Hp>& P, int p, double u, int r);
+int multiplicity(const std::vector<double>& U, double u);
+
+// Distinct knots and their multiplicities.
+void distinctKnots(const std::vector<double>& U, std::vector<double>& knots, std::vector<int>& mults);
+
+// Bezier pieces of the curve over its interval: each piece p + 1 control
+// points with its parameter range. Degenerate spans are skipped.
+struct BezierPiece
+{
+    std::vector<Hp> cp;
+    double t0 = 0, t1 = 0;
+};
+std::vector<BezierPiece> bezierPieces(const std::vector<double>& U, const std::vector<Hp>& P, int p);
+
+// de Casteljau split of a Bezier at s in (0, 1) (also extrapolates for s > 1).
+void splitBezier(const std::vector<Hp>& cp, double s, std::vector<Hp>& left, std::vector<Hp>& right);
+Hp evalBezier(const std::vector<Hp>& cp, double s);
+
+// Roots in [0, 1] of the polynomial with Bernstein coefficients c.
+std::vector<double> bernsteinRoots(const std::vector<double>& c, double eps = 1e-13);
+
+// Collocation: solves for the poles of the spline of degree p on U that meets
+// each condition (parameter, derivative order, value). Conditions in order of
+// parameter; as many as poles. False when the system is singular.
+struct Condition
+{
+    double u;
+    int order;
+    Hp value;
+};
+bool collocate(const std::vector<double>& U, int p, const std::vector<Condition>& cond,
+               std::vector<Hp>& P);
+
+// Gauss-Legendre length of the curve over [a, b], adaptive per span.
+double arcLength(const std::vector<double>& U, const std::vector<Hp>& P, int p, double a, double b,
+                 double relTol = 1e-12);
+
+} // namespace iwk

@@ -1,0 +1,408 @@
+// Curve construction: lines, arcs and ellipses in arc length, interpolation
+// and least-squares approximation.
+#include "curves/kernel/IwCurve.h"
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+using iwk::Hp;
+
+namespace {
+
+// Largest distance of an analytic curve's spline from the exact curve,
+// relative to the curve's size.
+constexpr double kAnalyticTolerance = 1e-10;
+constexpr long kMaxAnalyticSpans = 20000;
+
+const double kGx[8] = {0.1834346424956498, -0.1834346424956498, 0.5255324099163290,
+                       -0.5255324099163290, 0.7966664774136267, -0.7966664774136267,
+                       0.9602898564975363, -0.9602898564975363};
+const double kGw[8] = {0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                       0.3137066458778873, 0.2223810344533745, 0.2223810344533745,
+                       0.1012285362903763, 0.1012285362903763};
+
+double gaussLegendre(const std::function<double(double)>& f, double a, double b)
+{
+    double h = 0.5 * (b - a), m = 0.5 * (a + b), s = 0;
+    for (int i = 0; i < 8; ++i)
+        s += kGw[i] * f(m + h * kGx[i]);
+    return s * h;
+}
+
+double integrate(const std::function<double(double)>& f, double a, double b, double whole, double tol,
+                 int depth)
+{
+    double m = 0.5 * (a + b);
+    double l = gaussLegendre(f, a, m), r = gaussLegendre(f, m, b);
+    if (depth > 25 || std::fabs(l + r - whole) <= tol)
+        return l + r;
+    return integrate(f, a, m, l, tol * 0.5, depth + 1) + integrate(f, m, b, r, tol * 0.5, depth + 1);
+}
+
+// A plane curve F(theta) given with its derivative, turned into a cubic
+// spline whose parameter is the arc length from theta0, within tol.
+IwBSplineCurve* arcLengthSpline(const std::function<IwVector3d(double)>& F,
+                                const std::function<IwVector3d(double)>& dF, double theta0,
+                                double theta1, double tol, bool uniformSpeed,
+                                const std::function<IwStatus(std::vector<double>, std::vector<Hp>, IwBSplineCurve*&)>& build)
+{
+    auto speed = [&](double th) { return dF(th).Length(); };
+    const double L = integrate(speed, theta0, theta1, gaussLegendre(speed, theta0, theta1), 1e-14, 0);
+    if (!(L > 0.0) || !std::isfinite(L))
+        return nullptr;
+    // Angle at arc length s, continuing from a known (s0, th0) nearby.
+    auto thetaAt = [&](double s, double s0, double th0) {
+        if (uniformSpeed)
+            return theta0 + (theta1 - theta0) * s / L;
+        double th = th0 + (s - s0) / std::max(speed(th0), 1e-300);
+        for (int it = 0; it < 8; ++it) {
+            double g = integrate(speed, th0, th, gaussLegendre(speed, th0, th), 1e-15, 0) - (s - s0);
+            double dth = g / std::max(speed(th), 1e-300);
+            th -= dth;
+            if (std::fabs(dth) < 1e-15 * (1.0 + std::fabs(th)))
+                break;
+        }
+        return th;
+    };
+    long n = std::max(4L, long(std::ceil(std::fabs(theta1 - theta0) / (M_PI / 16.0))));
+    for (;;) {
+        std::vector<double> s(size_t(n) + 1), th(size_t(n) + 1);
+        s[0] = 0;
+        th[0] = theta0;
+        for (long k = 1; k <= n; ++k) {
+            s[size_t(k)] = L * double(k) / double(n);
+            th[size_t(k)] = k == n ? theta1 : thetaAt(s[size_t(k)], s[size_t(k) - 1], th[size_t(k) - 1]);
+        }
+        s[size_t(n)] = L;
+        std::vector<double> U(4, 0.0);
+        for (long k = 1; k < n; ++k)
+            U.push_back(s[size_t(k)]);
+        U.insert(U.end(), 4, L);
+        std::vector<iwk::Condition> cond;
+        cond.push_back({0.0, 0, Hp::fromPoint(F(theta0))});
+        const IwVector3d d0 = dF(theta0).Unit(), d1 = dF(theta1).Unit();
+        cond.push_back({0.0, 1, Hp(d0.x, d0.y, d0.z, 0.0)});
+        for (long k = 1; k < n; ++k)
+            cond.push_back({s[size_t(k)], 0, Hp::fromPoint(F(th[size_t(k)]))});
+        cond.push_back({L, 1, Hp(d1.x, d1.y, d1.z, 0.0)});
+        cond.push_back({L, 0, Hp::fromPoint(F(theta1))});
+        std::vector<Hp> P;
+        if (!iwk::collocate(U, 3, cond, P))
+            return nullptr;
+        for (Hp& h : P)
+            h.w = 1.0;
+        P.front() = Hp::fromPoint(F(theta0));
+        P.back() = Hp::fromPoint(F(theta1));
+        double err = 0;
+        for (long k = 0; k < n; ++k) {
+            double sm = 0.5 * (s[size_t(k)] + s[size_t(k) + 1]);
+            IwVector3d q;
+            iwk::evaluate(U, P, 3, sm, 0, false, &q);
+            err = std::max(err, q.DistanceBetween(F(thetaAt(sm, s[size_t(k)], th[size_t(k)]))));
+        }
+        if (err <= tol || n >= kMaxAnalyticSpans) {
+            IwBSplineCurve* c = nullptr;
+            build(std::move(U), std::move(P), c);
+            return c;
+        }
+        double grow = std::max(1.3, 1.1 * std::pow(err / tol, 0.25));
+        n = std::min(kMaxAnalyticSpans, long(std::ceil(double(n) * grow)));
+    }
+}
+
+// Chord-length parameters of points, starting at 0.
+std::vector<double> chordParams(const std::vector<IwVector3d>& q)
+{
+    std::vector<double> u(q.size(), 0.0);
+    for (size_t i = 1; i < q.size(); ++i)
+        u[i] = u[i - 1] + q[i].DistanceBetween(q[i - 1]);
+    return u;
+}
+
+} // namespace
+
+IwStatus IwBSplineCurve::CreateLineSegment(IwContext& context, long dimension, const IwVector3d& a,
+                                           const IwVector3d& b, IwBSplineCurve*& out)
+{
+    out = nullptr;
+    if (a == b)
+        return IW_ERR_BAD_ARGUMENT;
+    out = make(1, {0.0, 0.0, 1.0, 1.0}, {Hp::fromPoint(a), Hp::fromPoint(b)}, false,
+               dimension == 2 ? 2 : 3);
+    out->m_analytic = true;
+    context.NoteObjectCreated();
+    return IW_SUCCESS;
+}
+
+IwStatus IwBSplineCurve::CreateCircleSegment(IwContext& context, long dimension,
+                                             const IwAxis2Placement& placement, double radius,
+                                             double startAngle, double endAngle, IwBSplineCurve*& out)
+{
+    out = nullptr;
+    if (!(radius > 0.0) || !std::isfinite(startAngle) || !std::isfinite(endAngle))
+        return IW_ERR_BAD_ARGUMENT;
+    double sweep = endAngle - startAngle;
+    while (sweep <= 0.0)
+        sweep += 360.0;
+    while (sweep > 360.0)
+        sweep -= 360.0;
+    const double a0 = startAngle * M_PI / 180.0, a1 = a0 + sweep * M_PI / 180.0;
+    auto F = [&](double t) {
+        return placement.TransformPoint(IwVector3d(radius * std::cos(t), radius * std::sin(t), 0));
+    };
+    auto dF = [&](double t) {
+        return placement.TransformVector(IwVector3d(-radius * std::sin(t), radius * std::cos(t), 0));
+    };
+    out = arcLengthSpline(F, dF, a0, a1, kAnalyticTolerance * radius, true,
+                          [&](std::vector<double> U, std::vector<Hp> P, IwBSplineCurve*& c) {
+                              c = make(3, std::move(U), std::move(P), false, dimension == 2 ? 2 : 3);
+                              return IW_SUCCESS;
+                          });
+    if (!out)
+        return IW_ERR_NOT_CONVERGED;
+    out->m_analytic = true;
+    context.NoteObjectCreated();
+    return IW_SUCCESS;
+}
+
+IwStatus IwBSplineCurve::CreateEllipse(IwContext& context, long dimension, const IwAxis2Placement& placement,
+                                       double r1, double r2, IwBSplineCurve*& out)
+{
+    out = nullptr;
+    if (!(r1 > 0.0) || !(r2 > 0.0))
+        return IW_ERR_BAD_ARGUMENT;
+    auto F = [&](double t) { return placement.TransformPoint(IwVector3d(r1 * std::cos(t), r2 * std::sin(t), 0)); };
+    auto dF = [&](double t) {
+        return placement.TransformVector(IwVector3d(-r1 * std::sin(t), r2 * std::cos(t), 0));
+    };
+    out = arcLengthSpline(F, dF, 0.0, 2.0 * M_PI, kAnalyticTolerance * std::max(r1, r2), r1 == r2,
+                          [&](std::vector<double> U, std::vector<Hp> P, IwBSplineCurve*& c) {
+                              c = make(3, std::move(U), std::move(P), false, dimension == 2 ? 2 : 3);
+                              return IW_SUCCESS;
+                          });
+    if (!out)
+        return IW_ERR_NOT_CONVERGED;
+    out->m_analytic = true;
+    context.NoteObjectCreated();
+    return IW_SUCCESS;
+}
+
+IwStatus IwBSplineCurve::InterpolatePoints(IwContext& context, const IwTA<IwVector3d>& points, long degree,
+                                           const IwVector3d* startTangent, const IwVector3d* endTangent,
+                                           IwBSplineCurve*& out)
+{
+    out = nullptr;
+    std::vector<IwVector3d> q;
+    for (const IwVector3d& p : points)
+        if (q.empty() || !(p == q.back()))
+            q.push_back(p);
+    if (q.size() < 2 || degree < 1 || degree > 15)
+        return IW_ERR_BAD_ARGUMENT;
+    std::vector<double> u = chordParams(q);
+    const size_t n = q.size() - 1;
+    const double L = u.back();
+    if (degree == 1 || n == 1) {
+        std::vector<double> U = {0.0, 0.0};
+        U.insert(U.end(), u.begin() + 1, u.end() - 1);
+        U.insert(U.end(), 2, L);
+        std::vector<Hp> P;
+        for (const IwVector3d& p : q)
+            P.push_back(Hp::fromPoint(p));
+        out = make(1, std::move(U), std::move(P), false);
+        context.NoteObjectCreated();
+        return IW_SUCCESS;
+    }
+    std::vector<double> U;
+    std::vector<iwk::Condition> cond;
+    const bool tangents = startTangent && endTangent && degree == 3;
+    if (tangents) {
+        IwVector3d t0 = startTangent->Unit(), t1 = endTangent->Unit();
+        if (t0.LengthSquared() == 0 || t1.LengthSquared() == 0)
+            return IW_ERR_BAD_ARGUMENT;
+        U.assign(4, 0.0);
+        U.insert(U.end(), u.begin() + 1, u.end() - 1);
+        U.insert(U.end(), 4, L);
+        cond.push_back({0.0, 0, Hp::fromPoint(q[0])});
+        cond.push_back({0.0, 1, Hp(t0.x, t0.y, t0.z, 0.0)});
+        for (size_t k = 1; k < n; ++k)
+            cond.push_back({u[k], 0, Hp::fromPoint(q[k])});
+        cond.push_back({L, 1, Hp(t1.x, t1.y, t1.z, 0.0)});
+        cond.push_back({L, 0, Hp::fromPoint(q[n])});
+    } else {
+        const size_t p = std::min(size_t(degree), n);
+        degree = long(p);
+        U.assign(p + 1, 0.0);
+        for (size_t j = 1; j + p <= n; ++j) {
+            double s = 0;
+            for (size_t i = j; i < j + p; ++i)
+                s += u[i];
+            U.push_back(s / double(p));
+        }
+        U.insert(U.end(), p + 1, L);
+        for (size_t k = 0; k <= n; ++k)
+            cond.push_back({u[k], 0, Hp::fromPoint(q[k])});
+    }
+    std::vector<Hp> P;
+    if (!iwk::collocate(U, int(degree), cond, P))
+        return IW_ERR_NOT_CONVERGED;
+    for (Hp& h : P)
+        h.w = 1.0;
+    out = make(degree, std::move(U), std::move(P), false);
+    context.NoteObjectCreated();
+    return IW_SUCCESS;
+}
+
+IwStatus IwBSplineCurve::ApproximatePoints(IwContext& context, const IwTA<IwVector3d>& points,
+                                           long numPoles, const IwVector3d& startTangent,
+                                           const IwVector3d& endTangent, double tolerance,
+                                           IwBSplineCurve*& out, double* maxError)
+{
+    out = nullptr;
+    const std::vector<IwVector3d>& q = points.Items();
+    const int p = 3;
+    const long m = long(q.size()) - 1;
+    const long n = numPoles - 1;
+    if (numPoles < 4 || numPoles > long(q.size()))
+        return IW_ERR_BAD_ARGUMENT;
+    IwVector3d T0 = startTangent.Unit(), T1 = endTangent.Unit();
+    if (T0.LengthSquared() == 0 || T1.LengthSquared() == 0)
+        return IW_ERR_BAD_ARGUMENT;
+    std::vector<double> ub = chordParams(q);
+    if (!(ub.back() > 0.0))
+        return IW_ERR_BAD_ARGUMENT;
+    // Knots that give every span some points (averaging of the parameters).
+    std::vector<double> U(p + 1, 0.0);
+    const double d = double(m + 1) / double(n - p + 1);
+    for (long j = 1; j <= n - p; ++j) {
+        long i = long(j * d);
+        double a = j * d - double(i);
+        double k = (1.0 - a) * ub[size_t(std::max(0L, i - 1))] + a * ub[size_t(std::min(i, m))];
+        if (!(k > U.back()) || !(k < ub.back()))
+            return IW_ERR_BAD_ARGUMENT;
+        U.push_back(k);
+    }
+    U.insert(U.end(), p + 1, ub.back());
+    const IwVector3d Q0 = q.front(), Qm = q.back();
+    const int inner = int(n) - 3; // poles 2 .. n-2
+    const int unknowns = 2 + 3 * inner;
+    std::vector<Hp> P(size_t(n) + 1);
+    double worst = 0;
+    double N[4 * 16];
+    for (int iter = 0; iter < 5; ++iter) {
+        Eigen::MatrixXd M = Eigen::MatrixXd::Zero(unknowns, unknowns);
+        Eigen::VectorXd b = Eigen::VectorXd::Zero(unknowns);
+        for (long j = 0; j <= m; ++j) {
+            int span = iwk::findSpan(U, p, int(n), ub[size_t(j)], false);
+            iwk::basisDerivs(U, p, span, ub[size_t(j)], 0, N);
+            for (int c = 0; c < 3; ++c) {
+                auto comp = [c](const IwVector3d& v) { return c == 0 ? v.x : c == 1 ? v.y : v.z; };
+                int idx[6];
+                double val[6];
+                int cnt = 0;
+                double y = comp(q[size_t(j)]);
+                for (int k = 0; k <= p; ++k) {
+                    const long i = span - p + k;
+                    const double nb = N[k];
+                    if (nb == 0.0)
+                        continue;
+                    if (i == 0)
+                        y -= nb * comp(Q0);
+                    else if (i == n)
+                        y -= nb * comp(Qm);
+                    else if (i == 1) {
+                        y -= nb * comp(Q0);
+                        idx[cnt] = 0;
+                        val[cnt++] = nb * comp(T0);
+                    } else if (i == n - 1) {
+                        y -= nb * comp(Qm);
+                        idx[cnt] = 1;
+                        val[cnt++] = -nb * comp(T1);
+                    } else {
+                        idx[cnt] = 2 + 3 * int(i - 2) + c;
+                        val[cnt++] = nb;
+                    }
+                }
+                for (int a = 0; a < cnt; ++a) {
+                    b(idx[a]) += val[a] * y;
+                    for (int e = 0; e < cnt; ++e)
+                        M(idx[a], idx[e]) += val[a] * val[e];
+                }
+            }
+        }
+        const double ridge = 1e-13 * std::max(1.0, M.diagonal().cwiseAbs().maxCoeff());
+        M.diagonal().array() += ridge;
+        Eigen::VectorXd x = M.ldlt().solve(b);
+        if (!x.allFinite())
+            return IW_ERR_NOT_CONVERGED;
+        P[0] = Hp::fromPoint(Q0);
+        P[size_t(n)] = Hp::fromPoint(Qm);
+        P[1] = Hp::fromPoint(Q0 + T0 * x(0));
+        P[size_t(n) - 1] = Hp::fromPoint(Qm - T1 * x(1));
+        for (int i = 2; i <= n - 2; ++i)
+            P[size_t(i)] = Hp::fromPoint(IwVector3d(x(2 + 3 * (i - 2)), x(2 + 3 * (i - 2) + 1), x(2 + 3 * (i - 2) + 2)));
+        // Project every point onto the curve near its parameter; the
+        // distances measure the fit and the feet become the next parameters.
+        worst = 0;
+        for (long j = 1; j < m; ++j) {
+            double t = ub[size_t(j)];
+            IwVector3d D[3];
+            for (int it = 0; it < 6; ++it) {
+                iwk::evaluate(U, P, p, t, 2, false, D);
+                IwVector3d r = D[0] - q[size_t(j)];
+                double f = r.Dot(D[1]), fp = D[1].Dot(D[1]) + r.Dot(D[2]);
+                if (!(fp > 0))
+                    break;
+                double nt = std::clamp(t - f / fp, 0.0, ub.back());
+                if (std::fabs(nt - t) < 1e-12 * (1.0 + ub.back())) {
+                    t = nt;
+                    break;
+                }
+                t = nt;
+            }
+            iwk::evaluate(U, P, p, t, 0, false, D);
+            worst = std::max(worst, D[0].DistanceBetween(q[size_t(j)]));
+            ub[size_t(j)] = t;
+        }
+        if (worst <= tolerance)
+            break;
+        // Parameters must stay ordered for the next solve.
+        for (long j = 1; j <= m; ++j)
+            ub[size_t(j)] = std::max(ub[size_t(j)], ub[size_t(j) - 1]);
+    }
+    if (maxError)
+        *maxError = worst;
+    if (!(worst <= tolerance))
+        return IW_ERR_TOLERANCE_NOT_MET;
+    out = make(3, std::move(U), std::move(P), false);
+    context.NoteObjectCreated();
+    return IW_SUCCESS;
+}
+
+IwStatus IwBSplineCurve::CreateSpiral(IwContext& context, double scale, double startRadius, double endRadius,
+                                      double turns, double tolerance, IwBSplineCurve*& out)
+{
+    out = nullptr;
+    if (!(turns > 0.0) || !(tolerance > 0.0) || startRadius < 0.0 || endRadius < 0.0
+        || !(std::max(startRadius, endRadius) > 0.0) || turns > 10000.0)
+        return IW_ERR_BAD_ARGUMENT;
+    const double sweep = 2.0 * M_PI * turns;
+    const double rMax = scale * std::max(startRadius, endRadius);
+    // Chord error r (1 - cos(d/2)) stays below a tenth of the tolerance, so
+    // the cubic through the samples stays well within it.
+    double dTheta = 2.0 * std::acos(std::max(-1.0, 1.0 - 0.1 * tolerance / rMax));
+    dTheta = std::min(dTheta, M_PI / 8.0);
+    const long n = std::min(200000L, std::max(8L, long(std::ceil(sweep / dTheta))));
+    IwTA<IwVector3d> pts;
+    for (long k = 0; k <= n; ++k) {
+        double th = sweep * double(k) / double(n);
+        double r = scale * (startRadius + (endRadius - startRadius) * th / sweep);
+        pts.Add(IwVector3d(r * std::cos(th), r * std::sin(th), 0.0));
+    }
+    IwStatus s = InterpolatePoints(context, pts, 3, nullptr, nullptr, out);
+    if (s == IW_SUCCESS)
+        out->m_dimension = 2;
+    return s;
+}

@@ -1,0 +1,471 @@
+// Curve solving: intersections by Bezier subdivision refined with Newton,
+// point drops, coordinate solves and tessellation.
+#include "curves/kernel/IwCurve.h"
+
+#include <algorithm>
+#include <cmath>
+
+using iwk::Hp;
+
+namespace {
+
+struct Piece
+{
+    std::vector<Hp> cp;
+    double t0, t1;
+    IwExtent3d box;
+};
+
+IwExtent3d boxOf(const std::vector<Hp>& cp)
+{
+    IwExtent3d b;
+    for (const Hp& h : cp)
+        b.Add(h.point());
+    return b;
+}
+
+// Largest distance of the control points from the chord.
+double flatness(const std::vector<Hp>& cp)
+{
+    IwVector3d a = cp.front().point(), b = cp.back().point();
+    IwVector3d d = b - a;
+    double len = d.Length();
+    double worst = 0;
+    for (const Hp& h : cp) {
+        IwVector3d v = h.point() - a;
+        double dist = len > 0 ? v.Cross(d).Length() / len : v.Length();
+        worst = std::max(worst, dist);
+    }
+    return worst;
+}
+
+std::vector<Piece> piecesOf(const IwBSplineCurve& c, const IwExtent1d& iv)
+{
+    IwBSplineCurve* part = nullptr;
+    IwContext scratch;
+    const IwBSplineCurve* src = &c;
+    IwExtent1d nat = c.GetNaturalInterval();
+    if (iv.min > nat.min || iv.max < nat.max) {
+        part = c.Copy(scratch);
+        part->Trim(iv);
+        src = part;
+    }
+    std::vector<Piece> out;
+    for (auto& bp : iwk::bezierPieces(src->GetKnots(), src->Hpoles(), int(src->GetDegree()))) {
+        Piece p{std::move(bp.cp), bp.t0, bp.t1, {}};
+        p.box = boxOf(p.cp);
+        out.push_back(std::move(p));
+    }
+    delete part;
+    return out;
+}
+
+// Newton on A(s) = B(t) (least squares in 3D), parameters kept in range.
+bool refine(const IwBSplineCurve& A, const IwExtent1d& ia, const IwBSplineCurve& B, const IwExtent1d& ib,
+            double& s, double& t)
+{
+    for (int it = 0; it < 30; ++it) {
+        IwVector3d a[2], b[2];
+        A.Evaluate(s, 1, false, a);
+        B.Evaluate(t, 1, false, b);
+        IwVector3d r = a[0] - b[0];
+        if (r.Length() < 1e-14 * (1.0 + a[0].Length()))
+            return true;
+        IwVector3d ja = a[1], jb = -b[1];
+        double m11 = ja.Dot(ja), m12 = ja.Dot(jb), m22 = jb.Dot(jb);
+        double g1 = ja.Dot(r), g2 = jb.Dot(r);
+        double det = m11 * m22 - m12 * m12;
+        if (!(std::fabs(det) > 1e-300))
+            return false;
+        double ds = (m22 * g1 - m12 * g2) / det, dt = (m11 * g2 - m12 * g1) / det;
+        s = std::clamp(s - ds, ia.min, ia.max);
+        t = std::clamp(t - dt, ib.min, ib.max);
+        if (std::fabs(ds) < 1e-15 * (1.0 + std::fabs(s)) && std::fabs(dt) < 1e-15 * (1.0 + std::fabs(t)))
+            return true;
+    }
+    return true;
+}
+
+// Closest approach of two segments a0-a1, b0-b1: fractions along each.
+void segmentClosest(const IwVector3d& a0, const IwVector3d& a1, const IwVector3d& b0, const IwVector3d& b1,
+                    double& sa, double& sb, bool& parallel)
+{
+    IwVector3d u = a1 - a0, v = b1 - b0, w = a0 - b0;
+    double a = u.Dot(u), b = u.Dot(v), c = v.Dot(v), d = u.Dot(w), e = v.Dot(w);
+    double den = a * c - b * b;
+    parallel = !(den > 1e-14 * a * c);
+    if (parallel) {
+        sa = 0.5;
+        sb = c > 0 ? std::clamp((e + b * 0.5) / c, 0.0, 1.0) : 0.0;
+        return;
+    }
+    sa = std::clamp((b * e - c * d) / den, 0.0, 1.0);
+    sb = std::clamp((a * e - b * d) / den, 0.0, 1.0);
+}
+
+struct Ctx
+{
+    const IwBSplineCurve* A;
+    const IwBSplineCurve* B;
+    IwExtent1d ia, ib;
+    double tol;
+    double small; // piece size at which subdivision stops
+    std::vector<IwSolution>* out;
+};
+
+void recurse(const Ctx& c, const std::vector<Hp>& a, double a0, double a1, const std::vector<Hp>& b,
+             double b0, double b1, int depth)
+{
+    IwExtent3d ba = boxOf(a), bb = boxOf(b);
+    if (!ba.Overlaps(bb, c.tol))
+        return;
+    double da = ba.Diagonal(), db = bb.Diagonal();
+    bool flatA = flatness(a) <= c.small || da <= c.small;
+    bool flatB = flatness(b) <= c.small || db <= c.small;
+    if ((flatA && flatB) || depth > 60) {
+        double sa, sb;
+        bool parallel;
+        segmentClosest(a.front().point(), a.back().point(), b.front().point(), b.back().point(), sa, sb,
+                       parallel);
+        if (parallel && (flatA && flatB) && flatness(a) <= c.small && flatness(b) <= c.small) {
+            // Collinear pieces overlap along a stretch, or touch at an end;
+            // only end contacts count as points.
+            const IwVector3d ends[2] = {b.front().point(), b.back().point()};
+            for (int k = 0; k < 2; ++k)
+                for (int j = 0; j < 2; ++j)
+                    if ((j ? a.back() : a.front()).point().DistanceBetween(ends[k]) <= c.tol) {
+                        // Contact at ends: handled as a point only when the
+                        // pieces do not run along each other.
+                        double s = j ? a1 : a0, t = k ? b1 : b0;
+                        IwVector3d ta[2], tb[2];
+                        c.A->Evaluate(s, 1, false, ta);
+                        c.B->Evaluate(t, 1, false, tb);
+                        if (ta[1].Unit().Cross(tb[1].Unit()).Length() > 1e-6)
+                            c.out->push_back({IW_SO_POINT, {s, t}, ta[0], ta[0].DistanceBetween(tb[0])});
+                    }
+            return;
+        }
+        double s = a0 + sa * (a1 - a0), t = b0 + sb * (b1 - b0);
+        // Newton stays near the pieces, so that a curve met with itself
+        // does not slide onto the trivial solution s = t.
+        IwExtent1d ra(std::max(c.ia.min, a0 - 0.5 * (a1 - a0)), std::min(c.ia.max, a1 + 0.5 * (a1 - a0)));
+        IwExtent1d rb(std::max(c.ib.min, b0 - 0.5 * (b1 - b0)), std::min(c.ib.max, b1 + 0.5 * (b1 - b0)));
+        if (c.A == c.B && ra.max > rb.min && a1 <= b0) {
+            ra.max = std::min(ra.max, 0.5 * (a1 + b0));
+            rb.min = std::max(rb.min, 0.5 * (a1 + b0));
+        }
+        refine(*c.A, ra, *c.B, rb, s, t);
+        IwVector3d pa = c.A->PointAt(s), pb = c.B->PointAt(t);
+        double dist = pa.DistanceBetween(pb);
+        if (dist <= c.tol)
+            c.out->push_back({IW_SO_POINT, {s, t}, (pa + pb) * 0.5, dist});
+        return;
+    }
+    std::vector<Hp> l, r;
+    if (!flatA && (da >= db || flatB)) {
+        iwk::splitBezier(a, 0.5, l, r);
+        double m = 0.5 * (a0 + a1);
+        recurse(c, l, a0, m, b, b0, b1, depth + 1);
+        recurse(c, r, m, a1, b, b0, b1, depth + 1);
+    } else {
+        iwk::splitBezier(b, 0.5, l, r);
+        double m = 0.5 * (b0 + b1);
+        recurse(c, a, a0, a1, l, b0, m, depth + 1);
+        recurse(c, a, a0, a1, r, m, b1, depth + 1);
+    }
+}
+
+void dedupe(std::vector<IwSolution>& sols, double tol)
+{
+    std::sort(sols.begin(), sols.end(),
+              [](const IwSolution& x, const IwSolution& y) { return x.params[0] < y.params[0]; });
+    std::vector<IwSolution> keep;
+    for (const IwSolution& s : sols) {
+        bool dup = false;
+        for (IwSolution& k : keep)
+            if (k.point.DistanceBetween(s.point) <= std::max(tol, 1e-9)) {
+                if (s.distance < k.distance)
+                    k = s;
+                dup = true;
+                break;
+            }
+        if (!dup)
+            keep.push_back(s);
+    }
+    sols.swap(keep);
+}
+
+double sizeOf(const std::vector<Piece>& ps)
+{
+    IwExtent3d b;
+    for (const Piece& p : ps)
+        b.Add(p.box);
+    return std::max(b.Diagonal(), 1e-12);
+}
+
+// Pieces that cannot cross themselves: the control polygon's edges all lie
+// in one open half-plane of directions.
+void monotonePieces(const std::vector<Hp>& cp, double t0, double t1, int depth, std::vector<Piece>& out)
+{
+    IwVector3d sum(0, 0, 0);
+    std::vector<IwVector3d> e;
+    for (size_t i = 1; i < cp.size(); ++i) {
+        e.push_back(cp[i].point() - cp[i - 1].point());
+        sum += e.back();
+    }
+    bool ok = sum.Length() > 0;
+    for (const IwVector3d& v : e)
+        if (ok && v.Dot(sum) <= 0 && v.Length() > 0)
+            ok = false;
+    if (ok || depth > 12) {
+        out.push_back({cp, t0, t1, boxOf(cp)});
+        return;
+    }
+    std::vector<Hp> l, r;
+    iwk::splitBezier(cp, 0.5, l, r);
+    double m = 0.5 * (t0 + t1);
+    monotonePieces(l, t0, m, depth + 1, out);
+    monotonePieces(r, m, t1, depth + 1, out);
+}
+
+} // namespace
+
+IwStatus IwBSplineCurve::Intersect(const IwExtent1d& myInterval, const IwBSplineCurve& other,
+                                   const IwExtent1d& otherInterval, double tolerance,
+                                   IwTA<IwSolution>& solutions) const
+{
+    std::vector<Piece> pa = piecesOf(*this, myInterval), pb = piecesOf(other, otherInterval);
+    std::vector<IwSolution> found;
+    double scale = std::max(sizeOf(pa), sizeOf(pb));
+    Ctx c{this, &other, myInterval, otherInterval, tolerance, std::min(tolerance * 0.1, scale * 1e-7), &found};
+    for (const Piece& a : pa)
+        for (const Piece& b : pb)
+            if (a.box.Overlaps(b.box, tolerance))
+                recurse(c, a.cp, a.t0, a.t1, b.cp, b.t0, b.t1, 0);
+    dedupe(found, tolerance);
+    for (const IwSolution& s : found)
+        solutions.Add(s);
+    return IW_SUCCESS;
+}
+
+IwStatus IwBSplineCurve::SelfIntersect(const IwExtent1d& interval, double tolerance,
+                                       IwTA<IwSolution>& solutions) const
+{
+    std::vector<Piece> raw = piecesOf(*this, interval), ps;
+    for (const Piece& p : raw)
+        monotonePieces(p.cp, p.t0, p.t1, 0, ps);
+    const double scale = sizeOf(ps);
+    const double pTol = 1e-9 * (1.0 + std::fabs(interval.max) + std::fabs(interval.min));
+    const bool closed = PointAt(interval.min).DistanceBetween(PointAt(interval.max)) <= tolerance;
+    std::vector<IwSolution> found;
+    for (size_t i = 0; i < ps.size(); ++i) {
+        for (size_t j = i + 1; j < ps.size(); ++j) {
+            if (!ps[i].box.Overlaps(ps[j].box, tolerance))
+                continue;
+            std::vector<IwSolution> local;
+            Ctx c{this, this, interval, interval, tolerance, std::min(tolerance * 0.1, scale * 1e-7), &local};
+            recurse(c, ps[i].cp, ps[i].t0, ps[i].t1, ps[j].cp, ps[j].t0, ps[j].t1, 0);
+            for (IwSolution s : local) {
+                if (s.params[0] > s.params[1])
+                    std::swap(s.params[0], s.params[1]);
+                // The shared point of neighbouring pieces, the closing point
+                // of a closed curve and a solution that is one point twice
+                // are not crossings.
+                if (s.params[1] - s.params[0] <= pTol)
+                    continue;
+                if (PointAt(s.params[0]).DistanceBetween(PointAt(s.params[1])) > tolerance)
+                    continue;
+                bool tooNear = true;
+                // Points along a stretch shorter than the tolerance are one
+                // and the same place of the curve.
+                if (Length(IwExtent1d(s.params[0], s.params[1])) > 2.0 * tolerance)
+                    tooNear = false;
+                if (tooNear)
+                    continue;
+                if (closed && s.params[0] - interval.min <= pTol && interval.max - s.params[1] <= pTol)
+                    continue;
+                found.push_back(s);
+            }
+        }
+    }
+    dedupe(found, tolerance);
+    for (const IwSolution& s : found)
+        solutions.Add(s);
+    return IW_SUCCESS;
+}
+
+IwStatus IwBSplineCurve::DropPoint(const IwVector3d& point, const IwExtent1d& interval, double tolerance,
+                                   double /*startDistance*/, IwPointSolveKind kind,
+                                   IwTA<IwSolution>& solutions) const
+{
+    std::vector<Piece> ps = piecesOf(*this, interval);
+    if (ps.empty())
+        return IW_ERR_NO_SOLUTION;
+    std::vector<IwSolution> cands;
+    double best = 1e300;
+    auto boxDist = [&](const IwExtent3d& b) {
+        double dx = std::max({b.min.x - point.x, 0.0, point.x - b.max.x});
+        double dy = std::max({b.min.y - point.y, 0.0, point.y - b.max.y});
+        double dz = std::max({b.min.z - point.z, 0.0, point.z - b.max.z});
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    std::vector<size_t> order(ps.size());
+    for (size_t i = 0; i < ps.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxDist(ps[a].box) < boxDist(ps[b].box); });
+    for (size_t oi : order) {
+        const Piece& pc = ps[oi];
+        if (kind == IW_PS_NEAREST && boxDist(pc.box) > best)
+            continue;
+        const int ns = 4 * int(GetDegree() + 1);
+        std::vector<double> ts(size_t(ns) + 1), ds(size_t(ns) + 1);
+        for (int k = 0; k <= ns; ++k) {
+            ts[size_t(k)] = pc.t0 + (pc.t1 - pc.t0) * double(k) / ns;
+            ds[size_t(k)] = PointAt(ts[size_t(k)]).DistanceBetween(point);
+        }
+        for (int k = 0; k <= ns; ++k) {
+            bool localMin = (k == 0 || ds[size_t(k)] <= ds[size_t(k) - 1]) && (k == ns || ds[size_t(k)] <= ds[size_t(k) + 1]);
+            if (!localMin)
+                continue;
+            double t = ts[size_t(k)];
+            for (int it = 0; it < 30; ++it) {
+                IwVector3d D[3];
+                Evaluate(t, 2, false, D);
+                IwVector3d r = D[0] - point;
+                double f = r.Dot(D[1]), fp = D[1].Dot(D[1]) + r.Dot(D[2]);
+                if (!(fp > 0))
+                    break;
+                double nt = std::clamp(t - f / fp, pc.t0, pc.t1);
+                if (std::fabs(nt - t) <= 1e-14 * (1.0 + std::fabs(t))) {
+                    t = nt;
+                    break;
+                }
+                t = nt;
+            }
+            // Keep feet where the distance is stationary, and the curve's
+            // own ends; a piece boundary is not a foot.
+            IwVector3d D[2];
+            Evaluate(t, 1, false, D);
+            IwVector3d q = D[0];
+            double d = q.DistanceBetween(point);
+            bool atEnd = t <= interval.min || t >= interval.max;
+            bool stationary = std::fabs((q - point).Dot(D[1].Unit())) <= 1e-9 * (1.0 + d);
+            if (!atEnd && !stationary && (t <= pc.t0 || t >= pc.t1))
+                continue;
+            best = std::min(best, d);
+            cands.push_back({IW_SO_POINT, {t, 0.0}, q, d});
+        }
+    }
+    std::sort(cands.begin(), cands.end(), [](const IwSolution& a, const IwSolution& b) { return a.distance < b.distance; });
+    std::vector<IwSolution> keep;
+    for (const IwSolution& s : cands) {
+        bool dup = false;
+        for (const IwSolution& k : keep)
+            if (std::fabs(k.params[0] - s.params[0]) <= 1e-9 * (1.0 + std::fabs(s.params[0]))
+                || k.point.DistanceBetween(s.point) <= std::min(tolerance, 1e-7))
+                dup = true;
+        if (!dup)
+            keep.push_back(s);
+        if (kind == IW_PS_NEAREST)
+            break;
+    }
+    for (const IwSolution& s : keep)
+        solutions.Add(s);
+    return keep.empty() ? IW_ERR_NO_SOLUTION : IW_SUCCESS;
+}
+
+IwStatus IwBSplineCurve::SolveCoordinate(int axis, double value, const IwExtent1d& interval,
+                                         IwTA<double>& params) const
+{
+    if (axis < 0 || axis > 2)
+        return IW_ERR_BAD_ARGUMENT;
+    std::vector<double> all;
+    for (const Piece& pc : piecesOf(*this, interval)) {
+        std::vector<double> c;
+        for (const Hp& h : pc.cp) {
+            double v = axis == 0 ? h.x : axis == 1 ? h.y : h.z;
+            c.push_back(v - value * h.w);
+        }
+        for (double s : iwk::bernsteinRoots(c))
+            all.push_back(pc.t0 + s * (pc.t1 - pc.t0));
+    }
+    std::sort(all.begin(), all.end());
+    for (double t : all)
+        if (params.IsEmpty() || t - params.GetLast() > 1e-10 * (1.0 + std::fabs(t)))
+            params.Add(t);
+    return params.IsEmpty() ? IW_ERR_NO_SOLUTION : IW_SUCCESS;
+}
+
+IwStatus IwBSplineCurve::Tessellate(const IwExtent1d& interval, double tolerance, double angleTolerance,
+                                    long minSegments, IwTA<double>& params, IwTA<IwVector3d>& points,
+                                    IwTA<IwVector3d>& tangents) const
+{
+    if (!(tolerance > 0.0))
+        return IW_ERR_BAD_ARGUMENT;
+    IwExtent1d nat = GetNaturalInterval();
+    const double a = std::max(interval.min, nat.min), b = std::min(interval.max, nat.max);
+    if (!(b > a))
+        return IW_ERR_BAD_ARGUMENT;
+    // Start from the knot spans (so that corners are kept) refined to the
+    // requested minimum count.
+    std::vector<double> seeds;
+    std::vector<double> k;
+    std::vector<int> m;
+    iwk::distinctKnots(GetKnots(), k, m);
+    seeds.push_back(a);
+    for (double u : k)
+        if (u > a && u < b)
+            seeds.push_back(u);
+    seeds.push_back(b);
+    const long want = std::max(1L, minSegments);
+    std::vector<double> start;
+    for (size_t i = 0; i + 1 < seeds.size(); ++i) {
+        long sub = std::max(2L, (want + long(seeds.size()) - 2) / long(seeds.size() - 1));
+        for (long j = 0; j < sub; ++j)
+            start.push_back(seeds[i] + (seeds[i + 1] - seeds[i]) * double(j) / double(sub));
+    }
+    start.push_back(b);
+    auto add = [&](double t) {
+        IwVector3d D[2];
+        Evaluate(t, 1, t >= b, D);
+        params.Add(t);
+        points.Add(D[0]);
+        tangents.Add(D[1].Unit());
+    };
+    const double cosTol = angleTolerance > 0 ? std::cos(angleTolerance) : -2.0;
+    std::vector<std::pair<double, double>> stack;
+    add(start[0]);
+    for (size_t i = 0; i + 1 < start.size(); ++i) {
+        stack.clear();
+        stack.push_back({start[i], start[i + 1]});
+        int guard = 0;
+        while (!stack.empty()) {
+            auto [t0, t1] = stack.back();
+            stack.pop_back();
+            IwVector3d p0 = PointAt(t0), p1 = PointAt(t1);
+            double worst = 0;
+            for (double f : {0.25, 0.5, 0.75}) {
+                IwVector3d q = PointAt(t0 + f * (t1 - t0));
+                IwVector3d d = p1 - p0;
+                double len = d.Length();
+                double dev = len > 0 ? (q - p0).Cross(d).Length() / len : q.DistanceBetween(p0);
+                worst = std::max(worst, dev);
+            }
+            bool split = worst > tolerance;
+            if (!split && cosTol > -2.0) {
+                IwVector3d d0[2], d1[2];
+                Evaluate(t0, 1, false, d0);
+                Evaluate(t1, 1, true, d1);
+                split = d0[1].Unit().Dot(d1[1].Unit()) < cosTol;
+            }
+            if (split && t1 - t0 > 1e-12 * (1.0 + std::fabs(t1)) && ++guard < 200000) {
+                double tm = 0.5 * (t0 + t1);
+                stack.push_back({tm, t1});
+                stack.push_back({t0, tm});
+            } else {
+                add(t1);
+            }
+        }
+    }
+    return IW_SUCCESS;
+}
