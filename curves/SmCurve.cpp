@@ -213,10 +213,12 @@ double SmCurve::paramAtLength(double d) const
     return interval().min + d;
 }
 
-bool SmCurve::evaluatePt(double t, double& x, double& y, double& z) const
+// The point at parameter t, or the origin and a warning naming the
+// operation when there is no curve.
+bool SmCurve::pointAtParam(const char* operation, double t, double& x, double& y, double& z) const
 {
     if (!m_curve) {
-        qWarning("Error in SmCurve::evaluatePt(), getCurve() failed.");
+        qWarning("Error in SmCurve::%s(), getCurve() failed.", operation);
         x = y = z = 0;
         return false;
     }
@@ -227,6 +229,11 @@ bool SmCurve::evaluatePt(double t, double& x, double& y, double& z) const
     return true;
 }
 
+bool SmCurve::evaluatePt(double t, double& x, double& y, double& z) const
+{
+    return pointAtParam("evaluatePt", t, x, y, z);
+}
+
 bool SmCurve::evaluatePt(double t, double& x, double& y) const
 {
     double z;
@@ -235,16 +242,7 @@ bool SmCurve::evaluatePt(double t, double& x, double& y) const
 
 bool SmCurve::startPt(double& x, double& y, double& z) const
 {
-    if (!m_curve) {
-        qWarning("Error in SmCurve::startPt(), getCurve() failed.");
-        x = y = z = 0;
-        return false;
-    }
-    IwVector3d p = pointAt(interval().min);
-    x = p.x;
-    y = p.y;
-    z = p.z;
-    return true;
+    return m_curve ? pointAtParam("startPt", interval().min, x, y, z) : pointAtParam("startPt", 0, x, y, z);
 }
 
 bool SmCurve::startPt(double& x, double& y) const
@@ -255,16 +253,7 @@ bool SmCurve::startPt(double& x, double& y) const
 
 bool SmCurve::endPt(double& x, double& y, double& z) const
 {
-    if (!m_curve) {
-        qWarning("Error in SmCurve::endPt(), getCurve() failed.");
-        x = y = z = 0;
-        return false;
-    }
-    IwVector3d p = pointAt(interval().max);
-    x = p.x;
-    y = p.y;
-    z = p.z;
-    return true;
+    return m_curve ? pointAtParam("endPt", interval().max, x, y, z) : pointAtParam("endPt", 0, x, y, z);
 }
 
 bool SmCurve::endPt(double& x, double& y) const
@@ -275,16 +264,7 @@ bool SmCurve::endPt(double& x, double& y) const
 
 bool SmCurve::midPt(double& x, double& y, double& z) const
 {
-    if (!m_curve) {
-        qWarning("Error in SmCurve::midPt(), getCurve() failed.");
-        x = y = z = 0;
-        return false;
-    }
-    IwVector3d p = pointAt(interval().GetMid());
-    x = p.x;
-    y = p.y;
-    z = p.z;
-    return true;
+    return m_curve ? pointAtParam("midPt", interval().GetMid(), x, y, z) : pointAtParam("midPt", 0, x, y, z);
 }
 
 bool SmCurve::midPt(double& x, double& y) const

@@ -97,6 +97,7 @@ private:
     IwBSplineCurve* bspline() const { return m_curve ? m_curve->AsBSpline() : nullptr; }
     IwExtent1d interval() const { return m_curve->GetNaturalInterval(); }
     IwVector3d pointAt(double t) const { return m_curve->PointAt(t); }
+    bool pointAtParam(const char* operation, double t, double& x, double& y, double& z) const;
     void updateBox();
     void releaseCurve();
     bool dropPoint(double x, double y, double tolerance, IwSolution& foot) const;

@@ -1,4 +1,5 @@
 #include "foundation/Fio.h"
+#include "tests/common/StreamTestUtil.h"
 #include "tests/common/TestUtil.h"
 
 #include <QBuffer>
@@ -14,29 +15,8 @@
 using testutil::hex;
 using testutil::toHex;
 
-namespace {
-
-// Runs writer against a fresh memory stream and returns the bytes written.
-template <typename F>
-QByteArray written(F writer)
-{
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    Fio f(&buf, Fio::Write);
-    writer(f);
-    f.close();
-    return bytes;
-}
-
-struct Reader
-{
-    explicit Reader(const QByteArray& data) : bytes(data), buf(&bytes), f(&buf, Fio::Read) {}
-    QByteArray bytes;
-    QBuffer buf;
-    Fio f;
-};
-
-} // namespace
+using testutil::Reader;
+using testutil::written;
 
 TEST(Fio, StringsKeepNullAndEmptyApart)
 {

@@ -2,6 +2,7 @@
 #include "foundation/Fio.h"
 #include "foundation/Quat.h"
 #include "foundation/TransformMatrix.h"
+#include "tests/common/StreamTestUtil.h"
 #include "tests/common/TestUtil.h"
 
 #include <QBuffer>
@@ -14,6 +15,7 @@ using geomtest::expectNear;
 
 using testutil::hex;
 using testutil::toHex;
+using testutil::written;
 
 namespace {
 
@@ -21,17 +23,6 @@ void expectMatrix(const TransformMatrix& a, const TransformMatrix& b, double eps
 {
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(a.m[i], b.m[i], eps) << "entry " << i;
-}
-
-template <typename F>
-QByteArray written(F writer)
-{
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    Fio f(&buf, Fio::Write);
-    writer(f);
-    f.close();
-    return bytes;
 }
 
 } // namespace

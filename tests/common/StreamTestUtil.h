@@ -1,5 +1,5 @@
 #pragma once
-// Memory streams for record tests: write into bytes, read back from them.
+// Memory streams for record tests.
 #include "foundation/Fio.h"
 
 #include <QBuffer>
@@ -19,6 +19,7 @@ QByteArray written(F writer)
     return bytes;
 }
 
+// A read stream over a copy of the given bytes.
 struct Reader
 {
     explicit Reader(const QByteArray& data) : bytes(data), buf(&bytes), f(&buf, Fio::Read) {}

@@ -1,0 +1,364 @@
+#include "SolverTestUtil.h"
+#include "tests/common/TestUtil.h"
+
+using namespace solvertest;
+using testutil::hex;
+using testutil::toHex;
+
+namespace {
+
+class ConstraintTest : public Clean
+{
+};
+
+TEST_F(ConstraintTest, ErrorMeasures)
+{
+    ConsPoint a(0, 0), b(3, 4), c(4, 0), o(0, 0);
+    ConsValue five(5), three(3), ninety(90), amp(2), wave(8), growth(4);
+    DistanceCons both(&a, &b, &five, Constraint::Both, nullptr);
+    DistanceCons xd(&a, &b, &five, Constraint::X, nullptr);
+    DistanceCons yd(&a, &b, &three, Constraint::Y, nullptr);
+    AngleCons right(&b, &a, &c, &ninety, nullptr); // actual angle 53.13
+    MidpointCons mid(&a, &b, &c, nullptr);
+    SineCons sine(&b, &o, &amp, &wave, false, 0, nullptr);
+    SpiralCons spiral(&c, &o, &growth, false, 0, nullptr);
+
+    const double angleErr = (90 - std::atan2(4.0, 3.0) * 180 / M_PI) * M_PI / 180;
+    const double meanArm = (5.0 + 4.0) / 2;
+    struct Case
+    {
+        const char* name;
+        const Constraint* c;
+        double expected;
+    } cases[] = {
+        {"Euclidean distance met", &both, 0.0},
+        {"x distance C - (xB - xA)", &xd, 2.0},
+        {"y distance C - (yB - yA)", &yd, -1.0},
+        {"angle as a chord", &right, meanArm * std::sin(angleErr) / std::sin((M_PI - angleErr) / 2)},
+        {"midpoint distance", &mid, std::hypot(3.5, 2.0)},
+        {"sine: vertical distance to the wave", &sine, std::fabs(4 - (-2 * std::sin(2 * M_PI * 3 / 8)))},
+        {"spiral: on the first turn", &spiral, 0.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_NEAR(double(k.c->error()), k.expected, 1e-9);
+    }
+    EXPECT_NEAR(double(AngleCons::angle(&b, &a, &c)), std::atan2(4.0, 3.0) * 180 / M_PI, 1e-9);
+    EXPECT_NEAR(double(AngleCons::angle(&c, &a, &b)), 360 - std::atan2(4.0, 3.0) * 180 / M_PI, 1e-9);
+}
+
+TEST_F(ConstraintTest, MetMeansWithinTwiceTheTolerance)
+{
+    ConsPoint a(0, 0), b(10, 0);
+    ConsValue v(10.015);
+    DistanceCons d(&a, &b, &v, Constraint::X, nullptr);
+    EXPECT_TRUE(d.met());
+    v.value = 10.025;
+    EXPECT_FALSE(d.met());
+}
+
+TEST_F(ConstraintTest, SpiralCurve)
+{
+    ConsPoint a(0, 0), centre(0, 0);
+    ConsValue growth(4);
+    SpiralCons s(&a, &centre, &growth, false, 0, nullptr);
+    EXPECT_EQ(s.pos2Theta(0, 0), 0.0);
+    SpiralCons started(&a, &centre, &growth, false, 1.0, nullptr);
+    EXPECT_NEAR(started.pos2Theta(0, 0), 2 * M_PI - 1.0, 1e-12);
+    // A point one and a quarter turns out lies on the curve.
+    double x, y;
+    s.theta2Pos(2.5 * M_PI, &x, &y);
+    EXPECT_NEAR(s.pos2Theta(x, y), 2.5 * M_PI, 1e-9);
+    a.x = x;
+    a.y = y;
+    EXPECT_NEAR(double(s.error()), 0.0, 1e-9);
+}
+
+TEST_F(ConstraintTest, CreationActivationAndUndo)
+{
+    ConsPoint a(0, 0), b(3, 0);
+    ConsValue len(7, true);
+    Undo undo(5);
+    undo.checkPoint(QStringLiteral("add"));
+    auto* d = new DistanceCons(&a, &b, &len, Constraint::X, &undo);
+    EXPECT_FALSE(d->active);
+    EXPECT_GE(a.constraints.lookup(d), 0);
+    EXPECT_TRUE(Constraint::constraints().contains(d));
+    EXPECT_EQ(undo.eventAt(undo.eventCount() - 1)->code, 850);
+
+    // Activation without solving accepts the unmet state.
+    EXPECT_TRUE(d->activate(SolveNone, &undo));
+    EXPECT_EQ(double(b.x), 3.0);
+    EXPECT_EQ(undo.eventAt(undo.eventCount() - 1)->code, 851);
+    d->deactivate(&undo);
+    EXPECT_FALSE(d->active);
+    EXPECT_EQ(undo.eventAt(undo.eventCount() - 1)->code, 852);
+
+    // Activation with solving moves the free point and records the move.
+    EXPECT_TRUE(d->activate(SolveFull, &undo));
+    EXPECT_NEAR(double(b.x) - double(a.x), 7.0, 1e-9);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(double(a.x), 0.0);
+    EXPECT_EQ(double(b.x), 3.0);
+    EXPECT_FALSE(d->active);
+
+    // Removing with undo keeps the object until the removal is final.
+    ASSERT_TRUE(undo.redo());
+    undo.checkPoint(QStringLiteral("remove"));
+    d->remove(&undo);
+    EXPECT_FALSE(Constraint::constraints().contains(d));
+    EXPECT_LT(a.constraints.lookup(d), 0);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_TRUE(Constraint::constraints().contains(d));
+    EXPECT_GE(a.constraints.lookup(d), 0);
+    EXPECT_GE(len.constraints.lookup(d), 0);
+    ASSERT_TRUE(undo.redo());
+    EXPECT_FALSE(Constraint::constraints().contains(d));
+    undo.clear(); // the removal becomes permanent: the constraint is deleted
+    EXPECT_EQ(a.constraints.count(), 0);
+}
+
+TEST_F(ConstraintTest, UndoneCreationIsDeletedWhenForgotten)
+{
+    ConsPoint a(0, 0), b(3, 0);
+    ConsValue len(3, true);
+    Undo undo(5);
+    undo.checkPoint(QStringLiteral("add"));
+    new DistanceCons(&a, &b, &len, Constraint::Both, &undo);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(Constraint::constraints().size(), 1); // registered, inactive
+    undo.clearUndone();
+    EXPECT_EQ(Constraint::constraints().size(), 0);
+    EXPECT_EQ(a.constraints.count(), 0);
+}
+
+TEST_F(ConstraintTest, UnsatisfiableActivationChangesNothing)
+{
+    ConsPoint a(0, 0, true), b(10, 0, true);
+    ConsValue len(3, true);
+    Undo undo(5);
+    undo.checkPoint(QStringLiteral("add"));
+    const int events = undo.eventCount();
+    DistanceCons d(&a, &b, &len, Constraint::Both, nullptr);
+    EXPECT_FALSE(d.activate(SolveFull, &undo));
+    EXPECT_FALSE(d.active);
+    EXPECT_EQ(undo.eventCount(), events);
+    EXPECT_EQ(double(b.x), 10.0);
+}
+
+TEST_F(ConstraintTest, Descriptions)
+{
+    ConsPoint a(128, 256), b(0, 0, true);
+    ConsValue len(64), deg(45, true);
+    a.levelX = 3;
+    a.levelY = 4;
+    DistanceCons d(&a, &b, &len, Constraint::Y, nullptr);
+    AngleCons g(&a, &b, &a, &deg, nullptr);
+    EXPECT_STREQ(d.desc(), "YAxs A3/1.00:4/2.00 B0.00:0.00 C0/0.50");
+    EXPECT_STREQ(g.desc(), "Angl A3/1.00:4/2.00 B0.00:0.00 C3/1.00:4/2.00 D45.00");
+}
+
+// ---- records ----
+
+TEST_F(ConstraintTest, ListRecordFixture)
+{
+    ConsPoint* a = ConsPoint::global(0, 0, false);
+    ConsPoint* b = ConsPoint::global(3, 0, false);
+    ConsValue* c = ConsValue::global(3, true);
+    auto* d = new DistanceCons(a, b, c, Constraint::X, nullptr);
+    ASSERT_TRUE(d->activate(SolveFull, nullptr));
+    new DistanceCons(a, b, c, Constraint::Both, nullptr); // inactive: not saved
+
+    bool ok = false;
+    const QByteArray bytes = write([](Fio* f) { return Constraint::saveAll(f, false); }, &ok);
+    ASSERT_TRUE(ok);
+    const QByteArray expected = hex("4A88 0001 00000000 00000001"
+                                    "3038 0001 00000001 00 00000000 00000003"
+                                    "22E4 0001 00000002 01 00000000 7FFF 0001 30 7FFF 0001 30"
+                                    "22E4 0001 00000003 01 00000000 7FFF 0001 33 7FFF 0001 30"
+                                    "22E4 0001 00000004 00 00000001 FFFF 7FFF 0001 33"
+                                    "01");
+    EXPECT_EQ(toHex(bytes), toHex(expected));
+}
+
+TEST_F(ConstraintTest, ListRecordRoundTripIsByteIdentical)
+{
+    ConsPoint* p[6];
+    const double xy[6][2] = {{0, 0}, {30, 0}, {30, 40}, {15, 20}, {60, -10}, {0, 0}};
+    for (int i = 0; i < 6; ++i)
+        p[i] = ConsPoint::global(xy[i][0], xy[i][1], i == 0);
+    ConsValue* len = ConsValue::global(QStringLiteral("len"), 30, false);
+    ConsValue* ang = ConsValue::global(90, true);
+    ConsValue* amp = ConsValue::global(10, false);
+    ConsValue* wave = ConsValue::global(40, false);
+    ConsValue* growth = ConsValue::global(12.5, true);
+    auto* spiral = new SpiralCons(p[5], p[1], growth, true, 0, nullptr);
+    QList<Constraint*> made = {
+        new DistanceCons(p[0], p[1], len, Constraint::X, nullptr),
+        new AngleCons(p[0], p[1], p[2], ang, nullptr),
+        new MidpointCons(p[3], p[0], p[2], nullptr),
+        new DistanceCons(p[4], p[4], ConsValue::zero(), Constraint::Both, nullptr),
+        new SineCons(p[4], p[1], amp, wave, true, 0.25, nullptr),
+        spiral,
+    };
+    // Every constraint is met, so that loading (which solves) moves nothing.
+    double sx, sy;
+    spiral->theta2Pos(2.5 * M_PI, &sx, &sy);
+    p[5]->x = sx;
+    p[5]->y = sy;
+    for (Constraint* c : made) {
+        ASSERT_TRUE(c->met()) << c->desc();
+        c->activate(SolveNone, nullptr);
+    }
+
+    const QByteArray first = write([](Fio* f) { return Constraint::saveAll(f, false); });
+    Constraint::clearAll();
+    {
+        QBuffer buf(const_cast<QByteArray*>(&first));
+        Fio f(&buf, Fio::Read);
+        ASSERT_TRUE(Constraint::loadAll(&f)) << f.errorText().toStdString();
+    }
+    ASSERT_EQ(Constraint::constraints().size(), 6);
+    const QByteArray second = write([](Fio* f) { return Constraint::saveAll(f, false); });
+    EXPECT_EQ(toHex(second), toHex(first));
+
+    auto* sine = static_cast<SineCons*>(Constraint::constraints().at(5));
+    EXPECT_EQ(sine->kind, Constraint::Sine);
+    EXPECT_TRUE(sine->reversed);
+    EXPECT_EQ(sine->phase, 0.25);
+    EXPECT_EQ(Constraint::constraints().at(4)->vars[2], ConsValue::zero());
+}
+
+TEST_F(ConstraintTest, OnlyWrittenPointsAreSaved)
+{
+    ConsPoint* a = ConsPoint::global(0, 0, false);
+    ConsPoint* b = ConsPoint::global(5, 0, false);
+    ConsPoint* elsewhere = ConsPoint::global(9, 9, false);
+    ConsValue* v = ConsValue::global(5, true);
+    (new DistanceCons(a, b, v, Constraint::X, nullptr))->activate(SolveNone, nullptr);
+    (new DistanceCons(a, elsewhere, v, Constraint::Both, nullptr))->activate(SolveNone, nullptr);
+    const QByteArray bytes = write([&](Fio* f) {
+        return a->save(f) && b->save(f) && Constraint::saveAll(f, true);
+    });
+    // The list holds one constraint: the one whose points were both written.
+    const int listAt = bytes.indexOf(hex("4A88 0001"));
+    ASSERT_GE(listAt, 0);
+    EXPECT_EQ(toHex(bytes.mid(listAt + 8, 4)), toHex(hex("00000001")));
+}
+
+TEST_F(ConstraintTest, BadRecordsLeaveNothingBehind)
+{
+    const char* point0 = "22E4 0001 00000002 01 00000000 7FFF 0001 30 7FFF 0001 30";
+    const char* point1 = "22E4 0001 00000003 01 00000000 7FFF 0001 30 7FFF 0001 30";
+    const char* value = "22E4 0001 00000004 00 00000001 FFFF 7FFF 0001 33";
+    struct Case
+    {
+        const char* name;
+        QByteArray body;
+        const char* error;
+    } cases[] = {
+        {"axis 3", hex("3038 0001 00000001 00 00000000 00000003") + hex(point0) + hex(point1) + hex(value) + hex("03"),
+         "Corrupted or not a recognized format."},
+        {"kind 5", hex("3038 0001 00000001 05 00000000 00000003"), "internal error: bad constraint type"},
+        {"negative count", hex("3038 0001 00000001 00 00000000 FFFFFFFF"), "Corrupted or not a recognized format."},
+        {"count unfit for the kind", hex("3038 0001 00000001 00 00000000 00000002") + hex(point0) + hex(point1),
+         "Corrupted or not a recognized format."},
+        {"value where a point belongs", hex("3038 0001 00000001 00 00000000 00000003") + hex(point0) +
+                                            hex("22E4 0001 00000003 00 00000001 FFFF 7FFF 0001 33") + hex(value) + hex("00"),
+         "Corrupted or not a recognized format."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Constraint::clearAll();
+        const QByteArray bytes = hex("4A88 0001 00000000 00000001") + c.body;
+        QBuffer buf(const_cast<QByteArray*>(&bytes));
+        Fio f(&buf, Fio::Read);
+        EXPECT_FALSE(Constraint::loadAll(&f));
+        EXPECT_EQ(f.errorText(), QString::fromLatin1(c.error));
+        EXPECT_EQ(Constraint::constraints().size(), 0);
+    }
+}
+
+TEST_F(ConstraintTest, CompositesAndSubAnglesAreNeverSaved)
+{
+    ConsPoint a(0, 3), b(0, 0), c(4, 0), d(-5, 3);
+    ConsValue three(3, true), four(4, true), right(90, true), other(90, true);
+    AngleCons ang(&a, &b, &c, &right, nullptr);
+    DistanceCons ab(&a, &b, &three, Constraint::Both, nullptr);
+    DistanceCons bc(&b, &c, &four, Constraint::Both, nullptr);
+    AngleCons atA(&b, &a, &d, &other, nullptr);
+    for (Constraint* k : {(Constraint*)&ang, (Constraint*)&ab, (Constraint*)&bc, (Constraint*)&atA})
+        k->active = true;
+    CompositeCons* comp = CompositeCons::create(&ang, &ab, &bc);
+    ASSERT_EQ(comp->subAngles.count(), 1);
+    bool ok = true;
+    write([&](Fio* f) { return comp->save(f); }, &ok);
+    EXPECT_FALSE(ok);
+    write([&](Fio* f) { return comp->subAngles.at(0)->save(f); }, &ok);
+    EXPECT_FALSE(ok);
+    delete comp;
+    EXPECT_TRUE(atA.active);
+    EXPECT_EQ(Constraint::constraints().size(), 4);
+}
+
+// ---- copies onto a copied outline ----
+
+class Outline : public ConsOutline
+{
+public:
+    int vertexCount() const override { return int(points.size()); }
+    ConsPoint* vertexAt(int i) const override { return points[size_t(i)]; }
+    ConsPoint* arcCenterAt(int i) const override { return centers[size_t(i)]; }
+    std::vector<ConsPoint*> points;
+    std::vector<ConsPoint*> centers;
+};
+
+TEST_F(ConstraintTest, CopyOntoACopiedOutline)
+{
+    ConsPoint s0(0, 0), s1(10, 0), s2(20, 0), sc(5, 5), outside(0, 50);
+    ConsPoint t0(100, 0), t1(110, 0), t2(120, 0), tc(105, 5);
+    Outline src, dst;
+    src.points = {&s0, &s1, &s2};
+    src.centers = {nullptr, &sc, nullptr};
+    dst.points = {&t0, &t1, &t2};
+    dst.centers = {nullptr, &tc, nullptr};
+    ConsValue shared(10), amp(3), wave(20);
+    QList<Constraint*> made = {
+        new DistanceCons(&s0, &s1, &shared, Constraint::X, nullptr),
+        new DistanceCons(&s1, &s2, &shared, Constraint::X, nullptr),
+        new DistanceCons(&s1, &sc, ConsValue::zero(), Constraint::Y, nullptr),
+        new SineCons(&s2, &s0, &amp, &wave, true, 0.3, nullptr),
+        new DistanceCons(&s0, &outside, ConsValue::zero(), Constraint::X, nullptr),
+    };
+    for (Constraint* c : made)
+        c->activate(SolveNone, nullptr);
+    const int before = int(Constraint::constraints().size());
+    Constraint::copy(&src, &dst);
+    ASSERT_EQ(int(Constraint::constraints().size()), before + 4);
+
+    auto* x1 = static_cast<DistanceCons*>(Constraint::constraints().at(before));
+    auto* x2 = static_cast<DistanceCons*>(Constraint::constraints().at(before + 1));
+    auto* yc = static_cast<DistanceCons*>(Constraint::constraints().at(before + 2));
+    auto* sine = static_cast<SineCons*>(Constraint::constraints().at(before + 3));
+    EXPECT_EQ(x1->vars[0], &t0);
+    EXPECT_EQ(x1->vars[1], &t1);
+    EXPECT_EQ(x1->axis, Constraint::X);
+    EXPECT_NE(x1->vars[2], &shared);
+    EXPECT_EQ(x2->vars[2], x1->vars[2]); // a shared value stays shared in the copy
+    EXPECT_EQ(yc->vars[1], &tc);
+    EXPECT_NE(yc->vars[2], ConsValue::zero());
+    EXPECT_FALSE(yc->vars[2]->readOnly);
+    EXPECT_EQ(sine->kind, Constraint::Sine);
+    EXPECT_EQ(sine->vars[0], &t2);
+    EXPECT_EQ(sine->vars[1], &t0);
+    EXPECT_NE(sine->vars[2], &amp);
+    EXPECT_NE(sine->vars[3], &wave);
+    EXPECT_FALSE(sine->reversed);
+    EXPECT_EQ(sine->phase, 0.0);
+    for (int i = before; i < before + 4; ++i)
+        EXPECT_TRUE(Constraint::constraints().at(i)->active);
+    // The copied values are anonymous and not global.
+    EXPECT_FALSE(ConsVar::globals().contains(x1->vars[2]));
+}
+
+} // namespace
