@@ -2,7 +2,7 @@
 #include "foundation/SystemConstants.h"
 #include "relief/GlyphGenerator.h"
 #include "relief/Pattern.h"
-#include "relief/tests/StreamHelpers.h"
+#include "tests/common/StreamTestUtil.h"
 #include "tests/common/TestUtil.h"
 
 #include <QTemporaryDir>
@@ -10,8 +10,8 @@
 #include <vector>
 #include <zlib.h>
 
-using relieftest::Reader;
-using relieftest::written;
+using testutil::Reader;
+using testutil::written;
 using testutil::hex;
 using testutil::toHex;
 
