@@ -1,6 +1,7 @@
 #include "foundation/Cache.h"
 #include "foundation/Util.h"
 #include "foundation/Version.h"
+#include "relief/StandardBits.h"
 
 #include <QApplication>
 #include <QtDebug>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     initUtil();
     qDebug("designer %s (%s)", Version::s_fullVersion, Version::s_buildDescription);
     initCaches();
+    initStandardBits();
     // The main window arrives with the application shell; until then the
     // program only opens its log and reports its version.
     std::printf("designer %s\n", Version::s_fullVersion);
