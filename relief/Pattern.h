@@ -22,6 +22,7 @@
 #include <memory>
 
 class Fio;
+class PathList;
 class SplineData;
 class QDataStream;
 
@@ -171,6 +172,9 @@ public:
     bool setRenderMode(RenderMode mode);
 
     QRect boundsRect() const;
+    // The outlines of the non-zero region of the map, traced with a pen of
+    // the given radius and moved by (x0, y0); empty without samples.
+    PathList trace(int radius, int x0, int y0) const;
     bool isVector() const;
     QList<QPoint> vectorSpacing() const;
     void setVdata(SplineData* outlines);
