@@ -1,8 +1,15 @@
+#include "foundation/EncryptedData.h"
+#include "foundation/SystemConstants.h"
+#include "relief/GlyphGenerator.h"
 #include "relief/Path.h"
 #include "relief/Pattern.h"
 #include "relief/SplineData.h"
+#include "tests/common/StreamTestUtil.h"
+#include "tests/common/TestUtil.h"
 
+#include <QFile>
 #include <QFont>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -10,6 +17,9 @@
 namespace {
 
 using MP = QelMath::Point3d;
+using testutil::Reader;
+using testutil::toHex;
+using testutil::written;
 
 // A closed rectangle of four lines, appended to s.
 void addBox(SplineData& s, double x0, double y0, double x1, double y1)
@@ -48,6 +58,94 @@ std::vector<std::string> picture(const Pattern& p)
         rows.push_back(row);
     }
     return rows;
+}
+
+QByteArray saved(const Pattern& p, int version = 8)
+{
+    return written([&](Fio& f) { ASSERT_TRUE(p.save(&f, nullptr, version)); });
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A font helper that hands out copies of one outline and counts its jobs.
+struct FakeGlyphs : GlyphGenerator
+{
+    int jobs = 0;
+    QList<QPoint> spacing;
+    const SplineData* outlines = nullptr;
+    SplineData* genFontGlyphs(const QString&, const QList<QPoint>& s, const QString&, int, int,
+                              const QString&, bool, bool, int, int) override
+    {
+        ++jobs;
+        spacing = s;
+        return outlines ? new SplineData(*outlines) : nullptr;
+    }
+};
+
+// The version-8 record of text("O") over an 8 x 4 bar in the given mode,
+// written field by field.
+QByteArray handTextRecord(Pattern::RenderMode mode)
+{
+    return written([&](Fio& f) {
+        f.writeMagic(0x47FE, 2);
+        f.writeString(QStringLiteral("word"));
+        // Header section.
+        f.startMd5();
+        f.writeMagic(0x774F, 8);
+        f.writeInt(0); // tag of the data
+        f.writeByte(0); // text
+        f.writeString(QString::fromLatin1(SystemConstants::defaultPatternHeaderKey));
+        f.startEncrypt(SystemConstants::defaultPatternHeaderSeed);
+        f.writeFloat(0.125);
+        f.writeString(QString::fromLatin1(SystemConstants::defaultPatternDetailKey));
+        f.writeInt(2); // conform
+        f.writeString(QStringLiteral("O"));
+        f.writeFont(QFont(QStringLiteral("Sans"), 20));
+        f.writeInt(1);  // alignment
+        f.writeInt(0);  // character spacing
+        f.writeByte(uint8_t(mode));
+        f.writeInt(0);  // reserved
+        f.writeInt(0);  // arc
+        f.stopEncrypt();
+        Checksum::writeText(&f);
+        // Detail section: the outline record, then the spacing.
+        f.startMd5();
+        f.startEncrypt(SystemConstants::defaultPatternDetailSeed);
+        f.writeMagic(0x5344, 3);
+        f.writeInt(1);                                   // tag of the outline
+        f.writeInt(mode == Pattern::Centerline ? 1 : 0); // centerline
+        f.writeInt(0);                                   // no bit
+        f.writeInt(0);                                   // bendGlyphs
+        for (double v : {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0})
+            f.writeFloat(v); // identity matrix, rotation and translation
+        f.writeMagic(0x534C, 2);
+        f.writeInt(2); // tag of the segment list
+        f.writeInt(4);
+        const double corners[5][2] = {{0, 0}, {8, 0}, {8, 4}, {0, 4}, {0, 0}};
+        for (int i = 0; i < 4; ++i) {
+            f.writeInt(1); // line
+            for (double v : {corners[i][0], corners[i][1], 0.0, corners[i + 1][0],
+                             corners[i + 1][1], 0.0})
+                f.writeFloat(v);
+        }
+        f.writeInt(0); // no source list
+        f.writeInt(1);
+        f.writeInt(2);
+        f.writeInt(0);
+        f.stopEncrypt();
+        Checksum::writeText(&f);
+    });
+}
+
+SplineData bar()
+{
+    SplineData s;
+    addBox(s, 0, 0, 8, 4);
+    return s;
 }
 
 class PatternText : public ::testing::Test
@@ -159,10 +257,8 @@ TEST_F(PatternText, DetachCopiesTheSegments)
 
 TEST_F(PatternText, TransformsRebuildTextFromTheOutlines)
 {
-    SplineData bar;
-    addBox(bar, 0, 0, 8, 4);
     for (Pattern::RenderMode mode : {Pattern::Vector, Pattern::Raster}) {
-        Pattern p = text(bar, mode);
+        Pattern p = text(bar(), mode);
         auto expectText = [&](const Pattern& r) {
             ASSERT_NE(r.data, nullptr);
             EXPECT_NE(r.data, p.data);
@@ -253,4 +349,109 @@ TEST(PatternTrace, OutlinesOfTheRelief)
     EXPECT_EQ(wide.at(0)->maxX(), 4);
     EXPECT_TRUE(wide.at(0)->isClosed());
     EXPECT_TRUE(Pattern(QStringLiteral("none")).trace(0, 0, 0).isEmpty());
+}
+
+TEST(PatternTextRecord, Version8RecordCarriesTheOutlines)
+{
+    struct Case { Pattern::RenderMode mode; bool samples; };
+    const Case cases[] = {{Pattern::Raster, true}, {Pattern::Vector, false},
+                          {Pattern::Centerline, false}};
+    for (const Case& c : cases) {
+        const QByteArray hand = handTextRecord(c.mode);
+        EXPECT_EQ(toHex(saved(text(bar(), c.mode))), toHex(hand)) << c.mode;
+
+        Reader r(hand);
+        const Pattern p = Pattern::load(&r.f);
+        ASSERT_NE(p.data, nullptr) << c.mode << r.f.errorText().toStdString();
+        EXPECT_TRUE(r.f.assertEOF());
+        EXPECT_EQ(p.name, QStringLiteral("word"));
+        EXPECT_EQ(p.data->text, QStringLiteral("O"));
+        EXPECT_EQ(p.data->font.family(), QStringLiteral("Sans"));
+        EXPECT_EQ(p.data->renderMode, c.mode);
+        EXPECT_TRUE(p.data->conform);
+        EXPECT_EQ(p.vectorSpacing(), (QList<QPoint>{QPoint(2, 0)}));
+        ASSERT_NE(p.data->splines, nullptr);
+        EXPECT_EQ(p.data->splines->splines()->count(), 4);
+        // Raster text is drawn again from the outlines; nothing else is.
+        EXPECT_EQ(p.data->hasSamples(), c.samples);
+        if (c.samples)
+            EXPECT_EQ(p.boundsRect().size(), QSize(9, 5));
+        else
+            EXPECT_EQ(QSize(p.data->width(), p.data->height()), QSize(8, 4));
+        EXPECT_EQ(toHex(saved(p)), toHex(hand)) << c.mode;
+    }
+}
+
+TEST(PatternTextRecord, FileAndLibraryItemRoundTrips)
+{
+    QTemporaryDir dir;
+    for (Pattern::RenderMode mode : {Pattern::Raster, Pattern::Vector, Pattern::Centerline}) {
+        const QString a = dir.filePath("a.ptn"), b = dir.filePath("b.ptn");
+        const Pattern p = text(ring(), mode);
+        ASSERT_TRUE(p.save(a));
+        Pattern q;
+        ASSERT_TRUE(q.load(a, true));
+        ASSERT_TRUE(q.save(b));
+        EXPECT_EQ(fileBytes(a), fileBytes(b)) << mode;
+        if (mode == Pattern::Raster)
+            EXPECT_EQ(picture(q), picture(p));
+
+        // A library item: the outlines and spacing come with the detail.
+        QByteArray header, detail;
+        {
+            QBuffer hb(&header), db(&detail);
+            Fio hf(&hb, Fio::Write), df(&db, Fio::Write);
+            ASSERT_TRUE(p.save(&hf, &df));
+        }
+        Pattern item;
+        Reader h(header), d(detail);
+        ASSERT_TRUE(item.loadHeader(&h.f));
+        EXPECT_EQ(item.data->splines, nullptr);
+        EXPECT_TRUE(item.vectorSpacing().isEmpty());
+        ASSERT_TRUE(item.loadDetail(&d.f)) << d.f.errorText().toStdString();
+        ASSERT_NE(item.data->splines, nullptr);
+        EXPECT_EQ(item.data->splines->splines()->count(), 8);
+        EXPECT_EQ(item.vectorSpacing(), p.vectorSpacing());
+        EXPECT_EQ(item.data->hasSamples(), mode == Pattern::Raster);
+    }
+}
+
+TEST(PatternTextRecord, TextRecordsBelowVersion8NeedTheGlyphGenerator)
+{
+    QFont font(QStringLiteral("Sans"), 24);
+    for (Pattern::RenderMode mode : {Pattern::Vector, Pattern::Raster}) {
+        Pattern t(QStringLiteral("words"), QStringLiteral("Hi"), nullptr, {}, font, 1, 0, mode,
+                  true);
+        const QByteArray bytes = saved(t, 7);
+        {
+            Reader r(bytes);
+            Pattern q = Pattern::load(&r.f);
+            EXPECT_EQ(q.data, nullptr);
+            EXPECT_EQ(r.f.errorText(), QStringLiteral("Failed to get instance of Runeloomerator"));
+        }
+        const SplineData glyphs = bar();
+        FakeGlyphs fake;
+        fake.outlines = &glyphs;
+        GlyphGenerator::install(&fake);
+        Reader r(bytes);
+        Pattern q = Pattern::load(&r.f);
+        GlyphGenerator::install(nullptr);
+        ASSERT_NE(q.data, nullptr) << r.f.errorText().toStdString();
+        EXPECT_EQ(fake.jobs, 1);
+        EXPECT_EQ(fake.spacing, (QList<QPoint>{QPoint(0, 0), QPoint(0, 0)}));
+        EXPECT_EQ(q.data->text, QStringLiteral("Hi"));
+        EXPECT_EQ(q.data->renderMode, mode);
+        EXPECT_TRUE(q.data->conform);
+        EXPECT_FLOAT_EQ(q.data->rise, 0.125f);
+        // The outlines are made by the generator and drawn when raster.
+        ASSERT_NE(q.data->splines, nullptr);
+        EXPECT_NE(q.data->splines, &glyphs);
+        EXPECT_EQ(q.data->hasSamples(), mode == Pattern::Raster);
+        if (mode == Pattern::Raster)
+            EXPECT_EQ(q.boundsRect().size(), QSize(9, 5));
+        else
+            EXPECT_EQ(q.data->width(), 8);
+        // The empty detail's checksum is read too: nothing is left behind.
+        EXPECT_TRUE(r.f.assertEOF());
+    }
 }
