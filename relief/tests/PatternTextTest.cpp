@@ -219,6 +219,18 @@ TEST_F(PatternText, VectorTextHasOnlyOutlines)
     EXPECT_FALSE(none.data->hasSamples());
 }
 
+TEST_F(PatternText, OversizedOutlinesAreNotDrawn)
+{
+    // A mask of 20000 x 20000 pixels is refused; the pattern keeps its
+    // outlines and size but has no samples.
+    SplineData huge;
+    addBox(huge, 0, 0, 20000, 20000);
+    const Pattern p = text(huge, Pattern::Raster);
+    EXPECT_FALSE(p.data->hasSamples());
+    EXPECT_EQ(p.data->w, 20000);
+    EXPECT_TRUE(p.invert().data == p.data);
+}
+
 TEST_F(PatternText, SetVdataKeepsOrCopiesTheOutlines)
 {
     Pattern vec = text(ring(), Pattern::Vector);
