@@ -53,6 +53,9 @@ public:
 
     // Largest height value.
     static constexpr int MaxHeight = 16384;
+    // Outline masks and pictures larger than this many pixels are not drawn
+    // (mask, image and samples together would take gigabytes).
+    static constexpr qint64 MaxOutlinePixels = qint64(1) << 26;
 
     class Data
     {

@@ -50,7 +50,8 @@ bool segmentPaths(const SplineData* outline, PathList& paths, QRect& bounds)
             return false;
         auto* path = new Path(1);
         path->put(s->start.x, s->start.y, s->start.z);
-        if (const VCubicSpline* c = SplineData::asCubicSpline(const_cast<VSplineBase*>(s))) {
+        if (s->order() == 3) {
+            const auto* c = static_cast<const VCubicSpline*>(s);
             if (!drawable(c->control1) || !drawable(c->control2)) {
                 delete path;
                 return false;
@@ -310,6 +311,8 @@ bool Pattern::Data::genOutlineThumbnail(QImage& target, int n) const
 QImage Pattern::outlineImage() const
 {
     const int w = data->width(), h = data->height();
+    if (qint64(w) * h > MaxOutlinePixels)
+        return QImage();
     QImage img = greyImage(w, h);
     PathList paths;
     QRect bounds;

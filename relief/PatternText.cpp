@@ -17,9 +17,6 @@
 
 namespace {
 
-// Outline masks larger than this many pixels are not drawn (the mask, the
-// image and the samples together would take gigabytes).
-constexpr qint64 maxMaskPixels = qint64(1) << 26;
 constexpr double maxMaskCoordinate = 1e8;
 
 bool finite(const QelMath::Rect2d& r)
@@ -186,7 +183,7 @@ QImage Pattern::Data::drawSplineData()
         || std::fabs(box.bottom) > maxMaskCoordinate)
         return QImage();
     const QelMath::Rect2di rect(QelMath::Rect2di(QelMath::Rect2d(box, 1.0)), 3);
-    if (qint64(rect.width()) * rect.height() > maxMaskPixels)
+    if (qint64(rect.width()) * rect.height() > MaxOutlinePixels)
         return QImage();
     std::unique_ptr<unsigned int[]> regions(
         PointPath::genMask(splines->pointPath()->polylines(), rect, false));

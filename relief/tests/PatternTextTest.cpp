@@ -386,10 +386,11 @@ TEST(PatternTextRecord, Version8RecordCarriesTheOutlines)
         EXPECT_EQ(p.data->splines->splines()->count(), 4);
         // Raster text is drawn again from the outlines; nothing else is.
         EXPECT_EQ(p.data->hasSamples(), c.samples);
-        if (c.samples)
+        if (c.samples) {
             EXPECT_EQ(p.boundsRect().size(), QSize(9, 5));
-        else
+        } else {
             EXPECT_EQ(QSize(p.data->width(), p.data->height()), QSize(8, 4));
+        }
         EXPECT_EQ(toHex(saved(p)), toHex(hand)) << c.mode;
     }
 }
@@ -405,8 +406,9 @@ TEST(PatternTextRecord, FileAndLibraryItemRoundTrips)
         ASSERT_TRUE(q.load(a, true));
         ASSERT_TRUE(q.save(b));
         EXPECT_EQ(fileBytes(a), fileBytes(b)) << mode;
-        if (mode == Pattern::Raster)
+        if (mode == Pattern::Raster) {
             EXPECT_EQ(picture(q), picture(p));
+        }
 
         // A library item: the outlines and spacing come with the detail.
         QByteArray header, detail;
@@ -459,10 +461,11 @@ TEST(PatternTextRecord, TextRecordsBelowVersion8NeedTheGlyphGenerator)
         ASSERT_NE(q.data->splines, nullptr);
         EXPECT_NE(q.data->splines, &glyphs);
         EXPECT_EQ(q.data->hasSamples(), mode == Pattern::Raster);
-        if (mode == Pattern::Raster)
+        if (mode == Pattern::Raster) {
             EXPECT_EQ(q.boundsRect().size(), QSize(9, 5));
-        else
+        } else {
             EXPECT_EQ(q.data->width(), 8);
+        }
         // The empty detail's checksum is read too: nothing is left behind.
         EXPECT_TRUE(r.f.assertEOF());
     }
