@@ -87,43 +87,46 @@ struct FakeGlyphs : GlyphGenerator
 };
 
 // The version-8 record of text("O") over an 8 x 4 bar in the given mode,
-// written field by field.
-QByteArray handTextRecord(Pattern::RenderMode mode)
+// written field by field. Its data takes the tag dataTag; with outlineTag
+// set, its outline is only a reference to the one written under that tag.
+void writeHandText(Fio& f, Pattern::RenderMode mode, int dataTag = 0, int outlineTag = -1)
 {
-    return written([&](Fio& f) {
-        f.writeMagic(0x47FE, 2);
-        f.writeString(QStringLiteral("word"));
-        // Header section.
-        f.startMd5();
-        f.writeMagic(0x774F, 8);
-        f.writeInt(0); // tag of the data
-        f.writeByte(0); // text
-        f.writeString(QString::fromLatin1(SystemConstants::defaultPatternHeaderKey));
-        f.startEncrypt(SystemConstants::defaultPatternHeaderSeed);
-        f.writeFloat(0.125);
-        f.writeString(QString::fromLatin1(SystemConstants::defaultPatternDetailKey));
-        f.writeInt(2); // conform
-        f.writeString(QStringLiteral("O"));
-        f.writeFont(QFont(QStringLiteral("Sans"), 20));
-        f.writeInt(1);  // alignment
-        f.writeInt(0);  // character spacing
-        f.writeByte(uint8_t(mode));
-        f.writeInt(0);  // reserved
-        f.writeInt(0);  // arc
-        f.stopEncrypt();
-        Checksum::writeText(&f);
-        // Detail section: the outline record, then the spacing.
-        f.startMd5();
-        f.startEncrypt(SystemConstants::defaultPatternDetailSeed);
-        f.writeMagic(0x5344, 3);
-        f.writeInt(1);                                   // tag of the outline
+    f.writeMagic(0x47FE, 2);
+    f.writeString(QStringLiteral("word"));
+    // Header section.
+    f.startMd5();
+    f.writeMagic(0x774F, 8);
+    f.writeInt(dataTag);
+    f.writeByte(0); // text
+    f.writeString(QString::fromLatin1(SystemConstants::defaultPatternHeaderKey));
+    f.startEncrypt(SystemConstants::defaultPatternHeaderSeed);
+    f.writeFloat(0.125);
+    f.writeString(QString::fromLatin1(SystemConstants::defaultPatternDetailKey));
+    f.writeInt(2); // conform
+    f.writeString(QStringLiteral("O"));
+    f.writeFont(QFont(QStringLiteral("Sans"), 20));
+    f.writeInt(1);  // alignment
+    f.writeInt(0);  // character spacing
+    f.writeByte(uint8_t(mode));
+    f.writeInt(0);  // reserved
+    f.writeInt(0);  // arc
+    f.stopEncrypt();
+    Checksum::writeText(&f);
+    // Detail section: the outline record, then the spacing.
+    f.startMd5();
+    f.startEncrypt(SystemConstants::defaultPatternDetailSeed);
+    f.writeMagic(0x5344, 3);
+    if (outlineTag >= 0) {
+        f.writeInt(outlineTag);
+    } else {
+        f.writeInt(dataTag + 1);                         // tag of the outline
         f.writeInt(mode == Pattern::Centerline ? 1 : 0); // centerline
         f.writeInt(0);                                   // no bit
         f.writeInt(0);                                   // bendGlyphs
         for (double v : {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0})
             f.writeFloat(v); // identity matrix, rotation and translation
         f.writeMagic(0x534C, 2);
-        f.writeInt(2); // tag of the segment list
+        f.writeInt(dataTag + 2); // tag of the segment list
         f.writeInt(4);
         const double corners[5][2] = {{0, 0}, {8, 0}, {8, 4}, {0, 4}, {0, 0}};
         for (int i = 0; i < 4; ++i) {
@@ -133,12 +136,17 @@ QByteArray handTextRecord(Pattern::RenderMode mode)
                 f.writeFloat(v);
         }
         f.writeInt(0); // no source list
-        f.writeInt(1);
-        f.writeInt(2);
-        f.writeInt(0);
-        f.stopEncrypt();
-        Checksum::writeText(&f);
-    });
+    }
+    f.writeInt(1);
+    f.writeInt(2);
+    f.writeInt(0);
+    f.stopEncrypt();
+    Checksum::writeText(&f);
+}
+
+QByteArray handTextRecord(Pattern::RenderMode mode)
+{
+    return written([&](Fio& f) { writeHandText(f, mode); });
 }
 
 SplineData bar()
@@ -393,6 +401,26 @@ TEST(PatternTextRecord, Version8RecordCarriesTheOutlines)
         }
         EXPECT_EQ(toHex(saved(p)), toHex(hand)) << c.mode;
     }
+}
+
+TEST(PatternTextRecord, OutlineReferencedTwiceIsSharedNotOwnedTwice)
+{
+    // Our writer never refers one data's outline from another, but a stream
+    // that does must not leave two owners of one outline object.
+    const QByteArray bytes = written([](Fio& f) {
+        writeHandText(f, Pattern::Vector);
+        writeHandText(f, Pattern::Raster, 3, 1);
+    });
+    Reader r(bytes);
+    auto first = std::make_unique<Pattern>(Pattern::load(&r.f));
+    const Pattern second = Pattern::load(&r.f);
+    ASSERT_NE(second.data, nullptr) << r.f.errorText().toStdString();
+    ASSERT_NE(first->data, nullptr);
+    EXPECT_NE(second.data->splines, first->data->splines);
+    EXPECT_EQ(second.data->splines->splines(), first->data->splines->splines());
+    first.reset();
+    EXPECT_EQ(second.boundsRect().size(), QSize(9, 5));
+    EXPECT_EQ(second.data->splines->splines()->count(), 4);
 }
 
 TEST(PatternTextRecord, FileAndLibraryItemRoundTrips)
