@@ -1,6 +1,8 @@
 #include "relief/Pattern.h"
 
 #include "foundation/SystemConstants.h"
+#include "relief/MooreTrace.h"
+#include "relief/SplineData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -279,11 +281,20 @@ Pattern::Data* Pattern::detach()
         copy = new Data(old->text, old->font, old->alignment, old->inverted, old->arcDegrees,
                         old->renderMode, old->conform, old->splines, true);
         copy->spacing = old->spacing;
-        if (old->hasSamples() && (copy->w != old->w || copy->h != old->h || !copy->hasSamples())) {
-            copy->w = old->w;
-            copy->h = old->h;
-            copy->allocate(false);
+        if (old->splines) {
+            // A private copy of the segments, so that bending this copy's
+            // outlines leaves the other sharers' alone.
+            auto* outlines = new SplineData(old->splines->deepCopy());
+            outlines->setCenterline(old->splines->centerline());
+            copy->setOutlines(outlines);
         }
+        const bool sameSize = copy->w == old->w && copy->h == old->h;
+        copy->w = old->w;
+        copy->h = old->h;
+        if (old->hasSamples())
+            copy->allocate(false); // filled from the old samples below
+        else if (!sameSize)
+            copy->heights.reset();
     }
     if (old->hasSamples())
         std::memcpy(copy->heights.get(), old->heights.get(), old->sampleCount() * sizeof(uint16_t));
@@ -345,6 +356,13 @@ QRect Pattern::boundsRect() const
     if (!data || !data->hasSamples())
         return QRect();
     return findBounds(data->heights.get(), data->w, data->h);
+}
+
+PathList Pattern::trace(int radius, int x0, int y0) const
+{
+    if (!data || !data->hasSamples())
+        return PathList();
+    return mooreTrace(data->heights.get(), data->w, data->h, radius, x0, y0, -1);
 }
 
 bool Pattern::isVector() const

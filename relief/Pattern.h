@@ -22,6 +22,7 @@
 #include <memory>
 
 class Fio;
+class PathList;
 class SplineData;
 class QDataStream;
 
@@ -52,6 +53,9 @@ public:
 
     // Largest height value.
     static constexpr int MaxHeight = 16384;
+    // Outline masks and pictures larger than this many pixels are not drawn
+    // (mask, image and samples together would take gigabytes).
+    static constexpr qint64 MaxOutlinePixels = qint64(1) << 26;
 
     class Data
     {
@@ -171,6 +175,9 @@ public:
     bool setRenderMode(RenderMode mode);
 
     QRect boundsRect() const;
+    // The outlines of the non-zero region of the map, traced with a pen of
+    // the given radius and moved by (x0, y0); empty without samples.
+    PathList trace(int radius, int x0, int y0) const;
     bool isVector() const;
     QList<QPoint> vectorSpacing() const;
     void setVdata(SplineData* outlines);

@@ -495,6 +495,8 @@ Pattern::Data* Pattern::Data::loadOldVers(Fio* f, unsigned short version, bool h
         if (detail) {
             if (!d->makeGlyphs(f))
                 return nullptr;
+            if (d->splines)
+                d->initVdata(d->splines, d->renderMode, detail);
         }
     }
     d->recordVersion = version;
@@ -553,7 +555,7 @@ Pattern Pattern::load(Pattern* into, Fio* f, bool header, bool detail)
     if (!d)
         return Pattern();
     p->adopt(d);
-    if (d->splines && d->isText())
+    if (d->splines)
         d->initVdata(d->splines, d->renderMode, detail);
     if (registered)
         *registered = *p;

@@ -3,15 +3,22 @@
 #include "relief/Pattern.h"
 
 #include "foundation/Md5.h"
+#include "relief/Path.h"
+#include "relief/SplineData.h"
 
 #include <QColor>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 const QRgb transparentWhite = qRgba(255, 255, 255, 0);
 const QColor reliefColour(0x45, 0x2E, 0x16);
+const QRgb sienna = qRgb(0xA0, 0x52, 0x2D);
+// Outline coordinates beyond this are not turned into pictures: a tool path
+// steps one cell at a time.
+constexpr double maxPictureCoordinate = double(1 << 20);
 
 QImage greyImage(int w, int h)
 {
@@ -23,6 +30,63 @@ QImage greyImage(int w, int h)
     img.setColorTable(table);
     img.fill(0);
     return img;
+}
+
+bool drawable(const QelMath::Point3d& p)
+{
+    return std::fabs(p.x) <= maxPictureCoordinate && std::fabs(p.y) <= maxPictureCoordinate
+           && std::fabs(p.z) <= maxPictureCoordinate;
+}
+
+// One tool path (scale 1) per segment of the outline, spacers and markers
+// included, in the segments' own coordinates, and the union of their bounds
+// rounded half away from zero. False when a point is too far out to draw.
+bool segmentPaths(const SplineData* outline, PathList& paths, QRect& bounds)
+{
+    bool any = false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    for (const VSplineBase* s : *outline->splines()) {
+        if (!drawable(s->start) || !drawable(s->end))
+            return false;
+        auto* path = new Path(1);
+        path->put(s->start.x, s->start.y, s->start.z);
+        if (s->order() == 3) {
+            const auto* c = static_cast<const VCubicSpline*>(s);
+            if (!drawable(c->control1) || !drawable(c->control2)) {
+                delete path;
+                return false;
+            }
+            path->putBezier(c->control1.x, c->control1.y, c->control1.z, c->control2.x,
+                            c->control2.y, c->control2.z, c->end.x, c->end.y, c->end.z);
+        } else {
+            path->put(s->end.x, s->end.y, s->end.z);
+        }
+        path->end();
+        paths.append(path);
+        if (path->isEmpty())
+            continue;
+        const int l = int(std::lround(path->minX())), t = int(std::lround(path->minY()));
+        const int r = int(std::lround(path->maxX())), b = int(std::lround(path->maxY()));
+        left = any ? std::min(left, l) : l;
+        top = any ? std::min(top, t) : t;
+        right = any ? std::max(right, r) : r;
+        bottom = any ? std::max(bottom, b) : b;
+        any = true;
+    }
+    bounds = QRect(QPoint(left, top), QPoint(right, bottom));
+    return true;
+}
+
+// Calls visit(x, y) for every grid point of every path.
+template <class Visit>
+void eachPoint(const PathList& paths, Visit visit)
+{
+    for (int i = 0; i < paths.count(); ++i) {
+        PathIterator it(paths.at(i));
+        int x, y;
+        for (bool ok = it.first(x, y); ok; ok = it.next(x, y))
+            visit(x, y);
+    }
 }
 
 } // namespace
@@ -88,8 +152,10 @@ QImage Pattern::getImage() const
 {
     if (!data)
         return QImage();
-    if (!data->hasSamples())
+    if (data->splines)
         return outlineImage();
+    if (!data->hasSamples())
+        return QImage();
     const int w = data->w, h = data->h;
     QImage img = greyImage(w, h);
     const uint16_t* s = data->heights.get();
@@ -219,4 +285,42 @@ void Pattern::importImg(const QImage& image, int w, int h, float stepX, float st
 int Pattern::rgbToGrey(int r, int g, int b)
 {
     return int(0.3f * r + 0.59f * g + 0.11f * b);
+}
+
+bool Pattern::Data::genOutlineThumbnail(QImage& target, int n) const
+{
+    if (!splines)
+        return false;
+    PathList paths;
+    QRect bounds;
+    if (!segmentPaths(splines, paths, bounds))
+        return false;
+    if (target.width() != n || target.height() != n || !target.hasAlphaChannel())
+        target = QImage(n, n, QImage::Format_ARGB32);
+    target.fill(qRgba(255, 255, 255, 0));
+    const long long spanX = (long long)bounds.right() - bounds.left() + 1;
+    const long long spanY = (long long)bounds.bottom() - bounds.top() + 1;
+    eachPoint(paths, [&](int x, int y) {
+        const long long px = n * (long long)x / spanX, py = n * (long long)y / spanY;
+        if (px >= 0 && px < n && py >= 0 && py < n)
+            target.setPixel(int(px), int(py), sienna);
+    });
+    return true;
+}
+
+QImage Pattern::outlineImage() const
+{
+    const int w = data->width(), h = data->height();
+    if (qint64(w) * h > MaxOutlinePixels)
+        return QImage();
+    QImage img = greyImage(w, h);
+    PathList paths;
+    QRect bounds;
+    if (!segmentPaths(data->splines, paths, bounds))
+        return img;
+    eachPoint(paths, [&](int x, int y) {
+        if (x >= 0 && x < w && y >= 0 && y < h)
+            img.scanLine(y)[x] = 1;
+    });
+    return img;
 }

@@ -489,16 +489,21 @@ bool SplineData::save(Fio* f) const
     return !m_sourceSplines || m_sourceSplines->save(f);
 }
 
-SplineData* SplineData::load(Fio* f)
+SplineData* SplineData::load(Fio* f, bool* wasKnown)
 {
+    if (wasKnown)
+        *wasKnown = false;
     const unsigned short version = f->readVerifyMagic(Magic::SplineData, MagicVersion::SplineData);
     if (!version)
         return nullptr;
     void* known = nullptr;
     if (!f->readTag(Magic::SplineData, known))
         return nullptr;
-    if (known)
+    if (known) {
+        if (wasKnown)
+            *wasKnown = true;
         return static_cast<SplineData*>(known);
+    }
 
     std::unique_ptr<SplineData> sd(new SplineData);
     int id;

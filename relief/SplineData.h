@@ -165,8 +165,9 @@ public:
                                           double u);
 
     bool save(Fio* f) const;
-    // A new outline, or the outline read before under the same tag.
-    static SplineData* load(Fio* f);
+    // A new outline, or the outline read before under the same tag (then
+    // *known is set, and the outline still belongs to whoever read it first).
+    static SplineData* load(Fio* f, bool* known = nullptr);
 
     static VLinearSpline* asLinearSpline(VSplineBase* s);
     static VQuadraticSpline* asQuadraticSpline(VSplineBase* s);

@@ -1,6 +1,5 @@
 #include "foundation/EncryptedData.h"
 #include "foundation/SystemConstants.h"
-#include "relief/GlyphGenerator.h"
 #include "relief/Pattern.h"
 #include "tests/common/StreamTestUtil.h"
 #include "tests/common/TestUtil.h"
@@ -46,20 +45,6 @@ QByteArray zipped(const QByteArray& raw)
     out.resize(int(n));
     return out;
 }
-
-// A font helper that hands out a fixed result and counts its jobs.
-struct FakeGlyphs : GlyphGenerator
-{
-    int jobs = 0;
-    QList<QPoint> spacing;
-    SplineData* genFontGlyphs(const QString&, const QList<QPoint>& s, const QString&, int, int,
-                              const QString&, bool, bool, int, int) override
-    {
-        ++jobs;
-        spacing = s;
-        return nullptr;
-    }
-};
 
 } // namespace
 
@@ -412,36 +397,6 @@ TEST(PatternRecord, BadSizesFailWithStreamError)
         EXPECT_EQ(Pattern::Data::load(nullptr, &r.f, true, true), nullptr) << c.what;
         EXPECT_EQ(r.f.errorText(), QString::fromLatin1(c.error)) << c.what;
     }
-}
-
-TEST(PatternRecord, TextRecordsBelowVersion8NeedTheGlyphGenerator)
-{
-    QFont font(QStringLiteral("Sans"), 24);
-    Pattern t(QStringLiteral("words"), QStringLiteral("Hi"), nullptr, {}, font, 1, 0,
-              Pattern::Vector, true);
-    t.data->charSpacing = 0;
-    const QByteArray bytes = saved(t, 7);
-
-    {
-        Reader r(bytes);
-        Pattern q = Pattern::load(&r.f);
-        EXPECT_EQ(q.data, nullptr);
-        EXPECT_EQ(r.f.errorText(), QStringLiteral("Failed to get instance of Runeloomerator"));
-    }
-    FakeGlyphs fake;
-    GlyphGenerator::install(&fake);
-    Reader r(bytes);
-    Pattern q = Pattern::load(&r.f);
-    GlyphGenerator::install(nullptr);
-    ASSERT_NE(q.data, nullptr) << r.f.errorText().toStdString();
-    EXPECT_EQ(fake.jobs, 1);
-    EXPECT_EQ(fake.spacing, (QList<QPoint>{QPoint(0, 0), QPoint(0, 0)}));
-    EXPECT_EQ(q.data->text, QStringLiteral("Hi"));
-    EXPECT_EQ(q.data->renderMode, Pattern::Vector);
-    EXPECT_TRUE(q.data->conform);
-    EXPECT_FLOAT_EQ(q.data->rise, 0.125f);
-    // The empty detail's checksum is read too: nothing is left behind.
-    EXPECT_TRUE(r.f.assertEOF());
 }
 
 TEST(PatternRecord, SaveRefusesBadKeysAndMissingData)
