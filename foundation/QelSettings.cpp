@@ -89,13 +89,14 @@ QString QelSettings::libraryDir()
     const QString home = QDir::homePath();
     QString result = home;
     if (QDir(home).exists()) {
-        QString base = home + QStringLiteral("/Library");
-        if (!QDir(base).exists() && !QDir().mkpath(base))
-            base = home;
-        const QString lib = base + QLatin1Char('/') +
-                            (gIsBeta ? QStringLiteral("TessellanInt") : QStringLiteral("Tessellan"));
-        if (QDir(lib).exists() || QDir().mkpath(lib))
-            result = lib;
+        // Without a "Library" folder the data stays in the home folder itself.
+        const QString base = home + QStringLiteral("/Library");
+        if (QDir(base).exists() || QDir().mkpath(base)) {
+            const QString lib = base + QLatin1Char('/') +
+                                (gIsBeta ? QStringLiteral("TessellanInt") : QStringLiteral("Tessellan"));
+            if (QDir(lib).exists() || QDir().mkpath(lib))
+                result = lib;
+        }
     }
     sLibraryDir = result;
     return sLibraryDir;

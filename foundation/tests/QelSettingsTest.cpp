@@ -54,6 +54,18 @@ TEST_F(QelSettingsTest, ReleaseDomainAndLibraryFolder)
     EXPECT_TRUE(QDir(QelSettings::libraryDir()).exists());
 }
 
+TEST_F(QelSettingsTest, LibraryFolderFallsBackToHome)
+{
+    // A plain file where a folder should be cannot become that folder.
+    for (const char* blocker : {"Library", "Library/Tessellan"}) {
+        QDir(m_home).removeRecursively();
+        QDir().mkpath(m_home);
+        touch(m_home + QLatin1Char('/') + QLatin1String(blocker));
+        QelSettings::resetCaches();
+        EXPECT_EQ(QelSettings::libraryDir(), m_home) << blocker;
+    }
+}
+
 TEST_F(QelSettingsTest, BetaFlagSelectsTheBetaDomainAndFolder)
 {
     {
