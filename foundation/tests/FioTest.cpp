@@ -232,6 +232,40 @@ TEST(Fio, TagErrors)
     }
 }
 
+namespace {
+
+QStringList g_warnings;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+
+} // namespace
+
+TEST(Fio, RefusedHeadsAndTagsLogAWarning)
+{
+    struct Case { const char* bytes; bool tag; const char* warning; };
+    const Case cases[] = {
+        {"1E 59 00 01", false, "FIO readVerify: bad magic 1e59 / 1e58"},
+        {"1E 58 00 13", false, "FIO readVerify: bad version 19 / 18"},
+        {"00 00 00 05", true, "FIO readTag: bad id 5 / 0"},
+    };
+    for (const Case& c : cases) {
+        g_warnings.clear();
+        QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+        Reader r(hex(c.bytes));
+        void* obj = nullptr;
+        if (c.tag)
+            EXPECT_FALSE(r.f.readTag(0x1E58, obj));
+        else
+            EXPECT_EQ(r.f.readVerifyMagic(0x1E58, 18), 0);
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(g_warnings, QStringList(QString::fromLatin1(c.warning))) << c.bytes;
+    }
+}
+
 TEST(Fio, StreamStateErrors)
 {
     QByteArray one = hex("01 02");
@@ -306,6 +340,12 @@ TEST(Fio, ImagesArePngWithCheckedLength)
         EXPECT_FALSE(bad.f.readImage(out)) << c.bytes;
         EXPECT_EQ(bad.f.errorText(), c.error) << c.bytes;
     }
+
+    QByteArray none = written([](Fio& f) {
+        EXPECT_FALSE(f.writeImage(QImage()));
+        EXPECT_EQ(f.errorText(), QStringLiteral("Image encoding failure"));
+    });
+    EXPECT_TRUE(none.isEmpty());
 }
 
 TEST(Fio, FontsRoundTripAndOlderDescriptionsLoad)
