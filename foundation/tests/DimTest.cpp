@@ -85,12 +85,12 @@ TEST(Dim, SavedAsMarkerAndDecimalText)
 
 TEST(Dim, LoadsTheOlderFixedPointForm)
 {
-    struct Case { const char* bytes; bool ok; double value; };
+    struct Case { const char* bytes; bool ok; double value; const char* error; };
     const Case cases[] = {
-        {"00 80 00 00 01 80", true, 3.0},       // 384 / 128
-        {"00 32 FF FF FF CE", true, -1.0},      // -50 / 50
-        {"00 00 00 00 00 05", false, 0.0},      // divisor 0 is refused
-        {"00 80 00 00", false, 0.0},            // cut short
+        {"00 80 00 00 01 80", true, 3.0, nullptr},       // 384 / 128
+        {"00 32 FF FF FF CE", true, -1.0, nullptr},      // -50 / 50
+        {"00 00 00 00 00 05", false, 0.0, badMagic},     // divisor 0 is refused
+        {"00 80 00 00", false, 0.0, "Premature end-of-file"}, // cut short
     };
     for (const Case& c : cases) {
         QByteArray bytes = hex(c.bytes);
@@ -101,6 +101,6 @@ TEST(Dim, LoadsTheOlderFixedPointForm)
         if (c.ok)
             EXPECT_DOUBLE_EQ(d.value(), c.value);
         else
-            EXPECT_TRUE(f.hasError());
+            EXPECT_EQ(f.errorText(), QString::fromLatin1(c.error)) << c.bytes;
     }
 }
