@@ -68,6 +68,9 @@ TEST_F(PatternTransform, TrimInvertMirror)
     EXPECT_EQ(samples(inv.invert()), (Map{3, 4}));
     Pattern none(QStringLiteral("none"));
     EXPECT_EQ(none.invert().data, nullptr);
+    Pattern understated = make(2, 1, {3, 9});
+    understated.setDepth(5);
+    EXPECT_EQ(samples(understated.invert()), (Map{3, 1}));
 
     const Pattern m = make(2, 2, {1, 2, 3, 4});
     EXPECT_EQ(samples(m.mirror(1)), (Map{2, 1, 4, 3}));
