@@ -134,6 +134,12 @@ TEST_F(PatternTransform, ScaleKeepsEdgesSharp)
     EXPECT_TRUE(sawZero && sawRelief);
     EXPECT_FLOAT_EQ(up.data->rise, float(0.25 * std::sqrt(13.0 * 7) / std::sqrt(8.0 * 4)));
 
+    // Bilinear inside, linear along the last column and row, the corner
+    // sample as it is.
+    const Pattern square = make(2, 2, {100, 200, 300, 400});
+    EXPECT_EQ(samples(square.scale2(3, 3, false)),
+              (Map{100, 167, 200, 233, 300, 333, 300, 367, 400}));
+
     const Pattern ramp = make(3, 1, {100, 200, 9000});
     EXPECT_EQ(samples(ramp.scale2(3, 1, true)), (Map{1, 1, 16384}));
     const Pattern empty = p.scale2(0, 0, false);
@@ -157,6 +163,26 @@ TEST_F(PatternTransform, Tilt)
     EXPECT_FLOAT_EQ(ramp.data->rise, float(4.0 / 128));
     // Flat and untilted: a flat result at full height, no division by zero.
     EXPECT_EQ(samples(flat.tilt(0, 0, false, nullptr)), (Map{16384, 16384, 16384, 16384}));
+
+    // A ramp 100, 200, 300 (depth 300, rise 0.25, 128 per inch: k = 9.375)
+    // tilted by 45 degrees about y. With clip, what falls below the lowest
+    // source height drops out; without, the scale follows the new range.
+    struct Case { double angle; bool clip; Map out; double scale; };
+    const Case cases[] = {
+        {45, true, {1, 8193, 16384}, 2.0},
+        {-45, true, {0, 6984, 16384}, 2.0},
+        {45, false, {1, 8193, 16384}, 2.0 * 181.25 / 200},
+    };
+    for (const Case& c : cases) {
+        Pattern ramp3 = make(3, 1, {100, 200, 300});
+        double scale = 2.0;
+        const Pattern t = ramp3.tilt(c.angle, 0, c.clip, &scale);
+        EXPECT_EQ(samples(t), c.out) << c.angle << c.clip;
+        EXPECT_NEAR(scale, c.scale, 1e-9) << c.angle << c.clip;
+        EXPECT_EQ(t.data->depth, 16384);
+        EXPECT_FLOAT_EQ(t.data->rise, 0.25f);
+        EXPECT_EQ(samples(ramp3), (Map{100, 200, 300}));
+    }
 
     double scale = 2.0;
     Pattern two = make(2, 1, {100, 200});
