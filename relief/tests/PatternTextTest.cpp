@@ -3,6 +3,7 @@
 #include "relief/GlyphGenerator.h"
 #include "relief/Path.h"
 #include "relief/Pattern.h"
+#include "relief/PatternDrag.h"
 #include "relief/SplineData.h"
 #include "tests/common/StreamTestUtil.h"
 #include "tests/common/TestUtil.h"
@@ -343,6 +344,20 @@ TEST_F(PatternText, OutlinePictures)
     EXPECT_EQ(img.pixelIndex(0, 10), 1);
     EXPECT_EQ(img.pixelIndex(15, 7), 1);
     EXPECT_EQ(img.pixelIndex(15, 20), 0);
+}
+
+TEST_F(PatternText, DraggedRasterTextIsDrawnAgain)
+{
+    // The drag carries the text's outlines, not its samples; the receiver
+    // draws the height map again.
+    const Pattern p = text(ring(), Pattern::Raster);
+    PatternDrag drag(p);
+    Pattern target;
+    ASSERT_TRUE(PatternDrag::decode(&drag, &target));
+    EXPECT_NE(target.data, p.data);
+    ASSERT_NE(target.data->splines, nullptr);
+    EXPECT_EQ(target.data->text, QStringLiteral("O"));
+    EXPECT_EQ(picture(target), picture(p));
 }
 
 TEST(PatternTrace, OutlinesOfTheRelief)

@@ -83,10 +83,18 @@ TEST_F(PatternTransform, Rotate)
 {
     Pattern p = make(3, 2, {1, 2, 3, 4, 5, 6});
     EXPECT_EQ(samples(p.rotate(0, false)), (Map{1, 2, 3, 4, 5, 6}));
+    struct Case { int degrees; int w, h; Map out; };
+    const Case cases[] = {
+        {90, 2, 3, {3, 6, 2, 5, 1, 4}},
+        {180, 3, 2, {6, 5, 4, 3, 2, 1}},
+        {-90, 2, 3, {4, 1, 5, 2, 6, 3}},
+    };
+    for (const Case& c : cases) {
+        const Pattern t = p.rotate(c.degrees, false);
+        EXPECT_EQ(QSize(t.data->w, t.data->h), QSize(c.w, c.h)) << c.degrees;
+        EXPECT_EQ(samples(t), c.out) << c.degrees;
+    }
     const Pattern r = p.rotate(90, false);
-    EXPECT_EQ(r.data->w, 2);
-    EXPECT_EQ(r.data->h, 3);
-    EXPECT_EQ(samples(r), (Map{3, 6, 2, 5, 1, 4}));
     EXPECT_EQ(r.name, QStringLiteral("src"));
     EXPECT_EQ(p.rotateDim(0), QSize(3, 2));
 
