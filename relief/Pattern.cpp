@@ -133,6 +133,17 @@ void Pattern::Data::fix(bool invert, int percent)
     depth = std::clamp(int(16383 * f) + 1, 1, int(MaxHeight));
 }
 
+void Pattern::Data::copyFields(const Data& from)
+{
+    depth = from.depth;
+    rise = from.rise;
+    resolution = from.resolution;
+    recordVersion = from.recordVersion;
+    recordKind = from.recordKind;
+    fullDepth = from.fullDepth;
+    conform = from.conform;
+}
+
 // ---- Pattern ----
 
 Pattern::Pattern(const QString& name)
@@ -298,13 +309,7 @@ Pattern::Data* Pattern::detach()
     }
     if (old->hasSamples())
         std::memcpy(copy->heights.get(), old->heights.get(), old->sampleCount() * sizeof(uint16_t));
-    copy->depth = old->depth;
-    copy->rise = old->rise;
-    copy->resolution = old->resolution;
-    copy->recordVersion = old->recordVersion;
-    copy->recordKind = old->recordKind;
-    copy->fullDepth = old->fullDepth;
-    copy->conform = old->conform;
+    copy->copyFields(*old);
     data = copy;
     --old->refCount;
     return old;

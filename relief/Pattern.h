@@ -124,6 +124,9 @@ public:
     private:
         friend class Pattern;
         QSize outlineSize() const;
+        // Copies depth, rise, resolution, record version and kind and the
+        // two flags.
+        void copyFields(const Data& from);
         // Replaces the outlines by made (taken over; may be null).
         void setOutlines(SplineData* made);
         bool writeOutlines(Fio* f) const;

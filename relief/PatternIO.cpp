@@ -596,6 +596,23 @@ bool Pattern::unloadDetail()
 {
     if (!data)
         return false;
-    adopt(new Data(data->width(), data->height(), nullptr, false));
+    // A new data without samples or outlines (sharers keep theirs). It keeps
+    // what the header gave: a detail is accepted only for the header it
+    // belongs to (version, kind, detail key), so the item can load its
+    // detail again later.
+    const Data* old = data;
+    Data* d = old->isText() ? new Data(old->text, old->font, old->alignment, old->inverted,
+                                       old->arcDegrees, old->renderMode, old->conform, nullptr,
+                                       false)
+                            : new Data(0, 0, old, false);
+    d->w = old->width();
+    d->h = old->height();
+    d->copyFields(*old);
+    d->charSpacing = old->charSpacing;
+    if (old->thumbnail)
+        d->thumbnail.reset(new QImage(*old->thumbnail));
+    d->headerKey = old->headerKey;
+    d->detailKey = old->detailKey;
+    adopt(d);
     return true;
 }

@@ -104,8 +104,10 @@ Pattern Pattern::invert() const
         const uint16_t* s = data->heights.get();
         uint16_t* t = r.data->heights.get();
         const size_t n = data->sampleCount();
+        // A sample above the stated depth (an inconsistent record) stays
+        // inside rather than wrapping round.
         for (size_t i = 0; i < n; ++i)
-            t[i] = s[i] ? uint16_t(data->depth + 1 - s[i]) : 0;
+            t[i] = s[i] ? uint16_t(std::max(data->depth + 1 - s[i], 1)) : 0;
         return r;
     });
 }

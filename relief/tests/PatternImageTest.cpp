@@ -88,7 +88,9 @@ TEST(PatternImage, ContentSum)
     Pattern a(QStringLiteral("a"), 2, 1, Map{1, 0x0203}.data());
     Pattern b(QStringLiteral("b"), 2, 1, Map{1, 0x0203}.data());
     Pattern c(QStringLiteral("c"), 2, 1, Map{1, 0x0302}.data());
-    EXPECT_EQ(a.md5Sum().size(), 32);
+    // Each sample high byte first: the section digest (bit count at block
+    // bytes 55 to 62) of 00 01 02 03, in lower case.
+    EXPECT_EQ(a.md5Sum(), QStringLiteral("411b7158f86819f922ba7362b94c3393"));
     EXPECT_EQ(a.md5Sum(), b.md5Sum());
     EXPECT_NE(a.md5Sum(), c.md5Sum());
     Pattern none(QStringLiteral("n"));

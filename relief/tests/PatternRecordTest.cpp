@@ -165,10 +165,23 @@ TEST(PatternRecord, TwoStreamsCarryHeaderAndDetail)
     }
     EXPECT_EQ(samples(item), samples(p));
 
-    // Unloading keeps the size; a detail of another version is refused.
+    // Unloading keeps the size and what the header gave, so the detail
+    // loads again; a sharer keeps its samples.
+    Pattern sharer(item);
+    const int idBefore = item.data->uniqueId;
     EXPECT_TRUE(item.unloadDetail());
     EXPECT_FALSE(item.data->hasSamples());
+    EXPECT_NE(item.data->uniqueId, idBefore);
     EXPECT_EQ(item.data->h, 10);
+    EXPECT_FLOAT_EQ(item.data->rise, 0.5f);
+    EXPECT_EQ(item.data->recordVersion, 7);
+    EXPECT_EQ(samples(sharer), samples(p));
+    {
+        Reader d(detail);
+        ASSERT_TRUE(item.loadDetail(&d.f)) << d.f.errorText().toStdString();
+    }
+    EXPECT_EQ(samples(item), samples(p));
+    // A detail of another version is refused.
     QByteArray detail8;
     {
         QByteArray h8;

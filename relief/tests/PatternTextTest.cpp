@@ -3,6 +3,7 @@
 #include "relief/GlyphGenerator.h"
 #include "relief/Path.h"
 #include "relief/Pattern.h"
+#include "relief/PatternDrag.h"
 #include "relief/SplineData.h"
 #include "tests/common/StreamTestUtil.h"
 #include "tests/common/TestUtil.h"
@@ -345,6 +346,20 @@ TEST_F(PatternText, OutlinePictures)
     EXPECT_EQ(img.pixelIndex(15, 20), 0);
 }
 
+TEST_F(PatternText, DraggedRasterTextIsDrawnAgain)
+{
+    // The drag carries the text's outlines, not its samples; the receiver
+    // draws the height map again.
+    const Pattern p = text(ring(), Pattern::Raster);
+    PatternDrag drag(p);
+    Pattern target;
+    ASSERT_TRUE(PatternDrag::decode(&drag, &target));
+    EXPECT_NE(target.data, p.data);
+    ASSERT_NE(target.data->splines, nullptr);
+    EXPECT_EQ(target.data->text, QStringLiteral("O"));
+    EXPECT_EQ(picture(target), picture(p));
+}
+
 TEST(PatternTrace, OutlinesOfTheRelief)
 {
     std::vector<uint16_t> map(25, 0);
@@ -455,6 +470,17 @@ TEST(PatternTextRecord, FileAndLibraryItemRoundTrips)
         EXPECT_EQ(item.data->splines->splines()->count(), 8);
         EXPECT_EQ(item.vectorSpacing(), p.vectorSpacing());
         EXPECT_EQ(item.data->hasSamples(), mode == Pattern::Raster);
+
+        // Unloaded, the item is still text and takes its detail again.
+        ASSERT_TRUE(item.unloadDetail());
+        EXPECT_EQ(item.data->splines, nullptr);
+        EXPECT_FALSE(item.data->hasSamples());
+        EXPECT_EQ(item.data->text, p.data->text);
+        EXPECT_EQ(item.data->renderMode, mode);
+        Reader again(detail);
+        ASSERT_TRUE(item.loadDetail(&again.f)) << again.f.errorText().toStdString();
+        ASSERT_NE(item.data->splines, nullptr);
+        EXPECT_EQ(item.data->hasSamples(), mode == Pattern::Raster);
     }
 }
 
@@ -497,4 +523,54 @@ TEST(PatternTextRecord, TextRecordsBelowVersion8NeedTheGlyphGenerator)
         // The empty detail's checksum is read too: nothing is left behind.
         EXPECT_TRUE(r.f.assertEOF());
     }
+}
+
+TEST(PatternTextRecord, PlainOldTextKindsLoad)
+{
+    // Versions 1 to 3: kind 1 holds text, font and alignment; kinds 5 and 6
+    // add the character spacing and the render mode; kind 6 an ignored int
+    // and the arc. The outlines come from the glyph generator.
+    struct Case { int kind; int spacing; int mode; int arc; };
+    const Case cases[] = {{1, 0, 0, 0}, {5, 3, 1, 0}, {6, 4, 2, 30}};
+    const SplineData glyphs = bar();
+    FakeGlyphs fake;
+    fake.outlines = &glyphs;
+    GlyphGenerator::install(&fake);
+    for (const Case& c : cases) {
+        const QByteArray bytes = written([&](Fio& f) {
+            f.writeMagic(0x47FE, 2);
+            f.writeString(QStringLiteral("old text"));
+            f.writeMagic(0x774F, 3);
+            f.writeInt(0);
+            f.writeByte(uint8_t(c.kind));
+            f.writeFloat(0.375);
+            f.writeString(QStringLiteral("Ab"));
+            f.writeFont(QFont(QStringLiteral("Sans"), 18));
+            f.writeInt(68);
+            if (c.kind >= 5) {
+                f.writeInt(c.spacing);
+                f.writeByte(uint8_t(c.mode));
+            }
+            if (c.kind == 6) {
+                f.writeInt(777);
+                f.writeInt(c.arc);
+            }
+        });
+        Reader r(bytes);
+        Pattern p = Pattern::load(&r.f);
+        ASSERT_NE(p.data, nullptr) << c.kind << r.f.errorText().toStdString();
+        EXPECT_TRUE(r.f.assertEOF()) << c.kind;
+        EXPECT_EQ(p.data->text, QStringLiteral("Ab"));
+        EXPECT_EQ(p.data->alignment, 68);
+        EXPECT_EQ(p.data->renderMode, Pattern::RenderMode(c.mode)) << c.kind;
+        EXPECT_EQ(p.data->arcDegrees, c.arc) << c.kind;
+        EXPECT_EQ(p.vectorSpacing(), (QList<QPoint>{QPoint(c.spacing, 0), QPoint(c.spacing, 0)}));
+        EXPECT_FLOAT_EQ(p.data->rise, 0.375f);
+        EXPECT_EQ(p.data->recordKind, c.kind);
+        EXPECT_FALSE(p.data->conform);
+        ASSERT_NE(p.data->splines, nullptr);
+        EXPECT_EQ(p.data->hasSamples(), c.mode == 0) << c.kind;
+    }
+    GlyphGenerator::install(nullptr);
+    EXPECT_EQ(fake.jobs, 3);
 }

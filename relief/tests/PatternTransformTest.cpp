@@ -68,6 +68,9 @@ TEST_F(PatternTransform, TrimInvertMirror)
     EXPECT_EQ(samples(inv.invert()), (Map{3, 4}));
     Pattern none(QStringLiteral("none"));
     EXPECT_EQ(none.invert().data, nullptr);
+    Pattern understated = make(2, 1, {3, 9});
+    understated.setDepth(5);
+    EXPECT_EQ(samples(understated.invert()), (Map{3, 1}));
 
     const Pattern m = make(2, 2, {1, 2, 3, 4});
     EXPECT_EQ(samples(m.mirror(1)), (Map{2, 1, 4, 3}));
@@ -80,10 +83,18 @@ TEST_F(PatternTransform, Rotate)
 {
     Pattern p = make(3, 2, {1, 2, 3, 4, 5, 6});
     EXPECT_EQ(samples(p.rotate(0, false)), (Map{1, 2, 3, 4, 5, 6}));
+    struct Case { int degrees; int w, h; Map out; };
+    const Case cases[] = {
+        {90, 2, 3, {3, 6, 2, 5, 1, 4}},
+        {180, 3, 2, {6, 5, 4, 3, 2, 1}},
+        {-90, 2, 3, {4, 1, 5, 2, 6, 3}},
+    };
+    for (const Case& c : cases) {
+        const Pattern t = p.rotate(c.degrees, false);
+        EXPECT_EQ(QSize(t.data->w, t.data->h), QSize(c.w, c.h)) << c.degrees;
+        EXPECT_EQ(samples(t), c.out) << c.degrees;
+    }
     const Pattern r = p.rotate(90, false);
-    EXPECT_EQ(r.data->w, 2);
-    EXPECT_EQ(r.data->h, 3);
-    EXPECT_EQ(samples(r), (Map{3, 6, 2, 5, 1, 4}));
     EXPECT_EQ(r.name, QStringLiteral("src"));
     EXPECT_EQ(p.rotateDim(0), QSize(3, 2));
 
@@ -131,6 +142,12 @@ TEST_F(PatternTransform, ScaleKeepsEdgesSharp)
     EXPECT_TRUE(sawZero && sawRelief);
     EXPECT_FLOAT_EQ(up.data->rise, float(0.25 * std::sqrt(13.0 * 7) / std::sqrt(8.0 * 4)));
 
+    // Bilinear inside, linear along the last column and row, the corner
+    // sample as it is.
+    const Pattern square = make(2, 2, {100, 200, 300, 400});
+    EXPECT_EQ(samples(square.scale2(3, 3, false)),
+              (Map{100, 167, 200, 233, 300, 333, 300, 367, 400}));
+
     const Pattern ramp = make(3, 1, {100, 200, 9000});
     EXPECT_EQ(samples(ramp.scale2(3, 1, true)), (Map{1, 1, 16384}));
     const Pattern empty = p.scale2(0, 0, false);
@@ -154,6 +171,26 @@ TEST_F(PatternTransform, Tilt)
     EXPECT_FLOAT_EQ(ramp.data->rise, float(4.0 / 128));
     // Flat and untilted: a flat result at full height, no division by zero.
     EXPECT_EQ(samples(flat.tilt(0, 0, false, nullptr)), (Map{16384, 16384, 16384, 16384}));
+
+    // A ramp 100, 200, 300 (depth 300, rise 0.25, 128 per inch: k = 9.375)
+    // tilted by 45 degrees about y. With clip, what falls below the lowest
+    // source height drops out; without, the scale follows the new range.
+    struct Case { double angle; bool clip; Map out; double scale; };
+    const Case cases[] = {
+        {45, true, {1, 8193, 16384}, 2.0},
+        {-45, true, {0, 6984, 16384}, 2.0},
+        {45, false, {1, 8193, 16384}, 2.0 * 181.25 / 200},
+    };
+    for (const Case& c : cases) {
+        Pattern ramp3 = make(3, 1, {100, 200, 300});
+        double scale = 2.0;
+        const Pattern t = ramp3.tilt(c.angle, 0, c.clip, &scale);
+        EXPECT_EQ(samples(t), c.out) << c.angle << c.clip;
+        EXPECT_NEAR(scale, c.scale, 1e-9) << c.angle << c.clip;
+        EXPECT_EQ(t.data->depth, 16384);
+        EXPECT_FLOAT_EQ(t.data->rise, 0.25f);
+        EXPECT_EQ(samples(ramp3), (Map{100, 200, 300}));
+    }
 
     double scale = 2.0;
     Pattern two = make(2, 1, {100, 200});
