@@ -67,6 +67,7 @@ void Fio::reset()
     m_error = QString();
     m_warningShown = false;
     clearTags();
+    m_owned.clear();
 }
 
 bool Fio::open(const QString& path, Mode mode)

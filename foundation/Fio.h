@@ -153,6 +153,9 @@ public:
     bool setTag(int id, unsigned short magic, void* object);
     bool findTag(unsigned short magic, const void* object) const;
     void clearTags();
+    // Keeps an object that a reader registered under a tag alive until the
+    // stream is opened again or destroyed; the tag table itself owns nothing.
+    void own(std::shared_ptr<void> object) { m_owned.push_back(std::move(object)); }
 
     // Keeps only the first error text.
     void setError(const QString& text);
@@ -187,4 +190,5 @@ private:
     std::vector<std::unique_ptr<Lfsr>> m_lfsr;
     QMap<QPair<const void*, unsigned short>, Ref*> m_tags;
     std::vector<unsigned char> m_scratch;
+    std::vector<std::shared_ptr<void>> m_owned;
 };

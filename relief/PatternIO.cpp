@@ -515,7 +515,7 @@ Pattern Pattern::load(Pattern* into, Fio* f, bool header, bool detail)
 {
     Pattern local;
     Pattern* p = into;
-    Pattern* registered = nullptr;
+    std::shared_ptr<Pattern> registered;
     unsigned short version = 0;
     if (header) {
         version = f->readVerifyMagic(Magic::Pattern, MagicVersion::Pattern);
@@ -537,11 +537,12 @@ Pattern Pattern::load(Pattern* into, Fio* f, bool header, bool detail)
         else
             p->release();
         if (version == 1) {
-            // The stream's tag table does not own what it points to; this
-            // copy lives as long as the process (old files only).
-            registered = new Pattern;
+            // Later references to this tag in the stream copy from it; the
+            // stream keeps it alive until it is closed.
+            registered = std::make_shared<Pattern>();
+            f->own(registered);
             int id, ignored;
-            if (!f->setTag(Magic::Pattern, registered, id) || !f->readInt(ignored))
+            if (!f->setTag(Magic::Pattern, registered.get(), id) || !f->readInt(ignored))
                 return Pattern();
         }
         if (!f->readString(p->name))
