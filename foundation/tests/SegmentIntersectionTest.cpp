@@ -145,7 +145,7 @@ TEST(SegmentIntersection, BezierClipping)
     expectNear(out, {5, 5}, 0.5);
     const Line l1(Point2d(0, 0), Point2d(10, 10));
     ASSERT_TRUE(findIntersection(&l1, &d2, &out));
-    expectNear(out, {5, 5}, 0.5);
+    expectNear(out, {5, 5}, 1e-9); // symmetric clipping meets the crossing exactly
     ASSERT_TRUE(findIntersection(&d2, &l1, &out));
 
     // A curve crossed twice reports no crossing.
