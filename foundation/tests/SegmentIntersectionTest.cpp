@@ -175,6 +175,9 @@ TEST(SegmentIntersection, ArcAsBezierPieces)
     const Arc zero(Point2d(5, 0), Point2d(0, 0), Point2d(5, 0));
     arcToBeziers(&zero, &none);
     EXPECT_EQ(none.count(), 0);
+    const Arc notANumber(Point2d(5, 0), Point2d(0, std::nan("")), Point2d(0, 5));
+    arcToBeziers(&notANumber, &none);
+    EXPECT_EQ(none.count(), 0);
     const Line through(Point2d(-10, 0), Point2d(10, 0));
     const Bezier bThrough = lineCubic({-10, 0.3}, {10, -0.3});
     EXPECT_FALSE(findIntersection(&zero, &bThrough, nullptr));
