@@ -6,6 +6,56 @@
 
 namespace QelMath {
 
+namespace {
+
+// Edge arithmetic shared by both rectangle types (integer division
+// truncates toward zero).
+template <typename R, typename K>
+R& scaleEdges(R& r, K k)
+{
+    r.left *= k;
+    r.top *= k;
+    r.right *= k;
+    r.bottom *= k;
+    return r;
+}
+
+template <typename R, typename K>
+R& divideEdges(R& r, K k, const char* fatalText)
+{
+    if (k == K(0))
+        qFatal("%s", fatalText);
+    r.left /= k;
+    r.top /= k;
+    r.right /= k;
+    r.bottom /= k;
+    return r;
+}
+
+template <typename R, typename K>
+R& shiftEdges(R& r, K dx, K dy)
+{
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+    return r;
+}
+
+// The overlap when the rectangles meet (touching counts), else all zero.
+template <typename R>
+R& intersectEdges(R& a, const R& b)
+{
+    if (b.left <= a.right && b.top <= a.bottom && b.right >= a.left && b.bottom >= a.top)
+        a.setCoords(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                    std::min(a.bottom, b.bottom));
+    else
+        a.setCoords(0, 0, 0, 0);
+    return a;
+}
+
+} // namespace
+
 // ---- Rect2di ----
 
 Rect2di::Rect2di(int x, int y, int width, int height)
@@ -76,34 +126,9 @@ bool Rect2di::operator==(const Rect2di& r) const
 
 QRect Rect2di::qRect() const { return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)); }
 
-Rect2di& Rect2di::operator*=(int k)
-{
-    left *= k;
-    top *= k;
-    right *= k;
-    bottom *= k;
-    return *this;
-}
-
-Rect2di& Rect2di::operator/=(int k)
-{
-    if (k == 0)
-        qFatal("Rect2di::operator /=(): division by zero!");
-    left /= k;
-    top /= k;
-    right /= k;
-    bottom /= k;
-    return *this;
-}
-
-Rect2di& Rect2di::translate(int dx, int dy)
-{
-    left += dx;
-    right += dx;
-    top += dy;
-    bottom += dy;
-    return *this;
-}
+Rect2di& Rect2di::operator*=(int k) { return scaleEdges(*this, k); }
+Rect2di& Rect2di::operator/=(int k) { return divideEdges(*this, k, "Rect2di::operator /=(): division by zero!"); }
+Rect2di& Rect2di::translate(int dx, int dy) { return shiftEdges(*this, dx, dy); }
 
 Rect2di& Rect2di::translate(const QPoint& d) { return translate(d.x(), d.y()); }
 
@@ -138,14 +163,7 @@ Rect2di& Rect2di::operator|=(const Rect2di& r)
     return *this;
 }
 
-Rect2di& Rect2di::operator&=(const Rect2di& r)
-{
-    if (r.left <= right && r.top <= bottom && r.right >= left && r.bottom >= top)
-        setCoords(std::max(left, r.left), std::max(top, r.top), std::min(right, r.right), std::min(bottom, r.bottom));
-    else
-        setCoords(0, 0, 0, 0);
-    return *this;
-}
+Rect2di& Rect2di::operator&=(const Rect2di& r) { return intersectEdges(*this, r); }
 
 Rect2di Rect2di::operator|(const Rect2di& r) const { return Rect2di(*this) |= r; }
 Rect2di Rect2di::operator|(const QPoint& p) const { return Rect2di(*this) |= p; }
@@ -229,34 +247,9 @@ QRect Rect2d::qRect() const
     return QRect(round(left), round(top), round(right - left), round(bottom - top));
 }
 
-Rect2d& Rect2d::operator*=(double k)
-{
-    left *= k;
-    top *= k;
-    right *= k;
-    bottom *= k;
-    return *this;
-}
-
-Rect2d& Rect2d::operator/=(double k)
-{
-    if (k == 0.0)
-        qFatal("Rect2d::operator /=(): division by zero!");
-    left /= k;
-    top /= k;
-    right /= k;
-    bottom /= k;
-    return *this;
-}
-
-Rect2d& Rect2d::translate(double dx, double dy)
-{
-    left += dx;
-    right += dx;
-    top += dy;
-    bottom += dy;
-    return *this;
-}
+Rect2d& Rect2d::operator*=(double k) { return scaleEdges(*this, k); }
+Rect2d& Rect2d::operator/=(double k) { return divideEdges(*this, k, "Rect2d::operator /=(): division by zero!"); }
+Rect2d& Rect2d::translate(double dx, double dy) { return shiftEdges(*this, dx, dy); }
 
 Rect2d& Rect2d::translate(const Point2d& d) { return translate(d.x, d.y); }
 Rect2d& Rect2d::translate(const Vector2d& d) { return translate(d.x, d.y); }
@@ -273,14 +266,7 @@ Rect2d& Rect2d::operator|=(const Point2d& p)
     return *this;
 }
 
-Rect2d& Rect2d::operator&=(const Rect2d& r)
-{
-    if (r.left <= right && r.top <= bottom && r.right >= left && r.bottom >= top)
-        setCoords(std::max(left, r.left), std::max(top, r.top), std::min(right, r.right), std::min(bottom, r.bottom));
-    else
-        setCoords(0, 0, 0, 0);
-    return *this;
-}
+Rect2d& Rect2d::operator&=(const Rect2d& r) { return intersectEdges(*this, r); }
 
 namespace {
 Rect2d fromEdges(const Rect2d& e) { return Rect2d(e.left, e.top, e.right - e.left, e.bottom - e.top); }

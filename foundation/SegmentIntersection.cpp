@@ -245,9 +245,11 @@ void arcToBeziers(const Arc* arc, PolyBezier* pieces)
 {
     double B, E;
     arcAngles(arc, &B, &E);
-    const int n = int(std::ceil(E / (M_PI / 16)));
-    if (n <= 0)
+    // No sweep, or none at all (coordinates that are not numbers): no pieces,
+    // and no undefined conversion of a NaN count.
+    if (!(E > 0))
         return;
+    const int n = int(std::ceil(E / (M_PI / 16)));
     const double step = E / n;
     const Point2d C = arc->center;
     const double R = arc->startPt().distanceTo(C);

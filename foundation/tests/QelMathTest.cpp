@@ -44,6 +44,8 @@ TEST(QelMath, RoundsHalvesAwayFromZero)
 {
     struct Case { double x; int n; double r; } cases[] = {
         {0.125, 2, 0.13}, {-0.125, 2, -0.13}, {0.004, 2, 0.0}, {2.5, 0, 3.0}, {-2.5, 0, -3.0}, {1.23456, 3, 1.235},
+        // Beyond the 32-bit range the scaled value is clamped, not undefined.
+        {1e12, 2, 21474836.47}, {-1e12, 2, -21474836.48},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(rnd(c.x, c.n), c.r) << c.x;

@@ -145,7 +145,7 @@ TEST(SegmentIntersection, BezierClipping)
     expectNear(out, {5, 5}, 0.5);
     const Line l1(Point2d(0, 0), Point2d(10, 10));
     ASSERT_TRUE(findIntersection(&l1, &d2, &out));
-    expectNear(out, {5, 5}, 0.5);
+    expectNear(out, {5, 5}, 1e-9); // symmetric clipping meets the crossing exactly
     ASSERT_TRUE(findIntersection(&d2, &l1, &out));
 
     // A curve crossed twice reports no crossing.
@@ -174,6 +174,9 @@ TEST(SegmentIntersection, ArcAsBezierPieces)
     PolyBezier none;
     const Arc zero(Point2d(5, 0), Point2d(0, 0), Point2d(5, 0));
     arcToBeziers(&zero, &none);
+    EXPECT_EQ(none.count(), 0);
+    const Arc notANumber(Point2d(5, 0), Point2d(0, std::nan("")), Point2d(0, 5));
+    arcToBeziers(&notANumber, &none);
     EXPECT_EQ(none.count(), 0);
     const Line through(Point2d(-10, 0), Point2d(10, 0));
     const Bezier bThrough = lineCubic({-10, 0.3}, {10, -0.3});

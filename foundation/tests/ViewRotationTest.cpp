@@ -6,6 +6,7 @@
 #include "tests/common/TestUtil.h"
 
 #include <QBuffer>
+#include <QStringList>
 #include "foundation/tests/GeometryExpect.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,25 @@ TEST(TransformMatrix, Algebra)
     TransformMatrix rz = TransformMatrix::factory(TransformMatrix::RotZPos90);
     rz *= TransformMatrix::factory(TransformMatrix::MirrorX);
     expectNear(rz.transform({1, 0, 0}), {0, -1, 0});
+}
+
+TEST(TransformMatrix, PrintWritesLabelAndThreeRows)
+{
+    static QStringList lines;
+    lines.clear();
+    auto old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { lines << m; });
+    const TransformMatrix a(1, 2, 3, 4, 5, 6, 7, 8, -9.5);
+    a.print("rotate");
+    TransformMatrix().print(nullptr);
+    qInstallMessageHandler(old);
+    EXPECT_EQ(lines, QStringList({"rotate",
+                                  "a11 = 1.000000, a12 = 2.000000, a13 = 3.000000",
+                                  "a21 = 4.000000, a22 = 5.000000, a23 = 6.000000",
+                                  "a31 = 7.000000, a32 = 8.000000, a33 = -9.500000",
+                                  "TransformMatrix",
+                                  "a11 = 1.000000, a12 = 0.000000, a13 = 0.000000",
+                                  "a21 = 0.000000, a22 = 1.000000, a23 = 0.000000",
+                                  "a31 = 0.000000, a32 = 0.000000, a33 = 1.000000"}));
 }
 
 TEST(TransformMatrix, RecordBytes)
