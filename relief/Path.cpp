@@ -322,6 +322,18 @@ void Path::offset(int dx, int dy, int dz)
     m_endX += dx;
     m_endY += dy;
     m_endZ += dz;
+    // The real bounds and the last real point move along, so that trimming
+    // and pictures see the moved path.
+    const double rx = double(dx) / m_scale, ry = double(dy) / m_scale, rz = double(dz) / m_scale;
+    m_minX += rx;
+    m_maxX += rx;
+    m_minY += ry;
+    m_maxY += ry;
+    m_minZ += rz;
+    m_maxZ += rz;
+    m_lastX += rx;
+    m_lastY += ry;
+    m_lastZ += rz;
 }
 
 int Path::length() const

@@ -219,6 +219,12 @@ bool PathSpline::load(Fio* f)
     if (!f->readInt(flags) || !f->readShort(s) || !f->readFloat(originX) || !f->readFloat(originY) ||
         !f->readFloat(sizeX) || !f->readFloat(sizeY) || !f->readInt(n))
         return false;
+    // No array has a negative size; a size beyond what the stream holds is
+    // refused before anything is allocated.
+    if (n < 0) {
+        f->setError(QStringLiteral("Out of Memory"));
+        return false;
+    }
     if (!f->checkCount(n))
         return false;
     QByteArray bytes(n, Qt::Uninitialized);

@@ -141,11 +141,15 @@ PointPath::Polylines PointPath::initPoints(const SplineData* outline)
     const VSplineBase* previous = nullptr;
     for (const VSplineBase* s : *outline->splines()) {
         const int order = s->order();
-        if (order == 0 || order == 4)
+        if (order == 4)
             continue;
-        if (previous && differs(s->start, previous->end) && !run.empty()) {
-            result.append(sampleRun(run, t));
+        // A spacer ends its glyph: no run goes on into the next one.
+        if (order == 0 || (previous && differs(s->start, previous->end))) {
+            if (!run.empty())
+                result.append(sampleRun(run, t));
             run.clear();
+            if (order == 0)
+                continue;
         }
         run.push_back(s);
         previous = s;
@@ -194,6 +198,14 @@ unsigned int* PointPath::genMask(const Polylines& polylines, Rect2di rect, bool 
             v = 1;
         }
 
+    // Regions are numbered by how deep they lie: the outside 1, inside an
+    // outline 3, a hole in it 5, an island in the hole 7, ...; the outline
+    // pixels take the number of the region they face first. So a value
+    // modulo 4 of 3 lies inside.
+    const unsigned int line = ~0u;
+    for (size_t i = 0; i < n; ++i)
+        if (m[i] == 1)
+            m[i] = line;
     auto hasNeighbour = [&](int c, int r, unsigned int value) {
         return (c > 0 && m[size_t(r) * W + c - 1] == value) ||
                (c + 1 < W && m[size_t(r) * W + c + 1] == value) ||
@@ -201,19 +213,19 @@ unsigned int* PointPath::genMask(const Polylines& polylines, Rect2di rect, bool 
                (r + 1 < H && m[size_t(r + 1) * W + c] == value);
     };
     std::vector<size_t> stack;
-    for (unsigned int p = 1, q = 2;; p = q, ++q) {
+    for (unsigned int region = 1;; region += 2) {
         bool filled = false;
         for (size_t i = 0; i < n; ++i) {
-            if (p == 1 && i > 0)
-                break; // the first pass fills from cell 0 only
+            if (region == 1 && i > 0)
+                break; // the outside is filled from cell 0 only
             if (m[i] != 0)
                 continue;
             const int c = int(i % size_t(W)), r = int(i / size_t(W));
-            if (p != 1 && !hasNeighbour(c, r, p))
+            if (region != 1 && !hasNeighbour(c, r, region - 2))
                 continue;
             filled = true;
             stack.push_back(i);
-            m[i] = q;
+            m[i] = region;
             while (!stack.empty()) {
                 const size_t k = stack.back();
                 stack.pop_back();
@@ -222,17 +234,21 @@ unsigned int* PointPath::genMask(const Polylines& polylines, Rect2di rect, bool 
                                         kr > 0 ? k - size_t(W) : n, kr + 1 < H ? k + size_t(W) : n};
                 for (size_t j : next)
                     if (j < n && m[j] == 0) {
-                        m[j] = q;
+                        m[j] = region;
                         stack.push_back(j);
                     }
             }
         }
-        for (size_t i = 0; i < n; ++i)
-            if (m[i] == 1 && hasNeighbour(int(i % size_t(W)), int(i / size_t(W)), q))
-                m[i] = q;
         if (!filled)
             break;
+        for (size_t i = 0; i < n; ++i)
+            if (m[i] == line && hasNeighbour(int(i % size_t(W)), int(i / size_t(W)), region))
+                m[i] = region;
     }
+    // Outline pixels that face no region (inside a thick stroke) count as outside.
+    for (size_t i = 0; i < n; ++i)
+        if (m[i] == line)
+            m[i] = 0;
     return m;
 }
 

@@ -38,13 +38,15 @@ public:
 
     static QelMath::Rect2d boundingBox(const Polylines& polylines);
     // The polylines of an outline: one per run of segments that join end to
-    // start, sampled every 0.4 units and thinned to points more than 0.1
+    // start within a glyph, sampled every 0.4 units and thinned to points more than 0.1
     // apart, through the outline's transform. Spacers and markers are skipped.
     static Polylines initPoints(const SplineData* outline);
     // Rasterises polylines into nested region labels over rect (row-major,
-    // width right − left): 2 outside, 3 directly inside an outline, 4, 5, …
-    // further in; the caller frees the array with delete[]. Null when
-    // reportTouching is set and two polylines touch.
+    // width right − left): 1 outside, 3 inside an outline, 5 in a hole, 7 on
+    // an island in the hole, …, the outline pixels the number of the region
+    // they face first; a value modulo 4 of 3 lies inside. The caller frees
+    // the array with delete[]. Null when reportTouching is set and two
+    // polylines touch.
     static unsigned int* genMask(const Polylines& polylines, QelMath::Rect2di rect,
                                  bool reportTouching);
 

@@ -5,6 +5,7 @@
 #include "tests/common/TestUtil.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using testutil::Reader;
@@ -13,6 +14,13 @@ using testutil::hex;
 using testutil::toHex;
 
 namespace {
+
+// The bit list as start-up leaves it, taken while the test program starts and
+// before any test makes a bit of its own.
+const std::vector<Bit*> startUpBits = [] {
+    initStandardBits();
+    return Bit::bits();
+}();
 
 // Answers warning boxes with a fixed button and remembers what was asked.
 struct ScriptedHooks : MessageService
@@ -101,8 +109,12 @@ TEST_F(BitTest, StandardTableOrderNamesAndKinds)
         {keyholeNeck3_8, "3/8\" KeyholeNeck", 14, 0.187f, 0},
         {keyholeNeck1_2, "3/8\" KeyholeNeck", 14, 0.25f, 0},
     };
-    const std::vector<Bit*> list = Bit::bits();
-    ASSERT_GE(list.size(), 35u);
+    // Start-up builds exactly the standard bits, and they stay first.
+    const std::vector<Bit*>& list = startUpBits;
+    ASSERT_EQ(list.size(), 35u);
+    const std::vector<Bit*> now = Bit::bits();
+    ASSERT_GE(now.size(), list.size());
+    EXPECT_TRUE(std::equal(list.begin(), list.end(), now.begin()));
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].name);
         EXPECT_EQ(list[i], rows[i].global);
@@ -213,6 +225,37 @@ TEST_F(BitTest, EdgeProfiles)
     const int h = r / 2;
     for (int i = h + 1, n = h; i <= r; ++i, --n)
         EXPECT_EQ(p[i], short(std::trunc(2 * 5.0 - p[n] + 0.5))) << i;
+}
+
+TEST_F(BitTest, TipShapesByHand)
+{
+    // Middle row from the axis outwards (tips) or the whole profile (edge
+    // types), at factor 1, worked out by hand from each shape's rule.
+    Bit cove(QStringLiteral("cove"), Bit::CoveEdge, 0.25f, 0);
+    const struct
+    {
+        Bit* bit;
+        float scale;
+        std::vector<short> values;
+    } cases[] = {
+        {vg60, 20, {1, 3, 4, 6, 8}},
+        {ogee8_p, 10, {1, 1, 2, 3, 0}},
+        {over4_p, 16, {1, 1, 3, 5, 6, 0}},
+        {clas3_8_p, 16, {1, 1, 3, 3, 5, 0}},
+        {ogee8_r, 40, {1, 1, 1, 2, 3, 7, 8, 9, 9, 9}},
+        {clas2_r, 20, {1, 1, 2, 2, 5, 5, 8, 8, 9, 9}},
+        {&cove, 20, {1, 1, 1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bit->name.toStdString());
+        int r = -1;
+        const short* p = c.bit->getData(c.scale, &r, 1);
+        ASSERT_NE(p, nullptr);
+        const size_t n = size_t(r) + 1;
+        ASSERT_EQ(n, c.values.size());
+        const short* row = c.bit->isEdge() ? p : p + size_t(r) * (2 * r + 1) + r;
+        EXPECT_EQ(std::vector<short>(row, row + n), c.values);
+    }
 }
 
 TEST_F(BitTest, DepthsAndWidths)

@@ -1,5 +1,6 @@
 #include "relief/MooreTrace.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,4 +83,20 @@ TEST(MooreTrace, PensTouchWithoutOverlap)
     EXPECT_TRUE(inFigure(f.data(), 3, 3, 0, 0, pen, MooreFigure));
     EXPECT_FALSE(inFigure(f.data(), 3, 3, 1, 1, pen, MooreFigure));
     EXPECT_FALSE(inFigure(f.data(), 3, 3, 2, 2, pen, MooreFigure)); // off the map
+}
+
+TEST(MooreTrace, ExcludedCellsAreNotCovered)
+{
+    // A single cell traced at distance 1, with one corner of its ring
+    // excluded: the path goes round it by the diagonal.
+    std::vector<unsigned short> f(25, 0);
+    f[2 * 5 + 2] = MooreFigure;
+    f[3 * 5 + 3] = MooreExcluded;
+    PathList ring = mooreTrace2(f.data(), 5, 5, 1, 0, 0, -1);
+    ASSERT_EQ(ring.count(), 1);
+    const Cells c = cells(*ring.at(0));
+    EXPECT_EQ(c.front(), c.back());
+    EXPECT_EQ(c.size(), 8u);
+    EXPECT_EQ(std::count(c.begin(), c.end(), std::make_pair(3, 3)), 0);
+    EXPECT_EQ(f[3 * 5 + 3], MooreExcluded); // left as the caller set it
 }

@@ -131,6 +131,66 @@ TEST(Path, BadPointsAreRefused)
     EXPECT_TRUE(c.isEmpty());
 }
 
+TEST(Path, LinesOvalsAndCurves)
+{
+    // A line puts a point per unit up to, not including, its end.
+    Path line(1);
+    line.putLine(0, 0, 3, 0);
+    EXPECT_EQ(cells(line), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}}));
+
+    // An ellipse of a = 2, b = 1 takes trunc(pi·sqrt(9.5)) + 1 = 10 points
+    // and closes on its first; b lies along x and y is drawn flipped.
+    const double s72 = 2 * std::sin(72 * M_PI / 180);
+    const struct
+    {
+        double rotation, firstX, firstY, minX, maxX, minY, maxY;
+    } ovals[] = {
+        {0, 1, 0, -1, 1, -s72, s72},
+        {M_PI / 2, 0, -1, -s72, s72, -1, 1},
+    };
+    for (const auto& o : ovals) {
+        SCOPED_TRACE(o.rotation);
+        Path oval(1);
+        oval.putOval(0, 0, 2, 1, 3, o.rotation);
+        EXPECT_TRUE(oval.isClosed());
+        EXPECT_NEAR(oval.lastX(), o.firstX, 1e-9);
+        EXPECT_NEAR(oval.lastY(), o.firstY, 1e-9);
+        EXPECT_EQ(oval.startZ(), 3);
+        EXPECT_NEAR(oval.minX(), o.minX, 1e-9);
+        EXPECT_NEAR(oval.maxX(), o.maxX, 1e-9);
+        EXPECT_NEAR(oval.minY(), o.minY, 1e-9);
+        EXPECT_NEAR(oval.maxY(), o.maxY, 1e-9);
+    }
+    Path first(1);
+    first.putOval(0, 0, 2, 1, 0, 0);
+    PathIterator it(first);
+    double x, y;
+    ASSERT_TRUE(it.first(x, y));
+    ASSERT_TRUE(it.next(x, y));
+    EXPECT_LT(y, 0); // the second point, at 36 degrees, lies above
+
+    // A cubic from the last point: its top is at t = 0.5, (5, 7.5); depth
+    // follows the control depths.
+    Path curve(1);
+    curve.put(0, 0, 0);
+    curve.putBezier(0, 10, 2, 10, 10, 2, 10, 0, 4);
+    EXPECT_NEAR(curve.maxY(), 7.5, 1e-9);
+    EXPECT_EQ(curve.lastX(), 10);
+    EXPECT_EQ(curve.lastY(), 0);
+    EXPECT_EQ(curve.maxZ(), 4);
+    EXPECT_EQ(curve.endX(), 10);
+    EXPECT_EQ(curve.endZ(), 4);
+
+    // Moving a path moves its points and its bounds alike.
+    Path moved = pathOf({{0, 0, 0}, {2, 0, 0}});
+    moved.offset(3, 4, 0);
+    EXPECT_EQ(cells(moved), (std::vector<std::pair<int, int>>{{3, 4}, {4, 4}, {5, 4}}));
+    EXPECT_EQ(moved.minX(), 3);
+    EXPECT_EQ(moved.maxX(), 5);
+    EXPECT_EQ(moved.minY(), 4);
+    EXPECT_EQ(moved.lastX(), 5);
+}
+
 TEST(Path, GridWalkNeedsScaleOne)
 {
     Path p = pathOf({{0, 0, 0}, {1, 0, 0}}, 10);

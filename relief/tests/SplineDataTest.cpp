@@ -240,3 +240,46 @@ TEST(SplineData, MarkersWidenTheBounds)
     EXPECT_NEAR(box.top, -2, 1e-9);
     EXPECT_NEAR(box.bottom, 3, 1e-9);
 }
+
+TEST(SplineData, SegmentFixtures)
+{
+    // Order, start, end, then the controls in order; every real is written
+    // as its text.
+    const auto r3 = [](const char* a, const char* b, const char* c) {
+        return QByteArray("00 01 ") + a + " 00 01 " + b + " 00 01 " + c + " ";
+    };
+    const MPoint p1(1, 2, 3), p2(4, 5, 6), p3(7, 8, 9), p4(1, 1, 1);
+    const VQuadraticSpline quad(p1, p3, p2);
+    const VCubicSpline cubic(p1, p3, p4, p2);
+    const VMarkerSpline marker(p1, p2);
+    const VSpacerSpline spacer;
+    const struct
+    {
+        const VSplineBase* segment;
+        QByteArray bytes;
+    } cases[] = {
+        {&spacer, "00 00 00 00 " + r3("30", "30", "30") + r3("30", "30", "30")},
+        {&quad, "00 00 00 02 " + r3("31", "32", "33") + r3("34", "35", "36") + r3("37", "38", "39")},
+        {&cubic, "00 00 00 03 " + r3("31", "32", "33") + r3("34", "35", "36") + r3("37", "38", "39") +
+                     r3("31", "31", "31")},
+        {&marker, "00 00 00 04 " + r3("31", "32", "33") + r3("34", "35", "36")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.segment->order());
+        const QByteArray bytes = written([&](Fio& f) { ASSERT_TRUE(c.segment->save(&f)); });
+        EXPECT_EQ(toHex(bytes), toHex(hex(c.bytes.constData())));
+        Reader r(bytes);
+        std::unique_ptr<VSplineBase> back(VSplineFactory::load(&r.f));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->order(), c.segment->order());
+        EXPECT_EQ(back->start, c.segment->start);
+        EXPECT_EQ(back->end, c.segment->end);
+        EXPECT_EQ(written([&](Fio& f) { ASSERT_TRUE(back->save(&f)); }), bytes);
+    }
+    // A spacer read back is empty whatever reals it carried.
+    Reader r(hex(("00 00 00 00 " + r3("31", "32", "33") + r3("34", "35", "36")).constData()));
+    std::unique_ptr<VSplineBase> sp(VSplineFactory::load(&r.f));
+    ASSERT_TRUE(sp);
+    EXPECT_EQ(sp->order(), 0);
+    EXPECT_EQ(sp->end, MPoint(0, 0, 0));
+}
