@@ -1,6 +1,7 @@
 #include "curves/kernel/IwCompositeCurve.h"
 #include "curves/kernel/IwCurve.h"
 #include "curves/kernel/IwThreadedContext.h"
+#include "curves/kernel/tests/UniformCubic.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +45,9 @@ std::unique_ptr<IwBSplineCurve> wave(int spans, double amp, double phase = 0.0)
     IwTA<IwVector3d> poles;
     for (int i = 0; i < spans + 3; ++i)
         poles.Add(IwVector3d(i * 2.0, amp * std::sin(i * 1.3 + phase), 0));
-    IwTA<double> knots;
-    IwTA<long> mults;
-    for (int i = 0; i <= spans; ++i) {
-        knots.Add(i);
-        mults.Add(i == 0 || i == spans ? 4 : 1);
-    }
-    IwBSplineCurve* c = nullptr;
-    EXPECT_EQ(IwBSplineCurve::CreateCanonical(ctx(), 3, poles, nullptr, mults, knots, c), IW_SUCCESS);
-    return std::unique_ptr<IwBSplineCurve>(c);
+    auto c = uniformCubic(ctx(), poles);
+    EXPECT_TRUE(c);
+    return c;
 }
 
 } // namespace
