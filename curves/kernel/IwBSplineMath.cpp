@@ -375,6 +375,13 @@ double arcLength(const std::vector<double>& U, const std::vector<Hp>& P, int p, 
         double lo = std::max(a, U[s]), hi = std::min(b, U[s + 1]);
         if (!(hi > lo))
             continue;
+        if (p == 1 && P[s - 1].w == P[s].w) {
+            // A straight span runs at constant speed: its length is exact, so
+            // that a line in arc length ends exactly at its length.
+            const double chord = P[s].point().DistanceBetween(P[s - 1].point());
+            total += hi - lo == U[s + 1] - U[s] ? chord : chord * (hi - lo) / (U[s + 1] - U[s]);
+            continue;
+        }
         total += spanLength(U, P, p, lo, hi, relTol);
     }
     return total;

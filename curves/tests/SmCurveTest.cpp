@@ -228,6 +228,46 @@ TEST(SmCurve, SplitAtEndsIsRefused)
     EXPECT_LT(dist(end(second), {10, 0}), 1e-12);
 }
 
+TEST(SmCurve, TrimKeepsOneSideOfTheFirstParameter)
+{
+    struct Case { double t1, t2; bool ok; Pt s, e; };
+    const Case cases[] = {
+        {7, 3, true, {0, 0}, {7, 0}},    // t1 > t2: [start, t1]
+        {3, 7, true, {3, 0}, {10, 0}},   // otherwise [t1, end]
+        {0, 5, false, {0, 0}, {10, 0}},  // at an end: refused
+        {5, 10, false, {0, 0}, {10, 0}},
+    };
+    for (const Case& c : cases) {
+        SmCurve line;
+        line.makeLine(0, 0, 0, 10, 0, 0);
+        EXPECT_EQ(line.trim(c.t1, c.t2), c.ok) << c.t1 << " " << c.t2;
+        EXPECT_LT(dist(start(line), c.s), 1e-12) << c.t1 << " " << c.t2;
+        EXPECT_LT(dist(end(line), c.e), 1e-12) << c.t1 << " " << c.t2;
+    }
+}
+
+TEST(SmCurve, JoinAppendsACopyOfTheOther)
+{
+    struct Case { const char* name; bool empty; Pt a, b; bool ok; double length; };
+    const Case cases[] = {
+        {"into an empty wrapper", true, {10, 0}, {10, 5}, true, 5},
+        {"end to start", false, {10, 0}, {10, 5}, true, 15},
+        {"other drawn the other way, ends 0.3 apart", false, {10, 5}, {10, 0.3}, true, 14.85},
+        {"too far apart", false, {15, 0}, {15, 5}, false, 10},
+    };
+    for (const Case& c : cases) {
+        SmCurve curve;
+        if (!c.empty)
+            curve.makeLine(0, 0, 0, 10, 0, 0);
+        SmCurve other;
+        other.makeLine(c.a.x, c.a.y, 0, c.b.x, c.b.y, 0);
+        EXPECT_EQ(curve.join(&other), c.ok) << c.name;
+        EXPECT_NE(curve.getCurve(), other.getCurve()) << c.name;
+        EXPECT_NEAR(curve.length(), c.length, 0.01) << c.name;
+        EXPECT_NEAR(other.length(), dist(c.a, c.b), 1e-9) << c.name;
+    }
+}
+
 TEST(SmCurve, BezierSplitGivesHalvesOfTheControlPolygon)
 {
     SmCurve bez;

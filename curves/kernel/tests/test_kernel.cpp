@@ -117,7 +117,7 @@ TEST(Kernel, CanonicalConstructionRejectsBadInput)
 TEST(Kernel, ArcLengthOfLinesAndCircles)
 {
     auto l = line({1, 2, 0}, {4, 6, 0});
-    EXPECT_NEAR(l->Length(l->GetNaturalInterval()), 5.0, 5e-9);
+    EXPECT_EQ(l->Length(l->GetNaturalInterval()), 5.0); // straight spans are exact
     struct Case { double r, a0, a1, sweepDeg; };
     for (const Case& cs : {Case{10, 0, 0, 360}, Case{0.5, 270, 0, 90}, Case{1000, 30, 200, 170}}) {
         auto c = arc(3, -2, cs.r, cs.a0, cs.a1);
