@@ -1,6 +1,7 @@
 // Speed of the geometry kernel: evaluation, arc-length reparametrisation and
 // intersection of two 100-span curves, and a fit of 1000 points.
 #include "curves/kernel/IwCurve.h"
+#include "curves/kernel/tests/UniformCubic.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,15 +16,7 @@ std::unique_ptr<IwBSplineCurve> wave(int spans, double phase, double yShift)
     IwTA<IwVector3d> poles;
     for (int i = 0; i < spans + 3; ++i)
         poles.Add(IwVector3d(i * 3.0, yShift + 10.0 * std::sin(i * 0.7 + phase), 0));
-    IwTA<double> knots;
-    IwTA<long> mults;
-    for (int i = 0; i <= spans; ++i) {
-        knots.Add(i);
-        mults.Add(i == 0 || i == spans ? 4 : 1);
-    }
-    IwBSplineCurve* c = nullptr;
-    IwBSplineCurve::CreateCanonical(ctx, 3, poles, nullptr, mults, knots, c);
-    return std::unique_ptr<IwBSplineCurve>(c);
+    return uniformCubic(ctx, poles);
 }
 
 void Evaluate(benchmark::State& state)

@@ -549,8 +549,11 @@ bool SmCurve::load(Fio* f)
         r.knots.push_back(k);
     }
     IwBSplineCurve* c = nullptr;
-    if (IwBSplineCurve::CreateFromRecord(context(), r, "U_INPCUP", c) != IW_SUCCESS)
+    if (IwBSplineCurve::CreateFromRecord(context(), r, "U_INPCUP", c) != IW_SUCCESS) {
+        // The values were read but make no curve: the file is bad.
+        f->setError(badMagic);
         return false;
+    }
     setCurve(c);
     return true;
 }

@@ -525,7 +525,9 @@ IwStatus IwBSplineCurve::InsertKnotsByDistance(double distance)
     std::vector<double> add;
     for (size_t i = 0; i + 1 < k.size(); ++i) {
         double len = Length(IwExtent1d(k[i], k[i + 1]));
-        long pieces = long(std::ceil(len / distance));
+        // A length that is a whole number of distances, up to rounding of the
+        // length integral, gets exactly that many pieces.
+        long pieces = long(std::ceil(len / distance - 1e-9));
         pieces = std::min(pieces, 100000L);
         for (long j = 1; j < pieces; ++j)
             add.push_back(k[i] + (k[i + 1] - k[i]) * double(j) / double(pieces));

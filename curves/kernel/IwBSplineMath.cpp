@@ -228,57 +228,7 @@ std::vector<BezierPiece> bezierPieces(const std::vector<double>& U0, const std::
     return pieces;
 }
 
-void splitBezier(const std::vector<Hp>& cp, double s, std::vector<Hp>& left, std::vector<Hp>& right)
-{
-    const size_t n = cp.size();
-    std::vector<Hp> tmp = cp;
-    left.resize(n);
-    right.resize(n);
-    left[0] = tmp[0];
-    right[n - 1] = tmp[n - 1];
-    for (size_t k = 1; k < n; ++k) {
-        for (size_t i = 0; i < n - k; ++i)
-            tmp[i] = lerp(tmp[i], tmp[i + 1], s);
-        left[k] = tmp[0];
-        right[n - 1 - k] = tmp[n - 1 - k];
-    }
-}
-
-Hp evalBezier(const std::vector<Hp>& cp, double s)
-{
-    std::vector<Hp> tmp = cp;
-    for (size_t k = 1; k < tmp.size(); ++k)
-        for (size_t i = 0; i < tmp.size() - k; ++i)
-            tmp[i] = lerp(tmp[i], tmp[i + 1], s);
-    return tmp[0];
-}
-
 namespace {
-
-double evalBernstein(const std::vector<double>& c, double s)
-{
-    std::vector<double> t = c;
-    for (size_t k = 1; k < t.size(); ++k)
-        for (size_t i = 0; i < t.size() - k; ++i)
-            t[i] = t[i] * (1.0 - s) + t[i + 1] * s;
-    return t[0];
-}
-
-void splitBernstein(const std::vector<double>& c, double s, std::vector<double>& l, std::vector<double>& r)
-{
-    const size_t n = c.size();
-    std::vector<double> t = c;
-    l.resize(n);
-    r.resize(n);
-    l[0] = t[0];
-    r[n - 1] = t[n - 1];
-    for (size_t k = 1; k < n; ++k) {
-        for (size_t i = 0; i < n - k; ++i)
-            t[i] = t[i] * (1.0 - s) + t[i + 1] * s;
-        l[k] = t[0];
-        r[n - 1 - k] = t[n - 1 - k];
-    }
-}
 
 void rootsRec(const std::vector<double>& c, double a, double b, int depth, double zero,
               std::vector<double>& out)
@@ -307,7 +257,7 @@ void rootsRec(const std::vector<double>& c, double a, double b, int depth, doubl
             s = (lo * fhi - hi * flo) / (fhi - flo);
             if (!(s > lo && s < hi))
                 s = 0.5 * (lo + hi);
-            double fs = evalBernstein(c, s);
+            double fs = evalBezier(c, s);
             if (fs == 0.0 || (hi - lo) * (b - a) < 1e-15 * (1.0 + std::fabs(a)))
                 break;
             if ((fs < 0) == (flo < 0)) {
@@ -334,7 +284,7 @@ void rootsRec(const std::vector<double>& c, double a, double b, int depth, doubl
         return;
     }
     std::vector<double> l, r;
-    splitBernstein(c, 0.5, l, r);
+    splitBezier(c, 0.5, l, r);
     double m = 0.5 * (a + b);
     rootsRec(l, a, m, depth + 1, zero, out);
     rootsRec(r, m, b, depth + 1, zero, out);
@@ -400,32 +350,16 @@ bool collocate(const std::vector<double>& U, int p, const std::vector<Condition>
 
 namespace {
 
-const double kGaussX[8] = {0.1834346424956498, -0.1834346424956498, 0.5255324099163290,
-                           -0.5255324099163290, 0.7966664774136267, -0.7966664774136267,
-                           0.9602898564975363, -0.9602898564975363};
-const double kGaussW[8] = {0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
-                           0.3137066458778873, 0.2223810344533745, 0.2223810344533745,
-                           0.1012285362903763, 0.1012285362903763};
-
-double gauss(const std::vector<double>& U, const std::vector<Hp>& P, int p, double a, double b)
+// Length of the curve over [a, b] inside one span.
+double spanLength(const std::vector<double>& U, const std::vector<Hp>& P, int p, double a, double b, double tol)
 {
-    double h = 0.5 * (b - a), m = 0.5 * (a + b), s = 0.0;
-    IwVector3d d[2];
-    for (int i = 0; i < 8; ++i) {
-        evaluate(U, P, p, m + h * kGaussX[i], 1, false, d);
-        s += kGaussW[i] * d[1].Length();
-    }
-    return s * h;
-}
-
-double adapt(const std::vector<double>& U, const std::vector<Hp>& P, int p, double a, double b,
-             double whole, double tol, int depth)
-{
-    double m = 0.5 * (a + b);
-    double l = gauss(U, P, p, a, m), r = gauss(U, P, p, m, b);
-    if (depth >= 30 || std::fabs(l + r - whole) <= tol)
-        return l + r;
-    return adapt(U, P, p, a, m, l, 0.5 * tol, depth + 1) + adapt(U, P, p, m, b, r, 0.5 * tol, depth + 1);
+    auto speed = [&](double u) {
+        IwVector3d d[2];
+        evaluate(U, P, p, u, 1, false, d);
+        return d[1].Length();
+    };
+    const double whole = gaussLegendre(speed, a, b);
+    return adaptiveIntegral(speed, a, b, whole, tol * std::max(whole, 1e-300), 30);
 }
 
 } // namespace
@@ -441,8 +375,14 @@ double arcLength(const std::vector<double>& U, const std::vector<Hp>& P, int p, 
         double lo = std::max(a, U[s]), hi = std::min(b, U[s + 1]);
         if (!(hi > lo))
             continue;
-        double whole = gauss(U, P, p, lo, hi);
-        total += adapt(U, P, p, lo, hi, whole, relTol * std::max(whole, 1e-300), 0);
+        if (p == 1 && P[s - 1].w == P[s].w) {
+            // A straight span runs at constant speed: its length is exact, so
+            // that a line in arc length ends exactly at its length.
+            const double chord = P[s].point().DistanceBetween(P[s - 1].point());
+            total += hi - lo == U[s + 1] - U[s] ? chord : chord * (hi - lo) / (U[s + 1] - U[s]);
+            continue;
+        }
+        total += spanLength(U, P, p, lo, hi, relTol);
     }
     return total;
 }

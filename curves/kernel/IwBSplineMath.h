@@ -5,6 +5,7 @@
 // (w x, w y, w z, w); a non-rational curve has w = 1 throughout.
 #include "curves/kernel/IwBase.h"
 
+#include <cmath>
 #include <vector>
 
 namespace iwk {
@@ -21,8 +22,6 @@ struct Hp
     Hp operator*(double s) const { return {x * s, y * s, z * s, w * s}; }
     Hp& operator+=(const Hp& b) { x += b.x; y += b.y; z += b.z; w += b.w; return *this; }
 };
-
-inline Hp lerp(const Hp& a, const Hp& b, double t) { return a * (1.0 - t) + b * t; }
 
 // Span index s with U[s] <= u < U[s+1] (fromLeft: U[s] < u <= U[s+1]),
 // clamped to the non-empty spans of [U[p], U[n+1]]; n is the last pole index.
@@ -53,9 +52,33 @@ struct BezierPiece
 };
 std::vector<BezierPiece> bezierPieces(const std::vector<double>& U, const std::vector<Hp>& P, int p);
 
-// de Casteljau split of a Bezier at s in (0, 1) (also extrapolates for s > 1).
-void splitBezier(const std::vector<Hp>& cp, double s, std::vector<Hp>& left, std::vector<Hp>& right);
-Hp evalBezier(const std::vector<Hp>& cp, double s);
+// de Casteljau split of a Bezier at s in (0, 1) (also extrapolates for s > 1);
+// T is a control point (Hp) or one Bernstein coefficient (double).
+template <typename T>
+void splitBezier(const std::vector<T>& cp, double s, std::vector<T>& left, std::vector<T>& right)
+{
+    const size_t n = cp.size();
+    std::vector<T> tmp = cp;
+    left.resize(n);
+    right.resize(n);
+    left[0] = tmp[0];
+    right[n - 1] = tmp[n - 1];
+    for (size_t k = 1; k < n; ++k) {
+        for (size_t i = 0; i < n - k; ++i)
+            tmp[i] = tmp[i] * (1.0 - s) + tmp[i + 1] * s;
+        left[k] = tmp[0];
+        right[n - 1 - k] = tmp[n - 1 - k];
+    }
+}
+
+template <typename T> T evalBezier(const std::vector<T>& cp, double s)
+{
+    std::vector<T> tmp = cp;
+    for (size_t k = 1; k < tmp.size(); ++k)
+        for (size_t i = 0; i < tmp.size() - k; ++i)
+            tmp[i] = tmp[i] * (1.0 - s) + tmp[i + 1] * s;
+    return tmp[0];
+}
 
 // Roots in [0, 1] of the polynomial with Bernstein coefficients c.
 std::vector<double> bernsteinRoots(const std::vector<double>& c, double eps = 1e-13);
@@ -71,6 +94,36 @@ struct Condition
 };
 bool collocate(const std::vector<double>& U, int p, const std::vector<Condition>& cond,
                std::vector<Hp>& P);
+
+// The 8-point Gauss-Legendre rule for the integral of f over [a, b].
+inline constexpr double kGaussX[8] = {0.1834346424956498, -0.1834346424956498, 0.5255324099163290,
+                                      -0.5255324099163290, 0.7966664774136267, -0.7966664774136267,
+                                      0.9602898564975363, -0.9602898564975363};
+inline constexpr double kGaussW[8] = {0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                                      0.3137066458778873, 0.2223810344533745, 0.2223810344533745,
+                                      0.1012285362903763, 0.1012285362903763};
+
+template <typename F> double gaussLegendre(const F& f, double a, double b)
+{
+    const double h = 0.5 * (b - a), m = 0.5 * (a + b);
+    double s = 0.0;
+    for (int i = 0; i < 8; ++i)
+        s += kGaussW[i] * f(m + h * kGaussX[i]);
+    return s * h;
+}
+
+// Halves [a, b] until the halves' sum agrees with whole (the rule over
+// [a, b]) within tol, or maxDepth halvings were made.
+template <typename F>
+double adaptiveIntegral(const F& f, double a, double b, double whole, double tol, int maxDepth, int depth = 0)
+{
+    const double m = 0.5 * (a + b);
+    const double l = gaussLegendre(f, a, m), r = gaussLegendre(f, m, b);
+    if (depth >= maxDepth || std::fabs(l + r - whole) <= tol)
+        return l + r;
+    return adaptiveIntegral(f, a, m, l, 0.5 * tol, maxDepth, depth + 1)
+        + adaptiveIntegral(f, m, b, r, 0.5 * tol, maxDepth, depth + 1);
+}
 
 // Gauss-Legendre length of the curve over [a, b], adaptive per span.
 double arcLength(const std::vector<double>& U, const std::vector<Hp>& P, int p, double a, double b,

@@ -80,9 +80,6 @@ IwStatus IwCompositeCurve::GetCanonicalForm(long /*kind*/, IwTA<const IwBSplineC
 {
     bool flip = false;
     if (IsClosed(std::max(m_gap, 1e-9))) {
-        IwTA<IwBSplineCurve*> list;
-        for (IwBSplineCurve* c : m_curves)
-            list.Add(c);
         // Signed area of the loop in the chain's direction.
         IwVector3d first = StartPoint(), prev = first;
         IwVector3d area(0, 0, 0);

@@ -5,6 +5,7 @@
 #include "curves/kernel/IwBase.h"
 #include "curves/kernel/IwBSplineMath.h"
 
+#include <functional>
 #include <vector>
 
 class IwBSplineCurve;
@@ -208,6 +209,11 @@ private:
     friend class IwCompositeCurve;
     static IwBSplineCurve* make(long degree, std::vector<double> knots, std::vector<iwk::Hp> cp,
                                 bool rational, long dimension = 3);
+    // The analytic plane curve F(theta), theta0..theta1, with derivative dF,
+    // as a cubic in arc length within tolerance.
+    static IwStatus createAnalytic(IwContext& context, long dimension, const std::function<IwVector3d(double)>& F,
+                                   const std::function<IwVector3d(double)>& dF, double theta0, double theta1,
+                                   double tolerance, bool uniformSpeed, IwBSplineCurve*& out);
     void updateRational();
 
     long m_degree = 1;

@@ -17,49 +17,30 @@ namespace {
 constexpr double kAnalyticTolerance = 1e-10;
 constexpr long kMaxAnalyticSpans = 20000;
 
-const double kGx[8] = {0.1834346424956498, -0.1834346424956498, 0.5255324099163290,
-                       -0.5255324099163290, 0.7966664774136267, -0.7966664774136267,
-                       0.9602898564975363, -0.9602898564975363};
-const double kGw[8] = {0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
-                       0.3137066458778873, 0.2223810344533745, 0.2223810344533745,
-                       0.1012285362903763, 0.1012285362903763};
-
-double gaussLegendre(const std::function<double(double)>& f, double a, double b)
+// Integral of f over [a, b] to an absolute tolerance.
+template <typename F> double integral(const F& f, double a, double b, double tol)
 {
-    double h = 0.5 * (b - a), m = 0.5 * (a + b), s = 0;
-    for (int i = 0; i < 8; ++i)
-        s += kGw[i] * f(m + h * kGx[i]);
-    return s * h;
+    return iwk::adaptiveIntegral(f, a, b, iwk::gaussLegendre(f, a, b), tol, 26);
 }
 
-double integrate(const std::function<double(double)>& f, double a, double b, double whole, double tol,
-                 int depth)
-{
-    double m = 0.5 * (a + b);
-    double l = gaussLegendre(f, a, m), r = gaussLegendre(f, m, b);
-    if (depth > 25 || std::fabs(l + r - whole) <= tol)
-        return l + r;
-    return integrate(f, a, m, l, tol * 0.5, depth + 1) + integrate(f, m, b, r, tol * 0.5, depth + 1);
-}
-
-// A plane curve F(theta) given with its derivative, turned into a cubic
-// spline whose parameter is the arc length from theta0, within tol.
-IwBSplineCurve* arcLengthSpline(const std::function<IwVector3d(double)>& F,
-                                const std::function<IwVector3d(double)>& dF, double theta0,
-                                double theta1, double tol, bool uniformSpeed,
-                                const std::function<IwStatus(std::vector<double>, std::vector<Hp>, IwBSplineCurve*&)>& build)
+// A plane curve F(theta) given with its derivative, turned into the knots U
+// and poles P of a cubic spline whose parameter is the arc length from
+// theta0, within tol. False when the curve has no length or the solve fails.
+bool arcLengthSpline(const std::function<IwVector3d(double)>& F, const std::function<IwVector3d(double)>& dF,
+                     double theta0, double theta1, double tol, bool uniformSpeed, std::vector<double>& U,
+                     std::vector<Hp>& P)
 {
     auto speed = [&](double th) { return dF(th).Length(); };
-    const double L = integrate(speed, theta0, theta1, gaussLegendre(speed, theta0, theta1), 1e-14, 0);
+    const double L = integral(speed, theta0, theta1, 1e-14);
     if (!(L > 0.0) || !std::isfinite(L))
-        return nullptr;
+        return false;
     // Angle at arc length s, continuing from a known (s0, th0) nearby.
     auto thetaAt = [&](double s, double s0, double th0) {
         if (uniformSpeed)
             return theta0 + (theta1 - theta0) * s / L;
         double th = th0 + (s - s0) / std::max(speed(th0), 1e-300);
         for (int it = 0; it < 8; ++it) {
-            double g = integrate(speed, th0, th, gaussLegendre(speed, th0, th), 1e-15, 0) - (s - s0);
+            double g = integral(speed, th0, th, 1e-15) - (s - s0);
             double dth = g / std::max(speed(th), 1e-300);
             th -= dth;
             if (std::fabs(dth) < 1e-15 * (1.0 + std::fabs(th)))
@@ -77,7 +58,7 @@ IwBSplineCurve* arcLengthSpline(const std::function<IwVector3d(double)>& F,
             th[size_t(k)] = k == n ? theta1 : thetaAt(s[size_t(k)], s[size_t(k) - 1], th[size_t(k) - 1]);
         }
         s[size_t(n)] = L;
-        std::vector<double> U(4, 0.0);
+        U.assign(4, 0.0);
         for (long k = 1; k < n; ++k)
             U.push_back(s[size_t(k)]);
         U.insert(U.end(), 4, L);
@@ -89,9 +70,8 @@ IwBSplineCurve* arcLengthSpline(const std::function<IwVector3d(double)>& F,
             cond.push_back({s[size_t(k)], 0, Hp::fromPoint(F(th[size_t(k)]))});
         cond.push_back({L, 1, Hp(d1.x, d1.y, d1.z, 0.0)});
         cond.push_back({L, 0, Hp::fromPoint(F(theta1))});
-        std::vector<Hp> P;
         if (!iwk::collocate(U, 3, cond, P))
-            return nullptr;
+            return false;
         for (Hp& h : P)
             h.w = 1.0;
         P.front() = Hp::fromPoint(F(theta0));
@@ -103,11 +83,8 @@ IwBSplineCurve* arcLengthSpline(const std::function<IwVector3d(double)>& F,
             iwk::evaluate(U, P, 3, sm, 0, false, &q);
             err = std::max(err, q.DistanceBetween(F(thetaAt(sm, s[size_t(k)], th[size_t(k)]))));
         }
-        if (err <= tol || n >= kMaxAnalyticSpans) {
-            IwBSplineCurve* c = nullptr;
-            build(std::move(U), std::move(P), c);
-            return c;
-        }
+        if (err <= tol || n >= kMaxAnalyticSpans)
+            return true;
         double grow = std::max(1.3, 1.1 * std::pow(err / tol, 0.25));
         n = std::min(kMaxAnalyticSpans, long(std::ceil(double(n) * grow)));
     }
@@ -156,16 +133,7 @@ IwStatus IwBSplineCurve::CreateCircleSegment(IwContext& context, long dimension,
     auto dF = [&](double t) {
         return placement.TransformVector(IwVector3d(-radius * std::sin(t), radius * std::cos(t), 0));
     };
-    out = arcLengthSpline(F, dF, a0, a1, kAnalyticTolerance * radius, true,
-                          [&](std::vector<double> U, std::vector<Hp> P, IwBSplineCurve*& c) {
-                              c = make(3, std::move(U), std::move(P), false, dimension == 2 ? 2 : 3);
-                              return IW_SUCCESS;
-                          });
-    if (!out)
-        return IW_ERR_NOT_CONVERGED;
-    out->m_analytic = true;
-    context.NoteObjectCreated();
-    return IW_SUCCESS;
+    return createAnalytic(context, dimension, F, dF, a0, a1, kAnalyticTolerance * radius, true, out);
 }
 
 IwStatus IwBSplineCurve::CreateEllipse(IwContext& context, long dimension, const IwAxis2Placement& placement,
@@ -178,13 +146,21 @@ IwStatus IwBSplineCurve::CreateEllipse(IwContext& context, long dimension, const
     auto dF = [&](double t) {
         return placement.TransformVector(IwVector3d(-r1 * std::sin(t), r2 * std::cos(t), 0));
     };
-    out = arcLengthSpline(F, dF, 0.0, 2.0 * M_PI, kAnalyticTolerance * std::max(r1, r2), r1 == r2,
-                          [&](std::vector<double> U, std::vector<Hp> P, IwBSplineCurve*& c) {
-                              c = make(3, std::move(U), std::move(P), false, dimension == 2 ? 2 : 3);
-                              return IW_SUCCESS;
-                          });
-    if (!out)
+    return createAnalytic(context, dimension, F, dF, 0.0, 2.0 * M_PI, kAnalyticTolerance * std::max(r1, r2),
+                          r1 == r2, out);
+}
+
+IwStatus IwBSplineCurve::createAnalytic(IwContext& context, long dimension,
+                                        const std::function<IwVector3d(double)>& F,
+                                        const std::function<IwVector3d(double)>& dF, double theta0,
+                                        double theta1, double tolerance, bool uniformSpeed,
+                                        IwBSplineCurve*& out)
+{
+    std::vector<double> U;
+    std::vector<Hp> P;
+    if (!arcLengthSpline(F, dF, theta0, theta1, tolerance, uniformSpeed, U, P))
         return IW_ERR_NOT_CONVERGED;
+    out = make(3, std::move(U), std::move(P), false, dimension == 2 ? 2 : 3);
     out->m_analytic = true;
     context.NoteObjectCreated();
     return IW_SUCCESS;

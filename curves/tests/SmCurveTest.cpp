@@ -155,6 +155,61 @@ TEST(SmCurve, PointAtDistanceBeyondTheEnd)
     EXPECT_NEAR(x, 4.0, 1e-12);
 }
 
+TEST(SmCurve, NearAndClosestPoints)
+{
+    SmCurve line;
+    line.makeLine(0.3, 0, 0, 10.3, 0, 0);
+    struct Case { int x, y, tolerance; bool near; };
+    for (const Case& c : {Case{5, 3, 5, true}, Case{5, 5, 5, false}, Case{20, 0, 5, false}, Case{12, 0, 2, true}})
+        EXPECT_EQ(line.isNear(c.x, c.y, c.tolerance), c.near) << c.x << "," << c.y;
+
+    double t = -1, d = -1;
+    ASSERT_TRUE(line.closestPoint(5, 2, t, d));
+    EXPECT_NEAR(t, 4.7, 1e-9);
+    EXPECT_NEAR(d, 2.0, 1e-9);
+    int along = -1;
+    double px = 0, py = 1;
+    ASSERT_TRUE(line.closestPoint(5, 2, d, &along, &px, &py));
+    EXPECT_EQ(along, 4); // 4.7 along the line, truncated
+    EXPECT_NEAR(px, 5.0, 1e-9);
+    EXPECT_NEAR(py, 0.0, 1e-12);
+
+    // The tangent point continues the curve forwards or backwards.
+    struct Tan { bool forward; double x; };
+    for (const Tan& c : {Tan{true, 7.0}, Tan{false, 3.0}}) {
+        double x = 0, y = 1;
+        EXPECT_TRUE(line.getTangentBezPoint(4.7, c.forward, 2.0, x, y));
+        EXPECT_NEAR(x, c.x, 1e-9);
+        EXPECT_NEAR(y, 0.0, 1e-12);
+    }
+}
+
+TEST(SmCurve, DepthProfileAlongTheControlPolygon)
+{
+    // A line of length 10 in a profile of total length 20 that has already
+    // walked 5: the control points get depths by the fraction walked.
+    struct Case { bool quadratic, forward; std::vector<double> z; };
+    const Case cases[] = {
+        {false, true, {-1.0, -3.0}},
+        {false, false, {-3.0, -1.0}},
+        // Knots every quarter of the polygon first: poles at 0, 2.5, 5, 7.5, 10.
+        {true, true, {-0.25 * 0.25 * 4, -0.375 * 0.375 * 4, -0.5 * 0.5 * 4, -0.625 * 0.625 * 4, -0.75 * 0.75 * 4}},
+    };
+    for (const Case& c : cases) {
+        SmCurve line;
+        line.makeLine(0, 0, 0, 10, 0, 0);
+        EXPECT_NEAR(line.polygonLength(), 10.0, 1e-12);
+        double walked = 5, total = 20;
+        line.create3dPath(4.0, walked, total, c.quadratic, c.forward);
+        EXPECT_NEAR(walked, 15.0, 1e-9);
+        SmPointArray cp;
+        line.getControlPoints(&cp);
+        ASSERT_EQ(cp.getNumberOfPoints(), c.z.size());
+        for (unsigned i = 0; i < cp.getNumberOfPoints(); ++i)
+            EXPECT_NEAR(cp.z(int(i)), c.z[i], 1e-9) << c.quadratic << c.forward << i;
+    }
+}
+
 TEST(SmCurve, SplitAtEndsIsRefused)
 {
     SmCurve line;
@@ -171,6 +226,46 @@ TEST(SmCurve, SplitAtEndsIsRefused)
     EXPECT_EQ(second.getKind(), SmCurve::Line);
     EXPECT_LT(dist(start(second), {4, 0}), 1e-12);
     EXPECT_LT(dist(end(second), {10, 0}), 1e-12);
+}
+
+TEST(SmCurve, TrimKeepsOneSideOfTheFirstParameter)
+{
+    struct Case { double t1, t2; bool ok; Pt s, e; };
+    const Case cases[] = {
+        {7, 3, true, {0, 0}, {7, 0}},    // t1 > t2: [start, t1]
+        {3, 7, true, {3, 0}, {10, 0}},   // otherwise [t1, end]
+        {0, 5, false, {0, 0}, {10, 0}},  // at an end: refused
+        {5, 10, false, {0, 0}, {10, 0}},
+    };
+    for (const Case& c : cases) {
+        SmCurve line;
+        line.makeLine(0, 0, 0, 10, 0, 0);
+        EXPECT_EQ(line.trim(c.t1, c.t2), c.ok) << c.t1 << " " << c.t2;
+        EXPECT_LT(dist(start(line), c.s), 1e-12) << c.t1 << " " << c.t2;
+        EXPECT_LT(dist(end(line), c.e), 1e-12) << c.t1 << " " << c.t2;
+    }
+}
+
+TEST(SmCurve, JoinAppendsACopyOfTheOther)
+{
+    struct Case { const char* name; bool empty; Pt a, b; bool ok; double length; };
+    const Case cases[] = {
+        {"into an empty wrapper", true, {10, 0}, {10, 5}, true, 5},
+        {"end to start", false, {10, 0}, {10, 5}, true, 15},
+        {"other drawn the other way, ends 0.3 apart", false, {10, 5}, {10, 0.3}, true, 14.85},
+        {"too far apart", false, {15, 0}, {15, 5}, false, 10},
+    };
+    for (const Case& c : cases) {
+        SmCurve curve;
+        if (!c.empty)
+            curve.makeLine(0, 0, 0, 10, 0, 0);
+        SmCurve other;
+        other.makeLine(c.a.x, c.a.y, 0, c.b.x, c.b.y, 0);
+        EXPECT_EQ(curve.join(&other), c.ok) << c.name;
+        EXPECT_NE(curve.getCurve(), other.getCurve()) << c.name;
+        EXPECT_NEAR(curve.length(), c.length, 0.01) << c.name;
+        EXPECT_NEAR(other.length(), dist(c.a, c.b), 1e-9) << c.name;
+    }
 }
 
 TEST(SmCurve, BezierSplitGivesHalvesOfTheControlPolygon)
@@ -360,6 +455,36 @@ TEST(SmCurve, CurveRecordBytes)
     EXPECT_LT(dist(end(back), {3, 4}), 1e-12);
 }
 
+TEST(SmCurve, RationalCurveRecordRoundTrip)
+{
+    // A quadratic arch with a lighter middle pole: weights follow each pole.
+    const QByteArray record = testutil::hex(
+        "00000002 00000002 00000001 00000003"
+        " 000130 000130 000130 000131"
+        " 000131 000131 000130 0003302E35"
+        " 000132 000130 000130 000131"
+        " 000130 000130 000130 000131 000131 000131");
+    QBuffer in;
+    in.setData(record);
+    in.open(QIODevice::ReadOnly);
+    Fio rf(&in, Fio::Read);
+    SmCurve curve;
+    ASSERT_TRUE(curve.load(&rf));
+    double x, y;
+    ASSERT_TRUE(curve.midPt(x, y));
+    // (0.25 * 0 + 0.5 * 0.5 * 1 + 0.25 * 2) / (0.25 + 0.25 + 0.25) for x.
+    EXPECT_NEAR(x, 1.0, 1e-12);
+    EXPECT_NEAR(y, 0.25 / 0.75, 1e-12);
+
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    {
+        Fio wf(&out, Fio::Write);
+        ASSERT_TRUE(curve.save(&wf));
+    }
+    EXPECT_EQ(testutil::toHex(out.data()), testutil::toHex(record));
+}
+
 TEST(SmCurve, BadCurveRecordsFail)
 {
     struct Case { const char* name; const char* hex; };
@@ -377,6 +502,7 @@ TEST(SmCurve, BadCurveRecordsFail)
         Fio f(&in, Fio::Read);
         SmCurve curve;
         EXPECT_FALSE(curve.load(&f)) << c.name;
+        EXPECT_TRUE(f.hasError()) << c.name;
         EXPECT_EQ(curve.getCurve(), nullptr) << c.name;
     }
 }
@@ -401,7 +527,31 @@ TEST(SmCurve, WarningsWithoutACurve)
         {[&] { SmCurve* s = &none; EXPECT_FALSE(none.split(1, s)); EXPECT_EQ(s, nullptr); },
          "Error in SmCurve::split(), getCurve() failed."},
         {[&] { EXPECT_FALSE(none.intersect(&none, l1, l2)); }, "Error1 in SmCurve::intersect(), getCurve() failed."},
+        {[&] { SmCurve l; l.makeLine(0, 0, 0, 1, 0, 0); EXPECT_FALSE(l.intersect(&none, l1, l2)); },
+         "Error2 in SmCurve::intersect(), getCurve() failed."},
         {[&] { EXPECT_EQ(none.getParam(3), 0.0); }, "Error in SmCurve::getParam(index = 3), index out of bounds (0,0)."},
+        {[&] { EXPECT_FALSE(none.startPt(x, y)); EXPECT_EQ(y, 0.0); }, "Error in SmCurve::startPt(), getCurve() failed."},
+        {[&] { EXPECT_FALSE(none.endPt(x, y)); }, "Error in SmCurve::endPt(), getCurve() failed."},
+        {[&] { EXPECT_FALSE(none.midPt(x, y)); }, "Error in SmCurve::midPt(), getCurve() failed."},
+        {[&] { x = y = 1; EXPECT_FALSE(none.getPointAtDistance(1, x, y)); EXPECT_EQ(x, 0.0); },
+         "Error in SmCurve::getPointAtDistance(), getCurve() failed."},
+        {[&] { EXPECT_EQ(none.paramAtLength(1), 0.0); }, "Error in SmCurve::paramAtLength(), getCurve() failed."},
+        {[&] { EXPECT_FALSE(none.isNear(0, 0, 1)); }, "Error in SmCurve::isNear(), getCurve() failed."},
+        {[&] { x = y = z = t = 1; EXPECT_FALSE(none.getBoundingBox(x, y, z, t, true)); EXPECT_EQ(t, 0.0); },
+         "Error in SmCurve::getBoundingBox(), getCurve() failed."},
+        {[&] { x = 1; EXPECT_FALSE(none.getTightBoundingBox(&x, &y, &z, &t)); EXPECT_EQ(x, 0.0); },
+         "Error in SmCurve::getTightBoundingBox(). IwCurve::getCurve() failed."},
+        {[&] { EXPECT_FALSE(none.trim(1, 2)); }, "Error in SmCurve::trim(), getCurve() failed."},
+        {[&] { EXPECT_FALSE(none.join(&none)); }, "Error in SmCurve::join(), getCurve() failed."},
+        {[&] { none.transform(0, 0, 1, 1, 1, 1); }, "Error in SmCurve::transform(), getCurve() failed."},
+        {[&] { EXPECT_FALSE(none.intersectSelf(l1)); }, "Error in SmCurve::intersectSelf(), getCurve() failed."},
+        {[&] { SmControlPointArray cp; EXPECT_EQ(none.getBezierControlPoints(&cp), 0u); },
+         "Error in SmCurve::getBezierControlPoints(), getCurve() failed."},
+        {[&] { EXPECT_FALSE(none.tesselate(0.1, 1, &pts)); }, "Error in SmCurve::tesselate(), getCurve() failed."},
+        {[&] { EXPECT_EQ(none.polygonLength(), 0.0); }, "Error in SmCurve::polygonLength(), getCurve() failed."},
+        {[&] { none.create3dPath(1, t, d, false, true); }, "Error in SmCurve::create3dPath(), getCurve() failed."},
+        {[&] { EXPECT_FALSE(none.save(nullptr)); }, "Error in SmCurve::save(), getCurve() failed."},
+        {[&] { none.writeToFile("/nonexistent/curve"); }, "Error in SmCurve::writeToFile(), getCurve() failed."},
     };
     for (const Case& c : cases) {
         WarningCatcher w;

@@ -1,5 +1,7 @@
 #include "curves/SmPointArray.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -62,6 +64,23 @@ TEST(SmPointArray, OtherAdditionsAndAccess)
     c.addPoint(0, 0, 0);
     c.addPoint(0.1, 0, 0);
     EXPECT_EQ(c.getNumberOfPoints(), 3u);
+}
+
+TEST(SmPointArray, DebugDump)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("points.txt");
+    SmPointArray empty;
+    empty.writeToFile(path.toLocal8Bit().constData());
+    EXPECT_FALSE(QFile::exists(path)); // nothing while no backing array exists
+
+    SmPointArray a;
+    a.appendPoint(1, 2.5, 7);
+    a.appendPoint(-3, 0.125, 0);
+    a.writeToFile(path.toLocal8Bit().constData());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("2\n1.000000 2.500000 0.0\n-3.000000 0.125000 0.0\n"));
 }
 
 TEST(SmKnotArray, GetKnotOutOfRange)

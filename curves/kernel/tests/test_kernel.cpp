@@ -1,6 +1,7 @@
 #include "curves/kernel/IwCompositeCurve.h"
 #include "curves/kernel/IwCurve.h"
 #include "curves/kernel/IwThreadedContext.h"
+#include "curves/kernel/tests/UniformCubic.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +45,9 @@ std::unique_ptr<IwBSplineCurve> wave(int spans, double amp, double phase = 0.0)
     IwTA<IwVector3d> poles;
     for (int i = 0; i < spans + 3; ++i)
         poles.Add(IwVector3d(i * 2.0, amp * std::sin(i * 1.3 + phase), 0));
-    IwTA<double> knots;
-    IwTA<long> mults;
-    for (int i = 0; i <= spans; ++i) {
-        knots.Add(i);
-        mults.Add(i == 0 || i == spans ? 4 : 1);
-    }
-    IwBSplineCurve* c = nullptr;
-    EXPECT_EQ(IwBSplineCurve::CreateCanonical(ctx(), 3, poles, nullptr, mults, knots, c), IW_SUCCESS);
-    return std::unique_ptr<IwBSplineCurve>(c);
+    auto c = uniformCubic(ctx(), poles);
+    EXPECT_TRUE(c);
+    return c;
 }
 
 } // namespace
@@ -122,7 +117,7 @@ TEST(Kernel, CanonicalConstructionRejectsBadInput)
 TEST(Kernel, ArcLengthOfLinesAndCircles)
 {
     auto l = line({1, 2, 0}, {4, 6, 0});
-    EXPECT_NEAR(l->Length(l->GetNaturalInterval()), 5.0, 5e-9);
+    EXPECT_EQ(l->Length(l->GetNaturalInterval()), 5.0); // straight spans are exact
     struct Case { double r, a0, a1, sweepDeg; };
     for (const Case& cs : {Case{10, 0, 0, 360}, Case{0.5, 270, 0, 90}, Case{1000, 30, 200, 170}}) {
         auto c = arc(3, -2, cs.r, cs.a0, cs.a1);
