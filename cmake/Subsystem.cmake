@@ -65,6 +65,7 @@ endfunction()
 # platform (unless a test run chose another), so widgets and images work.
 if(QEL_BUILD_TESTS)
   add_library(qel_testmain STATIC ${PROJECT_SOURCE_DIR}/tests/common/test_main.cpp
-              ${PROJECT_SOURCE_DIR}/tests/common/TestUtil.h)
+              ${PROJECT_SOURCE_DIR}/tests/common/TestUtil.h
+              ${PROJECT_SOURCE_DIR}/tests/common/Gate.h)
   target_link_libraries(qel_testmain PUBLIC qel_common GTest::gtest GTest::gmock)
 endif()

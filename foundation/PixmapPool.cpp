@@ -37,6 +37,12 @@ void PixmapManager::freePixmap(const QPixmap* pixmap)
     getInstance()->returnPixmap(pixmap);
 }
 
+void PixmapManager::forgetBorrower(const PixmapBorrower* owner)
+{
+    if (PixmapManager* pool = _pInstance.load())
+        pool->forgetOwner(owner);
+}
+
 PixmapManager::PixmapManager(Clock clock, int intervalMs)
     : m_pixmaps(new QPixmap[PoolSize]), m_slots(new PoolItem[PoolSize]), m_clock(clock ? clock : &systemSeconds)
 {
@@ -147,8 +153,29 @@ void PixmapManager::returnPixmap(const QPixmap* pixmap)
     m_free.push_back(slot);
 }
 
+void PixmapManager::forgetOwner(const PixmapBorrower* owner)
+{
+    if (!owner)
+        return;
+    std::unique_lock<std::mutex> l(m_mutex);
+    for (int i = 0; i < PoolSize; ++i) {
+        PoolItem* slot = &m_slots[i];
+        if (slot->owner != owner)
+            continue;
+        slot->owner = nullptr;
+        // A slot being taken back joins the free queue when its pass is done.
+        if (slot->state == PoolItem::Lent) {
+            slot->state = PoolItem::Free;
+            unlink(slot);
+            m_free.push_back(slot);
+        }
+    }
+    m_toldCond.wait(l, [this, owner] { return m_telling != owner; });
+}
+
 int PixmapManager::cleanupPass(unsigned int now)
 {
+    std::lock_guard<std::mutex> pass(m_passMutex);
     int reclaimed = 0;
     for (;;) {
         PoolItem* slot;
@@ -161,6 +188,7 @@ int PixmapManager::cleanupPass(unsigned int now)
             unlink(slot);
             slot->state = PoolItem::Reclaiming;
             owner = slot->owner;
+            m_telling = owner;
         }
         if (owner)
             owner->clearCachedPixmap(slot->pixmap);
@@ -170,7 +198,9 @@ int PixmapManager::cleanupPass(unsigned int now)
             slot->timeStamp = 0;
             slot->state = PoolItem::Free;
             m_free.push_back(slot);
+            m_telling = nullptr;
         }
+        m_toldCond.notify_all();
         ++reclaimed;
     }
     return reclaimed;

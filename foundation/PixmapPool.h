@@ -12,6 +12,9 @@
 // taken again and the slot joins the free queue. Borrowers call into the
 // pool while holding their own lock, so the two locks are never waited for
 // in opposite orders; a slot is lent again only after its old owner was told.
+// Because the owner is told without the pool's lock, a borrower that goes
+// away calls forgetBorrower (without its own lock held) so that it is not
+// called back after it has been destroyed.
 #include <QPixmap>
 #include <atomic>
 #include <condition_variable>
@@ -49,6 +52,8 @@ public:
     static void updateTimeStamp(const QPixmap* pixmap);
     // Gives a lent pixmap back; other pointers are ignored.
     static void freePixmap(const QPixmap* pixmap);
+    // A borrower is going away: see forgetOwner. Nothing when no pool exists.
+    static void forgetBorrower(const PixmapBorrower* owner);
 
     // A pool of its own, created on the GUI thread. With intervalMs above 0
     // a cleanup thread runs a pass every intervalMs.
@@ -64,10 +69,15 @@ public:
     QPixmap* borrowPixmap(const PixmapBorrower* owner);
     void stampPixmap(const QPixmap* pixmap);
     void returnPixmap(const QPixmap* pixmap);
+    // Gives back every pixmap still lent to owner and returns once no cleanup
+    // pass is telling owner about a pixmap, so that owner may be destroyed
+    // afterwards. The caller must not hold the lock that owner's
+    // clearCachedPixmap takes: that call may be what this waits for.
+    void forgetOwner(const PixmapBorrower* owner);
 
     // One cleanup pass at the given time: reclaims the least recently used
     // slots until FreeTarget are free, never one stamped at `now`, telling
-    // each owner. Returns the number reclaimed.
+    // each owner. Returns the number reclaimed. Passes run one at a time.
     int cleanupPass(unsigned int now);
 
     int pixmapIndex(const QPixmap* pixmap) const;
@@ -116,6 +126,9 @@ private:
     std::deque<PoolItem*> m_free;
     PoolItem m_head, m_tail;
     mutable std::mutex m_mutex;
+    std::condition_variable m_toldCond;         // signalled when an owner was told
+    const PixmapBorrower* m_telling = nullptr;  // the owner a pass is telling now
+    std::mutex m_passMutex;                     // taken before m_mutex, never inside it
     Clock m_clock;
     std::unique_ptr<PixmapCleanupThread> m_thread;
 

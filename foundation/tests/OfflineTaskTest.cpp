@@ -1,8 +1,9 @@
 #include "foundation/OfflineTask.h"
 
+#include "tests/common/Gate.h"
+
 #include <gtest/gtest.h>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -30,27 +31,7 @@ private:
     std::string m_text;
 };
 
-// A one-shot gate: pass() blocks until open() was called.
-class Gate
-{
-public:
-    void open()
-    {
-        std::lock_guard<std::mutex> l(m_mutex);
-        m_open = true;
-        m_cond.notify_all();
-    }
-    void pass()
-    {
-        std::unique_lock<std::mutex> l(m_mutex);
-        m_cond.wait(l, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_open = false;
-};
+using testutil::Gate;
 
 struct TaskSetup
 {

@@ -1,10 +1,14 @@
 #include "foundation/PixmapPool.h"
 
 #include <QImage>
+#include "tests/common/Gate.h"
+
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -15,6 +19,8 @@ unsigned fakeClock()
     return g_now.load();
 }
 
+using testutil::Gate;
+
 // A list row: keeps one pool pixmap under its own lock, as the library's
 // list items do.
 class Row : public PixmapBorrower
@@ -22,12 +28,19 @@ class Row : public PixmapBorrower
 public:
     void clearCachedPixmap(const QPixmap* pixmap) const override
     {
+        if (m_calledBack)
+            m_calledBack->open();  // before the row's lock, which may be held
         std::lock_guard<std::mutex> l(m_mutex);
         if (m_cached == pixmap) {
             m_cached = nullptr;
             ++m_cleared;
         }
+        ++m_told;
     }
+    // Opened whenever the pool starts telling this row.
+    void signalCallBacks(Gate* gate) { m_calledBack = gate; }
+    // The row's own lock, as held while it paints or goes away.
+    std::unique_lock<std::mutex> lock() const { return std::unique_lock<std::mutex>(m_mutex); }
     // Borrows when needed and stamps, all under the row's lock.
     const QPixmap* paint(PixmapManager& pool)
     {
@@ -55,12 +68,36 @@ public:
         std::lock_guard<std::mutex> l(m_mutex);
         return m_cleared;
     }
+    // Call backs that have returned, whether or not they cleared anything.
+    int told() const
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        return m_told;
+    }
 
 private:
     mutable std::mutex m_mutex;
     mutable const QPixmap* m_cached = nullptr;
     mutable int m_cleared = 0;
+    mutable int m_told = 0;
+    Gate* m_calledBack = nullptr;
 };
+
+// Every row's cached pixmap is lent to that row alone, and every slot is
+// either lent to a row or free.
+void expectConsistent(PixmapManager& pool, const std::vector<Row>& rows)
+{
+    int lent = 0;
+    std::set<const QPixmap*> seen;
+    for (const Row& r : rows) {
+        if (const QPixmap* p = r.cached()) {
+            EXPECT_EQ(pool.ownerOf(p), &r);
+            ++lent;
+            EXPECT_TRUE(seen.insert(p).second) << "a pixmap lent to two rows";
+        }
+    }
+    EXPECT_EQ(lent + pool.freeCount(), PixmapManager::PoolSize);
+}
 
 TEST(PixmapPool, LendsEveryPixmapOnceAndFreesToTheBack)
 {
@@ -145,38 +182,88 @@ const PassCase kPasses[] = {
 INSTANTIATE_TEST_SUITE_P(PixmapPool, PixmapPass, ::testing::ValuesIn(kPasses),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Rows borrow and stamp under their own locks while the cleanup thread takes
-// pixmaps back and calls into the rows: neither may wait for the other, and
-// no pixmap may end up with two rows.
+// The pool tells an owner without its own lock: while a pass waits for a
+// row's lock, the row (holding it) can still use the pool, and the slot
+// being taken back is neither lent again nor stamped back into use. A row
+// going away waits in forgetOwner until the pass has finished telling it.
+TEST(PixmapPool, OwnerIsToldWithoutThePoolLock)
+{
+    PixmapManager pool(&fakeClock, 0);
+    const unsigned t0 = g_now;
+    Row filler;
+    for (int i = 0; i <= PixmapManager::FreeTarget; ++i)
+        pool.borrowPixmap(&filler);  // never stamped: not in the use list
+    auto* row = new Row;
+    Gate calledBack;
+    row->signalCallBacks(&calledBack);
+    const QPixmap* mine = row->paint(pool);
+    ASSERT_NE(mine, nullptr);
+    const int freeBefore = pool.freeCount();
+
+    int reclaimed = -1;
+    std::thread pass;
+    {
+        std::unique_lock<std::mutex> rowLock = row->lock();
+        pass = std::thread([&] { reclaimed = pool.cleanupPass(t0 + 2); });
+        calledBack.pass();  // the pass is telling the row and needs its lock
+        pool.stampPixmap(mine);
+        Row other;
+        QPixmap* lent = pool.borrowPixmap(&other);
+        EXPECT_NE(lent, nullptr);
+        EXPECT_NE(lent, mine);
+        pool.returnPixmap(lent);
+        EXPECT_EQ(pool.freeCount(), freeBefore);  // the slot is not free yet
+        pool.returnPixmap(mine);                  // the row drops its image
+    }
+    pool.forgetOwner(row);
+    EXPECT_EQ(row->told(), 1);  // told before forgetOwner returned
+    delete row;
+    pass.join();
+    EXPECT_EQ(reclaimed, 1);
+    EXPECT_EQ(pool.freeCount(), freeBefore + 1);
+    EXPECT_EQ(pool.ownerOf(mine), nullptr);
+}
+
+TEST(PixmapPool, ForgetOwnerGivesBackWhatItStillHolds)
+{
+    PixmapManager pool(&fakeClock, 0);
+    Row filler, row, other;
+    for (int i = 0; i < PixmapManager::FreeTarget; ++i)
+        pool.borrowPixmap(&filler);  // never stamped: not in the use list
+    row.paint(pool);
+    pool.borrowPixmap(&row);
+    const QPixmap* kept = other.paint(pool);
+    pool.forgetOwner(&row);
+    EXPECT_EQ(pool.freeCount(), PixmapManager::FreeTarget - 1);
+    EXPECT_EQ(pool.ownerOf(kept), &other);
+    // The row's stamped slot left the use list: the pass takes other's.
+    EXPECT_EQ(pool.cleanupPass(g_now + 2), 1);
+    EXPECT_EQ(row.told(), 0);
+    EXPECT_EQ(other.cleared(), 1);
+}
+
+// Rows borrow, stamp and drop under their own locks while the pool's cleanup
+// thread takes pixmaps back and calls into the rows. The rows do a fixed
+// amount of work whatever the thread's pace; afterwards no pixmap is lent to
+// two rows and none is lost, and a last pass reclaims down to the target.
 TEST(PixmapPool, CleanupThreadAndBorrowersTakeLocksInOneOrder)
 {
     std::vector<Row> rows(700);
-    {
-        PixmapManager pool(&fakeClock, 1);
-        int totalCleared = 0;
-        for (long i = 0; totalCleared < 300; ++i) {
-            rows[size_t(i % 700)].paint(pool);
-            if (i % 700 == 699) {
-                ++g_now;
-                totalCleared = 0;
-                for (const Row& r : rows)
-                    totalCleared += r.cleared();
-            }
-            if (i % 1400 == 5)
-                rows[5].drop(pool);
-        }
-        pool.stopCleanup();
-        int lent = 0;
-        std::set<const QPixmap*> seen;
-        for (const Row& r : rows) {
-            if (const QPixmap* p = r.cached()) {
-                EXPECT_EQ(pool.ownerOf(p), &r);
-                ++lent;
-                EXPECT_TRUE(seen.insert(p).second) << "a pixmap lent to two rows";
-            }
-        }
-        EXPECT_EQ(lent + pool.freeCount(), PixmapManager::PoolSize);
+    PixmapManager pool(&fakeClock, 1);
+    for (int round = 0; round < 200; ++round) {
+        for (Row& r : rows)
+            r.paint(pool);
+        rows[size_t(round * 31 % 700)].drop(pool);
+        ++g_now;
     }
+    pool.stopCleanup();
+    expectConsistent(pool, rows);
+
+    const int freeBefore = pool.freeCount();
+    const int reclaimed = pool.cleanupPass(g_now + 2);
+    EXPECT_EQ(reclaimed, std::max(0, PixmapManager::FreeTarget - freeBefore));
+    EXPECT_EQ(pool.freeCount(), std::max(freeBefore, PixmapManager::FreeTarget));
+    expectConsistent(pool, rows);
 }
 
 } // namespace
