@@ -59,9 +59,15 @@ double distance(const ConsPoint* p, const ConsPoint* q)
     return std::hypot(px(q) - px(p), py(q) - py(p));
 }
 
-bool differs(double x0, double y0, double x1, double y1)
+// A rule that moves p to a place that was found, when it differs from where
+// p is; else null.
+ConsRule* placeRule(Constraint* c, ConsPoint* p, bool found, double x, double y, const char* name)
 {
-    return !lenEqual(x0, x1) || !lenEqual(y0, y1);
+    if (!found || (lenEqual(x, p->x) && lenEqual(y, p->y)))
+        return nullptr;
+    ConsRule* r = ConsRule::alloc(c, name);
+    r->set(p, x, y);
+    return r;
 }
 
 } // namespace
@@ -458,31 +464,22 @@ bool AngleCons::solveForBxy(bool fromC, Dim* x, Dim* y) const
 ConsRule* AngleCons::solveAxy()
 {
     Dim x, y;
-    if (!solveForAxy(&x, &y) || !differs(x, y, point(0)->x, point(0)->y))
-        return nullptr;
-    ConsRule* r = ConsRule::alloc(this, "Angle Axy");
-    r->set(point(0), x, y);
-    return r;
+    const bool found = solveForAxy(&x, &y);
+    return placeRule(this, point(0), found, x, y, "Angle Axy");
 }
 
 ConsRule* AngleCons::solveBxy(bool fromC)
 {
     Dim x, y;
-    if (!solveForBxy(fromC, &x, &y) || !differs(x, y, point(1)->x, point(1)->y))
-        return nullptr;
-    ConsRule* r = ConsRule::alloc(this, "Angle Bxy");
-    r->set(point(1), x, y);
-    return r;
+    const bool found = solveForBxy(fromC, &x, &y);
+    return placeRule(this, point(1), found, x, y, "Angle Bxy");
 }
 
 ConsRule* AngleCons::solveCxy()
 {
     Dim x, y;
-    if (!solveForCxy(&x, &y) || !differs(x, y, point(2)->x, point(2)->y))
-        return nullptr;
-    ConsRule* r = ConsRule::alloc(this, "Angle Cxy");
-    r->set(point(2), x, y);
-    return r;
+    const bool found = solveForCxy(&x, &y);
+    return placeRule(this, point(2), found, x, y, "Angle Cxy");
 }
 
 ConsRule* AngleCons::simpleSolve(Solver* solver)
@@ -661,40 +658,31 @@ ConsRule* SpiralCons::simpleSolve(Solver* solver)
         return nullptr;
     double x, y;
     theta2Pos(pos2Theta(a->x, a->y), &x, &y);
-    if (!differs(x, y, a->x, a->y))
-        return nullptr;
-    ConsRule* r = ConsRule::alloc(this, "Spiral Simple A");
-    r->set(a, x, y);
-    return r;
+    return placeRule(this, a, true, x, y, "Spiral Simple A");
 }
 
-namespace {
+// ---- points on curves ----
 
-// A point on a curve follows the curve's origin when the origin is firmer,
-// else it moves onto the curve.
-template <typename Curve>
-void queryOnCurve(Curve* k, DynList<ConsRule>& rules, const char* follow, const char* snap)
+void CurveCons::queryOnCurve(DynList<ConsRule>& rules, const char* follow, const char* snap)
 {
-    ConsPoint* a = k->point(0);
-    ConsPoint* b = k->point(1);
+    ConsPoint* a = point(0);
+    ConsPoint* b = point(1);
     ConsRule* r;
     if (maxL(a) < maxL(b)) {
-        r = ConsRule::alloc(k, follow);
+        r = ConsRule::alloc(this, follow);
         r->set(a, double(a->savedX) + px(b) - double(b->savedX), double(a->savedY) + py(b) - double(b->savedY));
     } else {
         double x, y;
-        k->theta2Pos(k->pos2Theta(a->x, a->y), &x, &y);
-        r = ConsRule::alloc(k, snap);
+        theta2Pos(pos2Theta(a->x, a->y), &x, &y);
+        r = ConsRule::alloc(this, snap);
         r->set(a, x, y);
     }
     r->addTo(rules);
 }
 
-} // namespace
-
 void SpiralCons::query(DynList<ConsRule>& rules, Solver*)
 {
-    queryOnCurve(this, rules, "Spiral MP", "Spiral A");
+    queryOnCurve(rules, "Spiral MP", "Spiral A");
 }
 
 // ---- sine ----
@@ -706,5 +694,5 @@ ConsRule* SineCons::simpleSolve(Solver*)
 
 void SineCons::query(DynList<ConsRule>& rules, Solver*)
 {
-    queryOnCurve(this, rules, "Sine MP", "Sine A");
+    queryOnCurve(rules, "Sine MP", "Sine A");
 }

@@ -313,6 +313,16 @@ ConsVar* ConsVar::load(Fio* f, ConsVar* into)
     return v;
 }
 
+ConsVar* ConsVar::loadAs(Fio* f, ConsVar* into, Type wanted, const char* error)
+{
+    ConsVar* v = load(f, into);
+    if (v && v->type != wanted) {
+        f->setError(QString::fromLatin1(error));
+        return nullptr;
+    }
+    return v;
+}
+
 bool ConsVar::saveRegister(Fio* f) const
 {
     bool written = false;
@@ -385,14 +395,7 @@ ConsPoint* ConsPoint::global(Dim x, Dim y, bool ro)
 
 ConsPoint* ConsPoint::load(Fio* f, ConsPoint* into)
 {
-    ConsVar* v = ConsVar::load(f, into);
-    if (!v)
-        return nullptr;
-    if (v->type != Point) {
-        f->setError(QStringLiteral("internal error: expected ConsPoint"));
-        return nullptr;
-    }
-    return static_cast<ConsPoint*>(v);
+    return static_cast<ConsPoint*>(loadAs(f, into, Point, "internal error: expected ConsPoint"));
 }
 
 void ConsPoint::set(Dim nx, Dim ny, Undo* undo)
@@ -519,14 +522,7 @@ ConsValue* ConsValue::zero()
 
 ConsValue* ConsValue::load(Fio* f, ConsValue* into)
 {
-    ConsVar* v = ConsVar::load(f, into);
-    if (!v)
-        return nullptr;
-    if (v->type != Value) {
-        f->setError(QStringLiteral("internal error: expected ConsValue"));
-        return nullptr;
-    }
-    return static_cast<ConsValue*>(v);
+    return static_cast<ConsValue*>(loadAs(f, into, Value, "internal error: expected ConsValue"));
 }
 
 void ConsValue::set(Dim v, Undo* undo)

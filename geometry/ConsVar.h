@@ -81,6 +81,10 @@ public:
     bool readOnly = false;
     bool sticky = false;
     DynList<Constraint> constraints;
+
+protected:
+    // load() that also insists on the record's type.
+    static ConsVar* loadAs(Fio* f, ConsVar* into, Type wanted, const char* error);
 };
 
 class ConsPoint : public ConsVar
