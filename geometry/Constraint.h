@@ -71,6 +71,11 @@ public:
     char descBuf[128];
     bool active = false;
     Dim cachedError;
+    // Scratch of the solver: which solver last placed the constraint in (or
+    // looked for it in) its unmet list, and its slot there (-1 when not in
+    // it), so that membership is a constant-time test.
+    const Solver* unmetOwner = nullptr;
+    int32_t unmetSlot = -1;
 
 protected:
     Constraint(ConsType kind, Undo* undo, std::initializer_list<ConsVar*> vars);
