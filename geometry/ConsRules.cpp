@@ -356,8 +356,6 @@ void DistanceCons::query(DynList<ConsRule>& rules, Solver* solver)
     ConsPoint* a = point(0);
     ConsPoint* b = point(1);
     ConsValue* c = val(2);
-    const int maxA = maxL(a);
-    const int maxB = maxL(b);
     const int lc = c->level;
     const double len = c->value;
 
@@ -380,26 +378,22 @@ void DistanceCons::query(DynList<ConsRule>& rules, Solver* solver)
         r->addTo(rules);
     };
 
-    if (modifiable(solver, maxA, {b->levelX, b->levelY, lc})) {
-        if (maxA < maxB)
-            solveCompanion(rules, solver, b, a);
-        if (maxA < maxB || maxA < lc)
-            radial(a, b, "Distance A.xy");
-    }
-    if (modifiable(solver, a->levelX, {a->levelY, b->levelX, b->levelY, lc}))
-        single(a, b, true, "Distance A.x");
-    if (modifiable(solver, a->levelY, {a->levelX, b->levelX, b->levelY, lc}))
-        single(a, b, false, "Distance A.y");
-    if (modifiable(solver, maxB, {a->levelX, a->levelY, lc})) {
-        if (maxB < maxA)
-            solveCompanion(rules, solver, a, b);
-        if (maxB < maxA || maxB < lc)
-            radial(b, a, "Distance B.xy");
-    }
-    if (modifiable(solver, b->levelX, {b->levelY, a->levelX, a->levelY, lc}))
-        single(b, a, true, "Distance B.x");
-    if (modifiable(solver, b->levelY, {b->levelX, a->levelX, a->levelY, lc}))
-        single(b, a, false, "Distance B.y");
+    // The rules that move one end m, the other end o staying.
+    auto moveEnd = [&](ConsPoint* m, ConsPoint* o, const char* xy, const char* x, const char* y) {
+        const int maxM = maxL(m), maxO = maxL(o);
+        if (modifiable(solver, maxM, {o->levelX, o->levelY, lc})) {
+            if (maxM < maxO)
+                solveCompanion(rules, solver, o, m);
+            if (maxM < maxO || maxM < lc)
+                radial(m, o, xy);
+        }
+        if (modifiable(solver, m->levelX, {m->levelY, o->levelX, o->levelY, lc}))
+            single(m, o, true, x);
+        if (modifiable(solver, m->levelY, {m->levelX, o->levelX, o->levelY, lc}))
+            single(m, o, false, y);
+    };
+    moveEnd(a, b, "Distance A.xy", "Distance A.x", "Distance A.y");
+    moveEnd(b, a, "Distance B.xy", "Distance B.x", "Distance B.y");
     if (modifiable(solver, lc, {a->levelX, a->levelY, b->levelX, b->levelY})) {
         ConsRule* r = ConsRule::alloc(this, "Distance C");
         r->set(c, std::hypot(px(b) - px(a), py(b) - py(a)));

@@ -357,26 +357,6 @@ ConsPoint::ConsPoint(Dim x_, Dim y_, bool ro) : ConsVar(Point)
     init(x_, y_, ro);
 }
 
-ConsPoint::ConsPoint(const ConsPoint& o)
-    : ConsVar(o), x(o.x), y(o.y), savedX(o.savedX), savedY(o.savedY), targetX(o.targetX),
-      targetY(o.targetY), levelX(o.levelX), levelY(o.levelY)
-{
-}
-
-ConsPoint& ConsPoint::operator=(const ConsPoint& o)
-{
-    ConsVar::operator=(o);
-    x = o.x;
-    y = o.y;
-    savedX = o.savedX;
-    savedY = o.savedY;
-    targetX = o.targetX;
-    targetY = o.targetY;
-    levelX = o.levelX;
-    levelY = o.levelY;
-    return *this;
-}
-
 void ConsPoint::init(Dim x_, Dim y_, bool ro)
 {
     className = "ConsPoint";
@@ -458,22 +438,6 @@ ConsValue::ConsValue() : ConsVar(Value)
 ConsValue::ConsValue(Dim v, bool ro) : ConsVar(Value)
 {
     init(v, ro);
-}
-
-ConsValue::ConsValue(const ConsValue& o)
-    : ConsVar(o), name(o.name), value(o.value), saved(o.saved), target(o.target), level(o.level)
-{
-}
-
-ConsValue& ConsValue::operator=(const ConsValue& o)
-{
-    ConsVar::operator=(o);
-    name = o.name;
-    value = o.value;
-    saved = o.saved;
-    target = o.target;
-    level = o.level;
-    return *this;
 }
 
 void ConsValue::init(Dim v, bool ro)
