@@ -59,9 +59,15 @@ double distance(const ConsPoint* p, const ConsPoint* q)
     return std::hypot(px(q) - px(p), py(q) - py(p));
 }
 
-bool differs(double x0, double y0, double x1, double y1)
+// A rule that moves p to a place that was found, when it differs from where
+// p is; else null.
+ConsRule* placeRule(Constraint* c, ConsPoint* p, bool found, double x, double y, const char* name)
 {
-    return !lenEqual(x0, x1) || !lenEqual(y0, y1);
+    if (!found || (lenEqual(x, p->x) && lenEqual(y, p->y)))
+        return nullptr;
+    ConsRule* r = ConsRule::alloc(c, name);
+    r->set(p, x, y);
+    return r;
 }
 
 } // namespace
@@ -350,8 +356,6 @@ void DistanceCons::query(DynList<ConsRule>& rules, Solver* solver)
     ConsPoint* a = point(0);
     ConsPoint* b = point(1);
     ConsValue* c = val(2);
-    const int maxA = maxL(a);
-    const int maxB = maxL(b);
     const int lc = c->level;
     const double len = c->value;
 
@@ -374,26 +378,22 @@ void DistanceCons::query(DynList<ConsRule>& rules, Solver* solver)
         r->addTo(rules);
     };
 
-    if (modifiable(solver, maxA, {b->levelX, b->levelY, lc})) {
-        if (maxA < maxB)
-            solveCompanion(rules, solver, b, a);
-        if (maxA < maxB || maxA < lc)
-            radial(a, b, "Distance A.xy");
-    }
-    if (modifiable(solver, a->levelX, {a->levelY, b->levelX, b->levelY, lc}))
-        single(a, b, true, "Distance A.x");
-    if (modifiable(solver, a->levelY, {a->levelX, b->levelX, b->levelY, lc}))
-        single(a, b, false, "Distance A.y");
-    if (modifiable(solver, maxB, {a->levelX, a->levelY, lc})) {
-        if (maxB < maxA)
-            solveCompanion(rules, solver, a, b);
-        if (maxB < maxA || maxB < lc)
-            radial(b, a, "Distance B.xy");
-    }
-    if (modifiable(solver, b->levelX, {b->levelY, a->levelX, a->levelY, lc}))
-        single(b, a, true, "Distance B.x");
-    if (modifiable(solver, b->levelY, {b->levelX, a->levelX, a->levelY, lc}))
-        single(b, a, false, "Distance B.y");
+    // The rules that move one end m, the other end o staying.
+    auto moveEnd = [&](ConsPoint* m, ConsPoint* o, const char* xy, const char* x, const char* y) {
+        const int maxM = maxL(m), maxO = maxL(o);
+        if (modifiable(solver, maxM, {o->levelX, o->levelY, lc})) {
+            if (maxM < maxO)
+                solveCompanion(rules, solver, o, m);
+            if (maxM < maxO || maxM < lc)
+                radial(m, o, xy);
+        }
+        if (modifiable(solver, m->levelX, {m->levelY, o->levelX, o->levelY, lc}))
+            single(m, o, true, x);
+        if (modifiable(solver, m->levelY, {m->levelX, o->levelX, o->levelY, lc}))
+            single(m, o, false, y);
+    };
+    moveEnd(a, b, "Distance A.xy", "Distance A.x", "Distance A.y");
+    moveEnd(b, a, "Distance B.xy", "Distance B.x", "Distance B.y");
     if (modifiable(solver, lc, {a->levelX, a->levelY, b->levelX, b->levelY})) {
         ConsRule* r = ConsRule::alloc(this, "Distance C");
         r->set(c, std::hypot(px(b) - px(a), py(b) - py(a)));
@@ -458,31 +458,22 @@ bool AngleCons::solveForBxy(bool fromC, Dim* x, Dim* y) const
 ConsRule* AngleCons::solveAxy()
 {
     Dim x, y;
-    if (!solveForAxy(&x, &y) || !differs(x, y, point(0)->x, point(0)->y))
-        return nullptr;
-    ConsRule* r = ConsRule::alloc(this, "Angle Axy");
-    r->set(point(0), x, y);
-    return r;
+    const bool found = solveForAxy(&x, &y);
+    return placeRule(this, point(0), found, x, y, "Angle Axy");
 }
 
 ConsRule* AngleCons::solveBxy(bool fromC)
 {
     Dim x, y;
-    if (!solveForBxy(fromC, &x, &y) || !differs(x, y, point(1)->x, point(1)->y))
-        return nullptr;
-    ConsRule* r = ConsRule::alloc(this, "Angle Bxy");
-    r->set(point(1), x, y);
-    return r;
+    const bool found = solveForBxy(fromC, &x, &y);
+    return placeRule(this, point(1), found, x, y, "Angle Bxy");
 }
 
 ConsRule* AngleCons::solveCxy()
 {
     Dim x, y;
-    if (!solveForCxy(&x, &y) || !differs(x, y, point(2)->x, point(2)->y))
-        return nullptr;
-    ConsRule* r = ConsRule::alloc(this, "Angle Cxy");
-    r->set(point(2), x, y);
-    return r;
+    const bool found = solveForCxy(&x, &y);
+    return placeRule(this, point(2), found, x, y, "Angle Cxy");
 }
 
 ConsRule* AngleCons::simpleSolve(Solver* solver)
@@ -661,40 +652,31 @@ ConsRule* SpiralCons::simpleSolve(Solver* solver)
         return nullptr;
     double x, y;
     theta2Pos(pos2Theta(a->x, a->y), &x, &y);
-    if (!differs(x, y, a->x, a->y))
-        return nullptr;
-    ConsRule* r = ConsRule::alloc(this, "Spiral Simple A");
-    r->set(a, x, y);
-    return r;
+    return placeRule(this, a, true, x, y, "Spiral Simple A");
 }
 
-namespace {
+// ---- points on curves ----
 
-// A point on a curve follows the curve's origin when the origin is firmer,
-// else it moves onto the curve.
-template <typename Curve>
-void queryOnCurve(Curve* k, DynList<ConsRule>& rules, const char* follow, const char* snap)
+void CurveCons::queryOnCurve(DynList<ConsRule>& rules, const char* follow, const char* snap)
 {
-    ConsPoint* a = k->point(0);
-    ConsPoint* b = k->point(1);
+    ConsPoint* a = point(0);
+    ConsPoint* b = point(1);
     ConsRule* r;
     if (maxL(a) < maxL(b)) {
-        r = ConsRule::alloc(k, follow);
+        r = ConsRule::alloc(this, follow);
         r->set(a, double(a->savedX) + px(b) - double(b->savedX), double(a->savedY) + py(b) - double(b->savedY));
     } else {
         double x, y;
-        k->theta2Pos(k->pos2Theta(a->x, a->y), &x, &y);
-        r = ConsRule::alloc(k, snap);
+        theta2Pos(pos2Theta(a->x, a->y), &x, &y);
+        r = ConsRule::alloc(this, snap);
         r->set(a, x, y);
     }
     r->addTo(rules);
 }
 
-} // namespace
-
 void SpiralCons::query(DynList<ConsRule>& rules, Solver*)
 {
-    queryOnCurve(this, rules, "Spiral MP", "Spiral A");
+    queryOnCurve(rules, "Spiral MP", "Spiral A");
 }
 
 // ---- sine ----
@@ -706,5 +688,5 @@ ConsRule* SineCons::simpleSolve(Solver*)
 
 void SineCons::query(DynList<ConsRule>& rules, Solver*)
 {
-    queryOnCurve(this, rules, "Sine MP", "Sine A");
+    queryOnCurve(rules, "Sine MP", "Sine A");
 }

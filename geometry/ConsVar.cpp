@@ -313,6 +313,16 @@ ConsVar* ConsVar::load(Fio* f, ConsVar* into)
     return v;
 }
 
+ConsVar* ConsVar::loadAs(Fio* f, ConsVar* into, Type wanted, const char* error)
+{
+    ConsVar* v = load(f, into);
+    if (v && v->type != wanted) {
+        f->setError(QString::fromLatin1(error));
+        return nullptr;
+    }
+    return v;
+}
+
 bool ConsVar::saveRegister(Fio* f) const
 {
     bool written = false;
@@ -347,26 +357,6 @@ ConsPoint::ConsPoint(Dim x_, Dim y_, bool ro) : ConsVar(Point)
     init(x_, y_, ro);
 }
 
-ConsPoint::ConsPoint(const ConsPoint& o)
-    : ConsVar(o), x(o.x), y(o.y), savedX(o.savedX), savedY(o.savedY), targetX(o.targetX),
-      targetY(o.targetY), levelX(o.levelX), levelY(o.levelY)
-{
-}
-
-ConsPoint& ConsPoint::operator=(const ConsPoint& o)
-{
-    ConsVar::operator=(o);
-    x = o.x;
-    y = o.y;
-    savedX = o.savedX;
-    savedY = o.savedY;
-    targetX = o.targetX;
-    targetY = o.targetY;
-    levelX = o.levelX;
-    levelY = o.levelY;
-    return *this;
-}
-
 void ConsPoint::init(Dim x_, Dim y_, bool ro)
 {
     className = "ConsPoint";
@@ -385,14 +375,7 @@ ConsPoint* ConsPoint::global(Dim x, Dim y, bool ro)
 
 ConsPoint* ConsPoint::load(Fio* f, ConsPoint* into)
 {
-    ConsVar* v = ConsVar::load(f, into);
-    if (!v)
-        return nullptr;
-    if (v->type != Point) {
-        f->setError(QStringLiteral("internal error: expected ConsPoint"));
-        return nullptr;
-    }
-    return static_cast<ConsPoint*>(v);
+    return static_cast<ConsPoint*>(loadAs(f, into, Point, "internal error: expected ConsPoint"));
 }
 
 void ConsPoint::set(Dim nx, Dim ny, Undo* undo)
@@ -457,22 +440,6 @@ ConsValue::ConsValue(Dim v, bool ro) : ConsVar(Value)
     init(v, ro);
 }
 
-ConsValue::ConsValue(const ConsValue& o)
-    : ConsVar(o), name(o.name), value(o.value), saved(o.saved), target(o.target), level(o.level)
-{
-}
-
-ConsValue& ConsValue::operator=(const ConsValue& o)
-{
-    ConsVar::operator=(o);
-    name = o.name;
-    value = o.value;
-    saved = o.saved;
-    target = o.target;
-    level = o.level;
-    return *this;
-}
-
 void ConsValue::init(Dim v, bool ro)
 {
     className = "ConsValue";
@@ -519,14 +486,7 @@ ConsValue* ConsValue::zero()
 
 ConsValue* ConsValue::load(Fio* f, ConsValue* into)
 {
-    ConsVar* v = ConsVar::load(f, into);
-    if (!v)
-        return nullptr;
-    if (v->type != Value) {
-        f->setError(QStringLiteral("internal error: expected ConsValue"));
-        return nullptr;
-    }
-    return static_cast<ConsValue*>(v);
+    return static_cast<ConsValue*>(loadAs(f, into, Value, "internal error: expected ConsValue"));
 }
 
 void ConsValue::set(Dim v, Undo* undo)

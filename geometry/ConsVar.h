@@ -81,6 +81,10 @@ public:
     bool readOnly = false;
     bool sticky = false;
     DynList<Constraint> constraints;
+
+protected:
+    // load() that also insists on the record's type.
+    static ConsVar* loadAs(Fio* f, ConsVar* into, Type wanted, const char* error);
 };
 
 class ConsPoint : public ConsVar
@@ -88,8 +92,9 @@ class ConsPoint : public ConsVar
 public:
     ConsPoint();
     ConsPoint(Dim x, Dim y, bool readOnly = false);
-    ConsPoint(const ConsPoint& o);
-    ConsPoint& operator=(const ConsPoint& o);
+    // Every field is copied; the constraint list is shared (see ConsVar).
+    ConsPoint(const ConsPoint& o) = default;
+    ConsPoint& operator=(const ConsPoint& o) = default;
 
     static ConsPoint* global(Dim x, Dim y, bool readOnly);
     static ConsPoint* load(Fio* f, ConsPoint* into);
@@ -122,8 +127,9 @@ class ConsValue : public ConsVar
 public:
     ConsValue();
     ConsValue(Dim v, bool readOnly = false);
-    ConsValue(const ConsValue& o);
-    ConsValue& operator=(const ConsValue& o);
+    // Every field is copied; the constraint list is shared (see ConsVar).
+    ConsValue(const ConsValue& o) = default;
+    ConsValue& operator=(const ConsValue& o) = default;
 
     // A new anonymous value in the global list.
     static ConsValue* global(Dim v, bool readOnly);

@@ -554,14 +554,46 @@ const char* MidpointCons::desc()
     return setDesc(s);
 }
 
-// ---- spiral ----
+// ---- points on curves ----
 
-SpiralCons::SpiralCons(ConsPoint* a, ConsPoint* b, ConsValue* c, bool rev, double start, Undo* undo)
-    : Constraint(Spiral, undo, {a, b, c}), reversed(rev), startAngle(start)
+CurveCons::CurveCons(ConsType k, Undo* undo, std::initializer_list<ConsVar*> list, bool rev)
+    : Constraint(k, undo, list), reversed(rev)
 {
 }
 
-SpiralCons::SpiralCons() : Constraint(Spiral, 3) {}
+CurveCons::CurveCons(ConsType k, int count) : Constraint(k, count) {}
+
+Dim CurveCons::error() const
+{
+    double x, y;
+    theta2Pos(pos2Theta(point(0)->x, point(0)->y), &x, &y);
+    return std::hypot(double(point(0)->x) - x, double(point(0)->y) - y);
+}
+
+bool CurveCons::saveTail(Fio* f) const
+{
+    return f->writeByte(reversed ? 1 : 0) && f->writeFloat(recordAngle());
+}
+
+bool CurveCons::loadTail(Fio* f)
+{
+    unsigned char r = 0;
+    double angle = 0.0;
+    if (!f->readByte(r) || !f->readFloat(angle))
+        return false;
+    reversed = r != 0;
+    setRecordAngle(angle);
+    return true;
+}
+
+// ---- spiral ----
+
+SpiralCons::SpiralCons(ConsPoint* a, ConsPoint* b, ConsValue* c, bool rev, double start, Undo* undo)
+    : CurveCons(Spiral, undo, {a, b, c}, rev), startAngle(start)
+{
+}
+
+SpiralCons::SpiralCons() : CurveCons(Spiral, 3) {}
 
 void SpiralCons::theta2Pos(double theta, double* x, double* y) const
 {
@@ -601,13 +633,6 @@ double SpiralCons::pos2Theta(double x, double y) const
     return k * 2 * kPi + psi;
 }
 
-Dim SpiralCons::error() const
-{
-    double x, y;
-    theta2Pos(pos2Theta(point(0)->x, point(0)->y), &x, &y);
-    return std::hypot(double(point(0)->x) - x, double(point(0)->y) - y);
-}
-
 const char* SpiralCons::desc()
 {
     QByteArray s("Spir");
@@ -617,29 +642,16 @@ const char* SpiralCons::desc()
     return setDesc(s);
 }
 
-bool SpiralCons::saveTail(Fio* f) const
-{
-    return f->writeByte(reversed ? 1 : 0) && f->writeFloat(startAngle);
-}
-
-bool SpiralCons::loadTail(Fio* f)
-{
-    unsigned char r = 0;
-    if (!f->readByte(r) || !f->readFloat(startAngle))
-        return false;
-    reversed = r != 0;
-    return true;
-}
 
 // ---- sine ----
 
 SineCons::SineCons(ConsPoint* a, ConsPoint* b, ConsValue* amplitude, ConsValue* wavelength, bool rev,
                    double ph, Undo* undo)
-    : Constraint(Sine, undo, {a, b, amplitude, wavelength}), reversed(rev), phase(ph)
+    : CurveCons(Sine, undo, {a, b, amplitude, wavelength}, rev), phase(ph)
 {
 }
 
-SineCons::SineCons() : Constraint(Sine, 4) {}
+SineCons::SineCons() : CurveCons(Sine, 4) {}
 
 double SineCons::pos2Theta(double x, double) const
 {
@@ -653,13 +665,6 @@ void SineCons::theta2Pos(double theta, double* x, double* y) const
     *y = double(point(1)->y) + s * double(val(2)->value) * std::sin(theta);
 }
 
-Dim SineCons::error() const
-{
-    double x, y;
-    theta2Pos(pos2Theta(point(0)->x, point(0)->y), &x, &y);
-    return std::hypot(double(point(0)->x) - x, double(point(0)->y) - y);
-}
-
 const char* SineCons::desc()
 {
     QByteArray s("Sine");
@@ -670,19 +675,6 @@ const char* SineCons::desc()
     return setDesc(s);
 }
 
-bool SineCons::saveTail(Fio* f) const
-{
-    return f->writeByte(reversed ? 1 : 0) && f->writeFloat(phase);
-}
-
-bool SineCons::loadTail(Fio* f)
-{
-    unsigned char r = 0;
-    if (!f->readByte(r) || !f->readFloat(phase))
-        return false;
-    reversed = r != 0;
-    return true;
-}
 
 // ---- composites and sub-angles ----
 

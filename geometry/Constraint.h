@@ -71,6 +71,11 @@ public:
     char descBuf[128];
     bool active = false;
     Dim cachedError;
+    // Scratch of the solver: which solver last placed the constraint in (or
+    // looked for it in) its unmet list, and its slot there (-1 when not in
+    // it), so that membership is a constant-time test.
+    const Solver* unmetOwner = nullptr;
+    int32_t unmetSlot = -1;
 
 protected:
     Constraint(ConsType kind, Undo* undo, std::initializer_list<ConsVar*> vars);
@@ -155,29 +160,52 @@ public:
     void query(DynList<ConsRule>& rules, Solver* solver) override;
 };
 
-class SpiralCons : public Constraint
+// A point A on a curve around a second point B, walked by a parameter: the
+// spiral and the sine wave. A's error is its distance from the curve point
+// of its own parameter.
+class CurveCons : public Constraint
+{
+public:
+    Dim error() const override;
+
+    virtual double pos2Theta(double x, double y) const = 0;
+    virtual void theta2Pos(double theta, double* x, double* y) const = 0;
+
+    bool reversed = false;
+
+protected:
+    CurveCons(ConsType kind, Undo* undo, std::initializer_list<ConsVar*> vars, bool reversed);
+    CurveCons(ConsType kind, int count);
+    // The curve's angle that the record keeps after the reversed flag.
+    virtual double recordAngle() const = 0;
+    virtual void setRecordAngle(double angle) = 0;
+    bool saveTail(Fio* f) const override;
+    bool loadTail(Fio* f) override;
+    // The one search rule: A follows B when B is firmer, else A moves onto
+    // the curve.
+    void queryOnCurve(DynList<ConsRule>& rules, const char* follow, const char* snap);
+};
+
+class SpiralCons : public CurveCons
 {
 public:
     SpiralCons(ConsPoint* a, ConsPoint* b, ConsValue* c, bool reversed, double startAngle, Undo* undo);
     SpiralCons();
 
     const char* desc() override;
-    Dim error() const override;
     ConsRule* simpleSolve(Solver* solver) override;
     void query(DynList<ConsRule>& rules, Solver* solver) override;
+    double pos2Theta(double x, double y) const override;
+    void theta2Pos(double theta, double* x, double* y) const override;
 
-    double pos2Theta(double x, double y) const;
-    void theta2Pos(double theta, double* x, double* y) const;
-
-    bool reversed = false;
     double startAngle = 0.0;
 
 protected:
-    bool saveTail(Fio* f) const override;
-    bool loadTail(Fio* f) override;
+    double recordAngle() const override { return startAngle; }
+    void setRecordAngle(double angle) override { startAngle = angle; }
 };
 
-class SineCons : public Constraint
+class SineCons : public CurveCons
 {
 public:
     SineCons(ConsPoint* a, ConsPoint* b, ConsValue* amplitude, ConsValue* wavelength, bool reversed,
@@ -185,19 +213,16 @@ public:
     SineCons();
 
     const char* desc() override;
-    Dim error() const override;
     ConsRule* simpleSolve(Solver* solver) override;
     void query(DynList<ConsRule>& rules, Solver* solver) override;
+    double pos2Theta(double x, double y) const override;
+    void theta2Pos(double theta, double* x, double* y) const override;
 
-    double pos2Theta(double x, double y) const;
-    void theta2Pos(double theta, double* x, double* y) const;
-
-    bool reversed = false;
     double phase = 0.0;
 
 protected:
-    bool saveTail(Fio* f) const override;
-    bool loadTail(Fio* f) override;
+    double recordAngle() const override { return phase; }
+    void setRecordAngle(double angle) override { phase = angle; }
 };
 
 class AngleSubCons;

@@ -480,16 +480,50 @@ void Solver::set(ConsValue* v, Dim value)
     updateCons(v->constraints);
 }
 
+int Solver::unmetAt(Constraint* c)
+{
+    if (c->unmetOwner != this) {
+        // First seen by this solver, or last placed by another one: look it
+        // up once and take the slot over.
+        c->unmetOwner = this;
+        c->unmetSlot = unsatisfied.lookup(c);
+    }
+    // A slot left by an earlier solver at the same address is told apart by
+    // what the slot holds.
+    const int at = c->unmetSlot;
+    return (at >= 0 && at < unsatisfied.count() && unsatisfied.at(at) == c) ? at : -1;
+}
+
+void Solver::addUnmet(Constraint* c)
+{
+    c->unmetOwner = this;
+    c->unmetSlot = unsatisfied.append(c) - 1;
+}
+
+void Solver::dropUnmet(int at)
+{
+    Constraint* c = unsatisfied.take(at);
+    if (!c)
+        return;
+    c->unmetSlot = -1;
+    // The unordered list fills the gap with its last member.
+    if (at < unsatisfied.count()) {
+        Constraint* moved = unsatisfied.at(at);
+        moved->unmetOwner = this;
+        moved->unmetSlot = at;
+    }
+}
+
 void Solver::updateCons(const DynList<Constraint>& list)
 {
     for (int i = 0; i < list.count(); ++i) {
         Constraint* c = list.at(i);
-        const int at = unsatisfied.lookup(c);
+        const int at = unmetAt(c);
         if (!c->active || c->met()) {
             if (at >= 0)
-                unsatisfied.remove(at);
+                dropUnmet(at);
         } else if (at < 0) {
-            unsatisfied.append(c);
+            addUnmet(c);
         }
     }
 }
@@ -785,9 +819,9 @@ void Solver::removeMidpoints()
         parked.append(c);
         ++stats.midpointsParked;
         c->active = false;
-        const int at = unsatisfied.lookup(c);
+        const int at = unmetAt(c);
         if (at >= 0)
-            unsatisfied.remove(at);
+            dropUnmet(at);
     }
 }
 
@@ -863,9 +897,9 @@ bool Solver::buildComposites()
         composites.append(comp);
         ++stats.compositesBuilt;
         comp->appendNew(cons);
-        const int at = unsatisfied.lookup(c);
+        const int at = unmetAt(c);
         if (at >= 0)
-            unsatisfied.remove(at);
+            dropUnmet(at);
         built = true;
     }
     return built;
@@ -880,9 +914,9 @@ bool Solver::breakComposites()
         comp->removeNew(cons);
         // The stand-ins leave; the constraints they replaced decide again
         // whether the solve succeeded.
-        unsatisfied.remove(unsatisfied.lookup(comp));
+        dropUnmet(unmetAt(comp));
         for (int i = 0; i < comp->subAngles.count(); ++i)
-            unsatisfied.remove(unsatisfied.lookup(comp->subAngles.at(i)));
+            dropUnmet(unmetAt(comp->subAngles.at(i)));
         DynList<Constraint> back;
         back.append(comp->angle);
         back.append(comp->distAB);

@@ -156,6 +156,12 @@ public:
 private:
     friend class SolveNode;
     void setupLists();
+    // Where a constraint sits in `unsatisfied`, or -1; adding and dropping
+    // keep every member's slot current. The list itself changes exactly as
+    // a plain unordered list would.
+    int unmetAt(Constraint* c);
+    void addUnmet(Constraint* c);
+    void dropUnmet(int at);
     // A coordinate changes only while the step is at least its level.
     void placeX(ConsPoint* p, Dim x);
     void placeY(ConsPoint* p, Dim y);

@@ -181,6 +181,54 @@ TEST_F(ConstraintTest, ListRecordFixture)
     EXPECT_EQ(toHex(bytes), toHex(expected));
 }
 
+TEST_F(ConstraintTest, CurveRecordTails)
+{
+    // Points on curves end their record with the reversed flag and the
+    // curve's angle as a real.
+    const char* points = "22E4 0001 00000001 01 00000000 7FFF 0001 30 7FFF 0001 30"
+                         "22E4 0001 00000002 01 00000000 7FFF 0001 31 7FFF 0001 32";
+    ConsPoint a(0, 0), b(1, 2);
+    ConsValue three(3), forty(40);
+    struct Case
+    {
+        Constraint::ConsType kind;
+        CurveCons* made;
+        QByteArray expected;
+        bool reversed;
+        double angle;
+    };
+    const Case cases[] = {
+        {Constraint::Sine, new SineCons(&a, &b, &three, &forty, true, 0.25, nullptr),
+         hex("3038 0001 00000000 04 00000000 00000004") + hex(points) +
+             hex("22E4 0001 00000003 00 00000000 FFFF 7FFF 0001 33"
+                 "22E4 0001 00000004 00 00000000 FFFF 7FFF 0002 3430"
+                 "01 0004 302E3235"),
+         true, 0.25},
+        {Constraint::Spiral, new SpiralCons(&a, &b, &three, false, 1.5, nullptr),
+         hex("3038 0001 00000000 03 00000000 00000003") + hex(points) +
+             hex("22E4 0001 00000003 00 00000000 FFFF 7FFF 0001 33"
+                 "00 0003 312E35"),
+         false, 1.5},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.kind));
+        const QByteArray bytes = write([&](Fio* f) { return k.made->save(f); });
+        EXPECT_EQ(toHex(bytes), toHex(k.expected));
+
+        QBuffer buf(const_cast<QByteArray*>(&bytes));
+        Fio f(&buf, Fio::Read);
+        Constraint* back = Constraint::load(&f);
+        ASSERT_NE(back, nullptr) << f.errorText().toStdString();
+        ASSERT_EQ(back->kind, k.kind);
+        EXPECT_EQ(static_cast<CurveCons*>(back)->reversed, k.reversed);
+        EXPECT_EQ(k.kind == Constraint::Sine ? static_cast<SineCons*>(back)->phase
+                                             : static_cast<SpiralCons*>(back)->startAngle,
+                  k.angle);
+        EXPECT_EQ(toHex(write([&](Fio* g) { return back->save(g); })), toHex(bytes));
+        back->remove(nullptr);
+    }
+}
+
 TEST_F(ConstraintTest, ListRecordRoundTripIsByteIdentical)
 {
     ConsPoint* p[6];

@@ -42,6 +42,32 @@ TEST_F(SolverTest, NoSolveAcceptsAnything)
     EXPECT_EQ(double(b.x), 1.0);
 }
 
+TEST_F(SolverTest, TwoSolversKeepTheirOwnUnmetLists)
+{
+    ConsPoint a(0, 0), b(1, 0), c(2, 0);
+    ConsValue v(5, true), w(5, true);
+    DistanceCons ab(&a, &b, &v, Constraint::X, nullptr);
+    DistanceCons bc(&b, &c, &w, Constraint::X, nullptr);
+    ab.active = bc.active = true;
+    Solver first(&a), second(&a);
+    first.reset();
+    second.reset();
+    // Each solver rechecking the same constraints lists each one once.
+    for (Solver* s : {&first, &second, &first})
+        s->updateCons(b.constraints);
+    EXPECT_EQ(first.unsatisfied.count(), 2);
+    EXPECT_EQ(second.unsatisfied.count(), 2);
+    b.x = 5; // meets ab only; bc moves into ab's place in both lists
+    second.updateCons(a.constraints);
+    first.updateCons(a.constraints);
+    for (Solver* s : {&first, &second}) {
+        ASSERT_EQ(s->unsatisfied.count(), 1);
+        EXPECT_EQ(s->unsatisfied.at(0), &bc);
+        s->updateCons(b.constraints);
+        EXPECT_EQ(s->unsatisfied.count(), 1);
+    }
+}
+
 TEST_F(SolverTest, AxisDistanceIsMetByPropagationAlone)
 {
     ConsPoint a(0, 0), b(5, 2);
