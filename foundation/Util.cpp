@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <utility>
 
 FILE* dfp = stdout;
 
@@ -33,6 +34,22 @@ QByteArray vformat(const char* fmt, va_list ap)
     std::vsnprintf(out.data(), size_t(n) + 1, fmt, ap);
     return out;
 }
+
+// Times between successive calls and since the first one, for timing lines.
+struct Lap
+{
+    uint64_t base = 0;
+    uint64_t last = 0;
+    // Returns {since the previous call, since the first call}.
+    std::pair<uint64_t, uint64_t> step(uint64_t now)
+    {
+        if (base == 0)
+            base = last = now;
+        std::pair<uint64_t, uint64_t> r(now - last, now - base);
+        last = now;
+        return r;
+    }
+};
 
 } // namespace
 
@@ -120,38 +137,28 @@ uint64_t perfPrintMillis(const char* fmt, ...)
 
 int perfPrintInSeconds(const char* fmt, ...)
 {
-    static long base = 0;
-    static long last = 0;
+    static Lap lap;
 
     va_list ap;
     va_start(ap, fmt);
     QByteArray msg = vformat(fmt, ap);
     va_end(ap);
 
-    long now = long(std::time(nullptr));
-    if (base == 0)
-        base = last = now;
-    int r = std::fprintf(dfp, "%s: %ld %ld\n", msg.constData(), now - last, now - base);
-    last = now;
-    return r;
+    auto [sinceLast, sinceFirst] = lap.step(uint64_t(std::time(nullptr)));
+    return std::fprintf(dfp, "%s: %ld %ld\n", msg.constData(), long(sinceLast), long(sinceFirst));
 }
 
 int perfPrint(const char* fmt, ...)
 {
-    static uint64_t base = 0;
-    static uint64_t last = 0;
+    static Lap lap;
 
     va_list ap;
     va_start(ap, fmt);
     QByteArray msg = vformat(fmt, ap);
     va_end(ap);
 
-    uint64_t now = hrTimer();
-    if (base == 0)
-        base = last = now;
-    int r = std::fprintf(dfp, "%s: %-8d %-6d\n", msg.constData(), int(now - base), int(now - last));
-    last = now;
-    return r;
+    auto [sinceLast, sinceFirst] = lap.step(hrTimer());
+    return std::fprintf(dfp, "%s: %-8d %-6d\n", msg.constData(), int(sinceFirst), int(sinceLast));
 }
 
 int64_t ticksPerSecond()
