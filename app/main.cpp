@@ -1,7 +1,8 @@
-#include "foundation/Cache.h"
-#include "foundation/Util.h"
-#include "foundation/Version.h"
-#include "relief/StandardBits.h"
+#include "foundation/runtime/Cache.h"
+#include "foundation/runtime/Util.h"
+#include "foundation/runtime/Version.h"
+#include "foundation/ui/WidgetMessageService.h"
+#include "relief/bits/StandardBits.h"
 
 #include <QApplication>
 #include <QtDebug>
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     initUtil();
+    WidgetMessageService::installDefault();
     qDebug("designer %s (%s)", Version::s_fullVersion, Version::s_buildDescription);
     initCaches();
     initStandardBits();

@@ -1,6 +1,6 @@
 // Segment intersection and Bezier fitting over a few thousand segments.
-#include "foundation/FitSpline.h"
-#include "foundation/SegmentIntersection.h"
+#include "foundation/math/FitSpline.h"
+#include "foundation/math/SegmentIntersection.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

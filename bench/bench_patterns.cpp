@@ -1,8 +1,8 @@
 // Pattern records and transforms on a 2000 x 2000 relief, beside a plain copy
 // of the same map as a baseline. The render cache is not created here, so
 // every transform computes.
-#include "foundation/Fio.h"
-#include "relief/Pattern.h"
+#include "foundation/io/Fio.h"
+#include "relief/pattern/Pattern.h"
 
 #include <QBuffer>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Time per solve while one end of a constrained outline is dragged, in quick
 // (drag) and full (release) mode, for outlines of about 50, 200 and 1000
 // constraints.
-#include "geometry/Solver.h"
+#include "geometry/solver/Solver.h"
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>

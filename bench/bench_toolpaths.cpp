@@ -1,7 +1,7 @@
 // Stepping, walking and tracing tool paths on a board-sized map.
-#include "relief/MooreTrace.h"
-#include "relief/Path.h"
-#include "relief/PathSpline.h"
+#include "relief/paths/MooreTrace.h"
+#include "relief/paths/Path.h"
+#include "relief/paths/PathSpline.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

@@ -1,57 +1,128 @@
-# Helpers shared by every subsystem folder. Each folder is one static library
-# built from the sources in it; its tests live in <folder>/tests and form one
-# GoogleTest binary labelled with the folder's name.
+# Helpers shared by every subsystem folder.
+#
+# A subsystem folder is one static library built from every source below it,
+# subfolders included, except its tests/ folders and any subfolder that has a
+# CMakeLists.txt of its own (a library of its own: a kernel, an emulator, the
+# subsystem's widgets in ui/). The tests of a library live in tests/ folders
+# beside the code they test and form one GoogleTest binary labelled with the
+# library's name.
+#
+# Two tiers. Core libraries link Qt Core and Gui only; GUI libraries (flag GUI)
+# add Widgets and OpenGL. A core library never links a GUI one: the check at
+# the end of the configure step refuses it.
 
-# Common compile settings and the Qt modules every library may use. All
-# libraries link the same set so that one precompiled header serves them all.
+# Settings every library shares.
 add_library(qel_common INTERFACE)
 target_include_directories(qel_common INTERFACE ${PROJECT_SOURCE_DIR})
-target_link_libraries(qel_common INTERFACE
-  Qt6::Core Qt6::Gui Qt6::Widgets Threads::Threads)
 target_compile_options(qel_common INTERFACE -Wall -Wextra -Wno-unused-parameter)
 
+add_library(qel_core INTERFACE)
+target_link_libraries(qel_core INTERFACE qel_common Qt6::Core Qt6::Gui Threads::Threads)
+
+add_library(qel_gui INTERFACE)
+target_link_libraries(qel_gui INTERFACE qel_core Qt6::Widgets Qt6::OpenGL
+  Qt6::OpenGLWidgets OpenGL::GL OpenGL::GLU)
+
+# One precompiled header per tier; a library reuses the one of its tier.
 if(QEL_USE_PCH)
-  add_library(qel_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_stub.cpp)
-  target_link_libraries(qel_pch PUBLIC qel_common)
-  target_precompile_headers(qel_pch PUBLIC
+  set(_pch_headers
     <QtCore/QString> <QtCore/QStringList> <QtCore/QList> <QtCore/QHash>
     <QtCore/QMap> <QtCore/QByteArray> <QtCore/QObject> <QtCore/QMutex>
     <QtGui/QImage> <vector> <string> <memory> <cmath> <cstdint> <cstdio>)
+  add_library(qel_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_stub.cpp)
+  target_link_libraries(qel_pch PUBLIC qel_core)
+  target_precompile_headers(qel_pch PUBLIC ${_pch_headers})
+  add_library(qel_pch_gui STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_stub.cpp)
+  target_link_libraries(qel_pch_gui PUBLIC qel_gui)
+  target_precompile_headers(qel_pch_gui PUBLIC ${_pch_headers} <QtWidgets/QWidget>)
 endif()
 
 set_property(GLOBAL PROPERTY QEL_ALL_LIBS "")
+set_property(GLOBAL PROPERTY QEL_CORE_LIBS "")
+set_property(GLOBAL PROPERTY QEL_GUI_LIBS "")
 
-# qel_add_library(<name> [DEPS <libs>...] [QT <extra Qt targets>...] [LIBS <other>...])
-function(qel_add_library name)
-  cmake_parse_arguments(A "" "" "DEPS;LIBS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-  list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
-  add_library(${name} STATIC ${_src})
-  target_link_libraries(${name} PUBLIC qel_common ${A_DEPS} ${A_LIBS})
-  if(QEL_USE_PCH)
-    target_precompile_headers(${name} REUSE_FROM qel_pch)
+# Sources below the current folder that belong to its library.
+function(_qel_sources out pattern_kind)
+  set(_dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE _cm RELATIVE ${_dir} CONFIGURE_DEPENDS ${_dir}/*/CMakeLists.txt)
+  if(pattern_kind STREQUAL "TESTS")
+    file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${_dir}/*.cpp ${_dir}/*.h)
+    list(FILTER _all INCLUDE REGEX "/tests/")
+  else()
+    file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${_dir}/*.cpp ${_dir}/*.h ${_dir}/*.qrc)
+    list(FILTER _all EXCLUDE REGEX "/tests/")
+    list(FILTER _all EXCLUDE REGEX "/main\\.cpp$")
   endif()
+  list(FILTER _all EXCLUDE REGEX "/data/")
+  foreach(c IN LISTS _cm)
+    get_filename_component(_sub ${c} DIRECTORY)
+    list(FILTER _all EXCLUDE REGEX "^${_dir}/${_sub}/")
+  endforeach()
+  set(${out} ${_all} PARENT_SCOPE)
+endfunction()
+
+# qel_add_library(<name> [GUI|NOQT] [DEPS <libs>...] [LIBS <public>...] [PRIVATE_LIBS <private>...])
+# NOQT: a library that links no Qt at all (the geometry kernel).
+function(qel_add_library name)
+  cmake_parse_arguments(A "GUI;NOQT" "" "DEPS;LIBS;PRIVATE_LIBS" ${ARGN})
+  _qel_sources(_src SOURCES)
+  add_library(${name} STATIC ${_src})
+  if(A_NOQT)
+    target_link_libraries(${name} PUBLIC qel_common Threads::Threads ${A_DEPS} ${A_LIBS})
+    target_link_libraries(${name} PRIVATE ${A_PRIVATE_LIBS})
+    set_target_properties(${name} PROPERTIES QEL_GUI "" QEL_NOQT ON)
+    set_property(GLOBAL APPEND PROPERTY QEL_CORE_LIBS ${name})
+    set_property(GLOBAL APPEND PROPERTY QEL_ALL_LIBS ${name})
+    return()
+  endif()
+  if(A_GUI)
+    set(_tier qel_gui)
+    set(_pch qel_pch_gui)
+    set_property(GLOBAL APPEND PROPERTY QEL_GUI_LIBS ${name})
+  else()
+    set(_tier qel_core)
+    set(_pch qel_pch)
+    set_property(GLOBAL APPEND PROPERTY QEL_CORE_LIBS ${name})
+  endif()
+  target_link_libraries(${name} PUBLIC ${_tier} ${A_DEPS} ${A_LIBS})
+  if(A_PRIVATE_LIBS)
+    target_link_libraries(${name} PRIVATE ${A_PRIVATE_LIBS})
+  endif()
+  if(QEL_USE_PCH)
+    target_precompile_headers(${name} REUSE_FROM ${_pch})
+  endif()
+  set_target_properties(${name} PROPERTIES QEL_GUI "${A_GUI}")
   set_property(GLOBAL APPEND PROPERTY QEL_ALL_LIBS ${name})
 endfunction()
 
-# qel_add_tests(<lib> [LIBS <extra>...]): <folder>/tests/*.cpp as one binary.
+# qel_add_tests(<lib> [LIBS <extra>...]): every tests/ folder below the
+# current one (sub-libraries excepted) as one binary. GUI libraries' tests
+# run under a QApplication, core ones under a QGuiApplication.
 function(qel_add_tests lib)
   if(NOT QEL_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+  _qel_sources(_src TESTS)
   if(NOT _src)
     return()
   endif()
   set(t ${lib}_tests)
   add_executable(${t} ${_src})
-  target_link_libraries(${t} PRIVATE ${lib} ${A_LIBS} qel_testmain)
-  if(QEL_USE_PCH)
-    target_precompile_headers(${t} REUSE_FROM qel_pch)
+  get_target_property(_gui ${lib} QEL_GUI)
+  get_target_property(_noqt ${lib} QEL_NOQT)
+  if(_noqt)
+    target_link_libraries(${t} PRIVATE ${lib} ${A_LIBS} GTest::gtest GTest::gtest_main)
+    set(_pch "")
+  elseif(_gui)
+    target_link_libraries(${t} PRIVATE ${lib} ${A_LIBS} qel_testmain_gui)
+    set(_pch qel_pch_gui)
+  else()
+    target_link_libraries(${t} PRIVATE ${lib} ${A_LIBS} qel_testmain)
+    set(_pch qel_pch)
+  endif()
+  if(QEL_USE_PCH AND _pch)
+    target_precompile_headers(${t} REUSE_FROM ${_pch})
   endif()
   target_compile_definitions(${t} PRIVATE
     QEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
@@ -61,11 +132,60 @@ function(qel_add_tests lib)
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QEL_TEST=1")
 endfunction()
 
-# One test entry point for every test binary: a QApplication on the offscreen
-# platform (unless a test run chose another), so widgets and images work.
+# qel_add_program(<name> <sources>... LIBS <libs>...): a tool or benchmark
+# that links only what it names.
+function(qel_add_program name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${A_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+endfunction()
+
+# One test entry point per tier.
 if(QEL_BUILD_TESTS)
   add_library(qel_testmain STATIC ${PROJECT_SOURCE_DIR}/tests/common/test_main.cpp
               ${PROJECT_SOURCE_DIR}/tests/common/TestUtil.h
+              ${PROJECT_SOURCE_DIR}/tests/common/Fixture.cpp
+              ${PROJECT_SOURCE_DIR}/tests/common/Fixture.h
               ${PROJECT_SOURCE_DIR}/tests/common/Gate.h)
-  target_link_libraries(qel_testmain PUBLIC qel_common GTest::gtest GTest::gmock)
+  target_link_libraries(qel_testmain PUBLIC qel_core GTest::gtest GTest::gmock)
+  target_compile_definitions(qel_testmain PRIVATE QEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  add_library(qel_testmain_gui STATIC ${PROJECT_SOURCE_DIR}/tests/common/test_main.cpp
+              ${PROJECT_SOURCE_DIR}/tests/common/Fixture.cpp)
+  target_link_libraries(qel_testmain_gui PUBLIC qel_gui GTest::gtest GTest::gmock)
+  target_compile_definitions(qel_testmain_gui PRIVATE QEL_GUI_TESTS=1
+    QEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
 endif()
+
+# Refuses a core library that links a GUI one, directly or through another.
+function(qel_check_tiers)
+  get_property(_core GLOBAL PROPERTY QEL_CORE_LIBS)
+  get_property(_gui GLOBAL PROPERTY QEL_GUI_LIBS)
+  set(_bad Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets OpenGL::GL OpenGL::GLU ${_gui})
+  foreach(lib IN LISTS _core)
+    set(_todo ${lib})
+    set(_seen "")
+    while(_todo)
+      list(POP_FRONT _todo cur)
+      if(cur IN_LIST _seen OR NOT TARGET ${cur})
+        continue()
+      endif()
+      list(APPEND _seen ${cur})
+      get_target_property(_type ${cur} TYPE)
+      if(_type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(_links ${cur} INTERFACE_LINK_LIBRARIES)
+      else()
+        get_target_property(_links ${cur} LINK_LIBRARIES)
+      endif()
+      if(NOT _links)
+        continue()
+      endif()
+      foreach(l IN LISTS _links)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
+        if(l IN_LIST _bad)
+          message(FATAL_ERROR "Core library ${lib} links the GUI library ${l} (through ${cur})")
+        endif()
+        list(APPEND _todo ${l})
+      endforeach()
+    endwhile()
+  endforeach()
+endfunction()

@@ -1,13 +1,11 @@
 #include "curves/SmCurve.h"
 
 #include "curves/kernel/IwThreadedContext.h"
-#include "foundation/Fio.h"
+#include "foundation/io/Fio.h"
+#include "foundation/math/DrawSink.h"
 
-#include <QOpenGLWidget>
 #include <QtDebug>
-#include <QtOpenGL/QtOpenGL>
 
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -470,26 +468,21 @@ bool SmCurve::getTangentBezPoint(double t, bool forward, double distance, double
     return true;
 }
 
-void SmCurve::draw(QOpenGLWidget* view) const
+void SmCurve::draw(DrawSink& sink) const
 {
-    if (!view)
-        return;
     if (!bspline()) {
         qWarning("Error in SmCurve::draw(), getCurve() failed.");
         return;
     }
-    view->makeCurrent();
-    glDisable(GL_LIGHTING);
-    glPushName(GLuint(reinterpret_cast<quintptr>(m_curve)));
+    sink.pushName(std::uint32_t(reinterpret_cast<quintptr>(m_curve)));
     IwTA<double> ts;
     IwTA<IwVector3d> pts, tans;
     bspline()->Tessellate(interval(), 0.05, 0.1, 1, ts, pts, tans);
-    glBegin(GL_LINE_STRIP);
+    sink.beginStrip();
     for (const IwVector3d& p : pts)
-        glVertex3d(p.x, p.y, p.z);
-    glEnd();
-    glPopName();
-    glFlush();
+        sink.vertex(p.x, p.y, p.z);
+    sink.endStrip();
+    sink.popName();
 }
 
 bool SmCurve::save(Fio* f) const

@@ -8,7 +8,7 @@
 #include <QList>
 
 class Fio;
-class QOpenGLWidget;
+class DrawSink;
 
 class SmCurve
 {
@@ -66,7 +66,8 @@ public:
     bool getTangentBezPoint(double t, bool forward, double distance, double& x, double& y) const;
 
     // --- drawing and files ----------------------------------------------------
-    void draw(QOpenGLWidget* view) const;
+    // Hands the tessellated curve to the sink as one named line strip.
+    void draw(DrawSink& sink) const;
     bool save(Fio* f) const;
     bool load(Fio* f);
     void writeToFile(const char* path) const;

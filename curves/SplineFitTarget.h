@@ -2,7 +2,7 @@
 // What fitting sampled points into an outline needs of a carving: appending
 // outline vertices and setting their joins, forms and control points. The
 // board model's carving implements it; the curve engine cannot link it.
-#include "foundation/DoublePoint.h"
+#include "foundation/math/DoublePoint.h"
 
 class SplineFitTarget
 {

@@ -1,7 +1,7 @@
 #include "curves/SplineUtil.h"
 
-#include "foundation/BezierUtil.h"
-#include "foundation/FitSpline.h"
+#include "foundation/math/BezierUtil.h"
+#include "foundation/math/FitSpline.h"
 
 #include <cmath>
 

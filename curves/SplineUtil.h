@@ -3,9 +3,9 @@
 // crossings and boxes (the foundation's cubic helpers), plus sampling of
 // lines, arcs, Beziers and ellipses into point lists and fitting such lists
 // back into Bezier control points.
-#include "foundation/DoublePoint.h"
-#include "foundation/DoubleRect.h"
-#include "foundation/Point3d.h"
+#include "foundation/math/DoublePoint.h"
+#include "foundation/math/DoubleRect.h"
+#include "foundation/math/Point3d.h"
 #include "curves/SplineFitTarget.h"
 
 #include <QVector>

@@ -1,4 +1,4 @@
-#include "foundation/Version.h"
+#include "foundation/runtime/Version.h"
 #include <QCoreApplication>
 #include <cstdio>
 

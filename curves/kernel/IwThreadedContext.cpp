@@ -1,6 +1,7 @@
 #include "curves/kernel/IwThreadedContext.h"
 
-#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 std::mutex IwThreadedContext::s_mutex;
@@ -32,9 +33,11 @@ IwContext* IwThreadedContext::getContext()
             it = s_map.emplace(id, new IwContext(1000, 200, 200, 200, 0, 0, 0, 0)).first;
         context = it->second;
     }
-    if (!context)
-        qFatal("Error IwThreadedContext::getContext() returned NULL for thread handle %lx",
-               (unsigned long)std::hash<std::thread::id>()(id));
+    if (!context) {
+        std::fprintf(stderr, "Error IwThreadedContext::getContext() returned NULL for thread handle %lx\n",
+                     (unsigned long)std::hash<std::thread::id>()(id));
+        std::abort();
+    }
     t_releaser.armed = true;
     return context;
 }

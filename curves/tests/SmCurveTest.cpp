@@ -1,6 +1,6 @@
 #include "curves/SmCompositeCurve.h"
 #include "curves/SmCurve.h"
-#include "foundation/Fio.h"
+#include "foundation/io/Fio.h"
 
 #include "tests/common/TestUtil.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Memory streams for record tests.
-#include "foundation/Fio.h"
+#include "foundation/io/Fio.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,0 +1,201 @@
+#include "foundation/math/FitSpline.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+
+typedef Point3d<double> P3;
+
+namespace {
+
+QVector<P3> quarterCircle(int n, double radius, double z0 = 0, double z1 = 0)
+{
+    QVector<P3> run;
+    for (int i = 0; i < n; ++i) {
+        const double a = (M_PI / 2) * i / (n - 1);
+        run.append(P3(radius * std::cos(a), radius * std::sin(a), z0 + (z1 - z0) * i / (n - 1)));
+    }
+    return run;
+}
+
+struct Piece
+{
+    int degree;
+    P3 ctrl[4];
+};
+
+// The calling pattern of every user: fit, emit, drop the covered points.
+QVector<Piece> fitAll(QVector<P3> run, double errorLimit, double lineTolerance)
+{
+    QVector<Piece> pieces;
+    P3 tangent;
+    while (run.size() > 1) {
+        Piece p{};
+        ErrorStruct err;
+        const int k = fitSpline(run, int(run.size()) - 1, &tangent, errorLimit, lineTolerance, &err, &p.degree, p.ctrl);
+        EXPECT_GE(k, 1);
+        pieces.append(p);
+        run.remove(0, k);
+    }
+    return pieces;
+}
+
+// The largest distance from a point of the run to the nearest sample of the
+// fitted chain.
+double chainDeviation(const QVector<P3>& run, const QVector<Piece>& pieces)
+{
+    double worst = 0;
+    for (const P3& p : run) {
+        double best = 1e300;
+        for (const Piece& piece : pieces) {
+            // Coarse samples, then fine ones about the nearest.
+            int nearest = 0;
+            for (int s = 0; s <= 200; ++s) {
+                const double d = distance2(p, calcBezier(piece.degree, piece.ctrl, s / 200.0));
+                if (d < best) {
+                    best = d;
+                    nearest = s;
+                }
+            }
+            for (int s = -200; s <= 200; ++s) {
+                const double t = std::clamp((nearest + s / 200.0) / 200.0, 0.0, 1.0);
+                best = std::min(best, distance2(p, calcBezier(piece.degree, piece.ctrl, t)));
+            }
+        }
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
+} // namespace
+
+TEST(FitSpline, CollinearPointsMakeOneLine)
+{
+    const QVector<P3> run = {P3(0, 0, 0), P3(1, 0, 0), P3(2, 0, 0)};
+    P3 tangent, ctrl[4];
+    ErrorStruct err;
+    err.maxError = 99;
+    int degree = 0;
+    EXPECT_EQ(fitSpline(run, 2, &tangent, 0.5, 0.1, &err, &degree, ctrl), 2);
+    EXPECT_EQ(degree, 1);
+    EXPECT_EQ(ctrl[0], run[0]);
+    EXPECT_EQ(ctrl[1], run[2]);
+    EXPECT_EQ(err.maxError, 0);
+    EXPECT_EQ(tangent, P3(1, 0, 0));
+}
+
+TEST(FitSpline, QuarterCircleIsOneCubic)
+{
+    const QVector<P3> run = quarterCircle(10, 1);
+    P3 tangent, ctrl[4];
+    ErrorStruct err;
+    int degree = 0;
+    ASSERT_EQ(fitSpline(run, 9, &tangent, 0.5, 0.1, &err, &degree, ctrl), 9);
+    EXPECT_EQ(degree, 3);
+    EXPECT_EQ(ctrl[0], run[0]);
+    EXPECT_EQ(ctrl[3], run[9]);
+    EXPECT_LT(err.maxError, 0.5);
+    // The out tangent is the estimated unit tangent at the last point.
+    EXPECT_EQ(tangent, calcTangent(run, 9));
+    EXPECT_NEAR(magnitude2(tangent), 1, 1e-12);
+    EXPECT_LT(tangent.x, -0.9);
+    // The middle of the curve lies near the circle.
+    const P3 mid = calcBezier(3, ctrl, 0.5);
+    EXPECT_NEAR(std::hypot(mid.x, mid.y), 1, 0.05);
+}
+
+TEST(FitSpline, RunsFitWithinTolerance)
+{
+    struct Case { const char* what; QVector<P3> run; double errorLimit; } cases[] = {
+        {"quarter circle, board units", quarterCircle(60, 200), 0.5},
+        {"quarter circle, tight", quarterCircle(40, 1, 0, 0), 0.01},
+        {"with depth", quarterCircle(30, 50, 0, -2), 0.5},
+    };
+    for (const Case& c : cases) {
+        const QVector<Piece> pieces = fitAll(c.run, c.errorLimit, c.errorLimit / 5);
+        ASSERT_FALSE(pieces.isEmpty()) << c.what;
+        EXPECT_LT(chainDeviation(c.run, pieces), c.errorLimit) << c.what;
+        // The chain is continuous from the first point to the last.
+        EXPECT_EQ(pieces.first().ctrl[0], c.run.first()) << c.what;
+        const Piece& lastPiece = pieces.last();
+        EXPECT_EQ(lastPiece.ctrl[lastPiece.degree], c.run.last()) << c.what;
+        for (int i = 1; i < pieces.size(); ++i)
+            EXPECT_EQ(pieces[i].ctrl[0], pieces[i - 1].ctrl[pieces[i - 1].degree]) << c.what;
+    }
+    // A large circle needs more than one piece at a tight tolerance.
+    EXPECT_GT(fitAll(quarterCircle(60, 200), 0.01, 0.002).size(), 1);
+}
+
+TEST(FitSpline, CubicDepthRunsLinearly)
+{
+    const QVector<P3> run = quarterCircle(10, 1, 2, -1);
+    P3 tangent, ctrl[4];
+    ErrorStruct err;
+    int degree = 0;
+    ASSERT_EQ(fitSpline(run, 9, &tangent, 0.5, 0.1, &err, &degree, ctrl), 9);
+    ASSERT_EQ(degree, 3);
+    EXPECT_DOUBLE_EQ(ctrl[1].z, 1);
+    EXPECT_DOUBLE_EQ(ctrl[2].z, 0);
+
+    // Straight in x and y but turning back in depth: the line test is 3D, and
+    // no cubic follows the dip (its depth is linear), so the run shortens.
+    const QVector<P3> dip = {P3(0, 0, 0), P3(1, 0, -1), P3(2, 0, 0)};
+    EXPECT_EQ(fitSpline(dip, 2, &tangent, 0.5, 2.0, &err, &degree, ctrl), 2);
+    EXPECT_EQ(degree, 1);
+    tangent = P3();
+    EXPECT_EQ(fitSpline(dip, 2, &tangent, 0.5, 0.1, &err, &degree, ctrl), 1);
+    EXPECT_EQ(degree, 1);
+    EXPECT_EQ(ctrl[1], dip[1]);
+}
+
+TEST(FitSpline, ShortAndDegenerateRuns)
+{
+    P3 tangent, ctrl[4];
+    ErrorStruct err;
+    err.maxError = 42;
+    int degree = 0;
+    const QVector<P3> two = {P3(0, 0, 0), P3(3, 4, 0), P3(9, 9, 9)};
+    EXPECT_EQ(fitSpline(two, 1, &tangent, 0.5, 0.1, &err, &degree, ctrl), 1);
+    EXPECT_EQ(degree, 1);
+    EXPECT_EQ(ctrl[1], P3(3, 4, 0));
+    EXPECT_EQ(err.maxError, 42); // untouched
+
+    // Coincident points pass the line test over the whole run.
+    const QVector<P3> same(5, P3(1, 1, 1));
+    tangent = P3();
+    EXPECT_EQ(fitSpline(same, 4, &tangent, 0.5, 0.1, &err, &degree, ctrl), 4);
+    EXPECT_EQ(degree, 1);
+
+    // A zig-zag shortens step by step; every call makes progress.
+    QVector<P3> zig;
+    for (int i = 0; i < 12; ++i)
+        zig.append(P3(i, (i % 2) * 5.0, 0));
+    const QVector<Piece> pieces = fitAll(zig, 0.1, 0.02);
+    EXPECT_GT(pieces.size(), 3);
+}
+
+TEST(FitSpline, TangentsAndBezierPoints)
+{
+    // Reflected points before the start: (-1,0), (-2,-1), (-3,-3).
+    const QVector<P3> run = {P3(0, 0, 0), P3(1, 0, 0), P3(2, 1, 0), P3(3, 3, 0)};
+    P3 want;
+    const P3 pairs[3][2] = {{P3(-1, 0, 0), P3(1, 0, 0)}, {P3(-2, -1, 0), P3(2, 1, 0)}, {P3(-3, -3, 0), P3(3, 3, 0)}};
+    const double w[3] = {0.1, 0.6, 0.3};
+    for (int j = 0; j < 3; ++j)
+        want += normalize2(pairs[j][1] - pairs[j][0]) * w[j];
+    want = normalize2(want);
+    const P3 got = calcTangent(run, 0);
+    EXPECT_NEAR(got.x, want.x, 1e-15);
+    EXPECT_NEAR(got.y, want.y, 1e-15);
+
+    // Repeated points give no direction.
+    EXPECT_EQ(calcTangent(QVector<P3>(4, P3(2, 2, 0)), 1), P3());
+
+    const P3 ctrl[4] = {P3(0, 0, 0), P3(1, 2, 3), P3(4, 5, 6), P3(7, 8, 9)};
+    EXPECT_EQ(calcBezier(3, ctrl, 0), ctrl[0]);
+    EXPECT_EQ(calcBezier(3, ctrl, 1), ctrl[3]);
+    EXPECT_EQ(calcBezier(1, ctrl, 0.5), P3(0.5, 1, 1.5));
+    EXPECT_DOUBLE_EQ(distance2(P3(0, 0, 5), P3(3, 4, -5)), 5);
+    EXPECT_EQ(normalize2(P3(3, 4, 7)), P3(0.6, 0.8, 7));
+    EXPECT_EQ(normalize2(P3(0, 0, 7)), P3(0, 0, 7));
+}

@@ -1,0 +1,156 @@
+#pragma once
+// Solver variables: the 2D points and the scalar lengths or angles that
+// geometric constraints hold. A variable knows every constraint that refers
+// to it, may be a constant for the solver (read-only) or sticky (its movement
+// is what the solver keeps small), records its own changes on an undo stack
+// and reads and writes itself as one record.
+#include "foundation/math/Dim.h"
+#include "foundation/runtime/Undo.h"
+#include "geometry/DynList.h"
+#include <QList>
+#include <QString>
+#include <cmath>
+#include <cstdint>
+
+class Constraint;
+class Fio;
+class SnapShot;
+
+// How much solving an edit asks for. Any other non-zero value behaves like
+// SolveFull.
+enum SolveType : int32_t {
+    SolveNone = 0,  // nothing is solved; the current state is accepted
+    SolveQuick = 1, // while a mouse drag lasts
+    SolveFull = 2,  // on release, for value edits and activation
+};
+
+// The solver's error tolerance: a constraint is met when its absolute error
+// is at most this, compared as lengths.
+inline constexpr Dim tiny = Dim(0.01);
+
+// Length comparisons on plain numbers.
+inline bool lenEqual(double a, double b) { return Dim(a).isEqual(Dim(b)); }
+inline bool lenLess(double a, double b) { return !lenEqual(a, b) && a < b; }
+inline bool lenNonZero(double a) { return !lenEqual(a, 0.0); }
+// True when an error measure counts as met.
+inline bool errorMet(double error) { return Dim(std::fabs(error)) <= tiny; }
+
+class ConsVar : public UndoTarget
+{
+public:
+    enum Type : int32_t { Value = 0, Point = 1 };
+    enum UndoCode { ValueChanged = 800, PointMoved = 801, ReadOnlyFlipped = 802, StickyFlipped = 803 };
+    // The level of a constant: read-only, or fully determined by constants.
+    static constexpr int Constant = 1000000000;
+
+    explicit ConsVar(Type type);
+    // Copies share the constraint list (a non-owning copy).
+    ConsVar(const ConsVar& o);
+    ConsVar& operator=(const ConsVar& o);
+    ~ConsVar() override;
+
+    bool undo(UndoEvent* event, bool redo) override;
+    // Refreshes whatever shows the variable; called after every real change.
+    virtual void changed() const {}
+
+    void setReadOnly(bool on, Undo* undo = nullptr);
+    void setSticky(bool on, Undo* undo = nullptr);
+
+    // Appends this variable and everything connected to it through active
+    // constraints; read-only variables are collected but not expanded.
+    void getDependencies(DynList<ConsVar>* vars, DynList<Constraint>* cons);
+
+    bool save(Fio* f) const;
+    static ConsVar* load(Fio* f, ConsVar* into);
+    // Only the object tag: tells the stream the variable exists on both sides.
+    bool saveRegister(Fio* f) const;
+    bool loadRegister(Fio* f) const;
+
+    // Values from the global factories and variables read from records.
+    static QList<ConsVar*>& globals();
+
+    // Solver bookkeeping shared by both kinds.
+    bool movedSinceReset() const;
+    void resetForSolve();
+    void restoreSaved();
+    void setLevelsConstant();
+    int maxLevel() const;
+
+    const char* className;
+    Type type;
+    bool readOnly = false;
+    bool sticky = false;
+    DynList<Constraint> constraints;
+
+protected:
+    // load() that also insists on the record's type.
+    static ConsVar* loadAs(Fio* f, ConsVar* into, Type wanted, const char* error);
+};
+
+class ConsPoint : public ConsVar
+{
+public:
+    ConsPoint();
+    ConsPoint(Dim x, Dim y, bool readOnly = false);
+    // Every field is copied; the constraint list is shared (see ConsVar).
+    ConsPoint(const ConsPoint& o) = default;
+    ConsPoint& operator=(const ConsPoint& o) = default;
+
+    static ConsPoint* global(Dim x, Dim y, bool readOnly);
+    static ConsPoint* load(Fio* f, ConsPoint* into);
+
+    // Moves the point without solving; a move of less than a length unit
+    // in both axes does nothing.
+    void set(Dim nx, Dim ny, Undo* undo);
+    bool isSet() const;
+
+    // Moves the point by a delta and re-solves what is connected to it.
+    D<Dim> move(const D<Dim>& delta, SolveType type, Undo* undo, int timeLimit = 0,
+                SnapShot* snap = nullptr);
+    // Makes the point coincide with another point (or a fixed position)
+    // through a temporary coincidence constraint.
+    bool moveTo(ConsPoint* target, SolveType type, Undo* undo);
+    bool moveTo(Dim x, Dim y, SolveType type, Undo* undo);
+
+    Dim x, y;
+    Dim savedX, savedY;
+    Dim targetX, targetY;
+    int32_t levelX = 0;
+    int32_t levelY = 0;
+
+protected:
+    void init(Dim x, Dim y, bool readOnly);
+};
+
+class ConsValue : public ConsVar
+{
+public:
+    ConsValue();
+    ConsValue(Dim v, bool readOnly = false);
+    // Every field is copied; the constraint list is shared (see ConsVar).
+    ConsValue(const ConsValue& o) = default;
+    ConsValue& operator=(const ConsValue& o) = default;
+
+    // A new anonymous value in the global list.
+    static ConsValue* global(Dim v, bool readOnly);
+    // The global value of that name, or null.
+    static ConsValue* global(const QString& name);
+    // The global value of that name, created when missing (null for an
+    // empty name).
+    static ConsValue* global(const QString& name, Dim v, bool readOnly);
+    // The read-only zero shared by coincidences and temporary constraints.
+    static ConsValue* zero();
+    static ConsValue* load(Fio* f, ConsValue* into);
+
+    void set(Dim v, Undo* undo);
+    Dim move(Dim delta, SolveType type, Undo* undo, int timeLimit = 0, SnapShot* snap = nullptr);
+
+    QString name;
+    Dim value;
+    Dim saved;
+    Dim target;
+    int32_t level = 0;
+
+protected:
+    void init(Dim v, bool readOnly);
+};

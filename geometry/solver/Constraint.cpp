@@ -1,0 +1,801 @@
+#include "geometry/solver/Constraint.h"
+#include "foundation/io/Fio.h"
+#include "foundation/io/Magics.h"
+#include "geometry/solver/Solver.h"
+#include <QHash>
+#include <cstring>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegToRad = kPi / 180.0;
+
+int kindVarCount(int kind)
+{
+    return (kind == Constraint::Angle || kind == Constraint::Sine) ? 4 : 3;
+}
+
+// The variable types each kind expects, in vars order.
+bool kindVarIsPoint(int kind, int i)
+{
+    switch (kind) {
+    case Constraint::Distance:
+    case Constraint::Spiral:
+        return i < 2;
+    case Constraint::Angle:
+        return i < 3;
+    case Constraint::Midpoint:
+        return true;
+    case Constraint::Sine:
+        return i < 2;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- base ----
+
+QList<Constraint*>& Constraint::constraints()
+{
+    // Never destroyed: constraints may outlive static destruction order.
+    static QList<Constraint*>* list = new QList<Constraint*>;
+    return *list;
+}
+
+Constraint::Constraint(ConsType k, Undo* undo, std::initializer_list<ConsVar*> list)
+    : varCount(int(list.size())), kind(k)
+{
+    descBuf[0] = 0;
+    vars = new ConsVar*[size_t(varCount)];
+    int i = 0;
+    for (ConsVar* v : list)
+        vars[i++] = v;
+    constraints().append(this);
+    m_listed = true;
+    insertVars();
+    if (undo)
+        undo->add(new UndoEvent(this, Created));
+}
+
+Constraint::Constraint(ConsType k, int count) : varCount(count), kind(k)
+{
+    descBuf[0] = 0;
+    vars = new ConsVar*[size_t(count)];
+    for (int i = 0; i < count; ++i)
+        vars[i] = nullptr;
+    constraints().append(this);
+    m_listed = true;
+}
+
+Constraint::~Constraint()
+{
+    unlist();
+    delete[] vars;
+}
+
+void Constraint::unlist()
+{
+    if (!m_listed)
+        return;
+    removeVars();
+    constraints().removeOne(this);
+    m_listed = false;
+}
+
+void Constraint::insertVars()
+{
+    for (int i = 0; i < varCount; ++i)
+        if (vars[i] && vars[i]->constraints.lookup(this) < 0)
+            vars[i]->constraints.append(this);
+}
+
+void Constraint::removeVars()
+{
+    for (int i = 0; i < varCount; ++i)
+        if (vars[i])
+            vars[i]->constraints.remove(vars[i]->constraints.lookup(this));
+}
+
+bool Constraint::activate(SolveType type, Undo* undo)
+{
+    if (active)
+        return true;
+    active = true;
+    Solver solver(vars[0]);
+    solver.reset();
+    const bool ok = solver.solve(type, 0, nullptr);
+    active = ok;
+    solver.finish(ok, undo);
+    if (active && undo)
+        undo->add(new UndoEvent(this, Activated));
+    return active;
+}
+
+void Constraint::deactivate(Undo* undo)
+{
+    if (!active)
+        return;
+    active = false;
+    if (undo)
+        undo->add(new UndoEvent(this, Deactivated));
+}
+
+void Constraint::remove(Undo* undo)
+{
+    if (!m_listed)
+        return;
+    if (!undo) {
+        delete this;
+        return;
+    }
+    unlist();
+    undo->add(new UndoEvent(this, Removed));
+}
+
+bool Constraint::undo(UndoEvent* event, bool redo)
+{
+    switch (event->code) {
+    case Created:
+        return true;
+    case Activated:
+        active = redo;
+        return true;
+    case Deactivated:
+        active = !redo;
+        return true;
+    case Removed:
+        if (redo) {
+            unlist();
+        } else if (!m_listed) {
+            constraints().append(this);
+            m_listed = true;
+            insertVars();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Constraint::finalize(UndoEvent* event, bool undone)
+{
+    if ((event->code == Created && undone) || (event->code == Removed && !undone))
+        delete this;
+}
+
+void Constraint::clearAll()
+{
+    while (!constraints().isEmpty())
+        constraints().first()->remove(nullptr);
+    while (!ConsVar::globals().isEmpty())
+        delete ConsVar::globals().first();
+}
+
+// ---- trace texts ----
+
+QByteArray Constraint::fmtVar(const ConsVar* v, bool length, bool yCoord)
+{
+    int level;
+    double value;
+    if (v->type == ConsVar::Point) {
+        auto* p = static_cast<const ConsPoint*>(v);
+        level = yCoord ? p->levelY : p->levelX;
+        value = yCoord ? p->y : p->x;
+    } else {
+        auto* cv = static_cast<const ConsValue*>(v);
+        level = cv->level;
+        value = cv->value;
+    }
+    if (length)
+        value *= 0.0078125;
+    if (level < ConsVar::Constant)
+        return QByteArray::number(level) + '/' + QByteArray::number(value, 'f', 2);
+    return QByteArray::number(value, 'f', 2);
+}
+
+const char* Constraint::setDesc(const QByteArray& text)
+{
+    const size_t n = std::min(size_t(text.size()), sizeof(descBuf) - 1);
+    std::memcpy(descBuf, text.constData(), n);
+    descBuf[n] = 0;
+    return descBuf;
+}
+
+// ---- records ----
+
+bool Constraint::save(Fio* f) const
+{
+    if (kind == Distance && static_cast<const DistanceCons*>(this)->composite) {
+        qWarning("Attempting to save CompositeCons!!!");
+        return false;
+    }
+    if (kind == Angle && static_cast<const AngleCons*>(this)->isSub) {
+        qWarning("Attempting to save AngleSubCons!!!");
+        return false;
+    }
+    if (!f->writeMagic(Magic::Constraint, MagicVersion::Constraint))
+        return false;
+    bool written = false;
+    if (!f->writeTag(Magic::Constraint, this, written))
+        return false;
+    if (written)
+        return true;
+    if (!f->writeByte((unsigned char)kind) || !f->writeInt(0) || !f->writeInt(varCount))
+        return false;
+    for (int i = 0; i < varCount; ++i)
+        if (!vars[i]->save(f))
+            return false;
+    return saveTail(f);
+}
+
+Constraint* Constraint::load(Fio* f)
+{
+    if (!f->readVerifyMagic(Magic::Constraint, MagicVersion::Constraint))
+        return nullptr;
+    void* object = nullptr;
+    if (!f->readTag(Magic::Constraint, object))
+        return nullptr;
+    if (object)
+        return static_cast<Constraint*>(object);
+    unsigned char k = 0;
+    if (!f->readByte(k))
+        return nullptr;
+    Constraint* c = nullptr;
+    switch (k) {
+    case Distance: c = new DistanceCons; break;
+    case Angle: c = new AngleCons; break;
+    case Midpoint: c = new MidpointCons; break;
+    case Spiral: c = new SpiralCons; break;
+    case Sine: c = new SineCons; break;
+    default:
+        f->setError(QStringLiteral("internal error: bad constraint type"));
+        return nullptr;
+    }
+    int id = 0;
+    int reserved = 0;
+    int count = 0;
+    bool ok = f->setTag(Magic::Constraint, c, id) && f->readInt(reserved) && f->readInt(count);
+    // The rules index the variables by kind, so a record whose count or
+    // variable types do not fit its kind is refused rather than trusted.
+    if (ok && (count < 0 || count != kindVarCount(k))) {
+        f->setError(QString::fromLatin1(badMagic));
+        ok = false;
+    }
+    for (int i = 0; ok && i < count; ++i) {
+        ConsVar* v = ConsVar::load(f, nullptr);
+        if (!v) {
+            ok = false;
+        } else if ((v->type == ConsVar::Point) != kindVarIsPoint(k, i)) {
+            f->setError(QString::fromLatin1(badMagic));
+            ok = false;
+        } else {
+            c->vars[i] = v;
+        }
+    }
+    if (ok) {
+        c->insertVars();
+        ok = c->loadTail(f);
+    }
+    if (!ok) {
+        delete c;
+        return nullptr;
+    }
+    return c;
+}
+
+bool Constraint::saveAll(Fio* f, bool onlyWritten)
+{
+    if (!f->writeMagic(Magic::ConstraintList, MagicVersion::ConstraintList))
+        return false;
+    if (!ConsValue::zero()->saveRegister(f))
+        return false;
+    QList<Constraint*> list;
+    for (Constraint* c : constraints()) {
+        if (!c->active)
+            continue;
+        bool take = true;
+        if (onlyWritten)
+            for (int i = 0; i < c->varCount && take; ++i)
+                if (c->vars[i]->type == ConsVar::Point && !f->findTag(Magic::ConsVar, c->vars[i]))
+                    take = false;
+        if (take)
+            list.append(c);
+    }
+    if (!f->writeInt(int(list.size())))
+        return false;
+    for (Constraint* c : list)
+        if (!c->save(f))
+            return false;
+    return true;
+}
+
+bool Constraint::loadAll(Fio* f)
+{
+    if (!f->readVerifyMagic(Magic::ConstraintList, MagicVersion::ConstraintList))
+        return false;
+    if (!ConsValue::zero()->loadRegister(f))
+        return false;
+    int count = 0;
+    if (!f->readInt(count))
+        return false;
+    // A constraint record takes at least its head, tag, kind, reserved word
+    // and count.
+    if (count < 0 || !f->checkCount(count, 17)) {
+        f->setError(QString::fromLatin1(badMagic));
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        Constraint* c = load(f);
+        if (!c)
+            return false;
+        c->activate(SolveFull, nullptr);
+    }
+    return true;
+}
+
+// ---- copies onto a copied outline ----
+
+namespace {
+
+// The index of a vertex (or of the vertex whose arc centre it is) in the
+// outline; -1 when the variable belongs elsewhere.
+int outlineIndex(const ConsOutline* o, const ConsVar* v, bool* isCenter)
+{
+    for (int i = 0; i < o->vertexCount(); ++i) {
+        if (o->vertexAt(i) == v) {
+            *isCenter = false;
+            return i;
+        }
+        if (o->arcCenterAt(i) == v) {
+            *isCenter = true;
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The value variable in the same role of a copy as `v` has in `source`.
+ConsValue* sameRole(const Constraint* source, const Constraint* copy, const ConsVar* v)
+{
+    switch (source->kind) {
+    case Constraint::Distance:
+    case Constraint::Spiral:
+        return copy->val(2);
+    case Constraint::Angle:
+        return copy->val(3);
+    case Constraint::Sine:
+        return source->vars[2] == v ? copy->val(2) : copy->val(3);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void Constraint::copy(const ConsOutline* from, const ConsOutline* to)
+{
+    QList<Constraint*> sources;
+    for (Constraint* c : constraints()) {
+        if (!c->active)
+            continue;
+        for (int i = 0; i < c->varCount; ++i) {
+            bool center = false;
+            if (c->vars[i]->type == ConsVar::Point && outlineIndex(from, c->vars[i], &center) >= 0 && !center) {
+                sources.append(c);
+                break;
+            }
+        }
+    }
+    QHash<const Constraint*, Constraint*> copies;
+    for (Constraint* c : sources) {
+        ConsVar* mapped[4] = {nullptr, nullptr, nullptr, nullptr};
+        bool complete = true;
+        for (int i = 0; i < c->varCount && complete; ++i) {
+            ConsVar* v = c->vars[i];
+            if (v->type == ConsVar::Point) {
+                bool center = false;
+                const int index = outlineIndex(from, v, &center);
+                if (index >= 0 && index < to->vertexCount())
+                    mapped[i] = center ? to->arcCenterAt(index) : to->vertexAt(index);
+                complete = mapped[i] != nullptr;
+                continue;
+            }
+            auto* cv = static_cast<ConsValue*>(v);
+            if (!cv->readOnly && cv->constraints.count() > 1) {
+                for (int k = 0; k < cv->constraints.count() && !mapped[i]; ++k) {
+                    Constraint* other = cv->constraints.at(k);
+                    if (Constraint* otherCopy = copies.value(other, nullptr))
+                        mapped[i] = sameRole(other, otherCopy, cv);
+                }
+            }
+            if (!mapped[i])
+                mapped[i] = new ConsValue(cv->value, false);
+        }
+        if (!complete)
+            continue;
+        auto pt = [&](int i) { return static_cast<ConsPoint*>(mapped[i]); };
+        auto vl = [&](int i) { return static_cast<ConsValue*>(mapped[i]); };
+        Constraint* n = nullptr;
+        switch (c->kind) {
+        case Distance:
+            n = new DistanceCons(pt(0), pt(1), vl(2), static_cast<DistanceCons*>(c)->axis, nullptr);
+            break;
+        case Angle: n = new AngleCons(pt(0), pt(1), pt(2), vl(3), nullptr); break;
+        case Midpoint: n = new MidpointCons(pt(0), pt(1), pt(2), nullptr); break;
+        case Spiral: n = new SpiralCons(pt(0), pt(1), vl(2), false, 0.0, nullptr); break;
+        case Sine: n = new SineCons(pt(0), pt(1), vl(2), vl(3), false, 0.0, nullptr); break;
+        }
+        n->activate(SolveFull, nullptr);
+        copies.insert(c, n);
+    }
+}
+
+// ---- distance ----
+
+DistanceCons::DistanceCons(ConsPoint* a, ConsPoint* b, ConsValue* c, Axis ax, Undo* undo)
+    : Constraint(Distance, undo, {a, b, c}), axis(ax)
+{
+}
+
+DistanceCons::DistanceCons() : Constraint(Distance, 3) {}
+
+Dim DistanceCons::error() const
+{
+    const ConsPoint* a = point(0);
+    const ConsPoint* b = point(1);
+    double d;
+    switch (axis) {
+    case Both: d = std::hypot(double(b->x) - double(a->x), double(b->y) - double(a->y)); break;
+    case X: d = double(b->x) - double(a->x); break;
+    case Y: d = double(b->y) - double(a->y); break;
+    default: d = 0; break;
+    }
+    return double(val(2)->value) - d;
+}
+
+const char* DistanceCons::desc()
+{
+    const char* axisName = axis == X ? "XAxs" : axis == Y ? "YAxs" : "Both";
+    QByteArray s = composite ? QByteArray("Comp") : QByteArray(axisName);
+    s += " A" + fmtVar(vars[0], true) + ':' + fmtVar(vars[0], true, true);
+    s += " B" + fmtVar(vars[1], true) + ':' + fmtVar(vars[1], true, true);
+    s += " C" + fmtVar(vars[2], true);
+    return setDesc(s);
+}
+
+bool DistanceCons::saveTail(Fio* f) const
+{
+    return f->writeByte((unsigned char)axis);
+}
+
+bool DistanceCons::loadTail(Fio* f)
+{
+    unsigned char a = 0;
+    if (!f->readByte(a))
+        return false;
+    if (a > 2) {
+        f->setError(QString::fromLatin1(badMagic));
+        return false;
+    }
+    axis = Axis(a);
+    return true;
+}
+
+// ---- angle ----
+
+AngleCons::AngleCons(ConsPoint* a, ConsPoint* b, ConsPoint* c, ConsValue* d, Undo* undo)
+    : Constraint(Angle, undo, {a, b, c, d})
+{
+}
+
+AngleCons::AngleCons() : Constraint(Angle, 4) {}
+
+Dim AngleCons::angle(const ConsPoint* a, const ConsPoint* b, const ConsPoint* c)
+{
+    double d = (std::atan2(double(a->y) - double(b->y), double(a->x) - double(b->x)) -
+                std::atan2(double(c->y) - double(b->y), double(c->x) - double(b->x))) / kDegToRad;
+    if (d < 0)
+        d += 360.0;
+    return d;
+}
+
+Dim AngleCons::error() const
+{
+    const ConsPoint* a = point(0);
+    const ConsPoint* b = point(1);
+    const ConsPoint* c = point(2);
+    const double e = std::fabs(double(angle(a, b, c)) - double(val(3)->value));
+    if (Dim(e) <= tiny)
+        return e;
+    // As a length: the chord the angle error spans at the mean arm length.
+    const double r = (std::hypot(double(a->x) - double(b->x), double(a->y) - double(b->y)) +
+                      std::hypot(double(c->x) - double(b->x), double(c->y) - double(b->y))) / 2;
+    double rad = e * kDegToRad;
+    if (rad >= kPi)
+        rad = 2 * kPi - rad;
+    return r * std::sin(rad) / std::sin((kPi - rad) / 2);
+}
+
+const char* AngleCons::desc()
+{
+    QByteArray s = isSub ? QByteArray("ASub") : QByteArray("Angl");
+    s += " A" + fmtVar(vars[0], true) + ':' + fmtVar(vars[0], true, true);
+    s += " B" + fmtVar(vars[1], true) + ':' + fmtVar(vars[1], true, true);
+    s += " C" + fmtVar(vars[2], true) + ':' + fmtVar(vars[2], true, true);
+    s += " D" + fmtVar(vars[3], false);
+    return setDesc(s);
+}
+
+// ---- midpoint ----
+
+MidpointCons::MidpointCons(ConsPoint* a, ConsPoint* b, ConsPoint* c, Undo* undo)
+    : Constraint(Midpoint, undo, {a, b, c})
+{
+}
+
+MidpointCons::MidpointCons() : Constraint(Midpoint, 3) {}
+
+Dim MidpointCons::error() const
+{
+    const ConsPoint* a = point(0);
+    const ConsPoint* b = point(1);
+    const ConsPoint* c = point(2);
+    return std::hypot(double(a->x) - (double(b->x) + double(c->x)) / 2,
+                      double(a->y) - (double(b->y) + double(c->y)) / 2);
+}
+
+const char* MidpointCons::desc()
+{
+    QByteArray s("Midp");
+    s += " A" + fmtVar(vars[0], true) + ':' + fmtVar(vars[0], true, true);
+    s += " B" + fmtVar(vars[1], true) + ':' + fmtVar(vars[1], true, true);
+    s += " C" + fmtVar(vars[2], true) + ':' + fmtVar(vars[2], true, true);
+    return setDesc(s);
+}
+
+// ---- points on curves ----
+
+CurveCons::CurveCons(ConsType k, Undo* undo, std::initializer_list<ConsVar*> list, bool rev)
+    : Constraint(k, undo, list), reversed(rev)
+{
+}
+
+CurveCons::CurveCons(ConsType k, int count) : Constraint(k, count) {}
+
+Dim CurveCons::error() const
+{
+    double x, y;
+    theta2Pos(pos2Theta(point(0)->x, point(0)->y), &x, &y);
+    return std::hypot(double(point(0)->x) - x, double(point(0)->y) - y);
+}
+
+bool CurveCons::saveTail(Fio* f) const
+{
+    return f->writeByte(reversed ? 1 : 0) && f->writeFloat(recordAngle());
+}
+
+bool CurveCons::loadTail(Fio* f)
+{
+    unsigned char r = 0;
+    double angle = 0.0;
+    if (!f->readByte(r) || !f->readFloat(angle))
+        return false;
+    reversed = r != 0;
+    setRecordAngle(angle);
+    return true;
+}
+
+// ---- spiral ----
+
+SpiralCons::SpiralCons(ConsPoint* a, ConsPoint* b, ConsValue* c, bool rev, double start, Undo* undo)
+    : CurveCons(Spiral, undo, {a, b, c}, rev), startAngle(start)
+{
+}
+
+SpiralCons::SpiralCons() : CurveCons(Spiral, 3) {}
+
+void SpiralCons::theta2Pos(double theta, double* x, double* y) const
+{
+    const double s = reversed ? 1.0 : -1.0;
+    const double r = double(val(2)->value) * theta / (2 * kPi);
+    const double a = theta + startAngle;
+    *x = double(point(1)->x) + r * std::cos(a);
+    *y = double(point(1)->y) + s * r * std::sin(a);
+}
+
+double SpiralCons::pos2Theta(double x, double y) const
+{
+    const double s = reversed ? 1.0 : -1.0;
+    const double dx = x - double(point(1)->x);
+    const double v = s * (y - double(point(1)->y));
+    double phi = 0.0;
+    const double len = std::hypot(dx, v);
+    if (len > 0) {
+        phi = std::acos(std::clamp(dx / len, -1.0, 1.0));
+        if (v < 0)
+            phi = 2 * kPi - phi;
+    }
+    double psi = phi - startAngle;
+    if (psi < 0)
+        psi += 2 * kPi;
+    const double growth = double(val(2)->value) / (2 * kPi);
+    double t;
+    if (lenNonZero(dx))
+        t = dx / (growth * std::cos(psi));
+    else if (lenNonZero(v))
+        t = v / (growth * std::sin(psi));
+    else
+        return psi;
+    const double k = std::round((t - psi) / (2 * kPi));
+    if (!(k >= 0))
+        return 0.0;
+    return k * 2 * kPi + psi;
+}
+
+const char* SpiralCons::desc()
+{
+    QByteArray s("Spir");
+    s += " A" + fmtVar(vars[0], true) + ':' + fmtVar(vars[0], true, true);
+    s += " B" + fmtVar(vars[1], true) + ':' + fmtVar(vars[1], true, true);
+    s += " C" + fmtVar(vars[2], true);
+    return setDesc(s);
+}
+
+
+// ---- sine ----
+
+SineCons::SineCons(ConsPoint* a, ConsPoint* b, ConsValue* amplitude, ConsValue* wavelength, bool rev,
+                   double ph, Undo* undo)
+    : CurveCons(Sine, undo, {a, b, amplitude, wavelength}, rev), phase(ph)
+{
+}
+
+SineCons::SineCons() : CurveCons(Sine, 4) {}
+
+double SineCons::pos2Theta(double x, double) const
+{
+    return 2 * kPi * (x - double(point(1)->x)) / double(val(3)->value);
+}
+
+void SineCons::theta2Pos(double theta, double* x, double* y) const
+{
+    const double s = reversed ? 1.0 : -1.0;
+    *x = double(point(1)->x) + theta * double(val(3)->value) / (2 * kPi);
+    *y = double(point(1)->y) + s * double(val(2)->value) * std::sin(theta);
+}
+
+const char* SineCons::desc()
+{
+    QByteArray s("Sine");
+    s += " A" + fmtVar(vars[0], true) + ':' + fmtVar(vars[0], true, true);
+    s += " B" + fmtVar(vars[1], true) + ':' + fmtVar(vars[1], true, true);
+    s += " C" + fmtVar(vars[2], true);
+    s += " D" + fmtVar(vars[3], true);
+    return setDesc(s);
+}
+
+
+// ---- composites and sub-angles ----
+
+CompositeCons::CompositeCons(ConsPoint* a, ConsPoint* c, ConsValue* length)
+    : DistanceCons(a, c, length, Both, nullptr)
+{
+    composite = true;
+}
+
+CompositeCons::~CompositeCons()
+{
+    while (subAngles.count() > 0)
+        delete subAngles.take(subAngles.count() - 1);
+    ConsVar* length = vars[2];
+    unlist();
+    delete length;
+}
+
+CompositeCons* CompositeCons::create(AngleCons* ang, DistanceCons* ab, DistanceCons* bc)
+{
+    ConsPoint* a = ang->point(0);
+    ConsPoint* b = ang->point(1);
+    ConsPoint* c = ang->point(2);
+    const double lb = ab->val(2)->value;
+    const double lc = bc->val(2)->value;
+    const double theta = double(ang->val(3)->value) * kDegToRad;
+    const double e = std::sqrt(lb * lb + lc * lc - 2 * lb * lc * std::cos(theta));
+
+    auto* comp = new CompositeCons(a, c, new ConsValue(e, true));
+    comp->angle = ang;
+    comp->distAB = ab;
+    comp->distBC = bc;
+    comp->angleA = std::asin(lc * std::sin(theta) / e) / kDegToRad;
+    comp->angleC = std::asin(lb * std::sin(theta) / e) / kDegToRad;
+
+    for (int end = 0; end < 2; ++end) {
+        ConsPoint* p = end == 0 ? a : c;
+        ConsPoint* o = end == 0 ? c : a;
+        DynList<Constraint> list;
+        list = p->constraints;
+        for (int i = 0; i < list.count(); ++i) {
+            Constraint* t = list.at(i);
+            if (!t->active || t->kind != Angle || t->vars[1] != p)
+                continue;
+            auto* ta = static_cast<AngleCons*>(t);
+            AngleSubCons* sub = nullptr;
+            if (ta->vars[0] == b)
+                sub = new AngleSubCons(ta, o, p, ta->point(2), end == 0 ? comp->angleA : -comp->angleC);
+            else if (ta->vars[2] == b)
+                sub = new AngleSubCons(ta, ta->point(0), p, o, end == 0 ? -comp->angleA : comp->angleC);
+            if (sub)
+                comp->subAngles.append(sub);
+        }
+    }
+    return comp;
+}
+
+void CompositeCons::demolish()
+{
+    ConsPoint* a = point(0);
+    ConsPoint* c = point(1);
+    const double phi = std::atan2(double(c->y) - double(a->y), double(c->x) - double(a->x)) / kDegToRad;
+    const double psi = (phi - angleA) * kDegToRad;
+    const double b = distAB->val(2)->value;
+    angle->point(1)->set(double(a->x) + b * std::cos(psi), double(a->y) + b * std::sin(psi), nullptr);
+}
+
+void CompositeCons::appendNew(DynList<Constraint>& list)
+{
+    list.append(this);
+    active = true;
+    angle->active = false;
+    distAB->active = false;
+    distBC->active = false;
+    for (int i = 0; i < subAngles.count(); ++i) {
+        AngleSubCons* sub = subAngles.at(i);
+        list.append(sub);
+        sub->active = true;
+        sub->parent->active = false;
+    }
+}
+
+void CompositeCons::removeNew(DynList<Constraint>& list)
+{
+    list.remove(list.lookup(this));
+    active = false;
+    angle->active = true;
+    distAB->active = true;
+    distBC->active = true;
+    for (int i = 0; i < subAngles.count(); ++i) {
+        AngleSubCons* sub = subAngles.at(i);
+        list.remove(list.lookup(sub));
+        sub->active = false;
+        sub->parent->active = true;
+    }
+}
+
+const char* CompositeCons::desc()
+{
+    return DistanceCons::desc();
+}
+
+AngleSubCons::AngleSubCons(AngleCons* par, ConsPoint* a, ConsPoint* b, ConsPoint* c, Dim offset)
+    : AngleCons(a, b, c, new ConsValue(double(par->val(3)->value) + double(offset), true), nullptr),
+      parent(par)
+{
+    isSub = true;
+    parent->active = false;
+    active = true;
+}
+
+AngleSubCons::~AngleSubCons()
+{
+    active = false;
+    parent->active = true;
+    ConsVar* value = vars[3];
+    unlist();
+    delete value;
+}
+
+const char* AngleSubCons::desc()
+{
+    return AngleCons::desc();
+}

@@ -1,0 +1,1008 @@
+#include "geometry/solver/Solver.h"
+#include "foundation/runtime/Util.h"
+#include <QElapsedTimer>
+#include <deque>
+
+namespace {
+
+// A runaway propagation (rules that keep proposing the same edit) is cut
+// off rather than left to spin.
+constexpr int kPropagationRulesPerConstraint = 64;
+
+double pointMovement(const ConsPoint* p)
+{
+    return std::hypot(double(p->x) - double(p->targetX), double(p->y) - double(p->targetY));
+}
+
+} // namespace
+
+// ---- pools ----
+
+DynList<ConsRuleEdit>& ConsRuleEdit::freeEdits()
+{
+    static DynList<ConsRuleEdit>* pool = new DynList<ConsRuleEdit>;
+    return *pool;
+}
+
+ConsRuleEdit* ConsRuleEdit::alloc()
+{
+    DynList<ConsRuleEdit>& pool = freeEdits();
+    if (pool.count() > 0)
+        return pool.take(pool.count() - 1);
+    return new ConsRuleEdit;
+}
+
+void ConsRuleEdit::free()
+{
+    freeEdits().append(this);
+}
+
+DynList<ConsRule>& ConsRule::freeRules()
+{
+    static DynList<ConsRule>* pool = new DynList<ConsRule>;
+    return *pool;
+}
+
+ConsRule* ConsRule::alloc(Constraint* c, const char* n)
+{
+    DynList<ConsRule>& pool = freeRules();
+    ConsRule* r = pool.count() > 0 ? pool.take(pool.count() - 1) : new ConsRule;
+    r->constraint = c;
+    r->name = n;
+    r->fixedCount = r->brokenCount = 0;
+    r->errorChange = 0;
+    r->moveChange = 0;
+    r->ended = false;
+    return r;
+}
+
+void ConsRule::free()
+{
+    for (int i = 0; i < edits.count(); ++i)
+        edits.at(i)->free();
+    edits.clear();
+    freeRules().append(this);
+}
+
+// ---- rules ----
+
+void ConsRule::set(ConsPoint* p, Axis axis, Dim x, Dim y)
+{
+    if (!std::isfinite(double(x))) {
+        std::fprintf(dfp, "ConsRule::set: non-finite x=%.3f: %s\n", double(x), name);
+        return;
+    }
+    if (!std::isfinite(double(y))) {
+        std::fprintf(dfp, "ConsRule::set: non-finite y=%.3f: %s\n", double(y), name);
+        return;
+    }
+    Edit* e = nullptr;
+    for (int i = 0; i < edits.count() && !e; ++i)
+        if (edits.at(i)->var == p)
+            e = edits.at(i);
+    if (!e) {
+        e = Edit::alloc();
+        e->var = p;
+        e->axis = axis;
+        e->x = p->x;
+        e->y = p->y;
+        edits.append(e);
+    } else if (e->axis != axis) {
+        e->axis = Both;
+    }
+    if (axis != Y)
+        e->x = x;
+    if (axis != X)
+        e->y = y;
+}
+
+void ConsRule::set(ConsValue* v, Dim value)
+{
+    if (!std::isfinite(double(value))) {
+        std::fprintf(dfp, "ConsRule::set: non-finite v=%.3f: %s\n", double(value), name);
+        return;
+    }
+    for (int i = 0; i < edits.count(); ++i) {
+        if (edits.at(i)->var == v) {
+            edits.at(i)->x = value;
+            return;
+        }
+    }
+    Edit* e = Edit::alloc();
+    e->var = v;
+    e->axis = Both;
+    e->x = value;
+    e->y = 0;
+    edits.append(e);
+}
+
+void ConsRule::apply(Solver* solver)
+{
+    for (int i = 0; i < edits.count(); ++i) {
+        Edit* e = edits.at(i);
+        if (e->var->type == ConsVar::Point) {
+            auto* p = static_cast<ConsPoint*>(e->var);
+            e->oldX = p->x;
+            e->oldY = p->y;
+            e->oldLevelX = p->levelX;
+            e->oldLevelY = p->levelY;
+            if (e->axis == X)
+                solver->setx(p, e->x);
+            else if (e->axis == Y)
+                solver->sety(p, e->y);
+            else
+                solver->set(p, e->x, e->y);
+        } else {
+            auto* v = static_cast<ConsValue*>(e->var);
+            e->oldX = v->value;
+            e->oldLevelX = v->level;
+            solver->set(v, e->x);
+        }
+    }
+}
+
+void ConsRule::unapply(Solver* solver)
+{
+    for (int i = edits.count() - 1; i >= 0; --i) {
+        Edit* e = edits.at(i);
+        if (e->var->type == ConsVar::Point) {
+            auto* p = static_cast<ConsPoint*>(e->var);
+            p->x = e->oldX;
+            p->y = e->oldY;
+            p->levelX = e->oldLevelX;
+            p->levelY = e->oldLevelY;
+        } else {
+            auto* v = static_cast<ConsValue*>(e->var);
+            v->value = e->oldX;
+            v->level = e->oldLevelX;
+        }
+        solver->updateCons(e->var->constraints);
+    }
+}
+
+void ConsRule::end()
+{
+    const double t = tiny;
+    for (int i = 0; i < edits.count(); ++i) {
+        const DynList<Constraint>& list = edits.at(i)->var->constraints;
+        for (int k = 0; k < list.count(); ++k)
+            list.at(k)->cachedError = -1;
+    }
+    double errBefore = 0;
+    for (int i = 0; i < edits.count(); ++i) {
+        const DynList<Constraint>& list = edits.at(i)->var->constraints;
+        for (int k = 0; k < list.count(); ++k) {
+            Constraint* c = list.at(k);
+            if (!c->active || double(c->cachedError) >= 0)
+                continue;
+            const double e = std::fabs(double(c->error()));
+            c->cachedError = e;
+            if (Dim(e) > t)
+                errBefore += e;
+        }
+    }
+    double move = 0;
+    for (int i = 0; i < edits.count(); ++i) {
+        Edit* e = edits.at(i);
+        ConsVar* var = e->var;
+        if (var->type == ConsVar::Point) {
+            auto* p = static_cast<ConsPoint*>(var);
+            if (var->sticky)
+                move -= pointMovement(p);
+            e->oldX = p->x;
+            e->oldY = p->y;
+            p->x = e->x;
+            p->y = e->y;
+            if (var->sticky)
+                move += pointMovement(p);
+        } else {
+            auto* v = static_cast<ConsValue*>(var);
+            if (var->sticky)
+                move -= std::fabs(double(v->target) - double(v->value));
+            e->oldX = v->value;
+            v->value = e->x;
+            if (var->sticky)
+                move += std::fabs(double(v->target) - double(v->value));
+        }
+    }
+    moveChange = move;
+    double errAfter = 0;
+    for (int i = 0; i < edits.count(); ++i) {
+        const DynList<Constraint>& list = edits.at(i)->var->constraints;
+        for (int k = 0; k < list.count(); ++k) {
+            Constraint* c = list.at(k);
+            if (!c->active || double(c->cachedError) < 0)
+                continue;
+            const double before = c->cachedError;
+            const double e = std::fabs(double(c->error()));
+            if (Dim(e) > t) {
+                errAfter += e;
+                if (Dim(before) <= t)
+                    ++brokenCount;
+            } else if (Dim(before) > t) {
+                ++fixedCount;
+            }
+            c->cachedError = -1;
+        }
+    }
+    errorChange = errAfter - errBefore;
+    for (int i = edits.count() - 1; i >= 0; --i) {
+        Edit* e = edits.at(i);
+        if (e->var->type == ConsVar::Point) {
+            static_cast<ConsPoint*>(e->var)->x = e->oldX;
+            static_cast<ConsPoint*>(e->var)->y = e->oldY;
+        } else {
+            static_cast<ConsValue*>(e->var)->value = e->oldX;
+        }
+    }
+    ended = true;
+}
+
+void ConsRule::addTo(DynList<ConsRule>& list)
+{
+    end();
+    list.append(this);
+}
+
+int ConsRule::compareTo(const ConsRule* o) const
+{
+    if (errorChange < o->errorChange)
+        return 1;
+    if (errorChange > o->errorChange)
+        return -1;
+    if (moveChange < o->moveChange)
+        return 1;
+    if (moveChange > o->moveChange)
+        return -1;
+    return 0;
+}
+
+// ---- snapshots ----
+
+SnapShot::SnapShot() = default;
+
+SnapShot::~SnapShot()
+{
+    for (int i = 0; i < edits.count(); ++i)
+        delete edits.at(i);
+    edits.clear();
+}
+
+void SnapShot::record(Solver* solver)
+{
+    used = 0;
+    for (int i = 0; i < solver->vars.count(); ++i) {
+        ConsVar* v = solver->vars.at(i);
+        if (!v->movedSinceReset())
+            continue;
+        Edit* e;
+        if (used < edits.count()) {
+            e = edits.at(used);
+        } else {
+            e = new Edit;
+            edits.append(e);
+        }
+        ++used;
+        e->var = v;
+        if (v->type == ConsVar::Point) {
+            e->x = static_cast<ConsPoint*>(v)->x;
+            e->y = static_cast<ConsPoint*>(v)->y;
+        } else {
+            e->x = static_cast<ConsValue*>(v)->value;
+            e->y = 0;
+        }
+    }
+}
+
+// ---- search tree ----
+
+SolveNode::SolveNode(Solver* s, SolveNode* p) : solver(s), parent(p)
+{
+    rules.setUnordered(true);
+    children.setUnordered(true);
+    if (parent) {
+        step = parent->step + 1;
+        minError = parent->minError;
+        parent->children.append(this);
+    } else {
+        step = s->step;
+        minError = s->error();
+    }
+}
+
+SolveNode::~SolveNode()
+{
+    while (children.count() > 0)
+        delete children.at(children.count() - 1);
+    if (parent) {
+        parent->children.remove(parent->children.lookup(this));
+        if (parent->appliedChild == this)
+            parent->appliedChild = nullptr;
+    } else if (solver->m_root == this) {
+        solver->m_root = nullptr;
+    }
+    for (int i = 0; i < rules.count(); ++i)
+        rules.at(i)->free();
+    rules.clear();
+}
+
+void SolveNode::addRule(ConsRule* rule)
+{
+    rules.append(rule);
+    errorSum = double(errorSum) + double(rule->errorChange);
+    if (errorSum < minError)
+        minError = errorSum;
+    moveSum = double(moveSum) + double(rule->moveChange);
+}
+
+void SolveNode::apply()
+{
+    if (appliedChild)
+        appliedChild->unapply();
+    if (parent && parent->appliedChild == this) {
+        solver->step = step;
+        return;
+    }
+    if (parent)
+        parent->apply();
+    // The node's edits carry its own step as their level, whether the node
+    // is applied for the first time or again after other branches.
+    solver->step = step;
+    for (int i = 0; i < rules.count(); ++i)
+        rules.at(i)->apply(solver);
+    if (parent)
+        parent->appliedChild = this;
+    solver->step = step;
+}
+
+void SolveNode::unapply()
+{
+    if (appliedChild)
+        appliedChild->unapply();
+    for (int i = rules.count() - 1; i >= 0; --i)
+        rules.at(i)->unapply(solver);
+    if (parent) {
+        solver->step = parent->step;
+        if (parent->appliedChild == this)
+            parent->appliedChild = nullptr;
+    } else {
+        solver->step = 1;
+    }
+}
+
+void SolveNode::prune()
+{
+    SolveNode* node = this;
+    while (node) {
+        SolveNode* up = node->parent;
+        if (up && up->appliedChild == node)
+            node->unapply();
+        delete node;
+        node = (up && up->children.count() == 0) ? up : nullptr;
+    }
+}
+
+int SolveNode::compareTo(const SolveNode* o) const
+{
+    if (errorSum < o->errorSum)
+        return 1;
+    if (errorSum > o->errorSum)
+        return -1;
+    if (moveSum < o->moveSum)
+        return 1;
+    if (moveSum > o->moveSum)
+        return -1;
+    return 0;
+}
+
+// ---- solver ----
+
+Solver::Solver(ConsVar* var)
+{
+    setupLists();
+    if (var)
+        var->getDependencies(&vars, &cons);
+}
+
+Solver::~Solver()
+{
+    delete m_root;
+    for (int i = 0; i < composites.count(); ++i)
+        delete composites.at(i);
+    composites.clear();
+}
+
+void Solver::setupLists()
+{
+    vars.setUnordered(true);
+    cons.setUnordered(true);
+    unsatisfied.setUnordered(true);
+    parked.setUnordered(true);
+    composites.setUnordered(true);
+}
+
+void Solver::addVar(ConsVar* var)
+{
+    if (var)
+        var->getDependencies(&vars, &cons);
+}
+
+bool Solver::reset()
+{
+    for (int i = 0; i < vars.count(); ++i)
+        vars.at(i)->resetForSolve();
+    step = 0;
+    updateCons(cons);
+    return true;
+}
+
+void Solver::placeX(ConsPoint* p, Dim x)
+{
+    if (step >= p->levelX) {
+        p->x = x;
+        p->levelX = step;
+    }
+}
+
+void Solver::placeY(ConsPoint* p, Dim y)
+{
+    if (step >= p->levelY) {
+        p->y = y;
+        p->levelY = step;
+    }
+}
+
+void Solver::set(ConsPoint* p, Dim x, Dim y)
+{
+    placeX(p, x);
+    placeY(p, y);
+    updateCons(p->constraints);
+}
+
+void Solver::setx(ConsPoint* p, Dim x)
+{
+    placeX(p, x);
+    updateCons(p->constraints);
+}
+
+void Solver::sety(ConsPoint* p, Dim y)
+{
+    placeY(p, y);
+    updateCons(p->constraints);
+}
+
+void Solver::set(ConsValue* v, Dim value)
+{
+    if (step >= v->level) {
+        v->value = value;
+        v->level = step;
+    }
+    updateCons(v->constraints);
+}
+
+int Solver::unmetAt(Constraint* c)
+{
+    if (c->unmetOwner != this) {
+        // First seen by this solver, or last placed by another one: look it
+        // up once and take the slot over.
+        c->unmetOwner = this;
+        c->unmetSlot = unsatisfied.lookup(c);
+    }
+    // A slot left by an earlier solver at the same address is told apart by
+    // what the slot holds.
+    const int at = c->unmetSlot;
+    return (at >= 0 && at < unsatisfied.count() && unsatisfied.at(at) == c) ? at : -1;
+}
+
+void Solver::addUnmet(Constraint* c)
+{
+    c->unmetOwner = this;
+    c->unmetSlot = unsatisfied.append(c) - 1;
+}
+
+void Solver::dropUnmet(int at)
+{
+    Constraint* c = unsatisfied.take(at);
+    if (!c)
+        return;
+    c->unmetSlot = -1;
+    // The unordered list fills the gap with its last member.
+    if (at < unsatisfied.count()) {
+        Constraint* moved = unsatisfied.at(at);
+        moved->unmetOwner = this;
+        moved->unmetSlot = at;
+    }
+}
+
+void Solver::updateCons(const DynList<Constraint>& list)
+{
+    for (int i = 0; i < list.count(); ++i) {
+        Constraint* c = list.at(i);
+        const int at = unmetAt(c);
+        if (!c->active || c->met()) {
+            if (at >= 0)
+                dropUnmet(at);
+        } else if (at < 0) {
+            addUnmet(c);
+        }
+    }
+}
+
+Dim Solver::error() const
+{
+    double sum = 0;
+    for (int i = 0; i < unsatisfied.count(); ++i)
+        sum += std::fabs(double(unsatisfied.at(i)->error()));
+    return sum;
+}
+
+Dim Solver::distance() const
+{
+    double sum = 0;
+    for (int i = 0; i < vars.count(); ++i) {
+        const ConsVar* v = vars.at(i);
+        if (!v->sticky)
+            continue;
+        if (v->type == ConsVar::Point) {
+            auto* p = static_cast<const ConsPoint*>(v);
+            const double dx = double(p->targetX) - double(p->x);
+            const double dy = double(p->targetY) - double(p->y);
+            if (lenNonZero(dx) || lenNonZero(dy))
+                sum += std::hypot(dx, dy);
+        } else {
+            auto* cv = static_cast<const ConsValue*>(v);
+            sum += std::fabs(double(cv->target) - double(cv->value));
+        }
+    }
+    return sum;
+}
+
+void Solver::propagate(DynList<Constraint>& list, SolveNode* node)
+{
+    int budget = kPropagationRulesPerConstraint * (cons.count() + 16);
+    bool applied = true;
+    while (applied) {
+        applied = false;
+        for (int i = 0; i < list.count(); ++i) {
+            Constraint* c = list.at(i);
+            if (!c->active)
+                continue;
+            ConsRule* r = c->simpleSolve(this);
+            if (!r)
+                continue;
+            r->apply(this);
+            if (node)
+                node->addRule(r);
+            else
+                r->free();
+            applied = true;
+            if (--budget <= 0) {
+                std::fprintf(dfp, "Solver: propagation stopped at %s\n", c->desc());
+                return;
+            }
+            // Inside the search the unmet list changes with every rule, so a
+            // pass starts again from its first constraint.
+            if (node)
+                break;
+        }
+    }
+}
+
+void Solver::findConstants()
+{
+    step = ConsVar::Constant;
+    for (int i = 0; i < vars.count(); ++i)
+        if (vars.at(i)->readOnly)
+            vars.at(i)->setLevelsConstant();
+    propagate(cons, nullptr);
+    step = 0;
+}
+
+void Solver::solveInit(SnapShot* snap)
+{
+    findConstants();
+    step = 1;
+    for (int i = 0; i < vars.count(); ++i) {
+        ConsVar* v = vars.at(i);
+        if (v->type == ConsVar::Point) {
+            auto* p = static_cast<ConsPoint*>(v);
+            if (p->levelX == 0 && !lenEqual(p->x, p->savedX)) {
+                p->levelX = 1;
+                p->targetX = p->x;
+            }
+            if (p->levelY == 0 && !lenEqual(p->y, p->savedY)) {
+                p->levelY = 1;
+                p->targetY = p->y;
+            }
+        } else {
+            auto* cv = static_cast<ConsValue*>(v);
+            if (cv->level == 0 && !lenEqual(cv->value, cv->saved)) {
+                cv->level = 1;
+                cv->target = cv->value;
+            }
+        }
+    }
+    if (snap) {
+        for (int i = 0; i < snap->used && i < snap->edits.count(); ++i) {
+            const SnapShot::Edit* e = snap->edits.at(i);
+            if (vars.lookup(e->var) < 0)
+                continue;
+            if (e->var->type == ConsVar::Point) {
+                auto* p = static_cast<ConsPoint*>(e->var);
+                if (p->levelX == 0)
+                    p->x = p->targetX = e->x;
+                if (p->levelY == 0)
+                    p->y = p->targetY = e->y;
+            } else {
+                auto* cv = static_cast<ConsValue*>(e->var);
+                if (cv->level == 0)
+                    cv->value = cv->target = e->x;
+            }
+        }
+    }
+    propagate(cons, nullptr);
+    updateCons(cons);
+}
+
+void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
+{
+    QElapsedTimer timer;
+    if (timeLimit > 0)
+        timer.start();
+    std::deque<SolveNode*> queue;
+    DynList<ConsRule> candidates;
+    m_root = new SolveNode(this, nullptr);
+    queue.push_back(m_root);
+    SolveNode* best = nullptr;
+    double bestMove = 0;
+
+    while (!queue.empty()) {
+        SolveNode* node = queue.front();
+        queue.pop_front();
+        if (timeLimit > 0 && timer.elapsed() > timeLimit) {
+            node->prune();
+            while (!queue.empty()) {
+                queue.front()->prune();
+                queue.pop_front();
+            }
+            break;
+        }
+        ++stats.nodesExpanded;
+        node->apply();
+        step += 1;
+        for (int i = 0; i < unsatisfied.count(); ++i)
+            unsatisfied.at(i)->query(candidates, this);
+
+        const int n = candidates.count();
+        stats.candidates += n;
+        for (int i = 0; i < n; ++i) {
+            auto* child = new SolveNode(this, node);
+            child->addRule(candidates.at(i));
+            child->apply();
+            propagate(unsatisfied, child);
+
+            bool kept = false;
+            if (unsatisfied.count() == 0) {
+                const double d = distance();
+                if (!best || lenLess(d, bestMove)) {
+                    if (best)
+                        best->prune();
+                    best = child;
+                    bestMove = d;
+                    depthLimit = step + stallLimit;
+                    kept = true;
+                }
+            } else if (step < depthLimit) {
+                child->stall = child->minError < node->minError ? 0 : node->stall + 1;
+                if (child->stall < stallLimit) {
+                    int same = 0;
+                    int worstAt = -1;
+                    for (int q = int(queue.size()) - 1; q >= 0 && queue[size_t(q)]->step == child->step; --q) {
+                        ++same;
+                        if (worstAt < 0 || queue[size_t(q)]->compareTo(queue[size_t(worstAt)]) < 0)
+                            worstAt = q;
+                    }
+                    if (same < beam) {
+                        queue.push_back(child);
+                        kept = true;
+                    } else if (child->compareTo(queue[size_t(worstAt)]) > 0) {
+                        SolveNode* worst = queue[size_t(worstAt)];
+                        queue.erase(queue.begin() + worstAt);
+                        worst->prune();
+                        queue.push_back(child);
+                        kept = true;
+                    }
+                }
+            }
+            if (!(i == n - 1 && kept)) {
+                node->apply();
+                step += 1;
+                if (!kept)
+                    delete child;
+            }
+        }
+        candidates.clear();
+        if (node->children.count() == 0)
+            node->prune();
+        // No later solution can move less than nothing, so a best solution
+        // without movement ends the search with the same result.
+        if (best && !lenNonZero(bestMove) && bestMove >= 0) {
+            while (!queue.empty()) {
+                queue.front()->prune();
+                queue.pop_front();
+            }
+        }
+    }
+
+    if (best) {
+        best->apply();
+    } else if (m_root) {
+        // Every branch should have been pruned already; make sure nothing of
+        // the search stays applied.
+        m_root->unapply();
+    }
+    delete m_root;
+    m_root = nullptr;
+}
+
+bool Solver::solve(SolveType type, int timeLimit, SnapShot* snap)
+{
+    if (type == SolveNone)
+        return true;
+    stats = Stats();
+    simplifyCons();
+    solveInit(snap);
+    if (type == SolveQuick)
+        treeSolve(2, 50, 5, timeLimit);
+    else
+        treeSolve(8, 250, 12, timeLimit);
+    unsimplifyCons();
+    return unsatisfied.count() == 0;
+}
+
+void Solver::finish(bool commit, Undo* undo)
+{
+    for (int i = 0; i < vars.count(); ++i) {
+        ConsVar* v = vars.at(i);
+        if (!commit) {
+            v->restoreSaved();
+            continue;
+        }
+        if (!v->movedSinceReset())
+            continue;
+        if (v->type == ConsVar::Point) {
+            auto* p = static_cast<ConsPoint*>(v);
+            if (undo)
+                undo->add(new UndoEv2<Dim, Dim>(p, ConsVar::PointMoved, double(p->x) - double(p->savedX),
+                                                double(p->y) - double(p->savedY)));
+        } else {
+            auto* cv = static_cast<ConsValue*>(v);
+            if (undo)
+                undo->add(new UndoEv1<Dim>(cv, ConsVar::ValueChanged, double(cv->value) - double(cv->saved)));
+        }
+        v->changed();
+    }
+}
+
+// ---- simplifications ----
+
+void Solver::simplifyCons()
+{
+    removeMidpoints();
+    buildComposites();
+}
+
+void Solver::unsimplifyCons()
+{
+    breakComposites();
+    restoreMidpoints();
+}
+
+void Solver::removeMidpoints()
+{
+    for (int i = 0; i < cons.count(); ++i) {
+        Constraint* c = cons.at(i);
+        if (!c->active || c->kind != Constraint::Midpoint)
+            continue;
+        ConsPoint* a = c->point(0);
+        // A read-only midpoint holds its ends, so it stays in the solve.
+        if (a->readOnly || a->movedSinceReset())
+            continue;
+        bool alone = true;
+        for (int k = 0; k < a->constraints.count() && alone; ++k) {
+            Constraint* o = a->constraints.at(k);
+            if (o != c && o->active)
+                alone = false;
+        }
+        if (!alone)
+            continue;
+        parked.append(c);
+        ++stats.midpointsParked;
+        c->active = false;
+        const int at = unmetAt(c);
+        if (at >= 0)
+            dropUnmet(at);
+    }
+}
+
+void Solver::restoreMidpoints()
+{
+    const bool solved = unsatisfied.count() == 0;
+    while (parked.count() > 0) {
+        Constraint* c = parked.take(parked.count() - 1);
+        c->active = true;
+        if (solved) {
+            ConsPoint* b = c->point(1);
+            ConsPoint* cc = c->point(2);
+            set(c->point(0), (double(b->x) + double(cc->x)) / 2, (double(b->y) + double(cc->y)) / 2);
+        } else {
+            updateCons(c->point(0)->constraints);
+        }
+    }
+}
+
+bool Solver::buildComposites()
+{
+    bool built = false;
+    for (int i = 0; i < cons.count(); ++i) {
+        Constraint* c = cons.at(i);
+        if (!c->active || c->kind != Constraint::Angle)
+            continue;
+        auto* ang = static_cast<AngleCons*>(c);
+        ConsPoint* a = ang->point(0);
+        ConsPoint* b = ang->point(1);
+        ConsPoint* cp = ang->point(2);
+        if (!ang->vars[3]->readOnly || b->readOnly || b->movedSinceReset() || a == cp)
+            continue;
+        DynList<Constraint> list;
+        list = b->constraints;
+        int fixed = 0;
+        DistanceCons* distAB = nullptr;
+        DistanceCons* distBC = nullptr;
+        bool ok = true;
+        for (int k = 0; k < list.count() && ok; ++k) {
+            Constraint* o = list.at(k);
+            if (!o->active)
+                continue;
+            switch (o->kind) {
+            case Constraint::Distance: {
+                auto* d = static_cast<DistanceCons*>(o);
+                ConsVar* len = d->vars[2];
+                if (d->axis != Constraint::Both || !len->readOnly || len->constraints.count() > 1) {
+                    ok = false;
+                    break;
+                }
+                if (++fixed > 2) {
+                    ok = false;
+                    break;
+                }
+                if (d->vars[0] == a || d->vars[1] == a)
+                    distAB = d;
+                else if (d->vars[0] == cp || d->vars[1] == cp)
+                    distBC = d;
+                break;
+            }
+            case Constraint::Angle:
+                if (o != c && o->vars[1] != a && o->vars[1] != cp)
+                    ok = false;
+                break;
+            default:
+                ok = false;
+                break;
+            }
+        }
+        if (!ok || fixed != 2 || !distAB || !distBC)
+            continue;
+        CompositeCons* comp = CompositeCons::create(ang, distAB, distBC);
+        composites.append(comp);
+        ++stats.compositesBuilt;
+        comp->appendNew(cons);
+        const int at = unmetAt(c);
+        if (at >= 0)
+            dropUnmet(at);
+        built = true;
+    }
+    return built;
+}
+
+bool Solver::breakComposites()
+{
+    bool broke = false;
+    while (composites.count() > 0) {
+        CompositeCons* comp = composites.take(composites.count() - 1);
+        comp->demolish();
+        comp->removeNew(cons);
+        // The stand-ins leave; the constraints they replaced decide again
+        // whether the solve succeeded.
+        dropUnmet(unmetAt(comp));
+        for (int i = 0; i < comp->subAngles.count(); ++i)
+            dropUnmet(unmetAt(comp->subAngles.at(i)));
+        DynList<Constraint> back;
+        back.append(comp->angle);
+        back.append(comp->distAB);
+        back.append(comp->distBC);
+        for (int i = 0; i < comp->subAngles.count(); ++i)
+            back.append(comp->subAngles.at(i)->parent);
+        delete comp;
+        updateCons(back);
+        broke = true;
+    }
+    return broke;
+}
+
+// ---- strategies kept for experiments ----
+
+Constraint* Solver::solveIterative()
+{
+    step += 1;
+    DynList<ConsRule> rules;
+    for (int i = 0; i < unsatisfied.count(); ++i)
+        unsatisfied.at(i)->query(rules, this);
+    ConsRule* best = nullptr;
+    for (int i = 0; i < rules.count(); ++i)
+        if (!best || rules.at(i)->compareTo(best) > 0)
+            best = rules.at(i);
+    Constraint* c = nullptr;
+    if (best) {
+        best->apply(this);
+        c = best->constraint;
+    }
+    for (int i = 0; i < rules.count(); ++i)
+        rules.at(i)->free();
+    rules.clear();
+    return c;
+}
+
+int Solver::fastSolve(int stepLimit, int stallLimit, int timeLimit)
+{
+    QElapsedTimer timer;
+    if (timeLimit > 0)
+        timer.start();
+    double bestError = -1;
+    int stall = 0;
+    while (unsatisfied.count() > 0 && step < stepLimit) {
+        if (timeLimit > 0 && timer.elapsed() > timeLimit)
+            break;
+        const double e = error();
+        if (bestError < 0 || lenLess(e, bestError)) {
+            stall = 0;
+            bestError = e;
+        } else if (++stall >= stallLimit) {
+            return stallLimit;
+        }
+        if (!solveIterative())
+            break;
+        propagate(unsatisfied, nullptr);
+    }
+    return stall;
+}
+
+Constraint* Solver::solveSingle()
+{
+    if (unsatisfied.count() == 0)
+        return nullptr;
+    for (int i = 0; i < unsatisfied.count(); ++i) {
+        Constraint* c = unsatisfied.at(i);
+        if (ConsRule* r = c->simpleSolve(this)) {
+            r->apply(this);
+            r->free();
+            return c;
+        }
+    }
+    return solveIterative();
+}
+
+void Solver::dumpVars() const
+{
+    for (int i = 0; i < vars.count(); ++i) {
+        const ConsVar* v = vars.at(i);
+        std::fprintf(dfp, "%p ", static_cast<const void*>(v));
+        if (v->type == ConsVar::Point) {
+            auto* p = static_cast<const ConsPoint*>(v);
+            std::fprintf(dfp, "%2d,%-2d %.2f %.2f\n", p->levelX, p->levelY, double(p->x), double(p->y));
+        } else {
+            auto* cv = static_cast<const ConsValue*>(v);
+            std::fprintf(dfp, "%2d    %.2f\n", cv->level, double(cv->value));
+        }
+    }
+}

@@ -1,0 +1,181 @@
+#pragma once
+// The constraint solver. It first propagates by levels (every constraint that
+// is determined by firmer variables computes its free one), then searches a
+// small beam of candidate repairs proposed by the unmet constraints and keeps
+// the solution that moves the sticky variables least. A failed solve puts
+// every variable back exactly.
+#include "geometry/solver/Constraint.h"
+
+class Solver;
+
+// One change of one variable inside a rule.
+class ConsRuleEdit
+{
+public:
+    static ConsRuleEdit* alloc();
+    void free();
+
+    ConsVar* var = nullptr;
+    int32_t axis = 0; // ConsRule::Axis, points only
+    Dim x, y;         // the new point, or the new value in x
+    Dim oldX, oldY;
+    int32_t oldLevelX = 0;
+    int32_t oldLevelY = 0;
+
+    // Recycled edits; never freed while the program runs.
+    static DynList<ConsRuleEdit>& freeEdits();
+};
+
+// A candidate edit proposed by one constraint.
+class ConsRule
+{
+public:
+    enum Axis : int32_t { Both = 0, X = 1, Y = 2 };
+    typedef ConsRuleEdit Edit;
+
+    static ConsRule* alloc(Constraint* c, const char* name);
+    void free();
+
+    void set(ConsPoint* p, Axis axis, Dim x, Dim y);
+    void set(ConsPoint* p, Dim x, Dim y) { set(p, Both, x, y); }
+    void setx(ConsPoint* p, Dim x) { set(p, X, x, p->y); }
+    void sety(ConsPoint* p, Dim y) { set(p, Y, p->x, y); }
+    void set(ConsValue* v, Dim value);
+
+    void apply(Solver* solver);
+    void unapply(Solver* solver);
+    // Evaluates the rule once: counts, error change and movement change.
+    void end();
+    void addTo(DynList<ConsRule>& list);
+    int compareTo(const ConsRule* o) const;
+    bool hasEdits() const { return edits.count() > 0; }
+
+    Constraint* constraint = nullptr;
+    const char* name = "";
+    int16_t fixedCount = 0;
+    int16_t brokenCount = 0;
+    Dim errorChange;
+    Dim moveChange;
+    bool ended = false;
+    DynList<Edit> edits; // owned: freeing the rule recycles them
+
+    static DynList<ConsRule>& freeRules();
+};
+
+// Remembered positions of the last drag step.
+class SnapShot
+{
+public:
+    struct Edit
+    {
+        ConsVar* var = nullptr;
+        Dim x, y;
+    };
+
+    SnapShot();
+    ~SnapShot();
+    SnapShot(const SnapShot&) = delete;
+    SnapShot& operator=(const SnapShot&) = delete;
+
+    void clear() { used = 0; }
+    void record(Solver* solver);
+
+    DynList<Edit> edits;
+    int32_t used = 0;
+};
+
+class SolveNode
+{
+public:
+    SolveNode(Solver* solver, SolveNode* parent);
+    ~SolveNode();
+    SolveNode(const SolveNode&) = delete;
+    SolveNode& operator=(const SolveNode&) = delete;
+
+    void addRule(ConsRule* rule);
+    void apply();
+    void unapply();
+    void prune();
+    int compareTo(const SolveNode* o) const;
+
+    Solver* solver;
+    SolveNode* parent;
+    SolveNode* appliedChild = nullptr;
+    DynList<ConsRule> rules; // owned
+    int32_t step;
+    Dim errorSum;
+    Dim moveSum;
+    Dim minError;
+    DynList<SolveNode> children;
+    int32_t stall = 0;
+};
+
+class Solver
+{
+public:
+    explicit Solver(ConsVar* var = nullptr);
+    ~Solver();
+    Solver(const Solver&) = delete;
+    Solver& operator=(const Solver&) = delete;
+
+    void addVar(ConsVar* var);
+    bool reset();
+    void set(ConsPoint* p, Dim x, Dim y);
+    void setx(ConsPoint* p, Dim x);
+    void sety(ConsPoint* p, Dim y);
+    void set(ConsValue* v, Dim value);
+    void updateCons(const DynList<Constraint>& list);
+    Dim error() const;
+    Dim distance() const;
+    void findConstants();
+    bool solve(SolveType type, int timeLimit = 0, SnapShot* snap = nullptr);
+    void finish(bool commit, Undo* undo);
+
+    // Alternative strategies, not used by the editors.
+    Constraint* solveIterative();
+    int fastSolve(int stepLimit, int stallLimit, int timeLimit);
+    Constraint* solveSingle();
+    void dumpVars() const;
+
+    int32_t step = 0;
+    DynList<ConsVar> vars;
+    DynList<Constraint> cons;
+    DynList<Constraint> unsatisfied;
+    DynList<Constraint> parked;
+    DynList<CompositeCons> composites;
+
+    // What the last solve did, for tests and measurements.
+    struct Stats
+    {
+        int nodesExpanded = 0;
+        int candidates = 0;
+        int compositesBuilt = 0;
+        int midpointsParked = 0;
+    } stats;
+
+private:
+    friend class SolveNode;
+    void setupLists();
+    // Where a constraint sits in `unsatisfied`, or -1; adding and dropping
+    // keep every member's slot current. The list itself changes exactly as
+    // a plain unordered list would.
+    int unmetAt(Constraint* c);
+    void addUnmet(Constraint* c);
+    void dropUnmet(int at);
+    // A coordinate changes only while the step is at least its level.
+    void placeX(ConsPoint* p, Dim x);
+    void placeY(ConsPoint* p, Dim y);
+    void solveInit(SnapShot* snap);
+    // Applies simple rules until none applies; inside the search the rules
+    // go into the node.
+    void propagate(DynList<Constraint>& list, SolveNode* node);
+    void treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit);
+    void simplifyCons();
+    void unsimplifyCons();
+    void removeMidpoints();
+    void restoreMidpoints();
+    bool buildComposites();
+    bool breakComposites();
+
+    SolveNode* m_root = nullptr;
+};

@@ -1,0 +1,74 @@
+#include "relief/pattern/CollectionItem.h"
+
+#include "relief/pattern/Collection.h"
+#include "relief/pattern/Pattern.h"
+
+#include <cstring>
+
+CollectionItem::CollectionItem()
+    : itemDateCreated(QDateTime::currentDateTime())
+{
+}
+
+bool CollectionItem::itemIsA(const char* type) const
+{
+    const char* mine = itemType();
+    return mine && type && std::strcmp(mine, type) == 0;
+}
+
+CollectionItem* CollectionItem::itemClone() const
+{
+    // Surfaces add their own case when they join the library.
+    if (itemIsPattern())
+        return new Pattern(static_cast<const Pattern&>(*this));
+    return nullptr;
+}
+
+bool CollectionItem::operator==(const CollectionItem& other) const
+{
+    const char* a = itemType();
+    const char* b = other.itemType();
+    if (!a || !b || std::strcmp(a, b) != 0)
+        return false;
+    if (itemIsPattern())
+        return static_cast<const Pattern&>(*this).data == static_cast<const Pattern&>(other).data;
+    return false;
+}
+
+bool CollectionItem::itemLoadDetail()
+{
+    return itemCollection && itemCollection->loadDetail(this);
+}
+
+bool CollectionItem::storeField(const char* field, const QString& value)
+{
+    if (!itemCollection || !itemCollection->db())
+        return false;
+    return itemCollection->db()->setFieldByID(itemId, QStringLiteral("Item"),
+                                              QString::fromLatin1(field), value);
+}
+
+void CollectionItem::setItemCat(int cat)
+{
+    if (cat == itemCat)
+        return;
+    itemCat = cat;
+    storeField("CategoryID", QString::number(cat));
+}
+
+void CollectionItem::setItemName(const QString& name, bool store)
+{
+    if (name == itemName)
+        return;
+    itemName = name;
+    if (store)
+        storeField("Name", name);
+}
+
+void CollectionItem::setItemDesc(const QString& desc)
+{
+    if (desc == itemDesc)
+        return;
+    itemDesc = desc;
+    storeField("Desc", desc);
+}

@@ -1,0 +1,255 @@
+#pragma once
+// Relief patterns: rectangular maps of 16-bit heights in which 0 marks a cell
+// outside the relief and 1 to 16384 are heights (larger is higher). A Pattern
+// is a small handle onto a shared, reference-counted Pattern::Data; anything
+// that changes samples first detaches onto a private copy, which takes a new
+// unique id, so results cached under an id never go stale. Text patterns are
+// patterns whose data also carries a text, its font and its glyph outlines.
+#include "foundation/runtime/Cache.h"
+#include "foundation/math/QelMath.h"
+#include "relief/pattern/Blender.h"
+#include "relief/pattern/CollectionItem.h"
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class Fio;
+class PathList;
+class SplineData;
+class QDataStream;
+
+// The inclusive rectangle (left, top, right, bottom) of the non-zero samples
+// of a w x h map; an all-zero map gives the one-cell rectangle (0, 0, 0, 0).
+QRect findBounds(const uint16_t* map, int w, int h);
+// min(v, 16384).
+uint16_t bounds(uint16_t v);
+// low when v < low, else min(v, high).
+int bounds(int v, int low, int high);
+
+// A board face as a pattern sees it: signed heights and an owner map (non-zero
+// where a carving covers the cell), each one row pointer per grid row.
+struct FaceView
+{
+    int width = 0;
+    int height = 0;
+    const int16_t* const* heights = nullptr;
+    const int16_t* const* owners = nullptr;
+    float unitsPerInch = 128.0f;
+};
+
+class Pattern : public CollectionItem
+{
+public:
+    enum RenderMode { Raster = 0, Vector = 1, Centerline = 2 };
+    enum Axis { AxisX = 0, AxisY = 1 };
+
+    // Largest height value.
+    static constexpr int MaxHeight = 16384;
+    // Outline masks and pictures larger than this many pixels are not drawn
+    // (mask, image and samples together would take gigabytes).
+    static constexpr qint64 MaxOutlinePixels = qint64(1) << 26;
+
+    class Data
+    {
+    public:
+        // A bitmap w x h, zero-filled when allocate; resolution comes from
+        // `from` when given.
+        Data(int w, int h, const Data* from, bool allocate);
+        // A text data; with outlines it sets them up through initVdata.
+        Data(const QString& text, const QFont& font, int alignment, bool inverted, int arcDegrees,
+             RenderMode mode, bool conform, const SplineData* outlines, bool render);
+        ~Data();
+        Data(const Data&) = delete;
+        Data& operator=(const Data&) = delete;
+
+        // Size: for outlines shown as outlines (render mode 1 or 2) the
+        // truncated size of their bounding box, else the sample map's.
+        int width() const;
+        int height() const;
+        bool isText() const { return !text.isNull(); }
+        bool isVectorMode() const { return renderMode == Vector || renderMode == Centerline; }
+        bool hasSamples() const { return bool(heights); }
+        size_t sampleCount() const { return size_t(w) * size_t(h); }
+        void allocate(bool zero = true);
+
+        // Normalises the map (see the algorithm in Pattern.cpp).
+        void fix(bool invert, int percent);
+
+        bool save(Fio* header, Fio* detail, int version) const;
+        static Data* load(Data* existing, Fio* f, bool header, bool detail);
+        static Data* loadOldVers(Fio* f, unsigned short version, bool header, bool detail);
+
+        // Text data: copies the outlines and, for raster mode, draws the map.
+        void initVdata(const SplineData* outlines, RenderMode mode, bool render);
+        // The mask image of the outlines; sets w and h to its size.
+        QImage drawSplineData();
+        bool genThumbnail(QImage& target, int n) const;
+        bool genOutlineThumbnail(QImage& target, int n) const;
+        // Approximate bytes of the outline segments.
+        unsigned outlineListSize() const;
+
+        std::atomic<int> refCount{1};
+        int w = 0; // samples per row
+        int h = 0; // rows
+        int depth = 1;
+        float rise = 0.25f;
+        int resolution = 128;
+        std::unique_ptr<uint16_t[]> heights;
+        SplineData* splines = nullptr; // owned
+        QList<QPoint> spacing;
+        int charSpacing = 0;
+        std::unique_ptr<QImage> thumbnail;
+        QString text; // null for a bitmap
+        QFont font;
+        int alignment = 0;
+        bool inverted = false;
+        int arcDegrees = 0;
+        RenderMode renderMode = Raster;
+        int uniqueId;
+        QString headerKey;
+        QString detailKey;
+        uint16_t recordVersion = 0;
+        uint16_t recordKind = 0;
+        bool fullDepth = false;
+        bool conform = true;
+
+    private:
+        friend class Pattern;
+        QSize outlineSize() const;
+        // Copies depth, rise, resolution, record version and kind and the
+        // two flags.
+        void copyFields(const Data& from);
+        // Replaces the outlines by made (taken over; may be null).
+        void setOutlines(SplineData* made);
+        bool writeOutlines(Fio* f) const;
+        bool readOutlines(Fio* f);
+        bool readSamples(Fio* f, unsigned short version);
+        bool makeGlyphs(Fio* f);
+        static int takeUniqueId();
+    };
+
+    explicit Pattern(const QString& name = QString());
+    // A new bitmap w x h, the window of src at (x, y) when given (stride 0
+    // means w, limit 0 means no limit on the source index).
+    Pattern(const QString& name, int w, int h, const uint16_t* src, int minDepth = 0, int x = 0,
+            int y = 0, int stride = 0, int limit = 0);
+    // The window (x, y, w, h) of a board face (w, h 0: to the face's edge).
+    Pattern(const FaceView& face, int x, int y, int w, int h);
+    // A text pattern.
+    Pattern(const QString& name, const QString& text, const SplineData* outlines,
+            const QList<QPoint>& spacing, const QFont& font, int alignment, int arcDegrees,
+            RenderMode mode, bool conform);
+    Pattern(const Pattern& other, bool deep = false);
+    Pattern& operator=(const Pattern& other);
+    ~Pattern() override;
+
+    static Pattern* createHalfCylinder(double diameter, double length, Axis axis);
+
+    // CollectionItem
+    const char* itemType() const override { return "Pattern"; }
+    QImage itemThumb() const override;
+    bool save(Fio* header, Fio* detail) const override;
+    bool loadHeader(Fio* f) override;
+    bool loadDetail(Fio* f) override;
+    bool unloadDetail() override;
+
+    // Records and files.
+    bool save(Fio* header, Fio* detail, int version) const;
+    bool save(const QString& fileName) const;
+    bool save(const QString& fileName, int version) const;
+    bool load(const QString& fileName, bool detail);
+    static Pattern load(Pattern* into, Fio* f, bool header, bool detail);
+    static Pattern load(Fio* f);
+
+    // Copy on write.
+    Data* detach();
+    Data* setZ(int index, int v);
+    Data* setZ(int x, int y, int v);
+    void setRise(float rise);
+    void setDepth(int depth);
+    bool setRenderMode(RenderMode mode);
+
+    QRect boundsRect() const;
+    // The outlines of the non-zero region of the map, traced with a pen of
+    // the given radius and moved by (x0, y0); empty without samples.
+    PathList trace(int radius, int x0, int y0) const;
+    bool isVector() const;
+    QList<QPoint> vectorSpacing() const;
+    void setVdata(SplineData* outlines);
+    // Text drawn with the painter, white on black (not used for carving:
+    // text patterns come from glyph outlines).
+    static QImage drawText(const QString& text, const QFont& font, int alignment, int charSpacing,
+                           int lineSpacing, int arcDegrees);
+
+    // Transforms: each returns a new pattern and leaves this one alone.
+    Pattern invert() const;
+    Pattern flip(bool horizontal, bool vertical) const;
+    Pattern trim() const;
+    Pattern rotate(int degrees, bool strict);
+    QSize rotateDim(int degrees);
+    Pattern scaleToSize(int width, int height) const;
+    Pattern scale2(int width, int height, bool twoLevel) const;
+    Pattern mirror(int type) const;
+    Pattern tilt(double angleX, double angleY, bool clip, double* scale);
+    Pattern floorEdges();
+    Pattern roundEdges() const;
+    // Offered for tools; the program itself does not use them.
+    Pattern combine(const Pattern& other, int width, int height, int x1, int y1, int x2, int y2,
+                    Blender::BlendType mode, float opacity) const;
+    QelMath::Vector3d getNormal(int x, int y) const;
+
+    // Images.
+    QImage* thumbnail(bool force);
+    QImage getImage() const;
+    void dumpImage(const QString& baseName) const;
+    QImage getPreview() const;
+    QString md5Sum() const;
+    bool importImage(const QImage& image, const QString& name, bool maskTransparent);
+    void importImg(const QImage& image, int w, int h, float stepX, float stepY);
+    static int rgbToGrey(int r, int g, int b);
+
+    // Exchange stream.
+    void toPtr(QDataStream& out) const;
+    static Pattern* fromPtr(QDataStream& in, const QString& name);
+
+    QString name;
+    Data* data = nullptr;
+
+private:
+    enum OutlineOp { OutlineFlip, OutlineRotate, OutlineScale };
+
+    void release();
+    void adopt(Data* d);
+    Pattern bitmapResult(int w, int h) const;
+    // A text pattern built from this one's outlines flipped (a, b: in x, in
+    // y), rotated (a radians) or scaled (a, b), with this one's text fields.
+    Pattern outlineTransform(OutlineOp op, double a, double b) const;
+    QSize rotatedOutlineSize(double radians) const;
+    QImage outlineImage() const;
+};
+
+// A transform result held by the render cache.
+class PatOpCache : public CacheItem
+{
+public:
+    PatOpCache(const QString& key, long long cost, const Pattern& result)
+        : CacheItem(key, cost), result(result)
+    {
+    }
+    unsigned int size() const override;
+
+    static QString genKey(const QString& op, const Pattern& source);
+    static void insert(const QString& op, const Pattern& source, const Pattern& result,
+                       long long cost);
+    static Pattern find(const QString& op, const Pattern& source);
+
+    Pattern result;
+};

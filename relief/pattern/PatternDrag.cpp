@@ -1,0 +1,114 @@
+#include "relief/pattern/PatternDrag.h"
+
+#include "foundation/io/Fio.h"
+#include "relief/pattern/Pattern.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <cstring>
+
+const char* const PatternDrag::mimeType = "application/vnd.qeltech.pat";
+
+PatternDrag::PatternDrag(const Pattern& pattern, QWidget*, const char* name)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    QBuffer buffer(&m_payload);
+    Fio f(&buffer, Fio::Write);
+    const bool ok = pattern.save(&f, nullptr);
+    if (!f.close() || !ok)
+        m_payload.clear();
+    setData(QString::fromLatin1(mimeType), m_payload);
+}
+
+PatternDrag::~PatternDrag() = default;
+
+const char* PatternDrag::format(int i) const
+{
+    return i == 0 ? mimeType : nullptr;
+}
+
+QByteArray PatternDrag::encodedData(const char* type) const
+{
+    return type && std::strcmp(type, mimeType) == 0 ? m_payload : QByteArray();
+}
+
+bool PatternDrag::canDecode(const QMimeData* source)
+{
+    return source && source->hasFormat(QString::fromLatin1(mimeType));
+}
+
+bool PatternDrag::decode(const QMimeData* source, Pattern* target)
+{
+    if (!canDecode(source))
+        return false;
+    QByteArray bytes = source->data(QString::fromLatin1(mimeType));
+    QBuffer buffer(&bytes);
+    Fio f(&buffer, Fio::Read);
+    Pattern p = Pattern::load(nullptr, &f, true, true);
+    if (!p.data)
+        return false;
+    if (target)
+        *target = p;
+    return true;
+}
+
+// ---- the exchange stream ----
+
+namespace {
+
+// Larger maps in an exchange stream are refused before anything is allocated.
+constexpr qint64 maxExchangeSamples = qint64(1) << 28;
+
+} // namespace
+
+void Pattern::toPtr(QDataStream& out) const
+{
+    const int w = data ? data->width() : 0;
+    const int h = data ? data->height() : 0;
+    const float rise = data ? data->rise : 0.0f;
+    out << qint32(1) << qint32(w) << qint32(h) << qint32(int(rise * 128 + 0.5));
+    QByteArray row(2 * qsizetype(w), '\0');
+    for (int y = h - 1; y >= 0; --y) {
+        if (data->hasSamples()) {
+            const uint16_t* s = data->heights.get() + size_t(y) * w;
+            for (int x = 0; x < w; ++x) {
+                row[2 * x] = char(s[x] >> 8);
+                row[2 * x + 1] = char(s[x]);
+            }
+        }
+        out.writeRawData(row.constData(), int(row.size()));
+    }
+}
+
+Pattern* Pattern::fromPtr(QDataStream& in, const QString& name)
+{
+    qint32 version, w, h, rise;
+    in >> version >> w >> h >> rise;
+    if (in.status() != QDataStream::Ok || quint32(version) > 1)
+        return nullptr;
+    // Sizes come from outside: refuse negative or oversized maps, a map the
+    // stream cannot hold, and a negative rise.
+    if (w < 0 || h < 0 || rise < 0 || qint64(w) * h > maxExchangeSamples)
+        return nullptr;
+    QIODevice* dev = in.device();
+    const qint64 bytes = 2 * qint64(w) * h;
+    if (dev && !dev->isSequential() && dev->bytesAvailable() < bytes)
+        return nullptr;
+    std::vector<uint16_t> map(std::max<size_t>(size_t(w) * size_t(h), 1));
+    QByteArray row(2 * qsizetype(w), '\0');
+    for (int y = h - 1; y >= 0; --y) {
+        if (in.readRawData(row.data(), int(row.size())) != row.size())
+            return nullptr;
+        uint16_t* s = map.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            s[x] = uint16_t((uchar(row[2 * x]) << 8) | uchar(row[2 * x + 1]));
+    }
+    if (in.status() != QDataStream::Ok)
+        return nullptr;
+    Pattern p(name, w, h, map.data());
+    p.data->rise = float(quint32(rise)) / 128;
+    auto* trimmed = new Pattern(p.trim());
+    trimmed->name = name;
+    return trimmed;
+}

@@ -1,0 +1,619 @@
+// The two records of a pattern: the Pattern record with the pattern's name,
+// followed by the Data record of its shared data. The Data record has a header
+// section (what a library browser needs) and a detail section (the samples or
+// the glyph outlines), each digested and mostly scrambled.
+#include "relief/pattern/Pattern.h"
+
+#include "foundation/runtime/AppHooks.h"
+#include "foundation/io/EncryptedData.h"
+#include "foundation/io/Fio.h"
+#include "foundation/io/Magics.h"
+#include "relief/pattern/GlyphGenerator.h"
+
+#include <QFile>
+#include <cstdio>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+const char* const newerVersionText =
+    "File was written by a newer version of this software.\n"
+    "Select 'Check For Updates' from the Help menu to upgrade.";
+
+// Sample maps read from files larger than this are refused before anything
+// is allocated (2^28 samples: 512 MiB of heights).
+constexpr qint64 maxSamples = qint64(1) << 28;
+// zlib never inflates one byte into more than 1032.
+constexpr qint64 maxInflateRatio = 1032;
+
+// Ends the digests and scramblers a record started, on every path out.
+class Filters
+{
+public:
+    explicit Filters(Fio* f) : m_f(f) {}
+    ~Filters()
+    {
+        while (m_scramblers-- > 0)
+            m_f->stopEncrypt();
+        while (m_digests-- > 0)
+            m_f->getMd5();
+    }
+    Filters(const Filters&) = delete;
+    Filters& operator=(const Filters&) = delete;
+
+    void digestOn()
+    {
+        m_f->startMd5();
+        ++m_digests;
+    }
+    bool digestRunning() const { return m_digests > 0; }
+    // Ends the digest and writes its checksum text.
+    bool writeChecksum()
+    {
+        --m_digests;
+        return Checksum::writeText(m_f);
+    }
+    bool verifyChecksum(const char* failText)
+    {
+        --m_digests;
+        return Checksum::verifyText(m_f, QString::fromLatin1(failText));
+    }
+    void discardDigest()
+    {
+        --m_digests;
+        m_f->getMd5();
+    }
+    void scramblerOn(uint32_t seed)
+    {
+        m_f->startEncrypt(seed);
+        ++m_scramblers;
+    }
+    void scramblerOff()
+    {
+        --m_scramblers;
+        m_f->stopEncrypt();
+    }
+
+private:
+    Fio* m_f;
+    int m_digests = 0;
+    int m_scramblers = 0;
+};
+
+bool checkSize(Fio* f, int w, int h)
+{
+    if (w < 0 || h < 0 || qint64(w) * h > maxSamples) {
+        f->setError(QString::fromLatin1(badMagic));
+        return false;
+    }
+    return true;
+}
+
+bool fail(Fio* f, const char* text)
+{
+    f->setError(QString::fromLatin1(text));
+    return false;
+}
+
+void verifyFont(const Pattern::Data* d)
+{
+    if (d->isText() && mainForm())
+        AppHooks::instance()->verifyFont(&d->font);
+}
+
+} // namespace
+
+// ---- writing ----
+
+bool Pattern::Data::save(Fio* hf, Fio* df, int version) const
+{
+    if (version == 0)
+        version = MagicVersion::PatternData;
+    if (version != MagicVersion::PatternData && version != MagicVersion::PatternDataOlder)
+        return fail(hf, "Internal error: Unknown pattern version");
+    uint32_t headerSeed = 0, detailSeed = 0;
+    if (!DetailKey::seedOf(headerKey, headerSeed))
+        return fail(hf, "Corrupted header key");
+    if (!DetailKey::seedOf(detailKey, detailSeed))
+        return fail(hf, "Corrupted detail key");
+    const bool bitmap = !isText();
+    if (bitmap && !hasSamples())
+        return fail(hf, "Internal error: NULL pattern data on write");
+
+    {
+        Filters filters(hf);
+        filters.digestOn();
+        bool written = false;
+        if (!hf->writeMagic(Magic::PatternData, version)
+            || !hf->writeTag(Magic::PatternData, this, written))
+            return false;
+        if (written)
+            return true; // a reference to the copy already in this stream
+
+        QImage thumb;
+        if (bitmap) {
+            thumb = QImage(32, 32, QImage::Format_ARGB32);
+            if (!genThumbnail(thumb, 32))
+                thumb.fill(qRgba(255, 255, 255, 0));
+        }
+        bool ok = hf->writeByte(bitmap ? 1 : 0) && hf->writeString(headerKey);
+        filters.scramblerOn(headerSeed);
+        ok = ok && hf->writeFloat(rise) && hf->writeString(detailKey);
+        if (version >= 7)
+            ok = ok && hf->writeInt((fullDepth ? 1 : 0) | (conform ? 2 : 0));
+        if (bitmap) {
+            ok = ok && hf->writeInt(resolution) && hf->writeInt(w) && hf->writeInt(h)
+                 && hf->writeInt(depth) && hf->writeImage(thumb);
+        } else {
+            ok = ok && hf->writeString(text) && hf->writeFont(font) && hf->writeInt(alignment)
+                 && hf->writeInt(0) && hf->writeByte(uint8_t(renderMode)) && hf->writeInt(0)
+                 && hf->writeInt(arcDegrees);
+        }
+        filters.scramblerOff();
+        if (!ok || !filters.writeChecksum())
+            return false;
+    }
+
+    Fio* d = df ? df : hf;
+    Filters filters(d);
+    filters.digestOn();
+    if (df && (!d->writeMagic(Magic::PatternData, version) || !d->writeByte(bitmap ? 1 : 0)))
+        return false;
+    bool ok = true;
+    if (bitmap) {
+        const size_t n = sampleCount();
+        std::vector<unsigned char> raw(2 * n);
+        const uint16_t* s = heights.get();
+        for (size_t i = 0; i < n; ++i) {
+            raw[2 * i] = uint8_t(s[i] >> 8);
+            raw[2 * i + 1] = uint8_t(s[i]);
+        }
+        uLongf packedSize = compressBound(uLong(raw.size()));
+        std::vector<unsigned char> packed(packedSize);
+        const int rc = compress(packed.data(), &packedSize, raw.data(), uLong(raw.size()));
+        if (rc != Z_OK) {
+            d->setError(QStringLiteral("Compression Failure %1").arg(rc));
+            return false;
+        }
+        filters.scramblerOn(detailSeed);
+        ok = d->writeInt(int(packedSize)) && d->writeData(packed.data(), qint64(packedSize));
+        filters.scramblerOff();
+    } else {
+        filters.scramblerOn(detailSeed);
+        if (version >= 8)
+            ok = writeOutlines(d);
+        filters.scramblerOff();
+    }
+    return ok && filters.writeChecksum();
+}
+
+bool Pattern::save(Fio* header, Fio* detail, int version) const
+{
+    if (!header->writeMagic(Magic::Pattern, MagicVersion::Pattern) || !header->writeString(name))
+        return false;
+    if (!data)
+        return false;
+    return data->save(header, detail, version);
+}
+
+bool Pattern::save(Fio* header, Fio* detail) const
+{
+    return save(header, detail, MagicVersion::PatternData);
+}
+
+bool Pattern::save(const QString& fileName) const
+{
+    return save(fileName, MagicVersion::PatternData);
+}
+
+bool Pattern::save(const QString& fileName, int version) const
+{
+    // Written beside the target and renamed over it, so that a failed save
+    // leaves the previous file intact.
+    const QString temp = fileName + QStringLiteral(".part");
+    bool ok;
+    {
+        Fio f;
+        if (!f.open(temp, Fio::Write))
+            return false;
+        ok = save(&f, nullptr, version);
+        ok = f.close() && ok;
+    }
+    if (!ok
+        || std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData())
+               != 0) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+// ---- reading ----
+
+bool Pattern::Data::readSamples(Fio* f, unsigned short version)
+{
+    const bool wide = version >= 6;
+    const qint64 bytes = qint64(sampleCount()) * (wide ? 2 : 1);
+    int n;
+    if (!f->readInt(n) || !f->checkCount(n))
+        return false;
+    if (bytes > qint64(n) * maxInflateRatio + 1024)
+        return fail(f, "Decompression Failure");
+    std::vector<unsigned char> packed(size_t(n) + 1);
+    if (!f->readData(packed.data(), n))
+        return false;
+    std::vector<unsigned char> raw(size_t(bytes) + 1);
+    uLongf rawSize = uLongf(bytes);
+    if (uncompress(raw.data(), &rawSize, packed.data(), uLong(n)) != Z_OK
+        || qint64(rawSize) != bytes)
+        return fail(f, "Decompression Failure");
+    if (!heights)
+        allocate(false);
+    uint16_t* s = heights.get();
+    const size_t count = sampleCount();
+    for (size_t i = 0; i < count; ++i)
+        s[i] = wide ? uint16_t((raw[2 * i] << 8) | raw[2 * i + 1]) : raw[i];
+    if (wide && depth > MaxHeight) {
+        const double k = 16383.0 / depth;
+        for (size_t i = 0; i < count; ++i) {
+            if (!s[i])
+                continue;
+            const int v = int(k * s[i] + 0.5);
+            s[i] = uint16_t(v ? v : 1);
+        }
+        depth = MaxHeight;
+    }
+    return true;
+}
+
+bool Pattern::Data::makeGlyphs(Fio* f)
+{
+    spacing.clear();
+    for (int i = 0; i < text.size(); ++i)
+        spacing.append(QPoint(charSpacing, 0));
+    GlyphGenerator* gen = GlyphGenerator::getAndLockInstance();
+    if (!gen)
+        return fail(f, "Failed to get instance of Runeloomerator");
+    const int weight = font.weight() <= QFont::Normal ? 50 : 75;
+    SplineData* made = gen->genFontGlyphs(text, spacing, font.family(), font.pointSize(), weight,
+                                          font.italic() ? QStringLiteral("Italic") : QString(),
+                                          font.underline(), font.strikeOut(), alignment, arcDegrees);
+    GlyphGenerator::unlockInstance();
+    setOutlines(made);
+    return true;
+}
+
+Pattern::Data* Pattern::Data::load(Data* existing, Fio* f, bool header, bool detail)
+{
+    Filters filters(f);
+    filters.digestOn();
+    const unsigned short version = f->readVerifyMagic(Magic::PatternData, MagicVersion::PatternData);
+    if (!version)
+        return nullptr;
+    if (header) {
+        void* known = nullptr;
+        if (!f->readTag(Magic::PatternData, known))
+            return nullptr;
+        if (known) {
+            // Written once before in this stream: share it. The digest that
+            // covered only the reference ends here, as it did when written.
+            Data* d = static_cast<Data*>(known);
+            ++d->refCount;
+            return d;
+        }
+    }
+    if (version <= 3) {
+        filters.discardDigest();
+        return loadOldVers(f, version, header, detail);
+    }
+
+    uint8_t type;
+    if (!f->readByte(type))
+        return nullptr;
+    Data* d = header ? nullptr : existing;
+    std::unique_ptr<Data> made;
+    if (header) {
+        QString hk, dk;
+        uint32_t seed = 0;
+        if (!f->readString(hk))
+            return nullptr;
+        if (!DetailKey::seedOf(hk, seed)) {
+            fail(f, "Corrupted header key");
+            return nullptr;
+        }
+        filters.scramblerOn(seed);
+        double rise = 0;
+        int flags = 0;
+        if (!f->readFloat(rise) || !f->readString(dk) || (version >= 7 && !f->readInt(flags)))
+            return nullptr;
+        int res = 0;
+        if (type == 1) {
+            int w, h, depth;
+            if (!f->readInt(res) || !f->readInt(w) || !f->readInt(h) || !checkSize(f, w, h))
+                return nullptr;
+            made.reset(new Data(w, h, nullptr, false));
+            made->conform = false;
+            QImage thumb;
+            if (!f->readInt(depth) || !f->readImage(thumb))
+                return nullptr;
+            made->depth = depth;
+            made->thumbnail.reset(new QImage(thumb));
+        } else if (type == 0) {
+            QString text;
+            QFont font;
+            int alignment, charSpacing, reserved, arc;
+            uint8_t mode;
+            if (!f->readString(text) || !f->readFont(font) || !f->readInt(alignment)
+                || !f->readInt(charSpacing) || !f->readByte(mode) || !f->readInt(reserved)
+                || !f->readInt(arc))
+                return nullptr;
+            if (mode > 2) {
+                fail(f, "Internal error: Unknown RenderMode");
+                return nullptr;
+            }
+            made.reset(new Data(text.isNull() ? QLatin1String("") : text, font, alignment, false,
+                                arc, RenderMode(mode), version >= 7 && (flags & 2), nullptr,
+                                false));
+            made->charSpacing = charSpacing;
+        } else {
+            fail(f, newerVersionText);
+            return nullptr;
+        }
+        made->recordVersion = version;
+        made->recordKind = type;
+        made->rise = float(rise);
+        made->resolution = (res == 0 || type == 0) ? 128 : res;
+        made->fullDepth = flags & 1;
+        made->headerKey = hk;
+        made->detailKey = dk;
+        int id;
+        if (!f->setTag(Magic::PatternData, made.get(), id))
+            return nullptr;
+        filters.scramblerOff();
+        if (!filters.verifyChecksum("Header checksum failed on Pattern::Data load"))
+            return nullptr;
+        d = made.get();
+    }
+
+    if (detail) {
+        if (!d) {
+            fail(f, "Internal error: NULL pattern data on read");
+            return nullptr;
+        }
+        if (version != d->recordVersion || type != d->recordKind) {
+            fail(f, "Internal error: Detail doesn't match Header");
+            return nullptr;
+        }
+        uint32_t seed = 0;
+        if (d->isText() && version < 8) {
+            if (!d->makeGlyphs(f))
+                return nullptr;
+        } else if (!DetailKey::seedOf(d->detailKey, seed)) {
+            fail(f, "Internal error: Corrupted detail key");
+            return nullptr;
+        }
+        // The detail section has its own digest; the empty detail of an
+        // older text record is checked too, so the stream stays aligned.
+        if (!filters.digestRunning())
+            filters.digestOn();
+        filters.scramblerOn(seed);
+        bool ok = true;
+        if (!d->isText())
+            ok = d->readSamples(f, version);
+        else if (version >= 8)
+            ok = d->readOutlines(f);
+        filters.scramblerOff();
+        if (!ok || !filters.verifyChecksum("Detail checksum failed on Pattern::Data load"))
+            return nullptr;
+    }
+    verifyFont(d);
+    made.release();
+    return d;
+}
+
+Pattern::Data* Pattern::Data::loadOldVers(Fio* f, unsigned short version, bool header, bool detail)
+{
+    if (!header) {
+        fail(f, "Internal error: Detail doesn't match Header");
+        return nullptr;
+    }
+    uint8_t kind;
+    double rise;
+    if (!f->readByte(kind) || !f->readFloat(rise))
+        return nullptr;
+    if (kind > 6) {
+        fail(f, newerVersionText);
+        return nullptr;
+    }
+    std::unique_ptr<Data> d;
+    const bool bitmap = kind == 0 || kind == 2 || kind == 3 || kind == 4;
+    if (bitmap) {
+        int extra, w, h, depth;
+        if ((kind == 2 || kind == 4) && !f->readInt(extra))
+            return nullptr;
+        if (!f->readInt(w) || !f->readInt(h) || !f->readInt(depth) || !checkSize(f, w, h))
+            return nullptr;
+        d.reset(new Data(w, h, nullptr, false));
+        d->depth = depth;
+        if (version >= 2) {
+            QImage thumb;
+            if (!f->readImage(thumb))
+                return nullptr;
+            d->thumbnail.reset(new QImage(thumb));
+        }
+        std::vector<unsigned char> bytes;
+        const qint64 count = qint64(d->sampleCount());
+        if (kind == 3 || kind == 4) {
+            int n;
+            if (!f->readInt(n) || !f->checkCount(n))
+                return nullptr;
+            if (count > qint64(n) * maxInflateRatio + 1024) {
+                fail(f, "Decompression Failure");
+                return nullptr;
+            }
+            std::vector<unsigned char> packed(size_t(n) + 1);
+            if (!f->readData(packed.data(), n))
+                return nullptr;
+            bytes.resize(size_t(count) + 1);
+            uLongf size = uLongf(count);
+            if (uncompress(bytes.data(), &size, packed.data(), uLong(n)) != Z_OK
+                || qint64(size) != count) {
+                fail(f, "Decompression Failure");
+                return nullptr;
+            }
+        } else {
+            if (!f->checkCount(count))
+                return nullptr;
+            bytes.resize(size_t(count) + 1);
+            if (!f->readData(bytes.data(), count))
+                return nullptr;
+        }
+        if (detail) {
+            d->allocate(false);
+            for (qint64 i = 0; i < count; ++i)
+                d->heights[i] = bytes[size_t(i)];
+        }
+    } else {
+        QString text;
+        QFont font;
+        int alignment, charSpacing = 0, extra, arc = 0;
+        uint8_t mode = 0;
+        if (!f->readString(text) || !f->readFont(font) || !f->readInt(alignment))
+            return nullptr;
+        if ((kind == 5 || kind == 6) && (!f->readInt(charSpacing) || !f->readByte(mode)))
+            return nullptr;
+        if (kind == 6 && (!f->readInt(extra) || !f->readInt(arc)))
+            return nullptr;
+        if (mode > 2) {
+            fail(f, "Internal error: Unknown RenderMode");
+            return nullptr;
+        }
+        d.reset(new Data(text.isNull() ? QLatin1String("") : text, font, alignment, false, arc,
+                         RenderMode(mode), false, nullptr, false));
+        d->charSpacing = charSpacing;
+        if (detail) {
+            if (!d->makeGlyphs(f))
+                return nullptr;
+            if (d->splines)
+                d->initVdata(d->splines, d->renderMode, detail);
+        }
+    }
+    d->recordVersion = version;
+    d->recordKind = kind;
+    d->resolution = 128;
+    d->rise = float(rise);
+    int id;
+    if (!f->setTag(Magic::PatternData, d.get(), id))
+        return nullptr;
+    d->conform = false;
+    verifyFont(d.get());
+    return d.release();
+}
+
+Pattern Pattern::load(Pattern* into, Fio* f, bool header, bool detail)
+{
+    Pattern local;
+    Pattern* p = into;
+    std::shared_ptr<Pattern> registered;
+    unsigned short version = 0;
+    if (header) {
+        version = f->readVerifyMagic(Magic::Pattern, MagicVersion::Pattern);
+        if (!version)
+            return Pattern();
+        if (version == 1) {
+            void* known = nullptr;
+            if (!f->readTag(Magic::Pattern, known))
+                return Pattern();
+            if (known) {
+                const Pattern& same = *static_cast<Pattern*>(known);
+                if (into)
+                    *into = same;
+                return same;
+            }
+        }
+        if (!p)
+            p = &local;
+        else
+            p->release();
+        if (version == 1) {
+            // Later references to this tag in the stream copy from it; the
+            // stream keeps it alive until it is closed.
+            registered = std::make_shared<Pattern>();
+            f->own(registered);
+            int id, ignored;
+            if (!f->setTag(Magic::Pattern, registered.get(), id) || !f->readInt(ignored))
+                return Pattern();
+        }
+        if (!f->readString(p->name))
+            return Pattern();
+    } else if (!p) {
+        fail(f, "Internal error: NULL pattern data on read");
+        return Pattern();
+    }
+
+    Data* d = Data::load(p->data, f, header, detail);
+    if (!d)
+        return Pattern();
+    p->adopt(d);
+    if (d->splines)
+        d->initVdata(d->splines, d->renderMode, detail);
+    if (registered)
+        *registered = *p;
+    return *p;
+}
+
+Pattern Pattern::load(Fio* f)
+{
+    return load(nullptr, f, true, true);
+}
+
+bool Pattern::load(const QString& fileName, bool detail)
+{
+    Fio f;
+    if (!f.open(fileName, Fio::Read))
+        return false;
+    if (!load(this, &f, true, detail).data)
+        return false;
+    setItemName(name);
+    return true;
+}
+
+bool Pattern::loadHeader(Fio* f)
+{
+    if (!load(this, f, true, false).data)
+        return false;
+    itemName = name;
+    return true;
+}
+
+bool Pattern::loadDetail(Fio* f)
+{
+    // A failed read leaves the header's data in place; it is still a failure.
+    return load(this, f, false, true).data != nullptr;
+}
+
+bool Pattern::unloadDetail()
+{
+    if (!data)
+        return false;
+    // A new data without samples or outlines (sharers keep theirs). It keeps
+    // what the header gave: a detail is accepted only for the header it
+    // belongs to (version, kind, detail key), so the item can load its
+    // detail again later.
+    const Data* old = data;
+    Data* d = old->isText() ? new Data(old->text, old->font, old->alignment, old->inverted,
+                                       old->arcDegrees, old->renderMode, old->conform, nullptr,
+                                       false)
+                            : new Data(0, 0, old, false);
+    d->w = old->width();
+    d->h = old->height();
+    d->copyFields(*old);
+    d->charSpacing = old->charSpacing;
+    if (old->thumbnail)
+        d->thumbnail.reset(new QImage(*old->thumbnail));
+    d->headerKey = old->headerKey;
+    d->detailKey = old->detailKey;
+    adopt(d);
+    return true;
+}

@@ -1,0 +1,273 @@
+#include "relief/pattern/Filter.h"
+#include "relief/pattern/Pattern.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+using Map = std::vector<uint16_t>;
+
+Map samples(const Pattern& p)
+{
+    return Map(p.data->heights.get(), p.data->heights.get() + p.data->sampleCount());
+}
+
+Pattern make(int w, int h, const Map& m)
+{
+    return Pattern(QStringLiteral("src"), w, h, m.data());
+}
+
+class PatternTransform : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        initCaches();
+        renderCache->clear();
+    }
+};
+
+} // namespace
+
+TEST_F(PatternTransform, Flip)
+{
+    const Pattern p = make(3, 2, {1, 2, 3, 4, 5, 6});
+    struct Case { bool h, v; Map out; };
+    const Case cases[] = {
+        {true, false, {3, 2, 1, 6, 5, 4}},
+        {false, true, {4, 5, 6, 1, 2, 3}},
+        {true, true, {6, 5, 4, 3, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        const Pattern r = p.flip(c.h, c.v);
+        EXPECT_EQ(samples(r), c.out);
+        EXPECT_EQ(r.data->w, 3);
+        EXPECT_TRUE(r.name.isEmpty());
+    }
+    EXPECT_EQ(p.flip(false, false).data, p.data);
+    EXPECT_EQ(samples(p), (Map{1, 2, 3, 4, 5, 6})); // the source is untouched
+}
+
+TEST_F(PatternTransform, TrimInvertMirror)
+{
+    const Pattern framed = make(4, 3, {0, 0, 0, 0, 0, 7, 8, 0, 0, 0, 0, 0});
+    const Pattern t = framed.trim();
+    EXPECT_EQ(t.data->w, 2);
+    EXPECT_EQ(t.data->h, 1);
+    EXPECT_EQ(samples(t), (Map{7, 8}));
+    EXPECT_FLOAT_EQ(t.data->rise, framed.data->rise);
+
+    const Pattern full = make(2, 1, {3, 4});
+    EXPECT_EQ(full.trim().data, full.data);
+    const Pattern zero = make(3, 3, Map(9, 0));
+    EXPECT_EQ(samples(zero.trim()), (Map{0}));
+
+    const Pattern inv = full.invert();
+    EXPECT_EQ(samples(inv), (Map{2, 1})); // depth 4: 5 - v
+    EXPECT_EQ(samples(inv.invert()), (Map{3, 4}));
+    Pattern none(QStringLiteral("none"));
+    EXPECT_EQ(none.invert().data, nullptr);
+    Pattern understated = make(2, 1, {3, 9});
+    understated.setDepth(5);
+    EXPECT_EQ(samples(understated.invert()), (Map{3, 1}));
+
+    const Pattern m = make(2, 2, {1, 2, 3, 4});
+    EXPECT_EQ(samples(m.mirror(1)), (Map{2, 1, 4, 3}));
+    EXPECT_EQ(samples(m.mirror(2)), (Map{3, 4, 1, 2}));
+    EXPECT_EQ(samples(m.mirror(3)), (Map{4, 3, 2, 1}));
+    EXPECT_EQ(m.mirror(1).data->resolution, 128);
+}
+
+TEST_F(PatternTransform, Rotate)
+{
+    Pattern p = make(3, 2, {1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(samples(p.rotate(0, false)), (Map{1, 2, 3, 4, 5, 6}));
+    struct Case { int degrees; int w, h; Map out; };
+    const Case cases[] = {
+        {90, 2, 3, {3, 6, 2, 5, 1, 4}},
+        {180, 3, 2, {6, 5, 4, 3, 2, 1}},
+        {-90, 2, 3, {4, 1, 5, 2, 6, 3}},
+    };
+    for (const Case& c : cases) {
+        const Pattern t = p.rotate(c.degrees, false);
+        EXPECT_EQ(QSize(t.data->w, t.data->h), QSize(c.w, c.h)) << c.degrees;
+        EXPECT_EQ(samples(t), c.out) << c.degrees;
+    }
+    const Pattern r = p.rotate(90, false);
+    EXPECT_EQ(r.name, QStringLiteral("src"));
+    EXPECT_EQ(p.rotateDim(0), QSize(3, 2));
+
+    Pattern none(QStringLiteral("none"));
+    EXPECT_EQ(none.rotate(30, true).data, nullptr);
+    EXPECT_EQ(none.rotateDim(30), QSize(0, 0));
+}
+
+TEST_F(PatternTransform, FilterRotateStrictAndMeasure)
+{
+    // Strict drops samples whose neighbours are not all non-zero.
+    const Map src = {0, 0, 0, 0, 0, 9, 9, 0, 0, 9, 9, 0, 0, 0, 0, 0};
+    Map loose(16), strict(16);
+    Filter::rotate(0.5f, src.data(), 4, 4, loose.data(), 4, 4, false);
+    const QRect b = Filter::rotate(0.5f, src.data(), 4, 4, strict.data(), 4, 4, true);
+    int looseCount = 0, strictCount = 0;
+    for (int i = 0; i < 16; ++i) {
+        looseCount += loose[i] != 0;
+        strictCount += strict[i] != 0;
+        EXPECT_TRUE(strict[i] == 0 || strict[i] == 9);
+    }
+    EXPECT_LT(strictCount, looseCount);
+    EXPECT_FALSE(b.isEmpty());
+    EXPECT_EQ(Filter::rotate(45, Map(16, 0).data(), 4, 4, nullptr, 0, 0, false), QRect());
+    const QRect measured = Filter::rotate(0, src.data(), 4, 4, nullptr, 0, 0, false);
+    EXPECT_EQ(measured.size(), QSize(2, 2));
+}
+
+TEST_F(PatternTransform, ScaleKeepsEdgesSharp)
+{
+    Map m(8 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 4; x < 8; ++x)
+            m[y * 8 + x] = 5000;
+    const Pattern p = make(8, 4, m);
+    const Pattern up = p.scale2(13, 7, false);
+    EXPECT_EQ(up.data->w, 13);
+    EXPECT_EQ(up.data->h, 7);
+    bool sawZero = false, sawRelief = false;
+    for (uint16_t v : samples(up)) {
+        EXPECT_TRUE(v == 0 || v == 5000) << v;
+        sawZero |= v == 0;
+        sawRelief |= v == 5000;
+    }
+    EXPECT_TRUE(sawZero && sawRelief);
+    EXPECT_FLOAT_EQ(up.data->rise, float(0.25 * std::sqrt(13.0 * 7) / std::sqrt(8.0 * 4)));
+
+    // Bilinear inside, linear along the last column and row, the corner
+    // sample as it is.
+    const Pattern square = make(2, 2, {100, 200, 300, 400});
+    EXPECT_EQ(samples(square.scale2(3, 3, false)),
+              (Map{100, 167, 200, 233, 300, 333, 300, 367, 400}));
+
+    const Pattern ramp = make(3, 1, {100, 200, 9000});
+    EXPECT_EQ(samples(ramp.scale2(3, 1, true)), (Map{1, 1, 16384}));
+    const Pattern empty = p.scale2(0, 0, false);
+    ASSERT_NE(empty.data, nullptr);
+    EXPECT_EQ(empty.data->sampleCount(), 0u);
+    EXPECT_FLOAT_EQ(empty.data->rise, 0.0f);
+}
+
+TEST_F(PatternTransform, Tilt)
+{
+    Pattern p = make(2, 1, {100, 200});
+    EXPECT_EQ(samples(p.tilt(0, 0, true, nullptr)), (Map{1, 16384}));
+
+    // A flat map tilts into a ramp; its rise comes from the angles.
+    Pattern flat = make(4, 1, {50, 50, 50, 50});
+    flat.setRise(0.25f);
+    const Pattern ramp = flat.tilt(45, 0, false, nullptr);
+    const Map r = samples(ramp);
+    EXPECT_EQ(r.front(), 16384);
+    EXPECT_EQ(r.back(), 1);
+    EXPECT_FLOAT_EQ(ramp.data->rise, float(4.0 / 128));
+    // Flat and untilted: a flat result at full height, no division by zero.
+    EXPECT_EQ(samples(flat.tilt(0, 0, false, nullptr)), (Map{16384, 16384, 16384, 16384}));
+
+    // A ramp 100, 200, 300 (depth 300, rise 0.25, 128 per inch: k = 9.375)
+    // tilted by 45 degrees about y. With clip, what falls below the lowest
+    // source height drops out; without, the scale follows the new range.
+    struct Case { double angle; bool clip; Map out; double scale; };
+    const Case cases[] = {
+        {45, true, {1, 8193, 16384}, 2.0},
+        {-45, true, {0, 6984, 16384}, 2.0},
+        {45, false, {1, 8193, 16384}, 2.0 * 181.25 / 200},
+    };
+    for (const Case& c : cases) {
+        Pattern ramp3 = make(3, 1, {100, 200, 300});
+        double scale = 2.0;
+        const Pattern t = ramp3.tilt(c.angle, 0, c.clip, &scale);
+        EXPECT_EQ(samples(t), c.out) << c.angle << c.clip;
+        EXPECT_NEAR(scale, c.scale, 1e-9) << c.angle << c.clip;
+        EXPECT_EQ(t.data->depth, 16384);
+        EXPECT_FLOAT_EQ(t.data->rise, 0.25f);
+        EXPECT_EQ(samples(ramp3), (Map{100, 200, 300}));
+    }
+
+    double scale = 2.0;
+    Pattern two = make(2, 1, {100, 200});
+    two.tilt(0, 0, false, &scale);
+    EXPECT_DOUBLE_EQ(scale, 2.0); // E range equals D range
+}
+
+TEST_F(PatternTransform, Edges)
+{
+    Pattern p = make(3, 3, Map(9, 100));
+    EXPECT_EQ(samples(p.floorEdges()), (Map{1, 1, 1, 1, 100, 1, 1, 1, 1}));
+    EXPECT_EQ(samples(p.roundEdges()), (Map{1, 1, 1, 1, 100, 1, 1, 1, 1}));
+    EXPECT_EQ(samples(p), Map(9, 100));
+}
+
+TEST_F(PatternTransform, CachedUntilTheSourceChanges)
+{
+    Pattern p = make(3, 2, {1, 2, 3, 4, 5, 6});
+    const Pattern a = p.flip(true, false);
+    const Pattern b = p.flip(true, false);
+    EXPECT_EQ(a.data, b.data); // served from the cache
+    EXPECT_EQ(PatOpCache::find(QStringLiteral("flpH"), p).data, a.data);
+    EXPECT_EQ(PatOpCache::genKey(QStringLiteral("flpH"), p),
+              QStringLiteral("PatOp:flpH:%1").arg(p.data->uniqueId));
+
+    p.setZ(0, 9);
+    const Pattern c = p.flip(true, false);
+    EXPECT_NE(c.data, a.data);
+    EXPECT_EQ(samples(c), (Map{3, 2, 9, 6, 5, 4}));
+    EXPECT_EQ(samples(a), (Map{3, 2, 1, 6, 5, 4}));
+
+    const Pattern s1 = p.scaleToSize(6, 4), s2 = p.scaleToSize(6, 4);
+    EXPECT_EQ(s1.data, s2.data);
+    EXPECT_EQ(p.rotate(90, false).data, p.rotate(90, false).data);
+    EXPECT_EQ(p.trim().data, p.data);
+
+    // Without the cache every request computes.
+    renderCache->setMaxSize(0);
+    EXPECT_NE(p.invert().data, p.invert().data);
+    renderCache->setMaxSize(kRenderCacheDefaultSize);
+}
+
+TEST(PatternBlend, Modes)
+{
+    struct Case { Blender::BlendType mode; int base, top; float opacity; int out; };
+    const Case cases[] = {
+        {Blender::Normal, 100, 200, 1.0f, 200},
+        {Blender::Normal, 100, 200, 0.5f, 150},
+        {Blender::Add, 100, 200, 0.5f, 200},
+        {Blender::Subtract, 10, 100, 1.0f, 1},
+        {Blender::Multiply, 128, 128, 1.0f, 64},
+        {Blender::Darken, 100, 50, 1.0f, 50},
+        {Blender::Lighten, 100, 50, 1.0f, 100},
+        {Blender::Difference, 100, 155, 1.0f, 1},
+        {Blender::AbsSubtract, 100, 40, 1.0f, 60},
+        {Blender::ColorDodge, 100, 255, 1.0f, 255},
+        {Blender::ColorBurn, 100, 0, 1.0f, 0},
+        {Blender::BlendType(999), 100, 42, 0.5f, 42},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Blender::blendPixel(uint8_t(c.base), uint8_t(c.top), c.mode, c.opacity), c.out)
+            << c.mode;
+}
+
+TEST(PatternBlend, CombineAndNormals)
+{
+    const Pattern a = make(2, 1, {10, 20});
+    const Pattern b = make(1, 1, {30});
+    const Pattern c = a.combine(b, 3, 2, 0, 0, 1, 1, Blender::Normal, 1.0f);
+    EXPECT_EQ(samples(c), (Map{10, 20, 0, 0, 30, 0}));
+    EXPECT_EQ(c.data->depth, 30);
+    EXPECT_EQ(samples(a.combine(b, 2, 1, 0, 0, 1, 0, Blender::Normal, 1.0f)), (Map{10, 30}));
+
+    const Pattern flat = make(3, 3, Map(9, 500));
+    const QelMath::Vector3d n = flat.getNormal(1, 1);
+    EXPECT_DOUBLE_EQ(std::fabs(n.z), 1.0);
+    EXPECT_DOUBLE_EQ(n.x, 0.0);
+    EXPECT_EQ(flat.getNormal(0, 1), QelMath::Vector3d());
+    EXPECT_EQ(make(3, 3, Map(9, 0)).getNormal(1, 1), QelMath::Vector3d());
+}
