@@ -337,13 +337,8 @@ void Script::carveRaster(const ScriptBoard* board, int face, int x0, int y0, int
     Chunk& c = block->chunk;
     c.append16u(unsigned(perLine));
     c.append16u(unsigned(lines));
-    double scale = 1.0;
-    if (range <= 4095) {
-        c.append16u(unsigned(range + 1));
-    } else {
-        c.append16u(0x1000);
-        scale = 4095.0 / range;
-    }
+    const bool scaled = range > 4095;
+    c.append16u(scaled ? 0x1000u : unsigned(range + 1));
 
     std::vector<int> line(static_cast<size_t>(perLine));
     std::vector<char> out;
@@ -376,7 +371,8 @@ void Script::carveRaster(const ScriptBoard* board, int face, int x0, int y0, int
             const int v = line[size_t(k)];
             int s = 0;
             if (v > base) {
-                s = scale == 1.0 ? v - base : roundAway((v - base) * scale);
+                // Multiplying first keeps exact halves exact.
+                s = scaled ? roundAway(double(v - base) * 4095.0 / range) : v - base;
                 if (s == 0)
                     s = 1;
             }

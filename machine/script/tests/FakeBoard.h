@@ -11,8 +11,6 @@ public:
     FakeBoard(int length, int width, int thickness, float cellsPerInch = 16, QString boardName = "Test")
         : m_length(length), m_width(width), m_thickness(thickness), m_cpi(cellsPerInch), m_name(boardName)
     {
-        for (int f = 0; f < 6; ++f)
-            m_maps[f].assign(size_t(faceWidth(f)) * size_t(faceHeight(f)), 0);
     }
 
     QString name() const override { return m_name; }
@@ -30,7 +28,7 @@ public:
     }
     const short* depthRow(int face, int row) const override
     {
-        return m_maps[face].data() + size_t(row) * size_t(faceWidth(face));
+        return map(face).data() + size_t(row) * size_t(faceWidth(face));
     }
     bool noScale() const override { return m_noScale; }
     void scanValues(int* a, int* b, int* c) const override
@@ -40,15 +38,23 @@ public:
         *c = m_scan[2];
     }
 
-    void set(int face, int x, int y, short v) { m_maps[face][size_t(y) * size_t(faceWidth(face)) + size_t(x)] = v; }
-    short get(int face, int x, int y) const { return m_maps[face][size_t(y) * size_t(faceWidth(face)) + size_t(x)]; }
+    void set(int face, int x, int y, short v) { map(face)[size_t(y) * size_t(faceWidth(face)) + size_t(x)] = v; }
 
     bool m_noScale = false;
     int m_scan[3] = {0, 0, 0};
 
 private:
+    // Maps are made on first use, so that huge boards cost nothing in tests
+    // that never read them.
+    std::vector<short>& map(int face) const
+    {
+        if (m_maps[face].empty())
+            m_maps[face].assign(size_t(faceWidth(face)) * size_t(faceHeight(face)), 0);
+        return m_maps[face];
+    }
+
     int m_length, m_width, m_thickness;
     float m_cpi;
     QString m_name;
-    std::vector<short> m_maps[6];
+    mutable std::vector<short> m_maps[6];
 };
