@@ -343,11 +343,27 @@ void Script::carveRaster(const ScriptBoard* board, int face, int x0, int y0, int
     std::vector<int> line(static_cast<size_t>(perLine));
     std::vector<char> out;
     out.reserve(size_t(perLine) + 8);
+    // Lines run down the map's columns: gather them a tile of columns at a
+    // time, so that each map row is read once per tile.
+    constexpr int kTile = 32;
+    std::vector<short> tile;
+    if (!co2)
+        tile.resize(size_t(kTile) * size_t(perLine));
     for (int L = 0; L < lines; ++L) {
         // Gather the line's depth values.
         if (!co2) {
+            const int t = L % kTile;
+            if (t == 0) {
+                const int n = std::min(kTile, lines - L);
+                for (int k = 0; k < perLine; ++k) {
+                    const short* r = rows[size_t(k)] + L;
+                    for (int j = 0; j < n; ++j)
+                        tile[size_t(j) * size_t(perLine) + size_t(k)] = r[j];
+                }
+            }
+            const short* col = tile.data() + size_t(t) * size_t(perLine);
             for (int k = 0; k < perLine; ++k)
-                line[size_t(k)] = rows[size_t(k)][L];
+                line[size_t(k)] = col[k];
         } else if (co2Back) {
             const short* r = rows[size_t(L)];
             for (int k = 0; k < perLine; ++k)

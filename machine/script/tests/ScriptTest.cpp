@@ -447,6 +447,30 @@ TEST(Script, RasterBaseLevelJustBelowShallowestCarving)
     EXPECT_EQ(block->samples, (std::vector<uint16_t>{0, 1, 61, 11}));
 }
 
+TEST(Script, RasterLinesRunDownTheColumns)
+{
+    // A window wider than the gathering tile: every line reads back as its
+    // map column, value for value.
+    FakeBoard b(90, 7, 300);
+    unsigned seed = 5;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 90; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            b.set(0, x, y, short((seed >> 16) % 4000));
+        }
+    Script s(1, 2);
+    s.loadPiece(&b, 0, 0);
+    s.carveRaster(&b, 0, 3, 1, 80, 5, ballnose(), 0, 0);
+    const Program p = read(s.data());
+    ASSERT_EQ(p.rasters.size(), 1u);
+    const auto& r = p.rasters[0];
+    ASSERT_EQ(r.lines, 80);
+    ASSERT_EQ(r.samplesPerLine, 5);
+    for (int line = 0; line < 80; ++line)
+        for (int k = 0; k < 5; ++k)
+            ASSERT_EQ(r.samples[size_t(line * 5 + k)], uint16_t(b.depthRow(0, 1 + k)[3 + line])) << line << "," << k;
+}
+
 TEST(Script, DeepRasterIsScaled)
 {
     FakeBoard b(2, 3, 400);
