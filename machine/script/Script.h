@@ -196,7 +196,6 @@ private:
     void processOptimal(bool final);
     void drillCmd(int face, Bit* bit, int diameter, int x, int y, int depth, bool through,
                   unsigned maxPassDepth);
-    int64_t emittedDepth(const Cut* cut) const;
 
     bool m_open = true;
     Piece* m_piece = nullptr;
@@ -224,5 +223,4 @@ private:
     std::vector<double> m_gatheredSurface;
     Point3d<double> m_tangent;
     double m_threshold = 0;
-    int m_loadedSlot = -2;
 };
