@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -25,9 +26,18 @@ constexpr int kMax22 = 0x1FFFFF;
 constexpr int kOwnDataPoint = 9;
 constexpr int kOwnControlPoint = 6;
 
+// Half away from zero. Values beyond int (and NaN) saturate, so that they
+// fail the field they are written to instead of converting undefinedly.
 int roundAway(double v)
 {
-    return int(std::round(v));
+    if (std::isnan(v))
+        return 0;
+    const double r = std::round(v);
+    if (r <= double(INT_MIN))
+        return INT_MIN;
+    if (r >= double(INT_MAX))
+        return INT_MAX;
+    return int(r);
 }
 
 void header(Script::Chunk& c, int code)
@@ -545,7 +555,7 @@ void Script::dataPoint(int x, int y, int z, int surface)
 void Script::controlPoint(double x, double y)
 {
     const double ty = std::trunc(16 * y), tx = std::trunc(16 * x);
-    if (ty < kMin22 || ty > kMax22 || tx < kMin22 || tx > kMax22) {
+    if (!(ty >= kMin22 && ty <= kMax22 && tx >= kMin22 && tx <= kMax22)) {
         setError(QStringLiteral("Control point size overflow"));
         return;
     }

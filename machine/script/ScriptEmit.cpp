@@ -30,7 +30,7 @@ int faceBit(int face)
 
 int roundAway(double v)
 {
-    return int(std::round(v));
+    return int(std::clamp(std::round(v), -1e9, 1e9));
 }
 
 uint8_t rotl8(uint8_t k)

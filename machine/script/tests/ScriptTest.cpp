@@ -134,6 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
                       }
                   },
                   "Face loaded twice"},
+        // A diameter beyond its 16-bit word, however large.
+        ErrorCase{"HugeDiameter",
+                  [](Script& s) {
+                      s.loadPiece(&board16(), 0, 0);
+                      s.drill(0, straight(), 1e12, 10, 10, 3, 16);
+                  },
+                  "Code overflow"},
         // The first error is the one kept.
         ErrorCase{"FirstWins",
                   [](Script& s) {
