@@ -34,8 +34,8 @@ public:
         std::uniform_int_distribution<int> noise(-2, 2);
         for (int y = 0; y < kWidth; ++y)
             for (int x = 0; x < kLength; ++x)
-                m_map[size_t(y) * kLength + size_t(x)] =
-                    short(400 + 300 * std::sin(x / 50.0) * std::cos(y / 70.0) + noise(rng));
+                m_map[size_t(y) * kLength + size_t(x)]
+                    = short(400 + 300 * std::sin(x / 50.0) * std::cos(y / 70.0) + noise(rng));
     }
 
     QString name() const override { return QStringLiteral("Bench"); }

@@ -21,9 +21,8 @@ void printCommand(const Command& c)
     if (!c.name.isNull())
         std::printf(" name=\"%s\"", c.name.constData());
     for (const Field& f : c.fields) {
-        const bool hex = !std::strcmp(f.name, "flags") || !std::strcmp(f.name, "code") ||
-                         !std::strcmp(f.name, "face") || !std::strcmp(f.name, "tabs") ||
-                         !std::strcmp(f.name, "kind");
+        const bool hex = !std::strcmp(f.name, "flags") || !std::strcmp(f.name, "code")
+            || !std::strcmp(f.name, "face") || !std::strcmp(f.name, "tabs") || !std::strcmp(f.name, "kind");
         if (hex)
             std::printf(" %s=0x%llx", f.name, static_cast<unsigned long long>(f.value));
         else
@@ -63,10 +62,11 @@ int main(int argc, char** argv)
     QString error;
     if (!readProgram(bytes, &p, &error)) {
         std::printf("program of %lld bytes does not read: %s\n", static_cast<long long>(bytes.size()),
-                    qPrintable(error));
+            qPrintable(error));
         return 1;
     }
-    std::printf("program of %lld bytes, %zu commands\n", static_cast<long long>(bytes.size()), p.commands.size());
+    std::printf(
+        "program of %lld bytes, %zu commands\n", static_cast<long long>(bytes.size()), p.commands.size());
     for (const Command& c : p.commands)
         printCommand(c);
 
@@ -78,8 +78,8 @@ int main(int argc, char** argv)
 
     for (const RasterBlock& b : p.rasters) {
         std::printf("@%lld RasterData length=%lld samplesPerLine=%d lines=%d level=%d\n",
-                    static_cast<long long>(b.offset), static_cast<long long>(b.length), b.samplesPerLine,
-                    b.lines, b.levelWord);
+            static_cast<long long>(b.offset), static_cast<long long>(b.length), b.samplesPerLine, b.lines,
+            b.levelWord);
         if (!samples)
             continue;
         for (int l = 0; l < b.lines; ++l) {
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     }
     for (const VectorBlock& b : p.vectors) {
         std::printf("@%lld VectorData length=%lld form=%s points=%zu\n", static_cast<long long>(b.offset),
-                    static_cast<long long>(b.length), b.carving ? "carving" : "cutting", b.points.size());
+            static_cast<long long>(b.length), b.carving ? "carving" : "cutting", b.points.size());
         if (!points)
             continue;
         for (const VectorPoint& v : b.points) {

@@ -9,21 +9,36 @@ namespace cutprogram {
 const char* kindName(Kind kind)
 {
     switch (kind) {
-    case Kind::ProjectInfo: return "ProjectInfo";
-    case Kind::SetQuality: return "SetQuality";
-    case Kind::BoardHeader: return "BoardHeader";
-    case Kind::LoadWood: return "LoadWood";
-    case Kind::LoadScanWood: return "LoadScanWood";
-    case Kind::BitHeader: return "BitHeader";
-    case Kind::BitEntry: return "BitEntry";
-    case Kind::LoadBit: return "LoadBit";
-    case Kind::RasterCut: return "RasterCut";
-    case Kind::CarvingVectorCut: return "VectorCut";
-    case Kind::CuttingVectorCut: return "CutoutCut";
-    case Kind::DrillHole: return "DrillHole";
-    case Kind::EdgeRout: return "EdgeRout";
-    case Kind::Keyhole: return "Keyhole";
-    case Kind::EndOfScript: return "EndOfScript";
+    case Kind::ProjectInfo:
+        return "ProjectInfo";
+    case Kind::SetQuality:
+        return "SetQuality";
+    case Kind::BoardHeader:
+        return "BoardHeader";
+    case Kind::LoadWood:
+        return "LoadWood";
+    case Kind::LoadScanWood:
+        return "LoadScanWood";
+    case Kind::BitHeader:
+        return "BitHeader";
+    case Kind::BitEntry:
+        return "BitEntry";
+    case Kind::LoadBit:
+        return "LoadBit";
+    case Kind::RasterCut:
+        return "RasterCut";
+    case Kind::CarvingVectorCut:
+        return "VectorCut";
+    case Kind::CuttingVectorCut:
+        return "CutoutCut";
+    case Kind::DrillHole:
+        return "DrillHole";
+    case Kind::EdgeRout:
+        return "EdgeRout";
+    case Kind::Keyhole:
+        return "Keyhole";
+    case Kind::EndOfScript:
+        return "EndOfScript";
     }
     return "?";
 }
@@ -65,7 +80,7 @@ namespace {
 class Reader
 {
 public:
-    Reader(const uint8_t* d, size_t n) : m_d(d), m_n(int64_t(n)) {}
+    Reader(const uint8_t* d, size_t n) : m_d(d), m_n(int64_t(n)) { }
 
     bool fail(const QString& text, int64_t at)
     {
@@ -74,10 +89,16 @@ public:
         return false;
     }
 
-    bool has(int64_t at, int64_t count) const { return at >= 0 && count >= 0 && at <= m_n && count <= m_n - at; }
+    bool has(int64_t at, int64_t count) const
+    {
+        return at >= 0 && count >= 0 && at <= m_n && count <= m_n - at;
+    }
     unsigned u8(int64_t at) const { return m_d[at]; }
     unsigned u16(int64_t at) const { return (unsigned(m_d[at]) << 8) | m_d[at + 1]; }
-    unsigned u24(int64_t at) const { return (unsigned(m_d[at]) << 16) | (unsigned(m_d[at + 1]) << 8) | m_d[at + 2]; }
+    unsigned u24(int64_t at) const
+    {
+        return (unsigned(m_d[at]) << 16) | (unsigned(m_d[at + 1]) << 8) | m_d[at + 2];
+    }
     uint32_t u32(int64_t at) const { return (uint32_t(u16(at)) << 16) | u16(at + 2); }
     int s16(int64_t at) const { return int16_t(u16(at)); }
     int s24(int64_t at) const
@@ -132,12 +153,24 @@ bool Reader::command(int64_t at, Command* c)
         for (const Layout& l : layout) {
             int64_t v = 0;
             switch (l.width) {
-            case 1: v = u8(pos); break;
-            case 2: v = u16(pos); break;
-            case -2: v = s16(pos); break;
-            case 3: v = u24(pos); break;
-            case -3: v = s24(pos); break;
-            case 4: v = u32(pos); break;
+            case 1:
+                v = u8(pos);
+                break;
+            case 2:
+                v = u16(pos);
+                break;
+            case -2:
+                v = s16(pos);
+                break;
+            case 3:
+                v = u24(pos);
+                break;
+            case -3:
+                v = s24(pos);
+                break;
+            case 4:
+                v = u32(pos);
+                break;
             }
             c->fields.push_back({l.name, v});
             pos += std::abs(l.width);
@@ -156,7 +189,8 @@ bool Reader::command(int64_t at, Command* c)
     switch (code) {
     case 7:
         c->kind = Kind::ProjectInfo;
-        ok = take({{"format", 2}, {"reserved", 2}, {"boards", 2}, {"reserved2", 4}, {"author", 4}, {"owner", 4}});
+        ok = take(
+            {{"format", 2}, {"reserved", 2}, {"boards", 2}, {"reserved2", 4}, {"author", 4}, {"owner", 4}});
         if (ok) {
             if (!has(pos, 16))
                 return fail(QStringLiteral("Command code 7 is cut short"), at);
@@ -170,7 +204,7 @@ bool Reader::command(int64_t at, Command* c)
     case 13:
         c->kind = Kind::BoardHeader;
         ok = take({{"cellsPerInch", 2}, {"thickness", 2}, {"across", 3}, {"along", 3}, {"kind", 2},
-                   {"flags", 2}, {"deepTop", 2}, {"deepBack", 2}});
+            {"flags", 2}, {"deepTop", 2}, {"deepBack", 2}});
         break;
     case 2:
         c->kind = Kind::LoadWood;
@@ -187,7 +221,7 @@ bool Reader::command(int64_t at, Command* c)
     case 12:
         c->kind = Kind::BitEntry;
         ok = take({{"slot", 1}, {"diameter", 2}, {"code", 4}, {"use", 2}, {"diameter2", 2}, {"diameter3", 2},
-                   {"depth", 2}});
+            {"depth", 2}});
         break;
     case 1:
         c->kind = Kind::LoadBit;
@@ -196,7 +230,7 @@ bool Reader::command(int64_t at, Command* c)
     case 3:
         c->kind = Kind::RasterCut;
         ok = take({{"data", 4}, {"flags", 2}, {"x", -3}, {"y", -3}, {"base", -2}, {"lines", -3},
-                   {"samples", -3}, {"range", -2}});
+            {"samples", -3}, {"range", -2}});
         break;
     case 4:
         c->kind = Kind::CarvingVectorCut;
@@ -249,15 +283,15 @@ bool Reader::command(int64_t at, Command* c)
 bool Reader::footer(Program* p)
 {
     // The older 8-byte footer sits where the current one keeps its offset.
-    if (has(m_n - 8, 8) && u8(m_n - 8) == 0xE3 && u8(m_n - 7) == 0x3E && u8(m_n - 6) == 0x0F &&
-        u8(m_n - 5) == 0xF0) {
+    if (has(m_n - 8, 8) && u8(m_n - 8) == 0xE3 && u8(m_n - 7) == 0x3E && u8(m_n - 6) == 0x0F
+        && u8(m_n - 5) == 0xF0) {
         p->footerLength = 8;
         p->metadata.offset = u32(m_n - 4);
         m_footerStart = m_n - 8;
         return true;
     }
-    if (has(m_n - 11, 11) && u8(m_n - 11) == 0xE3 && u8(m_n - 10) == 0x3E && u8(m_n - 9) == 0x0F &&
-        u8(m_n - 8) == 0xF0) {
+    if (has(m_n - 11, 11) && u8(m_n - 11) == 0xE3 && u8(m_n - 10) == 0x3E && u8(m_n - 9) == 0x0F
+        && u8(m_n - 8) == 0xF0) {
         p->footerLength = 11;
         p->metadata.offset = u32(m_n - 7);
         p->metadata.length = int(u24(m_n - 3));
@@ -286,8 +320,9 @@ bool Reader::metadata(Program* p)
             if (len != pos + 4 - at)
                 return fail(QStringLiteral("Metadata length %1 does not match its block").arg(len), pos);
             if (p->footerLength == 11 && m.length != len)
-                return fail(QStringLiteral("Footer gives metadata length %1, block has %2").arg(m.length).arg(len),
-                            m_footerStart);
+                return fail(
+                    QStringLiteral("Footer gives metadata length %1, block has %2").arg(m.length).arg(len),
+                    m_footerStart);
             m.length = int(len);
             m_dataStart = pos + 4;
             return true;
@@ -344,7 +379,7 @@ bool Reader::raster(int64_t at, RasterBlock* b)
         return fail(QStringLiteral("Raster block of %1 x %2 samples does not fit the program")
                         .arg(b->lines)
                         .arg(b->samplesPerLine),
-                    at);
+            at);
     b->samples.resize(size_t(b->lines) * size_t(b->samplesPerLine));
     uint16_t* out = b->samples.data();
     for (int line = 0; line < b->lines; ++line) {
@@ -438,7 +473,8 @@ bool Reader::vector(int64_t at, bool carving, VectorBlock* b)
             }
             add(pos, size - 1);
             if (u8(pos + size - 1) != k)
-                return fail(QStringLiteral("Check byte of vector point %1 does not match").arg(i), pos + size - 1);
+                return fail(
+                    QStringLiteral("Check byte of vector point %1 does not match").arg(i), pos + size - 1);
             k = 0;
             pos += size;
             pendingControl = false;
@@ -515,9 +551,9 @@ bool Reader::read(Program* p)
         }
     }
     std::sort(p->rasters.begin(), p->rasters.end(),
-              [](const RasterBlock& a, const RasterBlock& b) { return a.offset < b.offset; });
+        [](const RasterBlock& a, const RasterBlock& b) { return a.offset < b.offset; });
     std::sort(p->vectors.begin(), p->vectors.end(),
-              [](const VectorBlock& a, const VectorBlock& b) { return a.offset < b.offset; });
+        [](const VectorBlock& a, const VectorBlock& b) { return a.offset < b.offset; });
     return true;
 }
 

@@ -44,10 +44,10 @@ struct Command
 {
     Kind kind = Kind::EndOfScript;
     int code = 0;
-    int64_t offset = 0;        // of the E3 3E header
-    int64_t length = 0;        // header and payload
+    int64_t offset = 0; // of the E3 3E header
+    int64_t length = 0; // header and payload
     std::vector<Field> fields; // in the order written
-    QByteArray name;           // the 20-byte piece name of a LoadWood
+    QByteArray name; // the 20-byte piece name of a LoadWood
 
     // The value of a field, or `fallback` when the command has none of that name.
     int64_t value(const char* field, int64_t fallback = 0) const;
@@ -67,9 +67,9 @@ struct RasterBlock
 struct VectorPoint
 {
     bool control = false;
-    int x = 0, y = 0;     // cells; sixteenths of a cell for a control point
-    int below = 0;        // depth below the surface (carving form)
-    int surface = 0;      // surface depth (carving form)
+    int x = 0, y = 0; // cells; sixteenths of a cell for a control point
+    int below = 0; // depth below the surface (carving form)
+    int surface = 0; // surface depth (carving form)
 };
 
 struct VectorBlock
@@ -83,10 +83,10 @@ struct VectorBlock
 struct Metadata
 {
     int64_t offset = -1;
-    int length = 0;            // as its final length word says
+    int length = 0; // as its final length word says
     int slotNumbers[4] = {-1, -1, -1, -1};
     uint32_t times[4] = {0, 0, 0, 0};
-    QByteArray version;        // the raw value of the version entry
+    QByteArray version; // the raw value of the version entry
     int boardKind = -1;
 };
 
@@ -94,7 +94,7 @@ struct Program
 {
     std::vector<Command> commands; // ProjectInfo to EndOfScript
     Metadata metadata;
-    int footerLength = 0;          // 11, or 8 for the older footer
+    int footerLength = 0; // 11, or 8 for the older footer
     std::vector<RasterBlock> rasters; // each distinct block once, by offset
     std::vector<VectorBlock> vectors;
 

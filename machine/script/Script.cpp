@@ -7,8 +7,8 @@
 
 #include <QDebug>
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -202,8 +202,12 @@ bool Script::bitCode(const Bit* bit, int use, uint32_t* code, float* width)
         return true;
     }
     switch (bit->type) {
-    case Bit::Straight: *code = 0x2000; return true;
-    case Bit::Ballnose: *code = 8; return true;
+    case Bit::Straight:
+        *code = 0x2000;
+        return true;
+    case Bit::Ballnose:
+        *code = 8;
+        return true;
     case Bit::VGroove:
         if (bit->angle == 60) {
             *code = 2;
@@ -214,28 +218,39 @@ bool Script::bitCode(const Bit* bit, int use, uint32_t* code, float* width)
             return true;
         }
         return false;
-    case Bit::OgeeTip: *code = 0x400; return true;
+    case Bit::OgeeTip:
+        *code = 0x400;
+        return true;
     case Bit::OgeeEdge:
         *code = 0x400;
         *width = w >= 0.312f ? 1.0f : 0.81f;
         return true;
-    case Bit::RoundoverTip: *code = 0x800; return true;
+    case Bit::RoundoverTip:
+        *code = 0x800;
+        return true;
     case Bit::RoundoverEdge:
         *code = 0x800;
         *width = w >= 0.375f ? 1.38f : 0.75f;
         return true;
-    case Bit::ClassicalTip: *code = 0x1000; return true;
+    case Bit::ClassicalTip:
+        *code = 0x1000;
+        return true;
     case Bit::ClassicalEdge:
         *code = 0x1000;
         *width = 2 * w;
         return true;
-    case Bit::CoveTip: *code = 8; return true;
+    case Bit::CoveTip:
+        *code = 8;
+        return true;
     case Bit::CoveEdge:
         *code = 8;
         *width = 2 * w;
         return true;
-    case Bit::Keyhole: *code = 0x4000; return true;
-    default: return false;
+    case Bit::Keyhole:
+        *code = 0x4000;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -295,7 +310,7 @@ void Script::loadPiece(const ScriptBoard* board, int face, int kind)
 // ---- rasters -----------------------------------------------------------
 
 void Script::carveRaster(const ScriptBoard* board, int face, int x0, int y0, int w, int h, Bit* bit,
-                         int floor, unsigned short flags)
+    int floor, unsigned short flags)
 {
     if (!m_piece || !board)
         return;
@@ -474,9 +489,9 @@ void Script::vectorBegin(Bit* bit, unsigned short flags, unsigned short maxPassD
     vectorBegin(CarvingVector, bit, UseCarving, flags & ~0x170u, maxPassDepth);
 }
 
-void Script::cutBegin(unsigned short flags, int pass1, int pass2, int pass3, int minX, int maxX,
-                      int minY, int maxY, unsigned short tabHeight, unsigned short minTabs,
-                      unsigned short tabSpacing, unsigned short maxPassDepth, Bit* bit)
+void Script::cutBegin(unsigned short flags, int pass1, int pass2, int pass3, int minX, int maxX, int minY,
+    int maxY, unsigned short tabHeight, unsigned short minTabs, unsigned short tabSpacing,
+    unsigned short maxPassDepth, Bit* bit)
 {
     if (!m_piece || m_cut)
         return;
@@ -677,8 +692,8 @@ void Script::vectorEnd()
 
 // ---- drills, keyholes, edge routs --------------------------------------
 
-void Script::drill(int face, Bit* bit, double diameter, double x, double y, double depth,
-                   unsigned short maxPassDepth)
+void Script::drill(
+    int face, Bit* bit, double diameter, double x, double y, double depth, unsigned short maxPassDepth)
 {
     if (!m_piece)
         return;
@@ -695,8 +710,8 @@ void Script::drill(int face, Bit* bit, double diameter, double x, double y, unsi
     drillCmd(face, bit, roundAway(diameter), roundAway(x), roundAway(y), 0, true, maxPassDepth);
 }
 
-void Script::drillCmd(int face, Bit* bit, int diameter, int x, int y, int depth, bool through,
-                      unsigned maxPassDepth)
+void Script::drillCmd(
+    int face, Bit* bit, int diameter, int x, int y, int depth, bool through, unsigned maxPassDepth)
 {
     if (x < 0 || x > m_piece->width || y < 0 || y > m_piece->height)
         return;

@@ -26,12 +26,25 @@ public:
     // Piece kinds (the BoardHeader's kind word).
     enum PieceKind { FlatPiece = 0, Co2CarPiece = 0x20, RotaryPiece = 0x40, ScanPiece = 0x80 };
 
-    enum CutType { Consumed = -1, Raster = 0, CarvingVector = 1, Drill = 2, CuttingVector = 3,
-                   EdgeRoutCut = 4, KeyholeCut = 5 };
+    enum CutType {
+        Consumed = -1,
+        Raster = 0,
+        CarvingVector = 1,
+        Drill = 2,
+        CuttingVector = 3,
+        EdgeRoutCut = 4,
+        KeyholeCut = 5
+    };
 
     // The bit uses written into a BitEntry.
-    enum BitUse { UseRaster = 1, UseCutting = 2, UseCarving = 3, UseEdgeRout = 4, UseDrill = 7,
-                  UseKeyhole = 11 };
+    enum BitUse {
+        UseRaster = 1,
+        UseCutting = 2,
+        UseCarving = 3,
+        UseEdgeRout = 4,
+        UseDrill = 7,
+        UseKeyhole = 11
+    };
 
     // A byte buffer with big-endian appenders. An appender always writes the
     // low bytes of its value and sets the overflow flag when the value does
@@ -64,10 +77,10 @@ public:
         Bit* bit = nullptr;
         uint32_t code = 0;
         int use = 0;
-        float width = 0;     // inches
+        float width = 0; // inches
         float diameter2 = 0; // inches, always 0.0
         float diameter3 = 0; // inches, always 99.0
-        float depth = 0;     // inches
+        float depth = 0; // inches
         bool supported = true;
     };
 
@@ -86,7 +99,7 @@ public:
         int firstX = 0, firstY = 0, firstZ = 0;
         int lastX = 0, lastY = 0, lastZ = 0;
         int maxBelowSurface = 0, maxDepth = 0;
-        Chunk points;              // the cut's own vector points
+        Chunk points; // the cut's own vector points
         ScriptData* data = nullptr; // not owned (the script's data list owns it)
         int offsetPos = -1;
         int chainDepth = 0;
@@ -114,21 +127,21 @@ public:
     void loadPiece(const ScriptBoard* board, int face, int kind);
     void updateBackDepth(int depth);
 
-    void carveRaster(const ScriptBoard* board, int face, int x0, int y0, int w, int h, Bit* bit,
-                     int floor, unsigned short flags);
+    void carveRaster(const ScriptBoard* board, int face, int x0, int y0, int w, int h, Bit* bit, int floor,
+        unsigned short flags);
 
     void vectorBegin(Bit* bit, unsigned short flags, unsigned short maxPassDepth);
     void cutBegin(unsigned short flags, int pass1, int pass2, int pass3, int minX, int maxX, int minY,
-                  int maxY, unsigned short tabHeight, unsigned short minTabs, unsigned short tabSpacing,
-                  unsigned short maxPassDepth, Bit* bit);
+        int maxY, unsigned short tabHeight, unsigned short minTabs, unsigned short tabSpacing,
+        unsigned short maxPassDepth, Bit* bit);
     void vectorPoint(int x, int y, int z);
     void vectorOptimal(double x, double y, double z, double surface);
     void vectorFlush();
     void vectorEnd();
     void cutEnd() { vectorEnd(); }
 
-    void drill(int face, Bit* bit, double diameter, double x, double y, double depth,
-               unsigned short maxPassDepth);
+    void drill(
+        int face, Bit* bit, double diameter, double x, double y, double depth, unsigned short maxPassDepth);
     void drill(int face, Bit* bit, double diameter, double x, double y, unsigned short maxPassDepth);
     void keyhole(int x1, int y1, Bit* bit, int x2, int y2, int depth);
     void edgeRout(Bit* bit, int depth, int inset, unsigned short maxPassDepth);
@@ -194,8 +207,8 @@ private:
     void dataPoint(int x, int y, int z, int surface);
     void controlPoint(double x, double y);
     void processOptimal(bool final);
-    void drillCmd(int face, Bit* bit, int diameter, int x, int y, int depth, bool through,
-                  unsigned maxPassDepth);
+    void drillCmd(
+        int face, Bit* bit, int diameter, int x, int y, int depth, bool through, unsigned maxPassDepth);
 
     bool m_open = true;
     Piece* m_piece = nullptr;

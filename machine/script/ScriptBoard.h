@@ -28,8 +28,5 @@ public:
     virtual bool noScale() const { return false; }
 
     // The three values a carve-on-scan board keeps from its machine scan.
-    virtual void scanValues(int* first, int* second, int* third) const
-    {
-        *first = *second = *third = 0;
-    }
+    virtual void scanValues(int* first, int* second, int* third) const { *first = *second = *third = 0; }
 };

@@ -128,8 +128,8 @@ void Script::chainVectors(Piece* piece)
         const Cut* H = vec[h];
         for (size_t i = 0; i < n; ++i) {
             const Cut* I = vec[i];
-            if (i == h || I->type != H->type || I->quality != H->quality || I->bit != H->bit ||
-                I->flags != H->flags)
+            if (i == h || I->type != H->type || I->quality != H->quality || I->bit != H->bit
+                || I->flags != H->flags)
                 continue;
             if (std::abs(I->firstX - H->lastX) <= 1 && std::abs(I->firstY - H->lastY) <= 1)
                 cand[h].push_back(i);
@@ -218,7 +218,7 @@ void Script::chainVectors(Piece* piece)
         auto block = std::make_unique<ScriptData>();
         block->name = QStringLiteral("Vector Cut");
         block->chunk.append16u(0);
-        VectorEncoder enc{&block->chunk, head->type == CarvingVector};
+        VectorEncoder enc {&block->chunk, head->type == CarvingVector};
         for (long s = pick; s >= 0; s = succ[size_t(s)]) {
             Cut* m = vec[size_t(s)];
             enc.encode(m->points.data());
@@ -250,8 +250,8 @@ void Script::chainVectors(Piece* piece)
     }
 
     piece->cuts.erase(std::remove_if(piece->cuts.begin(), piece->cuts.end(),
-                                     [](const std::unique_ptr<Cut>& c) { return c->type == Consumed; }),
-                      piece->cuts.end());
+                          [](const std::unique_ptr<Cut>& c) { return c->type == Consumed; }),
+        piece->cuts.end());
 }
 
 // ---- pieces and boards -------------------------------------------------
@@ -275,7 +275,7 @@ void Script::endPiece()
         if (!c->bit)
             continue;
         auto it = std::find_if(m_bits.begin(), m_bits.end(),
-                               [&](const std::unique_ptr<BitEntry>& e) { return e.get() == c->bit; });
+            [&](const std::unique_ptr<BitEntry>& e) { return e.get() == c->bit; });
         if (it != m_bits.end()) {
             auto e = std::move(*it);
             m_bits.erase(it);
@@ -344,7 +344,7 @@ void Script::endPiece()
             }
             if (cut->bit != previousBit) {
                 const auto it = std::find_if(m_bits.begin(), m_bits.end(),
-                                             [&](const std::unique_ptr<BitEntry>& e) { return e.get() == cut->bit; });
+                    [&](const std::unique_ptr<BitEntry>& e) { return e.get() == cut->bit; });
                 header(m_program, 1);
                 m_program.append8(int(it - m_bits.begin()));
             }
@@ -627,8 +627,8 @@ bool Script::setMetaData(QByteArray& b, const unsigned times[4], int boardKind)
             return true;
         if (pos + 4 > b.size())
             return false;
-        const qsizetype len = (qsizetype(uint8_t(b[pos + 1])) << 16) | (uint8_t(b[pos + 2]) << 8) |
-                              uint8_t(b[pos + 3]);
+        const qsizetype len
+            = (qsizetype(uint8_t(b[pos + 1])) << 16) | (uint8_t(b[pos + 2]) << 8) | uint8_t(b[pos + 3]);
         const qsizetype v = pos + 4;
         if (v + len > b.size())
             return false;

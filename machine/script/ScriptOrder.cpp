@@ -30,7 +30,7 @@ public:
 
     void insertCut(Cut* cut)
     {
-        m_all.push_back(std::make_unique<Node>(Node{cut, {}, {}}));
+        m_all.push_back(std::make_unique<Node>(Node {cut, {}, {}}));
         Node* n = m_all.back().get();
         m_ready.push_back(n);
         for (auto& o : m_all) {

@@ -16,10 +16,7 @@ public:
     QString name() const override { return m_name; }
     float unitsPerInch() const override { return m_cpi; }
     int faceWidth(int face) const override { return face == 2 || face == 5 ? m_width : m_length; }
-    int faceHeight(int face) const override
-    {
-        return face == 0 || face == 3 ? m_width : m_thickness;
-    }
+    int faceHeight(int face) const override { return face == 0 || face == 3 ? m_width : m_thickness; }
     int faceThickness(int face) const override
     {
         if (face == 0 || face == 3)
@@ -38,7 +35,10 @@ public:
         *c = m_scan[2];
     }
 
-    void set(int face, int x, int y, short v) { map(face)[size_t(y) * size_t(faceWidth(face)) + size_t(x)] = v; }
+    void set(int face, int x, int y, short v)
+    {
+        map(face)[size_t(y) * size_t(faceWidth(face)) + size_t(x)] = v;
+    }
 
     bool m_noScale = false;
     int m_scan[3] = {0, 0, 0};

@@ -59,7 +59,7 @@ TEST(OrderCuts, TypesInTurnAndNearestWithinAType)
     // x weighs a hundred times more than y: from (3, 60), (1, 50) is nearer
     // than (30, 0).
     EXPECT_EQ(Script::orderCuts(c.all(), false, 100),
-              (std::vector<Cut*>{raster, vec, drillNear, drillFar, rout, key}));
+        (std::vector<Cut*> {raster, vec, drillNear, drillFar, rout, key}));
 }
 
 TEST(OrderCuts, StayingOnTheBitWinsOverDistance)
@@ -70,7 +70,7 @@ TEST(OrderCuts, StayingOnTheBitWinsOverDistance)
     Cut* farA = c.add(Script::Raster, 50, 0, &c.bitA);
     Cut* farB = c.add(Script::Raster, 60, 0, &c.bitB);
     // After farA, nearB and farB share a bit, so the nearer of them follows.
-    EXPECT_EQ(Script::orderCuts(c.all(), false, 100), (std::vector<Cut*>{first, farA, farB, nearB}));
+    EXPECT_EQ(Script::orderCuts(c.all(), false, 100), (std::vector<Cut*> {first, farA, farB, nearB}));
 }
 
 TEST(OrderCuts, NestedCutOutsInnermostFirst)
@@ -85,7 +85,7 @@ TEST(OrderCuts, NestedCutOutsInnermostFirst)
     // From (0, 0) the outer cut-out is nearest, but it waits for the two
     // inside it; the ready ones go nearest first (a cut-out ends where it
     // starts here).
-    EXPECT_EQ(order, (std::vector<Cut*>{inner, touching, middle, outer, beside}));
+    EXPECT_EQ(order, (std::vector<Cut*> {inner, touching, middle, outer, beside}));
 }
 
 TEST(OrderCuts, EqualBoxesAreNotNested)
@@ -94,7 +94,7 @@ TEST(OrderCuts, EqualBoxesAreNotNested)
     Cut* a = c.box(0, 0, 10, 10);
     Cut* b = c.box(0, 0, 10, 10);
     Cut* d = c.box(1, 1, 10, 9); // one side shared: not strictly inside
-    EXPECT_EQ(Script::orderCuts(c.all(), false, 0), (std::vector<Cut*>{a, b, d}));
+    EXPECT_EQ(Script::orderCuts(c.all(), false, 0), (std::vector<Cut*> {a, b, d}));
 }
 
 TEST(OrderCuts, RotaryStartsNearTheFarEnd)
@@ -103,7 +103,7 @@ TEST(OrderCuts, RotaryStartsNearTheFarEnd)
     Cut* left = c.add(Script::Drill, 5, 0, &c.bitA);
     Cut* right = c.add(Script::Drill, 95, 3, &c.bitA);
     Cut* middle = c.add(Script::Drill, 50, 0, &c.bitA);
-    EXPECT_EQ(Script::orderCuts(c.all(), true, 100), (std::vector<Cut*>{right, middle, left}));
+    EXPECT_EQ(Script::orderCuts(c.all(), true, 100), (std::vector<Cut*> {right, middle, left}));
 }
 
 } // namespace

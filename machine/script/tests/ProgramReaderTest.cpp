@@ -11,8 +11,8 @@ bool reads(const QByteArray& bytes, QString* error = nullptr)
 {
     Program p;
     QString e;
-    const bool ok = cutprogram::readProgram(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                            size_t(bytes.size()), &p, &e);
+    const bool ok = cutprogram::readProgram(
+        reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), &p, &e);
     if (error)
         *error = e;
     return ok;
@@ -52,7 +52,7 @@ TEST(ProgramReader, SurvivesEveryCutAndEveryAlteredByte)
     // Each fixture cut at every length, and with every byte replaced by a
     // few values: the reader answers, and a whole fixture still reads.
     for (const char* name : {"runlength", "shared_raster", "chained_vector", "nested_cutouts",
-                             "drill_rout_keyhole", "legacy_footer"}) {
+             "drill_rout_keyhole", "legacy_footer"}) {
         const QByteArray bytes = fixture::read("cutprogram", QString::fromLatin1(name) + ".cut");
         ASSERT_TRUE(reads(bytes)) << name;
         // Without its length word the current footer is the older one, so

@@ -144,31 +144,41 @@ TEST_P(ScriptGolden, WritesTheFixtureAndReadsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ScriptGolden,
-                         ::testing::Values(GoldenCase{"empty", emptyBoard}, GoldenCase{"runlength", runLengths},
-                                           GoldenCase{"shared_raster", sharedRaster},
-                                           GoldenCase{"chained_vector", chainedVector},
-                                           GoldenCase{"nested_cutouts", nestedCutOuts},
-                                           GoldenCase{"drill_rout_keyhole", drillRoutKeyhole}),
-                         [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(GoldenCase {"empty", emptyBoard}, GoldenCase {"runlength", runLengths},
+        GoldenCase {"shared_raster", sharedRaster}, GoldenCase {"chained_vector", chainedVector},
+        GoldenCase {"nested_cutouts", nestedCutOuts}, GoldenCase {"drill_rout_keyhole", drillRoutKeyhole}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScriptGolden, EmptyBoardSpelledOut)
 {
     // ProjectInfo, SetQuality 2, EndOfScript, the zeroed metadata block and
     // the footer: 133 bytes.
-    const QByteArray expected = QByteArray::fromHex(
-        "e33e07f8" "0008" "0000" "0000" "00000000" "01020304" "0a0b0c0d"
-        "64657369676e657220637574207630 38"
-        "e33e08f7" "02"
-        "e33eff00"
-        "e33e0ef1"
-        "010000 0100" "02000004 00000000"
-        "010000 0101" "02000004 00000000"
-        "010000 0102" "02000004 00000000"
-        "010000 0103" "02000004 00000000"
-        "03000006 000000000000"
-        "06000001 00"
-        "e3 00004b"
-        "e33e0ff0" "0000002f" "00004b");
+    const QByteArray expected = QByteArray::fromHex("e33e07f8"
+                                                    "0008"
+                                                    "0000"
+                                                    "0000"
+                                                    "00000000"
+                                                    "01020304"
+                                                    "0a0b0c0d"
+                                                    "64657369676e657220637574207630 38"
+                                                    "e33e08f7"
+                                                    "02"
+                                                    "e33eff00"
+                                                    "e33e0ef1"
+                                                    "010000 0100"
+                                                    "02000004 00000000"
+                                                    "010000 0101"
+                                                    "02000004 00000000"
+                                                    "010000 0102"
+                                                    "02000004 00000000"
+                                                    "010000 0103"
+                                                    "02000004 00000000"
+                                                    "03000006 000000000000"
+                                                    "06000001 00"
+                                                    "e3 00004b"
+                                                    "e33e0ff0"
+                                                    "0000002f"
+                                                    "00004b");
     EXPECT_TRUE(fixture::sameBytes(expected, emptyBoard()));
 }
 

@@ -1,8 +1,8 @@
 // The builder's rules: refused and dropped input, overflow and first-error
 // handling, the spline optimiser, chaining, the special board kinds, and the
 // patches of finished programs.
-#include "machine/script/ProgramReader.h"
 #include "machine/script/Script.h"
+#include "machine/script/ProgramReader.h"
 #include "machine/script/tests/FakeBoard.h"
 #include "relief/bits/Bit.h"
 #include "tests/common/Fixture.h"
@@ -71,87 +71,86 @@ FakeBoard& board16()
     return b;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScriptErrors,
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptErrors,
     ::testing::Values(
         // A depth below the surface above 255 does not wrap into its byte.
-        ErrorCase{"DepthByte",
-                  [](Script& s) {
-                      s.loadPiece(&board16(), 0, 0);
-                      s.vectorBegin(ballnose(), 128, 64);
-                      s.vectorPoint(2, 2, 256);
-                      s.vectorEnd();
-                  },
-                  "Data overflow"},
+        ErrorCase {"DepthByte",
+            [](Script& s) {
+                s.loadPiece(&board16(), 0, 0);
+                s.vectorBegin(ballnose(), 128, 64);
+                s.vectorPoint(2, 2, 256);
+                s.vectorEnd();
+            },
+            "Data overflow"},
         // 65536 points do not wrap the 16-bit point count.
-        ErrorCase{"PointCount",
-                  [](Script& s) {
-                      static FakeBoard big(256, 256, 16);
-                      s.loadPiece(&big, 0, 0);
-                      s.vectorBegin(ballnose(), 128, 64);
-                      for (int y = 0; y < 256; ++y)
-                          for (int x = 0; x < 256; ++x)
-                              s.vectorPoint(y % 2 ? 255 - x : x, y, 1);
-                      s.vectorEnd();
-                  },
-                  "Data overflow"},
+        ErrorCase {"PointCount",
+            [](Script& s) {
+                static FakeBoard big(256, 256, 16);
+                s.loadPiece(&big, 0, 0);
+                s.vectorBegin(ballnose(), 128, 64);
+                for (int y = 0; y < 256; ++y)
+                    for (int x = 0; x < 256; ++x)
+                        s.vectorPoint(y % 2 ? 255 - x : x, y, 1);
+                s.vectorEnd();
+            },
+            "Data overflow"},
         // x needs more than the 22 bits of its field.
-        ErrorCase{"Coordinate",
-                  [](Script& s) {
-                      static FakeBoard wide(0x300000, 2, 2);
-                      s.loadPiece(&wide, 0, 0);
-                      s.vectorBegin(ballnose(), 128, 64);
-                      s.vectorPoint(0x200000, 1, 1);
-                      s.vectorEnd();
-                  },
-                  "Data point size overflow"},
+        ErrorCase {"Coordinate",
+            [](Script& s) {
+                static FakeBoard wide(0x300000, 2, 2);
+                s.loadPiece(&wide, 0, 0);
+                s.vectorBegin(ballnose(), 128, 64);
+                s.vectorPoint(0x200000, 1, 1);
+                s.vectorEnd();
+            },
+            "Data point size overflow"},
         // 256 bits in one piece do not fit the BitHeader's count byte.
-        ErrorCase{"BitCount",
-                  [](Script& s) {
-                      static std::vector<std::unique_ptr<Bit>> bits;
-                      for (int i = int(bits.size()); i < 256; ++i)
-                          bits.push_back(std::make_unique<Bit>(QString("B%1").arg(i), Bit::Straight, 0.25f, 0));
-                      s.loadPiece(&board16(), 0, 0);
-                      for (auto& b : bits)
-                          s.drill(0, b.get(), 4, 10, 10, 3, 16);
-                  },
-                  "Code overflow"},
+        ErrorCase {"BitCount",
+            [](Script& s) {
+                static std::vector<std::unique_ptr<Bit>> bits;
+                for (int i = int(bits.size()); i < 256; ++i)
+                    bits.push_back(std::make_unique<Bit>(QString("B%1").arg(i), Bit::Straight, 0.25f, 0));
+                s.loadPiece(&board16(), 0, 0);
+                for (auto& b : bits)
+                    s.drill(0, b.get(), 4, 10, 10, 3, 16);
+            },
+            "Code overflow"},
         // A raster line longer than the 16-bit sample count.
-        ErrorCase{"RasterExtent",
-                  [](Script& s) {
-                      static FakeBoard tall(1, 70000, 8);
-                      tall.set(0, 0, 5, 16);
-                      s.loadPiece(&tall, 0, 0);
-                      s.carveRaster(&tall, 0, 0, 0, 1, 70000, ballnose(), 0, 0);
-                  },
-                  "Data overflow"},
+        ErrorCase {"RasterExtent",
+            [](Script& s) {
+                static FakeBoard tall(1, 70000, 8);
+                tall.set(0, 0, 5, 16);
+                s.loadPiece(&tall, 0, 0);
+                s.carveRaster(&tall, 0, 0, 0, 1, 70000, ballnose(), 0, 0);
+            },
+            "Data overflow"},
         // Coming back to a face already loaded for the board.
-        ErrorCase{"FaceTwice",
-                  [](Script& s) {
-                      for (int face : {0, 3, 0}) {
-                          s.loadPiece(&board16(), face, 0);
-                          s.drill(face, straight(), 4, 10, 10, 3, 16);
-                      }
-                  },
-                  "Face loaded twice"},
+        ErrorCase {"FaceTwice",
+            [](Script& s) {
+                for (int face : {0, 3, 0}) {
+                    s.loadPiece(&board16(), face, 0);
+                    s.drill(face, straight(), 4, 10, 10, 3, 16);
+                }
+            },
+            "Face loaded twice"},
         // A diameter beyond its 16-bit word, however large.
-        ErrorCase{"HugeDiameter",
-                  [](Script& s) {
-                      s.loadPiece(&board16(), 0, 0);
-                      s.drill(0, straight(), 1e12, 10, 10, 3, 16);
-                  },
-                  "Code overflow"},
+        ErrorCase {"HugeDiameter",
+            [](Script& s) {
+                s.loadPiece(&board16(), 0, 0);
+                s.drill(0, straight(), 1e12, 10, 10, 3, 16);
+            },
+            "Code overflow"},
         // The first error is the one kept.
-        ErrorCase{"FirstWins",
-                  [](Script& s) {
-                      static Bit odd("V 45", Bit::VGroove, 0.5f, 45);
-                      s.loadPiece(&board16(), 0, 0);
-                      s.drill(0, &odd, 4, 10, 10, 3, 16);
-                      s.vectorBegin(ballnose(), 128, 64);
-                      s.vectorPoint(2, 2, 300);
-                      s.vectorEnd();
-                  },
-                  "Unsupported bit type used"}),
+        ErrorCase {"FirstWins",
+            [](Script& s) {
+                static Bit odd("V 45", Bit::VGroove, 0.5f, 45);
+                s.loadPiece(&board16(), 0, 0);
+                s.drill(0, &odd, 4, 10, 10, 3, 16);
+                s.vectorBegin(ballnose(), 128, 64);
+                s.vectorPoint(2, 2, 300);
+                s.vectorEnd();
+            },
+            "Unsupported bit type used"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Script, LargestCoordinateIsKept)
@@ -178,11 +177,11 @@ TEST(Script, RefusedCutsLeaveNoBoard)
     FakeBoard& b = board16();
     s.drill(0, straight(), 4, 10, 10, 3, 16); // no piece yet
     s.loadPiece(&b, 0, 0);
-    s.drill(0, straight(), 4, 10, 10, 0.4, 16);  // rounds to no depth
-    s.drill(0, straight(), 4, 65, 10, 16);       // centre off the face
-    s.keyhole(-1, 10, straight(), 5, 10, 4);     // start one cell outside
+    s.drill(0, straight(), 4, 10, 10, 0.4, 16); // rounds to no depth
+    s.drill(0, straight(), 4, 65, 10, 16); // centre off the face
+    s.keyhole(-1, 10, straight(), 5, 10, 4); // start one cell outside
     s.keyhole(10, 49, straight(), 10, 30, 4);
-    s.vectorBegin(ballnose(), 128, 64);          // a cut without points
+    s.vectorBegin(ballnose(), 128, 64); // a cut without points
     s.vectorEnd();
     const Program p = read(s.data());
     EXPECT_EQ(p.commands.size(), 3u); // ProjectInfo, SetQuality, EndOfScript
@@ -239,8 +238,8 @@ QVector<QPointF> segmentSamples(const std::vector<cutprogram::VectorPoint>& pts)
         if (ctrl.size() == 2) {
             for (int i = 1; i <= 20; ++i) {
                 const double t = i / 20.0, u = 1 - t;
-                out.push_back(prev * (u * u * u) + ctrl[0] * (3 * u * u * t) + ctrl[1] * (3 * u * t * t) +
-                              end * (t * t * t));
+                out.push_back(prev * (u * u * u) + ctrl[0] * (3 * u * u * t) + ctrl[1] * (3 * u * t * t)
+                    + end * (t * t * t));
             }
         } else {
             EXPECT_TRUE(ctrl.empty());
@@ -369,7 +368,7 @@ TEST(Script, Co2CarSidesTurnIntoSideCoordinates)
     EXPECT_EQ(raster[0]->value("y"), 3);
     const auto* block = p.rasterAt(raster[0]->value("data"));
     ASSERT_TRUE(block);
-    EXPECT_EQ(block->samples, (std::vector<uint16_t>{48, 0, 16, 32}));
+    EXPECT_EQ(block->samples, (std::vector<uint16_t> {48, 0, 16, 32}));
 
     // Drills of a car carry no bit.
     const auto drills = commandsOf(p, Kind::DrillHole);
@@ -451,7 +450,7 @@ TEST(Script, RasterBaseLevelJustBelowShallowestCarving)
     EXPECT_EQ(r->value("range"), (61 + 8) / 16);
     const auto* block = p.rasterAt(r->value("data"));
     EXPECT_EQ(block->levelWord, 62);
-    EXPECT_EQ(block->samples, (std::vector<uint16_t>{0, 1, 61, 11}));
+    EXPECT_EQ(block->samples, (std::vector<uint16_t> {0, 1, 61, 11}));
 }
 
 TEST(Script, RasterLinesRunDownTheColumns)
@@ -475,7 +474,8 @@ TEST(Script, RasterLinesRunDownTheColumns)
     ASSERT_EQ(r.samplesPerLine, 5);
     for (int line = 0; line < 80; ++line)
         for (int k = 0; k < 5; ++k)
-            ASSERT_EQ(r.samples[size_t(line * 5 + k)], uint16_t(b.depthRow(0, 1 + k)[3 + line])) << line << "," << k;
+            ASSERT_EQ(r.samples[size_t(line * 5 + k)], uint16_t(b.depthRow(0, 1 + k)[3 + line]))
+                << line << "," << k;
 }
 
 TEST(Script, DeepRasterIsScaled)
@@ -490,7 +490,7 @@ TEST(Script, DeepRasterIsScaled)
     const Program p = read(s.data());
     ASSERT_EQ(p.rasters.size(), 1u);
     EXPECT_EQ(p.rasters[0].levelWord, 0x1000);
-    EXPECT_EQ(p.rasters[0].samples, (std::vector<uint16_t>{4095, 2048, 1}));
+    EXPECT_EQ(p.rasters[0].samples, (std::vector<uint16_t> {4095, 2048, 1}));
 }
 
 // ---- finished programs -------------------------------------------------
