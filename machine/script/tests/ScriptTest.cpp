@@ -253,29 +253,42 @@ QVector<QPointF> segmentSamples(const std::vector<cutprogram::VectorPoint>& pts)
 
 TEST(Script, OptimalPointsFollowTheCurveWithFewSegments)
 {
-    FakeBoard b(128, 128, 16);
-    Script s(1, 2);
-    s.loadPiece(&b, 0, 0);
-    s.cutBegin(0, 8, 0, 0, 20, 100, 60, 100, 1, 3, 1, 32, straight());
-    int samples = 0;
-    for (double a = 0; a <= M_PI + 1e-9; a += 0.1 / 40, ++samples)
-        s.vectorOptimal(60 + 40 * std::cos(a), 60 + 40 * std::sin(a), 0, 0);
-    s.cutEnd();
-    const Program p = read(s.data());
-    ASSERT_EQ(p.vectors.size(), 1u);
-    const auto& pts = p.vectors[0].points;
-    ASSERT_GE(pts.size(), 4u);
-    EXPECT_LT(int(pts.size()), samples / 20);
-    EXPECT_EQ(pts.front().x, 100);
-    EXPECT_EQ(pts.front().y, 60);
-    EXPECT_EQ(pts.back().x, 20);
-    EXPECT_EQ(pts.back().y, 60);
-    bool anyControl = false;
-    for (const auto& q : pts)
-        anyControl |= q.control;
-    EXPECT_TRUE(anyControl);
-    for (const QPointF& q : segmentSamples(pts))
-        EXPECT_NEAR(std::hypot(q.x() - 60, q.y() - 60), 40.0, 1.0) << q.x() << "," << q.y();
+    // A half circle sampled every tenth of a cell, as a cut-out and as a
+    // carving that deepens along it (depth bytes under the check byte too).
+    for (const bool carving : {false, true}) {
+        FakeBoard b(128, 128, 16);
+        Script s(1, 2);
+        s.loadPiece(&b, 0, 0);
+        if (carving)
+            s.vectorBegin(ballnose(), 128, 64);
+        else
+            s.cutBegin(0, 8, 0, 0, 20, 100, 60, 100, 1, 3, 1, 32, straight());
+        int samples = 0;
+        for (double a = 0; a <= M_PI + 1e-9; a += 0.1 / 40, ++samples)
+            s.vectorOptimal(
+                60 + 40 * std::cos(a), 60 + 40 * std::sin(a), carving ? 2 + 6 * a : 0, carving ? 1 : 0);
+        s.vectorEnd();
+        const Program p = read(s.data());
+        ASSERT_EQ(p.vectors.size(), 1u);
+        EXPECT_EQ(p.vectors[0].carving, carving);
+        const auto& pts = p.vectors[0].points;
+        ASSERT_GE(pts.size(), 4u);
+        EXPECT_LT(int(pts.size()), samples / 20);
+        EXPECT_EQ(pts.front().x, 100);
+        EXPECT_EQ(pts.front().y, 60);
+        EXPECT_EQ(pts.back().x, 20);
+        EXPECT_EQ(pts.back().y, 60);
+        if (carving) {
+            EXPECT_EQ(pts.front().below, 1);
+            EXPECT_EQ(pts.back().below + pts.back().surface, 21);
+        }
+        bool anyControl = false;
+        for (const auto& q : pts)
+            anyControl |= q.control;
+        EXPECT_TRUE(anyControl);
+        for (const QPointF& q : segmentSamples(pts))
+            EXPECT_NEAR(std::hypot(q.x() - 60, q.y() - 60), 40.0, 1.0) << q.x() << "," << q.y();
+    }
 }
 
 TEST(Script, CloseOptimalPointsAreAveraged)
@@ -430,6 +443,25 @@ TEST(Script, BackFaceNameAndDepths)
     EXPECT_EQ(h->value("deepBack"), 3);
     // Each piece has its own bit list.
     EXPECT_EQ(commandsOf(p, Kind::BitHeader).size(), 2u);
+}
+
+TEST(Script, QualityChangesAreWrittenBeforeTheirCut)
+{
+    FakeBoard b(64, 48, 16);
+    Script s(1, 2);
+    s.loadPiece(&b, 0, 0);
+    s.setQuality(3);
+    s.drill(0, straight(), 4, 10, 10, 3, 16);
+    s.setQuality(2);
+    s.drill(0, straight(), 4, 20, 10, 3, 16);
+    const Program p = read(s.data());
+    std::vector<int64_t> qualities;
+    for (const auto& c : p.commands)
+        if (c.kind == Kind::SetQuality)
+            qualities.push_back(c.value("quality"));
+        else if (c.kind == Kind::DrillHole)
+            qualities.push_back(-c.value("x"));
+    EXPECT_EQ(qualities, (std::vector<int64_t> {2, 3, -10, 2, -20}));
 }
 
 TEST(Script, RasterBaseLevelJustBelowShallowestCarving)
