@@ -1,3 +1,4 @@
+// links: machine
 // Writing and reading a 1 MB program on an emulated card through the whole
 // stack (file system, programmer link, 65-byte reports), beside a plain
 // memory copy of the same bytes. Reports bytes per second and link commands

@@ -1,3 +1,4 @@
+// links: machine
 // Works on an emulated memory card kept in an image file, through the same
 // programmer link and file system the program uses:
 //   cardtool IMAGE format [TOTAL SECTOR]   new card (default 1048576 65536)
