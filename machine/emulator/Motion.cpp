@@ -277,8 +277,11 @@ void TrajBase::flushPending(bool final)
         }
         const bool atRest = std::abs(p->dx) <= 3 && std::abs(p->dy) <= 2 && std::abs(p->dz) <= 2;
         if (atRest || p->prev->velocity <= 2) {
-            while (pendRead != p->next && !halted)
+            // Hand out every pending tick up to and including p (with a full
+            // ring the oldest tick already follows p).
+            do
                 transferPoint();
+            while (pendRead != p->next && !halted);
             break;
         }
         p = slowDown(p->prev, r);
