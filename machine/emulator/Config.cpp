@@ -119,6 +119,16 @@ bool Stored2Config(const stored_config* stored)
         rel_printf("Stored2Config: Invalid version (ver=%#04x)\n", version);
         return false;
     }
+    // The check word is tested before anything is applied, so that a
+    // refused record leaves the configuration in force untouched.
+    const int length = storedConfigCheckLength(version);
+    const u16 expected = stored->u16At(length);
+    const u16 got = CalcChecksum8(stored->raw, kConfigSeed, length);
+    if (expected != got) {
+        rel_printf("Stored2Config: Checksum failed (e:%04x g:%04x, sz:%d, v1008:%d, v1009:%d)\n",
+                   expected, got, length, 104, 108);
+        return false;
+    }
     for (int a = 0; a < 3; ++a) {
         c.encPerInch[a] = stored->u16At(4 + 2 * a);
         c.backlash[a] = stored->u16At(14 + 2 * a);
@@ -160,14 +170,6 @@ bool Stored2Config(const stored_config* stored)
     }
     if (version >= 0x1008)
         c.hardwareRevision = stored->u16At(102);
-    const int length = storedConfigCheckLength(version);
-    const u16 expected = stored->u16At(length);
-    const u16 got = CalcChecksum8(stored->raw, kConfigSeed, length);
-    if (expected != got) {
-        rel_printf("Stored2Config: Checksum failed (e:%04x g:%04x, sz:%d, v1008:%d, v1009:%d)\n",
-                   expected, got, length, 104, 108);
-        return false;
-    }
     c.servoA[AXIS_X] = 256;
     c.servoB[AXIS_X] = 25;
     c.servoC[AXIS_X] = 2560;
@@ -175,6 +177,15 @@ bool Stored2Config(const stored_config* stored)
         Settings::applyAdjustments(c);
     CalcConfig(false);
     return true;
+}
+
+bool applyStoredConfigBytes(const uint8_t* data, size_t size)
+{
+    if (!data || size != static_cast<size_t>(stored_config::Size))
+        return false;
+    stored_config s;
+    std::memcpy(s.raw, data, stored_config::Size);
+    return Stored2Config(&s);
 }
 
 stored_config Config2Stored()

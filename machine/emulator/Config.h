@@ -4,6 +4,7 @@
 // scales that the motion planner and the carving code read.
 #include "machine/emulator/Types.h"
 #include <QByteArray>
+#include <cstddef>
 #include <cstdio>
 
 namespace emu {
@@ -75,6 +76,10 @@ float GetTimerPeriodSeconds();
 i32 GetTimerTicksPerSecondFixed();
 
 stored_config DefaultConfig();
+// Validates and applies a stored record given as bytes (the one entry for
+// records from outside, such as a fuzzer's); false when it is not exactly
+// one record or is refused.
+bool applyStoredConfigBytes(const uint8_t* data, size_t size);
 bool Stored2Config(const stored_config* stored);
 stored_config Config2Stored();
 void CalcConfig(bool rotary);

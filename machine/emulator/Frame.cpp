@@ -333,8 +333,16 @@ void duz_setQuality(short quality) { emu::userQuality = quality; }
 
 int duz_emulate(const QByteArray& program, double* seconds)
 {
+    return duz_emulateBytes(program.isNull() ? nullptr : reinterpret_cast<const uint8_t*>(program.constData()),
+                            static_cast<size_t>(program.size()), seconds);
+}
+
+int duz_emulateBytes(const uint8_t* data, size_t size, double* seconds)
+{
     emu::emulator_init();
-    const int r = emu::emulator_run(program.isNull() ? nullptr : program.constData(), static_cast<int>(program.size()));
+    // The core counts lengths in an int: a larger program is cut there.
+    const int length = size > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(size);
+    const int r = emu::emulator_run(data, length);
     emu::em_status status;
     emu::emulator_status(&status);
     if (r == 0 && seconds)

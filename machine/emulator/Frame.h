@@ -7,6 +7,7 @@
 // FirmwareError that only the emulator entry points catch.
 #include "machine/emulator/Types.h"
 #include <QByteArray>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -146,3 +147,6 @@ float estimateSeconds(i32 rasterPoints, i32 vectorPoints, i32 bitChanges, i16 qu
 // The designer's two entry points.
 void duz_setQuality(short quality);
 int duz_emulate(const QByteArray& program, double* seconds);
+// The same for a program given as a pointer and a size (null data: no
+// program), read in place.
+int duz_emulateBytes(const uint8_t* data, size_t size, double* seconds);

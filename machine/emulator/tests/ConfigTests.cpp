@@ -230,3 +230,53 @@ TEST_F(Configuration, AdjustmentsOutsideASignedByteRaise45)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Configuration, RefusedRecordLeavesTheConfigurationInForce)
+{
+    stored_config s = DefaultConfig();
+    s.setU16(4, 1000);  // X counts per inch, without a new check word
+    EXPECT_FALSE(Stored2Config(&s));
+    EXPECT_EQ(config.encPerInch[0], 38450);
+    EXPECT_EQ(config.xToAuxRatio, 11054);
+}
+
+TEST_F(Configuration, CorruptRecordsFromBytesAreRefusedOrApplied)
+{
+    const QByteArray good = DefaultConfig().bytes();
+    const auto* data = reinterpret_cast<const uint8_t*>(good.constData());
+    EXPECT_TRUE(applyStoredConfigBytes(data, 112));
+    EXPECT_FALSE(applyStoredConfigBytes(data, 111));
+    EXPECT_FALSE(applyStoredConfigBytes(nullptr, 112));
+    // Every single-bit change inside the checked bytes is caught.
+    for (int i = 0; i < 110; ++i) {
+        for (int bit = 0; bit < 8; ++bit) {
+            QByteArray bad = good;
+            bad[i] = static_cast<char>(bad[i] ^ (1 << bit));
+            const bool applied = applyStoredConfigBytes(reinterpret_cast<const uint8_t*>(bad.constData()), 112);
+            EXPECT_FALSE(applied) << "byte " << i << " bit " << bit;
+        }
+    }
+    // Whatever a record holds, applying it never fails hard.
+    u32 seed = 12345;
+    for (int n = 0; n < 2000; ++n) {
+        uint8_t rec[112];
+        for (uint8_t& b : rec) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(seed >> 16);
+        }
+        rec[1] = 0x10;
+        rec[0] = static_cast<uint8_t>(n % 12);
+        const int length = storedConfigCheckLength(static_cast<u16>(0x1000 + n % 12));
+        if (length && n % 2) {
+            const u16 sum = CalcChecksum8(rec, kConfigSeed, length);
+            rec[length] = static_cast<uint8_t>(sum);
+            rec[length + 1] = static_cast<uint8_t>(sum >> 8);
+        }
+        const bool applied = applyStoredConfigBytes(rec, sizeof rec);
+        EXPECT_EQ(applied, length != 0 && n % 2 == 1) << n;
+    }
+}
+
+} // namespace
