@@ -24,7 +24,7 @@ long runZigzag()
     for (int r = 0; r < rows; ++r) {
         for (int i = 1; i <= pointsPerRow; ++i) {
             const int x = (r % 2 == 0) ? i * step : (pointsPerRow - i) * step;
-            emu::MoveToPointP(emu::Point{x, r * 40, -((i * 37) % 200)}, 1280);
+            emu::MoveToPointP(emu::Point {x, r * 40, -((i * 37) % 200)}, 1280);
         }
     }
     emu::MotionFlush(true);
@@ -49,8 +49,8 @@ void BM_PlannerZigzag(benchmark::State& state)
         ticks = runZigzag();
     state.SetItemsProcessed(int64_t(state.iterations()) * ticks);
     state.counters["ticks"] = double(ticks);
-    state.counters["emulated_s_per_s"] = benchmark::Counter(double(ticks) * 0.000976 * double(state.iterations()),
-                                                            benchmark::Counter::kIsRate);
+    state.counters["emulated_s_per_s"] = benchmark::Counter(
+        double(ticks) * 0.000976 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 } // namespace

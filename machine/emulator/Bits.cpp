@@ -27,11 +27,10 @@ i16 Bit_t::_zSurfaceDiff = 0;
 float Bit_t::_tempMaxPass = 0.0f;
 
 Bit_t::Bit_t(u8 id_, const char* name_, float radius_, float pilot, float length_, float carvePass,
-             float cutPass, float optVol, u32 type, bool flag, i32 cls, u16 velocity, u8 motor,
-             const u8* profile_)
+    float cutPass, float optVol, u32 type, bool flag, i32 cls, u16 velocity, u8 motor, const u8* profile_)
     : profile(profile_), name(name_), radius(radius_), pilotRadius(pilot), length(length_),
-      carvingPass(carvePass), cuttingPass(cutPass), optimalVolume(optVol), typeMask(type),
-      depthRef(flag), classValue(cls), velocityWord(velocity), motorClass(motor), id(id_)
+      carvingPass(carvePass), cuttingPass(cutPass), optimalVolume(optVol), typeMask(type), depthRef(flag),
+      classValue(cls), velocityWord(velocity), motorClass(motor), id(id_)
 {
     _zSurfaceDiff = 0;
 }
@@ -51,9 +50,11 @@ const Bit_t bits[BIT_COUNT] = {
     {12, "3/8\" Jointing", 0.19f, 0, 1.25f, 0.06f, 0.325f, 0, 8224, true, 2, 257, 1, pr_jointing},
     {13, "1/8\" Ogee", 0.405f, 0.163f, 0.438f, 0.06f, 0.438f, 0.015f, 1024, false, 2, 257, 3, pr_ogee8},
     {14, "3/16\" Ogee", 0.5f, 0.19f, 0.5f, 0.06f, 0.26f, 0.015f, 1024, false, 2, 513, 1, pr_ogee316},
-    {15, "3/8\" Classical", 0.375f, 0, 0.438f, 0.075f, 0.438f, 0.012f, 4096, false, 1, 515, 3, pr_classical38},
+    {15, "3/8\" Classical", 0.375f, 0, 0.438f, 0.075f, 0.438f, 0.012f, 4096, false, 1, 515, 3,
+        pr_classical38},
     {16, "1/2\" Classical", 0.5f, 0, 0.625f, 0.075f, 0.29f, 0.017f, 4096, false, 1, 257, 1, pr_classical2},
-    {17, "1/4\" Roundover", 0.375f, 0.125f, 0.38f, 0.06f, 0.38f, 0.005f, 2048, false, 2, 258, 3, pr_roundover4},
+    {17, "1/4\" Roundover", 0.375f, 0.125f, 0.38f, 0.06f, 0.38f, 0.005f, 2048, false, 2, 258, 3,
+        pr_roundover4},
     {18, "1/2\" Roundover", 0.69f, 0.19f, 0.75f, 0.075f, 0.4f, 0.01f, 2048, false, 2, 257, 2, pr_roundover2},
     {19, "1/4\" Ballnose", 0.125f, 0, 1.15f, 0.06f, 0.25f, 0, 8, false, 1, 257, 3, pr_ballnose4},
     {20, "1/2\" Ballnose", 0.25f, 0, 0.625f, 0.075f, 0.245f, 0.01f, 8, false, 1, 773, 3, pr_ballnose2},
@@ -71,18 +72,35 @@ namespace {
 // The raster Z offsets are scaled by the Z counts per inch in force when the
 // machine starts, before any configuration is loaded: 0.
 constexpr i32 kZEncAtStart = 0;
-constexpr float kRasZFactors[16] = {0.089f, 0, 0.236f, 0.354f, 0.067f, 0, 0.177f, 0.276f,
-                                    0.045f, 0, 0.118f, 0.177f, 0.033f, 0, 0.089f, 0.133f};
+constexpr float kRasZFactors[16] = {0.089f, 0, 0.236f, 0.354f, 0.067f, 0, 0.177f, 0.276f, 0.045f, 0, 0.118f,
+    0.177f, 0.033f, 0, 0.089f, 0.133f};
 } // namespace
 i16 rasZOffsetTable[16] = {
 #define EMU_RZ(i) static_cast<i16>(kZEncAtStart * kRasZFactors[i])
-    EMU_RZ(0), EMU_RZ(1), EMU_RZ(2), EMU_RZ(3), EMU_RZ(4), EMU_RZ(5), EMU_RZ(6), EMU_RZ(7),
-    EMU_RZ(8), EMU_RZ(9), EMU_RZ(10), EMU_RZ(11), EMU_RZ(12), EMU_RZ(13), EMU_RZ(14), EMU_RZ(15),
+    EMU_RZ(0),
+    EMU_RZ(1),
+    EMU_RZ(2),
+    EMU_RZ(3),
+    EMU_RZ(4),
+    EMU_RZ(5),
+    EMU_RZ(6),
+    EMU_RZ(7),
+    EMU_RZ(8),
+    EMU_RZ(9),
+    EMU_RZ(10),
+    EMU_RZ(11),
+    EMU_RZ(12),
+    EMU_RZ(13),
+    EMU_RZ(14),
+    EMU_RZ(15),
 #undef EMU_RZ
 };
 
 namespace {
-bool near(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
+bool near(float a, float b, float tolerance)
+{
+    return std::fabs(a - b) <= tolerance;
+}
 } // namespace
 
 bool Bit_t::match(u32 mask, float rmin, float rmax, float lreq) const
@@ -134,12 +152,18 @@ i32 Bit_t::calcCutMotorRPMs(int operation) const
     if (operation == 3 && currBit.id == 4)
         return 21600;
     switch (motorClass) {
-    case 1: return 21600;
-    case 2: return 18000;
-    case 3: return 16800;
-    case 4: return 13200;
-    case 5: return 3000;
-    default: return 0;
+    case 1:
+        return 21600;
+    case 2:
+        return 18000;
+    case 3:
+        return 16800;
+    case 4:
+        return 13200;
+    case 5:
+        return 3000;
+    default:
+        return 0;
     }
 }
 
@@ -214,8 +238,8 @@ bool Prompt4Bit(u32 mask, bool force, float rmin, float rmax, float lreq)
     return BitSelect(0, 0, 0, mask, rmin, rmax, lreq);
 }
 
-bool Prompt4Bit(const Bit_t&, int, u32 exactMask, float exactRadius, u32 matchMask, float rmin,
-                float rmax, float lreq)
+bool Prompt4Bit(
+    const Bit_t&, int, u32 exactMask, float exactRadius, u32 matchMask, float rmin, float rmax, float lreq)
 {
     if (BitFind(exactMask, exactRadius, lreq) || matchMask != 0)
         return BitSelect(0, 0, 0, matchMask, rmin, rmax, lreq);

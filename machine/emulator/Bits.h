@@ -6,30 +6,66 @@ namespace emu {
 
 enum bits_enum : u8 {
     BIT_NONE = 0,
-    BIT_CARVING_16 = 1, BIT_CARVING_8, BIT_DEEP_CARVE_16, BIT_DEEP_CARVE_8, BIT_CARVING_316,
-    BIT_CARVING_32, BIT_CUTTING_8, BIT_CUTTING_16, BIT_VGROOVE_60, BIT_VGROOVE_90,
-    BIT_SLOTTING_4, BIT_JOINTING_38, BIT_OGEE_8, BIT_OGEE_316, BIT_CLASSICAL_38,
-    BIT_CLASSICAL_2, BIT_ROUNDOVER_4, BIT_ROUNDOVER_2, BIT_BALLNOSE_4, BIT_BALLNOSE_2,
-    BIT_STRAIGHT_2, BIT_CUTTING_316, BIT_KEYHOLE = 23,
+    BIT_CARVING_16 = 1,
+    BIT_CARVING_8,
+    BIT_DEEP_CARVE_16,
+    BIT_DEEP_CARVE_8,
+    BIT_CARVING_316,
+    BIT_CARVING_32,
+    BIT_CUTTING_8,
+    BIT_CUTTING_16,
+    BIT_VGROOVE_60,
+    BIT_VGROOVE_90,
+    BIT_SLOTTING_4,
+    BIT_JOINTING_38,
+    BIT_OGEE_8,
+    BIT_OGEE_316,
+    BIT_CLASSICAL_38,
+    BIT_CLASSICAL_2,
+    BIT_ROUNDOVER_4,
+    BIT_ROUNDOVER_2,
+    BIT_BALLNOSE_4,
+    BIT_BALLNOSE_2,
+    BIT_STRAIGHT_2,
+    BIT_CUTTING_316,
+    BIT_KEYHOLE = 23,
     BIT_COUNT = 23
 };
 
 // Type mask bits.
 enum : u32 {
-    BT_CARVING = 1, BT_VGROOVE_60 = 2, BT_VGROOVE_90 = 4, BT_BALLNOSE = 8, BT_CUTTING = 0x10,
-    BT_JOINTING = 0x20, BT_SLOTTING = 0x200, BT_OGEE = 0x400, BT_ROUNDOVER = 0x800,
-    BT_CLASSICAL = 0x1000, BT_STRAIGHT = 0x2000, BT_KEYHOLE = 0x4000, BT_TOP = 0x80000000u
+    BT_CARVING = 1,
+    BT_VGROOVE_60 = 2,
+    BT_VGROOVE_90 = 4,
+    BT_BALLNOSE = 8,
+    BT_CUTTING = 0x10,
+    BT_JOINTING = 0x20,
+    BT_SLOTTING = 0x200,
+    BT_OGEE = 0x400,
+    BT_ROUNDOVER = 0x800,
+    BT_CLASSICAL = 0x1000,
+    BT_STRAIGHT = 0x2000,
+    BT_KEYHOLE = 0x4000,
+    BT_TOP = 0x80000000u
 };
 
 // Operation kinds of bitOpEnum (speeds, Velocity.h).
 enum bitOpEnum : int {
-    BOP_RASTER = 0, BOP_VECTOR, BOP_CUTTHROUGH, BOP_DRILL, BOP_ROUT, BOP_SQUARE, BOP_BEVEL,
-    BOP_PLANE, BOP_CLEAN
+    BOP_RASTER = 0,
+    BOP_VECTOR,
+    BOP_CUTTHROUGH,
+    BOP_DRILL,
+    BOP_ROUT,
+    BOP_SQUARE,
+    BOP_BEVEL,
+    BOP_PLANE,
+    BOP_CLEAN
 };
 
 struct velParmsStruct;
 
-struct Bit_t {
+struct Bit_t
+{
     const u8* profile = nullptr;
     const char* name = nullptr;
     float radius = 0.0f;
@@ -48,9 +84,8 @@ struct Bit_t {
     u8 id = 0;
 
     Bit_t() = default;
-    Bit_t(u8 id, const char* name, float radius, float pilot, float length, float carvePass,
-          float cutPass, float optVol, u32 type, bool flag, i32 cls, u16 velocity, u8 motor,
-          const u8* profile);
+    Bit_t(u8 id, const char* name, float radius, float pilot, float length, float carvePass, float cutPass,
+        float optVol, u32 type, bool flag, i32 cls, u16 velocity, u8 motor, const u8* profile);
 
     bool match(u32 mask, float rmin, float rmax, float lreq) const;
     float radiusAtDepth(float d) const;
@@ -73,7 +108,8 @@ struct Bit_t {
     static float lookupVolume(float x, bool flag);
     static void addVolume(float x, bool flag, float v);
 
-    struct VolumeEntry {
+    struct VolumeEntry
+    {
         u8 flag = 0;
         float depth = 0.0f;
         float volume = 0.0f;
@@ -97,13 +133,14 @@ bool BitSelect(int a, int b, int c, u32 mask, float rmin, float rmax, float lreq
 bool loadBit(const Bit_t& bit, int number);
 bool Prompt4Bit(const Bit_t& bit);
 bool Prompt4Bit(u32 mask, bool force, float rmin, float rmax, float lreq);
-bool Prompt4Bit(const Bit_t& bit, int number, u32 exactMask, float exactRadius, u32 matchMask,
-                float rmin, float rmax, float lreq);
+bool Prompt4Bit(const Bit_t& bit, int number, u32 exactMask, float exactRadius, u32 matchMask, float rmin,
+    float rmax, float lreq);
 bool Prompt4BitReload();
 int floatcmp(float a, float b, float tolerance);
 
 // Start-up values of the core.
-struct JigDims {
+struct JigDims
+{
     i32 kind;
     float v[9];
 };

@@ -15,11 +15,17 @@ const i32 XFactTable[2] = {8, 32};
 const i32 AuxFactTable[2] = {64, 8};
 
 namespace {
-constexpr float kTick = std::bit_cast<float>(0x3a7fda40u);     // 0.000976 s
+constexpr float kTick = std::bit_cast<float>(0x3a7fda40u); // 0.000976 s
 constexpr float kAuxDefault = std::bit_cast<float>(0x445e9b85u); // 890.43
 
-i32 decodeXEdge(i16 coded) { return -45000 - static_cast<i32>(coded); }
-u16 encodeXEdge(i32 value) { return static_cast<u16>(static_cast<u32>(wsub(20536, value))); }
+i32 decodeXEdge(i16 coded)
+{
+    return -45000 - static_cast<i32>(coded);
+}
+u16 encodeXEdge(i32 value)
+{
+    return static_cast<u16>(static_cast<u32>(wsub(20536, value)));
+}
 } // namespace
 
 // ---- stored record -------------------------------------------------------
@@ -79,8 +85,14 @@ u16 CalcChecksum8(const u8* data, u16 seed, int length)
     return static_cast<u16>((parity << 8) | hash);
 }
 
-float GetTimerPeriodSeconds() { return kTick; }
-i32 GetTimerTicksPerSecondFixed() { return 262295; }
+float GetTimerPeriodSeconds()
+{
+    return kTick;
+}
+i32 GetTimerTicksPerSecondFixed()
+{
+    return 262295;
+}
 
 stored_config DefaultConfig()
 {
@@ -125,8 +137,8 @@ bool Stored2Config(const stored_config* stored)
     const u16 expected = stored->u16At(length);
     const u16 got = CalcChecksum8(stored->raw, kConfigSeed, length);
     if (expected != got) {
-        rel_printf("Stored2Config: Checksum failed (e:%04x g:%04x, sz:%d, v1008:%d, v1009:%d)\n",
-                   expected, got, length, 104, 108);
+        rel_printf("Stored2Config: Checksum failed (e:%04x g:%04x, sz:%d, v1008:%d, v1009:%d)\n", expected,
+            got, length, 104, 108);
         return false;
     }
     for (int a = 0; a < 3; ++a) {
@@ -265,10 +277,16 @@ int ReadConfig(stored_config*)
     return 1;
 }
 
-void SaveConfig() {}
-int AVR_readConfig() { return 0; }
-int AVR_readEeprom() { return 0; }
-void AVR_writeEeprom() {}
+void SaveConfig() { }
+int AVR_readConfig()
+{
+    return 0;
+}
+int AVR_readEeprom()
+{
+    return 0;
+}
+void AVR_writeEeprom() { }
 
 // ---- console menu ----------------------------------------------------------
 
@@ -306,8 +324,14 @@ configItem g_items[] = {
 char g_cfgText[32];
 } // namespace
 
-const configItem* configItems() { return g_items; }
-int configItemCount() { return static_cast<int>(sizeof(g_items) / sizeof(g_items[0])) - 1; }
+const configItem* configItems()
+{
+    return g_items;
+}
+int configItemCount()
+{
+    return static_cast<int>(sizeof(g_items) / sizeof(g_items[0])) - 1;
+}
 
 const char* CfgGet(int item)
 {
@@ -321,7 +345,8 @@ const char* CfgGet(int item)
         std::snprintf(g_cfgText, sizeof g_cfgText, "%d", *static_cast<const i32*>(it.value));
         break;
     case 1:
-        std::snprintf(g_cfgText, sizeof g_cfgText, "%.3f", static_cast<double>(*static_cast<const float*>(it.value)));
+        std::snprintf(
+            g_cfgText, sizeof g_cfgText, "%.3f", static_cast<double>(*static_cast<const float*>(it.value)));
         break;
     case 2:
         std::snprintf(g_cfgText, sizeof g_cfgText, "%.3f", *static_cast<const i32*>(it.value) / 256.0);
@@ -395,7 +420,10 @@ int settingsCheckLength(u8 version)
         return 20;
     return 0;
 }
-float signedThousandths(u8 b) { return static_cast<float>(static_cast<i8>(b)) / 1000.0f; }
+float signedThousandths(u8 b)
+{
+    return static_cast<float>(static_cast<i8>(b)) / 1000.0f;
+}
 } // namespace
 
 u16 Settings::calcChecksum(const SettingsData& d)
@@ -430,7 +458,7 @@ bool Settings::validate(const SettingsData& d)
 
 void Settings::setDefaults(SettingsData& d)
 {
-    d = SettingsData{};
+    d = SettingsData {};
     d.raw[0] = magic1;
     d.raw[1] = 5;
     d.raw[7] = 2;
@@ -441,8 +469,8 @@ void Settings::setDefaults(SettingsData& d)
 
 void Settings::reset()
 {
-    stored = SettingsData{};
-    data = SettingsData{};
+    stored = SettingsData {};
+    data = SettingsData {};
 }
 
 bool Settings::load()
@@ -507,13 +535,18 @@ void Settings::applyAdjustments(machine_config& c)
     c.yNearEdgeOffset = wadd(c.yNearEdgeOffset, ftoi(signedThousandths(b[3]) * y));
     c.yFarEdgeOffset = wadd(c.yFarEdgeOffset, ftoi(signedThousandths(b[2]) * y));
     c.zPlateOffset = wadd(c.zPlateOffset, ftoi(signedThousandths(b[6]) * z));
-    c.auxEncPerInch += static_cast<float>(static_cast<i8>(b[12])) / static_cast<float>(AuxFactTable[(b[13] >> 5) & 1]);
+    c.auxEncPerInch
+        += static_cast<float>(static_cast<i8>(b[12])) / static_cast<float>(AuxFactTable[(b[13] >> 5) & 1]);
     c.encPerInch[AXIS_X] = wadd(c.encPerInch[AXIS_X], static_cast<i8>(b[11]) * XFactTable[(b[13] >> 4) & 1]);
-    c.rotaryAuxEncPerInch += static_cast<float>(static_cast<i8>(b[16])) / static_cast<float>(AuxFactTable[(b[15] >> 5) & 1]);
+    c.rotaryAuxEncPerInch
+        += static_cast<float>(static_cast<i8>(b[16])) / static_cast<float>(AuxFactTable[(b[15] >> 5) & 1]);
 }
 
 namespace {
-bool fitsI8(i32 v) { return v >= -128 && v <= 127; }
+bool fitsI8(i32 v)
+{
+    return v >= -128 && v <= 127;
+}
 } // namespace
 
 i32 Settings::encToAdjust8(int axis, i32 counts)
@@ -540,7 +573,10 @@ void Settings::applyAdjust8(int axis, i8* adj, i32 counts)
     update();
 }
 
-i32 Settings::adjustToXEnc(i8 adj, u8 flags) { return adj * XFactTable[(flags >> 4) & 1]; }
+i32 Settings::adjustToXEnc(i8 adj, u8 flags)
+{
+    return adj * XFactTable[(flags >> 4) & 1];
+}
 
 float Settings::adjustToAux(i8 adj, u8 flags)
 {
@@ -594,7 +630,8 @@ void Settings::_applyXEncAdjust(i8* adj, u8* flags, i32 delta)
 
 void Settings::_applyAuxAdjust(i8* adj, u8* flags, float delta)
 {
-    auxToAdjust(static_cast<float>(*adj) / static_cast<float>(AuxFactTable[(*flags >> 5) & 1]) + delta, adj, flags);
+    auxToAdjust(
+        static_cast<float>(*adj) / static_cast<float>(AuxFactTable[(*flags >> 5) & 1]) + delta, adj, flags);
     update();
 }
 

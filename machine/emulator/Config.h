@@ -11,7 +11,8 @@ namespace emu {
 
 enum Axis { AXIS_X = 0, AXIS_Y = 1, AXIS_Z = 2 };
 
-struct machine_config {
+struct machine_config
+{
     u16 size = 0;
     i32 encPerInch[3] = {};
     float inchPerEnc[3] = {};
@@ -48,7 +49,8 @@ extern i32 front_enc_per_in;
 extern i32 back_enc_per_in;
 
 // The record as it lies in non-volatile memory (little-endian).
-struct stored_config {
+struct stored_config
+{
     static constexpr int Size = 112;
     u8 raw[Size] = {};
 
@@ -63,7 +65,7 @@ struct stored_config {
     bool setBytes(const QByteArray& bytes);
 };
 
-constexpr u16 kConfigSeed = 0x4874;   // hash 0x74, parity 0x48
+constexpr u16 kConfigSeed = 0x4874; // hash 0x74, parity 0x48
 // Bytes covered by the check word of a stored version (0 when unknown); the
 // check word lies right after them.
 int storedConfigCheckLength(u16 version);
@@ -90,7 +92,8 @@ int AVR_readConfig();
 int AVR_readEeprom();
 void AVR_writeEeprom();
 
-struct configItem {
+struct configItem
+{
     const char* text;
     void* value;
     i16 kind; // 0 integer, 1 float, 2 integer in 8.8 fixed point
@@ -104,7 +107,8 @@ const char* CfgGet(int item);
 void ConfigUI(FILE* in = stdin, FILE* out = stdout);
 
 // The user adjustment record.
-class Settings {
+class Settings
+{
 public:
     static constexpr int eepromStart = 70;
     static constexpr u8 magic1 = 195;
@@ -112,7 +116,8 @@ public:
     static constexpr u16 checkSeed = 0x13df; // hash 0xdf, parity 0x13
     static constexpr int Size = 22;
 
-    struct SettingsData {
+    struct SettingsData
+    {
         u8 raw[Size] = {};
     };
 

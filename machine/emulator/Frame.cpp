@@ -23,7 +23,10 @@ bool missDetectionFlag = false;
 bool dryrun = false;
 bool measureOnly = false;
 
-int emu_printf(const char*, ...) { return 0; }
+int emu_printf(const char*, ...)
+{
+    return 0;
+}
 int (*rel_printf)(const char* format, ...) = emu_printf;
 
 namespace {
@@ -31,12 +34,12 @@ em_fn g_cb[EM_CB_COUNT] = {};
 ProjectRunner* g_runner = nullptr;
 std::vector<std::string> g_warnings;
 
-constexpr float kTick = std::bit_cast<float>(0x3a7fda40u);     // 0.000976
-constexpr float kQ1 = std::bit_cast<float>(0x3f895810u);       // 1.073
-constexpr float kQ2 = std::bit_cast<float>(0x3f8c49bau);       // 1.096
-constexpr float kQ3 = std::bit_cast<float>(0x3f89ba5eu);       // 1.076
-constexpr float kQ4 = std::bit_cast<float>(0x3f818937u);       // 1.012
-constexpr float kVector = std::bit_cast<float>(0x3f8a3d71u);   // 1.08
+constexpr float kTick = std::bit_cast<float>(0x3a7fda40u); // 0.000976
+constexpr float kQ1 = std::bit_cast<float>(0x3f895810u); // 1.073
+constexpr float kQ2 = std::bit_cast<float>(0x3f8c49bau); // 1.096
+constexpr float kQ3 = std::bit_cast<float>(0x3f89ba5eu); // 1.076
+constexpr float kQ4 = std::bit_cast<float>(0x3f818937u); // 1.012
+constexpr float kVector = std::bit_cast<float>(0x3f8a3d71u); // 1.08
 } // namespace
 
 ProjectRunner* setProjectRunner(ProjectRunner* runner)
@@ -46,7 +49,10 @@ ProjectRunner* setProjectRunner(ProjectRunner* runner)
     return old;
 }
 
-ProjectRunner* projectRunner() { return g_runner; }
+ProjectRunner* projectRunner()
+{
+    return g_runner;
+}
 
 // ---- callbacks ---------------------------------------------------------------
 
@@ -85,7 +91,10 @@ void callDisplay(int row, int column, const char* text)
 
 // ---- warnings and errors -------------------------------------------------------
 
-const std::vector<std::string>& warnings() { return g_warnings; }
+const std::vector<std::string>& warnings()
+{
+    return g_warnings;
+}
 
 void warn(const std::string& text)
 {
@@ -98,7 +107,7 @@ void exthrow(int code, int line)
     ex_last = code == 0 ? 1 : code;
     ex_line = line;
     callError(code, line);
-    throw FirmwareError{code == 0 ? 1 : code, line};
+    throw FirmwareError {code == 0 ? 1 : code, line};
 }
 
 void duzError(int code, int detail)
@@ -108,7 +117,10 @@ void duzError(int code, int detail)
     warn(text);
 }
 
-void duzError(errorCode_enum code, int detail) { duzError(static_cast<int>(code), detail); }
+void duzError(errorCode_enum code, int detail)
+{
+    duzError(static_cast<int>(code), detail);
+}
 
 void ui_getSelect(const char* prompt, int first, int count, const char* const*)
 {
@@ -119,7 +131,10 @@ void ui_getSelect(const char* prompt, int first, int count, const char* const*)
     exthrow(0x3000, 388);
 }
 
-void ui_error(const char*, const char*) { exthrow(0x2000, 395); }
+void ui_error(const char*, const char*)
+{
+    exthrow(0x2000, 395);
+}
 
 void AbortRetry(const char* text)
 {
@@ -144,8 +159,8 @@ void abort_project()
     ui_getSelect("^Abort Project?", 0, 2, choices);
 }
 
-void expush(_exbuf*) {}
-void expop(_exbuf*) {}
+void expush(_exbuf*) { }
+void expop(_exbuf*) { }
 
 void _trace(i16 level, i16, const char* format, ...)
 {
@@ -158,8 +173,14 @@ void _trace(i16 level, i16, const char* format, ...)
     std::printf("\n");
 }
 
-int checkpointCB() { return 0; }
-int caller(i16) { return 0; }
+int checkpointCB()
+{
+    return 0;
+}
+int caller(i16)
+{
+    return 0;
+}
 
 // ---- log capture -----------------------------------------------------------------
 
@@ -195,7 +216,8 @@ void LogCapture::logData(const void* data, int length, bool output)
 void LogCapture::logInt(int value, bool output)
 {
     const u32 v = static_cast<u32>(value);
-    const u8 b[4] = {static_cast<u8>(v >> 24), static_cast<u8>(v >> 16), static_cast<u8>(v >> 8), static_cast<u8>(v)};
+    const u8 b[4]
+        = {static_cast<u8>(v >> 24), static_cast<u8>(v >> 16), static_cast<u8>(v >> 8), static_cast<u8>(v)};
     logData(b, 4, output);
 }
 
@@ -215,9 +237,9 @@ int emulator_init()
     resetMotionState();
     resetTime();
     UpdateEncoders(0, 0, 0);
-    ZeroPosition = Point{};
-    SizeVector = Point{};
-    counters = Counters{};
+    ZeroPosition = Point {};
+    SizeVector = Point {};
+    counters = Counters {};
     ex_line = 0;
     ex_last = 0;
     missDetectionFlag = false;
@@ -226,13 +248,13 @@ int emulator_init()
     measureOnly = false;
     DUZCommand = 0;
     g_warnings.clear();
-    currBit = Bit_t{};
+    currBit = Bit_t {};
     Bit_t::resetVolumeCache();
     Bit_t::_tempMaxPass = 0.0f;
     Bit_t::_zSurfaceDiff = 0;
     resetVelArray();
     Settings::reset();
-    config = machine_config{};
+    config = machine_config {};
     front_enc_per_in = 0;
     back_enc_per_in = 0;
     if (g_runner)
@@ -263,11 +285,20 @@ float estimateSeconds(i32 rasterPoints, i32 vectorPoints, i32 bitChanges, i16 qu
 {
     float t = static_cast<float>(rasterPoints) * kTick;
     switch (quality) {
-    case 1: t = t * kQ1; break;
-    case 2: t = t * kQ2; break;
-    case 3: t = t * kQ3; break;
-    case 4: t = t * kQ4; break;
-    default: break;
+    case 1:
+        t = t * kQ1;
+        break;
+    case 2:
+        t = t * kQ2;
+        break;
+    case 3:
+        t = t * kQ3;
+        break;
+    case 4:
+        t = t * kQ4;
+        break;
+    default:
+        break;
     }
     const float v = static_cast<float>(vectorPoints) * kTick;
     t = v * kVector + t;
@@ -281,7 +312,8 @@ void emulator_status(em_status* status)
     status->moves = counters.totMoves;
     status->sqrts = counters.sqrts;
     status->points = wadd(counters.totPointsRaster, counters.totPointsVector);
-    status->seconds = estimateSeconds(counters.totPointsRaster, counters.totPointsVector, counters.bitChanges, userQuality);
+    status->seconds = estimateSeconds(
+        counters.totPointsRaster, counters.totPointsVector, counters.bitChanges, userQuality);
     status->errorCode = ex_last;
     status->errorLine = ex_line;
 }
@@ -320,7 +352,7 @@ int emulator_halt()
 int emulator_movep(int x, int y, int z, float velocity)
 {
     try {
-        MoveToPointP(Point{x, y, z}, ftoi(velocity * 256.0f + 0.5f));
+        MoveToPointP(Point {x, y, z}, ftoi(velocity * 256.0f + 0.5f));
     } catch (const FirmwareError& e) {
         return e.code;
     }
@@ -329,12 +361,16 @@ int emulator_movep(int x, int y, int z, float velocity)
 
 } // namespace emu
 
-void duz_setQuality(short quality) { emu::userQuality = quality; }
+void duz_setQuality(short quality)
+{
+    emu::userQuality = quality;
+}
 
 int duz_emulate(const QByteArray& program, double* seconds)
 {
-    return duz_emulateBytes(program.isNull() ? nullptr : reinterpret_cast<const uint8_t*>(program.constData()),
-                            static_cast<size_t>(program.size()), seconds);
+    return duz_emulateBytes(
+        program.isNull() ? nullptr : reinterpret_cast<const uint8_t*>(program.constData()),
+        static_cast<size_t>(program.size()), seconds);
 }
 
 int duz_emulateBytes(const uint8_t* data, size_t size, double* seconds)

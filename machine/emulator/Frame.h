@@ -16,12 +16,19 @@ namespace emu {
 
 // The error exit: a firmware error code with the location number it was
 // raised at. Thrown only by exthrow, caught only by the entry points.
-struct FirmwareError {
+struct FirmwareError
+{
     int code;
     int line;
 };
 
-enum em_callback { EM_CB_ERROR = 0, EM_CB_INPOINT = 1, EM_CB_OUTPOINT = 2, EM_CB_DISPLAY = 3, EM_CB_COUNT = 4 };
+enum em_callback {
+    EM_CB_ERROR = 0,
+    EM_CB_INPOINT = 1,
+    EM_CB_OUTPOINT = 2,
+    EM_CB_DISPLAY = 3,
+    EM_CB_COUNT = 4
+};
 
 using em_fn = void (*)();
 using em_error_fn = void (*)(int code, int line);
@@ -29,7 +36,8 @@ using em_inpoint_fn = void (*)(int x, int y, int z, float velocity);
 using em_outpoint_fn = void (*)(int x, int y, int z);
 using em_display_fn = void (*)(int row, int column, const char* text);
 
-struct em_status {
+struct em_status
+{
     int points = 0;
     int moves = 0;
     int sqrts = 0;
@@ -39,7 +47,8 @@ struct em_status {
 };
 
 // The run counters, zeroed together by emulator_init.
-struct Counters {
+struct Counters
+{
     i32 sqrts = 0;
     i32 totMoves = 0;
     i32 totPointsVector = 0;
@@ -47,7 +56,10 @@ struct Counters {
     i32 bitChanges = 0;
 };
 extern Counters counters;
-inline void bump(i32& counter) { counter = wadd(counter, 1); }
+inline void bump(i32& counter)
+{
+    counter = wadd(counter, 1);
+}
 
 extern int ex_last;
 extern int ex_line;
@@ -68,7 +80,8 @@ int emu_printf(const char* format, ...);
 // origin and scales, project state) leaks into the next, and run() from
 // emulator_run. Without an installed runner a run executes nothing and
 // succeeds.
-class ProjectRunner {
+class ProjectRunner
+{
 public:
     virtual ~ProjectRunner() = default;
     virtual void reset() = 0;
@@ -101,12 +114,15 @@ void callDisplay(int row, int column, const char* text);
 enum errorCode_enum : int {};
 void duzError(int code, int detail);
 void duzError(errorCode_enum code, int detail);
-[[noreturn]] void ui_getSelect(const char* prompt, int first, int count, const char* const* choices = nullptr);
+[[noreturn]] void ui_getSelect(
+    const char* prompt, int first, int count, const char* const* choices = nullptr);
 [[noreturn]] void ui_error(const char* a, const char* b);
 [[noreturn]] void AbortRetry(const char* text);
 [[noreturn]] void choice_prompt(const char* prompt, const char* choice1, const char* choice2);
 [[noreturn]] void abort_project();
-struct _exbuf {};
+struct _exbuf
+{
+};
 void expush(_exbuf* buf);
 void expop(_exbuf* buf);
 void _trace(i16 level, i16 channel, const char* format, ...);
@@ -119,7 +135,8 @@ const std::vector<std::string>& warnings();
 void warn(const std::string& text);
 
 // Diagnostic capture of the program bytes read and the ticks emitted.
-class LogCapture {
+class LogCapture
+{
 public:
     explicit LogCapture(int n);
     ~LogCapture();

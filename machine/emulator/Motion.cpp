@@ -33,20 +33,38 @@ namespace {
 constexpr i32 kBacklashFeed = 3072;
 constexpr i32 kHomeFeed = 1536;
 
-i32& at(Point& p, int axis) { return axis == 0 ? p.x : (axis == 1 ? p.y : p.z); }
-Point vec(const i32 v[3]) { return Point{v[0], v[1], v[2]}; }
-i16 cornerLimit(u16 previousKind, u16 kind) { return ((previousKind & 0xf) && !(kind & 0xf)) ? 10 : 70; }
-i64 iabs64(i64 v) { return v < 0 ? -v : v; }
-i32 sat32(i64 v) { return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<i32>(v)); }
+i32& at(Point& p, int axis)
+{
+    return axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
+}
+Point vec(const i32 v[3])
+{
+    return Point {v[0], v[1], v[2]};
+}
+i16 cornerLimit(u16 previousKind, u16 kind)
+{
+    return ((previousKind & 0xf) && !(kind & 0xf)) ? 10 : 70;
+}
+i64 iabs64(i64 v)
+{
+    return v < 0 ? -v : v;
+}
+i32 sat32(i64 v)
+{
+    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<i32>(v));
+}
 // The low 32 bits, as the machine's unsigned long arithmetic keeps them.
-u32 low32(i64 v) { return static_cast<u32>(static_cast<u64>(v)); }
+u32 low32(i64 v)
+{
+    return static_cast<u32>(static_cast<u64>(v));
+}
 } // namespace
 
 void resetMotionState()
 {
     trajMain.reset();
     traj = &trajMain;
-    blq = BacklashQueue{};
+    blq = BacklashQueue {};
     slowMotionMode = false;
     xDoBacklash = true;
     encodersOffFlag = false;
@@ -61,8 +79,8 @@ void resetMotionState()
     auxPosition = 0;
     PIDSetFlags = PIDCurFlags = PIDLastFlags = 0;
     idles = 0;
-    ZeroPosition = Point{};
-    SizeVector = Point{};
+    ZeroPosition = Point {};
+    SizeVector = Point {};
 }
 
 // ---- square root and trigonometry -----------------------------------------
@@ -93,7 +111,10 @@ i32 sin_f(u16 angle)
     return (quadrant & 2) ? -v : v;
 }
 
-i32 cos_f(u16 angle) { return sin_f(static_cast<u16>(angle + 16384u)); }
+i32 cos_f(u16 angle)
+{
+    return sin_f(static_cast<u16>(angle + 16384u));
+}
 
 // ---- trajectory ------------------------------------------------------------
 
@@ -106,21 +127,21 @@ void TrajBase::newTimestamp()
 void TrajBase::init(TRAJQ_ELEMENT_T* out, i32 nOut, SETPOINT_T* sp, i32 nSp, PENDING_T* pend, i16 nPend)
 {
     for (i32 i = 0; i < nOut; ++i) {
-        out[i] = TRAJQ_ELEMENT_T{};
+        out[i] = TRAJQ_ELEMENT_T {};
         out[i].next = &out[(i + 1) % nOut];
     }
     for (i32 i = 0; i < nSp; ++i) {
-        sp[i] = SETPOINT_T{};
+        sp[i] = SETPOINT_T {};
         sp[i].next = &sp[(i + 1) % nSp];
         sp[i].prev = &sp[(i + nSp - 1) % nSp];
     }
     for (i32 i = 0; i < nPend; ++i) {
-        pend[i] = PENDING_T{};
+        pend[i] = PENDING_T {};
         pend[i].next = &pend[(i + 1) % nPend];
         pend[i].prev = &pend[(i + nPend - 1) % nPend];
         pend[i].velocity = 999;
     }
-    offset = Point{};
+    offset = Point {};
     outBase = outRead = outWrite = out;
     outSize = nOut;
     spBase = spCur = sp;
@@ -219,8 +240,8 @@ i32 TrajBase::rampPoint(PENDING_T* p)
     n->z = nz;
     n->segment = s;
     n->stepOffset = static_cast<i16>(c);
-    n->velocity = static_cast<i16>(std::min({static_cast<i32>(n->velocity), static_cast<i32>(s->maxVelocity),
-                                             p->velocity + 2}));
+    n->velocity = static_cast<i16>(
+        std::min({static_cast<i32>(n->velocity), static_cast<i32>(s->maxVelocity), p->velocity + 2}));
     const i32 turn = std::max(0, std::abs(n->dx - p->dx) - 3) + std::max(0, std::abs(n->dy - p->dy) - 3)
         + std::max(0, std::abs(n->dz - p->dz) - 3);
     return turn;
@@ -363,14 +384,14 @@ Point TrajBase::endingPosition() const
 {
     if (ticksPending() && !halted) {
         const SETPOINT_T* s = spCur->prev;
-        return Point{s->x, (s->flags & 0x100) ? wdiv(s->y, 8) : s->y, s->z};
+        return Point {s->x, (s->flags & 0x100) ? wdiv(s->y, 8) : s->y, s->z};
     }
     if (isEmpty())
         return vec(currEncoder);
     const TRAJQ_ELEMENT_T* last = outRead;
     while (last->next != outWrite)
         last = last->next;
-    return Point{last->x, last->y, last->z};
+    return Point {last->x, last->y, last->z};
 }
 
 bool TrajBase::deQ(Point* point, u16* flags)
@@ -379,7 +400,7 @@ bool TrajBase::deQ(Point* point, u16* flags)
         return false;
     TRAJQ_ELEMENT_T* e = outRead;
     if (point)
-        *point = Point{e->x, e->y, e->z};
+        *point = Point {e->x, e->y, e->z};
     u16 f = e->flags;
     if (f & 0x1000) {
         stopped = true;
@@ -398,7 +419,7 @@ bool TrajBase::peekQ(Point* point, u16* flags) const
     if (stopped || (outRead == outWrite && !outFull))
         return false;
     if (point)
-        *point = Point{outRead->x, outRead->y, outRead->z};
+        *point = Point {outRead->x, outRead->y, outRead->z};
     if (flags)
         *flags = outRead->flags;
     return true;
@@ -425,7 +446,10 @@ int TrajBase::nPending() const
 // ---- backlash queue ----------------------------------------------------------
 
 namespace {
-bool blqEmpty() { return blq.head == blq.tail && !blq.full; }
+bool blqEmpty()
+{
+    return blq.head == blq.tail && !blq.full;
+}
 void confirmReversal(BLQ_data_s* entry, i32 dir)
 {
     // The take-up move belongs before the first move of the new direction:
@@ -539,7 +563,8 @@ bool MakeMove(const Point* point, const i32* feed)
     } else if (!point) {
         return false;
     }
-    const Point target{wadd(entry.x, traj->offset.x), wadd(entry.y, traj->offset.y), wadd(entry.z, traj->offset.z)};
+    const Point target {
+        wadd(entry.x, traj->offset.x), wadd(entry.y, traj->offset.y), wadd(entry.z, traj->offset.z)};
     InsertMovePoint(e, target, entry.feed, 0);
     return true;
 }
@@ -562,7 +587,9 @@ i32 moveVelocity(const Point& from, const Point& to, i32 feed, bool* none)
         const i64 b = dz * 1024 / zEnc;
         const i64 c = dx < 0x200000 ? dx * 1024 / xEnc : dx * 256 / std::max<i64>(xEnc / 4, 1);
         if (a > 0x7fff || c > 0x7fff)
-            l = static_cast<i64>(approx_sqrt(low32((c / 32) * (c / 32) + (a / 32) * (a / 32) + (b / 32) * (b / 32)))) * 8;
+            l = static_cast<i64>(
+                    approx_sqrt(low32((c / 32) * (c / 32) + (a / 32) * (a / 32) + (b / 32) * (b / 32))))
+                * 8;
         else
             l = approx_sqrt(low32(c * c + a * a + b * b)) / 4;
     } else {
@@ -633,8 +660,8 @@ void InsertMovePoint(Point from, Point to, i32 feed, u16 kind)
         const i64 dy = static_cast<i64>(t.y) - from.y;
         const i64 dz = static_cast<i64>(t.z) - from.z;
         if ((iabs64(dx) > 208 || iabs64(dy) > 208 || iabs64(dz) > 208) && top + 1 < 40) {
-            stack[top + 1] = Point{static_cast<i32>(from.x + dx / 2), static_cast<i32>(from.y + dy / 2),
-                                   static_cast<i32>(from.z + dz / 2)};
+            stack[top + 1] = Point {static_cast<i32>(from.x + dx / 2), static_cast<i32>(from.y + dy / 2),
+                static_cast<i32>(from.z + dz / 2)};
             ++top;
             continue;
         }
@@ -693,7 +720,10 @@ void MoveToHome()
     AxisMoveToPoint(AXIS_Y, 0, kHomeFeed);
 }
 
-void RehomeHomedAxes() { MoveToHome(); }
+void RehomeHomedAxes()
+{
+    MoveToHome();
+}
 
 void ReoriginX(i32 x)
 {
@@ -707,7 +737,10 @@ void ReoriginX(i32 x)
     allowServoingFlag = allowed;
 }
 
-Point JogToPoint() { return Point{}; }
+Point JogToPoint()
+{
+    return Point {};
+}
 
 // ---- control -----------------------------------------------------------------
 
@@ -715,7 +748,7 @@ void MotionInit()
 {
     traj->offset = vec(currBacklash);
     blq.XTravDir = (PIDLastFlags & 4) ? 1 : ((PIDLastFlags & 8) ? -1 : 0);
-    blq.lastin = BLQ_data_s{};
+    blq.lastin = BLQ_data_s {};
     blq.lastin.x = currPosition[AXIS_X];
     blq.lastin.y = currPosition[AXIS_Y];
     blq.lastin.z = currPosition[AXIS_Z];
@@ -733,8 +766,7 @@ void MotionFlush(bool)
     if (!allowServoingFlag)
         exthrow(48, 634);
     if (config.backlashComp && !traj->prevTraj) {
-        while (MakeMove(nullptr, nullptr)) {
-        }
+        while (MakeMove(nullptr, nullptr)) { }
     }
     traj->flush();
     // Waiting for an empty trajectory: in the emulator every tick has been
@@ -775,8 +807,14 @@ bool SetSlowMotion(bool on)
     return old;
 }
 
-bool GetSlowMotion() { return slowMotionMode; }
-bool IsMotionEnabled() { return !traj->halted; }
+bool GetSlowMotion()
+{
+    return slowMotionMode;
+}
+bool IsMotionEnabled()
+{
+    return !traj->halted;
+}
 
 bool IsVelSlowMotion(i32 feed)
 {
@@ -807,16 +845,19 @@ bool TrajPop()
 Point MotionEndingPosition()
 {
     const Point e = traj->endingPosition();
-    return Point{wsub(e.x, traj->offset.x), wsub(e.y, traj->offset.y), wsub(e.z, traj->offset.z)};
+    return Point {wsub(e.x, traj->offset.x), wsub(e.y, traj->offset.y), wsub(e.z, traj->offset.z)};
 }
 
 Point MotionSetPoint()
 {
-    return Point{wsub(servoSetPoint[0], traj->offset.x), wsub(servoSetPoint[1], traj->offset.y),
-                 wsub(servoSetPoint[2], traj->offset.z)};
+    return Point {wsub(servoSetPoint[0], traj->offset.x), wsub(servoSetPoint[1], traj->offset.y),
+        wsub(servoSetPoint[2], traj->offset.z)};
 }
 
-i32 CorrectedPosition(int axis) { return (axis >= 0 && axis < 3) ? currPosition[axis] : 0; }
+i32 CorrectedPosition(int axis)
+{
+    return (axis >= 0 && axis < 3) ? currPosition[axis] : 0;
+}
 
 // ---- encoders ----------------------------------------------------------------
 
@@ -873,7 +914,13 @@ void ResetEncoder(int axis, i32 value)
     UpdateEncoder(axis, value);
 }
 
-void UpdateEncoderX(i32 value) { currEncoder[AXIS_X] = value; }
-void UpdateAux(i32 value) { auxPosition = value; }
+void UpdateEncoderX(i32 value)
+{
+    currEncoder[AXIS_X] = value;
+}
+void UpdateAux(i32 value)
+{
+    auxPosition = value;
+}
 
 } // namespace emu

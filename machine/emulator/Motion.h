@@ -6,9 +6,11 @@
 
 namespace emu {
 
-class TrajBase {
+class TrajBase
+{
 public:
-    struct SETPOINT_T {
+    struct SETPOINT_T
+    {
         SETPOINT_T* prev = nullptr;
         SETPOINT_T* next = nullptr;
         i32 x = 0, y = 0, z = 0;
@@ -18,7 +20,8 @@ public:
         i16 maxVelocity = 0;
         i16 cornerLimit = 0;
     };
-    struct PENDING_T {
+    struct PENDING_T
+    {
         i32 timestamp = 0;
         PENDING_T* prev = nullptr;
         PENDING_T* next = nullptr;
@@ -28,7 +31,8 @@ public:
         i16 dx = 0, dy = 0, dz = 0;
         i16 velocity = 999;
     };
-    struct TRAJQ_ELEMENT_T {
+    struct TRAJQ_ELEMENT_T
+    {
         i32 x = 0, y = 0, z = 0;
         u16 flags = 0;
         i16 velocity = 0;
@@ -75,7 +79,8 @@ public:
     void newTimestamp();
 };
 
-class TrajMain : public TrajBase {
+class TrajMain : public TrajBase
+{
 public:
     TrajMain() { reset(); }
     void reset() { init(out_, 80, sp_, 80, pend_, 50); }
@@ -90,12 +95,14 @@ extern TrajMain trajMain;
 extern TrajBase* traj;
 
 // Backlash queue.
-struct BLQ_data_s {
+struct BLQ_data_s
+{
     i32 x = 0, y = 0, z = 0;
     i32 feed = 0;
     i16 marker = 0;
 };
-struct BacklashQueue {
+struct BacklashQueue
+{
     BLQ_data_s q[16];
     int head = 0;
     int tail = 0;

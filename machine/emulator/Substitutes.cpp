@@ -7,36 +7,60 @@
 
 namespace emu {
 
-int FindBoardSurface(bool, Point*, u16) { return 0; }
-int Board_FindDepth(bool, bool) { return 0; }
-int Board_FindEdge(int, int, int, long) { return 0; }
-void FindAxesHomePositions(bool) {}
-void FindBoardWidth(bool) {}
-void FindBoardLength(float, bool) {}
-void FindBoardEdgePositions(bool, bool, bool, bool) {}
-void MeasureBacklash(bool) {}
-void findCo2CarWidth(Co2CarJig*) {}
-void findCo2CarLength(Co2CarJig*) {}
-void SetRotaryWidth(int, int) {}
-void SetRotaryLength(int) {}
-void InvBoardEdge(int) {}
-void ForgetBoard() {}
-void MoveBoardUnderRollers() {}
-int IsHomeFound() { return 1; }
-int FoundDepth() { return 1; }
-int canCutBoard() { return 1; }
-int prompt_rollers() { return 0; }
-void prompt_autojig(bool, float) {}
+int FindBoardSurface(bool, Point*, u16)
+{
+    return 0;
+}
+int Board_FindDepth(bool, bool)
+{
+    return 0;
+}
+int Board_FindEdge(int, int, int, long)
+{
+    return 0;
+}
+void FindAxesHomePositions(bool) { }
+void FindBoardWidth(bool) { }
+void FindBoardLength(float, bool) { }
+void FindBoardEdgePositions(bool, bool, bool, bool) { }
+void MeasureBacklash(bool) { }
+void findCo2CarWidth(Co2CarJig*) { }
+void findCo2CarLength(Co2CarJig*) { }
+void SetRotaryWidth(int, int) { }
+void SetRotaryLength(int) { }
+void InvBoardEdge(int) { }
+void ForgetBoard() { }
+void MoveBoardUnderRollers() { }
+int IsHomeFound()
+{
+    return 1;
+}
+int FoundDepth()
+{
+    return 1;
+}
+int canCutBoard()
+{
+    return 1;
+}
+int prompt_rollers()
+{
+    return 0;
+}
+void prompt_autojig(bool, float) { }
 
 void setBoardParams(float a, float b, float c)
 {
-    ZeroPosition = Point{0, 0, 2500};
-    SizeVector = Point{ftoi(static_cast<float>(config.encPerInch[AXIS_X]) * b),
-                       ftoi(static_cast<float>(config.encPerInch[AXIS_Y]) * a),
-                       ftoi(static_cast<float>(config.encPerInch[AXIS_Z]) * c)};
+    ZeroPosition = Point {0, 0, 2500};
+    SizeVector = Point {ftoi(static_cast<float>(config.encPerInch[AXIS_X]) * b),
+        ftoi(static_cast<float>(config.encPerInch[AXIS_Y]) * a),
+        ftoi(static_cast<float>(config.encPerInch[AXIS_Z]) * c)};
 }
 
-bool isServoingAllowed() { return allowServoingFlag; }
+bool isServoingAllowed()
+{
+    return allowServoingFlag;
+}
 
 bool allowServoing(bool allow)
 {
@@ -45,8 +69,11 @@ bool allowServoing(bool allow)
     return old;
 }
 
-void LCD_putstr(int row, int column, const char* text, speakEnum) { callDisplay(row, column, text); }
-void LCD_clear() {}
+void LCD_putstr(int row, int column, const char* text, speakEnum)
+{
+    callDisplay(row, column, text);
+}
+void LCD_clear() { }
 
 char* LCD_stringLim(const char* source, char* destination, u8 n)
 {
@@ -59,15 +86,27 @@ char* LCD_stringLim(const char* source, char* destination, u8 n)
     return destination + n;
 }
 
-int KPD_yes_no() { return 1; }
-void ce_init(charentry*, const char*, int) {}
-int ce_get(charentry*) { return 15; }
-int STOP_promptContinue(KpdKey) { return 0; }
-void progressInit(const char*) {}
-void progressUpdate(u32) {}
-void progressCleanup() {}
+int KPD_yes_no()
+{
+    return 1;
+}
+void ce_init(charentry*, const char*, int) { }
+int ce_get(charentry*)
+{
+    return 15;
+}
+int STOP_promptContinue(KpdKey)
+{
+    return 0;
+}
+void progressInit(const char*) { }
+void progressUpdate(u32) { }
+void progressCleanup() { }
 
-int Prompt4Board(const char*, bool, bool) { return 1; }
+int Prompt4Board(const char*, bool, bool)
+{
+    return 1;
+}
 
 int PromptLoadBoard(const char* text, bool flip)
 {
@@ -79,7 +118,8 @@ int PromptLoadBoard(const char* text, bool flip)
 QString homeErrorText(int axis)
 {
     static const char* const names[3] = {"X Axis", "Y Axis", "Z Axis"};
-    return QStringLiteral("Homing Problem: %1").arg(QString::fromLatin1(axis >= 0 && axis < 3 ? names[axis] : "unknown"));
+    return QStringLiteral("Homing Problem: %1")
+        .arg(QString::fromLatin1(axis >= 0 && axis < 3 ? names[axis] : "unknown"));
 }
 
 void PromptHomeError(int axis)
@@ -109,26 +149,53 @@ void PromptRotaryDiameter(float diameter)
     ui_getSelect("^Select board diameter", 0, n, list);
 }
 
-u16 SetCutterMotorSpeed(u16, bool) { return 21000; }
-void TurnOnCutterMotor(bool) {}
-void TurnOffCutterMotor(bool) {}
-int ArmCutterMotor(bool) { return 0; }
-bool CutterMotorIsArmed() { return false; }
-bool CutterMotorIsOn() { return false; }
-void LetCutMotorSpinDown() {}
-void resetCutMotorErrors() {}
-int INTR_disable(int) { return 0; }
-void INTR_enable(int) {}
-void Sleep_enable() {}
-void Sleep_disable() {}
-void delay(u32) {}
-void ResetPDCycle() {}
-int sendingbyte() { return 0; }
-void AuxFlush(bool) {}
-void aux_track_dump() {}
-int AuxError() { return 0; }
-bool Aux_isDisabled() { return false; }
-bool RangeCheck(const Point&) { return true; }
+u16 SetCutterMotorSpeed(u16, bool)
+{
+    return 21000;
+}
+void TurnOnCutterMotor(bool) { }
+void TurnOffCutterMotor(bool) { }
+int ArmCutterMotor(bool)
+{
+    return 0;
+}
+bool CutterMotorIsArmed()
+{
+    return false;
+}
+bool CutterMotorIsOn()
+{
+    return false;
+}
+void LetCutMotorSpinDown() { }
+void resetCutMotorErrors() { }
+int INTR_disable(int)
+{
+    return 0;
+}
+void INTR_enable(int) { }
+void Sleep_enable() { }
+void Sleep_disable() { }
+void delay(u32) { }
+void ResetPDCycle() { }
+int sendingbyte()
+{
+    return 0;
+}
+void AuxFlush(bool) { }
+void aux_track_dump() { }
+int AuxError()
+{
+    return 0;
+}
+bool Aux_isDisabled()
+{
+    return false;
+}
+bool RangeCheck(const Point&)
+{
+    return true;
+}
 
 namespace {
 i32 g_time = 999;
@@ -140,9 +207,12 @@ i32 GetTime()
     return g_time;
 }
 
-void resetTime() { g_time = 999; }
-void CutOutPattern(const Point&, const Point&, const void*, bool, int) {}
-void rout(int, int) {}
-void cut(float, bool) {}
+void resetTime()
+{
+    g_time = 999;
+}
+void CutOutPattern(const Point&, const Point&, const void*, bool, int) { }
+void rout(int, int) { }
+void cut(float, bool) { }
 
 } // namespace emu

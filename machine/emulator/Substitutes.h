@@ -39,10 +39,11 @@ void setBoardParams(float a, float b, float c);
 bool isServoingAllowed();
 bool allowServoing(bool allow);
 
-class Board {
+class Board
+{
 public:
     static int workingOn() { return 1; }
-    static void workingOff() {}
+    static void workingOff() { }
 };
 
 // Display and keypad.
@@ -54,9 +55,10 @@ void LCD_clear();
 // the position of the terminator.
 char* LCD_stringLim(const char* source, char* destination, u8 n);
 int KPD_yes_no();
-class KPD {
+class KPD
+{
 public:
-    KPD(bool flag, int mode, int filter) {}
+    KPD(bool flag, int mode, int filter) { }
     int wait4Byte() { return 15; }
     int getbyte() { return 15; }
     int havebyte() { return 1; }

@@ -13,12 +13,24 @@ const i32 cutVelTable[8] = {64, 25, 32, 38, 46, 76, 76, 48};
 namespace {
 // A velocity word from a program may index past the eight-entry tables:
 // its low three bits pick the entry.
-int cutIndex(u16 w) { return w & 7; }
-int cleanIndex(u16 w) { return (w >> 8) & 7; }
+int cutIndex(u16 w)
+{
+    return w & 7;
+}
+int cleanIndex(u16 w)
+{
+    return (w >> 8) & 7;
+}
 // A quality outside 0..4 reads as the default quality.
-i32 variableVel(i16 q) { return (q >= 0 && q <= 4) ? variableVelTable[q] : variableVelTable[2]; }
+i32 variableVel(i16 q)
+{
+    return (q >= 0 && q <= 4) ? variableVelTable[q] : variableVelTable[2];
+}
 // Rounds a non-negative product down to a multiple of 256.
-i32 floor256(i32 v) { return static_cast<i32>(static_cast<u32>(v) & ~0xffu); }
+i32 floor256(i32 v)
+{
+    return static_cast<i32>(static_cast<u32>(v) & ~0xffu);
+}
 } // namespace
 
 i32 bitVectVel(const velParmsStruct* p)
@@ -64,10 +76,22 @@ i32 bitDrilVel(const velParmsStruct* p)
     return 153;
 }
 
-i32 bitRoutVel(const velParmsStruct* p) { return cutVelTable[cutIndex(p->velocityWord)]; }
-i32 bitSqurVel(const velParmsStruct*) { return 102; }
-i32 bitBevlVel(const velParmsStruct* p) { return (p->quality == 3 || p->quality == 4) ? 128 : 1536; }
-i32 bitPlneVel(const velParmsStruct*) { return 128; }
+i32 bitRoutVel(const velParmsStruct* p)
+{
+    return cutVelTable[cutIndex(p->velocityWord)];
+}
+i32 bitSqurVel(const velParmsStruct*)
+{
+    return 102;
+}
+i32 bitBevlVel(const velParmsStruct* p)
+{
+    return (p->quality == 3 || p->quality == 4) ? 128 : 1536;
+}
+i32 bitPlneVel(const velParmsStruct*)
+{
+    return 128;
+}
 
 i32 bitCleaVel(const velParmsStruct* p)
 {
@@ -127,8 +151,8 @@ i32 bitRstrVel(const velParmsStruct* p)
     return v;
 }
 
-const calcVelFn calcVelTable[9] = {bitRstrVel, bitVectVel, bitCutTVel, bitDrilVel, bitRoutVel,
-                                   bitSqurVel, bitBevlVel, bitPlneVel, bitCleaVel};
+const calcVelFn calcVelTable[9] = {bitRstrVel, bitVectVel, bitCutTVel, bitDrilVel, bitRoutVel, bitSqurVel,
+    bitBevlVel, bitPlneVel, bitCleaVel};
 
 i32 Bit_t::calcVelocityBase(int kind, velParmsStruct* request) const
 {
@@ -179,7 +203,7 @@ u8 Bit_t::currBitVolumeID = 0;
 void Bit_t::resetVolumeCache()
 {
     for (VolumeEntry& e : currBitVolumeTable)
-        e = VolumeEntry{};
+        e = VolumeEntry {};
     currBitVolumeTableIndex = 0;
     currBitVolumeTableCount = 0;
     currBitVolumeID = 0;
@@ -220,7 +244,7 @@ void Bit_t::addVolume(float x, bool flag, float v)
     if (currBitVolumeTableCount < 10)
         ++currBitVolumeTableCount;
     currBitVolumeTableIndex = currBitVolumeTableIndex >= 9 ? 0 : currBitVolumeTableIndex + 1;
-    currBitVolumeTable[currBitVolumeTableIndex] = VolumeEntry{static_cast<u8>(flag), x, v};
+    currBitVolumeTable[currBitVolumeTableIndex] = VolumeEntry {static_cast<u8>(flag), x, v};
 }
 
 float Bit_t::calcVolume(float x, bool flag) const
@@ -284,7 +308,10 @@ bool sameBit(const Bit_t& a, const Bit_t& b)
 }
 } // namespace
 
-void resetVelArray() { velArray = VelArray{}; }
+void resetVelArray()
+{
+    velArray = VelArray {};
+}
 
 void calcVelArray(int stepsPerInch, i32 vmin, i32 vmax)
 {

@@ -5,7 +5,8 @@
 namespace emu {
 
 // A speed request; speeds are feeds in 1/256 inch per second.
-struct velParmsStruct {
+struct velParmsStruct
+{
     i16 quality = 0;
     bool plunge = false;
     i32 depth1 = 0; // inches x 256
@@ -33,7 +34,8 @@ extern const i32 cutTVelTable[8];
 extern const i32 cutVelTable[8];
 
 // Speeds by depth step for the loaded bit.
-struct VelArray {
+struct VelArray
+{
     i32 v[128] = {};
     Bit_t bit;
     bool built = false;

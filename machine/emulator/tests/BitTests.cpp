@@ -7,11 +7,14 @@ using namespace emu;
 
 namespace {
 
-class BitTable : public emutest::Machine {};
+class BitTable : public emutest::Machine
+{
+};
 
 TEST_F(BitTable, TableRowsInIdOrder)
 {
-    struct Row {
+    struct Row
+    {
         int id;
         const char* name;
         float radius;
@@ -47,7 +50,8 @@ TEST_F(BitTable, TableRowsInIdOrder)
 
 TEST_F(BitTable, BitFindByTypeRadiusAndLength)
 {
-    struct Case {
+    struct Case
+    {
         u32 mask;
         float radius;
         float length;
@@ -56,7 +60,7 @@ TEST_F(BitTable, BitFindByTypeRadiusAndLength)
     const Case cases[] = {
         {0x10, 0.0625f, 1.0f, 7},
         {0x10, 0.0625f, 1.2f, 0},
-        {0x10, 0.0635f, 1.1f, 7},        // within 0.002 of the radius
+        {0x10, 0.0635f, 1.1f, 7}, // within 0.002 of the radius
         {0x10, 0.0660f, 1.0f, 0},
         {0x80000010u, 0.09375f, 1.0f, 22}, // the top bit is ignored
         {1, 0.0625f, 2.0f, 4},
@@ -70,30 +74,29 @@ TEST_F(BitTable, BitFindByTypeRadiusAndLength)
 
 TEST_F(BitTable, MatchRules)
 {
-    struct Case {
+    struct Case
+    {
         int id;
         u32 mask;
         float rmin, rmax, lreq;
         bool match;
     };
     const Case cases[] = {
-        {19, 8, 0, 0, 0, true},          // ballnose: only the 1/4" one
-        {20, 8, 0, 10, 0, false},
-        {12, 0x20, 0, 0, 0, true},       // jointing by its radius
+        {19, 8, 0, 0, 0, true}, // ballnose: only the 1/4" one
+        {20, 8, 0, 10, 0, false}, {12, 0x20, 0, 0, 0, true}, // jointing by its radius
         {7, 0x10, 0.06f, 0.07f, 5, true}, // cutting: radius range, length ignored
-        {7, 0x10, 0.07f, 0.1f, 0, false},
-        {22, 0x90, 0.09f, 0.1f, 0, true},
-        {2, 1, 0.06f, 0.07f, 1, true},
+        {7, 0x10, 0.07f, 0.1f, 0, false}, {22, 0x90, 0.09f, 0.1f, 0, true}, {2, 1, 0.06f, 0.07f, 1, true},
         {2, 1, 0.06f, 0.07f, 1.5f, false}, // too short
-        {9, 4, 0, 1, 0, false},          // no common type bit
+        {9, 4, 0, 1, 0, false}, // no common type bit
     };
     for (const Case& c : cases)
-        EXPECT_EQ(getDefaultBit(c.id)->match(c.mask, c.rmin, c.rmax, c.lreq), c.match) << c.id << " " << c.mask;
+        EXPECT_EQ(getDefaultBit(c.id)->match(c.mask, c.rmin, c.rmax, c.lreq), c.match)
+            << c.id << " " << c.mask;
     Bit_t topOnly = *getDefaultBit(2);
     topOnly.typeMask = 0x80000001u;
     EXPECT_FALSE(topOnly.match(1, 0, 1, 0));
     EXPECT_TRUE(topOnly.match(0x80000001u, 0, 1, 0));
-    EXPECT_FALSE(Bit_t{}.match(1, 0, 1, 0));
+    EXPECT_FALSE(Bit_t {}.match(1, 0, 1, 0));
 }
 
 TEST_F(BitTable, LoadsCountBitChanges)
@@ -122,14 +125,16 @@ TEST_F(BitTable, ExactRequestWithoutMatchMaskRaises8192)
     const Bit_t& any = *getDefaultBit(1);
     EXPECT_EQ(emutest::guarded([&] { Prompt4Bit(any, 0, 0x10, 0.5f, 0, 0, 1, 0); }), 0x2000);
     EXPECT_EQ(ex_line, 395);
-    EXPECT_EQ(emutest::guarded([&] { EXPECT_TRUE(Prompt4Bit(any, 0, 0x10, 0.0625f, 0x10, 0.06f, 0.07f, 1)); }), 0);
+    EXPECT_EQ(
+        emutest::guarded([&] { EXPECT_TRUE(Prompt4Bit(any, 0, 0x10, 0.0625f, 0x10, 0.06f, 0.07f, 1)); }), 0);
     EXPECT_EQ(currBit.id, 7);
     EXPECT_EQ(emutest::guarded([&] { EXPECT_FALSE(Prompt4Bit(any, 0, 0x10, 0.5f, 0x10, 2, 3, 0)); }), 0);
 }
 
 TEST_F(BitTable, RadiusFollowsTheProfile)
 {
-    struct Case {
+    struct Case
+    {
         int id;
         float depth;
         float radius;
@@ -138,8 +143,8 @@ TEST_F(BitTable, RadiusFollowsTheProfile)
         {1, 0.0f, 64 * 0.1f / 256},
         {1, 1.0f, 255 * 0.1f / 256},
         {1, 1.0f / 6, (64 + 0.5f * 64) * 0.1f / 256}, // halfway between two profile steps
-        {2, 0.5f, 0.0625f},                           // straight
-        {9, 0.0f, 0.0f},                              // V tip
+        {2, 0.5f, 0.0625f}, // straight
+        {9, 0.0f, 0.0f}, // V tip
         {9, 0.75f, 255 * 0.25f / 256},
         {5, 1.0f / 3, 128 * 0.09375f / 256},
     };
@@ -152,13 +157,15 @@ TEST_F(BitTable, RadiusFollowsTheProfile)
 
 TEST_F(BitTable, MotorSpeedsPassDepthsAndZPositions)
 {
-    struct Case {
+    struct Case
+    {
         int id;
         int op;
         i32 rpm;
     };
     loadBit(*getDefaultBit(4), 0);
-    const Case cases[] = {{4, 3, 21600}, {7, 0, 16800}, {18, 0, 18000}, {1, 3, 21600}, {9, 3, 21600}, {9, 0, 16800}};
+    const Case cases[]
+        = {{4, 3, 21600}, {7, 0, 16800}, {18, 0, 18000}, {1, 3, 21600}, {9, 3, 21600}, {9, 0, 16800}};
     for (const Case& c : cases)
         EXPECT_EQ(getDefaultBit(c.id)->calcCutMotorRPMs(c.op), c.rpm) << c.id;
     Bit_t odd = *getDefaultBit(9);

@@ -8,7 +8,9 @@ using namespace emu;
 
 namespace {
 
-class Configuration : public emutest::Machine {};
+class Configuration : public emutest::Machine
+{
+};
 
 stored_config fromFixture(const char* name)
 {
@@ -19,7 +21,8 @@ stored_config fromFixture(const char* name)
 
 TEST_F(Configuration, DefaultRecordMatchesFixture)
 {
-    EXPECT_TRUE(fixture::sameBytes(fixture::read("emulator-config", "default-1009.bin"), DefaultConfig().bytes()));
+    EXPECT_TRUE(
+        fixture::sameBytes(fixture::read("emulator-config", "default-1009.bin"), DefaultConfig().bytes()));
 }
 
 TEST_F(Configuration, BlankStorageGivesTheDefaults)
@@ -30,14 +33,15 @@ TEST_F(Configuration, BlankStorageGivesTheDefaults)
     EXPECT_EQ(c.encPerInch[1], 6580);
     EXPECT_EQ(c.encPerInch[2], 6580);
     EXPECT_EQ(c.inchPerEnc[0], 1.0f / 38450);
-    EXPECT_EQ((std::array{c.servoA[0], c.servoB[0], c.servoC[0]}), (std::array{256, 25, 2560}));
-    EXPECT_EQ((std::array{c.servoA[1], c.servoB[1], c.servoC[1]}), (std::array{768, 38, 5120}));
-    EXPECT_EQ((std::array{c.backlash[0], c.backlash[1], c.backlash[2], c.altYBacklash}), (std::array{0, 0, 0, 0}));
+    EXPECT_EQ((std::array {c.servoA[0], c.servoB[0], c.servoC[0]}), (std::array {256, 25, 2560}));
+    EXPECT_EQ((std::array {c.servoA[1], c.servoB[1], c.servoC[1]}), (std::array {768, 38, 5120}));
+    EXPECT_EQ((std::array {c.backlash[0], c.backlash[1], c.backlash[2], c.altYBacklash}),
+        (std::array {0, 0, 0, 0}));
     EXPECT_EQ(c.backlashComp, 1);
     EXPECT_EQ(c.surfaceDist, 4339);
     EXPECT_EQ(c.surfaceOffset, -85);
-    EXPECT_EQ((std::array{c.xNearEdgeOffset, c.xFarEdgeOffset, c.xNearEdgeOffsetNeg, c.xFarEdgeOffsetNeg}),
-              (std::array{-29076, -28593, -29229, -28773}));
+    EXPECT_EQ((std::array {c.xNearEdgeOffset, c.xFarEdgeOffset, c.xNearEdgeOffsetNeg, c.xFarEdgeOffsetNeg}),
+        (std::array {-29076, -28593, -29229, -28773}));
     EXPECT_EQ(c.yNearEdgeOffset, -74);
     EXPECT_EQ(c.yFarEdgeOffset, 86);
     EXPECT_EQ(c.zPlateOffset, 1104);
@@ -75,7 +79,7 @@ TEST_F(Configuration, RecordsOfEveryVersionAreCheckedOverTheirOwnLength)
         s.setU16(0, v);
         const int n = lengths[v - 0x1000];
         s.setU16(n, CalcChecksum8(s.raw, kConfigSeed, n));
-        config = machine_config{};
+        config = machine_config {};
         EXPECT_TRUE(Stored2Config(&s)) << std::hex << v;
         // One wrong byte inside the checked range is refused.
         s.raw[n - 1] ^= 0x01;
@@ -87,11 +91,11 @@ TEST_F(Configuration, RecordsOfEveryVersionAreCheckedOverTheirOwnLength)
 TEST_F(Configuration, VersionDecidesWhichFieldsApply)
 {
     stored_config s = fromFixture("version-1000.bin");
-    config = machine_config{};
+    config = machine_config {};
     ASSERT_TRUE(Stored2Config(&s));
     EXPECT_EQ(config.surfaceDist, 4450);
-    EXPECT_EQ(config.zPlateOffset, 0);      // from 0x1002 on
-    EXPECT_EQ(config.hardwareRevision, 0);  // from 0x1008 on
+    EXPECT_EQ(config.zPlateOffset, 0); // from 0x1002 on
+    EXPECT_EQ(config.hardwareRevision, 0); // from 0x1008 on
     EXPECT_EQ(config.xNearEdgeOffsetNeg, config.xNearEdgeOffset);
     // Invalid versions are refused before anything is applied.
     s.setU16(0, 0x100a);
@@ -131,7 +135,7 @@ TEST_F(Configuration, MenuItemsAndTheirTexts)
             ++axes[configItems()[i].axis];
         EXPECT_EQ(configItems()[i].kind, i == 22 ? 1 : 0) << configItems()[i].text;
     }
-    EXPECT_EQ((std::array{axes[0], axes[1], axes[2]}), (std::array{6, 4, 6}));
+    EXPECT_EQ((std::array {axes[0], axes[1], axes[2]}), (std::array {6, 4, 6}));
 }
 
 TEST_F(Configuration, ConsoleMenuChangesAnItem)
@@ -168,13 +172,13 @@ TEST_F(Configuration, BlankSettingsAreReplacedByDefaults)
 
 TEST_F(Configuration, ValidSettingsAreUpgradedAndApplied)
 {
-    Settings::SettingsData v3{};
+    Settings::SettingsData v3 {};
     v3.raw[0] = 195;
     v3.raw[1] = 3;
-    v3.raw[5] = 10;                       // X near edge +0.010 in
-    v3.raw[3] = static_cast<u8>(-20);     // Y near edge -0.020 in
+    v3.raw[5] = 10; // X near edge +0.010 in
+    v3.raw[3] = static_cast<u8>(-20); // Y near edge -0.020 in
     v3.raw[7] = 0x42;
-    v3.raw[11] = 2;                       // X scale +2 steps of 8
+    v3.raw[11] = 2; // X scale +2 steps of 8
     v3.raw[18] = 60;
     Settings::setChecksum(v3);
     ASSERT_TRUE(Settings::validate(v3));
@@ -185,17 +189,18 @@ TEST_F(Configuration, ValidSettingsAreUpgradedAndApplied)
     EXPECT_EQ(Settings::data.raw[13], 0x80);
     EXPECT_TRUE(Settings::validate(Settings::data));
 
-    config = machine_config{};
+    config = machine_config {};
     const stored_config def = DefaultConfig();
     ASSERT_TRUE(Stored2Config(&def));
-    EXPECT_EQ(config.xNearEdgeOffset, -29076 + 384);  // 0.010 x 38450
-    EXPECT_EQ(config.yNearEdgeOffset, -74 - 131);     // -0.020 x 6580
+    EXPECT_EQ(config.xNearEdgeOffset, -29076 + 384); // 0.010 x 38450
+    EXPECT_EQ(config.yNearEdgeOffset, -74 - 131); // -0.020 x 6580
     EXPECT_EQ(config.encPerInch[0], 38450 + 16);
 }
 
 TEST_F(Configuration, AdjustmentsOutsideASignedByteRaise45)
 {
-    struct Case {
+    struct Case
+    {
         std::function<void()> call;
         int line;
     };
@@ -236,7 +241,7 @@ namespace {
 TEST_F(Configuration, RefusedRecordLeavesTheConfigurationInForce)
 {
     stored_config s = DefaultConfig();
-    s.setU16(4, 1000);  // X counts per inch, without a new check word
+    s.setU16(4, 1000); // X counts per inch, without a new check word
     EXPECT_FALSE(Stored2Config(&s));
     EXPECT_EQ(config.encPerInch[0], 38450);
     EXPECT_EQ(config.xToAuxRatio, 11054);
@@ -254,7 +259,8 @@ TEST_F(Configuration, CorruptRecordsFromBytesAreRefusedOrApplied)
         for (int bit = 0; bit < 8; ++bit) {
             QByteArray bad = good;
             bad[i] = static_cast<char>(bad[i] ^ (1 << bit));
-            const bool applied = applyStoredConfigBytes(reinterpret_cast<const uint8_t*>(bad.constData()), 112);
+            const bool applied
+                = applyStoredConfigBytes(reinterpret_cast<const uint8_t*>(bad.constData()), 112);
             EXPECT_FALSE(applied) << "byte " << i << " bit " << bit;
         }
     }

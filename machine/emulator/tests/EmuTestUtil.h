@@ -8,7 +8,8 @@
 
 namespace emutest {
 
-struct Tick {
+struct Tick
+{
     int x, y, z;
 };
 
@@ -18,11 +19,13 @@ inline std::vector<Tick>& ticks()
     return t;
 }
 
-inline void recordTick(int x, int y, int z) { ticks().push_back({x, y, z}); }
+inline void recordTick(int x, int y, int z)
+{
+    ticks().push_back({x, y, z});
+}
 
 // Runs fn as an emulator entry point would: returns 0 or the raised code.
-template <class F>
-int guarded(F&& fn)
+template <class F> int guarded(F&& fn)
 {
     try {
         fn();
@@ -32,7 +35,8 @@ int guarded(F&& fn)
     return 0;
 }
 
-class Machine : public ::testing::Test {
+class Machine : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -16,9 +16,10 @@ namespace {
 
 // A runner whose program is a test function; it records what the frame
 // handed it.
-class FnRunner : public ProjectRunner {
+class FnRunner : public ProjectRunner
+{
 public:
-    explicit FnRunner(std::function<int()> fn) : fn_(std::move(fn)) {}
+    explicit FnRunner(std::function<int()> fn) : fn_(std::move(fn)) { }
     void reset() override { ++resets; }
     int run(const u8* image, int length) override
     {
@@ -34,7 +35,9 @@ private:
     std::function<int()> fn_;
 };
 
-class Frame : public emutest::Machine {};
+class Frame : public emutest::Machine
+{
+};
 
 const QByteArray kProgram("\xE3\x3E\x01\xFE program bytes", 18);
 
@@ -101,7 +104,7 @@ TEST_F(Frame, RaisedErrorEndsTheRunAndKeepsTheCounters)
     emulator_callback(EM_CB_ERROR, reinterpret_cast<em_fn>(&onError));
     bool after = false;
     FnRunner runner([&after] {
-        MoveToPoint(Point{3000, 0, 0}, 3072);
+        MoveToPoint(Point {3000, 0, 0}, 3072);
         exthrow(12, 637);
         after = true;
         return 0;
@@ -136,7 +139,8 @@ TEST_F(Frame, RaisedErrorEndsTheRunAndKeepsTheCounters)
 
 TEST(Estimate, SecondsInSinglePrecision)
 {
-    struct Case {
+    struct Case
+    {
         i32 raster, vector, bits;
         i16 quality;
         u32 seconds; // float bits, computed by hand step by step in float
@@ -148,7 +152,7 @@ TEST(Estimate, SecondsInSinglePrecision)
         {1000, 0, 0, 5, 0x3f79db22u},
         {0, 1000, 0, 2, 0x3f86ec18u}, // vector time always carries 1.08
         {500, 700, 2, 4, 0x42b676a3u},
-        {0, 0, 3, 3, 0x43070000u},    // 45 s per bit change
+        {0, 0, 3, 3, 0x43070000u}, // 45 s per bit change
         {123457, 98765, 7, 3, 0x44093080u},
     };
     for (const Case& c : cases) {
@@ -175,11 +179,11 @@ int messyRun()
     currBit.calcVolume(0.3f, true);
     calcVelArray(32, 25, 256);
     MotionEnable();
-    MoveToPointP(Point{4000, 1000, -500}, 3072);
-    MoveToPointP(Point{3000, 1000, -500}, 3072);
+    MoveToPointP(Point {4000, 1000, -500}, 3072);
+    MoveToPointP(Point {3000, 1000, -500}, 3072);
     MotionFlush(true);
     SetSlowMotion(true);
-    MoveToPointP(Point{100, 200, -300}, 1536);
+    MoveToPointP(Point {100, 200, -300}, 1536);
     return 0;
 }
 
@@ -188,7 +192,7 @@ int plainRun()
 {
     // The bit the messy run leaves loaded: a change only on a clean machine.
     Prompt4Bit(*getDefaultBit(20));
-    MoveToPoint(Point{2000, 500, -100}, 2048);
+    MoveToPoint(Point {2000, 500, -100}, 2048);
     MoveToHome();
     return 0;
 }
@@ -230,7 +234,8 @@ TEST_F(Frame, EveryRunStartsFromACleanMachine)
 
 TEST_F(Frame, PromptsEndTheRunWithTheirCodes)
 {
-    struct Case {
+    struct Case
+    {
         std::function<void()> call;
         int code;
         int line;
@@ -240,10 +245,11 @@ TEST_F(Frame, PromptsEndTheRunWithTheirCodes)
         {abort_project, 12288, 388, "EMULATOR: called to ui_getSelect(\"^Abort Project?\",0,2)"},
         {[] { AbortRetry(nullptr); }, 12288, 388, "EMULATOR: called to ui_getSelect(\"^Abort, Retry\",0,2)"},
         {[] { AbortRetry("Check Bit"); }, 12288, 388,
-         "EMULATOR: called to ui_getSelect(\"^               Check Bit\",0,2)"},
-        {[] { choice_prompt("^Go on?", "Yes", "No"); }, 12288, 388, "EMULATOR: called to ui_getSelect(\"^Go on?\",0,2)"},
+            "EMULATOR: called to ui_getSelect(\"^               Check Bit\",0,2)"},
+        {[] { choice_prompt("^Go on?", "Yes", "No"); }, 12288, 388,
+            "EMULATOR: called to ui_getSelect(\"^Go on?\",0,2)"},
         {[] { PromptRotaryDiameter(3.1f); }, 12288, 388,
-         "EMULATOR: called to ui_getSelect(\"^Select board diameter\",0,6)"},
+            "EMULATOR: called to ui_getSelect(\"^Select board diameter\",0,6)"},
         {[] { ui_error("a", "b"); }, 8192, 395, nullptr},
         {[] { PromptHomeError(1); }, 8192, 395, nullptr},
     };
@@ -297,7 +303,10 @@ std::vector<float>& feeds()
     static std::vector<float> f;
     return f;
 }
-void onInPoint(int, int, int, float velocity) { feeds().push_back(velocity); }
+void onInPoint(int, int, int, float velocity)
+{
+    feeds().push_back(velocity);
+}
 
 TEST_F(Frame, CallbacksAndDisplay)
 {
@@ -306,30 +315,32 @@ TEST_F(Frame, CallbacksAndDisplay)
     EXPECT_EQ(emulator_callback(EM_CB_DISPLAY, reinterpret_cast<em_fn>(&onDisplay)), nullptr);
     EXPECT_EQ(emulator_callback(EM_CB_INPOINT, reinterpret_cast<em_fn>(&onInPoint)), nullptr);
     EXPECT_EQ(emulator_callback(EM_CB_DISPLAY, reinterpret_cast<em_fn>(&onDisplay)),
-              reinterpret_cast<em_fn>(&onDisplay));
+        reinterpret_cast<em_fn>(&onDisplay));
     EXPECT_EQ(PromptLoadBoard("Load Board", true), 0);
     EXPECT_EQ(PromptLoadBoard("Load Board", false), 0);
     LCD_putstr(1, 3, "hello");
     LoadConfig(false);
-    const std::vector<std::string> expected = {
-        "1:0:Load Board", "0:0:Please Flip Piece:     ", "1:0:Load Board", "0:0:Press ENTER To Proceed",
-        "1:3:hello", "0:0:Default Configuration", "1:0:           Press Any Key"};
+    const std::vector<std::string> expected
+        = {"1:0:Load Board", "0:0:Please Flip Piece:     ", "1:0:Load Board", "0:0:Press ENTER To Proceed",
+            "1:3:hello", "0:0:Default Configuration", "1:0:           Press Any Key"};
     EXPECT_EQ(displayed(), expected);
     // The configuration stays the default one.
     EXPECT_EQ(config.xToAuxRatio, 11054);
-    ASSERT_EQ(emutest::guarded([] { MoveToPointP(Point{100, 0, 0}, 3072); }), 0);
+    ASSERT_EQ(emutest::guarded([] { MoveToPointP(Point {100, 0, 0}, 3072); }), 0);
     ASSERT_EQ(feeds().size(), 1u);
     EXPECT_EQ(feeds()[0], 12.0f);
 }
 
 TEST_F(Frame, DisplayTextsAreCutAndPadded)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         u8 n;
         const char* result;
     };
-    for (const Case& c : {Case{"ABC", 5, "ABC  "}, Case{"ABCDEFG", 5, "ABCDE"}, Case{"", 2, "  "}, Case{"AB", 0, ""}}) {
+    for (const Case& c :
+        {Case {"ABC", 5, "ABC  "}, Case {"ABCDEFG", 5, "ABCDE"}, Case {"", 2, "  "}, Case {"AB", 0, ""}}) {
         char out[32];
         std::memset(out, 'x', sizeof out);
         EXPECT_EQ(LCD_stringLim(c.text, out, c.n), out + c.n);
@@ -339,9 +350,9 @@ TEST_F(Frame, DisplayTextsAreCutAndPadded)
 
 TEST_F(Frame, StandInsGiveFixedAnswers)
 {
-    Point p{1, 2, 3};
+    Point p {1, 2, 3};
     EXPECT_EQ(FindBoardSurface(true, &p, 0), 0);
-    EXPECT_EQ(p, (Point{1, 2, 3}));
+    EXPECT_EQ(p, (Point {1, 2, 3}));
     EXPECT_EQ(IsHomeFound(), 1);
     EXPECT_EQ(canCutBoard(), 1);
     EXPECT_EQ(KPD_yes_no(), 1);
@@ -349,7 +360,7 @@ TEST_F(Frame, StandInsGiveFixedAnswers)
     EXPECT_EQ(kpd.getbyte(), 15);
     EXPECT_EQ(SetCutterMotorSpeed(1000, true), 21000);
     EXPECT_FALSE(CutterMotorIsOn());
-    EXPECT_TRUE(RangeCheck(Point{INT32_MAX, 0, 0}));
+    EXPECT_TRUE(RangeCheck(Point {INT32_MAX, 0, 0}));
     EXPECT_EQ(GetTime(), 998);
     EXPECT_EQ(GetTime(), 997);
     emulator_init();
@@ -370,7 +381,7 @@ TEST_F(Frame, LogCaptureWritesTicksBigEndian)
         ASSERT_TRUE(capture.isOpen());
         LogCapture::instance = &capture;
         capture.logData("\xE3\x3E", 2);
-        ASSERT_EQ(emutest::guarded([] { MoveToPoint(Point{300, 0, 0}, 3072); }), 0);
+        ASSERT_EQ(emutest::guarded([] { MoveToPoint(Point {300, 0, 0}, 3072); }), 0);
     }
     EXPECT_EQ(LogCapture::instance, nullptr);
     QFile in(dir.filePath("input1.dat"));

@@ -10,7 +10,9 @@ using emutest::ticks;
 
 namespace {
 
-class Planner : public emutest::Machine {};
+class Planner : public emutest::Machine
+{
+};
 
 // Largest per-axis step between consecutive ticks, starting from `start`.
 Point maxStep(const Point& start)
@@ -21,7 +23,7 @@ Point maxStep(const Point& start)
         m.x = std::max(m.x, std::abs(t.x - prev.x));
         m.y = std::max(m.y, std::abs(t.y - prev.y));
         m.z = std::max(m.z, std::abs(t.z - prev.z));
-        prev = Point{t.x, t.y, t.z};
+        prev = Point {t.x, t.y, t.z};
     }
     return m;
 }
@@ -41,30 +43,29 @@ int maxXAcceleration(int startX)
 
 TEST_F(Planner, LongXMoveIsCappedAt60CountsPerTickAndRampsBy2)
 {
-    ASSERT_EQ(emutest::guarded([] { MoveToPoint(Point{10000, 0, 0}, 3072); }), 0);
+    ASSERT_EQ(emutest::guarded([] { MoveToPoint(Point {10000, 0, 0}, 3072); }), 0);
     ASSERT_FALSE(ticks().empty());
     EXPECT_EQ(ticks().back().x, 10000);
-    EXPECT_EQ(maxStep(Point{}).x, 60);
+    EXPECT_EQ(maxStep(Point {}).x, 60);
     EXPECT_LE(maxXAcceleration(0), 2);
     // 10000 counts at 60 per tick with ramps of 2 per tick up and down.
     EXPECT_GE(ticks().size(), 167u + 29u);
     EXPECT_EQ(counters.totPointsVector, static_cast<i32>(ticks().size()));
     EXPECT_EQ(counters.totPointsRaster, 0);
     EXPECT_GT(counters.totMoves, 0);
-    EXPECT_EQ(MotionEndingPosition(), (Point{10000, 0, 0}));
+    EXPECT_EQ(MotionEndingPosition(), (Point {10000, 0, 0}));
     // The ramp: 2, 4, 6 ... counts on the first ticks.
     EXPECT_EQ(ticks()[0].x, 2);
     EXPECT_EQ(ticks()[1].x, 6);
 }
 
-
 TEST_F(Planner, MoveToTheCurrentPositionEmitsNothing)
 {
     ASSERT_EQ(emutest::guarded([] {
-                  MoveToPoint(Point{0, 0, 0}, 3072);
-                  MoveToHome();
-              }),
-              0);
+        MoveToPoint(Point {0, 0, 0}, 3072);
+        MoveToHome();
+    }),
+        0);
     EXPECT_TRUE(ticks().empty());
     EXPECT_EQ(counters.totPointsVector, 0);
     EXPECT_EQ(counters.totMoves, 0);
@@ -72,7 +73,7 @@ TEST_F(Planner, MoveToTheCurrentPositionEmitsNothing)
 
 TEST_F(Planner, MovesOfFourCountsOrLessAreDropped)
 {
-    for (const Point& p : {Point{4, 0, 0}, Point{0, 4, 0}, Point{0, 0, 4}, Point{2, 2, 2}}) {
+    for (const Point& p : {Point {4, 0, 0}, Point {0, 4, 0}, Point {0, 0, 4}, Point {2, 2, 2}}) {
         SetUp();
         ASSERT_EQ(emutest::guarded([&] { MoveToPoint(p, 3072); }), 0);
         EXPECT_TRUE(ticks().empty()) << p.x << "," << p.y << "," << p.z;
@@ -80,15 +81,15 @@ TEST_F(Planner, MovesOfFourCountsOrLessAreDropped)
     // At the segment level a short segment is measured again with the next.
     SetUp();
     ASSERT_EQ(emutest::guarded([] {
-                  traj->insert(Point{}, Point{4, 0, 0}, 10, 0);
-                  EXPECT_EQ(traj->spCur->prev->steps, 0);
-                  EXPECT_EQ(traj->spCur->prev->x, 0);
-                  traj->insert(Point{4, 0, 0}, Point{200, 0, 0}, 10, 0);
-                  EXPECT_EQ(traj->spCur->prev->prev->steps, 200);
-                  EXPECT_EQ(traj->spCur->prev->prev->x, 0);
-                  traj->flush();
-              }),
-              0);
+        traj->insert(Point {}, Point {4, 0, 0}, 10, 0);
+        EXPECT_EQ(traj->spCur->prev->steps, 0);
+        EXPECT_EQ(traj->spCur->prev->x, 0);
+        traj->insert(Point {4, 0, 0}, Point {200, 0, 0}, 10, 0);
+        EXPECT_EQ(traj->spCur->prev->prev->steps, 200);
+        EXPECT_EQ(traj->spCur->prev->prev->x, 0);
+        traj->flush();
+    }),
+        0);
     ASSERT_FALSE(ticks().empty());
     EXPECT_EQ(ticks().back().x, 200);
 }
@@ -98,13 +99,13 @@ TEST_F(Planner, BacklashQueueHoldsFifteenRequests)
     ASSERT_EQ(config.backlashComp, 1);
     MotionEnable();
     for (int i = 1; i <= 15; ++i)
-        ASSERT_EQ(emutest::guarded([i] { MoveToPointP(Point{i * 1000, 0, 0}, 3072); }), 0);
+        ASSERT_EQ(emutest::guarded([i] { MoveToPointP(Point {i * 1000, 0, 0}, 3072); }), 0);
     EXPECT_TRUE(traj->isEmpty());
-    EXPECT_EQ(MotionEndingPosition(), Point{});
+    EXPECT_EQ(MotionEndingPosition(), Point {});
     // The sixteenth request releases the first move.
-    ASSERT_EQ(emutest::guarded([] { MoveToPointP(Point{16000, 0, 0}, 3072); }), 0);
+    ASSERT_EQ(emutest::guarded([] { MoveToPointP(Point {16000, 0, 0}, 3072); }), 0);
     EXPECT_FALSE(traj->isEmpty());
-    EXPECT_EQ(MotionEndingPosition(), (Point{1000, 0, 0}));
+    EXPECT_EQ(MotionEndingPosition(), (Point {1000, 0, 0}));
     // A flush drains the rest.
     ASSERT_EQ(emutest::guarded([] { MotionFlush(true); }), 0);
     EXPECT_TRUE(traj->isEmpty());
@@ -114,19 +115,20 @@ TEST_F(Planner, BacklashQueueHoldsFifteenRequests)
 
 TEST_F(Planner, XReversalOfMoreThan37CountsTakesUpBacklash)
 {
-    struct Case {
+    struct Case
+    {
         int back;
         int offset;
     };
-    for (const Case c : {Case{37, 0}, Case{38, -100}}) {
+    for (const Case c : {Case {37, 0}, Case {38, -100}}) {
         SetUp();
         ASSERT_EQ(emutest::guarded([&] {
-                      MotionEnable();
-                      MoveToPointP(Point{1000, 0, 0}, 3072);
-                      MoveToPointP(Point{1000 - c.back, 0, 0}, 3072);
-                      MotionFlush(true);
-                  }),
-                  0);
+            MotionEnable();
+            MoveToPointP(Point {1000, 0, 0}, 3072);
+            MoveToPointP(Point {1000 - c.back, 0, 0}, 3072);
+            MotionFlush(true);
+        }),
+            0);
         EXPECT_EQ(traj->offset.x, c.offset) << c.back;
         // The encoder holds the target plus the take-up.
         EXPECT_EQ(ticks().back().x, 1000 - c.back + c.offset) << c.back;
@@ -137,54 +139,54 @@ TEST_F(Planner, XReversalOfMoreThan37CountsTakesUpBacklash)
 TEST_F(Planner, ReversalSpreadOverSeveralMovesIsConfirmedOnceItExceeds37)
 {
     ASSERT_EQ(emutest::guarded([] {
-                  MotionEnable();
-                  MoveToPointP(Point{1000, 0, 0}, 3072);
-                  MoveToPointP(Point{980, 0, 0}, 3072); // 20 back: pending
-                  MoveToPointP(Point{980, 500, 0}, 3072); // X unchanged
-                  EXPECT_NE(blq.XPend, 65535);
-                  MoveToPointP(Point{960, 500, 0}, 3072); // 40 back in all
-                  EXPECT_EQ(blq.XPend, 65535);
-                  EXPECT_EQ(blq.XTravDir, -1);
-                  MotionFlush(true);
-              }),
-              0);
+        MotionEnable();
+        MoveToPointP(Point {1000, 0, 0}, 3072);
+        MoveToPointP(Point {980, 0, 0}, 3072); // 20 back: pending
+        MoveToPointP(Point {980, 500, 0}, 3072); // X unchanged
+        EXPECT_NE(blq.XPend, 65535);
+        MoveToPointP(Point {960, 500, 0}, 3072); // 40 back in all
+        EXPECT_EQ(blq.XPend, 65535);
+        EXPECT_EQ(blq.XTravDir, -1);
+        MotionFlush(true);
+    }),
+        0);
     EXPECT_EQ(traj->offset.x, -100);
 }
 
 TEST_F(Planner, CornerSlowsDownWithinTheAccelerationLimit)
 {
     ASSERT_EQ(emutest::guarded([] {
-                  MotionEnable();
-                  MoveToPointP(Point{3000, 0, 0}, 3072);
-                  MoveToPointP(Point{3000, 3000, 0}, 3072);
-                  MotionFlush(true);
-              }),
-              0);
+        MotionEnable();
+        MoveToPointP(Point {3000, 0, 0}, 3072);
+        MoveToPointP(Point {3000, 3000, 0}, 3072);
+        MotionFlush(true);
+    }),
+        0);
     EXPECT_EQ(ticks().back().x, 3000);
     EXPECT_EQ(ticks().back().y, 3000);
-    const Point m = maxStep(Point{});
+    const Point m = maxStep(Point {});
     EXPECT_LE(m.x, 60);
     EXPECT_LE(m.y, 60);
     // Each tick's step differs from its neighbour's by at most 2 per axis.
-    Point prev{}, prevStep{};
+    Point prev {}, prevStep {};
     for (const auto& t : ticks()) {
-        const Point step{t.x - prev.x, t.y - prev.y, t.z - prev.z};
+        const Point step {t.x - prev.x, t.y - prev.y, t.z - prev.z};
         EXPECT_LE(std::abs(step.x - prevStep.x), 2);
         EXPECT_LE(std::abs(step.y - prevStep.y), 2);
         prevStep = step;
-        prev = Point{t.x, t.y, t.z};
+        prev = Point {t.x, t.y, t.z};
     }
 }
 
 TEST_F(Planner, TicksCountAsRasterOnlyDuringARasterCut)
 {
     DUZCommand = 3;
-    ASSERT_EQ(emutest::guarded([] { MoveToPoint(Point{0, 2000, 0}, 3072); }), 0);
+    ASSERT_EQ(emutest::guarded([] { MoveToPoint(Point {0, 2000, 0}, 3072); }), 0);
     const i32 raster = counters.totPointsRaster;
     EXPECT_GT(raster, 0);
     EXPECT_EQ(counters.totPointsVector, 0);
     DUZCommand = 5;
-    ASSERT_EQ(emutest::guarded([] { MoveToPoint(Point{0, 0, 0}, 3072); }), 0);
+    ASSERT_EQ(emutest::guarded([] { MoveToPoint(Point {0, 0, 0}, 3072); }), 0);
     EXPECT_EQ(counters.totPointsRaster, raster);
     EXPECT_GT(counters.totPointsVector, 0);
 }
@@ -209,16 +211,16 @@ TEST_F(Planner, SlowMotionKeepsYAtEightTimesResolution)
     EXPECT_TRUE(IsVelSlowMotion(298));
     EXPECT_FALSE(IsVelSlowMotion(299));
     ASSERT_EQ(emutest::guarded([] {
-                  EXPECT_FALSE(SetSlowMotion(true));
-                  EXPECT_EQ(config.servoA[AXIS_Y], 384);
-                  MoveToPoint(Point{0, 1000, 0}, 256);
-                  EXPECT_TRUE(SetSlowMotion(false));
-                  EXPECT_EQ(config.servoC[AXIS_Y], 5120);
-              }),
-              0);
+        EXPECT_FALSE(SetSlowMotion(true));
+        EXPECT_EQ(config.servoA[AXIS_Y], 384);
+        MoveToPoint(Point {0, 1000, 0}, 256);
+        EXPECT_TRUE(SetSlowMotion(false));
+        EXPECT_EQ(config.servoC[AXIS_Y], 5120);
+    }),
+        0);
     ASSERT_FALSE(ticks().empty());
     EXPECT_EQ(ticks().back().y, 1000);
-    EXPECT_EQ(MotionEndingPosition(), (Point{0, 1000, 0}));
+    EXPECT_EQ(MotionEndingPosition(), (Point {0, 1000, 0}));
 }
 
 TEST_F(Planner, MovepEntryPointQueuesAtTheGivenVelocity)
@@ -249,12 +251,14 @@ TEST(Sqrt, ApproximatesWithinTableResolutionAndCounts)
 TEST(Trig, QuadrantsOfTheSineTable)
 {
     constexpr i32 one = 1 << 22;
-    struct Case {
+    struct Case
+    {
         u16 angle;
         i32 sin;
         i32 cos;
     };
-    for (const Case c : {Case{0, 0, one}, Case{16384, one, 0}, Case{32768, 0, -one}, Case{49152, -one, 0}}) {
+    for (const Case c :
+        {Case {0, 0, one}, Case {16384, one, 0}, Case {32768, 0, -one}, Case {49152, -one, 0}}) {
         EXPECT_EQ(sin_f(c.angle), c.sin) << c.angle;
         EXPECT_EQ(cos_f(c.angle), c.cos) << c.angle;
     }
@@ -267,8 +271,8 @@ TEST(Trig, QuadrantsOfTheSineTable)
 TEST_F(Planner, BoardParamsFromInches)
 {
     setBoardParams(12, 24, 0.75f);
-    EXPECT_EQ(ZeroPosition, (Point{0, 0, 2500}));
-    EXPECT_EQ(SizeVector, (Point{922800, 78960, 4935}));
+    EXPECT_EQ(ZeroPosition, (Point {0, 0, 2500}));
+    EXPECT_EQ(SizeVector, (Point {922800, 78960, 4935}));
 }
 
 } // namespace

@@ -5,7 +5,9 @@ using namespace emu;
 
 namespace {
 
-class Speeds : public emutest::Machine {};
+class Speeds : public emutest::Machine
+{
+};
 
 velParmsStruct request(i16 q, bool plunge, i32 d1, i32 d2, float volume, u16 word)
 {
@@ -21,7 +23,8 @@ velParmsStruct request(i16 q, bool plunge, i32 d1, i32 d2, float volume, u16 wor
 
 TEST_F(Speeds, RasterSpeeds)
 {
-    struct Case {
+    struct Case
+    {
         i16 q;
         bool plunge;
         i32 d1, d2;
@@ -30,23 +33,18 @@ TEST_F(Speeds, RasterSpeeds)
     };
     const Case cases[] = {
         // Coarse curve (bit 12 clear).
-        {2, false, 0, 40, 0x101, 1280},
-        {2, false, 100, 100, 0x101, 512},
-        {2, false, 200, 200, 0x101, 384},
-        {2, false, 0, 100, 0x101, 192},   // a rise of more than 51
-        {2, false, 60, 60, 0x101, 1280 - (((60 - 51) * 768) & ~255) / 77},
-        {3, false, 0, 0, 0x101, 1024},
-        {4, false, 60, 60, 0x101, 512},
-        {2, true, 0, 0, 0x101, 128},
-        {2, false, 0, 40, 2353, 640},     // 2353: bits 11-12 = 0x800 halve
+        {2, false, 0, 40, 0x101, 1280}, {2, false, 100, 100, 0x101, 512}, {2, false, 200, 200, 0x101, 384},
+        {2, false, 0, 100, 0x101, 192}, // a rise of more than 51
+        {2, false, 60, 60, 0x101, 1280 - (((60 - 51) * 768) & ~255) / 77}, {3, false, 0, 0, 0x101, 1024},
+        {4, false, 60, 60, 0x101, 512}, {2, true, 0, 0, 0x101, 128},
+        {2, false, 0, 40, 2353, 640}, // 2353: bits 11-12 = 0x800 halve
         // Fine curve (bit 12 set).
-        {1, false, 0, 0, 0x1001, 1024},
-        {2, false, 100, 100, 0x1001, 1024 - ((36 * 640) & ~255) / 128},
+        {1, false, 0, 0, 0x1001, 1024}, {2, false, 100, 100, 0x1001, 1024 - ((36 * 640) & ~255) / 128},
         {1, false, 300, 300, 0x1001, 256 - ((108 * 205) & ~255) / 371},
-        {4, false, 0, 100, 0x1001, 128},  // a rise of more than 64
+        {4, false, 0, 100, 0x1001, 128}, // a rise of more than 64
         {4, true, 300, 300, 0x1001, 120}, // halved
-        {1, true, 700, 700, 0x1001, 76},  // halved, raised to 76
-        {2, false, 0, 0, 0x1801, 1024},   // bit 12 set: no halving
+        {1, true, 700, 700, 0x1001, 76}, // halved, raised to 76
+        {2, false, 0, 0, 0x1801, 1024}, // bit 12 set: no halving
     };
     for (const Case& c : cases) {
         const velParmsStruct r = request(c.q, c.plunge, c.d1, c.d2, 0, c.word);
@@ -56,7 +54,8 @@ TEST_F(Speeds, RasterSpeeds)
 
 TEST_F(Speeds, OtherOperationSpeeds)
 {
-    struct Case {
+    struct Case
+    {
         int kind;
         i16 q;
         float volume;
@@ -64,15 +63,27 @@ TEST_F(Speeds, OtherOperationSpeeds)
         i32 speed;
     };
     const Case cases[] = {
-        {BOP_DRILL, 3, 0.5f, 0, 38},  {BOP_DRILL, 3, 0, 0, 64},     {BOP_DRILL, 2, 0, 0, 102},
-        {BOP_DRILL, 1, 0, 0, 153},    {BOP_CUTTHROUGH, 1, 0, 3, 44}, {BOP_CUTTHROUGH, 2, 0, 3, 38},
-        {BOP_CUTTHROUGH, 3, 0, 3, 32}, {BOP_ROUT, 2, 0, 5, 76},      {BOP_SQUARE, 2, 0, 0, 102},
-        {BOP_BEVEL, 3, 0, 0, 128},    {BOP_BEVEL, 2, 0, 0, 1536},   {BOP_PLANE, 2, 0, 0, 128},
-        {BOP_CLEAN, 4, 0, 0x300, 102}, {BOP_CLEAN, 2, 0, 0x300, 256},
+        {BOP_DRILL, 3, 0.5f, 0, 38},
+        {BOP_DRILL, 3, 0, 0, 64},
+        {BOP_DRILL, 2, 0, 0, 102},
+        {BOP_DRILL, 1, 0, 0, 153},
+        {BOP_CUTTHROUGH, 1, 0, 3, 44},
+        {BOP_CUTTHROUGH, 2, 0, 3, 38},
+        {BOP_CUTTHROUGH, 3, 0, 3, 32},
+        {BOP_ROUT, 2, 0, 5, 76},
+        {BOP_SQUARE, 2, 0, 0, 102},
+        {BOP_BEVEL, 3, 0, 0, 128},
+        {BOP_BEVEL, 2, 0, 0, 1536},
+        {BOP_PLANE, 2, 0, 0, 128},
+        {BOP_CLEAN, 4, 0, 0x300, 102},
+        {BOP_CLEAN, 2, 0, 0x300, 256},
         // Vector: without bit 4 the base speed; with it by volume.
-        {BOP_VECTOR, 2, 0.1f, 0x301, 25}, {BOP_VECTOR, 2, 0.0001f, 0x111, 256},
-        {BOP_VECTOR, 1, 0.0001f, 0x131, 153}, {BOP_VECTOR, 2, 2.0f, 0x111, 25},
-        {9, 2, 0, 0, 0}, {-1, 2, 0, 0, 0},
+        {BOP_VECTOR, 2, 0.1f, 0x301, 25},
+        {BOP_VECTOR, 2, 0.0001f, 0x111, 256},
+        {BOP_VECTOR, 1, 0.0001f, 0x131, 153},
+        {BOP_VECTOR, 2, 2.0f, 0x111, 25},
+        {9, 2, 0, 0, 0},
+        {-1, 2, 0, 0, 0},
     };
     Bit_t b = *getDefaultBit(1);
     for (const Case& c : cases) {
@@ -116,9 +127,9 @@ TEST_F(Speeds, NextCutIsLimitedByPassAndVolume)
     loadBit(*getDefaultBit(7), 0); // no optimal volume: cutting pass 1.1
     EXPECT_FLOAT_EQ(currBit.getNextCut(0, 0.5f, true), 0.5f);
     EXPECT_FLOAT_EQ(currBit.getNextCut(0, 3.0f, true), 1.1f);
-    loadBit(*getDefaultBit(8), 0);   // cutting pass 0.125, length 0.25
+    loadBit(*getDefaultBit(8), 0); // cutting pass 0.125, length 0.25
     EXPECT_FLOAT_EQ(currBit.getNextCut(0.1f, 1.0f, true), 0.225f);
-    loadBit(*getDefaultBit(16), 0);  // optimal volume 0.017
+    loadBit(*getDefaultBit(16), 0); // optimal volume 0.017
     const float next = currBit.getNextCut(0, 0.625f, true);
     EXPECT_GT(next, 0.0f);
     EXPECT_LE(next, 0.29f + 1e-6f);
@@ -130,7 +141,7 @@ TEST_F(Speeds, VelocityArrayIsBuiltOncePerBitAndLimits)
     calcVelArray(32, 25, 256);
     calcVelArray(32, 25, 256);
     EXPECT_EQ(velArray.builds, 1);
-    EXPECT_EQ(velArray.v[0], 256);    // no volume at the tip
+    EXPECT_EQ(velArray.v[0], 256); // no volume at the tip
     EXPECT_EQ(velArray.v[127], 25);
     calcVelArray(32, 25, 200);
     EXPECT_EQ(velArray.builds, 2);
