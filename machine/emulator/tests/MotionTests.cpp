@@ -275,4 +275,70 @@ TEST_F(Planner, BoardParamsFromInches)
     EXPECT_EQ(SizeVector, (Point {922800, 78960, 4935}));
 }
 
+TEST_F(Planner, ZReversalTakesUpTheConfiguredBacklash)
+{
+    config.backlash[AXIS_Z] = 50;
+    struct Step
+    {
+        int z;
+        int offset; // Z take-up in force after the move
+    };
+    const Step steps[] = {{-1000, 0}, {-900, 50}, {-950, 0}, {-990, 0}};
+    MotionEnable();
+    for (const Step& st : steps) {
+        ASSERT_EQ(emutest::guarded([&] {
+            MoveToPointP(Point {0, 0, st.z}, 1536);
+            MotionFlush(true);
+        }),
+            0);
+        EXPECT_EQ(traj->offset.z, st.offset) << st.z;
+        EXPECT_EQ(ticks().back().z, st.z + st.offset) << st.z;
+        EXPECT_EQ(MotionEndingPosition().z, st.z);
+    }
+    EXPECT_EQ(motionDir[AXIS_Z], -1);
+}
+
+TEST_F(Planner, PushedTrajectoryBypassesTheBacklashQueue)
+{
+    static TrajMain second;
+    second.reset();
+    ASSERT_EQ(TrajPush(&second), &trajMain);
+    EXPECT_EQ(traj, &second);
+    ASSERT_EQ(emutest::guarded([] {
+        MoveToPointP(Point {500, 0, 0}, 3072);
+        // Inserted at once: the trajectory already ends there.
+        EXPECT_EQ(MotionEndingPosition(), (Point {500, 0, 0}));
+        MotionFlush(true);
+    }),
+        0);
+    EXPECT_EQ(ticks().back().x, 500);
+    EXPECT_TRUE(TrajPop());
+    EXPECT_EQ(traj, &trajMain);
+    EXPECT_FALSE(TrajPop());
+}
+
+TEST_F(Planner, EncodersAndReorigin)
+{
+    UpdateEncoders(10, 20, 30);
+    EXPECT_EQ(CorrectedPosition(AXIS_Y), 20);
+    EXPECT_EQ(MotionEndingPosition(), (Point {10, 20, 30}));
+    ReoriginX(500);
+    EXPECT_EQ(currEncoder[AXIS_X], 500);
+    EXPECT_EQ(CorrectedPosition(AXIS_X), 500);
+    EXPECT_TRUE(allowServoingFlag);
+    // With servo flags set, a flag change corrects the backlash once.
+    PIDSetFlags = 4;
+    UpdateEncoder(AXIS_X, 600);
+    UpdateEncoder(AXIS_X, 700);
+    EXPECT_EQ(currBacklash[AXIS_X], 100);
+    EXPECT_EQ(PIDLastFlags & 0xf, 4);
+    PIDSetFlags = 0;
+    ResetEncoder(AXIS_X, 0);
+    EXPECT_EQ(currBacklash[AXIS_X], 0);
+    EXPECT_EQ(servoSetPoint[AXIS_X], 0);
+    // The next start of motion takes the X travel direction from the flags.
+    MotionInit();
+    EXPECT_EQ(blq.XTravDir, 1);
+}
+
 } // namespace
