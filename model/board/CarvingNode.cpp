@@ -132,6 +132,15 @@ void CarvingNode::setSelected(bool selected, bool undoable)
     Undo* u = m_board ? m_board->undoStack() : nullptr;
     if (undoable && u) {
         auto* e = static_cast<UndoEv2<bool, bool>*>(u->find(this, Selection, true));
+        // Selection events go in front of a checkpoint that has just been
+        // opened, so that is where an earlier one of this step sits.
+        int c = u->cursor();
+        if (!e && c > 0 && u->isCheckPoint(u->eventAt(c - 1)))
+            for (int i = c - 2; i >= 0 && !u->isCheckPoint(u->eventAt(i)); --i)
+                if (u->eventAt(i)->target == this && u->eventAt(i)->code == Selection) {
+                    e = static_cast<UndoEv2<bool, bool>*>(u->eventAt(i));
+                    break;
+                }
         if (e)
             e->v1 = selected;
         else
