@@ -904,9 +904,23 @@ void Carving::dimensions(Dim* x, Dim* y, Dim* width, Dim* height)
 void Carving::updateCarving(int)
 {
     // Tool paths, working pattern and outline samples are rebuilt by the
-    // update chain of the render work; here the carving only leaves the
-    // dirty state so that derived vertices can be read.
+    // update chain of the render work. Here the carving leaves the dirty
+    // state and places its points along the outline at their positions, so
+    // that derived vertices read true.
+    if (updating)
+        return;
+    updating = true;
     dirty = false;
+    for (Vertex* v : m_vertices) {
+        if (v->type() != Vertex::VSegment)
+            continue;
+        Dim px, py;
+        if (pointAtDistance(v->offsetAlong(), &px, &py, nullptr, nullptr, Vertex::VSegment)) {
+            v->ConsPoint::x = px;
+            v->ConsPoint::y = py;
+        }
+    }
+    updating = false;
 }
 
 D<Dim> Carving::offset(Dim dx, Dim dy)
