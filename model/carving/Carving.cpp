@@ -28,7 +28,7 @@ Carving::Carving(Board* board, Face face, Type type_) : CarvingNode(CarvingNodeT
 {
     init(type_);
     if (board)
-        cut = selectedCut = new Cut(this, nullptr, 0, 0, 0);
+        cut = selectedCut = m_ownCut = new Cut(this, nullptr, 0, 0, 0);
     finishConstruction();
 }
 
@@ -41,7 +41,7 @@ Carving::Carving(Board* board, Face face, const Pattern& pat, Dim x, Dim y, Dim 
         depth = Dim((pat.data ? double(pat.data->rise) : 0.0) * upi);
     init(ReliefPattern);
     pattern = pat;
-    cut = selectedCut = new Cut(this, nullptr, depth, 0, 0);
+    cut = selectedCut = m_ownCut = new Cut(this, nullptr, depth, 0, 0);
     feather = int(std::lround(upi)) / 4;
     if (pat.data && pat.data->isText())
         optLevel = 100;
@@ -63,7 +63,7 @@ Carving::Carving(Board* board, Face face, const Path* path, Dim x, Dim y, Dim wi
         closed = pathSpline->closed;
         m_icon = path->toImage(16, 16);
     }
-    cut = selectedCut = new Cut(this, nullptr, 0, 0, 0);
+    cut = selectedCut = m_ownCut = new Cut(this, nullptr, 0, 0, 0);
     addCorners(x, y, width, height, false);
     initPattern();
     finishConstruction();
@@ -91,7 +91,7 @@ Carving::Carving(Carving* source, MirrorType m, D<Dim> axis, Board* board_, Face
     }
     if (board_ || m == MirrorBroken) {
         if (m_board)
-            cut = selectedCut = new Cut(this, nullptr, 0, 0, 0);
+            cut = selectedCut = m_ownCut = new Cut(this, nullptr, 0, 0, 0);
     } else {
         cut = source->cut;
         selectedCut = source->selectedCut;
@@ -149,7 +149,7 @@ Carving::Carving(Board* board, Face face, const std::vector<const SmCurve*>& cur
     init(VectorOutline);
     closed = loop;
     if (board)
-        cut = selectedCut = new Cut(this, nullptr, 0, 0, 0);
+        cut = selectedCut = m_ownCut = new Cut(this, nullptr, 0, 0, 0);
     // Placed first so that vertex edits below run inside the tree and on the
     // board's undo stack like any later edit.
     finishConstruction();
@@ -280,7 +280,7 @@ void Carving::buildFromCurves(const std::vector<const SmCurve*>& curves)
                 end = add(sx, sy, Vertex::FLine, Vertex::ICorner);
             else {
                 end->_setForm(Vertex::FLine, true);
-                end->_setIntersect(j, true);
+                end->_setIntersect(j, false);
             }
             Vertex* e = add(ex, ey, Vertex::FLine, Vertex::ICorner);
             if (end && e)
@@ -300,7 +300,7 @@ void Carving::buildFromCurves(const std::vector<const SmCurve*>& curves)
                 start = add(sx, sy, Vertex::FArc, Vertex::ICorner);
             else {
                 end->_setForm(Vertex::FArc, true);
-                end->_setIntersect(j, true);
+                end->_setIntersect(j, false);
             }
             end = add(ex, ey, Vertex::FLine, Vertex::ICorner);
             if (hasC && start)
@@ -336,7 +336,7 @@ void Carving::buildFromCurves(const std::vector<const SmCurve*>& curves)
                 start = add(sx, sy, Vertex::FBezier, Vertex::ITangent);
             else {
                 end->_setForm(Vertex::FBezier, true);
-                end->_setIntersect(j, true);
+                end->_setIntersect(j, false);
             }
             end = add(ex, ey, Vertex::FBezier, Vertex::ITangent);
             if (start && start->nextBezPt)
@@ -369,8 +369,10 @@ void Carving::buildFromCurves(const std::vector<const SmCurve*>& curves)
         }
         firstCurve = false;
     }
+    // The joins of a built outline follow the curves as they are, also where
+    // an interactive edit would refuse them (two lines meeting smoothly).
     if (end)
-        end->_setIntersect(join, true);
+        end->_setIntersect(join, false);
 }
 
 Carving::~Carving()
@@ -385,14 +387,14 @@ Carving::~Carving()
     delete pathSpline;
     for (PathSpline* s : m_retiredSplines)
         delete s;
-    if (!master && cut) {
+    if (m_ownCut) {
         // Copies that shared the cut must not see it any more.
         for (Carving* c : copies)
-            if (c->cut == cut) {
+            if (c->cut == m_ownCut) {
                 c->cut = nullptr;
                 c->selectedCut = nullptr;
             }
-        delete cut;
+        delete m_ownCut;
     }
     if (master)
         master->copies.removeAll(this);

@@ -281,6 +281,8 @@ private:
     void infoChanged();
     void buildFromCurves(const std::vector<const SmCurve*>& curves);
     double m_aspectRatio = 0;
+    // The cut this carving made and owns (copies may use their source's).
+    Cut* m_ownCut = nullptr;
     VertexList m_vertices;
     std::vector<PathSpline*> m_retiredSplines;
 };

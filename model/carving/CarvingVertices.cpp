@@ -105,7 +105,8 @@ Vertex* Carving::addVertex(Dim x, Dim y, Vertex::Type t, Vertex::Form form, Vert
 {
     if (master) {
         Sibling m = masterOf();
-        D<Dim> p = mapToSibling(m, x, y);
+        // Carried from this carving's frame into the master's.
+        D<Dim> p = m.carving->mapToSibling(Sibling{this, m.type}, x, y);
         int bi = before ? int(m_vertices.indexOf(before)) : -1;
         Vertex* mb = atIndex(m.carving->m_vertices, bi);
         Vertex* nv = m.carving->addVertex(p.x, p.y, t, form, join, mb);
