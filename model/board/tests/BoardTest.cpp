@@ -232,3 +232,27 @@ TEST(Board, EdgeBit)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Board, FixConstraintsFollowsAMovedAnchor)
+{
+    Board b(100, 100, 50, 10, Inches, "b");
+    auto* c = new Carving(&b, TopFace, Carving::VectorOutline);
+    Vertex* p = c->addVertex(80, 20, Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    Vertex* q = c->addVertex(90, 40, Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    ASSERT_TRUE(p && q);
+    ConsPoint* corner = b.anchor(TopFace, Board::FarCorner);
+    auto* held = new DistanceCons(q, corner, ConsValue::global(Dim(10), true), Constraint::X, nullptr);
+    ASSERT_TRUE(held->activate(SolveFull, nullptr));
+    ASSERT_TRUE(b.resize(Inches, 100, 200, 50, 10, false));
+    EXPECT_EQ(corner->x, 200);
+    EXPECT_EQ(q->x(), 90) << "moving the anchor alone breaks the tie";
+    EXPECT_TRUE(b.fixConstraints());
+    EXPECT_EQ(q->x(), 190);
+    EXPECT_EQ(p->x(), 180) << "the whole carving moved";
+    EXPECT_EQ(q->y(), 40);
+    EXPECT_TRUE(held->active);
+}
+
+} // namespace
