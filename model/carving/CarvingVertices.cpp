@@ -116,9 +116,9 @@ Vertex* Carving::addVertex(Dim x, Dim y, Vertex::Type t, Vertex::Form form, Vert
     auto insertEverywhere = [&](Vertex* v, int index) {
         for (const Sibling& s : siblings()) {
             auto* sv = new Vertex(s.carving, v, s.type, nullptr, nullptr);
-            sv->insert(index, u != nullptr, true, false);
+            sv->insert(index, u != nullptr, true, true);
         }
-        v->insert(index, u != nullptr, true, false);
+        v->insert(index, u != nullptr, true, true);
     };
     if (type != VectorOutline) {
         int index = before ? int(m_vertices.indexOf(before)) : -1;
@@ -196,10 +196,10 @@ Vertex* Carving::addVertex(Vertex::Type t, int dist)
     Undo* u = undoStack();
     int index = after ? int(m_vertices.indexOf(after)) : -1;
     auto* v = new Vertex(this, Vertex::VSegment, dist);
-    v->insert(index, u != nullptr, true, false);
+    v->insert(index, u != nullptr, true, true);
     for (const Sibling& s : siblings()) {
         auto* sv = new Vertex(s.carving, v, MirrorSegment, nullptr, nullptr);
-        sv->insert(index, u != nullptr, true, false);
+        sv->insert(index, u != nullptr, true, true);
     }
     return v;
 }
@@ -229,7 +229,7 @@ Vertex* Carving::makeMidpoint(Vertex* a, Vertex* b)
     auto* mid = new Vertex(this, Vertex::VMidpoint, x, y);
     mid->_prev = a;
     mid->_next = b;
-    mid->insert(-1, u != nullptr, true, false);
+    mid->insert(-1, u != nullptr, true, true);
     double upi = m_board ? m_board->unitsPerInch : 1.0;
     if (a->form() == Vertex::FSine) {
         if (!a->_amplitude)
@@ -250,7 +250,7 @@ Vertex* Carving::makeMidpoint(Vertex* a, Vertex* b)
         auto* sv = new Vertex(s.carving, mid, s.type, nullptr, nullptr);
         sv->_prev = atIndex(s.carving->m_vertices, ai);
         sv->_next = atIndex(s.carving->m_vertices, bi);
-        sv->insert(-1, u != nullptr, true, false);
+        sv->insert(-1, u != nullptr, true, true);
     }
     return mid;
 }
@@ -323,11 +323,11 @@ bool Carving::mvVertex(Vertex* v, VertexOwner* targetOwner, Vertex* before)
         auto* mv = new Vertex(tm.carving, v, tm.type, nullptr, nullptr);
         for (const Sibling& s : tm.carving->siblings())
             if (s.carving != target)
-                (new Vertex(s.carving, mv, s.type, nullptr, nullptr))->insert(index, undoable, true, false);
-        mv->insert(index, undoable, true, false);
+                (new Vertex(s.carving, mv, s.type, nullptr, nullptr))->insert(index, undoable, true, true);
+        mv->insert(index, undoable, true, true);
     } else {
         for (const Sibling& s : target->siblings())
-            (new Vertex(s.carving, v, s.type, nullptr, nullptr))->insert(index, undoable, true, false);
+            (new Vertex(s.carving, v, s.type, nullptr, nullptr))->insert(index, undoable, true, true);
     }
     v->insert(index, undoable, true, false);
     return true;

@@ -146,6 +146,8 @@ TEST(Carving, CopiesShareOrOwnTheirCut)
     EXPECT_FALSE(mirror->vFlipped);
 
     Cut* shared = src->cut;
+    // A node may be deleted once no history refers to it.
+    f.board.clearUndo();
     delete slave;
     EXPECT_EQ(src->cut, shared) << "destroying a copy leaves the cut alive";
     shared->setDepth(Dim(33));
