@@ -400,3 +400,64 @@ TEST(Carving, SplineFitTargetAndConsOutline)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Carving, MirrorFamilyRelations)
+{
+    Fixture f;
+    auto* src = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    point(src, 10, 10);
+    point(src, 60, 30);
+    auto* h = new Carving(src, MirrorH, D<Dim>());
+    auto* hv = new Carving(h, MirrorV, D<Dim>());
+    Carving::Sibling top = hv->masterOf();
+    EXPECT_EQ(top.carving, src);
+    EXPECT_EQ(top.type, MirrorBoth);
+    auto typeOf = [](const Carving* asker, const Carving* other) {
+        for (const Carving::Sibling& s : asker->siblings())
+            if (s.carving == other)
+                return int(s.type);
+        return -1;
+    };
+    EXPECT_EQ(typeOf(h, src), MirrorH);
+    EXPECT_EQ(typeOf(h, hv), MirrorV);
+    EXPECT_EQ(typeOf(hv, src), MirrorBoth);
+    EXPECT_EQ(typeOf(src, hv), MirrorBoth);
+    EXPECT_EQ(typeOf(src, src), -1) << "a carving is not its own sibling";
+    EXPECT_EQ(src->getMirror(MirrorH), h);
+    EXPECT_EQ(h->getMirror(MirrorH), h);
+    EXPECT_EQ(src->getMirror(MirrorV), nullptr);
+    // Mirrored about the face's vertical axis (x = 500).
+    EXPECT_NEAR(h->first(Vertex::VDimension)->ConsPoint::x.value(), 990, 1e-6);
+    EXPECT_NEAR(hv->first(Vertex::VDimension)->ConsPoint::y.value(), 490, 1e-6);
+}
+
+TEST(Carving, RemovingAMasterTakesItsCopiesAndUndoes)
+{
+    Fixture f;
+    auto* src = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    src->setName("src");
+    point(src, 10, 10);
+    point(src, 60, 30);
+    auto* copy = new Carving(src, MirrorSlave, D<Dim>(Dim(100), Dim(0)));
+    copy->setName("copy");
+    auto names = [&] {
+        QStringList n;
+        for (CarvingNode* c : f.board.nodes(TopFace))
+            n << c->name();
+        return n.join(",");
+    };
+    ASSERT_EQ(names(), "copy,src");
+    f.undo()->checkPoint("remove");
+    EXPECT_TRUE(src->remove(true));
+    EXPECT_EQ(names(), "");
+    EXPECT_TRUE(src->copies.isEmpty());
+    f.undo()->undo();
+    EXPECT_EQ(names(), "copy,src");
+    EXPECT_TRUE(src->copies.contains(copy));
+    f.undo()->redo();
+    EXPECT_EQ(names(), "");
+}
+
+} // namespace
