@@ -144,6 +144,9 @@ TEST_F(VertexArc, ClearAndParkConstraints)
     v->centerPt()->findConstraints(&sr, &er, &st, &et);
     EXPECT_TRUE(sr->active && er->active && st && st->active);
 
+    // Without undo the parked tangent is deleted: forget the history that
+    // still names it first.
+    undo().clear();
     Vertex::movingVertices = true;
     EXPECT_TRUE(v->centerPt()->checkConstraints(false));
     Vertex::movingVertices = false;
