@@ -3,6 +3,7 @@
 #include "geometry/solver/Constraint.h"
 #include "geometry/solver/Solver.h"
 #include "geometry/vertex/VertexOwner.h"
+#include "geometry/vertex/VertexUtil.h"
 #include <QHash>
 #include <cmath>
 
@@ -226,11 +227,15 @@ bool Vertex::undo(UndoEvent* event, bool redo)
         std::swap(_prev, _next);
         break;
     case HorizBaseDropped: {
-        auto* e = static_cast<UndoEv1<ConsPoint*>*>(event);
+        auto* e = static_cast<vtx::BaseDropEvent*>(event);
         if (redo) {
-            horizBasePt = nullptr;
+            horizBasePt = e->replacement;
+            e->replacement = nullptr;
             legacyHorizBase = false;
         } else {
+            // A base point made after the drop waits in the event for the
+            // redo.
+            e->replacement = horizBasePt != e->v1 ? horizBasePt : nullptr;
             horizBasePt = e->v1;
             legacyHorizBase = true;
         }
@@ -264,8 +269,10 @@ void Vertex::finalize(UndoEvent* event, bool undone)
     bool dispose = false;
     if ((event->code == Inserted && undone) || (event->code == Removed && !undone))
         dispose = static_cast<UndoEv2<int, bool>*>(event)->v2 && !inList;
-    if (event->code == HorizBaseDropped && !undone)
-        delete static_cast<UndoEv1<ConsPoint*>*>(event)->v1;
+    if (event->code == HorizBaseDropped) {
+        auto* e = static_cast<vtx::BaseDropEvent*>(event);
+        delete (undone ? e->replacement : e->v1);
+    }
     UndoTarget::finalize(event, undone);
     if (dispose)
         delete this;

@@ -350,7 +350,7 @@ void Vertex::checkHorizBasePt()
                 horizBasePt->constraints.remove(0);
         }
         if (u)
-            u->add(new UndoEv1<ConsPoint*>(this, HorizBaseDropped, horizBasePt));
+            u->add(new vtx::BaseDropEvent(this, horizBasePt));
         else
             delete horizBasePt;
     }

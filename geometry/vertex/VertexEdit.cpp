@@ -273,6 +273,7 @@ bool Vertex::setOffset(int d)
         if (m && m != this)
             return m->setOffset(d);
     }
+    const int asked = d;
     if (Vertex* p = prev(vertexType); p && p != this) {
         const int pv = p->_offset;
         if (pv < _offset) {
@@ -282,14 +283,17 @@ bool Vertex::setOffset(int d)
             if (d >= pv)
                 d = pv - 1;
         }
-    } else if (Vertex* n = next(vertexType); n && n != this) {
-        const int nv = n->_offset;
-        if (_offset < nv) {
-            if (d >= nv)
-                d = nv - 1;
-        } else if (nv < _offset) {
-            if (d <= nv)
-                d = nv + 1;
+    }
+    if (d == asked) {
+        if (Vertex* n = next(vertexType); n && n != this) {
+            const int nv = n->_offset;
+            if (_offset < nv) {
+                if (d >= nv)
+                    d = nv - 1;
+            } else if (nv < _offset) {
+                if (d <= nv)
+                    d = nv + 1;
+            }
         }
     }
     if (d == _offset)

@@ -60,6 +60,16 @@ ConsPoint* loadOwnedPoint(Fio* f)
 
 Vertex* loadImpl(Fio* f, VertexOwner* c, QList<Vertex*>* created);
 
+// Detaches a vertex that a reader made but will not hand out and lets the
+// stream delete it when it closes (its tag may still be looked up until
+// then).
+void disown(Fio* f, Vertex* v)
+{
+    v->setCut(nullptr);
+    v->carving = nullptr;
+    f->own(std::shared_ptr<void>(v, [](void* p) { delete static_cast<Vertex*>(p); }));
+}
+
 } // namespace
 
 bool Vertex::save(Fio* f) const
@@ -140,13 +150,9 @@ Vertex* Vertex::load(Fio* f, VertexOwner* c)
     if (!v) {
         // The tag table may still name the vertices made by this record:
         // they stay alive (unused) until the stream lets go of them.
-        for (Vertex* n : created) {
-            if (n->inList)
-                continue;
-            n->setCut(nullptr);
-            n->carving = nullptr;
-            f->own(std::shared_ptr<void>(n, [](void* p) { delete static_cast<Vertex*>(p); }));
-        }
+        for (Vertex* n : created)
+            if (!n->inList)
+                disown(f, n);
     }
     return v;
 }
@@ -199,8 +205,11 @@ Vertex* loadImpl(Fio* f, VertexOwner* c, QList<Vertex*>* created)
             return fail();
         v->ConsPoint::x = v->savedX = v->targetX = dx;
         v->ConsPoint::y = v->savedY = v->targetY = dy;
-    } else if (!ConsPoint::load(f, v)) {
-        return fail();
+    } else {
+        // The point record's own flags decide stickiness.
+        v->sticky = false;
+        if (!ConsPoint::load(f, v))
+            return fail();
     }
 
     unsigned int form = 0, inter = 0, reserved = 0;
@@ -235,8 +244,6 @@ Vertex* loadImpl(Fio* f, VertexOwner* c, QList<Vertex*>* created)
         type = Vertex::Reference;
         v->readAsAnchor = true;
     }
-    if (version <= 7 && c->isFlippedH() != c->isFlippedV())
-        v->flags ^= Vertex::VArcRev;
 
     v->vertexType = Vertex::Type(type);
     v->_form = Vertex::Form(form);
@@ -288,8 +295,13 @@ Vertex* loadImpl(Fio* f, VertexOwner* c, QList<Vertex*>* created)
         v->_next = n;
     }
     if (pf & POldVertex) {
-        if (!loadImpl(f, c, created))
+        Vertex* dropped = loadImpl(f, c, created);
+        if (!dropped)
             return fail();
+        // Nothing refers to it but the tag table: the stream keeps it until
+        // it closes.
+        if (created->removeOne(dropped))
+            disown(f, dropped);
     }
     if (pf & PArcDir) {
         int dir = 0;
@@ -297,6 +309,11 @@ Vertex* loadImpl(Fio* f, VertexOwner* c, QList<Vertex*>* created)
             return fail();
         v->flags = (v->flags & ~Vertex::VArcRev) | (dir & Vertex::VArcRev);
     }
+    // Older versions stored the arc direction of a carving flipped in one
+    // axis inverted. The item above would restore the stored bit, so the
+    // correction comes after it.
+    if (version <= 7 && c->isFlippedH() != c->isFlippedV())
+        v->flags ^= Vertex::VArcRev;
     if (pf & PCenter) {
         if (version >= 3) {
             auto* cp = new Vertex::CenterPt(v, 0, 0);

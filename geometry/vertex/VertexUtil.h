@@ -36,4 +36,16 @@ private:
     UndoEvent* m_mark;
 };
 
+// The dropped old base point (v1) and, once the drop has been undone, the
+// base point that had replaced it, kept for the redo.
+class BaseDropEvent : public UndoEv1<ConsPoint*>
+{
+public:
+    BaseDropEvent(UndoTarget* target, ConsPoint* dropped)
+        : UndoEv1<ConsPoint*>(target, Vertex::HorizBaseDropped, dropped)
+    {
+    }
+    ConsPoint* replacement = nullptr;
+};
+
 } // namespace vtx
