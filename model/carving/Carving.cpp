@@ -314,8 +314,8 @@ void Carving::buildFromCurves(const std::vector<const SmCurve*>& curves)
             Vertex* v = add(sx, sy, Vertex::FArc, Vertex::ICorner);
             if (v && c->getCenter(cx, cy))
                 v->setCenter(Dim(cx), Dim(cy), true, nullptr, true);
-            if (firstCurve)
-                end = v;
+            // A full circle ends where it starts: the curves after it go on
+            // from the end vertex before it.
             break;
         }
         case SmCurve::Bezier: {

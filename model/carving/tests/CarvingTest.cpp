@@ -461,3 +461,53 @@ TEST(Carving, RemovingAMasterTakesItsCopiesAndUndoes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Carving, EachCurveKindMakesItsVertices)
+{
+    Fixture f;
+    SmCurve line, arc, circle, bezier;
+    line.makeLine(0, 0, 0, 100, 0, 0);
+    arc.makeArc(100, 100, 0, 100, 270, 360, false);
+    circle.makeCircle(300, 300, 0, 50, 50, 0);
+    bezier.makeBezier(0, 0, 0, 30, 60, 0, 70, 60, 0, 100, 0, 0);
+    struct Case
+    {
+        const char* what;
+        const SmCurve* curve;
+        int points;
+        Vertex::Form firstForm;
+        bool centre;
+    } cases[] = {
+        {"line", &line, 2, Vertex::FLine, false},
+        {"arc", &arc, 2, Vertex::FArc, true},
+        {"circle", &circle, 1, Vertex::FArc, true},
+        {"bezier", &bezier, 2, Vertex::FBezier, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto* c = new Carving(&f.board, TopFace, std::vector<const SmCurve*>{k.curve}, false);
+        EXPECT_EQ(count(c, Vertex::VDimension), k.points);
+        Vertex* first = c->first(Vertex::VDimension);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->form(), k.firstForm);
+        EXPECT_EQ(first->centerPt() != nullptr && first->centerPt()->set, k.centre);
+    }
+    auto* b = new Carving(&f.board, TopFace, std::vector<const SmCurve*>{&bezier}, false);
+    double x = 0, y = 0;
+    b->first(Vertex::VDimension)->getNextBezierControlPoint(x, y);
+    EXPECT_NEAR(x, 30, 0.5);
+    EXPECT_NEAR(y, 60, 0.5);
+    b->last(Vertex::VDimension)->getPrevBezierControlPoint(x, y);
+    EXPECT_NEAR(x, 70, 0.5);
+    EXPECT_NEAR(y, 60, 0.5);
+
+    // A circle in the middle leaves the outline going on from the line.
+    SmCurve next;
+    next.makeLine(100, 0, 0, 100, 80, 0);
+    auto* mixed = new Carving(&f.board, TopFace, std::vector<const SmCurve*>{&line, &circle, &next}, false);
+    EXPECT_EQ(count(mixed, Vertex::VDimension), 4);
+}
+
+} // namespace
