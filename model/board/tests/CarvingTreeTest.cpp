@@ -296,3 +296,42 @@ TEST(CarvingTree, NodePropertyEventsUndo)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CarvingTree, FaceListOperationsSignalAndUndo)
+{
+    Board b(100, 200, 100, 10, Inches, "f");
+    auto* loose = new Carving(nullptr, TopFace, Carving::DrillHole);
+    loose->setBoard(&b, TopFace);
+    loose->setName("x");
+    int inserted = 0, removed = 0;
+    QObject::connect(&b, &Board::nodeInserted, [&](CarvingNode*) { ++inserted; });
+    QObject::connect(&b, &Board::nodeRemoved, [&](CarvingNode*) { ++removed; });
+    EXPECT_FALSE(b.addNode(loose, 1, true)) << "beyond the end";
+    EXPECT_EQ(b.findNode(loose), -1);
+    EXPECT_EQ(b.findNode(nullptr), -1);
+    b.undoStack()->checkPoint("add");
+    ASSERT_TRUE(b.addNode(loose, -1, true));
+    EXPECT_EQ(b.nodeAt(TopFace, 0), loose);
+    EXPECT_EQ(b.nodeAt(TopFace, 1), nullptr);
+    EXPECT_EQ(b.nodeAt(Face(7), 0), nullptr);
+    EXPECT_FALSE(b.takeNode(loose, 1, true)) << "the index does not hold the node";
+    EXPECT_EQ(inserted, 1);
+    b.undoStack()->undo();
+    EXPECT_EQ(b.findNode(loose), -1);
+    EXPECT_EQ(removed, 1);
+    EXPECT_TRUE(b.undoChanged);
+    b.undoStack()->redo();
+    EXPECT_EQ(b.findNode(loose), 0);
+    EXPECT_EQ(inserted, 2);
+
+    // A selected carving entering or leaving a list counts as a selection
+    // change without a signal of its own.
+    loose->setSelected(true, false);
+    const int state = b.selectState;
+    ASSERT_TRUE(b.takeNode(loose, 0, false));
+    EXPECT_EQ(b.selectState, state + 1);
+}
+
+} // namespace
