@@ -53,7 +53,8 @@ Board::Board(int upm_, int length, int width, int thickness, MeasureSystem ms,
 Board::Board()
 {
     init(0, Inches, QString());
-    resize(Inches, 0, 0, 0, 0, false);
+    setFaceSizes(0, 0, 0);
+    setAnchors();
 }
 
 Board::~Board()

@@ -23,6 +23,7 @@
 #include <vector>
 
 class Bit;
+class BoardWin;
 class Carving;
 class CarvingGroup;
 class CarvingNode;
@@ -189,7 +190,7 @@ public:
     float unitsPerInch = 0;
     float unitsPerCm = 0;
     Bit* patternBit = nullptr;
-    void* view = nullptr; // the board view last attached (not owned)
+    BoardWin* view = nullptr; // the board view last attached (not owned)
     bool compiling = false;
     bool selectionPending = false;
     int selectState = 0;

@@ -18,7 +18,6 @@ typedef UndoEv2<bool, bool> BoolPair;
 typedef UndoEv2<Carving*, Carving*> CarvingPair;
 typedef UndoEv2<PathSpline*, PathSpline*> SplinePair;
 typedef UndoEv2<Pattern, Pattern> PatternPair;
-typedef UndoEv2<void*, void*> PtrPair;
 typedef UndoEv1<Carving*> ChildEvent;
 } // namespace
 
@@ -183,7 +182,8 @@ void Carving::init(Type t)
     mirrorType = MirrorNone;
     master = nullptr;
     sweepMate = nullptr;
-    envelope = envelopeFrame = trajectory = nullptr;
+    envelope = envelopeFrame = nullptr;
+    trajectory = nullptr;
     decorated = flattened = false;
     outlineStale = true;
     dirty = true;
@@ -581,8 +581,9 @@ bool Carving::undo(UndoEvent* event, bool redo)
         auto* e = static_cast<FloatPair*>(event);
         f = redo ? e->v1 : e->v2;
     };
-    auto pairPtr = [&](void*& f) {
-        auto* e = static_cast<PtrPair*>(event);
+    auto pairPtr = [&](auto*& f) {
+        using P = UndoEv2<std::remove_reference_t<decltype(f)>, std::remove_reference_t<decltype(f)>>;
+        auto* e = static_cast<P*>(event);
         f = redo ? e->v1 : e->v2;
     };
     auto delta = [&](int& f) {

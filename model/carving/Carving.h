@@ -20,7 +20,9 @@
 
 class Board;
 class Cut;
+class Envelope;
 class Path;
+class PatternTrajectory;
 class PathSpline;
 class SmCurve;
 
@@ -262,9 +264,9 @@ public:
     Carving* master = nullptr;
     QList<Carving*> copies;
     Carving* sweepMate = nullptr;
-    void* envelope = nullptr;      // the envelope modifier (not owned)
-    void* envelopeFrame = nullptr; // not saved
-    void* trajectory = nullptr;    // the pattern trajectory (not owned)
+    Envelope* envelope = nullptr;      // the envelope modifier (not owned)
+    Envelope* envelopeFrame = nullptr; // not saved
+    PatternTrajectory* trajectory = nullptr; // not owned
     bool decorated = false;
     bool flattened = false;
     PathSpline* pathSpline = nullptr; // owned
