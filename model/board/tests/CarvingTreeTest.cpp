@@ -215,13 +215,13 @@ TEST(CarvingTree, SelectionAtUsesBoundsGrownByTheTolerance)
 TEST(CarvingTree, SortedNodeListOrdersByMergeThenClip)
 {
     Board b(100, 200, 100, 10, Inches, "s");
-    struct Spec
+    struct Layer
     {
         const char* name;
         int merge, clip;
-    } specs[] = {{"m3", 3, 0}, {"m1clip", 1, 1}, {"m9", 9, 0}, {"m1", 1, 0}, {"m5", 5, 0}, {"m4", 4, 0}};
+    } layers[] = {{"m3", 3, 0}, {"m1clip", 1, 1}, {"m9", 9, 0}, {"m1", 1, 0}, {"m5", 5, 0}, {"m4", 4, 0}};
     SortedNodeList list;
-    for (const Spec& s : specs) {
+    for (const Layer& s : layers) {
         Carving* c = drill(b, s.name);
         c->setMergeType(s.merge);
         c->setClipType(s.clip);
