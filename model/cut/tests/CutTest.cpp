@@ -262,6 +262,25 @@ TEST(Cut, AMateMovesItsPartnersVertex)
     EXPECT_NEAR(added->x().value(), 500, 1e-6);
 }
 
+TEST(Cut, EitherCutOfAPairCanDissolveIt)
+{
+    Fixture f;
+    Carving* c = line(f.board);
+    Cut* cut = c->cut;
+    ASSERT_TRUE(cut->setProfile(2));
+    Vertex* added = segments(c).value(0);
+    ASSERT_NE(added, nullptr);
+    f.undo()->checkPoint("dissolve");
+    ASSERT_TRUE(added->cut->setProfile(0));
+    EXPECT_TRUE(segments(c).isEmpty());
+    EXPECT_EQ(cut->mate, nullptr);
+    EXPECT_EQ(cut->profile, 0);
+    f.undo()->undo();
+    ASSERT_EQ(segments(c).size(), 1);
+    EXPECT_EQ(cut->mate, added->cut);
+    EXPECT_EQ(cut->profile, 2);
+}
+
 TEST(Cut, ProfileFiveOnAShortSpanStopsAtTheMiddle)
 {
     Fixture f;
