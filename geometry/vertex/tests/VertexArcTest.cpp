@@ -1,6 +1,6 @@
 // Arcs: centres for new arcs, set centres held by constraints, direction,
 // radius and mirror copies.
-#include "geometry/vertex/tests/FakeOwner.h"
+#include "geometry/vertex/tests/VertexFixture.h"
 
 using namespace vertextest;
 

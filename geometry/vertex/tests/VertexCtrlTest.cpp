@@ -1,5 +1,5 @@
 // Control points (offsets from their vertex) and join types.
-#include "geometry/vertex/tests/FakeOwner.h"
+#include "geometry/vertex/tests/VertexFixture.h"
 
 using namespace vertextest;
 

@@ -1,6 +1,6 @@
 // Sine and spiral segments, their parameters, and the angle of straight
 // segments.
-#include "geometry/vertex/tests/FakeOwner.h"
+#include "geometry/vertex/tests/VertexFixture.h"
 
 using namespace vertextest;
 

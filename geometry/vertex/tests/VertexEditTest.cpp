@@ -1,6 +1,6 @@
 // Editing: dragging through the solver, group moves, placed distances,
 // forms, joining ends and moving runs between carvings, all undoable.
-#include "geometry/vertex/tests/FakeOwner.h"
+#include "geometry/vertex/tests/VertexFixture.h"
 
 using namespace vertextest;
 

@@ -1,6 +1,6 @@
 // The vertex model: construction, list membership with undo, links and the
 // simple queries.
-#include "geometry/vertex/tests/FakeOwner.h"
+#include "geometry/vertex/tests/VertexFixture.h"
 
 using namespace vertextest;
 

@@ -1,6 +1,6 @@
 // The vertex record: the current version byte for byte, every older version
 // with its conversions, and records that do not fit.
-#include "geometry/vertex/tests/FakeOwner.h"
+#include "geometry/vertex/tests/VertexFixture.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/TestUtil.h"
 #include <QBuffer>
