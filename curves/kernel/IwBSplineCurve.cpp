@@ -185,34 +185,51 @@ double IwBSplineCurve::Length(const IwExtent1d& iv, double /*accuracy*/) const
     return iwk::arcLength(m_knots, m_cp, int(m_degree), std::max(iv.min, nat.min), std::min(iv.max, nat.max));
 }
 
-double IwBSplineCurve::ParamAtLength(const IwExtent1d& iv, double d) const
+double IwBSplineCurve::ParamAtLength(const IwExtent1d& iv0, double d) const
 {
-    const double total = Length(iv);
-    if (!(d > 0.0) || total <= 0.0)
+    const IwExtent1d nat = GetNaturalInterval();
+    const IwExtent1d iv(std::max(iv0.min, nat.min), std::min(iv0.max, nat.max));
+    if (!(d > 0.0) || !(iv.max > iv.min))
         return iv.min;
-    if (d >= total)
-        return iv.max;
-    double lo = iv.min, hi = iv.max;
-    double t = iv.min + iv.GetLength() * d / total;
-    for (int it = 0; it < 60; ++it) {
-        double f = Length(IwExtent1d(iv.min, t)) - d;
-        if (std::fabs(f) <= 1e-12 * (1.0 + total))
-            break;
-        if (f > 0)
-            hi = t;
-        else
-            lo = t;
-        IwVector3d der[2];
-        Evaluate(t, 1, false, der);
-        double speed = der[1].Length();
-        double nt = speed > 0 ? t - f / speed : 0.5 * (lo + hi);
-        if (!(nt > lo && nt < hi))
-            nt = 0.5 * (lo + hi);
-        t = nt;
-        if (hi - lo <= 1e-15 * (1.0 + std::fabs(t)))
-            break;
+    // Walk the spans to the one holding the length, then solve inside it:
+    // each step measures one span, never the whole curve again.
+    const int p = int(m_degree), n = int(m_cp.size()) - 1;
+    double done = 0.0;
+    for (int s = iwk::findSpan(m_knots, p, n, iv.min, false); s <= n; ++s) {
+        const double lo = std::max(iv.min, m_knots[size_t(s)]), hi = std::min(iv.max, m_knots[size_t(s) + 1]);
+        if (!(hi > lo))
+            continue;
+        const double len = iwk::arcLength(m_knots, m_cp, p, lo, hi);
+        if (done + len < d && hi < iv.max) {
+            done += len;
+            continue;
+        }
+        const double want = d - done;
+        if (!(want < len))
+            return hi;
+        double a = lo, b = hi;
+        double t = lo + (hi - lo) * want / len;
+        for (int it = 0; it < 60; ++it) {
+            const double f = iwk::arcLength(m_knots, m_cp, p, lo, t) - want;
+            if (std::fabs(f) <= 1e-12 * (1.0 + len))
+                break;
+            if (f > 0)
+                b = t;
+            else
+                a = t;
+            IwVector3d der[2];
+            Evaluate(t, 1, false, der);
+            const double speed = der[1].Length();
+            double nt = speed > 0 ? t - f / speed : 0.5 * (a + b);
+            if (!(nt > a && nt < b))
+                nt = 0.5 * (a + b);
+            if (b - a <= 1e-15 * (1.0 + std::fabs(t)))
+                break;
+            t = nt;
+        }
+        return t;
     }
-    return t;
+    return iv.max;
 }
 
 IwExtent3d IwBSplineCurve::ControlBox() const
@@ -234,11 +251,8 @@ IwStatus IwBSplineCurve::CalculateTightBoundingBox(const IwExtent1d& iv, IwExten
     box.Add(PointAt(b));
     if (b == a)
         return IW_SUCCESS;
-    IwBSplineCurve part(*this);
-    if (a > nat.min || b < nat.max)
-        part.Trim(IwExtent1d(a, b));
     const int p = int(m_degree);
-    for (const auto& piece : iwk::bezierPieces(part.m_knots, part.m_cp, p)) {
+    for (const auto& piece : iwk::bezierPiecesIn(m_knots, m_cp, p, a, b)) {
         box.Add(piece.cp.front().point());
         box.Add(piece.cp.back().point());
         for (int c = 0; c < 3; ++c) {

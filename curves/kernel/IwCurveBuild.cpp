@@ -13,61 +13,127 @@ using iwk::Hp;
 namespace {
 
 // Largest distance of an analytic curve's spline from the exact curve,
-// relative to the curve's size.
+// relative to the curve's size, unless the caller asks for another.
 constexpr double kAnalyticTolerance = 1e-10;
+// Never asked finer than this, relative to the size: below it the fit only
+// chases rounding.
+constexpr double kAnalyticFloor = 1e-13;
 constexpr long kMaxAnalyticSpans = 20000;
 
-// Integral of f over [a, b] to an absolute tolerance.
-template <typename F> double integral(const F& f, double a, double b, double tol)
+// The arc length of a curve given by its speed over [theta0, theta1],
+// tabulated on panels small enough that one Gauss rule over any part of a
+// panel is accurate; the angle at a given length then costs one short
+// Newton solve inside one panel.
+class LengthTable
 {
-    return iwk::adaptiveIntegral(f, a, b, iwk::gaussLegendre(f, a, b), tol, 26);
-}
+public:
+    LengthTable(const std::function<double(double)>& speed, double theta0, double theta1)
+        : m_speed(speed)
+    {
+        const int start = 16;
+        double rough = 0;
+        for (int k = 0; k < start; ++k)
+            rough += iwk::gaussLegendre(m_speed, theta0 + (theta1 - theta0) * k / start,
+                                        theta0 + (theta1 - theta0) * (k + 1) / start);
+        m_tol = 1e-15 * std::fabs(rough) / (theta1 - theta0);
+        m_th.push_back(theta0);
+        m_s.push_back(0.0);
+        for (int k = 0; k < start; ++k) {
+            double a = theta0 + (theta1 - theta0) * k / start;
+            double b = k + 1 == start ? theta1 : theta0 + (theta1 - theta0) * (k + 1) / start;
+            panel(a, b, iwk::gaussLegendre(m_speed, a, b), 0);
+        }
+    }
+    double length() const { return m_s.back(); }
+    bool valid() const { return std::isfinite(length()) && length() > 0.0; }
+    // Angle at arc length s from theta0.
+    double thetaAt(double s) const
+    {
+        if (!(s > 0.0))
+            return m_th.front();
+        if (!(s < length()))
+            return m_th.back();
+        size_t k = size_t(std::upper_bound(m_s.begin(), m_s.end(), s) - m_s.begin()) - 1;
+        k = std::min(k, m_s.size() - 2);
+        double lo = m_th[k], hi = m_th[k + 1];
+        const double want = s - m_s[k];
+        double th = lo + (hi - lo) * want / (m_s[k + 1] - m_s[k]);
+        for (int it = 0; it < 40; ++it) {
+            const double g = iwk::gaussLegendre(m_speed, m_th[k], th) - want;
+            // Done when the length is met to the rounding of the table.
+            if (std::fabs(g) <= 4e-16 * length())
+                return th;
+            if (g > 0)
+                hi = th;
+            else
+                lo = th;
+            const double sp = m_speed(th);
+            double next = sp > 0 ? th - g / sp : 0.5 * (lo + hi);
+            if (next == th)
+                return th;
+            if (!(next > lo && next < hi))
+                next = 0.5 * (lo + hi);
+            if (!(hi - lo > 4e-16 * (1.0 + std::fabs(th))))
+                return next;
+            th = next;
+        }
+        return th;
+    }
+
+private:
+    void panel(double a, double b, double whole, int depth)
+    {
+        const double m = 0.5 * (a + b);
+        const double l = iwk::gaussLegendre(m_speed, a, m), r = iwk::gaussLegendre(m_speed, m, b);
+        if (depth >= 24 || m_th.size() > 200000 || std::fabs(l + r - whole) <= m_tol * (b - a)) {
+            m_th.push_back(b);
+            m_s.push_back(m_s.back() + l + r);
+            return;
+        }
+        panel(a, m, l, depth + 1);
+        panel(m, b, r, depth + 1);
+    }
+
+    std::function<double(double)> m_speed;
+    double m_tol = 0;
+    std::vector<double> m_th, m_s;
+};
 
 // A plane curve F(theta) given with its derivative, turned into the knots U
 // and poles P of a cubic spline whose parameter is the arc length from
-// theta0, within tol. False when the curve has no length or the solve fails.
+// theta0, within tol. The span count follows the tolerance: the cubic's
+// error falls with the fourth power of the span length, so one measurement
+// predicts the count. False when the curve has no length, the solve fails
+// or the tolerance cannot be met.
 bool arcLengthSpline(const std::function<IwVector3d(double)>& F, const std::function<IwVector3d(double)>& dF,
                      double theta0, double theta1, double tol, bool uniformSpeed, std::vector<double>& U,
                      std::vector<Hp>& P)
 {
     auto speed = [&](double th) { return dF(th).Length(); };
-    const double L = integral(speed, theta0, theta1, 1e-14);
-    if (!(L > 0.0) || !std::isfinite(L))
+    const LengthTable table(speed, theta0, theta1);
+    if (!table.valid())
         return false;
-    // Angle at arc length s, continuing from a known (s0, th0) nearby.
-    auto thetaAt = [&](double s, double s0, double th0) {
-        if (uniformSpeed)
-            return theta0 + (theta1 - theta0) * s / L;
-        double th = th0 + (s - s0) / std::max(speed(th0), 1e-300);
-        for (int it = 0; it < 8; ++it) {
-            double g = integral(speed, th0, th, 1e-15) - (s - s0);
-            double dth = g / std::max(speed(th), 1e-300);
-            th -= dth;
-            if (std::fabs(dth) < 1e-15 * (1.0 + std::fabs(th)))
-                break;
-        }
-        return th;
+    const double L = table.length();
+    auto thetaAt = [&](double s) {
+        return uniformSpeed ? theta0 + (theta1 - theta0) * s / L : table.thetaAt(s);
     };
-    long n = std::max(4L, long(std::ceil(std::fabs(theta1 - theta0) / (M_PI / 16.0))));
-    for (;;) {
-        std::vector<double> s(size_t(n) + 1), th(size_t(n) + 1);
-        s[0] = 0;
-        th[0] = theta0;
-        for (long k = 1; k <= n; ++k) {
-            s[size_t(k)] = L * double(k) / double(n);
-            th[size_t(k)] = k == n ? theta1 : thetaAt(s[size_t(k)], s[size_t(k) - 1], th[size_t(k) - 1]);
-        }
-        s[size_t(n)] = L;
+    // Break points in arc length; spans that miss the tolerance are cut
+    // into as many parts as the fourth-power law asks, the others kept.
+    const long n0 = std::max(4L, long(std::ceil(std::fabs(theta1 - theta0) / (M_PI / 8.0))));
+    std::vector<double> br(size_t(n0) + 1);
+    for (long k = 0; k <= n0; ++k)
+        br[size_t(k)] = k == n0 ? L : L * double(k) / double(n0);
+    const IwVector3d d0 = dF(theta0).Unit(), d1 = dF(theta1).Unit();
+    for (int round = 0; round < 16; ++round) {
+        const size_t n = br.size() - 1;
         U.assign(4, 0.0);
-        for (long k = 1; k < n; ++k)
-            U.push_back(s[size_t(k)]);
+        U.insert(U.end(), br.begin() + 1, br.end() - 1);
         U.insert(U.end(), 4, L);
         std::vector<iwk::Condition> cond;
         cond.push_back({0.0, 0, Hp::fromPoint(F(theta0))});
-        const IwVector3d d0 = dF(theta0).Unit(), d1 = dF(theta1).Unit();
         cond.push_back({0.0, 1, Hp(d0.x, d0.y, d0.z, 0.0)});
-        for (long k = 1; k < n; ++k)
-            cond.push_back({s[size_t(k)], 0, Hp::fromPoint(F(th[size_t(k)]))});
+        for (size_t k = 1; k < n; ++k)
+            cond.push_back({br[k], 0, Hp::fromPoint(F(thetaAt(br[k])))});
         cond.push_back({L, 1, Hp(d1.x, d1.y, d1.z, 0.0)});
         cond.push_back({L, 0, Hp::fromPoint(F(theta1))});
         if (!iwk::collocate(U, 3, cond, P))
@@ -76,18 +142,44 @@ bool arcLengthSpline(const std::function<IwVector3d(double)>& F, const std::func
             h.w = 1.0;
         P.front() = Hp::fromPoint(F(theta0));
         P.back() = Hp::fromPoint(F(theta1));
-        double err = 0;
-        for (long k = 0; k < n; ++k) {
-            double sm = 0.5 * (s[size_t(k)] + s[size_t(k) + 1]);
-            IwVector3d q;
-            iwk::evaluate(U, P, 3, sm, 0, false, &q);
-            err = std::max(err, q.DistanceBetween(F(thetaAt(sm, s[size_t(k)], th[size_t(k)]))));
+        std::vector<double> next{0.0};
+        bool met = true;
+        double worst = 0;
+        for (size_t k = 0; k < n; ++k) {
+            double err = 0;
+            for (double f : {0.5, 0.2, 0.8}) {
+                const double sm = br[k] + f * (br[k + 1] - br[k]);
+                IwVector3d q;
+                iwk::evaluate(U, P, 3, sm, 0, false, &q);
+                err = std::max(err, q.DistanceBetween(F(thetaAt(sm))));
+            }
+            if (!std::isfinite(err))
+                return false;
+            worst = std::max(worst, err);
+            long parts = 1;
+            if (err > tol) {
+                met = false;
+                parts = long(std::ceil(std::clamp(1.15 * std::pow(err / tol, 0.25), 2.0, 64.0)));
+            }
+            for (long j = 1; j < parts; ++j)
+                next.push_back(br[k] + (br[k + 1] - br[k]) * double(j) / double(parts));
+            next.push_back(br[k + 1]);
         }
-        if (err <= tol || n >= kMaxAnalyticSpans)
+        if (met)
             return true;
-        double grow = std::max(1.3, 1.1 * std::pow(err / tol, 0.25));
-        n = std::min(kMaxAnalyticSpans, long(std::ceil(double(n) * grow)));
+        if (uniformSpeed) {
+            // A circle's error is the same on every span: keep them equal.
+            const long m = long(std::ceil(double(n) * std::clamp(1.05 * std::pow(worst / tol, 0.25), 1.25, 64.0)));
+            next.assign(size_t(m) + 1, 0.0);
+            for (long k = 0; k <= m; ++k)
+                next[size_t(k)] = L * double(k) / double(m);
+        }
+        if (long(next.size()) - 1 > kMaxAnalyticSpans)
+            return false;
+        next.back() = L;
+        br.swap(next);
     }
+    return false;
 }
 
 // Chord-length parameters of points, starting at 0.
@@ -116,7 +208,8 @@ IwStatus IwBSplineCurve::CreateLineSegment(IwContext& context, long dimension, c
 
 IwStatus IwBSplineCurve::CreateCircleSegment(IwContext& context, long dimension,
                                              const IwAxis2Placement& placement, double radius,
-                                             double startAngle, double endAngle, IwBSplineCurve*& out)
+                                             double startAngle, double endAngle, IwBSplineCurve*& out,
+                                             double tolerance)
 {
     out = nullptr;
     if (!(radius > 0.0) || !std::isfinite(startAngle) || !std::isfinite(endAngle))
@@ -127,39 +220,41 @@ IwStatus IwBSplineCurve::CreateCircleSegment(IwContext& context, long dimension,
     while (sweep > 360.0)
         sweep -= 360.0;
     const double a0 = startAngle * M_PI / 180.0, a1 = a0 + sweep * M_PI / 180.0;
-    auto F = [&](double t) {
-        return placement.TransformPoint(IwVector3d(radius * std::cos(t), radius * std::sin(t), 0));
-    };
-    auto dF = [&](double t) {
-        return placement.TransformVector(IwVector3d(-radius * std::sin(t), radius * std::cos(t), 0));
-    };
-    return createAnalytic(context, dimension, F, dF, a0, a1, kAnalyticTolerance * radius, true, out);
+    auto F = [&](double t) { return IwVector3d(radius * std::cos(t), radius * std::sin(t), 0); };
+    auto dF = [&](double t) { return IwVector3d(-radius * std::sin(t), radius * std::cos(t), 0); };
+    const double tol = tolerance > 0.0 ? tolerance : kAnalyticTolerance * radius;
+    return createAnalytic(context, dimension, placement, F, dF, a0, a1, tol, radius, true, out);
 }
 
 IwStatus IwBSplineCurve::CreateEllipse(IwContext& context, long dimension, const IwAxis2Placement& placement,
-                                       double r1, double r2, IwBSplineCurve*& out)
+                                       double r1, double r2, IwBSplineCurve*& out, double tolerance)
 {
     out = nullptr;
-    if (!(r1 > 0.0) || !(r2 > 0.0))
+    if (!(r1 > 0.0) || !(r2 > 0.0) || !std::isfinite(r1) || !std::isfinite(r2))
         return IW_ERR_BAD_ARGUMENT;
-    auto F = [&](double t) { return placement.TransformPoint(IwVector3d(r1 * std::cos(t), r2 * std::sin(t), 0)); };
-    auto dF = [&](double t) {
-        return placement.TransformVector(IwVector3d(-r1 * std::sin(t), r2 * std::cos(t), 0));
-    };
-    return createAnalytic(context, dimension, F, dF, 0.0, 2.0 * M_PI, kAnalyticTolerance * std::max(r1, r2),
-                          r1 == r2, out);
+    auto F = [&](double t) { return IwVector3d(r1 * std::cos(t), r2 * std::sin(t), 0); };
+    auto dF = [&](double t) { return IwVector3d(-r1 * std::sin(t), r2 * std::cos(t), 0); };
+    const double size = std::max(r1, r2);
+    const double tol = tolerance > 0.0 ? tolerance : kAnalyticTolerance * size;
+    return createAnalytic(context, dimension, placement, F, dF, 0.0, 2.0 * M_PI, tol, size, r1 == r2, out);
 }
 
-IwStatus IwBSplineCurve::createAnalytic(IwContext& context, long dimension,
+IwStatus IwBSplineCurve::createAnalytic(IwContext& context, long dimension, const IwAxis2Placement& placement,
                                         const std::function<IwVector3d(double)>& F,
                                         const std::function<IwVector3d(double)>& dF, double theta0,
-                                        double theta1, double tolerance, bool uniformSpeed,
+                                        double theta1, double tolerance, double size, bool uniformSpeed,
                                         IwBSplineCurve*& out)
 {
+    // The fit is made about the local origin, so that a curve far from the
+    // origin costs and measures the same as one at it; only the finished
+    // poles are placed.
     std::vector<double> U;
     std::vector<Hp> P;
+    tolerance = std::max(tolerance, kAnalyticFloor * size);
     if (!arcLengthSpline(F, dF, theta0, theta1, tolerance, uniformSpeed, U, P))
         return IW_ERR_NOT_CONVERGED;
+    for (Hp& h : P)
+        h = Hp::fromPoint(placement.TransformPoint(h.point()));
     out = make(3, std::move(U), std::move(P), false, dimension == 2 ? 2 : 3);
     out->m_analytic = true;
     context.NoteObjectCreated();

@@ -41,22 +41,12 @@ double flatness(const std::vector<Hp>& cp)
 
 std::vector<Piece> piecesOf(const IwBSplineCurve& c, const IwExtent1d& iv)
 {
-    IwBSplineCurve* part = nullptr;
-    IwContext scratch;
-    const IwBSplineCurve* src = &c;
-    IwExtent1d nat = c.GetNaturalInterval();
-    if (iv.min > nat.min || iv.max < nat.max) {
-        part = c.Copy(scratch);
-        part->Trim(iv);
-        src = part;
-    }
     std::vector<Piece> out;
-    for (auto& bp : iwk::bezierPieces(src->GetKnots(), src->Hpoles(), int(src->GetDegree()))) {
+    for (auto& bp : iwk::bezierPiecesIn(c.GetKnots(), c.Hpoles(), int(c.GetDegree()), iv.min, iv.max)) {
         Piece p{std::move(bp.cp), bp.t0, bp.t1, {}};
         p.box = boxOf(p.cp);
         out.push_back(std::move(p));
     }
-    delete part;
     return out;
 }
 
@@ -313,15 +303,20 @@ IwStatus IwBSplineCurve::DropPoint(const IwVector3d& point, const IwExtent1d& in
     for (size_t i = 0; i < ps.size(); ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxDist(ps[a].box) < boxDist(ps[b].box); });
+    const int ns = 4 * int(GetDegree() + 1);
+    std::vector<double> ts(size_t(ns) + 1), ds(size_t(ns) + 1);
+    auto slope = [&](double t, bool fromLeft, IwVector3d* D) {
+        Evaluate(t, 1, fromLeft, D);
+        return (D[0] - point).Dot(D[1].Unit());
+    };
     for (size_t oi : order) {
         const Piece& pc = ps[oi];
         if (kind == IW_PS_NEAREST && boxDist(pc.box) > best)
             continue;
-        const int ns = 4 * int(GetDegree() + 1);
-        std::vector<double> ts(size_t(ns) + 1), ds(size_t(ns) + 1);
         for (int k = 0; k <= ns; ++k) {
-            ts[size_t(k)] = pc.t0 + (pc.t1 - pc.t0) * double(k) / ns;
-            ds[size_t(k)] = PointAt(ts[size_t(k)]).DistanceBetween(point);
+            const double f = double(k) / ns;
+            ts[size_t(k)] = k == ns ? pc.t1 : pc.t0 + (pc.t1 - pc.t0) * f;
+            ds[size_t(k)] = iwk::evalBezier(pc.cp, f).point().DistanceBetween(point);
         }
         for (int k = 0; k <= ns; ++k) {
             bool localMin = (k == 0 || ds[size_t(k)] <= ds[size_t(k) - 1]) && (k == ns || ds[size_t(k)] <= ds[size_t(k) + 1]);
@@ -342,16 +337,24 @@ IwStatus IwBSplineCurve::DropPoint(const IwVector3d& point, const IwExtent1d& in
                 }
                 t = nt;
             }
-            // Keep feet where the distance is stationary, and the curve's
-            // own ends; a piece boundary is not a foot.
             IwVector3d D[2];
-            Evaluate(t, 1, false, D);
+            Evaluate(t, 1, t >= pc.t1, D);
             IwVector3d q = D[0];
             double d = q.DistanceBetween(point);
-            bool atEnd = t <= interval.min || t >= interval.max;
-            bool stationary = std::fabs((q - point).Dot(D[1].Unit())) <= 1e-9 * (1.0 + d);
-            if (!atEnd && !stationary && (t <= pc.t0 || t >= pc.t1))
+            if (t <= pc.t0 || t >= pc.t1) {
+                // A piece boundary or a curve end: the distance is smallest
+                // there when it falls towards the boundary from inside the
+                // interval and rises beyond it (a corner, or an end).
+                const double slack = 1e-9 * (1.0 + d);
+                IwVector3d E[2];
+                const bool leftOk = t <= interval.min || slope(t, true, E) <= slack;
+                const bool rightOk = t >= interval.max || slope(t, false, E) >= -slack;
+                if (kind != IW_PS_NEAREST && !(leftOk && rightOk))
+                    continue;
+            } else if (kind != IW_PS_NEAREST
+                       && std::fabs((q - point).Dot(D[1].Unit())) > 1e-9 * (1.0 + d)) {
                 continue;
+            }
             best = std::min(best, d);
             cands.push_back({IW_SO_POINT, {t, 0.0}, q, d});
         }
