@@ -112,9 +112,16 @@ void basisDerivs(const std::vector<double>& U, int p, int span, double u, int nd
     }
 }
 
+namespace {
+thread_local unsigned long long t_evaluations = 0;
+}
+
+unsigned long long evaluationCount() { return t_evaluations; }
+
 void evaluate(const std::vector<double>& U, const std::vector<Hp>& P, int p, double u, int nd,
               bool fromLeft, IwVector3d* out)
 {
+    ++t_evaluations;
     const int n = int(P.size()) - 1;
     const int span = findSpan(U, p, n, u, fromLeft);
     double N[4 * (kMaxDegree + 1)];

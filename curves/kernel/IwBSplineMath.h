@@ -31,6 +31,10 @@ int findSpan(const std::vector<double>& U, int p, int n, double u, bool fromLeft
 // out[k * (p + 1) + j] is the k-th derivative of N(span - p + j).
 void basisDerivs(const std::vector<double>& U, int p, int span, double u, int nd, double* out);
 
+// Number of curve evaluations made by this thread so far: a measure of the
+// work of adaptive algorithms that tests can bound.
+unsigned long long evaluationCount();
+
 // Point and derivatives up to nd (nd <= 3) of a B-spline; derivatives of the
 // rational curve already divided out.
 void evaluate(const std::vector<double>& U, const std::vector<Hp>& P, int p, double u, int nd,

@@ -218,6 +218,30 @@ void monotonePieces(const std::vector<Hp>& cp, double t0, double t1, int depth, 
     monotonePieces(r, m, t1, depth + 1, out);
 }
 
+// Bernstein coefficients of (B(s) - q) . B'(s) for a polynomial Bezier B of
+// degree p: the product of a degree p and a degree p - 1 polynomial.
+std::vector<double> footPolynomial(const std::vector<Hp>& cp, const IwVector3d& q)
+{
+    const int p = int(cp.size()) - 1;
+    std::vector<IwVector3d> a(size_t(p) + 1);
+    std::vector<IwVector3d> b(static_cast<size_t>(p));
+    for (int i = 0; i <= p; ++i)
+        a[size_t(i)] = cp[size_t(i)].point() - q;
+    for (int j = 0; j < p; ++j)
+        b[size_t(j)] = (cp[size_t(j) + 1].point() - cp[size_t(j)].point()) * double(p);
+    auto binom = [](int n, int k) {
+        double r = 1;
+        for (int i = 1; i <= k; ++i)
+            r = r * (n - k + i) / i;
+        return r;
+    };
+    std::vector<double> c(size_t(2 * p), 0.0);
+    for (int i = 0; i <= p; ++i)
+        for (int j = 0; j < p; ++j)
+            c[size_t(i + j)] += binom(p, i) * binom(p - 1, j) / binom(2 * p - 1, i + j) * a[size_t(i)].Dot(b[size_t(j)]);
+    return c;
+}
+
 } // namespace
 
 IwStatus IwBSplineCurve::Intersect(const IwExtent1d& myInterval, const IwBSplineCurve& other,
@@ -303,8 +327,7 @@ IwStatus IwBSplineCurve::DropPoint(const IwVector3d& point, const IwExtent1d& in
     for (size_t i = 0; i < ps.size(); ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxDist(ps[a].box) < boxDist(ps[b].box); });
-    const int ns = 4 * int(GetDegree() + 1);
-    std::vector<double> ts(size_t(ns) + 1), ds(size_t(ns) + 1);
+    std::vector<double> ts, ds;
     auto slope = [&](double t, bool fromLeft, IwVector3d* D) {
         Evaluate(t, 1, fromLeft, D);
         return (D[0] - point).Dot(D[1].Unit());
@@ -313,8 +336,26 @@ IwStatus IwBSplineCurve::DropPoint(const IwVector3d& point, const IwExtent1d& in
         const Piece& pc = ps[oi];
         if (kind == IW_PS_NEAREST && boxDist(pc.box) > best)
             continue;
+        // Seeds: the piece's ends and, on a polynomial piece, every root of
+        // (C - q) . C' (a polynomial of degree 2p - 1), so that between two
+        // seeds the distance is monotone and no dip is missed; a rational
+        // piece is sampled densely instead.
+        std::vector<double> fr;
+        if (!IsRational()) {
+            for (double r : iwk::bernsteinRoots(footPolynomial(pc.cp, point)))
+                if (r > 0.0 && r < 1.0)
+                    fr.push_back(r);
+        } else {
+            for (int k = 1; k < 8 * int(GetDegree() + 1); ++k)
+                fr.push_back(double(k) / (8 * int(GetDegree() + 1)));
+        }
+        fr.insert(fr.begin(), 0.0);
+        fr.push_back(1.0);
+        const int ns = int(fr.size()) - 1;
+        ts.resize(fr.size());
+        ds.resize(fr.size());
         for (int k = 0; k <= ns; ++k) {
-            const double f = double(k) / ns;
+            const double f = fr[size_t(k)];
             ts[size_t(k)] = k == ns ? pc.t1 : pc.t0 + (pc.t1 - pc.t0) * f;
             ds[size_t(k)] = iwk::evalBezier(pc.cp, f).point().DistanceBetween(point);
         }
@@ -322,21 +363,32 @@ IwStatus IwBSplineCurve::DropPoint(const IwVector3d& point, const IwExtent1d& in
             bool localMin = (k == 0 || ds[size_t(k)] <= ds[size_t(k) - 1]) && (k == ns || ds[size_t(k)] <= ds[size_t(k) + 1]);
             if (!localMin)
                 continue;
+            // A local minimum of the samples brackets one of the distance:
+            // Newton kept inside the bracket, bisection where it leaves it.
+            double lo = ts[size_t(std::max(0, k - 1))], hi = ts[size_t(std::min(ns, k + 1))];
             double t = ts[size_t(k)];
-            for (int it = 0; it < 30; ++it) {
+            for (int it = 0; it < 60 && hi > lo; ++it) {
                 IwVector3d D[3];
                 Evaluate(t, 2, false, D);
                 IwVector3d r = D[0] - point;
                 double f = r.Dot(D[1]), fp = D[1].Dot(D[1]) + r.Dot(D[2]);
-                if (!(fp > 0))
+                if (f == 0.0)
                     break;
-                double nt = std::clamp(t - f / fp, pc.t0, pc.t1);
-                if (std::fabs(nt - t) <= 1e-14 * (1.0 + std::fabs(t))) {
-                    t = nt;
-                    break;
-                }
+                if (f > 0)
+                    hi = t;
+                else
+                    lo = t;
+                double nt = fp > 0 ? t - f / fp : 0.5 * (lo + hi);
+                if (!(nt > lo && nt < hi))
+                    nt = 0.5 * (lo + hi);
+                const bool small = std::fabs(nt - t) <= 1e-14 * (1.0 + std::fabs(t));
                 t = nt;
+                if (small || hi - lo <= 1e-15 * (1.0 + std::fabs(t)))
+                    break;
             }
+            if (iwk::evalBezier(pc.cp, (t - pc.t0) / (pc.t1 - pc.t0)).point().DistanceBetween(point)
+                > ds[size_t(k)])
+                t = ts[size_t(k)];
             IwVector3d D[2];
             Evaluate(t, 1, t >= pc.t1, D);
             IwVector3d q = D[0];

@@ -1,0 +1,228 @@
+// Accuracy and bounded work of the kernel's adaptive algorithms: curves far
+// from the origin, small and large ellipses, nearest points at corners,
+// extensions, fits, crossings and tessellation.
+#include "curves/kernel/IwCurve.h"
+#include "curves/kernel/IwThreadedContext.h"
+#include "curves/kernel/tests/UniformCubic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace {
+
+IwContext& ctx() { return *IwThreadedContext::getContext(); }
+
+using Curve = std::unique_ptr<IwBSplineCurve>;
+
+Curve arcAt(double cx, double cy, double r, double a0, double a1, double tol = 0.0)
+{
+    IwAxis2Placement pl(IwVector3d(cx, cy, 0), IwVector3d(1, 0, 0), IwVector3d(0, 1, 0));
+    IwBSplineCurve* c = nullptr;
+    EXPECT_EQ(IwBSplineCurve::CreateCircleSegment(ctx(), 3, pl, r, a0, a1, c, tol), IW_SUCCESS);
+    return Curve(c);
+}
+
+Curve canonical(long degree, std::vector<IwVector3d> poles, std::vector<double> knots, std::vector<long> mults)
+{
+    IwBSplineCurve* c = nullptr;
+    EXPECT_EQ(IwBSplineCurve::CreateCanonical(ctx(), degree, IwTA<IwVector3d>(poles), nullptr,
+                                              IwTA<long>(mults), IwTA<double>(knots), c),
+              IW_SUCCESS);
+    return Curve(c);
+}
+
+Curve bezier(std::vector<IwVector3d> p)
+{
+    const long n = long(p.size());
+    return canonical(n - 1, std::move(p), {0.0, 1.0}, {n, n});
+}
+
+// Distance from point to the curve by dense sampling refined by golden
+// section: an independent answer to compare nearest points with.
+double bruteDistance(const IwBSplineCurve& c, const IwVector3d& q)
+{
+    const IwExtent1d iv = c.GetNaturalInterval();
+    const int n = 4000;
+    double best = 1e300;
+    int bestK = 0;
+    for (int k = 0; k <= n; ++k) {
+        double d = c.PointAt(iv.min + iv.GetLength() * k / n).DistanceBetween(q);
+        if (d < best) {
+            best = d;
+            bestK = k;
+        }
+    }
+    double a = iv.min + iv.GetLength() * std::max(0, bestK - 1) / n;
+    double b = iv.min + iv.GetLength() * std::min(n, bestK + 1) / n;
+    for (int it = 0; it < 100; ++it) {
+        double m1 = a + (b - a) * 0.382, m2 = a + (b - a) * 0.618;
+        if (c.PointAt(m1).DistanceBetween(q) < c.PointAt(m2).DistanceBetween(q))
+            b = m2;
+        else
+            a = m1;
+    }
+    return std::min(best, c.PointAt(0.5 * (a + b)).DistanceBetween(q));
+}
+
+} // namespace
+
+TEST(KernelRobustness, ArcsCostAndMeasureTheSameFarFromTheOrigin)
+{
+    // Small arcs and circles far out used to drive the length integration
+    // below the rounding of their coordinates, where it never converged.
+    struct Case { double r, a0, a1, sweepDeg; };
+    for (const Case& cs : {Case{1, 0, 90, 90}, Case{2, 0, 0, 360}, Case{0.5, 30, 10, 340}}) {
+        unsigned long long work[3] = {0, 0, 0};
+        const IwVector3d centres[3] = {{0, 0, 0}, {1000, 0, 0}, {5000, 3000, 0}};
+        for (int i = 0; i < 3; ++i) {
+            const unsigned long long before = iwk::evaluationCount();
+            Curve c = arcAt(centres[i].x, centres[i].y, cs.r, cs.a0, cs.a1);
+            ASSERT_TRUE(c);
+            const IwExtent1d iv = c->GetNaturalInterval();
+            const double L = c->Length(iv);
+            const double half = c->Length(IwExtent1d(iv.min, iv.GetMid()));
+            ASSERT_EQ(c->ReparametrizeWithArcLength(), IW_SUCCESS);
+            work[i] = iwk::evaluationCount() - before;
+            const double expect = cs.r * cs.sweepDeg * M_PI / 180.0;
+            EXPECT_NEAR(L / expect, 1.0, 1e-9) << cs.r << " at " << centres[i].x;
+            EXPECT_NEAR(half / L, 0.5, 1e-9) << cs.r << " at " << centres[i].x;
+            // The arc is the one at the origin moved: same shape everywhere.
+            const double th = (cs.a0 + 0.3 * cs.sweepDeg) * M_PI / 180.0;
+            const IwVector3d onArc = centres[i] + IwVector3d(cs.r * std::cos(th), cs.r * std::sin(th), 0);
+            EXPECT_LT(c->PointAt(iv.min + 0.3 * iv.GetLength()).DistanceBetween(onArc), 1e-8 * cs.r);
+        }
+        EXPECT_LE(work[1], 2 * work[0]) << cs.r;
+        EXPECT_LE(work[2], 2 * work[0]) << cs.r;
+    }
+}
+
+TEST(KernelRobustness, EllipsePoleCountFollowsTheAccuracyNotTheSize)
+{
+    IwAxis2Placement pl(IwVector3d(5000, 3000, 0), IwVector3d(1, 0, 0), IwVector3d(0, 1, 0));
+    struct Case { double r1, r2; };
+    for (const Case& cs : {Case{100, 50}, Case{0.1, 0.05}, Case{20, 5}, Case{3, 2}}) {
+        size_t poles[2] = {0, 0};
+        const double rel[2] = {1e-6, 0.0}; // 0: the kernel's own accuracy
+        for (int i = 0; i < 2; ++i) {
+            IwBSplineCurve* raw = nullptr;
+            ASSERT_EQ(IwBSplineCurve::CreateEllipse(ctx(), 3, pl, cs.r1, cs.r2, raw, rel[i] * cs.r1), IW_SUCCESS);
+            Curve c(raw);
+            poles[i] = c->GetNumberOfControlPoints();
+            const double tol = i == 0 ? 1e-6 * cs.r1 : 1e-10 * cs.r1;
+            const IwExtent1d iv = c->GetNaturalInterval();
+            for (int k = 0; k <= 97; ++k) {
+                IwVector3d D[2];
+                c->Evaluate(iv.min + iv.GetLength() * k / 97.0, 1, false, D);
+                const IwVector3d q = D[0] - pl.GetOrigin();
+                // Distance to the ellipse, to first order.
+                const double g = q.x * q.x / (cs.r1 * cs.r1) + q.y * q.y / (cs.r2 * cs.r2) - 1.0;
+                const double grad = 2.0 * std::hypot(q.x / (cs.r1 * cs.r1), q.y / (cs.r2 * cs.r2));
+                EXPECT_LT(std::fabs(g) / grad, tol) << cs.r1 << " " << k;
+                EXPECT_NEAR(D[1].Length(), 1.0, 1e-3) << cs.r1 << " " << k;
+            }
+        }
+        EXPECT_LT(poles[0], 200u) << cs.r1; // tens of poles at a millionth of the size
+        EXPECT_LT(poles[0], poles[1]) << cs.r1;
+    }
+    // The count depends on the shape only, not on the size.
+    IwBSplineCurve *big = nullptr, *small = nullptr;
+    ASSERT_EQ(IwBSplineCurve::CreateEllipse(ctx(), 3, pl, 100, 50, big), IW_SUCCESS);
+    ASSERT_EQ(IwBSplineCurve::CreateEllipse(ctx(), 3, pl, 0.1, 0.05, small), IW_SUCCESS);
+    EXPECT_EQ(big->GetNumberOfControlPoints(), small->GetNumberOfControlPoints());
+    delete big;
+    delete small;
+}
+
+TEST(KernelRobustness, NearestPointFindsCornersAndEnds)
+{
+    Curve poly = canonical(1, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, {0, 1, 2}, {2, 1, 2});
+    struct Case { IwVector3d q, foot; };
+    for (const Case& cs : {Case{{11, -1, 0}, {10, 0, 0}}, Case{{-1, -1, 0}, {0, 0, 0}}, Case{{12, 13, 0}, {10, 10, 0}},
+                           Case{{5, 3, 0}, {5, 0, 0}}, Case{{8, 6, 0}, {10, 6, 0}}}) {
+        IwTA<IwSolution> sols;
+        ASSERT_EQ(poly->DropPoint(cs.q, poly->GetNaturalInterval(), 1e-6, 1.0, IW_PS_NEAREST, sols), IW_SUCCESS)
+            << cs.q.x << "," << cs.q.y;
+        ASSERT_EQ(sols.GetSize(), 1u);
+        EXPECT_LT(sols[0].point.DistanceBetween(cs.foot), 1e-9) << cs.q.x << "," << cs.q.y;
+        EXPECT_NEAR(sols[0].distance, cs.q.DistanceBetween(cs.foot), 1e-9);
+    }
+    // Every local minimum: the corner is one for (11, -1); a smooth knot is
+    // never reported on its own.
+    IwTA<IwSolution> all;
+    ASSERT_EQ(poly->DropPoint({11, -1, 0}, poly->GetNaturalInterval(), 1e-6, 1.0, IW_PS_ALL_MINIMA, all), IW_SUCCESS);
+    ASSERT_EQ(all.GetSize(), 1u);
+    EXPECT_NEAR(all[0].params[0], 1.0, 1e-12);
+    IwTA<IwVector3d> wp;
+    for (int i = 0; i < 8; ++i)
+        wp.Add(IwVector3d(i * 2.0, (i % 2) * 1.0, 0));
+    Curve smooth = uniformCubic(ctx(), wp);
+    IwTA<IwSolution> mins;
+    ASSERT_EQ(smooth->DropPoint({6, -5, 0}, smooth->GetNaturalInterval(), 1e-6, 1.0, IW_PS_ALL_MINIMA, mins),
+              IW_SUCCESS);
+    for (const IwSolution& s : mins) {
+        IwVector3d D[2];
+        smooth->Evaluate(s.params[0], 1, false, D);
+        const bool atEnd = s.params[0] <= 0.0 || s.params[0] >= 5.0;
+        EXPECT_TRUE(atEnd || std::fabs((D[0] - IwVector3d(6, -5, 0)).Dot(D[1].Unit())) < 1e-8) << s.params[0];
+    }
+}
+
+TEST(KernelRobustness, NearestPointAgreesWithDenseSampling)
+{
+    // Random cubics with corners (triple knots) and random points around.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-20, 20);
+    int checked = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        const int spans = 2 + trial % 4;
+        std::vector<IwVector3d> poles;
+        std::vector<double> knots;
+        std::vector<long> mults;
+        for (int s = 0; s <= spans; ++s) {
+            knots.push_back(s);
+            mults.push_back(s == 0 || s == spans ? 4 : (s % 2 ? 3 : 1));
+        }
+        long count = 0;
+        for (long m : mults)
+            count += m;
+        for (long i = 0; i < count - 4; ++i)
+            poles.push_back(IwVector3d(u(rng), u(rng), 0));
+        Curve c = canonical(3, poles, knots, mults);
+        for (int k = 0; k < 20; ++k) {
+            IwVector3d q(u(rng), u(rng), 0);
+            IwTA<IwSolution> sols;
+            ASSERT_EQ(c->DropPoint(q, c->GetNaturalInterval(), 1e-6, 1.0, IW_PS_NEAREST, sols), IW_SUCCESS);
+            EXPECT_NEAR(sols[0].distance, bruteDistance(*c, q), 1e-7) << trial << " " << k;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 800);
+}
+
+TEST(KernelRobustness, ExtensionAddsTheAskedLengthOrFails)
+{
+    // A strongly bending end: the continued polynomial curls away quickly.
+    Curve c = bezier({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 3, 0}});
+    for (double want : {0.5, 4.66, 4.76, 10.0, 40.0}) {
+        for (bool atEnd : {true, false}) {
+            Curve e(c->Copy(ctx()));
+            const IwExtent1d before = e->GetNaturalInterval();
+            const IwVector3d keep = e->PointAt(atEnd ? before.min : before.max);
+            const IwStatus s = e->ExtendByLength(atEnd, want);
+            const IwExtent1d after = e->GetNaturalInterval();
+            if (s != IW_SUCCESS) {
+                EXPECT_EQ(after.min, before.min);
+                EXPECT_EQ(after.max, before.max);
+                continue;
+            }
+            // An extension before the start shifts the old part along.
+            const double grown = after.GetLength() - before.GetLength();
+            const IwExtent1d added = atEnd ? IwExtent1d(before.max, after.max) : IwExtent1d(after.min, after.min + grown);
+            EXPECT_NEAR(e->Length(added), want, 1e-8 * want) << want << " " << atEnd;
+            EXPECT_LT(e->PointAt(atEnd ? after.min : after.max).DistanceBetween(keep), 1e-9);
+        }
+    }
+}
