@@ -226,3 +226,57 @@ TEST(KernelRobustness, ExtensionAddsTheAskedLengthOrFails)
         }
     }
 }
+
+TEST(KernelRobustness, ApproximationChecksTheCurveBetweenThePoints)
+{
+    // Whole-cell points of a quarter circle: many poles on rounded points
+    // used to swing the curve thousands of units out between the points.
+    IwTA<IwVector3d> pts;
+    const double r = 41.7;
+    for (int i = 0; i < 40; ++i) {
+        const double a = M_PI / 2 * i / 39;
+        pts.Add(IwVector3d(std::round(r * std::cos(a)), std::round(r * std::sin(a)), 0));
+    }
+    int succeeded = 0;
+    for (long poles : {8L, 20L, 30L, 35L, 38L}) {
+        IwBSplineCurve* raw = nullptr;
+        const IwStatus s = IwBSplineCurve::ApproximatePoints(ctx(), pts, poles, {0, 1, 0}, {-1, 0, 0}, 0.5, raw);
+        Curve c(raw);
+        if (s != IW_SUCCESS) {
+            EXPECT_EQ(s, IW_ERR_TOLERANCE_NOT_MET);
+            EXPECT_FALSE(c);
+            continue;
+        }
+        ++succeeded;
+        EXPECT_NEAR(c->Length(c->GetNaturalInterval()), r * M_PI / 2, 0.05 * r * M_PI / 2) << poles;
+        IwExtent3d box;
+        ASSERT_EQ(c->CalculateTightBoundingBox(c->GetNaturalInterval(), box), IW_SUCCESS);
+        EXPECT_GT(box.min.x, -1.0) << poles;
+        EXPECT_GT(box.min.y, -1.0) << poles;
+        EXPECT_LT(box.max.x, 43.0) << poles;
+        EXPECT_LT(box.max.y, 43.0) << poles;
+    }
+    EXPECT_GT(succeeded, 0);
+
+    // Points that leave their start against the prescribed tangent: a fit,
+    // when it succeeds, still leaves along the tangent.
+    IwTA<IwVector3d> back;
+    for (int i = 0; i <= 30; ++i) {
+        const double a = M_PI * i / 30;
+        back.Add(IwVector3d(10 * std::cos(a), 10 * std::sin(a), 0));
+    }
+    for (const IwVector3d& t0 : {IwVector3d(0, 1, 0), IwVector3d(0, -1, 0), IwVector3d(1, 0, 0)}) {
+        for (long poles : {6L, 10L, 20L}) {
+            IwBSplineCurve* raw = nullptr;
+            const IwStatus s = IwBSplineCurve::ApproximatePoints(ctx(), back, poles, t0, {0, -1, 0}, 2.0, raw);
+            Curve c(raw);
+            if (s != IW_SUCCESS)
+                continue;
+            IwVector3d D[2];
+            c->Evaluate(c->GetNaturalInterval().min, 1, false, D);
+            EXPECT_GT(D[1].Dot(t0), 0.0) << t0.y << " " << poles;
+            c->Evaluate(c->GetNaturalInterval().max, 1, true, D);
+            EXPECT_GT(D[1].Dot(IwVector3d(0, -1, 0)), 0.0) << t0.y << " " << poles;
+        }
+    }
+}
