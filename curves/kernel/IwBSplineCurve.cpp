@@ -398,15 +398,6 @@ void IwBSplineCurve::Reparametrize(double a, double b)
     }
 }
 
-IwStatus IwBSplineCurve::ReparametrizeWithArcLength()
-{
-    const double L = Length(GetNaturalInterval());
-    if (!(L > 0.0) || !std::isfinite(L))
-        return IW_ERR_BAD_ARGUMENT;
-    Reparametrize(0.0, L);
-    return IW_SUCCESS;
-}
-
 IwStatus IwBSplineCurve::Split(IwContext& context, double t, IwBSplineCurve*& second)
 {
     second = nullptr;

@@ -185,7 +185,12 @@ public:
     // --- editing ----------------------------------------------------------
     // Maps the interval affinely onto [a, b]; the shape does not change.
     void Reparametrize(double a, double b);
-    // Makes the interval [0, length] so that parameter steps measure length.
+    // Makes the interval [0, length] so that parameter steps measure length:
+    // afterwards the length from the start to any parameter t differs from t
+    // by less than 1e-4 of the curve's length. A polyline, or a curve whose
+    // speed is already even (arcs, ellipses, curves reparametrised before),
+    // keeps its poles; any other curve is replaced by a cubic in arc length
+    // within 1e-7 of its length of the old shape, corners kept.
     IwStatus ReparametrizeWithArcLength();
     IwStatus Trim(const IwExtent1d& interval);
     // Cuts at t: this curve keeps [start, t], second receives [t, end].

@@ -19,6 +19,10 @@ constexpr double kAnalyticTolerance = 1e-10;
 // chases rounding.
 constexpr double kAnalyticFloor = 1e-13;
 constexpr long kMaxAnalyticSpans = 20000;
+// A curve counts as parametrised by arc length when its speed stays within
+// this fraction of one everywhere: its parameter then differs from the
+// length by less than that fraction of the curve's length.
+constexpr double kArcLengthTolerance = 1e-4;
 
 // The arc length of a curve given by its speed over [theta0, theta1],
 // tabulated on panels small enough that one Gauss rule over any part of a
@@ -106,8 +110,8 @@ private:
 // predicts the count. False when the curve has no length, the solve fails
 // or the tolerance cannot be met.
 bool arcLengthSpline(const std::function<IwVector3d(double)>& F, const std::function<IwVector3d(double)>& dF,
-                     double theta0, double theta1, double tol, bool uniformSpeed, std::vector<double>& U,
-                     std::vector<Hp>& P)
+                     double theta0, double theta1, double tol, bool uniformSpeed, long initialSpans,
+                     std::vector<double>& U, std::vector<Hp>& P)
 {
     auto speed = [&](double th) { return dF(th).Length(); };
     const LengthTable table(speed, theta0, theta1);
@@ -119,7 +123,7 @@ bool arcLengthSpline(const std::function<IwVector3d(double)>& F, const std::func
     };
     // Break points in arc length; spans that miss the tolerance are cut
     // into as many parts as the fourth-power law asks, the others kept.
-    const long n0 = std::max(4L, long(std::ceil(std::fabs(theta1 - theta0) / (M_PI / 8.0))));
+    const long n0 = std::max(4L, initialSpans);
     std::vector<double> br(size_t(n0) + 1);
     for (long k = 0; k <= n0; ++k)
         br[size_t(k)] = k == n0 ? L : L * double(k) / double(n0);
@@ -251,7 +255,8 @@ IwStatus IwBSplineCurve::createAnalytic(IwContext& context, long dimension, cons
     std::vector<double> U;
     std::vector<Hp> P;
     tolerance = std::max(tolerance, kAnalyticFloor * size);
-    if (!arcLengthSpline(F, dF, theta0, theta1, tolerance, uniformSpeed, U, P))
+    const long spans = long(std::ceil(std::fabs(theta1 - theta0) / (M_PI / 8.0)));
+    if (!arcLengthSpline(F, dF, theta0, theta1, tolerance, uniformSpeed, spans, U, P))
         return IW_ERR_NOT_CONVERGED;
     for (Hp& h : P)
         h = Hp::fromPoint(placement.TransformPoint(h.point()));
@@ -573,4 +578,122 @@ IwStatus IwBSplineCurve::CreateSpiral(IwContext& context, double scale, double s
     if (s == IW_SUCCESS)
         out->m_dimension = 2;
     return s;
+}
+
+IwStatus IwBSplineCurve::ReparametrizeWithArcLength()
+{
+    const IwExtent1d iv = GetNaturalInterval();
+    const double L = Length(iv);
+    if (!(L > 0.0) || !std::isfinite(L))
+        return IW_ERR_BAD_ARGUMENT;
+    const int p = int(m_degree);
+    const int n = int(m_cp.size()) - 1;
+    // A polyline runs at constant speed along each span: spacing the knots
+    // by the span lengths makes it arc length exactly.
+    if (p == 1 && !m_rational) {
+        std::vector<double> U = m_knots;
+        double s = 0.0;
+        U[0] = U[1] = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            if (m_knots[size_t(i) + 1] > m_knots[size_t(i)])
+                s += m_cp[size_t(i)].point().DistanceBetween(m_cp[size_t(i) - 1].point());
+            U[size_t(i) + 1] = s;
+        }
+        U[size_t(n) + 2] = s;
+        for (size_t i = 1; i < U.size(); ++i)
+            if (!(U[i] >= U[i - 1]))
+                return IW_ERR_INVALID_CURVE;
+        if (!(s > 0.0))
+            return IW_ERR_BAD_ARGUMENT;
+        m_knots.swap(U);
+        return IW_SUCCESS;
+    }
+    // Already in arc length up to a scale (every curve this kernel builds
+    // in arc length, and a curve reparametrised before): the speed is the
+    // same everywhere, so an affine map makes the interval the length.
+    const double scale = iv.GetLength() / L;
+    double dev = 0.0;
+    for (int s = p; s <= n && dev <= kArcLengthTolerance; ++s) {
+        const double a = m_knots[size_t(s)], b = m_knots[size_t(s) + 1];
+        if (!(b > a))
+            continue;
+        for (double x : iwk::kGaussX) {
+            IwVector3d D[2];
+            Evaluate(0.5 * (a + b) + 0.5 * (b - a) * x, 1, false, D);
+            dev = std::max(dev, std::fabs(D[1].Length() * scale - 1.0));
+        }
+        for (double t : {a, b}) {
+            IwVector3d D[2];
+            Evaluate(t, 1, t >= b, D);
+            dev = std::max(dev, std::fabs(D[1].Length() * scale - 1.0));
+        }
+    }
+    if (dev <= kArcLengthTolerance) {
+        Reparametrize(0.0, L);
+        return IW_SUCCESS;
+    }
+    // Otherwise a cubic in arc length is fitted to the curve, piece by piece
+    // between the knots where the direction may turn abruptly (corners are
+    // kept), each within a ten-millionth of the length.
+    std::vector<double> cuts{iv.min};
+    {
+        std::vector<double> k;
+        std::vector<int> m;
+        iwk::distinctKnots(m_knots, k, m);
+        for (size_t i = 1; i + 1 < k.size(); ++i)
+            if (m[i] >= p)
+                cuts.push_back(k[i]);
+        cuts.push_back(iv.max);
+    }
+    IwExtent3d box = ControlBox();
+    const double reach = std::max({std::fabs(box.min.x), std::fabs(box.min.y), std::fabs(box.min.z),
+                                   std::fabs(box.max.x), std::fabs(box.max.y), std::fabs(box.max.z)});
+    const double tol = std::max(1e-7 * L, 1e-12 * reach);
+    std::vector<double> U;
+    std::vector<Hp> P;
+    double offset = 0.0;
+    for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+        const double t0 = cuts[c], t1 = cuts[c + 1];
+        auto F = [&](double t) { return PointAt(t); };
+        auto dF = [&](double t) {
+            IwVector3d D[2];
+            Evaluate(t, 1, t >= t1, D);
+            return D[1];
+        };
+        long spans = 0;
+        for (int s = p; s <= n; ++s)
+            if (m_knots[size_t(s)] >= t0 && m_knots[size_t(s) + 1] <= t1 && m_knots[size_t(s) + 1] > m_knots[size_t(s)])
+                ++spans;
+        std::vector<double> u;
+        std::vector<Hp> q;
+        if (!arcLengthSpline(F, dF, t0, t1, tol, false, 2 * spans, u, q)) {
+            // A piece of no length (a repeated point) adds nothing.
+            if (Length(IwExtent1d(t0, t1)) <= tol)
+                continue;
+            return IW_ERR_NOT_CONVERGED;
+        }
+        if (U.empty()) {
+            U = u;
+            P = q;
+        } else {
+            // Joined at the shared point with a triple knot: a corner stays one.
+            U.resize(U.size() - 1);
+            for (size_t i = 4; i < u.size(); ++i)
+                U.push_back(u[i] + offset);
+            P.insert(P.end(), q.begin() + 1, q.end());
+        }
+        offset = U.back();
+    }
+    if (U.empty())
+        return IW_ERR_BAD_ARGUMENT;
+    m_degree = 3;
+    m_knots.swap(U);
+    m_cp.swap(P);
+    m_rational = false;
+    // The interval is the fitted curve's own length, to the last digit.
+    const double fitted = Length(GetNaturalInterval());
+    if (!(fitted > 0.0))
+        return IW_ERR_NOT_CONVERGED;
+    Reparametrize(0.0, fitted);
+    return IW_SUCCESS;
 }

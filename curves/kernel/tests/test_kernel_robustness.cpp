@@ -280,3 +280,57 @@ TEST(KernelRobustness, ApproximationChecksTheCurveBetweenThePoints)
         }
     }
 }
+
+TEST(KernelRobustness, ReparametrisationMakesParameterStepsLengths)
+{
+    IwTA<double> rk(std::vector<double>{0, 1});
+    IwTA<long> rm(std::vector<long>{3, 3});
+    IwTA<double> rw(std::vector<double>{1, std::sqrt(0.5), 1});
+    IwBSplineCurve* quarter = nullptr;
+    ASSERT_EQ(IwBSplineCurve::CreateCanonical(ctx(), 2, IwTA<IwVector3d>(std::vector<IwVector3d>{{10, 0, 0}, {10, 10, 0}, {0, 10, 0}}),
+                                              &rw, rm, rk, quarter),
+              IW_SUCCESS);
+    struct Case { const char* name; Curve c; bool keepsPoles; };
+    Case cases[] = {
+        {"uneven Bezier", bezier({{0, 0, 0}, {90, 40, 0}, {100, 40, 0}, {100, 0, 0}}), false},
+        {"cubic with a corner", canonical(3, {{0, 0, 0}, {3, 4, 0}, {6, 4, 0}, {10, 0, 0}, {10, 5, 0}, {12, 9, 0}, {20, 9, 0}},
+                                          {0, 1, 3}, {4, 3, 4}), false},
+        {"rational quarter circle", Curve(quarter), false},
+        {"polyline", canonical(1, {{0, 0, 0}, {1, 0, 0}, {1, 30, 0}, {4, 34, 0}}, {0, 1, 2, 3}, {2, 1, 1, 2}), true},
+        {"arc", arcAt(5000, 3000, 2, 10, 200), true},
+    };
+    for (Case& cs : cases) {
+        Curve before(cs.c->Copy(ctx()));
+        const double L = before->Length(before->GetNaturalInterval());
+        const size_t poles = cs.c->GetNumberOfControlPoints();
+        ASSERT_EQ(cs.c->ReparametrizeWithArcLength(), IW_SUCCESS) << cs.name;
+        const IwExtent1d iv = cs.c->GetNaturalInterval();
+        EXPECT_EQ(iv.min, 0.0) << cs.name;
+        EXPECT_NEAR(iv.max, L, 1e-7 * L) << cs.name;
+        EXPECT_EQ(cs.c->GetNumberOfControlPoints() == poles, cs.keepsPoles) << cs.name;
+        for (int k = 1; k < 20; ++k) {
+            const double t = iv.max * k / 20.0;
+            EXPECT_NEAR(cs.c->Length(IwExtent1d(0, t)), t, 1e-4 * L) << cs.name << " " << k;
+            IwTA<IwSolution> foot;
+            ASSERT_EQ(before->DropPoint(cs.c->PointAt(t), before->GetNaturalInterval(), 1e-9, 1.0, IW_PS_NEAREST, foot),
+                      IW_SUCCESS);
+            EXPECT_LT(foot[0].distance, 1e-6 * L) << cs.name << " " << k;
+        }
+        // Corners stay corners; a second call changes nothing.
+        IwTA<double> k0, k1;
+        IwTA<long> c0, c1;
+        before->GetKnotContinuities(1.0, k0, c0);
+        cs.c->GetKnotContinuities(1.0, k1, c1);
+        long corners0 = 0, corners1 = 0;
+        for (long c : c0.Items())
+            corners0 += c == IW_CONT_C0;
+        for (long c : c1.Items())
+            corners1 += c == IW_CONT_C0;
+        EXPECT_EQ(corners1, corners0) << cs.name;
+        const size_t after = cs.c->GetNumberOfControlPoints();
+        const IwVector3d mid = cs.c->PointAt(iv.GetMid());
+        ASSERT_EQ(cs.c->ReparametrizeWithArcLength(), IW_SUCCESS);
+        EXPECT_EQ(cs.c->GetNumberOfControlPoints(), after) << cs.name;
+        EXPECT_LT(cs.c->PointAt(cs.c->GetNaturalInterval().GetMid()).DistanceBetween(mid), 1e-4 * L) << cs.name;
+    }
+}
