@@ -50,30 +50,72 @@ std::vector<Piece> piecesOf(const IwBSplineCurve& c, const IwExtent1d& iv)
     return out;
 }
 
-// Newton on A(s) = B(t) (least squares in 3D), parameters kept in range.
+// Closest approach of A(s) and B(t) near (s, t) within the ranges: Newton on
+// half the squared distance with its full Hessian (so that it also settles
+// where the curves touch or pass close without crossing), a gradient step
+// where the Hessian is not positive, and a step only ever accepted when it
+// brings the curves closer.
 bool refine(const IwBSplineCurve& A, const IwExtent1d& ia, const IwBSplineCurve& B, const IwExtent1d& ib,
             double& s, double& t)
 {
-    for (int it = 0; it < 30; ++it) {
-        IwVector3d a[2], b[2];
-        A.Evaluate(s, 1, false, a);
-        B.Evaluate(t, 1, false, b);
-        IwVector3d r = a[0] - b[0];
-        if (r.Length() < 1e-14 * (1.0 + a[0].Length()))
+    auto dist2 = [&](double u, double v) { return A.PointAt(u).DistanceBetweenSquared(B.PointAt(v)); };
+    double f = dist2(s, t);
+    for (int it = 0; it < 60; ++it) {
+        IwVector3d a[3], b[3];
+        A.Evaluate(s, 2, false, a);
+        B.Evaluate(t, 2, false, b);
+        const IwVector3d r = a[0] - b[0];
+        if (r.Length() <= 1e-14 * (1.0 + a[0].Length()))
             return true;
-        IwVector3d ja = a[1], jb = -b[1];
-        double m11 = ja.Dot(ja), m12 = ja.Dot(jb), m22 = jb.Dot(jb);
-        double g1 = ja.Dot(r), g2 = jb.Dot(r);
-        double det = m11 * m22 - m12 * m12;
-        if (!(std::fabs(det) > 1e-300))
-            return false;
-        double ds = (m22 * g1 - m12 * g2) / det, dt = (m11 * g2 - m12 * g1) / det;
-        s = std::clamp(s - ds, ia.min, ia.max);
-        t = std::clamp(t - dt, ib.min, ib.max);
-        if (std::fabs(ds) < 1e-15 * (1.0 + std::fabs(s)) && std::fabs(dt) < 1e-15 * (1.0 + std::fabs(t)))
+        const double g1 = r.Dot(a[1]), g2 = -r.Dot(b[1]);
+        const double h11 = a[1].Dot(a[1]) + r.Dot(a[2]), h22 = b[1].Dot(b[1]) - r.Dot(b[2]);
+        const double h12 = -a[1].Dot(b[1]);
+        const double det = h11 * h22 - h12 * h12;
+        double ds, dt;
+        if (h11 > 0 && det > 1e-14 * h11 * h22 && h22 > 0) {
+            ds = -(h22 * g1 - h12 * g2) / det;
+            dt = -(h11 * g2 - h12 * g1) / det;
+        } else {
+            // Along the gradient, scaled by the curves' speeds.
+            const double sa = std::max(a[1].LengthSquared(), 1e-300), sb = std::max(b[1].LengthSquared(), 1e-300);
+            ds = -g1 / sa;
+            dt = -g2 / sb;
+        }
+        bool moved = false;
+        for (int half = 0; half < 30; ++half) {
+            const double ns = std::clamp(s + ds, ia.min, ia.max), nt = std::clamp(t + dt, ib.min, ib.max);
+            const double nf = dist2(ns, nt);
+            if (nf < f || (nf == f && ns == s && nt == t)) {
+                const bool tiny = std::fabs(ns - s) <= 1e-15 * (1.0 + std::fabs(s))
+                    && std::fabs(nt - t) <= 1e-15 * (1.0 + std::fabs(t));
+                s = ns;
+                t = nt;
+                f = nf;
+                moved = !tiny;
+                break;
+            }
+            ds *= 0.5;
+            dt *= 0.5;
+        }
+        if (!moved)
             return true;
     }
     return true;
+}
+
+// The parameter in [t0, t1] of the piece point nearest to x, from samples.
+double nearestOnPiece(const std::vector<Hp>& cp, double t0, double t1, const IwVector3d& x)
+{
+    double best = 1e300, at = 0.5;
+    for (int k = 0; k <= 16; ++k) {
+        const double f = k / 16.0;
+        const double d = iwk::evalBezier(cp, f).point().DistanceBetweenSquared(x);
+        if (d < best) {
+            best = d;
+            at = f;
+        }
+    }
+    return t0 + at * (t1 - t0);
 }
 
 // Closest approach of two segments a0-a1, b0-b1: fractions along each.
@@ -135,7 +177,11 @@ void recurse(const Ctx& c, const std::vector<Hp>& a, double a0, double a1, const
                     }
             return;
         }
-        double s = a0 + sa * (a1 - a0), t = b0 + sb * (b1 - b0);
+        // Start from the piece points nearest the chords' closest approach:
+        // on a rational piece the chord fraction is no parameter.
+        const IwVector3d xa = a.front().point() + (a.back().point() - a.front().point()) * sa;
+        const IwVector3d xb = b.front().point() + (b.back().point() - b.front().point()) * sb;
+        double s = nearestOnPiece(a, a0, a1, xb), t = nearestOnPiece(b, b0, b1, xa);
         // Newton stays near the pieces, so that a curve met with itself
         // does not slide onto the trivial solution s = t.
         IwExtent1d ra(std::max(c.ia.min, a0 - 0.5 * (a1 - a0)), std::min(c.ia.max, a1 + 0.5 * (a1 - a0)));
@@ -147,6 +193,19 @@ void recurse(const Ctx& c, const std::vector<Hp>& a, double a0, double a1, const
         refine(*c.A, ra, *c.B, rb, s, t);
         IwVector3d pa = c.A->PointAt(s), pb = c.B->PointAt(t);
         double dist = pa.DistanceBetween(pb);
+        if (dist > c.tol) {
+            // Fall back on the pieces' own ranges from their middles.
+            double s2 = 0.5 * (a0 + a1), t2 = 0.5 * (b0 + b1);
+            refine(*c.A, IwExtent1d(a0, a1), *c.B, IwExtent1d(b0, b1), s2, t2);
+            const IwVector3d qa = c.A->PointAt(s2), qb = c.B->PointAt(t2);
+            if (qa.DistanceBetween(qb) < dist) {
+                s = s2;
+                t = t2;
+                pa = qa;
+                pb = qb;
+                dist = qa.DistanceBetween(qb);
+            }
+        }
         if (dist <= c.tol)
             c.out->push_back({IW_SO_POINT, {s, t}, (pa + pb) * 0.5, dist});
         return;
@@ -165,15 +224,42 @@ void recurse(const Ctx& c, const std::vector<Hp>& a, double a0, double a1, const
     }
 }
 
-void dedupe(std::vector<IwSolution>& sols, double tol)
+// One answer per place: solutions within the tolerance of each other, or
+// joined by a stretch along which the curves stay within the tolerance (a
+// touching region), are one solution, the closest kept.
+void dedupe(std::vector<IwSolution>& sols, double tol, const IwBSplineCurve* A = nullptr,
+            const IwBSplineCurve* B = nullptr)
 {
     std::sort(sols.begin(), sols.end(),
               [](const IwSolution& x, const IwSolution& y) { return x.params[0] < y.params[0]; });
+    auto touching = [&](const IwSolution& x, const IwSolution& y) {
+        if (!A || !B)
+            return false;
+        for (double f : {0.25, 0.5, 0.75}) {
+            const double s = x.params[0] + f * (y.params[0] - x.params[0]);
+            const double t = x.params[1] + f * (y.params[1] - x.params[1]);
+            IwTA<IwSolution> foot;
+            const IwVector3d p = A->PointAt(s);
+            double d = p.DistanceBetween(B->PointAt(t));
+            if (d > tol) {
+                // The straight parameter path may miss; measure to B itself
+                // between the two feet.
+                const double lo = std::min(x.params[1], y.params[1]), hi = std::max(x.params[1], y.params[1]);
+                if (hi > lo
+                    && B->DropPoint(p, IwExtent1d(lo, hi), tol, tol, IW_PS_NEAREST, foot) == IW_SUCCESS)
+                    d = std::min(d, foot[0].distance);
+            }
+            if (d > tol)
+                return false;
+        }
+        return true;
+    };
     std::vector<IwSolution> keep;
     for (const IwSolution& s : sols) {
         bool dup = false;
         for (IwSolution& k : keep)
-            if (k.point.DistanceBetween(s.point) <= std::max(tol, 1e-9)) {
+            if (k.point.DistanceBetween(s.point) <= std::max(tol, 1e-9)
+                || (&k == &keep.back() && k.point.DistanceBetween(s.point) <= 1e3 * tol && touching(k, s))) {
                 if (s.distance < k.distance)
                     k = s;
                 dup = true;
@@ -256,7 +342,7 @@ IwStatus IwBSplineCurve::Intersect(const IwExtent1d& myInterval, const IwBSpline
         for (const Piece& b : pb)
             if (a.box.Overlaps(b.box, tolerance))
                 recurse(c, a.cp, a.t0, a.t1, b.cp, b.t0, b.t1, 0);
-    dedupe(found, tolerance);
+    dedupe(found, tolerance, this, &other);
     for (const IwSolution& s : found)
         solutions.Add(s);
     return IW_SUCCESS;

@@ -334,3 +334,51 @@ TEST(KernelRobustness, ReparametrisationMakesParameterStepsLengths)
         EXPECT_LT(cs.c->PointAt(cs.c->GetNaturalInterval().GetMid()).DistanceBetween(mid), 1e-4 * L) << cs.name;
     }
 }
+
+TEST(KernelRobustness, CrossingsOnUnevenPiecesAndNearTangency)
+{
+    // Straight rational pieces: the parameter is far from the chord
+    // fraction, which used to start the refinement in the wrong place.
+    IwTA<double> w3(std::vector<double>{1, 20, 1}), w4(std::vector<double>{1, 0.05, 9, 1});
+    IwBSplineCurve *quad = nullptr, *cubic = nullptr;
+    ASSERT_EQ(IwBSplineCurve::CreateCanonical(ctx(), 2, IwTA<IwVector3d>(std::vector<IwVector3d>{{0, 0, 0}, {5, 0, 0}, {10, 0, 0}}),
+                                              &w3, IwTA<long>(std::vector<long>{3, 3}), IwTA<double>(std::vector<double>{0, 1}), quad),
+              IW_SUCCESS);
+    ASSERT_EQ(IwBSplineCurve::CreateCanonical(ctx(), 3, IwTA<IwVector3d>(std::vector<IwVector3d>{{0, 0, 0}, {2, 0, 0}, {7, 0, 0}, {10, 0, 0}}),
+                                              &w4, IwTA<long>(std::vector<long>{4, 4}), IwTA<double>(std::vector<double>{0, 1}), cubic),
+              IW_SUCCESS);
+    for (IwBSplineCurve* straight : {quad, cubic}) {
+        Curve own(straight);
+        for (int i = 0; i < 10; ++i) {
+            IwBSplineCurve* cut = nullptr;
+            ASSERT_EQ(IwBSplineCurve::CreateLineSegment(ctx(), 3, {i + 0.5, -1, 0}, {i + 0.37, 2, 0}, cut), IW_SUCCESS);
+            Curve line(cut);
+            IwTA<IwSolution> sols;
+            own->Intersect(own->GetNaturalInterval(), *line, line->GetNaturalInterval(), 1e-5, sols);
+            ASSERT_EQ(sols.GetSize(), 1u) << i;
+            EXPECT_LT(own->PointAt(sols[0].params[0]).DistanceBetween(line->PointAt(sols[0].params[1])), 1e-9) << i;
+            EXPECT_NEAR(sols[0].point.y, 0.0, 1e-9) << i;
+        }
+    }
+
+    // A line touching a circle, passing 1e-7 from it, and missing it by
+    // more than the tolerance: one contact, one contact, none.
+    Curve circle = arcAt(0, 0, 10, 0, 0);
+    struct Case { double gap; size_t found; };
+    for (const Case& cs : {Case{0.0, 1}, Case{1e-7, 1}, Case{-1e-7, 2}, Case{2e-5, 0}, Case{-0.01, 2}}) {
+        IwBSplineCurve* raw = nullptr;
+        ASSERT_EQ(IwBSplineCurve::CreateLineSegment(ctx(), 3, {-20, 10 + cs.gap, 0}, {20, 10 + cs.gap, 0}, raw), IW_SUCCESS);
+        Curve line(raw);
+        IwTA<IwSolution> sols;
+        circle->Intersect(circle->GetNaturalInterval(), *line, line->GetNaturalInterval(), 1e-5, sols);
+        if (cs.gap == -1e-7) {
+            // Crossing points 0.003 apart but within the tolerance all the
+            // way between: one touching region, one answer.
+            EXPECT_EQ(sols.GetSize(), 1u) << cs.gap;
+            continue;
+        }
+        EXPECT_EQ(sols.GetSize(), cs.found) << cs.gap;
+        for (const IwSolution& s : sols)
+            EXPECT_LE(circle->PointAt(s.params[0]).DistanceBetween(line->PointAt(s.params[1])), 1e-5) << cs.gap;
+    }
+}
