@@ -583,14 +583,18 @@ IwStatus IwBSplineCurve::Tessellate(const IwExtent1d& interval, double tolerance
         while (!stack.empty()) {
             auto [t0, t1] = stack.back();
             stack.pop_back();
-            IwVector3d p0 = PointAt(t0), p1 = PointAt(t1);
+            // The step's curve lies in the hull of its Bezier control points
+            // (the step never crosses a knot), and the distance to the chord
+            // is convex: the farthest control point bounds the deviation.
             double worst = 0;
-            for (double f : {0.25, 0.5, 0.75}) {
-                IwVector3d q = PointAt(t0 + f * (t1 - t0));
-                IwVector3d d = p1 - p0;
-                double len = d.Length();
-                double dev = len > 0 ? (q - p0).Cross(d).Length() / len : q.DistanceBetween(p0);
-                worst = std::max(worst, dev);
+            for (const iwk::BezierPiece& bp : iwk::bezierPiecesIn(m_knots, m_cp, int(m_degree), t0, t1)) {
+                const IwVector3d p0 = bp.cp.front().point(), d = bp.cp.back().point() - p0;
+                const double len2 = d.LengthSquared();
+                for (const Hp& h : bp.cp) {
+                    const IwVector3d q = h.point();
+                    const double f = len2 > 0 ? std::clamp((q - p0).Dot(d) / len2, 0.0, 1.0) : 0.0;
+                    worst = std::max(worst, q.DistanceBetween(p0 + d * f));
+                }
             }
             bool split = worst > tolerance;
             if (!split && cosTol > -2.0) {

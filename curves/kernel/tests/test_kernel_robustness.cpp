@@ -382,3 +382,35 @@ TEST(KernelRobustness, CrossingsOnUnevenPiecesAndNearTangency)
             EXPECT_LE(circle->PointAt(s.params[0]).DistanceBetween(line->PointAt(s.params[1])), 1e-5) << cs.gap;
     }
 }
+
+TEST(KernelRobustness, TessellationNeverExceedsItsTolerance)
+{
+    IwTA<IwVector3d> wp;
+    for (int i = 0; i < 12; ++i)
+        wp.Add(IwVector3d(i * 3.0, 8.0 * std::sin(i * 1.7), 0));
+    struct Case { const char* name; Curve c; double tol; };
+    Case cases[] = {
+        {"S-shaped Bezier", bezier({{0, 0, 0}, {40, 30, 0}, {-30, 30, 0}, {10, 0, 0}}), 0.01},
+        {"wave", uniformCubic(ctx(), wp), 0.003},
+        {"arc", arcAt(0, 0, 100, 0, 90), 0.01},
+        {"flat quartic", bezier({{0, 0, 0}, {10, 0.2, 0}, {20, -0.3, 0}, {30, 0.25, 0}, {40, 0, 0}}), 0.02},
+        // Sharp turns that the three probes of a step used to miss.
+        {"cusp-like turn", bezier({{7.156, -9.485, 0}, {5.774, -0.069, 0}, {1.773, 16.429, 0}, {8.181, -11.667, 0}}), 0.05},
+        {"tight loop", bezier({{-3.487, 2.601, 0}, {-9.826, 8.289, 0}, {12.290, -11.309, 0}, {-9.043, 5.464, 0}}), 0.05},
+    };
+    for (Case& cs : cases) {
+        IwTA<double> ts;
+        IwTA<IwVector3d> pts, tans;
+        ASSERT_EQ(cs.c->Tessellate(cs.c->GetNaturalInterval(), cs.tol, 0.0, 1, ts, pts, tans), IW_SUCCESS);
+        double worst = 0;
+        for (size_t i = 0; i + 1 < ts.GetSize(); ++i) {
+            const IwVector3d a = pts[i], d = pts[i + 1] - pts[i];
+            for (int k = 1; k < 64; ++k) {
+                const IwVector3d q = cs.c->PointAt(ts[i] + (ts[i + 1] - ts[i]) * k / 64.0);
+                const double f = std::clamp((q - a).Dot(d) / d.LengthSquared(), 0.0, 1.0);
+                worst = std::max(worst, q.DistanceBetween(a + d * f));
+            }
+        }
+        EXPECT_LE(worst, cs.tol) << cs.name;
+    }
+}
