@@ -190,7 +190,8 @@ public:
     // by less than 1e-4 of the curve's length. A polyline, or a curve whose
     // speed is already even (arcs, ellipses, curves reparametrised before),
     // keeps its poles; any other curve is replaced by a cubic in arc length
-    // within 1e-7 of its length of the old shape, corners kept.
+    // within 1e-7 of its length of the old shape (and with its parameter
+    // within 1e-5 of the length), corners kept.
     IwStatus ReparametrizeWithArcLength();
     IwStatus Trim(const IwExtent1d& interval);
     // Cuts at t: this curve keeps [start, t], second receives [t, end].

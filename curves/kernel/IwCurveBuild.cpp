@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 
 using iwk::Hp;
 
@@ -31,22 +32,34 @@ constexpr double kArcLengthTolerance = 1e-4;
 class LengthTable
 {
 public:
-    LengthTable(const std::function<double(double)>& speed, double theta0, double theta1)
+    // breaks: where the speed may lose smoothness (knots), strictly inside
+    // (theta0, theta1) and increasing; panels never straddle one.
+    // The tabulated lengths are good to a thousandth of tol (but never
+    // finer than 1e-15 of the whole, nor coarser than 1e-10).
+    LengthTable(const std::function<double(double)>& speed, double theta0, double theta1, double tol,
+                const std::vector<double>& breaks = {})
         : m_speed(speed)
     {
-        const int start = 16;
+        std::vector<double> ends{theta0};
+        const int start = breaks.empty() ? 16 : 1;
+        std::vector<double> inner = breaks;
+        for (double b : inner)
+            if (b > ends.back() && b < theta1)
+                for (int k = 1; k <= start; ++k)
+                    ends.push_back(k == start ? b : ends.back() + (b - ends.back()) * k / start);
+        const double last = ends.back();
+        for (int k = 1; k <= start; ++k)
+            ends.push_back(k == start ? theta1 : last + (theta1 - last) * k / start);
         double rough = 0;
-        for (int k = 0; k < start; ++k)
-            rough += iwk::gaussLegendre(m_speed, theta0 + (theta1 - theta0) * k / start,
-                                        theta0 + (theta1 - theta0) * (k + 1) / start);
-        m_tol = 1e-15 * std::fabs(rough) / (theta1 - theta0);
+        for (size_t k = 0; k + 1 < ends.size(); ++k)
+            rough += iwk::gaussLegendre(m_speed, ends[k], ends[k + 1]);
+        rough = std::fabs(rough);
+        m_lenTol = std::clamp(1e-3 * tol, 1e-15 * rough, 1e-10 * rough);
+        m_tol = m_lenTol / (theta1 - theta0);
         m_th.push_back(theta0);
         m_s.push_back(0.0);
-        for (int k = 0; k < start; ++k) {
-            double a = theta0 + (theta1 - theta0) * k / start;
-            double b = k + 1 == start ? theta1 : theta0 + (theta1 - theta0) * (k + 1) / start;
-            panel(a, b, iwk::gaussLegendre(m_speed, a, b), 0);
-        }
+        for (size_t k = 0; k + 1 < ends.size(); ++k)
+            panel(ends[k], ends[k + 1], iwk::gaussLegendre(m_speed, ends[k], ends[k + 1]), 0);
     }
     double length() const { return m_s.back(); }
     bool valid() const { return std::isfinite(length()) && length() > 0.0; }
@@ -64,8 +77,8 @@ public:
         double th = lo + (hi - lo) * want / (m_s[k + 1] - m_s[k]);
         for (int it = 0; it < 40; ++it) {
             const double g = iwk::gaussLegendre(m_speed, m_th[k], th) - want;
-            // Done when the length is met to the rounding of the table.
-            if (std::fabs(g) <= 4e-16 * length())
+            // Done when the length is met as well as the table knows it.
+            if (std::fabs(g) <= m_lenTol)
                 return th;
             if (g > 0)
                 hi = th;
@@ -89,7 +102,7 @@ private:
     {
         const double m = 0.5 * (a + b);
         const double l = iwk::gaussLegendre(m_speed, a, m), r = iwk::gaussLegendre(m_speed, m, b);
-        if (depth >= 24 || m_th.size() > 200000 || std::fabs(l + r - whole) <= m_tol * (b - a)) {
+        if (depth >= 24 || m_th.size() > 65536 || std::fabs(l + r - whole) <= m_tol * (b - a)) {
             m_th.push_back(b);
             m_s.push_back(m_s.back() + l + r);
             return;
@@ -99,7 +112,7 @@ private:
     }
 
     std::function<double(double)> m_speed;
-    double m_tol = 0;
+    double m_tol = 0, m_lenTol = 0;
     std::vector<double> m_th, m_s;
 };
 
@@ -111,15 +124,31 @@ private:
 // or the tolerance cannot be met.
 bool arcLengthSpline(const std::function<IwVector3d(double)>& F, const std::function<IwVector3d(double)>& dF,
                      double theta0, double theta1, double tol, bool uniformSpeed, long initialSpans,
-                     std::vector<double>& U, std::vector<Hp>& P)
+                     std::vector<double>& U, std::vector<Hp>& P, const std::vector<double>& breaks = {},
+                     double alongTol = 0.0)
 {
+    // Error along the curve is an error of the parameter only; it may have
+    // its own (looser) tolerance. The error across the curve changes the shape.
+    if (!(alongTol > 0.0))
+        alongTol = tol;
     auto speed = [&](double th) { return dF(th).Length(); };
-    const LengthTable table(speed, theta0, theta1);
+    // The table needs to be a good deal finer than the fit, not finer than
+    // the rounding of the speed.
+    const LengthTable table(speed, theta0, theta1, tol, breaks);
     if (!table.valid())
         return false;
     const double L = table.length();
+    // Spans kept from one round to the next ask for the same lengths again.
+    std::unordered_map<double, double> known;
     auto thetaAt = [&](double s) {
-        return uniformSpeed ? theta0 + (theta1 - theta0) * s / L : table.thetaAt(s);
+        if (uniformSpeed)
+            return theta0 + (theta1 - theta0) * s / L;
+        auto it = known.find(s);
+        if (it != known.end())
+            return it->second;
+        const double th = table.thetaAt(s);
+        known.emplace(s, th);
+        return th;
     };
     // Break points in arc length; spans that miss the tolerance are cut
     // into as many parts as the fourth-power law asks, the others kept.
@@ -155,7 +184,12 @@ bool arcLengthSpline(const std::function<IwVector3d(double)>& F, const std::func
                 const double sm = br[k] + f * (br[k + 1] - br[k]);
                 IwVector3d q;
                 iwk::evaluate(U, P, 3, sm, 0, false, &q);
-                err = std::max(err, q.DistanceBetween(F(thetaAt(sm))));
+                const double th = thetaAt(sm);
+                const IwVector3d diff = q - F(th), dir = dF(th).Unit();
+                const double along = std::fabs(diff.Dot(dir));
+                const double across = std::sqrt(std::max(0.0, diff.LengthSquared() - along * along));
+                // In units of tol, so that one law sizes both.
+                err = std::max({err, across, along * tol / alongTol});
             }
             if (!std::isfinite(err))
                 return false;
@@ -660,13 +694,15 @@ IwStatus IwBSplineCurve::ReparametrizeWithArcLength()
             Evaluate(t, 1, t >= t1, D);
             return D[1];
         };
-        long spans = 0;
-        for (int s = p; s <= n; ++s)
-            if (m_knots[size_t(s)] >= t0 && m_knots[size_t(s) + 1] <= t1 && m_knots[size_t(s) + 1] > m_knots[size_t(s)])
-                ++spans;
+        std::vector<double> breaks;
+        for (int s = p + 1; s <= n; ++s)
+            if (m_knots[size_t(s)] > t0 && m_knots[size_t(s)] < t1
+                && (breaks.empty() || breaks.back() < m_knots[size_t(s)]))
+                breaks.push_back(m_knots[size_t(s)]);
+        const long spans = long(breaks.size()) + 1;
         std::vector<double> u;
         std::vector<Hp> q;
-        if (!arcLengthSpline(F, dF, t0, t1, tol, false, 2 * spans, u, q)) {
+        if (!arcLengthSpline(F, dF, t0, t1, tol, false, 2 * spans, u, q, breaks, 1e-5 * L)) {
             // A piece of no length (a repeated point) adds nothing.
             if (Length(IwExtent1d(t0, t1)) <= tol)
                 continue;
