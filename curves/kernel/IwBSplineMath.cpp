@@ -401,10 +401,21 @@ namespace {
 double spanLength(const std::vector<double>& U, const std::vector<Hp>& P, int p, int s, double a, double b,
                   double tol)
 {
+    // The speed from the span's own Bezier form and its hodograph: no knot
+    // search, no basis functions.
+    std::vector<Hp> cp;
+    std::vector<Hp> hodo(static_cast<size_t>(p));
+    spanBezier(U, P, p, s, cp);
+    const double u0 = U[size_t(s)], u1 = U[size_t(s) + 1];
+    for (int i = 0; i < p; ++i)
+        hodo[size_t(i)] = (cp[size_t(i) + 1] - cp[size_t(i)]) * (double(p) / (u1 - u0));
     auto speed = [&](double u) {
-        IwVector3d d[2];
-        evaluate(U, P, p, u, 1, false, d);
-        return d[1].Length();
+        ++t_evaluations;
+        const double f = (u - u0) / (u1 - u0);
+        const Hp h = evalBezier(cp, f), d = evalBezier(hodo, f);
+        const double w = h.w;
+        const IwVector3d v((d.x - h.x / w * d.w) / w, (d.y - h.y / w * d.w) / w, (d.z - h.z / w * d.w) / w);
+        return v.Length();
     };
     // Rounding noise of the speed: the span's poles are known to about one
     // unit in the last place of their largest coordinate, and the derivative
