@@ -643,26 +643,29 @@ IwStatus IwBSplineCurve::ReparametrizeWithArcLength()
         return IW_SUCCESS;
     }
     // Already in arc length up to a scale (every curve this kernel builds
-    // in arc length, and a curve reparametrised before): the speed is the
-    // same everywhere, so an affine map makes the interval the length.
-    const double scale = iv.GetLength() / L;
-    double dev = 0.0;
-    for (int s = p; s <= n && dev <= kArcLengthTolerance; ++s) {
+    // in arc length, and a curve reparametrised before): then an affine map
+    // makes the interval the length. The test is the promise itself: at
+    // every knot the length so far matches the scaled parameter, and inside
+    // each span the speed cannot drift far enough to break it.
+    const double scale = L / iv.GetLength();
+    bool even = true;
+    double done = 0.0;
+    for (int s = p; s <= n && even; ++s) {
         const double a = m_knots[size_t(s)], b = m_knots[size_t(s) + 1];
         if (!(b > a))
             continue;
+        double drift = 0.0;
         for (double x : iwk::kGaussX) {
             IwVector3d D[2];
             Evaluate(0.5 * (a + b) + 0.5 * (b - a) * x, 1, false, D);
-            dev = std::max(dev, std::fabs(D[1].Length() * scale - 1.0));
+            drift = std::max(drift, std::fabs(D[1].Length() / scale - 1.0));
         }
-        for (double t : {a, b}) {
-            IwVector3d D[2];
-            Evaluate(t, 1, t >= b, D);
-            dev = std::max(dev, std::fabs(D[1].Length() * scale - 1.0));
-        }
+        const double before = std::fabs(done - (a - iv.min) * scale);
+        done += iwk::arcLength(m_knots, m_cp, p, a, b);
+        const double after = std::fabs(done - (b - iv.min) * scale);
+        even = std::max(before, after) + drift * (b - a) * scale <= 0.5 * kArcLengthTolerance * L;
     }
-    if (dev <= kArcLengthTolerance) {
+    if (even) {
         Reparametrize(0.0, L);
         return IW_SUCCESS;
     }
