@@ -298,7 +298,12 @@ TEST(KernelRobustness, ReparametrisationMakesParameterStepsLengths)
         {"rational quarter circle", Curve(quarter), false},
         {"polyline", canonical(1, {{0, 0, 0}, {1, 0, 0}, {1, 30, 0}, {4, 34, 0}}, {0, 1, 2, 3}, {2, 1, 1, 2}), true},
         {"arc", arcAt(5000, 3000, 2, 10, 200), true},
+        {"long wave", nullptr, false},
     };
+    IwTA<IwVector3d> wp;
+    for (int i = 0; i < 33; ++i)
+        wp.Add(IwVector3d(i * 3.0, 10.0 * std::sin(i * 0.7), 0));
+    cases[5].c = uniformCubic(ctx(), wp);
     for (Case& cs : cases) {
         Curve before(cs.c->Copy(ctx()));
         const double L = before->Length(before->GetNaturalInterval());
