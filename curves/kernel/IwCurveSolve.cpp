@@ -304,28 +304,53 @@ void monotonePieces(const std::vector<Hp>& cp, double t0, double t1, int depth, 
     monotonePieces(r, m, t1, depth + 1, out);
 }
 
-// Bernstein coefficients of (B(s) - q) . B'(s) for a polynomial Bezier B of
-// degree p: the product of a degree p and a degree p - 1 polynomial.
+double binomial(int n, int k)
+{
+    double r = 1;
+    for (int i = 1; i <= k; ++i)
+        r = r * (n - k + i) / i;
+    return r;
+}
+
+// Bernstein coefficients of the product of two polynomials in Bernstein
+// form; mul combines one coefficient of each.
+template <typename A, typename B, typename M>
+auto bernsteinProduct(const std::vector<A>& a, const std::vector<B>& b, const M& mul)
+{
+    const int m = int(a.size()) - 1, n = int(b.size()) - 1;
+    using R = decltype(mul(a[0], b[0]));
+    std::vector<R> c(size_t(m + n) + 1, R());
+    for (int i = 0; i <= m; ++i)
+        for (int j = 0; j <= n; ++j)
+            c[size_t(i + j)] += mul(a[size_t(i)], b[size_t(j)]) * (binomial(m, i) * binomial(n, j) / binomial(m + n, i + j));
+    return c;
+}
+
+// Bernstein coefficients of a polynomial whose sign is that of
+// (B(s) - q) . B'(s), for a Bezier B = A / w of degree p (homogeneous
+// control points): (A - q w) . (A' w - A w'), the derivative of half the
+// squared distance times w^3. Degree 3p - 1; its roots in (0, 1) are the
+// piece's feet and farthest points.
 std::vector<double> footPolynomial(const std::vector<Hp>& cp, const IwVector3d& q)
 {
     const int p = int(cp.size()) - 1;
-    std::vector<IwVector3d> a(size_t(p) + 1);
-    std::vector<IwVector3d> b(static_cast<size_t>(p));
-    for (int i = 0; i <= p; ++i)
-        a[size_t(i)] = cp[size_t(i)].point() - q;
-    for (int j = 0; j < p; ++j)
-        b[size_t(j)] = (cp[size_t(j) + 1].point() - cp[size_t(j)].point()) * double(p);
-    auto binom = [](int n, int k) {
-        double r = 1;
-        for (int i = 1; i <= k; ++i)
-            r = r * (n - k + i) / i;
-        return r;
-    };
-    std::vector<double> c(size_t(2 * p), 0.0);
-    for (int i = 0; i <= p; ++i)
-        for (int j = 0; j < p; ++j)
-            c[size_t(i + j)] += binom(p, i) * binom(p - 1, j) / binom(2 * p - 1, i + j) * a[size_t(i)].Dot(b[size_t(j)]);
-    return c;
+    std::vector<IwVector3d> a, A, dA;
+    std::vector<double> w, dw;
+    for (const Hp& h : cp) {
+        A.push_back(IwVector3d(h.x, h.y, h.z));
+        w.push_back(h.w);
+        a.push_back(IwVector3d(h.x, h.y, h.z) - q * h.w);
+    }
+    for (int i = 0; i < p; ++i) {
+        dA.push_back((A[size_t(i) + 1] - A[size_t(i)]) * double(p));
+        dw.push_back((w[size_t(i) + 1] - w[size_t(i)]) * double(p));
+    }
+    auto scale = [](const IwVector3d& v, double x) { return v * x; };
+    std::vector<IwVector3d> g = bernsteinProduct(dA, w, scale);
+    const std::vector<IwVector3d> h = bernsteinProduct(A, dw, scale);
+    for (size_t i = 0; i < g.size(); ++i)
+        g[i] -= h[i];
+    return bernsteinProduct(a, g, [](const IwVector3d& u, const IwVector3d& v) { return u.Dot(v); });
 }
 
 } // namespace
@@ -422,19 +447,12 @@ IwStatus IwBSplineCurve::DropPoint(const IwVector3d& point, const IwExtent1d& in
         const Piece& pc = ps[oi];
         if (kind == IW_PS_NEAREST && boxDist(pc.box) > best)
             continue;
-        // Seeds: the piece's ends and, on a polynomial piece, every root of
-        // (C - q) . C' (a polynomial of degree 2p - 1), so that between two
-        // seeds the distance is monotone and no dip is missed; a rational
-        // piece is sampled densely instead.
+        // Seeds: the piece's ends and every root of the foot polynomial, so
+        // that between two seeds the distance is monotone and no dip is missed.
         std::vector<double> fr;
-        if (!IsRational()) {
-            for (double r : iwk::bernsteinRoots(footPolynomial(pc.cp, point)))
-                if (r > 0.0 && r < 1.0)
-                    fr.push_back(r);
-        } else {
-            for (int k = 1; k < 8 * int(GetDegree() + 1); ++k)
-                fr.push_back(double(k) / (8 * int(GetDegree() + 1)));
-        }
+        for (double r : iwk::bernsteinRoots(footPolynomial(pc.cp, point)))
+            if (r > 0.0 && r < 1.0)
+                fr.push_back(r);
         fr.insert(fr.begin(), 0.0);
         fr.push_back(1.0);
         const int ns = int(fr.size()) - 1;

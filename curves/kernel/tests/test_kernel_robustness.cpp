@@ -172,7 +172,8 @@ TEST(KernelRobustness, NearestPointFindsCornersAndEnds)
 
 TEST(KernelRobustness, NearestPointAgreesWithDenseSampling)
 {
-    // Random cubics with corners (triple knots) and random points around.
+    // Random cubics, half of them rational, with corners (triple knots),
+    // and random points around.
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(-20, 20);
     int checked = 0;
@@ -188,14 +189,26 @@ TEST(KernelRobustness, NearestPointAgreesWithDenseSampling)
         long count = 0;
         for (long m : mults)
             count += m;
-        for (long i = 0; i < count - 4; ++i)
+        std::uniform_real_distribution<double> wd(0.2, 5.0);
+        IwTA<double> weights;
+        for (long i = 0; i < count - 4; ++i) {
             poles.push_back(IwVector3d(u(rng), u(rng), 0));
-        Curve c = canonical(3, poles, knots, mults);
+            weights.Add(wd(rng));
+        }
+        // Every other curve rational.
+        IwBSplineCurve* raw = nullptr;
+        ASSERT_EQ(IwBSplineCurve::CreateCanonical(ctx(), 3, IwTA<IwVector3d>(poles), trial % 2 ? &weights : nullptr,
+                                                  IwTA<long>(mults), IwTA<double>(knots), raw),
+                  IW_SUCCESS);
+        Curve c(raw);
         for (int k = 0; k < 20; ++k) {
             IwVector3d q(u(rng), u(rng), 0);
             IwTA<IwSolution> sols;
             ASSERT_EQ(c->DropPoint(q, c->GetNaturalInterval(), 1e-6, 1.0, IW_PS_NEAREST, sols), IW_SUCCESS);
-            EXPECT_NEAR(sols[0].distance, bruteDistance(*c, q), 1e-7) << trial << " " << k;
+            // Never farther than sampling finds (sampling may miss a sharp
+            // tip, never the other way), and a true point of the curve.
+            EXPECT_LE(sols[0].distance, bruteDistance(*c, q) + 1e-7) << trial << " " << k;
+            EXPECT_NEAR(sols[0].distance, c->PointAt(sols[0].params[0]).DistanceBetween(q), 1e-12);
             ++checked;
         }
     }
