@@ -617,28 +617,33 @@ IwStatus IwBSplineCurve::CreateSpiral(IwContext& context, double scale, double s
 IwStatus IwBSplineCurve::ReparametrizeWithArcLength()
 {
     const IwExtent1d iv = GetNaturalInterval();
-    const double L = Length(iv);
-    if (!(L > 0.0) || !std::isfinite(L))
-        return IW_ERR_BAD_ARGUMENT;
     const int p = int(m_degree);
     const int n = int(m_cp.size()) - 1;
+    // Span lengths, measured once.
+    std::vector<double> spanLen(size_t(n) + 1, 0.0);
+    double L = 0.0;
+    for (int s = p; s <= n; ++s)
+        if (m_knots[size_t(s) + 1] > m_knots[size_t(s)]) {
+            spanLen[size_t(s)] = iwk::arcLength(m_knots, m_cp, p, m_knots[size_t(s)], m_knots[size_t(s) + 1]);
+            L += spanLen[size_t(s)];
+        }
+    if (!(L > 0.0) || !std::isfinite(L))
+        return IW_ERR_BAD_ARGUMENT;
     // A polyline runs at constant speed along each span: spacing the knots
-    // by the span lengths makes it arc length exactly.
-    if (p == 1 && !m_rational) {
+    // by the span lengths makes it arc length exactly (unless two points
+    // coincide: a span of no length cannot be given a place).
+    bool exact = p == 1 && !m_rational;
+    for (int s = p; s <= n && exact; ++s)
+        exact = !(m_knots[size_t(s) + 1] > m_knots[size_t(s)]) || spanLen[size_t(s)] > 0.0;
+    if (exact) {
         std::vector<double> U = m_knots;
         double s = 0.0;
         U[0] = U[1] = 0.0;
         for (int i = 1; i <= n; ++i) {
-            if (m_knots[size_t(i) + 1] > m_knots[size_t(i)])
-                s += m_cp[size_t(i)].point().DistanceBetween(m_cp[size_t(i) - 1].point());
+            s += spanLen[size_t(i)];
             U[size_t(i) + 1] = s;
         }
         U[size_t(n) + 2] = s;
-        for (size_t i = 1; i < U.size(); ++i)
-            if (!(U[i] >= U[i - 1]))
-                return IW_ERR_INVALID_CURVE;
-        if (!(s > 0.0))
-            return IW_ERR_BAD_ARGUMENT;
         m_knots.swap(U);
         return IW_SUCCESS;
     }
@@ -661,7 +666,7 @@ IwStatus IwBSplineCurve::ReparametrizeWithArcLength()
             drift = std::max(drift, std::fabs(D[1].Length() / scale - 1.0));
         }
         const double before = std::fabs(done - (a - iv.min) * scale);
-        done += iwk::arcLength(m_knots, m_cp, p, a, b);
+        done += spanLen[size_t(s)];
         const double after = std::fabs(done - (b - iv.min) * scale);
         even = std::max(before, after) + drift * (b - a) * scale <= 0.5 * kArcLengthTolerance * L;
     }

@@ -353,6 +353,22 @@ TEST(KernelRobustness, ReparametrisationMakesParameterStepsLengths)
     }
 }
 
+TEST(KernelRobustness, ReparametrisationOfAPolylineWithARepeatedPoint)
+{
+    Curve c = canonical(1, {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 30, 0}}, {0, 1, 2, 3}, {2, 1, 1, 2});
+    ASSERT_EQ(c->ReparametrizeWithArcLength(), IW_SUCCESS);
+    const IwExtent1d iv = c->GetNaturalInterval();
+    EXPECT_NEAR(iv.max, 31.0, 1e-6);
+    for (double t : {0.5, 1.0, 7.0, 30.5})
+        EXPECT_NEAR(c->Length(IwExtent1d(0, t)), t, 1e-4 * 31.0) << t;
+    // The record it gives is one the kernel accepts again.
+    IwCurveRecord rec;
+    c->GetRecord(rec);
+    IwBSplineCurve* again = nullptr;
+    EXPECT_EQ(IwBSplineCurve::CreateFromRecord(ctx(), rec, "test", again), IW_SUCCESS);
+    delete again;
+}
+
 TEST(KernelRobustness, CrossingsOnUnevenPiecesAndNearTangency)
 {
     // Straight rational pieces: the parameter is far from the chord
