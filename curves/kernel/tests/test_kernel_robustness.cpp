@@ -448,3 +448,35 @@ TEST(KernelRobustness, TessellationNeverExceedsItsTolerance)
         EXPECT_LE(worst, cs.tol) << cs.name;
     }
 }
+
+TEST(KernelRobustness, QueriesOnPartOfACurveMatchATrimmedCopy)
+{
+    // Queries take the Bezier pieces of the asked part span by span; a
+    // trimmed copy is the reference.
+    IwTA<IwVector3d> wp;
+    for (int i = 0; i < 9; ++i)
+        wp.Add(IwVector3d(i * 2.0, 3.0 * std::sin(i * 1.1), 0));
+    Curve c = uniformCubic(ctx(), wp);
+    for (const IwExtent1d part : {IwExtent1d(1.3, 4.6), IwExtent1d(0.0, 2.0), IwExtent1d(2.5, 2.75), IwExtent1d(3.0, 6.0)}) {
+        Curve trimmed(c->Copy(ctx()));
+        ASSERT_EQ(trimmed->Trim(part), IW_SUCCESS);
+        for (const IwVector3d& q : {IwVector3d(3, 5, 0), IwVector3d(9, -4, 0), IwVector3d(-2, 0, 0)}) {
+            IwTA<IwSolution> a, b;
+            ASSERT_EQ(c->DropPoint(q, part, 1e-9, 1.0, IW_PS_NEAREST, a), IW_SUCCESS);
+            ASSERT_EQ(trimmed->DropPoint(q, trimmed->GetNaturalInterval(), 1e-9, 1.0, IW_PS_NEAREST, b), IW_SUCCESS);
+            EXPECT_NEAR(a[0].distance, b[0].distance, 1e-9) << part.min;
+            EXPECT_NEAR(a[0].params[0], b[0].params[0], 1e-7) << part.min;
+            EXPECT_TRUE(part.Contains(a[0].params[0]));
+        }
+        IwTA<double> ra, rb;
+        c->SolveCoordinate(1, 0.5, part, ra);
+        trimmed->SolveCoordinate(1, 0.5, trimmed->GetNaturalInterval(), rb);
+        ASSERT_EQ(ra.GetSize(), rb.GetSize()) << part.min;
+        for (size_t i = 0; i < ra.GetSize(); ++i)
+            EXPECT_NEAR(ra[i], rb[i], 1e-9);
+        IwExtent3d ba, bb;
+        c->CalculateTightBoundingBox(part, ba);
+        trimmed->CalculateTightBoundingBox(trimmed->GetNaturalInterval(), bb);
+        EXPECT_LT(ba.min.DistanceBetween(bb.min) + ba.max.DistanceBetween(bb.max), 1e-9) << part.min;
+    }
+}
