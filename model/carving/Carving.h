@@ -25,6 +25,7 @@ class Path;
 class PatternTrajectory;
 class PathSpline;
 class SmCurve;
+class SmPath;
 
 class Carving : public CarvingNode, public VertexOwner, public ConsOutline, public SplineFitTarget
 {
@@ -173,6 +174,21 @@ public:
     // curve outline work; until it is in place a carving has none.
     const Path* closedPath(int) const { return nullptr; }
     const VertexList& vertices() const { return m_vertices; }
+
+    // ---- curve outline, measures and sizes ----
+    // The cached outline, rebuilt first when stale; null when the carving
+    // has none.
+    SmPath* getSmPath();
+    SmPath* setSmPath(const SmPath* path);
+    // A vector outline's length as the sum of the straight distances between
+    // consecutive outline points (the closing segment not counted).
+    double length() const;
+    bool singleSegment(Vertex::Form form) const;
+    bool setLength(const Dim& length);
+    void dimensions(int* x, int* y, int* width, int* height);
+    static void dimensions(const QList<Carving*>& list, Dim* x, Dim* y, Dim* width, Dim* height);
+    bool setWidth(Dim size, bool keepAspect, Vertex::MoveWhich which = Vertex::MoveParms);
+    bool setHeight(Dim size, bool keepAspect, Vertex::MoveWhich which = Vertex::MoveParms);
     // The main window's current editing tool (9 the smart Bezier tool, 19
     // the trim tool); 0 without a main window.
     static std::function<int()>& editingTool();
@@ -209,7 +225,7 @@ public:
     D<Dim> offset(Dim dx, Dim dy) override;
     bool setAspectRatio(double ratio) override;
     bool setDimension(bool width, Dim size, Vertex* v, Vertex::MoveWhich which) override;
-    bool setAngle(int degrees) override { return setAngleValue(degrees); }
+    bool setAngle(int degrees) override;
     bool recenter() override;
     bool setAutoClose(bool close) override;
     bool addMidpoint(Vertex* a, Vertex* b) override { return makeMidpoint(a, b) != nullptr; }
@@ -290,6 +306,7 @@ private:
     Cut* m_ownCut = nullptr;
     VertexList m_vertices;
     std::vector<PathSpline*> m_retiredSplines;
+    std::unique_ptr<SmPath> m_outline;
 };
 
 // Appends the pointers of `from` to `to` (no vertex is copied).
