@@ -11,6 +11,7 @@
 #include "geometry/vertex/Vertex.h"
 #include "geometry/vertex/VertexOwner.h"
 #include "model/board/CarvingNode.h"
+#include "relief/paths/Path.h"
 #include "relief/pattern/Pattern.h"
 #include <QList>
 #include <QStringList>
@@ -189,6 +190,23 @@ public:
     static void dimensions(const QList<Carving*>& list, Dim* x, Dim* y, Dim* width, Dim* height);
     bool setWidth(Dim size, bool keepAspect, Vertex::MoveWhich which = Vertex::MoveParms);
     bool setHeight(Dim size, bool keepAspect, Vertex::MoveWhich which = Vertex::MoveParms);
+
+    // ---- tool paths (scale: grid units per cell; offset in cells) ----
+    // Clears path, sets its scale and draws the carving's tool path (only:
+    // that vertex's own segment); answers path, ended.
+    Path* genPath(Path* path, int scale, double offset, Vertex* only = nullptr);
+    void genLines(Path* path, double offset, Vertex* only);
+    void genArc(Path* path, Vertex* v, double offset);
+    void genSine(Path* path, Vertex* v, double offset);
+    void genSpiral(Path* path, Vertex* v, double offset);
+    void genCircle(Path* path, double offset);
+    void genKeyhole(Path* path);
+    // One sine period of the amplitude between two points.
+    static void genSine(Path* path, Dim x0, Dim y0, Dim x1, Dim y1, double amplitude);
+    // The outlines at distance cells beside path (negative: inward); an open
+    // line is first closed into a region along the face (extendedPath).
+    PathList offsetPath(const Path* path, int distance, bool trim);
+    std::unique_ptr<Path> extendedPath;
     // The main window's current editing tool (9 the smart Bezier tool, 19
     // the trim tool); 0 without a main window.
     static std::function<int()>& editingTool();

@@ -6,6 +6,24 @@
 #include <QtGlobal>
 #include <cmath>
 
+bool ensureArcCenter(const Carving& carving, Vertex* v, Vertex* n)
+{
+    if (v->hasCenter())
+        return true;
+    const int ex = int(n->x().value()), ey = int(n->y().value());
+    double cx = 0, cy = 0;
+    const int r = v->getCenterForTangentArc(ex, ey, &cx, &cy, true);
+    if (r != 0) {
+        v->setCenter(Dim(cx), Dim(cy), true, nullptr, true);
+        v->reverseArc(r == 1);
+    } else if (carving.board()
+               && v->getCenterForFreeArc(ex, ey, carving.board()->faceWidth(0), carving.board()->faceHeight(0),
+                                         &cx, &cy)) {
+        v->setCenter(Dim(cx), Dim(cy), true, nullptr, true);
+    }
+    return v->hasCenter();
+}
+
 namespace {
 struct P
 {
@@ -28,8 +46,6 @@ P nudge(P from, P to)
     return from;
 }
 
-int topFaceWidth(const Carving& c) { return c.board() ? c.board()->faceWidth(0) : 0; }
-int topFaceHeight(const Carving& c) { return c.board() ? c.board()->faceHeight(0) : 0; }
 
 // The curve of the segment v -> n, or null when its form gives none.
 SmCurve* segmentCurve(const Carving& carving, Vertex* v, Vertex* n)
@@ -59,17 +75,7 @@ SmCurve* segmentCurve(const Carving& carving, Vertex* v, Vertex* n)
         return c;
     }
     case Vertex::FArc: {
-        if (!v->hasCenter()) {
-            double cx = 0, cy = 0;
-            const int r = v->getCenterForTangentArc(int(p3.x), int(p3.y), &cx, &cy, true);
-            if (r != 0) {
-                v->setCenter(Dim(cx), Dim(cy), true, nullptr, true);
-                v->reverseArc(r == 1);
-            } else if (v->getCenterForFreeArc(int(p3.x), int(p3.y), topFaceWidth(carving),
-                                              topFaceHeight(carving), &cx, &cy)) {
-                v->setCenter(Dim(cx), Dim(cy), true, nullptr, true);
-            }
-        }
+        ensureArcCenter(carving, v, n);
         if (!v->hasCenter())
             return nullptr;
         const D<Dim> ctr = v->center();

@@ -11,6 +11,10 @@ class Carving;
 // Appends the curves of the whole outline to path and resets its box. Arcs
 // without a centre are given one on the way (an undoable vertex change).
 void outlineFromVertices(SmPath& path, const Carving& carving);
+// Gives the arc segment v -> n a centre when it has none: tangent to the
+// neighbouring segment where one exists, else a free arc on the top face
+// (undoable vertex changes). True when v has a centre.
+bool ensureArcCenter(const Carving& carving, Vertex* v, Vertex* n);
 // The outline, reversed when mirrorAware and the carving is flipped in
 // exactly one axis (so it runs the way the shape is drawn).
 SmPath* buildCarvingOutline(const Carving& carving, bool mirrorAware);
