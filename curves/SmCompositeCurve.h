@@ -25,6 +25,11 @@ public:
     // Orients the pieces and joins them into one curve set into out (a new
     // wrapper when out is null); kind 8 for an axis-aligned rectangle.
     bool join(SmCurve*& out);
+    // The outline at distance beside this one, chained into one run of
+    // pieces; side picks the side of each piece, sharpCorners the corner
+    // style. Copies of the pieces go to out (when given); answers their
+    // number (0 for an empty composite).
+    int offset(double distance, bool side, bool sharpCorners, SmCompositeCurve* out);
 
     IwTA<IwBSplineCurve*>& pieces() { return *m_pieces; }
 

@@ -1,6 +1,7 @@
 #include "model/carving/Carving.h"
 #include "curves/SmCurve.h"
 #include "curves/SmPointArray.h"
+#include "curves/outline/SmPath.h"
 #include "foundation/io/SystemConstants.h"
 #include "model/board/Board.h"
 #include "model/carving/OutlineQueries.h"
@@ -899,10 +900,6 @@ VertexPath* Carving::genSegmentPath(Vertex* v)
     return CarvingOutlineQueries::instance()->genSegmentPath(this, v);
 }
 
-void Carving::dimensions(Dim* x, Dim* y, Dim* width, Dim* height)
-{
-    Vertex::dimensions(m_vertices, x, y, width, height);
-}
 
 void Carving::updateCarving(int)
 {
@@ -933,11 +930,6 @@ D<Dim> Carving::offset(Dim dx, Dim dy)
     return moved;
 }
 
-bool Carving::setDimension(bool, Dim, Vertex*, Vertex::MoveWhich)
-{
-    // Sizing by bisection comes with the placement work.
-    return false;
-}
 
 bool Carving::recenter() { return CarvingOutlineQueries::instance()->recenter(this); }
 

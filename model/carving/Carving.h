@@ -11,6 +11,7 @@
 #include "geometry/vertex/Vertex.h"
 #include "geometry/vertex/VertexOwner.h"
 #include "model/board/CarvingNode.h"
+#include "relief/paths/Path.h"
 #include "relief/pattern/Pattern.h"
 #include <QList>
 #include <QStringList>
@@ -25,6 +26,7 @@ class Path;
 class PatternTrajectory;
 class PathSpline;
 class SmCurve;
+class SmPath;
 
 class Carving : public CarvingNode, public VertexOwner, public ConsOutline, public SplineFitTarget
 {
@@ -173,6 +175,38 @@ public:
     // curve outline work; until it is in place a carving has none.
     const Path* closedPath(int) const { return nullptr; }
     const VertexList& vertices() const { return m_vertices; }
+
+    // ---- curve outline, measures and sizes ----
+    // The cached outline, rebuilt first when stale; null when the carving
+    // has none.
+    SmPath* getSmPath();
+    SmPath* setSmPath(const SmPath* path);
+    // A vector outline's length as the sum of the straight distances between
+    // consecutive outline points (the closing segment not counted).
+    double length() const;
+    bool singleSegment(Vertex::Form form) const;
+    bool setLength(const Dim& length);
+    void dimensions(int* x, int* y, int* width, int* height);
+    static void dimensions(const QList<Carving*>& list, Dim* x, Dim* y, Dim* width, Dim* height);
+    bool setWidth(Dim size, bool keepAspect, Vertex::MoveWhich which = Vertex::MoveParms);
+    bool setHeight(Dim size, bool keepAspect, Vertex::MoveWhich which = Vertex::MoveParms);
+
+    // ---- tool paths (scale: grid units per cell; offset in cells) ----
+    // Clears path, sets its scale and draws the carving's tool path (only:
+    // that vertex's own segment); answers path, ended.
+    Path* genPath(Path* path, int scale, double offset, Vertex* only = nullptr);
+    void genLines(Path* path, double offset, Vertex* only);
+    void genArc(Path* path, Vertex* v, double offset);
+    void genSine(Path* path, Vertex* v, double offset);
+    void genSpiral(Path* path, Vertex* v, double offset);
+    void genCircle(Path* path, double offset);
+    void genKeyhole(Path* path);
+    // One sine period of the amplitude between two points.
+    static void genSine(Path* path, Dim x0, Dim y0, Dim x1, Dim y1, double amplitude);
+    // The outlines at distance cells beside path (negative: inward); an open
+    // line is first closed into a region along the face (extendedPath).
+    PathList offsetPath(const Path* path, int distance, bool trim);
+    std::unique_ptr<Path> extendedPath;
     // The main window's current editing tool (9 the smart Bezier tool, 19
     // the trim tool); 0 without a main window.
     static std::function<int()>& editingTool();
@@ -209,7 +243,7 @@ public:
     D<Dim> offset(Dim dx, Dim dy) override;
     bool setAspectRatio(double ratio) override;
     bool setDimension(bool width, Dim size, Vertex* v, Vertex::MoveWhich which) override;
-    bool setAngle(int degrees) override { return setAngleValue(degrees); }
+    bool setAngle(int degrees) override;
     bool recenter() override;
     bool setAutoClose(bool close) override;
     bool addMidpoint(Vertex* a, Vertex* b) override { return makeMidpoint(a, b) != nullptr; }
@@ -290,6 +324,7 @@ private:
     Cut* m_ownCut = nullptr;
     VertexList m_vertices;
     std::vector<PathSpline*> m_retiredSplines;
+    std::unique_ptr<SmPath> m_outline;
 };
 
 // Appends the pointers of `from` to `to` (no vertex is copied).

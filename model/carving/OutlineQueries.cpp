@@ -1,5 +1,6 @@
 #include "model/carving/OutlineQueries.h"
 #include "model/carving/Carving.h"
+#include "model/outline/CarvingOutline.h"
 #include <cmath>
 
 namespace {
@@ -20,8 +21,8 @@ double segDist2(double px, double py, double ax, double ay, double bx, double by
 
 CarvingOutlineQueries* CarvingOutlineQueries::instance()
 {
-    static CarvingOutlineQueries chord;
-    return installed ? installed : &chord;
+    static CurveOutlineQueries curves;
+    return installed ? installed : &curves;
 }
 
 void CarvingOutlineQueries::install(CarvingOutlineQueries* queries) { installed = queries; }

@@ -1,0 +1,251 @@
+#include "curves/outline/SmPath.h"
+
+#include "relief/paths/Path.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+SmCurve* line(double x0, double y0, double x1, double y1)
+{
+    auto* c = new SmCurve();
+    c->makeLine(x0, y0, 0, x1, y1, 0);
+    return c;
+}
+
+// Polyline through the points, one line curve per step.
+SmPath polyline(std::initializer_list<std::pair<double, double>> pts)
+{
+    SmPath p;
+    auto it = pts.begin();
+    auto prev = *it++;
+    for (; it != pts.end(); ++it) {
+        p.append(line(prev.first, prev.second, it->first, it->second));
+        prev = *it;
+    }
+    p.resetBoundingBox();
+    return p;
+}
+
+SmPath square10() { return polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}); }
+} // namespace
+
+TEST(SmPath, ClosedSquareSamplesEachSideWithDoubledJoints)
+{
+    SmPath p = square10();
+    ASSERT_TRUE(p.evaluate(1));
+    EXPECT_EQ(p.sampleCount(), 44);
+    double x, y;
+    p.getPoint(10, x, y);
+    EXPECT_NEAR(x, 10, 1e-9);
+    EXPECT_NEAR(y, 0, 1e-9);
+    p.getPoint(11, x, y); // the same joint again, from the right side
+    EXPECT_NEAR(x, 10, 1e-9);
+    EXPECT_NEAR(y, 0, 1e-9);
+    EXPECT_NEAR(p.length(), 40, 1e-6);
+    EXPECT_DOUBLE_EQ(p.minX, 0);
+    EXPECT_DOUBLE_EQ(p.maxX, 10);
+    EXPECT_DOUBLE_EQ(p.maxY, 10);
+
+    SmPath empty;
+    EXPECT_FALSE(empty.evaluate(1));
+}
+
+TEST(SmPath, LoopAndRectangleTests)
+{
+    struct Case { double ex, ey; bool loop; };
+    for (const Case& c : {Case{0.9, 0.9, true}, Case{1.0, 0.0, false}, Case{0, 0, true}}) {
+        SmPath p = polyline({{0, 0}, {10, 0}, {10, 10}, {c.ex, c.ey}});
+        EXPECT_EQ(p.isLoop(), c.loop) << c.ex << "," << c.ey;
+    }
+    EXPECT_TRUE(polyline({{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0}}).isRectangular());
+    EXPECT_FALSE(polyline({{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0.001}}).isRectangular());
+    EXPECT_FALSE(SmPath().isLoop());
+}
+
+TEST(SmPath, PointsAlongAndClosest)
+{
+    SmPath p = square10();
+    double x = -1, y = -1;
+    EXPECT_EQ(p.getPointAtDistance(p.length(), x, y), 3);
+    EXPECT_NEAR(x, 0, 1e-6);
+    EXPECT_NEAR(y, 0, 1e-6);
+    EXPECT_EQ(p.getPointAtDistance(15, x, y), 1);
+    EXPECT_NEAR(x, 10, 1e-6);
+    EXPECT_NEAR(y, 5, 1e-6);
+    x = y = 77;
+    EXPECT_EQ(p.getPointAtDistance(41, x, y), -1);
+    EXPECT_EQ(x, 77);
+
+    int along = -1;
+    ASSERT_TRUE(p.closestPoint(10, 4, &along));
+    EXPECT_EQ(along, 14);
+    // (10, 0) is as near to the top as to the right side: the earlier wins.
+    ASSERT_TRUE(p.closestPoint(-2, -2, &along));
+    EXPECT_EQ(along, 0);
+
+    long index = -2;
+    double d = 0;
+    QPoint q = p.nearestPoint(5, 12, &index, &d);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(q, QPoint(5, 10));
+    EXPECT_NEAR(d, 2, 1e-6);
+    SmPath().nearestPoint(1, 1, &index, &d);
+    EXPECT_EQ(index, -1);
+}
+
+TEST(SmPath, CrossingsKeepOrderAndSkipTheOutlinesOwnEnds)
+{
+    SmPath p = square10();
+    p.addIntersectionInfo(2, 0.0); // the start of the first curve
+    EXPECT_EQ(p.crossingCount(), 0);
+    p.addIntersectionInfo(1, 7);
+    p.addIntersectionInfo(1, 3);
+    p.addIntersectionInfo(0, 5);
+    ASSERT_EQ(p.crossingCount(), 3);
+    EXPECT_EQ(p.crossingCurve(0), 0);
+    EXPECT_DOUBLE_EQ(p.crossingParam(1), 3);
+    EXPECT_DOUBLE_EQ(p.crossingParam(2), 7);
+
+    // A figure eight of two curves crosses itself once, recorded on both.
+    SmPath eight = polyline({{0, 0}, {10, 10}, {10, 0}, {0, 10}});
+    EXPECT_TRUE(eight.intersect());
+    const double mid = eight.curve(0)->length() / 2;
+    bool onFirst = false, onThird = false;
+    for (int i = 0; i < eight.crossingCount(); ++i) {
+        const bool middle = std::fabs(eight.crossingParam(i) - mid) < 1e-3;
+        onFirst = onFirst || (middle && eight.crossingCurve(i) == 0);
+        onThird = onThird || (middle && eight.crossingCurve(i) == 2);
+    }
+    EXPECT_TRUE(onFirst);
+    EXPECT_TRUE(onThird);
+}
+
+TEST(SmPath, TrimSplitRemovesThePieceBetweenCrossings)
+{
+    // Crossings only on the right (at y = 4) and left (at y = 6) sides.
+    SmPath p = square10();
+    p.addIntersectionInfo(1, 4);
+    p.addIntersectionInfo(3, 4);
+
+    {
+        SmPath before, after;
+        ASSERT_TRUE(p.splitPath(5, 0, &before, &after));
+        EXPECT_EQ(before.count(), 0);
+        ASSERT_EQ(after.count(), 3);
+        double x, y;
+        after.curve(0)->startPt(x, y);
+        EXPECT_NEAR(x, 10, 1e-6);
+        EXPECT_NEAR(y, 0, 1e-6);
+    }
+    {
+        SmPath before, after;
+        ASSERT_TRUE(p.splitPath(10, 2, &before, &after));
+        ASSERT_EQ(before.count(), 1);
+        ASSERT_EQ(after.count(), 3);
+        double x, y;
+        after.curve(0)->startPt(x, y);
+        EXPECT_NEAR(x, 10, 1e-6);
+        EXPECT_NEAR(y, 4, 1e-6);
+        after.curve(0)->endPt(x, y);
+        EXPECT_NEAR(y, 10, 1e-6);
+    }
+    SmPath none;
+    SmPath a, b;
+    EXPECT_FALSE(none.splitPath(0, 0, &a, &b));
+}
+
+TEST(SmPath, SplitAtLengthInsertsTheSecondPart)
+{
+    SmPath p = square10();
+    EXPECT_EQ(p.split(15), 2);
+    ASSERT_EQ(p.count(), 5);
+    double x, y;
+    p.curve(1)->endPt(x, y);
+    EXPECT_NEAR(y, 5, 1e-6);
+    p.curve(2)->startPt(x, y);
+    EXPECT_NEAR(y, 5, 1e-6);
+    EXPECT_EQ(p.split(1000), 5);
+}
+
+TEST(SmPath, ReverseChainAndProfileOrientation)
+{
+    SmPath p = polyline({{100, 0}, {50, 5}, {0, 0}});
+    p.orientProfile();
+    double x, y;
+    p.curve(0)->startPt(x, y);
+    EXPECT_NEAR(x, 0, 1e-9);
+    p.orientProfile();
+    p.curve(0)->startPt(x, y);
+    EXPECT_NEAR(x, 0, 1e-9);
+
+    SmPath q;
+    q.append(line(0, 0, 10, 0));
+    q.append(line(10, 10, 10, 0)); // runs the wrong way
+    q.chainCurves();
+    q.curve(1)->startPt(x, y);
+    EXPECT_NEAR(y, 0, 1e-9);
+}
+
+TEST(SmPath, CopiesOwnTheirCurves)
+{
+    auto* owned = new SmCurve();
+    owned->makeLine(0, 0, 0, 3, 4, 0);
+    SmPath* a = new SmPath(owned);
+    EXPECT_EQ(a->curve(0), owned);
+    SmPath b(*a);
+    delete a;
+    EXPECT_NEAR(b.length(), 5, 1e-9);
+    SmPath c;
+    c = b;
+    c = c;
+    EXPECT_NEAR(c.length(), 5, 1e-9);
+}
+
+TEST(SmPath, ToolPathConversionClosesAClosedOutline)
+{
+    SmPath p = square10();
+    Path out;
+    p.convertToOld(&out);
+    EXPECT_TRUE(out.isClosed());
+    EXPECT_DOUBLE_EQ(out.minX(), 0);
+    EXPECT_DOUBLE_EQ(out.maxX(), 10);
+    p.convertToOld(nullptr); // no tool path: nothing happens
+}
+
+TEST(SmPath, FitsAClosedToolPath)
+{
+    Path circle;
+    for (int i = 0; i <= 200; ++i) {
+        const double a = 2 * M_PI * i / 200;
+        circle.put(100 + 50 * std::cos(a), 100 + 50 * std::sin(a), 0);
+    }
+    circle.end();
+    SmPath p(circle);
+    ASSERT_EQ(p.count(), 1);
+    EXPECT_NEAR(p.length(), 2 * M_PI * 50, 3);
+    EXPECT_NEAR(p.minX, 50, 1.5);
+    EXPECT_NEAR(p.maxX, 150, 1.5);
+
+    Path tiny;
+    tiny.put(0, 0, 0);
+    tiny.put(2, 0, 0);
+    tiny.end();
+    EXPECT_EQ(SmPath(tiny).count(), 0);
+}
+
+TEST(SmPath, OffsetIntoAToolPath)
+{
+    SmPath p = square10();
+    Path out;
+    p.offset(2, true, &out, true);
+    ASSERT_FALSE(out.isEmpty());
+    const double w = out.maxX() - out.minX();
+    Path other;
+    p.offset(2, false, &other, true);
+    const double w2 = other.maxX() - other.minX();
+    // One side grows the square by the distance all round, the other shrinks it.
+    EXPECT_NEAR(std::max(w, w2), 14, 1.01);
+    EXPECT_NEAR(std::min(w, w2), 6, 1.01);
+}

@@ -1,0 +1,269 @@
+#include "model/outline/CarvingOutline.h"
+
+#include "model/board/Board.h"
+#include "model/carving/Carving.h"
+
+#include <QtGlobal>
+#include <cmath>
+
+bool ensureArcCenter(const Carving& carving, Vertex* v, Vertex* n)
+{
+    if (v->hasCenter())
+        return true;
+    const int ex = int(n->x().value()), ey = int(n->y().value());
+    double cx = 0, cy = 0;
+    const int r = v->getCenterForTangentArc(ex, ey, &cx, &cy, true);
+    if (r != 0) {
+        v->setCenter(Dim(cx), Dim(cy), true, nullptr, true);
+        v->reverseArc(r == 1);
+    } else if (carving.board()
+               && v->getCenterForFreeArc(ex, ey, carving.board()->faceWidth(0), carving.board()->faceHeight(0),
+                                         &cx, &cy)) {
+        v->setCenter(Dim(cx), Dim(cy), true, nullptr, true);
+    }
+    return v->hasCenter();
+}
+
+namespace {
+struct P
+{
+    double x, y;
+};
+
+P pos(const Vertex* v) { return {v->x().value(), v->y().value()}; }
+
+P offsetOf(const ConsPoint* c) { return c ? P{c->x.value(), c->y.value()} : P{0, 0}; }
+bool isSet(const ConsPoint* c) { return c && c->isSet(); }
+
+// One unit from `from` along the dominant axis of the vector to `to`.
+P nudge(P from, P to)
+{
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    if (std::fabs(dx) > std::fabs(dy))
+        return {from.x + (dx > 0 ? 1 : -1), from.y};
+    if (std::fabs(dy) > std::fabs(dx))
+        return {from.x, from.y + (dy > 0 ? 1 : -1)};
+    return from;
+}
+
+
+// The curve of the segment v -> n, or null when its form gives none.
+SmCurve* segmentCurve(const Carving& carving, Vertex* v, Vertex* n)
+{
+    const P p0 = pos(v), p3 = pos(n);
+    switch (v->form()) {
+    case Vertex::FLine: {
+        auto* c = new SmCurve();
+        if (v->intersect() == Vertex::ISpline || n->intersect() == Vertex::ISpline) {
+            const P a = offsetOf(v->nextBezPt), b = offsetOf(n->prevBezPt);
+            c->makeBezier(p0.x, p0.y, 0, p0.x + a.x, p0.y + a.y, 0, p3.x + b.x, p3.y + b.y, 0, p3.x, p3.y, 0);
+        } else {
+            c->makeLine(p0.x, p0.y, 0, p3.x, p3.y, 0);
+        }
+        return c;
+    }
+    case Vertex::FBezier: {
+        const P a = offsetOf(v->nextBezPt), b = offsetOf(n->prevBezPt);
+        const P c1raw{p0.x + a.x, p0.y + a.y};
+        P c1 = c1raw, c2{p3.x + b.x, p3.y + b.y};
+        if (!isSet(v->nextBezPt))
+            c1 = nudge(p0, c2);
+        if (!isSet(n->prevBezPt))
+            c2 = nudge(p3, c1raw);
+        auto* c = new SmCurve();
+        c->makeBezier(p0.x, p0.y, 0, c1.x, c1.y, 0, c2.x, c2.y, 0, p3.x, p3.y, 0);
+        return c;
+    }
+    case Vertex::FArc: {
+        ensureArcCenter(carving, v, n);
+        if (!v->hasCenter())
+            return nullptr;
+        const D<Dim> ctr = v->center();
+        const double cx = ctr.x.value(), cy = ctr.y.value();
+        const double r0 = std::hypot(p0.x - cx, p0.y - cy);
+        if (r0 == 0)
+            return nullptr;
+        const double a0 = std::atan2(p0.y - cy, p0.x - cx), a1 = std::atan2(p3.y - cy, p3.x - cx);
+        auto* c = new SmCurve();
+        c->makeArc(cx, cy, 0, r0, a0, a1, v->arcReversed());
+        return c;
+    }
+    default:
+        // Sines, spirals and other forms leave a gap in the outline.
+        return nullptr;
+    }
+}
+
+void appendSegment(SmPath& path, const Carving& carving, Vertex* v, Vertex* n)
+{
+    SmCurve* c = segmentCurve(carving, v, n);
+    if (c && c->getCurve())
+        path.append(c);
+    else
+        delete c;
+}
+} // namespace
+
+void outlineFromVertices(SmPath& path, const Carving& carving)
+{
+    const VertexList& list = carving.vertices();
+    Vertex* q = nullptr;
+    for (Vertex* v : list)
+        if (v->type() == Vertex::VDimension) {
+            q = v;
+            break;
+        }
+    if (!q)
+        return;
+    if (carving.type == Carving::Circle) {
+        Vertex* c = list.first();
+        Vertex* n = q->next();
+        if (n) {
+            const P pc = pos(c), pq = pos(q), pn = pos(n);
+            const double r1 = std::hypot(pq.x - pc.x, pq.y - pc.y), r2 = std::hypot(pn.x - pc.x, pn.y - pc.y);
+            path.elliptical = std::fabs(r1 - r2) > 0.5;
+            auto* curve = new SmCurve();
+            curve->makeCircle(pc.x, pc.y, 0, r1, r2, std::atan2(pq.y - pc.y, pq.x - pc.x));
+            path.append(curve);
+        }
+        path.resetBoundingBox();
+        return;
+    }
+    Vertex* v = q;
+    // The chain cannot hold more segments than vertices; the bound keeps a
+    // damaged chain from walking forever.
+    for (int guard = 0; guard <= list.size(); ++guard) {
+        Vertex* n = v->next(Vertex::VDimension);
+        if (!n)
+            break;
+        appendSegment(path, carving, v, n);
+        if (n == q)
+            break;
+        v = n;
+    }
+    path.resetBoundingBox();
+}
+
+SmPath* buildCarvingOutline(const Carving& carving, bool mirrorAware)
+{
+    auto* path = new SmPath();
+    outlineFromVertices(*path, carving);
+    if (mirrorAware && carving.hFlipped != carving.vFlipped)
+        path->reverse();
+    return path;
+}
+
+bool outlineRun(SmPath& path, const Carving* carving, Vertex* from, Vertex* to)
+{
+    if (!carving || carving->type != Carving::VectorOutline) {
+        qWarning("Only CLines Carvings allowed!");
+        return false;
+    }
+    const VertexList& list = carving->vertices();
+    const int N = int(list.size());
+    int i = int(list.indexOf(from)), j = int(list.indexOf(to));
+    if (i < 0 || j < 0) {
+        carving->dumpVertices();
+        qWarning("Oops, vertex list doesn't containg both start (%p)  and end (%p) vertices", (void*)from,
+                 (void*)to);
+        return false;
+    }
+    if (j < i)
+        j += N;
+    while (i < j) {
+        Vertex* v = list[i % N];
+        ++i;
+        if (v->type() != Vertex::VDimension)
+            continue;
+        for (int k = i; k <= j; ++k) {
+            Vertex* w = list[k % N];
+            if (w->type() == Vertex::VDimension) {
+                appendSegment(path, *carving, v, w);
+                break;
+            }
+        }
+    }
+    return path.resetBoundingBox();
+}
+
+// ---------------------------------------------------------------------------
+
+bool CurveOutlineQueries::pointAtDistance(Carving* c, int position, Dim* x, Dim* y, Vertex** before,
+                                          Vertex** after, Vertex::Type type)
+{
+    if (c)
+        c->markOutlineStale();
+    SmPath* path = c ? c->getSmPath() : nullptr;
+    if (!path || path->count() == 0)
+        return CarvingOutlineQueries::pointAtDistance(c, position, x, y, before, after, type);
+    const bool flippedOnce = c->hFlipped != c->vFlipped;
+    const double L = path->length();
+    const int p = flippedOnce ? 10000 - position : position;
+    double px = 0, py = 0;
+    long index = path->getPointAtDistance(double(long(double(p) * L / 10000.0)), px, py);
+    if (index < 0)
+        return false;
+    if (flippedOnce)
+        index = path->count() - 1 - index;
+    if (x)
+        *x = Dim(px);
+    if (y)
+        *y = Dim(py);
+    Vertex* first = c->first(Vertex::VDimension);
+    Vertex* v = first;
+    for (long k = 0; v && k < index; ++k) {
+        v = v->next(Vertex::VDimension);
+        if (v == first)
+            break;
+    }
+    if (before)
+        *before = v;
+    if (after)
+        *after = v ? v->next(Vertex::VDimension) : nullptr;
+    return v != nullptr;
+}
+
+bool CurveOutlineQueries::distanceAtPoint(Carving* c, Dim x, Dim y, int* position)
+{
+    if (c)
+        c->markOutlineStale();
+    SmPath* path = c ? c->getSmPath() : nullptr;
+    if (!path || path->count() == 0)
+        return false;
+    int along = 0;
+    if (!path->closestPoint(int(x.value()), int(y.value()), &along))
+        return false;
+    const double L = path->length();
+    if (!(L > 0))
+        return false;
+    const double f = double(along) / L * 10000.0;
+    if (position)
+        *position = c->hFlipped != c->vFlipped ? int(10000.0 - f) : int(f);
+    return true;
+}
+
+bool CurveOutlineQueries::closestOffset(Carving* c, Dim x, Dim y, int* position)
+{
+    return distanceAtPoint(c, x, y, position);
+}
+
+int CurveOutlineQueries::distance(Carving* c, int length)
+{
+    if (c)
+        c->markOutlineStale();
+    SmPath* path = c ? c->getSmPath() : nullptr;
+    const double L = path ? path->length() : 0.0;
+    if (!(L > 0))
+        return 5000;
+    return int(double(length) * 10000.0 / L);
+}
+
+bool CurveOutlineQueries::isNear(Carving* c, int x, int y, int tolerance)
+{
+    if (c)
+        c->markOutlineStale();
+    SmPath* path = c ? c->getSmPath() : nullptr;
+    if (!path || path->count() == 0)
+        return CarvingOutlineQueries::isNear(c, x, y, tolerance);
+    return path->isNear(x, y, tolerance);
+}

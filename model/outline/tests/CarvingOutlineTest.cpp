@@ -1,0 +1,240 @@
+#include "model/board/Board.h"
+#include "model/carving/Carving.h"
+#include "model/outline/CarvingOutline.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+struct Fixture
+{
+    Board board{100, 1000, 500, 50, Inches, "outline"};
+};
+
+Vertex* point(Carving* c, double x, double y, Vertex::Form f = Vertex::FLine,
+              Vertex::Intersect j = Vertex::ICorner)
+{
+    return c->addVertex(Dim(x), Dim(y), Vertex::VDimension, f, j, nullptr);
+}
+
+Carving* outline(Board& b, std::initializer_list<std::pair<double, double>> pts, bool close)
+{
+    auto* c = new Carving(&b, TopFace, Carving::VectorOutline);
+    for (const auto& p : pts)
+        point(c, p.first, p.second);
+    if (close)
+        c->setAutoClose(true);
+    return c;
+}
+
+Pattern smallPattern()
+{
+    std::vector<uint16_t> cells(16, 100);
+    return Pattern("leaf", 4, 4, cells.data());
+}
+
+void expectStart(const SmCurve* c, double x, double y)
+{
+    double sx, sy;
+    ASSERT_TRUE(c->startPt(sx, sy));
+    EXPECT_NEAR(sx, x, 1e-6);
+    EXPECT_NEAR(sy, y, 1e-6);
+}
+} // namespace
+
+TEST(CarvingOutline, SegmentsByFormAndJoin)
+{
+    Fixture f;
+    Carving* square = outline(f.board, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true);
+    {
+        SmPath p;
+        outlineFromVertices(p, *square);
+        ASSERT_EQ(p.count(), 4);
+        for (const SmCurve* c : p.curves())
+            EXPECT_EQ(c->getKind(), SmCurve::Line);
+        ASSERT_TRUE(p.evaluate(1));
+        EXPECT_EQ(p.sampleCount(), 44);
+        EXPECT_TRUE(p.isLoop());
+    }
+    // A smooth join turns both segments that meet there into Beziers.
+    square->vertices()[1]->_intersect = Vertex::ISpline;
+    {
+        SmPath p;
+        outlineFromVertices(p, *square);
+        ASSERT_EQ(p.count(), 4);
+        EXPECT_EQ(p.curve(0)->getKind(), SmCurve::Bezier);
+        EXPECT_EQ(p.curve(1)->getKind(), SmCurve::Bezier);
+        EXPECT_EQ(p.curve(2)->getKind(), SmCurve::Line);
+    }
+
+    Carving* open3 = outline(f.board, {{0, 0}, {10, 0}, {10, 10}}, false);
+    Carving* closed3 = outline(f.board, {{0, 0}, {10, 0}, {10, 10}}, true);
+    SmPath a, b;
+    outlineFromVertices(a, *open3);
+    outlineFromVertices(b, *closed3);
+    EXPECT_EQ(a.count(), 2);
+    EXPECT_EQ(b.count(), 3);
+}
+
+TEST(CarvingOutline, BezierWithoutControlPointsLeansOneUnitInward)
+{
+    Fixture f;
+    auto* c = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    point(c, 0, 0, Vertex::FBezier);
+    point(c, 10, 3);
+    SmPath p;
+    outlineFromVertices(p, *c);
+    ASSERT_EQ(p.count(), 1);
+    SmControlPointArray poles;
+    p.curve(0)->getBezierControlPoints(&poles);
+    ASSERT_GE(poles.getNumberOfPoints(), 4u);
+    EXPECT_NEAR(poles.x(1), 1, 1e-9);
+    EXPECT_NEAR(poles.y(1), 0, 1e-9);
+    EXPECT_NEAR(poles.x(2), 9, 1e-9);
+    EXPECT_NEAR(poles.y(2), 3, 1e-9);
+}
+
+TEST(CarvingOutline, CircleIsEllipticalOnlyBeyondHalfAUnit)
+{
+    Fixture f;
+    for (auto [r2, elliptical] : {std::pair{10.4, false}, std::pair{10.6, true}}) {
+        auto* c = new Carving(&f.board, TopFace, Carving::Circle);
+        c->addVertex(Dim(50), Dim(50), Vertex::VCenter, Vertex::FLine, Vertex::ICorner, nullptr);
+        point(c, 60, 50);
+        point(c, 50, 50 + r2);
+        SmPath p;
+        outlineFromVertices(p, *c);
+        ASSERT_EQ(p.count(), 1) << r2;
+        EXPECT_EQ(p.elliptical, elliptical) << r2;
+    }
+}
+
+TEST(CarvingOutline, FlippedOnceRunsBackwards)
+{
+    Fixture f;
+    Carving* c = outline(f.board, {{0, 0}, {10, 0}, {10, 10}}, false);
+    struct Case { bool h, v; double sx, sy; };
+    for (const Case& k : {Case{false, false, 0, 0}, Case{true, false, 10, 10}, Case{true, true, 0, 0}}) {
+        c->hFlipped = k.h;
+        c->vFlipped = k.v;
+        std::unique_ptr<SmPath> p(buildCarvingOutline(*c, true));
+        ASSERT_EQ(p->count(), 2);
+        expectStart(p->curve(0), k.sx, k.sy);
+    }
+}
+
+TEST(CarvingOutline, RunRefusesForeignVerticesAndOtherKinds)
+{
+    Fixture f;
+    Carving* a = outline(f.board, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true);
+    Carving* b = outline(f.board, {{0, 0}, {5, 0}}, false);
+    SmPath p;
+    EXPECT_FALSE(outlineRun(p, a, a->vertices()[0], b->vertices()[0]));
+    auto* circle = new Carving(&f.board, TopFace, Carving::Circle);
+    EXPECT_FALSE(outlineRun(p, circle, nullptr, nullptr));
+    EXPECT_EQ(p.count(), 0);
+    // The run from the third point round to the first wraps the list end.
+    const VertexList& v = a->vertices();
+    int third = -1, first = -1;
+    for (int i = 0, n = 0; i < v.size(); ++i)
+        if (v[i]->type() == Vertex::VDimension) {
+            if (n == 0)
+                first = i;
+            if (n == 2)
+                third = i;
+            ++n;
+        }
+    ASSERT_TRUE(outlineRun(p, a, v[third], v[first]));
+    EXPECT_EQ(p.count(), 2);
+    expectStart(p.curve(0), 10, 10);
+}
+
+TEST(CarvingMeasure, PositionsAlongTheOutline)
+{
+    Fixture f;
+    Carving* c = outline(f.board, {{0, 0}, {100, 0}}, false);
+    EXPECT_EQ(c->distance(25), 2500);
+    Dim x, y;
+    Vertex *before = nullptr, *after = nullptr;
+    ASSERT_TRUE(c->pointAtDistance(2500, &x, &y, &before, &after, Vertex::VDimension));
+    EXPECT_NEAR(x.value(), 25, 1e-6);
+    EXPECT_EQ(before, c->first(Vertex::VDimension));
+    // Flipped once, the rebuilt outline runs backwards: position 2500 is
+    // three quarters along it, the same place of the shape as before.
+    c->hFlipped = true;
+    std::unique_ptr<SmPath> rebuilt(buildCarvingOutline(*c, true));
+    expectStart(rebuilt->curve(0), 100, 0);
+    ASSERT_TRUE(c->pointAtDistance(2500, &x, &y, &before, &after, Vertex::VDimension));
+    EXPECT_NEAR(x.value(), 25, 1e-6);
+    EXPECT_EQ(before, c->first(Vertex::VDimension));
+    int pos = 0;
+    ASSERT_TRUE(c->distanceAtPoint(Dim(75), Dim(3), &pos));
+    EXPECT_EQ(pos, 7500);
+    c->vFlipped = true; // flipped both ways measures like unflipped
+    ASSERT_TRUE(c->distanceAtPoint(Dim(75), Dim(3), &pos));
+    EXPECT_EQ(pos, 7500);
+
+    auto* empty = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    EXPECT_EQ(empty->distance(10), 5000);
+}
+
+TEST(CarvingMeasure, LengthsAndSingleSegments)
+{
+    Fixture f;
+    Carving* two = outline(f.board, {{0, 0}, {30, 40}, {30, 0}}, false);
+    EXPECT_DOUBLE_EQ(two->length(), 90);
+    const QString before = QString::number(two->vertices()[1]->x().value());
+    EXPECT_FALSE(two->setLength(Dim(10)));
+    EXPECT_EQ(QString::number(two->vertices()[1]->x().value()), before);
+
+    Carving* one = outline(f.board, {{0, 0}, {30, 40}}, false);
+    EXPECT_TRUE(one->singleSegment(Vertex::FLine));
+    EXPECT_FALSE(one->singleSegment(Vertex::FArc));
+    ASSERT_TRUE(one->setLength(Dim(100)));
+    EXPECT_NEAR(one->length(), 100, 1e-3);
+}
+
+TEST(CarvingMeasure, BoxRoundsHalfAwayFromZero)
+{
+    Fixture f;
+    Carving* c = outline(f.board, {{-2.5, 2.5}, {10, 2.5}, {10, 12.5}}, false);
+    int x, y, w, h;
+    c->dimensions(&x, &y, &w, &h);
+    EXPECT_EQ(x, -3);
+    EXPECT_EQ(y, 3);
+    EXPECT_EQ(w, 13);
+    EXPECT_EQ(h, 10);
+}
+
+TEST(CarvingMeasure, SizingByBisectionReachesTheWidth)
+{
+    Fixture f;
+    Carving* c = outline(f.board, {{10, 10}, {50, 10}, {50, 30}, {10, 30}}, true);
+    ASSERT_TRUE(c->setWidth(Dim(60), false));
+    Dim w, h;
+    c->dimensions(nullptr, nullptr, &w, &h);
+    EXPECT_NEAR(w.value(), 60, 0.02);
+    EXPECT_NEAR(h.value(), 20, 0.02);
+    ASSERT_TRUE(c->setHeight(Dim(5), false));
+    c->dimensions(nullptr, nullptr, &w, &h);
+    EXPECT_NEAR(h.value(), 5, 0.02);
+
+    auto* empty = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    EXPECT_FALSE(empty->setWidth(Dim(10), false));
+}
+
+TEST(CarvingMeasure, AnglesAreNormalised)
+{
+    Fixture f;
+    auto* relief = new Carving(&f.board, TopFace, smallPattern(), 10, 20, 40, 40, 0);
+    struct Case { int set, want; };
+    for (const Case& k : {Case{-90, 270}, Case{720, 0}, Case{450, 90}}) {
+        EXPECT_TRUE(relief->setAngle(k.set)) << k.set;
+        EXPECT_EQ(relief->angle, k.want) << k.set;
+    }
+    Carving* three = outline(f.board, {{0, 0}, {30, 40}, {30, 0}}, false);
+    EXPECT_FALSE(three->setAngle(30)); // only two-point outlines have an angle
+    auto* drill = new Carving(&f.board, TopFace, Carving::DrillHole);
+    EXPECT_FALSE(drill->setAngle(30));
+}

@@ -1,0 +1,184 @@
+#include "model/board/Board.h"
+#include "model/carving/Carving.h"
+#include "model/cut/Cut.h"
+#include "model/outline/ToolPaths.h"
+#include "relief/bits/Bit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+struct Fixture
+{
+    // 100 cells per inch, a top face of 1000 x 500 cells.
+    Board board{100, 1000, 500, 50, Inches, "paths"};
+};
+
+Vertex* point(Carving* c, double x, double y, Vertex::Intersect j = Vertex::ICorner)
+{
+    return c->addVertex(Dim(x), Dim(y), Vertex::VDimension, Vertex::FLine, j, nullptr);
+}
+
+std::vector<std::pair<int, int>> points(const Path& p)
+{
+    std::vector<std::pair<int, int>> out;
+    PathIterator it(&p);
+    int x, y;
+    for (bool ok = it.first(x, y); ok; ok = it.next(x, y))
+        out.emplace_back(x, y);
+    return out;
+}
+
+bool allFinite(const Path& p)
+{
+    return std::isfinite(p.minX()) && std::isfinite(p.maxX()) && std::isfinite(p.minY()) && std::isfinite(p.maxY());
+}
+} // namespace
+
+TEST(ToolPaths, KeyholeHeadNeckAndDegenerateBits)
+{
+    Fixture f;
+    Bit head("head", Bit::Straight, 0.5f, 0), neck("neck", Bit::Straight, 0.25f, 0), wide("wide", Bit::Straight, 1.0f, 0);
+    struct Case { Bit* cutBit; double neckLength; double wantWidth; };
+    // R = 25, r = 12.5 cells. A neck shorter than R - r is the plain head
+    // circle; a neck bit wider than the head still gives finite points.
+    for (const Case& k : {Case{&neck, 10, 50}, Case{&neck, 80, 50}, Case{&wide, 80, 100}}) {
+        auto* c = new Carving(&f.board, TopFace, Carving::Keyhole);
+        c->addVertex(Dim(200), Dim(200), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        c->addVertex(Dim(200 + k.neckLength), Dim(200), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        c->cut->bit = &head;
+        c->cut->cutBit = k.cutBit;
+        Path p;
+        c->genPath(&p, 1, 0);
+        ASSERT_FALSE(p.isEmpty()) << k.neckLength;
+        EXPECT_TRUE(allFinite(p));
+        EXPECT_NEAR(p.maxY() - p.minY(), k.wantWidth, 1.5) << k.neckLength;
+        if (k.neckLength < 12.5)
+            EXPECT_NEAR(p.maxX() - p.minX(), 50, 1.5);
+        else
+            EXPECT_NEAR(p.maxX(), 200 + k.neckLength + k.cutBit->width() * 50, 1.5);
+    }
+}
+
+TEST(ToolPaths, SmoothJoinTurnsALineIntoACubic)
+{
+    Fixture f;
+    for (bool smooth : {false, true}) {
+        auto* c = new Carving(&f.board, TopFace, Carving::VectorOutline);
+        Vertex* a = point(c, 100, 100, smooth ? Vertex::ISpline : Vertex::ICorner);
+        point(c, 200, 100);
+        if (smooth)
+            a->setNextBezierControlPoint(30, 40, nullptr);
+        Path p;
+        c->genPath(&p, 1, 0);
+        EXPECT_EQ(p.maxY() - p.minY() > 5, smooth);
+        EXPECT_EQ(p.startX(), 100);
+        EXPECT_EQ(p.endX(), 200);
+    }
+}
+
+TEST(ToolPaths, OnlyOneVertexDrawsItsOwnSegment)
+{
+    Fixture f;
+    auto* c = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    point(c, 0, 0);
+    Vertex* second = point(c, 100, 0);
+    point(c, 100, 50);
+    Path p;
+    c->genPath(&p, 1, 0, second);
+    EXPECT_EQ(p.startX(), 100);
+    EXPECT_EQ(p.startY(), 0);
+    EXPECT_EQ(p.endY(), 50);
+    EXPECT_EQ(p.length(), 50);
+}
+
+TEST(ToolPaths, EdgeRoutAndDrill)
+{
+    Fixture f;
+    auto* rout = new Carving(&f.board, TopFace, Carving::EdgeRout);
+    Path p;
+    rout->genPath(&p, 1, 0);
+    EXPECT_TRUE(p.isClosed());
+    EXPECT_DOUBLE_EQ(p.maxX(), 1000);
+    EXPECT_DOUBLE_EQ(p.maxY(), 500);
+
+    auto* drill = new Carving(&f.board, TopFace, Carving::DrillHole);
+    drill->addVertex(Dim(50), Dim(60), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    drill->cut->diameter = Dim(20);
+    Path d;
+    drill->genPath(&d, 1, 0);
+    EXPECT_NEAR(d.maxX() - d.minX(), 20, 1);
+}
+
+TEST(ToolPaths, SineBetweenTwoPointsAlwaysSamples)
+{
+    struct Case { double x1, amplitude; };
+    for (const Case& k : {Case{100, 10}, Case{0.1, 0}, Case{0, 0}}) {
+        Path p(1);
+        Carving::genSine(&p, Dim(0), Dim(0), Dim(k.x1), Dim(0), k.amplitude);
+        p.end();
+        EXPECT_FALSE(p.isEmpty());
+        EXPECT_TRUE(allFinite(p)) << k.x1;
+        EXPECT_NEAR(p.maxY() - p.minY(), 2 * k.amplitude, 1.0) << k.x1;
+    }
+}
+
+TEST(ToolPaths, OffsetOfAClosedOutline)
+{
+    Fixture f;
+    auto* c = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    for (auto [x, y] : {std::pair{100, 100}, {200, 100}, {200, 200}, {100, 200}})
+        point(c, x, y);
+    ASSERT_TRUE(c->setAutoClose(true));
+    Path outline;
+    c->genPath(&outline, 1, 0);
+    for (auto [d, want] : {std::pair{1, 104}, {2, 104}, {5, 110}, {-5, 90}}) {
+        PathList list = c->offsetPath(&outline, d, true);
+        ASSERT_GE(list.count(), 1) << d;
+        double best = 0;
+        for (int i = 0; i < list.count(); ++i)
+            best = std::max(best, list.at(i)->maxX() - list.at(i)->minX());
+        if (d < 0) {
+            best = 1e9;
+            for (int i = 0; i < list.count(); ++i)
+                best = std::min(best, list.at(i)->maxX() - list.at(i)->minX());
+        }
+        EXPECT_NEAR(best, want, 2.5) << "offset " << d; // an offset of 1 works as 2
+    }
+}
+
+TEST(ToolPaths, OpenLineAcrossTheFaceIsClosedAlongTheTop)
+{
+    Fixture f;
+    auto* c = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    point(c, 0, 250);
+    point(c, 1000, 250);
+    Path line;
+    c->genPath(&line, 1, 0);
+    PathList list = c->offsetPath(&line, 4, false);
+    ASSERT_TRUE(c->extendedPath);
+    auto pts = points(*c->extendedPath);
+    ASSERT_GE(pts.size(), 3u);
+    EXPECT_EQ(pts.back(), pts.front());
+    bool alongTop = false;
+    for (const auto& p : pts)
+        alongTop = alongTop || (p.second == 0 && p.first > 500);
+    EXPECT_TRUE(alongTop);
+    EXPECT_GE(list.count(), 1);
+}
+
+TEST(ToolPaths, ExtendToMarginStopsOnTheMarginOrWhenTurningBack)
+{
+    // From (5, 50) on a 100 x 100 face with margin 2: walking left reaches x = -2.
+    std::vector<std::pair<int, int>> left;
+    for (int x = 4; x >= -5; --x)
+        left.emplace_back(x, 50);
+    size_t taken = 0;
+    EXPECT_TRUE(extendToMargin(left, 5, 50, 100, 100, 2, &taken));
+    EXPECT_EQ(taken, 7u);
+    // Walking away and back in again across the left side fails.
+    std::vector<std::pair<int, int>> back{{4, 50}, {-1, 50}, {3, 50}};
+    EXPECT_FALSE(extendToMargin(back, 5, 50, 100, 100, 20, &taken));
+    EXPECT_FALSE(extendToMargin({}, 5, 50, 100, 100, 2, &taken));
+}
