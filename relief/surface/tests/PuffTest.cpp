@@ -268,3 +268,25 @@ TEST(PuffSurface, DamagedPayloadChangesNothing)
         EXPECT_TRUE(s.mapKey.isEmpty());
     }
 }
+
+TEST(Puffer, ImageAreaIsPadded)
+{
+    // Colour index 0 is the area: a 5 x 5 block inside a 7 x 7 image.
+    QImage image(7, 7, QImage::Format_Indexed8);
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    image.fill(1);
+    for (int y = 1; y < 6; ++y)
+        for (int x = 1; x < 6; ++x)
+            image.setPixel(x, y, 0);
+    Puffer puffer(10, image);
+    std::unique_ptr<float[]> map(puffer.processMap(nullptr));
+    ASSERT_TRUE(map);
+    EXPECT_EQ(puffer.mapWidth, 9);
+    EXPECT_TRUE(puffer.padded);
+    EXPECT_FLOAT_EQ(map[4 * 9 + 4], 3) << "the block's centre";
+    EXPECT_FLOAT_EQ(map[4 * 9 + 2], 1);
+    const Pattern wedge = puffer.genWedgePattern(0.5f, map.get());
+    EXPECT_EQ(wedge.data->w, 7) << "the padding is left out";
+    EXPECT_EQ(at(wedge, 3, 3), 16383);
+    EXPECT_EQ(at(wedge, 0, 0), 0);
+}
