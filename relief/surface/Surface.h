@@ -101,7 +101,13 @@ public:
     static bool fix(double* map, int w, int h, int depth, unsigned short* heights);
 
     // Kinds made by another library: the maker builds an empty surface of
-    // that type. Only the generated kinds 3, 4, 5, 6 and 8 can register.
+    // that type. Only the generated kinds 3, 4, 5, 6 and 8 can register; the
+    // library that builds them registers its makers once at start-up. Such a
+    // kind overrides save(Fio*, Fio*) (saveRecord with flag 4 when it has no
+    // pattern, then its payload), load (loadBase on a saved copy, then its
+    // payload), fill, clone, operator= and operator==, and a sweep overrides
+    // followMirrorOrigin. Until its kind is registered, reading such a
+    // record fails with a stream error.
     typedef Surface* (*Maker)(Type type);
     static bool registerKind(Type type, Maker maker);
     // A new empty surface of that type, or null when the type is unknown
