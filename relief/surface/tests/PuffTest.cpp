@@ -146,6 +146,27 @@ TEST(PuffSurface, EqualKeySkipsTheMap)
     EXPECT_NE(s.mapKey, key);
 }
 
+TEST(PuffSurface, CloneAndRegion)
+{
+    Region carving(box(6, 3, 0, 0, 6, 3));
+    PuffSurface s;
+    s.mode = PuffSurface::Flat;
+    s.regenerate = false;
+    std::unique_ptr<Surface> c(s.clone(&carving));
+    auto* copy = dynamic_cast<PuffSurface*>(c.get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->mode, PuffSurface::Flat);
+    EXPECT_EQ(copy->region, &carving);
+    EXPECT_TRUE(copy->regenerate);
+    EXPECT_EQ(carving.dirty, 1);
+    // Without regeneration the region's size is taken now.
+    copy->setRegion(&carving, false);
+    EXPECT_TRUE(copy->regenerate) << "a puff always fills again";
+    EXPECT_EQ(copy->regionWidth, 6);
+    EXPECT_EQ(copy->regionHeight, 3);
+    EXPECT_FALSE(*copy == Surface(Surface::Puff)) << "another class";
+}
+
 TEST(PuffSurface, CancelAndBadModeLeaveNoRelief)
 {
     Hooks hooks;
