@@ -24,40 +24,6 @@ uint16_t clampHeight(double v)
 
 } // namespace
 
-// ---- vectors ----
-
-PufferVect PufferVect::operator+(const PufferVect& o) const
-{
-    if (!isVector())
-        return *this;
-    if (!o.isVector())
-        return o;
-    return PufferVect(x + o.x, y + o.y);
-}
-
-bool PufferVect::operator<(const PufferVect& o) const
-{
-    if (!isVector())
-        return false;
-    if (!o.isVector())
-        return true;
-    return sq() < o.sq();
-}
-
-bool PufferVect::operator>(const PufferVect& o) const
-{
-    if (!isVector())
-        return false;
-    if (!o.isVector())
-        return true;
-    return sq() > o.sq();
-}
-
-float PufferVect::mag() const
-{
-    return std::sqrt(float(x) * float(x) + float(y) * float(y));
-}
-
 // ---- generators ----
 
 FlatGenerator::FlatGenerator(float maxDistance, float h, double a)
@@ -217,6 +183,7 @@ void Puffer::prepMap(std::deque<PufferMapItem*>* queue)
     }
     items = new PufferMapItem[size_t(mapWidth) * size_t(mapHeight)]();
     const bool fromImage = !image.isNull();
+    const uint16_t* cells = fromImage ? nullptr : pattern.data->heights.get();
     // Image cells of index above 0, inside the image only.
     auto imageOutside = [&](int x, int y) {
         const int ix = x - 1, iy = y - 1;
@@ -227,7 +194,7 @@ void Puffer::prepMap(std::deque<PufferMapItem*>* queue)
         for (int x = 1; x < mapWidth - 1; ++x) {
             PufferMapItem& it = items[size_t(y) * mapWidth + x];
             it.index = y * mapWidth + x;
-            if (!inArea(x, y))
+            if (fromImage ? !inArea(x, y) : !cells[size_t(y) * mapWidth + x])
                 continue;
             if (fromImage) {
                 if (imageOutside(x - 1, y) || imageOutside(x + 1, y)) {
@@ -241,10 +208,11 @@ void Puffer::prepMap(std::deque<PufferMapItem*>* queue)
                 }
                 continue;
             }
-            if (!inArea(x - 1, y) || !inArea(x + 1, y)) {
+            const uint16_t* c = cells + size_t(y) * mapWidth + x;
+            if (!c[-1] || !c[1]) {
                 it.setDist(1, 0);
                 queue->push_back(&it);
-            } else if (inArea(x, y - 1) && inArea(x, y + 1)) {
+            } else if (c[-mapWidth] && c[mapWidth]) {
                 it.pending = 1;
             } else {
                 it.setDist(0, 1);

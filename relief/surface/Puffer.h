@@ -5,6 +5,7 @@
 #include "relief/pattern/Pattern.h"
 
 #include <QImage>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -23,10 +24,30 @@ struct PufferVect
     PufferVect(int x, int y) : x(x), y(y) {}
     bool isVector() const { return x >= 0; }
     long long sq() const { return (long long)x * x + (long long)y * y; }
-    PufferVect operator+(const PufferVect& o) const;
-    bool operator<(const PufferVect& o) const;
-    bool operator>(const PufferVect& o) const;
-    float mag() const;
+    // A no-vector operand gives that operand (the left one first).
+    PufferVect operator+(const PufferVect& o) const
+    {
+        if (!isVector())
+            return *this;
+        if (!o.isVector())
+            return o;
+        return PufferVect(x + o.x, y + o.y);
+    }
+    // Squared lengths; a no-vector on the left is never smaller nor larger,
+    // one on the right is larger than (and smaller than) any vector.
+    bool operator<(const PufferVect& o) const
+    {
+        if (!isVector())
+            return false;
+        return !o.isVector() || sq() < o.sq();
+    }
+    bool operator>(const PufferVect& o) const
+    {
+        if (!isVector())
+            return false;
+        return !o.isVector() || sq() > o.sq();
+    }
+    float mag() const { return std::sqrt(float(x) * float(x) + float(y) * float(y)); }
 };
 
 struct PufferMapItem
