@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -90,6 +91,17 @@ void Surface::fill(unsigned short* heights, int w, int h, float pixelsPerInch, i
     const double R = std::sqrt(double(cx) * cx + double(cy) * cy);
     const double ux = (w - 1) / 2.0, uy = (h - 1) / 2.0;
     const bool usePhase = number >= 1 && number <= 6;
+    // The phase across depends on the column only: its sines once per column.
+    std::vector<double> across;
+    if ((number >= 2 && number <= 6) || number == 22) {
+        across.resize(size_t(w));
+        for (int j = 0; j < w; ++j) {
+            const double ax = (j - xOffset) * g;
+            across[size_t(j)] = number == 4    ? std::cos(ax)
+                                : number == 22 ? std::sin(2 * ax)
+                                               : std::sin(ax);
+        }
+    }
     for (int i = 0; i < h; ++i) {
         unsigned short* out = heights + size_t(i) * w;
         const unsigned short* mrow = mask ? mask + size_t(i) * w : nullptr;
@@ -98,6 +110,7 @@ void Surface::fill(unsigned short* heights, int w, int h, float pixelsPerInch, i
         const double ey = std::fabs(uy - i);
         const double by = uy - ey;
         const double sinAy = std::sin(ay);
+        const double sin2Ay = number == 22 ? std::sin(2 * ay) : 0.0;
         for (int j = 0; j < w; ++j) {
             if (mrow && !mrow[j]) {
                 out[j] = 0;
@@ -109,28 +122,21 @@ void Surface::fill(unsigned short* heights, int w, int h, float pixelsPerInch, i
                 v = S(sinAy);
                 break;
             case 2:
-                v = S(std::sin((j - xOffset) * g));
+                v = S(across[size_t(j)]);
                 break;
-            case 3: {
-                const double ax = (j - xOffset) * g;
-                v = W(int((std::fabs(std::sin(ax)) + std::fabs(sinAy)) * 16383 + 0.5));
+            case 3:
+                v = W(int((std::fabs(across[size_t(j)]) + std::fabs(sinAy)) * 16383 + 0.5));
                 break;
-            }
-            case 4: {
-                const double ax = (j - xOffset) * g;
-                v = W(int((std::fabs(std::cos(ax)) + 1 - std::fabs(sinAy)) * 16383 + 0.5) + 1);
+            case 4:
+                v = W(int((std::fabs(across[size_t(j)]) + 1 - std::fabs(sinAy)) * 16383 + 0.5)
+                      + 1);
                 break;
-            }
-            case 5: {
-                const double ax = (j - xOffset) * g;
-                v = int((std::fabs(std::sin(ax)) + std::fabs(sinAy)) * 8191 + 0.5) + 1;
+            case 5:
+                v = int((std::fabs(across[size_t(j)]) + std::fabs(sinAy)) * 8191 + 0.5) + 1;
                 break;
-            }
-            case 6: {
-                const double ax = (j - xOffset) * g;
-                v = int(std::fabs(std::sin(ax)) * std::fabs(sinAy) * 16383 + 0.5) + 1;
+            case 6:
+                v = int(std::fabs(across[size_t(j)]) * std::fabs(sinAy) * 16383 + 0.5) + 1;
                 break;
-            }
             case 7:
                 v = S(std::sin(Pi * ratio(j, w - 1)));
                 break;
@@ -138,17 +144,17 @@ void Surface::fill(unsigned short* heights, int w, int h, float pixelsPerInch, i
                 v = S(std::sin(Pi * ty));
                 break;
             case 9: {
-                const double r = std::hypot(double(cx - j), double(cy - i));
+                const double r = std::sqrt(double(cx - j) * (cx - j) + double(cy - i) * (cy - i));
                 v = S(std::sin((1 - ratio(r, R)) * Pi / 2));
                 break;
             }
             case 10: {
-                const double r = std::hypot(double(cx - j), double(cy - i));
+                const double r = std::sqrt(double(cx - j) * (cx - j) + double(cy - i) * (cy - i));
                 v = S(std::sin((1 - ratio(r, cx)) * Pi));
                 break;
             }
             case 11: {
-                const double r = std::hypot(double(cx - j), double(cy - i));
+                const double r = std::sqrt(double(cx - j) * (cx - j) + double(cy - i) * (cy - i));
                 v = S(std::sin(ratio(r, R) * Pi));
                 break;
             }
@@ -204,11 +210,9 @@ void Surface::fill(unsigned short* heights, int w, int h, float pixelsPerInch, i
             case 21:
                 v = int((1 - ratio(j, w - 1)) * 16383 + 0.5) + 1;
                 break;
-            case 22: {
-                const double ax = (j - xOffset) * g;
-                v = W(int((std::sin(2 * ax) + std::sin(2 * ay) + 2) * 4079.937254901961 + 0.5));
+            case 22:
+                v = W(int((across[size_t(j)] + sin2Ay + 2) * 4079.937254901961 + 0.5));
                 break;
-            }
             default:
                 v = 1;
                 break;
