@@ -180,10 +180,17 @@ TEST(PuffSurface, CancelAndBadModeLeaveNoRelief)
     EXPECT_TRUE(s.mapKey.isEmpty());
 
     hooks.record.cancel = false;
+    static QStringList warnings;
+    warnings.clear();
+    QtMessageHandler old = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
     for (int mode : {-1, 4, 1000}) {
         s.mode = mode;
         EXPECT_FALSE(s.patternFill(64, 30, 30, nullptr, nullptr)->data) << mode;
     }
+    qInstallMessageHandler(old);
+    EXPECT_EQ(warnings.value(1), QStringLiteral("PuffSurface::fill(): Invalid Puff mode (4)"));
+    EXPECT_EQ(hooks.record.created.size(), 1) << "a refused mode makes no map";
     PuffSurface lone;
     EXPECT_FALSE(lone.fill(64, 1, 1, nullptr, nullptr)->data) << "no region: empty";
 }
