@@ -1,3 +1,4 @@
+// links: relief
 // Texture fill and puff of a 2000 x 2000 map, as time per cell, beside a
 // plain copy of a map of the same size as a baseline. The "per_cell" counter
 // is seconds per cell; compare it with the copy's.
@@ -19,9 +20,8 @@ constexpr int side = 2000;
 
 void perCell(benchmark::State& state, int64_t cells)
 {
-    state.counters["per_cell"] =
-        benchmark::Counter(double(cells), benchmark::Counter::kIsIterationInvariantRate
-                                              | benchmark::Counter::kInvert);
+    state.counters["per_cell"] = benchmark::Counter(
+        double(cells), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // A round area filling most of the map.

@@ -52,9 +52,19 @@ private:
 inline Dim operator-(int a, const Dim& b) { return Dim(a - b.value()); }
 inline Dim operator*(int a, const Dim& b) { return Dim(a * b.value()); }
 inline Dim abs(const Dim& d) { return Dim(std::fabs(d.value())); }
-inline bool operator<=(int a, const Dim& b) { return Dim(a) <= b; }
-inline bool operator!=(double a, const Dim& b) { return Dim(a) != b; }
-inline bool operator>=(double a, const Dim& b) { return Dim(a) >= b; }
+// A plain number on the left compares through the same tolerance.
+template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>>
+bool operator==(T a, const Dim& b) { return Dim(double(a)) == b; }
+template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>>
+bool operator!=(T a, const Dim& b) { return Dim(double(a)) != b; }
+template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>>
+bool operator<(T a, const Dim& b) { return Dim(double(a)) < b; }
+template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>>
+bool operator>(T a, const Dim& b) { return Dim(double(a)) > b; }
+template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>>
+bool operator<=(T a, const Dim& b) { return Dim(double(a)) <= b; }
+template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>>
+bool operator>=(T a, const Dim& b) { return Dim(double(a)) >= b; }
 
 // A 2D pair of coordinates with a present flag. Equality compares x and y
 // only.

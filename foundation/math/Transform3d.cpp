@@ -151,32 +151,32 @@ Transform3d Transform3d::factory(TransformType type)
     static const Vector3d axes[3] = {Vector3d(1, 0, 0), Vector3d(0, 1, 0), Vector3d(0, 0, 1)};
     Transform3d t;
     switch (type) {
-    case RotXPos90:
-    case RotYPos90:
-    case RotZPos90:
-        t.setRotation(Quaternion(axes[type - RotXPos90], M_PI / 2));
+    case TransformType::RotXPos90:
+    case TransformType::RotYPos90:
+    case TransformType::RotZPos90:
+        t.setRotation(Quaternion(axes[int(type) - int(TransformType::RotXPos90)], M_PI / 2));
         break;
-    case RotXNeg90:
-    case RotYNeg90:
-    case RotZNeg90:
-        t.setRotation(Quaternion(axes[type - RotXNeg90], -M_PI / 2));
+    case TransformType::RotXNeg90:
+    case TransformType::RotYNeg90:
+    case TransformType::RotZNeg90:
+        t.setRotation(Quaternion(axes[int(type) - int(TransformType::RotXNeg90)], -M_PI / 2));
         break;
-    case RotX180:
+    case TransformType::RotX180:
         t.scale(Vector3d(1, -1, -1));
         break;
-    case RotY180:
+    case TransformType::RotY180:
         t.scale(Vector3d(-1, 1, -1));
         break;
-    case RotZ180:
+    case TransformType::RotZ180:
         t.scale(Vector3d(-1, -1, 1));
         break;
-    case MirrorX:
+    case TransformType::MirrorX:
         t.scale(Vector3d(-1, 1, 1));
         break;
-    case MirrorY:
+    case TransformType::MirrorY:
         t.scale(Vector3d(1, -1, 1));
         break;
-    case MirrorZ:
+    case TransformType::MirrorZ:
         t.scale(Vector3d(1, 1, -1));
         break;
     default:

@@ -43,7 +43,8 @@ public:
 class Transform3d
 {
 public:
-    enum TransformType {
+    // Scoped: the two transform classes number these differently.
+    enum class TransformType {
         Identity = 0,
         RotXPos90 = 1,
         RotYPos90 = 2,

@@ -133,29 +133,29 @@ TransformMatrix TransformMatrix::scaleFactory(double sx, double sy, double sz)
 TransformMatrix TransformMatrix::factory(TransformType t)
 {
     switch (t) {
-    case RotXNeg90:
+    case TransformType::RotXNeg90:
         return TransformMatrix(1, 0, 0, 0, 0, 1, 0, -1, 0);
-    case RotYNeg90:
+    case TransformType::RotYNeg90:
         return TransformMatrix(0, 0, -1, 0, 1, 0, 1, 0, 0);
-    case RotZNeg90:
+    case TransformType::RotZNeg90:
         return TransformMatrix(0, 1, 0, -1, 0, 0, 0, 0, 1);
-    case RotXPos90:
+    case TransformType::RotXPos90:
         return TransformMatrix(1, 0, 0, 0, 0, -1, 0, 1, 0);
-    case RotYPos90:
+    case TransformType::RotYPos90:
         return TransformMatrix(0, 0, 1, 0, 1, 0, -1, 0, 0);
-    case RotZPos90:
+    case TransformType::RotZPos90:
         return TransformMatrix(0, -1, 0, 1, 0, 0, 0, 0, 1);
-    case RotX180:
+    case TransformType::RotX180:
         return scaleFactory(1, -1, -1);
-    case RotY180:
+    case TransformType::RotY180:
         return scaleFactory(-1, 1, -1);
-    case RotZ180:
+    case TransformType::RotZ180:
         return scaleFactory(-1, -1, 1);
-    case MirrorX:
+    case TransformType::MirrorX:
         return scaleFactory(-1, 1, 1);
-    case MirrorY:
+    case TransformType::MirrorY:
         return scaleFactory(1, -1, 1);
-    case MirrorZ:
+    case TransformType::MirrorZ:
         return scaleFactory(1, 1, -1);
     default:
         return TransformMatrix();
@@ -164,7 +164,7 @@ TransformMatrix TransformMatrix::factory(TransformType t)
 
 TransformMatrix TransformMatrix::factory(TransformType t, double rx, double ry, double rz)
 {
-    if (t != EulerAngles)
+    if (t != TransformType::EulerAngles)
         return TransformMatrix();
     const double sx = std::sin(rx), cx = std::cos(rx);
     const double sy = std::sin(ry), cy = std::cos(ry);

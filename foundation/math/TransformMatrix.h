@@ -9,7 +9,8 @@ class Fio;
 class TransformMatrix
 {
 public:
-    enum TransformType {
+    // Scoped: the two transform classes number these differently.
+    enum class TransformType {
         Identity = 0,
         RotXNeg90 = 1,
         RotYNeg90 = 2,

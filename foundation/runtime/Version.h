@@ -1,9 +1,17 @@
 #pragma once
-// Build constants shared by both programs.
+// Build constants shared by both programs. The version number lives here
+// only; the build reads it from this file too.
+#define QEL_VERSION_MAJOR 3
+#define QEL_VERSION_MINOR 102
+#define QEL_VERSION_BUILD 12440
+
+#define QEL_VERSION_STR2(x) #x
+#define QEL_VERSION_STR(x) QEL_VERSION_STR2(x)
 
 namespace Version {
-inline constexpr const char* s_fullVersion = "3.102.12440";
-inline constexpr const char* s_version = "3.102";
-inline constexpr int s_buildNumber = 12440;
+inline constexpr const char* s_fullVersion =
+    QEL_VERSION_STR(QEL_VERSION_MAJOR) "." QEL_VERSION_STR(QEL_VERSION_MINOR) "." QEL_VERSION_STR(QEL_VERSION_BUILD);
+inline constexpr const char* s_version = QEL_VERSION_STR(QEL_VERSION_MAJOR) "." QEL_VERSION_STR(QEL_VERSION_MINOR);
+inline constexpr int s_buildNumber = QEL_VERSION_BUILD;
 inline constexpr const char* s_buildDescription = "Linux x86_64, Qt 6";
 } // namespace Version

@@ -28,8 +28,10 @@ QMutex& listMutex()
 
 std::vector<Bit*>& bitList()
 {
-    static std::vector<Bit*> list;
-    return list;
+    // Never destroyed: bits live until the process ends, and a list torn
+    // down by static destruction would leave them unreachable.
+    static auto* list = new std::vector<Bit*>;
+    return *list;
 }
 
 void joinList(Bit* b)

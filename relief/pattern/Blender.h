@@ -5,7 +5,9 @@
 
 namespace Blender {
 
-enum BlendType {
+// A fixed underlying type: stored modes outside the list are still
+// representable (and reported as unknown) instead of undefined.
+enum BlendType : int {
     Normal = 200,
     Add = 201,
     Subtract = 202,

@@ -29,23 +29,15 @@ int latticeSize(double cells, double frequency)
 
 } // namespace
 
-Material::Material(double hf, double vf, int oct, bool sm, double pers, double thr, int sc, int bl,
-                   bool cf)
-    : hFrequency(hf)
-    , vFrequency(vf)
-    , octaves(oct)
-    , smoothing(sm)
-    , persistence(pers)
-    , threshold(thr)
-    , scale(sc)
-    , blur(bl)
-    , cosineFilter(cf)
+Material::Material(double hf, double vf, int oct, bool sm, double pers, double thr, int sc, int bl, bool cf)
+    : hFrequency(hf), vFrequency(vf), octaves(oct), smoothing(sm), persistence(pers), threshold(thr),
+      scale(sc), blur(bl), cosineFilter(cf)
 {
 }
 
 Material::Material(const Material& o)
-    : Material(o.hFrequency, o.vFrequency, o.octaves, o.smoothing, o.persistence, o.threshold,
-               o.scale, o.blur, o.cosineFilter)
+    : Material(o.hFrequency, o.vFrequency, o.octaves, o.smoothing, o.persistence, o.threshold, o.scale,
+        o.blur, o.cosineFilter)
 {
 }
 
@@ -54,9 +46,8 @@ Material::~Material() = default;
 bool Material::operator==(const Material& o) const
 {
     return hFrequency == o.hFrequency && vFrequency == o.vFrequency && octaves == o.octaves
-           && smoothing == o.smoothing && persistence == o.persistence
-           && threshold == o.threshold && scale == o.scale && blur == o.blur
-           && cosineFilter == o.cosineFilter;
+        && smoothing == o.smoothing && persistence == o.persistence && threshold == o.threshold
+        && scale == o.scale && blur == o.blur && cosineFilter == o.cosineFilter;
 }
 
 bool Material::save(Fio* f) const
@@ -68,9 +59,8 @@ bool Material::save(Fio* f) const
     if (written)
         return true;
     return f->writeFloat(hFrequency) && f->writeFloat(vFrequency) && f->writeInt(octaves)
-           && f->writeInt(smoothing ? 1 : 0) && f->writeFloat(persistence)
-           && f->writeFloat(threshold) && f->writeInt(scale) && f->writeInt(blur)
-           && f->writeInt(cosineFilter ? 1 : 0);
+        && f->writeInt(smoothing ? 1 : 0) && f->writeFloat(persistence) && f->writeFloat(threshold)
+        && f->writeInt(scale) && f->writeInt(blur) && f->writeInt(cosineFilter ? 1 : 0);
 }
 
 Material* Material::load(Fio* f)
@@ -86,9 +76,8 @@ Material* Material::load(Fio* f)
         return new Material(*static_cast<Material*>(known));
     double hf, vf, pers, thr;
     int oct, sm, sc, bl, cf;
-    if (!f->readFloat(hf) || !f->readFloat(vf) || !f->readInt(oct) || !f->readInt(sm)
-        || !f->readFloat(pers) || !f->readFloat(thr) || !f->readInt(sc) || !f->readInt(bl)
-        || !f->readInt(cf))
+    if (!f->readFloat(hf) || !f->readFloat(vf) || !f->readInt(oct) || !f->readInt(sm) || !f->readFloat(pers)
+        || !f->readFloat(thr) || !f->readInt(sc) || !f->readInt(bl) || !f->readInt(cf))
         return nullptr;
     auto kept = std::make_shared<Material>(hf, vf, oct, sm != 0, pers, thr, sc, bl, cf != 0);
     int id;
@@ -196,8 +185,8 @@ float* Material::generate(int w, int h, ProgressReporter* progress)
                         smFirst ^= 1;
                     float* second = sm[smFirst ^ 1].data();
                     if (k < lh - 1)
-                        smooth(second, raw[t % 4].data(), raw[(t + 1) % 4].data(),
-                               raw[(t + 2) % 4].data(), lw);
+                        smooth(
+                            second, raw[t % 4].data(), raw[(t + 1) % 4].data(), raw[(t + 2) % 4].data(), lw);
                     a = sm[smFirst].data();
                     b = second;
                 } else {
@@ -258,8 +247,8 @@ float* Material::getMaterial(int w, int h)
     QMutexLocker lock(&cacheMutex);
     if (dirty || !cache || w != cacheWidth || h != cacheHeight) {
         cache.reset();
-        std::unique_ptr<ProgressReporter> progress =
-            AppHooks::instance()->createProgress(mainForm(), "Material", true, true);
+        std::unique_ptr<ProgressReporter> progress
+            = AppHooks::instance()->createProgress(mainForm(), "Material", true, true);
         progress->setCaption(QStringLiteral("Generating Material... please wait"));
         const long long total = (long long)w * h * std::max(octaves, 0);
         progress->setTotal(int(std::min<long long>(total, INT32_MAX)));

@@ -14,7 +14,7 @@ class Material
 {
 public:
     Material(double hFrequency, double vFrequency, int octaves, bool smoothing, double persistence,
-             double threshold, int scale, int blur, bool cosineFilter);
+        double threshold, int scale, int blur, bool cosineFilter);
     Material(const Material& other);
     Material& operator=(const Material&) = delete;
     virtual ~Material();

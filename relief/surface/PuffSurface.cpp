@@ -10,16 +10,14 @@
 #include <cmath>
 #include <cstring>
 
-PuffSurface::PuffSurface()
-    : Surface(Puff)
+PuffSurface::PuffSurface() : Surface(Puff)
 {
     itemName = QStringLiteral("Unknown");
     cutDepth = 1;
     regenerate = true;
 }
 
-PuffSurface::PuffSurface(const PuffSurface& other)
-    : Surface()
+PuffSurface::PuffSurface(const PuffSurface& other) : Surface()
 {
     assignAll(other);
 }
@@ -70,8 +68,7 @@ bool PuffSurface::operator==(const Surface& other) const
     const auto* o = dynamic_cast<const PuffSurface*>(&other);
     if (!o)
         return false;
-    return Surface::operator==(other) && mode == o->mode && height == o->height
-           && angle == o->angle;
+    return Surface::operator==(other) && mode == o->mode && height == o->height && angle == o->angle;
 }
 
 Surface* PuffSurface::clone(SurfaceRegion* carving) const
@@ -119,8 +116,8 @@ Pattern* PuffSurface::fill(float pixelsPerInch, int, int, int*, int*)
     const int h = region->regionHeight();
     cutDepth = int(pixelsPerInch * height);
 
-    std::unique_ptr<ProgressReporter> progress =
-        AppHooks::instance()->createProgress(mainForm(), "Puff", true, true);
+    std::unique_ptr<ProgressReporter> progress
+        = AppHooks::instance()->createProgress(mainForm(), "Puff", true, true);
     progress->setCaption(QStringLiteral("Puffing surface... please wait"));
 
     Puffer puffer(pixelsPerInch, *region);
@@ -136,8 +133,8 @@ Pattern* PuffSurface::fill(float pixelsPerInch, int, int, int*, int*)
 
     if (key.isEmpty() || key != mapKey || !distanceMap || mapWidth != puffer.mapWidth
         || mapHeight != puffer.mapHeight) {
-        float* made = mode == Bubble ? puffer.processMapSmooth(progress.get())
-                                     : puffer.processMap(progress.get());
+        float* made
+            = mode == Bubble ? puffer.processMapSmooth(progress.get()) : puffer.processMap(progress.get());
         distanceMap.reset(made);
         if (!made) {
             // Cancelled: no relief and no kept map.
@@ -155,10 +152,18 @@ Pattern* PuffSurface::fill(float pixelsPerInch, int, int, int*, int*)
 
     const float* m = distanceMap.get();
     switch (mode) {
-    case Flat: *pattern = puffer.genFlatPattern(angle, height, m); break;
-    case Wedge: *pattern = puffer.genWedgePattern(height, m); break;
-    case Curve: *pattern = puffer.genCurvePattern(angle, height, m); break;
-    default: *pattern = puffer.genBubblePattern(angle, height, m); break;
+    case Flat:
+        *pattern = puffer.genFlatPattern(angle, height, m);
+        break;
+    case Wedge:
+        *pattern = puffer.genWedgePattern(height, m);
+        break;
+    case Curve:
+        *pattern = puffer.genCurvePattern(angle, height, m);
+        break;
+    default:
+        *pattern = puffer.genBubblePattern(angle, height, m);
+        break;
     }
     regionWidth = w;
     regionHeight = h;
@@ -173,8 +178,7 @@ bool PuffSurface::save(Fio* hf, Fio* df) const
         return false;
     if (!body)
         return true;
-    if (!hf->writeInt(mode) || !hf->writeFloat(angle) || !hf->writeFloat(height)
-        || !hf->writeInt(cutDepth))
+    if (!hf->writeInt(mode) || !hf->writeFloat(angle) || !hf->writeFloat(height) || !hf->writeInt(cutDepth))
         return false;
     if (!noPattern && !pattern->save(hf, nullptr))
         return false;

@@ -26,9 +26,7 @@ uint16_t clampHeight(double v)
 
 // ---- generators ----
 
-FlatGenerator::FlatGenerator(float maxDistance, float h, double a)
-    : PufferGenerator(maxDistance, h)
-    , angle(a)
+FlatGenerator::FlatGenerator(float maxDistance, float h, double a) : PufferGenerator(maxDistance, h), angle(a)
 {
     if (angle < HalfPi)
         height = std::min(height, float(maxDistance * std::tan(angle)));
@@ -54,8 +52,7 @@ uint16_t WedgeGenerator::generate(double d)
 }
 
 CurveGenerator::CurveGenerator(float maxDistance, float h, double ang)
-    : PufferGenerator(maxDistance, h)
-    , angle(ang)
+    : PufferGenerator(maxDistance, h), angle(ang)
 {
     const float a = maxDistance;
     const float t = float(std::tan(angle));
@@ -82,8 +79,7 @@ uint16_t CurveGenerator::generate(double d)
 }
 
 BubbleGenerator::BubbleGenerator(float maxDistance, float h, double ang)
-    : PufferGenerator(maxDistance, h)
-    , angle(ang)
+    : PufferGenerator(maxDistance, h), angle(ang)
 {
     p = 2 * angle / HalfPi + 1;
     D = std::pow(double(maxDistance), p) / 16382;
@@ -108,8 +104,7 @@ void Puffer::init()
     padded = false;
 }
 
-Puffer::Puffer(float ppi, const SurfaceRegion& carving)
-    : pixelsPerInch(ppi)
+Puffer::Puffer(float ppi, const SurfaceRegion& carving) : pixelsPerInch(ppi)
 {
     init();
     const Pattern area = carving.areaRelief();
@@ -117,19 +112,16 @@ Puffer::Puffer(float ppi, const SurfaceRegion& carving)
         pattern = trimPattern(area);
 }
 
-Puffer::Puffer(float ppi, const QImage& area)
-    : pixelsPerInch(ppi)
+Puffer::Puffer(float ppi, const QImage& area) : pixelsPerInch(ppi)
 {
     init();
     image = area.format() == QImage::Format_Indexed8 || area.format() == QImage::Format_Mono
-                    || area.format() == QImage::Format_MonoLSB
-                ? area
-                : area.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+            || area.format() == QImage::Format_MonoLSB
+        ? area
+        : area.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
 }
 
-Puffer::Puffer(float ppi, const Pattern& area)
-    : pattern(area)
-    , pixelsPerInch(ppi)
+Puffer::Puffer(float ppi, const Pattern& area) : pattern(area), pixelsPerInch(ppi)
 {
     init();
 }
@@ -161,7 +153,7 @@ bool Puffer::inArea(int x, int y) const
     if (!image.isNull()) {
         const int ix = x - 1, iy = y - 1;
         return ix >= 0 && iy >= 0 && ix < image.width() && iy < image.height()
-               && image.pixelIndex(ix, iy) == 0;
+            && image.pixelIndex(ix, iy) == 0;
     }
     return pattern.data->heights[size_t(y) * mapWidth + x] != 0;
 }
@@ -188,7 +180,7 @@ void Puffer::prepMap(std::deque<PufferMapItem*>* queue)
     auto imageOutside = [&](int x, int y) {
         const int ix = x - 1, iy = y - 1;
         return ix >= 0 && iy >= 0 && ix < image.width() && iy < image.height()
-               && image.pixelIndex(ix, iy) > 0;
+            && image.pixelIndex(ix, iy) > 0;
     };
     for (int y = 1; y < mapHeight - 1; ++y) {
         for (int x = 1; x < mapWidth - 1; ++x) {
@@ -303,8 +295,7 @@ float* Puffer::processMapSmooth(ProgressReporter* progress)
         Pattern cells(QString(), image.width(), image.height(), nullptr);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                cells.data->heights[size_t(y) * image.width() + x] =
-                    image.pixelIndex(x, y) == 0 ? 1 : 0;
+                cells.data->heights[size_t(y) * image.width() + x] = image.pixelIndex(x, y) == 0 ? 1 : 0;
         area = trimPattern(cells);
         padded = true;
     }
@@ -319,9 +310,7 @@ float* Puffer::processMapSmooth(ProgressReporter* progress)
     const size_t n = size_t(w) * size_t(h);
     float* map = new float[n];
     std::vector<uint8_t> inner(n, 0);
-    auto in = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < w && y < h && s[size_t(y) * w + x] != 0;
-    };
+    auto in = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && s[size_t(y) * w + x] != 0; };
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const size_t k = size_t(y) * w + x;
@@ -347,8 +336,7 @@ float* Puffer::processMapSmooth(ProgressReporter* progress)
                 if (!inner[k])
                     continue;
                 const float old = map[k];
-                const float v = -0.5f * old
-                                + 1.5f * (map[k - 1] + map[k + 1] + map[k - w] + map[k + w]) / 4;
+                const float v = -0.5f * old + 1.5f * (map[k - 1] + map[k + 1] + map[k - w] + map[k + w]) / 4;
                 map[k] = v;
                 if (v != 0)
                     largest = std::max(largest, std::fabs(double(v - old) / v));

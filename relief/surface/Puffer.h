@@ -21,7 +21,7 @@ struct PufferVect
     int y = 0;
 
     PufferVect() = default;
-    PufferVect(int x, int y) : x(x), y(y) {}
+    PufferVect(int x, int y) : x(x), y(y) { }
     bool isVector() const { return x >= 0; }
     long long sq() const { return (long long)x * x + (long long)y * y; }
     // A no-vector operand gives that operand (the left one first).
@@ -70,7 +70,7 @@ struct PufferMapItem
 class PufferGenerator
 {
 public:
-    PufferGenerator(float maxDistance, float height) : maxDistance(maxDistance), height(height) {}
+    PufferGenerator(float maxDistance, float height) : maxDistance(maxDistance), height(height) { }
     virtual ~PufferGenerator() = default;
     virtual uint16_t generate(double d) = 0;
 

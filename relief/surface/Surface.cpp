@@ -26,7 +26,7 @@ std::atomic<Surface::Maker> g_makers[10];
 bool isRegistrable(Surface::Type t)
 {
     return t == Surface::Extrude || t == Surface::Revolve || t == Surface::SweepCorner
-           || t == Surface::SweepRound || t == Surface::SweepRail;
+        || t == Surface::SweepRound || t == Surface::SweepRail;
 }
 
 } // namespace
@@ -49,8 +49,7 @@ Surface::Surface(int number)
     itemName = QStringLiteral("Unknown");
 }
 
-Surface::Surface(const Surface& other)
-    : CollectionItem()
+Surface::Surface(const Surface& other) : CollectionItem()
 {
     init(None, 0);
     Surface::operator=(other);
@@ -126,13 +125,11 @@ bool Surface::operator==(const Surface& other) const
     const QByteArray* b = other.boardData.data();
     if (a != b && (!a || !b || *a != *b))
         return false;
-    if (interval != other.interval || patternRise != other.patternRise
-        || cutDepth != other.cutDepth)
+    if (interval != other.interval || patternRise != other.patternRise || cutDepth != other.cutDepth)
         return false;
     if (!material && !other.material)
         return true;
-    return material && other.material && *material == *other.material
-           && itemName == other.itemName;
+    return material && other.material && *material == *other.material && itemName == other.itemName;
 }
 
 bool Surface::isGeneratedSurface() const
@@ -167,16 +164,26 @@ bool Surface::hasPatternData() const
 const char* Surface::typeName(Type t)
 {
     switch (t) {
-    case Contour: return "Contour";
-    case Texture: return "Texture";
-    case Extrude: return "Extrude";
-    case Revolve: return "Revolve";
-    case SweepCorner: return "SweepCorner";
-    case SweepRound: return "SweepRound";
-    case Puff: return "Puff";
-    case SweepRail: return "SweepRail";
-    case Material: return "Material";
-    default: return nullptr;
+    case Contour:
+        return "Contour";
+    case Texture:
+        return "Texture";
+    case Extrude:
+        return "Extrude";
+    case Revolve:
+        return "Revolve";
+    case SweepCorner:
+        return "SweepCorner";
+    case SweepRound:
+        return "SweepRound";
+    case Puff:
+        return "Puff";
+    case SweepRail:
+        return "SweepRail";
+    case Material:
+        return "Material";
+    default:
+        return nullptr;
     }
 }
 
@@ -259,11 +266,10 @@ bool Surface::saveRecord(Fio* hf, Fio* df, unsigned int extraFlags, bool& bodyWr
         return false;
     if (written)
         return true;
-    const unsigned int flags =
-        extraFlags | ((type == Material && material) ? (HasInterval | HasMaterial) : HasInterval);
-    if (!hf->writeInt(int(flags)) || !hf->writeByte(uint8_t(type))
-        || !hf->writeShort(short(textureNumber)) || !hf->writeImage(thumb(false))
-        || !hf->writeFloat(interval))
+    const unsigned int flags
+        = extraFlags | ((type == Material && material) ? (HasInterval | HasMaterial) : HasInterval);
+    if (!hf->writeInt(int(flags)) || !hf->writeByte(uint8_t(type)) || !hf->writeShort(short(textureNumber))
+        || !hf->writeImage(thumb(false)) || !hf->writeFloat(interval))
         return false;
     if (flags & HasMaterial) {
         if (!material->save(hf) || !hf->writeInt(readOnly ? 1 : 0) || !hf->writeString(itemName))
@@ -473,8 +479,7 @@ QelPtr<Surface> Surface::loadFileData(const uint8_t* data, size_t size, bool det
 {
     if (!data && size)
         return QelPtr<Surface>();
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
-                                                     qsizetype(size));
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     {
         QByteArray copy(bytes.constData(), bytes.size());
         QBuffer buffer(&copy);
@@ -517,8 +522,7 @@ QelPtr<Surface> Surface::load(const QString& path, bool detail)
     if (file.size() > limit)
         return QelPtr<Surface>();
     const QByteArray bytes = file.readAll();
-    return loadFileData(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()),
-                        detail);
+    return loadFileData(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), detail);
 }
 
 // ---- generated reliefs ----
@@ -528,9 +532,7 @@ Pattern* Surface::fill(float, int, int, int*, int*)
     return nullptr;
 }
 
-void Surface::followMirrorOrigin(const Surface&, int*, int*)
-{
-}
+void Surface::followMirrorOrigin(const Surface&, int*, int*) { }
 
 Pattern* Surface::patternFill(float pixelsPerInch, int w, int h, int* x, int* y)
 {
@@ -540,11 +542,9 @@ Pattern* Surface::patternFill(float pixelsPerInch, int w, int h, int* x, int* y)
         if (other && other.data() != this) {
             if (!other->hasPatternData()) {
                 int sx = source->regionX(), sy = source->regionY();
-                other->patternFill(pixelsPerInch, source->regionWidth(), source->regionHeight(),
-                                   &sx, &sy);
+                other->patternFill(pixelsPerInch, source->regionWidth(), source->regionHeight(), &sx, &sy);
             }
-            *pattern = other->hasPatternData() ? other->pattern->mirror(region->mirrorType())
-                                               : Pattern();
+            *pattern = other->hasPatternData() ? other->pattern->mirror(region->mirrorType()) : Pattern();
             followMirrorOrigin(*other, x, y);
             if (other->type == Puff)
                 cutDepth = other->cutDepth;

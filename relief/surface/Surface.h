@@ -72,8 +72,8 @@ public:
     virtual bool isGeneratedSurface() const;
     // The procedural fill of a w x h window (see SurfaceFill.cpp); where mask
     // is given, a cell whose mask is 0 gets 0 and is not computed.
-    virtual void fill(unsigned short* heights, int w, int h, float pixelsPerInch, int xOffset,
-                      int yOffset, const unsigned short* mask) const;
+    virtual void fill(unsigned short* heights, int w, int h, float pixelsPerInch, int xOffset, int yOffset,
+        const unsigned short* mask) const;
     // Computes `pattern` for `region`; the base class makes none.
     virtual Pattern* fill(float pixelsPerInch, int w, int h, int* x, int* y);
     virtual void setPatternRise(float rise) { patternRise = rise; }
@@ -125,8 +125,8 @@ public:
     bool regenerate = false;
     SurfaceRegion* region = nullptr; // not owned
     QelPtr<QByteArray> boardData;
-    Pattern* pattern = nullptr;      // owned
-    ::Material* material = nullptr;  // owned
+    Pattern* pattern = nullptr; // owned
+    ::Material* material = nullptr; // owned
     float patternRise = 0.0f;
     int cutDepth = 0;
 

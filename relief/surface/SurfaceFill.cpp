@@ -60,8 +60,8 @@ static double doubledome(double x, double y)
     return (f * e + k * hh) / d;
 }
 
-void Surface::fill(unsigned short* heights, int w, int h, float pixelsPerInch, int xOffset,
-                   int yOffset, const unsigned short* mask) const
+void Surface::fill(unsigned short* heights, int w, int h, float pixelsPerInch, int xOffset, int yOffset,
+    const unsigned short* mask) const
 {
     if (!heights || w <= 0 || h <= 0)
         return;
@@ -97,9 +97,7 @@ void Surface::fill(unsigned short* heights, int w, int h, float pixelsPerInch, i
         across.resize(size_t(w));
         for (int j = 0; j < w; ++j) {
             const double ax = (j - xOffset) * g;
-            across[size_t(j)] = number == 4    ? std::cos(ax)
-                                : number == 22 ? std::sin(2 * ax)
-                                               : std::sin(ax);
+            across[size_t(j)] = number == 4 ? std::cos(ax) : number == 22 ? std::sin(2 * ax) : std::sin(ax);
         }
     }
     for (int i = 0; i < h; ++i) {
@@ -128,8 +126,7 @@ void Surface::fill(unsigned short* heights, int w, int h, float pixelsPerInch, i
                 v = W(int((std::fabs(across[size_t(j)]) + std::fabs(sinAy)) * 16383 + 0.5));
                 break;
             case 4:
-                v = W(int((std::fabs(across[size_t(j)]) + 1 - std::fabs(sinAy)) * 16383 + 0.5)
-                      + 1);
+                v = W(int((std::fabs(across[size_t(j)]) + 1 - std::fabs(sinAy)) * 16383 + 0.5) + 1);
                 break;
             case 5:
                 v = int((std::fabs(across[size_t(j)]) + std::fabs(sinAy)) * 8191 + 0.5) + 1;
@@ -179,16 +176,13 @@ void Surface::fill(unsigned short* heights, int w, int h, float pixelsPerInch, i
                 if (bx < 16 || by < 16)
                     v = 1;
                 else if (bx < 96 || by < 96)
-                    v = int(std::fabs(std::sin((m - 16) / 80 * Pi / 2)) * 0.625 / 0.75 * 16383
-                            + 0.5)
-                        + 1;
+                    v = int(std::fabs(std::sin((m - 16) / 80 * Pi / 2)) * 0.625 / 0.75 * 16383 + 0.5) + 1;
                 else if (bx < 121.6 || by < 121.6)
                     v = 255;
                 else if (bx < 153.6 || by < 153.6)
                     v = S(std::cos((m - 121.6) * 0.03125 * Pi / 2));
                 else
-                    v = int(doubledome(ratio(ex, ux - 153.6), ratio(ey, uy - 153.6))
-                                * 13055.799215686273
+                    v = int(doubledome(ratio(ex, ux - 153.6), ratio(ey, uy - 153.6)) * 13055.799215686273
                             + 0.5)
                         + 1;
                 break;

@@ -5,7 +5,6 @@
 #include "relief/pattern/Pattern.h"
 #include "relief/surface/Surface.h"
 
-
 class SurfaceRegion
 {
 public:
@@ -30,5 +29,5 @@ public:
     // The surface the carving holds, or null.
     virtual QelPtr<Surface> regionSurface() const { return QelPtr<Surface>(); }
     // Marks the carving for rendering again.
-    virtual void setDirty() {}
+    virtual void setDirty() { }
 };

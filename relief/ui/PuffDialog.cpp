@@ -29,10 +29,8 @@ QPixmap image(const char* name)
 
 } // namespace
 
-PuffDialog::PuffDialog(QWidget* parent, bool isMetric, const char* name, bool modal,
-                       Qt::WindowFlags fl)
-    : VPuffDialog(parent, name, modal, fl)
-    , metric(isMetric)
+PuffDialog::PuffDialog(QWidget* parent, bool isMetric, const char* name, bool modal, Qt::WindowFlags fl)
+    : VPuffDialog(parent, name, modal, fl), metric(isMetric)
 {
     initReliefUiResources();
     heightUnitLabel->setText(metric ? tr("cm") : tr("in"));
@@ -55,8 +53,7 @@ PuffDialog::PuffDialog(QWidget* parent, bool isMetric, const char* name, bool mo
 void PuffDialog::disableAngleSlider(bool disable)
 {
     angleSlider->setEnabled(!disable);
-    steepAnglePixmapLabel->setPixmap(
-        image(disable ? "puffangle_steep_32BW.png" : "puffangle_steep_32.png"));
+    steepAnglePixmapLabel->setPixmap(image(disable ? "puffangle_steep_32BW.png" : "puffangle_steep_32.png"));
     shallowAnglePixmapLabel->setPixmap(
         image(disable ? "puffangle_shallow_32BW.png" : "puffangle_shallow_32.png"));
 }

@@ -18,7 +18,7 @@ public:
     static constexpr int NoPuff = 4;
 
     PuffDialog(QWidget* parent, bool metric, const char* name = nullptr, bool modal = true,
-               Qt::WindowFlags fl = Qt::WindowFlags());
+        Qt::WindowFlags fl = Qt::WindowFlags());
 
     // Shows a puffed surface's mode, angle and height; any other surface
     // leaves the controls as they are.

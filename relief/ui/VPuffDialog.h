@@ -19,7 +19,7 @@ class VPuffDialog : public QDialog
 
 public:
     explicit VPuffDialog(QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,
-                         Qt::WindowFlags fl = Qt::WindowFlags());
+        Qt::WindowFlags fl = Qt::WindowFlags());
     ~VPuffDialog() override;
 
     QGroupBox* heightGroup;

@@ -1,4 +1,5 @@
 #include "foundation/io/Fio.h"
+#include "tests/common/Fixture.h"
 #include "tests/common/TestUtil.h"
 
 #include <QBuffer>
@@ -96,4 +97,27 @@ TEST(FioHeader, Errors)
         f.close();
         EXPECT_TRUE(bytes.isEmpty());
     }
+}
+
+// A header with properties read from its hand-made fixture and written again
+// gives the same bytes.
+TEST(FioHeader, FixtureRoundTrips)
+{
+    const QByteArray bytes = fixture::read("fio-header", "project-with-properties.bin");
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_TRUE(fixture::roundTrips(bytes, [](const QByteArray& in) {
+        QByteArray copy = in;
+        QBuffer rb(&copy);
+        Fio r(&rb, Fio::Read);
+        Fio::Header h;
+        if (!h.load(&r) || h.getProperty(3) != QStringLiteral("abc") || h.getProperty(5) != QStringLiteral("x"))
+            return QByteArray();
+        QByteArray out;
+        QBuffer wb(&out);
+        Fio w(&wb, Fio::Write);
+        if (!h.save(&w))
+            return QByteArray();
+        w.close();
+        return out;
+    }));
 }

@@ -28,7 +28,16 @@ TEST(Dim, ComparesWithinTolerance)
         EXPECT_EQ(a > b, c.gt);
         EXPECT_EQ(a >= b, c.ge);
         EXPECT_EQ(a == c.b, c.eq); // against a double
+        // A plain number on the left goes through the tolerance too.
+        EXPECT_EQ(c.a == b, c.eq);
+        EXPECT_EQ(c.a != b, !c.eq);
+        EXPECT_EQ(c.a < b, c.lt);
+        EXPECT_EQ(c.a <= b, c.le);
+        EXPECT_EQ(c.a > b, c.gt);
+        EXPECT_EQ(c.a >= b, c.ge);
     }
+    EXPECT_FALSE(3.005 > Dim(3.0));
+    EXPECT_FALSE(3 < Dim(3.004));
     EXPECT_TRUE(Dim(2) == 2);
     EXPECT_TRUE(2 <= Dim(1.995));
     EXPECT_FALSE(2.0 != Dim(2.004));

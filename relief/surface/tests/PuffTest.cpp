@@ -125,8 +125,8 @@ TEST(PuffSurface, EqualKeySkipsTheMap)
     EXPECT_EQ(p->data->w, 14);
     EXPECT_EQ(s.cutDepth, 32);
     EXPECT_TRUE(s.hasMap());
-    EXPECT_EQ(hooks.record.created, QStringList{QStringLiteral("Puff")});
-    EXPECT_EQ(hooks.record.totals, QList<int>{14 * 10}) << "the map was made";
+    EXPECT_EQ(hooks.record.created, QStringList {QStringLiteral("Puff")});
+    EXPECT_EQ(hooks.record.totals, QList<int> {14 * 10}) << "the map was made";
     const QString key = s.mapKey;
     const Pattern first = *p;
 

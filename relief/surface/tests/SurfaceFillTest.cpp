@@ -13,8 +13,8 @@ using namespace surfacetest;
 
 namespace {
 
-std::vector<unsigned short> fillOf(const Surface& s, int w, int h, float ppi = 32, int x = 0,
-                                   int y = 0, const unsigned short* mask = nullptr)
+std::vector<unsigned short> fillOf(const Surface& s, int w, int h, float ppi = 32, int x = 0, int y = 0,
+    const unsigned short* mask = nullptr)
 {
     std::vector<unsigned short> out(size_t(w) * h, 0xBEEF);
     s.fill(out.data(), w, h, ppi, x, y, mask);
@@ -54,9 +54,9 @@ TEST(TextureFill, HandCheckedCells)
     // 2 cells per inch and an interval of 1: a quarter period per cell.
     Surface ridges(1);
     auto r = fillOf(ridges, 3, 3, 2);
-    EXPECT_EQ(r[0], 1);         // sin 0
-    EXPECT_EQ(r[3], 16384);     // sin pi/2
-    EXPECT_EQ(r[6], 1);         // sin pi (rounding leaves 1)
+    EXPECT_EQ(r[0], 1); // sin 0
+    EXPECT_EQ(r[3], 16384); // sin pi/2
+    EXPECT_EQ(r[6], 1); // sin pi (rounding leaves 1)
     Surface wrap(3);
     auto w = fillOf(wrap, 2, 2, 2);
     EXPECT_EQ(w[0], 1) << "both sines 0: 1, not 0";
@@ -106,7 +106,7 @@ TEST(TextureFill, OnePixelWindowsStayInRange)
     // flat and defined instead of not-a-number.
     for (int n = 0; n <= 22; ++n) {
         SCOPED_TRACE(n);
-        for (auto [w, h] : {std::pair{1, 1}, {1, 40}, {40, 1}}) {
+        for (auto [w, h] : {std::pair {1, 1}, {1, 40}, {40, 1}}) {
             auto v = fillOf(Surface(n), w, h);
             for (unsigned short x : v) {
                 EXPECT_GE(x, 1);
@@ -191,8 +191,8 @@ TEST(MaterialNoise, LargeWindowsAreCachedWithProgress)
     delete[] m.getMaterial(256, 256);
     EXPECT_TRUE(hooks.record.created.isEmpty()) << "small windows are made directly";
     std::unique_ptr<float[]> a(m.getMaterial(257, 10));
-    EXPECT_EQ(hooks.record.created, QStringList{QStringLiteral("Material")});
-    EXPECT_EQ(hooks.record.totals, QList<int>{257 * 10 * 2});
+    EXPECT_EQ(hooks.record.created, QStringList {QStringLiteral("Material")});
+    EXPECT_EQ(hooks.record.totals, QList<int> {257 * 10 * 2});
     std::unique_ptr<float[]> b(m.getMaterial(257, 10));
     EXPECT_EQ(hooks.record.created.size(), 1) << "the second call uses the cache";
     for (int i = 0; i < 2570; ++i)
@@ -239,9 +239,8 @@ TEST(SurfaceFix, Table)
         {"flat without depth is full height", 2, 1, 0, {0.5, 0.5}, {16384, 16384}},
         {"range", 3, 1, 5, {0, 1, 2}, {0, 8193, 16384}},
         {"hole takes the mean of its neighbours", 3, 1, 5, {1, -1, 3}, {1, 8193, 16384}},
-        {"lone hole stays 0", 3, 3, 1,
-         {-1, -1, -1, -1, -1, -1, -1, -1, 2},
-         {0, 0, 0, 0, 0, 16384, 0, 16384, 16384}},
+        {"lone hole stays 0", 3, 3, 1, {-1, -1, -1, -1, -1, -1, -1, -1, 2},
+            {0, 0, 0, 0, 0, 16384, 0, 16384, 16384}},
         {"negatives stay 0", 2, 1, 1, {-0.5, 1}, {0, 16384}},
     };
     for (const Case& c : cases) {

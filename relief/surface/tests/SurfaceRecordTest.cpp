@@ -56,25 +56,37 @@ TEST(SurfaceRecord, EveryKindRoundTripsSharedAndByteIdentical)
         return s;
     };
     const Kind kinds[] = {
-        {"contour", [] { auto* s = new Surface(Surface::Contour); s->textureNumber = 9; return s; }},
-        {"texture", [] { auto* s = new Surface(17); s->interval = 0.75f; return s; }},
-        {"material", [] {
-             auto* s = new Surface(Surface::Material);
-             s->setMaterial(sampleMaterial());
-             s->itemName = QStringLiteral("Oak");
-             s->readOnly = false;
-             return s;
-         }},
+        {"contour",
+            [] {
+                auto* s = new Surface(Surface::Contour);
+                s->textureNumber = 9;
+                return s;
+            }},
+        {"texture",
+            [] {
+                auto* s = new Surface(17);
+                s->interval = 0.75f;
+                return s;
+            }},
+        {"material",
+            [] {
+                auto* s = new Surface(Surface::Material);
+                s->setMaterial(sampleMaterial());
+                s->itemName = QStringLiteral("Oak");
+                s->readOnly = false;
+                return s;
+            }},
         {"material without noise", [] { return new Surface(Surface::Material); }},
         {"extrude", [&] { return withBoard(Surface::Extrude); }},
         {"sweep corner", [&] { return withBoard(Surface::SweepCorner); }},
         {"sweep rail", [&] { return withBoard(Surface::SweepRail); }},
-        {"puff", [] {
-             auto* s = new PuffSurface();
-             s->mode = PuffSurface::Wedge;
-             s->height = 0.3f;
-             return s;
-         }},
+        {"puff",
+            [] {
+                auto* s = new PuffSurface();
+                s->mode = PuffSurface::Wedge;
+                s->height = 0.3f;
+                return s;
+            }},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
@@ -108,14 +120,12 @@ TEST(SurfaceRecord, HeadFlagsAndSharedReference)
     EXPECT_TRUE(bytes.endsWith(hex("00 01 31 88 23 00 03 00 00 00 00")));
 
     Surface bare(Surface::Material);
-    EXPECT_EQ(testutil::written([&](Fio& f) { bare.save(&f, nullptr); }).mid(8, 4),
-              hex("00 00 00 01"));
+    EXPECT_EQ(testutil::written([&](Fio& f) { bare.save(&f, nullptr); }).mid(8, 4), hex("00 00 00 01"));
     Surface noisy(Surface::Material);
     noisy.setMaterial(sampleMaterial());
     const QByteArray m = testutil::written([&](Fio& f) { noisy.save(&f, nullptr); });
     EXPECT_EQ(m.mid(8, 4), hex("00 00 00 09"));
-    EXPECT_TRUE(m.contains(hex("6D 61 00 01 00 00 00 01")))
-        << "the material record follows with its own tag";
+    EXPECT_TRUE(m.contains(hex("6D 61 00 01 00 00 00 01"))) << "the material record follows with its own tag";
 }
 
 TEST(SurfaceRecord, BoardBytesOnlyWithDetailStream)
@@ -314,8 +324,8 @@ TEST(SurfaceFile, FixturesOfBothForms)
     const QByteArray stored = fixture::read(QStringLiteral("surface"), QStringLiteral("burl.mps"));
     EXPECT_TRUE(stored.startsWith(hex("51 45 4C 53 00 01 00 88 23 00 03")));
     EXPECT_TRUE(fixture::sameBytes(stored, made));
-    QelPtr<Surface> s = Surface::load(
-        fixture::path(QStringLiteral("surface"), QStringLiteral("burl.mps")), true);
+    QelPtr<Surface> s
+        = Surface::load(fixture::path(QStringLiteral("surface"), QStringLiteral("burl.mps")), true);
     ASSERT_TRUE(s);
     EXPECT_TRUE(*s == m);
     EXPECT_EQ(s->name(), QStringLiteral("Burl"));
@@ -323,6 +333,6 @@ TEST(SurfaceFile, FixturesOfBothForms)
     EXPECT_FALSE(Surface::load(QStringLiteral("/nonexistent/none.mps"), true));
     // A damaged "QELS" file that is no text file either.
     QByteArray cut = stored.left(20);
-    EXPECT_FALSE(Surface::loadFileData(reinterpret_cast<const uint8_t*>(cut.constData()),
-                                       size_t(cut.size()), true));
+    EXPECT_FALSE(
+        Surface::loadFileData(reinterpret_cast<const uint8_t*>(cut.constData()), size_t(cut.size()), true));
 }

@@ -14,7 +14,7 @@ namespace surfacetest {
 class Region : public SurfaceRegion
 {
 public:
-    explicit Region(const Pattern& area = Pattern()) : area(area) {}
+    explicit Region(const Pattern& area = Pattern()) : area(area) { }
     int regionWidth() const override { return area.data ? area.data->w : 0; }
     int regionHeight() const override { return area.data ? area.data->h : 0; }
     Pattern areaRelief() const override { return area; }
@@ -52,7 +52,7 @@ struct Record
 class Progress : public ProgressReporter
 {
 public:
-    explicit Progress(Record* r) : r(r) {}
+    explicit Progress(Record* r) : r(r) { }
     void setTotal(int t) override
     {
         total = t;
@@ -80,8 +80,7 @@ class Hooks : public AppHooks
 public:
     Hooks() { AppHooks::install(this); }
     ~Hooks() override { AppHooks::install(nullptr); }
-    std::unique_ptr<ProgressReporter> createProgress(QWidget*, const char* name, bool,
-                                                     bool) override
+    std::unique_ptr<ProgressReporter> createProgress(QWidget*, const char* name, bool, bool) override
     {
         record.created.append(QString::fromLatin1(name));
         return std::make_unique<Progress>(&record);

@@ -1,6 +1,6 @@
+#include "relief/ui/PuffDialog.h"
 #include "relief/surface/PuffSurface.h"
 #include "relief/surface/tests/SurfaceTestUtil.h"
-#include "relief/ui/PuffDialog.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -38,11 +38,8 @@ TEST(PuffDialog, FormAndDefaults)
         QRadioButton* button;
         const char* text;
         int id;
-    } buttons[] = {{d.noneButton, "None", 4},
-                   {d.curveButton, "Curve", 2},
-                   {d.bevelButton, "Bevel", 1},
-                   {d.flatButton, "Flat", 0},
-                   {d.bubbleButton, "Bubble", 3}};
+    } buttons[] = {{d.noneButton, "None", 4}, {d.curveButton, "Curve", 2}, {d.bevelButton, "Bevel", 1},
+        {d.flatButton, "Flat", 0}, {d.bubbleButton, "Bubble", 3}};
     for (const auto& b : buttons) {
         EXPECT_EQ(b.button->text(), QLatin1String(b.text));
         EXPECT_EQ(d.profileButtons->id(b.button), b.id);
@@ -57,9 +54,8 @@ TEST(PuffDialog, FormAndDefaults)
     EXPECT_EQ(d.heightUnitLabel->text(), QStringLiteral("in"));
     EXPECT_EQ(d.buttonHelp->text(), QStringLiteral("&Help"));
     EXPECT_EQ(d.buttonHelp->shortcut(), QKeySequence(Qt::Key_F1));
-    for (const QLabel* l : {d.curvePixmapLabel, d.bevelPixmapLabel, d.flatPixmapLabel,
-                            d.bubblePixmapLabel, d.steepAnglePixmapLabel,
-                            d.shallowAnglePixmapLabel})
+    for (const QLabel* l : {d.curvePixmapLabel, d.bevelPixmapLabel, d.flatPixmapLabel, d.bubblePixmapLabel,
+             d.steepAnglePixmapLabel, d.shallowAnglePixmapLabel})
         EXPECT_EQ(l->pixmap().size(), QSize(32, 32)) << l->objectName().toStdString();
 
     // The validator takes 0 to 1 inch.
