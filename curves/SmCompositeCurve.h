@@ -4,6 +4,8 @@
 #include "curves/SmCurve.h"
 #include "curves/kernel/IwCompositeCurve.h"
 
+class ProgressReporter;
+
 class SmCompositeCurve
 {
 public:
@@ -30,6 +32,17 @@ public:
     // style. Copies of the pieces go to out (when given); answers their
     // number (0 for an empty composite).
     int offset(double distance, bool side, bool sharpCorners, SmCompositeCurve* out);
+
+
+    // Sweeps of a profile along this composite, the rail (see
+    // curves/generate/Sweeps.cpp). The map is row-major doubles, -1.0 empty.
+    bool sweepOffset(SmCurve* profile, bool corner, double s, int depth, bool side, double*& map, int& x0,
+                     int& y0, int& w, int& h, ProgressReporter* progress);
+    bool sweepNormal(SmCurve* profile, bool corner, double s, int depth, bool side, double*& map, int& x0,
+                     int& y0, int& w, int& h, ProgressReporter* progress);
+    // The offsets of the rail's composites at distance; answers their count.
+    static int sweep(const IwTA<IwCompositeCurve*>& composites, double distance, bool side, bool corner,
+                     IwTA<IwBSplineCurve*>& result);
 
     IwTA<IwBSplineCurve*>& pieces() { return *m_pieces; }
 

@@ -9,6 +9,8 @@
 
 class Fio;
 class DrawSink;
+class ProgressReporter;
+class SmCompositeCurve;
 
 class SmCurve
 {
@@ -64,6 +66,37 @@ public:
     bool getBoundingBox(double& minX, double& minY, double& maxX, double& maxY, bool extend) const;
     bool getTightBoundingBox(double* minX, double* minY, double* maxX, double* maxY) const;
     bool getTangentBezPoint(double t, bool forward, double distance, double& x, double& y) const;
+
+
+    // --- height maps from a profile (this curve is the profile) ----------------
+    // Maps are row-major doubles, -1.0 empty; writes only raise cells. See
+    // curves/generate/ProfileMaps.cpp.
+    bool extrude(double* map, SmCurve* region, int x0, int y0, int w, int h, int depth, double angle,
+                 ProgressReporter* progress);
+    bool extrudeMapHoriz(double* map, int w, int h, double depth, ProgressReporter* progress);
+    bool extrudeMapVertical(double* map, int w, int h, double depth, ProgressReporter* progress);
+    bool extrudeMapAtAngle(double* map, IwBSplineCurve* baseLine, double H, int x0, int y0, int w, int h,
+                           double depth, bool flip, ProgressReporter* progress);
+    static bool alignForExtrude(const IwVector3d& dir, const IwVector3d& start, float depth,
+                                IwBSplineCurve*& curve);
+    bool revolve(double* map, int x0, int y0, int w, int h, int depth, ProgressReporter* progress);
+    // Called on a region outline: the base line of an extrusion at angle
+    // (degrees) with the width W along it and the height H across it; the
+    // caller owns the line. Guides (all four or none) get the two edges, the
+    // middle and the base line. Null when the outline has no curve.
+    IwBSplineCurve* getOrientedWidthAndHeight(double angle, int& W, int& H, SmCompositeCurve* guide1 = nullptr,
+                                              SmCompositeCurve* guide2 = nullptr,
+                                              SmCompositeCurve* guide3 = nullptr,
+                                              SmCompositeCurve* guide4 = nullptr);
+    // Called on a sweep rail: how far a sweep reaches inward and outward
+    // inside a w x h face, with the inner and outer boundaries (see
+    // curves/generate/BoardDimensions.cpp).
+    bool getBoardDimensions(bool corner, int& w, int& h, int& inDist, int& outDist, SmCompositeCurve* inner,
+                            SmCompositeCurve* outer, bool& reversed, ProgressReporter* progress = nullptr);
+    // Called on a single rail curve: every cell takes the profile height at
+    // its distance from the nearest rail point.
+    bool sweep(SmCurve* profile, double s, int depth, bool side, double*& map, int& x0, int& y0, int& w, int& h,
+               ProgressReporter* progress);
 
     // --- drawing and files ----------------------------------------------------
     // Hands the tessellated curve to the sink as one named line strip.

@@ -1,0 +1,472 @@
+// Sweeps of a profile along a rail: by offsets of the whole rail every two
+// cells, along the rail's normals with a claim map, and cell by cell from the
+// nearest point of a single rail curve.
+#include "curves/SmCompositeCurve.h"
+#include "curves/SmCurve.h"
+#include "curves/generate/ProfileMaps.h"
+#include "curves/kernel/IwOffset.h"
+#include "curves/kernel/IwThreadedContext.h"
+#include "curves/outline/SmMap.h"
+#include "foundation/runtime/AppHooks.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+IwContext& context()
+{
+    return *IwThreadedContext::getContext();
+}
+
+void freeComposites(IwTA<IwCompositeCurve*>& composites)
+{
+    for (IwCompositeCurve* c : composites)
+        delete c;
+    composites.RemoveAll();
+}
+
+// The profile's heights at evenly spaced x from xLo to xHi: n entries
+// (rounded half away from zero), entry i at xLo + i dx.
+struct HeightTable
+{
+    double xLo = 0, xHi = 0, dx = 1;
+    std::vector<double> v;
+
+    void build(const IwBSplineCurve* profile, double depth)
+    {
+        const double span = xHi - xLo;
+        const int n = int(span < 0 ? span - 0.5 : span + 0.5);
+        v.assign(size_t(std::max(0, n)), 0.0);
+        if (n <= 0)
+            return;
+        dx = span / n;
+        double seed = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double x = xLo + i * dx;
+            double t = 0;
+            if (DropPointOnProfile(profile, IwVector3d(x, 0, 0), 0.0, seed, t)) {
+                v[size_t(i)] = genmap::height(depth, profile->PointAt(t).y);
+                seed = t;
+            } else {
+                seed = x;
+            }
+        }
+    }
+    // Height at x strictly inside the profile's range, else 0.
+    double at(double x) const
+    {
+        if (!(x > xLo && x < xHi) || v.empty())
+            return 0.0;
+        size_t i = size_t((x - xLo) / dx);
+        return i < v.size() ? v[i] : v.back();
+    }
+};
+
+struct NormalWalk
+{
+    double s = 0, maxExt = 0;
+    const HeightTable* table = nullptr;
+    std::vector<double>* claim = nullptr;
+    double* map = nullptr;
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+
+    bool cell(double x, double y, int& index) const
+    {
+        const int cx = int(x - x0);
+        const int cy = int(y - y0);
+        // Truncation toward zero: a point just left of the map lands in
+        // column 0 only when it is within one cell, as the walk expects.
+        if (x - x0 <= -1.0 || y - y0 <= -1.0 || cx >= w || cy >= h)
+            return false;
+        index = cx + cy * w;
+        return true;
+    }
+
+    void walkOut(const IwVector3d& P, const IwVector3d& n, bool inner) const
+    {
+        for (double t = 1.0; t <= maxExt; t += 0.5) {
+            const double px = P.x + t * n.x;
+            const double py = P.y + t * n.y;
+            const double x = inner ? s - t : s + t;
+            const double key = t + 0.5;
+            const double v = table->at(x);
+            int index = 0;
+            if (!cell(px, py, index))
+                continue;
+            double& c = (*claim)[size_t(index)];
+            if (c == -1.0 || c > key) {
+                map[index] = v;
+                c = key;
+            }
+        }
+    }
+
+    void fillEmpty(double x, double y, double v) const
+    {
+        int index = 0;
+        if (cell(x, y, index) && map[index] == -1.0)
+            map[index] = v;
+    }
+};
+
+double ccwAngle(const IwVector3d& v)
+{
+    return std::atan2(v.y, v.x);
+}
+
+double angleBetween(const IwVector3d& a, const IwVector3d& b)
+{
+    const double d = a.Unit().Dot(b.Unit());
+    return std::acos(std::clamp(d, -1.0, 1.0));
+}
+
+IwVector3d turned(const IwVector3d& v, double a)
+{
+    const double c = std::cos(a), s = std::sin(a);
+    return IwVector3d(v.x * c - v.y * s, v.x * s + v.y * c, 0);
+}
+} // namespace
+
+void walkOutNormal(const IwVector3d& P, const IwVector3d& n, bool inner, double maxExt, double s, double xLo,
+                   double xHi, double dx, const std::vector<double>& table, std::vector<double>& claim,
+                   double* map, int x0, int y0, int w, int h)
+{
+    HeightTable t;
+    t.xLo = xLo;
+    t.xHi = xHi;
+    t.dx = dx;
+    t.v = table;
+    NormalWalk walk{s, maxExt, &t, &claim, map, x0, y0, w, h};
+    walk.walkOut(P, n, inner);
+}
+
+int SmCompositeCurve::sweep(const IwTA<IwCompositeCurve*>& composites, double distance, bool side, bool corner,
+                            IwTA<IwBSplineCurve*>& result)
+{
+    result.RemoveAll();
+    if (composites.IsEmpty())
+        return 0;
+    IwTA<long> sides;
+    for (IwCompositeCurve* comp : composites) {
+        IwTA<const IwBSplineCurve*> canonical;
+        IwTA<long> senses;
+        comp->GetCanonicalForm(3, canonical, senses);
+        for (long sense : senses)
+            sides.Add((sense != 0) == side ? IwOffsetEngine::Right : IwOffsetEngine::Left);
+    }
+    IwOffsetEngine::CreateOffsetsOfManyCurves(context(), composites, sides, 0.001, IwVector3d(0, 0, 1),
+                                              corner ? IwOffsetEngine::Sharp : IwOffsetEngine::Round, 1,
+                                              distance, result, 0);
+    return int(result.GetSize());
+}
+
+bool SmCompositeCurve::sweepOffset(SmCurve* profileCurve, bool corner, double s, int depth, bool side,
+                                   double*& map, int& x0, int& y0, int& w, int& h, ProgressReporter* progress)
+{
+    IwBSplineCurve* profile = profileCurve ? profileCurve->getCurve() ? profileCurve->getCurve()->AsBSpline()
+                                                                        : nullptr
+                                           : nullptr;
+    if (!profile)
+        return false;
+    profile->ReparametrizeWithArcLength();
+    const IwExtent1d iv = profile->GetNaturalInterval();
+    const double tMin = iv.min, tMax = iv.max;
+    const double xa = profile->PointAt(tMin).x, xb = profile->PointAt(tMax).x;
+    const double xLo = std::min(xa, xb), xHi = std::max(xa, xb);
+    const double relLo = xLo - s, relHi = xHi - s;
+
+    IwTA<IwCompositeCurve*> composites;
+    buildCompositeCurve(composites);
+    const int N = int(std::ceil(relHi - relLo) * 0.5);
+    const double dt = N > 0 ? (tMax - tMin) / N : (tMax - tMin);
+    if (progress) {
+        progress->setTotal(N);
+        progress->show();
+    }
+    SmMap mapper;
+    double tPrev = tMin;
+    double off = relLo;
+    double x = xLo;
+    IwTA<IwBSplineCurve*> pieces;
+    bool ok = true;
+    for (int e = 0; e <= N; ++e) {
+        if (genmap::step(progress, e)) {
+            ok = false;
+            break;
+        }
+        if (off > 0)
+            sweep(composites, off, side, corner, pieces);
+        else
+            sweep(composites, std::fabs(off), !side, corner, pieces);
+        if (!pieces.IsEmpty()) {
+            double t = 0;
+            bool have = DropPointOnProfile(profile, IwVector3d(x, 0, 0), 0.0, tPrev, t);
+            if (!have && tMax - tPrev > dt) {
+                t = tMax;
+                have = true;
+            }
+            if (have) {
+                const double v = genmap::height(depth, profile->PointAt(t).y);
+                for (IwBSplineCurve* piece : pieces)
+                    mapper.mapCurve(piece, v, map, x0, y0, w, h);
+                tPrev = t;
+            }
+            genmap::freeCurves(pieces);
+        }
+        off += 2;
+        x += 2;
+    }
+    freeComposites(composites);
+    return ok;
+}
+
+bool SmCompositeCurve::sweepNormal(SmCurve* profileCurve, bool corner, double s, int depth, bool, double*& map,
+                                   int& x0, int& y0, int& w, int& h, ProgressReporter* progress)
+{
+    IwBSplineCurve* profile = profileCurve ? profileCurve->getCurve() ? profileCurve->getCurve()->AsBSpline()
+                                                                        : nullptr
+                                           : nullptr;
+    if (!profile)
+        return false;
+    profile->ReparametrizeWithArcLength();
+    const IwExtent1d piv = profile->GetNaturalInterval();
+    HeightTable table;
+    {
+        const double xa = profile->PointAt(piv.min).x, xb = profile->PointAt(piv.max).x;
+        table.xLo = std::min(xa, xb);
+        table.xHi = std::max(xa, xb);
+    }
+    const double extIn = s > table.xLo ? s - table.xLo : 0.0;
+    const double extOut = table.xHi > s ? table.xHi - s : 0.0;
+    const double maxExt = std::max(extIn, extOut);
+    table.build(profile, depth);
+
+    SmCurve* joined = nullptr;
+    if (!join(joined) || !joined || !joined->getCurve() || !joined->getCurve()->AsBSpline()) {
+        delete joined;
+        return false;
+    }
+    std::unique_ptr<SmCurve> railOwner(joined);
+    IwBSplineCurve* rail = joined->getCurve()->AsBSpline();
+    rail->ReparametrizeWithArcLength();
+    {
+        IwTA<IwBSplineCurve*> one;
+        one.Add(rail);
+        IwVector3d normal(0, 0, 1);
+        if (IwBSplineCurve::GetCommonNormal(one, normal) == IW_SUCCESS && normal.z == 1.0)
+            rail->Reverse();
+    }
+    const IwExtent1d riv = rail->GetNaturalInterval();
+    const double tMin = riv.min, tMax = riv.max;
+
+    std::vector<double> claim(size_t(w) * size_t(h), -1.0);
+    NormalWalk walk{s, maxExt, &table, &claim, map, x0, y0, w, h};
+    if (progress) {
+        progress->setTotal(int((tMax - tMin) / 0.9));
+        progress->show();
+    }
+    const IwVector3d up(0, 0, 1);
+    double t = tMin, tPrev = tMin;
+    IwVector3d Pprev, nprev, mprev, Qpprev, Qmprev;
+    for (int l = 0;; ++l) {
+        if (genmap::step(progress, l)) {
+            if (progress)
+                progress->hide();
+            return false;
+        }
+        IwVector3d d[2];
+        rail->Evaluate(t, 1, false, d);
+        IwVector3d P = d[0], D = d[1];
+        double dist = (P - Pprev).Length();
+        if (l >= 1 && dist > 0.8) {
+            t = (t + tPrev) / 2;
+            rail->Evaluate(t, 1, false, d);
+            P = d[0];
+            D = d[1];
+            dist = (P - Pprev).Length();
+        }
+        int index = 0;
+        if (walk.cell(P.x, P.y, index)) {
+            map[index] = -1.0;
+            claim[size_t(index)] = 0.0;
+        }
+        const IwVector3d n = D.Cross(up).Unit();
+        const IwVector3d m = -n;
+        const IwVector3d Qp = P + n, Qm = P + m;
+        if (l >= 1) {
+            const double a = angleBetween(nprev, n);
+            if ((Qp - Qpprev).Length() > dist) {
+                const int k = int(a * 180 / M_PI * 8);
+                for (int j = 1; j < k; ++j) {
+                    const IwVector3d start = Pprev + (P - Pprev) * (double(j) / k);
+                    walk.walkOut(start, turned(nprev, j * a / k), true);
+                }
+            }
+            if ((Qm - Qmprev).Length() > dist) {
+                const int k = int(a * 180 / M_PI * 25);
+                for (int j = 1; j < k; ++j) {
+                    const IwVector3d start = Pprev + (P - Pprev) * (double(j) / k);
+                    walk.walkOut(start, turned(mprev, -j * a / k), false);
+                }
+            }
+        }
+        walk.walkOut(P, n, true);
+        walk.walkOut(P, m, false);
+        Pprev = P;
+        nprev = n;
+        mprev = m;
+        Qpprev = Qp;
+        Qmprev = Qm;
+        if (t >= tMax)
+            break;
+        tPrev = t;
+        t = std::min(tMax, t + 0.9);
+    }
+    if (progress)
+        progress->hide();
+
+    // Corner pass: offset lines mitred to the bisector, or arcs, on the
+    // convex side of every corner of the rail.
+    IwTA<double> knots;
+    IwTA<long> codes;
+    rail->GetKnotContinuities(1.0, knots, codes);
+    const bool closed = rail->IsClosed(1.0);
+    const size_t count = codes.GetSize();
+    for (size_t k = closed ? 0 : 1; k + 1 < count; ++k) {
+        if (codes[k] >= IW_CONT_G1) // tangent-continuous: no corner
+            continue;
+        IwVector3d before[2], after[2];
+        const double at = knots[k];
+        if (k == 0 && closed)
+            rail->Evaluate(knots[count - 1], 1, true, before);
+        else
+            rail->Evaluate(at, 1, true, before);
+        rail->Evaluate(at, 1, false, after);
+        const IwVector3d A = after[0];
+        const IwVector3d tIn = before[1].Unit(), tOut = after[1].Unit();
+        double turn = std::atan2(tIn.x * tOut.y - tIn.y * tOut.x, tIn.Dot(tOut));
+        IwVector3d nIn = tIn.Cross(up), nOut = tOut.Cross(up);
+        bool inner = true;
+        double extent = extIn;
+        if (corner) {
+            if (turn > 1) {
+            } else if (turn < -1) {
+                nIn = -nIn;
+                nOut = -nOut;
+                inner = false;
+                extent = extOut;
+            } else {
+                continue;
+            }
+        } else if (turn <= 0) {
+            nIn = -nIn;
+            nOut = -nOut;
+            inner = false;
+            extent = extOut;
+        }
+        const double a1 = ccwAngle(nIn);
+        double a2 = ccwAngle(nOut);
+        if (a2 - a1 > M_PI)
+            a2 -= 2 * M_PI;
+        const IwVector3d bis = (nIn + nOut) * 0.5;
+        const double h1 = angleBetween(nIn, bis), h2 = angleBetween(nOut, bis);
+        for (int r = 1; r - 1 <= extent; ++r) {
+            const double x = inner ? s - r : s + r;
+            if (!(x > table.xLo && x < table.xHi))
+                continue;
+            const double v = table.at(x);
+            if (corner) {
+                const IwVector3d p1 = A + IwVector3d(std::cos(a1), std::sin(a1)) * double(r);
+                const IwVector3d p2 = A + IwVector3d(std::cos(a2), std::sin(a2)) * double(r);
+                const double d1 = a1 + (inner ? M_PI / 2 : -M_PI / 2);
+                const double d2 = a2 + (inner ? -M_PI / 2 : M_PI / 2);
+                const int L1 = int(std::lround(std::tan(h1) * r));
+                const int L2 = int(std::lround(std::tan(h2) * r));
+                for (int q = 0; q < L1; ++q)
+                    walk.fillEmpty(p1.x + q * std::cos(d1), p1.y + q * std::sin(d1), v);
+                for (int q = 0; q < L2; ++q)
+                    walk.fillEmpty(p2.x + q * std::cos(d2), p2.y + q * std::sin(d2), v);
+            } else {
+                const int steps = r;
+                for (int q = 0; q < steps; ++q) {
+                    const double a = a1 + q * (a2 - a1) / steps;
+                    walk.fillEmpty(r * std::cos(a) + A.x, r * std::sin(a) + A.y, v);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool SmCurve::sweep(SmCurve* profileCurve, double s, int depth, bool side, double*& map, int& x0, int& y0, int& w,
+                    int& h, ProgressReporter* progress)
+{
+    IwBSplineCurve* profile = profileCurve && profileCurve->getCurve() ? profileCurve->getCurve()->AsBSpline()
+                                                                       : nullptr;
+    IwBSplineCurve* rail = bspline();
+    if (!profile || !rail) {
+        qWarning(!profile ? "Error1 in SmCurve::sweep(), getCurve() failed."
+                          : "Error2 in SmCurve::sweep(), getCurve() failed.");
+        x0 = y0 = w = h = 0;
+        return false;
+    }
+    profile->ReparametrizeWithArcLength();
+    rail->ReparametrizeWithArcLength();
+    const IwExtent1d piv = profile->GetNaturalInterval();
+    double xa = profile->PointAt(piv.min).x, xb = profile->PointAt(piv.max).x;
+    if (xb < xa)
+        std::swap(xa, xb); // a profile drawn right to left reads the same
+    const double maxDist = std::max(s - xa, xb - s);
+    const int n = int(xb - xa);
+    if (n <= 0)
+        return true;
+    const double dx = (xb - xa) / n;
+    std::vector<double> table(size_t(n), 0.0);
+    std::vector<bool> known(size_t(n), false);
+    double seed = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double t = 0;
+        if (DropPointOnProfile(profile, IwVector3d(xa + i * dx, 0, 0), 0.0, seed, t)) {
+            table[size_t(i)] = depth - profile->PointAt(t).y;
+            known[size_t(i)] = true;
+            seed = t;
+        }
+    }
+    if (progress) {
+        progress->setTotal(w * h);
+        progress->show();
+    }
+    const IwExtent1d riv = rail->GetNaturalInterval();
+    double last = riv.min;
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            if (progress)
+                progress->setCount(i + w * j);
+            const IwVector3d p(i + x0, j + y0, 0);
+            IwTA<IwSolution> found;
+            // Nearby first, from the last foot; then the whole rail within reach.
+            IwExtent1d near(std::max(riv.min, last - 2 * maxDist - 2), std::min(riv.max, last + 2 * maxDist + 2));
+            rail->DropPoint(p, near, 1e-6, maxDist, IW_PS_NEAREST, found);
+            if (found.IsEmpty() || found[0].distance > maxDist)
+                rail->DropPoint(p, riv, 1e-6, maxDist, IW_PS_NEAREST, found);
+            if (found.IsEmpty() || found[0].distance > maxDist)
+                continue;
+            const double tr = found[0].params[0];
+            last = tr;
+            IwVector3d d[2];
+            rail->Evaluate(tr, 1, false, d);
+            IwVector3d normal = d[1].Cross(IwVector3d(0, 0, 1));
+            if (!side)
+                normal = -normal;
+            const double dist = (p - d[0]).Length();
+            const double b = normal.Dot((d[0] - p).Unit()) > 0 ? s - dist : s + dist;
+            if (b > xa && b < xb) {
+                const size_t k = std::min(size_t((b - xa) / dx), size_t(n - 1));
+                if (known[k])
+                    map[i + j * w] = table[k];
+            }
+        }
+    }
+    return true;
+}
