@@ -1,0 +1,172 @@
+#pragma once
+// The surface kinds generated from profile curves: extrusions, revolutions,
+// sweeps along a rail by offsets or normals, and sweeps between two rails.
+// They join relief's Surface through its kind registration, so that relief
+// itself never needs the curve engine.
+#include "curves/SmCompositeCurve.h"
+#include "curves/outline/SmPath.h"
+#include "relief/surface/Surface.h"
+#include "relief/surface/SurfaceRegion.h"
+
+#include <QList>
+#include <memory>
+
+class ProgressReporter;
+
+// What a generated surface needs of a carving beyond SurfaceRegion: its
+// outline as curves. The board's carvings implement it.
+class CurveRegion : public SurfaceRegion
+{
+public:
+    // The outline's curves (for a path carving, the curve fitted through its
+    // first tool path); false when it has none.
+    virtual bool outlineCurves(SmPath& out) const = 0;
+    // A carving made from a tool path.
+    virtual bool isPathCarving() const { return false; }
+    // Width and height of the board's top face, and its thickness, in cells.
+    virtual int boardWidth() const { return 0; }
+    virtual int boardHeight() const { return 0; }
+    virtual int boardThickness() const { return 0; }
+};
+
+// A profile: the curves of a profile carving's outline. Copies of a surface
+// share their profiles with the surface they were copied from.
+typedef std::shared_ptr<SmPath> ProfilePtr;
+
+class GeneratedSurface : public Surface
+{
+public:
+    explicit GeneratedSurface(Type type);
+    GeneratedSurface(const GeneratedSurface& other);
+    ~GeneratedSurface() override;
+
+    bool save(Fio* header, Fio* detail) const override;
+    bool load(Fio* f, bool header, bool detail, int version, int flags) override;
+    Surface* clone(SurfaceRegion* carving) const override;
+    Surface& operator=(const Surface& other) override;
+    bool operator==(const Surface& other) const override;
+
+    QList<ProfilePtr> profiles;
+    int mapDepth = 0;
+
+    // Called by a fill step; the reporter the next fill uses (null: the
+    // application's). Tests hand in one that cancels.
+    void setProgress(ProgressReporter* progress) { m_progress = progress; }
+
+    // Registers the makers of every generated kind with Surface (once).
+    static void registerKinds();
+
+protected:
+    // The kind's own fields, after the common ones.
+    virtual bool savePayload(Fio* f) const = 0;
+    virtual bool loadPayload(Fio* f, int flags) = 0;
+    virtual bool sameFields(const GeneratedSurface& other) const = 0;
+    virtual void copyFields(const GeneratedSurface& other) = 0;
+    virtual GeneratedSurface* makeCopy() const = 0;
+
+    // Helpers for the kinds.
+    bool saveProfiles(Fio* f) const;
+    bool loadProfiles(Fio* f, QList<ProfilePtr>& out, bool& given) const;
+    bool savePatternIfAny(Fio* f) const;
+    bool loadPatternUnlessFlag(Fio* f, int flags, Pattern& out) const;
+    // The region's outline (false when it has none); with fallback, the
+    // outline read from a record when no region is set.
+    bool regionPath(SmPath& out, const SmPath* fallback = nullptr) const;
+    // Turns a finished map into this surface's pattern; false leaves the
+    // surface to the caller's failure handling.
+    void takeMap(std::vector<double>& map, int w, int h, const QString& name);
+    // A fill that failed: an empty pattern (a cancelled one keeps the
+    // previous pattern); regenerate stays set.
+    Pattern* failed(bool cancelled);
+    std::unique_ptr<ProgressReporter> progressFor(const char* caption, ProgressReporter*& use);
+
+    ProgressReporter* m_progress = nullptr;
+};
+
+// Writes curve lists as the profile and region records of these kinds: a
+// count, then each curve's record.
+bool saveCurveList(Fio* f, const SmPath& curves);
+bool loadCurveList(Fio* f, SmPath& curves);
+
+class ExtrudeSurface : public GeneratedSurface
+{
+public:
+    ExtrudeSurface();
+    Pattern* fill(float pixelsPerInch, int w, int h, int* x, int* y) override;
+    // Zeroes the pattern outside the region outline unless it is a rectangle.
+    void regionMask(int w, int h, int x, int y);
+
+    double angle = 0.0;
+
+protected:
+    bool savePayload(Fio* f) const override;
+    bool loadPayload(Fio* f, int flags) override;
+    bool sameFields(const GeneratedSurface& other) const override;
+    void copyFields(const GeneratedSurface& other) override;
+    GeneratedSurface* makeCopy() const override { return new ExtrudeSurface(*this); }
+};
+
+class RevolveSurface : public GeneratedSurface
+{
+public:
+    RevolveSurface();
+    Pattern* fill(float pixelsPerInch, int w, int h, int* x, int* y) override;
+
+    int patternX = 0; // not saved
+    int patternY = 0;
+
+protected:
+    bool savePayload(Fio* f) const override;
+    bool loadPayload(Fio* f, int flags) override;
+    bool sameFields(const GeneratedSurface& other) const override;
+    void copyFields(const GeneratedSurface& other) override;
+    GeneratedSurface* makeCopy() const override { return new RevolveSurface(*this); }
+};
+
+class SweepSurface : public GeneratedSurface
+{
+public:
+    explicit SweepSurface(Type type = SweepCorner);
+    Pattern* fill(float pixelsPerInch, int w, int h, int* x, int* y) override;
+    // The extent of the pattern from the rail's board dimensions.
+    void getPatternSize();
+
+    double railX = 0.0;
+    bool railOrientation = false;
+    int patternX = 0, patternY = 0, patternMaxX = 0, patternMaxY = 0;
+    int regionX = 0, regionY = 0;
+    bool sizeValid = true; // not saved
+    // The region's outline as read from a record (used while no region is set).
+    SmPath regionOutline;
+
+protected:
+    bool savePayload(Fio* f) const override;
+    bool loadPayload(Fio* f, int flags) override;
+    bool sameFields(const GeneratedSurface& other) const override;
+    void copyFields(const GeneratedSurface& other) override;
+    GeneratedSurface* makeCopy() const override { return new SweepSurface(*this); }
+    void followMirrorOrigin(const Surface& source, int* x, int* y) override;
+    bool railCurves(SmPath& out) const;
+};
+
+class SweepRailSurface : public GeneratedSurface
+{
+public:
+    SweepRailSurface();
+    Pattern* fill(float pixelsPerInch, int w, int h, int* x, int* y) override;
+    bool save(Fio* header, Fio* detail) const override;
+
+    int patternX = 0, patternY = 0;
+    CurveRegion* sweepMate = nullptr; // not owned
+    bool reverseMate = false;
+    bool scaleByWidth = false;
+    SmPath regionOutline; // as read from a record
+    SmPath mateOutline;
+
+protected:
+    bool savePayload(Fio* f) const override;
+    bool loadPayload(Fio* f, int flags) override;
+    bool sameFields(const GeneratedSurface& other) const override;
+    void copyFields(const GeneratedSurface& other) override;
+    GeneratedSurface* makeCopy() const override { return new SweepRailSurface(*this); }
+};
