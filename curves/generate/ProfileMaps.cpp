@@ -295,7 +295,8 @@ bool SmCurve::revolve(double* map, int x0, int y0, int w, int h, int depth, Prog
             } else {
                 IwBSplineCurve* circle = nullptr;
                 IwAxis2Placement at(centre, IwVector3d(1, 0, 0), IwVector3d(0, 1, 0));
-                if (IwBSplineCurve::CreateCircleSegment(context(), 2, at, r, 0.0, 360.0, circle) == IW_SUCCESS
+                // A hundredth of a cell is far below what the walk can resolve.
+                if (IwBSplineCurve::CreateCircleSegment(context(), 2, at, r, 0.0, 360.0, circle, 0.01) == IW_SUCCESS
                     && circle) {
                     std::unique_ptr<IwBSplineCurve> owned(circle);
                     mapper.mapCurve(circle, v, map, x0, y0, w, h);
