@@ -40,6 +40,11 @@ public:
                      int& y0, int& w, int& h, ProgressReporter* progress);
     bool sweepNormal(SmCurve* profile, bool corner, double s, int depth, bool side, double*& map, int& x0,
                      int& y0, int& w, int& h, ProgressReporter* progress);
+    // The centre lines of this closed outline, followed from its corners
+    // inward by offsets up to maxDistance (see curves/generate/Centerline.cpp):
+    // plane curves go to flat, the same lifted to minus their distance from
+    // the outline to lifted. Answers the number of curves added to flat.
+    int centerline(double maxDistance, SmCompositeCurve* flat, SmCompositeCurve* lifted);
     // The offsets of the rail's composites at distance; answers their count.
     static int sweep(const IwTA<IwCompositeCurve*>& composites, double distance, bool side, bool corner,
                      IwTA<IwBSplineCurve*>& result);
