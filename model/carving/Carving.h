@@ -191,6 +191,31 @@ public:
     bool setWidth(Dim size, bool keepAspect, Vertex::MoveWhich which = Vertex::MoveParms);
     bool setHeight(Dim size, bool keepAspect, Vertex::MoveWhich which = Vertex::MoveParms);
 
+    // ---- placement ----
+    enum Alignment {
+        CenterGroupHorizontally = 0,
+        CenterGroupVertically = 1,
+        AlignTops = 2,
+        AlignBottoms = 3,
+        AlignLefts = 4,
+        AlignRights = 5,
+        AlignCentersHorizontal = 6,
+        AlignCentersVertical = 7,
+    };
+    bool recenter(bool horizontally, bool vertically);
+    bool hCenter(bool on);
+    bool vCenter(bool on);
+    bool bothCenter(bool on);
+    // The angle in degrees: a two-point vector outline's segment angle,
+    // else the stored angle.
+    int currentAngle() const;
+    bool flipVertices(bool horizontal);
+    bool hFlip(bool on);
+    bool vFlip(bool on);
+    // Called on the reference carving.
+    bool align(const QList<Carving*>& list, Alignment how);
+    static D<Dim> offset(const QList<Carving*>& list, Dim dx, Dim dy);
+
     // ---- tool paths (scale: grid units per cell; offset in cells) ----
     // Clears path, sets its scale and draws the carving's tool path (only:
     // that vertex's own segment); answers path, ended.

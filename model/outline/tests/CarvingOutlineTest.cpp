@@ -238,3 +238,74 @@ TEST(CarvingMeasure, AnglesAreNormalised)
     auto* drill = new Carving(&f.board, TopFace, Carving::DrillHole);
     EXPECT_FALSE(drill->setAngle(30));
 }
+
+TEST(CarvingPlacement, CentringAndCentredMoves)
+{
+    Fixture f; // top face 1000 x 500
+    Carving* c = outline(f.board, {{10, 10}, {110, 10}, {110, 60}, {10, 60}}, true);
+    ASSERT_TRUE(c->hCenter(true));
+    EXPECT_TRUE(c->hCentered);
+    Dim x, y, w, h;
+    c->dimensions(&x, &y, &w, &h);
+    EXPECT_NEAR(x.value(), 450, 0.5);
+    EXPECT_NEAR(y.value(), 10, 1e-6);
+    const D<Dim> moved = c->offset(Dim(5), Dim(5));
+    EXPECT_NEAR(moved.x.value(), 0, 1e-9);
+    EXPECT_NEAR(moved.y.value(), 5, 1e-6);
+    c->dimensions(&x, &y, &w, &h);
+    EXPECT_NEAR(x.value(), 450, 0.5);
+    EXPECT_NEAR(y.value(), 15, 0.01);
+    ASSERT_TRUE(c->bothCenter(true));
+    c->dimensions(&x, &y, &w, &h);
+    EXPECT_NEAR(y.value(), 225, 0.5);
+    ASSERT_TRUE(c->bothCenter(false));
+    EXPECT_FALSE(c->hCentered || c->vCentered);
+}
+
+TEST(CarvingPlacement, FlipMirrorsAboutTheBoxMiddleAndUndoes)
+{
+    Fixture f;
+    Carving* c = outline(f.board, {{10, 10}, {110, 10}, {30, 60}}, true);
+    f.board.undoStack()->checkPoint("flip");
+    ASSERT_TRUE(c->hFlip(true));
+    EXPECT_TRUE(c->hFlipped);
+    Vertex* third = nullptr;
+    int n = 0;
+    for (Vertex* v : c->vertices())
+        if (v->type() == Vertex::VDimension && n++ == 2)
+            third = v;
+    ASSERT_TRUE(third);
+    EXPECT_NEAR(third->x().value(), 90, 0.5); // 2 * 60 - 30
+    Dim x, y, w, h;
+    c->dimensions(&x, &y, &w, &h);
+    EXPECT_NEAR(x.value(), 10, 0.5);
+    EXPECT_NEAR(w.value(), 100, 0.5);
+    EXPECT_TRUE(c->hFlip(true)) << "already flipped";
+    f.board.undoStack()->undo();
+    EXPECT_FALSE(c->hFlipped);
+    EXPECT_NEAR(third->x().value(), 30, 0.5);
+
+    auto* relief = new Carving(&f.board, TopFace, smallPattern(), 10, 20, 40, 40, 0);
+    EXPECT_TRUE(relief->vFlip(true));
+    EXPECT_TRUE(relief->vFlipped);
+}
+
+TEST(CarvingPlacement, AlignLeftsAndTheCommonBox)
+{
+    Fixture f;
+    Carving* a = outline(f.board, {{10, 10}, {60, 10}, {60, 40}}, true);
+    Carving* b = outline(f.board, {{200, 100}, {300, 100}, {300, 150}}, true);
+    QList<Carving*> both{a, b};
+    Dim x, y, w, h;
+    Carving::dimensions(both, &x, &y, &w, &h);
+    EXPECT_NEAR(x.value(), 10, 1e-6);
+    EXPECT_NEAR(w.value(), 290, 1e-6);
+    EXPECT_NEAR(h.value(), 140, 1e-6);
+    ASSERT_TRUE(a->align(both, Carving::AlignLefts));
+    b->dimensions(&x, &y, &w, &h);
+    EXPECT_NEAR(x.value(), 10, 0.01);
+    EXPECT_NEAR(y.value(), 100, 0.01);
+    ASSERT_TRUE(a->align(both, Carving::CenterGroupVertically));
+    Carving::dimensions(both, &x, &y, &w, &h);
+    EXPECT_NEAR(y.value() + h.value() / 2, 250, 0.5);
+}
