@@ -3,6 +3,7 @@
 #include "curves/SmCompositeCurve.h"
 #include "curves/kernel/IwThreadedContext.h"
 #include "foundation/math/DrawSink.h"
+#include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 
 #include <algorithm>
@@ -42,6 +43,11 @@ SmPath::SmPath(const std::vector<const SmCurve*>& curves, bool loop) : m_loop(lo
 SmPath::SmPath(const Path& path)
 {
     fitPoints(path);
+}
+
+SmPath::SmPath(const SplineData* data)
+{
+    generateFromSplineData(data);
 }
 
 SmPath::~SmPath()
@@ -139,6 +145,54 @@ bool SmPath::fitPoints(const Path& path)
     else
         delete fitted;
     m_fitting.reset();
+    return resetBoundingBox();
+}
+
+bool SmPath::generateFromSplineData(const SplineData* data)
+{
+    if (!data || !data->splines())
+        return resetBoundingBox();
+    const QelMath::Transform3d& tf = data->transform();
+    for (VSplineBase* seg : *data->splines()) {
+        if (!seg)
+            continue;
+        const int order = seg->order();
+        if (order < 0 || order > 4) {
+            // Outside data: the segment is left out rather than ending the program.
+            qWarning("Unhandled spline type: %d", order);
+            continue;
+        }
+        if (order == 0 || order == 4)
+            continue;
+        const QelMath::Point3d S = tf.mapped(seg->start), E = tf.mapped(seg->end);
+        if (order == 1) {
+            if (S.x == E.x && S.y == E.y && S.z == E.z) {
+                qDebug("Smlib does not handle null length curves: s(%f,%f), e(%f,%f)", S.x, S.y, E.x, E.y);
+                continue;
+            }
+            auto* c = new SmCurve();
+            c->makeLine(S.x, S.y, 0, E.x, E.y, 0);
+            append(c);
+            continue;
+        }
+        QelMath::Point3d c1, c2;
+        if (order == 2) {
+            const QelMath::Point3d Q = tf.mapped(static_cast<VQuadraticSpline*>(seg)->control);
+            const double third = 0.3333333333333333, twoThirds = 0.6666666666666666;
+            c1 = {S.x * third + Q.x * twoThirds, S.y * third + Q.y * twoThirds, 0};
+            c2 = {Q.x * twoThirds + E.x * third, Q.y * twoThirds + E.y * third, 0};
+        } else {
+            auto* cubic = static_cast<VCubicSpline*>(seg);
+            c1 = tf.mapped(cubic->control1);
+            c2 = tf.mapped(cubic->control2);
+        }
+        auto* c = new SmCurve();
+        c->makeBezier(S.x, S.y, 0, c1.x, c1.y, 0, c2.x, c2.y, 0, E.x, E.y, 0);
+        if (c->getCurve())
+            append(c);
+        else
+            delete c;
+    }
     return resetBoundingBox();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 class Path;
+class SplineData;
 class DrawSink;
 
 class SmPath
@@ -27,6 +28,8 @@ public:
     SmPath(const std::vector<const SmCurve*>& curves, bool loop);
     // A curve fitted through an integer tool path (see fitPoints).
     explicit SmPath(const Path& path);
+    // One curve per line, quadratic or cubic segment of vector data.
+    explicit SmPath(const SplineData* data);
     virtual ~SmPath();
 
     // ---- the curve list ----
@@ -40,6 +43,9 @@ public:
 
     // ---- construction helpers ----
     bool fitPoints(const Path& path);
+    // Appends the data's segments (through its transform). Zero-length lines
+    // and segments of an unknown order are skipped with a log line.
+    bool generateFromSplineData(const SplineData* data);
     bool resetBoundingBox();
     SmPath& setBoundingBox(double minX, double minY, double maxX, double maxY);
     SmPath& updateBoundingBox(double x1, double y1, double x2, double y2);

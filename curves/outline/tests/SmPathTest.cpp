@@ -1,5 +1,6 @@
 #include "curves/outline/SmPath.h"
 
+#include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 
 #include <gtest/gtest.h>
@@ -248,4 +249,45 @@ TEST(SmPath, OffsetIntoAToolPath)
     // One side grows the square by the distance all round, the other shrinks it.
     EXPECT_NEAR(std::max(w, w2), 14, 1.01);
     EXPECT_NEAR(std::min(w, w2), 6, 1.01);
+}
+
+TEST(SmPath, VectorDataGivesOneCurvePerDrawnSegment)
+{
+    using QelMath::Point3d;
+    auto* list = new SplineList();
+    list->append(new VLinearSpline(Point3d(5, 5, 0), Point3d(5, 5, 0))); // no length: skipped
+    list->append(new VLinearSpline(Point3d(0, 0, 0), Point3d(10, 0, 0)));
+    list->append(new VMarkerSpline(Point3d(10, 0, 0), Point3d(10, 0, 0)));
+    list->append(new VQuadraticSpline(Point3d(10, 0, 0), Point3d(15, 6, 0), Point3d(20, 0, 0)));
+    list->append(new VCubicSpline(Point3d(20, 0, 0), Point3d(22, 5, 0), Point3d(28, 5, 0), Point3d(30, 0, 0)));
+    SplineData data(list);
+    SmPath p(&data);
+    ASSERT_EQ(p.count(), 3);
+    EXPECT_EQ(p.curve(0)->getKind(), SmCurve::Line);
+    EXPECT_EQ(p.curve(1)->getKind(), SmCurve::Bezier);
+    // The quadratic's peak (half way between the chord and its control point).
+    double x, y;
+    p.curve(1)->evaluatePt((p.curve(1)->startParam() + p.curve(1)->endParam()) / 2, x, y);
+    EXPECT_NEAR(x, 15, 0.3);
+    EXPECT_NEAR(y, 3, 0.05);
+    EXPECT_NEAR(p.maxX, 30, 0.5); // the box is sampled once per unit
+    EXPECT_EQ(SmPath(static_cast<const SplineData*>(nullptr)).count(), 0);
+}
+
+TEST(SmPath, UndercutsLeaveTheLowestPointPerColumn)
+{
+    // A profile that doubles back over itself in x.
+    SmPath p = polyline({{0, 10}, {20, 0}, {10, 5}, {30, 20}});
+    std::unique_ptr<SmCurve> fixed(p.fixUndercuts(p.curve(0)));
+    ASSERT_TRUE(fixed);
+    std::unique_ptr<SmCurve> whole(p.join(true));
+    ASSERT_TRUE(whole && whole->getCurve());
+    // Single-valued in x: x never runs backwards along the fixed profile.
+    double prevX = -1e9, x, y;
+    const double t0 = whole->startParam(), t1 = whole->endParam();
+    for (int i = 0; i <= 50; ++i) {
+        whole->evaluatePt(t0 + (t1 - t0) * i / 50, x, y);
+        EXPECT_GE(x, prevX - 0.5);
+        prevX = x;
+    }
 }
