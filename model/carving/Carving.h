@@ -191,6 +191,19 @@ public:
     bool setWidth(Dim size, bool keepAspect, Vertex::MoveWhich which = Vertex::MoveParms);
     bool setHeight(Dim size, bool keepAspect, Vertex::MoveWhich which = Vertex::MoveParms);
 
+    // ---- radius and tool-path positions ----
+    Dim radius();
+    bool setRadius(Dim r);
+    bool hasRadius();
+    // The point at position (1/10000 of the tool path's length) along the
+    // tool path (it, or the carving's own path when null), moved sideways by
+    // side, with the vertices of that type around it.
+    bool closest(int position, double* x, double* y, Dim side, PathIterator* it, Vertex** before,
+                 Vertex** after, Vertex::Type type);
+    // The tool-path point closest to (x, y): its position, its signed side
+    // distance and the outline point that starts its segment.
+    bool closest(Dim x, Dim y, int* position, Dim* side, PathIterator* it, Vertex** before);
+
     // ---- placement ----
     enum Alignment {
         CenterGroupHorizontally = 0,

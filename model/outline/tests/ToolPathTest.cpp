@@ -182,3 +182,60 @@ TEST(ToolPaths, ExtendToMarginStopsOnTheMarginOrWhenTurningBack)
     EXPECT_FALSE(extendToMargin(back, 5, 50, 100, 100, 20, &taken));
     EXPECT_FALSE(extendToMargin({}, 5, 50, 100, 100, 2, &taken));
 }
+
+TEST(ToolPaths, ClosestPointsOnTheToolPath)
+{
+    Fixture f;
+    auto* c = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    Vertex* a = point(c, 100, 100);
+    Vertex* b = point(c, 200, 100);
+    Vertex* d = point(c, 200, 200);
+    double x = 0, y = 0;
+    Vertex *before = nullptr, *after = nullptr;
+    ASSERT_TRUE(c->closest(2500, &x, &y, Dim(0), nullptr, &before, &after, Vertex::VDimension));
+    EXPECT_NEAR(x, 150, 1);
+    EXPECT_NEAR(y, 100, 1e-9);
+    EXPECT_EQ(before, a);
+    EXPECT_EQ(after, b);
+    ASSERT_TRUE(c->closest(7500, &x, &y, Dim(10), nullptr, &before, &after, Vertex::VDimension));
+    EXPECT_NEAR(y, 150, 1);
+    EXPECT_NEAR(std::fabs(x - 200), 10, 1);
+    EXPECT_EQ(before, b);
+    EXPECT_EQ(after, d);
+    double x2 = 0;
+    ASSERT_TRUE(c->closest(-7500, &x2, &y, Dim(10), nullptr, nullptr, nullptr, Vertex::VDimension));
+    EXPECT_NEAR(x2 - 200, -(x - 200), 1e-6) << "a negative position swaps the side";
+
+    int pos = -1;
+    Dim side;
+    ASSERT_TRUE(c->closest(Dim(150), Dim(100), &pos, &side, nullptr, &before));
+    EXPECT_NEAR(pos, 2500, 60);
+    EXPECT_DOUBLE_EQ(side.value(), 0.5) << "on the path still reports half a cell";
+    EXPECT_EQ(before, a);
+    Dim left, right;
+    c->closest(Dim(150), Dim(90), &pos, &left, nullptr, nullptr);
+    c->closest(Dim(150), Dim(110), &pos, &right, nullptr, nullptr);
+    EXPECT_NEAR(std::fabs(left.value()), 10.5, 1e-9);
+    EXPECT_LT(left.value() * right.value(), 0) << "the two sides differ in sign";
+
+    auto* empty = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    EXPECT_FALSE(empty->closest(5000, &x, &y, Dim(0), nullptr, &before, &after, Vertex::VDimension));
+}
+
+TEST(ToolPaths, RadiusOfCirclesAndArcs)
+{
+    Fixture f;
+    auto* c = new Carving(&f.board, TopFace, Carving::Circle);
+    c->addVertex(Dim(50), Dim(50), Vertex::VCenter, Vertex::FLine, Vertex::ICorner, nullptr);
+    point(c, 60, 50);
+    point(c, 50, 60);
+    EXPECT_TRUE(c->hasRadius());
+    EXPECT_NEAR(c->radius().value(), 10, 0.05);
+
+    auto* lines = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    point(lines, 0, 0);
+    point(lines, 10, 0);
+    EXPECT_FALSE(lines->hasRadius());
+    EXPECT_DOUBLE_EQ(lines->radius().value(), 0);
+    EXPECT_FALSE(lines->setRadius(Dim(5)));
+}
