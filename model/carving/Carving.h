@@ -204,6 +204,11 @@ public:
     // distance and the outline point that starts its segment.
     bool closest(Dim x, Dim y, int* position, Dim* side, PathIterator* it, Vertex** before);
 
+    // Builds up to two new vector outlines from this carving's vertices:
+    // the part before a cut (first's curves) and the part after it
+    // (second's). Answers whether any was made.
+    bool split(const SmPath* first, const SmPath* second);
+
     // ---- placement ----
     enum Alignment {
         CenterGroupHorizontally = 0,

@@ -309,3 +309,71 @@ TEST(CarvingPlacement, AlignLeftsAndTheCommonBox)
     Carving::dimensions(both, &x, &y, &w, &h);
     EXPECT_NEAR(y.value() + h.value() / 2, 250, 0.5);
 }
+
+namespace {
+QList<QPair<double, double>> outlinePoints(const Carving* c)
+{
+    QList<QPair<double, double>> out;
+    for (Vertex* v : c->vertices())
+        if (v->type() == Vertex::VDimension)
+            out << qMakePair(v->x().value(), v->y().value());
+    return out;
+}
+
+QList<Carving*> vectorOutlines(Board& b)
+{
+    QList<Carving*> out;
+    for (CarvingNode* n : b.nodes(TopFace))
+        if (auto* c = dynamic_cast<Carving*>(n))
+            out << c;
+    return out;
+}
+} // namespace
+
+TEST(CarvingSplit, TrimmingASquareLeavesTwoOutlines)
+{
+    Fixture f;
+    Carving* square = outline(f.board, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true);
+    std::unique_ptr<SmPath> path(buildCarvingOutline(*square, false));
+    ASSERT_EQ(path->count(), 4);
+    path->addIntersectionInfo(0, 3);
+    path->addIntersectionInfo(0, 7);
+    SmPath before, after;
+    ASSERT_TRUE(path->splitPath(5, 0, &before, &after));
+    ASSERT_EQ(before.count(), 1);
+    ASSERT_EQ(after.count(), 4);
+
+    const int carvingsBefore = vectorOutlines(f.board).size();
+    ASSERT_TRUE(square->split(&before, &after));
+    QList<Carving*> all = vectorOutlines(f.board);
+    ASSERT_EQ(all.size(), carvingsBefore + 2);
+    QList<QPair<double, double>> a, b;
+    for (Carving* c : all) {
+        if (c == square)
+            continue;
+        (outlinePoints(c).size() == 2 ? a : b) = outlinePoints(c);
+    }
+    using P = QPair<double, double>;
+    EXPECT_EQ(a, (QList<P>{{0, 0}, {3, 0}}));
+    EXPECT_EQ(b, (QList<P>{{7, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
+    EXPECT_TRUE(outlinePoints(square).isEmpty());
+}
+
+TEST(CarvingSplit, SplitAtAVertexEndsTheFirstPartThere)
+{
+    Fixture f;
+    Carving* line = outline(f.board, {{0, 0}, {10, 0}, {20, 0}}, false);
+    std::unique_ptr<SmPath> path(buildCarvingOutline(*line, false));
+    SmPath before, after;
+    before.append(new SmCurve(*path->curve(0)));
+    after.append(new SmCurve(*path->curve(1)));
+    ASSERT_TRUE(line->split(&before, &after));
+    using P = QPair<double, double>;
+    QList<QList<P>> parts;
+    for (Carving* c : vectorOutlines(f.board))
+        if (c != line)
+            parts << outlinePoints(c);
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_TRUE(parts.contains(QList<P>{{0, 0}, {10, 0}}));
+    EXPECT_TRUE(parts.contains(QList<P>{{10, 0}, {20, 0}}));
+}
