@@ -1,13 +1,18 @@
 // links: curvekernel
 // Speed of the geometry kernel: evaluation, arc-length reparametrisation and
-// intersection of two 100-span curves, and a fit of 1000 points.
+// intersection of two 100-span curves, and a fit of 1000 points; arcs and
+// circles built at the origin and far from it (the two should cost the same),
+// ellipses of several sizes, and nearest point and length on curves of 10,
+// 1,000 and 3,000 spans, with a plain memory copy as the yardstick.
 #include "curves/kernel/IwCurve.h"
 #include "curves/kernel/tests/UniformCubic.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -78,6 +83,117 @@ void FitThousandPoints(benchmark::State& state)
     }
 }
 BENCHMARK(FitThousandPoints)->Unit(benchmark::kMillisecond);
+
+// Yardstick: copying 64 KiB.
+void MemoryCopy64K(benchmark::State& state)
+{
+    std::vector<char> a(65536, 1), b(65536);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(MemoryCopy64K);
+
+IwAxis2Placement placeAt(int far)
+{
+    return IwAxis2Placement(far ? IwVector3d(5000, 3000, 0) : IwVector3d(0, 0, 0), IwVector3d(1, 0, 0),
+                            IwVector3d(0, 1, 0));
+}
+
+// Arg 0: 0 at the origin, 1 at (5000, 3000). A quarter arc of radius 1,
+// built, measured and reparametrised as the curve wrapper does.
+void ArcQuarterRadius1(benchmark::State& state)
+{
+    IwContext ctx;
+    const IwAxis2Placement pl = placeAt(int(state.range(0)));
+    size_t poles = 0;
+    for (auto _ : state) {
+        IwBSplineCurve* c = nullptr;
+        IwBSplineCurve::CreateCircleSegment(ctx, 3, pl, 1.0, 0.0, 90.0, c);
+        c->ReparametrizeWithArcLength();
+        benchmark::DoNotOptimize(c->Length(c->GetNaturalInterval()));
+        poles = c->GetNumberOfControlPoints();
+        delete c;
+    }
+    state.counters["poles"] = double(poles);
+}
+BENCHMARK(ArcQuarterRadius1)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A full circle of radius 2, built, reparametrised and measured.
+void CircleRadius2(benchmark::State& state)
+{
+    IwContext ctx;
+    const IwAxis2Placement pl = placeAt(int(state.range(0)));
+    size_t poles = 0;
+    for (auto _ : state) {
+        IwBSplineCurve* c = nullptr;
+        IwBSplineCurve::CreateCircleSegment(ctx, 3, pl, 2.0, 0.0, 0.0, c);
+        c->ReparametrizeWithArcLength();
+        benchmark::DoNotOptimize(c->Length(c->GetNaturalInterval()));
+        poles = c->GetNumberOfControlPoints();
+        delete c;
+    }
+    state.counters["poles"] = double(poles);
+}
+BENCHMARK(CircleRadius2)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One length call on a built circle of radius 2.
+void CircleLength(benchmark::State& state)
+{
+    IwContext ctx;
+    IwBSplineCurve* c = nullptr;
+    IwBSplineCurve::CreateCircleSegment(ctx, 3, placeAt(int(state.range(0))), 2.0, 0.0, 0.0, c);
+    std::unique_ptr<IwBSplineCurve> own(c);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c->Length(c->GetNaturalInterval()));
+}
+BENCHMARK(CircleLength)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Full ellipses r1 x r1/2 (Arg: r1 in hundredths), at the kernel's own
+// accuracy (a ten-billionth of the size) and at a millionth.
+void EllipseBuild(benchmark::State& state, double relTol)
+{
+    IwContext ctx;
+    const double r1 = double(state.range(0)) / 100.0;
+    size_t poles = 0;
+    for (auto _ : state) {
+        IwBSplineCurve* c = nullptr;
+        IwBSplineCurve::CreateEllipse(ctx, 3, placeAt(1), r1, r1 / 2, c, relTol * r1);
+        poles = c ? c->GetNumberOfControlPoints() : 0;
+        delete c;
+    }
+    state.counters["poles"] = double(poles);
+}
+BENCHMARK_CAPTURE(EllipseBuild, default_accuracy, 0.0)->Arg(10)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EllipseBuild, millionth, 1e-6)->Arg(10)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Nearest point on a cubic of Arg spans, from points around it.
+void NearestPoint(benchmark::State& state)
+{
+    const int spans = int(state.range(0));
+    auto c = wave(spans, 0, 0);
+    const IwExtent1d iv = c->GetNaturalInterval();
+    int k = 0;
+    for (auto _ : state) {
+        const double x = 3.0 * spans * double(k % 97) / 97.0;
+        IwTA<IwSolution> sols;
+        c->DropPoint(IwVector3d(x, 12.0 * ((k % 7) - 3) / 3.0, 0), iv, 1e-6, 1.0, IW_PS_NEAREST, sols);
+        benchmark::DoNotOptimize(sols.GetSize());
+        ++k;
+    }
+}
+BENCHMARK(NearestPoint)->Arg(10)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
+// Length of a cubic of Arg spans.
+void CurveLength(benchmark::State& state)
+{
+    auto c = wave(int(state.range(0)), 0, 0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c->Length(c->GetNaturalInterval()));
+}
+BENCHMARK(CurveLength)->Arg(10)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -150,7 +150,13 @@ void SmCurve::setBezier(const IwVector3d* p)
     IwBSplineCurve* c = nullptr;
     if (IwBSplineCurve::CreateCanonical(context(), 3, poles, nullptr, mults, knots, c) != IW_SUCCESS)
         return;
-    c->ReparametrizeWithArcLength();
+    // A Bezier keeps its single span and four control points (its split and
+    // its control polygon are defined on them): the interval becomes the
+    // length, but the speed along it stays uneven. A walk that needs even
+    // steps reparametrises its own copy.
+    const double length = c->Length(c->GetNaturalInterval());
+    if (length > 0.0)
+        c->Reparametrize(0.0, length);
     m_kind = Bezier;
     setCurve(c);
 }

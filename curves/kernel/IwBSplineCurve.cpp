@@ -185,34 +185,51 @@ double IwBSplineCurve::Length(const IwExtent1d& iv, double /*accuracy*/) const
     return iwk::arcLength(m_knots, m_cp, int(m_degree), std::max(iv.min, nat.min), std::min(iv.max, nat.max));
 }
 
-double IwBSplineCurve::ParamAtLength(const IwExtent1d& iv, double d) const
+double IwBSplineCurve::ParamAtLength(const IwExtent1d& iv0, double d) const
 {
-    const double total = Length(iv);
-    if (!(d > 0.0) || total <= 0.0)
+    const IwExtent1d nat = GetNaturalInterval();
+    const IwExtent1d iv(std::max(iv0.min, nat.min), std::min(iv0.max, nat.max));
+    if (!(d > 0.0) || !(iv.max > iv.min))
         return iv.min;
-    if (d >= total)
-        return iv.max;
-    double lo = iv.min, hi = iv.max;
-    double t = iv.min + iv.GetLength() * d / total;
-    for (int it = 0; it < 60; ++it) {
-        double f = Length(IwExtent1d(iv.min, t)) - d;
-        if (std::fabs(f) <= 1e-12 * (1.0 + total))
-            break;
-        if (f > 0)
-            hi = t;
-        else
-            lo = t;
-        IwVector3d der[2];
-        Evaluate(t, 1, false, der);
-        double speed = der[1].Length();
-        double nt = speed > 0 ? t - f / speed : 0.5 * (lo + hi);
-        if (!(nt > lo && nt < hi))
-            nt = 0.5 * (lo + hi);
-        t = nt;
-        if (hi - lo <= 1e-15 * (1.0 + std::fabs(t)))
-            break;
+    // Walk the spans to the one holding the length, then solve inside it:
+    // each step measures one span, never the whole curve again.
+    const int p = int(m_degree), n = int(m_cp.size()) - 1;
+    double done = 0.0;
+    for (int s = iwk::findSpan(m_knots, p, n, iv.min, false); s <= n; ++s) {
+        const double lo = std::max(iv.min, m_knots[size_t(s)]), hi = std::min(iv.max, m_knots[size_t(s) + 1]);
+        if (!(hi > lo))
+            continue;
+        const double len = iwk::arcLength(m_knots, m_cp, p, lo, hi);
+        if (done + len < d && hi < iv.max) {
+            done += len;
+            continue;
+        }
+        const double want = d - done;
+        if (!(want < len))
+            return hi;
+        double a = lo, b = hi;
+        double t = lo + (hi - lo) * want / len;
+        for (int it = 0; it < 60; ++it) {
+            const double f = iwk::arcLength(m_knots, m_cp, p, lo, t) - want;
+            if (std::fabs(f) <= 1e-12 * (1.0 + len))
+                break;
+            if (f > 0)
+                b = t;
+            else
+                a = t;
+            IwVector3d der[2];
+            Evaluate(t, 1, false, der);
+            const double speed = der[1].Length();
+            double nt = speed > 0 ? t - f / speed : 0.5 * (a + b);
+            if (!(nt > a && nt < b))
+                nt = 0.5 * (a + b);
+            if (b - a <= 1e-15 * (1.0 + std::fabs(t)))
+                break;
+            t = nt;
+        }
+        return t;
     }
-    return t;
+    return iv.max;
 }
 
 IwExtent3d IwBSplineCurve::ControlBox() const
@@ -234,11 +251,8 @@ IwStatus IwBSplineCurve::CalculateTightBoundingBox(const IwExtent1d& iv, IwExten
     box.Add(PointAt(b));
     if (b == a)
         return IW_SUCCESS;
-    IwBSplineCurve part(*this);
-    if (a > nat.min || b < nat.max)
-        part.Trim(IwExtent1d(a, b));
     const int p = int(m_degree);
-    for (const auto& piece : iwk::bezierPieces(part.m_knots, part.m_cp, p)) {
+    for (const auto& piece : iwk::bezierPiecesIn(m_knots, m_cp, p, a, b)) {
         box.Add(piece.cp.front().point());
         box.Add(piece.cp.back().point());
         for (int c = 0; c < 3; ++c) {
@@ -382,15 +396,6 @@ void IwBSplineCurve::Reparametrize(double a, double b)
         else
             m_knots[i] = a + (m_knots[i] - iv.min) * s;
     }
-}
-
-IwStatus IwBSplineCurve::ReparametrizeWithArcLength()
-{
-    const double L = Length(GetNaturalInterval());
-    if (!(L > 0.0) || !std::isfinite(L))
-        return IW_ERR_BAD_ARGUMENT;
-    Reparametrize(0.0, L);
-    return IW_SUCCESS;
 }
 
 IwStatus IwBSplineCurve::Split(IwContext& context, double t, IwBSplineCurve*& second)
@@ -560,44 +565,88 @@ IwStatus IwBSplineCurve::SubdivideAtDiscontinuities(IwContext& context, long con
 
 IwStatus IwBSplineCurve::ExtendByLength(bool atEnd, double length)
 {
-    if (!(length > 0.0))
+    if (!(length > 0.0) || !std::isfinite(length))
         return IW_ERR_BAD_ARGUMENT;
     if (!atEnd) {
-        Reverse();
-        IwStatus s = ExtendByLength(true, length);
-        Reverse();
+        // Work on a reversed copy, so that a failure leaves this curve as it was.
+        IwBSplineCurve work(*this);
+        work.Reverse();
+        IwStatus s = work.ExtendByLength(true, length);
+        if (s == IW_SUCCESS) {
+            work.Reverse();
+            *this = work;
+        }
         return s;
     }
     const int p = int(m_degree);
-    IwExtent1d iv = GetNaturalInterval();
-    int n = int(m_cp.size()) - 1;
-    int span = iwk::findSpan(m_knots, p, n, iv.max, true);
-    const double a = m_knots[size_t(span)], b = iv.max;
-    iwk::insertKnot(m_knots, m_cp, p, a, p);
-    n = int(m_cp.size()) - 1;
-    const std::vector<Hp> bez(m_cp.end() - (p + 1), m_cp.end());
+    const IwExtent1d iv = GetNaturalInterval();
+    std::vector<double> U = m_knots;
+    std::vector<Hp> P = m_cp;
+    const int span = iwk::findSpan(U, p, int(P.size()) - 1, iv.max, true);
+    const double a = U[size_t(span)], b = iv.max;
+    iwk::insertKnot(U, P, p, a, p);
+    const std::vector<Hp> bez(P.end() - (p + 1), P.end());
     IwVector3d der[2];
     Evaluate(b, 1, true, der);
-    double speed = der[1].Length();
+    const double speed = der[1].Length();
     if (!(speed > 0.0))
         return IW_ERR_BAD_ARGUMENT;
-    double delta = length / speed;
     std::vector<Hp> left, right;
-    for (int it = 0; it < 8; ++it) {
+    // Length of the continued end piece over [b, b + delta]: it grows with
+    // delta, so the delta for the asked length is bracketed and then found
+    // by safeguarded secant steps.
+    auto added = [&](double delta) {
         iwk::splitBezier(bez, (b + delta - a) / (b - a), left, right);
-        std::vector<double> U(size_t(p + 1), a);
-        U.insert(U.end(), size_t(p + 1), b + delta);
-        double got = iwk::arcLength(U, left, p, b, b + delta);
-        if (!(got > 0.0))
+        std::vector<double> UB(size_t(p + 1), a);
+        UB.insert(UB.end(), size_t(p + 1), b + delta);
+        return iwk::arcLength(UB, left, p, b, b + delta);
+    };
+    double lo = 0.0, flo = -length, hi = length / speed, fhi = added(hi) - length;
+    for (int it = 0; it < 60 && fhi < 0.0; ++it) {
+        lo = hi;
+        flo = fhi;
+        hi *= 2.0;
+        fhi = added(hi) - length;
+        if (!std::isfinite(fhi))
             return IW_ERR_NOT_CONVERGED;
-        if (std::fabs(got - length) <= 1e-10 * length)
-            break;
-        delta *= length / got;
     }
+    if (!(fhi >= 0.0))
+        return IW_ERR_NOT_CONVERGED;
+    double delta = hi, f = fhi;
+    bool converged = std::fabs(f) <= 1e-12 * length;
+    int side = 0;
+    for (int it = 0; it < 200 && !converged; ++it) {
+        delta = (lo * fhi - hi * flo) / (fhi - flo);
+        if (!(delta > lo && delta < hi))
+            delta = 0.5 * (lo + hi);
+        f = added(delta) - length;
+        if (!std::isfinite(f))
+            return IW_ERR_NOT_CONVERGED;
+        converged = std::fabs(f) <= 1e-12 * length;
+        if (f < 0) {
+            lo = delta;
+            flo = f;
+            if (side == -1)
+                fhi *= 0.5;
+            side = -1;
+        } else {
+            hi = delta;
+            fhi = f;
+            if (side == 1)
+                flo *= 0.5;
+            side = 1;
+        }
+        if (hi - lo <= 1e-15 * (b + hi))
+            break;
+    }
+    if (!converged && !(std::fabs(f) <= 1e-9 * length))
+        return IW_ERR_NOT_CONVERGED;
     iwk::splitBezier(bez, (b + delta - a) / (b - a), left, right);
-    std::copy(left.begin(), left.end(), m_cp.end() - (p + 1));
-    for (size_t i = m_knots.size() - size_t(p + 1); i < m_knots.size(); ++i)
-        m_knots[i] = b + delta;
+    std::copy(left.begin(), left.end(), P.end() - (p + 1));
+    for (size_t i = U.size() - size_t(p + 1); i < U.size(); ++i)
+        U[i] = b + delta;
+    m_knots.swap(U);
+    m_cp.swap(P);
     m_analytic = false;
     return IW_SUCCESS;
 }

@@ -112,9 +112,16 @@ void basisDerivs(const std::vector<double>& U, int p, int span, double u, int nd
     }
 }
 
+namespace {
+thread_local unsigned long long t_evaluations = 0;
+}
+
+unsigned long long evaluationCount() { return t_evaluations; }
+
 void evaluate(const std::vector<double>& U, const std::vector<Hp>& P, int p, double u, int nd,
               bool fromLeft, IwVector3d* out)
 {
+    ++t_evaluations;
     const int n = int(P.size()) - 1;
     const int span = findSpan(U, p, n, u, fromLeft);
     double N[4 * (kMaxDegree + 1)];
@@ -203,27 +210,67 @@ void distinctKnots(const std::vector<double>& U, std::vector<double>& knots, std
     }
 }
 
-std::vector<BezierPiece> bezierPieces(const std::vector<double>& U0, const std::vector<Hp>& P0, int p)
+void spanBezier(const std::vector<double>& U, const std::vector<Hp>& P, int p, int s, std::vector<Hp>& out)
 {
-    std::vector<double> U = U0;
-    std::vector<Hp> P = P0;
-    const int n0 = int(P.size()) - 1;
-    std::vector<double> interior;
-    for (int i = p + 1; i <= n0; ++i)
-        if (U[i] > U[p] && U[i] < U[n0 + 1] && (interior.empty() || interior.back() != U[i]))
-            interior.push_back(U[i]);
-    for (double u : interior)
-        insertKnot(U, P, p, u, p);
+    // The k-th Bezier pole of [a, b] is the blossom at (a^(p-k), b^k), found
+    // with the de Boor scheme on the span's own p + 1 poles.
+    const double a = U[size_t(s)], b = U[size_t(s) + 1];
+    out.resize(size_t(p) + 1);
+    Hp d[kMaxDegree + 1];
+    for (int k = 0; k <= p; ++k) {
+        for (int j = 0; j <= p; ++j)
+            d[j] = P[size_t(s - p + j)];
+        for (int r = 1; r <= p; ++r) {
+            const double u = r <= p - k ? a : b;
+            for (int j = p; j >= r; --j) {
+                const int i = s - p + j;
+                const double lo = U[size_t(i)], hi = U[size_t(i + p + 1 - r)];
+                const double alpha = (u - lo) / (hi - lo);
+                d[j] = d[j - 1] * (1.0 - alpha) + d[j] * alpha;
+            }
+        }
+        out[size_t(k)] = d[p];
+    }
+}
+
+std::vector<BezierPiece> bezierPieces(const std::vector<double>& U, const std::vector<Hp>& P, int p)
+{
+    const int n = int(P.size()) - 1;
+    return bezierPiecesIn(U, P, p, U[size_t(p)], U[size_t(n) + 1]);
+}
+
+std::vector<BezierPiece> bezierPiecesIn(const std::vector<double>& U, const std::vector<Hp>& P, int p, double a,
+                                        double b)
+{
     std::vector<BezierPiece> pieces;
     const int n = int(P.size()) - 1;
-    for (int s = p; s <= n; ++s) {
-        if (!(U[s] < U[s + 1]))
+    if (n < p || p < 1 || p > kMaxDegree)
+        return pieces;
+    a = std::max(a, U[size_t(p)]);
+    b = std::min(b, U[size_t(n) + 1]);
+    if (!(b > a))
+        return pieces;
+    const int first = findSpan(U, p, n, a, false), last = findSpan(U, p, n, b, true);
+    for (int s = first; s <= last; ++s) {
+        if (!(U[size_t(s)] < U[size_t(s) + 1]))
             continue;
-        BezierPiece b;
-        b.t0 = U[s];
-        b.t1 = U[s + 1];
-        b.cp.assign(P.begin() + (s - p), P.begin() + s + 1);
-        pieces.push_back(std::move(b));
+        BezierPiece piece;
+        piece.t0 = U[size_t(s)];
+        piece.t1 = U[size_t(s) + 1];
+        spanBezier(U, P, p, s, piece.cp);
+        std::vector<Hp> l, r;
+        if (a > piece.t0) {
+            splitBezier(piece.cp, (a - piece.t0) / (piece.t1 - piece.t0), l, r);
+            piece.cp.swap(r);
+            piece.t0 = a;
+        }
+        if (b < piece.t1) {
+            splitBezier(piece.cp, (b - piece.t0) / (piece.t1 - piece.t0), l, r);
+            piece.cp.swap(l);
+            piece.t1 = b;
+        }
+        if (piece.t1 > piece.t0)
+            pieces.push_back(std::move(piece));
     }
     return pieces;
 }
@@ -350,16 +397,42 @@ bool collocate(const std::vector<double>& U, int p, const std::vector<Condition>
 
 namespace {
 
-// Length of the curve over [a, b] inside one span.
-double spanLength(const std::vector<double>& U, const std::vector<Hp>& P, int p, double a, double b, double tol)
+// Length of the curve over [a, b] inside span s.
+double spanLength(const std::vector<double>& U, const std::vector<Hp>& P, int p, int s, double a, double b,
+                  double tol)
 {
+    // The speed from the span's own Bezier form and its hodograph: no knot
+    // search, no basis functions.
+    std::vector<Hp> cp;
+    std::vector<Hp> hodo(static_cast<size_t>(p));
+    spanBezier(U, P, p, s, cp);
+    const double u0 = U[size_t(s)], u1 = U[size_t(s) + 1];
+    for (int i = 0; i < p; ++i)
+        hodo[size_t(i)] = (cp[size_t(i) + 1] - cp[size_t(i)]) * (double(p) / (u1 - u0));
     auto speed = [&](double u) {
-        IwVector3d d[2];
-        evaluate(U, P, p, u, 1, false, d);
-        return d[1].Length();
+        ++t_evaluations;
+        const double f = (u - u0) / (u1 - u0);
+        const Hp h = evalBezier(cp, f), d = evalBezier(hodo, f);
+        const double w = h.w;
+        const IwVector3d v((d.x - h.x / w * d.w) / w, (d.y - h.y / w * d.w) / w, (d.z - h.z / w * d.w) / w);
+        return v.Length();
     };
+    // Rounding noise of the speed: the span's poles are known to about one
+    // unit in the last place of their largest coordinate, and the derivative
+    // magnifies that by about p / (span width), more where weights vary.
+    double big = 0, wMin = 1e300, wMax = 0;
+    for (int i = s - p; i <= s; ++i) {
+        const Hp& h = P[size_t(i)];
+        const IwVector3d q = h.point();
+        big = std::max({big, std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)});
+        wMin = std::min(wMin, std::fabs(h.w));
+        wMax = std::max(wMax, std::fabs(h.w));
+    }
+    const double width = U[size_t(s) + 1] - U[size_t(s)];
+    const double ratio = wMin > 0 ? wMax / wMin : 1.0;
+    const double noise = 256.0 * 2.220446049250313e-16 * big * double(p) * ratio * ratio / width;
     const double whole = gaussLegendre(speed, a, b);
-    return adaptiveIntegral(speed, a, b, whole, tol * std::max(whole, 1e-300), 30);
+    return adaptiveIntegralFloor(speed, a, b, whole, tol * std::max(whole, 1e-300), noise, 14);
 }
 
 } // namespace
@@ -382,7 +455,7 @@ double arcLength(const std::vector<double>& U, const std::vector<Hp>& P, int p, 
             total += hi - lo == U[s + 1] - U[s] ? chord : chord * (hi - lo) / (U[s + 1] - U[s]);
             continue;
         }
-        total += spanLength(U, P, p, lo, hi, relTol);
+        total += spanLength(U, P, p, s, lo, hi, relTol);
     }
     return total;
 }

@@ -31,6 +31,10 @@ int findSpan(const std::vector<double>& U, int p, int n, double u, bool fromLeft
 // out[k * (p + 1) + j] is the k-th derivative of N(span - p + j).
 void basisDerivs(const std::vector<double>& U, int p, int span, double u, int nd, double* out);
 
+// Number of curve evaluations made by this thread so far: a measure of the
+// work of adaptive algorithms that tests can bound.
+unsigned long long evaluationCount();
+
 // Point and derivatives up to nd (nd <= 3) of a B-spline; derivatives of the
 // rational curve already divided out.
 void evaluate(const std::vector<double>& U, const std::vector<Hp>& P, int p, double u, int nd,
@@ -51,6 +55,12 @@ struct BezierPiece
     double t0 = 0, t1 = 0;
 };
 std::vector<BezierPiece> bezierPieces(const std::vector<double>& U, const std::vector<Hp>& P, int p);
+// The pieces over [a, b] only (end pieces cut at a and b). Each piece is
+// taken from its own span, so the cost grows with the number of spans.
+std::vector<BezierPiece> bezierPiecesIn(const std::vector<double>& U, const std::vector<Hp>& P, int p, double a,
+                                        double b);
+// The Bezier control points of the non-empty span s (U[s] < U[s+1]).
+void spanBezier(const std::vector<double>& U, const std::vector<Hp>& P, int p, int s, std::vector<Hp>& out);
 
 // de Casteljau split of a Bezier at s in (0, 1) (also extrapolates for s > 1);
 // T is a control point (Hp) or one Bernstein coefficient (double).
@@ -125,7 +135,26 @@ double adaptiveIntegral(const F& f, double a, double b, double whole, double tol
         + adaptiveIntegral(f, m, b, r, 0.5 * tol, maxDepth, depth + 1);
 }
 
-// Gauss-Legendre length of the curve over [a, b], adaptive per span.
+// As adaptiveIntegral, but a piece [a, b] is never asked to agree closer
+// than floorPerUnit * (b - a): below that the integrand's rounding noise
+// decides, and halving further only repeats the noise. The evaluation count
+// is also bounded: at most 2^maxDepth pieces of 16 evaluations.
+template <typename F>
+double adaptiveIntegralFloor(const F& f, double a, double b, double whole, double tol, double floorPerUnit,
+                             int maxDepth, int depth = 0)
+{
+    const double m = 0.5 * (a + b);
+    const double l = gaussLegendre(f, a, m), r = gaussLegendre(f, m, b);
+    const double err = std::fabs(l + r - whole);
+    if (depth >= maxDepth || err <= tol || err <= floorPerUnit * (b - a) || !std::isfinite(err))
+        return l + r;
+    return adaptiveIntegralFloor(f, a, m, l, 0.5 * tol, floorPerUnit, maxDepth, depth + 1)
+        + adaptiveIntegralFloor(f, m, b, r, 0.5 * tol, floorPerUnit, maxDepth, depth + 1);
+}
+
+// Gauss-Legendre length of the curve over [a, b], adaptive per span. The
+// tolerance is relative to each span's length, but never finer than the
+// rounding of the span's coordinates allows.
 double arcLength(const std::vector<double>& U, const std::vector<Hp>& P, int p, double a, double b,
                  double relTol = 1e-12);
 

@@ -89,14 +89,20 @@ public:
                                       const IwVector3d& end, IwBSplineCurve*& out);
     // A circular arc on the placement's xy plane from startAngle to endAngle
     // (degrees, counter-clockwise; equal angles give the full circle). The
-    // parameter is the arc length from the start.
+    // parameter is the arc length from the start. The cubic stays within
+    // tolerance of the exact arc (0: a ten-billionth of the radius); the
+    // pole count follows the tolerance, and the cost does not depend on
+    // where the placement puts the arc.
     static IwStatus CreateCircleSegment(IwContext& context, long dimension,
                                         const IwAxis2Placement& placement, double radius,
-                                        double startAngle, double endAngle, IwBSplineCurve*& out);
+                                        double startAngle, double endAngle, IwBSplineCurve*& out,
+                                        double tolerance = 0.0);
     // The full ellipse with radius1 along the placement's x axis and radius2
-    // along its y axis, starting on the x axis, counter-clockwise, in arc length.
+    // along its y axis, starting on the x axis, counter-clockwise, in arc
+    // length, within tolerance (0: a ten-billionth of the larger radius).
     static IwStatus CreateEllipse(IwContext& context, long dimension, const IwAxis2Placement& placement,
-                                  double radius1, double radius2, IwBSplineCurve*& out);
+                                  double radius1, double radius2, IwBSplineCurve*& out,
+                                  double tolerance = 0.0);
     // A plane spiral about the origin, scaled by scale: its radius grows
     // evenly from startRadius to endRadius over turns counter-clockwise
     // turns, approximated within tolerance (dimension 2).
@@ -179,7 +185,13 @@ public:
     // --- editing ----------------------------------------------------------
     // Maps the interval affinely onto [a, b]; the shape does not change.
     void Reparametrize(double a, double b);
-    // Makes the interval [0, length] so that parameter steps measure length.
+    // Makes the interval [0, length] so that parameter steps measure length:
+    // afterwards the length from the start to any parameter t differs from t
+    // by less than 1e-4 of the curve's length. A polyline, or a curve whose
+    // speed is already even (arcs, ellipses, curves reparametrised before),
+    // keeps its poles; any other curve is replaced by a cubic in arc length
+    // within 1e-7 of its length of the old shape (and with its parameter
+    // within 1e-5 of the length), corners kept.
     IwStatus ReparametrizeWithArcLength();
     IwStatus Trim(const IwExtent1d& interval);
     // Cuts at t: this curve keeps [start, t], second receives [t, end].
@@ -210,10 +222,12 @@ private:
     static IwBSplineCurve* make(long degree, std::vector<double> knots, std::vector<iwk::Hp> cp,
                                 bool rational, long dimension = 3);
     // The analytic plane curve F(theta), theta0..theta1, with derivative dF,
-    // as a cubic in arc length within tolerance.
-    static IwStatus createAnalytic(IwContext& context, long dimension, const std::function<IwVector3d(double)>& F,
+    // in local coordinates, as a cubic in arc length within tolerance, then
+    // placed; size is the curve's extent (for the tolerance floor).
+    static IwStatus createAnalytic(IwContext& context, long dimension, const IwAxis2Placement& placement,
+                                   const std::function<IwVector3d(double)>& F,
                                    const std::function<IwVector3d(double)>& dF, double theta0, double theta1,
-                                   double tolerance, bool uniformSpeed, IwBSplineCurve*& out);
+                                   double tolerance, double size, bool uniformSpeed, IwBSplineCurve*& out);
     void updateRational();
 
     long m_degree = 1;

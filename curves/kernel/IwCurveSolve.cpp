@@ -41,49 +41,81 @@ double flatness(const std::vector<Hp>& cp)
 
 std::vector<Piece> piecesOf(const IwBSplineCurve& c, const IwExtent1d& iv)
 {
-    IwBSplineCurve* part = nullptr;
-    IwContext scratch;
-    const IwBSplineCurve* src = &c;
-    IwExtent1d nat = c.GetNaturalInterval();
-    if (iv.min > nat.min || iv.max < nat.max) {
-        part = c.Copy(scratch);
-        part->Trim(iv);
-        src = part;
-    }
     std::vector<Piece> out;
-    for (auto& bp : iwk::bezierPieces(src->GetKnots(), src->Hpoles(), int(src->GetDegree()))) {
+    for (auto& bp : iwk::bezierPiecesIn(c.GetKnots(), c.Hpoles(), int(c.GetDegree()), iv.min, iv.max)) {
         Piece p{std::move(bp.cp), bp.t0, bp.t1, {}};
         p.box = boxOf(p.cp);
         out.push_back(std::move(p));
     }
-    delete part;
     return out;
 }
 
-// Newton on A(s) = B(t) (least squares in 3D), parameters kept in range.
+// Closest approach of A(s) and B(t) near (s, t) within the ranges: Newton on
+// half the squared distance with its full Hessian (so that it also settles
+// where the curves touch or pass close without crossing), a gradient step
+// where the Hessian is not positive, and a step only ever accepted when it
+// brings the curves closer.
 bool refine(const IwBSplineCurve& A, const IwExtent1d& ia, const IwBSplineCurve& B, const IwExtent1d& ib,
             double& s, double& t)
 {
-    for (int it = 0; it < 30; ++it) {
-        IwVector3d a[2], b[2];
-        A.Evaluate(s, 1, false, a);
-        B.Evaluate(t, 1, false, b);
-        IwVector3d r = a[0] - b[0];
-        if (r.Length() < 1e-14 * (1.0 + a[0].Length()))
+    auto dist2 = [&](double u, double v) { return A.PointAt(u).DistanceBetweenSquared(B.PointAt(v)); };
+    double f = dist2(s, t);
+    for (int it = 0; it < 60; ++it) {
+        IwVector3d a[3], b[3];
+        A.Evaluate(s, 2, false, a);
+        B.Evaluate(t, 2, false, b);
+        const IwVector3d r = a[0] - b[0];
+        if (r.Length() <= 1e-14 * (1.0 + a[0].Length()))
             return true;
-        IwVector3d ja = a[1], jb = -b[1];
-        double m11 = ja.Dot(ja), m12 = ja.Dot(jb), m22 = jb.Dot(jb);
-        double g1 = ja.Dot(r), g2 = jb.Dot(r);
-        double det = m11 * m22 - m12 * m12;
-        if (!(std::fabs(det) > 1e-300))
-            return false;
-        double ds = (m22 * g1 - m12 * g2) / det, dt = (m11 * g2 - m12 * g1) / det;
-        s = std::clamp(s - ds, ia.min, ia.max);
-        t = std::clamp(t - dt, ib.min, ib.max);
-        if (std::fabs(ds) < 1e-15 * (1.0 + std::fabs(s)) && std::fabs(dt) < 1e-15 * (1.0 + std::fabs(t)))
+        const double g1 = r.Dot(a[1]), g2 = -r.Dot(b[1]);
+        const double h11 = a[1].Dot(a[1]) + r.Dot(a[2]), h22 = b[1].Dot(b[1]) - r.Dot(b[2]);
+        const double h12 = -a[1].Dot(b[1]);
+        const double det = h11 * h22 - h12 * h12;
+        double ds, dt;
+        if (h11 > 0 && det > 1e-14 * h11 * h22 && h22 > 0) {
+            ds = -(h22 * g1 - h12 * g2) / det;
+            dt = -(h11 * g2 - h12 * g1) / det;
+        } else {
+            // Along the gradient, scaled by the curves' speeds.
+            const double sa = std::max(a[1].LengthSquared(), 1e-300), sb = std::max(b[1].LengthSquared(), 1e-300);
+            ds = -g1 / sa;
+            dt = -g2 / sb;
+        }
+        bool moved = false;
+        for (int half = 0; half < 30; ++half) {
+            const double ns = std::clamp(s + ds, ia.min, ia.max), nt = std::clamp(t + dt, ib.min, ib.max);
+            const double nf = dist2(ns, nt);
+            if (nf < f || (nf == f && ns == s && nt == t)) {
+                const bool tiny = std::fabs(ns - s) <= 1e-15 * (1.0 + std::fabs(s))
+                    && std::fabs(nt - t) <= 1e-15 * (1.0 + std::fabs(t));
+                s = ns;
+                t = nt;
+                f = nf;
+                moved = !tiny;
+                break;
+            }
+            ds *= 0.5;
+            dt *= 0.5;
+        }
+        if (!moved)
             return true;
     }
     return true;
+}
+
+// The parameter in [t0, t1] of the piece point nearest to x, from samples.
+double nearestOnPiece(const std::vector<Hp>& cp, double t0, double t1, const IwVector3d& x)
+{
+    double best = 1e300, at = 0.5;
+    for (int k = 0; k <= 16; ++k) {
+        const double f = k / 16.0;
+        const double d = iwk::evalBezier(cp, f).point().DistanceBetweenSquared(x);
+        if (d < best) {
+            best = d;
+            at = f;
+        }
+    }
+    return t0 + at * (t1 - t0);
 }
 
 // Closest approach of two segments a0-a1, b0-b1: fractions along each.
@@ -145,7 +177,11 @@ void recurse(const Ctx& c, const std::vector<Hp>& a, double a0, double a1, const
                     }
             return;
         }
-        double s = a0 + sa * (a1 - a0), t = b0 + sb * (b1 - b0);
+        // Start from the piece points nearest the chords' closest approach:
+        // on a rational piece the chord fraction is no parameter.
+        const IwVector3d xa = a.front().point() + (a.back().point() - a.front().point()) * sa;
+        const IwVector3d xb = b.front().point() + (b.back().point() - b.front().point()) * sb;
+        double s = nearestOnPiece(a, a0, a1, xb), t = nearestOnPiece(b, b0, b1, xa);
         // Newton stays near the pieces, so that a curve met with itself
         // does not slide onto the trivial solution s = t.
         IwExtent1d ra(std::max(c.ia.min, a0 - 0.5 * (a1 - a0)), std::min(c.ia.max, a1 + 0.5 * (a1 - a0)));
@@ -157,6 +193,19 @@ void recurse(const Ctx& c, const std::vector<Hp>& a, double a0, double a1, const
         refine(*c.A, ra, *c.B, rb, s, t);
         IwVector3d pa = c.A->PointAt(s), pb = c.B->PointAt(t);
         double dist = pa.DistanceBetween(pb);
+        if (dist > c.tol) {
+            // Fall back on the pieces' own ranges from their middles.
+            double s2 = 0.5 * (a0 + a1), t2 = 0.5 * (b0 + b1);
+            refine(*c.A, IwExtent1d(a0, a1), *c.B, IwExtent1d(b0, b1), s2, t2);
+            const IwVector3d qa = c.A->PointAt(s2), qb = c.B->PointAt(t2);
+            if (qa.DistanceBetween(qb) < dist) {
+                s = s2;
+                t = t2;
+                pa = qa;
+                pb = qb;
+                dist = qa.DistanceBetween(qb);
+            }
+        }
         if (dist <= c.tol)
             c.out->push_back({IW_SO_POINT, {s, t}, (pa + pb) * 0.5, dist});
         return;
@@ -175,15 +224,42 @@ void recurse(const Ctx& c, const std::vector<Hp>& a, double a0, double a1, const
     }
 }
 
-void dedupe(std::vector<IwSolution>& sols, double tol)
+// One answer per place: solutions within the tolerance of each other, or
+// joined by a stretch along which the curves stay within the tolerance (a
+// touching region), are one solution, the closest kept.
+void dedupe(std::vector<IwSolution>& sols, double tol, const IwBSplineCurve* A = nullptr,
+            const IwBSplineCurve* B = nullptr)
 {
     std::sort(sols.begin(), sols.end(),
               [](const IwSolution& x, const IwSolution& y) { return x.params[0] < y.params[0]; });
+    auto touching = [&](const IwSolution& x, const IwSolution& y) {
+        if (!A || !B)
+            return false;
+        for (double f : {0.25, 0.5, 0.75}) {
+            const double s = x.params[0] + f * (y.params[0] - x.params[0]);
+            const double t = x.params[1] + f * (y.params[1] - x.params[1]);
+            IwTA<IwSolution> foot;
+            const IwVector3d p = A->PointAt(s);
+            double d = p.DistanceBetween(B->PointAt(t));
+            if (d > tol) {
+                // The straight parameter path may miss; measure to B itself
+                // between the two feet.
+                const double lo = std::min(x.params[1], y.params[1]), hi = std::max(x.params[1], y.params[1]);
+                if (hi > lo
+                    && B->DropPoint(p, IwExtent1d(lo, hi), tol, tol, IW_PS_NEAREST, foot) == IW_SUCCESS)
+                    d = std::min(d, foot[0].distance);
+            }
+            if (d > tol)
+                return false;
+        }
+        return true;
+    };
     std::vector<IwSolution> keep;
     for (const IwSolution& s : sols) {
         bool dup = false;
         for (IwSolution& k : keep)
-            if (k.point.DistanceBetween(s.point) <= std::max(tol, 1e-9)) {
+            if (k.point.DistanceBetween(s.point) <= std::max(tol, 1e-9)
+                || (&k == &keep.back() && k.point.DistanceBetween(s.point) <= 1e3 * tol && touching(k, s))) {
                 if (s.distance < k.distance)
                     k = s;
                 dup = true;
@@ -228,6 +304,55 @@ void monotonePieces(const std::vector<Hp>& cp, double t0, double t1, int depth, 
     monotonePieces(r, m, t1, depth + 1, out);
 }
 
+double binomial(int n, int k)
+{
+    double r = 1;
+    for (int i = 1; i <= k; ++i)
+        r = r * (n - k + i) / i;
+    return r;
+}
+
+// Bernstein coefficients of the product of two polynomials in Bernstein
+// form; mul combines one coefficient of each.
+template <typename A, typename B, typename M>
+auto bernsteinProduct(const std::vector<A>& a, const std::vector<B>& b, const M& mul)
+{
+    const int m = int(a.size()) - 1, n = int(b.size()) - 1;
+    using R = decltype(mul(a[0], b[0]));
+    std::vector<R> c(size_t(m + n) + 1, R());
+    for (int i = 0; i <= m; ++i)
+        for (int j = 0; j <= n; ++j)
+            c[size_t(i + j)] += mul(a[size_t(i)], b[size_t(j)]) * (binomial(m, i) * binomial(n, j) / binomial(m + n, i + j));
+    return c;
+}
+
+// Bernstein coefficients of a polynomial whose sign is that of
+// (B(s) - q) . B'(s), for a Bezier B = A / w of degree p (homogeneous
+// control points): (A - q w) . (A' w - A w'), the derivative of half the
+// squared distance times w^3. Degree 3p - 1; its roots in (0, 1) are the
+// piece's feet and farthest points.
+std::vector<double> footPolynomial(const std::vector<Hp>& cp, const IwVector3d& q)
+{
+    const int p = int(cp.size()) - 1;
+    std::vector<IwVector3d> a, A, dA;
+    std::vector<double> w, dw;
+    for (const Hp& h : cp) {
+        A.push_back(IwVector3d(h.x, h.y, h.z));
+        w.push_back(h.w);
+        a.push_back(IwVector3d(h.x, h.y, h.z) - q * h.w);
+    }
+    for (int i = 0; i < p; ++i) {
+        dA.push_back((A[size_t(i) + 1] - A[size_t(i)]) * double(p));
+        dw.push_back((w[size_t(i) + 1] - w[size_t(i)]) * double(p));
+    }
+    auto scale = [](const IwVector3d& v, double x) { return v * x; };
+    std::vector<IwVector3d> g = bernsteinProduct(dA, w, scale);
+    const std::vector<IwVector3d> h = bernsteinProduct(A, dw, scale);
+    for (size_t i = 0; i < g.size(); ++i)
+        g[i] -= h[i];
+    return bernsteinProduct(a, g, [](const IwVector3d& u, const IwVector3d& v) { return u.Dot(v); });
+}
+
 } // namespace
 
 IwStatus IwBSplineCurve::Intersect(const IwExtent1d& myInterval, const IwBSplineCurve& other,
@@ -242,7 +367,7 @@ IwStatus IwBSplineCurve::Intersect(const IwExtent1d& myInterval, const IwBSpline
         for (const Piece& b : pb)
             if (a.box.Overlaps(b.box, tolerance))
                 recurse(c, a.cp, a.t0, a.t1, b.cp, b.t0, b.t1, 0);
-    dedupe(found, tolerance);
+    dedupe(found, tolerance, this, &other);
     for (const IwSolution& s : found)
         solutions.Add(s);
     return IW_SUCCESS;
@@ -313,45 +438,79 @@ IwStatus IwBSplineCurve::DropPoint(const IwVector3d& point, const IwExtent1d& in
     for (size_t i = 0; i < ps.size(); ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxDist(ps[a].box) < boxDist(ps[b].box); });
+    std::vector<double> ts, ds;
+    auto slope = [&](double t, bool fromLeft, IwVector3d* D) {
+        Evaluate(t, 1, fromLeft, D);
+        return (D[0] - point).Dot(D[1].Unit());
+    };
     for (size_t oi : order) {
         const Piece& pc = ps[oi];
         if (kind == IW_PS_NEAREST && boxDist(pc.box) > best)
             continue;
-        const int ns = 4 * int(GetDegree() + 1);
-        std::vector<double> ts(size_t(ns) + 1), ds(size_t(ns) + 1);
+        // Seeds: the piece's ends and every root of the foot polynomial, so
+        // that between two seeds the distance is monotone and no dip is missed.
+        std::vector<double> fr;
+        for (double r : iwk::bernsteinRoots(footPolynomial(pc.cp, point)))
+            if (r > 0.0 && r < 1.0)
+                fr.push_back(r);
+        fr.insert(fr.begin(), 0.0);
+        fr.push_back(1.0);
+        const int ns = int(fr.size()) - 1;
+        ts.resize(fr.size());
+        ds.resize(fr.size());
         for (int k = 0; k <= ns; ++k) {
-            ts[size_t(k)] = pc.t0 + (pc.t1 - pc.t0) * double(k) / ns;
-            ds[size_t(k)] = PointAt(ts[size_t(k)]).DistanceBetween(point);
+            const double f = fr[size_t(k)];
+            ts[size_t(k)] = k == ns ? pc.t1 : pc.t0 + (pc.t1 - pc.t0) * f;
+            ds[size_t(k)] = iwk::evalBezier(pc.cp, f).point().DistanceBetween(point);
         }
         for (int k = 0; k <= ns; ++k) {
             bool localMin = (k == 0 || ds[size_t(k)] <= ds[size_t(k) - 1]) && (k == ns || ds[size_t(k)] <= ds[size_t(k) + 1]);
             if (!localMin)
                 continue;
+            // A local minimum of the samples brackets one of the distance:
+            // Newton kept inside the bracket, bisection where it leaves it.
+            double lo = ts[size_t(std::max(0, k - 1))], hi = ts[size_t(std::min(ns, k + 1))];
             double t = ts[size_t(k)];
-            for (int it = 0; it < 30; ++it) {
+            for (int it = 0; it < 60 && hi > lo; ++it) {
                 IwVector3d D[3];
                 Evaluate(t, 2, false, D);
                 IwVector3d r = D[0] - point;
                 double f = r.Dot(D[1]), fp = D[1].Dot(D[1]) + r.Dot(D[2]);
-                if (!(fp > 0))
+                if (f == 0.0)
                     break;
-                double nt = std::clamp(t - f / fp, pc.t0, pc.t1);
-                if (std::fabs(nt - t) <= 1e-14 * (1.0 + std::fabs(t))) {
-                    t = nt;
-                    break;
-                }
+                if (f > 0)
+                    hi = t;
+                else
+                    lo = t;
+                double nt = fp > 0 ? t - f / fp : 0.5 * (lo + hi);
+                if (!(nt > lo && nt < hi))
+                    nt = 0.5 * (lo + hi);
+                const bool small = std::fabs(nt - t) <= 1e-14 * (1.0 + std::fabs(t));
                 t = nt;
+                if (small || hi - lo <= 1e-15 * (1.0 + std::fabs(t)))
+                    break;
             }
-            // Keep feet where the distance is stationary, and the curve's
-            // own ends; a piece boundary is not a foot.
+            if (iwk::evalBezier(pc.cp, (t - pc.t0) / (pc.t1 - pc.t0)).point().DistanceBetween(point)
+                > ds[size_t(k)])
+                t = ts[size_t(k)];
             IwVector3d D[2];
-            Evaluate(t, 1, false, D);
+            Evaluate(t, 1, t >= pc.t1, D);
             IwVector3d q = D[0];
             double d = q.DistanceBetween(point);
-            bool atEnd = t <= interval.min || t >= interval.max;
-            bool stationary = std::fabs((q - point).Dot(D[1].Unit())) <= 1e-9 * (1.0 + d);
-            if (!atEnd && !stationary && (t <= pc.t0 || t >= pc.t1))
+            if (t <= pc.t0 || t >= pc.t1) {
+                // A piece boundary or a curve end: the distance is smallest
+                // there when it falls towards the boundary from inside the
+                // interval and rises beyond it (a corner, or an end).
+                const double slack = 1e-9 * (1.0 + d);
+                IwVector3d E[2];
+                const bool leftOk = t <= interval.min || slope(t, true, E) <= slack;
+                const bool rightOk = t >= interval.max || slope(t, false, E) >= -slack;
+                if (kind != IW_PS_NEAREST && !(leftOk && rightOk))
+                    continue;
+            } else if (kind != IW_PS_NEAREST
+                       && std::fabs((q - point).Dot(D[1].Unit())) > 1e-9 * (1.0 + d)) {
                 continue;
+            }
             best = std::min(best, d);
             cands.push_back({IW_SO_POINT, {t, 0.0}, q, d});
         }
@@ -442,14 +601,18 @@ IwStatus IwBSplineCurve::Tessellate(const IwExtent1d& interval, double tolerance
         while (!stack.empty()) {
             auto [t0, t1] = stack.back();
             stack.pop_back();
-            IwVector3d p0 = PointAt(t0), p1 = PointAt(t1);
+            // The step's curve lies in the hull of its Bezier control points
+            // (the step never crosses a knot), and the distance to the chord
+            // is convex: the farthest control point bounds the deviation.
             double worst = 0;
-            for (double f : {0.25, 0.5, 0.75}) {
-                IwVector3d q = PointAt(t0 + f * (t1 - t0));
-                IwVector3d d = p1 - p0;
-                double len = d.Length();
-                double dev = len > 0 ? (q - p0).Cross(d).Length() / len : q.DistanceBetween(p0);
-                worst = std::max(worst, dev);
+            for (const iwk::BezierPiece& bp : iwk::bezierPiecesIn(m_knots, m_cp, int(m_degree), t0, t1)) {
+                const IwVector3d p0 = bp.cp.front().point(), d = bp.cp.back().point() - p0;
+                const double len2 = d.LengthSquared();
+                for (const Hp& h : bp.cp) {
+                    const IwVector3d q = h.point();
+                    const double f = len2 > 0 ? std::clamp((q - p0).Dot(d) / len2, 0.0, 1.0) : 0.0;
+                    worst = std::max(worst, q.DistanceBetween(p0 + d * f));
+                }
             }
             bool split = worst > tolerance;
             if (!split && cosTol > -2.0) {

@@ -1,0 +1,482 @@
+// Accuracy and bounded work of the kernel's adaptive algorithms: curves far
+// from the origin, small and large ellipses, nearest points at corners,
+// extensions, fits, crossings and tessellation.
+#include "curves/kernel/IwCurve.h"
+#include "curves/kernel/IwThreadedContext.h"
+#include "curves/kernel/tests/UniformCubic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace {
+
+IwContext& ctx() { return *IwThreadedContext::getContext(); }
+
+using Curve = std::unique_ptr<IwBSplineCurve>;
+
+Curve arcAt(double cx, double cy, double r, double a0, double a1, double tol = 0.0)
+{
+    IwAxis2Placement pl(IwVector3d(cx, cy, 0), IwVector3d(1, 0, 0), IwVector3d(0, 1, 0));
+    IwBSplineCurve* c = nullptr;
+    EXPECT_EQ(IwBSplineCurve::CreateCircleSegment(ctx(), 3, pl, r, a0, a1, c, tol), IW_SUCCESS);
+    return Curve(c);
+}
+
+Curve canonical(long degree, std::vector<IwVector3d> poles, std::vector<double> knots, std::vector<long> mults)
+{
+    IwBSplineCurve* c = nullptr;
+    EXPECT_EQ(IwBSplineCurve::CreateCanonical(ctx(), degree, IwTA<IwVector3d>(poles), nullptr,
+                                              IwTA<long>(mults), IwTA<double>(knots), c),
+              IW_SUCCESS);
+    return Curve(c);
+}
+
+Curve bezier(std::vector<IwVector3d> p)
+{
+    const long n = long(p.size());
+    return canonical(n - 1, std::move(p), {0.0, 1.0}, {n, n});
+}
+
+// Distance from point to the curve by dense sampling refined by golden
+// section: an independent answer to compare nearest points with.
+double bruteDistance(const IwBSplineCurve& c, const IwVector3d& q)
+{
+    const IwExtent1d iv = c.GetNaturalInterval();
+    const int n = 4000;
+    double best = 1e300;
+    int bestK = 0;
+    for (int k = 0; k <= n; ++k) {
+        double d = c.PointAt(iv.min + iv.GetLength() * k / n).DistanceBetween(q);
+        if (d < best) {
+            best = d;
+            bestK = k;
+        }
+    }
+    double a = iv.min + iv.GetLength() * std::max(0, bestK - 1) / n;
+    double b = iv.min + iv.GetLength() * std::min(n, bestK + 1) / n;
+    for (int it = 0; it < 100; ++it) {
+        double m1 = a + (b - a) * 0.382, m2 = a + (b - a) * 0.618;
+        if (c.PointAt(m1).DistanceBetween(q) < c.PointAt(m2).DistanceBetween(q))
+            b = m2;
+        else
+            a = m1;
+    }
+    return std::min(best, c.PointAt(0.5 * (a + b)).DistanceBetween(q));
+}
+
+} // namespace
+
+TEST(KernelRobustness, ArcsCostAndMeasureTheSameFarFromTheOrigin)
+{
+    // Small arcs and circles far out used to drive the length integration
+    // below the rounding of their coordinates, where it never converged.
+    struct Case { double r, a0, a1, sweepDeg; };
+    for (const Case& cs : {Case{1, 0, 90, 90}, Case{2, 0, 0, 360}, Case{0.5, 30, 10, 340}}) {
+        unsigned long long work[3] = {0, 0, 0};
+        const IwVector3d centres[3] = {{0, 0, 0}, {1000, 0, 0}, {5000, 3000, 0}};
+        for (int i = 0; i < 3; ++i) {
+            const unsigned long long before = iwk::evaluationCount();
+            Curve c = arcAt(centres[i].x, centres[i].y, cs.r, cs.a0, cs.a1);
+            ASSERT_TRUE(c);
+            const IwExtent1d iv = c->GetNaturalInterval();
+            const double L = c->Length(iv);
+            const double half = c->Length(IwExtent1d(iv.min, iv.GetMid()));
+            ASSERT_EQ(c->ReparametrizeWithArcLength(), IW_SUCCESS);
+            work[i] = iwk::evaluationCount() - before;
+            const double expect = cs.r * cs.sweepDeg * M_PI / 180.0;
+            EXPECT_NEAR(L / expect, 1.0, 1e-9) << cs.r << " at " << centres[i].x;
+            EXPECT_NEAR(half / L, 0.5, 1e-9) << cs.r << " at " << centres[i].x;
+            // The arc is the one at the origin moved: same shape everywhere.
+            const double th = (cs.a0 + 0.3 * cs.sweepDeg) * M_PI / 180.0;
+            const IwVector3d onArc = centres[i] + IwVector3d(cs.r * std::cos(th), cs.r * std::sin(th), 0);
+            EXPECT_LT(c->PointAt(iv.min + 0.3 * iv.GetLength()).DistanceBetween(onArc), 1e-8 * cs.r);
+        }
+        EXPECT_LE(work[1], 2 * work[0]) << cs.r;
+        EXPECT_LE(work[2], 2 * work[0]) << cs.r;
+    }
+}
+
+TEST(KernelRobustness, EllipsePoleCountFollowsTheAccuracyNotTheSize)
+{
+    IwAxis2Placement pl(IwVector3d(5000, 3000, 0), IwVector3d(1, 0, 0), IwVector3d(0, 1, 0));
+    struct Case { double r1, r2; };
+    for (const Case& cs : {Case{100, 50}, Case{0.1, 0.05}, Case{20, 5}, Case{3, 2}}) {
+        size_t poles[2] = {0, 0};
+        const double rel[2] = {1e-6, 0.0}; // 0: the kernel's own accuracy
+        for (int i = 0; i < 2; ++i) {
+            IwBSplineCurve* raw = nullptr;
+            ASSERT_EQ(IwBSplineCurve::CreateEllipse(ctx(), 3, pl, cs.r1, cs.r2, raw, rel[i] * cs.r1), IW_SUCCESS);
+            Curve c(raw);
+            poles[i] = c->GetNumberOfControlPoints();
+            const double tol = i == 0 ? 1e-6 * cs.r1 : 1e-10 * cs.r1;
+            const IwExtent1d iv = c->GetNaturalInterval();
+            for (int k = 0; k <= 97; ++k) {
+                IwVector3d D[2];
+                c->Evaluate(iv.min + iv.GetLength() * k / 97.0, 1, false, D);
+                const IwVector3d q = D[0] - pl.GetOrigin();
+                // Distance to the ellipse, to first order.
+                const double g = q.x * q.x / (cs.r1 * cs.r1) + q.y * q.y / (cs.r2 * cs.r2) - 1.0;
+                const double grad = 2.0 * std::hypot(q.x / (cs.r1 * cs.r1), q.y / (cs.r2 * cs.r2));
+                EXPECT_LT(std::fabs(g) / grad, tol) << cs.r1 << " " << k;
+                EXPECT_NEAR(D[1].Length(), 1.0, 1e-3) << cs.r1 << " " << k;
+            }
+        }
+        EXPECT_LT(poles[0], 200u) << cs.r1; // tens of poles at a millionth of the size
+        EXPECT_LT(poles[0], poles[1]) << cs.r1;
+    }
+    // The count depends on the shape only, not on the size.
+    IwBSplineCurve *big = nullptr, *small = nullptr;
+    ASSERT_EQ(IwBSplineCurve::CreateEllipse(ctx(), 3, pl, 100, 50, big), IW_SUCCESS);
+    ASSERT_EQ(IwBSplineCurve::CreateEllipse(ctx(), 3, pl, 0.1, 0.05, small), IW_SUCCESS);
+    EXPECT_EQ(big->GetNumberOfControlPoints(), small->GetNumberOfControlPoints());
+    delete big;
+    delete small;
+}
+
+TEST(KernelRobustness, NearestPointFindsCornersAndEnds)
+{
+    Curve poly = canonical(1, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, {0, 1, 2}, {2, 1, 2});
+    struct Case { IwVector3d q, foot; };
+    for (const Case& cs : {Case{{11, -1, 0}, {10, 0, 0}}, Case{{-1, -1, 0}, {0, 0, 0}}, Case{{12, 13, 0}, {10, 10, 0}},
+                           Case{{5, 3, 0}, {5, 0, 0}}, Case{{8, 6, 0}, {10, 6, 0}}}) {
+        IwTA<IwSolution> sols;
+        ASSERT_EQ(poly->DropPoint(cs.q, poly->GetNaturalInterval(), 1e-6, 1.0, IW_PS_NEAREST, sols), IW_SUCCESS)
+            << cs.q.x << "," << cs.q.y;
+        ASSERT_EQ(sols.GetSize(), 1u);
+        EXPECT_LT(sols[0].point.DistanceBetween(cs.foot), 1e-9) << cs.q.x << "," << cs.q.y;
+        EXPECT_NEAR(sols[0].distance, cs.q.DistanceBetween(cs.foot), 1e-9);
+    }
+    // Every local minimum: the corner is one for (11, -1); a smooth knot is
+    // never reported on its own.
+    IwTA<IwSolution> all;
+    ASSERT_EQ(poly->DropPoint({11, -1, 0}, poly->GetNaturalInterval(), 1e-6, 1.0, IW_PS_ALL_MINIMA, all), IW_SUCCESS);
+    ASSERT_EQ(all.GetSize(), 1u);
+    EXPECT_NEAR(all[0].params[0], 1.0, 1e-12);
+    IwTA<IwVector3d> wp;
+    for (int i = 0; i < 8; ++i)
+        wp.Add(IwVector3d(i * 2.0, (i % 2) * 1.0, 0));
+    Curve smooth = uniformCubic(ctx(), wp);
+    IwTA<IwSolution> mins;
+    ASSERT_EQ(smooth->DropPoint({6, -5, 0}, smooth->GetNaturalInterval(), 1e-6, 1.0, IW_PS_ALL_MINIMA, mins),
+              IW_SUCCESS);
+    for (const IwSolution& s : mins) {
+        IwVector3d D[2];
+        smooth->Evaluate(s.params[0], 1, false, D);
+        const bool atEnd = s.params[0] <= 0.0 || s.params[0] >= 5.0;
+        EXPECT_TRUE(atEnd || std::fabs((D[0] - IwVector3d(6, -5, 0)).Dot(D[1].Unit())) < 1e-8) << s.params[0];
+    }
+}
+
+TEST(KernelRobustness, NearestPointAgreesWithDenseSampling)
+{
+    // Random cubics, half of them rational, with corners (triple knots),
+    // and random points around.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-20, 20);
+    int checked = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        const int spans = 2 + trial % 4;
+        std::vector<IwVector3d> poles;
+        std::vector<double> knots;
+        std::vector<long> mults;
+        for (int s = 0; s <= spans; ++s) {
+            knots.push_back(s);
+            mults.push_back(s == 0 || s == spans ? 4 : (s % 2 ? 3 : 1));
+        }
+        long count = 0;
+        for (long m : mults)
+            count += m;
+        std::uniform_real_distribution<double> wd(0.2, 5.0);
+        IwTA<double> weights;
+        for (long i = 0; i < count - 4; ++i) {
+            poles.push_back(IwVector3d(u(rng), u(rng), 0));
+            weights.Add(wd(rng));
+        }
+        // Every other curve rational.
+        IwBSplineCurve* raw = nullptr;
+        ASSERT_EQ(IwBSplineCurve::CreateCanonical(ctx(), 3, IwTA<IwVector3d>(poles), trial % 2 ? &weights : nullptr,
+                                                  IwTA<long>(mults), IwTA<double>(knots), raw),
+                  IW_SUCCESS);
+        Curve c(raw);
+        for (int k = 0; k < 20; ++k) {
+            IwVector3d q(u(rng), u(rng), 0);
+            IwTA<IwSolution> sols;
+            ASSERT_EQ(c->DropPoint(q, c->GetNaturalInterval(), 1e-6, 1.0, IW_PS_NEAREST, sols), IW_SUCCESS);
+            // Never farther than sampling finds (sampling may miss a sharp
+            // tip, never the other way), and a true point of the curve.
+            EXPECT_LE(sols[0].distance, bruteDistance(*c, q) + 1e-7) << trial << " " << k;
+            EXPECT_NEAR(sols[0].distance, c->PointAt(sols[0].params[0]).DistanceBetween(q), 1e-12);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 800);
+}
+
+TEST(KernelRobustness, ExtensionAddsTheAskedLengthOrFails)
+{
+    // A strongly bending end: the continued polynomial curls away quickly.
+    Curve c = bezier({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 3, 0}});
+    for (double want : {0.5, 4.66, 4.76, 10.0, 40.0}) {
+        for (bool atEnd : {true, false}) {
+            Curve e(c->Copy(ctx()));
+            const IwExtent1d before = e->GetNaturalInterval();
+            const IwVector3d keep = e->PointAt(atEnd ? before.min : before.max);
+            const IwStatus s = e->ExtendByLength(atEnd, want);
+            const IwExtent1d after = e->GetNaturalInterval();
+            if (s != IW_SUCCESS) {
+                EXPECT_EQ(after.min, before.min);
+                EXPECT_EQ(after.max, before.max);
+                continue;
+            }
+            // An extension before the start shifts the old part along.
+            const double grown = after.GetLength() - before.GetLength();
+            const IwExtent1d added = atEnd ? IwExtent1d(before.max, after.max) : IwExtent1d(after.min, after.min + grown);
+            EXPECT_NEAR(e->Length(added), want, 1e-8 * want) << want << " " << atEnd;
+            EXPECT_LT(e->PointAt(atEnd ? after.min : after.max).DistanceBetween(keep), 1e-9);
+        }
+    }
+}
+
+TEST(KernelRobustness, ApproximationChecksTheCurveBetweenThePoints)
+{
+    // Whole-cell points of a quarter circle: many poles on rounded points
+    // used to swing the curve thousands of units out between the points.
+    IwTA<IwVector3d> pts;
+    const double r = 41.7;
+    for (int i = 0; i < 40; ++i) {
+        const double a = M_PI / 2 * i / 39;
+        pts.Add(IwVector3d(std::round(r * std::cos(a)), std::round(r * std::sin(a)), 0));
+    }
+    int succeeded = 0;
+    for (long poles : {8L, 20L, 30L, 35L, 38L}) {
+        IwBSplineCurve* raw = nullptr;
+        const IwStatus s = IwBSplineCurve::ApproximatePoints(ctx(), pts, poles, {0, 1, 0}, {-1, 0, 0}, 0.5, raw);
+        Curve c(raw);
+        if (s != IW_SUCCESS) {
+            EXPECT_EQ(s, IW_ERR_TOLERANCE_NOT_MET);
+            EXPECT_FALSE(c);
+            continue;
+        }
+        ++succeeded;
+        EXPECT_NEAR(c->Length(c->GetNaturalInterval()), r * M_PI / 2, 0.05 * r * M_PI / 2) << poles;
+        IwExtent3d box;
+        ASSERT_EQ(c->CalculateTightBoundingBox(c->GetNaturalInterval(), box), IW_SUCCESS);
+        EXPECT_GT(box.min.x, -1.0) << poles;
+        EXPECT_GT(box.min.y, -1.0) << poles;
+        EXPECT_LT(box.max.x, 43.0) << poles;
+        EXPECT_LT(box.max.y, 43.0) << poles;
+    }
+    EXPECT_GT(succeeded, 0);
+
+    // Points that leave their start against the prescribed tangent: a fit,
+    // when it succeeds, still leaves along the tangent.
+    IwTA<IwVector3d> back;
+    for (int i = 0; i <= 30; ++i) {
+        const double a = M_PI * i / 30;
+        back.Add(IwVector3d(10 * std::cos(a), 10 * std::sin(a), 0));
+    }
+    for (const IwVector3d& t0 : {IwVector3d(0, 1, 0), IwVector3d(0, -1, 0), IwVector3d(1, 0, 0)}) {
+        for (long poles : {6L, 10L, 20L}) {
+            IwBSplineCurve* raw = nullptr;
+            const IwStatus s = IwBSplineCurve::ApproximatePoints(ctx(), back, poles, t0, {0, -1, 0}, 2.0, raw);
+            Curve c(raw);
+            if (s != IW_SUCCESS)
+                continue;
+            IwVector3d D[2];
+            c->Evaluate(c->GetNaturalInterval().min, 1, false, D);
+            EXPECT_GT(D[1].Dot(t0), 0.0) << t0.y << " " << poles;
+            c->Evaluate(c->GetNaturalInterval().max, 1, true, D);
+            EXPECT_GT(D[1].Dot(IwVector3d(0, -1, 0)), 0.0) << t0.y << " " << poles;
+        }
+    }
+}
+
+TEST(KernelRobustness, ReparametrisationMakesParameterStepsLengths)
+{
+    IwTA<double> rk(std::vector<double>{0, 1});
+    IwTA<long> rm(std::vector<long>{3, 3});
+    IwTA<double> rw(std::vector<double>{1, std::sqrt(0.5), 1});
+    IwBSplineCurve* quarter = nullptr;
+    ASSERT_EQ(IwBSplineCurve::CreateCanonical(ctx(), 2, IwTA<IwVector3d>(std::vector<IwVector3d>{{10, 0, 0}, {10, 10, 0}, {0, 10, 0}}),
+                                              &rw, rm, rk, quarter),
+              IW_SUCCESS);
+    struct Case { const char* name; Curve c; bool keepsPoles; };
+    Case cases[] = {
+        {"uneven Bezier", bezier({{0, 0, 0}, {90, 40, 0}, {100, 40, 0}, {100, 0, 0}}), false},
+        {"cubic with a corner", canonical(3, {{0, 0, 0}, {3, 4, 0}, {6, 4, 0}, {10, 0, 0}, {10, 5, 0}, {12, 9, 0}, {20, 9, 0}},
+                                          {0, 1, 3}, {4, 3, 4}), false},
+        {"rational quarter circle", Curve(quarter), false},
+        {"polyline", canonical(1, {{0, 0, 0}, {1, 0, 0}, {1, 30, 0}, {4, 34, 0}}, {0, 1, 2, 3}, {2, 1, 1, 2}), true},
+        {"arc", arcAt(5000, 3000, 2, 10, 200), true},
+        {"long wave", nullptr, false},
+    };
+    IwTA<IwVector3d> wp;
+    for (int i = 0; i < 33; ++i)
+        wp.Add(IwVector3d(i * 3.0, 10.0 * std::sin(i * 0.7), 0));
+    cases[5].c = uniformCubic(ctx(), wp);
+    for (Case& cs : cases) {
+        Curve before(cs.c->Copy(ctx()));
+        const double L = before->Length(before->GetNaturalInterval());
+        const size_t poles = cs.c->GetNumberOfControlPoints();
+        ASSERT_EQ(cs.c->ReparametrizeWithArcLength(), IW_SUCCESS) << cs.name;
+        const IwExtent1d iv = cs.c->GetNaturalInterval();
+        EXPECT_EQ(iv.min, 0.0) << cs.name;
+        EXPECT_NEAR(iv.max, L, 1e-7 * L) << cs.name;
+        EXPECT_EQ(cs.c->GetNumberOfControlPoints() == poles, cs.keepsPoles) << cs.name;
+        for (int k = 1; k < 20; ++k) {
+            const double t = iv.max * k / 20.0;
+            EXPECT_NEAR(cs.c->Length(IwExtent1d(0, t)), t, 1e-4 * L) << cs.name << " " << k;
+            IwTA<IwSolution> foot;
+            ASSERT_EQ(before->DropPoint(cs.c->PointAt(t), before->GetNaturalInterval(), 1e-9, 1.0, IW_PS_NEAREST, foot),
+                      IW_SUCCESS);
+            EXPECT_LT(foot[0].distance, 1e-6 * L) << cs.name << " " << k;
+        }
+        // Corners stay corners; a second call changes nothing.
+        IwTA<double> k0, k1;
+        IwTA<long> c0, c1;
+        before->GetKnotContinuities(1.0, k0, c0);
+        cs.c->GetKnotContinuities(1.0, k1, c1);
+        long corners0 = 0, corners1 = 0;
+        for (long c : c0.Items())
+            corners0 += c == IW_CONT_C0;
+        for (long c : c1.Items())
+            corners1 += c == IW_CONT_C0;
+        EXPECT_EQ(corners1, corners0) << cs.name;
+        const size_t after = cs.c->GetNumberOfControlPoints();
+        const IwVector3d mid = cs.c->PointAt(iv.GetMid());
+        ASSERT_EQ(cs.c->ReparametrizeWithArcLength(), IW_SUCCESS);
+        EXPECT_EQ(cs.c->GetNumberOfControlPoints(), after) << cs.name;
+        EXPECT_LT(cs.c->PointAt(cs.c->GetNaturalInterval().GetMid()).DistanceBetween(mid), 1e-4 * L) << cs.name;
+    }
+}
+
+TEST(KernelRobustness, ReparametrisationOfAPolylineWithARepeatedPoint)
+{
+    Curve c = canonical(1, {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 30, 0}}, {0, 1, 2, 3}, {2, 1, 1, 2});
+    ASSERT_EQ(c->ReparametrizeWithArcLength(), IW_SUCCESS);
+    const IwExtent1d iv = c->GetNaturalInterval();
+    EXPECT_NEAR(iv.max, 31.0, 1e-6);
+    for (double t : {0.5, 1.0, 7.0, 30.5})
+        EXPECT_NEAR(c->Length(IwExtent1d(0, t)), t, 1e-4 * 31.0) << t;
+    // The record it gives is one the kernel accepts again.
+    IwCurveRecord rec;
+    c->GetRecord(rec);
+    IwBSplineCurve* again = nullptr;
+    EXPECT_EQ(IwBSplineCurve::CreateFromRecord(ctx(), rec, "test", again), IW_SUCCESS);
+    delete again;
+}
+
+TEST(KernelRobustness, CrossingsOnUnevenPiecesAndNearTangency)
+{
+    // Straight rational pieces: the parameter is far from the chord
+    // fraction, which used to start the refinement in the wrong place.
+    IwTA<double> w3(std::vector<double>{1, 20, 1}), w4(std::vector<double>{1, 0.05, 9, 1});
+    IwBSplineCurve *quad = nullptr, *cubic = nullptr;
+    ASSERT_EQ(IwBSplineCurve::CreateCanonical(ctx(), 2, IwTA<IwVector3d>(std::vector<IwVector3d>{{0, 0, 0}, {5, 0, 0}, {10, 0, 0}}),
+                                              &w3, IwTA<long>(std::vector<long>{3, 3}), IwTA<double>(std::vector<double>{0, 1}), quad),
+              IW_SUCCESS);
+    ASSERT_EQ(IwBSplineCurve::CreateCanonical(ctx(), 3, IwTA<IwVector3d>(std::vector<IwVector3d>{{0, 0, 0}, {2, 0, 0}, {7, 0, 0}, {10, 0, 0}}),
+                                              &w4, IwTA<long>(std::vector<long>{4, 4}), IwTA<double>(std::vector<double>{0, 1}), cubic),
+              IW_SUCCESS);
+    for (IwBSplineCurve* straight : {quad, cubic}) {
+        Curve own(straight);
+        for (int i = 0; i < 10; ++i) {
+            IwBSplineCurve* cut = nullptr;
+            ASSERT_EQ(IwBSplineCurve::CreateLineSegment(ctx(), 3, {i + 0.5, -1, 0}, {i + 0.37, 2, 0}, cut), IW_SUCCESS);
+            Curve line(cut);
+            IwTA<IwSolution> sols;
+            own->Intersect(own->GetNaturalInterval(), *line, line->GetNaturalInterval(), 1e-5, sols);
+            ASSERT_EQ(sols.GetSize(), 1u) << i;
+            EXPECT_LT(own->PointAt(sols[0].params[0]).DistanceBetween(line->PointAt(sols[0].params[1])), 1e-9) << i;
+            EXPECT_NEAR(sols[0].point.y, 0.0, 1e-9) << i;
+        }
+    }
+
+    // A line touching a circle, passing 1e-7 from it, and missing it by
+    // more than the tolerance: one contact, one contact, none.
+    Curve circle = arcAt(0, 0, 10, 0, 0);
+    struct Case { double gap; size_t found; };
+    for (const Case& cs : {Case{0.0, 1}, Case{1e-7, 1}, Case{-1e-7, 2}, Case{2e-5, 0}, Case{-0.01, 2}}) {
+        IwBSplineCurve* raw = nullptr;
+        ASSERT_EQ(IwBSplineCurve::CreateLineSegment(ctx(), 3, {-20, 10 + cs.gap, 0}, {20, 10 + cs.gap, 0}, raw), IW_SUCCESS);
+        Curve line(raw);
+        IwTA<IwSolution> sols;
+        circle->Intersect(circle->GetNaturalInterval(), *line, line->GetNaturalInterval(), 1e-5, sols);
+        if (cs.gap == -1e-7) {
+            // Crossing points 0.003 apart but within the tolerance all the
+            // way between: one touching region, one answer.
+            EXPECT_EQ(sols.GetSize(), 1u) << cs.gap;
+            continue;
+        }
+        EXPECT_EQ(sols.GetSize(), cs.found) << cs.gap;
+        for (const IwSolution& s : sols)
+            EXPECT_LE(circle->PointAt(s.params[0]).DistanceBetween(line->PointAt(s.params[1])), 1e-5) << cs.gap;
+    }
+}
+
+TEST(KernelRobustness, TessellationNeverExceedsItsTolerance)
+{
+    IwTA<IwVector3d> wp;
+    for (int i = 0; i < 12; ++i)
+        wp.Add(IwVector3d(i * 3.0, 8.0 * std::sin(i * 1.7), 0));
+    struct Case { const char* name; Curve c; double tol; };
+    Case cases[] = {
+        {"S-shaped Bezier", bezier({{0, 0, 0}, {40, 30, 0}, {-30, 30, 0}, {10, 0, 0}}), 0.01},
+        {"wave", uniformCubic(ctx(), wp), 0.003},
+        {"arc", arcAt(0, 0, 100, 0, 90), 0.01},
+        {"flat quartic", bezier({{0, 0, 0}, {10, 0.2, 0}, {20, -0.3, 0}, {30, 0.25, 0}, {40, 0, 0}}), 0.02},
+        // Sharp turns that the three probes of a step used to miss.
+        {"cusp-like turn", bezier({{7.156, -9.485, 0}, {5.774, -0.069, 0}, {1.773, 16.429, 0}, {8.181, -11.667, 0}}), 0.05},
+        {"tight loop", bezier({{-3.487, 2.601, 0}, {-9.826, 8.289, 0}, {12.290, -11.309, 0}, {-9.043, 5.464, 0}}), 0.05},
+    };
+    for (Case& cs : cases) {
+        IwTA<double> ts;
+        IwTA<IwVector3d> pts, tans;
+        ASSERT_EQ(cs.c->Tessellate(cs.c->GetNaturalInterval(), cs.tol, 0.0, 1, ts, pts, tans), IW_SUCCESS);
+        double worst = 0;
+        for (size_t i = 0; i + 1 < ts.GetSize(); ++i) {
+            const IwVector3d a = pts[i], d = pts[i + 1] - pts[i];
+            for (int k = 1; k < 64; ++k) {
+                const IwVector3d q = cs.c->PointAt(ts[i] + (ts[i + 1] - ts[i]) * k / 64.0);
+                const double f = std::clamp((q - a).Dot(d) / d.LengthSquared(), 0.0, 1.0);
+                worst = std::max(worst, q.DistanceBetween(a + d * f));
+            }
+        }
+        EXPECT_LE(worst, cs.tol) << cs.name;
+    }
+}
+
+TEST(KernelRobustness, QueriesOnPartOfACurveMatchATrimmedCopy)
+{
+    // Queries take the Bezier pieces of the asked part span by span; a
+    // trimmed copy is the reference.
+    IwTA<IwVector3d> wp;
+    for (int i = 0; i < 9; ++i)
+        wp.Add(IwVector3d(i * 2.0, 3.0 * std::sin(i * 1.1), 0));
+    Curve c = uniformCubic(ctx(), wp);
+    for (const IwExtent1d part : {IwExtent1d(1.3, 4.6), IwExtent1d(0.0, 2.0), IwExtent1d(2.5, 2.75), IwExtent1d(3.0, 6.0)}) {
+        Curve trimmed(c->Copy(ctx()));
+        ASSERT_EQ(trimmed->Trim(part), IW_SUCCESS);
+        for (const IwVector3d& q : {IwVector3d(3, 5, 0), IwVector3d(9, -4, 0), IwVector3d(-2, 0, 0)}) {
+            IwTA<IwSolution> a, b;
+            ASSERT_EQ(c->DropPoint(q, part, 1e-9, 1.0, IW_PS_NEAREST, a), IW_SUCCESS);
+            ASSERT_EQ(trimmed->DropPoint(q, trimmed->GetNaturalInterval(), 1e-9, 1.0, IW_PS_NEAREST, b), IW_SUCCESS);
+            EXPECT_NEAR(a[0].distance, b[0].distance, 1e-9) << part.min;
+            EXPECT_NEAR(a[0].params[0], b[0].params[0], 1e-7) << part.min;
+            EXPECT_TRUE(part.Contains(a[0].params[0]));
+        }
+        IwTA<double> ra, rb;
+        c->SolveCoordinate(1, 0.5, part, ra);
+        trimmed->SolveCoordinate(1, 0.5, trimmed->GetNaturalInterval(), rb);
+        ASSERT_EQ(ra.GetSize(), rb.GetSize()) << part.min;
+        for (size_t i = 0; i < ra.GetSize(); ++i)
+            EXPECT_NEAR(ra[i], rb[i], 1e-9);
+        IwExtent3d ba, bb;
+        c->CalculateTightBoundingBox(part, ba);
+        trimmed->CalculateTightBoundingBox(trimmed->GetNaturalInterval(), bb);
+        EXPECT_LT(ba.min.DistanceBetween(bb.min) + ba.max.DistanceBetween(bb.max), 1e-9) << part.min;
+    }
+}
