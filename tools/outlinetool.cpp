@@ -46,10 +46,10 @@ const char* kindName(const Carving* c)
     }
 }
 
-// Values printed to two decimals, with a negative zero shown as zero.
+// Values printed to one decimal, with a negative zero shown as zero.
 double tidy(double v)
 {
-    return v > -0.005 && v < 0.005 ? 0.0 : v;
+    return v > -0.05 && v < 0.05 ? 0.0 : v;
 }
 
 } // namespace
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     for (Carving* c : carvings) {
         std::unique_ptr<SmPath> path(buildCarvingOutline(*c, true));
         path->evaluate(step);
-        std::printf("carving %d %s: curves=%d length=%.2f box=(%.2f,%.2f)-(%.2f,%.2f) samples=%d loop=%s\n",
+        std::printf("carving %d %s: curves=%d length=%.1f box=(%.1f,%.1f)-(%.1f,%.1f) samples=%d loop=%s\n",
                     index++, kindName(c), path->count(), tidy(path->length()), tidy(path->minX), tidy(path->minY),
                     tidy(path->maxX), tidy(path->maxY), path->sampleCount(), path->isLoop() ? "yes" : "no");
         if (withOffset) {
@@ -107,10 +107,10 @@ int main(int argc, char** argv)
             double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
             out.updateBoundingBox(x0, y0, x1, y1);
             if (pieces > 0)
-                std::printf("  offset %.2f: pieces=%d box=(%.2f,%.2f)-(%.2f,%.2f)\n", offset, pieces, tidy(x0),
+                std::printf("  offset %.1f: pieces=%d box=(%.1f,%.1f)-(%.1f,%.1f)\n", offset, pieces, tidy(x0),
                             tidy(y0), tidy(x1), tidy(y1));
             else
-                std::printf("  offset %.2f: pieces=0\n", offset);
+                std::printf("  offset %.1f: pieces=0\n", offset);
         }
     }
     return 0;
