@@ -377,3 +377,24 @@ TEST(CarvingSplit, SplitAtAVertexEndsTheFirstPartThere)
     EXPECT_TRUE(parts.contains(QList<P>{{0, 0}, {10, 0}}));
     EXPECT_TRUE(parts.contains(QList<P>{{10, 0}, {20, 0}}));
 }
+
+TEST(CarvingMeasure, TurningAReliefResizesItsBox)
+{
+    Fixture f;
+    std::vector<uint16_t> cells(32, 100);
+    Pattern bar("bar", 8, 4, cells.data());
+    auto* relief = new Carving(&f.board, TopFace, bar, 10, 20, 80, 40, 0);
+    // The box scales with the pattern's own rotated bounds.
+    const QSize from = relief->pattern.rotateDim(0), to = relief->pattern.rotateDim(90);
+    f.board.undoStack()->checkPoint("turn");
+    ASSERT_TRUE(relief->setAngle(90));
+    EXPECT_EQ(relief->angle, 90);
+    Dim w, h;
+    relief->dimensions(nullptr, nullptr, &w, &h);
+    EXPECT_NEAR(w.value(), 80.0 / from.width() * to.width(), 0.05);
+    EXPECT_NEAR(h.value(), 40.0 / from.height() * to.height(), 0.05);
+    f.board.undoStack()->undo();
+    EXPECT_EQ(relief->angle, 0);
+    relief->dimensions(nullptr, nullptr, &w, &h);
+    EXPECT_NEAR(w.value(), 80, 0.05);
+}
