@@ -252,6 +252,10 @@ void Carving::genSine(Path* path, Vertex* S, double offset)
     const double fx = hFlipped ? -1 : 1, fy = vFlipped ? -1 : 1;
     const double t0 = S->pos2Theta(S->x(), S->y()), t1 = S->pos2Theta(N->x(), N->y());
     const double A = S->amplitude().value(), L = S->wavelength().value();
+    if (!std::isfinite(t0) || !std::isfinite(t1) || !std::isfinite(A) || !std::isfinite(L)) {
+        qWarning("Sine segment without a usable wavelength or amplitude: skipped");
+        return;
+    }
     const double kx = fx * L / (2 * M_PI), ky = fy * A;
     const double a = L / 2, b = A / 2;
     const double perimeter = M_PI * std::sqrt(std::max(0.0, 2 * (a * a + b * b) - (a - b) * (a - b) / 2));
@@ -297,6 +301,10 @@ void Carving::genSpiral(Path* path, Vertex* S, double offset)
     const double t0 = S->pos2Theta(S->x(), S->y()), t1 = S->pos2Theta(N->x(), N->y());
     const double k = S->amplitude().value() / (2 * M_PI);
     const double scale = path->scale();
+    if (!std::isfinite(t0) || !std::isfinite(t1) || !std::isfinite(k)) {
+        qWarning("Spiral segment without a usable pitch: skipped");
+        return;
+    }
     auto put = [&](double t) {
         const double r = k * t + offset;
         path->put(X(C) + r * std::cos(t) * fx, Y(C) - r * std::sin(t) * fy, path->lastZ());

@@ -239,3 +239,25 @@ TEST(ToolPaths, RadiusOfCirclesAndArcs)
     EXPECT_DOUBLE_EQ(lines->radius().value(), 0);
     EXPECT_FALSE(lines->setRadius(Dim(5)));
 }
+
+TEST(ToolPaths, SineAndSpiralSegmentsSampleEveryStep)
+{
+    Fixture f;
+    for (Vertex::Form form : {Vertex::FSine, Vertex::FSpiral}) {
+        for (int scale : {1, 32}) {
+            auto* c = new Carving(&f.board, TopFace, Carving::VectorOutline);
+            c->addVertex(Dim(100), Dim(100), Vertex::VDimension, form, Vertex::ICorner, nullptr);
+            c->addVertex(Dim(300), Dim(100), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+            Vertex* a = c->first(Vertex::VDimension);
+            ASSERT_TRUE(a->midpoint()) << form;
+            Path p;
+            c->genPath(&p, scale, 0);
+            EXPECT_FALSE(p.isEmpty()) << form;
+            EXPECT_TRUE(allFinite(p)) << form;
+            if (form == Vertex::FSine) {
+                EXPECT_NEAR(p.minX(), 100, 1) << scale;
+                EXPECT_NEAR(p.maxX(), 300, 1) << scale;
+            }
+        }
+    }
+}
