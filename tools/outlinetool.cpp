@@ -40,9 +40,12 @@ Vertex* point(Carving* c, double x, double y, Vertex::Form form = Vertex::FLine)
 const char* kindName(const Carving* c)
 {
     switch (c->type) {
-    case Carving::VectorOutline: return "outline";
-    case Carving::Circle: return "circle";
-    default: return "other";
+    case Carving::VectorOutline:
+        return "outline";
+    case Carving::Circle:
+        return "circle";
+    default:
+        return "other";
     }
 }
 
@@ -75,7 +78,7 @@ int main(int argc, char** argv)
     QList<Carving*> carvings;
 
     auto* square = new Carving(&board, TopFace, Carving::VectorOutline);
-    for (auto [x, y] : {std::pair{100, 100}, {110, 100}, {110, 110}, {100, 110}})
+    for (auto [x, y] : {std::pair {100, 100}, {110, 100}, {110, 110}, {100, 110}})
         point(square, x, y);
     square->setAutoClose(true);
     carvings << square;
@@ -97,8 +100,8 @@ int main(int argc, char** argv)
         std::unique_ptr<SmPath> path(buildCarvingOutline(*c, true));
         path->evaluate(step);
         std::printf("carving %d %s: curves=%d length=%.1f box=(%.1f,%.1f)-(%.1f,%.1f) samples=%d loop=%s\n",
-                    index++, kindName(c), path->count(), tidy(path->length()), tidy(path->minX), tidy(path->minY),
-                    tidy(path->maxX), tidy(path->maxY), path->sampleCount(), path->isLoop() ? "yes" : "no");
+            index++, kindName(c), path->count(), tidy(path->length()), tidy(path->minX), tidy(path->minY),
+            tidy(path->maxX), tidy(path->maxY), path->sampleCount(), path->isLoop() ? "yes" : "no");
         if (withOffset) {
             SmCompositeCurve comp, out;
             for (const SmCurve* curve : path->curves())
@@ -107,8 +110,8 @@ int main(int argc, char** argv)
             double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
             out.updateBoundingBox(x0, y0, x1, y1);
             if (pieces > 0)
-                std::printf("  offset %.1f: pieces=%d box=(%.1f,%.1f)-(%.1f,%.1f)\n", offset, pieces, tidy(x0),
-                            tidy(y0), tidy(x1), tidy(y1));
+                std::printf("  offset %.1f: pieces=%d box=(%.1f,%.1f)-(%.1f,%.1f)\n", offset, pieces,
+                    tidy(x0), tidy(y0), tidy(x1), tidy(y1));
             else
                 std::printf("  offset %.1f: pieces=0\n", offset);
         }

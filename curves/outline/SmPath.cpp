@@ -572,8 +572,8 @@ void SmPath::addIntersectionInfo(long i, double t)
     if (t == m_curves.front()->startParam() || t == m_curves.back()->endParam())
         return;
     int k = 0;
-    while (k < m_crossIndex.size()
-           && !(m_crossIndex[k] > i || (m_crossIndex[k] == i && m_crossParam[k] >= t)))
+    while (
+        k < m_crossIndex.size() && !(m_crossIndex[k] > i || (m_crossIndex[k] == i && m_crossParam[k] >= t)))
         ++k;
     m_crossIndex.insert(k, i);
     m_crossParam.insert(k, t);
@@ -689,8 +689,8 @@ int SmPath::split(double d)
     return int(m_curves.size());
 }
 
-bool SmPath::getTangentBezPoint(double x, double y, bool before, double distance, double& outX,
-                                double& outY) const
+bool SmPath::getTangentBezPoint(
+    double x, double y, bool before, double distance, double& outX, double& outY) const
 {
     double px = 0, py = 0;
     long found = -1;
@@ -740,7 +740,7 @@ bool SmPath::map(unsigned short* mask, int x0, int y0, int width, int height) co
     // Iterative fill of the outside from the corner cell, through side
     // neighbours only, so it cannot slip between two diagonal outline cells.
     Indexer grid(width, height);
-    std::vector<int> stack{0};
+    std::vector<int> stack {0};
     while (!stack.empty()) {
         const int i = stack.back();
         stack.pop_back();

@@ -85,8 +85,8 @@ public:
     double crossingParam(int i) const { return m_crossParam[i]; }
     bool splitPath(int x, int y, SmPath* before, SmPath* after) const;
     int split(double d);
-    bool getTangentBezPoint(double x, double y, bool before, double distance, double& outX,
-                            double& outY) const;
+    bool getTangentBezPoint(
+        double x, double y, bool before, double distance, double& outX, double& outY) const;
 
     // Fills mask (width x height, all 0 on entry) with 1 on the outline, 2
     // outside and 0 inside; (x0, y0) is the board cell of mask cell 0. False

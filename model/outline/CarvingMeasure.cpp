@@ -7,7 +7,10 @@
 #include <cmath>
 
 namespace {
-int roundHalfAway(double v) { return int(v < 0 ? v - 0.5 : v + 0.5); }
+int roundHalfAway(double v)
+{
+    return int(v < 0 ? v - 0.5 : v + 0.5);
+}
 
 // Depth of nested sizing: a vertex move inside a resize may resize again.
 int resizeDepth = 0;
@@ -389,7 +392,7 @@ bool sameCell(int px, int py, const Vertex* v)
 } // namespace
 
 bool Carving::closest(int position, double* x, double* y, Dim side, PathIterator* given, Vertex** before,
-                      Vertex** after, Vertex::Type type)
+    Vertex** after, Vertex::Type type)
 {
     if (before)
         *before = nullptr;

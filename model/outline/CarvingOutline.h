@@ -28,7 +28,7 @@ class CurveOutlineQueries : public CarvingOutlineQueries
 {
 public:
     bool pointAtDistance(Carving* c, int position, Dim* x, Dim* y, Vertex** before, Vertex** after,
-                         Vertex::Type type) override;
+        Vertex::Type type) override;
     bool distanceAtPoint(Carving* c, Dim x, Dim y, int* position) override;
     bool closestOffset(Carving* c, Dim x, Dim y, int* position) override;
     int distance(Carving* c, int length) override;

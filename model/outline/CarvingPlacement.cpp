@@ -8,7 +8,10 @@
 #include <cmath>
 
 namespace {
-bool isSlaveCopy(const Carving* c) { return c->master && c->mirrorType == MirrorSlave; }
+bool isSlaveCopy(const Carving* c)
+{
+    return c->master && c->mirrorType == MirrorSlave;
+}
 
 struct Box
 {
@@ -302,13 +305,26 @@ bool Carving::align(const QList<Carving*>& list, Alignment how)
             const Box b = boxOf(c);
             double dx = 0, dy = 0;
             switch (how) {
-            case AlignTops: dy = r.y - b.y; break;
-            case AlignBottoms: dy = (r.y + r.h) - (b.y + b.h); break;
-            case AlignLefts: dx = r.x - b.x; break;
-            case AlignRights: dx = (r.x + r.w) - (b.x + b.w); break;
-            case AlignCentersHorizontal: dy = (r.y + r.h / 2) - (b.y + b.h / 2); break;
-            case AlignCentersVertical: dx = (r.x + r.w / 2) - (b.x + b.w / 2); break;
-            default: break;
+            case AlignTops:
+                dy = r.y - b.y;
+                break;
+            case AlignBottoms:
+                dy = (r.y + r.h) - (b.y + b.h);
+                break;
+            case AlignLefts:
+                dx = r.x - b.x;
+                break;
+            case AlignRights:
+                dx = (r.x + r.w) - (b.x + b.w);
+                break;
+            case AlignCentersHorizontal:
+                dy = (r.y + r.h / 2) - (b.y + b.h / 2);
+                break;
+            case AlignCentersVertical:
+                dx = (r.x + r.w / 2) - (b.x + b.w / 2);
+                break;
+            default:
+                break;
             }
             if (dx == 0 && dy == 0)
                 continue;

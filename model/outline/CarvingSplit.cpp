@@ -86,7 +86,7 @@ bool Carving::split(const SmPath* firstPart, const SmPath* secondPart)
                 haveCentre = true;
             }
             Vertex* end = A->addVertex(Dim(ex), Dim(ey), Vertex::VDimension, v ? v->form() : Vertex::FLine,
-                                       v ? v->intersect() : Vertex::ICorner, nullptr);
+                v ? v->intersect() : Vertex::ICorner, nullptr);
             shapeSegment(firstPart->curve(m - 1), before, end);
             before->updateMidpoints(true);
             cutPoint = before;
@@ -113,7 +113,8 @@ bool Carving::split(const SmPath* firstPart, const SmPath* secondPart)
         Vertex* segEnd = nullptr;
         if (!at(v, sx, sy)) {
             Vertex* p = cutPoint ? cutPoint : F;
-            Vertex* nv = B->addVertex(Dim(sx), Dim(sy), Vertex::VDimension, p->form(), p->intersect(), nullptr);
+            Vertex* nv
+                = B->addVertex(Dim(sx), Dim(sy), Vertex::VDimension, p->form(), p->intersect(), nullptr);
             if (p->form() == Vertex::FArc) {
                 nv->reverseArc(p->arcReversed());
                 if (haveCentre)
@@ -129,7 +130,8 @@ bool Carving::split(const SmPath* firstPart, const SmPath* secondPart)
             moveInto(B, chain[pos]);
         if (wasClosed) {
             // The closing segment ends on the outline's first point again.
-            Vertex* last = B->addVertex(F->x(), F->y(), Vertex::VDimension, F->form(), F->intersect(), nullptr);
+            Vertex* last
+                = B->addVertex(F->x(), F->y(), Vertex::VDimension, F->form(), F->intersect(), nullptr);
             if (!segEnd)
                 segEnd = last;
         }

@@ -29,7 +29,10 @@ SmPath polyline(std::initializer_list<std::pair<double, double>> pts)
     return p;
 }
 
-SmPath square10() { return polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}); }
+SmPath square10()
+{
+    return polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+}
 } // namespace
 
 TEST(SmPath, ClosedSquareSamplesEachSideWithDoubledJoints)
@@ -55,8 +58,12 @@ TEST(SmPath, ClosedSquareSamplesEachSideWithDoubledJoints)
 
 TEST(SmPath, LoopAndRectangleTests)
 {
-    struct Case { double ex, ey; bool loop; };
-    for (const Case& c : {Case{0.9, 0.9, true}, Case{1.0, 0.0, false}, Case{0, 0, true}}) {
+    struct Case
+    {
+        double ex, ey;
+        bool loop;
+    };
+    for (const Case& c : {Case {0.9, 0.9, true}, Case {1.0, 0.0, false}, Case {0, 0, true}}) {
         SmPath p = polyline({{0, 0}, {10, 0}, {10, 10}, {c.ex, c.ey}});
         EXPECT_EQ(p.isLoop(), c.loop) << c.ex << "," << c.ey;
     }
@@ -259,7 +266,8 @@ TEST(SmPath, VectorDataGivesOneCurvePerDrawnSegment)
     list->append(new VLinearSpline(Point3d(0, 0, 0), Point3d(10, 0, 0)));
     list->append(new VMarkerSpline(Point3d(10, 0, 0), Point3d(10, 0, 0)));
     list->append(new VQuadraticSpline(Point3d(10, 0, 0), Point3d(15, 6, 0), Point3d(20, 0, 0)));
-    list->append(new VCubicSpline(Point3d(20, 0, 0), Point3d(22, 5, 0), Point3d(28, 5, 0), Point3d(30, 0, 0)));
+    list->append(
+        new VCubicSpline(Point3d(20, 0, 0), Point3d(22, 5, 0), Point3d(28, 5, 0), Point3d(30, 0, 0)));
     SplineData data(list);
     SmPath p(&data);
     ASSERT_EQ(p.count(), 3);

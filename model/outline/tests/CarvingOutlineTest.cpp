@@ -1,6 +1,6 @@
+#include "model/outline/CarvingOutline.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
-#include "model/outline/CarvingOutline.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 namespace {
 struct Fixture
 {
-    Board board{100, 1000, 500, 50, Inches, "outline"};
+    Board board {100, 1000, 500, 50, Inches, "outline"};
 };
 
-Vertex* point(Carving* c, double x, double y, Vertex::Form f = Vertex::FLine,
-              Vertex::Intersect j = Vertex::ICorner)
+Vertex* point(
+    Carving* c, double x, double y, Vertex::Form f = Vertex::FLine, Vertex::Intersect j = Vertex::ICorner)
 {
     return c->addVertex(Dim(x), Dim(y), Vertex::VDimension, f, j, nullptr);
 }
@@ -98,7 +98,7 @@ TEST(CarvingOutline, BezierWithoutControlPointsLeansOneUnitInward)
 TEST(CarvingOutline, CircleIsEllipticalOnlyBeyondHalfAUnit)
 {
     Fixture f;
-    for (auto [r2, elliptical] : {std::pair{10.4, false}, std::pair{10.6, true}}) {
+    for (auto [r2, elliptical] : {std::pair {10.4, false}, std::pair {10.6, true}}) {
         auto* c = new Carving(&f.board, TopFace, Carving::Circle);
         c->addVertex(Dim(50), Dim(50), Vertex::VCenter, Vertex::FLine, Vertex::ICorner, nullptr);
         point(c, 60, 50);
@@ -114,8 +114,12 @@ TEST(CarvingOutline, FlippedOnceRunsBackwards)
 {
     Fixture f;
     Carving* c = outline(f.board, {{0, 0}, {10, 0}, {10, 10}}, false);
-    struct Case { bool h, v; double sx, sy; };
-    for (const Case& k : {Case{false, false, 0, 0}, Case{true, false, 10, 10}, Case{true, true, 0, 0}}) {
+    struct Case
+    {
+        bool h, v;
+        double sx, sy;
+    };
+    for (const Case& k : {Case {false, false, 0, 0}, Case {true, false, 10, 10}, Case {true, true, 0, 0}}) {
         c->hFlipped = k.h;
         c->vFlipped = k.v;
         std::unique_ptr<SmPath> p(buildCarvingOutline(*c, true));
@@ -228,8 +232,11 @@ TEST(CarvingMeasure, AnglesAreNormalised)
 {
     Fixture f;
     auto* relief = new Carving(&f.board, TopFace, smallPattern(), 10, 20, 40, 40, 0);
-    struct Case { int set, want; };
-    for (const Case& k : {Case{-90, 270}, Case{720, 0}, Case{450, 90}}) {
+    struct Case
+    {
+        int set, want;
+    };
+    for (const Case& k : {Case {-90, 270}, Case {720, 0}, Case {450, 90}}) {
         EXPECT_TRUE(relief->setAngle(k.set)) << k.set;
         EXPECT_EQ(relief->angle, k.want) << k.set;
     }
@@ -295,7 +302,7 @@ TEST(CarvingPlacement, AlignLeftsAndTheCommonBox)
     Fixture f;
     Carving* a = outline(f.board, {{10, 10}, {60, 10}, {60, 40}}, true);
     Carving* b = outline(f.board, {{200, 100}, {300, 100}, {300, 150}}, true);
-    QList<Carving*> both{a, b};
+    QList<Carving*> both {a, b};
     Dim x, y, w, h;
     Carving::dimensions(both, &x, &y, &w, &h);
     EXPECT_NEAR(x.value(), 10, 1e-6);
@@ -354,8 +361,8 @@ TEST(CarvingSplit, TrimmingASquareLeavesTwoOutlines)
         (outlinePoints(c).size() == 2 ? a : b) = outlinePoints(c);
     }
     using P = QPair<double, double>;
-    EXPECT_EQ(a, (QList<P>{{0, 0}, {3, 0}}));
-    EXPECT_EQ(b, (QList<P>{{7, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
+    EXPECT_EQ(a, (QList<P> {{0, 0}, {3, 0}}));
+    EXPECT_EQ(b, (QList<P> {{7, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
     EXPECT_TRUE(outlinePoints(square).isEmpty());
 }
 
@@ -374,8 +381,8 @@ TEST(CarvingSplit, SplitAtAVertexEndsTheFirstPartThere)
         if (c != line)
             parts << outlinePoints(c);
     ASSERT_EQ(parts.size(), 2);
-    EXPECT_TRUE(parts.contains(QList<P>{{0, 0}, {10, 0}}));
-    EXPECT_TRUE(parts.contains(QList<P>{{10, 0}, {20, 0}}));
+    EXPECT_TRUE(parts.contains(QList<P> {{0, 0}, {10, 0}}));
+    EXPECT_TRUE(parts.contains(QList<P> {{10, 0}, {20, 0}}));
 }
 
 TEST(CarvingMeasure, TurningAReliefResizesItsBox)

@@ -12,7 +12,7 @@ namespace {
 struct Fixture
 {
     // 100 cells per inch, a top face of 1000 x 500 cells.
-    Board board{100, 1000, 500, 50, Inches, "paths"};
+    Board board {100, 1000, 500, 50, Inches, "paths"};
 };
 
 Vertex* point(Carving* c, double x, double y, Vertex::Intersect j = Vertex::ICorner)
@@ -32,21 +32,29 @@ std::vector<std::pair<int, int>> points(const Path& p)
 
 bool allFinite(const Path& p)
 {
-    return std::isfinite(p.minX()) && std::isfinite(p.maxX()) && std::isfinite(p.minY()) && std::isfinite(p.maxY());
+    return std::isfinite(p.minX()) && std::isfinite(p.maxX()) && std::isfinite(p.minY())
+        && std::isfinite(p.maxY());
 }
 } // namespace
 
 TEST(ToolPaths, KeyholeHeadNeckAndDegenerateBits)
 {
     Fixture f;
-    Bit head("head", Bit::Straight, 0.5f, 0), neck("neck", Bit::Straight, 0.25f, 0), wide("wide", Bit::Straight, 1.0f, 0);
-    struct Case { Bit* cutBit; double neckLength; double wantWidth; };
+    Bit head("head", Bit::Straight, 0.5f, 0), neck("neck", Bit::Straight, 0.25f, 0),
+        wide("wide", Bit::Straight, 1.0f, 0);
+    struct Case
+    {
+        Bit* cutBit;
+        double neckLength;
+        double wantWidth;
+    };
     // R = 25, r = 12.5 cells. A neck shorter than R - r is the plain head
     // circle; a neck bit wider than the head still gives finite points.
-    for (const Case& k : {Case{&neck, 10, 50}, Case{&neck, 80, 50}, Case{&wide, 80, 100}}) {
+    for (const Case& k : {Case {&neck, 10, 50}, Case {&neck, 80, 50}, Case {&wide, 80, 100}}) {
         auto* c = new Carving(&f.board, TopFace, Carving::Keyhole);
         c->addVertex(Dim(200), Dim(200), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
-        c->addVertex(Dim(200 + k.neckLength), Dim(200), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        c->addVertex(
+            Dim(200 + k.neckLength), Dim(200), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
         c->cut->bit = &head;
         c->cut->cutBit = k.cutBit;
         Path p;
@@ -113,8 +121,11 @@ TEST(ToolPaths, EdgeRoutAndDrill)
 
 TEST(ToolPaths, SineBetweenTwoPointsAlwaysSamples)
 {
-    struct Case { double x1, amplitude; };
-    for (const Case& k : {Case{100, 10}, Case{0.1, 0}, Case{0, 0}}) {
+    struct Case
+    {
+        double x1, amplitude;
+    };
+    for (const Case& k : {Case {100, 10}, Case {0.1, 0}, Case {0, 0}}) {
         Path p(1);
         Carving::genSine(&p, Dim(0), Dim(0), Dim(k.x1), Dim(0), k.amplitude);
         p.end();
@@ -128,12 +139,12 @@ TEST(ToolPaths, OffsetOfAClosedOutline)
 {
     Fixture f;
     auto* c = new Carving(&f.board, TopFace, Carving::VectorOutline);
-    for (auto [x, y] : {std::pair{100, 100}, {200, 100}, {200, 200}, {100, 200}})
+    for (auto [x, y] : {std::pair {100, 100}, {200, 100}, {200, 200}, {100, 200}})
         point(c, x, y);
     ASSERT_TRUE(c->setAutoClose(true));
     Path outline;
     c->genPath(&outline, 1, 0);
-    for (auto [d, want] : {std::pair{1, 104}, {2, 104}, {5, 110}, {-5, 90}}) {
+    for (auto [d, want] : {std::pair {1, 104}, {2, 104}, {5, 110}, {-5, 90}}) {
         PathList list = c->offsetPath(&outline, d, true);
         ASSERT_GE(list.count(), 1) << d;
         double best = 0;
@@ -178,7 +189,7 @@ TEST(ToolPaths, ExtendToMarginStopsOnTheMarginOrWhenTurningBack)
     EXPECT_TRUE(extendToMargin(left, 5, 50, 100, 100, 2, &taken));
     EXPECT_EQ(taken, 7u);
     // Walking away and back in again across the left side fails.
-    std::vector<std::pair<int, int>> back{{4, 50}, {-1, 50}, {3, 50}};
+    std::vector<std::pair<int, int>> back {{4, 50}, {-1, 50}, {3, 50}};
     EXPECT_FALSE(extendToMargin(back, 5, 50, 100, 100, 20, &taken));
     EXPECT_FALSE(extendToMargin({}, 5, 50, 100, 100, 2, &taken));
 }
