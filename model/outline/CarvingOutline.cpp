@@ -2,6 +2,7 @@
 
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
+#include "relief/paths/Path.h"
 
 #include <QtGlobal>
 #include <cmath>
@@ -274,4 +275,31 @@ bool CurveOutlineQueries::isNear(Carving* c, int x, int y, int tolerance)
     if (!path || path->count() == 0)
         return CarvingOutlineQueries::isNear(c, x, y, tolerance);
     return path->isNear(x, y, tolerance);
+}
+
+namespace {
+class SegmentPath : public VertexPath
+{
+public:
+    bool bounds(double* minX, double* minY, double* maxX, double* maxY) const override
+    {
+        if (path.isEmpty())
+            return false;
+        *minX = path.minX();
+        *minY = path.minY();
+        *maxX = path.maxX();
+        *maxY = path.maxY();
+        return true;
+    }
+    Path path;
+};
+} // namespace
+
+VertexPath* CurveOutlineQueries::genSegmentPath(Carving* c, Vertex* v)
+{
+    if (!c || !v)
+        return nullptr;
+    auto* out = new SegmentPath();
+    c->genPath(&out->path, 1, 0, v);
+    return out;
 }

@@ -33,4 +33,6 @@ public:
     bool closestOffset(Carving* c, Dim x, Dim y, int* position) override;
     int distance(Carving* c, int length) override;
     bool isNear(Carving* c, int x, int y, int tolerance) override;
+    // The tool path of v's own segment (scale 1, no offset).
+    VertexPath* genSegmentPath(Carving* c, Vertex* v) override;
 };

@@ -272,3 +272,49 @@ TEST(ToolPaths, SineAndSpiralSegmentsSampleEveryStep)
         }
     }
 }
+
+TEST(ToolPaths, CirclesPathCarvingsSegmentsAndCornerMarks)
+{
+    Fixture f;
+    auto* circle = new Carving(&f.board, TopFace, Carving::Circle);
+    circle->addVertex(Dim(50), Dim(50), Vertex::VCenter, Vertex::FLine, Vertex::ICorner, nullptr);
+    point(circle, 70, 50);
+    point(circle, 50, 60);
+    Path c;
+    circle->genPath(&c, 1, 2); // the offset widens both radii
+    EXPECT_NEAR(c.maxX() - c.minX(), 44, 1.5);
+    EXPECT_NEAR(c.maxY() - c.minY(), 24, 1.5);
+
+    Path traced;
+    traced.init(1);
+    for (auto [x, y] : {std::pair{10, 10}, {60, 10}, {60, 40}, {10, 10}})
+        traced.put(x, y, 0);
+    traced.end();
+    auto* pathCarving = new Carving(&f.board, TopFace, &traced, 100, 200, 50, 30, false);
+    Path p;
+    pathCarving->genPath(&p, 1, 0);
+    ASSERT_FALSE(p.isEmpty());
+    EXPECT_NEAR(p.minX(), 100, 1.5);
+    EXPECT_NEAR(p.maxY(), 230, 1.5);
+
+    auto* square = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    point(square, 0, 0);
+    Vertex* second = point(square, 100, 0);
+    point(square, 100, 50);
+    point(square, 0, 50);
+    ASSERT_TRUE(square->setAutoClose(true));
+    VertexPath* own = second->path();
+    ASSERT_TRUE(own);
+    double x0, y0, x1, y1;
+    ASSERT_TRUE(own->bounds(&x0, &y0, &x1, &y1));
+    EXPECT_EQ(std::vector<double>({x0, y0, x1, y1}), std::vector<double>({100, 0, 100, 50}));
+
+    Path editing, compiling;
+    square->genPath(&editing, 1, 0);
+    EXPECT_TRUE(editing.marks().empty());
+    f.board.compiling = true;
+    square->genPath(&compiling, 32, 0);
+    f.board.compiling = false;
+    EXPECT_EQ(compiling.marks().size(), 4u) << "one mark per corner reached, the start again included";
+    EXPECT_EQ(compiling.scale(), 32);
+}
