@@ -739,15 +739,19 @@ bool SmPath::map(unsigned short* mask, int x0, int y0, int width, int height) co
     }
     // Iterative fill of the outside from the corner cell, through side
     // neighbours only, so it cannot slip between two diagonal outline cells.
+    // A cell is marked when it is pushed, so the stack never holds more
+    // entries than the mask has cells.
     Indexer grid(width, height);
     std::vector<int> stack {0};
+    mask[0] = 2;
     while (!stack.empty()) {
         const int i = stack.back();
         stack.pop_back();
-        mask[i] = 2;
         for (int n : {grid.leftOf(i), grid.rightOf(i), grid.topOf(i), grid.bottomOf(i)})
-            if (n >= 0 && mask[n] == 0)
+            if (n >= 0 && mask[n] == 0) {
+                mask[n] = 2;
                 stack.push_back(n);
+            }
     }
     return true;
 }
