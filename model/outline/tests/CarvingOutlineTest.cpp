@@ -405,3 +405,20 @@ TEST(CarvingMeasure, TurningAReliefResizesItsBox)
     relief->dimensions(nullptr, nullptr, &w, &h);
     EXPECT_NEAR(w.value(), 80, 0.05);
 }
+
+TEST(CarvingPlacement, AlignFallsBackToTheCarvingThatCannotMove)
+{
+    Fixture f;
+    Carving* a = outline(f.board, {{10, 10}, {60, 10}, {60, 40}}, true);
+    Carving* b = outline(f.board, {{200, 100}, {300, 100}, {300, 150}}, true);
+    Carving* c = outline(f.board, {{600, 300}, {650, 300}, {650, 350}}, true);
+    ASSERT_TRUE(b->hCenter(true)); // held across the face width
+    Dim bx;
+    b->dimensions(&bx, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(a->align({a, b, c}, Carving::AlignLefts));
+    for (Carving* k : {a, c}) {
+        Dim x;
+        k->dimensions(&x, nullptr, nullptr, nullptr);
+        EXPECT_NEAR(x.value(), bx.value(), 0.01);
+    }
+}
