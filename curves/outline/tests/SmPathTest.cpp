@@ -299,3 +299,23 @@ TEST(SmPath, UndercutsLeaveTheLowestPointPerColumn)
         prevX = x;
     }
 }
+
+TEST(SmPath, TangentControlPointContinuesTheNeighbour)
+{
+    SmPath p;
+    p.append(line(0, 0, 10, 0));
+    auto* bez = new SmCurve();
+    bez->makeBezier(10, 0, 0, 13, 0, 0, 17, 4, 0, 20, 4, 0);
+    p.append(bez);
+    p.append(line(20, 4, 20, 20));
+    double x = 0, y = 0;
+    // Before the Bezier's start: continue the line that arrives there.
+    ASSERT_TRUE(p.getTangentBezPoint(10, 0, true, 3, x, y));
+    EXPECT_NEAR(x, 13, 1e-6);
+    EXPECT_NEAR(y, 0, 1e-6);
+    // After its end: back along the line that leaves there.
+    ASSERT_TRUE(p.getTangentBezPoint(20, 4, false, 3, x, y));
+    EXPECT_NEAR(x, 20, 1e-6);
+    EXPECT_NEAR(y, 1, 1e-6);
+    EXPECT_FALSE(p.getTangentBezPoint(50, 50, true, 3, x, y));
+}
