@@ -325,9 +325,11 @@ SmCurve* SmPath::fixUndercuts(SmCurve* profile) const
         return out;
     double x0, y0, x1, y1;
     profile->getBoundingBox(x0, y0, x1, y1, false);
-    const int m = int(std::ceil(x1 - x0 + 1));
-    if (m <= 0)
+    const double columns = std::ceil(x1 - x0 + 1);
+    // A profile is at most a board long; anything wider is not one.
+    if (!(columns >= 1) || columns > double(1 << 24))
         return out;
+    const int m = int(columns);
     std::vector<double> colX(size_t(m), x0 - 1), colY(size_t(m), y1 + 1);
     const double t0 = profile->startParam(), t1 = profile->endParam();
     for (double t = t0; t <= t1; t += 0.5) {

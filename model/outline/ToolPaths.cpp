@@ -367,6 +367,10 @@ PathList Carving::offsetPath(const Path* path, int d, bool trim)
     if (!path || path->isEmpty())
         return result;
     const bool inner = d < 0;
+    if (d < -(1 << 20) || d > (1 << 20)) {
+        qWarning("Offset distance %d is beyond any board: no offset", d);
+        return result;
+    }
     const int m = std::max(2, std::abs(d));
     const int W = m_board ? m_board->faceWidth(int(m_face)) : 0;
     const int H = m_board ? m_board->faceHeight(int(m_face)) : 0;
@@ -433,8 +437,10 @@ PathList Carving::offsetPath(const Path* path, int d, bool trim)
     const int bx0 = roundHalfAway(region->minX()) - (m + 1), by0 = roundHalfAway(region->minY()) - (m + 1);
     const int bw = roundHalfAway(region->maxX()) + (m + 1) - bx0 + 1;
     const int bh = roundHalfAway(region->maxY()) + (m + 1) - by0 + 1;
-    if (bw <= 0 || bh <= 0 || int64_t(bw) * bh > int64_t(1) << 28)
+    if (bw <= 0 || bh <= 0 || int64_t(bw) * bh > int64_t(1) << 26) {
+        qWarning("Offset region of %d x %d cells is too large: no offset", bw, bh);
         return result;
+    }
     std::vector<unsigned short> buf(size_t(bw) * size_t(bh), 0);
     region->crossHoriz(buf.data(), bx0, by0, bw, bh);
     const unsigned short mark = spanning ? 2 : 1;
