@@ -325,6 +325,9 @@ public:
     bool autoCtrlPts = true;
     // The record stored type 7 (an anchor), read as Reference.
     bool readAsAnchor = false;
+    // A reader left the vertex to its stream, which deletes it on closing
+    // unless a later record claimed it back.
+    bool heldByStream = false;
 
     // Shares a cut with this vertex (counted, so that the last holder lets
     // the owner dispose of it).
