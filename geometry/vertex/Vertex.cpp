@@ -20,7 +20,10 @@ QHash<Cut*, int>& cutHolders()
     return *h;
 }
 
-long roundHalfAway(double v) { return std::lround(v); }
+long roundHalfAway(double v)
+{
+    return std::lround(v);
+}
 
 } // namespace
 
@@ -115,11 +118,6 @@ void Vertex::markBoardChanged() const
 {
     if (VertexBoard* b = carving ? carving->vertexBoard() : nullptr)
         b->setChangedSinceRender();
-}
-
-bool Vertex::keepsDirtyLocal() const
-{
-    return false;
 }
 
 int Vertex::index() const
@@ -428,8 +426,8 @@ Dim Vertex::delta(const Vertex* a, const Vertex* b)
 {
     if (!a || !b)
         return 0;
-    return std::hypot(double(a->ConsPoint::x) - double(b->ConsPoint::x),
-                      double(a->ConsPoint::y) - double(b->ConsPoint::y));
+    return std::hypot(
+        double(a->ConsPoint::x) - double(b->ConsPoint::x), double(a->ConsPoint::y) - double(b->ConsPoint::y));
 }
 
 void Vertex::dimensions(const VertexList& list, Dim* ox, Dim* oy, Dim* ow, Dim* oh)

@@ -141,8 +141,8 @@ bool Vertex::save(Fio* f) const
     if ((pf & PArcDir) && !f->writeInt(flags & VArcRev))
         return false;
     if (pf & PCenter) {
-        if (!_center->save(f) || !_center->radius.save(f) || !_center->startAngle.save(f) ||
-            !_center->endAngle.save(f))
+        if (!_center->save(f) || !_center->radius.save(f) || !_center->startAngle.save(f)
+            || !_center->endAngle.save(f))
             return false;
     }
     if ((pf & PHorizBase) && !horizBasePt->save(f))
@@ -251,7 +251,8 @@ Vertex* loadImpl(Fio* f, VertexOwner* c, QList<Vertex*>* created)
         return fail();
     // Out-of-range kinds would reach code that only knows the listed ones.
     if (type < 1 || type > 7 || form < 1 || form > 7 || inter < 1 || inter > 4) {
-        f->setError(QStringLiteral("Bad vertex record: type %1, form %2, join %3").arg(type).arg(form).arg(inter));
+        f->setError(
+            QStringLiteral("Bad vertex record: type %1, form %2, join %3").arg(type).arg(form).arg(inter));
         return nullptr;
     }
 
@@ -349,8 +350,8 @@ Vertex* loadImpl(Fio* f, VertexOwner* c, QList<Vertex*>* created)
         if (version >= 3) {
             auto* cp = new Vertex::CenterPt(v, 0, 0);
             v->_center = cp;
-            if (!ConsPoint::load(f, cp) || !ConsValue::load(f, &cp->radius) || !ConsValue::load(f, &cp->startAngle) ||
-                !ConsValue::load(f, &cp->endAngle)) {
+            if (!ConsPoint::load(f, cp) || !ConsValue::load(f, &cp->radius)
+                || !ConsValue::load(f, &cp->startAngle) || !ConsValue::load(f, &cp->endAngle)) {
                 if (!f->hasError())
                     f->setError(QStringLiteral("internal error: missing centerpoint"));
                 return nullptr;

@@ -14,14 +14,14 @@ namespace {
 class ScratchBoard : public VertexBoard
 {
 public:
-    ScratchBoard() : m_undo(2) {}
+    ScratchBoard() : m_undo(2) { }
     double unitsPerInch() const override { return 128; }
     Undo* undoStack() const override { return nullptr; }
     int faceWidth(int) const override { return 0; }
     int faceHeight(int) const override { return 0; }
     ConsPoint* mirrorAnchor(int, Anchor) const override { return nullptr; }
     ConsPoint* originPoint() const override { return nullptr; }
-    void setChangedSinceRender() override {}
+    void setChangedSinceRender() override { }
     bool holdsDerivedVertices() const override { return true; }
 
 private:
@@ -31,7 +31,7 @@ private:
 class ScratchCarving : public VertexOwner
 {
 public:
-    explicit ScratchCarving(VertexBoard* b) : m_board(b) {}
+    explicit ScratchCarving(VertexBoard* b) : m_board(b) { }
     VertexBoard* vertexBoard() const override { return m_board; }
     int ownerFace() const override { return 0; }
     int ownerType() const override { return 2; }
@@ -41,10 +41,13 @@ public:
     bool outlineClosed() const override { return false; }
     bool outOfDate() const override { return false; }
     bool resizing() const override { return false; }
-    void setResizing(bool) override {}
+    void setResizing(bool) override { }
     int tabProfileValue() const override { return 1; }
     VertexOwner* directMaster() const override { return nullptr; }
-    VertexSibling topMaster() const override { return VertexSibling{const_cast<ScratchCarving*>(this), MirrorSlave}; }
+    VertexSibling topMaster() const override
+    {
+        return VertexSibling {const_cast<ScratchCarving*>(this), MirrorSlave};
+    }
     QList<VertexSibling> mirrorSiblings() const override { return {}; }
     bool isMirror() const override { return false; }
     bool isMirrorOf(const VertexOwner*) const override { return false; }
@@ -54,11 +57,11 @@ public:
     bool distanceAtPoint(Dim, Dim, int*) override { return false; }
     bool closestOffset(Dim, Dim, int*) override { return false; }
     VertexPath* genSegmentPath(Vertex*) override { return nullptr; }
-    void dimensions(Dim*, Dim*, Dim*, Dim*) override {}
+    void dimensions(Dim*, Dim*, Dim*, Dim*) override { }
     double aspectRatio() override { return 1; }
-    void setDirty() override {}
-    void updateVertices(bool) override {}
-    void updateCarving(int) override {}
+    void setDirty() override { }
+    void updateVertices(bool) override { }
+    void updateCarving(int) override { }
     D<Dim> offset(Dim, Dim) override { return D<Dim>(); }
     bool setAspectRatio(double) override { return false; }
     bool setDimension(bool, Dim, Vertex*, Vertex::MoveWhich) override { return false; }
@@ -77,7 +80,7 @@ public:
         f->setError(QStringLiteral("Cut records are not read here"));
         return nullptr;
     }
-    void disposeCut(Cut*) override {}
+    void disposeCut(Cut*) override { }
 
 private:
     VertexBoard* m_board;

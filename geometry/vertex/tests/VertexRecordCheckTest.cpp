@@ -46,8 +46,8 @@ TEST_F(VertexRecordCheck, DroppedVertexNamedLaterStaysAlive)
 
 TEST_F(VertexRecordCheck, DamagedFixturesNeverCrash)
 {
-    const char* names[] = {"v1_sine_ints", "v2_arc_centre", "v3_arc_centre",  "v4_midpoint",
-                           "v5_anchor_oldarc", "v6_bezier", "v7_reversed_arc", "v8_line", "dropped_then_named"};
+    const char* names[] = {"v1_sine_ints", "v2_arc_centre", "v3_arc_centre", "v4_midpoint",
+        "v5_anchor_oldarc", "v6_bezier", "v7_reversed_arc", "v8_line", "dropped_then_named"};
     for (const char* name : names) {
         const QByteArray good = fixture::read("vertex", name);
         EXPECT_GE(check(good), 1) << name;
