@@ -360,7 +360,11 @@ public:
         ratio = r;
         return true;
     }
-    bool setDimension(bool, Dim, Vertex*, Vertex::MoveWhich) override { return true; }
+    bool setDimension(bool width, Dim size, Vertex*, Vertex::MoveWhich) override
+    {
+        (width ? askedWidth : askedHeight) = double(size);
+        return true;
+    }
     bool setAngle(int a) override
     {
         angle = ((a % 360) + 360) % 360;
@@ -491,6 +495,7 @@ public:
     MirrorType mirrorType = MirrorNone;
     QList<FakeCarving*> copies;
     double ratio = 0;
+    double askedWidth = -1, askedHeight = -1;
     int angle = 0;
     int dirtyCalls = 0, recenters = 0, cutsMade = 0, cutsDisposed = 0;
     bool failRecenter = false, removed = false;

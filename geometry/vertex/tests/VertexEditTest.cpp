@@ -92,6 +92,80 @@ TEST_F(VertexEdit, DragHonoursMotionFlags)
     EXPECT_EQ(c->ratio, 0);
 }
 
+TEST_F(VertexEdit, DragMarksCarvingAndBoard)
+{
+    FakeCarving* c = outline({{0, 0}, {50, 0}}, false);
+    c->dirty = false;
+    board.changedSinceRender = false;
+    ASSERT_TRUE(c->list.at(1)->move(60, 5, nullptr));
+    EXPECT_TRUE(c->dirty);
+    EXPECT_TRUE(board.changedSinceRender);
+    EXPECT_GE(c->recenters, 1);
+}
+
+TEST_F(VertexEdit, FailedRecenterUndoesTheDrag)
+{
+    FakeCarving* c = outline({{0, 0}, {50, 0}}, false);
+    c->failRecenter = true;
+    Vertex* v = c->list.at(1);
+    EXPECT_FALSE(v->move(60, 5, nullptr));
+    EXPECT_NEAR(X(v), 50, 1e-9);
+    EXPECT_NEAR(Y(v), 0, 1e-9);
+}
+
+TEST_F(VertexEdit, KeepAspectDragAsksForTheOtherDimension)
+{
+    struct Case
+    {
+        double dx, dy;
+        bool widthDrives;
+    } cases[] = {{10, 3, true}, {3, 10, false}};
+    for (const Case& k : cases) {
+        FakeCarving* c = outline({{0, 0}, {100, 0}, {100, 50}, {0, 50}}, true);
+        c->ratio = 2;
+        Vertex* v = c->list.at(2);
+        v->allowMotion(true, true, true);
+        ASSERT_TRUE(v->move(100 + k.dx, 50 + k.dy, nullptr));
+        EXPECT_FALSE(c->resizeGuard);
+        Dim w, h;
+        c->dimensions(nullptr, nullptr, &w, &h);
+        if (k.widthDrives) {
+            EXPECT_NEAR(X(v), 110, 1e-9);
+            EXPECT_NEAR(Y(v), 50, 1e-9);
+            EXPECT_NEAR(c->askedHeight, double(w) / 2, 1e-9);
+        } else {
+            EXPECT_NEAR(Y(v), 60, 1e-9);
+            EXPECT_NEAR(c->askedWidth, double(h) * 2, 1e-9);
+        }
+        EXPECT_EQ(c->ratio, 2); // the lock stays
+    }
+}
+
+TEST_F(VertexEdit, MirrorCopyEditsGoToTheMasterAndEverySibling)
+{
+    FakeCarving* a = outline({{100, 100}, {200, 100}, {200, 200}}, false);
+    FakeCarving* b = carving();
+    b->master = a;
+    b->mirrorType = MirrorH;
+    a->copies.append(b);
+    for (Vertex* o : a->list) {
+        auto* v = new Vertex(b, o, MirrorH, nullptr, nullptr);
+        v->insert(-1, false, true, false);
+    }
+    undo().clear();
+    undo().checkPoint("form");
+    ASSERT_TRUE(b->list.at(1)->_setForm(Vertex::BezierForm, false));
+    EXPECT_EQ(a->list.at(1)->form(), Vertex::BezierForm);
+    EXPECT_EQ(b->list.at(1)->form(), Vertex::BezierForm);
+    ASSERT_TRUE(b->list.at(1)->_setIntersect(Vertex::Smooth, false));
+    EXPECT_EQ(a->list.at(1)->intersect(), Vertex::Smooth);
+    EXPECT_EQ(b->list.at(1)->intersect(), Vertex::Smooth);
+    ASSERT_TRUE(undo().undo());
+    EXPECT_EQ(a->list.at(1)->form(), Vertex::LineForm);
+    EXPECT_EQ(b->list.at(1)->form(), Vertex::LineForm);
+    EXPECT_EQ(b->list.at(1)->intersect(), Vertex::Corner);
+}
+
 TEST_F(VertexEdit, DragForbiddenDiagonallyMovesAlongX)
 {
     FakeCarving* c = outline({{0, 0}, {50, 0}}, false);
