@@ -350,6 +350,7 @@ Vertex* loadImpl(Fio* f, VertexOwner* c, QList<Vertex*>* created)
         if (version >= 3) {
             auto* cp = new Vertex::CenterPt(v, 0, 0);
             v->_center = cp;
+            cp->sticky = false; // the point record decides (version 3 below)
             if (!ConsPoint::load(f, cp) || !ConsValue::load(f, &cp->radius)
                 || !ConsValue::load(f, &cp->startAngle) || !ConsValue::load(f, &cp->endAngle)) {
                 if (!f->hasError())
