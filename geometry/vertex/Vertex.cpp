@@ -5,6 +5,7 @@
 #include "geometry/vertex/VertexOwner.h"
 #include "geometry/vertex/VertexUtil.h"
 #include <QHash>
+#include <QMutex>
 #include <cmath>
 
 bool Vertex::movingVertices = false;
@@ -18,6 +19,12 @@ QHash<Cut*, int>& cutHolders()
 {
     static QHash<Cut*, int>* h = new QHash<Cut*, int>;
     return *h;
+}
+
+QMutex& cutHoldersMutex()
+{
+    static QMutex m;
+    return m;
 }
 
 long roundHalfAway(double v)
@@ -93,17 +100,24 @@ void Vertex::setCut(Cut* c)
 {
     if (c == cut)
         return;
-    if (cut) {
-        auto it = cutHolders().find(cut);
-        if (it != cutHolders().end() && --it.value() <= 0) {
-            cutHolders().erase(it);
-            if (carving)
-                carving->disposeCut(cut);
+    Cut* released = nullptr;
+    {
+        // Projects are also read on the preview thread: the counts are
+        // shared by every thread that makes or drops vertices.
+        QMutexLocker lock(&cutHoldersMutex());
+        if (cut) {
+            auto it = cutHolders().find(cut);
+            if (it != cutHolders().end() && --it.value() <= 0) {
+                cutHolders().erase(it);
+                released = cut;
+            }
         }
+        cut = c;
+        if (cut)
+            ++cutHolders()[cut];
     }
-    cut = c;
-    if (cut)
-        ++cutHolders()[cut];
+    if (released && carving)
+        carving->disposeCut(released);
 }
 
 // ---- helpers ----
