@@ -558,7 +558,8 @@ bool Vertex::sendTo(VertexOwner* dest, Vertex* at, bool forward)
         }
         if (!run.isEmpty()) {
             run.first()->swapControlPoints(true);
-            run.first()->copyInfo(this, false);
+            // The run now runs the other way: so does the segment it takes.
+            run.first()->copyInfo(this, true);
         }
         at->copyCons(this);
     }

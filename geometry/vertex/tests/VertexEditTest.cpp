@@ -333,6 +333,51 @@ TEST_F(VertexEdit, ConnectJoinsTwoCarvingsAndUndoes)
     EXPECT_EQ(dst->outline().size(), 3);
 }
 
+TEST_F(VertexEdit, ConnectCarriesTheSegmentOverToTheJoint)
+{
+    struct Case
+    {
+        const char* what;
+        double src[2][2], dst[2][2];
+        int remainsIndex; // in dst, before the join
+        bool arcReversed; // the moved arc's direction afterwards
+    } cases[] = {
+        // The joining vertex starts its outline, the other ends its own:
+        // the run is appended and the other end takes over the arc.
+        {"append", {{100, 0}, {200, 0}}, {{0, 0}, {100, 0}}, 1, false},
+        // Both start their outlines: the run goes in before the other end,
+        // reversed, and its first vertex takes over the arc the other way.
+        {"prepend", {{100, 0}, {0, 0}}, {{100, 0}, {200, 0}}, 0, true},
+    };
+    for (const Case& k : cases) {
+        FakeCarving* src = outline({{k.src[0][0], k.src[0][1]}, {k.src[1][0], k.src[1][1]}}, false);
+        FakeCarving* dst = outline({{k.dst[0][0], k.dst[0][1]}, {k.dst[1][0], k.dst[1][1]}}, false);
+        Vertex* joining = src->list.at(0);
+        Vertex* far = src->list.at(1);
+        joining->_form = Vertex::ArcForm;
+        ASSERT_TRUE(joining->setCenter((k.src[0][0] + k.src[1][0]) / 2, 0, false, nullptr, false));
+        undo().clear();
+        Vertex* other = dst->list.at(k.remainsIndex);
+        undo().checkPoint(k.what);
+        ASSERT_EQ(joining->connect(other), other) << k.what;
+        EXPECT_TRUE(src->removed) << k.what;
+        EXPECT_EQ(far->owner(), dst) << k.what;
+        // The arc now runs between the far vertex and the joint.
+        Vertex* arcStart = k.remainsIndex == 1 ? other : far;
+        EXPECT_EQ(arcStart->form(), Vertex::ArcForm) << k.what;
+        EXPECT_TRUE(arcStart->hasCenter()) << k.what;
+        EXPECT_NEAR(double(arcStart->center().x), (k.src[0][0] + k.src[1][0]) / 2, 0.01) << k.what;
+        EXPECT_EQ(arcStart->arcReversed(), k.arcReversed) << k.what;
+        EXPECT_EQ(arcStart->next(), k.remainsIndex == 1 ? far : other) << k.what;
+        EXPECT_TRUE(allMet()) << k.what;
+        ASSERT_TRUE(undo().undo());
+        EXPECT_EQ(far->owner(), src) << k.what;
+        EXPECT_EQ(joining->form(), Vertex::ArcForm) << k.what;
+        EXPECT_TRUE(joining->hasCenter()) << k.what;
+        EXPECT_FALSE(src->removed) << k.what;
+    }
+}
+
 TEST_F(VertexEdit, SendToMovesARunWithItsMidpointsAndUndoes)
 {
     FakeCarving* src = outline({{0, 0}, {100, 0}, {100, 100}}, false);
