@@ -208,6 +208,22 @@ TEST_F(VertexEdit, ReferenceDragMovesTheCarving)
     EXPECT_NEAR(X(r), 20, 0.01);
 }
 
+TEST_F(VertexEdit, PlacedDragSlidesAlongTheOutline)
+{
+    FakeCarving* c = outline({{0, 0}, {100, 0}}, false);
+    auto* p = new Vertex(c, Vertex::Placed, 1000);
+    p->insert(-1, false, true, false);
+    undo().checkPoint("slide");
+    ASSERT_TRUE(p->move(30, 40, nullptr)); // nearest outline point: (30, 0)
+    EXPECT_EQ(p->offsetAlong(), 3000);
+    ASSERT_TRUE(undo().undo());
+    EXPECT_EQ(p->offsetAlong(), 1000);
+    FakeCarving* bare = carving();
+    auto* q = new Vertex(bare, Vertex::Placed, 500);
+    q->insert(-1, false, true, false);
+    EXPECT_FALSE(q->move(1, 1, nullptr)); // no outline to slide on
+}
+
 TEST_F(VertexEdit, GroupOffset)
 {
     FakeCarving* c = outline({{0, 0}, {50, 0}, {50, 50}}, false);
