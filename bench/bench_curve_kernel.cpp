@@ -1,3 +1,4 @@
+// links: curvekernel
 // Speed of the geometry kernel: evaluation, arc-length reparametrisation and
 // intersection of two 100-span curves, and a fit of 1000 points.
 #include "curves/kernel/IwCurve.h"

@@ -1,3 +1,4 @@
+// links: foundation
 // Segment intersection and Bezier fitting over a few thousand segments.
 #include "foundation/math/FitSpline.h"
 #include "foundation/math/SegmentIntersection.h"

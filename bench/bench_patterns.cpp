@@ -1,3 +1,4 @@
+// links: relief
 // Pattern records and transforms on a 2000 x 2000 relief, beside a plain copy
 // of the same map as a baseline. The render cache is not created here, so
 // every transform computes.

@@ -1,3 +1,4 @@
+// links: geometry
 // Time per solve while one end of a constrained outline is dragged, in quick
 // (drag) and full (release) mode, for outlines of about 50, 200 and 1000
 // constraints.

@@ -1,3 +1,4 @@
+// links: relief
 // Stepping, walking and tracing tool paths on a board-sized map.
 #include "relief/paths/MooreTrace.h"
 #include "relief/paths/Path.h"

@@ -1,3 +1,4 @@
+// links: geometry
 // Time per drag step of one vertex of a closed 200-vertex outline with a
 // midpoint on every side and a fixed length on every tenth side, in quick
 // (while dragging) and full (on release) mode, through Vertex::move and the

@@ -1,0 +1,31 @@
+#pragma once
+// Offsets of composite curves: the outline that runs at a fixed distance
+// beside each composite, as loose B-spline pieces. Closed composites are
+// offset as polygons (with their islands and splits handled by a polygon
+// clipper); open rails are offset on one side, joined at their corners and
+// cut free of the loops a tight bend makes.
+#include "curves/kernel/IwCompositeCurve.h"
+
+class IwOffsetEngine
+{
+public:
+    enum Side : long { Left = 1, Right = 2 };
+    enum Corner : long { Sharp = 0, Round = 1 };
+
+    // sides: one code per curve of the composites' canonical forms, in order
+    // (1 offsets to the left of the curve's own direction about normal, 2 to
+    // the right); distance is signed (negative swaps the side). tolerance
+    // bounds the deviation of the result from the true offset. The pieces
+    // appended to result belong to the caller.
+    static IwStatus CreateOffsetsOfManyCurves(IwContext& context, const IwTA<IwCompositeCurve*>& composites,
+                                              const IwTA<long>& sides, double tolerance,
+                                              const IwVector3d& normal, long cornerType, long reserved1,
+                                              double distance, IwTA<IwBSplineCurve*>& result, long reserved2);
+
+    // The same for one polyline (points in order; closed when the last point
+    // equals the first): the offset polylines, left of the direction when
+    // distance > 0. Exposed for tests and benchmarks.
+    static std::vector<std::vector<IwVector3d>> OffsetPolyline(const std::vector<IwVector3d>& points,
+                                                               bool closed, double distance, bool sharp,
+                                                               double tolerance);
+};

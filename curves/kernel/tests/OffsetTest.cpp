@@ -1,0 +1,164 @@
+#include "curves/kernel/IwOffset.h"
+#include "curves/kernel/IwThreadedContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+IwContext& ctx() { return *IwThreadedContext::getContext(); }
+
+using Poly = std::vector<IwVector3d>;
+
+Poly square(double s, bool ccw)
+{
+    Poly p{{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, 0}};
+    if (!ccw)
+        std::reverse(p.begin(), p.end());
+    return p;
+}
+
+void box(const Poly& p, double& x0, double& y0, double& x1, double& y1)
+{
+    x0 = y0 = 1e300;
+    x1 = y1 = -1e300;
+    for (const IwVector3d& q : p) {
+        x0 = std::min(x0, q.x);
+        y0 = std::min(y0, q.y);
+        x1 = std::max(x1, q.x);
+        y1 = std::max(y1, q.y);
+    }
+}
+
+// Distance from q to the polyline.
+double distanceTo(const Poly& p, const IwVector3d& q)
+{
+    double best = 1e300;
+    for (size_t i = 0; i + 1 < p.size(); ++i) {
+        const IwVector3d d = p[i + 1] - p[i];
+        const double len2 = d.x * d.x + d.y * d.y;
+        double t = len2 > 0 ? ((q.x - p[i].x) * d.x + (q.y - p[i].y) * d.y) / len2 : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        best = std::min(best, (p[i] + d * t - q).Length());
+    }
+    return best;
+}
+
+TEST(Offset, ClosedOutlineOnBothSides)
+{
+    struct Case { bool ccw; double d; bool sharp; double x0, x1; };
+    // Left of a counter-clockwise square is its inside.
+    const Case cases[] = {
+        {true, 1, true, 1, 9},   {true, -1, true, -1, 11}, {false, 1, true, -1, 11},
+        {false, -1, true, 1, 9}, {true, -1, false, -1, 11},
+    };
+    for (const Case& c : cases) {
+        auto out = IwOffsetEngine::OffsetPolyline(square(10, c.ccw), true, c.d, c.sharp, 0.01);
+        ASSERT_EQ(out.size(), 1u);
+        double x0, y0, x1, y1;
+        box(out[0], x0, y0, x1, y1);
+        EXPECT_NEAR(x0, c.x0, 1e-3);
+        EXPECT_NEAR(x1, c.x1, 1e-3);
+        EXPECT_NEAR(y0, c.x0, 1e-3);
+        // Closed, in the input's direction.
+        EXPECT_EQ(out[0].front().x, out[0].back().x);
+        double area = 0;
+        for (size_t i = 0; i + 1 < out[0].size(); ++i)
+            area += out[0][i].x * out[0][i + 1].y - out[0][i + 1].x * out[0][i].y;
+        EXPECT_EQ(area > 0, c.ccw);
+        if (!c.sharp) // round corners stay 1 from the corner
+            EXPECT_NEAR(distanceTo(out[0], {0, 0, 0}), 1.0, 0.02);
+    }
+    // Shrunk away entirely.
+    EXPECT_TRUE(IwOffsetEngine::OffsetPolyline(square(10, true), true, 6, true, 0.01).empty());
+}
+
+TEST(Offset, OpenRailKeepsItsEndsAndDistance)
+{
+    // An L-shaped rail: right of it is the outside of the bend.
+    const Poly rail{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
+    for (bool sharp : {true, false}) {
+        for (double d : {1.0, -1.0}) {
+            auto out = IwOffsetEngine::OffsetPolyline(rail, false, d, sharp, 0.01);
+            ASSERT_EQ(out.size(), 1u);
+            const Poly& o = out[0];
+            EXPECT_NEAR(o.front().x, 0, 1e-9);
+            EXPECT_NEAR(o.front().y, d, 1e-9);
+            EXPECT_NEAR(o.back().x, 10 - d, 1e-9);
+            EXPECT_NEAR(o.back().y, 10, 1e-9);
+            // Every point lies at least |d| from the rail (no loops left).
+            for (const IwVector3d& q : o)
+                EXPECT_GE(distanceTo(rail, q), 1.0 - 1e-6);
+            if (d < 0) {
+                const IwVector3d corner{10, 0, 0};
+                double nearest = 1e300;
+                for (const IwVector3d& q : o)
+                    nearest = std::min(nearest, (q - corner).Length());
+                if (sharp)
+                    EXPECT_NEAR(nearest, std::sqrt(2.0), 1e-6); // the miter point (11, -1)
+                else
+                    EXPECT_NEAR(nearest, 1.0, 1e-6);
+            }
+        }
+    }
+}
+
+TEST(Offset, TightBendLeavesNoLoop)
+{
+    // A narrow U: offsetting toward its inside by more than half its width.
+    const Poly rail{{0, 10, 0}, {0, 0, 0}, {2, 0, 0}, {2, 10, 0}};
+    auto out = IwOffsetEngine::OffsetPolyline(rail, false, -1.5, true, 0.01);
+    ASSERT_EQ(out.size(), 1u);
+    for (size_t i = 0; i + 1 < out[0].size(); ++i)
+        for (size_t j = i + 2; j + 1 < out[0].size(); ++j) {
+            const IwVector3d a = out[0][i], b = out[0][i + 1], c = out[0][j], d = out[0][j + 1];
+            const double den = (b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x);
+            if (std::fabs(den) < 1e-12)
+                continue;
+            const double s = ((c.x - a.x) * (d.y - c.y) - (c.y - a.y) * (d.x - c.x)) / den;
+            const double t = ((c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x)) / den;
+            EXPECT_FALSE(s > 1e-9 && s < 1 - 1e-9 && t > 1e-9 && t < 1 - 1e-9) << i << " " << j;
+        }
+}
+
+TEST(Offset, ManyCurvesFollowSidesAndSenses)
+{
+    IwTA<IwBSplineCurve*> lines;
+    const IwVector3d pts[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+    for (int i = 0; i < 4; ++i) {
+        IwBSplineCurve* c = nullptr;
+        ASSERT_EQ(IwBSplineCurve::CreateLineSegment(ctx(), 3, pts[i], pts[(i + 1) % 4], c), IW_SUCCESS);
+        lines.Add(c);
+    }
+    IwTA<IwCompositeCurve*> comps;
+    ASSERT_EQ(IwCompositeCurve::CreateCompositeCurves(ctx(), lines, 0.01, comps), IW_SUCCESS);
+    ASSERT_EQ(comps.GetSize(), 1u);
+    IwTA<const IwBSplineCurve*> canon;
+    IwTA<long> senses;
+    comps[0]->GetCanonicalForm(3, canon, senses);
+    for (long side : {1L, 2L}) {
+        IwTA<long> codes;
+        for (long s : senses)
+            codes.Add(s ? (side == 2 ? 2 : 1) : (side == 2 ? 1 : 2));
+        IwTA<IwBSplineCurve*> result;
+        ASSERT_EQ(IwOffsetEngine::CreateOffsetsOfManyCurves(ctx(), comps, codes, 1.0, {0, 0, 1}, 0, 1, 2.0,
+                                                            result, 0),
+                  IW_SUCCESS);
+        ASSERT_EQ(result.GetSize(), 1u);
+        IwExtent3d b;
+        result[0]->CalculateTightBoundingBox(result[0]->GetNaturalInterval(), b);
+        // Right of the counter-clockwise canonical square is outside.
+        EXPECT_NEAR(b.min.x, side == 2 ? -2 : 2, 1e-3);
+        EXPECT_NEAR(b.max.x, side == 2 ? 12 : 8, 1e-3);
+        for (IwBSplineCurve* c : result)
+            delete c;
+    }
+    for (IwCompositeCurve* c : comps)
+        delete c;
+    for (IwBSplineCurve* c : lines)
+        delete c;
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+#pragma once
+// The file system of the machine's memory card: above the firmware area, a
+// small log-structured file system of projects, scans and traces. Flash only
+// clears bits between erases of whole sectors, so every change moves bytes
+// from 0xFF towards 0x00, blocks are never rewritten in place, and a file's
+// blocks are found by unique sequence numbers, which lets compaction move them.
+// Plain functions over one mounted card; integer results, 0 for success
+// (texts from flash_errstr). GUI thread only.
+#include <cstdint>
+
+enum FlashError {
+    FLASH_OK = 0,
+    FLASH_EIO = 1,
+    FLASH_ECORRUPT = 2,
+    FLASH_ENOMEM = 3,
+    FLASH_EDAMAGED = 4,
+    FLASH_EFULL = 5,
+    FLASH_EOF = 6,
+    FLASH_EINVAL = 7,
+    FLASH_EINIT = 8,
+    FLASH_EDATA = 9,
+    FLASH_EENCODE = 10,
+    FLASH_EVERSION = 11,
+};
+
+// Block types of the block table.
+enum FlashBlockType : std::uint8_t {
+    FLASH_BLK_HEADER = 0xCC,
+    FLASH_BLK_DATA = 0xF0,
+    FLASH_BLK_INDEX = 0xFC,
+};
+
+// Card file types.
+inline constexpr char FLASH_TYPE_PROJECT = '9';
+inline constexpr char FLASH_TYPE_SCAN = 'S';
+inline constexpr char FLASH_TYPE_TRACE = 'l';
+
+// The directory record of a file.
+struct file_info
+{
+    char name[32];       // zero-padded, not terminated when 32 long
+    std::uint32_t time;  // seconds since 1970
+    std::uint32_t size;
+    std::uint32_t cksum;
+    char type;
+};
+
+// An open file.
+struct file_handle
+{
+    int mode = 0;          // 1 writing, 0 reading
+    int hdr = 0;           // address of the header block
+    int cur = 0;           // address of the current data block
+    int pos = 0;           // reading: bytes consumed; writing: bytes in the buffer
+    int left = 0;          // bytes left in the current data block
+    int slot = 0;          // address of the next index slot
+    std::uint32_t size = 0;  // writing: bytes flushed so far
+    std::uint32_t cksum = 0; // writing: running
+    int error = 0;         // writing: the first failure; the file is gone then
+    int refs[3] = {-1, -1, -1}; // sectors held: header, index, data
+    char buffer[256];
+};
+
+int flash_mount();
+int flash_unmount();
+bool flash_mounted();
+// Prepares every file-system sector: a null p erases each one, a non-null p
+// retires each one not erased. Closes the link; mount again afterwards.
+int flash_format(const void* p);
+// The largest file, in bytes, that still fits.
+int flash_freespace();
+int flash_dir(int* address, int backward);
+int flash_stat(int address, file_info* info);
+int flash_find(int* address, int type, std::uint32_t sequence, int backward);
+int flash_create(const file_info* info, file_handle* fh);
+int flash_open(int address, file_handle* fh);
+int flash_read(file_handle* fh, char* buffer, int* length);
+int flash_seek(file_handle* fh, int position);
+int flash_write(file_handle* fh, const char* data, int length);
+int flash_close(file_handle* fh);
+int flash_delete(int address);
+int flash_tell(const file_handle* fh);
+int flash_cksum(int address, unsigned* sum);
+const char* flash_errstr(int code);
+int flash_errline();
+int flash_setmountflags(int flags);
+
+// The check word of file data (16-bit big-endian words).
+std::uint32_t flash_checkword(const unsigned char* data, int length, std::uint32_t seed = 0);
+
+// Geometry of the mounted card, for tools and tests.
+struct FlashGeometry
+{
+    int nsec, topsec, blksize, blkcount, hdrsize, freesec, writesec, writeblk;
+    std::uint32_t nextseq;
+};
+FlashGeometry flash_geometry();
+
+// One report per sector or entry while scanning (see flash_scan).
+enum FlashScanReport {
+    FLASH_SCAN_FREE_SECTOR = 0,
+    FLASH_SCAN_FREE_BLOCK = 1,
+    FLASH_SCAN_DELETED = 2,
+    FLASH_SCAN_IN_USE = 3,
+    FLASH_SCAN_UNREADABLE = 4,
+    FLASH_SCAN_UNKNOWN_HEADER = 5,
+    FLASH_SCAN_FREE_WITH_SEQUENCE = 6,
+    FLASH_SCAN_UNTYPED = 7,
+    FLASH_SCAN_INVALID = 8,
+};
+using FlashScanObserver = void (*)(void* ctx, int report, int sector, int block, std::uint32_t value, int type);
+int flash_scan(FlashScanObserver observer = nullptr, void* ctx = nullptr);
+
+// Forgets every module state (tests).
+void flash_reset();

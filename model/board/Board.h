@@ -1,0 +1,260 @@
+#pragma once
+// The document a user edits: one workpiece with its units, three dimensions
+// and six faces. Each face holds a tree of carving nodes and two maps that the
+// render pass fills: a depth map of signed 16-bit cells in 1/16 of a cell and
+// an owner map of 16-bit render indices. The board also keeps the read-only
+// anchor points that outline constraints attach to, its undo stack and the
+// defaults new cuts take. Everything here runs on the GUI thread.
+#include "foundation/io/Base32.h"
+#include "foundation/runtime/OfflineTask.h"
+#include "foundation/runtime/Undo.h"
+#include "geometry/solver/ConsVar.h"
+#include "geometry/vertex/VertexOwner.h"
+#include "model/board/Face.h"
+#include "relief/pattern/Pattern.h"
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+class Bit;
+class BoardWin;
+class Carving;
+class CarvingGroup;
+class CarvingNode;
+class Vertex;
+
+class Board;
+
+// The board as its carvings' vertices see it.
+class BoardVertexSide : public VertexBoard
+{
+public:
+    explicit BoardVertexSide(Board* board) : m_board(board) {}
+    double unitsPerInch() const override;
+    Undo* undoStack() const override;
+    int faceWidth(int face) const override;
+    int faceHeight(int face) const override;
+    ConsPoint* mirrorAnchor(int face, Anchor which) const override;
+    ConsPoint* originPoint() const override;
+    void setChangedSinceRender() override;
+    bool holdsDerivedVertices() const override;
+
+private:
+    Board* m_board;
+};
+
+class Board : public QObject, public UndoTarget
+{
+    Q_OBJECT
+public:
+    enum UndoCode { NodeAdded = 600, NodeTaken = 601, Resized = 604 };
+    // Anchor slots of a face, in the order they are saved.
+    enum Anchor { Origin = 0, Centre, FarCorner, VertAxisBottom, VertAxisTop, HorizAxisLeft,
+                  HorizAxisRight, AnchorsPerFace };
+    static constexpr int anchorCount = AnchorsPerFace * faceCount + 1;
+    // Largest edge and cells-per-unit a board may have.
+    static constexpr int maxDimension = 200000;
+    static constexpr int maxUpm = 2048;
+    // The most cells one map may hold over all six faces (each map takes two
+    // bytes a cell). Sizes are computed in 64 bits and checked against it
+    // before anything is allocated.
+    static constexpr int64_t maxMapCells = int64_t(1) << 30;
+
+    // The resize record on the undo stack: new values, then the old ones.
+    class ResizeEvent : public UndoEvent
+    {
+    public:
+        ResizeEvent(Board* board, MeasureSystem ms, int upm, int l, int w, int t,
+                    MeasureSystem oldMs, int oldUpm, int oldL, int oldW, int oldT)
+            : UndoEvent(board, Resized), ms(ms), upm(upm), l(l), w(w), t(t), oldMs(oldMs),
+              oldUpm(oldUpm), oldL(oldL), oldW(oldW), oldT(oldT)
+        {
+        }
+        MeasureSystem ms;
+        int upm, l, w, t;
+        MeasureSystem oldMs;
+        int oldUpm, oldL, oldW, oldT;
+    };
+
+    // A new board of the given size in cells.
+    Board(int upm, int length, int width, int thickness, MeasureSystem ms, const QString& name,
+          bool co2Car = false, bool profileBoard = false, bool envelopeBoard = false,
+          bool trajectoryBoard = false);
+    // An empty board for the record reader: no units, no maps.
+    Board();
+    ~Board() override;
+
+    void init(int upm, MeasureSystem ms, const QString& name);
+    void freeBoard();
+    void setUpm(int upm, MeasureSystem ms);
+
+    // Changes units and dimensions. True when the maps were (re)built or
+    // nothing changed; false when only the units changed, a dimension is 0
+    // (no maps), or the size is refused (error set, nothing changed).
+    bool resize(MeasureSystem ms, int upm, int length, int width, int thickness, bool undoable,
+                QString* error = nullptr);
+    // The reason a size is refused, or a null text when it is acceptable.
+    static QString checkSize(int upm, int length, int width, int thickness);
+    // Cells of one map for a board of that size (64 bits; never overflows
+    // for dimensions in int range).
+    static int64_t mapCells(int64_t length, int64_t width, int64_t thickness);
+
+    static Face topSide(Face f);
+    static Face bottomSide(Face f);
+    static Face leftSide(Face f);
+    static Face rightSide(Face f);
+    static Face backSide(Face f);
+
+    void setPatternBit(Bit* bit) { patternBit = bit; }
+    void setUndo(Undo* undo);
+    void clearUndo();
+    Undo* undoStack() const { return m_undo; }
+    VertexBoard* vertexBoard() { return &m_vertexSide; }
+
+    bool undo(UndoEvent* event, bool redo) override;
+
+    void incSelectState();
+
+    // The top level of each face's carving tree.
+    bool addNode(CarvingNode* node, int index, bool undoable);
+    bool takeNode(CarvingNode* node, int index, bool undoable);
+    CarvingNode* nodeAt(Face face, int index) const;
+    int findNode(const CarvingNode* node) const;
+    void postAdd(CarvingNode* node);
+    void postTake(CarvingNode* node);
+    const QList<CarvingNode*>& nodes(Face face) const { return m_nodes[size_t(face)]; }
+    const QList<Carving*>& renderList(Face face) const { return m_renderLists[size_t(face)]; }
+    QList<Carving*>& renderList(Face face) { return m_renderLists[size_t(face)]; }
+
+    void flagDuplicateVertex(Vertex* v) { duplicateVertices.append(v); }
+    void setDirty();
+    void clearObscured();
+    bool hasCutOut() const;
+    Carving* getEdgeRout() const;
+    Bit* edgeBit() const;
+    Carving* setEdgeBit(Bit* bit);
+    void drill(int x, int y, int depth, int radius, unsigned short owner, Face face);
+    int minZRowDepth(int row) const;
+    void setMirrorVertAxis(int x, Face face);
+
+    // Lookups and selection.
+    Carving* carvingAt(Face face, int x, int y) const;
+    int carvingsIn(Face face, int x1, int y1, int x2, int y2, QList<Carving*>& list) const;
+    Carving* selectionAt(Face face, int x, int y, int tolerance, Carving* after) const;
+    // A carving whose outline or tool path passes near (x, y). The outline
+    // and tool paths come with the curve outlines; until then this looks only
+    // at the bounds of each carving grown by the tolerance.
+    Carving* pathAt(Face face, int x, int y, int tolerance, bool selectedOnly) const;
+    int numSelected(Face face) const;
+    int numSelected() const;
+    bool clearSelected(Face face);
+    bool clearSelected();
+    // Re-seats the dimension constraints after the anchors moved; finished
+    // together with carving recentring in the curve outline work.
+    bool fixConstraints();
+
+    // Asks for a render of the board. The render pass comes with the render
+    // pipeline; until then requests are counted.
+    void render() { ++renderRequests; }
+
+    // Map access. Face maps are row-major, width x height cells; null when
+    // the board has no maps.
+    bool hasMaps() const { return !m_depth.empty(); }
+    int64_t mapCellCount() const { return int64_t(m_depth.size()); }
+    // Sizes of a face in cells; 0 for a value that is no face.
+    int faceWidth(int f) const { return f >= 0 && f < faceCount ? m_width[size_t(f)] : 0; }
+    int faceHeight(int f) const { return f >= 0 && f < faceCount ? m_height[size_t(f)] : 0; }
+    int faceThickness(int f) const { return f >= 0 && f < faceCount ? m_thickness[size_t(f)] : 0; }
+    int16_t* depthRow(Face f, int y) const { return m_depthRows[size_t(f)][size_t(y)]; }
+    uint16_t* ownerRow(Face f, int y) const { return m_ownerRows[size_t(f)][size_t(y)]; }
+    int16_t* depthMap(Face f) const;
+    uint16_t* ownerMap(Face f) const;
+    TaskGroup& renderTasks() { return m_tasks; }
+
+    ConsPoint* anchor(Face f, Anchor a) { return &m_anchors[size_t(f) * AnchorsPerFace + a]; }
+    ConsPoint* boardOrigin() { return &m_anchors[anchorCount - 1]; }
+    // All anchors in record order: seven per face, faces 0 to 5, then the
+    // board origin.
+    ConsPoint* anchorAt(int i) { return &m_anchors[size_t(i)]; }
+
+    // Fields of the document (see the class comment).
+    MeasureSystem measureSystem = Inches;
+    QString name;
+    int upm = 0;
+    float unitsPerInch = 0;
+    float unitsPerCm = 0;
+    Bit* patternBit = nullptr;
+    BoardWin* view = nullptr; // the board view last attached (not owned)
+    bool compiling = false;
+    bool selectionPending = false;
+    int selectState = 0;
+    bool undoChanged = false;
+    int reserved = 0;
+    Base32 authorId, ownerId, boardId;
+    QString reservedText;
+    QString fileKey;
+    int reservedNumber = 1;
+    int finish = 0;
+    QString skinTexture, coreTexture;
+    double transitionDepth1 = 0, transitionDepth2 = 0;
+    int maxCarveDepth = 0;
+    bool co2Car = false, profileBoard = false, envelopeBoard = false, trajectoryBoard = false,
+         rotary = false, scanBoard = false;
+    Pattern scanSource, scanPattern;
+    int scanReference[3] = {0, 0, 0};
+    bool conformToScan = false;
+    int scanFilterSteps = 0;
+    int minimumBodyDepth = 0;
+    int partOffDepth = 0;
+    uint16_t defaultMinimumTabs = 3;
+    uint16_t defaultTabSpacing = 1;
+    int defaultTabHeight = 1;
+    QImage tracingImage;
+    bool hasTracingImage = false;
+    QList<Vertex*> duplicateVertices;
+    bool forceRender = false;
+    int renderRequests = 0;
+
+    // The identifier new boards take for their author and owner.
+    static Base32 localUserId();
+
+    // Node bookkeeping: every node that names this board is released with
+    // it, whether it is in a tree or only held by the undo history.
+    void adopt(CarvingNode* node);
+    void release(CarvingNode* node);
+
+signals:
+    void selectionChanged();
+    void rendered();
+    void infoChanged(CarvingNode* node);
+    void nodeInserted(CarvingNode* node);
+    void nodeRemoved(CarvingNode* node);
+
+public slots:
+    void doSelectionChanged();
+
+private:
+    friend class CarvingNode;
+    void setFaceSizes(int length, int width, int thickness);
+    void setAnchors();
+
+    Undo* m_undo = nullptr;
+    std::vector<int16_t> m_depth;
+    std::vector<uint16_t> m_owner;
+    std::array<std::vector<int16_t*>, faceCount> m_depthRows;
+    std::array<std::vector<uint16_t*>, faceCount> m_ownerRows;
+    std::array<int, faceCount> m_width{}, m_height{}, m_thickness{};
+    std::array<ConsPoint, anchorCount> m_anchors;
+    std::array<QList<CarvingNode*>, faceCount> m_nodes;
+    std::array<QList<Carving*>, faceCount> m_renderLists;
+    TaskGroup m_tasks;
+    std::unordered_set<CarvingNode*> m_owned;
+    bool m_destroying = false;
+    BoardVertexSide m_vertexSide{this};
+};

@@ -1,0 +1,250 @@
+#pragma once
+// The carving tree of a face: carvings are the leaves, groups and vector
+// groups the inner nodes. Lists hold plain pointers; a node taken out of a
+// list stays alive so that undo can put it back (its board releases it).
+#include "foundation/runtime/Undo.h"
+#include "model/board/Face.h"
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class Board;
+class Carving;
+class CarvingGroup;
+class Fio;
+
+class CarvingNode : public UndoTarget
+{
+public:
+    enum Type : int32_t { CarvingNodeType = 0, GroupNodeType = 1 };
+    enum UndoCode {
+        MergeTypeDelta = 300,
+        ParentChanged = 301,
+        PlacedAfterDetach = 302,
+        ChildAdded = 303,
+        ChildTaken = 304,
+        NodeRemoved = 305,
+        Selection = 306,
+        ClipTypeDelta = 307,
+        Hidden = 308,
+    };
+
+    CarvingNode(Type type, Board* board, Face face);
+    ~CarvingNode() override;
+    CarvingNode(const CarvingNode&) = delete;
+    CarvingNode& operator=(const CarvingNode&) = delete;
+
+    bool undo(UndoEvent* event, bool redo) override;
+    void finalize(UndoEvent* event, bool undone) override {}
+    virtual void setName(const QString& name) { m_name = name; }
+    virtual QImage icon() const { return m_icon; }
+    virtual bool remove(bool undoable);
+    virtual bool canPlaceTabs() const { return false; }
+    // Node records are written by the persistence layer; until it is in
+    // place a node has no record and saving fails.
+    virtual bool save(Fio* f) const { return save(f, nullptr); }
+    virtual bool save(Fio* f, const QList<CarvingNode*>* filter) const { return false; }
+
+    Type nodeType() const { return m_type; }
+    bool isCarving() const { return m_type == CarvingNodeType; }
+    bool isGroup() const { return m_type == GroupNodeType; }
+    Board* board() const { return m_board; }
+    Face face() const { return m_face; }
+    // For readers that build a node before they know its board.
+    void setBoard(Board* board, Face face);
+    CarvingGroup* parent() const { return m_parent; }
+    void setParent(CarvingGroup* g) { m_parent = g; }
+    const QString& name() const { return m_name; }
+    void setIcon(const QImage& icon) { m_icon = icon; }
+    int mergeType() const { return m_mergeType; }
+    int clipType() const { return m_clipType; }
+    bool isSelected() const { return m_selected; }
+    bool isHidden() const { return m_hidden; }
+
+    void setSelected(bool selected, bool undoable);
+    void hide(bool hidden, bool undoable);
+    void setMergeType(int type);
+    void setClipType(int type);
+
+    bool groupSelected() const;
+    bool isChildOf(const CarvingNode* node) const;
+    CarvingNode* prevSibling() const;
+    CarvingNode* nextSibling() const;
+
+    // Moves the node into `group` (null: the face's top level) just after
+    // `after` (null: first). Undoable; on failure the tree and the undo
+    // stack are as before.
+    bool moveTo(CarvingGroup* group, CarvingNode* after);
+    bool moveToTop();
+    bool moveToBottom();
+
+    bool selectable = true;
+
+    // Supplies the named images of the program's icon registry (empty when
+    // none is installed: headless runs).
+    static std::function<QImage(const QString&)>& iconProvider();
+
+protected:
+    // Takes the node out of its list without undo; true when it was in one.
+    bool detach();
+    // The list holding the node, or null.
+    const QList<CarvingNode*>* ownerList() const;
+
+    Type m_type;
+    Board* m_board;
+    Face m_face;
+    CarvingGroup* m_parent = nullptr;
+    int m_mergeType = 1;
+    QString m_name = QStringLiteral("Unnamed");
+    QImage m_icon;
+    bool m_selected = false;
+    int m_clipType = 0;
+    bool m_hidden = false;
+
+    friend class Board;
+};
+
+class CarvingGroup : public CarvingNode
+{
+public:
+    // With a board the group places itself first in `parent` (or the face's
+    // top level), undoably; without one it stays detached.
+    CarvingGroup(Board* board, Face face, CarvingGroup* parent = nullptr);
+    ~CarvingGroup() override;
+
+    bool remove(bool undoable) override;
+    virtual bool addNode(CarvingNode* node, int index, bool undoable);
+    bool takeNode(CarvingNode* node, int index, bool undoable);
+    CarvingNode* nodeAt(int index) const;
+    int findNode(const CarvingNode* node) const;
+    const QList<CarvingNode*>& children() const { return m_children; }
+
+    bool groupDirty = true;
+    std::vector<int16_t> depthBuffer;
+    std::vector<uint16_t> ownerBuffer;
+    QRect bufferRect;
+    bool expanded = true;
+
+protected:
+    // For derived groups that place themselves once fully built.
+    struct Detached {};
+    CarvingGroup(Board* board, Face face, Detached);
+    void place(CarvingGroup* parent);
+
+    QList<CarvingNode*> m_children;
+    friend class Board;
+    friend class CarvingNode;
+};
+
+// The region data of a vector group: owned by the group. The carving
+// modifiers derive the full data (regions, bits, tool paths) from it and
+// install a factory; the model only carries the flags it needs.
+class VectorGroupRegions
+{
+public:
+    virtual ~VectorGroupRegions() = default;
+    // Moves the given nodes into the group and builds its regions.
+    virtual void init(class CarvingVectorGroup* group, const QList<CarvingNode*>& nodes) {}
+    bool exclusion = false; // the group is not rendered while set
+    bool changed = false;   // the group's children changed
+
+    // Makes a new empty one; the modifiers replace the default.
+    static std::function<VectorGroupRegions*()>& factory();
+};
+
+class CarvingVectorGroup : public CarvingGroup
+{
+public:
+    enum { DataChanged = 325 };
+
+    CarvingVectorGroup(Board* board, Face face, CarvingGroup* parent = nullptr);
+    ~CarvingVectorGroup() override;
+
+    bool undo(UndoEvent* event, bool redo) override;
+    // Accepts only carvings that can join a vector group.
+    bool addNode(CarvingNode* node, int index, bool undoable) override;
+    void init(const QList<CarvingNode*>& nodes);
+    // Installs new region data, undoably; the old data stays with the event.
+    void setData(VectorGroupRegions* data);
+    VectorGroupRegions* data() const { return m_data; }
+    // The loader's rule for a child that cannot join: it stays in the tree
+    // right after the group, at the group's level, and the loss is logged.
+    bool insertAfterGroup(CarvingNode* node);
+
+    bool carriedFlag = false;
+    bool tooDeep = false;
+
+private:
+    VectorGroupRegions* m_data = nullptr;
+    // Region data no longer installed but still held by undo events.
+    std::vector<VectorGroupRegions*> m_retired;
+};
+
+// Visits a tree from a top-level list, forward in pre-order (a group before
+// its children) or backward (a group before its children, which it visits
+// last to first).
+class CarvingNodeIterator
+{
+public:
+    enum Filter { GroupsOnly = 1, CarvingsOnly = 2, SelectedOnly = 4 };
+
+    CarvingNodeIterator(const QList<CarvingNode*>& list, int filter = 0);
+    CarvingNode* toFirst();
+    CarvingNode* toLast();
+    CarvingNode* next() { return nav(true); }
+    CarvingNode* prev() { return nav(false); }
+    CarvingNode* nav(bool forward);
+    CarvingNode* current() const { return m_current; }
+
+private:
+    struct Pos
+    {
+        const QList<CarvingNode*>* list;
+        int index;
+    };
+    bool passes(const CarvingNode* n) const;
+
+    const QList<CarvingNode*>& m_root;
+    int m_filter;
+    std::vector<Pos> m_stack;
+    bool m_started = false;
+    CarvingNode* m_current = nullptr;
+};
+
+// The same visit with carvings only: the standard way to see every carving of
+// a face (leaf order).
+class CarvingIterator
+{
+public:
+    CarvingIterator(const QList<CarvingNode*>& list, int filter = 0)
+        : m_it(list, filter | CarvingNodeIterator::CarvingsOnly)
+    {
+    }
+    Carving* toFirst();
+    Carving* toLast();
+    Carving* next();
+    Carving* prev();
+    Carving* current() const;
+
+private:
+    CarvingNodeIterator m_it;
+};
+
+// Writes the tree to the debug log.
+void dumpTree(const QList<CarvingNode*>& list);
+
+// Nodes in merging order: type-1 merges first, then 3, 8, 2, 4 and 5, 10 and
+// the rest; unclipped before clipped; ties keep the list order.
+class SortedNodeList : public QList<CarvingNode*>
+{
+public:
+    void sort();
+    static int mergeRank(int mergeType);
+};
+
+// Widens `image` by w pixels and draws `badge`, scaled to w x h, right of the
+// old content.
+void addIcon(QImage& image, const QImage& badge, int w, int h);

@@ -1,0 +1,296 @@
+#pragma once
+// One carved element on one face of a board: a relief pattern in a
+// rectangle, a vector outline, a circle, the board's edge rout, a drill hole,
+// a path taken over from a tool path, or a keyhole slot. A carving owns its
+// vertices (the outline points and their helpers), its cut (unless it is a
+// linked copy, which uses its master's) and its path spline.
+#include "curves/SplineFitTarget.h"
+#include "foundation/io/Base32.h"
+#include "foundation/math/Dim.h"
+#include "geometry/solver/Constraint.h"
+#include "geometry/vertex/Vertex.h"
+#include "geometry/vertex/VertexOwner.h"
+#include "model/board/CarvingNode.h"
+#include "relief/pattern/Pattern.h"
+#include <QList>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Board;
+class Cut;
+class Envelope;
+class Path;
+class PatternTrajectory;
+class PathSpline;
+class SmCurve;
+
+class Carving : public CarvingNode, public VertexOwner, public ConsOutline, public SplineFitTarget
+{
+public:
+    enum Type : int32_t {
+        ReliefPattern = 1,
+        VectorOutline = 2,
+        Circle = 3,
+        EdgeRout = 4,
+        DrillHole = 5,
+        PathCarving = 6,
+        Keyhole = 7,
+    };
+    typedef int DraftLevel;
+    typedef int CutSize;
+    typedef int TabProfile;
+
+    enum UndoCode {
+        AngleDelta = 350,
+        HFlipToggled = 351,
+        VFlipToggled = 352,
+        RegionToggled = 353,
+        InvertedToggled = 354,
+        CopyAdded = 355,
+        CopyRemoved = 356,
+        AutoCloseToggled = 357,
+        SurfaceChanged = 358,
+        FeatherDelta = 359,
+        AspectRatioChanged = 360,
+        PatternChanged = 361,
+        OptLevelDelta = 362,
+        VCenteredToggled = 363,
+        HCenteredToggled = 364,
+        PathSplineChanged = 365,
+        CutOutToggled = 366,
+        CutInnerToggled = 367,
+        CutHiddenToggled = 368,
+        CutSizeChanged = 369,
+        DraftLevelChanged = 370,
+        TabProfileChanged = 371,
+        TabHeightChanged = 372,
+        TabWidthChanged = 373,
+        FeatherFlipToggled = 374,
+        TabDepthChanged = 375,
+        HTiltChanged = 376,
+        VTiltChanged = 377,
+        TiltMaskChanged = 378,
+        SweepMateChanged = 379,
+        EnvelopeChanged = 380,
+        DecoratedChanged = 381,
+        FloorFeatherToggled = 382,
+        FlattenedChanged = 383,
+        TrajectoryChanged = 384,
+    };
+
+    // A carving of the family and the mirror type that maps the asking
+    // carving onto it.
+    struct Sibling
+    {
+        Carving* carving = nullptr;
+        MirrorType type = MirrorSlave;
+    };
+
+    // ---- construction (every constructor ends by placing the carving first
+    // on its face, undoably, when it has a board) ----
+    Carving(Board* board, Face face, Type type);
+    // A relief pattern at x, y with width, height and depth (0: the
+    // pattern's rise).
+    Carving(Board* board, Face face, const Pattern& pattern, Dim x, Dim y, Dim width, Dim height,
+            Dim depth);
+    // A path carving traced from a tool path at x, y with width and height;
+    // keepId keeps the reserved identifier.
+    Carving(Board* board, Face face, const Path* path, Dim x, Dim y, Dim width, Dim height, bool keepId);
+    // A copy of `source` (board null: the source's; face -1: the source's).
+    Carving(Carving* source, MirrorType mirror, D<Dim> axis, Board* board = nullptr, Face face = Face(-1));
+    // A vector outline built from the curves of an outline, in order (the
+    // outline's `loop` flag closes it). The curve outline type wraps such a
+    // list; its constructor arrives with it and forwards here.
+    Carving(Board* board, Face face, const std::vector<const SmCurve*>& curves, bool loop);
+    ~Carving() override;
+
+    void init(Type type);
+
+    // ---- node ----
+    bool undo(UndoEvent* event, bool redo) override;
+    void finalize(UndoEvent* event, bool undone) override;
+    void setName(const QString& name) override { CarvingNode::setName(name); }
+    bool remove(bool undoable) override;
+
+    // ---- kinds and flags ----
+    bool isVectorGroupable() const;
+    bool isCutOut() const { return cutOut; }
+    bool hasFullDepth() const;
+    bool isRasterRelief() const;
+    Cut* effectiveCut() const { return cut; }
+    void setAllDirty();
+    void setDirty() override;
+    // Carves the change count of the outline cache; the outline itself
+    // arrives with the curve outline work.
+    void markOutlineStale() { outlineStale = true; }
+    // Outline query for the board's path lookup (see CarvingOutlineQueries).
+    bool isNear(int x, int y, int tolerance);
+    // The length `length` (cells) as a position along the outline, in
+    // ten-thousandths of its length.
+    int distance(int length);
+
+    // ---- simple undoable setters used by edits of this model ----
+    bool setAngleValue(int degrees);
+    bool setRegion(bool on);
+    bool setTabWidth(Dim w);
+    bool setTabHeightValue(Dim h);
+    bool setTabDepth(Dim d);
+    bool setHTilt(float t);
+    bool setVTilt(float t);
+    bool setFeather(int f);
+    bool setCutOut(bool on);
+
+    // ---- mirror family ----
+    static MirrorType compose(MirrorType a, MirrorType b);
+    Sibling masterOf() const;
+    QList<Sibling> siblings() const;
+    Carving* getMirror(MirrorType type) const;
+    D<Dim> mapToSibling(const Sibling& sibling, Dim x, Dim y) const;
+    void mirrorVertices(Carving* source, D<Dim> offset);
+    void initVerticesForMCopy(Carving* source);
+    void addChild(Carving* copy, bool undoable);
+    void delChild(Carving* copy, bool undoable);
+    void initPattern();
+
+    // ---- vertex editing ----
+    Vertex* addVertex(Dim x, Dim y, Vertex::Type type, Vertex::Form form, Vertex::Intersect join,
+                      Vertex* before);
+    Vertex* addVertex(Vertex::Type type, int distance);
+    // The midpoint vertex of segment a->b, made when missing; null when the
+    // segment has none.
+    Vertex* makeMidpoint(Vertex* a, Vertex* b);
+    bool reorder(Vertex* v);
+    bool _reorder(int index);
+    void removeConstraints(bool undoable);
+    Vertex* first(Vertex::Type type) const;
+    Vertex* last(Vertex::Type type) const;
+    int lineCount() const;
+    bool angleVertices(Vertex** a, Vertex** b) const;
+    void dumpVertices() const;
+    // The tool path that bounds the carving. Tool paths are generated by the
+    // curve outline work; until it is in place a carving has none.
+    const Path* closedPath(int) const { return nullptr; }
+    const VertexList& vertices() const { return m_vertices; }
+    // The main window's current editing tool (9 the smart Bezier tool, 19
+    // the trim tool); 0 without a main window.
+    static std::function<int()>& editingTool();
+
+    // ---- VertexOwner ----
+    VertexBoard* vertexBoard() const override;
+    int ownerFace() const override { return int(m_face); }
+    int ownerType() const override { return int(type); }
+    VertexList& vertexList() override { return m_vertices; }
+    const VertexList& vertexList() const { return m_vertices; }
+    bool isFlippedH() const override { return hFlipped; }
+    bool isFlippedV() const override { return vFlipped; }
+    bool outlineClosed() const override { return closed || autoClose; }
+    bool outOfDate() const override { return dirty; }
+    bool resizing() const override { return resizeGuard; }
+    void setResizing(bool on) override { resizeGuard = on; }
+    int tabProfileValue() const override { return tabProfile; }
+    VertexOwner* directMaster() const override { return master; }
+    VertexSibling topMaster() const override;
+    QList<VertexSibling> mirrorSiblings() const override;
+    bool isMirror() const override { return master != nullptr; }
+    bool isMirrorOf(const VertexOwner* other) const override;
+    bool isSiblingOf(const VertexOwner* other) const override;
+    D<Dim> mapToSibling(const VertexSibling& sibling, Dim x, Dim y) const override;
+    bool pointAtDistance(int position, Dim* x, Dim* y, Vertex** before, Vertex** after,
+                         Vertex::Type type) override;
+    bool distanceAtPoint(Dim x, Dim y, int* position) override;
+    bool closestOffset(Dim x, Dim y, int* position) override;
+    VertexPath* genSegmentPath(Vertex* v) override;
+    void dimensions(Dim* x, Dim* y, Dim* width, Dim* height) override;
+    double aspectRatio() override { return m_aspectRatio; }
+    void updateVertices(bool refresh) override;
+    void updateCarving(int how) override;
+    D<Dim> offset(Dim dx, Dim dy) override;
+    bool setAspectRatio(double ratio) override;
+    bool setDimension(bool width, Dim size, Vertex* v, Vertex::MoveWhich which) override;
+    bool setAngle(int degrees) override { return setAngleValue(degrees); }
+    bool recenter() override;
+    bool setAutoClose(bool close) override;
+    bool addMidpoint(Vertex* a, Vertex* b) override { return makeMidpoint(a, b) != nullptr; }
+    bool rmVertex(Vertex* v) override;
+    bool delVertex(Vertex* v) override;
+    bool mvVertex(Vertex* v, VertexOwner* target, Vertex* before) override;
+    bool removeOwner(bool undoable) override { return remove(undoable); }
+    Cut* newCut() override;
+    bool saveCut(Fio* f, const Cut* c) const override;
+    Cut* loadCut(Fio* f) override;
+    void disposeCut(Cut* c) override;
+
+    // ---- ConsOutline ----
+    int vertexCount() const override { return int(m_vertices.size()); }
+    ConsPoint* vertexAt(int i) const override;
+    ConsPoint* arcCenterAt(int i) const override;
+
+    // ---- SplineFitTarget ----
+    VertexHandle lastDimensionVertex() override { return last(Vertex::VDimension); }
+    VertexHandle addDimensionVertex(const DoublePoint& p, SplineFitTarget::Form form,
+                                    SplineFitTarget::Join join) override;
+    DoublePoint position(VertexHandle v) const override;
+    void setJoin(VertexHandle v, SplineFitTarget::Join join) override;
+    void setForm(VertexHandle v, SplineFitTarget::Form form) override;
+    DoublePoint prevControl(VertexHandle v) const override;
+    void setPrevControl(VertexHandle v, const DoublePoint& p) override;
+    void setNextControl(VertexHandle v, const DoublePoint& p) override;
+
+    // ---- fields ----
+    Type type = VectorOutline;
+    Pattern pattern;
+    bool region = false;
+    Cut* cut = nullptr;
+    Cut* selectedCut = nullptr;
+    int angle = 0;
+    bool hFlipped = false, vFlipped = false;
+    bool closed = false;
+    bool autoClose = false;
+    bool inverted = false;
+    int feather = 0;
+    bool featherFlip = false, floorFeather = true;
+    DraftLevel draftLevel = 0;
+    int optLevel = 0;
+    bool vCentered = false, hCentered = false;
+    bool cutOut = false, cutInner = true, cutHidden = false;
+    CutSize cutSize = 0;
+    TabProfile tabProfile = 1;
+    Dim tabWidth = 0, tabHeight = 0, tabDepth = 0;
+    float hTilt = 0, vTilt = 0;
+    bool tiltMaskFallThrough = false;
+    MirrorType mirrorType = MirrorNone;
+    Carving* master = nullptr;
+    QList<Carving*> copies;
+    Carving* sweepMate = nullptr;
+    Envelope* envelope = nullptr;      // the envelope modifier (not owned)
+    Envelope* envelopeFrame = nullptr; // not saved
+    PatternTrajectory* trajectory = nullptr; // not owned
+    bool decorated = false;
+    bool flattened = false;
+    PathSpline* pathSpline = nullptr; // owned
+    bool outlineStale = true;
+    bool dirty = true, updating = false, needsRender = true;
+    bool resizeGuard = false;
+    bool obscuredChanged = false;
+    QString keyText;
+    Base32 reservedId;
+    QStringList reservedTexts;
+
+private:
+    void finishConstruction();
+    void addCorners(Dim x, Dim y, Dim w, Dim h, bool withRotate);
+    Undo* undoStack() const;
+    void record(UndoEvent* e);
+    void infoChanged();
+    void buildFromCurves(const std::vector<const SmCurve*>& curves);
+    double m_aspectRatio = 0;
+    // The cut this carving made and owns (copies may use their source's).
+    Cut* m_ownCut = nullptr;
+    VertexList m_vertices;
+    std::vector<PathSpline*> m_retiredSplines;
+};
+
+// Appends the pointers of `from` to `to` (no vertex is copied).
+void copyVertices(const VertexList& from, VertexList& to);
