@@ -2,6 +2,7 @@
 
 #include "relief/pattern/Collection.h"
 #include "relief/pattern/Pattern.h"
+#include "relief/surface/Surface.h"
 
 #include <cstring>
 
@@ -18,9 +19,10 @@ bool CollectionItem::itemIsA(const char* type) const
 
 CollectionItem* CollectionItem::itemClone() const
 {
-    // Surfaces add their own case when they join the library.
     if (itemIsPattern())
         return new Pattern(static_cast<const Pattern&>(*this));
+    if (const auto* surface = dynamic_cast<const Surface*>(this))
+        return surface->clone(nullptr);
     return nullptr;
 }
 

@@ -106,7 +106,7 @@ TEST(Firmware, DecisionOnMount)
 
 TEST(Firmware, SRecords)
 {
-    std::vector<char> buf(64, 0);
+    std::vector<char> buf(0x41, 0);
     struct Case { const char* text; int result; int state; };
     const Case cases[] = {
         // S1 at 0x0010: 01 02 03; check = ~(06+00+10+01+02+03) = E3

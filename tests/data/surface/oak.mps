@@ -1,0 +1,2 @@
+QELTEXTURE7
+  Oak  
