@@ -422,3 +422,28 @@ TEST(CarvingPlacement, AlignFallsBackToTheCarvingThatCannotMove)
         EXPECT_NEAR(x.value(), bx.value(), 0.01);
     }
 }
+
+TEST(CarvingPlacement, FlippingAnArcMirrorsItsCentreAndSense)
+{
+    Fixture f;
+    auto* c = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    Vertex* a = point(c, 100, 100, Vertex::FArc);
+    point(c, 140, 100);
+    point(c, 140, 160);
+    ASSERT_TRUE(a->setCenter(Dim(120), Dim(110), true, nullptr, false));
+    ASSERT_TRUE(a->hasCenter());
+    const bool sense = a->arcReversed();
+    std::unique_ptr<SmPath> before(buildCarvingOutline(*c, false));
+    f.board.undoStack()->checkPoint("flip");
+    ASSERT_TRUE(c->hFlip(true));
+    // The box runs 100..140 in x: the axis is 120, so the centre stays on it
+    // in x and the arc now turns the other way.
+    ASSERT_TRUE(a->hasCenter());
+    EXPECT_NEAR(a->center().x.value(), 120, 0.5);
+    EXPECT_NEAR(a->center().y.value(), 110, 0.5);
+    EXPECT_NE(a->arcReversed(), sense);
+    EXPECT_NEAR(a->x().value(), 140, 0.5);
+    std::unique_ptr<SmPath> after(buildCarvingOutline(*c, false));
+    ASSERT_EQ(after->count(), before->count());
+    EXPECT_NEAR(after->curve(0)->length(), before->curve(0)->length(), 0.05);
+}
