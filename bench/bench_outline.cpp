@@ -52,14 +52,20 @@ void offsetBench(benchmark::State& state, bool closed)
         SmCompositeCurve comp(source), out;
         benchmark::DoNotOptimize(comp.offset(5, true, true, &out));
     }
-    state.counters["per_segment"] =
-        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_segment"] = benchmark::Counter(
+        double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_OffsetClosedOutline(benchmark::State& state) { offsetBench(state, true); }
+void BM_OffsetClosedOutline(benchmark::State& state)
+{
+    offsetBench(state, true);
+}
 BENCHMARK(BM_OffsetClosedOutline)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-void BM_OffsetOpenRail(benchmark::State& state) { offsetBench(state, false); }
+void BM_OffsetOpenRail(benchmark::State& state)
+{
+    offsetBench(state, false);
+}
 BENCHMARK(BM_OffsetOpenRail)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The copy of 1000 segments' worth of points, the offsets' reference.
@@ -70,9 +76,8 @@ void BM_CopySegments(benchmark::State& state)
         std::memcpy(b.data(), a.data(), a.size() * sizeof(IwVector3d));
         benchmark::DoNotOptimize(b.data());
     }
-    state.counters["per_segment"] = benchmark::Counter(double(state.range(0)),
-                                                       benchmark::Counter::kIsIterationInvariantRate
-                                                           | benchmark::Counter::kInvert);
+    state.counters["per_segment"] = benchmark::Counter(
+        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CopySegments)->Arg(1000);
 
@@ -114,8 +119,8 @@ void BM_RasteriseBoardOutline(benchmark::State& state)
         std::fill(mask.begin(), mask.end(), 0);
         benchmark::DoNotOptimize(p.map(mask.data(), 0, 0, maskW, maskH));
     }
-    state.counters["per_cell"] = benchmark::Counter(double(mask.size()), benchmark::Counter::kIsIterationInvariantRate
-                                                                             | benchmark::Counter::kInvert);
+    state.counters["per_cell"] = benchmark::Counter(
+        double(mask.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RasteriseBoardOutline)->Unit(benchmark::kMillisecond);
 
@@ -126,8 +131,8 @@ void BM_CopyMask(benchmark::State& state)
         std::memcpy(b.data(), a.data(), a.size() * sizeof(unsigned short));
         benchmark::DoNotOptimize(b.data());
     }
-    state.counters["per_cell"] = benchmark::Counter(double(a.size()), benchmark::Counter::kIsIterationInvariantRate
-                                                                          | benchmark::Counter::kInvert);
+    state.counters["per_cell"] = benchmark::Counter(
+        double(a.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CopyMask)->Unit(benchmark::kMillisecond);
 

@@ -40,16 +40,19 @@ Vertex* point(Carving* c, double x, double y, Vertex::Form form = Vertex::FLine)
 const char* kindName(const Carving* c)
 {
     switch (c->type) {
-    case Carving::VectorOutline: return "outline";
-    case Carving::Circle: return "circle";
-    default: return "other";
+    case Carving::VectorOutline:
+        return "outline";
+    case Carving::Circle:
+        return "circle";
+    default:
+        return "other";
     }
 }
 
-// Values printed to two decimals, with a negative zero shown as zero.
+// Values printed to one decimal, with a negative zero shown as zero.
 double tidy(double v)
 {
-    return v > -0.005 && v < 0.005 ? 0.0 : v;
+    return v > -0.05 && v < 0.05 ? 0.0 : v;
 }
 
 } // namespace
@@ -75,7 +78,7 @@ int main(int argc, char** argv)
     QList<Carving*> carvings;
 
     auto* square = new Carving(&board, TopFace, Carving::VectorOutline);
-    for (auto [x, y] : {std::pair{100, 100}, {110, 100}, {110, 110}, {100, 110}})
+    for (auto [x, y] : {std::pair {100, 100}, {110, 100}, {110, 110}, {100, 110}})
         point(square, x, y);
     square->setAutoClose(true);
     carvings << square;
@@ -96,9 +99,9 @@ int main(int argc, char** argv)
     for (Carving* c : carvings) {
         std::unique_ptr<SmPath> path(buildCarvingOutline(*c, true));
         path->evaluate(step);
-        std::printf("carving %d %s: curves=%d length=%.2f box=(%.2f,%.2f)-(%.2f,%.2f) samples=%d loop=%s\n",
-                    index++, kindName(c), path->count(), tidy(path->length()), tidy(path->minX), tidy(path->minY),
-                    tidy(path->maxX), tidy(path->maxY), path->sampleCount(), path->isLoop() ? "yes" : "no");
+        std::printf("carving %d %s: curves=%d length=%.1f box=(%.1f,%.1f)-(%.1f,%.1f) samples=%d loop=%s\n",
+            index++, kindName(c), path->count(), tidy(path->length()), tidy(path->minX), tidy(path->minY),
+            tidy(path->maxX), tidy(path->maxY), path->sampleCount(), path->isLoop() ? "yes" : "no");
         if (withOffset) {
             SmCompositeCurve comp, out;
             for (const SmCurve* curve : path->curves())
@@ -107,10 +110,10 @@ int main(int argc, char** argv)
             double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
             out.updateBoundingBox(x0, y0, x1, y1);
             if (pieces > 0)
-                std::printf("  offset %.2f: pieces=%d box=(%.2f,%.2f)-(%.2f,%.2f)\n", offset, pieces, tidy(x0),
-                            tidy(y0), tidy(x1), tidy(y1));
+                std::printf("  offset %.1f: pieces=%d box=(%.1f,%.1f)-(%.1f,%.1f)\n", offset, pieces,
+                    tidy(x0), tidy(y0), tidy(x1), tidy(y1));
             else
-                std::printf("  offset %.2f: pieces=0\n", offset);
+                std::printf("  offset %.1f: pieces=0\n", offset);
         }
     }
     return 0;

@@ -7,11 +7,23 @@
 #include <vector>
 
 namespace {
-IwContext& context() { return *IwThreadedContext::getContext(); }
+IwContext& context()
+{
+    return *IwThreadedContext::getContext();
+}
 
-IwVector3d startOf(const IwBSplineCurve* c) { return c->PointAt(c->GetNaturalInterval().min); }
-IwVector3d endOf(const IwBSplineCurve* c) { return c->PointAt(c->GetNaturalInterval().max); }
-IwVector3d midOf(const IwBSplineCurve* c) { return c->PointAt(c->GetNaturalInterval().GetMid()); }
+IwVector3d startOf(const IwBSplineCurve* c)
+{
+    return c->PointAt(c->GetNaturalInterval().min);
+}
+IwVector3d endOf(const IwBSplineCurve* c)
+{
+    return c->PointAt(c->GetNaturalInterval().max);
+}
+IwVector3d midOf(const IwBSplineCurve* c)
+{
+    return c->PointAt(c->GetNaturalInterval().GetMid());
+}
 
 // The unit direction at an end. The pieces are meant to be parametrised by
 // arc length, where the derivative is the unit tangent; pieces from other
@@ -25,7 +37,10 @@ IwVector3d tangentAt(const IwBSplineCurve* c, bool atEnd)
     return len > 0 ? d[1] / len : d[1];
 }
 
-size_t lastPole(const IwBSplineCurve* c) { return c->GetNumberOfControlPoints() - 1; }
+size_t lastPole(const IwBSplineCurve* c)
+{
+    return c->GetNumberOfControlPoints() - 1;
+}
 
 void movePole(IwBSplineCurve* c, size_t i, const IwVector3d& p)
 {
@@ -65,7 +80,8 @@ IwBSplineCurve* bridge(const IwVector3d& a, const IwVector3d& ta, const IwVector
 bool dropOnto(const IwBSplineCurve* c, const IwVector3d& p, double& t)
 {
     IwTA<IwSolution> sols;
-    if (c->DropPoint(p, c->GetNaturalInterval(), 0.1, 1.0, IW_PS_NEAREST, sols) != IW_SUCCESS || sols.IsEmpty())
+    if (c->DropPoint(p, c->GetNaturalInterval(), 0.1, 1.0, IW_PS_NEAREST, sols) != IW_SUCCESS
+        || sols.IsEmpty())
         return false;
     t = sols[0].params[0];
     return true;
@@ -276,9 +292,8 @@ int fixListOfCurves(IwTA<IwBSplineCurve*>& list, double tolerance, bool dropDupl
 {
     const double tol2 = tolerance * tolerance;
     auto meets = [&](const IwVector3d& a, const IwVector3d& b) { return a.DistanceBetweenSquared(b) < tol2; };
-    auto meetsOrTouches = [&](const IwVector3d& a, const IwVector3d& b) {
-        return a.DistanceBetweenSquared(b) <= tol2;
-    };
+    auto meetsOrTouches
+        = [&](const IwVector3d& a, const IwVector3d& b) { return a.DistanceBetweenSquared(b) <= tol2; };
     const size_t n = list.GetSize();
     std::vector<IwBSplineCurve*> output;
     int chains = 0;
@@ -288,7 +303,7 @@ int fixListOfCurves(IwTA<IwBSplineCurve*>& list, double tolerance, bool dropDupl
             continue;
         ++chains;
         list[i] = nullptr;
-        std::deque<IwBSplineCurve*> chain{seed};
+        std::deque<IwBSplineCurve*> chain {seed};
         IwVector3d H = startOf(seed), T = endOf(seed);
         IwVector3d headMid = midOf(seed), tailMid = headMid;
         size_t j = 0;

@@ -35,8 +35,7 @@ int SmCompositeCurve::offset(double distance, bool side, bool sharpCorners, SmCo
 
     IwTA<IwBSplineCurve*> result;
     IwOffsetEngine::CreateOffsetsOfManyCurves(context, composites, sides, 1.0, normal,
-                                              sharpCorners ? IwOffsetEngine::Sharp : IwOffsetEngine::Round,
-                                              1, distance, result, 0);
+        sharpCorners ? IwOffsetEngine::Sharp : IwOffsetEngine::Round, 1, distance, result, 0);
     for (IwCompositeCurve* comp : composites)
         delete comp;
 

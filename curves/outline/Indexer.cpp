@@ -45,14 +45,22 @@ int Indexer::bottomRightOf(int i) const
 int Indexer::neighborOf(int i, Neighbors n) const
 {
     switch (n) {
-    case Left: return leftOf(i);
-    case Right: return rightOf(i);
-    case Top: return topOf(i);
-    case Bottom: return bottomOf(i);
-    case TopLeft: return topLeftOf(i);
-    case TopRight: return topRightOf(i);
-    case BottomLeft: return bottomLeftOf(i);
-    case BottomRight: return bottomRightOf(i);
+    case Left:
+        return leftOf(i);
+    case Right:
+        return rightOf(i);
+    case Top:
+        return topOf(i);
+    case Bottom:
+        return bottomOf(i);
+    case TopLeft:
+        return topLeftOf(i);
+    case TopRight:
+        return topRightOf(i);
+    case BottomLeft:
+        return bottomLeftOf(i);
+    case BottomRight:
+        return bottomRightOf(i);
     }
     qWarning("Bad Neighbor!");
     return -1;
@@ -61,14 +69,22 @@ int Indexer::neighborOf(int i, Neighbors n) const
 Indexer::Neighbors Indexer::oppositeNeighborOf(Neighbors n)
 {
     switch (n) {
-    case Left: return Right;
-    case Right: return Left;
-    case Top: return Bottom;
-    case Bottom: return Top;
-    case TopLeft: return BottomRight;
-    case TopRight: return BottomLeft;
-    case BottomLeft: return TopRight;
-    case BottomRight: return TopLeft;
+    case Left:
+        return Right;
+    case Right:
+        return Left;
+    case Top:
+        return Bottom;
+    case Bottom:
+        return Top;
+    case TopLeft:
+        return BottomRight;
+    case TopRight:
+        return BottomLeft;
+    case BottomLeft:
+        return TopRight;
+    case BottomRight:
+        return TopLeft;
     }
     qWarning("Bad Neighbor!");
     return n;

@@ -6,8 +6,16 @@
 class Indexer
 {
 public:
-    enum Neighbors { Left = 0, Right = 1, Top = 2, Bottom = 3, TopLeft = 4, TopRight = 5, BottomLeft = 6,
-                     BottomRight = 7 };
+    enum Neighbors {
+        Left = 0,
+        Right = 1,
+        Top = 2,
+        Bottom = 3,
+        TopLeft = 4,
+        TopRight = 5,
+        BottomLeft = 6,
+        BottomRight = 7
+    };
 
     // Walks the eight directions in order.
     class NeighborIterator
@@ -20,7 +28,7 @@ public:
         int direction = 0;
     };
 
-    Indexer(int width, int height) : m_width(width), m_height(height) {}
+    Indexer(int width, int height) : m_width(width), m_height(height) { }
 
     int width() const { return m_width; }
     int height() const { return m_height; }

@@ -22,8 +22,15 @@ public:
     void mapCurve(IwBSplineCurve* curve, double*& map, int x0, int y0, int width, int height);
 };
 
-// Half away from zero, as the rasterisers place points into cells.
+// Half away from zero, as the rasterisers place points into cells. Values
+// beyond any map are held at a bound far outside every map instead of
+// overflowing the integer.
 inline int roundCell(double v)
 {
+    constexpr double bound = 1e9;
+    if (!(v > -bound))
+        return -int(bound);
+    if (!(v < bound))
+        return int(bound);
     return int(v < 0 ? v - 0.5 : v + 0.5);
 }

@@ -3,6 +3,7 @@
 #include "curves/SmCompositeCurve.h"
 #include "curves/kernel/IwThreadedContext.h"
 #include "foundation/math/DrawSink.h"
+#include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 
 #include <algorithm>
@@ -42,6 +43,11 @@ SmPath::SmPath(const std::vector<const SmCurve*>& curves, bool loop) : m_loop(lo
 SmPath::SmPath(const Path& path)
 {
     fitPoints(path);
+}
+
+SmPath::SmPath(const SplineData* data)
+{
+    generateFromSplineData(data);
 }
 
 SmPath::~SmPath()
@@ -139,6 +145,54 @@ bool SmPath::fitPoints(const Path& path)
     else
         delete fitted;
     m_fitting.reset();
+    return resetBoundingBox();
+}
+
+bool SmPath::generateFromSplineData(const SplineData* data)
+{
+    if (!data || !data->splines())
+        return resetBoundingBox();
+    const QelMath::Transform3d& tf = data->transform();
+    for (VSplineBase* seg : *data->splines()) {
+        if (!seg)
+            continue;
+        const int order = seg->order();
+        if (order < 0 || order > 4) {
+            // Outside data: the segment is left out rather than ending the program.
+            qWarning("Unhandled spline type: %d", order);
+            continue;
+        }
+        if (order == 0 || order == 4)
+            continue;
+        const QelMath::Point3d S = tf.mapped(seg->start), E = tf.mapped(seg->end);
+        if (order == 1) {
+            if (S.x == E.x && S.y == E.y && S.z == E.z) {
+                qDebug("Smlib does not handle null length curves: s(%f,%f), e(%f,%f)", S.x, S.y, E.x, E.y);
+                continue;
+            }
+            auto* c = new SmCurve();
+            c->makeLine(S.x, S.y, 0, E.x, E.y, 0);
+            append(c);
+            continue;
+        }
+        QelMath::Point3d c1, c2;
+        if (order == 2) {
+            const QelMath::Point3d Q = tf.mapped(static_cast<VQuadraticSpline*>(seg)->control);
+            const double third = 0.3333333333333333, twoThirds = 0.6666666666666666;
+            c1 = {S.x * third + Q.x * twoThirds, S.y * third + Q.y * twoThirds, 0};
+            c2 = {Q.x * twoThirds + E.x * third, Q.y * twoThirds + E.y * third, 0};
+        } else {
+            auto* cubic = static_cast<VCubicSpline*>(seg);
+            c1 = tf.mapped(cubic->control1);
+            c2 = tf.mapped(cubic->control2);
+        }
+        auto* c = new SmCurve();
+        c->makeBezier(S.x, S.y, 0, c1.x, c1.y, 0, c2.x, c2.y, 0, E.x, E.y, 0);
+        if (c->getCurve())
+            append(c);
+        else
+            delete c;
+    }
     return resetBoundingBox();
 }
 
@@ -271,9 +325,11 @@ SmCurve* SmPath::fixUndercuts(SmCurve* profile) const
         return out;
     double x0, y0, x1, y1;
     profile->getBoundingBox(x0, y0, x1, y1, false);
-    const int m = int(std::ceil(x1 - x0 + 1));
-    if (m <= 0)
+    const double columns = std::ceil(x1 - x0 + 1);
+    // A profile is at most a board long; anything wider is not one.
+    if (!(columns >= 1) || columns > double(1 << 24))
         return out;
+    const int m = int(columns);
     std::vector<double> colX(size_t(m), x0 - 1), colY(size_t(m), y1 + 1);
     const double t0 = profile->startParam(), t1 = profile->endParam();
     for (double t = t0; t <= t1; t += 0.5) {
@@ -518,8 +574,8 @@ void SmPath::addIntersectionInfo(long i, double t)
     if (t == m_curves.front()->startParam() || t == m_curves.back()->endParam())
         return;
     int k = 0;
-    while (k < m_crossIndex.size()
-           && !(m_crossIndex[k] > i || (m_crossIndex[k] == i && m_crossParam[k] >= t)))
+    while (
+        k < m_crossIndex.size() && !(m_crossIndex[k] > i || (m_crossIndex[k] == i && m_crossParam[k] >= t)))
         ++k;
     m_crossIndex.insert(k, i);
     m_crossParam.insert(k, t);
@@ -635,8 +691,8 @@ int SmPath::split(double d)
     return int(m_curves.size());
 }
 
-bool SmPath::getTangentBezPoint(double x, double y, bool before, double distance, double& outX,
-                                double& outY) const
+bool SmPath::getTangentBezPoint(
+    double x, double y, bool before, double distance, double& outX, double& outY) const
 {
     double px = 0, py = 0;
     long found = -1;
@@ -685,15 +741,19 @@ bool SmPath::map(unsigned short* mask, int x0, int y0, int width, int height) co
     }
     // Iterative fill of the outside from the corner cell, through side
     // neighbours only, so it cannot slip between two diagonal outline cells.
+    // A cell is marked when it is pushed, so the stack never holds more
+    // entries than the mask has cells.
     Indexer grid(width, height);
-    std::vector<int> stack{0};
+    std::vector<int> stack {0};
+    mask[0] = 2;
     while (!stack.empty()) {
         const int i = stack.back();
         stack.pop_back();
-        mask[i] = 2;
         for (int n : {grid.leftOf(i), grid.rightOf(i), grid.topOf(i), grid.bottomOf(i)})
-            if (n >= 0 && mask[n] == 0)
+            if (n >= 0 && mask[n] == 0) {
+                mask[n] = 2;
                 stack.push_back(n);
+            }
     }
     return true;
 }

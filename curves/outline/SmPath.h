@@ -13,6 +13,7 @@
 #include <vector>
 
 class Path;
+class SplineData;
 class DrawSink;
 
 class SmPath
@@ -27,6 +28,8 @@ public:
     SmPath(const std::vector<const SmCurve*>& curves, bool loop);
     // A curve fitted through an integer tool path (see fitPoints).
     explicit SmPath(const Path& path);
+    // One curve per line, quadratic or cubic segment of vector data.
+    explicit SmPath(const SplineData* data);
     virtual ~SmPath();
 
     // ---- the curve list ----
@@ -40,6 +43,9 @@ public:
 
     // ---- construction helpers ----
     bool fitPoints(const Path& path);
+    // Appends the data's segments (through its transform). Zero-length lines
+    // and segments of an unknown order are skipped with a log line.
+    bool generateFromSplineData(const SplineData* data);
     bool resetBoundingBox();
     SmPath& setBoundingBox(double minX, double minY, double maxX, double maxY);
     SmPath& updateBoundingBox(double x1, double y1, double x2, double y2);
@@ -79,8 +85,8 @@ public:
     double crossingParam(int i) const { return m_crossParam[i]; }
     bool splitPath(int x, int y, SmPath* before, SmPath* after) const;
     int split(double d);
-    bool getTangentBezPoint(double x, double y, bool before, double distance, double& outX,
-                            double& outY) const;
+    bool getTangentBezPoint(
+        double x, double y, bool before, double distance, double& outX, double& outY) const;
 
     // Fills mask (width x height, all 0 on entry) with 1 on the outline, 2
     // outside and 0 inside; (x0, y0) is the board cell of mask cell 0. False

@@ -5,6 +5,7 @@
 #include "geometry/vertex/VertexOwner.h"
 #include "geometry/vertex/VertexUtil.h"
 #include <QHash>
+#include <QMutex>
 #include <cmath>
 
 bool Vertex::movingVertices = false;
@@ -20,7 +21,16 @@ QHash<Cut*, int>& cutHolders()
     return *h;
 }
 
-long roundHalfAway(double v) { return std::lround(v); }
+QMutex& cutHoldersMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+long roundHalfAway(double v)
+{
+    return std::lround(v);
+}
 
 } // namespace
 
@@ -90,17 +100,24 @@ void Vertex::setCut(Cut* c)
 {
     if (c == cut)
         return;
-    if (cut) {
-        auto it = cutHolders().find(cut);
-        if (it != cutHolders().end() && --it.value() <= 0) {
-            cutHolders().erase(it);
-            if (carving)
-                carving->disposeCut(cut);
+    Cut* released = nullptr;
+    {
+        // Projects are also read on the preview thread: the counts are
+        // shared by every thread that makes or drops vertices.
+        QMutexLocker lock(&cutHoldersMutex());
+        if (cut) {
+            auto it = cutHolders().find(cut);
+            if (it != cutHolders().end() && --it.value() <= 0) {
+                cutHolders().erase(it);
+                released = cut;
+            }
         }
+        cut = c;
+        if (cut)
+            ++cutHolders()[cut];
     }
-    cut = c;
-    if (cut)
-        ++cutHolders()[cut];
+    if (released && carving)
+        carving->disposeCut(released);
 }
 
 // ---- helpers ----
@@ -115,11 +132,6 @@ void Vertex::markBoardChanged() const
 {
     if (VertexBoard* b = carving ? carving->vertexBoard() : nullptr)
         b->setChangedSinceRender();
-}
-
-bool Vertex::keepsDirtyLocal() const
-{
-    return false;
 }
 
 int Vertex::index() const
@@ -428,8 +440,8 @@ Dim Vertex::delta(const Vertex* a, const Vertex* b)
 {
     if (!a || !b)
         return 0;
-    return std::hypot(double(a->ConsPoint::x) - double(b->ConsPoint::x),
-                      double(a->ConsPoint::y) - double(b->ConsPoint::y));
+    return std::hypot(
+        double(a->ConsPoint::x) - double(b->ConsPoint::x), double(a->ConsPoint::y) - double(b->ConsPoint::y));
 }
 
 void Vertex::dimensions(const VertexList& list, Dim* ox, Dim* oy, Dim* ow, Dim* oh)

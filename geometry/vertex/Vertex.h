@@ -27,14 +27,14 @@ typedef QList<Vertex*> VertexList;
 
 // How a copy of a carving relates to the carving it was copied from.
 enum MirrorType : int32_t {
-    MirrorNone = 0,     // not linked; plain copy with no ties
-    MirrorH = 1,        // mirrored in x (across a vertical axis)
-    MirrorV = 2,        // mirrored in y
-    MirrorBoth = 3,     // mirrored in both
+    MirrorNone = 0, // not linked; plain copy with no ties
+    MirrorH = 1, // mirrored in x (across a vertical axis)
+    MirrorV = 2, // mirrored in y
+    MirrorBoth = 3, // mirrored in both
     MirrorUnlinked = 4, // unlinked exact copy
-    MirrorSlave = 5,    // linked copy at an offset; the identity when composed
-    MirrorSegment = 6,  // copy of a placed point into the siblings
-    MirrorBroken = 7,   // unlinked copy whose creator supplies the vertices
+    MirrorSlave = 5, // linked copy at an offset; the identity when composed
+    MirrorSegment = 6, // copy of a placed point into the siblings
+    MirrorBroken = 7, // unlinked copy whose creator supplies the vertices
 };
 
 class Vertex : public ConsPoint
@@ -99,7 +99,7 @@ public:
     };
     // What stays in place when a sine or spiral parameter changes.
     enum MoveWhich : int32_t {
-        MoveParms = 0,  // only the parameters are solved
+        MoveParms = 0, // only the parameters are solved
         KeepMaxY = 1,
         KeepMinY = 2,
         KeepMaxX = 3,
@@ -137,7 +137,7 @@ public:
         // The centre's own constraints among those attached to it (null
         // when missing).
         void findConstraints(Constraint** startRadius, Constraint** endRadius, Constraint** startTangent,
-                             Constraint** endTangent) const;
+            Constraint** endTangent) const;
 
         Vertex* vertex;
         bool set = false;
@@ -319,12 +319,15 @@ public:
     ConsValue* _amplitude = nullptr; // global value, not owned
     ConsValue* _wavelength = nullptr;
     ConsPoint* horizBasePt = nullptr; // owned
-    ConsPoint* vertBasePt = nullptr;  // owned
+    ConsPoint* vertBasePt = nullptr; // owned
     bool legacyHorizBase = false;
     CenterPt* _center = nullptr; // owned
     bool autoCtrlPts = true;
     // The record stored type 7 (an anchor), read as Reference.
     bool readAsAnchor = false;
+    // A reader left the vertex to its stream, which deletes it on closing
+    // unless a later record claimed it back.
+    bool heldByStream = false;
 
     // Shares a cut with this vertex (counted, so that the last holder lets
     // the owner dispose of it).
@@ -334,7 +337,6 @@ private:
     void init(VertexOwner* carving, Type type, Dim x, Dim y);
     Undo* undoStack() const;
     void markBoardChanged() const;
-    bool keepsDirtyLocal() const;
 };
 
 // The first angle constraint at `base` whose apex is `apex` and whose other

@@ -41,7 +41,8 @@ void Vertex::CenterPt::changed() const
             s.owner->setDirty();
 }
 
-void Vertex::CenterPt::findConstraints(Constraint** sr, Constraint** er, Constraint** st, Constraint** et) const
+void Vertex::CenterPt::findConstraints(
+    Constraint** sr, Constraint** er, Constraint** st, Constraint** et) const
 {
     Constraint* found[4] = {nullptr, nullptr, nullptr, nullptr};
     for (int i = 0; i < constraints.count(); ++i) {
@@ -123,7 +124,8 @@ bool Vertex::CenterPt::checkConstraints(bool undoable)
             ang = vertex->arcReversed() ? 90 : 270;
         }
         if (p) {
-            const bool same = st && st->vars[1] == vertex && st->vars[2] == p && Dim(startAngle.value) == Dim(ang);
+            const bool same
+                = st && st->vars[1] == vertex && st->vars[2] == p && Dim(startAngle.value) == Dim(ang);
             if (same) {
                 if (!st->active && !st->activate(SolveFull, u))
                     ok = false;
@@ -145,7 +147,8 @@ bool Vertex::CenterPt::checkConstraints(bool undoable)
     Vertex* after = next->_next;
     if (after && next->_intersect == Tangent && next->_form == LineForm) {
         const double ang = vertex->arcReversed() ? 270 : 90;
-        const bool same = et && et->vars[1] == next && et->vars[2] == after && Dim(endAngle.value) == Dim(ang);
+        const bool same
+            = et && et->vars[1] == next && et->vars[2] == after && Dim(endAngle.value) == Dim(ang);
         if (same) {
             if (!et->active && !et->activate(SolveFull, u))
                 return false;
@@ -172,7 +175,7 @@ D<Dim> Vertex::center() const
         Vertex* m = sameIndexIn(top.owner);
         if (!m || m == this || !m->_center || !m->_center->set)
             return D<Dim>(0, 0, false);
-        D<Dim> p = carving->mapToSibling(VertexSibling{top.owner, top.type}, X(m->_center), Y(m->_center));
+        D<Dim> p = carving->mapToSibling(VertexSibling {top.owner, top.type}, X(m->_center), Y(m->_center));
         p.flag = true;
         return p;
     }
@@ -376,13 +379,14 @@ bool Vertex::setCenter(Dim cx, Dim cy, bool undoable, SnapShot* snap, bool repai
         Vertex* m = sameIndexIn(top.owner);
         if (!m || m == this)
             return false;
-        const D<Dim> p = top.owner->mapToSibling(VertexSibling{carving, top.type}, cx, cy);
+        const D<Dim> p = top.owner->mapToSibling(VertexSibling {carving, top.type}, cx, cy);
         return m->setCenter(p.x, p.y, undoable, nullptr, true);
     }
     Undo* u = undoable ? undoStack() : nullptr;
     vtx::Rollback rb(undoStack());
     if (_center) {
-        const D<Dim> d = _center->move(D<Dim>(double(cx) - X(_center), double(cy) - Y(_center)), SolveQuick, u, 0, snap);
+        const D<Dim> d
+            = _center->move(D<Dim>(double(cx) - X(_center), double(cy) - Y(_center)), SolveQuick, u, 0, snap);
         if (d.x == 0 && d.y == 0 && !d.flag)
             return rb.fail();
     } else {
@@ -494,7 +498,7 @@ bool Vertex::fixArc()
             const double v1x = X(n), v1y = Y(n), v2x = X(n2), v2y = Y(n2);
             double cx, cy;
             if (findIntersection(v0x, v0y, v0x - (v0y - py), v0y + (v0x - px), v1x, v1y, v1x - (v1y - v2y),
-                                 v1y + (v1x - v2x), &cx, &cy)) {
+                    v1y + (v1x - v2x), &cx, &cy)) {
                 for (int iter = 0; iter < 1000; ++iter) {
                     const double m = std::hypot(cx - v0x, cy - v0y);
                     const double o = std::hypot(cx - v1x, cy - v1y);

@@ -10,7 +10,10 @@ using vtx::Y;
 
 namespace {
 
-bool offsetSet(const ConsPoint* p) { return p && p->isSet(); }
+bool offsetSet(const ConsPoint* p)
+{
+    return p && p->isSet();
+}
 
 // Moves a control point to an offset with a quick solve.
 void moveOffset(ConsPoint* p, double ox, double oy, Undo* u)

@@ -47,7 +47,10 @@ bool pathBound(Vertex* v, Vertex::MoveWhich which, long* bound)
     return true;
 }
 
-ConsValue* baseDist(const char* name, double v) { return ConsValue::global(QString::fromLatin1(name), v, true); }
+ConsValue* baseDist(const char* name, double v)
+{
+    return ConsValue::global(QString::fromLatin1(name), v, true);
+}
 
 } // namespace
 
@@ -196,7 +199,7 @@ bool Vertex::setCurveParms(Dim a, Dim w, MoveWhich which)
     const double t2 = pos2Theta(n->ConsPoint::x, n->ConsPoint::y);
     if (!setCurveParms(a, w))
         return rb.fail();
-    for (auto [v, t] : {std::pair<Vertex*, double>{this, t1}, {n, t2}}) {
+    for (auto [v, t] : {std::pair<Vertex*, double> {this, t1}, {n, t2}}) {
         Dim px, py;
         theta2Pos(t, &px, &py);
         const double dx = double(px) - X(v), dy = double(py) - Y(v);
@@ -212,7 +215,7 @@ bool Vertex::setCurveParms(Dim a, Dim w, MoveWhich which)
     if (now == noted)
         return true;
     const double diff = double(noted - now);
-    VertexList group{this};
+    VertexList group {this};
     if (_midpoint)
         group.append(_midpoint);
     group.append(n);
@@ -474,9 +477,7 @@ bool Vertex::setAngle(Vertex* other, bool flip)
 double Vertex::innerAngle(Vertex* p, Vertex* n, double* a1out, double* a2out) const
 {
     const double missing = 9.99999999e99;
-    auto usable = [this](const Vertex* v) {
-        return v && !(Dim(X(v)) == X(this) && Dim(Y(v)) == Y(this));
-    };
+    auto usable = [this](const Vertex* v) { return v && !(Dim(X(v)) == X(this) && Dim(Y(v)) == Y(this)); };
     const bool hp = usable(p), hn = usable(n);
     const double a1 = hp ? calcAngle(X(this), Y(this), X(p), Y(p)) : missing;
     const double a2 = hn ? calcAngle(X(this), Y(this), X(n), Y(n)) : missing;

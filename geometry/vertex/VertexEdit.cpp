@@ -13,7 +13,10 @@ using vtx::Y;
 
 namespace {
 
-bool achieved(const D<Dim>& d) { return d.x != 0 || d.y != 0; }
+bool achieved(const D<Dim>& d)
+{
+    return d.x != 0 || d.y != 0;
+}
 
 } // namespace
 
@@ -26,7 +29,7 @@ Vertex::Vertex(VertexOwner* k, Vertex* o, MirrorType m, ConsValue* vx, ConsValue
     init(k, o->vertexType, X(o) + ox, Y(o) + oy);
     VertexBoard* board = k ? k->vertexBoard() : nullptr;
     if (!vx && !vy && k && o->carving) {
-        const D<Dim> p = k->mapToSibling(VertexSibling{o->carving, m}, X(o), Y(o));
+        const D<Dim> p = k->mapToSibling(VertexSibling {o->carving, m}, X(o), Y(o));
         if (p.flag || p.x != 0 || p.y != 0) {
             ConsPoint::set(p.x, p.y, nullptr);
         } else if (board) {
@@ -114,7 +117,8 @@ Vertex::Vertex(VertexOwner* k, Vertex* o, MirrorType m, ConsValue* vx, ConsValue
         if (i >= 0 && j >= 0 && i < kl.size() && j < kl.size()) {
             Vertex* a = kl.at(i);
             Vertex* b = kl.at(j);
-            if (a->vertexType == o->_prev->vertexType && b->vertexType == o->_next->vertexType && !a->_midpoint) {
+            if (a->vertexType == o->_prev->vertexType && b->vertexType == o->_next->vertexType
+                && !a->_midpoint) {
                 _prev = a;
                 _next = b;
             }
@@ -197,8 +201,8 @@ bool Vertex::move(Dim tx, Dim ty, SnapShot* snap)
             if (!ok) {
                 if (Dim(tx) == X(this) || Dim(ty) == Y(this))
                     return rb.fail();
-                ok = achieved(ConsPoint::move(D<Dim>(dx, 0), SolveQuick, u, 0, snap)) ||
-                     achieved(ConsPoint::move(D<Dim>(0, dy), SolveQuick, u, 0, snap));
+                ok = achieved(ConsPoint::move(D<Dim>(dx, 0), SolveQuick, u, 0, snap))
+                    || achieved(ConsPoint::move(D<Dim>(0, dy), SolveQuick, u, 0, snap));
                 if (!ok)
                     return rb.fail();
             }
@@ -255,8 +259,8 @@ D<Dim> Vertex::offset(const VertexList& list, const D<Dim>& delta, bool)
         for (Vertex* v : list) {
             if (!ok)
                 break;
-            if (Dim(std::fabs(X(v) - double(v->moveTarget.x))) > Dim(tol) ||
-                Dim(std::fabs(Y(v) - double(v->moveTarget.y))) > Dim(tol))
+            if (Dim(std::fabs(X(v) - double(v->moveTarget.x))) > Dim(tol)
+                || Dim(std::fabs(Y(v) - double(v->moveTarget.y))) > Dim(tol))
                 ok = false;
         }
         solver.finish(ok, u);
@@ -520,7 +524,8 @@ bool Vertex::sendTo(VertexOwner* dest, Vertex* at, bool forward)
                 E = v;
     // The run beyond this vertex.
     VertexList run;
-    for (Vertex* v = forward ? _next : _prev; v && v != this && !run.contains(v); v = forward ? v->_next : v->_prev)
+    for (Vertex* v = forward ? _next : _prev; v && v != this && !run.contains(v);
+         v = forward ? v->_next : v->_prev)
         run.append(v);
     movingVertices = true;
     Vertex* before = at;
@@ -553,7 +558,8 @@ bool Vertex::sendTo(VertexOwner* dest, Vertex* at, bool forward)
         }
         if (!run.isEmpty()) {
             run.first()->swapControlPoints(true);
-            run.first()->copyInfo(this, false);
+            // The run now runs the other way: so does the segment it takes.
+            run.first()->copyInfo(this, true);
         }
         at->copyCons(this);
     }

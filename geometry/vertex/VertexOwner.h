@@ -33,7 +33,7 @@ public:
     // Which of the four mirror anchors of a face.
     enum Anchor : int32_t {
         VertAxisOriginals = 0, // vertical axis, on the side of the originals
-        VertAxisCopies = 1,    // vertical axis, on the side of the copies
+        VertAxisCopies = 1, // vertical axis, on the side of the copies
         HorizAxisOriginals = 2,
         HorizAxisCopies = 3,
     };
@@ -96,8 +96,9 @@ public:
     virtual D<Dim> mapToSibling(const VertexSibling& sibling, Dim x, Dim y) const = 0;
 
     // ---- outline queries ----
-    virtual bool pointAtDistance(int position, Dim* x, Dim* y, Vertex** before, Vertex** after,
-                                 Vertex::Type type) = 0;
+    virtual bool pointAtDistance(
+        int position, Dim* x, Dim* y, Vertex** before, Vertex** after, Vertex::Type type)
+        = 0;
     virtual bool distanceAtPoint(Dim x, Dim y, int* position) = 0;
     // The position along the outline of the tool-path point closest to a
     // point.

@@ -5,6 +5,7 @@
 #include "geometry/vertex/Vertex.h"
 #include "geometry/vertex/VertexOwner.h"
 #include "geometry/vertex/VertexUtil.h"
+#include <QSet>
 #include <memory>
 
 namespace {
@@ -67,7 +68,15 @@ void disown(Fio* f, Vertex* v)
 {
     v->setCut(nullptr);
     v->carving = nullptr;
-    f->own(std::shared_ptr<void>(v, [](void* p) { delete static_cast<Vertex*>(p); }));
+    if (v->heldByStream)
+        return;
+    v->heldByStream = true;
+    f->own(std::shared_ptr<void>(v, [](void* p) {
+        // A later record that referred to it by its tag claimed it.
+        auto* kept = static_cast<Vertex*>(p);
+        if (!kept->carving)
+            delete kept;
+    }));
 }
 
 } // namespace
@@ -132,8 +141,8 @@ bool Vertex::save(Fio* f) const
     if ((pf & PArcDir) && !f->writeInt(flags & VArcRev))
         return false;
     if (pf & PCenter) {
-        if (!_center->save(f) || !_center->radius.save(f) || !_center->startAngle.save(f) ||
-            !_center->endAngle.save(f))
+        if (!_center->save(f) || !_center->radius.save(f) || !_center->startAngle.save(f)
+            || !_center->endAngle.save(f))
             return false;
     }
     if ((pf & PHorizBase) && !horizBasePt->save(f))
@@ -147,12 +156,27 @@ Vertex* Vertex::load(Fio* f, VertexOwner* c)
 {
     QList<Vertex*> created;
     Vertex* v = loadImpl(f, c, &created);
-    if (!v) {
-        // The tag table may still name the vertices made by this record:
-        // they stay alive (unused) until the stream lets go of them.
-        for (Vertex* n : created)
-            if (!n->inList)
-                disown(f, n);
+    // Keep what the answer links to; the stream keeps the rest (vertices
+    // of a failed record, or one that an obsolete item named and dropped)
+    // until it closes, since its tag table may still name them.
+    QSet<Vertex*> keep;
+    QList<Vertex*> todo;
+    if (v)
+        todo.append(v);
+    while (!todo.isEmpty()) {
+        Vertex* n = todo.takeLast();
+        if (!n || keep.contains(n))
+            continue;
+        keep.insert(n);
+        todo.append(n->_prev);
+        todo.append(n->_next);
+    }
+    QSet<Vertex*> done;
+    for (Vertex* n : created) {
+        if (keep.contains(n) || done.contains(n) || n->inList)
+            continue;
+        done.insert(n);
+        disown(f, n);
     }
     return v;
 }
@@ -167,8 +191,18 @@ Vertex* loadImpl(Fio* f, VertexOwner* c, QList<Vertex*>* created)
     void* object = nullptr;
     if (!f->readTag(Magic::Vertex, object))
         return nullptr;
-    if (object)
-        return static_cast<Vertex*>(object);
+    if (object) {
+        auto* known = static_cast<Vertex*>(object);
+        if (!known->carving) {
+            if (!c) {
+                f->setError(QStringLiteral("internal error: missing vertex"));
+                return nullptr;
+            }
+            known->carving = c; // claimed back from the stream
+            created->append(known);
+        }
+        return known;
+    }
     if (!c) {
         f->setError(QStringLiteral("internal error: missing vertex"));
         return nullptr;
@@ -217,7 +251,8 @@ Vertex* loadImpl(Fio* f, VertexOwner* c, QList<Vertex*>* created)
         return fail();
     // Out-of-range kinds would reach code that only knows the listed ones.
     if (type < 1 || type > 7 || form < 1 || form > 7 || inter < 1 || inter > 4) {
-        f->setError(QStringLiteral("Bad vertex record: type %1, form %2, join %3").arg(type).arg(form).arg(inter));
+        f->setError(
+            QStringLiteral("Bad vertex record: type %1, form %2, join %3").arg(type).arg(form).arg(inter));
         return nullptr;
     }
 
@@ -295,13 +330,10 @@ Vertex* loadImpl(Fio* f, VertexOwner* c, QList<Vertex*>* created)
         v->_next = n;
     }
     if (pf & POldVertex) {
-        Vertex* dropped = loadImpl(f, c, created);
-        if (!dropped)
+        // Read and dropped: unless something else links to it, the stream
+        // keeps it (see load).
+        if (!loadImpl(f, c, created))
             return fail();
-        // Nothing refers to it but the tag table: the stream keeps it until
-        // it closes.
-        if (created->removeOne(dropped))
-            disown(f, dropped);
     }
     if (pf & PArcDir) {
         int dir = 0;
@@ -318,8 +350,9 @@ Vertex* loadImpl(Fio* f, VertexOwner* c, QList<Vertex*>* created)
         if (version >= 3) {
             auto* cp = new Vertex::CenterPt(v, 0, 0);
             v->_center = cp;
-            if (!ConsPoint::load(f, cp) || !ConsValue::load(f, &cp->radius) || !ConsValue::load(f, &cp->startAngle) ||
-                !ConsValue::load(f, &cp->endAngle)) {
+            cp->sticky = false; // the point record decides (version 3 below)
+            if (!ConsPoint::load(f, cp) || !ConsValue::load(f, &cp->radius)
+                || !ConsValue::load(f, &cp->startAngle) || !ConsValue::load(f, &cp->endAngle)) {
                 if (!f->hasError())
                     f->setError(QStringLiteral("internal error: missing centerpoint"));
                 return nullptr;

@@ -9,8 +9,14 @@ namespace vtx {
 
 // The solver coordinates of a vertex or point, without the derived-vertex
 // update of Vertex::x().
-inline double X(const ConsPoint* p) { return double(p->x); }
-inline double Y(const ConsPoint* p) { return double(p->y); }
+inline double X(const ConsPoint* p)
+{
+    return double(p->x);
+}
+inline double Y(const ConsPoint* p)
+{
+    return double(p->y);
+}
 
 inline Undo* undoOf(const VertexOwner* c)
 {
@@ -23,7 +29,7 @@ inline Undo* undoOf(const VertexOwner* c)
 class Rollback
 {
 public:
-    explicit Rollback(Undo* u) : m_undo(u), m_mark(u ? u->checkPoint(QString()) : nullptr) {}
+    explicit Rollback(Undo* u) : m_undo(u), m_mark(u ? u->checkPoint(QString()) : nullptr) { }
     bool fail()
     {
         if (m_undo && m_mark)

@@ -925,13 +925,17 @@ void Carving::updateCarving(int)
 
 D<Dim> Carving::offset(Dim dx, Dim dy)
 {
+    // A centred carving stays centred across its centred axis.
+    if (hCentered)
+        dx = 0;
+    if (vCentered)
+        dy = 0;
     D<Dim> moved = Vertex::offset(m_vertices, D<Dim>(dx, dy));
     setDirty();
     return moved;
 }
 
 
-bool Carving::recenter() { return CarvingOutlineQueries::instance()->recenter(this); }
 
 Cut* Carving::newCut() { return new Cut(this, nullptr, 0, 0, 0); }
 

@@ -191,6 +191,49 @@ public:
     bool setWidth(Dim size, bool keepAspect, Vertex::MoveWhich which = Vertex::MoveParms);
     bool setHeight(Dim size, bool keepAspect, Vertex::MoveWhich which = Vertex::MoveParms);
 
+    // ---- radius and tool-path positions ----
+    Dim radius();
+    bool setRadius(Dim r);
+    bool hasRadius();
+    // The point at position (1/10000 of the tool path's length) along the
+    // tool path (it, or the carving's own path when null), moved sideways by
+    // side, with the vertices of that type around it.
+    bool closest(int position, double* x, double* y, Dim side, PathIterator* it, Vertex** before,
+                 Vertex** after, Vertex::Type type);
+    // The tool-path point closest to (x, y): its position, its signed side
+    // distance and the outline point that starts its segment.
+    bool closest(Dim x, Dim y, int* position, Dim* side, PathIterator* it, Vertex** before);
+
+    // Builds up to two new vector outlines from this carving's vertices:
+    // the part before a cut (first's curves) and the part after it
+    // (second's). Answers whether any was made.
+    bool split(const SmPath* first, const SmPath* second);
+
+    // ---- placement ----
+    enum Alignment {
+        CenterGroupHorizontally = 0,
+        CenterGroupVertically = 1,
+        AlignTops = 2,
+        AlignBottoms = 3,
+        AlignLefts = 4,
+        AlignRights = 5,
+        AlignCentersHorizontal = 6,
+        AlignCentersVertical = 7,
+    };
+    bool recenter(bool horizontally, bool vertically);
+    bool hCenter(bool on);
+    bool vCenter(bool on);
+    bool bothCenter(bool on);
+    // The angle in degrees: a two-point vector outline's segment angle,
+    // else the stored angle.
+    int currentAngle() const;
+    bool flipVertices(bool horizontal);
+    bool hFlip(bool on);
+    bool vFlip(bool on);
+    // Called on the reference carving.
+    bool align(const QList<Carving*>& list, Alignment how);
+    static D<Dim> offset(const QList<Carving*>& list, Dim dx, Dim dy);
+
     // ---- tool paths (scale: grid units per cell; offset in cells) ----
     // Clears path, sets its scale and draws the carving's tool path (only:
     // that vertex's own segment); answers path, ended.

@@ -1,9 +1,11 @@
 #pragma once
 // What a carving asks of the curve form of its outline: points and positions
-// along it, nearness, the tool path of one segment and recentring. The curve
-// outline work installs the full implementation; until then the default
-// answers from the outline points alone, taking every segment as its chord.
-// Positions along an outline are in ten-thousandths of its length.
+// along it, nearness and the tool path of one segment. The default answers
+// from the carving's curve outline (model/outline/CarvingOutline.h); the
+// methods of this base answer from the outline points alone, taking every
+// segment as its chord, and serve where a carving has no curve outline.
+// Tests may install other answers. Positions along an outline are in
+// ten-thousandths of its length.
 #include "foundation/math/Dim.h"
 #include "geometry/vertex/Vertex.h"
 

@@ -7,7 +7,10 @@
 #include <cmath>
 
 namespace {
-int roundHalfAway(double v) { return int(v < 0 ? v - 0.5 : v + 0.5); }
+int roundHalfAway(double v)
+{
+    return int(v < 0 ? v - 0.5 : v + 0.5);
+}
 
 // Depth of nested sizing: a vertex move inside a resize may resize again.
 int resizeDepth = 0;
@@ -330,5 +333,170 @@ bool Carving::setAngle(int degrees)
     for (const Sibling& s : siblings())
         if (s.carving != this && s.carving->angle != degrees)
             s.carving->setAngleValue(degrees);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// radius and positions on the tool path
+
+Dim Carving::radius()
+{
+    if (type == Circle) {
+        Dim w;
+        dimensions(nullptr, nullptr, &w, nullptr);
+        return Dim(w.value() / 2);
+    }
+    for (Vertex* v : m_vertices)
+        if (v->type() == Vertex::VDimension && v->form() == Vertex::FArc)
+            return v->radius();
+    return Dim(0);
+}
+
+bool Carving::setRadius(Dim r)
+{
+    if (type == Circle)
+        return setWidth(Dim(2 * r.value()), true);
+    for (Vertex* v : m_vertices)
+        if (v->type() == Vertex::VDimension && v->form() == Vertex::FArc)
+            return v->setRadius(r, false);
+    return false;
+}
+
+bool Carving::hasRadius()
+{
+    bool qualifies = singleSegment(Vertex::FArc);
+    Dim w, h;
+    dimensions(nullptr, nullptr, &w, &h);
+    if (!qualifies && type == Circle)
+        qualifies = w == h;
+    if (!qualifies)
+        return false;
+    // A carving shrunk to a point gets a usable radius back.
+    if (std::trunc(w.value()) <= 1 && std::trunc(h.value()) <= 1)
+        setRadius(Dim(1));
+    return true;
+}
+
+namespace {
+// The carving's own tool path, when the caller gives no iterator.
+struct OwnPath
+{
+    Path path;
+    std::unique_ptr<PathIterator> it;
+};
+
+bool sameCell(int px, int py, const Vertex* v)
+{
+    return px == roundHalfAway(v->x().value()) && py == roundHalfAway(v->y().value());
+}
+} // namespace
+
+bool Carving::closest(int position, double* x, double* y, Dim side, PathIterator* given, Vertex** before,
+    Vertex** after, Vertex::Type type)
+{
+    if (before)
+        *before = nullptr;
+    if (after)
+        *after = nullptr;
+    OwnPath own;
+    PathIterator* it = given;
+    if (!it) {
+        genPath(&own.path, 1, 0);
+        own.it = std::make_unique<PathIterator>(&own.path);
+        it = own.it.get();
+    }
+    const Path* path = it->path();
+    if (!path || path->isEmpty())
+        return false;
+    double s = side.value();
+    if (position < 0) {
+        position = -position;
+        s = -s;
+    }
+    const long long target = (long long)position * path->length() / 10000;
+    Vertex* cur = first(type);
+    Vertex* prev = cur ? cur->prev() : nullptr;
+    int px, py;
+    if (!it->first(px, py))
+        return false;
+    for (int guard = 0; guard < 1 << 26; ++guard) {
+        if (cur && sameCell(px, py, cur)) {
+            prev = cur;
+            cur = cur->next(type);
+            if (cur == first(type))
+                cur = nullptr;
+            continue;
+        }
+        if (it->length() >= target || !it->next(px, py))
+            break;
+    }
+    double rx = px, ry = py;
+    if (s != 0) {
+        const double a = it->arcTangent() + M_PI / 2;
+        rx += s * std::cos(a);
+        ry += s * std::sin(a);
+    }
+    if (x)
+        *x = rx;
+    if (y)
+        *y = ry;
+    if (before)
+        *before = prev;
+    if (after)
+        *after = cur;
+    return true;
+}
+
+bool Carving::closest(Dim x, Dim y, int* position, Dim* side, PathIterator* given, Vertex** before)
+{
+    OwnPath own;
+    PathIterator* it = given;
+    if (!it) {
+        genPath(&own.path, 1, 0);
+        own.it = std::make_unique<PathIterator>(&own.path);
+        it = own.it.get();
+    }
+    const Path* path = it->path();
+    if (!path || path->isEmpty())
+        return false;
+    const double qx = x.value(), qy = y.value();
+    Vertex* cur = first(Vertex::VDimension);
+    Vertex* start = cur;
+    int px, py;
+    if (!it->first(px, py))
+        return false;
+    long long best = -1;
+    std::unique_ptr<PathIterator> at;
+    int bx = 0, by = 0;
+    Vertex* bestVertex = nullptr;
+    for (bool ok = true; ok; ok = it->next(px, py)) {
+        while (cur && sameCell(px, py, cur)) {
+            cur = cur->next(Vertex::VDimension);
+            if (cur == start)
+                cur = nullptr;
+        }
+        const long long dx = (long long)std::llround(qx) - px, dy = (long long)std::llround(qy) - py;
+        const long long d2 = dx * dx + dy * dy;
+        if (best < 0 || d2 < best) {
+            best = d2;
+            at = std::make_unique<PathIterator>(*it);
+            bx = px;
+            by = py;
+            bestVertex = cur;
+        }
+    }
+    const int length = path->length();
+    if (position)
+        *position = length < 1 ? 0 : int((long long)at->length() * 10000 / length);
+    if (side) {
+        const double a = at->arcTangent() + M_PI / 2;
+        const double nx = std::cos(a), ny = std::sin(a);
+        const double d = std::sqrt(double(best)) + 0.5;
+        const double ax = (bx - qx) + nx, ay = (by - qy) + ny;
+        const double cx = (qx - bx) + nx, cy = (qy - by) + ny;
+        *side = Dim(ax * ax + ay * ay > cx * cx + cy * cy ? -d : d);
+    }
+    if (before)
+        *before = bestVertex ? bestVertex->prev(Vertex::VDimension) : nullptr;
     return true;
 }

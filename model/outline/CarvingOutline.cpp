@@ -2,6 +2,7 @@
 
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
+#include "relief/paths/Path.h"
 
 #include <QtGlobal>
 #include <cmath>
@@ -17,8 +18,8 @@ bool ensureArcCenter(const Carving& carving, Vertex* v, Vertex* n)
         v->setCenter(Dim(cx), Dim(cy), true, nullptr, true);
         v->reverseArc(r == 1);
     } else if (carving.board()
-               && v->getCenterForFreeArc(ex, ey, carving.board()->faceWidth(0), carving.board()->faceHeight(0),
-                                         &cx, &cy)) {
+        && v->getCenterForFreeArc(
+            ex, ey, carving.board()->faceWidth(0), carving.board()->faceHeight(0), &cx, &cy)) {
         v->setCenter(Dim(cx), Dim(cy), true, nullptr, true);
     }
     return v->hasCenter();
@@ -30,10 +31,19 @@ struct P
     double x, y;
 };
 
-P pos(const Vertex* v) { return {v->x().value(), v->y().value()}; }
+P pos(const Vertex* v)
+{
+    return {v->x().value(), v->y().value()};
+}
 
-P offsetOf(const ConsPoint* c) { return c ? P{c->x.value(), c->y.value()} : P{0, 0}; }
-bool isSet(const ConsPoint* c) { return c && c->isSet(); }
+P offsetOf(const ConsPoint* c)
+{
+    return c ? P {c->x.value(), c->y.value()} : P {0, 0};
+}
+bool isSet(const ConsPoint* c)
+{
+    return c && c->isSet();
+}
 
 // One unit from `from` along the dominant axis of the vector to `to`.
 P nudge(P from, P to)
@@ -45,7 +55,6 @@ P nudge(P from, P to)
         return {from.x, from.y + (dy > 0 ? 1 : -1)};
     return from;
 }
-
 
 // The curve of the segment v -> n, or null when its form gives none.
 SmCurve* segmentCurve(const Carving& carving, Vertex* v, Vertex* n)
@@ -64,8 +73,8 @@ SmCurve* segmentCurve(const Carving& carving, Vertex* v, Vertex* n)
     }
     case Vertex::FBezier: {
         const P a = offsetOf(v->nextBezPt), b = offsetOf(n->prevBezPt);
-        const P c1raw{p0.x + a.x, p0.y + a.y};
-        P c1 = c1raw, c2{p3.x + b.x, p3.y + b.y};
+        const P c1raw {p0.x + a.x, p0.y + a.y};
+        P c1 = c1raw, c2 {p3.x + b.x, p3.y + b.y};
         if (!isSet(v->nextBezPt))
             c1 = nudge(p0, c2);
         if (!isSet(n->prevBezPt))
@@ -165,7 +174,7 @@ bool outlineRun(SmPath& path, const Carving* carving, Vertex* from, Vertex* to)
     if (i < 0 || j < 0) {
         carving->dumpVertices();
         qWarning("Oops, vertex list doesn't containg both start (%p)  and end (%p) vertices", (void*)from,
-                 (void*)to);
+            (void*)to);
         return false;
     }
     if (j < i)
@@ -188,8 +197,8 @@ bool outlineRun(SmPath& path, const Carving* carving, Vertex* from, Vertex* to)
 
 // ---------------------------------------------------------------------------
 
-bool CurveOutlineQueries::pointAtDistance(Carving* c, int position, Dim* x, Dim* y, Vertex** before,
-                                          Vertex** after, Vertex::Type type)
+bool CurveOutlineQueries::pointAtDistance(
+    Carving* c, int position, Dim* x, Dim* y, Vertex** before, Vertex** after, Vertex::Type type)
 {
     if (c)
         c->markOutlineStale();
@@ -266,4 +275,31 @@ bool CurveOutlineQueries::isNear(Carving* c, int x, int y, int tolerance)
     if (!path || path->count() == 0)
         return CarvingOutlineQueries::isNear(c, x, y, tolerance);
     return path->isNear(x, y, tolerance);
+}
+
+namespace {
+class SegmentPath : public VertexPath
+{
+public:
+    bool bounds(double* minX, double* minY, double* maxX, double* maxY) const override
+    {
+        if (path.isEmpty())
+            return false;
+        *minX = path.minX();
+        *minY = path.minY();
+        *maxX = path.maxX();
+        *maxY = path.maxY();
+        return true;
+    }
+    Path path;
+};
+} // namespace
+
+VertexPath* CurveOutlineQueries::genSegmentPath(Carving* c, Vertex* v)
+{
+    if (!c || !v)
+        return nullptr;
+    auto* out = new SegmentPath();
+    c->genPath(&out->path, 1, 0, v);
+    return out;
 }

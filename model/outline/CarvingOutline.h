@@ -28,9 +28,11 @@ class CurveOutlineQueries : public CarvingOutlineQueries
 {
 public:
     bool pointAtDistance(Carving* c, int position, Dim* x, Dim* y, Vertex** before, Vertex** after,
-                         Vertex::Type type) override;
+        Vertex::Type type) override;
     bool distanceAtPoint(Carving* c, Dim x, Dim y, int* position) override;
     bool closestOffset(Carving* c, Dim x, Dim y, int* position) override;
     int distance(Carving* c, int length) override;
     bool isNear(Carving* c, int x, int y, int tolerance) override;
+    // The tool path of v's own segment (scale 1, no offset).
+    VertexPath* genSegmentPath(Carving* c, Vertex* v) override;
 };

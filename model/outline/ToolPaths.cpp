@@ -17,18 +17,30 @@
 #include <cmath>
 
 namespace {
-double X(const Vertex* v) { return v->x().value(); }
-double Y(const Vertex* v) { return v->y().value(); }
+double X(const Vertex* v)
+{
+    return v->x().value();
+}
+double Y(const Vertex* v)
+{
+    return v->y().value();
+}
 
 // A sample count from a perimeter estimate: never zero, so a step made
 // from it is always finite.
-double atLeastOne(double n) { return std::max(1.0, std::trunc(n)); }
+double atLeastOne(double n)
+{
+    return std::max(1.0, std::trunc(n));
+}
 
-int roundHalfAway(double v) { return int(v < 0 ? v - 0.5 : v + 0.5); }
+int roundHalfAway(double v)
+{
+    return int(v < 0 ? v - 0.5 : v + 0.5);
+}
 } // namespace
 
-bool extendToMargin(const std::vector<std::pair<int, int>>& walk, double x, double y, int W, int H, int m,
-                    size_t* taken)
+bool extendToMargin(
+    const std::vector<std::pair<int, int>>& walk, double x, double y, int W, int H, int m, size_t* taken)
 {
     const double xm = std::fabs(W + m - x) < std::fabs(x + m) ? W + m : -m;
     const double ym = std::fabs(H + m - y) < std::fabs(y + m) ? H + m : -m;
@@ -38,8 +50,8 @@ bool extendToMargin(const std::vector<std::pair<int, int>>& walk, double x, doub
         const double nx = walk[i].first, ny = walk[i].second;
         if (taken)
             *taken = i + 1;
-        const bool reenters = (px < 0 && nx >= 0) || (px > W && nx <= W) || (py < 0 && ny >= 0)
-            || (py > H && ny <= H);
+        const bool reenters
+            = (px < 0 && nx >= 0) || (px > W && nx <= W) || (py < 0 && ny >= 0) || (py > H && ny <= H);
         if (reenters)
             return false;
         const bool crossesX = xm > x ? nx >= xm : nx <= xm;
@@ -93,7 +105,7 @@ Path* Carving::genPath(Path* path, int scale, double offset, Vertex* only)
             Vertex* a = m_vertices[0];
             Vertex* b = m_vertices[2];
             pathSpline->genPath(*path, std::min(X(a), X(b)), std::min(Y(a), Y(b)), std::fabs(X(b) - X(a)),
-                                std::fabs(Y(b) - Y(a)));
+                std::fabs(Y(b) - Y(a)));
         }
         break;
     case Keyhole:
@@ -127,10 +139,10 @@ void Carving::genKeyhole(Path* path)
     const double pi = M_PI;
     path->putArc(p0x, p0y, R, t + a, t + 2 * pi - a);
     path->putLine(p0x + R * std::cos(t + 2 * pi - a), p0y + R * std::sin(t + 2 * pi - a),
-                  p1x + r * std::cos(t - pi / 2), p1y + r * std::sin(t - pi / 2));
+        p1x + r * std::cos(t - pi / 2), p1y + r * std::sin(t - pi / 2));
     path->putArc(p1x, p1y, r, t - pi / 2, t + pi / 2);
     path->putLine(p1x + r * std::cos(t + pi / 2), p1y + r * std::sin(t + pi / 2), p0x + R * std::cos(t + a),
-                  p0y + R * std::sin(t + a));
+        p0y + R * std::sin(t + a));
 }
 
 void Carving::genLines(Path* path, double offset, Vertex* only)
@@ -226,8 +238,8 @@ void Carving::genArc(Path* path, Vertex* v, double offset)
     if (!(r > 0))
         return;
     SmCurve curve;
-    curve.makeArc(cx, cy, 0, r, std::atan2(Y(v) - cy, X(v) - cx), std::atan2(Y(n) - cy, X(n) - cx),
-                  v->arcReversed());
+    curve.makeArc(
+        cx, cy, 0, r, std::atan2(Y(v) - cy, X(v) - cx), std::atan2(Y(n) - cy, X(n) - cx), v->arcReversed());
     if (!curve.getCurve())
         return;
     const double L = curve.length();
@@ -252,6 +264,10 @@ void Carving::genSine(Path* path, Vertex* S, double offset)
     const double fx = hFlipped ? -1 : 1, fy = vFlipped ? -1 : 1;
     const double t0 = S->pos2Theta(S->x(), S->y()), t1 = S->pos2Theta(N->x(), N->y());
     const double A = S->amplitude().value(), L = S->wavelength().value();
+    if (!std::isfinite(t0) || !std::isfinite(t1) || !std::isfinite(A) || !std::isfinite(L)) {
+        qWarning("Sine segment without a usable wavelength or amplitude: skipped");
+        return;
+    }
     const double kx = fx * L / (2 * M_PI), ky = fy * A;
     const double a = L / 2, b = A / 2;
     const double perimeter = M_PI * std::sqrt(std::max(0.0, 2 * (a * a + b * b) - (a - b) * (a - b) / 2));
@@ -276,13 +292,14 @@ void Carving::genSine(Path* path, Dim x0, Dim y0, Dim x1, Dim y1, double A)
 {
     const double ax = x0.value(), ay = y0.value(), bx = x1.value(), by = y1.value();
     const double h = std::hypot(bx - ax, by - ay) / 2;
-    const double n = path->scale() * atLeastOne(M_PI * std::sqrt(std::max(0.0, 2 * (h * h + A * A) - (h - A) * (h - A) / 2)));
+    const double n = path->scale()
+        * atLeastOne(M_PI * std::sqrt(std::max(0.0, 2 * (h * h + A * A) - (h - A) * (h - A) / 2)));
     const double normal = std::atan2(-(by - ay), bx - ax) + M_PI / 2;
     for (int i = 0; i < int(n); ++i) {
         const double f = double(i) / n;
         const double s = A * std::sin(2 * M_PI * f);
         path->put(ax + f * (bx - ax) + s * std::cos(normal), ay + f * (by - ay) - s * std::sin(normal),
-                  path->lastZ());
+            path->lastZ());
     }
     path->put(bx, by, path->lastZ());
 }
@@ -297,6 +314,10 @@ void Carving::genSpiral(Path* path, Vertex* S, double offset)
     const double t0 = S->pos2Theta(S->x(), S->y()), t1 = S->pos2Theta(N->x(), N->y());
     const double k = S->amplitude().value() / (2 * M_PI);
     const double scale = path->scale();
+    if (!std::isfinite(t0) || !std::isfinite(t1) || !std::isfinite(k)) {
+        qWarning("Spiral segment without a usable pitch: skipped");
+        return;
+    }
     auto put = [&](double t) {
         const double r = k * t + offset;
         path->put(X(C) + r * std::cos(t) * fx, Y(C) - r * std::sin(t) * fy, path->lastZ());
@@ -346,6 +367,10 @@ PathList Carving::offsetPath(const Path* path, int d, bool trim)
     if (!path || path->isEmpty())
         return result;
     const bool inner = d < 0;
+    if (d < -(1 << 20) || d > (1 << 20)) {
+        qWarning("Offset distance %d is beyond any board: no offset", d);
+        return result;
+    }
     const int m = std::max(2, std::abs(d));
     const int W = m_board ? m_board->faceWidth(int(m_face)) : 0;
     const int H = m_board ? m_board->faceHeight(int(m_face)) : 0;
@@ -412,8 +437,10 @@ PathList Carving::offsetPath(const Path* path, int d, bool trim)
     const int bx0 = roundHalfAway(region->minX()) - (m + 1), by0 = roundHalfAway(region->minY()) - (m + 1);
     const int bw = roundHalfAway(region->maxX()) + (m + 1) - bx0 + 1;
     const int bh = roundHalfAway(region->maxY()) + (m + 1) - by0 + 1;
-    if (bw <= 0 || bh <= 0 || int64_t(bw) * bh > int64_t(1) << 28)
+    if (bw <= 0 || bh <= 0 || int64_t(bw) * bh > int64_t(1) << 26) {
+        qWarning("Offset region of %d x %d cells is too large: no offset", bw, bh);
         return result;
+    }
     std::vector<unsigned short> buf(size_t(bw) * size_t(bh), 0);
     region->crossHoriz(buf.data(), bx0, by0, bw, bh);
     const unsigned short mark = spanning ? 2 : 1;

@@ -8,5 +8,5 @@
 // margin line of a W x H face widened by m (true, with *taken the points
 // used). False when the walk ends, turns back into the face across one of
 // its sides, or moves away from both margin lines.
-bool extendToMargin(const std::vector<std::pair<int, int>>& walk, double x, double y, int W, int H, int m,
-                    size_t* taken);
+bool extendToMargin(
+    const std::vector<std::pair<int, int>>& walk, double x, double y, int W, int H, int m, size_t* taken);

@@ -9,14 +9,20 @@ namespace {
 IwBSplineCurve* seg(double x0, double y0, double x1, double y1)
 {
     IwBSplineCurve* c = nullptr;
-    IwBSplineCurve::CreateLineSegment(*IwThreadedContext::getContext(), 3, IwVector3d(x0, y0, 0),
-                                      IwVector3d(x1, y1, 0), c);
+    IwBSplineCurve::CreateLineSegment(
+        *IwThreadedContext::getContext(), 3, IwVector3d(x0, y0, 0), IwVector3d(x1, y1, 0), c);
     c->ReparametrizeWithArcLength();
     return c;
 }
 
-IwVector3d startOf(const IwBSplineCurve* c) { return c->PointAt(c->GetNaturalInterval().min); }
-IwVector3d endOf(const IwBSplineCurve* c) { return c->PointAt(c->GetNaturalInterval().max); }
+IwVector3d startOf(const IwBSplineCurve* c)
+{
+    return c->PointAt(c->GetNaturalInterval().min);
+}
+IwVector3d endOf(const IwBSplineCurve* c)
+{
+    return c->PointAt(c->GetNaturalInterval().max);
+}
 
 struct Owned
 {
@@ -62,10 +68,15 @@ TEST(Chain, ClosedOutlineOutOfOrderIsChainedAndCloses)
 
 TEST(Chain, JoinsBySnappingBridgingOrDropping)
 {
-    struct Case { double gap; size_t pieces; bool bridged; };
+    struct Case
+    {
+        double gap;
+        size_t pieces;
+        bool bridged;
+    };
     // Gap 0.05: snapped at the midpoint. Gap 5: bridged with a cubic.
     // Gap 20 (beyond 100 x tolerance): the far piece is dropped.
-    for (const Case& c : {Case{0.05, 3, false}, Case{5, 4, true}, Case{20, 2, false}}) {
+    for (const Case& c : {Case {0.05, 3, false}, Case {5, 4, true}, Case {20, 2, false}}) {
         Owned o;
         o.list.Add(seg(0, 0, 10, 0));
         o.list.Add(seg(10, 0, 20, 0));
@@ -115,11 +126,12 @@ TEST(Chain, GroupingReversesAndDropsDuplicates)
     Owned o;
     o.list.Add(seg(10, 0, 20, 0));
     o.list.Add(seg(50, 50, 60, 60)); // a chain of its own
-    o.list.Add(seg(10, 0, 0, 0));    // prepended, reversed
-    o.list.Add(seg(30, 0, 20, 0));   // appended, reversed
+    o.list.Add(seg(10, 0, 0, 0)); // prepended, reversed
+    o.list.Add(seg(30, 0, 20, 0)); // appended, reversed
     EXPECT_EQ(fixListOfCurves(o.list, 0.1, true), 2);
     ASSERT_EQ(o.list.GetSize(), 4u);
-    expectConnected(IwTA<IwBSplineCurve*>(std::vector<IwBSplineCurve*>{o.list[0], o.list[1], o.list[2]}), 1e-9);
+    expectConnected(
+        IwTA<IwBSplineCurve*>(std::vector<IwBSplineCurve*> {o.list[0], o.list[1], o.list[2]}), 1e-9);
     EXPECT_NEAR(startOf(o.list[0]).x, 0, 1e-9);
     EXPECT_NEAR(endOf(o.list[2]).x, 30, 1e-9);
 }

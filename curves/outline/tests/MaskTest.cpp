@@ -13,8 +13,8 @@ namespace {
 IwBSplineCurve* segment(double x0, double y0, double z0, double x1, double y1, double z1)
 {
     IwBSplineCurve* c = nullptr;
-    IwBSplineCurve::CreateLineSegment(*IwThreadedContext::getContext(), 3, IwVector3d(x0, y0, z0),
-                                      IwVector3d(x1, y1, z1), c);
+    IwBSplineCurve::CreateLineSegment(
+        *IwThreadedContext::getContext(), 3, IwVector3d(x0, y0, z0), IwVector3d(x1, y1, z1), c);
     return c;
 }
 
@@ -36,11 +36,14 @@ SmPath square(double x0, double y0, double side)
 TEST(Indexer, NeighboursOfAThreeByThreeGrid)
 {
     Indexer g(3, 3);
-    struct Case { int got, want; };
-    for (const Case& c : {Case{g.topOf(1), -1}, Case{g.bottomOf(1), 4}, Case{g.leftOf(3), -1},
-                          Case{g.rightOf(5), -1}, Case{g.topLeftOf(4), 0}, Case{g.bottomRightOf(4), 8},
-                          Case{g.bottomLeftOf(6), -1}, Case{g.leftOf(9), -1}, Case{g.bottomOf(9), -1},
-                          Case{g.topRightOf(9), -1}, Case{g.neighborOf(4, Indexer::TopRight), 2}})
+    struct Case
+    {
+        int got, want;
+    };
+    for (const Case& c : {Case {g.topOf(1), -1}, Case {g.bottomOf(1), 4}, Case {g.leftOf(3), -1},
+             Case {g.rightOf(5), -1}, Case {g.topLeftOf(4), 0}, Case {g.bottomRightOf(4), 8},
+             Case {g.bottomLeftOf(6), -1}, Case {g.leftOf(9), -1}, Case {g.bottomOf(9), -1},
+             Case {g.topRightOf(9), -1}, Case {g.neighborOf(4, Indexer::TopRight), 2}})
         EXPECT_EQ(c.got, c.want);
     EXPECT_EQ(Indexer::oppositeNeighborOf(Indexer::TopLeft), Indexer::BottomRight);
     EXPECT_EQ(Indexer::oppositeNeighborOf(Indexer::TopRight), Indexer::BottomLeft);
@@ -96,8 +99,11 @@ TEST(OutlineMask, UnpaddedMaskIsRefusedAndNothingIsWrittenOutside)
 
 TEST(CurveRaster, MarkingWalkGivesAGaplessChain)
 {
-    struct Case { double x0, y0, x1, y1; };
-    for (const Case& c : {Case{0.2, 0.1, 37.3, 21.8}, Case{2, 5, 40, 5}, Case{30, 2, 3, 29}}) {
+    struct Case
+    {
+        double x0, y0, x1, y1;
+    };
+    for (const Case& c : {Case {0.2, 0.1, 37.3, 21.8}, Case {2, 5, 40, 5}, Case {30, 2, 3, 29}}) {
         std::unique_ptr<IwBSplineCurve> curve(segment(c.x0, c.y0, 0, c.x1, c.y1, 0));
         const int w = 45, h = 35;
         std::vector<unsigned short> map(size_t(w * h), 0);
@@ -111,7 +117,7 @@ TEST(CurveRaster, MarkingWalkGivesAGaplessChain)
         EXPECT_EQ(map[size_t(sy * w + sx)], 1);
         EXPECT_EQ(map[size_t(ey * w + ex)], 1);
         std::vector<int> seen(map.size(), 0);
-        std::vector<int> stack{sy * w + sx};
+        std::vector<int> stack {sy * w + sx};
         int reached = 0;
         while (!stack.empty()) {
             int i = stack.back();
@@ -160,7 +166,7 @@ TEST(CurveRaster, ValuedWalkRaisesOnlyLowerOrEmptyCells)
     std::unique_ptr<IwBSplineCurve> curve(segment(-4, 1, 0, 20, 1, 0));
     SmMap().mapCurve(curve.get(), -2.0, map, 0, 0, w, h);
     EXPECT_DOUBLE_EQ(cells[size_t(1 * w + 0)], -2.0); // empty takes even a negative value
-    EXPECT_DOUBLE_EQ(cells[size_t(1 * w + 2)], 5.0);  // higher stays
+    EXPECT_DOUBLE_EQ(cells[size_t(1 * w + 2)], 5.0); // higher stays
     EXPECT_DOUBLE_EQ(cells[size_t(1 * w + 3)], -2.0); // lower is raised
     EXPECT_DOUBLE_EQ(cells[size_t(0 * w + 0)], -1.0);
     std::vector<double> once = cells;

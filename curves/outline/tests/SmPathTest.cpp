@@ -1,5 +1,6 @@
 #include "curves/outline/SmPath.h"
 
+#include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,10 @@ SmPath polyline(std::initializer_list<std::pair<double, double>> pts)
     return p;
 }
 
-SmPath square10() { return polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}); }
+SmPath square10()
+{
+    return polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+}
 } // namespace
 
 TEST(SmPath, ClosedSquareSamplesEachSideWithDoubledJoints)
@@ -54,8 +58,12 @@ TEST(SmPath, ClosedSquareSamplesEachSideWithDoubledJoints)
 
 TEST(SmPath, LoopAndRectangleTests)
 {
-    struct Case { double ex, ey; bool loop; };
-    for (const Case& c : {Case{0.9, 0.9, true}, Case{1.0, 0.0, false}, Case{0, 0, true}}) {
+    struct Case
+    {
+        double ex, ey;
+        bool loop;
+    };
+    for (const Case& c : {Case {0.9, 0.9, true}, Case {1.0, 0.0, false}, Case {0, 0, true}}) {
         SmPath p = polyline({{0, 0}, {10, 0}, {10, 10}, {c.ex, c.ey}});
         EXPECT_EQ(p.isLoop(), c.loop) << c.ex << "," << c.ey;
     }
@@ -248,4 +256,66 @@ TEST(SmPath, OffsetIntoAToolPath)
     // One side grows the square by the distance all round, the other shrinks it.
     EXPECT_NEAR(std::max(w, w2), 14, 1.01);
     EXPECT_NEAR(std::min(w, w2), 6, 1.01);
+}
+
+TEST(SmPath, VectorDataGivesOneCurvePerDrawnSegment)
+{
+    using QelMath::Point3d;
+    auto* list = new SplineList();
+    list->append(new VLinearSpline(Point3d(5, 5, 0), Point3d(5, 5, 0))); // no length: skipped
+    list->append(new VLinearSpline(Point3d(0, 0, 0), Point3d(10, 0, 0)));
+    list->append(new VMarkerSpline(Point3d(10, 0, 0), Point3d(10, 0, 0)));
+    list->append(new VQuadraticSpline(Point3d(10, 0, 0), Point3d(15, 6, 0), Point3d(20, 0, 0)));
+    list->append(
+        new VCubicSpline(Point3d(20, 0, 0), Point3d(22, 5, 0), Point3d(28, 5, 0), Point3d(30, 0, 0)));
+    SplineData data(list);
+    SmPath p(&data);
+    ASSERT_EQ(p.count(), 3);
+    EXPECT_EQ(p.curve(0)->getKind(), SmCurve::Line);
+    EXPECT_EQ(p.curve(1)->getKind(), SmCurve::Bezier);
+    // The quadratic's peak (half way between the chord and its control point).
+    double x, y;
+    p.curve(1)->evaluatePt((p.curve(1)->startParam() + p.curve(1)->endParam()) / 2, x, y);
+    EXPECT_NEAR(x, 15, 0.3);
+    EXPECT_NEAR(y, 3, 0.05);
+    EXPECT_NEAR(p.maxX, 30, 0.5); // the box is sampled once per unit
+    EXPECT_EQ(SmPath(static_cast<const SplineData*>(nullptr)).count(), 0);
+}
+
+TEST(SmPath, UndercutsLeaveTheLowestPointPerColumn)
+{
+    // A profile that doubles back over itself in x.
+    SmPath p = polyline({{0, 10}, {20, 0}, {10, 5}, {30, 20}});
+    std::unique_ptr<SmCurve> fixed(p.fixUndercuts(p.curve(0)));
+    ASSERT_TRUE(fixed);
+    std::unique_ptr<SmCurve> whole(p.join(true));
+    ASSERT_TRUE(whole && whole->getCurve());
+    // Single-valued in x: x never runs backwards along the fixed profile.
+    double prevX = -1e9, x, y;
+    const double t0 = whole->startParam(), t1 = whole->endParam();
+    for (int i = 0; i <= 50; ++i) {
+        whole->evaluatePt(t0 + (t1 - t0) * i / 50, x, y);
+        EXPECT_GE(x, prevX - 0.5);
+        prevX = x;
+    }
+}
+
+TEST(SmPath, TangentControlPointContinuesTheNeighbour)
+{
+    SmPath p;
+    p.append(line(0, 0, 10, 0));
+    auto* bez = new SmCurve();
+    bez->makeBezier(10, 0, 0, 13, 0, 0, 17, 4, 0, 20, 4, 0);
+    p.append(bez);
+    p.append(line(20, 4, 20, 20));
+    double x = 0, y = 0;
+    // Before the Bezier's start: continue the line that arrives there.
+    ASSERT_TRUE(p.getTangentBezPoint(10, 0, true, 3, x, y));
+    EXPECT_NEAR(x, 13, 1e-6);
+    EXPECT_NEAR(y, 0, 1e-6);
+    // After its end: back along the line that leaves there.
+    ASSERT_TRUE(p.getTangentBezPoint(20, 4, false, 3, x, y));
+    EXPECT_NEAR(x, 20, 1e-6);
+    EXPECT_NEAR(y, 1, 1e-6);
+    EXPECT_FALSE(p.getTangentBezPoint(50, 50, true, 3, x, y));
 }

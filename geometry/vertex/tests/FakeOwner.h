@@ -30,8 +30,14 @@ public:
 
 namespace vertextest {
 
-inline double X(const ConsPoint* p) { return double(p->x); }
-inline double Y(const ConsPoint* p) { return double(p->y); }
+inline double X(const ConsPoint* p)
+{
+    return double(p->x);
+}
+inline double Y(const ConsPoint* p)
+{
+    return double(p->y);
+}
 
 class FakeBoard : public VertexBoard
 {
@@ -80,7 +86,7 @@ class FakeCarving : public VertexOwner, public UndoTarget
 public:
     enum Code { Closed = 9000, Removed = 9001 };
 
-    explicit FakeCarving(FakeBoard* b, int type = 2) : board(b), kind(type) {}
+    explicit FakeCarving(FakeBoard* b, int type = 2) : board(b), kind(type) { }
     ~FakeCarving() override
     {
         // Vertices leave before the carving; their cuts come back here.
@@ -136,18 +142,19 @@ public:
     VertexSibling topMaster() const override
     {
         if (!master)
-            return VertexSibling{const_cast<FakeCarving*>(this), MirrorSlave};
-        return VertexSibling{master, compose(MirrorSlave, mirrorType)};
+            return VertexSibling {const_cast<FakeCarving*>(this), MirrorSlave};
+        return VertexSibling {master, compose(MirrorSlave, mirrorType)};
     }
     QList<VertexSibling> mirrorSiblings() const override
     {
         QList<VertexSibling> out;
         const FakeCarving* top = master ? master : this;
         if (top != this)
-            out.append(VertexSibling{const_cast<FakeCarving*>(top), mirrorType});
+            out.append(VertexSibling {const_cast<FakeCarving*>(top), mirrorType});
         for (FakeCarving* c : top->copies)
             if (c != this)
-                out.append(VertexSibling{c, compose(mirrorType == MirrorNone ? MirrorSlave : mirrorType, c->mirrorType)});
+                out.append(VertexSibling {
+                    c, compose(mirrorType == MirrorNone ? MirrorSlave : mirrorType, c->mirrorType)});
         return out;
     }
     bool isMirror() const override { return master != nullptr; }
@@ -248,7 +255,9 @@ public:
             const double l = Vertex::delta(a, b);
             double t = 0;
             if (l > 0)
-                t = std::clamp(((double(x) - X(a)) * (X(b) - X(a)) + (double(y) - Y(a)) * (Y(b) - Y(a))) / (l * l), 0.0, 1.0);
+                t = std::clamp(
+                    ((double(x) - X(a)) * (X(b) - X(a)) + (double(y) - Y(a)) * (Y(b) - Y(a))) / (l * l), 0.0,
+                    1.0);
             const double px = X(a) + (X(b) - X(a)) * t, py = Y(a) + (Y(b) - Y(a)) * t;
             const double d = std::hypot(px - double(x), py - double(y));
             if (d < best) {
@@ -351,7 +360,11 @@ public:
         ratio = r;
         return true;
     }
-    bool setDimension(bool, Dim, Vertex*, Vertex::MoveWhich) override { return true; }
+    bool setDimension(bool width, Dim size, Vertex*, Vertex::MoveWhich) override
+    {
+        (width ? askedWidth : askedHeight) = double(size);
+        return true;
+    }
     bool setAngle(int a) override
     {
         angle = ((a % 360) + 360) % 360;
@@ -455,7 +468,10 @@ public:
     }
 
     Cut* newCut() override { return new Cut(++cutsMade); }
-    bool saveCut(Fio* f, const Cut* c) const override { return f->writeMagic(0x7E66, 3) && f->writeInt(c->tag); }
+    bool saveCut(Fio* f, const Cut* c) const override
+    {
+        return f->writeMagic(0x7E66, 3) && f->writeInt(c->tag);
+    }
     Cut* loadCut(Fio* f) override
     {
         if (!f->readVerifyMagic(0x7E66, 3))
@@ -479,10 +495,10 @@ public:
     MirrorType mirrorType = MirrorNone;
     QList<FakeCarving*> copies;
     double ratio = 0;
+    double askedWidth = -1, askedHeight = -1;
     int angle = 0;
     int dirtyCalls = 0, recenters = 0, cutsMade = 0, cutsDisposed = 0;
     bool failRecenter = false, removed = false;
 };
 
 } // namespace vertextest
-

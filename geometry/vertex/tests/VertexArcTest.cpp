@@ -32,10 +32,10 @@ TEST_F(VertexArc, FreeArcCentre)
         int w, h;
         double cx, cy;
     } cases[] = {
-        {0, 0, 20, 0, 100, 100, 10, 0},      // on the lower edge: no bulge
-        {0, 10, 20, 10, 100, 15, 10, 10},    // bulge not smaller than the half chord
-        {0, 5, 20, 5, 100, 100, 10, 12.5},   // a shallow arc
-        {50, 0, 50, 20, 100, 100, 50, 10},   // vertical, 50 from the right edge
+        {0, 0, 20, 0, 100, 100, 10, 0}, // on the lower edge: no bulge
+        {0, 10, 20, 10, 100, 15, 10, 10}, // bulge not smaller than the half chord
+        {0, 5, 20, 5, 100, 100, 10, 12.5}, // a shallow arc
+        {50, 0, 50, 20, 100, 100, 50, 10}, // vertical, 50 from the right edge
     };
     FakeCarving* c = carving();
     for (const Case& k : cases) {

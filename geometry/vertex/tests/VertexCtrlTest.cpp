@@ -73,7 +73,7 @@ TEST_F(VertexCtrl, TangentBetweenTwoBeziersWithNoOffsets)
     EXPECT_TRUE(v->autoCtrlPts);
     // A set side decides the other's direction, keeping its length.
     v->setPrevBezierControlPoint(-3, 4, nullptr); // offset (-3, 4), length 5
-    v->setNextBezierControlPoint(0, 0, nullptr);  // unset
+    v->setNextBezierControlPoint(0, 0, nullptr); // unset
     ASSERT_TRUE(v->fixBezierTangent());
     EXPECT_NEAR(X(v->nextBezPt), 3, 1e-9);
     EXPECT_NEAR(Y(v->nextBezPt), -4, 1e-9);

@@ -92,6 +92,80 @@ TEST_F(VertexEdit, DragHonoursMotionFlags)
     EXPECT_EQ(c->ratio, 0);
 }
 
+TEST_F(VertexEdit, DragMarksCarvingAndBoard)
+{
+    FakeCarving* c = outline({{0, 0}, {50, 0}}, false);
+    c->dirty = false;
+    board.changedSinceRender = false;
+    ASSERT_TRUE(c->list.at(1)->move(60, 5, nullptr));
+    EXPECT_TRUE(c->dirty);
+    EXPECT_TRUE(board.changedSinceRender);
+    EXPECT_GE(c->recenters, 1);
+}
+
+TEST_F(VertexEdit, FailedRecenterUndoesTheDrag)
+{
+    FakeCarving* c = outline({{0, 0}, {50, 0}}, false);
+    c->failRecenter = true;
+    Vertex* v = c->list.at(1);
+    EXPECT_FALSE(v->move(60, 5, nullptr));
+    EXPECT_NEAR(X(v), 50, 1e-9);
+    EXPECT_NEAR(Y(v), 0, 1e-9);
+}
+
+TEST_F(VertexEdit, KeepAspectDragAsksForTheOtherDimension)
+{
+    struct Case
+    {
+        double dx, dy;
+        bool widthDrives;
+    } cases[] = {{10, 3, true}, {3, 10, false}};
+    for (const Case& k : cases) {
+        FakeCarving* c = outline({{0, 0}, {100, 0}, {100, 50}, {0, 50}}, true);
+        c->ratio = 2;
+        Vertex* v = c->list.at(2);
+        v->allowMotion(true, true, true);
+        ASSERT_TRUE(v->move(100 + k.dx, 50 + k.dy, nullptr));
+        EXPECT_FALSE(c->resizeGuard);
+        Dim w, h;
+        c->dimensions(nullptr, nullptr, &w, &h);
+        if (k.widthDrives) {
+            EXPECT_NEAR(X(v), 110, 1e-9);
+            EXPECT_NEAR(Y(v), 50, 1e-9);
+            EXPECT_NEAR(c->askedHeight, double(w) / 2, 1e-9);
+        } else {
+            EXPECT_NEAR(Y(v), 60, 1e-9);
+            EXPECT_NEAR(c->askedWidth, double(h) * 2, 1e-9);
+        }
+        EXPECT_EQ(c->ratio, 2); // the lock stays
+    }
+}
+
+TEST_F(VertexEdit, MirrorCopyEditsGoToTheMasterAndEverySibling)
+{
+    FakeCarving* a = outline({{100, 100}, {200, 100}, {200, 200}}, false);
+    FakeCarving* b = carving();
+    b->master = a;
+    b->mirrorType = MirrorH;
+    a->copies.append(b);
+    for (Vertex* o : a->list) {
+        auto* v = new Vertex(b, o, MirrorH, nullptr, nullptr);
+        v->insert(-1, false, true, false);
+    }
+    undo().clear();
+    undo().checkPoint("form");
+    ASSERT_TRUE(b->list.at(1)->_setForm(Vertex::BezierForm, false));
+    EXPECT_EQ(a->list.at(1)->form(), Vertex::BezierForm);
+    EXPECT_EQ(b->list.at(1)->form(), Vertex::BezierForm);
+    ASSERT_TRUE(b->list.at(1)->_setIntersect(Vertex::Smooth, false));
+    EXPECT_EQ(a->list.at(1)->intersect(), Vertex::Smooth);
+    EXPECT_EQ(b->list.at(1)->intersect(), Vertex::Smooth);
+    ASSERT_TRUE(undo().undo());
+    EXPECT_EQ(a->list.at(1)->form(), Vertex::LineForm);
+    EXPECT_EQ(b->list.at(1)->form(), Vertex::LineForm);
+    EXPECT_EQ(b->list.at(1)->intersect(), Vertex::Corner);
+}
+
 TEST_F(VertexEdit, DragForbiddenDiagonallyMovesAlongX)
 {
     FakeCarving* c = outline({{0, 0}, {50, 0}}, false);
@@ -132,6 +206,22 @@ TEST_F(VertexEdit, ReferenceDragMovesTheCarving)
     EXPECT_NEAR(X(c->list.at(0)), 10, 0.01);
     EXPECT_NEAR(Y(c->list.at(1)), 5, 0.01);
     EXPECT_NEAR(X(r), 20, 0.01);
+}
+
+TEST_F(VertexEdit, PlacedDragSlidesAlongTheOutline)
+{
+    FakeCarving* c = outline({{0, 0}, {100, 0}}, false);
+    auto* p = new Vertex(c, Vertex::Placed, 1000);
+    p->insert(-1, false, true, false);
+    undo().checkPoint("slide");
+    ASSERT_TRUE(p->move(30, 40, nullptr)); // nearest outline point: (30, 0)
+    EXPECT_EQ(p->offsetAlong(), 3000);
+    ASSERT_TRUE(undo().undo());
+    EXPECT_EQ(p->offsetAlong(), 1000);
+    FakeCarving* bare = carving();
+    auto* q = new Vertex(bare, Vertex::Placed, 500);
+    q->insert(-1, false, true, false);
+    EXPECT_FALSE(q->move(1, 1, nullptr)); // no outline to slide on
 }
 
 TEST_F(VertexEdit, GroupOffset)
@@ -257,6 +347,51 @@ TEST_F(VertexEdit, ConnectJoinsTwoCarvingsAndUndoes)
     EXPECT_EQ(a->owner(), src);
     EXPECT_EQ(src->list.at(0), a);
     EXPECT_EQ(dst->outline().size(), 3);
+}
+
+TEST_F(VertexEdit, ConnectCarriesTheSegmentOverToTheJoint)
+{
+    struct Case
+    {
+        const char* what;
+        double src[2][2], dst[2][2];
+        int remainsIndex; // in dst, before the join
+        bool arcReversed; // the moved arc's direction afterwards
+    } cases[] = {
+        // The joining vertex starts its outline, the other ends its own:
+        // the run is appended and the other end takes over the arc.
+        {"append", {{100, 0}, {200, 0}}, {{0, 0}, {100, 0}}, 1, false},
+        // Both start their outlines: the run goes in before the other end,
+        // reversed, and its first vertex takes over the arc the other way.
+        {"prepend", {{100, 0}, {0, 0}}, {{100, 0}, {200, 0}}, 0, true},
+    };
+    for (const Case& k : cases) {
+        FakeCarving* src = outline({{k.src[0][0], k.src[0][1]}, {k.src[1][0], k.src[1][1]}}, false);
+        FakeCarving* dst = outline({{k.dst[0][0], k.dst[0][1]}, {k.dst[1][0], k.dst[1][1]}}, false);
+        Vertex* joining = src->list.at(0);
+        Vertex* far = src->list.at(1);
+        joining->_form = Vertex::ArcForm;
+        ASSERT_TRUE(joining->setCenter((k.src[0][0] + k.src[1][0]) / 2, 0, false, nullptr, false));
+        undo().clear();
+        Vertex* other = dst->list.at(k.remainsIndex);
+        undo().checkPoint(k.what);
+        ASSERT_EQ(joining->connect(other), other) << k.what;
+        EXPECT_TRUE(src->removed) << k.what;
+        EXPECT_EQ(far->owner(), dst) << k.what;
+        // The arc now runs between the far vertex and the joint.
+        Vertex* arcStart = k.remainsIndex == 1 ? other : far;
+        EXPECT_EQ(arcStart->form(), Vertex::ArcForm) << k.what;
+        EXPECT_TRUE(arcStart->hasCenter()) << k.what;
+        EXPECT_NEAR(double(arcStart->center().x), (k.src[0][0] + k.src[1][0]) / 2, 0.01) << k.what;
+        EXPECT_EQ(arcStart->arcReversed(), k.arcReversed) << k.what;
+        EXPECT_EQ(arcStart->next(), k.remainsIndex == 1 ? far : other) << k.what;
+        EXPECT_TRUE(allMet()) << k.what;
+        ASSERT_TRUE(undo().undo());
+        EXPECT_EQ(far->owner(), src) << k.what;
+        EXPECT_EQ(joining->form(), Vertex::ArcForm) << k.what;
+        EXPECT_TRUE(joining->hasCenter()) << k.what;
+        EXPECT_FALSE(src->removed) << k.what;
+    }
 }
 
 TEST_F(VertexEdit, SendToMovesARunWithItsMidpointsAndUndoes)

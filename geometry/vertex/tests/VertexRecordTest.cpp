@@ -230,8 +230,11 @@ TEST_F(VertexRecord, ArcDirectionOfOneAxisFlippedCarvings)
         int version;
         bool flipH, flipV, reversed;
     } cases[] = {
-        {7, false, false, true}, {7, true, false, false}, {7, false, true, false},
-        {7, true, true, true},   {8, true, false, true},
+        {7, false, false, true},
+        {7, true, false, false},
+        {7, false, true, false},
+        {7, true, true, true},
+        {8, true, false, true},
     };
     const QByteArray v7 = fixture::read("vertex", "v7_reversed_arc");
     for (const Case& k : cases) {
@@ -256,7 +259,8 @@ TEST_F(VertexRecord, RecordsThatDoNotFitFailWithAStreamError)
         const char* error; // part of the expected text
     } cases[] = {
         {"newer version", QByteArray(line).replace(3, 1, "\x09"), "version"},
-        {"zone data", QByteArray(line).replace(9, 4, testutil::hex("00 00 00 13")), "Zone data no longer supported"},
+        {"zone data", QByteArray(line).replace(9, 4, testutil::hex("00 00 00 13")),
+            "Zone data no longer supported"},
         {"unknown type", QByteArray(line).replace(8, 1, "\x09"), "Bad vertex record"},
         {"unknown form", QByteArray(line).replace(42, 1, "\x08"), "Bad vertex record"},
         {"truncated", line.left(line.size() - 3), ""},

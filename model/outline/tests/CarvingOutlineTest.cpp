@@ -1,6 +1,6 @@
+#include "model/outline/CarvingOutline.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
-#include "model/outline/CarvingOutline.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 namespace {
 struct Fixture
 {
-    Board board{100, 1000, 500, 50, Inches, "outline"};
+    Board board {100, 1000, 500, 50, Inches, "outline"};
 };
 
-Vertex* point(Carving* c, double x, double y, Vertex::Form f = Vertex::FLine,
-              Vertex::Intersect j = Vertex::ICorner)
+Vertex* point(
+    Carving* c, double x, double y, Vertex::Form f = Vertex::FLine, Vertex::Intersect j = Vertex::ICorner)
 {
     return c->addVertex(Dim(x), Dim(y), Vertex::VDimension, f, j, nullptr);
 }
@@ -98,7 +98,7 @@ TEST(CarvingOutline, BezierWithoutControlPointsLeansOneUnitInward)
 TEST(CarvingOutline, CircleIsEllipticalOnlyBeyondHalfAUnit)
 {
     Fixture f;
-    for (auto [r2, elliptical] : {std::pair{10.4, false}, std::pair{10.6, true}}) {
+    for (auto [r2, elliptical] : {std::pair {10.4, false}, std::pair {10.6, true}}) {
         auto* c = new Carving(&f.board, TopFace, Carving::Circle);
         c->addVertex(Dim(50), Dim(50), Vertex::VCenter, Vertex::FLine, Vertex::ICorner, nullptr);
         point(c, 60, 50);
@@ -114,8 +114,12 @@ TEST(CarvingOutline, FlippedOnceRunsBackwards)
 {
     Fixture f;
     Carving* c = outline(f.board, {{0, 0}, {10, 0}, {10, 10}}, false);
-    struct Case { bool h, v; double sx, sy; };
-    for (const Case& k : {Case{false, false, 0, 0}, Case{true, false, 10, 10}, Case{true, true, 0, 0}}) {
+    struct Case
+    {
+        bool h, v;
+        double sx, sy;
+    };
+    for (const Case& k : {Case {false, false, 0, 0}, Case {true, false, 10, 10}, Case {true, true, 0, 0}}) {
         c->hFlipped = k.h;
         c->vFlipped = k.v;
         std::unique_ptr<SmPath> p(buildCarvingOutline(*c, true));
@@ -228,8 +232,11 @@ TEST(CarvingMeasure, AnglesAreNormalised)
 {
     Fixture f;
     auto* relief = new Carving(&f.board, TopFace, smallPattern(), 10, 20, 40, 40, 0);
-    struct Case { int set, want; };
-    for (const Case& k : {Case{-90, 270}, Case{720, 0}, Case{450, 90}}) {
+    struct Case
+    {
+        int set, want;
+    };
+    for (const Case& k : {Case {-90, 270}, Case {720, 0}, Case {450, 90}}) {
         EXPECT_TRUE(relief->setAngle(k.set)) << k.set;
         EXPECT_EQ(relief->angle, k.want) << k.set;
     }
@@ -237,4 +244,206 @@ TEST(CarvingMeasure, AnglesAreNormalised)
     EXPECT_FALSE(three->setAngle(30)); // only two-point outlines have an angle
     auto* drill = new Carving(&f.board, TopFace, Carving::DrillHole);
     EXPECT_FALSE(drill->setAngle(30));
+}
+
+TEST(CarvingPlacement, CentringAndCentredMoves)
+{
+    Fixture f; // top face 1000 x 500
+    Carving* c = outline(f.board, {{10, 10}, {110, 10}, {110, 60}, {10, 60}}, true);
+    ASSERT_TRUE(c->hCenter(true));
+    EXPECT_TRUE(c->hCentered);
+    Dim x, y, w, h;
+    c->dimensions(&x, &y, &w, &h);
+    EXPECT_NEAR(x.value(), 450, 0.5);
+    EXPECT_NEAR(y.value(), 10, 1e-6);
+    const D<Dim> moved = c->offset(Dim(5), Dim(5));
+    EXPECT_NEAR(moved.x.value(), 0, 1e-9);
+    EXPECT_NEAR(moved.y.value(), 5, 1e-6);
+    c->dimensions(&x, &y, &w, &h);
+    EXPECT_NEAR(x.value(), 450, 0.5);
+    EXPECT_NEAR(y.value(), 15, 0.01);
+    ASSERT_TRUE(c->bothCenter(true));
+    c->dimensions(&x, &y, &w, &h);
+    EXPECT_NEAR(y.value(), 225, 0.5);
+    ASSERT_TRUE(c->bothCenter(false));
+    EXPECT_FALSE(c->hCentered || c->vCentered);
+}
+
+TEST(CarvingPlacement, FlipMirrorsAboutTheBoxMiddleAndUndoes)
+{
+    Fixture f;
+    Carving* c = outline(f.board, {{10, 10}, {110, 10}, {30, 60}}, true);
+    f.board.undoStack()->checkPoint("flip");
+    ASSERT_TRUE(c->hFlip(true));
+    EXPECT_TRUE(c->hFlipped);
+    Vertex* third = nullptr;
+    int n = 0;
+    for (Vertex* v : c->vertices())
+        if (v->type() == Vertex::VDimension && n++ == 2)
+            third = v;
+    ASSERT_TRUE(third);
+    EXPECT_NEAR(third->x().value(), 90, 0.5); // 2 * 60 - 30
+    Dim x, y, w, h;
+    c->dimensions(&x, &y, &w, &h);
+    EXPECT_NEAR(x.value(), 10, 0.5);
+    EXPECT_NEAR(w.value(), 100, 0.5);
+    EXPECT_TRUE(c->hFlip(true)) << "already flipped";
+    f.board.undoStack()->undo();
+    EXPECT_FALSE(c->hFlipped);
+    EXPECT_NEAR(third->x().value(), 30, 0.5);
+
+    auto* relief = new Carving(&f.board, TopFace, smallPattern(), 10, 20, 40, 40, 0);
+    EXPECT_TRUE(relief->vFlip(true));
+    EXPECT_TRUE(relief->vFlipped);
+}
+
+TEST(CarvingPlacement, AlignLeftsAndTheCommonBox)
+{
+    Fixture f;
+    Carving* a = outline(f.board, {{10, 10}, {60, 10}, {60, 40}}, true);
+    Carving* b = outline(f.board, {{200, 100}, {300, 100}, {300, 150}}, true);
+    QList<Carving*> both {a, b};
+    Dim x, y, w, h;
+    Carving::dimensions(both, &x, &y, &w, &h);
+    EXPECT_NEAR(x.value(), 10, 1e-6);
+    EXPECT_NEAR(w.value(), 290, 1e-6);
+    EXPECT_NEAR(h.value(), 140, 1e-6);
+    ASSERT_TRUE(a->align(both, Carving::AlignLefts));
+    b->dimensions(&x, &y, &w, &h);
+    EXPECT_NEAR(x.value(), 10, 0.01);
+    EXPECT_NEAR(y.value(), 100, 0.01);
+    ASSERT_TRUE(a->align(both, Carving::CenterGroupVertically));
+    Carving::dimensions(both, &x, &y, &w, &h);
+    EXPECT_NEAR(y.value() + h.value() / 2, 250, 0.5);
+}
+
+namespace {
+QList<QPair<double, double>> outlinePoints(const Carving* c)
+{
+    QList<QPair<double, double>> out;
+    for (Vertex* v : c->vertices())
+        if (v->type() == Vertex::VDimension)
+            out << qMakePair(v->x().value(), v->y().value());
+    return out;
+}
+
+QList<Carving*> vectorOutlines(Board& b)
+{
+    QList<Carving*> out;
+    for (CarvingNode* n : b.nodes(TopFace))
+        if (auto* c = dynamic_cast<Carving*>(n))
+            out << c;
+    return out;
+}
+} // namespace
+
+TEST(CarvingSplit, TrimmingASquareLeavesTwoOutlines)
+{
+    Fixture f;
+    Carving* square = outline(f.board, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true);
+    std::unique_ptr<SmPath> path(buildCarvingOutline(*square, false));
+    ASSERT_EQ(path->count(), 4);
+    path->addIntersectionInfo(0, 3);
+    path->addIntersectionInfo(0, 7);
+    SmPath before, after;
+    ASSERT_TRUE(path->splitPath(5, 0, &before, &after));
+    ASSERT_EQ(before.count(), 1);
+    ASSERT_EQ(after.count(), 4);
+
+    const int carvingsBefore = vectorOutlines(f.board).size();
+    ASSERT_TRUE(square->split(&before, &after));
+    QList<Carving*> all = vectorOutlines(f.board);
+    ASSERT_EQ(all.size(), carvingsBefore + 2);
+    QList<QPair<double, double>> a, b;
+    for (Carving* c : all) {
+        if (c == square)
+            continue;
+        (outlinePoints(c).size() == 2 ? a : b) = outlinePoints(c);
+    }
+    using P = QPair<double, double>;
+    EXPECT_EQ(a, (QList<P> {{0, 0}, {3, 0}}));
+    EXPECT_EQ(b, (QList<P> {{7, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
+    EXPECT_TRUE(outlinePoints(square).isEmpty());
+}
+
+TEST(CarvingSplit, SplitAtAVertexEndsTheFirstPartThere)
+{
+    Fixture f;
+    Carving* line = outline(f.board, {{0, 0}, {10, 0}, {20, 0}}, false);
+    std::unique_ptr<SmPath> path(buildCarvingOutline(*line, false));
+    SmPath before, after;
+    before.append(new SmCurve(*path->curve(0)));
+    after.append(new SmCurve(*path->curve(1)));
+    ASSERT_TRUE(line->split(&before, &after));
+    using P = QPair<double, double>;
+    QList<QList<P>> parts;
+    for (Carving* c : vectorOutlines(f.board))
+        if (c != line)
+            parts << outlinePoints(c);
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_TRUE(parts.contains(QList<P> {{0, 0}, {10, 0}}));
+    EXPECT_TRUE(parts.contains(QList<P> {{10, 0}, {20, 0}}));
+}
+
+TEST(CarvingMeasure, TurningAReliefResizesItsBox)
+{
+    Fixture f;
+    std::vector<uint16_t> cells(32, 100);
+    Pattern bar("bar", 8, 4, cells.data());
+    auto* relief = new Carving(&f.board, TopFace, bar, 10, 20, 80, 40, 0);
+    // The box scales with the pattern's own rotated bounds.
+    const QSize from = relief->pattern.rotateDim(0), to = relief->pattern.rotateDim(90);
+    f.board.undoStack()->checkPoint("turn");
+    ASSERT_TRUE(relief->setAngle(90));
+    EXPECT_EQ(relief->angle, 90);
+    Dim w, h;
+    relief->dimensions(nullptr, nullptr, &w, &h);
+    EXPECT_NEAR(w.value(), 80.0 / from.width() * to.width(), 0.05);
+    EXPECT_NEAR(h.value(), 40.0 / from.height() * to.height(), 0.05);
+    f.board.undoStack()->undo();
+    EXPECT_EQ(relief->angle, 0);
+    relief->dimensions(nullptr, nullptr, &w, &h);
+    EXPECT_NEAR(w.value(), 80, 0.05);
+}
+
+TEST(CarvingPlacement, AlignFallsBackToTheCarvingThatCannotMove)
+{
+    Fixture f;
+    Carving* a = outline(f.board, {{10, 10}, {60, 10}, {60, 40}}, true);
+    Carving* b = outline(f.board, {{200, 100}, {300, 100}, {300, 150}}, true);
+    Carving* c = outline(f.board, {{600, 300}, {650, 300}, {650, 350}}, true);
+    ASSERT_TRUE(b->hCenter(true)); // held across the face width
+    Dim bx;
+    b->dimensions(&bx, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(a->align({a, b, c}, Carving::AlignLefts));
+    for (Carving* k : {a, c}) {
+        Dim x;
+        k->dimensions(&x, nullptr, nullptr, nullptr);
+        EXPECT_NEAR(x.value(), bx.value(), 0.01);
+    }
+}
+
+TEST(CarvingPlacement, FlippingAnArcMirrorsItsCentreAndSense)
+{
+    Fixture f;
+    auto* c = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    Vertex* a = point(c, 100, 100, Vertex::FArc);
+    point(c, 140, 100);
+    point(c, 140, 160);
+    ASSERT_TRUE(a->setCenter(Dim(120), Dim(110), true, nullptr, false));
+    ASSERT_TRUE(a->hasCenter());
+    const bool sense = a->arcReversed();
+    std::unique_ptr<SmPath> before(buildCarvingOutline(*c, false));
+    f.board.undoStack()->checkPoint("flip");
+    ASSERT_TRUE(c->hFlip(true));
+    // The box runs 100..140 in x: the axis is 120, so the centre stays on it
+    // in x and the arc now turns the other way.
+    ASSERT_TRUE(a->hasCenter());
+    EXPECT_NEAR(a->center().x.value(), 120, 0.5);
+    EXPECT_NEAR(a->center().y.value(), 110, 0.5);
+    EXPECT_NE(a->arcReversed(), sense);
+    EXPECT_NEAR(a->x().value(), 140, 0.5);
+    std::unique_ptr<SmPath> after(buildCarvingOutline(*c, false));
+    ASSERT_EQ(after->count(), before->count());
+    EXPECT_NEAR(after->curve(0)->length(), before->curve(0)->length(), 0.05);
 }

@@ -12,7 +12,7 @@ namespace {
 struct Fixture
 {
     // 100 cells per inch, a top face of 1000 x 500 cells.
-    Board board{100, 1000, 500, 50, Inches, "paths"};
+    Board board {100, 1000, 500, 50, Inches, "paths"};
 };
 
 Vertex* point(Carving* c, double x, double y, Vertex::Intersect j = Vertex::ICorner)
@@ -32,21 +32,29 @@ std::vector<std::pair<int, int>> points(const Path& p)
 
 bool allFinite(const Path& p)
 {
-    return std::isfinite(p.minX()) && std::isfinite(p.maxX()) && std::isfinite(p.minY()) && std::isfinite(p.maxY());
+    return std::isfinite(p.minX()) && std::isfinite(p.maxX()) && std::isfinite(p.minY())
+        && std::isfinite(p.maxY());
 }
 } // namespace
 
 TEST(ToolPaths, KeyholeHeadNeckAndDegenerateBits)
 {
     Fixture f;
-    Bit head("head", Bit::Straight, 0.5f, 0), neck("neck", Bit::Straight, 0.25f, 0), wide("wide", Bit::Straight, 1.0f, 0);
-    struct Case { Bit* cutBit; double neckLength; double wantWidth; };
+    Bit head("head", Bit::Straight, 0.5f, 0), neck("neck", Bit::Straight, 0.25f, 0),
+        wide("wide", Bit::Straight, 1.0f, 0);
+    struct Case
+    {
+        Bit* cutBit;
+        double neckLength;
+        double wantWidth;
+    };
     // R = 25, r = 12.5 cells. A neck shorter than R - r is the plain head
     // circle; a neck bit wider than the head still gives finite points.
-    for (const Case& k : {Case{&neck, 10, 50}, Case{&neck, 80, 50}, Case{&wide, 80, 100}}) {
+    for (const Case& k : {Case {&neck, 10, 50}, Case {&neck, 80, 50}, Case {&wide, 80, 100}}) {
         auto* c = new Carving(&f.board, TopFace, Carving::Keyhole);
         c->addVertex(Dim(200), Dim(200), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
-        c->addVertex(Dim(200 + k.neckLength), Dim(200), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        c->addVertex(
+            Dim(200 + k.neckLength), Dim(200), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
         c->cut->bit = &head;
         c->cut->cutBit = k.cutBit;
         Path p;
@@ -113,8 +121,11 @@ TEST(ToolPaths, EdgeRoutAndDrill)
 
 TEST(ToolPaths, SineBetweenTwoPointsAlwaysSamples)
 {
-    struct Case { double x1, amplitude; };
-    for (const Case& k : {Case{100, 10}, Case{0.1, 0}, Case{0, 0}}) {
+    struct Case
+    {
+        double x1, amplitude;
+    };
+    for (const Case& k : {Case {100, 10}, Case {0.1, 0}, Case {0, 0}}) {
         Path p(1);
         Carving::genSine(&p, Dim(0), Dim(0), Dim(k.x1), Dim(0), k.amplitude);
         p.end();
@@ -128,12 +139,12 @@ TEST(ToolPaths, OffsetOfAClosedOutline)
 {
     Fixture f;
     auto* c = new Carving(&f.board, TopFace, Carving::VectorOutline);
-    for (auto [x, y] : {std::pair{100, 100}, {200, 100}, {200, 200}, {100, 200}})
+    for (auto [x, y] : {std::pair {100, 100}, {200, 100}, {200, 200}, {100, 200}})
         point(c, x, y);
     ASSERT_TRUE(c->setAutoClose(true));
     Path outline;
     c->genPath(&outline, 1, 0);
-    for (auto [d, want] : {std::pair{1, 104}, {2, 104}, {5, 110}, {-5, 90}}) {
+    for (auto [d, want] : {std::pair {1, 104}, {2, 104}, {5, 110}, {-5, 90}}) {
         PathList list = c->offsetPath(&outline, d, true);
         ASSERT_GE(list.count(), 1) << d;
         double best = 0;
@@ -178,7 +189,132 @@ TEST(ToolPaths, ExtendToMarginStopsOnTheMarginOrWhenTurningBack)
     EXPECT_TRUE(extendToMargin(left, 5, 50, 100, 100, 2, &taken));
     EXPECT_EQ(taken, 7u);
     // Walking away and back in again across the left side fails.
-    std::vector<std::pair<int, int>> back{{4, 50}, {-1, 50}, {3, 50}};
+    std::vector<std::pair<int, int>> back {{4, 50}, {-1, 50}, {3, 50}};
     EXPECT_FALSE(extendToMargin(back, 5, 50, 100, 100, 20, &taken));
     EXPECT_FALSE(extendToMargin({}, 5, 50, 100, 100, 2, &taken));
+}
+
+TEST(ToolPaths, ClosestPointsOnTheToolPath)
+{
+    Fixture f;
+    auto* c = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    Vertex* a = point(c, 100, 100);
+    Vertex* b = point(c, 200, 100);
+    Vertex* d = point(c, 200, 200);
+    double x = 0, y = 0;
+    Vertex *before = nullptr, *after = nullptr;
+    ASSERT_TRUE(c->closest(2500, &x, &y, Dim(0), nullptr, &before, &after, Vertex::VDimension));
+    EXPECT_NEAR(x, 150, 1);
+    EXPECT_NEAR(y, 100, 1e-9);
+    EXPECT_EQ(before, a);
+    EXPECT_EQ(after, b);
+    ASSERT_TRUE(c->closest(7500, &x, &y, Dim(10), nullptr, &before, &after, Vertex::VDimension));
+    EXPECT_NEAR(y, 150, 1);
+    EXPECT_NEAR(std::fabs(x - 200), 10, 1);
+    EXPECT_EQ(before, b);
+    EXPECT_EQ(after, d);
+    double x2 = 0;
+    ASSERT_TRUE(c->closest(-7500, &x2, &y, Dim(10), nullptr, nullptr, nullptr, Vertex::VDimension));
+    EXPECT_NEAR(x2 - 200, -(x - 200), 1e-6) << "a negative position swaps the side";
+
+    int pos = -1;
+    Dim side;
+    ASSERT_TRUE(c->closest(Dim(150), Dim(100), &pos, &side, nullptr, &before));
+    EXPECT_NEAR(pos, 2500, 60);
+    EXPECT_DOUBLE_EQ(side.value(), 0.5) << "on the path still reports half a cell";
+    EXPECT_EQ(before, a);
+    Dim left, right;
+    c->closest(Dim(150), Dim(90), &pos, &left, nullptr, nullptr);
+    c->closest(Dim(150), Dim(110), &pos, &right, nullptr, nullptr);
+    EXPECT_NEAR(std::fabs(left.value()), 10.5, 1e-9);
+    EXPECT_LT(left.value() * right.value(), 0) << "the two sides differ in sign";
+
+    auto* empty = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    EXPECT_FALSE(empty->closest(5000, &x, &y, Dim(0), nullptr, &before, &after, Vertex::VDimension));
+}
+
+TEST(ToolPaths, RadiusOfCirclesAndArcs)
+{
+    Fixture f;
+    auto* c = new Carving(&f.board, TopFace, Carving::Circle);
+    c->addVertex(Dim(50), Dim(50), Vertex::VCenter, Vertex::FLine, Vertex::ICorner, nullptr);
+    point(c, 60, 50);
+    point(c, 50, 60);
+    EXPECT_TRUE(c->hasRadius());
+    EXPECT_NEAR(c->radius().value(), 10, 0.05);
+
+    auto* lines = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    point(lines, 0, 0);
+    point(lines, 10, 0);
+    EXPECT_FALSE(lines->hasRadius());
+    EXPECT_DOUBLE_EQ(lines->radius().value(), 0);
+    EXPECT_FALSE(lines->setRadius(Dim(5)));
+}
+
+TEST(ToolPaths, SineAndSpiralSegmentsSampleEveryStep)
+{
+    Fixture f;
+    for (Vertex::Form form : {Vertex::FSine, Vertex::FSpiral}) {
+        for (int scale : {1, 32}) {
+            auto* c = new Carving(&f.board, TopFace, Carving::VectorOutline);
+            c->addVertex(Dim(100), Dim(100), Vertex::VDimension, form, Vertex::ICorner, nullptr);
+            c->addVertex(Dim(300), Dim(100), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+            Vertex* a = c->first(Vertex::VDimension);
+            ASSERT_TRUE(a->midpoint()) << form;
+            Path p;
+            c->genPath(&p, scale, 0);
+            EXPECT_FALSE(p.isEmpty()) << form;
+            EXPECT_TRUE(allFinite(p)) << form;
+            if (form == Vertex::FSine) {
+                EXPECT_NEAR(p.minX(), 100, 1) << scale;
+                EXPECT_NEAR(p.maxX(), 300, 1) << scale;
+            }
+        }
+    }
+}
+
+TEST(ToolPaths, CirclesPathCarvingsSegmentsAndCornerMarks)
+{
+    Fixture f;
+    auto* circle = new Carving(&f.board, TopFace, Carving::Circle);
+    circle->addVertex(Dim(50), Dim(50), Vertex::VCenter, Vertex::FLine, Vertex::ICorner, nullptr);
+    point(circle, 70, 50);
+    point(circle, 50, 60);
+    Path c;
+    circle->genPath(&c, 1, 2); // the offset widens both radii
+    EXPECT_NEAR(c.maxX() - c.minX(), 44, 1.5);
+    EXPECT_NEAR(c.maxY() - c.minY(), 24, 1.5);
+
+    Path traced;
+    traced.init(1);
+    for (auto [x, y] : {std::pair{10, 10}, {60, 10}, {60, 40}, {10, 10}})
+        traced.put(x, y, 0);
+    traced.end();
+    auto* pathCarving = new Carving(&f.board, TopFace, &traced, 100, 200, 50, 30, false);
+    Path p;
+    pathCarving->genPath(&p, 1, 0);
+    ASSERT_FALSE(p.isEmpty());
+    EXPECT_NEAR(p.minX(), 100, 1.5);
+    EXPECT_NEAR(p.maxY(), 230, 1.5);
+
+    auto* square = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    point(square, 0, 0);
+    Vertex* second = point(square, 100, 0);
+    point(square, 100, 50);
+    point(square, 0, 50);
+    ASSERT_TRUE(square->setAutoClose(true));
+    VertexPath* own = second->path();
+    ASSERT_TRUE(own);
+    double x0, y0, x1, y1;
+    ASSERT_TRUE(own->bounds(&x0, &y0, &x1, &y1));
+    EXPECT_EQ(std::vector<double>({x0, y0, x1, y1}), std::vector<double>({100, 0, 100, 50}));
+
+    Path editing, compiling;
+    square->genPath(&editing, 1, 0);
+    EXPECT_TRUE(editing.marks().empty());
+    f.board.compiling = true;
+    square->genPath(&compiling, 32, 0);
+    f.board.compiling = false;
+    EXPECT_EQ(compiling.marks().size(), 4u) << "one mark per corner reached, the start again included";
+    EXPECT_EQ(compiling.scale(), 32);
 }
