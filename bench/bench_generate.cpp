@@ -8,8 +8,8 @@
 #include "curves/SmCurve.h"
 #include "curves/kernel/IwThreadedContext.h"
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <vector>
 
 namespace {
@@ -59,8 +59,8 @@ std::vector<IwVector3d> profilePoints(double width)
 
 void perCell(benchmark::State& state)
 {
-    state.counters["ns/cell"] = benchmark::Counter(double(state.iterations()) * Side * Side,
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/cell"] = benchmark::Counter(
+        double(state.iterations()) * Side * Side, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PlainFill(benchmark::State& state)

@@ -168,8 +168,9 @@ int main(int argc, char** argv)
     } else if (kind == QLatin1String("revolve")) {
         surface.reset(new RevolveSurface);
     } else if (kind == QLatin1String("sweep-corner") || kind == QLatin1String("sweep-round")
-               || kind == QLatin1String("sweep-normal")) {
-        auto* s = new SweepSurface(kind == QLatin1String("sweep-round") ? Surface::SweepRound : Surface::SweepCorner);
+        || kind == QLatin1String("sweep-normal")) {
+        auto* s = new SweepSurface(
+            kind == QLatin1String("sweep-round") ? Surface::SweepRound : Surface::SweepCorner);
         s->railX = railX;
         region.pathCarving = kind == QLatin1String("sweep-normal");
         surface.reset(s);
@@ -213,7 +214,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%s %s: pattern %dx%d at %d,%d heights %u..%u md5 %s\n", qPrintable(kind),
-                qPrintable(p->name), w, h, x, y, unsigned(lo), unsigned(hi),
-                QCryptographicHash::hash(raw, QCryptographicHash::Md5).toHex().constData());
+        qPrintable(p->name), w, h, x, y, unsigned(lo), unsigned(hi),
+        QCryptographicHash::hash(raw, QCryptographicHash::Md5).toHex().constData());
     return 0;
 }

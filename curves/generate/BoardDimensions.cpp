@@ -34,7 +34,7 @@ IwBSplineCurve* circle(const IwVector3d& centre, double radius)
 }
 
 void offsetAll(const IwTA<IwCompositeCurve*>& composites, bool outward, bool corner, double distance,
-               IwTA<IwBSplineCurve*>& result)
+    IwTA<IwBSplineCurve*>& result)
 {
     IwTA<long> sides;
     for (IwCompositeCurve* comp : composites) {
@@ -45,8 +45,7 @@ void offsetAll(const IwTA<IwCompositeCurve*>& composites, bool outward, bool cor
             sides.Add(outward ? IwOffsetEngine::Right : IwOffsetEngine::Left);
     }
     IwOffsetEngine::CreateOffsetsOfManyCurves(context(), composites, sides, 1.0, IwVector3d(0, 0, 1),
-                                              corner ? IwOffsetEngine::Sharp : IwOffsetEngine::Round, 1,
-                                              distance, result, 0);
+        corner ? IwOffsetEngine::Sharp : IwOffsetEngine::Round, 1, distance, result, 0);
 }
 
 // Distance from P to where the ray from P to end first meets the face.
@@ -72,8 +71,7 @@ bool rayToFace(const IwBSplineCurve* face, const IwVector3d& P, const IwVector3d
 } // namespace
 
 double FindMaxDistance(const IwTA<IwCompositeCurve*>& composites, double lo, double hi, bool outward,
-                       bool corner, const IwExtent3d& box, IwTA<IwBSplineCurve*>& best,
-                       ProgressReporter* progress, int total)
+    bool corner, const IwExtent3d& box, IwTA<IwBSplineCurve*>& best, ProgressReporter* progress, int total)
 {
     // Iterative form of the bisection: each round keeps the half that holds
     // the limit, until the interval is 25 cells or narrower.
@@ -94,8 +92,8 @@ double FindMaxDistance(const IwTA<IwCompositeCurve*>& composites, double lo, dou
                 all.Add(b.min);
                 all.Add(b.max);
             }
-            fits = all.min.x >= box.min.x - 1.0 && all.min.y >= box.min.y - 1.0 && all.max.x <= box.max.x + 1.0
-                && all.max.y <= box.max.y + 1.0;
+            fits = all.min.x >= box.min.x - 1.0 && all.min.y >= box.min.y - 1.0
+                && all.max.x <= box.max.x + 1.0 && all.max.y <= box.max.y + 1.0;
         }
         if (fits) {
             genmap::freeCurves(best);
@@ -134,11 +132,12 @@ bool IsOutside(const IwBSplineCurve* curve, const IwVector3d& point)
     return crossings % 2 == 0;
 }
 
-bool SmCurve::getBoardDimensions(bool corner, int& w, int& h, int& inDist, int& outDist, SmCompositeCurve* inner,
-                                 SmCompositeCurve* outer, bool& reversed, ProgressReporter* progress)
+bool SmCurve::getBoardDimensions(bool corner, int& w, int& h, int& inDist, int& outDist,
+    SmCompositeCurve* inner, SmCompositeCurve* outer, bool& reversed, ProgressReporter* progress)
 {
     IwTA<IwBSplineCurve*> sides;
-    const IwVector3d corners[4] = {{0, 0, 0}, {double(w), 0, 0}, {double(w), double(h), 0}, {0, double(h), 0}};
+    const IwVector3d corners[4]
+        = {{0, 0, 0}, {double(w), 0, 0}, {double(w), double(h), 0}, {0, double(h), 0}};
     for (int i = 0; i < 4; ++i)
         if (IwBSplineCurve* c = line(corners[i], corners[(i + 1) % 4]))
             sides.Add(c);
@@ -157,7 +156,8 @@ bool SmCurve::getBoardDimensions(bool corner, int& w, int& h, int& inDist, int& 
         IwTA<IwBSplineCurve*> one;
         one.Add(rail);
         IwVector3d normal(0, 0, 1);
-        if (IwBSplineCurve::GetCommonNormal(one, normal) == IW_SUCCESS && normal.Dot(IwVector3d(0, 0, 1)) < 0) {
+        if (IwBSplineCurve::GetCommonNormal(one, normal) == IW_SUCCESS
+            && normal.Dot(IwVector3d(0, 0, 1)) < 0) {
             rail->Reverse();
             updateBox();
             reversed = true;
@@ -211,10 +211,9 @@ bool SmCurve::getBoardDimensions(bool corner, int& w, int& h, int& inDist, int& 
                 in = Wr / 2;
             } else {
                 const double half = std::min(Wr, Hr) / 2;
-                IwBSplineCurve* c = Wr > Hr ? line(IwVector3d(rb.min.x + half, mid.y, 0),
-                                                   IwVector3d(rb.max.x - half, mid.y, 0))
-                                            : line(IwVector3d(mid.x, rb.min.y + half, 0),
-                                                   IwVector3d(mid.x, rb.max.y - half, 0));
+                IwBSplineCurve* c = Wr > Hr
+                    ? line(IwVector3d(rb.min.x + half, mid.y, 0), IwVector3d(rb.max.x - half, mid.y, 0))
+                    : line(IwVector3d(mid.x, rb.min.y + half, 0), IwVector3d(mid.x, rb.max.y - half, 0));
                 if (c)
                     innerCurves.Add(c);
                 in = half;
@@ -237,14 +236,15 @@ bool SmCurve::getBoardDimensions(bool corner, int& w, int& h, int& inDist, int& 
                 sy += (p.y + q.y) * c;
                 last = q;
             }
-            const IwVector3d G = A != 0 ? IwVector3d(std::fabs(sx / (6 * A)), std::fabs(sy / (6 * A)), 0) : mid;
+            const IwVector3d G
+                = A != 0 ? IwVector3d(std::fabs(sx / (6 * A)), std::fabs(sy / (6 * A)), 0) : mid;
             const double d = (G - last).Length();
             if (progress) {
                 progress->setTotal(int(int(d) - d / 3));
                 progress->show();
             }
-            in = FindMaxDistance(composites, d / 3, d, false, corner, box, innerCurves, progress,
-                                 int(int(d) - d / 3));
+            in = FindMaxDistance(
+                composites, d / 3, d, false, corner, box, innerCurves, progress, int(int(d) - d / 3));
             if (progress)
                 progress->hide();
             if (innerCurves.IsEmpty())

@@ -101,8 +101,8 @@ void getDiscontinuities(const IwBSplineCurve* curve, Vein& points)
     }
 }
 
-bool getClosestTwoPoints(const IwBSplineCurve* curve, const IwVector3d& p, IwVector3d& q1, IwVector3d& q2,
-                         double& d1, double& d2)
+bool getClosestTwoPoints(
+    const IwBSplineCurve* curve, const IwVector3d& p, IwVector3d& q1, IwVector3d& q2, double& d1, double& d2)
 {
     d1 = d2 = 9999;
     IwTA<IwSolution> found;
@@ -140,8 +140,8 @@ bool convergeVeins(State& state, size_t a, size_t b)
         if (!ca || !cb)
             return false;
         const IwExtent1d ia = ca->GetNaturalInterval(), ib = cb->GetNaturalInterval();
-        const IwVector3d ends[2][2] = {{ca->PointAt(ia.min), ca->PointAt(ia.max)},
-                                       {cb->PointAt(ib.min), cb->PointAt(ib.max)}};
+        const IwVector3d ends[2][2]
+            = {{ca->PointAt(ia.min), ca->PointAt(ia.max)}, {cb->PointAt(ib.min), cb->PointAt(ib.max)}};
         double best = 1e300;
         int ea = 1, eb = 1;
         for (int i = 0; i < 2; ++i)
@@ -193,12 +193,12 @@ IwContext& ctx()
 
 // Rings: the composites offset inward by distance, regrouped into chains,
 // each made one B-spline.
-std::vector<IwBSplineCurve*> rings(const IwTA<IwCompositeCurve*>& composites, const IwTA<long>& sides,
-                                   double distance, long reserved)
+std::vector<IwBSplineCurve*> rings(
+    const IwTA<IwCompositeCurve*>& composites, const IwTA<long>& sides, double distance, long reserved)
 {
     IwTA<IwBSplineCurve*> pieces;
     IwOffsetEngine::CreateOffsetsOfManyCurves(ctx(), composites, sides, 0.1, IwVector3d(0, 0, 1),
-                                              IwOffsetEngine::Round, reserved, distance, pieces, 0);
+        IwOffsetEngine::Round, reserved, distance, pieces, 0);
     fixListOfCurves(pieces, 0.1, true);
     IwTA<IwCompositeCurve*> chains;
     IwCompositeCurve::CreateCompositeCurves(ctx(), pieces, 0.1, chains);
@@ -260,7 +260,7 @@ int SmCompositeCurve::centerline(double maxDistance, SmCompositeCurve* flat, SmC
         Vein corners;
         veins::getDiscontinuities(b, corners);
         for (const IwVector3d& p : corners)
-            state.growing.push_back(Vein{p});
+            state.growing.push_back(Vein {p});
         outline.reset(b);
     }
     if (!outline) {
@@ -310,7 +310,7 @@ int SmCompositeCurve::centerline(double maxDistance, SmCompositeCurve* flat, SmC
             const size_t n = state.growing.size();
             for (size_t i = 0; n > 1 && i < n; ++i)
                 if (veins::convergeVeins(state, i, (i + 1) % n)) {
-                    state.stems.push_back(Vein{state.leaves.back().back()});
+                    state.stems.push_back(Vein {state.leaves.back().back()});
                     break;
                 }
         }
@@ -437,8 +437,9 @@ int SmCompositeCurve::centerline(double maxDistance, SmCompositeCurve* flat, SmC
         const double down = distance - step;
         for (IwBSplineCurve* r : last) {
             std::unique_ptr<IwBSplineCurve> moved(r->Copy(ctx()));
-            moved->Transform(IwAxis2Placement(IwVector3d(0, 0, -down), IwVector3d(1, 0, 0), IwVector3d(0, 1, 0)),
-                             IwVector3d(1, 1, 1));
+            moved->Transform(
+                IwAxis2Placement(IwVector3d(0, 0, -down), IwVector3d(1, 0, 0), IwVector3d(0, 1, 0)),
+                IwVector3d(1, 1, 1));
             lifted->addCurve(moved.get());
         }
     }

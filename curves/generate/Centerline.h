@@ -21,15 +21,15 @@ void makeCurve3d(const IwBSplineCurve* outline, const Vein& points, IwBSplineCur
 void getDiscontinuities(const IwBSplineCurve* curve, Vein& points);
 // The two nearest foot points of p on the curve, nearest first, with their
 // distances (9999 when missing).
-bool getClosestTwoPoints(const IwBSplineCurve* curve, const IwVector3d& p, IwVector3d& q1, IwVector3d& q2,
-                         double& d1, double& d2);
+bool getClosestTwoPoints(
+    const IwBSplineCurve* curve, const IwVector3d& p, IwVector3d& q1, IwVector3d& q2, double& d1, double& d2);
 
 // The vein lists of one centre-line run.
 struct State
 {
     std::vector<Vein> growing; // still growing
-    std::vector<Vein> leaves;  // pairs that met, each ending at the meeting point
-    std::vector<Vein> stems;   // started at a meeting point
+    std::vector<Vein> leaves; // pairs that met, each ending at the meeting point
+    std::vector<Vein> stems; // started at a meeting point
 };
 
 // True when growing veins a and b meet; both then move to the leaves.

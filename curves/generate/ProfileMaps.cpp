@@ -40,7 +40,8 @@ IwContext& context()
 // Parameter of the first point where the profile meets the vertical line at
 // x from y 0 to depth, within the whole interval; false when the first
 // answer is not a single point.
-bool meetVertical(const IwBSplineCurve* profile, const IwExtent1d& interval, double x, double depth, double& t)
+bool meetVertical(
+    const IwBSplineCurve* profile, const IwExtent1d& interval, double x, double depth, double& t)
 {
     IwBSplineCurve* line = nullptr;
     if (IwBSplineCurve::CreateLineSegment(context(), 3, IwVector3d(x, 0, 0), IwVector3d(x, depth, 0), line)
@@ -57,8 +58,8 @@ bool meetVertical(const IwBSplineCurve* profile, const IwExtent1d& interval, dou
 }
 } // namespace
 
-bool DropPointOnProfile(const IwBSplineCurve* profile, const IwVector3d& point, double, double seed,
-                        double& param)
+bool DropPointOnProfile(
+    const IwBSplineCurve* profile, const IwVector3d& point, double, double seed, double& param)
 {
     if (!profile)
         return false;
@@ -95,7 +96,7 @@ bool DropPointOnProfile(const IwBSplineCurve* profile, const IwVector3d& point, 
 }
 
 bool SmCurve::extrude(double* map, SmCurve* region, int x0, int y0, int w, int h, int depth, double angle,
-                      ProgressReporter* progress)
+    ProgressReporter* progress)
 {
     int W = 0;
     int H = 0;
@@ -138,7 +139,7 @@ bool SmCurve::extrude(double* map, SmCurve* region, int x0, int y0, int w, int h
 namespace {
 // Rows (across == false: the profile's x is the row) or columns.
 bool extrudeStraight(IwBSplineCurve* profile, double* map, int w, int h, double depth, bool columns,
-                     ProgressReporter* progress)
+    ProgressReporter* progress)
 {
     double seed = profile->GetNaturalInterval().min;
     const int count = columns ? w : h;
@@ -186,8 +187,8 @@ bool SmCurve::extrudeMapVertical(double* map, int w, int h, double depth, Progre
     return extrudeStraight(bspline(), map, w, h, depth, true, progress);
 }
 
-bool SmCurve::alignForExtrude(const IwVector3d& dir, const IwVector3d& start, float depth,
-                              IwBSplineCurve*& curve)
+bool SmCurve::alignForExtrude(
+    const IwVector3d& dir, const IwVector3d& start, float depth, IwBSplineCurve*& curve)
 {
     // A profile point (x, y, z) goes to start + x dir + z perp + (depth - y) up,
     // perp being dir turned a quarter counter-clockwise: the profile stands
@@ -203,7 +204,7 @@ bool SmCurve::alignForExtrude(const IwVector3d& dir, const IwVector3d& start, fl
 }
 
 bool SmCurve::extrudeMapAtAngle(double* map, IwBSplineCurve* baseLine, double H, int x0, int y0, int w, int h,
-                                double depth, bool flip, ProgressReporter* progress)
+    double depth, bool flip, ProgressReporter* progress)
 {
     if (!bspline() || !baseLine)
         return false;
@@ -296,7 +297,8 @@ bool SmCurve::revolve(double* map, int x0, int y0, int w, int h, int depth, Prog
                 IwBSplineCurve* circle = nullptr;
                 IwAxis2Placement at(centre, IwVector3d(1, 0, 0), IwVector3d(0, 1, 0));
                 // A hundredth of a cell is far below what the walk can resolve.
-                if (IwBSplineCurve::CreateCircleSegment(context(), 2, at, r, 0.0, 360.0, circle, 0.01) == IW_SUCCESS
+                if (IwBSplineCurve::CreateCircleSegment(context(), 2, at, r, 0.0, 360.0, circle, 0.01)
+                        == IW_SUCCESS
                     && circle) {
                     std::unique_ptr<IwBSplineCurve> owned(circle);
                     mapper.mapCurve(circle, v, map, x0, y0, w, h);
@@ -311,8 +313,7 @@ bool SmCurve::revolve(double* map, int x0, int y0, int w, int h, int depth, Prog
 }
 
 IwBSplineCurve* SmCurve::getOrientedWidthAndHeight(double angle, int& W, int& H, SmCompositeCurve* guide1,
-                                                   SmCompositeCurve* guide2, SmCompositeCurve* guide3,
-                                                   SmCompositeCurve* guide4)
+    SmCompositeCurve* guide2, SmCompositeCurve* guide3, SmCompositeCurve* guide4)
 {
     IwBSplineCurve* outline = bspline();
     if (!outline) {

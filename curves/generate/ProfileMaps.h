@@ -10,15 +10,14 @@ class ProgressReporter;
 // The parameter where the profile's x equals point.x, searched from seed so
 // that successive lookups follow the profile; false when there is none.
 // The third argument is kept for callers that pass a tolerance; it is unused.
-bool DropPointOnProfile(const IwBSplineCurve* profile, const IwVector3d& point, double unused, double seed,
-                        double& param);
+bool DropPointOnProfile(
+    const IwBSplineCurve* profile, const IwVector3d& point, double unused, double seed, double& param);
 
 // The largest distance in [lo, hi] (to within 25 cells) whose offsets of the
 // composites fit inside box; best receives the offsets of the last distance
 // that fitted (the caller owns them and any it held before is freed).
 double FindMaxDistance(const IwTA<IwCompositeCurve*>& composites, double lo, double hi, bool outward,
-                       bool corner, const IwExtent3d& box, IwTA<IwBSplineCurve*>& best,
-                       ProgressReporter* progress, int total);
+    bool corner, const IwExtent3d& box, IwTA<IwBSplineCurve*>& best, ProgressReporter* progress, int total);
 
 // Whether point lies outside the polygon through the curve's points at its
 // knots (even-odd rule); a curve without knots has no inside.

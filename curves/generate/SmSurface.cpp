@@ -26,8 +26,7 @@ bool validKnots(const std::vector<double>& k, int p, int n)
 } // namespace
 
 std::unique_ptr<SmBSplineSurface> SmBSplineSurface::create(int pu, int pv, std::vector<double> knotsU,
-                                                           std::vector<double> knotsV, int nu, int nv,
-                                                           std::vector<IwVector3d> poles)
+    std::vector<double> knotsV, int nu, int nv, std::vector<IwVector3d> poles)
 {
     if (pu < 1 || pv < 1 || pu > MaxDegree || pv > MaxDegree || nu <= pu || nv <= pv
         || qint64(nu) * nv > MaxPoles || poles.size() != size_t(nu) * size_t(nv))
@@ -104,7 +103,8 @@ std::unique_ptr<SmBSplineSurface> SmSurface::parse(const uint8_t* data, size_t s
 {
     if (!data || size > (size_t(64) << 20))
         return nullptr;
-    const QList<QByteArray> words = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)).simplified().split(' ');
+    const QList<QByteArray> words
+        = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)).simplified().split(' ');
     qsizetype at = 0;
     auto next = [&](double& v) {
         if (at >= words.size())
@@ -215,8 +215,8 @@ void SmSurface::scaleTo(int w, int h, int d)
     m_surface->transform(IwVector3d(sx, sy, sz), IwVector3d(0, 0, 0));
 }
 
-bool SmSurface::evaluateForHeightData(int& x0, int& y0, int& w, int& h, double*& map,
-                                      ProgressReporter* progress) const
+bool SmSurface::evaluateForHeightData(
+    int& x0, int& y0, int& w, int& h, double*& map, ProgressReporter* progress) const
 {
     map = nullptr;
     if (!m_surface)
@@ -251,7 +251,8 @@ bool SmSurface::evaluateForHeightData(int& x0, int& y0, int& w, int& h, double*&
                 return false;
             const double nu = u - (fx * dv.y - fy * dv.x) / det;
             const double nv = v - (du.x * fy - du.y * fx) / det;
-            if (nu < s.uMin() - 1e-9 || nu > s.uMax() + 1e-9 || nv < s.vMin() - 1e-9 || nv > s.vMax() + 1e-9) {
+            if (nu < s.uMin() - 1e-9 || nu > s.uMax() + 1e-9 || nv < s.vMin() - 1e-9
+                || nv > s.vMax() + 1e-9) {
                 u = std::clamp(nu, s.uMin(), s.uMax());
                 v = std::clamp(nv, s.vMin(), s.vMax());
                 if (it > 3)

@@ -19,8 +19,7 @@ public:
     // Checks the sizes: (nu + pu + 1) knots in u, (nv + pv + 1) in v, both
     // non-decreasing with room for a domain, nu x nv poles (u fastest).
     static std::unique_ptr<SmBSplineSurface> create(int pu, int pv, std::vector<double> knotsU,
-                                                    std::vector<double> knotsV, int nu, int nv,
-                                                    std::vector<IwVector3d> poles);
+        std::vector<double> knotsV, int nu, int nv, std::vector<IwVector3d> poles);
 
     IwVector3d evaluate(double u, double v, IwVector3d* du = nullptr, IwVector3d* dv = nullptr) const;
     double uMin() const { return m_u[size_t(m_pu)]; }
@@ -65,8 +64,8 @@ public:
     // A new w x h map (the caller frees it with delete[]) of the surface
     // seen from above: each cell the |z| of the surface point over it, row 0
     // at the top of the box; 0.0 where the surface does not reach.
-    bool evaluateForHeightData(int& x0, int& y0, int& w, int& h, double*& map,
-                               ProgressReporter* progress = nullptr) const;
+    bool evaluateForHeightData(
+        int& x0, int& y0, int& w, int& h, double*& map, ProgressReporter* progress = nullptr) const;
 
 private:
     std::unique_ptr<SmBSplineSurface> m_surface;

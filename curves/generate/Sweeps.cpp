@@ -129,20 +129,20 @@ IwVector3d turned(const IwVector3d& v, double a)
 } // namespace
 
 void walkOutNormal(const IwVector3d& P, const IwVector3d& n, bool inner, double maxExt, double s, double xLo,
-                   double xHi, double dx, const std::vector<double>& table, std::vector<double>& claim,
-                   double* map, int x0, int y0, int w, int h)
+    double xHi, double dx, const std::vector<double>& table, std::vector<double>& claim, double* map, int x0,
+    int y0, int w, int h)
 {
     HeightTable t;
     t.xLo = xLo;
     t.xHi = xHi;
     t.dx = dx;
     t.v = table;
-    NormalWalk walk{s, maxExt, &t, &claim, map, x0, y0, w, h};
+    NormalWalk walk {s, maxExt, &t, &claim, map, x0, y0, w, h};
     walk.walkOut(P, n, inner);
 }
 
-int SmCompositeCurve::sweep(const IwTA<IwCompositeCurve*>& composites, double distance, bool side, bool corner,
-                            IwTA<IwBSplineCurve*>& result)
+int SmCompositeCurve::sweep(const IwTA<IwCompositeCurve*>& composites, double distance, bool side,
+    bool corner, IwTA<IwBSplineCurve*>& result)
 {
     result.RemoveAll();
     if (composites.IsEmpty())
@@ -156,17 +156,15 @@ int SmCompositeCurve::sweep(const IwTA<IwCompositeCurve*>& composites, double di
             sides.Add((sense != 0) == side ? IwOffsetEngine::Right : IwOffsetEngine::Left);
     }
     IwOffsetEngine::CreateOffsetsOfManyCurves(context(), composites, sides, 0.001, IwVector3d(0, 0, 1),
-                                              corner ? IwOffsetEngine::Sharp : IwOffsetEngine::Round, 1,
-                                              distance, result, 0);
+        corner ? IwOffsetEngine::Sharp : IwOffsetEngine::Round, 1, distance, result, 0);
     return int(result.GetSize());
 }
 
 bool SmCompositeCurve::sweepOffset(SmCurve* profileCurve, bool corner, double s, int depth, bool side,
-                                   double*& map, int& x0, int& y0, int& w, int& h, ProgressReporter* progress)
+    double*& map, int& x0, int& y0, int& w, int& h, ProgressReporter* progress)
 {
-    IwBSplineCurve* profile = profileCurve ? profileCurve->getCurve() ? profileCurve->getCurve()->AsBSpline()
-                                                                        : nullptr
-                                           : nullptr;
+    IwBSplineCurve* profile
+        = profileCurve ? profileCurve->getCurve() ? profileCurve->getCurve()->AsBSpline() : nullptr : nullptr;
     if (!profile)
         return false;
     profile->ReparametrizeWithArcLength();
@@ -221,12 +219,11 @@ bool SmCompositeCurve::sweepOffset(SmCurve* profileCurve, bool corner, double s,
     return ok;
 }
 
-bool SmCompositeCurve::sweepNormal(SmCurve* profileCurve, bool corner, double s, int depth, bool, double*& map,
-                                   int& x0, int& y0, int& w, int& h, ProgressReporter* progress)
+bool SmCompositeCurve::sweepNormal(SmCurve* profileCurve, bool corner, double s, int depth, bool,
+    double*& map, int& x0, int& y0, int& w, int& h, ProgressReporter* progress)
 {
-    IwBSplineCurve* profile = profileCurve ? profileCurve->getCurve() ? profileCurve->getCurve()->AsBSpline()
-                                                                        : nullptr
-                                           : nullptr;
+    IwBSplineCurve* profile
+        = profileCurve ? profileCurve->getCurve() ? profileCurve->getCurve()->AsBSpline() : nullptr : nullptr;
     if (!profile)
         return false;
     profile->ReparametrizeWithArcLength();
@@ -261,7 +258,7 @@ bool SmCompositeCurve::sweepNormal(SmCurve* profileCurve, bool corner, double s,
     const double tMin = riv.min, tMax = riv.max;
 
     std::vector<double> claim(size_t(w) * size_t(h), -1.0);
-    NormalWalk walk{s, maxExt, &table, &claim, map, x0, y0, w, h};
+    NormalWalk walk {s, maxExt, &table, &claim, map, x0, y0, w, h};
     if (progress) {
         progress->setTotal(int((tMax - tMin) / 0.9));
         progress->show();
@@ -399,11 +396,11 @@ bool SmCompositeCurve::sweepNormal(SmCurve* profileCurve, bool corner, double s,
     return true;
 }
 
-bool SmCurve::sweep(SmCurve* profileCurve, double s, int depth, bool side, double*& map, int& x0, int& y0, int& w,
-                    int& h, ProgressReporter* progress)
+bool SmCurve::sweep(SmCurve* profileCurve, double s, int depth, bool side, double*& map, int& x0, int& y0,
+    int& w, int& h, ProgressReporter* progress)
 {
-    IwBSplineCurve* profile = profileCurve && profileCurve->getCurve() ? profileCurve->getCurve()->AsBSpline()
-                                                                       : nullptr;
+    IwBSplineCurve* profile
+        = profileCurve && profileCurve->getCurve() ? profileCurve->getCurve()->AsBSpline() : nullptr;
     IwBSplineCurve* rail = bspline();
     if (!profile || !rail) {
         qWarning(!profile ? "Error1 in SmCurve::sweep(), getCurve() failed."
@@ -446,7 +443,8 @@ bool SmCurve::sweep(SmCurve* profileCurve, double s, int depth, bool side, doubl
             const IwVector3d p(i + x0, j + y0, 0);
             IwTA<IwSolution> found;
             // Nearby first, from the last foot; then the whole rail within reach.
-            IwExtent1d near(std::max(riv.min, last - 2 * maxDist - 2), std::min(riv.max, last + 2 * maxDist + 2));
+            IwExtent1d near(
+                std::max(riv.min, last - 2 * maxDist - 2), std::min(riv.max, last + 2 * maxDist + 2));
             rail->DropPoint(p, near, 1e-6, maxDist, IW_PS_NEAREST, found);
             if (found.IsEmpty() || found[0].distance > maxDist)
                 rail->DropPoint(p, riv, 1e-6, maxDist, IW_PS_NEAREST, found);

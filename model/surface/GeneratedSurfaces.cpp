@@ -144,8 +144,13 @@ bool GeneratedSurface::load(Fio* f, bool header, bool detail, int version, int f
     bool ok = true;
     if (detail) {
         ok = loadPayload(f, flags);
-        if (!ok)
-            GeneratedSurface::operator=(*saved);
+        if (!ok) {
+            // Everything read so far goes back to what it was.
+            assignBase(*saved);
+            profiles = saved->profiles;
+            mapDepth = saved->mapDepth;
+            copyFields(*saved);
+        }
     }
     regenerate = !hasPatternData();
     return ok;
@@ -259,8 +264,8 @@ ExtrudeSurface::ExtrudeSurface() : GeneratedSurface(Extrude)
 
 bool ExtrudeSurface::savePayload(Fio* f) const
 {
-    return f->writeFloat(angle) && f->writeInt(mapDepth) && f->writeFloat(patternRise) && f->writeInt(cutDepth)
-        && saveProfiles(f) && savePatternIfAny(f);
+    return f->writeFloat(angle) && f->writeInt(mapDepth) && f->writeFloat(patternRise)
+        && f->writeInt(cutDepth) && saveProfiles(f) && savePatternIfAny(f);
 }
 
 bool ExtrudeSurface::loadPayload(Fio* f, int flags)
@@ -271,7 +276,7 @@ bool ExtrudeSurface::loadPayload(Fio* f, int flags)
     bool given = false;
     Pattern p;
     if (!(f->readFloat(a) && f->readInt(depth) && f->readFloat(rise) && f->readInt(cut)
-          && loadProfiles(f, read, given) && loadPatternUnlessFlag(f, flags, p)))
+            && loadProfiles(f, read, given) && loadPatternUnlessFlag(f, flags, p)))
         return false;
     angle = a;
     mapDepth = depth;
@@ -341,7 +346,7 @@ void ExtrudeSurface::regionMask(int w, int h, int x, int y)
 
 // ---- RevolveSurface ----------------------------------------------------------
 
-RevolveSurface::RevolveSurface() : GeneratedSurface(Revolve) {}
+RevolveSurface::RevolveSurface() : GeneratedSurface(Revolve) { }
 
 bool RevolveSurface::savePayload(Fio* f) const
 {
@@ -357,7 +362,7 @@ bool RevolveSurface::loadPayload(Fio* f, int flags)
     bool given = false;
     Pattern p;
     if (!(f->readInt(depth) && f->readFloat(rise) && f->readInt(cut) && loadProfiles(f, read, given)
-          && loadPatternUnlessFlag(f, flags, p)))
+            && loadPatternUnlessFlag(f, flags, p)))
         return false;
     mapDepth = depth;
     patternRise = float(rise);
@@ -411,7 +416,7 @@ Pattern* RevolveSurface::fill(float, int w, int h, int* x, int* y)
 
 // ---- SweepSurface ------------------------------------------------------------
 
-SweepSurface::SweepSurface(Type t) : GeneratedSurface(t) {}
+SweepSurface::SweepSurface(Type t) : GeneratedSurface(t) { }
 
 bool SweepSurface::railCurves(SmPath& out) const
 {
@@ -472,9 +477,9 @@ bool SweepSurface::loadPayload(Fio* f, int flags)
     SmPath outline;
     Pattern p;
     if (!(f->readFloat(rx) && f->readInt(px) && f->readInt(py) && f->readInt(pmx) && f->readInt(pmy)
-          && f->readInt(rgx) && f->readInt(rgy) && f->readInt(depth) && f->readFloat(rise) && f->readInt(cut)
-          && f->readInt(orient) && loadProfiles(f, read, given) && loadCurveList(f, outline)
-          && loadPatternUnlessFlag(f, flags, p)))
+            && f->readInt(rgx) && f->readInt(rgy) && f->readInt(depth) && f->readFloat(rise)
+            && f->readInt(cut) && f->readInt(orient) && loadProfiles(f, read, given)
+            && loadCurveList(f, outline) && loadPatternUnlessFlag(f, flags, p)))
         return false;
     railX = rx;
     patternX = px;
@@ -541,7 +546,7 @@ Pattern* SweepSurface::fill(float, int, int, int* x, int* y)
     // Profile extent about the rail position.
     double lo = 1e300, hi = -1e300;
     for (const ProfilePtr& p : profiles) {
-        double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+        double minX = 1e300, maxX = -1e300;
         for (SmCurve* c : p->curves()) {
             double a, b, cx, d;
             if (c->getBoundingBox(a, b, cx, d, false)) {
@@ -574,7 +579,8 @@ Pattern* SweepSurface::fill(float, int, int, int* x, int* y)
         return failed(false);
 
     std::vector<double> map(size_t(w) * size_t(h), -1.0);
-    const bool normals = dynamic_cast<CurveRegion*>(region) && static_cast<CurveRegion*>(region)->isPathCarving();
+    const bool normals
+        = dynamic_cast<CurveRegion*>(region) && static_cast<CurveRegion*>(region)->isPathCarving();
     ProgressReporter* progress = nullptr;
     auto own = progressFor(normals ? "Sweep Using Normals" : "Sweep Using Offsets", progress);
     bool ok = true;
@@ -582,10 +588,10 @@ Pattern* SweepSurface::fill(float, int, int, int* x, int* y)
         std::unique_ptr<SmCurve> curve(profile->join(false));
         double* m = map.data();
         ok = curve
-            && (normals ? rail.sweepNormal(curve.get(), corner, railX, mapDepth, !railOrientation, m, px, py, w, h,
-                                           progress)
-                        : rail.sweepOffset(curve.get(), corner, railX, mapDepth, !railOrientation, m, px, py, w, h,
-                                           progress));
+            && (normals ? rail.sweepNormal(
+                    curve.get(), corner, railX, mapDepth, !railOrientation, m, px, py, w, h, progress)
+                        : rail.sweepOffset(curve.get(), corner, railX, mapDepth, !railOrientation, m, px, py,
+                            w, h, progress));
         if (!ok)
             break;
     }
@@ -607,7 +613,7 @@ Pattern* SweepSurface::fill(float, int, int, int* x, int* y)
 
 // ---- SweepRailSurface --------------------------------------------------------
 
-SweepRailSurface::SweepRailSurface() : GeneratedSurface(None) {}
+SweepRailSurface::SweepRailSurface() : GeneratedSurface(None) { }
 
 bool SweepRailSurface::save(Fio* hf, Fio* df) const
 {
@@ -624,11 +630,18 @@ bool SweepRailSurface::savePayload(Fio* f) const
 {
     SmPath outline, mate;
     regionPath(outline, &regionOutline);
-    const bool hasMate = sweepMate ? sweepMate->outlineCurves(mate) || true : (mate = mateOutline, mate.count() > 0);
-    return f->writeInt(mapDepth) && f->writeFloat(patternRise) && f->writeInt(cutDepth) && f->writeInt(patternX)
-        && f->writeInt(patternY) && f->writeByte(reverseMate ? 1 : 0) && f->writeByte(scaleByWidth ? 1 : 0)
-        && saveProfiles(f) && saveCurveList(f, outline) && savePatternIfAny(f)
-        && (!hasMate || saveCurveList(f, mate));
+    // The mate's record follows exactly when save() left flag 2 unset.
+    bool hasMate = true;
+    if (sweepMate)
+        sweepMate->outlineCurves(mate);
+    else if (mateOutline.count() > 0)
+        mate = mateOutline;
+    else
+        hasMate = false;
+    return f->writeInt(mapDepth) && f->writeFloat(patternRise) && f->writeInt(cutDepth)
+        && f->writeInt(patternX) && f->writeInt(patternY) && f->writeByte(reverseMate ? 1 : 0)
+        && f->writeByte(scaleByWidth ? 1 : 0) && saveProfiles(f) && saveCurveList(f, outline)
+        && savePatternIfAny(f) && (!hasMate || saveCurveList(f, mate));
 }
 
 bool SweepRailSurface::loadPayload(Fio* f, int flags)
@@ -641,8 +654,9 @@ bool SweepRailSurface::loadPayload(Fio* f, int flags)
     SmPath outline, mate;
     Pattern p;
     if (!(f->readInt(depth) && f->readFloat(rise) && f->readInt(cut) && f->readInt(px) && f->readInt(py)
-          && f->readByte(rev) && f->readByte(scale) && loadProfiles(f, read, given) && loadCurveList(f, outline)
-          && loadPatternUnlessFlag(f, flags, p) && ((flags & NoSweepMate) || loadCurveList(f, mate))))
+            && f->readByte(rev) && f->readByte(scale) && loadProfiles(f, read, given)
+            && loadCurveList(f, outline) && loadPatternUnlessFlag(f, flags, p)
+            && ((flags & NoSweepMate) || loadCurveList(f, mate))))
         return false;
     mapDepth = depth;
     patternRise = float(rise);
@@ -728,8 +742,12 @@ Pattern* SweepRailSurface::fill(float, int, int, int* x, int* y)
     SmPath railPath, matePath;
     if (!regionPath(railPath, &regionOutline) || profiles.isEmpty())
         return failed(false);
-    if (sweepMate ? !sweepMate->outlineCurves(matePath) : (matePath = mateOutline, matePath.count() == 0))
-        return failed(false);
+    if (sweepMate)
+        sweepMate->outlineCurves(matePath);
+    else
+        matePath = mateOutline;
+    if (matePath.count() == 0)
+        return failed(false); // no second rail: nothing defined to fill
     SmPath mateCopy = reverseMate ? matePath.reversed() : matePath;
     const std::vector<IwVector3d> P1 = densify(samplePath(railPath, 1.0));
     const std::vector<IwVector3d> P2 = densify(samplePath(mateCopy, 1.0));
@@ -752,8 +770,8 @@ Pattern* SweepRailSurface::fill(float, int, int, int* x, int* y)
     // Profile columns: the largest depth below the top per whole cell.
     double pminX = 1e300, pminY = 1e300, pmaxX = -1e300, pmaxY = -1e300;
     widen(*profiles.first(), pminX, pminY, pmaxX, pmaxY);
-    const int thickness = dynamic_cast<CurveRegion*>(region) ? static_cast<CurveRegion*>(region)->boardThickness()
-                                                              : 0;
+    const int thickness
+        = dynamic_cast<CurveRegion*>(region) ? static_cast<CurveRegion*>(region)->boardThickness() : 0;
     double T = pmaxY, B = pminY;
     if (thickness > 0 && T > thickness)
         T = thickness;
@@ -788,7 +806,8 @@ Pattern* SweepRailSurface::fill(float, int, int, int* x, int* y)
         }
     }
     const double k = 16383.0 / (T - B);
-    auto sampleAt = [](const std::vector<IwVector3d>& v, double t) { return v[std::min(v.size() - 1, size_t(t))]; };
+    auto sampleAt
+        = [](const std::vector<IwVector3d>& v, double t) { return v[std::min(v.size() - 1, size_t(t))]; };
 
     double maxWidth = 0;
     if (scaleByWidth)

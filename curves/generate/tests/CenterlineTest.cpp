@@ -1,6 +1,6 @@
 // Centre lines of closed outlines and the vein helpers.
-#include "curves/SmCompositeCurve.h"
 #include "curves/generate/Centerline.h"
+#include "curves/SmCompositeCurve.h"
 #include "curves/kernel/IwThreadedContext.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,8 @@ TEST(Veins, CornersOfClosedCurvesAreListedOnce)
     EXPECT_EQ(corners.size(), 4u);
     // A closed curve that closes smoothly lists no point where it closes.
     IwBSplineCurve* circle = nullptr;
-    IwBSplineCurve::CreateCircleSegment(*IwThreadedContext::getContext(), 3, IwAxis2Placement(), 5, 0, 360, circle);
+    IwBSplineCurve::CreateCircleSegment(
+        *IwThreadedContext::getContext(), 3, IwAxis2Placement(), 5, 0, 360, circle);
     std::unique_ptr<IwBSplineCurve> own(circle);
     corners.clear();
     veins::getDiscontinuities(circle, corners);

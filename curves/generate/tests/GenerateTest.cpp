@@ -6,8 +6,8 @@
 #include "curves/kernel/IwThreadedContext.h"
 #include "foundation/runtime/AppHooks.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -47,15 +47,19 @@ struct Map
 {
     int w, h;
     std::vector<double> v;
-    Map(int width, int height) : w(width), h(height), v(size_t(width) * height, -1.0) {}
+    Map(int width, int height) : w(width), h(height), v(size_t(width) * height, -1.0) { }
     double at(int x, int y) const { return v[size_t(x + y * w)]; }
 };
 
 class CancelAfter : public ProgressReporter
 {
 public:
-    explicit CancelAfter(int n) : m_n(n) {}
-    void setCount(int c) override { m_count = c; ++m_calls; }
+    explicit CancelAfter(int n) : m_n(n) { }
+    void setCount(int c) override
+    {
+        m_count = c;
+        ++m_calls;
+    }
     bool wasCancelled() const override { return m_calls > m_n; }
     int m_count = 0, m_calls = 0, m_n;
 };
@@ -80,8 +84,13 @@ TEST(Extrude, StraightAnglesFillWholeRowsOrColumns)
     // Region 40 x 40; the profile starts above the top (y < 0 gives the
     // depth), falls by half a cell per cell and ends below the bottom
     // (y > depth gives 0).
-    struct Case { double angle; bool rows; int along; };
-    for (Case c : {Case{0.0, true, 40}, Case{90.0, false, 40}}) {
+    struct Case
+    {
+        double angle;
+        bool rows;
+        int along;
+    };
+    for (Case c : {Case {0.0, true, 40}, Case {90.0, false, 40}}) {
         SCOPED_TRACE(c.angle);
         std::unique_ptr<SmCurve> region(rectangle(0, 0, 40, 40));
         std::unique_ptr<SmCurve> profile(curve({{0, -4}, {4, -4}, {40, 14}}));
@@ -172,8 +181,15 @@ TEST(Placement, BaseLineWidthAndHeightAtStraightAngles)
 
 TEST(Placement, RectangularRailsGetTheMiddleLineOrACircle)
 {
-    struct Case { double w, h; int inDist; bool segment; bool horizontal; };
-    for (Case c : {Case{200, 100, 50, true, true}, Case{100, 200, 50, true, false}, Case{120, 120, 60, false, false}}) {
+    struct Case
+    {
+        double w, h;
+        int inDist;
+        bool segment;
+        bool horizontal;
+    };
+    for (Case c : {Case {200, 100, 50, true, true}, Case {100, 200, 50, true, false},
+             Case {120, 120, 60, false, false}}) {
         SCOPED_TRACE(c.w);
         std::unique_ptr<SmCurve> rail(rectangle(100, 100, 100 + c.w, 100 + c.h));
         ASSERT_EQ(rail->getKind(), SmCurve::Rectangle);
@@ -210,9 +226,13 @@ TEST(Placement, RectangularRailsGetTheMiddleLineOrACircle)
 TEST(Placement, OutsideFollowsTheCrossingRule)
 {
     std::unique_ptr<IwBSplineCurve> square(polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
-    struct Case { double x, y; bool outside; };
-    for (Case c : {Case{5, 5, false}, Case{15, 5, true}, Case{-1, 5, true}, Case{15, 10, true}, Case{5, 10, false},
-                   Case{0, 0, true}}) {
+    struct Case
+    {
+        double x, y;
+        bool outside;
+    };
+    for (Case c : {Case {5, 5, false}, Case {15, 5, true}, Case {-1, 5, true}, Case {15, 10, true},
+             Case {5, 10, false}, Case {0, 0, true}}) {
         EXPECT_EQ(IsOutside(square.get(), IwVector3d(c.x, c.y, 0)), c.outside) << c.x << "," << c.y;
     }
 }

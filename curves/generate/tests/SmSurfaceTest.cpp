@@ -13,7 +13,8 @@ std::unique_ptr<SmBSplineSurface> patch(double z, double bump)
     std::vector<IwVector3d> poles;
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
-            poles.emplace_back(10.0 * i, 20.0 * j / 3, z + ((i == 1 || i == 2) && (j == 1 || j == 2) ? bump : 0));
+            poles.emplace_back(
+                10.0 * i, 20.0 * j / 3, z + ((i == 1 || i == 2) && (j == 1 || j == 2) ? bump : 0));
     return SmBSplineSurface::create(3, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1}, 4, 4, poles);
 }
 } // namespace
@@ -67,9 +68,9 @@ TEST(SmSurface, FileFormIsCheckedBeforeUse)
     ASSERT_TRUE(s);
     EXPECT_NEAR(s->evaluate(1, 1).z, 2, 1e-12);
     for (const std::string bad : {std::string("SMSURFACE 1 1 1 2 2 0 0 1 1 0 0 1 1 0 0 1"),
-                                  std::string("SMSURFACE 1 1 1 2000000 2000000 0"),
-                                  std::string("SMSURFACE 1 1 1 2 2 1 0 1 1 0 0 1 1  0 0 1 10 0 1 0 10 1 10 10 2"),
-                                  std::string("SURFACE 1"), std::string("")}) {
+             std::string("SMSURFACE 1 1 1 2000000 2000000 0"),
+             std::string("SMSURFACE 1 1 1 2 2 1 0 1 1 0 0 1 1  0 0 1 10 0 1 0 10 1 10 10 2"),
+             std::string("SURFACE 1"), std::string("")}) {
         EXPECT_FALSE(SmSurface::parse(reinterpret_cast<const uint8_t*>(bad.data()), bad.size())) << bad;
     }
     SmSurface w;

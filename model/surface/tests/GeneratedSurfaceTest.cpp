@@ -8,8 +8,8 @@
 #include "tests/common/StreamTestUtil.h"
 #include "tests/common/TestUtil.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 using testutil::hex;
 
@@ -39,7 +39,7 @@ ProfilePtr polyline(std::initializer_list<std::pair<double, double>> pts)
 class Region : public CurveRegion
 {
 public:
-    explicit Region(ProfilePtr outline, int w = 0, int h = 0) : outline(std::move(outline)), w(w), h(h) {}
+    explicit Region(ProfilePtr outline, int w = 0, int h = 0) : outline(std::move(outline)), w(w), h(h) { }
     int regionWidth() const override { return w; }
     int regionHeight() const override { return h; }
     Pattern areaRelief() const override { return Pattern(); }
@@ -165,12 +165,14 @@ TEST_F(GeneratedSurfaces, EveryKindRoundTripsThroughItsRecord)
             EXPECT_EQ(g->cutDepth, 7);
             EXPECT_EQ(g->regenerate, !withPattern); // an empty pattern is made again
             profilesMatch(*g, *s);
-            if (withPattern)
+            if (withPattern) {
                 EXPECT_EQ(g->pattern->data->heights[5], 16000);
+            }
             // Profiles are read as new curves, so the bytes compare; a
             // pattern record carries its own identity and is compared above.
-            if (!withPattern)
+            if (!withPattern) {
                 EXPECT_TRUE(fixture::sameBytes(bytes, saved(*g)));
+            }
         }
     }
 }
@@ -189,18 +191,18 @@ TEST_F(GeneratedSurfaces, ExtrudeRecordBytes)
     s.profiles.append(p);
     const QByteArray bytes = saved(s);
     fixture::writeIfAsked(QStringLiteral("surface"), QStringLiteral("extrude-payload"), bytes);
-    EXPECT_TRUE(fixture::sameBytes(fixture::read(QStringLiteral("surface"), QStringLiteral("extrude-payload")),
-                                   bytes));
-    const QByteArray payload = hex("00 02 33 30"      // angle "30"
-                                   " 00 00 00 28"     // map depth 40
-                                   " 00 03 30 2e 35"  // rise "0.5"
-                                   " 00 00 00 07"     // cut depth
-                                   " 00 00 00 01"     // one profile
-                                   " 00 00 00 01"     // of one curve:
+    EXPECT_TRUE(fixture::sameBytes(
+        fixture::read(QStringLiteral("surface"), QStringLiteral("extrude-payload")), bytes));
+    const QByteArray payload = hex("00 02 33 30" // angle "30"
+                                   " 00 00 00 28" // map depth 40
+                                   " 00 03 30 2e 35" // rise "0.5"
+                                   " 00 00 00 07" // cut depth
+                                   " 00 00 00 01" // one profile
+                                   " 00 00 00 01" // of one curve:
                                    " 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 03" // 2 poles, degree 1, 3D
-                                   " 00 01 30 00 01 30 00 01 30"                      // (0, 0, 0)
-                                   " 00 01 38 00 01 36 00 01 30"                      // (8, 6, 0)
-                                   " 00 01 30 00 01 30 00 02 31 30 00 02 31 30");     // knots 0 0 10 10
+                                   " 00 01 30 00 01 30 00 01 30" // (0, 0, 0)
+                                   " 00 01 38 00 01 36 00 01 30" // (8, 6, 0)
+                                   " 00 01 30 00 01 30 00 02 31 30 00 02 31 30"); // knots 0 0 10 10
     EXPECT_TRUE(bytes.endsWith(payload)) << bytes.toHex(' ').toStdString();
     // Head: magic 0x8823, version 3, tag, then flags 4 (no pattern) and type 3.
     EXPECT_TRUE(bytes.startsWith(hex("88 23 00 03"))) << bytes.left(16).toHex(' ').toStdString();
@@ -221,6 +223,20 @@ TEST_F(GeneratedSurfaces, DamagedPayloadLeavesTheSurfaceAsItWas)
         EXPECT_FALSE(target.load(&r.f, true, true, -1, 0)) << cut;
         EXPECT_EQ(target.angle, 60);
         ASSERT_EQ(target.profiles.size(), 1);
+    }
+    // A payload whose pattern is missing fails after the angle was read;
+    // the angle goes back too.
+    {
+        ExtrudeSurface withFlag;
+        withFlag.angle = 15;
+        withFlag.interval = 0.5f; // read with the base part, before the payload
+        *withFlag.pattern = Pattern(QStringLiteral("p"), 2, 1, nullptr);
+        withFlag.pattern->detach()->heights[0] = 5;
+        QByteArray b = saved(withFlag);
+        testutil::Reader rp(b.left(b.size() - 8));
+        EXPECT_FALSE(target.load(&rp.f, true, true, -1, 0));
+        EXPECT_EQ(target.angle, 60);
+        EXPECT_EQ(target.interval, 1.0f);
     }
     // A profile count of 0 keeps the profiles held before.
     ExtrudeSurface none;
