@@ -345,3 +345,60 @@ TEST(SweepNormal, SharpCornerGetsAMitreAndRoundCornerAnArc)
             EXPECT_EQ(m.at(48, 39), -1.0);
     }
 }
+
+TEST(SweepSingleRail, CellsTakeTheProfileAtTheirDistanceOnTheirSide)
+{
+    // A straight rail along y = 20 and a profile rising from x = 0 to 20
+    // whose x = 10 lies on the rail; side picks which half lands above.
+    for (bool side : {true, false}) {
+        SCOPED_TRACE(side);
+        std::unique_ptr<SmCurve> rail(curve({{0, 20}, {60, 20}}));
+        std::unique_ptr<SmCurve> profile(curve({{0, 0}, {20, 8}}));
+        Map m(60, 41);
+        double* map = m.v.data();
+        int x0 = 0, y0 = 0, w = 60, h = 41;
+        ASSERT_TRUE(rail->sweep(profile.get(), 10.0, 8, side, map, x0, y0, w, h, nullptr));
+        const double above = m.at(30, 25), below = m.at(30, 15);
+        EXPECT_NEAR(side ? above : below, 8 - 0.4 * 5, 1e-6);
+        EXPECT_NEAR(side ? below : above, 8 - 0.4 * 15, 1e-6);
+        EXPECT_EQ(m.at(30, 40), -1.0); // beyond the profile's reach
+    }
+    // Without a profile curve the map's size comes back zero.
+    std::unique_ptr<SmCurve> rail(curve({{0, 20}, {60, 20}}));
+    SmCurve empty;
+    double* map = nullptr;
+    int x0 = 1, y0 = 1, w = 1, h = 1;
+    EXPECT_FALSE(rail->sweep(&empty, 10.0, 8, true, map, x0, y0, w, h, nullptr));
+    EXPECT_EQ(w, 0);
+}
+
+TEST(SweepOffset, ClosedRailSweptInwardPastItsRadiusLeavesTheCentreEmpty)
+{
+    // A 40 x 40 square and a profile reaching 30 cells inside it.
+    SmCompositeCurve rail;
+    const IwVector3d p[5] = {{10, 10}, {50, 10}, {50, 50}, {10, 50}, {10, 10}};
+    for (int i = 0; i < 4; ++i) {
+        IwBSplineCurve* c = polyline({p[i], p[i + 1]});
+        rail.addCurve(c);
+        delete c;
+    }
+    std::unique_ptr<SmCurve> profile(curve({{0, 0}, {30, 10}}));
+    Map m(60, 60);
+    double* map = m.v.data();
+    int x0 = 0, y0 = 0, w = 60, h = 60;
+    for (bool side : {false, true}) {
+        std::fill(m.v.begin(), m.v.end(), -1.0);
+        ASSERT_TRUE(rail.sweepOffset(profile.get(), true, 30.0, 10, side, map, x0, y0, w, h, nullptr));
+        int written = 0;
+        for (double v : m.v)
+            written += v >= 0;
+        EXPECT_GT(written, 300) << side;
+        // The whole profile lies on one side of s: one run lands outside
+        // the square, the other inside it.
+        const bool inward = m.at(30, 4) == -1.0;
+        EXPECT_EQ(inward, side);
+        EXPECT_EQ(m.at(30, 12) >= 0, inward);
+        // Inward, the stations beyond the half width (20) find no offsets.
+        EXPECT_EQ(m.at(30, 30), -1.0);
+    }
+}
