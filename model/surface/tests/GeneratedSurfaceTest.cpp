@@ -371,3 +371,21 @@ TEST_F(GeneratedSurfaces, SweepAlongRailsScalesByWidthOnlyWhenAsked)
             EXPECT_NEAR(peak(2), peak(w - 3), peak(w - 3) * 0.05);
     }
 }
+
+TEST_F(GeneratedSurfaces, SweepPatternSizeSpansBothBoundaries)
+{
+    SweepSurface s(Surface::SweepCorner);
+    s.getPatternSize(); // no region: the empty extent
+    EXPECT_EQ(s.patternX, 5000);
+    EXPECT_EQ(s.patternMaxX, 0);
+    // A 200 x 100 rail on a 400 x 400 face: the inner boundary is the middle
+    // line, the outer one the rail offset by the nearest face distance (100).
+    Region region(polyline({{100, 100}, {300, 100}, {300, 200}, {100, 200}, {100, 100}}));
+    s.setRegion(&region, true);
+    s.profiles.append(polyline({{0, 0}, {10, 5}}));
+    s.getPatternSize();
+    EXPECT_NEAR(s.patternX, 0, 1);
+    EXPECT_NEAR(s.patternY, 0, 1);
+    EXPECT_NEAR(s.patternMaxX, 400, 1);
+    EXPECT_NEAR(s.patternMaxY, 300, 1);
+}
