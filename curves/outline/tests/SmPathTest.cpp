@@ -269,6 +269,7 @@ TEST(SmPath, VectorDataGivesOneCurvePerDrawnSegment)
     list->append(
         new VCubicSpline(Point3d(20, 0, 0), Point3d(22, 5, 0), Point3d(28, 5, 0), Point3d(30, 0, 0)));
     SplineData data(list);
+    list->deRef(); // the outline holds the list now
     SmPath p(&data);
     ASSERT_EQ(p.count(), 3);
     EXPECT_EQ(p.curve(0)->getKind(), SmCurve::Line);
