@@ -2,6 +2,7 @@
 #include "foundation/runtime/Util.h"
 #include "foundation/runtime/Version.h"
 #include "foundation/ui/WidgetMessageService.h"
+#include "model/surface/GeneratedSurfaces.h"
 #include "relief/bits/StandardBits.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
     qDebug("designer %s (%s)", Version::s_fullVersion, Version::s_buildDescription);
     initCaches();
     initStandardBits();
+    // Surfaces generated from curves can be read from projects and libraries.
+    GeneratedSurface::registerKinds();
     // The main window arrives with the application shell; until then the
     // program only opens its log and reports its version.
     std::printf("designer %s\n", Version::s_fullVersion);
