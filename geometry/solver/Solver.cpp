@@ -343,11 +343,12 @@ void SolveNode::apply()
         solver->step = step;
         return;
     }
+    // The rules go in at the step the parent's apply leaves behind (the
+    // parent's step), and only then does the solver move on to this node's
+    // step: the levels its edits carry rank them below anything fixed at
+    // this node's own step or later.
     if (parent)
         parent->apply();
-    // The node's edits carry its own step as their level, whether the node
-    // is applied for the first time or again after other branches.
-    solver->step = step;
     for (int i = 0; i < rules.count(); ++i)
         rules.at(i)->apply(solver);
     if (parent)
