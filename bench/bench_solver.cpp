@@ -85,6 +85,7 @@ void dragEnd(benchmark::State& state)
     SnapShot snap;
     int failed = 0;
     int searched = 0;
+    double nodes = 0, candidates = 0, propagated = 0, asked = 0;
     int i = 0;
     for (auto _ : state) {
         // What a drag step does: move the end, solve, commit or restore.
@@ -99,10 +100,18 @@ void dragEnd(benchmark::State& state)
         solver.finish(ok, nullptr);
         failed += ok ? 0 : 1;
         searched += solver.stats.candidates > 0 ? 1 : 0;
+        nodes += solver.stats.nodesExpanded;
+        candidates += solver.stats.candidates;
+        propagated += solver.stats.propagated;
+        asked += solver.stats.asked;
     }
     state.counters["constraints"] = outline.count;
     state.counters["searched"] = searched;
     state.counters["failed"] = failed;
+    state.counters["nodes"] = benchmark::Counter(nodes, benchmark::Counter::kAvgIterations);
+    state.counters["candidates"] = benchmark::Counter(candidates, benchmark::Counter::kAvgIterations);
+    state.counters["propagated"] = benchmark::Counter(propagated, benchmark::Counter::kAvgIterations);
+    state.counters["asked"] = benchmark::Counter(asked, benchmark::Counter::kAvgIterations);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "foundation/io/Magics.h"
 #include "geometry/solver/Solver.h"
 #include <QHash>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -707,8 +708,18 @@ CompositeCons* CompositeCons::create(AngleCons* ang, DistanceCons* ab, DistanceC
     comp->angle = ang;
     comp->distAB = ab;
     comp->distBC = bc;
-    comp->angleA = std::asin(lc * std::sin(theta) / e) / kDegToRad;
-    comp->angleC = std::asin(lb * std::sin(theta) / e) / kDegToRad;
+    // The triangle's angles at A and C by the law of cosines, which, unlike
+    // the law of sines, tells an obtuse angle from its acute supplement. They
+    // turn the way the angle at B turns: negative for a reflex angle.
+    const double turn = std::sin(theta) < 0 ? -1.0 : 1.0;
+    const auto interior = [e](double near, double far) {
+        if (!(e > 0) || !(near > 0))
+            return 0.0; // no triangle: the ends coincide
+        const double cosine = (near * near + e * e - far * far) / (2 * near * e);
+        return std::acos(std::clamp(cosine, -1.0, 1.0)) / kDegToRad;
+    };
+    comp->angleA = turn * interior(lb, lc);
+    comp->angleC = turn * interior(lc, lb);
 
     for (int end = 0; end < 2; ++end) {
         ConsPoint* p = end == 0 ? a : c;

@@ -65,10 +65,11 @@ public:
     ConsValue* val(int i) const { return static_cast<ConsValue*>(vars[i]); }
     bool met() const { return errorMet(error()); }
 
+    // The fields the solver reads for every rule sit together, ahead of the
+    // description text.
     ConsVar** vars = nullptr;
     int32_t varCount = 0;
     ConsType kind;
-    char descBuf[128];
     bool active = false;
     Dim cachedError;
     // Scratch of the solver: which solver last placed the constraint in (or
@@ -76,6 +77,11 @@ public:
     // it), so that membership is a constant-time test.
     const Solver* unmetOwner = nullptr;
     int32_t unmetSlot = -1;
+    // Scratch of propagation over a fixed list: the list and the
+    // constraint's position in it.
+    int32_t propSlot = -1;
+    const void* propList = nullptr;
+    char descBuf[128];
 
 protected:
     Constraint(ConsType kind, Undo* undo, std::initializer_list<ConsVar*> vars);

@@ -9,6 +9,63 @@ namespace {
 // off rather than left to spin.
 constexpr int kPropagationRulesPerConstraint = 64;
 
+void setBit(std::vector<uint64_t>& bits, int i)
+{
+    const size_t w = size_t(i) >> 6;
+    if (w >= bits.size())
+        bits.resize(w + 1, 0);
+    bits[w] |= uint64_t(1) << (i & 63);
+}
+
+void clearBit(std::vector<uint64_t>& bits, int i)
+{
+    const size_t w = size_t(i) >> 6;
+    if (w < bits.size())
+        bits[w] &= ~(uint64_t(1) << (i & 63));
+}
+
+bool testBit(const std::vector<uint64_t>& bits, int i)
+{
+    const size_t w = size_t(i) >> 6;
+    return w < bits.size() && (bits[w] >> (i & 63)) & 1;
+}
+
+// The lowest set bit at or after `from`, or -1.
+int nextBit(const std::vector<uint64_t>& bits, int from)
+{
+    size_t w = size_t(from) >> 6;
+    if (w >= bits.size())
+        return -1;
+    uint64_t word = bits[w] & (~uint64_t(0) << (from & 63));
+    for (;;) {
+        if (word)
+            return int(w * 64 + size_t(__builtin_ctzll(word)));
+        if (++w >= bits.size())
+            return -1;
+        word = bits[w];
+    }
+}
+
+// Sets the bits 0 .. n-1 and clears the rest.
+void setFirst(std::vector<uint64_t>& bits, int n)
+{
+    bits.assign(size_t(n + 63) / 64 + 1, 0);
+    for (int w = 0; w < n / 64; ++w)
+        bits[size_t(w)] = ~uint64_t(0);
+    if (n % 64)
+        bits[size_t(n / 64)] = (uint64_t(1) << (n % 64)) - 1;
+}
+
+// A coincidence (a fixed length of 0) also looks at the axis distances of
+// its points when it propagates.
+bool isCoincidence(const Constraint* c)
+{
+    if (c->kind != Constraint::Distance || static_cast<const DistanceCons*>(c)->axis != Constraint::Both)
+        return false;
+    const ConsValue* v = c->val(2);
+    return v->readOnly && lenEqual(v->value, 0);
+}
+
 double pointMovement(const ConsPoint* p)
 {
     return std::hypot(double(p->x) - double(p->targetX), double(p->y) - double(p->targetY));
@@ -120,6 +177,9 @@ void ConsRule::apply(Solver* solver)
 {
     for (int i = 0; i < edits.count(); ++i) {
         Edit* e = edits.at(i);
+        e->unmetKept = e->var->constraints.count() <= 64;
+        if (e->unmetKept)
+            e->unmetBefore = solver->unmetMask(e->var->constraints);
         if (e->var->type == ConsVar::Point) {
             auto* p = static_cast<ConsPoint*>(e->var);
             e->oldX = p->x;
@@ -156,7 +216,12 @@ void ConsRule::unapply(Solver* solver)
             v->value = e->oldX;
             v->level = e->oldLevelX;
         }
-        solver->updateCons(e->var->constraints);
+        // Every later change has been undone already, so each constraint
+        // of the variable is met or unmet exactly as before the edit.
+        if (e->unmetKept)
+            solver->restoreCons(e->var->constraints, e->unmetBefore);
+        else
+            solver->updateCons(e->var->constraints);
     }
 }
 
@@ -343,11 +408,12 @@ void SolveNode::apply()
         solver->step = step;
         return;
     }
+    // The rules go in at the step the parent's apply leaves behind (the
+    // parent's step), and only then does the solver move on to this node's
+    // step: the levels its edits carry rank them below anything fixed at
+    // this node's own step or later.
     if (parent)
         parent->apply();
-    // The node's edits carry its own step as their level, whether the node
-    // is applied for the first time or again after other branches.
-    solver->step = step;
     for (int i = 0; i < rules.count(); ++i)
         rules.at(i)->apply(solver);
     if (parent)
@@ -402,6 +468,7 @@ Solver::Solver(ConsVar* var)
     setupLists();
     if (var)
         var->getDependencies(&vars, &cons);
+    m_coincidences = -1;
 }
 
 Solver::~Solver()
@@ -498,6 +565,9 @@ void Solver::addUnmet(Constraint* c)
 {
     c->unmetOwner = this;
     c->unmetSlot = unsatisfied.append(c) - 1;
+    // Newly unmet: its rule has not been asked for yet.
+    if (m_trackUnmet)
+        setBit(m_maybe, c->unmetSlot);
 }
 
 void Solver::dropUnmet(int at)
@@ -507,11 +577,20 @@ void Solver::dropUnmet(int at)
         return;
     c->unmetSlot = -1;
     // The unordered list fills the gap with its last member.
-    if (at < unsatisfied.count()) {
+    const int last = unsatisfied.count();
+    if (at < last) {
         Constraint* moved = unsatisfied.at(at);
         moved->unmetOwner = this;
         moved->unmetSlot = at;
+        if (m_trackUnmet) {
+            if (testBit(m_maybe, last))
+                setBit(m_maybe, at);
+            else
+                clearBit(m_maybe, at);
+        }
     }
+    if (m_trackUnmet)
+        clearBit(m_maybe, last);
 }
 
 void Solver::updateCons(const DynList<Constraint>& list)
@@ -524,8 +603,37 @@ void Solver::updateCons(const DynList<Constraint>& list)
                 dropUnmet(at);
         } else if (at < 0) {
             addUnmet(c);
+        } else if (m_trackUnmet) {
+            // Still unmet, but its variables changed: its simple rule may
+            // now apply.
+            setBit(m_maybe, at);
+        }
+        if (m_fixedList)
+            markOne(c);
+    }
+}
+
+void Solver::restoreCons(const DynList<Constraint>& list, uint64_t unmet)
+{
+    for (int i = 0; i < list.count(); ++i) {
+        Constraint* c = list.at(i);
+        const int at = unmetAt(c);
+        if (!((unmet >> i) & 1)) {
+            if (at >= 0)
+                dropUnmet(at);
+        } else if (at < 0) {
+            addUnmet(c);
         }
     }
+}
+
+uint64_t Solver::unmetMask(const DynList<Constraint>& list)
+{
+    uint64_t mask = 0;
+    for (int i = 0; i < list.count() && i < 64; ++i)
+        if (unmetAt(list.at(i)) >= 0)
+            mask |= uint64_t(1) << i;
+    return mask;
 }
 
 Dim Solver::error() const
@@ -557,8 +665,133 @@ Dim Solver::distance() const
     return sum;
 }
 
+void Solver::markOne(Constraint* c)
+{
+    if (m_trackUnmet) {
+        const int at = unmetAt(c);
+        if (at >= 0)
+            setBit(m_maybe, at);
+    } else if (m_fixedList && c->propList == m_fixedList) {
+        const int at = c->propSlot;
+        if (at >= 0 && at < m_fixedList->count() && m_fixedList->at(at) == c)
+            setBit(m_maybe, at);
+    }
+}
+
+void Solver::markNear(const ConsRule* rule)
+{
+    // The constraints of the edited variables were marked as the rule's
+    // edits went through updateCons; left are the coincidences that look
+    // past their own variables.
+    if (m_coincidences < 0) {
+        m_coincidences = 0;
+        for (int i = 0; i < cons.count() && !m_coincidences; ++i)
+            m_coincidences = isCoincidence(cons.at(i)) ? 1 : 0;
+    }
+    if (!m_coincidences)
+        return;
+    for (int i = 0; i < rule->edits.count(); ++i) {
+        const DynList<Constraint>& list = rule->edits.at(i)->var->constraints;
+        for (int k = 0; k < list.count(); ++k) {
+            Constraint* c = list.at(k);
+            if (c->kind != Constraint::Distance || static_cast<DistanceCons*>(c)->axis == Constraint::Both)
+                continue;
+            for (int end = 0; end < 2; ++end) {
+                const DynList<Constraint>& near = c->vars[end]->constraints;
+                for (int j = 0; j < near.count(); ++j)
+                    if (isCoincidence(near.at(j)))
+                        markOne(near.at(j));
+            }
+        }
+    }
+}
+
+void Solver::propagateFixed(DynList<Constraint>& list)
+{
+    // Passes over the list in its order, as many as it takes; a constraint
+    // is asked again only after a rule touched something it looks at, which
+    // is when it can give a rule where it gave none.
+    int budget = kPropagationRulesPerConstraint * (cons.count() + 16);
+    const int n = list.count();
+    for (int i = 0; i < n; ++i) {
+        list.at(i)->propList = &list;
+        list.at(i)->propSlot = i;
+    }
+    setFirst(m_maybe, n);
+    m_fixedList = &list;
+    int at = 0;
+    for (;;) {
+        at = nextBit(m_maybe, at);
+        if (at < 0 || at >= n) {
+            // End of a pass; another one when a rule marked anything.
+            at = nextBit(m_maybe, 0);
+            if (at < 0 || at >= n)
+                break;
+        }
+        clearBit(m_maybe, at);
+        Constraint* c = list.at(at);
+        ConsRule* r = c->active ? c->simpleSolve(this) : nullptr;
+        ++stats.asked;
+        ++at;
+        if (!r)
+            continue;
+        ++stats.propagated;
+        r->apply(this);
+        markNear(r);
+        r->free();
+        if (--budget <= 0) {
+            std::fprintf(dfp, "Solver: propagation stopped at %s\n", c->desc());
+            break;
+        }
+    }
+    m_fixedList = nullptr;
+}
+
+void Solver::propagateUnmet(SolveNode* node)
+{
+    // Always the first unmet constraint (in the list's order) that gives a
+    // rule; the list changes with every rule applied.
+    int budget = kPropagationRulesPerConstraint * (cons.count() + 16);
+    setFirst(m_maybe, unsatisfied.count());
+    m_trackUnmet = true;
+    int at = 0;
+    for (;;) {
+        at = nextBit(m_maybe, at);
+        if (at < 0 || at >= unsatisfied.count())
+            break;
+        clearBit(m_maybe, at);
+        Constraint* c = unsatisfied.at(at);
+        ConsRule* r = c->active ? c->simpleSolve(this) : nullptr;
+        ++stats.asked;
+        if (!r) {
+            ++at;
+            continue;
+        }
+        ++stats.propagated;
+        r->apply(this);
+        node->addRule(r);
+        markNear(r);
+        if (--budget <= 0) {
+            std::fprintf(dfp, "Solver: propagation stopped at %s\n", c->desc());
+            break;
+        }
+        at = 0;
+    }
+    m_trackUnmet = false;
+}
+
 void Solver::propagate(DynList<Constraint>& list, SolveNode* node)
 {
+    if (node && &list == &unsatisfied) {
+        propagateUnmet(node);
+        return;
+    }
+    if (!node && &list != &unsatisfied) {
+        propagateFixed(list);
+        return;
+    }
+    // Passes over a list that changes as it goes (only the experimental
+    // strategies ask for this).
     int budget = kPropagationRulesPerConstraint * (cons.count() + 16);
     bool applied = true;
     while (applied) {
@@ -590,6 +823,7 @@ void Solver::propagate(DynList<Constraint>& list, SolveNode* node)
 
 void Solver::findConstants()
 {
+    m_coincidences = -1; // the constraints may have changed since last time
     step = ConsVar::Constant;
     for (int i = 0; i < vars.count(); ++i)
         if (vars.at(i)->readOnly)

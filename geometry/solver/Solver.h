@@ -5,6 +5,8 @@
 // the solution that moves the sticky variables least. A failed solve puts
 // every variable back exactly.
 #include "geometry/solver/Constraint.h"
+#include <cstdint>
+#include <vector>
 
 class Solver;
 
@@ -21,6 +23,12 @@ public:
     Dim oldX, oldY;
     int32_t oldLevelX = 0;
     int32_t oldLevelY = 0;
+    // Which of the variable's constraints were unmet before `apply` changed
+    // it (bit k for its k-th constraint), so that `unapply`, which puts
+    // the variable back exactly, puts the unmet list back without
+    // measuring them again. Kept for variables of at most 64 constraints.
+    uint64_t unmetBefore = 0;
+    bool unmetKept = false;
 
     // Recycled edits; never freed while the program runs.
     static DynList<ConsRuleEdit>& freeEdits();
@@ -125,6 +133,11 @@ public:
     void sety(ConsPoint* p, Dim y);
     void set(ConsValue* v, Dim value);
     void updateCons(const DynList<Constraint>& list);
+    // What updateCons does when it is already known which of the listed
+    // constraints are unmet (bit k for the k-th).
+    void restoreCons(const DynList<Constraint>& list, uint64_t unmet);
+    // Bit k set when the k-th listed constraint is in `unsatisfied`.
+    uint64_t unmetMask(const DynList<Constraint>& list);
     Dim error() const;
     Dim distance() const;
     void findConstants();
@@ -151,6 +164,8 @@ public:
         int candidates = 0;
         int compositesBuilt = 0;
         int midpointsParked = 0;
+        int propagated = 0; // simple rules applied
+        int asked = 0;      // simple rules asked for
     } stats;
 
 private:
@@ -169,6 +184,26 @@ private:
     // Applies simple rules until none applies; inside the search the rules
     // go into the node.
     void propagate(DynList<Constraint>& list, SolveNode* node);
+    // The same passes over a list that does not change while it runs.
+    void propagateFixed(DynList<Constraint>& list);
+    // Inside the search: the first unmet constraint that gives a rule, again
+    // and again.
+    void propagateUnmet(SolveNode* node);
+    // A constraint's simple rule depends only on its own variables, and a
+    // coincidence's also on the axis distances at its points: after a rule,
+    // only the constraints near the variables it edited can give a rule
+    // where they gave none before. They are marked for another look.
+    void markNear(const ConsRule* rule);
+    void markOne(Constraint* c);
+
+    // One bit per position of the list being propagated: the constraints
+    // that may give a rule. Clear bits need not be asked again.
+    std::vector<uint64_t> m_maybe;
+    const DynList<Constraint>* m_fixedList = nullptr; // propagating a fixed list
+    bool m_trackUnmet = false;                        // propagating `unsatisfied`
+    // Whether a coincidence takes part (-1: not known), so that rules
+    // need not look for them around every edited variable.
+    int m_coincidences = -1;
     void treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit);
     void simplifyCons();
     void unsimplifyCons();

@@ -1,0 +1,216 @@
+// The search tree's bookkeeping (steps and tie-breaks) and composites whose
+// triangle has an obtuse or reflex corner.
+#include "SolverTestUtil.h"
+#include <cmath>
+#include <random>
+
+using namespace solvertest;
+
+namespace {
+
+constexpr double kDeg = M_PI / 180.0;
+
+class SolverSearchTest : public Clean
+{
+};
+
+// A node's rules carry its parent's step as their level; the solver then
+// stands at the node's own step. Applied again after a sibling, the node
+// lays down the same levels.
+TEST_F(SolverSearchTest, NodeRulesGoInAtTheParentsStep)
+{
+    ConsPoint p(0, 0), q(5, 5);
+    Solver s;
+    s.step = 1;
+    auto* root = new SolveNode(&s, nullptr);
+    ASSERT_EQ(root->step, 1);
+    auto* child = new SolveNode(&s, root);
+    auto* sibling = new SolveNode(&s, root);
+    ASSERT_EQ(child->step, 2);
+    ConsRule* r = ConsRule::alloc(nullptr, "probe");
+    r->set(&p, 3, 4);
+    child->addRule(r);
+    ConsRule* o = ConsRule::alloc(nullptr, "probe");
+    o->set(&q, 6, 7);
+    sibling->addRule(o);
+
+    root->apply();
+    s.step = 2; // the search moves on before the child is built
+    child->apply();
+    EXPECT_EQ(double(p.x), 3.0);
+    EXPECT_EQ(p.levelX, 1);
+    EXPECT_EQ(p.levelY, 1);
+    EXPECT_EQ(s.step, 2);
+
+    sibling->apply(); // takes the child off first
+    EXPECT_EQ(double(p.x), 0.0);
+    EXPECT_EQ(p.levelX, 0);
+    EXPECT_EQ(q.levelX, 1);
+    EXPECT_EQ(s.step, 2);
+
+    s.step = 7;
+    child->apply();
+    EXPECT_EQ(double(q.x), 5.0);
+    EXPECT_EQ(p.levelX, 1);
+    EXPECT_EQ(p.levelY, 1);
+    EXPECT_EQ(s.step, 2);
+    child->unapply();
+    EXPECT_EQ(s.step, 1);
+    EXPECT_EQ(p.levelX, 0);
+    delete root;
+}
+
+// Equal error changes are told apart by movement: the rule or node that
+// moves the sticky variables less is the better one. Each table row is
+// (error, move) of the first and of the second, and the expected result.
+TEST_F(SolverSearchTest, MovementBreaksTiesOfError)
+{
+    struct Case
+    {
+        double errA, moveA, errB, moveB;
+        int expected;
+    };
+    const Case cases[] = {
+        {-3, 10, -1, 0, 1},   // less error wins whatever the movement
+        {-1, 0, -3, 10, -1},
+        {-2, 1, -2, 5, 1},    // a tie of error: less movement wins
+        {-2, 5, -2, 1, -1},
+        {-2, 5, -2.005, 5.004, 0}, // equal as lengths
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.errA << "," << k.moveA << " vs " << k.errB << "," << k.moveB);
+        ConsRule* a = ConsRule::alloc(nullptr, "a");
+        ConsRule* b = ConsRule::alloc(nullptr, "b");
+        a->errorChange = k.errA;
+        a->moveChange = k.moveA;
+        b->errorChange = k.errB;
+        b->moveChange = k.moveB;
+        EXPECT_EQ(a->compareTo(b), k.expected);
+        EXPECT_EQ(b->compareTo(a), -k.expected);
+
+        Solver s;
+        SolveNode root(&s, nullptr);
+        auto* na = new SolveNode(&s, &root);
+        auto* nb = new SolveNode(&s, &root);
+        na->addRule(a);
+        nb->addRule(b);
+        EXPECT_EQ(na->compareTo(nb), k.expected);
+        EXPECT_EQ(nb->compareTo(na), -k.expected);
+    }
+}
+
+// A triangle a-b-c held rigid by fixed lengths ab and bc, a fixed angle at
+// b and a fixed angle at c. With 30 degrees at b and 55 at c its corner at
+// a is obtuse (95 degrees); with the angles turned the other way (reflex
+// values) the triangle is mirrored.
+struct ObtuseTriangle
+{
+    explicit ObtuseTriangle(bool mirrored)
+    {
+        const double bc = 400;
+        const double ab = bc * std::sin(55 * kDeg) / std::sin(95 * kDeg);
+        const double turn = mirrored ? -1 : 1;
+        c.x = bc;
+        a.x = ab * std::cos(30 * kDeg);
+        a.y = turn * ab * std::sin(30 * kDeg);
+        lenAB.value = ab;
+        lenBC.value = bc;
+        atB.value = mirrored ? 330 : 30;
+        atC.value = mirrored ? 305 : 55;
+        for (Constraint* k : {static_cast<Constraint*>(&dab), static_cast<Constraint*>(&dbc),
+                              static_cast<Constraint*>(&angleB), static_cast<Constraint*>(&angleC)})
+            k->activate(SolveNone, nullptr);
+    }
+    double worst() const
+    {
+        return std::max({absError(&dab), absError(&dbc), absError(&angleB), absError(&angleC)});
+    }
+
+    ConsPoint a{0, 0}, b{0, 0}, c{0, 0};
+    ConsValue lenAB{1, true}, lenBC{1, true}, atB{30, true}, atC{55, true};
+    DistanceCons dab{&a, &b, &lenAB, Constraint::Both, nullptr};
+    DistanceCons dbc{&b, &c, &lenBC, Constraint::Both, nullptr};
+    AngleCons angleB{&a, &b, &c, &atB, nullptr};
+    AngleCons angleC{&b, &c, &a, &atC, nullptr}; // vertex c, first arm to b
+};
+
+TEST_F(SolverSearchTest, CompositeAnglesOfAnObtuseTriangle)
+{
+    for (bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "plain");
+        ObtuseTriangle t(mirrored);
+        ASSERT_LT(t.worst(), 1e-6);
+        const int listed = int(Constraint::constraints().size());
+        CompositeCons* comp = CompositeCons::create(&t.angleB, &t.dab, &t.dbc);
+        EXPECT_NEAR(std::fabs(comp->angleA), 95.0, 1e-9);
+        EXPECT_NEAR(std::fabs(comp->angleC), 55.0, 1e-9);
+        EXPECT_EQ(comp->angleA < 0, mirrored);
+        ASSERT_EQ(comp->subAngles.count(), 1);
+        // The angle at c, rewritten to run to a, holds in the triangle.
+        EXPECT_LT(absError(comp->subAngles.at(0)), 1e-6);
+        // b is rebuilt where it was.
+        t.b.x = 50;
+        t.b.y = -70;
+        comp->demolish();
+        EXPECT_NEAR(double(t.b.x), 0.0, 1e-6);
+        EXPECT_NEAR(double(t.b.y), 0.0, 1e-6);
+        delete comp;
+        EXPECT_EQ(int(Constraint::constraints().size()), listed);
+    }
+}
+
+TEST_F(SolverSearchTest, DegenerateCompositeKeepsFiniteAngles)
+{
+    // A zero angle with unequal arms: a lies on the segment b-c, so the
+    // corner at a is straight (180 degrees) and the one at c is 0.
+    ConsPoint a(100, 0), b(0, 0), c(300, 0);
+    ConsValue ab(100, true), bc(300, true), zero(0, true);
+    DistanceCons dab(&a, &b, &ab, Constraint::Both, nullptr);
+    DistanceCons dbc(&b, &c, &bc, Constraint::Both, nullptr);
+    AngleCons ang(&a, &b, &c, &zero, nullptr);
+    CompositeCons* comp = CompositeCons::create(&ang, &dab, &dbc);
+    EXPECT_NEAR(comp->angleA, 180.0, 1e-6);
+    EXPECT_NEAR(comp->angleC, 0.0, 1e-6);
+    b.x = 17;
+    comp->demolish();
+    EXPECT_NEAR(double(b.x), 0.0, 1e-6);
+    EXPECT_NEAR(double(b.y), 0.0, 1e-6);
+    delete comp;
+    // Equal arms: a and c coincide; the angles stay finite.
+    ConsPoint a2(300, 0);
+    ConsValue ab2(300, true);
+    DistanceCons dab2(&a2, &b, &ab2, Constraint::Both, nullptr);
+    AngleCons ang2(&a2, &b, &c, &zero, nullptr);
+    comp = CompositeCons::create(&ang2, &dab2, &dbc);
+    EXPECT_TRUE(std::isfinite(comp->angleA));
+    EXPECT_TRUE(std::isfinite(comp->angleC));
+    delete comp;
+}
+
+// Drags of one corner of the rigid triangle: every solve succeeds and leaves
+// the triangle true, in both orientations and both solve types.
+TEST_F(SolverSearchTest, RigidObtuseTriangleFollowsEveryDrag)
+{
+    for (bool mirrored : {false, true}) {
+        for (SolveType type : {SolveQuick, SolveFull}) {
+            SCOPED_TRACE(testing::Message() << (mirrored ? "mirrored" : "plain") << " type " << type);
+            ObtuseTriangle t(mirrored);
+            std::mt19937 rng(12);
+            std::uniform_real_distribution<double> step(-40, 40);
+            int failed = 0;
+            for (int i = 0; i < 24; ++i) {
+                Solver s(&t.a);
+                s.reset();
+                s.set(&t.a, double(t.a.x) + step(rng), double(t.a.y) + step(rng));
+                const bool ok = s.solve(type);
+                EXPECT_EQ(s.stats.compositesBuilt, 1);
+                s.finish(ok, nullptr);
+                failed += ok ? 0 : 1;
+                EXPECT_LT(t.worst(), 0.02) << "drag " << i;
+            }
+            EXPECT_EQ(failed, 0);
+        }
+    }
+}
+
+} // namespace
