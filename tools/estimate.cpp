@@ -6,8 +6,8 @@
 // stream (x, y, z of every servo tick as big-endian 32-bit integers).
 // Exit code 0 when every run succeeded, 1 when a run failed, 2 on bad usage
 // or an unreadable file.
-#include "machine/emulator/Frame.h"
 #include "machine/emulator/exec/Estimate.h"
+#include "machine/emulator/Frame.h"
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -83,17 +83,18 @@ int main(int argc, char** argv)
             }
             emu::emulator_callback(emu::EM_CB_OUTPOINT, reinterpret_cast<emu::em_fn>(&writeTick));
         }
-        const emu::EstimateReport r = emu::estimateProgram(
-            reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), q);
+        const emu::EstimateReport r
+            = emu::estimateProgram(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), q);
         if (g_ticks) {
             emu::emulator_callback(emu::EM_CB_OUTPOINT, nullptr);
             std::fclose(g_ticks);
             g_ticks = nullptr;
         }
-        std::printf("q%d: code=%d error=%d line=%d raster=%d vector=%d bits=%d moves=%d sqrts=%d seconds=%.9g "
-                    "(%a)\n",
-            q, r.code, r.errorCode, r.errorLine, r.rasterPoints, r.vectorPoints, r.bitChanges, r.moves, r.sqrts,
-            static_cast<double>(r.seconds), static_cast<double>(r.seconds));
+        std::printf(
+            "q%d: code=%d error=%d line=%d raster=%d vector=%d bits=%d moves=%d sqrts=%d seconds=%.9g "
+            "(%a)\n",
+            q, r.code, r.errorCode, r.errorLine, r.rasterPoints, r.vectorPoints, r.bitChanges, r.moves,
+            r.sqrts, static_cast<double>(r.seconds), static_cast<double>(r.seconds));
         for (const std::string& w : r.warnings)
             std::printf("warn: %s\n", w.c_str());
         if (r.code != 0)

@@ -26,8 +26,8 @@ float ipc(int axis);
 i32 cpiTimes(int axis, float f);
 
 // ---- raster ------------------------------------------------------------------
-int CarveRasterPattern(FileUtil& file, u16 flags, const Point& S, const Point& P, const Point& D, i32 fullDepth,
-    i32 rotaryScale);
+int CarveRasterPattern(FileUtil& file, u16 flags, const Point& S, const Point& P, const Point& D,
+    i32 fullDepth, i32 rotaryScale);
 int CarveRasterRegion(const Point& corner, const Point& size, i32 step);
 int getRasterRow();
 // Largest raster working buffers accepted (cells of a row, samples of a line).
@@ -74,8 +74,8 @@ public:
     Point corner[4];
     i32 depth = 0;
 };
-int CarveEdgeRout(u16 edges, const Point& start, const Point& size, float offset, u16 secondEdges,
-    const Bit_t* secondBit);
+int CarveEdgeRout(
+    u16 edges, const Point& start, const Point& size, float offset, u16 secondEdges, const Bit_t* secondBit);
 
 // ---- vector --------------------------------------------------------------------
 extern Point vecPoint;
@@ -87,8 +87,8 @@ int CarveVectorPattern(FileUtil& file, const Point& origin, float sx, float sy, 
     i32 baseIndex, i32 depthIndex, bool unused, i32 fixedDepth, u16 flags, i32 leadIn, i32 tabDistance,
     float tabHeight, u32* outLength, u32* outAdjusted);
 void ProcessVectorPoint(i32 x, i32 y, i32 z, i32 v);
-void ProcessVectorSpline(i32 x0, i32 y0, i32 z0, i32 x1, i32 y1, i32 x2, i32 y2, i32 x3, i32 y3, i32 z3, i32 v,
-    i32 vmin);
+void ProcessVectorSpline(
+    i32 x0, i32 y0, i32 z0, i32 x1, i32 y1, i32 x2, i32 y2, i32 x3, i32 y3, i32 z3, i32 v, i32 vmin);
 void controlDive(i32 target, i32 v);
 
 } // namespace emu

@@ -39,19 +39,18 @@ i32 cpiTimes(int axis, float f)
 namespace {
 
 // The sub-use table: the bit-type mask a bit entry's use asks for.
-constexpr u32 sub2intent[13]
-    = {0, 1, 0x10, 0x3C2E, 0x80003C2E, 0x20, 0x200, 0x90, 0x40, 8, 0x10, 0x4000, 0};
+constexpr u32 sub2intent[13] = {0, 1, 0x10, 0x3C2E, 0x80003C2E, 0x20, 0x200, 0x90, 0x40, 8, 0x10, 0x4000, 0};
 
 // A position across (Y) or along (X) from program cells.
 i32 cellsToX(i32 cells, float scale, u16 resolution)
 {
-    return ftoi(static_cast<float>(cells) * scale / static_cast<float>(resolution)
-        * static_cast<float>(cpi(AXIS_X)));
+    return ftoi(
+        static_cast<float>(cells) * scale / static_cast<float>(resolution) * static_cast<float>(cpi(AXIS_X)));
 }
 i32 cellsToY(i32 cells, float scale, u16 resolution)
 {
-    return ftoi(static_cast<float>(cells) * scale / static_cast<float>(resolution)
-        * static_cast<float>(cpi(AXIS_Y)));
+    return ftoi(
+        static_cast<float>(cells) * scale / static_cast<float>(resolution) * static_cast<float>(cpi(AXIS_Y)));
 }
 
 void show(const char* text)
@@ -72,8 +71,8 @@ int promptScale(u32 condition, float projectSize, float boardSize)
     case 0x21:
     case 0x22: {
         char prompt[64];
-        std::snprintf(prompt, sizeof prompt, "^%s %7.3f/%7.3f", "Size",
-            static_cast<double>(projectSize), static_cast<double>(boardSize));
+        std::snprintf(prompt, sizeof prompt, "^%s %7.3f/%7.3f", "Size", static_cast<double>(projectSize),
+            static_cast<double>(boardSize));
         static const char* const choices[4]
             = {"Scale To Board", "Keep Original Size", "Ignore Scaling", "Load New Board"};
         ui_getSelect(prompt, 0, 4, choices);
@@ -307,8 +306,8 @@ int ProjectMenu::execBitEntry(const command_type& c)
         abort_project();
     if (currBit.zSurfacePosition == 0) {
         if (kind & 0x20)
-            ZeroPosition.z = wadd(ZeroPosition.z,
-                wsub(cpiTimes(AXIS_Z, 1.43f), cpiTimes(AXIS_Z, 0.5f * thickness)));
+            ZeroPosition.z
+                = wadd(ZeroPosition.z, wsub(cpiTimes(AXIS_Z, 1.43f), cpiTimes(AXIS_Z, 0.5f * thickness)));
         if (i <= 17)
             ProjectNew::bitList[i] = currBit;
     }
@@ -677,9 +676,11 @@ int ProjectMenu::doLoad(load_wood_cmd_type& w, BoardCondition& b)
     ZeroPosition = Point {0, 0, 2500};
     if (isRotary()) {
         SizeVector = Point {ftoi(w.along * static_cast<float>(cpi(AXIS_X))),
-            ftoi(w.across * static_cast<float>(cpi(AXIS_Y))), ftoi(deepBack * static_cast<float>(cpi(AXIS_Z)))};
+            ftoi(w.across * static_cast<float>(cpi(AXIS_Y))),
+            ftoi(deepBack * static_cast<float>(cpi(AXIS_Z)))};
     } else if (isCo2()) {
-        SizeVector = Point {cpiTimes(AXIS_X, 12.0f), cpiTimes(AXIS_Y, 14.625f), cpiTimes(AXIS_Z, w.thickness)};
+        SizeVector
+            = Point {cpiTimes(AXIS_X, 12.0f), cpiTimes(AXIS_Y, 14.625f), cpiTimes(AXIS_Z, w.thickness)};
     } else {
         SizeVector = Point {ftoi((w.along + margin[0] + margin[1]) * static_cast<float>(cpi(AXIS_X))),
             ftoi((w.across + margin[2] + margin[3]) * static_cast<float>(cpi(AXIS_Y))),
@@ -792,7 +793,8 @@ int ProjectMenu::doScaling(load_wood_cmd_type& w, BoardCondition& b)
     const float yMargins = margin[2] + margin[3];
     const float e = (b.handling & 0x100) ? std::min(alongScale, acrossScale) : 1.0f;
     scaleX = (std::fabs(e * w.along - (measuredAlong - xMargins)) > 0.0234f ? e : alongScale) * scaleFactor;
-    scaleY = (std::fabs(e * w.across - (measuredAcross - yMargins)) > 0.0234f ? e : acrossScale) * scaleFactor;
+    scaleY
+        = (std::fabs(e * w.across - (measuredAcross - yMargins)) > 0.0234f ? e : acrossScale) * scaleFactor;
     w.along /= scaleFactor;
     w.across /= scaleFactor;
     return 5;
@@ -836,8 +838,8 @@ int ProjectMenu::doCalc(load_wood_cmd_type& w, BoardCondition& b)
             originX = wadd(cpiTimes(AXIS_X, 5.925f), ftoi(static_cast<float>(cpi(AXIS_X)) * 0.5f * along));
         } else if (menuMode != 2) {
             SizeVector = previousSize;
-            const i32 o = wsub(previousSize.y,
-                wadd(originY, ftoi(w.across * scaleY * static_cast<float>(cpi(AXIS_Y)))));
+            const i32 o = wsub(
+                previousSize.y, wadd(originY, ftoi(w.across * scaleY * static_cast<float>(cpi(AXIS_Y)))));
             originY = o < 0 ? 0 : o;
         }
         if (cutToSize) {

@@ -30,8 +30,8 @@ int getRasterRow()
     return currentRow;
 }
 
-int CarveRasterPattern(
-    FileUtil& file, u16 flags, const Point& S, const Point& P0, const Point& D, i32 fullDepth, i32 rotaryScale)
+int CarveRasterPattern(FileUtil& file, u16 flags, const Point& S, const Point& P0, const Point& D,
+    i32 fullDepth, i32 rotaryScale)
 {
     Point P = P0;
     const i32 xc = cpi(AXIS_X), yc = cpi(AXIS_Y);
@@ -262,7 +262,8 @@ int CarveRasterPattern(
                 if (depth > 0) {
                     const bool plunge = (depth - K) / 64 >= histPrev[static_cast<size_t>(j)];
                     const i32 height = wsub(curZ, S.z);
-                    if (!(haveSpeed && plunge == lastPlunge && iabs(static_cast<i64>(height) - lastHeight) <= tolerance
+                    if (!(haveSpeed && plunge == lastPlunge
+                            && iabs(static_cast<i64>(height) - lastHeight) <= tolerance
                             && iabs(static_cast<i64>(depth) - lastDepth) <= tolerance)) {
                         speed = currBit.calcVelocity(BOP_RASTER, q, plunge,
                             ftoi(static_cast<float>(height) * zInch * 256.0f),
@@ -300,7 +301,8 @@ int CarveRasterPattern(
         const i32 s = layering ? G / 64 : ofsZShifted;
         std::swap(histPrev, histLine);
         for (int i = 0; i < n; ++i)
-            histLine[static_cast<size_t>(i)] = static_cast<u8>(std::max(0, histPrev[static_cast<size_t>(i)] - s));
+            histLine[static_cast<size_t>(i)]
+                = static_cast<u8>(std::max(0, histPrev[static_cast<size_t>(i)] - s));
         curX = wsub(curX, xstep);
     }
     MotionFlush(true);

@@ -487,7 +487,8 @@ void ProjectNew::getLastCommand(command_type& out) const
         out.vector.passes = passList;
     if (code == 14) {
         rel_printf("Keyhole: %04x %d (%d,%d) %f %f\n", body.keyhole.direction, resolution, body.keyhole.x,
-            body.keyhole.y, static_cast<double>(body.keyhole.depth), static_cast<double>(body.keyhole.length));
+            body.keyhole.y, static_cast<double>(body.keyhole.depth),
+            static_cast<double>(body.keyhole.length));
     }
 }
 

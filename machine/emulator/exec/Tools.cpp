@@ -198,9 +198,10 @@ Point EdgeRoutPath::doRoutPass(const Point& point, int edge, bool last)
     MoveToPointP(Point {from.x, from.y, H}, 1536);
     controlDive(depth, currBit.calcVelocity(BOP_ROUT, 3));
     const float zi = ipc(AXIS_Z);
-    const i32 v = last ? currBit.calcVelocity(BOP_CLEAN, 3)
-                       : currBit.calcVelocity(BOP_ROUT, currQuality, true,
-                           ftoi(static_cast<float>(H) * zi * 256.0f), ftoi(static_cast<float>(depth) * zi * 256.0f));
+    const i32 v = last
+        ? currBit.calcVelocity(BOP_CLEAN, 3)
+        : currBit.calcVelocity(BOP_ROUT, currQuality, true, ftoi(static_cast<float>(H) * zi * 256.0f),
+            ftoi(static_cast<float>(depth) * zi * 256.0f));
     SetSlowMotion(true);
     MoveToPointP(Point {to.x, to.y, depth}, v);
     SetSlowMotion(false);

@@ -139,7 +139,8 @@ void ProcessVectorPoint(i32 x, i32 y, i32 z, i32 v)
     if (vecTabWidth != 0) {
         i64 edge = INT64_MAX;
         if (y < yMargin) {
-            const i64 g = ftoi(static_cast<float>(vecTabRamp) * ipc(AXIS_X) * static_cast<float>(cpi(AXIS_Y)));
+            const i64 g
+                = ftoi(static_cast<float>(vecTabRamp) * ipc(AXIS_X) * static_cast<float>(cpi(AXIS_Y)));
             const i64 in = static_cast<i64>(yMargin) - y;
             edge = (g > 0 && in < g) ? zt - (zt - vecTabDepth) * in / g : vecTabDepth;
         }
@@ -240,14 +241,14 @@ void ProcessVectorSpline(
         else
             s = vmin;
         const i64 z = z0 + ((static_cast<i64>(z3) - z0) * 65536 * i / N) / 65536;
-        ProcessVectorPoint(clamp32(bez(i, x0, x1, x2, x3)), clamp32(bez(i, y0, y1, y2, y3)), clamp32(z),
-            std::min(v, s));
+        ProcessVectorPoint(
+            clamp32(bez(i, x0, x1, x2, x3)), clamp32(bez(i, y0, y1, y2, y3)), clamp32(z), std::min(v, s));
     }
     ProcessVectorPoint(x3, y3, z3, v);
 }
 
-int CarveVectorPattern(FileUtil& file, const Point& O, float sx, float sy, float sz, i32 d, i32 i0, i32 i1, bool,
-    i32 fixedDepth, u16 flags, i32 L, i32 tabDistance, float h, u32* outLength, u32* outAdjusted)
+int CarveVectorPattern(FileUtil& file, const Point& O, float sx, float sy, float sz, i32 d, i32 i0, i32 i1,
+    bool, i32 fixedDepth, u16 flags, i32 L, i32 tabDistance, float h, u32* outLength, u32* outAdjusted)
 {
     const bool cont = flags & 0x01;
     const bool stayDown = flags & 0x02;
@@ -316,8 +317,7 @@ int CarveVectorPattern(FileUtil& file, const Point& O, float sx, float sy, float
     xFarMargin = wsub(ZeroPosition.x, N);
     xMargin = wsub(wadd(N, ZeroPosition.x), SizeVector.x);
     yFarMargin = wsub(wadd(ZeroPosition.y, SizeVector.y),
-        ftoi(static_cast<float>(cpi(AXIS_Y))
-            * (static_cast<float>(vecTabWidth) * ipc(AXIS_X) + radius)));
+        ftoi(static_cast<float>(cpi(AXIS_Y)) * (static_cast<float>(vecTabWidth) * ipc(AXIS_X) + radius)));
     shiftTab = false;
 
     const bool savedMiss = missDetectionFlag;
@@ -408,9 +408,9 @@ int CarveVectorPattern(FileUtil& file, const Point& O, float sx, float sy, float
             speed = travel;
         else
             speed = velArray.v[std::clamp(depthByte, 0, 127)];
-        const Point p {wsub(O.x, ftoi(static_cast<float>(rawX) * kx)), wadd(O.y, ftoi(static_cast<float>(rawY) * ky)),
-            wadd(O.z,
-                ftoi(static_cast<float>(depthByte - i0) * kz + static_cast<float>(surfaceByte) * ks))};
+        const Point p {wsub(O.x, ftoi(static_cast<float>(rawX) * kx)),
+            wadd(O.y, ftoi(static_cast<float>(rawY) * ky)),
+            wadd(O.z, ftoi(static_cast<float>(depthByte - i0) * kz + static_cast<float>(surfaceByte) * ks))};
         if (!havePrevious) {
             ProcessVectorPoint(p.x, p.y, p.z, speed);
         } else if (controls == 2) {
@@ -422,7 +422,8 @@ int CarveVectorPattern(FileUtil& file, const Point& O, float sx, float sy, float
         } else {
             const i64 dx = static_cast<i64>(p.x) - last.x;
             const i64 dy = static_cast<i64>(p.y) - last.y;
-            const i64 k = (static_cast<i64>(sqrtCounted(static_cast<u64>(dx * dx / 64 + dy * dy))) / 256) / 32;
+            const i64 k
+                = (static_cast<i64>(sqrtCounted(static_cast<u64>(dx * dx / 64 + dy * dy))) / 256) / 32;
             if (k > 1) {
                 const i64 dz = static_cast<i64>(p.z) - last.z;
                 for (i64 i = 1; i < k; ++i)
@@ -435,7 +436,9 @@ int CarveVectorPattern(FileUtil& file, const Point& O, float sx, float sy, float
         havePrevious = true;
         goodPosition = file.tell();
         goodCount = count;
-        if (L < 0 && static_cast<i64>(vecLength) > (vecRampOut ? -static_cast<i64>(L) / 2 : -3 * static_cast<i64>(L) / 2))
+        if (L < 0
+            && static_cast<i64>(vecLength)
+                > (vecRampOut ? -static_cast<i64>(L) / 2 : -3 * static_cast<i64>(L) / 2))
             break;
     }
     if (!stayDown && result == 0) {
