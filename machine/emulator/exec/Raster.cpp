@@ -34,7 +34,7 @@ int CarveRasterPattern(FileUtil& file, u16 flags, const Point& S, const Point& P
     i32 fullDepth, i32 rotaryScale)
 {
     Point P = P0;
-    const i32 xc = cpi(AXIS_X), yc = cpi(AXIS_Y);
+    const i32 xc = cpi(AXIS_X);
     const float zInch = ipc(AXIS_Z);
     const i32 K = cpiTimes(AXIS_Z, 0.125f);
     float r = currBit.radius;

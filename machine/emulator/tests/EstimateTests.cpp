@@ -292,8 +292,9 @@ TEST_F(ProgramEstimate, ErrorCodes)
         for (const EstimateReport& r : reports) {
             EXPECT_EQ(r.code, c.code) << c.name;
             EXPECT_EQ(r.errorLine, c.line) << c.name;
-            if (c.line != 0)
+            if (c.line != 0) {
                 EXPECT_EQ(r.errorCode, c.code) << c.name;
+            }
         }
         if (c.code == 12288) {
             ASSERT_FALSE(reports[0].warnings.empty());
@@ -441,8 +442,9 @@ TEST_F(ProgramEstimate, RasterPointsDoNotDropFromQuality1To4)
     for (size_t q = 0; q < 4; ++q) {
         EXPECT_EQ(reports[q].code, 0);
         EXPECT_GT(reports[q].rasterPoints, 0);
-        if (q > 0)
+        if (q > 0) {
             EXPECT_GE(reports[q].rasterPoints, reports[q - 1].rasterPoints);
+        }
     }
     // Hand bound: the lines of a 1 in square at quality 2 with a 1/16 in
     // radius bit are 300 counts apart, so 128 lines of 1 in across (6580
@@ -536,8 +538,9 @@ TEST_F(ProgramEstimate, PocketFromTheBuilder)
     const int expected[4][3] = {{91202, 601, 1}, {120343, 601, 1}, {216699, 601, 1}, {544753, 601, 1}};
     for (size_t q = 0; q < 4; ++q) {
         EXPECT_EQ(reports[q].code, 0);
-        if (q > 0)
+        if (q > 0) {
             EXPECT_GE(reports[q].rasterPoints, reports[q - 1].rasterPoints);
+        }
         EXPECT_EQ(reports[q].rasterPoints, expected[q][0]) << "q" << q + 1;
         EXPECT_EQ(reports[q].vectorPoints, expected[q][1]) << "q" << q + 1;
         EXPECT_EQ(reports[q].bitChanges, expected[q][2]) << "q" << q + 1;
