@@ -24,8 +24,7 @@ const QByteArray& fullBoardProgram()
         FakeBoard board(along, across, 12);
         for (int y = 0; y < across; ++y)
             for (int x = 0; x < along; ++x)
-                board.set(0, x, y,
-                    static_cast<short>(40 + 32 * std::sin(x / 9.0) * std::cos(y / 7.0)));
+                board.set(0, x, y, static_cast<short>(40 + 32 * std::sin(x / 9.0) * std::cos(y / 7.0)));
         Script s(1, 1);
         s.loadPiece(&board, 0, 0);
         s.carveRaster(&board, 0, 0, 0, along, across, &ball, 0, 0);

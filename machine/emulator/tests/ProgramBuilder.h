@@ -187,6 +187,50 @@ public:
         }
         blocks_.push_back(d.bytes);
     }
+    // A cutting vector cut (cut-out) along the points (x, y in cells), with
+    // the given pass words, tab word and maximum depth per pass.
+    void cutVector(const std::vector<VPoint>& points, unsigned flags, unsigned pass1, unsigned pass2,
+        unsigned tabWord, unsigned maxPass)
+    {
+        header(6);
+        patches_.push_back({bytes.size(), int(blocks_.size())});
+        u32(0);
+        const unsigned f = flags | 0x300 | (pass1 ? 0x10 : 0) | (pass2 ? 0x20 : 0);
+        u16(f);
+        u24(0);
+        u24(0);
+        if (pass1)
+            u16(pass1);
+        if (pass2)
+            u16(pass2);
+        u16(tabWord);
+        u16(maxPass);
+        ProgramBuilder d;
+        d.u16(unsigned(points.size()));
+        for (const VPoint& p : points) {
+            uint8_t k = 0;
+            auto put = [&](unsigned byte) {
+                d.u8(byte);
+                k = uint8_t(uint8_t((k << 1) | (k >> 7)) + uint8_t(byte));
+            };
+            const unsigned xf = unsigned(p.x) & 0x3fffffu;
+            put(xf >> 16);
+            put((xf >> 8) & 0xff);
+            put(xf & 0xff);
+            put((unsigned(p.y) >> 8) & 0xff);
+            put(unsigned(p.y) & 0xff);
+            d.u8(k);
+        }
+        blocks_.push_back(d.bytes);
+    }
+    void edgeRout(int inset, int depth, unsigned maxPass)
+    {
+        header(9);
+        u16(0x200);
+        u16(unsigned(inset));
+        u16(unsigned(depth));
+        u16(maxPass);
+    }
     void drill(int x, int y, int depth, int diameter, unsigned maxPass, bool through = false)
     {
         header(10);
