@@ -33,6 +33,8 @@ int getRasterRow();
 // Largest raster working buffers accepted (cells of a row, samples of a line).
 constexpr int kMaxRasterColumns = 0xFFFF;
 constexpr int kMaxRasterSamples = 1 << 20;
+// Largest number of samples over all lines of one carve (lines x samples).
+constexpr long long kMaxRasterVisits = 1LL << 30;
 
 // ---- drill, keyhole, edge rout -------------------------------------------------
 int drill(i32 x, i32 y, i32 targetZ, float diameter, float resolution);

@@ -105,7 +105,9 @@ int CarveRasterPattern(FileUtil& file, u16 flags, const Point& S, const Point& P
     pattern.rowsRead = 0;
     const i64 n64 = static_cast<i64>(wsub(D.y, 1)) / ystep + 2;
     const i64 lines64 = iabs(static_cast<i64>(D.x)) / iabs(xstep) + 2;
-    if (n64 < 1 || n64 > kMaxRasterSamples || lines64 > kMaxRasterSamples)
+    // Buffers and work are sized from the program's own words: a carve far
+    // beyond any board the machine takes is refused as bad data.
+    if (n64 < 1 || n64 > kMaxRasterSamples || lines64 > kMaxRasterSamples || n64 * lines64 > kMaxRasterVisits)
         return 9;
     const int n = static_cast<int>(n64);
     rowPrev.assign(static_cast<size_t>(columns), 0);
