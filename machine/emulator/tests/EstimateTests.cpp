@@ -471,16 +471,21 @@ TEST_F(ProgramEstimate, LineAndCubic)
     cubic.loadBit(0);
     cubic.vector({{16, 16, 2}, {64, 100, 0, true}, {112, -60, 0, true}, {160, 16, 2}}, 2, 16);
     cubic.end();
+    // Hand bound for the line: 9 in along X (346050 counts) plus the 1 in
+    // travel from home, at no more than 60 counts per tick: 6409 ticks.
+    const int kLine[4] = {10034, 11608, 14031, 18026};
+    const int kCubic[4] = {11389, 13165, 15814, 20286};
     const auto l = checked(line.bytes, "line");
     const auto c = checked(cubic.bytes, "cubic");
     for (int q = 0; q < 4; ++q) {
         EXPECT_EQ(l[size_t(q)].code, 0);
         EXPECT_EQ(c[size_t(q)].code, 0);
-        // 9 in along X: at least 9 x 38450 / 60 ticks.
-        EXPECT_GE(l[size_t(q)].vectorPoints, 9 * 38450 / 60);
+        EXPECT_GE(l[size_t(q)].vectorPoints, (9 * 38450 + 38450) / 60);
         // The curve is longer than the chord and slows in its bends.
         EXPECT_GT(c[size_t(q)].vectorPoints, l[size_t(q)].vectorPoints);
         EXPECT_GT(c[size_t(q)].sqrts, l[size_t(q)].sqrts);
+        EXPECT_EQ(l[size_t(q)].vectorPoints, kLine[q]) << "q" << q + 1;
+        EXPECT_EQ(c[size_t(q)].vectorPoints, kCubic[q]) << "q" << q + 1;
     }
 }
 
