@@ -33,6 +33,13 @@ i64 iabs(i64 v)
     return v < 0 ? -v : v;
 }
 
+// dx * dx / div + dy * dy, computed wide and held to 32 bits.
+u64 wideSquares(i64 dx, int div, i64 dy)
+{
+    const __int128 v = static_cast<__int128>(dx) * dx / div + static_cast<__int128>(dy) * dy;
+    return v > 0xffffffff ? 0xffffffffu : static_cast<u64>(v);
+}
+
 u32 sqrtCounted(u64 v)
 {
     bump(counters.sqrts);
@@ -123,14 +130,14 @@ void ProcessVectorPoint(i32 x, i32 y, i32 z, i32 v)
     const i64 B = vecZBase;
     const i64 L = vecLeadIn;
     if (L > 0 && len < L)
-        zt = B + (zt - B) * len / L;
+        zt = B + static_cast<i64>(static_cast<__int128>(zt - B) * len / L);
     else if (L < 0 && vecRampOut)
-        zt += (zt - B) * len * 2 / L;
+        zt += static_cast<i64>(static_cast<__int128>(zt - B) * len * 2 / L);
     else if (L < 0) {
         if (len > -3 * L / 2)
             zt = B;
         else if (len > -L)
-            zt += (L + len) * (zt - B) * 2 / L;
+            zt += static_cast<i64>(static_cast<__int128>(L + len) * (zt - B) * 2 / L);
     }
     const bool wasShift = shiftTab;
     shiftTab = x < xMargin || x > xFarMargin || y > yFarMargin;
@@ -142,19 +149,20 @@ void ProcessVectorPoint(i32 x, i32 y, i32 z, i32 v)
             const i64 g
                 = ftoi(static_cast<float>(vecTabRamp) * ipc(AXIS_X) * static_cast<float>(cpi(AXIS_Y)));
             const i64 in = static_cast<i64>(yMargin) - y;
-            edge = (g > 0 && in < g) ? zt - (zt - vecTabDepth) * in / g : vecTabDepth;
+            edge = (g > 0 && in < g) ? zt - static_cast<i64>(static_cast<__int128>(zt - vecTabDepth) * in / g)
+                                     : vecTabDepth;
         }
         i64 tab = INT64_MAX;
         if (!shiftTab && len >= vecTabStart) {
             vecTabEnd = wadd(vecTabStart, vecTabWidth);
             const i64 start = vecTabStart, end = vecTabEnd, ramp = std::max(vecTabRamp, 1);
             if (len < start + ramp) {
-                tab = zt - (len - start) * (zt - vecTabDepth) / ramp;
+                tab = zt - static_cast<i64>(static_cast<__int128>(len - start) * (zt - vecTabDepth) / ramp);
                 v = wmul(v, 2);
             } else if (len <= end - ramp) {
                 tab = vecTabDepth;
             } else if (len < end) {
-                tab = zt - (zt - vecTabDepth) * (end - len) / ramp;
+                tab = zt - static_cast<i64>(static_cast<__int128>(zt - vecTabDepth) * (end - len) / ramp);
                 if (vecFastTabs)
                     v = wmul(v, 2);
             } else {
@@ -198,7 +206,7 @@ void ProcessVectorSpline(
         t[k] = vmin + ((v - vmin) / 9) * (k + 1);
     auto leg = [](i64 ax, i64 ay, i64 bx, i64 by) {
         const i64 dx = bx - ax, dy = by - ay;
-        return static_cast<i64>(sqrtCounted(static_cast<u64>(dx * dx) + static_cast<u64>(dy * dy)));
+        return static_cast<i64>(sqrtCounted(wideSquares(dx, 1, dy)));
     };
     const i64 sum = leg(x0, y0, x1, y1) + leg(x1, y1, x2, y2) + leg(x2, y2, x3, y3);
     i64 N = (sum / 32 / 256) & 0x7ffff;
@@ -240,7 +248,7 @@ void ProcessVectorSpline(
             s = t[0];
         else
             s = vmin;
-        const i64 z = z0 + ((static_cast<i64>(z3) - z0) * 65536 * i / N) / 65536;
+        const i64 z = z0 + static_cast<i64>((static_cast<__int128>(z3) - z0) * 65536 * i / N / 65536);
         ProcessVectorPoint(
             clamp32(bez(i, x0, x1, x2, x3)), clamp32(bez(i, y0, y1, y2, y3)), clamp32(z), std::min(v, s));
     }
@@ -422,13 +430,13 @@ int CarveVectorPattern(FileUtil& file, const Point& O, float sx, float sy, float
         } else {
             const i64 dx = static_cast<i64>(p.x) - last.x;
             const i64 dy = static_cast<i64>(p.y) - last.y;
-            const i64 k
-                = (static_cast<i64>(sqrtCounted(static_cast<u64>(dx * dx / 64 + dy * dy))) / 256) / 32;
+            const i64 k = (static_cast<i64>(sqrtCounted(wideSquares(dx, 64, dy))) / 256) / 32;
             if (k > 1) {
                 const i64 dz = static_cast<i64>(p.z) - last.z;
                 for (i64 i = 1; i < k; ++i)
                     ProcessVectorPoint(clamp32(last.x + dx * i / k), clamp32(last.y + dy * i / k),
-                        clamp32(last.z + ((dz * 65536 * i / k) >> 16)), speed);
+                        clamp32(last.z + static_cast<i64>((static_cast<__int128>(dz) * 65536 * i / k) >> 16)),
+                        speed);
             }
             ProcessVectorPoint(p.x, p.y, p.z, speed);
         }
