@@ -513,8 +513,11 @@ bool BLQ_deQ(BLQ_data_s* out, bool drain)
 
 // ---- moves -----------------------------------------------------------------
 
+i32 lastOutVelocity = 0;
+
 void outpoint(const TrajBase::TRAJQ_ELEMENT_T& point)
 {
+    lastOutVelocity = point.velocity;
     if (DUZCommand == 3)
         bump(counters.totPointsRaster);
     else

@@ -152,6 +152,9 @@ void InsertMovePoint(Point from, Point to, i32 feed, u16 kind);
 // *none when the move is too short to insert anything.
 i32 moveVelocity(const Point& from, const Point& to, i32 feed, bool* none);
 void outpoint(const TrajBase::TRAJQ_ELEMENT_T& point);
+// The planner velocity of the tick being handed out (read by tests from
+// the out-point callback).
+extern i32 lastOutVelocity;
 
 void MoveToPoint(const Point& p, i32 feed);
 void MoveToPointP(const Point& p, i32 feed);
