@@ -13,7 +13,7 @@
 #include "model/carving/Carving.h"
 #include "relief/bits/StandardBits.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <cstdio>
 #include <cstring>
@@ -73,7 +73,10 @@ void printNodes(const QList<CarvingNode*>& list, int depth)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Images inside records need the GUI module; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const char* in = nullptr;
     const char* out = nullptr;
     for (int i = 1; i < argc; ++i) {

@@ -109,6 +109,10 @@ Sample makeSample()
     Sample s;
     s.board = std::make_unique<Board>(100, 1000, 500, 50, Inches, QStringLiteral("sample"));
     Board& b = *s.board;
+    // Fixed identifiers, so that the sample's bytes do not depend on the
+    // machine or the run.
+    b.authorId = b.ownerId = Base32(QStringLiteral("AUTHER"));
+    b.boardId = Base32(QStringLiteral("SAMPLE"));
     b.rotary = true;
     b.finish = 2;
     b.skinTexture = QStringLiteral("oak");
@@ -220,6 +224,9 @@ TEST(ProjectRecord, WrittenReadAndWrittenAgainIsByteIdentical)
     Sample s = makeSample();
     const QByteArray first = encode(*s.board);
     ASSERT_TRUE(first.startsWith(QByteArray("QELB\x00\x01\x00\x1E\x58\x00\x12", 11)));
+    // The stored sample project keeps today's format fixed.
+    fixture::writeIfAsked("project", "sample.mpc", first);
+    EXPECT_EQ(fixture::read("project", "sample.mpc"), first);
 
     QString error;
     auto back = decode(first, &error);
@@ -267,6 +274,16 @@ TEST(ProjectRecord, WrittenReadAndWrittenAgainIsByteIdentical)
     EXPECT_FLOAT_EQ(shape->hTilt, 12.5f);
     EXPECT_EQ(shape->reservedTexts, QStringList({"one", "two"}));
     EXPECT_EQ(shape->cut->diameter.value(), 5);
+}
+
+TEST(ProjectRecord, TheStoredSampleReadsAndWritesBackUnchanged)
+{
+    initStandardBits();
+    const QByteArray stored = fixture::read("project", "sample.mpc");
+    EXPECT_TRUE(fixture::roundTrips(stored, [](const QByteArray& in) {
+        auto b = decode(in);
+        return b ? encode(*b) : QByteArray();
+    }));
 }
 
 TEST(ProjectRecord, ALinkedCopyWrittenBeforeItsMasterStillSharesItsCut)
