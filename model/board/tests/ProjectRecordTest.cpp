@@ -4,6 +4,7 @@
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
 #include "foundation/io/SystemConstants.h"
+#include "foundation/runtime/QelMessageBox.h"
 #include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -126,6 +127,7 @@ Sample makeSample()
 
     s.shape = outline(b, TopFace, "shape", 100, 100);
     s.shape->hTilt = 12.5f;
+    s.shape->floorFeather = false;
     s.shape->reservedTexts << QStringLiteral("one") << QStringLiteral("two");
     // A segment of its own cut, paired with the carving's cut.
     auto* seg = new Vertex(s.shape, Vertex::VSegment, Dim(140), Dim(115));
@@ -272,6 +274,8 @@ TEST(ProjectRecord, WrittenReadAndWrittenAgainIsByteIdentical)
     EXPECT_EQ(shape->cut->mate->mate, shape->cut);
     EXPECT_EQ(shape->cut->bit, bn4);
     EXPECT_FLOAT_EQ(shape->hTilt, 12.5f);
+    EXPECT_FALSE(shape->floorFeather);
+    EXPECT_TRUE(sweep->floorFeather);
     EXPECT_EQ(shape->reservedTexts, QStringList({"one", "two"}));
     EXPECT_EQ(shape->cut->diameter.value(), 5);
 }
@@ -324,7 +328,10 @@ TEST(ProjectRecord, TruncatedAndDamagedFilesFailCleanly)
 {
     Sample s = makeSample();
     const QByteArray bytes = encode(*s.board);
-    for (int n = 0; n < bytes.size(); n += bytes.size() / 41 + 1) {
+    std::vector<int> cuts{int(bytes.size()) - 1, int(bytes.size()) - 20};
+    for (int n = 0; n < bytes.size(); n += bytes.size() / 23 + 1)
+        cuts.push_back(n);
+    for (int n : cuts) {
         SCOPED_TRACE(n);
         QString error;
         EXPECT_FALSE(decode(bytes.left(n), &error));
@@ -556,6 +563,148 @@ TEST(ProjectRecord, OlderBoardsAndCarvingsLoad)
     EXPECT_EQ(ten->patternBit, st8);
     EXPECT_EQ(ten->nodes(TopFace).size(), 1);
     EXPECT_EQ(ten->undoStack()->eventCount(), 0);
+}
+
+// A version-1 board: a version-2 outline, a version-1 relief whose depth is
+// converted, and one legacy constraint from the face origin to the
+// outline's first point.
+QByteArray boardV1()
+{
+    initStandardBits();
+    Board scratch(100, 300, 200, 20, Inches, "scratch");
+    Carving* c = outline(scratch, TopFace, "x", 10, 10, false);
+    return testutil::written([&](Fio& f) {
+        Fio::Header(Fio::FileProject, 1).save(&f);
+        f.writeMagic(Magic::Board, 1);
+        writeNewTag(f, Magic::Board);
+        f.writeInt(0);
+        f.writeString(QStringLiteral("version one"));
+        f.writeShort(100);
+        f.writeShort(0);
+        f.writeInt(300);
+        f.writeInt(200);
+        f.writeInt(20);
+        f.writeInt(2);
+        for (int version : {2, 1}) {
+            f.writeMagic(Magic::Carving, version);
+            writeNewTag(f, Magic::Carving);
+            f.writeByte(version == 2 ? 2 : 1); // outline, relief
+            f.writeInt(int(1u << 18));         // name follows
+            f.writeInt(0);
+            f.writeShort(0);
+            f.writeByte(version == 2 ? 2 : 1);
+            f.writeByte(1);
+            f.writeByte(0);
+            f.writeInt(version == 2 ? int(c->vertices().size()) : 0);
+            if (version == 2)
+                for (Vertex* v : c->vertices())
+                    v->save(&f);
+            f.writeInt(0);
+            c->cut->save(&f);
+            f.writeString(version == 2 ? QStringLiteral("outline") : QStringLiteral("relief"));
+        }
+        for (int i = 1; i < faceCount; ++i)
+            f.writeInt(0);
+        for (int i = 0; i < 6; ++i)
+            f.writeInt(0);
+        f.writeInt(1); // one legacy constraint
+        f.writeMagic(Magic::OldConstraint, 1);
+        writeNewTag(f, Magic::OldConstraint);
+        f.writeInt(0);
+        c->vertices().first()->save(&f); // its tag only
+        f.writeByte(0);                   // along x
+        f.writeByte(0);                   // from the origin
+        f.writeInt(25);
+    });
+}
+
+TEST(ProjectRecord, AVersion1BoardConvertsItsLegacyConstraintsAndDepths)
+{
+    const QByteArray v1 = boardV1();
+    fixture::writeIfAsked("project", "board-v1.mpc", v1);
+    EXPECT_EQ(fixture::read("project", "board-v1.mpc"), v1);
+    QString error;
+    auto b = decode(fixture::read("project", "board-v1.mpc"), &error);
+    ASSERT_TRUE(b) << qPrintable(error);
+    ASSERT_EQ(b->nodes(TopFace).size(), 2);
+    auto* shape = static_cast<Carving*>(b->nodes(TopFace).at(0));
+    auto* relief = static_cast<Carving*>(b->nodes(TopFace).at(1));
+    EXPECT_EQ(shape->name(), "outline");
+    EXPECT_EQ(relief->type, Carving::ReliefPattern);
+    EXPECT_EQ(relief->cut->depth.value(), 25) << "a quarter inch at 100 cells an inch";
+    Vertex* first = shape->vertices().first();
+    int found = 0;
+    for (Constraint* k : Constraint::constraints()) {
+        if (!k->active || k->kind != Constraint::Distance)
+            continue;
+        if (k->vars[0] == b->anchor(TopFace, Board::Origin) && k->vars[1] == first) {
+            ++found;
+            EXPECT_EQ(static_cast<DistanceCons*>(k)->axis, Constraint::X);
+            EXPECT_EQ(k->val(2)->value.value(), 25);
+        }
+    }
+    EXPECT_EQ(found, 1);
+    // Written again it is a current record, which reads back the same.
+    const QByteArray now = encode(*b);
+    auto again = decode(now);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(encode(*again), now);
+}
+
+TEST(ProjectRecord, ScanBoardsCarryTheirScanFields)
+{
+    initStandardBits();
+    Board b(100, 200, 100, 20, Inches, "scan");
+    b.boardId = Base32(QStringLiteral("SCAN"));
+    b.scanBoard = true;
+    b.scanSource = smallPattern("source");
+    b.scanPattern = smallPattern("scan");
+    b.scanReference[0] = 3;
+    b.scanReference[2] = -4;
+    b.conformToScan = true;
+    b.scanFilterSteps = 2;
+    const QByteArray bytes = encode(b);
+    auto back = decode(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->scanBoard);
+    ASSERT_TRUE(back->scanPattern.data);
+    EXPECT_EQ(back->scanPattern.name, "scan");
+    EXPECT_EQ(back->scanReference[2], -4);
+    EXPECT_TRUE(back->conformToScan);
+    EXPECT_EQ(back->scanFilterSteps, 2);
+    EXPECT_EQ(encode(*back), bytes);
+}
+
+// Answers every box and counts them.
+class CountingMessages : public MessageService
+{
+public:
+    int show(Kind, QWidget*, const QString& caption, const QString&, const QString&, const QString&,
+             const QString&, int, int) override
+    {
+        captions << caption;
+        return 0;
+    }
+    QStringList captions;
+};
+
+TEST(ProjectRecord, TooDeepCarvingsWarnOncePerProject)
+{
+    initStandardBits();
+    Board b(100, 500, 500, 20, Inches, "deep");
+    for (const char* name : {"a", "b"}) {
+        Carving* c = outline(b, TopFace, name, 10, 10);
+        c->cut->bit = bn4;
+        c->cut->depth = Dim(5000);
+    }
+    const QByteArray bytes = encode(b);
+    CountingMessages messages;
+    MessageService* before = MessageService::instance();
+    MessageService::install(&messages);
+    auto back = decode(bytes);
+    MessageService::install(before);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(messages.captions, QStringList({"Maximum Depth Exceeded"}));
 }
 
 TEST(ProjectRecord, AVersion10ChecksumIsChecked)
