@@ -349,12 +349,14 @@ TEST(ProjectRecord, TruncatedAndDamagedFilesFailCleanly)
 
 // Registers a fresh object under the next tag of the stream, as a writer
 // does for a record it writes in full.
-void writeNewTag(Fio& f, unsigned short magic)
+const void* writeNewTag(Fio& f, unsigned short magic)
 {
     static char markers[64];
     static int next = 0;
     bool written = false;
-    f.writeTag(magic, &markers[next++ % 64], written);
+    const void* marker = &markers[next++ % 64];
+    f.writeTag(magic, marker, written);
+    return marker;
 }
 
 TEST(ProjectRecord, SizesOutsideTheLimitsFail)
@@ -413,32 +415,39 @@ TEST(ProjectRecord, SavingTwiceIntoOneStreamWritesTheTagOnly)
 // ---------------------------------------------------------- older versions
 
 // Writes the body of a version-4 carving record: name and outline points
-// only, no tilt.
-void writeCarvingV4(Fio& f, Carving* scratch)
+// only, no tilt. With a master (the tag of a carving written before) it is
+// a linked copy of that mirror type.
+const void* writeCarvingV4(Fio& f, Carving* scratch, const void* master = nullptr, int mirror = 0)
 {
     f.writeMagic(Magic::Carving, 4);
-    writeNewTag(f, Magic::Carving);
+    const void* tag = writeNewTag(f, Magic::Carving);
     f.startMd5();
     f.writeString(QLatin1String(SystemConstants::defaultCarvingKey));
     f.startEncrypt(SystemConstants::defaultCarvingSeed);
     f.writeByte(2);                          // vector outline
-    f.writeInt(int((1u << 18) | (1u << 15))); // name follows, cut inner
+    f.writeInt(int((1u << 18) | (1u << 15) | (master ? 1u << 8 : 0))); // name, cut inner, master
     f.writeInt(0);
     f.writeShort(0);
     f.writeByte(2);
     f.writeByte(1);
-    f.writeByte(0);
+    f.writeByte((unsigned char)mirror);
     f.writeInt(int(scratch->vertices().size()));
     for (Vertex* v : scratch->vertices())
         v->save(&f);
     f.writeInt(0); // zones
     scratch->cut->save(&f);
-    f.writeString(QStringLiteral("old"));
+    if (master) {
+        bool written = false;
+        f.writeMagic(Magic::Carving, 4);
+        f.writeTag(Magic::Carving, master, written);
+    }
+    f.writeString(master ? QStringLiteral("copy") : QStringLiteral("old"));
     f.writeString(QString()); // reserved identifier
     f.writeInt(1);
     f.writeString(QStringLiteral("kept"));
     f.stopEncrypt();
     Checksum::writeText(&f);
+    return tag;
 }
 
 QByteArray boardV4()
@@ -476,6 +485,10 @@ QByteArray boardV10()
     initStandardBits();
     Board scratch(100, 300, 200, 20, Inches, "scratch");
     Carving* c = outline(scratch, TopFace, "x", 10, 10);
+    // A mirror copy whose stored points are stale: reading an old board
+    // builds them again from the master.
+    auto* copy = new Carving(c, MirrorH, D<Dim>());
+    copy->vertices().first()->ConsPoint::x = Dim(3);
     return testutil::written([&](Fio& f) {
         Fio::Header(Fio::FileProject, 1).save(&f);
         f.startMd5();
@@ -501,8 +514,9 @@ QByteArray boardV10()
         f.writeShort(4);
         f.writeShort(2);
         f.writeShort(short(40000)); // read unsigned
-        f.writeInt(1);
-        writeCarvingV4(f, c);
+        f.writeInt(2);
+        const void* master = writeCarvingV4(f, c);
+        writeCarvingV4(f, copy, master, MirrorH);
         for (int i = 1; i < faceCount; ++i)
             f.writeInt(0);
         for (int i = 0; i < 6; ++i)
@@ -561,8 +575,21 @@ TEST(ProjectRecord, OlderBoardsAndCarvingsLoad)
     EXPECT_EQ(ten->defaultMinimumTabs, 4);
     EXPECT_EQ(ten->defaultTabHeight, 40000);
     EXPECT_EQ(ten->patternBit, st8);
-    EXPECT_EQ(ten->nodes(TopFace).size(), 1);
+    ASSERT_EQ(ten->nodes(TopFace).size(), 2);
     EXPECT_EQ(ten->undoStack()->eventCount(), 0);
+    auto* m = static_cast<Carving*>(ten->nodes(TopFace).at(0));
+    auto* k = static_cast<Carving*>(ten->nodes(TopFace).at(1));
+    EXPECT_EQ(k->master, m);
+    EXPECT_EQ(k->cut, m->cut);
+    ASSERT_EQ(k->vertices().size(), m->vertices().size());
+    // Rebuilt from the master: the stale first point is gone.
+    Board fresh(100, 300, 200, 20, Inches, "fresh");
+    Carving* fm = outline(fresh, TopFace, "x", 10, 10);
+    auto* fk = new Carving(fm, MirrorH, D<Dim>());
+    for (int i = 0; i < k->vertices().size(); ++i) {
+        EXPECT_EQ(k->vertices()[i]->ConsPoint::x.value(), fk->vertices()[i]->ConsPoint::x.value()) << i;
+        EXPECT_EQ(k->vertices()[i]->ConsPoint::y.value(), fk->vertices()[i]->ConsPoint::y.value()) << i;
+    }
 }
 
 // A version-1 board: a version-2 outline, a version-1 relief whose depth is
