@@ -362,12 +362,17 @@ const void* writeNewTag(Fio& f, unsigned short magic)
 TEST(ProjectRecord, SizesOutsideTheLimitsFail)
 {
     // upm, then L, W, T of a version-4 record (no key, no scrambling).
+    // The last column is the fourth of the six reserved integers, which
+    // must be 0.
     struct Case
     {
         int upm, l, w, t;
         bool ok;
-    } cases[] = {{100, 10, 10, 10, true},   {0, 10, 10, 10, false},     {2049, 10, 10, 10, false},
-                 {100, 200001, 10, 10, false}, {100, 10, 0, 10, false}, {2048, 200000, 200000, 10, false}};
+        int reserved = 0;
+    } cases[] = {{100, 10, 10, 10, true},        {0, 10, 10, 10, false},
+                 {2049, 10, 10, 10, false},      {100, 200001, 10, 10, false},
+                 {100, 10, 0, 10, false},        {2048, 200000, 200000, 10, false},
+                 {100, 10, 10, 10, false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.upm * 1000 + c.l);
         Board anchors(100, 10, 10, 10, Inches, "a");
@@ -383,7 +388,7 @@ TEST(ProjectRecord, SizesOutsideTheLimitsFail)
             f.writeInt(c.w);
             f.writeInt(c.t);
             for (int i = 0; i < 6 + 6; ++i)
-                f.writeInt(0);
+                f.writeInt(i == 6 + 3 ? c.reserved : 0);
             for (int i = 0; i < 18; ++i)
                 anchors.anchorAt(i)->saveRegister(&f);
             f.writeMagic(Magic::ConstraintList, 1);
