@@ -78,6 +78,7 @@ bool CarvingDrag::decode(const QByteArray& payload, Board* board, Face face, QSt
     Fio f(&buffer, Fio::Read);
     Undo* undo = board->undoStack();
     UndoEvent* mark = undo ? undo->checkPoint(QString()) : nullptr;
+    const QList<Constraint*> before = Constraint::constraints();
     auto fail = [&]() {
         if (!f.hasError())
             f.setError(QString::fromLatin1(badMagic));
@@ -85,6 +86,12 @@ bool CarvingDrag::decode(const QByteArray& payload, Board* board, Face face, QSt
             *error = f.errorText();
         if (undo)
             undo->undo(mark, true);
+        // Constraints read from the payload tie only the nodes just taken
+        // out again; they go too.
+        const QList<Constraint*> now = Constraint::constraints();
+        for (Constraint* c : now)
+            if (!before.contains(c))
+                c->remove(nullptr);
         return false;
     };
     int count = 0;

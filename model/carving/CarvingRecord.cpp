@@ -348,6 +348,11 @@ Carving* Carving::load(Fio* f, unsigned short magic, unsigned short version, Boa
         Vertex* v = Vertex::load(f, c);
         if (!v)
             return fail();
+        if (v->carving != c) {
+            // A point of another carving, named by its tag.
+            f->setError(QString::fromLatin1(badMagic));
+            return fail();
+        }
         if (v->readAsAnchor || v->inList)
             continue;
         if (version <= 4 && (c->mirrorType == MirrorH || c->mirrorType == MirrorV)

@@ -988,8 +988,10 @@ TEST(Clipboard, BadPayloadsLeaveTheBoardAsItWas)
         Board target(100, 1000, 500, 50, Inches, "target");
         outline(target, TopFace, "existing", 5, 5);
         const int events = target.undoStack()->eventCount();
+        const qsizetype constraints = Constraint::constraints().size();
         QString why;
         EXPECT_FALSE(CarvingDrag::decode(payload, &target, TopFace, &why));
+        EXPECT_EQ(Constraint::constraints().size(), constraints);
         EXPECT_FALSE(why.isEmpty());
         ASSERT_EQ(target.nodes(TopFace).size(), 1);
         EXPECT_EQ(target.nodes(TopFace).first()->name(), "existing");
