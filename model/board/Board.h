@@ -24,6 +24,7 @@
 
 class Bit;
 class BoardWin;
+class Fio;
 class Carving;
 class CarvingGroup;
 class CarvingNode;
@@ -142,6 +143,19 @@ public:
     void drill(int x, int y, int depth, int radius, unsigned short owner, Face face);
     int minZRowDepth(int row) const;
     void setMirrorVertAxis(int x, Face face);
+
+    // ---- record (magic 0x1E58), the body of a project file ----
+    // Writes the board; a board already written to this stream writes only
+    // its head and tag.
+    bool save(Fio* f) const;
+    // Reads a board of any version from 1 to 18: a new board (the caller
+    // owns it), the board already read under the same tag, or null with
+    // the stream's error set. A failure deletes the partly read board.
+    static Board* load(Fio* f);
+    // Reads one legacy constraint record (boards of version 1) and creates
+    // the constraints it stands for.
+    bool convertConstraint(Fio* f);
+    static constexpr const char* checksumFailText = "Checksum failed on Board::load";
 
     // Lookups and selection.
     Carving* carvingAt(Face face, int x, int y) const;

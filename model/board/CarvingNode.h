@@ -8,12 +8,15 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
+class Bit;
 class Board;
 class Carving;
 class CarvingGroup;
+class CarvingVectorGroup;
 class Fio;
 
 class CarvingNode : public UndoTarget
@@ -43,10 +46,16 @@ public:
     virtual QImage icon() const { return m_icon; }
     virtual bool remove(bool undoable);
     virtual bool canPlaceTabs() const { return false; }
-    // Node records are written by the persistence layer; until it is in
-    // place a node has no record and saving fails.
+    // Node records: a carving, group or vector group writes its own.
+    // `filter` names the nodes written together (null: all).
     virtual bool save(Fio* f) const { return save(f, nullptr); }
     virtual bool save(Fio* f, const QList<CarvingNode*>* filter) const { return false; }
+    // Reads the next node record of the stream (carving, and with
+    // allowGroups also group or vector group); null on failure with the
+    // stream's error set. depth counts the records this one is nested in;
+    // records nested deeper than maxNesting fail.
+    static CarvingNode* load(Fio* f, Board* board, Face face, bool allowGroups, int depth = 0);
+    static constexpr int maxNesting = 64;
 
     Type nodeType() const { return m_type; }
     bool isCarving() const { return m_type == CarvingNodeType; }
@@ -122,6 +131,15 @@ public:
     int findNode(const CarvingNode* node) const;
     const QList<CarvingNode*>& children() const { return m_children; }
 
+    using CarvingNode::save;
+    bool save(Fio* f, const QList<CarvingNode*>* filter) const override;
+    // Reads the rest of a group record (magic 0x7722) whose magic and
+    // version were read; another magic returns null with no error.
+    static CarvingGroup* load(Fio* f, unsigned short magic, unsigned short version, Board* board,
+                              Face face, int depth);
+    // Sets what a record read gives, without undo events or signals.
+    void assignLoaded(bool selected, bool isExpanded, int merge, int clip, const QString* name);
+
     bool groupDirty = true;
     std::vector<int16_t> depthBuffer;
     std::vector<uint16_t> ownerBuffer;
@@ -151,6 +169,23 @@ public:
     bool exclusion = false; // the group is not rendered while set
     bool changed = false;   // the group's children changed
 
+    // The stored part of the data (record 0x6764): the bit of the
+    // centerline paths and each region's tool choice and state. The
+    // regions' geometry is rebuilt from the members after loading.
+    struct RegionChoice
+    {
+        int16_t type = 0;
+        int16_t state = 0;
+        int32_t id = 0;
+    };
+    Bit* bit = nullptr; // not owned
+    std::vector<RegionChoice> choices;
+    virtual bool save(Fio* f) const;
+    // Reads a record into this object; false on failure (stream error set).
+    virtual bool load(Fio* f);
+    // Rebuilds what is not stored once the group is read.
+    virtual void bind(CarvingVectorGroup* group) {}
+
     // Makes a new empty one; the modifiers replace the default.
     static std::function<VectorGroupRegions*()>& factory();
 };
@@ -173,6 +208,16 @@ public:
     // The loader's rule for a child that cannot join: it stays in the tree
     // right after the group, at the group's level, and the loss is logged.
     bool insertAfterGroup(CarvingNode* node);
+
+    using CarvingNode::save;
+    bool save(Fio* f, const QList<CarvingNode*>* filter) const override;
+    static CarvingVectorGroup* load(Fio* f, unsigned short magic, unsigned short version,
+                                    Board* board, Face face, int depth);
+    // Children of a loaded record that could not join the group; whoever
+    // places the group in its tree puts them right after it.
+    QList<CarvingNode*> refusedOnLoad;
+    // Places the refused children after the group (see insertAfterGroup).
+    void placeRefused();
 
     bool carriedFlag = false;
     bool tooDeep = false;

@@ -939,14 +939,6 @@ D<Dim> Carving::offset(Dim dx, Dim dy)
 
 Cut* Carving::newCut() { return new Cut(this, nullptr, 0, 0, 0); }
 
-bool Carving::saveCut(Fio*, const Cut*) const
-{
-    // The cut record is written by the persistence layer.
-    return false;
-}
-
-Cut* Carving::loadCut(Fio*) { return nullptr; }
-
 void Carving::disposeCut(Cut* c)
 {
     if (!c || c == cut)

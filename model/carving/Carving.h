@@ -13,6 +13,7 @@
 #include "model/board/CarvingNode.h"
 #include "relief/paths/Path.h"
 #include "relief/pattern/Pattern.h"
+#include "relief/surface/Surface.h"
 #include <QList>
 #include <QStringList>
 #include <functional>
@@ -115,6 +116,29 @@ public:
     void finalize(UndoEvent* event, bool undone) override;
     void setName(const QString& name) override { CarvingNode::setName(name); }
     bool remove(bool undoable) override;
+
+    // ---- record (magic 0x637D) ----
+    // Writes the carving; `filter` names the nodes written together (the
+    // master link travels only when the master is among them; null: all).
+    using CarvingNode::save;
+    bool save(Fio* f, const QList<CarvingNode*>* filter) const override;
+    // Reads the rest of a record whose magic and version were read. Another
+    // magic returns null with no error, so that the caller may try another
+    // reader. depth counts the node records this one is nested in.
+    static Carving* load(Fio* f, unsigned short magic, unsigned short version, Board* board,
+                         Face face, int depth = 0);
+
+    // Readers and writers of the modifier records that nest in a carving's
+    // record; the carving modifiers install them. Without them a carving
+    // with a modifier is written without it and a record carrying one fails.
+    struct ModifierRecords
+    {
+        std::function<bool(Fio*, const Envelope*)> saveEnvelope;
+        std::function<Envelope*(Fio*)> loadEnvelope;
+        std::function<bool(Fio*, const PatternTrajectory*)> saveTrajectory;
+        std::function<PatternTrajectory*(Fio*)> loadTrajectory;
+    };
+    static ModifierRecords& modifierRecords();
 
     // ---- kinds and flags ----
     bool isVectorGroupable() const;
@@ -352,11 +376,14 @@ public:
     bool resizeGuard = false;
     bool obscuredChanged = false;
     QString keyText;
+    // The generated or texture surface that fills the carving (shared).
+    QelPtr<Surface> surface;
     Base32 reservedId;
     QStringList reservedTexts;
 
 private:
     void finishConstruction();
+    void claimLoadedCut();
     void addCorners(Dim x, Dim y, Dim w, Dim h, bool withRotate);
     Undo* undoStack() const;
     void record(UndoEvent* e);

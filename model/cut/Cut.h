@@ -78,7 +78,14 @@ public:
     bool validateMaxDepth() const;
     bool validateThru(float thickness, const Bit* bit) const;
 
-    // The record is read and written by the persistence layer.
+    // The record (magic 0x7E66): written once per stream, later only its
+    // tag. load returns the cut already read under the same tag, or a new
+    // cut of `carving`; null on failure (the stream keeps the error). Mate
+    // records nest; depth counts the nesting so that a crafted chain of
+    // mates cannot exhaust the stack.
+    bool save(Fio* f) const;
+    static Cut* load(Fio* f, Carving* carving, int depth = 0);
+    static constexpr int maxNesting = 16;
 
     Carving* carving;
     Bit* bit;

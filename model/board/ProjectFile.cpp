@@ -1,0 +1,100 @@
+#include "model/board/ProjectFile.h"
+#include "foundation/io/Fio.h"
+#include "model/board/Board.h"
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+
+namespace ProjectFile {
+
+namespace {
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+} // namespace
+
+QByteArray encode(const Board& board, QString* error)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    Fio f(&buffer, Fio::Write);
+    Fio::Header header(Fio::FileProject, headerVersion);
+    const bool ok = header.save(&f) && board.save(&f);
+    const QString text = f.errorText();
+    f.close();
+    if (!ok) {
+        setError(error, text.isEmpty() ? QStringLiteral("The board could not be written") : text);
+        return QByteArray();
+    }
+    return bytes;
+}
+
+std::unique_ptr<Board> decode(const QByteArray& bytes, QString* error)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    Fio f(&buffer, Fio::Read);
+    Fio::Header header;
+    if (!header.load(&f)) {
+        setError(error, f.hasError() ? f.errorText() : QString::fromLatin1(badMagic));
+        return nullptr;
+    }
+    if (header.type() != Fio::FileProject) {
+        setError(error, QString::fromLatin1(badMagic));
+        return nullptr;
+    }
+    if (header.version() > headerVersion) {
+        setError(error, QString::fromLatin1(badVersion));
+        return nullptr;
+    }
+    std::unique_ptr<Board> board(Board::load(&f));
+    if (!board) {
+        setError(error, f.hasError() ? f.errorText() : QString::fromLatin1(badMagic));
+        return nullptr;
+    }
+    return board;
+}
+
+bool save(const Board& board, const QString& path, QString* error)
+{
+    QString why;
+    const QByteArray bytes = encode(board, &why);
+    if (bytes.isEmpty()) {
+        setError(error, QStringLiteral("Could not save \"%1\": %2").arg(path, why));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, QStringLiteral("Could not save \"%1\": %2").arg(path, file.errorString()));
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        setError(error, QStringLiteral("Could not save \"%1\": %2").arg(path, file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Board> load(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("Could not open \"%1\": %2").arg(path, file.errorString()));
+        return nullptr;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        setError(error, QStringLiteral("Could not read \"%1\": %2").arg(path, file.errorString()));
+        return nullptr;
+    }
+    QString why;
+    std::unique_ptr<Board> board = decode(bytes, &why);
+    if (!board)
+        setError(error, why);
+    return board;
+}
+
+} // namespace ProjectFile

@@ -1,0 +1,29 @@
+#pragma once
+// Project files (".mpc"): a file header of type "QELB", version 1, followed
+// by one board record.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class Board;
+class Fio;
+
+namespace ProjectFile {
+
+inline constexpr int headerVersion = 1;
+
+// The bytes of a project file for the board; empty with *error set on
+// failure.
+QByteArray encode(const Board& board, QString* error);
+// A board from the bytes of a project file; null with *error set when the
+// bytes are no readable project.
+std::unique_ptr<Board> decode(const QByteArray& bytes, QString* error);
+
+// Writes the project to a temporary file in the same folder and renames it
+// over `path`, so that a failed save leaves the earlier file as it was.
+// False with *error saying why.
+bool save(const Board& board, const QString& path, QString* error);
+// Reads a project file; null with *error saying why.
+std::unique_ptr<Board> load(const QString& path, QString* error);
+
+} // namespace ProjectFile

@@ -1,0 +1,129 @@
+// links: model
+// Opens a project file (".mpc") and prints its board and carving tree: per
+// face each node's kind, name and box (carvings also their type, mirror
+// type and master). With --write OUT it writes the project again to OUT
+// (through a temporary file renamed over it) and says whether the bytes are
+// the same as the input's.
+// Exit code 0; 1 when the file cannot be read or written; 2 on bad usage.
+//
+//   projecttool FILE [--write OUT]
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/board/ProjectFile.h"
+#include "model/carving/Carving.h"
+#include "relief/bits/StandardBits.h"
+
+#include <QGuiApplication>
+#include <QFile>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: projecttool FILE [--write OUT]\n");
+    return 2;
+}
+
+const char* typeName(int t)
+{
+    static const char* const names[] = {"?",    "relief", "outline", "circle",
+                                        "rout", "drill",  "path",    "keyhole"};
+    return t >= 1 && t <= 7 ? names[t] : names[0];
+}
+
+const char* faceName(int f)
+{
+    static const char* const names[] = {"top", "long edge 1", "end edge 1",
+                                        "back", "long edge 2", "end edge 2"};
+    return names[f];
+}
+
+void printNodes(const QList<CarvingNode*>& list, int depth)
+{
+    for (CarvingNode* n : list) {
+        const QByteArray indent(2 * depth, ' ');
+        const QByteArray name = n->name().toUtf8();
+        if (n->isCarving()) {
+            auto* c = static_cast<Carving*>(n);
+            Dim x, y, w, h;
+            Vertex::dimensions(c->vertices(), &x, &y, &w, &h);
+            std::printf("%scarving %s \"%s\" box %g,%g %gx%g vertices %d", indent.constData(),
+                        typeName(c->type), name.constData(), x.value(), y.value(), w.value(),
+                        h.value(), int(c->vertices().size()));
+            if (c->master)
+                std::printf(" copy %d of \"%s\"", int(c->mirrorType),
+                            c->master->name().toUtf8().constData());
+            if (c->sweepMate)
+                std::printf(" rail \"%s\"", c->sweepMate->name().toUtf8().constData());
+            std::printf("\n");
+            continue;
+        }
+        auto* g = static_cast<CarvingGroup*>(n);
+        const bool vector = dynamic_cast<CarvingVectorGroup*>(n) != nullptr;
+        std::printf("%s%s \"%s\" children %d\n", indent.constData(), vector ? "vectorgroup" : "group",
+                    name.constData(), int(g->children().size()));
+        printNodes(g->children(), depth + 1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Images inside records need the GUI module; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const char* in = nullptr;
+    const char* out = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--write") == 0) {
+            if (++i >= argc)
+                return usage();
+            out = argv[i];
+        } else if (argv[i][0] == '-' || in) {
+            return usage();
+        } else {
+            in = argv[i];
+        }
+    }
+    if (!in)
+        return usage();
+    initStandardBits();
+
+    const QString path = QString::fromLocal8Bit(in);
+    QString error;
+    std::unique_ptr<Board> board = ProjectFile::load(path, &error);
+    if (!board) {
+        std::fprintf(stderr, "projecttool: %s\n", error.toUtf8().constData());
+        std::printf("error: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    const char* units = board->measureSystem == Centimeters ? "cm" : "in";
+    std::printf("board \"%s\" %d x %d x %d cells, %d per %s\n", board->name.toUtf8().constData(),
+                board->faceWidth(TopFace), board->faceHeight(TopFace), board->faceThickness(TopFace),
+                board->upm, units);
+    for (int f = 0; f < faceCount; ++f) {
+        const QList<CarvingNode*>& nodes = board->nodes(Face(f));
+        if (nodes.isEmpty())
+            continue;
+        std::printf("face %d (%s)\n", f, faceName(f));
+        printNodes(nodes, 1);
+    }
+    if (out) {
+        const QString target = QString::fromLocal8Bit(out);
+        if (!ProjectFile::save(*board, target, &error)) {
+            std::fprintf(stderr, "projecttool: %s\n", error.toUtf8().constData());
+            std::printf("error: %s\n", error.toUtf8().constData());
+            return 1;
+        }
+        QFile a(path), b(target);
+        const bool same = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)
+                          && a.readAll() == b.readAll();
+        std::printf("written: %s\n", same ? "same bytes" : "bytes differ");
+    }
+    return 0;
+}
