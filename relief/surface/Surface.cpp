@@ -418,6 +418,10 @@ QelPtr<Surface> Surface::load(Fio* f, bool detail)
     unsigned char t;
     if (!f->readInt(flags) || !f->readByte(t))
         return QelPtr<Surface>();
+    // A kind byte beyond every kind is no surface, as an unknown kind within
+    // them is not; it is never converted to Type (no such value).
+    if (t > Material)
+        return QelPtr<Surface>();
     Surface* s = create(Type(t));
     if (!s) {
         if (isRegistrable(Type(t)))

@@ -187,6 +187,7 @@ TEST(SurfaceRecord, OlderAndBadHeads)
         {"other magic", "88 24 00 03 00 00 00 00", true},
         {"newer version", "88 23 00 04 00 00 00 00", true},
         {"unknown type", "88 23 00 03 00 00 00 00 00 00 00 01 0A", false},
+        {"type byte beyond every kind", "88 23 00 03 00 00 00 00 00 00 00 01 F6", false},
         {"kind not available", "88 23 00 03 00 00 00 00 00 00 00 01 04", true},
         {"truncated", "88 23 00 03 00 00 00 00 00 00 00 01 02 00", true},
     };

@@ -1,0 +1,37 @@
+// links: relief
+// Outline records (SplineData: segment lists shared by tag, transforms,
+// centreline and bend flags, the bit), then the sampled outline and its box.
+#include "fuzz/BitGuard.h"
+#include "fuzz/FuzzCommon.h"
+
+#include "foundation/io/Fio.h"
+#include "relief/bits/StandardBits.h"
+#include "relief/outline/SplineData.h"
+
+#include <memory>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::init();
+    static const bool standard = (initStandardBits(), true);
+    (void)standard;
+    fuzz::BitGuard guard;
+    QByteArray bytes = fuzz::bytes(data, size);
+    QBuffer buffer(&bytes);
+    Fio f(&buffer, Fio::Read);
+    std::vector<std::unique_ptr<SplineData>> owned;
+    for (int i = 0; i < 3; ++i) {
+        bool known = false;
+        SplineData* outline = SplineData::load(&f, &known);
+        if (!outline)
+            break;
+        if (!known)
+            owned.emplace_back(outline);
+        outline->update();
+        (void)outline->getBoundingBox();
+        SplineData copy = outline->deepCopyWithTransform();
+        (void)copy.getBoundingBox();
+    }
+    return 0;
+}

@@ -1,0 +1,108 @@
+// links: relief
+// Pattern records and ".ptn" files. The first byte picks the way in:
+//  0 several patterns from one stream (tags shared between them), the first
+//    discarded before the next is read;
+//  1 a header stream and a detail stream (split at the second byte's share
+//    of the rest): loadHeader, loadDetail, unloadDetail and loadDetail again;
+//  2 a ".ptn" file on disk, header and detail;
+//  3 a pattern dropped from elsewhere (drag-and-drop payload).
+#include "fuzz/FuzzCommon.h"
+
+#include "foundation/io/Fio.h"
+#include "relief/pattern/Pattern.h"
+#include "relief/pattern/PatternDrag.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+void use(const Pattern& p)
+{
+    if (p.data) {
+        (void)p.boundsRect();
+        (void)p.data->width();
+        (void)p.data->height();
+    }
+}
+
+void fromOneStream(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    Fio f(&buffer, Fio::Read);
+    for (int i = 0; i < 3 && !f.hasError(); ++i) {
+        auto p = std::make_unique<Pattern>(Pattern::load(&f));
+        use(*p);
+        p.reset(); // a later record may refer back to this one's data
+    }
+}
+
+void headerAndDetail(const QByteArray& rest, unsigned split)
+{
+    const qsizetype at = rest.size() * qsizetype(split) / 255;
+    QByteArray header = rest.left(at), detail = rest.mid(at);
+    Pattern item;
+    {
+        QBuffer buffer(&header);
+        Fio f(&buffer, Fio::Read);
+        if (!item.loadHeader(&f))
+            return;
+    }
+    (void)item.itemThumb();
+    for (int round = 0; round < 2; ++round) {
+        QByteArray copy = detail;
+        QBuffer buffer(&copy);
+        Fio f(&buffer, Fio::Read);
+        Pattern sharer(item);
+        if (!item.loadDetail(&f))
+            return;
+        use(item);
+        use(sharer);
+        if (round == 0)
+            item.unloadDetail();
+    }
+}
+
+void fromFile(const QByteArray& bytes)
+{
+    static QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("input.ptn"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return;
+    file.close();
+    Pattern p;
+    if (p.load(path, true))
+        use(p);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::init();
+    if (size < 2)
+        return 0;
+    switch (data[0] % 4) {
+    case 0:
+        fromOneStream(fuzz::bytes(data + 1, size - 1));
+        break;
+    case 1:
+        headerAndDetail(fuzz::bytes(data + 2, size - 2), data[1]);
+        break;
+    case 2:
+        fromFile(fuzz::bytes(data + 1, size - 1));
+        break;
+    default: {
+        QMimeData mime;
+        mime.setData(QString::fromLatin1(PatternDrag::mimeType), fuzz::bytes(data + 1, size - 1));
+        Pattern p;
+        if (PatternDrag::decode(&mime, &p))
+            use(p);
+        break;
+    }
+    }
+    return 0;
+}

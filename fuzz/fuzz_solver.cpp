@@ -1,0 +1,31 @@
+// links: geometry
+// The solver's records: the constraint list (head 0x4A88, count, then each
+// constraint with its points and values, shared by tag), which loading
+// activates and solves; the variables' own records before it.
+#include "fuzz/FuzzCommon.h"
+
+#include "foundation/io/Fio.h"
+#include "geometry/solver/ConsVar.h"
+#include "geometry/solver/Constraint.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::init();
+    if (size < 1)
+        return 0;
+    Constraint::clearAll();
+    QByteArray bytes = fuzz::bytes(data + 1, size - 1);
+    {
+        QBuffer buffer(&bytes);
+        Fio f(&buffer, Fio::Read);
+        // Up to three loose variables first, as a carving's vertices come
+        // before the list that ties them.
+        bool ok = true;
+        for (unsigned i = 0; ok && i < (data[0] & 3u); ++i)
+            ok = ConsVar::load(&f, nullptr) != nullptr;
+        if (ok)
+            (void)Constraint::loadAll(&f);
+    }
+    Constraint::clearAll();
+    return 0;
+}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs fuzz targets one after another for a given time each, a few at once:
+#   scripts/fuzz-all.sh <seconds> [jobs] [targets...]
+# (every target of build-fuzz/fuzz when none is named; 3 at once unless
+# told). Each run goes through scripts/fuzz.sh with FUZZ_KEEP_GOING=1 and
+# logs to /tmp/fuzz-<target>.log; the last line of each log sums it up.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:?usage: $0 <seconds> [jobs] [targets...]}
+jobs=${2:-3}
+shift $(( $# >= 2 ? 2 : 1 ))
+build=${FUZZ_BUILD_DIR:-build-fuzz}
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for b in "$build"/fuzz/fuzz_*; do
+    name=$(basename "$b")
+    [ -x "$b" ] && [ -f "$b" ] && [ "$name" != fuzz_seeds ] && targets+=("${name#fuzz_}")
+  done
+fi
+printf '%s\n' "${targets[@]}" |
+  xargs -P "$jobs" -I{} bash -c \
+    'FUZZ_KEEP_GOING=1 scripts/fuzz.sh "$1" "$2" > "/tmp/fuzz-$1.log" 2>&1; tail -n 1 "/tmp/fuzz-$1.log"' _ {} "$seconds"
