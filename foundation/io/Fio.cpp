@@ -275,8 +275,7 @@ bool Fio::readData(void* buffer, qint64 n)
         return false;
     auto* p = static_cast<unsigned char*>(buffer);
     for (auto& lfsr : m_lfsr)
-        for (qint64 i = 0; i < n; ++i)
-            p[i] = lfsr->cryptByte(p[i]);
+        lfsr->crypt(p, size_t(n));
     for (auto& md5 : m_md5)
         md5->addData(p, size_t(n));
     return true;
@@ -301,8 +300,7 @@ bool Fio::writeData(const void* buffer, qint64 n)
     for (auto& md5 : m_md5)
         md5->addData(p, size_t(n));
     for (auto it = m_lfsr.rbegin(); it != m_lfsr.rend(); ++it)
-        for (qint64 i = 0; i < n; ++i)
-            p[i] = (*it)->cryptByte(p[i]);
+        (*it)->crypt(p, size_t(n));
     if (m_file) {
         if (std::fwrite(p, size_t(n), 1, m_file) == 1)
             return true;

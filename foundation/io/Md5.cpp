@@ -1,5 +1,7 @@
 #include "foundation/io/Md5.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +15,14 @@ const int Md5::r[64] = {
 const unsigned char Md5::pad[64] = {0x80};
 
 namespace {
+
+// The round constants, floor(|sin(i + 1)| * 2^32).
+const std::array<uint32_t, 64> roundK = [] {
+    std::array<uint32_t, 64> k{};
+    for (int i = 0; i < 64; ++i)
+        k[size_t(i)] = uint32_t(std::floor(std::fabs(std::sin(double(i + 1))) * 4294967296.0));
+    return k;
+}();
 
 inline uint32_t rotl(uint32_t x, int c)
 {
@@ -30,8 +40,6 @@ void Md5::reset()
     m_bits = 0;
     m_used = 0;
     std::memset(m_block, 0, sizeof m_block);
-    for (int i = 0; i < 64; ++i)
-        m_k[i] = uint32_t(std::floor(std::fabs(std::sin(double(i + 1))) * 4294967296.0));
 }
 
 void Md5::addByte(unsigned char b)
@@ -47,8 +55,24 @@ void Md5::addByte(unsigned char b)
 void Md5::addData(const void* data, size_t n)
 {
     const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i)
-        addByte(p[i]);
+    m_bits += uint64_t(n) * 8;
+    // Top up a partly filled block, then digest whole blocks in place and
+    // keep the tail.
+    if (m_used > 0) {
+        const size_t take = std::min(n, size_t(64 - m_used));
+        std::memcpy(m_block + m_used, p, take);
+        m_used += int(take);
+        p += take;
+        n -= take;
+        if (m_used < 64)
+            return;
+        processChunk(m_block);
+        m_used = 0;
+    }
+    for (; n >= 64; p += 64, n -= 64)
+        processChunk(p);
+    std::memcpy(m_block, p, n);
+    m_used = int(n);
 }
 
 void Md5::processChunk(const unsigned char* block)
@@ -59,28 +83,27 @@ void Md5::processChunk(const unsigned char* block)
                | uint32_t(block[4 * i + 2]) << 16 | uint32_t(block[4 * i + 3]) << 24;
 
     uint32_t a = m_a, b = m_b, c = m_c, d = m_d;
-    for (int i = 0; i < 64; ++i) {
-        uint32_t f;
-        int g;
-        if (i < 16) {
-            f = (b & c) | (~b & d);
-            g = i;
-        } else if (i < 32) {
-            f = (d & b) | (~d & c);
-            g = (5 * i + 1) % 16;
-        } else if (i < 48) {
-            f = b ^ c ^ d;
-            g = (3 * i + 5) % 16;
-        } else {
-            f = c ^ (b | ~d);
-            g = (7 * i) % 16;
-        }
+    // The four rounds in separate loops, so that each unrolls without
+    // branches.
+    auto step = [&](int i, uint32_t f, int g) {
         const uint32_t t = d;
         d = c;
         c = b;
-        b = b + rotl(a + f + m_k[i] + w[g], r[i]);
+        b = b + rotl(a + f + roundK[size_t(i)] + w[g], r[i]);
         a = t;
-    }
+    };
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i)
+        step(i, (b & c) | (~b & d), i);
+#pragma GCC unroll 16
+    for (int i = 16; i < 32; ++i)
+        step(i, (d & b) | (~d & c), (5 * i + 1) % 16);
+#pragma GCC unroll 16
+    for (int i = 32; i < 48; ++i)
+        step(i, b ^ c ^ d, (3 * i + 5) % 16);
+#pragma GCC unroll 16
+    for (int i = 48; i < 64; ++i)
+        step(i, c ^ (b | ~d), (7 * i) % 16);
     m_a += a;
     m_b += b;
     m_c += c;

@@ -25,7 +25,6 @@ private:
 
     uint32_t m_a, m_b, m_c, m_d;
     uint64_t m_bits;
-    uint32_t m_k[64];
     unsigned char m_block[64];
     int m_used;
 };

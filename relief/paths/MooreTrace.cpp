@@ -1,6 +1,8 @@
 #include "relief/paths/MooreTrace.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 const int mooreDir[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
@@ -37,42 +39,216 @@ PathList mooreTrace(const unsigned short* map, int width, int height, int radius
     return mooreTrace2(scratch.data(), w, h, radius, x0 - radius, y0 - radius, maxPaths);
 }
 
+namespace {
+
+// Column distances (cells to the nearest set cell above or below, capped at
+// cap) of a width x height map whose set cells satisfy `set`, by one sweep
+// down and one up, row by row.
+template <class Set>
+void columnDistances(int width, int height, int cap, Set set, std::vector<int>& g)
+{
+    g.assign(size_t(width) * size_t(height), cap);
+    for (int y = 0; y < height; ++y) {
+        int* row = &g[size_t(y) * width];
+        const int* above = y > 0 ? row - width : nullptr;
+        for (int x = 0; x < width; ++x)
+            row[x] = set(size_t(y) * width + x) ? 0 : above ? std::min(above[x] + 1, cap) : cap;
+    }
+    for (int y = height - 2; y >= 0; --y) {
+        int* row = &g[size_t(y) * width];
+        const int* below = row + width;
+        for (int x = 0; x < width; ++x)
+            row[x] = std::min(row[x], below[x] + 1);
+    }
+}
+
+// Squared Euclidean distances along one row from the column distances g:
+// the lower envelope of the parabolas (x - q)^2 + g[q]^2. Exact wherever the
+// distance is below the cap.
+class RowEnvelope
+{
+public:
+    explicit RowEnvelope(int width) : m_v(size_t(width)), m_z(size_t(width) + 1), m_f(size_t(width)) {}
+
+    void run(const int* g, int width, int64_t* out)
+    {
+        for (int q = 0; q < width; ++q)
+            m_f[size_t(q)] = double(g[q]) * g[q];
+        int k = 0;
+        m_v[0] = 0;
+        m_z[0] = -1e300;
+        m_z[1] = 1e300;
+        for (int q = 1; q < width; ++q) {
+            double s;
+            for (;;) {
+                const int v = m_v[size_t(k)];
+                s = ((m_f[size_t(q)] + double(q) * q) - (m_f[size_t(v)] + double(v) * v))
+                    / (2.0 * (q - v));
+                if (s > m_z[size_t(k)])
+                    break;
+                --k; // never below 0: z[0] is minus infinity
+            }
+            ++k;
+            m_v[size_t(k)] = q;
+            m_z[size_t(k)] = s;
+            m_z[size_t(k) + 1] = 1e300;
+        }
+        k = 0;
+        for (int q = 0; q < width; ++q) {
+            while (m_z[size_t(k) + 1] < q)
+                ++k;
+            const int v = m_v[size_t(k)];
+            out[q] = int64_t(q - v) * (q - v) + int64_t(g[v]) * g[v];
+        }
+    }
+
+private:
+    std::vector<int> m_v;
+    std::vector<double> m_z;
+    std::vector<double> m_f;
+};
+
+// The pen's reach in squared distances: a cell at squared distance d2 from
+// the nearest figure cell is at pen distance trunc(sqrt(d2) + 0.5).
+int penDistance(int64_t d2)
+{
+    return int(std::trunc(std::sqrt(double(d2)) + 0.5));
+}
+
+// The smallest squared distance whose pen distance is at least r.
+int64_t firstAtLeast(int r)
+{
+    int64_t d2 = r > 1 ? int64_t(r - 1) * (r - 1) : 0;
+    while (penDistance(d2) < r)
+        ++d2;
+    return d2;
+}
+
+constexpr unsigned char OnTrack = 1; // the pen's centre may run here
+constexpr unsigned char Claimed = 2; // in a band that has been traced or refused
+
+// Marks the cells a pen of the given radius may run on: touching a figure
+// cell without covering a figure or excluded cell. The pen covers the cells
+// at pen distance below its radius and touches those at its radius, so this
+// is one distance transform of the map, whatever the radius.
+void markTrack(const unsigned short* flags, int width, int height, int radius,
+               std::vector<unsigned char>& track)
+{
+    track.assign(size_t(width) * size_t(height), 0);
+    if (radius == 0) {
+        // The figure's border cells: figure cells not enclosed on all four
+        // sides by figure or excluded cells (a cell in column 0 never is).
+        const unsigned short inside = MooreFigure | MooreExcluded;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t i = size_t(y) * width + x;
+                if (!(flags[i] & MooreFigure))
+                    continue;
+                const bool enclosed = x > 0 && x + 1 < width && y > 0 && y + 1 < height
+                                      && (flags[i - 1] & inside) && (flags[i + 1] & inside)
+                                      && (flags[i - width] & inside) && (flags[i + width] & inside);
+                track[i] = enclosed ? 0 : OnTrack;
+            }
+        return;
+    }
+    const int64_t low = firstAtLeast(radius), high = firstAtLeast(radius + 1);
+    // Distances beyond the radius need not be exact: cap the column
+    // distances just past it (which also keeps the arithmetic small).
+    const int cap = radius + 2;
+    bool anyExcluded = false;
+    for (size_t i = 0, n = size_t(width) * height; i < n && !anyExcluded; ++i)
+        anyExcluded = flags[i] & MooreExcluded;
+    std::vector<int> g, ge;
+    columnDistances(width, height, cap, [&](size_t i) { return (flags[i] & MooreFigure) != 0; }, g);
+    if (anyExcluded)
+        columnDistances(width, height, cap,
+                        [&](size_t i) { return (flags[i] & (MooreFigure | MooreExcluded)) != 0; }, ge);
+    RowEnvelope envelope(width);
+    std::vector<int64_t> d(static_cast<size_t>(width));
+    std::vector<int64_t> de(anyExcluded ? static_cast<size_t>(width) : 0);
+    for (int y = 0; y < height; ++y) {
+        const int* gr = &g[size_t(y) * width];
+        // A row whose columns all lie beyond the cap has no cell in reach.
+        if (std::find_if(gr, gr + width, [&](int v) { return v < cap; }) == gr + width)
+            continue;
+        envelope.run(gr, width, d.data());
+        if (anyExcluded)
+            envelope.run(&ge[size_t(y) * width], width, de.data());
+        unsigned char* out = &track[size_t(y) * width];
+        for (int x = 0; x < width; ++x)
+            out[x] = d[size_t(x)] >= low && d[size_t(x)] < high
+                             && (!anyExcluded || de[size_t(x)] >= low)
+                         ? OnTrack
+                         : 0;
+    }
+}
+
+} // namespace
+
+// The cells a pen may run on form bands, one per outline and per hole of the
+// figure (a band is more than one cell wide in places). Each band is traced
+// once, from its first cell in row order, by the two-lap Moore walk; the
+// path closes when the walk would repeat its first recorded step, so a band
+// that the walk crosses twice at a cell still gives one closed path. The
+// rest of the band is then claimed, so that its spare cells start no
+// fragments. A band that already holds recorded cells (traced by an earlier
+// call on the same flags) is not traced again.
 PathList mooreTrace2(unsigned short* flags, int width, int height, int radius, int x0, int y0,
                      int maxPaths)
 {
     PathList result;
     if (width <= 0 || height <= 0 || radius < 0)
         return result;
-    Pen rim, disc;
-    for (int y = -radius; y <= radius; ++y)
-        for (int x = -radius; x <= radius; ++x) {
-            const int d = int(std::trunc(std::sqrt(double(x * x + y * y)) + 0.5));
-            if (d == radius)
-                rim.add(x, y);
-            else if (d < radius)
-                disc.add(x, y);
-        }
+    std::vector<unsigned char> track;
+    markTrack(flags, width, height, radius, track);
 
-    const long long cells = (long long)width * height;
-    auto qualifies = [&](int x, int y) {
-        return inFigure(flags, width, height, x, y, rim, MooreFigure) &&
-               !inFigure(flags, width, height, x, y, disc, MooreFigure | MooreExcluded);
+    std::vector<size_t> stack;
+    long long bandCells = 0;
+
+    // Claims the band holding cell `start`; true when none of its cells is
+    // recorded.
+    auto claimBand = [&](size_t start) {
+        bool fresh = true;
+        bandCells = 0;
+        stack.clear();
+        stack.push_back(start);
+        track[start] |= Claimed;
+        while (!stack.empty()) {
+            const size_t i = stack.back();
+            stack.pop_back();
+            ++bandCells;
+            if (flags[i] & MooreRecorded)
+                fresh = false;
+            const int x = int(i % size_t(width)), y = int(i / size_t(width));
+            for (const auto& step : mooreDir) {
+                const int nx = x + step[0], ny = y + step[1];
+                if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                    continue;
+                const size_t j = size_t(ny) * width + nx;
+                if (track[j] == OnTrack) {
+                    track[j] |= Claimed;
+                    stack.push_back(j);
+                }
+            }
+        }
+        return fresh;
     };
-    // A walk that never comes back to its start would run for ever; no true
-    // outline takes more steps than this.
-    const long long stepLimit = 16 * cells + 64;
 
     int remaining = maxPaths;
     for (int sy = 0; sy < height && remaining != 0; ++sy) {
         for (int sx = 0; sx < width && remaining != 0; ++sx) {
-            if (flags[size_t(sy) * width + sx] & MooreRecorded)
+            const size_t start = size_t(sy) * width + sx;
+            if (track[start] != OnTrack)
                 continue;
-            if (!inFigure(flags, width, height, sx, sy, rim, MooreFigure) ||
-                inFigure(flags, width, height, sx, sy, disc,
-                         MooreFigure | MooreExcluded | MooreRecorded))
+            if (!claimBand(start))
                 continue;
 
+            // The walk's state is a cell and a search direction: a walk
+            // that has not closed after passing through every state of its
+            // band never will.
+            const long long stepLimit = 16 * bandCells + 64;
             int cx = sx, cy = sy, dir = 0, returns = 0;
+            int firstX = 0, firstY = 0, firstDir = 0;
             Path* path = nullptr;
             for (long long steps = 0; remaining != 0; ++steps) {
                 if (!path && returns > 1)
@@ -83,36 +259,38 @@ PathList mooreTrace2(unsigned short* flags, int width, int height, int radius, i
                         path->end();
                     break;
                 }
+                if (path && cx == firstX && cy == firstY && dir == firstDir) {
+                    // Back where the path began, about to repeat its first
+                    // step: the outline is closed.
+                    path->end();
+                    path = nullptr;
+                    --remaining;
+                    break;
+                }
                 for (int t = 0; t < 8; ++t) {
                     const int i = (dir + t) % 8;
                     const int nx = cx + mooreDir[i][0], ny = cy + mooreDir[i][1];
-                    const long long idx = (long long)ny * width + nx;
-                    if (idx < 0 || idx >= cells) {
-                        qWarning("MooreTrace out of bounds: index = %lld, max = %lld", idx, cells);
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= height)
                         continue;
-                    }
-                    if (!qualifies(nx, ny))
+                    const size_t idx = size_t(ny) * width + nx;
+                    if (!(track[idx] & OnTrack))
                         continue;
                     unsigned short& n = flags[idx];
-                    if (!(n & MooreRecorded)) {
-                        if (path) {
-                            path->put(nx + x0, ny + y0, 0);
-                            n |= MooreRecorded;
-                        } else if (!(n & MooreVisited)) {
-                            n |= MooreVisited;
-                        } else if (!inFigure(flags, width, height, nx, ny, disc, MooreRecorded)) {
-                            path = new Path(1);
-                            result.append(path);
-                            path->put(cx + x0, cy + y0, 0);
-                            flags[size_t(cy) * width + cx] |= MooreRecorded;
-                            path->put(nx + x0, ny + y0, 0);
-                            n |= MooreRecorded;
-                        }
-                    } else if (path) {
+                    if (path) {
                         path->put(nx + x0, ny + y0, 0);
-                        path->end();
-                        path = nullptr;
-                        --remaining;
+                        n |= MooreRecorded;
+                    } else if (!(n & MooreVisited)) {
+                        n |= MooreVisited;
+                    } else {
+                        path = new Path(1);
+                        result.append(path);
+                        path->put(cx + x0, cy + y0, 0);
+                        flags[size_t(cy) * width + cx] |= MooreRecorded;
+                        path->put(nx + x0, ny + y0, 0);
+                        n |= MooreRecorded;
+                        firstX = cx;
+                        firstY = cy;
+                        firstDir = dir;
                     }
                     cx = nx;
                     cy = ny;

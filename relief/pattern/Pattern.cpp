@@ -24,33 +24,76 @@ int bounds(int v, int low, int high)
     return v < low ? low : std::min(v, high);
 }
 
+namespace {
+
+// The index of the first non-zero sample of [from, to), else to; eight
+// samples at a time.
+const uint16_t* firstSet(const uint16_t* from, const uint16_t* to)
+{
+    for (; to - from >= 8; from += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + 4, 8);
+        if (a | b)
+            break;
+    }
+    while (from < to && !*from)
+        ++from;
+    return from;
+}
+
+// The last non-zero sample of [from, to), else nullptr.
+const uint16_t* lastSet(const uint16_t* from, const uint16_t* to)
+{
+    for (; to - from >= 8; to -= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, to - 8, 8);
+        std::memcpy(&b, to - 4, 8);
+        if (a | b)
+            break;
+    }
+    while (to > from && !to[-1])
+        --to;
+    return to > from ? to - 1 : nullptr;
+}
+
+} // namespace
+
+// One pass down the rows. Each row is read from the left up to its first
+// non-zero sample and from the right down to its last, and never between
+// columns the bounds already hold.
 QRect findBounds(const uint16_t* map, int w, int h)
 {
-    auto columnHas = [&](int x) {
-        for (int y = 0; y < h; ++y)
-            if (map[size_t(y) * w + x])
-                return true;
-        return false;
-    };
-    auto rowHas = [&](int y) {
+    int left = 0, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < h; ++y) {
         const uint16_t* row = map + size_t(y) * w;
-        for (int x = 0; x < w; ++x)
-            if (row[x])
-                return true;
-        return false;
-    };
-    // The first index from `from` towards `end` (exclusive) that has a
-    // non-zero sample, else fallback.
-    auto scan = [](int from, int end, int step, int fallback, auto has) {
-        for (int i = from; step > 0 ? i < end : i > end; i += step)
-            if (has(i))
-                return i;
-        return fallback;
-    };
-    const int right = scan(w - 1, 0, -1, 0, columnHas);
-    const int left = scan(0, right, 1, right, columnHas);
-    const int bottom = scan(h - 1, 0, -1, 0, rowHas);
-    const int top = scan(0, bottom, 1, bottom, rowHas);
+        const uint16_t* end = row + w;
+        if (right < 0) { // nothing found yet: the whole row
+            const uint16_t* first = firstSet(row, end);
+            if (first == end)
+                continue;
+            left = int(first - row);
+            right = int(lastSet(first, end) - row);
+            top = bottom = y;
+            continue;
+        }
+        bool any = false;
+        const uint16_t* first = firstSet(row, row + left);
+        if (first != row + left) {
+            left = int(first - row);
+            any = true;
+        }
+        if (const uint16_t* last = lastSet(row + right + 1, end)) {
+            right = int(last - row);
+            any = true;
+        }
+        if (!any)
+            any = firstSet(row + left, row + right + 1) != row + right + 1;
+        if (any)
+            bottom = y;
+    }
+    if (top < 0)
+        return QRect(0, 0, 1, 1);
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 

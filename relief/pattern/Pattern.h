@@ -228,7 +228,9 @@ private:
 
     void release();
     void adopt(Data* d);
-    Pattern bitmapResult(int w, int h) const;
+    // A w x h bitmap with this one's depth, rise and resolution; its samples
+    // are left unset when the caller writes every one (zero false).
+    Pattern bitmapResult(int w, int h, bool zero = true) const;
     // A text pattern built from this one's outlines flipped (a, b: in x, in
     // y), rotated (a radians) or scaled (a, b), with this one's text fields.
     Pattern outlineTransform(OutlineOp op, double a, double b) const;

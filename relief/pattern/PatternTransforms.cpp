@@ -73,10 +73,11 @@ bool outlinePath(const Pattern::Data* d)
 
 } // namespace
 
-Pattern Pattern::bitmapResult(int w, int h) const
+Pattern Pattern::bitmapResult(int w, int h, bool zero) const
 {
     Pattern r;
-    r.data = new Data(w, h, data, true);
+    r.data = new Data(w, h, data, false);
+    r.data->allocate(zero);
     r.data->depth = data->depth;
     r.data->rise = data->rise;
     r.data->resolution = data->resolution;
@@ -100,14 +101,15 @@ Pattern Pattern::invert() const
             r.data->resolution = data->resolution;
             return r;
         }
-        Pattern r = bitmapResult(data->w, data->h);
+        Pattern r = bitmapResult(data->w, data->h, false);
         const uint16_t* s = data->heights.get();
         uint16_t* t = r.data->heights.get();
         const size_t n = data->sampleCount();
+        const int top = data->depth + 1;
         // A sample above the stated depth (an inconsistent record) stays
         // inside rather than wrapping round.
         for (size_t i = 0; i < n; ++i)
-            t[i] = s[i] ? uint16_t(std::max(data->depth + 1 - s[i], 1)) : 0;
+            t[i] = s[i] ? uint16_t(std::max(top - s[i], 1)) : 0;
         return r;
     });
 }
@@ -125,9 +127,9 @@ Pattern Pattern::flip(bool horizontal, bool vertical) const
         if (outlinePath(data))
             return outlineTransform(OutlineFlip, horizontal, vertical);
         const int w = data->w, h = data->h;
-        Pattern r = bitmapResult(w, h);
         if (!data->hasSamples())
-            return r;
+            return bitmapResult(w, h);
+        Pattern r = bitmapResult(w, h, false);
         const uint16_t* s = data->heights.get();
         uint16_t* t = r.data->heights.get();
         for (int y = 0; y < h; ++y) {
@@ -150,7 +152,7 @@ Pattern Pattern::trim() const
         const QRect b = findBounds(data->heights.get(), data->w, data->h);
         if (b == QRect(0, 0, data->w, data->h))
             return *this;
-        Pattern r = bitmapResult(b.width(), b.height());
+        Pattern r = bitmapResult(b.width(), b.height(), false);
         const uint16_t* s = data->heights.get();
         for (int y = 0; y < b.height(); ++y)
             std::memcpy(r.data->heights.get() + size_t(y) * b.width(),
@@ -160,6 +162,161 @@ Pattern Pattern::trim() const
     });
 }
 
+namespace {
+
+// The first index of [0, n) at which pred changes, for a pred that holds on
+// a prefix or on a suffix: the interval where it holds.
+template <class Pred>
+std::pair<int, int> heldInterval(int n, Pred pred)
+{
+    if (n == 0)
+        return {0, 0};
+    int lo = 0, hi = n;
+    const bool prefix = pred(0);
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (pred(mid) == prefix)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return prefix ? std::make_pair(0, lo) : std::make_pair(lo, n);
+}
+
+std::pair<int, int> meet(std::pair<int, int> a, std::pair<int, int> b)
+{
+    const int lo = std::max(a.first, b.first), hi = std::min(a.second, b.second);
+    return lo < hi ? std::make_pair(lo, hi) : std::make_pair(0, 0);
+}
+
+// Rotation of a w x h map as Filter::rotate does it on the map framed by one
+// row and column of zeros (so that the rotated edge blends into the
+// background), without making the framed copy and without a bounds test per
+// cell. The sample positions are the filter's own: each output row starts
+// from the previous row's start plus (s, c) and steps by (s2, c2), summed in
+// float one step at a time as the filter sums them, so every output is the
+// filter's. Eight rows are stepped side by side (their sums are independent),
+// which keeps their source reads close together; per row, the columns whose
+// four neighbours lie inside the map are found by bisection (positions grow
+// monotonically along a row) and take the unchecked path, the few columns
+// on the frame a checked one, the rest are zero.
+class Rotation
+{
+public:
+    Rotation(float degrees, const uint16_t* source, int w, int h, bool strict)
+        : m_src(source), m_w(w), m_h(h), m_strict(strict)
+    {
+        const int pw = w + 2, ph = h + 2; // the framed map
+        m_side = int(std::sqrt(double(pw) * pw + double(ph) * ph)) + 1;
+        const float alpha = degrees * float(-M_PI / 180.0);
+        s = std::sin(alpha);
+        c = std::cos(alpha);
+        s2 = std::sin(alpha + float(M_PI / 2));
+        c2 = std::cos(alpha + float(M_PI / 2));
+        const int d = (m_side + 1) / 2;
+        const int f = (m_side + 1) / 2;
+        rowU = float((pw + 1) / 2) - s * d - s2 * f + 1e-6f;
+        rowV = float((ph + 1) / 2) - c * d - c2 * f + 1e-6f;
+    }
+
+    int side() const { return m_side; }
+
+    // Fills out (side x side, row stride side) within each row's span
+    // [spans[2 row], spans[2 row + 1]); cells outside it are zero and left
+    // unwritten.
+    void run(uint16_t* out, std::vector<int>& spans)
+    {
+        const int n = m_side;
+        spans.assign(size_t(2) * n, 0);
+        constexpr int R = 8;
+        std::vector<float> us(size_t(R) * n), vs(size_t(R) * n);
+        float startU[R], startV[R];
+        for (int r0 = 0; r0 < n; r0 += R) {
+            const int rows = std::min(R, n - r0);
+            for (int k = 0; k < R; ++k) {
+                startU[k] = rowU;
+                startV[k] = rowV;
+                if (k < rows) {
+                    rowU += s;
+                    rowV += c;
+                }
+            }
+            for (int col = 0; col < n; ++col)
+                for (int k = 0; k < R; ++k) {
+                    us[size_t(k) * n + col] = startU[k];
+                    vs[size_t(k) * n + col] = startV[k];
+                    startU[k] += s2;
+                    startV[k] += c2;
+                }
+            for (int k = 0; k < rows; ++k)
+                runRow(&us[size_t(k) * n], &vs[size_t(k) * n], out + size_t(r0 + k) * n,
+                       &spans[size_t(2) * (r0 + k)]);
+        }
+    }
+
+private:
+    // The framed map's sample (l, m).
+    float framed(int l, int m) const
+    {
+        return (l >= 1 && l <= m_w && m >= 1 && m <= m_h)
+                   ? float(m_src[size_t(m - 1) * m_w + (l - 1)])
+                   : 0.0f;
+    }
+
+    int blend(float u, float v, float p, float q, float r, float t) const
+    {
+        const int l = int(u), m = int(v);
+        const float a = u - l, b = v - m;
+        if (m_strict && (p == 0 || q == 0 || r == 0 || t == 0))
+            return 0;
+        return int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
+    }
+
+    void runRow(const float* us, const float* vs, uint16_t* out, int* span) const
+    {
+        const int n = m_side, w = m_w, h = m_h;
+        // Framed positions with all four neighbours in the framed map.
+        auto inFrame = meet(meet(heldInterval(n, [&](int i) { return us[i] >= 0; }),
+                                 heldInterval(n, [&](int i) { return vs[i] >= 0; })),
+                            meet(heldInterval(n, [&](int i) { return int(us[i]) <= w; }),
+                                 heldInterval(n, [&](int i) { return int(vs[i]) <= h; })));
+        // And with all four in the map itself.
+        auto inside = meet(meet(meet(heldInterval(n, [&](int i) { return us[i] >= 1; }),
+                                     heldInterval(n, [&](int i) { return int(us[i]) <= w - 1; })),
+                                meet(heldInterval(n, [&](int i) { return vs[i] >= 1; }),
+                                     heldInterval(n, [&](int i) { return int(vs[i]) <= h - 1; }))),
+                           inFrame);
+        span[0] = inFrame.first;
+        span[1] = inFrame.second;
+        if (inside.first >= inside.second)
+            inside = {inFrame.second, inFrame.second};
+        auto checked = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                const int l = int(us[i]), m = int(vs[i]);
+                out[i] = uint16_t(blend(us[i], vs[i], framed(l, m), framed(l, m + 1),
+                                        framed(l + 1, m), framed(l + 1, m + 1)));
+            }
+        };
+        checked(inFrame.first, inside.first);
+        const uint16_t* src = m_src;
+        for (int i = inside.first; i < inside.second; ++i) {
+            const float u = us[i], v = vs[i];
+            const uint16_t* at = src + size_t(int(v) - 1) * w + (int(u) - 1);
+            out[i] = uint16_t(
+                blend(u, v, float(at[0]), float(at[w]), float(at[1]), float(at[w + 1])));
+        }
+        checked(inside.second, inFrame.second);
+    }
+
+    const uint16_t* m_src;
+    int m_w, m_h;
+    bool m_strict;
+    int m_side = 0;
+    float s = 0, c = 0, s2 = 0, c2 = 0, rowU = 0, rowV = 0;
+};
+
+} // namespace
+
 Pattern Pattern::rotate(int degrees, bool strict)
 {
     if (!data)
@@ -167,23 +324,47 @@ Pattern Pattern::rotate(int degrees, bool strict)
     return cached(QStringLiteral("rot%1").arg(degrees), *this, [&] {
         if (outlinePath(data))
             return outlineTransform(OutlineRotate, -degrees * M_PI / 180, 0);
-        const int w = data->w, h = data->h;
-        const int pw = w + 2, ph = h + 2;
-        std::vector<uint16_t> padded(size_t(pw) * ph, 0);
-        if (data->hasSamples())
-            for (int y = 0; y < h; ++y)
-                std::memcpy(&padded[size_t(y + 1) * pw + 1], data->heights.get() + size_t(y) * w,
-                            size_t(w) * sizeof(uint16_t));
-        const int g = int(std::sqrt(double(pw) * pw + double(ph) * ph)) + 1;
-        std::vector<uint16_t> out(size_t(g) * g);
-        const QRect b = Filter::rotate(float(degrees), padded.data(), pw, ph, out.data(), g, g,
-                                       strict);
-        const int rw = b.right() - b.left() + 1, rh = b.bottom() - b.top() + 1;
-        Pattern r = bitmapResult(rw, rh);
+        if (!data->hasSamples() || data->w <= 0 || data->h <= 0) {
+            Pattern r = bitmapResult(0, 0);
+            r.name = name;
+            return r;
+        }
+        Rotation rotation(float(degrees), data->heights.get(), data->w, data->h, strict);
+        const int g = rotation.side();
+        // Only each row's span is written, and only spans are read back.
+        std::unique_ptr<uint16_t[]> out(new uint16_t[size_t(g) * g]);
+        std::vector<int> spans;
+        rotation.run(out.get(), spans);
+        int left = g, right = -1, top = -1, bottom = -1;
+        for (int y = 0; y < g; ++y) {
+            const uint16_t* row = out.get() + size_t(y) * g;
+            int a = spans[size_t(2) * y], b = spans[size_t(2) * y + 1];
+            while (a < b && !row[a])
+                ++a;
+            if (a == b)
+                continue;
+            while (!row[b - 1])
+                --b;
+            left = std::min(left, a);
+            right = std::max(right, b - 1);
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+        const int rw = top < 0 ? 0 : right - left + 1, rh = top < 0 ? 0 : bottom - top + 1;
+        Pattern r = bitmapResult(rw, rh, false);
         r.name = name;
-        for (int y = 0; y < rh; ++y)
-            std::memcpy(r.data->heights.get() + size_t(y) * rw,
-                        &out[size_t(b.top() + y) * g + b.left()], size_t(rw) * sizeof(uint16_t));
+        for (int y = 0; y < rh; ++y) {
+            uint16_t* to = r.data->heights.get() + size_t(y) * rw;
+            const uint16_t* from = out.get() + size_t(top + y) * g;
+            const int a = std::clamp(spans[size_t(2) * (top + y)], left, right + 1);
+            const int b = std::clamp(spans[size_t(2) * (top + y) + 1], a, right + 1);
+            std::fill(to, to + (a - left), uint16_t(0));
+            std::memcpy(to + (a - left), from + a, size_t(b - a) * sizeof(uint16_t));
+            std::fill(to + (b - left), to + rw, uint16_t(0));
+        }
+        if (rw == 0 || rh == 0)
+            r.data->heights[0] = 0;
         return r;
     });
 }
@@ -226,49 +407,77 @@ Pattern Pattern::scale2(int width, int height, bool twoLevel) const
     height = std::max(height, 0);
     const int sw = data->w, sh = data->h;
     Pattern r;
-    r.data = new Data(width, height, data, true);
+    r.data = new Data(width, height, data, false);
     r.data->depth = data->depth;
     r.data->rise = (sw > 0 && sh > 0)
                        ? float(data->rise * std::sqrt(double(width) * height)
                                / std::sqrt(double(sw) * sh))
                        : data->rise;
     // Nothing to sample from, or nothing asked for: a zero map.
-    if (sw == 0 || sh == 0 || width == 0 || height == 0 || !data->hasSamples())
+    const bool nothing = sw == 0 || sh == 0 || width == 0 || height == 0 || !data->hasSamples();
+    // Unless nothing is sampled, every sample is written below.
+    r.data->allocate(nothing);
+    if (nothing)
         return r;
 
     const uint16_t* s = data->heights.get();
     uint16_t* t = r.data->heights.get();
-    auto at = [&](int c, int row) -> float { return float(s[size_t(row) * sw + c]); };
     const float stepX = float(sw) / width, stepY = float(sh) / height;
+    // The source column and fraction of each output column: the same for
+    // every row, summed in float one step at a time as positions always
+    // were. Columns grow along a row, so those with a right neighbour form
+    // a prefix [0, inner).
+    std::vector<int> cols(static_cast<size_t>(width));
+    std::vector<float> fxs(static_cast<size_t>(width));
+    int inner = 0;
+    {
+        float sx = 0;
+        for (int i = 0; i < width; ++i, sx += stepX) {
+            const int c = std::min(int(sx), sw - 1);
+            cols[size_t(i)] = c;
+            fxs[size_t(i)] = sx - c;
+            if (c < sw - 1)
+                inner = i + 1;
+        }
+    }
+    auto finish = [twoLevel](int value) {
+        if (twoLevel && value)
+            value = value < 8192 ? 1 : MaxHeight;
+        return uint16_t(value);
+    };
     float sy = 0;
     for (int j = 0; j < height; ++j, sy += stepY) {
         const int row = std::min(int(sy), sh - 1);
         const float fy = sy - row;
-        float sx = 0;
-        for (int i = 0; i < width; ++i, sx += stepX) {
-            const int c = std::min(int(sx), sw - 1);
-            const float fx = sx - c;
-            const float a = at(c, row);
-            int value;
-            if (c == sw - 1 && row == sh - 1) {
-                value = int(a);
-            } else if (c == sw - 1) {
-                const float b = at(c, row + 1);
-                value = a == 0 ? int(b) : b == 0 ? int(a) : int((b - a) * fy + a + 0.5f);
-            } else if (row == sh - 1) {
-                const float p = at(c + 1, row);
-                value = a == 0 ? int(p) : p == 0 ? int(a) : int((p - a) * fx + a + 0.5f);
-            } else {
-                const float b = at(c, row + 1), p = at(c + 1, row), q = at(c + 1, row + 1);
+        const uint16_t* a0 = s + size_t(row) * sw;
+        uint16_t* out = t + size_t(j) * width;
+        if (row < sh - 1) {
+            const uint16_t* b0 = a0 + sw;
+            for (int i = 0; i < inner; ++i) {
+                const int c = cols[size_t(i)];
+                const float fx = fxs[size_t(i)];
+                const float a = a0[c], b = b0[c], p = a0[c + 1], q = b0[c + 1];
                 const float left = a == 0 ? b : b == 0 ? a : a + (b - a) * fy;
                 const float right = p == 0 ? q : q == 0 ? p : p + (q - p) * fy;
-                value = left == 0    ? int(right)
-                        : right == 0 ? int(left)
-                                     : int(left * (1 - fx) + right * fx + 0.5f);
+                const int value = left == 0    ? int(right)
+                                  : right == 0 ? int(left)
+                                               : int(left * (1 - fx) + right * fx + 0.5f);
+                out[i] = finish(value);
             }
-            if (twoLevel && value)
-                value = value < 8192 ? 1 : MaxHeight;
-            t[size_t(j) * width + i] = uint16_t(value);
+            for (int i = inner; i < width; ++i) { // the last source column
+                const int c = cols[size_t(i)];
+                const float a = a0[c], b = b0[c];
+                out[i] = finish(a == 0 ? int(b) : b == 0 ? int(a) : int((b - a) * fy + a + 0.5f));
+            }
+        } else { // the last source row
+            for (int i = 0; i < inner; ++i) {
+                const int c = cols[size_t(i)];
+                const float fx = fxs[size_t(i)];
+                const float a = a0[c], p = a0[c + 1];
+                out[i] = finish(a == 0 ? int(p) : p == 0 ? int(a) : int((p - a) * fx + a + 0.5f));
+            }
+            for (int i = inner; i < width; ++i)
+                out[i] = finish(int(float(a0[cols[size_t(i)]])));
         }
     }
     return r;
@@ -307,32 +516,44 @@ Pattern Pattern::tilt(double angleX, double angleY, bool clip, double* scale)
     const double k = (data->rise > 0 && data->resolution > 0)
                          ? data->depth / double(data->rise) / data->resolution
                          : 0.0;
-    auto offset = [&](int x, int y) {
-        if (clip)
-            return (x - (-tx > 0 ? w : 0)) * -tx + (y - (ty > 0 ? h : 0)) * ty;
-        return (x - w / 2) * -tx + (y - h / 2) * ty;
-    };
     uint16_t* s = d->heights.get();
+    // offset(x, y) is a column term plus a row term; both are computed as
+    // offset computes them, so every elevation is the same double.
+    const int x0 = clip ? (-tx > 0 ? w : 0) : w / 2;
+    const int y0 = clip ? (ty > 0 ? h : 0) : h / 2;
+    std::vector<double> across(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x)
+        across[size_t(x)] = (x - x0) * -tx;
     double minD = MaxHeight, maxD = 0, maxE = 0, minE = MaxHeight;
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
+        const double down = (y - y0) * ty;
+        const uint16_t* row = s + size_t(y) * w;
+        double rowMaxE = maxE, rowMinE = minE;
+        int rowMin = MaxHeight, rowMax = 0;
         for (int x = 0; x < w; ++x) {
-            const int v = s[size_t(y) * w + x];
-            if (!v)
-                continue;
-            const double e = k * offset(x, y) + v;
-            minD = std::min<double>(minD, v);
-            maxD = std::max<double>(maxD, v);
-            maxE = std::max(maxE, e);
-            minE = std::min(minE, e);
+            const int v = row[x];
+            const double e = k * (across[size_t(x)] + down) + v;
+            // Empty cells count as neither (branch-free, so it vectorises).
+            rowMaxE = std::max(rowMaxE, v ? e : rowMaxE);
+            rowMinE = std::min(rowMinE, v ? e : rowMinE);
+            rowMin = std::min(rowMin, v ? v : rowMin);
+            rowMax = std::max(rowMax, v);
         }
+        maxE = rowMaxE;
+        minE = rowMinE;
+        minD = std::min<double>(minD, rowMin);
+        maxD = std::max<double>(maxD, rowMax);
+    }
     const double low = clip ? minD : minE;
     const double range = maxE - low;
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
+        const double down = (y - y0) * ty;
+        uint16_t* row = s + size_t(y) * w;
         for (int x = 0; x < w; ++x) {
-            uint16_t& v = s[size_t(y) * w + x];
+            uint16_t& v = row[x];
             if (!v)
                 continue;
-            const double e = k * offset(x, y) + v;
+            const double e = k * (across[size_t(x)] + down) + v;
             if (clip && e < minD)
                 v = 0;
             else if (range <= 0) // a flat result stands at full height
@@ -340,6 +561,7 @@ Pattern Pattern::tilt(double angleX, double angleY, bool clip, double* scale)
             else
                 v = uint16_t(std::min(int((e - low) / range * 16383 + 1.5), int(MaxHeight)));
         }
+    }
     d->depth = MaxHeight;
     if (minD != maxD) {
         if (scale && !clip && maxD > minD)

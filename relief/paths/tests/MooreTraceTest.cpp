@@ -1,6 +1,8 @@
 #include "relief/paths/MooreTrace.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,4 +101,86 @@ TEST(MooreTrace, ExcludedCellsAreNotCovered)
     EXPECT_EQ(c.size(), 8u);
     EXPECT_EQ(std::count(c.begin(), c.end(), std::make_pair(3, 3)), 0);
     EXPECT_EQ(f[3 * 5 + 3], MooreExcluded); // left as the caller set it
+}
+
+namespace {
+
+std::vector<unsigned short> discs(int w, int h, std::initializer_list<std::array<int, 3>> list)
+{
+    std::vector<unsigned short> m(size_t(w) * h, 0);
+    for (const auto& [cx, cy, r] : list)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    m[size_t(y) * w + x] = 1;
+    return m;
+}
+
+int closedCount(const PathList& paths)
+{
+    int n = 0;
+    for (int i = 0; i < paths.count(); ++i)
+        n += paths.at(i)->isClosed() ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// One closed path per outline and per hole, whatever the pen: a band of
+// cells at the pen's distance is wider than one cell in places, and neither
+// its spare cells nor a cell the walk passes twice may split it.
+TEST(MooreTrace, OneClosedPathPerOutlineAndHole)
+{
+    const auto disc = discs(15, 15, {{7, 7, 3}});
+    for (int pen : {0, 1, 2, 3, 4}) {
+        PathList paths = mooreTrace(disc.data(), 15, 15, pen, 0, 0, -1);
+        EXPECT_EQ(paths.count(), 1) << "pen " << pen;
+        EXPECT_EQ(closedCount(paths), paths.count()) << "pen " << pen;
+    }
+    // Four overlapping discs enclose a hole whose widest inscribed circle
+    // has a radius of about 22.
+    const int side = 300;
+    const auto four = discs(side, side, {{85, 85, 70}, {215, 85, 70}, {85, 215, 70}, {215, 215, 70}});
+    for (int pen : {0, 4, 16, 20}) {
+        PathList paths = mooreTrace(four.data(), side, side, pen, 0, 0, -1);
+        EXPECT_EQ(paths.count(), 2) << "pen " << pen;
+        EXPECT_EQ(closedCount(paths), paths.count()) << "pen " << pen;
+    }
+    // A pen wider than the hole leaves only the outline.
+    PathList wide = mooreTrace(four.data(), side, side, 30, 0, 0, -1);
+    EXPECT_EQ(wide.count(), 1);
+    EXPECT_EQ(closedCount(wide), 1);
+}
+
+// Every traced cell is one a pen of that radius may stand on: it touches a
+// figure cell with its rim and covers no figure or excluded cell.
+TEST(MooreTrace, TracedCellsTouchWithoutCovering)
+{
+    const int w = 40, h = 30;
+    auto m = discs(w, h, {{12, 12, 5}, {27, 16, 7}, {20, 24, 3}});
+    std::vector<unsigned short> base(m.size());
+    for (size_t i = 0; i < m.size(); ++i)
+        base[i] = m[i] ? MooreFigure : 0;
+    base[size_t(3) * w + 30] = MooreExcluded;
+    base[size_t(12) * w + 20] = MooreExcluded;
+    for (int radius : {1, 2, 3, 5}) {
+        Pen rim, disc;
+        for (int y = -radius; y <= radius; ++y)
+            for (int x = -radius; x <= radius; ++x) {
+                const int d = int(std::trunc(std::sqrt(double(x * x + y * y)) + 0.5));
+                if (d == radius)
+                    rim.add(x, y);
+                else if (d < radius)
+                    disc.add(x, y);
+            }
+        std::vector<unsigned short> f = base;
+        PathList paths = mooreTrace2(f.data(), w, h, radius, 0, 0, -1);
+        ASSERT_GT(paths.count(), 0) << radius;
+        for (int i = 0; i < paths.count(); ++i)
+            for (auto [x, y] : cells(*paths.at(i))) {
+                EXPECT_TRUE(inFigure(base.data(), w, h, x, y, rim, MooreFigure)) << x << "," << y;
+                EXPECT_FALSE(inFigure(base.data(), w, h, x, y, disc, MooreFigure | MooreExcluded))
+                    << x << "," << y << " radius " << radius;
+            }
+    }
 }

@@ -1,0 +1,293 @@
+// links: relief
+// Map operations on a 24 x 12 in face at 128 cells per inch (3072 x 1536
+// cells). Each benchmark reports "x_copy", its time over a plain memory copy
+// of the same map measured in this run; tracing with a wide pen also reports
+// "x_pen0" (over the pen-0 trace), pattern records "x_zlib" (over zlib's own
+// compress or uncompress of the same samples).
+#include "foundation/io/Fio.h"
+#include "relief/paths/MooreTrace.h"
+#include "relief/paths/Path.h"
+#include "relief/pattern/Pattern.h"
+
+#include <QBuffer>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+constexpr int mapW = 3072;
+constexpr int mapH = 1536;
+
+using Clock = std::chrono::steady_clock;
+
+// Raised discs, rings and a cluster of four overlapping discs that encloses
+// a hole, inside a margin of empty cells.
+const Pattern& relief()
+{
+    static const Pattern p = [] {
+        std::vector<uint16_t> map(size_t(mapW) * mapH, 0);
+        auto disc = [&](int cx, int cy, int r, int inner) {
+            for (int y = std::max(0, cy - r); y <= std::min(mapH - 1, cy + r); ++y)
+                for (int x = std::max(0, cx - r); x <= std::min(mapW - 1, cx + r); ++x) {
+                    const double d = std::hypot(x - cx, y - cy);
+                    if (d <= r && d >= inner)
+                        map[size_t(y) * mapW + x] =
+                            uint16_t(1 + 16383 * (0.5 + 0.5 * std::cos(d / 23.0)));
+                }
+        };
+        for (int cy = 250; cy < mapH - 200; cy += 330)
+            for (int cx = 260; cx < mapW - 600; cx += 330)
+                disc(cx, cy, 90 + (cx + cy) % 50, ((cx / 330) % 2) ? 40 : 0);
+        // Four overlapping discs with a hole between them.
+        for (int k = 0; k < 4; ++k)
+            disc(2700 + (k % 2 ? 65 : -65), 760 + (k / 2 ? 65 : -65), 75, 0);
+        Pattern made(QStringLiteral("bench"), mapW, mapH, map.data());
+        made.setRise(0.5f);
+        return made;
+    }();
+    return p;
+}
+
+// Best of several runs of f, in seconds.
+template <class F>
+double bestOf(int runs, F f)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = Clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    return best;
+}
+
+double copySeconds()
+{
+    static const double s = [] {
+        std::vector<uint16_t> out(size_t(mapW) * mapH);
+        const uint16_t* in = relief().data->heights.get();
+        return bestOf(30, [&] {
+            std::memcpy(out.data(), in, out.size() * sizeof(uint16_t));
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        });
+    }();
+    return s;
+}
+
+// The samples as the record stores them before packing: high byte first.
+const std::vector<unsigned char>& rawBytes()
+{
+    static const std::vector<unsigned char> raw = [] {
+        const size_t n = size_t(mapW) * mapH;
+        std::vector<unsigned char> r(2 * n);
+        const uint16_t* s = relief().data->heights.get();
+        for (size_t i = 0; i < n; ++i) {
+            r[2 * i] = uint8_t(s[i] >> 8);
+            r[2 * i + 1] = uint8_t(s[i]);
+        }
+        return r;
+    }();
+    return raw;
+}
+
+const std::vector<unsigned char>& packedBytes()
+{
+    static const std::vector<unsigned char> packed = [] {
+        const auto& raw = rawBytes();
+        uLongf size = compressBound(uLong(raw.size()));
+        std::vector<unsigned char> p(size);
+        compress(p.data(), &size, raw.data(), uLong(raw.size()));
+        p.resize(size);
+        return p;
+    }();
+    return packed;
+}
+
+double compressSeconds()
+{
+    static const double s = [] {
+        const auto& raw = rawBytes();
+        std::vector<unsigned char> out(compressBound(uLong(raw.size())));
+        return bestOf(5, [&] {
+            uLongf size = uLongf(out.size());
+            compress(out.data(), &size, raw.data(), uLong(raw.size()));
+            benchmark::DoNotOptimize(out.data());
+        });
+    }();
+    return s;
+}
+
+double uncompressSeconds()
+{
+    static const double s = [] {
+        const auto& packed = packedBytes();
+        std::vector<unsigned char> out(rawBytes().size());
+        return bestOf(10, [&] {
+            uLongf size = uLongf(out.size());
+            uncompress(out.data(), &size, packed.data(), uLong(packed.size()));
+            benchmark::DoNotOptimize(out.data());
+        });
+    }();
+    return s;
+}
+
+// Runs f once per iteration, keeping the fastest, and reports it as a ratio
+// to the copy (and to `other` seconds under `otherName` when given).
+template <class F>
+double measure(benchmark::State& state, F f, const char* otherName = nullptr, double other = 0)
+{
+    copySeconds();
+    if (otherName)
+        benchmark::DoNotOptimize(other);
+    double best = 1e30;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    state.counters["x_copy"] = best / copySeconds();
+    if (otherName)
+        state.counters[otherName] = best / other;
+    state.SetBytesProcessed(int64_t(state.iterations()) * mapW * mapH * 2);
+    return best;
+}
+
+void BM_MemoryCopy(benchmark::State& state)
+{
+    std::vector<uint16_t> out(size_t(mapW) * mapH);
+    const uint16_t* in = relief().data->heights.get();
+    measure(state, [&] {
+        std::memcpy(out.data(), in, out.size() * sizeof(uint16_t));
+        benchmark::DoNotOptimize(out.data());
+    });
+}
+
+void BM_Rotate30(benchmark::State& state)
+{
+    Pattern p = relief();
+    measure(state, [&] { benchmark::DoNotOptimize(p.rotate(30, false).data); });
+}
+
+void BM_RotateStrict(benchmark::State& state)
+{
+    Pattern p = relief();
+    measure(state, [&] { benchmark::DoNotOptimize(p.rotate(-75, true).data); });
+}
+
+void BM_Scale(benchmark::State& state)
+{
+    measure(state, [&] { benchmark::DoNotOptimize(relief().scale2(2500, 1800, false).data); });
+}
+
+void BM_Tilt(benchmark::State& state)
+{
+    Pattern p = relief();
+    measure(state, [&] { benchmark::DoNotOptimize(p.tilt(10, 5, false, nullptr).data); });
+}
+
+void BM_Trim(benchmark::State& state)
+{
+    measure(state, [&] { benchmark::DoNotOptimize(relief().trim().data); });
+}
+
+void BM_BoundsRect(benchmark::State& state)
+{
+    measure(state, [&] { benchmark::DoNotOptimize(relief().boundsRect()); });
+}
+
+void BM_Invert(benchmark::State& state)
+{
+    measure(state, [&] { benchmark::DoNotOptimize(relief().invert().data); });
+}
+
+void BM_Flip(benchmark::State& state)
+{
+    measure(state, [&] { benchmark::DoNotOptimize(relief().flip(true, true).data); });
+}
+
+double tracePen0Seconds()
+{
+    static const double s = bestOf(3, [] { benchmark::DoNotOptimize(relief().trace(0, 0, 0)); });
+    return s;
+}
+
+void BM_Trace(benchmark::State& state)
+{
+    const int radius = int(state.range(0));
+    int paths = 0;
+    measure(
+        state,
+        [&] {
+            PathList list = relief().trace(radius, 0, 0);
+            paths = list.count();
+        },
+        "x_pen0", tracePen0Seconds());
+    state.counters["paths"] = paths;
+}
+
+void BM_ZlibCompress(benchmark::State& state)
+{
+    measure(state, [] { benchmark::DoNotOptimize(compressSeconds()); });
+    state.counters["x_copy"] = compressSeconds() / copySeconds();
+}
+
+void BM_ZlibUncompress(benchmark::State& state)
+{
+    measure(state, [] { benchmark::DoNotOptimize(uncompressSeconds()); });
+    state.counters["x_copy"] = uncompressSeconds() / copySeconds();
+}
+
+QByteArray record()
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    Fio f(&buf, Fio::Write);
+    relief().save(&f, nullptr);
+    f.close();
+    return bytes;
+}
+
+void BM_PatternSave(benchmark::State& state)
+{
+    measure(
+        state, [] { benchmark::DoNotOptimize(record()); }, "x_zlib", compressSeconds());
+}
+
+void BM_PatternLoad(benchmark::State& state)
+{
+    const QByteArray bytes = record();
+    measure(
+        state,
+        [&] {
+            QByteArray copy = bytes;
+            QBuffer buf(&copy);
+            Fio f(&buf, Fio::Read);
+            Pattern p = Pattern::load(&f);
+            benchmark::DoNotOptimize(p.data);
+        },
+        "x_zlib", uncompressSeconds());
+}
+
+} // namespace
+
+BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rotate30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateStrict)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tilt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Trim)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundsRect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Flip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Trace)->Arg(0)->Arg(32)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_ZlibCompress)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibUncompress)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatternSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatternLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

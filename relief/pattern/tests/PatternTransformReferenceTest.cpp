@@ -1,0 +1,244 @@
+// The fast map transforms against plain reference versions of the same
+// arithmetic (one sample at a time, every bounds test made), on random maps
+// with empty regions, edges and odd sizes: the results must be identical.
+#include "relief/pattern/Filter.h"
+#include "relief/pattern/Pattern.h"
+
+#include <QRect>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Map = std::vector<uint16_t>;
+
+Map samples(const Pattern& p)
+{
+    return Map(p.data->heights.get(), p.data->heights.get() + p.data->sampleCount());
+}
+
+// Blobs of heights on a zero background, some touching the edges.
+Map randomMap(std::mt19937& rng, int w, int h)
+{
+    Map m(size_t(w) * h, 0);
+    std::uniform_int_distribution<int> px(0, std::max(w - 1, 0)), py(0, std::max(h - 1, 0));
+    std::uniform_int_distribution<int> rad(0, std::max(2, std::min(w, h) / 3));
+    std::uniform_int_distribution<int> height(1, Pattern::MaxHeight);
+    const int blobs = 1 + int(rng() % 5);
+    for (int b = 0; b < blobs; ++b) {
+        const int cx = px(rng), cy = py(rng), r = rad(rng), base = height(rng);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    m[size_t(y) * w + x] = uint16_t(std::clamp(base + int(rng() % 301) - 150, 1,
+                                                               int(Pattern::MaxHeight)));
+    }
+    return m;
+}
+
+struct Bitmap
+{
+    int w = 0, h = 0;
+    Map m;
+};
+
+// Rotation as it was made: the map framed by zeros, rotated by the filter,
+// cut to the non-zero bounds.
+Bitmap referenceRotate(const Map& src, int w, int h, int degrees, bool strict)
+{
+    const int pw = w + 2, ph = h + 2;
+    Map padded(size_t(pw) * ph, 0);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&padded[size_t(y + 1) * pw + 1], &src[size_t(y) * w], size_t(w) * 2);
+    const int g = int(std::sqrt(double(pw) * pw + double(ph) * ph)) + 1;
+    Map out(size_t(g) * g);
+    const QRect b = Filter::rotate(float(degrees), padded.data(), pw, ph, out.data(), g, g, strict);
+    Bitmap r;
+    r.w = b.right() - b.left() + 1;
+    r.h = b.bottom() - b.top() + 1;
+    r.m.assign(size_t(r.w) * size_t(r.h), 0);
+    for (int y = 0; y < r.h; ++y)
+        std::memcpy(&r.m[size_t(y) * r.w], &out[size_t(b.top() + y) * g + b.left()],
+                    size_t(r.w) * 2);
+    return r;
+}
+
+Map referenceScale(const Map& src, int sw, int sh, int width, int height, bool twoLevel)
+{
+    Map t(size_t(width) * height, 0);
+    auto at = [&](int c, int row) -> float { return float(src[size_t(row) * sw + c]); };
+    const float stepX = float(sw) / width, stepY = float(sh) / height;
+    float sy = 0;
+    for (int j = 0; j < height; ++j, sy += stepY) {
+        const int row = std::min(int(sy), sh - 1);
+        const float fy = sy - row;
+        float sx = 0;
+        for (int i = 0; i < width; ++i, sx += stepX) {
+            const int c = std::min(int(sx), sw - 1);
+            const float fx = sx - c;
+            const float a = at(c, row);
+            int value;
+            if (c == sw - 1 && row == sh - 1) {
+                value = int(a);
+            } else if (c == sw - 1) {
+                const float b = at(c, row + 1);
+                value = a == 0 ? int(b) : b == 0 ? int(a) : int((b - a) * fy + a + 0.5f);
+            } else if (row == sh - 1) {
+                const float p = at(c + 1, row);
+                value = a == 0 ? int(p) : p == 0 ? int(a) : int((p - a) * fx + a + 0.5f);
+            } else {
+                const float b = at(c, row + 1), p = at(c + 1, row), q = at(c + 1, row + 1);
+                const float left = a == 0 ? b : b == 0 ? a : a + (b - a) * fy;
+                const float right = p == 0 ? q : q == 0 ? p : p + (q - p) * fy;
+                value = left == 0    ? int(right)
+                        : right == 0 ? int(left)
+                                     : int(left * (1 - fx) + right * fx + 0.5f);
+            }
+            if (twoLevel && value)
+                value = value < 8192 ? 1 : Pattern::MaxHeight;
+            t[size_t(j) * width + i] = uint16_t(value);
+        }
+    }
+    return t;
+}
+
+Map referenceTilt(Map s, int w, int h, int depth, float rise, int resolution, double angleX,
+                  double angleY, bool clip)
+{
+    const double tx = std::tan(M_PI * angleX / 180), ty = std::tan(M_PI * angleY / 180);
+    const double k = (rise > 0 && resolution > 0) ? depth / double(rise) / resolution : 0.0;
+    auto offset = [&](int x, int y) {
+        if (clip)
+            return (x - (-tx > 0 ? w : 0)) * -tx + (y - (ty > 0 ? h : 0)) * ty;
+        return (x - w / 2) * -tx + (y - h / 2) * ty;
+    };
+    double minD = Pattern::MaxHeight, maxD = 0, maxE = 0, minE = Pattern::MaxHeight;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int v = s[size_t(y) * w + x];
+            if (!v)
+                continue;
+            const double e = k * offset(x, y) + v;
+            minD = std::min<double>(minD, v);
+            maxD = std::max<double>(maxD, v);
+            maxE = std::max(maxE, e);
+            minE = std::min(minE, e);
+        }
+    const double low = clip ? minD : minE;
+    const double range = maxE - low;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint16_t& v = s[size_t(y) * w + x];
+            if (!v)
+                continue;
+            const double e = k * offset(x, y) + v;
+            if (clip && e < minD)
+                v = 0;
+            else if (range <= 0)
+                v = Pattern::MaxHeight;
+            else
+                v = uint16_t(std::min(int((e - low) / range * 16383 + 1.5), int(Pattern::MaxHeight)));
+        }
+    return s;
+}
+
+QRect referenceBounds(const Map& m, int w, int h)
+{
+    int left = w, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (m[size_t(y) * w + x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+    return top < 0 ? QRect(0, 0, 1, 1) : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+const int sizes[][2] = {{1, 1}, {1, 7}, {9, 1}, {2, 2}, {3, 5}, {17, 11}, {40, 23}, {64, 64}, {97, 31}};
+
+} // namespace
+
+TEST(PatternTransformReference, RotateMatchesTheFramedFilter)
+{
+    std::mt19937 rng(21);
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        for (int trial = 0; trial < 3; ++trial) {
+            const Map m = randomMap(rng, w, h);
+            Pattern p(QStringLiteral("r"), w, h, m.data());
+            for (int degrees : {0, 1, 15, 30, 45, 89, 90, 91, 135, 180, 217, 270, 300, -75, 359}) {
+                for (bool strict : {false, true}) {
+                    const Bitmap want = referenceRotate(m, w, h, degrees, strict);
+                    if (renderCache) // the cache keys rotations by angle only
+                        renderCache->clear();
+                    const Pattern got = p.rotate(degrees, strict);
+                    ASSERT_EQ(got.data->w, want.w) << w << "x" << h << " " << degrees;
+                    ASSERT_EQ(got.data->h, want.h) << w << "x" << h << " " << degrees;
+                    ASSERT_EQ(samples(got), want.m) << w << "x" << h << " " << degrees << " "
+                                                    << strict;
+                }
+            }
+        }
+    }
+}
+
+TEST(PatternTransformReference, ScaleMatchesSampleBySample)
+{
+    std::mt19937 rng(7);
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        const Map m = randomMap(rng, w, h);
+        const Pattern p(QStringLiteral("s"), w, h, m.data());
+        for (auto [tw, th] : {std::pair{1, 1}, {w, h}, {2 * w + 1, h}, {w / 2 + 1, 3 * h},
+                              {13, 7}, {w * 3, h * 3 / 2 + 1}})
+            for (bool twoLevel : {false, true})
+                ASSERT_EQ(samples(p.scale2(tw, th, twoLevel)),
+                          referenceScale(m, w, h, tw, th, twoLevel))
+                    << w << "x" << h << " to " << tw << "x" << th;
+    }
+}
+
+TEST(PatternTransformReference, TiltMatchesSampleBySample)
+{
+    std::mt19937 rng(3);
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        const Map m = randomMap(rng, w, h);
+        Pattern p(QStringLiteral("t"), w, h, m.data());
+        p.setRise(0.3f);
+        for (auto [ax, ay] : {std::pair{0.0, 0.0}, {10.0, 5.0}, {-30.0, 12.5}, {45.0, -45.0}})
+            for (bool clip : {false, true}) {
+                const Map want = referenceTilt(m, w, h, p.data->depth, p.data->rise,
+                                               p.data->resolution, ax, ay, clip);
+                ASSERT_EQ(samples(p.tilt(ax, ay, clip, nullptr)), want)
+                    << w << "x" << h << " " << ax << "," << ay << " " << clip;
+            }
+    }
+}
+
+TEST(PatternTransformReference, BoundsMatchACellByCellScan)
+{
+    std::mt19937 rng(5);
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        for (int trial = 0; trial < 4; ++trial) {
+            Map m = randomMap(rng, w, h);
+            if (trial == 3)
+                std::fill(m.begin(), m.end(), 0);
+            EXPECT_EQ(findBounds(m.data(), w, h), referenceBounds(m, w, h)) << w << "x" << h;
+        }
+        // Single cells anywhere, including both ends of long rows.
+        for (int i : {0, w * h - 1, (w * h) / 2}) {
+            Map m(size_t(w) * h, 0);
+            m[size_t(i)] = 5;
+            EXPECT_EQ(findBounds(m.data(), w, h), referenceBounds(m, w, h)) << i;
+        }
+    }
+}
