@@ -17,6 +17,17 @@ IwContext& context() { return *IwThreadedContext::getContext(); }
 
 // A curve record holds at most this many control points.
 constexpr int kMaxRecordPoles = 1000000;
+// Coordinates, knots and weights a curve record may hold: far beyond any
+// board (in cells), near enough that walking the curve stays bounded.
+constexpr double kMaxRecordValue = 1e7;
+// The sampled bounding box takes one sample per unit of length, but never
+// more than this many.
+constexpr double kMaxBoxSamples = 1 << 18;
+
+bool recordValueOk(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= kMaxRecordValue;
+}
 
 } // namespace
 
@@ -425,7 +436,13 @@ bool SmCurve::getBoundingBox(double& minX, double& minY, double& maxX, double& m
     };
     IwExtent1d iv = interval();
     const double L = length();
-    const double step = L > 0 ? iv.GetLength() / L : iv.GetLength();
+    double step = L > 0 ? iv.GetLength() / L : iv.GetLength();
+    if (L > kMaxBoxSamples)
+        step = iv.GetLength() / kMaxBoxSamples;
+    if (!(step > 0) || !std::isfinite(step)) {
+        minX = maxX = minY = maxY = 0;
+        return false;
+    }
     IwVector3d s = pointAt(iv.min);
     if (extend)
         fold(s);
@@ -537,6 +554,11 @@ bool SmCurve::load(Fio* f)
         if (!f->readFloat(p.x) || !f->readFloat(p.y) || (dimension == 3 && !f->readFloat(p.z))
             || (rational && !f->readFloat(w)))
             return false;
+        if (!recordValueOk(p.x) || !recordValueOk(p.y) || !recordValueOk(p.z)
+            || !recordValueOk(w) || !(w > 0)) {
+            f->setError(badMagic);
+            return false;
+        }
         r.poles.push_back(p);
         if (rational)
             r.weights.push_back(w);
@@ -545,6 +567,10 @@ bool SmCurve::load(Fio* f)
         double k;
         if (!f->readFloat(k))
             return false;
+        if (!recordValueOk(k)) {
+            f->setError(badMagic);
+            return false;
+        }
         r.knots.push_back(k);
     }
     IwBSplineCurve* c = nullptr;

@@ -144,6 +144,19 @@ TEST(SmCurve, SampledBoundingBox)
     }
 }
 
+TEST(SmCurve, SampledBoundingBoxOfAVeryLongCurveIsCapped)
+{
+    // Nine million units long: the box is sampled at most 2^18 times, so its
+    // far end lies within one sample step of the true one.
+    SmCurve line;
+    line.makeLine(0, 0, 0, 9e6, 0, 0);
+    double minX, minY, maxX, maxY;
+    EXPECT_TRUE(line.getBoundingBox(minX, minY, maxX, maxY, false));
+    EXPECT_EQ(minX, 0.0);
+    EXPECT_GT(maxX, 9e6 - 9e6 / (1 << 18) - 1);
+    EXPECT_LE(maxX, 9e6 + 1e-6);
+}
+
 TEST(SmCurve, PointAtDistanceBeyondTheEnd)
 {
     SmCurve line;
@@ -494,6 +507,14 @@ TEST(SmCurve, BadCurveRecordsFail)
         {"bad degree", "00000001 00000000 00000000 00000003"},
         {"knots decrease",
          "00000001 00000001 00000000 00000002 000130 000130 000133 000134 000130 000130 000135 000131"},
+        // A pole at 10^12: the sampled box would take 10^12 samples.
+        {"far pole",
+         "00000001 00000001 00000000 00000002 000130 000130 000431653132 000134 000130 000130 000135 000135"},
+        {"endless knot",
+         "00000001 00000001 00000000 00000002 000130 000130 000133 000134 000130 000130 000135 00053165333030"},
+        {"zero weight",
+         "00000001 00000001 00000001 00000002 000130 000130 000130 000133 000134 000131"
+         " 000130 000130 000135 000135"},
     };
     for (const Case& c : cases) {
         QBuffer in;

@@ -378,11 +378,11 @@ QString DetailKey::getFieldName(unsigned index) const
 bool DetailKey::seedOf(const QString& keyText, uint32_t& seed)
 {
     std::unique_ptr<EncryptedData> record = EncryptedData::create(keyText);
-    if (!record)
+    // create() picks the record by the first character alone; a text of form
+    // 6 that then fails to decode carries no field, and its seed is 0.
+    if (!record || !dynamic_cast<DetailKey*>(record.get()))
         return false;
     record->doDecrypt();
-    if (record->form() != FormDetailKey)
-        return false;
-    seed = record->getFieldUint(0);
+    seed = record->status() == Ok ? record->getFieldUint(0) : 0;
     return true;
 }

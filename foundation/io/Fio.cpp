@@ -237,12 +237,11 @@ bool Fio::checkCount(qint64 count, qint64 elemSize)
 bool Fio::readRaw(void* buffer, qint64 n)
 {
     if (m_file) {
+        // One item of n bytes either arrives whole or not at all: a file
+        // that ran out and a file that failed both leave the item unread.
         if (std::fread(buffer, size_t(n), 1, m_file) == 1)
             return true;
-        if (std::ferror(m_file))
-            setError();
-        else
-            setError(QStringLiteral("Premature end-of-file"));
+        setError(QStringLiteral("Premature end-of-file"));
         return false;
     }
     if (m_device) {
@@ -585,6 +584,11 @@ unsigned short Fio::readVerifyMagic(unsigned short magic, unsigned short maxVers
     if (v > maxVersion) {
         qWarning("FIO readVerify: bad version %d / %d", v, maxVersion);
         setError(QString::fromLatin1(badVersion));
+        return 0;
+    }
+    // Versions start at 1; a 0 would read as failure without any text.
+    if (v == 0) {
+        setError(QString::fromLatin1(badMagic));
         return 0;
     }
     return v;

@@ -47,11 +47,35 @@ void leaveList(Bit* b)
     l.erase(std::remove(l.begin(), l.end(), b), l.end());
 }
 
+// v as a footprint value: out-of-range heights (a near-flat cone, a huge
+// factor) stop at the largest value instead of wrapping.
+inline short clampShort(double v)
+{
+    if (!(v < 32767.0))
+        return 32767;
+    if (!(v > -32768.0))
+        return -32768;
+    return short(v);
+}
+
 // 1 + the tip height h (cells) times the height factor, rounded.
 inline short q(double h, float f)
 {
-    return short(std::trunc(h * f + 0.5) + 1);
+    return clampShort(std::trunc(h * f + 0.5) + 1);
 }
+
+// Footprints kept per bit: the most recently used ones, and as many retired
+// ones that a reader on another thread may still be walking.
+constexpr size_t maxLiveFootprints = 8;
+constexpr size_t maxRetiredFootprints = 8;
+
+// Loaded bits may sit inside composites (and those inside outlines and
+// patterns); real composites hold plain bits, so a deep chain is damage.
+constexpr int maxBitNesting = 8;
+
+// Sizes and angles a loaded bit may have: within these every footprint and
+// depth computation stays finite.
+constexpr float maxLoadedSize = 64.0f;
 
 inline double sqPos(double v)
 {
@@ -96,23 +120,44 @@ const short* Bit::getData(float scale, int* radius, float factor)
     if (type == Composite)
         return nullptr;
     QMutexLocker lock(&m_mutex);
-    for (const auto& fp : m_footprints) {
-        if (fp->scale == scale && fp->factor == factor) {
+    for (auto it = m_footprints.begin(); it != m_footprints.end(); ++it) {
+        const Footprint& fp = **it;
+        if (fp.scale == scale && fp.factor == factor) {
             if (radius)
-                *radius = fp->radius;
-            return fp->data.data();
+                *radius = fp.radius;
+            const short* p = fp.data.data();
+            // Most recently used last.
+            std::rotate(it, it + 1, m_footprints.end());
+            return p;
         }
     }
     int r = 0;
     std::vector<short> data = build(scale, factor, r);
     if (data.empty())
         return nullptr;
+    if (m_footprints.size() >= maxLiveFootprints) {
+        retire(std::move(m_footprints.front()));
+        m_footprints.erase(m_footprints.begin());
+    }
     auto fp = std::make_unique<Footprint>(Footprint{scale, factor, r, std::move(data)});
     const short* p = fp->data.data();
     m_footprints.push_back(std::move(fp));
     if (radius)
         *radius = r;
     return p;
+}
+
+void Bit::retire(std::unique_ptr<Footprint> fp)
+{
+    m_retired.push_back(std::move(fp));
+    if (m_retired.size() > maxRetiredFootprints)
+        m_retired.erase(m_retired.begin());
+}
+
+size_t Bit::footprintsHeld() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_footprints.size() + m_retired.size();
 }
 
 std::vector<short> Bit::build(float s, float f, int& r) const
@@ -138,7 +183,7 @@ std::vector<short> Bit::build(float s, float f, int& r) const
                 p[i] = q(e2 - sqPos(e2 * e2 - double(i) * i), f);
             int n = (r % 2 == 0) ? h - 1 : h;
             for (int i = h + 1; i <= r; ++i, --n)
-                p[i] = short(std::trunc(2 * e2 * f - p[std::max(n, 0)] + 0.5));
+                p[i] = clampShort(std::trunc(2 * e2 * f - p[std::max(n, 0)] + 0.5));
             break;
         }
         case RoundoverEdge:
@@ -407,7 +452,7 @@ void Bit::setData(float scale, int radius, const short* values)
     QMutexLocker lock(&m_mutex);
     // A reader on another thread may still hold an old footprint: keep it.
     for (auto& fp : m_footprints)
-        m_retired.push_back(std::move(fp));
+        retire(std::move(fp));
     m_footprints.clear();
 }
 
@@ -581,6 +626,15 @@ bool Bit::save(Fio* f) const
 
 Bit* Bit::load(Fio* f)
 {
+    return load(f, 0);
+}
+
+Bit* Bit::load(Fio* f, int depth)
+{
+    if (depth > maxBitNesting) {
+        f->setError(QString::fromLatin1(badMagic));
+        return nullptr;
+    }
     if (!f->readVerifyMagic(Magic::Bit, MagicVersion::Bit))
         return nullptr;
     void* known = nullptr;
@@ -627,7 +681,7 @@ Bit* Bit::load(Fio* f)
             return nullptr;
         }
         for (int i = 0; i < count; ++i) {
-            Bit* member = load(f);
+            Bit* member = load(f, depth + 1);
             float x, z;
             if (!member || !f->readFloat(x) || !f->readFloat(z))
                 return nullptr;
@@ -639,7 +693,10 @@ Bit* Bit::load(Fio* f)
         short a;
         if (!f->readFloat(bit->size) || !f->readShort(a))
             return nullptr;
-        if (!std::isfinite(bit->size) || bit->size < 0) {
+        // A V-groove's angle is that of its cone: 0 or 180 and beyond make
+        // no cone (and no finite footprint).
+        const bool badAngle = bit->type == VGroove && (a <= 0 || a >= 180);
+        if (!std::isfinite(bit->size) || bit->size < 0 || bit->size > maxLoadedSize || badAngle) {
             f->setError(QString::fromLatin1(badMagic));
             return nullptr;
         }

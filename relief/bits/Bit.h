@@ -62,9 +62,12 @@ public:
     // The footprint (non-edge types: (2r+1)² values, row-major) or the edge
     // profile (r+1 values) for a grid of `scale` cells per inch; r is stored
     // through radius. Null for a composite (radius untouched) or a footprint
-    // beyond maxFootprintRadius. The buffer stays valid while the bit lives,
-    // whatever other scales are asked for meanwhile, on any thread.
+    // beyond maxFootprintRadius. The bit keeps the few footprints used
+    // last; a buffer stays valid, on any thread, until some sixteen other
+    // scales or factors have been asked for since.
     const short* getData(float scale, int* radius, float factor);
+    // Footprints the bit holds (in use and retired).
+    size_t footprintsHeld() const;
 
     float width() const;
     int unitWidth(float scale) const;
@@ -114,12 +117,16 @@ private:
     };
 
     std::vector<short> build(float scale, float factor, int& radius) const;
+    // Moves a footprint out of use, freeing the oldest retired one beyond
+    // the limit. Call with m_mutex held.
+    void retire(std::unique_ptr<Footprint> fp);
+    static Bit* load(Fio* f, int depth);
     QImage makeThumb();
     bool sameAs(const Bit& other) const;
 
     mutable QMutex m_mutex; // guards the footprints and the thumbnail
     std::vector<std::unique_ptr<Footprint>> m_footprints;
-    std::vector<std::unique_ptr<Footprint>> m_retired; // dropped by setData, kept for readers
+    std::vector<std::unique_ptr<Footprint>> m_retired; // out of use, kept a while for readers
     QImage m_thumbnail;
 };
 

@@ -26,6 +26,18 @@ void appendInt(QByteArray& a, int32_t v)
     a.append(char(u >> 24)).append(char(u >> 16)).append(char(u >> 8)).append(char(u));
 }
 
+// Coordinates (in cells) a loaded spline may hold: far beyond any board,
+// near enough that expanding it stays a bounded walk.
+constexpr double maxLoadedCoordinate = 1 << 22;
+// Grid steps one expansion may produce; a spline scaled or fitted beyond it
+// is cut short there rather than walking for minutes.
+constexpr double maxGeneratedSteps = 1 << 26;
+
+bool loadedValueOk(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= maxLoadedCoordinate;
+}
+
 int32_t readInt(const QByteArray& a, int offset)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(a.constData()) + offset;
@@ -179,12 +191,26 @@ void PathSpline::_genPath(Path& path, double sx, double sy, double sz, double ox
     const int step = pointSize();
     P3 control[2];
     int controls = 0;
+    // The walk's length so far in grid steps, measured along the points and
+    // control points (never shorter than the curve they make).
+    double steps = 0;
+    P3 last;
+    bool started = false;
+    auto within = [&](const P3& p) {
+        if (started)
+            steps += std::hypot(p.x - last.x, p.y - last.y) * path.scale();
+        started = true;
+        last = p;
+        return steps <= maxGeneratedSteps;
+    };
     for (int i = 0; i + step <= int(points.size()); i += step) {
         const int type = static_cast<unsigned char>(points[i]);
         if (type > ControlPoint)
             break;
         const double z = hasZ ? (decode(i + 9) - originZ) * sz + oz : 0;
         const P3 p((decode(i + 1) - originX) * sx + ox, (decode(i + 5) - originY) * sy + oy, z);
+        if (!within(p))
+            break;
         if (type == ControlPoint) {
             control[0] = control[1];
             control[1] = p;
@@ -242,6 +268,18 @@ bool PathSpline::load(Fio* f)
     points = bytes;
     // Unknown flags, or no fixed-point scale to divide by: not ours.
     if ((flags & ~3) != 0 || scale < 1) {
+        f->setError(QString::fromLatin1(badMagic));
+        return false;
+    }
+    // Points and extents beyond any board: damage, and a walk of billions of
+    // steps when expanded.
+    bool ok = loadedValueOk(originX) && loadedValueOk(originY) && loadedValueOk(originZ)
+              && loadedValueOk(sizeX) && loadedValueOk(sizeY) && loadedValueOk(sizeZ);
+    const int size = pointSize();
+    for (int i = 0; ok && i + size <= int(points.size()); i += size)
+        for (int k = 1; ok && k < size; k += 4)
+            ok = loadedValueOk(decode(i + k));
+    if (!ok) {
         f->setError(QString::fromLatin1(badMagic));
         return false;
     }

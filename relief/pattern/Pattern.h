@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class Fio;
 class PathList;
@@ -56,6 +57,13 @@ public:
     // Outline masks and pictures larger than this many pixels are not drawn
     // (mask, image and samples together would take gigabytes).
     static constexpr qint64 MaxOutlinePixels = qint64(1) << 26;
+    // Sample maps read from outside data: each side at most this long, and
+    // a side of 0 only when the other is 0 too (checked before allocating).
+    static constexpr int MaxStoredSide = 1 << 16;
+    static bool storedSizeOk(qint64 w, qint64 h)
+    {
+        return w >= 0 && h >= 0 && w <= MaxStoredSide && h <= MaxStoredSide && (w == 0) == (h == 0);
+    }
 
     class Data
     {
@@ -131,7 +139,10 @@ public:
         void setOutlines(SplineData* made);
         bool writeOutlines(Fio* f) const;
         bool readOutlines(Fio* f);
-        bool readSamples(Fio* f, unsigned short version);
+        // Decodes the compressed samples of the detail into out, leaving the
+        // data alone; commitSamples stores them once the section checked.
+        bool readSamples(Fio* f, unsigned short version, std::vector<uint16_t>& out) const;
+        void commitSamples(const std::vector<uint16_t>& samples);
         bool makeGlyphs(Fio* f);
         static int takeUniqueId();
     };

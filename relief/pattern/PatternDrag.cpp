@@ -87,9 +87,10 @@ Pattern* Pattern::fromPtr(QDataStream& in, const QString& name)
     in >> version >> w >> h >> rise;
     if (in.status() != QDataStream::Ok || quint32(version) > 1)
         return nullptr;
-    // Sizes come from outside: refuse negative or oversized maps, a map the
+    // Sizes come from outside: refuse negative, oversized or half-empty maps
+    // (a 0 side would loop or allocate on the other's say-so), a map the
     // stream cannot hold, and a negative rise.
-    if (w < 0 || h < 0 || rise < 0 || qint64(w) * h > maxExchangeSamples)
+    if (!storedSizeOk(w, h) || rise < 0 || qint64(w) * h > maxExchangeSamples)
         return nullptr;
     QIODevice* dev = in.device();
     const qint64 bytes = 2 * qint64(w) * h;

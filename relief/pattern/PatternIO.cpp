@@ -11,6 +11,7 @@
 #include "relief/pattern/GlyphGenerator.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 #include <zlib.h>
@@ -83,7 +84,7 @@ private:
 
 bool checkSize(Fio* f, int w, int h)
 {
-    if (w < 0 || h < 0 || qint64(w) * h > maxSamples) {
+    if (!Pattern::storedSizeOk(w, h) || qint64(w) * h > maxSamples) {
         f->setError(QString::fromLatin1(badMagic));
         return false;
     }
@@ -94,6 +95,23 @@ bool fail(Fio* f, const char* text)
 {
     f->setError(QString::fromLatin1(text));
     return false;
+}
+
+// Registers d under the next tag and hands the stream a reference to it, so
+// that a later back-reference in the same stream finds it alive even when
+// every pattern that read it is gone by then.
+bool registerData(Fio* f, Pattern::Data* d)
+{
+    int id;
+    if (!f->setTag(Magic::PatternData, d, id))
+        return false;
+    ++d->refCount;
+    f->own(std::shared_ptr<void>(d, [](void* p) {
+        auto* data = static_cast<Pattern::Data*>(p);
+        if (--data->refCount == 0)
+            delete data;
+    }));
+    return true;
 }
 
 void verifyFont(const Pattern::Data* d)
@@ -231,7 +249,7 @@ bool Pattern::save(const QString& fileName, int version) const
 
 // ---- reading ----
 
-bool Pattern::Data::readSamples(Fio* f, unsigned short version)
+bool Pattern::Data::readSamples(Fio* f, unsigned short version, std::vector<uint16_t>& out) const
 {
     const bool wide = version >= 6;
     const qint64 bytes = qint64(sampleCount()) * (wide ? 2 : 1);
@@ -248,10 +266,9 @@ bool Pattern::Data::readSamples(Fio* f, unsigned short version)
     if (uncompress(raw.data(), &rawSize, packed.data(), uLong(n)) != Z_OK
         || qint64(rawSize) != bytes)
         return fail(f, "Decompression Failure");
-    if (!heights)
-        allocate(false);
-    uint16_t* s = heights.get();
     const size_t count = sampleCount();
+    out.resize(count);
+    uint16_t* s = out.data();
     for (size_t i = 0; i < count; ++i)
         s[i] = wide ? uint16_t((raw[2 * i] << 8) | raw[2 * i + 1]) : raw[i];
     if (wide && depth > MaxHeight) {
@@ -262,9 +279,20 @@ bool Pattern::Data::readSamples(Fio* f, unsigned short version)
             const int v = int(k * s[i] + 0.5);
             s[i] = uint16_t(v ? v : 1);
         }
-        depth = MaxHeight;
     }
     return true;
+}
+
+void Pattern::Data::commitSamples(const std::vector<uint16_t>& samples)
+{
+    if (!heights)
+        allocate(false);
+    std::copy(samples.begin(), samples.end(), heights.get());
+    if (recordVersion >= 6 && depth > MaxHeight)
+        depth = MaxHeight;
+    // The samples changed under the same data: results cached for the
+    // header-only map must not be served for it any more.
+    uniqueId = takeUniqueId();
 }
 
 bool Pattern::Data::makeGlyphs(Fio* f)
@@ -367,14 +395,22 @@ Pattern::Data* Pattern::Data::load(Data* existing, Fio* f, bool header, bool det
         made->fullDepth = flags & 1;
         made->headerKey = hk;
         made->detailKey = dk;
-        int id;
-        if (!f->setTag(Magic::PatternData, made.get(), id))
+        if (!registerData(f, made.get()))
             return nullptr;
+        // From here the stream holds a reference too: drop only ours.
+        d = made.release();
         filters.scramblerOff();
-        if (!filters.verifyChecksum("Header checksum failed on Pattern::Data load"))
+        if (!filters.verifyChecksum("Header checksum failed on Pattern::Data load")) {
+            --d->refCount;
             return nullptr;
-        d = made.get();
+        }
     }
+    // Ours, when this call made d: released on every failure below.
+    auto dropMade = [&] {
+        if (header)
+            --d->refCount;
+        return nullptr;
+    };
 
     if (detail) {
         if (!d) {
@@ -383,32 +419,36 @@ Pattern::Data* Pattern::Data::load(Data* existing, Fio* f, bool header, bool det
         }
         if (version != d->recordVersion || type != d->recordKind) {
             fail(f, "Internal error: Detail doesn't match Header");
-            return nullptr;
+            return dropMade();
         }
         uint32_t seed = 0;
         if (d->isText() && version < 8) {
             if (!d->makeGlyphs(f))
-                return nullptr;
+                return dropMade();
         } else if (!DetailKey::seedOf(d->detailKey, seed)) {
             fail(f, "Internal error: Corrupted detail key");
-            return nullptr;
+            return dropMade();
         }
         // The detail section has its own digest; the empty detail of an
         // older text record is checked too, so the stream stays aligned.
         if (!filters.digestRunning())
             filters.digestOn();
         filters.scramblerOn(seed);
+        // Samples are decoded aside and reach the (possibly shared) data only
+        // once the checksum has vouched for them.
+        std::vector<uint16_t> samples;
         bool ok = true;
         if (!d->isText())
-            ok = d->readSamples(f, version);
+            ok = d->readSamples(f, version, samples);
         else if (version >= 8)
             ok = d->readOutlines(f);
         filters.scramblerOff();
         if (!ok || !filters.verifyChecksum("Detail checksum failed on Pattern::Data load"))
-            return nullptr;
+            return dropMade();
+        if (!d->isText())
+            d->commitSamples(samples);
     }
     verifyFont(d);
-    made.release();
     return d;
 }
 
@@ -503,8 +543,7 @@ Pattern::Data* Pattern::Data::loadOldVers(Fio* f, unsigned short version, bool h
     d->recordKind = kind;
     d->resolution = 128;
     d->rise = float(rise);
-    int id;
-    if (!f->setTag(Magic::PatternData, d.get(), id))
+    if (!registerData(f, d.get()))
         return nullptr;
     d->conform = false;
     verifyFont(d.get());
@@ -583,7 +622,9 @@ bool Pattern::loadHeader(Fio* f)
 {
     if (!load(this, f, true, false).data)
         return false;
-    itemName = name;
+    // The library row names the item: a rename made in the library outlives
+    // the name stored in the record.
+    name = itemName;
     return true;
 }
 

@@ -83,9 +83,17 @@ unsigned Pattern::Data::outlineListSize() const
 bool Pattern::Data::writeOutlines(Fio* f) const
 {
     // A text without outlines still stores an (empty) outline record, so
-    // that the record reads back.
-    const SplineData none;
-    if (!(splines ? splines : &none)->save(f) || !f->writeInt(int(spacing.size())))
+    // that the record reads back. The stream tags what it writes by address,
+    // so that empty record is an object the stream keeps until it closes: a
+    // temporary could share its address with the next one and be written as
+    // a reference to it.
+    const SplineData* outlines = splines;
+    if (!outlines) {
+        auto none = std::make_shared<SplineData>();
+        f->own(none);
+        outlines = none.get();
+    }
+    if (!outlines->save(f) || !f->writeInt(int(spacing.size())))
         return false;
     for (const QPoint& p : spacing)
         if (!f->writeInt(p.x()) || !f->writeInt(p.y()))
@@ -99,9 +107,12 @@ bool Pattern::Data::readOutlines(Fio* f)
     SplineData* read = SplineData::load(f, &known);
     if (!read)
         return false;
-    // An outline read before in this stream belongs to the data that read
-    // it; this data takes its own copy (sharing the segment lists).
-    std::unique_ptr<SplineData> outline(known ? new SplineData(*read) : read);
+    // The outline read stays with the stream, whose tag table refers to it
+    // until it closes; this data takes its own copy (sharing the segment
+    // lists), which it may drop or replace whenever it likes.
+    if (!known)
+        f->own(std::shared_ptr<SplineData>(read));
+    std::unique_ptr<SplineData> outline(new SplineData(*read));
     int m;
     if (!f->readInt(m) || !f->checkCount(m, 8))
         return false;
@@ -124,9 +135,8 @@ bool Pattern::Data::readOutlines(Fio* f)
 
 void Pattern::Data::initVdata(const SplineData* outlines, RenderMode mode, bool render)
 {
-    // The data keeps its own copy; outlines that are already its own (read
-    // with the record) are kept as they are, since the stream's tag table
-    // refers to them.
+    // The data keeps its own copy; outlines that are already its own are
+    // kept as they are.
     if (outlines != splines)
         setOutlines(outlines ? new SplineData(*outlines) : nullptr);
     heights.reset();

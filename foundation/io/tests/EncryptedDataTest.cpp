@@ -188,13 +188,16 @@ TEST(EncryptedData, CreateDispatchesOnTheFirstDigit)
     EXPECT_TRUE(dynamic_cast<Checksum*>(EncryptedData::create(QStringLiteral("7x")).get()));
     EXPECT_TRUE(dynamic_cast<DetailKey*>(EncryptedData::create(QStringLiteral("8x")).get()));
 
-    // seedOf wants a record of form 6 that passed its check characters; a
-    // form-6 text of the wrong length decodes to no field, so seed 0.
+    // seedOf wants a text whose first digit says form 6; one that then fails
+    // to decode (bad check characters, wrong length) carries no field, so
+    // its seed is 0. Any other first digit is refused.
     uint32_t seed = 7;
     EXPECT_FALSE(DetailKey::seedOf(QString(), seed));
     EXPECT_FALSE(DetailKey::seedOf(QStringLiteral("7AAAAAAAAAAAAAAAAAAAAAAAAAA8P"), seed));
-    EXPECT_FALSE(DetailKey::seedOf(QStringLiteral("85DEKHMM59"), seed));
     EXPECT_EQ(seed, 7u);
+    EXPECT_TRUE(DetailKey::seedOf(QStringLiteral("85DEKHMM59"), seed));
+    EXPECT_EQ(seed, 0u);
+    seed = 7;
     EXPECT_TRUE(DetailKey::seedOf(QStringLiteral("8ABCDEFGH54"), seed));
     EXPECT_EQ(seed, 0u);
 }

@@ -71,6 +71,22 @@ TEST(FioHeader, PropertiesLoadAndEdit)
     EXPECT_EQ(toHex(out), toHex(hex("51 45 4C 57 00 01 07 00 01 61 00")));
 }
 
+TEST(FioHeader, LoadReplacesThePropertiesHeldBefore)
+{
+    Fio::Header h(Fio::FileArtwork, 1);
+    h.setProperty(3, QStringLiteral("old"));
+    h.setProperty(9, QStringLiteral("gone"));
+    QByteArray bytes = hex("51 45 4C 42 00 02 03 00 03 61 62 63 00");
+    QBuffer buf(&bytes);
+    Fio f(&buf, Fio::Read);
+    ASSERT_TRUE(h.load(&f));
+    EXPECT_EQ(h.type(), Fio::FileProject);
+    EXPECT_EQ(h.version(), 2);
+    EXPECT_EQ(h.propertyCount(), 1);
+    EXPECT_EQ(h.getProperty(3), QStringLiteral("abc"));
+    EXPECT_TRUE(h.getProperty(9).isNull());
+}
+
 TEST(FioHeader, Errors)
 {
     struct Case { const char* bytes; const char* error; };

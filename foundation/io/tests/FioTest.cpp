@@ -122,6 +122,7 @@ TEST(Fio, ReadVerifyMagicAcceptsOlderRefusesNewer)
         {"1E 58 00 12", 18, nullptr},
         {"1E 58 00 13", 0, badVersion},
         {"1E 59 00 01", 0, badMagic},
+        {"1E 58 00 00", 0, badMagic}, // versions start at 1
         {"1E", 0, "Premature end-of-file"},
     };
     for (const Case& c : cases) {
@@ -142,6 +143,16 @@ TEST(Fio, FirstErrorWins)
     // rewind clears the held text
     EXPECT_TRUE(r.f.rewind());
     EXPECT_FALSE(r.f.hasError());
+
+    // Two failures with different texts: the first one stays.
+    Reader two(hex("12 35 00 01"));
+    EXPECT_EQ(two.f.readVerifyMagic(0x1234, 1), 0);
+    EXPECT_EQ(two.f.errorText(), QString::fromLatin1(badMagic));
+    QString s;
+    EXPECT_FALSE(two.f.readString(s));
+    EXPECT_EQ(two.f.errorText(), QString::fromLatin1(badMagic));
+    two.f.setError(QStringLiteral("later"));
+    EXPECT_EQ(two.f.errorText(), QString::fromLatin1(badMagic));
 }
 
 TEST(Fio, SharedObjectIsWrittenOnceAndReadBackAsOnePointer)
@@ -406,6 +417,13 @@ TEST(Fio, FilesOpenWriteReadAndReportSystemErrors)
     EXPECT_TRUE(f.assertEOF());
     EXPECT_FALSE(f.readByte(b));
     EXPECT_EQ(f.errorText(), QStringLiteral("Premature end-of-file"));
+
+    // A file whose read fails outright (a folder opened as a file reports
+    // an error, not an end) gives the same text as one that ran out.
+    Fio folder(dir.path(), Fio::Read);
+    ASSERT_TRUE(folder.isOpen());
+    EXPECT_FALSE(folder.readByte(b));
+    EXPECT_EQ(folder.errorText(), QStringLiteral("Premature end-of-file"));
 
     Fio missing(dir.filePath(QStringLiteral("none/x.bin")), Fio::Read);
     EXPECT_FALSE(missing.isOpen());

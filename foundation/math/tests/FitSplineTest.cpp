@@ -174,6 +174,69 @@ TEST(FitSpline, ShortAndDegenerateRuns)
     EXPECT_GT(pieces.size(), 3);
 }
 
+TEST(FitSpline, LineTestMeasuresAlongTheChordAgainstTheLineTolerance)
+{
+    // The middle point lies 0.25 off the chord, but the line test compares it
+    // with the chord point at the same distance from the start:
+    // sqrt((sqrt(1.0625) - 1)² + 0.0625) = 0.251887...
+    const QVector<P3> run = {P3(0, 0, 0), P3(1, 0.25, 0), P3(2, 0, 0)};
+    const double d = std::hypot(std::sqrt(1.0625) - 1, 0.25);
+    P3 tangent, ctrl[4];
+    ErrorStruct err;
+    int degree = 0;
+    ASSERT_EQ(fitSpline(run, 2, &tangent, 0.001, 0.2520, &err, &degree, ctrl), 2);
+    EXPECT_EQ(degree, 1);
+    EXPECT_NEAR(err.maxError, d, 1e-12);
+    EXPECT_EQ(err.maxIndex, 1);
+    // Just below the deviation, and with a generous error limit that the
+    // line test must not use instead: no line over the whole run.
+    tangent = P3();
+    const int k = fitSpline(run, 2, &tangent, 0.3, 0.2515, &err, &degree, ctrl);
+    EXPECT_FALSE(k == 2 && degree == 1);
+}
+
+TEST(FitSpline, ThreePointCubicAlsoChecksTheFirstHalfSpan)
+{
+    // The cubic through these three points, leaving along (6, 1), passes
+    // exactly through the middle point but bulges between the first two.
+    const QVector<P3> run = {P3(0, 0, 0), P3(5, 1, 0), P3(3, -6, 0)};
+    const P3 start = normalize2(P3(6, 1, 0));
+    P3 tangent = start, ctrl[4];
+    ErrorStruct err;
+    int degree = 0;
+    ASSERT_EQ(fitSpline(run, 2, &tangent, 1e9, 1e-9, &err, &degree, ctrl), 2);
+    ASSERT_EQ(degree, 3);
+    const double u1 = distance2(run[0], run[1]);
+    const double t1 = u1 / (u1 + distance2(run[1], run[2]));
+    const double onPoint = distance(calcBezier(3, ctrl, t1), run[1]);
+    const double midway = distance(calcBezier(3, ctrl, t1 / 2), (run[0] + run[1]) * 0.5);
+    ASSERT_GT(midway, onPoint + 1);
+    EXPECT_NEAR(err.maxError, midway, 1e-12);
+    EXPECT_NEAR(err.meanError, midway, 1e-12);
+    EXPECT_NEAR(err.rmsError, midway, 1e-12);
+    EXPECT_EQ(err.maxIndex, 1);
+
+    // So a limit between the two refuses the cubic.
+    tangent = start;
+    const int k = fitSpline(run, 2, &tangent, 1.0, 1e-9, &err, &degree, ctrl);
+    EXPECT_FALSE(k == 2 && degree == 3);
+}
+
+TEST(FitSpline, ShortCubicWithALongControlPolygonIsRefused)
+{
+    // Any cubic fits under this error limit, but leaving along (-5, -6) the
+    // control polygon of the three-point piece is more than five times the
+    // chord length: the run shortens to a line to the next point.
+    const QVector<P3> run = {P3(0, 0, 0), P3(-6, -5, 0), P3(-3, -4, 0)};
+    P3 tangent = normalize2(P3(-5, -6, 0)), ctrl[4];
+    ErrorStruct err;
+    int degree = 0;
+    EXPECT_EQ(fitSpline(run, 2, &tangent, 1e9, 1e-9, &err, &degree, ctrl), 1);
+    EXPECT_EQ(degree, 1);
+    EXPECT_EQ(ctrl[1], run[1]);
+    EXPECT_EQ(err.maxIndex, 1);
+}
+
 TEST(FitSpline, TangentsAndBezierPoints)
 {
     // Reflected points before the start: (-1,0), (-2,-1), (-3,-3).

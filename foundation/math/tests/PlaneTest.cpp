@@ -68,6 +68,12 @@ TEST(Plane, ClosestPointAndShortestSpan)
         {Seg(0, 0, 0, 1, 0, 0), Seg(3, 1, 1, 3, 2, 1), {1, 0, 0}, {3, 1, 1}},
         // A segment of no length.
         {Seg(0, 0, 0, 4, 0, 0), Seg(2, 5, 0, 2, 5, 0), {2, 0, 0}, {2, 5, 0}},
+        // Neither reaches the other's plane and two end pairs are equally
+        // short: the first in order (A1 A2, A1 B2, B1 A2, B1 B2) stays.
+        {Seg(1, 3, 0, 3, 2, 1), Seg(-1, -1, -3, 2, 0, -2), {1, 3, 0}, {2, 0, -2}},
+        {Seg(-3, 1, 2, -3, 3, 2), Seg(-2, 2, 3, -1, -3, 3), {-3, 1, 2}, {-2, 2, 3}},
+        {Seg(-3, 2, 0, 1, -2, 1), Seg(0, 3, -1, 2, 1, 0), {-3, 2, 0}, {0, 3, -1}},
+        {Seg(-3, -3, 2, 0, 2, 1), Seg(1, -1, -3, 3, 3, -3), {0, 2, 1}, {1, -1, -3}},
     };
     for (const Span& c : spans) {
         const Seg r = shortestSpan(c.a, c.b);

@@ -134,6 +134,12 @@ TEST(QelMath, ShortestSpan)
         {Line3d({0, 0, 0}, {1, 0, 0}), Line3d({3, 1, 1}, {3, 2, 1}), {1, 0, 0}, {3, 1, 1}},
         // a segment of no length
         {Line3d({0, 0, 0}, {4, 0, 0}), Line3d({2, 5, 0}, {2, 5, 0}), {2, 5, 0}, {2, 0, 0}},
+        // neither reaches the other's plane and two end pairs tie: the first
+        // in the order point-point, point-end, end-end, end-point stays
+        {Line3d({1, 3, 0}, {3, 2, 1}), Line3d({-1, -1, -3}, {2, 0, -2}), {1, 3, 0}, {2, 0, -2}},
+        {Line3d({-3, 1, 2}, {-3, 3, 2}), Line3d({-2, 2, 3}, {-1, -3, 3}), {-3, 1, 2}, {-2, 2, 3}},
+        {Line3d({-3, 2, 0}, {1, -2, 1}), Line3d({0, 3, -1}, {2, 1, 0}), {-3, 2, 0}, {0, 3, -1}},
+        {Line3d({-3, -3, 2}, {0, 2, 1}), Line3d({1, -1, -3}, {3, 3, -3}), {0, 2, 1}, {3, 3, -3}},
     };
     for (const Case& c : cases) {
         const Line3d s = shortestSpan(c.a, c.b);

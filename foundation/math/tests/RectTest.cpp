@@ -73,6 +73,9 @@ TEST(Rect2d, QRectRoundsOriginAndSize)
 {
     EXPECT_EQ(Rect2d(QRect(0, 0, 10, 10)).qRect().width(), 9);
     EXPECT_EQ(edges(0.5, 1.49, 10.5, 4).qRect(), QRect(1, 1, 10, 3));
+    // Halves round upward, also below zero: -2.5 gives -2, -2.7 gives -3.
+    EXPECT_EQ(edges(-2.5, -2.7, 1.5, 0.8).qRect(), QRect(-2, -3, 4, 4));
+    EXPECT_EQ(edges(-3.5, -1.2, -0.5, -0.7).qRect(), QRect(-3, -1, 3, 1));
     Rect2d r(1, 2, 3, 4);
     r *= 2;
     EXPECT_EQ(r, edges(2, 4, 8, 12));
@@ -112,6 +115,17 @@ TEST(Rect2di, UnionReplacesAnEmptyRectangle)
     z |= Rect2di(5, 5, 1, 1);
     EXPECT_EQ(z, iedges(5, 5, 6, 6));
     EXPECT_EQ(Rect2di(0, 0, 2, 2) | Rect2di(5, 5, 1, 1), iedges(0, 0, 6, 6));
+    // Empty in one direction is empty: a zero height or width is replaced
+    // too, while a rectangle with both extents keeps its own edges.
+    Rect2di flat = iedges(0, 3, 10, 3);
+    flat |= Rect2di(5, 5, 1, 1);
+    EXPECT_EQ(flat, iedges(5, 5, 6, 6));
+    Rect2di thin = iedges(3, 0, 3, 10);
+    thin |= Rect2di(5, 5, 1, 1);
+    EXPECT_EQ(thin, iedges(5, 5, 6, 6));
+    Rect2di unit = iedges(0, 0, 1, 1);
+    unit |= Rect2di(5, 5, 1, 1);
+    EXPECT_EQ(unit, iedges(0, 0, 6, 6));
     EXPECT_EQ(Rect2di(0, 0, 2, 2) | QPoint(-1, 4), iedges(-1, 0, 2, 4));
     EXPECT_EQ(Rect2di(0, 0, 10, 10) & Rect2di(10, 0, 5, 5), iedges(10, 0, 10, 5));
     EXPECT_EQ(Rect2di(0, 0, 10, 10) & Rect2di(11, 0, 5, 5), Rect2di());

@@ -223,6 +223,38 @@ TEST(Undo, FlagsAndSignal)
     EXPECT_EQ(spy.count(), 5);
 }
 
+TEST(Undo, FlagsAfterTheRedoPartIsDropped)
+{
+    MockTarget t;
+    Undo undo(5);
+    int emitted = 0;
+    QObject::connect(&undo, &Undo::stateChanged, [&](Undo*) { ++emitted; });
+    runScript(undo, t, "A 1 B 2");
+    undo.setState(true, false, false);
+    emitted = 0;
+
+    // Undoing a step and forgetting it: nothing is left to redo, and the
+    // flags say so at once (with one signal).
+    EXPECT_TRUE(undo.undo(nullptr, true));
+    EXPECT_FALSE(undo.canUndoFlag());
+    EXPECT_FALSE(undo.canRedoFlag());
+    EXPECT_TRUE(undo.isModified());
+    EXPECT_EQ(emitted, 1);
+    EXPECT_FALSE(undo.canRedo());
+    EXPECT_EQ(layout(undo).toStdString(), "[A] 1 [B] |");
+
+    // Kept, the undone step can be redone; the next edit drops it and the
+    // flags follow.
+    runScript(undo, t, "C 3 u");
+    EXPECT_TRUE(undo.canRedoFlag());
+    emitted = 0;
+    undo.add(new UndoEvent(&t, 4), false);
+    EXPECT_FALSE(undo.canRedoFlag());
+    EXPECT_TRUE(undo.canUndoFlag());
+    EXPECT_EQ(emitted, 1);
+    EXPECT_FALSE(undo.canRedo());
+}
+
 TEST(Undo, QueriesByEvent)
 {
     MockTarget t;

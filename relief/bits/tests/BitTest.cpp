@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using testutil::Reader;
@@ -414,4 +415,100 @@ TEST_F(BitTest, ThumbnailsHaveTheirSizes)
     const QImage img = st2->thumbImage();
     EXPECT_EQ(img.pixel(50, 0), qRgb(0, 0, 0));
     EXPECT_NE(img.pixel(2, 0), qRgb(0, 0, 0));
+}
+
+TEST_F(BitTest, DeeplyNestedCompositesAreRefused)
+{
+    // Each composite holds the next; the innermost is a standard ballnose.
+    auto nested = [](int depth) {
+        return written([&](Fio& f) {
+            for (int i = 0; i < depth; ++i) {
+                f.writeMagic(0x15B2, 1);
+                f.writeInt(i); // a new object each time
+                f.writeInt(0);
+                f.writeString(QStringLiteral("Nest"));
+                f.writeByte(Bit::Composite);
+                f.writeShort(1);
+            }
+            f.writeMagic(0x15B2, 1);
+            f.writeInt(depth);
+            f.writeInt(0);
+            f.writeString(bn2->name);
+            f.writeByte((unsigned char)bn2->type);
+            f.writeFloat(bn2->size);
+            f.writeShort(short(bn2->angle));
+            for (int i = 0; i < depth; ++i) {
+                f.writeFloat(0);
+                f.writeFloat(0);
+            }
+        });
+    };
+    hooks.answer = 0; // keep unknown composites as they are
+    const size_t before = Bit::bits().size();
+    {
+        Reader r(nested(2));
+        Bit* b = Bit::load(&r.f);
+        ASSERT_NE(b, nullptr) << r.f.errorText().toStdString();
+        EXPECT_EQ(b->type, Bit::Composite);
+        ASSERT_EQ(b->members.size(), 1u);
+        EXPECT_EQ(b->members[0].bit->type, Bit::Composite);
+    }
+    for (int depth : {40, 5000}) {
+        Reader r(nested(depth));
+        EXPECT_EQ(Bit::load(&r.f), nullptr) << depth;
+        EXPECT_EQ(r.f.errorText(), QStringLiteral("Corrupted or not a recognized format.")) << depth;
+    }
+    // The two kept composites of the first record stay; nothing else joins.
+    EXPECT_EQ(Bit::bits().size(), before + 2);
+}
+
+TEST_F(BitTest, VGrooveAnglesAndSizesOutOfRangeAreRefusedOnLoad)
+{
+    auto record = [](int angle, float size) {
+        Bit odd(QStringLiteral("Odd V"), Bit::VGroove, size, angle);
+        return written([&](Fio& f) { ASSERT_TRUE(odd.save(&f)); });
+    };
+    struct Case { int angle; float size; };
+    for (const Case& c : {Case{0, 0.5f}, Case{-30, 0.5f}, Case{180, 0.5f}, Case{400, 0.5f},
+                          Case{90, 1e30f}}) {
+        Reader r(record(c.angle, c.size));
+        EXPECT_EQ(Bit::load(&r.f), nullptr) << c.angle << " " << c.size;
+        EXPECT_EQ(r.f.errorText(), QStringLiteral("Corrupted or not a recognized format."));
+    }
+    EXPECT_TRUE(hooks.texts.isEmpty());
+    Reader r(record(90, 0.75f));
+    EXPECT_EQ(Bit::load(&r.f), vg90);
+}
+
+TEST_F(BitTest, NearlyFlatConeStopsAtTheLargestFootprintValue)
+{
+    // Made in code, a 0-degree cone rises without end: its footprint values
+    // stop at the largest short instead of wrapping round.
+    Bit flat(QStringLiteral("Flat V"), Bit::VGroove, 0.5f, 0);
+    int r = 0;
+    const short* p = flat.getData(100, &r, 16);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(r, 24);
+    const int n = 2 * r + 1;
+    EXPECT_EQ(p[size_t(r) * n + r], 1); // the tip
+    EXPECT_EQ(p[size_t(r) * n + r + 1], 32767);
+    for (int i = 0; i < n * n; ++i)
+        EXPECT_GE(p[i], 0);
+}
+
+TEST_F(BitTest, FootprintCacheIsBounded)
+{
+    Bit b(QStringLiteral("Cached"), Bit::Ballnose, 0.25f, 0);
+    int r = 0;
+    for (int i = 0; i < 200; ++i)
+        ASSERT_NE(b.getData(50 + i, &r, 1), nullptr);
+    EXPECT_LE(b.footprintsHeld(), 16u);
+    // The footprint asked for last is still there and still right.
+    const short* again = b.getData(249, &r, 1);
+    EXPECT_EQ(again, b.getData(249, &r, 1));
+    EXPECT_EQ(r, int(std::trunc(0.25 * 249 * 0.5 - 0.01)));
+    // An old one is built again when asked for.
+    const short* rebuilt = b.getData(50, &r, 1);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(r, int(std::trunc(0.25 * 50 * 0.5 - 0.01)));
 }

@@ -161,6 +161,13 @@ TEST(PathSpline, DamagedRecordsFail)
         {"points beyond the stream", "00 00 00 00 00 0A 00 01 30 00 01 30 00 01 30 00 01 30 7F 00 00 00", bad},
         {"negative length", "00 00 00 00 00 0A 00 01 30 00 01 30 00 01 30 00 01 30 FF FF FF FF",
          QStringLiteral("Out of Memory")},
+        // One point at 10^9 cells: expanded, a walk of 10^9 steps.
+        {"far point", "00 00 00 00 00 01 00 01 30 00 01 30 00 01 30 00 01 30 00 00 00 09"
+                      "00 3B 9A CA 00 00 00 00 00", bad},
+        {"far origin", "00 00 00 00 00 01 00 04 31 65 31 32 00 01 30 00 01 30 00 01 30 00 00 00 00",
+         bad},
+        {"endless size", "00 00 00 00 00 01 00 01 30 00 01 30 00 05 31 65 33 30 30 00 01 30 00 00 00 00",
+         bad},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,6 +176,23 @@ TEST(PathSpline, DamagedRecordsFail)
         EXPECT_FALSE(s.load(&r.f));
         EXPECT_EQ(r.f.errorText(), c.error);
     }
+}
+
+TEST(PathSpline, ExpansionIsCutShortFarBeyondAnyBoard)
+{
+    // A spline made in memory may still be scaled far: the walk stops at its
+    // step budget instead of running for minutes.
+    PathSpline s;
+    s.scale = 1;
+    s.put(PathSpline::CurvePoint, 0, 0, 0);
+    s.put(PathSpline::CurvePoint, 1000, 0, 0);
+    s.put(PathSpline::CurvePoint, 1000, 1000, 0);
+    Path near(1);
+    s.genPath(near, 2);
+    EXPECT_EQ(near.count(), 4000);
+    Path far(1);
+    s.genPath(far, 1e6); // 2·10^9 steps asked for
+    EXPECT_LE(far.count(), 1 << 26);
 }
 
 TEST(PathSpline, MirroringTwiceGivesItBack)

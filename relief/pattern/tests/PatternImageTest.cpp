@@ -166,6 +166,9 @@ TEST(PatternExchange, BadStreamsAreRefused)
         {"negative width", head(1, -1, 1, 0, 2)},
         {"negative rise", head(1, 1, 1, -5, 2)},
         {"huge map", head(1, 1 << 20, 1 << 20, 0, 2)},
+        {"no columns, many rows", head(1, 0, 1 << 20, 0, 2)},
+        {"many columns, no rows", head(1, 1 << 24, 0, 0, 2)},
+        {"one very long row", head(1, 1 << 17, 1, 0, 1 << 18)},
         {"short samples", head(1, 10, 10, 0, 20)},
         {"short head", QByteArray(6, '\0')},
     };

@@ -148,13 +148,17 @@ TEST(PatternRecord, TwoStreamsCarryHeaderAndDetail)
     // The detail stream opens with its own record head and type byte.
     EXPECT_EQ(toHex(detail.left(5)), toHex(hex("77 4F 00 07 01")));
 
+    // A library item is named by its row: the header takes that name over
+    // the one stored in the record.
     Pattern item;
+    item.itemName = QStringLiteral("from the library");
     {
         Reader h(header);
         ASSERT_TRUE(item.loadHeader(&h.f));
         EXPECT_TRUE(h.f.assertEOF());
     }
-    EXPECT_EQ(item.itemName, QStringLiteral("relief"));
+    EXPECT_EQ(item.name, QStringLiteral("from the library"));
+    EXPECT_EQ(item.itemName, QStringLiteral("from the library"));
     EXPECT_FALSE(item.data->hasSamples());
     EXPECT_EQ(item.data->w, 20);
     ASSERT_NE(item.itemThumb().size(), QSize());
