@@ -74,7 +74,7 @@ Carving::Carving(Carving* source, MirrorType m, D<Dim> axis, Board* board_, Face
                   face_ == Face(-1) ? source->face() : face_)
 {
     m_name = source->name();
-    m_icon = source->icon();
+    m_icon = source->m_icon;
     init(source->type);
     if (m != MirrorUnlinked && m != MirrorBroken) {
         mirrorType = m;
@@ -134,7 +134,8 @@ Carving::Carving(Carving* source, MirrorType m, D<Dim> axis, Board* board_, Face
     sweepMate = source->sweepMate;
     flattened = source->flattened;
     trajectory = source->trajectory;
-    // The generated surface is cloned for the copy once surfaces exist.
+    if (source->surface)
+        surface = QelPtr<Surface>(source->surface->clone(nullptr));
     if (m == MirrorUnlinked && type != ReliefPattern)
         initVerticesForMCopy(source);
     else if (m != MirrorBroken)
@@ -406,34 +407,6 @@ Carving::~Carving()
 
 // ----------------------------------------------------------------- flags
 
-bool Carving::isVectorGroupable() const
-{
-    return (type == VectorOutline || type == Circle) && (closed || autoClose);
-}
-
-bool Carving::hasFullDepth() const { return cut && cut->fullDepth; }
-
-bool Carving::isRasterRelief() const
-{
-    return type == ReliefPattern && (!pattern.data || pattern.data->renderMode == Pattern::Raster);
-}
-
-void Carving::setDirty()
-{
-    dirty = true;
-    needsRender = true;
-    outlineStale = true;
-    for (Vertex* v : m_vertices)
-        v->clearPath();
-}
-
-void Carving::setAllDirty()
-{
-    Carving* top = masterOf().carving;
-    top->setDirty();
-    for (const Sibling& s : top->siblings())
-        s.carving->setDirty();
-}
 
 bool Carving::isNear(int x, int y, int tolerance)
 {
@@ -471,17 +444,6 @@ bool Carving::setAngleValue(int degrees)
     return true;
 }
 
-bool Carving::setRegion(bool on)
-{
-    if (on == region)
-        return true;
-    record(new UndoEvent(this, RegionToggled));
-    region = on;
-    setDirty();
-    infoChanged();
-    return true;
-}
-
 bool Carving::setTabWidth(Dim w)
 {
     if (w == tabWidth)
@@ -509,54 +471,6 @@ bool Carving::setTabDepth(Dim d)
     return true;
 }
 
-bool Carving::setHTilt(float t)
-{
-    if (t == hTilt)
-        return true;
-    record(new FloatPair(this, HTiltChanged, t, hTilt));
-    hTilt = t;
-    setDirty();
-    return true;
-}
-
-bool Carving::setVTilt(float t)
-{
-    if (t == vTilt)
-        return true;
-    record(new FloatPair(this, VTiltChanged, t, vTilt));
-    vTilt = t;
-    setDirty();
-    return true;
-}
-
-bool Carving::setFeather(int f)
-{
-    if (f == feather)
-        return true;
-    record(new UndoEv1<int>(this, FeatherDelta, f - feather));
-    feather = f;
-    return true;
-}
-
-bool Carving::setCutOut(bool on)
-{
-    if (on == cutOut)
-        return true;
-    record(new UndoEvent(this, CutOutToggled));
-    cutOut = on;
-    setDirty();
-    infoChanged();
-    return true;
-}
-
-bool Carving::setAspectRatio(double ratio)
-{
-    if (ratio == m_aspectRatio)
-        return true;
-    record(new DoublePair(this, AspectRatioChanged, ratio, m_aspectRatio));
-    m_aspectRatio = ratio;
-    return true;
-}
 
 // --------------------------------------------------------------------- undo
 
@@ -647,8 +561,8 @@ bool Carving::undo(UndoEvent* event, bool redo)
     case TabWidthChanged: pairDim(tabWidth); break;
     case FeatherFlipToggled: toggle(featherFlip); break;
     case TabDepthChanged: pairDim(tabDepth); break;
-    case HTiltChanged: pairFloat(hTilt); setDirty(); break;
-    case VTiltChanged: pairFloat(vTilt); setDirty(); break;
+    case HTiltChanged: pairFloat(hTilt); tiltChanged = true; setDirty(); break;
+    case VTiltChanged: pairFloat(vTilt); tiltChanged = true; setDirty(); break;
     case TiltMaskChanged: pairBool(tiltMaskFallThrough); setDirty(); break;
     case SweepMateChanged: {
         auto* e = static_cast<CarvingPair*>(event);
@@ -727,26 +641,6 @@ Carving::Sibling Carving::masterOf() const
         s.carving = s.carving->master;
     }
     return s;
-}
-
-QList<Carving::Sibling> Carving::siblings() const
-{
-    // Types relative to the top master, then to this carving: the mirror
-    // types are their own inverses, so relative = compose(mine, theirs).
-    Sibling top = masterOf();
-    QList<Sibling> all;
-    QList<Sibling> stack{Sibling{top.carving, MirrorSlave}};
-    while (!stack.isEmpty()) {
-        Sibling s = stack.takeLast();
-        all.append(s);
-        for (Carving* c : s.carving->copies)
-            stack.append(Sibling{c, compose(s.type, c->mirrorType)});
-    }
-    QList<Sibling> out;
-    for (const Sibling& s : all)
-        if (s.carving != this)
-            out.append(Sibling{s.carving, compose(top.type, s.type)});
-    return out;
 }
 
 Carving* Carving::getMirror(MirrorType t) const
@@ -832,13 +726,14 @@ void Carving::addChild(Carving* copy, bool undoable)
         record(new ChildEvent(this, CopyAdded, copy));
 }
 
-void Carving::delChild(Carving* copy, bool undoable)
+bool Carving::delChild(Carving* copy, bool undoable)
 {
     if (!copies.contains(copy))
-        return;
+        return false;
     copies.removeAll(copy);
     if (undoable)
         record(new ChildEvent(this, CopyRemoved, copy));
+    return true;
 }
 
 // ------------------------------------------------------------ VertexOwner
@@ -857,14 +752,6 @@ QList<VertexSibling> Carving::mirrorSiblings() const
     for (const Sibling& s : siblings())
         out.append(VertexSibling{s.carving, s.type});
     return out;
-}
-
-bool Carving::isMirrorOf(const VertexOwner* other) const
-{
-    for (Carving* m = master; m; m = m->master)
-        if (static_cast<const VertexOwner*>(m) == other)
-            return true;
-    return false;
 }
 
 bool Carving::isSiblingOf(const VertexOwner* other) const

@@ -114,7 +114,12 @@ public:
     // ---- node ----
     bool undo(UndoEvent* event, bool redo) override;
     void finalize(UndoEvent* event, bool undone) override;
-    void setName(const QString& name) override { CarvingNode::setName(name); }
+    // A new carving named with one of the base names gets that name numbered.
+    void setName(const QString& name) override;
+    // The node icon with the badges of the bit or profile, the region or
+    // surface and the cut-out appended to its right.
+    QImage icon() const override;
+    bool canPlaceTabs() const override;
     bool remove(bool undoable) override;
 
     // ---- record (magic 0x637D) ----
@@ -141,9 +146,7 @@ public:
     static ModifierRecords& modifierRecords();
 
     // ---- kinds and flags ----
-    bool isVectorGroupable() const;
     bool isCutOut() const { return cutOut; }
-    bool hasFullDepth() const;
     bool isRasterRelief() const;
     Cut* effectiveCut() const { return cut; }
     void setAllDirty();
@@ -163,8 +166,6 @@ public:
     bool setTabWidth(Dim w);
     bool setTabHeightValue(Dim h);
     bool setTabDepth(Dim d);
-    bool setHTilt(float t);
-    bool setVTilt(float t);
     bool setFeather(int f);
     bool setCutOut(bool on);
 
@@ -177,7 +178,7 @@ public:
     void mirrorVertices(Carving* source, D<Dim> offset);
     void initVerticesForMCopy(Carving* source);
     void addChild(Carving* copy, bool undoable);
-    void delChild(Carving* copy, bool undoable);
+    bool delChild(Carving* copy, bool undoable);
     void initPattern();
 
     // ---- vertex editing ----
@@ -304,7 +305,11 @@ public:
     bool closestOffset(Dim x, Dim y, int* position) override;
     VertexPath* genSegmentPath(Vertex* v) override;
     void dimensions(Dim* x, Dim* y, Dim* width, Dim* height) override;
-    double aspectRatio() override { return m_aspectRatio; }
+    // The locked width-to-height ratio; an unlocked carving locks its
+    // current one first (undoably, over its family).
+    double aspectRatio() override;
+    // The stored ratio as it is (0: not locked), without locking it.
+    double lockedAspectRatio() const { return m_aspectRatio; }
     void updateVertices(bool refresh) override;
     void updateCarving(int how) override;
     D<Dim> offset(Dim dx, Dim dy) override;
@@ -338,6 +343,81 @@ public:
     DoublePoint prevControl(VertexHandle v) const override;
     void setPrevControl(VertexHandle v, const DoublePoint& p) override;
     void setNextControl(VertexHandle v, const DoublePoint& p) override;
+
+    // ---- capabilities (no side effects beyond rebuilding the cached
+    // outline in canRevolve and canCut) ----
+    bool pathHasZ() const;
+    bool hasBit() const;
+    bool canDraft() const;
+    bool canFeather() const;
+    bool hasRise() const;
+    bool canOptimize() const;
+    bool canOutline() const;
+    bool canLayer() const;
+    bool canSurface() const;
+    bool canExtrude() const;
+    bool hasDepth() const;
+    bool canRegion() const;
+    bool canConform() const;
+    bool isCutThru() const;
+    bool canReverseProfile() const;
+    bool hasInset() const;
+    bool isInnerFeather() const;
+    bool isVectorGroupable() const;
+    bool canEnvelope() const;
+    bool canPatternTrajectory() const;
+    bool canDecorate() const;
+    bool hasFlatten() const;
+    bool canBicubicPatch() const;
+    bool canPuff() const;
+    bool canReverseBit() const;
+    bool canTilt() const;
+    bool canRevolve();
+    bool canSweep() const;
+    bool hasFullDepth() const;
+    // An outline that can be cut out of the board: closed on the top face,
+    // or open and running from edge to edge.
+    bool canCut();
+    bool isTilted() const;
+    // The selected cut's bit-reversed flag as seen on the face: inverted
+    // when the carving is flipped on exactly one axis.
+    bool revBit(const Cut* c) const;
+    // Centring as the family sees it: an offset copy follows its master.
+    bool isVCentered() const;
+    bool isHCentered() const;
+    // A mirror in the narrow sense: a copy mirrored on one or both axes.
+    bool isMirrorCopy() const;
+    void siblingRecurse(QList<Sibling>& list, Carving* node, MirrorType t) const;
+    // Rebuilds a linked copy's vertices from its master after loading.
+    void refreshMirror();
+
+    // ---- family setters: a call on a linked copy goes to its master, which
+    // gives every member of the family its own undo event ----
+    bool setOptLevel(int level);
+    bool setDraft(DraftLevel level);
+    void setFloorFeather(bool on);
+    bool setFeatherFlip(bool on);
+    bool setInverted(bool on);
+    bool setTiltMaskFallThrough(bool on);
+    bool setHTiltAngle(float a);
+    bool setVTiltAngle(float a);
+    void setEnvelope(Envelope* e);
+    void setPatternTrajectory(PatternTrajectory* t, bool undoable);
+    bool setCutInner(bool on);
+    bool setCutHidden(bool on);
+    bool setCutSize(CutSize size);
+    void setFlattened(bool on);
+    void setDecorated(bool on);
+    void setSweepMate(Carving* mate);
+    bool setUserTabDepth(Dim d);
+
+    // ---- Bezier control points and outline fitting ----
+    // Recomputes the control points the user has not placed.
+    void calcBezier();
+    // Turns the smooth joins of older records into Bezier segments.
+    bool convertISpline();
+    // Stretches an open outline horizontally onto [left, right].
+    bool fitVertices(double left, double right);
 
     // ---- fields ----
     Type type = VectorOutline;
@@ -380,6 +460,10 @@ public:
     QelPtr<Surface> surface;
     Base32 reservedId;
     QStringList reservedTexts;
+    // The generated surface of a region (shared; an empty one by default).
+    QelPtr<Surface> surface{new Surface()};
+    // Set by the tilt setters, read and cleared by the update chain.
+    bool tiltChanged = false;
 
 private:
     void finishConstruction();
@@ -399,3 +483,7 @@ private:
 
 // Appends the pointers of `from` to `to` (no vertex is copied).
 void copyVertices(const VertexList& from, VertexList& to);
+
+// Gives the segment a -> b the shape of a cubic Bezier curve (kind 4); other
+// curves leave it as it is.
+void fixup(SmCurve* curve, Vertex* a, Vertex* b);

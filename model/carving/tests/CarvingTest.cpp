@@ -194,11 +194,12 @@ TEST(Carving, PropertyEventsUndoAndRedo)
 {
     Fixture f;
     auto* c = new Carving(&f.board, TopFace, Carving::VectorOutline);
+    c->closed = true; // a closed outline on the top face can be cut out
     f.undo()->checkPoint("props");
     c->setAngleValue(30);
     c->setRegion(true);
-    c->setHTilt(3);
-    c->setVTilt(-2);
+    c->setHTiltAngle(3);
+    c->setVTiltAngle(-2);
     c->setFeather(9);
     c->setCutOut(true);
     c->setAspectRatio(1.5);
@@ -210,7 +211,7 @@ TEST(Carving, PropertyEventsUndoAndRedo)
     EXPECT_EQ(c->vTilt, 0);
     EXPECT_EQ(c->feather, 0);
     EXPECT_FALSE(c->cutOut);
-    EXPECT_EQ(c->aspectRatio(), 0);
+    EXPECT_EQ(c->lockedAspectRatio(), 0);
     EXPECT_EQ(c->tabDepth.value(), 0);
     f.undo()->redo();
     EXPECT_EQ(c->angle, 30);
@@ -219,7 +220,7 @@ TEST(Carving, PropertyEventsUndoAndRedo)
     EXPECT_EQ(c->vTilt, -2);
     EXPECT_EQ(c->feather, 9);
     EXPECT_TRUE(c->cutOut);
-    EXPECT_EQ(c->aspectRatio(), 1.5);
+    EXPECT_EQ(c->lockedAspectRatio(), 1.5);
     EXPECT_EQ(c->tabDepth.value(), 4);
 }
 

@@ -306,8 +306,10 @@ TEST(Cut, DepthLimitsOfTheBits)
     cut->depth = Dim(limit + 1);
     EXPECT_FALSE(cut->validateMaxDepth());
 
-    // A cut-through needs the bit to reach the thickness plus the slop.
-    cut->fullDepth = true;
+    // A cut-through needs the bit to reach the thickness plus the slop: for
+    // a cut-out, the cut-out bit (the standard straight bit here).
+    ASSERT_EQ(cut->cutBit, st8);
+    c->cutOut = true;
     EXPECT_EQ(cut->validateThru(0.1f, nullptr), st8->maxDepth() * 100.0 >= 10 + 6);
     EXPECT_FALSE(cut->validateThru(100.0f, nullptr));
 }
