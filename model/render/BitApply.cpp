@@ -45,7 +45,31 @@ struct Footprint
         return true;
     }
     short at(int dx, int dy) const { return data[(dy + r) * (2 * r + 1) + dx + r]; }
+    // 1 - v per offset, or a value no depth reaches where the bit does not
+    // reach (v = 0): the stamp then needs no test per offset.
+    std::vector<int> rise;
+    void makeRise()
+    {
+        rise.resize(data ? size_t(2 * r + 1) * size_t(2 * r + 1) : 0);
+        for (size_t i = 0; i < rise.size(); ++i)
+            rise[i] = data[i] ? 1 - data[i] : -(1 << 20);
+    }
 };
+
+// One footprint row of the apply stamp, written without branches so that
+// the compiler can run it on vector lanes: a cell takes E + rise when that
+// is deeper, it is not cut through, and a bare cell only below depth d.
+void stampRow(int16_t* __restrict depth, uint16_t* __restrict owners, const int* __restrict rise, int n, int E,
+              int d, uint16_t owner)
+{
+    for (int i = 0; i < n; ++i) {
+        const int cand = E + rise[i];
+        const int c = depth[i];
+        const bool write = (c < cand) & (c != -1) & ((c != 0) | (cand > d));
+        depth[i] = int16_t(write ? cand : c);
+        owners[i] = write ? owner : owners[i];
+    }
+}
 
 } // namespace
 
@@ -63,6 +87,8 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
         finish();
         return;
     }
+    if (mode == ApplyMode)
+        fp.makeRise();
     const int r = fp.r;
     const int W = faceWidth(face), H = faceHeight(face);
     if (mode == OptimizeMode || mode == FitMode) {
@@ -124,24 +150,12 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
             if (mode == ApplyMode) {
                 const uint16_t owner = ownRow[k];
                 for (int dy = dyLo; dy <= dyHi; ++dy) {
-                    int a = std::max(fp.lo[size_t(dy + r)] - r, x0 - k);
-                    int b = std::min(fp.hi[size_t(dy + r)] - r, x1 - 1 - k);
+                    const int a = std::max(fp.lo[size_t(dy + r)] - r, x0 - k);
+                    const int b = std::min(fp.hi[size_t(dy + r)] - r, x1 - 1 - k);
                     if (a > b)
                         continue;
-                    int16_t* drow = depthRow(face, j + dy) + k;
-                    uint16_t* orow = ownerRow(face, j + dy) + k;
-                    const short* vrow = fp.data + (dy + r) * (2 * r + 1) + r;
-                    for (int dx = a; dx <= b; ++dx) {
-                        int v = vrow[dx];
-                        if (v == 0)
-                            continue;
-                        int n = E - v + 1;
-                        int c = drow[dx];
-                        if (c < n && c != -1 && (c != 0 || n > d)) {
-                            drow[dx] = int16_t(n);
-                            orow[dx] = owner;
-                        }
-                    }
+                    stampRow(depthRow(face, j + dy) + k + a, ownerRow(face, j + dy) + k + a,
+                             fp.rise.data() + size_t(dy + r) * (2 * r + 1) + r + a, b - a + 1, E, d, owner);
                 }
                 continue;
             }
