@@ -36,6 +36,11 @@ public:
     virtual std::unique_ptr<ProgressReporter> createProgress(QWidget* parent, const char* name,
                                                              bool modal, bool display);
 
+    // The main window follows (or stops following) the progress of a task
+    // group in its status bar.
+    virtual void trackTask(class OfflineTask*) {}
+    virtual void untrackTask(class OfflineTask*) {}
+
     // The installed hooks; a headless default when none was installed.
     static AppHooks* instance();
     static void install(AppHooks* hooks);

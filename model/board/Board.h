@@ -16,7 +16,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <functional>
 #include <climits>
 #include <cstdint>
 #include <unordered_set>
@@ -25,6 +27,10 @@
 class Bit;
 class BoardWin;
 class Fio;
+class QEvent;
+class RenderEndTask;
+class Script;
+class ScriptBoard;
 class Carving;
 class CarvingGroup;
 class CarvingNode;
@@ -173,9 +179,75 @@ public:
     // together with carving recentring in the curve outline work.
     bool fixConstraints();
 
-    // Asks for a render of the board. The render pass comes with the render
-    // pipeline; until then requests are counted.
-    void render() { ++renderRequests; }
+    // ---- rendering (faces into their depth and owner maps) ----
+    // How applyBit treats the region: stamp the bit around every carved
+    // cell, or search the deepest depth the bit reaches without gouging
+    // (into carvings by their optimisation level, or into none).
+    enum BitMode { ApplyMode = 0, OptimizeMode = 1, FitMode = 2 };
+    // The extra skim depth while compiling, in inches.
+    static constexpr double FEATHER_ABOVE = 0.04;
+    // The custom event that brings a finished background render back to
+    // the GUI thread (a registered type: the historical value does not fit
+    // the toolkit's event type).
+    static int renderEventType();
+
+    // Re-renders every face and emits rendered().
+    void render();
+    // Renders one face. noFinish skips feathering, drafting and every bit
+    // application; chain points at the last task submitted so far (null: no
+    // tasks are created).
+    void render(Face face, bool noFinish, OfflineTask** chain);
+    void applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMode mode, OfflineTask* task,
+                  int featherAbove);
+    void multiBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, int featherAbove);
+    int featherAboveBoard(Face face, int x0, int y0, int x1, int y1, int passes);
+    void rout(int x, int y, int depth, unsigned short owner, Bit* bit, Face face);
+    void keyhole(int x1, int y1, Bit* headBit, int x2, int y2, Bit* neckBit, int depth,
+                 unsigned short owner, Face face);
+    void edgeRout(int start, int end, int depth, Bit* bit, Face edgeFace, int offset, unsigned short owner);
+    int maxZRowDepth(int row) const;
+    QImage getPreview(Face face) const;
+    void feather(Carving* carving, int f, int max, bool inner);
+    void doDraft(Carving* carving, int level);
+    void hidePiece(Carving* carving, bool inner);
+    void renderSurface(Face face);
+    void extrudeLine(Face face, int position, int depth);
+    void renderEdge(Face face, int topWalk, int topStart, int backWalk, int backStart);
+    // Waits for (or cancels and waits for) the board's render tasks.
+    void waitTasks();
+    void cancelTasks();
+    // The completion pass of a background render (worker thread).
+    void renderEnd(RenderEndTask* task);
+    bool event(QEvent* e) override;
+    // The bit relief patterns are carved with (the process default when the
+    // board has none).
+    Bit* reliefBit() const;
+
+    // ---- compilation and its checks ----
+    // The cut program of the board; empty with the emitter's error in
+    // `error` when anything failed.
+    QByteArray compile(bool multiBit, QString* error);
+    bool tooThickToCut(bool always);
+    int checkJig();
+    bool checkJigEdge(Face face, int firstRow, int endRow, int count) const;
+    static QString jigWarning(int flags);
+    bool validateCarveDepth(QStringList& names);
+    bool checkConform(QStringList& names);
+    bool validateThruCuts(float depth, const Bit* bit);
+    // The emitter attached while compiling (null otherwise) and the board as
+    // it sees it.
+    Script* script = nullptr;
+    const ScriptBoard* scriptBoard = nullptr;
+    bool multiBitFlag = false;
+    int warnedThickness = 0;
+    // Runs the render's bit and completion work on the calling thread, in
+    // the order the background chain would run it (tools, tests); the
+    // tasks are kept here until the end of the render.
+    bool synchronousRender = false;
+    void submitRenderTask(OfflineTask* task);
+    std::vector<OfflineTask*> inlineTasks;
+    // The face snapshot of the face render in progress (empty otherwise).
+    std::vector<int16_t> faceSnapshot;
 
     // Map access. Face maps are row-major, width x height cells; null when
     // the board has no maps.
@@ -246,6 +318,8 @@ public:
 signals:
     void selectionChanged();
     void rendered();
+    // A finished background render asks the attached view to redraw.
+    void viewUpdateRequested();
     void infoChanged(CarvingNode* node);
     void nodeInserted(CarvingNode* node);
     void nodeRemoved(CarvingNode* node);

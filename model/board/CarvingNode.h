@@ -4,6 +4,7 @@
 // list stays alive so that undo can put it back (its board releases it).
 #include "foundation/runtime/Undo.h"
 #include "model/board/Face.h"
+#include "relief/paths/Path.h"
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -139,6 +140,9 @@ public:
                               Face face, int depth);
     // Sets what a record read gives, without undo events or signals.
     void assignLoaded(bool selected, bool isExpanded, int merge, int clip, const QString* name);
+    // Prepares the private depth and owner buffers for a rectangle (corners
+    // inclusive); the buffers are reused when the area is unchanged.
+    void makeBuffer(const QRect& rect);
 
     bool groupDirty = true;
     std::vector<int16_t> depthBuffer;
@@ -166,6 +170,13 @@ public:
     virtual ~VectorGroupRegions() = default;
     // Moves the given nodes into the group and builds its regions.
     virtual void init(class CarvingVectorGroup* group, const QList<CarvingNode*>& nodes) {}
+    // What the render pass cuts: per region its tool paths (x, y, z in
+    // cells, at the given grid scale), with the group's bit and whether the
+    // cuts follow the carved surface.
+    virtual int regionCount() const { return 0; }
+    virtual PathList regionPaths(int region, int scale) const { return PathList(); }
+    virtual Bit* bit() const { return nullptr; }
+    virtual bool followsSurface() const { return false; }
     bool exclusion = false; // the group is not rendered while set
     bool changed = false;   // the group's children changed
 

@@ -788,26 +788,28 @@ VertexPath* Carving::genSegmentPath(Vertex* v)
 }
 
 
-void Carving::updateCarving(int)
+void Carving::updateCarving(int how)
 {
-    // Tool paths, working pattern and outline samples are rebuilt by the
-    // update chain of the render work. Here the carving leaves the dirty
-    // state and places its points along the outline at their positions, so
-    // that derived vertices read true.
+    // A copy is brought up to date through its master, which then updates
+    // every other member of the family.
     if (updating)
         return;
-    updating = true;
-    dirty = false;
-    for (Vertex* v : m_vertices) {
-        if (v->type() != Vertex::VSegment)
-            continue;
-        Dim px, py;
-        if (pointAtDistance(v->offsetAlong(), &px, &py, nullptr, nullptr, Vertex::VSegment)) {
-            v->ConsPoint::x = px;
-            v->ConsPoint::y = py;
-        }
+    if (master) {
+        Carving* top = this;
+        while (top->master)
+            top = top->master;
+        top->updateCarving(how);
+        return;
     }
-    updating = false;
+    updateSelf(how);
+    QList<Carving*> pending = copies;
+    while (!pending.isEmpty()) {
+        Carving* c = pending.takeFirst();
+        if (!c || c->updating)
+            continue;
+        c->updateSelf(how);
+        pending.append(c->copies);
+    }
 }
 
 D<Dim> Carving::offset(Dim dx, Dim dy)

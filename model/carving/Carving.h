@@ -279,6 +279,33 @@ public:
     // the trim tool); 0 without a main window.
     static std::function<int()>& editingTool();
 
+    // ---- lazy update, patterns and tabs ----
+    Carving* updateSelf(int scale);
+    // The tool paths (updated first when dirty; with a scale, rebuilt when
+    // built at another one) and the cut-out paths.
+    PathList paths();
+    PathList paths(int scale);
+    PathList cutList();
+    void updateCut();
+    void selectCut(int position);
+    Pattern transformed();
+    Pattern patternize();
+    bool placeTab(Dim width, Dim height, Dim depth, TabProfile profile);
+    void updateTab();
+    bool setOptLevelValue(int level);
+
+    // ---- rendering into the face maps ----
+    void render();
+    void renderRouts();
+    void render(Cut* cut, Bit* bit, PathIterator& path, PathIterator* base, PathIterator* floor, double& x,
+                double& y, double& z, double& zAdd, double& floorZ, int end, int lift, unsigned short kind);
+    void renderPoint(Cut* cut, Bit* bit, Dim x, Dim y, Dim z);
+    void renderDrill(Cut* cut, Vertex* v);
+    void renderKeyhole();
+    void renderEdgeRout();
+    void renderCutOut();
+    void renderCut(const Path* path, unsigned short kind);
+
     // ---- VertexOwner ----
     VertexBoard* vertexBoard() const override;
     int ownerFace() const override { return int(m_face); }
@@ -455,6 +482,20 @@ public:
     bool dirty = true, updating = false, needsRender = true;
     bool resizeGuard = false;
     bool obscuredChanged = false;
+    // Render state, written by the board's render pass: the render index
+    // (owner value), the render rectangle with its cut depth in whole
+    // cells, the pattern merged into the face, and the visibility flags.
+    struct RenderRect
+    {
+        int x = 0, y = 0, width = 0, height = 0, depth = 0;
+    };
+    int renderIndex = 0;
+    RenderRect renderRect;
+    Pattern workingPattern;
+    bool obscured = false;
+    bool conformTooDeep = false;
+    PathList toolPaths; // the tool path list
+    PathList cutPaths;  // the cut-out paths
     QString keyText;
     // The generated or texture surface that fills the carving (shared).
     QelPtr<Surface> surface;

@@ -1,0 +1,252 @@
+// Compiling a board into the machine's cut program, and the checks that run
+// around it: thickness, jig, carve depth, conform depth and through-cuts.
+#include "foundation/runtime/AppHooks.h"
+#include "foundation/runtime/QelMessageBox.h"
+#include "machine/program/Script.h"
+#include "machine/program/ScriptBoard.h"
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+#include "model/cut/Cut.h"
+#include "model/render/RenderCaps.h"
+#include <QCoreApplication>
+#include <QtDebug>
+#include <cmath>
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("Board", text); }
+
+// The board as the cut program builder reads it.
+class BoardScriptSide : public ScriptBoard
+{
+public:
+    explicit BoardScriptSide(const Board* b) : m_board(b) {}
+    QString name() const override { return m_board->name; }
+    float unitsPerInch() const override { return m_board->unitsPerInch; }
+    int faceWidth(int face) const override { return m_board->faceWidth(face); }
+    int faceHeight(int face) const override { return m_board->faceHeight(face); }
+    int faceThickness(int face) const override { return m_board->faceThickness(face); }
+    const short* depthRow(int face, int row) const override
+    {
+        return m_board->depthRow(Face(face), row);
+    }
+    void scanValues(int* a, int* b, int* c) const override
+    {
+        *a = m_board->scanReference[0];
+        *b = m_board->scanReference[1];
+        *c = m_board->scanReference[2];
+    }
+
+private:
+    const Board* m_board;
+};
+
+} // namespace
+
+QByteArray Board::compile(bool multiBit, QString* error)
+{
+    unsigned author = 0, owner = 0;
+    authorId.toUInt(&author);
+    ownerId.toUInt(&owner);
+    Script emitter(author, owner);
+    BoardScriptSide side(this);
+    script = &emitter;
+    scriptBoard = &side;
+    multiBitFlag = multiBit;
+    compiling = true;
+    render();
+    QByteArray bytes = emitter.data();
+    const QString failure = emitter.error();
+    compiling = false;
+    script = nullptr;
+    scriptBoard = nullptr;
+    if (!failure.isNull()) {
+        qDebug("Script Error: %s\n", qPrintable(failure));
+        if (error)
+            *error = failure;
+        // A program with an error in it must never reach the card.
+        bytes.clear();
+    } else if (bytes.isEmpty() && error) {
+        *error = tr("The cut program could not be built.");
+    }
+    render();
+    return bytes;
+}
+
+bool Board::tooThickToCut(bool always)
+{
+    const float t = float(faceThickness(TopFace)) / unitsPerInch;
+    if (!(t > 1.01f)) {
+        warnedThickness = 0;
+        return false;
+    }
+    if (always || faceThickness(TopFace) != warnedThickness) {
+        warnedThickness = faceThickness(TopFace);
+        QelMessageBox::information(
+            AppHooks::instance()->mainWindow(), tr("Board Too Thick To Cut"),
+            tr("<p>This board is too thick for the machine to cut.  The cutting bit is limited to a one-inch depth.</p>"));
+    }
+    return true;
+}
+
+bool Board::checkJigEdge(Face face, int r0, int r1, int n) const
+{
+    const int W = faceWidth(TopFace);
+    const int H = faceHeight(face);
+    for (int i = 0; i < W; ++i) {
+        int zeros = 0;
+        for (int j = std::max(0, r0); j < std::min(H, r1); ++j)
+            if (depthRow(face, j)[i] == 0)
+                ++zeros;
+        if (zeros < n)
+            return false;
+    }
+    return true;
+}
+
+int Board::checkJig()
+{
+    if (co2Car || !hasMaps())
+        return 0;
+    const float res = unitsPerInch;
+    const int h = faceHeight(TopFace), w = faceWidth(TopFace);
+    const float e = 0.5f + 0.375f * res;
+    int b = int(std::trunc(3 * res + 0.5));
+    if (h < 2 * (3 * res + 0.5))
+        b = h / 2;
+    const int c = int(std::trunc(0.25 * res + 0.5));
+    int flags = 0;
+    if (!checkJigEdge(TopFace, 0, b, c) || !checkJigEdge(BackFace, h - b, h, c))
+        flags |= 1;
+    if (!checkJigEdge(TopFace, h - b, h, c) || !checkJigEdge(BackFace, 0, b, c))
+        flags |= 2;
+    for (int j = 0; j < h && j < e; ++j) {
+        const int16_t* row = depthRow(TopFace, j);
+        if (std::any_of(row, row + w, [](int16_t v) { return v < 0; })) {
+            flags |= 4;
+            break;
+        }
+    }
+    if (!nodes(BackFace).isEmpty()) {
+        for (int j = 0; j < h && !(flags & 8); ++j) {
+            if (!(j > h - e))
+                continue;
+            const int16_t* row = depthRow(BackFace, j);
+            if (std::any_of(row, row + w, [](int16_t v) { return v != 0; }))
+                flags |= 8;
+        }
+    }
+    CarvingIterator it(nodes(TopFace));
+    for (Carving* cv = it.toFirst(); cv; cv = it.next()) {
+        if (!cv->isCutOut())
+            continue;
+        int x = 0;
+        cv->dimensions(&x, nullptr, nullptr, nullptr);
+        if (x < 1.07 * res) {
+            flags |= 16;
+            break;
+        }
+    }
+    return flags;
+}
+
+QString Board::jigWarning(int flags)
+{
+    QString text = tr("The carvings in this project are arranged in a way that may\ninterfere with the machine's "
+                      "mechanics, requiring a manual or\nautomatic jig.  Specifically:\n\n");
+    if (flags & 3)
+        text += tr("    * Wide cuts across the width of the board may interfere\n       with the compression rollers.\n");
+    if (flags & 4)
+        text += tr("    * Cut-throughs on the top edge will not be completed in\n       order to avoid interference with "
+                   "the aux roller.\n");
+    if (flags & 8)
+        text += tr("    * Carvings on the rear face will interfere with the aux\n       roller.\n");
+    if (flags & 16)
+        text += tr("    * Cut-throughs along the far left edge may break cutting\n       bits due to the board leaving "
+                   "the aux roller.\n");
+    return text;
+}
+
+bool Board::validateCarveDepth(QStringList& names)
+{
+    clearSelected();
+    bool ok = true;
+    for (int f = 0; f < faceCount; ++f) {
+        CarvingIterator it(nodes(Face(f)));
+        for (Carving* c = it.toFirst(); c; c = it.next()) {
+            bool fails = false;
+            bool segments = false;
+            for (Vertex* v : c->vertices()) {
+                if (v->type() != Vertex::VSegment)
+                    continue;
+                segments = true;
+                if (v->cut && !v->cut->validateMaxDepth())
+                    fails = true;
+            }
+            Cut* sc = RenderCaps::selected(c);
+            if (sc && !sc->validateMaxDepth())
+                fails = true;
+            (void)segments;
+            if (fails) {
+                c->setSelected(true, false);
+                names.append(c->name());
+                ok = false;
+            }
+        }
+    }
+    render();
+    return ok;
+}
+
+bool Board::checkConform(QStringList& names)
+{
+    clearSelected();
+    bool ok = true;
+    for (int f = 0; f < faceCount; ++f) {
+        CarvingNodeIterator it(nodes(Face(f)));
+        for (CarvingNode* n = it.toFirst(); n; n = it.next()) {
+            bool tooDeep = false;
+            if (n->isCarving())
+                tooDeep = static_cast<Carving*>(n)->conformTooDeep;
+            else if (auto* vg = dynamic_cast<CarvingVectorGroup*>(n))
+                tooDeep = vg->tooDeep;
+            if (tooDeep) {
+                n->setSelected(true, false);
+                names.append(n->name());
+                ok = false;
+            }
+        }
+    }
+    render();
+    return ok;
+}
+
+bool Board::validateThruCuts(float depth, const Bit* bit)
+{
+    if (rotary)
+        return true;
+    clearSelected();
+    if (bit == patternBit)
+        bit = nullptr;
+    bool ok = true;
+    for (int f = 0; f < faceCount; ++f) {
+        CarvingIterator it(nodes(Face(f)));
+        for (Carving* c = it.toFirst(); c; c = it.next()) {
+            if (c->tabProfile > 1 || !RenderCaps::isCutThru(c))
+                continue;
+            Cut* sc = RenderCaps::selected(c);
+            if (sc && !sc->validateThru(depth, bit)) {
+                c->setSelected(true, false);
+                ok = false;
+            }
+        }
+    }
+    render();
+    if (!ok)
+        QelMessageBox::warning(nullptr, tr("Too Thick for Bit"),
+                               tr("The board has one or more thru cuts, drill holes or pierced carvings\nthat can not "
+                                  "be carved at this depth with the selected bit.\nThe problem areas have been "
+                                  "highlighted."));
+    return ok;
+}

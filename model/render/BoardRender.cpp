@@ -1,0 +1,489 @@
+// The board render: every face merged from its carvings, the bit brought in
+// (in background tasks, or inline while compiling), cut-throughs resolved
+// and the edge faces derived. While a cut program emitter is attached the
+// same pass writes the program.
+#include "foundation/runtime/AppHooks.h"
+#include "foundation/runtime/QelMessageBox.h"
+#include "machine/program/Script.h"
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+#include "model/cut/Cut.h"
+#include "model/render/LayerMerge.h"
+#include "model/render/MapOps.h"
+#include "model/render/RenderCaps.h"
+#include "model/render/RenderTasks.h"
+#include "relief/bits/Bit.h"
+#include <QCoreApplication>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+int roundHalfAway(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+
+// Keep-out heights of a rotary blank, in inches.
+constexpr double headKeepout = 0.500001;
+constexpr double tailKeepout = 0.30000101192092893;
+constexpr double partingHeight = 0.10000100149011612;
+
+struct Rect
+{
+    int l = 0, t = 0, r = 0, b = 0; // right and bottom exclusive
+};
+
+} // namespace
+
+void Board::submitRenderTask(OfflineTask* task)
+{
+    if (synchronousRender)
+        inlineTasks.push_back(task);
+    else
+        task->submit();
+}
+
+void Board::render()
+{
+    if (compiling) {
+        waitTasks();
+        if (!rotary) {
+            int flags = checkJig();
+            if (flags) {
+                QelMessageBox::warning(AppHooks::instance()->mainWindow(),
+                                       QCoreApplication::translate("Board", "Auto-Jig"), jigWarning(flags));
+                QCoreApplication::processEvents();
+            }
+        }
+    } else {
+        cancelTasks();
+    }
+    if (!hasMaps()) {
+        emit rendered();
+        forceRender = false;
+        return;
+    }
+    for (Face f : {TopFace, BackFace}) {
+        const size_t n = size_t(faceWidth(f)) * size_t(faceHeight(f));
+        std::fill_n(depthMap(f), n, int16_t(0));
+        std::fill_n(ownerMap(f), n, uint16_t(0));
+    }
+    for (Face f : {LongEdge1, LongEdge2, EndEdge1, EndEdge2})
+        renderSurface(f);
+    renderList(TopFace).clear();
+    renderList(BackFace).clear();
+
+    OfflineTask* last = &m_tasks;
+    OfflineTask** chain = &last;
+    const bool B = !nodes(BackFace).isEmpty();
+    const bool T = !nodes(TopFace).isEmpty();
+    auto piece = [&](Face f, int kind) {
+        if (compiling && script)
+            script->loadPiece(scriptBoard, f, kind);
+    };
+    if (co2Car && compiling) {
+        if (B || T) {
+            piece(TopFace, 32);
+            render(TopFace, false, chain);
+        }
+        if (T || B) {
+            piece(BackFace, 32);
+            render(BackFace, false, chain);
+        }
+    } else {
+        if (B) {
+            piece(BackFace, rotary ? 64 : 0);
+            render(BackFace, false, chain);
+        }
+        if (T || rotary || scanBoard) {
+            piece(TopFace, scanBoard ? 128 : rotary ? 64 : 0);
+            render(TopFace, false, chain);
+        }
+    }
+
+    const int w = faceWidth(TopFace), h = faceHeight(TopFace);
+    const int full = 16 * faceThickness(TopFace);
+    for (int j = 0; j < h; ++j) {
+        int16_t* top = depthRow(TopFace, j);
+        int16_t* back = depthRow(BackFace, h - 1 - j);
+        for (int i = 0; i < w; ++i) {
+            int t = top[i], b = back[i];
+            if (t < 0 || b < 0 || t + b >= full)
+                top[i] = back[i] = -1;
+        }
+    }
+    for (Carving* c : renderList(TopFace)) {
+        if (c->isCutOut() && c->cutHidden && !c->isHidden() && RenderCaps::canCut(c) && !tooThickToCut(false))
+            hidePiece(c, c->cutInner);
+    }
+    renderEdge(LongEdge1, 1, 0, 1, h - 1);
+    renderEdge(LongEdge2, 0, h - 1, 0, 0);
+    renderEdge(EndEdge1, 2, 0, 3, 0);
+    renderEdge(EndEdge2, 3, w - 1, 2, w - 1);
+    if (!compiling && synchronousRender) {
+        std::vector<OfflineTask*> tasks;
+        tasks.swap(inlineTasks);
+        for (OfflineTask* t : tasks) {
+            t->run();
+            delete t;
+        }
+        renderEnd(nullptr);
+    } else if (!compiling) {
+        auto* end = new RenderEndTask(last, this);
+        end->submit();
+        m_tasks.submit();
+        AppHooks::instance()->trackTask(&m_tasks);
+    }
+    emit rendered();
+    forceRender = false;
+}
+
+void Board::render(Face face, bool noFinish, OfflineTask** chain)
+{
+    if (!hasMaps() || face < 0 || face >= faceCount)
+        return;
+    const int W = faceWidth(face), H = faceHeight(face);
+    if ((profileBoard || envelopeBoard || trajectoryBoard) && !forceRender) {
+        // Editor boards show only what their editor drew; their carvings are
+        // still brought up to date.
+        CarvingIterator it(nodes(face));
+        for (Carving* c = it.toFirst(); c; c = it.next())
+            if (c->dirty)
+                c->updateCarving(0);
+        return;
+    }
+    QList<Carving*>& list = renderList(face);
+    list.clear();
+    QList<Carving*> reliefs, tabs;
+    int counter = 1;
+    {
+        CarvingIterator it(nodes(face));
+        for (Carving* c = it.toFirst(); c; c = it.next(), ++counter) {
+            list.append(c);
+            c->renderRect.depth = 0;
+            c->renderIndex = counter;
+            if (c->dirty)
+                c->updateCarving(0);
+            if (c->isHidden())
+                continue;
+            Carving::RenderRect& r = c->renderRect;
+            const Pattern::Data* pd = c->pattern.data;
+            const bool raster = !pd || pd->renderMode == Pattern::Raster;
+            bool queued = true;
+            if (!c->decorated && ((c->type == Carving::ReliefPattern && raster) || c->region) && pd) {
+                c->dimensions(&r.x, &r.y, &r.width, &r.height);
+                reliefs.append(c);
+            } else if (c->decorated && raster) {
+                c->workingPattern = c->transformed();
+                const Pattern::Data* wd = c->workingPattern.data;
+                int x = 0, y = 0;
+                c->dimensions(&x, &y, nullptr, nullptr);
+                r.x = x;
+                r.y = y;
+                r.width = wd ? wd->w : 0;
+                r.height = wd ? wd->h : 0;
+                reliefs.append(c);
+            } else if (c->tabProfile > 1 && c->vertices().size() >= 2) {
+                Vertex* a = c->vertices()[0];
+                Vertex* b = c->vertices()[1];
+                double ang = std::atan2(b->y().value() - a->y().value(), b->x().value() - a->x().value());
+                c->dimensions(&r.x, &r.y, nullptr, nullptr);
+                r.x -= roundHalfAway(std::fabs(std::sin(ang) * c->tabWidth.value() * 0.5));
+                r.y -= roundHalfAway(std::fabs(std::cos(ang) * c->tabWidth.value() * 0.5));
+                r.width = c->pattern.data ? c->pattern.data->w : 0;
+                r.height = c->pattern.data ? c->pattern.data->h : 0;
+                tabs.append(c);
+            } else {
+                r = Carving::RenderRect();
+                queued = false;
+            }
+            if (queued && c->cut)
+                r.depth = int(std::trunc(c->cut->depth.value()));
+        }
+    }
+    renderLayer(nodes(face), depthMap(face), ownerMap(face), 0, 0, W, H, nullptr, nullptr, false);
+
+    const int fa = compiling ? roundHalfAway(double(unitsPerInch) * FEATHER_ABOVE) : 0;
+    std::vector<char> visible(size_t(counter) + 1, 0);
+    Bit* bit = reliefBit();
+    while (!reliefs.isEmpty()) {
+        QList<Carving*> cluster;
+        auto widened = [&](Carving* c) {
+            int grow = (RenderCaps::isInnerFeather(c) ? 0 : c->feather) + fa;
+            const Carving::RenderRect& r = c->renderRect;
+            return Rect{r.x - grow, r.y - grow, r.x + r.width + grow, r.y + r.height + grow};
+        };
+        Carving* firstC = reliefs.takeFirst();
+        cluster.append(firstC);
+        Rect R = widened(firstC);
+        int opt = firstC->optLevel;
+        bool fullDepth = firstC->cut && firstC->cut->fullDepth;
+        for (int k = 0; k < reliefs.size();) {
+            Rect m = widened(reliefs[k]);
+            if (R.l < m.r && m.l < R.r) {
+                Carving* c = reliefs.takeAt(k);
+                cluster.append(c);
+                opt = std::max(opt, c->optLevel);
+                fullDepth = fullDepth || (c->cut && c->cut->fullDepth);
+                Rect n{std::min(R.l, m.l), std::min(R.t, m.t), std::max(R.r, m.r), std::max(R.b, m.b)};
+                bool grew = n.l != R.l || n.t != R.t || n.r != R.r || n.b != R.b;
+                R = n;
+                k = grew ? 0 : k;
+            } else {
+                ++k;
+            }
+        }
+        R.l = std::max(0, R.l);
+        R.t = std::max(0, R.t);
+        R.r = std::min(W, R.r);
+        R.b = std::min(H, R.b);
+        if (rotary) {
+            R.t = std::max(R.t, int(std::trunc(double(unitsPerInch) * headKeepout)));
+            R.b = std::min(R.b, H - int(std::trunc(double(unitsPerInch) * tailKeepout)));
+        }
+        if (R.l < R.r && R.t < R.b) {
+            int mx = 0, mn = 0;
+            for (int j = R.t; j < R.b; ++j) {
+                const int16_t* d = depthRow(face, j);
+                const uint16_t* o = ownerRow(face, j);
+                for (int i = R.l; i < R.r; ++i) {
+                    if (!o[i])
+                        continue;
+                    if (o[i] < visible.size())
+                        visible[o[i]] = 1;
+                    mx = std::max(mx, int(d[i]));
+                    mn = std::min(mn, int(d[i]));
+                }
+            }
+            if (mn < 0) {
+                for (int j = R.t; j < R.b; ++j) {
+                    int16_t* d = depthRow(face, j);
+                    const uint16_t* o = ownerRow(face, j);
+                    for (int i = R.l; i < R.r; ++i)
+                        if (o[i])
+                            d[i] = int16_t((int64_t(d[i] - mn) * mx + (mx - mn) / 2) / (mx - mn));
+                }
+            }
+            for (Carving* c : cluster) {
+                bool obs = !(c->renderIndex < int(visible.size()) && visible[size_t(c->renderIndex)]);
+                if (obs != c->obscured) {
+                    c->obscured = obs;
+                    c->obscuredChanged = obs;
+                }
+            }
+            if (!noFinish) {
+                for (Carving* c : cluster)
+                    if (c->feather)
+                        feather(c, c->feather, mx, RenderCaps::isInnerFeather(c));
+                for (Carving* c : cluster)
+                    if (c->draftLevel)
+                        doDraft(c, c->draftLevel);
+            }
+            const int fab = fa > 0 ? featherAboveBoard(face, R.l, R.t, R.r, R.b, fa) : 0;
+            QList<CarvingNode*> touching;
+            for (Carving* c : tabs) {
+                const Carving::RenderRect& r = c->renderRect;
+                if (R.l <= r.x + r.width && R.r >= r.x && R.t <= r.y + r.height && R.b >= r.y) {
+                    touching.append(c);
+                    opt = std::max(opt, c->optLevel);
+                }
+            }
+            renderLayer(touching, depthMap(face), ownerMap(face), 0, 0, W, H, nullptr, nullptr, true);
+            if (opt != 0 && !noFinish) {
+                if (compiling) {
+                    applyBit(face, R.l, R.t, R.r, R.b, bit, OptimizeMode, nullptr, fab);
+                } else if (chain) {
+                    auto* t = new ApplyBitTask(*chain, this, face, R.l, R.t, R.r, R.b, bit, OptimizeMode);
+                    submitRenderTask(t);
+                    *chain = t;
+                }
+            }
+            if (compiling && script) {
+                if (multiBitFlag) {
+                    multiBit(face, R.l, R.t, R.r, R.b, bit, fab);
+                } else {
+                    const int16_t* map = depthMap(face);
+                    for (int p = R.l; p < R.r;) {
+                        int q = trimZeros(0, map, W, H, p, R.r - p, R.t, R.b - R.t);
+                        if (q >= R.r)
+                            break;
+                        int s = q, zeros = 0;
+                        for (int n = 0; n <= R.r - q - 2; ++n) {
+                            if (R.b - R.t - 1 > 0 && isZeroRegion(map, W, H, s, 1, R.t, R.b - R.t - 1)) {
+                                if (++zeros > 3) {
+                                    s -= zeros - 1;
+                                    break;
+                                }
+                            } else {
+                                zeros = 0;
+                            }
+                            ++s;
+                        }
+                        if (q < s) {
+                            int a = trimZeros(1, map, W, H, q, s - q, R.t, R.b - R.t - 1);
+                            int b = trimZeros(1, map, W, H, q, s - q, R.b - 1, -(R.b - a - 1));
+                            if (a < b)
+                                script->carveRaster(scriptBoard, face, q, a, s - q, b - a, bit, fab,
+                                                    fullDepth ? 8 : 0);
+                        }
+                        p = s + 1;
+                    }
+                }
+            }
+        }
+        for (Carving* c : cluster)
+            c->workingPattern = Pattern();
+    }
+
+    // A carve-on-scan board lays the scanned surface under the top face.
+    if (scanBoard && face == TopFace && scanPattern.data && scanPattern.data->heights && scanPattern.data->depth > 0) {
+        const Pattern::Data* sp = scanPattern.data;
+        const double D = sp->depth, rise = sp->rise;
+        const int limit = 16 * faceThickness(TopFace);
+        for (int j = 0; j < std::min(H, sp->h); ++j) {
+            int16_t* row = depthRow(face, j);
+            for (int i = 0; i < std::min(W, sp->w); ++i) {
+                int s = int(std::trunc((1 - sp->heights[size_t(j) * sp->w + i] / D) * rise * 2048));
+                int c = row[i];
+                if (compiling && c == 0)
+                    c = 0;
+                else
+                    c = conformToScan ? c + s : std::max(c, s);
+                row[i] = int16_t(std::min(c, limit));
+            }
+        }
+    }
+
+    faceSnapshot.assign(depthMap(face), depthMap(face) + size_t(W) * size_t(H));
+    if (!compiling && !noFinish && chain && !trajectoryBoard) {
+        auto* t = new ApplyBitTask(*chain, this, face, 0, 0, W, H, bit, ApplyMode);
+        submitRenderTask(t);
+        *chain = t;
+    }
+    for (Carving* c : list) {
+        bool rasterRelief = c->type == Carving::ReliefPattern
+            && (!c->pattern.data || c->pattern.data->renderMode == Pattern::Raster);
+        if (!rasterRelief && !c->region)
+            c->render();
+    }
+    for (Carving* c : list)
+        if (!c->isHidden() && c->isCutOut())
+            c->renderCutOut();
+
+    // Vector groups.
+    {
+        CarvingNodeIterator it(nodes(face));
+        for (CarvingNode* n = it.toFirst(); n; n = it.next()) {
+            auto* vg = dynamic_cast<CarvingVectorGroup*>(n);
+            if (!vg)
+                continue;
+            vg->tooDeep = false;
+            VectorGroupRegions* data = vg->data();
+            if (!data || data->exclusion)
+                continue;
+            Bit* vbit = data->bit();
+            const bool follow = data->followsSurface();
+            const float res = unitsPerInch;
+            for (int region = 0; region < data->regionCount(); ++region) {
+                PathList paths = data->regionPaths(region, compiling ? 32 : 1);
+                int remembered = 0, px = 0, py = 0;
+                double pbase = 0;
+                for (int k = 0; k < paths.count(); ++k) {
+                    const Path* path = paths.at(k);
+                    PathIterator pit(path);
+                    double x, y, z;
+                    if (!pit.first(x, y, z))
+                        continue;
+                    if (compiling && script)
+                        script->vectorBegin(vbit, 128, 64);
+                    double lx = x, ly = y, lz = z, lbase = 0, lfloor = 0;
+                    do {
+                        double base = 0, floor = 0;
+                        const int i = roundHalfAway(x), j = roundHalfAway(y);
+                        if (follow) {
+                            base = (i >= 0 && i < W && j >= 0 && j < H) ? faceSnapshot[size_t(j) * W + i] / 16 : 0;
+                            floor = base;
+                            if (compiling) {
+                                const int fa2 = int(std::trunc(double(res) * FEATHER_ABOVE));
+                                base = std::max(0.0, base - fa2);
+                                const int r = vbit ? int(std::trunc(double(vbit->width()) * res * 0.5)) : 0;
+                                const int m = vbit ? int(std::trunc(double(vbit->maxDepth()) * res)) : 0;
+                                int lowest = int(std::trunc(base * 16));
+                                for (int dy = -r; dy < r; ++dy)
+                                    for (int dx = -r; dx < r; ++dx) {
+                                        if (dx * dx + dy * dy > r * r)
+                                            continue;
+                                        int ii = i + dx, jj = j + dy;
+                                        if (ii < 0 || ii >= W || jj < 0 || jj >= H)
+                                            continue;
+                                        lowest = std::min(lowest, faceSnapshot[size_t(jj) * W + ii] - 16 * fa2);
+                                    }
+                                if (base + z - (lowest + 15) / 16 > m || base + z > faceThickness(face))
+                                    vg->tooDeep = true;
+                                floor = lowest / 16;
+                            }
+                        }
+                        if (compiling && script) {
+                            if (!path->getMark(pit.position()))
+                                script->vectorFlush();
+                            script->vectorOptimal(rotary ? W - x : x, y, base + z, floor);
+                        }
+                        const int rz = roundHalfAway(z);
+                        if (remembered != 0 && (px != i || py != j))
+                            rout(px, py, int(std::trunc(remembered + pbase)), 0, vbit, face);
+                        px = i;
+                        py = j;
+                        remembered = rz;
+                        pbase = base;
+                        lx = x, ly = y, lz = z, lbase = base, lfloor = floor;
+                    } while (pit.next(x, y, z));
+                    rout(px, py, int(std::trunc(remembered + pbase)), 0, vbit, face);
+                    if (compiling && script) {
+                        script->vectorOptimal(rotary ? W - lx : lx, ly, lbase + lz, lfloor);
+                        script->vectorEnd();
+                    }
+                }
+            }
+        }
+    }
+
+    // A rotary blank: head and tail keep-outs flat at the body's shallowest
+    // depth, and the parting rows ramping from there to the part-off depth.
+    int minBody = 32767;
+    if (rotary) {
+        const double res = unitsPerInch;
+        const int bodyTop = int(std::trunc(res * (partingHeight + headKeepout)));
+        const int bodyEnd = H - int(std::trunc(res * (partingHeight + tailKeepout)));
+        for (int j = std::max(0, bodyTop); j < std::min(H, bodyEnd); ++j) {
+            const int16_t* row = depthRow(face, j);
+            for (int i = 0; i < W; ++i)
+                minBody = std::min(minBody, int(row[i]));
+        }
+        const int d = (faceThickness(face) - partOffDepth) * 16;
+        const double parting = res * partingHeight;
+        const double slope = minBody < d && parting > 0 ? (d - minBody) / parting : 0;
+        const int hk = int(std::trunc(res * headKeepout)), tk = int(std::trunc(res * tailKeepout));
+        auto setRow = [&](int j, int v) {
+            if (j < 0 || j >= H)
+                return;
+            int16_t* row = depthRow(face, j);
+            std::fill(row, row + W, int16_t(v));
+        };
+        for (int j = 0; j < hk; ++j)
+            setRow(j, minBody);
+        for (int j = H - tk; j < H; ++j)
+            setRow(j, minBody);
+        double v = minBody;
+        for (int j = hk; j < bodyTop; ++j, v += slope)
+            setRow(j, int(std::trunc(v)));
+        v = minBody;
+        for (int j = H - tk - 1; j >= bodyEnd; --j, v += slope)
+            setRow(j, int(std::trunc(v)));
+        minimumBodyDepth = minBody;
+    }
+    faceSnapshot.clear();
+    faceSnapshot.shrink_to_fit();
+    undoChanged = false;
+    if (compiling && rotary && script)
+        script->updateBackDepth(faceThickness(face) - minBody / 16);
+}

@@ -1,0 +1,534 @@
+// Carvings cut along tool paths render themselves into the face maps:
+// outlines, circles, paths, vector patterns, drill holes, keyholes, the edge
+// rout and cut-outs. While compiling the same points go to the emitter.
+#include "curves/outline/SmPath.h"
+#include "machine/program/Script.h"
+#include "model/board/Board.h"
+#include "model/carving/Carving.h"
+#include "model/cut/Cut.h"
+#include "model/render/CutInfo.h"
+#include "model/render/RenderCaps.h"
+#include "relief/bits/Bit.h"
+#include "relief/outline/SplineData.h"
+#include "relief/paths/Path.h"
+#include "relief/paths/PointPath.h"
+#include <QtDebug>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+int roundHalfAway(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+
+struct Pt
+{
+    double x, y, z;
+    int len;
+    bool mark;
+};
+
+std::vector<Pt> walk(const Path* p)
+{
+    std::vector<Pt> pts;
+    if (!p || p->isEmpty())
+        return pts;
+    PathIterator it(p);
+    double x, y, z;
+    if (!it.first(x, y, z))
+        return pts;
+    do
+        pts.push_back({x, y, z, it.length(), p->getMark(it.position()) != 0});
+    while (it.next(x, y, z));
+    return pts;
+}
+
+bool hasZ(const Path* p) { return p && (p->minZ() != 0 || p->maxZ() != 0); }
+
+} // namespace
+
+// ------------------------------------------------------------------ CutInfo
+
+CutInfo::CutInfo(Board* b, Face f, Bit* bit) : board(b), face(f), opposite(f == TopFace ? BackFace : TopFace)
+{
+    r = bit ? bit->unitWidth(board->unitsPerInch) : 0;
+    width = board->faceWidth(face);
+    height = board->faceHeight(face);
+    const int n = 2 * r + 1;
+    mask.assign(size_t(n) * n, 0);
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            mask[size_t(dy + r) * n + dx + r] = dx * dx + dy * dy <= r * r;
+}
+
+void CutInfo::update(int x, int y)
+{
+    if (firstUpdate) {
+        minX = maxX = x;
+        minY = maxY = y;
+        firstUpdate = false;
+    } else {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    if (!board->hasMaps())
+        return;
+    const int n = 2 * r + 1;
+    for (int dy = -r; dy <= r; ++dy) {
+        int j = y + dy;
+        if (j < 0 || j >= height)
+            continue;
+        for (int dx = -r; dx <= r; ++dx) {
+            int i = x + dx;
+            if (i < 0 || i >= width || !mask[size_t(dy + r) * n + dx + r])
+                continue;
+            int d = board->depthRow(face, j)[i];
+            int o = board->depthRow(opposite, height - 1 - j)[i];
+            if (firstDepth) {
+                minDepth = maxDepth = d;
+                minOpposite = maxOpposite = o;
+                firstDepth = false;
+            } else {
+                minDepth = std::min(minDepth, d);
+                maxDepth = std::max(maxDepth, d);
+                minOpposite = std::min(minOpposite, o);
+                maxOpposite = std::max(maxOpposite, o);
+            }
+        }
+    }
+}
+
+// ------------------------------------------------------------------ carving
+
+void Carving::render()
+{
+    if (!m_board)
+        return;
+    if (type == EdgeRout) {
+        renderEdgeRout();
+        return;
+    }
+    if (type == DrillHole) {
+        for (Vertex* v : m_vertices)
+            if (v->type() == Vertex::VDimension && !isHidden())
+                renderDrill(cut, v);
+        return;
+    }
+    if (type == Keyhole) {
+        if (!isHidden())
+            renderKeyhole();
+        return;
+    }
+    const bool compiling = m_board->compiling;
+    Pattern::Data* pd = pattern.data;
+    if ((type == ReliefPattern || decorated) && pd && pd->renderMode != Pattern::Raster
+        && (needsRender || compiling)) {
+        toolPaths = PathList();
+        workingPattern = pattern;
+        Pattern::Data* wd = workingPattern.data;
+        SplineData* outlines = wd ? wd->splines : nullptr;
+        if (outlines) {
+            if (wd->renderMode == Pattern::Centerline) {
+                Cut* c = cut;
+                if (c && outlines->bit() != c->bit) {
+                    outlines->setBit(c->bit);
+                    outlines->setDirty();
+                }
+            }
+            if (outlines->isDirty() || !outlines->pointPath())
+                outlines->update();
+            if (PointPath* pp = outlines->pointPath()) {
+                PathList got = pp->getPaths(32);
+                for (int i = 0; i < got.count(); ++i)
+                    toolPaths.append(new Path(*got.at(i)));
+            }
+        }
+        needsRender = compiling;
+    }
+    if (!isHidden())
+        renderRouts();
+}
+
+void Carving::renderRouts()
+{
+    Cut* c = cut;
+    if (!c || !m_board)
+        return;
+    const bool compiling = m_board->compiling;
+    if (compiling)
+        conformTooDeep = false;
+    const bool centerline =
+        type == ReliefPattern && pattern.data && pattern.data->renderMode == Pattern::Centerline;
+    unsigned short kind = centerline ? 128 : 0;
+    if (RenderCaps::closedOutline(this) && c->bit)
+        kind |= 1 | 2;
+    if (type == VectorOutline && (kind & 2)) {
+        Vertex* f = first(Vertex::VDimension);
+        if (f && f->form() == Vertex::LineForm)
+            kind &= ~2;
+    }
+    std::vector<Vertex*> switches;
+    for (Vertex* v : m_vertices) {
+        if (v->type() != Vertex::VSegment || !v->cut)
+            continue;
+        switches.push_back(v);
+        if (v->cut->bit != c->bit)
+            kind &= ~3;
+    }
+    const bool segmentCuts = !switches.empty();
+
+    PathList list = paths();
+    const bool vectorRelief = type == ReliefPattern && pattern.data && pattern.data->isVectorMode();
+    if (!(decorated || vectorRelief)) {
+        if (SmPath* curve = getSmPath()) {
+            auto* p = new Path(compiling ? 32 : 1);
+            curve->convertToOld(p);
+            list = PathList();
+            list.append(p);
+            toolPaths = list;
+        }
+    }
+    if (RenderCaps::hasInset(this) && !segmentCuts && c->inset.toBool() && c->bit) {
+        PathList inset;
+        for (int i = 0; i < list.count(); ++i) {
+            PathList got = offsetPath(list.at(i), -roundHalfAway(c->inset.value()), false);
+            for (int k = 0; k < got.count(); ++k)
+                inset.append(new Path(*got.at(k)));
+        }
+        list = inset;
+    }
+
+    const int W = m_board->faceWidth(m_face), H = m_board->faceHeight(m_face);
+    const float res = m_board->unitsPerInch;
+    const std::vector<int16_t>& snap = m_board->faceSnapshot;
+    auto snapAt = [&](int i, int j) -> int {
+        if (i < 0 || i >= W || j < 0 || j >= H || snap.size() < size_t(W) * size_t(H))
+            return 0;
+        return snap[size_t(j) * W + i];
+    };
+    const bool conform = RenderCaps::canConform(this) && c->conform && list.count() > 0;
+    int r = 0;
+    const short* fp = conform && c->bit ? c->bit->getData(res, &r, 16) : nullptr;
+
+    for (int pi = 0; pi < list.count(); ++pi) {
+        const Path* path = list.at(pi);
+        std::vector<Pt> pts = walk(path);
+        if (pts.empty())
+            continue;
+        const bool pathZ = hasZ(path);
+        std::unique_ptr<Path> basePath, floorPath;
+        if (conform) {
+            basePath = std::make_unique<Path>(path->scale());
+            floorPath = std::make_unique<Path>(path->scale());
+            for (const Pt& p : pts) {
+                int i = roundHalfAway(p.x), j = roundHalfAway(p.y);
+                double s = snapAt(i, j) / 16;
+                double base = s, floor = s;
+                if (compiling) {
+                    const double fa = res * Board::FEATHER_ABOVE;
+                    base = std::max(0.0, s - fa);
+                    int lowest = int(std::trunc(base * 16));
+                    if (fp) {
+                        const int n = 2 * r + 1;
+                        for (int dy = -r; dy <= r; ++dy)
+                            for (int dx = -r; dx <= r; ++dx) {
+                                int ii = i + dx, jj = j + dy;
+                                if (ii < 0 || ii >= W || jj < 0 || jj >= H || fp[(dy + r) * n + dx + r] == 0)
+                                    continue;
+                                lowest = std::min(lowest, int(std::trunc(snapAt(ii, jj) - 16 * fa)));
+                            }
+                    }
+                    const double z = pathZ ? p.z : c->depth.value();
+                    if (base + z - (lowest + 15) / 16 > (c->bit ? c->bit->maxDepth() : 0) * res
+                        || base + z > m_board->faceThickness(TopFace))
+                        conformTooDeep = true;
+                    floor = lowest / 16;
+                }
+                basePath->put(p.x, p.y, base);
+                floorPath->put(p.x, p.y, floor);
+            }
+            basePath->end();
+            floorPath->end();
+        }
+        if (path->length() == 0 || pts.size() == 1) {
+            const double z = pathZ ? pts[0].z : c->depth.value();
+            const double b = basePath ? walk(basePath.get())[0].z : 0;
+            renderPoint(c, c->bit, Dim(roundHalfAway(pts[0].x)), Dim(roundHalfAway(pts[0].y)),
+                        Dim(roundHalfAway(z) + roundHalfAway(b)));
+            continue;
+        }
+        PathIterator it(path);
+        std::unique_ptr<PathIterator> bit, fit;
+        if (basePath) {
+            bit = std::make_unique<PathIterator>(basePath.get());
+            fit = std::make_unique<PathIterator>(floorPath.get());
+        }
+        double x = 0, y = 0, z = 0, zAdd = 0, floorZ = 0;
+        it.first(x, y, z);
+        if (bit) {
+            double bx, by;
+            bit->first(bx, by, zAdd);
+            fit->first(bx, by, floorZ);
+        }
+        Cut* current = c;
+        size_t nextSwitch = 0;
+        for (size_t k = 0; k < pts.size() && nextSwitch < switches.size(); ++k) {
+            Vertex* sv = switches[nextSwitch];
+            if (roundHalfAway(pts[k].x) == roundHalfAway(sv->x().value())
+                && roundHalfAway(pts[k].y) == roundHalfAway(sv->y().value())) {
+                render(current, current->bit, it, bit.get(), fit.get(), x, y, z, zAdd, floorZ, pts[k].len, 0, kind);
+                current = sv->cut;
+                ++nextSwitch;
+            }
+        }
+        render(current, current->bit, it, bit.get(), fit.get(), x, y, z, zAdd, floorZ, pts.back().len + 1, 0, kind);
+    }
+}
+
+void Carving::render(Cut* c, Bit* bit, PathIterator& path, PathIterator* base, PathIterator* floor, double& x,
+                     double& y, double& z, double& zAdd, double& floorZ, int end, int lift, unsigned short kind)
+{
+    const Path* p = path.path();
+    auto advance = [&]() {
+        double bx, by;
+        if (base)
+            base->next(bx, by, zAdd);
+        if (floor)
+            floor->next(bx, by, floorZ);
+        return path.next(x, y, z);
+    };
+    if (!bit || !c || !p) {
+        while (path.length() < end && advance()) {
+        }
+        return;
+    }
+    const bool compiling = m_board->compiling;
+    Script* script = m_board->script;
+    const float res = m_board->unitsPerInch;
+    const int scale = std::max(1, p->scale());
+    if (bit->type == Bit::Composite) {
+        const int startLen = path.length();
+        const int total = std::max(1, p->length());
+        for (const Bit::Member& m : bit->members) {
+            Path copy(scale);
+            double off = double(m.x) * res;
+            if (!RenderCaps::revBit(c))
+                off = -off;
+            genPath(&copy, scale, off, nullptr);
+            const int64_t cl = copy.length();
+            const int s = int(int64_t(startLen) * cl / total);
+            const int e = int(int64_t(end) * cl / total);
+            PathIterator ci(&copy);
+            double cx, cy, cz, za = 0, fz = 0;
+            if (!ci.first(cx, cy, cz))
+                continue;
+            while (ci.length() < s && ci.next(cx, cy, cz)) {
+            }
+            render(c, m.bit, ci, nullptr, nullptr, cx, cy, cz, za, fz, e, roundHalfAway(double(m.z) * res), kind);
+        }
+        while (path.length() < end && advance()) {
+        }
+        return;
+    }
+    if (path.length() < end) {
+        const double p0 = double(path.length()) / scale;
+        const double k = 1.0 / std::max(1e-9, double(end) / scale - p0);
+        if (compiling && script)
+            script->vectorBegin(bit, kind, (unsigned short)std::trunc(c->routMaxPassDepth.value()));
+        const bool mirrored = mirrorType == 1 || mirrorType == 2;
+        const bool R = c->mate ? c->pairFirst : c->profileReversed;
+        const double D = c->depth.value();
+        const bool pathZ = hasZ(p);
+        const int W = m_board->faceWidth(TopFace);
+        int pending = 0;
+        bool held = false;
+        int lastX = 0, lastY = 0;
+        bool more = true;
+        while (more && path.length() < end) {
+            double m = double(path.length()) / scale;
+            const double endM = double(end) / scale;
+            double w;
+            auto along = [&](bool mirror) { return ((mirror ? endM - m : m) - p0) * k; };
+            switch (c->profile) {
+            case 1:
+            case 3: {
+                double t = along(c->profile == 3 && mirrored);
+                w = R ? t * D : (1 - t) * D;
+                break;
+            }
+            case 2:
+            case 4: {
+                double t = along(c->profile == 4 && mirrored);
+                double u = R ? 1 - t : t;
+                w = (1 - u * u) * D;
+                break;
+            }
+            case 5: {
+                double t = along(false);
+                w = ((c->pairFirst != c->profileReversed) == mirrored) ? (1 - (2 * t - 1) * (2 * t - 1)) * D : res / 16;
+                break;
+            }
+            default: w = pathZ ? z : D; break;
+            }
+            const double depth = std::max(0.0, w - lift) + zAdd;
+            if (compiling && script) {
+                script->vectorOptimal(m_board->rotary ? W - x : x, y, depth, floorZ);
+                if (!p->getMark(path.position()))
+                    script->vectorFlush();
+            }
+            const int rx = roundHalfAway(x), ry = roundHalfAway(y);
+            if (held && (rx != lastX || ry != lastY)) {
+                m_board->rout(lastX, lastY, pending, uint16_t(renderIndex), bit, m_face);
+                held = false;
+                pending = 0;
+            }
+            const int rd = roundHalfAway(depth);
+            if (!held || rd > pending) {
+                pending = rd;
+                held = true;
+            }
+            lastX = rx;
+            lastY = ry;
+            more = advance();
+        }
+        if (held)
+            m_board->rout(lastX, lastY, pending, uint16_t(renderIndex), bit, m_face);
+        if (compiling && script)
+            script->vectorEnd();
+    }
+    while (path.length() < end && advance()) {
+    }
+}
+
+void Carving::renderPoint(Cut* c, Bit* bit, Dim x, Dim y, Dim z)
+{
+    if (!bit || !c || !m_board)
+        return;
+    const float res = m_board->unitsPerInch;
+    if (bit->type == Bit::Composite) {
+        for (const Bit::Member& m : bit->members)
+            renderPoint(c, m.bit, x, y, Dim(z.value() - double(m.z) * res));
+        return;
+    }
+    if (z.value() <= 0)
+        return;
+    if (m_board->compiling && m_board->script) {
+        Script* s = m_board->script;
+        const double px = m_board->rotary ? m_board->faceWidth(TopFace) - x.value() : x.value();
+        s->vectorBegin(bit, 8, (unsigned short)std::trunc(c->cutMaxPassDepth.value()));
+        s->vectorPoint(int(std::trunc(px)), int(std::trunc(y.value())), int(std::trunc(z.value())));
+        s->vectorEnd();
+    }
+    m_board->rout(int(std::trunc(x.value())), int(std::trunc(y.value())), int(std::trunc(z.value())),
+                  uint16_t(renderIndex), bit, m_face);
+}
+
+void Carving::renderDrill(Cut* c, Vertex* v)
+{
+    if (!c || !v || !m_board)
+        return;
+    const double depth = c->depth.toBool() ? c->depth.value() : double(m_board->faceThickness(m_face));
+    const double x = v->x().value(), y = v->y().value();
+    if (m_board->compiling && m_board->script) {
+        unsigned short pass = (unsigned short)std::trunc(c->cutMaxPassDepth.value());
+        if (c->depth.toBool())
+            m_board->script->drill(m_face, c->cutBit, c->diameter.value(), x, y, depth, pass);
+        else
+            m_board->script->drill(m_face, c->cutBit, c->diameter.value(), x, y, pass);
+    }
+    m_board->drill(int(std::trunc(x)), int(std::trunc(y)), int(std::trunc(depth)),
+                   int(std::trunc(c->diameter.value() / 2)), uint16_t(renderIndex), m_face);
+}
+
+void Carving::renderKeyhole()
+{
+    if (m_vertices.size() < 2 || !cut || !m_board)
+        return;
+    Vertex* a = m_vertices[0];
+    Vertex* b = m_vertices[1];
+    const int x1 = int(std::trunc(a->x().value())), y1 = int(std::trunc(a->y().value()));
+    const int x2 = int(std::trunc(b->x().value())), y2 = int(std::trunc(b->y().value()));
+    const int depth = int(std::trunc(cut->depth.value()));
+    if (m_board->compiling && m_board->script)
+        m_board->script->keyhole(x1, y1, cut->bit, x2, y2, depth);
+    m_board->keyhole(x1, y1, cut->bit, x2, y2, cut->cutBit, depth, uint16_t(renderIndex), m_face);
+}
+
+void Carving::renderEdgeRout()
+{
+    if (!cut || !m_board)
+        return;
+    const int depth = int(std::trunc(cut->depth.value()));
+    const int inset = int(std::trunc(cut->inset.value()));
+    if (m_board->compiling && m_board->script) {
+        m_board->script->edgeRout(cut->bit, depth, inset, (unsigned short)std::trunc(cut->routMaxPassDepth.value()));
+        return;
+    }
+    const int W = m_board->faceWidth(TopFace), H = m_board->faceHeight(TopFace);
+    const uint16_t idx = uint16_t(renderIndex);
+    m_board->edgeRout(0, W, depth, cut->bit, LongEdge1, inset, idx);
+    m_board->edgeRout(0, W, depth, cut->bit, LongEdge2, inset, idx);
+    m_board->edgeRout(0, H, depth, cut->bit, EndEdge2, inset, idx);
+    m_board->edgeRout(0, H, depth, cut->bit, EndEdge1, inset, idx);
+}
+
+void Carving::renderCutOut()
+{
+    if (!cutOut || !m_board || (m_face != TopFace && m_face != BackFace) || !RenderCaps::canCut(this))
+        return;
+    if (cutPaths.isEmpty() || m_board->compiling)
+        updateCut();
+    PathList list = cutPaths;
+    for (int i = 0; i < list.count(); ++i) {
+        const Path* p = list.at(i);
+        if (!p || p->isEmpty())
+            continue;
+        renderCut(p, p->isClosed() ? 5 : 4);
+    }
+}
+
+void Carving::renderCut(const Path* path, unsigned short kind)
+{
+    Cut* c = RenderCaps::selected(this);
+    if (!c || !m_board)
+        return;
+    const int T = m_board->faceThickness(TopFace);
+    Bit* bit = c->cutBit;
+    std::vector<Pt> pts = walk(path);
+    if (pts.empty())
+        return;
+    Script* script = m_board->compiling ? m_board->script : nullptr;
+    if (script) {
+        CutInfo info(m_board, m_face, bit);
+        int px = roundHalfAway(pts[0].x), py = roundHalfAway(pts[0].y);
+        for (size_t i = 1; i < pts.size(); ++i) {
+            int rx = roundHalfAway(pts[i].x), ry = roundHalfAway(pts[i].y);
+            if (rx != px || ry != py) {
+                info.update(px, py);
+                px = rx;
+                py = ry;
+            }
+        }
+        if (T != 0)
+            info.update(px, py);
+        script->cutBegin(kind, info.minDepth / 16, info.minOpposite / 16, info.maxOpposite / 16, info.minX, info.maxX,
+                         info.minY, info.maxY, (unsigned short)c->tabHeightKind, c->minimumTabs, c->tabSpacing,
+                         (unsigned short)std::trunc(c->cutMaxPassDepth.value()), bit);
+    }
+    int px = roundHalfAway(pts[0].x), py = roundHalfAway(pts[0].y);
+    for (size_t i = 0; i < pts.size(); ++i) {
+        if (script)
+            script->vectorOptimal(pts[i].x, pts[i].y, 0, 0);
+        int rx = roundHalfAway(pts[i].x), ry = roundHalfAway(pts[i].y);
+        if (rx != px || ry != py) {
+            m_board->rout(px, py, T, uint16_t(renderIndex), bit, m_face);
+            px = rx;
+            py = ry;
+        }
+    }
+    m_board->rout(px, py, T, uint16_t(renderIndex), bit, m_face);
+    if (script)
+        script->cutEnd();
+}

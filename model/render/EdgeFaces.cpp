@@ -1,0 +1,168 @@
+// The four edge faces: cut-out profiles drawn on them are extruded through
+// the top face before it renders, and afterwards each edge map is derived
+// from the top and back maps along its board edge.
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+#include "model/render/RenderCaps.h"
+#include "relief/paths/Path.h"
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+int roundHalfAway(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+} // namespace
+
+void Board::renderSurface(Face face)
+{
+    CarvingIterator it(nodes(face));
+    for (Carving* c = it.toFirst(); c; c = it.next()) {
+        if (c->isHidden() || !c->isCutOut() || !RenderCaps::canCut(c))
+            continue;
+        PathList list = c->paths(16);
+        for (int k = 0; k < list.count(); ++k) {
+            PathIterator pit(list.at(k));
+            double a, b;
+            if (!pit.first(a, b))
+                continue;
+            int group = roundHalfAway(a);
+            double deepest = b;
+            while (pit.next(a, b)) {
+                if (roundHalfAway(a) != group) {
+                    extrudeLine(face, group, roundHalfAway(16 * deepest));
+                    group = roundHalfAway(a);
+                    deepest = b;
+                } else {
+                    deepest = std::max(deepest, b);
+                }
+            }
+            extrudeLine(face, group, roundHalfAway(16 * deepest));
+        }
+    }
+}
+
+void Board::extrudeLine(Face face, int a, int d)
+{
+    if (!hasMaps())
+        return;
+    const int W = faceWidth(TopFace), H = faceHeight(TopFace);
+    if (face == LongEdge1 || face == LongEdge2) {
+        if (a < 0 || a >= W)
+            return;
+        const int col = face == LongEdge1 ? W - 1 - a : a;
+        for (int j = 0; j < H; ++j) {
+            int16_t& cell = depthRow(TopFace, j)[col];
+            if (cell < d) {
+                cell = int16_t(d);
+                ownerRow(TopFace, j)[col] = 0;
+            }
+        }
+    } else if (face == EndEdge1 || face == EndEdge2) {
+        if (a < 0 || a >= H)
+            return;
+        const int row = face == EndEdge2 ? H - 1 - a : a;
+        int16_t* d0 = depthRow(TopFace, row);
+        uint16_t* o0 = ownerRow(TopFace, row);
+        for (int i = 0; i < W; ++i)
+            if (d0[i] < d) {
+                d0[i] = int16_t(d);
+                o0[i] = 0;
+            }
+    }
+}
+
+void Board::renderEdge(Face face, int topWalk, int a, int backWalk, int b)
+{
+    if (!hasMaps())
+        return;
+    const int w = faceWidth(TopFace), h = faceHeight(TopFace);
+    const int T = faceThickness(TopFace);
+    const int L = faceWidth(face);
+    const int rows = std::min(T, faceHeight(face));
+    std::fill_n(ownerMap(face), size_t(faceWidth(face)) * size_t(faceHeight(face)), uint16_t(0));
+    if (rows <= 0 || L <= 0)
+        return;
+    // The top and back cells of position i, j cells inwards; false once the
+    // walk leaves the face.
+    auto topCell = [&](int i, int j, int* v) {
+        int row, col;
+        switch (topWalk) {
+        case 0: row = a - j, col = i; break;
+        case 1: row = a + j, col = w - 1 - i; break;
+        case 2: row = i, col = a + j; break;
+        default: row = h - 1 - i, col = a - j; break;
+        }
+        if (row < 0 || row >= h || col < 0 || col >= w)
+            return false;
+        *v = depthRow(TopFace, row)[col];
+        return true;
+    };
+    auto backCell = [&](int i, int j, int* v) {
+        int row, col;
+        switch (backWalk) {
+        case 0: row = b + j, col = i; break;
+        case 1: row = b - j, col = w - 1 - i; break;
+        case 2: row = i, col = b - j; break;
+        default: row = h - 1 - i, col = b + j; break;
+        }
+        if (row < 0 || row >= h || col < 0 || col >= w)
+            return false;
+        *v = depthRow(BackFace, row)[col];
+        return true;
+    };
+    auto cell = [&](int n, int i) -> int16_t& { return depthRow(face, n)[i]; };
+    for (int i = 0; i < L; ++i) {
+        if (!co2Car) {
+            int tv = 0, kv = 0;
+            if (!topCell(i, 0, &tv) || !backCell(i, 0, &kv))
+                continue;
+            const int t = tv >> 4, k = kv >> 4;
+            for (int n = 0; n < rows; ++n)
+                cell(n, i) = int16_t(tv < 0 ? -1 : n < t ? -1 : n <= T - k - 1 ? 0 : -1);
+            continue;
+        }
+        int lo = T, hi = -1;
+        for (int n = 0; n < rows; ++n)
+            cell(n, i) = -2;
+        for (int j = 0; j < 128; ++j) {
+            int tv = 0, kv = 0;
+            // The scan ends at the face edge: beyond it there is no wood.
+            const bool inside = topCell(i, j, &tv) && backCell(i, j, &kv);
+            const int t = tv >> 4, k = kv >> 4;
+            bool pending = false;
+            for (int n = 0; n < rows; ++n) {
+                int16_t& v = cell(n, i);
+                if (v != -2)
+                    continue;
+                if (!inside || tv < 0 || kv < 0 || t >= T - k) {
+                    if (j > 0 && lo != T && hi != -1)
+                        v = -1;
+                } else if ((n < lo && lo < t) || (hi < n && hi > T - k)) {
+                    v = -1;
+                } else if (t <= n && n <= T - k) {
+                    if ((n == lo - 1 && lo < T && j * 16 - cell(lo, i) > 4)
+                        || (n == hi + 1 && hi >= 0 && j * 16 - cell(hi, i) > 4)) {
+                        v = -1;
+                    } else {
+                        v = int16_t(j * 16);
+                        lo = std::min(lo, n);
+                        hi = std::max(hi, n);
+                    }
+                }
+                if (j == 127 && v == -2)
+                    v = -1;
+                if (v == -2)
+                    pending = true;
+            }
+            if (!pending)
+                break;
+            if (!inside) {
+                for (int n = 0; n < rows; ++n)
+                    if (cell(n, i) == -2)
+                        cell(n, i) = -1;
+                break;
+            }
+        }
+    }
+}

@@ -1,0 +1,284 @@
+// Layer merging: every carving's relief (or a group's combined layer) is
+// merged into the target by the node's merge type, restricted by its clip
+// type, in the order of the sorted node list.
+#include "model/render/LayerMerge.h"
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+#include "model/cut/Cut.h"
+#include "model/render/RenderCaps.h"
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int roundHalfAway(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+
+// The merge proper, shared by groups and carvings: `value(sx, sy, base, &E,
+// &owner)` gives a source cell (false: no data there).
+template <typename Source>
+void mergeInto(int mergeType, int clipType, int base, int w, int h, int dx, int dy, int16_t* depth,
+               uint16_t* owner, int W, int H, Source value)
+{
+    const int c0 = std::max(dx, 0), c1 = std::min(dx + w, W);
+    const int r0 = std::max(dy, 0), r1 = std::min(dy + h, H);
+    if (c0 >= c1 || r0 >= r1)
+        return;
+    if (mergeType == 8) {
+        // Lay the relief on the highest point already carved under it.
+        bool any = false;
+        int lowest = 0;
+        for (int row = r0; row < r1; ++row)
+            for (int col = c0; col < c1; ++col) {
+                int E;
+                uint16_t o;
+                if (!value(col - dx, row - dy, base, &E, &o))
+                    continue;
+                int c = depth[size_t(row) * W + col];
+                lowest = any ? std::min(lowest, c) : c;
+                any = true;
+            }
+        if (any)
+            base = std::min(base, lowest);
+    }
+    for (int row = r0; row < r1; ++row) {
+        int16_t* drow = depth + size_t(row) * W;
+        uint16_t* orow = owner + size_t(row) * W;
+        for (int col = c0; col < c1; ++col) {
+            int E;
+            uint16_t srcOwner;
+            if (!value(col - dx, row - dy, base, &E, &srcOwner))
+                continue;
+            const bool owned = orow[col] != 0;
+            if (clipType == 1 ? !owned : clipType == 2 ? owned : clipType != 0)
+                continue;
+            int c = drow[col];
+            bool setOwner = false;
+            if (mergeCell(mergeType, E, base, c, owned, &setOwner)) {
+                drow[col] = int16_t(c);
+                if (setOwner)
+                    orow[col] = srcOwner;
+            } else if (setOwner) {
+                orow[col] = srcOwner;
+            }
+        }
+    }
+}
+
+bool isSurfaceCarving(const Carving* c) { return c->region; }
+
+} // namespace
+
+bool mergeCell(int mergeType, int E, int base, int& c, bool owned, bool* setOwner)
+{
+    *setOwner = false;
+    switch (mergeType) {
+    case 1:
+    case 8:
+    case 2:
+        if (!owned || (mergeType != 2 && E < c)) {
+            c = E;
+            *setOwner = true;
+            return true;
+        }
+        return false;
+    case 3:
+        c = owned ? (c + E) / 2 : E;
+        *setOwner = true;
+        return true;
+    case 4:
+        c = owned ? c + E - base : E;
+        *setOwner = true;
+        return true;
+    case 5:
+        c = owned ? base + c - E : E;
+        *setOwner = true;
+        return true;
+    case 10:
+        c = 0;
+        *setOwner = true;
+        return true;
+    case 12:
+        *setOwner = true;
+        if (c != 0 && E < c) {
+            c = E;
+            return true;
+        }
+        return false;
+    default: return false;
+    }
+}
+
+void renderLayer(const QList<CarvingNode*>& nodes, int16_t* depth, uint16_t* owner, int ox, int oy, int W, int H,
+                 int*, int*, bool outlinePass)
+{
+    SortedNodeList sorted;
+    for (CarvingNode* n : nodes)
+        if (!n->isHidden())
+            sorted.append(n);
+    sorted.sort();
+    for (CarvingNode* n : sorted) {
+        if (n->isGroup()) {
+            auto* g = static_cast<CarvingGroup*>(n);
+            int minX = 0, minY = 0, maxX = 0, maxY = 0;
+            bool any = false;
+            CarvingIterator it(g->children());
+            for (Carving* c = it.toFirst(); c; c = it.next()) {
+                if (c->isHidden())
+                    continue;
+                const Carving::RenderRect& r = c->renderRect;
+                if (r.width == 0 || r.height == 0)
+                    continue;
+                if (!any) {
+                    minX = r.x;
+                    minY = r.y;
+                    maxX = r.x + r.width;
+                    maxY = r.y + r.height;
+                    any = true;
+                } else {
+                    minX = std::min(minX, r.x);
+                    minY = std::min(minY, r.y);
+                    maxX = std::max(maxX, r.x + r.width);
+                    maxY = std::max(maxY, r.y + r.height);
+                }
+            }
+            g->makeBuffer(QRect(QPoint(minX, minY), QPoint(maxX + 1, maxY + 1)));
+            if (g->depthBuffer.empty())
+                continue;
+            std::fill(g->depthBuffer.begin(), g->depthBuffer.end(), int16_t(0));
+            std::fill(g->ownerBuffer.begin(), g->ownerBuffer.end(), uint16_t(0));
+            const int bw = g->bufferRect.width(), bh = g->bufferRect.height();
+            renderLayer(g->children(), g->depthBuffer.data(), g->ownerBuffer.data(), minX, minY, bw, bh, nullptr,
+                        nullptr, outlinePass);
+            mergeLayer(g, depth, owner, minX - ox, minY - oy, W, H, nullptr, nullptr, outlinePass);
+        } else {
+            auto* c = static_cast<Carving*>(n);
+            mergeLayer(c, depth, owner, c->renderRect.x - ox, c->renderRect.y - oy, W, H, nullptr, nullptr,
+                       outlinePass);
+        }
+    }
+}
+
+void mergeLayer(CarvingNode* node, int16_t* depth, uint16_t* owner, int dx, int dy, int W, int H, int*, int*,
+                bool outlinePass)
+{
+    if (node->isGroup()) {
+        auto* g = static_cast<CarvingGroup*>(node);
+        const int w = g->bufferRect.width(), h = g->bufferRect.height();
+        if (g->depthBuffer.empty() || w <= 0 || h <= 0)
+            return;
+        bool any = false;
+        int gmax = 0, gmin = 0;
+        for (size_t i = 0; i < g->depthBuffer.size(); ++i) {
+            if (g->ownerBuffer[i] == 0)
+                continue;
+            int v = g->depthBuffer[i];
+            gmax = any ? std::max(gmax, v) : v;
+            gmin = any ? std::min(gmin, v) : v;
+            any = true;
+        }
+        const int base = gmax, range = gmax - gmin;
+        const bool rescale = range > 0 && range > base;
+        mergeInto(g->mergeType(), g->clipType(), base, w, h, dx, dy, depth, owner, W, H,
+                  [&](int sx, int sy, int, int* E, uint16_t* o) {
+                      size_t at = size_t(sy) * w + sx;
+                      if (g->ownerBuffer[at] == 0)
+                          return false;
+                      int v = g->depthBuffer[at];
+                      if (rescale)
+                          v = int((int64_t(v + range - base) * base + range / 2) / range);
+                      *E = v;
+                      *o = g->ownerBuffer[at];
+                      return true;
+                  });
+        return;
+    }
+    auto* c = static_cast<Carving*>(node);
+    Board* board = c->board();
+    const bool generated = false; // regions carry no generated surface of their own yet
+    // 1. The working pattern.
+    if (RenderCaps::tabCarving(c) || c->tabProfile > 1) {
+        if (outlinePass) {
+            if (c->dirty)
+                c->updateCarving(0);
+            c->workingPattern = c->pattern;
+        } else {
+            c->workingPattern = Pattern();
+        }
+    } else if (c->envelope) {
+        if (!generated)
+            c->workingPattern = c->transformed();
+    } else if (!generated && !c->decorated && (isSurfaceCarving(c) || c->type == Carving::ReliefPattern)) {
+        c->workingPattern = c->transformed();
+    }
+    const Pattern& wp = c->workingPattern;
+    const Pattern::Data* pd = c->pattern.data;
+    const bool rasterPattern = !pd || pd->renderMode == Pattern::Raster;
+    // 2. Source extent.
+    int w, h;
+    if (rasterPattern && (c->envelope || (pd && pd->isText() && !generated))) {
+        w = wp.data ? wp.data->w : 0;
+        h = wp.data ? wp.data->h : 0;
+    } else if (!rasterPattern) {
+        w = h = 0;
+    } else {
+        w = c->renderRect.width;
+        h = c->renderRect.height;
+    }
+    if (!wp.data || !wp.data->heights || c->renderIndex == 0)
+        return;
+    w = std::min(w, wp.data->w);
+    h = std::min(h, wp.data->h);
+    // 3. Layer constants.
+    const int D = wp.data->depth;
+    int base = 16 * c->renderRect.depth;
+    Cut* cut = c->cut;
+    int rise;
+    if (cut && cut->riseDimension) {
+        rise = roundHalfAway(16 * cut->rise.value());
+    } else {
+        float patternRise = wp.data ? wp.data->rise : 0.0f;
+        float res = board ? board->unitsPerInch : 0.0f;
+        float cutRise = cut ? float(cut->rise.value()) : 0.0f;
+        rise = roundHalfAway(double(patternRise * res * 16.0f * cutRise / 100.0f));
+    }
+    const int mt = c->mergeType();
+    if (mt != 4 && mt != 5 && rise > base)
+        rise = base;
+    const uint16_t* heights = wp.data->heights.get();
+    const int stride = wp.data->w;
+    const uint16_t index = uint16_t(c->renderIndex);
+    mergeInto(mt, c->clipType(), base, w, h, dx, dy, depth, owner, W, H, [&](int sx, int sy, int base, int* E, uint16_t* o) {
+        int g = heights[size_t(sy) * stride + sx];
+        if (g == 0)
+            return false;
+        int s = D > 1 ? ((g - 1) * rise + D - 2) / (D - 1) : rise;
+        if (s == 0)
+            s = 1;
+        int e = base - s;
+        if (e == 0)
+            e = 1;
+        *E = e;
+        *o = index;
+        return true;
+    });
+}
+
+void CarvingGroup::makeBuffer(const QRect& rect)
+{
+    const int width = rect.right() - rect.left() + 1, height = rect.bottom() - rect.top() + 1;
+    if (width <= 0 || height <= 0) {
+        bufferRect = QRect();
+        depthBuffer.clear();
+        ownerBuffer.clear();
+        return;
+    }
+    if (!depthBuffer.empty() && !ownerBuffer.empty()
+        && int64_t(width) * height == int64_t(bufferRect.width()) * bufferRect.height()) {
+        bufferRect = rect;
+        return;
+    }
+    depthBuffer.assign(size_t(width) * size_t(height), 0);
+    ownerBuffer.assign(size_t(width) * size_t(height), 0);
+    bufferRect = rect;
+}

@@ -1,0 +1,48 @@
+#include "model/render/MapOps.h"
+#include <QtGlobal>
+
+bool isZeroRegion(const int16_t* map, int stride, int rows, int x, int w, int y, int h)
+{
+    if (w < 0) {
+        x = x + w + 1;
+        w = -w;
+    }
+    if (h < 0) {
+        y = y + h + 1;
+        h = -h;
+    }
+    if (x < 0)
+        qFatal("ASSERT: isZeroRegion()--Negative xStart in %s line %d", __FILE__, __LINE__);
+    if (x + w > stride)
+        qFatal("ASSERT: isZeroRegion()--(xStart+xLen) too large in %s line %d", __FILE__, __LINE__);
+    if (y < 0)
+        qFatal("ASSERT: isZeroRegion()--Negative yStart in %s line %d", __FILE__, __LINE__);
+    if (y + h > rows)
+        qFatal("ASSERT: isZeroRegion()--(yStart+yLen) too large in %s line %d", __FILE__, __LINE__);
+    for (int j = 0; j < h; ++j) {
+        const int16_t* row = map + int64_t(y + j) * stride + x;
+        for (int i = 0; i < w; ++i)
+            if (row[i] != 0)
+                return false;
+    }
+    return true;
+}
+
+int trimZeros(int axis, const int16_t* map, int stride, int rows, int x, int w, int y, int h)
+{
+    if (axis != 0 && axis != 1)
+        qFatal("trimZeroes(): Invalid Axis");
+    int count = axis == 0 ? w : h;
+    if (w == 0 || h == 0)
+        return axis == 0 ? x : y;
+    int step = count < 0 ? -1 : 1;
+    int n = count < 0 ? -count : count;
+    int start = axis == 0 ? x : y;
+    for (int k = 0; k < n; ++k) {
+        int at = start + k * step;
+        bool empty = axis == 0 ? isZeroRegion(map, stride, rows, at, 1, y, h) : isZeroRegion(map, stride, rows, x, w, at, 1);
+        if (!empty)
+            return k == 0 ? start : start + (k - 1) * step;
+    }
+    return start + n * step;
+}

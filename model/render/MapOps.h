@@ -1,0 +1,14 @@
+#pragma once
+// Scans of a 16-bit map window used to cut raster strips out of a face.
+#include <cstdint>
+
+// True when the window (x, w, y, h) of a map of `rows` rows of `stride` cells holds
+// only zeros. A negative w means the |w| cells ending at x (the same for h).
+// A window outside the map is a programming error (the callers clamp).
+bool isZeroRegion(const int16_t* map, int stride, int rows, int x, int w, int y, int h);
+// Steps over empty columns (axis 0: windows 1 x h, |w| of them, leftwards
+// when w < 0) or rows (axis 1: windows w x 1, upwards when h < 0) from the
+// start; returns the start when the first window holds data, the last
+// empty line before the first data, or start + count x step when all are
+// empty.
+int trimZeros(int axis, const int16_t* map, int stride, int rows, int x, int w, int y, int h);

@@ -1,0 +1,120 @@
+#include "model/render/RenderTasks.h"
+#include "foundation/runtime/AppHooks.h"
+#include "relief/bits/Bit.h"
+#include <QCoreApplication>
+
+ApplyBitTask::ApplyBitTask(OfflineTask* parent, Board* board, Face face, int x0, int y0, int x1, int y1,
+                           Bit* bit, Board::BitMode mode)
+    : OfflineTask(parent), m_board(board), m_face(face), m_x0(x0), m_y0(y0), m_x1(x1), m_y1(y1), m_bit(bit),
+      m_mode(mode), m_row(y0)
+{
+    int k = mode == Board::OptimizeMode ? 3 : mode == Board::FitMode ? 4 : 1;
+    m_weight = (x1 - x0) * k / 10;
+    setTaskName(QStringLiteral("ApplyBitTask"));
+}
+
+void ApplyBitTask::progress(unsigned* done, unsigned* total, QString* text) const
+{
+    if (done)
+        *done = unsigned((m_row.load(std::memory_order_relaxed) - m_y0) * m_weight);
+    if (total)
+        *total = unsigned((m_y1 - m_y0) * m_weight);
+    if (text) {
+        switch (m_mode) {
+        case Board::ApplyMode: *text = QCoreApplication::translate("Board", "Applying Bit"); break;
+        case Board::OptimizeMode: *text = QCoreApplication::translate("Board", "Optimizing Bit"); break;
+        case Board::FitMode: *text = QCoreApplication::translate("Board", "Fitting Bit"); break;
+        default: *text = QString(); break;
+        }
+    }
+}
+
+bool ApplyBitTask::run()
+{
+    m_board->applyBit(m_face, m_x0, m_y0, m_x1, m_y1, m_bit, m_mode, this, 0);
+    return true;
+}
+
+RenderEndTask::RenderEndTask(OfflineTask* parent, Board* board) : OfflineTask(parent), m_board(board)
+{
+    setTaskName(QStringLiteral("RenderEndTask"));
+}
+
+void RenderEndTask::progress(unsigned* done, unsigned* total, QString* text) const
+{
+    if (done)
+        *done = unsigned(m_row.load(std::memory_order_relaxed));
+    if (total)
+        *total = unsigned(m_board->faceHeight(TopFace));
+    if (text)
+        *text = QStringLiteral("Finalizing");
+}
+
+bool RenderEndTask::run()
+{
+    m_board->renderEnd(this);
+    return true;
+}
+
+// ------------------------------------------------------------------ board
+
+int Board::renderEventType()
+{
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+void Board::waitTasks()
+{
+    if (m_tasks.state() == TaskNew)
+        return;
+    m_tasks.waitAll();
+    m_tasks.clear();
+    AppHooks::instance()->untrackTask(&m_tasks);
+}
+
+void Board::cancelTasks()
+{
+    m_tasks.cancel();
+    waitTasks();
+}
+
+void Board::renderEnd(RenderEndTask* task)
+{
+    const int w = faceWidth(TopFace), h = faceHeight(TopFace);
+    const int full = 16 * faceThickness(TopFace);
+    if (hasMaps()) {
+        for (int i = 0; i < h; ++i) {
+            int16_t* top = depthRow(TopFace, i);
+            const int16_t* above = i > 0 ? depthRow(TopFace, i - 1) : nullptr;
+            const int16_t* below = i + 1 < h ? depthRow(TopFace, i + 1) : nullptr;
+            int16_t* back = depthRow(BackFace, h - 1 - i);
+            for (int k = 0; k < w; ++k) {
+                int c = top[k], d = back[k];
+                if (c < 0 || d < 0)
+                    continue;
+                bool rim = (k > 0 && top[k - 1] < 0) || (above && above[k] < 0)
+                    || (k + 1 < w && top[k + 1] < 0) || (below && below[k] < 0);
+                if (rim) {
+                    top[k] = int16_t(full - d);
+                    back[k] = int16_t(full - c);
+                }
+            }
+            if (task)
+                task->setRow(i);
+        }
+    }
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(renderEventType())));
+}
+
+bool Board::event(QEvent* e)
+{
+    if (e->type() == renderEventType()) {
+        if (view) {
+            emit viewUpdateRequested();
+            emit rendered();
+        }
+        return true;
+    }
+    return QObject::event(e);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The background tasks of a board render: bit application over a region and
+// the completion pass that finishes cut-throughs and tells the GUI thread.
+#include "foundation/runtime/OfflineTask.h"
+#include "model/board/Board.h"
+#include <QEvent>
+#include <atomic>
+
+class ApplyBitTask : public OfflineTask
+{
+public:
+    ApplyBitTask(OfflineTask* parent, Board* board, Face face, int x0, int y0, int x1, int y1, Bit* bit,
+                 Board::BitMode mode);
+    void progress(unsigned* done, unsigned* total, QString* text) const override;
+    bool run() override;
+    // Written by the worker, read by progress polling (indicative only).
+    void setRow(int row) { m_row.store(row, std::memory_order_relaxed); }
+
+private:
+    Board* m_board;
+    Face m_face;
+    int m_x0, m_y0, m_x1, m_y1;
+    Bit* m_bit;
+    Board::BitMode m_mode;
+    std::atomic<int> m_row;
+    int m_weight;
+};
+
+class RenderEndTask : public OfflineTask
+{
+public:
+    RenderEndTask(OfflineTask* parent, Board* board);
+    void progress(unsigned* done, unsigned* total, QString* text) const override;
+    bool run() override;
+    void setRow(int row) { m_row.store(row, std::memory_order_relaxed); }
+
+private:
+    Board* m_board;
+    std::atomic<int> m_row{0};
+};

@@ -1,0 +1,240 @@
+#include "model/board/Board.h"
+#include "model/carving/Carving.h"
+#include "model/render/LayerMerge.h"
+#include "model/render/MapOps.h"
+#include "relief/bits/Bit.h"
+#include "relief/bits/StandardBits.h"
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// A board of the given size in cells at 16 cells an inch.
+struct SmallBoard
+{
+    explicit SmallBoard(int length = 40, int width = 30, int thickness = 10)
+        : board(16, length, width, thickness, Inches, "maps")
+    {
+        initStandardBits();
+    }
+    int16_t& d(int x, int y, Face f = TopFace) { return board.depthRow(f, y)[x]; }
+    uint16_t& o(int x, int y, Face f = TopFace) { return board.ownerRow(f, y)[x]; }
+    std::vector<int16_t> copy(Face f = TopFace) const
+    {
+        const int16_t* m = board.depthMap(f);
+        return std::vector<int16_t>(m, m + size_t(board.faceWidth(f)) * board.faceHeight(f));
+    }
+    Board board;
+};
+
+TEST(MapOps, TrimZerosStepsOverEmptyColumnsAndRows)
+{
+    const int W = 20, H = 4;
+    std::vector<int16_t> map(size_t(W) * H, 0);
+    map[size_t(2) * W + 14] = 5;
+    // Only column 14 holds data: the last empty column before it.
+    EXPECT_EQ(trimZeros(0, map.data(), W, H, 10, 10, 0, H), 13);
+    map[size_t(1) * W + 10] = 3;
+    EXPECT_EQ(trimZeros(0, map.data(), W, H, 10, 10, 0, H), 10);
+    // All empty: start + count x step, in both directions.
+    EXPECT_EQ(trimZeros(0, map.data(), W, H, 15, 5, 0, H), 20);
+    EXPECT_EQ(trimZeros(0, map.data(), W, H, 9, -5, 0, H), 4);
+    // Rows, scanning upwards from the last row.
+    EXPECT_EQ(trimZeros(1, map.data(), W, H, 0, W, 3, -4), 3);
+    EXPECT_EQ(trimZeros(1, map.data(), W, H, 0, 5, 3, -4), -1);
+    EXPECT_EQ(trimZeros(1, map.data(), W, H, 0, W, 0, 4), 0);
+    // A zero length returns the start.
+    EXPECT_EQ(trimZeros(1, map.data(), W, H, 0, W, 2, 0), 2);
+}
+
+TEST(MapOps, IsZeroRegionHonoursNegativeLengths)
+{
+    const int W = 8, H = 6;
+    std::vector<int16_t> map(size_t(W) * H, 0);
+    map[size_t(3) * W + 5] = 1;
+    EXPECT_TRUE(isZeroRegion(map.data(), W, H, 0, 5, 0, H));
+    EXPECT_FALSE(isZeroRegion(map.data(), W, H, 0, 6, 0, H));
+    EXPECT_FALSE(isZeroRegion(map.data(), W, H, 7, -3, 5, -3));
+    EXPECT_TRUE(isZeroRegion(map.data(), W, H, 7, -2, 5, -6));
+}
+
+TEST(MapOpsDeathTest, IsZeroRegionChecksTheHeight)
+{
+    const int W = 8, H = 6;
+    std::vector<int16_t> map(size_t(W) * H, 0);
+    EXPECT_DEATH(isZeroRegion(map.data(), W, H, 0, 1, 4, 3), "yStart\\+yLen\\) too large");
+    EXPECT_DEATH(isZeroRegion(map.data(), W, H, 6, 3, 0, 1), "xStart\\+xLen\\) too large");
+    EXPECT_DEATH(isZeroRegion(map.data(), W, H, -1, 1, 0, 1), "Negative xStart");
+}
+
+TEST(MergeTable, EveryMergeTypeOverOwnedAndBareCells)
+{
+    struct Case
+    {
+        int type, E, base, c;
+        bool owned;
+        bool written;
+        int result;
+        bool owner;
+    };
+    const Case cases[] = {
+        {1, 20, 40, 30, true, true, 20, true},   {1, 35, 40, 30, true, false, 30, false},
+        {1, 35, 40, 0, false, true, 35, true},   {8, 20, 40, 30, true, true, 20, true},
+        {2, 20, 40, 30, true, false, 30, false}, {2, 20, 40, 0, false, true, 20, true},
+        {3, 20, 40, 31, true, true, 25, true},   {3, 20, 40, 0, false, true, 20, true},
+        {4, 20, 40, 30, true, true, 10, true},   {4, 20, 40, 0, false, true, 20, true},
+        {5, 20, 40, 30, true, true, 50, true},   {5, 20, 40, 0, false, true, 20, true},
+        {10, 20, 40, 30, true, true, 0, true},   {10, 20, 40, 0, false, true, 0, true},
+        {12, 20, 40, 30, true, true, 20, true},  {12, 35, 40, 30, true, false, 30, true},
+        {12, 20, 40, 0, false, false, 0, true},  {7, 20, 40, 30, true, false, 30, false},
+        {0, 20, 40, 0, false, false, 0, false},
+    };
+    for (const Case& k : cases) {
+        int c = k.c;
+        bool setOwner = false;
+        bool written = mergeCell(k.type, k.E, k.base, c, k.owned, &setOwner);
+        EXPECT_EQ(written, k.written) << "type " << k.type << " c " << k.c;
+        EXPECT_EQ(c, k.result) << "type " << k.type << " c " << k.c;
+        EXPECT_EQ(setOwner, k.owner) << "type " << k.type << " c " << k.c;
+    }
+}
+
+TEST(Rout, WithoutABitANegativeDepthRaisesMaterialBack)
+{
+    SmallBoard b;
+    b.d(3, 3) = 16;
+    b.o(3, 3) = 7;
+    b.board.rout(3, 3, -2, 9, nullptr, TopFace);
+    EXPECT_EQ(b.d(3, 3), 0);
+    EXPECT_EQ(b.o(3, 3), 0);
+    b.board.rout(4, 4, 2, 9, nullptr, TopFace);
+    EXPECT_EQ(b.d(4, 4), 32);
+    EXPECT_EQ(b.o(4, 4), 9);
+    // Outside the face nothing happens.
+    b.board.rout(-1, 4, 2, 9, nullptr, TopFace);
+    b.board.rout(4, 400, 2, 9, bn8, TopFace);
+}
+
+TEST(Rout, WithABitNeverTouchesCutThroughCells)
+{
+    SmallBoard b;
+    b.d(10, 10) = -1;
+    b.board.rout(10, 10, 3, 4, bn4, TopFace);
+    EXPECT_EQ(b.d(10, 10), -1);
+    EXPECT_GT(b.d(11, 10), 0);
+    EXPECT_EQ(b.o(11, 10), 4);
+}
+
+TEST(ApplyBit, ARegionWithoutCarvedCellsIsLeftAlone)
+{
+    SmallBoard b;
+    for (auto mode : {Board::ApplyMode, Board::OptimizeMode, Board::FitMode}) {
+        b.board.applyBit(TopFace, 0, 0, 40, 30, bn4, mode, nullptr, 0);
+        for (int16_t v : b.copy())
+            ASSERT_EQ(v, 0);
+    }
+}
+
+TEST(ApplyBit, ApplyDilatesButSparesCutThroughAndShallowBareCells)
+{
+    SmallBoard b(60, 60, 10);
+    b.d(30, 30) = 100;
+    b.o(30, 30) = 1;
+    b.d(31, 30) = -1;
+    b.board.applyBit(TopFace, 0, 0, 60, 60, bn4, Board::ApplyMode, nullptr, 0);
+    EXPECT_EQ(b.d(31, 30), -1);
+    EXPECT_EQ(b.d(30, 30), 100);
+    EXPECT_GT(b.d(30, 31), 0);
+    EXPECT_LT(b.d(30, 31), 100);
+    EXPECT_EQ(b.o(30, 31), 1);
+
+    // With a feather-above depth, bare cells are deepened only below it.
+    SmallBoard c(60, 60, 10);
+    c.d(30, 30) = 100;
+    c.o(30, 30) = 1;
+    SmallBoard e(60, 60, 10);
+    e.d(30, 30) = 100;
+    e.o(30, 30) = 1;
+    c.board.applyBit(TopFace, 0, 0, 60, 60, bn4, Board::ApplyMode, nullptr, 0);
+    e.board.applyBit(TopFace, 0, 0, 60, 60, bn4, Board::ApplyMode, nullptr, 99);
+    int bareC = 0, bareE = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x) {
+            bareC += c.d(x, y) > 0;
+            bareE += e.d(x, y) > 0;
+            if (e.d(x, y) > 0 && !(x == 30 && y == 30))
+                EXPECT_GT(e.d(x, y), 99);
+        }
+    EXPECT_EQ(bareE, 1);
+    EXPECT_GT(bareC, 1);
+}
+
+TEST(ApplyBit, OptimiseNeverLetsBareNeighboursLimitButFitDoes)
+{
+    // A narrow deep slot of an optimisable relief (owner 1) on bare board.
+    auto run = [](Board::BitMode mode) {
+        SmallBoard b(60, 60, 10);
+        auto* c = new Carving(&b.board, TopFace, Carving::ReliefPattern);
+        b.board.renderList(TopFace).append(c);
+        c->optLevel = 0;
+        for (int y = 20; y < 40; ++y) {
+            b.d(30, y) = 200;
+            b.o(30, y) = 1;
+        }
+        b.board.applyBit(TopFace, 30, 20, 31, 40, bn4, mode, nullptr, 0);
+        return int(b.d(30, 30));
+    };
+    // Optimise: level 0 accepts any gouge, the slot keeps its depth.
+    EXPECT_EQ(run(Board::OptimizeMode), 200);
+    // Fit: bare neighbours do not accept gouging, the bit rides on them.
+    EXPECT_LT(run(Board::FitMode), 200);
+}
+
+TEST(ApplyBit, SearchSumsDoNotOverflowForLargeBits)
+{
+    // A flat bit of radius 150 whose every offset reaches 30000 sixteenths:
+    // the good volume passes 2^31 and a 32-bit sum would turn negative.
+    const int r = 150, n = 2 * r + 1;
+    std::vector<short> kernel(size_t(n) * n, 30000);
+    Bit big("big", Bit::Custom, 1.0f, 0);
+    big.setData(16, r, kernel.data());
+    SmallBoard b(400, 400, 10);
+    auto* c = new Carving(&b.board, TopFace, Carving::ReliefPattern);
+    b.board.renderList(TopFace).append(c);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) {
+            b.d(x, y) = 1000;
+            b.o(x, y) = 1;
+        }
+    b.board.applyBit(TopFace, 200, 200, 201, 201, &big, Board::FitMode, nullptr, 0);
+    EXPECT_EQ(b.d(200, 200), 1000);
+}
+
+TEST(EdgeRout, CutsTheProfileAlongAllFourEdges)
+{
+    SmallBoard b(60, 40, 10);
+    b.board.edgeRout(0, 60, 2, over4_p, LongEdge1, 0, 3);
+    EXPECT_GT(b.d(20, 0), 0);
+    EXPECT_EQ(b.o(20, 0), 3);
+    EXPECT_EQ(b.d(20, 39), 0);
+    b.board.edgeRout(0, 40, 2, over4_p, EndEdge2, 0, 3);
+    EXPECT_GT(b.d(59, 20), 0);
+    b.board.edgeRout(0, 60, 2, nullptr, LongEdge2, 0, 3);
+    EXPECT_EQ(b.d(20, 39), 0);
+}
+
+TEST(Preview, GreyImageOfTheFace)
+{
+    SmallBoard b(64, 32, 10);
+    b.d(0, 0) = 100;
+    b.d(63, 31) = -1;
+    QImage img = b.board.getPreview(TopFace);
+    ASSERT_EQ(img.size(), QSize(640, 320));
+    EXPECT_EQ(img.pixelIndex(0, 0), 255);
+    EXPECT_EQ(img.pixelIndex(639, 319), 0);
+    EXPECT_EQ(img.pixelIndex(300, 100), 1);
+    EXPECT_EQ(b.board.maxZRowDepth(0), 100);
+    EXPECT_EQ(b.board.maxZRowDepth(-1), 0);
+}
+
+} // namespace

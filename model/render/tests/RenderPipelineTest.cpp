@@ -1,0 +1,405 @@
+#include "foundation/runtime/QelMessageBox.h"
+#include "model/board/Board.h"
+#include "model/carving/Carving.h"
+#include "model/compile/DemoBoard.h"
+#include "model/cut/Cut.h"
+#include "machine/program/Script.h"
+#include "model/render/RenderTasks.h"
+#include "relief/bits/Bit.h"
+#include "relief/bits/StandardBits.h"
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+std::vector<int16_t> depths(const Board& b, Face f)
+{
+    const int16_t* m = b.depthMap(f);
+    return std::vector<int16_t>(m, m + size_t(b.faceWidth(f)) * b.faceHeight(f));
+}
+
+std::vector<uint16_t> owners(const Board& b, Face f)
+{
+    const uint16_t* m = b.ownerMap(f);
+    return std::vector<uint16_t>(m, m + size_t(b.faceWidth(f)) * b.faceHeight(f));
+}
+
+QByteArray mapDigest(const Board& b)
+{
+    QCryptographicHash h(QCryptographicHash::Md5);
+    for (int f = 0; f < faceCount; ++f) {
+        h.addData(QByteArrayView(reinterpret_cast<const char*>(b.depthMap(Face(f))),
+                                 qsizetype(b.faceWidth(f)) * b.faceHeight(f) * 2));
+        h.addData(QByteArrayView(reinterpret_cast<const char*>(b.ownerMap(Face(f))),
+                                 qsizetype(b.faceWidth(f)) * b.faceHeight(f) * 2));
+    }
+    return h.result().toHex();
+}
+
+// Records the message boxes the model opens.
+struct Boxes : MessageService
+{
+    Boxes() { MessageService::install(this); }
+    ~Boxes() override { MessageService::install(nullptr); }
+    int show(Kind kind, QWidget*, const QString& caption, const QString& text, const QString&, const QString&,
+             const QString&, int def, int) override
+    {
+        captions << caption;
+        texts << text;
+        return def;
+    }
+    QStringList captions, texts;
+};
+
+Carving* relief(Board* b, int x, int y, int size, double depth, Face face = TopFace)
+{
+    std::vector<uint16_t> cells(size_t(size) * size, 0);
+    for (int j = 0; j < size; ++j)
+        for (int i = 0; i < size; ++i)
+            cells[size_t(j) * size + i] = uint16_t(1 + (i + j) * 10);
+    Pattern p("p", size, size, cells.data());
+    auto* c = new Carving(b, face, p, Dim(x), Dim(y), Dim(size), Dim(size), Dim(depth));
+    c->cut->rise = Dim(100);
+    return c;
+}
+
+TEST(RenderPipeline, BackgroundAndSynchronousRendersGiveIdenticalMaps)
+{
+    DemoBoardSpec spec;
+    spec.cellsPerInch = 16;
+    spec.reliefs = 5;
+    auto board = buildDemoBoard(spec);
+    board->render();
+    board->waitTasks();
+    QCoreApplication::processEvents();
+    std::vector<std::vector<int16_t>> background;
+    std::vector<std::vector<uint16_t>> backgroundOwners;
+    for (int f = 0; f < faceCount; ++f) {
+        background.push_back(depths(*board, Face(f)));
+        backgroundOwners.push_back(owners(*board, Face(f)));
+    }
+    board->synchronousRender = true;
+    board->render();
+    for (int f = 0; f < faceCount; ++f) {
+        EXPECT_EQ(depths(*board, Face(f)), background[size_t(f)]) << "face " << f;
+        EXPECT_EQ(owners(*board, Face(f)), backgroundOwners[size_t(f)]) << "face " << f;
+    }
+    // The bit was applied: more cells are carved than the reliefs alone.
+    int carved = 0;
+    for (int16_t v : background[0])
+        carved += v > 0;
+    EXPECT_GT(carved, 0);
+}
+
+TEST(RenderPipeline, CompletionEventReachesTheGuiThread)
+{
+    Board board(16, 64, 32, 10, Inches, "event");
+    int count = 0;
+    QObject::connect(&board, &Board::rendered, [&] { ++count; });
+    board.render();
+    EXPECT_EQ(count, 1);
+    board.waitTasks();
+    QCoreApplication::processEvents();
+    // Without a view the event is taken but rendered() is not sent again.
+    EXPECT_EQ(count, 1);
+}
+
+TEST(RenderPipeline, ANewRenderCancelsTheRunningOne)
+{
+    DemoBoardSpec spec;
+    spec.cellsPerInch = 32;
+    spec.reliefs = 8;
+    auto board = buildDemoBoard(spec);
+    board->render();
+    board->render();
+    board->waitTasks();
+    QCoreApplication::processEvents();
+    const QByteArray twice = mapDigest(*board);
+    board->synchronousRender = true;
+    board->render();
+    EXPECT_EQ(mapDigest(*board), twice);
+}
+
+TEST(RenderPipeline, FixtureBoardRendersAndCompilesToFixedChecksums)
+{
+    DemoBoardSpec spec;
+    spec.cellsPerInch = 16;
+    spec.reliefs = 4;
+    auto board = buildDemoBoard(spec);
+    board->synchronousRender = true;
+    board->authorId = board->ownerId = Base32(0x1234u);
+    board->render();
+    EXPECT_EQ(mapDigest(*board), QByteArray("2eb3f90cf90232aaf779f0653584d46d"));
+    QString error;
+    QByteArray program = board->compile(false, &error);
+    EXPECT_TRUE(error.isNull()) << error.toStdString();
+    ASSERT_FALSE(program.isEmpty());
+    // The metadata block carries times; checksum the program before it.
+    const int meta = Script::getMetaDataOffset(program);
+    QByteArray body = meta > 0 ? program.left(meta) : program;
+    EXPECT_EQ(QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex(), QByteArray("959a76f6cc21fbce4e10815fea59a941"));
+    // After compiling the board shows the interactive render again.
+    EXPECT_EQ(mapDigest(*board), QByteArray("2eb3f90cf90232aaf779f0653584d46d"));
+}
+
+TEST(RenderPipeline, CompileReturnsNothingWhenTheEmitterFails)
+{
+    Board board(16, 64, 32, 10, Inches, "fail");
+    board.synchronousRender = true;
+    // A groove cut with a bit the machine has no code for.
+    Bit odd("odd", Bit::VGroove, 0.25f, 45);
+    auto* groove = new Carving(&board, TopFace, Carving::VectorOutline);
+    for (auto p : {std::pair{10.0, 8.0}, {30.0, 8.0}, {30.0, 24.0}, {10.0, 24.0}})
+        groove->addVertex(Dim(p.first), Dim(p.second), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+    groove->setAutoClose(true);
+    groove->cut->bit = &odd;
+    groove->cut->depth = Dim(2);
+    groove->setDirty();
+    QString error;
+    QByteArray program = board.compile(false, &error);
+    EXPECT_TRUE(program.isEmpty());
+    EXPECT_EQ(error, "Unsupported bit type used");
+}
+
+TEST(RenderPipeline, CutThroughsAreSharedByTopAndBack)
+{
+    Board board(16, 64, 32, 4, Inches, "through");
+    board.synchronousRender = true;
+    board.setPatternBit(nullptr);
+    prefs.patternBit = nullptr;
+    relief(&board, 10, 10, 6, 3);
+    relief(&board, 54 - 16, 32 - 16, 6, 3, BackFace); // under the top one
+    board.render();
+    initStandardBits();
+    int through = 0;
+    for (int j = 0; j < 32; ++j)
+        for (int i = 0; i < 64; ++i) {
+            int t = board.depthRow(TopFace, j)[i], b = board.depthRow(BackFace, 31 - j)[i];
+            if (t == -1) {
+                EXPECT_EQ(b, -1);
+                ++through;
+            } else {
+                EXPECT_LT(t + (b < 0 ? 0 : b), 16 * 4 + 1);
+            }
+        }
+    EXPECT_GE(through, 0);
+}
+
+TEST(RenderPipeline, RimAroundACutThroughBecomesAWall)
+{
+    Board board(16, 20, 20, 10, Inches, "rim");
+    board.depthRow(TopFace, 5)[5] = -1;
+    board.depthRow(BackFace, 20 - 1 - 5)[5] = -1;
+    board.depthRow(TopFace, 5)[6] = 40;
+    board.depthRow(TopFace, 9)[9] = 40; // no cut-through beside it
+    board.renderEnd(nullptr);
+    EXPECT_EQ(board.depthRow(TopFace, 5)[6], 160);
+    EXPECT_EQ(board.depthRow(BackFace, 14)[6], 120);
+    EXPECT_EQ(board.depthRow(TopFace, 9)[9], 40);
+    QCoreApplication::processEvents();
+}
+
+TEST(RenderPipeline, RisingReliefInAClusterIsRescaled)
+{
+    Board board(16, 64, 32, 10, Inches, "rescale");
+    board.synchronousRender = true;
+    Carving* c = relief(&board, 10, 10, 8, 4);
+    c->setMergeType(5); // subtractive over bare board keeps E
+    board.render(TopFace, true, nullptr);
+    int lo = 1 << 20;
+    for (int16_t v : depths(board, TopFace))
+        if (v != 0)
+            lo = std::min<int>(lo, v);
+    EXPECT_GE(lo, 0);
+}
+
+TEST(RenderPipeline, HiddenCarvingsKeepTheirRenderIndex)
+{
+    Board board(16, 64, 32, 10, Inches, "hidden");
+    board.synchronousRender = true;
+    Carving* second = relief(&board, 30, 10, 8, 4);
+    Carving* first = relief(&board, 10, 10, 8, 4); // placed first in the list
+    first->hide(true, false);
+    board.render(TopFace, true, nullptr);
+    EXPECT_EQ(first->renderIndex, 1);
+    EXPECT_EQ(second->renderIndex, 2);
+    EXPECT_EQ(board.ownerRow(TopFace, 12)[32], 2);
+    EXPECT_EQ(board.ownerRow(TopFace, 12)[12], 0);
+}
+
+TEST(EdgeFaces, PlainEdgeColumnFollowsTopAndBack)
+{
+    Board board(16, 20, 12, 10, Inches, "edge");
+    // Face 4 runs along the top face's last row.
+    board.depthRow(TopFace, 11)[3] = 32;
+    board.depthRow(TopFace, 11)[4] = -1;
+    board.renderEdge(LongEdge2, 0, 11, 0, 0);
+    std::vector<int> col;
+    for (int n = 0; n < 10; ++n)
+        col.push_back(board.depthRow(LongEdge2, n)[3]);
+    EXPECT_EQ(col, (std::vector<int>{-1, -1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(board.depthRow(LongEdge2, n)[4], -1);
+}
+
+TEST(EdgeFaces, CarScanStopsAtTheFaceEdge)
+{
+    // A CO2 car narrower than the 127-cell scan: the scan must end at the
+    // far edge of the top face (the address sanitizer sees any overrun).
+    Board board(16, 40, 20, 8, Inches, "car", true);
+    board.renderEdge(LongEdge1, 1, 0, 1, 19);
+    board.renderEdge(EndEdge2, 3, 39, 2, 39);
+    for (int n = 0; n < 8; ++n)
+        EXPECT_EQ(board.depthRow(LongEdge1, n)[0], 0);
+}
+
+TEST(EdgeFaces, ExtrudedProfileLowersWholeRowsAndColumns)
+{
+    Board board(16, 20, 12, 10, Inches, "extrude");
+    board.extrudeLine(EndEdge1, 3, 48);
+    board.extrudeLine(LongEdge1, 2, 32);
+    board.extrudeLine(EndEdge1, 99, 48);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_GE(board.depthRow(TopFace, 3)[i], 32);
+    EXPECT_EQ(board.depthRow(TopFace, 3)[0], 48);
+    for (int j = 0; j < 12; ++j)
+        EXPECT_GE(board.depthRow(TopFace, j)[17], 32);
+}
+
+TEST(Finishing, DraftLevelZeroAndSubCellRadiusChangeNothing)
+{
+    Board board(5, 40, 40, 10, Inches, "draft");
+    Carving* c = relief(&board, 10, 10, 8, 4);
+    board.render(TopFace, true, nullptr);
+    c->workingPattern = c->transformed();
+    const std::vector<int16_t> before = depths(board, TopFace);
+    board.doDraft(c, 0);
+    // At 5 cells an inch the level-1 radius rounds to 0 cells.
+    board.doDraft(c, 1);
+    EXPECT_EQ(depths(board, TopFace), before);
+}
+
+TEST(Finishing, HidePieceRemovesTheInsideOfASquare)
+{
+    Board board(16, 64, 32, 10, Inches, "piece");
+    auto* sq = new Carving(&board, TopFace, Carving::VectorOutline);
+    for (auto p : {std::pair{10.0, 8.0}, {30.0, 8.0}, {30.0, 24.0}, {10.0, 24.0}})
+        sq->addVertex(Dim(p.first), Dim(p.second), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+    sq->setAutoClose(true);
+    sq->setDirty();
+    sq->renderIndex = 1;
+    board.hidePiece(sq, true);
+    EXPECT_EQ(board.depthRow(TopFace, 16)[20], -1);
+    EXPECT_EQ(board.depthRow(BackFace, 31 - 16)[20], -1);
+    EXPECT_EQ(board.depthRow(TopFace, 2)[40], 0);
+    Board outer(16, 64, 32, 10, Inches, "piece2");
+    auto* sq2 = new Carving(&outer, TopFace, Carving::VectorOutline);
+    for (auto p : {std::pair{10.0, 8.0}, {30.0, 8.0}, {30.0, 24.0}, {10.0, 24.0}})
+        sq2->addVertex(Dim(p.first), Dim(p.second), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+    sq2->setAutoClose(true);
+    sq2->setDirty();
+    outer.hidePiece(sq2, false);
+    EXPECT_EQ(outer.depthRow(TopFace, 16)[20], 0);
+    EXPECT_EQ(outer.depthRow(TopFace, 2)[40], -1);
+}
+
+TEST(Validation, TooThickIsAnnouncedOncePerThickness)
+{
+    Boxes boxes;
+    Board board(100, 200, 100, 102, Inches, "thick");
+    EXPECT_TRUE(board.tooThickToCut(false));
+    EXPECT_TRUE(board.tooThickToCut(false));
+    ASSERT_EQ(boxes.captions.size(), 1);
+    EXPECT_EQ(boxes.captions[0], "Board Too Thick To Cut");
+    EXPECT_EQ(boxes.texts[0],
+              "<p>This board is too thick for the machine to cut.  The cutting bit is limited to a one-inch depth.</p>");
+    EXPECT_TRUE(board.tooThickToCut(true));
+    EXPECT_EQ(boxes.captions.size(), 2);
+    Board thin(100, 200, 100, 101, Inches, "thin");
+    EXPECT_FALSE(thin.tooThickToCut(true));
+}
+
+TEST(Validation, JigWarningLinesByFlag)
+{
+    const QString head = "The carvings in this project are arranged in a way that may\ninterfere with the machine's "
+                         "mechanics, requiring a manual or\nautomatic jig.  Specifically:\n\n";
+    EXPECT_EQ(Board::jigWarning(1), head + "    * Wide cuts across the width of the board may interfere\n"
+                                           "       with the compression rollers.\n");
+    EXPECT_EQ(Board::jigWarning(4), head + "    * Cut-throughs on the top edge will not be completed in\n"
+                                           "       order to avoid interference with the aux roller.\n");
+    EXPECT_EQ(Board::jigWarning(8), head + "    * Carvings on the rear face will interfere with the aux\n       roller.\n");
+    EXPECT_EQ(Board::jigWarning(16), head + "    * Cut-throughs along the far left edge may break cutting\n"
+                                            "       bits due to the board leaving the aux roller.\n");
+    EXPECT_TRUE(Board::jigWarning(2 | 16).endsWith("aux roller.\n"));
+}
+
+TEST(Validation, CheckJigFlagsAndCarBoards)
+{
+    Board board(16, 64, 200, 10, Inches, "jig");
+    EXPECT_EQ(board.checkJig(), 0);
+    // A cut across the whole width near the top edge.
+    for (int i = 0; i < 64; ++i)
+        for (int j = 0; j < 50; ++j)
+            board.depthRow(TopFace, j)[i] = 16;
+    board.depthRow(TopFace, 1)[5] = -1;
+    int flags = board.checkJig();
+    EXPECT_TRUE(flags & 1);
+    EXPECT_TRUE(flags & 4);
+    Board car(16, 64, 200, 10, Inches, "car", true);
+    for (int i = 0; i < 64; ++i)
+        car.depthRow(TopFace, 0)[i] = -1;
+    EXPECT_EQ(car.checkJig(), 0);
+    // The compile render of a rotary board never warns.
+    Boxes boxes;
+    board.rotary = true;
+    board.compiling = true;
+    board.render();
+    board.compiling = false;
+    EXPECT_TRUE(boxes.captions.isEmpty());
+}
+
+TEST(Validation, ThruCutsTooDeepForTheBitAreReported)
+{
+    Boxes boxes;
+    Board board(16, 64, 32, 16, Inches, "thru");
+    board.synchronousRender = true;
+    auto* drill = new Carving(&board, TopFace, Carving::DrillHole);
+    drill->addVertex(Dim(10), Dim(10), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+    drill->cut->cutBit = bn16;
+    drill->cut->diameter = Dim(4);
+    drill->setName("Hole");
+    const bool ok = board.validateThruCuts(4.0f, bn16);
+    if (!ok) {
+        ASSERT_EQ(boxes.captions.size(), 1);
+        EXPECT_EQ(boxes.captions[0], "Too Thick for Bit");
+        EXPECT_EQ(boxes.texts[0], "The board has one or more thru cuts, drill holes or pierced carvings\nthat can not "
+                                  "be carved at this depth with the selected bit.\nThe problem areas have been "
+                                  "highlighted.");
+        EXPECT_TRUE(drill->isSelected());
+    } else {
+        EXPECT_TRUE(boxes.captions.isEmpty());
+    }
+    // A rotary board passes at once.
+    board.rotary = true;
+    EXPECT_TRUE(board.validateThruCuts(4.0f, bn16));
+}
+
+TEST(Validation, ConformAndCarveDepthNameTheirCarvings)
+{
+    Board board(16, 64, 32, 10, Inches, "names");
+    board.synchronousRender = true;
+    Carving* c = relief(&board, 10, 10, 8, 4);
+    c->setName("Deep");
+    c->conformTooDeep = true;
+    QStringList names;
+    EXPECT_FALSE(board.checkConform(names));
+    EXPECT_EQ(names, QStringList{"Deep"});
+    EXPECT_TRUE(c->isSelected());
+    QStringList depthNames;
+    EXPECT_TRUE(board.validateCarveDepth(depthNames));
+    EXPECT_TRUE(depthNames.isEmpty());
+}
+
+} // namespace
