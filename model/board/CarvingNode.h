@@ -175,7 +175,7 @@ public:
     // cuts follow the carved surface.
     virtual int regionCount() const { return 0; }
     virtual PathList regionPaths(int region, int scale) const { return PathList(); }
-    virtual Bit* bit() const { return nullptr; }
+    virtual Bit* bit() const { return centerBit; }
     virtual bool followsSurface() const { return false; }
     bool exclusion = false; // the group is not rendered while set
     bool changed = false;   // the group's children changed
@@ -189,7 +189,7 @@ public:
         int16_t state = 0;
         int32_t id = 0;
     };
-    Bit* bit = nullptr; // not owned
+    Bit* centerBit = nullptr; // not owned
     std::vector<RegionChoice> choices;
     virtual bool save(Fio* f) const;
     // Reads a record into this object; false on failure (stream error set).

@@ -34,7 +34,7 @@ bool VectorGroupRegions::save(Fio* f) const
         return false;
     if (written)
         return true;
-    Bit* b = bit ? bit : vg90;
+    Bit* b = centerBit ? centerBit : vg90;
     if (!b) {
         f->setError(QStringLiteral("VectorGroupData::save: no bit"));
         return false;
@@ -74,7 +74,7 @@ bool VectorGroupRegions::load(Fio* f)
     Bit* b = Bit::load(f);
     if (!b)
         return false;
-    bit = b;
+    centerBit = b;
     choices.clear();
     for (int i = 0; i < count; ++i) {
         RegionChoice r;

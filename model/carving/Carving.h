@@ -497,8 +497,6 @@ public:
     PathList toolPaths; // the tool path list
     PathList cutPaths;  // the cut-out paths
     QString keyText;
-    // The generated or texture surface that fills the carving (shared).
-    QelPtr<Surface> surface;
     Base32 reservedId;
     QStringList reservedTexts;
     // The generated surface of a region (shared; an empty one by default).
