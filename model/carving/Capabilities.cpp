@@ -729,7 +729,9 @@ QImage Carving::icon() const
     if (hasBit() && cutHasBit(selectedCut))
         badge(selectedCut->profile == 0 ? "bitAction" : "profileAction");
     if (canRegion() && region) {
-        if (!surface)
+        // Every carving holds a surface object (an empty one by default):
+        // the empty one is the plain region.
+        if (!surfaceValid(this))
             badge("regionAction");
         else
             badge(surface->type == Surface::Texture ? "SelectTextureAction" : "SelectSurfaceAction");

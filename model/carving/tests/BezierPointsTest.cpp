@@ -168,6 +168,14 @@ TEST(BezierPoints, FixupTakesTheCubicsControlPoints)
     fixup(&line, p[0], p[1]);
     EXPECT_EQ(p[0]->form(), Vertex::FLine) << "not a Bezier curve: left alone";
 
+    // A Bezier span that is not cubic cannot shape a segment: it is logged
+    // and the segment stays as it is (no stop of the program).
+    SmCurve quadratic;
+    quadratic.makeLine(0, 10, 0, 90, 10, 0);
+    quadratic.setKind(SmCurve::Bezier);
+    fixup(&quadratic, p[0], p[1]);
+    EXPECT_EQ(p[0]->form(), Vertex::FLine);
+
     SmCurve bez;
     bez.makeBezier(0, 10, 0, 20, 40, 0, 70, 40, 0, 90, 10, 0);
     fixup(&bez, p[0], p[1]);
@@ -193,9 +201,11 @@ TEST(BezierPoints, FitStretchesAnOpenOutlineOntoTheSpan)
         EXPECT_NEAR(p[size_t(i)]->x().value(), want[i], 1e-6);
         EXPECT_NEAR(p[size_t(i)]->y().value(), ys[i], 1e-6) << "y never changes";
     }
-    for (Vertex* m : c->vertices())
-        if (m->type() == Vertex::VMidpoint)
+    for (Vertex* m : c->vertices()) {
+        if (m->type() == Vertex::VMidpoint) {
             EXPECT_NEAR(m->x().value(), (m->prev()->x().value() + m->next()->x().value()) / 2, 1e-6);
+        }
+    }
 
     std::vector<uint16_t> cells(16, 100);
     auto* relief = new Carving(&f.board, TopFace, Pattern("leaf", 4, 4, cells.data()), 10, 10, 40, 40, 0);

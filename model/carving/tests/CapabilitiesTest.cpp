@@ -85,6 +85,24 @@ TEST(CarvingCapabilities, TiltTableMirrorsEachMembersFrame)
     }
 }
 
+// A copy of a mirrored copy is seen relative to the top of the family: a
+// vertical mirror of a horizontal mirror is mirrored both ways, so it holds
+// the negated horizontal tilt, as the copying constructor gave it.
+TEST(CarvingCapabilities, TiltOfACopyOfACopyFollowsItsFrameFromTheTop)
+{
+    Family f;
+    ASSERT_TRUE(f.m->setHTiltAngle(4));
+    auto* hv = new Carving(f.a, MirrorV, D<Dim>());
+    EXPECT_FLOAT_EQ(hv->hTilt, -4) << "as copied";
+    EXPECT_TRUE(f.m->setHTiltAngle(10));
+    EXPECT_FLOAT_EQ(hv->hTilt, -10);
+    EXPECT_TRUE(hv->setVTiltAngle(6));
+    EXPECT_FLOAT_EQ(f.m->vTilt, -6);
+    EXPECT_FLOAT_EQ(f.a->vTilt, -6);
+    EXPECT_FLOAT_EQ(f.b->vTilt, 6);
+    EXPECT_FLOAT_EQ(hv->vTilt, 6);
+}
+
 TEST(CarvingCapabilities, TiltWithinToleranceRecordsNothing)
 {
     Family f;
@@ -220,8 +238,9 @@ TEST(CarvingCapabilities, CanCutOnlyWhereAPieceCanComeOut)
         auto* c = new Carving(&f.board, k.face, Carving::VectorOutline);
         for (auto [x, y] : k.pts)
             c->addVertex(Dim(x), Dim(y), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
-        if (k.closed)
+        if (k.closed) {
             ASSERT_TRUE(c->setAutoClose(true));
+        }
         EXPECT_EQ(c->canCut(), k.expected);
     }
 }
@@ -406,6 +425,41 @@ TEST(CarvingCapabilities, UserTabDepthWithinThicknessAndTabHeight)
     EXPECT_FALSE(c->setUserTabDepth(Dim(9)));
     EXPECT_TRUE(c->setUserTabDepth(Dim(50)));
     EXPECT_EQ(c->tabDepth.value(), 50);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CarvingCapabilities, IconGrowsByOneBadgePerFeature)
+{
+    Fixture f;
+    auto saved = CarvingNode::iconProvider();
+    QStringList asked;
+    CarvingNode::iconProvider() = [&asked](const QString& name) {
+        asked << name;
+        QImage badge(8, 8, QImage::Format_ARGB32);
+        badge.fill(Qt::red);
+        return badge;
+    };
+    auto* c = outline(&f.board, {{10, 10}, {60, 10}, {60, 40}});
+    ASSERT_TRUE(c->setAutoClose(true));
+    QImage base(16, 16, QImage::Format_ARGB32);
+    base.fill(Qt::white);
+    c->setIcon(base);
+    EXPECT_EQ(c->icon().width(), 16) << "no bit, no region, not cut out";
+    ASSERT_TRUE(c->setRegion(true));
+    ASSERT_TRUE(c->setCutOut(true));
+    asked.clear();
+    const QImage icon = c->icon();
+    EXPECT_EQ(icon.width(), 48);
+    EXPECT_EQ(icon.height(), 16);
+    EXPECT_EQ(asked, QStringList({"regionAction", "cutAction"}));
+    c->surface = QelPtr<Surface>(new Surface(3)); // a texture
+    asked.clear();
+    c->icon();
+    EXPECT_EQ(asked, QStringList({"SelectTextureAction", "cutAction"}));
+    CarvingNode::iconProvider() = saved;
 }
 
 } // namespace
