@@ -1,5 +1,6 @@
 #include "geometry/solver/Solver.h"
 #include "foundation/runtime/Util.h"
+#include "foundation/runtime/VectorState.h"
 #include <QElapsedTimer>
 #include <deque>
 
@@ -983,6 +984,8 @@ bool Solver::solve(SolveType type, int timeLimit, SnapShot* snap)
 {
     if (type == SolveNone)
         return true;
+    // Whatever ran before (an image call, say) must not slow the search.
+    QelCpu::settleVectorState();
     stats = Stats();
     simplifyCons();
     solveInit(snap);

@@ -4,6 +4,7 @@
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
 #include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/VectorState.h"
 #include "relief/bits/StandardBits.h"
 
 #include <QColor>
@@ -95,6 +96,9 @@ const short* Bit::getData(float scale, int* radius, float factor)
 {
     if (type == Composite)
         return nullptr;
+    // Whatever ran before on this thread (an image call, say) must not slow
+    // the footprint's arithmetic.
+    QelCpu::settleVectorState();
     QMutexLocker lock(&m_mutex);
     for (const auto& fp : m_footprints) {
         if (fp->scale == scale && fp->factor == factor) {
