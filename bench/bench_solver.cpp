@@ -1,9 +1,19 @@
-// links: geometry
+// links: geometry relief
 // Time per solve while one end of a constrained outline is dragged, in quick
 // (drag) and full (release) mode, for outlines of about 50, 200 and 1000
-// constraints.
+// constraints, beside a plain memory copy measured in the same run.
+//
+// The solves and the footprints of a few standard bits are measured twice:
+// first in a clean process, then again after the image calls that once
+// left the process slow (a PNG write and an ARGB32 to RGBA8888
+// conversion). Both runs should show the same times.
 #include "geometry/solver/Solver.h"
+#include "foundation/runtime/VectorState.h"
+#include "relief/bits/Bit.h"
+#include <QBuffer>
+#include <QImage>
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -114,11 +124,71 @@ void dragEnd(benchmark::State& state)
     state.counters["asked"] = benchmark::Counter(asked, benchmark::Counter::kAvgIterations);
 }
 
+// The baseline: a plain copy of 64 MB.
+void memoryCopy(benchmark::State& state)
+{
+    const size_t bytes = size_t(64) << 20;
+    std::vector<char> from(bytes, 1), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+// Footprints of a ballnose, a V-groove and a straight bit at 128 cells per
+// inch, made afresh each time (a new factor each time misses the cache).
+void footprints(benchmark::State& state)
+{
+    Bit ball("ball", Bit::Ballnose, 0.5f, 0);
+    Bit vee("vee", Bit::VGroove, 0.5f, 60);
+    Bit flat("flat", Bit::Straight, 0.5f, 0);
+    float factor = 1;
+    for (auto _ : state) {
+        factor += 1.0f / 1024;
+        int r = 0;
+        for (Bit* b : {&ball, &vee, &flat})
+            benchmark::DoNotOptimize(b->getData(128, &r, factor));
+    }
+}
+
+// The image calls: a fill, a PNG write and a format conversion of a
+// 3072 x 1536 image. The counter tells whether they left the upper halves
+// of the vector registers in use (1), which is what slows later scalar code
+// on many processors unless it settles the state first.
+void imageCalls(benchmark::State& state)
+{
+    QImage img(3072, 1536, QImage::Format_ARGB32);
+    bool inUse = false;
+    for (auto _ : state) {
+        img.fill(qRgba(90, 60, 30, 200));
+        inUse = inUse || QelCpu::upperVectorStateInUse();
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        benchmark::DoNotOptimize(img.convertToFormat(QImage::Format_RGBA8888).constBits());
+        inUse = inUse || QelCpu::upperVectorStateInUse();
+    }
+    state.counters["upperInUse"] = inUse ? 1 : 0;
+}
+
 } // namespace
 
+BENCHMARK(memoryCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(dragEnd)
+    ->Name("dragEnd/clean")
     ->ArgNames({"constraints", "mode"})
     ->ArgsProduct({{50, 200, 1000}, {SolveQuick, SolveFull}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(footprints)->Name("footprints/clean")->Unit(benchmark::kMicrosecond);
+BENCHMARK(imageCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(dragEnd)
+    ->Name("dragEnd/afterImages")
+    ->ArgNames({"constraints", "mode"})
+    ->ArgsProduct({{50, 200, 1000}, {SolveQuick, SolveFull}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(footprints)->Name("footprints/afterImages")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

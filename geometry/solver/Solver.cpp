@@ -1,5 +1,6 @@
 #include "geometry/solver/Solver.h"
 #include "foundation/runtime/Util.h"
+#include "foundation/runtime/VectorState.h"
 #include <QElapsedTimer>
 #include <deque>
 
@@ -178,8 +179,9 @@ void ConsRule::apply(Solver* solver)
     for (int i = 0; i < edits.count(); ++i) {
         Edit* e = edits.at(i);
         e->unmetKept = e->var->constraints.count() <= 64;
-        if (e->unmetKept)
-            e->unmetBefore = solver->unmetMask(e->var->constraints);
+        // The set below notes which constraints were unmet before it.
+        e->unmetBefore = 0;
+        solver->m_recordUnmet = e->unmetKept ? &e->unmetBefore : nullptr;
         if (e->var->type == ConsVar::Point) {
             auto* p = static_cast<ConsPoint*>(e->var);
             e->oldX = p->x;
@@ -595,9 +597,13 @@ void Solver::dropUnmet(int at)
 
 void Solver::updateCons(const DynList<Constraint>& list)
 {
+    uint64_t* record = m_recordUnmet;
+    m_recordUnmet = nullptr;
     for (int i = 0; i < list.count(); ++i) {
         Constraint* c = list.at(i);
         const int at = unmetAt(c);
+        if (record && at >= 0 && i < 64)
+            *record |= uint64_t(1) << i;
         if (!c->active || c->met()) {
             if (at >= 0)
                 dropUnmet(at);
@@ -625,15 +631,6 @@ void Solver::restoreCons(const DynList<Constraint>& list, uint64_t unmet)
             addUnmet(c);
         }
     }
-}
-
-uint64_t Solver::unmetMask(const DynList<Constraint>& list)
-{
-    uint64_t mask = 0;
-    for (int i = 0; i < list.count() && i < 64; ++i)
-        if (unmetAt(list.at(i)) >= 0)
-            mask |= uint64_t(1) << i;
-    return mask;
 }
 
 Dim Solver::error() const
@@ -983,6 +980,8 @@ bool Solver::solve(SolveType type, int timeLimit, SnapShot* snap)
 {
     if (type == SolveNone)
         return true;
+    // Whatever ran before (an image call, say) must not slow the search.
+    QelCpu::settleVectorState();
     stats = Stats();
     simplifyCons();
     solveInit(snap);

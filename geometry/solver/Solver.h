@@ -136,8 +136,6 @@ public:
     // What updateCons does when it is already known which of the listed
     // constraints are unmet (bit k for the k-th).
     void restoreCons(const DynList<Constraint>& list, uint64_t unmet);
-    // Bit k set when the k-th listed constraint is in `unsatisfied`.
-    uint64_t unmetMask(const DynList<Constraint>& list);
     Dim error() const;
     Dim distance() const;
     void findConstants();
@@ -201,6 +199,10 @@ private:
     std::vector<uint64_t> m_maybe;
     const DynList<Constraint>* m_fixedList = nullptr; // propagating a fixed list
     bool m_trackUnmet = false;                        // propagating `unsatisfied`
+    // Where the next updateCons writes which listed constraints were unmet
+    // before it (set by a rule's apply, used once).
+    uint64_t* m_recordUnmet = nullptr;
+    friend class ConsRule;
     // Whether a coincidence takes part (-1: not known), so that rules
     // need not look for them around every edited variable.
     int m_coincidences = -1;

@@ -4,6 +4,7 @@
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
 #include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/VectorState.h"
 #include "relief/bits/StandardBits.h"
 
 #include <QColor>
@@ -119,6 +120,9 @@ const short* Bit::getData(float scale, int* radius, float factor)
 {
     if (type == Composite)
         return nullptr;
+    // Whatever ran before on this thread (an image call, say) must not slow
+    // the footprint's arithmetic.
+    QelCpu::settleVectorState();
     QMutexLocker lock(&m_mutex);
     for (auto it = m_footprints.begin(); it != m_footprints.end(); ++it) {
         const Footprint& fp = **it;

@@ -1,6 +1,7 @@
 // The search tree's bookkeeping (steps and tie-breaks) and composites whose
 // triangle has an obtuse or reflex corner.
 #include "SolverTestUtil.h"
+#include "foundation/runtime/VectorState.h"
 #include <cmath>
 #include <random>
 
@@ -212,5 +213,36 @@ TEST_F(SolverSearchTest, RigidObtuseTriangleFollowsEveryDrag)
         }
     }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Built without AVX code generation, so the compiler adds no clearing of
+// its own at the return.
+__attribute__((noinline)) void dirtyUpperHalves()
+{
+    __asm__ volatile("vpcmpeqd %%ymm1, %%ymm1, %%ymm1" ::: "xmm1");
+}
+
+// A solve starts from a clean vector state whatever ran before it, so its
+// speed does not depend on an earlier image call.
+TEST_F(SolverSearchTest, SolveSettlesTheVectorState)
+{
+    if (!__builtin_cpu_supports("avx"))
+        GTEST_SKIP() << "no 256-bit vector registers";
+    ConsPoint a(0, 0), b(3, 0);
+    ConsValue v(3, true);
+    DistanceCons d(&a, &b, &v, Constraint::X, nullptr);
+    d.activate(SolveNone, nullptr);
+    dirtyUpperHalves();
+    const bool told = QelCpu::upperVectorStateInUse();
+    Solver s(&a);
+    s.reset();
+    s.set(&a, 1, 0);
+    EXPECT_TRUE(s.solve(SolveFull));
+    EXPECT_FALSE(QelCpu::upperVectorStateInUse());
+    s.finish(true, nullptr);
+    if (!told)
+        GTEST_SKIP() << "the processor cannot tell whether the upper halves are in use";
+}
+#endif
 
 } // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// Some library routines (among them Qt's AVX2 image fills) return with the
+// upper halves of the 256-bit vector registers still in use. On many x86
+// processors every later legacy SSE instruction, which is what scalar
+// floating-point code compiled for the baseline x86-64 consists of, then
+// pays to merge those halves, and such loops run several times slower
+// until something clears the state; the state belongs to the thread and
+// lasts for the rest of its life. Hot numeric loops (the constraint solver,
+// bit footprints) settle the state on entry, so that their speed does not
+// depend on what ran before them.
+namespace QelCpu {
+
+// Clears the upper halves of the vector registers where the processor has
+// them (a no-op elsewhere). Cheap: one instruction after the first call.
+void settleVectorState();
+
+// Whether the upper halves are in use right now; false where the processor
+// cannot tell. For tests and measurements.
+bool upperVectorStateInUse();
+
+} // namespace QelCpu
