@@ -92,7 +92,7 @@ bool VectorGroupRegions::load(Fio* f)
 namespace {
 
 bool saveGroupBody(Fio* f, const CarvingGroup* g, const QList<CarvingNode*>& children,
-                   const QList<CarvingNode*>* filter, unsigned extraFlags, bool expanded, int clip)
+    const QList<CarvingNode*>* filter, unsigned extraFlags, bool expanded, int clip)
 {
     QList<CarvingNode*> written;
     for (CarvingNode* n : children)
@@ -168,7 +168,7 @@ struct GroupFields
 
 // Reads the shared part of both group records; `add` inserts one child.
 bool loadGroupBody(Fio* f, CarvingGroup* g, Board* board, Face face, int depth, GroupFields& out,
-                   const std::function<void(CarvingNode*)>& add)
+    const std::function<void(CarvingNode*)>& add)
 {
     unsigned char merge = 0;
     int count = 0;
@@ -209,8 +209,7 @@ bool loadGroupBody(Fio* f, CarvingGroup* g, Board* board, Face face, int depth, 
 
 // Starts a group reader: the version check and the tag. Returns the known
 // object through `known`; false on failure.
-bool groupHead(Fio* f, unsigned short magic, unsigned short version, unsigned short maxVersion,
-               void*& known)
+bool groupHead(Fio* f, unsigned short magic, unsigned short version, unsigned short maxVersion, void*& known)
 {
     if (version > maxVersion) {
         f->setError(QString::fromLatin1(badVersion));
@@ -225,8 +224,8 @@ bool groupHead(Fio* f, unsigned short magic, unsigned short version, unsigned sh
 
 } // namespace
 
-CarvingGroup* CarvingGroup::load(Fio* f, unsigned short magic, unsigned short version, Board* board,
-                                 Face face, int depth)
+CarvingGroup* CarvingGroup::load(
+    Fio* f, unsigned short magic, unsigned short version, Board* board, Face face, int depth)
 {
     if (magic != Magic::CarvingGroup)
         return nullptr;
@@ -256,13 +255,13 @@ CarvingGroup* CarvingGroup::load(Fio* f, unsigned short magic, unsigned short ve
         delete g;
         return nullptr;
     }
-    g->assignLoaded(fields.flags & GSelected, fields.flags & GExpanded, fields.merge,
-                    fields.clip, fields.hasName ? &fields.name : nullptr);
+    g->assignLoaded(fields.flags & GSelected, fields.flags & GExpanded, fields.merge, fields.clip,
+        fields.hasName ? &fields.name : nullptr);
     return g;
 }
 
-CarvingVectorGroup* CarvingVectorGroup::load(Fio* f, unsigned short magic, unsigned short version,
-                                             Board* board, Face face, int depth)
+CarvingVectorGroup* CarvingVectorGroup::load(
+    Fio* f, unsigned short magic, unsigned short version, Board* board, Face face, int depth)
 {
     if (magic != Magic::CarvingVectorGroup)
         return nullptr;
@@ -305,8 +304,8 @@ CarvingVectorGroup* CarvingVectorGroup::load(Fio* f, unsigned short magic, unsig
         delete g;
         return nullptr;
     }
-    g->assignLoaded(fields.flags & GSelected, fields.flags & GExpanded, fields.merge,
-                    fields.clip, fields.hasName ? &fields.name : nullptr);
+    g->assignLoaded(fields.flags & GSelected, fields.flags & GExpanded, fields.merge, fields.clip,
+        fields.hasName ? &fields.name : nullptr);
     g->carriedFlag = fields.flags & GCarried;
     return g;
 }

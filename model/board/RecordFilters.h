@@ -8,7 +8,7 @@
 class RecordFilters
 {
 public:
-    explicit RecordFilters(Fio* f) : m_f(f) {}
+    explicit RecordFilters(Fio* f) : m_f(f) { }
     ~RecordFilters()
     {
         while (m_scramblers-- > 0)
