@@ -75,11 +75,6 @@ void refreshLinkedCopy(Carving* c)
     c->mirrorVertices(m, offset);
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Board", text);
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ writing
@@ -177,8 +172,25 @@ Board* Board::load(Fio* f)
     if (known)
         return static_cast<Board*>(known);
 
-    auto board = std::make_unique<Board>();
-    Board* b = board.get();
+    // A board that fails to read is freed when the stream closes, after the
+    // stream has let go of the points it read (see retireFailedNode).
+    struct Holder
+    {
+        Fio* f;
+        Board* board = new Board();
+        ~Holder()
+        {
+            if (board)
+                f->own(std::shared_ptr<void>(board, [](void* p) { delete static_cast<Board*>(p); }));
+        }
+        Board* release()
+        {
+            Board* out = board;
+            board = nullptr;
+            return out;
+        }
+    } board {f};
+    Board* b = board.board;
     auto fail = [&]() -> Board* {
         if (!f->hasError())
             f->setError(QString::fromLatin1(badMagic));

@@ -4,6 +4,7 @@
 #include "foundation/io/Magics.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
+#include "model/board/RecordFilters.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
 #include <memory>
@@ -146,7 +147,8 @@ bool CarvingVectorGroup::save(Fio* f, const QList<CarvingNode*>* filter) const
         return false;
     if (written)
         return true;
-    if (!saveGroupBody(f, this, m_children, nullptr, carriedFlag ? GCarried : 0, expanded, m_clipType))
+    if (!saveGroupBody(
+            f, this, m_children, nullptr, carriedFlag ? unsigned(GCarried) : 0u, expanded, m_clipType))
         return false;
     if (m_data)
         return m_data->save(f);
@@ -238,7 +240,7 @@ CarvingGroup* CarvingGroup::load(
     g->setBoard(board, face);
     int id = 0;
     if (!f->setTag(Magic::CarvingGroup, g, id)) {
-        delete g;
+        retireFailedNode(f, g);
         return nullptr;
     }
     GroupFields fields;
@@ -252,7 +254,7 @@ CarvingGroup* CarvingGroup::load(
     if (!ok) {
         if (!f->hasError())
             f->setError(QString::fromLatin1(badMagic));
-        delete g;
+        retireFailedNode(f, g);
         return nullptr;
     }
     g->assignLoaded(fields.flags & GSelected, fields.flags & GExpanded, fields.merge, fields.clip,
@@ -274,7 +276,7 @@ CarvingVectorGroup* CarvingVectorGroup::load(
     g->setBoard(board, face);
     int id = 0;
     if (!f->setTag(Magic::CarvingVectorGroup, g, id)) {
-        delete g;
+        retireFailedNode(f, g);
         return nullptr;
     }
     GroupFields fields;
@@ -298,10 +300,9 @@ CarvingVectorGroup* CarvingVectorGroup::load(
         if (!f->hasError())
             f->setError(QString::fromLatin1(badMagic));
         for (CarvingNode* n : g->refusedOnLoad)
-            if (!board)
-                delete n;
+            retireFailedNode(f, n);
         g->refusedOnLoad.clear();
-        delete g;
+        retireFailedNode(f, g);
         return nullptr;
     }
     g->assignLoaded(fields.flags & GSelected, fields.flags & GExpanded, fields.merge, fields.clip,

@@ -296,14 +296,14 @@ Carving* Carving::load(
         c->keyText = key;
     int tagId = 0;
     if (!f->setTag(Magic::Carving, c, tagId)) {
-        delete c;
+        retireFailedNode(f, c);
         return nullptr;
     }
     auto fail = [&]() -> Carving* {
         if (!f->hasError())
             f->setError(QString::fromLatin1(badMagic));
         c->claimLoadedCut();
-        delete c;
+        retireFailedNode(f, c);
         return nullptr;
     };
 
