@@ -13,8 +13,8 @@
 #include "model/carving/Carving.h"
 #include "relief/bits/StandardBits.h"
 
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -29,15 +29,15 @@ int usage()
 
 const char* typeName(int t)
 {
-    static const char* const names[] = {"?",    "relief", "outline", "circle",
-                                        "rout", "drill",  "path",    "keyhole"};
+    static const char* const names[]
+        = {"?", "relief", "outline", "circle", "rout", "drill", "path", "keyhole"};
     return t >= 1 && t <= 7 ? names[t] : names[0];
 }
 
 const char* faceName(int f)
 {
-    static const char* const names[] = {"top", "long edge 1", "end edge 1",
-                                        "back", "long edge 2", "end edge 2"};
+    static const char* const names[]
+        = {"top", "long edge 1", "end edge 1", "back", "long edge 2", "end edge 2"};
     return names[f];
 }
 
@@ -51,11 +51,10 @@ void printNodes(const QList<CarvingNode*>& list, int depth)
             Dim x, y, w, h;
             Vertex::dimensions(c->vertices(), &x, &y, &w, &h);
             std::printf("%scarving %s \"%s\" box %g,%g %gx%g vertices %d", indent.constData(),
-                        typeName(c->type), name.constData(), x.value(), y.value(), w.value(),
-                        h.value(), int(c->vertices().size()));
+                typeName(c->type), name.constData(), x.value(), y.value(), w.value(), h.value(),
+                int(c->vertices().size()));
             if (c->master)
-                std::printf(" copy %d of \"%s\"", int(c->mirrorType),
-                            c->master->name().toUtf8().constData());
+                std::printf(" copy %d of \"%s\"", int(c->mirrorType), c->master->name().toUtf8().constData());
             if (c->sweepMate)
                 std::printf(" rail \"%s\"", c->sweepMate->name().toUtf8().constData());
             std::printf("\n");
@@ -64,7 +63,7 @@ void printNodes(const QList<CarvingNode*>& list, int depth)
         auto* g = static_cast<CarvingGroup*>(n);
         const bool vector = dynamic_cast<CarvingVectorGroup*>(n) != nullptr;
         std::printf("%s%s \"%s\" children %d\n", indent.constData(), vector ? "vectorgroup" : "group",
-                    name.constData(), int(g->children().size()));
+            name.constData(), int(g->children().size()));
         printNodes(g->children(), depth + 1);
     }
 }
@@ -104,8 +103,8 @@ int main(int argc, char** argv)
     }
     const char* units = board->measureSystem == Centimeters ? "cm" : "in";
     std::printf("board \"%s\" %d x %d x %d cells, %d per %s\n", board->name.toUtf8().constData(),
-                board->faceWidth(TopFace), board->faceHeight(TopFace), board->faceThickness(TopFace),
-                board->upm, units);
+        board->faceWidth(TopFace), board->faceHeight(TopFace), board->faceThickness(TopFace), board->upm,
+        units);
     for (int f = 0; f < faceCount; ++f) {
         const QList<CarvingNode*>& nodes = board->nodes(Face(f));
         if (nodes.isEmpty())
@@ -121,8 +120,8 @@ int main(int argc, char** argv)
             return 1;
         }
         QFile a(path), b(target);
-        const bool same = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)
-                          && a.readAll() == b.readAll();
+        const bool same
+            = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
         std::printf("written: %s\n", same ? "same bytes" : "bytes differ");
     }
     return 0;

@@ -32,8 +32,8 @@ constexpr qint64 minNodeRecord = 8;
 void refreshLinkedCopy(Carving* c)
 {
     Carving* m = c->master;
-    if (!m || c->mirrorType == MirrorNone || c->mirrorType == MirrorUnlinked
-        || c->mirrorType == MirrorBroken || c->vertices().isEmpty() || m->vertices().isEmpty())
+    if (!m || c->mirrorType == MirrorNone || c->mirrorType == MirrorUnlinked || c->mirrorType == MirrorBroken
+        || c->vertices().isEmpty() || m->vertices().isEmpty())
         return;
     D<Dim> offset;
     offset.x = offset.y = Dim(0);
@@ -49,7 +49,7 @@ void refreshLinkedCopy(Carving* c)
             if (k->kind != Constraint::Distance || k->varCount < 3)
                 continue;
             const bool touches = (k->vars[0] == mine && k->vars[1] == theirs)
-                                 || (k->vars[0] == theirs && k->vars[1] == mine);
+                || (k->vars[0] == theirs && k->vars[1] == mine);
             if (!touches)
                 continue;
             auto* d = static_cast<DistanceCons*>(k);
@@ -74,8 +74,6 @@ void refreshLinkedCopy(Carving* c)
         delete v;
     c->mirrorVertices(m, offset);
 }
-
-QString tr(const char* text) { return QCoreApplication::translate("Board", text); }
 
 } // namespace
 
@@ -111,10 +109,9 @@ bool Board::save(Fio* f) const
         || !f->writeShort(short(upm)) || !f->writeShort(0) || !f->writeInt(faceWidth(TopFace))
         || !f->writeInt(faceHeight(TopFace)) || !f->writeInt(faceThickness(TopFace)))
         return false;
-    if (!f->writeString(authorId.text()) || !f->writeString(ownerId.text())
-        || !f->writeString(boardId.text()) || !f->writeString(reservedText)
-        || !f->writeShort(short(reservedNumber)) || !f->writeShort(short(finish))
-        || !f->writeString(skinTexture) || !f->writeString(coreTexture)
+    if (!f->writeString(authorId.text()) || !f->writeString(ownerId.text()) || !f->writeString(boardId.text())
+        || !f->writeString(reservedText) || !f->writeShort(short(reservedNumber))
+        || !f->writeShort(short(finish)) || !f->writeString(skinTexture) || !f->writeString(coreTexture)
         || !f->writeFloat(transitionDepth1) || !f->writeFloat(transitionDepth2))
         return false;
     if (!f->writeShort(short(defaultMinimumTabs)) || !f->writeShort(short(defaultTabSpacing))
@@ -175,8 +172,25 @@ Board* Board::load(Fio* f)
     if (known)
         return static_cast<Board*>(known);
 
-    auto board = std::make_unique<Board>();
-    Board* b = board.get();
+    // A board that fails to read is freed when the stream closes, after the
+    // stream has let go of the points it read (see retireFailedNode).
+    struct Holder
+    {
+        Fio* f;
+        Board* board = new Board();
+        ~Holder()
+        {
+            if (board)
+                f->own(std::shared_ptr<void>(board, [](void* p) { delete static_cast<Board*>(p); }));
+        }
+        Board* release()
+        {
+            Board* out = board;
+            board = nullptr;
+            return out;
+        }
+    } board {f};
+    Board* b = board.board;
     auto fail = [&]() -> Board* {
         if (!f->hasError())
             f->setError(QString::fromLatin1(badMagic));
@@ -442,7 +456,8 @@ bool Board::convertConstraint(Fio* f)
             return true;
         const Constraint::Axis ax = axis == 0 ? Constraint::X : Constraint::Y;
         ConsPoint* from = kind == 1 ? static_cast<ConsPoint*>(a) : anchor(faceA, Origin);
-        ConsPoint* to = kind == 0 ? static_cast<ConsPoint*>(a) : anchor(faceA, kind == 1 ? FarCorner : Centre);
+        ConsPoint* to
+            = kind == 0 ? static_cast<ConsPoint*>(a) : anchor(faceA, kind == 1 ? FarCorner : Centre);
         if (val < 0)
             std::swap(from, to);
         make(from, to, ConsValue::global(Dim(std::abs(val)), true), ax);
@@ -477,10 +492,10 @@ bool Board::convertConstraint(Fio* f)
         } else {
             if (alongX)
                 make(a, bv, ConsValue::global(Dim(bv->ConsPoint::x.value() - a->ConsPoint::x.value()), true),
-                     Constraint::X);
+                    Constraint::X);
             if (alongY)
                 make(a, bv, ConsValue::global(Dim(bv->ConsPoint::y.value() - a->ConsPoint::y.value()), true),
-                     Constraint::Y);
+                    Constraint::Y);
         }
         return true;
     }

@@ -11,8 +11,7 @@ namespace {
 constexpr qint64 minNodeRecord = 8;
 } // namespace
 
-CarvingDrag::CarvingDrag(const QList<CarvingNode*>& nodes, QObject* parent)
-    : m_payload(encode(nodes))
+CarvingDrag::CarvingDrag(const QList<CarvingNode*>& nodes, QObject* parent) : m_payload(encode(nodes))
 {
     setParent(parent);
     setData(QString::fromLatin1(mimeType), m_payload);
@@ -26,7 +25,10 @@ CarvingDrag::CarvingDrag(const QByteArray& payload, QObject* parent) : m_payload
 
 CarvingDrag::~CarvingDrag() = default;
 
-const char* CarvingDrag::format(int i) const { return i == 0 ? mimeType : nullptr; }
+const char* CarvingDrag::format(int i) const
+{
+    return i == 0 ? mimeType : nullptr;
+}
 
 QByteArray CarvingDrag::encodedData(const char* type) const
 {
@@ -106,7 +108,7 @@ bool CarvingDrag::decode(const QByteArray& payload, Board* board, Face face, QSt
         if (board->profileBoard) {
             auto* c = n->isCarving() ? static_cast<Carving*>(n) : nullptr;
             const bool fits = c && (c->type == Carving::VectorOutline || c->type == Carving::Circle)
-                              && !(c->surface && c->surface->isValid()) && !c->region;
+                && !(c->surface && c->surface->isValid()) && !c->region;
             if (!fits) {
                 f.setError(QStringLiteral("Only vector outlines and circles can be pasted onto a profile"));
                 return fail();

@@ -4,6 +4,7 @@
 #include "foundation/io/Magics.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
+#include "model/board/RecordFilters.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
 #include <memory>
@@ -92,7 +93,7 @@ bool VectorGroupRegions::load(Fio* f)
 namespace {
 
 bool saveGroupBody(Fio* f, const CarvingGroup* g, const QList<CarvingNode*>& children,
-                   const QList<CarvingNode*>* filter, unsigned extraFlags, bool expanded, int clip)
+    const QList<CarvingNode*>* filter, unsigned extraFlags, bool expanded, int clip)
 {
     QList<CarvingNode*> written;
     for (CarvingNode* n : children)
@@ -146,7 +147,8 @@ bool CarvingVectorGroup::save(Fio* f, const QList<CarvingNode*>* filter) const
         return false;
     if (written)
         return true;
-    if (!saveGroupBody(f, this, m_children, nullptr, carriedFlag ? GCarried : 0, expanded, m_clipType))
+    if (!saveGroupBody(
+            f, this, m_children, nullptr, carriedFlag ? unsigned(GCarried) : 0u, expanded, m_clipType))
         return false;
     if (m_data)
         return m_data->save(f);
@@ -168,7 +170,7 @@ struct GroupFields
 
 // Reads the shared part of both group records; `add` inserts one child.
 bool loadGroupBody(Fio* f, CarvingGroup* g, Board* board, Face face, int depth, GroupFields& out,
-                   const std::function<void(CarvingNode*)>& add)
+    const std::function<void(CarvingNode*)>& add)
 {
     unsigned char merge = 0;
     int count = 0;
@@ -209,8 +211,7 @@ bool loadGroupBody(Fio* f, CarvingGroup* g, Board* board, Face face, int depth, 
 
 // Starts a group reader: the version check and the tag. Returns the known
 // object through `known`; false on failure.
-bool groupHead(Fio* f, unsigned short magic, unsigned short version, unsigned short maxVersion,
-               void*& known)
+bool groupHead(Fio* f, unsigned short magic, unsigned short version, unsigned short maxVersion, void*& known)
 {
     if (version > maxVersion) {
         f->setError(QString::fromLatin1(badVersion));
@@ -225,8 +226,8 @@ bool groupHead(Fio* f, unsigned short magic, unsigned short version, unsigned sh
 
 } // namespace
 
-CarvingGroup* CarvingGroup::load(Fio* f, unsigned short magic, unsigned short version, Board* board,
-                                 Face face, int depth)
+CarvingGroup* CarvingGroup::load(
+    Fio* f, unsigned short magic, unsigned short version, Board* board, Face face, int depth)
 {
     if (magic != Magic::CarvingGroup)
         return nullptr;
@@ -239,7 +240,7 @@ CarvingGroup* CarvingGroup::load(Fio* f, unsigned short magic, unsigned short ve
     g->setBoard(board, face);
     int id = 0;
     if (!f->setTag(Magic::CarvingGroup, g, id)) {
-        delete g;
+        retireFailedNode(f, g);
         return nullptr;
     }
     GroupFields fields;
@@ -253,16 +254,16 @@ CarvingGroup* CarvingGroup::load(Fio* f, unsigned short magic, unsigned short ve
     if (!ok) {
         if (!f->hasError())
             f->setError(QString::fromLatin1(badMagic));
-        delete g;
+        retireFailedNode(f, g);
         return nullptr;
     }
-    g->assignLoaded(fields.flags & GSelected, fields.flags & GExpanded, fields.merge,
-                    fields.clip, fields.hasName ? &fields.name : nullptr);
+    g->assignLoaded(fields.flags & GSelected, fields.flags & GExpanded, fields.merge, fields.clip,
+        fields.hasName ? &fields.name : nullptr);
     return g;
 }
 
-CarvingVectorGroup* CarvingVectorGroup::load(Fio* f, unsigned short magic, unsigned short version,
-                                             Board* board, Face face, int depth)
+CarvingVectorGroup* CarvingVectorGroup::load(
+    Fio* f, unsigned short magic, unsigned short version, Board* board, Face face, int depth)
 {
     if (magic != Magic::CarvingVectorGroup)
         return nullptr;
@@ -275,7 +276,7 @@ CarvingVectorGroup* CarvingVectorGroup::load(Fio* f, unsigned short magic, unsig
     g->setBoard(board, face);
     int id = 0;
     if (!f->setTag(Magic::CarvingVectorGroup, g, id)) {
-        delete g;
+        retireFailedNode(f, g);
         return nullptr;
     }
     GroupFields fields;
@@ -299,14 +300,13 @@ CarvingVectorGroup* CarvingVectorGroup::load(Fio* f, unsigned short magic, unsig
         if (!f->hasError())
             f->setError(QString::fromLatin1(badMagic));
         for (CarvingNode* n : g->refusedOnLoad)
-            if (!board)
-                delete n;
+            retireFailedNode(f, n);
         g->refusedOnLoad.clear();
-        delete g;
+        retireFailedNode(f, g);
         return nullptr;
     }
-    g->assignLoaded(fields.flags & GSelected, fields.flags & GExpanded, fields.merge,
-                    fields.clip, fields.hasName ? &fields.name : nullptr);
+    g->assignLoaded(fields.flags & GSelected, fields.flags & GExpanded, fields.merge, fields.clip,
+        fields.hasName ? &fields.name : nullptr);
     g->carriedFlag = fields.flags & GCarried;
     return g;
 }

@@ -4,11 +4,25 @@
 // the stream (a later seek or record would meet it).
 #include "foundation/io/EncryptedData.h"
 #include "foundation/io/Fio.h"
+#include "model/board/CarvingNode.h"
+#include <memory>
+
+// Disposes of a node whose record failed to read. Points read for it may
+// have been claimed from the stream, which still looks at them when it
+// closes; so the node outlives the stream: a node of a board stays with
+// the board (in no tree) and is freed with it, any other node is freed
+// when the stream closes.
+inline void retireFailedNode(Fio* f, CarvingNode* node)
+{
+    if (!node || node->board())
+        return;
+    f->own(std::shared_ptr<void>(node, [](void* p) { delete static_cast<CarvingNode*>(p); }));
+}
 
 class RecordFilters
 {
 public:
-    explicit RecordFilters(Fio* f) : m_f(f) {}
+    explicit RecordFilters(Fio* f) : m_f(f) { }
     ~RecordFilters()
     {
         while (m_scramblers-- > 0)

@@ -65,9 +65,15 @@ enum Flags2 : unsigned {
 const char* const checksumFailText = "Checksum failed on Carving::load";
 const char* const badKeyText = "Corrupted header key";
 
-QString tr(const char* text) { return QCoreApplication::translate("Carving", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Carving", text);
+}
 
-short wholeCells(const Dim& d) { return short(std::lround(d.value())); }
+short wholeCells(const Dim& d)
+{
+    return short(std::lround(d.value()));
+}
 
 } // namespace
 
@@ -79,9 +85,15 @@ Carving::ModifierRecords& Carving::modifierRecords()
 
 // ------------------------------------------------------------------ cuts
 
-bool Carving::saveCut(Fio* f, const Cut* c) const { return c && c->save(f); }
+bool Carving::saveCut(Fio* f, const Cut* c) const
+{
+    return c && c->save(f);
+}
 
-Cut* Carving::loadCut(Fio* f) { return Cut::load(f, this); }
+Cut* Carving::loadCut(Fio* f)
+{
+    return Cut::load(f, this);
+}
 
 // Settles who owns the main cut once a record is read. A linked copy shares
 // its master's cut, which the master owns; a cut first met nested in another
@@ -126,8 +138,7 @@ bool Carving::save(Fio* f, const QList<CarvingNode*>* filter) const
     filters.scramblerOn(seed);
 
     const ModifierRecords& mods = modifierRecords();
-    const bool withMaster =
-        master && (!filter || filter->contains(static_cast<CarvingNode*>(master)));
+    const bool withMaster = master && (!filter || filter->contains(static_cast<CarvingNode*>(master)));
     const bool withPattern = (type == ReliefPattern || decorated) && pattern.data;
     const bool withSurface = surface && surface->isValid();
 
@@ -244,8 +255,8 @@ bool Carving::save(Fio* f, const QList<CarvingNode*>* filter) const
 
 // ------------------------------------------------------------------ reading
 
-Carving* Carving::load(Fio* f, unsigned short magic, unsigned short version, Board* board, Face face,
-                       int depth)
+Carving* Carving::load(
+    Fio* f, unsigned short magic, unsigned short version, Board* board, Face face, int depth)
 {
     if (magic != Magic::Carving)
         return nullptr;
@@ -285,14 +296,14 @@ Carving* Carving::load(Fio* f, unsigned short magic, unsigned short version, Boa
         c->keyText = key;
     int tagId = 0;
     if (!f->setTag(Magic::Carving, c, tagId)) {
-        delete c;
+        retireFailedNode(f, c);
         return nullptr;
     }
     auto fail = [&]() -> Carving* {
         if (!f->hasError())
             f->setError(QString::fromLatin1(badMagic));
         c->claimLoadedCut();
-        delete c;
+        retireFailedNode(f, c);
         return nullptr;
     };
 
@@ -358,7 +369,8 @@ Carving* Carving::load(Fio* f, unsigned short magic, unsigned short version, Boa
         if (version <= 4 && (c->mirrorType == MirrorH || c->mirrorType == MirrorV)
             && v->_form == Vertex::ArcForm)
             v->flags ^= Vertex::VArcRev;
-        if (board && before && v->ConsPoint::x == before->ConsPoint::x && v->ConsPoint::y == before->ConsPoint::y)
+        if (board && before && v->ConsPoint::x == before->ConsPoint::x
+            && v->ConsPoint::y == before->ConsPoint::y)
             board->flagDuplicateVertex(v);
         v->insert(-1, false, false, false);
         before = v;
@@ -544,8 +556,8 @@ Carving* Carving::load(Fio* f, unsigned short magic, unsigned short version, Boa
     if (tooDeep && !f->warningShown()) {
         f->setWarningShown(true);
         QelMessageBox::information(mainForm(), tr("Maximum Depth Exceeded"),
-                                   tr("One or more carvings in this project are too deep to cut.\n"
-                                      "Please check your project before uploading it."));
+            tr("One or more carvings in this project are too deep to cut.\n"
+               "Please check your project before uploading it."));
     }
     c->setDirty();
     return c;

@@ -22,8 +22,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -60,31 +60,31 @@ Carving* outline(Board& b, Face face, const char* name, double x, double y, bool
 QString tree(const Board& b)
 {
     QStringList lines;
-    std::function<void(const QList<CarvingNode*>&, int)> walk = [&](const QList<CarvingNode*>& list,
-                                                                     int depth) {
-        for (CarvingNode* n : list) {
-            QString kind = n->isCarving() ? QStringLiteral("carving")
-                           : dynamic_cast<CarvingVectorGroup*>(n) ? QStringLiteral("vectorgroup")
-                                                                   : QStringLiteral("group");
-            QString extra;
-            if (n->isCarving()) {
-                auto* c = static_cast<Carving*>(n);
-                Dim x, y, w, h;
-                Vertex::dimensions(c->vertices(), &x, &y, &w, &h);
-                extra = QStringLiteral(" type %1 box %2,%3 %4x%5 mirror %6 master %7")
-                            .arg(c->type)
-                            .arg(x.value())
-                            .arg(y.value())
-                            .arg(w.value())
-                            .arg(h.value())
-                            .arg(c->mirrorType)
-                            .arg(c->master ? c->master->name() : QStringLiteral("-"));
-            }
-            lines << QStringLiteral("%1%2 %3%4").arg(QString(depth * 2, ' '), kind, n->name(), extra);
-            if (n->isGroup())
-                walk(static_cast<CarvingGroup*>(n)->children(), depth + 1);
-        }
-    };
+    std::function<void(const QList<CarvingNode*>&, int)> walk
+        = [&](const QList<CarvingNode*>& list, int depth) {
+              for (CarvingNode* n : list) {
+                  QString kind = n->isCarving()              ? QStringLiteral("carving")
+                      : dynamic_cast<CarvingVectorGroup*>(n) ? QStringLiteral("vectorgroup")
+                                                             : QStringLiteral("group");
+                  QString extra;
+                  if (n->isCarving()) {
+                      auto* c = static_cast<Carving*>(n);
+                      Dim x, y, w, h;
+                      Vertex::dimensions(c->vertices(), &x, &y, &w, &h);
+                      extra = QStringLiteral(" type %1 box %2,%3 %4x%5 mirror %6 master %7")
+                                  .arg(c->type)
+                                  .arg(x.value())
+                                  .arg(y.value())
+                                  .arg(w.value())
+                                  .arg(h.value())
+                                  .arg(c->mirrorType)
+                                  .arg(c->master ? c->master->name() : QStringLiteral("-"));
+                  }
+                  lines << QStringLiteral("%1%2 %3%4").arg(QString(depth * 2, ' '), kind, n->name(), extra);
+                  if (n->isGroup())
+                      walk(static_cast<CarvingGroup*>(n)->children(), depth + 1);
+              }
+          };
     for (int f = 0; f < faceCount; ++f) {
         lines << QStringLiteral("face %1").arg(f);
         walk(b.nodes(Face(f)), 1);
@@ -193,7 +193,7 @@ Sample makeSample()
 
     // A dimension from the face origin to the shape's first point.
     auto* dc = new DistanceCons(b.anchor(TopFace, Board::Origin), s.shape->vertices().first(),
-                                ConsValue::global(Dim(100), true), Constraint::X, nullptr);
+        ConsValue::global(Dim(100), true), Constraint::X, nullptr);
     dc->activate(SolveFull, nullptr);
     return s;
 }
@@ -328,7 +328,7 @@ TEST(ProjectRecord, TruncatedAndDamagedFilesFailCleanly)
 {
     Sample s = makeSample();
     const QByteArray bytes = encode(*s.board);
-    std::vector<int> cuts{int(bytes.size()) - 1, int(bytes.size()) - 20};
+    std::vector<int> cuts {int(bytes.size()) - 1, int(bytes.size()) - 20};
     for (int n = 0; n < bytes.size(); n += bytes.size() / 23 + 1)
         cuts.push_back(n);
     for (int n : cuts) {
@@ -369,10 +369,9 @@ TEST(ProjectRecord, SizesOutsideTheLimitsFail)
         int upm, l, w, t;
         bool ok;
         int reserved = 0;
-    } cases[] = {{100, 10, 10, 10, true},        {0, 10, 10, 10, false},
-                 {2049, 10, 10, 10, false},      {100, 200001, 10, 10, false},
-                 {100, 10, 0, 10, false},        {2048, 200000, 200000, 10, false},
-                 {100, 10, 10, 10, false, 1}};
+    } cases[] = {{100, 10, 10, 10, true}, {0, 10, 10, 10, false}, {2049, 10, 10, 10, false},
+        {100, 200001, 10, 10, false}, {100, 10, 0, 10, false}, {2048, 200000, 200000, 10, false},
+        {100, 10, 10, 10, false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.upm * 1000 + c.l);
         Board anchors(100, 10, 10, 10, Inches, "a");
@@ -429,7 +428,7 @@ const void* writeCarvingV4(Fio& f, Carving* scratch, const void* master = nullpt
     f.startMd5();
     f.writeString(QLatin1String(SystemConstants::defaultCarvingKey));
     f.startEncrypt(SystemConstants::defaultCarvingSeed);
-    f.writeByte(2);                          // vector outline
+    f.writeByte(2); // vector outline
     f.writeInt(int((1u << 18) | (1u << 15) | (master ? 1u << 8 : 0))); // name, cut inner, master
     f.writeInt(0);
     f.writeShort(0);
@@ -621,7 +620,7 @@ QByteArray boardV1()
             f.writeMagic(Magic::Carving, version);
             writeNewTag(f, Magic::Carving);
             f.writeByte(version == 2 ? 2 : 1); // outline, relief
-            f.writeInt(int(1u << 18));         // name follows
+            f.writeInt(int(1u << 18)); // name follows
             f.writeInt(0);
             f.writeShort(0);
             f.writeByte(version == 2 ? 2 : 1);
@@ -644,8 +643,8 @@ QByteArray boardV1()
         writeNewTag(f, Magic::OldConstraint);
         f.writeInt(0);
         c->vertices().first()->save(&f); // its tag only
-        f.writeByte(0);                   // along x
-        f.writeByte(0);                   // from the origin
+        f.writeByte(0); // along x
+        f.writeByte(0); // from the origin
         f.writeInt(25);
     });
 }
@@ -712,7 +711,7 @@ class CountingMessages : public MessageService
 {
 public:
     int show(Kind, QWidget*, const QString& caption, const QString&, const QString&, const QString&,
-             const QString&, int, int) override
+        const QString&, int, int) override
     {
         captions << caption;
         return 0;
@@ -774,7 +773,7 @@ TEST(CarvingRecord, ASlaveWrittenWithoutItsMasterComesBackUnlinked)
     Board b(100, 300, 200, 20, Inches, "b");
     Carving* m = outline(b, TopFace, "m", 10, 10);
     auto* s = new Carving(m, MirrorSlave, D<Dim>(Dim(50), Dim(0)));
-    QList<CarvingNode*> only{s};
+    QList<CarvingNode*> only {s};
     QByteArray bytes = testutil::written([&](Fio& f) { ASSERT_TRUE(s->save(&f, &only)); });
     Board into(100, 300, 200, 20, Inches, "into");
     testutil::Reader r(bytes);
@@ -786,7 +785,10 @@ TEST(CarvingRecord, ASlaveWrittenWithoutItsMasterComesBackUnlinked)
 }
 
 // Finds the first occurrence of a plain text in the stream.
-int find(const QByteArray& bytes, const char* text) { return int(bytes.indexOf(QByteArray(text))); }
+int find(const QByteArray& bytes, const char* text)
+{
+    return int(bytes.indexOf(QByteArray(text)));
+}
 
 TEST(CarvingRecord, DamagedCarvingRecordsSayWhy)
 {
@@ -805,10 +807,10 @@ TEST(CarvingRecord, DamagedCarvingRecordsSayWhy)
     } cases[] = {
         {"key text that does not decode", [&](QByteArray& d) { d[key + 2] = 'Z'; }, "Corrupted header key"},
         {"newer version", [](QByteArray& d) { d[3] = 10; },
-         "File was written by a newer version of this software.\nSelect 'Check For Updates' from the "
-         "Help menu to upgrade."},
+            "File was written by a newer version of this software.\nSelect 'Check For Updates' from the "
+            "Help menu to upgrade."},
         {"changed checksum", [](QByteArray& d) { d[d.size() - 3] = d[d.size() - 3] == 'C' ? 'D' : 'C'; },
-         "Checksum failed on Carving::load"},
+            "Checksum failed on Carving::load"},
         {"cut short", [](QByteArray& d) { d.chop(40); }, nullptr},
     };
     for (const Case& k : cases) {
@@ -918,7 +920,7 @@ TEST(Clipboard, EncodedNodesDecodeOntoAnotherFace)
     CarvingGroup* g = s.group;
     ASSERT_EQ(g->children().size(), 3);
     ASSERT_EQ(g->children().at(0)->name(), "inner");
-    QList<CarvingNode*> list{g, g->children().at(1), g->children().at(2), s.relief};
+    QList<CarvingNode*> list {g, g->children().at(1), g->children().at(2), s.relief};
     CarvingDrag drag(list);
     ASSERT_FALSE(drag.payload().isEmpty());
     EXPECT_TRUE(CarvingDrag::canDecode(&drag));
@@ -954,7 +956,7 @@ TEST(Clipboard, AVectorGroupTravelsAsAPlainGroup)
 {
     Sample s = makeSample();
     auto* vg = static_cast<CarvingVectorGroup*>(s.board->nodes(EndEdge1).first());
-    QList<CarvingNode*> list{vg, vg->children().at(1)};
+    QList<CarvingNode*> list {vg, vg->children().at(1)};
     const QByteArray payload = CarvingDrag::encode(list);
     Board target(100, 1000, 500, 50, Inches, "target");
     ASSERT_TRUE(CarvingDrag::decode(payload, &target, TopFace));
@@ -979,8 +981,8 @@ TEST(Clipboard, BadPayloadsLeaveTheBoardAsItWas)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(profile.nodes(TopFace).isEmpty());
 
-    std::vector<QByteArray> bad{QByteArray(), good.left(good.size() / 2), good.left(good.size() - 3),
-                                QByteArray("\x7F\xFF\xFF\xFF", 4)};
+    std::vector<QByteArray> bad {QByteArray(), good.left(good.size() / 2), good.left(good.size() - 3),
+        QByteArray("\x7F\xFF\xFF\xFF", 4)};
     QByteArray flipped = good;
     flipped[flipped.size() / 3] = char(flipped[flipped.size() / 3] ^ 0x21);
     bad.push_back(flipped);
