@@ -195,6 +195,7 @@ TEST_F(ProgramEstimate, ErrorCodes)
         int code;
         int line;
         std::function<void(ProgramBuilder&)> build;
+        bool end = true; // append the end command
     };
     const std::vector<Case> cases = {
         {"bad framing", 52, 0,
@@ -271,6 +272,52 @@ TEST_F(ProgramEstimate, ErrorCodes)
                 p.projectInfo(4);
                 p.boardHeader(16, 12, 192, 384);
             }},
+        {"load bit body missing", 55, 0,
+            [](ProgramBuilder& p) {
+                p.flatBoard();
+                p.header(1);
+            },
+            false},
+        {"load wood name missing", 56, 0,
+            [](ProgramBuilder& p) {
+                p.projectInfo();
+                p.boardHeader(16, 12, 192, 384);
+                p.header(2);
+                p.bytes.append("Short", 5);
+            }},
+        {"raster data out of reach", 57, 0,
+            [](ProgramBuilder& p) {
+                p.flatBoard();
+                p.header(3);
+                p.u32(0x7fffff);
+                p.bytes.append(QByteArray(18, '\0'));
+            }},
+        {"vector data out of reach", 60, 0,
+            [](ProgramBuilder& p) {
+                p.flatBoard();
+                p.header(4);
+                p.u32(0x7fffff);
+                p.u16(0x200);
+                p.u24(0);
+                p.u24(0);
+                p.u16(1);
+                p.u16(16);
+            }},
+        {"edge rout pass below 1/16 in", 61, 0,
+            [](ProgramBuilder& p) {
+                p.flatBoard();
+                p.edgeRout(0, 4, 0);
+            }},
+        {"drill pass below 1/16 in", 62, 0,
+            [](ProgramBuilder& p) {
+                p.flatBoard();
+                p.drill(10, 10, 4, 8, 0);
+            }},
+        {"drill deeper than the board", 8192, 395,
+            [](ProgramBuilder& p) {
+                p.flatBoard();
+                p.drill(100, 50, 14, 8, 16);
+            }},
         {"drill narrower than every bit", 12288, 388,
             [](ProgramBuilder& p) {
                 p.flatBoard();
@@ -287,7 +334,8 @@ TEST_F(ProgramEstimate, ErrorCodes)
     for (const Case& c : cases) {
         ProgramBuilder p;
         c.build(p);
-        p.end();
+        if (c.end)
+            p.end();
         const std::vector<EstimateReport> reports = checked(p.bytes, c.name);
         for (const EstimateReport& r : reports) {
             EXPECT_EQ(r.code, c.code) << c.name;
