@@ -59,6 +59,8 @@ Board::Board()
 
 Board::~Board()
 {
+    // A render task may still be writing the maps: stop it and wait.
+    cancelTasks();
     m_tasks.clear();
     // The history refers to nodes; it goes first, then every node the board
     // ever had, in or out of its trees.
@@ -123,8 +125,11 @@ Base32 Board::localUserId()
 
 void Board::freeBoard()
 {
-    if (!m_depth.empty())
+    if (!m_depth.empty()) {
+        // Stop the render tasks and wait for them before the maps go.
+        cancelTasks();
         m_tasks.clear();
+    }
     for (auto& rows : m_depthRows)
         std::vector<int16_t*>().swap(rows);
     for (auto& rows : m_ownerRows)

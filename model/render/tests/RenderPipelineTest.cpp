@@ -122,6 +122,19 @@ TEST(RenderPipeline, ANewRenderCancelsTheRunningOne)
     EXPECT_EQ(mapDigest(*board), twice);
 }
 
+TEST(RenderPipeline, ABoardGoesAwayWhileItsRenderRuns)
+{
+    DemoBoardSpec spec;
+    spec.cellsPerInch = 64;
+    spec.reliefs = 12;
+    auto board = buildDemoBoard(spec);
+    board->render();
+    // The destructor stops the running task before the maps are freed.
+    board.reset();
+    QCoreApplication::processEvents();
+    SUCCEED();
+}
+
 TEST(RenderPipeline, FixtureBoardRendersAndCompilesToFixedChecksums)
 {
     DemoBoardSpec spec;

@@ -1,0 +1,157 @@
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+#include "model/cut/Cut.h"
+#include "relief/bits/StandardBits.h"
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// An 8 x 8 relief whose samples rise from 1 at the top left to 141 at the
+// bottom right, cut 4 cells deep at half the pattern's rise.
+Carving* relief(Board* b, int x, int y, int depth = 4, int mergeType = 1, int clipType = 0)
+{
+    std::vector<uint16_t> cells(64);
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i)
+            cells[size_t(j) * 8 + i] = uint16_t(1 + (i + j) * 10);
+    Pattern p("p", 8, 8, cells.data());
+    auto* c = new Carving(b, TopFace, p, Dim(x), Dim(y), Dim(8), Dim(8), Dim(depth));
+    c->cut->rise = Dim(50);
+    c->floorFeather = false;
+    c->setMergeType(mergeType);
+    c->setClipType(clipType);
+    return c;
+}
+
+struct MergeBoard
+{
+    MergeBoard() : board(16, 120, 120, 20, Inches, "merge") { initStandardBits(); }
+    int d(int x, int y) { return board.depthRow(TopFace, y)[x]; }
+    int o(int x, int y) { return board.ownerRow(TopFace, y)[x]; }
+    void merge() { board.render(TopFace, true, nullptr); }
+    Board board;
+};
+
+TEST(LayerMerge, SamplesMapBetweenBaseMinusRiseAndBaseMinusOne)
+{
+    MergeBoard m;
+    Carving* c = relief(&m.board, 10, 10);
+    m.merge();
+    // base 64, rise 0.25 in x 16 cells x 16 x 50 % = 32.
+    EXPECT_EQ(m.d(10, 10), 63);
+    EXPECT_EQ(m.d(17, 17), 32);
+    EXPECT_EQ(m.o(10, 10), c->renderIndex);
+    EXPECT_EQ(m.d(9, 10), 0);
+    EXPECT_EQ(m.o(9, 10), 0);
+}
+
+TEST(LayerMerge, ClipTypesOverBareBoardAndOverCarvings)
+{
+    MergeBoard m;
+    Carving* a = relief(&m.board, 10, 10);
+    relief(&m.board, 40, 40, 6, 1, 1); // inclusive over bare board: nothing
+    Carving* ex = relief(&m.board, 14, 10, 6, 1, 2); // exclusive: only bare cells
+    m.merge();
+    for (int y = 40; y < 48; ++y)
+        for (int x = 40; x < 48; ++x)
+            ASSERT_EQ(m.d(x, y), 0);
+    EXPECT_EQ(m.o(15, 12), a->renderIndex);
+    EXPECT_EQ(m.o(19, 12), ex->renderIndex);
+    EXPECT_GT(m.d(19, 12), 0);
+}
+
+TEST(LayerMerge, NormalMergeKeepsTheShallowerValueAndItsOwner)
+{
+    MergeBoard m;
+    Carving* deep = relief(&m.board, 10, 10, 8);
+    Carving* shallow = relief(&m.board, 10, 10, 4);
+    m.merge();
+    EXPECT_EQ(m.d(10, 10), 63);
+    EXPECT_EQ(m.o(10, 10), shallow->renderIndex);
+    (void)deep;
+}
+
+TEST(LayerMerge, FlattenAndShallowerOnlyTypes)
+{
+    MergeBoard m;
+    relief(&m.board, 10, 10, 8);
+    Carving* flat = relief(&m.board, 10, 10, 4, 10);
+    Carving* only = relief(&m.board, 60, 60, 4, 12); // over bare cells
+    m.merge();
+    EXPECT_EQ(m.d(12, 12), 0);
+    EXPECT_EQ(m.o(12, 12), flat->renderIndex);
+    EXPECT_EQ(m.d(62, 62), 0);
+    EXPECT_EQ(m.o(62, 62), only->renderIndex);
+}
+
+TEST(LayerMerge, GroupWithRaisedAreasIsRescaledIntoRange)
+{
+    MergeBoard m;
+    auto* g = new CarvingGroup(&m.board, TopFace);
+    Carving* low = relief(&m.board, 10, 10, 4);
+    Carving* add = relief(&m.board, 12, 12, 8, 4); // additive over it: c + E - base
+    ASSERT_TRUE(add->moveTo(g, nullptr));
+    ASSERT_TRUE(low->moveTo(g, nullptr));
+    m.merge();
+    int lowest = 1 << 20, owned = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (m.o(x, y)) {
+                lowest = std::min(lowest, m.d(x, y));
+                ++owned;
+            }
+    EXPECT_GT(owned, 64);
+    EXPECT_GE(lowest, 0);
+    EXPECT_FALSE(g->depthBuffer.empty());
+    EXPECT_EQ(g->bufferRect.width(), 12);
+}
+
+TEST(LayerMerge, GroupBuffersAreReusedForTheSameArea)
+{
+    MergeBoard m;
+    auto* g = new CarvingGroup(&m.board, TopFace);
+    g->makeBuffer(QRect(QPoint(0, 0), QPoint(9, 4)));
+    const int16_t* first = g->depthBuffer.data();
+    g->makeBuffer(QRect(QPoint(3, 3), QPoint(7, 12)));
+    EXPECT_EQ(g->depthBuffer.data(), first);
+    EXPECT_EQ(g->bufferRect.left(), 3);
+    g->makeBuffer(QRect(QPoint(3, 3), QPoint(2, 12)));
+    EXPECT_TRUE(g->depthBuffer.empty());
+}
+
+TEST(Clusters, OverlappingColumnsJoinOverlappingRowsDoNot)
+{
+    auto clusters = [](int x2, int y2) {
+        MergeBoard m;
+        m.board.synchronousRender = true;
+        relief(&m.board, 10, 10)->optLevel = 50;
+        relief(&m.board, x2, y2)->optLevel = 50;
+        OfflineTask* last = &m.board.renderTasks();
+        m.board.render(TopFace, false, &last);
+        const int n = int(m.board.inlineTasks.size()) - 1; // the last one is the face's apply task
+        for (OfflineTask* t : m.board.inlineTasks)
+            delete t;
+        m.board.inlineTasks.clear();
+        return n;
+    };
+    EXPECT_EQ(clusters(12, 100), 1); // far apart in rows, same columns
+    EXPECT_EQ(clusters(100, 12), 2); // same rows, separate columns
+}
+
+TEST(ScanBoard, AScanPatternWithoutDepthIsSkipped)
+{
+    MergeBoard m;
+    m.board.scanBoard = true;
+    std::vector<uint16_t> cells(16, 5);
+    m.board.scanPattern = Pattern("scan", 4, 4, cells.data());
+    m.board.scanPattern.setDepth(0);
+    m.merge();
+    EXPECT_EQ(m.d(1, 1), 0);
+    m.board.scanPattern.setDepth(10);
+    m.merge();
+    EXPECT_GT(m.d(1, 1), 0);
+}
+
+} // namespace
