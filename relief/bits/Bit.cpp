@@ -41,6 +41,29 @@ void joinList(Bit* b)
     bitList().push_back(b);
 }
 
+// The bits whose records this thread is reading, outermost first. Until its
+// record ends a bit may still be discarded (a match replaces it), so none of
+// them may become the target of another record's tag.
+std::vector<const Bit*>& underLoad()
+{
+    thread_local std::vector<const Bit*> list;
+    return list;
+}
+
+struct LoadScope
+{
+    explicit LoadScope(const Bit* b) { underLoad().push_back(b); }
+    ~LoadScope() { underLoad().pop_back(); }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+};
+
+bool isUnderLoad(const Bit* b)
+{
+    const auto& l = underLoad();
+    return std::find(l.begin(), l.end(), b) != l.end();
+}
+
 void leaveList(Bit* b)
 {
     QMutexLocker lock(&listMutex());
@@ -648,6 +671,7 @@ Bit* Bit::load(Fio* f, int depth)
         return static_cast<Bit*>(known);
 
     std::unique_ptr<Bit> bit(new Bit());
+    const LoadScope scope(bit.get());
     int id = 0;
     if (!f->setTag(Magic::Bit, bit.get(), id))
         return nullptr;
@@ -709,12 +733,19 @@ Bit* Bit::load(Fio* f, int depth)
     }
     }
 
-    Bit* target = bit->match();
+    // A composite still being read is neither a match nor a candidate.
+    Bit* target = nullptr;
+    for (Bit* b : bits()) {
+        if (b != bit.get() && !isUnderLoad(b) && bit->sameAs(*b)) {
+            target = b;
+            break;
+        }
+    }
     if (!target) {
         // Offer the nearest bit of the same kind for conversion.
         Bit* candidate = nullptr;
         for (Bit* b : bits()) {
-            if (b == bit.get() || b->type != bit->type)
+            if (b == bit.get() || b->type != bit->type || isUnderLoad(b))
                 continue;
             if (!candidate || std::fabs(b->size - bit->size) < std::fabs(candidate->size - bit->size))
                 candidate = b;

@@ -512,3 +512,29 @@ TEST_F(BitTest, FootprintCacheIsBounded)
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_EQ(r, int(std::trunc(0.25 * 50 * 0.5 - 0.01)));
 }
+
+TEST_F(BitTest, NoTagPointsAtACompositeStillBeingRead)
+{
+    // Found by fuzzing: composite "Nverlay" has an unknown member composite
+    // with no members, which once matched (or was converted to) the
+    // composite still being read; that composite, replaced by a standard
+    // bit when its record ended, was freed while the member's tag still
+    // pointed at it, and the next record's reference to that tag returned
+    // freed memory.
+    Reader r(hex("15b20001000000000015000000074e7665726c617904000215b2000100000001000000"
+                 "00000d302f34222040616c6c6e6f2d0104000000013000013015b2000100000001000530"
+                 "302e32350005302e31323515b20001000000010004302e323595b20030000a"));
+    std::vector<Bit*> loaded;
+    for (int i = 0; i < 3; ++i) {
+        Bit* b = Bit::load(&r.f);
+        if (!b)
+            break;
+        loaded.push_back(b);
+        const std::vector<Bit*> alive = Bit::bits();
+        EXPECT_NE(std::find(alive.begin(), alive.end(), b), alive.end()) << "record " << i;
+    }
+    EXPECT_GE(loaded.size(), 2u);
+    for (Bit* b : Bit::bits())
+        if (std::find(startUpBits.begin(), startUpBits.end(), b) == startUpBits.end())
+            delete b;
+}
