@@ -12,7 +12,7 @@
 #include <QBuffer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -23,7 +23,14 @@ namespace {
 constexpr int mapW = 3072;
 constexpr int mapH = 1536;
 
-using Clock = std::chrono::steady_clock;
+// Times are the thread's processor time, so that other programs sharing the
+// machine change the ratios as little as possible.
+double now()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 // Raised discs, rings and a cluster of four overlapping discs that encloses
 // a hole, inside a margin of empty cells.
@@ -59,9 +66,9 @@ double bestOf(int runs, F f)
 {
     double best = 1e30;
     for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
+        const double t0 = now();
         f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+        best = std::min(best, now() - t0);
     }
     return best;
 }
@@ -143,13 +150,11 @@ template <class F>
 double measure(benchmark::State& state, F f, const char* otherName = nullptr, double other = 0)
 {
     copySeconds();
-    if (otherName)
-        benchmark::DoNotOptimize(other);
     double best = 1e30;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        const double t0 = now();
         f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+        best = std::min(best, now() - t0);
     }
     state.counters["x_copy"] = best / copySeconds();
     if (otherName)

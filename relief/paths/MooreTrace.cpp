@@ -47,7 +47,7 @@ namespace {
 template <class Set>
 void columnDistances(int width, int height, int cap, Set set, std::vector<int>& g)
 {
-    g.assign(size_t(width) * size_t(height), cap);
+    g.resize(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
         int* row = &g[size_t(y) * width];
         const int* above = y > 0 ? row - width : nullptr;
@@ -63,49 +63,73 @@ void columnDistances(int width, int height, int cap, Set set, std::vector<int>& 
 }
 
 // Squared Euclidean distances along one row from the column distances g:
-// the lower envelope of the parabolas (x - q)^2 + g[q]^2. Exact wherever the
-// distance is below the cap.
+// the lower envelope of the parabolas (x - q)^2 + g[q]^2 of the columns
+// nearer than the cap (the others cannot bring a cell within reach). Cells
+// with no such column get `far`. The breakpoints are kept as fractions and
+// compared by cross-multiplying, so the envelope needs no division.
 class RowEnvelope
 {
 public:
-    explicit RowEnvelope(int width) : m_v(size_t(width)), m_z(size_t(width) + 1), m_f(size_t(width)) {}
-
-    void run(const int* g, int width, int64_t* out)
+    explicit RowEnvelope(int width)
+        : m_v(size_t(width)), m_zn(size_t(width) + 1), m_zd(size_t(width) + 1)
     {
-        for (int q = 0; q < width; ++q)
-            m_f[size_t(q)] = double(g[q]) * g[q];
-        int k = 0;
-        m_v[0] = 0;
-        m_z[0] = -1e300;
-        m_z[1] = 1e300;
-        for (int q = 1; q < width; ++q) {
-            double s;
-            for (;;) {
+    }
+
+    void run(const int* g, int width, int cap, int64_t far, int64_t* out)
+    {
+        // Parabola q's height at x is (x - q)^2 + f(q); it meets parabola v
+        // (v < q) at s = (F(q) - F(v)) / (2 (q - v)) with F(q) = f(q) + q^2.
+        auto F = [&](int q) { return int64_t(g[q]) * g[q] + int64_t(q) * q; };
+        int k = -1;
+        for (int q = 0; q < width; ++q) {
+            // Columns beyond the cap never bring a cell within reach; inside
+            // a run of figure cells only the run's two ends can be nearest
+            // to a cell outside it (cells inside it are at distance 0).
+            if (g[q] >= cap
+                || (g[q] == 0 && q > 0 && q + 1 < width && g[q - 1] == 0 && g[q + 1] == 0))
+                continue;
+            int64_t n = 0, d = 1;
+            while (k >= 0) {
                 const int v = m_v[size_t(k)];
-                s = ((m_f[size_t(q)] + double(q) * q) - (m_f[size_t(v)] + double(v) * v))
-                    / (2.0 * (q - v));
-                if (s > m_z[size_t(k)])
+                n = F(q) - F(v);
+                d = 2 * int64_t(q - v);
+                // Keep v while the meeting point lies right of v's own start.
+                if (k == 0 || n * m_zd[size_t(k)] > m_zn[size_t(k)] * d)
                     break;
-                --k; // never below 0: z[0] is minus infinity
+                --k;
+            }
+            if (k >= 0 && !(n * m_zd[size_t(k)] > m_zn[size_t(k)] * d)) {
+                // Only the first parabola was left and q lies below it
+                // everywhere to its right: q replaces it.
+                m_v[0] = q;
+                continue;
             }
             ++k;
             m_v[size_t(k)] = q;
-            m_z[size_t(k)] = s;
-            m_z[size_t(k) + 1] = 1e300;
+            m_zn[size_t(k)] = n;
+            m_zd[size_t(k)] = d;
         }
-        k = 0;
-        for (int q = 0; q < width; ++q) {
-            while (m_z[size_t(k) + 1] < q)
-                ++k;
-            const int v = m_v[size_t(k)];
-            out[q] = int64_t(q - v) * (q - v) + int64_t(g[v]) * g[v];
+        if (k < 0) {
+            std::fill(out, out + width, far);
+            return;
+        }
+        int j = 0;
+        for (int x = 0; x < width; ++x) {
+            if (g[x] == 0) {
+                out[x] = 0;
+                continue;
+            }
+            // Move on while the next parabola starts at or left of x.
+            while (j < k && m_zn[size_t(j) + 1] <= int64_t(x) * m_zd[size_t(j) + 1])
+                ++j;
+            const int v = m_v[size_t(j)];
+            out[x] = int64_t(x - v) * (x - v) + int64_t(g[v]) * g[v];
         }
     }
 
 private:
     std::vector<int> m_v;
-    std::vector<double> m_z;
-    std::vector<double> m_f;
+    std::vector<int64_t> m_zn, m_zd; // start of parabola k: m_zn[k] / m_zd[k]
 };
 
 // The pen's reach in squared distances: a cell at squared distance d2 from
@@ -171,9 +195,9 @@ void markTrack(const unsigned short* flags, int width, int height, int radius,
         // A row whose columns all lie beyond the cap has no cell in reach.
         if (std::find_if(gr, gr + width, [&](int v) { return v < cap; }) == gr + width)
             continue;
-        envelope.run(gr, width, d.data());
+        envelope.run(gr, width, cap, high, d.data());
         if (anyExcluded)
-            envelope.run(&ge[size_t(y) * width], width, de.data());
+            envelope.run(&ge[size_t(y) * width], width, cap, high, de.data());
         unsigned char* out = &track[size_t(y) * width];
         for (int x = 0; x < width; ++x)
             out[x] = d[size_t(x)] >= low && d[size_t(x)] < high
