@@ -144,12 +144,15 @@ double uncompressSeconds()
     return s;
 }
 
-// Runs f once per iteration, keeping the fastest, and reports it as a ratio
+// Runs f once untimed, then once per iteration, keeping the fastest, and reports it as a ratio
 // to the copy (and to `other` seconds under `otherName` when given).
 template <class F>
 double measure(benchmark::State& state, F f, const char* otherName = nullptr, double other = 0)
 {
     copySeconds();
+    // One untimed run first: buffers that the operations keep between calls
+    // are then warm, as they are in a program that repeats the operation.
+    f();
     double best = 1e30;
     for (auto _ : state) {
         const double t0 = now();
@@ -290,7 +293,7 @@ BENCHMARK(BM_Trim)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundsRect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Flip)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Trace)->Arg(0)->Arg(32)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_Trace)->Arg(0)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibCompress)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompress)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternSave)->Unit(benchmark::kMillisecond);

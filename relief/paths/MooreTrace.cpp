@@ -5,6 +5,34 @@
 #include <cstdint>
 #include <vector>
 
+namespace {
+
+// Working buffers of a trace, kept by each thread between traces: faulting
+// in fresh pages for every trace of a large map costs more than the trace.
+// Buffers beyond keepLimit bytes in all are given back after use.
+struct TraceWorkspace
+{
+    std::vector<unsigned short> flags;
+    std::vector<unsigned char> track;
+    std::vector<int> g, ge;
+
+    void release()
+    {
+        constexpr size_t keepLimit = size_t(96) << 20;
+        const size_t bytes = flags.capacity() * 2 + track.capacity() + (g.capacity() + ge.capacity()) * 4;
+        if (bytes > keepLimit)
+            *this = TraceWorkspace();
+    }
+};
+
+TraceWorkspace& workspace()
+{
+    thread_local TraceWorkspace w;
+    return w;
+}
+
+} // namespace
+
 const int mooreDir[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 
 bool inFigure(const unsigned short* flags, int width, int height, int x, int y, const Pen& pen,
@@ -31,12 +59,15 @@ PathList mooreTrace(const unsigned short* map, int width, int height, int radius
     if (width <= 0 || height <= 0 || radius < 0)
         return PathList();
     const int w = width + 2 * radius, h = height + 2 * radius;
-    std::vector<unsigned short> scratch(size_t(w) * size_t(h), 0);
+    std::vector<unsigned short>& scratch = workspace().flags;
+    scratch.assign(size_t(w) * size_t(h), 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             if (map[size_t(y) * width + x])
                 scratch[size_t(y + radius) * w + (x + radius)] = MooreFigure;
-    return mooreTrace2(scratch.data(), w, h, radius, x0 - radius, y0 - radius, maxPaths);
+    PathList paths = mooreTrace2(scratch.data(), w, h, radius, x0 - radius, y0 - radius, maxPaths);
+    workspace().release();
+    return paths;
 }
 
 namespace {
@@ -182,7 +213,8 @@ void markTrack(const unsigned short* flags, int width, int height, int radius,
     bool anyExcluded = false;
     for (size_t i = 0, n = size_t(width) * height; i < n && !anyExcluded; ++i)
         anyExcluded = flags[i] & MooreExcluded;
-    std::vector<int> g, ge;
+    std::vector<int>& g = workspace().g;
+    std::vector<int>& ge = workspace().ge;
     columnDistances(width, height, cap, [&](size_t i) { return (flags[i] & MooreFigure) != 0; }, g);
     if (anyExcluded)
         columnDistances(width, height, cap,
@@ -223,7 +255,7 @@ PathList mooreTrace2(unsigned short* flags, int width, int height, int radius, i
     PathList result;
     if (width <= 0 || height <= 0 || radius < 0)
         return result;
-    std::vector<unsigned char> track;
+    std::vector<unsigned char>& track = workspace().track;
     markTrack(flags, width, height, radius, track);
 
     std::vector<size_t> stack;
@@ -326,5 +358,6 @@ PathList mooreTrace2(unsigned short* flags, int width, int height, int radius, i
             }
         }
     }
+    workspace().release();
     return result;
 }
