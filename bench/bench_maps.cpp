@@ -12,7 +12,7 @@
 #include <QBuffer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -23,7 +23,14 @@ namespace {
 constexpr int mapW = 3072;
 constexpr int mapH = 1536;
 
-using Clock = std::chrono::steady_clock;
+// Times are the thread's processor time, so that other programs sharing the
+// machine change the ratios as little as possible.
+double now()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 // Raised discs, rings and a cluster of four overlapping discs that encloses
 // a hole, inside a margin of empty cells.
@@ -59,9 +66,9 @@ double bestOf(int runs, F f)
 {
     double best = 1e30;
     for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
+        const double t0 = now();
         f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+        best = std::min(best, now() - t0);
     }
     return best;
 }
@@ -137,19 +144,20 @@ double uncompressSeconds()
     return s;
 }
 
-// Runs f once per iteration, keeping the fastest, and reports it as a ratio
+// Runs f once untimed, then once per iteration, keeping the fastest, and reports it as a ratio
 // to the copy (and to `other` seconds under `otherName` when given).
 template <class F>
 double measure(benchmark::State& state, F f, const char* otherName = nullptr, double other = 0)
 {
     copySeconds();
-    if (otherName)
-        benchmark::DoNotOptimize(other);
+    // One untimed run first: buffers that the operations keep between calls
+    // are then warm, as they are in a program that repeats the operation.
+    f();
     double best = 1e30;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        const double t0 = now();
         f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+        best = std::min(best, now() - t0);
     }
     state.counters["x_copy"] = best / copySeconds();
     if (otherName)
@@ -285,7 +293,7 @@ BENCHMARK(BM_Trim)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundsRect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Flip)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Trace)->Arg(0)->Arg(32)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_Trace)->Arg(0)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibCompress)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompress)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternSave)->Unit(benchmark::kMillisecond);

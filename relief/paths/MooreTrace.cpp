@@ -5,6 +5,34 @@
 #include <cstdint>
 #include <vector>
 
+namespace {
+
+// Working buffers of a trace, kept by each thread between traces: faulting
+// in fresh pages for every trace of a large map costs more than the trace.
+// Buffers beyond keepLimit bytes in all are given back after use.
+struct TraceWorkspace
+{
+    std::vector<unsigned short> flags;
+    std::vector<unsigned char> track;
+    std::vector<int> g, ge;
+
+    void release()
+    {
+        constexpr size_t keepLimit = size_t(96) << 20;
+        const size_t bytes = flags.capacity() * 2 + track.capacity() + (g.capacity() + ge.capacity()) * 4;
+        if (bytes > keepLimit)
+            *this = TraceWorkspace();
+    }
+};
+
+TraceWorkspace& workspace()
+{
+    thread_local TraceWorkspace w;
+    return w;
+}
+
+} // namespace
+
 const int mooreDir[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 
 bool inFigure(const unsigned short* flags, int width, int height, int x, int y, const Pen& pen,
@@ -31,12 +59,15 @@ PathList mooreTrace(const unsigned short* map, int width, int height, int radius
     if (width <= 0 || height <= 0 || radius < 0)
         return PathList();
     const int w = width + 2 * radius, h = height + 2 * radius;
-    std::vector<unsigned short> scratch(size_t(w) * size_t(h), 0);
+    std::vector<unsigned short>& scratch = workspace().flags;
+    scratch.assign(size_t(w) * size_t(h), 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             if (map[size_t(y) * width + x])
                 scratch[size_t(y + radius) * w + (x + radius)] = MooreFigure;
-    return mooreTrace2(scratch.data(), w, h, radius, x0 - radius, y0 - radius, maxPaths);
+    PathList paths = mooreTrace2(scratch.data(), w, h, radius, x0 - radius, y0 - radius, maxPaths);
+    workspace().release();
+    return paths;
 }
 
 namespace {
@@ -47,7 +78,7 @@ namespace {
 template <class Set>
 void columnDistances(int width, int height, int cap, Set set, std::vector<int>& g)
 {
-    g.assign(size_t(width) * size_t(height), cap);
+    g.resize(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
         int* row = &g[size_t(y) * width];
         const int* above = y > 0 ? row - width : nullptr;
@@ -63,49 +94,73 @@ void columnDistances(int width, int height, int cap, Set set, std::vector<int>& 
 }
 
 // Squared Euclidean distances along one row from the column distances g:
-// the lower envelope of the parabolas (x - q)^2 + g[q]^2. Exact wherever the
-// distance is below the cap.
+// the lower envelope of the parabolas (x - q)^2 + g[q]^2 of the columns
+// nearer than the cap (the others cannot bring a cell within reach). Cells
+// with no such column get `far`. The breakpoints are kept as fractions and
+// compared by cross-multiplying, so the envelope needs no division.
 class RowEnvelope
 {
 public:
-    explicit RowEnvelope(int width) : m_v(size_t(width)), m_z(size_t(width) + 1), m_f(size_t(width)) {}
-
-    void run(const int* g, int width, int64_t* out)
+    explicit RowEnvelope(int width)
+        : m_v(size_t(width)), m_zn(size_t(width) + 1), m_zd(size_t(width) + 1)
     {
-        for (int q = 0; q < width; ++q)
-            m_f[size_t(q)] = double(g[q]) * g[q];
-        int k = 0;
-        m_v[0] = 0;
-        m_z[0] = -1e300;
-        m_z[1] = 1e300;
-        for (int q = 1; q < width; ++q) {
-            double s;
-            for (;;) {
+    }
+
+    void run(const int* g, int width, int cap, int64_t far, int64_t* out)
+    {
+        // Parabola q's height at x is (x - q)^2 + f(q); it meets parabola v
+        // (v < q) at s = (F(q) - F(v)) / (2 (q - v)) with F(q) = f(q) + q^2.
+        auto F = [&](int q) { return int64_t(g[q]) * g[q] + int64_t(q) * q; };
+        int k = -1;
+        for (int q = 0; q < width; ++q) {
+            // Columns beyond the cap never bring a cell within reach; inside
+            // a run of figure cells only the run's two ends can be nearest
+            // to a cell outside it (cells inside it are at distance 0).
+            if (g[q] >= cap
+                || (g[q] == 0 && q > 0 && q + 1 < width && g[q - 1] == 0 && g[q + 1] == 0))
+                continue;
+            int64_t n = 0, d = 1;
+            while (k >= 0) {
                 const int v = m_v[size_t(k)];
-                s = ((m_f[size_t(q)] + double(q) * q) - (m_f[size_t(v)] + double(v) * v))
-                    / (2.0 * (q - v));
-                if (s > m_z[size_t(k)])
+                n = F(q) - F(v);
+                d = 2 * int64_t(q - v);
+                // Keep v while the meeting point lies right of v's own start.
+                if (k == 0 || n * m_zd[size_t(k)] > m_zn[size_t(k)] * d)
                     break;
-                --k; // never below 0: z[0] is minus infinity
+                --k;
+            }
+            if (k >= 0 && !(n * m_zd[size_t(k)] > m_zn[size_t(k)] * d)) {
+                // Only the first parabola was left and q lies below it
+                // everywhere to its right: q replaces it.
+                m_v[0] = q;
+                continue;
             }
             ++k;
             m_v[size_t(k)] = q;
-            m_z[size_t(k)] = s;
-            m_z[size_t(k) + 1] = 1e300;
+            m_zn[size_t(k)] = n;
+            m_zd[size_t(k)] = d;
         }
-        k = 0;
-        for (int q = 0; q < width; ++q) {
-            while (m_z[size_t(k) + 1] < q)
-                ++k;
-            const int v = m_v[size_t(k)];
-            out[q] = int64_t(q - v) * (q - v) + int64_t(g[v]) * g[v];
+        if (k < 0) {
+            std::fill(out, out + width, far);
+            return;
+        }
+        int j = 0;
+        for (int x = 0; x < width; ++x) {
+            if (g[x] == 0) {
+                out[x] = 0;
+                continue;
+            }
+            // Move on while the next parabola starts at or left of x.
+            while (j < k && m_zn[size_t(j) + 1] <= int64_t(x) * m_zd[size_t(j) + 1])
+                ++j;
+            const int v = m_v[size_t(j)];
+            out[x] = int64_t(x - v) * (x - v) + int64_t(g[v]) * g[v];
         }
     }
 
 private:
     std::vector<int> m_v;
-    std::vector<double> m_z;
-    std::vector<double> m_f;
+    std::vector<int64_t> m_zn, m_zd; // start of parabola k: m_zn[k] / m_zd[k]
 };
 
 // The pen's reach in squared distances: a cell at squared distance d2 from
@@ -158,7 +213,8 @@ void markTrack(const unsigned short* flags, int width, int height, int radius,
     bool anyExcluded = false;
     for (size_t i = 0, n = size_t(width) * height; i < n && !anyExcluded; ++i)
         anyExcluded = flags[i] & MooreExcluded;
-    std::vector<int> g, ge;
+    std::vector<int>& g = workspace().g;
+    std::vector<int>& ge = workspace().ge;
     columnDistances(width, height, cap, [&](size_t i) { return (flags[i] & MooreFigure) != 0; }, g);
     if (anyExcluded)
         columnDistances(width, height, cap,
@@ -171,9 +227,9 @@ void markTrack(const unsigned short* flags, int width, int height, int radius,
         // A row whose columns all lie beyond the cap has no cell in reach.
         if (std::find_if(gr, gr + width, [&](int v) { return v < cap; }) == gr + width)
             continue;
-        envelope.run(gr, width, d.data());
+        envelope.run(gr, width, cap, high, d.data());
         if (anyExcluded)
-            envelope.run(&ge[size_t(y) * width], width, de.data());
+            envelope.run(&ge[size_t(y) * width], width, cap, high, de.data());
         unsigned char* out = &track[size_t(y) * width];
         for (int x = 0; x < width; ++x)
             out[x] = d[size_t(x)] >= low && d[size_t(x)] < high
@@ -199,7 +255,7 @@ PathList mooreTrace2(unsigned short* flags, int width, int height, int radius, i
     PathList result;
     if (width <= 0 || height <= 0 || radius < 0)
         return result;
-    std::vector<unsigned char> track;
+    std::vector<unsigned char>& track = workspace().track;
     markTrack(flags, width, height, radius, track);
 
     std::vector<size_t> stack;
@@ -302,5 +358,6 @@ PathList mooreTrace2(unsigned short* flags, int width, int height, int radius, i
             }
         }
     }
+    workspace().release();
     return result;
 }

@@ -12,7 +12,10 @@
 
 #include <QFile>
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 #include <zlib.h>
 
@@ -181,21 +184,25 @@ bool Pattern::Data::save(Fio* hf, Fio* df, int version) const
     bool ok = true;
     if (bitmap) {
         const size_t n = sampleCount();
-        std::vector<unsigned char> raw(2 * n);
+        // High byte first; buffers written in full are not zero-filled.
+        std::unique_ptr<uint16_t[]> raw(new uint16_t[std::max<size_t>(n, 1)]);
         const uint16_t* s = heights.get();
-        for (size_t i = 0; i < n; ++i) {
-            raw[2 * i] = uint8_t(s[i] >> 8);
-            raw[2 * i + 1] = uint8_t(s[i]);
+        if constexpr (std::endian::native == std::endian::little) {
+            for (size_t i = 0; i < n; ++i)
+                raw[i] = uint16_t((s[i] >> 8) | (s[i] << 8));
+        } else {
+            std::memcpy(raw.get(), s, n * sizeof(uint16_t));
         }
-        uLongf packedSize = compressBound(uLong(raw.size()));
-        std::vector<unsigned char> packed(packedSize);
-        const int rc = compress(packed.data(), &packedSize, raw.data(), uLong(raw.size()));
+        uLongf packedSize = compressBound(uLong(2 * n));
+        std::unique_ptr<unsigned char[]> packed(new unsigned char[packedSize]);
+        const int rc = compress(packed.get(), &packedSize,
+                                reinterpret_cast<const unsigned char*>(raw.get()), uLong(2 * n));
         if (rc != Z_OK) {
             d->setError(QStringLiteral("Compression Failure %1").arg(rc));
             return false;
         }
         filters.scramblerOn(detailSeed);
-        ok = d->writeInt(int(packedSize)) && d->writeData(packed.data(), qint64(packedSize));
+        ok = d->writeInt(int(packedSize)) && d->writeData(packed.get(), qint64(packedSize));
         filters.scramblerOff();
     } else {
         filters.scramblerOn(detailSeed);
@@ -258,19 +265,30 @@ bool Pattern::Data::readSamples(Fio* f, unsigned short version, std::vector<uint
         return false;
     if (bytes > qint64(n) * maxInflateRatio + 1024)
         return fail(f, "Decompression Failure");
-    std::vector<unsigned char> packed(size_t(n) + 1);
-    if (!f->readData(packed.data(), n))
+    // Buffers that are written in full are not zero-filled first.
+    std::unique_ptr<unsigned char[]> packed(new unsigned char[size_t(n) + 1]);
+    if (!f->readData(packed.get(), n))
         return false;
-    std::vector<unsigned char> raw(size_t(bytes) + 1);
-    uLongf rawSize = uLongf(bytes);
-    if (uncompress(raw.data(), &rawSize, packed.data(), uLong(n)) != Z_OK
-        || qint64(rawSize) != bytes)
-        return fail(f, "Decompression Failure");
+    // Wide samples inflate straight into the scratch map (high byte first)
+    // and are turned round in place; narrow ones are widened. The caller
+    // commits the scratch map only once the section's check sum holds.
     const size_t count = sampleCount();
     out.resize(count);
+    const bool direct = wide && count > 0;
+    std::unique_ptr<unsigned char[]> narrow(direct ? nullptr : new unsigned char[size_t(bytes) + 1]);
+    unsigned char* raw = direct ? reinterpret_cast<unsigned char*>(out.data()) : narrow.get();
+    uLongf rawSize = uLongf(bytes);
+    if (uncompress(raw, &rawSize, packed.get(), uLong(n)) != Z_OK || qint64(rawSize) != bytes)
+        return fail(f, "Decompression Failure");
     uint16_t* s = out.data();
-    for (size_t i = 0; i < count; ++i)
-        s[i] = wide ? uint16_t((raw[2 * i] << 8) | raw[2 * i + 1]) : raw[i];
+    if (direct) {
+        if constexpr (std::endian::native == std::endian::little)
+            for (size_t i = 0; i < count; ++i)
+                s[i] = uint16_t((s[i] >> 8) | (s[i] << 8));
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            s[i] = raw[i];
+    }
     if (wide && depth > MaxHeight) {
         const double k = 16383.0 / depth;
         for (size_t i = 0; i < count; ++i) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 // ---- the operation cache ----
@@ -189,6 +190,40 @@ std::pair<int, int> meet(std::pair<int, int> a, std::pair<int, int> b)
     return lo < hi ? std::make_pair(lo, hi) : std::make_pair(0, 0);
 }
 
+// The rotation's working store, kept by each thread between rotations so that
+// rotating large maps again does not fault in fresh pages every time; a store
+// beyond keepLimit samples is given back after use.
+class RotationScratch
+{
+public:
+    uint16_t* take(size_t n)
+    {
+        if (n > m_size) {
+            m_data.reset(new uint16_t[n]);
+            m_size = n;
+        }
+        return m_data.get();
+    }
+    void release()
+    {
+        if (m_size > keepLimit) {
+            m_data.reset();
+            m_size = 0;
+        }
+    }
+
+private:
+    static constexpr size_t keepLimit = size_t(1) << 24; // 32 MiB
+    std::unique_ptr<uint16_t[]> m_data;
+    size_t m_size = 0;
+};
+
+RotationScratch& rotationScratch()
+{
+    thread_local RotationScratch scratch;
+    return scratch;
+}
+
 // Rotation of a w x h map as Filter::rotate does it on the map framed by one
 // row and column of zeros (so that the rotated edge blends into the
 // background), without making the framed copy and without a bounds test per
@@ -202,6 +237,15 @@ std::pair<int, int> meet(std::pair<int, int> a, std::pair<int, int> b)
 // on the frame a checked one, the rest are zero.
 class Rotation
 {
+    static constexpr int R = 8; // rows stepped together
+
+    // One row's positions within a tile, R apart.
+    struct Positions
+    {
+        const float* at;
+        float operator[](int i) const { return at[size_t(i) * R]; }
+    };
+
 public:
     Rotation(float degrees, const uint16_t* source, int w, int h, bool strict)
         : m_src(source), m_w(w), m_h(h), m_strict(strict)
@@ -221,14 +265,14 @@ public:
 
     int side() const { return m_side; }
 
-    // Fills out (side x side, row stride side) within each row's span
-    // [spans[2 row], spans[2 row + 1]); cells outside it are zero and left
-    // unwritten.
-    void run(uint16_t* out, std::vector<int>& spans)
+    // Computes each row's span [spans[2 row], spans[2 row + 1]) of cells
+    // that may be non-zero (the rest are zero) and writes the span's values
+    // to rowStore(row, length), indexed from the span's start.
+    template <class RowStore>
+    void run(std::vector<int>& spans, RowStore rowStore)
     {
         const int n = m_side;
         spans.assign(size_t(2) * n, 0);
-        constexpr int R = 8;
         std::vector<float> us(size_t(R) * n), vs(size_t(R) * n);
         float startU[R], startV[R];
         for (int r0 = 0; r0 < n; r0 += R) {
@@ -241,16 +285,22 @@ public:
                     rowV += c;
                 }
             }
-            for (int col = 0; col < n; ++col)
+            // Column-major within the tile: each step stores the eight rows'
+            // positions side by side.
+            float* uo = us.data();
+            float* vo = vs.data();
+            for (int col = 0; col < n; ++col, uo += R, vo += R)
                 for (int k = 0; k < R; ++k) {
-                    us[size_t(k) * n + col] = startU[k];
-                    vs[size_t(k) * n + col] = startV[k];
+                    uo[k] = startU[k];
+                    vo[k] = startV[k];
                     startU[k] += s2;
                     startV[k] += c2;
                 }
-            for (int k = 0; k < rows; ++k)
-                runRow(&us[size_t(k) * n], &vs[size_t(k) * n], out + size_t(r0 + k) * n,
-                       &spans[size_t(2) * (r0 + k)]);
+            for (int k = 0; k < rows; ++k) {
+                int* span = &spans[size_t(2) * (r0 + k)];
+                runRow(Positions{us.data() + k}, Positions{vs.data() + k}, span,
+                       [&](int length) { return rowStore(r0 + k, length) - span[0]; });
+            }
         }
     }
 
@@ -272,7 +322,8 @@ private:
         return int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
     }
 
-    void runRow(const float* us, const float* vs, uint16_t* out, int* span) const
+    template <class Store>
+    void runRow(Positions us, Positions vs, int* span, Store store) const
     {
         const int n = m_side, w = m_w, h = m_h;
         // Framed positions with all four neighbours in the framed map.
@@ -288,6 +339,9 @@ private:
                            inFrame);
         span[0] = inFrame.first;
         span[1] = inFrame.second;
+        if (inFrame.first >= inFrame.second)
+            return;
+        uint16_t* out = store(inFrame.second - inFrame.first);
         if (inside.first >= inside.second)
             inside = {inFrame.second, inFrame.second};
         auto checked = [&](int from, int to) {
@@ -331,14 +385,33 @@ Pattern Pattern::rotate(int degrees, bool strict)
         }
         Rotation rotation(float(degrees), data->heights.get(), data->w, data->h, strict);
         const int g = rotation.side();
-        // Only each row's span is written, and only spans are read back.
-        std::unique_ptr<uint16_t[]> out(new uint16_t[size_t(g) * g]);
+        // The spans are stored one after another; together they cover about
+        // the framed map's area, plus at most a few cells per row.
+        const size_t guess = size_t(data->w + 3) * size_t(data->h + 3) + size_t(4) * g;
+        RotationScratch& scratch = rotationScratch();
+        uint16_t* store = scratch.take(guess);
+        std::vector<size_t> offsets(size_t(g), 0);
+        std::vector<uint16_t> overflow; // should the guess ever fall short
+        size_t used = 0;
         std::vector<int> spans;
-        rotation.run(out.get(), spans);
+        rotation.run(spans, [&](int row, int length) {
+            offsets[size_t(row)] = used;
+            used += size_t(length);
+            if (used <= guess)
+                return store + offsets[size_t(row)];
+            if (overflow.empty())
+                overflow.assign(store, store + offsets[size_t(row)]);
+            overflow.resize(used);
+            return overflow.data() + offsets[size_t(row)];
+        });
+        const uint16_t* stored = overflow.empty() ? store : overflow.data();
+        auto rowAt = [&](int y) { return stored + offsets[size_t(y)] - spans[size_t(2) * y]; };
         int left = g, right = -1, top = -1, bottom = -1;
         for (int y = 0; y < g; ++y) {
-            const uint16_t* row = out.get() + size_t(y) * g;
             int a = spans[size_t(2) * y], b = spans[size_t(2) * y + 1];
+            if (a >= b)
+                continue;
+            const uint16_t* row = rowAt(y);
             while (a < b && !row[a])
                 ++a;
             if (a == b)
@@ -356,13 +429,14 @@ Pattern Pattern::rotate(int degrees, bool strict)
         r.name = name;
         for (int y = 0; y < rh; ++y) {
             uint16_t* to = r.data->heights.get() + size_t(y) * rw;
-            const uint16_t* from = out.get() + size_t(top + y) * g;
             const int a = std::clamp(spans[size_t(2) * (top + y)], left, right + 1);
             const int b = std::clamp(spans[size_t(2) * (top + y) + 1], a, right + 1);
             std::fill(to, to + (a - left), uint16_t(0));
-            std::memcpy(to + (a - left), from + a, size_t(b - a) * sizeof(uint16_t));
+            if (b > a)
+                std::memcpy(to + (a - left), rowAt(top + y) + a, size_t(b - a) * sizeof(uint16_t));
             std::fill(to + (b - left), to + rw, uint16_t(0));
         }
+        scratch.release();
         if (rw == 0 || rh == 0)
             r.data->heights[0] = 0;
         return r;
