@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -439,10 +440,10 @@ bool SmCurve::getBoundingBox(double& minX, double& minY, double& maxX, double& m
     double step = L > 0 ? iv.GetLength() / L : iv.GetLength();
     if (L > kMaxBoxSamples)
         step = iv.GetLength() / kMaxBoxSamples;
-    if (!(step > 0) || !std::isfinite(step)) {
-        minX = maxX = minY = maxY = 0;
-        return false;
-    }
+    // A step that does not advance (a length that is not a number) samples
+    // the start point alone.
+    if (!(step > 0) || !std::isfinite(step))
+        step = std::numeric_limits<double>::infinity();
     IwVector3d s = pointAt(iv.min);
     if (extend)
         fold(s);
