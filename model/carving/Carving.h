@@ -290,6 +290,9 @@ public:
     void selectCut(int position);
     Pattern transformed();
     Pattern patternize();
+    // Replaces the pattern of the carving and of its mirror family, each
+    // with its own undo event.
+    bool setPattern(const Pattern& p);
     bool placeTab(Dim width, Dim height, Dim depth, TabProfile profile);
     void updateTab();
     bool setOptLevelValue(int level);

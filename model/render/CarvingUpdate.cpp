@@ -15,6 +15,7 @@
 
 namespace {
 typedef UndoEv2<int, int> IntPair;
+typedef UndoEv2<Pattern, Pattern> PatternPair;
 int roundHalfAway(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
 } // namespace
 
@@ -234,6 +235,28 @@ Pattern Carving::patternize()
         return fromMask(mask, x, y, w, h);
     }
     return Pattern();
+}
+
+bool Carving::setPattern(const Pattern& p)
+{
+    Carving* top = this;
+    while (top->master)
+        top = top->master;
+    QList<Carving*> family{top};
+    for (int i = 0; i < family.size(); ++i)
+        for (Carving* c : family[i]->copies)
+            if (c && !family.contains(c))
+                family.append(c);
+    // This carving first, then every other member.
+    family.removeAll(this);
+    family.prepend(this);
+    for (Carving* c : family) {
+        c->record(new PatternPair(c, PatternChanged, p, c->pattern));
+        c->pattern = p;
+        c->toolPaths = PathList();
+        c->setDirty();
+    }
+    return true;
 }
 
 bool Carving::setOptLevelValue(int level)

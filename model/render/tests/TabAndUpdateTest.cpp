@@ -145,4 +145,23 @@ TEST(UpdateChain, PathsAtAnotherScaleAreRebuilt)
     EXPECT_EQ(fine.at(0)->scale(), 32);
 }
 
+TEST(UpdateChain, SetPatternReachesTheFamilyAndUndoes)
+{
+    TabBoard b;
+    std::vector<uint16_t> cells(16, 3);
+    Pattern first("first", 4, 4, cells.data());
+    Pattern second("second", 4, 4, cells.data());
+    auto* c = new Carving(&b.board, TopFace, first, Dim(10), Dim(10), Dim(4), Dim(4), Dim(2));
+    auto* copy = new Carving(c, MirrorH, D<Dim>(Dim(100), Dim(50)));
+    ASSERT_EQ(copy->master, c);
+    b.board.undoStack()->checkPoint("Pattern");
+    EXPECT_TRUE(copy->setPattern(second));
+    EXPECT_EQ(c->pattern.name, "second");
+    EXPECT_EQ(copy->pattern.name, "second");
+    EXPECT_TRUE(c->dirty);
+    b.board.undoStack()->undo();
+    EXPECT_EQ(c->pattern.name, "first");
+    EXPECT_EQ(copy->pattern.name, "first");
+}
+
 } // namespace
