@@ -221,7 +221,8 @@ void BM_Flip(benchmark::State& state)
 
 double tracePen0Seconds()
 {
-    static const double s = bestOf(3, [] { benchmark::DoNotOptimize(relief().trace(0, 0, 0)); });
+    // Warm like the timed runs: the first trace sets up its buffers.
+    static const double s = bestOf(10, [] { benchmark::DoNotOptimize(relief().trace(0, 0, 0)); });
     return s;
 }
 

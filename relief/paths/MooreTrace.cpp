@@ -14,12 +14,12 @@ struct TraceWorkspace
 {
     std::vector<unsigned short> flags;
     std::vector<unsigned char> track;
-    std::vector<int> g, ge;
+    std::vector<uint16_t> g, ge;
 
     void release()
     {
         constexpr size_t keepLimit = size_t(96) << 20;
-        const size_t bytes = flags.capacity() * 2 + track.capacity() + (g.capacity() + ge.capacity()) * 4;
+        const size_t bytes = flags.capacity() * 2 + track.capacity() + (g.capacity() + ge.capacity()) * 2;
         if (bytes > keepLimit)
             *this = TraceWorkspace();
     }
@@ -76,20 +76,26 @@ namespace {
 // cap) of a width x height map whose set cells satisfy `set`, by one sweep
 // down and one up, row by row.
 template <class Set>
-void columnDistances(int width, int height, int cap, Set set, std::vector<int>& g)
+void columnDistances(int width, int height, int cap, Set set, std::vector<uint16_t>& g)
 {
     g.resize(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
-        int* row = &g[size_t(y) * width];
-        const int* above = y > 0 ? row - width : nullptr;
-        for (int x = 0; x < width; ++x)
-            row[x] = set(size_t(y) * width + x) ? 0 : above ? std::min(above[x] + 1, cap) : cap;
+        uint16_t* row = &g[size_t(y) * width];
+        const uint16_t* above = y > 0 ? row - width : nullptr;
+        const size_t base = size_t(y) * width;
+        if (above) {
+            for (int x = 0; x < width; ++x)
+                row[x] = set(base + x) ? 0 : uint16_t(std::min(above[x] + 1, cap));
+        } else {
+            for (int x = 0; x < width; ++x)
+                row[x] = set(base + x) ? 0 : uint16_t(cap);
+        }
     }
     for (int y = height - 2; y >= 0; --y) {
-        int* row = &g[size_t(y) * width];
-        const int* below = row + width;
+        uint16_t* row = &g[size_t(y) * width];
+        const uint16_t* below = row + width;
         for (int x = 0; x < width; ++x)
-            row[x] = std::min(row[x], below[x] + 1);
+            row[x] = uint16_t(std::min(int(row[x]), below[x] + 1));
     }
 }
 
@@ -106,7 +112,7 @@ public:
     {
     }
 
-    void run(const int* g, int width, int cap, int64_t far, int64_t* out)
+    void run(const uint16_t* g, int width, int cap, int64_t far, int64_t* out)
     {
         // Parabola q's height at x is (x - q)^2 + f(q); it meets parabola v
         // (v < q) at s = (F(q) - F(v)) / (2 (q - v)) with F(q) = f(q) + q^2.
@@ -209,12 +215,14 @@ void markTrack(const unsigned short* flags, int width, int height, int radius,
     const int64_t low = firstAtLeast(radius), high = firstAtLeast(radius + 1);
     // Distances beyond the radius need not be exact: cap the column
     // distances just past it (which also keeps the arithmetic small).
-    const int cap = radius + 2;
+    // (Pens wider than 65533 cells, some 40 ft at 128 cells per inch, see
+    // only that far.)
+    const int cap = std::min(radius + 2, 65535);
     bool anyExcluded = false;
     for (size_t i = 0, n = size_t(width) * height; i < n && !anyExcluded; ++i)
         anyExcluded = flags[i] & MooreExcluded;
-    std::vector<int>& g = workspace().g;
-    std::vector<int>& ge = workspace().ge;
+    std::vector<uint16_t>& g = workspace().g;
+    std::vector<uint16_t>& ge = workspace().ge;
     columnDistances(width, height, cap, [&](size_t i) { return (flags[i] & MooreFigure) != 0; }, g);
     if (anyExcluded)
         columnDistances(width, height, cap,
@@ -223,7 +231,7 @@ void markTrack(const unsigned short* flags, int width, int height, int radius,
     std::vector<int64_t> d(static_cast<size_t>(width));
     std::vector<int64_t> de(anyExcluded ? static_cast<size_t>(width) : 0);
     for (int y = 0; y < height; ++y) {
-        const int* gr = &g[size_t(y) * width];
+        const uint16_t* gr = &g[size_t(y) * width];
         // A row whose columns all lie beyond the cap has no cell in reach.
         if (std::find_if(gr, gr + width, [&](int v) { return v < cap; }) == gr + width)
             continue;

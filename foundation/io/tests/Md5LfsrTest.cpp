@@ -104,3 +104,36 @@ TEST(Lfsr, ScramblingTwiceWithTheSameSeedRestoresTheBytes)
         EXPECT_EQ(restored, plain) << seed;
     }
 }
+
+// The block paths (three keystream bytes per register update, whole digest
+// blocks taken in place) give the bytes of the byte-at-a-time paths, for
+// every length and split.
+TEST(Lfsr, BlockCryptMatchesByteAtATime)
+{
+    const QByteArray plain = sequence(67);
+    for (uint32_t seed : {0x12345678u, 0x80000001u, 0xFFFFFFFFu, 1u})
+        for (int n = 0; n <= plain.size(); ++n) {
+            Lfsr bytewise(seed), blockwise(seed);
+            QByteArray expect = plain.left(n), got = plain.left(n);
+            for (char& ch : expect)
+                ch = char(bytewise.cryptByte((unsigned char)ch));
+            // Two calls, so that the second starts mid-way through a word.
+            const int split = n / 3 + (n % 2);
+            blockwise.crypt(reinterpret_cast<unsigned char*>(got.data()), size_t(split));
+            blockwise.crypt(reinterpret_cast<unsigned char*>(got.data()) + split, size_t(n - split));
+            EXPECT_EQ(got, expect) << std::hex << seed << " " << std::dec << n;
+            EXPECT_EQ(blockwise.state(), bytewise.state()) << n;
+        }
+}
+
+TEST(Md5, SplitsAcrossBlocksGiveTheSameDigest)
+{
+    const QByteArray data = sequence(300);
+    const QString whole = digestOf(data);
+    for (int first : {0, 1, 55, 63, 64, 65, 128, 199, 300}) {
+        Md5 md5;
+        md5.addData(data.constData(), size_t(first));
+        md5.addData(data.constData() + first, size_t(data.size() - first));
+        EXPECT_EQ(md5.finish(), whole) << first;
+    }
+}
