@@ -805,7 +805,11 @@ TEST(CarvingRecord, DamagedCarvingRecordsSayWhy)
         std::function<void(QByteArray&)> damage;
         const char* error;
     } cases[] = {
-        {"key text that does not decode", [&](QByteArray& d) { d[key + 2] = 'Z'; }, "Corrupted header key"},
+        {"key text of no key form", [&](QByteArray& d) { d[key] = 'Z'; }, "Corrupted header key"},
+        // A key text of the right form that fails to decode gives seed 0, so
+        // the fields after it unscramble to nonsense and the record fails.
+        {"key text of the key form that does not decode", [&](QByteArray& d) { d[key + 2] = 'Z'; },
+            nullptr},
         {"newer version", [](QByteArray& d) { d[3] = 10; },
             "File was written by a newer version of this software.\nSelect 'Check For Updates' from the "
             "Help menu to upgrade."},
