@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building, running and testing need.
-# Safe to run again: apt-get skips what is already there.
+# Safe to run again: apt-get skips what is already there. With --fuzz it
+# also installs clang and its sanitizer runtimes for the fuzz targets.
 set -euo pipefail
 
 PACKAGES=(
@@ -17,6 +18,9 @@ PACKAGES=(
   # headless GUI tests: a virtual X server for OpenGL views, fonts for text
   xvfb xauth fonts-dejavu-core
 )
+if [ "${1:-}" = --fuzz ]; then
+  PACKAGES+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
