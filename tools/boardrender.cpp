@@ -1,11 +1,12 @@
 // links: model machine
 // Renders one face of a board into a 16-bit grey image (0 the untouched
 // surface, larger values deeper, 65535 cut through) and compiles the board
-// into the machine's cut program, without a window. The board is the
-// built-in demo board (dome and ring reliefs, a groove and drill holes);
-// its size and content are set by options.
+// into the machine's cut program, without a window. The board is a project
+// file (--project) or the built-in demo board (dome and ring reliefs, a
+// groove and drill holes) whose size and content are set by options.
 //
 //   boardrender [options] IMAGE.png [PROGRAM]
+//     --project F     render and compile the board of project file F (".mpc")
 //     --cells N       cells per inch (default 32)
 //     --size L,W,T    length, width and thickness in inches (12,6,0.75)
 //     --reliefs N     relief carvings (default 6)
@@ -19,8 +20,9 @@
 // usage.
 #include "machine/program/Script.h"
 #include "model/board/Board.h"
+#include "model/board/ProjectFile.h"
 #include "model/compile/DemoBoard.h"
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
@@ -32,15 +34,22 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: boardrender [--cells N] [--size L,W,T] [--reliefs N] [--face F] "
+    std::fprintf(stderr, "usage: boardrender [--project FILE.mpc] [--cells N] [--size L,W,T] [--reliefs N] [--face F] "
                          "[--no-outlines] IMAGE.png [PROGRAM]\n");
     return 2;
 }
 
-// Where a board comes from: the demo for now; a project file reader slots
-// in here.
-std::unique_ptr<Board> openBoard(const DemoBoardSpec& spec, QString* error)
+// Where a board comes from: a project file when one is named, else the demo.
+std::unique_ptr<Board> openBoard(const QString& project, const DemoBoardSpec& spec, QString* error)
 {
+    if (!project.isEmpty()) {
+        std::unique_ptr<Board> board = ProjectFile::load(project, error);
+        if (board && !board->hasMaps()) {
+            *error = QStringLiteral("the board has no maps");
+            return nullptr;
+        }
+        return board;
+    }
     if (spec.cellsPerInch < 1 || spec.cellsPerInch > Board::maxUpm) {
         *error = QStringLiteral("cells per inch out of range");
         return nullptr;
@@ -75,7 +84,12 @@ QByteArray mapDigest(const Board& b)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Fonts and images inside project records need the GUI module; no window
+    // is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QString project;
     QStringList args = app.arguments().mid(1);
     DemoBoardSpec spec;
     int face = 0;
@@ -91,7 +105,9 @@ int main(int argc, char** argv)
             return args[++i];
         };
         bool ok = true;
-        if (a == "--cells") {
+        if (a == "--project") {
+            project = value(&ok);
+        } else if (a == "--cells") {
             spec.cellsPerInch = value(&ok).toInt(&ok);
         } else if (a == "--reliefs") {
             spec.reliefs = value(&ok).toInt(&ok);
@@ -123,7 +139,7 @@ int main(int argc, char** argv)
         return usage();
 
     QString error;
-    std::unique_ptr<Board> board = openBoard(spec, &error);
+    std::unique_ptr<Board> board = openBoard(project, spec, &error);
     if (!board) {
         std::fprintf(stderr, "boardrender: %s\n", qPrintable(error));
         return 1;
