@@ -2,6 +2,7 @@
 
 #include "relief/outline/SplineData.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -17,6 +18,9 @@ std::atomic<PointPath::CenterlineMaker> g_centerlineMaker{nullptr};
 
 const double sampleStep = 0.4;
 const double minSpacing = 0.1;
+// At most this many curve pieces are measured along one outline: a damaged
+// outline with far points samples coarsely instead of walking for minutes.
+const int maxOutlinePieces = 1 << 21;
 
 MPoint lerp(const MPoint& a, const MPoint& b, double t)
 {
@@ -39,9 +43,13 @@ std::vector<MPoint> controls(const VSplineBase* s, const QelMath::Transform3d& t
     return c;
 }
 
-MPoint bezier(std::vector<MPoint> c, double t)
+// A segment has at most four control points: de Casteljau on a local copy.
+MPoint bezier(const std::vector<MPoint>& points, double t)
 {
-    for (size_t n = c.size(); n > 1; --n)
+    MPoint c[4];
+    const size_t size = std::min<size_t>(points.size(), 4);
+    std::copy(points.begin(), points.begin() + size, c);
+    for (size_t n = size; n > 1; --n)
         for (size_t i = 0; i + 1 < n; ++i)
             c[i] = lerp(c[i], c[i + 1], t);
     return c[0];
@@ -49,7 +57,7 @@ MPoint bezier(std::vector<MPoint> c, double t)
 
 // Samples a run of joined segments every sampleStep of its length (and its
 // end), keeping only points more than minSpacing from the last kept one.
-QVector<Point2d> sampleRun(const std::vector<const VSplineBase*>& run, const QelMath::Transform3d& t)
+QVector<Point2d> sampleRun(const std::vector<const VSplineBase*>& run, const QelMath::Transform3d& t, int& budget)
 {
     std::vector<MPoint> samples;
     double walked = 0, next = 0;
@@ -60,7 +68,9 @@ QVector<Point2d> sampleRun(const std::vector<const VSplineBase*>& run, const Qel
         double polygon = 0;
         for (size_t i = 1; i < c.size(); ++i)
             polygon += c[i - 1].distanceTo(c[i]);
-        const int pieces = std::isfinite(polygon) ? std::max(1, int(std::min(1e6, std::ceil(polygon / 0.05)))) : 1;
+        int pieces = std::isfinite(polygon) ? std::max(1, int(std::min(1e6, std::ceil(polygon / 0.05)))) : 1;
+        pieces = std::max(1, std::min(pieces, budget));
+        budget = std::max(0, budget - pieces);
         for (int i = first ? 0 : 1; i <= pieces; ++i) {
             const MPoint p = bezier(c, double(i) / pieces);
             if (first) {
@@ -74,6 +84,8 @@ QVector<Point2d> sampleRun(const std::vector<const VSplineBase*>& run, const Qel
             prev = p;
             if (walked >= next) {
                 samples.push_back(p);
+                if (walked - next > sampleStep * 1024)
+                    next = (std::floor(walked / sampleStep) + 1) * sampleStep;
                 while (next <= walked)
                     next += sampleStep;
             }
@@ -139,6 +151,7 @@ PointPath::Polylines PointPath::initPoints(const SplineData* outline)
     const QelMath::Transform3d t = outline->transform();
     std::vector<const VSplineBase*> run;
     const VSplineBase* previous = nullptr;
+    int budget = maxOutlinePieces;
     for (const VSplineBase* s : *outline->splines()) {
         const int order = s->order();
         if (order == 4)
@@ -146,7 +159,7 @@ PointPath::Polylines PointPath::initPoints(const SplineData* outline)
         // A spacer ends its glyph: no run goes on into the next one.
         if (order == 0 || (previous && differs(s->start, previous->end))) {
             if (!run.empty())
-                result.append(sampleRun(run, t));
+                result.append(sampleRun(run, t, budget));
             run.clear();
             if (order == 0)
                 continue;
@@ -155,7 +168,7 @@ PointPath::Polylines PointPath::initPoints(const SplineData* outline)
         previous = s;
     }
     if (!run.empty())
-        result.append(sampleRun(run, t));
+        result.append(sampleRun(run, t, budget));
     return result;
 }
 

@@ -95,6 +95,23 @@ TEST(PointPath, SamplesRunsAndCachesPaths)
     EXPECT_EQ(none.getPaths(1).count(), 0);
 }
 
+TEST(PointPath, FarPointsSampleCoarselyInsteadOfWalkingForMinutes)
+{
+    // A damaged outline: one run of long segments reaching far off the board.
+    SplineData sd;
+    MPoint from(0, 0, 0);
+    for (int i = 0; i < 40; ++i) {
+        const MPoint to(i % 2 ? 0 : 1e12, 1e3 * (i + 1), 0);
+        sd.append(new VLinearSpline(from, to));
+        from = to;
+    }
+    PointPath pp(&sd);
+    ASSERT_EQ(pp.polylines().size(), 1);
+    EXPECT_LE(pp.polylines()[0].size(), (1 << 21) + 42); // the budget, and each segment's end
+    EXPECT_EQ(pp.polylines()[0].front(), Point2d(0, 0));
+    EXPECT_EQ(pp.polylines()[0].back(), Point2d(from.x, from.y));
+}
+
 TEST(PointPath, CenterlineMakerIsUsedWhenInstalled)
 {
     static int made = 0;
