@@ -18,13 +18,13 @@ namespace {
 Board& board()
 {
     static std::unique_ptr<Board> b = [] {
-        DemoBoardSpec spec;
-        spec.cellsPerInch = 128;
-        spec.lengthInches = 24;
-        spec.widthInches = 12;
-        spec.thicknessInches = 0.75;
-        spec.reliefs = 36;
-        auto made = buildDemoBoard(spec);
+        DemoBoardOptions options;
+        options.cellsPerInch = 128;
+        options.lengthInches = 24;
+        options.widthInches = 12;
+        options.thicknessInches = 0.75;
+        options.reliefs = 36;
+        auto made = buildDemoBoard(options);
         made->synchronousRender = true;
         return made;
     }();

@@ -40,7 +40,7 @@ int usage()
 }
 
 // Where a board comes from: a project file when one is named, else the demo.
-std::unique_ptr<Board> openBoard(const QString& project, const DemoBoardSpec& spec, QString* error)
+std::unique_ptr<Board> openBoard(const QString& project, const DemoBoardOptions& options, QString* error)
 {
     if (!project.isEmpty()) {
         std::unique_ptr<Board> board = ProjectFile::load(project, error);
@@ -50,18 +50,18 @@ std::unique_ptr<Board> openBoard(const QString& project, const DemoBoardSpec& sp
         }
         return board;
     }
-    if (spec.cellsPerInch < 1 || spec.cellsPerInch > Board::maxUpm) {
+    if (options.cellsPerInch < 1 || options.cellsPerInch > Board::maxUpm) {
         *error = QStringLiteral("cells per inch out of range");
         return nullptr;
     }
     const QString refused =
-        Board::checkSize(spec.cellsPerInch, int(spec.lengthInches * spec.cellsPerInch),
-                         int(spec.widthInches * spec.cellsPerInch), int(spec.thicknessInches * spec.cellsPerInch));
+        Board::checkSize(options.cellsPerInch, int(options.lengthInches * options.cellsPerInch),
+                         int(options.widthInches * options.cellsPerInch), int(options.thicknessInches * options.cellsPerInch));
     if (!refused.isNull()) {
         *error = refused;
         return nullptr;
     }
-    auto board = buildDemoBoard(spec);
+    auto board = buildDemoBoard(options);
     if (!board || !board->hasMaps()) {
         *error = QStringLiteral("the board has no maps");
         return nullptr;
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QString project;
     QStringList args = app.arguments().mid(1);
-    DemoBoardSpec spec;
+    DemoBoardOptions options;
     int face = 0;
     QStringList files;
     for (int i = 0; i < args.size(); ++i) {
@@ -108,10 +108,10 @@ int main(int argc, char** argv)
         if (a == "--project") {
             project = value(&ok);
         } else if (a == "--cells") {
-            spec.cellsPerInch = value(&ok).toInt(&ok);
+            options.cellsPerInch = value(&ok).toInt(&ok);
         } else if (a == "--reliefs") {
-            spec.reliefs = value(&ok).toInt(&ok);
-            ok = ok && spec.reliefs >= 0 && spec.reliefs <= 1000;
+            options.reliefs = value(&ok).toInt(&ok);
+            ok = ok && options.reliefs >= 0 && options.reliefs <= 1000;
         } else if (a == "--face") {
             face = value(&ok).toInt(&ok);
             ok = ok && face >= 0 && face < faceCount;
@@ -120,13 +120,13 @@ int main(int argc, char** argv)
             ok = ok && parts.size() == 3;
             if (ok) {
                 bool a1, a2, a3;
-                spec.lengthInches = parts[0].toDouble(&a1);
-                spec.widthInches = parts[1].toDouble(&a2);
-                spec.thicknessInches = parts[2].toDouble(&a3);
-                ok = a1 && a2 && a3 && spec.lengthInches > 0 && spec.widthInches > 0 && spec.thicknessInches > 0;
+                options.lengthInches = parts[0].toDouble(&a1);
+                options.widthInches = parts[1].toDouble(&a2);
+                options.thicknessInches = parts[2].toDouble(&a3);
+                ok = a1 && a2 && a3 && options.lengthInches > 0 && options.widthInches > 0 && options.thicknessInches > 0;
             }
         } else if (a == "--no-outlines") {
-            spec.outlines = false;
+            options.outlines = false;
         } else if (a.startsWith("--")) {
             ok = false;
         } else {
@@ -139,7 +139,7 @@ int main(int argc, char** argv)
         return usage();
 
     QString error;
-    std::unique_ptr<Board> board = openBoard(project, spec, &error);
+    std::unique_ptr<Board> board = openBoard(project, options, &error);
     if (!board) {
         std::fprintf(stderr, "boardrender: %s\n", qPrintable(error));
         return 1;

@@ -28,7 +28,7 @@ Pattern reliefPattern(int w, int kind)
 
 } // namespace
 
-std::unique_ptr<Board> buildDemoBoard(const DemoBoardSpec& s)
+std::unique_ptr<Board> buildDemoBoard(const DemoBoardOptions& s)
 {
     initStandardBits();
     const int upi = s.cellsPerInch;

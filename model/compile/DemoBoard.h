@@ -6,7 +6,7 @@
 
 class Board;
 
-struct DemoBoardSpec
+struct DemoBoardOptions
 {
     int cellsPerInch = 32;
     double lengthInches = 12;
@@ -16,4 +16,4 @@ struct DemoBoardSpec
     bool outlines = true; // the groove, drill holes and cut-out
 };
 
-std::unique_ptr<Board> buildDemoBoard(const DemoBoardSpec& spec);
+std::unique_ptr<Board> buildDemoBoard(const DemoBoardOptions& options);

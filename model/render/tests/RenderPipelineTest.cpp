@@ -67,10 +67,10 @@ Carving* relief(Board* b, int x, int y, int size, double depth, Face face = TopF
 
 TEST(RenderPipeline, BackgroundAndSynchronousRendersGiveIdenticalMaps)
 {
-    DemoBoardSpec spec;
-    spec.cellsPerInch = 16;
-    spec.reliefs = 5;
-    auto board = buildDemoBoard(spec);
+    DemoBoardOptions options;
+    options.cellsPerInch = 16;
+    options.reliefs = 5;
+    auto board = buildDemoBoard(options);
     board->render();
     board->waitTasks();
     QCoreApplication::processEvents();
@@ -108,10 +108,10 @@ TEST(RenderPipeline, CompletionEventReachesTheGuiThread)
 
 TEST(RenderPipeline, ANewRenderCancelsTheRunningOne)
 {
-    DemoBoardSpec spec;
-    spec.cellsPerInch = 32;
-    spec.reliefs = 8;
-    auto board = buildDemoBoard(spec);
+    DemoBoardOptions options;
+    options.cellsPerInch = 32;
+    options.reliefs = 8;
+    auto board = buildDemoBoard(options);
     board->render();
     board->render();
     board->waitTasks();
@@ -124,10 +124,10 @@ TEST(RenderPipeline, ANewRenderCancelsTheRunningOne)
 
 TEST(RenderPipeline, ABoardGoesAwayWhileItsRenderRuns)
 {
-    DemoBoardSpec spec;
-    spec.cellsPerInch = 64;
-    spec.reliefs = 12;
-    auto board = buildDemoBoard(spec);
+    DemoBoardOptions options;
+    options.cellsPerInch = 64;
+    options.reliefs = 12;
+    auto board = buildDemoBoard(options);
     board->render();
     // The destructor stops the running task before the maps are freed.
     board.reset();
@@ -137,10 +137,10 @@ TEST(RenderPipeline, ABoardGoesAwayWhileItsRenderRuns)
 
 TEST(RenderPipeline, FixtureBoardRendersAndCompilesToFixedChecksums)
 {
-    DemoBoardSpec spec;
-    spec.cellsPerInch = 16;
-    spec.reliefs = 4;
-    auto board = buildDemoBoard(spec);
+    DemoBoardOptions options;
+    options.cellsPerInch = 16;
+    options.reliefs = 4;
+    auto board = buildDemoBoard(options);
     board->synchronousRender = true;
     board->authorId = board->ownerId = Base32(0x1234u);
     board->render();
