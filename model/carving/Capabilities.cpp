@@ -291,6 +291,7 @@ bool Carving::canCut()
     if (!o)
         return false;
     const int W = m_board->faceWidth(m_face), H = m_board->faceHeight(m_face);
+    o->resetBoundingBox(); // the outline may have moved since its box was taken
     if (!(roundHalfAway(o->maxX) > 0 && roundHalfAway(o->minX) < W && roundHalfAway(o->maxY) > 0
             && roundHalfAway(o->minY) < H))
         return false;

@@ -113,7 +113,7 @@ void Board::render()
         }
     }
     for (Carving* c : renderList(TopFace)) {
-        if (c->isCutOut() && c->cutHidden && !c->isHidden() && RenderCaps::canCut(c) && !tooThickToCut(false))
+        if (c->isCutOut() && c->cutHidden && !c->isHidden() && c->canCut() && !tooThickToCut(false))
             hidePiece(c, c->cutInner);
     }
     renderEdge(LongEdge1, 1, 0, 1, h - 1);

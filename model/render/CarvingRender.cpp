@@ -476,7 +476,7 @@ void Carving::renderEdgeRout()
 
 void Carving::renderCutOut()
 {
-    if (!cutOut || !m_board || (m_face != TopFace && m_face != BackFace) || !RenderCaps::canCut(this))
+    if (!cutOut || !m_board || (m_face != TopFace && m_face != BackFace) || !canCut())
         return;
     if (cutPaths.isEmpty() || m_board->compiling)
         updateCut();

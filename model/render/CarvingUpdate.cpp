@@ -19,34 +19,6 @@ typedef UndoEv2<Pattern, Pattern> PatternPair;
 int roundHalfAway(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
 } // namespace
 
-bool RenderCaps::canCut(Carving* c)
-{
-    Board* b = c->board();
-    if (!b || b->rotary || c->face() == BackFace)
-        return false;
-    if (c->type != Carving::VectorOutline && c->type != Carving::Circle && c->type != Carving::PathCarving)
-        return false;
-    if (closedOutline(c))
-        return c->face() == TopFace;
-    SmPath* p = c->getSmPath();
-    if (!p)
-        return false;
-    const int W = b->faceWidth(c->face()), H = b->faceHeight(c->face());
-    p->resetBoundingBox();
-    if (!(roundHalfAway(p->maxX) > 0 && roundHalfAway(p->minX) < W && roundHalfAway(p->maxY) > 0
-          && roundHalfAway(p->minY) < H))
-        return false;
-    if (p->count() == 0)
-        return false;
-    auto inside = [&](double x, double y) { return 0 < x && x < W && 0 < y && y < H; };
-    double x, y;
-    p->curve(0)->startPt(x, y);
-    if (inside(x, y))
-        return false;
-    p->curve(p->count() - 1)->endPt(x, y);
-    return !inside(x, y);
-}
-
 Carving* Carving::updateSelf(int scale)
 {
     dirty = false;

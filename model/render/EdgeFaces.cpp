@@ -18,7 +18,7 @@ void Board::renderSurface(Face face)
 {
     CarvingIterator it(nodes(face));
     for (Carving* c = it.toFirst(); c; c = it.next()) {
-        if (c->isHidden() || !c->isCutOut() || !RenderCaps::canCut(c))
+        if (c->isHidden() || !c->isCutOut() || !c->canCut())
             continue;
         PathList list = c->paths(16);
         for (int k = 0; k < list.count(); ++k) {

@@ -26,10 +26,7 @@ inline bool tabCarving(const Carving* c) { return c->tabProfile > 1; }
 inline bool hasTrajectory(const Carving* c) { return c->trajectory != nullptr; }
 inline Cut* selected(const Carving* c) { return c->selectedCut ? c->selectedCut : c->cut; }
 
-inline bool canOptimize(const Carving* c)
-{
-    return rasterRelief(c) || c->region || decoratedRaster(c) || hasTrajectory(c) || tabCarving(c);
-}
+inline bool canOptimize(const Carving* c) { return c->canOptimize(); }
 inline bool canFeather(const Carving* c) { return rasterRelief(c) || c->region || decoratedRasterData(c); }
 // A region's surface is not carried by the carving yet: a region counts as
 // one without a valid surface.
@@ -40,13 +37,7 @@ inline bool canConform(const Carving* c)
     int t = c->type;
     return ((t == 2 || t == 3 || t == 6) && s && s->bit) || (t == 1 && c->pattern.isVector());
 }
-inline bool hasBit(const Carving* c)
-{
-    int t = c->type;
-    bool kind = t == 2 || t == 3 || t == 6
-        || (t == 1 && c->pattern.data && c->pattern.data->renderMode != Pattern::Raster);
-    return kind && !c->region && !tabCarving(c);
-}
+inline bool hasBit(const Carving* c) { return c->hasBit(); }
 inline bool hasInset(const Carving* c)
 {
     return c->type == 4 || (hasBit(c) && closedOutline(c)) || c->type == 5 || c->cutOut;
@@ -57,8 +48,5 @@ inline bool isCutThru(const Carving* c)
     return (c->type == 5 && s && !s->depth.toBool()) || (s && s->fullDepth) || c->cutOut;
 }
 inline bool revBit(const Cut* cut) { return cut && cut->bitReversed; }
-// An outline that can be cut out of the board: closed outlines on the top
-// face, open ones that run from one board edge to the other.
-bool canCut(Carving* c);
 
 } // namespace RenderCaps
