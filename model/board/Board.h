@@ -207,6 +207,17 @@ public:
     void edgeRout(int start, int end, int depth, Bit* bit, Face edgeFace, int offset, unsigned short owner);
     int maxZRowDepth(int row) const;
     QImage getPreview(Face face) const;
+    // Diagnostics: the window's depths as letters in the debug log, and the
+    // window of a map as a numbered PNG (name1.png, name2.png, ...) with a
+    // histogram of its values in the log; answers the file written.
+    void showData(const char* title, Face face, int x, int y, int w, int h) const;
+    static QString dumpImage(const QString& name, int x0, int y0, int x1, int y1, int stride,
+                             const int16_t* values);
+    // Saves a window of the depth and owner maps; popData puts the saved
+    // cells that were owned back, raised onto the lowest owned depth the
+    // window has now (c: that depth minus base, or c - base without one).
+    void pushData(Face face, int x, int y, int w, int h, int base);
+    void popData(Face face, int x, int y, int w, int h, int& c);
     void feather(Carving* carving, int f, int max, bool inner);
     void doDraft(Carving* carving, int level);
     void hidePiece(Carving* carving, bool inner);
@@ -342,6 +353,13 @@ private:
     std::array<QList<CarvingNode*>, faceCount> m_nodes;
     std::array<QList<Carving*>, faceCount> m_renderLists;
     TaskGroup m_tasks;
+    // The window saved by pushData.
+    struct PushedWindow
+    {
+        int base = 0;
+        std::vector<int16_t> depth;
+        std::vector<uint16_t> owner;
+    } m_pushed;
     std::unordered_set<CarvingNode*> m_owned;
     bool m_destroying = false;
     BoardVertexSide m_vertexSide{this};

@@ -5,6 +5,7 @@
 #include "foundation/io/SystemConstants.h"
 #include "model/board/Board.h"
 #include "model/carving/OutlineQueries.h"
+#include "model/carving/CarvingRegion.h"
 #include "model/cut/Cut.h"
 #include "relief/paths/Path.h"
 #include "relief/paths/PathSpline.h"
@@ -379,6 +380,10 @@ void Carving::buildFromCurves(const std::vector<const SmCurve*>& curves)
 
 Carving::~Carving()
 {
+    // A surface may outlive the carving (it is shared): it must not keep
+    // pointing at this carving as its region.
+    if (m_surfaceRegion && surface && surface->region == static_cast<SurfaceRegion*>(m_surfaceRegion.get()))
+        surface->region = nullptr;
     removeConstraints(false);
     const VertexList list = m_vertices;
     m_vertices.clear();
@@ -528,7 +533,13 @@ bool Carving::undo(UndoEvent* event, bool redo)
         setDirty();
         updateVertices(false);
         break;
-    case SurfaceChanged: setDirty(); infoChanged(); break;
+    case SurfaceChanged: {
+        auto* e = static_cast<UndoEv2<QelPtr<Surface>, QelPtr<Surface>>*>(event);
+        surface = redo ? e->v1 : e->v2;
+        setDirty();
+        infoChanged();
+        break;
+    }
     case FeatherDelta: delta(feather); break;
     case AspectRatioChanged: {
         auto* e = static_cast<DoublePair*>(event);

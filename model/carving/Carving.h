@@ -21,6 +21,7 @@
 #include <vector>
 
 class Board;
+class CarvingRegion;
 class Cut;
 class Envelope;
 class Path;
@@ -293,6 +294,17 @@ public:
     // Replaces the pattern of the carving and of its mirror family, each
     // with its own undo event.
     bool setPattern(const Pattern& p);
+    // A region's generated surface made (or taken from the surface when it
+    // is current) and placed: sets the working pattern and render rectangle.
+    void genSurfacePattern();
+    // Replaces the surface of the carving and of its mirror family,
+    // undoably (a copy hands a valid surface to its master).
+    bool setSurface(const QelPtr<Surface>& s);
+    // The carving as the region its surface fills (made on first use).
+    SurfaceRegion* surfaceRegion();
+    // The pattern a rotary board's flattened relief shows once unrolled from
+    // the cylinder (see transformed()).
+    Pattern flattenedPattern(const Pattern& p);
     bool placeTab(Dim width, Dim height, Dim depth, TabProfile profile);
     void updateTab();
     bool setOptLevelValue(int level);
@@ -515,12 +527,15 @@ private:
     void record(UndoEvent* e);
     void infoChanged();
     void buildFromCurves(const std::vector<const SmCurve*>& curves);
+    // The tilt step shared by transformed() and genSurfacePattern().
+    Pattern applyTilt(const Pattern& p);
     double m_aspectRatio = 0;
     // The cut this carving made and owns (copies may use their source's).
     Cut* m_ownCut = nullptr;
     VertexList m_vertices;
     std::vector<PathSpline*> m_retiredSplines;
     std::unique_ptr<SmPath> m_outline;
+    std::shared_ptr<CarvingRegion> m_surfaceRegion;
 };
 
 // Appends the pointers of `from` to `to` (no vertex is copied).

@@ -233,7 +233,7 @@ bool Board::validateThruCuts(float depth, const Bit* bit)
     for (int f = 0; f < faceCount; ++f) {
         CarvingIterator it(nodes(Face(f)));
         for (Carving* c = it.toFirst(); c; c = it.next()) {
-            if (c->tabProfile > 1 || !RenderCaps::isCutThru(c))
+            if (c->tabProfile > 1 || !c->isCutThru())
                 continue;
             Cut* sc = RenderCaps::selected(c);
             if (sc && !sc->validateThru(depth, bit)) {

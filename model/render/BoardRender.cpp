@@ -209,7 +209,7 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
     while (!reliefs.isEmpty()) {
         QList<Carving*> cluster;
         auto widened = [&](Carving* c) {
-            int grow = (RenderCaps::isInnerFeather(c) ? 0 : c->feather) + fa;
+            int grow = (c->isInnerFeather() ? 0 : c->feather) + fa;
             const Carving::RenderRect& r = c->renderRect;
             return Rect{r.x - grow, r.y - grow, r.x + r.width + grow, r.y + r.height + grow};
         };
@@ -274,7 +274,7 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
             if (!noFinish) {
                 for (Carving* c : cluster)
                     if (c->feather)
-                        feather(c, c->feather, mx, RenderCaps::isInnerFeather(c));
+                        feather(c, c->feather, mx, c->isInnerFeather());
                 for (Carving* c : cluster)
                     if (c->draftLevel)
                         doDraft(c, c->draftLevel);

@@ -190,7 +190,7 @@ void Carving::renderRouts()
             toolPaths = list;
         }
     }
-    if (RenderCaps::hasInset(this) && !segmentCuts && c->inset.toBool() && c->bit) {
+    if (hasInset() && !segmentCuts && c->inset.toBool() && c->bit) {
         PathList inset;
         for (int i = 0; i < list.count(); ++i) {
             PathList got = offsetPath(list.at(i), -roundHalfAway(c->inset.value()), false);
@@ -208,7 +208,7 @@ void Carving::renderRouts()
             return 0;
         return snap[size_t(j) * W + i];
     };
-    const bool conform = RenderCaps::canConform(this) && c->conform && list.count() > 0;
+    const bool conform = canConform() && c->conform && list.count() > 0;
     int r = 0;
     const short* fp = conform && c->bit ? c->bit->getData(res, &r, 16) : nullptr;
 
@@ -314,7 +314,7 @@ void Carving::render(Cut* c, Bit* bit, PathIterator& path, PathIterator* base, P
         for (const Bit::Member& m : bit->members) {
             Path copy(scale);
             double off = double(m.x) * res;
-            if (!RenderCaps::revBit(c))
+            if (!revBit(c))
                 off = -off;
             genPath(&copy, scale, off, nullptr);
             const int64_t cl = copy.length();

@@ -38,8 +38,27 @@ Carving* Carving::updateSelf(int scale)
             toolPaths.append(p);
             closed = !p->isEmpty() && p->isClosed();
         }
-        if (region && !decorated)
-            pattern = patternize();
+        if (region && !decorated) {
+            // A surface waiting for regeneration shows a one-cell placeholder
+            // until the render fills it; the generated kinds otherwise keep
+            // the pattern they made.
+            const Surface* sf = surface.data();
+            const int kind = sf ? int(sf->type) : int(Surface::None);
+            const bool waiting = sf && sf->regenerate;
+            auto placeholder = [&] {
+                const uint16_t zero = 0;
+                return Pattern(m_name, 1, 1, &zero, Pattern::MaxHeight);
+            };
+            if (kind == Surface::Extrude || kind == Surface::Revolve || kind == Surface::SweepCorner
+                || kind == Surface::SweepRound || kind == Surface::SweepRail) {
+                if (waiting)
+                    pattern = placeholder();
+            } else {
+                pattern = patternize();
+                if (kind == Surface::Puff && waiting)
+                    pattern = placeholder();
+            }
+        }
         cutPaths = PathList();
         extendedPath.reset();
         for (Vertex* v : m_vertices) {
@@ -55,7 +74,7 @@ Carving* Carving::updateSelf(int scale)
     if (type == VectorOutline && tabProfile > 1)
         updateTab();
     Cut* sc = RenderCaps::selected(this);
-    if ((RenderCaps::rasterRelief(this) || region) && sc && sc->fullDepth && m_board)
+    if ((isRasterRelief() || region) && sc && sc->fullDepth && m_board)
         sc->depth = Dim(m_board->faceThickness(TopFace) + 1);
     updating = false;
     return this;
@@ -133,6 +152,8 @@ Pattern Carving::transformed()
         return Pattern();
     int x = 0, y = 0, w = 0, h = 0;
     dimensions(&x, &y, &w, &h);
+    // An envelope's deformed pattern would be the start here; envelopes
+    // arrive with the carving modifiers, so the start is the pattern itself.
     Pattern p(pattern);
     if (angle != 0)
         p = p.rotate(angle, m_board && m_board->trajectoryBoard);
@@ -140,16 +161,72 @@ Pattern Carving::transformed()
         p = p.scaleToSize(w, h);
     if (type == ReliefPattern && (hFlipped || vFlipped))
         p = p.flip(hFlipped, vFlipped);
+    if (region && m_board && (type == ReliefPattern || (surface && surface->isValid()))) {
+        const float upi = m_board->unitsPerInch;
+        int ox = m_board->faceWidth(TopFace) / 2 - x;
+        int oy = m_board->faceHeight(TopFace) / 2 - y;
+        p = p.region(surface, upi, ox, oy);
+        if (p.data && upi > 0)
+            p.setRise(float(m_board->faceThickness(TopFace)) / upi * 0.1f);
+    }
     if (inverted)
         p = p.invert();
-    if (RenderCaps::canFeather(this) && floorFeather)
+    if (canFeather() && floorFeather)
         p = p.floorEdges();
-    if (std::fabs(hTilt) > 0.001f || std::fabs(vTilt) > 0.001f) {
-        Cut* sc = RenderCaps::selected(this);
-        double rise = sc ? sc->rise.value() : 0.0;
-        p = p.tilt(hTilt, vTilt, tiltMaskFallThrough, &rise);
+    p = applyTilt(p);
+    if (m_board && m_board->rotary && flattened)
+        p = flattenedPattern(p);
+    return p;
+}
+
+Pattern Carving::applyTilt(const Pattern& src)
+{
+    if (std::fabs(hTilt) <= 0.001f && std::fabs(vTilt) <= 0.001f)
+        return src;
+    Pattern p(src);
+    Cut* sc = RenderCaps::selected(this);
+    double rise = sc ? sc->rise.value() : 0.0;
+    p = p.tilt(hTilt, vTilt, tiltMaskFallThrough, &rise);
+    if (tiltChanged && sc) {
+        sc->rise = Dim(rise);
+        tiltChanged = false;
     }
     return p;
+}
+
+Pattern Carving::flattenedPattern(const Pattern& p)
+{
+    if (!m_board || !p.data || !p.data->heights)
+        return p;
+    const int W = p.data->w, H = p.data->h;
+    if (m_board->faceWidth(TopFace) < 2 * W) {
+        setFlattened(false);
+        return p;
+    }
+    const double R = m_board->faceWidth(TopFace) / (2 * M_PI);
+    Cut* sc = RenderCaps::selected(this);
+    const double D = sc ? sc->depth.value() : 0.0;
+    const double P = std::max(1, p.data->depth);
+    const double k = double(p.data->rise) * m_board->upm;
+    std::vector<uint16_t> out(size_t(W) * size_t(H));
+    int smallest = 16384, largest = 1;
+    for (int j = 0; j < H; ++j)
+        for (int i = 0; i < W; ++i) {
+            const size_t at = size_t(j) * W + i;
+            const double g = p.data->heights[at];
+            const double c = std::cos((i - W / 2.0) / R);
+            const double reach = std::min(R, (k * g / P + R - D) / c);
+            const int K = int(std::trunc((reach - (R - D)) * 16383 / R + 1));
+            smallest = std::min(smallest, K);
+            largest = std::max(largest, K);
+            out[at] = uint16_t(std::clamp(K, 0, int(Pattern::MaxHeight)));
+        }
+    Pattern f(QStringLiteral("Flattened"), W, H, out.data());
+    f.setDepth(Pattern::MaxHeight);
+    f.detach()->fix(false, 0);
+    f.setRise(float((largest - smallest) * R / 16384 / std::max(1, m_board->upm)));
+    renderRect.depth = int(std::trunc(D));
+    return f;
 }
 
 Pattern Carving::patternize()

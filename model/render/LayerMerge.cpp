@@ -66,6 +66,14 @@ void mergeInto(int mergeType, int clipType, int base, int w, int h, int dx, int 
 }
 
 bool isSurfaceCarving(const Carving* c) { return c->region; }
+bool hasGeneratedSurface(const Carving* c) { return c->surface && c->surface->isGeneratedSurface(); }
+// A region with a generated surface makes (or takes) its relief and its
+// place before it is merged.
+void generate(Carving* c)
+{
+    if (isSurfaceCarving(c) && hasGeneratedSurface(c))
+        c->genSurfacePattern();
+}
 
 } // namespace
 
@@ -126,6 +134,7 @@ void renderLayer(const QList<CarvingNode*>& nodes, int16_t* depth, uint16_t* own
             for (Carving* c = it.toFirst(); c; c = it.next()) {
                 if (c->isHidden())
                     continue;
+                generate(c);
                 const Carving::RenderRect& r = c->renderRect;
                 if (r.width == 0 || r.height == 0)
                     continue;
@@ -153,6 +162,7 @@ void renderLayer(const QList<CarvingNode*>& nodes, int16_t* depth, uint16_t* own
             mergeLayer(g, depth, owner, minX - ox, minY - oy, W, H, nullptr, nullptr, outlinePass);
         } else {
             auto* c = static_cast<Carving*>(n);
+            generate(c);
             mergeLayer(c, depth, owner, c->renderRect.x - ox, c->renderRect.y - oy, W, H, nullptr, nullptr,
                        outlinePass);
         }
@@ -195,7 +205,7 @@ void mergeLayer(CarvingNode* node, int16_t* depth, uint16_t* owner, int dx, int 
     }
     auto* c = static_cast<Carving*>(node);
     Board* board = c->board();
-    const bool generated = false; // regions carry no generated surface of their own yet
+    const bool generated = hasGeneratedSurface(c);
     // 1. The working pattern.
     if (RenderCaps::tabCarving(c) || c->tabProfile > 1) {
         if (outlinePass) {

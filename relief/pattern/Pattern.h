@@ -6,6 +6,7 @@
 // unique id, so results cached under an id never go stale. Text patterns are
 // patterns whose data also carries a text, its font and its glyph outlines.
 #include "foundation/runtime/Cache.h"
+#include "foundation/runtime/QelPtr.h"
 #include "foundation/math/QelMath.h"
 #include "relief/pattern/Blender.h"
 #include "relief/pattern/CollectionItem.h"
@@ -25,6 +26,7 @@
 class Fio;
 class PathList;
 class SplineData;
+class Surface;
 class QDataStream;
 
 // The inclusive rectangle (left, top, right, bottom) of the non-zero samples
@@ -211,6 +213,12 @@ public:
     Pattern mirror(int type) const;
     Pattern tilt(double angleX, double angleY, bool clip, double* scale);
     Pattern floorEdges();
+    // The area of this bitmap (its non-zero samples) filled with a surface
+    // at scale cells per inch, the surface's origin moved by (x, y); rise 0
+    // gives the result a rise of 0.1 inch. An invalid surface gives a flat
+    // area of 1s. A text pattern, or one without data, returns itself.
+    Pattern region(const QelPtrToConst<Surface>& surface, float scale, int& x, int& y, float rise) const;
+    Pattern region(const QelPtrToConst<Surface>& surface, float scale, int& x, int& y) const;
     Pattern roundEdges() const;
     // Offered for tools; the program itself does not use them.
     Pattern combine(const Pattern& other, int width, int height, int x1, int y1, int x2, int y2,
