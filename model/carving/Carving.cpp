@@ -812,12 +812,16 @@ void Carving::updateCarving(int how)
         top->updateCarving(how);
         return;
     }
+    // Copies regenerate their surfaces when the master's was waiting.
+    const bool waiting = surface && surface->regenerate;
     updateSelf(how);
     QList<Carving*> pending = copies;
     while (!pending.isEmpty()) {
         Carving* c = pending.takeFirst();
         if (!c || c->updating)
             continue;
+        if (waiting && c->surface)
+            c->surface->regenerate = true;
         c->updateSelf(how);
         pending.append(c->copies);
     }

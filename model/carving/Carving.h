@@ -305,6 +305,9 @@ public:
     // The pattern a rotary board's flattened relief shows once unrolled from
     // the cylinder (see transformed()).
     Pattern flattenedPattern(const Pattern& p);
+    // The sample points of the outline curve, along which a decorated
+    // carving lays its text; empty without a curve.
+    QList<QelMath::Point2d> outlineSamples();
     bool placeTab(Dim width, Dim height, Dim depth, TabProfile profile);
     void updateTab();
     bool setOptLevelValue(int level);
@@ -527,6 +530,8 @@ private:
     void record(UndoEvent* e);
     void infoChanged();
     void buildFromCurves(const std::vector<const SmCurve*>& curves);
+    // Moves a relief's rotate handle (its fifth vertex) to show its angle.
+    void placeRotateHandle();
     // The tilt step shared by transformed() and genSurfacePattern().
     Pattern applyTilt(const Pattern& p);
     double m_aspectRatio = 0;

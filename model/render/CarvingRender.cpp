@@ -127,6 +127,15 @@ void Carving::render()
         && (needsRender || compiling)) {
         toolPaths = PathList();
         workingPattern = pattern;
+        if (decorated && pd->splines) {
+            // The outlines laid along the carving's own outline, on a copy:
+            // the carving's pattern keeps its straight text.
+            const QList<QelMath::Point2d> along = outlineSamples();
+            if (!along.isEmpty()) {
+                workingPattern = Pattern(pattern, true);
+                workingPattern.setVdata(new SplineData(pd->splines->pathTransformed(along, pd->alignment)));
+            }
+        }
         Pattern::Data* wd = workingPattern.data;
         SplineData* outlines = wd ? wd->splines : nullptr;
         if (outlines) {

@@ -7,6 +7,7 @@
 #include "model/cut/Cut.h"
 #include "model/render/RenderCaps.h"
 #include "relief/bits/Bit.h"
+#include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 #include <QtDebug>
 #include <algorithm>
@@ -25,6 +26,7 @@ Carving* Carving::updateSelf(int scale)
     updating = true;
     markOutlineStale();
     if (type == ReliefPattern) {
+        placeRotateHandle();
         needsRender = true;
     } else {
         toolPaths = PathList();
@@ -76,6 +78,10 @@ Carving* Carving::updateSelf(int scale)
     Cut* sc = RenderCaps::selected(this);
     if ((isRasterRelief() || region) && sc && sc->fullDepth && m_board)
         sc->depth = Dim(m_board->faceThickness(TopFace) + 1);
+    if (!canTilt())
+        hTilt = vTilt = 0;
+    // A dirty trajectory is replaced by a fresh copy here once pattern
+    // trajectories (a carving modifier) are in place.
     updating = false;
     return this;
 }
@@ -154,6 +160,19 @@ Pattern Carving::transformed()
     dimensions(&x, &y, &w, &h);
     // An envelope's deformed pattern would be the start here; envelopes
     // arrive with the carving modifiers, so the start is the pattern itself.
+    const Pattern::Data* pd = pattern.data;
+    const bool compiling = m_board && m_board->compiling;
+    if (decorated && !pd->isVectorMode() && pd->isText() && pd->splines && (needsRender || compiling)) {
+        // The text is laid along the outline afresh and kept as the pattern.
+        const QList<QelMath::Point2d> along = outlineSamples();
+        if (!along.isEmpty()) {
+            const SplineData laid = pd->splines->pathTransformed(along, pd->alignment);
+            Pattern t(pattern.name, pd->text, &laid, pd->spacing, pd->font, pd->alignment, pd->arcDegrees,
+                      pd->renderMode, pd->conform);
+            pattern = t;
+            return t;
+        }
+    }
     Pattern p(pattern);
     if (angle != 0)
         p = p.rotate(angle, m_board && m_board->trajectoryBoard);
@@ -177,6 +196,45 @@ Pattern Carving::transformed()
     if (m_board && m_board->rotary && flattened)
         p = flattenedPattern(p);
     return p;
+}
+
+QList<QelMath::Point2d> Carving::outlineSamples()
+{
+    QList<QelMath::Point2d> out;
+    SmPath* curve = getSmPath();
+    if (!curve)
+        return out;
+    const int n = curve->sampleCount();
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        double x = 0, y = 0;
+        curve->getPoint(i, x, y);
+        out.append(QelMath::Point2d(x, y));
+    }
+    return out;
+}
+
+void Carving::placeRotateHandle()
+{
+    if (m_vertices.size() < 5 || m_vertices[4]->type() != Vertex::VRotate)
+        return;
+    const double x1 = m_vertices[1]->ConsPoint::x.value(), y1 = m_vertices[1]->ConsPoint::y.value();
+    const double x3 = m_vertices[3]->ConsPoint::x.value(), y3 = m_vertices[3]->ConsPoint::y.value();
+    const double cx = (x1 + x3) / 2, cy = (y1 + y3) / 2;
+    // The half extents from the centre to the corner lying at or beyond it.
+    const double hx = x1 >= cx ? x1 - cx : x3 - cx;
+    const double hy = y1 >= cy ? y1 - cy : y3 - cy;
+    const double r = std::min(hx, hy);
+    int a = angle;
+    if (hFlipped)
+        a = 180 - a;
+    if (vFlipped)
+        a = -a;
+    a = ((a % 360) + 360) % 360;
+    const double rad = a * M_PI / 180;
+    Vertex* handle = m_vertices[4];
+    handle->ConsPoint::x = Dim(cx + 0.8 * r * std::cos(rad));
+    handle->ConsPoint::y = Dim(cy - 0.8 * r * std::sin(rad));
 }
 
 Pattern Carving::applyTilt(const Pattern& src)
