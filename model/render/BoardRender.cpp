@@ -14,6 +14,7 @@
 #include "model/render/RenderCaps.h"
 #include "model/render/RenderTasks.h"
 #include "relief/bits/Bit.h"
+#include "relief/outline/SplineData.h"
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
@@ -145,7 +146,9 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
     const int W = faceWidth(face), H = faceHeight(face);
     if ((profileBoard || envelopeBoard || trajectoryBoard) && !forceRender) {
         // Editor boards show only what their editor drew; their carvings are
-        // still brought up to date.
+        // still brought up to date. (A trajectory board also compares its
+        // carvings with the trajectory's bundles and marks the trajectory
+        // dirty on a mismatch, once pattern trajectories are in place.)
         CarvingIterator it(nodes(face));
         for (Carving* c = it.toFirst(); c; c = it.next())
             if (c->dirty)
@@ -176,14 +179,24 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
             } else if (c->decorated && raster) {
                 c->workingPattern = c->transformed();
                 const Pattern::Data* wd = c->workingPattern.data;
+                // Laid along its outline, the text stands where its glyphs are.
                 int x = 0, y = 0;
-                c->dimensions(&x, &y, nullptr, nullptr);
+                if (wd && wd->splines) {
+                    const QelMath::Rect2d box = wd->splines->getBoundingBox();
+                    x = int(std::trunc(box.left));
+                    y = int(std::trunc(box.top));
+                } else {
+                    c->dimensions(&x, &y, nullptr, nullptr);
+                }
                 r.x = x;
                 r.y = y;
                 r.width = wd ? wd->w : 0;
                 r.height = wd ? wd->h : 0;
                 reliefs.append(c);
             } else if (c->tabProfile > 1 && c->vertices().size() >= 2) {
+                // (A carving with a pattern trajectory is queued as a relief
+                // at the trajectory's origin before this rule, once pattern
+                // trajectories, a carving modifier, are in place.)
                 Vertex* a = c->vertices()[0];
                 Vertex* b = c->vertices()[1];
                 double ang = std::atan2(b->y().value() - a->y().value(), b->x().value() - a->x().value());

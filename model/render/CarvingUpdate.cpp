@@ -184,9 +184,18 @@ Pattern Carving::transformed()
         const float upi = m_board->unitsPerInch;
         int ox = m_board->faceWidth(TopFace) / 2 - x;
         int oy = m_board->faceHeight(TopFace) / 2 - y;
-        p = p.region(surface, upi, ox, oy);
-        if (p.data && upi > 0)
-            p.setRise(float(m_board->faceThickness(TopFace)) / upi * 0.1f);
+        const float rise = upi > 0 ? float(m_board->faceThickness(TopFace)) / upi * 0.1f : 0.0f;
+        p = p.region(surface, upi, ox, oy, rise);
+    }
+    if (p.data && p.data->splines && ((type == ReliefPattern && p.data->isText()) || p.data->isVectorMode())) {
+        // Glyphs are drawn where the carving stands.
+        const QelMath::Rect2d box = p.data->splines->getBoundingBox();
+        if (int(std::trunc(box.left)) != x || int(std::trunc(box.top)) != y) {
+            const SplineData moved = p.data->splines->translated(QelMath::Vector3d(x - box.left, y - box.top, 0));
+            const Pattern::Data* d = p.data;
+            p = Pattern(p.name, d->text, &moved, d->spacing, d->font, d->alignment, d->arcDegrees, d->renderMode,
+                        d->conform);
+        }
     }
     if (inverted)
         p = p.invert();

@@ -5,6 +5,7 @@
 #include "relief/outline/SplineData.h"
 #include "relief/surface/Surface.h"
 #include <QFont>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -65,6 +66,19 @@ TEST(Decorated, RasterTextIsLaidAlongTheOutline)
     EXPECT_GT(box.top + box.height(), 30.0);
     EXPECT_LT(box.top, 50.0);
     EXPECT_EQ(c->pattern.data, laid.data);
+
+    // The render places it where its glyphs stand and carves there.
+    board.synchronousRender = true;
+    c->needsRender = true;
+    board.render();
+    const QelMath::Rect2d placed = c->pattern.data->splines->getBoundingBox();
+    EXPECT_EQ(c->renderRect.x, int(std::trunc(placed.left)));
+    EXPECT_EQ(c->renderRect.y, int(std::trunc(placed.top)));
+    int carved = 0;
+    for (int j = 0; j < 80; ++j)
+        for (int i = 0; i < 128; ++i)
+            carved += board.depthRow(TopFace, j)[i] > 0 && board.ownerRow(TopFace, j)[i] == c->renderIndex;
+    EXPECT_GT(carved, 0);
 }
 
 TEST(Decorated, VectorTextIsCutAlongTheOutline)
@@ -156,4 +170,24 @@ TEST(UpdateChain, TiltIsClearedWhereItCannotApplyAndCopiesRegenerate)
     master->surface->regenerate = false;
     master->updateCarving(0);
     EXPECT_FALSE(copy->surface->regenerate);
+}
+
+TEST(Decorated, TextReliefGlyphsAreMovedToTheCarving)
+{
+    Board board(16, 128, 80, 10, Inches, "text");
+    Pattern word = text(Pattern::Raster);
+    ASSERT_TRUE(word.data && word.data->heights);
+    const int w = word.data->w, h = word.data->h;
+    auto* c = new Carving(&board, TopFace, word, Dim(30), Dim(20), Dim(w), Dim(h), Dim(2));
+    const Pattern t = c->transformed();
+    ASSERT_TRUE(t.data && t.data->splines);
+    const QelMath::Rect2d box = t.data->splines->getBoundingBox();
+    EXPECT_DOUBLE_EQ(box.left, 30.0);
+    EXPECT_DOUBLE_EQ(box.top, 20.0);
+    EXPECT_EQ(t.data->text, "O");
+    // Drawn again from the moved glyphs: the same relief.
+    EXPECT_EQ(t.data->w, w);
+    EXPECT_EQ(t.data->h, h);
+    EXPECT_TRUE(std::equal(t.data->heights.get(), t.data->heights.get() + t.data->sampleCount(),
+                           word.data->heights.get()));
 }
