@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -45,22 +46,132 @@ struct Footprint
         return true;
     }
     short at(int dx, int dy) const { return data[(dy + r) * (2 * r + 1) + dx + r]; }
-    // 1 - v per offset, or a value no depth reaches where the bit does not
-    // reach (v = 0): the stamp then needs no test per offset.
-    std::vector<int> rise;
-    void makeRise()
+};
+
+// The apply stamp on 16-bit lanes: per offset the rise 1 - v and a mask of
+// the offsets the bit reaches (v != 0), and per row the largest rise, so
+// that a row whose best cut cannot pass the shallowest cell under it is
+// skipped. Only for bits whose values are all at least 1 where they reach:
+// a cut then never leaves 16 bits.
+constexpr int stampBlock = 16;
+
+struct ApplyStamp
+{
+    int r = 0, n = 0;
+    bool narrow = true;
+    std::vector<int16_t> rise, reach;
+    // 1 - v, or a value no depth reaches where the bit does not reach.
+    std::vector<int> wideRise;
+    std::vector<int> best; // per row dy + r, the largest rise
+    // Per offset, the largest rise of the stampBlock cells from it on in
+    // its row (past the row's end as if the bit did not reach).
+    std::vector<int16_t> blockBest;
+    explicit ApplyStamp(const Footprint& fp) : r(fp.r), n(2 * fp.r + 1)
     {
-        rise.resize(data ? size_t(2 * r + 1) * size_t(2 * r + 1) : 0);
-        for (size_t i = 0; i < rise.size(); ++i)
-            rise[i] = data[i] ? 1 - data[i] : -(1 << 20);
+        const size_t cells = size_t(n) * size_t(n);
+        rise.assign(cells, 0);
+        reach.assign(cells, 0);
+        wideRise.assign(cells, -(1 << 20));
+        best.assign(size_t(n), -(1 << 20));
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const size_t at = size_t(j) * n + i;
+                const int v = fp.data[at];
+                if (v == 0)
+                    continue;
+                narrow = narrow && v >= 1;
+                rise[at] = int16_t(1 - v);
+                reach[at] = -1;
+                wideRise[at] = 1 - v;
+                best[size_t(j)] = std::max(best[size_t(j)], 1 - v);
+            }
+        blockBest.assign(cells, int16_t(-32768));
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                int m = -32768;
+                for (int k = i; k < std::min(n, i + stampBlock); ++k)
+                    if (reach[size_t(j) * n + k])
+                        m = std::max(m, int(rise[size_t(j) * n + k]));
+                blockBest[size_t(j) * n + i] = int16_t(m);
+            }
     }
 };
 
-// One footprint row of the apply stamp, written without branches so that
-// the compiler can run it on vector lanes: a cell takes E + rise when that
-// is deeper, it is not cut through, and a bare cell only below depth d.
-void stampRow(int16_t* __restrict depth, uint16_t* __restrict owners, const int* __restrict rise, int n, int E,
-              int d, uint16_t owner)
+// The smallest threshold per cell: a cut must pass it to be written. A
+// cut-through cell is never written, a bare one only below depth d (and
+// below the surface), any other only where the cut is deeper. Cells only
+// deepen, so the threshold of the starting depth bounds the later ones.
+inline int16_t threshold(int16_t c, int16_t bare) { return c == -1 ? int16_t(32767) : c == 0 ? bare : c; }
+
+// Per cell i of a row, the smallest threshold of cells i - before ..
+// i + after (van Herk's running minimum over blocks of the window's width;
+// cells past the row's ends count as never written).
+void windowMin(const int16_t* row, int n, int before, int after, int16_t bare, int16_t* out,
+               std::vector<int16_t>& scratch)
+{
+    const int w = before + after + 1;
+    const int padded = ((n + before + after + w - 1) / w) * w;
+    scratch.assign(size_t(3) * padded, int16_t(32767));
+    int16_t* t = scratch.data();
+    int16_t* pre = t + padded;
+    int16_t* suf = pre + padded;
+    for (int i = 0; i < n; ++i)
+        t[i + before] = threshold(row[i], bare);
+    for (int b = 0; b < padded; b += w) {
+        pre[b] = t[b];
+        for (int i = b + 1; i < b + w; ++i)
+            pre[i] = std::min(pre[i - 1], t[i]);
+        suf[b + w - 1] = t[b + w - 1];
+        for (int i = b + w - 2; i >= b; --i)
+            suf[i] = std::min(suf[i + 1], t[i]);
+    }
+    // Cell i covers padded cells i .. i + w - 1.
+    for (int i = 0; i < n; ++i)
+        out[i] = std::min(suf[i], pre[i + w - 1]);
+}
+
+// One block of cells of a footprint row, written without branches so that
+// the compiler runs it on vector lanes: a cell takes E + rise where the bit
+// reaches and that passes the cell's threshold. Applying a block twice
+// changes nothing more, so blocks may overlap.
+template <int B>
+inline void stampCells(int16_t* __restrict depth, uint16_t* __restrict owners, const int16_t* __restrict rise,
+                       const int16_t* __restrict reach, int n, int16_t E, int16_t bare, uint16_t owner)
+{
+    for (int i = 0; i < (B ? B : n); ++i) {
+        const int16_t cand = int16_t(E + rise[i]);
+        const int16_t c = depth[i];
+        const int16_t t = c == -1 ? int16_t(32767) : c == 0 ? bare : c;
+        const bool write = (cand > t) & (reach[i] != 0);
+        depth[i] = write ? cand : c;
+        owners[i] = write ? owner : owners[i];
+    }
+}
+
+// One footprint row of n cells, block by block, the last block ending at
+// the row's end; a block whose largest cut cannot pass the smallest
+// starting threshold under it (blockMin, per first cell) is passed over.
+__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
+stampRow(int16_t* depth, uint16_t* owners, const int16_t* rise, const int16_t* reach, const int16_t* best,
+         const int16_t* blockMin, int n, int16_t E, int16_t bare, uint16_t owner)
+{
+    if (n < stampBlock) {
+        stampCells<0>(depth, owners, rise, reach, n, E, bare, owner);
+        return;
+    }
+    for (int i = 0;; i += stampBlock) {
+        if (i + stampBlock > n)
+            i = n - stampBlock;
+        if (E + best[i] > blockMin[i])
+            stampCells<stampBlock>(depth + i, owners + i, rise + i, reach + i, stampBlock, E, bare, owner);
+        if (i + stampBlock >= n)
+            break;
+    }
+}
+
+// The same for a bit whose values leave 16 bits, on 32-bit sums.
+void stampRowWide(int16_t* __restrict depth, uint16_t* __restrict owners, const int* __restrict rise, int n, int E,
+                  int d, uint16_t owner)
 {
     for (int i = 0; i < n; ++i) {
         const int cand = E + rise[i];
@@ -87,8 +198,6 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
         finish();
         return;
     }
-    if (mode == ApplyMode)
-        fp.makeRise();
     const int r = fp.r;
     const int W = faceWidth(face), H = faceHeight(face);
     if (mode == OptimizeMode || mode == FitMode) {
@@ -123,12 +232,38 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
     const int rw = x1 - x0;
     const int ringRows = 2 * r + 2;
     std::vector<int16_t> ring(size_t(ringRows) * size_t(rw));
+    // Applying: beside each starting row the smallest threshold within r
+    // cells of each cell, which no cut of a row of the stamp can pass
+    // unless its largest rise lifts it there.
+    std::unique_ptr<ApplyStamp> stamp;
+    std::vector<int16_t> mins, blockMins, scratch;
+    const int16_t bare = int16_t(std::clamp(d, 0, 32767));
+    if (mode == ApplyMode) {
+        stamp = std::make_unique<ApplyStamp>(fp);
+        if (stamp->narrow) {
+            mins.resize(ring.size());
+            blockMins.resize(ring.size());
+        }
+    }
     int filled = y0; // next row to copy
     auto fillTo = [&](int last) {
-        for (; filled <= last && filled < y1; ++filled)
-            std::memcpy(&ring[size_t(filled % ringRows) * rw], depthRow(face, filled) + x0, size_t(rw) * 2);
+        for (; filled <= last && filled < y1; ++filled) {
+            int16_t* to = &ring[size_t(filled % ringRows) * rw];
+            std::memcpy(to, depthRow(face, filled) + x0, size_t(rw) * 2);
+            if (!mins.empty()) {
+                windowMin(to, rw, r, r, bare, &mins[size_t(filled % ringRows) * rw], scratch);
+                windowMin(to, rw, 0, stampBlock - 1, bare, &blockMins[size_t(filled % ringRows) * rw], scratch);
+            }
+        }
     };
     auto start = [&](int row) -> const int16_t* { return &ring[size_t(row % ringRows) * rw] - x0; };
+    auto minRow = [&](int row) -> const int16_t* { return &mins[size_t(row % ringRows) * rw] - x0; };
+    auto blockMinRow = [&](int row) -> const int16_t* { return &blockMins[size_t(row % ringRows) * rw] - x0; };
+    // Per stamp row dy + r of the current source row: the face rows and the
+    // threshold minima under it.
+    std::vector<int16_t*> dRows(size_t(2 * r + 1));
+    std::vector<uint16_t*> oRows(size_t(2 * r + 1));
+    std::vector<const int16_t*> mRows(size_t(2 * r + 1)), bRows(size_t(2 * r + 1));
 
     for (int j = y0; j < y1; ++j) {
         if (task) {
@@ -143,19 +278,39 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
         const int16_t* E0 = start(j);
         const uint16_t* ownRow = ownerRow(face, j);
         const int dyLo = std::max(-r, y0 - j), dyHi = std::min(r, y1 - 1 - j);
+        if (stamp) {
+            for (int dy = dyLo; dy <= dyHi; ++dy) {
+                dRows[size_t(dy + r)] = depthRow(face, j + dy);
+                oRows[size_t(dy + r)] = ownerRow(face, j + dy);
+                if (!mins.empty()) {
+                    mRows[size_t(dy + r)] = minRow(j + dy);
+                    bRows[size_t(dy + r)] = blockMinRow(j + dy);
+                }
+            }
+        }
         for (int k = x0; k < x1; ++k) {
             const int E = E0[k];
             if (E <= 0 || entry(ownRow[k]) == 255)
                 continue;
-            if (mode == ApplyMode) {
+            if (stamp) {
                 const uint16_t owner = ownRow[k];
+                const int n = 2 * r + 1;
                 for (int dy = dyLo; dy <= dyHi; ++dy) {
-                    const int a = std::max(fp.lo[size_t(dy + r)] - r, x0 - k);
-                    const int b = std::min(fp.hi[size_t(dy + r)] - r, x1 - 1 - k);
+                    const size_t row = size_t(dy + r);
+                    if (stamp->narrow && E + stamp->best[row] <= mRows[row][k])
+                        continue;
+                    const int a = std::max(fp.lo[row] - r, x0 - k);
+                    const int b = std::min(fp.hi[row] - r, x1 - 1 - k);
                     if (a > b)
                         continue;
-                    stampRow(depthRow(face, j + dy) + k + a, ownerRow(face, j + dy) + k + a,
-                             fp.rise.data() + size_t(dy + r) * (2 * r + 1) + r + a, b - a + 1, E, d, owner);
+                    const size_t off = row * size_t(n) + size_t(r + a);
+                    if (stamp->narrow)
+                        stampRow(dRows[row] + k + a, oRows[row] + k + a, stamp->rise.data() + off,
+                                 stamp->reach.data() + off, stamp->blockBest.data() + off, bRows[row] + k + a,
+                                 b - a + 1, int16_t(E), bare, owner);
+                    else
+                        stampRowWide(dRows[row] + k + a, oRows[row] + k + a, stamp->wideRise.data() + off, b - a + 1,
+                                     E, d, owner);
                 }
                 continue;
             }
