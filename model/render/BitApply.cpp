@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -103,20 +104,20 @@ struct ApplyStamp
 // deepen, so the threshold of the starting depth bounds the later ones.
 inline int16_t threshold(int16_t c, int16_t bare) { return c == -1 ? int16_t(32767) : c == 0 ? bare : c; }
 
-// Per cell i of a row, the smallest threshold of cells i - before ..
-// i + after (van Herk's running minimum over blocks of the window's width;
-// cells past the row's ends count as never written).
-void windowMin(const int16_t* row, int n, int before, int after, int16_t bare, int16_t* out,
-               std::vector<int16_t>& scratch)
+// Per cell i of a row of n, the smallest value(c) of cells c = i - before
+// .. i + after (van Herk's running minimum over blocks of the window's
+// width; cells past the row's ends count as the type's largest value).
+template <typename T, typename Value>
+void windowMin(int n, int before, int after, Value value, T* out, std::vector<T>& scratch)
 {
     const int w = before + after + 1;
     const int padded = ((n + before + after + w - 1) / w) * w;
-    scratch.assign(size_t(3) * padded, int16_t(32767));
-    int16_t* t = scratch.data();
-    int16_t* pre = t + padded;
-    int16_t* suf = pre + padded;
+    scratch.assign(size_t(3) * padded, std::numeric_limits<T>::max());
+    T* t = scratch.data();
+    T* pre = t + padded;
+    T* suf = pre + padded;
     for (int i = 0; i < n; ++i)
-        t[i + before] = threshold(row[i], bare);
+        t[i + before] = value(i);
     for (int b = 0; b < padded; b += w) {
         pre[b] = t[b];
         for (int i = b + 1; i < b + w; ++i)
@@ -167,6 +168,38 @@ stampRow(int16_t* depth, uint16_t* owners, const int16_t* rise, const int16_t* r
         if (i + stampBlock >= n)
             break;
     }
+}
+
+// The search's measures at depth t over the gathered offsets: the volume
+// the bit leaves between it and the starting surface (good), the volume
+// it gouges below it (bad), and the largest owner level among the gouged.
+template <typename Sum>
+inline void searchSums(const int* __restrict q, const int* __restrict e, int n, int t, int64_t& good, int64_t& bad,
+                       int& m)
+{
+    Sum g = 0, b = 0;
+    int mm = 0;
+    for (int i = 0; i < n; ++i) {
+        const int p = q[i] - t - 1;
+        g += p >= 0 ? p + 1 : 0;
+        b += p < 0 ? -p : 0;
+        mm = std::max(mm, p < 0 ? e[i] : 0);
+    }
+    good = g;
+    bad = b;
+    m = mm;
+}
+
+__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
+searchSums32(const int* q, const int* e, int n, int t, int64_t& good, int64_t& bad, int& m)
+{
+    searchSums<int32_t>(q, e, n, t, good, bad, m);
+}
+
+__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
+searchSums64(const int* q, const int* e, int n, int t, int64_t& good, int64_t& bad, int& m)
+{
+    searchSums<int64_t>(q, e, n, t, good, bad, m);
 }
 
 // The same for a bit whose values leave 16 bits, on 32-bit sums.
@@ -245,18 +278,57 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
             blockMins.resize(ring.size());
         }
     }
+    // Searching: per starting cell the depth a bare cell counts as (d) and
+    // its owner's level, and per footprint row the offsets the bit reaches.
+    std::vector<int> levels, entries, qs, es;
+    // ... and within r cells of each, the smallest level of a cell whose
+    // owner limits gouging; with each footprint row's smallest value, a
+    // cell whose bit reaches none of them at its own depth stays as it is.
+    std::vector<int> guarded, scratchInt, rowLeast;
+    std::vector<std::vector<std::pair<int, int>>> reachByRow;
+    if (mode != ApplyMode) {
+        levels.resize(ring.size());
+        entries.resize(ring.size());
+        guarded.resize(ring.size());
+        rowLeast.assign(size_t(2 * r + 1), std::numeric_limits<int>::max());
+        reachByRow.resize(size_t(2 * r + 1));
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx)
+                if (const int v = fp.at(dx, dy)) {
+                    reachByRow[size_t(dy + r)].push_back({dx, v});
+                    rowLeast[size_t(dy + r)] = std::min(rowLeast[size_t(dy + r)], v);
+                }
+        qs.resize(size_t(2 * r + 1) * size_t(2 * r + 1));
+        es.resize(qs.size());
+    }
     int filled = y0; // next row to copy
     auto fillTo = [&](int last) {
         for (; filled <= last && filled < y1; ++filled) {
             int16_t* to = &ring[size_t(filled % ringRows) * rw];
             std::memcpy(to, depthRow(face, filled) + x0, size_t(rw) * 2);
+            if (!levels.empty()) {
+                int* q = &levels[size_t(filled % ringRows) * rw];
+                int* e = &entries[size_t(filled % ringRows) * rw];
+                const uint16_t* o = ownerRow(face, filled) + x0;
+                for (int i = 0; i < rw; ++i) {
+                    q[i] = to[i] == 0 ? d : to[i];
+                    e[i] = entry(o[i]);
+                }
+                windowMin(
+                    rw, r, r, [&](int i) { return e[i] > 0 ? q[i] : std::numeric_limits<int>::max(); },
+                    &guarded[size_t(filled % ringRows) * rw], scratchInt);
+            }
             if (!mins.empty()) {
-                windowMin(to, rw, r, r, bare, &mins[size_t(filled % ringRows) * rw], scratch);
-                windowMin(to, rw, 0, stampBlock - 1, bare, &blockMins[size_t(filled % ringRows) * rw], scratch);
+                auto limit = [&](int i) { return threshold(to[i], bare); };
+                windowMin(rw, r, r, limit, &mins[size_t(filled % ringRows) * rw], scratch);
+                windowMin(rw, 0, stampBlock - 1, limit, &blockMins[size_t(filled % ringRows) * rw], scratch);
             }
         }
     };
     auto start = [&](int row) -> const int16_t* { return &ring[size_t(row % ringRows) * rw] - x0; };
+    auto levelRow = [&](int row) -> const int* { return &levels[size_t(row % ringRows) * rw] - x0; };
+    auto entryRow = [&](int row) -> const int* { return &entries[size_t(row % ringRows) * rw] - x0; };
+    auto guardedRow = [&](int row) -> const int* { return &guarded[size_t(row % ringRows) * rw] - x0; };
     auto minRow = [&](int row) -> const int16_t* { return &mins[size_t(row % ringRows) * rw] - x0; };
     auto blockMinRow = [&](int row) -> const int16_t* { return &blockMins[size_t(row % ringRows) * rw] - x0; };
     // Per stamp row dy + r of the current source row: the face rows and the
@@ -315,50 +387,54 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
                 continue;
             }
             // Search: the deepest t at which the bit gouges no more than the
-            // neighbours' owners allow. Sums are 64-bit: a large bit over a
-            // deep relief overflows 32 bits once multiplied by 100.
+            // neighbours' owners allow. The search writes no owners and reads
+            // only starting depths, so each cell's offsets are gathered once:
+            // per offset the level the bit's edge reaches there and the
+            // owner's level.
+            // At t = E a cell is gouged where its level plus v is at most E;
+            // when no limiting cell is, the search ends at E at once.
+            bool limited = false;
+            for (int dy = dyLo; dy <= dyHi && !limited; ++dy)
+                limited = int64_t(guardedRow(j + dy)[k]) + rowLeast[size_t(dy + r)] <= E;
+            if (!limited)
+                continue;
+            int N = 0;
+            int64_t spread = 0;
+            for (int dy = dyLo; dy <= dyHi; ++dy) {
+                const int a = x0 - k, b = x1 - 1 - k;
+                const int* qrow = levelRow(j + dy) + k;
+                const int* erow = entryRow(j + dy) + k;
+                for (const auto& [dx, v] : reachByRow[size_t(dy + r)]) {
+                    if (dx < a || dx > b)
+                        continue;
+                    const int q = qrow[dx] + v;
+                    qs[size_t(N)] = q;
+                    es[size_t(N)] = erow[dx];
+                    spread = std::max(spread, std::abs(int64_t(q)));
+                    ++N;
+                }
+            }
+            if (N == 0) {
+                qDebug("ApplyBit: Bit '%s' is empty (good+bad == 0)!", qPrintable(bit->name));
+                continue;
+            }
+            // Each term is below spread + E + 1: 32-bit sums when N of them fit.
+            const bool narrowSums = int64_t(N) * (spread + E + 1) < int64_t(INT32_MAX);
             int lo = 0, hi = E, t = E;
-            bool empty = false;
             do {
                 int64_t good = 0, bad = 0;
                 int m = 0;
-                for (int dy = dyLo; dy <= dyHi; ++dy) {
-                    int a = std::max(fp.lo[size_t(dy + r)] - r, x0 - k);
-                    int b = std::min(fp.hi[size_t(dy + r)] - r, x1 - 1 - k);
-                    if (a > b)
-                        continue;
-                    const int16_t* srow = start(j + dy) + k;
-                    const uint16_t* orow = ownerRow(face, j + dy) + k;
-                    const short* vrow = fp.data + (dy + r) * (2 * r + 1) + r;
-                    for (int dx = a; dx <= b; ++dx) {
-                        int v = vrow[dx];
-                        if (v == 0)
-                            continue;
-                        int o = srow[dx];
-                        if (o == 0)
-                            o = d;
-                        int p = o + v - t - 1;
-                        if (p >= 0) {
-                            good += p + 1;
-                        } else {
-                            bad += -p;
-                            m = std::max(m, entry(orow[dx]));
-                        }
-                    }
-                }
-                if (good + bad == 0) {
-                    qDebug("ApplyBit: Bit '%s' is empty (good+bad == 0)!", qPrintable(bit->name));
-                    empty = true;
-                    break;
-                }
+                if (narrowSums)
+                    searchSums32(qs.data(), es.data(), N, t, good, bad, m);
+                else
+                    searchSums64(qs.data(), es.data(), N, t, good, bad, m);
                 if (good * 100 / (good + bad) < m)
                     hi = t;
                 else
                     lo = t;
                 t = (lo + hi) / 2;
             } while (lo < t);
-            if (!empty)
-                depthRow(face, j)[k] = int16_t(t);
+            depthRow(face, j)[k] = int16_t(t);
         }
     }
     finish();
