@@ -12,6 +12,30 @@
 
 namespace {
 int roundHalfAway(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+
+// One kernel row of a feather around a boundary cell of depth v, without
+// branches so that it runs on vector lanes. Outward, a bare cell rises to
+// the share k - 1 of 128 of v; inward, a cell of the carving itself
+// (index) sinks to k - 1. A kernel value 0 leaves the cell alone.
+__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
+featherRow(int16_t* __restrict d, const uint16_t* __restrict o, const int* __restrict kernel, int n, int v, bool inner,
+           uint16_t index)
+{
+    if (inner) {
+        for (int i = 0; i < n; ++i) {
+            const int k = kernel[i];
+            const bool lower = (k != 0) & (o[i] == index) & (d[i] > k - 1);
+            d[i] = lower ? int16_t(k - 1) : d[i];
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int k = kernel[i];
+        const int want = (v * (k - 1)) >> 7;
+        const bool raise = (k != 0) & (o[i] == 0) & (d[i] < want);
+        d[i] = raise ? int16_t(want) : d[i];
+    }
+}
 } // namespace
 
 void Board::feather(Carving* c, int f, int max, bool inner)
@@ -32,6 +56,14 @@ void Board::feather(Carving* c, int f, int max, bool inner)
             kernel[size_t(dy + f) * n + dx + f] =
                 inner ? int(std::trunc(max * d / f + 1)) : int(std::trunc(129 - 128 * d / f));
         }
+    // Per kernel row the first and last offsets with a value.
+    std::vector<int> spanLo(size_t(n), f + 1), spanHi(size_t(n), -f - 1);
+    for (int dy = -f; dy <= f; ++dy)
+        for (int dx = -f; dx <= f; ++dx)
+            if (kernel[size_t(dy + f) * n + dx + f] != 0) {
+                spanLo[size_t(dy + f)] = std::min(spanLo[size_t(dy + f)], dx);
+                spanHi[size_t(dy + f)] = std::max(spanHi[size_t(dy + f)], dx);
+            }
     const int pw = pd->w, ph = pd->h;
     const uint16_t* s = pd->heights.get();
     const int ox = c->renderRect.x, oy = c->renderRect.y;
@@ -54,24 +86,11 @@ void Board::feather(Carving* c, int f, int max, bool inner)
                 const int r = row + dy;
                 if (r < 0 || r >= H)
                     continue;
-                int16_t* d = depthRow(face, r);
-                const uint16_t* o = ownerRow(face, r);
-                for (int dx = -f; dx <= f; ++dx) {
-                    const int cc = col + dx;
-                    if (cc < 0 || cc >= W)
-                        continue;
-                    const int k = kernel[size_t(dy + f) * n + dx + f];
-                    if (k == 0)
-                        continue;
-                    if (inner) {
-                        if (o[cc] == index && d[cc] > k - 1)
-                            d[cc] = int16_t(k - 1);
-                    } else if (o[cc] == 0) {
-                        const int want = (v * (k - 1)) >> 7;
-                        if (d[cc] < want)
-                            d[cc] = int16_t(want);
-                    }
-                }
+                const int a = std::max(spanLo[size_t(dy + f)], -col), b = std::min(spanHi[size_t(dy + f)], W - 1 - col);
+                if (a > b)
+                    continue;
+                featherRow(depthRow(face, r) + col + a, ownerRow(face, r) + col + a,
+                           &kernel[size_t(dy + f) * n + size_t(a + f)], b - a + 1, v, inner, index);
             }
         }
     }
