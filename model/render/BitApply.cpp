@@ -60,18 +60,20 @@ struct ApplyStamp
 {
     int r = 0, n = 0;
     bool narrow = true;
+    // Rows of rise and reach padded with stampBlock cells the bit does not
+    // reach on either side, so that a short row can be stamped as one block.
+    int stride = 0;
     std::vector<int16_t> rise, reach;
     // 1 - v, or a value no depth reaches where the bit does not reach.
     std::vector<int> wideRise;
     std::vector<int> best; // per row dy + r, the largest rise
-    // Per offset, the largest rise of the stampBlock cells from it on in
-    // its row (past the row's end as if the bit did not reach).
+    // Per padded offset, the largest rise of the stampBlock cells from it on.
     std::vector<int16_t> blockBest;
-    explicit ApplyStamp(const Footprint& fp) : r(fp.r), n(2 * fp.r + 1)
+    explicit ApplyStamp(const Footprint& fp) : r(fp.r), n(2 * fp.r + 1), stride(n + 2 * stampBlock)
     {
         const size_t cells = size_t(n) * size_t(n);
-        rise.assign(cells, 0);
-        reach.assign(cells, 0);
+        rise.assign(size_t(n) * stride, 0);
+        reach.assign(size_t(n) * stride, 0);
         wideRise.assign(cells, -(1 << 20));
         best.assign(size_t(n), -(1 << 20));
         for (int j = 0; j < n; ++j)
@@ -81,21 +83,23 @@ struct ApplyStamp
                 if (v == 0)
                     continue;
                 narrow = narrow && v >= 1;
-                rise[at] = int16_t(1 - v);
-                reach[at] = -1;
+                rise[offset(j, i)] = int16_t(1 - v);
+                reach[offset(j, i)] = -1;
                 wideRise[at] = 1 - v;
                 best[size_t(j)] = std::max(best[size_t(j)], 1 - v);
             }
-        blockBest.assign(cells, int16_t(-32768));
+        blockBest.assign(rise.size(), int16_t(-32768));
         for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
+            for (int i = -stampBlock; i < n; ++i) {
                 int m = -32768;
-                for (int k = i; k < std::min(n, i + stampBlock); ++k)
-                    if (reach[size_t(j) * n + k])
-                        m = std::max(m, int(rise[size_t(j) * n + k]));
-                blockBest[size_t(j) * n + i] = int16_t(m);
+                for (int k = std::max(0, i); k < std::min(n, i + stampBlock); ++k)
+                    if (reach[offset(j, k)])
+                        m = std::max(m, int(rise[offset(j, k)]));
+                blockBest[offset(j, i)] = int16_t(m);
             }
     }
+    // Row j, column i of the padded tables, i from -stampBlock on.
+    size_t offset(int j, int i) const { return size_t(j) * stride + size_t(stampBlock + i); }
 };
 
 // The smallest threshold per cell: a cut must pass it to be written. A
@@ -152,12 +156,24 @@ inline void stampCells(int16_t* __restrict depth, uint16_t* __restrict owners, c
 // One footprint row of n cells, block by block, the last block ending at
 // the row's end; a block whose largest cut cannot pass the smallest
 // starting threshold under it (blockMin, per first cell) is passed over.
+// A row shorter than a block is stamped as one block reaching into the
+// padding, rightwards or leftwards as far as the face allows (room).
 __attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
 stampRow(int16_t* depth, uint16_t* owners, const int16_t* rise, const int16_t* reach, const int16_t* best,
-         const int16_t* blockMin, int n, int16_t E, int16_t bare, uint16_t owner)
+         const int16_t* blockMin, int n, int roomLeft, int roomRight, int16_t E, int16_t bare, uint16_t owner)
 {
     if (n < stampBlock) {
-        stampCells<0>(depth, owners, rise, reach, n, E, bare, owner);
+        int i;
+        if (roomRight >= stampBlock - n)
+            i = 0;
+        else if (roomLeft >= stampBlock - n)
+            i = n - stampBlock;
+        else {
+            stampCells<0>(depth, owners, rise, reach, n, E, bare, owner);
+            return;
+        }
+        if (E + best[i] > blockMin[i])
+            stampCells<stampBlock>(depth + i, owners + i, rise + i, reach + i, stampBlock, E, bare, owner);
         return;
     }
     for (int i = 0;; i += stampBlock) {
@@ -168,6 +184,16 @@ stampRow(int16_t* depth, uint16_t* owners, const int16_t* rise, const int16_t* r
         if (i + stampBlock >= n)
             break;
     }
+}
+
+// Per cell of a source row, the depth a source must pass to cut anything:
+// the least over the stamp rows of their threshold minimum less their
+// largest rise, so that most cells that cannot cut are passed over at once.
+__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
+lowerLimit(int* __restrict limit, const int16_t* __restrict mins, int n, int best)
+{
+    for (int i = 0; i < n; ++i)
+        limit[i] = std::min(limit[i], int(mins[i]) - best);
 }
 
 // The search's measures at depth t over the gathered offsets: the volume
@@ -270,6 +296,7 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
     // unless its largest rise lifts it there.
     std::unique_ptr<ApplyStamp> stamp;
     std::vector<int16_t> mins, blockMins, scratch;
+    std::vector<int> limits(size_t(x1 - x0));
     const int16_t bare = int16_t(std::clamp(d, 0, 32767));
     if (mode == ApplyMode) {
         stamp = std::make_unique<ApplyStamp>(fp);
@@ -360,11 +387,22 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
                 }
             }
         }
+        bool haveLimits = false;
         for (int k = x0; k < x1; ++k) {
             const int E = E0[k];
             if (E <= 0 || entry(ownRow[k]) == 255)
                 continue;
             if (stamp) {
+                if (stamp->narrow) {
+                    if (!haveLimits) {
+                        std::fill(limits.begin(), limits.end(), std::numeric_limits<int>::max());
+                        for (int dy = dyLo; dy <= dyHi; ++dy)
+                            lowerLimit(limits.data(), mRows[size_t(dy + r)] + x0, rw, stamp->best[size_t(dy + r)]);
+                        haveLimits = true;
+                    }
+                    if (E <= limits[size_t(k - x0)])
+                        continue;
+                }
                 const uint16_t owner = ownRow[k];
                 const int n = 2 * r + 1;
                 for (int dy = dyLo; dy <= dyHi; ++dy) {
@@ -375,14 +413,16 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
                     const int b = std::min(fp.hi[row] - r, x1 - 1 - k);
                     if (a > b)
                         continue;
-                    const size_t off = row * size_t(n) + size_t(r + a);
-                    if (stamp->narrow)
+                    if (stamp->narrow) {
+                        const size_t off = stamp->offset(int(row), r + a);
                         stampRow(dRows[row] + k + a, oRows[row] + k + a, stamp->rise.data() + off,
                                  stamp->reach.data() + off, stamp->blockBest.data() + off, bRows[row] + k + a,
-                                 b - a + 1, int16_t(E), bare, owner);
-                    else
+                                 b - a + 1, k + a - x0, x1 - 1 - (k + b), int16_t(E), bare, owner);
+                    } else {
+                        const size_t off = row * size_t(n) + size_t(r + a);
                         stampRowWide(dRows[row] + k + a, oRows[row] + k + a, stamp->wideRise.data() + off, b - a + 1,
                                      E, d, owner);
+                    }
                 }
                 continue;
             }
