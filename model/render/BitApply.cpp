@@ -69,6 +69,11 @@ struct ApplyStamp
     std::vector<int> best; // per row dy + r, the largest rise
     // Per padded offset, the largest rise of the stampBlock cells from it on.
     std::vector<int16_t> blockBest;
+    // A split of the rise into a column part and a row part that is never
+    // below it: rise(dx, dy) <= across[dx + r] + down[dy + r]. For a ball the
+    // split is close, as its drop grows faster than the sum of the drops
+    // along each axis.
+    std::vector<int> across, down;
     explicit ApplyStamp(const Footprint& fp) : r(fp.r), n(2 * fp.r + 1), stride(n + 2 * stampBlock)
     {
         const size_t cells = size_t(n) * size_t(n);
@@ -88,6 +93,17 @@ struct ApplyStamp
                 wideRise[at] = 1 - v;
                 best[size_t(j)] = std::max(best[size_t(j)], 1 - v);
             }
+        const int none = -(1 << 20);
+        across.assign(size_t(n), none);
+        down.assign(size_t(n), none);
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                if (reach[offset(j, i)])
+                    across[size_t(i)] = std::max(across[size_t(i)], int(rise[offset(j, i)]));
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                if (reach[offset(j, i)])
+                    down[size_t(j)] = std::max(down[size_t(j)], int(rise[offset(j, i)]) - across[size_t(i)]);
         blockBest.assign(rise.size(), int16_t(-32768));
         for (int j = 0; j < n; ++j)
             for (int i = -stampBlock; i < n; ++i) {
@@ -184,6 +200,34 @@ stampRow(int16_t* depth, uint16_t* owners, const int16_t* rise, const int16_t* r
         if (i + stampBlock >= n)
             break;
     }
+}
+
+// Per cell x of a row of n, the least of threshold(x + dx) - across(dx)
+// over the footprint's columns: with the row part of the split, a bound
+// below which a source's stamp row cuts nothing. Clamped to 16 bits.
+__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
+erodeRow(const int16_t* __restrict row, int n, int r, const int* __restrict across, int16_t bare,
+         int16_t* __restrict out, int* __restrict padded, int* __restrict acc)
+{
+    const int big = 1 << 30;
+    for (int i = 0; i < r; ++i)
+        padded[i] = padded[n + r + i] = big;
+    for (int i = 0; i < n; ++i) {
+        const int16_t c = row[i];
+        padded[i + r] = c == -1 ? 32767 : c == 0 ? bare : c;
+    }
+    for (int i = 0; i < n; ++i)
+        acc[i] = 32767;
+    for (int dx = -r; dx <= r; ++dx) {
+        const int a = across[dx + r];
+        if (a < -(1 << 19))
+            continue;
+        const int* t = padded + r + dx;
+        for (int i = 0; i < n; ++i)
+            acc[i] = std::min(acc[i], t[i] - a);
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = int16_t(acc[i]);
 }
 
 // Per cell of a source row, the depth a source must pass to cut anything:
@@ -291,11 +335,12 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
     const int rw = x1 - x0;
     const int ringRows = 2 * r + 2;
     std::vector<int16_t> ring(size_t(ringRows) * size_t(rw));
-    // Applying: beside each starting row the smallest threshold within r
-    // cells of each cell, which no cut of a row of the stamp can pass
-    // unless its largest rise lifts it there.
+    // Applying: beside each starting row its erosion by the column part of
+    // the split rise, which no cut of a stamp row can pass unless the row
+    // part lifts it there, and the smallest threshold of each block.
     std::unique_ptr<ApplyStamp> stamp;
     std::vector<int16_t> mins, blockMins, scratch;
+    std::vector<int> padded(size_t(x1 - x0) + size_t(2 * r)), acc(size_t(x1 - x0));
     std::vector<int> limits(size_t(x1 - x0));
     const int16_t bare = int16_t(std::clamp(d, 0, 32767));
     if (mode == ApplyMode) {
@@ -346,9 +391,9 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
                     &guarded[size_t(filled % ringRows) * rw], scratchInt);
             }
             if (!mins.empty()) {
-                auto limit = [&](int i) { return threshold(to[i], bare); };
-                windowMin(rw, r, r, limit, &mins[size_t(filled % ringRows) * rw], scratch);
-                windowMin(rw, 0, stampBlock - 1, limit, &blockMins[size_t(filled % ringRows) * rw], scratch);
+                erodeRow(to, rw, r, stamp->across.data(), bare, &mins[size_t(filled % ringRows) * rw], padded.data(),
+                         acc.data());
+                windowMin(rw, 0, stampBlock - 1, [&](int i) { return threshold(to[i], bare); }, &blockMins[size_t(filled % ringRows) * rw], scratch);
             }
         }
     };
@@ -397,7 +442,7 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
                     if (!haveLimits) {
                         std::fill(limits.begin(), limits.end(), std::numeric_limits<int>::max());
                         for (int dy = dyLo; dy <= dyHi; ++dy)
-                            lowerLimit(limits.data(), mRows[size_t(dy + r)] + x0, rw, stamp->best[size_t(dy + r)]);
+                            lowerLimit(limits.data(), mRows[size_t(dy + r)] + x0, rw, stamp->down[size_t(dy + r)]);
                         haveLimits = true;
                     }
                     if (E <= limits[size_t(k - x0)])
@@ -407,7 +452,7 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
                 const int n = 2 * r + 1;
                 for (int dy = dyLo; dy <= dyHi; ++dy) {
                     const size_t row = size_t(dy + r);
-                    if (stamp->narrow && E + stamp->best[row] <= mRows[row][k])
+                    if (stamp->narrow && E + stamp->down[row] <= mRows[row][k])
                         continue;
                     const int a = std::max(fp.lo[row] - r, x0 - k);
                     const int b = std::min(fp.hi[row] - r, x1 - 1 - k);
