@@ -240,6 +240,30 @@ lowerLimit(int* __restrict limit, const int16_t* __restrict mins, int n, int bes
         limit[i] = std::min(limit[i], int(mins[i]) - best);
 }
 
+// At t = E a cell is gouged where its level plus v is at most E: per cell
+// of a source row, the least E at which a limiting cell (guarded: the row's
+// least level of one within r cells) is gouged; below it the search ends
+// at E at once.
+__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
+lowerSearchLimit(int64_t* __restrict limit, const int* __restrict guarded, int n, int least)
+{
+    for (int i = 0; i < n; ++i)
+        limit[i] = std::min(limit[i], int64_t(guarded[i]) + least);
+}
+
+// One footprint row's offsets for the search: per cell the level the bit's
+// edge reaches (level + v) and the owner's level. Returns the count.
+__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) int
+gatherRow(int* __restrict q, int* __restrict e, const int* __restrict level, const int* __restrict entries,
+          const short* __restrict v, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        q[i] = level[i] + v[i];
+        e[i] = entries[i];
+    }
+    return n;
+}
+
 // The search's measures at depth t over the gathered offsets: the volume
 // the bit leaves between it and the starting surface (good), the volume
 // it gouges below it (bad), and the largest owner level among the gouged.
@@ -357,19 +381,22 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
     // owner limits gouging; with each footprint row's smallest value, a
     // cell whose bit reaches none of them at its own depth stays as it is.
     std::vector<int> guarded, scratchInt, rowLeast;
-    std::vector<std::vector<std::pair<int, int>>> reachByRow;
+    std::vector<char> denseRow; // per footprint row: the bit reaches every cell of its span
+    std::vector<int64_t> searchLimits(size_t(x1 - x0));
     if (mode != ApplyMode) {
         levels.resize(ring.size());
         entries.resize(ring.size());
         guarded.resize(ring.size());
         rowLeast.assign(size_t(2 * r + 1), std::numeric_limits<int>::max());
-        reachByRow.resize(size_t(2 * r + 1));
+        denseRow.assign(size_t(2 * r + 1), 1);
         for (int dy = -r; dy <= r; ++dy)
-            for (int dx = -r; dx <= r; ++dx)
-                if (const int v = fp.at(dx, dy)) {
-                    reachByRow[size_t(dy + r)].push_back({dx, v});
+            for (int dx = fp.lo[size_t(dy + r)] - r; dx <= fp.hi[size_t(dy + r)] - r; ++dx) {
+                const int v = fp.at(dx, dy);
+                if (v)
                     rowLeast[size_t(dy + r)] = std::min(rowLeast[size_t(dy + r)], v);
-                }
+                else
+                    denseRow[size_t(dy + r)] = 0;
+            }
         qs.resize(size_t(2 * r + 1) * size_t(2 * r + 1));
         es.resize(qs.size());
     }
@@ -408,6 +435,7 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
     std::vector<int16_t*> dRows(size_t(2 * r + 1));
     std::vector<uint16_t*> oRows(size_t(2 * r + 1));
     std::vector<const int16_t*> mRows(size_t(2 * r + 1)), bRows(size_t(2 * r + 1));
+    std::vector<const int*> lRows(size_t(2 * r + 1)), eRows(size_t(2 * r + 1)), gRows(size_t(2 * r + 1));
 
     for (int j = y0; j < y1; ++j) {
         if (task) {
@@ -422,6 +450,13 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
         const int16_t* E0 = start(j);
         const uint16_t* ownRow = ownerRow(face, j);
         const int dyLo = std::max(-r, y0 - j), dyHi = std::min(r, y1 - 1 - j);
+        if (!levels.empty()) {
+            for (int dy = dyLo; dy <= dyHi; ++dy) {
+                lRows[size_t(dy + r)] = levelRow(j + dy);
+                eRows[size_t(dy + r)] = entryRow(j + dy);
+                gRows[size_t(dy + r)] = guardedRow(j + dy);
+            }
+        }
         if (stamp) {
             for (int dy = dyLo; dy <= dyHi; ++dy) {
                 dRows[size_t(dy + r)] = depthRow(face, j + dy);
@@ -476,33 +511,39 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
             // only starting depths, so each cell's offsets are gathered once:
             // per offset the level the bit's edge reaches there and the
             // owner's level.
-            // At t = E a cell is gouged where its level plus v is at most E;
-            // when no limiting cell is, the search ends at E at once.
-            bool limited = false;
-            for (int dy = dyLo; dy <= dyHi && !limited; ++dy)
-                limited = int64_t(guardedRow(j + dy)[k]) + rowLeast[size_t(dy + r)] <= E;
-            if (!limited)
+            if (!haveLimits) {
+                std::fill(searchLimits.begin(), searchLimits.end(), std::numeric_limits<int64_t>::max());
+                for (int dy = dyLo; dy <= dyHi; ++dy)
+                    lowerSearchLimit(searchLimits.data(), gRows[size_t(dy + r)] + x0, rw, rowLeast[size_t(dy + r)]);
+                haveLimits = true;
+            }
+            if (E < searchLimits[size_t(k - x0)])
                 continue;
             int N = 0;
-            int64_t spread = 0;
             for (int dy = dyLo; dy <= dyHi; ++dy) {
-                const int a = x0 - k, b = x1 - 1 - k;
-                const int* qrow = levelRow(j + dy) + k;
-                const int* erow = entryRow(j + dy) + k;
-                for (const auto& [dx, v] : reachByRow[size_t(dy + r)]) {
-                    if (dx < a || dx > b)
-                        continue;
-                    const int q = qrow[dx] + v;
-                    qs[size_t(N)] = q;
-                    es[size_t(N)] = erow[dx];
-                    spread = std::max(spread, std::abs(int64_t(q)));
-                    ++N;
+                const size_t row = size_t(dy + r);
+                const int a = std::max(fp.lo[row] - r, x0 - k), b = std::min(fp.hi[row] - r, x1 - 1 - k);
+                if (a > b)
+                    continue;
+                if (denseRow[row]) {
+                    N = gatherRow(qs.data() + N, es.data() + N, lRows[row] + k + a, eRows[row] + k + a,
+                                  fp.data + row * size_t(2 * r + 1) + size_t(r + a), b - a + 1) + N;
+                    continue;
                 }
+                for (int dx = a; dx <= b; ++dx)
+                    if (const int v = fp.at(dx, dy)) {
+                        qs[size_t(N)] = lRows[row][k + dx] + v;
+                        es[size_t(N)] = eRows[row][k + dx];
+                        ++N;
+                    }
             }
             if (N == 0) {
                 qDebug("ApplyBit: Bit '%s' is empty (good+bad == 0)!", qPrintable(bit->name));
                 continue;
             }
+            int64_t spread = 0;
+            for (int i = 0; i < N; ++i)
+                spread = std::max(spread, std::abs(int64_t(qs[size_t(i)])));
             // Each term is below spread + E + 1: 32-bit sums when N of them fit.
             const bool narrowSums = int64_t(N) * (spread + E + 1) < int64_t(INT32_MAX);
             int lo = 0, hi = E, t = E;
