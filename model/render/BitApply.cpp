@@ -264,6 +264,18 @@ gatherRow(int* __restrict q, int* __restrict e, const int* __restrict level, con
     return n;
 }
 
+// The largest |q[i]|.
+__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) int64_t
+largestMagnitude(const int* q, int n)
+{
+    int hi = 0, lo = 0;
+    for (int i = 0; i < n; ++i) {
+        hi = std::max(hi, q[i]);
+        lo = std::min(lo, q[i]);
+    }
+    return std::max(int64_t(hi), -int64_t(lo));
+}
+
 // The search's measures at depth t over the gathered offsets: the volume
 // the bit leaves between it and the starting surface (good), the volume
 // it gouges below it (bad), and the largest owner level among the gouged.
@@ -541,9 +553,7 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
                 qDebug("ApplyBit: Bit '%s' is empty (good+bad == 0)!", qPrintable(bit->name));
                 continue;
             }
-            int64_t spread = 0;
-            for (int i = 0; i < N; ++i)
-                spread = std::max(spread, std::abs(int64_t(qs[size_t(i)])));
+            const int64_t spread = largestMagnitude(qs.data(), N);
             // Each term is below spread + E + 1: 32-bit sums when N of them fit.
             const bool narrowSums = int64_t(N) * (spread + E + 1) < int64_t(INT32_MAX);
             int lo = 0, hi = E, t = E;

@@ -69,6 +69,26 @@ void Board::feather(Carving* c, int f, int max, bool inner)
     const int ox = c->renderRect.x, oy = c->renderRect.y;
     const uint16_t index = uint16_t(c->renderIndex);
     auto sample = [&](int i, int j) { return s[size_t(j) * pw + i]; };
+    // The feather changes only depths, so the cells it may change (bare
+    // ones outward, the carving's own inward) stay the same throughout: per
+    // cell of the area it reaches, the nearest such cell at or after it and
+    // at or before it in its row, to trim each kernel row to them.
+    const int ax0 = std::clamp(ox - f, 0, W), ax1 = std::clamp(ox + pw + f, 0, W);
+    const int ay0 = std::clamp(oy - f, 0, H), ay1 = std::clamp(oy + ph + f, 0, H);
+    const int aw = ax1 - ax0;
+    std::vector<int> nextOpen(size_t(aw) * size_t(ay1 - ay0)), prevOpen(nextOpen.size());
+    for (int y = ay0; y < ay1; ++y) {
+        const uint16_t* o = ownerRow(face, y);
+        int* next = &nextOpen[size_t(y - ay0) * aw];
+        int* prev = &prevOpen[size_t(y - ay0) * aw];
+        auto open = [&](int x) { return inner ? o[x] == index : o[x] == 0; };
+        int at = ax1;
+        for (int x = ax1 - 1; x >= ax0; --x)
+            next[x - ax0] = at = open(x) ? x : at;
+        at = ax0 - 1;
+        for (int x = ax0; x < ax1; ++x)
+            prev[x - ax0] = at = open(x) ? x : at;
+    }
     for (int j = 0; j < ph; ++j) {
         const int row = oy + j;
         if (row < 0 || row >= H)
@@ -86,7 +106,12 @@ void Board::feather(Carving* c, int f, int max, bool inner)
                 const int r = row + dy;
                 if (r < 0 || r >= H)
                     continue;
-                const int a = std::max(spanLo[size_t(dy + f)], -col), b = std::min(spanHi[size_t(dy + f)], W - 1 - col);
+                int a = std::max(spanLo[size_t(dy + f)], -col), b = std::min(spanHi[size_t(dy + f)], W - 1 - col);
+                if (a > b)
+                    continue;
+                const size_t at = size_t(r - ay0) * aw;
+                a = nextOpen[at + size_t(col + a - ax0)] - col;
+                b = prevOpen[at + size_t(col + b - ax0)] - col;
                 if (a > b)
                     continue;
                 featherRow(depthRow(face, r) + col + a, ownerRow(face, r) + col + a,
