@@ -264,18 +264,6 @@ gatherRow(int* __restrict q, int* __restrict e, const int* __restrict level, con
     return n;
 }
 
-// The largest |q[i]|.
-__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) int64_t
-largestMagnitude(const int* q, int n)
-{
-    int hi = 0, lo = 0;
-    for (int i = 0; i < n; ++i) {
-        hi = std::max(hi, q[i]);
-        lo = std::min(lo, q[i]);
-    }
-    return std::max(int64_t(hi), -int64_t(lo));
-}
-
 // The search's measures at depth t over the gathered offsets: the volume
 // the bit leaves between it and the starting surface (good), the volume
 // it gouges below it (bad), and the largest owner level among the gouged.
@@ -393,6 +381,7 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
     // owner limits gouging; with each footprint row's smallest value, a
     // cell whose bit reaches none of them at its own depth stays as it is.
     std::vector<int> guarded, scratchInt, rowLeast;
+    int64_t spread = 0;
     std::vector<char> denseRow; // per footprint row: the bit reaches every cell of its span
     std::vector<int64_t> searchLimits(size_t(x1 - x0));
     if (mode != ApplyMode) {
@@ -409,6 +398,12 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
                 else
                     denseRow[size_t(dy + r)] = 0;
             }
+        // No level plus v passes this in size.
+        spread = std::max<int64_t>(32768, std::abs(int64_t(d)));
+        int most = 0;
+        for (int i = 0; i < (2 * r + 1) * (2 * r + 1); ++i)
+            most = std::max(most, std::abs(int(fp.data[i])));
+        spread += most;
         qs.resize(size_t(2 * r + 1) * size_t(2 * r + 1));
         es.resize(qs.size());
     }
@@ -553,7 +548,6 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
                 qDebug("ApplyBit: Bit '%s' is empty (good+bad == 0)!", qPrintable(bit->name));
                 continue;
             }
-            const int64_t spread = largestMagnitude(qs.data(), N);
             // Each term is below spread + E + 1: 32-bit sums when N of them fit.
             const bool narrowSums = int64_t(N) * (spread + E + 1) < int64_t(INT32_MAX);
             int lo = 0, hi = E, t = E;

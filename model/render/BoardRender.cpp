@@ -106,11 +106,7 @@ void Board::render()
     for (int j = 0; j < h; ++j) {
         int16_t* top = depthRow(TopFace, j);
         int16_t* back = depthRow(BackFace, h - 1 - j);
-        for (int i = 0; i < w; ++i) {
-            int t = top[i], b = back[i];
-            if (t < 0 || b < 0 || t + b >= full)
-                top[i] = back[i] = -1;
-        }
+        joinCutThroughs(top, back, w, full);
     }
     for (Carving* c : renderList(TopFace)) {
         if (c->isCutOut() && c->cutHidden && !c->isHidden() && c->canCut() && !tooThickToCut(false))
@@ -246,13 +242,13 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
             for (int j = R.t; j < R.b; ++j) {
                 const int16_t* d = depthRow(face, j);
                 const uint16_t* o = ownerRow(face, j);
-                for (int i = R.l; i < R.r; ++i) {
-                    if (!o[i])
+                ownedDepthRange(d + R.l, o + R.l, R.r - R.l, mn, mx);
+                for (int i = R.l, last = 0; i < R.r; ++i) {
+                    if (o[i] == last)
                         continue;
-                    if (o[i] < visible.size())
+                    last = o[i];
+                    if (o[i] && o[i] < visible.size())
                         visible[o[i]] = 1;
-                    mx = std::max(mx, int(d[i]));
-                    mn = std::min(mn, int(d[i]));
                 }
             }
             if (mn < 0) {
