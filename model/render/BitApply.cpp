@@ -67,6 +67,7 @@ struct ApplyStamp
     // 1 - v, or a value no depth reaches where the bit does not reach.
     std::vector<int> wideRise;
     std::vector<int> best; // per row dy + r, the largest rise
+    std::vector<int> lo, hi; // per row dy + r, the footprint's span (see Footprint)
     // Per padded offset, the largest rise of the stampBlock cells from it on.
     std::vector<int16_t> blockBest;
     // A split of the rise into a column part and a row part that is never
@@ -74,7 +75,8 @@ struct ApplyStamp
     // split is close, as its drop grows faster than the sum of the drops
     // along each axis.
     std::vector<int> across, down;
-    explicit ApplyStamp(const Footprint& fp) : r(fp.r), n(2 * fp.r + 1), stride(n + 2 * stampBlock)
+    explicit ApplyStamp(const Footprint& fp)
+        : r(fp.r), n(2 * fp.r + 1), stride(n + 2 * stampBlock), lo(fp.lo), hi(fp.hi)
     {
         const size_t cells = size_t(n) * size_t(n);
         rise.assign(size_t(n) * stride, 0);
@@ -156,8 +158,9 @@ void windowMin(int n, int before, int after, Value value, T* out, std::vector<T>
 // reaches and that passes the cell's threshold. Applying a block twice
 // changes nothing more, so blocks may overlap.
 template <int B>
-inline void stampCells(int16_t* __restrict depth, uint16_t* __restrict owners, const int16_t* __restrict rise,
-                       const int16_t* __restrict reach, int n, int16_t E, int16_t bare, uint16_t owner)
+[[gnu::always_inline]] inline void stampCells(int16_t* __restrict depth, uint16_t* __restrict owners,
+                                              const int16_t* __restrict rise, const int16_t* __restrict reach, int n,
+                                              int16_t E, int16_t bare, uint16_t owner)
 {
     for (int i = 0; i < (B ? B : n); ++i) {
         const int16_t cand = int16_t(E + rise[i]);
@@ -174,9 +177,9 @@ inline void stampCells(int16_t* __restrict depth, uint16_t* __restrict owners, c
 // starting threshold under it (blockMin, per first cell) is passed over.
 // A row shorter than a block is stamped as one block reaching into the
 // padding, rightwards or leftwards as far as the face allows (room).
-__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
-stampRow(int16_t* depth, uint16_t* owners, const int16_t* rise, const int16_t* reach, const int16_t* best,
-         const int16_t* blockMin, int n, int roomLeft, int roomRight, int16_t E, int16_t bare, uint16_t owner)
+[[gnu::always_inline]] inline void stampRow(int16_t* depth, uint16_t* owners, const int16_t* rise,
+                                            const int16_t* reach, const int16_t* best, const int16_t* blockMin, int n,
+                                            int roomLeft, int roomRight, int16_t E, int16_t bare, uint16_t owner)
 {
     if (n < stampBlock) {
         int i;
@@ -199,6 +202,31 @@ stampRow(int16_t* depth, uint16_t* owners, const int16_t* rise, const int16_t* r
             stampCells<stampBlock>(depth + i, owners + i, rise + i, reach + i, stampBlock, E, bare, owner);
         if (i + stampBlock >= n)
             break;
+    }
+}
+
+// The rows of the footprint at source column k, E deep, owned by owner:
+// per stamp row dy + r the face rows (depth, owners), the eroded bound
+// (eroded: the row is passed over unless E plus its row part passes it) and
+// the block minima.
+__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
+stampSource(const ApplyStamp& st, int16_t* const* depth, uint16_t* const* owners, const int16_t* const* eroded,
+            const int16_t* const* blockMin, int dyLo, int dyHi, int k, int x0, int x1, int16_t E, int16_t bare,
+            uint16_t owner)
+{
+    const int r = st.r;
+    for (int dy = dyLo; dy <= dyHi; ++dy) {
+        const size_t row = size_t(dy + r);
+        if (E + st.down[row] <= eroded[row][k])
+            continue;
+        const int a = std::max(st.lo[row] - r, x0 - k);
+        const int b = std::min(st.hi[row] - r, x1 - 1 - k);
+        if (a > b)
+            continue;
+        const size_t off = st.offset(int(row), r + a);
+        stampRow(depth[row] + k + a, owners[row] + k + a, st.rise.data() + off, st.reach.data() + off,
+                 st.blockBest.data() + off, blockMin[row] + k + a, b - a + 1, k + a - x0, x1 - 1 - (k + b), E, bare,
+                 owner);
     }
 }
 
@@ -427,7 +455,9 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
             if (!mins.empty()) {
                 erodeRow(to, rw, r, stamp->across.data(), bare, &mins[size_t(filled % ringRows) * rw], padded.data(),
                          acc.data());
-                windowMin(rw, 0, stampBlock - 1, [&](int i) { return threshold(to[i], bare); }, &blockMins[size_t(filled % ringRows) * rw], scratch);
+                windowMin(
+                    rw, 0, stampBlock - 1, [&](int i) { return threshold(to[i], bare); },
+                    &blockMins[size_t(filled % ringRows) * rw], scratch);
             }
         }
     };
@@ -491,25 +521,21 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
                         continue;
                 }
                 const uint16_t owner = ownRow[k];
+                if (stamp->narrow) {
+                    stampSource(*stamp, dRows.data(), oRows.data(), mRows.data(), bRows.data(), dyLo, dyHi, k, x0, x1,
+                                int16_t(E), bare, owner);
+                    continue;
+                }
                 const int n = 2 * r + 1;
                 for (int dy = dyLo; dy <= dyHi; ++dy) {
                     const size_t row = size_t(dy + r);
-                    if (stamp->narrow && E + stamp->down[row] <= mRows[row][k])
-                        continue;
                     const int a = std::max(fp.lo[row] - r, x0 - k);
                     const int b = std::min(fp.hi[row] - r, x1 - 1 - k);
                     if (a > b)
                         continue;
-                    if (stamp->narrow) {
-                        const size_t off = stamp->offset(int(row), r + a);
-                        stampRow(dRows[row] + k + a, oRows[row] + k + a, stamp->rise.data() + off,
-                                 stamp->reach.data() + off, stamp->blockBest.data() + off, bRows[row] + k + a,
-                                 b - a + 1, k + a - x0, x1 - 1 - (k + b), int16_t(E), bare, owner);
-                    } else {
-                        const size_t off = row * size_t(n) + size_t(r + a);
-                        stampRowWide(dRows[row] + k + a, oRows[row] + k + a, stamp->wideRise.data() + off, b - a + 1,
-                                     E, d, owner);
-                    }
+                    const size_t off = row * size_t(n) + size_t(r + a);
+                    stampRowWide(dRows[row] + k + a, oRows[row] + k + a, stamp->wideRise.data() + off, b - a + 1, E, d,
+                                 owner);
                 }
                 continue;
             }
