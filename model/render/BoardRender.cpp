@@ -350,18 +350,25 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
         }
     }
 
-    faceSnapshot.assign(depthMap(face), depthMap(face) + size_t(W) * size_t(H));
+    // The merged surface as it stands now, for the outline cuts and vector
+    // groups drawn on it below; a face with neither needs no copy of it.
+    auto drawnOnSurface = [](const Carving* c) { return !RenderCaps::rasterRelief(c) && !c->region; };
+    bool surfaceNeeded = std::any_of(list.begin(), list.end(), drawnOnSurface);
+    {
+        CarvingNodeIterator it(nodes(face));
+        for (CarvingNode* n = it.toFirst(); n && !surfaceNeeded; n = it.next())
+            surfaceNeeded = dynamic_cast<CarvingVectorGroup*>(n) != nullptr;
+    }
+    if (surfaceNeeded)
+        faceSnapshot.assign(depthMap(face), depthMap(face) + size_t(W) * size_t(H));
     if (!compiling && !noFinish && chain && !trajectoryBoard) {
         auto* t = new ApplyBitTask(*chain, this, face, 0, 0, W, H, bit, ApplyMode);
         submitRenderTask(t);
         *chain = t;
     }
-    for (Carving* c : list) {
-        bool rasterRelief = c->type == Carving::ReliefPattern
-            && (!c->pattern.data || c->pattern.data->renderMode == Pattern::Raster);
-        if (!rasterRelief && !c->region)
+    for (Carving* c : list)
+        if (drawnOnSurface(c))
             c->render();
-    }
     for (Carving* c : list)
         if (!c->isHidden() && c->isCutOut())
             c->renderCutOut();
