@@ -205,6 +205,15 @@ template <int B>
     }
 }
 
+// Whether any of the stampBlock values from p on is above 0.
+inline bool anyPositive(const int16_t* p)
+{
+    int16_t most = 0;
+    for (int i = 0; i < stampBlock; ++i)
+        most = std::max(most, p[i]);
+    return most > 0;
+}
+
 // The rows of the footprint at source column k, E deep, owned by owner:
 // per stamp row dy + r the face rows (depth, owners), the eroded bound
 // (eroded: the row is passed over unless E plus its row part passes it) and
@@ -506,6 +515,11 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
         }
         bool haveLimits = false;
         for (int k = x0; k < x1; ++k) {
+            // Uncarved stretches are passed over a block at a time.
+            if (E0[k] <= 0 && k + stampBlock <= x1 && !anyPositive(E0 + k)) {
+                k += stampBlock - 1;
+                continue;
+            }
             const int E = E0[k];
             if (E <= 0 || entry(ownRow[k]) == 255)
                 continue;
