@@ -224,6 +224,19 @@ stampSource(const ApplyStamp& st, int16_t* const* depth, uint16_t* const* owners
             uint16_t owner)
 {
     const int r = st.r;
+    if (st.n <= stampBlock && k - r >= x0 && k - r + stampBlock <= x1) {
+        // A small bit away from the sides: each row one block from its left
+        // edge, the padding out of reach.
+        for (int dy = dyLo; dy <= dyHi; ++dy) {
+            const size_t row = size_t(dy + r);
+            if (E + st.down[row] <= eroded[row][k])
+                continue;
+            const size_t off = st.offset(int(row), 0);
+            stampCells<stampBlock>(depth[row] + k - r, owners[row] + k - r, st.rise.data() + off,
+                                   st.reach.data() + off, stampBlock, E, bare, owner);
+        }
+        return;
+    }
     for (int dy = dyLo; dy <= dyHi; ++dy) {
         const size_t row = size_t(dy + r);
         if (E + st.down[row] <= eroded[row][k])
