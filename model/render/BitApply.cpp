@@ -611,7 +611,9 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
                     searchSums32(qs.data(), es.data(), N, t, good, bad, m);
                 else
                     searchSums64(qs.data(), es.data(), N, t, good, bad, m);
-                if (good * 100 / (good + bad) < m)
+                // The share of good volume, in whole percent, below m; as
+                // m is whole, the same as the share itself below m.
+                if (good * 100 < int64_t(m) * (good + bad))
                     hi = t;
                 else
                     lo = t;
