@@ -350,10 +350,12 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
         }
     }
 
-    // The merged surface as it stands now, for the outline cuts and vector
-    // groups drawn on it below; a face with neither needs no copy of it.
+    // The merged surface as it stands now, for the cuts that follow it and
+    // the vector groups drawn below; a face with neither needs no copy of it.
     auto drawnOnSurface = [](const Carving* c) { return !RenderCaps::rasterRelief(c) && !c->region; };
-    bool surfaceNeeded = std::any_of(list.begin(), list.end(), drawnOnSurface);
+    bool surfaceNeeded = std::any_of(list.begin(), list.end(), [&](const Carving* c) {
+        return drawnOnSurface(c) && RenderCaps::canConform(c) && c->cut && c->cut->conform;
+    });
     {
         CarvingNodeIterator it(nodes(face));
         for (CarvingNode* n = it.toFirst(); n && !surfaceNeeded; n = it.next())
