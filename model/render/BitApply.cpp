@@ -50,11 +50,14 @@ struct Footprint
 };
 
 // The apply stamp on 16-bit lanes: per offset the rise 1 - v and a mask of
-// the offsets the bit reaches (v != 0), and per row the largest rise, so
-// that a row whose best cut cannot pass the shallowest cell under it is
-// skipped. Only for bits whose values are all at least 1 where they reach:
-// a cut then never leaves 16 bits.
+// the offsets the bit reaches (v != 0), with what it takes to pass over
+// rows and blocks whose best cut cannot pass the cells under them. Only for
+// bits whose values are all at least 1 where they reach: a cut then never
+// leaves 16 bits.
 constexpr int stampBlock = 16;
+// The most offsets a search keeps gathered at once (at least a footprint row).
+constexpr size_t searchBuffer = 1 << 16;
+static_assert(searchBuffer >= 2 * Bit::maxFootprintRadius + 1);
 
 struct ApplyStamp
 {
@@ -64,9 +67,9 @@ struct ApplyStamp
     // reach on either side, so that a short row can be stamped as one block.
     int stride = 0;
     std::vector<int16_t> rise, reach;
-    // 1 - v, or a value no depth reaches where the bit does not reach.
+    // For other bits only: 1 - v, or a value no depth reaches where the bit
+    // does not reach.
     std::vector<int> wideRise;
-    std::vector<int> best; // per row dy + r, the largest rise
     std::vector<int> lo, hi; // per row dy + r, the footprint's span (see Footprint)
     // Per padded offset, the largest rise of the stampBlock cells from it on.
     std::vector<int16_t> blockBest;
@@ -79,21 +82,24 @@ struct ApplyStamp
         : r(fp.r), n(2 * fp.r + 1), stride(n + 2 * stampBlock), lo(fp.lo), hi(fp.hi)
     {
         const size_t cells = size_t(n) * size_t(n);
+        for (size_t at = 0; at < cells; ++at)
+            narrow = narrow && (fp.data[at] == 0 || fp.data[at] >= 1);
+        if (!narrow) {
+            wideRise.assign(cells, -(1 << 20));
+            for (size_t at = 0; at < cells; ++at)
+                if (fp.data[at] != 0)
+                    wideRise[at] = 1 - fp.data[at];
+            return;
+        }
         rise.assign(size_t(n) * stride, 0);
         reach.assign(size_t(n) * stride, 0);
-        wideRise.assign(cells, -(1 << 20));
-        best.assign(size_t(n), -(1 << 20));
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) {
-                const size_t at = size_t(j) * n + i;
-                const int v = fp.data[at];
+                const int v = fp.data[size_t(j) * n + i];
                 if (v == 0)
                     continue;
-                narrow = narrow && v >= 1;
                 rise[offset(j, i)] = int16_t(1 - v);
                 reach[offset(j, i)] = -1;
-                wideRise[at] = 1 - v;
-                best[size_t(j)] = std::max(best[size_t(j)], 1 - v);
             }
         const int none = -(1 << 20);
         across.assign(size_t(n), none);
@@ -106,15 +112,20 @@ struct ApplyStamp
             for (int i = 0; i < n; ++i)
                 if (reach[offset(j, i)])
                     down[size_t(j)] = std::max(down[size_t(j)], int(rise[offset(j, i)]) - across[size_t(i)]);
+        // Maxima over 1, 2, 4, .. stampBlock cells by doubling, the padding
+        // counting as out of reach.
         blockBest.assign(rise.size(), int16_t(-32768));
-        for (int j = 0; j < n; ++j)
-            for (int i = -stampBlock; i < n; ++i) {
-                int m = -32768;
-                for (int k = std::max(0, i); k < std::min(n, i + stampBlock); ++k)
-                    if (reach[offset(j, k)])
-                        m = std::max(m, int(rise[offset(j, k)]));
-                blockBest[offset(j, i)] = int16_t(m);
+        for (size_t at = 0; at < rise.size(); ++at)
+            blockBest[at] = reach[at] ? rise[at] : int16_t(-32768);
+        std::vector<int16_t> wider(size_t(stride), 0);
+        for (int j = 0; j < n; ++j) {
+            int16_t* row = &blockBest[offset(j, -stampBlock)];
+            for (int span = 1; span < stampBlock; span *= 2) {
+                for (int i = 0; i < stride; ++i)
+                    wider[size_t(i)] = i + span < stride ? std::max(row[i], row[i + span]) : row[i];
+                std::copy(wider.begin(), wider.end(), row);
             }
+        }
     }
     // Row j, column i of the padded tables, i from -stampBlock on.
     size_t offset(int j, int i) const { return size_t(j) * stride + size_t(stampBlock + i); }
@@ -454,7 +465,7 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
         for (int i = 0; i < (2 * r + 1) * (2 * r + 1); ++i)
             most = std::max(most, std::abs(int(fp.data[i])));
         spread += most;
-        qs.resize(size_t(2 * r + 1) * size_t(2 * r + 1));
+        qs.resize(std::min(size_t(2 * r + 1) * size_t(2 * r + 1), searchBuffer));
         es.resize(qs.size());
     }
     int filled = y0; // next row to copy
@@ -579,38 +590,67 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
             }
             if (E < searchLimits[size_t(k - x0)])
                 continue;
+            // The offsets go through a buffer of at most searchBuffer values:
+            // gathered once when they fit, else again for each depth tried.
             int N = 0;
-            for (int dy = dyLo; dy <= dyHi; ++dy) {
-                const size_t row = size_t(dy + r);
-                const int a = std::max(fp.lo[row] - r, x0 - k), b = std::min(fp.hi[row] - r, x1 - 1 - k);
-                if (a > b)
-                    continue;
-                if (denseRow[row]) {
-                    N = gatherRow(qs.data() + N, es.data() + N, lRows[row] + k + a, eRows[row] + k + a,
-                                  fp.data + row * size_t(2 * r + 1) + size_t(r + a), b - a + 1) + N;
-                    continue;
+            bool fits = true;
+            auto measure = [&](int t, int64_t& good, int64_t& bad, int& m) {
+                int64_t g = 0, b = 0;
+                int mm = 0;
+                if (N > 0) {
+                    // Each term is below spread + E + 1: 32-bit sums when N of them fit.
+                    if (int64_t(N) * (spread + E + 1) < int64_t(INT32_MAX))
+                        searchSums32(qs.data(), es.data(), N, t, g, b, mm);
+                    else
+                        searchSums64(qs.data(), es.data(), N, t, g, b, mm);
                 }
-                for (int dx = a; dx <= b; ++dx)
-                    if (const int v = fp.at(dx, dy)) {
-                        qs[size_t(N)] = lRows[row][k + dx] + v;
-                        es[size_t(N)] = eRows[row][k + dx];
-                        ++N;
+                good += g;
+                bad += b;
+                m = std::max(m, mm);
+            };
+            auto gather = [&](int t, int64_t& good, int64_t& bad, int& m) {
+                N = 0;
+                for (int dy = dyLo; dy <= dyHi; ++dy) {
+                    const size_t row = size_t(dy + r);
+                    const int a = std::max(fp.lo[row] - r, x0 - k), b = std::min(fp.hi[row] - r, x1 - 1 - k);
+                    if (a > b)
+                        continue;
+                    if (N + (b - a + 1) > int(qs.size())) {
+                        fits = false;
+                        measure(t, good, bad, m);
+                        N = 0;
                     }
-            }
-            if (N == 0) {
+                    if (denseRow[row]) {
+                        N = gatherRow(qs.data() + N, es.data() + N, lRows[row] + k + a, eRows[row] + k + a,
+                                      fp.data + row * size_t(2 * r + 1) + size_t(r + a), b - a + 1) + N;
+                        continue;
+                    }
+                    for (int dx = a; dx <= b; ++dx)
+                        if (const int v = fp.at(dx, dy)) {
+                            qs[size_t(N)] = lRows[row][k + dx] + v;
+                            es[size_t(N)] = eRows[row][k + dx];
+                            ++N;
+                        }
+                }
+            };
+            int64_t good = 0, bad = 0;
+            int m = 0;
+            int lo = 0, hi = E, t = E;
+            gather(t, good, bad, m);
+            if (fits && N == 0) {
                 qDebug("ApplyBit: Bit '%s' is empty (good+bad == 0)!", qPrintable(bit->name));
                 continue;
             }
-            // Each term is below spread + E + 1: 32-bit sums when N of them fit.
-            const bool narrowSums = int64_t(N) * (spread + E + 1) < int64_t(INT32_MAX);
-            int lo = 0, hi = E, t = E;
             do {
-                int64_t good = 0, bad = 0;
-                int m = 0;
-                if (narrowSums)
-                    searchSums32(qs.data(), es.data(), N, t, good, bad, m);
-                else
-                    searchSums64(qs.data(), es.data(), N, t, good, bad, m);
+                if (fits) {
+                    good = bad = 0;
+                    m = 0;
+                } else if (t != E) {
+                    good = bad = 0;
+                    m = 0;
+                    gather(t, good, bad, m);
+                }
+                measure(t, good, bad, m);
                 // The share of good volume, in whole percent, below m; as
                 // m is whole, the same as the share itself below m.
                 if (good * 100 < int64_t(m) * (good + bad))
