@@ -1,6 +1,7 @@
 // Bringing the cutter's shape into the face maps: bit application in its
 // three modes, the multi-bit split, the feather-above skim, and the
 // stamping primitives the carving renders use.
+#include "foundation/runtime/VectorState.h"
 #include "machine/program/Script.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
@@ -229,7 +230,7 @@ inline bool anyPositive(const int16_t* p)
 // per stamp row dy + r the face rows (depth, owners), the eroded bound
 // (eroded: the row is passed over unless E plus its row part passes it) and
 // the block minima.
-__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
+QEL_VECTOR_CLONES void
 stampSource(const ApplyStamp& st, int16_t* const* depth, uint16_t* const* owners, const int16_t* const* eroded,
             const int16_t* const* blockMin, int dyLo, int dyHi, int k, int x0, int x1, int16_t E, int16_t bare,
             uint16_t owner)
@@ -266,7 +267,7 @@ stampSource(const ApplyStamp& st, int16_t* const* depth, uint16_t* const* owners
 // Per cell x of a row of n, the least of threshold(x + dx) - across(dx)
 // over the footprint's columns: with the row part of the split, a bound
 // below which a source's stamp row cuts nothing. Clamped to 16 bits.
-__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
+QEL_VECTOR_CLONES void
 erodeRow(const int16_t* __restrict row, int n, int r, const int* __restrict across, int16_t bare,
          int16_t* __restrict out, int* __restrict padded, int* __restrict acc)
 {
@@ -294,7 +295,7 @@ erodeRow(const int16_t* __restrict row, int n, int r, const int* __restrict acro
 // Per cell of a source row, the depth a source must pass to cut anything:
 // the least over the stamp rows of their threshold minimum less their
 // largest rise, so that most cells that cannot cut are passed over at once.
-__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
+QEL_VECTOR_CLONES void
 lowerLimit(int* __restrict limit, const int16_t* __restrict mins, int n, int best)
 {
     for (int i = 0; i < n; ++i)
@@ -305,7 +306,7 @@ lowerLimit(int* __restrict limit, const int16_t* __restrict mins, int n, int bes
 // of a source row, the least E at which a limiting cell (guarded: the row's
 // least level of one within r cells) is gouged; below it the search ends
 // at E at once.
-__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
+QEL_VECTOR_CLONES void
 lowerSearchLimit(int64_t* __restrict limit, const int* __restrict guarded, int n, int least)
 {
     for (int i = 0; i < n; ++i)
@@ -314,7 +315,7 @@ lowerSearchLimit(int64_t* __restrict limit, const int* __restrict guarded, int n
 
 // One footprint row's offsets for the search: per cell the level the bit's
 // edge reaches (level + v) and the owner's level. Returns the count.
-__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) int
+QEL_VECTOR_CLONES int
 gatherRow(int* __restrict q, int* __restrict e, const int* __restrict level, const int* __restrict entries,
           const short* __restrict v, int n)
 {
@@ -345,13 +346,13 @@ inline void searchSums(const int* __restrict q, const int* __restrict e, int n, 
     m = mm;
 }
 
-__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
+QEL_VECTOR_CLONES void
 searchSums32(const int* q, const int* e, int n, int t, int64_t& good, int64_t& bad, int& m)
 {
     searchSums<int32_t>(q, e, n, t, good, bad, m);
 }
 
-__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
+QEL_VECTOR_CLONES void
 searchSums64(const int* q, const int* e, int n, int t, int64_t& good, int64_t& bad, int& m)
 {
     searchSums<int64_t>(q, e, n, t, good, bad, m);

@@ -1,6 +1,7 @@
 // Finishing steps applied to single carvings after the merge: feathered
 // edges, drafted walls, and cut-out pieces removed from the preview.
 #include "curves/outline/SmPath.h"
+#include "foundation/runtime/VectorState.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
@@ -17,7 +18,7 @@ int roundHalfAway(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::fl
 // branches so that it runs on vector lanes. Outward, a bare cell rises to
 // the share k - 1 of 128 of v; inward, a cell of the carving itself
 // (index) sinks to k - 1. A kernel value 0 leaves the cell alone.
-__attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4"))) void
+QEL_VECTOR_CLONES void
 featherRow(int16_t* __restrict d, const uint16_t* __restrict o, const int* __restrict kernel, int n, int v, bool inner,
            uint16_t index)
 {

@@ -1,4 +1,5 @@
 #include "model/render/MapOps.h"
+#include "foundation/runtime/VectorState.h"
 #include <QtGlobal>
 #include <algorithm>
 
@@ -48,7 +49,6 @@ int trimZeros(int axis, const int16_t* map, int stride, int rows, int x, int w, 
     return start + n * step;
 }
 
-#define QEL_VECTOR_CLONES __attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")))
 
 QEL_VECTOR_CLONES void joinCutThroughs(int16_t* __restrict top, int16_t* __restrict back, int n, int full)
 {
