@@ -264,6 +264,62 @@ stampSource(const ApplyStamp& st, int16_t* const* depth, uint16_t* const* owners
     }
 }
 
+// Two neighbouring sources of a row in one pass: per cell the stamp of the
+// source in column k (E1, own1, its rise at i) and then that of the one in
+// column k + 1 (E2, own2, its rise at i - 1), as one after the other would,
+// loading and storing each cell once.
+[[gnu::always_inline]] inline void stampCellsPair(int16_t* __restrict depth, uint16_t* __restrict owners,
+                                                  const int16_t* __restrict rise, const int16_t* __restrict reach,
+                                                  int16_t E1, int16_t E2, int16_t bare, uint16_t own1, uint16_t own2)
+{
+    for (int i = 0; i < stampBlock; ++i) {
+        int16_t c = depth[i];
+        uint16_t o = owners[i];
+        const int16_t cand1 = int16_t(E1 + rise[i]);
+        const bool write1 = (cand1 > threshold(c, bare)) & (reach[i] != 0);
+        c = write1 ? cand1 : c;
+        o = write1 ? own1 : o;
+        const int16_t cand2 = int16_t(E2 + rise[i - 1]);
+        const bool write2 = (cand2 > threshold(c, bare)) & (reach[i - 1] != 0);
+        depth[i] = write2 ? cand2 : c;
+        owners[i] = write2 ? own2 : o;
+    }
+}
+
+// The stamps of the sources in columns k and k + 1 of a row, both at least
+// r + stampBlock cells inside the applied columns, in one pass (see
+// stampSource for the tables).
+QEL_VECTOR_CLONES void stampPair(const ApplyStamp& st, int16_t* const* depth, uint16_t* const* owners,
+                                 const int16_t* const* eroded, const int16_t* const* blockMin, int dyLo, int dyHi,
+                                 int k, int16_t E1, int16_t E2, int16_t bare, uint16_t own1, uint16_t own2)
+{
+    const int r = st.r;
+    for (int dy = dyLo; dy <= dyHi; ++dy) {
+        const size_t row = size_t(dy + r);
+        const bool first = E1 + st.down[row] > eroded[row][k], second = E2 + st.down[row] > eroded[row][k + 1];
+        if (!first && !second)
+            continue;
+        if (st.lo[row] > st.hi[row])
+            continue;
+        // Both spans together, as offsets from k.
+        const int u0 = st.lo[row] - r, u1 = st.hi[row] - r + 1;
+        const int16_t* rise = st.rise.data() + st.offset(int(row), 0) + r; // at dx = 0 from k
+        const int16_t* reach = st.reach.data() + st.offset(int(row), 0) + r;
+        const int16_t* best = st.blockBest.data() + st.offset(int(row), 0) + r;
+        const int16_t* bound = blockMin[row] + k;
+        int16_t* d = depth[row] + k;
+        uint16_t* o = owners[row] + k;
+        for (int i = u0;; i += stampBlock) {
+            if (i + stampBlock > u1 + 1)
+                i = std::max(u0, u1 + 1 - stampBlock);
+            if (E1 + best[i] > bound[i] || E2 + best[i - 1] > bound[i])
+                stampCellsPair(d + i, o + i, rise + i, reach + i, E1, E2, bare, own1, own2);
+            if (i + stampBlock > u1)
+                break;
+        }
+    }
+}
+
 // Per cell x of a row of n, the least of threshold(x + dx) - across(dx)
 // over the footprint's columns: with the row part of the split, a bound
 // below which a source's stamp row cuts nothing. Clamped to 16 bits.
@@ -560,6 +616,21 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
                         continue;
                 }
                 const uint16_t owner = ownRow[k];
+                if (stamp->narrow && k + 1 < x1 && k - r >= x0 && k + 1 + r + stampBlock <= x1 && E0[k + 1] > 0
+                    && E0[k + 1] > limits[size_t(k + 1 - x0)]) {
+                    // The next source's owner once this one has stamped.
+                    uint16_t next = ownRow[k + 1];
+                    const size_t centre = stamp->offset(r, r + 1);
+                    if (stamp->reach[centre]
+                        && E + stamp->rise[centre] > threshold(dRows[size_t(r)][k + 1], bare))
+                        next = owner;
+                    if (entry(next) != 255) {
+                        stampPair(*stamp, dRows.data(), oRows.data(), mRows.data(), bRows.data(), dyLo, dyHi, k,
+                                  int16_t(E), int16_t(E0[k + 1]), bare, owner, next);
+                        ++k;
+                        continue;
+                    }
+                }
                 if (stamp->narrow) {
                     stampSource(*stamp, dRows.data(), oRows.data(), mRows.data(), bRows.data(), dyLo, dyHi, k, x0, x1,
                                 int16_t(E), bare, owner);
