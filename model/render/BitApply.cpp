@@ -1,6 +1,7 @@
 // Bringing the cutter's shape into the face maps: bit application in its
 // three modes, the multi-bit split, the feather-above skim, and the
 // stamping primitives the carving renders use.
+#include "foundation/runtime/VectorState.h"
 #include "machine/program/Script.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -45,22 +48,375 @@ struct Footprint
         return true;
     }
     short at(int dx, int dy) const { return data[(dy + r) * (2 * r + 1) + dx + r]; }
-    // 1 - v per offset, or a value no depth reaches where the bit does not
-    // reach (v = 0): the stamp then needs no test per offset.
-    std::vector<int> rise;
-    void makeRise()
-    {
-        rise.resize(data ? size_t(2 * r + 1) * size_t(2 * r + 1) : 0);
-        for (size_t i = 0; i < rise.size(); ++i)
-            rise[i] = data[i] ? 1 - data[i] : -(1 << 20);
-    }
 };
 
-// One footprint row of the apply stamp, written without branches so that
-// the compiler can run it on vector lanes: a cell takes E + rise when that
-// is deeper, it is not cut through, and a bare cell only below depth d.
-void stampRow(int16_t* __restrict depth, uint16_t* __restrict owners, const int* __restrict rise, int n, int E,
-              int d, uint16_t owner)
+// The apply stamp on 16-bit lanes: per offset the rise 1 - v and a mask of
+// the offsets the bit reaches (v != 0), with what it takes to pass over
+// rows and blocks whose best cut cannot pass the cells under them. Only for
+// bits whose values are all at least 1 where they reach: a cut then never
+// leaves 16 bits.
+constexpr int stampBlock = 16;
+// The most offsets a search keeps gathered at once (at least a footprint row).
+constexpr size_t searchBuffer = 1 << 16;
+static_assert(searchBuffer >= 2 * Bit::maxFootprintRadius + 1);
+
+struct ApplyStamp
+{
+    int r = 0, n = 0;
+    bool narrow = true;
+    // Rows of rise and reach padded with stampBlock cells the bit does not
+    // reach on either side, so that a short row can be stamped as one block.
+    int stride = 0;
+    std::vector<int16_t> rise, reach;
+    // For other bits only: 1 - v, or a value no depth reaches where the bit
+    // does not reach.
+    std::vector<int> wideRise;
+    std::vector<int> lo, hi; // per row dy + r, the footprint's span (see Footprint)
+    // Per padded offset, the largest rise of the stampBlock cells from it on.
+    std::vector<int16_t> blockBest;
+    // A split of the rise into a column part and a row part that is never
+    // below it: rise(dx, dy) <= across[dx + r] + down[dy + r]. For a ball the
+    // split is close, as its drop grows faster than the sum of the drops
+    // along each axis.
+    std::vector<int> across, down;
+    explicit ApplyStamp(const Footprint& fp)
+        : r(fp.r), n(2 * fp.r + 1), stride(n + 2 * stampBlock), lo(fp.lo), hi(fp.hi)
+    {
+        const size_t cells = size_t(n) * size_t(n);
+        for (size_t at = 0; at < cells; ++at)
+            narrow = narrow && (fp.data[at] == 0 || fp.data[at] >= 1);
+        if (!narrow) {
+            wideRise.assign(cells, -(1 << 20));
+            for (size_t at = 0; at < cells; ++at)
+                if (fp.data[at] != 0)
+                    wideRise[at] = 1 - fp.data[at];
+            return;
+        }
+        rise.assign(size_t(n) * stride, 0);
+        reach.assign(size_t(n) * stride, 0);
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int v = fp.data[size_t(j) * n + i];
+                if (v == 0)
+                    continue;
+                rise[offset(j, i)] = int16_t(1 - v);
+                reach[offset(j, i)] = -1;
+            }
+        const int none = -(1 << 20);
+        across.assign(size_t(n), none);
+        down.assign(size_t(n), none);
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                if (reach[offset(j, i)])
+                    across[size_t(i)] = std::max(across[size_t(i)], int(rise[offset(j, i)]));
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                if (reach[offset(j, i)])
+                    down[size_t(j)] = std::max(down[size_t(j)], int(rise[offset(j, i)]) - across[size_t(i)]);
+        // Maxima over 1, 2, 4, .. stampBlock cells by doubling, the padding
+        // counting as out of reach.
+        blockBest.assign(rise.size(), int16_t(-32768));
+        for (size_t at = 0; at < rise.size(); ++at)
+            blockBest[at] = reach[at] ? rise[at] : int16_t(-32768);
+        std::vector<int16_t> wider(size_t(stride), 0);
+        for (int j = 0; j < n; ++j) {
+            int16_t* row = &blockBest[offset(j, -stampBlock)];
+            for (int span = 1; span < stampBlock; span *= 2) {
+                for (int i = 0; i < stride; ++i)
+                    wider[size_t(i)] = i + span < stride ? std::max(row[i], row[i + span]) : row[i];
+                std::copy(wider.begin(), wider.end(), row);
+            }
+        }
+    }
+    // Row j, column i of the padded tables, i from -stampBlock on.
+    size_t offset(int j, int i) const { return size_t(j) * stride + size_t(stampBlock + i); }
+};
+
+// The smallest threshold per cell: a cut must pass it to be written. A
+// cut-through cell is never written, a bare one only below depth d (and
+// below the surface), any other only where the cut is deeper. Cells only
+// deepen, so the threshold of the starting depth bounds the later ones.
+inline int16_t threshold(int16_t c, int16_t bare) { return c == -1 ? int16_t(32767) : c == 0 ? bare : c; }
+
+// Per cell i of a row of n, the smallest value(c) of cells c = i - before
+// .. i + after (van Herk's running minimum over blocks of the window's
+// width; cells past the row's ends count as the type's largest value).
+template <typename T, typename Value>
+void windowMin(int n, int before, int after, Value value, T* out, std::vector<T>& scratch)
+{
+    const int w = before + after + 1;
+    const int padded = ((n + before + after + w - 1) / w) * w;
+    scratch.assign(size_t(3) * padded, std::numeric_limits<T>::max());
+    T* t = scratch.data();
+    T* pre = t + padded;
+    T* suf = pre + padded;
+    for (int i = 0; i < n; ++i)
+        t[i + before] = value(i);
+    for (int b = 0; b < padded; b += w) {
+        pre[b] = t[b];
+        for (int i = b + 1; i < b + w; ++i)
+            pre[i] = std::min(pre[i - 1], t[i]);
+        suf[b + w - 1] = t[b + w - 1];
+        for (int i = b + w - 2; i >= b; --i)
+            suf[i] = std::min(suf[i + 1], t[i]);
+    }
+    // Cell i covers padded cells i .. i + w - 1.
+    for (int i = 0; i < n; ++i)
+        out[i] = std::min(suf[i], pre[i + w - 1]);
+}
+
+// One block of cells of a footprint row, written without branches so that
+// the compiler runs it on vector lanes: a cell takes E + rise where the bit
+// reaches and that passes the cell's threshold. Applying a block twice
+// changes nothing more, so blocks may overlap.
+template <int B>
+[[gnu::always_inline]] inline void stampCells(int16_t* __restrict depth, uint16_t* __restrict owners,
+                                              const int16_t* __restrict rise, const int16_t* __restrict reach, int n,
+                                              int16_t E, int16_t bare, uint16_t owner)
+{
+    for (int i = 0; i < (B ? B : n); ++i) {
+        const int16_t cand = int16_t(E + rise[i]);
+        const int16_t c = depth[i];
+        const int16_t t = c == -1 ? int16_t(32767) : c == 0 ? bare : c;
+        const bool write = (cand > t) & (reach[i] != 0);
+        depth[i] = write ? cand : c;
+        owners[i] = write ? owner : owners[i];
+    }
+}
+
+// One footprint row of n cells, block by block, the last block ending at
+// the row's end; a block whose largest cut cannot pass the smallest
+// starting threshold under it (blockMin, per first cell) is passed over.
+// A row shorter than a block is stamped as one block reaching into the
+// padding, rightwards or leftwards as far as the face allows (room).
+[[gnu::always_inline]] inline void stampRow(int16_t* depth, uint16_t* owners, const int16_t* rise,
+                                            const int16_t* reach, const int16_t* best, const int16_t* blockMin, int n,
+                                            int roomLeft, int roomRight, int16_t E, int16_t bare, uint16_t owner)
+{
+    if (n < stampBlock) {
+        int i;
+        if (roomRight >= stampBlock - n)
+            i = 0;
+        else if (roomLeft >= stampBlock - n)
+            i = n - stampBlock;
+        else {
+            stampCells<0>(depth, owners, rise, reach, n, E, bare, owner);
+            return;
+        }
+        if (E + best[i] > blockMin[i])
+            stampCells<stampBlock>(depth + i, owners + i, rise + i, reach + i, stampBlock, E, bare, owner);
+        return;
+    }
+    for (int i = 0;; i += stampBlock) {
+        if (i + stampBlock > n)
+            i = n - stampBlock;
+        if (E + best[i] > blockMin[i])
+            stampCells<stampBlock>(depth + i, owners + i, rise + i, reach + i, stampBlock, E, bare, owner);
+        if (i + stampBlock >= n)
+            break;
+    }
+}
+
+// Whether any of the stampBlock values from p on is above 0.
+inline bool anyPositive(const int16_t* p)
+{
+    int16_t most = 0;
+    for (int i = 0; i < stampBlock; ++i)
+        most = std::max(most, p[i]);
+    return most > 0;
+}
+
+// The rows of the footprint at source column k, E deep, owned by owner:
+// per stamp row dy + r the face rows (depth, owners), the eroded bound
+// (eroded: the row is passed over unless E plus its row part passes it) and
+// the block minima.
+QEL_VECTOR_CLONES void
+stampSource(const ApplyStamp& st, int16_t* const* depth, uint16_t* const* owners, const int16_t* const* eroded,
+            const int16_t* const* blockMin, int dyLo, int dyHi, int k, int x0, int x1, int16_t E, int16_t bare,
+            uint16_t owner)
+{
+    const int r = st.r;
+    if (st.n <= stampBlock && k - r >= x0 && k - r + stampBlock <= x1) {
+        // A small bit away from the sides: each row one block from its left
+        // edge, the padding out of reach.
+        for (int dy = dyLo; dy <= dyHi; ++dy) {
+            const size_t row = size_t(dy + r);
+            if (E + st.down[row] <= eroded[row][k])
+                continue;
+            const size_t off = st.offset(int(row), 0);
+            stampCells<stampBlock>(depth[row] + k - r, owners[row] + k - r, st.rise.data() + off,
+                                   st.reach.data() + off, stampBlock, E, bare, owner);
+        }
+        return;
+    }
+    for (int dy = dyLo; dy <= dyHi; ++dy) {
+        const size_t row = size_t(dy + r);
+        if (E + st.down[row] <= eroded[row][k])
+            continue;
+        const int a = std::max(st.lo[row] - r, x0 - k);
+        const int b = std::min(st.hi[row] - r, x1 - 1 - k);
+        if (a > b)
+            continue;
+        const size_t off = st.offset(int(row), r + a);
+        stampRow(depth[row] + k + a, owners[row] + k + a, st.rise.data() + off, st.reach.data() + off,
+                 st.blockBest.data() + off, blockMin[row] + k + a, b - a + 1, k + a - x0, x1 - 1 - (k + b), E, bare,
+                 owner);
+    }
+}
+
+// Two neighbouring sources of a row in one pass: per cell the stamp of the
+// source in column k (E1, own1, its rise at i) and then that of the one in
+// column k + 1 (E2, own2, its rise at i - 1), as one after the other would,
+// loading and storing each cell once.
+[[gnu::always_inline]] inline void stampCellsPair(int16_t* __restrict depth, uint16_t* __restrict owners,
+                                                  const int16_t* __restrict rise, const int16_t* __restrict reach,
+                                                  int16_t E1, int16_t E2, int16_t bare, uint16_t own1, uint16_t own2)
+{
+    for (int i = 0; i < stampBlock; ++i) {
+        int16_t c = depth[i];
+        uint16_t o = owners[i];
+        const int16_t cand1 = int16_t(E1 + rise[i]);
+        const bool write1 = (cand1 > threshold(c, bare)) & (reach[i] != 0);
+        c = write1 ? cand1 : c;
+        o = write1 ? own1 : o;
+        const int16_t cand2 = int16_t(E2 + rise[i - 1]);
+        const bool write2 = (cand2 > threshold(c, bare)) & (reach[i - 1] != 0);
+        depth[i] = write2 ? cand2 : c;
+        owners[i] = write2 ? own2 : o;
+    }
+}
+
+// The stamps of the sources in columns k and k + 1 of a row, both at least
+// r + stampBlock cells inside the applied columns, in one pass (see
+// stampSource for the tables).
+QEL_VECTOR_CLONES void stampPair(const ApplyStamp& st, int16_t* const* depth, uint16_t* const* owners,
+                                 const int16_t* const* eroded, const int16_t* const* blockMin, int dyLo, int dyHi,
+                                 int k, int16_t E1, int16_t E2, int16_t bare, uint16_t own1, uint16_t own2)
+{
+    const int r = st.r;
+    for (int dy = dyLo; dy <= dyHi; ++dy) {
+        const size_t row = size_t(dy + r);
+        const bool first = E1 + st.down[row] > eroded[row][k], second = E2 + st.down[row] > eroded[row][k + 1];
+        if (!first && !second)
+            continue;
+        if (st.lo[row] > st.hi[row])
+            continue;
+        // Both spans together, as offsets from k.
+        const int u0 = st.lo[row] - r, u1 = st.hi[row] - r + 1;
+        const int16_t* rise = st.rise.data() + st.offset(int(row), 0) + r; // at dx = 0 from k
+        const int16_t* reach = st.reach.data() + st.offset(int(row), 0) + r;
+        const int16_t* best = st.blockBest.data() + st.offset(int(row), 0) + r;
+        const int16_t* bound = blockMin[row] + k;
+        int16_t* d = depth[row] + k;
+        uint16_t* o = owners[row] + k;
+        for (int i = u0;; i += stampBlock) {
+            if (i + stampBlock > u1 + 1)
+                i = std::max(u0, u1 + 1 - stampBlock);
+            if (E1 + best[i] > bound[i] || E2 + best[i - 1] > bound[i])
+                stampCellsPair(d + i, o + i, rise + i, reach + i, E1, E2, bare, own1, own2);
+            if (i + stampBlock > u1)
+                break;
+        }
+    }
+}
+
+// Per cell x of a row of n, the least of threshold(x + dx) - across(dx)
+// over the footprint's columns: with the row part of the split, a bound
+// below which a source's stamp row cuts nothing. Clamped to 16 bits.
+QEL_VECTOR_CLONES void
+erodeRow(const int16_t* __restrict row, int n, int r, const int* __restrict across, int16_t bare,
+         int16_t* __restrict out, int* __restrict padded, int* __restrict acc)
+{
+    const int big = 1 << 30;
+    for (int i = 0; i < r; ++i)
+        padded[i] = padded[n + r + i] = big;
+    for (int i = 0; i < n; ++i) {
+        const int16_t c = row[i];
+        padded[i + r] = c == -1 ? 32767 : c == 0 ? bare : c;
+    }
+    for (int i = 0; i < n; ++i)
+        acc[i] = 32767;
+    for (int dx = -r; dx <= r; ++dx) {
+        const int a = across[dx + r];
+        if (a < -(1 << 19))
+            continue;
+        const int* t = padded + r + dx;
+        for (int i = 0; i < n; ++i)
+            acc[i] = std::min(acc[i], t[i] - a);
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = int16_t(acc[i]);
+}
+
+// Per cell of a source row, the depth a source must pass to cut anything:
+// the least over the stamp rows of their threshold minimum less their
+// largest rise, so that most cells that cannot cut are passed over at once.
+QEL_VECTOR_CLONES void
+lowerLimit(int* __restrict limit, const int16_t* __restrict mins, int n, int best)
+{
+    for (int i = 0; i < n; ++i)
+        limit[i] = std::min(limit[i], int(mins[i]) - best);
+}
+
+// At t = E a cell is gouged where its level plus v is at most E: per cell
+// of a source row, the least E at which a limiting cell (guarded: the row's
+// least level of one within r cells) is gouged; below it the search ends
+// at E at once.
+QEL_VECTOR_CLONES void
+lowerSearchLimit(int64_t* __restrict limit, const int* __restrict guarded, int n, int least)
+{
+    for (int i = 0; i < n; ++i)
+        limit[i] = std::min(limit[i], int64_t(guarded[i]) + least);
+}
+
+// One footprint row's offsets for the search: per cell the level the bit's
+// edge reaches (level + v) and the owner's level. Returns the count.
+QEL_VECTOR_CLONES int
+gatherRow(int* __restrict q, int* __restrict e, const int* __restrict level, const int* __restrict entries,
+          const short* __restrict v, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        q[i] = level[i] + v[i];
+        e[i] = entries[i];
+    }
+    return n;
+}
+
+// The search's measures at depth t over the gathered offsets: the volume
+// the bit leaves between it and the starting surface (good), the volume
+// it gouges below it (bad), and the largest owner level among the gouged.
+template <typename Sum>
+inline void searchSums(const int* __restrict q, const int* __restrict e, int n, int t, int64_t& good, int64_t& bad,
+                       int& m)
+{
+    Sum g = 0, b = 0;
+    int mm = 0;
+    for (int i = 0; i < n; ++i) {
+        const int p = q[i] - t - 1;
+        g += p >= 0 ? p + 1 : 0;
+        b += p < 0 ? -p : 0;
+        mm = std::max(mm, p < 0 ? e[i] : 0);
+    }
+    good = g;
+    bad = b;
+    m = mm;
+}
+
+QEL_VECTOR_CLONES void
+searchSums32(const int* q, const int* e, int n, int t, int64_t& good, int64_t& bad, int& m)
+{
+    searchSums<int32_t>(q, e, n, t, good, bad, m);
+}
+
+QEL_VECTOR_CLONES void
+searchSums64(const int* q, const int* e, int n, int t, int64_t& good, int64_t& bad, int& m)
+{
+    searchSums<int64_t>(q, e, n, t, good, bad, m);
+}
+
+// The same for a bit whose values leave 16 bits, on 32-bit sums.
+void stampRowWide(int16_t* __restrict depth, uint16_t* __restrict owners, const int* __restrict rise, int n, int E,
+                  int d, uint16_t owner)
 {
     for (int i = 0; i < n; ++i) {
         const int cand = E + rise[i];
@@ -87,8 +443,6 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
         finish();
         return;
     }
-    if (mode == ApplyMode)
-        fp.makeRise();
     const int r = fp.r;
     const int W = faceWidth(face), H = faceHeight(face);
     if (mode == OptimizeMode || mode == FitMode) {
@@ -123,12 +477,92 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
     const int rw = x1 - x0;
     const int ringRows = 2 * r + 2;
     std::vector<int16_t> ring(size_t(ringRows) * size_t(rw));
+    // Applying: beside each starting row its erosion by the column part of
+    // the split rise, which no cut of a stamp row can pass unless the row
+    // part lifts it there, and the smallest threshold of each block.
+    std::unique_ptr<ApplyStamp> stamp;
+    std::vector<int16_t> mins, blockMins, scratch;
+    std::vector<int> padded(size_t(x1 - x0) + size_t(2 * r)), acc(size_t(x1 - x0));
+    std::vector<int> limits(size_t(x1 - x0));
+    const int16_t bare = int16_t(std::clamp(d, 0, 32767));
+    if (mode == ApplyMode) {
+        stamp = std::make_unique<ApplyStamp>(fp);
+        if (stamp->narrow) {
+            mins.resize(ring.size());
+            blockMins.resize(ring.size());
+        }
+    }
+    // Searching: per starting cell the depth a bare cell counts as (d) and
+    // its owner's level, and per footprint row the offsets the bit reaches.
+    std::vector<int> levels, entries, qs, es;
+    // ... and within r cells of each, the smallest level of a cell whose
+    // owner limits gouging; with each footprint row's smallest value, a
+    // cell whose bit reaches none of them at its own depth stays as it is.
+    std::vector<int> guarded, scratchInt, rowLeast;
+    int64_t spread = 0;
+    std::vector<char> denseRow; // per footprint row: the bit reaches every cell of its span
+    std::vector<int64_t> searchLimits(size_t(x1 - x0));
+    if (mode != ApplyMode) {
+        levels.resize(ring.size());
+        entries.resize(ring.size());
+        guarded.resize(ring.size());
+        rowLeast.assign(size_t(2 * r + 1), std::numeric_limits<int>::max());
+        denseRow.assign(size_t(2 * r + 1), 1);
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = fp.lo[size_t(dy + r)] - r; dx <= fp.hi[size_t(dy + r)] - r; ++dx) {
+                const int v = fp.at(dx, dy);
+                if (v)
+                    rowLeast[size_t(dy + r)] = std::min(rowLeast[size_t(dy + r)], v);
+                else
+                    denseRow[size_t(dy + r)] = 0;
+            }
+        // No level plus v passes this in size.
+        spread = std::max<int64_t>(32768, std::abs(int64_t(d)));
+        int most = 0;
+        for (int i = 0; i < (2 * r + 1) * (2 * r + 1); ++i)
+            most = std::max(most, std::abs(int(fp.data[i])));
+        spread += most;
+        qs.resize(std::min(size_t(2 * r + 1) * size_t(2 * r + 1), searchBuffer));
+        es.resize(qs.size());
+    }
     int filled = y0; // next row to copy
     auto fillTo = [&](int last) {
-        for (; filled <= last && filled < y1; ++filled)
-            std::memcpy(&ring[size_t(filled % ringRows) * rw], depthRow(face, filled) + x0, size_t(rw) * 2);
+        for (; filled <= last && filled < y1; ++filled) {
+            int16_t* to = &ring[size_t(filled % ringRows) * rw];
+            std::memcpy(to, depthRow(face, filled) + x0, size_t(rw) * 2);
+            if (!levels.empty()) {
+                int* q = &levels[size_t(filled % ringRows) * rw];
+                int* e = &entries[size_t(filled % ringRows) * rw];
+                const uint16_t* o = ownerRow(face, filled) + x0;
+                for (int i = 0; i < rw; ++i) {
+                    q[i] = to[i] == 0 ? d : to[i];
+                    e[i] = entry(o[i]);
+                }
+                windowMin(
+                    rw, r, r, [&](int i) { return e[i] > 0 ? q[i] : std::numeric_limits<int>::max(); },
+                    &guarded[size_t(filled % ringRows) * rw], scratchInt);
+            }
+            if (!mins.empty()) {
+                erodeRow(to, rw, r, stamp->across.data(), bare, &mins[size_t(filled % ringRows) * rw], padded.data(),
+                         acc.data());
+                windowMin(
+                    rw, 0, stampBlock - 1, [&](int i) { return threshold(to[i], bare); },
+                    &blockMins[size_t(filled % ringRows) * rw], scratch);
+            }
+        }
     };
     auto start = [&](int row) -> const int16_t* { return &ring[size_t(row % ringRows) * rw] - x0; };
+    auto levelRow = [&](int row) -> const int* { return &levels[size_t(row % ringRows) * rw] - x0; };
+    auto entryRow = [&](int row) -> const int* { return &entries[size_t(row % ringRows) * rw] - x0; };
+    auto guardedRow = [&](int row) -> const int* { return &guarded[size_t(row % ringRows) * rw] - x0; };
+    auto minRow = [&](int row) -> const int16_t* { return &mins[size_t(row % ringRows) * rw] - x0; };
+    auto blockMinRow = [&](int row) -> const int16_t* { return &blockMins[size_t(row % ringRows) * rw] - x0; };
+    // Per stamp row dy + r of the current source row: the face rows and the
+    // threshold minima under it.
+    std::vector<int16_t*> dRows(size_t(2 * r + 1));
+    std::vector<uint16_t*> oRows(size_t(2 * r + 1));
+    std::vector<const int16_t*> mRows(size_t(2 * r + 1)), bRows(size_t(2 * r + 1));
+    std::vector<const int*> lRows(size_t(2 * r + 1)), eRows(size_t(2 * r + 1)), gRows(size_t(2 * r + 1));
 
     for (int j = y0; j < y1; ++j) {
         if (task) {
@@ -143,67 +577,161 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
         const int16_t* E0 = start(j);
         const uint16_t* ownRow = ownerRow(face, j);
         const int dyLo = std::max(-r, y0 - j), dyHi = std::min(r, y1 - 1 - j);
+        if (!levels.empty()) {
+            for (int dy = dyLo; dy <= dyHi; ++dy) {
+                lRows[size_t(dy + r)] = levelRow(j + dy);
+                eRows[size_t(dy + r)] = entryRow(j + dy);
+                gRows[size_t(dy + r)] = guardedRow(j + dy);
+            }
+        }
+        if (stamp) {
+            for (int dy = dyLo; dy <= dyHi; ++dy) {
+                dRows[size_t(dy + r)] = depthRow(face, j + dy);
+                oRows[size_t(dy + r)] = ownerRow(face, j + dy);
+                if (!mins.empty()) {
+                    mRows[size_t(dy + r)] = minRow(j + dy);
+                    bRows[size_t(dy + r)] = blockMinRow(j + dy);
+                }
+            }
+        }
+        bool haveLimits = false;
         for (int k = x0; k < x1; ++k) {
+            // Uncarved stretches are passed over a block at a time.
+            if (E0[k] <= 0 && k + stampBlock <= x1 && !anyPositive(E0 + k)) {
+                k += stampBlock - 1;
+                continue;
+            }
             const int E = E0[k];
             if (E <= 0 || entry(ownRow[k]) == 255)
                 continue;
-            if (mode == ApplyMode) {
+            if (stamp) {
+                if (stamp->narrow) {
+                    if (!haveLimits) {
+                        std::fill(limits.begin(), limits.end(), std::numeric_limits<int>::max());
+                        for (int dy = dyLo; dy <= dyHi; ++dy)
+                            lowerLimit(limits.data(), mRows[size_t(dy + r)] + x0, rw, stamp->down[size_t(dy + r)]);
+                        haveLimits = true;
+                    }
+                    if (E <= limits[size_t(k - x0)])
+                        continue;
+                }
                 const uint16_t owner = ownRow[k];
+                if (stamp->narrow && k + 1 < x1 && k - r >= x0 && k + 1 + r + stampBlock <= x1 && E0[k + 1] > 0
+                    && E0[k + 1] > limits[size_t(k + 1 - x0)]) {
+                    // The next source's owner once this one has stamped.
+                    uint16_t next = ownRow[k + 1];
+                    const size_t centre = stamp->offset(r, r + 1);
+                    if (stamp->reach[centre]
+                        && E + stamp->rise[centre] > threshold(dRows[size_t(r)][k + 1], bare))
+                        next = owner;
+                    if (entry(next) != 255) {
+                        stampPair(*stamp, dRows.data(), oRows.data(), mRows.data(), bRows.data(), dyLo, dyHi, k,
+                                  int16_t(E), int16_t(E0[k + 1]), bare, owner, next);
+                        ++k;
+                        continue;
+                    }
+                }
+                if (stamp->narrow) {
+                    stampSource(*stamp, dRows.data(), oRows.data(), mRows.data(), bRows.data(), dyLo, dyHi, k, x0, x1,
+                                int16_t(E), bare, owner);
+                    continue;
+                }
+                const int n = 2 * r + 1;
                 for (int dy = dyLo; dy <= dyHi; ++dy) {
-                    const int a = std::max(fp.lo[size_t(dy + r)] - r, x0 - k);
-                    const int b = std::min(fp.hi[size_t(dy + r)] - r, x1 - 1 - k);
+                    const size_t row = size_t(dy + r);
+                    const int a = std::max(fp.lo[row] - r, x0 - k);
+                    const int b = std::min(fp.hi[row] - r, x1 - 1 - k);
                     if (a > b)
                         continue;
-                    stampRow(depthRow(face, j + dy) + k + a, ownerRow(face, j + dy) + k + a,
-                             fp.rise.data() + size_t(dy + r) * (2 * r + 1) + r + a, b - a + 1, E, d, owner);
+                    const size_t off = row * size_t(n) + size_t(r + a);
+                    stampRowWide(dRows[row] + k + a, oRows[row] + k + a, stamp->wideRise.data() + off, b - a + 1, E, d,
+                                 owner);
                 }
                 continue;
             }
             // Search: the deepest t at which the bit gouges no more than the
-            // neighbours' owners allow. Sums are 64-bit: a large bit over a
-            // deep relief overflows 32 bits once multiplied by 100.
-            int lo = 0, hi = E, t = E;
-            bool empty = false;
-            do {
-                int64_t good = 0, bad = 0;
-                int m = 0;
+            // neighbours' owners allow. The search writes no owners and reads
+            // only starting depths, so each cell's offsets are gathered once:
+            // per offset the level the bit's edge reaches there and the
+            // owner's level.
+            if (!haveLimits) {
+                std::fill(searchLimits.begin(), searchLimits.end(), std::numeric_limits<int64_t>::max());
+                for (int dy = dyLo; dy <= dyHi; ++dy)
+                    lowerSearchLimit(searchLimits.data(), gRows[size_t(dy + r)] + x0, rw, rowLeast[size_t(dy + r)]);
+                haveLimits = true;
+            }
+            if (E < searchLimits[size_t(k - x0)])
+                continue;
+            // The offsets go through a buffer of at most searchBuffer values:
+            // gathered once when they fit, else again for each depth tried.
+            int N = 0;
+            bool fits = true;
+            auto measure = [&](int t, int64_t& good, int64_t& bad, int& m) {
+                int64_t g = 0, b = 0;
+                int mm = 0;
+                if (N > 0) {
+                    // Each term is below spread + E + 1: 32-bit sums when N of them fit.
+                    if (int64_t(N) * (spread + E + 1) < int64_t(INT32_MAX))
+                        searchSums32(qs.data(), es.data(), N, t, g, b, mm);
+                    else
+                        searchSums64(qs.data(), es.data(), N, t, g, b, mm);
+                }
+                good += g;
+                bad += b;
+                m = std::max(m, mm);
+            };
+            auto gather = [&](int t, int64_t& good, int64_t& bad, int& m) {
+                N = 0;
                 for (int dy = dyLo; dy <= dyHi; ++dy) {
-                    int a = std::max(fp.lo[size_t(dy + r)] - r, x0 - k);
-                    int b = std::min(fp.hi[size_t(dy + r)] - r, x1 - 1 - k);
+                    const size_t row = size_t(dy + r);
+                    const int a = std::max(fp.lo[row] - r, x0 - k), b = std::min(fp.hi[row] - r, x1 - 1 - k);
                     if (a > b)
                         continue;
-                    const int16_t* srow = start(j + dy) + k;
-                    const uint16_t* orow = ownerRow(face, j + dy) + k;
-                    const short* vrow = fp.data + (dy + r) * (2 * r + 1) + r;
-                    for (int dx = a; dx <= b; ++dx) {
-                        int v = vrow[dx];
-                        if (v == 0)
-                            continue;
-                        int o = srow[dx];
-                        if (o == 0)
-                            o = d;
-                        int p = o + v - t - 1;
-                        if (p >= 0) {
-                            good += p + 1;
-                        } else {
-                            bad += -p;
-                            m = std::max(m, entry(orow[dx]));
-                        }
+                    if (N + (b - a + 1) > int(qs.size())) {
+                        fits = false;
+                        measure(t, good, bad, m);
+                        N = 0;
                     }
+                    if (denseRow[row]) {
+                        N = gatherRow(qs.data() + N, es.data() + N, lRows[row] + k + a, eRows[row] + k + a,
+                                      fp.data + row * size_t(2 * r + 1) + size_t(r + a), b - a + 1) + N;
+                        continue;
+                    }
+                    for (int dx = a; dx <= b; ++dx)
+                        if (const int v = fp.at(dx, dy)) {
+                            qs[size_t(N)] = lRows[row][k + dx] + v;
+                            es[size_t(N)] = eRows[row][k + dx];
+                            ++N;
+                        }
                 }
-                if (good + bad == 0) {
-                    qDebug("ApplyBit: Bit '%s' is empty (good+bad == 0)!", qPrintable(bit->name));
-                    empty = true;
-                    break;
+            };
+            int64_t good = 0, bad = 0;
+            int m = 0;
+            int lo = 0, hi = E, t = E;
+            gather(t, good, bad, m);
+            if (fits && N == 0) {
+                qDebug("ApplyBit: Bit '%s' is empty (good+bad == 0)!", qPrintable(bit->name));
+                continue;
+            }
+            do {
+                if (fits) {
+                    good = bad = 0;
+                    m = 0;
+                } else if (t != E) {
+                    good = bad = 0;
+                    m = 0;
+                    gather(t, good, bad, m);
                 }
-                if (good * 100 / (good + bad) < m)
+                measure(t, good, bad, m);
+                // The share of good volume, in whole percent, below m; as
+                // m is whole, the same as the share itself below m.
+                if (good * 100 < int64_t(m) * (good + bad))
                     hi = t;
                 else
                     lo = t;
                 t = (lo + hi) / 2;
             } while (lo < t);
-            if (!empty)
-                depthRow(face, j)[k] = int16_t(t);
+            depthRow(face, j)[k] = int16_t(t);
         }
     }
     finish();

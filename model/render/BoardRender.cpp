@@ -107,11 +107,7 @@ void Board::render()
     for (int j = 0; j < h; ++j) {
         int16_t* top = depthRow(TopFace, j);
         int16_t* back = depthRow(BackFace, h - 1 - j);
-        for (int i = 0; i < w; ++i) {
-            int t = top[i], b = back[i];
-            if (t < 0 || b < 0 || t + b >= full)
-                top[i] = back[i] = -1;
-        }
+        joinCutThroughs(top, back, w, full);
     }
     for (Carving* c : renderList(TopFace)) {
         if (c->isCutOut() && c->cutHidden && !c->isHidden() && c->canCut() && !tooThickToCut(false))
@@ -259,13 +255,13 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
             for (int j = R.t; j < R.b; ++j) {
                 const int16_t* d = depthRow(face, j);
                 const uint16_t* o = ownerRow(face, j);
-                for (int i = R.l; i < R.r; ++i) {
-                    if (!o[i])
+                ownedDepthRange(d + R.l, o + R.l, R.r - R.l, mn, mx);
+                for (int i = R.l, last = 0; i < R.r; ++i) {
+                    if (o[i] == last)
                         continue;
-                    if (o[i] < visible.size())
+                    last = o[i];
+                    if (o[i] && o[i] < visible.size())
                         visible[o[i]] = 1;
-                    mx = std::max(mx, int(d[i]));
-                    mn = std::min(mn, int(d[i]));
                 }
             }
             if (mn < 0) {
@@ -367,18 +363,27 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
         }
     }
 
-    faceSnapshot.assign(depthMap(face), depthMap(face) + size_t(W) * size_t(H));
+    // The merged surface as it stands now, for the cuts that follow it and
+    // the vector groups drawn below; a face with neither needs no copy of it.
+    auto drawnOnSurface = [](const Carving* c) { return !RenderCaps::rasterRelief(c) && !c->region; };
+    bool surfaceNeeded = std::any_of(list.begin(), list.end(), [&](const Carving* c) {
+        return drawnOnSurface(c) && RenderCaps::canConform(c) && c->cut && c->cut->conform;
+    });
+    {
+        CarvingNodeIterator it(nodes(face));
+        for (CarvingNode* n = it.toFirst(); n && !surfaceNeeded; n = it.next())
+            surfaceNeeded = dynamic_cast<CarvingVectorGroup*>(n) != nullptr;
+    }
+    if (surfaceNeeded)
+        faceSnapshot.assign(depthMap(face), depthMap(face) + size_t(W) * size_t(H));
     if (!compiling && !noFinish && chain && !trajectoryBoard) {
         auto* t = new ApplyBitTask(*chain, this, face, 0, 0, W, H, bit, ApplyMode);
         submitRenderTask(t);
         *chain = t;
     }
-    for (Carving* c : list) {
-        bool rasterRelief = c->type == Carving::ReliefPattern
-            && (!c->pattern.data || c->pattern.data->renderMode == Pattern::Raster);
-        if (!rasterRelief && !c->region)
+    for (Carving* c : list)
+        if (drawnOnSurface(c))
             c->render();
-    }
     for (Carving* c : list)
         if (!c->isHidden() && c->isCutOut())
             c->renderCutOut();

@@ -1,6 +1,7 @@
 // Finishing steps applied to single carvings after the merge: feathered
 // edges, drafted walls, and cut-out pieces removed from the preview.
 #include "curves/outline/SmPath.h"
+#include "foundation/runtime/VectorState.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
@@ -12,6 +13,30 @@
 
 namespace {
 int roundHalfAway(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+
+// One kernel row of a feather around a boundary cell of depth v, without
+// branches so that it runs on vector lanes. Outward, a bare cell rises to
+// the share k - 1 of 128 of v; inward, a cell of the carving itself
+// (index) sinks to k - 1. A kernel value 0 leaves the cell alone.
+QEL_VECTOR_CLONES void
+featherRow(int16_t* __restrict d, const uint16_t* __restrict o, const int* __restrict kernel, int n, int v, bool inner,
+           uint16_t index)
+{
+    if (inner) {
+        for (int i = 0; i < n; ++i) {
+            const int k = kernel[i];
+            const bool lower = (k != 0) & (o[i] == index) & (d[i] > k - 1);
+            d[i] = lower ? int16_t(k - 1) : d[i];
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int k = kernel[i];
+        const int want = (v * (k - 1)) >> 7;
+        const bool raise = (k != 0) & (o[i] == 0) & (d[i] < want);
+        d[i] = raise ? int16_t(want) : d[i];
+    }
+}
 } // namespace
 
 void Board::feather(Carving* c, int f, int max, bool inner)
@@ -32,11 +57,39 @@ void Board::feather(Carving* c, int f, int max, bool inner)
             kernel[size_t(dy + f) * n + dx + f] =
                 inner ? int(std::trunc(max * d / f + 1)) : int(std::trunc(129 - 128 * d / f));
         }
+    // Per kernel row the first and last offsets with a value.
+    std::vector<int> spanLo(size_t(n), f + 1), spanHi(size_t(n), -f - 1);
+    for (int dy = -f; dy <= f; ++dy)
+        for (int dx = -f; dx <= f; ++dx)
+            if (kernel[size_t(dy + f) * n + dx + f] != 0) {
+                spanLo[size_t(dy + f)] = std::min(spanLo[size_t(dy + f)], dx);
+                spanHi[size_t(dy + f)] = std::max(spanHi[size_t(dy + f)], dx);
+            }
     const int pw = pd->w, ph = pd->h;
     const uint16_t* s = pd->heights.get();
     const int ox = c->renderRect.x, oy = c->renderRect.y;
     const uint16_t index = uint16_t(c->renderIndex);
     auto sample = [&](int i, int j) { return s[size_t(j) * pw + i]; };
+    // The feather changes only depths, so the cells it may change (bare
+    // ones outward, the carving's own inward) stay the same throughout: per
+    // cell of the area it reaches, the nearest such cell at or after it and
+    // at or before it in its row, to trim each kernel row to them.
+    const int ax0 = std::clamp(ox - f, 0, W), ax1 = std::clamp(ox + pw + f, 0, W);
+    const int ay0 = std::clamp(oy - f, 0, H), ay1 = std::clamp(oy + ph + f, 0, H);
+    const int aw = ax1 - ax0;
+    std::vector<int> nextOpen(size_t(aw) * size_t(ay1 - ay0)), prevOpen(nextOpen.size());
+    for (int y = ay0; y < ay1; ++y) {
+        const uint16_t* o = ownerRow(face, y);
+        int* next = &nextOpen[size_t(y - ay0) * aw];
+        int* prev = &prevOpen[size_t(y - ay0) * aw];
+        auto open = [&](int x) { return inner ? o[x] == index : o[x] == 0; };
+        int at = ax1;
+        for (int x = ax1 - 1; x >= ax0; --x)
+            next[x - ax0] = at = open(x) ? x : at;
+        at = ax0 - 1;
+        for (int x = ax0; x < ax1; ++x)
+            prev[x - ax0] = at = open(x) ? x : at;
+    }
     for (int j = 0; j < ph; ++j) {
         const int row = oy + j;
         if (row < 0 || row >= H)
@@ -54,24 +107,16 @@ void Board::feather(Carving* c, int f, int max, bool inner)
                 const int r = row + dy;
                 if (r < 0 || r >= H)
                     continue;
-                int16_t* d = depthRow(face, r);
-                const uint16_t* o = ownerRow(face, r);
-                for (int dx = -f; dx <= f; ++dx) {
-                    const int cc = col + dx;
-                    if (cc < 0 || cc >= W)
-                        continue;
-                    const int k = kernel[size_t(dy + f) * n + dx + f];
-                    if (k == 0)
-                        continue;
-                    if (inner) {
-                        if (o[cc] == index && d[cc] > k - 1)
-                            d[cc] = int16_t(k - 1);
-                    } else if (o[cc] == 0) {
-                        const int want = (v * (k - 1)) >> 7;
-                        if (d[cc] < want)
-                            d[cc] = int16_t(want);
-                    }
-                }
+                int a = std::max(spanLo[size_t(dy + f)], -col), b = std::min(spanHi[size_t(dy + f)], W - 1 - col);
+                if (a > b)
+                    continue;
+                const size_t at = size_t(r - ay0) * aw;
+                a = nextOpen[at + size_t(col + a - ax0)] - col;
+                b = prevOpen[at + size_t(col + b - ax0)] - col;
+                if (a > b)
+                    continue;
+                featherRow(depthRow(face, r) + col + a, ownerRow(face, r) + col + a,
+                           &kernel[size_t(dy + f) * n + size_t(a + f)], b - a + 1, v, inner, index);
             }
         }
     }

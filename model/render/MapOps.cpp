@@ -1,5 +1,7 @@
 #include "model/render/MapOps.h"
+#include "foundation/runtime/VectorState.h"
 #include <QtGlobal>
+#include <algorithm>
 
 bool isZeroRegion(const int16_t* map, int stride, int rows, int x, int w, int y, int h)
 {
@@ -45,4 +47,35 @@ int trimZeros(int axis, const int16_t* map, int stride, int rows, int x, int w, 
             return k == 0 ? start : start + (k - 1) * step;
     }
     return start + n * step;
+}
+
+
+QEL_VECTOR_CLONES void joinCutThroughs(int16_t* __restrict top, int16_t* __restrict back, int n, int full)
+{
+    for (int i = 0; i < n; ++i) {
+        const int t = top[i], b = back[i];
+        const bool cut = (t < 0) | (b < 0) | (t + b >= full);
+        top[i] = cut ? int16_t(-1) : int16_t(t);
+        back[i] = cut ? int16_t(-1) : int16_t(b);
+    }
+}
+
+QEL_VECTOR_CLONES int leastOf(const int16_t* row, int n)
+{
+    int16_t least = 0;
+    for (int i = 0; i < n; ++i)
+        least = std::min(least, row[i]);
+    return least;
+}
+
+QEL_VECTOR_CLONES void ownedDepthRange(const int16_t* depth, const uint16_t* owners, int n, int& least, int& most)
+{
+    int16_t lo = int16_t(std::clamp(least, -32768, 0)), hi = int16_t(std::clamp(most, 0, 32767));
+    for (int i = 0; i < n; ++i) {
+        const bool owned = owners[i] != 0;
+        lo = std::min(lo, owned ? depth[i] : lo);
+        hi = std::max(hi, owned ? depth[i] : hi);
+    }
+    least = std::min(least, int(lo));
+    most = std::max(most, int(hi));
 }

@@ -12,3 +12,13 @@ bool isZeroRegion(const int16_t* map, int stride, int rows, int x, int w, int y,
 // empty line before the first data, or start + count x step when all are
 // empty.
 int trimZeros(int axis, const int16_t* map, int stride, int rows, int x, int w, int y, int h);
+
+// Whole-row passes of the render, on vector lanes.
+// Where a cell of the top row or of the back row under it (same index) is
+// cut through, or the two depths together reach the full thickness, both
+// become -1.
+void joinCutThroughs(int16_t* top, int16_t* back, int n, int full);
+// The least of 0 and the row's values.
+int leastOf(const int16_t* row, int n);
+// Over the cells with an owner, widens [least, most] to their depths.
+void ownedDepthRange(const int16_t* depth, const uint16_t* owners, int n, int& least, int& most);

@@ -1,7 +1,10 @@
 #include "model/render/RenderTasks.h"
+#include "model/render/MapOps.h"
 #include "foundation/runtime/AppHooks.h"
 #include "relief/bits/Bit.h"
 #include <QCoreApplication>
+#include <algorithm>
+#include <vector>
 
 ApplyBitTask::ApplyBitTask(OfflineTask* parent, Board* board, Face face, int x0, int y0, int x1, int y1,
                            Bit* bit, Board::BitMode mode)
@@ -84,7 +87,17 @@ void Board::renderEnd(RenderEndTask* task)
     const int w = faceWidth(TopFace), h = faceHeight(TopFace);
     const int full = 16 * faceThickness(TopFace);
     if (hasMaps()) {
+        // Only rows beside a cut-through can hold a rim: per top row whether
+        // it holds a negative depth, kept current as rows change.
+        auto holdsCut = [&](int i) { return leastOf(depthRow(TopFace, i), w) < 0; };
+        std::vector<char> cut(size_t(std::max(h, 0)));
+        for (int i = 0; i < h; ++i)
+            cut[size_t(i)] = holdsCut(i);
         for (int i = 0; i < h; ++i) {
+            if (task)
+                task->setRow(i);
+            if (!cut[size_t(i)] && !(i > 0 && cut[size_t(i - 1)]) && !(i + 1 < h && cut[size_t(i + 1)]))
+                continue;
             int16_t* top = depthRow(TopFace, i);
             const int16_t* above = i > 0 ? depthRow(TopFace, i - 1) : nullptr;
             const int16_t* below = i + 1 < h ? depthRow(TopFace, i + 1) : nullptr;
@@ -100,8 +113,7 @@ void Board::renderEnd(RenderEndTask* task)
                     back[k] = int16_t(full - c);
                 }
             }
-            if (task)
-                task->setRow(i);
+            cut[size_t(i)] = holdsCut(i);
         }
     }
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(renderEventType())));

@@ -238,3 +238,151 @@ TEST(Preview, GreyImageOfTheFace)
 }
 
 } // namespace
+
+namespace {
+
+// The apply stamp written plainly: every source cell in row order takes the
+// bit's footprint to its starting depth, a cell deepens when the footprint
+// reaches below it (a bare cell only below d, a cut-through cell never) and
+// takes the owner the source holds at that moment.
+void plainApply(Board& b, int x0, int y0, int x1, int y1, Bit* bit, int d, const std::vector<int>& table)
+{
+    int r = 0;
+    const short* fp = bit->getData(16, &r, 16);
+    const int n = 2 * r + 1, W = b.faceWidth(TopFace);
+    std::vector<int16_t> start(b.depthMap(TopFace), b.depthMap(TopFace) + size_t(W) * b.faceHeight(TopFace));
+    for (int j = y0; j < y1; ++j)
+        for (int k = x0; k < x1; ++k) {
+            const int E = start[size_t(j) * W + k];
+            const unsigned owner = b.ownerRow(TopFace, j)[k];
+            if (E <= 0 || (owner < table.size() ? table[owner] : 0) == 255)
+                continue;
+            for (int dy = -r; dy <= r; ++dy)
+                for (int dx = -r; dx <= r; ++dx) {
+                    const int y = j + dy, x = k + dx, v = fp[(dy + r) * n + dx + r];
+                    if (y < y0 || y >= y1 || x < x0 || x >= x1 || v == 0)
+                        continue;
+                    int16_t& c = b.depthRow(TopFace, y)[x];
+                    const int cand = E + 1 - v;
+                    if (c < cand && c != -1 && (c != 0 || cand > d)) {
+                        c = int16_t(cand);
+                        b.ownerRow(TopFace, y)[x] = uint16_t(owner);
+                    }
+                }
+        }
+}
+
+// The search written plainly: per source cell in row order, halving
+// between 0 and its starting depth for the deepest level at which the
+// share of the bit's volume left above the starting surface is no less
+// than the largest level of the owners it gouges.
+void plainSearch(Board& b, int x0, int y0, int x1, int y1, Bit* bit, int d, const std::vector<int>& table)
+{
+    int r = 0;
+    const short* fp = bit->getData(16, &r, 16);
+    const int n = 2 * r + 1, W = b.faceWidth(TopFace);
+    std::vector<int16_t> start(b.depthMap(TopFace), b.depthMap(TopFace) + size_t(W) * b.faceHeight(TopFace));
+    auto entry = [&](unsigned o) { return o < table.size() ? table[o] : table[0]; };
+    for (int j = y0; j < y1; ++j)
+        for (int k = x0; k < x1; ++k) {
+            const int E = start[size_t(j) * W + k];
+            if (E <= 0 || entry(b.ownerRow(TopFace, j)[k]) == 255)
+                continue;
+            int lo = 0, hi = E, t = E;
+            do {
+                int64_t good = 0, bad = 0;
+                int m = 0;
+                for (int dy = -r; dy <= r; ++dy)
+                    for (int dx = -r; dx <= r; ++dx) {
+                        const int y = j + dy, x = k + dx, v = fp[(dy + r) * n + dx + r];
+                        if (y < y0 || y >= y1 || x < x0 || x >= x1 || v == 0)
+                            continue;
+                        const int o = start[size_t(y) * W + x] == 0 ? d : start[size_t(y) * W + x];
+                        const int p = o + v - t - 1;
+                        if (p >= 0) {
+                            good += p + 1;
+                        } else {
+                            bad += -p;
+                            m = std::max(m, entry(b.ownerRow(TopFace, y)[x]));
+                        }
+                    }
+                if (good * 100 / (good + bad) < m)
+                    hi = t;
+                else
+                    lo = t;
+                t = (lo + hi) / 2;
+            } while (lo < t);
+            b.depthRow(TopFace, j)[k] = int16_t(t);
+        }
+}
+
+} // namespace
+
+TEST(ApplyBit, ApplyMatchesThePlainStampOnRandomMaps)
+{
+    initStandardBits();
+    // A bit with holes and uneven values inside its footprint besides the
+    // standard ballnoses.
+    const int cr = 6, cn = 2 * cr + 1;
+    std::vector<short> kernel(size_t(cn) * cn);
+    uint32_t seed = 12345;
+    auto rnd = [&](int m) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % unsigned(m));
+    };
+    for (short& v : kernel)
+        v = short(rnd(4) == 0 ? 0 : 1 + rnd(120));
+    Bit custom("holes", Bit::Custom, 1.0f, 0);
+    custom.setData(16, cr, kernel.data());
+    // A ballnose 24 cells across at this resolution.
+    Bit wide("wide", Bit::Ballnose, 1.5f, 0);
+    for (Bit* bit : {bn2, bn4, &custom, &wide}) {
+        int r = 0;
+        bit->getData(16, &r, 16);
+        for (int d : {0, 40, -3}) {
+            SmallBoard a(90, 70, 40), e(90, 70, 40);
+            // Owners 1 and 2 are reliefs the bit may cut, 3 an outline it may not.
+            for (SmallBoard* s : {&a, &e}) {
+                for (int i = 0; i < 3; ++i) {
+                    auto* c = new Carving(&s->board, TopFace, i == 2 ? Carving::VectorOutline : Carving::ReliefPattern);
+                    c->optLevel = i == 1 ? 50 : 0;
+                    s->board.renderList(TopFace).append(c);
+                }
+            }
+            for (int y = 0; y < 70; ++y)
+                for (int x = 0; x < 90; ++x) {
+                    const int kind = rnd(10);
+                    const int v = kind == 0 ? -1 : kind < 4 ? 0 : 50 + (x * 7 + y * 3) % 200 + rnd(60);
+                    const uint16_t o = uint16_t(v > 0 ? 1 + rnd(3) : rnd(2) ? 0 : 3);
+                    a.d(x, y) = e.d(x, y) = int16_t(v);
+                    a.o(x, y) = e.o(x, y) = o;
+                }
+            std::vector<int16_t> depths = a.copy();
+            std::vector<uint16_t> owners(a.board.ownerMap(TopFace), a.board.ownerMap(TopFace) + depths.size());
+            auto restore = [&](SmallBoard& s) {
+                std::copy(depths.begin(), depths.end(), s.board.depthMap(TopFace));
+                std::copy(owners.begin(), owners.end(), s.board.ownerMap(TopFace));
+            };
+            a.board.applyBit(TopFace, 5, 3, 85, 66, bit, Board::ApplyMode, nullptr, d);
+            plainApply(e.board, 5, 3, 85, 66, bit, d, {0, 0, 0, 255});
+            ASSERT_EQ(a.copy(), e.copy()) << bit->name.toStdString() << " d " << d;
+            for (int y = 0; y < 70; ++y)
+                for (int x = 0; x < 90; ++x)
+                    ASSERT_EQ(a.o(x, y), e.o(x, y)) << x << "," << y;
+            // The searches, with a window narrower than the stamp so that
+            // the optimising one grows it by the bit's radius.
+            restore(a);
+            restore(e);
+            a.board.applyBit(TopFace, 20, 15, 70, 50, bit, Board::OptimizeMode, nullptr, d);
+            plainSearch(e.board, std::max(0, 20 - r), std::max(0, 15 - r), std::min(90, 70 + r), std::min(70, 50 + r),
+                        bit, d, {0, 0, 50, 255});
+            ASSERT_EQ(a.copy(), e.copy()) << "optimise " << bit->name.toStdString() << " d " << d;
+            restore(a);
+            restore(e);
+            a.board.applyBit(TopFace, 20, 15, 70, 50, bit, Board::FitMode, nullptr, d);
+            plainSearch(e.board, std::max(0, 20 - r), std::max(0, 15 - r), std::min(90, 70 + r), std::min(70, 50 + r),
+                        bit, d, {100, 100, 100, 255});
+            ASSERT_EQ(a.copy(), e.copy()) << "fit " << bit->name.toStdString() << " d " << d;
+        }
+    }
+}

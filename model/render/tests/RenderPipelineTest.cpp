@@ -228,6 +228,31 @@ TEST(RenderPipeline, RisingReliefInAClusterIsRescaled)
     EXPECT_GE(lo, 0);
 }
 
+TEST(RenderPipeline, AGrooveThatFollowsTheSurfaceCutsFromTheMergedRelief)
+{
+    initStandardBits();
+    auto run = [](bool follow) {
+        Board board(16, 64, 32, 20, Inches, "conform");
+        board.synchronousRender = true;
+        relief(&board, 10, 8, 16, 4);
+        auto* groove = new Carving(&board, TopFace, Carving::VectorOutline);
+        groove->addVertex(Dim(4), Dim(16), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        groove->addVertex(Dim(40), Dim(16), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        groove->cut->bit = bn8;
+        groove->cut->depth = Dim(1);
+        groove->cut->conform = follow;
+        groove->setDirty();
+        board.render(TopFace, true, nullptr);
+        return depths(board, TopFace);
+    };
+    const std::vector<int16_t> flat = run(false), following = run(true);
+    // Over the relief the following groove sinks below the flat one; on
+    // bare board they agree.
+    const int W = 64;
+    EXPECT_GT(following[size_t(16) * W + 20], flat[size_t(16) * W + 20]);
+    EXPECT_EQ(following[size_t(16) * W + 5], flat[size_t(16) * W + 5]);
+}
+
 TEST(RenderPipeline, HiddenCarvingsKeepTheirRenderIndex)
 {
     Board board(16, 64, 32, 10, Inches, "hidden");
