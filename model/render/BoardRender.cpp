@@ -365,9 +365,9 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
 
     // The merged surface as it stands now, for the cuts that follow it and
     // the vector groups drawn below; a face with neither needs no copy of it.
-    auto drawnOnSurface = [](const Carving* c) { return !RenderCaps::rasterRelief(c) && !c->region; };
+    auto drawnOnSurface = [](const Carving* c) { return !c->isRasterRelief() && !c->region; };
     bool surfaceNeeded = std::any_of(list.begin(), list.end(), [&](const Carving* c) {
-        return drawnOnSurface(c) && RenderCaps::canConform(c) && c->cut && c->cut->conform;
+        return drawnOnSurface(c) && c->canConform() && c->cut && c->cut->conform;
     });
     {
         CarvingNodeIterator it(nodes(face));
