@@ -179,9 +179,11 @@ void ConsRule::apply(Solver* solver)
     for (int i = 0; i < edits.count(); ++i) {
         Edit* e = edits.at(i);
         e->unmetKept = e->var->constraints.count() <= 64;
-        // The set below notes which constraints were unmet before it.
+        // The set below notes which constraints were unmet before it and
+        // which it moved.
         e->unmetBefore = 0;
-        solver->m_recordUnmet = e->unmetKept ? &e->unmetBefore : nullptr;
+        e->unmetChanged = 0;
+        solver->m_recordEdit = e->unmetKept ? e : nullptr;
         if (e->var->type == ConsVar::Point) {
             auto* p = static_cast<ConsPoint*>(e->var);
             e->oldX = p->x;
@@ -219,9 +221,10 @@ void ConsRule::unapply(Solver* solver)
             v->level = e->oldLevelX;
         }
         // Every later change has been undone already, so each constraint
-        // of the variable is met or unmet exactly as before the edit.
+        // of the variable is met or unmet exactly as before the edit, and
+        // only those the edit moved are listed otherwise.
         if (e->unmetKept)
-            solver->restoreCons(e->var->constraints, e->unmetBefore);
+            solver->restoreCons(e->var->constraints, e->unmetBefore, e->unmetChanged);
         else
             solver->updateCons(e->var->constraints);
     }
@@ -597,18 +600,24 @@ void Solver::dropUnmet(int at)
 
 void Solver::updateCons(const DynList<Constraint>& list)
 {
-    uint64_t* record = m_recordUnmet;
-    m_recordUnmet = nullptr;
+    ConsRuleEdit* record = m_recordEdit;
+    m_recordEdit = nullptr;
     for (int i = 0; i < list.count(); ++i) {
         Constraint* c = list.at(i);
         const int at = unmetAt(c);
-        if (record && at >= 0 && i < 64)
-            *record |= uint64_t(1) << i;
+        const uint64_t bit = i < 64 ? uint64_t(1) << i : 0;
+        if (record && at >= 0)
+            record->unmetBefore |= bit;
         if (!c->active || c->met()) {
-            if (at >= 0)
+            if (at >= 0) {
                 dropUnmet(at);
+                if (record)
+                    record->unmetChanged |= bit;
+            }
         } else if (at < 0) {
             addUnmet(c);
+            if (record)
+                record->unmetChanged |= bit;
         } else if (m_trackUnmet) {
             // Still unmet, but its variables changed: its simple rule may
             // now apply.
@@ -619,9 +628,14 @@ void Solver::updateCons(const DynList<Constraint>& list)
     }
 }
 
-void Solver::restoreCons(const DynList<Constraint>& list, uint64_t unmet)
+void Solver::restoreCons(const DynList<Constraint>& list, uint64_t unmet, uint64_t changed)
 {
-    for (int i = 0; i < list.count(); ++i) {
+    const int n = std::min(list.count(), 64);
+    if (n < 64)
+        changed &= (uint64_t(1) << n) - 1;
+    // In list order, as measuring them again would go.
+    for (; changed; changed &= changed - 1) {
+        const int i = __builtin_ctzll(changed);
         Constraint* c = list.at(i);
         const int at = unmetAt(c);
         if (!((unmet >> i) & 1)) {

@@ -24,10 +24,12 @@ public:
     int32_t oldLevelX = 0;
     int32_t oldLevelY = 0;
     // Which of the variable's constraints were unmet before `apply` changed
-    // it (bit k for its k-th constraint), so that `unapply`, which puts
-    // the variable back exactly, puts the unmet list back without
-    // measuring them again. Kept for variables of at most 64 constraints.
+    // it, and which of them `apply` moved into or out of the unmet list
+    // (bit k for its k-th constraint), so that `unapply`, which puts the
+    // variable back exactly, puts the unmet list back without measuring
+    // them again. Kept for variables of at most 64 constraints.
     uint64_t unmetBefore = 0;
+    uint64_t unmetChanged = 0;
     bool unmetKept = false;
 
     // Recycled edits; never freed while the program runs.
@@ -134,8 +136,9 @@ public:
     void set(ConsValue* v, Dim value);
     void updateCons(const DynList<Constraint>& list);
     // What updateCons does when it is already known which of the listed
-    // constraints are unmet (bit k for the k-th).
-    void restoreCons(const DynList<Constraint>& list, uint64_t unmet);
+    // constraints are unmet (bit k for the k-th) and which of them may
+    // differ from the list now; the others are left as they are.
+    void restoreCons(const DynList<Constraint>& list, uint64_t unmet, uint64_t changed = ~uint64_t(0));
     Dim error() const;
     Dim distance() const;
     void findConstants();
@@ -199,9 +202,10 @@ private:
     std::vector<uint64_t> m_maybe;
     const DynList<Constraint>* m_fixedList = nullptr; // propagating a fixed list
     bool m_trackUnmet = false;                        // propagating `unsatisfied`
-    // Where the next updateCons writes which listed constraints were unmet
-    // before it (set by a rule's apply, used once).
-    uint64_t* m_recordUnmet = nullptr;
+    // The edit into which the next updateCons writes which listed
+    // constraints were unmet before it and which it moved (set by a rule's
+    // apply, used once).
+    ConsRuleEdit* m_recordEdit = nullptr;
     friend class ConsRule;
     // Whether a coincidence takes part (-1: not known), so that rules
     // need not look for them around every edited variable.
