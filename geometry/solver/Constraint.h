@@ -63,7 +63,10 @@ public:
 
     ConsPoint* point(int i) const { return static_cast<ConsPoint*>(vars[i]); }
     ConsValue* val(int i) const { return static_cast<ConsValue*>(vars[i]); }
-    bool met() const { return errorMet(error()); }
+    // errorMet(error()), the same answer every time, but without the costly
+    // part of error() (square roots, arc tangents, sines) wherever a
+    // cheaper measure is plainly far from the tolerance.
+    bool met() const;
 
     // The fields the solver reads for every rule sit together, ahead of the
     // description text.
@@ -72,10 +75,11 @@ public:
     ConsType kind;
     bool active = false;
     Dim cachedError;
-    // Scratch of the solver: which solver last placed the constraint in (or
-    // looked for it in) its unmet list, and its slot there (-1 when not in
-    // it), so that membership is a constant-time test.
-    const Solver* unmetOwner = nullptr;
+    // Scratch of the solver: the serial number of the solver that last
+    // placed the constraint in (or looked for it in) its unmet list, and its
+    // slot there (-1 when not in it), so that membership is a constant-time
+    // test.
+    uint64_t unmetOwner = 0;
     int32_t unmetSlot = -1;
     // Scratch of propagation over a fixed list: the list and the
     // constraint's position in it.
@@ -143,6 +147,12 @@ public:
 
     // The angle from arm BC to arm BA, counter-clockwise, in [0, 360).
     static Dim angle(const ConsPoint* a, const ConsPoint* b, const ConsPoint* c);
+
+    // The cosine and sine of the angle value, for met(); kept for the value
+    // they were taken of.
+    mutable double metFor = std::nan("");
+    mutable double metCos = 1;
+    mutable double metSin = 0;
 
     bool solveForAxy(Dim* x, Dim* y) const;
     bool solveForCxy(Dim* x, Dim* y) const;

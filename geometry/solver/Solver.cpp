@@ -2,6 +2,7 @@
 #include "foundation/runtime/Util.h"
 #include "foundation/runtime/VectorState.h"
 #include <QElapsedTimer>
+#include <atomic>
 #include <deque>
 
 namespace {
@@ -468,7 +469,17 @@ int SolveNode::compareTo(const SolveNode* o) const
 
 // ---- solver ----
 
-Solver::Solver(ConsVar* var)
+namespace {
+
+uint64_t nextSolverSerial()
+{
+    static std::atomic<uint64_t> serial{0};
+    return ++serial;
+}
+
+} // namespace
+
+Solver::Solver(ConsVar* var) : m_serial(nextSolverSerial())
 {
     setupLists();
     if (var)
@@ -534,13 +545,13 @@ void Solver::set(ConsPoint* p, Dim x, Dim y)
 void Solver::setx(ConsPoint* p, Dim x)
 {
     placeX(p, x);
-    updateCons(p->constraints);
+    updateMoved(p->constraints, Constraint::X);
 }
 
 void Solver::sety(ConsPoint* p, Dim y)
 {
     placeY(p, y);
-    updateCons(p->constraints);
+    updateMoved(p->constraints, Constraint::Y);
 }
 
 void Solver::set(ConsValue* v, Dim value)
@@ -554,21 +565,18 @@ void Solver::set(ConsValue* v, Dim value)
 
 int Solver::unmetAt(Constraint* c)
 {
-    if (c->unmetOwner != this) {
+    if (c->unmetOwner != m_serial) {
         // First seen by this solver, or last placed by another one: look it
         // up once and take the slot over.
-        c->unmetOwner = this;
+        c->unmetOwner = m_serial;
         c->unmetSlot = unsatisfied.lookup(c);
     }
-    // A slot left by an earlier solver at the same address is told apart by
-    // what the slot holds.
-    const int at = c->unmetSlot;
-    return (at >= 0 && at < unsatisfied.count() && unsatisfied.at(at) == c) ? at : -1;
+    return c->unmetSlot;
 }
 
 void Solver::addUnmet(Constraint* c)
 {
-    c->unmetOwner = this;
+    c->unmetOwner = m_serial;
     c->unmetSlot = unsatisfied.append(c) - 1;
     // Newly unmet: its rule has not been asked for yet.
     if (m_trackUnmet)
@@ -585,7 +593,7 @@ void Solver::dropUnmet(int at)
     const int last = unsatisfied.count();
     if (at < last) {
         Constraint* moved = unsatisfied.at(at);
-        moved->unmetOwner = this;
+        moved->unmetOwner = m_serial;
         moved->unmetSlot = at;
         if (m_trackUnmet) {
             if (testBit(m_maybe, last))
@@ -598,12 +606,17 @@ void Solver::dropUnmet(int at)
         clearBit(m_maybe, last);
 }
 
-void Solver::updateCons(const DynList<Constraint>& list)
+void Solver::updateMoved(const DynList<Constraint>& list, Constraint::Axis moved)
 {
     ConsRuleEdit* record = m_recordEdit;
     m_recordEdit = nullptr;
+    // A distance along the other axis than the one that moved.
+    const Constraint::Axis still =
+        !m_listCurrent ? Constraint::Both : moved == Constraint::X ? Constraint::Y : moved == Constraint::Y ? Constraint::X : Constraint::Both;
     for (int i = 0; i < list.count(); ++i) {
         Constraint* c = list.at(i);
+        if (still != Constraint::Both && c->kind == Constraint::Distance && static_cast<DistanceCons*>(c)->axis == still)
+            continue;
         const int at = unmetAt(c);
         const uint64_t bit = i < 64 ? uint64_t(1) << i : 0;
         if (record && at >= 0)
@@ -894,6 +907,9 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
     QElapsedTimer timer;
     if (timeLimit > 0)
         timer.start();
+    // solveInit measured every constraint last; from here on every change
+    // goes through the rules, which keep the unmet list current.
+    m_listCurrent = true;
     std::deque<SolveNode*> queue;
     DynList<ConsRule> candidates;
     m_root = new SolveNode(this, nullptr);
@@ -988,6 +1004,7 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
     }
     delete m_root;
     m_root = nullptr;
+    m_listCurrent = false;
 }
 
 bool Solver::solve(SolveType type, int timeLimit, SnapShot* snap)

@@ -134,7 +134,7 @@ public:
     void setx(ConsPoint* p, Dim x);
     void sety(ConsPoint* p, Dim y);
     void set(ConsValue* v, Dim value);
-    void updateCons(const DynList<Constraint>& list);
+    void updateCons(const DynList<Constraint>& list) { updateMoved(list, Constraint::Both); }
     // What updateCons does when it is already known which of the listed
     // constraints are unmet (bit k for the k-th) and which of them may
     // differ from the list now; the others are left as they are.
@@ -179,6 +179,10 @@ private:
     void addUnmet(Constraint* c);
     void dropUnmet(int at);
     // A coordinate changes only while the step is at least its level.
+    // updateCons after a change of one axis only (X or Y, else Both): while
+    // the search keeps the unmet list current, the distances along the
+    // other axis keep their state and their rules and are passed over.
+    void updateMoved(const DynList<Constraint>& list, Constraint::Axis moved);
     void placeX(ConsPoint* p, Dim x);
     void placeY(ConsPoint* p, Dim y);
     void solveInit(SnapShot* snap);
@@ -207,6 +211,12 @@ private:
     // apply, used once).
     ConsRuleEdit* m_recordEdit = nullptr;
     friend class ConsRule;
+    // This solver's own number for the constraints' unmet scratch: unlike
+    // its address, never shared with an earlier solver.
+    const uint64_t m_serial;
+    // Whether the unmet list holds every unmet constraint exactly (during
+    // the search).
+    bool m_listCurrent = false;
     // Whether a coincidence takes part (-1: not known), so that rules
     // need not look for them around every edited variable.
     int m_coincidences = -1;
