@@ -48,7 +48,7 @@ Constraint::Constraint(ConsType k, Undo* undo, std::initializer_list<ConsVar*> l
     : varCount(int(list.size())), kind(k)
 {
     descBuf[0] = 0;
-    vars = new ConsVar*[size_t(varCount)];
+    vars = varCount <= 4 ? varSlots : new ConsVar*[size_t(varCount)];
     int i = 0;
     for (ConsVar* v : list)
         vars[i++] = v;
@@ -62,7 +62,7 @@ Constraint::Constraint(ConsType k, Undo* undo, std::initializer_list<ConsVar*> l
 Constraint::Constraint(ConsType k, int count) : varCount(count), kind(k)
 {
     descBuf[0] = 0;
-    vars = new ConsVar*[size_t(count)];
+    vars = count <= 4 ? varSlots : new ConsVar*[size_t(count)];
     for (int i = 0; i < count; ++i)
         vars[i] = nullptr;
     constraints().append(this);
@@ -72,7 +72,8 @@ Constraint::Constraint(ConsType k, int count) : varCount(count), kind(k)
 Constraint::~Constraint()
 {
     unlist();
-    delete[] vars;
+    if (vars != varSlots)
+        delete[] vars;
 }
 
 void Constraint::unlist()
@@ -509,11 +510,12 @@ int metBy(double measure, double slack)
 }
 
 // The length of (x, y) by a plain square root: within a few units in the
-// last place of hypot(x, y) unless the squares leave the double range.
+// last place of hypot(x, y), or below 1e-150 with it, unless the squares
+// overflow (false then, as for a length that is not a number).
 bool plainLength(double x, double y, double* len)
 {
     *len = std::sqrt(x * x + y * y);
-    return *len < 1e150 && *len > 1e-150;
+    return *len < 1e150;
 }
 
 // How far, as the chord on unit circles, the direction of arm BA is from
@@ -555,11 +557,16 @@ bool Constraint::met() const
     switch (kind) {
     case Distance: {
         const auto* d = static_cast<const DistanceCons*>(this);
+        const ConsPoint* a = point(0);
+        const ConsPoint* b = point(1);
+        // The axis distances are cheap already; only the call is saved.
+        if (d->axis == X)
+            return errorMet(double(val(2)->value) - (double(b->x) - double(a->x)));
+        if (d->axis == Y)
+            return errorMet(double(val(2)->value) - (double(b->y) - double(a->y)));
         if (d->axis != Both)
             break;
         double len;
-        const ConsPoint* a = point(0);
-        const ConsPoint* b = point(1);
         if (!plainLength(double(b->x) - double(a->x), double(b->y) - double(a->y), &len))
             break;
         const double v = val(2)->value;

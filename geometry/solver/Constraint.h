@@ -69,18 +69,20 @@ public:
     bool met() const;
 
     // The fields the solver reads for every rule sit together, ahead of the
-    // description text.
+    // description text; the variables themselves sit in the constraint
+    // (every kind has at most four), not in a block of their own.
     ConsVar** vars = nullptr;
     int32_t varCount = 0;
     ConsType kind;
     bool active = false;
-    Dim cachedError;
     // Scratch of the solver: the serial number of the solver that last
     // placed the constraint in (or looked for it in) its unmet list, and its
     // slot there (-1 when not in it), so that membership is a constant-time
     // test.
-    uint64_t unmetOwner = 0;
     int32_t unmetSlot = -1;
+    uint64_t unmetOwner = 0;
+    ConsVar* varSlots[4] = {};
+    Dim cachedError;
     // Scratch of propagation over a fixed list: the list and the
     // constraint's position in it.
     int32_t propSlot = -1;
