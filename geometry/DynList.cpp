@@ -144,9 +144,9 @@ bool DynListBase::remove(int i)
     return true;
 }
 
-void DynListBase::clear()
+void DynListBase::clearOwned()
 {
-    if (m_autoDelete && m_data)
+    if (m_data)
         for (int i = 0; i < m_count; ++i)
             if (m_data->items[i])
                 deleteItem(m_data->items[i]);

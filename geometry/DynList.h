@@ -52,7 +52,12 @@ public:
     bool remove(int i);
     bool remove(const void* p) { return remove(lookup(p)); }
     // Empties the list (deleting owned items); the block is kept.
-    void clear();
+    void clear()
+    {
+        if (m_autoDelete)
+            clearOwned();
+        m_count = 0;
+    }
 
     bool autoDelete() const { return m_autoDelete; }
     void setAutoDelete(bool on) { m_autoDelete = on; }
@@ -80,6 +85,7 @@ protected:
 private:
     void makeData();
     int appendSlow(void* p);
+    void clearOwned();
     void* takeSlow(int i);
 
     Data* m_data = nullptr;

@@ -11,29 +11,35 @@ namespace {
 // off rather than left to spin.
 constexpr int kPropagationRulesPerConstraint = 64;
 
-void setBit(std::vector<uint64_t>& bits, int i)
+// Keeps the bits of positions up to w * 64 + 63.
+__attribute__((noinline)) void growBits(std::vector<uint64_t>& bits, size_t w)
+{
+    bits.resize(w + 1, 0);
+}
+
+inline void setBit(std::vector<uint64_t>& bits, int i)
 {
     const size_t w = size_t(i) >> 6;
-    if (w >= bits.size())
-        bits.resize(w + 1, 0);
+    if (__builtin_expect(w >= bits.size(), 0))
+        growBits(bits, w);
     bits[w] |= uint64_t(1) << (i & 63);
 }
 
-void clearBit(std::vector<uint64_t>& bits, int i)
+inline void clearBit(std::vector<uint64_t>& bits, int i)
 {
     const size_t w = size_t(i) >> 6;
     if (w < bits.size())
         bits[w] &= ~(uint64_t(1) << (i & 63));
 }
 
-bool testBit(const std::vector<uint64_t>& bits, int i)
+inline bool testBit(const std::vector<uint64_t>& bits, int i)
 {
     const size_t w = size_t(i) >> 6;
     return w < bits.size() && (bits[w] >> (i & 63)) & 1;
 }
 
 // The lowest set bit at or after `from`, or -1.
-int nextBit(const std::vector<uint64_t>& bits, int from)
+inline int nextBit(const std::vector<uint64_t>& bits, int from)
 {
     size_t w = size_t(from) >> 6;
     if (w >= bits.size())
@@ -117,9 +123,12 @@ ConsRule* ConsRule::alloc(Constraint* c, const char* n)
 
 void ConsRule::free()
 {
-    for (int i = 0; i < edits.count(); ++i)
-        edits.at(i)->free();
-    edits.clear();
+    if (edits.count() > 0) {
+        DynList<ConsRuleEdit>& pool = ConsRuleEdit::freeEdits();
+        for (int i = 0; i < edits.count(); ++i)
+            pool.append(edits.at(i));
+        edits.clear();
+    }
     freeRules().append(this);
 }
 
@@ -563,14 +572,12 @@ void Solver::set(ConsValue* v, Dim value)
     updateCons(v->constraints);
 }
 
-int Solver::unmetAt(Constraint* c)
+int Solver::unmetLookup(Constraint* c)
 {
-    if (c->unmetOwner != m_serial) {
-        // First seen by this solver, or last placed by another one: look it
-        // up once and take the slot over.
-        c->unmetOwner = m_serial;
-        c->unmetSlot = unsatisfied.lookup(c);
-    }
+    // First seen by this solver, or last placed by another one: look it up
+    // once and take the slot over.
+    c->unmetOwner = m_serial;
+    c->unmetSlot = unsatisfied.lookup(c);
     return c->unmetSlot;
 }
 
@@ -615,6 +622,10 @@ void Solver::updateMoved(const DynList<Constraint>& list, Constraint::Axis moved
         !m_listCurrent ? Constraint::Both : moved == Constraint::X ? Constraint::Y : moved == Constraint::Y ? Constraint::X : Constraint::Both;
     for (int i = 0; i < list.count(); ++i) {
         Constraint* c = list.at(i);
+        // While the list is current an inactive constraint is never in it
+        // (activity does not change during the search).
+        if (m_listCurrent && !c->active)
+            continue;
         if (still != Constraint::Both && c->kind == Constraint::Distance && static_cast<DistanceCons*>(c)->axis == still)
             continue;
         const int at = unmetAt(c);
@@ -794,7 +805,8 @@ void Solver::propagateUnmet(SolveNode* node)
         ++stats.propagated;
         r->apply(this);
         node->addRule(r);
-        markNear(r);
+        if (m_coincidences != 0)
+            markNear(r);
         if (--budget <= 0) {
             std::fprintf(dfp, "Solver: propagation stopped at %s\n", c->desc());
             break;

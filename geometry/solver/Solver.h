@@ -175,7 +175,8 @@ private:
     // Where a constraint sits in `unsatisfied`, or -1; adding and dropping
     // keep every member's slot current. The list itself changes exactly as
     // a plain unordered list would.
-    int unmetAt(Constraint* c);
+    int unmetAt(Constraint* c) { return c->unmetOwner == m_serial ? c->unmetSlot : unmetLookup(c); }
+    int unmetLookup(Constraint* c);
     void addUnmet(Constraint* c);
     void dropUnmet(int at);
     // A coordinate changes only while the step is at least its level.
