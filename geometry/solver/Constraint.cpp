@@ -557,15 +557,12 @@ bool Constraint::met() const
     switch (kind) {
     case Distance: {
         const auto* d = static_cast<const DistanceCons*>(this);
-        const ConsPoint* a = point(0);
-        const ConsPoint* b = point(1);
-        // The axis distances are cheap already; only the call is saved.
-        if (d->axis == X)
-            return errorMet(double(val(2)->value) - (double(b->x) - double(a->x)));
-        if (d->axis == Y)
-            return errorMet(double(val(2)->value) - (double(b->y) - double(a->y)));
+        if (d->axis == X || d->axis == Y)
+            return d->axisMet();
         if (d->axis != Both)
             break;
+        const ConsPoint* a = point(0);
+        const ConsPoint* b = point(1);
         double len;
         if (!plainLength(double(b->x) - double(a->x), double(b->y) - double(a->y), &len))
             break;

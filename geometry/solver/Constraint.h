@@ -116,6 +116,14 @@ public:
     ConsRule* simpleSolve(Solver* solver) override;
     void query(DynList<ConsRule>& rules, Solver* solver) override;
 
+    // met() of a distance along one axis (X or Y), which is cheap inline.
+    bool axisMet() const
+    {
+        const ConsPoint* a = point(0);
+        const ConsPoint* b = point(1);
+        return errorMet(double(val(2)->value) - (axis == X ? double(b->x) - double(a->x) : double(b->y) - double(a->y)));
+    }
+
     static bool solveSingle(double* coord, double centre, double length, double offset);
     void solveCompLinear(DynList<ConsRule>& rules, ConsPoint* p, ConsPoint* r, ConsPoint* q,
                          ConsPoint* t, ConsValue* v, const char* name);

@@ -615,19 +615,14 @@ void Solver::dropUnmet(int at)
 
 void Solver::updateMoved(const DynList<Constraint>& list, Constraint::Axis moved)
 {
+    if (m_listCurrent) {
+        updateInSearch(list, moved);
+        return;
+    }
     ConsRuleEdit* record = m_recordEdit;
     m_recordEdit = nullptr;
-    // A distance along the other axis than the one that moved.
-    const Constraint::Axis still =
-        !m_listCurrent ? Constraint::Both : moved == Constraint::X ? Constraint::Y : moved == Constraint::Y ? Constraint::X : Constraint::Both;
     for (int i = 0; i < list.count(); ++i) {
         Constraint* c = list.at(i);
-        // While the list is current an inactive constraint is never in it
-        // (activity does not change during the search).
-        if (m_listCurrent && !c->active)
-            continue;
-        if (still != Constraint::Both && c->kind == Constraint::Distance && static_cast<DistanceCons*>(c)->axis == still)
-            continue;
         const int at = unmetAt(c);
         const uint64_t bit = i < 64 ? uint64_t(1) << i : 0;
         if (record && at >= 0)
@@ -649,6 +644,56 @@ void Solver::updateMoved(const DynList<Constraint>& list, Constraint::Axis moved
         }
         if (m_fixedList)
             markOne(c);
+    }
+}
+
+void Solver::updateInSearch(const DynList<Constraint>& list, Constraint::Axis moved)
+{
+    // What updateMoved does while the unmet list is current: an inactive
+    // constraint is never in it (activity does not change during the
+    // search), and a distance along the other axis than the one that moved
+    // keeps its state and its rule. Axis distances are measured here.
+    ConsRuleEdit* record = m_recordEdit;
+    m_recordEdit = nullptr;
+    // The axis whose distances stay as they are, or none (-1).
+    const int still = moved == Constraint::X ? Constraint::Y : moved == Constraint::Y ? Constraint::X : -1;
+    uint64_t before = 0;
+    uint64_t changed = 0;
+    const int n = list.count();
+    for (int i = 0; i < n; ++i) {
+        Constraint* c = list.at(i);
+        if (!c->active)
+            continue;
+        bool met;
+        if (c->kind == Constraint::Distance) {
+            const auto* d = static_cast<const DistanceCons*>(c);
+            if (d->axis == still)
+                continue;
+            met = d->axis == Constraint::X || d->axis == Constraint::Y ? d->axisMet() : c->met();
+        } else {
+            met = c->met();
+        }
+        const int at = unmetAt(c);
+        const uint64_t bit = i < 64 ? uint64_t(1) << i : 0;
+        if (at >= 0)
+            before |= bit;
+        if (met) {
+            if (at >= 0) {
+                dropUnmet(at);
+                changed |= bit;
+            }
+        } else if (at < 0) {
+            addUnmet(c);
+            changed |= bit;
+        } else if (m_trackUnmet) {
+            // Still unmet, but its variables changed: its simple rule may
+            // now apply.
+            setBit(m_maybe, at);
+        }
+    }
+    if (record) {
+        record->unmetBefore = before;
+        record->unmetChanged = changed;
     }
 }
 

@@ -184,6 +184,7 @@ private:
     // the search keeps the unmet list current, the distances along the
     // other axis keep their state and their rules and are passed over.
     void updateMoved(const DynList<Constraint>& list, Constraint::Axis moved);
+    void updateInSearch(const DynList<Constraint>& list, Constraint::Axis moved);
     void placeX(ConsPoint* p, Dim x);
     void placeY(ConsPoint* p, Dim y);
     void solveInit(SnapShot* snap);
