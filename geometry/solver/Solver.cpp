@@ -581,7 +581,7 @@ int Solver::unmetLookup(Constraint* c)
     return c->unmetSlot;
 }
 
-void Solver::addUnmet(Constraint* c)
+inline void Solver::addUnmet(Constraint* c)
 {
     c->unmetOwner = m_serial;
     c->unmetSlot = unsatisfied.append(c) - 1;
@@ -590,7 +590,7 @@ void Solver::addUnmet(Constraint* c)
         setBit(m_maybe, c->unmetSlot);
 }
 
-void Solver::dropUnmet(int at)
+inline void Solver::dropUnmet(int at)
 {
     Constraint* c = unsatisfied.take(at);
     if (!c)
@@ -613,12 +613,8 @@ void Solver::dropUnmet(int at)
         clearBit(m_maybe, last);
 }
 
-void Solver::updateMoved(const DynList<Constraint>& list, Constraint::Axis moved)
+void Solver::updateAll(const DynList<Constraint>& list)
 {
-    if (m_listCurrent) {
-        updateInSearch(list, moved);
-        return;
-    }
     ConsRuleEdit* record = m_recordEdit;
     m_recordEdit = nullptr;
     for (int i = 0; i < list.count(); ++i) {

@@ -183,8 +183,15 @@ private:
     // updateCons after a change of one axis only (X or Y, else Both): while
     // the search keeps the unmet list current, the distances along the
     // other axis keep their state and their rules and are passed over.
-    void updateMoved(const DynList<Constraint>& list, Constraint::Axis moved);
+    void updateMoved(const DynList<Constraint>& list, Constraint::Axis moved)
+    {
+        if (m_listCurrent)
+            updateInSearch(list, moved);
+        else
+            updateAll(list);
+    }
     void updateInSearch(const DynList<Constraint>& list, Constraint::Axis moved);
+    void updateAll(const DynList<Constraint>& list);
     void placeX(ConsPoint* p, Dim x);
     void placeY(ConsPoint* p, Dim y);
     void solveInit(SnapShot* snap);
