@@ -83,15 +83,32 @@ double pointMovement(const ConsPoint* p)
 
 // ---- pools ----
 
-DynList<ConsRuleEdit>& ConsRuleEdit::freeEdits()
+namespace {
+
+// The pools behind freeEdits() and freeRules(), inline for the solver's own
+// use once per rule.
+inline DynList<ConsRuleEdit>& editPool()
 {
     static DynList<ConsRuleEdit>* pool = new DynList<ConsRuleEdit>;
     return *pool;
 }
 
+inline DynList<ConsRule>& rulePool()
+{
+    static DynList<ConsRule>* pool = new DynList<ConsRule>;
+    return *pool;
+}
+
+} // namespace
+
+DynList<ConsRuleEdit>& ConsRuleEdit::freeEdits()
+{
+    return editPool();
+}
+
 ConsRuleEdit* ConsRuleEdit::alloc()
 {
-    DynList<ConsRuleEdit>& pool = freeEdits();
+    DynList<ConsRuleEdit>& pool = editPool();
     if (pool.count() > 0)
         return pool.take(pool.count() - 1);
     return new ConsRuleEdit;
@@ -99,18 +116,17 @@ ConsRuleEdit* ConsRuleEdit::alloc()
 
 void ConsRuleEdit::free()
 {
-    freeEdits().append(this);
+    editPool().append(this);
 }
 
 DynList<ConsRule>& ConsRule::freeRules()
 {
-    static DynList<ConsRule>* pool = new DynList<ConsRule>;
-    return *pool;
+    return rulePool();
 }
 
 ConsRule* ConsRule::alloc(Constraint* c, const char* n)
 {
-    DynList<ConsRule>& pool = freeRules();
+    DynList<ConsRule>& pool = rulePool();
     ConsRule* r = pool.count() > 0 ? pool.take(pool.count() - 1) : new ConsRule;
     r->constraint = c;
     r->name = n;
@@ -124,12 +140,12 @@ ConsRule* ConsRule::alloc(Constraint* c, const char* n)
 void ConsRule::free()
 {
     if (edits.count() > 0) {
-        DynList<ConsRuleEdit>& pool = ConsRuleEdit::freeEdits();
+        DynList<ConsRuleEdit>& pool = editPool();
         for (int i = 0; i < edits.count(); ++i)
             pool.append(edits.at(i));
         edits.clear();
     }
-    freeRules().append(this);
+    rulePool().append(this);
 }
 
 // ---- rules ----
