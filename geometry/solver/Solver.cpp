@@ -139,12 +139,12 @@ ConsRule* ConsRule::alloc(Constraint* c, const char* n)
 
 void ConsRule::free()
 {
-    if (edits.count() > 0) {
+    if (edits.count() > kOwnEdits) {
         DynList<ConsRuleEdit>& pool = editPool();
-        for (int i = 0; i < edits.count(); ++i)
+        for (int i = kOwnEdits; i < edits.count(); ++i)
             pool.append(edits.at(i));
-        edits.clear();
     }
+    edits.clear();
     rulePool().append(this);
 }
 
@@ -165,7 +165,7 @@ void ConsRule::set(ConsPoint* p, Axis axis, Dim x, Dim y)
         if (edits.at(i)->var == p)
             e = edits.at(i);
     if (!e) {
-        e = Edit::alloc();
+        e = newEdit();
         e->var = p;
         e->axis = axis;
         e->x = p->x;
@@ -192,7 +192,7 @@ void ConsRule::set(ConsValue* v, Dim value)
             return;
         }
     }
-    Edit* e = Edit::alloc();
+    Edit* e = newEdit();
     e->var = v;
     e->axis = Both;
     e->x = value;

@@ -70,6 +70,13 @@ public:
     DynList<Edit> edits; // owned: freeing the rule recycles them
 
     static DynList<ConsRule>& freeRules();
+
+private:
+    // The first edits live in the rule itself (most rules have one or two);
+    // further ones come from the pool.
+    static constexpr int kOwnEdits = 2;
+    Edit* newEdit() { return edits.count() < kOwnEdits ? &m_ownEdits[edits.count()] : Edit::alloc(); }
+    Edit m_ownEdits[kOwnEdits];
 };
 
 // Remembered positions of the last drag step.
