@@ -38,6 +38,22 @@ inline bool testBit(const std::vector<uint64_t>& bits, int i)
     return w < bits.size() && (bits[w] >> (i & 63)) & 1;
 }
 
+// Bit `from` goes to position `to` (at or below it) and `from` is cleared.
+inline void moveBit(std::vector<uint64_t>& bits, int from, int to)
+{
+    const size_t wf = size_t(from) >> 6;
+    const uint64_t mf = uint64_t(1) << (from & 63);
+    const bool on = wf < bits.size() && (bits[wf] & mf);
+    if (on)
+        bits[wf] &= ~mf;
+    if (to == from)
+        return;
+    if (on)
+        setBit(bits, to);
+    else
+        clearBit(bits, to);
+}
+
 // The lowest set bit at or after `from`, or -1.
 inline int nextBit(const std::vector<uint64_t>& bits, int from)
 {
@@ -597,7 +613,7 @@ int Solver::unmetLookup(Constraint* c)
     return c->unmetSlot;
 }
 
-inline void Solver::addUnmet(Constraint* c)
+__attribute__((always_inline)) inline void Solver::addUnmet(Constraint* c)
 {
     c->unmetOwner = m_serial;
     c->unmetSlot = unsatisfied.append(c) - 1;
@@ -606,27 +622,22 @@ inline void Solver::addUnmet(Constraint* c)
         setBit(m_maybe, c->unmetSlot);
 }
 
-inline void Solver::dropUnmet(int at)
+__attribute__((always_inline)) inline void Solver::dropUnmet(int at)
 {
     Constraint* c = unsatisfied.take(at);
     if (!c)
         return;
     c->unmetSlot = -1;
-    // The unordered list fills the gap with its last member.
+    // The unordered list fills the gap with its last member, and its bit
+    // goes along.
     const int last = unsatisfied.count();
     if (at < last) {
         Constraint* moved = unsatisfied.at(at);
         moved->unmetOwner = m_serial;
         moved->unmetSlot = at;
-        if (m_trackUnmet) {
-            if (testBit(m_maybe, last))
-                setBit(m_maybe, at);
-            else
-                clearBit(m_maybe, at);
-        }
     }
     if (m_trackUnmet)
-        clearBit(m_maybe, last);
+        moveBit(m_maybe, last, at);
 }
 
 void Solver::updateAll(const DynList<Constraint>& list)
