@@ -57,6 +57,20 @@ TEST_F(ConstraintTest, MetMeansWithinTwiceTheTolerance)
     EXPECT_FALSE(d.met());
 }
 
+// errorMet's plain comparison says what the tolerant comparison of lengths
+// says, right at its edges too.
+TEST_F(ConstraintTest, ErrorMetIsTheTolerantComparison)
+{
+    for (double edge : {0.0, double(tiny), 2 * double(tiny), 0.04})
+        for (double step : {0.0, 1e-18, 1e-17, 1e-16, 1e-15, 1e-12, 1e-6})
+            for (double x : {std::nextafter(edge + step, -1.0), edge + step, std::nextafter(edge + step, 1.0),
+                             std::nextafter(edge - step, -1.0), edge - step, std::nextafter(edge - step, 1.0)})
+                for (double sign : {1.0, -1.0})
+                    EXPECT_EQ(errorMet(sign * x), Dim(std::fabs(sign * x)) <= tiny) << x;
+    EXPECT_FALSE(errorMet(std::nan("")));
+    EXPECT_FALSE(errorMet(INFINITY));
+}
+
 // met() decides most cases without the exact error; wherever it does, the
 // answer must be errorMet(error())'s, above all right at the tolerance.
 TEST_F(ConstraintTest, MetAgreesWithTheErrorAtTheTolerance)
