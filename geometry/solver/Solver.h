@@ -186,7 +186,6 @@ private:
     int unmetLookup(Constraint* c);
     void addUnmet(Constraint* c);
     void dropUnmet(int at);
-    // A coordinate changes only while the step is at least its level.
     // updateCons after a change of one axis only (X or Y, else Both): while
     // the search keeps the unmet list current, the distances along the
     // other axis keep their state and their rules and are passed over.
@@ -199,6 +198,7 @@ private:
     }
     void updateInSearch(const DynList<Constraint>& list, Constraint::Axis moved);
     void updateAll(const DynList<Constraint>& list);
+    // A coordinate changes only while the step is at least its level.
     void placeX(ConsPoint* p, Dim x);
     void placeY(ConsPoint* p, Dim y);
     void solveInit(SnapShot* snap);
