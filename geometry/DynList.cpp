@@ -98,7 +98,7 @@ int DynListBase::lookup(const void* p) const
     return -1;
 }
 
-int DynListBase::append(void* p)
+int DynListBase::appendSlow(void* p)
 {
     if (!m_data || m_data->refCount > 1)
         makeData();
@@ -114,7 +114,7 @@ int DynListBase::append(void* p)
     return m_count;
 }
 
-void* DynListBase::take(int i)
+void* DynListBase::takeSlow(int i)
 {
     if (i < 0 || i >= m_count)
         return nullptr;
@@ -144,9 +144,9 @@ bool DynListBase::remove(int i)
     return true;
 }
 
-void DynListBase::clear()
+void DynListBase::clearOwned()
 {
-    if (m_autoDelete && m_data)
+    if (m_data)
         for (int i = 0; i < m_count; ++i)
             if (m_data->items[i])
                 deleteItem(m_data->items[i]);

@@ -23,15 +23,41 @@ public:
     // Index of the first of this list's items that is p, or -1.
     int lookup(const void* p) const;
     // Appends p; returns the new count.
-    int append(void* p);
+    int append(void* p)
+    {
+        // The common case inline: a block of our own with room left.
+        if (m_data && m_data->refCount == 1 && m_count < m_data->capacity) {
+            m_data->items[m_count] = p;
+            return ++m_count;
+        }
+        return appendSlow(p);
+    }
     // Removes item i without deleting it; null when i is out of range.
-    void* take(int i);
+    void* take(int i)
+    {
+        if (i == m_count - 1 && i >= 0) {
+            // The last item: only the count changes, even on a shared block.
+            --m_count;
+            return m_data->items[i];
+        }
+        if (m_unordered && i >= 0 && i < m_count && m_data->refCount == 1) {
+            void* p = m_data->items[i];
+            m_data->items[i] = m_data->items[--m_count];
+            return p;
+        }
+        return takeSlow(i);
+    }
     // take(i), deleting the item when the list owns its items; false when i
     // is out of range.
     bool remove(int i);
     bool remove(const void* p) { return remove(lookup(p)); }
     // Empties the list (deleting owned items); the block is kept.
-    void clear();
+    void clear()
+    {
+        if (m_autoDelete)
+            clearOwned();
+        m_count = 0;
+    }
 
     bool autoDelete() const { return m_autoDelete; }
     void setAutoDelete(bool on) { m_autoDelete = on; }
@@ -58,6 +84,9 @@ protected:
 
 private:
     void makeData();
+    int appendSlow(void* p);
+    void clearOwned();
+    void* takeSlow(int i);
 
     Data* m_data = nullptr;
     int m_count = 0;

@@ -257,15 +257,22 @@ ConsRule* DistanceCons::simpleSolve(Solver* solver)
         xAxis ? r->setx(m, coord) : r->sety(m, coord);
         return r;
     };
-    if (ConsRule* r = single(a, b, true, "Distance Simple A.x"))
-        return r;
-    if (ConsRule* r = single(a, b, false, "Distance Simple A.y"))
-        return r;
-    if (ConsRule* r = single(b, a, true, "Distance Simple B.x"))
-        return r;
-    if (ConsRule* r = single(b, a, false, "Distance Simple B.y"))
-        return r;
-    return nullptr;
+    // A coordinate qualifies only below the other three, so at most one of
+    // them does: the one strictly lowest, when it is.
+    const int levels[4] = {a->levelX, a->levelY, b->levelX, b->levelY};
+    int low = 0;
+    for (int k = 1; k < 4; ++k)
+        if (levels[k] < levels[low])
+            low = k;
+    for (int k = 0; k < 4; ++k)
+        if (k != low && !(levels[low] < levels[k]))
+            return nullptr;
+    switch (low) {
+    case 0: return single(a, b, true, "Distance Simple A.x");
+    case 1: return single(a, b, false, "Distance Simple A.y");
+    case 2: return single(b, a, true, "Distance Simple B.x");
+    default: return single(b, a, false, "Distance Simple B.y");
+    }
 }
 
 void DistanceCons::solveCompLinear(DynList<ConsRule>& rules, ConsPoint* p, ConsPoint* r, ConsPoint* q,

@@ -3,6 +3,7 @@
 #include "foundation/io/Magics.h"
 #include "geometry/solver/Constraint.h"
 #include "geometry/solver/Solver.h"
+#include <unordered_set>
 
 namespace {
 
@@ -190,7 +191,16 @@ int ConsVar::maxLevel() const
 
 void ConsVar::getDependencies(DynList<ConsVar>* vars, DynList<Constraint>* cons)
 {
-    if (vars->lookup(this) >= 0)
+    // What the lists already hold, for constant-time membership tests in
+    // large figures; the lists grow in the same order as with lookups.
+    std::unordered_set<const void*> seenVars, seenCons;
+    seenVars.reserve(size_t(vars->count()) * 2 + 16);
+    seenCons.reserve(size_t(cons->count()) * 2 + 16);
+    for (int i = 0; i < vars->count(); ++i)
+        seenVars.insert(vars->at(i));
+    for (int i = 0; i < cons->count(); ++i)
+        seenCons.insert(cons->at(i));
+    if (!seenVars.insert(this).second)
         return;
     int i = vars->append(this) - 1;
     for (; i < vars->count(); ++i) {
@@ -199,11 +209,11 @@ void ConsVar::getDependencies(DynList<ConsVar>* vars, DynList<Constraint>* cons)
             continue;
         for (int k = 0; k < v->constraints.count(); ++k) {
             Constraint* c = v->constraints.at(k);
-            if (!c->active || cons->lookup(c) >= 0)
+            if (!c->active || !seenCons.insert(c).second)
                 continue;
             cons->append(c);
             for (int j = 0; j < c->varCount; ++j)
-                if (vars->lookup(c->vars[j]) < 0)
+                if (seenVars.insert(c->vars[j]).second)
                     vars->append(c->vars[j]);
         }
     }

@@ -32,8 +32,10 @@ inline constexpr Dim tiny = Dim(0.01);
 inline bool lenEqual(double a, double b) { return Dim(a).isEqual(Dim(b)); }
 inline bool lenLess(double a, double b) { return !lenEqual(a, b) && a < b; }
 inline bool lenNonZero(double a) { return !lenEqual(a, 0.0); }
-// True when an error measure counts as met.
-inline bool errorMet(double error) { return Dim(std::fabs(error)) <= tiny; }
+// True when an error measure counts as met: Dim(|error|) <= tiny, which for
+// a magnitude is exactly "below twice the tolerance" (the difference from
+// the tolerance is exact there), so it is tested that way.
+inline bool errorMet(double error) { return std::fabs(error) < 2 * double(tiny); }
 
 class ConsVar : public UndoTarget
 {

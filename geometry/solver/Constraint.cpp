@@ -48,7 +48,7 @@ Constraint::Constraint(ConsType k, Undo* undo, std::initializer_list<ConsVar*> l
     : varCount(int(list.size())), kind(k)
 {
     descBuf[0] = 0;
-    vars = new ConsVar*[size_t(varCount)];
+    vars = varCount <= 4 ? varSlots : new ConsVar*[size_t(varCount)];
     int i = 0;
     for (ConsVar* v : list)
         vars[i++] = v;
@@ -62,7 +62,7 @@ Constraint::Constraint(ConsType k, Undo* undo, std::initializer_list<ConsVar*> l
 Constraint::Constraint(ConsType k, int count) : varCount(count), kind(k)
 {
     descBuf[0] = 0;
-    vars = new ConsVar*[size_t(count)];
+    vars = count <= 4 ? varSlots : new ConsVar*[size_t(count)];
     for (int i = 0; i < count; ++i)
         vars[i] = nullptr;
     constraints().append(this);
@@ -72,7 +72,8 @@ Constraint::Constraint(ConsType k, int count) : varCount(count), kind(k)
 Constraint::~Constraint()
 {
     unlist();
-    delete[] vars;
+    if (vars != varSlots)
+        delete[] vars;
 }
 
 void Constraint::unlist()
@@ -491,6 +492,126 @@ AngleCons::AngleCons(ConsPoint* a, ConsPoint* b, ConsPoint* c, ConsValue* d, Und
 }
 
 AngleCons::AngleCons() : Constraint(Angle, 4) {}
+
+namespace {
+
+// errorMet on a measure known to be within `slack` of the exact error's
+// absolute value: 1 met, 0 not met, -1 too close to tell. A measure that is
+// not a number tells nothing.
+int metBy(double measure, double slack)
+{
+    // errorMet(x) holds exactly for x below twice the tolerance.
+    const double limit = 2 * double(tiny);
+    if (measure < limit - slack)
+        return 1;
+    if (measure > limit + slack)
+        return 0;
+    return -1;
+}
+
+// The length of (x, y) by a plain square root: within a few units in the
+// last place of hypot(x, y), or below 1e-150 with it, unless the squares
+// overflow (false then, as for a length that is not a number).
+bool plainLength(double x, double y, double* len)
+{
+    *len = std::sqrt(x * x + y * y);
+    return *len < 1e150;
+}
+
+// How far, as the chord on unit circles, the direction of arm BA is from
+// arm BC turned counter-clockwise by the angle value: 2 sin(d/2) for an
+// angular difference d; and the mean arm length. False when an arm is too
+// short or the value too near 0 or 360 degrees to decide this way.
+bool angleChord(const AngleCons* c, double* chord, double* meanArm)
+{
+    const ConsPoint* a = c->point(0);
+    const ConsPoint* b = c->point(1);
+    const ConsPoint* p = c->point(2);
+    const double value = c->val(3)->value;
+    // Close to a full turn the exact measure compares the unwrapped
+    // difference, which this chord does not see.
+    if (!(value >= 1 && value <= 359))
+        return false;
+    const double ux = double(a->x) - double(b->x), uy = double(a->y) - double(b->y);
+    const double wx = double(p->x) - double(b->x), wy = double(p->y) - double(b->y);
+    double lu, lw;
+    if (!plainLength(ux, uy, &lu) || !plainLength(wx, wy, &lw) || lu < 1e-6 || lw < 1e-6)
+        return false;
+    if (value != c->metFor) {
+        c->metCos = std::cos(value * kDegToRad);
+        c->metSin = std::sin(value * kDegToRad);
+        c->metFor = value;
+    }
+    const double tx = (wx * c->metCos - wy * c->metSin) / lw;
+    const double ty = (wx * c->metSin + wy * c->metCos) / lw;
+    const double cx = ux / lu - tx, cy = uy / lu - ty;
+    *chord = std::sqrt(cx * cx + cy * cy);
+    *meanArm = (lu + lw) / 2;
+    return true;
+}
+
+} // namespace
+
+bool Constraint::met() const
+{
+    switch (kind) {
+    case Distance: {
+        const auto* d = static_cast<const DistanceCons*>(this);
+        if (d->axis == X || d->axis == Y)
+            return d->axisMet();
+        if (d->axis != Both)
+            break;
+        const ConsPoint* a = point(0);
+        const ConsPoint* b = point(1);
+        double len;
+        if (!plainLength(double(b->x) - double(a->x), double(b->y) - double(a->y), &len))
+            break;
+        const double v = val(2)->value;
+        const int m = metBy(std::fabs(v - len), 1e-9 * (1 + std::fabs(v) + len));
+        if (m >= 0)
+            return m == 1;
+        break;
+    }
+    case Midpoint: {
+        const ConsPoint* a = point(0);
+        const ConsPoint* b = point(1);
+        const ConsPoint* c = point(2);
+        double len;
+        if (!plainLength(double(a->x) - (double(b->x) + double(c->x)) / 2,
+                         double(a->y) - (double(b->y) + double(c->y)) / 2, &len))
+            break;
+        const double scale = std::fabs(double(a->x)) + std::fabs(double(a->y)) + std::fabs(double(b->x)) +
+                             std::fabs(double(b->y)) + std::fabs(double(c->x)) + std::fabs(double(c->y));
+        const int m = metBy(len, 1e-9 * (1 + scale));
+        if (m >= 0)
+            return m == 1;
+        break;
+    }
+    case Angle: {
+        // Met when the angular difference is under twice the tolerance in
+        // degrees, or when the chord it spans at the mean arm length is
+        // under twice the tolerance: the chord on unit circles under the
+        // larger of the two bounds.
+        double chord, arm;
+        if (!angleChord(static_cast<const AngleCons*>(this), &chord, &arm))
+            break;
+        const double limit = std::max(2 * std::sin(double(tiny) * kDegToRad), 2 * double(tiny) / arm);
+        // Near a half turn the exact measure divides two vanishing sines;
+        // tiny arms there are left to it.
+        if (chord > 1.9 && limit > 1.8)
+            break;
+        const double slack = 1e-9 * limit + 1e-12;
+        if (chord < limit - slack)
+            return true;
+        if (chord > limit + slack)
+            return false;
+        break;
+    }
+    default:
+        break;
+    }
+    return errorMet(error());
+}
 
 Dim AngleCons::angle(const ConsPoint* a, const ConsPoint* b, const ConsPoint* c)
 {

@@ -63,20 +63,26 @@ public:
 
     ConsPoint* point(int i) const { return static_cast<ConsPoint*>(vars[i]); }
     ConsValue* val(int i) const { return static_cast<ConsValue*>(vars[i]); }
-    bool met() const { return errorMet(error()); }
+    // errorMet(error()), the same answer every time, but without the costly
+    // part of error() (square roots, arc tangents, sines) wherever a
+    // cheaper measure is plainly far from the tolerance.
+    bool met() const;
 
     // The fields the solver reads for every rule sit together, ahead of the
-    // description text.
+    // description text; the variables themselves sit in the constraint
+    // (every kind has at most four), not in a block of their own.
     ConsVar** vars = nullptr;
     int32_t varCount = 0;
     ConsType kind;
     bool active = false;
-    Dim cachedError;
-    // Scratch of the solver: which solver last placed the constraint in (or
-    // looked for it in) its unmet list, and its slot there (-1 when not in
-    // it), so that membership is a constant-time test.
-    const Solver* unmetOwner = nullptr;
+    // Scratch of the solver: the serial number of the solver that last
+    // placed the constraint in (or looked for it in) its unmet list, and its
+    // slot there (-1 when not in it), so that membership is a constant-time
+    // test.
     int32_t unmetSlot = -1;
+    uint64_t unmetOwner = 0;
+    ConsVar* varSlots[4] = {};
+    Dim cachedError;
     // Scratch of propagation over a fixed list: the list and the
     // constraint's position in it.
     int32_t propSlot = -1;
@@ -109,6 +115,14 @@ public:
     Dim error() const override;
     ConsRule* simpleSolve(Solver* solver) override;
     void query(DynList<ConsRule>& rules, Solver* solver) override;
+
+    // met() of a distance along one axis (X or Y), which is cheap inline.
+    bool axisMet() const
+    {
+        const ConsPoint* a = point(0);
+        const ConsPoint* b = point(1);
+        return errorMet(double(val(2)->value) - (axis == X ? double(b->x) - double(a->x) : double(b->y) - double(a->y)));
+    }
 
     static bool solveSingle(double* coord, double centre, double length, double offset);
     void solveCompLinear(DynList<ConsRule>& rules, ConsPoint* p, ConsPoint* r, ConsPoint* q,
@@ -143,6 +157,12 @@ public:
 
     // The angle from arm BC to arm BA, counter-clockwise, in [0, 360).
     static Dim angle(const ConsPoint* a, const ConsPoint* b, const ConsPoint* c);
+
+    // The cosine and sine of the angle value, for met(); kept for the value
+    // they were taken of.
+    mutable double metFor = std::nan("");
+    mutable double metCos = 1;
+    mutable double metSin = 0;
 
     bool solveForAxy(Dim* x, Dim* y) const;
     bool solveForCxy(Dim* x, Dim* y) const;

@@ -2,6 +2,7 @@
 #include "foundation/runtime/Util.h"
 #include "foundation/runtime/VectorState.h"
 #include <QElapsedTimer>
+#include <atomic>
 #include <deque>
 
 namespace {
@@ -10,29 +11,51 @@ namespace {
 // off rather than left to spin.
 constexpr int kPropagationRulesPerConstraint = 64;
 
-void setBit(std::vector<uint64_t>& bits, int i)
+// Keeps the bits of positions up to w * 64 + 63.
+__attribute__((noinline)) void growBits(std::vector<uint64_t>& bits, size_t w)
+{
+    bits.resize(w + 1, 0);
+}
+
+inline void setBit(std::vector<uint64_t>& bits, int i)
 {
     const size_t w = size_t(i) >> 6;
-    if (w >= bits.size())
-        bits.resize(w + 1, 0);
+    if (__builtin_expect(w >= bits.size(), 0))
+        growBits(bits, w);
     bits[w] |= uint64_t(1) << (i & 63);
 }
 
-void clearBit(std::vector<uint64_t>& bits, int i)
+inline void clearBit(std::vector<uint64_t>& bits, int i)
 {
     const size_t w = size_t(i) >> 6;
     if (w < bits.size())
         bits[w] &= ~(uint64_t(1) << (i & 63));
 }
 
-bool testBit(const std::vector<uint64_t>& bits, int i)
+inline bool testBit(const std::vector<uint64_t>& bits, int i)
 {
     const size_t w = size_t(i) >> 6;
     return w < bits.size() && (bits[w] >> (i & 63)) & 1;
 }
 
+// Bit `from` goes to position `to` (at or below it) and `from` is cleared.
+inline void moveBit(std::vector<uint64_t>& bits, int from, int to)
+{
+    const size_t wf = size_t(from) >> 6;
+    const uint64_t mf = uint64_t(1) << (from & 63);
+    const bool on = wf < bits.size() && (bits[wf] & mf);
+    if (on)
+        bits[wf] &= ~mf;
+    if (to == from)
+        return;
+    if (on)
+        setBit(bits, to);
+    else
+        clearBit(bits, to);
+}
+
 // The lowest set bit at or after `from`, or -1.
-int nextBit(const std::vector<uint64_t>& bits, int from)
+inline int nextBit(const std::vector<uint64_t>& bits, int from)
 {
     size_t w = size_t(from) >> 6;
     if (w >= bits.size())
@@ -76,15 +99,32 @@ double pointMovement(const ConsPoint* p)
 
 // ---- pools ----
 
-DynList<ConsRuleEdit>& ConsRuleEdit::freeEdits()
+namespace {
+
+// The pools behind freeEdits() and freeRules(), inline for the solver's own
+// use once per rule.
+inline DynList<ConsRuleEdit>& editPool()
 {
     static DynList<ConsRuleEdit>* pool = new DynList<ConsRuleEdit>;
     return *pool;
 }
 
+inline DynList<ConsRule>& rulePool()
+{
+    static DynList<ConsRule>* pool = new DynList<ConsRule>;
+    return *pool;
+}
+
+} // namespace
+
+DynList<ConsRuleEdit>& ConsRuleEdit::freeEdits()
+{
+    return editPool();
+}
+
 ConsRuleEdit* ConsRuleEdit::alloc()
 {
-    DynList<ConsRuleEdit>& pool = freeEdits();
+    DynList<ConsRuleEdit>& pool = editPool();
     if (pool.count() > 0)
         return pool.take(pool.count() - 1);
     return new ConsRuleEdit;
@@ -92,18 +132,17 @@ ConsRuleEdit* ConsRuleEdit::alloc()
 
 void ConsRuleEdit::free()
 {
-    freeEdits().append(this);
+    editPool().append(this);
 }
 
 DynList<ConsRule>& ConsRule::freeRules()
 {
-    static DynList<ConsRule>* pool = new DynList<ConsRule>;
-    return *pool;
+    return rulePool();
 }
 
 ConsRule* ConsRule::alloc(Constraint* c, const char* n)
 {
-    DynList<ConsRule>& pool = freeRules();
+    DynList<ConsRule>& pool = rulePool();
     ConsRule* r = pool.count() > 0 ? pool.take(pool.count() - 1) : new ConsRule;
     r->constraint = c;
     r->name = n;
@@ -116,10 +155,13 @@ ConsRule* ConsRule::alloc(Constraint* c, const char* n)
 
 void ConsRule::free()
 {
-    for (int i = 0; i < edits.count(); ++i)
-        edits.at(i)->free();
+    if (edits.count() > kOwnEdits) {
+        DynList<ConsRuleEdit>& pool = editPool();
+        for (int i = kOwnEdits; i < edits.count(); ++i)
+            pool.append(edits.at(i));
+    }
     edits.clear();
-    freeRules().append(this);
+    rulePool().append(this);
 }
 
 // ---- rules ----
@@ -139,7 +181,7 @@ void ConsRule::set(ConsPoint* p, Axis axis, Dim x, Dim y)
         if (edits.at(i)->var == p)
             e = edits.at(i);
     if (!e) {
-        e = Edit::alloc();
+        e = newEdit();
         e->var = p;
         e->axis = axis;
         e->x = p->x;
@@ -166,7 +208,7 @@ void ConsRule::set(ConsValue* v, Dim value)
             return;
         }
     }
-    Edit* e = Edit::alloc();
+    Edit* e = newEdit();
     e->var = v;
     e->axis = Both;
     e->x = value;
@@ -179,9 +221,11 @@ void ConsRule::apply(Solver* solver)
     for (int i = 0; i < edits.count(); ++i) {
         Edit* e = edits.at(i);
         e->unmetKept = e->var->constraints.count() <= 64;
-        // The set below notes which constraints were unmet before it.
+        // The set below notes which constraints were unmet before it and
+        // which it moved.
         e->unmetBefore = 0;
-        solver->m_recordUnmet = e->unmetKept ? &e->unmetBefore : nullptr;
+        e->unmetChanged = 0;
+        solver->m_recordEdit = e->unmetKept ? e : nullptr;
         if (e->var->type == ConsVar::Point) {
             auto* p = static_cast<ConsPoint*>(e->var);
             e->oldX = p->x;
@@ -219,9 +263,10 @@ void ConsRule::unapply(Solver* solver)
             v->level = e->oldLevelX;
         }
         // Every later change has been undone already, so each constraint
-        // of the variable is met or unmet exactly as before the edit.
+        // of the variable is met or unmet exactly as before the edit, and
+        // only those the edit moved are listed otherwise.
         if (e->unmetKept)
-            solver->restoreCons(e->var->constraints, e->unmetBefore);
+            solver->restoreCons(e->var->constraints, e->unmetBefore, e->unmetChanged);
         else
             solver->updateCons(e->var->constraints);
     }
@@ -465,7 +510,17 @@ int SolveNode::compareTo(const SolveNode* o) const
 
 // ---- solver ----
 
-Solver::Solver(ConsVar* var)
+namespace {
+
+uint64_t nextSolverSerial()
+{
+    static std::atomic<uint64_t> serial{0};
+    return ++serial;
+}
+
+} // namespace
+
+Solver::Solver(ConsVar* var) : m_serial(nextSolverSerial())
 {
     setupLists();
     if (var)
@@ -531,13 +586,13 @@ void Solver::set(ConsPoint* p, Dim x, Dim y)
 void Solver::setx(ConsPoint* p, Dim x)
 {
     placeX(p, x);
-    updateCons(p->constraints);
+    updateMoved(p->constraints, Constraint::X);
 }
 
 void Solver::sety(ConsPoint* p, Dim y)
 {
     placeY(p, y);
-    updateCons(p->constraints);
+    updateMoved(p->constraints, Constraint::Y);
 }
 
 void Solver::set(ConsValue* v, Dim value)
@@ -549,66 +604,62 @@ void Solver::set(ConsValue* v, Dim value)
     updateCons(v->constraints);
 }
 
-int Solver::unmetAt(Constraint* c)
+int Solver::unmetLookup(Constraint* c)
 {
-    if (c->unmetOwner != this) {
-        // First seen by this solver, or last placed by another one: look it
-        // up once and take the slot over.
-        c->unmetOwner = this;
-        c->unmetSlot = unsatisfied.lookup(c);
-    }
-    // A slot left by an earlier solver at the same address is told apart by
-    // what the slot holds.
-    const int at = c->unmetSlot;
-    return (at >= 0 && at < unsatisfied.count() && unsatisfied.at(at) == c) ? at : -1;
+    // First seen by this solver, or last placed by another one: look it up
+    // once and take the slot over.
+    c->unmetOwner = m_serial;
+    c->unmetSlot = unsatisfied.lookup(c);
+    return c->unmetSlot;
 }
 
-void Solver::addUnmet(Constraint* c)
+__attribute__((always_inline)) inline void Solver::addUnmet(Constraint* c)
 {
-    c->unmetOwner = this;
+    c->unmetOwner = m_serial;
     c->unmetSlot = unsatisfied.append(c) - 1;
     // Newly unmet: its rule has not been asked for yet.
     if (m_trackUnmet)
         setBit(m_maybe, c->unmetSlot);
 }
 
-void Solver::dropUnmet(int at)
+__attribute__((always_inline)) inline void Solver::dropUnmet(int at)
 {
     Constraint* c = unsatisfied.take(at);
     if (!c)
         return;
     c->unmetSlot = -1;
-    // The unordered list fills the gap with its last member.
+    // The unordered list fills the gap with its last member, and its bit
+    // goes along.
     const int last = unsatisfied.count();
     if (at < last) {
         Constraint* moved = unsatisfied.at(at);
-        moved->unmetOwner = this;
+        moved->unmetOwner = m_serial;
         moved->unmetSlot = at;
-        if (m_trackUnmet) {
-            if (testBit(m_maybe, last))
-                setBit(m_maybe, at);
-            else
-                clearBit(m_maybe, at);
-        }
     }
     if (m_trackUnmet)
-        clearBit(m_maybe, last);
+        moveBit(m_maybe, last, at);
 }
 
-void Solver::updateCons(const DynList<Constraint>& list)
+void Solver::updateAll(const DynList<Constraint>& list)
 {
-    uint64_t* record = m_recordUnmet;
-    m_recordUnmet = nullptr;
+    ConsRuleEdit* record = m_recordEdit;
+    m_recordEdit = nullptr;
     for (int i = 0; i < list.count(); ++i) {
         Constraint* c = list.at(i);
         const int at = unmetAt(c);
-        if (record && at >= 0 && i < 64)
-            *record |= uint64_t(1) << i;
+        const uint64_t bit = i < 64 ? uint64_t(1) << i : 0;
+        if (record && at >= 0)
+            record->unmetBefore |= bit;
         if (!c->active || c->met()) {
-            if (at >= 0)
+            if (at >= 0) {
                 dropUnmet(at);
+                if (record)
+                    record->unmetChanged |= bit;
+            }
         } else if (at < 0) {
             addUnmet(c);
+            if (record)
+                record->unmetChanged |= bit;
         } else if (m_trackUnmet) {
             // Still unmet, but its variables changed: its simple rule may
             // now apply.
@@ -619,9 +670,64 @@ void Solver::updateCons(const DynList<Constraint>& list)
     }
 }
 
-void Solver::restoreCons(const DynList<Constraint>& list, uint64_t unmet)
+void Solver::updateInSearch(const DynList<Constraint>& list, Constraint::Axis moved)
 {
-    for (int i = 0; i < list.count(); ++i) {
+    // What updateMoved does while the unmet list is current: an inactive
+    // constraint is never in it (activity does not change during the
+    // search), and a distance along the other axis than the one that moved
+    // keeps its state and its rule. Axis distances are measured here.
+    ConsRuleEdit* record = m_recordEdit;
+    m_recordEdit = nullptr;
+    // The axis whose distances stay as they are, or none (-1).
+    const int still = moved == Constraint::X ? Constraint::Y : moved == Constraint::Y ? Constraint::X : -1;
+    uint64_t before = 0;
+    uint64_t changed = 0;
+    const int n = list.count();
+    for (int i = 0; i < n; ++i) {
+        Constraint* c = list.at(i);
+        if (!c->active)
+            continue;
+        bool met;
+        if (c->kind == Constraint::Distance) {
+            const auto* d = static_cast<const DistanceCons*>(c);
+            if (d->axis == still)
+                continue;
+            met = d->axis == Constraint::X || d->axis == Constraint::Y ? d->axisMet() : c->met();
+        } else {
+            met = c->met();
+        }
+        const int at = unmetAt(c);
+        const uint64_t bit = i < 64 ? uint64_t(1) << i : 0;
+        if (at >= 0)
+            before |= bit;
+        if (met) {
+            if (at >= 0) {
+                dropUnmet(at);
+                changed |= bit;
+            }
+        } else if (at < 0) {
+            addUnmet(c);
+            changed |= bit;
+        } else if (m_trackUnmet) {
+            // Still unmet, but its variables changed: its simple rule may
+            // now apply.
+            setBit(m_maybe, at);
+        }
+    }
+    if (record) {
+        record->unmetBefore = before;
+        record->unmetChanged = changed;
+    }
+}
+
+void Solver::restoreCons(const DynList<Constraint>& list, uint64_t unmet, uint64_t changed)
+{
+    const int n = std::min(list.count(), 64);
+    if (n < 64)
+        changed &= (uint64_t(1) << n) - 1;
+    // In list order, as measuring them again would go.
+    for (; changed; changed &= changed - 1) {
+        const int i = __builtin_ctzll(changed);
         Constraint* c = list.at(i);
         const int at = unmetAt(c);
         if (!((unmet >> i) & 1)) {
@@ -767,7 +873,8 @@ void Solver::propagateUnmet(SolveNode* node)
         ++stats.propagated;
         r->apply(this);
         node->addRule(r);
-        markNear(r);
+        if (m_coincidences != 0)
+            markNear(r);
         if (--budget <= 0) {
             std::fprintf(dfp, "Solver: propagation stopped at %s\n", c->desc());
             break;
@@ -880,6 +987,9 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
     QElapsedTimer timer;
     if (timeLimit > 0)
         timer.start();
+    // solveInit measured every constraint last; from here on every change
+    // goes through the rules, which keep the unmet list current.
+    m_listCurrent = true;
     std::deque<SolveNode*> queue;
     DynList<ConsRule> candidates;
     m_root = new SolveNode(this, nullptr);
@@ -974,6 +1084,7 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
     }
     delete m_root;
     m_root = nullptr;
+    m_listCurrent = false;
 }
 
 bool Solver::solve(SolveType type, int timeLimit, SnapShot* snap)

@@ -24,10 +24,12 @@ public:
     int32_t oldLevelX = 0;
     int32_t oldLevelY = 0;
     // Which of the variable's constraints were unmet before `apply` changed
-    // it (bit k for its k-th constraint), so that `unapply`, which puts
-    // the variable back exactly, puts the unmet list back without
-    // measuring them again. Kept for variables of at most 64 constraints.
+    // it, and which of them `apply` moved into or out of the unmet list
+    // (bit k for its k-th constraint), so that `unapply`, which puts the
+    // variable back exactly, puts the unmet list back without measuring
+    // them again. Kept for variables of at most 64 constraints.
     uint64_t unmetBefore = 0;
+    uint64_t unmetChanged = 0;
     bool unmetKept = false;
 
     // Recycled edits; never freed while the program runs.
@@ -68,6 +70,13 @@ public:
     DynList<Edit> edits; // owned: freeing the rule recycles them
 
     static DynList<ConsRule>& freeRules();
+
+private:
+    // The first edits live in the rule itself (most rules have one or two);
+    // further ones come from the pool.
+    static constexpr int kOwnEdits = 2;
+    Edit* newEdit() { return edits.count() < kOwnEdits ? &m_ownEdits[edits.count()] : Edit::alloc(); }
+    Edit m_ownEdits[kOwnEdits];
 };
 
 // Remembered positions of the last drag step.
@@ -132,10 +141,11 @@ public:
     void setx(ConsPoint* p, Dim x);
     void sety(ConsPoint* p, Dim y);
     void set(ConsValue* v, Dim value);
-    void updateCons(const DynList<Constraint>& list);
+    void updateCons(const DynList<Constraint>& list) { updateMoved(list, Constraint::Both); }
     // What updateCons does when it is already known which of the listed
-    // constraints are unmet (bit k for the k-th).
-    void restoreCons(const DynList<Constraint>& list, uint64_t unmet);
+    // constraints are unmet (bit k for the k-th) and which of them may
+    // differ from the list now; the others are left as they are.
+    void restoreCons(const DynList<Constraint>& list, uint64_t unmet, uint64_t changed = ~uint64_t(0));
     Dim error() const;
     Dim distance() const;
     void findConstants();
@@ -172,9 +182,22 @@ private:
     // Where a constraint sits in `unsatisfied`, or -1; adding and dropping
     // keep every member's slot current. The list itself changes exactly as
     // a plain unordered list would.
-    int unmetAt(Constraint* c);
+    int unmetAt(Constraint* c) { return c->unmetOwner == m_serial ? c->unmetSlot : unmetLookup(c); }
+    int unmetLookup(Constraint* c);
     void addUnmet(Constraint* c);
     void dropUnmet(int at);
+    // updateCons after a change of one axis only (X or Y, else Both): while
+    // the search keeps the unmet list current, the distances along the
+    // other axis keep their state and their rules and are passed over.
+    void updateMoved(const DynList<Constraint>& list, Constraint::Axis moved)
+    {
+        if (m_listCurrent)
+            updateInSearch(list, moved);
+        else
+            updateAll(list);
+    }
+    void updateInSearch(const DynList<Constraint>& list, Constraint::Axis moved);
+    void updateAll(const DynList<Constraint>& list);
     // A coordinate changes only while the step is at least its level.
     void placeX(ConsPoint* p, Dim x);
     void placeY(ConsPoint* p, Dim y);
@@ -199,10 +222,17 @@ private:
     std::vector<uint64_t> m_maybe;
     const DynList<Constraint>* m_fixedList = nullptr; // propagating a fixed list
     bool m_trackUnmet = false;                        // propagating `unsatisfied`
-    // Where the next updateCons writes which listed constraints were unmet
-    // before it (set by a rule's apply, used once).
-    uint64_t* m_recordUnmet = nullptr;
+    // The edit into which the next updateCons writes which listed
+    // constraints were unmet before it and which it moved (set by a rule's
+    // apply, used once).
+    ConsRuleEdit* m_recordEdit = nullptr;
     friend class ConsRule;
+    // This solver's own number for the constraints' unmet scratch: unlike
+    // its address, never shared with an earlier solver.
+    const uint64_t m_serial;
+    // Whether the unmet list holds every unmet constraint exactly (during
+    // the search).
+    bool m_listCurrent = false;
     // Whether a coincidence takes part (-1: not known), so that rules
     // need not look for them around every edited variable.
     int m_coincidences = -1;

@@ -57,6 +57,103 @@ TEST_F(ConstraintTest, MetMeansWithinTwiceTheTolerance)
     EXPECT_FALSE(d.met());
 }
 
+// errorMet's plain comparison says what the tolerant comparison of lengths
+// says, right at its edges too.
+TEST_F(ConstraintTest, ErrorMetIsTheTolerantComparison)
+{
+    for (double edge : {0.0, double(tiny), 2 * double(tiny), 0.04})
+        for (double step : {0.0, 1e-18, 1e-17, 1e-16, 1e-15, 1e-12, 1e-6})
+            for (double x : {std::nextafter(edge + step, -1.0), edge + step, std::nextafter(edge + step, 1.0),
+                             std::nextafter(edge - step, -1.0), edge - step, std::nextafter(edge - step, 1.0)})
+                for (double sign : {1.0, -1.0})
+                    EXPECT_EQ(errorMet(sign * x), Dim(std::fabs(sign * x)) <= tiny) << x;
+    EXPECT_FALSE(errorMet(std::nan("")));
+    EXPECT_FALSE(errorMet(INFINITY));
+}
+
+// met() decides most cases without the exact error; wherever it does, the
+// answer must be errorMet(error())'s, above all right at the tolerance.
+TEST_F(ConstraintTest, MetAgreesWithTheErrorAtTheTolerance)
+{
+    uint64_t state = 12345;
+    auto uniform = [&](double lo, double hi) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return lo + (hi - lo) * double(state >> 11) / double(1ull << 53);
+    };
+    auto pick = [&](std::initializer_list<double> list) { return *(list.begin() + int(uniform(0, double(list.size())))); };
+    // Offsets from the exact error that straddle twice the tolerance
+    // closely, and some plain ones.
+    auto nearLimit = [&]() {
+        const double limit = 0.02;
+        const double d = pick({0.0, 1e-15, 1e-12, 1e-9, 1e-6, 1e-3, 0.01, 0.5});
+        return pick({1.0, -1.0}) * (limit + pick({1.0, -1.0}) * d * uniform(0, 1));
+    };
+    ConsPoint a, b, c;
+    ConsValue v;
+    DistanceCons dist(&a, &b, &v, Constraint::Both, nullptr);
+    AngleCons ang(&a, &b, &c, &v, nullptr);
+    MidpointCons mid(&a, &b, &c, nullptr);
+    int mismatches = 0;
+    auto check = [&](const Constraint& k) {
+        if (k.met() != errorMet(k.error()) && ++mismatches <= 5)
+            ADD_FAILURE() << "a " << double(a.x) << "," << double(a.y) << " b " << double(b.x) << "," << double(b.y) << " c "
+                          << double(c.x) << "," << double(c.y) << " value " << double(v.value) << ": met "
+                          << k.met() << ", error " << double(k.error());
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const double scale = pick({1e-3, 1.0, 1e3, 1e6});
+        b.x = uniform(-1, 1) * scale;
+        b.y = uniform(-1, 1) * scale;
+        const double arm1 = pick({0.0, 1e-7, 1e-3, 0.0099, 0.0101, 0.0105, 1.0, 100.0, 1e5}) * uniform(0.5, 1.5);
+        const double arm2 = pick({1e-3, 0.0101, 1.0, 100.0, 1e5}) * uniform(0.5, 1.5);
+        const double t1 = uniform(-M_PI, M_PI);
+        const double t2 = uniform(-M_PI, M_PI);
+        a.x = double(b.x) + arm1 * std::cos(t1);
+        a.y = double(b.y) + arm1 * std::sin(t1);
+        c.x = double(b.x) + arm2 * std::cos(t2);
+        c.y = double(b.y) + arm2 * std::sin(t2);
+
+        // A length off by about twice the tolerance.
+        v.value = double(std::hypot(double(b.x) - double(a.x), double(b.y) - double(a.y))) + nearLimit();
+        check(dist);
+
+        // An angle off by about the tolerance in degrees, or by as much as
+        // spans a chord of twice the tolerance, or by about a half turn, or
+        // a value near or past a full turn.
+        const double exact = AngleCons::angle(&a, &b, &c);
+        const double meanArm = (std::hypot(double(a.x) - double(b.x), double(a.y) - double(b.y)) +
+                                std::hypot(double(c.x) - double(b.x), double(c.y) - double(b.y))) / 2;
+        const double chordAngle = meanArm > 0.01 ? 2 * std::asin(std::min(1.0, 0.01 / meanArm)) * 180 / M_PI : 180;
+        switch (int(uniform(0, 5))) {
+        case 0: v.value = exact + nearLimit(); break;
+        case 1: v.value = exact + pick({1.0, -1.0}) * chordAngle * (1 + pick({0.0, 1e-13, 1e-10, 1e-7, 1e-3}) * uniform(-1, 1)); break;
+        case 2: v.value = exact + pick({180.0, -180.0}) + pick({0.0, 1e-12, 1e-6, 1e-2}) * uniform(-1, 1); break;
+        case 3: v.value = pick({0.0, 0.5, 1.0, 359.0, 359.5, 360.0, 370.0, -10.0}) + nearLimit(); break;
+        default: v.value = uniform(-10, 370); break;
+        }
+        check(ang);
+
+        // A midpoint off by about twice the tolerance.
+        const double off = std::fabs(nearLimit());
+        const double t3 = uniform(-M_PI, M_PI);
+        const ConsPoint keep = a;
+        a.x = (double(b.x) + double(c.x)) / 2 + off * std::cos(t3);
+        a.y = (double(b.y) + double(c.y)) / 2 + off * std::sin(t3);
+        check(mid);
+        a.x = keep.x;
+        a.y = keep.y;
+    }
+    // Points on top of each other and values that are not numbers.
+    a.x = a.y = b.x = b.y = c.x = c.y = 5;
+    for (double value : {0.0, 0.015, 0.025, 90.0, std::nan("")}) {
+        v.value = value;
+        check(dist);
+        check(ang);
+        check(mid);
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST_F(ConstraintTest, SpiralCurve)
 {
     ConsPoint a(0, 0), centre(0, 0);

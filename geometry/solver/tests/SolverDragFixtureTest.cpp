@@ -7,6 +7,7 @@
 // To record the fixture again after a deliberate change of behaviour, run
 // the test with QEL_WRITE_FIXTURES=1.
 #include "SolverTestUtil.h"
+#include "ZigzagOutline.h"
 #include "tests/common/Fixture.h"
 #include <cmath>
 #include <cstdint>
@@ -222,6 +223,168 @@ Outcome runScenario(uint64_t seed)
     return out;
 }
 
+// A long random outline: a chain of vertices whose edges are held by fixed
+// lengths, fixed x and y distances or free lengths, with midpoints, rigid
+// handles, fixed corner angles and coincidences along it. Dragging one of
+// its vertices propagates far and leaves long unmet lists to the search.
+class Chain
+{
+public:
+    explicit Chain(Rng& rng)
+    {
+        const int n = 20 + rng.below(100);
+        ConsPoint* from = vertex(rng.range(0, 100), rng.range(0, 100), rng);
+        for (int i = 1; i < n; ++i) {
+            ConsPoint* to = vertex(double(from->x) + rng.range(40, 160), double(from->y) + rng.range(-80, 80), rng);
+            const double dx = double(to->x) - double(from->x);
+            const double dy = double(to->y) - double(from->y);
+            switch (rng.below(6)) {
+            case 0:
+            case 1: // fixed x and y distances
+                add(new DistanceCons(from, to, value(dx, true), Constraint::X, nullptr));
+                add(new DistanceCons(from, to, value(dy, true), Constraint::Y, nullptr));
+                break;
+            case 2:
+            case 3: // a fixed length
+                add(new DistanceCons(from, to, value(std::hypot(dx, dy), true), Constraint::Both, nullptr));
+                break;
+            case 4: // a length the solver may change
+                add(new DistanceCons(from, to, value(std::hypot(dx, dy), false), Constraint::Both, nullptr));
+                break;
+            case 5: // only the x distance
+                add(new DistanceCons(from, to, value(dx, true), Constraint::X, nullptr));
+                break;
+            }
+            if (rng.chance(40)) {
+                ConsPoint* mid = point((double(from->x) + double(to->x)) / 2, (double(from->y) + double(to->y)) / 2);
+                add(new MidpointCons(mid, from, to, nullptr));
+            }
+            if (rng.chance(20)) { // a handle on a fixed arm at a fixed angle
+                ConsPoint* h = point(double(from->x) + rng.range(-40, 40), double(from->y) - rng.range(20, 60));
+                add(new DistanceCons(from, h, value(std::hypot(double(h->x) - double(from->x), double(h->y) - double(from->y)), true),
+                                     Constraint::Both, nullptr));
+                add(new AngleCons(h, from, to, value(double(AngleCons::angle(h, from, to)), true), nullptr));
+            }
+            if (i >= 2 && rng.chance(10)) { // a fixed corner
+                ConsPoint* before = vertices[size_t(i - 2)];
+                add(new AngleCons(before, from, to, value(double(AngleCons::angle(before, from, to)), true), nullptr));
+            }
+            if (rng.chance(5)) { // a coincidence with a point of its own
+                ConsPoint* c = point(to->x, to->y);
+                add(new DistanceCons(to, c, value(0, true), Constraint::Both, nullptr));
+            }
+            from = to;
+        }
+        for (Constraint* c : cons)
+            c->activate(SolveNone, nullptr);
+    }
+    ~Chain()
+    {
+        Constraint::clearAll();
+        points.clear();
+        values.clear();
+    }
+
+    std::vector<std::unique_ptr<ConsPoint>> points;
+    std::vector<std::unique_ptr<ConsValue>> values;
+    std::vector<ConsPoint*> vertices;
+    std::vector<Constraint*> cons;
+
+private:
+    ConsPoint* point(double x, double y)
+    {
+        points.emplace_back(new ConsPoint(x, y));
+        return points.back().get();
+    }
+    ConsPoint* vertex(double x, double y, Rng& rng)
+    {
+        ConsPoint* p = point(x, y);
+        if (!vertices.empty() && rng.chance(3))
+            p->setReadOnly(true);
+        if (rng.chance(60))
+            p->setSticky(true);
+        vertices.push_back(p);
+        return p;
+    }
+    ConsValue* value(double v, bool readOnly)
+    {
+        values.emplace_back(new ConsValue(v, readOnly));
+        return values.back().get();
+    }
+    void add(Constraint* c) { cons.push_back(c); }
+};
+
+// Where one drag of p by (dx, dy) ends, added to the digest; whether the
+// solve succeeded.
+bool dragAndDigest(ConsPoint* p, double dx, double dy, SolveType type, SnapShot& snap,
+                   const std::vector<std::unique_ptr<ConsPoint>>& points,
+                   const std::vector<std::unique_ptr<ConsValue>>& values, Digest& digest)
+{
+    Solver s(p);
+    s.reset();
+    s.set(p, double(p->x) + dx, double(p->y) + dy);
+    const bool ok = s.solve(type, 0, type == SolveQuick ? &snap : nullptr);
+    if (ok && type == SolveQuick)
+        snap.record(&s);
+    s.finish(ok, nullptr);
+    if (type == SolveFull)
+        snap.clear();
+    digest.add(uint64_t(ok));
+    for (const auto& q : points) {
+        digest.add(q->x);
+        digest.add(q->y);
+    }
+    for (const auto& v : values)
+        digest.add(v->value);
+    return ok;
+}
+
+// Drags random vertices of one random chain, mostly in quick steps.
+Outcome runChain(uint64_t seed)
+{
+    Rng rng(seed);
+    Chain chain(rng);
+    Digest digest;
+    Outcome out;
+    SnapShot snap;
+    for (int i = 0; i < 6; ++i) {
+        const SolveType type = (i % 3 == 2) ? SolveFull : SolveQuick;
+        // Ends are dragged more often than the middle, as when an outline
+        // is stretched.
+        const int at = rng.chance(40) ? (rng.chance(50) ? 0 : int(chain.vertices.size()) - 1)
+                                      : rng.below(int(chain.vertices.size()));
+        const double dx = rng.range(-30, 30);
+        const double dy = rng.range(-30, 30);
+        ++out.drags;
+        out.failed += dragAndDigest(chain.vertices[size_t(at)], dx, dy, type, snap, chain.points, chain.values, digest) ? 0 : 1;
+    }
+    out.digest = digest.value();
+    return out;
+}
+
+// The measured zigzag outline, its end dragged back and forth as the
+// benchmark does.
+Outcome runZigzag(int constraints, SolveType type, int drags)
+{
+    ZigzagOutline outline(constraints);
+    Digest digest;
+    Outcome out;
+    SnapShot snap;
+    for (int i = 0; i < drags; ++i) {
+        const double d = (i % 2) ? 3.0 : -3.0;
+        ++out.drags;
+        out.failed += dragAndDigest(outline.end(), d, d / 2, type, snap, outline.points, outline.values, digest) ? 0 : 1;
+    }
+    out.digest = digest.value();
+    return out;
+}
+
+QByteArray outcomeLine(const QByteArray& name, const Outcome& o)
+{
+    return name + ' ' + QByteArray::number(o.failed) + ' ' +
+           QByteArray::number(qulonglong(o.digest), 16).rightJustified(16, '0');
+}
+
 class SolverDragFixtureTest : public Clean
 {
 };
@@ -263,3 +426,44 @@ TEST_F(SolverDragFixtureTest, RandomDragsEndWhereTheyAlwaysDid)
 }
 
 } // namespace
+
+TEST_F(SolverDragFixtureTest, LongOutlinesEndWhereTheyAlwaysDid)
+{
+    std::vector<QByteArray> lines;
+    int drags = 0;
+    int failed = 0;
+    for (int seed = 1; seed <= 120; ++seed) {
+        const Outcome o = runChain(uint64_t(seed));
+        drags += o.drags;
+        failed += o.failed;
+        lines.push_back(outcomeLine("chain" + QByteArray::number(seed), o));
+    }
+    const struct
+    {
+        int constraints;
+        SolveType type;
+        int drags;
+    } zigzags[] = {{50, SolveQuick, 6}, {50, SolveFull, 6},  {200, SolveQuick, 6},
+                   {200, SolveFull, 4}, {1000, SolveQuick, 4}, {1000, SolveFull, 2}};
+    for (const auto& z : zigzags) {
+        const Outcome o = runZigzag(z.constraints, z.type, z.drags);
+        EXPECT_EQ(o.failed, 0) << z.constraints << " constraints, mode " << int(z.type);
+        lines.push_back(outcomeLine("zigzag" + QByteArray::number(z.constraints) + "/" + QByteArray::number(int(z.type)), o));
+    }
+    QByteArray text;
+    for (const QByteArray& line : lines)
+        text += line + '\n';
+    if (fixture::writeIfAsked("solver", "long-outline-drags.txt", text))
+        return;
+    const QList<QByteArray> want = fixture::read("solver", "long-outline-drags.txt").split('\n');
+    ASSERT_GE(want.size(), qsizetype(lines.size()));
+    int differing = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (want[qsizetype(i)] != lines[i] && ++differing <= 10)
+            ADD_FAILURE() << "recorded " << want[qsizetype(i)].constData() << ", now " << lines[i].constData();
+    }
+    EXPECT_EQ(differing, 0);
+    // Worth their time: most chain drags succeed, some fail.
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, drags / 2);
+}
