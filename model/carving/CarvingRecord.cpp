@@ -559,6 +559,15 @@ Carving* Carving::load(
             tr("One or more carvings in this project are too deep to cut.\n"
                "Please check your project before uploading it."));
     }
+    // Older records joined segments with interpolated splines; those joins
+    // become Bezier segments, whose control points are then worked out.
+    bool splineJoins = false;
+    for (const Vertex* v : c->m_vertices)
+        splineJoins = splineJoins || (v->type() == Vertex::VDimension && v->intersect() == Vertex::ISpline);
+    if (splineJoins) {
+        c->convertISpline();
+        c->calcBezier();
+    }
     c->setDirty();
     return c;
 }
