@@ -910,8 +910,8 @@ TEST(CarvingRecord, OldSplineJoinsBecomeBezierSegmentsWithAutomaticControlPoints
     Board b(100, 300, 200, 20, Inches, "b");
     auto* placed = new Carving(&b, TopFace, Carving::VectorOutline);
     for (double x : {0.0, 30.0, 60.0})
-        placed->addVertex(Dim(x), Dim(x == 30 ? 30 : 0), Vertex::VDimension, Vertex::FBezier,
-            Vertex::ITangent, nullptr);
+        placed->addVertex(
+            Dim(x), Dim(x == 30 ? 30 : 0), Vertex::VDimension, Vertex::FBezier, Vertex::ITangent, nullptr);
     Vertex* mid = points(placed)[1];
     mid->prevBezPt->x = Dim(-7);
     mid->prevBezPt->y = Dim(3);
