@@ -104,9 +104,11 @@ public:
     // A copy of `source` (board null: the source's; face -1: the source's).
     Carving(Carving* source, MirrorType mirror, D<Dim> axis, Board* board = nullptr, Face face = Face(-1));
     // A vector outline built from the curves of an outline, in order (the
-    // outline's `loop` flag closes it). The curve outline type wraps such a
-    // list; its constructor arrives with it and forwards here.
+    // outline's `loop` flag closes it).
     Carving(Board* board, Face face, const std::vector<const SmCurve*>& curves, bool loop);
+    // A vector outline built from a curve path: closed when the path is a
+    // loop, and keeping a copy of the path as its outline.
+    Carving(Board* board, Face face, const SmPath* path);
     ~Carving() override;
 
     void init(Type type);
