@@ -627,6 +627,34 @@ TEST(ProjectRecord, AnOldBoardRebuildsAnOffsetCopyAtItsOffset)
     EXPECT_NEAR(k->vertices().first()->y().value(), 7, 0.02);
 }
 
+TEST(ProjectRecord, AVectorGroupChildThatCannotJoinIsKeptAfterTheGroup)
+{
+    initStandardBits();
+    Board b(100, 500, 300, 20, Inches, "vg");
+    auto* vg = new CarvingVectorGroup(&b, TopFace);
+    vg->setName(QStringLiteral("vg"));
+    Carving* kept = outline(b, TopFace, "kept", 10, 10);
+    Carving* opened = outline(b, TopFace, "opened", 100, 10);
+    Carving* after = outline(b, TopFace, "after", 200, 10);
+    ASSERT_TRUE(kept->moveTo(vg, nullptr));
+    ASSERT_TRUE(opened->moveTo(vg, kept));
+    ASSERT_TRUE(after->moveToBottom());
+    // Opened once inside: the reader will not let it join the group again.
+    opened->autoClose = false;
+    QString error;
+    auto back = decode(encode(b), &error);
+    ASSERT_TRUE(back) << qPrintable(error);
+    const QList<CarvingNode*>& top = back->nodes(TopFace);
+    ASSERT_EQ(top.size(), 3);
+    auto* group = dynamic_cast<CarvingVectorGroup*>(top.at(0));
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->children().size(), 1);
+    EXPECT_EQ(group->children().first()->name(), "kept");
+    EXPECT_EQ(top.at(1)->name(), "opened") << "kept in the tree, right after the group";
+    EXPECT_EQ(top.at(1)->parent(), nullptr);
+    EXPECT_EQ(top.at(2)->name(), "after");
+}
+
 // A version-1 board: a version-2 outline, a version-1 relief whose depth is
 // converted, and one legacy constraint from the face origin to the
 // outline's first point.
