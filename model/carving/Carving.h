@@ -7,6 +7,7 @@
 #include "curves/SplineFitTarget.h"
 #include "foundation/io/Base32.h"
 #include "foundation/math/Dim.h"
+#include "foundation/math/Segment.h"
 #include "geometry/solver/Constraint.h"
 #include "geometry/vertex/Vertex.h"
 #include "geometry/vertex/VertexOwner.h"
@@ -109,6 +110,11 @@ public:
     // A vector outline built from a curve path: closed when the path is a
     // loop, and keeping a copy of the path as its outline.
     Carving(Board* board, Face face, const SmPath* path);
+    // The offset carving of `source`: its outline runs at `distance` beside
+    // the source's (positive toward the normal (dy, -dx) of the direction of
+    // travel), the corners that open up joined by `fillet`. It has its own
+    // cut and no link to the source.
+    Carving(Carving* source, double distance, QelMath::FilletType fillet);
     ~Carving() override;
 
     void init(Type type);
@@ -444,6 +450,10 @@ public:
     void setSweepMate(Carving* mate);
     bool setUserTabDepth(Dim d);
 
+    // Makes the offset carving of this one and selects it instead of this
+    // one (see the offset constructor).
+    bool pathOffset(Dim distance, QelMath::FilletType fillet);
+
     // ---- Bezier control points and outline fitting ----
     // Recomputes the control points the user has not placed.
     void calcBezier();
@@ -518,6 +528,9 @@ private:
     void record(UndoEvent* e);
     void infoChanged();
     void buildFromCurves(const std::vector<const SmCurve*>& curves);
+    void offsetCircle(Carving* source, double distance);
+    void offsetPathCarving(Carving* source, double distance, QelMath::FilletType fillet);
+    void offsetOutline(Carving* source, double distance, QelMath::FilletType fillet);
     double m_aspectRatio = 0;
     // The cut this carving made and owns (copies may use their source's).
     Cut* m_ownCut = nullptr;

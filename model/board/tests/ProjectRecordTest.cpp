@@ -11,7 +11,7 @@
 #include "model/board/Clipboard.h"
 #include "model/board/ProjectFile.h"
 #include "model/carving/Carving.h"
-#include "model/carving/tests/OutlinePoints.h"
+#include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
@@ -159,13 +159,7 @@ Sample makeSample()
     auto* drill = new Carving(&b, BackFace, Carving::DrillHole);
     drill->setName(QStringLiteral("drill"));
     point(drill, 50, 60);
-    Path path;
-    path.init(1);
-    path.put(10, 10, 0);
-    path.put(60, 10, 0);
-    path.put(60, 40, 0);
-    path.put(10, 10, 0);
-    path.end();
+    const Path path = testoutline::trianglePath();
     auto* pathCarving = new Carving(&b, TopFace, &path, 400, 10, 50, 30, false);
     pathCarving->setName(QStringLiteral("path"));
     auto* key = new Carving(&b, LongEdge1, Carving::Keyhole);

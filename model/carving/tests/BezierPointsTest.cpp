@@ -1,7 +1,7 @@
 #include "curves/SmCurve.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
-#include "model/carving/tests/OutlinePoints.h"
+#include "model/carving/tests/CarvingTestUtil.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>

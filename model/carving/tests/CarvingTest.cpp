@@ -2,6 +2,7 @@
 #include "curves/outline/SmPath.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
+#include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
 #include "relief/paths/Path.h"
 #include "relief/paths/PathSpline.h"
@@ -51,13 +52,7 @@ struct Fixture
 TEST(Carving, EveryKindIsConstructedOntoItsFace)
 {
     Fixture f;
-    Path path;
-    path.init(1);
-    path.put(10, 10, 0);
-    path.put(60, 10, 0);
-    path.put(60, 40, 0);
-    path.put(10, 10, 0);
-    path.end();
+    const Path path = testoutline::trianglePath();
     SmCurve lineCurve;
     lineCurve.makeLine(0, 0, 0, 100, 0, 0);
     struct Case

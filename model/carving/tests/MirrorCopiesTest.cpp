@@ -1,6 +1,6 @@
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
-#include "model/carving/tests/OutlinePoints.h"
+#include "model/carving/tests/CarvingTestUtil.h"
 #include <gtest/gtest.h>
 #include <vector>
 

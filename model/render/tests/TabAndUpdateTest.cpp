@@ -1,5 +1,6 @@
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
+#include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
 #include "relief/paths/Path.h"
 #include "relief/bits/StandardBits.h"
@@ -137,19 +138,10 @@ TEST(UpdateChain, TheBoundingPathIsTheToolPathOrTheCutPath)
 {
     TabBoard b(12);
     auto line = [&](std::initializer_list<std::pair<double, double>> pts) {
-        auto* c = new Carving(&b.board, TopFace, Carving::VectorOutline);
-        for (auto [x, y] : pts)
-            c->addVertex(Dim(x), Dim(y), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
-        return c;
+        return testoutline::polyline(&b.board, TopFace, pts);
     };
     // A closed path carving: its own tool path.
-    Path path;
-    path.init(1);
-    path.put(10, 10, 0);
-    path.put(60, 10, 0);
-    path.put(60, 40, 0);
-    path.put(10, 10, 0);
-    path.end();
+    const Path path = testoutline::trianglePath();
     auto* traced = new Carving(&b.board, TopFace, &path, 10, 10, 50, 30, false);
     const Path* p = traced->closedPath(0);
     ASSERT_NE(p, nullptr);
