@@ -945,6 +945,34 @@ TEST(CarvingRecord, OldSplineJoinsBecomeBezierSegmentsWithAutomaticControlPoints
     expectOffset(points(back)[1]->prevBezPt, -7, 3, "placed B prev");
 }
 
+TEST(ProjectRecord, SplineJoinsOfAMasterAndItsMirrorAreConvertedAlike)
+{
+    initStandardBits();
+    Board b(100, 300, 200, 20, Inches, "b");
+    auto* master = new Carving(&b, TopFace, Carving::VectorOutline);
+    master->setName(QStringLiteral("master"));
+    point(master, 0, 0);
+    point(master, 30, 30);
+    point(master, 60, 0);
+    auto* copy = new Carving(master, MirrorH, D<Dim>());
+    copy->setName(QStringLiteral("copy"));
+    for (Carving* c : {master, copy})
+        points(c)[1]->_intersect = Vertex::ISpline;
+    QString error;
+    auto back = decode(encode(b), &error);
+    ASSERT_TRUE(back) << qPrintable(error);
+    ASSERT_EQ(back->nodes(TopFace).size(), 2);
+    for (CarvingNode* n : back->nodes(TopFace)) {
+        SCOPED_TRACE(qPrintable(n->name()));
+        const auto p = points(static_cast<Carving*>(n));
+        ASSERT_EQ(p.size(), 3u);
+        EXPECT_EQ(p[0]->form(), Vertex::FBezier);
+        EXPECT_EQ(p[1]->form(), Vertex::FBezier);
+        EXPECT_EQ(p[1]->intersect(), Vertex::ITangent);
+        EXPECT_EQ(p[2]->form(), Vertex::FLine);
+    }
+}
+
 TEST(CarvingRecord, ANonZeroZoneCountFails)
 {
     initStandardBits();
