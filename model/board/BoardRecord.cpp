@@ -27,54 +27,6 @@ constexpr int reservedInts = 6;
 // The smallest node record: its head and tag.
 constexpr qint64 minNodeRecord = 8;
 
-// A linked copy of an old board gets its vertices again from its master:
-// older writers stored them in forms that the copy no longer follows.
-void refreshLinkedCopy(Carving* c)
-{
-    Carving* m = c->master;
-    if (!m || c->mirrorType == MirrorNone || c->mirrorType == MirrorUnlinked || c->mirrorType == MirrorBroken
-        || c->vertices().isEmpty() || m->vertices().isEmpty())
-        return;
-    D<Dim> offset;
-    offset.x = offset.y = Dim(0);
-    offset.flag = false;
-    if (c->mirrorType == MirrorSlave) {
-        // The offset is held by the two axis distances between the first
-        // vertices of master and copy.
-        Vertex* mine = c->vertices().first();
-        Vertex* theirs = m->vertices().first();
-        bool haveX = false, haveY = false;
-        Dim ox = 0, oy = 0;
-        for (Constraint* k : Constraint::constraints()) {
-            if (k->kind != Constraint::Distance || k->varCount < 3)
-                continue;
-            const bool touches = (k->vars[0] == mine && k->vars[1] == theirs)
-                || (k->vars[0] == theirs && k->vars[1] == mine);
-            if (!touches)
-                continue;
-            auto* d = static_cast<DistanceCons*>(k);
-            if (d->axis == Constraint::X) {
-                ox = k->val(2)->value;
-                haveX = true;
-            } else if (d->axis == Constraint::Y) {
-                oy = k->val(2)->value;
-                haveY = true;
-            }
-        }
-        if (haveX && haveY) {
-            offset.x = ox;
-            offset.y = oy;
-        }
-    }
-    c->removeConstraints(false);
-    const VertexList old = c->vertices();
-    for (Vertex* v : old)
-        v->remove(false, false, false);
-    for (Vertex* v : old)
-        delete v;
-    c->mirrorVertices(m, offset);
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ writing
@@ -381,11 +333,13 @@ Board* Board::load(Fio* f)
             return nullptr;
     }
     if (version <= 10) {
+        // Older writers stored a linked copy's points in forms that the copy
+        // no longer follows: each copy takes them again from its master.
         b->clearUndo();
         for (int face = 0; face < faceCount; ++face) {
             CarvingIterator it(b->m_nodes[size_t(face)]);
             for (Carving* c = it.toFirst(); c; c = it.next())
-                refreshLinkedCopy(c);
+                c->refreshMirror();
         }
     }
     return board.release();

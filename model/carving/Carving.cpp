@@ -158,6 +158,25 @@ Carving::Carving(Board* board, Face face, const std::vector<const SmCurve*>& cur
     buildFromCurves(curves);
 }
 
+namespace {
+std::vector<const SmCurve*> curvesOf(const SmPath* path)
+{
+    std::vector<const SmCurve*> out;
+    if (path)
+        out.assign(path->curves().begin(), path->curves().end());
+    return out;
+}
+} // namespace
+
+Carving::Carving(Board* board, Face face, const SmPath* path)
+    : Carving(board, face, curvesOf(path), path && path->isLoop())
+{
+    // The vertices describe the path, so it serves as the outline until an
+    // edit makes it stale.
+    if (path)
+        setSmPath(path);
+}
+
 void Carving::init(Type t)
 {
     type = t;

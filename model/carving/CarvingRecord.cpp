@@ -376,6 +376,18 @@ Carving* Carving::load(
         before = v;
     }
     c->updateVertices(false);
+    // Older records joined segments with interpolated splines; those joins
+    // become Bezier segments, whose control points are then worked out.
+    // This is done before a copy is tied to its master: a master read
+    // earlier has converted its own points already, and an edit on a tied
+    // copy goes to the master, which would leave the copy's points as read.
+    bool splineJoins = false;
+    for (const Vertex* v : c->m_vertices)
+        splineJoins = splineJoins || (v->type() == Vertex::VDimension && v->intersect() == Vertex::ISpline);
+    if (splineJoins) {
+        c->convertISpline();
+        c->calcBezier();
+    }
 
     int zones = 0;
     if (!f->readInt(zones))

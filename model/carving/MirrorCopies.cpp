@@ -44,7 +44,11 @@ bool Carving::isMirrorOf(const VertexOwner* other) const
 
 void Carving::refreshMirror()
 {
-    if (!master)
+    // Only a copy tied to its master is rebuilt. Without points on either
+    // side there is nothing to rebuild from, and a copy read without points
+    // keeps none rather than gaining a set on top of its master.
+    if (!master || mirrorType == MirrorNone || mirrorType == MirrorUnlinked || mirrorType == MirrorBroken
+        || m_vertices.isEmpty() || master->m_vertices.isEmpty())
         return;
     D<Dim> offset(Dim(0), Dim(0), false);
     if (mirrorType == MirrorSlave) {

@@ -110,6 +110,16 @@ PathList Carving::cutList()
     return cutPaths;
 }
 
+const Path* Carving::closedPath(int)
+{
+    if (dirty)
+        updateCarving(0);
+    const bool loop = closed || autoClose;
+    if (!loop && cutPaths.isEmpty() && canCut())
+        updateCut();
+    return loop ? paths().at(0) : cutPaths.at(0);
+}
+
 void Carving::updateCut()
 {
     Cut* sc = RenderCaps::selected(this);

@@ -11,6 +11,7 @@
 #include "model/board/Clipboard.h"
 #include "model/board/ProjectFile.h"
 #include "model/carving/Carving.h"
+#include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
@@ -22,11 +23,15 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
+
+using testoutline::expectOffset;
+using testoutline::points;
 
 Pattern smallPattern(const char* name = "leaf")
 {
@@ -154,13 +159,7 @@ Sample makeSample()
     auto* drill = new Carving(&b, BackFace, Carving::DrillHole);
     drill->setName(QStringLiteral("drill"));
     point(drill, 50, 60);
-    Path path;
-    path.init(1);
-    path.put(10, 10, 0);
-    path.put(60, 10, 0);
-    path.put(60, 40, 0);
-    path.put(10, 10, 0);
-    path.end();
+    const Path path = testoutline::trianglePath();
     auto* pathCarving = new Carving(&b, TopFace, &path, 400, 10, 50, 30, false);
     pathCarving->setName(QStringLiteral("path"));
     auto* key = new Carving(&b, LongEdge1, Carving::Keyhole);
@@ -484,14 +483,16 @@ QByteArray boardV4()
     });
 }
 
-QByteArray boardV10()
+// A version-10 board of a master and one linked copy (a horizontal mirror
+// unless asked otherwise).
+QByteArray boardV10(MirrorType copyType = MirrorH, D<Dim> offset = D<Dim>())
 {
     initStandardBits();
     Board scratch(100, 300, 200, 20, Inches, "scratch");
     Carving* c = outline(scratch, TopFace, "x", 10, 10);
-    // A mirror copy whose stored points are stale: reading an old board
-    // builds them again from the master.
-    auto* copy = new Carving(c, MirrorH, D<Dim>());
+    // A copy whose stored points are stale: reading an old board builds them
+    // again from the master.
+    auto* copy = new Carving(c, copyType, offset);
     copy->vertices().first()->ConsPoint::x = Dim(3);
     return testutil::written([&](Fio& f) {
         Fio::Header(Fio::FileProject, 1).save(&f);
@@ -520,7 +521,7 @@ QByteArray boardV10()
         f.writeShort(short(40000)); // read unsigned
         f.writeInt(2);
         const void* master = writeCarvingV4(f, c);
-        writeCarvingV4(f, copy, master, MirrorH);
+        writeCarvingV4(f, copy, master, copyType);
         for (int i = 1; i < faceCount; ++i)
             f.writeInt(0);
         for (int i = 0; i < 6; ++i)
@@ -594,6 +595,58 @@ TEST(ProjectRecord, OlderBoardsAndCarvingsLoad)
         EXPECT_EQ(k->vertices()[i]->ConsPoint::x.value(), fk->vertices()[i]->ConsPoint::x.value()) << i;
         EXPECT_EQ(k->vertices()[i]->ConsPoint::y.value(), fk->vertices()[i]->ConsPoint::y.value()) << i;
     }
+}
+
+TEST(ProjectRecord, AnOldBoardRebuildsAnOffsetCopyAtItsOffset)
+{
+    QString error;
+    auto ten = decode(boardV10(MirrorSlave, D<Dim>(Dim(200), Dim(-5), true)), &error);
+    ASSERT_TRUE(ten) << qPrintable(error);
+    ASSERT_EQ(ten->nodes(TopFace).size(), 2);
+    auto* m = static_cast<Carving*>(ten->nodes(TopFace).at(0));
+    auto* k = static_cast<Carving*>(ten->nodes(TopFace).at(1));
+    ASSERT_EQ(k->master, m);
+    EXPECT_EQ(k->mirrorType, MirrorSlave);
+    ASSERT_EQ(k->vertices().size(), m->vertices().size());
+    // The offset comes back from the ties between the first points; the
+    // stale stored point is gone.
+    for (int i = 0; i < k->vertices().size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(k->vertices()[i]->x().value(), m->vertices()[i]->x().value() + 200, 0.02);
+        EXPECT_NEAR(k->vertices()[i]->y().value(), m->vertices()[i]->y().value() - 5, 0.02);
+    }
+    // And the rebuilt copy still follows its master.
+    ASSERT_TRUE(m->vertices().first()->move(Dim(20), Dim(12), nullptr));
+    EXPECT_NEAR(k->vertices().first()->x().value(), 220, 0.02);
+    EXPECT_NEAR(k->vertices().first()->y().value(), 7, 0.02);
+}
+
+TEST(ProjectRecord, AVectorGroupChildThatCannotJoinIsKeptAfterTheGroup)
+{
+    initStandardBits();
+    Board b(100, 500, 300, 20, Inches, "vg");
+    auto* vg = new CarvingVectorGroup(&b, TopFace);
+    vg->setName(QStringLiteral("vg"));
+    Carving* kept = outline(b, TopFace, "kept", 10, 10);
+    Carving* opened = outline(b, TopFace, "opened", 100, 10);
+    Carving* after = outline(b, TopFace, "after", 200, 10);
+    ASSERT_TRUE(kept->moveTo(vg, nullptr));
+    ASSERT_TRUE(opened->moveTo(vg, kept));
+    ASSERT_TRUE(after->moveToBottom());
+    // Opened once inside: the reader will not let it join the group again.
+    opened->autoClose = false;
+    QString error;
+    auto back = decode(encode(b), &error);
+    ASSERT_TRUE(back) << qPrintable(error);
+    const QList<CarvingNode*>& top = back->nodes(TopFace);
+    ASSERT_EQ(top.size(), 3);
+    auto* group = dynamic_cast<CarvingVectorGroup*>(top.at(0));
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->children().size(), 1);
+    EXPECT_EQ(group->children().first()->name(), "kept");
+    EXPECT_EQ(top.at(1)->name(), "opened") << "kept in the tree, right after the group";
+    EXPECT_EQ(top.at(1)->parent(), nullptr);
+    EXPECT_EQ(top.at(2)->name(), "after");
 }
 
 // A version-1 board: a version-2 outline, a version-1 relief whose depth is
@@ -830,6 +883,93 @@ TEST(CarvingRecord, DamagedCarvingRecordsSayWhy)
             EXPECT_EQ(r.f.errorText(), QString::fromLatin1(k.error));
         }
         EXPECT_FALSE(r.f.errorText().contains("Seek"));
+    }
+}
+
+// A version-4 carving of three straight segments' points A(0,0), B(30,30),
+// C(60,0) whose join at B is an old interpolated spline; every control
+// offset is stored as zero.
+QByteArray carvingV4WithSplineJoin()
+{
+    initStandardBits();
+    Board scratch(100, 300, 200, 20, Inches, "scratch");
+    auto* c = new Carving(&scratch, TopFace, Carving::VectorOutline);
+    point(c, 0, 0);
+    point(c, 30, 30);
+    point(c, 60, 0);
+    points(c)[1]->_intersect = Vertex::ISpline;
+    return testutil::written([&](Fio& f) { writeCarvingV4(f, c); });
+}
+
+TEST(CarvingRecord, OldSplineJoinsBecomeBezierSegmentsWithAutomaticControlPoints)
+{
+    const QByteArray bytes = carvingV4WithSplineJoin();
+    fixture::writeIfAsked("project", "carving-v4-spline-join", bytes);
+    EXPECT_EQ(fixture::read("project", "carving-v4-spline-join"), bytes);
+
+    Board into(100, 300, 200, 20, Inches, "into");
+    testutil::Reader r(fixture::read("project", "carving-v4-spline-join"));
+    auto* c = static_cast<Carving*>(CarvingNode::load(&r.f, &into, TopFace, true));
+    ASSERT_TRUE(c) << qPrintable(r.f.errorText());
+    const auto p = points(c);
+    ASSERT_EQ(p.size(), 3u);
+    // The spline point and the one before it start Bezier segments; the
+    // spline join becomes a tangent one.
+    EXPECT_EQ(p[0]->form(), Vertex::FBezier);
+    EXPECT_EQ(p[0]->intersect(), Vertex::ICorner);
+    EXPECT_EQ(p[1]->form(), Vertex::FBezier);
+    EXPECT_EQ(p[1]->intersect(), Vertex::ITangent);
+    EXPECT_EQ(p[2]->form(), Vertex::FLine);
+    // The control points, worked out as for a drawn outline: B's tangent
+    // bisects the corner, A's and C's mirror it about their chords.
+    const double d = 10 * std::sqrt(2.0);
+    expectOffset(p[0]->nextBezPt, 0, d, "A next");
+    expectOffset(p[1]->prevBezPt, -d, 0, "B prev");
+    expectOffset(p[1]->nextBezPt, d, 0, "B next");
+    expectOffset(p[2]->prevBezPt, 0, d, "C prev");
+
+    // A record without spline joins keeps the control points it stored.
+    Board b(100, 300, 200, 20, Inches, "b");
+    auto* placed = new Carving(&b, TopFace, Carving::VectorOutline);
+    for (double x : {0.0, 30.0, 60.0})
+        placed->addVertex(
+            Dim(x), Dim(x == 30 ? 30 : 0), Vertex::VDimension, Vertex::FBezier, Vertex::ITangent, nullptr);
+    Vertex* mid = points(placed)[1];
+    mid->prevBezPt->x = Dim(-7);
+    mid->prevBezPt->y = Dim(3);
+    const QByteArray current = testutil::written([&](Fio& f) { ASSERT_TRUE(placed->save(&f)); });
+    Board again(100, 300, 200, 20, Inches, "again");
+    testutil::Reader r2(current);
+    auto* back = static_cast<Carving*>(CarvingNode::load(&r2.f, &again, TopFace, true));
+    ASSERT_TRUE(back) << qPrintable(r2.f.errorText());
+    expectOffset(points(back)[1]->prevBezPt, -7, 3, "placed B prev");
+}
+
+TEST(ProjectRecord, SplineJoinsOfAMasterAndItsMirrorAreConvertedAlike)
+{
+    initStandardBits();
+    Board b(100, 300, 200, 20, Inches, "b");
+    auto* master = new Carving(&b, TopFace, Carving::VectorOutline);
+    master->setName(QStringLiteral("master"));
+    point(master, 0, 0);
+    point(master, 30, 30);
+    point(master, 60, 0);
+    auto* copy = new Carving(master, MirrorH, D<Dim>());
+    copy->setName(QStringLiteral("copy"));
+    for (Carving* c : {master, copy})
+        points(c)[1]->_intersect = Vertex::ISpline;
+    QString error;
+    auto back = decode(encode(b), &error);
+    ASSERT_TRUE(back) << qPrintable(error);
+    ASSERT_EQ(back->nodes(TopFace).size(), 2);
+    for (CarvingNode* n : back->nodes(TopFace)) {
+        SCOPED_TRACE(qPrintable(n->name()));
+        const auto p = points(static_cast<Carving*>(n));
+        ASSERT_EQ(p.size(), 3u);
+        EXPECT_EQ(p[0]->form(), Vertex::FBezier);
+        EXPECT_EQ(p[1]->form(), Vertex::FBezier);
+        EXPECT_EQ(p[1]->intersect(), Vertex::ITangent);
+        EXPECT_EQ(p[2]->form(), Vertex::FLine);
     }
 }
 

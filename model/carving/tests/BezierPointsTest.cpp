@@ -1,11 +1,15 @@
 #include "curves/SmCurve.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
+#include "model/carving/tests/CarvingTestUtil.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
+
+using testoutline::expectOffset;
+using testoutline::points;
 
 struct Fixture
 {
@@ -17,15 +21,6 @@ struct Pt
     double x, y;
     Vertex::Form form;
 };
-
-std::vector<Vertex*> points(const Carving* c)
-{
-    std::vector<Vertex*> out;
-    for (Vertex* v : c->vertices())
-        if (v->type() == Vertex::VDimension)
-            out.push_back(v);
-    return out;
-}
 
 // An outline whose control points are all zero and automatic, with smooth
 // joins: the state calcBezier starts from on a freshly drawn carving.
@@ -42,14 +37,6 @@ Carving* bare(Board* b, std::initializer_list<Pt> pts)
         v->autoCtrlPts = true;
     }
     return c;
-}
-
-void expectOffset(const ConsPoint* c, double x, double y, const char* what)
-{
-    SCOPED_TRACE(what);
-    ASSERT_NE(c, nullptr);
-    EXPECT_NEAR(c->x.value(), x, 1e-3);
-    EXPECT_NEAR(c->y.value(), y, 1e-3);
 }
 
 // A(0,0) -> B(30,30) -> C(60,0), all Bezier. At B the tangent bisects the

@@ -1,6 +1,8 @@
 #include "curves/SmCurve.h"
+#include "curves/outline/SmPath.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
+#include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
 #include "relief/paths/Path.h"
 #include "relief/paths/PathSpline.h"
@@ -50,13 +52,7 @@ struct Fixture
 TEST(Carving, EveryKindIsConstructedOntoItsFace)
 {
     Fixture f;
-    Path path;
-    path.init(1);
-    path.put(10, 10, 0);
-    path.put(60, 10, 0);
-    path.put(60, 40, 0);
-    path.put(10, 10, 0);
-    path.end();
+    const Path path = testoutline::trianglePath();
     SmCurve lineCurve;
     lineCurve.makeLine(0, 0, 0, 100, 0, 0);
     struct Case
@@ -244,6 +240,36 @@ TEST(Carving, JoinsFromCurveSlopes)
         ASSERT_NE(mid, nullptr);
         EXPECT_EQ(mid->intersect(), k.join);
         EXPECT_EQ(count(c, Vertex::VMidpoint), 2);
+    }
+}
+
+TEST(Carving, ACurvePathGivesItsLoopAndServesAsTheOutline)
+{
+    Fixture f;
+    SmCurve a, b, c;
+    a.makeLine(0, 0, 0, 100, 0, 0);
+    b.makeLine(100, 0, 0, 100, 80, 0);
+    c.makeLine(100, 80, 0, 0, 0, 0);
+    struct Case
+    {
+        const char* what;
+        std::vector<const SmCurve*> curves;
+        bool closed;
+        int points;
+    } cases[] = {{"triangle", {&a, &b, &c}, true, 4}, {"open corner", {&a, &b}, false, 3}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const SmPath path(k.curves, false);
+        auto* carving = new Carving(&f.board, TopFace, &path);
+        EXPECT_EQ(carving->type, Carving::VectorOutline);
+        EXPECT_EQ(carving->name(), "Path");
+        EXPECT_EQ(carving->closed, k.closed) << "taken from the path, not from its hint";
+        EXPECT_EQ(count(carving, Vertex::VDimension), k.points);
+        ASSERT_NE(carving->cut, nullptr);
+        EXPECT_EQ(f.board.nodeAt(TopFace, 0), carving);
+        SmPath* outline = carving->getSmPath();
+        ASSERT_NE(outline, nullptr);
+        EXPECT_EQ(outline->count(), int(k.curves.size()));
     }
 }
 

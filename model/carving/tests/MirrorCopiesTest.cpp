@@ -1,9 +1,12 @@
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
+#include "model/carving/tests/CarvingTestUtil.h"
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
+
+using testoutline::points;
 
 struct Fixture
 {
@@ -23,15 +26,6 @@ Pattern smallPattern()
 {
     std::vector<uint16_t> cells(16, 100);
     return Pattern("leaf", 4, 4, cells.data());
-}
-
-std::vector<Vertex*> points(const Carving* c)
-{
-    std::vector<Vertex*> out;
-    for (Vertex* v : c->vertices())
-        if (v->type() == Vertex::VDimension)
-            out.push_back(v);
-    return out;
 }
 
 TEST(MirrorCopies, CompositionTable)

@@ -1,6 +1,8 @@
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
+#include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
+#include "relief/paths/Path.h"
 #include "relief/bits/StandardBits.h"
 #include <gtest/gtest.h>
 #include <vector>
@@ -130,6 +132,38 @@ TEST(UpdateChain, OutlinePathsComeWithTheCutList)
     e->addVertex(Dim(2), Dim(2), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
     e->addVertex(Dim(20), Dim(5), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
     EXPECT_TRUE(e->cutList().isEmpty());
+}
+
+TEST(UpdateChain, TheBoundingPathIsTheToolPathOrTheCutPath)
+{
+    TabBoard b(12);
+    auto line = [&](std::initializer_list<std::pair<double, double>> pts) {
+        return testoutline::polyline(&b.board, TopFace, pts);
+    };
+    // A closed path carving: its own tool path.
+    const Path path = testoutline::trianglePath();
+    auto* traced = new Carving(&b.board, TopFace, &path, 10, 10, 50, 30, false);
+    const Path* p = traced->closedPath(0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p, traced->paths().at(0));
+
+    // A closed outline's tool path comes with its cut list.
+    Carving* square = line({{20, 20}, {80, 20}, {80, 70}, {20, 70}});
+    ASSERT_TRUE(square->setAutoClose(true));
+    EXPECT_FALSE(square->cutList().isEmpty());
+    const Path* q = square->closedPath(0);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q, square->paths().at(0));
+
+    // An open line across the whole face is bounded by its cut-out path.
+    Carving* across = line({{0, 50}, {200, 50}});
+    ASSERT_TRUE(across->canCut());
+    const Path* cutPath = across->closedPath(0);
+    ASSERT_NE(cutPath, nullptr);
+    EXPECT_EQ(cutPath, across->cutPaths.at(0));
+
+    // One that stops inside the face bounds nothing.
+    EXPECT_EQ(line({{10, 50}, {120, 50}})->closedPath(0), nullptr);
 }
 
 TEST(UpdateChain, PathsAtAnotherScaleAreRebuilt)
