@@ -8,6 +8,7 @@
 #include "relief/pattern/Filter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -165,25 +166,6 @@ Pattern Pattern::trim() const
 
 namespace {
 
-// The first index of [0, n) at which pred changes, for a pred that holds on
-// a prefix or on a suffix: the interval where it holds.
-template <class Pred>
-std::pair<int, int> heldInterval(int n, Pred pred)
-{
-    if (n == 0)
-        return {0, 0};
-    int lo = 0, hi = n;
-    const bool prefix = pred(0);
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (pred(mid) == prefix)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return prefix ? std::make_pair(0, lo) : std::make_pair(lo, n);
-}
-
 std::pair<int, int> meet(std::pair<int, int> a, std::pair<int, int> b)
 {
     const int lo = std::max(a.first, b.first), hi = std::min(a.second, b.second);
@@ -224,26 +206,173 @@ RotationScratch& rotationScratch()
     return scratch;
 }
 
+// A float that starts at `start` and has `step` added to it again and again,
+// one float addition at a time, told without making the additions. While the
+// value stays inside one binade (and the step is not exactly half way between
+// two of its units), each addition rounds to the same whole number k of the
+// binade's unit, so there the value is float(m + j k) * unit, exactly, for
+// the j-th addition. The chain is kept as runs of such additions; a run ends
+// a step before it would reach the edge of its binade, and the next one
+// starts from one real float addition. Values near zero, and ties, make runs
+// of one value.
+class SteppedFloat
+{
+public:
+    struct Run
+    {
+        int first; // index of the run's first value
+        int m, k;
+        float unit;
+        float at(int i) const { return float(m + (i - first) * k) * unit; }
+    };
+
+    explicit SteppedFloat(float step) : m_step(step)
+    {
+        // The whole number of units each addition adds, per binade (the
+        // biased exponent); 0x7fffffff where that is not a fixed number.
+        for (int e = 0; e < 256; ++e) {
+            m_k[e] = noRun;
+            if (e < 24 || e > 254)
+                continue;
+            const double x = std::ldexp(double(step), 150 - e); // step / unit, exactly
+            const double k = std::nearbyint(x);
+            if (std::fabs(x - k) != 0.5 && std::fabs(k) < double(1 << 22))
+                m_k[e] = int(k);
+        }
+    }
+
+    // The runs of the n values that start at `start`.
+    void chain(float start, int n, std::vector<Run>& runs) const
+    {
+        runs.clear();
+        float value = start;
+        for (int i = 0; i < n;) {
+            Run run{i, 1, 0, value};
+            int count = 1;
+            uint32_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            const int e = int(bits >> 23) & 0xff;
+            const int k = m_k[e];
+            if (k != noRun) {
+                const uint32_t unitBits = uint32_t(e - 23) << 23;
+                float unit;
+                std::memcpy(&unit, &unitBits, sizeof unit);
+                const int mag = int((bits & 0x7fffff) | 0x800000);
+                const bool negative = bits >> 31;
+                const int m = negative ? -mag : mag;
+                const int grow = negative ? -k : k; // change of the magnitude per addition
+                // Additions whose exact sum stays at least half a unit
+                // inside the binade, where rounding is to whole units.
+                constexpr int lo = (1 << 23) + 1, hi = (1 << 24) - 2;
+                long long steps = mag >= lo && mag <= hi ? n : 0;
+                if (grow > 0)
+                    steps = mag <= hi ? (hi - mag) / grow : 0;
+                else if (grow < 0)
+                    steps = mag >= lo ? (mag - lo) / -grow : 0;
+                count = int(std::min<long long>(steps + 1, n - i));
+                run = Run{i, m, k, unit};
+            }
+            runs.push_back(run);
+            i += count;
+            if (i < n)
+                value = run.at(i - 1) + m_step;
+        }
+    }
+
+private:
+    static constexpr int noRun = 0x7fffffff;
+    float m_step;
+    int m_k[256];
+};
+
+// The interval of [0, n) where pred holds on the values of a chain, for a
+// pred that holds on a prefix or on a suffix of them (a threshold at `edge`
+// on values that grow or shrink monotonically). The run holding the change
+// is found by bisection over the runs, the index inside it from the run's
+// own line and checked against pred.
+template <class Pred>
+std::pair<int, int> heldInterval(const std::vector<SteppedFloat::Run>& runs, int n, float edge,
+                                 Pred pred)
+{
+    if (n == 0)
+        return {0, 0};
+    const bool prefix = pred(runs[0].at(0));
+    size_t lo = 1, hi = runs.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (pred(runs[mid].at(runs[mid].first)) == prefix)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    // The change lies in (a, b]: pred(a) agrees with prefix, pred(b) does
+    // not unless b is the run's end. The run's line puts it near g (or past
+    // the run's end when the line meets the edge before the run starts):
+    // probe there first, then bisect what is left.
+    const SteppedFloat::Run& r = runs[lo - 1];
+    int a = r.first, b = lo < runs.size() ? runs[lo].first : n;
+    auto probe = [&](int i) {
+        if (i > a && i < b) {
+            if (pred(r.at(i)) == prefix)
+                a = i;
+            else
+                b = i;
+        }
+    };
+    if (r.k != 0) {
+        const double x = (double(edge) / r.unit - r.m) / r.k;
+        const double at = std::ceil(x) + r.first;
+        const int g = at <= a ? b : int(std::min(at, double(b)));
+        probe(g - 1);
+        probe(g);
+    }
+    while (b - a > 1)
+        probe(a + (b - a) / 2);
+    const int j = b;
+    return prefix ? std::make_pair(0, j) : std::make_pair(j, n);
+}
+
 // Rotation of a w x h map as Filter::rotate does it on the map framed by one
 // row and column of zeros (so that the rotated edge blends into the
 // background), without making the framed copy and without a bounds test per
 // cell. The sample positions are the filter's own: each output row starts
 // from the previous row's start plus (s, c) and steps by (s2, c2), summed in
-// float one step at a time as the filter sums them, so every output is the
-// filter's. Eight rows are stepped side by side (their sums are independent),
-// which keeps their source reads close together; per row, the columns whose
-// four neighbours lie inside the map are found by bisection (positions grow
-// monotonically along a row) and take the unchecked path, the few columns
-// on the frame a checked one, the rest are zero.
+// float one step at a time as the filter sums them; SteppedFloat tells those
+// sums anywhere along a row without making them, so every output is the
+// filter's. Per row, the columns whose four neighbours lie inside the map
+// are found from the runs (positions grow monotonically along a row) and
+// take the unchecked path, the few columns on the frame a checked one, the
+// rest are zero. The unchecked cells are made in tiles of a band of rows by
+// a run of columns: the tile's source rectangle is copied into a small store
+// first (rows of a wide map that lie a power of two apart would otherwise
+// fight over the same few cache sets), then positions, source reads and the
+// blend each take a pass over a tile row, the first and last on vector lanes.
 class Rotation
 {
-    static constexpr int R = 8; // rows stepped together
+    static constexpr int B = 32; // rows of a band
+    static constexpr int T = 64; // columns of a tile
+    using Run = SteppedFloat::Run;
 
-    // One row's positions within a tile, R apart.
-    struct Positions
+    struct Row
     {
-        const float* at;
-        float operator[](int i) const { return at[size_t(i) * R]; }
+        std::vector<Run> u, v;
+        int frame[2] = {0, 0}, inside[2] = {0, 0};
+        size_t nextU = 0, nextV = 0; // runs of the next tile
+        uint16_t* out = nullptr;     // indexed by column
+
+        static size_t find(const std::vector<Run>& runs, int i)
+        {
+            auto r = std::upper_bound(runs.begin(), runs.end(), i,
+                                      [](int x, const Run& run) { return x < run.first; });
+            return size_t(r - runs.begin()) - 1;
+        }
+        // The run holding column i, from `from` on.
+        static size_t after(const std::vector<Run>& runs, size_t from, int i)
+        {
+            while (from + 1 < runs.size() && runs[from + 1].first <= i)
+                ++from;
+            return from;
+        }
     };
 
 public:
@@ -267,44 +396,71 @@ public:
 
     // Computes each row's span [spans[2 row], spans[2 row + 1]) of cells
     // that may be non-zero (the rest are zero) and writes the span's values
-    // to rowStore(row, length), indexed from the span's start.
+    // to rowStore(row, length), indexed from the span's start. Rows are
+    // asked for in order.
     template <class RowStore>
     void run(std::vector<int>& spans, RowStore rowStore)
     {
         const int n = m_side;
         spans.assign(size_t(2) * n, 0);
-        std::vector<float> us(size_t(R) * n), vs(size_t(R) * n);
-        float startU[R], startV[R];
-        for (int r0 = 0; r0 < n; r0 += R) {
-            const int rows = std::min(R, n - r0);
-            for (int k = 0; k < R; ++k) {
-                startU[k] = rowU;
-                startV[k] = rowV;
-                if (k < rows) {
-                    rowU += s;
-                    rowV += c;
-                }
-            }
-            // Column-major within the tile: each step stores the eight rows'
-            // positions side by side.
-            float* uo = us.data();
-            float* vo = vs.data();
-            for (int col = 0; col < n; ++col, uo += R, vo += R)
-                for (int k = 0; k < R; ++k) {
-                    uo[k] = startU[k];
-                    vo[k] = startV[k];
-                    startU[k] += s2;
-                    startV[k] += c2;
-                }
-            for (int k = 0; k < rows; ++k) {
+        const SteppedFloat alongU(s2), alongV(c2);
+        std::vector<Row> rows(B);
+        for (int r0 = 0; r0 < n; r0 += B) {
+            const int count = std::min(B, n - r0);
+            int lo = n, hi = 0; // the band's columns with unchecked cells
+            for (int k = 0; k < count; ++k) {
+                Row& row = rows[size_t(k)];
+                alongU.chain(rowU, n, row.u);
+                alongV.chain(rowV, n, row.v);
+                rowU += s;
+                rowV += c;
+                findSpans(row);
                 int* span = &spans[size_t(2) * (r0 + k)];
-                runRow(Positions{us.data() + k}, Positions{vs.data() + k}, span,
-                       [&](int length) { return rowStore(r0 + k, length) - span[0]; });
+                span[0] = row.frame[0];
+                span[1] = row.frame[1];
+                row.out = nullptr;
+                if (row.frame[0] < row.frame[1]) {
+                    row.out = rowStore(r0 + k, row.frame[1] - row.frame[0]) - row.frame[0];
+                    checked(row, row.frame[0], row.inside[0]);
+                    checked(row, row.inside[1], row.frame[1]);
+                }
+                row.nextU = row.nextV = 0;
+                if (row.inside[0] < row.inside[1]) {
+                    lo = std::min(lo, row.inside[0]);
+                    hi = std::max(hi, row.inside[1]);
+                }
             }
+            for (int c0 = lo; c0 < hi; c0 += T)
+                tile(rows.data(), count, c0, std::min(c0 + T, hi));
         }
     }
 
 private:
+    void findSpans(Row& row) const
+    {
+        const int n = m_side, w = m_w, h = m_h;
+        const auto& u = row.u;
+        const auto& v = row.v;
+        // Framed positions with all four neighbours in the framed map.
+        auto inFrame = meet(meet(heldInterval(u, n, 0, [](float x) { return x >= 0; }),
+                                 heldInterval(v, n, 0, [](float x) { return x >= 0; })),
+                            meet(heldInterval(u, n, float(w + 1), [w](float x) { return int(x) <= w; }),
+                                 heldInterval(v, n, float(h + 1), [h](float x) { return int(x) <= h; })));
+        // And with all four in the map itself.
+        auto inside = meet(
+            meet(meet(heldInterval(u, n, 1, [](float x) { return x >= 1; }),
+                      heldInterval(u, n, float(w), [w](float x) { return int(x) <= w - 1; })),
+                 meet(heldInterval(v, n, 1, [](float x) { return x >= 1; }),
+                      heldInterval(v, n, float(h), [h](float x) { return int(x) <= h - 1; }))),
+            inFrame);
+        if (inside.first >= inside.second)
+            inside = {inFrame.second, inFrame.second};
+        row.frame[0] = inFrame.first;
+        row.frame[1] = inFrame.second;
+        row.inside[0] = inside.first;
+        row.inside[1] = inside.second;
+    }
+
     // The framed map's sample (l, m).
     float framed(int l, int m) const
     {
@@ -322,44 +478,125 @@ private:
         return int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
     }
 
-    template <class Store>
-    void runRow(Positions us, Positions vs, int* span, Store store) const
+    // Columns [from, to) of a row, each bounds test made.
+    void checked(const Row& row, int from, int to) const
     {
-        const int n = m_side, w = m_w, h = m_h;
-        // Framed positions with all four neighbours in the framed map.
-        auto inFrame = meet(meet(heldInterval(n, [&](int i) { return us[i] >= 0; }),
-                                 heldInterval(n, [&](int i) { return vs[i] >= 0; })),
-                            meet(heldInterval(n, [&](int i) { return int(us[i]) <= w; }),
-                                 heldInterval(n, [&](int i) { return int(vs[i]) <= h; })));
-        // And with all four in the map itself.
-        auto inside = meet(meet(meet(heldInterval(n, [&](int i) { return us[i] >= 1; }),
-                                     heldInterval(n, [&](int i) { return int(us[i]) <= w - 1; })),
-                                meet(heldInterval(n, [&](int i) { return vs[i] >= 1; }),
-                                     heldInterval(n, [&](int i) { return int(vs[i]) <= h - 1; }))),
-                           inFrame);
-        span[0] = inFrame.first;
-        span[1] = inFrame.second;
-        if (inFrame.first >= inFrame.second)
+        if (from >= to)
             return;
-        uint16_t* out = store(inFrame.second - inFrame.first);
-        if (inside.first >= inside.second)
-            inside = {inFrame.second, inFrame.second};
-        auto checked = [&](int from, int to) {
-            for (int i = from; i < to; ++i) {
-                const int l = int(us[i]), m = int(vs[i]);
-                out[i] = uint16_t(blend(us[i], vs[i], framed(l, m), framed(l, m + 1),
-                                        framed(l + 1, m), framed(l + 1, m + 1)));
-            }
-        };
-        checked(inFrame.first, inside.first);
-        const uint16_t* src = m_src;
-        for (int i = inside.first; i < inside.second; ++i) {
-            const float u = us[i], v = vs[i];
-            const uint16_t* at = src + size_t(int(v) - 1) * w + (int(u) - 1);
-            out[i] = uint16_t(
-                blend(u, v, float(at[0]), float(at[w]), float(at[1]), float(at[w + 1])));
+        size_t ru = Row::find(row.u, from), rv = Row::find(row.v, from);
+        for (int i = from; i < to; ++i) {
+            ru = Row::after(row.u, ru, i);
+            rv = Row::after(row.v, rv, i);
+            const float u = row.u[ru].at(i), v = row.v[rv].at(i);
+            const int l = int(u), m = int(v);
+            row.out[i] = uint16_t(blend(u, v, framed(l, m), framed(l, m + 1), framed(l + 1, m),
+                                        framed(l + 1, m + 1)));
         }
-        checked(inside.second, inFrame.second);
+    }
+
+    // The unchecked cells of columns [c0, c1) of a band's rows.
+    void tile(Row* rows, int count, int c0, int c1)
+    {
+        // The source rectangle the tile reads: positions grow monotonically
+        // along each row, so each row's first and last cells bound it.
+        int x0 = m_w, x1 = -1, y0 = m_h, y1 = -1;
+        for (int k = 0; k < count; ++k) {
+            Row& row = rows[k];
+            const int a = std::max(c0, row.inside[0]), b = std::min(c1, row.inside[1]);
+            if (a >= b)
+                continue;
+            row.nextU = Row::after(row.u, row.nextU, a);
+            row.nextV = Row::after(row.v, row.nextV, a);
+            const size_t lastU = Row::after(row.u, row.nextU, b - 1);
+            const size_t lastV = Row::after(row.v, row.nextV, b - 1);
+            for (int l : {int(row.u[row.nextU].at(a)), int(row.u[lastU].at(b - 1))}) {
+                x0 = std::min(x0, l - 1);
+                x1 = std::max(x1, l);
+            }
+            for (int m : {int(row.v[row.nextV].at(a)), int(row.v[lastV].at(b - 1))}) {
+                y0 = std::min(y0, m - 1);
+                y1 = std::max(y1, m);
+            }
+        }
+        if (x1 < x0)
+            return;
+        const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+        m_box.resize(size_t(bw) * size_t(bh));
+        for (int y = 0; y < bh; ++y)
+            std::memcpy(&m_box[size_t(y) * bw], m_src + size_t(y0 + y) * m_w + x0,
+                        size_t(bw) * sizeof(uint16_t));
+        for (int k = 0; k < count; ++k) {
+            Row& row = rows[k];
+            const int a = std::max(c0, row.inside[0]), b = std::min(c1, row.inside[1]);
+            if (a < b)
+                tileRow(row, a, b, x0 + 1, y0 + 1, bw);
+        }
+    }
+
+    // Columns [a, b) of a row, all with their four neighbours in the map,
+    // reading the tile's source rectangle whose first cell is (l0, m0) in
+    // framed positions, bw cells wide.
+    void tileRow(Row& row, int a, int b, int l0, int m0, int bw)
+    {
+        // Positions: cell offsets and fractions, run by run.
+        for (int i = a; i < b;) {
+            row.nextU = Row::after(row.u, row.nextU, i);
+            row.nextV = Row::after(row.v, row.nextV, i);
+            int end = b;
+            if (row.nextU + 1 < row.u.size())
+                end = std::min(end, row.u[row.nextU + 1].first);
+            if (row.nextV + 1 < row.v.size())
+                end = std::min(end, row.v[row.nextV + 1].first);
+            positions(row.u[row.nextU], row.v[row.nextV], i, end, a, l0, m0, bw);
+            i = end;
+        }
+        // The sources: two neighbours side by side in each of two rows.
+        const uint16_t* box = m_box.data();
+        const int len = b - a;
+        for (int j = 0; j < len; ++j) {
+            const uint16_t* at = box + m_at[j];
+            std::memcpy(&m_top[j], at, 4);
+            std::memcpy(&m_bottom[j], at + bw, 4);
+        }
+        blendTile(row.out + a, len);
+    }
+
+    // Positions of columns [from, to) of a row as offsets into the tile's
+    // source rectangle and fractions, stored from index from - base.
+    void positions(const Run& ru, const Run& rv, int from, int to, int base, int l0, int m0,
+                   int bw)
+    {
+        const float unitU = ru.unit, unitV = rv.unit;
+        const int ku = ru.k, kv = rv.k;
+        int mu = ru.m + (from - ru.first) * ku;
+        int mv = rv.m + (from - rv.first) * kv;
+        int* ats = m_at + (from - base);
+        float* as = m_a + (from - base);
+        float* bs = m_b + (from - base);
+        const int len = to - from;
+        for (int j = 0; j < len; ++j, mu += ku, mv += kv) {
+            const float u = float(mu) * unitU;
+            const float v = float(mv) * unitV;
+            const int l = int(u), m = int(v);
+            ats[j] = (m - m0) * bw + (l - l0);
+            as[j] = u - float(l);
+            bs[j] = v - float(m);
+        }
+    }
+
+    void blendTile(uint16_t* out, int len) const
+    {
+        const bool strict = m_strict;
+        for (int j = 0; j < len; ++j) {
+            const uint32_t top = m_top[j], bottom = m_bottom[j];
+            const float p = float(int(top & 0xffff)), r = float(int(top >> 16));
+            const float q = float(int(bottom & 0xffff)), t = float(int(bottom >> 16));
+            const float a = m_a[j], b = m_b[j];
+            const int value = int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
+            const bool open = (top & 0xffff) == 0 || (top >> 16) == 0 || (bottom & 0xffff) == 0
+                              || (bottom >> 16) == 0;
+            out[j] = uint16_t(strict && open ? 0 : value);
+        }
     }
 
     const uint16_t* m_src;
@@ -367,8 +604,14 @@ private:
     bool m_strict;
     int m_side = 0;
     float s = 0, c = 0, s2 = 0, c2 = 0, rowU = 0, rowV = 0;
+    std::vector<uint16_t> m_box; // the tile's source rectangle
+    // One tile row's working values.
+    alignas(64) int m_at[T];
+    alignas(64) float m_a[T];
+    alignas(64) float m_b[T];
+    alignas(64) uint32_t m_top[T];
+    alignas(64) uint32_t m_bottom[T];
 };
-
 } // namespace
 
 Pattern Pattern::rotate(int degrees, bool strict)
