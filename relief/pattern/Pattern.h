@@ -30,6 +30,10 @@ class QDataStream;
 // The inclusive rectangle (left, top, right, bottom) of the non-zero samples
 // of a w x h map; an all-zero map gives the one-cell rectangle (0, 0, 0, 0).
 QRect findBounds(const uint16_t* map, int w, int h);
+// The first non-zero sample of [from, to), else to.
+const uint16_t* firstSet(const uint16_t* from, const uint16_t* to);
+// The last non-zero sample of [from, to), else nullptr.
+const uint16_t* lastSet(const uint16_t* from, const uint16_t* to);
 // min(v, 16384).
 uint16_t bounds(uint16_t v);
 // low when v < low, else min(v, high).

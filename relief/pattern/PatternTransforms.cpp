@@ -350,7 +350,7 @@ std::pair<int, int> heldInterval(const std::vector<SteppedFloat::Run>& runs, int
 class Rotation
 {
     static constexpr int B = 32; // rows of a band
-    static constexpr int T = 64; // columns of a tile
+    static constexpr int T = 128; // columns of a tile
     using Run = SteppedFloat::Run;
 
     struct Row
@@ -586,16 +586,28 @@ private:
 
     void blendTile(uint16_t* out, int len) const
     {
-        const bool strict = m_strict;
+        if (m_strict)
+            blendTile<true>(out, len);
+        else
+            blendTile<false>(out, len);
+    }
+
+    template <bool strict>
+    void blendTile(uint16_t* out, int len) const
+    {
         for (int j = 0; j < len; ++j) {
             const uint32_t top = m_top[j], bottom = m_bottom[j];
             const float p = float(int(top & 0xffff)), r = float(int(top >> 16));
             const float q = float(int(bottom & 0xffff)), t = float(int(bottom >> 16));
             const float a = m_a[j], b = m_b[j];
             const int value = int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
-            const bool open = (top & 0xffff) == 0 || (top >> 16) == 0 || (bottom & 0xffff) == 0
-                              || (bottom >> 16) == 0;
-            out[j] = uint16_t(strict && open ? 0 : value);
+            if constexpr (strict) {
+                const bool open = (top & 0xffff) == 0 || (top >> 16) == 0
+                                  || (bottom & 0xffff) == 0 || (bottom >> 16) == 0;
+                out[j] = uint16_t(open ? 0 : value);
+            } else {
+                out[j] = uint16_t(value);
+            }
         }
     }
 
@@ -655,12 +667,10 @@ Pattern Pattern::rotate(int degrees, bool strict)
             if (a >= b)
                 continue;
             const uint16_t* row = rowAt(y);
-            while (a < b && !row[a])
-                ++a;
+            a = int(firstSet(row + a, row + b) - row);
             if (a == b)
                 continue;
-            while (!row[b - 1])
-                --b;
+            b = int(lastSet(row + a, row + b) - row) + 1;
             left = std::min(left, a);
             right = std::max(right, b - 1);
             if (top < 0)
