@@ -112,7 +112,8 @@ public:
     {
     }
 
-    void run(const uint16_t* g, int width, int cap, int64_t far, int64_t* out)
+    // Builds the envelope of a row; false when no column is within the cap.
+    bool build(const uint16_t* g, int width, int cap)
     {
         // Parabola q's height at x is (x - q)^2 + f(q); it meets parabola v
         // (v < q) at s = (F(q) - F(v)) / (2 (q - v)) with F(q) = f(q) + q^2.
@@ -146,6 +147,15 @@ public:
             m_zn[size_t(k)] = n;
             m_zd[size_t(k)] = d;
         }
+        m_k = k;
+        return k >= 0;
+    }
+
+    // The squared distance of every cell of the row just built (`far` for
+    // all when build found no column).
+    void distances(const uint16_t* g, int width, int64_t far, int64_t* out) const
+    {
+        const int k = m_k;
         if (k < 0) {
             std::fill(out, out + width, far);
             return;
@@ -164,9 +174,35 @@ public:
         }
     }
 
+    // Calls f(from, to, v) for each parabola v of the row just built with
+    // the columns [from, to) where it is the lowest, cut to those within
+    // `reach` columns of v: as distances chooses them, one parabola after
+    // another from the left.
+    template <class F>
+    void segments(int width, int reach, F f) const
+    {
+        int64_t from = 0;
+        for (int j = 0; j <= m_k; ++j) {
+            // Parabola j + 1 takes over at the first x with x * zd >= zn.
+            int64_t to = width;
+            if (j < m_k) {
+                const int64_t zn = m_zn[size_t(j) + 1], zd = m_zd[size_t(j) + 1];
+                const int64_t start = zn >= 0 ? (zn + zd - 1) / zd : -(-zn / zd);
+                to = std::clamp<int64_t>(start, from, width);
+            }
+            const int v = m_v[size_t(j)];
+            const int64_t a = std::max<int64_t>(from, int64_t(v) - reach);
+            const int64_t b = std::min<int64_t>(to, int64_t(v) + reach + 1);
+            if (a < b)
+                f(int(a), int(b), v);
+            from = to;
+        }
+    }
+
 private:
     std::vector<int> m_v;
     std::vector<int64_t> m_zn, m_zd; // start of parabola k: m_zn[k] / m_zd[k]
+    int m_k = -1;                    // the last parabola
 };
 
 // The pen's reach in squared distances: a cell at squared distance d2 from
@@ -218,32 +254,50 @@ void markTrack(const unsigned short* flags, int width, int height, int radius,
     // (Pens wider than 65533 cells, some 40 ft at 128 cells per inch, see
     // only that far.)
     const int cap = std::min(radius + 2, 65535);
-    bool anyExcluded = false;
-    for (size_t i = 0, n = size_t(width) * height; i < n && !anyExcluded; ++i)
-        anyExcluded = flags[i] & MooreExcluded;
+    unsigned short all = 0;
+    for (size_t i = 0, n = size_t(width) * height; i < n; ++i)
+        all |= flags[i];
+    const bool anyExcluded = all & MooreExcluded;
     std::vector<uint16_t>& g = workspace().g;
     std::vector<uint16_t>& ge = workspace().ge;
     columnDistances(width, height, cap, [&](size_t i) { return (flags[i] & MooreFigure) != 0; }, g);
-    if (anyExcluded)
-        columnDistances(width, height, cap,
-                        [&](size_t i) { return (flags[i] & (MooreFigure | MooreExcluded)) != 0; }, ge);
     RowEnvelope envelope(width);
+    if (!anyExcluded) {
+        // Only cells within the cap of a parabola's column can lie on the
+        // track; each parabola's share of the row is marked in one sweep.
+        const int reach = cap == radius + 2 ? cap : width;
+        for (int y = 0; y < height; ++y) {
+            const uint16_t* gr = &g[size_t(y) * width];
+            if (!envelope.build(gr, width, cap))
+                continue;
+            unsigned char* out = &track[size_t(y) * width];
+            envelope.segments(width, reach, [&](int from, int to, int v) {
+                const int64_t gv = int64_t(gr[v]) * gr[v];
+                for (int x = from; x < to; ++x) {
+                    const int64_t d2 = int64_t(x - v) * (x - v) + gv;
+                    out[x] = gr[x] != 0 && d2 >= low && d2 < high ? OnTrack : 0;
+                }
+            });
+        }
+        return;
+    }
+    columnDistances(width, height, cap,
+                    [&](size_t i) { return (flags[i] & (MooreFigure | MooreExcluded)) != 0; }, ge);
     std::vector<int64_t> d(static_cast<size_t>(width));
-    std::vector<int64_t> de(anyExcluded ? static_cast<size_t>(width) : 0);
+    std::vector<int64_t> de(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
         const uint16_t* gr = &g[size_t(y) * width];
         // A row whose columns all lie beyond the cap has no cell in reach.
-        if (std::find_if(gr, gr + width, [&](int v) { return v < cap; }) == gr + width)
+        if (!envelope.build(gr, width, cap))
             continue;
-        envelope.run(gr, width, cap, high, d.data());
-        if (anyExcluded)
-            envelope.run(&ge[size_t(y) * width], width, cap, high, de.data());
+        envelope.distances(gr, width, high, d.data());
+        const uint16_t* ger = &ge[size_t(y) * width];
+        envelope.build(ger, width, cap);
+        envelope.distances(ger, width, high, de.data());
         unsigned char* out = &track[size_t(y) * width];
         for (int x = 0; x < width; ++x)
-            out[x] = d[size_t(x)] >= low && d[size_t(x)] < high
-                             && (!anyExcluded || de[size_t(x)] >= low)
-                         ? OnTrack
-                         : 0;
+            out[x] = d[size_t(x)] >= low && d[size_t(x)] < high && de[size_t(x)] >= low ? OnTrack
+                                                                                         : 0;
     }
 }
 
