@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -15,11 +17,13 @@ struct TraceWorkspace
     std::vector<unsigned short> flags;
     std::vector<unsigned char> track;
     std::vector<uint16_t> g, ge;
+    std::vector<uint8_t> g8;
 
     void release()
     {
         constexpr size_t keepLimit = size_t(96) << 20;
-        const size_t bytes = flags.capacity() * 2 + track.capacity() + (g.capacity() + ge.capacity()) * 2;
+        const size_t bytes = flags.capacity() * 2 + track.capacity() + (g.capacity() + ge.capacity()) * 2
+                             + g8.capacity();
         if (bytes > keepLimit)
             *this = TraceWorkspace();
     }
@@ -30,6 +34,11 @@ TraceWorkspace& workspace()
     thread_local TraceWorkspace w;
     return w;
 }
+
+// The trace of mooreTrace2; without mayExclude the flags hold no excluded
+// cell.
+PathList traceFlags(unsigned short* flags, int width, int height, int radius, int x0, int y0,
+                    int maxPaths, bool mayExclude);
 
 } // namespace
 
@@ -60,12 +69,20 @@ PathList mooreTrace(const unsigned short* map, int width, int height, int radius
         return PathList();
     const int w = width + 2 * radius, h = height + 2 * radius;
     std::vector<unsigned short>& scratch = workspace().flags;
-    scratch.assign(size_t(w) * size_t(h), 0);
-    for (int y = 0; y < height; ++y)
+    scratch.resize(size_t(w) * size_t(h));
+    unsigned short* f = scratch.data();
+    std::fill(f, f + size_t(radius) * w, 0);
+    for (int y = 0; y < height; ++y) {
+        unsigned short* row = f + size_t(y + radius) * w;
+        const unsigned short* from = map + size_t(y) * width;
+        std::fill(row, row + radius, 0);
         for (int x = 0; x < width; ++x)
-            if (map[size_t(y) * width + x])
-                scratch[size_t(y + radius) * w + (x + radius)] = MooreFigure;
-    PathList paths = mooreTrace2(scratch.data(), w, h, radius, x0 - radius, y0 - radius, maxPaths);
+            row[radius + x] = from[x] ? MooreFigure : 0;
+        std::fill(row + radius + width, row + w, 0);
+    }
+    std::fill(f + size_t(radius + height) * w, f + size_t(w) * h, 0);
+    // The flags made here exclude no cell.
+    PathList paths = traceFlags(f, w, h, radius, x0 - radius, y0 - radius, maxPaths, false);
     workspace().release();
     return paths;
 }
@@ -99,6 +116,62 @@ void columnDistances(int width, int height, int cap, Set set, std::vector<uint16
     }
 }
 
+// The same distances made the other way round and handed over row by row:
+// one sweep up the map stores each cell's distance to the nearest set cell
+// at or below it; one sweep down carries the distance from above in a single
+// row (a cell is set exactly where its distance below is 0, so this sweep
+// reads no flags) and calls done(y, row) with each row's distances.
+template <class T, class Done>
+void columnDistancesByRow(int width, int height, int cap, const unsigned short* flags,
+                          unsigned short mask, std::vector<T>& below, Done done)
+{
+    below.resize(size_t(width) * size_t(height));
+    for (int y = height - 1; y >= 0; --y) {
+        T* row = &below[size_t(y) * width];
+        const unsigned short* f = flags + size_t(y) * width;
+        const T* next = y + 1 < height ? row + width : nullptr;
+        for (int x = 0; x < width; ++x) {
+            const int n = next ? std::min(next[x] + 1, cap) : cap;
+            row[x] = T((f[x] & mask) ? 0 : n);
+        }
+    }
+    std::vector<T> above(static_cast<size_t>(width), static_cast<T>(cap));
+    std::vector<T> both(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        const T* b = &below[size_t(y) * width];
+        T* a = above.data();
+        T* g = both.data();
+        const int step = y > 0;
+        for (int x = 0; x < width; ++x) {
+            const int n = std::min(a[x] + step, cap);
+            a[x] = T(b[x] == 0 ? 0 : n);
+            g[x] = std::min(a[x], b[x]);
+        }
+        done(y, g);
+    }
+}
+
+// The first index from i on whose value differs from g[i], else n; a word
+// at a time.
+template <class T>
+int sameFrom(const T* g, int i, int n)
+{
+    const T value = g[i];
+    constexpr int per = int(sizeof(uint64_t) / sizeof(T));
+    uint64_t all = 0;
+    for (int k = 0; k < per; ++k)
+        all = (all << (8 * sizeof(T))) | value;
+    for (; i + per <= n; i += per) {
+        uint64_t word;
+        std::memcpy(&word, g + i, sizeof word);
+        if (word != all)
+            break;
+    }
+    while (i < n && g[i] == value)
+        ++i;
+    return i;
+}
+
 // Squared Euclidean distances along one row from the column distances g:
 // the lower envelope of the parabolas (x - q)^2 + g[q]^2 of the columns
 // nearer than the cap (the others cannot bring a cell within reach). Cells
@@ -113,7 +186,8 @@ public:
     }
 
     // Builds the envelope of a row; false when no column is within the cap.
-    bool build(const uint16_t* g, int width, int cap)
+    template <class T>
+    bool build(const T* g, int width, int cap)
     {
         // Parabola q's height at x is (x - q)^2 + f(q); it meets parabola v
         // (v < q) at s = (F(q) - F(v)) / (2 (q - v)) with F(q) = f(q) + q^2.
@@ -123,9 +197,14 @@ public:
             // Columns beyond the cap never bring a cell within reach; inside
             // a run of figure cells only the run's two ends can be nearest
             // to a cell outside it (cells inside it are at distance 0).
-            if (g[q] >= cap
-                || (g[q] == 0 && q > 0 && q + 1 < width && g[q - 1] == 0 && g[q + 1] == 0))
+            if (g[q] >= cap) { // (distances never pass the cap)
+                q = sameFrom(g, q, width) - 1;
                 continue;
+            }
+            if (g[q] == 0 && q > 0 && q + 1 < width && g[q - 1] == 0 && g[q + 1] == 0) {
+                q = sameFrom(g, q, width) - 2; // on to the run's last cell
+                continue;
+            }
             int64_t n = 0, d = 1;
             while (k >= 0) {
                 const int v = m_v[size_t(k)];
@@ -187,7 +266,12 @@ public:
             int64_t to = width;
             if (j < m_k) {
                 const int64_t zn = m_zn[size_t(j) + 1], zd = m_zd[size_t(j) + 1];
-                const int64_t start = zn >= 0 ? (zn + zd - 1) / zd : -(-zn / zd);
+                // ceil(zn / zd), checked in integers.
+                int64_t start = int64_t(std::ceil(double(zn) / double(zd)));
+                while (start * zd < zn)
+                    ++start;
+                while ((start - 1) * zd >= zn)
+                    --start;
                 to = std::clamp<int64_t>(start, from, width);
             }
             const int v = m_v[size_t(j)];
@@ -228,7 +312,7 @@ constexpr unsigned char Claimed = 2; // in a band that has been traced or refuse
 // cell without covering a figure or excluded cell. The pen covers the cells
 // at pen distance below its radius and touches those at its radius, so this
 // is one distance transform of the map, whatever the radius.
-void markTrack(const unsigned short* flags, int width, int height, int radius,
+void markTrack(const unsigned short* flags, int width, int height, int radius, bool mayExclude,
                std::vector<unsigned char>& track)
 {
     track.assign(size_t(width) * size_t(height), 0);
@@ -255,32 +339,42 @@ void markTrack(const unsigned short* flags, int width, int height, int radius,
     // only that far.)
     const int cap = std::min(radius + 2, 65535);
     unsigned short all = 0;
-    for (size_t i = 0, n = size_t(width) * height; i < n; ++i)
-        all |= flags[i];
+    if (mayExclude)
+        for (size_t i = 0, n = size_t(width) * height; i < n; ++i)
+            all |= flags[i];
     const bool anyExcluded = all & MooreExcluded;
     std::vector<uint16_t>& g = workspace().g;
     std::vector<uint16_t>& ge = workspace().ge;
-    columnDistances(width, height, cap, [&](size_t i) { return (flags[i] & MooreFigure) != 0; }, g);
+    auto figure = [&](size_t i) { return (flags[i] & MooreFigure) != 0; };
     RowEnvelope envelope(width);
     if (!anyExcluded) {
         // Only cells within the cap of a parabola's column can lie on the
-        // track; each parabola's share of the row is marked in one sweep.
+        // track; each parabola's share of the row is marked in one sweep,
+        // as soon as the row's column distances are made. Distances fit a
+        // byte for all but the widest pens.
         const int reach = cap == radius + 2 ? cap : width;
-        for (int y = 0; y < height; ++y) {
-            const uint16_t* gr = &g[size_t(y) * width];
+        auto mark = [&](int y, const auto* gr) {
             if (!envelope.build(gr, width, cap))
-                continue;
+                return;
             unsigned char* out = &track[size_t(y) * width];
+            // Byte distances keep the squares within 32 bits.
+            using D = std::conditional_t<sizeof(*gr) == 1, int32_t, int64_t>;
+            const D lo = D(low), hi = D(high);
             envelope.segments(width, reach, [&](int from, int to, int v) {
-                const int64_t gv = int64_t(gr[v]) * gr[v];
+                const D gv = D(gr[v]) * gr[v];
                 for (int x = from; x < to; ++x) {
-                    const int64_t d2 = int64_t(x - v) * (x - v) + gv;
-                    out[x] = gr[x] != 0 && d2 >= low && d2 < high ? OnTrack : 0;
+                    const D d2 = D(x - v) * (x - v) + gv;
+                    out[x] = gr[x] != 0 && d2 >= lo && d2 < hi ? OnTrack : 0;
                 }
             });
-        }
+        };
+        if (cap <= 255)
+            columnDistancesByRow(width, height, cap, flags, MooreFigure, workspace().g8, mark);
+        else
+            columnDistancesByRow(width, height, cap, flags, MooreFigure, g, mark);
         return;
     }
+    columnDistances(width, height, cap, figure, g);
     columnDistances(width, height, cap,
                     [&](size_t i) { return (flags[i] & (MooreFigure | MooreExcluded)) != 0; }, ge);
     std::vector<int64_t> d(static_cast<size_t>(width));
@@ -314,11 +408,19 @@ void markTrack(const unsigned short* flags, int width, int height, int radius,
 PathList mooreTrace2(unsigned short* flags, int width, int height, int radius, int x0, int y0,
                      int maxPaths)
 {
+    return traceFlags(flags, width, height, radius, x0, y0, maxPaths, true);
+}
+
+namespace {
+
+PathList traceFlags(unsigned short* flags, int width, int height, int radius, int x0, int y0,
+                    int maxPaths, bool mayExclude)
+{
     PathList result;
     if (width <= 0 || height <= 0 || radius < 0)
         return result;
     std::vector<unsigned char>& track = workspace().track;
-    markTrack(flags, width, height, radius, track);
+    markTrack(flags, width, height, radius, mayExclude, track);
 
     std::vector<size_t> stack;
     long long bandCells = 0;
@@ -423,3 +525,5 @@ PathList mooreTrace2(unsigned short* flags, int width, int height, int radius, i
     workspace().release();
     return result;
 }
+
+} // namespace
