@@ -36,9 +36,31 @@ TraceWorkspace& workspace()
 }
 
 // The trace of mooreTrace2; without mayExclude the flags hold no excluded
-// cell.
+// cell; with belowMade the workspace's byte distances below are made.
 PathList traceFlags(unsigned short* flags, int width, int height, int radius, int x0, int y0,
-                    int maxPaths, bool mayExclude);
+                    int maxPaths, bool mayExclude, bool belowMade);
+
+// The cap of a pen's column distances: distances beyond the radius need not
+// be exact, so they are capped just past it (which also keeps the arithmetic
+// small). (Pens wider than 65533 cells, some 40 ft at 128 cells per inch,
+// see only that far.)
+int pencap(int radius)
+{
+    return std::min(radius + 2, 65535);
+}
+
+// One row of the distances to the nearest cell at or below with a flag of
+// mask, capped at cap, from the flags of the row and the next row's
+// distances (null for the last row).
+template <class T>
+void belowRow(T* row, const T* next, const unsigned short* f, unsigned short mask, int width,
+              int cap)
+{
+    for (int x = 0; x < width; ++x) {
+        const int n = next ? std::min(next[x] + 1, cap) : cap;
+        row[x] = T((f[x] & mask) ? 0 : n);
+    }
+}
 
 } // namespace
 
@@ -71,18 +93,32 @@ PathList mooreTrace(const unsigned short* map, int width, int height, int radius
     std::vector<unsigned short>& scratch = workspace().flags;
     scratch.resize(size_t(w) * size_t(h));
     unsigned short* f = scratch.data();
-    std::fill(f, f + size_t(radius) * w, 0);
-    for (int y = 0; y < height; ++y) {
-        unsigned short* row = f + size_t(y + radius) * w;
-        const unsigned short* from = map + size_t(y) * width;
-        std::fill(row, row + radius, 0);
-        for (int x = 0; x < width; ++x)
-            row[radius + x] = from[x] ? MooreFigure : 0;
-        std::fill(row + radius + width, row + w, 0);
+    // For a pen, the flags are made from the bottom up together with the
+    // first sweep of the column distances, while each row is at hand.
+    const bool below = radius > 0 && pencap(radius) <= 255;
+    std::vector<uint8_t>& g8 = workspace().g8;
+    if (below)
+        g8.resize(size_t(w) * size_t(h));
+    for (int y = h - 1; y >= 0; --y) {
+        unsigned short* row = f + size_t(y) * w;
+        const int my = y - radius;
+        if (my < 0 || my >= height) {
+            std::fill(row, row + w, 0);
+        } else {
+            const unsigned short* from = map + size_t(my) * width;
+            std::fill(row, row + radius, 0);
+            for (int x = 0; x < width; ++x)
+                row[radius + x] = from[x] ? MooreFigure : 0;
+            std::fill(row + radius + width, row + w, 0);
+        }
+        if (below) {
+            uint8_t* b = &g8[size_t(y) * w];
+            belowRow(b, y + 1 < h ? b + w : nullptr, row, MooreFigure, w, pencap(radius));
+        }
     }
-    std::fill(f + size_t(radius + height) * w, f + size_t(w) * h, 0);
     // The flags made here exclude no cell.
-    PathList paths = traceFlags(f, w, h, radius, x0 - radius, y0 - radius, maxPaths, false);
+    PathList paths =
+        traceFlags(f, w, h, radius, x0 - radius, y0 - radius, maxPaths, false, below);
     workspace().release();
     return paths;
 }
@@ -123,16 +159,14 @@ void columnDistances(int width, int height, int cap, Set set, std::vector<uint16
 // reads no flags) and calls done(y, row) with each row's distances.
 template <class T, class Done>
 void columnDistancesByRow(int width, int height, int cap, const unsigned short* flags,
-                          unsigned short mask, std::vector<T>& below, Done done)
+                          unsigned short mask, bool belowMade, std::vector<T>& below, Done done)
 {
-    below.resize(size_t(width) * size_t(height));
-    for (int y = height - 1; y >= 0; --y) {
-        T* row = &below[size_t(y) * width];
-        const unsigned short* f = flags + size_t(y) * width;
-        const T* next = y + 1 < height ? row + width : nullptr;
-        for (int x = 0; x < width; ++x) {
-            const int n = next ? std::min(next[x] + 1, cap) : cap;
-            row[x] = T((f[x] & mask) ? 0 : n);
+    if (!belowMade) {
+        below.resize(size_t(width) * size_t(height));
+        for (int y = height - 1; y >= 0; --y) {
+            T* row = &below[size_t(y) * width];
+            belowRow(row, y + 1 < height ? row + width : nullptr, flags + size_t(y) * width, mask,
+                     width, cap);
         }
     }
     std::vector<T> above(static_cast<size_t>(width), static_cast<T>(cap));
@@ -313,7 +347,7 @@ constexpr unsigned char Claimed = 2; // in a band that has been traced or refuse
 // at pen distance below its radius and touches those at its radius, so this
 // is one distance transform of the map, whatever the radius.
 void markTrack(const unsigned short* flags, int width, int height, int radius, bool mayExclude,
-               std::vector<unsigned char>& track)
+               bool belowMade, std::vector<unsigned char>& track)
 {
     track.assign(size_t(width) * size_t(height), 0);
     if (radius == 0) {
@@ -333,11 +367,7 @@ void markTrack(const unsigned short* flags, int width, int height, int radius, b
         return;
     }
     const int64_t low = firstAtLeast(radius), high = firstAtLeast(radius + 1);
-    // Distances beyond the radius need not be exact: cap the column
-    // distances just past it (which also keeps the arithmetic small).
-    // (Pens wider than 65533 cells, some 40 ft at 128 cells per inch, see
-    // only that far.)
-    const int cap = std::min(radius + 2, 65535);
+    const int cap = pencap(radius);
     unsigned short all = 0;
     if (mayExclude)
         for (size_t i = 0, n = size_t(width) * height; i < n; ++i)
@@ -369,9 +399,10 @@ void markTrack(const unsigned short* flags, int width, int height, int radius, b
             });
         };
         if (cap <= 255)
-            columnDistancesByRow(width, height, cap, flags, MooreFigure, workspace().g8, mark);
+            columnDistancesByRow(width, height, cap, flags, MooreFigure, belowMade, workspace().g8,
+                                 mark);
         else
-            columnDistancesByRow(width, height, cap, flags, MooreFigure, g, mark);
+            columnDistancesByRow(width, height, cap, flags, MooreFigure, false, g, mark);
         return;
     }
     columnDistances(width, height, cap, figure, g);
@@ -408,19 +439,19 @@ void markTrack(const unsigned short* flags, int width, int height, int radius, b
 PathList mooreTrace2(unsigned short* flags, int width, int height, int radius, int x0, int y0,
                      int maxPaths)
 {
-    return traceFlags(flags, width, height, radius, x0, y0, maxPaths, true);
+    return traceFlags(flags, width, height, radius, x0, y0, maxPaths, true, false);
 }
 
 namespace {
 
 PathList traceFlags(unsigned short* flags, int width, int height, int radius, int x0, int y0,
-                    int maxPaths, bool mayExclude)
+                    int maxPaths, bool mayExclude, bool belowMade)
 {
     PathList result;
     if (width <= 0 || height <= 0 || radius < 0)
         return result;
     std::vector<unsigned char>& track = workspace().track;
-    markTrack(flags, width, height, radius, mayExclude, track);
+    markTrack(flags, width, height, radius, mayExclude, belowMade, track);
 
     std::vector<size_t> stack;
     long long bandCells = 0;
