@@ -324,7 +324,9 @@ Pattern::Data* Pattern::detach()
     Data* old = data;
     Data* copy;
     if (!old->isText() && !old->isVectorMode()) {
-        copy = new Data(old->w, old->h, old, old->hasSamples());
+        copy = new Data(old->w, old->h, old, false);
+        if (old->hasSamples()) // filled from the old samples below
+            copy->allocate(old->sampleCount() == 0);
     } else {
         copy = new Data(old->text, old->font, old->alignment, old->inverted, old->arcDegrees,
                         old->renderMode, old->conform, old->splines, true);

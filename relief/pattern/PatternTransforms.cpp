@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // ---- the operation cache ----
@@ -767,46 +768,84 @@ Pattern Pattern::scale2(int width, int height, bool twoLevel) const
                 inner = i + 1;
         }
     }
-    auto finish = [twoLevel](int value) {
-        if (twoLevel && value)
-            value = value < 8192 ? 1 : MaxHeight;
-        return uint16_t(value);
-    };
-    float sy = 0;
-    for (int j = 0; j < height; ++j, sy += stepY) {
-        const int row = std::min(int(sy), sh - 1);
-        const float fy = sy - row;
-        const uint16_t* a0 = s + size_t(row) * sw;
-        uint16_t* out = t + size_t(j) * width;
-        if (row < sh - 1) {
-            const uint16_t* b0 = a0 + sw;
-            for (int i = 0; i < inner; ++i) {
-                const int c = cols[size_t(i)];
-                const float fx = fxs[size_t(i)];
-                const float a = a0[c], b = b0[c], p = a0[c + 1], q = b0[c + 1];
-                const float left = a == 0 ? b : b == 0 ? a : a + (b - a) * fy;
-                const float right = p == 0 ? q : q == 0 ? p : p + (q - p) * fy;
-                const int value = left == 0    ? int(right)
-                                  : right == 0 ? int(left)
-                                               : int(left * (1 - fx) + right * fx + 0.5f);
-                out[i] = finish(value);
+    // Blending down whole source rows pays when most source columns are
+    // read.
+    const bool across = sw <= 2 * inner + 64;
+    std::vector<float> down(across ? size_t(sw) : 0);
+    // The rows, made once for each choice of twoLevel so that the choice
+    // is not made per sample.
+    auto rows = [&](auto two) {
+        auto finish = [](int value) {
+            if (decltype(two)::value && value)
+                value = value < 8192 ? 1 : MaxHeight;
+            return uint16_t(value);
+        };
+        float sy = 0;
+        for (int j = 0; j < height; ++j, sy += stepY) {
+            const int row = std::min(int(sy), sh - 1);
+            const float fy = sy - row;
+            const uint16_t* a0 = s + size_t(row) * sw;
+            uint16_t* out = t + size_t(j) * width;
+            if (row < sh - 1 && across) {
+                // Down each source column first, the same float for every
+                // output column that reads it, then across.
+                const uint16_t* b0 = a0 + sw;
+                float* vs = down.data();
+                // (Both sides of each choice are made, so that the loops run
+                // without branches.)
+                for (int c = 0; c < sw; ++c) {
+                    const float a = a0[c], b = b0[c];
+                    const float mixed = a + (b - a) * fy;
+                    const float notA = b == 0 ? a : mixed;
+                    vs[c] = a == 0 ? b : notA;
+                }
+                for (int i = 0; i < inner; ++i) {
+                    const int c = cols[size_t(i)];
+                    const float fx = fxs[size_t(i)];
+                    const float left = vs[c], right = vs[c + 1];
+                    const int mixed = int(left * (1 - fx) + right * fx + 0.5f);
+                    const int notLeft = right == 0 ? int(left) : mixed;
+                    out[i] = finish(left == 0 ? int(right) : notLeft);
+                }
+                for (int i = inner; i < width; ++i) { // the last source column
+                    const int c = cols[size_t(i)];
+                    const float a = a0[c], b = b0[c];
+                    out[i] = finish(a == 0 ? int(b) : b == 0 ? int(a) : int((b - a) * fy + a + 0.5f));
+                }
+            } else if (row < sh - 1) {
+                const uint16_t* b0 = a0 + sw;
+                for (int i = 0; i < inner; ++i) {
+                    const int c = cols[size_t(i)];
+                    const float fx = fxs[size_t(i)];
+                    const float a = a0[c], b = b0[c], p = a0[c + 1], q = b0[c + 1];
+                    const float left = a == 0 ? b : b == 0 ? a : a + (b - a) * fy;
+                    const float right = p == 0 ? q : q == 0 ? p : p + (q - p) * fy;
+                    const int value = left == 0    ? int(right)
+                                      : right == 0 ? int(left)
+                                                   : int(left * (1 - fx) + right * fx + 0.5f);
+                    out[i] = finish(value);
+                }
+                for (int i = inner; i < width; ++i) { // the last source column
+                    const int c = cols[size_t(i)];
+                    const float a = a0[c], b = b0[c];
+                    out[i] = finish(a == 0 ? int(b) : b == 0 ? int(a) : int((b - a) * fy + a + 0.5f));
+                }
+            } else { // the last source row
+                for (int i = 0; i < inner; ++i) {
+                    const int c = cols[size_t(i)];
+                    const float fx = fxs[size_t(i)];
+                    const float a = a0[c], p = a0[c + 1];
+                    out[i] = finish(a == 0 ? int(p) : p == 0 ? int(a) : int((p - a) * fx + a + 0.5f));
+                }
+                for (int i = inner; i < width; ++i)
+                    out[i] = finish(int(float(a0[cols[size_t(i)]])));
             }
-            for (int i = inner; i < width; ++i) { // the last source column
-                const int c = cols[size_t(i)];
-                const float a = a0[c], b = b0[c];
-                out[i] = finish(a == 0 ? int(b) : b == 0 ? int(a) : int((b - a) * fy + a + 0.5f));
-            }
-        } else { // the last source row
-            for (int i = 0; i < inner; ++i) {
-                const int c = cols[size_t(i)];
-                const float fx = fxs[size_t(i)];
-                const float a = a0[c], p = a0[c + 1];
-                out[i] = finish(a == 0 ? int(p) : p == 0 ? int(a) : int((p - a) * fx + a + 0.5f));
-            }
-            for (int i = inner; i < width; ++i)
-                out[i] = finish(int(float(a0[cols[size_t(i)]])));
         }
-    }
+    };
+    if (twoLevel)
+        rows(std::true_type());
+    else
+        rows(std::false_type());
     return r;
 }
 
@@ -836,14 +875,24 @@ Pattern Pattern::tilt(double angleX, double angleY, bool clip, double* scale)
 {
     if (!data || !data->hasSamples())
         return *this;
-    Pattern r(*this, true);
+    Pattern r(*this);
+    if (data->isText() || data->isVectorMode()) {
+        r.detach(); // keeps the text's fields
+    } else {
+        // Every sample of the result is written below.
+        Data* made = new Data(data->w, data->h, data, false);
+        made->allocate(false);
+        made->copyFields(*data);
+        r.adopt(made);
+    }
     Data* d = r.data;
     const int w = d->w, h = d->h;
     const double tx = std::tan(M_PI * angleX / 180), ty = std::tan(M_PI * angleY / 180);
     const double k = (data->rise > 0 && data->resolution > 0)
                          ? data->depth / double(data->rise) / data->resolution
                          : 0.0;
-    uint16_t* s = d->heights.get();
+    const uint16_t* s = data->heights.get();
+    uint16_t* t = d->heights.get();
     // offset(x, y) is a column term plus a row term; both are computed as
     // offset computes them, so every elevation is the same double.
     const int x0 = clip ? (-tx > 0 ? w : 0) : w / 2;
@@ -855,38 +904,58 @@ Pattern Pattern::tilt(double angleX, double angleY, bool clip, double* scale)
     for (int y = 0; y < h; ++y) {
         const double down = (y - y0) * ty;
         const uint16_t* row = s + size_t(y) * w;
-        double rowMaxE = maxE, rowMinE = minE;
-        int rowMin = MaxHeight, rowMax = 0;
-        for (int x = 0; x < w; ++x) {
+        // Four lanes of extremes, so that each step does not wait for the
+        // one before (the extremes do not depend on the order).
+        constexpr int L = 4;
+        double rowMaxE[L], rowMinE[L];
+        int rowMin[L], rowMax[L];
+        for (int u = 0; u < L; ++u) {
+            rowMaxE[u] = maxE;
+            rowMinE[u] = minE;
+            rowMin[u] = MaxHeight;
+            rowMax[u] = 0;
+        }
+        auto step = [&](int u, int x) {
             const int v = row[x];
             const double e = k * (across[size_t(x)] + down) + v;
-            // Empty cells count as neither (branch-free, so it vectorises).
-            rowMaxE = std::max(rowMaxE, v ? e : rowMaxE);
-            rowMinE = std::min(rowMinE, v ? e : rowMinE);
-            rowMin = std::min(rowMin, v ? v : rowMin);
-            rowMax = std::max(rowMax, v);
+            // Empty cells count as neither.
+            rowMaxE[u] = std::max(rowMaxE[u], v ? e : rowMaxE[u]);
+            rowMinE[u] = std::min(rowMinE[u], v ? e : rowMinE[u]);
+            rowMin[u] = std::min(rowMin[u], v ? v : rowMin[u]);
+            rowMax[u] = std::max(rowMax[u], v);
+        };
+        int x = 0;
+        for (; x + L <= w; x += L)
+            for (int u = 0; u < L; ++u)
+                step(u, x + u);
+        for (; x < w; ++x)
+            step(0, x);
+        for (int u = 0; u < L; ++u) {
+            maxE = std::max(maxE, rowMaxE[u]);
+            minE = std::min(minE, rowMinE[u]);
+            minD = std::min<double>(minD, rowMin[u]);
+            maxD = std::max<double>(maxD, rowMax[u]);
         }
-        maxE = rowMaxE;
-        minE = rowMinE;
-        minD = std::min<double>(minD, rowMin);
-        maxD = std::max<double>(maxD, rowMax);
     }
     const double low = clip ? minD : minE;
     const double range = maxE - low;
     for (int y = 0; y < h; ++y) {
         const double down = (y - y0) * ty;
-        uint16_t* row = s + size_t(y) * w;
+        const uint16_t* from = s + size_t(y) * w;
+        uint16_t* row = t + size_t(y) * w;
         for (int x = 0; x < w; ++x) {
-            uint16_t& v = row[x];
-            if (!v)
+            const int v = from[x];
+            if (!v) {
+                row[x] = 0;
                 continue;
+            }
             const double e = k * (across[size_t(x)] + down) + v;
             if (clip && e < minD)
-                v = 0;
+                row[x] = 0;
             else if (range <= 0) // a flat result stands at full height
-                v = MaxHeight;
+                row[x] = MaxHeight;
             else
-                v = uint16_t(std::min(int((e - low) / range * 16383 + 1.5), int(MaxHeight)));
+                row[x] = uint16_t(std::min(int((e - low) / range * 16383 + 1.5), int(MaxHeight)));
         }
     }
     d->depth = MaxHeight;
