@@ -145,8 +145,8 @@ public:
         bool readOutlines(Fio* f);
         // Decodes the compressed samples of the detail into out, leaving the
         // data alone; commitSamples stores them once the section checked.
-        bool readSamples(Fio* f, unsigned short version, std::vector<uint16_t>& out) const;
-        void commitSamples(const std::vector<uint16_t>& samples);
+        bool readSamples(Fio* f, unsigned short version, std::unique_ptr<uint16_t[]>& out) const;
+        void commitSamples(std::unique_ptr<uint16_t[]> samples);
         bool makeGlyphs(Fio* f);
         static int takeUniqueId();
     };
