@@ -575,13 +575,17 @@ private:
         float* as = m_a + (from - base);
         float* bs = m_b + (from - base);
         const int len = to - from;
+        // The offset is made in float from the cells' float columns and
+        // rows: every term is a whole number well below 2^24, so it is exact
+        // (and cheaper than a vector multiply of 32-bit integers).
+        const float fl0 = float(l0), fm0 = float(m0), fbw = float(bw);
         for (int j = 0; j < len; ++j, mu += ku, mv += kv) {
             const float u = float(mu) * unitU;
             const float v = float(mv) * unitV;
-            const int l = int(u), m = int(v);
-            ats[j] = (m - m0) * bw + (l - l0);
-            as[j] = u - float(l);
-            bs[j] = v - float(m);
+            const float l = float(int(u)), m = float(int(v));
+            ats[j] = int((m - fm0) * fbw + (l - fl0));
+            as[j] = u - l;
+            bs[j] = v - m;
         }
     }
 
