@@ -377,8 +377,10 @@ class Rotation
     };
 
 public:
-    Rotation(float degrees, const uint16_t* source, int w, int h, bool strict)
-        : m_src(source), m_w(w), m_h(h), m_strict(strict)
+    // `set` is the rectangle of the source's non-zero cells (null when it
+    // has none): cells whose four neighbours all lie outside it are zero.
+    Rotation(float degrees, const uint16_t* source, int w, int h, bool strict, const QRect* set)
+        : m_src(source), m_w(w), m_h(h), m_strict(strict), m_set(set ? *set : QRect())
     {
         const int pw = w + 2, ph = h + 2; // the framed map
         m_side = int(std::sqrt(double(pw) * pw + double(ph) * ph)) + 1;
@@ -454,6 +456,21 @@ private:
                  meet(heldInterval(v, n, 1, [](float x) { return x >= 1; }),
                       heldInterval(v, n, float(h), [h](float x) { return int(x) <= h - 1; }))),
             inFrame);
+        // Only cells with a neighbour among the non-zero ones can be
+        // non-zero: framed columns [left, right + 1], rows [top, bottom + 1].
+        if (m_set.isNull()) {
+            inFrame = inside = {0, 0};
+        } else {
+            const int l = m_set.left(), r = m_set.right() + 1;
+            const int t = m_set.top(), b = m_set.bottom() + 1;
+            const auto live =
+                meet(meet(heldInterval(u, n, float(l), [l](float x) { return int(x) >= l; }),
+                          heldInterval(u, n, float(r + 1), [r](float x) { return int(x) <= r; })),
+                     meet(heldInterval(v, n, float(t), [t](float x) { return int(x) >= t; }),
+                          heldInterval(v, n, float(b + 1), [b](float x) { return int(x) <= b; })));
+            inFrame = meet(inFrame, live);
+            inside = meet(inside, inFrame);
+        }
         if (inside.first >= inside.second)
             inside = {inFrame.second, inFrame.second};
         row.frame[0] = inFrame.first;
@@ -619,6 +636,7 @@ private:
     const uint16_t* m_src;
     int m_w, m_h;
     bool m_strict;
+    QRect m_set;
     int m_side = 0;
     float s = 0, c = 0, s2 = 0, c2 = 0, rowU = 0, rowV = 0;
     std::vector<uint16_t> m_box; // the tile's source rectangle
@@ -643,7 +661,10 @@ Pattern Pattern::rotate(int degrees, bool strict)
             r.name = name;
             return r;
         }
-        Rotation rotation(float(degrees), data->heights.get(), data->w, data->h, strict);
+        const uint16_t* source = data->heights.get();
+        const QRect set = findBounds(source, data->w, data->h);
+        const bool none = set == QRect(0, 0, 1, 1) && !source[0];
+        Rotation rotation(float(degrees), source, data->w, data->h, strict, none ? nullptr : &set);
         const int g = rotation.side();
         // The spans are stored one after another; together they cover about
         // the framed map's area, plus at most a few cells per row.
