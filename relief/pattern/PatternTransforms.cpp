@@ -351,7 +351,7 @@ std::pair<int, int> heldInterval(const std::vector<SteppedFloat::Run>& runs, int
 class Rotation
 {
     static constexpr int B = 32; // rows of a band
-    static constexpr int T = 128; // columns of a tile
+    static constexpr int T = 64; // columns of a tile
     using Run = SteppedFloat::Run;
 
     struct Row
@@ -543,11 +543,19 @@ private:
         for (int y = 0; y < bh; ++y)
             std::memcpy(&m_box[size_t(y) * bw], m_src + size_t(y0 + y) * m_w + x0,
                         size_t(bw) * sizeof(uint16_t));
+        // A tile that reads only zeros is zero.
+        uint16_t any = 0;
+        for (const uint16_t v : m_box)
+            any |= v;
         for (int k = 0; k < count; ++k) {
             Row& row = rows[k];
             const int a = std::max(c0, row.inside[0]), b = std::min(c1, row.inside[1]);
-            if (a < b)
+            if (a >= b)
+                continue;
+            if (any)
                 tileRow(row, a, b, x0 + 1, y0 + 1, bw);
+            else
+                std::fill(row.out + a, row.out + b, uint16_t(0));
         }
     }
 
