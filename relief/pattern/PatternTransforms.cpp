@@ -695,18 +695,33 @@ Pattern Pattern::rotate(int degrees, bool strict)
         });
         const uint16_t* stored = overflow.empty() ? store : overflow.data();
         auto rowAt = [&](int y) { return stored + offsets[size_t(y)] - spans[size_t(2) * y]; };
+        // The non-zero bounds, as findBounds finds them: each row is read
+        // only outside the columns the bounds already hold (and between
+        // them up to its first non-zero sample).
         int left = g, right = -1, top = -1, bottom = -1;
         for (int y = 0; y < g; ++y) {
-            int a = spans[size_t(2) * y], b = spans[size_t(2) * y + 1];
+            const int a = spans[size_t(2) * y], b = spans[size_t(2) * y + 1];
             if (a >= b)
                 continue;
             const uint16_t* row = rowAt(y);
-            a = int(firstSet(row + a, row + b) - row);
-            if (a == b)
+            bool any = false;
+            const int toLeft = std::clamp(left, a, b);
+            const int first = int(firstSet(row + a, row + toLeft) - row);
+            if (first < toLeft) {
+                left = first;
+                any = true;
+            }
+            const int fromRight = std::clamp(right + 1, a, b);
+            if (const uint16_t* last = lastSet(row + fromRight, row + b)) {
+                right = int(last - row);
+                any = true;
+            }
+            if (!any) {
+                const int from = std::max(a, left), to = std::min(b, right + 1);
+                any = from < to && firstSet(row + from, row + to) != row + to;
+            }
+            if (!any)
                 continue;
-            b = int(lastSet(row + a, row + b) - row) + 1;
-            left = std::min(left, a);
-            right = std::max(right, b - 1);
             if (top < 0)
                 top = y;
             bottom = y;
