@@ -584,7 +584,13 @@ private:
             std::memcpy(&m_top[j], at, 4);
             std::memcpy(&m_bottom[j], at + bw, 4);
         }
-        blendTile(row.out + a, len);
+        uint32_t any = 0;
+        for (int j = 0; j < len; ++j)
+            any |= m_top[j] | m_bottom[j];
+        if (any)
+            blendTile(row.out + a, len);
+        else
+            std::fill(row.out + a, row.out + b, uint16_t(0));
     }
 
     // Positions of columns [from, to) of a row as offsets into the tile's
