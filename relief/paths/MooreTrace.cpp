@@ -300,8 +300,8 @@ public:
             int64_t to = width;
             if (j < m_k) {
                 const int64_t zn = m_zn[size_t(j) + 1], zd = m_zd[size_t(j) + 1];
-                // ceil(zn / zd), checked in integers.
-                int64_t start = int64_t(std::ceil(double(zn) / double(zd)));
+                // ceil(zn / zd): a float guess put right in integers.
+                int64_t start = int64_t(double(zn) / double(zd));
                 while (start * zd < zn)
                     ++start;
                 while ((start - 1) * zd >= zn)
