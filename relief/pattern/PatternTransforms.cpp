@@ -853,13 +853,25 @@ Pattern Pattern::scale2(int width, int height, bool twoLevel) const
                     const float notA = b == 0 ? a : mixed;
                     vs[c] = a == 0 ? b : notA;
                 }
-                for (int i = 0; i < inner; ++i) {
-                    const int c = cols[size_t(i)];
-                    const float fx = fxs[size_t(i)];
-                    const float left = vs[c], right = vs[c + 1];
-                    const int mixed = int(left * (1 - fx) + right * fx + 0.5f);
-                    const int notLeft = right == 0 ? int(left) : mixed;
-                    out[i] = finish(left == 0 ? int(right) : notLeft);
+                // Across in blocks: the two sides read one by one, then
+                // blended on vector lanes.
+                constexpr int block = 256;
+                float lefts[block], rights[block];
+                for (int i0 = 0; i0 < inner; i0 += block) {
+                    const int len = std::min(block, inner - i0);
+                    const int* cs = cols.data() + i0;
+                    for (int i = 0; i < len; ++i) {
+                        lefts[i] = vs[cs[i]];
+                        rights[i] = vs[cs[i] + 1];
+                    }
+                    const float* fs = fxs.data() + i0;
+                    uint16_t* o = out + i0;
+                    for (int i = 0; i < len; ++i) {
+                        const float left = lefts[i], right = rights[i], fx = fs[i];
+                        const int mixed = int(left * (1 - fx) + right * fx + 0.5f);
+                        const int notLeft = right == 0 ? int(left) : mixed;
+                        o[i] = finish(left == 0 ? int(right) : notLeft);
+                    }
                 }
                 for (int i = inner; i < width; ++i) { // the last source column
                     const int c = cols[size_t(i)];
