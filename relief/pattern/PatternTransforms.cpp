@@ -685,22 +685,24 @@ Pattern Pattern::rotate(int degrees, bool strict)
         const size_t guess = size_t(data->w + 3) * size_t(data->h + 3) + size_t(4) * g;
         RotationScratch& scratch = rotationScratch();
         uint16_t* store = scratch.take(guess);
-        std::vector<size_t> offsets(size_t(g), 0);
-        std::vector<uint16_t> overflow; // should the guess ever fall short
+        std::vector<uint16_t*> rows(size_t(g), nullptr);
+        // Should the guess ever fall short, the rows beyond it get stores
+        // of their own (the rotation writes rows it was given earlier while
+        // it asks for later ones, so no store may move).
+        std::vector<std::unique_ptr<uint16_t[]>> extra;
         size_t used = 0;
         std::vector<int> spans;
         rotation.run(spans, [&](int row, int length) {
-            offsets[size_t(row)] = used;
-            used += size_t(length);
-            if (used <= guess)
-                return store + offsets[size_t(row)];
-            if (overflow.empty())
-                overflow.assign(store, store + offsets[size_t(row)]);
-            overflow.resize(used);
-            return overflow.data() + offsets[size_t(row)];
+            if (used + size_t(length) <= guess) {
+                rows[size_t(row)] = store + used;
+                used += size_t(length);
+            } else {
+                extra.emplace_back(new uint16_t[size_t(length)]);
+                rows[size_t(row)] = extra.back().get();
+            }
+            return rows[size_t(row)];
         });
-        const uint16_t* stored = overflow.empty() ? store : overflow.data();
-        auto rowAt = [&](int y) { return stored + offsets[size_t(y)] - spans[size_t(2) * y]; };
+        auto rowAt = [&](int y) { return rows[size_t(y)] - spans[size_t(2) * y]; };
         // The non-zero bounds, as findBounds finds them: each row is read
         // only outside the columns the bounds already hold (and between
         // them up to its first non-zero sample).
