@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -15,11 +17,13 @@ struct TraceWorkspace
     std::vector<unsigned short> flags;
     std::vector<unsigned char> track;
     std::vector<uint16_t> g, ge;
+    std::vector<uint8_t> g8;
 
     void release()
     {
         constexpr size_t keepLimit = size_t(96) << 20;
-        const size_t bytes = flags.capacity() * 2 + track.capacity() + (g.capacity() + ge.capacity()) * 2;
+        const size_t bytes = flags.capacity() * 2 + track.capacity() + (g.capacity() + ge.capacity()) * 2
+                             + g8.capacity();
         if (bytes > keepLimit)
             *this = TraceWorkspace();
     }
@@ -29,6 +33,33 @@ TraceWorkspace& workspace()
 {
     thread_local TraceWorkspace w;
     return w;
+}
+
+// The trace of mooreTrace2; without mayExclude the flags hold no excluded
+// cell; with belowMade the workspace's byte distances below are made.
+PathList traceFlags(unsigned short* flags, int width, int height, int radius, int x0, int y0,
+                    int maxPaths, bool mayExclude, bool belowMade);
+
+// The cap of a pen's column distances: distances beyond the radius need not
+// be exact, so they are capped just past it (which also keeps the arithmetic
+// small). (Pens wider than 65533 cells, some 40 ft at 128 cells per inch,
+// see only that far.)
+int pencap(int radius)
+{
+    return std::min(radius + 2, 65535);
+}
+
+// One row of the distances to the nearest cell at or below with a flag of
+// mask, capped at cap, from the flags of the row and the next row's
+// distances (null for the last row).
+template <class T>
+void belowRow(T* row, const T* next, const unsigned short* f, unsigned short mask, int width,
+              int cap)
+{
+    for (int x = 0; x < width; ++x) {
+        const int n = next ? std::min(next[x] + 1, cap) : cap;
+        row[x] = T((f[x] & mask) ? 0 : n);
+    }
 }
 
 } // namespace
@@ -60,12 +91,34 @@ PathList mooreTrace(const unsigned short* map, int width, int height, int radius
         return PathList();
     const int w = width + 2 * radius, h = height + 2 * radius;
     std::vector<unsigned short>& scratch = workspace().flags;
-    scratch.assign(size_t(w) * size_t(h), 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (map[size_t(y) * width + x])
-                scratch[size_t(y + radius) * w + (x + radius)] = MooreFigure;
-    PathList paths = mooreTrace2(scratch.data(), w, h, radius, x0 - radius, y0 - radius, maxPaths);
+    scratch.resize(size_t(w) * size_t(h));
+    unsigned short* f = scratch.data();
+    // For a pen, the flags are made from the bottom up together with the
+    // first sweep of the column distances, while each row is at hand.
+    const bool below = radius > 0 && pencap(radius) <= 255;
+    std::vector<uint8_t>& g8 = workspace().g8;
+    if (below)
+        g8.resize(size_t(w) * size_t(h));
+    for (int y = h - 1; y >= 0; --y) {
+        unsigned short* row = f + size_t(y) * w;
+        const int my = y - radius;
+        if (my < 0 || my >= height) {
+            std::fill(row, row + w, 0);
+        } else {
+            const unsigned short* from = map + size_t(my) * width;
+            std::fill(row, row + radius, 0);
+            for (int x = 0; x < width; ++x)
+                row[radius + x] = from[x] ? MooreFigure : 0;
+            std::fill(row + radius + width, row + w, 0);
+        }
+        if (below) {
+            uint8_t* b = &g8[size_t(y) * w];
+            belowRow(b, y + 1 < h ? b + w : nullptr, row, MooreFigure, w, pencap(radius));
+        }
+    }
+    // The flags made here exclude no cell.
+    PathList paths =
+        traceFlags(f, w, h, radius, x0 - radius, y0 - radius, maxPaths, false, below);
     workspace().release();
     return paths;
 }
@@ -99,6 +152,60 @@ void columnDistances(int width, int height, int cap, Set set, std::vector<uint16
     }
 }
 
+// The same distances made the other way round and handed over row by row:
+// one sweep up the map stores each cell's distance to the nearest set cell
+// at or below it; one sweep down carries the distance from above in a single
+// row (a cell is set exactly where its distance below is 0, so this sweep
+// reads no flags) and calls done(y, row) with each row's distances.
+template <class T, class Done>
+void columnDistancesByRow(int width, int height, int cap, const unsigned short* flags,
+                          unsigned short mask, bool belowMade, std::vector<T>& below, Done done)
+{
+    if (!belowMade) {
+        below.resize(size_t(width) * size_t(height));
+        for (int y = height - 1; y >= 0; --y) {
+            T* row = &below[size_t(y) * width];
+            belowRow(row, y + 1 < height ? row + width : nullptr, flags + size_t(y) * width, mask,
+                     width, cap);
+        }
+    }
+    std::vector<T> above(static_cast<size_t>(width), static_cast<T>(cap));
+    std::vector<T> both(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        const T* b = &below[size_t(y) * width];
+        T* a = above.data();
+        T* g = both.data();
+        const int step = y > 0;
+        for (int x = 0; x < width; ++x) {
+            const int n = std::min(a[x] + step, cap);
+            a[x] = T(b[x] == 0 ? 0 : n);
+            g[x] = std::min(a[x], b[x]);
+        }
+        done(y, g);
+    }
+}
+
+// The first index from i on whose value differs from g[i], else n; a word
+// at a time.
+template <class T>
+int sameFrom(const T* g, int i, int n)
+{
+    const T value = g[i];
+    constexpr int per = int(sizeof(uint64_t) / sizeof(T));
+    uint64_t all = 0;
+    for (int k = 0; k < per; ++k)
+        all = (all << (8 * sizeof(T))) | value;
+    for (; i + per <= n; i += per) {
+        uint64_t word;
+        std::memcpy(&word, g + i, sizeof word);
+        if (word != all)
+            break;
+    }
+    while (i < n && g[i] == value)
+        ++i;
+    return i;
+}
+
 // Squared Euclidean distances along one row from the column distances g:
 // the lower envelope of the parabolas (x - q)^2 + g[q]^2 of the columns
 // nearer than the cap (the others cannot bring a cell within reach). Cells
@@ -112,7 +219,9 @@ public:
     {
     }
 
-    void run(const uint16_t* g, int width, int cap, int64_t far, int64_t* out)
+    // Builds the envelope of a row; false when no column is within the cap.
+    template <class T>
+    bool build(const T* g, int width, int cap)
     {
         // Parabola q's height at x is (x - q)^2 + f(q); it meets parabola v
         // (v < q) at s = (F(q) - F(v)) / (2 (q - v)) with F(q) = f(q) + q^2.
@@ -122,9 +231,14 @@ public:
             // Columns beyond the cap never bring a cell within reach; inside
             // a run of figure cells only the run's two ends can be nearest
             // to a cell outside it (cells inside it are at distance 0).
-            if (g[q] >= cap
-                || (g[q] == 0 && q > 0 && q + 1 < width && g[q - 1] == 0 && g[q + 1] == 0))
+            if (g[q] >= cap) { // (distances never pass the cap)
+                q = sameFrom(g, q, width) - 1;
                 continue;
+            }
+            if (g[q] == 0 && q > 0 && q + 1 < width && g[q - 1] == 0 && g[q + 1] == 0) {
+                q = sameFrom(g, q, width) - 2; // on to the run's last cell
+                continue;
+            }
             int64_t n = 0, d = 1;
             while (k >= 0) {
                 const int v = m_v[size_t(k)];
@@ -146,6 +260,15 @@ public:
             m_zn[size_t(k)] = n;
             m_zd[size_t(k)] = d;
         }
+        m_k = k;
+        return k >= 0;
+    }
+
+    // The squared distance of every cell of the row just built (`far` for
+    // all when build found no column).
+    void distances(const uint16_t* g, int width, int64_t far, int64_t* out) const
+    {
+        const int k = m_k;
         if (k < 0) {
             std::fill(out, out + width, far);
             return;
@@ -164,9 +287,40 @@ public:
         }
     }
 
+    // Calls f(from, to, v) for each parabola v of the row just built with
+    // the columns [from, to) where it is the lowest, cut to those within
+    // `reach` columns of v: as distances chooses them, one parabola after
+    // another from the left.
+    template <class F>
+    void segments(int width, int reach, F f) const
+    {
+        int64_t from = 0;
+        for (int j = 0; j <= m_k; ++j) {
+            // Parabola j + 1 takes over at the first x with x * zd >= zn.
+            int64_t to = width;
+            if (j < m_k) {
+                const int64_t zn = m_zn[size_t(j) + 1], zd = m_zd[size_t(j) + 1];
+                // ceil(zn / zd): a float guess put right in integers.
+                int64_t start = int64_t(double(zn) / double(zd));
+                while (start * zd < zn)
+                    ++start;
+                while ((start - 1) * zd >= zn)
+                    --start;
+                to = std::clamp<int64_t>(start, from, width);
+            }
+            const int v = m_v[size_t(j)];
+            const int64_t a = std::max<int64_t>(from, int64_t(v) - reach);
+            const int64_t b = std::min<int64_t>(to, int64_t(v) + reach + 1);
+            if (a < b)
+                f(int(a), int(b), v);
+            from = to;
+        }
+    }
+
 private:
     std::vector<int> m_v;
     std::vector<int64_t> m_zn, m_zd; // start of parabola k: m_zn[k] / m_zd[k]
+    int m_k = -1;                    // the last parabola
 };
 
 // The pen's reach in squared distances: a cell at squared distance d2 from
@@ -192,8 +346,8 @@ constexpr unsigned char Claimed = 2; // in a band that has been traced or refuse
 // cell without covering a figure or excluded cell. The pen covers the cells
 // at pen distance below its radius and touches those at its radius, so this
 // is one distance transform of the map, whatever the radius.
-void markTrack(const unsigned short* flags, int width, int height, int radius,
-               std::vector<unsigned char>& track)
+void markTrack(const unsigned short* flags, int width, int height, int radius, bool mayExclude,
+               bool belowMade, std::vector<unsigned char>& track)
 {
     track.assign(size_t(width) * size_t(height), 0);
     if (radius == 0) {
@@ -213,37 +367,62 @@ void markTrack(const unsigned short* flags, int width, int height, int radius,
         return;
     }
     const int64_t low = firstAtLeast(radius), high = firstAtLeast(radius + 1);
-    // Distances beyond the radius need not be exact: cap the column
-    // distances just past it (which also keeps the arithmetic small).
-    // (Pens wider than 65533 cells, some 40 ft at 128 cells per inch, see
-    // only that far.)
-    const int cap = std::min(radius + 2, 65535);
-    bool anyExcluded = false;
-    for (size_t i = 0, n = size_t(width) * height; i < n && !anyExcluded; ++i)
-        anyExcluded = flags[i] & MooreExcluded;
+    const int cap = pencap(radius);
+    unsigned short all = 0;
+    if (mayExclude)
+        for (size_t i = 0, n = size_t(width) * height; i < n; ++i)
+            all |= flags[i];
+    const bool anyExcluded = all & MooreExcluded;
     std::vector<uint16_t>& g = workspace().g;
     std::vector<uint16_t>& ge = workspace().ge;
-    columnDistances(width, height, cap, [&](size_t i) { return (flags[i] & MooreFigure) != 0; }, g);
-    if (anyExcluded)
-        columnDistances(width, height, cap,
-                        [&](size_t i) { return (flags[i] & (MooreFigure | MooreExcluded)) != 0; }, ge);
+    auto figure = [&](size_t i) { return (flags[i] & MooreFigure) != 0; };
     RowEnvelope envelope(width);
+    if (!anyExcluded) {
+        // Only cells within the cap of a parabola's column can lie on the
+        // track; each parabola's share of the row is marked in one sweep,
+        // as soon as the row's column distances are made. Distances fit a
+        // byte for all but the widest pens.
+        const int reach = cap == radius + 2 ? cap : width;
+        auto mark = [&](int y, const auto* gr) {
+            if (!envelope.build(gr, width, cap))
+                return;
+            unsigned char* out = &track[size_t(y) * width];
+            // Byte distances keep the squares within 32 bits.
+            using D = std::conditional_t<sizeof(*gr) == 1, int32_t, int64_t>;
+            const D lo = D(low), hi = D(high);
+            envelope.segments(width, reach, [&](int from, int to, int v) {
+                const D gv = D(gr[v]) * gr[v];
+                for (int x = from; x < to; ++x) {
+                    const D d2 = D(x - v) * (x - v) + gv;
+                    out[x] = gr[x] != 0 && d2 >= lo && d2 < hi ? OnTrack : 0;
+                }
+            });
+        };
+        if (cap <= 255)
+            columnDistancesByRow(width, height, cap, flags, MooreFigure, belowMade, workspace().g8,
+                                 mark);
+        else
+            columnDistancesByRow(width, height, cap, flags, MooreFigure, false, g, mark);
+        return;
+    }
+    columnDistances(width, height, cap, figure, g);
+    columnDistances(width, height, cap,
+                    [&](size_t i) { return (flags[i] & (MooreFigure | MooreExcluded)) != 0; }, ge);
     std::vector<int64_t> d(static_cast<size_t>(width));
-    std::vector<int64_t> de(anyExcluded ? static_cast<size_t>(width) : 0);
+    std::vector<int64_t> de(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
         const uint16_t* gr = &g[size_t(y) * width];
         // A row whose columns all lie beyond the cap has no cell in reach.
-        if (std::find_if(gr, gr + width, [&](int v) { return v < cap; }) == gr + width)
+        if (!envelope.build(gr, width, cap))
             continue;
-        envelope.run(gr, width, cap, high, d.data());
-        if (anyExcluded)
-            envelope.run(&ge[size_t(y) * width], width, cap, high, de.data());
+        envelope.distances(gr, width, high, d.data());
+        const uint16_t* ger = &ge[size_t(y) * width];
+        envelope.build(ger, width, cap);
+        envelope.distances(ger, width, high, de.data());
         unsigned char* out = &track[size_t(y) * width];
         for (int x = 0; x < width; ++x)
-            out[x] = d[size_t(x)] >= low && d[size_t(x)] < high
-                             && (!anyExcluded || de[size_t(x)] >= low)
-                         ? OnTrack
-                         : 0;
+            out[x] = d[size_t(x)] >= low && d[size_t(x)] < high && de[size_t(x)] >= low ? OnTrack
+                                                                                         : 0;
     }
 }
 
@@ -260,11 +439,19 @@ void markTrack(const unsigned short* flags, int width, int height, int radius,
 PathList mooreTrace2(unsigned short* flags, int width, int height, int radius, int x0, int y0,
                      int maxPaths)
 {
+    return traceFlags(flags, width, height, radius, x0, y0, maxPaths, true, false);
+}
+
+namespace {
+
+PathList traceFlags(unsigned short* flags, int width, int height, int radius, int x0, int y0,
+                    int maxPaths, bool mayExclude, bool belowMade)
+{
     PathList result;
     if (width <= 0 || height <= 0 || radius < 0)
         return result;
     std::vector<unsigned char>& track = workspace().track;
-    markTrack(flags, width, height, radius, track);
+    markTrack(flags, width, height, radius, mayExclude, belowMade, track);
 
     std::vector<size_t> stack;
     long long bandCells = 0;
@@ -369,3 +556,5 @@ PathList mooreTrace2(unsigned short* flags, int width, int height, int radius, i
     workspace().release();
     return result;
 }
+
+} // namespace

@@ -24,10 +24,7 @@ int bounds(int v, int low, int high)
     return v < low ? low : std::min(v, high);
 }
 
-namespace {
-
-// The index of the first non-zero sample of [from, to), else to; eight
-// samples at a time.
+// Eight samples at a time.
 const uint16_t* firstSet(const uint16_t* from, const uint16_t* to)
 {
     for (; to - from >= 8; from += 8) {
@@ -42,7 +39,6 @@ const uint16_t* firstSet(const uint16_t* from, const uint16_t* to)
     return from;
 }
 
-// The last non-zero sample of [from, to), else nullptr.
 const uint16_t* lastSet(const uint16_t* from, const uint16_t* to)
 {
     for (; to - from >= 8; to -= 8) {
@@ -56,8 +52,6 @@ const uint16_t* lastSet(const uint16_t* from, const uint16_t* to)
         --to;
     return to > from ? to - 1 : nullptr;
 }
-
-} // namespace
 
 // One pass down the rows. Each row is read from the left up to its first
 // non-zero sample and from the right down to its last, and never between
@@ -330,7 +324,9 @@ Pattern::Data* Pattern::detach()
     Data* old = data;
     Data* copy;
     if (!old->isText() && !old->isVectorMode()) {
-        copy = new Data(old->w, old->h, old, old->hasSamples());
+        copy = new Data(old->w, old->h, old, false);
+        if (old->hasSamples()) // filled from the old samples below
+            copy->allocate(old->sampleCount() == 0);
     } else {
         copy = new Data(old->text, old->font, old->alignment, old->inverted, old->arcDegrees,
                         old->renderMode, old->conform, old->splines, true);

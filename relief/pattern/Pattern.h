@@ -32,6 +32,10 @@ class QDataStream;
 // The inclusive rectangle (left, top, right, bottom) of the non-zero samples
 // of a w x h map; an all-zero map gives the one-cell rectangle (0, 0, 0, 0).
 QRect findBounds(const uint16_t* map, int w, int h);
+// The first non-zero sample of [from, to), else to.
+const uint16_t* firstSet(const uint16_t* from, const uint16_t* to);
+// The last non-zero sample of [from, to), else nullptr.
+const uint16_t* lastSet(const uint16_t* from, const uint16_t* to);
 // min(v, 16384).
 uint16_t bounds(uint16_t v);
 // low when v < low, else min(v, high).
@@ -143,8 +147,8 @@ public:
         bool readOutlines(Fio* f);
         // Decodes the compressed samples of the detail into out, leaving the
         // data alone; commitSamples stores them once the section checked.
-        bool readSamples(Fio* f, unsigned short version, std::vector<uint16_t>& out) const;
-        void commitSamples(const std::vector<uint16_t>& samples);
+        bool readSamples(Fio* f, unsigned short version, std::unique_ptr<uint16_t[]>& out) const;
+        void commitSamples(std::unique_ptr<uint16_t[]> samples);
         bool makeGlyphs(Fio* f);
         static int takeUniqueId();
     };

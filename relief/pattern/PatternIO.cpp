@@ -256,7 +256,8 @@ bool Pattern::save(const QString& fileName, int version) const
 
 // ---- reading ----
 
-bool Pattern::Data::readSamples(Fio* f, unsigned short version, std::vector<uint16_t>& out) const
+bool Pattern::Data::readSamples(Fio* f, unsigned short version,
+                                std::unique_ptr<uint16_t[]>& out) const
 {
     const bool wide = version >= 6;
     const qint64 bytes = qint64(sampleCount()) * (wide ? 2 : 1);
@@ -273,18 +274,27 @@ bool Pattern::Data::readSamples(Fio* f, unsigned short version, std::vector<uint
     // and are turned round in place; narrow ones are widened. The caller
     // commits the scratch map only once the section's check sum holds.
     const size_t count = sampleCount();
-    out.resize(count);
+    out.reset(new uint16_t[std::max<size_t>(count, 1)]);
     const bool direct = wide && count > 0;
     std::unique_ptr<unsigned char[]> narrow(direct ? nullptr : new unsigned char[size_t(bytes) + 1]);
-    unsigned char* raw = direct ? reinterpret_cast<unsigned char*>(out.data()) : narrow.get();
+    unsigned char* raw = direct ? reinterpret_cast<unsigned char*>(out.get()) : narrow.get();
     uLongf rawSize = uLongf(bytes);
     if (uncompress(raw, &rawSize, packed.get(), uLong(n)) != Z_OK || qint64(rawSize) != bytes)
         return fail(f, "Decompression Failure");
-    uint16_t* s = out.data();
+    uint16_t* s = out.get();
     if (direct) {
-        if constexpr (std::endian::native == std::endian::little)
-            for (size_t i = 0; i < count; ++i)
+        if constexpr (std::endian::native == std::endian::little) {
+            // Four samples at a time.
+            size_t i = 0;
+            for (; i + 4 <= count; i += 4) {
+                uint64_t w;
+                std::memcpy(&w, s + i, sizeof w);
+                w = ((w >> 8) & 0x00ff00ff00ff00ffull) | ((w & 0x00ff00ff00ff00ffull) << 8);
+                std::memcpy(s + i, &w, sizeof w);
+            }
+            for (; i < count; ++i)
                 s[i] = uint16_t((s[i] >> 8) | (s[i] << 8));
+        }
     } else {
         for (size_t i = 0; i < count; ++i)
             s[i] = raw[i];
@@ -301,11 +311,14 @@ bool Pattern::Data::readSamples(Fio* f, unsigned short version, std::vector<uint
     return true;
 }
 
-void Pattern::Data::commitSamples(const std::vector<uint16_t>& samples)
+void Pattern::Data::commitSamples(std::unique_ptr<uint16_t[]> samples)
 {
+    // A data without samples takes the decoded map as it is; one whose map
+    // others may be reading keeps its buffer.
     if (!heights)
-        allocate(false);
-    std::copy(samples.begin(), samples.end(), heights.get());
+        heights = std::move(samples);
+    else
+        std::copy(samples.get(), samples.get() + sampleCount(), heights.get());
     if (recordVersion >= 6 && depth > MaxHeight)
         depth = MaxHeight;
     // The samples changed under the same data: results cached for the
@@ -454,7 +467,7 @@ Pattern::Data* Pattern::Data::load(Data* existing, Fio* f, bool header, bool det
         filters.scramblerOn(seed);
         // Samples are decoded aside and reach the (possibly shared) data only
         // once the checksum has vouched for them.
-        std::vector<uint16_t> samples;
+        std::unique_ptr<uint16_t[]> samples;
         bool ok = true;
         if (!d->isText())
             ok = d->readSamples(f, version, samples);
@@ -464,7 +477,7 @@ Pattern::Data* Pattern::Data::load(Data* existing, Fio* f, bool header, bool det
         if (!ok || !filters.verifyChecksum("Detail checksum failed on Pattern::Data load"))
             return dropMade();
         if (!d->isText())
-            d->commitSamples(samples);
+            d->commitSamples(std::move(samples));
     }
     verifyFont(d);
     return d;

@@ -8,9 +8,11 @@
 #include "relief/pattern/Filter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // ---- the operation cache ----
@@ -165,25 +167,6 @@ Pattern Pattern::trim() const
 
 namespace {
 
-// The first index of [0, n) at which pred changes, for a pred that holds on
-// a prefix or on a suffix: the interval where it holds.
-template <class Pred>
-std::pair<int, int> heldInterval(int n, Pred pred)
-{
-    if (n == 0)
-        return {0, 0};
-    int lo = 0, hi = n;
-    const bool prefix = pred(0);
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (pred(mid) == prefix)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return prefix ? std::make_pair(0, lo) : std::make_pair(lo, n);
-}
-
 std::pair<int, int> meet(std::pair<int, int> a, std::pair<int, int> b)
 {
     const int lo = std::max(a.first, b.first), hi = std::min(a.second, b.second);
@@ -224,31 +207,180 @@ RotationScratch& rotationScratch()
     return scratch;
 }
 
+// A float that starts at `start` and has `step` added to it again and again,
+// one float addition at a time, told without making the additions. While the
+// value stays inside one binade (and the step is not exactly half way between
+// two of its units), each addition rounds to the same whole number k of the
+// binade's unit, so there the value is float(m + j k) * unit, exactly, for
+// the j-th addition. The chain is kept as runs of such additions; a run ends
+// a step before it would reach the edge of its binade, and the next one
+// starts from one real float addition. Values near zero, and ties, make runs
+// of one value.
+class SteppedFloat
+{
+public:
+    struct Run
+    {
+        int first; // index of the run's first value
+        int m, k;
+        float unit;
+        float at(int i) const { return float(m + (i - first) * k) * unit; }
+    };
+
+    explicit SteppedFloat(float step) : m_step(step)
+    {
+        // The whole number of units each addition adds, per binade (the
+        // biased exponent); 0x7fffffff where that is not a fixed number.
+        for (int e = 0; e < 256; ++e) {
+            m_k[e] = noRun;
+            if (e < 24 || e > 254)
+                continue;
+            const double x = std::ldexp(double(step), 150 - e); // step / unit, exactly
+            const double k = std::nearbyint(x);
+            if (std::fabs(x - k) != 0.5 && std::fabs(k) < double(1 << 22))
+                m_k[e] = int(k);
+        }
+    }
+
+    // The runs of the n values that start at `start`.
+    void chain(float start, int n, std::vector<Run>& runs) const
+    {
+        runs.clear();
+        float value = start;
+        for (int i = 0; i < n;) {
+            Run run{i, 1, 0, value};
+            int count = 1;
+            uint32_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            const int e = int(bits >> 23) & 0xff;
+            const int k = m_k[e];
+            if (k != noRun) {
+                const uint32_t unitBits = uint32_t(e - 23) << 23;
+                float unit;
+                std::memcpy(&unit, &unitBits, sizeof unit);
+                const int mag = int((bits & 0x7fffff) | 0x800000);
+                const bool negative = bits >> 31;
+                const int m = negative ? -mag : mag;
+                const int grow = negative ? -k : k; // change of the magnitude per addition
+                // Additions whose exact sum stays at least half a unit
+                // inside the binade, where rounding is to whole units.
+                constexpr int lo = (1 << 23) + 1, hi = (1 << 24) - 2;
+                long long steps = mag >= lo && mag <= hi ? n : 0;
+                if (grow > 0)
+                    steps = mag <= hi ? (hi - mag) / grow : 0;
+                else if (grow < 0)
+                    steps = mag >= lo ? (mag - lo) / -grow : 0;
+                count = int(std::min<long long>(steps + 1, n - i));
+                run = Run{i, m, k, unit};
+            }
+            runs.push_back(run);
+            i += count;
+            if (i < n)
+                value = run.at(i - 1) + m_step;
+        }
+    }
+
+private:
+    static constexpr int noRun = 0x7fffffff;
+    float m_step;
+    int m_k[256];
+};
+
+// The interval of [0, n) where pred holds on the values of a chain, for a
+// pred that holds on a prefix or on a suffix of them (a threshold at `edge`
+// on values that grow or shrink monotonically). The run holding the change
+// is found by bisection over the runs, the index inside it from the run's
+// own line and checked against pred.
+template <class Pred>
+std::pair<int, int> heldInterval(const std::vector<SteppedFloat::Run>& runs, int n, float edge,
+                                 Pred pred)
+{
+    if (n == 0)
+        return {0, 0};
+    const bool prefix = pred(runs[0].at(0));
+    size_t lo = 1, hi = runs.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (pred(runs[mid].at(runs[mid].first)) == prefix)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    // The change lies in (a, b]: pred(a) agrees with prefix, pred(b) does
+    // not unless b is the run's end. The run's line puts it near g (or past
+    // the run's end when the line meets the edge before the run starts):
+    // probe there first, then bisect what is left.
+    const SteppedFloat::Run& r = runs[lo - 1];
+    int a = r.first, b = lo < runs.size() ? runs[lo].first : n;
+    auto probe = [&](int i) {
+        if (i > a && i < b) {
+            if (pred(r.at(i)) == prefix)
+                a = i;
+            else
+                b = i;
+        }
+    };
+    if (r.k != 0) {
+        const double x = (double(edge) / r.unit - r.m) / r.k;
+        const double at = std::ceil(x) + r.first;
+        const int g = at <= a ? b : int(std::min(at, double(b)));
+        probe(g - 1);
+        probe(g);
+    }
+    while (b - a > 1)
+        probe(a + (b - a) / 2);
+    const int j = b;
+    return prefix ? std::make_pair(0, j) : std::make_pair(j, n);
+}
+
 // Rotation of a w x h map as Filter::rotate does it on the map framed by one
 // row and column of zeros (so that the rotated edge blends into the
 // background), without making the framed copy and without a bounds test per
 // cell. The sample positions are the filter's own: each output row starts
 // from the previous row's start plus (s, c) and steps by (s2, c2), summed in
-// float one step at a time as the filter sums them, so every output is the
-// filter's. Eight rows are stepped side by side (their sums are independent),
-// which keeps their source reads close together; per row, the columns whose
-// four neighbours lie inside the map are found by bisection (positions grow
-// monotonically along a row) and take the unchecked path, the few columns
-// on the frame a checked one, the rest are zero.
+// float one step at a time as the filter sums them; SteppedFloat tells those
+// sums anywhere along a row without making them, so every output is the
+// filter's. Per row, the columns whose four neighbours lie inside the map
+// are found from the runs (positions grow monotonically along a row) and
+// take the unchecked path, the few columns on the frame a checked one, the
+// rest are zero. The unchecked cells are made in tiles of a band of rows by
+// a run of columns: the tile's source rectangle is copied into a small store
+// first (rows of a wide map that lie a power of two apart would otherwise
+// fight over the same few cache sets), then positions, source reads and the
+// blend each take a pass over a tile row, the first and last on vector lanes.
 class Rotation
 {
-    static constexpr int R = 8; // rows stepped together
+    static constexpr int B = 32; // rows of a band
+    static constexpr int T = 64; // columns of a tile
+    using Run = SteppedFloat::Run;
 
-    // One row's positions within a tile, R apart.
-    struct Positions
+    struct Row
     {
-        const float* at;
-        float operator[](int i) const { return at[size_t(i) * R]; }
+        std::vector<Run> u, v;
+        int frame[2] = {0, 0}, inside[2] = {0, 0};
+        size_t nextU = 0, nextV = 0; // runs of the next tile
+        uint16_t* out = nullptr;     // indexed by column
+
+        static size_t find(const std::vector<Run>& runs, int i)
+        {
+            auto r = std::upper_bound(runs.begin(), runs.end(), i,
+                                      [](int x, const Run& run) { return x < run.first; });
+            return size_t(r - runs.begin()) - 1;
+        }
+        // The run holding column i, from `from` on.
+        static size_t after(const std::vector<Run>& runs, size_t from, int i)
+        {
+            while (from + 1 < runs.size() && runs[from + 1].first <= i)
+                ++from;
+            return from;
+        }
     };
 
 public:
-    Rotation(float degrees, const uint16_t* source, int w, int h, bool strict)
-        : m_src(source), m_w(w), m_h(h), m_strict(strict)
+    // `set` is the rectangle of the source's non-zero cells (null when it
+    // has none): cells whose four neighbours all lie outside it are zero.
+    Rotation(float degrees, const uint16_t* source, int w, int h, bool strict, const QRect* set)
+        : m_src(source), m_w(w), m_h(h), m_strict(strict), m_set(set ? *set : QRect())
     {
         const int pw = w + 2, ph = h + 2; // the framed map
         m_side = int(std::sqrt(double(pw) * pw + double(ph) * ph)) + 1;
@@ -267,44 +399,86 @@ public:
 
     // Computes each row's span [spans[2 row], spans[2 row + 1]) of cells
     // that may be non-zero (the rest are zero) and writes the span's values
-    // to rowStore(row, length), indexed from the span's start.
+    // to rowStore(row, length), indexed from the span's start. Rows are
+    // asked for in order.
     template <class RowStore>
     void run(std::vector<int>& spans, RowStore rowStore)
     {
         const int n = m_side;
         spans.assign(size_t(2) * n, 0);
-        std::vector<float> us(size_t(R) * n), vs(size_t(R) * n);
-        float startU[R], startV[R];
-        for (int r0 = 0; r0 < n; r0 += R) {
-            const int rows = std::min(R, n - r0);
-            for (int k = 0; k < R; ++k) {
-                startU[k] = rowU;
-                startV[k] = rowV;
-                if (k < rows) {
-                    rowU += s;
-                    rowV += c;
-                }
-            }
-            // Column-major within the tile: each step stores the eight rows'
-            // positions side by side.
-            float* uo = us.data();
-            float* vo = vs.data();
-            for (int col = 0; col < n; ++col, uo += R, vo += R)
-                for (int k = 0; k < R; ++k) {
-                    uo[k] = startU[k];
-                    vo[k] = startV[k];
-                    startU[k] += s2;
-                    startV[k] += c2;
-                }
-            for (int k = 0; k < rows; ++k) {
+        const SteppedFloat alongU(s2), alongV(c2);
+        std::vector<Row> rows(B);
+        for (int r0 = 0; r0 < n; r0 += B) {
+            const int count = std::min(B, n - r0);
+            int lo = n, hi = 0; // the band's columns with unchecked cells
+            for (int k = 0; k < count; ++k) {
+                Row& row = rows[size_t(k)];
+                alongU.chain(rowU, n, row.u);
+                alongV.chain(rowV, n, row.v);
+                rowU += s;
+                rowV += c;
+                findSpans(row);
                 int* span = &spans[size_t(2) * (r0 + k)];
-                runRow(Positions{us.data() + k}, Positions{vs.data() + k}, span,
-                       [&](int length) { return rowStore(r0 + k, length) - span[0]; });
+                span[0] = row.frame[0];
+                span[1] = row.frame[1];
+                row.out = nullptr;
+                if (row.frame[0] < row.frame[1]) {
+                    row.out = rowStore(r0 + k, row.frame[1] - row.frame[0]) - row.frame[0];
+                    checked(row, row.frame[0], row.inside[0]);
+                    checked(row, row.inside[1], row.frame[1]);
+                }
+                row.nextU = row.nextV = 0;
+                if (row.inside[0] < row.inside[1]) {
+                    lo = std::min(lo, row.inside[0]);
+                    hi = std::max(hi, row.inside[1]);
+                }
             }
+            for (int c0 = lo; c0 < hi; c0 += T)
+                tile(rows.data(), count, c0, std::min(c0 + T, hi));
         }
     }
 
 private:
+    void findSpans(Row& row) const
+    {
+        const int n = m_side, w = m_w, h = m_h;
+        const auto& u = row.u;
+        const auto& v = row.v;
+        // Framed positions with all four neighbours in the framed map.
+        auto inFrame = meet(meet(heldInterval(u, n, 0, [](float x) { return x >= 0; }),
+                                 heldInterval(v, n, 0, [](float x) { return x >= 0; })),
+                            meet(heldInterval(u, n, float(w + 1), [w](float x) { return int(x) <= w; }),
+                                 heldInterval(v, n, float(h + 1), [h](float x) { return int(x) <= h; })));
+        // And with all four in the map itself.
+        auto inside = meet(
+            meet(meet(heldInterval(u, n, 1, [](float x) { return x >= 1; }),
+                      heldInterval(u, n, float(w), [w](float x) { return int(x) <= w - 1; })),
+                 meet(heldInterval(v, n, 1, [](float x) { return x >= 1; }),
+                      heldInterval(v, n, float(h), [h](float x) { return int(x) <= h - 1; }))),
+            inFrame);
+        // Only cells with a neighbour among the non-zero ones can be
+        // non-zero: framed columns [left, right + 1], rows [top, bottom + 1].
+        if (m_set.isNull()) {
+            inFrame = inside = {0, 0};
+        } else {
+            const int l = m_set.left(), r = m_set.right() + 1;
+            const int t = m_set.top(), b = m_set.bottom() + 1;
+            const auto live =
+                meet(meet(heldInterval(u, n, float(l), [l](float x) { return int(x) >= l; }),
+                          heldInterval(u, n, float(r + 1), [r](float x) { return int(x) <= r; })),
+                     meet(heldInterval(v, n, float(t), [t](float x) { return int(x) >= t; }),
+                          heldInterval(v, n, float(b + 1), [b](float x) { return int(x) <= b; })));
+            inFrame = meet(inFrame, live);
+            inside = meet(inside, inFrame);
+        }
+        if (inside.first >= inside.second)
+            inside = {inFrame.second, inFrame.second};
+        row.frame[0] = inFrame.first;
+        row.frame[1] = inFrame.second;
+        row.inside[0] = inside.first;
+        row.inside[1] = inside.second;
+    }
+
     // The framed map's sample (l, m).
     float framed(int l, int m) const
     {
@@ -322,53 +496,171 @@ private:
         return int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
     }
 
-    template <class Store>
-    void runRow(Positions us, Positions vs, int* span, Store store) const
+    // Columns [from, to) of a row, each bounds test made.
+    void checked(const Row& row, int from, int to) const
     {
-        const int n = m_side, w = m_w, h = m_h;
-        // Framed positions with all four neighbours in the framed map.
-        auto inFrame = meet(meet(heldInterval(n, [&](int i) { return us[i] >= 0; }),
-                                 heldInterval(n, [&](int i) { return vs[i] >= 0; })),
-                            meet(heldInterval(n, [&](int i) { return int(us[i]) <= w; }),
-                                 heldInterval(n, [&](int i) { return int(vs[i]) <= h; })));
-        // And with all four in the map itself.
-        auto inside = meet(meet(meet(heldInterval(n, [&](int i) { return us[i] >= 1; }),
-                                     heldInterval(n, [&](int i) { return int(us[i]) <= w - 1; })),
-                                meet(heldInterval(n, [&](int i) { return vs[i] >= 1; }),
-                                     heldInterval(n, [&](int i) { return int(vs[i]) <= h - 1; }))),
-                           inFrame);
-        span[0] = inFrame.first;
-        span[1] = inFrame.second;
-        if (inFrame.first >= inFrame.second)
+        if (from >= to)
             return;
-        uint16_t* out = store(inFrame.second - inFrame.first);
-        if (inside.first >= inside.second)
-            inside = {inFrame.second, inFrame.second};
-        auto checked = [&](int from, int to) {
-            for (int i = from; i < to; ++i) {
-                const int l = int(us[i]), m = int(vs[i]);
-                out[i] = uint16_t(blend(us[i], vs[i], framed(l, m), framed(l, m + 1),
-                                        framed(l + 1, m), framed(l + 1, m + 1)));
-            }
-        };
-        checked(inFrame.first, inside.first);
-        const uint16_t* src = m_src;
-        for (int i = inside.first; i < inside.second; ++i) {
-            const float u = us[i], v = vs[i];
-            const uint16_t* at = src + size_t(int(v) - 1) * w + (int(u) - 1);
-            out[i] = uint16_t(
-                blend(u, v, float(at[0]), float(at[w]), float(at[1]), float(at[w + 1])));
+        size_t ru = Row::find(row.u, from), rv = Row::find(row.v, from);
+        for (int i = from; i < to; ++i) {
+            ru = Row::after(row.u, ru, i);
+            rv = Row::after(row.v, rv, i);
+            const float u = row.u[ru].at(i), v = row.v[rv].at(i);
+            const int l = int(u), m = int(v);
+            row.out[i] = uint16_t(blend(u, v, framed(l, m), framed(l, m + 1), framed(l + 1, m),
+                                        framed(l + 1, m + 1)));
         }
-        checked(inside.second, inFrame.second);
+    }
+
+    // The unchecked cells of columns [c0, c1) of a band's rows.
+    void tile(Row* rows, int count, int c0, int c1)
+    {
+        // The source rectangle the tile reads: positions grow monotonically
+        // along each row, so each row's first and last cells bound it.
+        int x0 = m_w, x1 = -1, y0 = m_h, y1 = -1;
+        for (int k = 0; k < count; ++k) {
+            Row& row = rows[k];
+            const int a = std::max(c0, row.inside[0]), b = std::min(c1, row.inside[1]);
+            if (a >= b)
+                continue;
+            row.nextU = Row::after(row.u, row.nextU, a);
+            row.nextV = Row::after(row.v, row.nextV, a);
+            const size_t lastU = Row::after(row.u, row.nextU, b - 1);
+            const size_t lastV = Row::after(row.v, row.nextV, b - 1);
+            for (int l : {int(row.u[row.nextU].at(a)), int(row.u[lastU].at(b - 1))}) {
+                x0 = std::min(x0, l - 1);
+                x1 = std::max(x1, l);
+            }
+            for (int m : {int(row.v[row.nextV].at(a)), int(row.v[lastV].at(b - 1))}) {
+                y0 = std::min(y0, m - 1);
+                y1 = std::max(y1, m);
+            }
+        }
+        if (x1 < x0)
+            return;
+        const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+        m_box.resize(size_t(bw) * size_t(bh));
+        for (int y = 0; y < bh; ++y)
+            std::memcpy(&m_box[size_t(y) * bw], m_src + size_t(y0 + y) * m_w + x0,
+                        size_t(bw) * sizeof(uint16_t));
+        // A tile that reads only zeros is zero.
+        uint16_t any = 0;
+        for (const uint16_t v : m_box)
+            any |= v;
+        for (int k = 0; k < count; ++k) {
+            Row& row = rows[k];
+            const int a = std::max(c0, row.inside[0]), b = std::min(c1, row.inside[1]);
+            if (a >= b)
+                continue;
+            if (any)
+                tileRow(row, a, b, x0 + 1, y0 + 1, bw);
+            else
+                std::fill(row.out + a, row.out + b, uint16_t(0));
+        }
+    }
+
+    // Columns [a, b) of a row, all with their four neighbours in the map,
+    // reading the tile's source rectangle whose first cell is (l0, m0) in
+    // framed positions, bw cells wide.
+    void tileRow(Row& row, int a, int b, int l0, int m0, int bw)
+    {
+        // Positions: cell offsets and fractions, run by run.
+        for (int i = a; i < b;) {
+            row.nextU = Row::after(row.u, row.nextU, i);
+            row.nextV = Row::after(row.v, row.nextV, i);
+            int end = b;
+            if (row.nextU + 1 < row.u.size())
+                end = std::min(end, row.u[row.nextU + 1].first);
+            if (row.nextV + 1 < row.v.size())
+                end = std::min(end, row.v[row.nextV + 1].first);
+            positions(row.u[row.nextU], row.v[row.nextV], i, end, a, l0, m0, bw);
+            i = end;
+        }
+        // The sources: two neighbours side by side in each of two rows.
+        const uint16_t* box = m_box.data();
+        const int len = b - a;
+        for (int j = 0; j < len; ++j) {
+            const uint16_t* at = box + m_at[j];
+            std::memcpy(&m_top[j], at, 4);
+            std::memcpy(&m_bottom[j], at + bw, 4);
+        }
+        uint32_t any = 0;
+        for (int j = 0; j < len; ++j)
+            any |= m_top[j] | m_bottom[j];
+        if (any)
+            blendTile(row.out + a, len);
+        else
+            std::fill(row.out + a, row.out + b, uint16_t(0));
+    }
+
+    // Positions of columns [from, to) of a row as offsets into the tile's
+    // source rectangle and fractions, stored from index from - base.
+    void positions(const Run& ru, const Run& rv, int from, int to, int base, int l0, int m0,
+                   int bw)
+    {
+        const float unitU = ru.unit, unitV = rv.unit;
+        const int ku = ru.k, kv = rv.k;
+        int mu = ru.m + (from - ru.first) * ku;
+        int mv = rv.m + (from - rv.first) * kv;
+        int* ats = m_at + (from - base);
+        float* as = m_a + (from - base);
+        float* bs = m_b + (from - base);
+        const int len = to - from;
+        // The offset is made in float from the cells' float columns and
+        // rows: every term is a whole number well below 2^24, so it is exact
+        // (and cheaper than a vector multiply of 32-bit integers).
+        const float fl0 = float(l0), fm0 = float(m0), fbw = float(bw);
+        for (int j = 0; j < len; ++j, mu += ku, mv += kv) {
+            const float u = float(mu) * unitU;
+            const float v = float(mv) * unitV;
+            const float l = float(int(u)), m = float(int(v));
+            ats[j] = int((m - fm0) * fbw + (l - fl0));
+            as[j] = u - l;
+            bs[j] = v - m;
+        }
+    }
+
+    void blendTile(uint16_t* out, int len) const
+    {
+        if (m_strict)
+            blendTile<true>(out, len);
+        else
+            blendTile<false>(out, len);
+    }
+
+    template <bool strict>
+    void blendTile(uint16_t* out, int len) const
+    {
+        for (int j = 0; j < len; ++j) {
+            const uint32_t top = m_top[j], bottom = m_bottom[j];
+            const float p = float(int(top & 0xffff)), r = float(int(top >> 16));
+            const float q = float(int(bottom & 0xffff)), t = float(int(bottom >> 16));
+            const float a = m_a[j], b = m_b[j];
+            const int value = int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
+            if constexpr (strict) {
+                const bool open = (top & 0xffff) == 0 || (top >> 16) == 0
+                                  || (bottom & 0xffff) == 0 || (bottom >> 16) == 0;
+                out[j] = uint16_t(open ? 0 : value);
+            } else {
+                out[j] = uint16_t(value);
+            }
+        }
     }
 
     const uint16_t* m_src;
     int m_w, m_h;
     bool m_strict;
+    QRect m_set;
     int m_side = 0;
     float s = 0, c = 0, s2 = 0, c2 = 0, rowU = 0, rowV = 0;
+    std::vector<uint16_t> m_box; // the tile's source rectangle
+    // One tile row's working values.
+    alignas(64) int m_at[T];
+    alignas(64) float m_a[T];
+    alignas(64) float m_b[T];
+    alignas(64) uint32_t m_top[T];
+    alignas(64) uint32_t m_bottom[T];
 };
-
 } // namespace
 
 Pattern Pattern::rotate(int degrees, bool strict)
@@ -383,43 +675,61 @@ Pattern Pattern::rotate(int degrees, bool strict)
             r.name = name;
             return r;
         }
-        Rotation rotation(float(degrees), data->heights.get(), data->w, data->h, strict);
+        const uint16_t* source = data->heights.get();
+        const QRect set = findBounds(source, data->w, data->h);
+        const bool none = set == QRect(0, 0, 1, 1) && !source[0];
+        Rotation rotation(float(degrees), source, data->w, data->h, strict, none ? nullptr : &set);
         const int g = rotation.side();
         // The spans are stored one after another; together they cover about
         // the framed map's area, plus at most a few cells per row.
         const size_t guess = size_t(data->w + 3) * size_t(data->h + 3) + size_t(4) * g;
         RotationScratch& scratch = rotationScratch();
         uint16_t* store = scratch.take(guess);
-        std::vector<size_t> offsets(size_t(g), 0);
-        std::vector<uint16_t> overflow; // should the guess ever fall short
+        std::vector<uint16_t*> rows(size_t(g), nullptr);
+        // Should the guess ever fall short, the rows beyond it get stores
+        // of their own (the rotation writes rows it was given earlier while
+        // it asks for later ones, so no store may move).
+        std::vector<std::unique_ptr<uint16_t[]>> extra;
         size_t used = 0;
         std::vector<int> spans;
         rotation.run(spans, [&](int row, int length) {
-            offsets[size_t(row)] = used;
-            used += size_t(length);
-            if (used <= guess)
-                return store + offsets[size_t(row)];
-            if (overflow.empty())
-                overflow.assign(store, store + offsets[size_t(row)]);
-            overflow.resize(used);
-            return overflow.data() + offsets[size_t(row)];
+            if (used + size_t(length) <= guess) {
+                rows[size_t(row)] = store + used;
+                used += size_t(length);
+            } else {
+                extra.emplace_back(new uint16_t[size_t(length)]);
+                rows[size_t(row)] = extra.back().get();
+            }
+            return rows[size_t(row)];
         });
-        const uint16_t* stored = overflow.empty() ? store : overflow.data();
-        auto rowAt = [&](int y) { return stored + offsets[size_t(y)] - spans[size_t(2) * y]; };
+        auto rowAt = [&](int y) { return rows[size_t(y)] - spans[size_t(2) * y]; };
+        // The non-zero bounds, as findBounds finds them: each row is read
+        // only outside the columns the bounds already hold (and between
+        // them up to its first non-zero sample).
         int left = g, right = -1, top = -1, bottom = -1;
         for (int y = 0; y < g; ++y) {
-            int a = spans[size_t(2) * y], b = spans[size_t(2) * y + 1];
+            const int a = spans[size_t(2) * y], b = spans[size_t(2) * y + 1];
             if (a >= b)
                 continue;
             const uint16_t* row = rowAt(y);
-            while (a < b && !row[a])
-                ++a;
-            if (a == b)
+            bool any = false;
+            const int toLeft = std::clamp(left, a, b);
+            const int first = int(firstSet(row + a, row + toLeft) - row);
+            if (first < toLeft) {
+                left = first;
+                any = true;
+            }
+            const int fromRight = std::clamp(right + 1, a, b);
+            if (const uint16_t* last = lastSet(row + fromRight, row + b)) {
+                right = int(last - row);
+                any = true;
+            }
+            if (!any) {
+                const int from = std::max(a, left), to = std::min(b, right + 1);
+                any = from < to && firstSet(row + from, row + to) != row + to;
+            }
+            if (!any)
                 continue;
-            while (!row[b - 1])
-                --b;
-            left = std::min(left, a);
-            right = std::max(right, b - 1);
             if (top < 0)
                 top = y;
             bottom = y;
@@ -514,46 +824,96 @@ Pattern Pattern::scale2(int width, int height, bool twoLevel) const
                 inner = i + 1;
         }
     }
-    auto finish = [twoLevel](int value) {
-        if (twoLevel && value)
-            value = value < 8192 ? 1 : MaxHeight;
-        return uint16_t(value);
-    };
-    float sy = 0;
-    for (int j = 0; j < height; ++j, sy += stepY) {
-        const int row = std::min(int(sy), sh - 1);
-        const float fy = sy - row;
-        const uint16_t* a0 = s + size_t(row) * sw;
-        uint16_t* out = t + size_t(j) * width;
-        if (row < sh - 1) {
-            const uint16_t* b0 = a0 + sw;
-            for (int i = 0; i < inner; ++i) {
-                const int c = cols[size_t(i)];
-                const float fx = fxs[size_t(i)];
-                const float a = a0[c], b = b0[c], p = a0[c + 1], q = b0[c + 1];
-                const float left = a == 0 ? b : b == 0 ? a : a + (b - a) * fy;
-                const float right = p == 0 ? q : q == 0 ? p : p + (q - p) * fy;
-                const int value = left == 0    ? int(right)
-                                  : right == 0 ? int(left)
-                                               : int(left * (1 - fx) + right * fx + 0.5f);
-                out[i] = finish(value);
+    // Blending down whole source rows pays when most source columns are
+    // read.
+    const bool across = sw <= 2 * inner + 64;
+    std::vector<float> down(across ? size_t(sw) : 0);
+    // The rows, made once for each choice of twoLevel so that the choice
+    // is not made per sample.
+    auto rows = [&](auto two) {
+        auto finish = [](int value) {
+            if (decltype(two)::value && value)
+                value = value < 8192 ? 1 : MaxHeight;
+            return uint16_t(value);
+        };
+        float sy = 0;
+        for (int j = 0; j < height; ++j, sy += stepY) {
+            const int row = std::min(int(sy), sh - 1);
+            const float fy = sy - row;
+            const uint16_t* a0 = s + size_t(row) * sw;
+            uint16_t* out = t + size_t(j) * width;
+            if (row < sh - 1 && across) {
+                // Down each source column first, the same float for every
+                // output column that reads it, then across.
+                const uint16_t* b0 = a0 + sw;
+                float* vs = down.data();
+                // (Both sides of each choice are made, so that the loops run
+                // without branches.)
+                for (int c = 0; c < sw; ++c) {
+                    const float a = a0[c], b = b0[c];
+                    const float mixed = a + (b - a) * fy;
+                    const float notA = b == 0 ? a : mixed;
+                    vs[c] = a == 0 ? b : notA;
+                }
+                // Across in blocks: the two sides read one by one, then
+                // blended on vector lanes.
+                constexpr int block = 256;
+                float lefts[block], rights[block];
+                for (int i0 = 0; i0 < inner; i0 += block) {
+                    const int len = std::min(block, inner - i0);
+                    const int* cs = cols.data() + i0;
+                    for (int i = 0; i < len; ++i) {
+                        lefts[i] = vs[cs[i]];
+                        rights[i] = vs[cs[i] + 1];
+                    }
+                    const float* fs = fxs.data() + i0;
+                    uint16_t* o = out + i0;
+                    for (int i = 0; i < len; ++i) {
+                        const float left = lefts[i], right = rights[i], fx = fs[i];
+                        const int mixed = int(left * (1 - fx) + right * fx + 0.5f);
+                        const int notLeft = right == 0 ? int(left) : mixed;
+                        o[i] = finish(left == 0 ? int(right) : notLeft);
+                    }
+                }
+                for (int i = inner; i < width; ++i) { // the last source column
+                    const int c = cols[size_t(i)];
+                    const float a = a0[c], b = b0[c];
+                    out[i] = finish(a == 0 ? int(b) : b == 0 ? int(a) : int((b - a) * fy + a + 0.5f));
+                }
+            } else if (row < sh - 1) {
+                const uint16_t* b0 = a0 + sw;
+                for (int i = 0; i < inner; ++i) {
+                    const int c = cols[size_t(i)];
+                    const float fx = fxs[size_t(i)];
+                    const float a = a0[c], b = b0[c], p = a0[c + 1], q = b0[c + 1];
+                    const float left = a == 0 ? b : b == 0 ? a : a + (b - a) * fy;
+                    const float right = p == 0 ? q : q == 0 ? p : p + (q - p) * fy;
+                    const int value = left == 0    ? int(right)
+                                      : right == 0 ? int(left)
+                                                   : int(left * (1 - fx) + right * fx + 0.5f);
+                    out[i] = finish(value);
+                }
+                for (int i = inner; i < width; ++i) { // the last source column
+                    const int c = cols[size_t(i)];
+                    const float a = a0[c], b = b0[c];
+                    out[i] = finish(a == 0 ? int(b) : b == 0 ? int(a) : int((b - a) * fy + a + 0.5f));
+                }
+            } else { // the last source row
+                for (int i = 0; i < inner; ++i) {
+                    const int c = cols[size_t(i)];
+                    const float fx = fxs[size_t(i)];
+                    const float a = a0[c], p = a0[c + 1];
+                    out[i] = finish(a == 0 ? int(p) : p == 0 ? int(a) : int((p - a) * fx + a + 0.5f));
+                }
+                for (int i = inner; i < width; ++i)
+                    out[i] = finish(int(float(a0[cols[size_t(i)]])));
             }
-            for (int i = inner; i < width; ++i) { // the last source column
-                const int c = cols[size_t(i)];
-                const float a = a0[c], b = b0[c];
-                out[i] = finish(a == 0 ? int(b) : b == 0 ? int(a) : int((b - a) * fy + a + 0.5f));
-            }
-        } else { // the last source row
-            for (int i = 0; i < inner; ++i) {
-                const int c = cols[size_t(i)];
-                const float fx = fxs[size_t(i)];
-                const float a = a0[c], p = a0[c + 1];
-                out[i] = finish(a == 0 ? int(p) : p == 0 ? int(a) : int((p - a) * fx + a + 0.5f));
-            }
-            for (int i = inner; i < width; ++i)
-                out[i] = finish(int(float(a0[cols[size_t(i)]])));
         }
-    }
+    };
+    if (twoLevel)
+        rows(std::true_type());
+    else
+        rows(std::false_type());
     return r;
 }
 
@@ -583,14 +943,24 @@ Pattern Pattern::tilt(double angleX, double angleY, bool clip, double* scale)
 {
     if (!data || !data->hasSamples())
         return *this;
-    Pattern r(*this, true);
+    Pattern r(*this);
+    if (data->isText() || data->isVectorMode()) {
+        r.detach(); // keeps the text's fields
+    } else {
+        // Every sample of the result is written below.
+        Data* made = new Data(data->w, data->h, data, false);
+        made->allocate(false);
+        made->copyFields(*data);
+        r.adopt(made);
+    }
     Data* d = r.data;
     const int w = d->w, h = d->h;
     const double tx = std::tan(M_PI * angleX / 180), ty = std::tan(M_PI * angleY / 180);
     const double k = (data->rise > 0 && data->resolution > 0)
                          ? data->depth / double(data->rise) / data->resolution
                          : 0.0;
-    uint16_t* s = d->heights.get();
+    const uint16_t* s = data->heights.get();
+    uint16_t* t = d->heights.get();
     // offset(x, y) is a column term plus a row term; both are computed as
     // offset computes them, so every elevation is the same double.
     const int x0 = clip ? (-tx > 0 ? w : 0) : w / 2;
@@ -602,38 +972,58 @@ Pattern Pattern::tilt(double angleX, double angleY, bool clip, double* scale)
     for (int y = 0; y < h; ++y) {
         const double down = (y - y0) * ty;
         const uint16_t* row = s + size_t(y) * w;
-        double rowMaxE = maxE, rowMinE = minE;
-        int rowMin = MaxHeight, rowMax = 0;
-        for (int x = 0; x < w; ++x) {
+        // Four lanes of extremes, so that each step does not wait for the
+        // one before (the extremes do not depend on the order).
+        constexpr int L = 4;
+        double rowMaxE[L], rowMinE[L];
+        int rowMin[L], rowMax[L];
+        for (int u = 0; u < L; ++u) {
+            rowMaxE[u] = maxE;
+            rowMinE[u] = minE;
+            rowMin[u] = MaxHeight;
+            rowMax[u] = 0;
+        }
+        auto step = [&](int u, int x) {
             const int v = row[x];
             const double e = k * (across[size_t(x)] + down) + v;
-            // Empty cells count as neither (branch-free, so it vectorises).
-            rowMaxE = std::max(rowMaxE, v ? e : rowMaxE);
-            rowMinE = std::min(rowMinE, v ? e : rowMinE);
-            rowMin = std::min(rowMin, v ? v : rowMin);
-            rowMax = std::max(rowMax, v);
+            // Empty cells count as neither.
+            rowMaxE[u] = std::max(rowMaxE[u], v ? e : rowMaxE[u]);
+            rowMinE[u] = std::min(rowMinE[u], v ? e : rowMinE[u]);
+            rowMin[u] = std::min(rowMin[u], v ? v : rowMin[u]);
+            rowMax[u] = std::max(rowMax[u], v);
+        };
+        int x = 0;
+        for (; x + L <= w; x += L)
+            for (int u = 0; u < L; ++u)
+                step(u, x + u);
+        for (; x < w; ++x)
+            step(0, x);
+        for (int u = 0; u < L; ++u) {
+            maxE = std::max(maxE, rowMaxE[u]);
+            minE = std::min(minE, rowMinE[u]);
+            minD = std::min<double>(minD, rowMin[u]);
+            maxD = std::max<double>(maxD, rowMax[u]);
         }
-        maxE = rowMaxE;
-        minE = rowMinE;
-        minD = std::min<double>(minD, rowMin);
-        maxD = std::max<double>(maxD, rowMax);
     }
     const double low = clip ? minD : minE;
     const double range = maxE - low;
     for (int y = 0; y < h; ++y) {
         const double down = (y - y0) * ty;
-        uint16_t* row = s + size_t(y) * w;
+        const uint16_t* from = s + size_t(y) * w;
+        uint16_t* row = t + size_t(y) * w;
         for (int x = 0; x < w; ++x) {
-            uint16_t& v = row[x];
-            if (!v)
+            const int v = from[x];
+            if (!v) {
+                row[x] = 0;
                 continue;
+            }
             const double e = k * (across[size_t(x)] + down) + v;
             if (clip && e < minD)
-                v = 0;
+                row[x] = 0;
             else if (range <= 0) // a flat result stands at full height
-                v = MaxHeight;
+                row[x] = MaxHeight;
             else
-                v = uint16_t(std::min(int((e - low) / range * 16383 + 1.5), int(MaxHeight)));
+                row[x] = uint16_t(std::min(int((e - low) / range * 16383 + 1.5), int(MaxHeight)));
         }
     }
     d->depth = MaxHeight;

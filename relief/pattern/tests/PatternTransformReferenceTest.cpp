@@ -189,6 +189,28 @@ TEST(PatternTransformReference, RotateMatchesTheFramedFilter)
     }
 }
 
+// Large maps: the positions along a row pass through several float binades
+// and the rows span many tiles.
+TEST(PatternTransformReference, RotateMatchesTheFramedFilterOnLargeMaps)
+{
+    std::mt19937 rng(42);
+    for (auto [w, h] : {std::pair{1100, 700}, {530, 1210}}) {
+        const Map m = randomMap(rng, w, h);
+        Pattern p(QStringLiteral("r"), w, h, m.data());
+        for (int degrees : {30, -75, 7, 123, 180, 271}) {
+            for (bool strict : {false, true}) {
+                const Bitmap want = referenceRotate(m, w, h, degrees, strict);
+                if (renderCache)
+                    renderCache->clear();
+                const Pattern got = p.rotate(degrees, strict);
+                ASSERT_EQ(got.data->w, want.w) << w << "x" << h << " " << degrees;
+                ASSERT_EQ(got.data->h, want.h) << w << "x" << h << " " << degrees;
+                ASSERT_EQ(samples(got), want.m) << w << "x" << h << " " << degrees << " " << strict;
+            }
+        }
+    }
+}
+
 TEST(PatternTransformReference, ScaleMatchesSampleBySample)
 {
     std::mt19937 rng(7);
