@@ -29,9 +29,10 @@ void appendInt(QByteArray& a, int32_t v)
 // Coordinates (in cells) a loaded spline may hold: far beyond any board,
 // near enough that expanding it stays a bounded walk.
 constexpr double maxLoadedCoordinate = 1 << 22;
-// Grid steps one expansion may produce; a spline scaled or fitted beyond it
-// is cut short there rather than walking for minutes.
-constexpr double maxGeneratedSteps = 1 << 26;
+// Grid steps one expansion may produce (a tool path over eighty times the
+// longest board edge); a spline scaled or fitted beyond it is cut short there
+// rather than walking for seconds.
+constexpr double maxGeneratedSteps = 1 << 24;
 
 bool loadedValueOk(double v)
 {

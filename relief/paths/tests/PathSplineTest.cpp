@@ -192,7 +192,7 @@ TEST(PathSpline, ExpansionIsCutShortFarBeyondAnyBoard)
     EXPECT_EQ(near.count(), 4000);
     Path far(1);
     s.genPath(far, 1e6); // 2·10^9 steps asked for
-    EXPECT_LE(far.count(), 1 << 26);
+    EXPECT_LE(far.count(), 1 << 24);
 }
 
 TEST(PathSpline, MirroringTwiceGivesItBack)
