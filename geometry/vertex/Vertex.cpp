@@ -120,6 +120,12 @@ void Vertex::setCut(Cut* c)
         carving->disposeCut(released);
 }
 
+bool Vertex::cutHeld(const Cut* c)
+{
+    QMutexLocker lock(&cutHoldersMutex());
+    return cutHolders().contains(const_cast<Cut*>(c));
+}
+
 // ---- helpers ----
 
 Undo* Vertex::undoStack() const

@@ -332,6 +332,8 @@ public:
     // Shares a cut with this vertex (counted, so that the last holder lets
     // the owner dispose of it).
     void setCut(Cut* c);
+    // Whether any vertex holds the cut.
+    static bool cutHeld(const Cut* c);
 
 private:
     void init(VertexOwner* carving, Type type, Dim x, Dim y);

@@ -106,13 +106,16 @@ void Carving::claimLoadedCut()
         return;
     if (master && master->cut == k) {
         k->carving = master;
-        if (!master->m_ownCut)
+        if (!master->m_ownCut) {
             master->m_ownCut = k;
+            k->takeFromStream();
+        }
         return;
     }
     if (k->carving == this || !k->carving || k->carving->m_ownCut != k) {
         k->carving = this;
         m_ownCut = k;
+        k->takeFromStream();
     }
 }
 
