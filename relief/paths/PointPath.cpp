@@ -100,8 +100,15 @@ QVector<Point2d> sampleRun(const std::vector<const VSplineBase*>& run, const Qel
                 samples.push_back(p);
                 if (walked - next > sampleStep * 1024)
                     next = (std::floor(walked / sampleStep) + 1) * sampleStep;
-                while (next <= walked)
+                while (next <= walked) {
+                    // So far out that a step no longer counts: the next
+                    // sample is the next piece.
+                    if (!(next + sampleStep > next)) {
+                        next = std::nextafter(walked, HUGE_VAL);
+                        break;
+                    }
                     next += sampleStep;
+                }
             }
         }
     }
