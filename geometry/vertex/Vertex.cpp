@@ -83,6 +83,7 @@ void Vertex::init(VertexOwner* c, Type t, Dim x_, Dim y_)
 
 Vertex::~Vertex()
 {
+    forgetLinks(this);
     delete horizBasePt;
     delete vertBasePt;
     delete prevBezPt;

@@ -306,6 +306,7 @@ Carving* Carving::load(
         if (!f->hasError())
             f->setError(QString::fromLatin1(badMagic));
         c->claimLoadedCut();
+        Vertex::holdUnlistedLinks(f, c->m_vertices);
         retireFailedNode(f, c);
         return nullptr;
     };
@@ -378,6 +379,7 @@ Carving* Carving::load(
         v->insert(-1, false, false, false);
         before = v;
     }
+    Vertex::holdUnlistedLinks(f, c->m_vertices);
     c->updateVertices(false);
 
     int zones = 0;
