@@ -334,10 +334,10 @@ public:
     void setCut(Cut* c);
     // Whether any vertex holds the cut.
     static bool cutHeld(const Cut* c);
-    // A reader that has listed what it read hands the stream the ends its
-    // midpoints link to that no list took: a later record may still list
-    // them; the stream frees the others on closing, and the midpoints let
-    // go of them (see VertexRecord.cpp).
+    // A reader that has listed what it read hands the stream what it read
+    // (listed or not) and the ends its midpoints link to: a later record may
+    // still list them; the stream frees those still unlisted on closing, and
+    // the midpoints let go of them (see VertexRecord.cpp).
     static void holdUnlistedLinks(Fio* f, const VertexList& listed);
     // Tells such a stream that this vertex goes.
     static void forgetLinks(Vertex* v);

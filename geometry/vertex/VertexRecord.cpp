@@ -269,6 +269,8 @@ void Vertex::holdUnlistedLinks(Fio* f, const VertexList& listed)
         if (!n || seen.contains(n))
             continue;
         seen.insert(n);
+        if (!n->inList)
+            holdLinked(f, n);
         for (Vertex* end : {n->_prev, n->_next}) {
             if (!end)
                 continue;

@@ -302,11 +302,12 @@ Carving* Carving::load(
         retireFailedNode(f, c);
         return nullptr;
     }
+    VertexList anchors; // vertices read as references: listed nowhere
     auto fail = [&]() -> Carving* {
         if (!f->hasError())
             f->setError(QString::fromLatin1(badMagic));
         c->claimLoadedCut();
-        Vertex::holdUnlistedLinks(f, c->m_vertices);
+        Vertex::holdUnlistedLinks(f, c->m_vertices + anchors);
         retireFailedNode(f, c);
         return nullptr;
     };
@@ -368,8 +369,12 @@ Carving* Carving::load(
             f->setError(QString::fromLatin1(badMagic));
             return fail();
         }
-        if (v->readAsAnchor || v->inList)
+        if (v->inList)
             continue;
+        if (v->readAsAnchor) {
+            anchors.append(v);
+            continue;
+        }
         if (version <= 4 && (c->mirrorType == MirrorH || c->mirrorType == MirrorV)
             && v->_form == Vertex::ArcForm)
             v->flags ^= Vertex::VArcRev;
@@ -379,7 +384,8 @@ Carving* Carving::load(
         v->insert(-1, false, false, false);
         before = v;
     }
-    Vertex::holdUnlistedLinks(f, c->m_vertices);
+    Vertex::holdUnlistedLinks(f, c->m_vertices + anchors);
+    anchors.clear();
     c->updateVertices(false);
 
     int zones = 0;
