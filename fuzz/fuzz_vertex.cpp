@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (ok && !v->inList)
                 v->insert(-1, false, false, false);
         }
+        Vertex::holdUnlistedLinks(&f, carving->vertices());
         if (ok && (data[0] & 0x80))
             ok = Constraint::loadAll(&f);
         if (ok)

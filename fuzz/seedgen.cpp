@@ -20,6 +20,7 @@
 #include "machine/emulator/Config.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
+#include "model/cut/Cut.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
@@ -331,6 +332,24 @@ void solverSeeds()
         const std::string name = "carving_type" + std::to_string(int(type));
         put("vertex", name.c_str(), byte((count - 1) | 0x80) + records);
         Constraint::clearAll();
+    }
+    {
+        // A paired profile: the carving's cut and the cut of the segment
+        // vertex it adds are mates, so the vertex record nests the other cut.
+        Board board(100, 400, 300, 50, Inches, QStringLiteral("seed"));
+        auto* carving = new Carving(&board, TopFace, Carving::VectorOutline);
+        carving->addVertex(Dim(10), Dim(10), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        carving->addVertex(Dim(90), Dim(10), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        carving->cut->setProfile(1);
+        const std::vector<Vertex*> vs(carving->vertices().begin(), carving->vertices().end());
+        const unsigned count = unsigned(std::min<size_t>(vs.size(), 8));
+        const QByteArray records = stream([&](Fio& f) {
+            for (unsigned i = 0; i < count; ++i)
+                if (!vs[i]->save(&f))
+                    return false;
+            return true;
+        });
+        put("vertex", "paired_cuts", byte(count - 1) + records);
     }
 }
 

@@ -83,6 +83,7 @@ void Vertex::init(VertexOwner* c, Type t, Dim x_, Dim y_)
 
 Vertex::~Vertex()
 {
+    forgetLinks(this);
     delete horizBasePt;
     delete vertBasePt;
     delete prevBezPt;
@@ -118,6 +119,12 @@ void Vertex::setCut(Cut* c)
     }
     if (released && carving)
         carving->disposeCut(released);
+}
+
+bool Vertex::cutHeld(const Cut* c)
+{
+    QMutexLocker lock(&cutHoldersMutex());
+    return cutHolders().contains(const_cast<Cut*>(c));
 }
 
 // ---- helpers ----

@@ -332,6 +332,15 @@ public:
     // Shares a cut with this vertex (counted, so that the last holder lets
     // the owner dispose of it).
     void setCut(Cut* c);
+    // Whether any vertex holds the cut.
+    static bool cutHeld(const Cut* c);
+    // A reader that has listed what it read hands the stream what it read
+    // (listed or not) and the ends its midpoints link to: a later record may
+    // still list them; the stream frees those still unlisted on closing, and
+    // the midpoints let go of them (see VertexRecord.cpp).
+    static void holdUnlistedLinks(Fio* f, const VertexList& listed);
+    // Tells such a stream that this vertex goes.
+    static void forgetLinks(Vertex* v);
 
 private:
     void init(VertexOwner* carving, Type type, Dim x, Dim y);

@@ -5,10 +5,89 @@
 #include "geometry/vertex/Vertex.h"
 #include "geometry/vertex/VertexOwner.h"
 #include "geometry/vertex/VertexUtil.h"
+#include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <memory>
 
 namespace {
+
+// A vertex that a midpoint links to (as its previous or next point) before
+// any list has taken it: a later record lists it. Its stream holds it until
+// closing and then frees one that never got into a list, after the vertices
+// linking to it have let go. Either side may go first (Vertex::forgetLinks).
+struct Linked
+{
+    Vertex* v = nullptr;
+    QList<Vertex*> linkedBy;
+};
+
+QMutex& linksMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QHash<Vertex*, Linked*>& heldLinks()
+{
+    static auto* h = new QHash<Vertex*, Linked*>;
+    return *h;
+}
+
+QMultiHash<Vertex*, Linked*>& linkers()
+{
+    static auto* h = new QMultiHash<Vertex*, Linked*>;
+    return *h;
+}
+
+void releaseLinked(Linked* l)
+{
+    Vertex* unlisted = nullptr;
+    {
+        QMutexLocker lock(&linksMutex());
+        const bool drop = l->v && !l->v->inList;
+        for (Vertex* r : l->linkedBy) {
+            linkers().remove(r, l);
+            if (drop && r->_prev == l->v)
+                r->_prev = nullptr;
+            if (drop && r->_next == l->v)
+                r->_next = nullptr;
+        }
+        if (l->v)
+            heldLinks().remove(l->v);
+        if (drop)
+            unlisted = l->v;
+    }
+    delete l;
+    delete unlisted;
+}
+
+void holdLinked(Fio* f, Vertex* v)
+{
+    {
+        QMutexLocker lock(&linksMutex());
+        if (heldLinks().contains(v))
+            return;
+    }
+    std::shared_ptr<Linked> l(new Linked, releaseLinked);
+    l->v = v;
+    {
+        QMutexLocker lock(&linksMutex());
+        heldLinks().insert(v, l.get());
+    }
+    f->own(std::move(l));
+}
+
+// Notes that `from` links to `to`, when the stream holds `to`.
+void noteLink(Vertex* from, Vertex* to)
+{
+    QMutexLocker lock(&linksMutex());
+    Linked* l = heldLinks().value(to, nullptr);
+    if (!l || l->linkedBy.contains(from))
+        return;
+    l->linkedBy.append(from);
+    linkers().insert(from, l);
+}
 
 enum Presence : unsigned {
     PAllowX = 0x0001,
@@ -179,6 +258,39 @@ Vertex* Vertex::load(Fio* f, VertexOwner* c)
         disown(f, n);
     }
     return v;
+}
+
+void Vertex::holdUnlistedLinks(Fio* f, const VertexList& listed)
+{
+    QSet<Vertex*> seen;
+    QList<Vertex*> todo(listed.begin(), listed.end());
+    while (!todo.isEmpty()) {
+        Vertex* n = todo.takeLast();
+        if (!n || seen.contains(n))
+            continue;
+        seen.insert(n);
+        if (!n->inList)
+            holdLinked(f, n);
+        for (Vertex* end : {n->_prev, n->_next}) {
+            if (!end)
+                continue;
+            if (!end->inList)
+                holdLinked(f, end);
+            noteLink(n, end);
+            todo.append(end);
+        }
+    }
+}
+
+void Vertex::forgetLinks(Vertex* v)
+{
+    QMutexLocker lock(&linksMutex());
+    if (Linked* l = heldLinks().take(v))
+        l->v = nullptr;
+    const QList<Linked*> named = linkers().values(v);
+    for (Linked* l : named)
+        l->linkedBy.removeAll(v);
+    linkers().remove(v);
 }
 
 namespace {

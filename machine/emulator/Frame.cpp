@@ -230,8 +230,25 @@ void LogCapture::logPoint(int x, int y, int z)
 
 // ---- entry points ---------------------------------------------------------------
 
+namespace {
+i64 g_segmentBudget = 0;
+i64 g_segmentsPlanned = 0;
+} // namespace
+
+void setSegmentBudget(i64 segments)
+{
+    g_segmentBudget = segments;
+}
+
+void spendSegment()
+{
+    if (g_segmentBudget > 0 && ++g_segmentsPlanned > g_segmentBudget)
+        exthrow(segmentBudgetSpent, 0);
+}
+
 int emulator_init()
 {
+    g_segmentsPlanned = 0;
     // Everything a run can change starts fresh, so that an estimate never
     // depends on the run before it.
     resetMotionState();

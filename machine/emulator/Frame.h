@@ -103,6 +103,14 @@ int emulator_flush();
 int emulator_halt();
 int emulator_movep(int x, int y, int z, float velocity);
 
+// A bound on the trajectory segments one run may plan, for a caller that must
+// not wait on a program of any length (the fuzz harness); 0, the default, is
+// none. A run that reaches it ends with segmentBudgetSpent.
+constexpr int segmentBudgetSpent = 0x7F00;
+void setSegmentBudget(i64 segments);
+// Counts one planned segment against the bound.
+void spendSegment();
+
 // Typed access to the callback slots (empty slots are skipped).
 void callError(int code, int line);
 void callInPoint(int x, int y, int z, float velocity);

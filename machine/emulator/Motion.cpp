@@ -159,6 +159,7 @@ void TrajBase::init(TRAJQ_ELEMENT_T* out, i32 nOut, SETPOINT_T* sp, i32 nSp, PEN
 
 void TrajBase::insert(const Point& from, const Point& to, i32 velocity, u16 kind)
 {
+    spendSegment();
     const i32 e = std::clamp(velocity, 1, 70);
     if (!ticksPending()) {
         PENDING_T* t = pendWrite;

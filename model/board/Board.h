@@ -69,9 +69,11 @@ public:
     static constexpr int maxDimension = 200000;
     static constexpr int maxUpm = 2048;
     // The most cells one map may hold over all six faces (each map takes two
-    // bytes a cell). Sizes are computed in 64 bits and checked against it
-    // before anything is allocated.
-    static constexpr int64_t maxMapCells = int64_t(1) << 30;
+    // bytes a cell, so at most 512 MB a map): nearly three times the largest
+    // board the machine takes (144 x 15 x 5 inches at 128 cells per inch).
+    // Sizes are computed in 64 bits and checked against it before anything
+    // is allocated.
+    static constexpr int64_t maxMapCells = int64_t(1) << 28;
 
     // The resize record on the undo stack: new values, then the old ones.
     class ResizeEvent : public UndoEvent

@@ -106,13 +106,16 @@ void Carving::claimLoadedCut()
         return;
     if (master && master->cut == k) {
         k->carving = master;
-        if (!master->m_ownCut)
+        if (!master->m_ownCut) {
             master->m_ownCut = k;
+            k->takeFromStream();
+        }
         return;
     }
     if (k->carving == this || !k->carving || k->carving->m_ownCut != k) {
         k->carving = this;
         m_ownCut = k;
+        k->takeFromStream();
     }
 }
 
@@ -299,10 +302,12 @@ Carving* Carving::load(
         retireFailedNode(f, c);
         return nullptr;
     }
+    VertexList anchors; // vertices read as references: listed nowhere
     auto fail = [&]() -> Carving* {
         if (!f->hasError())
             f->setError(QString::fromLatin1(badMagic));
         c->claimLoadedCut();
+        Vertex::holdUnlistedLinks(f, c->m_vertices + anchors);
         retireFailedNode(f, c);
         return nullptr;
     };
@@ -364,8 +369,12 @@ Carving* Carving::load(
             f->setError(QString::fromLatin1(badMagic));
             return fail();
         }
-        if (v->readAsAnchor || v->inList)
+        if (v->inList)
             continue;
+        if (v->readAsAnchor) {
+            anchors.append(v);
+            continue;
+        }
         if (version <= 4 && (c->mirrorType == MirrorH || c->mirrorType == MirrorV)
             && v->_form == Vertex::ArcForm)
             v->flags ^= Vertex::VArcRev;
@@ -375,6 +384,8 @@ Carving* Carving::load(
         v->insert(-1, false, false, false);
         before = v;
     }
+    Vertex::holdUnlistedLinks(f, c->m_vertices + anchors);
+    anchors.clear();
     c->updateVertices(false);
     // Older records joined segments with interpolated splines; those joins
     // become Bezier segments, whose control points are then worked out.

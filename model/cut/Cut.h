@@ -46,7 +46,7 @@ public:
     static constexpr double cutThroughSlop = 0.063;
 
     Cut(Carving* carving, Bit* bit, Dim depth, Dim rise, Dim inset);
-    ~Cut() override = default;
+    ~Cut() override;
 
     bool undo(UndoEvent* event, bool redo) override;
 
@@ -86,6 +86,10 @@ public:
     bool save(Fio* f) const;
     static Cut* load(Fio* f, Carving* carving, int depth = 0);
     static constexpr int maxNesting = 16;
+    // A mate read nested in a record is held by the stream until a vertex or
+    // a carving takes it (see CutRecord.cpp); a carving taking it as its own
+    // cut ends the stream's hold.
+    void takeFromStream();
 
     Carving* carving;
     Bit* bit;
@@ -109,6 +113,10 @@ public:
     bool conform = false;
 
 private:
+    struct Loose;
+    Loose* m_loose = nullptr;      // this cut, while its stream holds it
+    Loose* m_namesLoose = nullptr; // the held mate this cut was read with
+
     Board* board() const;
     Undo* undoStack() const;
     double unitsPerInch() const;

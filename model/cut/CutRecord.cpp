@@ -2,9 +2,12 @@
 // lengths, the tab fields, the pass depths and the cut-out bit.
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
+#include "geometry/vertex/Vertex.h"
 #include "model/cut/Cut.h"
 #include "relief/bits/Bit.h"
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 enum : unsigned {
@@ -23,6 +26,49 @@ enum : unsigned {
     FConform = 0x2000,
 };
 } // namespace
+
+// A mate is the cut of another segment vertex, which takes it by its tag when
+// that vertex is read. Read nested in a record, it belongs to no one until
+// then: the stream holds it, and on closing frees a mate that no vertex or
+// carving took, after the cuts that name it have let go of it. Either side
+// may be freed first; each tells the other.
+struct Cut::Loose
+{
+    Cut* cut = nullptr;
+    std::vector<Cut*> namedBy;
+
+    ~Loose()
+    {
+        const bool unclaimed = cut && !Vertex::cutHeld(cut);
+        for (Cut* r : namedBy) {
+            r->m_namesLoose = nullptr;
+            if (unclaimed && r->mate == cut)
+                r->mate = nullptr;
+        }
+        if (!cut)
+            return;
+        cut->m_loose = nullptr;
+        if (unclaimed)
+            delete cut;
+    }
+};
+
+Cut::~Cut()
+{
+    if (m_loose)
+        m_loose->cut = nullptr;
+    if (m_namesLoose) {
+        auto& named = m_namesLoose->namedBy;
+        named.erase(std::remove(named.begin(), named.end(), this), named.end());
+    }
+}
+
+void Cut::takeFromStream()
+{
+    if (m_loose)
+        m_loose->cut = nullptr;
+    m_loose = nullptr;
+}
 
 bool Cut::save(Fio* f) const
 {
@@ -130,6 +176,10 @@ Cut* Cut::load(Fio* f, Carving* carving, int depthLevel)
         if (!m)
             return fail();
         c->mate = m;
+        if (m->m_loose) {
+            m->m_loose->namedBy.push_back(c.get());
+            c->m_namesLoose = m->m_loose;
+        }
     }
     if ((flags & FDiameter) && !c->diameter.load(f))
         return fail();
@@ -155,5 +205,12 @@ Cut* Cut::load(Fio* f, Carving* carving, int depthLevel)
         c->fullDepth = true;
     if (flags & FConform)
         c->conform = true;
+    if (depthLevel > 0) {
+        // Read as a mate (the only nested cut record).
+        auto loose = std::make_shared<Loose>();
+        loose->cut = c.get();
+        c->m_loose = loose.get();
+        f->own(std::move(loose));
+    }
     return c.release();
 }

@@ -29,9 +29,10 @@ void appendInt(QByteArray& a, int32_t v)
 // Coordinates (in cells) a loaded spline may hold: far beyond any board,
 // near enough that expanding it stays a bounded walk.
 constexpr double maxLoadedCoordinate = 1 << 22;
-// Grid steps one expansion may produce; a spline scaled or fitted beyond it
-// is cut short there rather than walking for minutes.
-constexpr double maxGeneratedSteps = 1 << 26;
+// Grid steps one expansion may produce (a tool path twenty times the longest
+// board edge, in all three axes); a spline scaled or fitted beyond it is cut
+// short there rather than walking for seconds.
+constexpr double maxGeneratedSteps = 1 << 22;
 
 bool loadedValueOk(double v)
 {
@@ -198,7 +199,7 @@ void PathSpline::_genPath(Path& path, double sx, double sy, double sz, double ox
     bool started = false;
     auto within = [&](const P3& p) {
         if (started)
-            steps += std::hypot(p.x - last.x, p.y - last.y) * path.scale();
+            steps += std::hypot(p.x - last.x, p.y - last.y, p.z - last.z) * path.scale();
         started = true;
         last = p;
         return steps <= maxGeneratedSteps;

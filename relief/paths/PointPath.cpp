@@ -18,41 +18,55 @@ std::atomic<PointPath::CenterlineMaker> g_centerlineMaker{nullptr};
 
 const double sampleStep = 0.4;
 const double minSpacing = 0.1;
-// At most this many curve pieces are measured along one outline: a damaged
-// outline with far points samples coarsely instead of walking for minutes.
-const int maxOutlinePieces = 1 << 21;
+// At most this many curve pieces are measured along one outline, enough for
+// some 50000 cells of outline at full density: a damaged outline with far
+// points samples coarsely instead of walking for seconds.
+const int maxOutlinePieces = 1 << 20;
 
 MPoint lerp(const MPoint& a, const MPoint& b, double t)
 {
     return MPoint(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
 }
 
-// Control points of a drawable segment, mapped through t.
-std::vector<MPoint> controls(const VSplineBase* s, const QelMath::Transform3d& t)
+// Control points of a drawable segment, mapped through t (at most four).
+struct Controls
 {
-    std::vector<MPoint> c{s->start};
+    MPoint p[4];
+    int n = 0;
+};
+
+Controls controls(const VSplineBase* s, const QelMath::Transform3d& t)
+{
+    Controls c;
+    c.p[c.n++] = s->start;
     if (const auto* q = dynamic_cast<const VQuadraticSpline*>(s))
-        c.push_back(q->control);
+        c.p[c.n++] = q->control;
     if (const auto* k = dynamic_cast<const VCubicSpline*>(s)) {
-        c.push_back(k->control1);
-        c.push_back(k->control2);
+        c.p[c.n++] = k->control1;
+        c.p[c.n++] = k->control2;
     }
-    c.push_back(s->end);
-    for (MPoint& p : c)
-        p = t.mapped(p);
+    c.p[c.n++] = s->end;
+    for (int i = 0; i < c.n; ++i)
+        c.p[i] = t.mapped(c.p[i]);
     return c;
 }
 
-// A segment has at most four control points: de Casteljau on a local copy.
-MPoint bezier(const std::vector<MPoint>& points, double t)
+// De Casteljau, level by level, on registers: the same arithmetic as the
+// general scheme, without copying the points for every piece.
+MPoint bezier(const Controls& c, double t)
 {
-    MPoint c[4];
-    const size_t size = std::min<size_t>(points.size(), 4);
-    std::copy(points.begin(), points.begin() + size, c);
-    for (size_t n = size; n > 1; --n)
-        for (size_t i = 0; i + 1 < n; ++i)
-            c[i] = lerp(c[i], c[i + 1], t);
-    return c[0];
+    switch (c.n) {
+    case 2:
+        return lerp(c.p[0], c.p[1], t);
+    case 3:
+        return lerp(lerp(c.p[0], c.p[1], t), lerp(c.p[1], c.p[2], t), t);
+    case 4: {
+        const MPoint a = lerp(c.p[0], c.p[1], t), b = lerp(c.p[1], c.p[2], t), d = lerp(c.p[2], c.p[3], t);
+        return lerp(lerp(a, b, t), lerp(b, d, t), t);
+    }
+    default:
+        return c.p[0];
+    }
 }
 
 // Samples a run of joined segments every sampleStep of its length (and its
@@ -64,10 +78,10 @@ QVector<Point2d> sampleRun(const std::vector<const VSplineBase*>& run, const Qel
     MPoint prev;
     bool first = true;
     for (const VSplineBase* s : run) {
-        const std::vector<MPoint> c = controls(s, t);
+        const Controls c = controls(s, t);
         double polygon = 0;
-        for (size_t i = 1; i < c.size(); ++i)
-            polygon += c[i - 1].distanceTo(c[i]);
+        for (int i = 1; i < c.n; ++i)
+            polygon += c.p[i - 1].distanceTo(c.p[i]);
         int pieces = std::isfinite(polygon) ? std::max(1, int(std::min(1e6, std::ceil(polygon / 0.05)))) : 1;
         pieces = std::max(1, std::min(pieces, budget));
         budget = std::max(0, budget - pieces);
@@ -86,8 +100,15 @@ QVector<Point2d> sampleRun(const std::vector<const VSplineBase*>& run, const Qel
                 samples.push_back(p);
                 if (walked - next > sampleStep * 1024)
                     next = (std::floor(walked / sampleStep) + 1) * sampleStep;
-                while (next <= walked)
+                while (next <= walked) {
+                    // So far out that a step no longer counts: the next
+                    // sample is the next piece.
+                    if (!(next + sampleStep > next)) {
+                        next = std::nextafter(walked, HUGE_VAL);
+                        break;
+                    }
                     next += sampleStep;
+                }
             }
         }
     }

@@ -281,6 +281,52 @@ TEST_F(VertexRecord, RecordsThatDoNotFitFailWithAStreamError)
     EXPECT_EQ(f.errorText(), QStringLiteral("internal error: missing vertex"));
 }
 
+TEST_F(VertexRecord, EndsOfAMidpointThatNoListTakesGoWithTheStream)
+{
+    FakeCarving* c = outline({{0, 0}, {100, 0}, {150, 50}}, false);
+    auto* early = new Vertex(c, Vertex::Midpoint, 50, 0);
+    early->_prev = c->list.at(0);
+    early->_next = c->list.at(1);
+    early->insert(0, false, true, false);
+    undo().clear();
+    // Only the midpoint's record: its ends come in full inside it, and no
+    // later record lists them. Nobody freed them; handed to the stream, they
+    // go when it closes, and the midpoint lets go.
+    QByteArray bytes = write(VertexList{early});
+    FakeCarving* back = carving();
+    Vertex* m = nullptr;
+    {
+        QBuffer buf(&bytes);
+        Fio f(&buf, Fio::Read);
+        m = Vertex::load(&f, back);
+        ASSERT_NE(m, nullptr) << qPrintable(f.errorText());
+        m->insert(-1, false, false, false);
+        Vertex::holdUnlistedLinks(&f, back->list);
+        EXPECT_NE(m->prev(), nullptr);
+    }
+    EXPECT_EQ(m->prev(), nullptr);
+    EXPECT_EQ(m->next(), nullptr);
+
+    // Listed by a later record, they stay.
+    FakeCarving* again = carving();
+    bytes = write(VertexList{early, c->list.at(1), c->list.at(2)});
+    {
+        QBuffer buf(&bytes);
+        Fio f(&buf, Fio::Read);
+        for (int i = 0; i < 3; ++i) {
+            Vertex* v = Vertex::load(&f, again);
+            ASSERT_NE(v, nullptr) << qPrintable(f.errorText());
+            if (!v->inList)
+                v->insert(-1, false, false, false);
+            if (i == 0)
+                Vertex::holdUnlistedLinks(&f, again->list);
+        }
+    }
+    ASSERT_EQ(again->list.size(), 3);
+    EXPECT_EQ(again->list.at(0)->prev(), again->list.at(1));
+    EXPECT_EQ(again->list.at(0)->next(), again->list.at(2));
+}
+
 TEST_F(VertexRecord, ControlPointsMayNotShareOnePoint)
 {
     // The next control point's record refers back to the previous one's tag:

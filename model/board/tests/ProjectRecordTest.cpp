@@ -370,6 +370,7 @@ TEST(ProjectRecord, SizesOutsideTheLimitsFail)
         int reserved = 0;
     } cases[] = {{100, 10, 10, 10, true}, {0, 10, 10, 10, false}, {2049, 10, 10, 10, false},
         {100, 200001, 10, 10, false}, {100, 10, 0, 10, false}, {2048, 200000, 200000, 10, false},
+        {128, 17000, 17000, 10, false}, // maps of 1.1 GB each
         {100, 10, 10, 10, false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.upm * 1000 + c.l);

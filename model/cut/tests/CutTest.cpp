@@ -3,6 +3,7 @@
 #include "model/cut/Cut.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
+#include "tests/common/StreamTestUtil.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -312,6 +313,49 @@ TEST(Cut, DepthLimitsOfTheBits)
     c->cutOut = true;
     EXPECT_EQ(cut->validateThru(0.1f, nullptr), st8->maxDepth() * 100.0 >= 10 + 6);
     EXPECT_FALSE(cut->validateThru(100.0f, nullptr));
+}
+
+TEST(Cut, AMateNoVertexTakesIsFreedWithItsStream)
+{
+    // A cut written with its mate nested in its record; no vertex holds the
+    // mate.
+    Fixture f;
+    Carving* c = line(f.board);
+    Cut a(c, st8, 0, 0, 0), b(c, st8, 0, 0, 0);
+    a.mate = &b;
+    b.mate = &a;
+    const QByteArray bytes = testutil::written([&](Fio& out) { a.save(&out); });
+    a.mate = b.mate = nullptr;
+
+    // Nobody takes the mate: the stream frees it on closing, and the cut that
+    // named it lets go.
+    {
+        std::unique_ptr<Cut> read;
+        {
+            testutil::Reader r(bytes);
+            read.reset(Cut::load(&r.f, c));
+            ASSERT_NE(read, nullptr);
+            ASSERT_NE(read->mate, nullptr);
+            EXPECT_EQ(read->mate->mate, read.get());
+        }
+        EXPECT_EQ(read->mate, nullptr);
+    }
+    // A segment vertex takes it: it stays, and goes with the vertex.
+    {
+        std::unique_ptr<Cut> read;
+        Vertex* v = c->addVertex(Vertex::VSegment, 5000);
+        ASSERT_NE(v, nullptr);
+        {
+            testutil::Reader r(bytes);
+            read.reset(Cut::load(&r.f, c));
+            ASSERT_NE(read, nullptr);
+            v->setCut(read->mate);
+        }
+        ASSERT_NE(read->mate, nullptr);
+        EXPECT_EQ(v->cut, read->mate);
+        EXPECT_EQ(read->mate->mate, read.get());
+        read->mate->mate = nullptr;
+    }
 }
 
 } // namespace

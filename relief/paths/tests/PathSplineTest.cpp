@@ -192,7 +192,19 @@ TEST(PathSpline, ExpansionIsCutShortFarBeyondAnyBoard)
     EXPECT_EQ(near.count(), 4000);
     Path far(1);
     s.genPath(far, 1e6); // 2·10^9 steps asked for
-    EXPECT_LE(far.count(), 1 << 26);
+    EXPECT_LE(far.count(), 1 << 22);
+
+    // Depth counts too: a point far down is as long a walk as one far aside.
+    PathSpline deep;
+    deep.scale = 1;
+    deep.hasZ = true;
+    for (int i = 0; i < 10; ++i) {
+        deep.put(PathSpline::CurvePoint, 0, 0, 0);
+        deep.put(PathSpline::CurvePoint, 0, 0, 4e6);
+    }
+    Path down(1);
+    deep.genPath(down, 1.0);
+    EXPECT_LE(down.count(), 1 << 22);
 }
 
 TEST(PathSpline, MirroringTwiceGivesItBack)

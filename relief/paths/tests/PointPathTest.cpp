@@ -112,6 +112,18 @@ TEST(PointPath, FarPointsSampleCoarselyInsteadOfWalkingForMinutes)
     EXPECT_EQ(pp.polylines()[0].back(), Point2d(from.x, from.y));
 }
 
+TEST(PointPath, APointSoFarOutThatAStepNoLongerCountsEndsTheSampling)
+{
+    // Past 2^53 · 0.4 cells a sample step added to the walked length changes
+    // nothing: the sampling went on forever.
+    SplineData sd;
+    sd.append(new VLinearSpline(MPoint(0, 0, 0), MPoint(1e17, 0, 0)));
+    PointPath pp(&sd);
+    ASSERT_EQ(pp.polylines().size(), 1);
+    EXPECT_EQ(pp.polylines()[0].front(), Point2d(0, 0));
+    EXPECT_EQ(pp.polylines()[0].back(), Point2d(1e17, 0));
+}
+
 TEST(PointPath, CenterlineMakerIsUsedWhenInstalled)
 {
     static int made = 0;
