@@ -23,8 +23,10 @@ bool upperVectorStateInUse();
 // Put before a function whose loops should run on the widest vector lanes
 // the processor has: on x86-64 the compiler builds it for the baseline and
 // for the x86-64-v3 (AVX2) and v4 (AVX-512) levels, and the loader picks
-// one once. Elsewhere it is the plain function.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+// one once. Elsewhere, and with clang (whose clones of a function declared
+// without the attribute in its header leave the callers unresolved), it is
+// the plain function.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
 #define QEL_VECTOR_CLONES __attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")))
 #else
 #define QEL_VECTOR_CLONES
