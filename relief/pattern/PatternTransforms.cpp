@@ -358,6 +358,9 @@ class Rotation
     {
         std::vector<Run> u, v;
         int frame[2] = {0, 0}, inside[2] = {0, 0};
+        // The columns that were given values that may be non-zero: outside
+        // them the row is zero (tiles that read only zeros, zero frame cells).
+        int live[2] = {0, 0};
         size_t nextU = 0, nextV = 0; // runs of the next tile
         uint16_t* out = nullptr;     // indexed by column
 
@@ -400,12 +403,14 @@ public:
     // Computes each row's span [spans[2 row], spans[2 row + 1]) of cells
     // that may be non-zero (the rest are zero) and writes the span's values
     // to rowStore(row, length), indexed from the span's start. Rows are
-    // asked for in order.
+    // asked for in order. lives[2 row], lives[2 row + 1] hold a part of the
+    // span outside which the row's values turned out zero.
     template <class RowStore>
-    void run(std::vector<int>& spans, RowStore rowStore)
+    void run(std::vector<int>& spans, std::vector<int>& lives, RowStore rowStore)
     {
         const int n = m_side;
         spans.assign(size_t(2) * n, 0);
+        lives.assign(size_t(2) * n, 0);
         const SteppedFloat alongU(s2), alongV(c2);
         std::vector<Row> rows(B);
         for (int r0 = 0; r0 < n; r0 += B) {
@@ -422,6 +427,8 @@ public:
                 span[0] = row.frame[0];
                 span[1] = row.frame[1];
                 row.out = nullptr;
+                row.live[0] = n;
+                row.live[1] = 0;
                 if (row.frame[0] < row.frame[1]) {
                     row.out = rowStore(r0 + k, row.frame[1] - row.frame[0]) - row.frame[0];
                     checked(row, row.frame[0], row.inside[0]);
@@ -435,6 +442,14 @@ public:
             }
             for (int c0 = lo; c0 < hi; c0 += T)
                 tile(rows.data(), count, c0, std::min(c0 + T, hi));
+            for (int k = 0; k < count; ++k) {
+                const Row& row = rows[size_t(k)];
+                int* live = &lives[size_t(2) * (r0 + k)];
+                if (row.live[0] < row.live[1]) {
+                    live[0] = row.live[0];
+                    live[1] = row.live[1];
+                }
+            }
         }
     }
 
@@ -496,8 +511,14 @@ private:
         return int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
     }
 
+    static void widen(Row& row, int from, int to)
+    {
+        row.live[0] = std::min(row.live[0], from);
+        row.live[1] = std::max(row.live[1], to);
+    }
+
     // Columns [from, to) of a row, each bounds test made.
-    void checked(const Row& row, int from, int to) const
+    void checked(Row& row, int from, int to) const
     {
         if (from >= to)
             return;
@@ -507,8 +528,11 @@ private:
             rv = Row::after(row.v, rv, i);
             const float u = row.u[ru].at(i), v = row.v[rv].at(i);
             const int l = int(u), m = int(v);
-            row.out[i] = uint16_t(blend(u, v, framed(l, m), framed(l, m + 1), framed(l + 1, m),
-                                        framed(l + 1, m + 1)));
+            const uint16_t value = uint16_t(blend(u, v, framed(l, m), framed(l, m + 1),
+                                                  framed(l + 1, m), framed(l + 1, m + 1)));
+            row.out[i] = value;
+            if (value)
+                widen(row, i, i + 1);
         }
     }
 
@@ -587,9 +611,10 @@ private:
         uint32_t any = 0;
         for (int j = 0; j < len; ++j)
             any |= m_top[j] | m_bottom[j];
-        if (any)
+        if (any) {
             blendTile(row.out + a, len);
-        else
+            widen(row, a, b);
+        } else
             std::fill(row.out + a, row.out + b, uint16_t(0));
     }
 
@@ -691,8 +716,8 @@ Pattern Pattern::rotate(int degrees, bool strict)
         // it asks for later ones, so no store may move).
         std::vector<std::unique_ptr<uint16_t[]>> extra;
         size_t used = 0;
-        std::vector<int> spans;
-        rotation.run(spans, [&](int row, int length) {
+        std::vector<int> spans, lives;
+        rotation.run(spans, lives, [&](int row, int length) {
             if (used + size_t(length) <= guess) {
                 rows[size_t(row)] = store + used;
                 used += size_t(length);
@@ -708,7 +733,7 @@ Pattern Pattern::rotate(int degrees, bool strict)
         // them up to its first non-zero sample).
         int left = g, right = -1, top = -1, bottom = -1;
         for (int y = 0; y < g; ++y) {
-            const int a = spans[size_t(2) * y], b = spans[size_t(2) * y + 1];
+            const int a = lives[size_t(2) * y], b = lives[size_t(2) * y + 1];
             if (a >= b)
                 continue;
             const uint16_t* row = rowAt(y);
@@ -739,8 +764,8 @@ Pattern Pattern::rotate(int degrees, bool strict)
         r.name = name;
         for (int y = 0; y < rh; ++y) {
             uint16_t* to = r.data->heights.get() + size_t(y) * rw;
-            const int a = std::clamp(spans[size_t(2) * (top + y)], left, right + 1);
-            const int b = std::clamp(spans[size_t(2) * (top + y) + 1], a, right + 1);
+            const int a = std::clamp(lives[size_t(2) * (top + y)], left, right + 1);
+            const int b = std::clamp(lives[size_t(2) * (top + y) + 1], a, right + 1);
             std::fill(to, to + (a - left), uint16_t(0));
             if (b > a)
                 std::memcpy(to + (a - left), rowAt(top + y) + a, size_t(b - a) * sizeof(uint16_t));
