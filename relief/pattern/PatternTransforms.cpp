@@ -242,45 +242,69 @@ public:
         }
     }
 
-    // The runs of the n values that start at `start`.
-    void chain(float start, int n, std::vector<Run>& runs) const
+    // The runs of the n values that start at startA, made with a's step,
+    // and those of the n values that start at startB with b's. Each run
+    // waits for the one before it, so making the runs of two chains side by
+    // side lets the processor work on both at the same time.
+    static void chains(const SteppedFloat& a, float startA, std::vector<Run>& runsA,
+                       const SteppedFloat& b, float startB, std::vector<Run>& runsB, int n)
     {
-        runs.clear();
-        float value = start;
-        for (int i = 0; i < n;) {
-            Run run{i, 1, 0, value};
-            int count = 1;
-            uint32_t bits;
-            std::memcpy(&bits, &value, sizeof bits);
-            const int e = int(bits >> 23) & 0xff;
-            const int k = m_k[e];
-            if (k != noRun) {
-                const uint32_t unitBits = uint32_t(e - 23) << 23;
-                float unit;
-                std::memcpy(&unit, &unitBits, sizeof unit);
-                const int mag = int((bits & 0x7fffff) | 0x800000);
-                const bool negative = bits >> 31;
-                const int m = negative ? -mag : mag;
-                const int grow = negative ? -k : k; // change of the magnitude per addition
-                // Additions whose exact sum stays at least half a unit
-                // inside the binade, where rounding is to whole units.
-                constexpr int lo = (1 << 23) + 1, hi = (1 << 24) - 2;
-                long long steps = mag >= lo && mag <= hi ? n : 0;
-                if (grow > 0)
-                    steps = mag <= hi ? (hi - mag) / grow : 0;
-                else if (grow < 0)
-                    steps = mag >= lo ? (mag - lo) / -grow : 0;
-                count = int(std::min<long long>(steps + 1, n - i));
-                run = Run{i, m, k, unit};
-            }
-            runs.push_back(run);
-            i += count;
-            if (i < n)
-                value = run.at(i - 1) + m_step;
+        runsA.clear();
+        runsB.clear();
+        Cursor atA{startA}, atB{startB};
+        while (atA.i < n && atB.i < n) {
+            a.next(atA, n, runsA);
+            b.next(atB, n, runsB);
         }
+        while (atA.i < n)
+            a.next(atA, n, runsA);
+        while (atB.i < n)
+            b.next(atB, n, runsB);
     }
 
 private:
+    struct Cursor
+    {
+        float value; // the value at index i
+        int i = 0;
+    };
+
+    // Adds the run that starts at the cursor and moves the cursor past it.
+    void next(Cursor& at, int n, std::vector<Run>& runs) const
+    {
+        const int i = at.i;
+        const float value = at.value;
+        Run run{i, 1, 0, value};
+        int count = 1;
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        const int e = int(bits >> 23) & 0xff;
+        const int k = m_k[e];
+        if (k != noRun) {
+            const uint32_t unitBits = uint32_t(e - 23) << 23;
+            float unit;
+            std::memcpy(&unit, &unitBits, sizeof unit);
+            const int mag = int((bits & 0x7fffff) | 0x800000);
+            const bool negative = bits >> 31;
+            const int m = negative ? -mag : mag;
+            const int grow = negative ? -k : k; // change of the magnitude per addition
+            // Additions whose exact sum stays at least half a unit
+            // inside the binade, where rounding is to whole units.
+            constexpr int lo = (1 << 23) + 1, hi = (1 << 24) - 2;
+            long long steps = mag >= lo && mag <= hi ? n : 0;
+            if (grow > 0)
+                steps = mag <= hi ? (hi - mag) / grow : 0;
+            else if (grow < 0)
+                steps = mag >= lo ? (mag - lo) / -grow : 0;
+            count = int(std::min<long long>(steps + 1, n - i));
+            run = Run{i, m, k, unit};
+        }
+        runs.push_back(run);
+        at.i = i + count;
+        if (at.i < n)
+            at.value = run.at(at.i - 1) + m_step;
+    }
+
     static constexpr int noRun = 0x7fffffff;
     float m_step;
     int m_k[256];
@@ -418,8 +442,7 @@ public:
             int lo = n, hi = 0; // the band's columns with unchecked cells
             for (int k = 0; k < count; ++k) {
                 Row& row = rows[size_t(k)];
-                alongU.chain(rowU, n, row.u);
-                alongV.chain(rowV, n, row.v);
+                SteppedFloat::chains(alongU, rowU, row.u, alongV, rowV, row.v, n);
                 rowU += s;
                 rowV += c;
                 findSpans(row);
