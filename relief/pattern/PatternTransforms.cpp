@@ -242,45 +242,69 @@ public:
         }
     }
 
-    // The runs of the n values that start at `start`.
-    void chain(float start, int n, std::vector<Run>& runs) const
+    // The runs of the n values that start at startA, made with a's step,
+    // and those of the n values that start at startB with b's. Each run
+    // waits for the one before it, so making the runs of two chains side by
+    // side lets the processor work on both at the same time.
+    static void chains(const SteppedFloat& a, float startA, std::vector<Run>& runsA,
+                       const SteppedFloat& b, float startB, std::vector<Run>& runsB, int n)
     {
-        runs.clear();
-        float value = start;
-        for (int i = 0; i < n;) {
-            Run run{i, 1, 0, value};
-            int count = 1;
-            uint32_t bits;
-            std::memcpy(&bits, &value, sizeof bits);
-            const int e = int(bits >> 23) & 0xff;
-            const int k = m_k[e];
-            if (k != noRun) {
-                const uint32_t unitBits = uint32_t(e - 23) << 23;
-                float unit;
-                std::memcpy(&unit, &unitBits, sizeof unit);
-                const int mag = int((bits & 0x7fffff) | 0x800000);
-                const bool negative = bits >> 31;
-                const int m = negative ? -mag : mag;
-                const int grow = negative ? -k : k; // change of the magnitude per addition
-                // Additions whose exact sum stays at least half a unit
-                // inside the binade, where rounding is to whole units.
-                constexpr int lo = (1 << 23) + 1, hi = (1 << 24) - 2;
-                long long steps = mag >= lo && mag <= hi ? n : 0;
-                if (grow > 0)
-                    steps = mag <= hi ? (hi - mag) / grow : 0;
-                else if (grow < 0)
-                    steps = mag >= lo ? (mag - lo) / -grow : 0;
-                count = int(std::min<long long>(steps + 1, n - i));
-                run = Run{i, m, k, unit};
-            }
-            runs.push_back(run);
-            i += count;
-            if (i < n)
-                value = run.at(i - 1) + m_step;
+        runsA.clear();
+        runsB.clear();
+        Cursor atA{startA}, atB{startB};
+        while (atA.i < n && atB.i < n) {
+            a.next(atA, n, runsA);
+            b.next(atB, n, runsB);
         }
+        while (atA.i < n)
+            a.next(atA, n, runsA);
+        while (atB.i < n)
+            b.next(atB, n, runsB);
     }
 
 private:
+    struct Cursor
+    {
+        float value; // the value at index i
+        int i = 0;
+    };
+
+    // Adds the run that starts at the cursor and moves the cursor past it.
+    void next(Cursor& at, int n, std::vector<Run>& runs) const
+    {
+        const int i = at.i;
+        const float value = at.value;
+        Run run{i, 1, 0, value};
+        int count = 1;
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        const int e = int(bits >> 23) & 0xff;
+        const int k = m_k[e];
+        if (k != noRun) {
+            const uint32_t unitBits = uint32_t(e - 23) << 23;
+            float unit;
+            std::memcpy(&unit, &unitBits, sizeof unit);
+            const int mag = int((bits & 0x7fffff) | 0x800000);
+            const bool negative = bits >> 31;
+            const int m = negative ? -mag : mag;
+            const int grow = negative ? -k : k; // change of the magnitude per addition
+            // Additions whose exact sum stays at least half a unit
+            // inside the binade, where rounding is to whole units.
+            constexpr int lo = (1 << 23) + 1, hi = (1 << 24) - 2;
+            long long steps = mag >= lo && mag <= hi ? n : 0;
+            if (grow > 0)
+                steps = mag <= hi ? (hi - mag) / grow : 0;
+            else if (grow < 0)
+                steps = mag >= lo ? (mag - lo) / -grow : 0;
+            count = int(std::min<long long>(steps + 1, n - i));
+            run = Run{i, m, k, unit};
+        }
+        runs.push_back(run);
+        at.i = i + count;
+        if (at.i < n)
+            at.value = run.at(at.i - 1) + m_step;
+    }
+
     static constexpr int noRun = 0x7fffffff;
     float m_step;
     int m_k[256];
@@ -358,6 +382,9 @@ class Rotation
     {
         std::vector<Run> u, v;
         int frame[2] = {0, 0}, inside[2] = {0, 0};
+        // The columns that were given values that may be non-zero: outside
+        // them the row is zero (tiles that read only zeros, zero frame cells).
+        int live[2] = {0, 0};
         size_t nextU = 0, nextV = 0; // runs of the next tile
         uint16_t* out = nullptr;     // indexed by column
 
@@ -400,12 +427,14 @@ public:
     // Computes each row's span [spans[2 row], spans[2 row + 1]) of cells
     // that may be non-zero (the rest are zero) and writes the span's values
     // to rowStore(row, length), indexed from the span's start. Rows are
-    // asked for in order.
+    // asked for in order. lives[2 row], lives[2 row + 1] hold a part of the
+    // span outside which the row's values turned out zero.
     template <class RowStore>
-    void run(std::vector<int>& spans, RowStore rowStore)
+    void run(std::vector<int>& spans, std::vector<int>& lives, RowStore rowStore)
     {
         const int n = m_side;
         spans.assign(size_t(2) * n, 0);
+        lives.assign(size_t(2) * n, 0);
         const SteppedFloat alongU(s2), alongV(c2);
         std::vector<Row> rows(B);
         for (int r0 = 0; r0 < n; r0 += B) {
@@ -413,8 +442,7 @@ public:
             int lo = n, hi = 0; // the band's columns with unchecked cells
             for (int k = 0; k < count; ++k) {
                 Row& row = rows[size_t(k)];
-                alongU.chain(rowU, n, row.u);
-                alongV.chain(rowV, n, row.v);
+                SteppedFloat::chains(alongU, rowU, row.u, alongV, rowV, row.v, n);
                 rowU += s;
                 rowV += c;
                 findSpans(row);
@@ -422,6 +450,8 @@ public:
                 span[0] = row.frame[0];
                 span[1] = row.frame[1];
                 row.out = nullptr;
+                row.live[0] = n;
+                row.live[1] = 0;
                 if (row.frame[0] < row.frame[1]) {
                     row.out = rowStore(r0 + k, row.frame[1] - row.frame[0]) - row.frame[0];
                     checked(row, row.frame[0], row.inside[0]);
@@ -435,6 +465,14 @@ public:
             }
             for (int c0 = lo; c0 < hi; c0 += T)
                 tile(rows.data(), count, c0, std::min(c0 + T, hi));
+            for (int k = 0; k < count; ++k) {
+                const Row& row = rows[size_t(k)];
+                int* live = &lives[size_t(2) * (r0 + k)];
+                if (row.live[0] < row.live[1]) {
+                    live[0] = row.live[0];
+                    live[1] = row.live[1];
+                }
+            }
         }
     }
 
@@ -496,8 +534,14 @@ private:
         return int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
     }
 
+    static void widen(Row& row, int from, int to)
+    {
+        row.live[0] = std::min(row.live[0], from);
+        row.live[1] = std::max(row.live[1], to);
+    }
+
     // Columns [from, to) of a row, each bounds test made.
-    void checked(const Row& row, int from, int to) const
+    void checked(Row& row, int from, int to) const
     {
         if (from >= to)
             return;
@@ -507,8 +551,11 @@ private:
             rv = Row::after(row.v, rv, i);
             const float u = row.u[ru].at(i), v = row.v[rv].at(i);
             const int l = int(u), m = int(v);
-            row.out[i] = uint16_t(blend(u, v, framed(l, m), framed(l, m + 1), framed(l + 1, m),
-                                        framed(l + 1, m + 1)));
+            const uint16_t value = uint16_t(blend(u, v, framed(l, m), framed(l, m + 1),
+                                                  framed(l + 1, m), framed(l + 1, m + 1)));
+            row.out[i] = value;
+            if (value)
+                widen(row, i, i + 1);
         }
     }
 
@@ -587,9 +634,10 @@ private:
         uint32_t any = 0;
         for (int j = 0; j < len; ++j)
             any |= m_top[j] | m_bottom[j];
-        if (any)
+        if (any) {
             blendTile(row.out + a, len);
-        else
+            widen(row, a, b);
+        } else
             std::fill(row.out + a, row.out + b, uint16_t(0));
     }
 
@@ -691,8 +739,8 @@ Pattern Pattern::rotate(int degrees, bool strict)
         // it asks for later ones, so no store may move).
         std::vector<std::unique_ptr<uint16_t[]>> extra;
         size_t used = 0;
-        std::vector<int> spans;
-        rotation.run(spans, [&](int row, int length) {
+        std::vector<int> spans, lives;
+        rotation.run(spans, lives, [&](int row, int length) {
             if (used + size_t(length) <= guess) {
                 rows[size_t(row)] = store + used;
                 used += size_t(length);
@@ -708,7 +756,7 @@ Pattern Pattern::rotate(int degrees, bool strict)
         // them up to its first non-zero sample).
         int left = g, right = -1, top = -1, bottom = -1;
         for (int y = 0; y < g; ++y) {
-            const int a = spans[size_t(2) * y], b = spans[size_t(2) * y + 1];
+            const int a = lives[size_t(2) * y], b = lives[size_t(2) * y + 1];
             if (a >= b)
                 continue;
             const uint16_t* row = rowAt(y);
@@ -739,8 +787,8 @@ Pattern Pattern::rotate(int degrees, bool strict)
         r.name = name;
         for (int y = 0; y < rh; ++y) {
             uint16_t* to = r.data->heights.get() + size_t(y) * rw;
-            const int a = std::clamp(spans[size_t(2) * (top + y)], left, right + 1);
-            const int b = std::clamp(spans[size_t(2) * (top + y) + 1], a, right + 1);
+            const int a = std::clamp(lives[size_t(2) * (top + y)], left, right + 1);
+            const int b = std::clamp(lives[size_t(2) * (top + y) + 1], a, right + 1);
             std::fill(to, to + (a - left), uint16_t(0));
             if (b > a)
                 std::memcpy(to + (a - left), rowAt(top + y) + a, size_t(b - a) * sizeof(uint16_t));
