@@ -242,24 +242,29 @@ public:
         }
     }
 
-    // The runs of the n values that start at startA, made with a's step,
-    // and those of the n values that start at startB with b's. Each run
-    // waits for the one before it, so making the runs of two chains side by
-    // side lets the processor work on both at the same time.
-    static void chains(const SteppedFloat& a, float startA, std::vector<Run>& runsA,
-                       const SteppedFloat& b, float startB, std::vector<Run>& runsB, int n)
+    // The runs of the n values that start at start[j], made with
+    // (*along[j])'s step, into *runs[j], for j < N. Each run waits for the
+    // one before it, so making the runs of several chains side by side lets
+    // the processor work on all of them at the same time.
+    template <int N>
+    static void chains(const SteppedFloat* const (&along)[N], const float (&start)[N],
+                       std::vector<Run>* const (&runs)[N], int n)
     {
-        runsA.clear();
-        runsB.clear();
-        Cursor atA{startA}, atB{startB};
-        while (atA.i < n && atB.i < n) {
-            a.next(atA, n, runsA);
-            b.next(atB, n, runsB);
+        Cursor at[N];
+        for (int j = 0; j < N; ++j) {
+            runs[j]->clear();
+            at[j].value = start[j];
         }
-        while (atA.i < n)
-            a.next(atA, n, runsA);
-        while (atB.i < n)
-            b.next(atB, n, runsB);
+        for (;;) {
+            bool more = false;
+            for (int j = 0; j < N; ++j)
+                if (at[j].i < n) {
+                    along[j]->next(at[j], n, *runs[j]);
+                    more = true;
+                }
+            if (!more)
+                break;
+        }
     }
 
 private:
@@ -291,12 +296,14 @@ private:
             // Additions whose exact sum stays at least half a unit
             // inside the binade, where rounding is to whole units.
             constexpr int lo = (1 << 23) + 1, hi = (1 << 24) - 2;
-            long long steps = mag >= lo && mag <= hi ? n : 0;
+            // All of these fit in 32 bits, whose division is the quicker:
+            // it lies on the path each run waits for.
+            int steps = mag >= lo && mag <= hi ? n : 0;
             if (grow > 0)
                 steps = mag <= hi ? (hi - mag) / grow : 0;
             else if (grow < 0)
                 steps = mag >= lo ? (mag - lo) / -grow : 0;
-            count = int(std::min<long long>(steps + 1, n - i));
+            count = std::min(steps, n - i - 1) + 1;
             run = Run{i, m, k, unit};
         }
         runs.push_back(run);
@@ -440,11 +447,14 @@ public:
         for (int r0 = 0; r0 < n; r0 += B) {
             const int count = std::min(B, n - r0);
             int lo = n, hi = 0; // the band's columns with unchecked cells
+            // Rows' chains do not wait for each other: several rows at a time.
+            int made = 0;
+            for (; made + R <= count; made += R)
+                makeChains<R>(&rows[size_t(made)], alongU, alongV);
+            for (; made < count; ++made)
+                makeChains<1>(&rows[size_t(made)], alongU, alongV);
             for (int k = 0; k < count; ++k) {
                 Row& row = rows[size_t(k)];
-                SteppedFloat::chains(alongU, rowU, row.u, alongV, rowV, row.v, n);
-                rowU += s;
-                rowV += c;
                 findSpans(row);
                 int* span = &spans[size_t(2) * (r0 + k)];
                 span[0] = row.frame[0];
@@ -477,6 +487,28 @@ public:
     }
 
 private:
+    static constexpr int R = 4; // rows whose chains are made side by side
+
+    // The chains of the next `Rows` rows, moving the rows' start on.
+    template <int Rows>
+    void makeChains(Row* rows, const SteppedFloat& alongU, const SteppedFloat& alongV)
+    {
+        const SteppedFloat* along[2 * Rows];
+        float start[2 * Rows];
+        std::vector<Run>* runs[2 * Rows];
+        for (int k = 0; k < Rows; ++k) {
+            along[2 * k] = &alongU;
+            along[2 * k + 1] = &alongV;
+            start[2 * k] = rowU;
+            start[2 * k + 1] = rowV;
+            runs[2 * k] = &rows[k].u;
+            runs[2 * k + 1] = &rows[k].v;
+            rowU += s;
+            rowV += c;
+        }
+        SteppedFloat::chains<2 * Rows>(along, start, runs, m_side);
+    }
+
     void findSpans(Row& row) const
     {
         const int n = m_side, w = m_w, h = m_h;
