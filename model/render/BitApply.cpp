@@ -465,7 +465,7 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
     std::vector<int> table(size_t(list.size()) + 1, mode == FitMode ? 100 : 0);
     for (int i = 0; i < list.size(); ++i) {
         Carving* c = list[i];
-        if (!RenderCaps::canOptimize(c))
+        if (!c->canOptimize())
             table[size_t(i) + 1] = 255;
         else if (mode != FitMode)
             table[size_t(i) + 1] = c->optLevel;

@@ -11,9 +11,8 @@ inline bool closedOutline(const Carving* c) { return c->closed || c->autoClose; 
 inline bool tabCarving(const Carving* c) { return c->tabProfile > 1; }
 inline Cut* selected(const Carving* c) { return c->selectedCut ? c->selectedCut : c->cut; }
 
-// What a carving can do is the carving's own answer (canFeather,
-// isInnerFeather, canConform, isCutThru, hasInset, revBit, ...): the render
+// What a carving can do (canFeather, isInnerFeather, canConform, canOptimize,
+// isCutThru, hasInset, revBit, ...) is the carving's own answer: the render
 // asks the carving, so a panel and the render never disagree.
-inline bool canOptimize(const Carving* c) { return c->canOptimize(); }
 
 } // namespace RenderCaps
