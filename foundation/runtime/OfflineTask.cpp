@@ -349,7 +349,11 @@ void TaskPool::reapWorkers()
             w->join();
             delete w;
         } else {
-            w->detach();  // still busy at exit: let it go
+            // Still busy at exit: let it go. Its thread goes on using the
+            // worker object, so the object stays, held where it can be seen.
+            static auto* const leftRunning = new std::vector<OfflineThread*>;
+            leftRunning->push_back(w);
+            w->detach();
         }
     }
 }
