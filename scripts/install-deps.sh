@@ -15,8 +15,10 @@ PACKAGES=(
   zlib1g-dev libtommath-dev libdxflib-dev libhidapi-dev libeigen3-dev libpolyclipping-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # headless GUI tests: a virtual X server for OpenGL views, fonts for text
-  xvfb xauth fonts-dejavu-core
+  # headless GUI tests: a virtual X server for OpenGL views, fonts for text;
+  # the desktop entry's check; a private loopback for the program's own
+  # single-instance tests
+  xvfb xauth fonts-dejavu-core desktop-file-utils shared-mime-info iproute2
 )
 if [ "${1:-}" = --fuzz ]; then
   PACKAGES+=(clang libclang-rt-dev)
