@@ -37,10 +37,12 @@ QStringList& filesToOpen()
 
 void initMac()
 {
+    static QObject* catcher = nullptr;
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || app->findChild<FileOpenCatcher*>())
+    if (!app || catcher)
         return;
-    app->installEventFilter(new FileOpenCatcher(app));
+    catcher = new FileOpenCatcher(app);
+    app->installEventFilter(catcher);
 }
 
 void openFile(const QString& path)

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QMainWindow>
+#include <QPainter>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -92,6 +93,13 @@ void StartWizard::showOnStartup_toggled(bool on)
 {
     if (ShellWindow* w = ShellWindow::instance())
         w->setShowStartWizard(on);
+}
+
+void StartWizard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(QColor(138, 106, 69));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void StartWizard::focusOutEvent(QFocusEvent* event)

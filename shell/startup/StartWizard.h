@@ -30,6 +30,8 @@ public slots:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    // A thin frame sets the panel off from the window behind it.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void linkActivated(const QUrl& url);

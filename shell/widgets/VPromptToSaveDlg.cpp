@@ -27,6 +27,9 @@ VPromptToSaveDlg::VPromptToSaveDlg(QWidget* parent, const char* name, bool modal
     save_label = new QLabel(this);
     save_label->setObjectName(QStringLiteral("save_label"));
     save_label->setAlignment(Qt::AlignCenter);
+    // The layout fixes the dialog to its contents: the message takes the
+    // size that makes the dialog at least 284 x 126.
+    save_label->setMinimumSize(284 - 2 * 11, 36);
     messageLayout->addWidget(save_label, 1, 0);
     messageLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Expanding), 2, 0);
     layout->addLayout(messageLayout, 0, 0);
