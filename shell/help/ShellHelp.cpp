@@ -35,7 +35,7 @@ namespace Help {
 bool showTopic(int topic)
 {
     bool known = false;
-    ShellHelp::launchHelp(topicPage(topic, &known));
+    ShellHelp::launchHelp(helpTopicPage(topic, &known));
     return known;
 }
 

@@ -4,9 +4,7 @@
 
 #include <QRegularExpression>
 
-namespace Help {
-
-QString topicPage(int topic, bool* known)
+QString helpTopicPage(int topic, bool* known)
 {
     static const char* const pages[] = {
         "using_two_dimensional_geometry.htm#_Routing",
@@ -30,8 +28,6 @@ QString topicPage(int topic, bool* known)
         *known = has;
     return has ? QString::fromLatin1(pages[topic]) : QStringLiteral("index.htm");
 }
-
-} // namespace Help
 
 QList<QStringList> pdfViewerCommands(const QString& browserVariable, const QString& fileName)
 {

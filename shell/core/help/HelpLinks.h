@@ -26,11 +26,11 @@ enum Topic {
     PatternSettings = 15,
 };
 
-// The page ("file.htm#anchor") of a topic below the HTML help folder;
-// "index.htm" for a value without a page of its own. *known tells which.
-QString topicPage(int topic, bool* known = nullptr);
-
 } // namespace Help
+
+// The page ("file.htm#anchor") of a help topic below the HTML help folder;
+// "index.htm" for a value without a page of its own. *known tells which.
+QString helpTopicPage(int topic, bool* known = nullptr);
 
 // The PDF manuals, shipped in the program folder.
 inline constexpr const char* kSoftwareManual = "Tessellan_Software_Manual.pdf";

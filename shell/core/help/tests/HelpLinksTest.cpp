@@ -8,13 +8,13 @@
 TEST(HelpLinks, TopicPages)
 {
     bool known = false;
-    EXPECT_EQ(Help::topicPage(0, &known), QStringLiteral("using_two_dimensional_geometry.htm#_Routing"));
+    EXPECT_EQ(helpTopicPage(0, &known), QStringLiteral("using_two_dimensional_geometry.htm#_Routing"));
     EXPECT_TRUE(known);
-    EXPECT_EQ(Help::topicPage(11), QStringLiteral("using_two_dimensional_geometry.htm#_Textures_1"));
-    EXPECT_EQ(Help::topicPage(12), QStringLiteral("Patterns.htm#_Drill_Tool"));
-    EXPECT_EQ(Help::topicPage(14), QStringLiteral("using_software.htm#_Tool_bars"));
+    EXPECT_EQ(helpTopicPage(11), QStringLiteral("using_two_dimensional_geometry.htm#_Textures_1"));
+    EXPECT_EQ(helpTopicPage(12), QStringLiteral("Patterns.htm#_Drill_Tool"));
+    EXPECT_EQ(helpTopicPage(14), QStringLiteral("using_software.htm#_Tool_bars"));
     for (int t : {6, 15, -1, 99}) {
-        EXPECT_EQ(Help::topicPage(t, &known), QStringLiteral("index.htm")) << t;
+        EXPECT_EQ(helpTopicPage(t, &known), QStringLiteral("index.htm")) << t;
         EXPECT_FALSE(known) << t;
     }
 }

@@ -332,3 +332,33 @@ TEST(IpcRequestQueue, PollsOnceASecondAndTakesLinesFromAnyThread)
             EXPECT_EQ(mine[i], QStringLiteral("open 0 /w%1-%2").arg(w).arg(i));
     }
 }
+
+TEST(IpcClient, GoingAwayClosesConnectionsStillOpen)
+{
+    // A port that takes the connection but never greets.
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost, 0));
+    auto client = std::make_unique<IpcClient>(200, QList<quint16>{mute.serverPort()});
+    EXPECT_FALSE(client->found());
+    ASSERT_TRUE(waitFor([&] { return mute.hasPendingConnections(); }));
+    QTcpSocket* theirs = mute.nextPendingConnection();
+    EXPECT_EQ(theirs->state(), QAbstractSocket::ConnectedState);
+    client.reset();
+    EXPECT_TRUE(waitFor([&] { return theirs->state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST(IpcClient, AServerGoneBeforeTheRequestIsAFailedHandOff)
+{
+    QTcpServer fake;
+    ASSERT_TRUE(fake.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&fake, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = fake.nextPendingConnection();
+        s->write("Tessellan 3.102 (TSserver 1.0)\n");
+        s->flush();
+        s->disconnectFromHost();
+    });
+    IpcClient client(2000, {fake.serverPort()});
+    ASSERT_TRUE(client.found());
+    ASSERT_TRUE(waitFor([&] { return client.socket()->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_FALSE(client.sendRequest(QStringLiteral("notify")));
+}

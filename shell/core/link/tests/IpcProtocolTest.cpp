@@ -1,5 +1,6 @@
 #include "shell/core/link/IpcProtocol.h"
 #include "shell/core/link/PeerCredentials.h"
+#include "shell/core/link/QuitHandler.h"
 
 #include "tests/common/Fixture.h"
 #include "tests/common/TestUtil.h"
@@ -140,4 +141,27 @@ TEST(PeerCredentials, ListingGivesTheSocketOwner)
     EXPECT_EQ(peer::uidInListing(listing, 40002, 4930), std::nullopt);
     EXPECT_EQ(peer::uidInListing(listing, 40003, 4930), std::nullopt);
     EXPECT_EQ(peer::uidInListing(QByteArray(), 40000, 4930), std::nullopt);
+}
+
+namespace {
+int g_quits = 0;
+void countQuit()
+{
+    ++g_quits;
+}
+} // namespace
+
+TEST(QuitHandler, CallsItsFunctionOncePerSignal)
+{
+    g_quits = 0;
+    {
+        QObject sender;
+        QuitHandler handler(countQuit);
+        QObject::connect(&sender, &QObject::objectNameChanged, &handler, &QuitHandler::quit);
+        sender.setObjectName(QStringLiteral("a"));
+        sender.setObjectName(QStringLiteral("b"));
+        EXPECT_EQ(g_quits, 2);
+        EXPECT_STREQ(handler.metaObject()->className(), "QuitHandler");
+    }
+    EXPECT_EQ(g_quits, 2); // going away calls nothing
 }
