@@ -43,7 +43,10 @@ void IpcClientSocket::onReadyRead()
 {
     if (!m_client || m_dropping || m_client->m_accepted == this)
         return;
-    m_greeting += read(2048);
+    // Everything that came, in 2048-byte reads; a silent port never wakes
+    // this again, so nothing may be left unread.
+    while (bytesAvailable() > 0 && m_greeting.size() <= ipc::maxGreetingBytes)
+        m_greeting += read(2048);
     if (!m_greeting.contains('\n')) {
         if (m_greeting.size() > ipc::maxGreetingBytes)
             drop();

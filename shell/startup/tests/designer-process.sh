@@ -4,7 +4,7 @@
 #
 #   designer-process.sh <case> <designer> <test data folder> <artifact folder>
 #
-# Cases: missing-install, opengl-error, handoff, install. Each runs with a
+# Cases: missing-install, opengl-error, handoff, install, one-shot-without-file. Each runs with a
 # home folder of its own; where the system allows it, in a private network
 # namespace, so that no other instance on this machine answers on the
 # single-instance ports.
@@ -165,6 +165,21 @@ install)
   [[ "$left" =~ ^\./Library/Tessellan/garden\.mpn\ \./Library/Tessellan/garden[0-9]+\.mpn\ \./Library/Tessellan/tslog\.txt\ $ ]] \
     || fail "unexpected files: $left"
   [ "$(ls -A "$scratch/work")" = "garden.mpn" ] || fail "files left in the start folder"
+  ;;
+
+one-shot-without-file)
+  # "-t" and "-firmware" without a file: nothing is read from an empty list.
+  (cd "$scratch/work" && run_x compile -t)
+  status=$?
+  [ $status = 0 ] || fail "-t alone exited with $status, expected 0"
+  grep -qxF "Compile Failed no project named" "$log" || fail "no Compile Failed line"
+  (cd "$scratch/work" && run_x firmware -firmware)
+  status=$?
+  [ $status = 0 ] || fail "-firmware alone exited with $status, expected 0"
+  # No programmer here: the card cannot be mounted, which is said, and nothing is burned.
+  grep -qF 'Message box (critical) "Flash Error": Please verify that the flash programmer is connected' "$log" \
+    || fail "no Flash Error box"
+  [ -z "$(ls -A "$scratch/work")" ] || fail "files left in the start folder"
   ;;
 
 *)
