@@ -22,6 +22,8 @@ IpcClientSocket::IpcClientSocket(IpcClient* client, const QString& host, quint16
 
 IpcClientSocket::~IpcClientSocket()
 {
+    // Closing in the base class emits signals; this part is gone by then.
+    disconnect(this, nullptr, this, nullptr);
     if (m_client)
         m_client->socketGone(this);
 }
