@@ -1,0 +1,89 @@
+#include "modifiers/voronoi/SegmentChain.h"
+
+#include "modifiers/voronoi/VoronoiGenerator.h"
+
+namespace Voronoi {
+
+using QelMath::Point3d;
+
+CenterlineSegment::CenterlineSegment(const Point3d& s, const Point3d& e, const Vertex* a, const Vertex* b)
+    : start(s), end(e), site1(a->toPoint()), site2(b->toPoint())
+{
+}
+
+const Point3d& SegmentChain::startPoint() const
+{
+    if (m_segments.isEmpty())
+        throw Error(QStringLiteral("Attempted to get startPoint of empty SegmentChain"));
+    return m_segments.front().start;
+}
+
+const Point3d& SegmentChain::endPoint() const
+{
+    if (m_segments.isEmpty())
+        throw Error(QStringLiteral("Attempted to get endPoint of empty SegmentChain"));
+    return m_segments.back().end;
+}
+
+void SegmentChain::append(const CenterlineSegment& s)
+{
+    m_segments.append(s);
+    m_length += s.start.distanceTo(s.end);
+}
+
+void SegmentChain::prepend(const CenterlineSegment& s)
+{
+    m_segments.prepend(s);
+    m_length += s.start.distanceTo(s.end);
+}
+
+void SegmentChain::append(const SegmentChain* other)
+{
+    const double gap = endPoint().distanceTo(other->startPoint());
+    m_segments.append(other->m_segments);
+    m_length += gap + other->m_length;
+}
+
+void SegmentChain::prepend(const SegmentChain* other)
+{
+    const double gap = other->endPoint().distanceTo(startPoint());
+    m_segments = other->m_segments + m_segments;
+    m_length += gap + other->m_length;
+}
+
+QList<CenterlineSegment> SegmentChain::reversed(const QList<CenterlineSegment>& list)
+{
+    QList<CenterlineSegment> r;
+    r.reserve(list.size());
+    for (auto it = list.crbegin(); it != list.crend(); ++it)
+        r.append(CenterlineSegment(it->end, it->start, it->site1, it->site2));
+    return r;
+}
+
+void SegmentChain::appendReversed(const SegmentChain* other)
+{
+    const double gap = endPoint().distanceTo(other->endPoint());
+    m_segments.append(reversed(other->m_segments));
+    m_length += gap + other->m_length;
+}
+
+void SegmentChain::prependReversed(const SegmentChain* other)
+{
+    const double gap = startPoint().distanceTo(other->startPoint());
+    m_segments = reversed(other->m_segments) + m_segments;
+    m_length += gap + other->m_length;
+}
+
+void SegmentChain::setStart(const Point3d& p)
+{
+    if (!m_segments.isEmpty())
+        m_segments.first().start = p;
+}
+
+void SegmentChain::setEnd(const Point3d& p)
+{
+    if (!m_segments.isEmpty())
+        m_segments.last().end = p;
+}
+
+} // namespace Voronoi
