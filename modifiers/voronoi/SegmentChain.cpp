@@ -4,21 +4,21 @@
 
 namespace Voronoi {
 
-using QelMath::Point3d;
+using MPoint = QelMath::Point3d;
 
-CenterlineSegment::CenterlineSegment(const Point3d& s, const Point3d& e, const Vertex* a, const Vertex* b)
+CenterlineSegment::CenterlineSegment(const MPoint& s, const MPoint& e, const Vertex* a, const Vertex* b)
     : start(s), end(e), site1(a->toPoint()), site2(b->toPoint())
 {
 }
 
-const Point3d& SegmentChain::startPoint() const
+const MPoint& SegmentChain::startPoint() const
 {
     if (m_segments.isEmpty())
         throw Error(QStringLiteral("Attempted to get startPoint of empty SegmentChain"));
     return m_segments.front().start;
 }
 
-const Point3d& SegmentChain::endPoint() const
+const MPoint& SegmentChain::endPoint() const
 {
     if (m_segments.isEmpty())
         throw Error(QStringLiteral("Attempted to get endPoint of empty SegmentChain"));
@@ -74,13 +74,13 @@ void SegmentChain::prependReversed(const SegmentChain* other)
     m_length += gap + other->m_length;
 }
 
-void SegmentChain::setStart(const Point3d& p)
+void SegmentChain::setStart(const MPoint& p)
 {
     if (!m_segments.isEmpty())
         m_segments.first().start = p;
 }
 
-void SegmentChain::setEnd(const Point3d& p)
+void SegmentChain::setEnd(const MPoint& p)
 {
     if (!m_segments.isEmpty())
         m_segments.last().end = p;
