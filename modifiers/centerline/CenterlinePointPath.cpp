@@ -121,11 +121,11 @@ ChainList CenterlinePointPath::genCenterlines(const Polylines& group) const
 {
     if (!m_bit)
         throw Voronoi::Error(QStringLiteral("Can't centerline without Bit!"));
-    const QelMath::Rect2d box = PointPath::boundingBox(group);
-    for (double v : {box.left, box.top, box.right, box.bottom})
-        if (!(std::fabs(v) <= maxCoordinate))
-            throw Voronoi::Error(QStringLiteral("The outline lies too far out to carve along its centreline"));
-    const QelMath::Rect2di grid(box.padded(1.0), 2);
+    for (const auto& line : group)
+        for (const Point2d& p : line)
+            if (!(std::fabs(p.x) <= maxCoordinate && std::fabs(p.y) <= maxCoordinate))
+                throw Voronoi::Error(QStringLiteral("The outline lies too far out to carve along its centreline"));
+    const QelMath::Rect2di grid(PointPath::boundingBox(group).padded(1.0), 2);
     const int W = grid.width(), H = grid.height();
     std::unique_ptr<unsigned int[]> mask;
     if (qint64(W) * H <= maxMaskCells)
