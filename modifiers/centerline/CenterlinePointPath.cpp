@@ -66,11 +66,6 @@ CenterlinePointPath::CenterlinePointPath(const Polylines& polylines, Bit* bit)
 {
 }
 
-CenterlinePointPath::CenterlinePointPath(const Polylines& polylines, const QVector<int>& groupCounts, Bit* bit)
-    : PointPath(polylines), m_groupCounts(groupCounts), m_bit(bit)
-{
-}
-
 CenterlinePointPath::CenterlinePointPath(const CenterlinePointPath& o)
     : PointPath(o), m_groupCounts(o.m_groupCounts), m_bit(o.m_bit), m_centerPaths(o.m_centerPaths),
       m_centerStale(o.m_centerStale), m_centerScale(o.m_centerScale), m_warning(o.m_warning)

@@ -23,8 +23,6 @@ public:
     CenterlinePointPath(const SplineData* outline, Bit* bit);
     // One group holding every polyline.
     CenterlinePointPath(const Polylines& polylines, Bit* bit);
-    // Groups of the given numbers of polylines, in order.
-    CenterlinePointPath(const Polylines& polylines, const QVector<int>& groupCounts, Bit* bit);
     CenterlinePointPath(const CenterlinePointPath& other);
     ~CenterlinePointPath() override;
 
