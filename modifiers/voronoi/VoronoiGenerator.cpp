@@ -204,8 +204,7 @@ VoronoiGenerator::~VoronoiGenerator() = default;
 
 Point2d* VoronoiGenerator::newPoint(GeneralCoord x, GeneralCoord y)
 {
-    m_points.emplace_back(x, y);
-    return &m_points.back();
+    return m_points.make(x, y);
 }
 
 Point2d* VoronoiGenerator::newPoint(double x, double y)
@@ -215,8 +214,7 @@ Point2d* VoronoiGenerator::newPoint(double x, double y)
 
 Edge* VoronoiGenerator::newEdge(Point2d* start, const Vertex* left, const Vertex* right)
 {
-    m_edges.emplace_back(start, left, right);
-    Edge* e = &m_edges.back();
+    Edge* e = m_edges.make(start, left, right);
     m_edgeList.push_back(e);
     start->addEdge(e);
     return e;
@@ -224,14 +222,12 @@ Edge* VoronoiGenerator::newEdge(Point2d* start, const Vertex* left, const Vertex
 
 Node* VoronoiGenerator::newLeaf(const Vertex* site)
 {
-    m_nodes.emplace_back(site);
-    return &m_nodes.back();
+    return m_nodes.make(site);
 }
 
 Node* VoronoiGenerator::newInner(Edge* e)
 {
-    m_nodes.emplace_back(e);
-    return &m_nodes.back();
+    return m_nodes.make(e);
 }
 
 ChainList VoronoiGenerator::generate(double minDistance, bool clipped)
@@ -251,16 +247,17 @@ ChainList VoronoiGenerator::generate(double minDistance, bool clipped)
             sy = GeneralCoord(site->y.toDouble());
         }
         while (!m_events.empty()) {
-            CircleEvent* e = m_events.top();
+            const QueuedEvent top = m_events.top();
+            CircleEvent* e = top.event;
             if (e->deleted) {
                 m_events.pop();
                 continue;
             }
             // Ties go to the event.
-            if (site && (sy < e->key->y || (sy == e->key->y && sx < e->key->x)))
+            if (site && (sy.value < top.y || (sy.value == top.y && sx.value < top.x)))
                 break;
             m_events.pop();
-            updateSweepline(e->key->y);
+            updateSweepline(e->keyY);
             collapseNode(e);
         }
         if (!site)
@@ -395,14 +392,26 @@ double VoronoiGenerator::evaluateParabola(const Vertex* site, double x) const
     return d / 4 + ys + sx * sx / d + x * x / d - 2 * sx * x / d;
 }
 
-Point2d* VoronoiGenerator::edgeIntersection(const Vertex* a, const Vertex* b, const Vertex* c)
+bool VoronoiGenerator::circleCentre(const Vertex* a, const Vertex* b, const Vertex* c, double* x, double* y)
 {
     const double ax = a->x.toDouble(), ay = a->y.toDouble();
     const double bx = b->x.toDouble(), by = b->y.toDouble();
     const double cx = c->x.toDouble(), cy = c->y.toDouble();
     const double d1x = bx - ax, d1y = by - ay, d2x = cx - bx, d2y = cy - by;
-    if (!(d1x * d2y - d1y * d2x > 0))
-        return nullptr;
+    // Whether the breakpoints converge is decided on the exact site values:
+    // in doubles, collinear samples on the 1/100 grid can turn a hair
+    // either way and make circles billions of units away, whose rounded
+    // keys then arrive out of order.
+    const __int128 ex1 = diff(b->x.value, a->x.value), ey1 = diff(b->y.value, a->y.value);
+    const __int128 ex2 = diff(c->x.value, b->x.value), ey2 = diff(c->y.value, b->y.value);
+    const __int128 limit = __int128(1) << 62; // products of smaller values fit
+    auto small = [&](__int128 v) { return v < limit && v > -limit; };
+    if (small(ex1) && small(ey1) && small(ex2) && small(ey2)) {
+        if (!(ex1 * ey2 - ey1 * ex2 > 0))
+            return false;
+    } else if (!(d1x * d2y - d1y * d2x > 0)) {
+        return false;
+    }
     const double m1x = (ax + bx) / 2, m1y = (ay + by) / 2, m2x = (bx + cx) / 2, m2y = (by + cy) / 2;
     double X, Y;
     if (std::fabs(d1y) > std::fabs(d2y)) {
@@ -415,8 +424,16 @@ Point2d* VoronoiGenerator::edgeIntersection(const Vertex* a, const Vertex* b, co
         Y = m1y - s * d1x;
     }
     if (!GeneralCoord::rangeCheck(X) || !GeneralCoord::rangeCheck(Y))
-        return nullptr;
-    return newPoint(X, Y);
+        return false;
+    *x = X;
+    *y = Y;
+    return true;
+}
+
+Point2d* VoronoiGenerator::edgeIntersection(const Vertex* a, const Vertex* b, const Vertex* c)
+{
+    double x, y;
+    return circleCentre(a, b, c, &x, &y) ? newPoint(x, y) : nullptr;
 }
 
 void VoronoiGenerator::checkCircle(Node* leaf)
@@ -429,19 +446,19 @@ void VoronoiGenerator::checkCircle(Node* leaf)
     const Vertex* c = rp->edge->right;
     if (a == c)
         return;
-    Point2d* centre = edgeIntersection(a, leaf->site, c);
-    if (!centre)
+    double X, Y;
+    if (!circleCentre(a, leaf->site, c, &X, &Y))
         return;
-    const double dx = leaf->site->x.toDouble() - centre->x.toDouble();
-    const double dy = leaf->site->y.toDouble() - centre->y.toDouble();
-    const double y = centre->y.toDouble() + std::sqrt(dx * dx + dy * dy);
+    const GeneralCoord cx(X), cy(Y);
+    const double dx = leaf->site->x.toDouble() - cx.toDouble();
+    const double dy = leaf->site->y.toDouble() - cy.toDouble();
+    const double y = cy.toDouble() + std::sqrt(dx * dx + dy * dy);
     if (!GeneralCoord::rangeCheck(y))
         return;
-    Point2d* key = newPoint(GeneralCoord(leaf->site->x.toDouble()), GeneralCoord(y));
-    m_eventStore.push_back(CircleEvent{centre, key, leaf, false});
-    CircleEvent* e = &m_eventStore.back();
+    const GeneralCoord kx(leaf->site->x.toDouble()), ky(y);
+    CircleEvent* e = m_eventStore.make(CircleEvent{cx, cy, kx, ky, leaf, false});
     leaf->event = e;
-    m_events.push(e);
+    m_events.push(QueuedEvent{ky.value, kx.value, e});
 }
 
 void VoronoiGenerator::replaceChild(Node* parent, Node* from, Node* to)
@@ -472,7 +489,7 @@ void VoronoiGenerator::collapseNode(CircleEvent* event)
             n->event->deleted = true;
             n->event = nullptr;
         }
-    Point2d* centre = event->centre;
+    Point2d* centre = newPoint(event->centreX, event->centreY);
     lp->edge->end = centre;
     centre->addEdge(lp->edge);
     rp->edge->end = centre;

@@ -15,7 +15,7 @@
 
 #include <QList>
 #include <QVector>
-#include <deque>
+#include <memory>
 #include <queue>
 #include <vector>
 
@@ -117,12 +117,56 @@ struct Node
     static Node* rightChild(Node* n);
 };
 
+// The centre becomes a point of the diagram only when the event happens:
+// most events are cancelled first.
 struct CircleEvent
 {
-    Point2d* centre;
-    Point2d* key; // the vanishing arc's site x, and where the sweep leaves the circle
+    GeneralCoord centreX, centreY;
+    GeneralCoord keyX, keyY; // the vanishing arc's site x, and where the sweep leaves the circle
     Node* node;
     bool deleted = false;
+};
+
+// Objects made one by one and freed together: storage in large blocks, so
+// that a sweep over a million sites does not allocate each point, edge and
+// node on its own.
+template <class T>
+class Pool
+{
+public:
+    Pool() = default;
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+    ~Pool()
+    {
+        for (size_t b = 0; b < m_blocks.size(); ++b) {
+            const size_t n = b + 1 == m_blocks.size() ? m_used : blockSize;
+            T* items = reinterpret_cast<T*>(m_blocks[b].get());
+            for (size_t i = 0; i < n; ++i)
+                items[i].~T();
+        }
+    }
+    template <class... Args>
+    T* make(Args&&... args)
+    {
+        if (m_blocks.empty() || m_used == blockSize) {
+            m_blocks.emplace_back(new Storage[blockSize]);
+            m_used = 0;
+        }
+        T* item = reinterpret_cast<T*>(m_blocks.back().get()) + m_used;
+        new (item) T(std::forward<Args>(args)...);
+        ++m_used;
+        return item;
+    }
+
+private:
+    static constexpr size_t blockSize = 4096;
+    struct alignas(T) Storage
+    {
+        unsigned char bytes[sizeof(T)];
+    };
+    std::vector<std::unique_ptr<Storage[]>> m_blocks;
+    size_t m_used = 0;
 };
 
 class VoronoiGenerator
@@ -159,12 +203,25 @@ public:
     // The centre of the circle through three sites when the breakpoints
     // between them converge; null otherwise (a point the generator owns).
     Point2d* edgeIntersection(const Vertex* a, const Vertex* b, const Vertex* c);
+    // The same centre without making a point; false for none.
+    static bool circleCentre(const Vertex* a, const Vertex* b, const Vertex* c, double* x, double* y);
 
 private:
+    // A queued event with a copy of its key, so that ordering the queue
+    // does not visit the events themselves.
+    struct QueuedEvent
+    {
+        int64_t y;
+        int64_t x;
+        CircleEvent* event;
+    };
     struct CompareEventVertex
     {
-        // The smallest key point on top.
-        bool operator()(const CircleEvent* a, const CircleEvent* b) const { return *b->key < *a->key; }
+        // The smallest key point, by y then x, on top.
+        bool operator()(const QueuedEvent& a, const QueuedEvent& b) const
+        {
+            return b.y < a.y || (b.y == a.y && b.x < a.x);
+        }
     };
 
     void insertNode(const Vertex* site);
@@ -189,7 +246,7 @@ private:
     Node* newLeaf(const Vertex* site);
     Node* newInner(Edge* e);
 
-    std::priority_queue<CircleEvent*, std::vector<CircleEvent*>, CompareEventVertex> m_events;
+    std::priority_queue<QueuedEvent, std::vector<QueuedEvent>, CompareEventVertex> m_events;
     Node* m_root = nullptr;
     std::vector<Vertex*> m_sites;
     std::vector<Edge*> m_edgeList;
@@ -198,10 +255,10 @@ private:
 
     // Storage: stable addresses, freed together.
     std::vector<Vertex> m_siteStore;
-    std::deque<Point2d> m_points;
-    std::deque<Edge> m_edges;
-    std::deque<Node> m_nodes;
-    std::deque<CircleEvent> m_eventStore;
+    Pool<Point2d> m_points;
+    Pool<Edge> m_edges;
+    Pool<Node> m_nodes;
+    Pool<CircleEvent> m_eventStore;
     std::vector<VertexRecord> m_vertexRecords;
     bool m_record = false;
     bool m_generated = false;

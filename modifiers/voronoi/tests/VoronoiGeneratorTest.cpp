@@ -210,6 +210,35 @@ TEST(VoronoiGenerator, ParabolasAndBreakpoints)
     EXPECT_EQ(centre->y.value, 0);
     const Vertex between(2, 0);
     EXPECT_EQ(g.edgeIntersection(&a, &between, &c), nullptr); // collinear
+    // Collinear on the grid, though not in doubles: the two steps of
+    // (-0.3, -0.6) differ in their last bits, and the turn comes out at
+    // +1.9e-16. No circle (it would lie some 10^15 units away).
+    const Vertex p(1.7, 1.9), q(1.4, 1.3), r(1.1, 0.7);
+    EXPECT_EQ(g.edgeIntersection(&p, &q, &r), nullptr);
+}
+
+TEST(VoronoiGenerator, StraightSidesSampledOnTheGridGiveChains)
+{
+    // A quadrilateral whose sides are runs of collinear samples on the 1/10
+    // grid (as the centreline engine makes its sites). Taking the turn of
+    // three such samples in doubles made circles 10^15 units away whose
+    // rounded keys came out of order: "Can't backup the sweep line".
+    const Points corners = {{20.71, 105.23}, {36.76, 72.99}, {41.41, 17.56}, {18.7, 75.97}};
+    Points sites;
+    for (int i = 0; i < corners.size(); ++i) {
+        const QelMath::Point2d a = corners[i], b = corners[(i + 1) % corners.size()];
+        const int k = int(a.distanceTo(b) / 0.4) + 1;
+        for (int j = 0; j < k; ++j)
+            sites.append(QelMath::Point2d(std::trunc(10 * (a.x + (b.x - a.x) * j / k) + 5) / 10,
+                                          std::trunc(10 * (a.y + (b.y - a.y) * j / k) + 5) / 10));
+    }
+    VoronoiGenerator g(sites);
+    g.setRecordVertices(true);
+    ChainList chains;
+    ASSERT_NO_THROW(chains = g.generate(0.8, false));
+    EXPECT_FALSE(chains.empty());
+    for (const auto& rec : g.vertices())
+        EXPECT_LT(std::fabs(rec.centre->y.toDouble()), 1e6);
 }
 
 TEST(VoronoiGenerator, ChainsEndWhereThreeEdgesMeet)
