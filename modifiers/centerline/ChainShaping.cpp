@@ -1,6 +1,8 @@
 // Shaping the centreline chains of one group into V-bit chains.
 #include "modifiers/centerline/PathTools.h"
 
+#include "modifiers/centerline/EndGrid.h"
+
 #include "modifiers/voronoi/FixedPoint.h"
 #include "relief/bits/Bit.h"
 #include "relief/outline/SplineData.h"
@@ -188,6 +190,35 @@ int PathTools::connectionTest(double a, double b, double s)
 
 ChainList PathTools::connectNearbyEndpoints(const ChainList& chains)
 {
+    // Only ends nearer than 1.0 can be taken or stop a search (a candidate
+    // at 1.0 or beyond is always ignored): each search walks the chains
+    // with an end near its point, in list order.
+    EndGrid grid;
+    for (int i = 0; i < int(chains.size()); ++i) {
+        grid.add(chains[size_t(i)]->startPoint(), i);
+        grid.add(chains[size_t(i)]->endPoint(), i);
+    }
+    std::vector<int> near;
+    // The best chain to join at point p, or null; false when the search
+    // there stops undecided.
+    auto search = [&](const MPoint& p, const SegmentChain* last, SegmentChain** best, double* bestDistance) {
+        grid.near(p, near);
+        for (int i : near) {
+            SegmentChain* b = chains[size_t(i)].get();
+            if (b == last)
+                continue;
+            const double d = std::min(p.distanceTo(b->startPoint()), p.distanceTo(b->endPoint()));
+            const int t = connectionTest(*bestDistance, d, 1.0);
+            if (t == 1) {
+                *best = b;
+                *bestDistance = d;
+            } else if (t == -1) {
+                return false;
+            }
+        }
+        return true;
+    };
+
     ChainList result;
     for (const auto& c : chains) {
         if (c->flag())
@@ -201,29 +232,8 @@ ChainList PathTools::connectNearbyEndpoints(const ChainList& chains)
             double bestS = 2.0, bestE = 2.0;
             SegmentChain* atStart = nullptr;
             SegmentChain* atEnd = nullptr;
-            bool searchS = true, searchE = true;
-            for (const auto& b : chains) {
-                if (searchS && b.get() != lastStart) {
-                    const double d = std::min(S.distanceTo(b->startPoint()), S.distanceTo(b->endPoint()));
-                    const int t = connectionTest(bestS, d, 1.0);
-                    if (t == 1) {
-                        atStart = b.get();
-                        bestS = d;
-                    } else if (t == -1) {
-                        searchS = false;
-                    }
-                }
-                if (searchE && b.get() != lastEnd) {
-                    const double d = std::min(E.distanceTo(b->startPoint()), E.distanceTo(b->endPoint()));
-                    const int t = connectionTest(bestE, d, 1.0);
-                    if (t == 1) {
-                        atEnd = b.get();
-                        bestE = d;
-                    } else if (t == -1) {
-                        searchE = false;
-                    }
-                }
-            }
+            const bool searchS = search(S, lastStart, &atStart, &bestS);
+            const bool searchE = search(E, lastEnd, &atEnd, &bestE);
             bool joined = false;
             if (searchS && bestS <= 1.0 && atStart && !atStart->flag()) {
                 if (S.distanceTo(atStart->startPoint()) > S.distanceTo(atStart->endPoint()))
@@ -252,17 +262,23 @@ ChainList PathTools::connectNearbyEndpoints(const ChainList& chains)
     }
     // A short chain with no other chain's end near either of its ends is a
     // speck, not a stroke.
-    for (const auto& c : result) {
+    EndGrid ends;
+    for (int i = 0; i < int(result.size()); ++i) {
+        ends.add(result[size_t(i)]->startPoint(), i);
+        ends.add(result[size_t(i)]->endPoint(), i);
+    }
+    for (int i = 0; i < int(result.size()); ++i) {
+        SegmentChain* c = result[size_t(i)].get();
         if (c->length() >= 1.0)
             continue;
         bool alone = true;
-        for (const auto& o : result) {
-            if (o == c)
-                continue;
-            for (const MPoint& mine : {c->startPoint(), c->endPoint()})
-                for (const MPoint& other : {o->startPoint(), o->endPoint()})
-                    if (mine.distanceTo(other) < 1.0)
-                        alone = false;
+        for (const MPoint& mine : {c->startPoint(), c->endPoint()}) {
+            ends.near(mine, near);
+            for (int k : near) {
+                const SegmentChain* o = result[size_t(k)].get();
+                if (k != i && (mine.distanceTo(o->startPoint()) < 1.0 || mine.distanceTo(o->endPoint()) < 1.0))
+                    alone = false;
+            }
         }
         if (alone)
             c->setFlag(true);

@@ -1,9 +1,13 @@
 // Ordering V-bit chains into tool paths with few lifts.
 #include "modifiers/centerline/PathTools.h"
 
+#include "modifiers/centerline/EndGrid.h"
+
 #include "modifiers/voronoi/FixedPoint.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -119,32 +123,42 @@ PathList PathTools::outputPaths(const ChainList& chains, int scale, MPoint* last
     EndMap ends;
 
     // Linking: ends closer than linkDistance share one endpoint, and are
-    // snapped onto it.
+    // snapped onto it. Each end looks at the endpoints made so far, in the
+    // order they were made, among those near it.
+    EndGrid grid;
+    std::vector<int> nearS, nearE, near;
     for (const auto& owned : chains) {
         SegmentChain* chain = owned.get();
         if (chain->isEmpty())
             continue;
         const MPoint S = chain->startPoint(), E = chain->endPoint();
+        grid.near(S, nearS);
+        grid.near(E, nearE);
+        near.clear();
+        std::set_union(nearS.begin(), nearS.end(), nearE.begin(), nearE.end(), std::back_inserter(near));
         EndPoint* atStart = nullptr;
         EndPoint* atEnd = nullptr;
-        for (const auto& ep : endpoints) {
+        for (int i : near) {
+            EndPoint* ep = endpoints[size_t(i)].get();
             if (atStart && atEnd)
                 break;
             if (!atStart && ep->point.xyDistanceTo(S) < linkDistance) {
-                atStart = ep.get();
+                atStart = ep;
                 chain->setStart(ep->point);
             } else if (!atEnd && ep->point.xyDistanceTo(E) < linkDistance) {
-                atEnd = ep.get();
+                atEnd = ep;
                 chain->setEnd(ep->point);
             }
         }
         if (!atStart) {
             endpoints.push_back(std::make_unique<EndPoint>(S));
             atStart = endpoints.back().get();
+            grid.add(S, int(endpoints.size()) - 1);
         }
         if (!atEnd) {
             endpoints.push_back(std::make_unique<EndPoint>(E));
             atEnd = endpoints.back().get();
+            grid.add(E, int(endpoints.size()) - 1);
         }
         ends[chain] = Ends{atStart, atEnd};
         atStart->addChain(chain);

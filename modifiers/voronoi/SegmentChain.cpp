@@ -47,7 +47,11 @@ void SegmentChain::append(const SegmentChain* other)
 void SegmentChain::prepend(const SegmentChain* other)
 {
     const double gap = other->endPoint().distanceTo(startPoint());
-    m_segments = other->m_segments + m_segments;
+    // One by one at the front, last first: the list keeps room there, so
+    // a chain that grows at its start is not copied for every join.
+    const QList<CenterlineSegment> theirs = other->m_segments;
+    for (auto it = theirs.crbegin(); it != theirs.crend(); ++it)
+        m_segments.prepend(*it);
     m_length += gap + other->m_length;
 }
 
@@ -70,7 +74,10 @@ void SegmentChain::appendReversed(const SegmentChain* other)
 void SegmentChain::prependReversed(const SegmentChain* other)
 {
     const double gap = startPoint().distanceTo(other->startPoint());
-    m_segments = reversed(other->m_segments) + m_segments;
+    // The other's first segment, turned, ends up next to this chain's start.
+    const QList<CenterlineSegment> theirs = other->m_segments;
+    for (const CenterlineSegment& s : theirs)
+        m_segments.prepend(CenterlineSegment(s.end, s.start, s.site1, s.site2));
     m_length += gap + other->m_length;
 }
 
