@@ -66,8 +66,9 @@ TEST(PathOrdering, MovesPutStepsOfOneCellAndHoverAtLeast)
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].x, (i + 1) / 10.0);
         EXPECT_GE(steps[i].z, 0.5);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(steps[i].z, steps[i - 1].z);
+        }
     }
     EXPECT_EQ(steps.front().z, 0.5); // 0.2625 put as 0.5
     EXPECT_EQ(steps[3].z, 0.5);      // 0.4875 likewise (the fifth move)
