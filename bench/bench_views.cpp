@@ -122,10 +122,14 @@ struct Preview
     }
 };
 
+// Made on first use, gone before the application object.
+std::unique_ptr<Preview> g_preview;
+
 Preview& preview()
 {
-    static Preview p;
-    return p;
+    if (!g_preview)
+        g_preview = std::make_unique<Preview>();
+    return *g_preview;
 }
 
 void BM_ClearAndSwap(benchmark::State& state)
@@ -144,6 +148,7 @@ void BM_Face(benchmark::State& state)
     const int step = int(state.range(0));
     const bool zoom1 = state.range(1) == 1;
     p.area->resetView();
+    p.area->scale(); // fitted, and that recorded as the default
     if (zoom1)
         p.area->zoom(1.0f / p.area->curScale, true);
     p.view->setFastStepSize(step);
@@ -185,5 +190,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_preview.reset();
     return 0;
 }

@@ -263,6 +263,9 @@ protected:
     float m_lineWidth = 0;
     int m_lineType = -1;
     std::vector<Point3d<float>> m_normals; // two rows
+    std::vector<float> m_stripVertices;    // the strip being built
+    std::vector<float> m_stripNormals;
+    std::vector<float> m_stripTexture;
     float m_zoomScale = 1.0f;
     int m_batch = NoBatch;
     std::vector<Label> m_labels;

@@ -1,6 +1,7 @@
 // Height maps drawn as lit surfaces, flat or wrapped around a cylinder: one
 // triangle strip per run of valid samples in a band between two sampled
-// rows, each normal computed once and shared by the two bands of its row,
+// rows, handed to OpenGL as arrays, each normal computed once and shared by
+// the two bands of its row,
 // the visible part found by bisecting where the viewport's corners meet the
 // plane z = 0, and a chance between rows to stop when a new picture is
 // wanted.
@@ -202,7 +203,9 @@ void GLDrawing::surfaceState(Texture* texture)
 void GLDrawing::stripStart(bool clockwise)
 {
     m_gl->frontFace(clockwise ? GL_CW : GL_CCW);
-    m_gl->begin(GL_TRIANGLE_STRIP);
+    m_stripVertices.clear();
+    m_stripNormals.clear();
+    m_stripTexture.clear();
 }
 
 bool GLDrawing::drawSurface(const void* data, int width, int height, int elementSize, float zScale,
@@ -317,22 +320,23 @@ bool GLDrawing::drawGrid(const short* samples, int width, int height, float zSca
         const float tF = radial ? float(yF) / float(height) : float(firstRow) / float(height) + k * dt;
         const float tG = radial ? float(yG) / float(height) : tF + dt;
         auto sAt = [&](int j) { return radial ? j * ds : s0 + j * ds; };
-        auto emitFirst = [&](int j) {
-            const Point3d<float>& nn = first[j];
-            m_gl->normal(nn.x, nn.y, nn.z);
+        // A strip goes to OpenGL as arrays, each vertex with its normal and,
+        // while texturing, its texture coordinate.
+        auto put = [&](const Point3d<float>& n, float s, float t, const Point3d<float>& p) {
+            m_stripNormals.insert(m_stripNormals.end(), {n.x, n.y, n.z});
             if (m_texturingOn)
-                m_gl->texCoord(sAt(j), tF);
-            const Point3d<float> p = position(xs[size_t(j)], yF, F[xs[size_t(j)]]);
-            m_gl->vertex(p.x, p.y, p.z);
+                m_stripTexture.insert(m_stripTexture.end(), {s, t});
+            m_stripVertices.insert(m_stripVertices.end(), {p.x, p.y, p.z});
         };
-        auto emitSecond = [&](int j, bool always) {
-            const Point3d<float>& nn = second[j];
-            if (always || nn != first[j])
-                m_gl->normal(nn.x, nn.y, nn.z);
-            if (m_texturingOn)
-                m_gl->texCoord(sAt(j), tG);
-            const Point3d<float> p = position(xs[size_t(j)], yG, G[xs[size_t(j)]]);
-            m_gl->vertex(p.x, p.y, p.z);
+        auto emitFirst = [&](int j) {
+            put(first[j], sAt(j), tF, position(xs[size_t(j)], yF, F[xs[size_t(j)]]));
+        };
+        auto emitSecond = [&](int j) {
+            put(second[j], sAt(j), tG, position(xs[size_t(j)], yG, G[xs[size_t(j)]]));
+        };
+        auto stripEnd = [&] {
+            m_gl->drawArrays(GL_TRIANGLE_STRIP, int(m_stripVertices.size() / 3), m_stripVertices.data(),
+                             m_stripNormals.data(), m_texturingOn ? m_stripTexture.data() : nullptr);
         };
         bool open = false;
         for (int j = 0; j < n; ++j) {
@@ -344,15 +348,15 @@ bool GLDrawing::drawGrid(const short* samples, int width, int height, float zSca
                     open = true;
                 }
                 emitFirst(j);
-                emitSecond(j, false);
+                emitSecond(j);
                 continue;
             }
             if (open) {
                 if (a)
                     emitFirst(j);
                 else if (b)
-                    emitSecond(j, true);
-                m_gl->end();
+                    emitSecond(j);
+                stripEnd();
                 open = false;
             }
             if (j + 1 < n) {
@@ -364,12 +368,12 @@ bool GLDrawing::drawGrid(const short* samples, int width, int height, float zSca
                     if (a)
                         emitFirst(j);
                     else
-                        emitSecond(j, true);
+                        emitSecond(j);
                 }
             }
         }
         if (open)
-            m_gl->end();
+            stripEnd();
 
         if (!betweenRows(cancellable, processEvents)) {
             abandoned = true;

@@ -53,6 +53,10 @@ public:
     virtual void normal(float x, float y, float z) = 0;
     virtual void texCoord(float s, float t) = 0;
     virtual void color(float r, float g, float b, float a) = 0;
+    // One primitive from arrays of count vertices (x, y, z each), with a
+    // normal (x, y, z) and texture coordinate (s, t) per vertex when given.
+    virtual void drawArrays(GLenum mode, int count, const float* xyz, const float* normals,
+                            const float* st) = 0;
 
     // ---- state ----
     virtual void enable(GLenum cap) = 0;

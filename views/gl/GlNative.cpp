@@ -149,6 +149,26 @@ void GlNative::vertex(float x, float y, float z) { glVertex3f(x, y, z); }
 void GlNative::normal(float x, float y, float z) { glNormal3f(x, y, z); }
 void GlNative::texCoord(float s, float t) { glTexCoord2f(s, t); }
 void GlNative::color(float r, float g, float b, float a) { glColor4f(r, g, b, a); }
+void GlNative::drawArrays(GLenum mode, int count, const float* xyz, const float* normals, const float* st)
+{
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, xyz);
+    if (normals) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, normals);
+    }
+    if (st) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, st);
+    }
+    glDrawArrays(mode, 0, count);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (normals)
+        glDisableClientState(GL_NORMAL_ARRAY);
+    if (st)
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
 void GlNative::enable(GLenum cap) { glEnable(cap); }
 void GlNative::disable(GLenum cap) { glDisable(cap); }
 void GlNative::lineWidth(float width) { glLineWidth(width); }

@@ -38,6 +38,7 @@ public:
     void normal(float x, float y, float z) override;
     void texCoord(float s, float t) override;
     void color(float r, float g, float b, float a) override;
+    void drawArrays(GLenum mode, int count, const float* xyz, const float* normals, const float* st) override;
     void enable(GLenum cap) override;
     void disable(GLenum cap) override;
     void lineWidth(float width) override;

@@ -106,6 +106,20 @@ void GlRecorder::vertex(float x, float y, float z) { add(Vertex, 0, 0, x, y, z);
 void GlRecorder::normal(float x, float y, float z) { add(Normal, 0, 0, x, y, z); }
 void GlRecorder::texCoord(float s, float t) { add(TexCoord, 0, 0, s, t); }
 void GlRecorder::color(float r, float g, float b, float a) { add(Color, 0, 0, r, g, b, a); }
+void GlRecorder::drawArrays(GLenum mode, int count, const float* xyz, const float* normals, const float* st)
+{
+    add(DrawArrays, mode, unsigned(count));
+    begin(mode);
+    for (int i = 0; i < count; ++i) {
+        if (normals)
+            normal(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]);
+        if (st)
+            texCoord(st[2 * i], st[2 * i + 1]);
+        vertex(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
+    }
+    end();
+}
+
 void GlRecorder::enable(GLenum cap) { add(Enable, cap); }
 void GlRecorder::disable(GLenum cap) { add(Disable, cap); }
 void GlRecorder::lineWidth(float width) { add(LineWidth, 0, 0, width); }

@@ -14,7 +14,7 @@ class GlRecorder : public GlApi
 public:
     enum Op {
         MakeCurrent, BeginFrame, Present, FrameImage, EndFrame, ShowFront, DrawTexts,
-        Begin, End, Vertex, Normal, TexCoord, Color,
+        Begin, End, Vertex, Normal, TexCoord, Color, DrawArrays,
         Enable, Disable, LineWidth, LineStipple, PointSize, FrontFace, BlendFunc, DepthMask,
         DepthFunc, ShadeModel, Hint, ClearColor, ClearDepth, Clear, Viewport, GetError, Finish,
         Material, Light, LightModel, LoadMatrix,
@@ -79,6 +79,9 @@ public:
     void normal(float x, float y, float z) override;
     void texCoord(float s, float t) override;
     void color(float r, float g, float b, float a) override;
+    // Recorded as the begin, vertices and end OpenGL sees, after a
+    // DrawArrays call with the count.
+    void drawArrays(GLenum mode, int count, const float* xyz, const float* normals, const float* st) override;
     void enable(GLenum cap) override;
     void disable(GLenum cap) override;
     void lineWidth(float width) override;

@@ -164,13 +164,15 @@ TEST(Surface, NormalsFollowTheSlopeScaledByTheZoom)
         EXPECT_EQ(n, Point3d<float>(0, 0, -1));
 }
 
-TEST(Surface, NormalsArePassedOnlyWhenTheyChangeWithinAColumn)
+TEST(Surface, EachStripIsOneArrayDraw)
 {
     Drawn d;
     const std::vector<short> flat(16, 3);
     d.draw(flat, 4, 4, 1);
-    // One normal per column pair on a flat map: 4 columns x 3 bands.
-    EXPECT_EQ(d.rec.count(GlRecorder::Normal), 12);
+    // Three bands of one strip each, 8 vertices, each with its normal.
+    EXPECT_EQ(d.rec.count(GlRecorder::DrawArrays), 3);
+    EXPECT_EQ(d.rec.count(GlRecorder::DrawArrays, GL_TRIANGLE_STRIP), 3);
+    EXPECT_EQ(d.rec.count(GlRecorder::Normal), 24);
     EXPECT_EQ(d.rec.count(GlRecorder::Vertex), 24);
 }
 
