@@ -5,7 +5,8 @@
 // that a model never switches OpenGL state behind the view's back. Named
 // geometry is registered for the view's software picking (in the draws
 // that register picks): segments as lines, dots as spheres, filled areas
-// and images by their outlines, texts as labels.
+// and images by their outlines. Texts become the view's labels, drawn over
+// the scene when the scene says it added labels.
 #include "foundation/draw/DrawSink.h"
 #include "views/gl/GLDrawing.h"
 

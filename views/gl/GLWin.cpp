@@ -220,7 +220,9 @@ void GLWin::resizeGL(int w, int h)
 void GLWin::paintGL()
 {
     gl().showFront();
-    if (m_native && static_cast<GlNative*>(m_ownGl.get())->frontSize() != pixelSize() && !m_drawingNow) {
+    const bool wrongSize = m_native && static_cast<GlNative*>(m_ownGl.get())->frontSize() != pixelSize();
+    if ((wrongSize || m_stale) && !m_drawingNow) {
+        m_stale = false;
         m_pendingStep = m_currentStep;
         startRefine();
     }
@@ -241,6 +243,9 @@ void GLWin::timerEvent(QTimerEvent* e)
     if (isShown()) {
         m_currentStep = m_pendingStep;
         updateGL();
+    } else {
+        // Drawn when the window next shows the view.
+        m_stale = true;
     }
 }
 
@@ -286,6 +291,8 @@ void GLWin::paintCycle()
     }
     doingRender = true;
     m_drawingNow = true;
+    if (!m_toImage)
+        m_stale = false;
 
     if (m_area) {
         m_zoomScale = m_area->scale();

@@ -156,5 +156,6 @@ private:
     int m_panY = 0;
     ArcBall m_trackball;
     int m_presented = 0;
+    bool m_stale = false; // a draw was dropped while the view was hidden
     QSize m_frameSize; // of the frame being drawn
 };

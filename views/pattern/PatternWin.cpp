@@ -58,8 +58,9 @@ void PatternWin::setPattern(const Pattern& pattern)
     } else {
         m_depth = 25;
     }
-    if (isShown())
-        scheduleDraw();
+    // Drawn once the event loop is idle (when the view is hidden then, once
+    // it shows again).
+    scheduleDraw();
 }
 
 void PatternWin::updatePattern(Pattern* pattern)

@@ -116,6 +116,17 @@ TEST(GLWinCycle, AHiddenViewDropsItsRefinement)
     settle(f.view);
     EXPECT_EQ(f.view.draws.size(), 1u);
     EXPECT_FALSE(f.view.refinePending());
+    // Shown again, the window's paint asks for the dropped draw.
+    f.view.shown = true;
+    f.view.paintGL();
+    EXPECT_EQ(f.view.recorder().count(GlRecorder::ShowFront), 1);
+    settle(f.view);
+    ASSERT_EQ(f.view.draws.size(), 3u); // a fast frame, then refined
+    EXPECT_EQ(f.view.draws[2].stepX, 1);
+    // A paint with nothing dropped only shows the frame.
+    f.view.paintGL();
+    settle(f.view);
+    EXPECT_EQ(f.view.draws.size(), 3u);
 }
 
 TEST(GLWinCycle, PreviewModeStopsTheRefinement)

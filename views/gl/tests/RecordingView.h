@@ -52,6 +52,7 @@ public:
     bool isShown() const override { return shown; }
 
     using GLWin::betweenRows;
+    using GLWin::paintGL; // the widget's paint: shows the last frame
 };
 
 // Runs the event loop until the view has no refinement pending (or a
