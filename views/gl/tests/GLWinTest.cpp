@@ -98,9 +98,16 @@ TEST(GLWinCycle, APaintWhileAnotherViewDrawsIsDeferredToItsTimer)
         second.updateGL();
         EXPECT_TRUE(second.draws.empty());
         EXPECT_TRUE(second.refinePending());
+        // Events processed between the rows of a surface: the waiting
+        // timer fires once and then waits stopped, instead of firing on
+        // every pass.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(second.refinePending());
+        EXPECT_TRUE(second.draws.empty());
         return true;
     };
     first.updateGL();
+    EXPECT_TRUE(second.refinePending()); // started again once no view draws
     EXPECT_EQ(first.presentedFrames(), 1);
     EXPECT_TRUE(second.draws.empty());
     settle(second);

@@ -166,8 +166,13 @@ TEST(Primitives, QuadsHandlesAndSpheresKeepTheTrackedState)
     EXPECT_FALSE(r.view.texturingOn()); // no texturing leaks past a quad batch
 
     const float translucent[4] = {1, 0, 0, 0.5f};
+    r.view.setColor(GLDrawing::White);
     r.view.drawQuadFlat(0, 0, 0, 1, 1, translucent);
     EXPECT_FALSE(r.view.lightingOn());
+    // Its colour replaced the materials: White reaches OpenGL again.
+    r.rec.clear();
+    r.view.setColor(GLDrawing::White);
+    EXPECT_EQ(r.rec.count(GlRecorder::Material), 2);
     r.view.drawSphere(3, 0, 0, 0);
     EXPECT_TRUE(r.view.lightingOn());
 
