@@ -51,6 +51,13 @@ GLWin::GLWin(ViewArea* area, const char* name, Qt::WindowFlags flags, std::uniqu
     if (!m_ownGl) {
         m_ownGl = std::make_unique<GlNative>(this);
         m_native = true;
+        // The fixed-function pipeline needs a compatibility context.
+        QSurfaceFormat f = format();
+        f.setRenderableType(QSurfaceFormat::OpenGL);
+        f.setProfile(QSurfaceFormat::CompatibilityProfile);
+        if (f.depthBufferSize() < 16)
+            f.setDepthBufferSize(24);
+        setFormat(f);
     }
     setGl(m_ownGl.get());
     setObjectName(m_name);
