@@ -69,6 +69,8 @@ GLWin::GLWin(ViewArea* area, const char* name, Qt::WindowFlags flags, std::uniqu
 
 GLWin::~GLWin()
 {
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
     stopRefine();
     drawIndicator = true;
     if (m_drawingNow) {
@@ -212,6 +214,15 @@ void GLWin::initializeGL()
 {
     drawIndicator = true;
     initState(m_toImage);
+    // Moved to another window the widget gets a new context: the frames,
+    // the shader and the bound texture of the old one go with it.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
+        m_shader.reset();
+        m_boundTexture = nullptr;
+        static_cast<GlNative*>(m_ownGl.get())->releaseFrames();
+        doneCurrent();
+    }, Qt::DirectConnection);
 }
 
 void GLWin::resizeGL(int w, int h)

@@ -94,13 +94,20 @@ void GlNative::showFront()
     f()->glBindFramebuffer(GL_FRAMEBUFFER, target);
     const qreal ratio = m_widget ? m_widget->devicePixelRatioF() : 1.0;
     const QSize size = m_widget ? m_widget->size() * ratio : QSize();
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const QSize s = m_front ? m_front->size() : QSize();
+    if (s != size) {
+        // Nothing drawn yet, or a frame of another size (the window was
+        // just resized and the redraw is on its way): black around it. The
+        // view's own clear colour stays as it was.
+        GLfloat keep[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, keep);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(keep[0], keep[1], keep[2], keep[3]);
+    }
     if (!m_front)
         return;
-    // The frame's top left corner to the window's; a frame of another size
-    // (the window was just resized, the redraw is on its way) is not scaled.
-    const QSize s = m_front->size();
+    // The frame's top left corner to the window's, never scaled.
     QOpenGLFramebufferObject::blitFramebuffer(nullptr, QRect(0, size.height() - s.height(), s.width(), s.height()),
                                               m_front.get(), QRect(QPoint(0, 0), s), GL_COLOR_BUFFER_BIT,
                                               GL_NEAREST);

@@ -93,6 +93,30 @@ TEST(GLViewPixels, AnAbandonedFrameIsNeverShown)
     EXPECT_GT(rgbAt(view->grabFramebuffer(), 60, 40).r, 0.9);
 }
 
+TEST(GLViewPixels, AViewMovedToAnotherWindowDrawsInItsNewContext)
+{
+    SKIP_WITHOUT_OPENGL();
+    PixelWindow w(QSize(120, 80));
+    auto* view = new PixelView(w.area);
+    view->scene = [&](PixelView& v, int, int, bool, bool*) {
+        v.setRgba(Qt::green);
+        v.drawQuadFlat(-50, -30, 0, 100, 60, nullptr);
+        return true;
+    };
+    w.show(*view);
+    EXPECT_GT(rgbAt(view->grabFramebuffer(), 60, 40).g, 0.9);
+    QWidget other;
+    other.resize(120, 80);
+    w.area->setParent(&other);
+    w.area->show();
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    view->updateGL();
+    PixelWindow::settle(*view);
+    EXPECT_GT(rgbAt(view->grabFramebuffer(), 60, 40).g, 0.9);
+    w.area->setParent(&w.window); // back, so that its window deletes it
+}
+
 TEST(GLViewPixels, LabelsAndGlyphQuadsLandWhereTheyWereDrawn)
 {
     SKIP_WITHOUT_OPENGL();
