@@ -18,9 +18,11 @@
 namespace {
 
 // Inputs the engine would take seconds over teach the fuzzer nothing new:
-// keep to glyph-sized drawings.
+// keep to glyph-sized drawings, long thin ones included (the region mask
+// costs the drawing's whole box).
 const int maxCorners = 400;
 const double maxExtent = 2000;
+const double maxArea = 250000;
 
 } // namespace
 
@@ -45,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (++corners > maxCorners || !(std::fabs(p.x) <= maxExtent && std::fabs(p.y) <= maxExtent))
                 return 0;
         }
+    const QelMath::Rect2d box = PointPath::boundingBox(in.polylines);
+    if (box.width() * box.height() > maxArea)
+        return 0;
 
     Bit* bit = nullptr;
     switch (choice % 6) {
