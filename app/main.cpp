@@ -1,5 +1,6 @@
 #include "foundation/runtime/Cache.h"
 #include "model/surface/GeneratedSurfaces.h"
+#include "modifiers/centerline/CenterlinePointPath.h"
 #include "relief/bits/StandardBits.h"
 #include "shell/startup/DesignerMain.h"
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
         initStandardBits();
         // Surfaces generated from curves can be read from projects and libraries.
         GeneratedSurface::registerKinds();
+        // Outlines carved along their centreline get V-carve paths.
+        CenterlinePointPath::install();
     };
     return designerMain(argc, argv, services);
 }
