@@ -9,20 +9,19 @@
 #include "shell/core/link/IpcServerThread.h"
 #include "shell/core/startup/StartupRole.h"
 #include "shell/link/OpenRequests.h"
-#include "shell/startup/OpenGlCheck.h"
 #include "shell/startup/PlatformGlue.h"
 #include "shell/startup/Splash.h"
 #include "shell/widgets/Cursors.h"
 #include "shell/window/ShellHooks.h"
 #include "shell/window/ShellWindow.h"
 #include "shell/window/StandInMainWindow.h"
+#include "views/gl/GLWin.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QPointer>
-#include <QSurfaceFormat>
 #include <QtDebug>
 #include <cstdio>
 #include <cstdlib>
@@ -100,12 +99,9 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
     // was started in, not to the program folder it moves to.
     const QString startDir = QDir::currentPath();
 
-    // The views need a compatibility-profile context with depth.
-    QSurfaceFormat format;
-    format.setDepthBufferSize(24);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    QSurfaceFormat::setDefaultFormat(format);
+    // The views' surface format, and the software renderer when asked for,
+    // must be chosen before the application object and its first context.
+    GLWin::initHardwareAcceleration(QelSettings().readNumEntry(QStringLiteral("/state/view/hwAccel"), 0));
 
     QApplication app(argc, argv);
     // Scripted runs (QEL_TEST) log boxes and take their default answer.
@@ -123,9 +119,7 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
     initUtilAppend();
     writeVersionLines();
 
-    // The software renderer must be chosen before the first context.
-    applyHardwareAcceleration(QelSettings().readNumEntry(QStringLiteral("/state/view/hwAccel"), 0));
-    if (!hasOpenGL()) {
+    if (!GLWin::hasOpenGL()) {
         openGlError();
         closeUtil();
         return -1;
@@ -188,6 +182,7 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
     QCoreApplication::processEvents();
 
     initCursors();
+    installViewCursors();
     if (services.loadStandardServices)
         services.loadStandardServices();
 

@@ -1,4 +1,5 @@
 #include "shell/widgets/Cursors.h"
+#include "views/area/ViewCursors.h"
 
 #include <QCoreApplication>
 #include <QDockWidget>
@@ -130,6 +131,22 @@ void SharedCursor::set(const QCursor& c)
 {
     m_cursor = c;
     releaseAtExit();
+}
+
+void installViewCursors()
+{
+    setViewCursorProvider([](ViewCursor role) -> QCursor {
+        switch (role) {
+        case ViewCursor::Move: return moveCursor;
+        case ViewCursor::MagZoom: return magZoomCursor;
+        case ViewCursor::Pan: return panCursor;
+        case ViewCursor::Rotate: return rotateCursor;
+        case ViewCursor::MagPlus: return magPlusCursor;
+        case ViewCursor::MagMinus: return magMinusCursor;
+        case ViewCursor::Arrow: break;
+        }
+        return myArrowCursor;
+    });
 }
 
 void setWidgetCursors(QWidget* widget, const QCursor& cursor)

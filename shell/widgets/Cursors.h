@@ -69,6 +69,9 @@ extern SharedCursor toggleTangentCursor;
 // let go again when it ends.
 void initCursors();
 
+// Hands the views (zoom, pan, rotate, move) the program's cursors.
+void installViewCursors();
+
 // Sets the cursor on the widget and on every child widget that still shows
 // the arrow (and, below those, the same way); a child with any other cursor
 // keeps it, and so do its children.

@@ -72,7 +72,7 @@ TEST(ShellHelp, PagesAndTopicsInTheHelpWindow)
     // Topic 6 has no page of its own: the contents, and false.
     EXPECT_FALSE(Help::showTopic(Help::Index));
     EXPECT_TRUE(help->browser()->source().toString().endsWith(QStringLiteral("/docs/html/index.htm")));
-    screenshot(help, QStringLiteral("help-window"));
+    shelltest::screenshot(help, QStringLiteral("help-window"));
 
     // A topic whose page is not installed: named in the window and the log.
     EXPECT_TRUE(Help::showTopic(Help::DrillTool));

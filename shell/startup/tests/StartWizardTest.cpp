@@ -36,7 +36,7 @@ TEST_F(StartWizardTest, FloatsInTheMiddleWithThePage)
     EXPECT_TRUE(w->browser()->toPlainText().contains(QStringLiteral("Start a new project")));
     EXPECT_EQ(w->showOnStartupBox()->text(), QStringLiteral("Show on Startup"));
     EXPECT_TRUE(w->showOnStartupBox()->isChecked());
-    screenshot(&m_window.main, QStringLiteral("start-wizard"));
+    shelltest::screenshot(&m_window.main, QStringLiteral("start-wizard"));
 }
 
 TEST_F(StartWizardTest, LinksDoWhatTheySay)

@@ -1,5 +1,6 @@
 #include "shell/widgets/Cursors.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
+#include "views/area/ViewCursors.h"
 
 #include <QDialog>
 #include <QDockWidget>
@@ -105,4 +106,17 @@ TEST(Cursors, WidgetTreesKeepTheirOwnCursors)
     setMainCursors(&main, panCursor);
     EXPECT_EQ(main.cursor().shape(), Qt::BitmapCursor);
     EXPECT_EQ(dockButton->cursor().shape(), Qt::BitmapCursor);
+}
+
+TEST(Cursors, TheViewsShowTheProgramsCursors)
+{
+    initCursors();
+    installViewCursors();
+    EXPECT_EQ(viewCursor(ViewCursor::Pan).shape(), Qt::BitmapCursor);
+    EXPECT_EQ(viewCursor(ViewCursor::Pan).hotSpot(), QPoint(16, 16));
+    EXPECT_EQ(viewCursor(ViewCursor::MagZoom).hotSpot(), QPoint(11, 11));
+    EXPECT_EQ(viewCursor(ViewCursor::Move).hotSpot(), QPoint(15, 15));
+    EXPECT_EQ(viewCursor(ViewCursor::Arrow).shape(), Qt::ArrowCursor);
+    setViewCursorProvider(nullptr);
+    EXPECT_EQ(viewCursor(ViewCursor::Move).shape(), Qt::SizeAllCursor);
 }

@@ -5,6 +5,7 @@
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
 #include "shell/window/ShellWindow.h"
+#include "tests/common/Screenshot.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -103,12 +104,16 @@ private:
     QString m_old;
 };
 
-// Writes a picture of the widget to the test artifacts.
+// Writes a picture of the widget to the test artifacts ("shell-<name>.png").
 inline void screenshot(QWidget* w, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(QEL_ARTIFACT_DIR));
-    const QString file = QStringLiteral(QEL_ARTIFACT_DIR "/") + name + QStringLiteral(".png");
-    EXPECT_TRUE(w->grab().save(file)) << file.toStdString();
+    // Some tests run in another folder; the pictures stay beside the binary
+    // (where CTest runs them) unless a folder is asked for.
+    if (qEnvironmentVariableIsEmpty("QEL_SCREENSHOT_DIR"))
+        qputenv("QEL_SCREENSHOT_DIR",
+                QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots")));
+    const QString path = ::screenshot::save(w->grab().toImage(), QStringLiteral("shell-") + name);
+    EXPECT_FALSE(path.isEmpty()) << name.toStdString();
 }
 
 // Processes events until the condition holds or the time is up.

@@ -21,7 +21,7 @@ TEST(StandInMainWindow, StandsInForTheMainWindow)
         auto* wizard = w.findChild<StartWizard*>(QStringLiteral("startWizard"));
         ASSERT_NE(wizard, nullptr);
         EXPECT_TRUE(wizard->isVisible());
-        screenshot(&w, QStringLiteral("stand-in-main-window"));
+        shelltest::screenshot(&w, QStringLiteral("stand-in-main-window"));
 
         // A file is listed (and the wizard steps aside); a missing one is refused.
         const QString file = fixture::path("ipc", "greeting");
