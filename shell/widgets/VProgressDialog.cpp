@@ -27,7 +27,7 @@ VProgressDialog::VProgressDialog(QWidget* parent, const char* name, bool modal, 
     ctrlFrameLayout = new QHBoxLayout(ctrlFrame);
     ctrlFrameLayout->setObjectName(QStringLiteral("ctrlFrameLayout"));
     ctrlFrameLayout->setContentsMargins(0, 0, 0, 0);
-    ctrlFrameLayout->setSpacing(0);
+    ctrlFrameLayout->setSpacing(6);
     label = new QLabel(ctrlFrame);
     label->setObjectName(QStringLiteral("label"));
     ctrlFrameLayout->addWidget(label);

@@ -6,9 +6,9 @@
 #include "foundation/runtime/QelSettings.h"
 #include "shell/window/ShellWindow.h"
 #include "tests/common/Screenshot.h"
+#include "tests/common/Wait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
@@ -116,18 +116,6 @@ inline void screenshot(QWidget* w, const QString& name)
     EXPECT_FALSE(path.isEmpty()) << name.toStdString();
 }
 
-// Processes events until the condition holds or the time is up.
-template <typename F>
-bool waitFor(F cond, int ms = 3000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!cond()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testutil::waitFor;
 
 } // namespace shelltest

@@ -5,6 +5,7 @@
 #include "shell/core/link/tests/LinkTestUtil.h"
 
 #include "tests/common/Fixture.h"
+#include "tests/common/Wait.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -16,22 +17,9 @@
 
 using linktest::LogCapture;
 using linktest::RawClient;
+using testutil::waitFor;
 
 namespace {
-
-// Waits (processing events) until the condition holds or the time is up.
-template <typename F>
-bool waitFor(F cond, int ms = 3000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!cond()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 class IpcServerTest : public ::testing::Test
 {
