@@ -9,6 +9,8 @@ public:
     QWidget* mainWindow() const override;
     std::unique_ptr<ProgressReporter> createProgress(QWidget* parent, const char* name, bool modal,
                                                      bool display) override;
+    void trackTask(OfflineTask* task) override;
+    void untrackTask(OfflineTask* task) override;
 
     // Installs one process-wide instance.
     static void installDefault();

@@ -1,0 +1,412 @@
+// The main window offscreen: its actions, groups and menus against a
+// listing checked by hand, the commands on offer without a document, the
+// stored toolbar layouts and settings, shortcuts, the context menu of
+// enabled actions, and a picture of the window.
+#include "shell/mainwindow/ComboAction.h"
+#include "shell/mainwindow/CustomizeDialog.h"
+#include "shell/mainwindow/MainForm.h"
+#include "shell/widgets/FractionEdit.h"
+#include "shell/widgets/tests/ShellTestUtil.h"
+
+#include "tests/common/Fixture.h"
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextStream>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace shelltest;
+
+namespace {
+
+QString quoted(const QString& s)
+{
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+void dumpAction(QTextStream& out, const QAction* a, const QString& indent)
+{
+    out << indent << "action " << a->objectName() << (a->isCheckable() ? " toggle" : "") << " text=" << quoted(a->text())
+        << " iconText=" << quoted(a->iconText());
+    if (!a->shortcut().isEmpty())
+        out << " key=" << quoted(a->shortcut().toString(QKeySequence::PortableText));
+    out << " tip=" << quoted(a->toolTip());
+    if (!a->isVisible())
+        out << " hidden";
+    out << "\n";
+}
+
+void dumpGroup(QTextStream& out, const QActionGroup* g, const QString& indent)
+{
+    out << indent << "group " << g->objectName() << " parent=" << g->parent()->objectName()
+        << " exclusive=" << (g->exclusionPolicy() == QActionGroup::ExclusionPolicy::Exclusive)
+        << " dropDown=" << g->property("dropDown").toBool() << " checkable=" << g->property("checkable").toBool()
+        << " text=" << quoted(g->property("text").toString());
+    if (g->property("menuText").isValid())
+        out << " menuText=" << quoted(g->property("menuText").toString());
+    out << "\n";
+    for (const QObject* child : g->children()) {
+        if (auto* sub = qobject_cast<const QActionGroup*>(child))
+            dumpGroup(out, sub, indent + QStringLiteral("  "));
+        else if (auto* a = qobject_cast<const QAction*>(child))
+            dumpAction(out, a, indent + QStringLiteral("  "));
+    }
+}
+
+void dumpMenu(QTextStream& out, const QMenu* menu, const QString& indent)
+{
+    for (const QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            out << indent << "---\n";
+        else if (a->menu() && !qobject_cast<const ComboAction*>(a))
+            out << indent << "menu " << quoted(a->text()) << (a->icon().isNull() ? "" : " icon") << "\n",
+                dumpMenu(out, a->menu(), indent + QStringLiteral("  "));
+        else
+            out << indent << a->objectName() << "\n";
+    }
+}
+
+// The form as the user meets it: groups with their actions in the order
+// they are made, the actions outside groups, the menu bar.
+QString dump(MainForm& w)
+{
+    QString text;
+    QTextStream out(&text);
+    for (const QObject* child : w.children()) {
+        if (auto* g = qobject_cast<const QActionGroup*>(child))
+            dumpGroup(out, g, QString());
+        else if (auto* a = qobject_cast<const QAction*>(child); a && !a->objectName().isEmpty() &&
+                                                                 !qobject_cast<const ComboAction*>(a) && !a->menu())
+            dumpAction(out, a, QString());
+    }
+    for (const QAction* m : w.menubar->actions()) {
+        out << "menubar " << quoted(m->text()) << "\n";
+        dumpMenu(out, m->menu(), QStringLiteral("  "));
+    }
+    out.flush();
+    return text;
+}
+
+struct Window
+{
+    PrivateHome home;
+    BoxRecorder boxes;
+    MainForm w{false};
+};
+
+QStringList enabledVisible(MainForm& w)
+{
+    QStringList out;
+    for (QAction* a : w.findChildren<QAction*>())
+        if (!a->objectName().isEmpty() && (!a->menu() || qobject_cast<ComboAction*>(a)) && a->isVisible() &&
+            a->isEnabled())
+            out << a->objectName();
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+TEST(MainForm, ActionsGroupsAndMenusMatchTheListing)
+{
+    Window t;
+    const QString got = dump(t.w);
+    QFile golden(fixture::path("mainwindow", "form.txt"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString want = QString::fromUtf8(golden.readAll());
+    if (got != want) {
+        QFile out(QDir::current().filePath(QStringLiteral("form-dump.txt")));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(got.toUtf8());
+    }
+    EXPECT_EQ(got.toStdString(), want.toStdString());
+
+    // Counted another way: 217 form actions in 29 groups (and outside).
+    int actions = 0, groups = 0;
+    for (QActionGroup* g : t.w.findChildren<QActionGroup*>()) {
+        ++groups;
+        actions += int(g->actions().size());
+    }
+    for (QObject* c : t.w.children())
+        if (auto* a = qobject_cast<QAction*>(c); a && !a->objectName().isEmpty() && !a->menu())
+            ++actions;
+    EXPECT_EQ(groups, 29);
+    EXPECT_EQ(actions, 217);
+    EXPECT_EQ(t.w.menubar->actions().size(), 9);
+}
+
+TEST(MainForm, WithoutADocumentOnlyTheStartCommandsAreOn)
+{
+    Window t;
+    const QStringList want = [] {
+        QStringList l{"automaticUpdateAction", "toggleGeneratePreviewsAction", "fileOpenWithNavigationAction",
+                      "fileNewAction", "fileImportAction", "fileExitAction", "fileFlashAction",
+                      "fileDownloadAction", "fileDownloadFromDiskAction", "importCO2CarFileAction",
+                      "importSTLFileAction", "importDXFFileAction", "importImageFileAction",
+                      "importTracingImageAction", "importVezozOvEridFileAction", "launchPatternEditorAction",
+                      "preferencesAction", "helpSamplesAction", "helpTutorialsAction", "helpStart_WizardAction",
+                      "patternStoreAction", "homepageAction", "helpUpdate_SoftwareAction",
+                      "helpHardwareManualNewerAction", "helpHardwareManualOlderAction", "helpSoftwareManualAction",
+                      "helpWebLoginAction", "helpForumAction", "helpAboutAction", "toggleTabViewAction",
+                      "carvListAction"};
+        l.sort();
+        return l;
+    }();
+    // The preview builder is not running and no pattern modeller was found:
+    // "Open with Preview" is not shown and the modeller stays off. The
+    // hidden vectorize command is on the list too, but Qt counts a hidden
+    // action as disabled.
+    EXPECT_EQ(enabledVisible(t.w).join(' ').toStdString(), want.join(' ').toStdString());
+    EXPECT_FALSE(t.w.fileOpenWithPreviewAction->isVisible());
+    EXPECT_FALSE(t.w.launchPatternEmbossaAction->isEnabled());
+    EXPECT_FALSE(t.w.importSurfaceFileAction->isEnabled());
+
+    // A greyed button on a toolbar; the tool buttons of enabled commands work.
+    auto* save = qobject_cast<QToolButton*>(t.w.standardToolbar->widgetForAction(t.w.fileSaveAction));
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isEnabled());
+
+    // The input toolbar shows its widgets: empty fields, labels, "in" units,
+    // the aspect toggle pressed; the flatten box shows for rotary boards only.
+    EXPECT_TRUE(t.w.aspectButton->isChecked());
+    for (QLabel* unit : {t.w.carvingDepthUnitLabel, t.w.carvingLengthUnitLabel, t.w.carvingSizeUnitLabel})
+        EXPECT_EQ(unit->text(), QStringLiteral("in"));
+    EXPECT_TRUE(t.w.carvingDepthBox->text().isEmpty());
+    EXPECT_FALSE(t.w.flattenCheckBox->isVisible());
+    EXPECT_TRUE(t.w.conformCheckBox->isVisible());
+    EXPECT_EQ(t.w.statusLabel()->text(), QStringLiteral("Ready"));
+    shelltest::screenshot(&t.w, QStringLiteral("main-window"));
+}
+
+TEST(MainForm, ToolbarTextsRoundTrip)
+{
+    // The stored text of a toolbar, spelled out by hand.
+    QMainWindow owner;
+    owner.setObjectName(QStringLiteral("owner"));
+    QAction* make = new QAction(QStringLiteral("Make Pattern"), &owner);
+    make->setObjectName(QStringLiteral("MakePatternAction"));
+    QAction* cut = new QAction(QStringLiteral("Edit Cut Out"), &owner);
+    cut->setObjectName(QStringLiteral("EditCutoutAction"));
+    for (const char* name : {"MergeNormalAction", "MergeAdditiveAction"})
+        (new QAction(&owner))->setObjectName(QString::fromLatin1(name));
+    QToolBar bar(&owner);
+    bar.addAction(make);
+    bar.addSeparator();
+    bar.addAction(cut);
+    bar.addWidget(new QLabel(QStringLiteral("Depth:")));
+    bar.addWidget(new QCheckBox(QStringLiteral("Pierced")));
+    CustomizeDialog dialog(&owner);
+    const QString text = QStringLiteral("MakePatternAction:Y,SEP,EditCutoutAction:Y,MergeAdditiveAction:N,"
+                                        "MergeNormalAction:N");
+    EXPECT_EQ(dialog.saveToolbar(&bar), text);
+    bar.clear();
+    bar.addWidget(new QLabel(QStringLiteral("Depth:")));
+    EXPECT_TRUE(dialog.restoreToolbar(&bar, text));
+    EXPECT_EQ(dialog.saveToolbar(&bar), text);
+    // The widget stays after the actions.
+    EXPECT_NE(qobject_cast<QLabel*>(bar.widgetForAction(bar.actions().last())), nullptr);
+
+    // The older form names the actions on the toolbar only.
+    EXPECT_TRUE(dialog.restoreToolbar(&bar, QStringLiteral("MergeNormalAction,SEP,MakePatternAction,EMPTY")));
+    EXPECT_EQ(dialog.saveToolbar(&bar),
+              QStringLiteral("MergeNormalAction:Y,SEP,MakePatternAction:Y,EditCutoutAction:N,MergeAdditiveAction:N"));
+    // Nothing to restore leaves the toolbar as it was; unknown names are skipped.
+    EXPECT_FALSE(dialog.restoreToolbar(&bar, QStringLiteral(",,")));
+    EXPECT_TRUE(dialog.restoreToolbar(&bar, QStringLiteral("NoSuchAction:Y,MergeAdditiveAction:Y")));
+    EXPECT_EQ(dialog.saveToolbar(&bar),
+              QStringLiteral("MergeAdditiveAction:Y,EditCutoutAction:N,MakePatternAction:N,MergeNormalAction:N"));
+}
+
+TEST(MainForm, MainWindowToolbarsRestoreOlderAndNewerTexts)
+{
+    Window t;
+    CustomizeDialog dialog(&t.w);
+    // Each default toolbar survives save -> restore -> save unchanged.
+    for (QToolBar* bar : t.w.toolbars()) {
+        const QString saved = dialog.saveToolbar(bar);
+        ASSERT_TRUE(dialog.restoreToolbar(bar, saved)) << bar->windowTitle().toStdString();
+        EXPECT_EQ(dialog.saveToolbar(bar), saved) << bar->windowTitle().toStdString();
+    }
+    // An older text for the Tools toolbar gains the two pattern commands once.
+    ASSERT_TRUE(dialog.restoreToolbar(t.w.toolsToolbar, QStringLiteral("regionAction,SEP,MakePatternAction")));
+    QStringList names;
+    for (QAction* a : t.w.toolsToolbar->actions())
+        names << (a->isSeparator() ? QStringLiteral("SEP") : a->objectName());
+    EXPECT_EQ(names, (QStringList{"regionAction", "SEP", "MakePatternAction", "EditCutoutAction"}));
+    // A newer text that does not mention a default action gets it; one that
+    // turned it off keeps it off.
+    ASSERT_TRUE(dialog.restoreToolbar(t.w.drawingToolbar, QStringLiteral("pointerToolAction:Y,textToolAction:N")));
+    names.clear();
+    for (QAction* a : t.w.drawingToolbar->actions())
+        names << a->objectName();
+    EXPECT_EQ(names, (QStringList{"pointerToolAction", "lineCombo", "rectangleCombo", "circleCombo"}));
+    // The input toolbar keeps its widgets and writes none of them.
+    const QString input = dialog.saveToolbar(t.w.inputToolbar);
+    EXPECT_FALSE(input.contains(QStringLiteral(":Y")));
+    EXPECT_FALSE(input.contains(QStringLiteral("SEP")));
+}
+
+TEST(MainForm, SettingsRoundTrip)
+{
+    PrivateHome home;
+    BoxRecorder boxes;
+    QString storedStandard;
+    {
+        MainForm w(false);
+        EXPECT_TRUE(w.tabView());
+        EXPECT_EQ(w.size(), QSize(800, 600).expandedTo(w.minimumSizeHint()));
+        w.resize(900, 640);
+        w.move(30, 40);
+        w.setIconSize(QSize(32, 32));
+        w.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        w.layoutToolbar->show();
+        w.carvingToolbar->hide();
+        CustomizeDialog dialog(&w);
+        ASSERT_TRUE(dialog.restoreToolbar(w.standardToolbar, QStringLiteral("fileSaveAction:Y,SEP,fileNewAction:Y")));
+        storedStandard = dialog.saveToolbar(w.standardToolbar);
+        w.toggleTabViewAction->setChecked(false);
+        w.woodTextureAction->setChecked(false);
+        w.viewGridAction->setChecked(true);
+        w.setShowStartWizard(false);
+        w.close();
+    }
+    QelSettings s;
+    EXPECT_EQ(s.readNumEntry(QStringLiteral("/geometry/width")), 900);
+    EXPECT_EQ(s.readEntry(QStringLiteral("/state/tb/StandardToolbar/newActions")), storedStandard);
+    EXPECT_TRUE(s.readBoolEntry(QStringLiteral("/state/tb/CarvingToolbar/hidden")));
+    EXPECT_FALSE(s.readBoolEntry(QStringLiteral("/settings/useTabView"), true));
+    EXPECT_TRUE(s.readBoolEntry(QStringLiteral("boardwin/ViewGrid")));
+    EXPECT_DOUBLE_EQ(s.readDoubleEntry(QStringLiteral("boardwin/SnapInteval")), 0.5);
+
+    MainForm again(false);
+    EXPECT_EQ(again.size(), QSize(900, 640));
+    EXPECT_EQ(again.iconSize(), QSize(32, 32));
+    EXPECT_EQ(again.toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    EXPECT_FALSE(again.layoutToolbar->isHidden());
+    EXPECT_TRUE(again.carvingToolbar->isHidden());
+    EXPECT_TRUE(again.utilityToolbar()->isHidden());
+    CustomizeDialog dialog(&again);
+    EXPECT_EQ(dialog.saveToolbar(again.standardToolbar), storedStandard);
+    EXPECT_FALSE(again.tabView());
+    EXPECT_FALSE(again.toggleTabViewAction->isChecked());
+    EXPECT_FALSE(again.woodTextureAction->isChecked());
+    EXPECT_FALSE(again.showStartWizard());
+    again.setBoardWinOptions();
+    EXPECT_TRUE(again.viewGridAction->isChecked());
+}
+
+TEST(MainForm, ShortcutsTwiceKeepOneKeyInTheToolTip)
+{
+    Window t;
+    t.w.assignKeyboardShortcuts();
+    const QString home = QKeySequence(Qt::Key_Home).toString(QKeySequence::NativeText);
+    EXPECT_EQ(t.w.pointerToolAction->toolTip(), QStringLiteral("Pointer Tool (%1)").arg(home));
+    EXPECT_EQ(t.w.pointerToolAction->toolTip().count(QLatin1Char('(')), 1);
+    // Not in the table: the mouse hint stays.
+    EXPECT_EQ(t.w.lookAtToolAction->toolTip(), QStringLiteral("Look At Tool (Ctrl + Shift+LeftClick)"));
+    // The drop-down shows its current item's new tool tip.
+    EXPECT_EQ(t.w.combo(QStringLiteral("lineCombo"))->toolTip(), t.w.segmentsToolAction->toolTip());
+    EXPECT_EQ(t.w.CenterHorizAction->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_H));
+    // Each key names one action.
+    QMap<QString, QString> seen;
+    for (QAction* a : t.w.findChildren<QAction*>()) {
+        const QString key = a->shortcut().toString();
+        if (key.isEmpty())
+            continue;
+        EXPECT_FALSE(seen.contains(key)) << key.toStdString() << " " << a->objectName().toStdString() << " "
+                                         << seen.value(key).toStdString();
+        seen.insert(key, a->objectName());
+    }
+}
+
+TEST(MainForm, SubMenuEntriesAndContextMenu)
+{
+    Window t;
+    EXPECT_EQ(MainForm::findItemByName(t.w.carvingMenu, QStringLiteral("Merge")),
+              int(t.w.carvingMenu->actions().indexOf(t.w.mergeStyleMenu->menuAction())));
+    EXPECT_EQ(MainForm::findItemByName(t.w.carvingMenu, QStringLiteral("Nothing")), -1);
+    EXPECT_EQ(MainForm::findItemByName(t.w.toolsMenu, QStringLiteral("Cut Bit Size")), -1);
+    EXPECT_FALSE(t.w.mergeStyleMenu->menuAction()->icon().isNull());
+
+    QMenu menu;
+    // Nothing enabled among the carving commands: nothing added.
+    EXPECT_FALSE(t.w.addEnabledActions(&menu, false));
+    t.w.Rotate180Action->setEnabled(true);
+    EXPECT_TRUE(t.w.addEnabledActions(&menu, false));
+    ASSERT_EQ(menu.actions().size(), 1);
+    QMenu* flip = menu.actions().first()->menu();
+    ASSERT_NE(flip, nullptr);
+    EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("Flip && Rotate"));
+    EXPECT_EQ(flip->actions(), QList<QAction*>{t.w.Rotate180Action});
+
+    QMenu second;
+    t.w.FlipVertAction->setEnabled(true);
+    t.w.Rotate90RightAction->setEnabled(true);
+    t.w.Rotate180Action->setEnabled(false);
+    t.w.editCopyAction->setEnabled(true);
+    EXPECT_TRUE(t.w.addEnabledActions(&second, false));
+    ASSERT_EQ(second.actions().size(), 2);
+    flip = second.actions()[0]->menu();
+    ASSERT_EQ(flip->actions().size(), 3);
+    EXPECT_EQ(flip->actions()[0], t.w.FlipVertAction);
+    EXPECT_TRUE(flip->actions()[1]->isSeparator());
+    EXPECT_EQ(flip->actions()[2], t.w.Rotate90RightAction);
+    EXPECT_EQ(second.actions()[1], t.w.editCopyAction);
+    EXPECT_FALSE(second.actions()[0]->icon().isNull());
+
+    QMenu suppressed;
+    EXPECT_FALSE(t.w.addEnabledActions(&suppressed, true));
+    EXPECT_TRUE(suppressed.actions().isEmpty());
+    EXPECT_STREQ(t.w.menuName(t.w.contextMenu(8)), "Cut Size");
+    EXPECT_TRUE(t.w.menuIcon(t.w.contextMenu(8)).isNull());
+    EXPECT_FALSE(t.w.menuIcon(t.w.contextMenu(10)).isNull());
+    QMenu other;
+    EXPECT_STREQ(t.w.menuName(&other), "Sub-Menu");
+}
+
+TEST(MainForm, CommandsOfLaterWindowsSaySo)
+{
+    Window t;
+    t.w.fileUploadAction->setEnabled(true);
+    t.w.fileUploadAction->trigger();
+    ASSERT_EQ(t.boxes.boxes.size(), 1);
+    EXPECT_TRUE(t.boxes.boxes.first().startsWith(QStringLiteral("Not Available: \"Upload\" is not available")))
+        << t.boxes.boxes.first().toStdString();
+    // The status bar, progress and the toggles that work already.
+    t.w.setProgress(3, 10);
+    EXPECT_EQ(t.w.progressBar()->value(), 30);
+    t.w.setProgress(10, 10);
+    EXPECT_EQ(t.w.progressBar()->value(), 0);
+    t.w.toggleGeneratePreviewsAction->trigger();
+    EXPECT_FALSE(QelSettings().readBoolEntry(QStringLiteral("generatePreviews"), true));
+    EXPECT_FALSE(t.w.toggleGeneratePreviewsAction->isEnabled());
+    EXPECT_EQ(t.boxes.boxes.last(),
+              QStringLiteral("Restart needed: Please restart designer to make this change effective."));
+    t.w.automaticUpdateAction->setChecked(true);
+    EXPECT_TRUE(QelSettings().readBoolEntry(QStringLiteral("checkForUpdatesAutomatically")));
+}
+
+TEST(MainForm, FocusLatchKeepsTheFieldSelected)
+{
+    Window t;
+    t.w.activateWindow();
+    FractionEdit* field = t.w.carvingDepthBox;
+    field->setText(QStringLiteral("1 3/8"));
+    field->setModified(false);
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(5, 5));
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::mousePress(field, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseRelease(field, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("1 3/8"));
+    // Leaving without typing changes nothing.
+    t.w.carvingLengthBox->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(t.boxes.boxes.isEmpty());
+}
