@@ -29,7 +29,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
+#include <QStackedLayout>
 #include <QtDebug>
 #include <algorithm>
 #include <map>
@@ -191,11 +191,17 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     windowActivated(nullptr);
     setMainCursors(this, QCursor(Qt::ArrowCursor));
 
+    // Shown for rotary boards only. A widget on a toolbar shows and hides through its holder action.
+    for (QAction* a : inputToolbar->actions())
+        if (inputToolbar->widgetForAction(a) == flattenCheckBox)
+            a->setVisible(false);
+    flattenCheckBox->hide();
+    lookAtToolAction->setVisible(false);
+
     assignKeyboardShortcuts();
     getSettings();
     toggleTabViewAction->setChecked(m_tabView);
-    m_workspace->setVisible(!m_tabView);
-    m_tabWidget->setVisible(m_tabView);
+    toggleTabView(m_tabView);
 
     if (m_startWizard && showStartPage)
         ShellHelp::helpStartWizard();
@@ -208,11 +214,6 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     const bool previews = QelSettings().readBoolEntry(QStringLiteral("generatePreviews"), true);
     toggleGeneratePreviewsAction->setText(previews ? tr("Disable File Previews") : tr("Enable File Previews"));
     toggleGeneratePreviewsAction->setIconText(toggleGeneratePreviewsAction->text());
-    // A widget on a toolbar shows and hides through its holder action.
-    for (QAction* a : inputToolbar->actions())
-        if (inputToolbar->widgetForAction(a) == flattenCheckBox)
-            a->setVisible(false);
-    lookAtToolAction->setVisible(false);
 }
 
 MainForm::~MainForm()
@@ -256,7 +257,8 @@ void MainForm::buildCentralArea()
 {
     auto* box = new QFrame(this);
     box->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    auto* layout = new QVBoxLayout(box);
+    // One of the two holders shows at a time.
+    auto* layout = new QStackedLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     m_workspace = new QMdiArea(box);
     m_workspace->setObjectName(QStringLiteral("workspace"));
@@ -1181,7 +1183,9 @@ void MainForm::laterWindow(LaterWindow which, const QString& command)
         "the document windows", "the board canvas", "the property panel", "the board dialogs",
         "the machine windows",  "the modifier editors", "the text tool", "the pattern library",
     };
-    const QString what = QString(command).remove(QLatin1Char('&')).remove(QStringLiteral("...")).trimmed();
+    QString what = QString(command).remove(QLatin1Char('&')).remove(QStringLiteral("...")).trimmed();
+    if (what.isEmpty())
+        what = which == LaterWindow::PropertyPanel ? tr("Changing the selected carving") : tr("This command");
     qDebug("not available: %s (%s)", qPrintable(what), names[int(which)]);
     QelMessageBox::information(this, tr("Not Available"),
                                tr("\"%1\" is not available in this version: it needs %2, which this version does "
@@ -1278,8 +1282,8 @@ void MainForm::toggleGeneratePreviewsAction_Toggled()
 void MainForm::toggleTabView(bool on)
 {
     m_tabView = on;
-    m_workspace->setVisible(!on);
-    m_tabWidget->setVisible(on);
+    auto* stack = static_cast<QStackedLayout*>(centralWidget()->layout());
+    stack->setCurrentWidget(on ? static_cast<QWidget*>(m_tabWidget) : m_workspace);
 }
 
 void MainForm::tileWindows()

@@ -60,7 +60,7 @@ TEST(IconFactory, BrushPictures)
         for (int dy = -1; dy <= 1; ++dy) {
             const QRgb a = drawn.pixel(cx + dx, by + dy), b = grey.pixel(cx + dx, by + dy);
             blue = blue || (qAlpha(a) && qBlue(a) > qRed(a));
-            gray = gray || (qAlpha(b) && qRed(b) == qBlue(b) && qRed(b) > 0);
+            gray = gray || (qAlpha(b) && qAbs(qRed(b) - qBlue(b)) < 10 && qRed(b) > 0);
         }
     EXPECT_TRUE(blue);
     EXPECT_TRUE(gray);

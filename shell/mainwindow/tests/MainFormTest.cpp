@@ -10,6 +10,9 @@
 
 #include "tests/common/Fixture.h"
 #include <QActionGroup>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -397,16 +400,30 @@ TEST(MainForm, CommandsOfLaterWindowsSaySo)
 TEST(MainForm, FocusLatchKeepsTheFieldSelected)
 {
     Window t;
-    t.w.activateWindow();
     FractionEdit* field = t.w.carvingDepthBox;
     field->setText(QStringLiteral("1 3/8"));
     field->setModified(false);
-    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(5, 5));
-    field->setFocus(Qt::MouseFocusReason);
+    field->deselect();
+    // Focus in selects the whole text; the click that gave the focus does
+    // not move the cursor.
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(field, &in);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("1 3/8"));
     QTest::mousePress(field, Qt::LeftButton, {}, QPoint(3, 3));
     QTest::mouseRelease(field, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(field->selectedText(), QStringLiteral("1 3/8"));
-    // Leaving without typing changes nothing.
-    t.w.carvingLengthBox->setFocus(Qt::TabFocusReason);
+    // Any other event ends the latch: a later click places the cursor.
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(field, &shift);
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_TRUE(field->selectedText().isEmpty());
+    // Leaving without typing sends nothing; after typing, the change goes
+    // to the property panel.
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(field, &out);
     EXPECT_TRUE(t.boxes.boxes.isEmpty());
+    field->setModified(true);
+    QApplication::sendEvent(field, &out);
+    ASSERT_EQ(t.boxes.boxes.size(), 1);
+    EXPECT_TRUE(t.boxes.boxes.first().contains(QStringLiteral("property panel")));
 }
