@@ -114,6 +114,57 @@ QIcon IconFactory::createHighlightIconSet(const QString& small, const QString& s
     return iconSet(small, smallDisabled, large, largeDisabled, true);
 }
 
+namespace {
+
+class DeferredIconEngine : public QIconEngine
+{
+public:
+    explicit DeferredIconEngine(const QStringList& names) : m_names(names) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return icon().isNull(); }
+    QIconEngine* clone() const override { return new DeferredIconEngine(m_names); }
+
+private:
+    const QIcon& icon()
+    {
+        if (!m_built) {
+            m_icon = IconFactory::createIconSet(m_names[0], m_names[1], m_names[2], m_names[3]);
+            m_built = true;
+        }
+        return m_icon;
+    }
+    QStringList m_names;
+    QIcon m_icon;
+    bool m_built = false;
+};
+
+} // namespace
+
+QIcon IconFactory::deferredIconSet(const QString& small, const QString& smallDisabled, const QString& large,
+                                   const QString& largeDisabled)
+{
+    return QIcon(new DeferredIconEngine({small, smallDisabled, large, largeDisabled}));
+}
+
 QPixmap CarveToolIF::buildPixmap(const QPolygon& outline, int side, bool disabled, bool highlighted)
 {
     // Drawn on white, which the corner-colour mask then takes away.

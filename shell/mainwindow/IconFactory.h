@@ -25,6 +25,11 @@ public:
                                const QString& largeDisabled);
     static QIcon createHighlightIconSet(const QString& small, const QString& smallDisabled, const QString& large,
                                         const QString& largeDisabled);
+    // The same icon set as createIconSet, built the first time it is
+    // drawn: a window with many actions starts without decoding pictures
+    // that no one sees yet.
+    static QIcon deferredIconSet(const QString& small, const QString& smallDisabled, const QString& large,
+                                 const QString& largeDisabled);
 };
 
 // Draws a brush's cross-section from its profile: the four control points of

@@ -199,6 +199,9 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     lookAtToolAction->setVisible(false);
 
     assignKeyboardShortcuts();
+    // The enabled states are set before the window first shows (no
+    // document is open yet), which spares the toolbars a repaint each.
+    resetDefaultActions();
     getSettings();
     toggleTabViewAction->setChecked(m_tabView);
     toggleTabView(m_tabView);
@@ -208,7 +211,6 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
 
     QelSettings().writeEntry(QStringLiteral("designerpath"), QDir::toNativeSeparators(QDir::currentPath()));
 
-    resetDefaultActions();
     ShellHelp::checkForUpdates(automaticUpdateAction);
 
     const bool previews = QelSettings().readBoolEntry(QStringLiteral("generatePreviews"), true);
@@ -501,8 +503,8 @@ void MainForm::assignIconSets()
     };
     for (const auto& [action, word] : table) {
         const QString w = QString::fromLatin1(word);
-        action->setIcon(IconFactory::createIconSet(w + QStringLiteral("_22.png"), w + QStringLiteral("_22BW.png"),
-                                                   w + QStringLiteral("_32.png"), w + QStringLiteral("_32BW.png")));
+        action->setIcon(IconFactory::deferredIconSet(w + QStringLiteral("_22.png"), w + QStringLiteral("_22BW.png"),
+                                                     w + QStringLiteral("_32.png"), w + QStringLiteral("_32BW.png")));
     }
     QIcon lock;
     QPixmap p;
