@@ -209,11 +209,12 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     if (m_startWizard && showStartPage)
         ShellHelp::helpStartWizard();
 
-    QelSettings().writeEntry(QStringLiteral("designerpath"), QDir::toNativeSeparators(QDir::currentPath()));
 
     ShellHelp::checkForUpdates(automaticUpdateAction);
 
-    const bool previews = QelSettings().readBoolEntry(QStringLiteral("generatePreviews"), true);
+    QelSettings settings;
+    settings.writeEntry(QStringLiteral("designerpath"), QDir::toNativeSeparators(QDir::currentPath()));
+    const bool previews = settings.readBoolEntry(QStringLiteral("generatePreviews"), true);
     toggleGeneratePreviewsAction->setText(previews ? tr("Disable File Previews") : tr("Enable File Previews"));
     toggleGeneratePreviewsAction->setIconText(toggleGeneratePreviewsAction->text());
 }
