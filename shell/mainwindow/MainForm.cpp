@@ -1,4 +1,5 @@
 #include "shell/mainwindow/MainForm.h"
+#include "foundation/runtime/Cache.h"
 #include "foundation/runtime/OfflineTask.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
@@ -9,6 +10,7 @@
 #include "shell/mainwindow/IconFactory.h"
 #include "shell/widgets/Cursors.h"
 #include "shell/widgets/FractionEdit.h"
+#include "views/gl/GLWin.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -787,6 +789,14 @@ void MainForm::getSettings()
 {
     QelSettings settings;
     getToolbarSettings(this, settings);
+    GLWin::_ambientLight = settings.readNumEntry(QStringLiteral("/state/view/ambient"), 2);
+    GLWin::_lightPos = settings.readNumEntry(QStringLiteral("/state/view/pos"), 0);
+    GLWin::_perspectiveLevel = settings.readNumEntry(QStringLiteral("/state/view/perspective"), 3);
+    if (renderCache) {
+        const int bytes = settings.readNumEntry(QString::fromLatin1(kRenderCacheSettingKey), -1);
+        if (bytes >= 0)
+            renderCache->setMaxSize(unsigned(bytes));
+    }
     resetTool = settings.readBoolEntry(QStringLiteral("/state/general/resetTool"), true);
     m_startWizard = settings.readBoolEntry(QStringLiteral("/startwizard/startup"), true);
     standardUnits = settings.readBoolEntry(QStringLiteral("/state/general/standard"), true);
@@ -1342,7 +1352,7 @@ void MainForm::updateLightingPos(QAction* action)
                                    centerLeftAction, botLeftAction, botCenterAction, botRightAction};
     const int pos = int(order.indexOf(action));
     if (pos >= 0)
-        QelSettings().writeEntry(QStringLiteral("/state/view/pos"), pos);
+        GLWin::_lightPos = pos;
 }
 
 void MainForm::moveToTop()

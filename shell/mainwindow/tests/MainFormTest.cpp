@@ -7,6 +7,7 @@
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/FractionEdit.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
+#include "views/gl/GLWin.h"
 
 #include "tests/common/Fixture.h"
 #include <QActionGroup>
@@ -289,7 +290,11 @@ TEST(MainForm, SettingsRoundTrip)
     EXPECT_TRUE(s.readBoolEntry(QStringLiteral("boardwin/ViewGrid")));
     EXPECT_DOUBLE_EQ(s.readDoubleEntry(QStringLiteral("boardwin/SnapInteval")), 0.5);
 
+    s.writeEntry(QStringLiteral("/state/view/perspective"), 5);
+    s.sync();
     MainForm again(false);
+    EXPECT_EQ(GLWin::_perspectiveLevel, 5);
+    EXPECT_EQ(GLWin::_ambientLight, 2);
     EXPECT_EQ(again.size(), QSize(900, 640));
     EXPECT_EQ(again.iconSize(), QSize(32, 32));
     EXPECT_EQ(again.toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
