@@ -16,7 +16,7 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # headless GUI tests: a virtual X server for OpenGL views, fonts for text
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fontconfig fonts-dejavu-core
 )
 if [ "${1:-}" = --fuzz ]; then
   PACKAGES+=(clang libclang-rt-dev)

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr double maxCoordinate = 1e7;
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -42,7 +44,9 @@ bool toReal(QByteArrayView w, double* v)
     if (b != e && *b == '+')
         ++b;
     const auto r = std::from_chars(b, e, *v, std::chars_format::general);
-    return b != e && r.ec == std::errc() && r.ptr == e && std::isfinite(*v);
+    // Glyph coordinates are pixels of a font of at most a few hundred
+    // points; anything far beyond is not a glyph.
+    return b != e && r.ec == std::errc() && r.ptr == e && std::fabs(*v) <= maxCoordinate;
 }
 
 } // namespace

@@ -18,8 +18,8 @@ struct GlyphRecord
 };
 
 // Parses one non-empty reply line of a glyph job: a decimal code, then for
-// codes 48 to 54 two decimal reals; code 55 carries one word, ignored. False
-// with the reason in *error for anything else.
+// codes 48 to 54 two decimal reals (at most 1e7 across); code 55 carries
+// one word, ignored. False with the reason in *error for anything else.
 bool parseGlyphRecord(QByteArrayView line, GlyphRecord* record, QString* error);
 
 // Builds the outline of a glyph job from its records: contours closed by a

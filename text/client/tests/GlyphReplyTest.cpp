@@ -64,6 +64,8 @@ TEST(GlyphRecords, Parsing)
         {"49 x 2", false, 0, 0, 0, "Unreadable glyph record: 49 x 2"},
         {"49 1 nan", false, 0, 0, 0, "Unreadable glyph record: 49 1 nan"},
         {"49 1e999 0", false, 0, 0, 0, "Unreadable glyph record: 49 1e999 0"},
+        {"49 -2e7 0", false, 0, 0, 0, "Unreadable glyph record: 49 -2e7 0"},
+        {"49 -1e7 0", true, 49, -1e7, 0, ""},
         {"49 1,5 0", false, 0, 0, 0, "Unreadable glyph record: 49 1,5 0"},
         {"4x9 1 2", false, 0, 0, 0, "Unreadable glyph record: 4x9 1 2"},
         {"99999999999 1 2", false, 0, 0, 0, "Unreadable glyph record: 99999999999 1 2"},
