@@ -24,14 +24,6 @@ QMutex& GlyphGenerator::instanceLock()
     return generatorLock;
 }
 
-GlyphGenerator* GlyphGenerator::getAndLockInstance()
-{
-    GlyphGenerator* g = current();
-    if (g)
-        generatorLock.lock();
-    return g;
-}
-
 GlyphGenerator* GlyphGenerator::tryLockInstance(LockResult* result)
 {
     GlyphGenerator* g = current();

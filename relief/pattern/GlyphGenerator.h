@@ -29,11 +29,10 @@ public:
                                       const QString& style, bool underline, bool strikeOut,
                                       int alignment, int arcDegrees) = 0;
 
-    // Locks the installed generator and returns it, waiting while another
-    // user holds it; null when none is installed (nothing is locked then).
-    static GlyphGenerator* getAndLockInstance();
     enum LockResult { Locked, NoGenerator, Busy };
-    // The same without waiting: Busy while another user holds the lock.
+    // Locks the installed generator and returns it without waiting: null
+    // and NoGenerator when none is installed, null and Busy while another
+    // user holds the lock (nothing is locked then).
     static GlyphGenerator* tryLockInstance(LockResult* result);
     static void unlockInstance();
     // Installs the generator (null removes it); not owned.

@@ -164,29 +164,39 @@ TEST_F(FontClient, AVersionMismatchIsReportedAndNothingEnds)
 
 TEST_F(FontClient, AHelperThatDoesNotStartIsReportedWithinTheLimit)
 {
+    const QString missingFolder = dir.filePath(QStringLiteral("no/such/folder"));
     const struct
     {
         const char* mode;
         QString program;
-        const char* error;
+        QString folder;
+        QString error;
     } cases[] = {
-        {"exit", QStringLiteral(FAKE_RUNELOOM_PATH), "Error starting RuneloomProc. (exit code 3)"},
-        {"silent", QStringLiteral(FAKE_RUNELOOM_PATH), "Error starting RuneloomProc. (no version line within 700 ms)"},
-        {"", dir.filePath(QStringLiteral("no-such-helper")), "Error starting RuneloomProc. ("},
+        {"exit", QStringLiteral(FAKE_RUNELOOM_PATH), dir.path(), QStringLiteral("Error starting RuneloomProc. (exit code 3)")},
+        {"silent", QStringLiteral(FAKE_RUNELOOM_PATH), dir.path(),
+         QStringLiteral("Error starting RuneloomProc. (no version line within 700 ms)")},
+        {"", dir.filePath(QStringLiteral("no-such-helper")), dir.path(), QStringLiteral("Error starting RuneloomProc. (")},
+        {"", QStringLiteral(FAKE_RUNELOOM_PATH), missingFolder,
+         QStringLiteral("Open failed on ") + missingFolder + QStringLiteral("/guitoruneloom.txt")},
     };
     for (const auto& c : cases) {
         Runeloomerator::kill();
         qputenv("FAKE_RUNELOOM_MODE", c.mode);
-        configure(c.program, 700);
+        Runeloomerator::Config config;
+        config.program = c.program;
+        config.folder = c.folder;
+        config.limits = {700, 5000, 3000};
+        Runeloomerator::setConfig(config);
         QElapsedTimer t;
         t.start();
         Runeloomerator* client = Runeloomerator::getAndLockInstance();
         EXPECT_LT(t.elapsed(), 3000) << c.mode;
         EXPECT_FALSE(client->helperAvailable()) << c.mode;
-        EXPECT_TRUE(client->lastError().startsWith(QLatin1String(c.error))) << client->lastError().toStdString();
+        EXPECT_TRUE(client->lastError().startsWith(c.error)) << client->lastError().toStdString();
         Receiver r(client);
         job(client, &r, QStringLiteral("A"));
         EXPECT_TRUE(waitUntil([&] { return r.errors > 0; }, 3000)) << c.mode;
+        EXPECT_EQ(r.errorText, QStringLiteral("font helper unavailable"));
         Runeloomerator::unlockInstance();
     }
     EXPECT_TRUE(boxes.captions.isEmpty());
