@@ -335,6 +335,40 @@ TEST_F(TextTool, AFitBoxScalesThePreviewOncePerRun)
     });
 }
 
+TEST_F(TextTool, TextAlongAPath)
+{
+    // Glyph mode: the outlines follow the carving's outline; the arc field
+    // gives way to "Warp to fit".
+    TextDialog d;
+    d.glyphMode = true;
+    d.setText(QStringLiteral("AB"));
+    d.centerPixel = {nullptr, TopFace, 0, 0};
+    for (int i = 0; i <= 50; ++i)
+        d.pathPoints.append(QelMath::Point2d(100 + 4 * i, 40));
+    Host host;
+    run(d, host, [&] {
+        EXPECT_EQ(d.baselineGroupBox->title(), QStringLiteral("Glyph Mode"));
+        EXPECT_FALSE(d.arcSpinBox->isVisible());
+        EXPECT_TRUE(d.warpToFitCheckBox->isVisible());
+        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 2); }, 5000));
+        // Laid on the path: centred along it (alignment centre), on its line.
+        const QelMath::Rect2d box = d.preview()->getBoundingBox();
+        EXPECT_GE(box.left, 100);
+        EXPECT_LE(box.left + box.width(), 300);
+        EXPECT_NEAR(box.left + box.width() / 2, 200, 15);
+        EXPECT_LE(box.top, 50);
+        EXPECT_GE(box.top + box.height(), 30);
+        return false;
+    });
+    d.glyphMode = false;
+    run(d, host, [&] {
+        EXPECT_EQ(d.baselineGroupBox->title(), QStringLiteral("Arc"));
+        EXPECT_TRUE(d.arcSpinBox->isVisible());
+        EXPECT_FALSE(d.warpToFitCheckBox->isVisible());
+        return false;
+    });
+}
+
 TEST_F(TextTool, AnUnavailableHelperIsReportedOnceAndTheDialogStaysUsable)
 {
     qputenv("FAKE_RUNELOOM_MODE", "version");
