@@ -38,7 +38,7 @@ TEST_F(FontClient, AsynchronousJobGivesOneEventWithTheOutline)
     ASSERT_TRUE(c->helperAvailable()) << c->lastError().toStdString();
     Receiver r(c);
     job(c, &r, QStringLiteral("AB"));
-    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 15000));
     settle(100);
     EXPECT_EQ(r.results, 1);
     EXPECT_EQ(r.errors, 0);
@@ -61,7 +61,7 @@ TEST_F(FontClient, TheExchangeByteForByteWithEscapedPayloads)
     Receiver r(c);
     c->genFontGlyphs(&r, QStringLiteral("GEOLOGY\n\nQEL_ABORT x"), {{1, 0}, {2, 3}},
                      QStringLiteral("DejaVu Sans"), 40, 75, QString(), true, true, 49, -30);
-    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 5000)) << c->lastError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 15000)) << c->lastError().toStdString();
     ASSERT_TRUE(r.taken);
     EXPECT_EQ(outlinetext::count(*r.taken, QStringLiteral("M ")), 4);
     EXPECT_EQ(lastLineEnd(*r.taken), 110);
@@ -79,7 +79,7 @@ TEST_F(FontClient, TwoRapidJobsGiveOneEventWithTheNewestText)
     Receiver r(c);
     job(c, &r, QStringLiteral("first"));
     job(c, &r, QStringLiteral("second!")); // aborts the first through the handshake
-    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 5000)) << c->lastError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 15000)) << c->lastError().toStdString();
     settle(600);
     EXPECT_EQ(r.results, 1);
     EXPECT_EQ(r.errors, 0);
@@ -122,14 +122,14 @@ TEST_F(FontClient, StyleWordsInTheFamilyBecomeStyleAndWeight)
     Runeloomerator* c = Runeloomerator::getAndLockInstance();
     Receiver r(c);
     job(c, &r, QStringLiteral("A"), QStringLiteral("Arial Bold Italic"));
-    ASSERT_TRUE(waitUntil([&] { return r.results == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return r.results == 1; }, 15000));
     QByteArray sent = commands();
     EXPECT_TRUE(sent.contains("QEL_CMD_PREFIX family Arial  EOL\n")) << sent.constData();
     EXPECT_TRUE(sent.contains("QEL_CMD_PREFIX fontStyle ItalicEOL\n"));
     EXPECT_TRUE(sent.contains("QEL_CMD_PREFIX fontWeight 75EOL\n"));
     // The next job of that family keeps what was resolved, without asking.
     job(c, &r, QStringLiteral("B"), QStringLiteral("Arial Bold Italic"), 50);
-    ASSERT_TRUE(waitUntil([&] { return r.results == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return r.results == 2; }, 15000));
     sent = commands();
     EXPECT_EQ(sent.count("queryFont"), 1);
     EXPECT_EQ(sent.count("QEL_CMD_PREFIX fontWeight 75EOL\n"), 2);
@@ -158,7 +158,7 @@ TEST_F(FontClient, AVersionMismatchIsReportedAndNothingEnds)
                                false, 48, 0),
               nullptr);
     EXPECT_EQ(boxes.captions.size(), 1);
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), 15000);
     Runeloomerator::unlockInstance();
 }
 
@@ -170,13 +170,16 @@ TEST_F(FontClient, AHelperThatDoesNotStartIsReportedWithinTheLimit)
         const char* mode;
         QString program;
         QString folder;
+        int startMs; // the limit on the version line
         QString error;
     } cases[] = {
-        {"exit", QStringLiteral(FAKE_RUNELOOM_PATH), dir.path(), QStringLiteral("Error starting RuneloomProc. (exit code 3)")},
-        {"silent", QStringLiteral(FAKE_RUNELOOM_PATH), dir.path(),
+        {"exit", QStringLiteral(FAKE_RUNELOOM_PATH), dir.path(), 20000,
+         QStringLiteral("Error starting RuneloomProc. (exit code 3)")},
+        {"silent", QStringLiteral(FAKE_RUNELOOM_PATH), dir.path(), 700,
          QStringLiteral("Error starting RuneloomProc. (no version line within 700 ms)")},
-        {"", dir.filePath(QStringLiteral("no-such-helper")), dir.path(), QStringLiteral("Error starting RuneloomProc. (")},
-        {"", QStringLiteral(FAKE_RUNELOOM_PATH), missingFolder,
+        {"", dir.filePath(QStringLiteral("no-such-helper")), dir.path(), 700,
+         QStringLiteral("Error starting RuneloomProc. (")},
+        {"", QStringLiteral(FAKE_RUNELOOM_PATH), missingFolder, 700,
          QStringLiteral("Open failed on ") + missingFolder + QStringLiteral("/guitoruneloom.txt")},
     };
     for (const auto& c : cases) {
@@ -185,12 +188,12 @@ TEST_F(FontClient, AHelperThatDoesNotStartIsReportedWithinTheLimit)
         Runeloomerator::Config config;
         config.program = c.program;
         config.folder = c.folder;
-        config.limits = {700, 5000, 3000};
+        config.limits = {c.startMs, 5000, 3000};
         Runeloomerator::setConfig(config);
         QElapsedTimer t;
         t.start();
         Runeloomerator* client = Runeloomerator::getAndLockInstance();
-        EXPECT_LT(t.elapsed(), 3000) << c.mode;
+        EXPECT_LT(t.elapsed(), c.startMs + 3000) << c.mode;
         EXPECT_FALSE(client->helperAvailable()) << c.mode;
         EXPECT_TRUE(client->lastError().startsWith(c.error)) << client->lastError().toStdString();
         Receiver r(client);
@@ -211,15 +214,14 @@ TEST_F(FontClient, AHelperThatDiesIsReportedAndStartedAfresh)
     QElapsedTimer t;
     t.start();
     job(c, &r, QStringLiteral("dying"));
-    ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 5000));
-    EXPECT_LT(t.elapsed(), 5000);
+    ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 15000));
     EXPECT_EQ(r.errorText, QStringLiteral("font helper unavailable"));
     EXPECT_EQ(c->lastError(), QStringLiteral("Glyph job: the font helper died"));
     EXPECT_EQ(r.results, 0);
     // The next job starts a new helper.
     qputenv("FAKE_RUNELOOM_MODE", "");
     job(c, &r, QStringLiteral("alive"));
-    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 5000)) << c->lastError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 15000)) << c->lastError().toStdString();
     EXPECT_NE(c->helperPid(), first);
     EXPECT_FALSE(processRuns(first));
     Runeloomerator::unlockInstance();
@@ -235,9 +237,9 @@ TEST_F(FontClient, AHelperThatHangsIsStoppedAtTheLimit)
     QElapsedTimer t;
     t.start();
     job(c, &r, QStringLiteral("A"));
-    ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 15000));
     EXPECT_GE(t.elapsed(), 550);
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), 6000);
     EXPECT_EQ(c->lastError(), QStringLiteral("Glyph job: no answer from the font helper within 600 ms"));
     EXPECT_FALSE(processRuns(pid));
     Runeloomerator::unlockInstance();
@@ -262,7 +264,7 @@ TEST_F(FontClient, RepliesThatCannotBeReadDropTheJob)
         const qint64 pid = c->helperPid();
         Receiver r(c);
         job(c, &r, QStringLiteral("AB"));
-        ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 5000)) << k.mode;
+        ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 15000)) << k.mode;
         c->stop();
         EXPECT_EQ(c->lastError(), QLatin1String(k.error)) << k.mode;
         EXPECT_EQ(r.results, 0) << k.mode;

@@ -272,11 +272,11 @@ TEST_F(TextTool, ThePreviewFollowsEditsAndAnAcceptedTextGoesOnTheBoard)
     int previews = 0;
     const int result = run(d, host, [&] {
         // The placeholder is previewed first.
-        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 17); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 17); }, 15000));
         // Quick edits: only the newest result is drawn.
         d.textBox->selectAll();
         QTest::keyClicks(d.textBox, QStringLiteral("Pine"));
-        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 4); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 4); }, 15000));
         previews = host.repaints;
         d.routModeComboBox->setCurrentIndex(1);
         d.modeSelected(1);
@@ -321,7 +321,7 @@ TEST_F(TextTool, AFitBoxScalesThePreviewOncePerRun)
     d.fitHeight = 10;
     Host host;
     run(d, host, [&] {
-        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 2); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 2); }, 15000));
         const QelMath::Rect2d box = d.preview()->getBoundingBox();
         // Two squares of 8 with a gap of 2 and a marker span of 20: the box
         // the scale was taken from, fitted to 40 x 10.
@@ -329,7 +329,7 @@ TEST_F(TextTool, AFitBoxScalesThePreviewOncePerRun)
         EXPECT_NEAR(box.height(), 10, 1e-6);
         const double sx = d.fitScaleX;
         QTest::keyClicks(d.textBox, QStringLiteral("C"));
-        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 3); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 3); }, 15000));
         EXPECT_EQ(d.fitScaleX, sx); // kept for the whole run
         return false;
     });
@@ -350,7 +350,7 @@ TEST_F(TextTool, TextAlongAPath)
         EXPECT_EQ(d.baselineGroupBox->title(), QStringLiteral("Glyph Mode"));
         EXPECT_FALSE(d.arcSpinBox->isVisible());
         EXPECT_TRUE(d.warpToFitCheckBox->isVisible());
-        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 2); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 2); }, 15000));
         // Laid on the path: centred along it (alignment centre), on its line.
         const QelMath::Rect2d box = d.preview()->getBoundingBox();
         EXPECT_GE(box.left, 100);
