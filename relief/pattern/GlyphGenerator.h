@@ -22,8 +22,9 @@ public:
     virtual ~GlyphGenerator() = default;
 
     // Synchronous glyph job: the outlines of the text as a new SplineData
-    // owned by the caller, or null when the job made none. Called while the
-    // instance is locked.
+    // owned by the caller, or null when the job made none. The alignment is
+    // the pattern's own, in the toolkit's flags (1 left, 2 right, 68
+    // centred). Called while the instance is locked.
     virtual SplineData* genFontGlyphs(const QString& text, const QList<QPoint>& spacing,
                                       const QString& family, int pointSize, int weight,
                                       const QString& style, bool underline, bool strikeOut,

@@ -61,8 +61,10 @@ public:
                               int pointSize, int weight, const QString& style, bool underline,
                               bool strikeOut, int alignment, int arcDegrees) override
     {
+        // Patterns keep the toolkit's alignment flags; the helper takes codes.
         return Runeloomerator::instance()->genFontGlyphs(text, spacing, family, pointSize, weight, style,
-                                                        underline, strikeOut, alignment, arcDegrees);
+                                                        underline, strikeOut,
+                                                        Runeloomerator::alignmentCode(alignment), arcDegrees);
     }
 };
 
@@ -93,6 +95,16 @@ Runeloomerator::Config Runeloomerator::config()
 QString Runeloomerator::unavailableMessage()
 {
     return QCoreApplication::translate("Runeloomerator", "font helper unavailable");
+}
+
+int Runeloomerator::alignmentCode(int flags)
+{
+    return flags == 2 ? 49 : flags == 68 ? 50 : 48;
+}
+
+int Runeloomerator::alignmentFlags(int code)
+{
+    return code == 49 ? 2 : code == 50 ? 68 : 1;
 }
 
 Runeloomerator* Runeloomerator::instance()

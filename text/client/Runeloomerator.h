@@ -109,6 +109,12 @@ public:
     // What the user is told when the helper cannot serve.
     static QString unavailableMessage();
 
+    // Alignment as the helper takes it (48 left, 49 right, 50 centred) from
+    // the toolkit's flags that text patterns store (1 left, 2 right, 68
+    // centred; anything else counts as left), and back.
+    static int alignmentCode(int flags);
+    static int alignmentFlags(int code);
+
     // Exchange file and helper paths of this client.
     QString commandPath() const { return m_commandPath; }
     QString replyPath() const { return m_replyPath; }

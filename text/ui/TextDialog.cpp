@@ -156,12 +156,12 @@ int TextDialog::exec(TextToolHost* host)
 
 int TextDialog::qt3Alignment() const
 {
-    return alignment == 49 ? 2 : alignment == 50 ? 68 : 1;
+    return Runeloomerator::alignmentFlags(alignment);
 }
 
 void TextDialog::setQt3Alignment(int flags)
 {
-    setAlignment(flags == 2 ? 49 : flags == 68 ? 50 : 48);
+    setAlignment(Runeloomerator::alignmentCode(flags));
 }
 
 SplineData* TextDialog::rawTextSplines() const

@@ -1,6 +1,9 @@
 // The font client against the test helper: exchanges byte for byte, the
 // assembled outline, aborts, and every way a helper can fail.
+#include "relief/pattern/GlyphGenerator.h"
+#include "relief/pattern/Pattern.h"
 #include "tests/common/Fixture.h"
+#include "tests/common/StreamTestUtil.h"
 #include "text/client/HelperProcess.h"
 #include "text/client/tests/ClientTestUtil.h"
 #include "text/client/tests/OutlineText.h"
@@ -114,6 +117,37 @@ TEST_F(FontClient, SynchronousJobsAndTextsWithoutGlyphs)
     // The same family and style are not asked about again.
     EXPECT_EQ(commands().count("queryFont"), 1);
     Runeloomerator::unlockInstance();
+}
+
+TEST_F(FontClient, OldTextPatternsSendTheirAlignmentAsTheHelpersCode)
+{
+    // Text patterns keep the toolkit's flags; the helper right-aligns any
+    // code but 48 and 50, so the flags must not reach it as they stand.
+    Runeloomerator::installGlyphGenerator();
+    const struct
+    {
+        int flags;
+        QByteArray sent;
+    } cases[] = {{1, "QEL_CMD_PREFIX alignment 48EOL\n"},
+                 {2, "QEL_CMD_PREFIX alignment 49EOL\n"},
+                 {68, "QEL_CMD_PREFIX alignment 50EOL\n"},
+                 {4, "QEL_CMD_PREFIX alignment 48EOL\n"}};
+    for (const auto& c : cases) {
+        const QByteArray bytes = testutil::written([&](Fio& f) {
+            const Pattern p(QStringLiteral("words"), QStringLiteral("Hi\nthere"), nullptr, {},
+                            QFont(QStringLiteral("DejaVu Sans"), 24), c.flags, 0, Pattern::Vector, true);
+            ASSERT_TRUE(p.save(&f, nullptr, 7));
+        });
+        testutil::Reader in(bytes);
+        const Pattern p = Pattern::load(&in.f);
+        ASSERT_NE(p.data, nullptr) << in.f.errorText().toStdString();
+        ASSERT_NE(p.data->splines, nullptr) << c.flags;
+        EXPECT_EQ(p.data->alignment, c.flags); // the pattern keeps its own
+        const QByteArray sent = commands();
+        EXPECT_EQ(sent.mid(sent.lastIndexOf("QEL_CMD_PREFIX alignment")).left(c.sent.size()), c.sent)
+            << c.flags;
+    }
+    GlyphGenerator::install(nullptr);
 }
 
 TEST_F(FontClient, StyleWordsInTheFamilyBecomeStyleAndWeight)
