@@ -317,23 +317,18 @@ void TextDialog::cursorPosChanged(int, int)
 
 void TextDialog::charSpacingChanged()
 {
-    int v = 0;
-    QLineEdit* e = charSpacingSpinBox->editor();
-    if (!TextSpacing::parse(e->text(), &v)) {
-        paintEditor(e, Qt::red);
-        return;
-    }
-    paintEditor(e, Qt::white);
-    int start = 0, end = 0;
-    spacingRange(&start, &end);
-    TextSpacing::setLetter(spacing, start, end, int(textBox->toPlainText().size()), v);
-    updatePreview();
+    spacingEdited(charSpacingSpinBox, false);
 }
 
 void TextDialog::lineSpacingChanged()
 {
+    spacingEdited(lineSpacingSpinBox, true);
+}
+
+void TextDialog::spacingEdited(QelSpinBox* field, bool line)
+{
     int v = 0;
-    QLineEdit* e = lineSpacingSpinBox->editor();
+    QLineEdit* e = field->editor();
     if (!TextSpacing::parse(e->text(), &v)) {
         paintEditor(e, Qt::red);
         return;
@@ -341,7 +336,10 @@ void TextDialog::lineSpacingChanged()
     paintEditor(e, Qt::white);
     int start = 0, end = 0;
     spacingRange(&start, &end);
-    TextSpacing::setLine(spacing, start, end, v);
+    if (line)
+        TextSpacing::setLine(spacing, start, end, v);
+    else
+        TextSpacing::setLetter(spacing, start, end, int(textBox->toPlainText().size()), v);
     updatePreview();
 }
 

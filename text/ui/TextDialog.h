@@ -17,6 +17,7 @@
 #include <QPoint>
 #include <memory>
 
+class QelSpinBox;
 class Runeloomerator;
 class SplineData;
 
@@ -129,6 +130,9 @@ protected:
 
 private:
     void spacingRange(int* start, int* end) const;
+    // A letter (line false) or line spacing typed into its field: checked,
+    // then given to the selection's entries.
+    void spacingEdited(QelSpinBox* field, bool line);
     void displayCharSpacing(const QString& text);
     void displayLineSpacing(const QString& text);
     void setFontUI();
