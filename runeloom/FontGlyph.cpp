@@ -113,16 +113,18 @@ void FontGlyph::printGlyphs(QByteArray& out, const QStringList& lines) const
     // First pass: each line's width (its ink box plus the letter spacing of
     // its characters) and the widest line's width, left edge and middle.
     // Entry c of the spacing belongs to character c of the whole text, and
-    // each line break owns the entry between two lines.
+    // each line break owns the entry between two lines. Widths are summed in
+    // 64 bits: the spacing comes from the peer, any int it sends must add up.
     const qsizetype entries = m_spacing.size();
-    QList<int> widths;
+    QList<qint64> widths;
     widths.reserve(lines.size());
-    int W = 0, L = 0, M = 0;
+    qint64 W = 0;
+    int L = 0, M = 0;
     qsizetype entry = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
         const QRect ink = m_source->boundingRect(line);
-        int width = ink.right() - ink.left() + 1;
+        qint64 width = qint64(ink.right()) - ink.left() + 1;
         for (qsizetype c = 0; c < line.size(); ++c, ++entry)
             if (entry < entries)
                 width += m_spacing[entry].x();
@@ -135,7 +137,7 @@ void FontGlyph::printGlyphs(QByteArray& out, const QStringList& lines) const
         }
     }
 
-    QList<int> offsets(lines.size(), 0);
+    QList<qint64> offsets(lines.size(), 0);
     if (m_alignment != 48)
         for (qsizetype i = 0; i < lines.size(); ++i)
             offsets[i] = m_alignment == 50 ? (W - widths[i]) / 2 : W - widths[i];
@@ -144,8 +146,8 @@ void FontGlyph::printGlyphs(QByteArray& out, const QStringList& lines) const
     // circle to lie on.
     const bool bend = m_arcDegrees != 0 && W > 0;
     const double arc = m_arcDegrees * M_PI / 180.0;
-    const double cx = (L + W) * 0.5;
-    const double cy = bend ? M + W / arc : 0.0;
+    const double cx = (double(L) + double(W)) * 0.5;
+    const double cy = bend ? M + double(W) / arc : 0.0;
 
     double px = 0, py = 0, ly = 0;
     if (entries > 0) {
@@ -188,7 +190,7 @@ void FontGlyph::printGlyphs(QByteArray& out, const QStringList& lines) const
                 double X = el.x + px, Y = el.y + py;
                 if (bend) {
                     const double d = Y - cy;
-                    const double theta = ((X - cx) / W) * arc;
+                    const double theta = ((X - cx) / double(W)) * arc;
                     X = cx - d * std::sin(theta);
                     Y = cy + d * std::cos(theta);
                 }
