@@ -10,6 +10,7 @@
 #include "shell/mainwindow/IconFactory.h"
 #include "shell/widgets/Cursors.h"
 #include "shell/widgets/FractionEdit.h"
+#include "text/ui/TextDialog.h"
 #include "views/gl/GLWin.h"
 
 #include <QActionGroup>
@@ -1194,7 +1195,7 @@ void MainForm::laterWindow(LaterWindow which, const QString& command)
 {
     static const char* const names[] = {
         "the document windows", "the board canvas", "the property panel", "the board dialogs",
-        "the machine windows",  "the modifier editors", "the text tool", "the pattern library",
+        "the machine windows",  "the modifier editors", "the board canvas for the text tool", "the pattern library",
     };
     QString what = QString(command).remove(QLatin1Char('&')).remove(QStringLiteral("...")).trimmed();
     if (what.isEmpty())
@@ -1498,10 +1499,18 @@ QEL_LATER(editEnvelopeActivated, ModifierEditors)
 QEL_LATER(patternTrajectoryActivated, ModifierEditors)
 QEL_LATER(bicubicPatchActivated, ModifierEditors)
 
-// The text tool.
+// The text tool: its dialog runs over the board canvas that holds the text
+// (textDialog() with the canvas as host), which this version does not have.
 QEL_LATER(editText, TextTool)
 QEL_LATER(decorateWithTextActionActivated, TextTool)
 QEL_LATER(removeTextDecorationActionActivated, TextTool)
+
+TextDialog* MainForm::textDialog()
+{
+    if (!m_textDialog)
+        m_textDialog = new TextDialog(this, "textDialog", true);
+    return m_textDialog;
+}
 
 // The pattern library, the pattern editor and the outside modeller.
 QEL_LATER(launchPatternEditor, PatternLibrary)

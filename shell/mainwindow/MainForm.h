@@ -21,6 +21,7 @@ class OfflineTask;
 class QLabel;
 class QMdiArea;
 class QelSettings;
+class TextDialog;
 class QToolButton;
 
 class MyProgressBar : public QProgressBar
@@ -139,6 +140,9 @@ public:
     static void setPatternModellerPath(const QString& path);
     // Whether the preview builder's worker runs (the preview open dialog).
     static void setPreviewBuilderRunning(bool on);
+
+    // The text tool's dialog, made on first use (it starts the font helper).
+    TextDialog* textDialog();
 
     // The seam of a window this version does not have yet: says so.
     void laterWindow(LaterWindow which, const QString& command);
@@ -339,4 +343,5 @@ private:
     bool m_autoRender = true;
     int m_tool = 0;
     bool m_closing = false;
+    TextDialog* m_textDialog = nullptr;
 };

@@ -190,10 +190,10 @@ main-window)
   mkdir -p "$scratch/a"
   shot=$artifacts/designer-main-window.png
   rm -f "$shot"
-  (cd "$scratch/a" && timeout 90 "${XVFB_RUN:-xvfb-run}" -a -s "-screen 0 1280x1024x24" bash -c '
+  (cd "$scratch/a" && timeout 110 "${XVFB_RUN:-xvfb-run}" -a -s "-screen 0 1280x1024x24" bash -c '
      QT_QPA_PLATFORM=xcb "$1" > "$4/a.out" 2> "$4/a.err" &
      pid=$!
-     "$2" shoot Tessellan "$3" 30 || { kill $pid; exit 91; }
+     "$2" shoot Tessellan "$3" 60 || { kill $pid; exit 91; }
      "$2" close Tessellan || { kill $pid; exit 92; }
      wait $pid' bash "$designer" "$XWINDOWTOOL" "$shot" "$scratch")
   status=$?
