@@ -16,7 +16,9 @@
 #include <QKeyEvent>
 #include <QCheckBox>
 #include <QFile>
+#include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -431,4 +433,50 @@ TEST(MainForm, FocusLatchKeepsTheFieldSelected)
     QApplication::sendEvent(field, &out);
     ASSERT_EQ(t.boxes.boxes.size(), 1);
     EXPECT_TRUE(t.boxes.boxes.first().contains(QStringLiteral("property panel")));
+}
+
+TEST(MainForm, CustomizeDialogEditsToolbarsAtOnce)
+{
+    Window t;
+    CustomizeDialog dialog(&t.w, "customizeDialog", true);
+    for (QToolBar* bar : t.w.toolbars())
+        if (bar != t.w.inputToolbar)
+            dialog.addToolbar(bar);
+    EXPECT_EQ(dialog.toolbarBox->currentText(), QStringLiteral("Standard Toolbar"));
+    EXPECT_FALSE(dialog.buttonCancel->isVisibleTo(&dialog));
+    // The Standard toolbar's eleven entries, separators included.
+    ASSERT_EQ(dialog.chosenList->count(), 11);
+    EXPECT_EQ(dialog.chosenList->item(0)->text(), QStringLiteral("New..."));
+    EXPECT_EQ(dialog.chosenList->item(4)->text(), QStringLiteral("<Separator>"));
+    // Actions without an icon are not offered; the separator row is.
+    QStringList offered;
+    for (int i = 0; i < dialog.availableList->count(); ++i)
+        offered << dialog.availableList->item(i)->text();
+    EXPECT_TRUE(offered.contains(QStringLiteral("<Separator>")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("Save As...")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("New...")));
+    shelltest::screenshot(&dialog, QStringLiteral("customize-toolbars"));
+
+    // The separator dragged twice adds two; the available list keeps one.
+    QListWidgetItem* sep = dialog.availableList->findItems(QStringLiteral("<Separator>"), Qt::MatchExactly).first();
+    dialog.dropTo(dialog.chosenList, {sep}, nullptr);
+    dialog.dropTo(dialog.chosenList, {sep}, nullptr);
+    EXPECT_EQ(dialog.availableList->findItems(QStringLiteral("<Separator>"), Qt::MatchExactly).size(), 1);
+    EXPECT_TRUE(t.w.standardToolbar->actions().at(0)->isSeparator());
+    EXPECT_TRUE(t.w.standardToolbar->actions().at(1)->isSeparator());
+    // Dragging "New..." back to the available list takes it off the toolbar.
+    QListWidgetItem* newRow = dialog.chosenList->findItems(QStringLiteral("New..."), Qt::MatchExactly).first();
+    dialog.dropTo(dialog.availableList, {newRow}, nullptr);
+    EXPECT_FALSE(t.w.standardToolbar->actions().contains(t.w.fileNewAction));
+    // Reset, answered Yes, brings the defaults back.
+    t.boxes.answer = 0;
+    dialog.resetPressed();
+    EXPECT_EQ(t.boxes.boxes.last(), QStringLiteral("Reset Toolbar?: Reset Standard Toolbar to its defaults?\n"));
+    EXPECT_EQ(t.w.standardToolbar->actions().first(), t.w.fileNewAction);
+    EXPECT_EQ(dialog.chosenList->count(), 11);
+    // Large icons and labels apply to the window at once.
+    dialog.largeIconsBox->setChecked(true);
+    dialog.iconLabelsBox->setChecked(true);
+    EXPECT_EQ(t.w.iconSize(), QSize(32, 32));
+    EXPECT_EQ(t.w.toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
 }
