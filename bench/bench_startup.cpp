@@ -5,9 +5,11 @@
 // bare window's. Each round starts from the same (empty) settings store in
 // a folder of its own.
 //
-// On a machine without a display:
+// It needs an X server, where showing a window costs what it costs a user;
+// on a machine without a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_startup
-// or QT_QPA_PLATFORM=offscreen build/bench/bench_startup
+// (Qt's offscreen platform shows nothing, so there the bare window costs
+// next to nothing and the ratio says little.)
 #include "foundation/runtime/QelSettings.h"
 #include "shell/mainwindow/MainForm.h"
 
