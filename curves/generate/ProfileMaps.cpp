@@ -6,8 +6,6 @@
 #include "curves/outline/SmMap.h"
 #include "foundation/runtime/AppHooks.h"
 
-#include <QCoreApplication>
-#include <QThread>
 #include <cmath>
 #include <memory>
 
@@ -17,9 +15,7 @@ bool step(ProgressReporter* progress, int count)
     if (!progress)
         return false;
     progress->setCount(count);
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        QCoreApplication::processEvents();
+    AppHooks::letEventsRun();
     return progress->wasCancelled();
 }
 

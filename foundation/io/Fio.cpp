@@ -66,6 +66,7 @@ void Fio::reset()
 {
     m_error = QString();
     m_warningShown = false;
+    m_notices.clear();
     clearTags();
     m_owned.clear();
 }

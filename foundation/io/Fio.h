@@ -7,6 +7,7 @@
 // length and PNG bytes. A record opens with a u16 magic and a u16 version; a
 // shareable object follows it with a u32 tag and writes its body only once per
 // stream. The first error met is kept as the stream's error text.
+#include "foundation/runtime/Notice.h"
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -174,6 +175,15 @@ public:
     bool warningShown() const { return m_warningShown; }
     void setWarningShown(bool shown = true) { m_warningShown = shown; }
 
+    // Warnings and questions a reader raised: readers never open a box; the
+    // one who opened the stream shows them once reading is done.
+    void addNotice(const Notice& notice) { m_notices.append(notice); }
+    const Notices& notices() const { return m_notices; }
+    // The answers a reader takes for the questions it meets (a question
+    // without one takes its default button). Set before reading.
+    void setAnswers(const Answers& answers) { m_answers = answers; }
+    const Answers& answers() const { return m_answers; }
+
     // Refreshes the modification time of the folder that holds path.
     static bool updateDirectoryTimestamp(const QString& path);
 
@@ -182,6 +192,8 @@ private:
     bool readRaw(void* buffer, qint64 n);
 
     bool m_warningShown = false;
+    Notices m_notices;
+    Answers m_answers;
     FILE* m_file = nullptr;
     QBuffer* m_device = nullptr;
     int m_deviceStatus = 0; // kind of the last failed call on the buffer

@@ -240,7 +240,7 @@ std::unique_ptr<ProgressReporter> GeneratedSurface::progressFor(const char* capt
     std::unique_ptr<ProgressReporter> own;
     use = m_progress;
     if (!use) {
-        own = AppHooks::instance()->createProgress(mainForm(), caption, true, true);
+        own = AppHooks::progress(caption, true, true);
         use = own.get();
     }
     use->setCaption(QString::fromLatin1(caption));
