@@ -80,6 +80,13 @@ QByteArray mapDigest(const Board& b)
     return h.result().toHex();
 }
 
+// The warnings loading, rendering or compiling raised, on standard error.
+void printNotices(Board& b)
+{
+    for (const Notice& n : b.takeNotices())
+        std::fprintf(stderr, "boardrender: %s\n", qPrintable(noticeLine(n)));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -146,6 +153,7 @@ int main(int argc, char** argv)
     }
     board->synchronousRender = true;
     board->render();
+    printNotices(*board);
 
     const int w = board->faceWidth(face), h = board->faceHeight(face);
     QImage image(w, h, QImage::Format_Grayscale16);
@@ -166,6 +174,7 @@ int main(int argc, char** argv)
 
     if (files.size() == 2) {
         QByteArray program = board->compile(false, &error);
+        printNotices(*board);
         if (program.isEmpty()) {
             std::fprintf(stderr, "boardrender: compile failed: %s\n", qPrintable(error));
             return 1;

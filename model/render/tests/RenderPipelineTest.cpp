@@ -38,7 +38,8 @@ QByteArray mapDigest(const Board& b)
     return h.result().toHex();
 }
 
-// Records the message boxes the model opens.
+// Records message boxes: the model opens none, its warnings come back as
+// notices on the board.
 struct Boxes : MessageService
 {
     Boxes() { MessageService::install(this); }
@@ -349,14 +350,18 @@ TEST(Validation, TooThickIsAnnouncedOncePerThickness)
     Board board(100, 200, 100, 102, Inches, "thick");
     EXPECT_TRUE(board.tooThickToCut(false));
     EXPECT_TRUE(board.tooThickToCut(false));
-    ASSERT_EQ(boxes.captions.size(), 1);
-    EXPECT_EQ(boxes.captions[0], "Board Too Thick To Cut");
-    EXPECT_EQ(boxes.texts[0],
+    Notices notices = board.takeNotices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].kind, MessageService::Information);
+    EXPECT_EQ(notices[0].title, "Board Too Thick To Cut");
+    EXPECT_EQ(notices[0].text,
               "<p>This board is too thick for the machine to cut.  The cutting bit is limited to a one-inch depth.</p>");
     EXPECT_TRUE(board.tooThickToCut(true));
-    EXPECT_EQ(boxes.captions.size(), 2);
+    EXPECT_EQ(board.takeNotices().size(), 1);
     Board thin(100, 200, 100, 101, Inches, "thin");
     EXPECT_FALSE(thin.tooThickToCut(true));
+    EXPECT_TRUE(thin.takeNotices().isEmpty());
+    EXPECT_TRUE(boxes.captions.isEmpty());
 }
 
 TEST(Validation, JigWarningLinesByFlag)
@@ -389,12 +394,28 @@ TEST(Validation, CheckJigFlagsAndCarBoards)
     for (int i = 0; i < 64; ++i)
         car.depthRow(TopFace, 0)[i] = -1;
     EXPECT_EQ(car.checkJig(), 0);
-    // The compile render of a rotary board never warns.
+    // Compiling warns about the jig with the maps it starts from, as a
+    // notice: no box opens in the middle of the pass.
     Boxes boxes;
+    auto carveAcross = [&] {
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 50; ++j)
+                board.depthRow(TopFace, j)[i] = 16;
+        board.depthRow(TopFace, 1)[5] = -1;
+    };
+    board.synchronousRender = true;
+    QString error;
+    board.compile(false, &error);
+    Notices notices = board.takeNotices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].kind, MessageService::Warning);
+    EXPECT_EQ(notices[0].title, "Auto-Jig");
+    EXPECT_EQ(notices[0].text, Board::jigWarning(flags));
+    // The compile render of a rotary board never warns.
+    carveAcross();
     board.rotary = true;
-    board.compiling = true;
-    board.render();
-    board.compiling = false;
+    board.compile(false, &error);
+    EXPECT_TRUE(board.takeNotices().isEmpty());
     EXPECT_TRUE(boxes.captions.isEmpty());
 }
 
@@ -409,16 +430,19 @@ TEST(Validation, ThruCutsTooDeepForTheBitAreReported)
     drill->cut->diameter = Dim(4);
     drill->setName("Hole");
     const bool ok = board.validateThruCuts(4.0f, bn16);
+    const Notices notices = board.takeNotices();
     if (!ok) {
-        ASSERT_EQ(boxes.captions.size(), 1);
-        EXPECT_EQ(boxes.captions[0], "Too Thick for Bit");
-        EXPECT_EQ(boxes.texts[0], "The board has one or more thru cuts, drill holes or pierced carvings\nthat can not "
-                                  "be carved at this depth with the selected bit.\nThe problem areas have been "
-                                  "highlighted.");
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices[0].kind, MessageService::Warning);
+        EXPECT_EQ(notices[0].title, "Too Thick for Bit");
+        EXPECT_EQ(notices[0].text, "The board has one or more thru cuts, drill holes or pierced carvings\nthat can not "
+                                   "be carved at this depth with the selected bit.\nThe problem areas have been "
+                                   "highlighted.");
         EXPECT_TRUE(drill->isSelected());
     } else {
-        EXPECT_TRUE(boxes.captions.isEmpty());
+        EXPECT_TRUE(notices.isEmpty());
     }
+    EXPECT_TRUE(boxes.captions.isEmpty());
     // A rotary board passes at once.
     board.rotary = true;
     EXPECT_TRUE(board.validateThruCuts(4.0f, bn16));
