@@ -22,6 +22,7 @@
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
 #include "model/compile/DemoBoard.h"
+#include "relief/bits/StandardBits.h"
 #include <QGuiApplication>
 #include <QCryptographicHash>
 #include <QFile>
@@ -145,6 +146,9 @@ int main(int argc, char** argv)
     if (files.isEmpty() || files.size() > 2)
         return usage();
 
+    // A project's bits are matched with the standard bits, as in the program:
+    // without them every bit read would be unknown and converted.
+    initStandardBits();
     QString error;
     std::unique_ptr<Board> board = openBoard(project, options, &error);
     if (!board) {
