@@ -1,5 +1,6 @@
 #include "foundation/runtime/QelMessageBox.h"
 #include "model/board/Board.h"
+#include "model/board/ProjectFile.h"
 #include "model/carving/Carving.h"
 #include "model/compile/DemoBoard.h"
 #include "model/cut/Cut.h"
@@ -9,7 +10,9 @@
 #include "relief/bits/StandardBits.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QImage>
 #include <gtest/gtest.h>
+#include "tests/common/Fixture.h"
 #include <vector>
 
 namespace {
@@ -462,6 +465,48 @@ TEST(Validation, ConformAndCarveDepthNameTheirCarvings)
     QStringList depthNames;
     EXPECT_TRUE(board.validateCarveDepth(depthNames));
     EXPECT_TRUE(depthNames.isEmpty());
+}
+
+// The stored picture the picture check compares boardrender's top face of
+// the sample project with, checked against the project's own records: a
+// 16-bit picture of the face's cells, each the carved depth in 1/16 cell;
+// across the groove of the outline "shape", the section of a ball.
+TEST(StoredPictures, TheSampleTopFaceShowsItsGrooveAtTheCutDepth)
+{
+    initStandardBits();
+    QString error;
+    std::unique_ptr<Board> board = ProjectFile::load(fixture::path("project", "sample.mpc"), &error);
+    ASSERT_TRUE(board) << error.toStdString();
+    Carving* shape = nullptr;
+    for (CarvingNode* n : board->nodes(TopFace))
+        if (n->isCarving() && n->name() == "shape")
+            shape = static_cast<Carving*>(n);
+    ASSERT_TRUE(shape);
+    // The outline is cut from its first point on with the cut of the
+    // segment vertex standing there.
+    const Cut* cut = nullptr;
+    for (Vertex* v : shape->vertices())
+        if (v->type() == Vertex::VSegment && v->cut && v->x().value() == 100 && v->y().value() == 100)
+            cut = v->cut;
+    ASSERT_TRUE(cut && cut->bit);
+    ASSERT_EQ(cut->bit->type, Bit::Ballnose);
+    const QImage picture(fixture::path("project", "pictures/sample-face0.png"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.format(), QImage::Format_Grayscale16);
+    EXPECT_EQ(picture.size(), QSize(board->faceWidth(TopFace), board->faceHeight(TopFace)));
+    auto at = [&](int x, int y) { return int(reinterpret_cast<const quint16*>(picture.constScanLine(y))[x]); };
+    // The outline's top side runs along row 100 from column 100 to 140; a
+    // ball of radius e leaves depth - (e - sqrt(e^2 - d^2)) d cells beside
+    // the line it follows.
+    const double depth = cut->depth.value();
+    const double e = cut->bit->size * board->unitsPerInch / 2;
+    const int r = int(std::trunc(e - 0.01));
+    for (int d = -r; d <= r; ++d) {
+        const double want = 16 * (depth - (e - std::sqrt(e * e - double(d) * d)));
+        EXPECT_NEAR(at(120, 100 + d), want, 1.0) << "d = " << d;
+    }
+    EXPECT_EQ(at(120, 100 - r - 1), 0);
+    EXPECT_EQ(at(120, 115), 0); // inside the outline: untouched
 }
 
 } // namespace
