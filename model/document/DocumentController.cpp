@@ -74,23 +74,21 @@ bool DocumentController::edit(const QString& name, const std::function<bool()>& 
 
 bool DocumentController::undo()
 {
-    Undo* u = undoStack();
-    if (!u || !u->canUndo())
-        return false;
-    m_board->cancelTasks();
-    const bool ok = u->undo();
-    if (ok)
-        changed();
-    return ok;
+    return step(false);
 }
 
 bool DocumentController::redo()
 {
+    return step(true);
+}
+
+bool DocumentController::step(bool redo)
+{
     Undo* u = undoStack();
-    if (!u || !u->canRedo())
+    if (!u || !(redo ? u->canRedo() : u->canUndo()))
         return false;
     m_board->cancelTasks();
-    const bool ok = u->redo();
+    const bool ok = redo ? u->redo() : u->undo();
     if (ok)
         changed();
     return ok;

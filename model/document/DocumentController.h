@@ -87,6 +87,8 @@ signals:
 
 private:
     void attach();
+    // Takes one step back (or forth again) on the undo stack.
+    bool step(bool redo);
     void changed();
     void scheduleRender();
     void runRender();
