@@ -55,7 +55,7 @@ if [ ${#files[@]} -gt 0 ]; then
   hits=$(grep -nE "$pattern" "${files[@]}" 2>/dev/null | sed "s|^$root/||" || true)
 fi
 if [ -n "$hits" ]; then
-  echo "Widget or OpenGL headers in core libraries:"
+  echo "Widget, OpenGL or GUI-folder headers in core libraries:"
   echo "$hits"
   status=1
 fi
