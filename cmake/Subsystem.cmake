@@ -102,14 +102,16 @@ function(qel_add_library name)
   set_property(GLOBAL APPEND PROPERTY QEL_ALL_LIBS ${name})
 endfunction()
 
-# qel_add_tests(<lib> [LIBS <extra>...]): every tests/ folder below the
-# current one (sub-libraries excepted) as one binary. GUI libraries' tests
-# run under a QApplication, core ones under a QGuiApplication.
+# qel_add_tests(<lib> [LIBS <extra>...] [RESOURCE_LOCK <name>]): every
+# tests/ folder below the current one (sub-libraries excepted) as one binary.
+# GUI libraries' tests run under a QApplication, core ones under a
+# QGuiApplication. RESOURCE_LOCK: the tests share something with other test
+# entries (fixed TCP ports) and never run beside them.
 function(qel_add_tests lib)
   if(NOT QEL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "RESOURCE_LOCK" "LIBS" ${ARGN})
   _qel_sources(_src TESTS)
   if(NOT _src)
     return()
@@ -138,10 +140,15 @@ function(qel_add_tests lib)
   endif()
   target_compile_definitions(${t} PRIVATE
     QEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  set(_lock "")
+  if(A_RESOURCE_LOCK)
+    set(_lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${t}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${lib}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QEL_TEST=1")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QEL_TEST=1"
+               ${_lock})
 endfunction()
 
 # qel_add_program(<name> <sources>... LIBS <libs>...): a tool or benchmark
@@ -173,7 +180,9 @@ endif()
 # GL or GLU by plain name or file, or a generator expression naming any of
 # them. Also refuses a core library built from a GUI folder's sources (ui/,
 # views/, dialogs/, shell/, uiforms/, app/): such a folder needs a GUI
-# library of its own. The message names the CMakeLists.txt to change.
+# library of its own. A GUI folder's core/ subfolder is core again (what the
+# shell does without widgets lives in shell/core/). The message names the
+# CMakeLists.txt to change.
 function(qel_check_tiers)
   get_property(_core GLOBAL PROPERTY QEL_CORE_LIBS)
   get_property(_gui GLOBAL PROPERTY QEL_GUI_LIBS)
@@ -184,7 +193,8 @@ function(qel_check_tiers)
     get_target_property(_sources ${lib} SOURCES)
     foreach(src IN LISTS _sources)
       file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${src})
-      if("/${_rel}" MATCHES "/(ui|views|dialogs|shell|uiforms|app)/")
+      string(REGEX REPLACE "/(ui|views|dialogs|shell|uiforms|app)/core/" "/" _plain "/${_rel}")
+      if(_plain MATCHES "/(ui|views|dialogs|shell|uiforms|app)/")
         message(FATAL_ERROR "${_libdir}/CMakeLists.txt: the core library ${lib} is built from ${_rel}, "
                             "a GUI folder's source; give the folder a GUI library of its own")
       endif()

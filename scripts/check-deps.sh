@@ -10,13 +10,14 @@ set -euo pipefail
 ninja=$1 build=$2 libs=$3
 cd "$build"
 core=()
-guidirs=()
+# Every library's folder (as written, and as the records spell it, relative
+# to the build folder) with its tier: a header belongs to the library of the
+# deepest folder holding it (shell/core/ is a core library inside the GUI
+# library's shell/).
+dirs=()
 while IFS=$'\t' read -r name tier dir sources; do
-  if [ "$tier" = core ]; then
-    core+=("$name")
-  else
-    guidirs+=("$dir/" "$(realpath -m --relative-to="$build" "$dir")/")
-  fi
+  [ "$tier" = core ] && core+=("$name")
+  dirs+=("$tier $dir/" "$tier $(realpath -m --relative-to="$build" "$dir")/")
 done < "$libs"
 [ ${#core[@]} -gt 0 ] || { echo "no core library in $libs"; exit 1; }
 corealt=$(printf '%s|' "${core[@]}")
@@ -26,11 +27,15 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 "$ninja" -C "$build" -t targets all | sed -n 's/: [^:]*$//p' | grep -E "$objects" | sort -u > "$tmp/objects"
 "$ninja" -C "$build" -t deps > "$tmp/deps"
-printf '%s\n' "${guidirs[@]}" > "$tmp/guidirs"
+printf '%s\n' "${dirs[@]}" > "$tmp/dirs"
 
-awk -v objects="$objects" -v guifile="$tmp/guidirs" -v listed="$tmp/objects" '
+awk -v objects="$objects" -v dirfile="$tmp/dirs" -v listed="$tmp/objects" '
   BEGIN {
-    while ((getline d < guifile) > 0) if (d != "/") gui[++ng] = d
+    while ((getline d < dirfile) > 0) {
+      t = substr(d, 1, index(d, " ") - 1)
+      d = substr(d, index(d, " ") + 1)
+      if (d != "/") { dir[++nd] = d; tier[nd] = t }
+    }
     while ((getline o < listed) > 0) want[o] = 1
     bad = "/(QtWidgets|QtOpenGL|QtOpenGLWidgets)/|/QtGui/qopengl|(^|/)(GL|GLES[0-9]*|EGL|KHR)/|/glu\\.h$"
   }
@@ -44,8 +49,12 @@ awk -v objects="$objects" -v guifile="$tmp/guidirs" -v listed="$tmp/objects" '
   inCore && NF {
     dep = $1
     hit = dep ~ bad
-    for (i = 1; i <= ng && !hit; ++i)
-      if (index(dep, gui[i]) == 1) hit = 1
+    if (!hit) {
+      best = 0
+      for (i = 1; i <= nd; ++i)
+        if (index(dep, dir[i]) == 1 && (!best || length(dir[i]) > length(dir[best]))) best = i
+      if (best && tier[best] == "gui") hit = 1
+    }
     if (hit) { print target ": " dep; failed = 1 }
   }
   END {

@@ -18,13 +18,18 @@ for mod in QtWidgets QtOpenGL QtOpenGLWidgets; do
   while IFS= read -r h; do names+=("$h"); done < <(ls "$qtinc/$mod" | grep -v '\.h$' || true)
 done
 pattern='#[[:space:]]*include[[:space:]]*[<"](QtWidgets|QtOpenGL|QtOpenGLWidgets|GL/|GLES|EGL/|QtGui/qopengl|OpenGL/|qopengl)'
-# A header of a GUI folder, named by its path.
+# A header of a GUI folder, named by its path (a GUI folder's core/
+# subfolder is a core library: shell/core/).
 pattern="$pattern"'|#[[:space:]]*include[[:space:]]*"((views|dialogs|shell|uiforms|app)/|[^"]*/ui/)'
+corehdr='#[[:space:]]*include[[:space:]]*"(views|dialogs|shell|uiforms|app)/core/'
 if [ ${#names[@]} -gt 0 ]; then
   alt=$(printf '%s|' "${names[@]}")
   pattern="$pattern|#[[:space:]]*include[[:space:]]*[<\"](${alt%|}|QOpenGL[A-Za-z]*)[>\"]"
 fi
 files=()
+# Sources that need no window of their own: every core source but the
+# core/ part of a GUI subsystem (the shell's start-up waits for its peer).
+model=()
 misplaced=""
 ncore=0
 while IFS=$'\t' read -r name tier dir sources; do
@@ -39,9 +44,14 @@ while IFS=$'\t' read -r name tier dir sources; do
     esac
     files+=("$f")
     rel=${f#"$root"/}
-    if [[ "/$rel" =~ /(ui|views|dialogs|shell|uiforms|app)/ ]]; then
+    plain="/$rel"
+    while [[ "$plain" =~ ^(.*)/(ui|views|dialogs|shell|uiforms|app)/core/(.*)$ ]]; do
+      plain="${BASH_REMATCH[1]}/${BASH_REMATCH[3]}"
+    done
+    if [[ "$plain" =~ /(ui|views|dialogs|shell|uiforms|app)/ ]]; then
       misplaced+="$rel (library $name)"$'\n'
     fi
+    [[ "/$rel" =~ ^/(views|dialogs|shell|uiforms|app)/core/ ]] || model+=("$f")
   done
 done < "$libs"
 status=0
@@ -52,7 +62,7 @@ if [ -n "$misplaced" ]; then
 fi
 hits=""
 if [ ${#files[@]} -gt 0 ]; then
-  hits=$(grep -nE "$pattern" "${files[@]}" 2>/dev/null | sed "s|^$root/||" || true)
+  hits=$(grep -nE "$pattern" "${files[@]}" 2>/dev/null | grep -vE "^[^:]*:[0-9]+:$corehdr" | sed "s|^$root/||" || true)
 fi
 if [ -n "$hits" ]; then
   echo "Widget, OpenGL or GUI-folder headers in core libraries:"
@@ -64,7 +74,7 @@ fi
 # no core source opens a box or a progress window or lets events run itself.
 interaction='QelMessageBox::(critical|question|information|warning)|showNotice[[:space:]]*\(|processEvents[[:space:]]*\(|createProgress[[:space:]]*\(|QMessageBox|QProgressDialog'
 own=()
-for f in "${files[@]}"; do
+for f in ${model[@]+"${model[@]}"}; do
   case "$f" in
     "$root"/foundation/runtime/QelMessageBox.*|"$root"/foundation/runtime/AppHooks.*|"$root"/foundation/runtime/Notice.*) ;;
     *) own+=("$f") ;;
