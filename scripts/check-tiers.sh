@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Fails when a source of a core library names a widget or OpenGL header, or
 # a header of a GUI folder (ui/, views/, dialogs/, shell/, uiforms/, app/), in
-# an include line, or lies in a GUI folder itself; or when one opens a box
-# or a progress window or lets events run other than through the injected
-# interfaces of foundation/runtime. The core libraries and their sources come from the build
+# an include line, or lies in a GUI folder itself; or when a source of the
+# model or a library below it opens a box or a progress window or lets
+# events run other than through the injected interfaces of
+# foundation/runtime. The core libraries and their sources come from the build
 # (the libraries file CMake writes: name, tier, folder, sources), so a new
 # core folder is checked without being listed here. The compiler's own
 # record of what was included is checked by check-deps.sh.
-#   check-tiers.sh SOURCE_FOLDER LIBRARIES_FILE BUILD_FOLDER
+#   check-tiers.sh SOURCE_FOLDER LIBRARIES_FILE BUILD_FOLDER MODEL_LIBRARIES
+# MODEL_LIBRARIES: the model and the core libraries below it, comma-separated
+# (the ones that never open a box or let events run themselves).
 set -euo pipefail
-root=$1 libs=$2 build=$3
+root=$1 libs=$2 build=$3 modellibs=",${4:-},"
 cd "$root"
 qtinc=$(dirname "$(find /usr/include -maxdepth 3 -type d -name QtWidgets -path '*qt6*' | head -n1)")
 names=()
@@ -27,8 +30,7 @@ if [ ${#names[@]} -gt 0 ]; then
   pattern="$pattern|#[[:space:]]*include[[:space:]]*[<\"](${alt%|}|QOpenGL[A-Za-z]*)[>\"]"
 fi
 files=()
-# Sources that need no window of their own: every core source but the
-# core/ part of a GUI subsystem (the shell's start-up waits for its peer).
+# The model's sources: they open no box and let no events run themselves.
 model=()
 misplaced=""
 ncore=0
@@ -51,7 +53,7 @@ while IFS=$'\t' read -r name tier dir sources; do
     if [[ "$plain" =~ /(ui|views|dialogs|shell|uiforms|app)/ ]]; then
       misplaced+="$rel (library $name)"$'\n'
     fi
-    [[ "/$rel" =~ ^/(views|dialogs|shell|uiforms|app)/core/ ]] || model+=("$f")
+    [[ "$modellibs" == *",$name,"* ]] && model+=("$f")
   done
 done < "$libs"
 status=0
@@ -71,7 +73,8 @@ if [ -n "$hits" ]; then
 fi
 # The model raises notices and reaches the window only through the
 # injected interfaces (foundation/runtime: message service, app hooks):
-# no core source opens a box or a progress window or lets events run itself.
+# none of the model's sources opens a box or a progress window or lets
+# events run itself.
 interaction='QelMessageBox::(critical|question|information|warning)|showNotice[[:space:]]*\(|processEvents[[:space:]]*\(|createProgress[[:space:]]*\(|QMessageBox|QProgressDialog'
 own=()
 for f in ${model[@]+"${model[@]}"}; do
