@@ -473,13 +473,19 @@ bool SmCurve::getBoundingBox(double& minX, double& minY, double& maxX, double& m
         minX = maxX = s.x;
         minY = maxY = s.y;
     }
-    if (iv.min + step >= iv.max)
+    // The end point is always in the box: a sampling grid that misses it
+    // would leave out up to a unit of the curve.
+    const IwVector3d e = pointAt(iv.max);
+    if (iv.min + step >= iv.max) {
+        fold(e);
         return false;
+    }
     double t = iv.min + step;
     do {
         fold(pointAt(t));
         t += step;
     } while (t <= iv.max);
+    fold(e);
     return true;
 }
 

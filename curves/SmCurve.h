@@ -66,6 +66,8 @@ public:
     bool isNear(int x, int y, int tolerance) const;
     bool closestPoint(int x, int y, double& t, double& distance) const;
     bool closestPoint(int x, int y, double& distance, int* along, double* px, double* py) const;
+    // The box of both ends and a sample every unit of length (extend: folded
+    // into the given box). False when the curve is shorter than one unit.
     bool getBoundingBox(double& minX, double& minY, double& maxX, double& maxY, bool extend) const;
     bool getTightBoundingBox(double* minX, double* minY, double* maxX, double* maxY) const;
     bool getTangentBezPoint(double t, bool forward, double distance, double& x, double& y) const;

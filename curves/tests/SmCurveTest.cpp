@@ -117,8 +117,10 @@ TEST(SmCurve, EvaluateSamplesUpToTheEnd)
 
 TEST(SmCurve, SampledBoundingBox)
 {
+    // A curve shorter than one unit answers false, but its box holds both
+    // ends all the same.
     struct Case { double length; bool answer; double maxX; };
-    for (const Case& c : {Case{0.6, false, 2.0}, Case{10, true, 12.0}}) {
+    for (const Case& c : {Case{0.6, false, 2.6}, Case{10, true, 12.0}, Case{10.5, true, 12.5}}) {
         SmCurve line;
         line.makeLine(2, 3, 0, 2 + c.length, 3, 0);
         double minX = -99, minY = -99, maxX = -99, maxY = -99;
@@ -128,20 +130,31 @@ TEST(SmCurve, SampledBoundingBox)
         EXPECT_NEAR(minY, 3.0, 1e-12);
         EXPECT_NEAR(maxY, 3.0, 1e-12);
     }
-    // Extending keeps the given box; the end is folded only on the sampling
-    // grid of one unit of length.
-    struct Ext { double x1, y1, maxX; };
-    for (const Ext& e : {Ext{3, 4, 3.0}, Ext{5, 5, 0.0}}) {
+    // Extending keeps the given box; the end is folded in whether or not it
+    // falls on the sampling grid of one unit of length (a line of length
+    // 5 sqrt 2 is sampled at lengths 0 to 7, x = 7 / sqrt 2 at most).
+    struct Ext { double x1, y1; };
+    for (const Ext& e : {Ext{3, 4}, Ext{5, 5}}) {
         SmCurve line;
         line.makeLine(0, 0, 0, e.x1, e.y1, 0);
         double minX = -1, minY = -1, maxX = 1, maxY = 1;
         EXPECT_TRUE(line.getBoundingBox(minX, minY, maxX, maxY, true));
         EXPECT_EQ(minX, -1.0);
-        EXPECT_NEAR(maxX, e.x1 == 3 ? 3.0 : 7.0 / std::sqrt(2.0), 1e-9);
+        EXPECT_NEAR(maxX, e.x1, 1e-9);
+        EXPECT_NEAR(maxY, e.y1, 1e-9);
         double a, b, c2, d;
         ASSERT_TRUE(line.getTightBoundingBox(&a, &b, &c2, &d));
         EXPECT_NEAR(c2, e.x1, 1e-12);
     }
+    // A segment of an outline: its last sample lies at x = 299.598.
+    SmCurve diagonal;
+    diagonal.makeLine(260, 140, 0, 300, 100, 0);
+    double minX, minY, maxX, maxY;
+    EXPECT_TRUE(diagonal.getBoundingBox(minX, minY, maxX, maxY, false));
+    EXPECT_EQ(minX, 260.0);
+    EXPECT_NEAR(minY, 100.0, 1e-9);
+    EXPECT_NEAR(maxX, 300.0, 1e-9);
+    EXPECT_EQ(maxY, 140.0);
 }
 
 TEST(SmCurve, SampledBoundingBoxOfAVeryLongCurveIsCapped)
