@@ -136,6 +136,62 @@ TEST(KernelRobustness, EllipsePoleCountFollowsTheAccuracyNotTheSize)
     delete small;
 }
 
+// Circumference of the ellipse with semi-axes a >= b by the arithmetic-
+// geometric mean: 2 pi / M(a, b) (a^2 - sum 2^(n-1) c_n^2), with c_0^2 =
+// a^2 - b^2 and c_n = (a_(n-1) - b_(n-1)) / 2.
+double ellipseCircumference(double a, double b)
+{
+    double an = a, bn = b, sum = 0.5 * (a * a - b * b), pow2 = 0.5;
+    for (int n = 1; n < 40 && an - bn > 1e-16 * a; ++n) {
+        const double cn = 0.5 * (an - bn);
+        const double a1 = 0.5 * (an + bn), b1 = std::sqrt(an * bn);
+        pow2 *= 2.0;
+        sum += pow2 * cn * cn;
+        an = a1;
+        bn = b1;
+    }
+    return 2.0 * M_PI / (0.5 * (an + bn)) * (a * a - sum);
+}
+
+TEST(KernelRobustness, EllipsesOfEveryAxisRatioBuild)
+{
+    // Ratios in bands between 0.52 and 0.94 once gave no curve at all: the
+    // spans that only just met the tolerance failed one after the other.
+    // Every ratio builds, at its tolerance, turned and away from the origin.
+    const IwVector3d centre(480, -260, 0);
+    IwAxis2Placement pl(centre, IwVector3d(1, 0, 0), IwVector3d(0, 1, 0));
+    pl.RotateAboutAxis(0.3, centre, IwVector3d(0, 0, 1));
+    const IwVector3d ax = pl.GetXAxis(), ay = pl.GetYAxis();
+    const double a = 100.0;
+    for (int k = 1; k <= 1000; ++k) {
+        const double b = a * k / 1000.0;
+        IwBSplineCurve* raw = nullptr;
+        ASSERT_EQ(IwBSplineCurve::CreateEllipse(ctx(), 3, pl, a, b, raw), IW_SUCCESS) << "ratio " << k / 1000.0;
+        Curve c(raw);
+        const IwExtent1d iv = c->GetNaturalInterval();
+        const double L = iv.GetLength();
+        // The parameter is the length: the interval is the circumference.
+        EXPECT_NEAR(L / ellipseCircumference(a, b), 1.0, 1e-9) << k;
+        // Symmetry puts the ends of the axes at the quarters of the length.
+        const IwVector3d quarter[4] = {ax * a, ay * b, ax * -a, ay * -b};
+        for (int q = 0; q < 4; ++q)
+            EXPECT_LT(c->PointAt(iv.min + L * q / 4.0).DistanceBetween(centre + quarter[q]), 1e-6 * a)
+                << k << " quarter " << q;
+        // Points between lie on the ellipse within the kernel's accuracy
+        // (distance to first order), at unit speed.
+        for (int j = 0; j < 7; ++j) {
+            IwVector3d D[2];
+            c->Evaluate(iv.min + L * (j + 0.37) / 7.0, 1, false, D);
+            const IwVector3d r = D[0] - centre;
+            const double x = r.Dot(ax), y = r.Dot(ay);
+            const double g = x * x / (a * a) + y * y / (b * b) - 1.0;
+            const double grad = 2.0 * std::hypot(x / (a * a), y / (b * b));
+            EXPECT_LT(std::fabs(g) / grad, 1e-9 * a) << k << " " << j;
+            EXPECT_NEAR(D[1].Length(), 1.0, 1e-4) << k << " " << j;
+        }
+    }
+}
+
 TEST(KernelRobustness, NearestPointFindsCornersAndEnds)
 {
     Curve poly = canonical(1, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, {0, 1, 2}, {2, 1, 2});
