@@ -749,6 +749,20 @@ TEST(SmCompositeCurve, PiecesBoxAndRectangleJoin)
     EXPECT_EQ(minX, 1.0);
     EXPECT_EQ(maxY, 4.0);
 
+    // A curved piece's box holds its end, which the unit steps along it do
+    // not reach (a quarter circle of radius 10 is 15.708 long; the last
+    // sample at length 15 lies at x = 0.7075).
+    {
+        SmCurve arc;
+        arc.makeArc(0, 0, 0, 10, 0, kPi / 2, false);
+        SmCompositeCurve quarter;
+        quarter.addCurve(arc.getCurve());
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        quarter.updateBoundingBox(x0, y0, x1, y1);
+        EXPECT_NEAR(x0, 0.0, 1e-9);
+        EXPECT_NEAR(y1, 10.0, 1e-9);
+    }
+
     struct Case { const char* name; std::vector<std::pair<Pt, Pt>> sides; int kind; };
     const Case cases[] = {
         {"four sides", {{{0, 0}, {10, 0}}, {{10, 0}, {10, 5}}, {{10, 5}, {0, 5}}, {{0, 5}, {0, 0}}},
