@@ -143,15 +143,16 @@ public:
             }
             return take(c) ? c : nullptr;
         }
-        // A curve list: its count, an i32 below 65536, begins with 0.
+        // A curve list: its count, an i32 of at most 65536, begins with 0
+        // (or 1 for 65536 itself), far below the carving magic.
         unsigned short low = 0;
-        if (head != 0 || !m_f->readShort(low)) {
+        if (!m_f->readShort(low)) {
             badRecord(m_f);
             return nullptr;
         }
-        const int n = low;
+        const long n = long(head) << 16 | low;
         // A curve record takes at least four integers.
-        if (n > MaxCurves || !m_f->checkCount(n, 16)) {
+        if (n > MaxCurves || !m_f->checkCount(int(n), 16)) {
             badRecord(m_f);
             return nullptr;
         }
@@ -217,9 +218,12 @@ private:
             if (!k || k->board() || owned(k))
                 continue;
             if (m_f->tagOf(Magic::Carving, k) < m_mark) {
-                // Named, not made here: it must belong to another read.
-                if (arenaOf(k))
+                // Named, not made here: it must belong to another read,
+                // which the surface then keeps too.
+                if (std::shared_ptr<Arena> other = arenaOf(k)) {
+                    m_others.push_back(other);
                     continue;
+                }
                 return badRecord(m_f);
             }
             keep(k);

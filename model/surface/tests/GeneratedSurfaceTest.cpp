@@ -412,6 +412,58 @@ TEST_F(GeneratedSurfaces, ExtrudeAndRevolveFollowAMirrorCopyProfileToItsMaster)
     }
 }
 
+TEST_F(GeneratedSurfaces, NestedRecordsAreBoundedAndProfilesKeepNoSurface)
+{
+    // A profile carving may hold a surface whose profile holds a surface
+    // in turn: records nest, and a damaged file could nest them without
+    // end. Four surfaces deep read; five fail. Read back, a profile keeps
+    // no surface (an outline needs none, and one could loop back).
+    auto chain = [](int depth) {
+        QelPtr<Surface> inner;
+        for (int level = 0; level < depth; ++level) {
+            auto* s = new ExtrudeSurface;
+            s->angle = level;
+            ProfilePtr p = polyline({{0, 0}, {10, 5}});
+            if (inner)
+                p->surface = inner;
+            s->profiles.append(p);
+            inner = QelPtr<Surface>(s);
+        }
+        return inner;
+    };
+    for (int depth : {4, 5}) {
+        QelPtr<Surface> top = chain(depth);
+        QelPtr<Surface> back = reread(saved(*top));
+        if (depth == 5) {
+            EXPECT_FALSE(back) << depth;
+            continue;
+        }
+        auto* e = dynamic_cast<ExtrudeSurface*>(back.data());
+        ASSERT_TRUE(e);
+        ASSERT_EQ(e->profiles.size(), 1);
+        EXPECT_FALSE(e->profiles.first()->surface && e->profiles.first()->surface->isValid());
+    }
+}
+
+TEST_F(GeneratedSurfaces, AProfileNamingACarvingNoSurfaceHoldsIsDamaged)
+{
+    // The same profile carving written first in a record of its own and
+    // then named by tag in a surface's payload: nothing keeps it, so the
+    // surface record is refused rather than left pointing at it.
+    ExtrudeSurface s;
+    s.profiles.append(polyline({{0, 0}, {10, 5}}));
+    const QByteArray bytes = testutil::written([&](Fio& f) {
+        ASSERT_TRUE(s.profiles.first()->save(&f));
+        ASSERT_TRUE(s.save(&f, &f));
+    });
+    testutil::Reader r(bytes);
+    CarvingNode* alone = CarvingNode::load(&r.f, nullptr, TopFace, false);
+    ASSERT_TRUE(alone);
+    std::unique_ptr<CarvingNode> own(alone);
+    EXPECT_FALSE(Surface::load(&r.f, true));
+    EXPECT_TRUE(r.f.hasError());
+}
+
 TEST_F(GeneratedSurfaces, DamagedPayloadLeavesTheSurfaceAsItWas)
 {
     ExtrudeSurface s;
