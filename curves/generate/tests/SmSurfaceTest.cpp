@@ -145,8 +145,9 @@ TEST(SmSurface, HeightMapAgreesWithTheProjectedSectionLines)
             bool end = false;
             for (const Point& q : section)
                 end = end || std::fabs(q.x - x) < 0.01;
-            if (!over && !end)
+            if (!over && !end) {
                 EXPECT_EQ(cell, 0.0) << i << " " << row;
+            }
         }
     }
     EXPECT_GT(compared, w * h / 2);
