@@ -21,6 +21,7 @@
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
+#include "model/surface/GeneratedSurfaces.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
@@ -39,6 +40,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -238,6 +240,40 @@ void surfaceSeeds()
     put("surface", "material_header", byte(0) + file);
     put("surface", "texture", byte(1) + QByteArray("QELTEXTURE 7\nOak\n"));
     put("surface", "contour", byte(1) + QByteArray("QELCONTOUR 3\nRipple\n"));
+
+    // The generated kinds with their profile, region and rail carvings.
+    GeneratedSurface::registerKinds();
+    auto polyline = [](std::initializer_list<std::pair<double, double>> pts) {
+        SmPath path;
+        const std::vector<std::pair<double, double>> v(pts);
+        for (size_t i = 1; i < v.size(); ++i) {
+            auto* c = new SmCurve;
+            c->makeLine(v[i - 1].first, v[i - 1].second, 0, v[i].first, v[i].second, 0);
+            path.append(c);
+        }
+        return path;
+    };
+    auto generated = [&](const char* name, GeneratedSurface& g) {
+        g.mapDepth = 20;
+        g.profiles.append(makeProfile(polyline({{0, 0}, {10, 5}, {20, 0}})));
+        put("surface", name, byte(1) + stream([&](Fio& f) {
+            Fio::Header h(Fio::FileSurface, 1);
+            return h.save(&f) && g.save(&f, &f);
+        }));
+    };
+    ExtrudeSurface extrude;
+    extrude.angle = 30;
+    generated("extrude", extrude);
+    RevolveSurface revolve;
+    generated("revolve", revolve);
+    SweepSurface sweep(Surface::SweepRound);
+    sweep.regionOutline = polyline({{0, 0}, {50, 0}, {50, 20}});
+    generated("sweep", sweep);
+    auto* rail = static_cast<SweepRailSurface*>(Surface::create(Surface::SweepRail));
+    std::unique_ptr<Surface> railOwner(rail);
+    rail->regionOutline = polyline({{0, 0}, {50, 0}});
+    rail->mateOutline = polyline({{0, 30}, {50, 30}});
+    generated("sweep_rail", *rail);
 }
 
 void bitSeeds()

@@ -686,6 +686,16 @@ bool Fio::findTag(unsigned short magic, const void* object) const
     return false;
 }
 
+int Fio::tagOf(unsigned short magic, const void* object) const
+{
+    if (const Ref* ref = m_tags.value(TagKey(object, magic), nullptr))
+        return ref->id;
+    for (const Ref* ref : m_tags)
+        if (ref->magic == magic && ref->object == object)
+            return ref->id;
+    return -1;
+}
+
 void Fio::clearTags()
 {
     qDeleteAll(m_tags);

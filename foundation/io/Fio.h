@@ -154,6 +154,11 @@ public:
     bool setTag(int id, unsigned short magic, void* object);
     bool findTag(unsigned short magic, const void* object) const;
     void clearTags();
+    // How many objects the stream has tagged so far, and the number of an
+    // object's tag (-1 when it has none): a reader that owns what nested
+    // records make tells those from objects they only name.
+    int tagCount() const { return int(m_tags.size()); }
+    int tagOf(unsigned short magic, const void* object) const;
     // Keeps an object that a reader registered under a tag alive until the
     // stream is opened again or destroyed; the tag table itself owns nothing.
     void own(std::shared_ptr<void> object) { m_owned.push_back(std::move(object)); }

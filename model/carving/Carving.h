@@ -155,6 +155,10 @@ public:
     };
     static ModifierRecords& modifierRecords();
 
+    // A carving made away from any board has no cut until its record is
+    // written (a profile a surface saves): this gives it one of its own.
+    void giveOwnCut();
+
     // ---- kinds and flags ----
     bool isCutOut() const { return cutOut; }
     bool isRasterRelief() const;
