@@ -1,4 +1,5 @@
 #include "dialogs/board/VNewDialog.h"
+#include "dialogs/common/FormParts.h"
 #include "dialogs/common/LengthField.h"
 
 #include <QComboBox>
@@ -10,17 +11,9 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <iterator>
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel* label(QWidget* parent, const char* name)
-{
-    auto* l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
 
 QLineEdit* sizeField(QWidget* parent, const char* name)
 {
@@ -30,12 +23,18 @@ QLineEdit* sizeField(QWidget* parent, const char* name)
     return e;
 }
 
-QGridLayout* page(QWidget* tab, const char* name)
+// A page of three sizes, each a label and its field.
+QGridLayout* page(QWidget* tab, const char* name, std::initializer_list<std::pair<QLabel*, QLineEdit*>> rows)
 {
     auto* g = new QGridLayout(tab);
     g->setObjectName(QLatin1String(name));
     g->setContentsMargins(11, 11, 11, 11);
     g->setSpacing(6);
+    int row = 0;
+    for (const auto& [label, field] : rows) {
+        g->addWidget(label, row, 0);
+        g->addWidget(field, row++, 1);
+    }
     return g;
 }
 
@@ -43,57 +42,38 @@ QGridLayout* page(QWidget* tab, const char* name)
 
 VNewDialog::VNewDialog(QWidget* parent, const char* name, bool modal, Qt::WindowFlags fl) : QDialog(parent, fl)
 {
-    setObjectName(QLatin1String(name ? name : "VNewDialog"));
-    setModal(modal);
+    using formparts::make;
+    VNewDialogLayout = formparts::setUp(this, name, "VNewDialog", modal, false);
 
-    VNewDialogLayout = new QVBoxLayout(this);
-    VNewDialogLayout->setObjectName(QStringLiteral("VNewDialogLayout"));
-    VNewDialogLayout->setContentsMargins(11, 11, 11, 11);
-    VNewDialogLayout->setSpacing(6);
+    tabWidget = make<QTabWidget>(this, "tabWidget");
 
-    tabWidget = new QTabWidget(this);
-    tabWidget->setObjectName(QStringLiteral("tabWidget"));
-
-    BoardTab = new QWidget(tabWidget);
-    BoardTab->setObjectName(QStringLiteral("BoardTab"));
-    BoardTabLayout = page(BoardTab, "BoardTabLayout");
-    widthLabel = label(BoardTab, "widthLabel");
+    BoardTab = make<QWidget>(tabWidget, "BoardTab");
+    widthLabel = make<QLabel>(BoardTab, "widthLabel");
     widthBox = sizeField(BoardTab, "widthBox");
-    heightLabel = label(BoardTab, "heightLabel");
+    heightLabel = make<QLabel>(BoardTab, "heightLabel");
     heightBox = sizeField(BoardTab, "heightBox");
-    depthLabel = label(BoardTab, "depthLabel");
+    depthLabel = make<QLabel>(BoardTab, "depthLabel");
     depthBox = sizeField(BoardTab, "depthBox");
-    BoardTabLayout->addWidget(widthLabel, 0, 0);
-    BoardTabLayout->addWidget(widthBox, 0, 1);
-    BoardTabLayout->addWidget(heightLabel, 1, 0);
-    BoardTabLayout->addWidget(heightBox, 1, 1);
-    BoardTabLayout->addWidget(depthLabel, 2, 0);
-    BoardTabLayout->addWidget(depthBox, 2, 1);
+    BoardTabLayout =
+        page(BoardTab, "BoardTabLayout", {{widthLabel, widthBox}, {heightLabel, heightBox}, {depthLabel, depthBox}});
     tabWidget->addTab(BoardTab, QString());
 
-    RotaryTab = new QWidget(tabWidget);
-    RotaryTab->setObjectName(QStringLiteral("RotaryTab"));
-    RotaryTabLayout = page(RotaryTab, "RotaryTabLayout");
-    lengthLabel = label(RotaryTab, "lengthLabel");
+    RotaryTab = make<QWidget>(tabWidget, "RotaryTab");
+    lengthLabel = make<QLabel>(RotaryTab, "lengthLabel");
     lengthBox = sizeField(RotaryTab, "lengthBox");
-    diameterLabel = label(RotaryTab, "diameterLabel");
+    diameterLabel = make<QLabel>(RotaryTab, "diameterLabel");
     diameterBox = sizeField(RotaryTab, "diameterBox");
-    partOffLabel = label(RotaryTab, "partOffLabel");
+    partOffLabel = make<QLabel>(RotaryTab, "partOffLabel");
     partOffBox = sizeField(RotaryTab, "partOffBox");
-    RotaryTabLayout->addWidget(lengthLabel, 0, 0);
-    RotaryTabLayout->addWidget(lengthBox, 0, 1);
-    RotaryTabLayout->addWidget(diameterLabel, 1, 0);
-    RotaryTabLayout->addWidget(diameterBox, 1, 1);
-    RotaryTabLayout->addWidget(partOffLabel, 2, 0);
-    RotaryTabLayout->addWidget(partOffBox, 2, 1);
+    RotaryTabLayout = page(RotaryTab, "RotaryTabLayout",
+                           {{lengthLabel, lengthBox}, {diameterLabel, diameterBox}, {partOffLabel, partOffBox}});
     tabWidget->addTab(RotaryTab, QString());
     VNewDialogLayout->addWidget(tabWidget);
 
     systemLayout = new QHBoxLayout();
     systemLayout->setObjectName(QStringLiteral("systemLayout"));
-    systemLabel = label(this, "systemLabel");
-    scaleBox = new QComboBox(this);
-    scaleBox->setObjectName(QStringLiteral("scaleBox"));
+    systemLabel = make<QLabel>(this, "systemLabel");
+    scaleBox = make<QComboBox>(this, "scaleBox");
     scaleBox->addItem(QString());
     scaleBox->addItem(QString());
     systemLayout->addWidget(systemLabel);
@@ -101,28 +81,12 @@ VNewDialog::VNewDialog(QWidget* parent, const char* name, bool modal, Qt::Window
     systemLayout->addStretch(1);
     VNewDialogLayout->addLayout(systemLayout);
 
-    line1 = new QFrame(this);
-    line1->setObjectName(QStringLiteral("line1"));
+    line1 = make<QFrame>(this, "line1");
     line1->setFrameShape(QFrame::HLine);
     line1->setFrameShadow(QFrame::Sunken);
     VNewDialogLayout->addWidget(line1);
 
-    buttonLayout = new QHBoxLayout();
-    buttonLayout->setObjectName(QStringLiteral("buttonLayout"));
-    buttonHelp = new QPushButton(this);
-    buttonHelp->setObjectName(QStringLiteral("buttonHelp"));
-    buttonHelp->setAutoDefault(true);
-    buttonOk = new QPushButton(this);
-    buttonOk->setObjectName(QStringLiteral("buttonOk"));
-    buttonOk->setAutoDefault(true);
-    buttonOk->setDefault(true);
-    buttonCancel = new QPushButton(this);
-    buttonCancel->setObjectName(QStringLiteral("buttonCancel"));
-    buttonCancel->setAutoDefault(true);
-    buttonLayout->addWidget(buttonHelp);
-    buttonLayout->addStretch(1);
-    buttonLayout->addWidget(buttonOk);
-    buttonLayout->addWidget(buttonCancel);
+    buttonLayout = formparts::buttonRow(this, &buttonHelp, &buttonOk, &buttonCancel);
     VNewDialogLayout->addLayout(buttonLayout);
 
     languageChange();
@@ -135,10 +99,8 @@ VNewDialog::VNewDialog(QWidget* parent, const char* name, bool modal, Qt::Window
 
     // The tab bar stands for the tab widget: ordering the whole widget would
     // carry the fields on its pages along with it.
-    QWidget* order[] = {widthBox,   heightBox, depthBox, buttonOk, buttonCancel, buttonHelp,
-                        tabWidget->tabBar(), scaleBox};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    formparts::tabOrder(
+        {widthBox, heightBox, depthBox, buttonOk, buttonCancel, buttonHelp, tabWidget->tabBar(), scaleBox});
 }
 
 VNewDialog::~VNewDialog() = default;

@@ -1,4 +1,5 @@
 #include "dialogs/board/VPreferencesDialog.h"
+#include "dialogs/common/FormParts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,14 +17,9 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
-namespace {
+using formparts::make;
 
-template <typename W> W* make(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
+namespace {
 
 QSlider* slider(QWidget* parent, const char* name, int low, int high)
 {
@@ -41,14 +37,7 @@ QSlider* slider(QWidget* parent, const char* name, int low, int high)
 VPreferencesDialog::VPreferencesDialog(QWidget* parent, const char* name, bool modal, Qt::WindowFlags fl)
     : QDialog(parent, fl)
 {
-    setObjectName(QLatin1String(name ? name : "VPreferencesDialog"));
-    setModal(modal);
-    setSizeGripEnabled(false);
-
-    VPreferencesDialogLayout = new QVBoxLayout(this);
-    VPreferencesDialogLayout->setObjectName(QStringLiteral("VPreferencesDialogLayout"));
-    VPreferencesDialogLayout->setContentsMargins(11, 11, 11, 11);
-    VPreferencesDialogLayout->setSpacing(6);
+    VPreferencesDialogLayout = formparts::setUp(this, name, "VPreferencesDialog", modal, false);
 
     preferencesTab = make<QTabWidget>(this, "preferencesTab");
 
@@ -165,19 +154,7 @@ VPreferencesDialog::VPreferencesDialog(QWidget* parent, const char* name, bool m
 
     VPreferencesDialogLayout->addWidget(preferencesTab);
 
-    buttonLayout = new QHBoxLayout();
-    buttonLayout->setObjectName(QStringLiteral("buttonLayout"));
-    buttonHelp = make<QPushButton>(this, "buttonHelp");
-    buttonHelp->setAutoDefault(true);
-    buttonOk = make<QPushButton>(this, "buttonOk");
-    buttonOk->setAutoDefault(true);
-    buttonOk->setDefault(true);
-    buttonCancel = make<QPushButton>(this, "buttonCancel");
-    buttonCancel->setAutoDefault(true);
-    buttonLayout->addWidget(buttonHelp);
-    buttonLayout->addStretch(1);
-    buttonLayout->addWidget(buttonOk);
-    buttonLayout->addWidget(buttonCancel);
+    buttonLayout = formparts::buttonRow(this, &buttonHelp, &buttonOk, &buttonCancel);
     VPreferencesDialogLayout->addLayout(buttonLayout);
 
     languageChange();

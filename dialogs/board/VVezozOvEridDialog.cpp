@@ -1,4 +1,5 @@
 #include "dialogs/board/VVezozOvEridDialog.h"
+#include "dialogs/common/FormParts.h"
 #include "dialogs/common/LengthField.h"
 #include "views/area/ViewArea.h"
 
@@ -14,9 +15,7 @@ namespace {
 
 QLabel* label(QWidget* parent, const char* name)
 {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
+    return formparts::make<QLabel>(parent, name);
 }
 
 } // namespace
@@ -24,14 +23,7 @@ QLabel* label(QWidget* parent, const char* name)
 VVezozOvEridDialog::VVezozOvEridDialog(QWidget* parent, const char* name, bool modal, Qt::WindowFlags fl)
     : QDialog(parent, fl)
 {
-    setObjectName(QLatin1String(name ? name : "VVezozOvEridDialog"));
-    setModal(modal);
-    setSizeGripEnabled(true);
-
-    VVezozOvEridDialogLayout = new QVBoxLayout(this);
-    VVezozOvEridDialogLayout->setObjectName(QStringLiteral("VVezozOvEridDialogLayout"));
-    VVezozOvEridDialogLayout->setContentsMargins(11, 11, 11, 11);
-    VVezozOvEridDialogLayout->setSpacing(6);
+    VVezozOvEridDialogLayout = formparts::setUp(this, name, "VVezozOvEridDialog", modal, true);
 
     mainLayout = new QHBoxLayout();
     mainLayout->setObjectName(QStringLiteral("mainLayout"));
@@ -81,18 +73,7 @@ VVezozOvEridDialog::VVezozOvEridDialog(QWidget* parent, const char* name, bool m
     mainLayout->addWidget(scanViewArea, 1);
     VVezozOvEridDialogLayout->addLayout(mainLayout, 1);
 
-    buttonLayout = new QHBoxLayout();
-    buttonLayout->setObjectName(QStringLiteral("buttonLayout"));
-    buttonOk = new QPushButton(this);
-    buttonOk->setObjectName(QStringLiteral("buttonOk"));
-    buttonOk->setAutoDefault(true);
-    buttonOk->setDefault(true);
-    buttonCancel = new QPushButton(this);
-    buttonCancel->setObjectName(QStringLiteral("buttonCancel"));
-    buttonCancel->setAutoDefault(true);
-    buttonLayout->addStretch(1);
-    buttonLayout->addWidget(buttonOk);
-    buttonLayout->addWidget(buttonCancel);
+    buttonLayout = formparts::buttonRow(this, nullptr, &buttonOk, &buttonCancel);
     VVezozOvEridDialogLayout->addLayout(buttonLayout);
 
     languageChange();

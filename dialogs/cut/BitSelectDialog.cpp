@@ -1,6 +1,7 @@
 #include "dialogs/cut/BitSelectDialog.h"
 #include "dialogs/common/DialogUtil.h"
 #include "dialogs/common/LengthField.h"
+#include "dialogs/common/PassDepth.h"
 #include "model/board/Board.h"
 #include "model/cut/CutLimits.h"
 #include "relief/bits/Bit.h"
@@ -196,9 +197,7 @@ void BitSelectDialog::validateInset(const QString&)
 
 void BitSelectDialog::validateMaxPassDepth(const QString&)
 {
-    const double v = lengthField::value(maxPassDepthBox);
-    passDepthValid = !maxPassDepthCheckBox->isChecked() || (passDepthMinimum <= v && v <= passDepthMaximum);
-    dialogutil::showValidity(maxPassDepthBox, passDepthValid);
+    passDepthValid = passdepth::check(maxPassDepthCheckBox, maxPassDepthBox, passDepthMinimum, passDepthMaximum);
     updateOkButton();
 }
 
@@ -208,9 +207,8 @@ void BitSelectDialog::maxPassDepthCheckBoxToggled(bool on)
         validateMaxPassDepth(QString());
         return;
     }
-    maxPassDepthBox->clear();
+    passdepth::cleared(maxPassDepthBox);
     passDepthValid = true;
-    dialogutil::showValidity(maxPassDepthBox, true);
     updateOkButton();
 }
 
@@ -274,13 +272,7 @@ void BitSelectDialog::setInset(double boardUnits)
 
 void BitSelectDialog::setMaxPassDepth(double boardUnits)
 {
-    const bool none = boardUnits == CutLimits::noPassDepth;
-    maxPassDepthCheckBox->setChecked(!none);
-    maxPassDepthBox->setEnabled(!none);
-    if (none)
-        maxPassDepthBox->clear();
-    else
-        lengthField::setValue(maxPassDepthBox, boardUnits / m_unitsPerMeasure, 3);
+    passdepth::fill(maxPassDepthCheckBox, maxPassDepthBox, boardUnits, m_unitsPerMeasure);
 }
 
 BitSelectDialog::Choice BitSelectDialog::choice() const
@@ -291,9 +283,6 @@ BitSelectDialog::Choice BitSelectDialog::choice() const
         c.depth = lengthField::value(carvingDepthBox) * m_unitsPerMeasure;
     if (carvingInsetBox->isEnabled())
         c.inset = lengthField::value(carvingInsetBox) * m_unitsPerMeasure;
-    if (!maxPassDepthCheckBox->isChecked())
-        c.maxPassDepth = CutLimits::noPassDepth;
-    else if (!maxPassDepthBox->text().isEmpty())
-        c.maxPassDepth = lengthField::value(maxPassDepthBox) * m_unitsPerMeasure;
+    c.maxPassDepth = passdepth::handBack(maxPassDepthCheckBox, maxPassDepthBox, m_unitsPerMeasure);
     return c;
 }

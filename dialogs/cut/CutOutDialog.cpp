@@ -1,6 +1,7 @@
 #include "dialogs/cut/CutOutDialog.h"
 #include "dialogs/common/DialogUtil.h"
 #include "dialogs/common/LengthField.h"
+#include "dialogs/common/PassDepth.h"
 #include "foundation/runtime/QelSettings.h"
 #include "model/board/Board.h"
 #include "model/cut/CutLimits.h"
@@ -124,20 +125,14 @@ void CutOutDialog::setTabHeight(int height, bool varies)
     showValue(tabHeightCombo, 4, height, varies);
 }
 
-void CutOutDialog::setInset(double value)
+void CutOutDialog::setInset(double boardUnits, double unitsPerMeasure)
 {
-    lengthField::setValue(insetFractionEdit, value, 3);
+    lengthField::setValue(insetFractionEdit, boardUnits / unitsPerMeasure, 3);
 }
 
-void CutOutDialog::setMaxPassDepth(double value)
+void CutOutDialog::setMaxPassDepth(double boardUnits, double unitsPerMeasure)
 {
-    const bool none = value == CutLimits::noPassDepth;
-    maxPassDepthCheckBox->setChecked(!none);
-    maxPassDepthFractionEdit->setEnabled(!none);
-    if (none)
-        maxPassDepthFractionEdit->clear();
-    else
-        lengthField::setValue(maxPassDepthFractionEdit, value, 3);
+    passdepth::fill(maxPassDepthCheckBox, maxPassDepthFractionEdit, boardUnits, unitsPerMeasure);
 }
 
 void CutOutDialog::setCutBit(const Bit* bit)
@@ -154,10 +149,7 @@ CutOutDialog::Choice CutOutDialog::choice() const
     c.tabHeight = shown(tabHeightCombo, 4);
     if (!insetFractionEdit->text().isEmpty())
         c.inset = lengthField::value(insetFractionEdit) * m_unitsPerMeasure;
-    if (!maxPassDepthCheckBox->isChecked())
-        c.maxPassDepth = CutLimits::noPassDepth;
-    else if (!maxPassDepthFractionEdit->text().isEmpty())
-        c.maxPassDepth = lengthField::value(maxPassDepthFractionEdit) * m_unitsPerMeasure;
+    c.maxPassDepth = passdepth::handBack(maxPassDepthCheckBox, maxPassDepthFractionEdit, m_unitsPerMeasure);
     c.cutBit = CutLimits::cutOutBit(cuttingBitComboBox->currentIndex());
     c.projectDefault = projectDefaultCheckBox->isChecked();
     c.globalDefault = globalDefaultCheckBox->isChecked();
@@ -217,9 +209,8 @@ void CutOutDialog::validateInset(const QString&)
 
 void CutOutDialog::validateMaxPassDepth(const QString&)
 {
-    const double v = lengthField::value(maxPassDepthFractionEdit);
-    passDepthValid = !maxPassDepthCheckBox->isChecked() || (passDepthMinimum <= v && v <= passDepthMaximum);
-    dialogutil::showValidity(maxPassDepthFractionEdit, passDepthValid);
+    passDepthValid =
+        passdepth::check(maxPassDepthCheckBox, maxPassDepthFractionEdit, passDepthMinimum, passDepthMaximum);
     updateOkButton();
 }
 
@@ -229,9 +220,8 @@ void CutOutDialog::maxPassDepthCheckBoxToggled(bool on)
         validateMaxPassDepth(QString());
         return;
     }
-    maxPassDepthFractionEdit->clear();
+    passdepth::cleared(maxPassDepthFractionEdit);
     passDepthValid = true;
-    dialogutil::showValidity(maxPassDepthFractionEdit, true);
     updateOkButton();
 }
 

@@ -52,10 +52,10 @@ public:
     void setMinimumTabs(int tabs, bool varies = false);
     void setTabSpacing(int tabsPerFoot, bool varies = false);
     void setTabHeight(int height, bool varies = false);
-    // The inset in the display unit; 0 when the selection's insets differ.
-    void setInset(double value);
-    // The maximum pass depth in the display unit, or none (65535).
-    void setMaxPassDepth(double value);
+    // The inset in board units (0 when the selection's insets differ) and
+    // the maximum pass depth (65535: none), shown in the display unit.
+    void setInset(double boardUnits, double unitsPerMeasure);
+    void setMaxPassDepth(double boardUnits, double unitsPerMeasure);
     void setCutBit(const Bit* bit);
 
     Choice choice() const;

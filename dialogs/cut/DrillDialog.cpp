@@ -1,6 +1,7 @@
 #include "dialogs/cut/DrillDialog.h"
 #include "dialogs/common/DialogUtil.h"
 #include "dialogs/common/LengthField.h"
+#include "dialogs/common/PassDepth.h"
 #include "model/board/Board.h"
 #include "model/cut/CutLimits.h"
 #include "relief/bits/Bit.h"
@@ -45,9 +46,7 @@ int DrillDialog::exec()
 
 void DrillDialog::setNewHole()
 {
-    maxPassDepthCheckBox->setChecked(false);
-    maxPassDepthFractionEdit->setEnabled(false);
-    maxPassDepthFractionEdit->clear();
+    passdepth::fill(maxPassDepthCheckBox, maxPassDepthFractionEdit, CutLimits::noPassDepth, m_unitsPerMeasure);
     cuttingBitComboBox->setCurrentIndex(0);
     lengthField::setValue(diameterBox, inchesToUnits(0.125), 3);
 }
@@ -62,13 +61,7 @@ void DrillDialog::setHole(double depthUnits, double diameterUnits, const Bit* ho
     }
     cuttingBitComboBox->setCurrentIndex(CutLimits::drillBitIndex(holeBit));
     lengthField::setValue(diameterBox, diameterUnits / m_unitsPerMeasure, 3);
-    const bool none = maxPassDepth == CutLimits::noPassDepth;
-    maxPassDepthCheckBox->setChecked(!none);
-    maxPassDepthFractionEdit->setEnabled(!none);
-    if (none)
-        maxPassDepthFractionEdit->clear();
-    else
-        lengthField::setValue(maxPassDepthFractionEdit, maxPassDepth / m_unitsPerMeasure, 3);
+    passdepth::fill(maxPassDepthCheckBox, maxPassDepthFractionEdit, maxPassDepth, m_unitsPerMeasure);
 }
 
 double DrillDialog::depth() const
@@ -82,8 +75,8 @@ DrillDialog::Choice DrillDialog::choice() const
     c.depth = depth() * m_unitsPerMeasure;
     c.diameter = lengthField::value(diameterBox) * m_unitsPerMeasure;
     c.bit = bit();
-    if (maxPassDepthCheckBox->isChecked() && !maxPassDepthFractionEdit->text().isEmpty())
-        c.maxPassDepth = lengthField::value(maxPassDepthFractionEdit) * m_unitsPerMeasure;
+    c.maxPassDepth = passdepth::handBack(maxPassDepthCheckBox, maxPassDepthFractionEdit, m_unitsPerMeasure)
+                         .value_or(CutLimits::noPassDepth);
     return c;
 }
 
@@ -168,9 +161,8 @@ void DrillDialog::validateDiameter(const QString&)
 
 void DrillDialog::validateMaxPassDepth(const QString&)
 {
-    const double v = lengthField::value(maxPassDepthFractionEdit);
-    passDepthValid = !maxPassDepthCheckBox->isChecked() || (passDepthMinimum <= v && v <= passDepthMaximum);
-    dialogutil::showValidity(maxPassDepthFractionEdit, passDepthValid);
+    passDepthValid =
+        passdepth::check(maxPassDepthCheckBox, maxPassDepthFractionEdit, passDepthMinimum, passDepthMaximum);
     updateOkButton();
 }
 
@@ -180,9 +172,8 @@ void DrillDialog::maxPassDepthCheckBoxToggled(bool on)
         validateMaxPassDepth(QString());
         return;
     }
-    maxPassDepthFractionEdit->clear();
+    passdepth::cleared(maxPassDepthFractionEdit);
     passDepthValid = true;
-    dialogutil::showValidity(maxPassDepthFractionEdit, true);
     updateOkButton();
 }
 

@@ -1,4 +1,5 @@
 #include "dialogs/cut/VBitSelectDialog.h"
+#include "dialogs/common/FormParts.h"
 #include "dialogs/common/LengthField.h"
 
 #include <QCheckBox>
@@ -10,28 +11,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-template <typename W> W* make(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-} // namespace
+using formparts::make;
 
 VBitSelectDialog::VBitSelectDialog(QWidget* parent, const char* name, bool modal, Qt::WindowFlags fl)
     : QDialog(parent, fl)
 {
-    setObjectName(QLatin1String(name ? name : "VBitSelectDialog"));
-    setModal(modal);
-    setSizeGripEnabled(true);
-
-    VBitSelectDialogLayout = new QVBoxLayout(this);
-    VBitSelectDialogLayout->setObjectName(QStringLiteral("VBitSelectDialogLayout"));
-    VBitSelectDialogLayout->setContentsMargins(11, 11, 11, 11);
-    VBitSelectDialogLayout->setSpacing(6);
+    VBitSelectDialogLayout = formparts::setUp(this, name, "VBitSelectDialog", modal, true);
 
     tabWidget = make<QTabWidget>(this, "tabWidget");
     bitPage = make<QWidget>(tabWidget, "bitPage");
@@ -69,19 +54,7 @@ VBitSelectDialog::VBitSelectDialog(QWidget* parent, const char* name, bool modal
     fieldsLayout->setColumnStretch(1, 1);
     VBitSelectDialogLayout->addLayout(fieldsLayout);
 
-    buttonLayout = new QHBoxLayout();
-    buttonLayout->setObjectName(QStringLiteral("buttonLayout"));
-    buttonHelp = make<QPushButton>(this, "buttonHelp");
-    buttonHelp->setAutoDefault(true);
-    buttonOk = make<QPushButton>(this, "buttonOk");
-    buttonOk->setAutoDefault(true);
-    buttonOk->setDefault(true);
-    buttonCancel = make<QPushButton>(this, "buttonCancel");
-    buttonCancel->setAutoDefault(true);
-    buttonLayout->addWidget(buttonHelp);
-    buttonLayout->addStretch(1);
-    buttonLayout->addWidget(buttonOk);
-    buttonLayout->addWidget(buttonCancel);
+    buttonLayout = formparts::buttonRow(this, &buttonHelp, &buttonOk, &buttonCancel);
     VBitSelectDialogLayout->addLayout(buttonLayout);
 
     languageChange();
@@ -97,11 +70,7 @@ VBitSelectDialog::VBitSelectDialog(QWidget* parent, const char* name, bool modal
     connect(carvingDepthBox, &QLineEdit::textChanged, this, [this](const QString& t) { validateDepth(t); });
     connect(carvingInsetBox, &QLineEdit::textChanged, this, [this](const QString& t) { validateInset(t); });
 
-    setTabOrder(tabWidget, carvingDepthBox);
-    setTabOrder(carvingDepthBox, buttonHelp);
-    setTabOrder(buttonHelp, noBitButton);
-    setTabOrder(noBitButton, buttonOk);
-    setTabOrder(buttonOk, buttonCancel);
+    formparts::tabOrder({tabWidget, carvingDepthBox, buttonHelp, noBitButton, buttonOk, buttonCancel});
 }
 
 VBitSelectDialog::~VBitSelectDialog() = default;

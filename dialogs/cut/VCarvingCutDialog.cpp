@@ -1,4 +1,5 @@
 #include "dialogs/cut/VCarvingCutDialog.h"
+#include "dialogs/common/FormParts.h"
 #include "dialogs/common/LengthField.h"
 #include "dialogs/cut/ProfilePictures.h"
 
@@ -14,14 +15,7 @@
 VCarvingCutDialog::VCarvingCutDialog(QWidget* parent, const char* name, bool modal, Qt::WindowFlags fl)
     : QDialog(parent, fl)
 {
-    setObjectName(QLatin1String(name ? name : "VCarvingCutDialog"));
-    setModal(modal);
-    setSizeGripEnabled(false);
-
-    VCarvingCutDialogLayout = new QVBoxLayout(this);
-    VCarvingCutDialogLayout->setObjectName(QStringLiteral("VCarvingCutDialogLayout"));
-    VCarvingCutDialogLayout->setContentsMargins(11, 11, 11, 11);
-    VCarvingCutDialogLayout->setSpacing(6);
+    VCarvingCutDialogLayout = formparts::setUp(this, name, "VCarvingCutDialog", modal, false);
 
     profileGroup = new QGroupBox(this);
     profileGroup->setObjectName(QStringLiteral("profileGroup"));
@@ -90,22 +84,7 @@ VCarvingCutDialog::VCarvingCutDialog(QWidget* parent, const char* name, bool mod
     depthLayout->addWidget(removeCut_btn);
     VCarvingCutDialogLayout->addLayout(depthLayout);
 
-    buttonLayout = new QHBoxLayout();
-    buttonLayout->setObjectName(QStringLiteral("buttonLayout"));
-    buttonHelp = new QPushButton(this);
-    buttonHelp->setObjectName(QStringLiteral("buttonHelp"));
-    buttonHelp->setAutoDefault(true);
-    buttonOk = new QPushButton(this);
-    buttonOk->setObjectName(QStringLiteral("buttonOk"));
-    buttonOk->setAutoDefault(true);
-    buttonOk->setDefault(true);
-    buttonCancel = new QPushButton(this);
-    buttonCancel->setObjectName(QStringLiteral("buttonCancel"));
-    buttonCancel->setAutoDefault(true);
-    buttonLayout->addWidget(buttonHelp);
-    buttonLayout->addStretch(1);
-    buttonLayout->addWidget(buttonOk);
-    buttonLayout->addWidget(buttonCancel);
+    buttonLayout = formparts::buttonRow(this, &buttonHelp, &buttonOk, &buttonCancel);
     VCarvingCutDialogLayout->addLayout(buttonLayout);
 
     languageChange();
@@ -118,11 +97,9 @@ VCarvingCutDialog::VCarvingCutDialog(QWidget* parent, const char* name, bool mod
     connect(removeCut_btn, &QPushButton::clicked, this, [this] { removeProfile(); });
     connect(profileButtons, &QButtonGroup::idClicked, this, [this](int) { addProfile(); });
 
-    QWidget* order[] = {vMidStraightButton, vMidCurvedButton, vEndStraightButton, vEndCurvedButton, vLeafButton,
-                        bMidStraightButton, bMidCurvedButton, bEndStraightButton, bEndCurvedButton, bLeafButton,
-                        depthBox,           reverseCut_btn,   buttonHelp,         buttonOk,         buttonCancel};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    formparts::tabOrder({vMidStraightButton, vMidCurvedButton, vEndStraightButton, vEndCurvedButton, vLeafButton,
+                         bMidStraightButton, bMidCurvedButton, bEndStraightButton, bEndCurvedButton, bLeafButton,
+                         depthBox, reverseCut_btn, buttonHelp, buttonOk, buttonCancel});
 }
 
 VCarvingCutDialog::~VCarvingCutDialog() = default;

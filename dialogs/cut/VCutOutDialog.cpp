@@ -1,4 +1,5 @@
 #include "dialogs/cut/VCutOutDialog.h"
+#include "dialogs/common/FormParts.h"
 #include "dialogs/common/LengthField.h"
 
 #include <QCheckBox>
@@ -10,14 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+using formparts::make;
 
-template <typename W> W* make(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
+namespace {
 
 void items(QComboBox* box, int n)
 {
@@ -30,14 +26,7 @@ void items(QComboBox* box, int n)
 VCutOutDialog::VCutOutDialog(QWidget* parent, const char* name, bool modal, Qt::WindowFlags fl)
     : QDialog(parent, fl)
 {
-    setObjectName(QLatin1String(name ? name : "VCutOutDialog"));
-    setModal(modal);
-    setSizeGripEnabled(false);
-
-    VCutOutDialogLayout = new QVBoxLayout(this);
-    VCutOutDialogLayout->setObjectName(QStringLiteral("VCutOutDialogLayout"));
-    VCutOutDialogLayout->setContentsMargins(11, 11, 11, 11);
-    VCutOutDialogLayout->setSpacing(6);
+    VCutOutDialogLayout = formparts::setUp(this, name, "VCutOutDialog", modal, false);
 
     auto* bitRow = new QHBoxLayout();
     textLabel1 = make<QLabel>(this, "textLabel1");

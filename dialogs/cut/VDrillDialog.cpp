@@ -1,4 +1,5 @@
 #include "dialogs/cut/VDrillDialog.h"
+#include "dialogs/common/FormParts.h"
 #include "dialogs/common/LengthField.h"
 
 #include <QButtonGroup>
@@ -13,27 +14,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-
-template <typename W> W* make(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-} // namespace
+using formparts::make;
 
 VDrillDialog::VDrillDialog(QWidget* parent, const char* name, bool modal, Qt::WindowFlags fl) : QDialog(parent, fl)
 {
-    setObjectName(QLatin1String(name ? name : "VDrillDialog"));
-    setModal(modal);
-    setSizeGripEnabled(false);
-
-    VDrillDialogLayout = new QVBoxLayout(this);
-    VDrillDialogLayout->setObjectName(QStringLiteral("VDrillDialogLayout"));
-    VDrillDialogLayout->setContentsMargins(11, 11, 11, 11);
-    VDrillDialogLayout->setSpacing(6);
+    VDrillDialogLayout = formparts::setUp(this, name, "VDrillDialog", modal, false);
 
     auto* bitRow = new QHBoxLayout();
     textLabel1 = make<QLabel>(this, "textLabel1");
@@ -90,19 +75,7 @@ VDrillDialog::VDrillDialog(QWidget* parent, const char* name, bool modal, Qt::Wi
     warningTextLabel = make<QLabel>(this, "warningTextLabel");
     VDrillDialogLayout->addWidget(warningTextLabel);
 
-    buttonLayout = new QHBoxLayout();
-    buttonLayout->setObjectName(QStringLiteral("buttonLayout"));
-    buttonHelp = make<QPushButton>(this, "buttonHelp");
-    buttonHelp->setAutoDefault(true);
-    buttonOk = make<QPushButton>(this, "buttonOk");
-    buttonOk->setAutoDefault(true);
-    buttonOk->setDefault(true);
-    buttonCancel = make<QPushButton>(this, "buttonCancel");
-    buttonCancel->setAutoDefault(true);
-    buttonLayout->addWidget(buttonHelp);
-    buttonLayout->addStretch(1);
-    buttonLayout->addWidget(buttonOk);
-    buttonLayout->addWidget(buttonCancel);
+    buttonLayout = formparts::buttonRow(this, &buttonHelp, &buttonOk, &buttonCancel);
     VDrillDialogLayout->addLayout(buttonLayout);
 
     languageChange();
@@ -124,12 +97,7 @@ VDrillDialog::VDrillDialog(QWidget* parent, const char* name, bool modal, Qt::Wi
     connect(diameterBox, &QLineEdit::textChanged, this, [this](const QString& t) { validateDiameter(t); });
     connect(cuttingBitComboBox, &QComboBox::textActivated, this, [this](const QString& t) { recheckDepth(t); });
 
-    setTabOrder(diameterBox, thruButton);
-    setTabOrder(thruButton, depthButton);
-    setTabOrder(depthButton, depthBox);
-    setTabOrder(depthBox, buttonOk);
-    setTabOrder(buttonOk, buttonCancel);
-    setTabOrder(buttonCancel, buttonHelp);
+    formparts::tabOrder({diameterBox, thruButton, depthButton, depthBox, buttonOk, buttonCancel, buttonHelp});
 }
 
 VDrillDialog::~VDrillDialog() = default;

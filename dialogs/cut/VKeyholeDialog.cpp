@@ -1,4 +1,5 @@
 #include "dialogs/cut/VKeyholeDialog.h"
+#include "dialogs/common/FormParts.h"
 #include "dialogs/common/LengthField.h"
 
 #include <QComboBox>
@@ -11,9 +12,7 @@ namespace {
 
 QLabel* label(QWidget* parent, const char* name)
 {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
+    return formparts::make<QLabel>(parent, name);
 }
 
 } // namespace
@@ -21,14 +20,7 @@ QLabel* label(QWidget* parent, const char* name)
 VKeyholeDialog::VKeyholeDialog(QWidget* parent, const char* name, bool modal, Qt::WindowFlags fl)
     : QDialog(parent, fl)
 {
-    setObjectName(QLatin1String(name ? name : "VKeyholeDialog"));
-    setModal(modal);
-    setSizeGripEnabled(false);
-
-    VKeyholeDialogLayout = new QVBoxLayout(this);
-    VKeyholeDialogLayout->setObjectName(QStringLiteral("VKeyholeDialogLayout"));
-    VKeyholeDialogLayout->setContentsMargins(11, 11, 11, 11);
-    VKeyholeDialogLayout->setSpacing(6);
+    VKeyholeDialogLayout = formparts::setUp(this, name, "VKeyholeDialog", modal, false);
 
     fieldsLayout = new QGridLayout();
     fieldsLayout->setObjectName(QStringLiteral("fieldsLayout"));
@@ -78,8 +70,7 @@ VKeyholeDialog::VKeyholeDialog(QWidget* parent, const char* name, bool modal, Qt
     connect(buttonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(depthBox, &QLineEdit::textChanged, this, [this](const QString& t) { validateDepth(t); });
 
-    setTabOrder(depthBox, buttonOk);
-    setTabOrder(buttonOk, buttonCancel);
+    formparts::tabOrder({depthBox, buttonOk, buttonCancel});
 }
 
 VKeyholeDialog::~VKeyholeDialog() = default;

@@ -1,4 +1,5 @@
 #include "dialogs/cut/VTabDialog.h"
+#include "dialogs/common/FormParts.h"
 #include "dialogs/common/LengthField.h"
 
 #include <QComboBox>
@@ -9,14 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+using formparts::make;
 
-template <typename W> W* make(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
+namespace {
 
 QComboBox* combo(QWidget* parent, const char* name, int items)
 {
@@ -30,14 +26,7 @@ QComboBox* combo(QWidget* parent, const char* name, int items)
 
 VTabDialog::VTabDialog(QWidget* parent, const char* name, bool modal, Qt::WindowFlags fl) : QDialog(parent, fl)
 {
-    setObjectName(QLatin1String(name ? name : "VTabDialog"));
-    setModal(modal);
-    setSizeGripEnabled(true);
-
-    VTabDialogLayout = new QVBoxLayout(this);
-    VTabDialogLayout->setObjectName(QStringLiteral("VTabDialogLayout"));
-    VTabDialogLayout->setContentsMargins(11, 11, 11, 11);
-    VTabDialogLayout->setSpacing(6);
+    VTabDialogLayout = formparts::setUp(this, name, "VTabDialog", modal, true);
 
     fieldsLayout = new QGridLayout();
     fieldsLayout->setObjectName(QStringLiteral("fieldsLayout"));
@@ -63,19 +52,7 @@ VTabDialog::VTabDialog(QWidget* parent, const char* name, bool modal, Qt::Window
     VTabDialogLayout->addLayout(fieldsLayout);
     VTabDialogLayout->addStretch(1);
 
-    buttonLayout = new QHBoxLayout();
-    buttonLayout->setObjectName(QStringLiteral("buttonLayout"));
-    buttonHelp = make<QPushButton>(this, "buttonHelp");
-    buttonHelp->setAutoDefault(true);
-    buttonOk = make<QPushButton>(this, "buttonOk");
-    buttonOk->setAutoDefault(true);
-    buttonOk->setDefault(true);
-    buttonCancel = make<QPushButton>(this, "buttonCancel");
-    buttonCancel->setAutoDefault(true);
-    buttonLayout->addWidget(buttonHelp);
-    buttonLayout->addStretch(1);
-    buttonLayout->addWidget(buttonOk);
-    buttonLayout->addWidget(buttonCancel);
+    buttonLayout = formparts::buttonRow(this, &buttonHelp, &buttonOk, &buttonCancel);
     VTabDialogLayout->addLayout(buttonLayout);
 
     languageChange();

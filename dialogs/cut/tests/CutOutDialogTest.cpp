@@ -62,8 +62,8 @@ TEST_F(CutOutDialogTest, Form)
     d.setMinimumTabs(3);
     d.setTabSpacing(2);
     d.setTabHeight(1);
-    d.setInset(0);
-    d.setMaxPassDepth(0.25);
+    d.setInset(0, 128);
+    d.setMaxPassDepth(32, 128);
     d.prepare(inch.get(), TopFace);
     picture(d, QStringLiteral("dialogs-cut-out"));
 }
@@ -71,8 +71,8 @@ TEST_F(CutOutDialogTest, Form)
 TEST_F(CutOutDialogTest, BoardTooThickAndTheFieldLimits)
 {
     CutOutDialog d;
-    d.setInset(0);
-    d.setMaxPassDepth(CutLimits::noPassDepth);
+    d.setInset(0, 128);
+    d.setMaxPassDepth(CutLimits::noPassDepth, 128);
     auto thick = board(128, 192); // 1.5 inch
     d.cuttingBitComboBox->setCurrentIndex(2); // 1/16 inch, reaching 0.26 inch
     d.prepare(thick.get(), TopFace);
@@ -134,8 +134,8 @@ TEST_F(CutOutDialogTest, MetricBoardsReadInTheirOwnUnits)
     d.setMinimumTabs(2);
     d.setTabSpacing(3, true); // the selection's carvings differ
     d.setTabHeight(2);
-    d.setInset(0);
-    d.setMaxPassDepth(CutLimits::noPassDepth);
+    d.setInset(0, 50);
+    d.setMaxPassDepth(CutLimits::noPassDepth, 50);
     ASSERT_EQ(d.tabSpacingCombo->count(), 9);
     EXPECT_TRUE(d.tabSpacingCombo->itemText(0).isEmpty());
     EXPECT_EQ(d.tabSpacingCombo->currentIndex(), 0);
