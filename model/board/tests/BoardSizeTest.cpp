@@ -1,6 +1,7 @@
 // The machine's size limits and the grid of new boards: flat boards and
 // rotary pieces in inches and centimetres, the order of the checks, the
 // inclusive limits, and the messages the user is told.
+#include "model/board/Board.h"
 #include "model/board/BoardSize.h"
 
 #include <climits>
@@ -84,6 +85,20 @@ TEST(BoardSize, RotaryPieces)
         EXPECT_EQ(g.radius, c.grid.radius) << c.d;
         EXPECT_EQ(g.partOffRadius, c.grid.partOffRadius) << c.p;
     }
+}
+
+TEST(BoardSize, EveryBoardItAcceptsTheBoardCanHold)
+{
+    // The largest sizes the check lets through, in either unit, make grids
+    // the board (and so the project reader) takes.
+    FlatGrid g;
+    ASSERT_EQ(checkFlat(maxFlatLength, maxFlatWidth, maxFlatThickness, false, &g), Fits);
+    EXPECT_TRUE(Board::checkSize(g.unitsPerMeasure, g.length, g.width, g.thickness).isNull());
+    ASSERT_EQ(checkFlat(365.76, 38.1, 12.7, true, &g), Fits);
+    EXPECT_TRUE(Board::checkSize(g.unitsPerMeasure, g.length, g.width, g.thickness).isNull());
+    RotaryGrid r;
+    ASSERT_EQ(checkRotary(maxRotaryLength, maxRotaryDiameter, maxRotaryDiameter, false, &r), Fits);
+    EXPECT_TRUE(Board::checkSize(r.unitsPerMeasure, r.circumference, r.length, r.radius).isNull());
 }
 
 TEST(BoardSize, NumbersFromAnywhere)
