@@ -15,10 +15,11 @@ bool check(const QCheckBox* box, QLineEdit* field, double minimum, double maximu
     return valid;
 }
 
-void cleared(QLineEdit* field)
+bool toggled(const QCheckBox* box, QLineEdit* field, double minimum, double maximum)
 {
-    field->clear();
-    dialogutil::showValidity(field, true);
+    if (!box->isChecked())
+        field->clear();
+    return check(box, field, minimum, maximum);
 }
 
 void fill(QCheckBox* box, QLineEdit* field, double boardUnits, double unitsPerMeasure)

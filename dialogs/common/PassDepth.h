@@ -12,8 +12,9 @@ namespace passdepth {
 // Whether the field's value is acceptable (always, while unticked); paints
 // the field.
 bool check(const QCheckBox* box, QLineEdit* field, double minimum, double maximum);
-// The box was unticked: empties the field and paints it valid.
-void cleared(QLineEdit* field);
+// The box was ticked or unticked: ticked, the field is checked; unticked,
+// it is emptied and painted valid. Tells whether it is valid.
+bool toggled(const QCheckBox* box, QLineEdit* field, double minimum, double maximum);
 // Shows a stored maximum in board units (65535: none).
 void fill(QCheckBox* box, QLineEdit* field, double boardUnits, double unitsPerMeasure);
 // What goes back to the cut, in board units: 65535 while unticked, nothing

@@ -201,14 +201,9 @@ void BitSelectDialog::validateMaxPassDepth(const QString&)
     updateOkButton();
 }
 
-void BitSelectDialog::maxPassDepthCheckBoxToggled(bool on)
+void BitSelectDialog::maxPassDepthCheckBoxToggled(bool)
 {
-    if (on) {
-        validateMaxPassDepth(QString());
-        return;
-    }
-    passdepth::cleared(maxPassDepthBox);
-    passDepthValid = true;
+    passDepthValid = passdepth::toggled(maxPassDepthCheckBox, maxPassDepthBox, passDepthMinimum, passDepthMaximum);
     updateOkButton();
 }
 

@@ -214,14 +214,9 @@ void CutOutDialog::validateMaxPassDepth(const QString&)
     updateOkButton();
 }
 
-void CutOutDialog::maxPassDepthCheckBoxToggled(bool on)
+void CutOutDialog::maxPassDepthCheckBoxToggled(bool)
 {
-    if (on) {
-        validateMaxPassDepth(QString());
-        return;
-    }
-    passdepth::cleared(maxPassDepthFractionEdit);
-    passDepthValid = true;
+    passDepthValid = passdepth::toggled(maxPassDepthCheckBox, maxPassDepthFractionEdit, passDepthMinimum, passDepthMaximum);
     updateOkButton();
 }
 

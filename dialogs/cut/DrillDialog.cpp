@@ -166,14 +166,9 @@ void DrillDialog::validateMaxPassDepth(const QString&)
     updateOkButton();
 }
 
-void DrillDialog::maxPassDepthCheckBoxToggled(bool on)
+void DrillDialog::maxPassDepthCheckBoxToggled(bool)
 {
-    if (on) {
-        validateMaxPassDepth(QString());
-        return;
-    }
-    passdepth::cleared(maxPassDepthFractionEdit);
-    passDepthValid = true;
+    passDepthValid = passdepth::toggled(maxPassDepthCheckBox, maxPassDepthFractionEdit, passDepthMinimum, passDepthMaximum);
     updateOkButton();
 }
 
