@@ -1,4 +1,6 @@
 #include "shell/window/ShellHooks.h"
+#include "shell/help/ShellHelp.h"
+#include "shell/widgets/FractionFieldMaker.h"
 #include "shell/widgets/ProgressDialog.h"
 #include "shell/window/ShellWindow.h"
 
@@ -42,8 +44,14 @@ std::unique_ptr<ProgressReporter> ShellHooks::createProgress(QWidget* parent, co
     return std::make_unique<WindowProgress>(parent, name, modal);
 }
 
+bool ShellHooks::showHelpTopic(int topic)
+{
+    return Help::showTopic(topic);
+}
+
 void ShellHooks::installDefault()
 {
     static ShellHooks hooks;
     AppHooks::install(&hooks);
+    FractionFieldMaker::installDefault();
 }
