@@ -19,6 +19,7 @@
 #include "machine/card/WebCode.h"
 #include "machine/emulator/Config.h"
 #include "model/board/Board.h"
+#include "model/settings/Preferences.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/surface/GeneratedSurfaces.h"
@@ -33,6 +34,8 @@
 #include "relief/surface/Surface.h"
 
 #include <QDataStream>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -423,6 +426,33 @@ void machineSeeds()
 
 } // namespace
 
+// The settings file the dialogs read, written by the settings store: the
+// preferences and the sizes of a new board and a rotary piece.
+void settingsSeeds()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    {
+        QSettings s(path, QSettings::IniFormat);
+        Preferences p;
+        p.lightPos = Preferences::BottomRight;
+        p.hwAccel = Preferences::AccelOff;
+        p.write(s);
+        s.setValue(QStringLiteral("/new/width"), 24.0);
+        s.setValue(QStringLiteral("/new/height"), 6.0);
+        s.setValue(QStringLiteral("/new/depth"), 0.75);
+        s.setValue(QStringLiteral("/new/length"), 30.0);
+        s.setValue(QStringLiteral("/new/diameter"), 8.0);
+        s.setValue(QStringLiteral("/new/partoff"), 2.0);
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        failed = true;
+        return;
+    }
+    put("settings", "preferences_and_sizes", f.readAll());
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -439,6 +469,7 @@ int main(int argc, char** argv)
     bitSeeds();
     solverSeeds();
     machineSeeds();
+    settingsSeeds();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, qPrintable(outDir));
     return failed ? 1 : 0;
 }

@@ -44,6 +44,14 @@ public:
     // stays alive during a long computation. Headless there are none to run.
     virtual void processEvents() {}
 
+    // Opens the help page of a help topic; false when there is no help
+    // viewer (the default).
+    virtual bool showHelpTopic(int topic) { return false; }
+    // The unit name of the active document's board, "in" or "cm", and
+    // whether it is metric (written only when a board is active); an empty
+    // text when no board is active.
+    virtual QString boardSystem(bool* metric) const { return QString(); }
+
     // The installed hooks; a headless default when none was installed.
     static AppHooks* instance();
     static void install(AppHooks* hooks);

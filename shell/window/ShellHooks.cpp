@@ -1,4 +1,6 @@
 #include "shell/window/ShellHooks.h"
+#include "shell/help/ShellHelp.h"
+#include "shell/widgets/FractionFieldMaker.h"
 #include "shell/widgets/ProgressDialog.h"
 #include "shell/window/ShellWindow.h"
 
@@ -48,8 +50,14 @@ void ShellHooks::processEvents()
     QCoreApplication::processEvents();
 }
 
+bool ShellHooks::showHelpTopic(int topic)
+{
+    return Help::showTopic(topic);
+}
+
 void ShellHooks::installDefault()
 {
     static ShellHooks hooks;
     AppHooks::install(&hooks);
+    FractionFieldMaker::installDefault();
 }
