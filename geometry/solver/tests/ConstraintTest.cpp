@@ -424,6 +424,40 @@ TEST_F(ConstraintTest, BadRecordsLeaveNothingBehind)
     }
 }
 
+// A list that fails part way changes nothing: the constraints read before
+// the bad record are neither solved nor kept, and no variable made for them
+// stays in the pool (where a named value could be found later).
+TEST_F(ConstraintTest, AListFailingPartWayChangesNothing)
+{
+    ConsPoint* a = ConsPoint::global(0, 0, true);
+    ConsPoint* b = ConsPoint::global(10, 0, false);
+    (new DistanceCons(a, b, ConsValue::global(QStringLiteral("width"), 30, false), Constraint::X, nullptr))
+        ->activate(SolveNone, nullptr);
+    (new MidpointCons(b, a, a, nullptr))->activate(SolveNone, nullptr);
+    ASSERT_EQ(double(b->x), 10.0);
+    // The points first, as a carving's vertices come before the list.
+    QByteArray bytes = write([&](Fio* f) { return a->save(f) && b->save(f) && Constraint::saveAll(f, true); });
+    // The second constraint's kind byte (after its head and tag) becomes 5.
+    const qsizetype second = bytes.indexOf(hex("3038 0001"), bytes.indexOf(hex("3038 0001")) + 1);
+    ASSERT_GT(second, 0);
+    ASSERT_EQ(uint8_t(bytes[second + 8]), 2);
+    bytes[second + 8] = 5;
+
+    Constraint::clearAll();
+    const qsizetype vars = ConsVar::globals().size();
+    QBuffer buf(&bytes);
+    Fio f(&buf, Fio::Read);
+    ConsPoint* la = ConsPoint::load(&f, nullptr);
+    ConsPoint* lb = ConsPoint::load(&f, nullptr);
+    ASSERT_TRUE(la && lb);
+    ASSERT_FALSE(Constraint::loadAll(&f));
+    EXPECT_EQ(f.errorText(), QStringLiteral("internal error: bad constraint type"));
+    EXPECT_EQ(double(lb->x), 10.0);
+    EXPECT_TRUE(Constraint::constraints().isEmpty());
+    EXPECT_EQ(ConsVar::globals().size(), vars + 2);
+    EXPECT_EQ(ConsValue::global(QStringLiteral("width")), nullptr);
+}
+
 TEST_F(ConstraintTest, CompositesAndSubAnglesAreNeverSaved)
 {
     ConsPoint a(0, 3), b(0, 0), c(4, 0), d(-5, 3);
