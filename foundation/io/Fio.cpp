@@ -526,15 +526,17 @@ bool parseFont(const QString& text, QFont* font)
 
 bool Fio::writeFont(const QFont& font)
 {
-    // Only a text the reader takes is written: a U+0000 in a name is left
-    // out, and commas in the style name (the text's last field) too.
-    QString text = font.toString().remove(QChar(0));
+    // Only a text the reader takes is written: the text's fields are split
+    // at commas and it ends at a U+0000, so neither is kept in the family or
+    // the style name.
+    auto plain = [](QString name) { return name.remove(QLatin1Char(',')).remove(QChar(0)); };
+    QFont stored(font);
+    if (plain(font.family()) != font.family())
+        stored.setFamily(plain(font.family()));
+    if (plain(font.styleName()) != font.styleName())
+        stored.setStyleName(plain(font.styleName()));
+    const QString text = stored.toString();
     QFont check;
-    if (!parseFont(text, &check)) {
-        QFont plain(font);
-        plain.setStyleName(font.styleName().remove(QLatin1Char(',')));
-        text = plain.toString().remove(QChar(0));
-    }
     if (!parseFont(text, &check)) {
         setError(QStringLiteral("Font cannot be stored: ") + text);
         return false;

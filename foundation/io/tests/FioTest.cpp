@@ -405,6 +405,7 @@ TEST(Fio, EveryFontWrittenReadsBack)
         {font(QString()), ",12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1", ""},
         {font(QString::fromUtf16(u"Ab\0c", 4)), "Abc,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1", "Abc"},
         {font(QStringLiteral("Sans"), QStringLiteral("a,b")), "Sans,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1,ab", "Sans"},
+        {font(QStringLiteral("a,b"), QStringLiteral("Bold")), "ab,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1,Bold", "ab"},
         {font(QStringLiteral("Sans"), QStringLiteral("Bold")), "Sans,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1,Bold", "Sans"},
     };
     for (const auto& c : cases) {
