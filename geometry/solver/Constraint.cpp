@@ -343,9 +343,12 @@ bool Constraint::loadAll(Fio* f)
             return false;
         }
     }
+    // A constraint its points already meet is taken as it stands: solving
+    // it again would move them by the last digits of the stored reals, so
+    // that a project saved again without an edit would not be the same.
     const QList<Constraint*> made = constraints().mid(constraintsBefore);
     for (Constraint* c : made)
-        c->activate(SolveFull, nullptr);
+        c->activate(c->met() ? SolveNone : SolveFull, nullptr);
     return true;
 }
 

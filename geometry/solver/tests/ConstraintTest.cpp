@@ -424,6 +424,43 @@ TEST_F(ConstraintTest, BadRecordsLeaveNothingBehind)
     }
 }
 
+// Loading takes a constraint its points already meet as it stands: a
+// midpoint a hair off the exact middle (as stored reals leave it) and a
+// point on its sine wave stay where they were read, so that saving again
+// gives the same bytes; an unmet one is solved.
+TEST_F(ConstraintTest, LoadingMovesNoPointThatMeetsItsConstraints)
+{
+    ConsPoint* a = ConsPoint::global(0, 0, true);
+    ConsPoint* b = ConsPoint::global(10, 4, true);
+    ConsPoint* mid = ConsPoint::global(5.0000000007, 2.0000000003, false);
+    ConsPoint* far = ConsPoint::global(7, 9, false);
+    ConsPoint* c = ConsPoint::global(30, 0, true);
+    (new MidpointCons(mid, a, b, nullptr))->activate(SolveNone, nullptr);
+    (new DistanceCons(c, far, ConsValue::global(5, true), Constraint::Both, nullptr))->activate(SolveNone, nullptr);
+    ASSERT_TRUE(Constraint::constraints().at(0)->met());
+    ASSERT_FALSE(Constraint::constraints().at(1)->met());
+    const QByteArray bytes = write([&](Fio* f) {
+        return mid->save(f) && far->save(f) && a->save(f) && b->save(f) && c->save(f) && Constraint::saveAll(f, true);
+    });
+    Constraint::clearAll();
+    QByteArray in = bytes;
+    QBuffer buf(&in);
+    Fio f(&buf, Fio::Read);
+    ConsPoint* lmid = ConsPoint::load(&f, nullptr);
+    ConsPoint* lfar = ConsPoint::load(&f, nullptr);
+    ASSERT_TRUE(lmid && lfar);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(ConsPoint::load(&f, nullptr));
+    const double mx = double(lmid->x), my = double(lmid->y);
+    ASSERT_TRUE(Constraint::loadAll(&f)) << qPrintable(f.errorText());
+    ASSERT_EQ(Constraint::constraints().size(), 2);
+    EXPECT_EQ(double(lmid->x), mx);
+    EXPECT_EQ(double(lmid->y), my);
+    EXPECT_NEAR(std::hypot(double(lfar->x) - 30, double(lfar->y)), 5, 0.02);
+    EXPECT_TRUE(Constraint::constraints().at(0)->active);
+    EXPECT_TRUE(Constraint::constraints().at(1)->active);
+}
+
 // A list that fails part way changes nothing: the constraints read before
 // the bad record are neither solved nor kept, and no variable made for them
 // stays in the pool (where a named value could be found later).

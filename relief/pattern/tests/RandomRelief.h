@@ -185,8 +185,9 @@ inline Bit* bit(Rng& r)
         return b;
     }
     default:
+        // (A V-groove needs a cone: its angle lies between 1 and 179.)
         return new Bit(oddText(r), Bit::BitType(r.pick(std::vector<int>{0, 1, 2, 5, 7, 9, 11, 13})),
-                       float(r.awkward(0.01, 2)), r.integer(0, 179), float(r.awkward(0, 0.5)));
+                       float(r.awkward(0.01, 2)), r.integer(1, 179), float(r.awkward(0, 0.5)));
     }
 }
 
