@@ -118,8 +118,9 @@ TEST_P(PowerCut, APutCutAfterAnyByte)
     // sectors of 64 KiB it copies the victim's blocks in use.
     if (sc.fragmented) {
         EXPECT_GT(card().erases, erasesBefore);
-        if (sc.geometry.sector == kGeometries[0].sector)
+        if (sc.geometry.sector == kGeometries[0].sector) {
             EXPECT_GT(total, 20000);
+        }
     }
 
     int cutOff = 0, complete = 0, refused = 0;
