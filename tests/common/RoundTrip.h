@@ -42,6 +42,23 @@ inline QString firstDifference(const QByteArray& a, const QByteArray& b)
         .arg(QString::fromLatin1(a.mid(from, 24).toHex(' ')), QString::fromLatin1(b.mid(from, 24).toHex(' ')));
 }
 
+// Whether bytes a writer saved load and save again to themselves; *detail
+// says why not.
+inline bool comesBack(const QByteArray& saved, const LoadSave& loadSave, QString* detail = nullptr)
+{
+    const Saved again = loadSave(saved);
+    QString why;
+    if (!again.loaded)
+        why = QStringLiteral("what was saved does not load: ") + again.error;
+    else if (again.bytes.isNull())
+        why = QStringLiteral("what was saved loads, but its save failed: ") + again.error;
+    else if (again.bytes != saved)
+        why = firstDifference(saved, again.bytes);
+    if (detail)
+        *detail = why;
+    return why.isEmpty();
+}
+
 // Load, save, load, save: the two saves must be the same bytes.
 inline Outcome check(const QByteArray& input, const LoadSave& loadSave)
 {

@@ -53,6 +53,29 @@ inline bool saveVertices(const Carving& c, Fio& f)
     return Constraint::saveAll(&f, true);
 }
 
+// Reads `count` vertex records into an outline carving as the carving's
+// reader takes them: a vertex read as a reference is listed nowhere, one of
+// another carving is refused; then the outline is brought up to date.
+inline bool readVertices(Fio& f, Carving* carving, int count)
+{
+    bool ok = count >= 0 && f.checkCount(count, 8);
+    VertexList anchors;
+    for (int i = 0; ok && i < count; ++i) {
+        Vertex* v = Vertex::load(&f, carving);
+        ok = v != nullptr && v->carving == carving;
+        if (!ok || v->inList)
+            continue;
+        if (v->readAsAnchor)
+            anchors.append(v);
+        else
+            v->insert(-1, false, false, false);
+    }
+    Vertex::holdUnlistedLinks(&f, carving->vertices() + anchors);
+    if (ok)
+        carving->updateVertices(false);
+    return ok;
+}
+
 inline roundtrip::Saved vertices(const QByteArray& input)
 {
     roundtrip::Saved s;
@@ -64,24 +87,8 @@ inline roundtrip::Saved vertices(const QByteArray& input)
         {
             QBuffer buffer(&in);
             Fio f(&buffer, Fio::Read);
-            // As a carving's reader takes them: a vertex read as a reference
-            // is listed nowhere, one of another carving is refused.
             int count = 0;
-            bool ok = f.readInt(count) && count >= 0 && f.checkCount(count, 8);
-            VertexList anchors;
-            for (int i = 0; ok && i < count; ++i) {
-                Vertex* v = Vertex::load(&f, carving);
-                ok = v != nullptr && v->carving == carving;
-                if (!ok || v->inList)
-                    continue;
-                if (v->readAsAnchor)
-                    anchors.append(v);
-                else
-                    v->insert(-1, false, false, false);
-            }
-            Vertex::holdUnlistedLinks(&f, carving->vertices() + anchors);
-            if (ok)
-                carving->updateVertices(false);
+            bool ok = f.readInt(count) && readVertices(f, carving, count);
             ok = ok && Constraint::loadAll(&f) && !f.hasError();
             s.loaded = ok;
             s.error = f.errorText();
