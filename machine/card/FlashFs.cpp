@@ -555,10 +555,11 @@ int flash_scan(FlashScanObserver observer, void* ctx)
                 pick = s;
         if (pick >= 0) {
             qDebug("flash_mount: no spare sector; retiring sector %d, which holds no block in use", pick);
+            // A sector that cannot be written stays: the card still reads.
             static const unsigned char retired[2] = {0, 0};
-            if (flash_put(sectorStart(pick), retired, 2) != 0)
-                return FAIL(FLASH_EDAMAGED);
-            return flash_scan(observer, ctx);
+            if (flash_put(sectorStart(pick), retired, 2) == 0)
+                return flash_scan(observer, ctx);
+            qDebug("flash_mount: sector %d could not be retired", pick);
         }
     }
     return 0;

@@ -10,6 +10,11 @@ namespace {
 TEST(BitRoundTrip, StandardAndRandomBits)
 {
     initStandardBits();
+    // Reading a bit's record shows the bit it matches: the standard bits'
+    // hidden flags are put back afterwards.
+    std::vector<std::pair<Bit*, bool>> hidden;
+    for (Bit* b : Bit::bits())
+        hidden.emplace_back(b, b->hidden);
     for (Bit* b : Bit::bits()) {
         const QByteArray bytes = reliefrt::written([&](Fio& f) { return b->save(&f); });
         EXPECT_TRUE(property::roundTrips(bytes, reliefrt::bit)) << qPrintable(b->name);
@@ -26,6 +31,8 @@ TEST(BitRoundTrip, StandardAndRandomBits)
     for (Bit* b : Bit::bits())
         if (std::find(before.begin(), before.end(), b) == before.end())
             delete b;
+    for (auto [b, h] : hidden)
+        b->hidden = h;
 }
 
 } // namespace
