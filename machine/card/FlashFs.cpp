@@ -396,15 +396,25 @@ long fittingDataBlocks()
         holds[which] = s;
         ++held[size_t(s)];
     };
+    // The victims in the order compaction takes them: fewest blocks in use
+    // first, the first sector on ties. A sector this new file was written
+    // into ends with every block in use, so it is never a victim again, and
+    // one the file holds stays held: the walk never goes back.
+    std::vector<int> order;
+    for (int s = topsec; s < nsec; ++s)
+        order.push_back(s);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return used[size_t(a)] < used[size_t(b)]; });
+    std::vector<char> touched(size_t(kMaxSectors), 0);
+    size_t next = 0;
     auto take = [&]() -> int {
         if (ws == 0) {
             if (spare == 0)
                 return -1;
+            touched[size_t(spare)] = 1;
             int victim = -1;
-            for (int s = topsec; s < nsec; ++s) {
-                if (s == spare || held[size_t(s)] > 0)
-                    continue;
-                if (victim < 0 || used[size_t(s)] < used[size_t(victim)])
+            while (next < order.size() && victim < 0) {
+                const int s = order[next++];
+                if (s != spare && held[size_t(s)] == 0 && !touched[size_t(s)])
                     victim = s;
             }
             if (victim < 0 || used[size_t(victim)] > blkcount - 4)

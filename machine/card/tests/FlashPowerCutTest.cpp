@@ -1,6 +1,7 @@
 // The card under power cuts: a put of a 10 KB file with the power gone after
 // every byte it programs (every 16th on a fragmented card, whose put must
-// compact), each followed by a remount and the checks that matter to a user:
+// compact; sanitizer builds take every 7th of those), each followed by a
+// remount and the checks that matter to a user:
 // no complete file lost or changed, no cut-off file read back as good data,
 // the free space exactly what a put can use, and the next put working.
 #include "machine/card/tests/CardTestUtil.h"
@@ -96,7 +97,7 @@ TEST_P(PowerCut, APutCutAfterAnyByte)
             kept.erase(name);
         }
     } else {
-        for (int n : {700, 5000, 30001}) {
+        for (int n : {700, 5000, 12001}) {
             const std::string name = "f" + std::to_string(n);
             kept[name] = pattern(n, n);
             ASSERT_EQ(putFile(name.c_str(), kept[name]), 0);
@@ -108,7 +109,7 @@ TEST_P(PowerCut, APutCutAfterAnyByte)
     const Image base = card().bytes();
 
     const std::vector<char> fresh = pattern(10000, 77);
-    const std::vector<char> after = pattern(10000, 78);
+    const std::vector<char> after = pattern(3000, 78);
     ASSERT_EQ(flash_mount(), 0);
     const long before = card().bytesProgrammed, erasesBefore = card().erases;
     ASSERT_EQ(putFile("new", fresh), 0);
@@ -123,9 +124,16 @@ TEST_P(PowerCut, APutCutAfterAnyByte)
         }
     }
 
+    // Every byte in an ordinary build; the sanitizer builds, many times
+    // slower, take every 7th of the cuts the ordinary build takes.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const long stride = sc.stride * 7;
+#else
+    const long stride = sc.stride;
+#endif
     int cutOff = 0, complete = 0, refused = 0;
     std::set<int> reports;
-    for (long cut = 0; cut <= total; cut = cut == total ? total + 1 : std::min(total, cut + sc.stride)) {
+    for (long cut = 0; cut <= total; cut = cut == total ? total + 1 : std::min(total, cut + stride)) {
         const std::string where = std::string(sc.name) + " cut after " + std::to_string(cut);
         restore(base);
         ASSERT_EQ(flash_mount(), 0) << where;

@@ -81,12 +81,17 @@ TEST_F(RoundTrip, StoredVertexRecords)
             QByteArray in = fixture::read(QStringLiteral("vertex"), name);
             QBuffer buffer(&in);
             Fio f(&buffer, Fio::Read);
+            // Vertices read as references are listed nowhere: the stream
+            // frees them on closing.
+            VertexList anchors;
             while (!f.hasError() && buffer.bytesAvailable() > 0) {
                 Vertex* v = Vertex::load(&f, c);
-                if (v && !v->inList && !v->readAsAnchor)
+                if (v && !v->inList && v->readAsAnchor)
+                    anchors.append(v);
+                else if (v && !v->inList)
                     v->insert(-1, false, false, false);
             }
-            Vertex::holdUnlistedLinks(&f, c->vertices());
+            Vertex::holdUnlistedLinks(&f, c->vertices() + anchors);
             ASSERT_FALSE(f.hasError()) << qPrintable(name) << ": " << qPrintable(f.errorText());
             c->updateVertices(false);
             bytes = saved([&](Fio& out) { return modelrt::saveVertices(*c, out); });
