@@ -3,6 +3,7 @@
 #include "modifiers/centerline/CenterlinePointPath.h"
 #include "relief/bits/StandardBits.h"
 #include "shell/startup/DesignerMain.h"
+#include "text/client/Runeloomerator.h"
 
 int main(int argc, char** argv)
 {
@@ -14,6 +15,10 @@ int main(int argc, char** argv)
         GeneratedSurface::registerKinds();
         // Outlines carved along their centreline get V-carve paths.
         CenterlinePointPath::install();
+        // Text patterns stored without outlines get them from the font helper.
+        Runeloomerator::installGlyphGenerator();
     };
+    // A helper left by an earlier run is stopped at start, ours at exit.
+    services.stopFontHelper = [] { Runeloomerator::kill(); };
     return designerMain(argc, argv, services);
 }
