@@ -174,11 +174,40 @@ Pattern textPattern(Pattern::RenderMode mode, bool withOutline)
                    mode, true);
 }
 
+// A pattern record read back as the target's one-stream way in reads it.
+bool loadsAsPatterns(const QByteArray& bytes, int count)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    Fio f(&buffer, Fio::Read);
+    for (int i = 0; i < count; ++i)
+        if (!Pattern::load(&f).data)
+            return false;
+    return !f.hasError();
+}
+
+// One stream holds header and detail one after the other: the detail's own
+// head is written only into a stream of its own.
+void putPatterns(const char* name, unsigned way, const std::vector<const Pattern*>& patterns)
+{
+    const QByteArray bytes = stream([&](Fio& f) {
+        for (const Pattern* p : patterns)
+            if (!p->save(&f, nullptr))
+                return false;
+        return true;
+    });
+    if (!loadsAsPatterns(bytes, int(patterns.size()))) {
+        std::fprintf(stderr, "fuzz_seeds: the pattern seed %s does not load\n", name);
+        failed = true;
+    }
+    put("pattern", name, byte(way) + bytes);
+}
+
 void patternSeeds()
 {
     const Pattern small = bitmap(20, 10);
-    put("pattern", "bitmap", byte(0) + stream([&](Fio& f) { return small.save(&f, &f); }));
-    put("pattern", "two_bitmaps", byte(0) + stream([&](Fio& f) { return small.save(&f, &f) && small.save(&f, &f); }));
+    putPatterns("bitmap", 0, {&small});
+    putPatterns("two_bitmaps", 0, {&small, &small});
     for (int version : {7, 8}) {
         QByteArray header, detail;
         {
@@ -192,7 +221,7 @@ void patternSeeds()
         const unsigned split = unsigned((header.size() * 255 + rest.size() - 1) / rest.size());
         put("pattern", version == 7 ? "header_detail_v7" : "header_detail_v8", byte(1) + byte(split) + rest);
     }
-    put("pattern", "file", byte(2) + stream([&](Fio& f) { return small.save(&f, &f); }));
+    putPatterns("file", 2, {&small});
     {
         PatternDrag drag(small);
         put("pattern", "dropped", byte(3) + drag.encodedData(PatternDrag::mimeType));
@@ -200,9 +229,9 @@ void patternSeeds()
     const Pattern vector = textPattern(Pattern::Vector, true);
     const Pattern raster = textPattern(Pattern::Raster, true);
     const Pattern bare = textPattern(Pattern::Vector, false);
-    put("pattern", "text_vector", byte(0) + stream([&](Fio& f) { return vector.save(&f, &f); }));
-    put("pattern", "text_two", byte(0) + stream([&](Fio& f) { return vector.save(&f, &f) && raster.save(&f, &f); }));
-    put("pattern", "text_no_outline", byte(0) + stream([&](Fio& f) { return bare.save(&f, &f); }));
+    putPatterns("text_vector", 0, {&vector});
+    putPatterns("text_two", 0, {&vector, &raster});
+    putPatterns("text_no_outline", 0, {&bare});
 
     QByteArray ptr;
     {
