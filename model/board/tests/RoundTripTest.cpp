@@ -162,7 +162,7 @@ TEST_F(RoundTrip, RandomSurfaces)
                 x = nx;
                 y = ny;
             }
-            g->profiles.append(profile);
+            g->profiles.append(makeProfile(*profile));
             if (r.chance(0.5))
                 *g->pattern = randomrelief::bitmap(r);
         }
