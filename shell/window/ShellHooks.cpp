@@ -1,8 +1,11 @@
 #include "shell/window/ShellHooks.h"
+#include "shell/help/ShellHelp.h"
+#include "shell/widgets/FractionFieldMaker.h"
 #include "shell/widgets/ProgressDialog.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/window/ShellWindow.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 
 namespace {
@@ -55,8 +58,19 @@ void ShellHooks::untrackTask(OfflineTask* task)
         w->untrackTask(task);
 }
 
+void ShellHooks::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+bool ShellHooks::showHelpTopic(int topic)
+{
+    return Help::showTopic(topic);
+}
+
 void ShellHooks::installDefault()
 {
     static ShellHooks hooks;
     AppHooks::install(&hooks);
+    FractionFieldMaker::installDefault();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The shell's side of what lower libraries ask of the application: the main
-// window and progress windows.
+// window, progress windows and the help pages of the dialogs.
 #include "foundation/runtime/AppHooks.h"
 
 class ShellHooks : public AppHooks
@@ -11,6 +11,10 @@ public:
                                                      bool display) override;
     void trackTask(OfflineTask* task) override;
     void untrackTask(OfflineTask* task) override;
+    // Long work on the GUI thread lets the window's events run (a progress
+    // window's Cancel among them).
+    void processEvents() override;
+    bool showHelpTopic(int topic) override;
 
     // Installs one process-wide instance.
     static void installDefault();
