@@ -3,6 +3,10 @@
 #include "foundation/runtime/OfflineTask.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
+#include "dialogs/board/NewDialog.h"
+#include "dialogs/board/PreferencesDialog.h"
+#include "model/board/Board.h"
+#include "model/settings/Preferences.h"
 #include "shell/core/startup/CollectionInstall.h"
 #include "shell/help/ShellHelp.h"
 #include "shell/link/OpenRequests.h"
@@ -17,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -44,6 +49,7 @@ MainForm* g_mainForm = nullptr;
 
 QString g_modellerPath;
 bool g_previewBuilderRunning = false;
+bool g_compileMode = false;
 
 const char* const kContextTitles[] = {"Center",  "Align",         "Mirror",           "Feather",  "Draft",
                                       "Merge",   "Flip && Rotate", "Bit Optimization", "Cut Size", "Clip Carving",
@@ -212,7 +218,6 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     if (m_startWizard && showStartPage)
         ShellHelp::helpStartWizard();
 
-
     ShellHelp::checkForUpdates(automaticUpdateAction);
 
     QelSettings settings;
@@ -238,6 +243,11 @@ void MainForm::setPatternModellerPath(const QString& path)
 void MainForm::setPreviewBuilderRunning(bool on)
 {
     g_previewBuilderRunning = on;
+}
+
+void MainForm::setCompileMode(bool on)
+{
+    g_compileMode = on;
 }
 
 void MainForm::buildStatusBar()
@@ -396,6 +406,10 @@ void MainForm::completeMenus()
     m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainForm::setOpenRecentMenu);
     fileMenu->insertMenu(fileMenu->actions().value(3), m_recentMenu);
+    if (g_compileMode) {
+        fileMenu->addSeparator();
+        fileMenu->addAction(flashControlAction);
+    }
 
     // Sub-menu entries show the picture of a typical member.
     const struct { QMenu* menu; const char* word; QAction* icon; } entries[] = {
@@ -1194,8 +1208,14 @@ void MainForm::cleanup()
 void MainForm::laterWindow(LaterWindow which, const QString& command)
 {
     static const char* const names[] = {
-        "the document windows", "the board canvas", "the property panel", "the board dialogs",
-        "the machine windows",  "the modifier editors", "the board canvas for the text tool", "the pattern library",
+        "the document windows",
+        "the board canvas",
+        "the property panel",
+        "the path offset, carving list and tilt windows",
+        "the machine windows",
+        "the modifier editors",
+        "the board canvas for the text tool",
+        "the pattern library",
     };
     QString what = QString(command).remove(QLatin1Char('&')).remove(QStringLiteral("...")).trimmed();
     if (what.isEmpty())
@@ -1223,7 +1243,62 @@ void MainForm::later(LaterWindow which)
 
 void MainForm::fileNew()
 {
-    laterWindow(LaterWindow::BoardDialogs, fileNewAction->text());
+    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
+        wizard->hide();
+    NewDialog dialog(this, "newDialog", true);
+    dialog.setRotaryEnabled(true);
+    dialog.setScaleBox(standardUnits);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const MeasureSystem ms = dialog.scaleBox->currentIndex() == 1 ? Centimeters : Inches;
+    auto board = std::make_unique<Board>(dialog.unitsPerMeasure, dialog.width, dialog.height, dialog.depth,
+                                         ms, QString());
+    if (dialog.boardType == 1) {
+        board->rotary = true;
+        board->partOffDepth = dialog.partOffRadius;
+    } else if (dialog.boardType != 0) {
+        qFatal("Unknown board type %d", dialog.boardType);
+    }
+    createWin(std::move(board), nullptr);
+}
+
+void MainForm::createWin(std::unique_ptr<Board> board, const QImage*)
+{
+    board.reset();
+    laterWindow(LaterWindow::DocumentWindows, tr("Opening a board"));
+}
+
+void MainForm::preferences()
+{
+    QelSettings settings;
+    Preferences live;
+    live.startWizard = m_startWizard;
+    live.renderCacheMB = int((renderCache ? renderCache->maxSize() : kRenderCacheDefaultSize) / 1048576u);
+    live.standard = standardUnits;
+    live.dock = profileDockPreference;
+    const Preferences before = Preferences::read(settings, live);
+    PreferencesDialog dialog(this, "preferencesDialog", true);
+    dialog.setPreferences(before);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const Preferences p = dialog.preferences();
+    p.write(settings);
+    settings.sync();
+    resetTool = p.resetTool;
+    m_startWizard = p.startWizard;
+    standardUnits = p.standard;
+    if (p.dock != Preferences::NoDock)
+        profileDockPreference = p.dock;
+    if (renderCache)
+        renderCache->setMaxSize(unsigned(p.renderCacheMB) * 1048576u);
+    GLWin::_ambientLight = p.ambient;
+    GLWin::_lightPos = p.lightPos;
+    GLWin::_perspectiveLevel = p.perspective;
+    if (p.needsRestart(before))
+        QelMessageBox::information(this, tr("Restart Vedaravi"),
+                                   tr("Hardware Acceleration settings will take effect after you\n"
+                                      "quit and restart the Tessellan Vedaravi software."));
+    // The open canvases redraw with the new light once they exist.
 }
 
 void MainForm::fileOpenWithNavigation()
@@ -1392,6 +1467,7 @@ QEL_LATER(dumpProjectPatterns, DocumentWindows)
 QEL_LATER(importProjectPatterns, DocumentWindows)
 QEL_LATER(dumpConstraints, DocumentWindows)
 QEL_LATER(vectorizeImage, DocumentWindows)
+QEL_LATER(helpSamples, DocumentWindows)
 
 // The canvas: editing, views, layout.
 QEL_LATER(editUndo, CanvasCommands)
@@ -1429,6 +1505,13 @@ QEL_LATER(extractPatternsActionActivated, CanvasCommands)
 QEL_LATER(editCutoutActionActivated, CanvasCommands)
 QEL_LATER_ACTION(frontFaceSelected, CanvasCommands)
 QEL_LATER_ACTION(rearFaceSelected, CanvasCommands)
+// Their dialogs exist (dialogs/); the commands apply them to the selection
+// of the active board canvas.
+QEL_LATER(selectBit, CanvasCommands)
+QEL_LATER(selectProfile, CanvasCommands)
+QEL_LATER(edgeRout, CanvasCommands)
+QEL_LATER(placeTabsActionActivated, CanvasCommands)
+QEL_LATER(boardSettings, CanvasCommands)
 
 // The property panel: the selected carving's fields and choices.
 QEL_LATER(carvingDepthChanged, PropertyPanel)
@@ -1461,23 +1544,16 @@ QEL_LATER_ACTION(bitOptSelected, PropertyPanel)
 QEL_LATER_ACTION(featherSelected, PropertyPanel)
 QEL_LATER_ACTION(draftSelected, PropertyPanel)
 QEL_LATER_ACTION(cutSizeSelected, PropertyPanel)
+QEL_LATER(SelectSurfaceAction_activated, PropertyPanel)
+QEL_LATER(SelectTextureAction_activated, PropertyPanel)
+QEL_LATER(SelectMaterialAction_activated, PropertyPanel)
+QEL_LATER(puffing, PropertyPanel)
 
-// The board and carving dialogs.
-QEL_LATER(helpSamples, BoardDialogs)
-QEL_LATER(selectBit, BoardDialogs)
-QEL_LATER(selectProfile, BoardDialogs)
+// The dialogs and docks still to come.
 QEL_LATER(pathOffset, BoardDialogs)
-QEL_LATER(edgeRout, BoardDialogs)
 QEL_LATER(CopyOffsetAction_activated, BoardDialogs)
-QEL_LATER(SelectSurfaceAction_activated, BoardDialogs)
-QEL_LATER(SelectTextureAction_activated, BoardDialogs)
-QEL_LATER(SelectMaterialAction_activated, BoardDialogs)
-QEL_LATER(puffing, BoardDialogs)
-QEL_LATER(boardSettings, BoardDialogs)
-QEL_LATER(preferences, BoardDialogs)
 QEL_LATER(carvListAction_activated, BoardDialogs)
 QEL_LATER(showTilt, BoardDialogs)
-QEL_LATER(placeTabsActionActivated, BoardDialogs)
 
 // The machine: upload, scans, memory card, firmware.
 QEL_LATER(fileUpload, MachineRoads)

@@ -13,11 +13,14 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <memory>
 #include <utility>
 #include <vector>
 
+class Board;
 class ComboAction;
 class OfflineTask;
+class QImage;
 class QLabel;
 class QMdiArea;
 class QelSettings;
@@ -57,7 +60,7 @@ public:
         DocumentWindows,   // board canvas, project files, imports, printing
         CanvasCommands,    // edit, layout and view commands on the canvas
         PropertyPanel,     // the selected carving's properties
-        BoardDialogs,      // new board, board settings, preferences, cut dialogs
+        BoardDialogs,      // path offset, carving list, tilt
         MachineRoads,      // upload, memory card, scans, firmware
         ModifierEditors,   // vector groups, envelopes, trajectories, sweeps
         TextTool,          // text editing and decoration
@@ -140,6 +143,13 @@ public:
     static void setPatternModellerPath(const QString& path);
     // Whether the preview builder's worker runs (the preview open dialog).
     static void setPreviewBuilderRunning(bool on);
+    // Compile mode ("-t"): the File menu also offers the machine logic
+    // flash. Set before the window is made.
+    static void setCompileMode(bool on);
+
+    // Opens a document window for a new or loaded board (with its tracing
+    // image, if any); takes the board.
+    virtual void createWin(std::unique_ptr<Board> board, const QImage* image);
 
     // The text tool's dialog, made on first use (it starts the font helper).
     TextDialog* textDialog();

@@ -189,8 +189,10 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
     const bool noFiles = decision.files.isEmpty();
     std::unique_ptr<QMainWindow> windowOwner;
     ShellWindow* window = services.createMainWindow ? services.createMainWindow(noFiles) : nullptr;
-    if (!window)
+    if (!window) {
+        MainForm::setCompileMode(decision.role == StartupRole::Compile);
         window = new MainForm(noFiles);
+    }
     windowOwner.reset(window->window());
     ShellWindow::setInstance(window);
 

@@ -5,6 +5,10 @@
 #include "shell/mainwindow/ComboAction.h"
 #include "shell/mainwindow/CustomizeDialog.h"
 #include "shell/mainwindow/MainForm.h"
+#include "dialogs/board/NewDialog.h"
+#include "foundation/runtime/Cache.h"
+#include "dialogs/board/PreferencesDialog.h"
+#include "model/board/Board.h"
 #include "shell/widgets/FractionEdit.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 #include "views/gl/GLWin.h"
@@ -22,12 +26,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 
 using namespace shelltest;
 
@@ -118,6 +128,38 @@ QStringList enabledVisible(MainForm& w)
     out.sort();
     return out;
 }
+
+// Plays the user of the next modal dialog of that class: once it runs,
+// `act` fills it and presses a button. Any other modal window is closed and
+// the test fails.
+template <class Dialog>
+void answerNext(std::function<void(Dialog&)> act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* d = qobject_cast<Dialog*>(modal);
+        if (!d) {
+            ADD_FAILURE() << "expected a modal " << Dialog::staticMetaObject.className();
+            if (modal)
+                modal->close();
+            return;
+        }
+        act(*d);
+    });
+}
+
+// A main window whose document windows are the boards it was handed.
+class BoardCatcher : public MainForm
+{
+public:
+    BoardCatcher() : MainForm(false) {}
+    void createWin(std::unique_ptr<Board> board, const QImage* image) override
+    {
+        EXPECT_EQ(image, nullptr);
+        boards.push_back(std::move(board));
+    }
+    std::vector<std::unique_ptr<Board>> boards;
+};
 
 } // namespace
 
@@ -479,4 +521,172 @@ TEST(MainForm, CustomizeDialogEditsToolbarsAtOnce)
     dialog.iconLabelsBox->setChecked(true);
     EXPECT_EQ(t.w.iconSize(), QSize(32, 32));
     EXPECT_EQ(t.w.toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+}
+
+TEST(MainForm, NewBoardComesFromTheNewBoardDialog)
+{
+    PrivateHome home;
+    BoxRecorder boxes;
+    BoardCatcher w;
+    // A flat board in inches: 24 x 6 x 0.75 at 128 cells an inch.
+    answerNext<NewDialog>([](NewDialog& d) {
+        EXPECT_EQ(d.scaleBox->currentIndex(), 0); // standard units
+        EXPECT_TRUE(d.tabWidget->isTabEnabled(1));
+        d.widthBox->setText(QStringLiteral("24"));
+        d.heightBox->setText(QStringLiteral("6"));
+        d.depthBox->setText(QStringLiteral("0.75"));
+        d.buttonOk->click();
+    });
+    w.fileNewAction->trigger();
+    // A rotary piece in centimetres: 30 long, 8 across, parted off at 2,
+    // at 50 cells a centimetre.
+    w.standardUnits = false;
+    answerNext<NewDialog>([](NewDialog& d) {
+        EXPECT_EQ(d.scaleBox->currentIndex(), 1);
+        d.tabWidget->setCurrentWidget(d.RotaryTab);
+        d.lengthBox->setText(QStringLiteral("30"));
+        d.diameterBox->setText(QStringLiteral("8"));
+        d.partOffBox->setText(QStringLiteral("2"));
+        d.buttonOk->click();
+    });
+    w.fileNewAction->trigger();
+    // Cancelled: no board.
+    answerNext<NewDialog>([](NewDialog& d) { d.buttonCancel->click(); });
+    w.fileNewAction->trigger();
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_EQ(w.boards.size(), 2u);
+    const struct
+    {
+        MeasureSystem ms;
+        int upm, length, width, thickness;
+        bool rotary;
+        int partOff;
+    } want[] = {// a flat board keeps the board's own part-off of 3/8 inch
+                {Inches, 128, 24 * 128, 6 * 128, 96, false, 48},
+                // circumference 8 cm x pi x 50 = 1256.6, length 1500, radius 200, part-off radius 50
+                {Centimeters, 50, 1256, 1500, 200, true, 50}};
+    for (size_t i = 0; i < 2; ++i) {
+        const Board& b = *w.boards[i];
+        EXPECT_EQ(b.measureSystem, want[i].ms) << i;
+        EXPECT_EQ(b.upm, want[i].upm) << i;
+        EXPECT_EQ(b.faceWidth(0), want[i].length) << i;
+        EXPECT_EQ(b.faceHeight(0), want[i].width) << i;
+        EXPECT_EQ(b.faceThickness(0), want[i].thickness) << i;
+        EXPECT_EQ(b.rotary, want[i].rotary) << i;
+        EXPECT_EQ(b.partOffDepth, want[i].partOff) << i;
+        EXPECT_TRUE(b.name.isNull()) << i;
+    }
+}
+
+TEST(MainForm, NewBoardNeedsADocumentWindow)
+{
+    Window t;
+    answerNext<NewDialog>([](NewDialog& d) {
+        d.widthBox->setText(QStringLiteral("12"));
+        d.heightBox->setText(QStringLiteral("12"));
+        d.depthBox->setText(QStringLiteral("1"));
+        d.buttonOk->click();
+    });
+    t.w.fileNewAction->trigger();
+    ASSERT_EQ(t.boxes.boxes.size(), 1);
+    EXPECT_EQ(t.boxes.boxes.first(),
+              QStringLiteral("Not Available: \"Opening a board\" is not available in this version: it "
+                             "needs the document windows, which this version does not have yet."));
+}
+
+TEST(MainForm, PreferencesAreStoredAndAppliedAtOnce)
+{
+    const int ambient = GLWin::_ambientLight;
+    const int light = GLWin::_lightPos;
+    const int perspective = GLWin::_perspectiveLevel;
+    {
+        Window t;
+        QelSettings().writeEntry(QStringLiteral("/state/view/ambient"), 3);
+        // Cancelled: nothing changes.
+        answerNext<PreferencesDialog>([](PreferencesDialog& d) {
+            d.resetToolCheckBox->setChecked(false);
+            d.buttonCancel->click();
+        });
+        t.w.preferencesAction->trigger();
+        EXPECT_TRUE(t.w.resetTool);
+        EXPECT_EQ(QelSettings().readNumEntry(QStringLiteral("/state/general/resetTool"), -1), -1);
+
+        // Filled from the store and the window; every choice changed.
+        t.w.profileDockPreference = 1;
+        answerNext<PreferencesDialog>([](PreferencesDialog& d) {
+            EXPECT_EQ(d.ambientSlider->value(), 3);
+            EXPECT_TRUE(d.standardRadioButton->isChecked());
+            EXPECT_TRUE(d.startWizardCheckBox->isChecked());
+            EXPECT_TRUE(d.dockTopRadioButton_2->isChecked());
+            EXPECT_TRUE(d.accelAutoButton->isChecked());
+            d.resetToolCheckBox->setChecked(false);
+            d.startWizardCheckBox->setChecked(false);
+            d.metricRadioButton->click();
+            d.renderCache->setValue(4);
+            d.ambientSlider->setValue(4);
+            d.lightDirectionBox->setCurrentIndex(7);
+            d.perspectiveSlider->setValue(1);
+            d.accelOffButton->click();
+            d.buttonOk->click();
+        });
+        t.w.preferencesAction->trigger();
+        EXPECT_FALSE(t.w.resetTool);
+        EXPECT_FALSE(t.w.showStartWizard());
+        EXPECT_FALSE(t.w.standardUnits);
+        EXPECT_EQ(t.w.profileDockPreference, 1); // its page is never shown: passed through
+        EXPECT_EQ(GLWin::_ambientLight, 4);
+        EXPECT_EQ(GLWin::_lightPos, 7);
+        EXPECT_EQ(GLWin::_perspectiveLevel, 1);
+        if (renderCache) {
+            EXPECT_EQ(renderCache->maxSize(), 4u * 1048576u);
+        }
+        QelSettings s;
+        const struct
+        {
+            const char* key;
+            int value;
+        } stored[] = {{"/state/view/ambient", 4},       {"/state/view/pos", 7},
+                      {"/state/view/perspective", 1},   {"/state/view/hwAccel", 2},
+                      {"/state/general/resetTool", 0},  {"/startwizard/startup", 0},
+                      {"/state/general/standard", 0},   {"/state/general/renderCache", 4194304},
+                      {"/state/profile/dockPreference", 1}};
+        for (const auto& e : stored)
+            EXPECT_EQ(s.readNumEntry(QLatin1String(e.key), -1), e.value) << e.key;
+        // The acceleration choice waits for the next start, and says so.
+        ASSERT_EQ(t.boxes.boxes.size(), 1);
+        EXPECT_EQ(t.boxes.boxes.first(),
+                  QStringLiteral("Restart Vedaravi: Hardware Acceleration settings will take effect after "
+                                 "you\nquit and restart the Tessellan Vedaravi software."));
+        // Accepted again unchanged: no second box.
+        answerNext<PreferencesDialog>([](PreferencesDialog& d) {
+            EXPECT_TRUE(d.accelOffButton->isChecked());
+            d.buttonOk->click();
+        });
+        t.w.preferencesAction->trigger();
+        EXPECT_EQ(t.boxes.boxes.size(), 1);
+    }
+    GLWin::_ambientLight = ambient;
+    GLWin::_lightPos = light;
+    GLWin::_perspectiveLevel = perspective;
+}
+
+TEST(MainForm, CompileModeOffersTheLogicFlashAfterExit)
+{
+    for (const bool compile : {false, true}) {
+        MainForm::setCompileMode(compile);
+        Window t;
+        MainForm::setCompileMode(false);
+        const QList<QAction*> file = t.w.fileMenu->actions();
+        const qsizetype exit = file.indexOf(t.w.fileExitAction);
+        ASSERT_GE(exit, 0);
+        if (compile) {
+            ASSERT_EQ(file.size(), exit + 3);
+            EXPECT_TRUE(file[exit + 1]->isSeparator());
+            EXPECT_EQ(file[exit + 2], t.w.flashControlAction);
+        } else {
+            EXPECT_EQ(file.size(), exit + 1);
+            EXPECT_FALSE(file.contains(t.w.flashControlAction));
+        }
+    }
 }
