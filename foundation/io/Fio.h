@@ -152,6 +152,9 @@ public:
     bool setTag(unsigned short magic, void* object, int& id);
     bool setTag(int id, unsigned short magic, void* object);
     bool findTag(unsigned short magic, const void* object) const;
+    // Objects registered so far: a reader that grew it made a new object,
+    // one that did not returned an object read earlier.
+    qsizetype tagCount() const { return m_tags.size(); }
     void clearTags();
     // Keeps an object that a reader registered under a tag alive until the
     // stream is opened again or destroyed; the tag table itself owns nothing.

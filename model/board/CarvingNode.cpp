@@ -417,8 +417,9 @@ bool CarvingVectorGroup::addNode(CarvingNode* node, int index, bool undoable)
         return false;
     if (!CarvingGroup::addNode(node, index, undoable))
         return false;
+    membersChanged = true;
     if (m_data)
-        m_data->changed = true;
+        m_data->membersAdded();
     return true;
 }
 
@@ -438,10 +439,9 @@ bool CarvingVectorGroup::insertAfterGroup(CarvingNode* node)
     return m_board->addNode(node, i < 0 ? -1 : i + 1, false);
 }
 
-void CarvingVectorGroup::init(const QList<CarvingNode*>& nodes)
+QList<Carving*> CarvingVectorGroup::init(const QList<CarvingNode*>& nodes)
 {
-    if (m_data)
-        m_data->init(this, nodes);
+    return m_data ? m_data->init(this, nodes) : QList<Carving*>();
 }
 
 void CarvingVectorGroup::setData(VectorGroupRegions* data)
