@@ -428,8 +428,12 @@ void Envelope::rasterPattern()
                 filled[size_t(r) * size_t(W) + size_t(q)] = uint16_t(sum / count);
         }
     Pattern result(source.name, W, H, filled.data());
-    if (result.data)
+    if (result.data) {
         result.data->fix(false, 0);
+        // The bent relief lies on the board the way its source did.
+        if (pd)
+            result.data->conform = pd->conform;
+    }
     result.setRise(pd ? pd->rise : 0.25f);
     m_pattern = result;
 }

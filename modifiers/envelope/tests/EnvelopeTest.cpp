@@ -301,8 +301,8 @@ TEST(Envelope, RecordRoundTripsAndMatchesItsFixture)
     EXPECT_TRUE(fixture::sameBytes(stored, bytes));
 
     // Read with the board reader alone, the record is the board followed by
-    // four references to its outline's first four points: each the
-    // point's head (0x38E9, version 8) and a tag of the board's stream.
+    // four references to its outline's corner points: each the point's
+    // head (0x38E9, version 8) and a tag of the board's stream.
     {
         testutil::Reader r(stored);
         std::unique_ptr<Board> b(Board::load(&r.f));
@@ -318,7 +318,7 @@ TEST(Envelope, RecordRoundTripsAndMatchesItsFixture)
                 outline = c;
         ASSERT_NE(outline, nullptr);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(Vertex::load(&r.f, outline), outline->vertices()[i]);
+            EXPECT_EQ(Vertex::load(&r.f, outline), outline->vertices().value(e->outline()->vertices().indexOf(e->corner(i))));
     }
 
     testutil::Reader r(stored);

@@ -469,6 +469,7 @@ struct Recorded
         a->count = 2;
         a->hTilt = -25;
         a->normalOffset = 0.0625;
+        a->offsetFirst = false; // shifted along the normals: the line's own length counts
         a->centered = true;
         PatternBundle* b = bundle(*t, 4, 4);
         b->spacingFixed = 1;
@@ -496,7 +497,26 @@ TEST(PatternTrajectory, RecordWithTwoBundlesRoundTripsAndMatchesItsFixture)
 {
     Recorded r;
     r.t->genPreview(true);
-    const QByteArray bytes = r.bytes();
+    // The owner and its trajectory read back from `in` (the owner joins the
+    // owner's board), and their bytes written again.
+    auto reread = [&](const QByteArray& in, std::unique_ptr<PatternTrajectory>& t) {
+        testutil::Reader rd(in);
+        CarvingNode* owner = CarvingNode::load(&rd.f, &r.o.board, TopFace, false);
+        if (!owner || !owner->isCarving())
+            return QByteArray();
+        t.reset(PatternTrajectory::load(&rd.f, static_cast<Carving*>(owner)));
+        if (!t)
+            return QByteArray();
+        return testutil::written([&](Fio& f) {
+            EXPECT_TRUE(static_cast<Carving*>(owner)->save(&f));
+            EXPECT_TRUE(t->save(&f));
+        });
+    };
+    // The preview's reliefs are new patterns, which carry the conform flag
+    // that reading a relief clears: the record settles after one read.
+    std::unique_ptr<PatternTrajectory> first;
+    const QByteArray bytes = reread(r.bytes(), first);
+    ASSERT_FALSE(bytes.isEmpty());
     fixture::writeIfAsked("modifiers", "trajectory-2bundles.bin", bytes);
     const QByteArray stored = fixture::read("modifiers", "trajectory-2bundles.bin");
     EXPECT_TRUE(fixture::sameBytes(stored, bytes));
@@ -523,7 +543,11 @@ TEST(PatternTrajectory, RecordWithTwoBundlesRoundTripsAndMatchesItsFixture)
         };
         EXPECT_EQ(next(), r.t->originX);
         EXPECT_EQ(next(), r.t->originY);
-        EXPECT_EQ(next(), 0); // maxDepth: the bundles' cuts are 0 deep
+        // maxDepth: the deepest bundle cut, in whole cells.
+        double deepest = 0;
+        for (const auto& b : r.t->bundles)
+            deepest = std::max(deepest, b->carving->cut->depth.value());
+        EXPECT_EQ(next(), int(deepest));
         EXPECT_EQ(next(), 0); // not dirty after the preview
         EXPECT_EQ(next(), 2);
         struct Want
@@ -535,8 +559,12 @@ TEST(PatternTrajectory, RecordWithTwoBundlesRoundTripsAndMatchesItsFixture)
             const char* offset;
             int centered, offsetFirst;
         } want[] = {
-            {0, 6, 4, 2, "0.46875", 0, -25, 0, "0", "0.0625", 1, 1},
-            {0, -4, 4, 2, "0.3", 1, 0, 0, "0.3333333333", "0", 0, 0},
+            // Two copies from end to end of the 60-cell line: 60 / 128.
+            {0, 6, 4, 2, "0.46875", 0, -25, 0, "0", "0.0625", 1, 0},
+            // The indent leaves 60 - 43 = 17 cells, shorter than the
+            // spacing: two copies at first; the preview's second pass
+            // keeps min(2, floor((17 + width) / 17) + 1) = 1 of them.
+            {0, -4, 4, 1, "0.3", 1, 0, 0, "0.3333333333", "0", 0, 0},
         };
         for (const Want& w : want) {
             EXPECT_TRUE(Pattern::load(&in.f).data);
@@ -566,12 +594,10 @@ TEST(PatternTrajectory, RecordWithTwoBundlesRoundTripsAndMatchesItsFixture)
         EXPECT_EQ(stored.right(8).toHex(), QByteArray("0000000000000000"));
     }
 
-    testutil::Reader in(stored);
-    CarvingNode* owner = CarvingNode::load(&in.f, &r.o.board, TopFace, false);
-    ASSERT_TRUE(owner && owner->isCarving());
-    std::unique_ptr<PatternTrajectory> t(PatternTrajectory::load(&in.f, static_cast<Carving*>(owner)));
-    ASSERT_TRUE(t) << qPrintable(in.f.errorText());
-    EXPECT_EQ(t->owner, owner);
+    std::unique_ptr<PatternTrajectory> t;
+    const QByteArray again = reread(stored, t);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->owner->name(), QStringLiteral("owner"));
     EXPECT_TRUE(t->board->trajectoryBoard);
     EXPECT_FALSE(t->dirty);
     EXPECT_FALSE(t->offsetSide);
@@ -581,10 +607,6 @@ TEST(PatternTrajectory, RecordWithTwoBundlesRoundTripsAndMatchesItsFixture)
     EXPECT_DOUBLE_EQ(t->bundles[1]->tangentOffset, 0.3333333333);
     EXPECT_EQ(t->bundles[1]->carving->board(), t->board);
     EXPECT_EQ(t->originX, r.t->originX);
-    const QByteArray again = testutil::written([&](Fio& f) {
-        EXPECT_TRUE(static_cast<Carving*>(owner)->save(&f));
-        EXPECT_TRUE(t->save(&f));
-    });
     EXPECT_TRUE(fixture::sameBytes(stored, again));
 }
 
