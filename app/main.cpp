@@ -3,7 +3,7 @@
 #include "foundation/runtime/Version.h"
 #include "foundation/ui/WidgetMessageService.h"
 #include "model/surface/GeneratedSurfaces.h"
-#include "modifiers/centerline/CenterlinePointPath.h"
+#include "modifiers/common/ModifiersStartup.h"
 #include "relief/bits/StandardBits.h"
 
 #include <QApplication>
@@ -20,8 +20,9 @@ int main(int argc, char** argv)
     initStandardBits();
     // Surfaces generated from curves can be read from projects and libraries.
     GeneratedSurface::registerKinds();
-    // Outlines carved along their centreline get V-carve paths.
-    CenterlinePointPath::install();
+    // Centreline outlines get V-carve paths; vector groups, envelopes and
+    // pattern trajectories are read, written, rendered and updated.
+    initModifiers();
     // The main window arrives with the application shell; until then the
     // program only opens its log and reports its version.
     std::printf("designer %s\n", Version::s_fullVersion);

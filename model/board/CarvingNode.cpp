@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QtDebug>
 #include <algorithm>
+#include <exception>
 
 // ---------------------------------------------------------------- CarvingNode
 
@@ -441,7 +442,20 @@ bool CarvingVectorGroup::insertAfterGroup(CarvingNode* node)
 
 QList<Carving*> CarvingVectorGroup::init(const QList<CarvingNode*>& nodes)
 {
-    return m_data ? m_data->init(this, nodes) : QList<Carving*>();
+    if (!m_data)
+        return {};
+    try {
+        return m_data->init(this, nodes);
+    } catch (const std::exception& e) {
+        // A node the group could not take: the whole set is refused, and
+        // the program goes on.
+        qWarning("%s", e.what());
+        QList<Carving*> refused;
+        for (CarvingNode* n : nodes)
+            if (n && n->isCarving())
+                refused.append(static_cast<Carving*>(n));
+        return refused;
+    }
 }
 
 void CarvingVectorGroup::setData(VectorGroupRegions* data)

@@ -177,6 +177,8 @@ public:
     }
     // Carvings joined the group: the regions must be rebuilt.
     virtual void membersAdded() {}
+    // Rebuilds the regions when members changed; the render asks first.
+    virtual void refresh() {}
     // What the render pass cuts: the tool paths of each region (x, y, z in
     // cells, at the given grid scale) by region id, 0 to regionCount() - 1
     // (an id without a region gives none), with the group's bit and whether
@@ -224,6 +226,8 @@ public:
     // Accepts only carvings that can join a vector group.
     bool addNode(CarvingNode* node, int index, bool undoable) override;
     // Hands the nodes to the region data (see VectorGroupRegions::init).
+    // A node the data cannot take is logged, and every carving given
+    // comes back as refused.
     QList<Carving*> init(const QList<CarvingNode*>& nodes);
     // Installs new region data, undoably; the old data stays with the event.
     void setData(VectorGroupRegions* data);

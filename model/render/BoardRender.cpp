@@ -169,7 +169,15 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
             const Pattern::Data* pd = c->pattern.data;
             const bool raster = !pd || pd->renderMode == Pattern::Raster;
             bool queued = true;
-            if (!c->decorated && ((c->type == Carving::ReliefPattern && raster) || c->region) && pd) {
+            const Carving::ModifierSteps& mods = Carving::modifierSteps();
+            if (c->trajectory && mods.trajectoryPattern) {
+                // The combined relief of the copies along the outline.
+                c->workingPattern = mods.trajectoryPattern(c->trajectory, &r.x, &r.y);
+                const Pattern::Data* wd = c->workingPattern.data;
+                r.width = wd ? wd->w : 0;
+                r.height = wd ? wd->h : 0;
+                reliefs.append(c);
+            } else if (!c->decorated && ((c->type == Carving::ReliefPattern && raster) || c->region) && pd) {
                 c->dimensions(&r.x, &r.y, &r.width, &r.height);
                 reliefs.append(c);
             } else if (c->decorated && raster) {
@@ -190,9 +198,6 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
                 r.height = wd ? wd->h : 0;
                 reliefs.append(c);
             } else if (c->tabProfile > 1 && c->vertices().size() >= 2) {
-                // (A carving with a pattern trajectory is queued as a relief
-                // at the trajectory's origin before this rule, once pattern
-                // trajectories, a carving modifier, are in place.)
                 Vertex* a = c->vertices()[0];
                 Vertex* b = c->vertices()[1];
                 double ang = std::atan2(b->y().value() - a->y().value(), b->x().value() - a->x().value());
@@ -399,6 +404,7 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
             VectorGroupRegions* data = vg->data();
             if (!data || data->exclusion)
                 continue;
+            data->refresh();
             Bit* vbit = data->bit();
             const bool follow = data->followsSurface();
             const float res = unitsPerInch;

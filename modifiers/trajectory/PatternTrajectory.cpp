@@ -134,6 +134,26 @@ PatternTrajectory::PatternTrajectory(const PatternTrajectory& other)
     build(other.owner, other.offsetSide, &other);
 }
 
+void PatternTrajectory::renew()
+{
+    if (!dirty)
+        return;
+    PatternTrajectory fresh(*this);
+    fresh.genPreview(true);
+    // The old board and bundles leave with `fresh`.
+    std::swap(owner, fresh.owner);
+    std::swap(pathCarving, fresh.pathCarving);
+    std::swap(board, fresh.board);
+    std::swap(pattern, fresh.pattern);
+    std::swap(originX, fresh.originX);
+    std::swap(originY, fresh.originY);
+    std::swap(maxDepth, fresh.maxDepth);
+    std::swap(dirty, fresh.dirty);
+    std::swap(bundles, fresh.bundles);
+    std::swap(offsetSide, fresh.offsetSide);
+    std::swap(m_warning, fresh.m_warning);
+}
+
 PatternTrajectory::~PatternTrajectory()
 {
     // The board holds the path carving and the bundle carvings.

@@ -104,6 +104,10 @@ public:
     void genPreview(bool full);
     // The combined pattern, with the placements brought up to date.
     Pattern getPattern();
+    // When dirty: rebuilt as a copy of itself (the editing board made anew
+    // from the owner's present outline) and previewed in full. The object
+    // stays the one its owner and the owner's undo steps know.
+    void renew();
 
     // Why the last update placed no copies of a bundle; empty otherwise.
     const QString& warning() const { return m_warning; }

@@ -111,6 +111,11 @@ public:
     PathList regionPaths(int id, int scale) const override;
     std::vector<RegionChoice> storedChoices() const override;
     void membersAdded() override { dirty = true; }
+    void refresh() override
+    {
+        if (dirty)
+            bounds();
+    }
     void bind(CarvingVectorGroup* group) override { init(group); }
 
     const QMap<unsigned short, RegionInfo>& regions() const { return m_regions; }

@@ -303,4 +303,7 @@ TEST(VectorGroupData, AMemberThatCannotMoveIsAnError)
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "VectorGroupData::init(): internal error 107");
     }
+    // Through the group the program goes on: the error is logged and every
+    // carving given is refused.
+    EXPECT_EQ(g.group->init(list), QList<Carving*>{s});
 }
