@@ -210,6 +210,53 @@ TEST(PatternTrajectory, CountAndSpacingRules)
     }
 }
 
+TEST(PatternTrajectory, CopiesAlongACircleAtCountAndSpacing)
+{
+    // A circle of radius 100 round (300, 300): about 628 cells round.
+    Owner o;
+    auto* circle = new Carving(&o.board, TopFace, Carving::Circle);
+    circle->addVertex(Dim(300), Dim(300), Vertex::VCenter, Vertex::FLine, Vertex::ICorner, nullptr);
+    circle->addVertex(Dim(400), Dim(300), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    circle->addVertex(Dim(300), Dim(400), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    PatternTrajectory t(circle);
+    SmPath* P = t.pathCarving->getSmPath();
+    ASSERT_TRUE(P && isClosed(P));
+    const double L = arcLengthBetween(P, 0, P->sampleCount() - 1);
+    EXPECT_NEAR(L, 2 * M_PI * 100, 3);
+    // The circle's centre on the editing board: the middle of its samples.
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (long i = 0; i < P->sampleCount(); ++i) {
+        double x = 0, y = 0;
+        P->getPoint(i, x, y);
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    const QelMath::Point2d centre((minX + maxX) / 2, (minY + maxY) / 2);
+    const double u = t.board->upm;
+
+    PatternBundle* b = bundle(t);
+    // Four copies share the closed path evenly.
+    b->count = 4;
+    t.update(false);
+    expectPositions(positions(t, b), {0, L / 4, L / 2, 3 * L / 4});
+    EXPECT_NEAR(b->spacing * u, L / 4, 1e-9);
+    for (const SplineData* s : b->placements) {
+        const QelMath::Vector3d at = s->transform().translation();
+        EXPECT_NEAR(std::hypot(at.x - centre.x, at.y - centre.y), 100, 1.0);
+    }
+    // A spacing of 100 cells fits six copies round a closed path (a
+    // seventh would lie on the first).
+    b->count = 1;
+    b->spacingFixed = 1;
+    b->spacing = 100 / u;
+    t.dirty = true;
+    t.update(false);
+    EXPECT_EQ(b->count, 6);
+    expectPositions(positions(t, b), {0, 100, 200, 300, 400, 500});
+}
+
 TEST(PatternTrajectory, ADerivedCountLimitsLaterUpdates)
 {
     Owner o;
