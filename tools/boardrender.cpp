@@ -23,6 +23,7 @@
 #include "model/board/ProjectFile.h"
 #include "model/compile/DemoBoard.h"
 #include "modifiers/common/ModifiersStartup.h"
+#include "relief/bits/StandardBits.h"
 #include <QGuiApplication>
 #include <QCryptographicHash>
 #include <QFile>
@@ -79,6 +80,13 @@ QByteArray mapDigest(const Board& b)
         h.addData(QByteArrayView(reinterpret_cast<const char*>(b.ownerMap(Face(f))), n));
     }
     return h.result().toHex();
+}
+
+// The warnings loading, rendering or compiling raised, on standard error.
+void printNotices(Board& b)
+{
+    for (const Notice& n : b.takeNotices())
+        std::fprintf(stderr, "boardrender: %s\n", qPrintable(noticeLine(n)));
 }
 
 } // namespace
@@ -141,6 +149,9 @@ int main(int argc, char** argv)
     if (files.isEmpty() || files.size() > 2)
         return usage();
 
+    // A project's bits are matched with the standard bits, as in the program:
+    // without them every bit read would be unknown and converted.
+    initStandardBits();
     QString error;
     std::unique_ptr<Board> board = openBoard(project, options, &error);
     if (!board) {
@@ -149,6 +160,7 @@ int main(int argc, char** argv)
     }
     board->synchronousRender = true;
     board->render();
+    printNotices(*board);
 
     const int w = board->faceWidth(face), h = board->faceHeight(face);
     QImage image(w, h, QImage::Format_Grayscale16);
@@ -169,6 +181,7 @@ int main(int argc, char** argv)
 
     if (files.size() == 2) {
         QByteArray program = board->compile(false, &error);
+        printNotices(*board);
         if (program.isEmpty()) {
             std::fprintf(stderr, "boardrender: compile failed: %s\n", qPrintable(error));
             return 1;

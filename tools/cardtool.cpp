@@ -3,8 +3,10 @@
 // programmer link and file system the program uses:
 //   cardtool IMAGE format [TOTAL SECTOR]   new card (default 1048576 65536)
 //   cardtool IMAGE ls | df
-//   cardtool IMAGE put FILE [NAME [TYPE]]
-//   cardtool IMAGE get NAME OUT
+//   cardtool IMAGE put FILE [NAME [TYPE]] [--overwrite]
+//                                          a file of that name and type is
+//                                          replaced only with --overwrite
+//   cardtool IMAGE get NAME OUT            an unfinished file is refused
 //   cardtool IMAGE rm NAME
 //   cardtool IMAGE burn FIRMWARE           (.duz or S-records)
 #include "machine/card/CardLink.h"
@@ -25,7 +27,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: cardtool IMAGE format [TOTAL SECTOR] | ls | df | put FILE [NAME [TYPE]] | "
+    std::fprintf(stderr, "usage: cardtool IMAGE format [TOTAL SECTOR] | ls | df | put FILE [NAME [TYPE]] [--overwrite] | "
                          "get NAME OUT | rm NAME | burn FIRMWARE\n");
     return 2;
 }
@@ -36,15 +38,10 @@ int fail(const char* what, int code)
     return 1;
 }
 
-int findByName(const QByteArray& name)
+int findByName(const QByteArray& name, int type = 0)
 {
     int address = 0;
-    while (flash_dir(&address, 0) == 0) {
-        file_info info;
-        if (flash_stat(address, &info) == 0 && name == QByteArray(info.name, int(strnlen(info.name, 32))))
-            return address;
-    }
-    return 0;
+    return flash_findname(name.constData(), type, &address) == 0 ? address : 0;
 }
 
 } // namespace
@@ -52,6 +49,18 @@ int findByName(const QByteArray& name)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The one option: put replaces a file of the same name and type, as the
+    // program's upload does once the user confirmed it.
+    bool overwrite = false;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--overwrite") == 0) {
+            overwrite = true;
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            --i;
+        }
+    }
     if (argc < 3)
         return usage();
     const QString image = QString::fromLocal8Bit(argv[1]);
@@ -128,14 +137,27 @@ int main(int argc, char** argv)
                 return 1;
             }
             const QByteArray data = in.readAll();
-            const QByteArray name = argc >= 5 ? QByteArray(argv[4]) : QFileInfo(in).fileName().toLatin1();
+            const QByteArray name
+                = (argc >= 5 ? QByteArray(argv[4]) : QFileInfo(in).fileName().toLatin1()).left(32);
             file_info info;
             std::memset(&info, 0, sizeof info);
-            std::memcpy(info.name, name.constData(), size_t(std::min<qsizetype>(name.size(), 32)));
+            std::memcpy(info.name, name.constData(), size_t(name.size()));
             info.time = 0;
             info.type = argc >= 6 ? argv[5][0] : FLASH_TYPE_PROJECT;
+            // A name already on the card is not given a second file.
+            int r = 0;
+            for (int old; r == 0 && (old = findByName(name, std::uint8_t(info.type))) != 0;) {
+                if (!overwrite) {
+                    std::fprintf(stderr, "cardtool: %s: a file of that name is already on the card "
+                                         "(--overwrite replaces it)\n", name.constData());
+                    flash_unmount();
+                    return 1; // nothing changed: the image stays as it was
+                }
+                r = flash_delete(old);
+            }
             file_handle fh;
-            int r = flash_create(&info, &fh);
+            if (r == 0)
+                r = flash_create(&info, &fh);
             // Whole pieces of 128 bytes, as the upload writes them.
             for (qsizetype done = 0; r == 0 && done < data.size(); done += 128)
                 r = flash_write(&fh, data.constData() + done, int(std::min<qsizetype>(128, data.size() - done)));
@@ -147,7 +169,11 @@ int main(int argc, char** argv)
                 std::printf("put %lld bytes as %s\n", (long long)data.size(), name.constData());
         } else if (cmd == "get" && argc >= 5) {
             const int at = findByName(argv[3]);
+            file_info stat;
+            const bool unfinished = at && flash_stat(at, &stat) == 0 && flash_unfinished(&stat);
             file_handle fh;
+            // The size is checked against the card when the file opens,
+            // before the buffer is sized by it.
             int r = at ? flash_open(at, &fh) : FLASH_EINVAL;
             QByteArray data;
             if (r == 0) {
@@ -157,7 +183,11 @@ int main(int argc, char** argv)
                 flash_close(&fh);
             }
             QFile out(QString::fromLocal8Bit(argv[4]));
-            if (r != 0)
+            if (unfinished)
+                status = (std::fprintf(stderr, "cardtool: %s: the file is unfinished (its writing was cut off)\n",
+                                       argv[3]),
+                          1);
+            else if (r != 0)
                 status = fail("get", r);
             else if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
                 status = (std::fprintf(stderr, "cardtool: %s: %s\n", argv[4], qPrintable(out.errorString())), 1);

@@ -149,7 +149,7 @@ int main(int argc, char** argv)
         } else if (key == QLatin1String("mate")) {
             mate.outline = polyline(w, ok);
         } else if (key == QLatin1String("profile")) {
-            profiles.append(polyline(w, ok));
+            profiles.append(makeProfile(*polyline(w, ok)));
         } else {
             ok = false;
         }

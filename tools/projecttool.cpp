@@ -103,6 +103,9 @@ int main(int argc, char** argv)
         std::printf("error: %s\n", error.toUtf8().constData());
         return 1;
     }
+    // What reading raised (an unknown bit converted, carvings too deep).
+    for (const Notice& n : board->takeNotices())
+        std::fprintf(stderr, "projecttool: %s\n", noticeLine(n).toUtf8().constData());
     const char* units = board->measureSystem == Centimeters ? "cm" : "in";
     std::printf("board \"%s\" %d x %d x %d cells, %d per %s\n", board->name.toUtf8().constData(),
         board->faceWidth(TopFace), board->faceHeight(TopFace), board->faceThickness(TopFace), board->upm,

@@ -31,11 +31,12 @@ QByteArray encode(const Board& board, QString* error)
     return bytes;
 }
 
-std::unique_ptr<Board> decode(const QByteArray& bytes, QString* error)
+std::unique_ptr<Board> decode(const QByteArray& bytes, QString* error, const Answers& answers)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     Fio f(&buffer, Fio::Read);
+    f.setAnswers(answers);
     Fio::Header header;
     if (!header.load(&f)) {
         setError(error, f.hasError() ? f.errorText() : QString::fromLatin1(badMagic));
@@ -54,6 +55,8 @@ std::unique_ptr<Board> decode(const QByteArray& bytes, QString* error)
         setError(error, f.hasError() ? f.errorText() : QString::fromLatin1(badMagic));
         return nullptr;
     }
+    // What the readers wanted to tell the user goes with the board.
+    board->postNotices(f.notices());
     return board;
 }
 
@@ -78,7 +81,7 @@ bool save(const Board& board, const QString& path, QString* error)
     return true;
 }
 
-std::unique_ptr<Board> load(const QString& path, QString* error)
+std::unique_ptr<Board> load(const QString& path, QString* error, const Answers& answers)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -91,7 +94,7 @@ std::unique_ptr<Board> load(const QString& path, QString* error)
         return nullptr;
     }
     QString why;
-    std::unique_ptr<Board> board = decode(bytes, &why);
+    std::unique_ptr<Board> board = decode(bytes, &why, answers);
     if (!board)
         setError(error, why);
     return board;

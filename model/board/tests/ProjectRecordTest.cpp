@@ -760,7 +760,7 @@ TEST(ProjectRecord, ScanBoardsCarryTheirScanFields)
     EXPECT_EQ(encode(*back), bytes);
 }
 
-// Answers every box and counts them.
+// Answers every box and counts them (reading opens none).
 class CountingMessages : public MessageService
 {
 public:
@@ -789,7 +789,14 @@ TEST(ProjectRecord, TooDeepCarvingsWarnOncePerProject)
     auto back = decode(bytes);
     MessageService::install(before);
     ASSERT_TRUE(back);
-    EXPECT_EQ(messages.captions, QStringList({"Maximum Depth Exceeded"}));
+    // The warning comes with the board, once; reading opened no box.
+    const Notices notices = back->takeNotices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].kind, MessageService::Information);
+    EXPECT_EQ(notices[0].title, "Maximum Depth Exceeded");
+    EXPECT_EQ(notices[0].text, "One or more carvings in this project are too deep to cut.\n"
+                               "Please check your project before uploading it.");
+    EXPECT_TRUE(messages.captions.isEmpty());
 }
 
 TEST(ProjectRecord, AVersion10ChecksumIsChecked)
