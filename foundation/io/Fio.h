@@ -153,9 +153,6 @@ public:
     bool setTag(unsigned short magic, void* object, int& id);
     bool setTag(int id, unsigned short magic, void* object);
     bool findTag(unsigned short magic, const void* object) const;
-    // Objects registered so far: a reader that grew it made a new object,
-    // one that did not returned an object read earlier.
-    qsizetype tagCount() const { return m_tags.size(); }
     void clearTags();
     // How many objects the stream has tagged so far, and the number of an
     // object's tag (-1 when it has none): a reader that owns what nested

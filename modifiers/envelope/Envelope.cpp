@@ -153,7 +153,7 @@ Envelope* Envelope::load(Fio* f, Carving* carving)
         }
         return nullptr;
     };
-    const qsizetype known = f->tagCount();
+    const int known = f->tagCount();
     Board* board = Board::load(f);
     if (!board)
         return fail("the envelope's board cannot be read");

@@ -37,7 +37,7 @@ bool carvedAnything(const Pattern& p)
 // `expected` itself). A new node read for nothing is left to the stream.
 Carving* loadCarving(Fio* f, Board* board, Carving* expected)
 {
-    const qsizetype known = f->tagCount();
+    const int known = f->tagCount();
     CarvingNode* n = CarvingNode::load(f, board, TopFace, false);
     if (!n)
         return nullptr;
@@ -323,7 +323,7 @@ PatternTrajectory* PatternTrajectory::load(Fio* f, Carving* carving)
     };
     t->owner = f->hasError() ? nullptr : loadCarving(f, nullptr, carving);
     if (!f->hasError()) {
-        const qsizetype known = f->tagCount();
+        const int known = f->tagCount();
         Board* b = Board::load(f);
         if (b && f->tagCount() == known)
             return fail("the editing board is not its own"); // read earlier: someone else's
