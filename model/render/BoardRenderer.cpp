@@ -184,6 +184,12 @@ void BoardRenderer::runPass(RenderPass& pass)
     b.forceRender = false;
 }
 
+std::function<void(Board&, Face)>& BoardRenderer::editorBoardCheck()
+{
+    static std::function<void(Board&, Face)> check;
+    return check;
+}
+
 void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, OfflineTask** chain)
 {
     const bool compiling = pass.compiling;
@@ -192,13 +198,13 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
     const int W = m_board.faceWidth(face), H = m_board.faceHeight(face);
     if ((m_board.profileBoard || m_board.envelopeBoard || m_board.trajectoryBoard) && !m_board.forceRender) {
         // Editor boards show only what their editor drew; their carvings are
-        // still brought up to date. (A trajectory board also compares its
-        // carvings with the trajectory's bundles and marks the trajectory
-        // dirty on a mismatch, once pattern trajectories are in place.)
+        // still brought up to date, and their modifier checks them.
         CarvingIterator it(m_board.nodes(face));
         for (Carving* c = it.toFirst(); c; c = it.next())
             if (c->dirty)
                 c->updateCarving(0);
+        if (const auto& check = editorBoardCheck())
+            check(m_board, face);
         return;
     }
     QList<Carving*>& list = m_board.renderList(face);

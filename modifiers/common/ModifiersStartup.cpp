@@ -2,6 +2,7 @@
 
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
+#include "model/render/BoardRenderer.h"
 #include "modifiers/centerline/CenterlinePointPath.h"
 #include "modifiers/common/ModifierError.h"
 #include "modifiers/envelope/Envelope.h"
@@ -54,6 +55,12 @@ void initModifiers()
             *x = t->originX;
             *y = t->originY;
             return p;
+        };
+        // A render of a trajectory's editing board that shows it as drawn
+        // finds bundles whose carvings changed.
+        BoardRenderer::editorBoardCheck() = [](Board& b, Face face) {
+            if (PatternTrajectory* t = PatternTrajectory::ofBoard(&b))
+                t->checkBundles(face);
         };
         return true;
     }();

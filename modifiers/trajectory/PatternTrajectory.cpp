@@ -12,12 +12,22 @@
 #include "relief/outline/SplineData.h"
 #include "relief/paths/MooreTrace.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 const QString PatternTrajectory::TRAJECTORY_NAME = QStringLiteral("Trajectory");
 
 namespace {
+
+// Editing boards and their trajectories (GUI thread only).
+QHash<const Board*, PatternTrajectory*>& editingBoards()
+{
+    static QHash<const Board*, PatternTrajectory*> boards;
+    return boards;
+}
 
 bool hasSamples(const Pattern& p)
 {
@@ -152,10 +162,42 @@ void PatternTrajectory::renew()
     std::swap(bundles, fresh.bundles);
     std::swap(offsetSide, fresh.offsetSide);
     std::swap(m_warning, fresh.m_warning);
+    claimBoard();
+    fresh.claimBoard();
+}
+
+void PatternTrajectory::claimBoard()
+{
+    if (board)
+        editingBoards().insert(board, this);
+}
+
+PatternTrajectory* PatternTrajectory::ofBoard(const Board* b)
+{
+    return editingBoards().value(b, nullptr);
+}
+
+void PatternTrajectory::checkBundles(Face face)
+{
+    if (!board)
+        return;
+    CarvingIterator it(board->nodes(face));
+    for (Carving* c = it.toFirst(); c; c = it.next()) {
+        const PatternBundle* b = getBundle(c);
+        if (!b)
+            continue;
+        int w = 0, h = 0;
+        c->dimensions(nullptr, nullptr, &w, &h);
+        if (b->angle != c->angle || std::abs(b->width) != w || std::abs(b->height) != h
+            || (b->width < 0) != c->hFlipped || (b->height < 0) != c->vFlipped || !b->pattern.data)
+            dirty = true;
+    }
 }
 
 PatternTrajectory::~PatternTrajectory()
 {
+    if (board && ofBoard(board) == this)
+        editingBoards().remove(board);
     // The board holds the path carving and the bundle carvings.
     delete board;
     bundles.clear();
@@ -182,6 +224,7 @@ void PatternTrajectory::build(Carving* o, bool side, const PatternTrajectory* so
     Undo* undo = board->undoStack();
     UndoEvent* start = undo ? undo->checkPoint(QString()) : nullptr;
     board->trajectoryBoard = true;
+    claimBoard();
 
     pathCarving = new Carving(o, MirrorUnlinked, D<Dim>(Dim(0), Dim(0)), board, TopFace);
     if (source)
@@ -349,6 +392,7 @@ PatternTrajectory* PatternTrajectory::load(Fio* f, Carving* carving)
         t->bundles.emplace_back(b);
     }
     t->dirty = dirty != 0;
+    t->claimBoard();
     // A preview that carved nothing was saved without a relief: the
     // trajectory is kept and makes its preview again.
     if (!carvedAnything(t->pattern)) {

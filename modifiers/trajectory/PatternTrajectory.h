@@ -11,6 +11,7 @@
 // with a rotation and a translation. Only a preview turns the copies into
 // carvings, and a full preview renders the editing board and cuts the
 // combined pattern out of its top face.
+#include "model/board/Face.h"
 #include "relief/pattern/Pattern.h"
 
 #include <QString>
@@ -109,6 +110,13 @@ public:
     // stays the one its owner and the owner's undo steps know.
     void renew();
 
+    // The editing board shown as its editor drew it: a bundle whose carving
+    // no longer has the bundle's angle, size and flips, or a bundle without
+    // a pattern, makes the trajectory dirty.
+    void checkBundles(Face face);
+    // The trajectory whose editing board `board` is; null for any other.
+    static PatternTrajectory* ofBoard(const Board* board);
+
     // Why the last update placed no copies of a bundle; empty otherwise.
     const QString& warning() const { return m_warning; }
 
@@ -124,6 +132,8 @@ public:
 
 private:
     void build(Carving* owner, bool offsetSideValue, const PatternTrajectory* source);
+    // Makes `board` known as this trajectory's editing board (ofBoard).
+    void claimBoard();
     int unitsPerMeasure() const;
     void placeBundle(PatternBundle& b, Carving* c, bool preview);
 

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace TrajectoryPath;
@@ -148,6 +149,62 @@ TEST(PatternTrajectory, BundlesFollowTheirCarvings)
     EXPECT_TRUE(t.removeBundle(b));
     EXPECT_FALSE(t.removeBundle(b));
     EXPECT_TRUE(t.bundles.empty());
+}
+
+TEST(PatternTrajectory, ARenderOfTheEditingBoardFindsBundlesTheirCarvingsLeft)
+{
+    Owner o;
+    PatternTrajectory t(o.path(300, false));
+    PatternBundle* b = bundle(t, 20, 10);
+    Carving* c = b->carving;
+    t.board->synchronousRender = true;
+    t.update(false);
+    ASSERT_FALSE(t.dirty);
+    ASSERT_EQ(PatternTrajectory::ofBoard(t.board), &t);
+    EXPECT_EQ(PatternTrajectory::ofBoard(&o.board), nullptr);
+    t.board->render();
+    EXPECT_FALSE(t.dirty) << "carvings as their bundles";
+
+    // Each way a carving and its bundle can part makes the next render of
+    // the board, as its editor drew it, mark the trajectory dirty; a forced
+    // render draws the board and checks nothing. Placed anew, the bundle
+    // follows its carving again.
+    const struct
+    {
+        const char* what;
+        std::function<void()> part;
+    } cases[] = {
+        {"carving turned", [&] { c->setAngle(c->angle + 90); }},
+        {"carving flipped across", [&] { c->hFlip(!c->hFlipped); }},
+        {"carving flipped up", [&] { c->vFlip(!c->vFlipped); }},
+        {"bundle wider", [&] { b->width += b->width < 0 ? -1 : 1; }},
+        {"bundle lower", [&] { b->height += b->height < 0 ? 1 : -1; }},
+        {"bundle without pattern", [&] { b->pattern = Pattern(); }},
+    };
+    const Pattern leaf = b->pattern;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.part();
+        t.board->forceRender = true;
+        t.board->render();
+        EXPECT_FALSE(t.dirty);
+        t.board->render();
+        EXPECT_TRUE(t.dirty);
+        b->pattern = leaf;
+        t.update(false);
+        ASSERT_FALSE(t.dirty);
+        t.board->render();
+        EXPECT_FALSE(t.dirty);
+    }
+
+    // A renewed trajectory answers for its new board, and the old one is
+    // forgotten with it.
+    Board* before = t.board;
+    t.dirty = true;
+    t.renew();
+    EXPECT_NE(t.board, before);
+    EXPECT_EQ(PatternTrajectory::ofBoard(t.board), &t);
+    EXPECT_EQ(PatternTrajectory::ofBoard(before), nullptr);
 }
 
 TEST(PatternTrajectory, CountAndSpacingRules)
