@@ -1,5 +1,6 @@
 #include "modifiers/common/ModifiersStartup.h"
 
+#include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/render/BoardRenderer.h"
@@ -9,6 +10,7 @@
 #include "modifiers/trajectory/PatternTrajectory.h"
 #include "modifiers/vectorgroup/VectorGroupData.h"
 
+#include <QCoreApplication>
 #include <QtDebug>
 
 namespace {
@@ -45,10 +47,22 @@ void initModifiers()
         steps.envelopeStale = [](Envelope* e) { e->setStale(); };
         steps.trajectoryStale = [](PatternTrajectory* t) { t->dirty = true; };
         steps.renewTrajectory = [](PatternTrajectory* t) {
+            if (!t->dirty)
+                return;
             guarded([t] {
                 t->renew();
                 return 0;
             });
+            // Copies the trajectory refused to place are the user's to hear
+            // of, once per renewal, when the render is done.
+            Board* b = t->owner ? t->owner->board() : nullptr;
+            if (b && !t->warning().isEmpty()) {
+                Notice n;
+                n.kind = MessageService::Warning;
+                n.title = QCoreApplication::translate("PatternTrajectory", "Pattern Trajectory");
+                n.text = t->warning();
+                b->postNotice(n);
+            }
         };
         steps.trajectoryPattern = [](PatternTrajectory* t, int* x, int* y) {
             Pattern p = guarded([t] { return t->getPattern(); });

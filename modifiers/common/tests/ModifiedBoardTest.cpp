@@ -188,3 +188,31 @@ TEST(ModifiedBoard, AnEnvelopeWhoseSideLostItsSamplesCarvesNothingAndLogs)
     EXPECT_EQ(cellsOwnedBy(o, relief->renderIndex), 0);
     relief->setEnvelope(nullptr);
 }
+
+TEST(ModifiedBoard, ATrajectoryThatPlacesNothingTellsTheUserOnce)
+{
+    initStandardBits();
+    initModifiers();
+    Board board(128, 240, 200, 64, Inches, QStringLiteral("spacing"));
+    board.synchronousRender = true;
+    Carving* line = testoutline::polyline(&board, TopFace, {{40, 120}, {200, 120}});
+    auto t = std::make_unique<PatternTrajectory>(line);
+    auto* leaf = new Carving(t->board, TopFace, dome(12, 8), Dim(5), Dim(5), Dim(12), Dim(8), Dim(0));
+    leaf->hide(true, false);
+    PatternBundle* b = t->addBundle(leaf);
+    b->spacingFixed = 1;
+    b->spacing = 0;
+    line->setPatternTrajectory(t.get(), false);
+    line->setDirty();
+    board.takeNotices();
+    board.render();
+    const Notices posted = board.takeNotices();
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0].kind, MessageService::Warning);
+    EXPECT_EQ(posted[0].text, QStringLiteral("Pattern trajectory: the spacing is 0; no copies are placed"));
+    // The render went on; a render with nothing changed says nothing again.
+    EXPECT_EQ(cellsOwnedBy(owners(board), line->renderIndex), 0);
+    board.render();
+    EXPECT_TRUE(board.takeNotices().isEmpty());
+    line->setPatternTrajectory(nullptr, false);
+}
