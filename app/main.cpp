@@ -1,6 +1,6 @@
 #include "foundation/runtime/Cache.h"
 #include "model/surface/GeneratedSurfaces.h"
-#include "modifiers/centerline/CenterlinePointPath.h"
+#include "modifiers/common/ModifiersStartup.h"
 #include "relief/bits/StandardBits.h"
 #include "shell/startup/DesignerMain.h"
 #include "text/client/Runeloomerator.h"
@@ -13,8 +13,9 @@ int main(int argc, char** argv)
         initStandardBits();
         // Surfaces generated from curves can be read from projects and libraries.
         GeneratedSurface::registerKinds();
-        // Outlines carved along their centreline get V-carve paths.
-        CenterlinePointPath::install();
+        // Centreline outlines get V-carve paths; vector groups, envelopes and
+        // pattern trajectories are read, written, rendered and updated.
+        initModifiers();
         // Text patterns stored without outlines get them from the font helper.
         Runeloomerator::installGlyphGenerator();
     };

@@ -1,4 +1,4 @@
-// links: model machine
+// links: model machine modifiers
 // Renders one face of a board into a 16-bit grey image (0 the untouched
 // surface, larger values deeper, 65535 cut through) and compiles the board
 // into the machine's cut program, without a window. The board is a project
@@ -22,6 +22,7 @@
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
 #include "model/compile/DemoBoard.h"
+#include "modifiers/common/ModifiersStartup.h"
 #include "relief/bits/StandardBits.h"
 #include <QGuiApplication>
 #include <QCryptographicHash>
@@ -97,6 +98,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // Projects may hold carving modifiers.
+    initModifiers();
     QString project;
     QStringList args = app.arguments().mid(1);
     DemoBoardOptions options;

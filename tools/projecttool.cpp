@@ -1,4 +1,4 @@
-// links: model
+// links: model modifiers
 // Opens a project file (".mpc") and prints its board and carving tree: per
 // face each node's kind, name and box (carvings also their type, mirror
 // type and master). With --write OUT it writes the project again to OUT
@@ -11,6 +11,7 @@
 #include "model/board/CarvingNode.h"
 #include "model/board/ProjectFile.h"
 #include "model/carving/Carving.h"
+#include "modifiers/common/ModifiersStartup.h"
 #include "relief/bits/StandardBits.h"
 
 #include <QFile>
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
     if (!in)
         return usage();
     initStandardBits();
+    initModifiers();
 
     const QString path = QString::fromLocal8Bit(in);
     QString error;

@@ -321,9 +321,10 @@ bool Constraint::loadAll(Fio* f)
     int count = 0;
     if (!f->readInt(count))
         return false;
-    // A constraint record takes at least its head, tag, kind, reserved word
-    // and count.
-    if (count < 0 || !f->checkCount(count, 17)) {
+    // A constraint takes at least its head and tag: one written earlier in
+    // the stream (by a board nested in this one's record) is named by them
+    // alone.
+    if (count < 0 || !f->checkCount(count, 8)) {
         f->setError(QString::fromLatin1(badMagic));
         return false;
     }

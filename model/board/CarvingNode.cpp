@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QtDebug>
 #include <algorithm>
+#include <exception>
 
 // ---------------------------------------------------------------- CarvingNode
 
@@ -417,8 +418,9 @@ bool CarvingVectorGroup::addNode(CarvingNode* node, int index, bool undoable)
         return false;
     if (!CarvingGroup::addNode(node, index, undoable))
         return false;
+    membersChanged = true;
     if (m_data)
-        m_data->changed = true;
+        m_data->membersAdded();
     return true;
 }
 
@@ -438,10 +440,22 @@ bool CarvingVectorGroup::insertAfterGroup(CarvingNode* node)
     return m_board->addNode(node, i < 0 ? -1 : i + 1, false);
 }
 
-void CarvingVectorGroup::init(const QList<CarvingNode*>& nodes)
+QList<Carving*> CarvingVectorGroup::init(const QList<CarvingNode*>& nodes)
 {
-    if (m_data)
-        m_data->init(this, nodes);
+    if (!m_data)
+        return {};
+    try {
+        return m_data->init(this, nodes);
+    } catch (const std::exception& e) {
+        // A node the group could not take: the whole set is refused, and
+        // the program goes on.
+        qWarning("%s", e.what());
+        QList<Carving*> refused;
+        for (CarvingNode* n : nodes)
+            if (n && n->isCarving())
+                refused.append(static_cast<Carving*>(n));
+        return refused;
+    }
 }
 
 void CarvingVectorGroup::setData(VectorGroupRegions* data)

@@ -168,17 +168,27 @@ class VectorGroupRegions
 {
 public:
     virtual ~VectorGroupRegions() = default;
-    // Moves the given nodes into the group and builds its regions.
-    virtual void init(class CarvingVectorGroup* group, const QList<CarvingNode*>& nodes) {}
-    // What the render pass cuts: per region its tool paths (x, y, z in
-    // cells, at the given grid scale), with the group's bit and whether the
-    // cuts follow the carved surface.
+    // Moves the given nodes into the group and builds its regions; answers
+    // the member carvings that keep the group from being built (open or
+    // touching outlines), none on success.
+    virtual QList<Carving*> init(class CarvingVectorGroup* group, const QList<CarvingNode*>& nodes)
+    {
+        return {};
+    }
+    // Carvings joined the group: the regions must be rebuilt.
+    virtual void membersAdded() {}
+    // Rebuilds the regions when members changed; the render asks first.
+    virtual void refresh() {}
+    // What the render pass cuts: the tool paths of each region (x, y, z in
+    // cells, at the given grid scale) by region id, 0 to regionCount() - 1
+    // (an id without a region gives none), with the group's bit and whether
+    // the cuts follow the carved surface.
     virtual int regionCount() const { return 0; }
     virtual PathList regionPaths(int region, int scale) const { return PathList(); }
     virtual Bit* bit() const { return centerBit; }
     virtual bool followsSurface() const { return false; }
     bool exclusion = false; // the group is not rendered while set
-    bool changed = false;   // the group's children changed
+    bool changed = false;   // a region's tool choice changed
 
     // The stored part of the data (record 0x6764): the bit of the
     // centerline paths and each region's tool choice and state. The
@@ -190,7 +200,10 @@ public:
         int32_t id = 0;
     };
     Bit* centerBit = nullptr; // not owned
+    // The choices as read by load, and as saved unless storedChoices says
+    // otherwise.
     std::vector<RegionChoice> choices;
+    virtual std::vector<RegionChoice> storedChoices() const { return choices; }
     virtual bool save(Fio* f) const;
     // Reads a record into this object; false on failure (stream error set).
     virtual bool load(Fio* f);
@@ -212,7 +225,10 @@ public:
     bool undo(UndoEvent* event, bool redo) override;
     // Accepts only carvings that can join a vector group.
     bool addNode(CarvingNode* node, int index, bool undoable) override;
-    void init(const QList<CarvingNode*>& nodes);
+    // Hands the nodes to the region data (see VectorGroupRegions::init).
+    // A node the data cannot take is logged, and every carving given
+    // comes back as refused.
+    QList<Carving*> init(const QList<CarvingNode*>& nodes);
     // Installs new region data, undoably; the old data stays with the event.
     void setData(VectorGroupRegions* data);
     VectorGroupRegions* data() const { return m_data; }
@@ -232,6 +248,8 @@ public:
 
     bool carriedFlag = false;
     bool tooDeep = false;
+    // Carvings joined since the vector group editor last took the choices.
+    bool membersChanged = false;
 
 private:
     VectorGroupRegions* m_data = nullptr;

@@ -40,9 +40,10 @@ bool VectorGroupRegions::save(Fio* f) const
         f->setError(QStringLiteral("VectorGroupData::save: no bit"));
         return false;
     }
-    if (!f->writeInt(int(choices.size())) || !f->writeInt(exclusion ? 1 : 0) || !b->save(f))
+    const std::vector<RegionChoice> stored = storedChoices();
+    if (!f->writeInt(int(stored.size())) || !f->writeInt(exclusion ? 1 : 0) || !b->save(f))
         return false;
-    for (const RegionChoice& r : choices)
+    for (const RegionChoice& r : stored)
         if (!f->writeShort(r.type) || !f->writeShort(r.state) || !f->writeInt(r.id))
             return false;
     return true;

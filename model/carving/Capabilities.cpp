@@ -328,8 +328,11 @@ void Carving::setDirty()
 {
     if (updating)
         return;
-    // Envelopes and pattern trajectories keep their own stale flags; they
-    // are marked here once those modifiers hold them.
+    const ModifierSteps& mods = modifierSteps();
+    if (envelope && mods.envelopeStale)
+        mods.envelopeStale(envelope);
+    if (trajectory && mods.trajectoryStale)
+        mods.trajectoryStale(trajectory);
     dirty = true;
     needsRender = true;
     outlineStale = true;

@@ -149,11 +149,30 @@ public:
     struct ModifierRecords
     {
         std::function<bool(Fio*, const Envelope*)> saveEnvelope;
-        std::function<Envelope*(Fio*)> loadEnvelope;
+        // The carving whose record is being read is the modifier's.
+        std::function<Envelope*(Fio*, Carving*)> loadEnvelope;
         std::function<bool(Fio*, const PatternTrajectory*)> saveTrajectory;
-        std::function<PatternTrajectory*(Fio*)> loadTrajectory;
+        std::function<PatternTrajectory*(Fio*, Carving*)> loadTrajectory;
     };
     static ModifierRecords& modifierRecords();
+
+    // What the update and the render ask of a carving's modifiers; the
+    // carving modifiers install them. Geometry a modifier cannot use is
+    // logged there and gives an empty pattern, never an exit.
+    struct ModifierSteps
+    {
+        // The envelope's deformed pattern, the start of transformed().
+        std::function<Pattern(Envelope*)> envelopePattern;
+        // The carving was marked for re-computation.
+        std::function<void(Envelope*)> envelopeStale;
+        std::function<void(PatternTrajectory*)> trajectoryStale;
+        // A dirty trajectory is rebuilt from its owner's present outline
+        // and previewed in full (the object stays the same).
+        std::function<void(PatternTrajectory*)> renewTrajectory;
+        // The combined pattern and the cell at which it lies.
+        std::function<Pattern(PatternTrajectory*, int* x, int* y)> trajectoryPattern;
+    };
+    static ModifierSteps& modifierSteps();
 
     // A carving made away from any board has no cut until its record is
     // written (a profile a surface saves): this gives it one of its own.

@@ -81,6 +81,12 @@ Carving::ModifierRecords& Carving::modifierRecords()
     return records;
 }
 
+Carving::ModifierSteps& Carving::modifierSteps()
+{
+    static ModifierSteps steps;
+    return steps;
+}
+
 // ------------------------------------------------------------------ cuts
 
 bool Carving::saveCut(Fio* f, const Cut* c) const
@@ -545,7 +551,7 @@ Carving* Carving::load(
         }
         const ModifierRecords& mods = modifierRecords();
         if (f2 & F2Envelope) {
-            Envelope* e = mods.loadEnvelope ? mods.loadEnvelope(f) : nullptr;
+            Envelope* e = mods.loadEnvelope ? mods.loadEnvelope(f, c) : nullptr;
             if (!e) {
                 if (!f->hasError())
                     f->setError(QStringLiteral("Carving::load: envelope record not readable"));
@@ -554,7 +560,7 @@ Carving* Carving::load(
             c->envelope = e;
         }
         if (f2 & F2Trajectory) {
-            PatternTrajectory* t = mods.loadTrajectory ? mods.loadTrajectory(f) : nullptr;
+            PatternTrajectory* t = mods.loadTrajectory ? mods.loadTrajectory(f, c) : nullptr;
             if (!t) {
                 if (!f->hasError())
                     f->setError(QStringLiteral("Carving::load: trajectory record not readable"));

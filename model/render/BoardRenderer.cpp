@@ -184,6 +184,12 @@ void BoardRenderer::runPass(RenderPass& pass)
     b.forceRender = false;
 }
 
+std::function<void(Board&, Face)>& BoardRenderer::editorBoardCheck()
+{
+    static std::function<void(Board&, Face)> check;
+    return check;
+}
+
 void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, OfflineTask** chain)
 {
     const bool compiling = pass.compiling;
@@ -192,13 +198,13 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
     const int W = m_board.faceWidth(face), H = m_board.faceHeight(face);
     if ((m_board.profileBoard || m_board.envelopeBoard || m_board.trajectoryBoard) && !m_board.forceRender) {
         // Editor boards show only what their editor drew; their carvings are
-        // still brought up to date. (A trajectory board also compares its
-        // carvings with the trajectory's bundles and marks the trajectory
-        // dirty on a mismatch, once pattern trajectories are in place.)
+        // still brought up to date, and their modifier checks them.
         CarvingIterator it(m_board.nodes(face));
         for (Carving* c = it.toFirst(); c; c = it.next())
             if (c->dirty)
                 c->updateCarving(0);
+        if (const auto& check = editorBoardCheck())
+            check(m_board, face);
         return;
     }
     QList<Carving*>& list = m_board.renderList(face);
@@ -219,7 +225,15 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
             const Pattern::Data* pd = c->pattern.data;
             const bool raster = !pd || pd->renderMode == Pattern::Raster;
             bool queued = true;
-            if (!c->decorated && ((c->type == Carving::ReliefPattern && raster) || c->region) && pd) {
+            const Carving::ModifierSteps& mods = Carving::modifierSteps();
+            if (c->trajectory && mods.trajectoryPattern) {
+                // The combined relief of the copies along the outline.
+                c->workingPattern = mods.trajectoryPattern(c->trajectory, &r.x, &r.y);
+                const Pattern::Data* wd = c->workingPattern.data;
+                r.width = wd ? wd->w : 0;
+                r.height = wd ? wd->h : 0;
+                reliefs.append(c);
+            } else if (!c->decorated && ((c->type == Carving::ReliefPattern && raster) || c->region) && pd) {
                 c->dimensions(&r.x, &r.y, &r.width, &r.height);
                 reliefs.append(c);
             } else if (c->decorated && raster) {
@@ -240,9 +254,6 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
                 r.height = wd ? wd->h : 0;
                 reliefs.append(c);
             } else if (c->tabProfile > 1 && c->vertices().size() >= 2) {
-                // (A carving with a pattern trajectory is queued as a relief
-                // at the trajectory's origin before this rule, once pattern
-                // trajectories, a carving modifier, are in place.)
                 Vertex* a = c->vertices()[0];
                 Vertex* b = c->vertices()[1];
                 double ang = std::atan2(b->y().value() - a->y().value(), b->x().value() - a->x().value());
@@ -449,6 +460,7 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
             VectorGroupRegions* data = vg->data();
             if (!data || data->exclusion)
                 continue;
+            data->refresh();
             Bit* vbit = data->bit();
             const bool follow = data->followsSurface();
             const float res = m_board.unitsPerInch;

@@ -17,6 +17,7 @@
 #include "foundation/runtime/OfflineTask.h"
 #include <QtGlobal>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class Bit;
@@ -45,6 +46,11 @@ public:
     // One face of an interactive pass (see Board::render(Face, bool,
     // OfflineTask**)).
     void renderFace(Face face, bool noFinish, OfflineTask** chain);
+    // Asked when a render leaves an editor board as its editor drew it (no
+    // force-render), after the face's carvings are brought up to date: the
+    // modifier that owns the board compares them with what it keeps (a
+    // pattern trajectory its bundles). The carving modifiers install it.
+    static std::function<void(Board&, Face)>& editorBoardCheck();
     // Whether a compile pass is running (the carvings then build their tool
     // paths finer and with corner marks).
     bool compilePassRunning() const { return m_compiling; }

@@ -83,8 +83,8 @@ Carving* Carving::updateSelf(int scale)
         sc->depth = Dim(m_board->faceThickness(TopFace) + 1);
     if (!canTilt())
         hTilt = vTilt = 0;
-    // A dirty trajectory is replaced by a fresh copy here once pattern
-    // trajectories (a carving modifier) are in place.
+    if (trajectory && modifierSteps().renewTrajectory)
+        modifierSteps().renewTrajectory(trajectory);
     updating = false;
     return this;
 }
@@ -171,8 +171,6 @@ Pattern Carving::transformed()
         return Pattern();
     int x = 0, y = 0, w = 0, h = 0;
     dimensions(&x, &y, &w, &h);
-    // An envelope's deformed pattern would be the start here; envelopes
-    // arrive with the carving modifiers, so the start is the pattern itself.
     const Pattern::Data* pd = pattern.data;
     const bool compiling = m_board && m_board->compilePassRunning();
     if (decorated && !pd->isVectorMode() && pd->isText() && pd->splines && (needsRender || compiling)) {
@@ -186,7 +184,11 @@ Pattern Carving::transformed()
             return t;
         }
     }
-    Pattern p(pattern);
+    // An envelope bends the pattern first.
+    Pattern p = envelope && modifierSteps().envelopePattern ? modifierSteps().envelopePattern(envelope)
+                                                            : Pattern(pattern);
+    if (!p.data)
+        return Pattern();
     if (angle != 0)
         p = p.rotate(angle, m_board && m_board->trajectoryBoard);
     if (w > 0 && h > 0 && p.data && (p.data->w != w || p.data->h != h))

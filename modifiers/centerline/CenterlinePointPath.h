@@ -35,6 +35,12 @@ public:
 
     const QVector<int>& groupCounts() const { return m_groupCounts; }
     Bit* bit() const { return m_bit; }
+    // Another bit: the paths are rebuilt on the next request.
+    void setBit(Bit* bit)
+    {
+        m_bit = bit;
+        m_centerStale = true;
+    }
 
     // How many closed loops lie between the outline's spacers, per group.
     static QVector<int> initGroupCounts(const SplineData* outline);

@@ -374,6 +374,33 @@ TEST_F(ConstraintTest, ListRecordRoundTripIsByteIdentical)
     EXPECT_EQ(Constraint::constraints().at(4)->vars[2], ConsValue::zero());
 }
 
+TEST_F(ConstraintTest, AListWrittenAgainInTheSameStreamNamesItsConstraintsByTag)
+{
+    // A board nested in another board's record writes its constraints, and
+    // the outer board's list names them again: each is its head and tag.
+    ConsPoint* p[3];
+    for (int i = 0; i < 3; ++i)
+        p[i] = ConsPoint::global(10 * i, 0, false);
+    ConsValue* ten = ConsValue::global(10, false);
+    for (int i = 0; i < 2; ++i)
+        (new DistanceCons(p[i], p[i + 1], ten, Constraint::X, nullptr))->activate(SolveNone, nullptr);
+    bool ok = true;
+    const QByteArray bytes = write([](Fio* f) { return Constraint::saveAll(f, false) && Constraint::saveAll(f, false); }, &ok);
+    ASSERT_TRUE(ok);
+    // Count 2, then the two constraints' heads (3038, version 1), each with
+    // its tag.
+    const QByteArray tail = bytes.right(20);
+    EXPECT_EQ(toHex(tail.left(8)), toHex(hex("00000002 3038 0001")));
+    EXPECT_EQ(toHex(tail.mid(12, 4)), toHex(hex("3038 0001")));
+    Constraint::clearAll();
+    QBuffer buf(const_cast<QByteArray*>(&bytes));
+    Fio f(&buf, Fio::Read);
+    ASSERT_TRUE(Constraint::loadAll(&f)) << f.errorText().toStdString();
+    ASSERT_TRUE(Constraint::loadAll(&f)) << f.errorText().toStdString();
+    EXPECT_EQ(Constraint::constraints().size(), 2);
+    EXPECT_EQ(f.remaining(), 0);
+}
+
 TEST_F(ConstraintTest, OnlyWrittenPointsAreSaved)
 {
     ConsPoint* a = ConsPoint::global(0, 0, false);

@@ -248,7 +248,7 @@ TEST(CarvingTree, VectorGroupsTakeOnlyClosedOutlines)
     EXPECT_FALSE(vg->addNode(relief, 0, false));
     EXPECT_FALSE(vg->addNode(open, 0, false));
     ASSERT_TRUE(circle->moveTo(vg, nullptr));
-    EXPECT_TRUE(vg->data()->changed);
+    EXPECT_TRUE(vg->membersChanged);
     EXPECT_EQ(shape(b.nodes(TopFace)), "p,r,V(o)");
 
     // A reader that meets a child the group refuses keeps it in the tree,
