@@ -1,0 +1,142 @@
+#include "model/render/BitApply.h"
+#include "model/render/BitStamp.h"
+#include "relief/bits/Bit.h"
+#include "relief/bits/StandardBits.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// A face's maps held in vectors, with the row pointers the passes take.
+struct Maps
+{
+    Maps(int w, int h) : w(w), h(h), depth(size_t(w) * h), owner(size_t(w) * h) { point(); }
+    Maps(const Maps& o) : w(o.w), h(o.h), depth(o.depth), owner(o.owner) { point(); }
+    void point()
+    {
+        drows.clear();
+        orows.clear();
+        for (int y = 0; y < h; ++y) {
+            drows.push_back(&depth[size_t(y) * w]);
+            orows.push_back(&owner[size_t(y) * w]);
+        }
+    }
+    FaceMaps face() const { return {w, h, drows.data(), orows.data()}; }
+    int w, h;
+    std::vector<int16_t> depth;
+    std::vector<uint16_t> owner;
+    std::vector<int16_t*> drows;
+    std::vector<uint16_t*> orows;
+};
+
+struct Random
+{
+    uint32_t seed;
+    int operator()(int m)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % unsigned(m));
+    }
+};
+
+// Carvings as smooth humps with flat tops (equal depths, so that the first
+// source must win ties), noise, bare and cut-through cells; owners 1..4 by
+// region, owner 4 a carving the bit may not change, bare cells owned by
+// none or by it.
+Maps randomFace(int w, int h, Random& rnd)
+{
+    Maps m(w, h);
+    struct Hump
+    {
+        int x, y, radius, height, owner;
+        bool flat;
+    };
+    std::vector<Hump> humps;
+    for (int i = 0, n = 3 + rnd(6); i < n; ++i)
+        humps.push_back({rnd(w), rnd(h), 4 + rnd(w / 3), 20 + rnd(600), 1 + rnd(4), rnd(3) == 0});
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int depth = 0, owner = 0;
+            for (const Hump& p : humps) {
+                const double d = std::hypot(x - p.x, y - p.y);
+                if (d >= p.radius)
+                    continue;
+                int v = p.flat ? p.height : int(p.height * std::sqrt(1 - d * d / (p.radius * p.radius)));
+                v += rnd(8) == 0 ? rnd(30) : 0;
+                if (v > depth) {
+                    depth = v;
+                    owner = p.owner;
+                }
+            }
+            if (rnd(40) == 0)
+                depth = -1;
+            if (depth <= 0)
+                owner = rnd(5) == 0 ? 4 : 0;
+            m.depth[size_t(y) * w + x] = int16_t(depth);
+            m.owner[size_t(y) * w + x] = uint16_t(owner);
+        }
+    return m;
+}
+
+} // namespace
+
+// The gathered stamp against stamping the sources one by one, over random
+// faces, bits from 1/16 to 1 inch, partial regions, a compile skim and
+// sources of a carving the bit may not change (applied only once cut).
+TEST(BitStamp, GatherMatchesTheSequentialStampCellForCell)
+{
+    initStandardBits();
+    Bit inch("inch", Bit::Ballnose, 1.0f, 0);
+    Bit* bits[] = {bn16, bn8, bn4, bn2, &inch, vg90, st8, ogee8_p};
+    const std::vector<int> levels = {0, 0, 30, 0, 255};
+    Random rnd{2024};
+    int gathered = 0, chained = 0;
+    for (int round = 0; round < 24; ++round) {
+        Bit* bit = bits[round % std::size(bits)];
+        const float resolution = round % 3 == 0 ? 16.0f : 32.0f;
+        const int w = 40 + rnd(90), h = 30 + rnd(70);
+        const Maps start = randomFace(w, h, rnd);
+        Maps a(start), b(start);
+        const int x0 = rnd(3) == 0 ? -5 : rnd(w / 4), y0 = rnd(h / 4);
+        const int x1 = w - rnd(w / 4) + (rnd(3) == 0 ? 7 : 0), y1 = h - rnd(h / 4);
+        const int bare = round % 4 == 1 ? 25 : 0;
+        applyBitToMaps(a.face(), x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare, nullptr);
+        applyBitToMapsSequential(b.face(), x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare,
+                                 nullptr);
+        const std::string what = bit->name.toStdString() + " round " + std::to_string(round);
+        ASSERT_EQ(a.depth, b.depth) << what;
+        ASSERT_EQ(a.owner, b.owner) << what;
+        for (size_t i = 0; i < a.owner.size(); ++i)
+            chained += start.depth[i] > 0 && a.owner[i] != start.owner[i];
+        int r = 0;
+        Maps c(start);
+        gathered += stampBitByGather(c.face(), 0, 0, w, h, bit->getData(resolution, &r, 16), r, levels, 0, nullptr);
+    }
+    // The gather took the symmetric bits and the cases ran into carved
+    // cells that changed hands.
+    EXPECT_GE(gathered, 18);
+    EXPECT_GT(chained, 100);
+}
+
+// A footprint that is not symmetric is left to the sequential stamp.
+TEST(BitStamp, GatherDeclinesFootprintsItCannotTake)
+{
+    const short lopsided[9] = {0, 1, 0, 1, 1, 2, 0, 1, 0};
+    const short negative[9] = {0, -2, 0, -2, 1, -2, 0, -2, 0};
+    Maps m(10, 10);
+    m.depth[55] = 100;
+    const Maps before(m);
+    const std::vector<int> levels = {0};
+    EXPECT_FALSE(stampBitByGather(m.face(), 0, 0, 10, 10, lopsided, 1, levels, 0, nullptr));
+    EXPECT_FALSE(stampBitByGather(m.face(), 0, 0, 10, 10, negative, 1, levels, 0, nullptr));
+    EXPECT_EQ(m.depth, before.depth);
+    const short plus[9] = {0, 3, 0, 3, 1, 3, 0, 3, 0};
+    EXPECT_TRUE(stampBitByGather(m.face(), 0, 0, 10, 10, plus, 1, levels, 0, nullptr));
+    // By hand: the four neighbours of the carved cell are cut 100 + 1 - 3.
+    for (int at : {45, 54, 56, 65})
+        EXPECT_EQ(m.depth[size_t(at)], 98) << at;
+    EXPECT_EQ(m.depth[55], 100);
+}
