@@ -111,32 +111,49 @@ TEST(BitStamp, GatherMatchesTheSequentialStampCellForCell)
         ASSERT_EQ(a.owner, b.owner) << what;
         for (size_t i = 0; i < a.owner.size(); ++i)
             chained += start.depth[i] > 0 && a.owner[i] != start.owner[i];
+        // The gather itself at every size, over the whole face.
         int r = 0;
-        Maps c(start);
-        gathered += stampBitByGather(c.face(), 0, 0, w, h, bit->getData(resolution, &r, 16), r, levels, 0, nullptr);
+        const short* footprint = Bit::isEdgeType(bit->type) ? nullptr : bit->getData(resolution, &r, 16);
+        Maps c(start), e(start);
+        if (stampBitByGather(c.face(), 0, 0, w, h, footprint, r, levels, bare, nullptr)) {
+            ++gathered;
+            applyBitToMapsSequential(e.face(), 0, 0, w, h, bit, resolution, BitApplyMode::Stamp, levels, bare,
+                                     nullptr);
+            ASSERT_EQ(c.depth, e.depth) << what;
+            ASSERT_EQ(c.owner, e.owner) << what;
+        }
     }
-    // The gather took the symmetric bits and the cases ran into carved
-    // cells that changed hands.
-    EXPECT_GE(gathered, 18);
+    // The gather took every bit, and the cases ran into
+    // carved cells that changed hands.
+    EXPECT_EQ(gathered, 24);
     EXPECT_GT(chained, 100);
 }
 
-// A footprint that is not symmetric is left to the sequential stamp.
-TEST(BitStamp, GatherDeclinesFootprintsItCannotTake)
+// Footprint values the packed lanes cannot hold are left to the sequential
+// stamp; a lopsided footprint is taken, its cuts checked by hand.
+TEST(BitStamp, GatherTakesLopsidedFootprintsAndDeclinesNegativeValues)
 {
-    const short lopsided[9] = {0, 1, 0, 1, 1, 2, 0, 1, 0};
     const short negative[9] = {0, -2, 0, -2, 1, -2, 0, -2, 0};
+    const short huge[9] = {0, 20000, 0, 1, 1, 1, 0, 1, 0};
     Maps m(10, 10);
     m.depth[55] = 100;
+    m.owner[55] = 1;
+    m.depth[57] = 99;
+    m.owner[57] = 2;
     const Maps before(m);
-    const std::vector<int> levels = {0};
-    EXPECT_FALSE(stampBitByGather(m.face(), 0, 0, 10, 10, lopsided, 1, levels, 0, nullptr));
+    const std::vector<int> levels = {0, 0, 0};
     EXPECT_FALSE(stampBitByGather(m.face(), 0, 0, 10, 10, negative, 1, levels, 0, nullptr));
+    EXPECT_FALSE(stampBitByGather(m.face(), 0, 0, 10, 10, huge, 1, levels, 0, nullptr));
     EXPECT_EQ(m.depth, before.depth);
-    const short plus[9] = {0, 3, 0, 3, 1, 3, 0, 3, 0};
-    EXPECT_TRUE(stampBitByGather(m.face(), 0, 0, 10, 10, plus, 1, levels, 0, nullptr));
-    // By hand: the four neighbours of the carved cell are cut 100 + 1 - 3.
-    for (int at : {45, 54, 56, 65})
-        EXPECT_EQ(m.depth[size_t(at)], 98) << at;
-    EXPECT_EQ(m.depth[55], 100);
+    // Reaching only right (3 deep) and down (5 deep) of the source.
+    const short lopsided[9] = {0, 0, 0, 0, 1, 3, 0, 5, 0};
+    EXPECT_TRUE(stampBitByGather(m.face(), 0, 0, 10, 10, lopsided, 1, levels, 0, nullptr));
+    // Cell 56 is cut 98 by 55 and 57 keeps its 99; 57 cuts 58 to 97 and
+    // 67 to 95; 55 cuts 65 to 96.
+    const std::vector<std::pair<int, int>> cuts = {{56, 98}, {57, 99}, {58, 97}, {65, 96}, {67, 95}};
+    for (const auto& [at, depth] : cuts)
+        EXPECT_EQ(m.depth[size_t(at)], depth) << at;
+    EXPECT_EQ(m.owner[56], 1);
+    EXPECT_EQ(m.owner[58], 2);
+    EXPECT_EQ(m.depth[54], 0);
 }
