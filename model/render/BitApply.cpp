@@ -7,6 +7,7 @@
 #include "relief/bits/Bit.h"
 #include <QtDebug>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -423,10 +424,16 @@ void stampRowWide(int16_t* __restrict depth, uint16_t* __restrict owners, const 
 
 } // namespace
 
+namespace {
+std::atomic<bool> sequentialStamp{false};
+} // namespace
+
+void useSequentialBitStamp(bool on) { sequentialStamp.store(on, std::memory_order_relaxed); }
+
 void applyBitToMaps(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
                     BitApplyMode mode, const std::vector<int>& levels, int bare, BitApplyProgress* progress)
 {
-    if (mode == BitApplyMode::Stamp && maps.depth && maps.owner) {
+    if (mode == BitApplyMode::Stamp && maps.depth && maps.owner && !sequentialStamp.load(std::memory_order_relaxed)) {
         Footprint fp;
         const int cx0 = std::max(0, x0), cy0 = std::max(0, y0);
         const int cx1 = std::min(maps.width, x1), cy1 = std::min(maps.height, y1);

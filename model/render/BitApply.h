@@ -38,3 +38,7 @@ void applyBitToMaps(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* b
 void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
                               BitApplyMode mode, const std::vector<int>& levels, int bare,
                               BitApplyProgress* progress);
+
+// Makes applyBitToMaps stamp sequentially from now on (on) or again take the
+// faster way where it can: for comparing whole renders and programs.
+void useSequentialBitStamp(bool on);

@@ -111,6 +111,27 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
         }
 }
 
+// One row of band values: a source's depth in the upper half less its
+// place, no source (a bare or cut-through cell, or one a fixed carving
+// owns: fixed[owner], owners past the table counting as owner 0) noSource.
+QEL_VECTOR_CLONES void sourceValues(const int16_t* __restrict d, const uint16_t* __restrict o,
+                                    const int32_t* __restrict fixed, uint32_t fixedCount, int n, int32_t place,
+                                    int32_t* __restrict out)
+{
+    for (int c = 0; c < n; ++c) {
+        const uint32_t owner = o[c] < fixedCount ? o[c] : 0u;
+        const bool source = (d[c] > 0) & (fixed[owner] == 0);
+        out[c] = int32_t(uint32_t(source ? int32_t(d[c]) : noSource) << 16) - (place + c);
+    }
+}
+
+// The same for columns or rows outside the region.
+QEL_VECTOR_CLONES void noSources(int n, int32_t place, int32_t* __restrict out)
+{
+    for (int c = 0; c < n; ++c)
+        out[c] = int32_t(uint32_t(noSource) << 16) - (place + c);
+}
+
 } // namespace
 
 bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, const short* footprint, int r,
@@ -156,7 +177,7 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // ... and the offset of source sx, sy in that window.
     auto offsetOf = [&](int rx, int ry, int sx, int sy) { return uint16_t((ry + r - sy) * vs + (rx + r - sx)); };
     // Owners the stamp never changes or applies from.
-    std::vector<uint8_t> fixed(table.size());
+    std::vector<int32_t> fixed(table.size());
     for (size_t i = 0; i < table.size(); ++i)
         fixed[i] = table[i] == 255;
     auto isFixed = [&](unsigned owner) { return fixed[owner < fixed.size() ? owner : 0]; };
@@ -245,13 +266,14 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                 int32_t* v = &values[size_t(i) * vs];
                 const int32_t place = i * vs;
                 const int cLo = std::max(0, r - s0), cHi = std::min(sw + 2 * r, rw - s0 + r);
-                const bool rowInside = ry >= 0 && ry < rh;
-                const int16_t* d = rowInside ? maps.depth[y0 + ry] + x0 + s0 - r : nullptr;
-                const uint16_t* o = rowInside ? maps.owner[y0 + ry] + x0 + s0 - r : nullptr;
-                for (int c = 0; c < vs; ++c) {
-                    const bool source = rowInside && c >= cLo && c < cHi && d[c] > 0 && !isFixed(o[c]);
-                    v[c] = int32_t(uint32_t(source ? int(d[c]) : noSource) << 16) - (place + c);
+                if (ry < 0 || ry >= rh || cLo >= cHi) {
+                    noSources(vs, place, v);
+                    continue;
                 }
+                noSources(cLo, place, v);
+                sourceValues(maps.depth[y0 + ry] + x0 + s0 - r + cLo, maps.owner[y0 + ry] + x0 + s0 - r + cLo,
+                             fixed.data(), uint32_t(fixed.size()), cHi - cLo, place + cLo, v + cLo);
+                noSources(vs - cHi, place + cHi, v + cHi);
             }
             for (int yo = 0; yo < bh; ++yo) {
                 const int io = yo + r;

@@ -1,11 +1,19 @@
+#include "machine/program/Script.h"
+#include "model/board/Board.h"
+#include "model/board/ProjectFile.h"
+#include "model/compile/DemoBoard.h"
 #include "model/render/BitApply.h"
 #include "model/render/BitStamp.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
+#include "tests/common/Fixture.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -81,6 +89,41 @@ Maps randomFace(int w, int h, Random& rnd)
     return m;
 }
 
+// How many random faces the comparison runs: a few in the ordinary runs,
+// any number when QEL_BIT_STAMP_ROUNDS asks (the large set run by hand).
+int rounds(int usual)
+{
+    const char* asked = std::getenv("QEL_BIT_STAMP_ROUNDS");
+    return asked ? std::max(1, std::atoi(asked)) : usual;
+}
+
+// Every face's depth and owner maps after a render, and the program of a
+// compile up to its metadata (which carries times).
+struct RenderResult
+{
+    std::vector<int16_t> depths;
+    std::vector<uint16_t> owners;
+    QByteArray program;
+};
+
+RenderResult renderAndCompile(Board& b)
+{
+    RenderResult out;
+    b.synchronousRender = true;
+    b.render();
+    for (int f = 0; f < faceCount; ++f) {
+        const size_t n = size_t(b.faceWidth(f)) * b.faceHeight(f);
+        out.depths.insert(out.depths.end(), b.depthMap(Face(f)), b.depthMap(Face(f)) + n);
+        out.owners.insert(out.owners.end(), b.ownerMap(Face(f)), b.ownerMap(Face(f)) + n);
+    }
+    QString error;
+    out.program = b.compile(false, &error);
+    const int meta = Script::getMetaDataOffset(out.program);
+    if (meta > 0)
+        out.program.truncate(meta);
+    return out;
+}
+
 } // namespace
 
 // The gathered stamp against stamping the sources one by one, over random
@@ -94,7 +137,8 @@ TEST(BitStamp, GatherMatchesTheSequentialStampCellForCell)
     const std::vector<int> levels = {0, 0, 30, 0, 255};
     Random rnd{2024};
     int gathered = 0, chained = 0;
-    for (int round = 0; round < 24; ++round) {
+    const int count = rounds(24);
+    for (int round = 0; round < count; ++round) {
         Bit* bit = bits[round % std::size(bits)];
         const float resolution = round % 3 == 0 ? 16.0f : 32.0f;
         const int w = 40 + rnd(90), h = 30 + rnd(70);
@@ -125,7 +169,7 @@ TEST(BitStamp, GatherMatchesTheSequentialStampCellForCell)
     }
     // The gather took every bit, and the cases ran into
     // carved cells that changed hands.
-    EXPECT_EQ(gathered, 24);
+    EXPECT_EQ(gathered, count);
     EXPECT_GT(chained, 100);
 }
 
@@ -156,4 +200,52 @@ TEST(BitStamp, GatherTakesLopsidedFootprintsAndDeclinesNegativeValues)
     EXPECT_EQ(m.owner[56], 1);
     EXPECT_EQ(m.owner[58], 2);
     EXPECT_EQ(m.depth[54], 0);
+}
+
+// Whole renders and programs with the gathered stamp and with the
+// sequential one: demo boards of several sizes (with QEL_BIT_STAMP_ROUNDS
+// also the 24 x 12 in benchmark face at 128 cells an inch) and the sample
+// projects.
+TEST(BitStamp, RendersAndProgramsMatchTheSequentialStamp)
+{
+    initStandardBits();
+    std::vector<std::function<std::unique_ptr<Board>()>> boards;
+    for (int reliefs : {2, 7, 12}) {
+        boards.push_back([reliefs] {
+            DemoBoardOptions options;
+            options.cellsPerInch = 16 + 8 * (reliefs % 3);
+            options.reliefs = reliefs;
+            options.lengthInches = 10 + reliefs;
+            return buildDemoBoard(options);
+        });
+    }
+    if (std::getenv("QEL_BIT_STAMP_ROUNDS"))
+        boards.push_back([] {
+            DemoBoardOptions options;
+            options.cellsPerInch = 128;
+            options.lengthInches = 24;
+            options.widthInches = 12;
+            options.reliefs = 36;
+            return buildDemoBoard(options);
+        });
+    for (const char* name : {"sample.mpc", "board-v10.mpc", "board-v4.mpc", "board-v1.mpc"})
+        boards.push_back([name] {
+            QString error;
+            return ProjectFile::load(fixture::path("project", name), &error);
+        });
+    int compared = 0;
+    for (size_t i = 0; i < boards.size(); ++i) {
+        std::unique_ptr<Board> a = boards[i](), b = boards[i]();
+        ASSERT_TRUE(a && b) << i;
+        const RenderResult gathered = renderAndCompile(*a);
+        useSequentialBitStamp(true);
+        const RenderResult sequential = renderAndCompile(*b);
+        useSequentialBitStamp(false);
+        EXPECT_EQ(gathered.depths, sequential.depths) << i;
+        EXPECT_EQ(gathered.owners, sequential.owners) << i;
+        EXPECT_EQ(gathered.program, sequential.program) << i;
+        compared += !gathered.program.isEmpty();
+    }
+    // Most of them compile to a program.
+    EXPECT_GE(compared, 4);
 }
