@@ -12,6 +12,9 @@
 #include "model/carving/Carving.h"
 #include "model/compile/DemoBoard.h"
 #include "model/render/BitApply.h"
+#include "model/render/BoardRenderer.h"
+#include "model/render/BitStamp.h"
+#include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
 
 #include <benchmark/benchmark.h>
@@ -30,23 +33,43 @@ double now()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The demo face at cellsPerInch over length x width inches, rendered once.
-Board& board(int cellsPerInch = 128, double length = 24, double width = 12)
+// The demo face at cellsPerInch over length x width inches, with its top
+// face merged without any bit (taken before anything else ran on it), then
+// rendered once.
+struct BenchBoard
 {
-    static std::map<std::tuple<int, double, double>, std::unique_ptr<Board>> boards;
-    auto& b = boards[{cellsPerInch, length, width}];
-    if (!b) {
+    std::unique_ptr<Board> board;
+    std::vector<int16_t> merged;
+    std::vector<uint16_t> owners;
+};
+
+BenchBoard& benchBoard(int cellsPerInch = 128, double length = 24, double width = 12)
+{
+    static std::map<std::tuple<int, double, double>, BenchBoard> boards;
+    BenchBoard& bb = boards[{cellsPerInch, length, width}];
+    if (!bb.board) {
         DemoBoardOptions options;
         options.cellsPerInch = cellsPerInch;
         options.lengthInches = length;
         options.widthInches = width;
         options.thicknessInches = 0.75;
         options.reliefs = 36;
-        b = buildDemoBoard(options);
-        b->synchronousRender = true;
-        b->render();
+        bb.board = buildDemoBoard(options);
+        Board& b = *bb.board;
+        b.synchronousRender = true;
+        b.render(TopFace, true, nullptr);
+        b.renderer().discardKeptTasks();
+        const size_t n = size_t(b.faceWidth(TopFace)) * size_t(b.faceHeight(TopFace));
+        bb.merged.assign(b.depthMap(TopFace), b.depthMap(TopFace) + n);
+        bb.owners.assign(b.ownerMap(TopFace), b.ownerMap(TopFace) + n);
+        b.render();
     }
-    return *b;
+    return bb;
+}
+
+Board& board(int cellsPerInch = 128, double length = 24, double width = 12)
+{
+    return *benchBoard(cellsPerInch, length, width).board;
 }
 
 size_t faceCells(Board& b) { return size_t(b.faceWidth(TopFace)) * size_t(b.faceHeight(TopFace)); }
@@ -110,15 +133,18 @@ void BM_FullRender(benchmark::State& state)
 }
 BENCHMARK(BM_FullRender)->Unit(benchmark::kMillisecond);
 
-// The 1/2 inch ballnose over the merged top face; sequential: by the
-// stamp kept as the reference.
-double applyBallnose(benchmark::State& state, Board& b, bool sequential, Bit* bit = bn2)
+// How a bench applies the bit: as the board does, by the sequential stamp
+// kept as the reference, or by the gather whatever the bit's size.
+enum class Way { Board, Sequential, Gather };
+
+// The 1/2 inch ballnose (or bit) over the merged top face.
+double applyBallnose(benchmark::State& state, BenchBoard& bb, Way way, Bit* bit = bn2)
 {
     // The merged face without any bit, restored before every application.
-    b.render(TopFace, true, nullptr);
+    Board& b = *bb.board;
     const size_t n = faceCells(b);
-    std::vector<int16_t> merged(b.depthMap(TopFace), b.depthMap(TopFace) + n);
-    std::vector<uint16_t> owners(b.ownerMap(TopFace), b.ownerMap(TopFace) + n);
+    const std::vector<int16_t>& merged = bb.merged;
+    const std::vector<uint16_t>& owners = bb.owners;
     const int W = b.faceWidth(TopFace), H = b.faceHeight(TopFace);
     std::vector<int16_t*> drows(size_t(H), nullptr);
     std::vector<uint16_t*> orows(size_t(H), nullptr);
@@ -140,9 +166,12 @@ double applyBallnose(benchmark::State& state, Board& b, bool sequential, Bit* bi
             std::memcpy(b.ownerMap(TopFace), owners.data(), n * 2);
         },
         [&] {
-            if (sequential)
+            int r = 0;
+            if (way == Way::Sequential)
                 applyBitToMapsSequential(maps, 0, 0, W, H, bit, float(b.unitsPerInch), BitApplyMode::Stamp, levels, 0,
                                          nullptr);
+            else if (way == Way::Gather)
+                stampBitByGather(maps, 0, 0, W, H, bit->getData(float(b.unitsPerInch), &r, 16), r, levels, 0, nullptr);
             else
                 b.applyBit(TopFace, 0, 0, W, H, bit, Board::ApplyMode, nullptr, 0);
             benchmark::DoNotOptimize(b.depthMap(TopFace));
@@ -151,22 +180,28 @@ double applyBallnose(benchmark::State& state, Board& b, bool sequential, Bit* bi
 
 void BM_ApplyHalfInchBallnose(benchmark::State& state)
 {
-    applyBallnose(state, board(), false);
+    applyBallnose(state, benchBoard(), Way::Board);
 }
 BENCHMARK(BM_ApplyHalfInchBallnose)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyHalfInchBallnoseSequential(benchmark::State& state)
 {
-    applyBallnose(state, board(), true);
+    applyBallnose(state, benchBoard(), Way::Sequential);
 }
 BENCHMARK(BM_ApplyHalfInchBallnoseSequential)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ApplyHalfInchBallnoseGathered(benchmark::State& state)
+{
+    applyBallnose(state, benchBoard(), Way::Gather);
+}
+BENCHMARK(BM_ApplyHalfInchBallnoseGathered)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Growth with the cells: argument = cells in quarters of the 24 x 12 in
 // face at 128 cells an inch (1, 2, 4, 8), by resolution.
 void BM_ApplyHalfInchBallnoseByResolution(benchmark::State& state)
 {
     const int cellsPerInch = int(std::lround(128 * std::sqrt(double(state.range(0)) / 4)));
-    applyBallnose(state, board(cellsPerInch), false);
+    applyBallnose(state, benchBoard(cellsPerInch), Way::Board);
 }
 BENCHMARK(BM_ApplyHalfInchBallnoseByResolution)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
@@ -174,16 +209,16 @@ BENCHMARK(BM_ApplyHalfInchBallnoseByResolution)->Arg(1)->Arg(2)->Arg(4)->Arg(8)-
 void BM_ApplyHalfInchBallnoseBySize(benchmark::State& state)
 {
     const double scale = std::sqrt(double(state.range(0)) / 4);
-    applyBallnose(state, board(128, 24 * scale, 12 * scale), false);
+    applyBallnose(state, benchBoard(128, 24 * scale, 12 * scale), Way::Board);
 }
 BENCHMARK(BM_ApplyHalfInchBallnoseBySize)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // Smaller ballnoses (1/16, 1/8, 1/4 in: radius 4, 8, 16 cells), gathered
-// and sequential.
+// (0) and sequential (1).
 void BM_ApplySmallBallnose(benchmark::State& state)
 {
     Bit* bits[] = {bn16, bn8, bn4};
-    applyBallnose(state, board(), state.range(1) != 0, bits[state.range(0)]);
+    applyBallnose(state, benchBoard(), state.range(1) ? Way::Sequential : Way::Gather, bits[state.range(0)]);
 }
 BENCHMARK(BM_ApplySmallBallnose)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 

@@ -426,11 +426,6 @@ void stampRowWide(int16_t* __restrict depth, uint16_t* __restrict owners, const 
 
 namespace {
 std::atomic<bool> sequentialStamp{false};
-// The gather's work per cell grows with the footprint's area, the
-// sequential stamp's mostly with the cells a source can still deepen: the
-// gather is the faster up to about this radius (measured with
-// bench_render's small ballnoses).
-constexpr int gatherRadius = 10;
 } // namespace
 
 void useSequentialBitStamp(bool on) { sequentialStamp.store(on, std::memory_order_relaxed); }
@@ -442,7 +437,7 @@ void applyBitToMaps(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* b
         Footprint fp;
         const int cx0 = std::max(0, x0), cy0 = std::max(0, y0);
         const int cx1 = std::min(maps.width, x1), cy1 = std::min(maps.height, y1);
-        if (fp.load(bit, resolution) && fp.r <= gatherRadius && cx0 < cx1 && cy0 < cy1
+        if (fp.load(bit, resolution) && cx0 < cx1 && cy0 < cy1
             && stampBitByGather(maps, cx0, cy0, cx1, cy1, fp.data, fp.r, levels, std::clamp(bare, 0, 32767),
                                 progress))
             return;

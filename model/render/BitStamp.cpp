@@ -31,6 +31,8 @@ constexpr int noSource = -16384;
 constexpr int largestValue = 16000;
 // Output cells gathered together in registers.
 constexpr int lanes = 32;
+// The smallest footprint radius whose blocks are bounded before gathering.
+constexpr int boundedRadius = 4;
 // Band values may reach this many places below the top of the band.
 constexpr int placeRange = 1 << 17;
 
@@ -45,6 +47,12 @@ struct GatherKernel
     size_t before = 0;
     std::vector<int16_t> rise; // (2r + 1)^2, 1 - value where reached
     std::vector<uint8_t> reach;
+    // A split of the rise into a column part and a row part never below it:
+    // rise(dx, dy) <= across[dx + r] + down[dy + r] (none: no offset of
+    // that column or row is reached). With it a bound of each cell's
+    // deepest cut costs two passes of 2r + 1 values per cell.
+    static constexpr int none = -(1 << 20);
+    std::vector<int32_t> across, down;
 };
 
 bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
@@ -68,6 +76,17 @@ bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
             }
     k.before = k.offsets.size();
     k.offsets.insert(k.offsets.end(), after.begin(), after.end());
+    k.across.assign(size_t(n), GatherKernel::none);
+    k.down.assign(size_t(n), GatherKernel::none);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            if (k.reach[size_t(j) * n + size_t(i)])
+                k.across[size_t(i)] = std::max(k.across[size_t(i)], int32_t(k.rise[size_t(j) * n + size_t(i)]));
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            if (k.reach[size_t(j) * n + size_t(i)])
+                k.down[size_t(j)] =
+                    std::max(k.down[size_t(j)], int32_t(k.rise[size_t(j) * n + size_t(i)]) - k.across[size_t(i)]);
     return true;
 }
 
@@ -130,6 +149,49 @@ QEL_VECTOR_CLONES void noSources(int n, int32_t place, int32_t* __restrict out)
 {
     for (int c = 0; c < n; ++c)
         out[c] = int32_t(uint32_t(noSource) << 16) - (place + c);
+}
+
+// The column pass of the bound: per output cell of a row of band values
+// (from the r-th value on) the largest source depth plus the column part
+// of the rise. A band value's upper half is its source's depth or up to two
+// less (the place, below 2^17, borrows from it), so the bound adds two at
+// the end.
+QEL_VECTOR_CLONES void boundAcross(const int32_t* __restrict values, const int32_t* __restrict across, int r, int n,
+                                   int32_t* __restrict out)
+{
+    for (int o = 0; o < n; ++o)
+        out[o] = INT32_MIN / 2;
+    for (int dx = -r; dx <= r; ++dx) {
+        const int32_t a = across[dx + r];
+        if (a == GatherKernel::none)
+            continue;
+        const int32_t* src = values + r - dx;
+        for (int o = 0; o < n; ++o)
+            out[o] = std::max(out[o], (src[o] >> 16) + a);
+    }
+}
+
+// The row pass: whether any cell of the block (n cells) may be cut deeper
+// than its threshold, from the column passes of its rows (rows[dy + r])
+// and the row part of the rise.
+QEL_VECTOR_CLONES bool mayCut(const int32_t* const* __restrict rows, const int32_t* __restrict down, int r, int n,
+                              const int16_t* __restrict depth, int bare)
+{
+    int32_t bound[lanes];
+    for (int l = 0; l < lanes; ++l)
+        bound[l] = INT32_MIN / 2;
+    for (int dy = -r; dy <= r; ++dy) {
+        const int32_t d = down[dy + r];
+        if (d == GatherKernel::none)
+            continue;
+        const int32_t* row = rows[dy + r];
+        for (int l = 0; l < lanes; ++l)
+            bound[l] = std::max(bound[l], row[l] + d);
+    }
+    bool any = false;
+    for (int l = 0; l < n; ++l)
+        any |= bound[l] + 2 > threshold(depth[l], bare);
+    return any;
 }
 
 } // namespace
@@ -249,6 +311,11 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // its end (a fixed carving's source may still cut that far ahead), and
     // rows are written back r rows behind that.
     std::vector<int32_t> values(size_t(band + 2 * r) * size_t(vs));
+    // Blocks whose bound passes no threshold are not gathered: worth it
+    // once the footprint outweighs the two passes of the bound.
+    const bool bounded = r >= boundedRadius;
+    std::vector<int32_t> columns(bounded ? values.size() : 0);
+    std::vector<const int32_t*> boundRows(size_t(n), nullptr);
     int followed = 0, written = 0;
     for (int b0 = 0; b0 < rh; b0 += band) {
         if (progress) {
@@ -275,13 +342,26 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                              fixed.data(), uint32_t(fixed.size()), cHi - cLo, place + cLo, v + cLo);
                 noSources(vs - cHi, place + cHi, v + cHi);
             }
+            if (bounded)
+                for (int i = 0; i < bh + 2 * r; ++i)
+                    boundAcross(&values[size_t(i) * vs], k.across.data(), r, sw + lanes, &columns[size_t(i) * vs]);
             for (int yo = 0; yo < bh; ++yo) {
                 const int io = yo + r;
                 const size_t row = slot(b0 + yo) + size_t(s0);
+                const int16_t* depth = maps.depth[y0 + b0 + yo] + x0 + s0;
                 for (int o = 0; o < sw; o += lanes) {
+                    const size_t at = row + size_t(o);
+                    if (bounded) {
+                        for (int dy = -r; dy <= r; ++dy)
+                            boundRows[size_t(dy + r)] = &columns[size_t(io - dy) * vs + size_t(o)];
+                        if (!mayCut(boundRows.data(), k.down.data(), r, std::min(lanes, sw - o), depth + o, bare)) {
+                            std::fill_n(&best[at], lanes, int16_t(noSource));
+                            std::fill_n(&early[at], lanes, int16_t(noSource));
+                            continue;
+                        }
+                    }
                     // The latest place the window of the block's first cell holds.
                     const int32_t last = (io + r) * vs + (o + 2 * r);
-                    const size_t at = row + size_t(o);
                     gatherLanes(k, &values[size_t(io) * vs + size_t(o + r)], last, &best[at], &bestAt[at], &early[at],
                                 &earlyAt[at]);
                 }

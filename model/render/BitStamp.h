@@ -11,7 +11,6 @@
 // x0..x1 and rows y0..y1 (exclusive ends, already clipped to the face).
 // Returns false, changing nothing, where this way does not apply: footprint
 // values below 1 or too large for the packed lanes, or a radius too large
-// for them; the caller then stamps the sources one by one. The work per
-// cell grows with the footprint's area: the caller takes it for small bits.
+// for them; the caller then stamps the sources one by one.
 bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, const short* footprint, int r,
                       const std::vector<int>& levels, int bare, BitApplyProgress* progress);

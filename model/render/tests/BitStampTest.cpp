@@ -202,6 +202,31 @@ TEST(BitStamp, GatherTakesLopsidedFootprintsAndDeclinesNegativeValues)
     EXPECT_EQ(m.depth[54], 0);
 }
 
+// A flat bit over a level face with one cell a step higher: the cells the
+// bit reaches from it are cut one deeper, however little that passes them
+// by (the bound that lets the gather pass over blocks must not drop it).
+TEST(BitStamp, AOneStepCutOfAFlatBitIsNotPassedOver)
+{
+    const int r = 5, n = 2 * r + 1;
+    std::vector<short> flat(size_t(n) * n, 0);
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            flat[size_t(dy + r) * n + size_t(dx + r)] = short(dx * dx + dy * dy <= r * r ? 1 : 0);
+    const int w = 300, h = 120, cx = 170, cy = 77;
+    Maps m(w, h);
+    std::fill(m.depth.begin(), m.depth.end(), int16_t(100));
+    std::fill(m.owner.begin(), m.owner.end(), uint16_t(1));
+    m.depth[size_t(cy) * w + cx] = 101;
+    m.owner[size_t(cy) * w + cx] = 2;
+    ASSERT_TRUE(stampBitByGather(m.face(), 0, 0, w, h, flat.data(), r, {0, 0, 0}, 0, nullptr));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool reached = (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+            ASSERT_EQ(m.depth[size_t(y) * w + x], reached ? 101 : 100) << x << "," << y;
+            ASSERT_EQ(m.owner[size_t(y) * w + x], reached ? 2 : 1) << x << "," << y;
+        }
+}
+
 // Whole renders and programs with the gathered stamp and with the
 // sequential one: demo boards of several sizes (with QEL_BIT_STAMP_ROUNDS
 // also the 24 x 12 in benchmark face at 128 cells an inch) and the sample
