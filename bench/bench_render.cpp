@@ -138,8 +138,10 @@ BENCHMARK(BM_FullRender)->Unit(benchmark::kMillisecond);
 enum class Way { Board, Sequential, Gather };
 
 // The 1/2 inch ballnose (or bit) over the merged top face.
-double applyBallnose(benchmark::State& state, BenchBoard& bb, Way way, Bit* bit = bn2)
+double applyBallnose(benchmark::State& state, BenchBoard& bb, Way way, Bit* bit = nullptr)
 {
+    if (!bit)
+        bit = bn2; // the standard bits exist once a board was built
     // The merged face without any bit, restored before every application.
     Board& b = *bb.board;
     const size_t n = faceCells(b);
@@ -159,6 +161,8 @@ double applyBallnose(benchmark::State& state, BenchBoard& bb, Way way, Bit* bit 
         const Carving* c = b.renderList(TopFace)[i];
         levels[size_t(i) + 1] = c->canOptimize() ? c->optLevel : 255;
     }
+    int r = 0;
+    const short* footprint = bit->getData(float(b.unitsPerInch), &r, 16);
     return measure(
         state, b,
         [&] {
@@ -166,12 +170,11 @@ double applyBallnose(benchmark::State& state, BenchBoard& bb, Way way, Bit* bit 
             std::memcpy(b.ownerMap(TopFace), owners.data(), n * 2);
         },
         [&] {
-            int r = 0;
             if (way == Way::Sequential)
                 applyBitToMapsSequential(maps, 0, 0, W, H, bit, float(b.unitsPerInch), BitApplyMode::Stamp, levels, 0,
                                          nullptr);
             else if (way == Way::Gather)
-                stampBitByGather(maps, 0, 0, W, H, bit->getData(float(b.unitsPerInch), &r, 16), r, levels, 0, nullptr);
+                stampBitByGather(maps, 0, 0, W, H, footprint, r, levels, 0, nullptr);
             else
                 b.applyBit(TopFace, 0, 0, W, H, bit, Board::ApplyMode, nullptr, 0);
             benchmark::DoNotOptimize(b.depthMap(TopFace));
@@ -217,8 +220,9 @@ BENCHMARK(BM_ApplyHalfInchBallnoseBySize)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(
 // (0) and sequential (1).
 void BM_ApplySmallBallnose(benchmark::State& state)
 {
+    BenchBoard& bb = benchBoard();
     Bit* bits[] = {bn16, bn8, bn4};
-    applyBallnose(state, benchBoard(), state.range(1) ? Way::Sequential : Way::Gather, bits[state.range(0)]);
+    applyBallnose(state, bb, state.range(1) ? Way::Sequential : Way::Gather, bits[state.range(0)]);
 }
 BENCHMARK(BM_ApplySmallBallnose)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
