@@ -207,7 +207,7 @@ TEST(BitStamp, GatherTakesLopsidedFootprintsAndDeclinesNegativeValues)
 // by (the bound that lets the gather pass over blocks must not drop it).
 TEST(BitStamp, AOneStepCutOfAFlatBitIsNotPassedOver)
 {
-    const int r = 5, n = 2 * r + 1;
+    const int r = 13, n = 2 * r + 1;
     std::vector<short> flat(size_t(n) * n, 0);
     for (int dy = -r; dy <= r; ++dy)
         for (int dx = -r; dx <= r; ++dx)
