@@ -133,6 +133,19 @@ void BM_FullRender(benchmark::State& state)
 }
 BENCHMARK(BM_FullRender)->Unit(benchmark::kMillisecond);
 
+// The same with the sequential stamp the gather replaced.
+void BM_FullRenderSequentialStamp(benchmark::State& state)
+{
+    Board& b = board();
+    useBitStampWay(BitStampWay::Sequential);
+    measure(state, b, [] {}, [&] {
+        b.render();
+        benchmark::DoNotOptimize(b.depthMap(TopFace));
+    });
+    useBitStampWay(BitStampWay::Fastest);
+}
+BENCHMARK(BM_FullRenderSequentialStamp)->Unit(benchmark::kMillisecond);
+
 // How a bench applies the bit: as the board does, by the sequential stamp
 // kept as the reference, or by the gather whatever the bit's size.
 enum class Way { Board, Sequential, Gather };

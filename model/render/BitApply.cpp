@@ -425,19 +425,25 @@ void stampRowWide(int16_t* __restrict depth, uint16_t* __restrict owners, const 
 } // namespace
 
 namespace {
-std::atomic<bool> sequentialStamp{false};
+std::atomic<int> stampWay{int(BitStampWay::Fastest)};
+// Below this footprint radius the sequential stamp, which passes over
+// uncarved stretches a block at a time and has little to set up per call,
+// is as fast or faster (bench_render: the small ballnoses and the full
+// render with the sequential stamp).
+constexpr int gatherRadius = 12;
 } // namespace
 
-void useSequentialBitStamp(bool on) { sequentialStamp.store(on, std::memory_order_relaxed); }
+void useBitStampWay(BitStampWay way) { stampWay.store(int(way), std::memory_order_relaxed); }
 
 void applyBitToMaps(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
                     BitApplyMode mode, const std::vector<int>& levels, int bare, BitApplyProgress* progress)
 {
-    if (mode == BitApplyMode::Stamp && maps.depth && maps.owner && !sequentialStamp.load(std::memory_order_relaxed)) {
+    const auto way = BitStampWay(stampWay.load(std::memory_order_relaxed));
+    if (mode == BitApplyMode::Stamp && maps.depth && maps.owner && way != BitStampWay::Sequential) {
         Footprint fp;
         const int cx0 = std::max(0, x0), cy0 = std::max(0, y0);
         const int cx1 = std::min(maps.width, x1), cy1 = std::min(maps.height, y1);
-        if (fp.load(bit, resolution) && cx0 < cx1 && cy0 < cy1
+        if (fp.load(bit, resolution) && (fp.r >= gatherRadius || way == BitStampWay::Gather) && cx0 < cx1 && cy0 < cy1
             && stampBitByGather(maps, cx0, cy0, cx1, cy1, fp.data, fp.r, levels, std::clamp(bare, 0, 32767),
                                 progress))
             return;

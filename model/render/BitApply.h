@@ -39,6 +39,8 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
                               BitApplyMode mode, const std::vector<int>& levels, int bare,
                               BitApplyProgress* progress);
 
-// Makes applyBitToMaps stamp sequentially from now on (on) or again take the
-// faster way where it can: for comparing whole renders and programs.
-void useSequentialBitStamp(bool on);
+// How applyBitToMaps stamps from now on: the faster way for the bit's size,
+// always sequentially, or by the gather wherever it can: for comparing
+// whole renders and programs.
+enum class BitStampWay { Fastest, Sequential, Gather };
+void useBitStampWay(BitStampWay way);

@@ -227,8 +227,8 @@ TEST(BitStamp, AOneStepCutOfAFlatBitIsNotPassedOver)
         }
 }
 
-// Whole renders and programs with the gathered stamp and with the
-// sequential one: demo boards of several sizes (with QEL_BIT_STAMP_ROUNDS
+// Whole renders and programs with the gathered stamp (for every bit) and
+// with the sequential one: demo boards of several sizes (with QEL_BIT_STAMP_ROUNDS
 // also the 24 x 12 in benchmark face at 128 cells an inch) and the sample
 // projects.
 TEST(BitStamp, RendersAndProgramsMatchTheSequentialStamp)
@@ -262,10 +262,11 @@ TEST(BitStamp, RendersAndProgramsMatchTheSequentialStamp)
     for (size_t i = 0; i < boards.size(); ++i) {
         std::unique_ptr<Board> a = boards[i](), b = boards[i]();
         ASSERT_TRUE(a && b) << i;
+        useBitStampWay(BitStampWay::Gather);
         const RenderResult gathered = renderAndCompile(*a);
-        useSequentialBitStamp(true);
+        useBitStampWay(BitStampWay::Sequential);
         const RenderResult sequential = renderAndCompile(*b);
-        useSequentialBitStamp(false);
+        useBitStampWay(BitStampWay::Fastest);
         EXPECT_EQ(gathered.depths, sequential.depths) << i;
         EXPECT_EQ(gathered.owners, sequential.owners) << i;
         EXPECT_EQ(gathered.program, sequential.program) << i;
