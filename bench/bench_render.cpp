@@ -2,91 +2,242 @@
 // The board render on a 24 x 12 inch face at 128 cells an inch with three
 // dozen relief carvings, and the application of a 1/2 inch ballnose over
 // that face, each beside a plain copy of the same maps (top and back depth
-// and owner maps) measured in the same run. The ratios the project aims at:
-// the render within 20 times the copy, the bit within 10 times.
+// and owner maps) measured in the same run: "x_copy" is the fastest run
+// over the fastest copy. The ratios the project aims at: the render within
+// 20 times the copy, the bit within 10 times. The bit is also applied at
+// 1/4, 1/2 and 2 times the cells (by resolution, so the footprint grows
+// with it, and by face size at 128 cells an inch), and by the sequential
+// stamp it replaced ("x_sequential": the gather's time over it).
 #include "model/board/Board.h"
+#include "model/carving/Carving.h"
 #include "model/compile/DemoBoard.h"
+#include "model/render/BitApply.h"
+#include "model/render/BoardRenderer.h"
+#include "model/render/BitStamp.h"
+#include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace {
 
-Board& board()
+double now()
 {
-    static std::unique_ptr<Board> b = [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The demo face at cellsPerInch over length x width inches, with its top
+// face merged without any bit (taken before anything else ran on it), then
+// rendered once.
+struct BenchBoard
+{
+    std::unique_ptr<Board> board;
+    std::vector<int16_t> merged;
+    std::vector<uint16_t> owners;
+};
+
+BenchBoard& benchBoard(int cellsPerInch = 128, double length = 24, double width = 12)
+{
+    static std::map<std::tuple<int, double, double>, BenchBoard> boards;
+    BenchBoard& bb = boards[{cellsPerInch, length, width}];
+    if (!bb.board) {
         DemoBoardOptions options;
-        options.cellsPerInch = 128;
-        options.lengthInches = 24;
-        options.widthInches = 12;
+        options.cellsPerInch = cellsPerInch;
+        options.lengthInches = length;
+        options.widthInches = width;
         options.thicknessInches = 0.75;
         options.reliefs = 36;
-        auto made = buildDemoBoard(options);
-        made->synchronousRender = true;
-        return made;
-    }();
-    return *b;
+        bb.board = buildDemoBoard(options);
+        Board& b = *bb.board;
+        b.synchronousRender = true;
+        b.render(TopFace, true, nullptr);
+        b.renderer().discardKeptTasks();
+        const size_t n = size_t(b.faceWidth(TopFace)) * size_t(b.faceHeight(TopFace));
+        bb.merged.assign(b.depthMap(TopFace), b.depthMap(TopFace) + n);
+        bb.owners.assign(b.ownerMap(TopFace), b.ownerMap(TopFace) + n);
+        b.render();
+    }
+    return bb;
 }
 
-size_t faceCells() { return size_t(board().faceWidth(TopFace)) * size_t(board().faceHeight(TopFace)); }
-
-void setBytes(benchmark::State& state)
+Board& board(int cellsPerInch = 128, double length = 24, double width = 12)
 {
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(faceCells()) * 8);
+    return *benchBoard(cellsPerInch, length, width).board;
 }
 
-void BM_MemoryCopy(benchmark::State& state)
+size_t faceCells(Board& b) { return size_t(b.faceWidth(TopFace)) * size_t(b.faceHeight(TopFace)); }
+
+// The fastest of several copies of the board's top and back depth and owner maps.
+double copySeconds(Board& b)
 {
-    Board& b = board();
-    const size_t n = faceCells();
+    const size_t n = faceCells(b);
     std::vector<int16_t> d(2 * n);
     std::vector<uint16_t> o(2 * n);
-    for (auto _ : state) {
+    double best = 1e30;
+    for (int i = 0; i < 20; ++i) {
+        const double t0 = now();
         std::memcpy(d.data(), b.depthMap(TopFace), n * 2);
         std::memcpy(d.data() + n, b.depthMap(BackFace), n * 2);
         std::memcpy(o.data(), b.ownerMap(TopFace), n * 2);
         std::memcpy(o.data() + n, b.ownerMap(BackFace), n * 2);
         benchmark::DoNotOptimize(d.data());
         benchmark::DoNotOptimize(o.data());
+        benchmark::ClobberMemory();
+        best = std::min(best, now() - t0);
     }
-    setBytes(state);
+    return best;
 }
-BENCHMARK(BM_MemoryCopy);
+
+// Runs f per iteration (prepare untimed before each), keeps the fastest
+// and reports it over the copy of the same board's maps.
+template <class Prepare, class F>
+double measure(benchmark::State& state, Board& b, Prepare prepare, F f)
+{
+    const double copy = copySeconds(b);
+    double best = 1e30;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        const double t0 = now();
+        f();
+        best = std::min(best, now() - t0);
+    }
+    state.counters["x_copy"] = best / copy;
+    state.counters["cells"] = double(faceCells(b));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(faceCells(b)) * 8);
+    return best;
+}
+
+void BM_MemoryCopy(benchmark::State& state)
+{
+    Board& b = board();
+    measure(state, b, [] {}, [&] { copySeconds(b); });
+}
+BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond);
 
 void BM_FullRender(benchmark::State& state)
 {
     Board& b = board();
-    for (auto _ : state) {
+    measure(state, b, [] {}, [&] {
         b.render();
         benchmark::DoNotOptimize(b.depthMap(TopFace));
-    }
-    setBytes(state);
+    });
 }
 BENCHMARK(BM_FullRender)->Unit(benchmark::kMillisecond);
 
-void BM_ApplyHalfInchBallnose(benchmark::State& state)
+// The same with the sequential stamp the gather replaced.
+void BM_FullRenderSequentialStamp(benchmark::State& state)
 {
     Board& b = board();
-    // The merged face without any bit, restored before every application.
-    b.render(TopFace, true, nullptr);
-    const size_t n = faceCells();
-    std::vector<int16_t> merged(b.depthMap(TopFace), b.depthMap(TopFace) + n);
-    std::vector<uint16_t> owners(b.ownerMap(TopFace), b.ownerMap(TopFace) + n);
-    const int W = b.faceWidth(TopFace), H = b.faceHeight(TopFace);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(b.depthMap(TopFace), merged.data(), n * 2);
-        std::memcpy(b.ownerMap(TopFace), owners.data(), n * 2);
-        state.ResumeTiming();
-        b.applyBit(TopFace, 0, 0, W, H, bn2, Board::ApplyMode, nullptr, 0);
+    useBitStampWay(BitStampWay::Sequential);
+    measure(state, b, [] {}, [&] {
+        b.render();
         benchmark::DoNotOptimize(b.depthMap(TopFace));
+    });
+    useBitStampWay(BitStampWay::Fastest);
+}
+BENCHMARK(BM_FullRenderSequentialStamp)->Unit(benchmark::kMillisecond);
+
+// How a bench applies the bit: as the board does, by the sequential stamp
+// kept as the reference, or by the gather whatever the bit's size.
+enum class Way { Board, Sequential, Gather };
+
+// The 1/2 inch ballnose (or bit) over the merged top face.
+double applyBallnose(benchmark::State& state, BenchBoard& bb, Way way, Bit* bit = nullptr)
+{
+    if (!bit)
+        bit = bn2; // the standard bits exist once a board was built
+    // The merged face without any bit, restored before every application.
+    Board& b = *bb.board;
+    const size_t n = faceCells(b);
+    const std::vector<int16_t>& merged = bb.merged;
+    const std::vector<uint16_t>& owners = bb.owners;
+    const int W = b.faceWidth(TopFace), H = b.faceHeight(TopFace);
+    std::vector<int16_t*> drows(size_t(H), nullptr);
+    std::vector<uint16_t*> orows(size_t(H), nullptr);
+    for (int y = 0; y < H; ++y) {
+        drows[size_t(y)] = b.depthRow(TopFace, y);
+        orows[size_t(y)] = b.ownerRow(TopFace, y);
     }
-    setBytes(state);
+    const FaceMaps maps{W, H, drows.data(), orows.data()};
+    // The carvings' levels as the board hands them to the stamp.
+    std::vector<int> levels(size_t(b.renderList(TopFace).size()) + 1, 0);
+    for (int i = 0; i < b.renderList(TopFace).size(); ++i) {
+        const Carving* c = b.renderList(TopFace)[i];
+        levels[size_t(i) + 1] = c->canOptimize() ? c->optLevel : 255;
+    }
+    int r = 0;
+    const short* footprint = bit->getData(float(b.unitsPerInch), &r, 16);
+    return measure(
+        state, b,
+        [&] {
+            std::memcpy(b.depthMap(TopFace), merged.data(), n * 2);
+            std::memcpy(b.ownerMap(TopFace), owners.data(), n * 2);
+        },
+        [&] {
+            if (way == Way::Sequential)
+                applyBitToMapsSequential(maps, 0, 0, W, H, bit, float(b.unitsPerInch), BitApplyMode::Stamp, levels, 0,
+                                         nullptr);
+            else if (way == Way::Gather)
+                stampBitByGather(maps, 0, 0, W, H, footprint, r, levels, 0, nullptr);
+            else
+                b.applyBit(TopFace, 0, 0, W, H, bit, Board::ApplyMode, nullptr, 0);
+            benchmark::DoNotOptimize(b.depthMap(TopFace));
+        });
+}
+
+void BM_ApplyHalfInchBallnose(benchmark::State& state)
+{
+    applyBallnose(state, benchBoard(), Way::Board);
 }
 BENCHMARK(BM_ApplyHalfInchBallnose)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyHalfInchBallnoseSequential(benchmark::State& state)
+{
+    applyBallnose(state, benchBoard(), Way::Sequential);
+}
+BENCHMARK(BM_ApplyHalfInchBallnoseSequential)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ApplyHalfInchBallnoseGathered(benchmark::State& state)
+{
+    applyBallnose(state, benchBoard(), Way::Gather);
+}
+BENCHMARK(BM_ApplyHalfInchBallnoseGathered)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Growth with the cells: argument = cells in quarters of the 24 x 12 in
+// face at 128 cells an inch (1, 2, 4, 8), by resolution.
+void BM_ApplyHalfInchBallnoseByResolution(benchmark::State& state)
+{
+    const int cellsPerInch = int(std::lround(128 * std::sqrt(double(state.range(0)) / 4)));
+    applyBallnose(state, benchBoard(cellsPerInch), Way::Board);
+}
+BENCHMARK(BM_ApplyHalfInchBallnoseByResolution)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// ... and by face size at 128 cells an inch (the footprint stays).
+void BM_ApplyHalfInchBallnoseBySize(benchmark::State& state)
+{
+    const double scale = std::sqrt(double(state.range(0)) / 4);
+    applyBallnose(state, benchBoard(128, 24 * scale, 12 * scale), Way::Board);
+}
+BENCHMARK(BM_ApplyHalfInchBallnoseBySize)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// Smaller ballnoses (1/16, 1/8, 1/4 in: radius 4, 8, 16 cells), gathered
+// (0) and sequential (1).
+void BM_ApplySmallBallnose(benchmark::State& state)
+{
+    BenchBoard& bb = benchBoard();
+    Bit* bits[] = {bn16, bn8, bn4};
+    applyBallnose(state, bb, state.range(1) ? Way::Sequential : Way::Gather, bits[state.range(0)]);
+}
+BENCHMARK(BM_ApplySmallBallnose)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,10 +2,12 @@
 // every carved cell, or the deepest cut searched that gouges no more than
 // the owners allow.
 #include "model/render/BitApply.h"
+#include "model/render/BitStamp.h"
 #include "foundation/runtime/VectorState.h"
 #include "relief/bits/Bit.h"
 #include <QtDebug>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -422,8 +424,35 @@ void stampRowWide(int16_t* __restrict depth, uint16_t* __restrict owners, const 
 
 } // namespace
 
+namespace {
+std::atomic<int> stampWay{int(BitStampWay::Fastest)};
+// Below this footprint radius the sequential stamp, which passes over
+// uncarved stretches a block at a time and has little to set up per call,
+// is as fast or faster (bench_render: the small ballnoses and the full
+// render with the sequential stamp).
+constexpr int gatherRadius = 12;
+} // namespace
+
+void useBitStampWay(BitStampWay way) { stampWay.store(int(way), std::memory_order_relaxed); }
+
 void applyBitToMaps(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
-                    BitApplyMode mode, const std::vector<int>& table, int d, BitApplyProgress* progress)
+                    BitApplyMode mode, const std::vector<int>& levels, int bare, BitApplyProgress* progress)
+{
+    const auto way = BitStampWay(stampWay.load(std::memory_order_relaxed));
+    if (mode == BitApplyMode::Stamp && maps.depth && maps.owner && way != BitStampWay::Sequential) {
+        Footprint fp;
+        const int cx0 = std::max(0, x0), cy0 = std::max(0, y0);
+        const int cx1 = std::min(maps.width, x1), cy1 = std::min(maps.height, y1);
+        if (fp.load(bit, resolution) && (fp.r >= gatherRadius || way == BitStampWay::Gather) && cx0 < cx1 && cy0 < cy1
+            && stampBitByGather(maps, cx0, cy0, cx1, cy1, fp.data, fp.r, levels, std::clamp(bare, 0, 32767),
+                                progress))
+            return;
+    }
+    applyBitToMapsSequential(maps, x0, y0, x1, y1, bit, resolution, mode, levels, bare, progress);
+}
+
+void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
+                              BitApplyMode mode, const std::vector<int>& table, int d, BitApplyProgress* progress)
 {
     auto finish = [&] {
         if (progress)

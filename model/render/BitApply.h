@@ -31,3 +31,16 @@ public:
 // interactively). resolution: cells per inch. progress may be null.
 void applyBitToMaps(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
                     BitApplyMode mode, const std::vector<int>& levels, int bare, BitApplyProgress* progress);
+
+// The same, stamping the sources one after another in raster order: the
+// reference the faster stamp is checked against, and the way for the
+// searches and for bits the faster stamp does not take.
+void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
+                              BitApplyMode mode, const std::vector<int>& levels, int bare,
+                              BitApplyProgress* progress);
+
+// How applyBitToMaps stamps from now on: the faster way for the bit's size,
+// always sequentially, or by the gather wherever it can: for comparing
+// whole renders and programs.
+enum class BitStampWay { Fastest, Sequential, Gather };
+void useBitStampWay(BitStampWay way);

@@ -1,0 +1,382 @@
+// The bit stamp as a gather. Stamping the sources (carved cells) one after
+// another in raster order, a cell written only when strictly deeper, leaves
+// in each cell the deepest cut any active source reaches it with, owned by
+// the first source in raster order that reaches it, with the owner that
+// source held when its turn came. So the depths are a dilation, gathered
+// here per cell over the footprint, and the owners follow from one pass
+// over the sources in raster order.
+//
+// The gather packs each source's depth and its place into one 32-bit lane
+// value: the depth in the upper half, less a running number of the
+// source's place in its band of rows, so that the larger of two values is
+// the deeper cut or, at equal depth, the earlier source. One maximum then
+// carries both what a cell is cut to and by whom. The maximum is kept apart
+// for the sources before the cell, which tell whether the cell was cut
+// before its own turn as a source and by whom.
+#include "model/render/BitStamp.h"
+#include "foundation/runtime/VectorState.h"
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Lanes whose source is no active source start here: no cut from it ever
+// passes a threshold (thresholds are at least 0 where a cut may write).
+constexpr int noSource = -16384;
+// The largest footprint value taken: a cut is then above noSource.
+constexpr int largestValue = 16000;
+// Output cells gathered together in registers.
+constexpr int lanes = 32;
+// The smallest footprint radius whose blocks are bounded before gathering.
+constexpr int boundedRadius = 12;
+// Band values may reach this many places below the top of the band.
+constexpr int placeRange = 1 << 17;
+
+struct GatherKernel
+{
+    int r = 0;
+    // The offsets the bit reaches, those whose source comes before the
+    // output cell in raster order (rows above, or left in the same row)
+    // first: per offset its source's distance in band values from the
+    // output and its rise (1 - value) in the upper half of a lane.
+    std::vector<std::pair<ptrdiff_t, int32_t>> offsets;
+    size_t before = 0;
+    std::vector<int16_t> rise; // (2r + 1)^2, 1 - value where reached
+    std::vector<uint8_t> reach;
+    // A split of the rise into a column part and a row part never below it:
+    // rise(dx, dy) <= across[dx + r] + down[dy + r] (none: no offset of
+    // that column or row is reached). With it a bound of each cell's
+    // deepest cut costs two passes of 2r + 1 values per cell.
+    static constexpr int none = -(1 << 20);
+    std::vector<int32_t> across, down;
+};
+
+bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
+{
+    const int n = 2 * r + 1;
+    for (int i = 0; i < n * n; ++i)
+        if (data[i] != 0 && (data[i] < 1 || data[i] > largestValue))
+            return false;
+    k.r = r;
+    k.rise.assign(size_t(n) * n, 0);
+    k.reach.assign(size_t(n) * n, 0);
+    std::vector<std::pair<ptrdiff_t, int32_t>> after;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            if (const int v = data[size_t(dy + r) * n + size_t(dx + r)]) {
+                k.rise[size_t(dy + r) * n + size_t(dx + r)] = int16_t(1 - v);
+                k.reach[size_t(dy + r) * n + size_t(dx + r)] = 1;
+                // The source of the cut at (x, y) sits at (x - dx, y - dy).
+                const std::pair<ptrdiff_t, int32_t> o{-ptrdiff_t(dy) * stride - dx, int32_t(uint32_t(1 - v) << 16)};
+                (dy > 0 || (dy == 0 && dx > 0) ? k.offsets : after).push_back(o);
+            }
+    k.before = k.offsets.size();
+    k.offsets.insert(k.offsets.end(), after.begin(), after.end());
+    k.across.assign(size_t(n), GatherKernel::none);
+    k.down.assign(size_t(n), GatherKernel::none);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            if (k.reach[size_t(j) * n + size_t(i)])
+                k.across[size_t(i)] = std::max(k.across[size_t(i)], int32_t(k.rise[size_t(j) * n + size_t(i)]));
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            if (k.reach[size_t(j) * n + size_t(i)])
+                k.down[size_t(j)] =
+                    std::max(k.down[size_t(j)], int32_t(k.rise[size_t(j) * n + size_t(i)]) - k.across[size_t(i)]);
+    return true;
+}
+
+// The depth a cut must pass to be written: a cut-through cell never, a
+// bare one the compile skim, any other its own depth.
+inline int threshold(int c, int bare) { return c == -1 ? 32767 : c == 0 ? bare : c; }
+
+// The gather of `lanes` output cells (at band value `at` on): the largest
+// value of all sources and of those before each cell, split into the cut
+// and which offset of the cell's window its source sits at (the place
+// `last` of the window's last cell less the source's place).
+QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int32_t last, int16_t* __restrict best,
+                                   uint16_t* __restrict bestAt, int16_t* __restrict early,
+                                   uint16_t* __restrict earlyAt)
+{
+    int32_t acc[lanes];
+    for (int l = 0; l < lanes; ++l)
+        acc[l] = INT32_MIN;
+    const size_t count = k.offsets.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i == k.before)
+            for (int l = 0; l < lanes; ++l) {
+                const int64_t v = int64_t(acc[l]) + last + l;
+                early[l] = int16_t(v >> 16);
+                earlyAt[l] = uint16_t(v);
+            }
+        const int32_t* src = at + k.offsets[i].first;
+        const int32_t rise = k.offsets[i].second;
+        for (int l = 0; l < lanes; ++l)
+            acc[l] = std::max(acc[l], src[l] + rise);
+    }
+    for (int l = 0; l < lanes; ++l) {
+        const int64_t v = int64_t(acc[l]) + last + l;
+        best[l] = int16_t(v >> 16);
+        bestAt[l] = uint16_t(v);
+    }
+    if (k.before == count)
+        for (int l = 0; l < lanes; ++l) {
+            early[l] = best[l];
+            earlyAt[l] = bestAt[l];
+        }
+}
+
+// One row of band values: a source's depth in the upper half less its
+// place, no source (a bare or cut-through cell, or one a fixed carving
+// owns: fixed[owner], owners past the table counting as owner 0) noSource.
+QEL_VECTOR_CLONES void sourceValues(const int16_t* __restrict d, const uint16_t* __restrict o,
+                                    const int32_t* __restrict fixed, uint32_t fixedCount, int n, int32_t place,
+                                    int32_t* __restrict out)
+{
+    for (int c = 0; c < n; ++c) {
+        const uint32_t owner = o[c] < fixedCount ? o[c] : 0u;
+        const bool source = (d[c] > 0) & (fixed[owner] == 0);
+        out[c] = int32_t(uint32_t(source ? int32_t(d[c]) : noSource) << 16) - (place + c);
+    }
+}
+
+// The same for columns or rows outside the region.
+QEL_VECTOR_CLONES void noSources(int n, int32_t place, int32_t* __restrict out)
+{
+    for (int c = 0; c < n; ++c)
+        out[c] = int32_t(uint32_t(noSource) << 16) - (place + c);
+}
+
+// The column pass of the bound: per output cell of a row of band values
+// (from the r-th value on) the largest source depth plus the column part
+// of the rise. A band value's upper half is its source's depth or up to two
+// less (the place, below 2^17, borrows from it), so the bound adds two at
+// the end.
+QEL_VECTOR_CLONES void boundAcross(const int32_t* __restrict values, const int32_t* __restrict across, int r, int n,
+                                   int32_t* __restrict out)
+{
+    for (int o = 0; o < n; ++o)
+        out[o] = INT32_MIN / 2;
+    for (int dx = -r; dx <= r; ++dx) {
+        const int32_t a = across[dx + r];
+        if (a == GatherKernel::none)
+            continue;
+        const int32_t* src = values + r - dx;
+        for (int o = 0; o < n; ++o)
+            out[o] = std::max(out[o], (src[o] >> 16) + a);
+    }
+}
+
+// The row pass: whether any cell of the block (n cells) may be cut deeper
+// than its threshold, from the column passes of its rows (rows[dy + r])
+// and the row part of the rise.
+QEL_VECTOR_CLONES bool mayCut(const int32_t* const* __restrict rows, const int32_t* __restrict down, int r, int n,
+                              const int16_t* __restrict depth, int bare)
+{
+    int32_t bound[lanes];
+    for (int l = 0; l < lanes; ++l)
+        bound[l] = INT32_MIN / 2;
+    for (int dy = -r; dy <= r; ++dy) {
+        const int32_t d = down[dy + r];
+        if (d == GatherKernel::none)
+            continue;
+        const int32_t* row = rows[dy + r];
+        for (int l = 0; l < lanes; ++l)
+            bound[l] = std::max(bound[l], row[l] + d);
+    }
+    bool any = false;
+    for (int l = 0; l < n; ++l)
+        any |= bound[l] + 2 > threshold(depth[l], bare);
+    return any;
+}
+
+} // namespace
+
+bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, const short* footprint, int r,
+                      const std::vector<int>& table, int bare, BitApplyProgress* progress)
+{
+    if (!footprint || r < 0 || table.empty())
+        return false;
+    // A strip's columns and the footprint's rows must keep two sources of
+    // one output's window within 65536 places of each other.
+    const int stripWidth = std::min(256, ((65535 - 2 * r) / std::max(1, 2 * r) - 2 * r - lanes) / lanes * lanes);
+    if (stripWidth < lanes)
+        return false;
+    const int vs = stripWidth + 2 * r + lanes; // band values per row
+    GatherKernel k;
+    if (!loadKernel(footprint, r, vs, k))
+        return false;
+    const int rw = x1 - x0, rh = y1 - y0;
+    const int band = std::max(1, std::min(64, placeRange / vs - 2 * r));
+    const int n = 2 * r + 1;
+    // place / vs as a multiplication: exact for places below 2^18.
+    const uint64_t inverse = ((uint64_t(1) << 40) + uint64_t(vs) - 1) / uint64_t(vs);
+
+    // Per cell the deepest cut reaching it (noSource or below: none) and
+    // where in the cell's window the first source cutting that deep sits,
+    // over all sources and over those
+    // before the cell in raster order, and per source the owner it held
+    // when its turn came: on a ring of rows, from the oldest row not yet
+    // written back to the last row gathered.
+    const int ringRows = band + 3 * r + 1;
+    const size_t stride = size_t(rw) + lanes; // the last block of a row may run over
+    const size_t ringCells = size_t(ringRows) * stride;
+    std::unique_ptr<int16_t[]> best(new int16_t[ringCells]), early(new int16_t[ringCells]);
+    std::unique_ptr<uint16_t[]> bestAt(new uint16_t[ringCells]), earlyAt(new uint16_t[ringCells]);
+    std::unique_ptr<uint16_t[]> held(new uint16_t[ringCells]);
+    auto slot = [&](int ry) { return size_t(ry % ringRows) * stride; };
+    auto slotOf = [&](int32_t index) { return slot(index / rw) + size_t(index % rw); };
+    // The source (region index) at offset `at` of the window of cell rx, ry.
+    auto sourceOf = [&](int rx, int ry, uint16_t at) {
+        const int q = int((uint64_t(at) * inverse) >> 40);
+        const int c = int(at) - q * vs;
+        return int32_t((ry + r - q) * rw + (rx + r - c));
+    };
+    // ... and the offset of source sx, sy in that window.
+    auto offsetOf = [&](int rx, int ry, int sx, int sy) { return uint16_t((ry + r - sy) * vs + (rx + r - sx)); };
+    // Owners the stamp never changes or applies from.
+    std::vector<int32_t> fixed(table.size());
+    for (size_t i = 0; i < table.size(); ++i)
+        fixed[i] = table[i] == 255;
+    auto isFixed = [&](unsigned owner) { return fixed[owner < fixed.size() ? owner : 0]; };
+
+    // The owners of one row of sources, in raster order: a source held its
+    // own owner when its turn came unless an earlier source had cut it,
+    // then the owner that source held.
+    auto followRow = [&](int ry) {
+        const int16_t* d = maps.depth[y0 + ry] + x0;
+        const uint16_t* o = maps.owner[y0 + ry] + x0;
+        const size_t row = slot(ry);
+        for (int rx = 0; rx < rw; ++rx) {
+            const int E = d[rx];
+            if (E <= 0)
+                continue;
+            const size_t at = row + size_t(rx);
+            const bool cut = early[at] > E;
+            held[at] = cut ? held[slotOf(sourceOf(rx, ry, earlyAt[at]))] : o[rx];
+            if (!cut || !isFixed(o[rx]))
+                continue;
+            // A source of a fixed carving that an earlier cut made active:
+            // its own cuts join the gathered ones, and for the cells after
+            // it the earlier ones.
+            const int32_t self = int32_t(ry * rw + rx);
+            for (int dy = -r; dy <= r; ++dy) {
+                const int ty = ry + dy;
+                if (ty < 0 || ty >= rh)
+                    continue;
+                const size_t trow = slot(ty);
+                for (int dx = -r; dx <= r; ++dx) {
+                    const int tx = rx + dx;
+                    const size_t off = size_t(dy + r) * n + size_t(dx + r);
+                    if (tx < 0 || tx >= rw || !k.reach[off])
+                        continue;
+                    const size_t t = trow + size_t(tx);
+                    const int c = E + k.rise[off];
+                    // A cut's source is never noSource deep, so a tie is with a real source.
+                    if (c > best[t] || (c == best[t] && self < sourceOf(tx, ty, bestAt[t]))) {
+                        best[t] = int16_t(c);
+                        bestAt[t] = offsetOf(tx, ty, rx, ry);
+                    }
+                    const bool after = dy > 0 || (dy == 0 && dx > 0);
+                    if (after && (c > early[t] || (c == early[t] && self < sourceOf(tx, ty, earlyAt[t])))) {
+                        early[t] = int16_t(c);
+                        earlyAt[t] = offsetOf(tx, ty, rx, ry);
+                    }
+                }
+            }
+        }
+    };
+    // Writing back what was cut in one row.
+    auto writeRow = [&](int ry) {
+        int16_t* d = maps.depth[y0 + ry] + x0;
+        uint16_t* o = maps.owner[y0 + ry] + x0;
+        const size_t row = slot(ry);
+        for (int rx = 0; rx < rw; ++rx) {
+            const size_t at = row + size_t(rx);
+            if (best[at] > noSource && best[at] > threshold(d[rx], bare)) {
+                d[rx] = best[at];
+                o[rx] = held[slotOf(sourceOf(rx, ry, bestAt[at]))];
+            }
+        }
+    };
+
+    // The gather, band by band and strip by strip. Band values: row i is
+    // region row b0 - r + i, column c region column s0 - r + c, place
+    // i * vs + c; a source's value is its depth in the upper half less its
+    // place. Behind each band the owners are followed up to r rows short of
+    // its end (a fixed carving's source may still cut that far ahead), and
+    // rows are written back r rows behind that.
+    std::vector<int32_t> values(size_t(band + 2 * r) * size_t(vs));
+    // Blocks whose bound passes no threshold are not gathered: worth it
+    // once the footprint outweighs the two passes of the bound.
+    const bool bounded = r >= boundedRadius;
+    std::vector<int32_t> columns(bounded ? values.size() : 0);
+    std::vector<const int32_t*> boundRows(size_t(n), nullptr);
+    int followed = 0, written = 0;
+    for (int b0 = 0; b0 < rh; b0 += band) {
+        if (progress) {
+            if (!progress->keepGoing()) {
+                progress->atRow(y1);
+                return true;
+            }
+            progress->atRow(y0 + b0);
+        }
+        const int bh = std::min(band, rh - b0);
+        for (int s0 = 0; s0 < rw; s0 += stripWidth) {
+            const int sw = std::min(stripWidth, rw - s0);
+            for (int i = 0; i < bh + 2 * r; ++i) {
+                const int ry = b0 - r + i;
+                int32_t* v = &values[size_t(i) * vs];
+                const int32_t place = i * vs;
+                const int cLo = std::max(0, r - s0), cHi = std::min(sw + 2 * r, rw - s0 + r);
+                if (ry < 0 || ry >= rh || cLo >= cHi) {
+                    noSources(vs, place, v);
+                    continue;
+                }
+                noSources(cLo, place, v);
+                sourceValues(maps.depth[y0 + ry] + x0 + s0 - r + cLo, maps.owner[y0 + ry] + x0 + s0 - r + cLo,
+                             fixed.data(), uint32_t(fixed.size()), cHi - cLo, place + cLo, v + cLo);
+                noSources(vs - cHi, place + cHi, v + cHi);
+            }
+            if (bounded)
+                for (int i = 0; i < bh + 2 * r; ++i)
+                    boundAcross(&values[size_t(i) * vs], k.across.data(), r, sw + lanes, &columns[size_t(i) * vs]);
+            for (int yo = 0; yo < bh; ++yo) {
+                const int io = yo + r;
+                const size_t row = slot(b0 + yo) + size_t(s0);
+                const int16_t* depth = maps.depth[y0 + b0 + yo] + x0 + s0;
+                for (int o = 0; o < sw; o += lanes) {
+                    const size_t at = row + size_t(o);
+                    if (bounded) {
+                        for (int dy = -r; dy <= r; ++dy)
+                            boundRows[size_t(dy + r)] = &columns[size_t(io - dy) * vs + size_t(o)];
+                        if (!mayCut(boundRows.data(), k.down.data(), r, std::min(lanes, sw - o), depth + o, bare)) {
+                            std::fill_n(&best[at], lanes, int16_t(noSource));
+                            std::fill_n(&early[at], lanes, int16_t(noSource));
+                            continue;
+                        }
+                    }
+                    // The latest place the window of the block's first cell holds.
+                    const int32_t last = (io + r) * vs + (o + 2 * r);
+                    gatherLanes(k, &values[size_t(io) * vs + size_t(o + r)], last, &best[at], &bestAt[at], &early[at],
+                                &earlyAt[at]);
+                }
+            }
+        }
+        const int followEnd = b0 + bh == rh ? rh : b0 + bh - r;
+        for (; followed < followEnd; ++followed) {
+            followRow(followed);
+            for (; written <= followed - r; ++written)
+                writeRow(written);
+        }
+    }
+    for (; written < rh; ++written)
+        writeRow(written);
+    if (progress)
+        progress->atRow(y1);
+    return true;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The bit stamped around every carved cell, computed as a gather: per cell
+// the deepest cut any source reaches it with, and the source that cut it
+// first, then the owners followed along the sources in raster order. The
+// result is that of stamping the sources one after another in raster order
+// (applyBitToMapsSequential), cell for cell and owner for owner.
+#include "model/render/BitApply.h"
+#include <vector>
+
+// The footprint (2r + 1 cells square, row by row) stamped over columns
+// x0..x1 and rows y0..y1 (exclusive ends, already clipped to the face).
+// Returns false, changing nothing, where this way does not apply: footprint
+// values below 1 or too large for the packed lanes, or a radius too large
+// for them; the caller then stamps the sources one by one.
+bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, const short* footprint, int r,
+                      const std::vector<int>& levels, int bare, BitApplyProgress* progress);

@@ -1,0 +1,277 @@
+#include "machine/program/Script.h"
+#include "model/board/Board.h"
+#include "model/board/ProjectFile.h"
+#include "model/compile/DemoBoard.h"
+#include "model/render/BitApply.h"
+#include "model/render/BitStamp.h"
+#include "relief/bits/Bit.h"
+#include "relief/bits/StandardBits.h"
+#include "tests/common/Fixture.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A face's maps held in vectors, with the row pointers the passes take.
+struct Maps
+{
+    Maps(int w, int h) : w(w), h(h), depth(size_t(w) * h), owner(size_t(w) * h) { point(); }
+    Maps(const Maps& o) : w(o.w), h(o.h), depth(o.depth), owner(o.owner) { point(); }
+    void point()
+    {
+        drows.clear();
+        orows.clear();
+        for (int y = 0; y < h; ++y) {
+            drows.push_back(&depth[size_t(y) * w]);
+            orows.push_back(&owner[size_t(y) * w]);
+        }
+    }
+    FaceMaps face() const { return {w, h, drows.data(), orows.data()}; }
+    int w, h;
+    std::vector<int16_t> depth;
+    std::vector<uint16_t> owner;
+    std::vector<int16_t*> drows;
+    std::vector<uint16_t*> orows;
+};
+
+struct Random
+{
+    uint32_t seed;
+    int operator()(int m)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % unsigned(m));
+    }
+};
+
+// Carvings as smooth humps with flat tops (equal depths, so that the first
+// source must win ties), noise, bare and cut-through cells; owners 1..4 by
+// region, owner 4 a carving the bit may not change, bare cells owned by
+// none or by it.
+Maps randomFace(int w, int h, Random& rnd)
+{
+    Maps m(w, h);
+    struct Hump
+    {
+        int x, y, radius, height, owner;
+        bool flat;
+    };
+    std::vector<Hump> humps;
+    for (int i = 0, n = 3 + rnd(6); i < n; ++i)
+        humps.push_back({rnd(w), rnd(h), 4 + rnd(w / 3), 20 + rnd(600), 1 + rnd(4), rnd(3) == 0});
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int depth = 0, owner = 0;
+            for (const Hump& p : humps) {
+                const double d = std::hypot(x - p.x, y - p.y);
+                if (d >= p.radius)
+                    continue;
+                int v = p.flat ? p.height : int(p.height * std::sqrt(1 - d * d / (p.radius * p.radius)));
+                v += rnd(8) == 0 ? rnd(30) : 0;
+                if (v > depth) {
+                    depth = v;
+                    owner = p.owner;
+                }
+            }
+            if (rnd(40) == 0)
+                depth = -1;
+            if (depth <= 0)
+                owner = rnd(5) == 0 ? 4 : 0;
+            m.depth[size_t(y) * w + x] = int16_t(depth);
+            m.owner[size_t(y) * w + x] = uint16_t(owner);
+        }
+    return m;
+}
+
+// How many random faces the comparison runs: a few in the ordinary runs,
+// any number when QEL_BIT_STAMP_ROUNDS asks (the large set run by hand).
+int rounds(int usual)
+{
+    const char* asked = std::getenv("QEL_BIT_STAMP_ROUNDS");
+    return asked ? std::max(1, std::atoi(asked)) : usual;
+}
+
+// Every face's depth and owner maps after a render, and the program of a
+// compile up to its metadata (which carries times).
+struct RenderResult
+{
+    std::vector<int16_t> depths;
+    std::vector<uint16_t> owners;
+    QByteArray program;
+};
+
+RenderResult renderAndCompile(Board& b)
+{
+    RenderResult out;
+    b.synchronousRender = true;
+    b.render();
+    for (int f = 0; f < faceCount; ++f) {
+        const size_t n = size_t(b.faceWidth(f)) * b.faceHeight(f);
+        out.depths.insert(out.depths.end(), b.depthMap(Face(f)), b.depthMap(Face(f)) + n);
+        out.owners.insert(out.owners.end(), b.ownerMap(Face(f)), b.ownerMap(Face(f)) + n);
+    }
+    QString error;
+    out.program = b.compile(false, &error);
+    const int meta = Script::getMetaDataOffset(out.program);
+    if (meta > 0)
+        out.program.truncate(meta);
+    return out;
+}
+
+} // namespace
+
+// The gathered stamp against stamping the sources one by one, over random
+// faces, bits from 1/16 to 1 inch, partial regions, a compile skim and
+// sources of a carving the bit may not change (applied only once cut).
+TEST(BitStamp, GatherMatchesTheSequentialStampCellForCell)
+{
+    initStandardBits();
+    Bit inch("inch", Bit::Ballnose, 1.0f, 0);
+    Bit* bits[] = {bn16, bn8, bn4, bn2, &inch, vg90, st8, ogee8_p};
+    const std::vector<int> levels = {0, 0, 30, 0, 255};
+    Random rnd{2024};
+    int gathered = 0, chained = 0;
+    const int count = rounds(24);
+    for (int round = 0; round < count; ++round) {
+        Bit* bit = bits[round % std::size(bits)];
+        const float resolution = round % 3 == 0 ? 16.0f : 32.0f;
+        const int w = 40 + rnd(90), h = 30 + rnd(70);
+        const Maps start = randomFace(w, h, rnd);
+        Maps a(start), b(start);
+        const int x0 = rnd(3) == 0 ? -5 : rnd(w / 4), y0 = rnd(h / 4);
+        const int x1 = w - rnd(w / 4) + (rnd(3) == 0 ? 7 : 0), y1 = h - rnd(h / 4);
+        const int bare = round % 4 == 1 ? 25 : 0;
+        applyBitToMaps(a.face(), x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare, nullptr);
+        applyBitToMapsSequential(b.face(), x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare,
+                                 nullptr);
+        const std::string what = bit->name.toStdString() + " round " + std::to_string(round);
+        ASSERT_EQ(a.depth, b.depth) << what;
+        ASSERT_EQ(a.owner, b.owner) << what;
+        for (size_t i = 0; i < a.owner.size(); ++i)
+            chained += start.depth[i] > 0 && a.owner[i] != start.owner[i];
+        // The gather itself at every size, over the whole face.
+        int r = 0;
+        const short* footprint = Bit::isEdgeType(bit->type) ? nullptr : bit->getData(resolution, &r, 16);
+        Maps c(start), e(start);
+        if (stampBitByGather(c.face(), 0, 0, w, h, footprint, r, levels, bare, nullptr)) {
+            ++gathered;
+            applyBitToMapsSequential(e.face(), 0, 0, w, h, bit, resolution, BitApplyMode::Stamp, levels, bare,
+                                     nullptr);
+            ASSERT_EQ(c.depth, e.depth) << what;
+            ASSERT_EQ(c.owner, e.owner) << what;
+        }
+    }
+    // The gather took every bit, and the cases ran into
+    // carved cells that changed hands.
+    EXPECT_EQ(gathered, count);
+    EXPECT_GT(chained, 100);
+}
+
+// Footprint values the packed lanes cannot hold are left to the sequential
+// stamp; a lopsided footprint is taken, its cuts checked by hand.
+TEST(BitStamp, GatherTakesLopsidedFootprintsAndDeclinesNegativeValues)
+{
+    const short negative[9] = {0, -2, 0, -2, 1, -2, 0, -2, 0};
+    const short huge[9] = {0, 20000, 0, 1, 1, 1, 0, 1, 0};
+    Maps m(10, 10);
+    m.depth[55] = 100;
+    m.owner[55] = 1;
+    m.depth[57] = 99;
+    m.owner[57] = 2;
+    const Maps before(m);
+    const std::vector<int> levels = {0, 0, 0};
+    EXPECT_FALSE(stampBitByGather(m.face(), 0, 0, 10, 10, negative, 1, levels, 0, nullptr));
+    EXPECT_FALSE(stampBitByGather(m.face(), 0, 0, 10, 10, huge, 1, levels, 0, nullptr));
+    EXPECT_EQ(m.depth, before.depth);
+    // Reaching only right (3 deep) and down (5 deep) of the source.
+    const short lopsided[9] = {0, 0, 0, 0, 1, 3, 0, 5, 0};
+    EXPECT_TRUE(stampBitByGather(m.face(), 0, 0, 10, 10, lopsided, 1, levels, 0, nullptr));
+    // Cell 56 is cut 98 by 55 and 57 keeps its 99; 57 cuts 58 to 97 and
+    // 67 to 95; 55 cuts 65 to 96.
+    const std::vector<std::pair<int, int>> cuts = {{56, 98}, {57, 99}, {58, 97}, {65, 96}, {67, 95}};
+    for (const auto& [at, depth] : cuts)
+        EXPECT_EQ(m.depth[size_t(at)], depth) << at;
+    EXPECT_EQ(m.owner[56], 1);
+    EXPECT_EQ(m.owner[58], 2);
+    EXPECT_EQ(m.depth[54], 0);
+}
+
+// A flat bit over a level face with one cell a step higher: the cells the
+// bit reaches from it are cut one deeper, however little that passes them
+// by (the bound that lets the gather pass over blocks must not drop it).
+TEST(BitStamp, AOneStepCutOfAFlatBitIsNotPassedOver)
+{
+    const int r = 13, n = 2 * r + 1;
+    std::vector<short> flat(size_t(n) * n, 0);
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            flat[size_t(dy + r) * n + size_t(dx + r)] = short(dx * dx + dy * dy <= r * r ? 1 : 0);
+    const int w = 300, h = 120, cx = 170, cy = 77;
+    Maps m(w, h);
+    std::fill(m.depth.begin(), m.depth.end(), int16_t(100));
+    std::fill(m.owner.begin(), m.owner.end(), uint16_t(1));
+    m.depth[size_t(cy) * w + cx] = 101;
+    m.owner[size_t(cy) * w + cx] = 2;
+    ASSERT_TRUE(stampBitByGather(m.face(), 0, 0, w, h, flat.data(), r, {0, 0, 0}, 0, nullptr));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool reached = (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+            ASSERT_EQ(m.depth[size_t(y) * w + x], reached ? 101 : 100) << x << "," << y;
+            ASSERT_EQ(m.owner[size_t(y) * w + x], reached ? 2 : 1) << x << "," << y;
+        }
+}
+
+// Whole renders and programs with the gathered stamp (for every bit) and
+// with the sequential one: demo boards of several sizes (with QEL_BIT_STAMP_ROUNDS
+// also the 24 x 12 in benchmark face at 128 cells an inch) and the sample
+// projects.
+TEST(BitStamp, RendersAndProgramsMatchTheSequentialStamp)
+{
+    initStandardBits();
+    std::vector<std::function<std::unique_ptr<Board>()>> boards;
+    for (int reliefs : {2, 7, 12}) {
+        boards.push_back([reliefs] {
+            DemoBoardOptions options;
+            options.cellsPerInch = 16 + 8 * (reliefs % 3);
+            options.reliefs = reliefs;
+            options.lengthInches = 10 + reliefs;
+            return buildDemoBoard(options);
+        });
+    }
+    if (std::getenv("QEL_BIT_STAMP_ROUNDS"))
+        boards.push_back([] {
+            DemoBoardOptions options;
+            options.cellsPerInch = 128;
+            options.lengthInches = 24;
+            options.widthInches = 12;
+            options.reliefs = 36;
+            return buildDemoBoard(options);
+        });
+    for (const char* name : {"sample.mpc", "board-v10.mpc", "board-v4.mpc", "board-v1.mpc"})
+        boards.push_back([name] {
+            QString error;
+            return ProjectFile::load(fixture::path("project", name), &error);
+        });
+    int compared = 0;
+    for (size_t i = 0; i < boards.size(); ++i) {
+        std::unique_ptr<Board> a = boards[i](), b = boards[i]();
+        ASSERT_TRUE(a && b) << i;
+        useBitStampWay(BitStampWay::Gather);
+        const RenderResult gathered = renderAndCompile(*a);
+        useBitStampWay(BitStampWay::Sequential);
+        const RenderResult sequential = renderAndCompile(*b);
+        useBitStampWay(BitStampWay::Fastest);
+        EXPECT_EQ(gathered.depths, sequential.depths) << i;
+        EXPECT_EQ(gathered.owners, sequential.owners) << i;
+        EXPECT_EQ(gathered.program, sequential.program) << i;
+        compared += !gathered.program.isEmpty();
+    }
+    // Most of them compile to a program.
+    EXPECT_GE(compared, 4);
+}
