@@ -71,9 +71,7 @@ BoardWin::BoardWin(ViewArea* area, const char* name, Qt::WindowFlags flags, std:
 
 BoardWin::~BoardWin()
 {
-    // The board goes before the undo stack it records into.
     m_document.reset();
-    m_undo.reset();
 }
 
 // ---------------------------------------------------------------- board
@@ -85,13 +83,12 @@ void BoardWin::setBoard(Board* board)
     if (m_groupBox.board == m_board)
         m_groupBox.clear();
     m_document.reset();
-    m_undo.reset();
     m_board = board;
     if (board) {
         m_snapInterval = 0.5;
         m_gridX = m_gridY = 0;
-        m_undo = std::make_unique<Undo>(20);
-        board->setUndo(m_undo.get());
+        // Twenty steps back; the board keeps (and deletes) its stack.
+        board->setUndo(new Undo(20));
         m_document = std::make_unique<DocumentController>(std::unique_ptr<Board>(board));
         connect(m_document.get(), &DocumentController::renderFinished, this, &BoardWin::documentRendered);
         if (board->hasTracingImage) {

@@ -224,7 +224,6 @@ private:
     bool groupSelected(const CarvingNode* node) const;
 
     CanvasHost* m_host = nullptr;
-    std::unique_ptr<Undo> m_undo;
     std::unique_ptr<DocumentController> m_document;
     bool m_readOnly = false;
     bool m_lines = true;

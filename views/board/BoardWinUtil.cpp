@@ -1,14 +1,20 @@
 #include "views/board/BoardWinUtil.h"
 
+#include "foundation/math/Plane.h"
 #include "geometry/solver/ConsVar.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace BoardWinUtil {
 
 QString fmtFloat(double value, int precision)
 {
-    QString s = QString::asprintf("%.*f", precision < 0 ? 0 : precision, value);
+    // The C library's printing (its rounding of exact halves included).
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.*f", std::clamp(precision, 0, 30), value);
+    QString s = QString::fromLatin1(buffer);
     const qsizetype point = s.indexOf(QLatin1Char('.'));
     if (point < 0)
         return s;
@@ -57,18 +63,6 @@ int roundAway(double v)
     return int(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
 }
 
-double calcAngle(double x1, double y1, double x2, double y2)
-{
-    const double dx = x2 - x1, dy = y2 - y1;
-    const double length = std::sqrt(dx * dx + dy * dy);
-    if (length == 0)
-        return 0;
-    double a = std::acos(std::clamp(dx / length, -1.0, 1.0));
-    if (y1 < y2)
-        a = 2 * M_PI - a;
-    return a;
-}
-
 SpanLayout spanLayout(double fx1, double fy1, double fx2, double fy2, double scale, int textWidth, int textHeight,
                       TextAlign align)
 {
@@ -82,7 +76,7 @@ SpanLayout spanLayout(double fx1, double fy1, double fx2, double fy2, double sca
     const int length = roundAway(std::sqrt(dx * dx + dy * dy));
     const int m = roundAway(5 / s);
     l.arrowSize = length < 3 * m ? -m : m;
-    const double theta = calcAngle(l.x1, l.y1, l.x2, l.y2);
+    const double theta = ::calcAngle(l.x1, l.y1, l.x2, l.y2);
     const double a = l.arrowSize;
     l.p = QPoint(roundAway(a * std::cos(theta + M_PI / 4)), roundAway(-a * std::sin(theta + M_PI / 4)));
     l.q = QPoint(roundAway(a * std::cos(theta - M_PI / 4)), roundAway(-a * std::sin(theta - M_PI / 4)));

@@ -27,10 +27,6 @@ GLDrawing::Color vertexColor(Vertex::Type type, Vertex::Intersect join);
 
 // Rounds half away from zero.
 int roundAway(double v);
-// The direction from (x1, y1) to (x2, y2) in radians, 0 to 2 pi, with the
-// face's rows running downward on screen (y grows away from the viewer's
-// up): acos(dx / length), 2 pi minus that when y1 < y2.
-double calcAngle(double x1, double y1, double x2, double y2);
 
 // Where a span's pieces go, in face units; sizes on screen are divided by
 // the view's scale.
