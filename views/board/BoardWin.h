@@ -133,6 +133,10 @@ public:
     // The document the board belongs to (null without a board).
     DocumentController* document() const { return m_document.get(); }
     virtual void setShown(bool shown);
+    // The project file the board was loaded from or last saved to (empty
+    // for a new board).
+    void setFileName(const QString& path) { m_fileName = path; }
+    const QString& fileName() const { return m_fileName; }
     void setReadOnly(bool on) { m_readOnly = on; }
     bool isReadOnly() const { return m_readOnly; }
 
@@ -224,6 +228,7 @@ private:
     bool groupSelected(const CarvingNode* node) const;
 
     CanvasHost* m_host = nullptr;
+    QString m_fileName;
     std::unique_ptr<DocumentController> m_document;
     bool m_readOnly = false;
     bool m_lines = true;
