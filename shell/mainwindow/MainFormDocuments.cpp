@@ -616,8 +616,12 @@ bool MainForm::compile(const QString& path)
     BoardWin* canvas = activeWin();
     QString error;
     QByteArray program;
-    if (canvas && canvas->board())
+    if (canvas && canvas->board()) {
+        // Opened boards are rendered first (without an event loop here, at
+        // once), as the window does for every project it opens.
+        canvas->document()->renderNow();
         program = canvas->board()->compile(false, &error);
+    }
     if (program.isEmpty()) {
         qWarning("Compile Failed %s", qPrintable(error));
         return false;

@@ -230,9 +230,11 @@ TEST(DocumentWindows, CompileWritesTheProgramBesideTheProject)
     const QByteArray program = readAll(t.home.path(QStringLiteral("c.cod")));
     EXPECT_FALSE(program.isEmpty());
     EXPECT_EQ(readAll(path), before);
-    // The same bytes as compiling the board directly.
+    // The same bytes as rendering and compiling the board directly.
     QString error;
     std::unique_ptr<Board> direct = ProjectFile::load(path, &error);
     ASSERT_TRUE(direct);
-    EXPECT_EQ(direct->compile(false, &error).size(), program.size());
+    direct->synchronousRender = true;
+    direct->render();
+    EXPECT_EQ(direct->compile(false, &error), program);
 }
