@@ -218,8 +218,8 @@ main-window-project)
      QT_QPA_PLATFORM=xcb "$1" sample.mpc > "$4/a.out" 2> "$4/a.err" &
      pid=$!
      sleep 8
-     "$2" shoot "sample.mpc" "$3" 60 || { kill $pid; exit 91; }
-     "$2" close "sample.mpc" || { kill $pid; exit 92; }
+     "$2" shoot "Tessellan - [sample.mpc]" "$3" 60 || { kill $pid; exit 91; }
+     "$2" close "Tessellan - [sample.mpc]" || { kill $pid; exit 92; }
      wait $pid' bash "$designer" "$XWINDOWTOOL" "$shot" "$scratch")
   status=$?
   [ $status = 0 ] || fail "closing the main window: status $status, expected 0"
