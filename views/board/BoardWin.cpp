@@ -78,6 +78,10 @@ BoardWin::~BoardWin()
 
 void BoardWin::setBoard(Board* board)
 {
+    // The board already shown stays (deleting it first would leave the
+    // canvas on a deleted board).
+    if (board && board == m_board)
+        return;
     if (m_selBoard == m_board)
         m_selBoard = nullptr;
     if (m_groupBox.board == m_board)

@@ -205,6 +205,14 @@ TEST(BoardWinOptions, ACanvasWithoutBoardHasNothingToShow)
     Board* b = nullptr;
     int f = 0;
     EXPECT_FALSE(c.view->topFace(&b, &f));
+    // Attaching the board it already shows keeps it.
+    auto* board = new Board(16, 64, 32, 8, Inches, QStringLiteral("kept"));
+    c.view->setBoard(board);
+    c.view->setBoard(board);
+    EXPECT_EQ(c.view->board(), board);
+    EXPECT_EQ(c.view->board()->name, QStringLiteral("kept"));
+    EXPECT_TRUE(c.view->topFace(&b, &f));
+    EXPECT_EQ(f, 0);
 }
 
 TEST(RotaryBoardWin, DrawsTheTopFaceAroundItsAxisAndLeavesTheBoardAlone)
