@@ -283,9 +283,15 @@ void MainForm::buildCentralArea()
     layout->addWidget(m_workspace);
     layout->addWidget(m_tabWidget);
     setCentralWidget(box);
-    connect(m_workspace, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { windowActivated(w); });
-    connect(m_tabWidget, &QTabWidget::currentChanged, this,
-            [this](int i) { windowActivated(m_tabWidget->widget(i)); });
+    // Only the holder in use reports the current document.
+    connect(m_workspace, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+        if (!m_tabView)
+            windowActivated(w);
+    });
+    connect(m_tabWidget, &QTabWidget::currentChanged, this, [this](int i) {
+        if (m_tabView)
+            windowActivated(m_tabWidget->widget(i));
+    });
 
     m_closeButton = new QToolButton(m_tabWidget);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
@@ -1025,6 +1031,12 @@ void MainForm::untrackTask(const OfflineTask* task)
 
 void MainForm::timerEvent(QTimerEvent* event)
 {
+    if (m_deleteTimer && event->timerId() == m_deleteTimer) {
+        killTimer(m_deleteTimer);
+        m_deleteTimer = 0;
+        deleteDeferred();
+        return;
+    }
     if (event->timerId() != m_progressTimer || !m_progressTimer) {
         killTimer(event->timerId());
         return;
@@ -1078,6 +1090,18 @@ void MainForm::inputFieldLeft(QObject* field)
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // A document window asked to close: the save question, then out of the
+    // holders at once and deleted once its views stopped drawing.
+    if (event->type() == QEvent::Close && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        QWidget* window = documentWindow(w);
+        if (window && m_views.getViewArea(window)) {
+            closeDocument(window);
+            if (!closeAllowed)
+                event->ignore();
+            return true;
+        }
+    }
     // The focus latch: the click that puts the focus into a field keeps the
     // whole text selected, so typing replaces it.
     if (isInputField(watched)) {
@@ -1113,6 +1137,14 @@ void MainForm::resizeEvent(QResizeEvent* event)
 
 void MainForm::closeEvent(QCloseEvent* event)
 {
+    // Each changed document is asked about first; a cancel keeps it all.
+    for (QWidget* w : winList()) {
+        closeAllowed = promptSave(m_views.getViewArea(w));
+        if (!closeAllowed) {
+            event->ignore();
+            return;
+        }
+    }
     recordSettings();
     event->accept();
 }
@@ -1128,18 +1160,7 @@ void MainForm::setTool(int tool)
     emit toolChanged(tool);
 }
 
-void MainForm::windowActivated(QWidget*)
-{
-    // No document windows exist in this version: the frame shows none.
-}
 
-void MainForm::updateWindowMenu()
-{
-    // The fixed entries, then one entry per document window (none yet).
-    windowMenu->clear();
-    for (QAction* a : m_windowFixed)
-        windowMenu->addAction(a);
-}
 
 void MainForm::updatePasteAction()
 {
@@ -1161,28 +1182,7 @@ void MainForm::setOpenRecentMenu()
 // ---------------------------------------------------------------------------
 // The shell's requests
 
-bool MainForm::fileOpen(const QString& path, bool)
-{
-    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
-        wizard->hide();
-    const QFileInfo fi(path);
-    if (!fi.isFile()) {
-        QelMessageBox::critical(this, tr("Read Error"), path + tr(": No such file"));
-        return false;
-    }
-    if (isCollectionFile(path))
-        return importCollection(path);
-    qDebug("fileOpen: %s", qPrintable(fi.absoluteFilePath()));
-    setStatus(tr("%1 cannot be opened: document windows are not available in this version.").arg(fi.fileName()));
-    return false;
-}
 
-bool MainForm::compile(const QString& path)
-{
-    qWarning("Compile Failed %s: compiling needs the document windows, which are not available in this version",
-             qPrintable(path));
-    return false;
-}
 
 void MainForm::userNotify()
 {
@@ -1262,11 +1262,6 @@ void MainForm::fileNew()
     createWin(std::move(board), nullptr);
 }
 
-void MainForm::createWin(std::unique_ptr<Board> board, const QImage*)
-{
-    board.reset();
-    laterWindow(LaterWindow::DocumentWindows, tr("Opening a board"));
-}
 
 void MainForm::preferences()
 {
@@ -1368,12 +1363,6 @@ void MainForm::toggleGeneratePreviewsAction_Toggled()
                                QStringLiteral("Please restart designer to make this change effective."));
 }
 
-void MainForm::toggleTabView(bool on)
-{
-    m_tabView = on;
-    auto* stack = static_cast<QStackedLayout*>(centralWidget()->layout());
-    stack->setCurrentWidget(on ? static_cast<QWidget*>(m_tabWidget) : m_workspace);
-}
 
 void MainForm::tileWindows()
 {
@@ -1385,21 +1374,7 @@ void MainForm::cascadeWindows()
     m_workspace->cascadeSubWindows();
 }
 
-void MainForm::nextWindow()
-{
-    if (m_tabView && m_tabWidget->count() > 0)
-        m_tabWidget->setCurrentIndex((m_tabWidget->currentIndex() + 1) % m_tabWidget->count());
-    else
-        m_workspace->activateNextSubWindow();
-}
 
-void MainForm::previousWindow()
-{
-    if (m_tabView && m_tabWidget->count() > 0)
-        m_tabWidget->setCurrentIndex((m_tabWidget->currentIndex() + m_tabWidget->count() - 1) % m_tabWidget->count());
-    else
-        m_workspace->activatePreviousSubWindow();
-}
 
 void MainForm::toolSelected(QAction* action)
 {
@@ -1410,11 +1385,6 @@ void MainForm::toolSelected(QAction* action)
     emit toolChanged(i);
 }
 
-void MainForm::updateBoardOptions()
-{
-    // The view options reach the active canvas; without one they wait in
-    // the actions, which a new canvas reads when it opens.
-}
 
 void MainForm::autoRender(bool on)
 {
@@ -1452,10 +1422,6 @@ void MainForm::moveToBottom()
     void MainForm::slot(QAction* a) { laterWindow(LaterWindow::window, a ? a->text() : QString()); }
 
 // Documents: opening, saving, printing, importing, and the document list.
-QEL_LATER(fileOpenWithPreview, DocumentWindows)
-QEL_LATER(fileSave, DocumentWindows)
-QEL_LATER(fileSaveAs, DocumentWindows)
-QEL_LATER(fileClose, DocumentWindows)
 QEL_LATER(filePrint, DocumentWindows)
 QEL_LATER(importCO2CarFile, DocumentWindows)
 QEL_LATER(importDXFFile, DocumentWindows)

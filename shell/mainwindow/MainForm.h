@@ -7,7 +7,9 @@
 #include "shell/mainwindow/CustomizeDialog.h"
 #include "shell/mainwindow/VMainForm.h"
 #include "shell/window/ShellWindow.h"
+#include "views/board/BoardWin.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QPointer>
@@ -18,7 +20,10 @@
 #include <vector>
 
 class Board;
+class Board;
 class ComboAction;
+class QFileInfo;
+class ViewArea;
 class OfflineTask;
 class QImage;
 class QLabel;
@@ -43,7 +48,27 @@ private:
     QString m_text;
 };
 
-class MainForm : public VMainForm, public ShellWindow, public CustomizableWindow
+// The document windows: each window (a container, or the splitter of a
+// rotary board's two) mapped to its master container and that to its
+// slave.
+class ViewManager
+{
+public:
+    void addView(ViewArea* area);
+    void addView(QWidget* window, ViewArea* master, ViewArea* slave);
+    void removeView(ViewArea* area);
+    ViewArea* getViewArea(QWidget* window) const { return m_windowToArea.value(window); }
+    QWidget* getWidget(ViewArea* area) const { return m_areaToWindow.value(area); }
+    ViewArea* getSlaveView(ViewArea* area) const { return m_areaToSlave.value(area); }
+    int count() const { return int(m_areaToWindow.size()); }
+
+private:
+    QHash<QWidget*, ViewArea*> m_windowToArea;
+    QHash<ViewArea*, QWidget*> m_areaToWindow;
+    QHash<ViewArea*, ViewArea*> m_areaToSlave;
+};
+
+class MainForm : public VMainForm, public ShellWindow, public CustomizableWindow, public CanvasHost
 {
     Q_OBJECT
 public:
@@ -83,6 +108,27 @@ public:
     bool showStartWizard() const override { return m_startWizard; }
     void setShowStartWizard(bool on) override { m_startWizard = on; }
 
+    // ---- document windows ----
+    BoardWin* activeWin() const;
+    BoardWin* slaveWin() const;
+    void setActiveWin(BoardWin* canvas);
+    // The document windows in tab or creation order.
+    QList<QWidget*> winList() const;
+    ViewManager& viewManager() { return m_views; }
+    ViewArea* activeArea() const { return m_activeArea; }
+    // Writes the project (through a temporary file); false after showing
+    // the "Save Error".
+    bool saveBoard(BoardWin* canvas, const QString& path);
+    bool storeFileLocation(const QFileInfo& info);
+    bool promptSave(ViewArea* area);
+    bool fileChoose(bool withPreview, const QString& dir);
+    // Documents closed and waiting for their views to finish drawing.
+    int pendingDeletions() const { return int(m_deferred.size()); }
+    // CanvasHost
+    bool labelsOn() const override;
+    // The answer of the last save question (a running close stops on no).
+    bool closeAllowed = true;
+
     // Icons, shortcuts and what's-this help.
     void assignIconSets();
     void assignKeyboardShortcuts();
@@ -117,8 +163,8 @@ public:
     const QIcon& menuIcon(QMenu* menu) const;
 
     // Status bar and background tasks.
-    void setStatus(const QString& text);
-    void clearStatus() { setStatus(tr("Ready")); }
+    void setStatus(const QString& text) override;
+    void clearStatus() override { setStatus(tr("Ready")); }
     void setProgress(int done, int total);
     void trackTask(const OfflineTask* task);
     void untrackTask(const OfflineTask* task);
@@ -132,7 +178,7 @@ public:
     QToolBar* utilityToolbar() const { return m_utilityToolbar; }
     QToolBar* toolbar3d() const { return m_toolbar3d; }
     bool tabView() const { return m_tabView; }
-    int currentTool() const { return m_tool; }
+    int currentTool() const override { return m_tool; }
     void setTool(int tool);
 
     // The one main window while it exists (lower code reaches it as
@@ -149,7 +195,7 @@ public:
 
     // Opens a document window for a new or loaded board (with its tracing
     // image, if any); takes the board.
-    virtual void createWin(std::unique_ptr<Board> board, const QImage* image);
+    virtual void createWin(std::unique_ptr<Board> board, const QImage* image, const QString& fileName = QString());
 
     // The text tool's dialog, made on first use (it starts the font helper).
     TextDialog* textDialog();
@@ -166,6 +212,8 @@ public:
 
 signals:
     void toolChanged(int tool);
+    // The active canvas changed (null: none).
+    void winChanged(BoardWin* canvas);
 
 public slots:
     void fileOpenWithPreview() override;
@@ -324,6 +372,11 @@ protected:
 
 private:
     void buildStatusBar();
+    // The document window a widget of the holders stands for.
+    QWidget* documentWindow(QWidget* w) const;
+    void closeDocument(QWidget* window);
+    void deleteDeferred();
+    void applyOptions(BoardWin* canvas);
     void buildCentralArea();
     void buildCombos();
     void buildContextMenus();
@@ -354,4 +407,9 @@ private:
     int m_tool = 0;
     bool m_closing = false;
     TextDialog* m_textDialog = nullptr;
+    ViewManager m_views;
+    ViewArea* m_activeArea = nullptr;
+    QList<QWidget*> m_created; // document windows in creation order
+    QList<QPointer<QWidget>> m_deferred;
+    int m_deleteTimer = 0;
 };

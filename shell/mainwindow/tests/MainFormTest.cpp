@@ -153,7 +153,7 @@ class BoardCatcher : public MainForm
 {
 public:
     BoardCatcher() : MainForm(false) {}
-    void createWin(std::unique_ptr<Board> board, const QImage* image) override
+    void createWin(std::unique_ptr<Board> board, const QImage* image, const QString&) override
     {
         EXPECT_EQ(image, nullptr);
         boards.push_back(std::move(board));
@@ -579,7 +579,7 @@ TEST(MainForm, NewBoardComesFromTheNewBoardDialog)
     }
 }
 
-TEST(MainForm, NewBoardNeedsADocumentWindow)
+TEST(MainForm, NewBoardOpensAnUntitledDocumentWindow)
 {
     Window t;
     answerNext<NewDialog>([](NewDialog& d) {
@@ -589,10 +589,12 @@ TEST(MainForm, NewBoardNeedsADocumentWindow)
         d.buttonOk->click();
     });
     t.w.fileNewAction->trigger();
-    ASSERT_EQ(t.boxes.boxes.size(), 1);
-    EXPECT_EQ(t.boxes.boxes.first(),
-              QStringLiteral("Not Available: \"Opening a board\" is not available in this version: it "
-                             "needs the document windows, which this version does not have yet."));
+    EXPECT_TRUE(t.boxes.boxes.isEmpty());
+    ASSERT_EQ(t.w.winList().size(), 1);
+    ASSERT_TRUE(t.w.activeWin());
+    EXPECT_EQ(t.w.activeWin()->board()->faceThickness(0) > 0, true);
+    EXPECT_EQ(t.w.winList().first()->windowTitle(), QStringLiteral("Untitled Project"));
+    EXPECT_TRUE(t.w.activeWin()->fileName().isEmpty());
 }
 
 TEST(MainForm, PreferencesAreStoredAndAppliedAtOnce)

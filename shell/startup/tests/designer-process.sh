@@ -183,6 +183,50 @@ one-shot-without-file)
   [ -z "$(ls -A "$scratch/work")" ] || fail "files left in the start folder"
   ;;
 
+compile)
+  # "-t": the project's cut program beside it, status 1, the very bytes the
+  # command-line render tool writes for the same project.
+  [ -x "${BOARDRENDER:-}" ] || fail "no boardrender"
+  cp "$data/project/sample.mpc" "$scratch/work/fixture.mpc"
+  (cd "$scratch/work" && run_x compile -t fixture.mpc)
+  status=$?
+  [ $status = 1 ] || fail "-t exited with $status, expected 1"
+  [ -s "$scratch/work/fixture.cod" ] || fail "no fixture.cod"
+  cmp -s "$data/project/sample.mpc" "$scratch/work/fixture.mpc" || fail "the project was changed"
+  (cd "$scratch" && "$BOARDRENDER" --project work/fixture.mpc tool.png tool.cod > tool.out 2> tool.err) \
+    || fail "boardrender failed: $(cat "$scratch/tool.err")"
+  cmp "$scratch/tool.cod" "$scratch/work/fixture.cod" || fail "the program differs from the tool's"
+  [ "$(ls -A "$scratch/work" | tr '\n' ' ')" = "fixture.cod fixture.mpc " ] \
+    || fail "files left in the start folder: $(ls -A "$scratch/work")"
+  # A project that is no project: nothing written, status 0.
+  printf 'QELB\000\001\000' > "$scratch/work/bad.mpc"
+  (cd "$scratch/work" && run_x bad -t bad.mpc)
+  status=$?
+  [ $status = 0 ] || fail "-t of a bad project exited with $status, expected 0"
+  [ ! -e "$scratch/work/bad.cod" ] || fail "a program was written for a bad project"
+  grep -qF 'Message box (critical) "Read Error": '"$scratch/work/bad.mpc: " "$log" || fail "no Read Error box"
+  ;;
+
+main-window-project)
+  # The main window with the sample project open; a picture of the screen.
+  [ -x "${XWINDOWTOOL:-}" ] || fail "no xwindowtool"
+  mkdir -p "$scratch/a"
+  cp "$data/project/sample.mpc" "$scratch/a/sample.mpc"
+  shot=$artifacts/designer-main-window-project.png
+  rm -f "$shot"
+  (cd "$scratch/a" && timeout 110 "${XVFB_RUN:-xvfb-run}" -a -s "-screen 0 1280x1024x24" bash -c '
+     QT_QPA_PLATFORM=xcb "$1" sample.mpc > "$4/a.out" 2> "$4/a.err" &
+     pid=$!
+     sleep 8
+     "$2" shoot "Tessellan - [sample.mpc]" "$3" 60 || { kill $pid; exit 91; }
+     "$2" close "Tessellan - [sample.mpc]" || { kill $pid; exit 92; }
+     wait $pid' bash "$designer" "$XWINDOWTOOL" "$shot" "$scratch")
+  status=$?
+  [ $status = 0 ] || fail "closing the main window: status $status, expected 0"
+  [ -s "$shot" ] || fail "no picture of the main window"
+  grep -qF "fileOpen: $scratch/a/sample.mpc" "$log" || fail "the project was not opened"
+  ;;
+
 main-window)
   # The main window opens with its menus and toolbars; a picture of the
   # screen is kept; closing the window ends the program with status 0.

@@ -1,0 +1,635 @@
+// The main window's document windows and file commands: opening a file by
+// its content, one window per project (a rotary board gets a split window
+// with a read-only turned view), saving through a temporary file, the save
+// question, closing with deferred deletion, the Window menu's documents and
+// compiling from the command line.
+#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/QelSettings.h"
+#include "model/board/Board.h"
+#include "model/board/ProjectFile.h"
+#include "model/document/DocumentController.h"
+#include "shell/core/project/ProjectOpen.h"
+#include "shell/core/startup/CollectionInstall.h"
+#include "shell/link/OpenRequests.h"
+#include "shell/mainwindow/MainForm.h"
+#include "shell/widgets/PromptToSaveDlg.h"
+#include "views/area/ViewArea.h"
+#include "views/board/BoardWin.h"
+#include "views/board/RotaryBoardWin.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+BoardWin* canvasOf(ViewArea* area)
+{
+    return area ? dynamic_cast<BoardWin*>(area->view()) : nullptr;
+}
+
+QList<BoardWin*> canvasesIn(QWidget* window)
+{
+    return window ? window->findChildren<BoardWin*>() : QList<BoardWin*>();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- ViewManager
+
+void ViewManager::addView(ViewArea* area)
+{
+    m_windowToArea[area] = area;
+    m_areaToWindow[area] = area;
+    m_areaToSlave[area] = nullptr;
+}
+
+void ViewManager::addView(QWidget* window, ViewArea* master, ViewArea* slave)
+{
+    m_areaToWindow[master] = window;
+    m_windowToArea[window] = master;
+    m_areaToSlave[master] = slave;
+}
+
+void ViewManager::removeView(ViewArea* area)
+{
+    if (QWidget* window = m_areaToWindow.take(area))
+        m_windowToArea.remove(window);
+    m_windowToArea.remove(area);
+    m_areaToSlave.remove(area);
+}
+
+// ---------------------------------------------------------------- windows
+
+QWidget* MainForm::documentWindow(QWidget* w) const
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+        return sub->widget();
+    return w;
+}
+
+QList<QWidget*> MainForm::winList() const
+{
+    QList<QWidget*> list;
+    if (m_tabView) {
+        for (int i = 0; i < m_tabWidget->count(); ++i)
+            if (m_views.getViewArea(m_tabWidget->widget(i)))
+                list << m_tabWidget->widget(i);
+    } else {
+        for (QMdiSubWindow* sub : m_workspace->subWindowList(QMdiArea::CreationOrder))
+            if (m_views.getViewArea(sub->widget()))
+                list << sub->widget();
+    }
+    return list;
+}
+
+BoardWin* MainForm::activeWin() const
+{
+    return canvasOf(m_activeArea);
+}
+
+BoardWin* MainForm::slaveWin() const
+{
+    return canvasOf(m_views.getSlaveView(m_activeArea));
+}
+
+bool MainForm::labelsOn() const
+{
+    return viewLabelsAction->isChecked();
+}
+
+void MainForm::applyOptions(BoardWin* canvas)
+{
+    if (!canvas)
+        return;
+    BoardWin::Options o = canvas->getOptions();
+    o.texture = woodTextureAction->isChecked();
+    o.perspective = glPerspectiveAction->isChecked();
+    o.lines = viewLinesAction->isChecked();
+    o.grid = viewGridAction->isChecked();
+    o.controlPoints = viewControlPtAction->isChecked();
+    o.hideConnected = hideConnectedAction->isChecked();
+    o.snapGrid = snapGridAction->isChecked();
+    o.centerGrid = centerGridAction->isChecked();
+    o.snapEdge = snapEdgeAction->isChecked();
+    o.labels = viewLabelsAction->isChecked();
+    canvas->setOptions(o);
+}
+
+void MainForm::updateBoardOptions()
+{
+    applyOptions(activeWin());
+    applyOptions(slaveWin());
+    if (BoardWin* c = activeWin())
+        c->scheduleDraw();
+}
+
+void MainForm::createWin(std::unique_ptr<Board> owned, const QImage* image, const QString& fileName)
+{
+    if (!owned)
+        return;
+    Board* board = owned.release();
+    const QString windowName = fileName.isEmpty() ? tr("Untitled Project") : fileName;
+    const QString label = QFileInfo(windowName).fileName();
+    const QByteArray name = windowName.toUtf8();
+
+    QWidget* window = nullptr;
+    ViewArea* master = nullptr;
+    ViewArea* slave = nullptr;
+    if (board->rotary) {
+        auto* split = new QSplitter(Qt::Horizontal);
+        master = new ViewArea(split, name.constData());
+        slave = new ViewArea(split, name.constData());
+        split->setStretchFactor(0, 1);
+        split->setStretchFactor(1, 1);
+        window = split;
+        m_views.addView(split, master, slave);
+    } else {
+        master = new ViewArea(nullptr, name.constData());
+        window = master;
+        m_views.addView(master);
+    }
+    window->setWindowTitle(label);
+
+    auto* canvas = new BoardWin(master, name.constData());
+    canvas->setHost(this);
+    RotaryBoardWin* rotary = nullptr;
+    if (slave) {
+        rotary = new RotaryBoardWin(slave, name.constData());
+        rotary->setReadOnly(true);
+    }
+    const QString unit = board->measureSystem == Centimeters ? tr("cm") : tr("in");
+    carvingDepthUnitLabel->setText(unit);
+    carvingSizeUnitLabel->setText(unit);
+    if (!carvingLengthUnitLabel->text().isEmpty())
+        carvingLengthUnitLabel->setText(unit);
+
+    QelSettings settings;
+    const int tabs = settings.readNumEntry(QStringLiteral("defaultMinimumTabs"), -1);
+    const int spacing = settings.readNumEntry(QStringLiteral("defaultTabSpacing"), -1);
+    const int height = settings.readNumEntry(QStringLiteral("defaultTabHeight"), -1);
+    if (tabs != -1)
+        board->defaultMinimumTabs = uint16_t(tabs);
+    if (spacing != -1)
+        board->defaultTabSpacing = uint16_t(spacing);
+    if (height != -1)
+        board->defaultTabHeight = height;
+    if (image) {
+        board->tracingImage = *image;
+        board->hasTracingImage = true;
+    }
+
+    canvas->setBoard(board);
+    canvas->setFileName(fileName);
+    applyOptions(canvas);
+    master->setChild(canvas, canvas);
+    if (rotary) {
+        rotary->setBoard(board);
+        applyOptions(rotary);
+        slave->setChild(rotary, rotary);
+        connect(canvas->document(), &DocumentController::renderFinished, rotary, &RotaryBoardWin::doDrawScene);
+    }
+    connect(canvas->document(), &DocumentController::modifiedChanged, this, [this, canvas](bool modified) {
+        if (canvas == activeWin())
+            fileSaveAction->setEnabled(modified);
+    });
+
+    // Into the holder once the views are in place: it reports the window
+    // as the current one at once.
+    QMdiSubWindow* sub = nullptr;
+    if (m_tabView) {
+        m_tabWidget->addTab(window, label);
+    } else {
+        sub = m_workspace->addSubWindow(window);
+        sub->installEventFilter(this);
+    }
+    window->installEventFilter(this);
+    m_created << window;
+
+    if (m_tabView)
+        m_tabWidget->setCurrentWidget(window);
+    else
+        sub->showMaximized();
+    windowActivated(window);
+}
+
+void MainForm::windowActivated(QWidget* given)
+{
+    QWidget* window = documentWindow(given);
+    ViewArea* area = window ? m_views.getViewArea(window) : nullptr;
+    if (window && !area)
+        return; // the start page, or a window that is no document
+    if (area == m_activeArea)
+        return;
+    if (BoardWin* old = canvasOf(m_activeArea))
+        old->setShown(false);
+    m_activeArea = area;
+    BoardWin* canvas = canvasOf(area);
+    if (canvas)
+        canvas->setShown(true);
+
+    fileSaveAction->setEnabled(canvas && canvas->document() && canvas->document()->isModified());
+    fileSaveAsAction->setEnabled(canvas != nullptr);
+    fileCloseAction->setEnabled(canvas != nullptr);
+
+    if (m_tabView) {
+        if (window) {
+            setWindowTitle(tr("Tessellan - [%1]").arg(window->windowTitle()));
+            m_closeButton->show();
+        } else {
+            setWindowTitle(tr("Tessellan"));
+            m_closeButton->hide();
+        }
+    }
+    lookAtToolAction->setVisible(canvas && canvas->board() && canvas->board()->rotary);
+    emit winChanged(canvas);
+}
+
+void MainForm::setActiveWin(BoardWin* canvas)
+{
+    if (!canvas || !canvas->area())
+        return;
+    QWidget* window = m_views.getWidget(canvas->area());
+    if (!window)
+        return;
+    if (m_tabView) {
+        m_tabWidget->setCurrentWidget(window);
+    } else if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        sub->showMaximized();
+    }
+    windowActivated(window);
+}
+
+void MainForm::toggleTabView(bool on)
+{
+    const bool moving = on != m_tabView;
+    QWidget* current = m_views.getWidget(m_activeArea);
+    m_tabView = on;
+    auto* stack = static_cast<QStackedLayout*>(centralWidget()->layout());
+    if (moving) {
+        windowActivated(nullptr);
+        if (on) {
+            for (QMdiSubWindow* sub : m_workspace->subWindowList(QMdiArea::CreationOrder)) {
+                QWidget* w = sub->widget();
+                if (!m_views.getViewArea(w))
+                    continue;
+                sub->removeEventFilter(this);
+                sub->setWidget(nullptr);
+                m_tabWidget->addTab(w, w->windowTitle());
+                w->show();
+                sub->deleteLater();
+            }
+        } else {
+            while (m_tabWidget->count() > 0) {
+                QWidget* w = m_tabWidget->widget(0);
+                m_tabWidget->removeTab(0);
+                QMdiSubWindow* sub = m_workspace->addSubWindow(w);
+                sub->installEventFilter(this);
+                w->show();
+                sub->showMaximized();
+            }
+        }
+    }
+    stack->setCurrentWidget(on ? static_cast<QWidget*>(m_tabWidget) : m_workspace);
+    setWindowTitle(tr("Tessellan"));
+    if (current) {
+        if (on)
+            m_tabWidget->setCurrentWidget(current);
+        windowActivated(current);
+    } else if (on) {
+        m_closeButton->setVisible(m_tabWidget->count() > 0);
+    }
+}
+
+void MainForm::nextWindow()
+{
+    const QList<QWidget*> list = winList();
+    const int i = int(list.indexOf(m_views.getWidget(m_activeArea)));
+    if (!m_activeArea || i < 0 || list.size() < 2)
+        return;
+    setActiveWin(canvasOf(m_views.getViewArea(list[(i + 1) % list.size()])));
+}
+
+void MainForm::previousWindow()
+{
+    const QList<QWidget*> list = winList();
+    const int i = int(list.indexOf(m_views.getWidget(m_activeArea)));
+    if (!m_activeArea || i < 0 || list.size() < 2)
+        return;
+    setActiveWin(canvasOf(m_views.getViewArea(list[(i + list.size() - 1) % list.size()])));
+}
+
+void MainForm::updateWindowMenu()
+{
+    windowMenu->clear();
+    for (QAction* a : m_windowFixed)
+        windowMenu->addAction(a);
+    const QList<QWidget*> list = winList();
+    tileWindowsAction->setEnabled(!m_tabView && list.size() >= 2);
+    cascadeWindowsAction->setEnabled(!m_tabView && list.size() >= 2);
+    nextWindowAction->setEnabled(list.size() >= 2);
+    previousWindowAction->setEnabled(list.size() >= 2);
+    if (list.isEmpty())
+        return;
+    windowMenu->addSeparator();
+    auto* group = new QActionGroup(windowMenu);
+    group->setExclusive(true);
+    for (int i = 0; i < list.size(); ++i) {
+        QWidget* w = list[i];
+        BoardWin* canvas = canvasOf(m_views.getViewArea(w));
+        const QString mark = canvas && canvas->document() && canvas->document()->isModified() ? QStringLiteral("[*]")
+                                                                                                : QString();
+        const QString text = i < 9 ? tr("&%1:  %2 %3").arg(i + 1).arg(w->windowTitle(), mark)
+                                   : tr("%2 %3").arg(w->windowTitle(), mark);
+        QAction* a = windowMenu->addAction(text);
+        a->setCheckable(true);
+        a->setChecked(m_views.getViewArea(w) == m_activeArea);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, w] {
+            if (BoardWin* c = canvasOf(m_views.getViewArea(w)))
+                setActiveWin(c);
+        });
+    }
+    // The group goes with the next rebuild of the menu.
+    connect(windowMenu, &QMenu::aboutToShow, group, &QObject::deleteLater, Qt::SingleShotConnection);
+}
+
+// ---------------------------------------------------------------- closing
+
+bool MainForm::promptSave(ViewArea* area)
+{
+    BoardWin* canvas = canvasOf(area);
+    if (!canvas || !canvas->board() || !canvas->document() || !canvas->document()->isModified())
+        return true;
+    setActiveWin(canvas);
+    PromptToSaveDlg dialog(tr("Your project has changed.  Do you want to save these changes?"), tr("Save Changes"),
+                           this, "promptSave", true);
+    switch (dialog.exec()) {
+    case PromptToSaveDlg::Save:
+        fileSave();
+        return !canvas->document()->isModified();
+    case PromptToSaveDlg::DontSave:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainForm::closeDocument(QWidget* window)
+{
+    ViewArea* area = m_views.getViewArea(window);
+    if (!area)
+        return;
+    closeAllowed = promptSave(area);
+    if (!closeAllowed)
+        return;
+    if (m_tabView) {
+        const int i = m_tabWidget->indexOf(window);
+        if (i >= 0)
+            m_tabWidget->removeTab(i);
+        if (m_tabWidget->count() == 0)
+            windowActivated(nullptr);
+    } else if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        sub->removeEventFilter(this);
+        sub->setWidget(nullptr);
+        sub->close();
+        sub->deleteLater();
+        if (m_workspace->subWindowList().isEmpty())
+            windowActivated(nullptr);
+    }
+    if (m_activeArea == area)
+        windowActivated(nullptr);
+    window->hide();
+    window->setParent(this);
+    window->hide();
+    m_views.removeView(area);
+    m_created.removeAll(window);
+    if (!m_deferred.contains(window))
+        m_deferred << window;
+    if (!m_deleteTimer)
+        m_deleteTimer = startTimer(500);
+}
+
+void MainForm::deleteDeferred()
+{
+    for (int i = 0; i < m_deferred.size();) {
+        QWidget* w = m_deferred[i];
+        if (!w) {
+            m_deferred.removeAt(i);
+            continue;
+        }
+        bool painting = false;
+        for (BoardWin* c : canvasesIn(w))
+            if (c->drawingNow()) {
+                painting = true;
+                c->enableRender(false);
+                GLWin::cancelRender();
+            }
+        if (painting) {
+            if (!m_deleteTimer)
+                m_deleteTimer = startTimer(500);
+            ++i;
+            continue;
+        }
+        m_deferred.removeAt(i);
+        delete w;
+    }
+}
+
+void MainForm::fileClose()
+{
+    if (m_tabView) {
+        if (QWidget* w = m_tabWidget->currentWidget())
+            closeDocument(w);
+    } else if (QMdiSubWindow* sub = m_workspace->activeSubWindow()) {
+        closeDocument(sub->widget());
+    }
+}
+
+// ---------------------------------------------------------------- files
+
+bool MainForm::storeFileLocation(const QFileInfo& info)
+{
+    fileSaveAction->setEnabled(false);
+    QelSettings settings;
+    return settings.setLastFile(info, QelSettings::FileProject);
+}
+
+bool MainForm::fileOpen(const QString& path, bool maximize)
+{
+    qDebug("fileOpen: %s", qPrintable(QFileInfo(path).absoluteFilePath()));
+    // Already open (under any spelling of its path): brought forward only.
+    for (QWidget* w : winList()) {
+        BoardWin* c = canvasOf(m_views.getViewArea(w));
+        if (!c || !ProjectOpen::sameDocument(c->fileName(), path))
+            continue;
+        if (m_tabView) {
+            m_tabWidget->setCurrentTab(w);
+        } else if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+            if (maximize)
+                sub->showMaximized();
+            else
+                sub->setFocus();
+        }
+        windowActivated(w);
+        return true;
+    }
+    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
+        if (wizard->isVisible())
+            wizard->hide();
+
+    ProjectOpen::Result r =
+        ProjectOpen::open(path, [](const QString& p) { return isCollectionFile(p) && importCollection(p); });
+    switch (r.kind) {
+    case ProjectOpen::Kind::Failed:
+        QelMessageBox::critical(this, tr(ProjectOpen::readErrorTitle), r.error);
+        return false;
+    case ProjectOpen::Kind::Collection:
+        return true;
+    case ProjectOpen::Kind::Artwork:
+    case ProjectOpen::Kind::ReliefPattern:
+    case ProjectOpen::Kind::RawPattern:
+        laterWindow(LaterWindow::PatternLibrary, tr("Opening %1").arg(QFileInfo(path).fileName()));
+        return false;
+    case ProjectOpen::Kind::Project:
+        break;
+    }
+    if (!r.warning.isEmpty())
+        QelMessageBox::warning(this, tr(ProjectOpen::readErrorTitle), r.warning);
+    storeFileLocation(QFileInfo(path));
+    r.board->clearObscured();
+    const QString report = ProjectOpen::duplicateVertexReport(*r.board);
+    createWin(std::move(r.board), nullptr, path);
+    if (!report.isNull())
+        QelMessageBox::warning(this, tr(ProjectOpen::duplicateVertexTitle), report);
+    return true;
+}
+
+bool MainForm::fileChoose(bool, const QString& dir)
+{
+    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
+        if (wizard->isVisible())
+            wizard->hide();
+    QelSettings settings;
+    const QString start = dir.isNull() ? settings.getLastDir(QelSettings::FileProject) : dir;
+    const QString filters = tr("All (*.mpc *.mpw *.ptn *.mpn *.ptr);;Artwork (*.mpw);;Patterns (*.ptn);;"
+                               "Collections (*.mpn);;Raw Pattern (*.ptr)");
+    const QString choice = QFileDialog::getOpenFileName(this, tr("Load Project"), start, filters);
+    if (choice.isEmpty())
+        return false;
+    return fileOpen(QFileInfo(choice).filePath(), true);
+}
+
+void MainForm::fileOpenWithPreview()
+{
+    // The contents preview of the pattern library is not part of this
+    // version: the plain dialog with the same filters.
+    fileChoose(true, QString());
+}
+
+bool MainForm::saveBoard(BoardWin* canvas, const QString& path)
+{
+    if (!canvas || !canvas->board())
+        return false;
+    storeFileLocation(QFileInfo(path));
+    QString error;
+    if (!ProjectFile::save(*canvas->board(), path, &error)) {
+        // The saver names the file itself; the box puts the path first.
+        const QString named = QStringLiteral("Could not save \"%1\": ").arg(path);
+        if (error.startsWith(named))
+            error.remove(0, named.size());
+        QelMessageBox::critical(this, tr(ProjectOpen::saveErrorTitle), ProjectOpen::saveErrorText(path, error));
+        // The earlier file is untouched and the changes still unsaved.
+        fileSaveAction->setEnabled(canvas->document()->isModified());
+        return false;
+    }
+    canvas->setFileName(path);
+    canvas->document()->setSaved();
+    fileSaveAction->setEnabled(false);
+    return true;
+}
+
+void MainForm::fileSave()
+{
+    BoardWin* canvas = activeWin();
+    if (!canvas)
+        return;
+    const QString name = canvas->board() ? canvas->fileName() : QString();
+    if (name.isEmpty() || !QFile::exists(name)) {
+        fileSaveAs();
+        return;
+    }
+    saveBoard(canvas, name);
+}
+
+void MainForm::fileSaveAs()
+{
+    BoardWin* canvas = activeWin();
+    if (!canvas || !canvas->board())
+        return;
+    QelSettings settings;
+    QString name = QFileDialog::getSaveFileName(this, tr("Save File"), settings.getLastDir(QelSettings::FileProject),
+                                                tr("Pieces (*.mpc)"));
+    if (name.isNull())
+        return;
+    if (name.isEmpty()) {
+        QelMessageBox::critical(this, tr("Save Error"), tr("You did not enter a file name to save."));
+        return;
+    }
+    if (QFileInfo(name).completeSuffix().isEmpty())
+        name += QStringLiteral(".mpc");
+    if (QFile::exists(name)
+        && QelMessageBox::warning(this, tr("File Exists"), name + tr(" already exists.  Do you want to replace it?"),
+                                  tr("Replace"), tr("Cancel"), QString(), 1, 1)
+               != 0)
+        return;
+    if (!saveBoard(canvas, name))
+        return;
+    ViewArea* area = canvas->area();
+    area->setWindowName(QUrl::fromLocalFile(name));
+    QWidget* window = m_views.getWidget(area);
+    const QString label = QFileInfo(name).fileName();
+    if (window)
+        window->setWindowTitle(label);
+    if (m_tabView && window) {
+        const int i = m_tabWidget->indexOf(window);
+        m_tabWidget->setTabText(i, label);
+        if (i == m_tabWidget->currentIndex())
+            setWindowTitle(tr("Tessellan - [%1]").arg(label));
+    }
+}
+
+bool MainForm::compile(const QString& path)
+{
+    if (!fileOpen(path, true))
+        return false;
+    BoardWin* canvas = activeWin();
+    QString error;
+    QByteArray program;
+    if (canvas && canvas->board()) {
+        // Opened boards are rendered first (without an event loop here, at
+        // once), as the window does for every project it opens.
+        canvas->document()->renderNow();
+        program = canvas->board()->compile(false, &error);
+    }
+    if (program.isEmpty()) {
+        qWarning("Compile Failed %s", qPrintable(error));
+        return false;
+    }
+    QString why;
+    if (!ProjectOpen::writeCompiledProgram(program, path, &why)) {
+        qWarning("Compile Failed %s", qPrintable(why));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,240 @@
+// Document windows offscreen: a project opens once whatever the spelling
+// of its path, saves and reopens to the same bytes, a rotary project gets a
+// split window with a read-only turned view, failed saves and reads change
+// nothing and say why, and a closed window goes at once and is deleted
+// later.
+#include "model/board/Board.h"
+#include "model/board/ProjectFile.h"
+#include "model/document/DocumentController.h"
+#include "foundation/runtime/QelSettings.h"
+#include "foundation/runtime/Undo.h"
+#include "shell/mainwindow/MainForm.h"
+#include "shell/widgets/tests/ShellTestUtil.h"
+#include "tests/common/Fixture.h"
+#include "views/area/ViewArea.h"
+#include "views/board/RotaryBoardWin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSplitter>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace shelltest;
+
+namespace {
+
+// Board canvases are OpenGL widgets: these run on a (virtual) X server.
+#define SKIP_WITHOUT_X()                                                                        \
+    do {                                                                                         \
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))                            \
+            GTEST_SKIP() << "document windows hold OpenGL views (run under xvfb-run)";           \
+    } while (0)
+
+struct Window
+{
+    PrivateHome home;
+    BoxRecorder boxes;
+    MainForm w{false};
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QString copyOf(const PrivateHome& home, const QString& fixtureName, const QString& as)
+{
+    const QString target = home.path(as);
+    QFile::remove(target);
+    QFile::copy(fixture::path("project", fixtureName), target);
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return target;
+}
+
+} // namespace
+
+TEST(DocumentWindows, AProjectOpensOnceUnderAnySpellingOfItsPath)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    const QString path = copyOf(t.home, QStringLiteral("sample.mpc"), QStringLiteral("sample.mpc"));
+    ASSERT_TRUE(t.w.fileOpen(path, true));
+    ASSERT_EQ(t.w.winList().size(), 1);
+    EXPECT_EQ(t.w.activeWin()->fileName(), path);
+    EXPECT_TRUE(t.w.fileSaveAsAction->isEnabled());
+    EXPECT_FALSE(t.w.fileSaveAction->isEnabled());
+    QDir().mkpath(t.home.path(QStringLiteral("sub")));
+    EXPECT_TRUE(t.w.fileOpen(t.home.path(QStringLiteral("sub/../sample.mpc")), false));
+    EXPECT_TRUE(t.w.fileOpen(t.home.path(QStringLiteral("./sample.mpc")), true));
+    EXPECT_EQ(t.w.winList().size(), 1);
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << qPrintable(t.boxes.boxes.join(QLatin1Char('\n')));
+    // The recent list has it.
+    EXPECT_TRUE(QelSettings().recentFilesList().contains(path));
+}
+
+TEST(DocumentWindows, OpenSaveReopenSaveIsByteIdentical)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    const QString path = copyOf(t.home, QStringLiteral("sample.mpc"), QStringLiteral("in.mpc"));
+    ASSERT_TRUE(t.w.fileOpen(path, true));
+    const QString first = t.home.path(QStringLiteral("first.mpc"));
+    ASSERT_TRUE(t.w.saveBoard(t.w.activeWin(), first));
+    EXPECT_EQ(t.w.activeWin()->fileName(), first);
+    t.w.fileClose();
+    EXPECT_TRUE(t.w.winList().isEmpty());
+    ASSERT_TRUE(t.w.fileOpen(first, true));
+    const QString second = t.home.path(QStringLiteral("second.mpc"));
+    ASSERT_TRUE(t.w.saveBoard(t.w.activeWin(), second));
+    const QByteArray a = readAll(first), b = readAll(second);
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_EQ(a, b);
+    // Independently: a project file starts with the project header.
+    EXPECT_TRUE(a.startsWith(QByteArray::fromHex("51454c42000100")));
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << qPrintable(t.boxes.boxes.join(QLatin1Char('\n')));
+}
+
+TEST(DocumentWindows, ARotaryProjectGetsASplitWindowWithAReadOnlyTurnedView)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    const QString path = copyOf(t.home, QStringLiteral("sample.mpc"), QStringLiteral("rotary.mpc"));
+    ASSERT_TRUE(t.w.fileOpen(path, true));
+    ASSERT_TRUE(t.w.activeWin()->board()->rotary);
+    auto* split = qobject_cast<QSplitter*>(t.w.winList().value(0));
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->count(), 2);
+    auto* slave = qobject_cast<RotaryBoardWin*>(t.w.slaveWin());
+    ASSERT_TRUE(slave);
+    EXPECT_TRUE(slave->isReadOnly());
+    EXPECT_FALSE(t.w.activeWin()->isReadOnly());
+    EXPECT_EQ(slave->board(), t.w.activeWin()->board());
+    EXPECT_EQ(t.w.viewManager().getViewArea(split), t.w.activeWin()->area());
+    EXPECT_EQ(t.w.viewManager().getSlaveView(t.w.activeWin()->area()), slave->area());
+    EXPECT_TRUE(t.w.lookAtToolAction->isVisible());
+
+    // A flat board: one container, no turned view.
+    auto flat = std::make_unique<Board>(16, 64, 32, 8, Inches, QString());
+    t.w.createWin(std::move(flat), nullptr);
+    ASSERT_EQ(t.w.winList().size(), 2);
+    EXPECT_TRUE(qobject_cast<ViewArea*>(t.w.winList().value(1)));
+    EXPECT_EQ(t.w.slaveWin(), nullptr);
+    EXPECT_FALSE(t.w.lookAtToolAction->isVisible());
+    // Two documents: next and previous cycle between them.
+    BoardWin* flatCanvas = t.w.activeWin();
+    t.w.nextWindow();
+    EXPECT_TRUE(t.w.activeWin()->board()->rotary);
+    t.w.nextWindow();
+    EXPECT_EQ(t.w.activeWin(), flatCanvas);
+    t.w.previousWindow();
+    EXPECT_TRUE(t.w.activeWin()->board()->rotary);
+
+    // Closing the split window: out at once, its parts deleted on a later
+    // tick.
+    QPointer<QSplitter> gone(split);
+    QPointer<BoardWin> turned(slave);
+    t.w.fileClose();
+    EXPECT_EQ(t.w.winList().size(), 1);
+    EXPECT_EQ(t.w.pendingDeletions(), 1);
+    EXPECT_TRUE(gone);
+    QTRY_VERIFY_WITH_TIMEOUT(!gone, 5000);
+    EXPECT_FALSE(turned);
+    EXPECT_EQ(t.w.pendingDeletions(), 0);
+}
+
+TEST(DocumentWindows, AFailedSaveKeepsTheOldFileAndSaysWhy)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    const QString path = copyOf(t.home, QStringLiteral("sample.mpc"), QStringLiteral("keep.mpc"));
+    ASSERT_TRUE(t.w.fileOpen(path, true));
+    BoardWin* canvas = t.w.activeWin();
+    // Changed since it was opened.
+    canvas->document()->undoStack()->setState(false, false, true);
+    ASSERT_TRUE(canvas->document()->isModified());
+
+    // A file whose temporary sibling cannot be made (its name would be too
+    // long, for every user, root included).
+    const QString longName = t.home.path(QString(251, QLatin1Char('k')) + QStringLiteral(".mpc"));
+    {
+        QFile old(longName);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old project");
+    }
+    EXPECT_FALSE(t.w.saveBoard(canvas, longName));
+    EXPECT_EQ(readAll(longName), QByteArray("old project"));
+    ASSERT_EQ(t.boxes.boxes.size(), 1);
+    EXPECT_TRUE(t.boxes.boxes.first().startsWith(QStringLiteral("Save Error: ") + longName + QStringLiteral(": ")))
+        << qPrintable(t.boxes.boxes.first());
+    // Nothing saved: still modified, still under its old name, and Save is
+    // on offer again.
+    EXPECT_TRUE(canvas->document()->isModified());
+    EXPECT_EQ(canvas->fileName(), path);
+    EXPECT_TRUE(t.w.fileSaveAction->isEnabled());
+
+    // A folder without write permission (not for root, who may write
+    // anywhere).
+    if (::geteuid() != 0) {
+        QDir().mkpath(t.home.path(QStringLiteral("ro")));
+        const QString inside = t.home.path(QStringLiteral("ro/p.mpc"));
+        QFile f(inside);
+        f.open(QIODevice::WriteOnly);
+        f.write("old");
+        f.close();
+        QFile::setPermissions(t.home.path(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        EXPECT_FALSE(t.w.saveBoard(canvas, inside));
+        QFile::setPermissions(t.home.path(QStringLiteral("ro")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(readAll(inside), QByteArray("old"));
+        EXPECT_EQ(t.boxes.boxes.size(), 2);
+    }
+}
+
+TEST(DocumentWindows, CorruptOrTruncatedProjectsSayWhyAndOpenNothing)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    const QString truncated = copyOf(t.home, QStringLiteral("truncated.mpc"), QStringLiteral("cut.mpc"));
+    const QByteArray before = readAll(truncated);
+    EXPECT_FALSE(t.w.fileOpen(truncated, true));
+    ASSERT_EQ(t.boxes.boxes.size(), 1);
+    EXPECT_TRUE(t.boxes.boxes.first().startsWith(QStringLiteral("Read Error: ") + truncated + QStringLiteral(": ")));
+    EXPECT_TRUE(t.w.winList().isEmpty());
+    EXPECT_EQ(readAll(truncated), before);
+
+    const QString garbage = t.home.path(QStringLiteral("garbage.mpc"));
+    QFile g(garbage);
+    g.open(QIODevice::WriteOnly);
+    g.write("not a project at all");
+    g.close();
+    EXPECT_FALSE(t.w.fileOpen(garbage, true));
+    ASSERT_EQ(t.boxes.boxes.size(), 2);
+    EXPECT_EQ(t.boxes.boxes[1], QStringLiteral("Read Error: ") + garbage + QStringLiteral(": Not a recognized project file"));
+    EXPECT_TRUE(t.w.winList().isEmpty());
+    // Failed files never enter the recent list.
+    EXPECT_FALSE(QelSettings().recentFilesList().contains(garbage));
+}
+
+TEST(DocumentWindows, CompileWritesTheProgramBesideTheProject)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    const QString path = copyOf(t.home, QStringLiteral("sample.mpc"), QStringLiteral("c.MPC"));
+    const QByteArray before = readAll(path);
+    ASSERT_TRUE(t.w.compile(path));
+    const QByteArray program = readAll(t.home.path(QStringLiteral("c.cod")));
+    EXPECT_FALSE(program.isEmpty());
+    EXPECT_EQ(readAll(path), before);
+    // The same bytes as rendering and compiling the board directly.
+    QString error;
+    std::unique_ptr<Board> direct = ProjectFile::load(path, &error);
+    ASSERT_TRUE(direct);
+    direct->synchronousRender = true;
+    direct->render();
+    EXPECT_EQ(direct->compile(false, &error), program);
+}

@@ -1,0 +1,943 @@
+#include "views/board/BoardWin.h"
+
+#include "curves/outline/SmPath.h"
+#include "foundation/runtime/Undo.h"
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+#include "model/document/DocumentController.h"
+#include "relief/paths/Path.h"
+#include "views/area/ViewArea.h"
+#include "views/gl/GLDrawSink.h"
+
+#include <QFontMetrics>
+#include <cmath>
+#include <cstdint>
+
+using BoardWinUtil::roundAway;
+
+namespace {
+
+const QFont& labelFont()
+{
+    static const QFont font(QStringLiteral("Arial"), 10);
+    return font;
+}
+
+// The minimum of a face's depths that are not cut through (0 without any).
+int smallestDepth(const Board* board, int face)
+{
+    const int w = board->faceWidth(face), h = board->faceHeight(face);
+    int best = INT_MAX;
+    for (int y = 0; y < h; ++y) {
+        const int16_t* row = board->depthRow(Face(face), y);
+        for (int x = 0; x < w; ++x)
+            if (row[x] >= 0 && row[x] < best)
+                best = row[x];
+    }
+    return best == INT_MAX ? 0 : best;
+}
+
+} // namespace
+
+void BoardWin::GroupBox::add(Carving* c, Board* b, int f)
+{
+    if (count != 0 && (board != b || face != f))
+        return;
+    int x, y, w, h;
+    c->dimensions(&x, &y, &w, &h);
+    if (count == 0) {
+        x1 = x;
+        y1 = y;
+        x2 = x + w;
+        y2 = y + h;
+    } else {
+        x1 = std::min(x1, x);
+        y1 = std::min(y1, y);
+        x2 = std::max(x2, x + w);
+        y2 = std::max(y2, y + h);
+    }
+    board = b;
+    face = f;
+    carvings.append(c);
+    ++count;
+}
+
+BoardWin::BoardWin(ViewArea* area, const char* name, Qt::WindowFlags flags, std::unique_ptr<GlApi> gl)
+    : GLWin(area, name, flags, std::move(gl))
+{
+    setRenderQuality(Normal);
+}
+
+BoardWin::~BoardWin()
+{
+    m_document.reset();
+}
+
+// ---------------------------------------------------------------- board
+
+void BoardWin::setBoard(Board* board)
+{
+    // The board already shown stays (deleting it first would leave the
+    // canvas on a deleted board).
+    if (board && board == m_board)
+        return;
+    if (m_selBoard == m_board)
+        m_selBoard = nullptr;
+    if (m_groupBox.board == m_board)
+        m_groupBox.clear();
+    m_document.reset();
+    m_board = board;
+    if (board) {
+        m_snapInterval = 0.5;
+        m_gridX = m_gridY = 0;
+        // Twenty steps back; the board keeps (and deletes) its stack.
+        board->setUndo(new Undo(20));
+        m_document = std::make_unique<DocumentController>(std::unique_ptr<Board>(board));
+        connect(m_document.get(), &DocumentController::renderFinished, this, &BoardWin::documentRendered);
+        if (board->hasTracingImage) {
+            m_texturePixmap = std::make_unique<QPixmap>(QPixmap::fromImage(board->tracingImage));
+            m_textureReload = true;
+        }
+    }
+    m_lastSelection = -1;
+    setMouseTracking(board != nullptr);
+    if (isVisible()) {
+        if (area())
+            area()->resetView();
+        update(false);
+    }
+}
+
+void BoardWin::setShown(bool shown)
+{
+    emit shownChanged(shown);
+}
+
+void BoardWin::documentRendered()
+{
+    if (isVisible())
+        updateGL();
+    else
+        scheduleDraw();
+}
+
+void BoardWin::setTexturePixmap(const QPixmap& pixmap)
+{
+    m_texturePixmap = std::make_unique<QPixmap>(pixmap);
+    m_textureReload = true;
+}
+
+void BoardWin::update(bool force)
+{
+    updateGL();
+    if (m_selBoard && m_selBoard->numSelected() > 0) {
+        if (force || m_selBoard->selectState != m_lastSelection)
+            m_lastSelection = m_selBoard->selectState;
+    }
+}
+
+int BoardWin::currentTool() const
+{
+    return m_host ? m_host->currentTool() : 0;
+}
+
+bool BoardWin::labelsWanted() const
+{
+    const bool on = m_host ? m_host->labelsOn() : m_labels;
+    return on || (m_board && m_board->co2Car);
+}
+
+// ---------------------------------------------------------------- options
+
+BoardWin::RenderQuality BoardWin::qualityForEntry(int entry)
+{
+    static const RenderQuality table[] = {Normal, Low, High, Best};
+    return entry >= 0 && entry < 4 ? table[entry] : Normal;
+}
+
+int BoardWin::fastStepFor(RenderQuality quality)
+{
+    switch (quality) {
+    case Best:
+        return 1;
+    case High:
+        return 2;
+    case Low:
+        return 5;
+    default:
+        return 3;
+    }
+}
+
+void BoardWin::setRenderQuality(RenderQuality quality)
+{
+    m_quality = quality;
+    setFastStepSize(fastStepFor(quality));
+    setGoodStepSize(1);
+}
+
+void BoardWin::setOptions(const Options& o)
+{
+    enableTexture(o.texture);
+    const bool wasOrtho = isOrtho();
+    enableOrtho(!o.perspective);
+    enableRender(o.refine);
+    m_refineOption = o.refine;
+    m_lines = o.lines;
+    m_grid = o.grid;
+    m_controlPoints = o.controlPoints;
+    m_hideConnected = o.hideConnected;
+    m_snapGrid = o.snapGrid;
+    m_centerGrid = o.centerGrid;
+    m_snapEdge = o.snapEdge;
+    m_labels = o.labels;
+    setRenderQuality(o.renderQuality);
+    if (wasOrtho != isOrtho() && area())
+        area()->resetView();
+}
+
+BoardWin::Options BoardWin::getOptions() const
+{
+    Options o;
+    o.texture = textureEnabled();
+    o.perspective = !isOrtho();
+    o.refine = m_refineOption;
+    o.lines = m_lines;
+    o.grid = m_grid;
+    o.controlPoints = m_controlPoints;
+    o.hideConnected = m_hideConnected;
+    o.snapGrid = m_snapGrid;
+    o.centerGrid = m_centerGrid;
+    o.snapEdge = m_snapEdge;
+    o.labels = m_labels;
+    o.renderQuality = m_quality;
+    return o;
+}
+
+// ---------------------------------------------------------------- geometry
+
+GlMat BoardWin::calcFaceMatrix(const Board* board, int face, float tx, float ty, float tz, const Quat& rotation)
+{
+    Quat q(1, 0, 0, 0);
+    switch (face) {
+    case 1:
+        q = q * Quat::rotation(90, 1, 0, 0);
+        q = q * Quat::rotation(180, 0, 1, 0);
+        break;
+    case 2:
+        q = q * Quat::rotation(90, 0, 0, 1);
+        q = q * Quat::rotation(90, 0, 1, 0);
+        break;
+    case 3:
+        q = q * Quat::rotation(180, 1, 0, 0);
+        break;
+    case 4:
+        q = q * Quat::rotation(-90, 1, 0, 0);
+        break;
+    case 5:
+        q = q * Quat::rotation(-90, 0, 0, 1);
+        q = q * Quat::rotation(-90, 0, 1, 0);
+        break;
+    default:
+        break;
+    }
+    q = q * rotation;
+    GlMat r;
+    q.toMatrix(r.data()); // row order, read as columns: as OpenGL takes them
+    const float W = float(board ? board->faceWidth(face) : 0), H = float(board ? board->faceHeight(face) : 0),
+                D = float(board ? board->faceThickness(face) : 0);
+    GlMat m = glm4::multiply(glm4::translation(tx, ty, tz), r);
+    m = glm4::multiply(m, glm4::translation((1 - W) / 2, (H - 1) / 2, (D - 1) / 2));
+    // Face rows run toward negative y.
+    for (int i = 4; i < 8; ++i)
+        m[size_t(i)] = -m[size_t(i)];
+    return m;
+}
+
+void BoardWin::boardRect(const GlMat& view, float tx, float ty, float tz, const Quat& rotation, double* minX,
+                         double* maxX, double* minY, double* maxY)
+{
+    const GlMat m = glm4::multiply(view, calcFaceMatrix(m_board, 0, tx, ty, tz, rotation));
+    const int W = m_board->faceWidth(0), H = m_board->faceHeight(0), D = m_board->faceThickness(0);
+    bool first = true;
+    for (int i = 0; i < 8; ++i) {
+        const double x = (i & 1) ? W - 1 : 0, y = (i & 2) ? H - 1 : 0, z = (i & 4) ? -(D - 1) : 0;
+        double wx, wy, wz;
+        glm4::project(x, y, z, m.data(), m_projection.data(), m_viewport, &wx, &wy, &wz);
+        if (first || wx < *minX)
+            *minX = wx;
+        if (first || wx > *maxX)
+            *maxX = wx;
+        if (first || wy < *minY)
+            *minY = wy;
+        if (first || wy > *maxY)
+            *maxY = wy;
+        first = false;
+    }
+}
+
+QRect BoardWin::objectRect(float scale, int panX, int panY)
+{
+    if (!m_board || !m_board->hasMaps())
+        return QRect(QPoint(0, 0), QPoint(-1, -1));
+    syncViewport();
+    m_projection = projectionFor(m_viewport[2], m_viewport[3], &m_eyeDistance, &m_near, &m_far);
+    const GlMat view = viewMatrix(scale, panX, panY, true);
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    boardRect(view, 0, 0, 0, Quat(), &minX, &maxX, &minY, &maxY);
+    const int vh = m_viewport[3];
+    return QRect(QPoint(roundAway(minX), vh - roundAway(maxY) - 1), QPoint(roundAway(maxX), vh - roundAway(minY) - 1));
+}
+
+ObjectPoint BoardWin::objectCoord(int x, int y)
+{
+    const BoardPixel p = mapCoord(x, y);
+    if (p.face < 0)
+        return ObjectPoint{};
+    return ObjectPoint{p.face, int(p.x.value()), int(p.y.value()), true};
+}
+
+BoardPixel BoardWin::mapCoord(int x, int y, Board* board, int face)
+{
+    BoardPixel r;
+    r.screenX = x;
+    r.screenY = y;
+    pick(x, y);
+    int vertexHit = -1, otherHit = -1, edgeHit = -1, bundleHit = -1;
+    bool haveFallback = false;
+    int fallbackFace = -1;
+    double fallbackX = 0, fallbackY = 0;
+    for (const Hit& hit : hits()) {
+        const PickRecord& rec = picks()[size_t(hit.index)];
+        switch (rec.id) {
+        case PickFace: {
+            const auto data = reinterpret_cast<std::intptr_t>(rec.data);
+            if (data >= 256 || !m_board)
+                break;
+            const int f = int(data & 15);
+            if (f >= faceCount)
+                break;
+            const double px = hit.point.x, py = hit.point.y;
+            const int W = m_board->faceWidth(f), H = m_board->faceHeight(f);
+            const bool inside = px >= 0 && px < W && py >= 0 && py < H;
+            const bool solid = inside && m_visible[size_t(f)] && m_board->hasMaps()
+                               && m_board->depthRow(Face(f), int(py))[int(px)] >= 0;
+            const bool requested = board == m_board;
+            if ((r.face < 0 && solid) || (requested && r.board != board && inside) || (requested && f == face)) {
+                r.board = m_board;
+                r.face = f;
+                r.x = px;
+                r.y = py;
+            } else if (inside && !solid && !haveFallback) {
+                haveFallback = true;
+                fallbackFace = f;
+                fallbackX = px;
+                fallbackY = py;
+            }
+            break;
+        }
+        case PickVertex:
+        case PickArcMid:
+        case PickArcCentre:
+        case PickPrevControl:
+        case PickNextControl: {
+            const auto* v = static_cast<const Vertex*>(rec.data);
+            if (vertexHit < 0 || (v && v->type() == Vertex::Outline))
+                vertexHit = hit.index;
+            break;
+        }
+        case PickBoxBottom:
+        case PickBoxTop:
+        case PickBoxLeft:
+        case PickBoxRight:
+            edgeHit = hit.index;
+            break;
+        case PickBundle:
+            bundleHit = hit.index;
+            break;
+        case PickLabel:
+            break;
+        default:
+            otherHit = hit.index;
+            break;
+        }
+    }
+    r.pickIndex = vertexHit >= 0 ? vertexHit : otherHit >= 0 ? otherHit : edgeHit >= 0 ? edgeHit : bundleHit;
+    if (r.face < 0 && r.pickIndex < 0 && haveFallback) {
+        r.board = m_board;
+        r.face = fallbackFace;
+        r.x = fallbackX;
+        r.y = fallbackY;
+    }
+    if (board || !m_host)
+        return r;
+    if (r.face < 0)
+        m_host->clearStatus();
+    else
+        m_host->setStatus(statusText(r.board, r));
+    return r;
+}
+
+const char* BoardWin::faceName(int face)
+{
+    static const char* const names[] = {"Front Face", "Top Edge", "Left Edge", "Rear Face", "Bottom Edge",
+                                        "Right Edge"};
+    return face >= 0 && face < faceCount ? names[face] : "";
+}
+
+QString BoardWin::statusText(Board* board, const BoardPixel& at)
+{
+    if (!board || at.face < 0 || at.face >= faceCount)
+        return QString();
+    const QByteArray name = board->name.toUtf8();
+    const char* unit = board->measureSystem == Centimeters ? " cm" : "\"";
+    const double u = board->upm > 0 ? board->upm : 1;
+    const int f = at.face;
+    const int cx = std::clamp(int(at.x.value()), 0, std::max(0, board->faceWidth(f) - 1));
+    const int cy = std::clamp(int(at.y.value()), 0, std::max(0, board->faceHeight(f) - 1));
+    QString object;
+    Carving* c = board->pathAt(Face(f), cx, cy, 1, true);
+    if (!c)
+        c = board->carvingAt(Face(f), cx, cy);
+    if (c) {
+        if (c->type == Carving::ReliefPattern)
+            object = QStringLiteral("  [Pattern: ") + c->pattern.name + QLatin1Char(']');
+        else
+            object = QStringLiteral("  [Carving: ") + c->name() + QLatin1Char(']');
+    }
+    const QByteArray obj = object.toUtf8();
+    const double x = at.x.value() / u, y = at.y.value() / u;
+    if (!board->rotary) {
+        const double depth = board->hasMaps() ? board->depthRow(Face(f), cy)[cx] / (u * 16) : 0.0;
+        return QString::asprintf("%s %s: %.3f%s x %.3f%s x %.3f%s %s", name.constData(), faceName(f), x, unit, y,
+                                 unit, depth, unit, obj.constData());
+    }
+    const double D = board->faceThickness(0);
+    const double t = D - board->maxZRowDepth(cy) / 16.0;
+    const double m = D - board->minZRowDepth(cy) / 16.0;
+    QString text;
+    if (t != m)
+        text = QString::asprintf("%s %s: %.3f%s x %.3f%s : Dia. [%.3f - %.3f]%s %s", name.constData(), faceName(f),
+                                 x, unit, y, unit, 2 * t / u, 2 * m / u, unit, obj.constData());
+    else
+        text = QString::asprintf("%s %s: %.3f%s x %.3f%s : Dia. %.3f%s %s", name.constData(), faceName(f), x, unit,
+                                 y, unit, 2 * t / u, unit, obj.constData());
+    const double lowest = board->hasMaps() ? smallestDepth(board, 0) : 0;
+    text += QString::asprintf(" Req. Dia.: %.3f%s", (D - lowest / 16) * 2 / u, unit);
+    return text;
+}
+
+bool BoardWin::selFace(Board** board, int* face) const
+{
+    if (m_selBoard && m_selBoard->numSelected() > 0) {
+        *board = m_selBoard;
+        *face = m_selFace;
+        return true;
+    }
+    return false;
+}
+
+bool BoardWin::topFace(Board** board, int* face) const
+{
+    if (!m_board)
+        return false;
+    *board = m_board;
+    GLWin* self = const_cast<BoardWin*>(this);
+    *face = self->trackball().matrix()[10] >= 0 ? 0 : 3;
+    return true;
+}
+
+void BoardWin::squareBoard()
+{
+    Quat r = trackball().rotation();
+    std::vector<Quat> candidates;
+    const double h = std::sqrt(0.5);
+    for (int i = 0; i < 4; ++i)
+        for (double s : {1.0, -1.0}) {
+            double c[4] = {0, 0, 0, 0};
+            c[i] = s;
+            candidates.emplace_back(c[0], c[1], c[2], c[3]);
+        }
+    for (int bits = 0; bits < 16; ++bits)
+        candidates.emplace_back(bits & 1 ? -0.5 : 0.5, bits & 2 ? -0.5 : 0.5, bits & 4 ? -0.5 : 0.5,
+                                bits & 8 ? -0.5 : 0.5);
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            for (int signs = 0; signs < 4; ++signs) {
+                double c[4] = {0, 0, 0, 0};
+                c[i] = signs & 1 ? -h : h;
+                c[j] = signs & 2 ? -h : h;
+                candidates.emplace_back(c[0], c[1], c[2], c[3]);
+            }
+    double best = 9999999.99;
+    Quat t = r;
+    for (const Quat& c : candidates) {
+        const double d = (c - r).magnitude2();
+        if (d < best) {
+            best = d;
+            t = c;
+        }
+    }
+    const int n = ArcBall::smoothSteps(t - r);
+    if (n > 1) {
+        const Quat step = (t - r) / n;
+        for (int k = 1; k < n; ++k) {
+            r += step;
+            r.normalize();
+            trackball().setRotation(r);
+            update(false);
+        }
+    }
+    trackball().setRotation(t);
+    update(false);
+}
+
+// ---------------------------------------------------------------- drawing
+
+bool BoardWin::drawScene(int stepX, int stepY, bool refine, bool* labels)
+{
+    *labels = labelsWanted();
+    if (m_textureReload) {
+        m_textureReload = false;
+        if (m_texturePixmap && !m_texturePixmap->isNull()) {
+            m_texture.reset(loadTexture(*m_texturePixmap));
+            if (m_texture)
+                enableTexture(true);
+        }
+    }
+    Board* const oldBoard = m_selBoard;
+    const int oldFace = m_selFace;
+    if (!refine) {
+        m_selBoard = nullptr;
+        m_selFace = -1;
+        m_groupBox.clear();
+    }
+    if (m_board && m_board->hasMaps() && !drawBoard(m_board, 0, stepX, stepY, refine, 0, 0, 0, Quat()))
+        return false;
+    if (m_selBoard != oldBoard || m_selFace != oldFace)
+        emit faceSelected(m_selBoard, m_selFace);
+    return true;
+}
+
+bool BoardWin::drawBoard(Board* board, int tag, int stepX, int stepY, bool refine, float tx, float ty, float tz,
+                         const Quat& rotation)
+{
+    endDraw();
+    std::array<GlMat, faceCount> matrices;
+    for (int f = 0; f < faceCount; ++f) {
+        matrices[size_t(f)] = calcFaceMatrix(board, f, tx, ty, tz, rotation);
+        pickPlane(matrices[size_t(f)].data(), PickFace,
+                  reinterpret_cast<void*>(std::intptr_t(f | (tag << 8))));
+    }
+    const bool useTexture = textureEnabled() && m_texture;
+    for (int f = 0; f < faceCount; ++f) {
+        m_visible[size_t(f)] = false;
+        const int W = board->faceWidth(f), H = board->faceHeight(f);
+        pushMatrix();
+        multMatrix(matrices[size_t(f)]);
+        recordDrawingMatrix(false);
+        m_faceMatrix = matrices[size_t(f)].data();
+        double wx = 0, wy = 0, wz = 0;
+        project(W / 2, H / 2, 0, &wx, &wy, &wz);
+        const BoardPixel centre = mapCoord(int(wx), m_viewport[3] - 1 - int(wy), board);
+        const bool visible = centre.face == f;
+        m_visible[size_t(f)] = visible;
+        setColor(useTexture ? White : Brown);
+        if (visible
+            && !drawSurface(board->depthMap(Face(f)), W, H, 2, -0.0625f, -1, stepX, stepY,
+                            useTexture ? m_texture.get() : nullptr, refine, refine, false)) {
+            popMatrix();
+            recordDrawingMatrix(false);
+            return false;
+        }
+        if ((f == 0 || f == 3) && visible && m_keepOut) {
+            drawKeepOut(W, H);
+            setColor(useTexture ? White : Brown);
+        }
+        if (f == 0 || f == 3)
+            drawGrid(W, H);
+        if ((f == 0 || f == 3) && m_lines) {
+            setColor(DarkGrey);
+            drawLine(1, W / 2, 0, 0, W / 2, H - 1, 0, Dotted);
+            drawLine(1, 0, H / 2, 0, W - 1, H / 2, 0, Dotted);
+        }
+        if (m_bandFace == f) {
+            setColor(Black);
+            drawLine(1, m_bandX1, m_bandY1, 0, m_bandX2, m_bandY1, 0, Dotted);
+            drawLine(1, m_bandX2, m_bandY1, 0, m_bandX2, m_bandY2, 0, Dotted);
+            drawLine(1, m_bandX2, m_bandY2, 0, m_bandX1, m_bandY2, 0, Dotted);
+            drawLine(1, m_bandX1, m_bandY2, 0, m_bandX1, m_bandY1, 0, Dotted);
+        }
+        if (m_lines)
+            drawOutlines(board, f);
+        drawSelected(board, f, refine);
+        if (currentTool() != 9)
+            drawGroupBox(board, f);
+        if (!board->trajectoryBoard)
+            drawHandles(board, f);
+        endDraw();
+        popMatrix();
+        recordDrawingMatrix(false);
+        m_faceMatrix = nullptr;
+    }
+    return true;
+}
+
+void BoardWin::drawKeepOut(int W, int H)
+{
+    const int R = int(m_board->unitsPerInch);
+    const float red[4] = {1, 0, 0, 0.2f};
+    gl().enable(GL_BLEND);
+    gl().blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (W > 7 * R && H > R) {
+        const float e = 3.5f * R;
+        drawQuadFlat(0, 0, 1, e, float(H), red);
+        drawQuadFlat(float(W) - e, 0, 1, e, float(H), red);
+        drawQuadFlat(e, 0, 1, float(W) - 2 * e, 0.5f * R, red);
+        drawQuadFlat(e, float(H) - 0.5f * R, 1, float(W) - 2 * e, 0.5f * R, red);
+    } else {
+        drawQuadFlat(0, 0, 1, float(W), float(H), red);
+    }
+    endDraw();
+    gl().disable(GL_BLEND);
+}
+
+void BoardWin::drawGrid(int W, int H)
+{
+    if (m_snapInterval == 0)
+        return;
+    const double G = m_snapInterval * (m_board->upm > 0 ? m_board->upm : 1);
+    if (m_centerGrid) {
+        const double w0 = m_board->faceWidth(0) / 2.0, h0 = m_board->faceHeight(0) / 2.0;
+        m_gridX = w0 - std::trunc(w0 / G) * G;
+        m_gridY = h0 - std::trunc(h0 / G) * G;
+    } else {
+        m_gridX = m_gridY = 0;
+    }
+    if (!m_grid || G <= 0)
+        return;
+    setColor(Grey);
+    for (double y = m_gridY; y < H + 0.001; y += G)
+        if (y > -0.001)
+            drawLine(1, 0, roundAway(y), 0, W - 1, roundAway(y), 0, Dotted);
+    for (double x = m_gridX; x < W + 0.001; x += G)
+        if (x > -0.001)
+            drawLine(1, roundAway(x), 0, 0, roundAway(x), H - 1, 0, Dotted);
+}
+
+bool BoardWin::groupSelected(const CarvingNode* node) const
+{
+    for (const CarvingNode* p = node->parent(); p; p = p->parent())
+        if (p->isSelected())
+            return true;
+    return false;
+}
+
+bool BoardWin::carvingLeavesNoMark(Carving* c) const
+{
+    if (c->type == Carving::EdgeRout || c->region || c->hasDepth())
+        return false;
+    if (c->type == Carving::ReliefPattern && !c->getSmPath())
+        return false;
+    if (c->pattern.data && c->pattern.data->renderMode == Pattern::Centerline)
+        return false;
+    return true;
+}
+
+namespace {
+
+template <typename F> void forLeaves(const QList<CarvingNode*>& nodes, F&& f)
+{
+    for (CarvingNode* n : nodes) {
+        if (n->isCarving())
+            f(static_cast<Carving*>(n));
+        else
+            forLeaves(static_cast<CarvingGroup*>(n)->children(), f);
+    }
+}
+
+template <typename F> void forNodes(const QList<CarvingNode*>& nodes, F&& f)
+{
+    for (CarvingNode* n : nodes) {
+        f(n);
+        if (!n->isCarving())
+            forNodes(static_cast<CarvingGroup*>(n)->children(), f);
+    }
+}
+
+} // namespace
+
+void BoardWin::drawOutlines(Board* board, int face)
+{
+    forLeaves(board->nodes(Face(face)), [&](Carving* c) {
+        if (c->isSelected())
+            return;
+        if (groupSelected(c)) {
+            if (m_selFace < 0 || (m_selBoard == board && m_selFace == face))
+                m_groupBox.add(c, board, face);
+            setColor(White);
+            const bool outline = c->type == Carving::VectorOutline
+                                 || !(c->type == Carving::EdgeRout || c->region
+                                      || (c->type == Carving::ReliefPattern && !c->getSmPath()));
+            if (outline) {
+                drawPath(c);
+            } else {
+                int x, y, w, h;
+                c->dimensions(&x, &y, &w, &h);
+                drawLine(1.5f, x, y, 0, x + w, y, 0, WideDotted);
+                drawLine(1.5f, x + w, y, 0, x + w, y + h, 0, WideDotted);
+                drawLine(1.5f, x + w, y + h, 0, x, y + h, 0, WideDotted);
+                drawLine(1.5f, x, y + h, 0, x, y, 0, WideDotted);
+            }
+            return;
+        }
+        if (carvingLeavesNoMark(c)) {
+            setColor(Black);
+            drawPath(c);
+        }
+    });
+}
+
+void BoardWin::drawSelected(Board* board, int face, bool refine)
+{
+    const bool rout = currentTool() == 17;
+    const double s = glScale();
+    const double u = board->upm > 0 ? board->upm : 1;
+    forNodes(board->nodes(Face(face)), [&](CarvingNode* n) {
+        if (!n->isSelected())
+            return;
+        if (!refine) {
+            m_selBoard = board;
+            m_selFace = face;
+            m_lastSelection = board->selectState;
+        }
+        if (!n->isCarving() || board->trajectoryBoard)
+            return;
+        auto* c = static_cast<Carving*>(n);
+        if (!refine && (m_groupBox.count == 0 || (m_groupBox.board == board && m_groupBox.face == face)))
+            m_groupBox.add(c, board, face);
+        for (Vertex* v : c->vertices()) {
+            if ((v->type() == Vertex::Placed) != rout)
+                continue;
+            Dim ex, ey;
+            if (v->getExtent(&ex, &ey)) {
+                setColor(White);
+                drawLine(1.5f, int(v->x().value()), int(v->y().value()), 0, int(ex.value()), int(ey.value()), 0,
+                         Solid);
+            }
+            if (v->hasCenter() && !m_hideConnected) {
+                const D<Dim> ctr = v->center();
+                endDraw();
+                setColor(Yellow);
+                drawSphere(float(3 / s), float(ctr.x.value()), float(ctr.y.value()), 0);
+                pickSphere(float(3 / s), float(ctr.x.value()), float(ctr.y.value()), 0, PickArcCentre, v,
+                           m_faceMatrix);
+                Dim mx, my;
+                if (v->form() == Vertex::ArcForm && v->arcMidpoint(&mx, &my))
+                    drawLine(0.5f, int(ctr.x.value()), int(ctr.y.value()), 0, int(mx.value()), int(my.value()), 0,
+                             Dotted);
+            }
+        }
+        setColor(White);
+        setLineType(Solid);
+        drawPath(c);
+        if (!m_visible[size_t(face)])
+            return;
+        // Length labels of straight segments of vector outlines.
+        if (c->type != Carving::VectorOutline)
+            return;
+        for (Vertex* v : c->vertices()) {
+            if (v->type() != Vertex::Outline || v->form() != Vertex::LineForm || !v->next())
+                continue;
+            Vertex* w = v->next(Vertex::Outline);
+            if (!w)
+                continue;
+            const double dx = w->x().value() - v->x().value(), dy = w->y().value() - v->y().value();
+            const double length = std::sqrt(dx * dx + dy * dy) / u;
+            const int mx = int((v->x().value() + w->x().value()) / 2), my = int((v->y().value() + w->y().value()) / 2);
+            drawLabel(labelFont(), QColor(Qt::blue), BoardWinUtil::fmtLabel(QString(), length, 3), mx, my, 0,
+                      PickLengthLabel, v);
+        }
+    });
+}
+
+void BoardWin::drawGroupBox(Board* board, int face)
+{
+    if (m_groupBox.count == 0 || m_groupBox.board != board || m_groupBox.face != face)
+        return;
+    if (m_groupBox.count == 1) {
+        m_groupBox.clear();
+        return;
+    }
+    const GroupBox& b = m_groupBox;
+    setColor(Yellow);
+    drawLine(1.5f, b.x1, b.y1, 0, b.x2, b.y1, 0, Dotted);
+    drawLine(1.5f, b.x2, b.y1, 0, b.x2, b.y2, 0, Dotted);
+    drawLine(1.5f, b.x2, b.y2, 0, b.x1, b.y2, 0, Dotted);
+    drawLine(1.5f, b.x1, b.y2, 0, b.x1, b.y1, 0, Dotted);
+    const float s = glScale(), D = 10 / s, size = 5 / s;
+    const float xm = (b.x1 + b.x2) / 2.0f, ym = (b.y1 + b.y2) / 2.0f;
+    const float pos[8][2] = {{xm, b.y1 - D},     {b.x2 + D, b.y1 - D}, {b.x2 + D, ym}, {b.x2 + D, b.y2 + D},
+                             {xm, b.y2 + D},     {b.x1 - D, b.y2 + D}, {b.x1 - D, ym}, {b.x1 - D, b.y1 - D}};
+    for (int i = 0; i < 8; ++i)
+        drawHandle(size, pos[i][0], pos[i][1], 0, 45 * i, PickGroupHandle,
+                   reinterpret_cast<void*>(std::intptr_t(45 * i)), m_faceMatrix);
+}
+
+void BoardWin::drawHandles(Board* board, int face)
+{
+    const bool rout = currentTool() == 17;
+    const float s = glScale();
+    const double u = board->upm > 0 ? board->upm : 1;
+    forLeaves(board->nodes(Face(face)), [&](Carving* c) {
+        if (!c->isSelected())
+            return;
+        for (Vertex* v : c->vertices()) {
+            if ((v->type() == Vertex::Placed) != rout)
+                continue;
+            if (m_hideConnected && !(v->type() == Vertex::Outline && (!v->prev() || !v->next())))
+                continue;
+            const float x = float(v->x().value()), y = float(v->y().value());
+            const float radius = (v->type() == Vertex::Midpoint || v->type() == Vertex::Reference) ? 4 / s : 5 / s;
+            endDraw();
+            setColor(BoardWinUtil::vertexColor(v));
+            drawSphere(radius, x, y, 0);
+            pickSphere(radius, x, y, 0, PickVertex, v, m_faceMatrix);
+            Dim mx, my;
+            if (v->form() == Vertex::ArcForm && v->arcMidpoint(&mx, &my)) {
+                setColor(Green);
+                drawSphere(4 / s, float(mx.value()), float(my.value()), 0);
+                pickSphere(4 / s, float(mx.value()), float(my.value()), 0, PickArcMid, v, m_faceMatrix);
+                if (v->hasCenter() && m_visible[size_t(face)])
+                    drawLabel(labelFont(), v->radiusFixed() ? QColor(Qt::yellow) : QColor(Qt::blue),
+                              QStringLiteral("R=") + BoardWinUtil::fmtFloat(v->radius().value() / u, 3),
+                              int(mx.value()), int(my.value()), 0, PickRadiusLabel, v);
+            }
+            if (v->intersect() == Vertex::Tangent && m_visible[size_t(face)])
+                drawLabel(labelFont(), QColor(Qt::yellow), QStringLiteral("T"), int(x), int(y), 0, PickLabel,
+                          nullptr);
+        }
+    });
+}
+
+void BoardWin::drawPath(Carving* c)
+{
+    const bool rout = currentTool() == 17 && c->first(Vertex::Placed) != nullptr;
+    SmPath* outline = c->getSmPath();
+    if (!outline) {
+        drawToolPaths(c);
+        return;
+    }
+    setColor(c->isSelected() ? White : Black);
+    if (!rout) {
+        endDraw();
+        GLDrawSink sink(*this);
+        sink.setLineWidth(1.5f);
+        outline->draw(sink);
+        return;
+    }
+    drawToolPaths(c);
+}
+
+void BoardWin::drawToolPaths(Carving* c)
+{
+    const double s = glScale();
+    const double perInch = m_board && m_board->unitsPerInch > 0 ? m_board->unitsPerInch : 1;
+    bool solid = false, dashed = false;
+    if (c->isSelected()) {
+        solid = true;
+        dashed = true;
+    } else if (groupSelected(c)) {
+        dashed = true;
+    } else {
+        dashed = !c->hasBit();
+    }
+    if (!solid && !dashed)
+        return;
+    PathList list = c->paths();
+    for (int i = 0; i < list.count(); ++i) {
+        Path* p = list.at(i);
+        if (!p)
+            continue;
+        PathIterator it(p);
+        double x0, y0;
+        if (!it.first(x0, y0))
+            continue;
+        double walked = 0, x, y;
+        bool moved = false;
+        while (it.next(x, y)) {
+            const double step = std::hypot(x - x0, y - y0);
+            if (solid || (long long)(walked * s / perInch * 16) % 2 == 0)
+                drawLine(1.5f, roundAway(x0), roundAway(y0), 0, roundAway(x), roundAway(y), 0, Solid);
+            walked += step;
+            moved = moved || step > 0;
+            x0 = x;
+            y0 = y;
+        }
+        if (!moved) {
+            const int d = std::max(1, roundAway(2 / s));
+            const int cx = roundAway(x0), cy = roundAway(y0);
+            drawLine(1.5f, cx - d, cy, 0, cx, cy + d, 0, Solid);
+            drawLine(1.5f, cx, cy + d, 0, cx + d, cy, 0, Solid);
+            drawLine(1.5f, cx + d, cy, 0, cx, cy - d, 0, Solid);
+            drawLine(1.5f, cx, cy - d, 0, cx - d, cy, 0, Solid);
+        }
+    }
+}
+
+void BoardWin::drawPath(Board*, const Path* path)
+{
+    if (!path)
+        return;
+    PathIterator it(path);
+    double x0, y0, x, y;
+    if (!it.first(x0, y0))
+        return;
+    while (it.next(x, y)) {
+        drawLine(1.5f, roundAway(x0), roundAway(y0), 0, roundAway(x), roundAway(y), 0, Solid);
+        x0 = x;
+        y0 = y;
+    }
+}
+
+void BoardWin::drawChevrons(int x, int y)
+{
+    const int c = int(5 / glScale() + 0.5), d = 2 * c;
+    drawLine(1.5f, x + d, y - c, 0, x + c, y, 0, Solid);
+    drawLine(1.5f, x + d, y + c, 0, x + c, y, 0, Solid);
+    drawLine(1.5f, x - d, y - c, 0, x - c, y, 0, Solid);
+    drawLine(1.5f, x - d, y + c, 0, x - c, y, 0, Solid);
+    drawLine(1.5f, x - c, y - d, 0, x, y - c, 0, Solid);
+    drawLine(1.5f, x + c, y - d, 0, x, y - c, 0, Solid);
+    drawLine(1.5f, x - c, y + d, 0, x, y + c, 0, Solid);
+    drawLine(1.5f, x + c, y + d, 0, x, y + c, 0, Solid);
+}
+
+void BoardWin::drawSpan(Dim x1, Dim y1, Dim x2, Dim y2, Color colour, const QString& text, TextAlign align,
+                        int pickKind, void* pickData)
+{
+    int tw = 0, th = 0;
+    if (!text.isEmpty()) {
+        const QFontMetrics fm(labelFont());
+        tw = fm.horizontalAdvance(text);
+        th = fm.height();
+    }
+    const BoardWinUtil::SpanLayout l =
+        BoardWinUtil::spanLayout(x1.value(), y1.value(), x2.value(), y2.value(), glScale(), tw, th, align);
+    setColor(colour);
+    drawLine(2, l.x1, l.y1, 0, l.x2, l.y2, 0, Solid);
+    drawLine(2, l.x1, l.y1, 0, l.x1 + l.p.x(), l.y1 + l.p.y(), 0, Solid);
+    drawLine(2, l.x1, l.y1, 0, l.x1 + l.q.x(), l.y1 + l.q.y(), 0, Solid);
+    drawLine(2, l.x2, l.y2, 0, l.x2 - l.p.x(), l.y2 - l.p.y(), 0, Solid);
+    drawLine(2, l.x2, l.y2, 0, l.x2 - l.q.x(), l.y2 - l.q.y(), 0, Solid);
+    if (text.isEmpty())
+        return;
+    drawLabel(labelFont(), colour == Green ? QColor(Qt::green) : QColor(Qt::yellow), text, l.labelX, l.labelY, 1,
+              pickKind, pickData);
+}
+
+void BoardWin::drawAngleLabel(float x, float y, const QString& text, Vertex* v)
+{
+    drawLabel(labelFont(), qcolor(currentColor()), text, int(x), int(y), 0, PickAngleLabel, v);
+}

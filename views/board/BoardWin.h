@@ -1,0 +1,262 @@
+#pragma once
+// The board canvas: the OpenGL view of one board in a zoom-and-pan
+// container. It draws the six faces as height-map surfaces placed around
+// the board's centre, with the keep-out zones, the grid and the centre
+// lines, the outlines of the carvings, the handles and labels of the
+// selected ones and the pick primitives through which a screen point is
+// mapped onto a face cell. The board is its document: the canvas owns it
+// through a document controller, whose finished renders it shows.
+//
+// The canvas never includes the main window: what it needs from its host
+// (the current tool, whether labels are on, where status texts go) it reads
+// through the small CanvasHost interface.
+#include "foundation/math/Quat.h"
+#include "model/board/Face.h"
+#include "views/board/BoardWinUtil.h"
+#include "views/gl/GLWin.h"
+
+#include <QList>
+#include <QPixmap>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class Board;
+class Carving;
+class CarvingNode;
+class DocumentController;
+class Path;
+class Undo;
+
+// What the canvas asks of the window it lives in.
+class CanvasHost
+{
+public:
+    virtual ~CanvasHost() = default;
+    // The drawing tool chosen in the window (0: the pointer).
+    virtual int currentTool() const { return 0; }
+    // Whether the window's labels action is on.
+    virtual bool labelsOn() const { return false; }
+    virtual void setStatus(const QString& text) = 0;
+    virtual void clearStatus() = 0;
+};
+
+// The result of mapping a screen point onto a board.
+struct BoardPixel
+{
+    Board* board = nullptr;
+    int face = -1;
+    Dim x = 0.0;
+    Dim y = 0.0;
+    int pickIndex = -1;
+    int screenX = 0;
+    int screenY = 0;
+};
+
+class BoardWin : public GLWin
+{
+    Q_OBJECT
+
+public:
+    enum RenderQuality : std::int32_t { Normal = 0, Best = 1, High = 2, Low = 3 };
+    using TextAlign = BoardWinUtil::TextAlign;
+
+    // The view options the window stores and applies: eleven flags, then
+    // the render quality, in this order (other code reads the record's
+    // bytes).
+    struct Options
+    {
+        bool texture = false;
+        bool perspective = false;
+        bool refine = true;
+        bool lines = true;
+        bool grid = false;
+        bool controlPoints = true;
+        bool hideConnected = false;
+        bool snapGrid = false;
+        bool centerGrid = false;
+        bool snapEdge = false;
+        bool labels = true;
+        RenderQuality renderQuality = Normal;
+    };
+
+    // The integer registered with each pick primitive.
+    enum PickKind {
+        PickLabel = 0,
+        PickFace = 1,
+        PickVertex = 2,
+        PickAttachLabel = 3,
+        PickLengthLabel = 4,
+        PickAngleLabel = 5,
+        PickAdvAttachX = 6,
+        PickAdvAttachY = 7,
+        PickBoxBottom = 8,
+        PickBoxTop = 9,
+        PickBoxLeft = 10,
+        PickBoxRight = 11,
+        PickArcMid = 12,
+        PickRadiusLabel = 13,
+        PickArcCentre = 14,
+        PickGroupHandle = 15,
+        PickPrevControl = 16,
+        PickNextControl = 17,
+        PickBundle = 18,
+    };
+
+    // The carvings whose enclosing group is selected, shown in one box.
+    struct GroupBox
+    {
+        int count = 0;
+        Board* board = nullptr;
+        int face = -1;
+        QList<Carving*> carvings;
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        void clear()
+        {
+            count = 0;
+            board = nullptr;
+            carvings.clear();
+        }
+        void add(Carving* c, Board* b, int f);
+    };
+
+    BoardWin(ViewArea* area, const char* name, Qt::WindowFlags flags = {}, std::unique_ptr<GlApi> gl = {});
+    ~BoardWin() override;
+
+    void setHost(CanvasHost* host) { m_host = host; }
+    CanvasHost* host() const { return m_host; }
+
+    // ---- the board ----
+    // Takes the board over (null: none); the previous one is deleted.
+    virtual void setBoard(Board* board);
+    Board* board() const { return m_board; }
+    // The document the board belongs to (null without a board).
+    DocumentController* document() const { return m_document.get(); }
+    virtual void setShown(bool shown);
+    // The project file the board was loaded from or last saved to (empty
+    // for a new board).
+    void setFileName(const QString& path) { m_fileName = path; }
+    const QString& fileName() const { return m_fileName; }
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool isReadOnly() const { return m_readOnly; }
+
+    // ---- options ----
+    void setOptions(const Options& options);
+    Options getOptions() const;
+    void setRenderQuality(RenderQuality quality);
+    RenderQuality renderQuality() const { return m_quality; }
+    // The quality of an entry of the window's drop-down (normal, low,
+    // high, best).
+    static RenderQuality qualityForEntry(int entry);
+    static int fastStepFor(RenderQuality quality);
+    void setKeepOutShown(bool on) { m_keepOut = on; }
+    bool keepOutShown() const { return m_keepOut; }
+    void setShowTilt(bool on) { m_showTilt = on; }
+    bool showTilt() const { return m_showTilt; }
+    double snapInterval() const { return m_snapInterval; }
+    void setSnapInterval(double v) { m_snapInterval = v; }
+    double gridOffsetX() const { return m_gridX; }
+    double gridOffsetY() const { return m_gridY; }
+    void setTexturePixmap(const QPixmap& pixmap);
+
+    // ---- geometry ----
+    static GlMat calcFaceMatrix(const Board* board, int face, float tx, float ty, float tz, const Quat& rotation);
+    void boardRect(const GlMat& view, float tx, float ty, float tz, const Quat& rotation, double* minX,
+                   double* maxX, double* minY, double* maxY);
+    QRect objectRect(float scale, int panX, int panY) override;
+    ObjectPoint objectCoord(int x, int y) override;
+    QPoint screenCoord(int, int) override { return QPoint(0, 0); }
+    // The face cell under a widget pixel; with no board asked for, the
+    // status bar reports it.
+    BoardPixel mapCoord(int x, int y, Board* board = nullptr, int face = -1);
+    // The status-bar text for a point of a board.
+    static QString statusText(Board* board, const BoardPixel& at);
+    static const char* faceName(int face);
+    bool selFace(Board** board, int* face) const;
+    bool topFace(Board** board, int* face) const;
+    void squareBoard();
+    bool faceVisible(int face) const { return face >= 0 && face < faceCount && m_visible[size_t(face)]; }
+
+    // Repaints now; with force (or a changed selection) the host's
+    // property panel is told.
+    void update(bool force);
+
+    // ---- drawing ----
+    bool drawScene(int stepX, int stepY, bool refine, bool* labels) override;
+    virtual bool drawBoard(Board* board, int tag, int stepX, int stepY, bool refine, float tx, float ty, float tz,
+                           const Quat& rotation);
+    void drawPath(Carving* carving);
+    void drawPath(Board* board, const Path* path);
+    void drawChevrons(int x, int y);
+    void drawSpan(Dim x1, Dim y1, Dim x2, Dim y2, Color colour, const QString& text, TextAlign align, int pickKind,
+                  void* pickData);
+    void drawAngleLabel(float x, float y, const QString& text, Vertex* v);
+    const GroupBox& groupBox() const { return m_groupBox; }
+
+    // Developer entry points.
+    void dumpFaceImage() {}
+    void dumpVertices() {}
+    void dumpPattern() {}
+    void dumpConstraints() {}
+
+signals:
+    void faceSelected(Board* board, int face);
+    void shownChanged(bool shown);
+
+public slots:
+    // A finished render of the document: shown at once when visible.
+    void documentRendered();
+
+protected:
+    void enterEvent(QEnterEvent*) override {}
+    int currentTool() const;
+    bool labelsWanted() const;
+    // The face's visible flags; the rotary view writes its own.
+    std::array<bool, faceCount> m_visible{};
+    Board* m_board = nullptr;
+    Texture* woodTexture() const { return m_texture.get(); }
+
+private:
+    void drawKeepOut(int w, int h);
+    void drawGrid(int w, int h);
+    void drawOutlines(Board* board, int face);
+    void drawSelected(Board* board, int face, bool refine);
+    void drawHandles(Board* board, int face);
+    void drawGroupBox(Board* board, int face);
+    void drawToolPaths(Carving* carving);
+    bool carvingLeavesNoMark(Carving* carving) const;
+    bool groupSelected(const CarvingNode* node) const;
+
+    CanvasHost* m_host = nullptr;
+    QString m_fileName;
+    std::unique_ptr<DocumentController> m_document;
+    bool m_readOnly = false;
+    bool m_lines = true;
+    bool m_grid = false;
+    bool m_controlPoints = true;
+    bool m_hideConnected = false;
+    bool m_snapGrid = false;
+    bool m_centerGrid = false;
+    bool m_snapEdge = false;
+    bool m_labels = true;
+    bool m_refineOption = true;
+    RenderQuality m_quality = Normal;
+    bool m_keepOut = false;
+    bool m_showTilt = false;
+    double m_snapInterval = 0.5;
+    double m_gridX = 0, m_gridY = 0;
+    std::unique_ptr<QPixmap> m_texturePixmap;
+    std::unique_ptr<Texture> m_texture;
+    bool m_textureReload = true;
+    Board* m_selBoard = nullptr;
+    int m_selFace = -1;
+    int m_lastSelection = -1;
+    GroupBox m_groupBox;
+    int m_bandFace = -1;
+    int m_bandX1 = 0, m_bandY1 = 0, m_bandX2 = 0, m_bandY2 = 0;
+    const double* m_faceMatrix = nullptr; // the face being drawn (pick matrix of its handles)
+};
+
+static_assert(sizeof(BoardWin::Options) == 16, "eleven flags, padding, then a 32-bit quality");
+static_assert(offsetof(BoardWin::Options, lines) == 3, "the fourth byte is the lines flag");
+static_assert(offsetof(BoardWin::Options, renderQuality) == 12, "the quality follows the flags");

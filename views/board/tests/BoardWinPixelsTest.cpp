@@ -1,0 +1,108 @@
+// The board canvas drawn by Mesa under a virtual X server: the sample
+// project's top face where its face matrix puts it, a selected carving's
+// outline along its segments, and the window's picture.
+#include "../../gl/tests/PixelView.h"
+#include "model/board/Board.h"
+#include "model/board/ProjectFile.h"
+#include "model/carving/Carving.h"
+#include "model/document/DocumentController.h"
+#include "tests/common/Fixture.h"
+#include "tests/common/Screenshot.h"
+#include "views/board/BoardWin.h"
+
+namespace {
+
+Carving* carvingNamed(Board& board, const QString& name)
+{
+    for (CarvingNode* n : board.nodes(Face(0)))
+        if (n->isCarving() && n->name() == name)
+            return static_cast<Carving*>(n);
+    return nullptr;
+}
+
+// The widget pixel of a top-face point, from the canvas's own matrices.
+QPoint pixelOf(BoardWin& view, double x, double y)
+{
+    const GlMat m = glm4::multiply(*reinterpret_cast<const GlMat*>(view.drawingMatrix()),
+                                   BoardWin::calcFaceMatrix(view.board(), 0, 0, 0, 0, Quat()));
+    double wx, wy, wz;
+    glm4::project(x, y, 0, m.data(), view.projection(), view.viewport(), &wx, &wy, &wz);
+    return QPoint(int(std::lround(wx)), view.viewport()[3] - 1 - int(std::lround(wy)));
+}
+
+bool whiteNear(const QImage& image, QPoint p, int radius)
+{
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const Rgb c = rgbAt(image, p.x() + dx, p.y() + dy);
+            if (c.r > 0.9 && c.g > 0.9 && c.b > 0.9)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+TEST(BoardWinPixels, TheTopFaceAndASelectedOutlineWhereTheBoardPutsThem)
+{
+    SKIP_WITHOUT_OPENGL();
+    GLWin::_ambientLight = -1;
+    GLWin::_lightPos = -1;
+    QString error;
+    std::unique_ptr<Board> owned = ProjectFile::load(fixture::path("project", "sample.mpc"), &error);
+    ASSERT_TRUE(owned) << qPrintable(error);
+    Board* board = owned.release();
+    Carving* shape = carvingNamed(*board, QStringLiteral("shape"));
+    ASSERT_TRUE(shape);
+    shape->setSelected(true, false);
+    // Plain wood: the project's own picture would be its texture.
+    board->hasTracingImage = false;
+
+    PixelWindow w(QSize(600, 400));
+    auto* view = new BoardWin(w.area, "board");
+    view->setBoard(board);
+    view->document()->renderNow();
+    w.show(*view);
+    ASSERT_GE(view->presentedFrames(), 1);
+    const QImage frame = view->grabFramebuffer();
+    screenshot::save(frame, QStringLiteral("views-board-canvas"));
+
+    // The top face beside its centre lines: lit brown wood (red over green
+    // over blue).
+    const Rgb centre = rgbAt(frame, 320, 220);
+    EXPECT_GT(centre.r, centre.g);
+    EXPECT_GT(centre.g, centre.b);
+    EXPECT_GT(centre.r, 0.2);
+    // Beyond the board: the black background.
+    const Rgb corner = rgbAt(frame, 2, 2);
+    EXPECT_LT(corner.r + corner.g + corner.b, 0.05);
+    // The face's corners lie where the face matrix puts them: wood just
+    // inside, background just outside.
+    const QPoint inside = pixelOf(*view, 3, 3), outside = pixelOf(*view, -6, -6);
+    EXPECT_GT(rgbAt(frame, inside.x(), inside.y()).r, 0.15);
+    const Rgb out = rgbAt(frame, outside.x(), outside.y());
+    EXPECT_LT(out.r + out.g + out.b, 0.05);
+
+    // Closer, so that the handles leave the outline between them visible:
+    // the selected carving's outline passes a quarter of the way along
+    // each straight segment between its outline points (white, within two
+    // pixels).
+    const QPoint shapeAt = pixelOf(*view, 120, 115);
+    w.area->zoom(8, shapeAt, true);
+    PixelWindow::settle(*view);
+    const QImage near = view->grabFramebuffer();
+    screenshot::save(near, QStringLiteral("views-board-canvas-selected"));
+    int checked = 0;
+    for (Vertex* v : shape->vertices()) {
+        Vertex* next = v->type() == Vertex::Outline ? v->next(Vertex::Outline) : nullptr;
+        if (!next || v->form() != Vertex::LineForm)
+            continue;
+        const double x = v->x().value() + (next->x().value() - v->x().value()) / 4;
+        const double y = v->y().value() + (next->y().value() - v->y().value()) / 4;
+        EXPECT_TRUE(whiteNear(near, pixelOf(*view, x, y), 2)) << x << "," << y;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    // Away from every outline the wood shows no white.
+    EXPECT_FALSE(whiteNear(near, pixelOf(*view, 120, 90), 2));
+}

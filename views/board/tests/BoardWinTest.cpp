@@ -1,0 +1,244 @@
+// The board canvas on a recorder: the placement of each face, the fitted
+// view's centre on the top face's centre cell, what a screen point maps to
+// and says in the status bar, the options record and how applying it
+// treats zoom and pan, and the rotary view.
+#include "../../gl/tests/RecordingView.h"
+#include "model/board/Board.h"
+#include "model/board/ProjectFile.h"
+#include "model/document/DocumentController.h"
+#include "tests/common/Fixture.h"
+#include "views/board/BoardWin.h"
+#include "views/board/RotaryBoardWin.h"
+
+#include <QVector3D>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Host : CanvasHost
+{
+    QString status = QStringLiteral("unset");
+    int tool = 0;
+    void setStatus(const QString& text) override { status = text; }
+    void clearStatus() override { status.clear(); }
+    int currentTool() const override { return tool; }
+};
+
+// A canvas on a recorder in a shown container of 400 x 300.
+struct Canvas
+{
+    ViewArea area{nullptr, "area"};
+    BoardWin* view;
+    Host host;
+    explicit Canvas(Board* board)
+    {
+        view = new BoardWin(&area, "board", {}, std::make_unique<GlRecorder>());
+        area.allowHBar(false);
+        area.allowVBar(false);
+        area.resize(400, 300);
+        area.setChild(view, view);
+        view->setHost(&host);
+        view->setBoard(board);
+        area.show();
+        view->resize(400, 300);
+        if (board)
+            view->document()->renderNow();
+        area.scale();
+        view->updateGL();
+    }
+    ~Canvas() { GLWin::doingRender = false; }
+};
+
+std::unique_ptr<Board> loadSample()
+{
+    QString error;
+    std::unique_ptr<Board> b = ProjectFile::load(fixture::path("project", "sample.mpc"), &error);
+    EXPECT_TRUE(b) << qPrintable(error);
+    return b;
+}
+
+// Where the face matrix puts a face point.
+QVector3D place(const GlMat& m, double x, double y, double z)
+{
+    return QVector3D(float(m[0] * x + m[4] * y + m[8] * z + m[12]), float(m[1] * x + m[5] * y + m[9] * z + m[13]),
+                     float(m[2] * x + m[6] * y + m[10] * z + m[14]));
+}
+
+} // namespace
+
+TEST(BoardWinGeometry, FacesAreCentredOnTheBoardWithRowsRunningDown)
+{
+    Board board(32, 128, 64, 16, Inches, QStringLiteral("b"));
+    // The top face: cell (x, y, z) at ((1 - W)/2 + x, (H - 1)/2 - y, (D - 1)/2 + z).
+    const int W = board.faceWidth(0), H = board.faceHeight(0), D = board.faceThickness(0);
+    const GlMat top = BoardWin::calcFaceMatrix(&board, 0, 0, 0, 0, Quat());
+    EXPECT_EQ(place(top, 0, 0, 0), QVector3D((1 - W) / 2.0f, (H - 1) / 2.0f, (D - 1) / 2.0f));
+    EXPECT_EQ(place(top, 10, 20, -3), QVector3D((1 - W) / 2.0f + 10, (H - 1) / 2.0f - 20, (D - 1) / 2.0f - 3));
+    // The back face is the top face turned half about x: its surface lies
+    // at minus half the depth, its rows run upward.
+    const GlMat back = BoardWin::calcFaceMatrix(&board, 3, 0, 0, 0, Quat());
+    const int W3 = board.faceWidth(3), H3 = board.faceHeight(3), D3 = board.faceThickness(3);
+    EXPECT_EQ(W3, W);
+    EXPECT_EQ(place(back, 10, 20, 0), QVector3D((1 - W3) / 2.0f + 10, -((H3 - 1) / 2.0f - 20), -(D3 - 1) / 2.0f));
+    // Every face's corner cells lie on the board's box (within a cell).
+    for (int f = 0; f < faceCount; ++f) {
+        const GlMat m = BoardWin::calcFaceMatrix(&board, f, 0, 0, 0, Quat());
+        for (QVector3D p : {place(m, 0, 0, 0), place(m, board.faceWidth(f) - 1, board.faceHeight(f) - 1, 0)}) {
+            EXPECT_LE(std::abs(p.x()), W / 2.0f + 1) << f;
+            EXPECT_LE(std::abs(p.y()), H / 2.0f + 1) << f;
+            EXPECT_LE(std::abs(p.z()), D / 2.0f + 1) << f;
+        }
+    }
+    // An offset moves the whole face.
+    const GlMat moved = BoardWin::calcFaceMatrix(&board, 0, 5, -6, 7, Quat());
+    EXPECT_EQ(place(moved, 3, 4, 0), place(top, 3, 4, 0) + QVector3D(5, -6, 7));
+}
+
+TEST(BoardWinMapping, TheFittedViewsCentrePixelIsTheTopFacesCentreCell)
+{
+    std::unique_ptr<Board> owned = loadSample();
+    ASSERT_TRUE(owned);
+    Board* board = owned.release();
+    Canvas c(board);
+    const QRect r = c.view->objectRect(c.area.scale(), c.area.panX, c.area.panY);
+    ASSERT_TRUE(r.isValid());
+    // Fitted: the board takes two thirds of the window's width or height,
+    // centred.
+    EXPECT_NEAR(r.center().x(), 200, 2);
+    EXPECT_NEAR(r.center().y(), 150, 2);
+    EXPECT_TRUE(std::abs(r.width() - 267) <= 2 || std::abs(r.height() - 200) <= 2) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " scale " << c.area.scale();
+    EXPECT_TRUE(c.view->faceVisible(0));
+    EXPECT_FALSE(c.view->faceVisible(3));
+
+    const BoardPixel centre = c.view->mapCoord(200, 150);
+    EXPECT_EQ(centre.board, board);
+    EXPECT_EQ(centre.face, 0);
+    EXPECT_NEAR(centre.x.value(), board->faceWidth(0) / 2, 1.0);
+    EXPECT_NEAR(centre.y.value(), board->faceHeight(0) / 2, 1.0);
+    EXPECT_EQ(c.view->objectCoord(200, 150).part, 0);
+    // The status bar says where: the sample is 1000 x 500 cells at 100 per
+    // inch, uncarved at its centre.
+    EXPECT_TRUE(c.host.status.startsWith(QStringLiteral("sample Front Face: 4.99"))) << qPrintable(c.host.status);
+    // It is a rotary board, 50 cells thick at 100 per inch: one inch across.
+    EXPECT_TRUE(board->rotary);
+    EXPECT_TRUE(c.host.status.endsWith(QStringLiteral(" : Dia. 1.000\"  Req. Dia.: 1.000\"")))
+        << qPrintable(c.host.status);
+
+    // Outside the board: nothing, and the status bar is cleared.
+    const BoardPixel corner = c.view->mapCoord(1, 1);
+    EXPECT_EQ(corner.face, -1);
+    EXPECT_EQ(corner.pickIndex, -1);
+    EXPECT_EQ(c.host.status, QString());
+    EXPECT_FALSE(c.view->objectCoord(1, 1).valid);
+}
+
+TEST(BoardWinMapping, StatusTextsSpelledOut)
+{
+    Board board(16, 64, 32, 8, Inches, QStringLiteral("oak"));
+    BoardPixel at;
+    at.board = &board;
+    at.face = 0;
+    at.x = 16;
+    at.y = 8;
+    board.depthRow(Face(0), 8)[16] = 64; // 4 cells deep = 0.25 in
+    EXPECT_EQ(BoardWin::statusText(&board, at).toStdString(), "oak Front Face: 1.000\" x 0.500\" x 0.250\" ");
+    at.face = 3;
+    EXPECT_EQ(BoardWin::statusText(&board, at).toStdString(), "oak Rear Face: 1.000\" x 0.500\" x 0.000\" ");
+    Board metric(10, 40, 20, 10, Centimeters, QString());
+    at.board = &metric;
+    at.face = 5;
+    at.x = 5;
+    at.y = 15;
+    EXPECT_EQ(BoardWin::statusText(&metric, at).toStdString(), " Right Edge: 0.500 cm x 1.500 cm x 0.000 cm ");
+    at.face = -1;
+    EXPECT_TRUE(BoardWin::statusText(&metric, at).isEmpty());
+}
+
+TEST(BoardWinOptions, RecordBytesAndApplying)
+{
+    // Eleven flags, then the quality as a 32-bit integer at byte 12.
+    BoardWin::Options o;
+    unsigned char bytes[sizeof o];
+    std::memset(bytes, 0xAA, sizeof bytes);
+    auto* placed = new (bytes) BoardWin::Options();
+    placed->renderQuality = BoardWin::Low;
+    const unsigned char expected[] = {0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 1};
+    EXPECT_EQ(std::memcmp(bytes, expected, sizeof expected), 0);
+    std::int32_t quality;
+    std::memcpy(&quality, bytes + 12, 4);
+    EXPECT_EQ(quality, 3);
+
+    Canvas c(nullptr);
+    BoardWin::Options set;
+    set.texture = false;
+    set.grid = true;
+    set.snapEdge = true;
+    set.labels = false;
+    set.refine = false;
+    set.renderQuality = BoardWin::High;
+    c.area.panX = 7;
+    c.view->setOptions(set);
+    const BoardWin::Options got = c.view->getOptions();
+    EXPECT_EQ(std::memcmp(&got, &set, 11), 0);
+    EXPECT_EQ(got.renderQuality, BoardWin::High);
+    EXPECT_EQ(c.view->fastStep(), 2);
+    EXPECT_EQ(c.view->goodStep(), 1);
+    EXPECT_EQ(c.area.panX, 7); // only the projection refits
+    c.area.defScale = 1.5f;
+    set.perspective = true;
+    c.view->setOptions(set);
+    EXPECT_FALSE(c.view->isOrtho());
+    EXPECT_NE(c.area.defScale, 1.5f);
+
+    // The window's drop-down lists normal, low, high, best.
+    const int steps[] = {3, 5, 2, 1};
+    for (int entry = 0; entry < 4; ++entry)
+        EXPECT_EQ(BoardWin::fastStepFor(BoardWin::qualityForEntry(entry)), steps[entry]);
+}
+
+TEST(BoardWinOptions, ACanvasWithoutBoardHasNothingToShow)
+{
+    Canvas c(nullptr);
+    EXPECT_FALSE(c.view->objectRect(1, 0, 0).isValid());
+    EXPECT_EQ(c.view->mapCoord(200, 150).face, -1);
+    Board* b = nullptr;
+    int f = 0;
+    EXPECT_FALSE(c.view->topFace(&b, &f));
+    // Attaching the board it already shows keeps it.
+    auto* board = new Board(16, 64, 32, 8, Inches, QStringLiteral("kept"));
+    c.view->setBoard(board);
+    c.view->setBoard(board);
+    EXPECT_EQ(c.view->board(), board);
+    EXPECT_EQ(c.view->board()->name, QStringLiteral("kept"));
+    EXPECT_TRUE(c.view->topFace(&b, &f));
+    EXPECT_EQ(f, 0);
+}
+
+TEST(RotaryBoardWin, DrawsTheTopFaceAroundItsAxisAndLeavesTheBoardAlone)
+{
+    Board first(16, 64, 100, 20, Inches, QStringLiteral("first"));
+    Board second(16, 64, 100, 20, Inches, QStringLiteral("second"));
+    // A depth of 40 (2.5 cells) everywhere, and one cut-through cell.
+    for (int y = 0; y < first.faceHeight(0); ++y)
+        std::fill_n(first.depthRow(Face(0), y), first.faceWidth(0), int16_t(40));
+    first.depthRow(Face(0), 3)[3] = -1;
+    // Thickness less the smallest depth, in whole cells (40 / 16 -> 2).
+    EXPECT_EQ(RotaryBoardWin::endRadius(&first), first.faceThickness(0) - 2);
+    EXPECT_EQ(RotaryBoardWin::endRadius(&second), second.faceThickness(0));
+
+    ViewArea area(nullptr, "area");
+    auto* view = new RotaryBoardWin(&area, "rotary", {}, std::make_unique<GlRecorder>());
+    EXPECT_TRUE(view->isReadOnly());
+    view->setBoard(&first);
+    view->setBoard(&second);
+    EXPECT_EQ(view->board(), &second);
+    EXPECT_EQ(first.name, QStringLiteral("first")); // still alive
+    // Any face asked for draws the top face: a radial surface and two discs.
+    auto& rec = static_cast<GlRecorder&>(view->gl());
+    rec.clear();
+    EXPECT_TRUE(view->drawBoard(&first, 3, 4, 4, false, 0, 0, 0, Quat()));
+    EXPECT_GT(rec.count(GlRecorder::DrawArrays) + rec.count(GlRecorder::Begin), 2);
+    delete view;
+    EXPECT_EQ(second.name, QStringLiteral("second"));
+}
