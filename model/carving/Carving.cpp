@@ -420,12 +420,19 @@ Carving::~Carving()
     for (PathSpline* s : m_retiredSplines)
         delete s;
     if (m_ownCut) {
-        // Copies that shared the cut must not see it any more.
-        for (Carving* c : copies)
-            if (c->cut == m_ownCut) {
-                c->cut = nullptr;
-                c->selectedCut = nullptr;
-            }
+        // Copies that shared the cut, and their own copies, must not see it
+        // any more.
+        QList<Carving*> sharing = copies;
+        for (int i = 0; i < sharing.size() && i < 65536; ++i) {
+            Carving* c = sharing.at(i);
+            if (c->cut != m_ownCut)
+                continue;
+            c->cut = nullptr;
+            c->selectedCut = nullptr;
+            for (Carving* d : c->copies)
+                if (!sharing.contains(d))
+                    sharing << d;
+        }
         delete m_ownCut;
     }
     if (master)
@@ -597,8 +604,10 @@ bool Carving::undo(UndoEvent* event, bool redo)
     case TabWidthChanged: pairDim(tabWidth); break;
     case FeatherFlipToggled: toggle(featherFlip); break;
     case TabDepthChanged: pairDim(tabDepth); break;
-    case HTiltChanged: pairFloat(hTilt); tiltChanged = true; setDirty(); break;
-    case VTiltChanged: pairFloat(vTilt); tiltChanged = true; setDirty(); break;
+    // No tilt-changed mark: the rise the tilt gave is an event of the same
+    // step and comes back with it.
+    case HTiltChanged: pairFloat(hTilt); setDirty(); break;
+    case VTiltChanged: pairFloat(vTilt); setDirty(); break;
     case TiltMaskChanged: pairBool(tiltMaskFallThrough); setDirty(); break;
     case SweepMateChanged: {
         auto* e = static_cast<CarvingPair*>(event);

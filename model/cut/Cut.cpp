@@ -13,6 +13,7 @@ typedef UndoEv1<double> DeltaEvent;
 typedef UndoEv2<bool, bool> FlagEvent;
 typedef UndoEv2<int, int> IntEvent;
 typedef UndoEv2<Cut*, Cut*> MateEvent;
+typedef UndoEv2<Dim, Dim> DimEvent;
 } // namespace
 
 Cut::Cut(Carving* carving_, Bit* bit_, Dim depth_, Dim rise_, Dim inset_)
@@ -131,6 +132,14 @@ bool Cut::setRise(Dim r)
         mate->rise = r;
     }
     return true;
+}
+
+void Cut::setTiltRise(Dim r)
+{
+    if (r == rise)
+        return;
+    record(new DimEvent(this, TiltRiseChanged, r, rise));
+    rise = r;
 }
 
 bool Cut::setRiseDimension(bool on)
@@ -484,6 +493,11 @@ bool Cut::undo(UndoEvent* event, bool redo)
     case DepthDelta: delta(depth); break;
     case FullDepthChanged: flagOf(fullDepth); break;
     case RiseDelta: delta(rise); break;
+    case TiltRiseChanged: {
+        auto* e = static_cast<DimEvent*>(event);
+        rise = redo ? e->v1 : e->v2;
+        break;
+    }
     case RiseDimensionToggled: riseDimension = !riseDimension; break;
     case DiameterDelta:
         delta(diameter);
