@@ -13,6 +13,13 @@
 #include <QImage>
 #include <gtest/gtest.h>
 #include "tests/common/Fixture.h"
+#include "foundation/runtime/OfflineTask.h"
+#include "model/render/BoardRenderer.h"
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -126,17 +133,83 @@ TEST(RenderPipeline, ANewRenderCancelsTheRunningOne)
     EXPECT_EQ(mapDigest(*board), twice);
 }
 
+// Holds the task pool's one worker until released.
+struct Blocker : OfflineTask
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool started = false, go = false;
+    bool run() override
+    {
+        std::unique_lock<std::mutex> lock(m);
+        started = true;
+        cv.notify_all();
+        cv.wait(lock, [this] { return go; });
+        return true;
+    }
+    void waitStarted()
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [this] { return started; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        go = true;
+        cv.notify_all();
+    }
+};
+
 TEST(RenderPipeline, ABoardGoesAwayWhileItsRenderRuns)
 {
+    // Either with its bit work waiting behind another task, or running: the
+    // destructor stops the board's tasks before the maps are freed (the
+    // address sanitizer build sees a task that writes them afterwards), no
+    // completion reaches the dead board, and the pool goes on serving.
     DemoBoardOptions options;
     options.cellsPerInch = 64;
     options.reliefs = 12;
-    auto board = buildDemoBoard(options);
-    board->render();
-    // The destructor stops the running task before the maps are freed.
-    board.reset();
-    QCoreApplication::processEvents();
-    SUCCEED();
+    for (bool queued : {true, false}) {
+        SCOPED_TRACE(queued ? "queued" : "running");
+        Blocker* blocker = nullptr;
+        if (queued) {
+            blocker = new Blocker;
+            blocker->submit();
+            blocker->waitStarted();
+        }
+        auto board = buildDemoBoard(options);
+        int rendered = 0;
+        QObject::connect(board.get(), &Board::rendered, [&] { ++rendered; });
+        board->render();
+        const int renderedBefore = rendered;
+        unsigned done = 0, total = 0;
+        board->renderer().tasks().progress(&done, &total, nullptr);
+        EXPECT_GT(total, 0u) << "the render left bit work to the pool";
+        if (queued)
+            EXPECT_LT(done, total) << "the bit work waits behind the blocker";
+        board.reset();
+        if (blocker) {
+            blocker->release();
+            blocker->wait();
+            blocker->remove();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rendered, renderedBefore);
+
+        // The pool serves the next board: its background render matches a
+        // synchronous one.
+        DemoBoardOptions small;
+        small.cellsPerInch = 16;
+        small.reliefs = 3;
+        auto next = buildDemoBoard(small);
+        next->render();
+        next->waitTasks();
+        QCoreApplication::processEvents();
+        const QByteArray background = mapDigest(*next);
+        next->synchronousRender = true;
+        next->render();
+        EXPECT_EQ(mapDigest(*next), background);
+    }
 }
 
 TEST(RenderPipeline, FixtureBoardRendersAndCompilesToFixedChecksums)
@@ -182,26 +255,41 @@ TEST(RenderPipeline, CompileReturnsNothingWhenTheEmitterFails)
 
 TEST(RenderPipeline, CutThroughsAreSharedByTopAndBack)
 {
-    Board board(16, 64, 32, 4, Inches, "through");
-    board.synchronousRender = true;
-    board.setPatternBit(nullptr);
-    prefs.patternBit = nullptr;
-    relief(&board, 10, 10, 6, 3);
-    relief(&board, 54 - 16, 32 - 16, 6, 3, BackFace); // under the top one
-    board.render();
-    initStandardBits();
-    int through = 0;
+    // Two reliefs 3 cells deep on a board 4 cells thick, one on the back
+    // right under the other (back row 31 - j lies under top row j): where
+    // their depths add up to the thickness the cell is cut through on both
+    // faces. Each face rendered alone gives the depths that are added.
+    auto render = [](bool top, bool back) {
+        auto board = std::make_unique<Board>(16, 64, 32, 4, Inches, "through");
+        board->synchronousRender = true;
+        board->setPatternBit(nullptr);
+        prefs.patternBit = nullptr;
+        if (top)
+            relief(board.get(), 10, 10, 6, 3);
+        if (back)
+            relief(board.get(), 10, 32 - 16, 6, 3, BackFace);
+        board->render();
+        return board;
+    };
+    const auto both = render(true, true), topOnly = render(true, false), backOnly = render(false, true);
+    const int full = 16 * 4;
+    int through = 0, predicted = 0, deepAlone = 0;
     for (int j = 0; j < 32; ++j)
         for (int i = 0; i < 64; ++i) {
-            int t = board.depthRow(TopFace, j)[i], b = board.depthRow(BackFace, 31 - j)[i];
-            if (t == -1) {
-                EXPECT_EQ(b, -1);
-                ++through;
-            } else {
-                EXPECT_LT(t + (b < 0 ? 0 : b), 16 * 4 + 1);
-            }
+            const int t = both->depthRow(TopFace, j)[i], b = both->depthRow(BackFace, 31 - j)[i];
+            const int t1 = topOnly->depthRow(TopFace, j)[i], b1 = backOnly->depthRow(BackFace, 31 - j)[i];
+            ASSERT_GE(t1, 0);
+            ASSERT_GE(b1, 0);
+            const bool expectThrough = t1 + b1 >= full;
+            predicted += expectThrough;
+            deepAlone += t1 > 0 && b1 > 0 && !expectThrough;
+            EXPECT_EQ(t == -1, expectThrough) << i << ", " << j;
+            EXPECT_EQ(b == -1, expectThrough) << i << ", " << j;
+            through += t == -1;
         }
-    EXPECT_GE(through, 0);
+    EXPECT_GT(predicted, 0);
+    EXPECT_EQ(through, predicted);
+    EXPECT_GT(deepAlone, 0) << "cells carved from both faces without meeting stay apart";
 }
 
 TEST(RenderPipeline, RimAroundACutThroughBecomesAWall)
@@ -220,16 +308,32 @@ TEST(RenderPipeline, RimAroundACutThroughBecomesAWall)
 
 TEST(RenderPipeline, RisingReliefInAClusterIsRescaled)
 {
+    // A subtractive relief over bare board with four times its rise reaches
+    // above the surface (its depth less its rise is below 0). The cluster is
+    // scaled back into range: its highest point lands on the surface, its
+    // shallowest cells keep their depth (one less than the relief's 4 cells,
+    // 64 sixteenths), and in between the depths stay in proportion to the
+    // pattern's heights, which grow by 20 per step of i + j inside its rim.
     Board board(16, 64, 32, 10, Inches, "rescale");
     board.synchronousRender = true;
     Carving* c = relief(&board, 10, 10, 8, 4);
-    c->setMergeType(5); // subtractive over bare board keeps E
+    c->setMergeType(5);
+    c->cut->rise = Dim(400);
     board.render(TopFace, true, nullptr);
-    int lo = 1 << 20;
-    for (int16_t v : depths(board, TopFace))
-        if (v != 0)
-            lo = std::min<int>(lo, v);
-    EXPECT_GE(lo, 0);
+    auto at = [&](int i, int j) { return int(board.depthRow(TopFace, 10 + j)[10 + i]); };
+    int lowest = 1 << 20;
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i)
+            lowest = std::min(lowest, at(i, j));
+    EXPECT_EQ(lowest, 0);
+    EXPECT_EQ(at(6, 6), 0) << "the highest point of the pattern";
+    EXPECT_EQ(at(0, 0), 63);
+    EXPECT_EQ(at(1, 1), 53); // regression pin
+    // In proportion: (1, 1) to (6, 6) is 10 steps of i + j.
+    const double step = (at(1, 1) - at(6, 6)) / 10.0;
+    for (int j = 1; j < 7; ++j)
+        for (int i = 1; i < 7; ++i)
+            EXPECT_NEAR(at(i, j), at(6, 6) + step * (12 - i - j), 1.0) << i << ", " << j;
 }
 
 TEST(RenderPipeline, AGrooveThatFollowsTheSurfaceCutsFromTheMergedRelief)
@@ -424,31 +528,44 @@ TEST(Validation, CheckJigFlagsAndCarBoards)
 
 TEST(Validation, ThruCutsTooDeepForTheBitAreReported)
 {
-    Boxes boxes;
-    Board board(16, 64, 32, 16, Inches, "thru");
-    board.synchronousRender = true;
-    auto* drill = new Carving(&board, TopFace, Carving::DrillHole);
-    drill->addVertex(Dim(10), Dim(10), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
-    drill->cut->cutBit = bn16;
-    drill->cut->diameter = Dim(4);
-    drill->setName("Hole");
-    const bool ok = board.validateThruCuts(4.0f, bn16);
-    const Notices notices = board.takeNotices();
-    if (!ok) {
-        ASSERT_EQ(notices.size(), 1);
-        EXPECT_EQ(notices[0].kind, MessageService::Warning);
-        EXPECT_EQ(notices[0].title, "Too Thick for Bit");
-        EXPECT_EQ(notices[0].text, "The board has one or more thru cuts, drill holes or pierced carvings\nthat can not "
-                                   "be carved at this depth with the selected bit.\nThe problem areas have been "
-                                   "highlighted.");
-        EXPECT_TRUE(drill->isSelected());
-    } else {
-        EXPECT_TRUE(notices.isEmpty());
+    // A drill hole of depth 0 goes through the board; its cut-out bit (1/16 in
+    // ballnose) reaches one inch. Through 4 in it cannot, through 1/2 in it
+    // can.
+    struct Case
+    {
+        float thickness;
+        bool ok;
+    };
+    for (const Case k : {Case{4.0f, false}, Case{0.5f, true}}) {
+        SCOPED_TRACE(k.thickness);
+        Boxes boxes;
+        Board board(16, 64, 32, 16, Inches, "thru");
+        board.synchronousRender = true;
+        auto* drill = new Carving(&board, TopFace, Carving::DrillHole);
+        drill->addVertex(Dim(10), Dim(10), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        drill->cut->cutBit = bn16;
+        drill->cut->depth = Dim(0);
+        drill->cut->diameter = Dim(4);
+        drill->setName("Hole");
+        ASSERT_TRUE(drill->isCutThru());
+        EXPECT_EQ(board.validateThruCuts(k.thickness, bn16), k.ok);
+        const Notices notices = board.takeNotices();
+        EXPECT_EQ(drill->isSelected(), !k.ok);
+        if (!k.ok) {
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_EQ(notices[0].kind, MessageService::Warning);
+            EXPECT_EQ(notices[0].title, "Too Thick for Bit");
+            EXPECT_EQ(notices[0].text, "The board has one or more thru cuts, drill holes or pierced carvings\nthat can not "
+                                       "be carved at this depth with the selected bit.\nThe problem areas have been "
+                                       "highlighted.");
+        } else {
+            EXPECT_TRUE(notices.isEmpty());
+        }
+        EXPECT_TRUE(boxes.captions.isEmpty());
+        // A rotary board passes at once.
+        board.rotary = true;
+        EXPECT_TRUE(board.validateThruCuts(k.thickness, bn16));
     }
-    EXPECT_TRUE(boxes.captions.isEmpty());
-    // A rotary board passes at once.
-    board.rotary = true;
-    EXPECT_TRUE(board.validateThruCuts(4.0f, bn16));
 }
 
 TEST(Validation, ConformAndCarveDepthNameTheirCarvings)
