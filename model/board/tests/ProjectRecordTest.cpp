@@ -590,6 +590,66 @@ QByteArray boardV10(MirrorType copyType = MirrorH, D<Dim> offset = D<Dim>())
     });
 }
 
+// A version-14 board without carvings, spelled field by field: from this
+// version on the pattern bit follows the tab defaults (before the faces), and
+// the core texture and first transition depth follow the skin texture.
+QByteArray boardV14()
+{
+    initStandardBits();
+    Board scratch(100, 300, 200, 20, Inches, "scratch");
+    return testutil::written([&](Fio& f) {
+        Fio::Header(Fio::FileProject, 1).save(&f);
+        f.startMd5();
+        f.writeMagic(Magic::Board, 14);
+        writeNewTag(f, Magic::Board);
+        f.writeString(QLatin1String(SystemConstants::defaultBoardKey));
+        f.startEncrypt(SystemConstants::defaultBoardSeed);
+        f.writeInt(1); // pattern bit present
+        f.writeString(QStringLiteral("version fourteen"));
+        f.writeByte(0);
+        f.writeShort(100);
+        f.writeShort(0);
+        f.writeInt(300);
+        f.writeInt(200);
+        f.writeInt(20);
+        f.writeString(QStringLiteral("AUTHER"));
+        f.writeString(QStringLiteral("WNER2"));
+        f.writeString(QStringLiteral("BZARD"));
+        f.writeString(QString());
+        f.writeShort(1);
+        f.writeShort(0);
+        f.writeString(QStringLiteral("maple"));
+        f.writeString(QStringLiteral("walnut")); // core texture
+        f.writeFloat(0.125); // first transition depth
+        f.writeShort(3);
+        f.writeShort(1);
+        f.writeShort(1);
+        bn8->save(&f); // the pattern bit, here in version 14
+        for (int i = 0; i < faceCount; ++i)
+            f.writeInt(0);
+        for (int i = 0; i < 6; ++i)
+            f.writeInt(0);
+        f.writeInt(0); // no tracing image
+        for (int i = 0; i < Board::anchorCount; ++i)
+            scratch.anchorAt(i)->saveRegister(&f);
+        Constraint::saveAll(&f, true);
+        f.stopEncrypt();
+        Checksum::writeText(&f);
+    });
+}
+
+TEST(ProjectRecord, AVersion14BoardReadsItsPatternBitBeforeTheFaces)
+{
+    QString error;
+    auto b = decode(boardV14(), &error);
+    ASSERT_TRUE(b) << qPrintable(error);
+    EXPECT_EQ(b->name, "version fourteen");
+    EXPECT_EQ(b->coreTexture, "walnut");
+    EXPECT_FLOAT_EQ(b->transitionDepth1, 0.125f);
+    EXPECT_EQ(b->patternBit, bn8);
+    EXPECT_EQ(b->defaultMinimumTabs, 3);
+}
+
 TEST(ProjectRecord, OlderBoardsAndCarvingsLoad)
 {
     const QByteArray v4 = boardV4();

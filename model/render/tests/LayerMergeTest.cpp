@@ -87,6 +87,23 @@ TEST(LayerMerge, FlattenAndShallowerOnlyTypes)
     EXPECT_EQ(m.o(62, 62), only->renderIndex);
 }
 
+TEST(LayerMerge, TypeEightLaysTheReliefOnTheHighestPointUnderIt)
+{
+    // The first relief (4 cells deep, half rise) spans 63 at its corner to 32
+    // at the far one. The second (8 cells deep, type 8) starts from the
+    // shallowest of those instead of its own 128: its samples run from 32 - 1
+    // down to 32 - 32 (kept at 1), all below the first, so it takes every
+    // cell. Started from 128 it would be deeper nowhere and take none.
+    MergeBoard m;
+    relief(&m.board, 10, 10, 4);
+    Carving* laid = relief(&m.board, 10, 10, 8, 8);
+    m.merge();
+    EXPECT_EQ(m.d(10, 10), 31);
+    EXPECT_EQ(m.d(17, 17), 1);
+    EXPECT_EQ(m.o(10, 10), laid->renderIndex);
+    EXPECT_EQ(m.o(17, 17), laid->renderIndex);
+}
+
 TEST(LayerMerge, GroupWithRaisedAreasIsRescaledIntoRange)
 {
     // The additive relief, at eight times the rise, digs below the low one's

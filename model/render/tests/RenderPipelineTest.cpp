@@ -15,6 +15,7 @@
 #include "tests/common/Fixture.h"
 #include "foundation/runtime/OfflineTask.h"
 #include "model/render/BoardRenderer.h"
+#include <cmath>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -451,6 +452,57 @@ TEST(Finishing, HidePieceRemovesTheInsideOfASquare)
     EXPECT_EQ(outer.depthRow(TopFace, 2)[40], -1);
 }
 
+TEST(Finishing, AnOpenOutlineAcrossTheWidthRemovesOneSide)
+{
+    // An open outline from the left edge to the right edge, clear of the top
+    // and bottom: with the inner flag every row above it goes, without it
+    // every row below it.
+    for (bool inner : {true, false}) {
+        SCOPED_TRACE(inner ? "inner" : "outer");
+        Board board(16, 64, 32, 10, Inches, "span");
+        auto* line = new Carving(&board, TopFace, Carving::VectorOutline);
+        line->addVertex(Dim(0), Dim(12), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        line->addVertex(Dim(64), Dim(20), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        line->setDirty();
+        line->renderIndex = 3;
+        board.hidePiece(line, inner);
+        for (int col : {0, 30, 63}) {
+            EXPECT_EQ(board.depthRow(TopFace, 2)[col], inner ? -1 : 0) << "above, column " << col;
+            EXPECT_EQ(board.depthRow(TopFace, 28)[col], inner ? 0 : -1) << "below, column " << col;
+            EXPECT_EQ(board.depthRow(BackFace, 31 - 2)[col], inner ? -1 : 0) << "under the row above";
+        }
+    }
+}
+
+TEST(Finishing, ALevelTwoDraftSlopesSixCellsAroundAPitAtSixteenCellsAnInch)
+{
+    // One owned pit of depth 0 in a deep face: a level-2 draft has radius
+    // trunc(16 x 0.375 + 0.5) = 6 cells; each cell within it becomes at
+    // most trunc(16 T d / 6 + 1) - 1 at distance d, T = 16 cells thick.
+    Board board(16, 40, 40, 16, Inches, "draft");
+    ASSERT_EQ(board.faceThickness(TopFace), 16);
+    for (int j = 0; j < 40; ++j)
+        for (int i = 0; i < 40; ++i)
+            board.depthRow(TopFace, j)[i] = 30000;
+    auto* c = new Carving(&board, TopFace, Carving::VectorOutline);
+    c->renderIndex = 5;
+    c->renderRect.x = 20;
+    c->renderRect.y = 20;
+    const uint16_t one = 1;
+    c->workingPattern = Pattern("pit", 1, 1, &one);
+    board.depthRow(TopFace, 20)[20] = 0;
+    board.ownerRow(TopFace, 20)[20] = 5;
+    board.doDraft(c, 2);
+    auto cone = [](double d) { return int(std::trunc(16.0 * 16 * d / 6 + 1)) - 1; };
+    EXPECT_EQ(board.depthRow(TopFace, 20)[23], cone(3));
+    EXPECT_EQ(board.depthRow(TopFace, 20)[23], 128);
+    EXPECT_EQ(board.depthRow(TopFace, 20)[26], cone(6));
+    EXPECT_EQ(board.depthRow(TopFace, 24)[24], cone(std::sqrt(32.0)));
+    EXPECT_EQ(board.ownerRow(TopFace, 20)[26], 5);
+    EXPECT_EQ(board.depthRow(TopFace, 20)[27], 30000) << "outside the radius";
+    EXPECT_EQ(board.depthRow(TopFace, 25)[25], 30000) << "outside the radius";
+}
+
 TEST(Validation, TooThickIsAnnouncedOncePerThickness)
 {
     Boxes boxes;
@@ -565,6 +617,66 @@ TEST(Validation, ThruCutsTooDeepForTheBitAreReported)
         // A rotary board passes at once.
         board.rotary = true;
         EXPECT_TRUE(board.validateThruCuts(k.thickness, bn16));
+    }
+}
+
+TEST(Validation, TheBoardsOwnPatternBitCountsAsNoBit)
+{
+    // A full-depth relief through a board 1.5 in thick: a long ballnose
+    // reaches 2.125 in, a short one 1 in. A bit handed in wins over the cut's
+    // bit, which wins over the board's pattern bit; handing in the board's
+    // own pattern bit is handing in none.
+    Bit shortBall("ball", Bit::Ballnose, 0.25f, 0), longBall("Long ball", Bit::Ballnose, 0.25f, 0);
+    struct Case
+    {
+        const char* name;
+        Bit* patternBit;
+        Bit* cutBit;
+        Bit* given; // nullptr, or the board's pattern bit when patternBit is given
+        bool ok;
+    };
+    const Case cases[] = {
+        {"own pattern bit given, long cut bit", &shortBall, &longBall, &shortBall, true},
+        {"long bit given, short cut bit", &shortBall, &shortBall, &longBall, true},
+        {"short bit given, long cut bit", &longBall, &longBall, &shortBall, false},
+        {"no bit, no cut bit, short pattern bit", &shortBall, nullptr, nullptr, false},
+        {"no bit, no cut bit, long pattern bit", &longBall, nullptr, nullptr, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Boxes boxes;
+        Board board(16, 64, 32, 16, Inches, "pattern bit");
+        board.synchronousRender = true;
+        board.setPatternBit(k.patternBit);
+        Carving* c = relief(&board, 10, 10, 8, 4);
+        c->cut->bit = k.cutBit;
+        c->cut->fullDepth = true;
+        ASSERT_TRUE(c->hasFullDepth());
+        ASSERT_TRUE(c->isCutThru());
+        EXPECT_EQ(board.validateThruCuts(1.5f, k.given), k.ok);
+        EXPECT_EQ(c->isSelected(), !k.ok);
+        board.takeNotices();
+    }
+}
+
+TEST(Validation, JigFlagEightIsACarvedRearRowNearTheEnd)
+{
+    // At 16 cells an inch e = 0.5 + 6 = 6.5: on a board 200 rows long the
+    // rows after 193.5 count, and only when the back face holds carvings.
+    struct Case
+    {
+        int row;
+        bool backNode;
+        bool flagged;
+    };
+    for (const Case k : {Case{194, true, true}, Case{199, true, true}, Case{193, true, false}, Case{0, true, false},
+                         Case{194, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "row " << k.row << (k.backNode ? " with" : " without") << " a back node");
+        Board board(16, 64, 200, 10, Inches, "jig");
+        if (k.backNode)
+            new Carving(&board, BackFace, Carving::VectorOutline);
+        board.depthRow(BackFace, k.row)[30] = 5;
+        EXPECT_EQ((board.checkJig() & 8) != 0, k.flagged);
     }
 }
 
