@@ -651,15 +651,7 @@ bool Carving::remove(bool undoable)
         c->remove(undoable);
         delChild(c, undoable);
     }
-    if (sweepMate) {
-        // A mate that sweeps along this carving as its rail loses the sweep
-        // once surfaces exist; until then the link is cleared.
-        Carving* mate = sweepMate;
-        if (mate->sweepMate == this) {
-            record(new CarvingPair(mate, SweepMateChanged, nullptr, this));
-            mate->sweepMate = nullptr;
-        }
-    }
+    releaseSweepMate();
     bool ok = CarvingNode::remove(undoable);
     if (ok && master)
         master->recenter();
@@ -815,6 +807,18 @@ D<Dim> Carving::mapToSibling(const VertexSibling& sibling, Dim x, Dim y) const
 bool Carving::pointAtDistance(int position, Dim* x, Dim* y, Vertex** before, Vertex** after, Vertex::Type t)
 {
     return CarvingOutlineQueries::instance()->pointAtDistance(this, position, x, y, before, after, t);
+}
+
+bool Carving::pointAtDistance(int position, double* x, double* y, Vertex** before, Vertex** after, Vertex::Type t)
+{
+    Dim dx, dy;
+    if (!pointAtDistance(position, &dx, &dy, before, after, t))
+        return false;
+    if (x)
+        *x = dx.value();
+    if (y)
+        *y = dy.value();
+    return true;
 }
 
 bool Carving::distanceAtPoint(Dim x, Dim y, int* position)

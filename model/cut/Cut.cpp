@@ -4,6 +4,7 @@
 #include "model/carving/Carving.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
+#include "relief/surface/PuffSurface.h"
 #include <algorithm>
 #include <cmath>
 
@@ -102,9 +103,16 @@ bool Cut::setDepth(Dim d)
     }
     if (riseDimension && rise > d)
         setRise(d);
-    // A puff surface follows the depth; surfaces arrive with the relief
-    // surface work.
+    followPuff();
     return true;
+}
+
+void Cut::followPuff() const
+{
+    Board* b = board();
+    if (!carving || !b || b->unitsPerInch <= 0 || !carving->surface || carving->surface->type != Surface::Puff)
+        return;
+    static_cast<PuffSurface*>(carving->surface.data())->height = float(depth.value() / b->unitsPerInch);
 }
 
 void Cut::setFullDepth(bool on)
@@ -490,7 +498,10 @@ bool Cut::undo(UndoEvent* event, bool redo)
         allDirty();
         infoChanged();
         break;
-    case DepthDelta: delta(depth); break;
+    case DepthDelta:
+        delta(depth);
+        followPuff();
+        break;
     case FullDepthChanged: flagOf(fullDepth); break;
     case RiseDelta: delta(rise); break;
     case TiltRiseChanged: {

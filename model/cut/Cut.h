@@ -127,6 +127,8 @@ private:
     double unitsPerInch() const;
     void record(UndoEvent* e);
     void infoChanged() const;
+    // A puff surface's height (inches) follows the depth, on undo too.
+    void followPuff() const;
     void allDirty() const;
     // The vertices of the pair (see setProfile) and the span they bound, in
     // ten-thousandths of the outline.
