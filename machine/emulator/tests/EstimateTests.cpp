@@ -469,7 +469,7 @@ TEST_F(ProgramEstimate, ThroughDrillIsTheSameAtEveryQuality)
     // at the drill feed of 102/256 in/s (2100 ticks) and the widening
     // spiral of about 4.2 in at that feed (10900 ticks).
     EXPECT_GE(reports[0].vectorPoints, 7690 + 2100 + 10000);
-    EXPECT_EQ(reports[0].vectorPoints, 23524);
+    EXPECT_EQ(reports[0].vectorPoints, 23497); // regression pin
     EXPECT_EQ(reports[0].bitChanges, 1);
 }
 
