@@ -566,6 +566,8 @@ TEST_F(ProgramEstimate, ATruncatedRasterRowFailsWithTheReadIndex)
     QByteArray cut = p.bytes;
     cut.chop(1); // the raster data is the last block
     EXPECT_EQ(run(cut, 2).code, 7);
+    // fuzz/regressions/estimate/truncated-raster-row holds this program after
+    // a quality byte.
 }
 
 TEST_F(ProgramEstimate, ADrillAlreadyAtItsDepthRunsItsFirstPeck)
