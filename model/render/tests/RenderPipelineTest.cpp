@@ -583,6 +583,8 @@ TEST(Validation, ThruCutsTooDeepForTheBitAreReported)
     // A drill hole of depth 0 goes through the board; its cut-out bit (1/16 in
     // ballnose) reaches one inch. Through 4 in it cannot, through 1/2 in it
     // can.
+    initStandardBits();
+    ASSERT_TRUE(bn16);
     struct Case
     {
         float thickness;
