@@ -453,15 +453,12 @@ bool blqEmpty()
 }
 void confirmReversal(BLQ_data_s* entry, i32 dir)
 {
-    // The take-up move belongs before the first move of the new direction:
-    // the entry that started the reversal, or this one if it started it.
-    const int index = blq.XPend;
+    // The take-up move goes with the move that confirms the reversal, as
+    // the machine does it: the small moves of the new direction before it
+    // run without it, and the estimate times what the machine does.
     blq.XPend = 65535;
     blq.XTravDir = dir;
-    if (index == blq.head)
-        entry->marker = static_cast<i16>(dir);
-    else
-        blq.q[index].marker = static_cast<i16>(dir);
+    entry->marker = static_cast<i16>(dir);
 }
 } // namespace
 

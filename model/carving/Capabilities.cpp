@@ -722,7 +722,10 @@ QImage Carving::icon() const
     if (image.isNull() || w == 0 || h == 0)
         return image;
     auto badge = [&](const char* action) {
-        const QImage b = iconProvider()(QLatin1String(action));
+        // Tools, tests and worker threads install no provider: the badge
+        // is then an empty image.
+        const auto& provider = iconProvider();
+        const QImage b = provider ? provider(QLatin1String(action)) : QImage();
         addIcon(image, b, w, h);
     };
     if (hasBit() && cutHasBit(selectedCut))

@@ -420,12 +420,19 @@ Carving::~Carving()
     for (PathSpline* s : m_retiredSplines)
         delete s;
     if (m_ownCut) {
-        // Copies that shared the cut must not see it any more.
-        for (Carving* c : copies)
-            if (c->cut == m_ownCut) {
-                c->cut = nullptr;
-                c->selectedCut = nullptr;
-            }
+        // Copies that shared the cut, and their own copies, must not see it
+        // any more.
+        QList<Carving*> sharing = copies;
+        for (int i = 0; i < sharing.size() && i < 65536; ++i) {
+            Carving* c = sharing.at(i);
+            if (c->cut != m_ownCut)
+                continue;
+            c->cut = nullptr;
+            c->selectedCut = nullptr;
+            for (Carving* d : c->copies)
+                if (!sharing.contains(d))
+                    sharing << d;
+        }
         delete m_ownCut;
     }
     if (master)
@@ -597,8 +604,10 @@ bool Carving::undo(UndoEvent* event, bool redo)
     case TabWidthChanged: pairDim(tabWidth); break;
     case FeatherFlipToggled: toggle(featherFlip); break;
     case TabDepthChanged: pairDim(tabDepth); break;
-    case HTiltChanged: pairFloat(hTilt); tiltChanged = true; setDirty(); break;
-    case VTiltChanged: pairFloat(vTilt); tiltChanged = true; setDirty(); break;
+    // No tilt-changed mark: the rise the tilt gave is an event of the same
+    // step and comes back with it.
+    case HTiltChanged: pairFloat(hTilt); setDirty(); break;
+    case VTiltChanged: pairFloat(vTilt); setDirty(); break;
     case TiltMaskChanged: pairBool(tiltMaskFallThrough); setDirty(); break;
     case SweepMateChanged: {
         auto* e = static_cast<CarvingPair*>(event);
@@ -642,15 +651,7 @@ bool Carving::remove(bool undoable)
         c->remove(undoable);
         delChild(c, undoable);
     }
-    if (sweepMate) {
-        // A mate that sweeps along this carving as its rail loses the sweep
-        // once surfaces exist; until then the link is cleared.
-        Carving* mate = sweepMate;
-        if (mate->sweepMate == this) {
-            record(new CarvingPair(mate, SweepMateChanged, nullptr, this));
-            mate->sweepMate = nullptr;
-        }
-    }
+    releaseSweepMate();
     bool ok = CarvingNode::remove(undoable);
     if (ok && master)
         master->recenter();
@@ -806,6 +807,18 @@ D<Dim> Carving::mapToSibling(const VertexSibling& sibling, Dim x, Dim y) const
 bool Carving::pointAtDistance(int position, Dim* x, Dim* y, Vertex** before, Vertex** after, Vertex::Type t)
 {
     return CarvingOutlineQueries::instance()->pointAtDistance(this, position, x, y, before, after, t);
+}
+
+bool Carving::pointAtDistance(int position, double* x, double* y, Vertex** before, Vertex** after, Vertex::Type t)
+{
+    Dim dx, dy;
+    if (!pointAtDistance(position, &dx, &dy, before, after, t))
+        return false;
+    if (x)
+        *x = dx.value();
+    if (y)
+        *y = dy.value();
+    return true;
 }
 
 bool Carving::distanceAtPoint(Dim x, Dim y, int* position)

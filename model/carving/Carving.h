@@ -298,6 +298,7 @@ public:
     // Called on the reference carving.
     bool align(const QList<Carving*>& list, Alignment how);
     static D<Dim> offset(const QList<Carving*>& list, Dim dx, Dim dy);
+    static D<Dim> offset(const QList<Carving*>& list, const D<Dim>& d) { return offset(list, d.x, d.y); }
 
     // ---- tool paths (scale: grid units per cell; offset in cells) ----
     // Clears path, sets its scale and draws the carving's tool path (only:
@@ -385,6 +386,8 @@ public:
     D<Dim> mapToSibling(const VertexSibling& sibling, Dim x, Dim y) const override;
     bool pointAtDistance(int position, Dim* x, Dim* y, Vertex** before, Vertex** after,
                          Vertex::Type type) override;
+    // The same point in plain numbers (cells).
+    bool pointAtDistance(int position, double* x, double* y, Vertex** before, Vertex** after, Vertex::Type type);
     bool distanceAtPoint(Dim x, Dim y, int* position) override;
     bool closestOffset(Dim x, Dim y, int* position) override;
     VertexPath* genSegmentPath(Vertex* v) override;
@@ -397,6 +400,7 @@ public:
     void updateVertices(bool refresh) override;
     void updateCarving(int how) override;
     D<Dim> offset(Dim dx, Dim dy) override;
+    D<Dim> offset(const D<Dim>& d) { return offset(d.x, d.y); }
     bool setAspectRatio(double ratio) override;
     bool setDimension(bool width, Dim size, Vertex* v, Vertex::MoveWhich which) override;
     bool setAngle(int degrees) override;
@@ -568,6 +572,10 @@ public:
 private:
     void finishConstruction();
     void claimLoadedCut();
+    // On removal: a mate sweeping along this carving as its second rail
+    // gets an empty surface and loses its region; any other mate forgets
+    // this carving as its sweep mate.
+    void releaseSweepMate();
     void addCorners(Dim x, Dim y, Dim w, Dim h, bool withRotate);
     Undo* undoStack() const;
     void record(UndoEvent* e);

@@ -109,9 +109,16 @@ void Carving::claimLoadedCut()
     if (!k || k == m_ownCut)
         return;
     if (master && master->cut == k) {
-        k->carving = master;
-        if (!master->m_ownCut) {
-            master->m_ownCut = k;
+        // A copy of a copy shares the cut of the top of its chain: the owner
+        // is the member that already owns it, else the topmost sharing it.
+        // Handing it to the direct master would give it two owners.
+        Carving* owner = master;
+        for (int hops = 0; owner->m_ownCut != k && owner->master && owner->master != this
+             && owner->master->cut == k && hops < 1024; ++hops)
+            owner = owner->master;
+        k->carving = owner;
+        if (!owner->m_ownCut) {
+            owner->m_ownCut = k;
             k->takeFromStream();
         }
         return;
@@ -516,7 +523,9 @@ Carving* Carving::load(
     if (version == 1 && (c->type == ReliefPattern || c->region)) {
         const double rise = (f1 & F1Pattern) ? (c->pattern.data ? double(c->pattern.data->rise) : 0.0) : 0.25;
         const double upi = board ? double(board->unitsPerInch) : 128.0;
-        cut->depth = Dim(std::round(rise * upi));
+        // The old record kept the depth as a percentage of the full depth
+        // (the rise in whole cells).
+        cut->fixDepth(Dim(std::round(rise * upi)));
     }
 
     if (version >= 3) {

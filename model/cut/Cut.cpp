@@ -4,6 +4,7 @@
 #include "model/carving/Carving.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
+#include "relief/surface/PuffSurface.h"
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +14,7 @@ typedef UndoEv1<double> DeltaEvent;
 typedef UndoEv2<bool, bool> FlagEvent;
 typedef UndoEv2<int, int> IntEvent;
 typedef UndoEv2<Cut*, Cut*> MateEvent;
+typedef UndoEv2<Dim, Dim> DimEvent;
 } // namespace
 
 Cut::Cut(Carving* carving_, Bit* bit_, Dim depth_, Dim rise_, Dim inset_)
@@ -101,9 +103,16 @@ bool Cut::setDepth(Dim d)
     }
     if (riseDimension && rise > d)
         setRise(d);
-    // A puff surface follows the depth; surfaces arrive with the relief
-    // surface work.
+    followPuff();
     return true;
+}
+
+void Cut::followPuff() const
+{
+    Board* b = board();
+    if (!carving || !b || b->unitsPerInch <= 0 || !carving->surface || carving->surface->type != Surface::Puff)
+        return;
+    static_cast<PuffSurface*>(carving->surface.data())->height = float(depth.value() / b->unitsPerInch);
 }
 
 void Cut::setFullDepth(bool on)
@@ -131,6 +140,14 @@ bool Cut::setRise(Dim r)
         mate->rise = r;
     }
     return true;
+}
+
+void Cut::setTiltRise(Dim r)
+{
+    if (r == rise)
+        return;
+    record(new DimEvent(this, TiltRiseChanged, r, rise));
+    rise = r;
 }
 
 bool Cut::setRiseDimension(bool on)
@@ -481,9 +498,17 @@ bool Cut::undo(UndoEvent* event, bool redo)
         allDirty();
         infoChanged();
         break;
-    case DepthDelta: delta(depth); break;
+    case DepthDelta:
+        delta(depth);
+        followPuff();
+        break;
     case FullDepthChanged: flagOf(fullDepth); break;
     case RiseDelta: delta(rise); break;
+    case TiltRiseChanged: {
+        auto* e = static_cast<DimEvent*>(event);
+        rise = redo ? e->v1 : e->v2;
+        break;
+    }
     case RiseDimensionToggled: riseDimension = !riseDimension; break;
     case DiameterDelta:
         delta(diameter);

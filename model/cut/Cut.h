@@ -40,6 +40,7 @@ public:
         CutBitChanged = 215,
         InsetDelta = 216,
         ConformChanged = 217,
+        TiltRiseChanged = 218,
     };
     // Length added to the board thickness that a cut-through must reach, in
     // inches.
@@ -56,6 +57,10 @@ public:
     bool setDepth(Dim d);
     void setFullDepth(bool on);
     bool setRise(Dim r);
+    // The rise a tilted pattern reports, taken as it is (no clamp, the mate
+    // untouched) and recorded for undo with the value it replaces, so that
+    // undoing the tilt's step brings back the exact rise.
+    void setTiltRise(Dim r);
     bool setRiseDimension(bool on);
     bool setDiameter(Dim d);
     void reverseBit(bool on);
@@ -122,6 +127,8 @@ private:
     double unitsPerInch() const;
     void record(UndoEvent* e);
     void infoChanged() const;
+    // A puff surface's height (inches) follows the depth, on undo too.
+    void followPuff() const;
     void allDirty() const;
     // The vertices of the pair (see setProfile) and the span they bound, in
     // ten-thousandths of the outline.

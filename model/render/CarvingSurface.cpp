@@ -202,6 +202,20 @@ void Carving::genSurfacePattern()
     workingPattern = applyTilt(p);
 }
 
+void Carving::releaseSweepMate()
+{
+    Carving* mate = sweepMate;
+    if (!mate)
+        return;
+    auto* rails = dynamic_cast<SweepRailSurface*>(mate->surface.data());
+    if (rails && CarvingRegion::carvingOf(rails->sweepMate) == this) {
+        mate->setSurface(QelPtr<Surface>(new Surface()));
+        mate->setRegion(false);
+    } else if (mate->sweepMate) {
+        mate->setSweepMate(nullptr);
+    }
+}
+
 bool Carving::setSurface(const QelPtr<Surface>& s)
 {
     Surface* ns = s.data();

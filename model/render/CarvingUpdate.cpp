@@ -270,7 +270,9 @@ Pattern Carving::applyTilt(const Pattern& src)
     double rise = sc ? sc->rise.value() : 0.0;
     p = p.tilt(hTilt, vTilt, tiltMaskFallThrough, &rise);
     if (tiltChanged && sc) {
-        sc->rise = Dim(rise);
+        // Joins the tilt's own undo step (renders run before the next
+        // command's checkpoint).
+        sc->setTiltRise(Dim(rise));
         tiltChanged = false;
     }
     return p;

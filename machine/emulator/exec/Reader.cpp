@@ -750,6 +750,9 @@ RasterRecord pattern;
 int patbyte(FileUtil& file, u8* byte)
 {
     if (pattern.index >= pattern.fill) {
+        // The end of the data fails with the read index reached (never 0:
+        // an empty buffer that finds nothing more fails with 1).
+        const int reached = pattern.index;
         int n = 256;
         const int r = file.read(pattern.buffer, &n);
         if (r != 0)
@@ -757,7 +760,7 @@ int patbyte(FileUtil& file, u8* byte)
         pattern.fill = n;
         pattern.index = 0;
         if (n == 0)
-            return 1;
+            return reached != 0 ? reached : 1;
     }
     *byte = pattern.buffer[pattern.index++];
     return 0;

@@ -32,7 +32,8 @@ int drill(i32 X, i32 Y, i32 Zt, float D, float e)
     MoveToPointP(Point {X, Y, lift}, 1536);
     const i64 halfBacklash = config.backlash[AXIS_Y] / 2;
     i32 z = ZeroPosition.z;
-    for (int guard = 0; z < Zt && guard < 100000; ++guard) {
+    // The first peck runs even when the hole's depth is already reached.
+    for (int guard = 0; guard == 0 || (z < Zt && guard < 100000); ++guard) {
         const float pass = Bit_t::_tempMaxPass != 0.0f ? Bit_t::_tempMaxPass : currBit.cuttingPass;
         z = std::min(wadd(z, std::max(ftoi(pass * static_cast<float>(cpi(AXIS_Z))), 1)), Zt);
         MoveToPointP(Point {X, Y, z}, currBit.calcVelocity(BOP_DRILL, 2));

@@ -40,9 +40,9 @@ u64 wideSquares(i64 dx, int div, i64 dy)
     return v > 0xffffffff ? 0xffffffffu : static_cast<u64>(v);
 }
 
+// approx_sqrt counts each root itself.
 u32 sqrtCounted(u64 v)
 {
-    bump(counters.sqrts);
     return approx_sqrt(static_cast<u32>(std::min<u64>(v, 0xffffffffu)));
 }
 

@@ -8,7 +8,9 @@
 #include "machine/emulator/Motion.h"
 #include "machine/emulator/exec/Estimate.h"
 #include "machine/emulator/exec/Project.h"
+#include "machine/emulator/exec/Carve.h"
 #include "machine/emulator/exec/Reader.h"
+#include "machine/emulator/tests/EmuTestUtil.h"
 #include "machine/emulator/tests/ProgramBuilder.h"
 #include "machine/program/Script.h"
 #include "machine/program/tests/FakeBoard.h"
@@ -467,7 +469,7 @@ TEST_F(ProgramEstimate, ThroughDrillIsTheSameAtEveryQuality)
     // at the drill feed of 102/256 in/s (2100 ticks) and the widening
     // spiral of about 4.2 in at that feed (10900 ticks).
     EXPECT_GE(reports[0].vectorPoints, 7690 + 2100 + 10000);
-    EXPECT_EQ(reports[0].vectorPoints, 23524);
+    EXPECT_EQ(reports[0].vectorPoints, 23497); // regression pin
     EXPECT_EQ(reports[0].bitChanges, 1);
 }
 
@@ -535,6 +537,63 @@ TEST_F(ProgramEstimate, LineAndCubic)
         EXPECT_EQ(l[size_t(q)].vectorPoints, kLine[q]) << "q" << q + 1;
         EXPECT_EQ(c[size_t(q)].vectorPoints, kCubic[q]) << "q" << q + 1;
     }
+}
+
+TEST_F(ProgramEstimate, ASplineCountsOneRootPerLeg)
+{
+    // A spline whose four points coincide: its three legs take one root
+    // each and nothing else moves.
+    installProjectExecutor();
+    emulator_init();
+    const i32 before = counters.sqrts;
+    EXPECT_EQ(emutest::guarded([] { ProcessVectorSpline(5, 5, 0, 5, 5, 5, 5, 5, 5, 0, 1000, 500); }), 0);
+    EXPECT_EQ(counters.sqrts, before + 3);
+}
+
+TEST_F(ProgramEstimate, ATruncatedRasterRowFailsWithTheReadIndex)
+{
+    // Two rows of two samples (two bytes each, then two check words); the
+    // second row's last check byte is cut off, so its data ends 7 bytes after
+    // the row start. Each of the three attempts rereads the row from its
+    // start; the last fails at the read index the buffer reached: 7.
+    ProgramBuilder p;
+    p.flatBoard();
+    p.bitHeader(1);
+    p.bitEntry(0, 2, 1, 1, 16);
+    p.loadBit(0);
+    p.raster(10, 10, 2, 2, 4, {{1, 2}, {3, 4}});
+    p.end();
+    QByteArray cut = p.bytes;
+    cut.chop(1); // the raster data is the last block
+    EXPECT_EQ(run(cut, 2).code, 7);
+    // fuzz/regressions/estimate/truncated-raster-row holds this program after
+    // a quality byte.
+}
+
+TEST_F(ProgramEstimate, ADrillAlreadyAtItsDepthRunsItsFirstPeck)
+{
+    // The pecks repeat until the depth is reached, so the first runs even
+    // at depth 0: its widening spiral costs about what it costs one step
+    // deeper, where a skipped peck would cost nothing.
+    auto points = [](int depth) {
+        ProgramBuilder p;
+        p.flatBoard(0x2040);
+        p.bitHeader(1);
+        p.bitEntry(0, 2, 0x10, 2, 16);
+        p.loadBit(0);
+        p.drill(192, 96, depth, 8, 16);
+        p.end();
+        const EstimateReport r = run(p.bytes, 2);
+        EXPECT_EQ(r.code, 0) << depth;
+        return r.vectorPoints;
+    };
+    ProgramBuilder none;
+    none.flatBoard(0x2040);
+    none.end();
+    const int travelOnly = run(none.bytes, 2).vectorPoints;
+    const int atZero = points(0), oneStep = points(1);
+    EXPECT_GT(atZero - travelOnly, (oneStep - travelOnly) * 9 / 10);
+    EXPECT_LE(atZero, oneStep);
 }
 
 TEST_F(ProgramEstimate, TwoBitsCountOneChangeBetweenCuts)

@@ -147,6 +147,13 @@ TEST_F(Planner, ReversalSpreadOverSeveralMovesIsConfirmedOnceItExceeds37)
         MoveToPointP(Point {960, 500, 0}, 3072); // 40 back in all
         EXPECT_EQ(blq.XPend, 65535);
         EXPECT_EQ(blq.XTravDir, -1);
+        // The take-up goes with the move that confirmed the reversal, not
+        // with the one that started it.
+        auto queued = [](int back) { return blq.q[(blq.head - back + 16) % 16]; };
+        EXPECT_EQ(queued(1).x, 960);
+        EXPECT_EQ(queued(1).marker, -1);
+        EXPECT_EQ(queued(3).x, 980);
+        EXPECT_EQ(queued(3).marker, 0);
         MotionFlush(true);
     }),
         0);

@@ -309,6 +309,60 @@ TEST(ProjectRecord, ALinkedCopyWrittenBeforeItsMasterStillSharesItsCut)
     EXPECT_EQ(encode(*back), bytes);
 }
 
+// Every kind of tied copy made of a copy: the copy of the copy is placed
+// first, so its record carries its master's, which carries the top's. The
+// stored file (copy-of-copy.mpc) was written by our own writer and pins the
+// bytes as a regression only; what is checked independently is who shares
+// and who owns each cut once read.
+TEST(ProjectRecord, CopiesOfCopiesShareOneCutOwnedByTheTop)
+{
+    initStandardBits();
+    const std::vector<MirrorType> kinds = {MirrorH, MirrorV, MirrorBoth, MirrorSlave};
+    Board b(100, 1000, 500, 50, Inches, "copies");
+    b.authorId = b.ownerId = Base32(QStringLiteral("AUTHER"));
+    b.boardId = Base32(QStringLiteral("COPIES"));
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        Carving* top = outline(b, TopFace, "top", 50 + 200 * double(i), 50);
+        top->cut->bit = bn8;
+        top->cut->depth = Dim(10);
+        auto* mid = new Carving(top, kinds[i], D<Dim>(Dim(0), Dim(100)));
+        mid->setName(QStringLiteral("mid"));
+        auto* low = new Carving(mid, kinds[i], D<Dim>(Dim(0), Dim(200)));
+        low->setName(QStringLiteral("low"));
+        ASSERT_EQ(low->cut, top->cut);
+    }
+    const QByteArray written = encode(b);
+    fixture::writeIfAsked("project", "copy-of-copy.mpc", written);
+    const QByteArray stored = fixture::read("project", "copy-of-copy.mpc");
+    EXPECT_EQ(stored, written);
+
+    QString error;
+    auto back = decode(stored, &error);
+    ASSERT_TRUE(back) << qPrintable(error);
+    int families = 0;
+    for (CarvingNode* n : back->nodes(TopFace)) {
+        auto* low = static_cast<Carving*>(n);
+        if (low->name() != "low")
+            continue;
+        ++families;
+        ASSERT_TRUE(low->master && low->master->master);
+        Carving* mid = low->master;
+        Carving* top = mid->master;
+        EXPECT_EQ(top->master, nullptr);
+        EXPECT_EQ(low->cut, top->cut);
+        EXPECT_EQ(mid->cut, top->cut);
+        EXPECT_EQ(top->cut->carving, top) << "mirror type " << low->mirrorType;
+        EXPECT_EQ(top->cut->bit, bn8);
+    }
+    EXPECT_EQ(families, int(kinds.size()));
+    back->synchronousRender = true;
+    back->render();
+    const QByteArray program = back->compile(false, &error);
+    EXPECT_FALSE(program.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(encode(*back), stored);
+    back.reset(); // each cut freed once (the address sanitizer build checks)
+}
+
 TEST(ProjectRecord, AChangedChecksumCharacterFailsTheBoard)
 {
     Sample s = makeSample();
@@ -536,6 +590,66 @@ QByteArray boardV10(MirrorType copyType = MirrorH, D<Dim> offset = D<Dim>())
     });
 }
 
+// A version-14 board without carvings, spelled field by field: from this
+// version on the pattern bit follows the tab defaults (before the faces), and
+// the core texture and first transition depth follow the skin texture.
+QByteArray boardV14()
+{
+    initStandardBits();
+    Board scratch(100, 300, 200, 20, Inches, "scratch");
+    return testutil::written([&](Fio& f) {
+        Fio::Header(Fio::FileProject, 1).save(&f);
+        f.startMd5();
+        f.writeMagic(Magic::Board, 14);
+        writeNewTag(f, Magic::Board);
+        f.writeString(QLatin1String(SystemConstants::defaultBoardKey));
+        f.startEncrypt(SystemConstants::defaultBoardSeed);
+        f.writeInt(1); // pattern bit present
+        f.writeString(QStringLiteral("version fourteen"));
+        f.writeByte(0);
+        f.writeShort(100);
+        f.writeShort(0);
+        f.writeInt(300);
+        f.writeInt(200);
+        f.writeInt(20);
+        f.writeString(QStringLiteral("AUTHER"));
+        f.writeString(QStringLiteral("WNER2"));
+        f.writeString(QStringLiteral("BZARD"));
+        f.writeString(QString());
+        f.writeShort(1);
+        f.writeShort(0);
+        f.writeString(QStringLiteral("maple"));
+        f.writeString(QStringLiteral("walnut")); // core texture
+        f.writeFloat(0.125); // first transition depth
+        f.writeShort(3);
+        f.writeShort(1);
+        f.writeShort(1);
+        bn8->save(&f); // the pattern bit, here in version 14
+        for (int i = 0; i < faceCount; ++i)
+            f.writeInt(0);
+        for (int i = 0; i < 6; ++i)
+            f.writeInt(0);
+        f.writeInt(0); // no tracing image
+        for (int i = 0; i < Board::anchorCount; ++i)
+            scratch.anchorAt(i)->saveRegister(&f);
+        Constraint::saveAll(&f, true);
+        f.stopEncrypt();
+        Checksum::writeText(&f);
+    });
+}
+
+TEST(ProjectRecord, AVersion14BoardReadsItsPatternBitBeforeTheFaces)
+{
+    QString error;
+    auto b = decode(boardV14(), &error);
+    ASSERT_TRUE(b) << qPrintable(error);
+    EXPECT_EQ(b->name, "version fourteen");
+    EXPECT_EQ(b->coreTexture, "walnut");
+    EXPECT_FLOAT_EQ(b->transitionDepth1, 0.125f);
+    EXPECT_EQ(b->patternBit, bn8);
+    EXPECT_EQ(b->defaultMinimumTabs, 3);
+}
+
 TEST(ProjectRecord, OlderBoardsAndCarvingsLoad)
 {
     const QByteArray v4 = boardV4();
@@ -658,6 +772,11 @@ QByteArray boardV1()
     initStandardBits();
     Board scratch(100, 300, 200, 20, Inches, "scratch");
     Carving* c = outline(scratch, TopFace, "x", 10, 10, false);
+    // Read into the version-1 relief, the depth is a percentage and the rise
+    // a length that the conversion resets.
+    c->cut->depth = Dim(12.5);
+    c->cut->rise = Dim(40);
+    c->cut->riseDimension = true;
     return testutil::written([&](Fio& f) {
         Fio::Header(Fio::FileProject, 1).save(&f);
         f.writeMagic(Magic::Board, 1);
@@ -716,7 +835,12 @@ TEST(ProjectRecord, AVersion1BoardConvertsItsLegacyConstraintsAndDepths)
     auto* relief = static_cast<Carving*>(b->nodes(TopFace).at(1));
     EXPECT_EQ(shape->name(), "outline");
     EXPECT_EQ(relief->type, Carving::ReliefPattern);
-    EXPECT_EQ(relief->cut->depth.value(), 25) << "a quarter inch at 100 cells an inch";
+    // The stored depth is a percentage of the full depth: no pattern was
+    // read, so the rise is a quarter inch, 25 cells at 100 cells an inch,
+    // and 12.5 % of it is (25 x 12.5 + 50) / 100 cells.
+    EXPECT_DOUBLE_EQ(relief->cut->depth.value(), 3.625);
+    EXPECT_DOUBLE_EQ(relief->cut->rise.value(), 100);
+    EXPECT_FALSE(relief->cut->riseDimension);
     Vertex* first = shape->vertices().first();
     int found = 0;
     for (Constraint* k : Constraint::constraints()) {

@@ -1,7 +1,9 @@
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
+#include "model/carving/tests/CarvingTestUtil.h"
 #include "relief/bits/Bit.h"
+#include "relief/paths/Path.h"
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -460,6 +462,23 @@ TEST(CarvingCapabilities, IconGrowsByOneBadgePerFeature)
     c->icon();
     EXPECT_EQ(asked, QStringList({"SelectTextureAction", "cutAction"}));
     CarvingNode::iconProvider() = saved;
+}
+
+TEST(CarvingCapabilities, WithoutAnIconProviderTheBadgesAreEmpty)
+{
+    Fixture f;
+    auto saved = CarvingNode::iconProvider();
+    CarvingNode::iconProvider() = nullptr;
+    const Path path = testoutline::trianglePath();
+    auto* c = new Carving(&f.board, TopFace, &path, 10, 10, 40, 30, false);
+    Bit ball("ball", Bit::Ballnose, 0.125f, 0);
+    c->cut->bit = &ball;
+    QImage icon;
+    EXPECT_NO_THROW(icon = c->icon());
+    CarvingNode::iconProvider() = saved;
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.width(), 32) << "the path picture and one empty badge";
+    EXPECT_EQ(qAlpha(icon.pixel(24, 8)), 0);
 }
 
 } // namespace

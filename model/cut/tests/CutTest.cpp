@@ -3,6 +3,7 @@
 #include "model/cut/Cut.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
+#include "relief/surface/PuffSurface.h"
 #include "tests/common/StreamTestUtil.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -34,6 +35,24 @@ QList<Vertex*> segments(const Carving* c)
         if (v->type() == Vertex::VSegment)
             out << v;
     return out;
+}
+
+TEST(Cut, APuffSurfaceHeightFollowsTheDepthAndItsUndo)
+{
+    Fixture f;
+    Carving* c = line(f.board);
+    auto* puff = new PuffSurface;
+    c->surface = QelPtr<Surface>(puff);
+    const double before = c->cut->depth.value();
+    f.undo()->checkPoint("depth");
+    ASSERT_TRUE(c->cut->setDepth(Dim(37.5)));
+    EXPECT_FLOAT_EQ(puff->height, 0.375f) << "37.5 cells at 100 cells an inch";
+    f.undo()->undo();
+    EXPECT_FLOAT_EQ(puff->height, float(before / 100));
+    // Another kind of surface is left alone.
+    Carving* plain = line(f.board);
+    ASSERT_TRUE(plain->cut->setDepth(Dim(20)));
+    EXPECT_NE(plain->surface.data() ? plain->surface->type : 0, int(Surface::Puff));
 }
 
 TEST(Cut, DefaultsComeFromTheBoard)

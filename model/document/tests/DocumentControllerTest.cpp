@@ -146,6 +146,46 @@ TEST(DocumentController, UndoAndRedoRestoreTheMapsExactly)
     }
 }
 
+// A tilt changes the selected cut's rise when it is rendered; that change is
+// part of the tilt's step, so undo and redo bring back the maps exactly, over
+// two tilts in a row.
+TEST(DocumentController, UndoingATiltRestoresTheRiseAndTheMaps)
+{
+    DocumentController doc(demo());
+    doc.board()->synchronousRender = true;
+    doc.renderNow();
+    QList<Carving*> r = reliefs(doc.board());
+    ASSERT_FALSE(r.isEmpty());
+    Carving* c = r[0];
+    const double rise0 = c->selectedCut->rise.value();
+    const Maps flat = maps(*doc.board());
+    std::vector<double> rises;
+    std::vector<Maps> tilted;
+    for (float degrees : {4.0f, 8.0f}) {
+        ASSERT_TRUE(doc.edit(QStringLiteral("Tilt"), [&] { return c->setHTiltAngle(degrees); }));
+        doc.renderNow();
+        rises.push_back(c->selectedCut->rise.value());
+        tilted.push_back(maps(*doc.board()));
+    }
+    ASSERT_NE(rises[0], rise0) << "the tilt changes the rise";
+    ASSERT_NE(rises[1], rises[0]);
+    ASSERT_FALSE(tilted[1] == tilted[0]);
+
+    ASSERT_TRUE(doc.undo());
+    doc.renderNow();
+    EXPECT_EQ(c->selectedCut->rise.value(), rises[0]);
+    EXPECT_TRUE(maps(*doc.board()) == tilted[0]);
+    ASSERT_TRUE(doc.undo());
+    doc.renderNow();
+    EXPECT_EQ(c->selectedCut->rise.value(), rise0);
+    EXPECT_TRUE(maps(*doc.board()) == flat);
+    ASSERT_TRUE(doc.redo());
+    ASSERT_TRUE(doc.redo()) << "rendering after an undo keeps the redo steps";
+    doc.renderNow();
+    EXPECT_EQ(c->selectedCut->rise.value(), rises[1]);
+    EXPECT_TRUE(maps(*doc.board()) == tilted[1]);
+}
+
 TEST(DocumentController, RequestsMadeTogetherAreServedByOneRender)
 {
     DocumentController doc(demo());

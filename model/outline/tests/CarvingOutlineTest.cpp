@@ -194,6 +194,14 @@ TEST(CarvingMeasure, PositionsAlongTheOutline)
     ASSERT_TRUE(c->pointAtDistance(2500, &x, &y, &before, &after, Vertex::VDimension));
     EXPECT_NEAR(x.value(), 25, 1e-6);
     EXPECT_EQ(before, c->first(Vertex::VDimension));
+    // The plain-number form gives the same point.
+    double px = -1, py = -1;
+    Vertex *before2 = nullptr, *after2 = nullptr;
+    ASSERT_TRUE(c->pointAtDistance(2500, &px, &py, &before2, &after2, Vertex::VDimension));
+    EXPECT_EQ(px, x.value());
+    EXPECT_EQ(py, y.value());
+    EXPECT_EQ(before2, before);
+    EXPECT_EQ(after2, after);
     // Flipped once, the rebuilt outline runs backwards: position 2500 is
     // three quarters along it, the same place of the shape as before.
     c->hFlipped = true;
@@ -286,12 +294,18 @@ TEST(CarvingPlacement, CentringAndCentredMoves)
     c->dimensions(&x, &y, &w, &h);
     EXPECT_NEAR(x.value(), 450, 0.5);
     EXPECT_NEAR(y.value(), 10, 1e-6);
-    const D<Dim> moved = c->offset(Dim(5), Dim(5));
+    const D<Dim> moved = c->offset(D<Dim>(Dim(5), Dim(5)));
     EXPECT_NEAR(moved.x.value(), 0, 1e-9);
     EXPECT_NEAR(moved.y.value(), 5, 1e-6);
     c->dimensions(&x, &y, &w, &h);
     EXPECT_NEAR(x.value(), 450, 0.5);
     EXPECT_NEAR(y.value(), 15, 0.01);
+    // The list form with one carving moves it as the single form does.
+    const D<Dim> listed = Carving::offset(QList<Carving*>{c}, D<Dim>(Dim(5), Dim(-5)));
+    EXPECT_NEAR(listed.x.value(), 0, 1e-9);
+    EXPECT_NEAR(listed.y.value(), -5, 1e-6);
+    c->dimensions(&x, &y, &w, &h);
+    EXPECT_NEAR(y.value(), 10, 0.01);
     ASSERT_TRUE(c->bothCenter(true));
     c->dimensions(&x, &y, &w, &h);
     EXPECT_NEAR(y.value(), 225, 0.5);

@@ -87,24 +87,53 @@ TEST(LayerMerge, FlattenAndShallowerOnlyTypes)
     EXPECT_EQ(m.o(62, 62), only->renderIndex);
 }
 
+TEST(LayerMerge, TypeEightLaysTheReliefOnTheHighestPointUnderIt)
+{
+    // The first relief (4 cells deep, half rise) spans 63 at its corner to 32
+    // at the far one. The second (8 cells deep, type 8) starts from the
+    // shallowest of those instead of its own 128: its samples run from 32 - 1
+    // down to 32 - 32 (kept at 1), all below the first, so it takes every
+    // cell. Started from 128 it would be deeper nowhere and take none.
+    MergeBoard m;
+    relief(&m.board, 10, 10, 4);
+    Carving* laid = relief(&m.board, 10, 10, 8, 8);
+    m.merge();
+    EXPECT_EQ(m.d(10, 10), 31);
+    EXPECT_EQ(m.d(17, 17), 1);
+    EXPECT_EQ(m.o(10, 10), laid->renderIndex);
+    EXPECT_EQ(m.o(17, 17), laid->renderIndex);
+}
+
 TEST(LayerMerge, GroupWithRaisedAreasIsRescaledIntoRange)
 {
+    // The additive relief, at eight times the rise, digs below the low one's
+    // floor and leaves the group's buffer above the surface. The group is
+    // scaled back: its highest point lands on the surface, its shallowest
+    // cell (the low relief's corner, 64 - 1) keeps its depth.
     MergeBoard m;
     auto* g = new CarvingGroup(&m.board, TopFace);
     Carving* low = relief(&m.board, 10, 10, 4);
     Carving* add = relief(&m.board, 12, 12, 8, 4); // additive over it: c + E - base
+    add->cut->rise = Dim(400);
     ASSERT_TRUE(add->moveTo(g, nullptr));
     ASSERT_TRUE(low->moveTo(g, nullptr));
     m.merge();
-    int lowest = 1 << 20, owned = 0;
+    int lowest = 1 << 20, highest = -(1 << 20), owned = 0;
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 120; ++x)
             if (m.o(x, y)) {
                 lowest = std::min(lowest, m.d(x, y));
+                highest = std::max(highest, m.d(x, y));
                 ++owned;
             }
     EXPECT_GT(owned, 64);
-    EXPECT_GE(lowest, 0);
+    EXPECT_EQ(lowest, 0);
+    EXPECT_EQ(m.d(17, 17), 0) << "the deepest point of the additive relief";
+    EXPECT_EQ(highest, 63);
+    EXPECT_EQ(m.d(10, 10), 63);
+    // Order is kept along the additive relief's diagonal.
+    for (int k = 12; k < 17; ++k)
+        EXPECT_GT(m.d(k, k), m.d(k + 1, k + 1)) << k;
     EXPECT_FALSE(g->depthBuffer.empty());
     EXPECT_EQ(g->bufferRect.width(), 12);
 }

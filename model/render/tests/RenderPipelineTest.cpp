@@ -13,6 +13,14 @@
 #include <QImage>
 #include <gtest/gtest.h>
 #include "tests/common/Fixture.h"
+#include "foundation/runtime/OfflineTask.h"
+#include "model/render/BoardRenderer.h"
+#include <cmath>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -126,17 +134,83 @@ TEST(RenderPipeline, ANewRenderCancelsTheRunningOne)
     EXPECT_EQ(mapDigest(*board), twice);
 }
 
+// Holds the task pool's one worker until released.
+struct Blocker : OfflineTask
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool started = false, go = false;
+    bool run() override
+    {
+        std::unique_lock<std::mutex> lock(m);
+        started = true;
+        cv.notify_all();
+        cv.wait(lock, [this] { return go; });
+        return true;
+    }
+    void waitStarted()
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [this] { return started; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        go = true;
+        cv.notify_all();
+    }
+};
+
 TEST(RenderPipeline, ABoardGoesAwayWhileItsRenderRuns)
 {
+    // Either with its bit work waiting behind another task, or running: the
+    // destructor stops the board's tasks before the maps are freed (the
+    // address sanitizer build sees a task that writes them afterwards), no
+    // completion reaches the dead board, and the pool goes on serving.
     DemoBoardOptions options;
     options.cellsPerInch = 64;
     options.reliefs = 12;
-    auto board = buildDemoBoard(options);
-    board->render();
-    // The destructor stops the running task before the maps are freed.
-    board.reset();
-    QCoreApplication::processEvents();
-    SUCCEED();
+    for (bool queued : {true, false}) {
+        SCOPED_TRACE(queued ? "queued" : "running");
+        Blocker* blocker = nullptr;
+        if (queued) {
+            blocker = new Blocker;
+            blocker->submit();
+            blocker->waitStarted();
+        }
+        auto board = buildDemoBoard(options);
+        int rendered = 0;
+        QObject::connect(board.get(), &Board::rendered, [&] { ++rendered; });
+        board->render();
+        const int renderedBefore = rendered;
+        unsigned done = 0, total = 0;
+        board->renderer().tasks().progress(&done, &total, nullptr);
+        EXPECT_GT(total, 0u) << "the render left bit work to the pool";
+        if (queued)
+            EXPECT_LT(done, total) << "the bit work waits behind the blocker";
+        board.reset();
+        if (blocker) {
+            blocker->release();
+            blocker->wait();
+            blocker->remove();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rendered, renderedBefore);
+
+        // The pool serves the next board: its background render matches a
+        // synchronous one.
+        DemoBoardOptions small;
+        small.cellsPerInch = 16;
+        small.reliefs = 3;
+        auto next = buildDemoBoard(small);
+        next->render();
+        next->waitTasks();
+        QCoreApplication::processEvents();
+        const QByteArray background = mapDigest(*next);
+        next->synchronousRender = true;
+        next->render();
+        EXPECT_EQ(mapDigest(*next), background);
+    }
 }
 
 TEST(RenderPipeline, FixtureBoardRendersAndCompilesToFixedChecksums)
@@ -182,26 +256,41 @@ TEST(RenderPipeline, CompileReturnsNothingWhenTheEmitterFails)
 
 TEST(RenderPipeline, CutThroughsAreSharedByTopAndBack)
 {
-    Board board(16, 64, 32, 4, Inches, "through");
-    board.synchronousRender = true;
-    board.setPatternBit(nullptr);
-    prefs.patternBit = nullptr;
-    relief(&board, 10, 10, 6, 3);
-    relief(&board, 54 - 16, 32 - 16, 6, 3, BackFace); // under the top one
-    board.render();
-    initStandardBits();
-    int through = 0;
+    // Two reliefs 3 cells deep on a board 4 cells thick, one on the back
+    // right under the other (back row 31 - j lies under top row j): where
+    // their depths add up to the thickness the cell is cut through on both
+    // faces. Each face rendered alone gives the depths that are added.
+    auto render = [](bool top, bool back) {
+        auto board = std::make_unique<Board>(16, 64, 32, 4, Inches, "through");
+        board->synchronousRender = true;
+        board->setPatternBit(nullptr);
+        prefs.patternBit = nullptr;
+        if (top)
+            relief(board.get(), 10, 10, 6, 3);
+        if (back)
+            relief(board.get(), 10, 32 - 16, 6, 3, BackFace);
+        board->render();
+        return board;
+    };
+    const auto both = render(true, true), topOnly = render(true, false), backOnly = render(false, true);
+    const int full = 16 * 4;
+    int through = 0, predicted = 0, deepAlone = 0;
     for (int j = 0; j < 32; ++j)
         for (int i = 0; i < 64; ++i) {
-            int t = board.depthRow(TopFace, j)[i], b = board.depthRow(BackFace, 31 - j)[i];
-            if (t == -1) {
-                EXPECT_EQ(b, -1);
-                ++through;
-            } else {
-                EXPECT_LT(t + (b < 0 ? 0 : b), 16 * 4 + 1);
-            }
+            const int t = both->depthRow(TopFace, j)[i], b = both->depthRow(BackFace, 31 - j)[i];
+            const int t1 = topOnly->depthRow(TopFace, j)[i], b1 = backOnly->depthRow(BackFace, 31 - j)[i];
+            ASSERT_GE(t1, 0);
+            ASSERT_GE(b1, 0);
+            const bool expectThrough = t1 + b1 >= full;
+            predicted += expectThrough;
+            deepAlone += t1 > 0 && b1 > 0 && !expectThrough;
+            EXPECT_EQ(t == -1, expectThrough) << i << ", " << j;
+            EXPECT_EQ(b == -1, expectThrough) << i << ", " << j;
+            through += t == -1;
         }
-    EXPECT_GE(through, 0);
+    EXPECT_GT(predicted, 0);
+    EXPECT_EQ(through, predicted);
+    EXPECT_GT(deepAlone, 0) << "cells carved from both faces without meeting stay apart";
 }
 
 TEST(RenderPipeline, RimAroundACutThroughBecomesAWall)
@@ -220,16 +309,32 @@ TEST(RenderPipeline, RimAroundACutThroughBecomesAWall)
 
 TEST(RenderPipeline, RisingReliefInAClusterIsRescaled)
 {
+    // A subtractive relief over bare board with four times its rise reaches
+    // above the surface (its depth less its rise is below 0). The cluster is
+    // scaled back into range: its highest point lands on the surface, its
+    // shallowest cells keep their depth (one less than the relief's 4 cells,
+    // 64 sixteenths), and in between the depths stay in proportion to the
+    // pattern's heights, which grow by 20 per step of i + j inside its rim.
     Board board(16, 64, 32, 10, Inches, "rescale");
     board.synchronousRender = true;
     Carving* c = relief(&board, 10, 10, 8, 4);
-    c->setMergeType(5); // subtractive over bare board keeps E
+    c->setMergeType(5);
+    c->cut->rise = Dim(400);
     board.render(TopFace, true, nullptr);
-    int lo = 1 << 20;
-    for (int16_t v : depths(board, TopFace))
-        if (v != 0)
-            lo = std::min<int>(lo, v);
-    EXPECT_GE(lo, 0);
+    auto at = [&](int i, int j) { return int(board.depthRow(TopFace, 10 + j)[10 + i]); };
+    int lowest = 1 << 20;
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i)
+            lowest = std::min(lowest, at(i, j));
+    EXPECT_EQ(lowest, 0);
+    EXPECT_EQ(at(6, 6), 0) << "the highest point of the pattern";
+    EXPECT_EQ(at(0, 0), 63);
+    EXPECT_EQ(at(1, 1), 53); // regression pin
+    // In proportion: (1, 1) to (6, 6) is 10 steps of i + j.
+    const double step = (at(1, 1) - at(6, 6)) / 10.0;
+    for (int j = 1; j < 7; ++j)
+        for (int i = 1; i < 7; ++i)
+            EXPECT_NEAR(at(i, j), at(6, 6) + step * (12 - i - j), 1.0) << i << ", " << j;
 }
 
 TEST(RenderPipeline, AGrooveThatFollowsTheSurfaceCutsFromTheMergedRelief)
@@ -347,6 +452,57 @@ TEST(Finishing, HidePieceRemovesTheInsideOfASquare)
     EXPECT_EQ(outer.depthRow(TopFace, 2)[40], -1);
 }
 
+TEST(Finishing, AnOpenOutlineAcrossTheWidthRemovesOneSide)
+{
+    // An open outline from the left edge to the right edge, clear of the top
+    // and bottom: with the inner flag every row above it goes, without it
+    // every row below it.
+    for (bool inner : {true, false}) {
+        SCOPED_TRACE(inner ? "inner" : "outer");
+        Board board(16, 64, 32, 10, Inches, "span");
+        auto* line = new Carving(&board, TopFace, Carving::VectorOutline);
+        line->addVertex(Dim(0), Dim(12), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        line->addVertex(Dim(64), Dim(20), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        line->setDirty();
+        line->renderIndex = 3;
+        board.hidePiece(line, inner);
+        for (int col : {0, 30, 63}) {
+            EXPECT_EQ(board.depthRow(TopFace, 2)[col], inner ? -1 : 0) << "above, column " << col;
+            EXPECT_EQ(board.depthRow(TopFace, 28)[col], inner ? 0 : -1) << "below, column " << col;
+            EXPECT_EQ(board.depthRow(BackFace, 31 - 2)[col], inner ? -1 : 0) << "under the row above";
+        }
+    }
+}
+
+TEST(Finishing, ALevelTwoDraftSlopesSixCellsAroundAPitAtSixteenCellsAnInch)
+{
+    // One owned pit of depth 0 in a deep face: a level-2 draft has radius
+    // trunc(16 x 0.375 + 0.5) = 6 cells; each cell within it becomes at
+    // most trunc(16 T d / 6 + 1) - 1 at distance d, T = 16 cells thick.
+    Board board(16, 40, 40, 16, Inches, "draft");
+    ASSERT_EQ(board.faceThickness(TopFace), 16);
+    for (int j = 0; j < 40; ++j)
+        for (int i = 0; i < 40; ++i)
+            board.depthRow(TopFace, j)[i] = 30000;
+    auto* c = new Carving(&board, TopFace, Carving::VectorOutline);
+    c->renderIndex = 5;
+    c->renderRect.x = 20;
+    c->renderRect.y = 20;
+    const uint16_t one = 1;
+    c->workingPattern = Pattern("pit", 1, 1, &one);
+    board.depthRow(TopFace, 20)[20] = 0;
+    board.ownerRow(TopFace, 20)[20] = 5;
+    board.doDraft(c, 2);
+    auto cone = [](double d) { return int(std::trunc(16.0 * 16 * d / 6 + 1)) - 1; };
+    EXPECT_EQ(board.depthRow(TopFace, 20)[23], cone(3));
+    EXPECT_EQ(board.depthRow(TopFace, 20)[23], 128);
+    EXPECT_EQ(board.depthRow(TopFace, 20)[26], cone(6));
+    EXPECT_EQ(board.depthRow(TopFace, 24)[24], cone(std::sqrt(32.0)));
+    EXPECT_EQ(board.ownerRow(TopFace, 20)[26], 5);
+    EXPECT_EQ(board.depthRow(TopFace, 20)[27], 30000) << "outside the radius";
+    EXPECT_EQ(board.depthRow(TopFace, 25)[25], 30000) << "outside the radius";
+}
+
 TEST(Validation, TooThickIsAnnouncedOncePerThickness)
 {
     Boxes boxes;
@@ -424,31 +580,106 @@ TEST(Validation, CheckJigFlagsAndCarBoards)
 
 TEST(Validation, ThruCutsTooDeepForTheBitAreReported)
 {
-    Boxes boxes;
-    Board board(16, 64, 32, 16, Inches, "thru");
-    board.synchronousRender = true;
-    auto* drill = new Carving(&board, TopFace, Carving::DrillHole);
-    drill->addVertex(Dim(10), Dim(10), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
-    drill->cut->cutBit = bn16;
-    drill->cut->diameter = Dim(4);
-    drill->setName("Hole");
-    const bool ok = board.validateThruCuts(4.0f, bn16);
-    const Notices notices = board.takeNotices();
-    if (!ok) {
-        ASSERT_EQ(notices.size(), 1);
-        EXPECT_EQ(notices[0].kind, MessageService::Warning);
-        EXPECT_EQ(notices[0].title, "Too Thick for Bit");
-        EXPECT_EQ(notices[0].text, "The board has one or more thru cuts, drill holes or pierced carvings\nthat can not "
-                                   "be carved at this depth with the selected bit.\nThe problem areas have been "
-                                   "highlighted.");
-        EXPECT_TRUE(drill->isSelected());
-    } else {
-        EXPECT_TRUE(notices.isEmpty());
+    // A drill hole of depth 0 goes through the board; its cut-out bit (1/16 in
+    // ballnose) reaches one inch. Through 4 in it cannot, through 1/2 in it
+    // can.
+    initStandardBits();
+    ASSERT_TRUE(bn16);
+    struct Case
+    {
+        float thickness;
+        bool ok;
+    };
+    for (const Case k : {Case{4.0f, false}, Case{0.5f, true}}) {
+        SCOPED_TRACE(k.thickness);
+        Boxes boxes;
+        Board board(16, 64, 32, 16, Inches, "thru");
+        board.synchronousRender = true;
+        auto* drill = new Carving(&board, TopFace, Carving::DrillHole);
+        drill->addVertex(Dim(10), Dim(10), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        drill->cut->cutBit = bn16;
+        drill->cut->depth = Dim(0);
+        drill->cut->diameter = Dim(4);
+        drill->setName("Hole");
+        ASSERT_TRUE(drill->isCutThru());
+        EXPECT_EQ(board.validateThruCuts(k.thickness, bn16), k.ok);
+        const Notices notices = board.takeNotices();
+        EXPECT_EQ(drill->isSelected(), !k.ok);
+        if (!k.ok) {
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_EQ(notices[0].kind, MessageService::Warning);
+            EXPECT_EQ(notices[0].title, "Too Thick for Bit");
+            EXPECT_EQ(notices[0].text, "The board has one or more thru cuts, drill holes or pierced carvings\nthat can not "
+                                       "be carved at this depth with the selected bit.\nThe problem areas have been "
+                                       "highlighted.");
+        } else {
+            EXPECT_TRUE(notices.isEmpty());
+        }
+        EXPECT_TRUE(boxes.captions.isEmpty());
+        // A rotary board passes at once.
+        board.rotary = true;
+        EXPECT_TRUE(board.validateThruCuts(k.thickness, bn16));
     }
-    EXPECT_TRUE(boxes.captions.isEmpty());
-    // A rotary board passes at once.
-    board.rotary = true;
-    EXPECT_TRUE(board.validateThruCuts(4.0f, bn16));
+}
+
+TEST(Validation, TheBoardsOwnPatternBitCountsAsNoBit)
+{
+    // A full-depth relief through a board 1.5 in thick: a long ballnose
+    // reaches 2.125 in, a short one 1 in. A bit handed in wins over the cut's
+    // bit, which wins over the board's pattern bit; handing in the board's
+    // own pattern bit is handing in none.
+    Bit shortBall("ball", Bit::Ballnose, 0.25f, 0), longBall("Long ball", Bit::Ballnose, 0.25f, 0);
+    struct Case
+    {
+        const char* name;
+        Bit* patternBit;
+        Bit* cutBit;
+        Bit* given; // nullptr, or the board's pattern bit when patternBit is given
+        bool ok;
+    };
+    const Case cases[] = {
+        {"own pattern bit given, long cut bit", &shortBall, &longBall, &shortBall, true},
+        {"long bit given, short cut bit", &shortBall, &shortBall, &longBall, true},
+        {"short bit given, long cut bit", &longBall, &longBall, &shortBall, false},
+        {"no bit, no cut bit, short pattern bit", &shortBall, nullptr, nullptr, false},
+        {"no bit, no cut bit, long pattern bit", &longBall, nullptr, nullptr, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Boxes boxes;
+        Board board(16, 64, 32, 16, Inches, "pattern bit");
+        board.synchronousRender = true;
+        board.setPatternBit(k.patternBit);
+        Carving* c = relief(&board, 10, 10, 8, 4);
+        c->cut->bit = k.cutBit;
+        c->cut->fullDepth = true;
+        ASSERT_TRUE(c->hasFullDepth());
+        ASSERT_TRUE(c->isCutThru());
+        EXPECT_EQ(board.validateThruCuts(1.5f, k.given), k.ok);
+        EXPECT_EQ(c->isSelected(), !k.ok);
+        board.takeNotices();
+    }
+}
+
+TEST(Validation, JigFlagEightIsACarvedRearRowNearTheEnd)
+{
+    // At 16 cells an inch e = 0.5 + 6 = 6.5: on a board 200 rows long the
+    // rows after 193.5 count, and only when the back face holds carvings.
+    struct Case
+    {
+        int row;
+        bool backNode;
+        bool flagged;
+    };
+    for (const Case k : {Case{194, true, true}, Case{199, true, true}, Case{193, true, false}, Case{0, true, false},
+                         Case{194, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "row " << k.row << (k.backNode ? " with" : " without") << " a back node");
+        Board board(16, 64, 200, 10, Inches, "jig");
+        if (k.backNode)
+            new Carving(&board, BackFace, Carving::VectorOutline);
+        board.depthRow(BackFace, k.row)[30] = 5;
+        EXPECT_EQ((board.checkJig() & 8) != 0, k.flagged);
+    }
 }
 
 TEST(Validation, ConformAndCarveDepthNameTheirCarvings)

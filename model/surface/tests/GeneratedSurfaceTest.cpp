@@ -270,6 +270,49 @@ TEST_F(GeneratedSurfaces, OlderPayloadsOfCurveListsRead)
         fixture::read(QStringLiteral("surface"), QStringLiteral("extrude-profile-carving")), saved(*e)));
 }
 
+TEST_F(GeneratedSurfaces, RemovingASecondRailEmptiesTheSweepThatUsedIt)
+{
+    // The first rail carries the sweep between rails; the second is its
+    // sweep mate. Removing the second leaves the first with an empty surface
+    // and no region; removing the first only unlinks the second. Undo
+    // brings each back.
+    for (bool removeSecond : {true, false}) {
+        SCOPED_TRACE(removeSecond ? "second rail removed" : "first rail removed");
+        Board board(100, 400, 300, 40, Inches, "rails");
+        auto* rail = new Carving(&board, TopFace, Carving::VectorOutline);
+        auto* mate = new Carving(&board, TopFace, Carving::VectorOutline);
+        for (auto [c, y] : {std::pair{rail, 50.0}, std::pair{mate, 90.0}}) {
+            c->addVertex(Dim(40), Dim(y), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+            c->addVertex(Dim(200), Dim(y), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        }
+        auto* s = static_cast<SweepRailSurface*>(Surface::create(Surface::SweepRail));
+        s->profiles.append(polyline({{0, 10}, {10, 0}, {20, 10}}));
+        s->mapDepth = 20;
+        s->setRegion(rail->surfaceRegion(), true);
+        s->sweepMate = static_cast<CurveRegion*>(mate->surfaceRegion());
+        ASSERT_TRUE(rail->setSurface(QelPtr<Surface>(s)));
+        ASSERT_TRUE(rail->setRegion(true));
+        ASSERT_EQ(rail->sweepMate, mate);
+        ASSERT_EQ(mate->sweepMate, rail);
+        board.undoStack()->checkPoint("remove");
+        ASSERT_TRUE((removeSecond ? mate : rail)->remove(true));
+        if (removeSecond) {
+            ASSERT_TRUE(rail->surface);
+            EXPECT_EQ(rail->surface->type, Surface::None);
+            EXPECT_FALSE(rail->surface->isValid());
+            EXPECT_FALSE(rail->region);
+        } else {
+            EXPECT_EQ(mate->sweepMate, nullptr);
+            EXPECT_EQ(rail->surface.data(), s) << "the first rail keeps its sweep";
+        }
+        ASSERT_TRUE(board.undoStack()->undo());
+        EXPECT_EQ(rail->surface.data(), s);
+        EXPECT_TRUE(rail->region);
+        EXPECT_EQ(mate->sweepMate, rail);
+        EXPECT_EQ(rail->sweepMate, mate);
+    }
+}
+
 TEST_F(GeneratedSurfaces, RegionAndMateInAProjectAreTheBoardsCarvings)
 {
     // In a project the surface is written inside its region's record, after
