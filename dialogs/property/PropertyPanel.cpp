@@ -2,6 +2,7 @@
 #include "dialogs/common/LengthField.h"
 #include "model/board/Board.h"
 #include "model/document/DocumentController.h"
+#include "model/property/PropertyEdits.h"
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
@@ -50,7 +51,7 @@ void PropertyPanel::setDocument(DocumentController* doc, CarvingCommands* comman
 void PropertyPanel::refresh()
 {
     if (m_doc && m_doc->board())
-        showCarvingInfo(m_doc->board(), m_doc->carvingInfo());
+        showCarvingInfo(m_doc->board(), ::carvingInfo(*m_doc));
     else
         showCarvingInfo(nullptr, CarvingInfo());
 }
@@ -76,6 +77,23 @@ void PropertyPanel::setUnitBox(QLineEdit* field, Dim value, int unitsPerMeasure)
 int PropertyPanel::getIntBox(const QLineEdit* field) { return roundAway(lengthField::value(field)); }
 
 void PropertyPanel::setIntBox(QLineEdit* field, int value) { lengthField::setValue(field, value, 0); }
+
+double PropertyPanel::defaultOffsetDistance(const Board* b)
+{
+    return b && b->measureSystem == Centimeters ? 2.54 : 1.0;
+}
+
+CarvingInfo PropertyPanel::pathOffsetRecord(const Board* b, double distance, QelMath::FilletType fillet)
+{
+    CarvingInfo i;
+    i.pathOffsetSet = true;
+    double cells = distance * (b ? double(b->unitsPerInch) : 1.0);
+    if (b && b->measureSystem == Centimeters)
+        cells /= 2.54;
+    i.pathOffsetDistance = Dim(cells);
+    i.pathOffsetFillet = fillet;
+    return i;
+}
 
 void PropertyPanel::setTrimTool(bool on)
 {
@@ -296,7 +314,7 @@ bool PropertyPanel::sendCarvingInfo(CarvingInfo info, bool readControls)
         if (info.angleSet)
             info.angle = getIntBox(carvingAngleBox);
     }
-    const bool changed = m_doc->sendCarvingInfo(info, m_commands);
+    const bool changed = ::sendCarvingInfo(*m_doc, info, m_commands);
     refresh();
     if (changed)
         emit carvingInfoSent(info);

@@ -62,6 +62,12 @@ public:
     // The record last shown.
     const CarvingInfo& shown() const { return m_shown; }
 
+    // The path-offset command: the distance the dialog opens with (one inch
+    // in the board's unit) and the record of a distance in the board's unit
+    // with a corner style.
+    static double defaultOffsetDistance(const Board* board);
+    static CarvingInfo pathOffsetRecord(const Board* board, double distance, QelMath::FilletType fillet);
+
     // Field helpers: lengths in board units shown in the board's unit.
     static Dim getUnitBox(const QLineEdit* field, int unitsPerMeasure);
     static void setUnitBox(QLineEdit* field, Dim value, int unitsPerMeasure);

@@ -1,7 +1,6 @@
 #include "foundation/runtime/Undo.h"
 
 #include <QtGlobal>
-#include <algorithm>
 
 Undo::Undo(int limit) : m_limit(limit < 1 ? 1 : limit) {}
 
@@ -76,7 +75,15 @@ UndoEvent* Undo::checkPoint(const QString& name)
 void Undo::add(UndoEvent* event, bool setModified)
 {
     dropRedoPart();
-    trimFront();
+    if (m_checkPoints > m_limit) {
+        // Drop whole steps from the front until the list opens with a
+        // checkpoint and holds no more than the limit of them.
+        while (!m_events.empty()) {
+            if (isCheckPoint(m_events.front()) && m_checkPoints <= m_limit)
+                break;
+            dropEvent(0, false);
+        }
+    }
     m_cursor = int(m_events.size());
     m_events.push_back(event);
     ++m_cursor;
@@ -276,45 +283,4 @@ QString Undo::lastCheckPoint() const
         if (isCheckPoint(m_events[size_t(i)]))
             return static_cast<const CheckPoint*>(m_events[size_t(i)])->v1;
     return QString();
-}
-
-bool Undo::rollBack(int cursor)
-{
-    if (cursor < 0 || cursor > m_cursor)
-        return false;
-    const int start = m_cursor;
-    while (m_cursor > cursor) {
-        UndoEvent* ev = m_events[size_t(m_cursor - 1)];
-        if (!ev->target->undo(ev, false)) {
-            qWarning("Undo %d failed", ev->code);
-            return false;
-        }
-        --m_cursor;
-    }
-    // Forget what was taken back; a redo part older than the edit (kept
-    // when the edit recorded nothing but its checkpoint) stays.
-    for (int i = start - 1; i >= cursor; --i)
-        dropEvent(size_t(i), true);
-    return true;
-}
-
-void Undo::trimFront()
-{
-    if (m_checkPoints <= m_limit)
-        return;
-    // Drop whole steps from the front until the list opens with a
-    // checkpoint and holds no more than the limit of them.
-    const int before = int(m_events.size());
-    while (!m_events.empty()) {
-        if (isCheckPoint(m_events.front()) && m_checkPoints <= m_limit)
-            break;
-        dropEvent(0, false);
-    }
-    m_cursor = std::max(0, m_cursor - (before - int(m_events.size())));
-}
-
-void Undo::setLimit(int limit)
-{
-    m_limit = limit;
-    trimFront();
 }

@@ -91,11 +91,6 @@ public:
     bool undo(UndoEvent* target = nullptr, bool dropRedo = false);
     // Applies again up to and including `target`, or through the next step.
     bool redo(UndoEvent* target = nullptr);
-    // Takes back the applied events after the first `cursor` ones: they are
-    // undone and forgotten, so that an edit that failed part-way leaves the
-    // stack as it found it (even when it started on an empty stack, where no
-    // event can serve as a mark).
-    bool rollBack(int cursor);
 
     void finalizeAfter(UndoEvent* event);
     void clearUndone();
@@ -114,10 +109,6 @@ public:
     bool isModified() const { return m_modified; }
 
     int limit() const { return m_limit; }
-    // Changes how many steps are kept (older ones fall off at once). An
-    // edit that may be taken back whole lifts the limit while it runs, so
-    // that no older step falls off under it.
-    void setLimit(int limit);
     int cursor() const { return m_cursor; }
     int checkPointCount() const { return m_checkPoints; }
     int eventCount() const { return int(m_events.size()); }
@@ -137,7 +128,6 @@ private:
     int indexOf(const UndoEvent* event) const;
     void dropEvent(size_t index, bool undone);
     void dropRedoPart();
-    void trimFront();
     void updateFlags(bool canUndo, bool canRedo, bool modified);
 
     std::vector<UndoEvent*> m_events;

@@ -34,9 +34,6 @@
 
 class Bit;
 class BoardRenderer;
-class CarvingCommands;
-struct CarvingInfo;
-class PathList;
 class Fio;
 class QEvent;
 class RenderEndTask;
@@ -342,28 +339,6 @@ public:
     QList<Vertex*> duplicateVertices;
     bool forceRender = false;
     int renderRequests = 0;
-
-    // ---- property edits and readback (model/property/) ----
-    // A board of an editor (profile, envelope or trajectory): several
-    // commands do not apply to it.
-    bool isEditorBoard() const { return profileBoard || envelopeBoard || trajectoryBoard; }
-    // Applies a property record to the selection in one go: true when
-    // everything asked succeeded; on failure every change is taken back.
-    // Dialogs and editor panels are reached through `commands` (null: none,
-    // as if cancelled). Does not render.
-    bool setCarvingInfo(const CarvingInfo* info, CarvingCommands* commands = nullptr);
-    // Fills a fresh record from the selection (what it allows, what it
-    // shares). Changes nothing.
-    void updateCarvingInfo(CarvingInfo* info) const;
-    // Renders the first selected group alone and offers the result as a new
-    // pattern; answers the pattern offered (empty when none was made).
-    Pattern makePatternFromGroup(CarvingCommands* commands);
-    // The traced outline of the area the carvings carve on their face
-    // (face cells); the board is left as it was.
-    PathList vectorize(const QList<Carving*>& carvings);
-    // Saves every distinct visible relief pattern into a library category
-    // the user names; false when none was named.
-    bool extractPatterns(CarvingCommands* commands);
 
     // The identifier new boards take for their author and owner.
     static Base32 localUserId();

@@ -1,11 +1,9 @@
 #include "model/document/DocumentController.h"
-#include "model/property/CarvingInfo.h"
 #include "foundation/runtime/Undo.h"
 #include "model/board/Board.h"
 #include "model/render/BoardRenderer.h"
 #include <QCoreApplication>
 #include <QTimer>
-#include <limits>
 
 DocumentController::DocumentController(std::unique_ptr<Board> board, QObject* parent) : QObject(parent)
 {
@@ -54,53 +52,6 @@ void DocumentController::attach()
 Undo* DocumentController::undoStack() const
 {
     return m_board ? m_board->undoStack() : nullptr;
-}
-
-bool DocumentController::sendCarvingInfo(const CarvingInfo& info, CarvingCommands* commands)
-{
-    if (!m_board)
-        return false;
-    m_board->cancelTasks();
-    Undo* u = undoStack();
-    // Where the stack stood, to take everything back on failure: the step's
-    // own checkpoint too, and the flags as they were.
-    const int cursor = u ? u->cursor() : 0;
-    const int events = u ? u->eventCount() : 0;
-    const bool canUndo = u && u->canUndoFlag(), canRedo = u && u->canRedoFlag(),
-               modified = u && u->isModified();
-    const QString stepName = u && cursor > 0 && u->isCheckPoint(u->eventAt(cursor - 1))
-        ? static_cast<Undo::CheckPoint*>(u->eventAt(cursor - 1))->v1
-        : QString();
-    const int limit = u ? u->limit() : 0;
-    if (u) {
-        u->setLimit(std::numeric_limits<int>::max());
-        u->checkPoint(QStringLiteral("Edit Carving"));
-    }
-    const bool ok = m_board->setCarvingInfo(&info, commands);
-    if (!ok && u) {
-        u->rollBack(cursor);
-        // An empty step just before was reused under the new name.
-        if (!stepName.isNull() && u->cursor() > 0 && u->eventCount() == events)
-            static_cast<Undo::CheckPoint*>(u->eventAt(cursor - 1))->v1 = stepName;
-        u->setState(canUndo, canRedo, modified);
-    }
-    if (u)
-        u->setLimit(limit);
-    // Maps used as scratch space by a pattern command need a render even
-    // when nothing was recorded.
-    if (ok)
-        changed();
-    else
-        requestRender();
-    return ok;
-}
-
-CarvingInfo DocumentController::carvingInfo() const
-{
-    CarvingInfo info;
-    if (m_board)
-        m_board->updateCarvingInfo(&info);
-    return info;
 }
 
 bool DocumentController::edit(const QString& name, const std::function<bool()>& change)

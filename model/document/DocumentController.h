@@ -15,8 +15,6 @@
 #include <memory>
 
 class Board;
-class CarvingCommands;
-struct CarvingInfo;
 class Undo;
 
 class DocumentController : public QObject
@@ -39,15 +37,6 @@ public:
     // stopped first, so that no background pass reads the carvings while
     // they change. Returns what `change` returned.
     bool edit(const QString& name, const std::function<bool()>& change);
-    // A property record applied to the selection as the one undo step "Edit
-    // Carving". When it fails, the board and the undo stack are left exactly
-    // as they were (no empty step either). Dialogs the record asks for are
-    // reached through `commands` (null: none).
-    bool sendCarvingInfo(const CarvingInfo& info, CarvingCommands* commands = nullptr);
-    // The selection read back into a fresh record (every flag off without a
-    // board).
-    CarvingInfo carvingInfo() const;
-
     bool undo();
     bool redo();
     bool canUndo() const;

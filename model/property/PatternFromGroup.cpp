@@ -8,6 +8,7 @@
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/property/CarvingCommands.h"
+#include "model/property/PropertyEdits.h"
 #include "relief/paths/Path.h"
 
 #include <algorithm>
@@ -61,7 +62,8 @@ void renderAlone(Board& b, Face face, const std::unordered_set<const Carving*>& 
                  const CarvingNode* keepGroup)
 {
     Undo* u = b.undoStack();
-    const int mark = u ? u->cursor() : 0;
+    const int before = u ? u->cursor() : 0;
+    UndoEvent* mark = u && before > 0 ? u->eventAt(before - 1) : nullptr;
     b.cancelTasks();
     QList<Carving*> hidden;
     QList<VectorGroupRegions*> excluded;
@@ -94,30 +96,31 @@ void renderAlone(Board& b, Face face, const std::unordered_set<const Carving*>& 
         c->hide(false, false);
     for (VectorGroupRegions* d : excluded)
         d->exclusion = false;
-    if (u && u->cursor() > mark)
-        u->rollBack(mark);
+    // Whatever the render recorded (it brings carvings up to date) goes.
+    if (u && mark && u->cursor() > before)
+        u->undo(mark, true);
 }
 
 } // namespace
 
-Pattern Board::makePatternFromGroup(CarvingCommands* commands)
+Pattern makePatternFromGroup(Board& board, CarvingCommands* commands)
 {
-    cancelTasks();
+    board.cancelTasks();
     // The first group (not a vector group's carving) met in the selection.
     CarvingGroup* group = nullptr;
     for (int f = 0; f < faceCount && !group; ++f) {
-        CarvingNodeIterator it(nodes(Face(f)), CarvingNodeIterator::SelectedOnly | CarvingNodeIterator::GroupsOnly);
+        CarvingNodeIterator it(board.nodes(Face(f)), CarvingNodeIterator::SelectedOnly | CarvingNodeIterator::GroupsOnly);
         group = static_cast<CarvingGroup*>(it.toFirst());
     }
-    if (!group || !hasMaps())
+    if (!group || !board.hasMaps())
         return Pattern();
     const Face face = group->face();
-    const int w = faceWidth(face), h = faceHeight(face);
+    const int w = board.faceWidth(face), h = board.faceHeight(face);
     std::unordered_set<const Carving*> keep;
     CarvingIterator leaves(group->children());
     for (Carving* c = leaves.toFirst(); c; c = leaves.next())
         keep.insert(c);
-    renderAlone(*this, face, keep, group);
+    renderAlone(board, face, keep, group);
 
     // The group's rectangle (kept for its buffers, corners inclusive).
     QRect r = group->bufferRect;
@@ -132,44 +135,44 @@ Pattern Board::makePatternFromGroup(CarvingCommands* commands)
             return Pattern();
     }
     int left = 0, top = 0, right = 0, bottom = 0;
-    if (!carvedArea(*this, face, &left, &top, &right, &bottom))
+    if (!carvedArea(board, face, &left, &top, &right, &bottom))
         return Pattern();
     // Widen by a cell and clamp; the clamped edge row and column belong to
     // the pattern.
     const int l = std::max(left - 1, 0), t = std::max(top - 1, 0);
     const int rr = std::min(right + 1, w - 1), bb = std::min(bottom + 1, h - 1);
-    Pattern p(faceView(*this, face), l, t, rr - l + 1, bb - t + 1);
+    Pattern p(faceView(board, face), l, t, rr - l + 1, bb - t + 1);
     p.name = group->name();
     if (commands && commands->savePattern(Pattern(p, true), QString()))
         commands->rescanPatterns();
     return p;
 }
 
-PathList Board::vectorize(const QList<Carving*>& carvings)
+PathList vectorize(Board& board, const QList<Carving*>& carvings)
 {
-    if (carvings.isEmpty() || !hasMaps())
+    if (carvings.isEmpty() || !board.hasMaps())
         return PathList();
     const Face face = carvings.first()->face();
     std::unordered_set<const Carving*> keep(carvings.begin(), carvings.end());
-    renderAlone(*this, face, keep, nullptr);
+    renderAlone(board, face, keep, nullptr);
     int left = 0, top = 0, right = 0, bottom = 0;
-    carvedArea(*this, face, &left, &top, &right, &bottom);
-    Pattern p(faceView(*this, face), left, top, right - left + 1, bottom - top + 1);
+    carvedArea(board, face, &left, &top, &right, &bottom);
+    Pattern p(faceView(board, face), left, top, right - left + 1, bottom - top + 1);
     PathList paths = p.trace(1, left, top);
-    requestRender();
+    board.requestRender();
     return paths;
 }
 
-bool Board::extractPatterns(CarvingCommands* commands)
+bool extractPatterns(Board& board, CarvingCommands* commands)
 {
     if (!commands)
         return false;
-    const QString category = commands->askCategory(name);
+    const QString category = commands->askCategory(board.name);
     if (category.isEmpty())
         return false;
     QStringList seen;
     for (int f = 0; f < faceCount; ++f) {
-        CarvingIterator it(nodes(Face(f)));
+        CarvingIterator it(board.nodes(Face(f)));
         for (Carving* c = it.toFirst(); c; c = it.next()) {
             if (c->type != Carving::ReliefPattern || c->isHidden())
                 continue;

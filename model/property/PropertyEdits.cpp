@@ -9,6 +9,8 @@
 #include "model/cut/Cut.h"
 #include "model/property/CarvingCommands.h"
 #include "model/property/CarvingInfo.h"
+#include "model/property/PropertyEdits.h"
+#include "model/document/DocumentController.h"
 #include "relief/surface/PuffSurface.h"
 #include "relief/surface/Surface.h"
 
@@ -94,37 +96,75 @@ bool holdsText(const Carving* c) { return c->pattern.data && c->pattern.data->is
 
 } // namespace
 
-bool Board::setCarvingInfo(const CarvingInfo* info, CarvingCommands* commands)
+bool isEditorBoard(const Board& board)
 {
-    if (!info)
-        return false;
+    return board.profileBoard || board.envelopeBoard || board.trajectoryBoard;
+}
+
+namespace {
+
+// Takes back every event recorded after `mark` (the last event applied
+// before the edit; null: the edit began on a stack with nothing applied),
+// and forgets them.
+void rollBack(Undo* u, UndoEvent* mark)
+{
+    if (!u)
+        return;
+    if (mark) {
+        u->undo(mark, true);
+        return;
+    }
+    if (u->cursor() == 0)
+        return;
+    // Nothing was applied before: undo down to the first event, that one by
+    // hand, and empty the stack.
+    if (u->cursor() > 1)
+        u->undo(u->eventAt(0), true);
+    UndoEvent* first = u->eventAt(0);
+    if (!u->isCheckPoint(first))
+        first->target->undo(first, false);
+    u->clear();
+}
+
+// Whether the event is still on the stack (old steps fall off its front).
+bool onStack(const Undo* u, const UndoEvent* e)
+{
+    for (int i = 0; i < u->eventCount(); ++i)
+        if (u->eventAt(i) == e)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool setCarvingInfo(Board& board, const CarvingInfo& in, CarvingCommands* commands)
+{
+    const CarvingInfo* info = &in;
     CarvingCommands none;
     CarvingCommands& ui = commands ? *commands : none;
-    Undo* u = undoStack();
-    // Stage 1: the rollback mark (the stack's position: it serves on an
-    // empty stack too).
-    const int mark = u ? u->cursor() : 0;
-    // No older step may fall off the stack while the marks are positions.
-    const int limit = u ? u->limit() : 0;
-    if (u)
-        u->setLimit(std::numeric_limits<int>::max());
+    Undo* u = board.undoStack();
+    // Stage 1: the rollback mark, the last event applied (when called
+    // through the document, the step's own checkpoint, which being the
+    // newest never falls off the stack).
+    UndoEvent* mark = u && u->cursor() > 0 ? u->eventAt(u->cursor() - 1) : nullptr;
     auto rollback = [&]() {
-        if (u && u->cursor() > mark)
-            u->rollBack(mark);
+        if (u && mark && !onStack(u, mark))
+            mark = nullptr;
+        rollBack(u, mark);
     };
-    const bool editor = isEditorBoard();
+    const bool editor = isEditorBoard(board);
     bool result = true;
 
     // Stage 2: pattern from a group (never changes the result).
     if (info->makePatternSet && !editor)
-        makePatternFromGroup(&ui);
+        makePatternFromGroup(board, &ui);
 
     // Stage 3.
-    const QList<Carving*> selection = selectedCarvings(*this);
+    const QList<Carving*> selection = selectedCarvings(board);
     Carving* first = selection.isEmpty() ? nullptr : selection.first();
 
     // Stage 4: alignments, on the first selected carving.
-    if (!envelopeBoard && first) {
+    if (!board.envelopeBoard && first) {
         const std::pair<bool, Carving::Alignment> aligns[] = {
             {info->alignBottomsSet, Carving::AlignBottoms},
             {info->alignTopsSet, Carving::AlignTops},
@@ -154,8 +194,8 @@ bool Board::setCarvingInfo(const CarvingInfo* info, CarvingCommands* commands)
         if (info->copyOffsetSet && first) {
             CarvingCommands::OffsetRequest request;
             const Face f = first->face();
-            request.face = QSize(faceWidth(f), faceHeight(f));
-            request.upm = upm;
+            request.face = QSize(board.faceWidth(f), board.faceHeight(f));
+            request.upm = board.upm;
             for (Carving* c : selection) {
                 int x = 0, y = 0, w = 0, h = 0;
                 c->dimensions(&x, &y, &w, &h);
@@ -175,7 +215,7 @@ bool Board::setCarvingInfo(const CarvingInfo* info, CarvingCommands* commands)
                 const QelPtr<Surface> common = commonSurface(selection);
                 if (info->surfaceKind == Surface::Puff) {
                     CarvingCommands::PuffAnswer answer;
-                    if (ui.askPuff(*common, measureSystem == Centimeters, &answer)) {
+                    if (ui.askPuff(*common, board.measureSystem == Centimeters, &answer)) {
                         // Every carving's outcome counts (not only the last one's).
                         for (Carving* c : selection) {
                             bool ok = false;
@@ -188,7 +228,7 @@ bool Board::setCarvingInfo(const CarvingInfo* info, CarvingCommands* commands)
                                 ok = s && c->setSurface(s);
                                 if (ok) {
                                     if (c->selectedCut)
-                                        c->selectedCut->setDepth(Dim(puffHeight(*s) * unitsPerInch));
+                                        c->selectedCut->setDepth(Dim(puffHeight(*s) * board.unitsPerInch));
                                     if ((c->type == Carving::ReliefPattern && holdsText(c)) || c->decorated)
                                         c->setFeatherFlip(true);
                                 }
@@ -293,7 +333,7 @@ bool Board::setCarvingInfo(const CarvingInfo* info, CarvingCommands* commands)
             if (info->piercedSet && cut) {
                 cut->setFullDepth(info->pierced);
                 if (info->pierced)
-                    ok = cut->setDepth(Dim(faceThickness(0) + 1)) && ok;
+                    ok = cut->setDepth(Dim(board.faceThickness(0) + 1)) && ok;
                 c->setDirty();
             }
             if (info->flattenSet) {
@@ -368,7 +408,7 @@ bool Board::setCarvingInfo(const CarvingInfo* info, CarvingCommands* commands)
             if (info->optLevelSet)
                 ok = c->setOptLevel(info->optLevel) && ok;
             if (info->featherSet)
-                ok = c->setFeather(int(double(unitsPerInch) * double(info->feather))) && ok;
+                ok = c->setFeather(int(double(board.unitsPerInch) * double(info->feather))) && ok;
             if (info->draftSet)
                 ok = c->setDraft(info->draft) && ok;
             if (cut) {
@@ -401,7 +441,7 @@ bool Board::setCarvingInfo(const CarvingInfo* info, CarvingCommands* commands)
         || info->clipTypeSet || info->conformSet;
     if (nodeCommands && result) {
         for (int f = 0; f < faceCount && result; ++f) {
-            for (CarvingNode* n : selectedNodes(*this, Face(f))) {
+            for (CarvingNode* n : selectedNodes(board, Face(f))) {
                 bool ok = true;
                 if (info->moveToTopSet)
                     ok = moveNodeToTop(n);
@@ -424,10 +464,48 @@ bool Board::setCarvingInfo(const CarvingInfo* info, CarvingCommands* commands)
     if (!result)
         rollback();
 
-    if (u)
-        u->setLimit(limit);
-
     // Stage 10.
     ui.refreshCarvingList();
     return result;
+}
+
+bool sendCarvingInfo(DocumentController& doc, const CarvingInfo& info, CarvingCommands* commands)
+{
+    Board* board = doc.board();
+    if (!board)
+        return false;
+    Undo* u = board->undoStack();
+    // Where the stack stood: on failure everything after it goes, the
+    // step's own checkpoint too, and the flags are put back.
+    UndoEvent* mark = u && u->cursor() > 0 ? u->eventAt(u->cursor() - 1) : nullptr;
+    const bool wasEmpty = u && u->eventCount() == 0;
+    const bool canUndo = u && u->canUndoFlag(), canRedo = u && u->canRedoFlag(), modified = u && u->isModified();
+    // An empty step just before is reused under the new name: keep its own.
+    const QString reused = mark && u->isCheckPoint(mark) ? static_cast<Undo::CheckPoint*>(mark)->v1 : QString();
+    bool ok = false;
+    doc.edit(QStringLiteral("Edit Carving"), [&] {
+        ok = setCarvingInfo(*board, info, commands);
+        return ok;
+    });
+    if (!ok && u) {
+        if (mark && onStack(u, mark) && !u->isCheckPoint(mark)) {
+            u->undo(mark, true);
+        } else if (mark && u->isCheckPoint(mark) && onStack(u, mark)) {
+            static_cast<Undo::CheckPoint*>(mark)->v1 = reused;
+        } else if (wasEmpty) {
+            u->clear();
+        }
+        u->setState(canUndo, canRedo, modified);
+        // Maps used as scratch space by a pattern command need a render.
+        doc.requestRender();
+    }
+    return ok;
+}
+
+CarvingInfo carvingInfo(const DocumentController& doc)
+{
+    CarvingInfo info;
+    if (doc.board())
+        updateCarvingInfo(*doc.board(), &info);
+    return info;
 }

@@ -7,6 +7,7 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/property/CarvingInfo.h"
+#include "model/property/PropertyEdits.h"
 #include "relief/surface/Surface.h"
 
 #include <cmath>
@@ -563,16 +564,16 @@ void Reader::finish()
 
 } // namespace
 
-void Board::updateCarvingInfo(CarvingInfo* info) const
+void updateCarvingInfo(Board& board, CarvingInfo* info)
 {
     if (!info)
         return;
     *info = CarvingInfo();
     // The capability queries rebuild cached outlines and tool paths on
     // demand; the carvings' values do not change.
-    Reader reader(const_cast<Board&>(*this), *info);
+    Reader reader(board, *info);
     for (int f = 0; f < faceCount; ++f) {
-        CarvingNodeIterator it(nodes(Face(f)), CarvingNodeIterator::SelectedOnly);
+        CarvingNodeIterator it(board.nodes(Face(f)), CarvingNodeIterator::SelectedOnly);
         for (CarvingNode* n = it.toFirst(); n; n = it.next())
             reader.node(n);
     }

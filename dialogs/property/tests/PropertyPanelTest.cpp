@@ -179,6 +179,20 @@ TEST(PropertyPanel, ATypedDepthAppliesToEverySelectedCarvingAsOneStep)
     panel.updatingCarvingInfo = false;
 }
 
+// On a metric board the offset opens at 2.54 and that is one inch.
+TEST(PropertyPanel, PathOffsetDistancesAreInTheBoardsUnit)
+{
+    const std::unique_ptr<Board> inch = board(Inches), metric = board(Centimeters);
+    EXPECT_DOUBLE_EQ(PropertyPanel::defaultOffsetDistance(metric.get()), 2.54);
+    EXPECT_DOUBLE_EQ(PropertyPanel::defaultOffsetDistance(inch.get()), 1.0);
+    const CarvingInfo m = PropertyPanel::pathOffsetRecord(metric.get(), 2.54, QelMath::Bevel);
+    EXPECT_TRUE(m.pathOffsetSet);
+    EXPECT_NEAR(m.pathOffsetDistance.value(), 127, 1e-3) << "one inch at 127 cells an inch";
+    EXPECT_EQ(m.pathOffsetFillet, QelMath::Bevel);
+    EXPECT_NEAR(PropertyPanel::pathOffsetRecord(inch.get(), 0.5, QelMath::Corner).pathOffsetDistance.value(), 64,
+                1e-9);
+}
+
 TEST(PropertyPanel, TheTrimToolSwapsTheAngleFieldForAutoJoin)
 {
     PropertyPanel panel;

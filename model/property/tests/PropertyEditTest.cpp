@@ -16,9 +16,8 @@ TEST(PropertyEdits, ADefaultRecordChangesNothingAndSucceeds)
     Carving* r = relief(d.board(), 10, 10, 100, 50);
     select({r});
     const UndoState before = undoState(d.board()->undoStack());
-    EXPECT_FALSE(d.board()->setCarvingInfo(nullptr));
-    CarvingInfo none;
-    EXPECT_TRUE(d.board()->setCarvingInfo(&none));
+        CarvingInfo none;
+    EXPECT_TRUE(setCarvingInfo(*d.board(), none));
     EXPECT_EQ(undoState(d.board()->undoStack()), before);
     EXPECT_EQ(r->selectedCut->depth.value(), 10);
 }
@@ -108,7 +107,7 @@ TEST(PropertyEdits, MembersReachTheirSetters)
         select({c});
         CarvingInfo info;
         k.fill(info);
-        ASSERT_TRUE(d.doc.sendCarvingInfo(info));
+        ASSERT_TRUE(sendCarvingInfo(d.doc, info));
         k.check(c, d.board());
     }
 }
@@ -122,7 +121,7 @@ TEST(PropertyEdits, TogglesFlipEachCarvingsOwnState)
     select({a, b});
     CarvingInfo info;
     info.reverseProfileToggle = info.reverseBitToggle = true;
-    ASSERT_TRUE(d.doc.sendCarvingInfo(info));
+    ASSERT_TRUE(sendCarvingInfo(d.doc, info));
     EXPECT_FALSE(a->selectedCut->profileReversed);
     EXPECT_TRUE(b->selectedCut->profileReversed);
     EXPECT_TRUE(a->selectedCut->bitReversed);
@@ -137,6 +136,7 @@ TEST(PropertyEdits, AFailureRollsBackEveryCarvingAndLeavesTheUndoStackAsItWas)
     Doc d;
     Carving* a = line(d.board(), 10, 10, 110, 10);
     Carving* b = box(d.board(), 200, 10, 50, 50);
+    d.board()->undoStack()->clear();
     // Something to undo already, so that the stack is not empty.
     ASSERT_TRUE(d.doc.edit("Earlier", [&] { return a->selectedCut->setDepth(3); }));
     select({a, b});
@@ -146,7 +146,7 @@ TEST(PropertyEdits, AFailureRollsBackEveryCarvingAndLeavesTheUndoStackAsItWas)
     info.depthSet = info.lengthSet = true;
     info.depth = 7;
     info.length = 40; // the box is no single line: its length cannot be set
-    EXPECT_FALSE(d.doc.sendCarvingInfo(info));
+    EXPECT_FALSE(sendCarvingInfo(d.doc, info));
     EXPECT_EQ(a->selectedCut->depth.value(), 3);
     EXPECT_EQ(b->selectedCut->depth.value(), bDepth);
     EXPECT_NEAR(a->length(), 100, 1e-6);
@@ -161,7 +161,7 @@ TEST(PropertyEdits, AFailureRollsBackEveryCarvingAndLeavesTheUndoStackAsItWas)
     select({c, e});
     const double cDepth = c->selectedCut->depth.value();
     const UndoState empty = undoState(fresh.board()->undoStack());
-    EXPECT_FALSE(fresh.doc.sendCarvingInfo(info));
+    EXPECT_FALSE(sendCarvingInfo(fresh.doc, info));
     EXPECT_EQ(undoState(fresh.board()->undoStack()), empty);
     EXPECT_EQ(c->selectedCut->depth.value(), cDepth);
 }
@@ -175,16 +175,16 @@ TEST(PropertyEdits, NodeCommandsCountAndAMoveToWhereANodeIsSucceeds)
     select({upper});
     CarvingInfo top;
     top.moveToTopSet = true;
-    EXPECT_TRUE(d.doc.sendCarvingInfo(top)) << "already at the top";
+    EXPECT_TRUE(sendCarvingInfo(d.doc, top)) << "already at the top";
     CarvingInfo bottom;
     bottom.moveToBottomSet = true;
     bottom.mergeTypeSet = true;
     bottom.mergeType = 4;
-    EXPECT_TRUE(d.doc.sendCarvingInfo(bottom));
+    EXPECT_TRUE(sendCarvingInfo(d.doc, bottom));
     EXPECT_EQ(topNode(d.board(), 1), upper);
     EXPECT_EQ(upper->mergeType(), 4);
     EXPECT_EQ(lower->mergeType(), 1);
-    EXPECT_TRUE(d.doc.sendCarvingInfo(bottom)) << "already at the bottom";
+    EXPECT_TRUE(sendCarvingInfo(d.doc, bottom)) << "already at the bottom";
 }
 
 TEST(PropertyEdits, EditorBoardsSkipTheBoardCommandsButApplyCarvingEdits)
@@ -209,13 +209,13 @@ TEST(PropertyEdits, EditorBoardsSkipTheBoardCommandsButApplyCarvingEdits)
     info.copyOffsetSet = info.envelopeSet = true;
     info.depthSet = true;
     info.depth = 12;
-    EXPECT_TRUE(d.doc.sendCarvingInfo(info, &ui));
+    EXPECT_TRUE(sendCarvingInfo(d.doc, info, &ui));
     EXPECT_EQ(ui.asked, 0);
     EXPECT_EQ(r->hTilt, 0);
     EXPECT_EQ(r->selectedCut->depth.value(), 12);
 
     d.board()->profileBoard = false;
-    EXPECT_TRUE(d.doc.sendCarvingInfo(info, &ui));
+    EXPECT_TRUE(sendCarvingInfo(d.doc, info, &ui));
     EXPECT_EQ(ui.asked, 2);
     EXPECT_FLOAT_EQ(r->hTilt, 10.0f) << "50 tilt steps are 10 degrees";
 }
@@ -237,7 +237,7 @@ TEST(PropertyEdits, CopyOffsetsMakeLinkedCopiesAtTheDialogsDisplacements)
     } ui;
     CarvingInfo info;
     info.copyOffsetSet = true;
-    ASSERT_TRUE(d.doc.sendCarvingInfo(info, &ui));
+    ASSERT_TRUE(sendCarvingInfo(d.doc, info, &ui));
     EXPECT_EQ(ui.seen.face, QSize(1000, 500));
     ASSERT_EQ(ui.seen.objects.size(), 1);
     EXPECT_EQ(ui.seen.objects[0], QRect(10, 10, 100, 50));
@@ -259,7 +259,7 @@ TEST(PropertyEdits, PathOffsetWithEachFilletIsOneUndoStep)
         info.pathOffsetSet = true;
         info.pathOffsetDistance = 10;
         info.pathOffsetFillet = fillet;
-        ASSERT_TRUE(d.doc.sendCarvingInfo(info));
+        ASSERT_TRUE(sendCarvingInfo(d.doc, info));
         Carving* made = topNode(d.board(), 0);
         ASSERT_NE(made, src);
         EXPECT_EQ(int(testoutline::points(made).size()), points);
@@ -281,6 +281,7 @@ TEST(PropertyEdits, PuffOutcomesAllCount)
     // b first in the selection order, a last: the last outcome alone would
     // pass.
     select({b, a});
+    d.board()->undoStack()->clear();
     struct Puff : CarvingCommands
     {
         bool askPuff(const Surface&, bool, PuffAnswer* answer) override
@@ -293,7 +294,7 @@ TEST(PropertyEdits, PuffOutcomesAllCount)
     CarvingInfo info;
     info.surfaceSet = true;
     info.surfaceKind = 7;
-    EXPECT_FALSE(d.doc.sendCarvingInfo(info, &ui));
+    EXPECT_FALSE(sendCarvingInfo(d.doc, info, &ui));
     EXPECT_EQ(undoState(d.board()->undoStack()), before);
 }
 

@@ -38,7 +38,7 @@ TEST(PropertyReadback, AFreshRecordAndAnEmptySelectionEnableNothing)
     EXPECT_EQ(fresh.surfaceKind, 0);
     Doc d;
     relief(d.board(), 10, 10, 100, 50);
-    const CarvingInfo r = d.doc.carvingInfo();
+    const CarvingInfo r = carvingInfo(d.doc);
     for (const auto& [name, flag] : enabledFlags) {
         EXPECT_FALSE(fresh.*flag) << name;
         EXPECT_FALSE(r.*flag) << name;
@@ -146,7 +146,7 @@ TEST(PropertyReadback, SharedAndDifferingValues)
         k.build(d.board(), sel);
         for (Carving* c : sel)
             c->setSelected(true, false);
-        k.check(d.doc.carvingInfo());
+        k.check(carvingInfo(d.doc));
     }
 }
 
@@ -172,7 +172,7 @@ TEST(PropertyReadback, RadiiCompareAsPrintedInTheBoardsUnit)
         Carving* c1 = circle(200, k.a);
         Carving* c2 = circle(600, k.b);
         select({c1, c2});
-        const CarvingInfo r = d.doc.carvingInfo();
+        const CarvingInfo r = carvingInfo(d.doc);
         ASSERT_TRUE(r.radiusEnabled);
         EXPECT_EQ(r.radiusSet, k.shared);
     }
@@ -186,7 +186,7 @@ TEST(PropertyReadback, GroupsAndVectorGroups)
     Carving* inner = relief(b, 10, 10, 50, 50);
     ASSERT_TRUE(inner->moveTo(g, nullptr));
     select({g});
-    CarvingInfo r = d.doc.carvingInfo();
+    CarvingInfo r = carvingInfo(d.doc);
     EXPECT_TRUE(r.makePatternEnabled && r.makePatternSet);
     EXPECT_TRUE(r.mergeTypeEnabled && r.clipTypeEnabled);
     EXPECT_FALSE(r.vectorGroupEnabled);
@@ -196,12 +196,12 @@ TEST(PropertyReadback, GroupsAndVectorGroups)
     Carving* child = box(v.board(), 10, 10, 50, 50);
     ASSERT_TRUE(child->moveTo(vg, nullptr));
     select({vg});
-    r = v.doc.carvingInfo();
+    r = carvingInfo(v.doc);
     EXPECT_TRUE(r.vectorGroupEnabled) << "a lone vector group with children";
     EXPECT_TRUE(r.groupEnabled);
     EXPECT_FALSE(r.makePatternEnabled);
     child->setSelected(true, false);
-    r = v.doc.carvingInfo();
+    r = carvingInfo(v.doc);
     EXPECT_FALSE(r.groupEnabled) << "a carving in a vector group";
 }
 
@@ -219,8 +219,8 @@ TEST(PropertyReadback, EditsReadBack)
     info.depthSet = info.insetSet = true;
     info.depth = 18;
     info.inset = 4;
-    ASSERT_TRUE(d.doc.sendCarvingInfo(info));
-    const CarvingInfo r = d.doc.carvingInfo();
+    ASSERT_TRUE(sendCarvingInfo(d.doc, info));
+    const CarvingInfo r = carvingInfo(d.doc);
     EXPECT_TRUE(r.depthSet);
     EXPECT_EQ(r.depth.value(), 18);
     EXPECT_TRUE(r.insetSet);

@@ -8,6 +8,7 @@
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
 #include "model/property/CarvingInfo.h"
+#include "model/property/PropertyEdits.h"
 #include <memory>
 #include <vector>
 
