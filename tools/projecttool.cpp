@@ -84,7 +84,6 @@ int main(int argc, char** argv)
     // Images inside records need the GUI module; no window is shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     const char* in = nullptr;
     const char* out = nullptr;
     const char* apply = nullptr;
@@ -105,6 +104,18 @@ int main(int argc, char** argv)
     }
     if (!in)
         return usage();
+    // Settings that are not understood are refused before anything is read.
+    if (apply) {
+        Board plain;
+        CarvingInfo probe;
+        QString why;
+        if (!CarvingInfoText::parse(QString::fromLocal8Bit(apply), plain, &probe, &why)) {
+            std::fprintf(stderr, "projecttool: %s\n", why.toUtf8().constData());
+            return 2;
+        }
+    }
+    QGuiApplication app(argc, argv);
+
     initStandardBits();
 
     const QString path = QString::fromLocal8Bit(in);

@@ -4,6 +4,7 @@
 #include "model/board/Board.h"
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
