@@ -26,7 +26,8 @@ VPropertyPanel::VPropertyPanel(QWidget* parent, const char* name) : QWidget(pare
     auto field = [&](const char* n) {
         QLineEdit* f = lengthField::create(this, n);
         f->setObjectName(QString::fromLatin1(n));
-        f->setMaximumWidth(70);
+        f->setMinimumWidth(64);
+        f->setMaximumWidth(80);
         return f;
     };
     carvingSizeLabel = label("carvingSizeLabel");
