@@ -139,6 +139,8 @@ TEST(PropertyReadback, SharedAndDifferingValues)
              EXPECT_EQ(r.height.value(), 30);
          }},
     };
+    // Whether a relief can be cut through depends on the relief bit.
+    initStandardBits();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Doc d;
