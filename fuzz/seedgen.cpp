@@ -371,6 +371,8 @@ void solverSeeds()
     for (Constraint* c : made)
         c->activate(SolveNone, nullptr);
     put("solver", "list", byte(0) + stream([](Fio& f) { return Constraint::saveAll(&f, false); }));
+    // The constraint dump file is the list record alone.
+    put("mcn", "list", stream([](Fio& f) { return Constraint::saveAll(&f, false); }));
     put("solver", "points_then_list", byte(2) + stream([&](Fio& f) {
         return p[0]->save(&f) && len->save(&f) && Constraint::saveAll(&f, false);
     }));

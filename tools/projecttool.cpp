@@ -3,15 +3,23 @@
 // face each node's kind, name and box (carvings also their type, mirror
 // type and master). With --write OUT it writes the project again to OUT
 // (through a temporary file renamed over it) and says whether the bytes are
-// the same as the input's.
-// Exit code 0; 1 when the file cannot be read or written; 2 on bad usage.
+// the same as the input's. With --apply SETTINGS it selects every carving,
+// applies the property settings ("depth=0.25;pierced=1", lengths in the
+// board's unit) as one edit, taken back whole when any carving refuses it,
+// and prints the properties read back from the selection.
+// Exit code 0; 1 when the file cannot be read or written or the edit is
+// refused; 2 on bad usage.
 //
-//   projecttool FILE [--write OUT]
+//   projecttool FILE [--apply SETTINGS] [--write OUT]
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/board/ProjectFile.h"
 #include "model/carving/Carving.h"
 #include "modifiers/common/ModifiersStartup.h"
+#include "model/document/DocumentController.h"
+#include "model/property/CarvingInfo.h"
+#include "model/property/CarvingInfoText.h"
+#include "model/property/PropertyEdits.h"
 #include "relief/bits/StandardBits.h"
 
 #include <QFile>
@@ -19,12 +27,13 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: projecttool FILE [--write OUT]\n");
+    std::fprintf(stderr, "usage: projecttool FILE [--apply SETTINGS] [--write OUT]\n");
     return 2;
 }
 
@@ -76,11 +85,15 @@ int main(int argc, char** argv)
     // Images inside records need the GUI module; no window is shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     const char* in = nullptr;
     const char* out = nullptr;
+    const char* apply = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--write") == 0) {
+        if (std::strcmp(argv[i], "--apply") == 0) {
+            if (++i >= argc)
+                return usage();
+            apply = argv[i];
+        } else if (std::strcmp(argv[i], "--write") == 0) {
             if (++i >= argc)
                 return usage();
             out = argv[i];
@@ -92,6 +105,18 @@ int main(int argc, char** argv)
     }
     if (!in)
         return usage();
+    // Settings that are not understood are refused before anything is read.
+    if (apply) {
+        Board plain;
+        CarvingInfo probe;
+        QString why;
+        if (!CarvingInfoText::parse(QString::fromLocal8Bit(apply), plain, &probe, &why)) {
+            std::fprintf(stderr, "projecttool: %s\n", why.toUtf8().constData());
+            return 2;
+        }
+    }
+    QGuiApplication app(argc, argv);
+
     initStandardBits();
     initModifiers();
 
@@ -117,9 +142,32 @@ int main(int argc, char** argv)
         std::printf("face %d (%s)\n", f, faceName(f));
         printNodes(nodes, 1);
     }
+    bool refused = false;
+    Board* current = board.get();
+    std::unique_ptr<DocumentController> doc;
+    if (apply) {
+        CarvingInfo info;
+        if (!CarvingInfoText::parse(QString::fromLocal8Bit(apply), *board, &info, &error)) {
+            std::fprintf(stderr, "projecttool: %s\n", error.toUtf8().constData());
+            return 2;
+        }
+        for (int f = 0; f < faceCount; ++f) {
+            CarvingIterator it(board->nodes(Face(f)));
+            for (Carving* c = it.toFirst(); c; c = it.next())
+                c->setSelected(true, false);
+        }
+        doc = std::make_unique<DocumentController>(std::move(board));
+        current = doc->board();
+        refused = !sendCarvingInfo(*doc, info);
+        std::printf("apply: %s\n", refused ? "refused, nothing changed" : "done");
+        for (const QString& line : CarvingInfoText::describe(carvingInfo(*doc), *current))
+            std::printf("  %s\n", line.toUtf8().constData());
+        if (refused)
+            std::fprintf(stderr, "projecttool: a carving refused the settings; nothing was changed\n");
+    }
     if (out) {
         const QString target = QString::fromLocal8Bit(out);
-        if (!ProjectFile::save(*board, target, &error)) {
+        if (!ProjectFile::save(*current, target, &error)) {
             std::fprintf(stderr, "projecttool: %s\n", error.toUtf8().constData());
             std::printf("error: %s\n", error.toUtf8().constData());
             return 1;
@@ -129,5 +177,5 @@ int main(int argc, char** argv)
             = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
         std::printf("written: %s\n", same ? "same bytes" : "bytes differ");
     }
-    return 0;
+    return refused ? 1 : 0;
 }

@@ -1,0 +1,581 @@
+// Reading the selection back into a property record: what the selection
+// allows (enabled), what it shares (set), where check-box properties differ
+// (mixed). The first selected carving writes the values; every later one can
+// only take a "shared" or "allowed" away.
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+#include "model/cut/Cut.h"
+#include "model/property/CarvingInfo.h"
+#include "model/property/PropertyEdits.h"
+#include "relief/surface/Surface.h"
+
+#include <cmath>
+
+namespace {
+
+bool isVectorGroup(const CarvingNode* n) { return dynamic_cast<const CarvingVectorGroup*>(n) != nullptr; }
+
+bool holdsText(const Carving* c)
+{
+    return c->type == Carving::ReliefPattern && c->pattern.data && c->pattern.data->isText();
+}
+
+bool singleLine(const Carving* c) { return c->singleSegment(Vertex::FLine); }
+
+bool regionLike(const Carving* c) { return c->isRasterRelief() || c->region; }
+
+// The dimension box applies to everything but single lines, drill holes and
+// round things other than circles.
+bool dimensionBox(Carving* c)
+{
+    return !singleLine(c) && c->type != Carving::DrillHole && (!c->hasRadius() || c->type == Carving::Circle);
+}
+
+bool pathOffsetApplies(Carving* c)
+{
+    if (c->type == Carving::VectorOutline || c->type == Carving::Circle)
+        return true;
+    return c->type == Carving::PathCarving && c->paths().count() == 1;
+}
+
+void off(bool& enabled, bool& set) { enabled = set = false; }
+void off(bool& enabled, bool& set, bool& mixed) { enabled = set = mixed = false; }
+
+// A check-box property on a later carving: a difference shows as mixed.
+void triState(bool has, bool value, bool& enabled, bool& set, bool& shown, bool& mixed)
+{
+    if (!has) {
+        off(enabled, set, mixed);
+        shown = false;
+        return;
+    }
+    if (enabled && shown != value && !mixed) {
+        mixed = true;
+        set = true;
+        shown = false;
+    }
+}
+
+template <typename T> void keepIfEqual(bool& set, const T& a, const T& b)
+{
+    if (!(a == b))
+        set = false;
+}
+
+QString radiusText(Dim r, int upm) { return QString::number(r.value() / (upm ? upm : 1), 'f', 3); }
+
+class Reader
+{
+public:
+    Reader(Board& board, CarvingInfo& info) : b(board), r(info) {}
+
+    void node(CarvingNode* n);
+    void finish();
+
+private:
+    void nodeValues(CarvingNode* n);
+    void firstCarving(Carving* c);
+    void laterCarving(Carving* c);
+
+    Board& b;
+    CarvingInfo& r;
+    Carving* firstC = nullptr;
+    Carving* lastC = nullptr;
+    int count = 0;
+    bool nodeSeen = false;
+    bool firstTaken = false;
+    bool groupable = true;
+    bool loneVectorGroup = false;
+    bool firstVectorGroup = true;
+    bool outsideVectorGroups = true;
+};
+
+void Reader::node(CarvingNode* n)
+{
+    r.editEnabled = true;
+    Carving* c = n->isCarving() ? static_cast<Carving*>(n) : nullptr;
+    if (c) {
+        if (!firstC)
+            firstC = c;
+        else
+            lastC = c;
+        ++count;
+        if (outsideVectorGroups && c->parent() && isVectorGroup(c->parent()))
+            outsideVectorGroups = false;
+    }
+    if (n->isGroup()) {
+        groupable = false;
+        loneVectorGroup = false;
+        if (auto* vg = dynamic_cast<CarvingVectorGroup*>(n)) {
+            loneVectorGroup = firstVectorGroup && !vg->children().isEmpty();
+            r.conformEnabled = true;
+            if (r.conformSet && !r.conformMixed)
+                r.conformMixed = r.conform != vg->carriedFlag;
+            r.conformSet = true;
+            r.conform = vg->carriedFlag;
+            firstVectorGroup = false;
+        }
+    }
+    nodeValues(n);
+    if (c) {
+        if (!firstTaken)
+            firstCarving(c);
+        else
+            laterCarving(c);
+        groupable = groupable && c->isVectorGroupable() && !(c->parent() && isVectorGroup(c->parent()));
+        loneVectorGroup = false;
+        firstTaken = true;
+    }
+}
+
+void Reader::nodeValues(CarvingNode* n)
+{
+    Carving* c = n->isCarving() ? static_cast<Carving*>(n) : nullptr;
+    const bool group = n->isGroup();
+    const bool relief = c && c->type == Carving::ReliefPattern;
+    const bool layers = group || (c && c->canLayer());
+    const bool clips = group || (c && regionLike(c));
+    if (!nodeSeen) {
+        nodeSeen = true;
+        r.deleteEnabled = true;
+        if (group || relief)
+            r.moveToTopEnabled = r.moveToBottomEnabled = true;
+        if (layers) {
+            r.mergeTypeEnabled = r.mergeTypeSet = true;
+            r.mergeType = n->mergeType();
+        }
+        if (clips) {
+            r.clipTypeEnabled = r.clipTypeSet = true;
+            r.clipType = n->clipType();
+        }
+        r.makePatternEnabled = r.makePatternSet = group && !isVectorGroup(n);
+        return;
+    }
+    if (!group && !relief)
+        r.moveToTopEnabled = r.moveToBottomEnabled = false;
+    if (layers) {
+        if (n->mergeType() != r.mergeType) {
+            r.mergeTypeSet = false;
+            r.mergeType = 1;
+        }
+    } else {
+        off(r.mergeTypeEnabled, r.mergeTypeSet);
+    }
+    if (clips) {
+        r.clipTypeSet = r.clipTypeSet && n->clipType() == r.clipType;
+    } else {
+        off(r.clipTypeEnabled, r.clipTypeSet);
+    }
+    if (group)
+        off(r.makePatternEnabled, r.makePatternSet);
+}
+
+void Reader::firstCarving(Carving* c)
+{
+    Cut* cut = c->selectedCut;
+    const int kind = c->type;
+    r.hCenterEnabled = r.vCenterEnabled = true;
+    if (c->isHCentered())
+        r.hCenter = true;
+    if (c->isVCentered())
+        r.vCenter = true;
+    r.copyOffsetEnabled = kind != Carving::EdgeRout;
+    r.editTextEnabled = holdsText(c);
+    r.outlineEnabled = c->canOutline();
+    if (c->canRegion()) {
+        r.regionEnabled = true;
+        r.region = c->region;
+    }
+    // Surfaces.
+    const int k = c->surface && c->surface->isValid() ? int(c->surface->type) : 0;
+    if (c->canSurface() || c->canPuff()) {
+        r.surfaceEnabled = c->canSurface();
+        r.puffEnabled = c->canPuff();
+        r.surfaceKind = (k == 1 || k == 2 || k == 7 || k == 9) ? k : 0;
+    }
+    if (!b.profileBoard) {
+        if (c->canExtrude()) {
+            r.extrudeEnabled = r.extrude = true;
+            if (k == Surface::Extrude)
+                r.surfaceKind = k;
+        }
+        if (c->canRevolve()) {
+            r.revolveEnabled = r.revolve = true;
+            if (k == Surface::Revolve)
+                r.surfaceKind = k;
+        }
+        if (c->canSweep()) {
+            r.sweepEnabled = true;
+            if (k == Surface::SweepRound || k == Surface::SweepCorner || k == Surface::SweepRail)
+                r.surfaceKind = k;
+        }
+    }
+    if (c->canOptimize()) {
+        r.optLevelSet = r.optLevelEnabled = true;
+        r.optLevel = c->optLevel;
+    }
+    if (c->canFeather()) {
+        r.featherSet = r.featherEnabled = true;
+        r.feather = float(c->feather / b.unitsPerInch);
+        r.featherFlipEnabled = kind != Carving::ReliefPattern || holdsText(c);
+    }
+    if (c->canDraft()) {
+        r.draftSet = r.draftEnabled = true;
+        r.draft = c->draftLevel;
+    }
+    if (c->cutOut && cut) {
+        r.minTabsSet = r.minTabsEnabled = true;
+        r.minTabs = cut->minimumTabs;
+        r.tabSpacingSet = r.tabSpacingEnabled = true;
+        r.tabSpacing = cut->tabSpacing;
+        r.tabHeightKindSet = r.tabHeightKindEnabled = true;
+        r.tabHeightKind = cut->tabHeightKind;
+    }
+    if (c->hasDepth() && cut) {
+        r.depthSet = r.depthEnabled = true;
+        r.depth = c->tabProfile >= 2 ? c->tabDepth : cut->depth;
+    }
+    if (c->hasFullDepth() && cut) {
+        r.piercedSet = r.piercedEnabled = true;
+        r.piercedMixed = false;
+        r.pierced = cut->fullDepth;
+        if (r.pierced)
+            r.depthSet = false;
+    }
+    if (c->hasFlatten()) {
+        r.flattenSet = r.flattenEnabled = true;
+        r.flattenMixed = false;
+        r.flatten = c->flattened;
+    }
+    if (c->canConform() && cut) {
+        r.conformSet = r.conformEnabled = true;
+        r.conformMixed = false;
+        r.conform = cut->conform;
+    }
+    if (c->canFeather()) {
+        r.floorFeatherSet = r.floorFeatherEnabled = true;
+        r.floorFeatherMixed = false;
+        r.floorFeather = c->floorFeather;
+    }
+    if (c->cutOut && cut) {
+        r.cutMaxPassDepthSet = r.cutMaxPassDepthEnabled = true;
+        r.cutMaxPassDepth = cut->cutMaxPassDepth;
+    }
+    if (kind != Carving::ReliefPattern && kind != Carving::DrillHole && kind != Carving::Keyhole && cut) {
+        r.routMaxPassDepthSet = r.routMaxPassDepthEnabled = true;
+        r.routMaxPassDepth = cut->routMaxPassDepth;
+    }
+    if (c->hasInset() && cut) {
+        r.insetSet = r.insetEnabled = true;
+        r.inset = cut->inset;
+    }
+    if (c->hasRise() && cut) {
+        r.riseSet = r.riseEnabled = true;
+        r.rise = cut->rise;
+        r.riseIsDimension = cut->riseDimension;
+    }
+    if (kind == Carving::ReliefPattern || singleLine(c)) {
+        r.angleSet = r.angleEnabled = true;
+        r.angle = c->currentAngle();
+    }
+    if (kind == Carving::ReliefPattern)
+        r.rotateEnabled = r.rotateSet = true;
+    if (regionLike(c)) {
+        r.invertSet = r.invertEnabled = true;
+        r.invert = c->inverted;
+    }
+    r.hideSet = r.hideEnabled = true;
+    r.hide = c->isHidden();
+    if (c->canPlaceTabs()) {
+        r.placeTabSet = r.placeTabEnabled = true;
+        r.tabWidth = c->tabWidth;
+        r.tabHeight = c->tabHeight;
+        r.tabDepth = c->tabDepth;
+        r.tabProfile = c->tabProfile;
+    }
+    if (c->canDecorate()) {
+        r.decorateEnabled = !c->decorated;
+        if (c->decorated)
+            r.removeDecorationEnabled = true;
+    }
+    r.envelopeEnabled = r.envelopeEnabled || c->canEnvelope();
+    r.trajectoryEnabled = r.trajectoryEnabled || c->canPatternTrajectory();
+    r.bicubicPatchEnabled = r.bicubicPatchEnabled || c->canBicubicPatch();
+    if (c->canReverseProfile() && cut) {
+        r.reverseProfileSet = r.reverseProfileEnabled = true;
+        r.reverseProfile = cut->profileReversed;
+    }
+    if (c->canReverseBit() && cut) {
+        r.reverseBitSet = r.reverseBitEnabled = true;
+        r.reverseBit = cut->bitReversed;
+    }
+    if (c->hasBit() && cut) {
+        r.bitSet = r.bitEnabled = true;
+        r.bit = cut->bit;
+        if (kind == Carving::VectorOutline) {
+            r.profileSet = r.profileEnabled = true;
+            r.profile = cut->profile;
+        }
+    }
+    if ((kind == Carving::DrillHole || c->cutOut) && cut) {
+        r.cutBitSet = r.cutBitEnabled = true;
+        r.cutBit = cut->cutBit;
+    }
+    if (c->canCut()) {
+        r.cutOutSet = r.cutOutEnabled = true;
+        r.cutOut = c->cutOut;
+        r.cutSizeSet = true;
+        r.cutSize = c->cutSize;
+    }
+    if (pathOffsetApplies(c))
+        r.pathOffsetSet = r.pathOffsetEnabled = true;
+    if (c->cutHidden && !c->isHidden())
+        r.cutHiddenSet = r.cutHidden = true;
+    if (singleLine(c)) {
+        r.lengthSet = r.lengthEnabled = true;
+        r.length = Dim(c->length());
+    }
+    if (c->hasRadius()) {
+        r.radiusSet = r.radiusEnabled = true;
+        r.radius = c->radius();
+    } else if (kind == Carving::DrillHole && cut) {
+        r.radiusIsDiameter = r.radiusSet = r.radiusEnabled = true;
+        r.radius = cut->diameter;
+    }
+    if (dimensionBox(c)) {
+        int x = 0, y = 0, w = 0, h = 0;
+        c->dimensions(&x, &y, &w, &h);
+        r.widthSet = r.widthEnabled = r.heightSet = r.heightEnabled = true;
+        r.width = w;
+        r.height = h;
+    }
+    if (!c->isMirrorCopy() && kind != Carving::EdgeRout) {
+        r.mirrorHSet = r.mirrorHEnabled = r.mirrorVSet = r.mirrorVEnabled = true;
+        r.mirrorBothSet = r.mirrorBothEnabled = true;
+        r.mirrorH = c->getMirror(MirrorH) != nullptr;
+        r.mirrorV = c->getMirror(MirrorV) != nullptr;
+        r.mirrorBoth = c->getMirror(MirrorBoth) != nullptr;
+    }
+    if (kind == Carving::ReliefPattern || kind == Carving::VectorOutline)
+        r.flipHEnabled = r.flipHSet = r.flipVEnabled = r.flipVSet = true;
+    if (c->canTilt()) {
+        r.tiltSet = r.tiltEnabled = true;
+        r.hTilt = int(std::lround(c->hTilt * CarvingInfo::tiltStepsPerDegree));
+        r.vTilt = int(std::lround(c->vTilt * CarvingInfo::tiltStepsPerDegree));
+        r.tiltFallThrough = c->tiltMaskFallThrough;
+    }
+}
+
+void Reader::laterCarving(Carving* c)
+{
+    Cut* cut = c->selectedCut;
+    const int kind = c->type;
+    r.alignBottomsEnabled = r.alignTopsEnabled = r.alignLeftsEnabled = r.alignRightsEnabled = true;
+    r.alignHorizMidsEnabled = r.alignVertMidsEnabled = true;
+    r.centerGroupHorizEnabled = r.centerGroupVertEnabled = true;
+    r.hCenter = r.hCenter && c->isHCentered();
+    r.vCenter = r.vCenter && c->isVCentered();
+    r.editTextEnabled = false;
+    r.outlineEnabled = r.outlineEnabled && c->canOutline();
+    if (c->canRegion()) {
+        if (c->region != r.region)
+            r.regionSet = false;
+    } else {
+        r.regionEnabled = r.regionSet = r.region = false;
+    }
+    r.surfaceEnabled = r.surfaceEnabled && c->canSurface();
+    r.puffEnabled = r.puffEnabled && c->canPuff();
+    if (c->canOptimize()) {
+        if (c->optLevel != r.optLevel) {
+            r.optLevelSet = false;
+            r.optLevel = 0;
+        }
+    } else {
+        off(r.optLevelEnabled, r.optLevelSet);
+    }
+    if (c->canFeather()) {
+        if (float(c->feather / b.unitsPerInch) != r.feather) {
+            r.featherSet = r.featherFlipEnabled = false;
+            r.feather = 0;
+        }
+    } else {
+        off(r.featherEnabled, r.featherSet);
+        r.featherFlipEnabled = false;
+        r.feather = 0;
+    }
+    if (c->canDraft()) {
+        if (c->draftLevel != r.draft) {
+            r.draftSet = false;
+            r.draft = 0;
+        }
+    } else {
+        off(r.draftEnabled, r.draftSet);
+        r.draft = 0;
+    }
+    if (c->cutOut && cut) {
+        keepIfEqual(r.minTabsSet, cut->minimumTabs, r.minTabs);
+        keepIfEqual(r.tabSpacingSet, cut->tabSpacing, r.tabSpacing);
+        keepIfEqual(r.tabHeightKindSet, cut->tabHeightKind, r.tabHeightKind);
+        keepIfEqual(r.cutMaxPassDepthSet, cut->cutMaxPassDepth, r.cutMaxPassDepth);
+    } else {
+        off(r.minTabsEnabled, r.minTabsSet);
+        off(r.tabSpacingEnabled, r.tabSpacingSet);
+        off(r.tabHeightKindEnabled, r.tabHeightKindSet);
+        off(r.cutMaxPassDepthEnabled, r.cutMaxPassDepthSet);
+    }
+    if (c->hasDepth() && cut)
+        keepIfEqual(r.depthSet, cut->depth, r.depth);
+    else
+        off(r.depthEnabled, r.depthSet);
+    triState(c->hasFullDepth() && cut, cut && cut->fullDepth, r.piercedEnabled, r.piercedSet, r.pierced,
+             r.piercedMixed);
+    triState(c->hasFlatten(), c->flattened, r.flattenEnabled, r.flattenSet, r.flatten, r.flattenMixed);
+    triState(c->canConform() && cut, cut && cut->conform, r.conformEnabled, r.conformSet, r.conform,
+             r.conformMixed);
+    triState(c->canFeather(), c->floorFeather, r.floorFeatherEnabled, r.floorFeatherSet, r.floorFeather,
+             r.floorFeatherMixed);
+    if (kind != Carving::ReliefPattern && kind != Carving::DrillHole && kind != Carving::Keyhole && cut)
+        keepIfEqual(r.routMaxPassDepthSet, cut->routMaxPassDepth, r.routMaxPassDepth);
+    else
+        off(r.routMaxPassDepthEnabled, r.routMaxPassDepthSet);
+    if (c->hasInset() && cut)
+        keepIfEqual(r.insetSet, cut->inset, r.inset);
+    else
+        off(r.insetEnabled, r.insetSet);
+    if (c->hasRise() && cut && cut->riseDimension == r.riseIsDimension) {
+        keepIfEqual(r.riseSet, cut->rise, r.rise);
+    } else {
+        off(r.riseEnabled, r.riseSet);
+        r.riseIsDimension = false;
+    }
+    if (kind == Carving::ReliefPattern || singleLine(c))
+        keepIfEqual(r.angleSet, c->currentAngle(), r.angle);
+    else
+        off(r.angleEnabled, r.angleSet);
+    if (kind != Carving::ReliefPattern)
+        off(r.rotateEnabled, r.rotateSet);
+    if (regionLike(c))
+        keepIfEqual(r.invertSet, c->inverted, r.invert);
+    else
+        off(r.invertEnabled, r.invertSet);
+    keepIfEqual(r.hideSet, c->isHidden(), r.hide);
+    if (c->canPlaceTabs()) {
+        if (!(c->tabWidth == r.tabWidth))
+            r.tabWidth = 0;
+        if (!(c->tabHeight == r.tabHeight))
+            r.tabHeight = 0;
+        if (!(c->tabDepth == r.tabDepth))
+            r.tabDepth = 0;
+        if (c->tabProfile != r.tabProfile)
+            r.tabProfile = 0;
+    } else {
+        off(r.placeTabEnabled, r.placeTabSet);
+    }
+    r.decorateEnabled = r.removeDecorationEnabled = false;
+    off(r.envelopeEnabled, r.envelopeSet);
+    off(r.trajectoryEnabled, r.trajectorySet);
+    off(r.bicubicPatchEnabled, r.bicubicPatchSet);
+    if (c->canReverseProfile() && cut) {
+        if (cut->profileReversed != r.reverseProfile)
+            r.reverseProfileSet = r.reverseProfile = false;
+    } else {
+        off(r.reverseProfileEnabled, r.reverseProfileSet);
+    }
+    if (c->canReverseBit() && cut) {
+        if (cut->bitReversed != r.reverseBit)
+            r.reverseBitSet = r.reverseBit = false;
+    } else {
+        off(r.reverseBitEnabled, r.reverseBitSet);
+    }
+    if (c->hasBit() && cut) {
+        keepIfEqual(r.bitSet, cut->bit, r.bit);
+        keepIfEqual(r.profileSet, cut->profile, r.profile);
+    } else {
+        off(r.bitEnabled, r.bitSet);
+        off(r.profileEnabled, r.profileSet);
+    }
+    if ((kind == Carving::DrillHole || c->cutOut) && cut)
+        keepIfEqual(r.cutBitSet, cut->cutBit, r.cutBit);
+    else
+        off(r.cutBitEnabled, r.cutBitSet);
+    if (c->canCut()) {
+        if (c->cutOut != r.cutOut)
+            r.cutOutSet = r.cutOut = false;
+    } else {
+        off(r.cutOutEnabled, r.cutOutSet);
+    }
+    if (c->cutHidden && !c->isHidden())
+        keepIfEqual(r.cutHiddenSet, true, r.cutHidden);
+    else
+        r.cutHiddenSet = false;
+    if (singleLine(c))
+        keepIfEqual(r.lengthSet, Dim(c->length()), r.length);
+    else
+        r.lengthEnabled = false;
+    if (c->hasRadius() && !r.radiusIsDiameter) {
+        if (radiusText(c->radius(), b.upm) != radiusText(r.radius, b.upm))
+            r.radiusSet = false;
+    } else if (kind == Carving::DrillHole && r.radiusIsDiameter && cut) {
+        keepIfEqual(r.radiusSet, cut->diameter, r.radius);
+    } else {
+        r.radiusEnabled = r.radiusSet = false;
+    }
+    if (dimensionBox(c)) {
+        int x = 0, y = 0, w = 0, h = 0;
+        c->dimensions(&x, &y, &w, &h);
+        keepIfEqual(r.widthSet, Dim(w), r.width);
+        keepIfEqual(r.heightSet, Dim(h), r.height);
+    } else {
+        r.widthEnabled = r.heightEnabled = false;
+    }
+    if (!c->isMirrorCopy() && kind != Carving::EdgeRout) {
+        r.mirrorH = r.mirrorH && c->getMirror(MirrorH);
+        r.mirrorV = r.mirrorV && c->getMirror(MirrorV);
+        r.mirrorBoth = r.mirrorBoth && c->getMirror(MirrorBoth);
+    } else {
+        off(r.mirrorHEnabled, r.mirrorHSet);
+        off(r.mirrorVEnabled, r.mirrorVSet);
+        off(r.mirrorBothEnabled, r.mirrorBothSet);
+        r.mirrorH = r.mirrorV = r.mirrorBoth = false;
+    }
+    if (kind != Carving::ReliefPattern && kind != Carving::VectorOutline)
+        r.flipHEnabled = r.flipVEnabled = false;
+    // Tilt works on one carving only.
+    if (c->canTilt())
+        off(r.tiltEnabled, r.tiltSet);
+}
+
+void Reader::finish()
+{
+    auto railMate = [](Carving* a, Carving* other) {
+        const bool plain = !(a->surface && a->surface->isValid()) && !a->sweepMate;
+        return plain || a->sweepMate == other;
+    };
+    r.sweepRailEnabled = !b.profileBoard && count == 2 && firstC && lastC
+        && firstC->type == Carving::VectorOutline && lastC->type == Carving::VectorOutline
+        && railMate(firstC, lastC) && railMate(lastC, firstC);
+    if (groupable)
+        r.vectorGroupEnabled = firstC && !loneVectorGroup;
+    else
+        r.vectorGroupEnabled = loneVectorGroup && count == 0;
+    r.groupEnabled = r.editEnabled && outsideVectorGroups;
+}
+
+} // namespace
+
+void updateCarvingInfo(Board& board, CarvingInfo* info)
+{
+    if (!info)
+        return;
+    *info = CarvingInfo();
+    // The capability queries rebuild cached outlines and tool paths on
+    // demand; the carvings' values do not change.
+    Reader reader(board, *info);
+    for (int f = 0; f < faceCount; ++f) {
+        CarvingNodeIterator it(board.nodes(Face(f)), CarvingNodeIterator::SelectedOnly);
+        for (CarvingNode* n = it.toFirst(); n; n = it.next())
+            reader.node(n);
+    }
+    reader.finish();
+}
