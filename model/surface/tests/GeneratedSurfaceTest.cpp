@@ -1,5 +1,5 @@
 // The surface kinds generated from profiles: their records and their fills.
-#include "curves/kernel/IwThreadedContext.h"
+#include "curves/Polylines.h"
 #include "foundation/io/Fio.h"
 #include "foundation/runtime/AppHooks.h"
 #include "model/surface/GeneratedSurfaces.h"
@@ -14,49 +14,12 @@
 using testutil::hex;
 
 namespace {
-SmCurve* line(double x0, double y0, double x1, double y1)
-{
-    IwTA<IwVector3d> pts;
-    pts.Add(IwVector3d(x0, y0, 0));
-    pts.Add(IwVector3d(x1, y1, 0));
-    IwBSplineCurve* c = nullptr;
-    IwBSplineCurve::InterpolatePoints(*IwThreadedContext::getContext(), pts, 1, nullptr, nullptr, c);
-    auto* s = new SmCurve;
-    s->setCurve(c);
-    return s;
-}
-
-ProfilePtr polyline(std::initializer_list<std::pair<double, double>> pts)
-{
-    auto p = std::make_shared<SmPath>();
-    const std::vector<std::pair<double, double>> v(pts);
-    for (size_t i = 1; i < v.size(); ++i)
-        p->append(line(v[i - 1].first, v[i - 1].second, v[i].first, v[i].second));
-    return p;
-}
-
-// A carving stand-in whose outline is given as a path.
-class Region : public CurveRegion
+// A board-less region that counts the times it is marked for rendering.
+class Region : public PathRegion
 {
 public:
-    explicit Region(ProfilePtr outline, int w = 0, int h = 0) : outline(std::move(outline)), w(w), h(h) { }
-    int regionWidth() const override { return w; }
-    int regionHeight() const override { return h; }
-    Pattern areaRelief() const override { return Pattern(); }
-    bool outlineCurves(SmPath& out) const override
-    {
-        out = *outline;
-        return outline->count() > 0;
-    }
-    bool isPathCarving() const override { return pathCarving; }
-    int boardWidth() const override { return 400; }
-    int boardHeight() const override { return 400; }
-    int boardThickness() const override { return 40; }
+    using PathRegion::PathRegion;
     void setDirty() override { ++dirty; }
-
-    ProfilePtr outline;
-    int w, h;
-    bool pathCarving = false;
     int dirty = 0;
 };
 
@@ -131,7 +94,7 @@ TEST_F(GeneratedSurfaces, EveryKindRoundTripsThroughItsRecord)
                 s->patternX = 3;
                 s->patternMaxY = 90;
                 s->regionY = -4;
-                s->regionOutline = *polyline({{0, 0}, {50, 0}, {50, 20}});
+                s->regionOutline = *polylinePath({{0, 0}, {50, 0}, {50, 20}});
                 return s;
             }},
         {"sweep rail",
@@ -139,8 +102,8 @@ TEST_F(GeneratedSurfaces, EveryKindRoundTripsThroughItsRecord)
                 auto* s = static_cast<SweepRailSurface*>(Surface::create(Surface::SweepRail));
                 s->reverseMate = true;
                 s->patternY = 9;
-                s->regionOutline = *polyline({{0, 0}, {50, 0}});
-                s->mateOutline = *polyline({{0, 30}, {50, 30}});
+                s->regionOutline = *polylinePath({{0, 0}, {50, 0}});
+                s->mateOutline = *polylinePath({{0, 30}, {50, 30}});
                 return s;
             }},
     };
@@ -151,7 +114,7 @@ TEST_F(GeneratedSurfaces, EveryKindRoundTripsThroughItsRecord)
             s->mapDepth = 40;
             s->patternRise = 0.5f;
             s->cutDepth = 7;
-            s->profiles.append(polyline({{0, 0}, {10, 5}, {20, 0}}));
+            s->profiles.append(polylinePath({{0, 0}, {10, 5}, {20, 0}}));
             if (withPattern)
                 *s->pattern = smallPattern();
             const QByteArray bytes = saved(*s);
@@ -187,7 +150,7 @@ TEST_F(GeneratedSurfaces, ExtrudeRecordBytes)
     s.patternRise = 0.5f;
     s.cutDepth = 7;
     auto p = std::make_shared<SmPath>();
-    p->append(line(0, 0, 8, 6));
+    p->append(polylineSmCurve({{0, 0}, {8, 6}}));
     s.profiles.append(p);
     const QByteArray bytes = saved(s);
     fixture::writeIfAsked(QStringLiteral("surface"), QStringLiteral("extrude-payload"), bytes);
@@ -212,11 +175,11 @@ TEST_F(GeneratedSurfaces, DamagedPayloadLeavesTheSurfaceAsItWas)
 {
     ExtrudeSurface s;
     s.angle = 30;
-    s.profiles.append(polyline({{0, 0}, {10, 5}}));
+    s.profiles.append(polylinePath({{0, 0}, {10, 5}}));
     const QByteArray bytes = saved(s);
     ExtrudeSurface target;
     target.angle = 60;
-    target.profiles.append(polyline({{0, 0}, {3, 3}}));
+    target.profiles.append(polylinePath({{0, 0}, {3, 3}}));
     // Every cut short of the whole record fails and changes nothing.
     for (int cut : {int(bytes.size()) - 1, int(bytes.size()) - 30, int(bytes.size()) - 60}) {
         testutil::Reader r(bytes.left(cut));
@@ -258,8 +221,8 @@ TEST_F(GeneratedSurfaces, DamagedPayloadLeavesTheSurfaceAsItWas)
 TEST_F(GeneratedSurfaces, CopiesShareProfilesAndCompareByThem)
 {
     ExtrudeSurface s;
-    s.profiles.append(polyline({{0, 0}, {10, 5}}));
-    Region region(polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
+    s.profiles.append(polylinePath({{0, 0}, {10, 5}}));
+    Region region(polylinePath({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
     std::unique_ptr<Surface> copy(s.clone(&region));
     auto* c = dynamic_cast<ExtrudeSurface*>(copy.get());
     ASSERT_TRUE(c);
@@ -277,12 +240,12 @@ TEST_F(GeneratedSurfaces, ExtrudeFillsRowsAndMasksANonRectangularRegion)
     // A rectangle keeps every pixel; a triangle zeroes those outside it.
     for (bool rectangle : {true, false}) {
         SCOPED_TRACE(rectangle);
-        ProfilePtr outline = rectangle ? polyline({{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}})
-                                       : polyline({{0, 0}, {30, 0}, {0, 30}, {0, 0}});
+        ProfilePtr outline = rectangle ? polylinePath({{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}})
+                                       : polylinePath({{0, 0}, {30, 0}, {0, 30}, {0, 0}});
         Region region(outline, 30, 30);
         ExtrudeSurface s;
         s.mapDepth = 20;
-        s.profiles.append(polyline({{0, 0}, {30, 15}}));
+        s.profiles.append(polylinePath({{0, 0}, {30, 15}}));
         s.setRegion(&region, true);
         int x = 0, y = 0;
         Pattern* p = s.fill(100, 30, 30, &x, &y);
@@ -303,7 +266,7 @@ TEST_F(GeneratedSurfaces, RevolveGrowsByThreeOnEverySide)
 {
     RevolveSurface s;
     s.mapDepth = 10;
-    s.profiles.append(polyline({{0, 0}, {12, 10}}));
+    s.profiles.append(polylinePath({{0, 0}, {12, 10}}));
     int x = 50, y = 70;
     Pattern* p = s.fill(100, 24, 24, &x, &y);
     ASSERT_TRUE(p && p->data && p->data->hasSamples());
@@ -315,11 +278,11 @@ TEST_F(GeneratedSurfaces, RevolveGrowsByThreeOnEverySide)
 
 TEST_F(GeneratedSurfaces, CancelledSweepKeepsThePreviousPattern)
 {
-    Region region(polyline({{20, 20}, {80, 20}, {80, 60}, {20, 60}, {20, 20}}));
+    Region region(polylinePath({{20, 20}, {80, 20}, {80, 60}, {20, 60}, {20, 20}}));
     SweepSurface s(Surface::SweepCorner);
     s.mapDepth = 10;
     s.railX = 5;
-    s.profiles.append(polyline({{0, 0}, {5, 10}, {10, 0}}));
+    s.profiles.append(polylinePath({{0, 0}, {5, 10}, {10, 0}}));
     s.setRegion(&region, true);
     int x = 0, y = 0;
     ASSERT_TRUE(s.fill(100, 0, 0, &x, &y)->data->hasSamples());
@@ -343,13 +306,13 @@ TEST_F(GeneratedSurfaces, CancelledSweepKeepsThePreviousPattern)
 TEST_F(GeneratedSurfaces, SweepAlongRailsScalesByWidthOnlyWhenAsked)
 {
     // Two rails that draw apart: 10 cells at the left end, 20 at the right.
-    Region region(polyline({{0, 0}, {40, 0}}));
-    Region mate(polyline({{0, 10}, {40, 20}}));
+    Region region(polylinePath({{0, 0}, {40, 0}}));
+    Region mate(polylinePath({{0, 10}, {40, 20}}));
     for (bool scale : {false, true}) {
         SCOPED_TRACE(scale);
         auto* s = static_cast<SweepRailSurface*>(Surface::create(Surface::SweepRail));
         std::unique_ptr<Surface> owner(s);
-        s->profiles.append(polyline({{0, 10}, {10, 0}, {20, 10}}));
+        s->profiles.append(polylinePath({{0, 10}, {10, 0}, {20, 10}}));
         s->setRegion(&region, true);
         s->sweepMate = &mate;
         s->scaleByWidth = scale;
@@ -380,9 +343,9 @@ TEST_F(GeneratedSurfaces, SweepPatternSizeSpansBothBoundaries)
     EXPECT_EQ(s.patternMaxX, 0);
     // A 200 x 100 rail on a 400 x 400 face: the inner boundary is the middle
     // line, the outer one the rail offset by the nearest face distance (100).
-    Region region(polyline({{100, 100}, {300, 100}, {300, 200}, {100, 200}, {100, 100}}));
+    Region region(polylinePath({{100, 100}, {300, 100}, {300, 200}, {100, 200}, {100, 100}}));
     s.setRegion(&region, true);
-    s.profiles.append(polyline({{0, 0}, {10, 5}}));
+    s.profiles.append(polylinePath({{0, 0}, {10, 5}}));
     s.getPatternSize();
     EXPECT_NEAR(s.patternX, 0, 1);
     EXPECT_NEAR(s.patternY, 0, 1);
