@@ -2,8 +2,7 @@
 #include "foundation/runtime/Util.h"
 #include "foundation/runtime/Version.h"
 #include "foundation/ui/WidgetMessageService.h"
-#include "model/surface/GeneratedSurfaces.h"
-#include "relief/bits/StandardBits.h"
+#include "model/board/Startup.h"
 
 #include <QApplication>
 #include <QtDebug>
@@ -16,9 +15,9 @@ int main(int argc, char** argv)
     WidgetMessageService::installDefault();
     qDebug("designer %s (%s)", Version::s_fullVersion, Version::s_buildDescription);
     initCaches();
-    initStandardBits();
-    // Surfaces generated from curves can be read from projects and libraries.
-    GeneratedSurface::registerKinds();
+    // The standard bits and the surfaces generated from curves, before the
+    // first project is read.
+    initModel();
     // The main window arrives with the application shell; until then the
     // program only opens its log and reports its version.
     std::printf("designer %s\n", Version::s_fullVersion);

@@ -2,18 +2,19 @@
 // Opens a project file (".mpc") and prints its board and carving tree: per
 // face each node's kind, name and box (carvings also their type, mirror
 // type and master). With --write OUT it writes the project again to OUT
-// (through a temporary file renamed over it) and says whether the bytes are
-// the same as the input's.
-// Exit code 0; 1 when the file cannot be read or written; 2 on bad usage.
+// (through a temporary file renamed over it; never over the input) and says
+// whether the bytes are the same as the input's.
+// Exit code 0; 1 when the file cannot be read or written (the file and the
+// reason go to standard error); 2 on bad usage.
 //
 //   projecttool FILE [--write OUT]
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/board/ProjectFile.h"
+#include "model/board/Startup.h"
 #include "model/carving/Carving.h"
-#include "relief/bits/StandardBits.h"
+#include "tools/common/Tool.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
@@ -21,11 +22,13 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: projecttool FILE [--write OUT]\n");
-    return 2;
-}
+const char* const helpText =
+    "Opens a project file (.mpc) and prints its board and carving tree: per face\n"
+    "each node's kind, name and box (carvings also their type, mirror type and\n"
+    "master).\n"
+    "  --write OUT   write the project again to OUT (never over FILE) and say\n"
+    "                whether the bytes are the same as FILE's\n"
+    "Exit code 0; 1 when a file cannot be read or written; 2 on bad usage.\n";
 
 const char* typeName(int t)
 {
@@ -68,39 +71,38 @@ void printNodes(const QList<CarvingNode*>& list, int depth)
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int project(tool::Tool& tool, int argc, char** argv)
 {
-    // Images inside records need the GUI module; no window is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     const char* in = nullptr;
     const char* out = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--write") == 0) {
             if (++i >= argc)
-                return usage();
+                return tool.usage(QStringLiteral("--write needs a file"));
             out = argv[i];
-        } else if (argv[i][0] == '-' || in) {
-            return usage();
+        } else if (argv[i][0] == '-' && argv[i][1] != 0) {
+            return tool.usage(QStringLiteral("unknown option \"%1\"").arg(QString::fromLocal8Bit(argv[i])));
+        } else if (in) {
+            return tool.usage(QStringLiteral("one project at a time"));
         } else {
             in = argv[i];
         }
     }
     if (!in)
-        return usage();
-    initStandardBits();
+        return tool.usage();
 
     const QString path = QString::fromLocal8Bit(in);
+    tool.file = path;
+    const QString target = out ? QString::fromLocal8Bit(out) : QString();
+    if (out) {
+        const QString refused = SafeFile::refusal(target, {path});
+        if (!refused.isNull())
+            return tool.fail(target, refused);
+    }
     QString error;
     std::unique_ptr<Board> board = ProjectFile::load(path, &error);
-    if (!board) {
-        std::fprintf(stderr, "projecttool: %s\n", error.toUtf8().constData());
-        std::printf("error: %s\n", error.toUtf8().constData());
-        return 1;
-    }
+    if (!board)
+        return tool.fail(error);
     const char* units = board->measureSystem == Centimeters ? "cm" : "in";
     std::printf("board \"%s\" %d x %d x %d cells, %d per %s\n", board->name.toUtf8().constData(),
         board->faceWidth(TopFace), board->faceHeight(TopFace), board->faceThickness(TopFace), board->upm,
@@ -113,16 +115,28 @@ int main(int argc, char** argv)
         printNodes(nodes, 1);
     }
     if (out) {
-        const QString target = QString::fromLocal8Bit(out);
-        if (!ProjectFile::save(*board, target, &error)) {
-            std::fprintf(stderr, "projecttool: %s\n", error.toUtf8().constData());
-            std::printf("error: %s\n", error.toUtf8().constData());
-            return 1;
-        }
-        QFile a(path), b(target);
-        const bool same
-            = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+        tool.file = target;
+        if (!ProjectFile::save(*board, target, &error))
+            return tool.fail(error);
+        QByteArray before, after;
+        const bool same = tool::Tool::read(path, &before, &error) && tool::Tool::read(target, &after, &error)
+            && before == after;
         std::printf("written: %s\n", same ? "same bytes" : "bytes differ");
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tool::Tool tool("projecttool", "projecttool FILE [--write OUT]", helpText);
+    if (tool.help(argc, argv))
+        return 0;
+    // Images inside records need the GUI module; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    initModel();
+    return tool.run([&] { return project(tool, argc, argv); });
 }

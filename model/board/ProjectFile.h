@@ -20,10 +20,11 @@ QByteArray encode(const Board& board, QString* error);
 std::unique_ptr<Board> decode(const QByteArray& bytes, QString* error);
 
 // Writes the project to a temporary file in the same folder and renames it
-// over `path`, so that a failed save leaves the earlier file as it was.
-// False with *error saying why.
+// over `path`, so that a failed save leaves the earlier file as it was. A
+// path that exists and is not a regular file (a folder, a device, a pipe) is
+// refused. False with *error naming the file and saying why.
 bool save(const Board& board, const QString& path, QString* error);
-// Reads a project file; null with *error saying why.
+// Reads a project file; null with *error naming the file and saying why.
 std::unique_ptr<Board> load(const QString& path, QString* error);
 
 } // namespace ProjectFile
