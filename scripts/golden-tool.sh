@@ -18,10 +18,12 @@
 #
 # In arguments, setup and the expected texts, @DATA@ stands for the test
 # data folder and @TMP@ for a fresh scratch folder; arguments and setup may
-# also use @RO@ (a read-only folder) and @FULL@ (a folder on a full file
-# system), made in a mount namespace of our own (unshare); where none can
-# be made the case is skipped (exit code 77). Setup commands see $TOOL and
-# $DATA.
+# also use @RO@ (a read-only folder), @FULL@ (a folder on a full file
+# system) and @DEVICE@ (the device /dev/full, bound to a name in the
+# scratch folder, so that a tool that wrongly replaces it cannot touch the
+# real one), all made in a mount namespace of our own (unshare); where none
+# can be made the case is skipped (exit code 77). Setup commands see $TOOL
+# and $DATA.
 #
 # Besides the exit code and both outputs, every case checks the scratch
 # folder: the files it held before the run are unchanged, and the only new
@@ -52,12 +54,12 @@ fi
 
 # Read-only and full folders need a mount namespace of our own.
 needs_ns=0
-case "$args_text$setup" in *@RO@*|*@FULL@*) needs_ns=1 ;; esac
+case "$args_text$setup" in *@RO@*|*@FULL@*|*@DEVICE@*) needs_ns=1 ;; esac
 if [ $needs_ns = 1 ] && [ -z "${QEL_GOLDEN_NS:-}" ]; then
   if unshare -Urm true 2> /dev/null; then
     QEL_GOLDEN_NS=1 exec unshare -Urm bash "$0" "$@"
   fi
-  echo "skipped: no mount namespace for a read-only or full folder"
+  echo "skipped: no mount namespace for a read-only or full folder or a device"
   exit 77
 fi
 
@@ -66,7 +68,7 @@ out=$(mktemp -d)
 # Qt warns on standard error when it has no runtime folder of the session.
 export XDG_RUNTIME_DIR=$out
 cleanup() {
-  [ -n "${QEL_GOLDEN_NS:-}" ] && umount "$tmp/ro" "$tmp/full" 2> /dev/null
+  [ -n "${QEL_GOLDEN_NS:-}" ] && umount "$tmp/ro" "$tmp/full" "$tmp/device" 2> /dev/null
   chmod -R u+w "$tmp" 2> /dev/null
   rm -rf "$tmp" "$out"
 }
@@ -74,7 +76,9 @@ trap cleanup EXIT
 
 if [ $needs_ns = 1 ]; then
   mkdir "$tmp/ro" "$tmp/full"
-  mount -t tmpfs -o size=4m tmpfs "$tmp/ro" && mount -t tmpfs -o size=64k tmpfs "$tmp/full" || exit 1
+  touch "$tmp/device"
+  mount -t tmpfs -o size=4m tmpfs "$tmp/ro" && mount -t tmpfs -o size=64k tmpfs "$tmp/full" \
+    && mount --bind /dev/full "$tmp/device" || exit 1
 fi
 
 subst() {
@@ -82,6 +86,7 @@ subst() {
   s=${s//@DATA@/$data}
   s=${s//@RO@/$tmp/ro}
   s=${s//@FULL@/$tmp/full}
+  s=${s//@DEVICE@/$tmp/device}
   s=${s//@TMP@/$tmp}
   printf '%s' "$s"
 }
@@ -107,7 +112,12 @@ fi
 # Every file of the scratch folder with a digest of its bytes.
 snapshot() {
   ( cd "$tmp" && find . \( -type f -o -type l \) -print | sort | while IFS= read -r f; do
-      printf '%s %s\n' "${f#./}" "$(md5sum < "$f" 2> /dev/null | cut -c1-32)"
+      # (The bound device reads as a regular file to find.)
+      if [ -f "$f" ]; then
+        printf '%s %s\n' "${f#./}" "$(md5sum < "$f" 2> /dev/null | cut -c1-32)"
+      else
+        printf '%s %s\n' "${f#./}" "$(stat -L -c %F "$f" 2> /dev/null)"
+      fi
     done )
 }
 before=$(snapshot)

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <memory>
 
 namespace {
@@ -1178,6 +1179,41 @@ TEST(ProjectFile, SaveReplacesTheFileAndAFailedSaveKeepsIt)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(ProjectFile::load(dir.filePath("none.mpc"), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ProjectFile, SavingOverWhatIsNoRegularFileIsRefusedAndLeavesItAlone)
+{
+    // A pipe and a folder stay what they are; nothing is written beside them.
+    // (A device node is refused the same way; the tools' golden tests try
+    // one in a mount namespace of their own.)
+    Sample s = makeSample();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.mpc"));
+    const struct
+    {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {dir.filePath("pipe"), "it is not a regular file (a device, pipe or socket)"},
+        {dir.filePath("folder.mpc"), "it is a folder"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(ProjectFile::save(*s.board, c.path, &error)) << qPrintable(c.path);
+        EXPECT_EQ(error, QStringLiteral("Could not save \"%1\": %2").arg(c.path, QLatin1String(c.reason)));
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("pipe")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList {"folder.mpc", "pipe"}));
+
+    // A project read from a folder names it.
+    QString error;
+    EXPECT_FALSE(ProjectFile::load(dir.filePath("folder.mpc"), &error));
+    EXPECT_EQ(error, QStringLiteral("Could not open \"%1\": it is a folder").arg(dir.filePath("folder.mpc")));
 }
 
 } // namespace
