@@ -214,10 +214,7 @@ int main(int argc, char** argv)
                     helpText);
     if (tool.help(argc, argv))
         return 0;
-    // Fonts and images inside project records need the GUI module; no window
-    // is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tool::Tool::headless();
     QGuiApplication app(argc, argv);
     initModel();
     return tool.run([&] { return render(tool, app.arguments().mid(1)); });

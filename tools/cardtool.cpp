@@ -97,11 +97,10 @@ int card(tool::Tool& tool, int argc, char** argv)
         return tool.fail(target, refused);
 
     QByteArray input;
+    if (!source.isEmpty() && !tool.input(source, &input, 64 << 20))
+        return 1;
+    tool.file = image;
     QString error;
-    if (!source.isEmpty()) {
-        if (!tool::Tool::read(source, &input, &error, 64 << 20))
-            return tool.fail(source, error);
-    }
 
     std::unique_ptr<EmulatedCard> card;
     if (cmd == "format") {

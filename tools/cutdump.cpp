@@ -59,12 +59,11 @@ int dump(tool::Tool& tool, int argc, char** argv)
     if (!file)
         return tool.usage();
     const QString path = QString::fromLocal8Bit(file);
-    tool.file = path;
     QByteArray bytes;
-    QString reason;
-    if (!tool::Tool::read(path, &bytes, &reason))
-        return tool.fail(path, reason);
+    if (!tool.input(path, &bytes))
+        return 1;
     Program p;
+    QString reason;
     if (!readProgram(bytes, &p, &reason))
         return tool.fail(path, QStringLiteral("not a readable cut program (%1 bytes): %2").arg(bytes.size()).arg(reason));
     std::printf(

@@ -89,11 +89,9 @@ int estimate(tool::Tool& tool, int argc, char** argv)
         return tool.usage(QStringLiteral("the quality is 1 to 4 or all, not \"%1\"").arg(quality));
 
     const QString input = QString::fromLocal8Bit(path);
-    tool.file = input;
     QByteArray bytes;
-    QString reason;
-    if (!tool::Tool::read(input, &bytes, &reason))
-        return tool.fail(input, reason);
+    if (!tool.input(input, &bytes))
+        return 1;
 
     // Every tick file is written before any replaces its target, so that a
     // failed one leaves none behind.

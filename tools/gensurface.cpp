@@ -80,11 +80,10 @@ int generate(tool::Tool& tool, int argc, char** argv)
         return tool.usage();
     const QString input = QString::fromLocal8Bit(argv[1]);
     const QString output = QString::fromLocal8Bit(argv[2]);
-    tool.file = input;
     QByteArray text;
+    if (!tool.input(input, &text, 1 << 20))
+        return 1;
     QString reason;
-    if (!tool::Tool::read(input, &text, &reason, 1 << 20))
-        return tool.fail(input, reason);
     const QString refused = SafeFile::refusal(output, {input});
     if (!refused.isNull())
         return tool.fail(output, refused);

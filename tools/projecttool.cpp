@@ -133,9 +133,7 @@ int main(int argc, char** argv)
     tool::Tool tool("projecttool", "projecttool FILE [--write OUT]", helpText);
     if (tool.help(argc, argv))
         return 0;
-    // Images inside records need the GUI module; no window is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tool::Tool::headless();
     QGuiApplication app(argc, argv);
     initModel();
     return tool.run([&] { return project(tool, argc, argv); });

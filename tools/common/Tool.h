@@ -95,6 +95,27 @@ public:
         return true;
     }
 
+    // Reads a whole input file and makes it the file an escaping exception
+    // is reported against; false after printing the error (the tool then
+    // exits with 1).
+    bool input(const QString& path, QByteArray* bytes, qint64 limit = qint64(1) << 31)
+    {
+        file = path;
+        QString reason;
+        if (read(path, bytes, &reason, limit))
+            return true;
+        fail(path, reason);
+        return false;
+    }
+
+    // Tools that read fonts and images inside records need the GUI module,
+    // never a window: the offscreen platform unless one is asked for.
+    static void headless()
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
     // Runs the tool's body; an exception that escapes it is reported
     // against the file named in `file` (status 1).
     template <class Body> int run(Body&& body) noexcept
