@@ -2,7 +2,7 @@
 
 #include "curves/kernel/IwThreadedContext.h"
 #include "foundation/io/Fio.h"
-#include "foundation/math/DrawSink.h"
+#include "foundation/draw/DrawSink.h"
 
 #include <QtDebug>
 

@@ -1,7 +1,7 @@
 #include "curves/generate/SmSurface.h"
 
 #include "curves/kernel/IwBSplineMath.h"
-#include "foundation/math/DrawSink.h"
+#include "foundation/draw/DrawSink.h"
 #include "foundation/runtime/AppHooks.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 
 #include "curves/SmCompositeCurve.h"
 #include "curves/kernel/IwThreadedContext.h"
-#include "foundation/math/DrawSink.h"
+#include "foundation/draw/DrawSink.h"
 #include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 

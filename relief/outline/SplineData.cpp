@@ -1,6 +1,6 @@
 #include "relief/outline/SplineData.h"
 
-#include "foundation/math/DrawSink.h"
+#include "foundation/draw/DrawSink.h"
 
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"

@@ -4,6 +4,7 @@
 // CTest also runs it under xvfb-run.
 #include "relief/outline/SplineData.h"
 #include "views/gl/GLDrawSink.h"
+#include "views/gl/GlNative.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -56,7 +57,10 @@ TEST(SplineDraw, LineStripsOfSharedOutlines)
     outline.append(new VLinearSpline(MPoint(4, 16.5, 0), MPoint(28, 16.5, 0)));
     const SplineData moved = outline.translated(QelMath::Vector3d(0, -10, 0));
     ASSERT_EQ(moved.splines(), outline.splines());
-    GLDrawSink sink;
+    // The view's drawing half over the current context (no widget).
+    GlNative native;
+    GLDrawing view(&native);
+    GLDrawSink sink(view);
     outline.draw(sink);
     moved.draw(sink);
     gl->glFinish();

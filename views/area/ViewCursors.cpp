@@ -1,0 +1,40 @@
+#include "views/area/ViewCursors.h"
+
+namespace {
+ViewCursorProvider s_provider = nullptr;
+}
+
+QCursor viewCursor(ViewCursor role)
+{
+    if (s_provider)
+        return s_provider(role);
+    return QCursor(role == ViewCursor::Move ? Qt::SizeAllCursor : Qt::ArrowCursor);
+}
+
+void setViewCursorProvider(ViewCursorProvider provider)
+{
+    s_provider = provider;
+}
+
+bool cursorForMode(ViewObject::InputMode mode, ViewCursor* role)
+{
+    switch (mode) {
+    case ViewObject::MoveInput:
+        *role = ViewCursor::Move;
+        return true;
+    case ViewObject::ZoomDrag:
+        *role = ViewCursor::MagZoom;
+        return true;
+    case ViewObject::PanDrag:
+        *role = ViewCursor::Pan;
+        return true;
+    case ViewObject::RotatePress:
+        *role = ViewCursor::Rotate;
+        return true;
+    case ViewObject::RotateDrag:
+        return false;
+    default:
+        *role = ViewCursor::Arrow;
+        return true;
+    }
+}

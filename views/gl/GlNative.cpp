@@ -1,0 +1,286 @@
+#include "views/gl/GlNative.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QOpenGLPaintDevice>
+#include <QOpenGLWidget>
+#include <QPainter>
+
+GlNative::GlNative(QOpenGLWidget* widget) : m_widget(widget) {}
+
+GlNative::~GlNative() = default;
+
+QOpenGLFunctions* GlNative::f() const
+{
+    return QOpenGLContext::currentContext()->functions();
+}
+
+void GlNative::releaseFrames()
+{
+    m_target = nullptr;
+    m_back.reset();
+    m_front.reset();
+    m_image.reset();
+}
+
+QSize GlNative::frontSize() const
+{
+    return m_front ? m_front->size() : QSize();
+}
+
+void GlNative::bindTarget()
+{
+    if (m_target)
+        m_target->bind();
+}
+
+void GlNative::makeCurrent()
+{
+    if (!m_widget)
+        return;
+    m_widget->makeCurrent();
+    bindTarget();
+}
+
+bool GlNative::beginFrame(int w, int h, bool image)
+{
+    if (!m_widget)
+        return true;
+    m_widget->makeCurrent();
+    if (!QOpenGLContext::currentContext() || w <= 0 || h <= 0)
+        return false;
+    std::unique_ptr<QOpenGLFramebufferObject>& fbo = image ? m_image : m_back;
+    if (!fbo || fbo->size() != QSize(w, h)) {
+        QOpenGLFramebufferObjectFormat format;
+        format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+        format.setInternalTextureFormat(GL_RGBA8);
+        fbo = std::make_unique<QOpenGLFramebufferObject>(QSize(w, h), format);
+    }
+    if (!fbo->isValid())
+        return false;
+    m_target = fbo.get();
+    return m_target->bind();
+}
+
+void GlNative::present()
+{
+    if (!m_widget || m_target != m_back.get())
+        return;
+    glFlush();
+    std::swap(m_back, m_front);
+    m_target = m_front.get();
+    m_widget->update();
+}
+
+QImage GlNative::frameImage()
+{
+    if (!m_image)
+        return QImage();
+    glFinish();
+    return m_image->toImage();
+}
+
+void GlNative::endFrame()
+{
+    if (m_target)
+        QOpenGLFramebufferObject::bindDefault();
+    m_target = nullptr;
+}
+
+void GlNative::showFront()
+{
+    const GLuint target = QOpenGLContext::currentContext()->defaultFramebufferObject();
+    f()->glBindFramebuffer(GL_FRAMEBUFFER, target);
+    const qreal ratio = m_widget ? m_widget->devicePixelRatioF() : 1.0;
+    const QSize size = m_widget ? m_widget->size() * ratio : QSize();
+    const QSize s = m_front ? m_front->size() : QSize();
+    if (s != size) {
+        // Nothing drawn yet, or a frame of another size (the window was
+        // just resized and the redraw is on its way): black around it. The
+        // view's own clear colour stays as it was.
+        GLfloat keep[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, keep);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(keep[0], keep[1], keep[2], keep[3]);
+    }
+    if (!m_front)
+        return;
+    // The frame's top left corner to the window's, never scaled.
+    QOpenGLFramebufferObject::blitFramebuffer(nullptr, QRect(0, size.height() - s.height(), s.width(), s.height()),
+                                              m_front.get(), QRect(QPoint(0, 0), s), GL_COLOR_BUFFER_BIT,
+                                              GL_NEAREST);
+    f()->glBindFramebuffer(GL_FRAMEBUFFER, target);
+}
+
+void GlNative::drawTexts(const std::vector<GlText>& texts, int width, int height)
+{
+    if (texts.empty())
+        return;
+    // The toolkit's painter uses shaders, buffers and state of its own:
+    // keep everything of ours around it.
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    {
+        QOpenGLPaintDevice device(QSize(width, height));
+        QPainter painter(&device);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        for (const GlText& t : texts) {
+            painter.setFont(t.font);
+            painter.setPen(t.colour);
+            painter.drawText(QPoint(t.x, height - t.y), t.text);
+        }
+    }
+    f()->glUseProgram(GLuint(program));
+    f()->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    f()->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+    bindTarget();
+}
+
+void GlNative::begin(GLenum mode) { glBegin(mode); }
+void GlNative::end() { glEnd(); }
+void GlNative::vertex(float x, float y, float z) { glVertex3f(x, y, z); }
+void GlNative::normal(float x, float y, float z) { glNormal3f(x, y, z); }
+void GlNative::texCoord(float s, float t) { glTexCoord2f(s, t); }
+void GlNative::color(float r, float g, float b, float a) { glColor4f(r, g, b, a); }
+void GlNative::drawArrays(GLenum mode, int count, const float* xyz, const float* normals, const float* st)
+{
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, xyz);
+    if (normals) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, normals);
+    }
+    if (st) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, st);
+    }
+    glDrawArrays(mode, 0, count);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (normals)
+        glDisableClientState(GL_NORMAL_ARRAY);
+    if (st)
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+void GlNative::enable(GLenum cap) { glEnable(cap); }
+void GlNative::disable(GLenum cap) { glDisable(cap); }
+void GlNative::lineWidth(float width) { glLineWidth(width); }
+void GlNative::lineStipple(int factor, unsigned short pattern) { glLineStipple(factor, pattern); }
+void GlNative::pointSize(float size) { glPointSize(size); }
+void GlNative::frontFace(GLenum mode) { glFrontFace(mode); }
+void GlNative::blendFunc(GLenum source, GLenum destination) { glBlendFunc(source, destination); }
+void GlNative::depthMask(bool write) { glDepthMask(write ? GL_TRUE : GL_FALSE); }
+void GlNative::depthFunc(GLenum func) { glDepthFunc(func); }
+void GlNative::shadeModel(GLenum mode) { glShadeModel(mode); }
+void GlNative::hint(GLenum target, GLenum mode) { glHint(target, mode); }
+void GlNative::clearColor(float r, float g, float b, float a) { glClearColor(r, g, b, a); }
+void GlNative::clearDepth(double depth) { glClearDepth(depth); }
+void GlNative::clear(GLbitfield mask) { glClear(mask); }
+void GlNative::viewport(int x, int y, int w, int h) { glViewport(x, y, w, h); }
+GLenum GlNative::getError() { return glGetError(); }
+void GlNative::finish() { glFinish(); }
+void GlNative::material(GLenum face, GLenum pname, const float* v) { glMaterialfv(face, pname, v); }
+void GlNative::light(GLenum light, GLenum pname, const float* v) { glLightfv(light, pname, v); }
+void GlNative::lightModel(GLenum pname, const float* v)
+{
+    if (pname == GL_LIGHT_MODEL_AMBIENT)
+        glLightModelfv(pname, v);
+    else
+        glLightModeli(pname, GLint(v[0]));
+}
+void GlNative::loadMatrix(GLenum mode, const double* m)
+{
+    glMatrixMode(mode);
+    glLoadMatrixd(m);
+    if (mode != GL_MODELVIEW)
+        glMatrixMode(GL_MODELVIEW);
+}
+GLuint GlNative::genTexture()
+{
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    return t;
+}
+void GlNative::bindTexture(GLuint texture) { glBindTexture(GL_TEXTURE_2D, texture); }
+void GlNative::deleteTexture(GLuint texture) { glDeleteTextures(1, &texture); }
+void GlNative::texImage(int w, int h, const void* rgba)
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+void GlNative::activeTexture(GLenum unit) { f()->glActiveTexture(unit); }
+
+GLuint GlNative::loadProgram(const char* vertexSource, const char* fragmentSource)
+{
+    QOpenGLFunctions* gl = f();
+    auto compile = [&](GLenum kind, const char* source) -> GLuint {
+        const GLuint s = gl->glCreateShader(kind);
+        gl->glShaderSource(s, 1, &source, nullptr);
+        gl->glCompileShader(s);
+        GLint ok = 0;
+        gl->glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            gl->glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
+            qWarning("Shader did not compile: %s", log);
+            gl->glDeleteShader(s);
+            return 0;
+        }
+        return s;
+    };
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertexSource);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
+    if (!vs || !fs) {
+        if (vs)
+            gl->glDeleteShader(vs);
+        if (fs)
+            gl->glDeleteShader(fs);
+        return 0;
+    }
+    const GLuint program = gl->glCreateProgram();
+    gl->glAttachShader(program, vs);
+    gl->glAttachShader(program, fs);
+    gl->glLinkProgram(program);
+    // The stages go with the program.
+    gl->glDeleteShader(vs);
+    gl->glDeleteShader(fs);
+    return program;
+}
+void GlNative::useProgram(GLuint program) { f()->glUseProgram(program); }
+void GlNative::deleteProgram(GLuint program)
+{
+    if (program)
+        f()->glDeleteProgram(program);
+}
+void GlNative::uniform(GLuint program, const char* name, float value)
+{
+    if (!program)
+        return;
+    const GLint at = f()->glGetUniformLocation(program, name);
+    if (at >= 0)
+        f()->glUniform1f(at, value);
+}
+void GlNative::uniform(GLuint program, const char* name, int value)
+{
+    if (!program)
+        return;
+    const GLint at = f()->glGetUniformLocation(program, name);
+    if (at >= 0)
+        f()->glUniform1i(at, value);
+}
