@@ -3,7 +3,8 @@
 // through the emulated firmware at one or every quality and prints the
 // result code, the error record, the counters, the seconds (decimal and as
 // a hex float) and the emulator's warnings. Optionally writes the tick
-// stream (x, y, z of every servo tick as big-endian 32-bit integers).
+// stream (x, y, z of every servo tick as big-endian 32-bit integers) when
+// every run succeeds.
 // Exit code 0 when every run succeeded, 1 when a run failed or a file could
 // not be read or written (the file and the reason go to standard error), 2
 // on bad usage.
@@ -24,7 +25,8 @@ const char* const helpText =
     "emulator's warnings.\n"
     "  --quality Q   1 to 4, or all (the default)\n"
     "  --ticks FILE  write every servo tick (x, y, z as big-endian 32-bit\n"
-    "                integers); with every quality, to FILE.q1 ... FILE.q4\n"
+    "                integers); with every quality, to FILE.q1 ... FILE.q4;\n"
+    "                only when every run succeeds\n"
     "Exit code 0 when every run succeeded, 1 when a run failed or a file could\n"
     "not be read or written, 2 on bad usage.\n";
 
@@ -134,13 +136,15 @@ int estimate(tool::Tool& tool, int argc, char** argv)
             failedCode = r.code;
         }
     }
-    for (const auto& o : outputs)
-        if (!o->commit())
-            return tool.fail(*o);
+    // A run that fails leaves no tick file, as any failing tool leaves no
+    // output.
     if (failedQuality)
         return tool.fail(input, QStringLiteral("the program stops with code %1 at quality %2")
                                     .arg(failedCode)
                                     .arg(failedQuality));
+    for (const auto& o : outputs)
+        if (!o->commit())
+            return tool.fail(*o);
     return 0;
 }
 
