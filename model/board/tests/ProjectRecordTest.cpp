@@ -1,5 +1,6 @@
 // Board, carving and group records, project files and the clipboard
 // payload: round trips, older versions, checksums and damaged input.
+#include "curves/Polylines.h"
 #include "foundation/io/EncryptedData.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
@@ -10,9 +11,11 @@
 #include "model/board/CarvingNode.h"
 #include "model/board/Clipboard.h"
 #include "model/board/ProjectFile.h"
+#include "model/board/Startup.h"
 #include "model/carving/Carving.h"
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
+#include "model/surface/GeneratedSurfaces.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
 #include "relief/paths/Path.h"
@@ -1145,6 +1148,38 @@ TEST(Clipboard, BadPayloadsLeaveTheBoardAsItWas)
         EXPECT_EQ(target.nodes(TopFace).first()->name(), "existing");
         EXPECT_EQ(target.undoStack()->eventCount(), events);
     }
+}
+
+TEST(ProjectRecord, AGeneratedRegionReadsOnceTheModelIsStarted)
+{
+    // A carving whose region is an extrusion of a profile. The stored copy
+    // is a regression pin written by this writer (the record's bytes are
+    // checked elsewhere); the tools open it in their golden tests.
+    initModel();
+    Board b(100, 300, 200, 50, Inches, QStringLiteral("extrusion"));
+    b.authorId = b.ownerId = Base32(QStringLiteral("AUTHER"));
+    b.boardId = Base32(QStringLiteral("EXTRUD"));
+    Carving* c = outline(b, TopFace, "region", 50, 50);
+    c->region = true;
+    auto* s = dynamic_cast<ExtrudeSurface*>(Surface::create(Surface::Extrude));
+    ASSERT_NE(s, nullptr);
+    s->mapDepth = 20;
+    s->profiles.append(polylinePath({{0, 0}, {20, 10}, {40, 0}}));
+    ASSERT_TRUE(c->setSurface(QelPtr<Surface>(s)));
+    const QByteArray bytes = encode(b);
+    fixture::writeIfAsked("project", "extrude-region.mpc", bytes);
+    EXPECT_EQ(fixture::read("project", "extrude-region.mpc"), bytes);
+
+    QString error;
+    auto back = decode(bytes, &error);
+    ASSERT_TRUE(back) << qPrintable(error);
+    ASSERT_EQ(back->nodes(TopFace).size(), 1);
+    auto* read = static_cast<Carving*>(back->nodes(TopFace).first());
+    ASSERT_TRUE(read->surface);
+    EXPECT_EQ(read->surface->type, Surface::Extrude);
+    auto* extrusion = dynamic_cast<ExtrudeSurface*>(read->surface.data());
+    ASSERT_NE(extrusion, nullptr);
+    EXPECT_EQ(extrusion->profiles.size(), 1);
 }
 
 // ------------------------------------------------------------ project files
