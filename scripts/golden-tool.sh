@@ -8,8 +8,9 @@
 #   expected  standard output (not compared when missing)
 #   stderr    standard error (must be empty when missing)
 #   status    the exit code (0 when missing)
-#   files     the names, one a line, of the files the run leaves in the
+#   leftover  the names, one a line, of the files the run leaves in the
 #             scratch folder (none when missing)
+#   out/NAME  the expected bytes of the leftover file NAME
 #   setup     shell commands run in the scratch folder before the tool
 # A table (<tool>/<name>.table) holds one case a line:
 #   name | status | setup | arguments split at blanks | standard error
@@ -143,8 +144,8 @@ fi
 
 # The scratch folder: old files untouched, new ones only as listed.
 listed=()
-if [ -z "$row" ] && [ -f "$source/files" ]; then
-  while IFS= read -r f || [ -n "$f" ]; do [ -n "$f" ] && listed+=("$f"); done < "$source/files"
+if [ -z "$row" ] && [ -f "$source/leftover" ]; then
+  while IFS= read -r f || [ -n "$f" ]; do [ -n "$f" ] && listed+=("$f"); done < "$source/leftover"
 fi
 after=$(snapshot)
 strip() {
@@ -157,6 +158,11 @@ for f in "${listed[@]+"${listed[@]}"}"; do
 done
 if ! diff -u <(strip "$before") <(strip "$after") > "$out/files.diff"; then
   echo "the scratch folder changed (- before, + after):"; sed 1,2d "$out/files.diff"; ok=0
+fi
+if [ -z "$row" ] && [ -d "$source/out" ]; then
+  for f in "$source"/out/*; do
+    if ! cmp -s "$f" "$tmp/$(basename "$f")"; then echo "leftover file $(basename "$f") differs"; ok=0; fi
+  done
 fi
 
 if [ $ok = 0 ]; then

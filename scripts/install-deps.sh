@@ -13,8 +13,9 @@ PACKAGES=(
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   # libraries
   zlib1g-dev libtommath-dev libdxflib-dev libhidapi-dev libeigen3-dev libpolyclipping-dev
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (libboost-dev: Boost.Polygon's Voronoi builder, the
+  # peer of the Voronoi benchmark only)
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   # headless GUI tests: a virtual X server for OpenGL views, fonts for text
   xvfb xauth fonts-dejavu-core
 )

@@ -133,6 +133,9 @@ private:
 class SplineData
 {
 public:
+    // Outline units per inch: bits measured in inches are scaled by it.
+    static constexpr double BIT_UPI = 128.0;
+
     // Bending: how many path points the caller gives per outline unit.
     SplineData();
     explicit SplineData(SplineList* list);

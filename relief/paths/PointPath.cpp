@@ -204,7 +204,8 @@ unsigned int* PointPath::genMask(const Polylines& polylines, Rect2di rect, bool 
     for (const auto& line : polylines) {
         for (const Point2d& p : line) {
             const double c = std::round(p.x - rect.left), r = std::round(p.y - rect.top);
-            // Callers pad the rectangle; a point outside it is not drawn.
+            // Callers pad the rectangle; a point outside it (or not a number)
+            // is not drawn.
             if (c >= 0 && c < W && r >= 0 && r < H)
                 m[size_t(r) * W + size_t(c)] = label;
         }
@@ -232,58 +233,51 @@ unsigned int* PointPath::genMask(const Polylines& polylines, Rect2di rect, bool 
             v = 1;
         }
 
-    // Regions are numbered by how deep they lie: the outside 1, inside an
-    // outline 3, a hole in it 5, an island in the hole 7, ...; the outline
-    // pixels take the number of the region they face first. So a value
-    // modulo 4 of 3 lies inside.
-    const unsigned int line = ~0u;
-    for (size_t i = 0; i < n; ++i)
-        if (m[i] == 1)
-            m[i] = line;
-    auto hasNeighbour = [&](int c, int r, unsigned int value) {
-        return (c > 0 && m[size_t(r) * W + c - 1] == value) ||
-               (c + 1 < W && m[size_t(r) * W + c + 1] == value) ||
-               (r > 0 && m[size_t(r - 1) * W + c] == value) ||
-               (r + 1 < H && m[size_t(r + 1) * W + c] == value);
+    // Regions by nesting level: the outside 2 (filled from cell 0), inside
+    // an outline 3, a hole in it 4, an island in the hole 5, ...; outline
+    // cells take the level of the first region they touch. Each level is
+    // seeded by the empty cells next to the previous one.
+    auto hasNeighbour = [&](size_t i, unsigned int value) {
+        const int c = int(i % size_t(W)), r = int(i / size_t(W));
+        return (c > 0 && m[i - 1] == value) || (c + 1 < W && m[i + 1] == value) ||
+               (r > 0 && m[i - size_t(W)] == value) || (r + 1 < H && m[i + size_t(W)] == value);
     };
     std::vector<size_t> stack;
-    for (unsigned int region = 1;; region += 2) {
+    for (unsigned int previous = 1, next = 2;; previous = next, ++next) {
         bool filled = false;
         for (size_t i = 0; i < n; ++i) {
-            if (region == 1 && i > 0)
-                break; // the outside is filled from cell 0 only
-            if (m[i] != 0)
-                continue;
-            const int c = int(i % size_t(W)), r = int(i / size_t(W));
-            if (region != 1 && !hasNeighbour(c, r, region - 2))
+            if (previous == 1 && i > 0)
+                break; // the outside is seeded from cell 0 only
+            if (m[i] != 0 || (previous != 1 && !hasNeighbour(i, previous)))
                 continue;
             filled = true;
             stack.push_back(i);
-            m[i] = region;
+            m[i] = next;
             while (!stack.empty()) {
                 const size_t k = stack.back();
                 stack.pop_back();
                 const int kc = int(k % size_t(W)), kr = int(k / size_t(W));
-                const size_t next[4] = {kc > 0 ? k - 1 : n, kc + 1 < W ? k + 1 : n,
-                                        kr > 0 ? k - size_t(W) : n, kr + 1 < H ? k + size_t(W) : n};
-                for (size_t j : next)
+                const size_t around[4] = {kc > 0 ? k - 1 : n, kc + 1 < W ? k + 1 : n,
+                                          kr > 0 ? k - size_t(W) : n, kr + 1 < H ? k + size_t(W) : n};
+                for (size_t j : around)
                     if (j < n && m[j] == 0) {
-                        m[j] = region;
+                        m[j] = next;
                         stack.push_back(j);
                     }
             }
         }
+        for (size_t i = 0; i < n; ++i)
+            if (m[i] == 1 && hasNeighbour(i, next))
+                m[i] = next;
         if (!filled)
             break;
-        for (size_t i = 0; i < n; ++i)
-            if (m[i] == line && hasNeighbour(int(i % size_t(W)), int(i / size_t(W)), region))
-                m[i] = region;
     }
-    // Outline pixels that face no region (inside a thick stroke) count as outside.
-    for (size_t i = 0; i < n; ++i)
-        if (m[i] == line)
-            m[i] = 0;
     return m;
+}
+
+bool PointPath::isInside(unsigned int region)
+{
+    return region >= 3 && (region & 1);
 }
 
 PathList PointPath::getPaths(int scale) const

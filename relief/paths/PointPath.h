@@ -42,13 +42,18 @@ public:
     // apart, through the outline's transform. Spacers and markers are skipped.
     static Polylines initPoints(const SplineData* outline);
     // Rasterises polylines into nested region labels over rect (row-major,
-    // width right − left): 1 outside, 3 inside an outline, 5 in a hole, 7 on
-    // an island in the hole, …, the outline pixels the number of the region
-    // they face first; a value modulo 4 of 3 lies inside. The caller frees
-    // the array with delete[]. Null when reportTouching is set and two
-    // polylines touch.
+    // width right − left): 2 outside (filled from cell 0), 3 inside an
+    // outline, 4 in a hole, 5 on an island in the hole, …; a cell holding a
+    // sample point takes the label of the first region it touches, 1 when
+    // it touches none; 0 is a cell no fill reached. Only the sample points
+    // are marked; points outside rect are left out. The caller frees the
+    // array with delete[]. Null when reportTouching is set and two
+    // polylines touch (their cells are neighbours, diagonals included).
     static unsigned int* genMask(const Polylines& polylines, QelMath::Rect2di rect,
                                  bool reportTouching);
+    // Whether a genMask label lies inside the outlines: an outline's inside
+    // or an island, never the outside or a hole.
+    static bool isInside(unsigned int region);
 
     // The point path of an outline carved along its centerline.
     static PointPath* makeCenterline(const SplineData* outline, Bit* bit);

@@ -203,7 +203,7 @@ QImage Pattern::Data::drawSplineData()
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         const unsigned int* r = regions.get() + size_t(y) * rect.width();
         for (int x = 0; x < rect.width(); ++x)
-            line[x] = (r[x] & 3) == 3 ? white : black;
+            line[x] = PointPath::isInside(r[x]) ? white : black;
     }
     w = rect.width();
     h = rect.height();

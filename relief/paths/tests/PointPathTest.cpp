@@ -34,9 +34,9 @@ std::vector<unsigned int> mask(const PointPath::Polylines& lines, int w, int h, 
 
 TEST(PointPath, NestedRegions)
 {
-    // A square ring around a hole holding an island: outside 1, the ring 3,
-    // the hole 5, the island 7; outline pixels take the number of the region
-    // they face first. Inside is what is 3 modulo 4.
+    // A square ring around a hole holding an island: outside 2, the ring 3,
+    // the hole 4, the island 5; outline cells take the level of the region
+    // they touch first (the hole's border touches the ring first).
     const auto m = mask({square(1, 1, 11, 11), square(3, 3, 9, 9), square(5, 5, 7, 7)}, 13, 13, true);
     ASSERT_EQ(m.size(), 169u);
     auto at = [&](int x, int y) { return m[size_t(y * 13 + x)]; };
@@ -45,19 +45,55 @@ TEST(PointPath, NestedRegions)
         int x, y;
         unsigned int value;
     } cells[] = {
-        {0, 0, 1}, {12, 12, 1}, {1, 1, 1}, {2, 2, 3}, {3, 3, 3}, {4, 4, 5}, {5, 5, 5}, {6, 6, 7},
+        {0, 0, 2}, {12, 12, 2}, {1, 1, 2}, {11, 6, 2}, {2, 2, 3}, {3, 3, 3}, {9, 6, 3},
+        {4, 4, 4}, {5, 5, 4}, {7, 6, 4}, {6, 6, 5},
     };
     for (const auto& c : cells)
         EXPECT_EQ(at(c.x, c.y), c.value) << c.x << "," << c.y;
     int inside = 0;
     for (unsigned int v : m)
-        inside += v % 4 == 3;
+        inside += PointPath::isInside(v);
     EXPECT_EQ(inside, (9 * 9 - 5 * 5) + 1); // the ring with the hole's border, and the island
+    EXPECT_FALSE(PointPath::isInside(1));
+    EXPECT_FALSE(PointPath::isInside(4));
+    EXPECT_TRUE(PointPath::isInside(7));
 
-    // Touching outlines are reported only when asked.
+    // Touching outlines (diagonal neighbours) are reported only when asked.
     const PointPath::Polylines touching = {square(1, 1, 3, 3), square(4, 4, 6, 6)};
     EXPECT_TRUE(mask(touching, 8, 8, true).empty());
-    EXPECT_EQ(mask(touching, 8, 8, false).size(), 64u);
+    const auto merged = mask(touching, 8, 8, false);
+    ASSERT_EQ(merged.size(), 64u);
+    EXPECT_EQ(merged[2 * 8 + 2], 3u);
+    EXPECT_EQ(merged[5 * 8 + 5], 3u);
+    EXPECT_EQ(merged[0], 2u);
+}
+
+TEST(PointPath, MaskOfAnOutlineOnCellZeroOrBeyondTheGrid)
+{
+    // Cell 0 holds a sample: no fill starts, the samples become 1 and the
+    // rest stays 0.
+    const auto m = mask({square(0, 0, 3, 3)}, 5, 5, true);
+    ASSERT_EQ(m.size(), 25u);
+    EXPECT_EQ(m[0], 1u);
+    EXPECT_EQ(m[1 * 5 + 1], 0u);
+    EXPECT_EQ(m[4 * 5 + 4], 0u);
+
+    // Samples beyond the grid, on either side and in negative coordinates,
+    // are left out instead of written past the buffer. The grid spans -2 to
+    // 4; the square's cells are columns and rows 1 to 4.
+    QVector<Point2d> ring = square(-1, -1, 2, 2);
+    ring << Point2d(-40, -3) << Point2d(9, 2) << Point2d(2, 1e9) << Point2d(-2.6, 0) << Point2d(std::nan(""), 1);
+    std::unique_ptr<unsigned int[]> cells(PointPath::genMask({ring}, QelMath::Rect2di(-2, -2, 6, 6), false));
+    const unsigned int expected[36] = {
+        2, 2, 2, 2, 2, 2, //
+        2, 2, 2, 2, 2, 2, //
+        2, 2, 3, 3, 2, 2, //
+        2, 2, 3, 3, 2, 2, //
+        2, 2, 2, 2, 2, 2, //
+        2, 2, 2, 2, 2, 2,
+    };
+    for (int i = 0; i < 36; ++i)
+        EXPECT_EQ(cells[size_t(i)], expected[i]) << i;
 }
 
 TEST(PointPath, SamplesRunsAndCachesPaths)

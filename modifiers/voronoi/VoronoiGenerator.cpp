@@ -1,0 +1,771 @@
+#include "modifiers/voronoi/VoronoiGenerator.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace Voronoi {
+
+namespace detail {
+
+void rangeError(const char* name, double scale, double value)
+{
+    const double limit = 9223372036854775808.0 / scale;
+    throw Error(QString::asprintf("%s:Numeric value out of range: MIN = %f <= (data = %f) <= MAX = %f", name,
+                                  -limit, value, limit));
+}
+
+} // namespace detail
+
+namespace {
+
+// The exact difference of two fixed-point values, which may not fit 64 bits.
+inline __int128 diff(int64_t a, int64_t b)
+{
+    return __int128(a) - __int128(b);
+}
+
+// √((dx·dx/s + dy·dy/s)/s) for differences in a scale s, back in that scale.
+template<typename Coord>
+Coord fixedDistance(__int128 dx, __int128 dy)
+{
+    // The squares are taken in 128 bits and kept apart: each one's quotient
+    // fits, even when their sum would not.
+    auto square = [](__int128 d) {
+        const __int128 a = d < 0 ? -d : d;
+        if (a > __int128(INT64_MAX))
+            return double(a) * double(a) / double(Coord::scale);
+        return double((a * a) / Coord::scale);
+    };
+    const double sum = square(dx) + square(dy);
+    return Coord(std::sqrt(sum / double(Coord::scale)));
+}
+
+inline double gx(const Point2d* p)
+{
+    return p->x.toDouble();
+}
+inline double gy(const Point2d* p)
+{
+    return p->y.toDouble();
+}
+
+} // namespace
+
+// ---- records ----
+
+VertexCoord Vertex::distanceTo(const Vertex& o) const
+{
+    return fixedDistance<VertexCoord>(diff(x.value, o.x.value), diff(y.value, o.y.value));
+}
+
+Point2d::~Point2d()
+{
+    delete m_more;
+}
+
+GeneralCoord Point2d::distanceTo(const Vertex& v) const
+{
+    const double dx = x.toDouble() - v.x.toDouble(), dy = y.toDouble() - v.y.toDouble();
+    return GeneralCoord(std::sqrt(dx * dx + dy * dy));
+}
+
+GeneralCoord Point2d::distanceTo(const Point2d& p) const
+{
+    return fixedDistance<GeneralCoord>(diff(x.value, p.x.value), diff(y.value, p.y.value));
+}
+
+void Point2d::addEdge(Edge* e)
+{
+    if (m_count < inlineEdges) {
+        m_inline[m_count++] = e;
+        return;
+    }
+    if (!m_more)
+        m_more = new std::vector<Edge*>;
+    m_more->push_back(e);
+    ++m_count;
+}
+
+void Point2d::takeEdge(Edge* e)
+{
+    int kept = 0;
+    for (int i = 0; i < m_count; ++i) {
+        Edge* f = edgeAt(i);
+        if (f == e)
+            continue;
+        if (kept < inlineEdges)
+            m_inline[kept] = f;
+        else
+            (*m_more)[size_t(kept - inlineEdges)] = f;
+        ++kept;
+    }
+    m_count = kept;
+    if (m_more)
+        m_more->resize(size_t(std::max(0, kept - inlineEdges)));
+}
+
+Edge::Edge(Point2d* s, const Vertex* l, const Vertex* r) : left(l), right(r), start(s)
+{
+    const double ax = l->y.toDouble() - r->y.toDouble(), ay = r->x.toDouble() - l->x.toDouble();
+    const double n = std::sqrt(ax * ax + ay * ay);
+    dirX = ax / n;
+    dirY = ay / n;
+}
+
+// ---- beach-line helpers ----
+
+namespace {
+inline int heightOf(const Node* n)
+{
+    return n ? n->height : 0;
+}
+} // namespace
+
+int Node::balanceFactor(const Node* n)
+{
+    return heightOf(n->left) - heightOf(n->right);
+}
+
+void Node::updateHeight(Node* n)
+{
+    n->height = std::max(heightOf(n->left), heightOf(n->right)) + 1;
+}
+
+Node* Node::leftParent(Node* n)
+{
+    Node* p = n->parent;
+    while (p && p->left == n) {
+        n = p;
+        p = p->parent;
+    }
+    return p;
+}
+
+Node* Node::rightParent(Node* n)
+{
+    Node* p = n->parent;
+    while (p && p->right == n) {
+        n = p;
+        p = p->parent;
+    }
+    return p;
+}
+
+Node* Node::firstLeaf(Node* n)
+{
+    while (n && n->left)
+        n = n->left;
+    return n;
+}
+
+Node* Node::nextLeaf(Node* n)
+{
+    Node* p = rightParent(n);
+    return p ? firstLeaf(p->right) : nullptr;
+}
+
+Node* Node::leftChild(Node* n)
+{
+    Node* c = n->left;
+    while (c && c->right)
+        c = c->right;
+    return c;
+}
+
+Node* Node::rightChild(Node* n)
+{
+    Node* c = n->right;
+    while (c && c->left)
+        c = c->left;
+    return c;
+}
+
+// ---- the generator ----
+
+VoronoiGenerator::VoronoiGenerator(const QVector<QelMath::Point2d>& points)
+{
+    m_siteStore.reserve(size_t(points.size()));
+    for (const QelMath::Point2d& p : points) {
+        if (m_siteStore.empty())
+            m_bounds = QelMath::Rect2d(p, p);
+        m_siteStore.emplace_back(p.x, p.y);
+        m_bounds |= p;
+    }
+    std::sort(m_siteStore.begin(), m_siteStore.end());
+    m_sites.reserve(m_siteStore.size());
+    for (Vertex& v : m_siteStore)
+        m_sites.push_back(&v);
+    if (!m_siteStore.empty())
+        m_sweep = GeneralCoord(VertexCoord(m_bounds.top).toDouble());
+}
+
+VoronoiGenerator::~VoronoiGenerator() = default;
+
+Point2d* VoronoiGenerator::newPoint(GeneralCoord x, GeneralCoord y)
+{
+    return m_points.make(x, y);
+}
+
+Point2d* VoronoiGenerator::newPoint(double x, double y)
+{
+    return newPoint(GeneralCoord(x), GeneralCoord(y));
+}
+
+Edge* VoronoiGenerator::newEdge(Point2d* start, const Vertex* left, const Vertex* right)
+{
+    Edge* e = m_edges.make(start, left, right);
+    m_edgeList.push_back(e);
+    start->addEdge(e);
+    return e;
+}
+
+Node* VoronoiGenerator::newLeaf(const Vertex* site)
+{
+    return m_nodes.make(site);
+}
+
+Node* VoronoiGenerator::newInner(Edge* e)
+{
+    return m_nodes.make(e);
+}
+
+ChainList VoronoiGenerator::generate(double minDistance, bool clipped)
+{
+    ChainList result;
+    if (m_generated)
+        return result;
+    m_generated = true;
+    size_t cursor = 0;
+    const Vertex* previous = nullptr;
+    for (;;) {
+        const Vertex* site = cursor < m_sites.size() ? m_sites[cursor] : nullptr;
+        // The site as a computed point, for comparing with event keys.
+        GeneralCoord sx, sy;
+        if (site) {
+            sx = GeneralCoord(site->x.toDouble());
+            sy = GeneralCoord(site->y.toDouble());
+        }
+        while (!m_events.empty()) {
+            const QueuedEvent top = m_events.top();
+            CircleEvent* e = top.event;
+            if (e->deleted) {
+                m_events.pop();
+                continue;
+            }
+            // Ties go to the event.
+            if (site && (sy.value < top.y || (sy.value == top.y && sx.value < top.x)))
+                break;
+            m_events.pop();
+            updateSweepline(e->keyY);
+            collapseNode(e);
+        }
+        if (!site)
+            break;
+        if (!previous || !(*site == *previous)) {
+            updateSweepline(sy);
+            insertNode(site);
+        }
+        previous = site;
+        ++cursor;
+    }
+    const VertexCoord minD(minDistance);
+    if (clipped)
+        finishEdgesClipped(result, minD);
+    else
+        finishEdgesNormal(result, minD);
+    return result;
+}
+
+void VoronoiGenerator::updateSweepline(GeneralCoord y)
+{
+    if (y >= m_sweep)
+        m_sweep = y;
+    else if (m_sweep.value - y.value > 5)
+        throw Error(QString::asprintf("Can't backup the sweep line: was %f, requested was %f", m_sweep.toDouble(),
+                                      y.toDouble()));
+}
+
+void VoronoiGenerator::insertNode(const Vertex* site)
+{
+    if (!m_root) {
+        m_root = newLeaf(site);
+        return;
+    }
+    Node* arc = nodeByX(site->x);
+    const Vertex* old = arc->site;
+    if (arc->event) {
+        arc->event->deleted = true;
+        arc->event = nullptr;
+    }
+    if (site->y == old->y) {
+        // Sites of the first row: one vertical edge between the two arcs.
+        Point2d* p = newPoint((site->x.toDouble() + old->x.toDouble()) / 2, old->y.toDouble());
+        Edge* e = newEdge(p, old, site);
+        Node* l = newLeaf(old);
+        Node* r = newLeaf(site);
+        arc->site = nullptr;
+        arc->edge = e;
+        arc->left = l;
+        arc->right = r;
+        l->parent = r->parent = arc;
+        Node::updateHeight(arc);
+        if (arc->parent)
+            rebalance(arc->parent);
+        checkCircle(l);
+        return;
+    }
+    const double x = site->x.toDouble();
+    Point2d* p = newPoint(x, evaluateParabola(old, x));
+    Edge* e1 = newEdge(p, old, site);
+    Edge* e2 = newEdge(p, site, old);
+    e1->twin = e2;
+    e2->twin = e1;
+    Node* inner = newInner(e1);
+    Node* leftOld = newLeaf(old);
+    Node* middle = newLeaf(site);
+    Node* rightOld = newLeaf(old);
+    inner->left = leftOld;
+    inner->right = middle;
+    leftOld->parent = middle->parent = inner;
+    arc->site = nullptr;
+    arc->edge = e2;
+    arc->left = inner;
+    arc->right = rightOld;
+    inner->parent = rightOld->parent = arc;
+    Node::updateHeight(inner);
+    rebalance(arc);
+    checkCircle(leftOld);
+    checkCircle(rightOld);
+}
+
+Node* VoronoiGenerator::nodeByX(VertexCoord x) const
+{
+    Node* n = m_root;
+    while (n->edge) {
+        const VertexCoord bp(xOfBreakpoint(n, m_sweep).toDouble());
+        n = bp <= x ? n->right : n->left;
+    }
+    return n;
+}
+
+GeneralCoord VoronoiGenerator::xOfBreakpoint(const Node* n, GeneralCoord sweep) const
+{
+    const Vertex* L = n->edge->left;
+    const Vertex* R = n->edge->right;
+    const double lx = L->x.toDouble(), ly = L->y.toDouble();
+    const double rx = R->x.toDouble(), ry = R->y.toDouble();
+    const bool lOn = GeneralCoord(ly) == sweep, rOn = GeneralCoord(ry) == sweep;
+    if (lOn && rOn)
+        return GeneralCoord((lx + rx) / 2);
+    if (lOn)
+        return GeneralCoord(lx);
+    if (rOn)
+        return GeneralCoord(rx);
+    const double ys = sweep.toDouble();
+    const double dL = 2 * (ly - ys), dR = 2 * (ry - ys);
+    const double a = 1 / dL - 1 / dR;
+    const double b = -2 * lx / dL + 2 * rx / dR;
+    const double c = (dL / 4 + ys + lx * lx / dL) - (dR / 4 + ys + rx * rx / dR);
+    double x;
+    if (std::fabs(a) > 1e-8) {
+        // Rounding may leave the discriminant a hair below zero where the
+        // two parabolas just touch.
+        const double root = std::sqrt(std::max(0.0, b * b - 4 * a * c));
+        const double x1 = (-b - root) / (2 * a), x2 = (root - b) / (2 * a);
+        x = L->y <= R->y ? std::min(x1, x2) : std::max(x1, x2);
+    } else if (std::fabs(b) > 1e-8) {
+        x = -c / b;
+    } else {
+        x = (lx + rx) / 2;
+    }
+    return GeneralCoord(x);
+}
+
+double VoronoiGenerator::evaluateParabola(const Vertex* site, double x) const
+{
+    const double ys = m_sweep.toDouble();
+    const double sy = site->y.toDouble(), sx = site->x.toDouble();
+    if (GeneralCoord(sy) == m_sweep)
+        return ys;
+    const double d = 2 * (sy - ys);
+    return d / 4 + ys + sx * sx / d + x * x / d - 2 * sx * x / d;
+}
+
+bool VoronoiGenerator::circleCentre(const Vertex* a, const Vertex* b, const Vertex* c, double* x, double* y)
+{
+    const double ax = a->x.toDouble(), ay = a->y.toDouble();
+    const double bx = b->x.toDouble(), by = b->y.toDouble();
+    const double cx = c->x.toDouble(), cy = c->y.toDouble();
+    const double d1x = bx - ax, d1y = by - ay, d2x = cx - bx, d2y = cy - by;
+    // Whether the breakpoints converge is decided on the exact site values:
+    // in doubles, collinear samples on the 1/100 grid can turn a hair
+    // either way and make circles billions of units away, whose rounded
+    // keys then arrive out of order.
+    const __int128 ex1 = diff(b->x.value, a->x.value), ey1 = diff(b->y.value, a->y.value);
+    const __int128 ex2 = diff(c->x.value, b->x.value), ey2 = diff(c->y.value, b->y.value);
+    const __int128 limit = __int128(1) << 62; // products of smaller values fit
+    auto small = [&](__int128 v) { return v < limit && v > -limit; };
+    if (small(ex1) && small(ey1) && small(ex2) && small(ey2)) {
+        if (!(ex1 * ey2 - ey1 * ex2 > 0))
+            return false;
+    } else if (!(d1x * d2y - d1y * d2x > 0)) {
+        return false;
+    }
+    const double m1x = (ax + bx) / 2, m1y = (ay + by) / 2, m2x = (bx + cx) / 2, m2y = (by + cy) / 2;
+    double X, Y;
+    if (std::fabs(d1y) > std::fabs(d2y)) {
+        const double s = ((m1y - m2y) + (m1x - m2x) * d1x / d1y) / (d1x * d2y / d1y - d2x);
+        X = m2x + s * d2y;
+        Y = m2y - s * d2x;
+    } else {
+        const double s = ((m2y - m1y) + d2x * (m2x - m1x) / d2y) / (d1y * d2x / d2y - d1x);
+        X = m1x + s * d1y;
+        Y = m1y - s * d1x;
+    }
+    if (!GeneralCoord::rangeCheck(X) || !GeneralCoord::rangeCheck(Y))
+        return false;
+    *x = X;
+    *y = Y;
+    return true;
+}
+
+Point2d* VoronoiGenerator::edgeIntersection(const Vertex* a, const Vertex* b, const Vertex* c)
+{
+    double x, y;
+    return circleCentre(a, b, c, &x, &y) ? newPoint(x, y) : nullptr;
+}
+
+void VoronoiGenerator::checkCircle(Node* leaf)
+{
+    Node* lp = Node::leftParent(leaf);
+    Node* rp = Node::rightParent(leaf);
+    if (!lp || !rp)
+        return;
+    const Vertex* a = lp->edge->left;
+    const Vertex* c = rp->edge->right;
+    if (a == c)
+        return;
+    double X, Y;
+    if (!circleCentre(a, leaf->site, c, &X, &Y))
+        return;
+    const GeneralCoord cx(X), cy(Y);
+    const double dx = leaf->site->x.toDouble() - cx.toDouble();
+    const double dy = leaf->site->y.toDouble() - cy.toDouble();
+    const double y = cy.toDouble() + std::sqrt(dx * dx + dy * dy);
+    if (!GeneralCoord::rangeCheck(y))
+        return;
+    const GeneralCoord kx(leaf->site->x.toDouble()), ky(y);
+    CircleEvent* e = m_eventStore.make(CircleEvent{cx, cy, kx, ky, leaf, false});
+    leaf->event = e;
+    m_events.push(QueuedEvent{ky.value, kx.value, e});
+}
+
+void VoronoiGenerator::replaceChild(Node* parent, Node* from, Node* to)
+{
+    to->parent = parent;
+    if (!parent)
+        m_root = to;
+    else if (parent->left == from)
+        parent->left = to;
+    else
+        parent->right = to;
+}
+
+void VoronoiGenerator::collapseNode(CircleEvent* event)
+{
+    Node* leaf = event->node;
+    leaf->event = nullptr;
+    Node* lp = Node::leftParent(leaf);
+    Node* rp = Node::rightParent(leaf);
+    if (!lp || !rp)
+        throw Error(QStringLiteral("Error: an arc at the end of the beach line vanished"));
+    Node* leftArc = Node::leftChild(lp);
+    Node* rightArc = Node::rightChild(rp);
+    if (leftArc == rightArc)
+        throw Error(QStringLiteral("Error: left and right parabolas have the same focus"));
+    for (Node* n : {leftArc, rightArc})
+        if (n->event) {
+            n->event->deleted = true;
+            n->event = nullptr;
+        }
+    Point2d* centre = newPoint(event->centreX, event->centreY);
+    lp->edge->end = centre;
+    centre->addEdge(lp->edge);
+    rp->edge->end = centre;
+    centre->addEdge(rp->edge);
+    if (m_record)
+        m_vertexRecords.push_back(VertexRecord{centre, {leftArc->site, leaf->site, rightArc->site}});
+
+    // The higher of the two breakpoints is the last one met on the way up.
+    Node* higher = nullptr;
+    for (Node* n = leaf->parent; n; n = n->parent)
+        if (n == lp || n == rp)
+            higher = n;
+    Edge* e = newEdge(centre, leftArc->site, rightArc->site);
+    higher->edge = e;
+
+    Node* parent = leaf->parent;
+    Node* sibling = parent->left == leaf ? parent->right : parent->left;
+    Node* grand = parent->parent;
+    replaceChild(grand, parent, sibling);
+    if (grand)
+        rebalance(grand);
+    checkCircle(leftArc);
+    checkCircle(rightArc);
+}
+
+void VoronoiGenerator::rotateLeft(Node* n)
+{
+    Node* r = n->right;
+    Node* parent = n->parent;
+    n->right = r->left;
+    if (n->right)
+        n->right->parent = n;
+    replaceChild(parent, n, r);
+    r->left = n;
+    n->parent = r;
+    Node::updateHeight(n);
+    Node::updateHeight(r);
+    if (r->parent)
+        Node::updateHeight(r->parent);
+}
+
+void VoronoiGenerator::rotateRight(Node* n)
+{
+    Node* l = n->left;
+    Node* parent = n->parent;
+    n->left = l->right;
+    if (n->left)
+        n->left->parent = n;
+    replaceChild(parent, n, l);
+    l->right = n;
+    n->parent = l;
+    Node::updateHeight(n);
+    Node::updateHeight(l);
+    if (l->parent)
+        Node::updateHeight(l->parent);
+}
+
+void VoronoiGenerator::rebalance(Node* n)
+{
+    while (n) {
+        Node::updateHeight(n);
+        const int bf = Node::balanceFactor(n);
+        if (bf == 2) {
+            if (Node::balanceFactor(n->left) == -1)
+                rotateLeft(n->left);
+            rotateRight(n);
+        } else if (bf == -2) {
+            if (Node::balanceFactor(n->right) == 1)
+                rotateRight(n->right);
+            rotateLeft(n);
+        }
+        n = n->parent;
+    }
+}
+
+// ---- finishing ----
+
+void VoronoiGenerator::removeEdge(Edge* e)
+{
+    e->start->takeEdge(e);
+    if (e->end)
+        e->end->takeEdge(e);
+    e->done = true;
+}
+
+void VoronoiGenerator::finishEdgesNormal(ChainList& result, VertexCoord minDistance)
+{
+    // 1. Open edges, edges between sites closer than the minimum, and edges
+    //    reaching outside the points' bounds go.
+    for (Edge* e : m_edgeList) {
+        if (!e->end) {
+            e->start->takeEdge(e);
+            e->done = true;
+        } else if (e->left->distanceTo(*e->right) < minDistance) {
+            removeEdge(e);
+        } else if (!m_bounds.contains(e->start->toPoint()) || !m_bounds.contains(e->end->toPoint())) {
+            removeEdge(e);
+        }
+    }
+    // 2. Only the kept edges stay listed.
+    m_edgeList.erase(std::remove_if(m_edgeList.begin(), m_edgeList.end(), [](const Edge* e) { return e->done; }),
+                     m_edgeList.end());
+
+    // 3. An end where the two sites subtend 30° or less belongs to a corner
+    //    spur, unless every edge meeting there is short beside the sites'
+    //    distance.
+    const double k = std::sqrt(2 - 2 * std::cos(M_PI / 6));
+    auto allShort = [](const Point2d* p, double limit) {
+        for (int i = 0; i < p->edgeCount(); ++i) {
+            const Edge* f = p->edgeAt(i);
+            if (f->start->distanceTo(*f->end).toDouble() > limit)
+                return false;
+        }
+        return true;
+    };
+    for (Edge* e : m_edgeList) {
+        if (e->done)
+            continue;
+        const double sd = e->left->distanceTo(*e->right).toDouble();
+        const double rs = e->start->distanceTo(*e->left).toDouble();
+        const double re = e->end->distanceTo(*e->left).toDouble();
+        const bool startOk = sd > k * rs || allShort(e->start, sd / 8);
+        const bool endOk = sd > k * re || allShort(e->end, sd / 8);
+        if (!startOk || !endOk)
+            removeEdge(e);
+    }
+
+    // 4. Chains run through points where exactly two kept edges meet.
+    auto continuation = [](const Point2d* p) -> Edge* {
+        if (!p || p->edgeCount() != 2)
+            return nullptr;
+        for (int i = 0; i < 2; ++i)
+            if (!p->edgeAt(i)->done)
+                return p->edgeAt(i);
+        return nullptr;
+    };
+    auto chainError = [](int line, double a, double b) {
+        return Error(QString::asprintf("FinishEdges(): internal error: line %d, start dist = %f, end dist = %f",
+                                       line, a, b));
+    };
+    auto chain = std::make_unique<SegmentChain>();
+    Point2d* startVertex = nullptr;
+    Point2d* endVertex = nullptr;
+    size_t cursor = 0;
+    for (;;) {
+        Edge* e = nullptr;
+        int where = 0; // 0 a new chain, 1 at the start, 2 at the end
+        if (!chain->isEmpty()) {
+            if ((e = continuation(startVertex)))
+                where = 1;
+            else if ((e = continuation(endVertex)))
+                where = 2;
+            else {
+                result.push_back(std::move(chain));
+                chain = std::make_unique<SegmentChain>();
+            }
+        }
+        if (!e) {
+            while (cursor < m_edgeList.size() && m_edgeList[cursor]->done)
+                ++cursor;
+            if (cursor == m_edgeList.size())
+                break;
+            e = m_edgeList[cursor++];
+        }
+        e->done = true;
+        const QelMath::Point3d S(gx(e->start), gy(e->start), e->start->distanceTo(*e->left).toDouble());
+        const QelMath::Point3d E(gx(e->end), gy(e->end), e->end->distanceTo(*e->left).toDouble());
+        if (where == 0) {
+            chain->append(CenterlineSegment(S, E, e->left, e->right));
+            startVertex = e->start;
+            endVertex = e->end;
+        } else if (where == 1) {
+            const QelMath::Point3d& cs = chain->startPoint();
+            const double ds = S.xyDistanceTo(cs), de = E.xyDistanceTo(cs);
+            if (ds <= 0.005) {
+                chain->prepend(CenterlineSegment(E, S, e->left, e->right));
+                startVertex = e->end;
+            } else if (de <= 0.005) {
+                chain->prepend(CenterlineSegment(S, E, e->left, e->right));
+                startVertex = e->start;
+            } else {
+                throw chainError(1119, ds, de);
+            }
+        } else {
+            const QelMath::Point3d& ce = chain->endPoint();
+            const double ds = S.xyDistanceTo(ce), de = E.xyDistanceTo(ce);
+            if (ds <= 0.005) {
+                chain->append(CenterlineSegment(S, E, e->left, e->right));
+                endVertex = e->end;
+            } else if (de <= 0.005) {
+                chain->append(CenterlineSegment(E, S, e->left, e->right));
+                endVertex = e->start;
+            } else {
+                throw chainError(1133, ds, de);
+            }
+        }
+    }
+    if (!chain->isEmpty())
+        result.push_back(std::move(chain));
+}
+
+QelMath::Point2d VoronoiGenerator::clipToBounds(const QelMath::Point2d& p, const Edge* e, const char* what) const
+{
+    if (m_bounds.contains(p))
+        return p;
+    double t[2] = {0, 0};
+    const double pos[2] = {p.x, p.y}, dir[2] = {e->dirX, e->dirY};
+    const double lo[2] = {m_bounds.left, m_bounds.top}, hi[2] = {m_bounds.right, m_bounds.bottom};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (GeneralCoord(dir[axis]).value == 0)
+            continue;
+        if (pos[axis] < lo[axis])
+            t[axis] = (lo[axis] - pos[axis]) / dir[axis];
+        else if (pos[axis] > hi[axis])
+            t[axis] = (hi[axis] - pos[axis]) / dir[axis];
+    }
+    if (t[0] * t[1] < 0)
+        throw Error(QString::asprintf("Can't move %s into bounds along vector", what));
+    const double move = (t[0] > 0 || t[1] > 0) ? std::max(t[0], t[1]) : std::min(t[0], t[1]);
+    return QelMath::Point2d(p.x + move * e->dirX, p.y + move * e->dirY);
+}
+
+QelMath::Point2d VoronoiGenerator::clipStartToBounds(const Edge* e) const
+{
+    return clipToBounds(e->start->toPoint(), e, "Start");
+}
+
+QelMath::Point2d VoronoiGenerator::clipEndToBounds(const Edge* e) const
+{
+    return clipToBounds(e->end->toPoint(), e, "End");
+}
+
+QelMath::Point2d VoronoiGenerator::castRay(const QelMath::Point2d& from, const Edge* e) const
+{
+    double t = DBL_MAX;
+    const double pos[2] = {from.x, from.y}, dir[2] = {e->dirX, e->dirY};
+    const double lo[2] = {m_bounds.left, m_bounds.top}, hi[2] = {m_bounds.right, m_bounds.bottom};
+    bool any = false;
+    for (int axis = 0; axis < 2; ++axis) {
+        if (GeneralCoord(dir[axis]).value == 0)
+            continue;
+        const double side = dir[axis] <= 0 ? lo[axis] : hi[axis];
+        const double ta = (side - pos[axis]) / dir[axis];
+        if (ta < t) {
+            t = ta;
+            any = true;
+        }
+    }
+    if (!any)
+        throw Error(QStringLiteral("Bad Edge"));
+    return QelMath::Point2d(from.x + t * e->dirX, from.y + t * e->dirY);
+}
+
+void VoronoiGenerator::finishEdgesClipped(ChainList& result, VertexCoord minDistance)
+{
+    auto chain = std::make_unique<SegmentChain>();
+    for (Edge* e : m_edgeList) {
+        if (e->done)
+            continue;
+        e->done = true;
+        if (e->left->distanceTo(*e->right) < minDistance) {
+            if (e->twin)
+                e->twin->done = true;
+            continue;
+        }
+        QelMath::Point2d start = clipStartToBounds(e);
+        const QelMath::Point2d end = e->end ? clipEndToBounds(e) : castRay(start, e);
+        if (e->twin && !e->twin->done) {
+            Edge* t = e->twin;
+            t->done = true;
+            const QelMath::Point2d twinStart = clipStartToBounds(t);
+            start = t->end ? clipEndToBounds(t) : castRay(twinStart, t);
+        }
+        chain->append(CenterlineSegment(QelMath::Point3d(start, 0), QelMath::Point3d(end, 0)));
+    }
+    result.push_back(std::move(chain));
+}
+
+} // namespace Voronoi
