@@ -33,7 +33,7 @@ set -uo pipefail
 export LC_ALL=C
 tool=$(realpath "$1") source=$2 data=$(realpath "$3") row=${4:-}
 
-args_text= setup= want_status=0 want_err= want_out= want_files=
+args_text= setup= want_status=0 want_err=
 if [ -n "$row" ]; then
   line=$(grep -v '^[[:space:]]*#' "$source" | awk -F'|' -v r="$row" '{ n = $1; gsub(/^ +| +$/, "", n) } n == r { print; exit }')
   if [ -z "$line" ]; then

@@ -94,6 +94,10 @@ int estimate(tool::Tool& tool, int argc, char** argv)
     QByteArray bytes;
     if (!tool.input(input, &bytes))
         return 1;
+    // The firmware runs an empty buffer as a program that does nothing; a
+    // file of no bytes is rather the wrong file, or one cut short.
+    if (bytes.isEmpty())
+        return tool.fail(input, QStringLiteral("the file is empty, not a cut program"));
 
     // Every tick file is written before any replaces its target, so that a
     // failed one leaves none behind.

@@ -5,9 +5,9 @@
 // summary of the tool paths; with --output it writes every path's grid
 // points, with --picture a PNG of the paths over the sampled outline (both
 // written in full before either replaces its file, never over the input).
-// Exit code 0; 1 when the input cannot be read, the engine gives no paths or
-// an output cannot be written (the file and the reason go to standard
-// error); 2 on bad usage.
+// Exit code 0; 1 when the input cannot be read or holds no polylines, the
+// engine gives no paths or an output cannot be written (the file and the
+// reason go to standard error); 2 on bad usage.
 //
 //   vcarve [options] POLYLINES
 //     --bit NAME          a standard bit by name, as "60 V-Groove" (default
@@ -50,8 +50,8 @@ const char* const helpText =
     "  --output FILE       the paths' grid points, as text\n"
     "  --picture FILE      a PNG picture of the paths over the outline\n"
     "  --size PIXELS       the picture's largest side (32 to 8192; default 800)\n"
-    "Exit code 0; 1 when the input cannot be read, the engine gives no paths or\n"
-    "an output cannot be written; 2 on bad usage.\n";
+    "Exit code 0; 1 when the input cannot be read or holds no polylines, the\n"
+    "engine gives no paths or an output cannot be written; 2 on bad usage.\n";
 
 bool number(const char* text, double* out)
 {
@@ -169,6 +169,10 @@ int carve(tool::Tool& tool, int argc, char** argv)
     QString error;
     if (!PolylineText::parse(text, &in, &error))
         return tool.fail(input, error);
+    // An empty or comment-only file is more likely the wrong file (or one cut
+    // short) than a wish to carve nothing.
+    if (in.polylines.isEmpty())
+        return tool.fail(input, QStringLiteral("no polylines: not a polyline file"));
 
     const std::unique_ptr<SplineData> outline = PolylineText::outline(in);
     CenterlinePointPath engine(outline.get(), bit);
