@@ -107,14 +107,16 @@ function(qel_add_library name)
   set_property(GLOBAL APPEND PROPERTY QEL_ALL_LIBS ${name})
 endfunction()
 
-# qel_add_tests(<lib> [LIBS <extra>...]): every tests/ folder below the
-# current one (sub-libraries excepted) as one binary. GUI libraries' tests
-# run under a QApplication, core ones under a QGuiApplication.
+# qel_add_tests(<lib> [LIBS <extra>...] [RESOURCE_LOCK <name>]): every
+# tests/ folder below the current one (sub-libraries excepted) as one binary.
+# GUI libraries' tests run under a QApplication, core ones under a
+# QGuiApplication. RESOURCE_LOCK: the tests share something with other test
+# entries (fixed TCP ports) and never run beside them.
 function(qel_add_tests lib)
   if(NOT QEL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "RESOURCE_LOCK" "LIBS" ${ARGN})
   _qel_sources(_src TESTS)
   if(NOT _src)
     return()
@@ -143,10 +145,15 @@ function(qel_add_tests lib)
   endif()
   target_compile_definitions(${t} PRIVATE
     QEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  set(_lock "")
+  if(A_RESOURCE_LOCK)
+    set(_lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${t}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${lib}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QEL_TEST=1")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QEL_TEST=1"
+               ${_lock})
 endfunction()
 
 # qel_add_program(<name> <sources>... LIBS <libs>...): a tool or benchmark

@@ -18,7 +18,7 @@ if [ ${#names[@]} -gt 0 ]; then
   pattern="$pattern|#[[:space:]]*include[[:space:]]*<(${alt%|})>"
 fi
 core=()
-for d in foundation geometry relief curves model modifiers machine text patterneditor library stl dxf; do
+for d in foundation geometry relief curves model modifiers machine shell/core text patterneditor library stl dxf; do
   [ -d "$d" ] && core+=("$d")
 done
 hits=$(grep -rnE "$pattern" --include='*.cpp' --include='*.h' "${core[@]}" 2>/dev/null \

@@ -16,8 +16,10 @@ PACKAGES=(
   # tests and benchmarks (libboost-dev: Boost.Polygon's Voronoi builder, the
   # peer of the Voronoi benchmark only)
   googletest libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
-  # headless GUI tests: a virtual X server for OpenGL views, fonts for text
-  xvfb xauth fonts-dejavu-core
+  # headless GUI tests: a virtual X server for OpenGL views, fonts for text;
+  # the desktop entry's check; a private loopback for the program's own
+  # single-instance tests
+  xvfb xauth fonts-dejavu-core desktop-file-utils shared-mime-info iproute2
 )
 if [ "${1:-}" = --fuzz ]; then
   PACKAGES+=(clang libclang-rt-dev)

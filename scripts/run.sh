@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the designer.
 #
-# Until the main window arrives, the designer only opens its log, makes the
-# render cache, the standard bits and the generated surface kinds, prints
-# its version and exits; it takes no files yet. It starts the widget
-# toolkit, so it needs a display: without one it runs under xvfb-run (a
-# virtual display, from the package xvfb) when that is installed.
+# Until the main window arrives, the designer shows a small stand-in window
+# that lists the documents handed to it; it opens no boards yet. It needs a
+# display: without one it runs under xvfb-run (a virtual display, from the
+# package xvfb) when that is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -59,9 +59,19 @@ void initUtil()
     initUtilAt(QelSettings::libraryDir() + QDir::separator() + QStringLiteral("tslog.txt"));
 }
 
-void initUtilAt(const QString& logPath)
+void initUtilAppend()
 {
-    FILE* f = std::fopen(QFile::encodeName(logPath).constData(), "w");
+    std::srand(unsigned(std::time(nullptr)));
+    initUtilAt(QelSettings::libraryDir() + QDir::separator() + QStringLiteral("tslog.txt"), true);
+}
+
+void initUtilAt(const QString& logPath, bool keep)
+{
+    FILE* f = std::fopen(QFile::encodeName(logPath).constData(), "a");
+    if (f && !keep && ftruncate(fileno(f), 0) != 0) {
+        std::fclose(f);
+        f = nullptr;
+    }
     if (!f)
         f = std::fopen("/dev/null", "w");
     if (!f) {
@@ -76,6 +86,15 @@ void initUtilAt(const QString& logPath)
         oldMsgHandler = qInstallMessageHandler(msgHandler);
         handlerInstalled = true;
     }
+}
+
+void truncateLog()
+{
+    if (!dfp || dfp == stdout)
+        return;
+    struct stat st;
+    if (fstat(fileno(dfp), &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fileno(dfp), 0) != 0)
+        std::fprintf(dfp, "log: could not be emptied\n");
 }
 
 void closeUtil()

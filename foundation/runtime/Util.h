@@ -12,8 +12,15 @@ extern FILE* dfp;
 // Opens the log in the library folder (falling back to "/dev/null") and
 // routes the toolkit's messages into it. Called once at start-up.
 void initUtil();
-// Opens the log at an explicit path; used by initUtil and by tests.
-void initUtilAt(const QString& logPath);
+// The same, but keeps what the log holds: a second start that may only hand
+// its request to a running instance must not wipe that instance's log.
+void initUtilAppend();
+// Opens the log at an explicit path; used by initUtil and by tests. The log
+// is always written in append mode, so that lines another process appends
+// are never overwritten; `keep` leaves the earlier contents in place.
+void initUtilAt(const QString& logPath, bool keep = false);
+// Empties the open log file (a no-op for standard output and /dev/null).
+void truncateLog();
 // Closes the log and restores the previous message handler.
 void closeUtil();
 

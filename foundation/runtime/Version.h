@@ -12,6 +12,14 @@ namespace Version {
 inline constexpr const char* s_fullVersion =
     QEL_VERSION_STR(QEL_VERSION_MAJOR) "." QEL_VERSION_STR(QEL_VERSION_MINOR) "." QEL_VERSION_STR(QEL_VERSION_BUILD);
 inline constexpr const char* s_version = QEL_VERSION_STR(QEL_VERSION_MAJOR) "." QEL_VERSION_STR(QEL_VERSION_MINOR);
+inline constexpr int s_majorRevision = QEL_VERSION_MAJOR;
+inline constexpr int s_minorRevision = QEL_VERSION_MINOR;
 inline constexpr int s_buildNumber = QEL_VERSION_BUILD;
 inline constexpr const char* s_buildDescription = "Linux x86_64, Qt 6";
+// Who made a development build; shown in the log only when s_devFlag is set.
+inline constexpr const char* s_developer = "***";
+inline constexpr bool s_devFlag = false;
+
+// True when the settings store runs in the beta domain.
+bool isBeta();
 } // namespace Version

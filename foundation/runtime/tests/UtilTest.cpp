@@ -81,6 +81,36 @@ TEST(Util, LogReceivesToolkitMessagesAndTimingLines)
     EXPECT_TRUE(lines[2].startsWith("step 3: 0 ")) << lines[2].constData();
 }
 
+TEST(Util, LogKeptOrEmptiedButNeverOverwritesOtherWriters)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("tslog.txt"));
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier\n");
+    }
+    initUtilAt(log, true);
+    qWarning("mine");
+    {
+        // Another process appends to the same log meanwhile.
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("theirs\n");
+    }
+    qWarning("mine again");
+    closeUtil();
+    EXPECT_EQ(readAll(log), QByteArray("earlier\nmine\ntheirs\nmine again\n"));
+
+    initUtilAt(log);
+    qWarning("fresh");
+    EXPECT_EQ(readAll(log), QByteArray("fresh\n"));
+    truncateLog();
+    qWarning("after");
+    closeUtil();
+    EXPECT_EQ(readAll(log), QByteArray("after\n"));
+}
+
 TEST(Util, TimerCountsMicroseconds)
 {
     uint64_t a = hrTimer();

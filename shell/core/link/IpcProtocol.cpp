@@ -1,0 +1,160 @@
+#include "shell/core/link/IpcProtocol.h"
+#include "foundation/runtime/Version.h"
+
+#include <QFile>
+#include <mutex>
+
+namespace {
+
+const QList<quint16> kDefaultPorts{4930, 5930, 6930, 7930, 8930};
+
+std::mutex g_portsMutex;
+QList<quint16> g_ports = kDefaultPorts;
+
+// The longest run of pieces tried as one file name.
+constexpr int kMaxJoinedPieces = 8;
+
+QStringList rejoinPieces(const QStringList& pieces, const std::function<bool(const QString&)>& isFile)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (!isFile || isFile(pieces[i])) {
+            out << pieces[i];
+            continue;
+        }
+        QString joined = pieces[i];
+        qsizetype found = -1;
+        for (qsizetype j = i + 1; j < pieces.size() && j - i < kMaxJoinedPieces; ++j) {
+            joined += QLatin1Char(',') + pieces[j];
+            if (isFile(joined)) {
+                found = j;
+                break;
+            }
+        }
+        if (found < 0) {
+            out << pieces[i];
+        } else {
+            out << joined;
+            i = found;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QList<quint16> IpcServerPorts::ports()
+{
+    std::lock_guard<std::mutex> l(g_portsMutex);
+    return g_ports;
+}
+
+void IpcServerPorts::remove(quint16 port)
+{
+    std::lock_guard<std::mutex> l(g_portsMutex);
+    g_ports.removeAll(port);
+}
+
+void IpcServerPorts::reset()
+{
+    set(kDefaultPorts);
+}
+
+void IpcServerPorts::set(const QList<quint16>& ports)
+{
+    std::lock_guard<std::mutex> l(g_portsMutex);
+    g_ports = ports;
+}
+
+namespace ipc {
+
+QString serverTag(bool beta)
+{
+    return QStringLiteral("TSserver%1 1.0").arg(beta ? QStringLiteral(" Beta") : QString());
+}
+
+QString greeting(bool beta)
+{
+    return QStringLiteral("Tessellan %1.%2 (%3)\n")
+        .arg(Version::s_majorRevision)
+        .arg(Version::s_minorRevision)
+        .arg(serverTag(beta));
+}
+
+QByteArray shortRequest(const QString& word)
+{
+    return QByteArray(clientTag) + ',' + word.toLatin1() + '\n';
+}
+
+QByteArray openRequest(unsigned mode, const QStringList& files)
+{
+    QByteArray line = QByteArray(clientTag) + ",open," + QByteArray::number(mode) + ',';
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (i)
+            line += ',';
+        line += QFile::encodeName(files[i]);
+    }
+    return line + '\n';
+}
+
+bool greetingAccepted(const QByteArray& text, bool beta)
+{
+    return text.contains('\n') && QString::fromLatin1(text).contains(serverTag(beta));
+}
+
+LineReader::State LineReader::feed(const QByteArray& bytes)
+{
+    if (m_state != More)
+        return m_state;
+    m_text += bytes;
+    if (m_text.size() > maxRequestBytes) {
+        m_text.clear();
+        return m_state = Dropped;
+    }
+    const qsizetype tagLength = qsizetype(qstrlen(clientTag));
+    if (!m_tagTested && m_text.size() >= tagLength) {
+        if (!m_text.startsWith(clientTag)) {
+            m_text.clear();
+            return m_state = Dropped;
+        }
+        m_tagTested = true;
+    }
+    if (m_text.contains('\n')) {
+        m_text.replace("\n", "");
+        return m_state = Done;
+    }
+    return m_state;
+}
+
+QString LineReader::line() const
+{
+    return m_state == Done ? QString::fromLatin1(m_text) : QString();
+}
+
+Request parseRequest(const QString& line, const std::function<bool(const QString&)>& isFile)
+{
+    Request r;
+    QStringList fields = line.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (fields.size() < 2)
+        return r;
+    fields.removeFirst(); // the tag, already tested by the server
+    const QString command = fields.takeFirst();
+    if (command == QLatin1String("notify")) {
+        r.kind = Request::Notify;
+        return r;
+    }
+    if (command != QLatin1String("open") || fields.isEmpty())
+        return r;
+    bool ok = false;
+    r.mode = fields.takeFirst().toUInt(&ok);
+    if (!ok)
+        r.mode = 0;
+    QStringList names;
+    for (const QString& f : fields)
+        names << QFile::decodeName(f.toLatin1());
+    r.files = rejoinPieces(names, isFile);
+    r.kind = Request::Open;
+    return r;
+}
+
+} // namespace ipc

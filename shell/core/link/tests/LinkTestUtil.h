@@ -1,0 +1,161 @@
+#pragma once
+// Helpers of the link tests: free loopback ports, a plain POSIX client, and
+// a capture of the log lines the link writes.
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <arpa/inet.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace linktest {
+
+// Ports nobody listens on right now: bound to port 0 and let go.
+inline QList<quint16> freePorts(int n)
+{
+    QList<int> fds;
+    QList<quint16> ports;
+    for (int i = 0; i < n; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        ports << ntohs(a.sin_port);
+        fds << fd;
+    }
+    for (int fd : fds)
+        ::close(fd);
+    return ports;
+}
+
+// A listening socket that holds a port for the length of a test.
+class PortHolder
+{
+public:
+    explicit PortHolder(quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        m_ok = ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_fd, 1) == 0;
+    }
+    ~PortHolder() { ::close(m_fd); }
+    bool ok() const { return m_ok; }
+
+private:
+    int m_fd = -1;
+    bool m_ok = false;
+};
+
+// A blocking client on 127.0.0.1.
+class RawClient
+{
+public:
+    explicit RawClient(quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~RawClient() { close(); }
+    bool connected() const { return m_connected; }
+
+    // Reads until a line feed, the end of the stream or the time-out.
+    QByteArray readLine(int timeoutMs = 3000)
+    {
+        QByteArray got;
+        QDeadlineTimer deadline(timeoutMs);
+        while (!got.contains('\n') && !deadline.hasExpired()) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
+                break;
+            char buf[256];
+            const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+            if (n <= 0) {
+                m_eof = true;
+                break;
+            }
+            got.append(buf, qsizetype(n));
+        }
+        return got;
+    }
+    // True when the server closed the connection within the time.
+    bool closedByPeer(int timeoutMs)
+    {
+        if (m_eof)
+            return true;
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0)
+            return false;
+        char c;
+        return ::recv(m_fd, &c, 1, 0) <= 0;
+    }
+    bool send(const QByteArray& bytes)
+    {
+        return ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+    bool m_eof = false;
+};
+
+// Collects toolkit messages for the length of a test.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        std::lock_guard<std::mutex> l(mutex());
+        linesRef().clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const
+    {
+        std::lock_guard<std::mutex> l(mutex());
+        return linesRef();
+    }
+    bool contains(const QString& line) const { return lines().contains(line); }
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList& linesRef()
+    {
+        static QStringList l;
+        return l;
+    }
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        std::lock_guard<std::mutex> l(mutex());
+        linesRef() << text;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace linktest

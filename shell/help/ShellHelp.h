@@ -1,0 +1,54 @@
+#pragma once
+// Everything behind the Help menu and the help buttons of the dialogs: the
+// HTML help in the program's own viewer, the topics of the dialogs, the PDF
+// manuals in an outside viewer, the web pages in the browser, the automatic
+// update check, the About box and the start wizard. GUI thread only.
+#include "shell/core/help/HelpLinks.h"
+
+#include <QString>
+
+class QAction;
+class QWidget;
+class HelpWindow;
+class StartWizard;
+
+namespace Help {
+// Opens a topic's page; true for the topics that have a page of their own.
+bool showTopic(int topic);
+// Does nothing.
+bool showContents();
+} // namespace Help
+
+class ShellHelp
+{
+public:
+    // Shows a page ("file.htm#anchor") of "docs/html" below the current
+    // folder (the program folder).
+    static void launchHelp(const QString& page);
+    static void helpContents() { launchHelp(QStringLiteral("index.htm")); }
+    // The viewer, once it was opened; null before.
+    static HelpWindow* helpWindow();
+
+    // Opens a PDF manual of the program folder in the first viewer that
+    // starts (the "BROWSER" commands, then xdg-open); a copy is kept in the
+    // library folder.
+    static void openPdf(const QString& fileName);
+    static void helpSoftwareManual() { openPdf(QString::fromLatin1(kSoftwareManual)); }
+    static void helpHardwareManualNewer() { openPdf(QString::fromLatin1(kHardwareManualNewer)); }
+    static void helpHardwareManualOlder() { openPdf(QString::fromLatin1(kHardwareManualOlder)); }
+
+    // Opens the web page of a Help menu action (by its object name).
+    static void helpOpenInBrowser(const QString& senderName);
+    static bool launchURL(const QString& url);
+
+    // Starts the automatic update check when it is on and due; the action
+    // shows whether it is on. Never waits for the network.
+    static void checkForUpdates(QAction* automaticUpdateAction);
+    // Remembers the user's choice of automatic checks.
+    static void setAutomaticUpdates(bool on);
+
+    // The version splash as About box; a click closes it.
+    static void helpAbout();
+    // Shows the start wizard, made on first use.
+    static StartWizard* helpStartWizard();
+};

@@ -1,0 +1,237 @@
+#include "shell/startup/DesignerMain.h"
+#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/QelSettings.h"
+#include "foundation/runtime/Util.h"
+#include "foundation/runtime/Version.h"
+#include "foundation/ui/WidgetMessageService.h"
+#include "shell/core/link/IpcClient.h"
+#include "shell/core/link/IpcRequestQueue.h"
+#include "shell/core/link/IpcServerThread.h"
+#include "shell/core/startup/StartupRole.h"
+#include "shell/link/OpenRequests.h"
+#include "shell/startup/PlatformGlue.h"
+#include "shell/startup/Splash.h"
+#include "shell/widgets/Cursors.h"
+#include "shell/window/ShellHooks.h"
+#include "shell/window/ShellWindow.h"
+#include "shell/window/StandInMainWindow.h"
+#include "views/gl/GLWin.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QPointer>
+#include <QtDebug>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+IpcServerThread* ipcServerPtr = nullptr;
+IpcRequestQueue* ipcQueue = nullptr;
+
+void writeVersionLines()
+{
+    const QByteArray text = versionLogText(Version::isBeta());
+    std::fwrite(text.constData(), 1, size_t(text.size()), dfp);
+}
+
+void installError()
+{
+    QelMessageBox::critical(nullptr, QObject::tr("Install Error"),
+                            QObject::tr("Files required for the Tessellan Vedaravi have been\nmoved or are missing.  "
+                                        "Please re-install."));
+}
+
+void openGlError()
+{
+    QelMessageBox::critical(nullptr, QObject::tr("OpenGL Error"),
+                            QObject::tr("The Tessellan Vedaravi requires system support for\nOpenGL.  Please ensure "
+                                        "that you have an OpenGL capable\nvideo card and have installed its latest "
+                                        "drivers."));
+}
+
+void startIpcServer()
+{
+    ipcQueue = new IpcRequestQueue();
+    ipcServerPtr = new IpcServerThread(ipcQueue);
+    ipcServerPtr->start();
+    static bool registered = false;
+    if (!registered) {
+        std::atexit(stopIpcServer);
+        registered = true;
+    }
+}
+
+// Ends the server thread and lets go of its queue, in that order: the
+// thread appends to the queue until it has stopped.
+void endIpcServer()
+{
+    stopIpcServer();
+    delete ipcQueue;
+    ipcQueue = nullptr;
+}
+
+void fadeSplash(Splash* splash, bool in)
+{
+    for (int i = 1; i <= 20; ++i) {
+        splash->setWindowOpacity((in ? i : 21 - i) * 0.05);
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+void stopIpcServer()
+{
+    if (!ipcServerPtr)
+        return;
+    ipcServerPtr->stopServer();
+    delete ipcServerPtr;
+    ipcServerPtr = nullptr;
+}
+
+int designerMain(int& argc, char** argv, const DesignerServices& services)
+{
+    // File names on the command line are relative to the folder the program
+    // was started in, not to the program folder it moves to.
+    const QString startDir = QDir::currentPath();
+
+    // The views' surface format, and the software renderer when asked for,
+    // must be chosen before the application object and its first context.
+    GLWin::initHardwareAcceleration(QelSettings().readNumEntry(QStringLiteral("/state/view/hwAccel"), 0));
+
+    QApplication app(argc, argv);
+    // Scripted runs (QEL_TEST) log boxes and take their default answer.
+    if (qEnvironmentVariableIsEmpty("QEL_TEST"))
+        WidgetMessageService::installDefault();
+    ShellHooks::installDefault();
+
+    if (!findInstallation(QCoreApplication::applicationDirPath())) {
+        installError();
+        return -1;
+    }
+
+    // Kept, not emptied: this start may only hand its request to a running
+    // instance, whose log this is.
+    initUtilAppend();
+    writeVersionLines();
+
+    if (!GLWin::hasOpenGL()) {
+        openGlError();
+        closeUtil();
+        return -1;
+    }
+
+    initMac();
+    QCoreApplication::processEvents();
+
+    StartupState state;
+    state.filesToOpen = filesToOpen();
+    filesToOpen().clear();
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QFile::decodeName(argv[i]);
+    parseCommandLine(state, args, startDir);
+
+    StartupDecision decision;
+    {
+        IpcClient client;
+        decision = decideStartup(state, client.found());
+        if (decision.role == StartupRole::HandOff) {
+            const bool sent = state.operation == 1 ? client.sendOpenRequest(decision.mode, decision.files)
+                                                   : client.sendRequest(QStringLiteral("notify"));
+            if (!sent) {
+                qWarning("ipcClient: the request could not be handed over: %s",
+                         decision.request.trimmed().constData());
+                closeUtil();
+                return 1;
+            }
+            closeUtil();
+            return 0;
+        }
+    }
+
+    // This process runs the instance: its log starts afresh.
+    truncateLog();
+    writeVersionLines();
+    startIpcServer();
+
+    if (decision.role == StartupRole::Install) {
+        for (const QString& f : decision.files)
+            if (!importCollection(f))
+                qWarning("importCollection: %s is no collection", qPrintable(f));
+        endIpcServer();
+        closeUtil();
+        return 0;
+    }
+    if (decision.role == StartupRole::Firmware) {
+        burnFirmwareOnCard(decision.files.value(0));
+        endIpcServer();
+        closeUtil();
+        return 0;
+    }
+
+    QPointer<Splash> splash = Splash::versionSplash(QObject::tr("Loading..."));
+    splash->setWindowOpacity(0);
+    splash->show();
+    fadeSplash(splash, true);
+    splash->setTimeouts(1000, 0);
+    QCoreApplication::processEvents();
+
+    initCursors();
+    installViewCursors();
+    if (services.loadStandardServices)
+        services.loadStandardServices();
+
+    const bool noFiles = decision.files.isEmpty();
+    std::unique_ptr<QMainWindow> windowOwner;
+    ShellWindow* window = services.createMainWindow ? services.createMainWindow(noFiles) : nullptr;
+    if (!window)
+        window = new StandInMainWindow(noFiles);
+    windowOwner.reset(window->window());
+    ShellWindow::setInstance(window);
+
+    if (splash) {
+        fadeSplash(splash, false);
+        splash->dismiss();
+        QCoreApplication::processEvents();
+    }
+
+    int status = 0;
+    if (decision.role == StartupRole::Compile) {
+        bool written = false;
+        if (decision.files.isEmpty())
+            qWarning("Compile Failed %s", "no project named");
+        else
+            written = window->compile(decision.files.first());
+        status = written ? 1 : 0;
+    } else {
+        for (const QString& f : decision.files)
+            window->fileOpen(f, decision.files.size() == 1);
+        if (services.stopFontHelper)
+            services.stopFontHelper();
+        ShellRequestHandler handler;
+        ipcQueue->setHandler(&handler);
+        ipcQueue->startPolling();
+        if (services.startPreviewBuilder)
+            services.startPreviewBuilder();
+        status = app.exec();
+        ipcQueue->setHandler(nullptr);
+    }
+
+    // The server goes first, so that its last line still reaches the log.
+    endIpcServer();
+    closeUtil();
+    if (services.stopPreviewBuilder)
+        services.stopPreviewBuilder();
+    if (services.stopFontHelper)
+        services.stopFontHelper();
+    window->cleanup();
+    ShellWindow::setInstance(nullptr);
+    windowOwner.reset();
+    delete splash;
+    return status;
+}

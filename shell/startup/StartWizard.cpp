@@ -1,0 +1,108 @@
+#include "shell/startup/StartWizard.h"
+#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/QelSettings.h"
+#include "shell/help/ShellHelp.h"
+#include "shell/window/ShellWindow.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QMainWindow>
+#include <QPainter>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+StartWizard::StartWizard(QWidget* parent, const char* name, Qt::WindowFlags flags) : QWidget(parent, flags)
+{
+    setObjectName(QString::fromLatin1(name ? name : "startWizard"));
+    setAutoFillBackground(true);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+
+    m_browser = new QTextBrowser(this);
+    m_browser->setObjectName(QStringLiteral("startPage"));
+    m_browser->setOpenLinks(false);
+    m_browser->document()->setDefaultStyleSheet(QStringLiteral("p { margin: 0; }"));
+    m_browser->setGeometry(0, 0, m_pageWidth, m_pageHeight);
+    m_browser->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QString page = QDir(QStringLiteral("forms")).absolutePath() + QDir::separator() + QStringLiteral("StartupWizard.html");
+    m_browser->setSource(QUrl::fromLocalFile(page));
+    connect(m_browser, &QTextBrowser::anchorClicked, this, &StartWizard::linkActivated);
+
+    m_showOnStartup = new QCheckBox(tr("Show on Startup"), this);
+    m_showOnStartup->setObjectName(QStringLiteral("showOnStartup"));
+    m_showOnStartup->setMinimumHeight(30);
+    connect(m_showOnStartup, &QCheckBox::toggled, this, &StartWizard::showOnStartup_toggled);
+
+    m_layout->addWidget(m_browser);
+    m_layout->addWidget(m_showOnStartup);
+
+    if (parent)
+        setGeometry((parent->width() - m_pageWidth) / 2, (parent->height() - m_pageHeight) / 2, m_pageWidth + 10,
+                    m_pageHeight + 40);
+    m_layout->setContentsMargins(5, 5, 5, 5);
+    show();
+}
+
+StartWizard::~StartWizard() = default;
+
+void StartWizard::show()
+{
+    if (ShellWindow* w = ShellWindow::instance()) {
+        const QSignalBlocker block(m_showOnStartup);
+        m_showOnStartup->setChecked(w->showStartWizard());
+    }
+    QWidget::show();
+    raise();
+}
+
+void StartWizard::linkActivated(const QUrl& url)
+{
+    // Links of the page are anchors ("#new_project").
+    const QString link = url.path().isEmpty() && url.hasFragment() ? QLatin1Char('#') + url.fragment()
+                                                                    : url.toString();
+    jobClicked(link);
+}
+
+void StartWizard::jobClicked(const QString& link)
+{
+    ShellWindow* w = ShellWindow::instance();
+    if (!w)
+        return;
+    hide();
+    if (link == QLatin1String("#new_project")) {
+        w->fileNew();
+    } else if (link == QLatin1String("#previous_project")) {
+        const QString previous = QelSettings().readEntry(QStringLiteral("/startwizard/prev_path"));
+        if (previous.isNull())
+            QelMessageBox::warning(w->window(), tr("File Not Found"), tr("No previous file exists."));
+        else
+            w->fileOpen(previous, true);
+    } else if (link == QLatin1String("#open_project")) {
+        w->fileOpenWithNavigation();
+    } else if (link == QLatin1String("#tutorial")) {
+        ShellHelp::launchHelp(QStringLiteral("tutorials.htm"));
+    } else if (link == QLatin1String("#documentation")) {
+        ShellHelp::launchHelp(QStringLiteral("index.htm"));
+    }
+    w->setShowStartWizard(m_showOnStartup->checkState() != Qt::Unchecked);
+}
+
+void StartWizard::showOnStartup_toggled(bool on)
+{
+    if (ShellWindow* w = ShellWindow::instance())
+        w->setShowStartWizard(on);
+}
+
+void StartWizard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(QColor(138, 106, 69));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void StartWizard::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+}

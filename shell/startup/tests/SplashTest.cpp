@@ -1,0 +1,98 @@
+#include "shell/startup/Splash.h"
+#include "shell/widgets/tests/ShellTestUtil.h"
+
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+TEST(Splash, TheProgramsPictureAndTextArea)
+{
+    Splash s;
+    EXPECT_EQ(s.picture().size(), QSize(560, 300));
+    EXPECT_EQ(s.textArea(), QRect(QPoint(300, 120), QPoint(539, 234)));
+    EXPECT_EQ(s.size(), s.picture().size());
+    EXPECT_TRUE(s.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(s.isModal());
+}
+
+TEST(Splash, MissingPictureGivesAWhitePageCentredLines)
+{
+    Splash s(QStringLiteral("no-such-picture.png"), QRect(10, 10, 50, 50));
+    ASSERT_EQ(s.picture().size(), QSize(480, 288));
+    EXPECT_EQ(s.textArea(), QRect(QPoint(0, 0), QPoint(479, 287)));
+    EXPECT_EQ(s.picture().toImage().pixelColor(5, 280), QColor(Qt::white));
+    s.addText(QStringLiteral("WWWWWWWW"));
+    s.addText(QStringLiteral("WWWWWWWW"));
+    const QFontMetrics fm(QFont(QStringLiteral("Helvetica"), 10, QFont::Bold));
+    // The area's top moved down one line per line added.
+    EXPECT_EQ(s.textArea().top(), 2 * fm.height());
+    s.show();
+    s.repaint();
+    // The second line sits centred across the whole width, its baseline at
+    // one line's height: ink left and right of the middle, none at the edges.
+    const QImage img = s.picture().toImage();
+    auto inkIn = [&](int x0, int x1) {
+        for (int y = fm.height() - fm.ascent(); y < fm.height(); ++y)
+            for (int x = x0; x < x1; ++x)
+                if (qGray(img.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    const int w = fm.horizontalAdvance(QStringLiteral("WWWWWWWW"));
+    const int left = (480 - w) / 2;
+    EXPECT_TRUE(inkIn(left, 240));
+    EXPECT_TRUE(inkIn(240, left + w));
+    EXPECT_FALSE(inkIn(0, left - 2));
+    EXPECT_FALSE(inkIn(left + w + 2, 480));
+}
+
+TEST(Splash, HoldsForTheMinimumTime)
+{
+    // Start-up that finishes early: its dismissal only ends the hold, and
+    // the minimum timer closes the splash.
+    QPointer<Splash> early = Splash::versionSplash(QStringLiteral("Loading..."));
+    early->show();
+    early->setTimeouts(300, 0);
+    early->dismiss();
+    EXPECT_TRUE(early->isVisible());
+    EXPECT_FALSE(early->holding());
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(shelltest::waitFor([&] { return early.isNull(); }, 3000));
+    EXPECT_GE(t.elapsed(), 250);
+
+    // Start-up that takes longer: the dismissal closes it at once.
+    QPointer<Splash> late = Splash::versionSplash(QStringLiteral("Loading..."));
+    late->show();
+    late->setTimeouts(50, 0);
+    QTest::qWait(150);
+    late->dismiss();
+    EXPECT_FALSE(late->isVisible());
+    // A second dismissal (a maximum timer firing too) is harmless.
+    late->dismiss();
+    ASSERT_TRUE(shelltest::waitFor([&] { return late.isNull(); }, 3000));
+
+    // Both timers armed: closed once, deleted once.
+    QPointer<Splash> both = Splash::versionSplash(QString());
+    both->show();
+    both->setTimeouts(30, 60);
+    ASSERT_TRUE(shelltest::waitFor([&] { return both.isNull(); }, 3000));
+    QTest::qWait(100);
+}
+
+TEST(Splash, VersionSplashAndItsPicture)
+{
+    Splash* s = Splash::versionSplash(QStringLiteral("Loading..."));
+    const QFontMetrics fm(QFont(QStringLiteral("Helvetica"), 10, QFont::Bold));
+    // Version, build, two empty lines, two notice lines, the message.
+    EXPECT_EQ(s->textArea().top(), 120 + 7 * fm.height());
+    s->show();
+    shelltest::screenshot(s, QStringLiteral("splash"));
+    // A click closes the About box.
+    QTimer::singleShot(0, s, [s] { QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(20, 20)); });
+    EXPECT_EQ(s->exec(), QDialog::Accepted);
+    delete s;
+}

@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Runs the program `designer` as a user would and checks its exit status, its
+# standard error, its log and the files it leaves behind.
+#
+#   designer-process.sh <case> <designer> <test data folder> <artifact folder>
+#
+# Cases: missing-install, opengl-error, handoff, install, one-shot-without-file. Each runs with a
+# home folder of its own; where the system allows it, in a private network
+# namespace, so that no other instance on this machine answers on the
+# single-instance ports.
+set -uo pipefail
+case_name=$1 designer=$2 data=$3 artifacts=$4
+
+if [ -z "${QEL_PRIVATE_NET:-}" ] && command -v unshare > /dev/null && command -v ip > /dev/null \
+   && unshare -rn true 2> /dev/null; then
+  export QEL_PRIVATE_NET=1
+  exec unshare -rn bash -c 'ip link set lo up && exec bash "$@"' bash "$0" "$@"
+fi
+
+mkdir -p "$artifacts"
+designer=$(realpath "$designer") data=$(realpath "$data") artifacts=$(realpath "$artifacts")
+scratch=$(mktemp -d "$artifacts/run-$case_name.XXXXXX")
+xpid=
+cleanup() {
+  stop_a
+  wait 2> /dev/null
+  [ "${keep:-0}" = 1 ] || rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+export HOME=$scratch/home
+export XDG_RUNTIME_DIR=$scratch/runtime
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME BROWSER
+export QEL_TEST=1
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$scratch/work"
+chmod 700 "$XDG_RUNTIME_DIR"
+library=$HOME/Library/Tessellan
+log=$library/tslog.txt
+
+fail() {
+  keep=1
+  echo "FAILED: $*"
+  for f in "$scratch"/*.err "$log"; do
+    [ -f "$f" ] && { echo "--- $f"; cat "$f"; }
+  done
+  exit 1
+}
+
+# designer under a virtual X server (OpenGL needs one), in the current
+# folder: run_x <name> <args...>
+run_x() {
+  local name=$1; shift
+  timeout 90 "${XVFB_RUN:-xvfb-run}" -a -s "-screen 0 1280x1024x24" \
+    env QT_QPA_PLATFORM=xcb "$designer" "$@" > "$scratch/$name.out" 2> "$scratch/$name.err"
+}
+
+# Instance A in the background; stop_a ends the program (by its process
+# id, a child of the X server wrapper), and the wrapper then ends its server.
+start_a() {
+  (cd "$scratch/a" && exec "${XVFB_RUN:-xvfb-run}" -a -s "-screen 0 1280x1024x24" \
+     env QT_QPA_PLATFORM=xcb "$designer" > "$scratch/a.out" 2> "$scratch/a.err") &
+  xpid=$!
+}
+stop_a() {
+  [ -n "$xpid" ] || return 0
+  local p
+  for p in $(pgrep -P "$xpid" -x designer); do kill "$p" 2> /dev/null; done
+  wait "$xpid" 2> /dev/null
+  xpid=
+}
+
+# Waits up to $2 seconds for a line of the log.
+wait_log() {
+  local line=$1 seconds=${2:-30}
+  for ((i = 0; i < seconds * 10; i++)); do
+    [ -f "$log" ] && grep -qxF -- "$line" "$log" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Standard error must hold exactly the given lines (the log's lines are
+# echoed there too), apart from what the X server's wrapper may print.
+expect_stderr() {
+  local name=$1; shift
+  local want got
+  want=$(printf '%s\n' "$@" | grep .)
+  got=$(grep -vE '^(_XSERVTransmkdir|The XKEYBOARD keymap|> |Errors from xkbcomp|xkbcomp)' "$scratch/$name.err" | grep .)
+  [ "$got" = "$want" ] || fail "standard error of $name: expected [$want], got [$got]"
+}
+
+case $case_name in
+missing-install)
+  # A program folder without the installed files, nor in its parent.
+  mkdir -p "$scratch/bare/bin"
+  ln "$designer" "$scratch/bare/bin/designer" 2> /dev/null || cp "$designer" "$scratch/bare/bin/designer"
+  QT_QPA_PLATFORM=offscreen "$scratch/bare/bin/designer" > "$scratch/bare.out" 2> "$scratch/bare.err"
+  status=$?
+  [ $status = 255 ] || fail "exit status $status, expected 255"
+  grep -qF 'Message box (critical) "Install Error": Files required for the Tessellan Vedaravi have been' \
+    "$scratch/bare.err" || fail "no Install Error box"
+  [ "$(grep -c . "$scratch/bare.err")" = 2 ] || fail "more on standard error than the box"
+  # The check runs before the log: nothing is written anywhere.
+  [ -z "$(find "$HOME" -mindepth 1 -print -quit)" ] || fail "files left in the home folder: $(find "$HOME")"
+  ;;
+
+opengl-error)
+  # The minimal platform has no OpenGL at all.
+  (cd "$scratch/work" && QT_QPA_PLATFORM=minimal "$designer" > "$scratch/nogl.out" 2> "$scratch/nogl.err")
+  status=$?
+  [ $status = 255 ] || fail "exit status $status, expected 255"
+  grep -qF 'Message box (critical) "OpenGL Error": The Tessellan Vedaravi requires system support for' "$log" \
+    || fail "no OpenGL Error box in the log"
+  [ "$(head -n 1 "$log")" = "Tessellan Version 3.102 Build 12440" ] || fail "log does not start with the version"
+  [ -z "$(ls -A "$scratch/work")" ] || fail "files left in the start folder"
+  ;;
+
+handoff)
+  mkdir -p "$scratch/a"
+  start_a
+  wait_log "ipcServer: listening on 127.0.0.1 :4930" 60 || fail "instance A does not listen on 4930"
+  head -n 1 "$log" | grep -qx "Tessellan Version 3.102 Build 12440" || fail "A's log does not start with the version"
+
+  # B, started elsewhere with a relative name, hands the absolute path over.
+  printf 'QELB\000\001\000' > "$scratch/work/x.mpc"
+  (cd "$scratch/work" && run_x b x.mpc)
+  status=$?
+  [ $status = 0 ] || fail "B exited with $status, expected 0"
+  expect_stderr b "ipcClient: connected to server on: 127.0.0.1 :4930"
+  wait_log "ipcServer: received request: TSclient,open,0,$scratch/work/x.mpc" || fail "A did not receive B's request"
+  wait_log "processIpcOpenRequest: called with mode: 0" || fail "A did not carry out the request"
+  wait_log "fileOpen: $scratch/work/x.mpc" || fail "A did not open the file"
+
+  # C without arguments only raises A.
+  (cd "$scratch/work" && run_x c)
+  status=$?
+  [ $status = 0 ] || fail "C exited with $status, expected 0"
+  wait_log "ipcServer: received request: TSclient,notify" || fail "A did not receive C's notify"
+
+  # B and C appended to A's log and never emptied it.
+  head -n 1 "$log" | grep -qx "Tessellan Version 3.102 Build 12440" || fail "A's log was emptied"
+  [ "$(grep -c '^ipcClient: connected to server on: 127.0.0.1 :4930$' "$log")" = 2 ] \
+    || fail "the hand-offs are not in the log"
+  [ "$(ls -A "$scratch/work")" = "x.mpc" ] || fail "files left in the start folder: $(ls -A "$scratch/work")"
+  expect_stderr c "ipcClient: connected to server on: 127.0.0.1 :4930"
+  ;;
+
+install)
+  cp "$data/collection/garden.mpn" "$scratch/work/"
+  (cd "$scratch/work" && run_x first -install garden.mpn)
+  status=$?
+  [ $status = 0 ] || fail "install exited with $status, expected 0"
+  expect_stderr first "ipcServer: listening on 127.0.0.1 :4930" \
+    "importCollection: installed $scratch/work/garden.mpn as $library/garden.mpn" \
+    "ipcServer: server exiting."
+  cmp -s "$data/collection/garden.mpn" "$library/garden.mpn" || fail "garden.mpn not copied into the library"
+  grep -qxF "importCollection: installed $scratch/work/garden.mpn as $library/garden.mpn" "$log" \
+    || fail "no install line in the log"
+  # A second install keeps the first and gets a name of its own.
+  (cd "$scratch/work" && run_x second garden.mpn)
+  [ $? = 0 ] || fail "second install failed"
+  [ "$(ls "$library" | grep -c '^garden.*\.mpn$')" = 2 ] || fail "second copy missing: $(ls "$library")"
+  # Only the two collections and the log are left behind.
+  left=$(cd "$HOME" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
+  [[ "$left" =~ ^\./Library/Tessellan/garden\.mpn\ \./Library/Tessellan/garden[0-9]+\.mpn\ \./Library/Tessellan/tslog\.txt\ $ ]] \
+    || fail "unexpected files: $left"
+  [ "$(ls -A "$scratch/work")" = "garden.mpn" ] || fail "files left in the start folder"
+  ;;
+
+one-shot-without-file)
+  # "-t" and "-firmware" without a file: nothing is read from an empty list.
+  (cd "$scratch/work" && run_x compile -t)
+  status=$?
+  [ $status = 0 ] || fail "-t alone exited with $status, expected 0"
+  grep -qxF "Compile Failed no project named" "$log" || fail "no Compile Failed line"
+  (cd "$scratch/work" && run_x firmware -firmware)
+  status=$?
+  [ $status = 0 ] || fail "-firmware alone exited with $status, expected 0"
+  # No programmer here: the card cannot be mounted, which is said, and nothing is burned.
+  grep -qF 'Message box (critical) "Flash Error": Please verify that the flash programmer is connected' "$log" \
+    || fail "no Flash Error box"
+  [ -z "$(ls -A "$scratch/work")" ] || fail "files left in the start folder"
+  ;;
+
+*)
+  echo "unknown case $case_name"; exit 2 ;;
+esac
+echo "designer $case_name: passed"
