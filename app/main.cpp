@@ -2,6 +2,7 @@
 #include "model/board/Startup.h"
 #include "modifiers/centerline/CenterlinePointPath.h"
 #include "shell/startup/DesignerMain.h"
+#include "text/client/Runeloomerator.h"
 
 int main(int argc, char** argv)
 {
@@ -13,6 +14,10 @@ int main(int argc, char** argv)
         initModel();
         // Outlines carved along their centreline get V-carve paths.
         CenterlinePointPath::install();
+        // Text patterns stored without outlines get them from the font helper.
+        Runeloomerator::installGlyphGenerator();
     };
+    // A helper left by an earlier run is stopped at start, ours at exit.
+    services.stopFontHelper = [] { Runeloomerator::kill(); };
     return designerMain(argc, argv, services);
 }

@@ -19,7 +19,7 @@ PACKAGES=(
   # headless GUI tests: a virtual X server for OpenGL views, fonts for text;
   # the desktop entry's check; a private loopback for the program's own
   # single-instance tests
-  xvfb xauth fonts-dejavu-core desktop-file-utils shared-mime-info iproute2
+  xvfb xauth fontconfig fonts-dejavu-core desktop-file-utils shared-mime-info iproute2
 )
 if [ "${1:-}" = --fuzz ]; then
   PACKAGES+=(clang libclang-rt-dev)

@@ -126,15 +126,21 @@ void Carving::render()
     if ((type == ReliefPattern || decorated) && pd && pd->renderMode != Pattern::Raster
         && (needsRender || compiling)) {
         toolPaths = PathList();
-        workingPattern = pattern;
-        if (decorated && pd->splines) {
-            // The outlines laid along the carving's own outline, on a copy:
-            // the carving's pattern keeps its straight text.
-            const QList<QelMath::Point2d> along = outlineSamples();
-            if (!along.isEmpty()) {
-                workingPattern = Pattern(pattern, true);
-                workingPattern.setVdata(new SplineData(pd->splines->pathTransformed(along, pd->alignment)));
+        if (decorated) {
+            workingPattern = pattern;
+            if (pd->splines) {
+                // The outlines laid along the carving's own outline, on a
+                // copy: the carving's pattern keeps its straight text.
+                const QList<QelMath::Point2d> along = outlineSamples();
+                if (!along.isEmpty()) {
+                    workingPattern = Pattern(pattern, true);
+                    workingPattern.setVdata(new SplineData(pd->splines->pathTransformed(along, pd->alignment)));
+                }
             }
+        } else {
+            // A relief's outlines are cut where the carving stands: the
+            // pattern placed on the board (its own outlines start at 0, 0).
+            workingPattern = transformed();
         }
         Pattern::Data* wd = workingPattern.data;
         SplineData* outlines = wd ? wd->splines : nullptr;

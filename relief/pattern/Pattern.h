@@ -134,6 +134,13 @@ public:
         uint16_t recordKind = 0;
         bool fullDepth = false;
         bool conform = true;
+        // The outlines of this text are still to be made: its record was
+        // read while the glyph generator was busy (see GlyphGenerator).
+        bool glyphsPending = false;
+
+        // Takes new outlines (owned, may be null): vector modes keep them,
+        // raster mode draws its map from them; the data gets a new id.
+        void applyGlyphs(SplineData* outlines);
 
     private:
         friend class Pattern;

@@ -326,18 +326,60 @@ void Pattern::Data::commitSamples(std::unique_ptr<uint16_t[]> samples)
     uniqueId = takeUniqueId();
 }
 
+namespace {
+
+// The outlines of a text data, made by the generator (locked by the caller).
+SplineData* glyphsOf(GlyphGenerator* gen, const Pattern::Data& d)
+{
+    const int weight = d.font.weight() <= QFont::Normal ? 50 : 75;
+    return gen->genFontGlyphs(d.text, d.spacing, d.font.family(), d.font.pointSize(), weight,
+                              d.font.italic() ? QStringLiteral("Italic") : QString(), d.font.underline(),
+                              d.font.strikeOut(), d.alignment, d.arcDegrees);
+}
+
+// Makes the outlines of a text data once the glyph generator is free. The
+// job keeps the data alive; a data that nobody else holds any more is let
+// go without a job.
+class DeferredGlyphs : public GlyphGenerator::DeferredJob
+{
+public:
+    explicit DeferredGlyphs(Pattern::Data* data) : m_data(data) { ++m_data->refCount; }
+    ~DeferredGlyphs() override
+    {
+        if (--m_data->refCount == 0)
+            delete m_data;
+    }
+    void run(GlyphGenerator* gen) override
+    {
+        if (m_data->refCount <= 1 || !m_data->glyphsPending)
+            return;
+        m_data->applyGlyphs(glyphsOf(gen, *m_data));
+    }
+
+private:
+    Pattern::Data* m_data;
+};
+
+} // namespace
+
 bool Pattern::Data::makeGlyphs(Fio* f)
 {
     spacing.clear();
     for (int i = 0; i < text.size(); ++i)
         spacing.append(QPoint(charSpacing, 0));
-    GlyphGenerator* gen = GlyphGenerator::getAndLockInstance();
-    if (!gen)
+    // Never wait for the generator: whoever holds it may be waiting for
+    // this very read (the text tool's dialog runs a nested event loop).
+    GlyphGenerator::LockResult state;
+    GlyphGenerator* gen = GlyphGenerator::tryLockInstance(&state);
+    if (state == GlyphGenerator::NoGenerator)
         return fail(f, "Failed to get instance of Runeloomerator");
-    const int weight = font.weight() <= QFont::Normal ? 50 : 75;
-    SplineData* made = gen->genFontGlyphs(text, spacing, font.family(), font.pointSize(), weight,
-                                          font.italic() ? QStringLiteral("Italic") : QString(),
-                                          font.underline(), font.strikeOut(), alignment, arcDegrees);
+    if (state == GlyphGenerator::Busy) {
+        glyphsPending = true;
+        GlyphGenerator::defer(std::make_unique<DeferredGlyphs>(this));
+        qWarning("%s", qPrintable(GlyphGenerator::deferredMessage(text)));
+        return true;
+    }
+    SplineData* made = glyphsOf(gen, *this);
     GlyphGenerator::unlockInstance();
     setOutlines(made);
     return true;

@@ -215,15 +215,22 @@ void Pattern::setVdata(SplineData* outlines)
     std::unique_ptr<SplineData> given(outlines);
     if (!data)
         return;
+    data->applyGlyphs(given.release());
+}
+
+void Pattern::Data::applyGlyphs(SplineData* outlines)
+{
+    std::unique_ptr<SplineData> given(outlines);
     // Sharers see the new outlines; the data takes a new id so that results
     // cached for the old outlines are not served for the new ones.
-    data->uniqueId = Data::takeUniqueId();
-    if (data->isVectorMode()) {
-        data->setOutlines(given.release());
+    uniqueId = takeUniqueId();
+    glyphsPending = false;
+    if (isVectorMode()) {
+        setOutlines(given.release());
         return;
     }
-    data->setOutlines(nullptr);
-    data->initVdata(given.get(), Raster, true);
+    setOutlines(nullptr);
+    initVdata(given.get(), Raster, true);
 }
 
 Pattern::Pattern(const QString& name, const QString& text, const SplineData* outlines,

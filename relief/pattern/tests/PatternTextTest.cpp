@@ -574,3 +574,54 @@ TEST(PatternTextRecord, PlainOldTextKindsLoad)
     GlyphGenerator::install(nullptr);
     EXPECT_EQ(fake.jobs, 3);
 }
+
+TEST(PatternTextRecord, AReadWhileTheGeneratorIsHeldDefersTheOutlines)
+{
+    // The text tool's dialog holds the generator and runs a nested event
+    // loop in which a project may be opened on the same thread: the read
+    // must neither wait for the lock (it would never come) nor fail.
+    const QFont font(QStringLiteral("Sans"), 24);
+    const QByteArray bytes = saved(Pattern(QStringLiteral("words"), QStringLiteral("Hi"), nullptr, {}, font, 1, 0,
+                                           Pattern::Raster, true),
+                                   7);
+    const SplineData glyphs = bar();
+    FakeGlyphs fake;
+    fake.outlines = &glyphs;
+    GlyphGenerator::install(&fake);
+    GlyphGenerator::instanceLock().lock();
+    Pattern q;
+    {
+        Reader r(bytes);
+        q = Pattern::load(&r.f);
+        ASSERT_NE(q.data, nullptr) << r.f.errorText().toStdString();
+        EXPECT_TRUE(r.f.assertEOF());
+    }
+    EXPECT_EQ(fake.jobs, 0);
+    EXPECT_TRUE(q.data->glyphsPending);
+    EXPECT_EQ(q.data->splines, nullptr);
+    EXPECT_EQ(GlyphGenerator::deferredCount(), 1);
+    EXPECT_EQ(GlyphGenerator::runDeferred(), 0); // still held
+    GlyphGenerator::instanceLock().unlock();
+
+    const int id = q.data->uniqueId;
+    EXPECT_EQ(GlyphGenerator::runDeferred(), 1);
+    EXPECT_EQ(GlyphGenerator::deferredCount(), 0);
+    EXPECT_EQ(fake.jobs, 1);
+    EXPECT_EQ(fake.spacing, (QList<QPoint>{QPoint(0, 0), QPoint(0, 0)}));
+    EXPECT_FALSE(q.data->glyphsPending);
+    ASSERT_NE(q.data->splines, nullptr);
+    EXPECT_TRUE(q.data->hasSamples()); // raster text: its map is drawn now
+    EXPECT_NE(q.data->uniqueId, id);
+
+    // A deferred text that nobody holds any more is let go without a job.
+    GlyphGenerator::instanceLock().lock();
+    {
+        Reader r(bytes);
+        Pattern dropped = Pattern::load(&r.f);
+        ASSERT_NE(dropped.data, nullptr);
+    }
+    GlyphGenerator::instanceLock().unlock();
+    EXPECT_EQ(GlyphGenerator::runDeferred(), 1);
+    EXPECT_EQ(fake.jobs, 1);
+    GlyphGenerator::install(nullptr);
+}
