@@ -1,14 +1,18 @@
-// links: curvekernel
+// links: curves
 // Speed of the geometry kernel: evaluation, arc-length reparametrisation and
 // intersection of two 100-span curves, and a fit of 1000 points; arcs and
 // circles built at the origin and far from it (the two should cost the same),
-// ellipses of several sizes, and nearest point and length on curves of 10,
-// 1,000 and 3,000 spans, with a plain memory copy as the yardstick.
+// ellipses of several sizes and axis ratios, and nearest point and length on
+// curves of 10, 1,000 and 3,000 spans, with a plain memory copy as the
+// yardstick; the pole counts of ellipses and of the wrapper's fits.
+#include "curves/SmCurve.h"
 #include "curves/kernel/IwCurve.h"
 #include "curves/kernel/tests/UniformCubic.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -168,6 +172,85 @@ void EllipseBuild(benchmark::State& state, double relTol)
 }
 BENCHMARK_CAPTURE(EllipseBuild, default_accuracy, 0.0)->Arg(10)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(EllipseBuild, millionth, 1e-6)->Arg(10)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Seconds to copy 64 KiB, the median of many: the yardstick the ellipse
+// and fit figures below are given in, measured in the same run.
+double copySeconds()
+{
+    static const double seconds = [] {
+        std::vector<char> a(65536, 1), b(65536);
+        std::vector<double> runs;
+        for (int r = 0; r < 201; ++r) {
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int k = 0; k < 100; ++k) {
+                std::memcpy(b.data(), a.data(), a.size());
+                benchmark::DoNotOptimize(b.data());
+                benchmark::ClobberMemory();
+            }
+            runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 100);
+        }
+        std::nth_element(runs.begin(), runs.begin() + 100, runs.end());
+        return runs[100];
+    }();
+    return seconds;
+}
+
+// A 100 x 100 r ellipse (Arg: r in thousandths) at the kernel's own
+// accuracy, as the wrapper builds a circle carving's outline. The axis
+// ratios 0.54 and 0.92 lie in the bands that once gave no curve. Counters:
+// the poles, and the build time in 64 KiB copies.
+void EllipseAxisRatio(benchmark::State& state)
+{
+    IwContext ctx;
+    const double r = double(state.range(0)) / 1000.0;
+    size_t poles = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        IwBSplineCurve* c = nullptr;
+        IwBSplineCurve::CreateEllipse(ctx, 3, placeAt(1), 100.0, 100.0 * r, c);
+        if (c)
+            c->ReparametrizeWithArcLength();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        poles = c ? c->GetNumberOfControlPoints() : 0;
+        delete c;
+    }
+    state.counters["poles"] = double(poles);
+    state.counters["copies64K"] = seconds / double(state.iterations()) / copySeconds();
+}
+BENCHMARK(EllipseAxisRatio)->Arg(500)->Arg(540)->Arg(920)->Unit(benchmark::kMillisecond);
+
+// The wrapper's fit (pole count by bisection, then the arc-length refit
+// held to a tenth of the fit's tolerance): Arg 0 fits 40 points of a wave,
+// Arg 1 a ring of 200 points spaced unevenly. Counters: the poles of the
+// fitted curve, and the fit's time in 64 KiB copies.
+void FitWrapper(benchmark::State& state)
+{
+    SmPointArray pts;
+    if (state.range(0) == 0) {
+        for (int i = 0; i < 40; ++i)
+            pts.appendPoint(i * 5.0, 20 * std::sin(i * 0.3) + 3 * std::cos(i * 1.1), 0);
+    } else {
+        for (int i = 0; i < 200; ++i) {
+            const double u = i / 199.0, a = 2 * M_PI * (u + 0.05 * std::sin(2 * M_PI * u));
+            const double r = 80 + 6 * std::sin(5 * a);
+            pts.appendPoint(r * std::cos(a), r * std::sin(a), 0);
+        }
+    }
+    size_t poles = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        SmCurve unused, fitted;
+        SmCurve* out = &fitted;
+        const bool ok = unused.fitCurveToPoints(&pts, state.range(0) == 1, out);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        poles = ok && fitted.getCurve() ? fitted.getCurve()->AsBSpline()->GetNumberOfControlPoints() : 0;
+    }
+    state.counters["poles"] = double(poles);
+    state.counters["copies64K"] = seconds / double(state.iterations()) / copySeconds();
+}
+BENCHMARK(FitWrapper)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Nearest point on a cubic of Arg spans, from points around it.
 void NearestPoint(benchmark::State& state)

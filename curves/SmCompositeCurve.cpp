@@ -96,6 +96,8 @@ void SmCompositeCurve::updateBoundingBox(double& minX, double& minY, double& max
         const double step = iv.GetLength() / L;
         for (double t = iv.min; t <= iv.max; t += step)
             widen(c->PointAt(t));
+        // The end too, wherever the unit steps leave it.
+        widen(c->PointAt(iv.max));
     }
 }
 

@@ -19,7 +19,8 @@ public:
     unsigned getNumberOfCurves() const;
     // A new wrapper reading piece index (not owning it), null when out of range.
     SmCurve* getCurve(unsigned index) const;
-    // Widens the given box by every piece (x and y).
+    // Widens the given box by every piece (x and y): its ends and a sample
+    // every unit of length.
     void updateBoundingBox(double& minX, double& minY, double& maxX, double& maxY) const;
     // Orients the pieces and fills out with kernel composites of their runs
     // between corners and multiple knots. The composites belong to the caller.

@@ -103,18 +103,35 @@ void SmCurve::setCurve(IwCurve* c)
     }
 }
 
-void SmCurve::makeLine(double x1, double y1, double z1, double x2, double y2, double z2)
+bool SmCurve::built(IwStatus status, IwBSplineCurve* c, const char* builder, bool reparametrise)
 {
-    IwBSplineCurve* c = nullptr;
-    if (IwBSplineCurve::CreateLineSegment(context(), 3, IwVector3d(x1, y1, z1), IwVector3d(x2, y2, z2), c)
-        != IW_SUCCESS)
-        return;
-    c->ReparametrizeWithArcLength();
-    m_kind = Line;
-    setCurve(c);
+    // A builder that cannot meet its tolerance (or refuses its input) says
+    // so: a wrapper left without a curve must never pass for a good one.
+    if (status == IW_SUCCESS && c && reparametrise) {
+        status = c->ReparametrizeWithArcLength();
+        builder = "ReparametrizeWithArcLength";
+    }
+    if (status != IW_SUCCESS || !c) {
+        qWarning("Error creating SmCurve. IwBSplineCurve::%s() failed.", builder);
+        delete c;
+        return false;
+    }
+    return true;
 }
 
-void SmCurve::makeArc(double cx, double cy, double cz, double radius, double startAngle, double endAngle,
+bool SmCurve::makeLine(double x1, double y1, double z1, double x2, double y2, double z2)
+{
+    IwBSplineCurve* c = nullptr;
+    const IwStatus s
+        = IwBSplineCurve::CreateLineSegment(context(), 3, IwVector3d(x1, y1, z1), IwVector3d(x2, y2, z2), c);
+    if (!built(s, c, "CreateLineSegment", true))
+        return false;
+    m_kind = Line;
+    setCurve(c);
+    return true;
+}
+
+bool SmCurve::makeArc(double cx, double cy, double cz, double radius, double startAngle, double endAngle,
                       bool reversed)
 {
     const double pi = 3.141592653589793;
@@ -125,11 +142,10 @@ void SmCurve::makeArc(double cx, double cy, double cz, double radius, double sta
     if (a1 < 0)
         a1 += 360.0;
     IwBSplineCurve* c = nullptr;
-    if (IwBSplineCurve::CreateCircleSegment(context(), 3, placement, radius, reversed ? a1 : a0,
-                                            reversed ? a0 : a1, c)
-        != IW_SUCCESS)
-        return;
-    c->ReparametrizeWithArcLength();
+    const IwStatus s = IwBSplineCurve::CreateCircleSegment(context(), 3, placement, radius, reversed ? a1 : a0,
+                                                           reversed ? a0 : a1, c);
+    if (!built(s, c, "CreateCircleSegment", true))
+        return false;
     m_kind = Arc;
     m_center[0] = cx;
     m_center[1] = cy;
@@ -137,31 +153,34 @@ void SmCurve::makeArc(double cx, double cy, double cz, double radius, double sta
     setCurve(c);
     if (reversed)
         c->Reverse();
+    return true;
 }
 
-void SmCurve::makeCircle(double cx, double cy, double cz, double r1, double r2, double rotation)
+bool SmCurve::makeCircle(double cx, double cy, double cz, double r1, double r2, double rotation)
 {
     IwAxis2Placement placement(IwVector3d(cx, cy, cz), IwVector3d(1, 0, 0), IwVector3d(0, 1, 0));
     placement.RotateAboutAxis(rotation, IwVector3d(cx, cy, cz), IwVector3d(0, 0, 1));
     IwBSplineCurve* c = nullptr;
-    if (IwBSplineCurve::CreateEllipse(context(), 3, placement, r1, r2, c) != IW_SUCCESS)
-        return;
-    c->ReparametrizeWithArcLength();
+    const IwStatus s = IwBSplineCurve::CreateEllipse(context(), 3, placement, r1, r2, c);
+    if (!built(s, c, "CreateEllipse", true))
+        return false;
     m_kind = Circle;
     m_center[0] = cx;
     m_center[1] = cy;
     m_center[2] = cz;
     setCurve(c);
+    return true;
 }
 
-void SmCurve::setBezier(const IwVector3d* p)
+bool SmCurve::setBezier(const IwVector3d* p)
 {
     IwTA<IwVector3d> poles(std::vector<IwVector3d>(p, p + 4));
     IwTA<double> knots(std::vector<double>{0.0, 1.0});
     IwTA<long> mults(std::vector<long>{4, 4});
     IwBSplineCurve* c = nullptr;
-    if (IwBSplineCurve::CreateCanonical(context(), 3, poles, nullptr, mults, knots, c) != IW_SUCCESS)
-        return;
+    const IwStatus s = IwBSplineCurve::CreateCanonical(context(), 3, poles, nullptr, mults, knots, c);
+    if (!built(s, c, "CreateCanonical", false))
+        return false;
     // A Bezier keeps its single span and four control points (its split and
     // its control polygon are defined on them): the interval becomes the
     // length, but the speed along it stays uneven. A walk that needs even
@@ -171,24 +190,27 @@ void SmCurve::setBezier(const IwVector3d* p)
         c->Reparametrize(0.0, length);
     m_kind = Bezier;
     setCurve(c);
+    return true;
 }
 
-void SmCurve::makeBezier(double x0, double y0, double z0, double x1, double y1, double z1, double x2, double y2,
+bool SmCurve::makeBezier(double x0, double y0, double z0, double x1, double y1, double z1, double x2, double y2,
                          double z2, double x3, double y3, double z3)
 {
     const IwVector3d p[4] = {{x0, y0, z0}, {x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3}};
-    setBezier(p);
+    return setBezier(p);
 }
 
-void SmCurve::makeSpiral(double cx, double cy, double p1, double p2, double p3)
+bool SmCurve::makeSpiral(double cx, double cy, double p1, double p2, double p3)
 {
     IwBSplineCurve* c = nullptr;
-    if (IwBSplineCurve::CreateSpiral(context(), 1.0, p1, p2, p3, 0.1, c) != IW_SUCCESS)
-        return;
+    const IwStatus s = IwBSplineCurve::CreateSpiral(context(), 1.0, p1, p2, p3, 0.1, c);
+    if (!built(s, c, "CreateSpiral", false))
+        return false;
     c->Transform(IwAxis2Placement(IwVector3d(cx, cy, 0), IwVector3d(1, 0, 0), IwVector3d(0, 1, 0)),
                  IwVector3d(1, 1, 1));
     m_kind = Spiral;
     setCurve(c);
+    return true;
 }
 
 double SmCurve::startParam() const
@@ -451,13 +473,19 @@ bool SmCurve::getBoundingBox(double& minX, double& minY, double& maxX, double& m
         minX = maxX = s.x;
         minY = maxY = s.y;
     }
-    if (iv.min + step >= iv.max)
+    // The end point is always in the box: a sampling grid that misses it
+    // would leave out up to a unit of the curve.
+    const IwVector3d e = pointAt(iv.max);
+    if (iv.min + step >= iv.max) {
+        fold(e);
         return false;
+    }
     double t = iv.min + step;
     do {
         fold(pointAt(t));
         t += step;
     } while (t <= iv.max);
+    fold(e);
     return true;
 }
 

@@ -33,13 +33,16 @@ public:
     void setKind(int kind) { m_kind = kind; }
     const IwExtent3d* getBox() const { return m_box.get(); }
 
-    void makeLine(double x1, double y1, double z1, double x2, double y2, double z2);
-    void makeArc(double cx, double cy, double cz, double radius, double startAngle, double endAngle,
+    // Builders answer whether they made the curve. One that cannot (the
+    // kernel refuses the input or cannot meet its tolerance) writes a
+    // warning and leaves the wrapper unchanged.
+    bool makeLine(double x1, double y1, double z1, double x2, double y2, double z2);
+    bool makeArc(double cx, double cy, double cz, double radius, double startAngle, double endAngle,
                  bool reversed);
-    void makeCircle(double cx, double cy, double cz, double radius1, double radius2, double rotation);
-    void makeBezier(double x0, double y0, double z0, double x1, double y1, double z1, double x2, double y2,
+    bool makeCircle(double cx, double cy, double cz, double radius1, double radius2, double rotation);
+    bool makeBezier(double x0, double y0, double z0, double x1, double y1, double z1, double x2, double y2,
                     double z2, double x3, double y3, double z3);
-    void makeSpiral(double cx, double cy, double p1, double p2, double p3);
+    bool makeSpiral(double cx, double cy, double p1, double p2, double p3);
 
     // --- queries ------------------------------------------------------------
     double startParam() const;
@@ -63,6 +66,8 @@ public:
     bool isNear(int x, int y, int tolerance) const;
     bool closestPoint(int x, int y, double& t, double& distance) const;
     bool closestPoint(int x, int y, double& distance, int* along, double* px, double* py) const;
+    // The box of both ends and a sample every unit of length (extend: folded
+    // into the given box). False when the curve is shorter than one unit.
     bool getBoundingBox(double& minX, double& minY, double& maxX, double& maxY, bool extend) const;
     bool getTightBoundingBox(double* minX, double* minY, double* maxX, double* maxY) const;
     bool getTangentBezPoint(double t, bool forward, double distance, double& x, double& y) const;
@@ -135,8 +140,12 @@ private:
     void updateBox();
     void releaseCurve();
     bool dropPoint(double x, double y, double tolerance, IwSolution& foot) const;
-    // Replaces the curve by a Bezier built like makeBezier, keeping the kind.
-    void setBezier(const IwVector3d* p);
+    // Replaces the curve by a Bezier built like makeBezier (false: the
+    // wrapper is unchanged).
+    bool setBezier(const IwVector3d* p);
+    // Whether a builder's kernel call gave a curve (reparametrised by arc
+    // length on request); otherwise the warning, and c is freed.
+    static bool built(IwStatus status, IwBSplineCurve* c, const char* builder, bool reparametrise);
 
     IwCurve* m_curve = nullptr;
     bool m_owned = true;

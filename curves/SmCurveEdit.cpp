@@ -44,9 +44,7 @@ bool SmCurve::split(double t, SmCurve*& second)
             first[i] = IwVector3d(a[i].x, a[i].y, 0.0);
             rest[i] = IwVector3d(b[i].x, b[i].y, 0.0);
         }
-        second->setBezier(rest);
-        setBezier(first);
-        return true;
+        return second->setBezier(rest) && setBezier(first);
     }
     IwBSplineCurve* rest = nullptr;
     if (bspline()->Split(context(), t, rest) != IW_SUCCESS || !rest)
@@ -361,7 +359,14 @@ bool SmCurve::fitCurveToPoints(SmPointArray* points, bool closed, SmCurve*& out)
         delete fitted;
         return false;
     }
-    fitted->ReparametrizeWithArcLength();
+    // The arc-length refit adds at most a tenth of the fit's own tolerance:
+    // finer would only multiply the poles of a curve that is no closer to
+    // the points than the fit.
+    if (fitted->ReparametrizeWithArcLength(fitTolerance / 10.0) != IW_SUCCESS) {
+        qWarning("Error in SmCurve::fitCurveToPoints(), ReparametrizeWithArcLength() failed.");
+        delete fitted;
+        return false;
+    }
     out->m_kind = General;
     out->setCurve(fitted);
     return true;

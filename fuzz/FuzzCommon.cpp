@@ -31,6 +31,14 @@ void quiet(QtMsgType type, const QMessageLogContext&, const QString& text)
 
 namespace fuzz {
 
+void require(bool holds, const char* property, const QString& detail)
+{
+    if (holds)
+        return;
+    std::fprintf(stderr, "property does not hold: %s: %s\n", property, qPrintable(detail));
+    std::abort();
+}
+
 void init()
 {
     static bool done = false;

@@ -38,6 +38,9 @@ private:
     size_t m_size;
 };
 
+// Ends the run as a crash the fuzzer keeps when a property does not hold.
+void require(bool holds, const char* property, const QString& detail = QString());
+
 } // namespace fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);

@@ -1,7 +1,9 @@
 // links: curves
 // The curve record (SmCurve::load: pole count, degree, rational flag,
 // dimension, poles, weights and knots, made into a kernel curve through its
-// record checks), then what a board does with a loaded curve.
+// record checks), then what a board does with a loaded curve, its crossings
+// with itself among them (for curves of a few poles: spans that do not
+// move, repeated points and loops).
 #include "fuzz/FuzzCommon.h"
 
 #include "curves/SmCurve.h"
@@ -31,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)curve.closestPoint(10, 20, t, d);
         SmCurve copy(curve);
         copy.reverse();
+        const IwBSplineCurve* b = curve.getCurve() ? curve.getCurve()->AsBSpline() : nullptr;
+        if (b && b->GetNumberOfControlPoints() <= 64) {
+            QList<double> crossings;
+            (void)curve.intersectSelf(crossings);
+        }
     }
     return 0;
 }

@@ -4,7 +4,8 @@
 // own writer (once), then each input changes bytes of the file-system area
 // (records of a 3-byte offset, a length byte and that many bytes) before the
 // card is mounted, listed, scanned and every file read back. Bit 7 of the
-// first byte also deletes the first file and writes a new one.
+// first byte also deletes the first file and writes a new one, which must
+// read back as it was written.
 #include "fuzz/FuzzCommon.h"
 
 #include "machine/card/CardLink.h"
@@ -25,7 +26,15 @@ const Geometry geometries[] = {{512 << 10, 2 << 10}, {1 << 20, 4 << 10}, {1 << 2
 
 EmulatedCard* current = nullptr;
 
-int putFile(const char* name, int length, char type)
+std::vector<char> content(int length)
+{
+    std::vector<char> data(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i)
+        data[size_t(i)] = char(i * 7 + length);
+    return data;
+}
+
+int putFile(const char* name, int length, char type, int* header = nullptr)
 {
     file_info info;
     std::memset(&info, 0, sizeof info);
@@ -34,11 +43,11 @@ int putFile(const char* name, int length, char type)
     info.type = type;
     file_handle fh;
     int rc = flash_create(&info, &fh);
-    std::vector<char> data(static_cast<size_t>(length));
-    for (int i = 0; i < length; ++i)
-        data[size_t(i)] = char(i * 7 + length);
+    const std::vector<char> data = content(length);
     for (int done = 0; rc == 0 && done < length; done += 128)
         rc = flash_write(&fh, data.data() + done, std::min(128, length - done));
+    if (header)
+        *header = fh.hdr;
     return rc == 0 ? flash_close(&fh) : rc;
 }
 
@@ -121,7 +130,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if ((flags & 0x80) && first) {
             (void)flash_delete(first);
-            (void)putFile("new", 700, FLASH_TYPE_PROJECT);
+            // Whatever the damage, a file the card took comes back as it was
+            // written, before and after mounting again.
+            int header = 0;
+            if (putFile("new", 700, FLASH_TYPE_PROJECT, &header) == 0) {
+                for (int round = 0; round < 2; ++round) {
+                    file_handle fh;
+                    std::vector<char> back(700);
+                    int length = 700;
+                    if (flash_open(header, &fh) != 0 || flash_read(&fh, back.data(), &length) != 0
+                        || length != 700 || back != content(700))
+                        __builtin_trap();
+                    flash_close(&fh);
+                    if (round == 0 && (flash_unmount(), flash_mount()) != 0)
+                        break;
+                }
+            }
         }
         flash_unmount();
     }

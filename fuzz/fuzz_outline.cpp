@@ -1,12 +1,14 @@
 // links: relief
 // Outline records (SplineData: segment lists shared by tag, transforms,
 // centreline and bend flags, the bit), then the sampled outline and its box.
+// An outline read saves; that reads again and saves to the same bytes.
 #include "fuzz/BitGuard.h"
 #include "fuzz/FuzzCommon.h"
 
 #include "foundation/io/Fio.h"
 #include "relief/bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
+#include "relief/pattern/tests/ReliefRoundTrips.h"
 
 #include <memory>
 #include <vector>
@@ -26,8 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SplineData* outline = SplineData::load(&f, &known);
         if (!outline)
             break;
-        if (!known)
+        if (!known) {
             owned.emplace_back(outline);
+            const QByteArray saved = reliefrt::written([&](Fio& w) { return outline->save(&w); });
+            QString detail;
+            fuzz::require(!saved.isNull() && roundtrip::comesBack(saved, reliefrt::outline, &detail),
+                          "an outline comes back as it was saved", saved.isNull() ? QStringLiteral("no save") : detail);
+        }
         outline->update();
         (void)outline->getBoundingBox();
         SplineData copy = outline->deepCopyWithTransform();

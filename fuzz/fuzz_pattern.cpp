@@ -6,11 +6,14 @@
 //    of the rest): loadHeader, loadDetail, unloadDetail and loadDetail again;
 //  2 a ".ptn" file on disk, header and detail;
 //  3 a pattern dropped from elsewhere (drag-and-drop payload).
+// A pattern read whole saves as one record; that reads again and saves to
+// the same bytes.
 #include "fuzz/FuzzCommon.h"
 
 #include "foundation/io/Fio.h"
 #include "relief/pattern/Pattern.h"
 #include "relief/pattern/PatternDrag.h"
+#include "relief/pattern/tests/ReliefRoundTrips.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +31,15 @@ void use(const Pattern& p)
     }
 }
 
+void comesBack(const Pattern& p)
+{
+    QString error;
+    const QByteArray saved = reliefrt::written([&](Fio& w) { return p.save(&w, nullptr); }, &error);
+    QString detail = error;
+    fuzz::require(!saved.isNull() && roundtrip::comesBack(saved, reliefrt::pattern, &detail),
+                  "a pattern comes back as it was saved", detail);
+}
+
 void fromOneStream(QByteArray bytes)
 {
     QBuffer buffer(&bytes);
@@ -35,6 +47,8 @@ void fromOneStream(QByteArray bytes)
     for (int i = 0; i < 3 && !f.hasError(); ++i) {
         auto p = std::make_unique<Pattern>(Pattern::load(&f));
         use(*p);
+        if (p->data && !f.hasError())
+            comesBack(*p);
         p.reset(); // a later record may refer back to this one's data
     }
 }
@@ -74,8 +88,10 @@ void fromFile(const QByteArray& bytes)
         return;
     file.close();
     Pattern p;
-    if (p.load(path, true))
+    if (p.load(path, true)) {
         use(p);
+        comesBack(p);
+    }
 }
 
 } // namespace
@@ -99,8 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QMimeData mime;
         mime.setData(QString::fromLatin1(PatternDrag::mimeType), fuzz::bytes(data + 1, size - 1));
         Pattern p;
-        if (PatternDrag::decode(&mime, &p))
+        if (PatternDrag::decode(&mime, &p)) {
             use(p);
+            comesBack(p);
+        }
         break;
     }
     }

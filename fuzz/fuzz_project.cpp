@@ -1,7 +1,8 @@
 // links: model
 // Project files (".mpc") and the carving clipboard payload: every input is
 // read both as a whole project and as a paste onto the top face of a fresh
-// board, as a user opening a file or pasting from another program would.
+// board, as a user opening a file or pasting from another program would. A
+// project that loads saves; that loads again and saves to the same bytes.
 #include "fuzz/BitGuard.h"
 #include "fuzz/FuzzCommon.h"
 
@@ -10,6 +11,7 @@
 #include "model/board/Clipboard.h"
 #include "model/board/ProjectFile.h"
 #include "model/board/Startup.h"
+#include "model/board/tests/ModelRoundTrips.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -20,13 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::BitGuard bits;
     Constraint::clearAll();
     {
-        QString error;
-        std::unique_ptr<Board> board = ProjectFile::decode(bytes, &error);
-        if (board) {
-            // What was read must write again.
-            QString again;
-            ProjectFile::encode(*board, &again);
-        }
+        const roundtrip::Outcome o = roundtrip::check(bytes, modelrt::project);
+        fuzz::require(!o.loaded || o.holds, "a project comes back as it was saved", o.detail);
     }
     Constraint::clearAll();
     {

@@ -1,7 +1,9 @@
 // links: relief
 // The ".ptr" pattern exchange stream (QDataStream: version, width, height,
-// rise, rows of samples).
+// rise, rows of samples); one that reads is written, and that reads and
+// writes again to the same bytes.
 #include "fuzz/FuzzCommon.h"
+#include "relief/pattern/tests/ReliefRoundTrips.h"
 
 #include "relief/pattern/Pattern.h"
 
@@ -18,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)p->boundsRect();
         QDataStream again(bytes);
         std::unique_ptr<Pattern> q(Pattern::fromPtr(again, QStringLiteral("again")));
+        const roundtrip::Outcome o = roundtrip::check(bytes, reliefrt::ptr);
+        fuzz::require(o.holds, "a pattern stream comes back as it was saved", o.detail);
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // links: geometry
 // The solver's records: the constraint list (head 0x4A88, count, then each
 // constraint with its points and values, shared by tag), which loading
-// activates and solves; the variables' own records before it.
+// activates and solves; the variables' own records before it. A list read
+// whole saves; that reads again and saves to the same bytes.
 #include "fuzz/FuzzCommon.h"
 
 #include "foundation/io/Fio.h"
@@ -23,8 +24,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool ok = true;
         for (unsigned i = 0; ok && i < (data[0] & 3u); ++i)
             ok = ConsVar::load(&f, nullptr) != nullptr;
-        if (ok)
-            (void)Constraint::loadAll(&f);
+        if (ok && Constraint::loadAll(&f)) {
+            auto save = [] {
+                QByteArray out("");
+                QBuffer b(&out);
+                Fio w(&b, Fio::Write);
+                const bool saved = Constraint::saveAll(&w, false);
+                w.close();
+                return saved ? out : QByteArray();
+            };
+            const QByteArray first = save();
+            fuzz::require(!first.isNull(), "a constraint list read saves");
+            Constraint::clearAll();
+            QByteArray copy = first;
+            QBuffer b(&copy);
+            Fio again(&b, Fio::Read);
+            fuzz::require(Constraint::loadAll(&again), "a saved constraint list reads", again.errorText());
+            fuzz::require(save() == first, "a constraint list comes back as it was saved");
+        }
     }
     Constraint::clearAll();
     return 0;

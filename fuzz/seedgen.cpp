@@ -19,8 +19,10 @@
 #include "machine/card/WebCode.h"
 #include "machine/emulator/Config.h"
 #include "model/board/Board.h"
+#include "model/settings/Preferences.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
+#include "model/surface/GeneratedSurfaces.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
@@ -32,6 +34,8 @@
 #include "relief/surface/Surface.h"
 
 #include <QDataStream>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -39,6 +43,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -169,11 +174,40 @@ Pattern textPattern(Pattern::RenderMode mode, bool withOutline)
                    mode, true);
 }
 
+// A pattern record read back as the target's one-stream way in reads it.
+bool loadsAsPatterns(const QByteArray& bytes, int count)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    Fio f(&buffer, Fio::Read);
+    for (int i = 0; i < count; ++i)
+        if (!Pattern::load(&f).data)
+            return false;
+    return !f.hasError();
+}
+
+// One stream holds header and detail one after the other: the detail's own
+// head is written only into a stream of its own.
+void putPatterns(const char* name, unsigned way, const std::vector<const Pattern*>& patterns)
+{
+    const QByteArray bytes = stream([&](Fio& f) {
+        for (const Pattern* p : patterns)
+            if (!p->save(&f, nullptr))
+                return false;
+        return true;
+    });
+    if (!loadsAsPatterns(bytes, int(patterns.size()))) {
+        std::fprintf(stderr, "fuzz_seeds: the pattern seed %s does not load\n", name);
+        failed = true;
+    }
+    put("pattern", name, byte(way) + bytes);
+}
+
 void patternSeeds()
 {
     const Pattern small = bitmap(20, 10);
-    put("pattern", "bitmap", byte(0) + stream([&](Fio& f) { return small.save(&f, &f); }));
-    put("pattern", "two_bitmaps", byte(0) + stream([&](Fio& f) { return small.save(&f, &f) && small.save(&f, &f); }));
+    putPatterns("bitmap", 0, {&small});
+    putPatterns("two_bitmaps", 0, {&small, &small});
     for (int version : {7, 8}) {
         QByteArray header, detail;
         {
@@ -187,7 +221,7 @@ void patternSeeds()
         const unsigned split = unsigned((header.size() * 255 + rest.size() - 1) / rest.size());
         put("pattern", version == 7 ? "header_detail_v7" : "header_detail_v8", byte(1) + byte(split) + rest);
     }
-    put("pattern", "file", byte(2) + stream([&](Fio& f) { return small.save(&f, &f); }));
+    putPatterns("file", 2, {&small});
     {
         PatternDrag drag(small);
         put("pattern", "dropped", byte(3) + drag.encodedData(PatternDrag::mimeType));
@@ -195,9 +229,9 @@ void patternSeeds()
     const Pattern vector = textPattern(Pattern::Vector, true);
     const Pattern raster = textPattern(Pattern::Raster, true);
     const Pattern bare = textPattern(Pattern::Vector, false);
-    put("pattern", "text_vector", byte(0) + stream([&](Fio& f) { return vector.save(&f, &f); }));
-    put("pattern", "text_two", byte(0) + stream([&](Fio& f) { return vector.save(&f, &f) && raster.save(&f, &f); }));
-    put("pattern", "text_no_outline", byte(0) + stream([&](Fio& f) { return bare.save(&f, &f); }));
+    putPatterns("text_vector", 0, {&vector});
+    putPatterns("text_two", 0, {&vector, &raster});
+    putPatterns("text_no_outline", 0, {&bare});
 
     QByteArray ptr;
     {
@@ -238,6 +272,40 @@ void surfaceSeeds()
     put("surface", "material_header", byte(0) + file);
     put("surface", "texture", byte(1) + QByteArray("QELTEXTURE 7\nOak\n"));
     put("surface", "contour", byte(1) + QByteArray("QELCONTOUR 3\nRipple\n"));
+
+    // The generated kinds with their profile, region and rail carvings.
+    GeneratedSurface::registerKinds();
+    auto polyline = [](std::initializer_list<std::pair<double, double>> pts) {
+        SmPath path;
+        const std::vector<std::pair<double, double>> v(pts);
+        for (size_t i = 1; i < v.size(); ++i) {
+            auto* c = new SmCurve;
+            c->makeLine(v[i - 1].first, v[i - 1].second, 0, v[i].first, v[i].second, 0);
+            path.append(c);
+        }
+        return path;
+    };
+    auto generated = [&](const char* name, GeneratedSurface& g) {
+        g.mapDepth = 20;
+        g.profiles.append(makeProfile(polyline({{0, 0}, {10, 5}, {20, 0}})));
+        put("surface", name, byte(1) + stream([&](Fio& f) {
+            Fio::Header h(Fio::FileSurface, 1);
+            return h.save(&f) && g.save(&f, &f);
+        }));
+    };
+    ExtrudeSurface extrude;
+    extrude.angle = 30;
+    generated("extrude", extrude);
+    RevolveSurface revolve;
+    generated("revolve", revolve);
+    SweepSurface sweep(Surface::SweepRound);
+    sweep.regionOutline = polyline({{0, 0}, {50, 0}, {50, 20}});
+    generated("sweep", sweep);
+    auto* rail = static_cast<SweepRailSurface*>(Surface::create(Surface::SweepRail));
+    std::unique_ptr<Surface> railOwner(rail);
+    rail->regionOutline = polyline({{0, 0}, {50, 0}});
+    rail->mateOutline = polyline({{0, 30}, {50, 30}});
+    generated("sweep_rail", *rail);
 }
 
 void bitSeeds()
@@ -387,6 +455,33 @@ void machineSeeds()
 
 } // namespace
 
+// The settings file the dialogs read, written by the settings store: the
+// preferences and the sizes of a new board and a rotary piece.
+void settingsSeeds()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    {
+        QSettings s(path, QSettings::IniFormat);
+        Preferences p;
+        p.lightPos = Preferences::BottomRight;
+        p.hwAccel = Preferences::AccelOff;
+        p.write(s);
+        s.setValue(QStringLiteral("/new/width"), 24.0);
+        s.setValue(QStringLiteral("/new/height"), 6.0);
+        s.setValue(QStringLiteral("/new/depth"), 0.75);
+        s.setValue(QStringLiteral("/new/length"), 30.0);
+        s.setValue(QStringLiteral("/new/diameter"), 8.0);
+        s.setValue(QStringLiteral("/new/partoff"), 2.0);
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        failed = true;
+        return;
+    }
+    put("settings", "preferences_and_sizes", f.readAll());
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -403,6 +498,7 @@ int main(int argc, char** argv)
     bitSeeds();
     solverSeeds();
     machineSeeds();
+    settingsSeeds();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, qPrintable(outDir));
     return failed ? 1 : 0;
 }

@@ -284,8 +284,8 @@ def emit():
             header += ' %d %d' % hot
         out.append('const char* const %s_xpm[] = {' % name)
         out.append('    "%s",' % header)
-        for ch, spec in table.items():
-            out.append('    "%s c %s",' % (ch, spec))
+        for ch, colour in table.items():
+            out.append('    "%s c %s",' % (ch, colour))
         for row in cv.px:
             out.append('    "%s",' % ''.join(row))
         out.append('};')

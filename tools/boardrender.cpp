@@ -92,6 +92,13 @@ QByteArray mapDigest(const Board& b)
     return h.result().toHex();
 }
 
+// The warnings loading, rendering or compiling raised, on standard error.
+void printNotices(Board& b)
+{
+    for (const Notice& n : b.takeNotices())
+        std::fprintf(stderr, "boardrender: %s\n", qPrintable(noticeLine(n)));
+}
+
 int render(tool::Tool& tool, const QStringList& args)
 {
     QString project;
@@ -160,6 +167,7 @@ int render(tool::Tool& tool, const QStringList& args)
         return project.isEmpty() ? tool.fail(source, error) : tool.fail(error);
     board->synchronousRender = true;
     board->render();
+    printNotices(*board);
 
     const int w = board->faceWidth(face), h = board->faceHeight(face);
     QImage image(w, h, QImage::Format_Grayscale16);
@@ -179,6 +187,7 @@ int render(tool::Tool& tool, const QStringList& args)
     QByteArray program;
     if (files.size() == 2) {
         program = board->compile(false, &error);
+        printNotices(*board);
         if (program.isEmpty())
             return tool.fail(source, QStringLiteral("the board does not compile: %1").arg(error));
     }

@@ -3,8 +3,10 @@
 // programmer link and file system the program uses:
 //   cardtool IMAGE format [TOTAL SECTOR]   new card (default 1048576 65536)
 //   cardtool IMAGE ls | df
-//   cardtool IMAGE put FILE [NAME [TYPE]]
-//   cardtool IMAGE get NAME OUT
+//   cardtool IMAGE put FILE [NAME [TYPE]] [--overwrite]
+//                                          a file of that name and type is
+//                                          replaced only with --overwrite
+//   cardtool IMAGE get NAME OUT            an unfinished file is refused
 //   cardtool IMAGE rm NAME
 //   cardtool IMAGE burn FIRMWARE           (.duz or S-records)
 // The image is written back (whole, through a temporary file) only by the
@@ -35,23 +37,21 @@ const char* const helpText =
     "                          65536); an existing file must be a card image\n"
     "  ls                      the files on the card: type, size, check sum, name\n"
     "  df                      the free bytes\n"
-    "  put FILE [NAME [TYPE]]  copy FILE onto the card (type 9, a project, unless\n"
-    "                          TYPE says otherwise)\n"
-    "  get NAME OUT            copy a file of the card to OUT\n"
+    "  put FILE [NAME [TYPE]] [--overwrite]\n"
+    "                          copy FILE onto the card (type 9, a project, unless\n"
+    "                          TYPE says otherwise); a file of that name and type\n"
+    "                          is replaced only with --overwrite\n"
+    "  get NAME OUT            copy a file of the card to OUT; an unfinished file\n"
+    "                          is refused\n"
     "  rm NAME                 delete a file of the card\n"
     "  burn FIRMWARE           burn a firmware image (.duz or S-records)\n"
     "The image is written back only by the commands that change the card.\n"
     "Exit code 0; 1 when a file or the card fails; 2 on bad usage.\n";
 
-int findByName(const QByteArray& name)
+int findByName(const QByteArray& name, int type = 0)
 {
     int address = 0;
-    while (flash_dir(&address, 0) == 0) {
-        file_info info;
-        if (flash_stat(address, &info) == 0 && name == QByteArray(info.name, int(strnlen(info.name, 32))))
-            return address;
-    }
-    return 0;
+    return flash_findname(name.constData(), type, &address) == 0 ? address : 0;
 }
 
 // The number of words after IMAGE and the command, per command.
@@ -72,6 +72,18 @@ bool wordsFit(const QByteArray& cmd, int n)
 
 int card(tool::Tool& tool, int argc, char** argv)
 {
+    // The one option: put replaces a file of the same name and type, as the
+    // program's upload does once the user confirmed it.
+    bool overwrite = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--overwrite") == 0) {
+            overwrite = true;
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            --i;
+        }
+    }
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] == '-' && argv[i][1] != 0)
             return tool.usage(QStringLiteral("unknown option \"%1\"").arg(QString::fromLocal8Bit(argv[i])));
@@ -84,6 +96,8 @@ int card(tool::Tool& tool, int argc, char** argv)
                 || cmd == "burn"
             ? tool.usage(QStringLiteral("wrong number of arguments for %1").arg(QString::fromLatin1(cmd)))
             : tool.usage(QStringLiteral("unknown command \"%1\"").arg(QString::fromLocal8Bit(cmd)));
+    if (overwrite && cmd != "put")
+        return tool.usage(QStringLiteral("--overwrite goes with put only"));
     const bool changes = cmd == "format" || cmd == "put" || cmd == "rm" || cmd == "burn";
     tool.file = image;
 
@@ -175,14 +189,25 @@ int card(tool::Tool& tool, int argc, char** argv)
         } else if (cmd == "df") {
             report = QByteArray::number(flash_freespace()) + " bytes free\n";
         } else if (cmd == "put") {
-            const QByteArray name = argc >= 5 ? QByteArray(argv[4]) : QFileInfo(source).fileName().toLocal8Bit();
+            const QByteArray name
+                = (argc >= 5 ? QByteArray(argv[4]) : QFileInfo(source).fileName().toLatin1()).left(32);
             file_info info;
             std::memset(&info, 0, sizeof info);
-            std::memcpy(info.name, name.constData(), size_t(std::min<qsizetype>(name.size(), 32)));
+            std::memcpy(info.name, name.constData(), size_t(name.size()));
             info.time = 0;
             info.type = argc >= 6 ? argv[5][0] : FLASH_TYPE_PROJECT;
+            // A name already on the card is not given a second file.
+            int r = 0;
+            for (int old; r == 0 && (old = findByName(name, std::uint8_t(info.type))) != 0;) {
+                if (!overwrite) // nothing changed: the image stays as it was
+                    return tool.fail(QString::fromLatin1(name),
+                                     QStringLiteral("a file of that name is already on the card "
+                                                    "(--overwrite replaces it)"));
+                r = flash_delete(old);
+            }
             file_handle fh;
-            int r = flash_create(&info, &fh);
+            if (r == 0)
+                r = flash_create(&info, &fh);
             // Whole pieces of 128 bytes, as the upload writes them.
             for (qsizetype done = 0; r == 0 && done < input.size(); done += 128)
                 r = flash_write(&fh, input.constData() + done, int(std::min<qsizetype>(128, input.size() - done)));
@@ -195,7 +220,13 @@ int card(tool::Tool& tool, int argc, char** argv)
             const int at = findByName(argv[3]);
             if (!at)
                 return notFound(argv[3]);
+            file_info stat;
+            if (flash_stat(at, &stat) == 0 && flash_unfinished(&stat))
+                return tool.fail(QString::fromLocal8Bit(argv[3]),
+                                 QStringLiteral("the file is unfinished (its writing was cut off)"));
             file_handle fh;
+            // The size is checked against the card when the file opens,
+            // before the buffer is sized by it.
             int r = flash_open(at, &fh);
             QByteArray data;
             if (r == 0) {
@@ -229,8 +260,8 @@ int card(tool::Tool& tool, int argc, char** argv)
 int main(int argc, char** argv)
 {
     tool::Tool tool("cardtool",
-                    "cardtool IMAGE format [TOTAL SECTOR] | ls | df | put FILE [NAME [TYPE]] | get NAME OUT | "
-                    "rm NAME | burn FIRMWARE",
+                    "cardtool IMAGE format [TOTAL SECTOR] | ls | df | put FILE [NAME [TYPE]] [--overwrite] | "
+                    "get NAME OUT | rm NAME | burn FIRMWARE",
                     helpText);
     if (tool.help(argc, argv))
         return 0;

@@ -136,7 +136,7 @@ int generate(tool::Tool& tool, int argc, char** argv)
         } else if (key == QLatin1String("mate")) {
             mate.outline = polyline(w, ok);
         } else if (key == QLatin1String("profile")) {
-            profiles.append(polyline(w, ok));
+            profiles.append(makeProfile(*polyline(w, ok)));
         } else {
             ok = false;
         }

@@ -103,6 +103,9 @@ int project(tool::Tool& tool, int argc, char** argv)
     std::unique_ptr<Board> board = ProjectFile::load(path, &error);
     if (!board)
         return tool.fail(error);
+    // What reading raised (an unknown bit converted, carvings too deep).
+    for (const Notice& n : board->takeNotices())
+        std::fprintf(stderr, "projecttool: %s\n", noticeLine(n).toUtf8().constData());
     const char* units = board->measureSystem == Centimeters ? "cm" : "in";
     std::printf("board \"%s\" %d x %d x %d cells, %d per %s\n", board->name.toUtf8().constData(),
         board->faceWidth(TopFace), board->faceHeight(TopFace), board->faceThickness(TopFace), board->upm,

@@ -6,8 +6,7 @@
 #include "curves/outline/SmMap.h"
 #include "foundation/runtime/AppHooks.h"
 
-#include <QCoreApplication>
-#include <QThread>
+#include <QtDebug>
 #include <cmath>
 #include <memory>
 
@@ -17,9 +16,7 @@ bool step(ProgressReporter* progress, int count)
     if (!progress)
         return false;
     progress->setCount(count);
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        QCoreApplication::processEvents();
+    AppHooks::letEventsRun();
     return progress->wasCancelled();
 }
 
@@ -106,7 +103,10 @@ bool SmCurve::extrude(double* map, SmCurve* region, int x0, int y0, int w, int h
         qWarning("Error in SmCurve::extrude(), getCurve() failed.");
         return false;
     }
-    profile->ReparametrizeWithArcLength();
+    if (profile->ReparametrizeWithArcLength() != IW_SUCCESS) {
+        qWarning("Error in SmCurve::extrude(), ReparametrizeWithArcLength() failed.");
+        return false;
+    }
     const IwExtent1d full = profile->GetNaturalInterval();
     double tMin = full.min;
     double tMax = full.max;
@@ -252,7 +252,10 @@ bool SmCurve::revolve(double* map, int x0, int y0, int w, int h, int depth, Prog
         qWarning("Error in SmCurve::revolve(), getCurve() failed.");
         return false;
     }
-    profile->ReparametrizeWithArcLength();
+    if (profile->ReparametrizeWithArcLength() != IW_SUCCESS) {
+        qWarning("Error in SmCurve::revolve(), ReparametrizeWithArcLength() failed.");
+        return false;
+    }
     const IwExtent1d full = profile->GetNaturalInterval();
     double tMin = full.min;
     double tMax = full.max;
@@ -361,7 +364,11 @@ IwBSplineCurve* SmCurve::getOrientedWidthAndHeight(double angle, int& W, int& H,
     IwBSplineCurve* line = nullptr;
     if (IwBSplineCurve::CreateLineSegment(context(), 3, P0, P1, line) != IW_SUCCESS || !line)
         return nullptr;
-    line->ReparametrizeWithArcLength();
+    if (line->ReparametrizeWithArcLength() != IW_SUCCESS) {
+        qWarning("Error in SmCurve::getOrientedWidthAndHeight(), ReparametrizeWithArcLength() failed.");
+        delete line;
+        return nullptr;
+    }
     if (guide1 && guide2 && guide3 && guide4) {
         const IwVector3d perp = dir.Cross(IwVector3d(0, 0, 1)).Unit();
         const IwVector3d M = (P0 + P1) * 0.5;

@@ -9,6 +9,7 @@
 #include "curves/outline/SmMap.h"
 #include "foundation/runtime/AppHooks.h"
 
+#include <QtDebug>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -167,7 +168,10 @@ bool SmCompositeCurve::sweepOffset(SmCurve* profileCurve, bool corner, double s,
         = profileCurve ? profileCurve->getCurve() ? profileCurve->getCurve()->AsBSpline() : nullptr : nullptr;
     if (!profile)
         return false;
-    profile->ReparametrizeWithArcLength();
+    if (profile->ReparametrizeWithArcLength() != IW_SUCCESS) {
+        qWarning("Error in SmCompositeCurve::sweepOffset(), ReparametrizeWithArcLength() failed.");
+        return false;
+    }
     const IwExtent1d iv = profile->GetNaturalInterval();
     const double tMin = iv.min, tMax = iv.max;
     const double xa = profile->PointAt(tMin).x, xb = profile->PointAt(tMax).x;
@@ -226,7 +230,10 @@ bool SmCompositeCurve::sweepNormal(SmCurve* profileCurve, bool corner, double s,
         = profileCurve ? profileCurve->getCurve() ? profileCurve->getCurve()->AsBSpline() : nullptr : nullptr;
     if (!profile)
         return false;
-    profile->ReparametrizeWithArcLength();
+    if (profile->ReparametrizeWithArcLength() != IW_SUCCESS) {
+        qWarning("Error in SmCompositeCurve::sweepNormal(), ReparametrizeWithArcLength() failed.");
+        return false;
+    }
     const IwExtent1d piv = profile->GetNaturalInterval();
     HeightTable table;
     {
@@ -246,7 +253,10 @@ bool SmCompositeCurve::sweepNormal(SmCurve* profileCurve, bool corner, double s,
     }
     std::unique_ptr<SmCurve> railOwner(joined);
     IwBSplineCurve* rail = joined->getCurve()->AsBSpline();
-    rail->ReparametrizeWithArcLength();
+    if (rail->ReparametrizeWithArcLength() != IW_SUCCESS) {
+        qWarning("Error in SmCompositeCurve::sweepNormal(), ReparametrizeWithArcLength() failed.");
+        return false;
+    }
     {
         IwTA<IwBSplineCurve*> one;
         one.Add(rail);
@@ -408,8 +418,11 @@ bool SmCurve::sweep(SmCurve* profileCurve, double s, int depth, bool side, doubl
         x0 = y0 = w = h = 0;
         return false;
     }
-    profile->ReparametrizeWithArcLength();
-    rail->ReparametrizeWithArcLength();
+    if (profile->ReparametrizeWithArcLength() != IW_SUCCESS || rail->ReparametrizeWithArcLength() != IW_SUCCESS) {
+        qWarning("Error in SmCurve::sweep(), ReparametrizeWithArcLength() failed.");
+        x0 = y0 = w = h = 0;
+        return false;
+    }
     const IwExtent1d piv = profile->GetNaturalInterval();
     double xa = profile->PointAt(piv.min).x, xb = profile->PointAt(piv.max).x;
     if (xb < xa)

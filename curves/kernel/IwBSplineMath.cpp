@@ -1,8 +1,5 @@
 #include "curves/kernel/IwBSplineMath.h"
 
-#include <Eigen/Sparse>
-#include <Eigen/SparseLU>
-
 #include <algorithm>
 #include <cmath>
 
@@ -358,40 +355,83 @@ std::vector<double> bernsteinRoots(const std::vector<double>& c, double eps)
 
 bool collocate(const std::vector<double>& U, int p, const std::vector<Condition>& cond, std::vector<Hp>& P)
 {
+    // Row r holds the basis values of condition r, non-zero only in the
+    // p + 1 columns of its span: a band matrix, solved by Gaussian
+    // elimination with partial pivoting in O(n p^2) (a general sparse
+    // solver spends most of its time setting up its workspace here).
     const int n = int(cond.size());
-    if (n == 0 || int(U.size()) != n + p + 1)
+    if (n == 0 || int(U.size()) != n + p + 1 || p > kMaxDegree)
         return false;
-    std::vector<Eigen::Triplet<double>> trip;
-    Eigen::MatrixXd rhs(n, 4);
+    std::vector<int> first(size_t(n), 0);
+    std::vector<double> rows(size_t(n) * size_t(p + 1), 0.0);
+    std::vector<Hp> rhs(static_cast<size_t>(n));
+    int kl = 0, ku = 0;
     double N[4 * (kMaxDegree + 1)];
     for (int r = 0; r < n; ++r) {
-        const Condition& c = cond[r];
-        int span = findSpan(U, p, n - 1, c.u, false);
-        int ord = std::min(c.order, 3);
+        const Condition& c = cond[size_t(r)];
+        const int span = findSpan(U, p, n - 1, c.u, false);
+        const int ord = std::min(c.order, 3);
         basisDerivs(U, p, span, c.u, ord, N);
+        first[size_t(r)] = span - p;
         for (int j = 0; j <= p; ++j) {
-            double v = N[ord * (p + 1) + j];
-            if (v != 0.0)
-                trip.emplace_back(r, span - p + j, v);
+            const double v = N[ord * (p + 1) + j];
+            rows[size_t(r) * size_t(p + 1) + size_t(j)] = v;
+            if (v != 0.0) {
+                kl = std::max(kl, r - (span - p + j));
+                ku = std::max(ku, span - p + j - r);
+            }
         }
-        rhs(r, 0) = c.value.x;
-        rhs(r, 1) = c.value.y;
-        rhs(r, 2) = c.value.z;
-        rhs(r, 3) = c.value.w;
+        rhs[size_t(r)] = c.value;
     }
-    Eigen::SparseMatrix<double> A(n, n);
-    A.setFromTriplets(trip.begin(), trip.end());
-    A.makeCompressed();
-    Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
-    lu.compute(A);
-    if (lu.info() != Eigen::Success)
-        return false;
-    Eigen::MatrixXd x = lu.solve(rhs);
-    if (lu.info() != Eigen::Success || !x.allFinite())
-        return false;
-    P.resize(n);
-    for (int i = 0; i < n; ++i)
-        P[i] = Hp(x(i, 0), x(i, 1), x(i, 2), x(i, 3));
+    // Band storage: row i keeps the columns i - kl .. i + kl + ku (room for
+    // the fill that row exchanges bring).
+    const int w = 2 * kl + ku + 1;
+    std::vector<double> a(size_t(n) * size_t(w), 0.0);
+    auto at = [&](int i, int j) -> double& { return a[size_t(i) * size_t(w) + size_t(j - i + kl)]; };
+    for (int r = 0; r < n; ++r)
+        for (int j = 0; j <= p; ++j) {
+            const double v = rows[size_t(r) * size_t(p + 1) + size_t(j)];
+            const int col = first[size_t(r)] + j;
+            if (v != 0.0 && col >= 0 && col < n)
+                at(r, col) = v;
+        }
+    for (int k = 0; k < n; ++k) {
+        const int last = std::min(n - 1, k + kl);
+        int m = k;
+        for (int i = k + 1; i <= last; ++i)
+            if (std::fabs(at(i, k)) > std::fabs(at(m, k)))
+                m = i;
+        if (!(std::fabs(at(m, k)) > 0.0))
+            return false;
+        const int right = std::min(n - 1, k + kl + ku);
+        if (m != k) {
+            for (int j = k; j <= right; ++j)
+                std::swap(at(k, j), at(m, j));
+            std::swap(rhs[size_t(k)], rhs[size_t(m)]);
+        }
+        const double pivot = at(k, k);
+        for (int i = k + 1; i <= last; ++i) {
+            const double f = at(i, k) / pivot;
+            if (f == 0.0)
+                continue;
+            at(i, k) = 0.0;
+            for (int j = k + 1; j <= right; ++j)
+                at(i, j) -= f * at(k, j);
+            rhs[size_t(i)] += rhs[size_t(k)] * -f;
+        }
+    }
+    P.resize(size_t(n));
+    for (int k = n - 1; k >= 0; --k) {
+        Hp x = rhs[size_t(k)];
+        const int right = std::min(n - 1, k + kl + ku);
+        for (int j = k + 1; j <= right; ++j)
+            x += P[size_t(j)] * -at(k, j);
+        const double d = at(k, k);
+        P[size_t(k)] = Hp(x.x / d, x.y / d, x.z / d, x.w / d);
+        if (!std::isfinite(P[size_t(k)].x) || !std::isfinite(P[size_t(k)].y) || !std::isfinite(P[size_t(k)].z)
+            || !std::isfinite(P[size_t(k)].w))
+            return false;
+    }
     return true;
 }
 

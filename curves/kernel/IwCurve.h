@@ -187,12 +187,13 @@ public:
     void Reparametrize(double a, double b);
     // Makes the interval [0, length] so that parameter steps measure length:
     // afterwards the length from the start to any parameter t differs from t
-    // by less than 1e-4 of the curve's length. A polyline, or a curve whose
-    // speed is already even (arcs, ellipses, curves reparametrised before),
-    // keeps its poles; any other curve is replaced by a cubic in arc length
-    // within 1e-7 of its length of the old shape (and with its parameter
-    // within 1e-5 of the length), corners kept.
-    IwStatus ReparametrizeWithArcLength();
+    // by less than 1e-4 of the curve's length, or the tolerance when that is
+    // larger. A polyline, or a curve whose speed is already even (arcs,
+    // ellipses, curves reparametrised before), keeps its poles; any other
+    // curve is replaced by a cubic in arc length within tolerance of the old
+    // shape (0: 1e-7 of its length), corners kept. A caller whose curve is
+    // itself an approximation passes a tolerance in proportion to its own.
+    IwStatus ReparametrizeWithArcLength(double tolerance = 0.0);
     IwStatus Trim(const IwExtent1d& interval);
     // Cuts at t: this curve keeps [start, t], second receives [t, end].
     IwStatus Split(IwContext& context, double t, IwBSplineCurve*& second);

@@ -175,8 +175,9 @@ bool arcLengthSpline(const std::function<IwVector3d(double)>& F, const std::func
             h.w = 1.0;
         P.front() = Hp::fromPoint(F(theta0));
         P.back() = Hp::fromPoint(F(theta1));
-        std::vector<double> next{0.0};
-        bool met = true;
+        // Each span's error, in units of tol, so that one law sizes both
+        // kinds.
+        std::vector<double> errs(n, 0.0);
         double worst = 0;
         for (size_t k = 0; k < n; ++k) {
             double err = 0;
@@ -188,23 +189,30 @@ bool arcLengthSpline(const std::function<IwVector3d(double)>& F, const std::func
                 const IwVector3d diff = q - F(th), dir = dF(th).Unit();
                 const double along = std::fabs(diff.Dot(dir));
                 const double across = std::sqrt(std::max(0.0, diff.LengthSquared() - along * along));
-                // In units of tol, so that one law sizes both.
                 err = std::max({err, across, along * tol / alongTol});
             }
             if (!std::isfinite(err))
                 return false;
+            errs[k] = err;
             worst = std::max(worst, err);
+        }
+        if (worst <= tol)
+            return true;
+        // The spans are tied together by the interpolation: splitting one
+        // moves the error of its neighbours a little. Spans that only just
+        // met the tolerance would then fail one after the other, one per
+        // round; so every span above half the tolerance is refined, each
+        // aiming at half of it.
+        const double aim = 0.5 * tol;
+        std::vector<double> next{0.0};
+        for (size_t k = 0; k < n; ++k) {
             long parts = 1;
-            if (err > tol) {
-                met = false;
-                parts = long(std::ceil(std::clamp(1.15 * std::pow(err / tol, 0.25), 2.0, 64.0)));
-            }
+            if (errs[k] > aim)
+                parts = long(std::ceil(std::clamp(1.1 * std::pow(errs[k] / aim, 0.25), 2.0, 64.0)));
             for (long j = 1; j < parts; ++j)
                 next.push_back(br[k] + (br[k + 1] - br[k]) * double(j) / double(parts));
             next.push_back(br[k + 1]);
         }
-        if (met)
-            return true;
         if (uniformSpeed) {
             // A circle's error is the same on every span: keep them equal.
             const long m = long(std::ceil(double(n) * std::clamp(1.05 * std::pow(worst / tol, 0.25), 1.25, 64.0)));
@@ -614,7 +622,7 @@ IwStatus IwBSplineCurve::CreateSpiral(IwContext& context, double scale, double s
     return s;
 }
 
-IwStatus IwBSplineCurve::ReparametrizeWithArcLength()
+IwStatus IwBSplineCurve::ReparametrizeWithArcLength(double tolerance)
 {
     const IwExtent1d iv = GetNaturalInterval();
     const int p = int(m_degree);
@@ -676,7 +684,9 @@ IwStatus IwBSplineCurve::ReparametrizeWithArcLength()
     }
     // Otherwise a cubic in arc length is fitted to the curve, piece by piece
     // between the knots where the direction may turn abruptly (corners are
-    // kept), each within a ten-millionth of the length.
+    // kept), each within the tolerance (by default a ten-millionth of the
+    // length) of the shape; the parameter is held to the tolerance too, but
+    // never finer than a hundred-thousandth of the length.
     std::vector<double> cuts{iv.min};
     {
         std::vector<double> k;
@@ -690,7 +700,8 @@ IwStatus IwBSplineCurve::ReparametrizeWithArcLength()
     IwExtent3d box = ControlBox();
     const double reach = std::max({std::fabs(box.min.x), std::fabs(box.min.y), std::fabs(box.min.z),
                                    std::fabs(box.max.x), std::fabs(box.max.y), std::fabs(box.max.z)});
-    const double tol = std::max(1e-7 * L, 1e-12 * reach);
+    const double tol = std::max(tolerance > 0.0 ? tolerance : 1e-7 * L, 1e-12 * reach);
+    const double alongTol = std::max(tol, 1e-5 * L);
     std::vector<double> U;
     std::vector<Hp> P;
     double offset = 0.0;
@@ -710,7 +721,7 @@ IwStatus IwBSplineCurve::ReparametrizeWithArcLength()
         const long spans = long(breaks.size()) + 1;
         std::vector<double> u;
         std::vector<Hp> q;
-        if (!arcLengthSpline(F, dF, t0, t1, tol, false, 2 * spans, u, q, breaks, 1e-5 * L)) {
+        if (!arcLengthSpline(F, dF, t0, t1, tol, false, 2 * spans, u, q, breaks, alongTol)) {
             // A piece of no length (a repeated point) adds nothing.
             if (Length(IwExtent1d(t0, t1)) <= tol)
                 continue;

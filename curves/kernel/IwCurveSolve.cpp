@@ -39,15 +39,27 @@ double flatness(const std::vector<Hp>& cp)
     return worst;
 }
 
+// The Bezier pieces of the curve over the interval. A piece that does not
+// move (a span whose poles coincide, a repeated point of a polyline) is
+// left out unless the whole curve is one point: it crosses nothing its
+// neighbours do not, and met with them it looked like a crossing
+// everywhere, so that the search split it without end.
 std::vector<Piece> piecesOf(const IwBSplineCurve& c, const IwExtent1d& iv)
 {
-    std::vector<Piece> out;
+    std::vector<Piece> out, still;
     for (auto& bp : iwk::bezierPiecesIn(c.GetKnots(), c.Hpoles(), int(c.GetDegree()), iv.min, iv.max)) {
         Piece p{std::move(bp.cp), bp.t0, bp.t1, {}};
         p.box = boxOf(p.cp);
+        const IwVector3d& lo = p.box.GetMin();
+        const double reach = std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), 1.0});
+        if (p.box.Diagonal() <= 1e-13 * reach) {
+            if (still.empty())
+                still.push_back(std::move(p));
+            continue;
+        }
         out.push_back(std::move(p));
     }
-    return out;
+    return out.empty() ? still : out;
 }
 
 // Closest approach of A(s) and B(t) near (s, t) within the ranges: Newton on
@@ -101,6 +113,88 @@ bool refine(const IwBSplineCurve& A, const IwExtent1d& ia, const IwBSplineCurve&
             return true;
     }
     return true;
+}
+
+// The parameter in [lo, hi] of the point of A nearest to x, where A is flat
+// over [lo, hi]: the foot of x moves one way along a flat piece, so a
+// bisection on the sign of (A(s) - x) . A'(s), sped up by Newton steps,
+// finds it whatever the speed of the parameter (a rational piece may run
+// through most of its length in a small part of its interval).
+double footOnFlatPiece(const IwBSplineCurve& A, double lo, double hi, const IwVector3d& x)
+{
+    IwVector3d D[3];
+    auto g = [&](double s) {
+        A.Evaluate(s, 2, false, D);
+        return (D[0] - x).Dot(D[1]);
+    };
+    if (g(lo) >= 0)
+        return lo;
+    if (g(hi) <= 0)
+        return hi;
+    double s = 0.5 * (lo + hi);
+    for (int it = 0; it < 100; ++it) {
+        const double v = g(s);
+        if (v == 0.0)
+            return s;
+        if (v > 0)
+            hi = s;
+        else
+            lo = s;
+        const double dv = D[1].Dot(D[1]) + (D[0] - x).Dot(D[2]);
+        double next = dv > 0 ? s - v / dv : 0.5 * (lo + hi);
+        if (!(next > lo && next < hi))
+            next = 0.5 * (lo + hi);
+        if (std::fabs(next - s) <= 1e-15 * (1.0 + std::fabs(s)))
+            return next;
+        s = next;
+    }
+    return s;
+}
+
+// Newton on A(s) - B(t) = 0, least squares in the tangents' plane, each
+// step taken only when it brings the points closer. Where the curves cross
+// at a shallow angle it converges at once, where minimising the distance
+// crawls along the long valley of the distance and stalls.
+void crossingNewton(const IwBSplineCurve& A, const IwExtent1d& ia, const IwBSplineCurve& B, const IwExtent1d& ib,
+                    double& s, double& t)
+{
+    IwVector3d a[2], b[2];
+    A.Evaluate(s, 1, false, a);
+    B.Evaluate(t, 1, false, b);
+    double f = a[0].DistanceBetweenSquared(b[0]);
+    for (int it = 0; it < 30; ++it) {
+        const IwVector3d r = a[0] - b[0];
+        if (r.Length() <= 1e-14 * (1.0 + a[0].Length()))
+            return;
+        const double m11 = a[1].Dot(a[1]), m12 = -a[1].Dot(b[1]), m22 = b[1].Dot(b[1]);
+        const double r1 = -a[1].Dot(r), r2 = b[1].Dot(r);
+        const double det = m11 * m22 - m12 * m12;
+        if (!(det > 1e-24 * m11 * m22))
+            return; // parallel: no crossing to solve for
+        double ds = (r1 * m22 - m12 * r2) / det, dt = (m11 * r2 - m12 * r1) / det;
+        bool moved = false;
+        for (int half = 0; half < 30 && !moved; ++half) {
+            const double ns = std::clamp(s + ds, ia.min, ia.max), nt = std::clamp(t + dt, ib.min, ib.max);
+            IwVector3d na[2], nb[2];
+            A.Evaluate(ns, 1, false, na);
+            B.Evaluate(nt, 1, false, nb);
+            const double nf = na[0].DistanceBetweenSquared(nb[0]);
+            if (nf < f) {
+                s = ns;
+                t = nt;
+                f = nf;
+                a[0] = na[0];
+                a[1] = na[1];
+                b[0] = nb[0];
+                b[1] = nb[1];
+                moved = true;
+            }
+            ds *= 0.5;
+            dt *= 0.5;
+        }
+        if (!moved)
+            return;
+    }
 }
 
 // The parameter in [t0, t1] of the piece point nearest to x, from samples.
@@ -190,9 +284,23 @@ void recurse(const Ctx& c, const std::vector<Hp>& a, double a0, double a1, const
             ra.max = std::min(ra.max, 0.5 * (a1 + b0));
             rb.min = std::max(rb.min, 0.5 * (a1 + b0));
         }
-        refine(*c.A, ra, *c.B, rb, s, t);
-        IwVector3d pa = c.A->PointAt(s), pb = c.B->PointAt(t);
+        // A crossing first: from the feet of the chords' meeting point on
+        // each piece, Newton on the difference of the points.
+        double cs = footOnFlatPiece(*c.A, a0, a1, 0.5 * (xa + xb));
+        double ct = footOnFlatPiece(*c.B, b0, b1, 0.5 * (xa + xb));
+        crossingNewton(*c.A, ra, *c.B, rb, cs, ct);
+        IwVector3d pa = c.A->PointAt(cs), pb = c.B->PointAt(ct);
         double dist = pa.DistanceBetween(pb);
+        if (dist <= c.tol) {
+            s = cs;
+            t = ct;
+        } else {
+            // Then a touch: the closest approach.
+            refine(*c.A, ra, *c.B, rb, s, t);
+            pa = c.A->PointAt(s);
+            pb = c.B->PointAt(t);
+            dist = pa.DistanceBetween(pb);
+        }
         if (dist > c.tol) {
             // Fall back on the pieces' own ranges from their middles.
             double s2 = 0.5 * (a0 + a1), t2 = 0.5 * (b0 + b1);
@@ -226,45 +334,60 @@ void recurse(const Ctx& c, const std::vector<Hp>& a, double a0, double a1, const
 
 // One answer per place: solutions within the tolerance of each other, or
 // joined by a stretch along which the curves stay within the tolerance (a
-// touching region), are one solution, the closest kept.
+// touching region, where every piece pair near the touch finds a point),
+// are one solution, the closest kept. A touching region is about
+// sqrt(tolerance x size) long, however small the tolerance; on a closed
+// curve it may straddle the seam.
 void dedupe(std::vector<IwSolution>& sols, double tol, const IwBSplineCurve* A = nullptr,
-            const IwBSplineCurve* B = nullptr)
+            const IwBSplineCurve* B = nullptr, double size = 0.0)
 {
     std::sort(sols.begin(), sols.end(),
               [](const IwSolution& x, const IwSolution& y) { return x.params[0] < y.params[0]; });
+    const bool closedA = A && A->IsClosed(tol);
+    // The parameter a fraction f of the way from x to y along A, the short
+    // way round a closed curve.
+    auto along = [&](double x, double y, double f) {
+        const IwExtent1d iv = A->GetNaturalInterval();
+        const double len = iv.GetLength();
+        double d = y - x;
+        if (closedA) {
+            if (d > 0.5 * len)
+                d -= len;
+            else if (d < -0.5 * len)
+                d += len;
+        }
+        double u = x + f * d;
+        if (u < iv.min)
+            u += len;
+        else if (u > iv.max)
+            u -= len;
+        return std::clamp(u, iv.min, iv.max);
+    };
     auto touching = [&](const IwSolution& x, const IwSolution& y) {
         if (!A || !B)
             return false;
-        for (double f : {0.25, 0.5, 0.75}) {
-            const double s = x.params[0] + f * (y.params[0] - x.params[0]);
-            const double t = x.params[1] + f * (y.params[1] - x.params[1]);
+        for (int k = 1; k < 8; ++k) {
+            const IwVector3d p = A->PointAt(along(x.params[0], y.params[0], k / 8.0));
             IwTA<IwSolution> foot;
-            const IwVector3d p = A->PointAt(s);
-            double d = p.DistanceBetween(B->PointAt(t));
-            if (d > tol) {
-                // The straight parameter path may miss; measure to B itself
-                // between the two feet.
-                const double lo = std::min(x.params[1], y.params[1]), hi = std::max(x.params[1], y.params[1]);
-                if (hi > lo
-                    && B->DropPoint(p, IwExtent1d(lo, hi), tol, tol, IW_PS_NEAREST, foot) == IW_SUCCESS)
-                    d = std::min(d, foot[0].distance);
-            }
-            if (d > tol)
+            if (B->DropPoint(p, B->GetNaturalInterval(), tol, tol, IW_PS_NEAREST, foot) != IW_SUCCESS
+                || foot[0].distance > tol)
                 return false;
         }
         return true;
     };
+    const double window = std::max(1e3 * tol, 4.0 * std::sqrt(tol * size));
     std::vector<IwSolution> keep;
     for (const IwSolution& s : sols) {
         bool dup = false;
-        for (IwSolution& k : keep)
-            if (k.point.DistanceBetween(s.point) <= std::max(tol, 1e-9)
-                || (&k == &keep.back() && k.point.DistanceBetween(s.point) <= 1e3 * tol && touching(k, s))) {
+        for (IwSolution& k : keep) {
+            const double apart = k.point.DistanceBetween(s.point);
+            if (apart <= std::max(tol, 1e-9) || (apart <= window && touching(k, s))) {
                 if (s.distance < k.distance)
                     k = s;
                 dup = true;
                 break;
             }
+        }
         if (!dup)
             keep.push_back(s);
     }
@@ -367,7 +490,7 @@ IwStatus IwBSplineCurve::Intersect(const IwExtent1d& myInterval, const IwBSpline
         for (const Piece& b : pb)
             if (a.box.Overlaps(b.box, tolerance))
                 recurse(c, a.cp, a.t0, a.t1, b.cp, b.t0, b.t1, 0);
-    dedupe(found, tolerance, this, &other);
+    dedupe(found, tolerance, this, &other, scale);
     for (const IwSolution& s : found)
         solutions.Add(s);
     return IW_SUCCESS;

@@ -22,9 +22,209 @@ std::vector<IwVector3d> dedupe(const std::vector<IwVector3d>& in, double eps)
     return out;
 }
 
-// Intersection of segments ab and cd (proper or touching): parameter on ab.
-bool segmentHit(const IwVector3d& a, const IwVector3d& b, const IwVector3d& c, const IwVector3d& d, double& s,
-                double& t)
+// Segments bucketed on a grid, so that a query visits only the segments
+// near a box. Segment i runs from pts[i * stride] to pts[i * stride + 1]:
+// stride 2 for loose pairs of points.
+template <size_t stride> class Grid
+{
+public:
+    Grid(const std::vector<IwVector3d>& pts, double cell)
+    {
+        const size_t count = pts.size() < 2 ? 0 : (pts.size() - 2) / stride + 1;
+        m_seen.assign(count, 0);
+        m_minX = m_maxX = pts.empty() ? 0.0 : pts[0].x;
+        m_minY = m_maxY = pts.empty() ? 0.0 : pts[0].y;
+        for (const IwVector3d& q : pts) {
+            m_minX = std::min(m_minX, q.x);
+            m_minY = std::min(m_minY, q.y);
+            m_maxX = std::max(m_maxX, q.x);
+            m_maxY = std::max(m_maxY, q.y);
+        }
+        // At most about a million cells, however small the cell asked for.
+        m_cell = std::max({cell, (m_maxX - m_minX) / 1024.0, (m_maxY - m_minY) / 1024.0, 1e-9});
+        m_w = long((m_maxX - m_minX) / m_cell) + 1;
+        m_h = long((m_maxY - m_minY) / m_cell) + 1;
+        m_cells.resize(size_t(m_w * m_h));
+        for (size_t i = 0; i < count; ++i) {
+            const IwVector3d &a = pts[i * stride], &b = pts[i * stride + 1];
+            forCells(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y),
+                     [&](size_t c) { m_cells[c].push_back(i); });
+        }
+    }
+    // Calls f(i) once for every segment i whose cells meet the box.
+    template <typename F> void near(double x0, double y0, double x1, double y1, const F& f)
+    {
+        ++m_stamp;
+        forCells(x0, y0, x1, y1, [&](size_t c) {
+            for (size_t i : m_cells[c])
+                if (m_seen[i] != m_stamp) {
+                    m_seen[i] = m_stamp;
+                    f(i);
+                }
+        });
+    }
+
+private:
+    template <typename F> void forCells(double x0, double y0, double x1, double y1, const F& f) const
+    {
+        const long cx0 = std::clamp(long(std::floor((x0 - m_minX) / m_cell)), 0L, m_w - 1);
+        const long cx1 = std::clamp(long(std::floor((x1 - m_minX) / m_cell)), 0L, m_w - 1);
+        const long cy0 = std::clamp(long(std::floor((y0 - m_minY) / m_cell)), 0L, m_h - 1);
+        const long cy1 = std::clamp(long(std::floor((y1 - m_minY) / m_cell)), 0L, m_h - 1);
+        for (long y = cy0; y <= cy1; ++y)
+            for (long x = cx0; x <= cx1; ++x)
+                f(size_t(y * m_w + x));
+    }
+
+    std::vector<std::vector<size_t>> m_cells;
+    std::vector<unsigned> m_seen;
+    unsigned m_stamp = 0;
+    double m_minX = 0, m_minY = 0, m_maxX = 0, m_maxY = 0, m_cell = 1;
+    long m_w = 1, m_h = 1;
+};
+typedef Grid<2> PairGrid;
+
+double pointSegmentDistance(const IwVector3d& q, const IwVector3d& a, const IwVector3d& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(q.x - a.x - t * dx, q.y - a.y - t * dy);
+}
+
+double segmentSegmentDistance(const IwVector3d& a, const IwVector3d& b, const IwVector3d& c, const IwVector3d& d)
+{
+    const double d1 = cross(b.x - a.x, b.y - a.y, c.x - a.x, c.y - a.y);
+    const double d2 = cross(b.x - a.x, b.y - a.y, d.x - a.x, d.y - a.y);
+    const double d3 = cross(d.x - c.x, d.y - c.y, a.x - c.x, a.y - c.y);
+    const double d4 = cross(d.x - c.x, d.y - c.y, b.x - c.x, b.y - c.y);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+        return 0.0;
+    return std::min({pointSegmentDistance(a, c, d), pointSegmentDistance(b, c, d), pointSegmentDistance(c, a, b),
+                     pointSegmentDistance(d, a, b)});
+}
+
+// The segments of a polyline in a binary tree over runs of consecutive
+// points: each run is bounded by the capsule around its chord that holds
+// all its points. A query descends only into runs that may come within a
+// distance of a segment, so that the cost grows with the log of the
+// polyline's size and not with how many of its segments lie near.
+class CapsuleTree
+{
+public:
+    explicit CapsuleTree(const std::vector<IwVector3d>& p) : m_p(p)
+    {
+        if (p.size() >= 2)
+            build(0, p.size() - 1);
+    }
+    // Calls f(j) for every segment j (from p[j] to p[j + 1]) that may lie
+    // within rho of the segment ab, until f answers false.
+    template <typename F> void near(const IwVector3d& a, const IwVector3d& b, double rho, const F& f) const
+    {
+        if (!m_nodes.empty())
+            visit(0, a, b, rho, f);
+    }
+
+private:
+    struct Node
+    {
+        size_t first, last; // points; segments first .. last - 1
+        double spread;      // largest distance of its points from the chord
+        size_t left = 0, right = 0;
+    };
+
+    size_t build(size_t first, size_t last)
+    {
+        const size_t at = m_nodes.size();
+        m_nodes.push_back({first, last, 0.0});
+        double spread = 0;
+        for (size_t k = first + 1; k < last; ++k)
+            spread = std::max(spread, pointSegmentDistance(m_p[k], m_p[first], m_p[last]));
+        m_nodes[at].spread = spread;
+        if (last - first > 1) {
+            const size_t mid = (first + last) / 2;
+            const size_t l = build(first, mid);
+            const size_t r = build(mid, last);
+            m_nodes[at].left = l;
+            m_nodes[at].right = r;
+        }
+        return at;
+    }
+
+    template <typename F>
+    bool visit(size_t i, const IwVector3d& a, const IwVector3d& b, double rho, const F& f) const
+    {
+        const Node& n = m_nodes[i];
+        if (segmentSegmentDistance(a, b, m_p[n.first], m_p[n.last]) - n.spread >= rho)
+            return true;
+        if (n.last - n.first == 1)
+            return f(n.first);
+        return visit(n.left, a, b, rho, f) && visit(n.right, a, b, rho, f);
+    }
+
+    const std::vector<IwVector3d>& m_p;
+    std::vector<Node> m_nodes;
+};
+
+// The parameters u in [0, 1] of a + u (b - a) that lie within rho of the
+// segment s0 s1: the line meets the segment's capsule (a rectangle and two
+// half discs, a convex shape) in one interval, the union of its meetings
+// with the rectangle and the two discs. False when they do not meet.
+bool capsuleInterval(const IwVector3d& a, const IwVector3d& b, const IwVector3d& s0, const IwVector3d& s1,
+                     double rho, double& lo, double& hi)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double A = dx * dx + dy * dy;
+    if (!(A > 0))
+        return false;
+    lo = 1e300;
+    hi = -1e300;
+    auto take = [&](double l, double h) {
+        if (l < h) {
+            lo = std::min(lo, l);
+            hi = std::max(hi, h);
+        }
+    };
+    for (const IwVector3d& c : {s0, s1}) {
+        const double ox = a.x - c.x, oy = a.y - c.y;
+        const double B = 2 * (dx * ox + dy * oy), C = ox * ox + oy * oy - rho * rho;
+        const double disc = B * B - 4 * A * C;
+        if (disc > 0) {
+            const double root = std::sqrt(disc);
+            take((-B - root) / (2 * A), (-B + root) / (2 * A));
+        }
+    }
+    const double ex = s1.x - s0.x, ey = s1.y - s0.y, len = std::hypot(ex, ey);
+    if (len > 0) {
+        const double ux = ex / len, uy = ey / len;
+        // Along the segment: 0 <= t0 + u t1 <= len; across: |w0 + u w1| < rho.
+        const double t0 = (a.x - s0.x) * ux + (a.y - s0.y) * uy, t1 = dx * ux + dy * uy;
+        const double w0 = -(a.x - s0.x) * uy + (a.y - s0.y) * ux, w1 = -dx * uy + dy * ux;
+        double l = -1e300, h = 1e300;
+        auto slab = [&](double v0, double v1, double from, double to) {
+            if (v1 == 0.0) {
+                if (v0 < from || v0 > to)
+                    h = l - 1;
+                return;
+            }
+            double x = (from - v0) / v1, y = (to - v0) / v1;
+            if (x > y)
+                std::swap(x, y);
+            l = std::max(l, x);
+            h = std::min(h, y);
+        };
+        slab(t0, t1, 0.0, len);
+        slab(w0, w1, -rho, rho);
+        take(l, h);
+    }
+    lo = std::max(lo, 0.0);
+    hi = std::min(hi, 1.0);
+    return lo < hi;
+}
+
+// Proper crossing of segments ab and cd: parameters strictly inside both.
+bool crossing(const IwVector3d& a, const IwVector3d& b, const IwVector3d& c, const IwVector3d& d, double& s,
+              double& t)
 {
     const double rx = b.x - a.x, ry = b.y - a.y, qx = d.x - c.x, qy = d.y - c.y;
     const double den = cross(rx, ry, qx, qy);
@@ -33,126 +233,87 @@ bool segmentHit(const IwVector3d& a, const IwVector3d& b, const IwVector3d& c, c
     const double wx = c.x - a.x, wy = c.y - a.y;
     s = cross(wx, wy, qx, qy) / den;
     t = cross(wx, wy, rx, ry) / den;
-    return s >= 0.0 && s <= 1.0 && t >= 0.0 && t <= 1.0;
+    const double eps = 1e-12;
+    return s > eps && s < 1.0 - eps && t > eps && t < 1.0 - eps;
 }
 
-// Cuts out the loops of a polyline that crosses itself: between two crossing
-// segments, the part in between is replaced by the crossing point. Segments
-// are bucketed on a grid so that only neighbours are compared.
-std::vector<IwVector3d> removeLoops(std::vector<IwVector3d> p, double cell)
-{
-    bool changed = true;
-    for (int pass = 0; changed && pass < 64 && p.size() > 3; ++pass) {
-        changed = false;
-        const size_t n = p.size() - 1; // segments
-        double minX = p[0].x, minY = p[0].y, maxX = minX, maxY = minY;
-        for (const IwVector3d& q : p) {
-            minX = std::min(minX, q.x);
-            minY = std::min(minY, q.y);
-            maxX = std::max(maxX, q.x);
-            maxY = std::max(maxY, q.y);
-        }
-        cell = std::max(cell, std::max(maxX - minX, maxY - minY) / 512.0);
-        const long gw = long((maxX - minX) / cell) + 1, gh = long((maxY - minY) / cell) + 1;
-        std::vector<std::vector<size_t>> grid(size_t(gw * gh));
-        auto cellsOf = [&](size_t i, auto&& fn) {
-            const long x0 = long((std::min(p[i].x, p[i + 1].x) - minX) / cell);
-            const long x1 = long((std::max(p[i].x, p[i + 1].x) - minX) / cell);
-            const long y0 = long((std::min(p[i].y, p[i + 1].y) - minY) / cell);
-            const long y1 = long((std::max(p[i].y, p[i + 1].y) - minY) / cell);
-            for (long y = y0; y <= y1; ++y)
-                for (long x = x0; x <= x1; ++x)
-                    fn(size_t(y * gw + x));
-        };
-        for (size_t i = 0; i < n; ++i)
-            cellsOf(i, [&](size_t c) { grid[c].push_back(i); });
-        // The first crossing (lowest i, then farthest j) is cut out; the scan
-        // then starts again over the shortened line.
-        for (size_t i = 0; i < n && !changed; ++i) {
-            size_t best = 0;
-            double bestS = 0;
-            cellsOf(i, [&](size_t c) {
-                for (size_t j : grid[c]) {
-                    if (j <= i + 1 || j <= best)
-                        continue;
-                    double s, t;
-                    if (segmentHit(p[i], p[i + 1], p[j], p[j + 1], s, t) && !(i == 0 && j == n - 1)) {
-                        best = j;
-                        bestS = s;
-                    }
-                }
-            });
-            if (best) {
-                double s, t;
-                segmentHit(p[i], p[i + 1], p[best], p[best + 1], s, t);
-                const IwVector3d x = p[i] + (p[i + 1] - p[i]) * s;
-                std::vector<IwVector3d> q(p.begin(), p.begin() + long(i) + 1);
-                q.push_back(x);
-                q.insert(q.end(), p.begin() + long(best) + 1, p.end());
-                p = dedupe(q, 1e-9);
-                changed = true;
-            }
-        }
-    }
-    return p;
-}
-
-std::vector<IwVector3d> offsetOpen(const std::vector<IwVector3d>& in, double d, bool sharp, double tol)
+// The one-sided offset of an open polyline, as the polygon offset of the
+// rail gives it: the raw offset (each segment moved by d, outside corners
+// joined by an arc or a miter, inside corners through the rail's vertex)
+// loses every part that comes closer to the rail than the distance. The
+// raw line is cut where it crosses itself and where it enters the band of
+// another part of the rail; a part stays when its middle keeps the
+// distance (within the tolerance). Pieces come in the rail's order and
+// direction.
+std::vector<std::vector<IwVector3d>> offsetOpen(const std::vector<IwVector3d>& in, double d, bool sharp,
+                                                double tol)
 {
     const std::vector<IwVector3d> p = dedupe(in, 1e-9);
     if (p.size() < 2)
         return {};
     const size_t n = p.size() - 1;
     std::vector<IwVector3d> nrm(n);
+    double extent = 0;
     for (size_t i = 0; i < n; ++i) {
         const double dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y;
         const double len = std::hypot(dx, dy);
         nrm[i] = IwVector3d(-dy / len, dx / len, 0.0);
+        extent = std::max({extent, std::fabs(p[i].x), std::fabs(p[i].y)});
     }
     const double r = std::fabs(d);
-    std::vector<IwVector3d> out;
-    out.reserve(n * 2 + 2);
-    out.push_back(p[0] + nrm[0] * d);
+    // A part is kept when its middle lies no closer than r - delta / 4; the
+    // cuts fall where the raw line comes within r - delta. Arcs are drawn
+    // with chords that dip at most delta / 8 inside the circle.
+    const double delta = std::max(std::min(0.5 * tol, 0.25 * r), 1e-9 * (1.0 + extent));
+    const double sagitta = delta / 8.0;
+
+    std::vector<IwVector3d> raw;
+    raw.reserve(n * 3 + 2);
+    raw.push_back(p[0] + nrm[0] * d);
     for (size_t i = 0; i + 1 < n; ++i) {
-        const IwVector3d a0 = p[i] + nrm[i] * d, a1 = p[i + 1] + nrm[i] * d;
-        const IwVector3d b0 = p[i + 1] + nrm[i + 1] * d, b1 = p[i + 2] + nrm[i + 1] * d;
+        const IwVector3d& v = p[i + 1];
+        const IwVector3d a1 = v + nrm[i] * d, b0 = v + nrm[i + 1] * d;
         const double turn = cross(p[i + 1].x - p[i].x, p[i + 1].y - p[i].y, p[i + 2].x - p[i + 1].x,
                                   p[i + 2].y - p[i + 1].y);
-        const double cosA = nrm[i].x * nrm[i + 1].x + nrm[i].y * nrm[i + 1].y;
+        const double cosA = std::clamp(nrm[i].x * nrm[i + 1].x + nrm[i].y * nrm[i + 1].y, -1.0, 1.0);
         // The offset lies on the outside of the bend when it turns away from it.
         const bool outside = (turn > 0) != (d > 0);
-        // Lines of the two offset segments meet at the miter point.
-        const double den = cross(a1.x - a0.x, a1.y - a0.y, b1.x - b0.x, b1.y - b0.y);
-        IwVector3d miter = a1;
-        bool haveMiter = false;
-        if (std::fabs(den) > 1e-300) {
-            const double s = cross(b0.x - a0.x, b0.y - a0.y, b1.x - b0.x, b1.y - b0.y) / den;
-            miter = a0 + (a1 - a0) * s;
-            haveMiter = true;
-        }
-        if (cosA > 0.995 || !outside) {
-            // A gentle bend, or the inside of a bend: the lines' meeting point
-            // (loops a short segment leaves are cut out afterwards).
-            if (haveMiter && (miter - p[i + 1]).Length() < 4 * r + 1e-9)
-                out.push_back(miter);
-            else {
-                out.push_back(a1);
-                out.push_back(b0);
+        // How far the offset lines' meeting point lies from the vertex along
+        // either segment.
+        const double reach = r * std::sqrt(std::max(0.0, (1.0 - cosA) / (1.0 + cosA)));
+        if (turn == 0.0 && cosA > 0) {
+            raw.push_back(a1);
+        } else if (!outside) {
+            if (cosA > 0 && reach < std::min((p[i + 1] - p[i]).Length(), (p[i + 2] - p[i + 1]).Length())) {
+                // Both offset segments reach the point where they meet: it
+                // is the corner.
+                raw.push_back(v + (nrm[i] + nrm[i + 1]) * (d / (1.0 + cosA)));
+            } else {
+                // Otherwise through the vertex; what comes too close goes
+                // below.
+                raw.push_back(a1);
+                raw.push_back(v);
+                raw.push_back(b0);
             }
         } else if (sharp) {
-            // The miter point unless the bend is so tight that it runs far
-            // out; then a bevel.
-            if (haveMiter && (miter - p[i + 1]).Length() <= 10 * r)
-                out.push_back(miter);
-            else {
-                out.push_back(a1);
-                out.push_back(b0);
+            // The miter point where the offset lines meet, unless it runs out
+            // beyond ten times the distance: then the corner is squared off
+            // at the distance, across the bend's bisector.
+            const double half = 0.5 * std::acos(cosA); // half the turn
+            if (std::cos(half) > 0.1) {
+                const IwVector3d bis = (nrm[i] + nrm[i + 1]).Unit();
+                raw.push_back(v + bis * (d / std::cos(half)));
+            } else {
+                // Directions of travel along both segments.
+                const IwVector3d t0(nrm[i].y, -nrm[i].x, 0), t1(nrm[i + 1].y, -nrm[i + 1].x, 0);
+                const double along = r * std::tan(0.5 * half);
+                raw.push_back(a1 + t0 * along);
+                raw.push_back(b0 - t1 * along);
             }
         } else {
-            // A round corner: an arc about the vertex within the tolerance.
-            const double a = std::atan2(a1.y - p[i + 1].y, a1.x - p[i + 1].x);
-            double b = std::atan2(b0.y - p[i + 1].y, b0.x - p[i + 1].x);
-            double sweep = b - a;
+            // A round corner: an arc about the vertex.
+            const double a = std::atan2(a1.y - v.y, a1.x - v.x);
+            double sweep = std::atan2(b0.y - v.y, b0.x - v.x) - a;
             if (d > 0) { // the offset is on the left: the bend turns right, the arc clockwise
                 while (sweep > 0)
                     sweep -= 2 * M_PI;
@@ -160,16 +321,160 @@ std::vector<IwVector3d> offsetOpen(const std::vector<IwVector3d>& in, double d, 
                 while (sweep < 0)
                     sweep += 2 * M_PI;
             }
-            const double step = 2 * std::acos(std::max(-1.0, 1 - std::min(tol, r) / std::max(r, 1e-12)));
-            const int k = std::max(1, int(std::ceil(std::fabs(sweep) / std::max(step, 1e-3))));
+            const double step = 2 * std::acos(std::max(-1.0, 1 - sagitta / r));
+            const int k = std::max(1, int(std::ceil(std::fabs(sweep) / std::max(step, 1e-4))));
             for (int j = 0; j <= k; ++j) {
                 const double ang = a + sweep * j / k;
-                out.push_back(IwVector3d(p[i + 1].x + r * std::cos(ang), p[i + 1].y + r * std::sin(ang), p[i + 1].z));
+                raw.push_back(IwVector3d(v.x + r * std::cos(ang), v.y + r * std::sin(ang), v.z));
             }
         }
     }
-    out.push_back(p[n] + nrm[n - 1] * d);
-    return removeLoops(dedupe(out, 1e-9), std::max(r, 1e-3));
+    raw.push_back(p[n] + nrm[n - 1] * d);
+    raw = dedupe(raw, 1e-12 * (1.0 + extent));
+    if (raw.size() < 2)
+        return {};
+
+    const size_t m = raw.size() - 1;
+    double rawLength = 0;
+    for (size_t k = 0; k < m; ++k)
+        rawLength += (raw[k + 1] - raw[k]).Length();
+    const CapsuleTree railTree(p);
+
+    // First, per raw segment, the parts within r - delta of the rail (where
+    // it is cut) and within r - delta / 4 (what a part between cuts must
+    // keep clear of at its middle), each the union of the capsules of the
+    // rail segments near it. A segment wholly too close goes at once.
+    typedef std::vector<std::pair<double, double>> Spans;
+    auto merge = [](Spans& spans) {
+        std::sort(spans.begin(), spans.end());
+        Spans out;
+        for (const auto& sp : spans)
+            if (!out.empty() && sp.first <= out.back().second)
+                out.back().second = std::max(out.back().second, sp.second);
+            else
+                out.push_back(sp);
+        spans.swap(out);
+    };
+    std::vector<Spans> cutSpans(m), clearSpans(m);
+    std::vector<char> gone(m, 0);
+    for (size_t k = 0; k < m; ++k) {
+        const IwVector3d &a = raw[k], &b = raw[k + 1];
+        Spans& cut = cutSpans[k];
+        Spans& clear = clearSpans[k];
+        bool whole = false;
+        railTree.near(a, b, r - 0.25 * delta, [&](size_t j) {
+            double lo, hi;
+            if (capsuleInterval(a, b, p[j], p[j + 1], r - delta, lo, hi)) {
+                cut.emplace_back(lo, hi);
+                // Within one segment's reach from end to end: gone.
+                whole = lo <= 0.0 && hi >= 1.0;
+            }
+            if (capsuleInterval(a, b, p[j], p[j + 1], r - 0.25 * delta, lo, hi))
+                clear.emplace_back(lo, hi);
+            return !whole;
+        });
+        merge(cut);
+        merge(clear);
+        gone[k] = whole || (cut.size() == 1 && cut[0].first <= 0.0 && cut[0].second >= 1.0);
+    }
+    // Then the crossings of what is left with itself: a cut-out loop ends
+    // where the raw line crosses itself.
+    std::vector<IwVector3d> kept; // the segments not gone, as pairs
+    std::vector<size_t> keptIndex;
+    for (size_t k = 0; k < m; ++k)
+        if (!gone[k]) {
+            kept.push_back(raw[k]);
+            kept.push_back(raw[k + 1]);
+            keptIndex.push_back(k);
+        }
+    PairGrid rawGrid(kept, std::max(4.0 * rawLength / double(m), r / 64.0));
+    std::vector<std::vector<double>> crossings(m);
+    for (size_t e = 0; e < keptIndex.size(); ++e) {
+        const IwVector3d &a = kept[2 * e], &b = kept[2 * e + 1];
+        rawGrid.near(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), [&](size_t f) {
+            double s, t;
+            if (f != e && crossing(a, b, kept[2 * f], kept[2 * f + 1], s, t))
+                crossings[keptIndex[e]].push_back(s);
+        });
+    }
+
+    std::vector<std::vector<IwVector3d>> pieces;
+    std::vector<IwVector3d> cur;
+    // A piece broken off goes on where the line comes back to the point it
+    // left (the two sides of a cut-out loop meet at their crossing).
+    bool broken = false;
+    const double same = 1e-9 * (1.0 + extent);
+    // Where the line comes back after a break to a point the piece passed
+    // a little before (the crossing of a cut-out loop, reached from either
+    // side), the piece is cut back to that point and goes on from there.
+    auto backTo = [&](const IwVector3d& q) {
+        for (size_t back = 0; back < 64 && back < cur.size(); ++back)
+            if ((cur[cur.size() - 1 - back] - q).Length() <= same) {
+                cur.resize(cur.size() - back);
+                return true;
+            }
+        return false;
+    };
+    auto extend = [&](const IwVector3d& q0, const IwVector3d& q1) {
+        if (broken && !cur.empty()) {
+            broken = false;
+            if (backTo(q0)) {
+                cur.push_back(q1);
+                return;
+            }
+            if (backTo(q1))
+                return; // the part before the crossing lies behind the piece's end
+            if (cur.size() >= 2)
+                pieces.push_back(std::move(cur));
+            cur.clear();
+        }
+        broken = false;
+        if (cur.empty())
+            cur.push_back(q0);
+        cur.push_back(q1);
+    };
+    std::vector<double> cuts;
+    for (size_t k = 0; k < m; ++k) {
+        if (gone[k]) {
+            broken = true;
+            continue;
+        }
+        const IwVector3d &a = raw[k], &b = raw[k + 1];
+        cuts = crossings[k];
+        cuts.push_back(0.0);
+        cuts.push_back(1.0);
+        for (const auto& sp : cutSpans[k]) {
+            cuts.push_back(std::max(sp.first, 0.0));
+            cuts.push_back(std::min(sp.second, 1.0));
+        }
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        const Spans& clear = clearSpans[k];
+        size_t c = 0;
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const double u0 = cuts[i], u1 = cuts[i + 1], mid = 0.5 * (u0 + u1);
+            while (c < clear.size() && clear[c].second <= mid)
+                ++c;
+            if (c < clear.size() && clear[c].first < mid) {
+                broken = true;
+                continue;
+            }
+            extend(a + (b - a) * u0, a + (b - a) * u1);
+        }
+    }
+    if (cur.size() >= 2)
+        pieces.push_back(std::move(cur));
+    // What is left of a cut line shorter than the tolerance is noise.
+    std::vector<std::vector<IwVector3d>> out;
+    for (std::vector<IwVector3d>& piece : pieces) {
+        piece = dedupe(piece, 1e-12 * (1.0 + extent));
+        double len = 0;
+        for (size_t i = 0; i + 1 < piece.size(); ++i)
+            len += (piece[i + 1] - piece[i]).Length();
+        if (piece.size() >= 2 && len > delta)
+            out.push_back(std::move(piece));
+    }
+    return out;
 }
 
 std::vector<std::vector<IwVector3d>> offsetClosed(const std::vector<IwVector3d>& in, double d, bool sharp,
@@ -195,8 +500,10 @@ std::vector<std::vector<IwVector3d>> offsetClosed(const std::vector<IwVector3d>&
     std::vector<std::vector<IwVector3d>> out;
     const double z = in.empty() ? 0.0 : in.front().z;
     for (ClipperLib::Path& poly : solution) {
-        // Keep the direction of the input.
-        if (ClipperLib::Orientation(poly) != ccw)
+        // Outer loops keep the direction of the input; holes run the other
+        // way, as everywhere in the outline code. The clipper gives outer
+        // loops counter-clockwise and holes clockwise.
+        if (!ccw)
             std::reverse(poly.begin(), poly.end());
         std::vector<IwVector3d> pts;
         pts.reserve(poly.size() + 1);
@@ -222,10 +529,7 @@ std::vector<std::vector<IwVector3d>> IwOffsetEngine::OffsetPolyline(const std::v
     }
     if (closed)
         return offsetClosed(points, distance, sharp, tolerance);
-    std::vector<IwVector3d> one = offsetOpen(points, distance, sharp, tolerance);
-    if (one.size() < 2)
-        return {};
-    return {one};
+    return offsetOpen(points, distance, sharp, tolerance);
 }
 
 IwStatus IwOffsetEngine::CreateOffsetsOfManyCurves(IwContext& context, const IwTA<IwCompositeCurve*>& composites,
@@ -256,6 +560,7 @@ IwStatus IwOffsetEngine::CreateOffsetsOfManyCurves(IwContext& context, const IwT
         const double d = left ? distance : -distance;
 
         std::vector<IwVector3d> pts;
+        IwVector3d startTangent, endTangent;
         for (size_t i = 0; i < curves.GetSize(); ++i) {
             const IwBSplineCurve* c = curves[i];
             IwTA<double> params;
@@ -263,14 +568,35 @@ IwStatus IwOffsetEngine::CreateOffsetsOfManyCurves(IwContext& context, const IwT
             if (c->Tessellate(c->GetNaturalInterval(), sampleTol, 0.1, 1, params, p, tangents) != IW_SUCCESS)
                 return IW_ERR_INVALID_CURVE;
             std::vector<IwVector3d> run = p.Items();
-            if (senses[i] == 0)
+            IwVector3d first = tangents[0], last = tangents.GetLast();
+            if (senses[i] == 0) {
                 std::reverse(run.begin(), run.end());
+                std::swap(first, last);
+                first = -first;
+                last = -last;
+            }
+            if (i == 0)
+                startTangent = first;
+            endTangent = last;
             pts.insert(pts.end(), run.begin(), run.end());
         }
         pts = dedupe(pts, 1e-9);
         const bool closed = comp->IsClosed(std::max(tolerance * 0.01, 1e-6)) && pts.size() > 3;
         if (closed && (pts.front() - pts.back()).Length() > 0)
             pts.push_back(pts.front());
+        if (!closed && pts.size() >= 2 && startTangent.Unitize() && endTangent.Unitize()) {
+            // The end chords of the polyline turn from the curve's end
+            // tangents by half a step, which would move the offset's ends
+            // along it by the distance times that angle: short first and
+            // last segments along the true tangents put them on the curve's
+            // own end normals.
+            const size_t n = pts.size();
+            const double e0 = 0.25 * std::min(sampleTol, (pts[1] - pts[0]).Length());
+            const double e1 = 0.25 * std::min(sampleTol, (pts[n - 1] - pts[n - 2]).Length());
+            const IwVector3d end = pts.back();
+            pts.insert(pts.begin() + 1, pts[0] + startTangent * e0);
+            pts.insert(pts.end() - 1, end - endTangent * e1);
+        }
         for (const std::vector<IwVector3d>& line : OffsetPolyline(pts, closed, d, cornerType == Sharp, tolerance)) {
             IwTA<IwVector3d> poles(dedupe(line, 1e-9));
             if (poles.GetSize() < 2)

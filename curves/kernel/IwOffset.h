@@ -2,8 +2,10 @@
 // Offsets of composite curves: the outline that runs at a fixed distance
 // beside each composite, as loose B-spline pieces. Closed composites are
 // offset as polygons (with their islands and splits handled by a polygon
-// clipper); open rails are offset on one side, joined at their corners and
-// cut free of the loops a tight bend makes.
+// clipper); open rails are offset on one side, joined at their corners, and
+// every part that comes closer to the rail than the distance (loops of a
+// tight bend, legs shorter than the distance, neighbouring arms) is cut
+// away.
 #include "curves/kernel/IwCompositeCurve.h"
 
 class IwOffsetEngine
@@ -24,7 +26,11 @@ public:
 
     // The same for one polyline (points in order; closed when the last point
     // equals the first): the offset polylines, left of the direction when
-    // distance > 0. Exposed for tests and benchmarks.
+    // distance > 0. A closed polyline gives closed loops, the outer ones in
+    // its own direction and holes against it; an open one gives the pieces
+    // of its one-sided offset that keep the distance from the whole rail
+    // (within the tolerance), in its order and direction. Exposed for tests
+    // and benchmarks.
     static std::vector<std::vector<IwVector3d>> OffsetPolyline(const std::vector<IwVector3d>& points,
                                                                bool closed, double distance, bool sharp,
                                                                double tolerance);

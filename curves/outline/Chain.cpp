@@ -2,6 +2,7 @@
 
 #include "curves/kernel/IwThreadedContext.h"
 
+#include <QtDebug>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -72,8 +73,11 @@ IwBSplineCurve* bridge(const IwVector3d& a, const IwVector3d& ta, const IwVector
     IwBSplineCurve* out = nullptr;
     if (IwBSplineCurve::CreateCanonical(context(), 3, poles, nullptr, mults, knots, out) != IW_SUCCESS)
         return nullptr;
-    if (out)
-        out->ReparametrizeWithArcLength();
+    if (out && out->ReparametrizeWithArcLength() != IW_SUCCESS) {
+        qWarning("Error bridging curves, ReparametrizeWithArcLength() failed.");
+        delete out;
+        return nullptr;
+    }
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "curves/outline/SmMap.h"
 
+#include <QtDebug>
 #include <cmath>
 #include <cstdlib>
 
@@ -61,7 +62,10 @@ void SmMap::mapCurve(IwBSplineCurve* curve, double value, double*& map, int x0, 
 {
     if (!curve || !map)
         return;
-    curve->ReparametrizeWithArcLength();
+    if (curve->ReparametrizeWithArcLength() != IW_SUCCESS) {
+        qWarning("Error in SmMap::mapCurve(), ReparametrizeWithArcLength() failed.");
+        return;
+    }
     const IwExtent1d iv = curve->GetNaturalInterval();
     int lastX = -1, lastY = -1;
     const long steps = long(std::floor((iv.max - iv.min) / 0.1 + 1e-9));
@@ -84,7 +88,10 @@ void SmMap::mapCurve(IwBSplineCurve* curve, double*& map, int x0, int y0, int wi
 {
     if (!curve || !map)
         return;
-    curve->ReparametrizeWithArcLength();
+    if (curve->ReparametrizeWithArcLength() != IW_SUCCESS) {
+        qWarning("Error in SmMap::mapCurve(), ReparametrizeWithArcLength() failed.");
+        return;
+    }
     const IwExtent1d iv = curve->GetNaturalInterval();
     int lastX = -1, lastY = -1;
     for (double t = iv.min; t <= iv.max; t += 1.0) {

@@ -1,5 +1,6 @@
 #include "curves/SmCompositeCurve.h"
 #include "curves/SmCurve.h"
+#include "curves/kernel/IwThreadedContext.h"
 #include "foundation/io/Fio.h"
 
 #include "tests/common/TestUtil.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -98,6 +100,47 @@ TEST(SmCurve, BuildersAreInArcLength)
     EXPECT_EQ(line.paramAtLength(5.5), 0.0);
 }
 
+TEST(SmCurve, EllipsesOfFormerlyFailingRatiosBuild)
+{
+    // 100 x 54 and ratios in the bands that once gave no curve: each builds,
+    // as a closed ellipse in arc length through the ends of both axes.
+    for (double r2 : {54.0, 52.4, 55.6, 59.9, 91.5, 92.0, 93.2}) {
+        SmCurve c;
+        ASSERT_TRUE(c.makeCircle(300, 200, 0, 100, r2, kPi / 6)) << r2;
+        EXPECT_EQ(c.getKind(), SmCurve::Circle);
+        const double L = c.length();
+        EXPECT_NEAR(c.endParam(), L, 1e-9 * L);
+        double x, y;
+        for (int q = 0; q < 4; ++q) {
+            ASSERT_TRUE(c.evaluatePt(L * q / 4.0, x, y));
+            const double r = q % 2 ? r2 : 100.0, a = kPi / 6 + q * kPi / 2;
+            EXPECT_NEAR(x, 300 + r * std::cos(a), 1e-6) << r2 << " " << q;
+            EXPECT_NEAR(y, 200 + r * std::sin(a), 1e-6) << r2 << " " << q;
+        }
+    }
+}
+
+TEST(SmCurve, BuildersThatCannotBuildSaySoAndChangeNothing)
+{
+    SmCurve c;
+    ASSERT_TRUE(c.makeLine(0, 0, 0, 10, 0, 0));
+    struct Case { std::function<bool()> build; const char* warning; };
+    const Case cases[] = {
+        {[&] { return c.makeCircle(0, 0, 0, 10, 0, 0); }, "Error creating SmCurve. IwBSplineCurve::CreateEllipse() failed."},
+        {[&] { return c.makeArc(0, 0, 0, -1, 0, 1, false); },
+         "Error creating SmCurve. IwBSplineCurve::CreateCircleSegment() failed."},
+        {[&] { return c.makeLine(3, 3, 0, 3, 3, 0); }, "Error creating SmCurve. IwBSplineCurve::CreateLineSegment() failed."},
+        {[&] { return c.makeSpiral(0, 0, 1, 2, 0); }, "Error creating SmCurve. IwBSplineCurve::CreateSpiral() failed."},
+    };
+    for (const Case& cs : cases) {
+        WarningCatcher w;
+        EXPECT_FALSE(cs.build());
+        EXPECT_EQ(w.messages, QStringList{cs.warning});
+        EXPECT_EQ(c.getKind(), SmCurve::Line);
+        EXPECT_NEAR(c.length(), 10.0, 1e-12);
+    }
+}
+
 TEST(SmCurve, EvaluateSamplesUpToTheEnd)
 {
     SmCurve line;
@@ -117,8 +160,10 @@ TEST(SmCurve, EvaluateSamplesUpToTheEnd)
 
 TEST(SmCurve, SampledBoundingBox)
 {
+    // A curve shorter than one unit answers false, but its box holds both
+    // ends all the same.
     struct Case { double length; bool answer; double maxX; };
-    for (const Case& c : {Case{0.6, false, 2.0}, Case{10, true, 12.0}}) {
+    for (const Case& c : {Case{0.6, false, 2.6}, Case{10, true, 12.0}, Case{10.5, true, 12.5}}) {
         SmCurve line;
         line.makeLine(2, 3, 0, 2 + c.length, 3, 0);
         double minX = -99, minY = -99, maxX = -99, maxY = -99;
@@ -128,20 +173,31 @@ TEST(SmCurve, SampledBoundingBox)
         EXPECT_NEAR(minY, 3.0, 1e-12);
         EXPECT_NEAR(maxY, 3.0, 1e-12);
     }
-    // Extending keeps the given box; the end is folded only on the sampling
-    // grid of one unit of length.
-    struct Ext { double x1, y1, maxX; };
-    for (const Ext& e : {Ext{3, 4, 3.0}, Ext{5, 5, 0.0}}) {
+    // Extending keeps the given box; the end is folded in whether or not it
+    // falls on the sampling grid of one unit of length (a line of length
+    // 5 sqrt 2 is sampled at lengths 0 to 7, x = 7 / sqrt 2 at most).
+    struct Ext { double x1, y1; };
+    for (const Ext& e : {Ext{3, 4}, Ext{5, 5}}) {
         SmCurve line;
         line.makeLine(0, 0, 0, e.x1, e.y1, 0);
         double minX = -1, minY = -1, maxX = 1, maxY = 1;
         EXPECT_TRUE(line.getBoundingBox(minX, minY, maxX, maxY, true));
         EXPECT_EQ(minX, -1.0);
-        EXPECT_NEAR(maxX, e.x1 == 3 ? 3.0 : 7.0 / std::sqrt(2.0), 1e-9);
+        EXPECT_NEAR(maxX, e.x1, 1e-9);
+        EXPECT_NEAR(maxY, e.y1, 1e-9);
         double a, b, c2, d;
         ASSERT_TRUE(line.getTightBoundingBox(&a, &b, &c2, &d));
         EXPECT_NEAR(c2, e.x1, 1e-12);
     }
+    // A segment of an outline: its last sample lies at x = 299.598.
+    SmCurve diagonal;
+    diagonal.makeLine(260, 140, 0, 300, 100, 0);
+    double minX, minY, maxX, maxY;
+    EXPECT_TRUE(diagonal.getBoundingBox(minX, minY, maxX, maxY, false));
+    EXPECT_EQ(minX, 260.0);
+    EXPECT_NEAR(minY, 100.0, 1e-9);
+    EXPECT_NEAR(maxX, 300.0, 1e-9);
+    EXPECT_EQ(maxY, 140.0);
 }
 
 TEST(SmCurve, SampledBoundingBoxOfAVeryLongCurveIsCapped)
@@ -423,6 +479,71 @@ TEST(SmCurve, FitCurveToPoints)
     EXPECT_NEAR(target.endParam(), target.length(), 1e-9);
 }
 
+TEST(SmCurve, FitPolesStayInProportionToTheFit)
+{
+    // The arc-length refit of a fitted curve keeps to a tenth of the fit's
+    // tolerance: 40 points of a wave gave 439 poles when it was held to a
+    // ten-millionth of the length (35 before the refit).
+    SmPointArray pts;
+    std::vector<std::pair<double, double>> xy;
+    for (int i = 0; i < 40; ++i) {
+        xy.emplace_back(i * 5.0, 20 * std::sin(i * 0.3) + 3 * std::cos(i * 1.1));
+        pts.appendPoint(xy.back().first, xy.back().second, 0);
+    }
+    SmCurve unused, fitted;
+    SmCurve* out = &fitted;
+    ASSERT_TRUE(unused.fitCurveToPoints(&pts, false, out));
+    const size_t poles = fitted.getCurve()->AsBSpline()->GetNumberOfControlPoints();
+    EXPECT_LE(poles, 100u);
+    // Still within the fit's tolerance (and the tenth) of every point ...
+    for (auto [x, y] : xy) {
+        IwTA<IwSolution> foot;
+        ASSERT_EQ(fitted.getCurve()->AsBSpline()->DropPoint(IwVector3d(x, y, 0),
+                      fitted.getCurve()->GetNaturalInterval(), 1e-9, 1, IW_PS_NEAREST, foot),
+            IW_SUCCESS);
+        EXPECT_LT(foot[0].distance, 1.1 * SmCurve::fitTolerance) << x;
+    }
+    // ... and in arc length within the same tenth.
+    const double L = fitted.length();
+    EXPECT_NEAR(fitted.endParam(), L, 1e-9 * L);
+    auto* b = fitted.getCurve()->AsBSpline();
+    for (double f : {0.1, 0.37, 0.5, 0.81}) {
+        const double t = f * L;
+        EXPECT_NEAR(b->Length(IwExtent1d(0, t)), t, SmCurve::fitTolerance / 10) << f;
+    }
+}
+
+TEST(SmCurve, FailedReparametrisationStopsTheMapMakers)
+{
+    // A cubic that jumps 20 units over 1e-12 of its parameter (two double
+    // knots that nearly meet): it cannot be put in arc length, and the
+    // callers that need arc length fail with a warning instead of walking
+    // a curve whose parameter is no length.
+    SmCurve jump = generalCurve({{0, 0, 0}, {10, -5, 0}, {20, 2, 0}, {30, -5, 0}, {40, 9, 0}, {50, -5, 0},
+                                    {60, 2, 0}, {70, -5, 0}},
+        {0, 0, 0, 0, 1, 1, 1 + 1e-12, 1 + 1e-12, 2, 2, 2, 2}, 3);
+    ASSERT_NE(jump.getCurve(), nullptr);
+    IwBSplineCurve* copy = jump.getCurve()->AsBSpline()->Copy(*IwThreadedContext::getContext());
+    EXPECT_NE(copy->ReparametrizeWithArcLength(), IW_SUCCESS);
+    delete copy;
+    std::vector<double> map(50 * 50, -1.0);
+    {
+        WarningCatcher w;
+        SmCurve profile = jump;
+        EXPECT_FALSE(profile.revolve(map.data(), 0, 0, 50, 50, 10, nullptr));
+        EXPECT_EQ(w.messages, QStringList{"Error in SmCurve::revolve(), ReparametrizeWithArcLength() failed."});
+    }
+    {
+        WarningCatcher w;
+        SmCurve profile = jump, region;
+        region.makeLine(0, 0, 0, 40, 30, 0);
+        EXPECT_FALSE(profile.extrude(map.data(), &region, 0, 0, 50, 50, 10, 0, nullptr));
+        EXPECT_EQ(w.messages, QStringList{"Error in SmCurve::extrude(), ReparametrizeWithArcLength() failed."});
+    }
+    for (double v : map)
+        ASSERT_EQ(v, -1.0);
+}
+
 TEST(SmCurve, InterpolatePointsPassesThroughThem)
 {
     SmPointArray pts;
@@ -627,6 +748,20 @@ TEST(SmCompositeCurve, PiecesBoxAndRectangleJoin)
     empty.updateBoundingBox(minX, minY, maxX, maxY);
     EXPECT_EQ(minX, 1.0);
     EXPECT_EQ(maxY, 4.0);
+
+    // A curved piece's box holds its end, which the unit steps along it do
+    // not reach (a quarter circle of radius 10 is 15.708 long; the last
+    // sample at length 15 lies at x = 0.7075).
+    {
+        SmCurve arc;
+        arc.makeArc(0, 0, 0, 10, 0, kPi / 2, false);
+        SmCompositeCurve quarter;
+        quarter.addCurve(arc.getCurve());
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        quarter.updateBoundingBox(x0, y0, x1, y1);
+        EXPECT_NEAR(x0, 0.0, 1e-9);
+        EXPECT_NEAR(y1, 10.0, 1e-9);
+    }
 
     struct Case { const char* name; std::vector<std::pair<Pt, Pt>> sides; int kind; };
     const Case cases[] = {

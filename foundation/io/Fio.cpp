@@ -2,6 +2,7 @@
 #include "foundation/io/Lfsr.h"
 #include "foundation/io/Md5.h"
 
+#include <cmath>
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +67,7 @@ void Fio::reset()
 {
     m_error = QString();
     m_warningShown = false;
+    m_notices.clear();
     clearTags();
     m_owned.clear();
 }
@@ -472,7 +474,13 @@ bool Fio::readString(QString& s)
 
 bool Fio::writeFloat(double v)
 {
-    return writeString(QString::number(v, 'g', 10));
+    QString text = QString::number(v, 'g', 10);
+    // Ten digits round the largest doubles above the largest double, which
+    // no reader takes: those are written as the largest ten-digit value
+    // below it instead.
+    if (std::isfinite(v) && !std::isfinite(text.toDouble()))
+        text = QLatin1String(v < 0 ? "-1.797693134e+308" : "1.797693134e+308");
+    return writeString(text);
 }
 
 bool Fio::readFloat(double& v)
@@ -499,9 +507,42 @@ bool Fio::readFloat(float& v)
     return true;
 }
 
+namespace {
+
+// Reads a font's text as the toolkit writes it. A stored text ends at a
+// character U+0000, so a text holding one was never written by us and is
+// refused. A font without a family has an empty first field, which the
+// toolkit does not parse by itself.
+bool parseFont(const QString& text, QFont* font)
+{
+    const bool noFamily = text.startsWith(QLatin1Char(','));
+    if (text.isEmpty() || text.contains(QChar(0)) || !font->fromString(noFamily ? QLatin1Char('x') + text : text))
+        return false;
+    if (noFamily)
+        font->setFamily(QString());
+    return true;
+}
+
+} // namespace
+
 bool Fio::writeFont(const QFont& font)
 {
-    return writeString(font.toString());
+    // Only a text the reader takes is written: the text's fields are split
+    // at commas and it ends at a U+0000, so neither is kept in the family or
+    // the style name.
+    auto plain = [](QString name) { return name.remove(QLatin1Char(',')).remove(QChar(0)); };
+    QFont stored(font);
+    if (plain(font.family()) != font.family())
+        stored.setFamily(plain(font.family()));
+    if (plain(font.styleName()) != font.styleName())
+        stored.setStyleName(plain(font.styleName()));
+    const QString text = stored.toString();
+    QFont check;
+    if (!parseFont(text, &check)) {
+        setError(QStringLiteral("Font cannot be stored: ") + text);
+        return false;
+    }
+    return writeString(text);
 }
 
 bool Fio::readFont(QFont& font)
@@ -510,8 +551,8 @@ bool Fio::readFont(QFont& font)
     if (!readString(text))
         return false;
     QFont f;
-    if (text.isEmpty() || !f.fromString(text)) {
-        setError(QStringLiteral("Unknown font: ") + text);
+    if (!parseFont(text, &f)) {
+        setError(QStringLiteral("Unknown font: ") + QString(text).replace(QChar(0), QLatin1String("\\0")));
         return false;
     }
     font = f;
@@ -683,6 +724,16 @@ bool Fio::findTag(unsigned short magic, const void* object) const
         if (ref->magic == magic && ref->object == object)
             return true;
     return false;
+}
+
+int Fio::tagOf(unsigned short magic, const void* object) const
+{
+    if (const Ref* ref = m_tags.value(TagKey(object, magic), nullptr))
+        return ref->id;
+    for (const Ref* ref : m_tags)
+        if (ref->magic == magic && ref->object == object)
+            return ref->id;
+    return -1;
 }
 
 void Fio::clearTags()

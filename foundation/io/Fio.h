@@ -7,6 +7,7 @@
 // length and PNG bytes. A record opens with a u16 magic and a u16 version; a
 // shareable object follows it with a u32 tag and writes its body only once per
 // stream. The first error met is kept as the stream's error text.
+#include "foundation/runtime/Notice.h"
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -153,6 +154,11 @@ public:
     bool setTag(int id, unsigned short magic, void* object);
     bool findTag(unsigned short magic, const void* object) const;
     void clearTags();
+    // How many objects the stream has tagged so far, and the number of an
+    // object's tag (-1 when it has none): a reader that owns what nested
+    // records make tells those from objects they only name.
+    int tagCount() const { return int(m_tags.size()); }
+    int tagOf(unsigned short magic, const void* object) const;
     // Keeps an object that a reader registered under a tag alive until the
     // stream is opened again or destroyed; the tag table itself owns nothing.
     void own(std::shared_ptr<void> object) { m_owned.push_back(std::move(object)); }
@@ -174,6 +180,15 @@ public:
     bool warningShown() const { return m_warningShown; }
     void setWarningShown(bool shown = true) { m_warningShown = shown; }
 
+    // Warnings and questions a reader raised: readers never open a box; the
+    // one who opened the stream shows them once reading is done.
+    void addNotice(const Notice& notice) { m_notices.append(notice); }
+    const Notices& notices() const { return m_notices; }
+    // The answers a reader takes for the questions it meets (a question
+    // without one takes its default button). Set before reading.
+    void setAnswers(const Answers& answers) { m_answers = answers; }
+    const Answers& answers() const { return m_answers; }
+
     // Refreshes the modification time of the folder that holds path.
     static bool updateDirectoryTimestamp(const QString& path);
 
@@ -182,6 +197,8 @@ private:
     bool readRaw(void* buffer, qint64 n);
 
     bool m_warningShown = false;
+    Notices m_notices;
+    Answers m_answers;
     FILE* m_file = nullptr;
     QBuffer* m_device = nullptr;
     int m_deviceStatus = 0; // kind of the last failed call on the buffer

@@ -40,10 +40,45 @@ public:
     // group in its status bar.
     virtual void trackTask(class OfflineTask*) {}
     virtual void untrackTask(class OfflineTask*) {}
+    // Lets the events waiting on the GUI thread run, so that the window
+    // stays alive during a long computation. Headless there are none to run.
+    virtual void processEvents() {}
+
+    // Opens the help page of a help topic; false when there is no help
+    // viewer (the default).
+    virtual bool showHelpTopic(int topic) { return false; }
+    // The unit name of the active document's board, "in" or "cm", and
+    // whether it is metric (written only when a board is active); an empty
+    // text when no board is active.
+    virtual QString boardSystem(bool* metric) const { return QString(); }
 
     // The installed hooks; a headless default when none was installed.
     static AppHooks* instance();
     static void install(AppHooks* hooks);
+
+    // What model code calls. A progress window from the installed hooks,
+    // over the main window; a silent one while a model pass runs on the
+    // calling thread (see NoInteraction).
+    static std::unique_ptr<ProgressReporter> progress(const char* name, bool modal, bool display);
+    // The installed hooks' processEvents(), on the GUI thread only and never
+    // while a model pass runs on it.
+    static void letEventsRun();
+};
+
+// While one lives on a thread, nothing on that thread opens a message box
+// or a progress window or lets pending events run: a board's render and
+// compile passes hold one, so that no user event can reach the model in the
+// middle of a pass. Boxes asked for meanwhile are logged and answered with
+// their default button.
+class NoInteraction
+{
+public:
+    NoInteraction();
+    ~NoInteraction();
+    NoInteraction(const NoInteraction&) = delete;
+    NoInteraction& operator=(const NoInteraction&) = delete;
+    // Whether one lives on the calling thread.
+    static bool active();
 };
 
 // The main window as lower code sees it; null without one.

@@ -1,4 +1,5 @@
 #include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/AppHooks.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -63,6 +64,12 @@ int QelMessageBox::ask(MessageService::Kind kind, QWidget* parent, const QString
 {
     if (isSupressWidgetThread())
         return 0;
+    if (NoInteraction::active()) {
+        // A box in the middle of a model pass would let user events run
+        // there: the pass should have handed its warning back as a notice.
+        qWarning("Message box \"%s\" refused inside a model pass: %s", qPrintable(caption), qPrintable(text));
+        return def >= 0 && def < 3 ? def : 0;
+    }
     return MessageService::instance()->show(kind, parent, caption, text, b0, b1, b2, def, esc);
 }
 

@@ -327,12 +327,28 @@ bool Constraint::loadAll(Fio* f)
         f->setError(QString::fromLatin1(badMagic));
         return false;
     }
+    // Every record is read before any is solved, so that a list failing
+    // part way moves no point and leaves none of its constraints, nor the
+    // variables made for them, behind.
+    const qsizetype constraintsBefore = constraints().size();
+    const qsizetype varsBefore = ConsVar::globals().size();
     for (int i = 0; i < count; ++i) {
-        Constraint* c = load(f);
-        if (!c)
+        if (!load(f)) {
+            const QList<Constraint*> made = constraints().mid(constraintsBefore);
+            for (Constraint* c : made)
+                delete c;
+            const QList<ConsVar*> vars = ConsVar::globals().mid(varsBefore);
+            for (ConsVar* v : vars)
+                delete v;
             return false;
-        c->activate(SolveFull, nullptr);
+        }
     }
+    // A constraint its points already meet is taken as it stands: solving
+    // it again would move them by the last digits of the stored reals, so
+    // that a project saved again without an edit would not be the same.
+    const QList<Constraint*> made = constraints().mid(constraintsBefore);
+    for (Constraint* c : made)
+        c->activate(c->met() ? SolveNone : SolveFull, nullptr);
     return true;
 }
 

@@ -54,13 +54,24 @@ bool wordValid(long w) { return g_cachemap[size_t(w >> 3)] & (0x80 >> (w & 7)); 
 
 void cachemapSet(long firstWord, long words, bool valid)
 {
-    for (long w = firstWord; w < firstWord + words; ++w) {
-        const std::uint8_t bit = std::uint8_t(0x80 >> (w & 7));
+    const long end = firstWord + words;
+    long w = firstWord;
+    auto one = [&](long k) {
+        const std::uint8_t bit = std::uint8_t(0x80 >> (k & 7));
         if (valid)
-            g_cachemap[size_t(w >> 3)] |= bit;
+            g_cachemap[size_t(k >> 3)] |= bit;
         else
-            g_cachemap[size_t(w >> 3)] &= std::uint8_t(~bit);
+            g_cachemap[size_t(k >> 3)] &= std::uint8_t(~bit);
+    };
+    // Single words up to a byte of the map, whole bytes, then the rest.
+    for (; w < end && (w & 7); ++w)
+        one(w);
+    if (end - w >= 8) {
+        std::memset(&g_cachemap[size_t(w >> 3)], valid ? 0xFF : 0x00, size_t((end - w) >> 3));
+        w += (end - w) & ~7L;
     }
+    for (; w < end; ++w)
+        one(w);
 }
 
 // Only whole words from the mirror base upward are kept.
@@ -106,8 +117,12 @@ int cacheFind(int address, int length)
     const long first = (address - FLS_mirrorBase) / 2;
     const long last = (long(address) + length - FLS_mirrorBase + 1) / 2;
     long w = first;
-    while (w < last && wordValid(w))
+    while (w < last && wordValid(w)) {
         ++w;
+        // Whole bytes of the map at a time where they are all valid.
+        while (!(w & 7) && w + 8 <= last && g_cachemap[size_t(w >> 3)] == 0xFF)
+            w += 8;
+    }
     const long validEnd = FLS_mirrorBase + w * 2;
     return int(std::max<long>(0, std::min<long>(validEnd, long(address) + length) - address));
 }

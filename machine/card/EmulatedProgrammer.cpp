@@ -48,7 +48,7 @@ public:
 
 private:
     EmulatedCard* m_card;
-    std::deque<std::vector<std::uint8_t>> m_replies;
+    std::deque<EmulatedCard::Report> m_replies;
 };
 
 } // namespace
@@ -83,12 +83,12 @@ bool EmulatedCard::program(long address, const std::uint8_t* data, int n)
     return true;
 }
 
-void EmulatedCard::handle(const std::uint8_t req[65], std::deque<std::vector<std::uint8_t>>& replies)
+void EmulatedCard::handle(const std::uint8_t req[65], std::deque<Report>& replies)
 {
     if (m_powerCut)
         return;
     ++commands;
-    std::vector<std::uint8_t> r(65, 0);
+    Report r{};
     r[1] = req[1];
     r[2] = req[2];
     const int cmd = req[3];
@@ -217,7 +217,7 @@ void EmulatedCard::handle(const std::uint8_t req[65], std::deque<std::vector<std
     }
     if (staleReplyFirst) {
         staleReplyFirst = false;
-        std::vector<std::uint8_t> stale = r;
+        Report stale = r;
         const unsigned seq = (unsigned(req[1]) << 8 | req[2]) - 1;
         stale[1] = std::uint8_t(seq >> 8);
         stale[2] = std::uint8_t(seq);

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -54,7 +55,8 @@ public:
     void resetCounters() { commands = bytesRead = bytesProgrammed = erases = checks = reads = 0; }
 
     // Handles one request report and queues the replies.
-    void handle(const std::uint8_t request[65], std::deque<std::vector<std::uint8_t>>& replies);
+    using Report = std::array<std::uint8_t, 65>;
+    void handle(const std::uint8_t request[65], std::deque<Report>& replies);
 
     // Card images on disk: "QCARDIMG", total size, sector size (u32 BE), bytes.
     // A save replaces the file whole (through a temporary file) or not at all.

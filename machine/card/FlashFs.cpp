@@ -333,6 +333,28 @@ void sizeBlocks()
     blkcount = std::max(1, sectorsize / blksize);
 }
 
+// What mount and format share: a fresh link to the programmer, a geometry
+// the file system can use, the block sizes and clear counts. On failure the
+// link is closed again.
+int openCard()
+{
+    flash_unmount();
+    if (FLS_init(mountflags) != 0)
+        return FAIL(FLASH_EINIT);
+    if (!checkGeometry()) {
+        FLS_close();
+        return FAIL(FLASH_EIO);
+    }
+    if (nsec > kMaxSectors) {
+        FLS_close();
+        return FAIL(FLASH_ENOMEM);
+    }
+    std::memset(salloc, 0, sizeof salloc);
+    std::memset(srefcnt, 0, sizeof srefcnt);
+    sizeBlocks();
+    return 0;
+}
+
 // The block at the chosen write position must be erased: a write cut off by
 // a power loss leaves data in a block whose entry was never written.
 int repairWritePosition()
@@ -352,6 +374,88 @@ int repairWritePosition()
             writesec = 0;
     }
     return 0;
+}
+
+// The number of data blocks a new file can still be given. A sum of free
+// blocks over-promises: blocks deleted in the write sector, and in every
+// sector the new file comes to hold, stay lost to it, since compaction never
+// takes a sector an open file holds. So the allocation of a new file is
+// played on the block counts alone: its header, then data blocks with index
+// continuation blocks where the index needs them, each from the write
+// sector, compacting as the allocator would (the victim with the fewest
+// blocks in use among the sectors no open file holds) until it cannot.
+long fittingDataBlocks()
+{
+    std::vector<int> used(salloc, salloc + kMaxSectors);
+    std::vector<int> held(srefcnt, srefcnt + kMaxSectors);
+    int ws = writesec, wb = writeblk, spare = freesec;
+    int holds[3] = {-1, -1, -1}; // header, index, data
+    auto hold = [&](int which, int s) {
+        if (holds[which] >= 0)
+            --held[size_t(holds[which])];
+        holds[which] = s;
+        ++held[size_t(s)];
+    };
+    // The victims in the order compaction takes them: fewest blocks in use
+    // first, the first sector on ties. A sector this new file was written
+    // into ends with every block in use, so it is never a victim again, and
+    // one the file holds stays held: the walk never goes back.
+    std::vector<int> order;
+    for (int s = topsec; s < nsec; ++s)
+        order.push_back(s);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return used[size_t(a)] < used[size_t(b)]; });
+    std::vector<char> touched(size_t(kMaxSectors), 0);
+    size_t next = 0;
+    auto take = [&]() -> int {
+        if (ws == 0) {
+            if (spare == 0)
+                return -1;
+            touched[size_t(spare)] = 1;
+            int victim = -1;
+            while (next < order.size() && victim < 0) {
+                const int s = order[next++];
+                if (s != spare && held[size_t(s)] == 0 && !touched[size_t(s)])
+                    victim = s;
+            }
+            if (victim < 0 || used[size_t(victim)] > blkcount - 4)
+                return -1;
+            ws = spare;
+            wb = used[size_t(victim)] + 1;
+            used[size_t(spare)] = used[size_t(victim)];
+            used[size_t(victim)] = 0;
+            spare = victim;
+        }
+        const int s = ws;
+        ++used[size_t(s)];
+        if (++wb >= blkcount)
+            ws = 0;
+        return s;
+    };
+    const int header = take();
+    if (header < 0)
+        return 0;
+    hold(0, header);
+    hold(1, header);
+    const long headerSlots = (blksize - kHeaderImage) / 4;
+    const long indexSlots = (blksize - 4) / 4;
+    long room = headerSlots;
+    long blocks = 0;
+    for (;;) {
+        if (room == 0) {
+            const int s = take();
+            if (s < 0)
+                break;
+            hold(1, s);
+            room = indexSlots;
+        }
+        const int s = take();
+        if (s < 0)
+            break;
+        hold(2, s);
+        --room;
+        ++blocks;
+    }
+    return blocks;
 }
 
 } // namespace
@@ -449,26 +553,34 @@ int flash_scan(FlashScanObserver observer, void* ctx)
             return FAIL(FLASH_EDAMAGED);
         return flash_scan(observer, ctx);
     }
+    // A compaction cut off after its copy was made valid but before its
+    // victim was retired leaves no spare when the victim held no block in
+    // use (no block is there twice to tell it). Without a spare no compaction
+    // can run again, so retire a sector holding nothing in use (the one with
+    // the most entries spent) and look again.
+    if (freesec == 0 && !observer) {
+        int pick = -1;
+        for (int s = topsec; s < nsec; ++s)
+            if (salloc[s] == 0 && (pick < 0 || used[size_t(s)] > used[size_t(pick)]))
+                pick = s;
+        if (pick >= 0) {
+            qDebug("flash_mount: no spare sector; retiring sector %d, which holds no block in use", pick);
+            // A sector that cannot be written stays: the card still reads.
+            static const unsigned char retired[2] = {0, 0};
+            if (flash_put(sectorStart(pick), retired, 2) == 0)
+                return flash_scan(observer, ctx);
+            qDebug("flash_mount: sector %d could not be retired", pick);
+        }
+    }
     return 0;
 }
 
 int flash_mount()
 {
-    flash_unmount();
-    if (FLS_init(mountflags) != 0)
-        return FAIL(FLASH_EINIT);
-    if (!checkGeometry()) {
-        FLS_close();
-        return FAIL(FLASH_EIO);
-    }
-    if (nsec > kMaxSectors) {
-        FLS_close();
-        return FAIL(FLASH_ENOMEM);
-    }
-    std::memset(salloc, 0, sizeof salloc);
-    std::memset(srefcnt, 0, sizeof srefcnt);
-    sizeBlocks();
-    int rc = flash_scan();
+    int rc = openCard();
+    if (rc != 0)
+        return rc;
+    rc = flash_scan();
     if (rc == 0)
         rc = repairWritePosition();
     if (rc != 0) {
@@ -493,19 +605,9 @@ bool flash_mounted()
 
 int flash_format(const void* p)
 {
-    flash_unmount();
-    if (FLS_init(mountflags) != 0)
-        return FAIL(FLASH_EINIT);
-    if (!checkGeometry()) {
-        FLS_close();
-        return FAIL(FLASH_EIO);
-    }
-    if (nsec > kMaxSectors) {
-        FLS_close();
-        return FAIL(FLASH_ENOMEM);
-    }
-    sizeBlocks();
-    int rc = 0;
+    int rc = openCard();
+    if (rc != 0)
+        return rc;
     for (int s = topsec; s < nsec && rc == 0; ++s) {
         unsigned char st[2];
         const bool readable = readState(s, st) == 0;
@@ -527,29 +629,7 @@ int flash_freespace()
 {
     if (!mounted)
         return 0;
-    // Data blocks only: block 0 of every sector is its header. A sector other
-    // than the write sector counts only when compaction could take it.
-    long n = 0;
-    for (int s = topsec; s < nsec; ++s) {
-        if (s == freesec)
-            continue;
-        const int spare = blkcount - salloc[s];
-        if (s == writesec || spare > 3)
-            n += spare - 1;
-    }
-    if (n <= 0)
-        return 0;
-    const long h = (blksize - kHeaderImage) / 4;
-    const long c = (blksize - 4) / 4;
-    const long rest = n - 1;
-    long blocks;
-    if (rest <= h) {
-        blocks = rest;
-    } else {
-        const long r = rest - h, q = r / (c + 1), e = r % (c + 1);
-        blocks = h + c * q + (e >= 2 ? e - 1 : 0);
-    }
-    return int(std::min<long>(blocks * blksize, 0x7FFFFFFF));
+    return int(std::min<long>(fittingDataBlocks() * blksize, 0x7FFFFFFF));
 }
 
 int flash_find(int* address, int type, std::uint32_t sequence, int backward)
@@ -744,6 +824,65 @@ int fill(file_handle* fh)
     return FAIL(FLASH_EDATA);
 }
 
+// Counts the data blocks a file's index lists, stopping past `limit`.
+int indexedBlocks(int hdr, long limit, long* count)
+{
+    std::vector<unsigned char> block(static_cast<size_t>(blksize));
+    int at = hdr;
+    int first = 64;
+    long n = 0;
+    for (;;) {
+        if (readBytes(at, block.data(), blksize) != 0)
+            return FAIL(FLASH_EIO);
+        for (int off = first; off <= blksize - 8; off += 4) {
+            const std::uint32_t seq = get32(&block[size_t(off)]);
+            if (seq == 0 || seq == kNone || ++n > limit) {
+                *count = n;
+                return 0;
+            }
+        }
+        const std::uint32_t next = get32(&block[size_t(blksize - 4)]);
+        int found = 0;
+        if (next == 0 || next == kNone || flash_find(&found, FLASH_BLK_INDEX, next, 0) != 0) {
+            *count = n;
+            return 0;
+        }
+        at = found;
+        first = 0;
+    }
+}
+
+// Folds bytes read into the running check word, 16-bit words across reads.
+void foldRead(file_handle* fh, const unsigned char* p, int n)
+{
+    if (n > 0 && fh->half >= 0) {
+        const unsigned char word[2] = {std::uint8_t(fh->half), p[0]};
+        fh->cksum = flash_checkword(word, 2, fh->cksum);
+        fh->half = -1;
+        ++p;
+        --n;
+    }
+    fh->cksum = flash_checkword(p, n & ~1, fh->cksum);
+    if (n & 1)
+        fh->half = p[n - 1];
+}
+
+// At the end of a file read in order: the pad byte of an odd size joins the
+// last word, and the sum must be the one the header gives.
+int verifyEnd(file_handle* fh)
+{
+    fh->verify = false;
+    if (fh->half >= 0) {
+        unsigned char pad = 0xFF;
+        if (readBytes(fh->cur + (blksize - fh->left), &pad, 1) != 0)
+            return FAIL(FLASH_EIO);
+        const unsigned char word[2] = {std::uint8_t(fh->half), pad};
+        fh->cksum = flash_checkword(word, 2, fh->cksum);
+        fh->half = -1;
+    }
+    return fh->cksum == fh->expect ? 0 : FAIL(FLASH_EDATA);
+}
+
 } // namespace
 
 int flash_open(int address, file_handle* fh)
@@ -751,11 +890,23 @@ int flash_open(int address, file_handle* fh)
     file_info info;
     if (!mounted || address == 0 || flash_stat(address, &info) != 0)
         return FAIL(FLASH_EINVAL);
+    // The size is checked against the card before anyone sizes a buffer by
+    // it, and the index must list exactly the blocks it needs.
+    if (flash_unfinished(&info))
+        return FAIL(FLASH_EDATA);
+    const long need = (long(info.size) + blksize - 1) / blksize;
+    long listed = 0;
+    if (const int rc = indexedBlocks(address, need, &listed); rc != 0)
+        return rc;
+    if (listed != need || (info.size == 0 && info.cksum != 0))
+        return FAIL(FLASH_EDATA);
     *fh = file_handle();
     fh->mode = 0;
     fh->hdr = address;
     fh->slot = address + 64;
     fh->size = info.size;
+    fh->expect = info.cksum;
+    fh->verify = true;
     holdSector(fh, 0, address);
     holdSector(fh, 1, address);
     return 0;
@@ -770,23 +921,31 @@ int flash_read(file_handle* fh, char* buffer, int* length)
     int done = 0;
     while (done < want) {
         if (fh->left == 0) {
-            const int rc = fill(fh);
+            int rc = fill(fh);
             if (rc != 0) {
                 *length = done;
+                // The size promised more: the file lost blocks.
+                if (rc == FLASH_EOF)
+                    rc = FAIL(FLASH_EDATA);
                 return rc;
             }
         }
         const int n = std::min(fh->left, want - done);
-        const int rc = readBytes(fh->cur + (blksize - fh->left), reinterpret_cast<unsigned char*>(buffer + done), n);
+        auto* out = reinterpret_cast<unsigned char*>(buffer + done);
+        const int rc = readBytes(fh->cur + (blksize - fh->left), out, n);
         if (rc != 0) {
             *length = done;
             return rc;
         }
+        if (fh->verify)
+            foldRead(fh, out, n);
         fh->left -= n;
         fh->pos += n;
         done += n;
     }
     *length = done;
+    if (fh->verify && std::uint32_t(fh->pos) == fh->size)
+        return verifyEnd(fh);
     return 0;
 }
 
@@ -794,6 +953,10 @@ int flash_seek(file_handle* fh, int position)
 {
     if (fh->mode != 0 || position < 0 || std::uint32_t(position) > fh->size)
         return FAIL(FLASH_EINVAL);
+    // Only a read in order from the start can check the whole file.
+    fh->verify = position == 0;
+    fh->cksum = 0;
+    fh->half = -1;
     const int blockStart = fh->pos - (fh->left > 0 ? blksize - fh->left : 0);
     if (position < blockStart || (fh->left == 0 && position < fh->pos)) {
         fh->slot = fh->hdr + 64;
@@ -850,10 +1013,18 @@ int flash_close(file_handle* fh)
         return fh->error;
     int rc = flush(fh);
     if (rc == 0) {
-        unsigned char tail[8];
-        put32(tail, fh->cksum);
-        put32(tail + 4, fh->size);
-        rc = flash_put(fh->hdr + 56, tail, 8);
+        // The check word first, then the size's low half and last its high
+        // half: a size cut off part way keeps a high half of 0xFFFF, above
+        // any card, so a file whose closing was cut off never passes for a
+        // complete one of another length. The bytes are the same in the end.
+        unsigned char word[4];
+        put32(word, fh->cksum);
+        rc = flash_put(fh->hdr + 56, word, 4);
+        put32(word, fh->size);
+        if (rc == 0)
+            rc = flash_put(fh->hdr + 62, word + 2, 2);
+        if (rc == 0)
+            rc = flash_put(fh->hdr + 60, word, 2);
     }
     if (rc != 0)
         return failWrite(fh, rc);
@@ -865,6 +1036,32 @@ int flash_close(file_handle* fh)
 int flash_tell(const file_handle* fh)
 {
     return fh->mode == 1 ? int(fh->size) + fh->pos : fh->pos;
+}
+
+bool flash_unfinished(const file_info* info)
+{
+    if (!mounted)
+        return info->size == kNone;
+    const long capacity = long(nsec - topsec) * (blkcount - 1) * blksize;
+    return long(info->size) > capacity;
+}
+
+int flash_findname(const char* name, int type, int* address)
+{
+    const size_t length = strnlen(name, 32);
+    int at = 0;
+    int rc;
+    while ((rc = flash_dir(&at, 0)) == 0) {
+        file_info info;
+        if (flash_stat(at, &info) != 0)
+            continue;
+        if ((type == 0 || std::uint8_t(info.type) == type) && strnlen(info.name, 32) == length
+            && std::memcmp(info.name, name, length) == 0) {
+            *address = at;
+            return 0;
+        }
+    }
+    return rc;
 }
 
 int flash_delete(int address)
@@ -974,6 +1171,11 @@ int flash_setmountflags(int flags)
 FlashGeometry flash_geometry()
 {
     return {nsec, topsec, blksize, blkcount, hdrsize, freesec, writesec, writeblk, nextseq};
+}
+
+int flash_blocksinuse(int sector)
+{
+    return sector >= 0 && sector < kMaxSectors ? salloc[sector] : 0;
 }
 
 void flash_reset()

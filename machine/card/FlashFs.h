@@ -55,8 +55,14 @@ struct file_handle
     int left = 0;          // bytes left in the current data block
     int slot = 0;          // address of the next index slot
     std::uint32_t size = 0;  // writing: bytes flushed so far
-    std::uint32_t cksum = 0; // writing: running
+    std::uint32_t cksum = 0; // running, over the bytes written or read so far
     int error = 0;         // writing: the first failure; the file is gone then
+    // Reading: the check word the header gives, whether the bytes so far were
+    // read in order from the start (only then is the check word compared at
+    // the end), and the first byte of a 16-bit word not yet complete.
+    std::uint32_t expect = 0;
+    bool verify = false;
+    int half = -1;
     int refs[3] = {-1, -1, -1}; // sectors held: header, index, data
     char buffer[256];
 };
@@ -73,13 +79,24 @@ int flash_dir(int* address, int backward);
 int flash_stat(int address, file_info* info);
 int flash_find(int* address, int type, std::uint32_t sequence, int backward);
 int flash_create(const file_info* info, file_handle* fh);
+// Opens a file for reading. A file that was never finished (its size is not
+// whole) or whose index does not hold the blocks its size needs gives 9.
 int flash_open(int address, file_handle* fh);
+// Reads up to *length bytes. A read that reaches the end of a file read in
+// order from its start compares the file's check word: a mismatch gives 9,
+// as does a data block missing before the end.
 int flash_read(file_handle* fh, char* buffer, int* length);
 int flash_seek(file_handle* fh, int position);
 int flash_write(file_handle* fh, const char* data, int length);
 int flash_close(file_handle* fh);
 int flash_delete(int address);
 int flash_tell(const file_handle* fh);
+// True when a directory record's size was never written whole: the file's
+// writing was cut off before it was closed.
+bool flash_unfinished(const file_info* info);
+// The first file of this type (0: any) whose name is `name` (at most 32
+// bytes, compared as the record holds it); 6 when there is none.
+int flash_findname(const char* name, int type, int* address);
 int flash_cksum(int address, unsigned* sum);
 const char* flash_errstr(int code);
 int flash_errline();
@@ -95,6 +112,8 @@ struct FlashGeometry
     std::uint32_t nextseq;
 };
 FlashGeometry flash_geometry();
+// The number of blocks in use in a sector of the mounted card.
+int flash_blocksinuse(int sector);
 
 // One report per sector or entry while scanning (see flash_scan).
 enum FlashScanReport {

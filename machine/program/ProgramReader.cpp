@@ -282,23 +282,21 @@ bool Reader::command(int64_t at, Command* c)
 
 bool Reader::footer(Program* p)
 {
-    // The older 8-byte footer sits where the current one keeps its offset.
-    if (has(m_n - 8, 8) && u8(m_n - 8) == 0xE3 && u8(m_n - 7) == 0x3E && u8(m_n - 6) == 0x0F
-        && u8(m_n - 5) == 0xF0) {
+    switch (footerLength(m_d, size_t(m_n))) {
+    case 8:
         p->footerLength = 8;
         p->metadata.offset = u32(m_n - 4);
         m_footerStart = m_n - 8;
         return true;
-    }
-    if (has(m_n - 11, 11) && u8(m_n - 11) == 0xE3 && u8(m_n - 10) == 0x3E && u8(m_n - 9) == 0x0F
-        && u8(m_n - 8) == 0xF0) {
+    case 11:
         p->footerLength = 11;
         p->metadata.offset = u32(m_n - 7);
         p->metadata.length = int(u24(m_n - 3));
         m_footerStart = m_n - 11;
         return true;
+    default:
+        return fail(QStringLiteral("No footer"), std::max<int64_t>(0, m_n - 11));
     }
-    return fail(QStringLiteral("No footer"), std::max<int64_t>(0, m_n - 11));
 }
 
 bool Reader::metadata(Program* p)
@@ -558,6 +556,24 @@ bool Reader::read(Program* p)
 }
 
 } // namespace
+
+int footerLength(const uint8_t* d, size_t n)
+{
+    auto footerAt = [&](size_t length) {
+        return n >= length && d[n - length] == 0xE3 && d[n - length + 1] == 0x3E && d[n - length + 2] == 0x0F
+            && d[n - length + 3] == 0xF0;
+    };
+    // The older footer sits where the current one keeps its offset, so a
+    // current footer missing its last three bytes looks the same: the
+    // program's own format version tells them apart.
+    const bool older = n >= 6 && d[0] == 0xE3 && d[1] == 0x3E && d[2] == 0x07 && d[3] == 0xF8
+        && (unsigned(d[4]) << 8 | d[5]) < 8;
+    if (older && footerAt(8))
+        return 8;
+    if (footerAt(11))
+        return 11;
+    return 0;
+}
 
 bool readProgram(const uint8_t* data, size_t size, Program* out, QString* error)
 {

@@ -102,6 +102,13 @@ struct Program
     const VectorBlock* vectorAt(int64_t offset) const;
 };
 
+// The length of a program's footer, 0 when it has none: 11 for the current
+// footer (E3 3E 0F F0, the metadata offset and its length), 8 for the older
+// one without the length word. Only a program whose ProjectInfo gives a
+// format version below the current 8 can carry the older footer; in any
+// other program those 8 bytes are a current footer cut short.
+int footerLength(const uint8_t* data, size_t size);
+
 // Reads a whole program; false with a message naming the offset when any
 // part of it is malformed or any check word does not match.
 bool readProgram(const uint8_t* data, size_t size, Program* out, QString* error);

@@ -4,6 +4,7 @@
 #include "machine/program/Script.h"
 
 #include "foundation/runtime/Version.h"
+#include "machine/program/ProgramReader.h"
 #include "machine/program/ScriptBoard.h"
 
 #include <QDebug>
@@ -602,12 +603,11 @@ int Script::getMetaDataOffset(const QByteArray& b)
 {
     const qsizetype n = b.size();
     qsizetype off = -1;
-    // The older footer has no length word; its header then sits 8 bytes from
-    // the end, where the current footer keeps offset bytes.
-    if (startsWith(b, n - 8, {0xE3, 0x3E, 0x0F, 0xF0}))
-        off = u32At(b, n - 4);
-    else if (startsWith(b, n - 11, {0xE3, 0x3E, 0x0F, 0xF0}))
-        off = u32At(b, n - 7);
+    switch (cutprogram::footerLength(reinterpret_cast<const uint8_t*>(b.constData()), size_t(n))) {
+    case 8: off = u32At(b, n - 4); break;
+    case 11: off = u32At(b, n - 7); break;
+    default: break;
+    }
     if (off < 0 || off + 4 > n)
         return -1;
     return int(off);

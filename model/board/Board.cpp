@@ -3,6 +3,7 @@
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
+#include "model/render/BoardRenderer.h"
 #include "relief/bits/Bit.h"
 #include <QTimer>
 #include <QtDebug>
@@ -31,6 +32,7 @@ Face neighbour(Face f, int which)
 Board::Board(int upm_, int length, int width, int thickness, MeasureSystem ms,
              const QString& name_, bool co2Car_, bool profileBoard_, bool envelopeBoard_,
              bool trajectoryBoard_)
+    : m_renderer(std::make_unique<BoardRenderer>(*this))
 {
     init(upm_, ms, name_);
     QString error;
@@ -50,7 +52,7 @@ Board::Board(int upm_, int length, int width, int thickness, MeasureSystem ms,
     partOffDepth = int(std::trunc(double(unitsPerInch) * 3 * 0.125));
 }
 
-Board::Board()
+Board::Board() : m_renderer(std::make_unique<BoardRenderer>(*this))
 {
     init(0, Inches, QString());
     setFaceSizes(0, 0, 0);
@@ -60,8 +62,8 @@ Board::Board()
 Board::~Board()
 {
     // A render task may still be writing the maps: stop it and wait.
-    cancelTasks();
-    m_tasks.clear();
+    m_renderer->cancelTasks();
+    m_renderer->tasks().clear();
     // The history refers to nodes; it goes first, then every node the board
     // ever had, in or out of its trees.
     if (m_undo) {
@@ -98,10 +100,8 @@ void Board::init(int upm_, MeasureSystem ms, const QString& name_)
     name = name_;
     setUpm(upm_, ms);
     patternBit = prefs.patternBit;
-    view = nullptr;
     if (!m_undo)
         m_undo = new Undo(2);
-    compiling = false;
     selectionPending = false;
     selectState = 0;
     undoChanged = false;
@@ -127,8 +127,9 @@ void Board::freeBoard()
 {
     if (!m_depth.empty()) {
         // Stop the render tasks and wait for them before the maps go.
-        cancelTasks();
-        m_tasks.clear();
+        m_renderer->cancelTasks();
+        m_renderer->tasks().clear();
+        m_renderer->discardKeptTasks();
     }
     for (auto& rows : m_depthRows)
         std::vector<int16_t*>().swap(rows);
@@ -322,6 +323,45 @@ bool Board::undo(UndoEvent* event, bool redo)
     }
 }
 
+Bit* Board::reliefBit() const { return patternBit ? patternBit : prefs.patternBit; }
+
+void Board::requestRender()
+{
+    ++renderRequests;
+    emit renderRequested();
+}
+
+void Board::postNotice(const Notice& notice)
+{
+    m_notices.append(notice);
+    if (!m_noticesPending) {
+        // Announced from the event loop: a listener that opens a box must
+        // never run inside the pass that raised the notice.
+        m_noticesPending = true;
+        QTimer::singleShot(0, this, &Board::announceNotices);
+    }
+}
+
+void Board::postNotices(const Notices& notices)
+{
+    for (const Notice& n : notices)
+        postNotice(n);
+}
+
+Notices Board::takeNotices()
+{
+    Notices out;
+    out.swap(m_notices);
+    return out;
+}
+
+void Board::announceNotices()
+{
+    m_noticesPending = false;
+    if (!m_notices.isEmpty())
+        emit noticesPosted();
+}
+
 void Board::incSelectState()
 {
     ++selectState;
@@ -466,28 +506,6 @@ Carving* Board::setEdgeBit(Bit* bit)
         return nullptr;
     cut->setBit(bit);
     return rout;
-}
-
-void Board::drill(int x, int y, int depth, int radius, unsigned short owner, Face face)
-{
-    if (!hasMaps() || face < 0 || face >= faceCount || radius < 0)
-        return;
-    int w = m_width[size_t(face)], h = m_height[size_t(face)];
-    int value = depth * 16;
-    int64_t r2 = int64_t(radius) * radius;
-    for (int j = std::max(0, y - radius); j <= std::min(h - 1, y + radius); ++j) {
-        int16_t* d = m_depthRows[size_t(face)][size_t(j)];
-        uint16_t* o = m_ownerRows[size_t(face)][size_t(j)];
-        for (int i = std::max(0, x - radius); i <= std::min(w - 1, x + radius); ++i) {
-            int64_t dx = i - x, dy = j - y;
-            if (dx * dx + dy * dy > r2)
-                continue;
-            if (int(uint16_t(d[i])) < value) {
-                d[i] = int16_t(value);
-                o[i] = owner;
-            }
-        }
-    }
 }
 
 int Board::minZRowDepth(int row) const

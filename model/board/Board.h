@@ -5,7 +5,14 @@
 // an owner map of 16-bit render indices. The board also keeps the read-only
 // anchor points that outline constraints attach to, its undo stack and the
 // defaults new cuts take. Everything here runs on the GUI thread.
+//
+// The board is the document; its render engine (BoardRenderer) fills the
+// maps, and the render entry points below forward to it. Edits never render
+// inline: they ask for a render (requestRender), which whoever drives the
+// document (the document controller) runs, coalesced, later. Warnings that
+// arise in model work are kept as notices for the caller to show.
 #include "foundation/io/Base32.h"
+#include "foundation/runtime/Notice.h"
 #include "foundation/runtime/OfflineTask.h"
 #include "foundation/runtime/Undo.h"
 #include "geometry/solver/ConsVar.h"
@@ -21,16 +28,15 @@
 #include <functional>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
 class Bit;
-class BoardWin;
+class BoardRenderer;
 class Fio;
 class QEvent;
 class RenderEndTask;
-class Script;
-class ScriptBoard;
 class Carving;
 class CarvingGroup;
 class CarvingNode;
@@ -193,6 +199,15 @@ public:
     // the toolkit's event type).
     static int renderEventType();
 
+    // The render engine working on this board.
+    BoardRenderer& renderer() const { return *m_renderer; }
+    // Asks for a render of the board (renderRequested()); edits call this
+    // instead of rendering inline.
+    void requestRender();
+    // Whether a compile pass is running on the board: tool paths are then
+    // built finer and with corner marks.
+    bool compilePassRunning() const;
+
     // Re-renders every face and emits rendered().
     void render();
     // Renders one face. noFinish skips feathering, drafting and every bit
@@ -240,27 +255,31 @@ public:
     // The cut program of the board; empty with the emitter's error in
     // `error` when anything failed.
     QByteArray compile(bool multiBit, QString* error);
+    // Whether the board is too thick to cut through; the first refusal of a
+    // thickness (every one with always) posts the "Board Too Thick To Cut"
+    // notice.
     bool tooThickToCut(bool always);
+    static Notice tooThickNotice();
     int checkJig();
     bool checkJigEdge(Face face, int firstRow, int endRow, int count) const;
     static QString jigWarning(int flags);
     bool validateCarveDepth(QStringList& names);
     bool checkConform(QStringList& names);
     bool validateThruCuts(float depth, const Bit* bit);
-    // The emitter attached while compiling (null otherwise) and the board as
-    // it sees it.
-    Script* script = nullptr;
-    const ScriptBoard* scriptBoard = nullptr;
-    bool multiBitFlag = false;
     int warnedThickness = 0;
     // Runs the render's bit and completion work on the calling thread, in
-    // the order the background chain would run it (tools, tests); the
-    // tasks are kept here until the end of the render.
+    // the order the background chain would run it (tools, tests).
     bool synchronousRender = false;
-    void submitRenderTask(OfflineTask* task);
-    std::vector<OfflineTask*> inlineTasks;
-    // The face snapshot of the face render in progress (empty otherwise).
-    std::vector<int16_t> faceSnapshot;
+
+    // ---- notices ----
+    // Warnings and questions raised by model work on this board (a render,
+    // a compile, a load, a refused setter), kept until the caller takes them
+    // to show them. Posting never shows anything; noticesPosted() follows
+    // once the event loop runs again.
+    void postNotice(const Notice& notice);
+    void postNotices(const Notices& notices);
+    const Notices& notices() const { return m_notices; }
+    Notices takeNotices();
 
     // Map access. Face maps are row-major, width x height cells; null when
     // the board has no maps.
@@ -274,7 +293,10 @@ public:
     uint16_t* ownerRow(Face f, int y) const { return m_ownerRows[size_t(f)][size_t(y)]; }
     int16_t* depthMap(Face f) const;
     uint16_t* ownerMap(Face f) const;
-    TaskGroup& renderTasks() { return m_tasks; }
+    // The row pointers of a face's maps (null when the face has no rows).
+    int16_t* const* depthRows(Face f) const { return m_depthRows[size_t(f)].data(); }
+    uint16_t* const* ownerRows(Face f) const { return m_ownerRows[size_t(f)].data(); }
+    TaskGroup& renderTasks();
 
     ConsPoint* anchor(Face f, Anchor a) { return &m_anchors[size_t(f) * AnchorsPerFace + a]; }
     ConsPoint* boardOrigin() { return &m_anchors[anchorCount - 1]; }
@@ -289,8 +311,6 @@ public:
     float unitsPerInch = 0;
     float unitsPerCm = 0;
     Bit* patternBit = nullptr;
-    BoardWin* view = nullptr; // the board view last attached (not owned)
-    bool compiling = false;
     bool selectionPending = false;
     int selectState = 0;
     bool undoChanged = false;
@@ -330,15 +350,24 @@ public:
 
 signals:
     void selectionChanged();
+    // render() has merged every face (its background part may still run).
     void rendered();
-    // A finished background render asks the attached view to redraw.
-    void viewUpdateRequested();
+    // A render's background part has finished: the maps are complete. The
+    // number is the render's (BoardRenderer::generation()).
+    void renderFinished(quint64 generation);
+    // An edit asks for a render; what drives the document runs one.
+    void renderRequested();
+    // Notices were posted (sent from the event loop, never mid-pass).
+    void noticesPosted();
     void infoChanged(CarvingNode* node);
     void nodeInserted(CarvingNode* node);
     void nodeRemoved(CarvingNode* node);
 
 public slots:
     void doSelectionChanged();
+
+private slots:
+    void announceNotices();
 
 private:
     friend class CarvingNode;
@@ -354,7 +383,9 @@ private:
     std::array<ConsPoint, anchorCount> m_anchors;
     std::array<QList<CarvingNode*>, faceCount> m_nodes;
     std::array<QList<Carving*>, faceCount> m_renderLists;
-    TaskGroup m_tasks;
+    std::unique_ptr<BoardRenderer> m_renderer;
+    Notices m_notices;
+    bool m_noticesPending = false;
     // The window saved by pushData.
     struct PushedWindow
     {

@@ -405,7 +405,7 @@ bool CarvingVectorGroup::undo(UndoEvent* event, bool redo)
         m_retired.push_back(other);
     m_data = want;
     if (m_board) {
-        m_board->render();
+        m_board->requestRender();
         m_board->undoChanged = true;
     }
     return true;

@@ -121,5 +121,6 @@ bool CarvingDrag::decode(const QByteArray& payload, Board* board, Face face, QSt
     }
     if (!Constraint::loadAll(&f))
         return fail();
+    board->postNotices(f.notices());
     return true;
 }

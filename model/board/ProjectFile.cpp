@@ -32,11 +32,12 @@ QByteArray encode(const Board& board, QString* error)
     return bytes;
 }
 
-std::unique_ptr<Board> decode(const QByteArray& bytes, QString* error)
+std::unique_ptr<Board> decode(const QByteArray& bytes, QString* error, const Answers& answers)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     Fio f(&buffer, Fio::Read);
+    f.setAnswers(answers);
     Fio::Header header;
     if (!header.load(&f)) {
         setError(error, f.hasError() ? f.errorText() : QString::fromLatin1(badMagic));
@@ -55,6 +56,8 @@ std::unique_ptr<Board> decode(const QByteArray& bytes, QString* error)
         setError(error, f.hasError() ? f.errorText() : QString::fromLatin1(badMagic));
         return nullptr;
     }
+    // What the readers wanted to tell the user goes with the board.
+    board->postNotices(f.notices());
     return board;
 }
 
@@ -73,7 +76,7 @@ bool save(const Board& board, const QString& path, QString* error)
     return true;
 }
 
-std::unique_ptr<Board> load(const QString& path, QString* error)
+std::unique_ptr<Board> load(const QString& path, QString* error, const Answers& answers)
 {
     if (QFileInfo(path).isDir()) {
         setError(error, QStringLiteral("Could not open \"%1\": it is a folder").arg(path));
@@ -90,7 +93,7 @@ std::unique_ptr<Board> load(const QString& path, QString* error)
         return nullptr;
     }
     QString why;
-    std::unique_ptr<Board> board = decode(bytes, &why);
+    std::unique_ptr<Board> board = decode(bytes, &why, answers);
     if (!board)
         setError(error, QStringLiteral("Could not open \"%1\": %2").arg(path, why));
     return board;

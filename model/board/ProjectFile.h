@@ -1,6 +1,7 @@
 #pragma once
 // Project files (".mpc"): a file header of type "QELB", version 1, followed
 // by one board record.
+#include "foundation/runtime/Notice.h"
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -16,15 +17,19 @@ inline constexpr int headerVersion = 1;
 // failure.
 QByteArray encode(const Board& board, QString* error);
 // A board from the bytes of a project file; null with *error set when the
-// bytes are no readable project.
-std::unique_ptr<Board> decode(const QByteArray& bytes, QString* error);
+// bytes are no readable project. The questions the readers meet (an unknown
+// bit ...) take the given answers, else their defaults; they and the
+// readers' warnings come with the board (Board::takeNotices), so that the
+// caller may show them and read again with other answers.
+std::unique_ptr<Board> decode(const QByteArray& bytes, QString* error, const Answers& answers = Answers());
 
 // Writes the project to a temporary file in the same folder and renames it
 // over `path`, so that a failed save leaves the earlier file as it was. A
 // path that exists and is not a regular file (a folder, a device, a pipe) is
 // refused. False with *error naming the file and saying why.
 bool save(const Board& board, const QString& path, QString* error);
-// Reads a project file; null with *error naming the file and saying why.
-std::unique_ptr<Board> load(const QString& path, QString* error);
+// Reads a project file; null with *error naming the file and saying why
+// (see decode for the answers and notices).
+std::unique_ptr<Board> load(const QString& path, QString* error, const Answers& answers = Answers());
 
 } // namespace ProjectFile

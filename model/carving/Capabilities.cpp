@@ -5,14 +5,12 @@
 // always shows one value (mirrored where the copy is mirrored).
 #include "curves/SmCurve.h"
 #include "curves/outline/SmPath.h"
-#include "foundation/runtime/QelMessageBox.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/surface/GeneratedSurfaces.h"
 #include "relief/bits/Bit.h"
 #include "relief/paths/PathSpline.h"
-#include <QCoreApplication>
 #include <cmath>
 #include <map>
 
@@ -53,18 +51,15 @@ bool generatedRelief(const Carving* c)
 }
 
 // The machine's cutting bit reaches one inch; thicker boards cannot be cut
-// through. The warning is the board's own and is shown on every refusal.
-bool boardTooThickToCut(const Board* b)
+// through. The warning is the board's own and is posted on every refusal.
+bool boardTooThickToCut(Board* b)
 {
     if (!b || b->unitsPerInch <= 0)
         return false;
     const float t = float(b->faceThickness(TopFace)) / b->unitsPerInch;
     if (t <= 1.01f)
         return false;
-    QelMessageBox::information(nullptr, QCoreApplication::translate("Board", "Board Too Thick To Cut"),
-        QCoreApplication::translate("Board",
-            "<p>This board is too thick for the machine to cut.  The cutting bit is limited to a "
-            "one-inch depth.</p>"));
+    b->postNotice(Board::tooThickNotice());
     return true;
 }
 

@@ -25,6 +25,12 @@ typedef UndoEv1<Carving*> ChildEvent;
 
 // --------------------------------------------------------------- construction
 
+void Carving::giveOwnCut()
+{
+    if (!cut)
+        cut = selectedCut = m_ownCut = new Cut(this, nullptr, 0, 0, 0);
+}
+
 Carving::Carving(Board* board, Face face, Type type_) : CarvingNode(CarvingNodeType, board, face)
 {
     init(type_);

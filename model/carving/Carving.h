@@ -28,6 +28,7 @@ class Envelope;
 class Path;
 class PatternTrajectory;
 class PathSpline;
+struct RenderPass;
 class SmCurve;
 class SmPath;
 
@@ -154,6 +155,10 @@ public:
     };
     static ModifierRecords& modifierRecords();
 
+    // A carving made away from any board has no cut until its record is
+    // written (a profile a surface saves): this gives it one of its own.
+    void giveOwnCut();
+
     // ---- kinds and flags ----
     bool isCutOut() const { return cutOut; }
     bool isRasterRelief() const;
@@ -194,8 +199,13 @@ public:
     void initPattern();
 
     // ---- vertex editing ----
+    // Where a new Bezier point puts the control point on its previous side:
+    // a third of the way back to the point before (the usual), on the point
+    // itself (while the smart Bezier tool draws, which pulls it out
+    // afterwards), or nowhere (while the trim tool adds the cut's end).
+    enum class BezierStart { Third, OnPoint, Untouched };
     Vertex* addVertex(Dim x, Dim y, Vertex::Type type, Vertex::Form form, Vertex::Intersect join,
-                      Vertex* before);
+                      Vertex* before, BezierStart bezier = BezierStart::Third);
     Vertex* addVertex(Vertex::Type type, int distance);
     // The midpoint vertex of segment a->b, made when missing; null when the
     // segment has none.
@@ -244,8 +254,9 @@ public:
 
     // Builds up to two new vector outlines from this carving's vertices:
     // the part before a cut (first's curves) and the part after it
-    // (second's). Answers whether any was made.
-    bool split(const SmPath* first, const SmPath* second);
+    // (second's). Answers whether any was made. The trim tool passes
+    // BezierStart::Untouched for the points it adds.
+    bool split(const SmPath* first, const SmPath* second, BezierStart bezier = BezierStart::Third);
 
     // ---- placement ----
     enum Alignment {
@@ -274,9 +285,10 @@ public:
 
     // ---- tool paths (scale: grid units per cell; offset in cells) ----
     // Clears path, sets its scale and draws the carving's tool path (only:
-    // that vertex's own segment); answers path, ended.
-    Path* genPath(Path* path, int scale, double offset, Vertex* only = nullptr);
-    void genLines(Path* path, double offset, Vertex* only);
+    // that vertex's own segment); answers path, ended. cornerMarks: mark
+    // every corner the path reaches (the cut program slows down there).
+    Path* genPath(Path* path, int scale, double offset, Vertex* only = nullptr, bool cornerMarks = false);
+    void genLines(Path* path, double offset, Vertex* only, bool cornerMarks);
     void genArc(Path* path, Vertex* v, double offset);
     void genSine(Path* path, Vertex* v, double offset);
     void genSpiral(Path* path, Vertex* v, double offset);
@@ -288,9 +300,6 @@ public:
     // line is first closed into a region along the face (extendedPath).
     PathList offsetPath(const Path* path, int distance, bool trim);
     std::unique_ptr<Path> extendedPath;
-    // The main window's current editing tool (9 the smart Bezier tool, 19
-    // the trim tool); 0 without a main window.
-    static std::function<int()>& editingTool();
 
     // ---- lazy update, patterns and tabs ----
     Carving* updateSelf(int scale);
@@ -324,17 +333,19 @@ public:
     void updateTab();
     bool setOptLevelValue(int level);
 
-    // ---- rendering into the face maps ----
-    void render();
-    void renderRouts();
-    void render(Cut* cut, Bit* bit, PathIterator& path, PathIterator* base, PathIterator* floor, double& x,
-                double& y, double& z, double& zAdd, double& floorZ, int end, int lift, unsigned short kind);
-    void renderPoint(Cut* cut, Bit* bit, Dim x, Dim y, Dim z);
-    void renderDrill(Cut* cut, Vertex* v);
-    void renderKeyhole();
-    void renderEdgeRout();
-    void renderCutOut();
-    void renderCut(const Path* path, unsigned short kind);
+    // ---- rendering into the face maps, within a pass of the board's
+    // renderer (which hands down the cut program emitter while compiling) ----
+    void render(RenderPass& pass);
+    void renderRouts(RenderPass& pass);
+    void render(RenderPass& pass, Cut* cut, Bit* bit, PathIterator& path, PathIterator* base, PathIterator* floor,
+                double& x, double& y, double& z, double& zAdd, double& floorZ, int end, int lift,
+                unsigned short kind);
+    void renderPoint(RenderPass& pass, Cut* cut, Bit* bit, Dim x, Dim y, Dim z);
+    void renderDrill(RenderPass& pass, Cut* cut, Vertex* v);
+    void renderKeyhole(RenderPass& pass);
+    void renderEdgeRout(RenderPass& pass);
+    void renderCutOut(RenderPass& pass);
+    void renderCut(RenderPass& pass, const Path* path, unsigned short kind);
 
     // ---- VertexOwner ----
     VertexBoard* vertexBoard() const override;

@@ -6,8 +6,6 @@
 #include "foundation/io/EncryptedData.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
-#include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/QelMessageBox.h"
 #include "model/board/Board.h"
 #include "model/board/RecordFilters.h"
 #include "model/carving/Carving.h"
@@ -578,9 +576,12 @@ Carving* Carving::load(
             tooDeep = true;
     if (tooDeep && !f->warningShown()) {
         f->setWarningShown(true);
-        QelMessageBox::information(mainForm(), tr("Maximum Depth Exceeded"),
-            tr("One or more carvings in this project are too deep to cut.\n"
-               "Please check your project before uploading it."));
+        Notice n;
+        n.kind = MessageService::Information;
+        n.title = tr("Maximum Depth Exceeded");
+        n.text = tr("One or more carvings in this project are too deep to cut.\n"
+                    "Please check your project before uploading it.");
+        f->addNotice(n);
     }
     c->setDirty();
     return c;

@@ -8,12 +8,6 @@
 #include <QtDebug>
 #include <map>
 
-std::function<int()>& Carving::editingTool()
-{
-    static std::function<int()> tool = [] { return 0; };
-    return tool;
-}
-
 namespace {
 Vertex* atIndex(const VertexList& list, int i) { return i >= 0 && i < list.size() ? list[i] : nullptr; }
 } // namespace
@@ -101,7 +95,8 @@ void Carving::updateVertices(bool refresh)
             v->chkCenter(true);
 }
 
-Vertex* Carving::addVertex(Dim x, Dim y, Vertex::Type t, Vertex::Form form, Vertex::Intersect join, Vertex* before)
+Vertex* Carving::addVertex(Dim x, Dim y, Vertex::Type t, Vertex::Form form, Vertex::Intersect join, Vertex* before,
+                           BezierStart bezier)
 {
     if (master) {
         Sibling m = masterOf();
@@ -109,7 +104,7 @@ Vertex* Carving::addVertex(Dim x, Dim y, Vertex::Type t, Vertex::Form form, Vert
         D<Dim> p = m.carving->mapToSibling(Sibling{this, m.type}, x, y);
         int bi = before ? int(m_vertices.indexOf(before)) : -1;
         Vertex* mb = atIndex(m.carving->m_vertices, bi);
-        Vertex* nv = m.carving->addVertex(p.x, p.y, t, form, join, mb);
+        Vertex* nv = m.carving->addVertex(p.x, p.y, t, form, join, mb, bezier);
         return nv ? atIndex(m_vertices, int(m.carving->m_vertices.indexOf(nv))) : nullptr;
     }
     Undo* u = undoStack();
@@ -140,9 +135,8 @@ Vertex* Carving::addVertex(Dim x, Dim y, Vertex::Type t, Vertex::Form form, Vert
         formSet = v->_setForm(form, true);
         v->_setIntersect(join, true);
         Vertex* p = v->prev();
-        int tool = editingTool()();
-        if (v->form() == Vertex::FBezier && p && tool != 19 && v->prevBezPt) {
-            if (tool == 9) {
+        if (v->form() == Vertex::FBezier && p && bezier != BezierStart::Untouched && v->prevBezPt) {
+            if (bezier == BezierStart::OnPoint) {
                 v->prevBezPt->moveTo(Dim(0), Dim(0), SolveQuick, u);
                 if (p->form() == Vertex::FBezier && !(p->nextBezPt && p->nextBezPt->isSet()))
                     p->updateTangentBezPoint(true, false);

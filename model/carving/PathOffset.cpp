@@ -596,6 +596,6 @@ bool Carving::pathOffset(Dim distance, QelMath::FilletType fillet)
     setSelected(false, true);
     copy->setSelected(true, true);
     if (m_board)
-        m_board->render();
+        m_board->requestRender();
     return true;
 }

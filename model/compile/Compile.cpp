@@ -1,21 +1,19 @@
 // Compiling a board into the machine's cut program, and the checks that run
 // around it: thickness, jig, carve depth, conform depth and through-cuts.
-#include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/QelMessageBox.h"
+// Their warnings become notices on the board, for the caller to show.
 #include "machine/program/Script.h"
 #include "machine/program/ScriptBoard.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
+#include "model/render/BoardRenderer.h"
 #include "model/render/RenderCaps.h"
 #include <QCoreApplication>
 #include <QtDebug>
 #include <cmath>
 
 namespace {
-
-QString tr(const char* text) { return QCoreApplication::translate("Board", text); }
 
 // The board as the cut program builder reads it.
 class BoardScriptSide : public ScriptBoard
@@ -51,16 +49,13 @@ QByteArray Board::compile(bool multiBit, QString* error)
     ownerId.toUInt(&owner);
     Script emitter(author, owner);
     BoardScriptSide side(this);
-    script = &emitter;
-    scriptBoard = &side;
-    multiBitFlag = multiBit;
-    compiling = true;
-    render();
+    CompileTarget target;
+    target.script = &emitter;
+    target.board = &side;
+    target.multiBit = multiBit;
+    m_renderer->render(target);
     QByteArray bytes = emitter.data();
     const QString failure = emitter.error();
-    compiling = false;
-    script = nullptr;
-    scriptBoard = nullptr;
     if (!failure.isNull()) {
         qDebug("Script Error: %s\n", qPrintable(failure));
         if (error)
@@ -74,6 +69,15 @@ QByteArray Board::compile(bool multiBit, QString* error)
     return bytes;
 }
 
+Notice Board::tooThickNotice()
+{
+    Notice n;
+    n.kind = MessageService::Information;
+    n.title = tr("Board Too Thick To Cut");
+    n.text = tr("<p>This board is too thick for the machine to cut.  The cutting bit is limited to a one-inch depth.</p>");
+    return n;
+}
+
 bool Board::tooThickToCut(bool always)
 {
     const float t = float(faceThickness(TopFace)) / unitsPerInch;
@@ -83,9 +87,7 @@ bool Board::tooThickToCut(bool always)
     }
     if (always || faceThickness(TopFace) != warnedThickness) {
         warnedThickness = faceThickness(TopFace);
-        QelMessageBox::information(
-            AppHooks::instance()->mainWindow(), tr("Board Too Thick To Cut"),
-            tr("<p>This board is too thick for the machine to cut.  The cutting bit is limited to a one-inch depth.</p>"));
+        postNotice(tooThickNotice());
     }
     return true;
 }
@@ -243,10 +245,14 @@ bool Board::validateThruCuts(float depth, const Bit* bit)
         }
     }
     render();
-    if (!ok)
-        QelMessageBox::warning(nullptr, tr("Too Thick for Bit"),
-                               tr("The board has one or more thru cuts, drill holes or pierced carvings\nthat can not "
-                                  "be carved at this depth with the selected bit.\nThe problem areas have been "
-                                  "highlighted."));
+    if (!ok) {
+        Notice n;
+        n.kind = MessageService::Warning;
+        n.title = tr("Too Thick for Bit");
+        n.text = tr("The board has one or more thru cuts, drill holes or pierced carvings\nthat can not "
+                    "be carved at this depth with the selected bit.\nThe problem areas have been "
+                    "highlighted.");
+        postNotice(n);
+    }
     return ok;
 }

@@ -6,6 +6,7 @@
 
 #include <QtGlobal>
 #include <cmath>
+#include <memory>
 
 bool ensureArcCenter(const Carving& carving, Vertex* v, Vertex* n)
 {
@@ -62,8 +63,11 @@ SmCurve* segmentCurve(const Carving& carving, Vertex* v, Vertex* n)
     const P p0 = pos(v), p3 = pos(n);
     switch (v->form()) {
     case Vertex::FLine: {
+        const bool spline = v->intersect() == Vertex::ISpline || n->intersect() == Vertex::ISpline;
+        if (!spline && p0.x == p3.x && p0.y == p3.y)
+            return nullptr; // a line of no length: nothing to build
         auto* c = new SmCurve();
-        if (v->intersect() == Vertex::ISpline || n->intersect() == Vertex::ISpline) {
+        if (spline) {
             const P a = offsetOf(v->nextBezPt), b = offsetOf(n->prevBezPt);
             c->makeBezier(p0.x, p0.y, 0, p0.x + a.x, p0.y + a.y, 0, p3.x + b.x, p3.y + b.y, 0, p3.x, p3.y, 0);
         } else {
@@ -103,17 +107,40 @@ SmCurve* segmentCurve(const Carving& carving, Vertex* v, Vertex* n)
     }
 }
 
-void appendSegment(SmPath& path, const Carving& carving, Vertex* v, Vertex* n)
+// False when the segment has a curve to build but the kernel could not
+// build it.
+bool appendSegment(SmPath& path, const Carving& carving, Vertex* v, Vertex* n)
 {
-    SmCurve* c = segmentCurve(carving, v, n);
-    if (c && c->getCurve())
-        path.append(c);
-    else
-        delete c;
+    std::unique_ptr<SmCurve> c(segmentCurve(carving, v, n));
+    if (!c)
+        return true;
+    if (!c->getCurve())
+        return false;
+    path.append(c.release());
+    return true;
+}
+
+// The outline of a circle carving: one ellipse, or nothing when the kernel
+// could not build it (never an empty curve in the outline).
+bool appendEllipse(SmPath& path, const Carving& carving, Vertex* q)
+{
+    const VertexList& list = carving.vertices();
+    Vertex* c = list.first();
+    Vertex* n = q->next();
+    if (!n)
+        return true;
+    const P pc = pos(c), pq = pos(q), pn = pos(n);
+    const double r1 = std::hypot(pq.x - pc.x, pq.y - pc.y), r2 = std::hypot(pn.x - pc.x, pn.y - pc.y);
+    path.elliptical = std::fabs(r1 - r2) > 0.5;
+    auto curve = std::make_unique<SmCurve>();
+    if (!curve->makeCircle(pc.x, pc.y, 0, r1, r2, std::atan2(pq.y - pc.y, pq.x - pc.x)))
+        return false;
+    path.append(curve.release());
+    return true;
 }
 } // namespace
 
-void outlineFromVertices(SmPath& path, const Carving& carving)
+bool outlineFromVertices(SmPath& path, const Carving& carving)
 {
     const VertexList& list = carving.vertices();
     Vertex* q = nullptr;
@@ -123,21 +150,13 @@ void outlineFromVertices(SmPath& path, const Carving& carving)
             break;
         }
     if (!q)
-        return;
+        return true;
     if (carving.type == Carving::Circle) {
-        Vertex* c = list.first();
-        Vertex* n = q->next();
-        if (n) {
-            const P pc = pos(c), pq = pos(q), pn = pos(n);
-            const double r1 = std::hypot(pq.x - pc.x, pq.y - pc.y), r2 = std::hypot(pn.x - pc.x, pn.y - pc.y);
-            path.elliptical = std::fabs(r1 - r2) > 0.5;
-            auto* curve = new SmCurve();
-            curve->makeCircle(pc.x, pc.y, 0, r1, r2, std::atan2(pq.y - pc.y, pq.x - pc.x));
-            path.append(curve);
-        }
+        const bool ok = appendEllipse(path, carving, q);
         path.resetBoundingBox();
-        return;
+        return ok;
     }
+    bool ok = true;
     Vertex* v = q;
     // The chain cannot hold more segments than vertices; the bound keeps a
     // damaged chain from walking forever.
@@ -145,18 +164,21 @@ void outlineFromVertices(SmPath& path, const Carving& carving)
         Vertex* n = v->next(Vertex::VDimension);
         if (!n)
             break;
-        appendSegment(path, carving, v, n);
+        ok = appendSegment(path, carving, v, n) && ok;
         if (n == q)
             break;
         v = n;
     }
     path.resetBoundingBox();
+    return ok;
 }
 
 SmPath* buildCarvingOutline(const Carving& carving, bool mirrorAware)
 {
     auto* path = new SmPath();
-    outlineFromVertices(*path, carving);
+    if (!outlineFromVertices(*path, carving))
+        qWarning("Error building the outline of carving \"%s\": a curve could not be built.",
+            qUtf8Printable(carving.name()));
     if (mirrorAware && carving.hFlipped != carving.vFlipped)
         path->reverse();
     return path;
@@ -179,6 +201,7 @@ bool outlineRun(SmPath& path, const Carving* carving, Vertex* from, Vertex* to)
     }
     if (j < i)
         j += N;
+    bool built = true;
     while (i < j) {
         Vertex* v = list[i % N];
         ++i;
@@ -187,12 +210,12 @@ bool outlineRun(SmPath& path, const Carving* carving, Vertex* from, Vertex* to)
         for (int k = i; k <= j; ++k) {
             Vertex* w = list[k % N];
             if (w->type() == Vertex::VDimension) {
-                appendSegment(path, *carving, v, w);
+                built = appendSegment(path, *carving, v, w) && built;
                 break;
             }
         }
     }
-    return path.resetBoundingBox();
+    return path.resetBoundingBox() && built;
 }
 
 // ---------------------------------------------------------------------------

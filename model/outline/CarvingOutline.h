@@ -10,7 +10,9 @@ class Carving;
 
 // Appends the curves of the whole outline to path and resets its box. Arcs
 // without a centre are given one on the way (an undoable vertex change).
-void outlineFromVertices(SmPath& path, const Carving& carving);
+// False when a curve the outline needs could not be built (the kernel's
+// warning is in the log); the path then lacks it.
+bool outlineFromVertices(SmPath& path, const Carving& carving);
 // Gives the arc segment v -> n a centre when it has none: tangent to the
 // neighbouring segment where one exists, else a free arc on the top face
 // (undoable vertex changes). True when v has a centre.
@@ -20,7 +22,8 @@ bool ensureArcCenter(const Carving& carving, Vertex* v, Vertex* n);
 SmPath* buildCarvingOutline(const Carving& carving, bool mirrorAware);
 // The run of a vector outline from `from` to `to` (wrapping round the end
 // of the list). False (with a log line) for another kind of carving or
-// when either vertex is not the carving's.
+// when either vertex is not the carving's, and when a curve of the run
+// could not be built.
 bool outlineRun(SmPath& path, const Carving* carving, Vertex* from, Vertex* to);
 
 // The outline queries answered from the curve outline.

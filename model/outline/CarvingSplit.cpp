@@ -26,7 +26,7 @@ void shapeSegment(const SmCurve* curve, Vertex* a, Vertex* b)
 }
 } // namespace
 
-bool Carving::split(const SmPath* firstPart, const SmPath* secondPart)
+bool Carving::split(const SmPath* firstPart, const SmPath* secondPart, BezierStart bezier)
 {
     if (type != VectorOutline || !m_board)
         return false;
@@ -86,7 +86,7 @@ bool Carving::split(const SmPath* firstPart, const SmPath* secondPart)
                 haveCentre = true;
             }
             Vertex* end = A->addVertex(Dim(ex), Dim(ey), Vertex::VDimension, v ? v->form() : Vertex::FLine,
-                v ? v->intersect() : Vertex::ICorner, nullptr);
+                v ? v->intersect() : Vertex::ICorner, nullptr, bezier);
             shapeSegment(firstPart->curve(m - 1), before, end);
             before->updateMidpoints(true);
             cutPoint = before;
@@ -114,7 +114,7 @@ bool Carving::split(const SmPath* firstPart, const SmPath* secondPart)
         if (!at(v, sx, sy)) {
             Vertex* p = cutPoint ? cutPoint : F;
             Vertex* nv
-                = B->addVertex(Dim(sx), Dim(sy), Vertex::VDimension, p->form(), p->intersect(), nullptr);
+                = B->addVertex(Dim(sx), Dim(sy), Vertex::VDimension, p->form(), p->intersect(), nullptr, bezier);
             if (p->form() == Vertex::FArc) {
                 nv->reverseArc(p->arcReversed());
                 if (haveCentre)
@@ -131,7 +131,7 @@ bool Carving::split(const SmPath* firstPart, const SmPath* secondPart)
         if (wasClosed) {
             // The closing segment ends on the outline's first point again.
             Vertex* last
-                = B->addVertex(F->x(), F->y(), Vertex::VDimension, F->form(), F->intersect(), nullptr);
+                = B->addVertex(F->x(), F->y(), Vertex::VDimension, F->form(), F->intersect(), nullptr, bezier);
             if (!segEnd)
                 segEnd = last;
         }

@@ -71,7 +71,7 @@ bool extendToMargin(
 
 // ---------------------------------------------------------------------------
 
-Path* Carving::genPath(Path* path, int scale, double offset, Vertex* only)
+Path* Carving::genPath(Path* path, int scale, double offset, Vertex* only, bool cornerMarks)
 {
     if (!path)
         return nullptr;
@@ -79,7 +79,7 @@ Path* Carving::genPath(Path* path, int scale, double offset, Vertex* only)
     path->init(std::max(1, scale));
     switch (type) {
     case VectorOutline:
-        genLines(path, offset, only);
+        genLines(path, offset, only, cornerMarks);
         break;
     case Circle:
         genCircle(path, offset);
@@ -145,7 +145,7 @@ void Carving::genKeyhole(Path* path)
         p0y + R * std::sin(t + a));
 }
 
-void Carving::genLines(Path* path, double offset, Vertex* only)
+void Carving::genLines(Path* path, double offset, Vertex* only, bool cornerMarks)
 {
     Vertex* start = nullptr;
     if (only) {
@@ -215,7 +215,7 @@ void Carving::genLines(Path* path, double offset, Vertex* only)
         default:
             break;
         }
-        if (!only && m_board && m_board->compiling && N->next(Vertex::VDimension)
+        if (!only && cornerMarks && N->next(Vertex::VDimension)
             && N->intersect() == Vertex::ICorner)
             path->setMark(0);
         if (only || N == start)

@@ -1,14 +1,9 @@
-// Bringing the cutter's shape into the face maps: bit application in its
-// three modes, the multi-bit split, the feather-above skim, and the
-// stamping primitives the carving renders use.
+// Bringing the cutter's shape into a face's maps: the bit stamped around
+// every carved cell, or the deepest cut searched that gouges no more than
+// the owners allow.
+#include "model/render/BitApply.h"
 #include "foundation/runtime/VectorState.h"
-#include "machine/program/Script.h"
-#include "model/board/Board.h"
-#include "model/carving/Carving.h"
-#include "model/render/RenderCaps.h"
-#include "model/render/RenderTasks.h"
 #include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include <QtDebug>
 #include <algorithm>
 #include <cmath>
@@ -18,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-int roundHalfAway(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
 
 // The footprint rows: per row the span of non-zero offsets, so that the
 // inner loops walk only cells the bit reaches.
@@ -429,23 +422,21 @@ void stampRowWide(int16_t* __restrict depth, uint16_t* __restrict owners, const 
 
 } // namespace
 
-Bit* Board::reliefBit() const { return patternBit ? patternBit : prefs.patternBit; }
-
-void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMode mode, OfflineTask* task, int d)
+void applyBitToMaps(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
+                    BitApplyMode mode, const std::vector<int>& table, int d, BitApplyProgress* progress)
 {
-    auto* bitTask = dynamic_cast<ApplyBitTask*>(task);
     auto finish = [&] {
-        if (bitTask)
-            bitTask->setRow(y1);
+        if (progress)
+            progress->atRow(y1);
     };
     Footprint fp;
-    if (!hasMaps() || face < 0 || face >= faceCount || !fp.load(bit, unitsPerInch)) {
+    if (!maps.depth || !maps.owner || !fp.load(bit, resolution)) {
         finish();
         return;
     }
     const int r = fp.r;
-    const int W = faceWidth(face), H = faceHeight(face);
-    if (mode == OptimizeMode || mode == FitMode) {
+    const int W = maps.width, H = maps.height;
+    if (mode == BitApplyMode::Optimize || mode == BitApplyMode::Fit) {
         x0 -= r;
         y0 -= r;
         x1 += r;
@@ -460,16 +451,7 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
         return;
     }
 
-    // Owner table by render index: 255 never changed and never gouged.
-    const QList<Carving*>& list = renderList(face);
-    std::vector<int> table(size_t(list.size()) + 1, mode == FitMode ? 100 : 0);
-    for (int i = 0; i < list.size(); ++i) {
-        Carving* c = list[i];
-        if (!c->canOptimize())
-            table[size_t(i) + 1] = 255;
-        else if (mode != FitMode)
-            table[size_t(i) + 1] = c->optLevel;
-    }
+    // Owner levels by render index: 255 never changed and never gouged.
     auto entry = [&](unsigned owner) { return owner < table.size() ? table[owner] : table[0]; };
 
     // Starting values of the rows around the current one: a ring of 2r + 2
@@ -485,7 +467,7 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
     std::vector<int> padded(size_t(x1 - x0) + size_t(2 * r)), acc(size_t(x1 - x0));
     std::vector<int> limits(size_t(x1 - x0));
     const int16_t bare = int16_t(std::clamp(d, 0, 32767));
-    if (mode == ApplyMode) {
+    if (mode == BitApplyMode::Stamp) {
         stamp = std::make_unique<ApplyStamp>(fp);
         if (stamp->narrow) {
             mins.resize(ring.size());
@@ -502,7 +484,7 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
     int64_t spread = 0;
     std::vector<char> denseRow; // per footprint row: the bit reaches every cell of its span
     std::vector<int64_t> searchLimits(size_t(x1 - x0));
-    if (mode != ApplyMode) {
+    if (mode != BitApplyMode::Stamp) {
         levels.resize(ring.size());
         entries.resize(ring.size());
         guarded.resize(ring.size());
@@ -529,11 +511,11 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
     auto fillTo = [&](int last) {
         for (; filled <= last && filled < y1; ++filled) {
             int16_t* to = &ring[size_t(filled % ringRows) * rw];
-            std::memcpy(to, depthRow(face, filled) + x0, size_t(rw) * 2);
+            std::memcpy(to, maps.depth[filled] + x0, size_t(rw) * 2);
             if (!levels.empty()) {
                 int* q = &levels[size_t(filled % ringRows) * rw];
                 int* e = &entries[size_t(filled % ringRows) * rw];
-                const uint16_t* o = ownerRow(face, filled) + x0;
+                const uint16_t* o = maps.owner[filled] + x0;
                 for (int i = 0; i < rw; ++i) {
                     q[i] = to[i] == 0 ? d : to[i];
                     e[i] = entry(o[i]);
@@ -565,17 +547,14 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
     std::vector<const int*> lRows(size_t(2 * r + 1)), eRows(size_t(2 * r + 1)), gRows(size_t(2 * r + 1));
 
     for (int j = y0; j < y1; ++j) {
-        if (task) {
-            // A task run inline by its creator was never submitted.
-            const int state = task->state();
-            if (state != TaskRunning && state != TaskNew)
+        if (progress) {
+            if (!progress->keepGoing())
                 break;
-            if (bitTask)
-                bitTask->setRow(j);
+            progress->atRow(j);
         }
         fillTo(j + r);
         const int16_t* E0 = start(j);
-        const uint16_t* ownRow = ownerRow(face, j);
+        const uint16_t* ownRow = maps.owner[j];
         const int dyLo = std::max(-r, y0 - j), dyHi = std::min(r, y1 - 1 - j);
         if (!levels.empty()) {
             for (int dy = dyLo; dy <= dyHi; ++dy) {
@@ -586,8 +565,8 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
         }
         if (stamp) {
             for (int dy = dyLo; dy <= dyHi; ++dy) {
-                dRows[size_t(dy + r)] = depthRow(face, j + dy);
-                oRows[size_t(dy + r)] = ownerRow(face, j + dy);
+                dRows[size_t(dy + r)] = maps.depth[j + dy];
+                oRows[size_t(dy + r)] = maps.owner[j + dy];
                 if (!mins.empty()) {
                     mRows[size_t(dy + r)] = minRow(j + dy);
                     bRows[size_t(dy + r)] = blockMinRow(j + dy);
@@ -731,306 +710,8 @@ void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMod
                     lo = t;
                 t = (lo + hi) / 2;
             } while (lo < t);
-            depthRow(face, j)[k] = int16_t(t);
+            maps.depth[j][k] = int16_t(t);
         }
     }
     finish();
-}
-
-void Board::multiBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, int d)
-{
-    x0 = std::max(0, x0);
-    y0 = std::max(0, y0);
-    x1 = std::min(faceWidth(face), x1);
-    y1 = std::min(faceHeight(face), y1);
-    if (x0 >= x1 || y0 >= y1 || !hasMaps())
-        return;
-    const int c = int(std::trunc(16 * double(unitsPerInch) * 0.005));
-    const int w = x1 - x0;
-    auto save = [&](std::vector<int16_t>& to) {
-        to.resize(size_t(w) * size_t(y1 - y0));
-        for (int j = y0; j < y1; ++j)
-            std::memcpy(&to[size_t(j - y0) * w], depthRow(face, j) + x0, size_t(w) * 2);
-    };
-    std::vector<int16_t> A, B;
-    save(A);
-    Bit* rough = bn4 ? bn4 : bit;
-    applyBit(face, x0, y0, x1, y1, rough, FitMode, nullptr, d);
-    if (script)
-        script->carveRaster(scriptBoard, face, x0, y0, w, y1 - y0, rough, d, 0);
-    applyBit(face, x0, y0, x1, y1, rough, ApplyMode, nullptr, d);
-    save(B);
-    for (int j = y0; j < y1; ++j)
-        std::memcpy(depthRow(face, j) + x0, &A[size_t(j - y0) * w], size_t(w) * 2);
-    applyBit(face, x0, y0, x1, y1, bit, FitMode, nullptr, d);
-    for (int j = y0; j < y1; ++j) {
-        int16_t* row = depthRow(face, j);
-        for (int i = x0; i < x1; ++i) {
-            size_t at = size_t(j - y0) * w + size_t(i - x0);
-            if (A[at] - B[at] < c)
-                row[i] = 0;
-        }
-    }
-    if (script)
-        script->carveRaster(scriptBoard, face, x0, y0, w, y1 - y0, bit, d, 1);
-}
-
-int Board::featherAboveBoard(Face face, int x0, int y0, int x1, int y1, int passes)
-{
-    const int f = roundHalfAway(double(unitsPerInch) * FEATHER_ABOVE * 16);
-    x0 = std::max(0, x0);
-    y0 = std::max(0, y0);
-    x1 = std::min(faceWidth(face), x1);
-    y1 = std::min(faceHeight(face), y1);
-    if (x0 >= x1 || y0 >= y1 || !hasMaps())
-        return f;
-    for (int j = y0; j < y1; ++j) {
-        int16_t* row = depthRow(face, j);
-        for (int i = x0; i < x1; ++i)
-            if (row[i] != 0)
-                row[i] = int16_t(row[i] + f);
-    }
-    const int w = x1 - x0;
-    // Pre-pass values of the current row and the two above.
-    std::vector<int16_t> pre(size_t(3) * w);
-    auto preRow = [&](int j) { return &pre[size_t(j % 3) * w] - x0; };
-    for (int pass = 0; pass < passes; ++pass) {
-        bool changed = false;
-        for (int j = y0; j < y1; ++j) {
-            int16_t* row = depthRow(face, j);
-            std::memcpy(preRow(j) + x0, row + x0, size_t(w) * 2);
-            const int16_t* cur = preRow(j);
-            for (int i = x0; i < x1; ++i) {
-                if (row[i] != 0)
-                    continue;
-                int sum = 0, n = 0;
-                auto slope = [&](int h, int o) {
-                    if (h > 1 && o > h) {
-                        sum += 2 * h - o;
-                        ++n;
-                    }
-                };
-                if (j - 2 >= y0)
-                    slope(preRow(j - 1)[i], preRow(j - 2)[i]);
-                if (i - 2 >= x0)
-                    slope(cur[i - 1], cur[i - 2]);
-                if (j + 2 < y1)
-                    slope(depthRow(face, j + 1)[i], depthRow(face, j + 2)[i]);
-                if (i + 2 < x1)
-                    slope(row[i + 1], row[i + 2]);
-                if (n > 0) {
-                    row[i] = int16_t(std::clamp(sum / n, 1, 5));
-                    changed = true;
-                }
-            }
-        }
-        if (!changed)
-            break;
-    }
-    // Clean-up: lone fringe cells go.
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (int j = y0; j < y1; ++j) {
-            int16_t* row = depthRow(face, j);
-            std::memcpy(preRow(j) + x0, row + x0, size_t(w) * 2);
-            const int16_t* cur = preRow(j);
-            for (int i = x0; i < x1; ++i) {
-                int v = row[i];
-                if (v <= 0 || v >= f)
-                    continue;
-                int n = 0;
-                if (j > y0 && preRow(j - 1)[i] != 0)
-                    ++n;
-                if (j + 1 < y1 && depthRow(face, j + 1)[i] != 0)
-                    ++n;
-                if (i > x0 && cur[i - 1] != 0)
-                    ++n;
-                if (i + 1 < x1 && row[i + 1] != 0)
-                    ++n;
-                if (n <= 1) {
-                    row[i] = 0;
-                    changed = true;
-                }
-            }
-        }
-    }
-    return f;
-}
-
-void Board::rout(int x, int y, int depth, unsigned short owner, Bit* bit, Face face)
-{
-    if (!hasMaps() || face < 0 || face >= faceCount)
-        return;
-    const int W = faceWidth(face), H = faceHeight(face);
-    const int D = 16 * depth;
-    int r = 0;
-    const short* fp = bit && !Bit::isEdgeType(bit->type) ? bit->getData(unitsPerInch, &r, 16) : nullptr;
-    if (bit && fp) {
-        const int n = 2 * r + 1;
-        for (int dy = -r; dy <= r; ++dy) {
-            int j = y + dy;
-            if (j < 0 || j >= H)
-                continue;
-            int16_t* drow = depthRow(face, j);
-            uint16_t* orow = ownerRow(face, j);
-            for (int dx = -r; dx <= r; ++dx) {
-                int i = x + dx;
-                if (i < 0 || i >= W)
-                    continue;
-                int v = fp[(dy + r) * n + dx + r];
-                if (v == 0)
-                    continue;
-                int cand = D - v + 1;
-                if (cand > 0 && int(uint16_t(drow[i])) < cand) {
-                    drow[i] = int16_t(cand);
-                    orow[i] = owner;
-                }
-            }
-        }
-        return;
-    }
-    if (bit)
-        return; // a bit without a footprint stamps nothing
-    if (x < 0 || x >= W || y < 0 || y >= H)
-        return;
-    int16_t& cell = depthRow(face, y)[x];
-    if (cell < D) {
-        cell = int16_t(D);
-        ownerRow(face, y)[x] = owner;
-    } else if (D < 0) {
-        int v = cell + D;
-        if (v < 0) {
-            cell = 0;
-            ownerRow(face, y)[x] = 0;
-        } else {
-            cell = int16_t(v);
-        }
-    }
-}
-
-void Board::keyhole(int x1, int y1, Bit* headBit, int x2, int y2, Bit* neckBit, int depth, unsigned short owner,
-                    Face face)
-{
-    drill(x1, y1, depth, headBit ? int(std::trunc(double(headBit->width()) * 0.5 * unitsPerInch)) : 0, owner, face);
-    double dx = x2 - x1, dy = y2 - y1;
-    double L = std::sqrt(dx * dx + dy * dy);
-    for (int s = 0; s < L; ++s)
-        rout(int(std::trunc(x1 + s * dx / L)), int(std::trunc(y1 + s * dy / L)), depth, owner, neckBit, face);
-}
-
-void Board::edgeRout(int startPos, int end, int depth, Bit* bit, Face edgeFace, int offset, unsigned short owner)
-{
-    if (!bit || !hasMaps())
-        return;
-    int r = 0;
-    const short* prof = bit->getData(unitsPerInch, &r, 16);
-    if (!prof)
-        return;
-    const bool profileOnly = Bit::isEdgeType(bit->type);
-    const int D = 16 * depth;
-    const int h = int(std::trunc(double(bit->offset) * unitsPerInch * 16 + 0.5));
-    startPos = std::max(0, startPos);
-    const int c0 = profileOnly ? 0 : r;
-    const int W = faceWidth(TopFace), H = faceHeight(TopFace);
-    auto value = [&](int k) -> int {
-        // The profile along the centre row of an ordinary footprint.
-        return profileOnly ? prof[k] : prof[r * (2 * r + 1) + k];
-    };
-    const int kMax = profileOnly ? r : 2 * r; // last valid profile index
-    auto cutAt = [&](int row, int col, int k) {
-        if (row < 0 || row >= H || col < 0 || col >= W)
-            return;
-        int cand;
-        if (k < 0) {
-            cand = D;
-        } else {
-            if (k > kMax)
-                return;
-            int v = value(k);
-            if (v == 0)
-                return;
-            cand = D - v - h + 1;
-            if (cand <= 0)
-                return;
-        }
-        int16_t& cell = depthRow(TopFace, row)[col];
-        if (int(uint16_t(cell)) < cand) {
-            cell = int16_t(cand);
-            ownerRow(TopFace, row)[col] = owner;
-        }
-    };
-    for (int k = c0 - offset; k <= c0 + r - 1; ++k) {
-        int in = k - (c0 - offset); // cells inwards
-        switch (edgeFace) {
-        case LongEdge1:
-            for (int p = startPos; p < std::min(end, W); ++p)
-                cutAt(in, p, k);
-            break;
-        case LongEdge2:
-            for (int p = startPos; p < std::min(end, W); ++p)
-                cutAt(H - 1 - in, p, k);
-            break;
-        case EndEdge1:
-            for (int p = startPos; p < std::min(end, H); ++p)
-                cutAt(p, in, k);
-            break;
-        case EndEdge2:
-            for (int p = startPos; p < std::min(end, H); ++p)
-                cutAt(p, W - 1 - in, k);
-            break;
-        default: return;
-        }
-    }
-}
-
-int Board::maxZRowDepth(int row) const
-{
-    if (!hasMaps() || row < 0 || row >= faceHeight(TopFace))
-        return 0;
-    const int limit = 16 * faceThickness(TopFace);
-    const int16_t* d = depthRow(TopFace, row);
-    int best = 0;
-    for (int x = 0; x < faceWidth(TopFace) && best < limit; ++x)
-        best = std::max(best, int(d[x]));
-    return best;
-}
-
-QImage Board::getPreview(Face face) const
-{
-    const int w = faceWidth(face), h = faceHeight(face);
-    if (!hasMaps() || w <= 0 || h <= 0)
-        return QImage();
-    double a = double(w) / h;
-    int iw, ih;
-    if (a > 1) {
-        iw = 640;
-        ih = std::max(1, int(std::trunc(640 / a)));
-    } else {
-        iw = std::max(1, int(std::trunc(640 * a)));
-        ih = 640;
-    }
-    double sx = double(w) / iw, sy = double(h) / ih;
-    auto cell = [&](int px, int py) {
-        int j = std::min(h - 1, int(std::trunc(py * sy)));
-        int i = std::min(w - 1, int(std::trunc(px * sx)));
-        return int(depthRow(face, j)[i]);
-    };
-    int m = cell(0, 0);
-    for (int py = 0; py < ih; ++py)
-        for (int px = 0; px < iw; ++px)
-            m = std::max(m, cell(px, py));
-    QImage img(iw, ih, QImage::Format_Indexed8);
-    QVector<QRgb> palette(256);
-    palette[0] = qRgba(0, 0, 0, 0);
-    for (int i = 1; i < 256; ++i)
-        palette[i] = qRgba(i, i, i, 255);
-    img.setColorTable(palette);
-    for (int py = 0; py < ih; ++py) {
-        uchar* line = img.scanLine(py);
-        for (int px = 0; px < iw; ++px) {
-            int v = cell(px, py);
-            line[px] = uchar(v < 0 ? 0 : m == 0 ? 1 : std::min(255, int(std::trunc(double(v) * 254 / m + 1))));
-        }
-    }
-    return img;
 }

@@ -6,6 +6,7 @@
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
+#include "model/render/BoardRenderer.h"
 #include "model/render/CutInfo.h"
 #include "model/render/RenderCaps.h"
 #include "relief/bits/Bit.h"
@@ -102,26 +103,26 @@ void CutInfo::update(int x, int y)
 
 // ------------------------------------------------------------------ carving
 
-void Carving::render()
+void Carving::render(RenderPass& pass)
 {
     if (!m_board)
         return;
     if (type == EdgeRout) {
-        renderEdgeRout();
+        renderEdgeRout(pass);
         return;
     }
     if (type == DrillHole) {
         for (Vertex* v : m_vertices)
             if (v->type() == Vertex::VDimension && !isHidden())
-                renderDrill(cut, v);
+                renderDrill(pass, cut, v);
         return;
     }
     if (type == Keyhole) {
         if (!isHidden())
-            renderKeyhole();
+            renderKeyhole(pass);
         return;
     }
-    const bool compiling = m_board->compiling;
+    const bool compiling = pass.compiling;
     Pattern::Data* pd = pattern.data;
     if ((type == ReliefPattern || decorated) && pd && pd->renderMode != Pattern::Raster
         && (needsRender || compiling)) {
@@ -163,15 +164,15 @@ void Carving::render()
         needsRender = compiling;
     }
     if (!isHidden())
-        renderRouts();
+        renderRouts(pass);
 }
 
-void Carving::renderRouts()
+void Carving::renderRouts(RenderPass& pass)
 {
     Cut* c = cut;
     if (!c || !m_board)
         return;
-    const bool compiling = m_board->compiling;
+    const bool compiling = pass.compiling;
     if (compiling)
         conformTooDeep = false;
     const bool centerline =
@@ -217,7 +218,7 @@ void Carving::renderRouts()
 
     const int W = m_board->faceWidth(m_face), H = m_board->faceHeight(m_face);
     const float res = m_board->unitsPerInch;
-    const std::vector<int16_t>& snap = m_board->faceSnapshot;
+    const std::vector<int16_t>& snap = pass.faceSnapshot;
     auto snapAt = [&](int i, int j) -> int {
         if (i < 0 || i >= W || j < 0 || j >= H || snap.size() < size_t(W) * size_t(H))
             return 0;
@@ -270,7 +271,7 @@ void Carving::renderRouts()
         if (path->length() == 0 || pts.size() == 1) {
             const double z = pathZ ? pts[0].z : c->depth.value();
             const double b = basePath ? walk(basePath.get())[0].z : 0;
-            renderPoint(c, c->bit, Dim(roundHalfAway(pts[0].x)), Dim(roundHalfAway(pts[0].y)),
+            renderPoint(pass, c, c->bit, Dim(roundHalfAway(pts[0].x)), Dim(roundHalfAway(pts[0].y)),
                         Dim(roundHalfAway(z) + roundHalfAway(b)));
             continue;
         }
@@ -293,17 +294,20 @@ void Carving::renderRouts()
             Vertex* sv = switches[nextSwitch];
             if (roundHalfAway(pts[k].x) == roundHalfAway(sv->x().value())
                 && roundHalfAway(pts[k].y) == roundHalfAway(sv->y().value())) {
-                render(current, current->bit, it, bit.get(), fit.get(), x, y, z, zAdd, floorZ, pts[k].len, 0, kind);
+                render(pass, current, current->bit, it, bit.get(), fit.get(), x, y, z, zAdd, floorZ, pts[k].len, 0,
+                       kind);
                 current = sv->cut;
                 ++nextSwitch;
             }
         }
-        render(current, current->bit, it, bit.get(), fit.get(), x, y, z, zAdd, floorZ, pts.back().len + 1, 0, kind);
+        render(pass, current, current->bit, it, bit.get(), fit.get(), x, y, z, zAdd, floorZ, pts.back().len + 1, 0,
+               kind);
     }
 }
 
-void Carving::render(Cut* c, Bit* bit, PathIterator& path, PathIterator* base, PathIterator* floor, double& x,
-                     double& y, double& z, double& zAdd, double& floorZ, int end, int lift, unsigned short kind)
+void Carving::render(RenderPass& pass, Cut* c, Bit* bit, PathIterator& path, PathIterator* base,
+                     PathIterator* floor, double& x, double& y, double& z, double& zAdd, double& floorZ, int end,
+                     int lift, unsigned short kind)
 {
     const Path* p = path.path();
     auto advance = [&]() {
@@ -319,8 +323,7 @@ void Carving::render(Cut* c, Bit* bit, PathIterator& path, PathIterator* base, P
         }
         return;
     }
-    const bool compiling = m_board->compiling;
-    Script* script = m_board->script;
+    Script* script = pass.script();
     const float res = m_board->unitsPerInch;
     const int scale = std::max(1, p->scale());
     if (bit->type == Bit::Composite) {
@@ -331,7 +334,7 @@ void Carving::render(Cut* c, Bit* bit, PathIterator& path, PathIterator* base, P
             double off = double(m.x) * res;
             if (!revBit(c))
                 off = -off;
-            genPath(&copy, scale, off, nullptr);
+            genPath(&copy, scale, off, nullptr, pass.compiling);
             const int64_t cl = copy.length();
             const int s = int(int64_t(startLen) * cl / total);
             const int e = int(int64_t(end) * cl / total);
@@ -341,7 +344,8 @@ void Carving::render(Cut* c, Bit* bit, PathIterator& path, PathIterator* base, P
                 continue;
             while (ci.length() < s && ci.next(cx, cy, cz)) {
             }
-            render(c, m.bit, ci, nullptr, nullptr, cx, cy, cz, za, fz, e, roundHalfAway(double(m.z) * res), kind);
+            render(pass, c, m.bit, ci, nullptr, nullptr, cx, cy, cz, za, fz, e, roundHalfAway(double(m.z) * res),
+                   kind);
         }
         while (path.length() < end && advance()) {
         }
@@ -350,7 +354,7 @@ void Carving::render(Cut* c, Bit* bit, PathIterator& path, PathIterator* base, P
     if (path.length() < end) {
         const double p0 = double(path.length()) / scale;
         const double k = 1.0 / std::max(1e-9, double(end) / scale - p0);
-        if (compiling && script)
+        if (script)
             script->vectorBegin(bit, kind, (unsigned short)std::trunc(c->routMaxPassDepth.value()));
         const bool mirrored = mirrorType == 1 || mirrorType == 2;
         const bool R = c->mate ? c->pairFirst : c->profileReversed;
@@ -388,14 +392,14 @@ void Carving::render(Cut* c, Bit* bit, PathIterator& path, PathIterator* base, P
             default: w = pathZ ? z : D; break;
             }
             const double depth = std::max(0.0, w - lift) + zAdd;
-            if (compiling && script) {
+            if (script) {
                 script->vectorOptimal(m_board->rotary ? W - x : x, y, depth, floorZ);
                 if (!p->getMark(path.position()))
                     script->vectorFlush();
             }
             const int rx = roundHalfAway(x), ry = roundHalfAway(y);
             if (held && (rx != lastX || ry != lastY)) {
-                m_board->rout(lastX, lastY, pending, uint16_t(renderIndex), bit, m_face);
+                pass.renderer.rout(lastX, lastY, pending, uint16_t(renderIndex), bit, m_face);
                 held = false;
                 pending = 0;
             }
@@ -409,55 +413,54 @@ void Carving::render(Cut* c, Bit* bit, PathIterator& path, PathIterator* base, P
             more = advance();
         }
         if (held)
-            m_board->rout(lastX, lastY, pending, uint16_t(renderIndex), bit, m_face);
-        if (compiling && script)
+            pass.renderer.rout(lastX, lastY, pending, uint16_t(renderIndex), bit, m_face);
+        if (script)
             script->vectorEnd();
     }
     while (path.length() < end && advance()) {
     }
 }
 
-void Carving::renderPoint(Cut* c, Bit* bit, Dim x, Dim y, Dim z)
+void Carving::renderPoint(RenderPass& pass, Cut* c, Bit* bit, Dim x, Dim y, Dim z)
 {
     if (!bit || !c || !m_board)
         return;
     const float res = m_board->unitsPerInch;
     if (bit->type == Bit::Composite) {
         for (const Bit::Member& m : bit->members)
-            renderPoint(c, m.bit, x, y, Dim(z.value() - double(m.z) * res));
+            renderPoint(pass, c, m.bit, x, y, Dim(z.value() - double(m.z) * res));
         return;
     }
     if (z.value() <= 0)
         return;
-    if (m_board->compiling && m_board->script) {
-        Script* s = m_board->script;
+    if (Script* s = pass.script()) {
         const double px = m_board->rotary ? m_board->faceWidth(TopFace) - x.value() : x.value();
         s->vectorBegin(bit, 8, (unsigned short)std::trunc(c->cutMaxPassDepth.value()));
         s->vectorPoint(int(std::trunc(px)), int(std::trunc(y.value())), int(std::trunc(z.value())));
         s->vectorEnd();
     }
-    m_board->rout(int(std::trunc(x.value())), int(std::trunc(y.value())), int(std::trunc(z.value())),
-                  uint16_t(renderIndex), bit, m_face);
+    pass.renderer.rout(int(std::trunc(x.value())), int(std::trunc(y.value())), int(std::trunc(z.value())),
+                       uint16_t(renderIndex), bit, m_face);
 }
 
-void Carving::renderDrill(Cut* c, Vertex* v)
+void Carving::renderDrill(RenderPass& pass, Cut* c, Vertex* v)
 {
     if (!c || !v || !m_board)
         return;
     const double depth = c->depth.toBool() ? c->depth.value() : double(m_board->faceThickness(m_face));
     const double x = v->x().value(), y = v->y().value();
-    if (m_board->compiling && m_board->script) {
-        unsigned short pass = (unsigned short)std::trunc(c->cutMaxPassDepth.value());
+    if (Script* script = pass.script()) {
+        unsigned short passDepth = (unsigned short)std::trunc(c->cutMaxPassDepth.value());
         if (c->depth.toBool())
-            m_board->script->drill(m_face, c->cutBit, c->diameter.value(), x, y, depth, pass);
+            script->drill(m_face, c->cutBit, c->diameter.value(), x, y, depth, passDepth);
         else
-            m_board->script->drill(m_face, c->cutBit, c->diameter.value(), x, y, pass);
+            script->drill(m_face, c->cutBit, c->diameter.value(), x, y, passDepth);
     }
-    m_board->drill(int(std::trunc(x)), int(std::trunc(y)), int(std::trunc(depth)),
+    pass.renderer.drill(int(std::trunc(x)), int(std::trunc(y)), int(std::trunc(depth)),
                    int(std::trunc(c->diameter.value() / 2)), uint16_t(renderIndex), m_face);
 }
 
-void Carving::renderKeyhole()
+void Carving::renderKeyhole(RenderPass& pass)
 {
     if (m_vertices.size() < 2 || !cut || !m_board)
         return;
@@ -466,45 +469,45 @@ void Carving::renderKeyhole()
     const int x1 = int(std::trunc(a->x().value())), y1 = int(std::trunc(a->y().value()));
     const int x2 = int(std::trunc(b->x().value())), y2 = int(std::trunc(b->y().value()));
     const int depth = int(std::trunc(cut->depth.value()));
-    if (m_board->compiling && m_board->script)
-        m_board->script->keyhole(x1, y1, cut->bit, x2, y2, depth);
-    m_board->keyhole(x1, y1, cut->bit, x2, y2, cut->cutBit, depth, uint16_t(renderIndex), m_face);
+    if (Script* script = pass.script())
+        script->keyhole(x1, y1, cut->bit, x2, y2, depth);
+    pass.renderer.keyhole(x1, y1, cut->bit, x2, y2, cut->cutBit, depth, uint16_t(renderIndex), m_face);
 }
 
-void Carving::renderEdgeRout()
+void Carving::renderEdgeRout(RenderPass& pass)
 {
     if (!cut || !m_board)
         return;
     const int depth = int(std::trunc(cut->depth.value()));
     const int inset = int(std::trunc(cut->inset.value()));
-    if (m_board->compiling && m_board->script) {
-        m_board->script->edgeRout(cut->bit, depth, inset, (unsigned short)std::trunc(cut->routMaxPassDepth.value()));
+    if (Script* script = pass.script()) {
+        script->edgeRout(cut->bit, depth, inset, (unsigned short)std::trunc(cut->routMaxPassDepth.value()));
         return;
     }
     const int W = m_board->faceWidth(TopFace), H = m_board->faceHeight(TopFace);
     const uint16_t idx = uint16_t(renderIndex);
-    m_board->edgeRout(0, W, depth, cut->bit, LongEdge1, inset, idx);
-    m_board->edgeRout(0, W, depth, cut->bit, LongEdge2, inset, idx);
-    m_board->edgeRout(0, H, depth, cut->bit, EndEdge2, inset, idx);
-    m_board->edgeRout(0, H, depth, cut->bit, EndEdge1, inset, idx);
+    pass.renderer.edgeRout(0, W, depth, cut->bit, LongEdge1, inset, idx);
+    pass.renderer.edgeRout(0, W, depth, cut->bit, LongEdge2, inset, idx);
+    pass.renderer.edgeRout(0, H, depth, cut->bit, EndEdge2, inset, idx);
+    pass.renderer.edgeRout(0, H, depth, cut->bit, EndEdge1, inset, idx);
 }
 
-void Carving::renderCutOut()
+void Carving::renderCutOut(RenderPass& pass)
 {
     if (!cutOut || !m_board || (m_face != TopFace && m_face != BackFace) || !canCut())
         return;
-    if (cutPaths.isEmpty() || m_board->compiling)
+    if (cutPaths.isEmpty() || pass.compiling)
         updateCut();
     PathList list = cutPaths;
     for (int i = 0; i < list.count(); ++i) {
         const Path* p = list.at(i);
         if (!p || p->isEmpty())
             continue;
-        renderCut(p, p->isClosed() ? 5 : 4);
+        renderCut(pass, p, p->isClosed() ? 5 : 4);
     }
 }
 
-void Carving::renderCut(const Path* path, unsigned short kind)
+void Carving::renderCut(RenderPass& pass, const Path* path, unsigned short kind)
 {
     Cut* c = RenderCaps::selected(this);
     if (!c || !m_board)
@@ -514,7 +517,7 @@ void Carving::renderCut(const Path* path, unsigned short kind)
     std::vector<Pt> pts = walk(path);
     if (pts.empty())
         return;
-    Script* script = m_board->compiling ? m_board->script : nullptr;
+    Script* script = pass.script();
     if (script) {
         CutInfo info(m_board, m_face, bit);
         int px = roundHalfAway(pts[0].x), py = roundHalfAway(pts[0].y);
@@ -538,12 +541,12 @@ void Carving::renderCut(const Path* path, unsigned short kind)
             script->vectorOptimal(pts[i].x, pts[i].y, 0, 0);
         int rx = roundHalfAway(pts[i].x), ry = roundHalfAway(pts[i].y);
         if (rx != px || ry != py) {
-            m_board->rout(px, py, T, uint16_t(renderIndex), bit, m_face);
+            pass.renderer.rout(px, py, T, uint16_t(renderIndex), bit, m_face);
             px = rx;
             py = ry;
         }
     }
-    m_board->rout(px, py, T, uint16_t(renderIndex), bit, m_face);
+    pass.renderer.rout(px, py, T, uint16_t(renderIndex), bit, m_face);
     if (script)
         script->cutEnd();
 }

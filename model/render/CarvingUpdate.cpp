@@ -30,13 +30,16 @@ Carving* Carving::updateSelf(int scale)
         needsRender = true;
     } else {
         toolPaths = PathList();
+        // Built during a compile pass, the paths take its finer grid and its
+        // corner marks.
+        const bool compiling = m_board && m_board->compilePassRunning();
         if (scale == 0)
-            scale = m_board && m_board->compiling ? 32 : 1;
+            scale = compiling ? 32 : 1;
         if (decorated)
             needsRender = true;
         if (type == DrillHole || type == PathCarving || type == Keyhole) {
             auto* p = new Path(scale);
-            genPath(p, scale, 0);
+            genPath(p, scale, 0, nullptr, compiling);
             toolPaths.append(p);
             closed = !p->isEmpty() && p->isClosed();
         }
@@ -130,7 +133,7 @@ void Carving::updateCut()
         return;
     if (m_board->tooThickToCut(false))
         return;
-    const int scale = m_board->compiling ? 32 : 1;
+    const int scale = m_board->compilePassRunning() ? 32 : 1;
     if (type != PathCarving) {
         toolPaths = PathList();
         if (SmPath* curve = getSmPath()) {
@@ -171,7 +174,7 @@ Pattern Carving::transformed()
     // An envelope's deformed pattern would be the start here; envelopes
     // arrive with the carving modifiers, so the start is the pattern itself.
     const Pattern::Data* pd = pattern.data;
-    const bool compiling = m_board && m_board->compiling;
+    const bool compiling = m_board && m_board->compilePassRunning();
     if (decorated && !pd->isVectorMode() && pd->isText() && pd->splines && (needsRender || compiling)) {
         // The text is laid along the outline afresh and kept as the pattern.
         const QList<QelMath::Point2d> along = outlineSamples();

@@ -1,6 +1,7 @@
-// Diagnostic dumps of the face maps, and a save-and-restore pair for a
-// window of them. None of this runs in normal use; it is here for chasing a
-// wrong render by eye.
+// Reading the face maps back: the deepest cut of a row, the preview image,
+// diagnostic dumps and a save-and-restore pair for a window of them. The
+// dumps do not run in normal use; they are here for chasing a wrong render
+// by eye.
 #include "model/board/Board.h"
 #include <QAtomicInt>
 #include <QImage>
@@ -152,4 +153,56 @@ void Board::popData(Face face, int x, int y, int w, int h, int& c)
             ownerRow(face, y + j)[x + i] = m_pushed.owner[at];
         }
     m_pushed = PushedWindow();
+}
+
+int Board::maxZRowDepth(int row) const
+{
+    if (!hasMaps() || row < 0 || row >= faceHeight(TopFace))
+        return 0;
+    const int limit = 16 * faceThickness(TopFace);
+    const int16_t* d = depthRow(TopFace, row);
+    int best = 0;
+    for (int x = 0; x < faceWidth(TopFace) && best < limit; ++x)
+        best = std::max(best, int(d[x]));
+    return best;
+}
+
+QImage Board::getPreview(Face face) const
+{
+    const int w = faceWidth(face), h = faceHeight(face);
+    if (!hasMaps() || w <= 0 || h <= 0)
+        return QImage();
+    double a = double(w) / h;
+    int iw, ih;
+    if (a > 1) {
+        iw = 640;
+        ih = std::max(1, int(std::trunc(640 / a)));
+    } else {
+        iw = std::max(1, int(std::trunc(640 * a)));
+        ih = 640;
+    }
+    double sx = double(w) / iw, sy = double(h) / ih;
+    auto cell = [&](int px, int py) {
+        int j = std::min(h - 1, int(std::trunc(py * sy)));
+        int i = std::min(w - 1, int(std::trunc(px * sx)));
+        return int(depthRow(face, j)[i]);
+    };
+    int m = cell(0, 0);
+    for (int py = 0; py < ih; ++py)
+        for (int px = 0; px < iw; ++px)
+            m = std::max(m, cell(px, py));
+    QImage img(iw, ih, QImage::Format_Indexed8);
+    QVector<QRgb> palette(256);
+    palette[0] = qRgba(0, 0, 0, 0);
+    for (int i = 1; i < 256; ++i)
+        palette[i] = qRgba(i, i, i, 255);
+    img.setColorTable(palette);
+    for (int py = 0; py < ih; ++py) {
+        uchar* line = img.scanLine(py);
+        for (int px = 0; px < iw; ++px) {
+            int v = cell(px, py);
+            line[px] = uchar(v < 0 ? 0 : m == 0 ? 1 : std::min(255, int(std::trunc(double(v) * 254 / m + 1))));
+        }
+    }
+    return img;
 }

@@ -3,6 +3,7 @@
 // from the top and back maps along its board edge.
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
+#include "model/render/BoardRenderer.h"
 #include "model/carving/Carving.h"
 #include "model/render/RenderCaps.h"
 #include "relief/paths/Path.h"
@@ -14,9 +15,9 @@ namespace {
 int roundHalfAway(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
 } // namespace
 
-void Board::renderSurface(Face face)
+void BoardRenderer::renderSurface(Face face)
 {
-    CarvingIterator it(nodes(face));
+    CarvingIterator it(m_board.nodes(face));
     for (Carving* c = it.toFirst(); c; c = it.next()) {
         if (c->isHidden() || !c->isCutOut() || !c->canCut())
             continue;
@@ -42,28 +43,28 @@ void Board::renderSurface(Face face)
     }
 }
 
-void Board::extrudeLine(Face face, int a, int d)
+void BoardRenderer::extrudeLine(Face face, int a, int d)
 {
-    if (!hasMaps())
+    if (!m_board.hasMaps())
         return;
-    const int W = faceWidth(TopFace), H = faceHeight(TopFace);
+    const int W = m_board.faceWidth(TopFace), H = m_board.faceHeight(TopFace);
     if (face == LongEdge1 || face == LongEdge2) {
         if (a < 0 || a >= W)
             return;
         const int col = face == LongEdge1 ? W - 1 - a : a;
         for (int j = 0; j < H; ++j) {
-            int16_t& cell = depthRow(TopFace, j)[col];
+            int16_t& cell = m_board.depthRow(TopFace, j)[col];
             if (cell < d) {
                 cell = int16_t(d);
-                ownerRow(TopFace, j)[col] = 0;
+                m_board.ownerRow(TopFace, j)[col] = 0;
             }
         }
     } else if (face == EndEdge1 || face == EndEdge2) {
         if (a < 0 || a >= H)
             return;
         const int row = face == EndEdge2 ? H - 1 - a : a;
-        int16_t* d0 = depthRow(TopFace, row);
-        uint16_t* o0 = ownerRow(TopFace, row);
+        int16_t* d0 = m_board.depthRow(TopFace, row);
+        uint16_t* o0 = m_board.ownerRow(TopFace, row);
         for (int i = 0; i < W; ++i)
             if (d0[i] < d) {
                 d0[i] = int16_t(d);
@@ -72,15 +73,15 @@ void Board::extrudeLine(Face face, int a, int d)
     }
 }
 
-void Board::renderEdge(Face face, int topWalk, int a, int backWalk, int b)
+void BoardRenderer::renderEdge(Face face, int topWalk, int a, int backWalk, int b)
 {
-    if (!hasMaps())
+    if (!m_board.hasMaps())
         return;
-    const int w = faceWidth(TopFace), h = faceHeight(TopFace);
-    const int T = faceThickness(TopFace);
-    const int L = faceWidth(face);
-    const int rows = std::min(T, faceHeight(face));
-    std::fill_n(ownerMap(face), size_t(faceWidth(face)) * size_t(faceHeight(face)), uint16_t(0));
+    const int w = m_board.faceWidth(TopFace), h = m_board.faceHeight(TopFace);
+    const int T = m_board.faceThickness(TopFace);
+    const int L = m_board.faceWidth(face);
+    const int rows = std::min(T, m_board.faceHeight(face));
+    std::fill_n(m_board.ownerMap(face), size_t(m_board.faceWidth(face)) * size_t(m_board.faceHeight(face)), uint16_t(0));
     if (rows <= 0 || L <= 0)
         return;
     // The top and back cells of position i, j cells inwards; false once the
@@ -95,7 +96,7 @@ void Board::renderEdge(Face face, int topWalk, int a, int backWalk, int b)
         }
         if (row < 0 || row >= h || col < 0 || col >= w)
             return false;
-        *v = depthRow(TopFace, row)[col];
+        *v = m_board.depthRow(TopFace, row)[col];
         return true;
     };
     auto backCell = [&](int i, int j, int* v) {
@@ -108,12 +109,12 @@ void Board::renderEdge(Face face, int topWalk, int a, int backWalk, int b)
         }
         if (row < 0 || row >= h || col < 0 || col >= w)
             return false;
-        *v = depthRow(BackFace, row)[col];
+        *v = m_board.depthRow(BackFace, row)[col];
         return true;
     };
-    auto cell = [&](int n, int i) -> int16_t& { return depthRow(face, n)[i]; };
+    auto cell = [&](int n, int i) -> int16_t& { return m_board.depthRow(face, n)[i]; };
     for (int i = 0; i < L; ++i) {
-        if (!co2Car) {
+        if (!m_board.co2Car) {
             int tv = 0, kv = 0;
             if (!topCell(i, 0, &tv) || !backCell(i, 0, &kv))
                 continue;

@@ -1,4 +1,5 @@
 #include "model/render/RenderTasks.h"
+#include "model/render/BoardRenderer.h"
 #include "model/render/MapOps.h"
 #include "foundation/runtime/AppHooks.h"
 #include "relief/bits/Bit.h"
@@ -38,7 +39,8 @@ bool ApplyBitTask::run()
     return true;
 }
 
-RenderEndTask::RenderEndTask(OfflineTask* parent, Board* board) : OfflineTask(parent), m_board(board)
+RenderEndTask::RenderEndTask(OfflineTask* parent, Board* board, quint64 generation)
+    : OfflineTask(parent), m_board(board), m_generation(generation)
 {
     setTaskName(QStringLiteral("RenderEndTask"));
 }
@@ -59,7 +61,7 @@ bool RenderEndTask::run()
     return true;
 }
 
-// ------------------------------------------------------------------ board
+// ------------------------------------------------------------------ renderer
 
 int Board::renderEventType()
 {
@@ -67,7 +69,7 @@ int Board::renderEventType()
     return type;
 }
 
-void Board::waitTasks()
+void BoardRenderer::waitTasks()
 {
     if (m_tasks.state() == TaskNew)
         return;
@@ -76,20 +78,21 @@ void Board::waitTasks()
     AppHooks::instance()->untrackTask(&m_tasks);
 }
 
-void Board::cancelTasks()
+void BoardRenderer::cancelTasks()
 {
     m_tasks.cancel();
     waitTasks();
 }
 
-void Board::renderEnd(RenderEndTask* task)
+void BoardRenderer::renderEnd(RenderEndTask* task)
 {
-    const int w = faceWidth(TopFace), h = faceHeight(TopFace);
-    const int full = 16 * faceThickness(TopFace);
-    if (hasMaps()) {
+    Board& b = m_board;
+    const int w = b.faceWidth(TopFace), h = b.faceHeight(TopFace);
+    const int full = 16 * b.faceThickness(TopFace);
+    if (b.hasMaps()) {
         // Only rows beside a cut-through can hold a rim: per top row whether
         // it holds a negative depth, kept current as rows change.
-        auto holdsCut = [&](int i) { return leastOf(depthRow(TopFace, i), w) < 0; };
+        auto holdsCut = [&](int i) { return leastOf(b.depthRow(TopFace, i), w) < 0; };
         std::vector<char> cut(size_t(std::max(h, 0)));
         for (int i = 0; i < h; ++i)
             cut[size_t(i)] = holdsCut(i);
@@ -98,10 +101,10 @@ void Board::renderEnd(RenderEndTask* task)
                 task->setRow(i);
             if (!cut[size_t(i)] && !(i > 0 && cut[size_t(i - 1)]) && !(i + 1 < h && cut[size_t(i + 1)]))
                 continue;
-            int16_t* top = depthRow(TopFace, i);
-            const int16_t* above = i > 0 ? depthRow(TopFace, i - 1) : nullptr;
-            const int16_t* below = i + 1 < h ? depthRow(TopFace, i + 1) : nullptr;
-            int16_t* back = depthRow(BackFace, h - 1 - i);
+            int16_t* top = b.depthRow(TopFace, i);
+            const int16_t* above = i > 0 ? b.depthRow(TopFace, i - 1) : nullptr;
+            const int16_t* below = i + 1 < h ? b.depthRow(TopFace, i + 1) : nullptr;
+            int16_t* back = b.depthRow(BackFace, h - 1 - i);
             for (int k = 0; k < w; ++k) {
                 int c = top[k], d = back[k];
                 if (c < 0 || d < 0)
@@ -116,16 +119,15 @@ void Board::renderEnd(RenderEndTask* task)
             cut[size_t(i)] = holdsCut(i);
         }
     }
-    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(renderEventType())));
+    QCoreApplication::postEvent(&b, new RenderDoneEvent(task ? task->generation() : m_generation));
 }
 
 bool Board::event(QEvent* e)
 {
     if (e->type() == renderEventType()) {
-        if (view) {
-            emit viewUpdateRequested();
-            emit rendered();
-        }
+        // The views redraw from here; rendered() was sent when the render
+        // started its background part.
+        emit renderFinished(static_cast<RenderDoneEvent*>(e)->generation);
         return true;
     }
     return QObject::event(e);

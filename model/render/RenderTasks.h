@@ -1,6 +1,7 @@
 #pragma once
 // The background tasks of a board render: bit application over a region and
-// the completion pass that finishes cut-throughs and tells the GUI thread.
+// the completion pass that finishes cut-throughs and tells the GUI thread,
+// with the event that carries the news.
 #include "foundation/runtime/OfflineTask.h"
 #include "model/board/Board.h"
 #include <QEvent>
@@ -29,12 +30,26 @@ private:
 class RenderEndTask : public OfflineTask
 {
 public:
-    RenderEndTask(OfflineTask* parent, Board* board);
+    // generation: the number of the render the task finishes.
+    RenderEndTask(OfflineTask* parent, Board* board, quint64 generation = 0);
     void progress(unsigned* done, unsigned* total, QString* text) const override;
     bool run() override;
     void setRow(int row) { m_row.store(row, std::memory_order_relaxed); }
+    quint64 generation() const { return m_generation; }
 
 private:
     Board* m_board;
+    quint64 m_generation;
     std::atomic<int> m_row{0};
+};
+
+// Posted to the board when a render has finished: the maps are complete.
+class RenderDoneEvent : public QEvent
+{
+public:
+    explicit RenderDoneEvent(quint64 generation)
+        : QEvent(QEvent::Type(Board::renderEventType())), generation(generation)
+    {
+    }
+    const quint64 generation;
 };

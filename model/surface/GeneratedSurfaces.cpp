@@ -4,10 +4,15 @@
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
 #include "foundation/runtime/AppHooks.h"
+#include "model/carving/Carving.h"
+#include "model/carving/CarvingRegion.h"
 #include "relief/pattern/Pattern.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -34,7 +39,7 @@ void addToComposite(const SmPath& path, SmCompositeCurve& rail)
             rail.addCurve(c->getCurve());
 }
 
-bool samePaths(const QList<ProfilePtr>& a, const QList<ProfilePtr>& b)
+bool sameProfiles(const QList<ProfilePtr>& a, const QList<ProfilePtr>& b)
 {
     if (a.size() != b.size())
         return false;
@@ -43,40 +48,207 @@ bool samePaths(const QList<ProfilePtr>& a, const QList<ProfilePtr>& b)
             return false;
     return true;
 }
+
+// The carvings that surface records read away from any board, in the arena
+// of the read that made them. Each arena is known by its carvings, so that
+// a later record of the same stream naming one of them (copies of a surface
+// share profiles) shares the arena instead of owning the carving twice.
+struct Arena
+{
+    std::vector<Carving*> carvings;
+    ~Arena();
+};
+
+std::mutex& arenaMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::unordered_map<const Carving*, std::weak_ptr<Arena>>& arenas()
+{
+    static std::unordered_map<const Carving*, std::weak_ptr<Arena>> map;
+    return map;
+}
+
+Arena::~Arena()
+{
+    {
+        std::lock_guard<std::mutex> lock(arenaMutex());
+        for (Carving* c : carvings)
+            arenas().erase(c);
+    }
+    for (Carving* c : carvings)
+        delete c;
+}
+
+std::shared_ptr<Arena> arenaOf(const Carving* c)
+{
+    std::lock_guard<std::mutex> lock(arenaMutex());
+    auto it = arenas().find(c);
+    return it == arenas().end() ? nullptr : it->second.lock();
+}
+
+// The depth of surface payloads being read on this thread.
+thread_local int payloadDepth = 0;
 } // namespace
 
-bool saveCurveList(Fio* f, const SmPath& curves)
+ProfilePtr makeProfile(const SmPath& outline)
 {
-    if (!f->writeInt(curves.count()))
-        return false;
-    for (SmCurve* c : curves.curves())
-        if (!c->save(f))
-            return false;
-    return true;
+    auto* c = new Carving(nullptr, TopFace, &outline);
+    c->giveOwnCut();
+    return ProfilePtr(c);
 }
 
-bool loadCurveList(Fio* f, SmPath& curves)
+// The carving records of one payload being read. Carvings of a board (the
+// region and rail in a project, read before their surface) stay the
+// board's; carvings the records make away from any board go to an arena
+// that the surface keeps (with the carvings they mirror); a carving only
+// named that belongs to no arena and no board is a damaged record. A
+// failed read hands what it made to the stream, which frees it.
+class GeneratedSurface::Reading
 {
-    int n = 0;
-    if (!f->readInt(n))
-        return false;
-    if (n < 0 || n > MaxCurves)
-        return badRecord(f);
-    // A curve record takes at least four integers.
-    if (!f->checkCount(n, 16))
-        return false;
-    SmPath read;
-    for (int i = 0; i < n; ++i) {
-        auto* c = new SmCurve;
-        if (!c->load(f)) {
-            delete c;
-            return false;
+public:
+    explicit Reading(Fio* f) : m_f(f), m_mark(f->tagCount()) { ++payloadDepth; }
+    ~Reading()
+    {
+        --payloadDepth;
+        if (m_arena) {
+            // Not taken: the read failed.
+            for (Carving* c : m_arena->carvings)
+                m_f->own(std::shared_ptr<void>(c, [](void* p) { delete static_cast<Carving*>(p); }));
+            m_arena->carvings.clear();
         }
-        read.append(c);
     }
-    curves = read;
-    return true;
-}
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+    bool tooDeep() const { return payloadDepth > maxNesting; }
+
+    // One carving record, or, in files of ours written before payloads held
+    // carving records, a curve list, made a carving here.
+    Carving* read()
+    {
+        unsigned short head = 0, version = 0;
+        if (!m_f->readShort(head))
+            return nullptr;
+        if (head == Magic::Carving) {
+            if (!m_f->readShort(version))
+                return nullptr;
+            Carving* c = Carving::load(m_f, head, version, nullptr, Face(0), 0);
+            if (!c) {
+                if (!m_f->hasError())
+                    badRecord(m_f);
+                return nullptr;
+            }
+            return take(c) ? c : nullptr;
+        }
+        // A curve list: its count, an i32 of at most 65536, begins with 0
+        // (or 1 for 65536 itself), far below the carving magic.
+        unsigned short low = 0;
+        if (!m_f->readShort(low)) {
+            badRecord(m_f);
+            return nullptr;
+        }
+        const long n = long(head) << 16 | low;
+        // A curve record takes at least four integers.
+        if (n > MaxCurves || !m_f->checkCount(int(n), 16)) {
+            badRecord(m_f);
+            return nullptr;
+        }
+        SmPath path;
+        for (int i = 0; i < n; ++i) {
+            auto* c = new SmCurve;
+            if (!c->load(m_f)) {
+                delete c;
+                return nullptr;
+            }
+            path.append(c);
+        }
+        auto* made = new Carving(nullptr, TopFace, &path);
+        made->giveOwnCut();
+        keep(made);
+        return made;
+    }
+
+    // A profile, shared with the arena that keeps it (a board's carving may
+    // not be a profile).
+    ProfilePtr share(Carving* c)
+    {
+        if (c->board()) {
+            badRecord(m_f);
+            return nullptr;
+        }
+        if (owned(c))
+            return ProfilePtr(m_arena, c);
+        if (std::shared_ptr<Arena> other = arenaOf(c)) {
+            m_others.push_back(other);
+            return ProfilePtr(other, c);
+        }
+        badRecord(m_f);
+        return nullptr;
+    }
+
+    // Everything read: the surface keeps the arena (and the others met).
+    void keepIn(std::vector<std::shared_ptr<void>>& kept)
+    {
+        kept.clear();
+        if (m_arena) {
+            std::lock_guard<std::mutex> lock(arenaMutex());
+            for (Carving* c : m_arena->carvings)
+                arenas()[c] = m_arena;
+            kept.push_back(m_arena);
+        }
+        for (const std::shared_ptr<Arena>& a : m_others)
+            kept.push_back(a);
+        m_arena.reset();
+    }
+
+private:
+    // A carving the record made is kept with the carvings it mirrors or
+    // pairs with that the record made too. They keep no surface: a profile
+    // is an outline, and a surface held there could only close a loop of
+    // ownership back to this one.
+    bool take(Carving* c)
+    {
+        std::vector<Carving*> todo{c};
+        while (!todo.empty()) {
+            Carving* k = todo.back();
+            todo.pop_back();
+            if (!k || k->board() || owned(k))
+                continue;
+            if (m_f->tagOf(Magic::Carving, k) < m_mark) {
+                // Named, not made here: it must belong to another read,
+                // which the surface then keeps too.
+                if (std::shared_ptr<Arena> other = arenaOf(k)) {
+                    m_others.push_back(other);
+                    continue;
+                }
+                return badRecord(m_f);
+            }
+            keep(k);
+            k->surface = QelPtr<Surface>(new Surface());
+            todo.push_back(k->master);
+            todo.push_back(k->sweepMate);
+        }
+        return true;
+    }
+    bool owned(const Carving* k) const
+    {
+        return m_arena && std::find(m_arena->carvings.begin(), m_arena->carvings.end(), k) != m_arena->carvings.end();
+    }
+    void keep(Carving* k)
+    {
+        if (!m_arena)
+            m_arena = std::make_shared<Arena>();
+        m_arena->carvings.push_back(k);
+    }
+
+    Fio* m_f;
+    int m_mark;
+    std::shared_ptr<Arena> m_arena;
+    std::vector<std::shared_ptr<Arena>> m_others;
+};
 
 // ---- GeneratedSurface --------------------------------------------------------
 
@@ -90,6 +262,7 @@ GeneratedSurface::GeneratedSurface(const GeneratedSurface& other) : Surface()
     assignBase(other);
     profiles = other.profiles;
     mapDepth = other.mapDepth;
+    m_kept = other.m_kept;
 }
 
 GeneratedSurface::~GeneratedSurface() = default;
@@ -102,6 +275,7 @@ Surface& GeneratedSurface::operator=(const Surface& other)
     if (const auto* g = dynamic_cast<const GeneratedSurface*>(&other); g && typeid(*g) == typeid(*this)) {
         profiles = g->profiles;
         mapDepth = g->mapDepth;
+        m_kept = g->m_kept;
         copyFields(*g);
     }
     return *this;
@@ -112,7 +286,7 @@ bool GeneratedSurface::operator==(const Surface& other) const
     const auto* g = dynamic_cast<const GeneratedSurface*>(&other);
     if (!g || typeid(*g) != typeid(*this))
         return false;
-    return Surface::operator==(other) && samePaths(profiles, g->profiles) && mapDepth == g->mapDepth
+    return Surface::operator==(other) && sameProfiles(profiles, g->profiles) && mapDepth == g->mapDepth
         && sameFields(*g);
 }
 
@@ -143,12 +317,17 @@ bool GeneratedSurface::load(Fio* f, bool header, bool detail, int version, int f
         return true;
     bool ok = true;
     if (detail) {
-        ok = loadPayload(f, flags);
-        if (!ok) {
+        Reading reading(f);
+        ok = !reading.tooDeep() || badRecord(f);
+        ok = ok && loadPayload(f, flags, reading);
+        if (ok) {
+            reading.keepIn(m_kept);
+        } else {
             // Everything read so far goes back to what it was.
             assignBase(*saved);
             profiles = saved->profiles;
             mapDepth = saved->mapDepth;
+            m_kept = saved->m_kept;
             copyFields(*saved);
         }
     }
@@ -161,26 +340,87 @@ bool GeneratedSurface::saveProfiles(Fio* f) const
     if (!f->writeInt(int(profiles.size())))
         return false;
     for (const ProfilePtr& p : profiles)
-        if (!saveCurveList(f, *p))
+        if (!p || !p->save(f))
             return false;
     return true;
 }
 
-bool GeneratedSurface::loadProfiles(Fio* f, QList<ProfilePtr>& out, bool& given) const
+bool GeneratedSurface::loadProfiles(Fio* f, Reading& reading, QList<ProfilePtr>& out, bool& given) const
 {
     int n = 0;
     if (!f->readInt(n))
         return false;
     if (n < 0 || n > MaxProfiles)
         return badRecord(f);
+    // A carving record takes at least its head and tag.
+    if (!f->checkCount(n, 8))
+        return false;
     given = n > 0; // a count of 0 keeps the profiles held before
     for (int i = 0; i < n; ++i) {
-        auto p = std::make_shared<SmPath>();
-        if (!loadCurveList(f, *p))
+        Carving* c = reading.read();
+        ProfilePtr p = c ? reading.share(c) : nullptr;
+        if (!p)
             return false;
         out.append(p);
     }
     return true;
+}
+
+bool GeneratedSurface::saveOutlineCarving(Fio* f, const SurfaceRegion* region, const Carving* read,
+    const SmPath& outline)
+{
+    if (Carving* c = CarvingRegion::carvingOf(region))
+        return c->save(f);
+    if (read)
+        return read->save(f);
+    SmPath curves = outline;
+    if (auto* r = dynamic_cast<const CurveRegion*>(region)) {
+        SmPath fromRegion;
+        if (r->outlineCurves(fromRegion) && fromRegion.count() > 0)
+            curves = fromRegion;
+    }
+    // The stream keeps the carving until it closes: its tag names it by
+    // address, which another carving must not take over meanwhile.
+    ProfilePtr made = makeProfile(curves);
+    f->own(made);
+    return made->save(f);
+}
+
+SmPath GeneratedSurface::outlineOf(Carving* read, const SmPath& outline)
+{
+    SmPath* p = read ? read->getSmPath() : nullptr;
+    return p ? *p : outline;
+}
+
+void GeneratedSurface::takeRegion(Carving* read, SurfaceRegion*& region, Carving*& kept)
+{
+    // A board's carving becomes the region; one read away from any board is
+    // kept with the surface and serves while no region is set.
+    kept = nullptr;
+    if (read->board())
+        region = read->surfaceRegion();
+    else
+        kept = read;
+}
+
+bool GeneratedSurface::profileOutline(const ProfilePtr& profile, SmPath& out)
+{
+    SmPath* p = profile ? profile->getSmPath() : nullptr;
+    if (!p)
+        return false;
+    out = *p;
+    return out.count() > 0;
+}
+
+bool GeneratedSurface::mirroredOutline(const ProfilePtr& profile, SmPath& out)
+{
+    if (!profile || !profile->isMirrorCopy() || !profile->master)
+        return false;
+    SmPath* p = profile->master->getSmPath();
+    if (!p)
+        return false;
+    out = *p;
+    return out.count() > 0;
 }
 
 bool GeneratedSurface::savePatternIfAny(Fio* f) const
@@ -240,7 +480,7 @@ std::unique_ptr<ProgressReporter> GeneratedSurface::progressFor(const char* capt
     std::unique_ptr<ProgressReporter> own;
     use = m_progress;
     if (!use) {
-        own = AppHooks::instance()->createProgress(mainForm(), caption, true, true);
+        own = AppHooks::progress(caption, true, true);
         use = own.get();
     }
     use->setCaption(QString::fromLatin1(caption));
@@ -268,7 +508,7 @@ bool ExtrudeSurface::savePayload(Fio* f) const
         && f->writeInt(cutDepth) && saveProfiles(f) && savePatternIfAny(f);
 }
 
-bool ExtrudeSurface::loadPayload(Fio* f, int flags)
+bool ExtrudeSurface::loadPayload(Fio* f, int flags, Reading& reading)
 {
     double a = 0, rise = 0;
     int depth = 0, cut = 0;
@@ -276,7 +516,7 @@ bool ExtrudeSurface::loadPayload(Fio* f, int flags)
     bool given = false;
     Pattern p;
     if (!(f->readFloat(a) && f->readInt(depth) && f->readFloat(rise) && f->readInt(cut)
-            && loadProfiles(f, read, given) && loadPatternUnlessFlag(f, flags, p)))
+            && loadProfiles(f, reading, read, given) && loadPatternUnlessFlag(f, flags, p)))
         return false;
     angle = a;
     mapDepth = depth;
@@ -311,11 +551,17 @@ Pattern* ExtrudeSurface::fill(float, int w, int h, int* x, int* y)
     ProgressReporter* progress = nullptr;
     auto own = progressFor("Extrude", progress);
     bool ok = true;
+    // Each profile, and right after a mirror copy the carving it mirrors.
+    auto extrudeOne = [&](SmPath& outline) {
+        outline.orientProfile();
+        std::unique_ptr<SmCurve> curve(outline.join(false));
+        return curve && curve->extrude(map.data(), regionCurve.get(), *x, *y, w, h, mapDepth, angle, progress);
+    };
     for (const ProfilePtr& profile : profiles) {
-        SmPath oriented(*profile);
-        oriented.orientProfile();
-        std::unique_ptr<SmCurve> curve(oriented.join(false));
-        ok = curve && curve->extrude(map.data(), regionCurve.get(), *x, *y, w, h, mapDepth, angle, progress);
+        SmPath outline, mirrored;
+        ok = profileOutline(profile, outline) && extrudeOne(outline);
+        if (ok && mirroredOutline(profile, mirrored))
+            ok = extrudeOne(mirrored);
         if (!ok)
             break;
     }
@@ -354,14 +600,14 @@ bool RevolveSurface::savePayload(Fio* f) const
         && savePatternIfAny(f);
 }
 
-bool RevolveSurface::loadPayload(Fio* f, int flags)
+bool RevolveSurface::loadPayload(Fio* f, int flags, Reading& reading)
 {
     double rise = 0;
     int depth = 0, cut = 0;
     QList<ProfilePtr> read;
     bool given = false;
     Pattern p;
-    if (!(f->readInt(depth) && f->readFloat(rise) && f->readInt(cut) && loadProfiles(f, read, given)
+    if (!(f->readInt(depth) && f->readFloat(rise) && f->readInt(cut) && loadProfiles(f, reading, read, given)
             && loadPatternUnlessFlag(f, flags, p)))
         return false;
     mapDepth = depth;
@@ -397,11 +643,18 @@ Pattern* RevolveSurface::fill(float, int w, int h, int* x, int* y)
     ProgressReporter* progress = nullptr;
     auto own = progressFor("Revolve", progress);
     bool ok = true;
+    // Each profile, and right after a mirror copy the carving it mirrors; a
+    // profile that joins into nothing is skipped.
+    auto revolveOne = [&](const SmPath& outline) {
+        std::unique_ptr<SmCurve> curve(outline.join(false));
+        return !curve || curve->revolve(map.data(), *x, *y, W, H, mapDepth, progress);
+    };
     for (const ProfilePtr& profile : profiles) {
-        std::unique_ptr<SmCurve> curve(profile->join(false));
-        if (!curve)
-            continue; // a profile that joins into nothing is skipped
-        ok = curve->revolve(map.data(), *x, *y, W, H, mapDepth, progress);
+        SmPath outline, mirrored;
+        profileOutline(profile, outline);
+        ok = revolveOne(outline);
+        if (ok && mirroredOutline(profile, mirrored))
+            ok = revolveOne(mirrored);
         if (!ok)
             break;
     }
@@ -420,7 +673,8 @@ SweepSurface::SweepSurface(Type t) : GeneratedSurface(t) { }
 
 bool SweepSurface::railCurves(SmPath& out) const
 {
-    if (!regionPath(out, &regionOutline))
+    const SmPath fallback = outlineOf(regionRead, regionOutline);
+    if (!regionPath(out, &fallback))
         return false;
     // A mirror copy sweeps its master's outline too.
     if (auto* master = region ? dynamic_cast<CurveRegion*>(region->mirrorSource()) : nullptr) {
@@ -460,26 +714,24 @@ void SweepSurface::getPatternSize()
 
 bool SweepSurface::savePayload(Fio* f) const
 {
-    SmPath outline;
-    regionPath(outline, &regionOutline);
     return f->writeFloat(railX) && f->writeInt(patternX) && f->writeInt(patternY) && f->writeInt(patternMaxX)
         && f->writeInt(patternMaxY) && f->writeInt(regionX) && f->writeInt(regionY) && f->writeInt(mapDepth)
         && f->writeFloat(patternRise) && f->writeInt(cutDepth) && f->writeInt(railOrientation ? 1 : 0)
-        && saveProfiles(f) && saveCurveList(f, outline) && savePatternIfAny(f);
+        && saveProfiles(f) && saveOutlineCarving(f, region, regionRead, regionOutline) && savePatternIfAny(f);
 }
 
-bool SweepSurface::loadPayload(Fio* f, int flags)
+bool SweepSurface::loadPayload(Fio* f, int flags, Reading& reading)
 {
     double rx = 0, rise = 0;
     int px, py, pmx, pmy, rgx, rgy, depth, cut, orient;
     QList<ProfilePtr> read;
     bool given = false;
-    SmPath outline;
+    Carving* regionCarving = nullptr;
     Pattern p;
     if (!(f->readFloat(rx) && f->readInt(px) && f->readInt(py) && f->readInt(pmx) && f->readInt(pmy)
             && f->readInt(rgx) && f->readInt(rgy) && f->readInt(depth) && f->readFloat(rise)
-            && f->readInt(cut) && f->readInt(orient) && loadProfiles(f, read, given)
-            && loadCurveList(f, outline) && loadPatternUnlessFlag(f, flags, p)))
+            && f->readInt(cut) && f->readInt(orient) && loadProfiles(f, reading, read, given)
+            && (regionCarving = reading.read()) && loadPatternUnlessFlag(f, flags, p)))
         return false;
     railX = rx;
     patternX = px;
@@ -494,7 +746,7 @@ bool SweepSurface::loadPayload(Fio* f, int flags)
     railOrientation = orient != 0;
     if (given)
         profiles = read;
-    regionOutline = outline;
+    takeRegion(regionCarving, region, regionRead);
     *pattern = (flags & NoPattern) ? Pattern() : p;
     sizeValid = true;
     return true;
@@ -520,6 +772,7 @@ void SweepSurface::copyFields(const GeneratedSurface& other)
     regionX = o.regionX;
     regionY = o.regionY;
     regionOutline = o.regionOutline;
+    regionRead = o.regionRead;
 }
 
 void SweepSurface::followMirrorOrigin(const Surface& source, int* x, int* y)
@@ -547,7 +800,9 @@ Pattern* SweepSurface::fill(float, int, int, int* x, int* y)
     double lo = 1e300, hi = -1e300;
     for (const ProfilePtr& p : profiles) {
         double minX = 1e300, maxX = -1e300;
-        for (SmCurve* c : p->curves()) {
+        SmPath outline;
+        profileOutline(p, outline);
+        for (SmCurve* c : outline.curves()) {
             double a, b, cx, d;
             if (c->getBoundingBox(a, b, cx, d, false)) {
                 minX = std::min(minX, a);
@@ -585,7 +840,9 @@ Pattern* SweepSurface::fill(float, int, int, int* x, int* y)
     auto own = progressFor(normals ? "Sweep Using Normals" : "Sweep Using Offsets", progress);
     bool ok = true;
     for (const ProfilePtr& profile : profiles) {
-        std::unique_ptr<SmCurve> curve(profile->join(false));
+        SmPath outline;
+        profileOutline(profile, outline);
+        std::unique_ptr<SmCurve> curve(outline.join(false));
         double* m = map.data();
         ok = curve
             && (normals ? rail.sweepNormal(
@@ -618,7 +875,7 @@ SweepRailSurface::SweepRailSurface() : GeneratedSurface(None) { }
 bool SweepRailSurface::save(Fio* hf, Fio* df) const
 {
     unsigned flags = hasPatternData() ? 0u : unsigned(NoPattern);
-    if (!sweepMate && mateOutline.count() == 0)
+    if (!sweepMate && !mateRead && mateOutline.count() == 0)
         flags |= NoSweepMate;
     bool body = false;
     if (!saveRecord(hf, df, flags, body))
@@ -628,35 +885,29 @@ bool SweepRailSurface::save(Fio* hf, Fio* df) const
 
 bool SweepRailSurface::savePayload(Fio* f) const
 {
-    SmPath outline, mate;
-    regionPath(outline, &regionOutline);
     // The mate's record follows exactly when save() left flag 2 unset.
-    bool hasMate = true;
-    if (sweepMate)
-        sweepMate->outlineCurves(mate);
-    else if (mateOutline.count() > 0)
-        mate = mateOutline;
-    else
-        hasMate = false;
+    const bool hasMate = sweepMate || mateRead || mateOutline.count() > 0;
     return f->writeInt(mapDepth) && f->writeFloat(patternRise) && f->writeInt(cutDepth)
         && f->writeInt(patternX) && f->writeInt(patternY) && f->writeByte(reverseMate ? 1 : 0)
-        && f->writeByte(scaleByWidth ? 1 : 0) && saveProfiles(f) && saveCurveList(f, outline)
-        && savePatternIfAny(f) && (!hasMate || saveCurveList(f, mate));
+        && f->writeByte(scaleByWidth ? 1 : 0) && saveProfiles(f)
+        && saveOutlineCarving(f, region, regionRead, regionOutline) && savePatternIfAny(f)
+        && (!hasMate || saveOutlineCarving(f, sweepMate, mateRead, mateOutline));
 }
 
-bool SweepRailSurface::loadPayload(Fio* f, int flags)
+bool SweepRailSurface::loadPayload(Fio* f, int flags, Reading& reading)
 {
     double rise = 0;
     int depth, cut, px, py;
     unsigned char rev = 0, scale = 0;
     QList<ProfilePtr> read;
     bool given = false;
-    SmPath outline, mate;
+    Carving* regionCarving = nullptr;
+    Carving* mateCarving = nullptr;
     Pattern p;
     if (!(f->readInt(depth) && f->readFloat(rise) && f->readInt(cut) && f->readInt(px) && f->readInt(py)
-            && f->readByte(rev) && f->readByte(scale) && loadProfiles(f, read, given)
-            && loadCurveList(f, outline) && loadPatternUnlessFlag(f, flags, p)
-            && ((flags & NoSweepMate) || loadCurveList(f, mate))))
+            && f->readByte(rev) && f->readByte(scale) && loadProfiles(f, reading, read, given)
+            && (regionCarving = reading.read()) && loadPatternUnlessFlag(f, flags, p)
+            && ((flags & NoSweepMate) || (mateCarving = reading.read()))))
         return false;
     mapDepth = depth;
     patternRise = float(rise);
@@ -667,8 +918,12 @@ bool SweepRailSurface::loadPayload(Fio* f, int flags)
     scaleByWidth = scale != 0;
     if (given)
         profiles = read;
-    regionOutline = outline;
-    mateOutline = mate;
+    takeRegion(regionCarving, region, regionRead);
+    SurfaceRegion* mate = nullptr;
+    mateRead = nullptr;
+    if (mateCarving)
+        takeRegion(mateCarving, mate, mateRead);
+    sweepMate = dynamic_cast<CurveRegion*>(mate);
     *pattern = (flags & NoPattern) ? Pattern() : p;
     return true;
 }
@@ -690,6 +945,8 @@ void SweepRailSurface::copyFields(const GeneratedSurface& other)
     scaleByWidth = o.scaleByWidth;
     regionOutline = o.regionOutline;
     mateOutline = o.mateOutline;
+    regionRead = o.regionRead;
+    mateRead = o.mateRead;
 }
 
 namespace {
@@ -739,19 +996,20 @@ void widen(const SmPath& path, double& minX, double& minY, double& maxX, double&
 
 Pattern* SweepRailSurface::fill(float, int, int, int* x, int* y)
 {
-    SmPath railPath, matePath;
-    if (!regionPath(railPath, &regionOutline) || profiles.isEmpty())
+    SmPath railPath, matePath, profilePath;
+    const SmPath fallback = outlineOf(regionRead, regionOutline);
+    if (!regionPath(railPath, &fallback) || profiles.isEmpty() || !profileOutline(profiles.first(), profilePath))
         return failed(false);
     if (sweepMate)
         sweepMate->outlineCurves(matePath);
     else
-        matePath = mateOutline;
+        matePath = outlineOf(mateRead, mateOutline);
     if (matePath.count() == 0)
         return failed(false); // no second rail: nothing defined to fill
     SmPath mateCopy = reverseMate ? matePath.reversed() : matePath;
     const std::vector<IwVector3d> P1 = densify(samplePath(railPath, 1.0));
     const std::vector<IwVector3d> P2 = densify(samplePath(mateCopy, 1.0));
-    const std::vector<IwVector3d> Pr = samplePath(*profiles.first(), 1.0);
+    const std::vector<IwVector3d> Pr = samplePath(profilePath, 1.0);
     if (P1.empty() || P2.empty() || Pr.empty())
         return failed(false);
     const size_t a = P1.size(), b = P2.size();
@@ -769,7 +1027,7 @@ Pattern* SweepRailSurface::fill(float, int, int, int* x, int* y)
 
     // Profile columns: the largest depth below the top per whole cell.
     double pminX = 1e300, pminY = 1e300, pmaxX = -1e300, pmaxY = -1e300;
-    widen(*profiles.first(), pminX, pminY, pmaxX, pmaxY);
+    widen(profilePath, pminX, pminY, pmaxX, pmaxY);
     const int thickness
         = dynamic_cast<CurveRegion*>(region) ? static_cast<CurveRegion*>(region)->boardThickness() : 0;
     double T = pmaxY, B = pminY;

@@ -10,7 +10,9 @@
 
 #include <QList>
 #include <memory>
+#include <vector>
 
+class Carving;
 class ProgressReporter;
 
 // What a generated surface needs of a carving beyond SurfaceRegion: its
@@ -29,16 +31,24 @@ public:
     virtual int boardThickness() const { return 0; }
 };
 
-// A profile: the curves of a profile carving's outline. Copies of a surface
-// share their profiles with the surface they were copied from.
-typedef std::shared_ptr<SmPath> ProfilePtr;
+// A profile: a carving drawn on the profile board, away from the boards
+// the surfaces fill. The surface that was given it or read it owns it;
+// copies of the surface share it. Its outline is the profile's curve.
+typedef std::shared_ptr<Carving> ProfilePtr;
+
+// A profile carving with the given outline (lines, arcs, Beziers and
+// general curves become its segments).
+ProfilePtr makeProfile(const SmPath& outline);
 
 // A region known only by its outline path and a few numbers: a surface built
 // away from any board (the surface tool, tests).
 class PathRegion : public CurveRegion
 {
 public:
-    explicit PathRegion(ProfilePtr outline = nullptr, int w = 0, int h = 0) : outline(std::move(outline)), w(w), h(h) { }
+    explicit PathRegion(std::shared_ptr<SmPath> outline = nullptr, int w = 0, int h = 0)
+        : outline(std::move(outline)), w(w), h(h)
+    {
+    }
     int regionWidth() const override { return w; }
     int regionHeight() const override { return h; }
     int regionX() const override { return x; }
@@ -56,7 +66,7 @@ public:
     int boardHeight() const override { return board[1]; }
     int boardThickness() const override { return board[2]; }
 
-    ProfilePtr outline;
+    std::shared_ptr<SmPath> outline;
     int w, h, x = 0, y = 0;
     // The board's width, height and thickness in cells.
     int board[3] = {400, 400, 40};
@@ -78,6 +88,9 @@ public:
 
     QList<ProfilePtr> profiles;
     int mapDepth = 0;
+    // Surface records nest in carving records and hold carving records in
+    // turn: a record nested deeper than this fails.
+    static constexpr int maxNesting = 4;
 
     // Called by a fill step; the reporter the next fill uses (null: the
     // application's). Tests hand in one that cancels.
@@ -87,16 +100,23 @@ public:
     static void registerKinds();
 
 protected:
+    // Reading the carving records of a payload: what they make away from
+    // any board, the surface keeps (see GeneratedSurfaces.cpp).
+    class Reading;
     // The kind's own fields, after the common ones.
     virtual bool savePayload(Fio* f) const = 0;
-    virtual bool loadPayload(Fio* f, int flags) = 0;
+    virtual bool loadPayload(Fio* f, int flags, Reading& reading) = 0;
     virtual bool sameFields(const GeneratedSurface& other) const = 0;
     virtual void copyFields(const GeneratedSurface& other) = 0;
     virtual GeneratedSurface* makeCopy() const = 0;
 
     // Helpers for the kinds.
     bool saveProfiles(Fio* f) const;
-    bool loadProfiles(Fio* f, QList<ProfilePtr>& out, bool& given) const;
+    bool loadProfiles(Fio* f, Reading& reading, QList<ProfilePtr>& out, bool& given) const;
+    // The record of a region or second rail: the carving's own when it is a
+    // carving, the one read with this surface, else one made from the
+    // outline (an empty one without any).
+    static bool saveOutlineCarving(Fio* f, const SurfaceRegion* region, const Carving* read, const SmPath& outline);
     bool savePatternIfAny(Fio* f) const;
     bool loadPatternUnlessFlag(Fio* f, int flags, Pattern& out) const;
     // The region's outline (false when it has none); with fallback, the
@@ -109,14 +129,22 @@ protected:
     // previous pattern); regenerate stays set.
     Pattern* failed(bool cancelled);
     std::unique_ptr<ProgressReporter> progressFor(const char* caption, ProgressReporter*& use);
+    // The outline curves of a profile, and those of the carving it mirrors
+    // when it is a mirror copy (empty when there is none).
+    static bool profileOutline(const ProfilePtr& profile, SmPath& out);
+    static bool mirroredOutline(const ProfilePtr& profile, SmPath& out);
+    // The outline of a carving read with the surface, else the given one.
+    static SmPath outlineOf(Carving* read, const SmPath& outline);
+    // A region or rail carving read with the surface: a board's becomes
+    // region, one read away from any board becomes kept.
+    static void takeRegion(Carving* read, SurfaceRegion*& region, Carving*& kept);
 
     ProgressReporter* m_progress = nullptr;
+    // What records read with this surface made and it keeps alive: the
+    // carvings its profiles mirror, and a region or second rail read away
+    // from any board. Copies share them.
+    std::vector<std::shared_ptr<void>> m_kept;
 };
-
-// Writes curve lists as the profile and region records of these kinds: a
-// count, then each curve's record.
-bool saveCurveList(Fio* f, const SmPath& curves);
-bool loadCurveList(Fio* f, SmPath& curves);
 
 class ExtrudeSurface : public GeneratedSurface
 {
@@ -130,7 +158,7 @@ public:
 
 protected:
     bool savePayload(Fio* f) const override;
-    bool loadPayload(Fio* f, int flags) override;
+    bool loadPayload(Fio* f, int flags, Reading& reading) override;
     bool sameFields(const GeneratedSurface& other) const override;
     void copyFields(const GeneratedSurface& other) override;
     GeneratedSurface* makeCopy() const override { return new ExtrudeSurface(*this); }
@@ -147,7 +175,7 @@ public:
 
 protected:
     bool savePayload(Fio* f) const override;
-    bool loadPayload(Fio* f, int flags) override;
+    bool loadPayload(Fio* f, int flags, Reading& reading) override;
     bool sameFields(const GeneratedSurface& other) const override;
     void copyFields(const GeneratedSurface& other) override;
     GeneratedSurface* makeCopy() const override { return new RevolveSurface(*this); }
@@ -166,12 +194,15 @@ public:
     int patternX = 0, patternY = 0, patternMaxX = 0, patternMaxY = 0;
     int regionX = 0, regionY = 0;
     bool sizeValid = true; // not saved
-    // The region's outline as read from a record (used while no region is set).
+    // The region's outline while no region is set (a surface built away from
+    // a board), and the region carving read with the surface away from any
+    // board (kept with the surface).
     SmPath regionOutline;
+    Carving* regionRead = nullptr;
 
 protected:
     bool savePayload(Fio* f) const override;
-    bool loadPayload(Fio* f, int flags) override;
+    bool loadPayload(Fio* f, int flags, Reading& reading) override;
     bool sameFields(const GeneratedSurface& other) const override;
     void copyFields(const GeneratedSurface& other) override;
     GeneratedSurface* makeCopy() const override { return new SweepSurface(*this); }
@@ -190,12 +221,16 @@ public:
     CurveRegion* sweepMate = nullptr; // not owned
     bool reverseMate = false;
     bool scaleByWidth = false;
-    SmPath regionOutline; // as read from a record
+    // As for SweepSurface: outlines used while no region or mate is set, and
+    // the carvings read with the surface away from any board.
+    SmPath regionOutline;
     SmPath mateOutline;
+    Carving* regionRead = nullptr;
+    Carving* mateRead = nullptr;
 
 protected:
     bool savePayload(Fio* f) const override;
-    bool loadPayload(Fio* f, int flags) override;
+    bool loadPayload(Fio* f, int flags, Reading& reading) override;
     bool sameFields(const GeneratedSurface& other) const override;
     void copyFields(const GeneratedSurface& other) override;
     GeneratedSurface* makeCopy() const override { return new SweepRailSurface(*this); }

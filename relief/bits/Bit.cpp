@@ -1,9 +1,8 @@
 #include "relief/bits/Bit.h"
 
-#include "foundation/runtime/AppHooks.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/Notice.h"
 #include "foundation/runtime/VectorState.h"
 #include "relief/bits/StandardBits.h"
 
@@ -651,6 +650,23 @@ bool Bit::save(Fio* f) const
     }
 }
 
+Notice Bit::unknownBitQuestion(const QString& name, const QString& candidate)
+{
+    Notice n;
+    n.kind = MessageService::Warning;
+    n.title = QStringLiteral("Unknown Bit");
+    n.text = QStringLiteral("The project data you are loading contains a '%1' bit\n"
+                            "that this version of the designer software does not recognize.\n"
+                            "Uploading a project with this bit to the machine may produce errors\n"
+                            "or undesired operation.  You can either continue with this unknown\n"
+                            "bit or convert it to a %2.")
+                 .arg(name, candidate);
+    n.buttons = QStringList{QStringLiteral("Continue"), QStringLiteral("Convert")};
+    n.defaultButton = 1;
+    n.escapeButton = 1;
+    return n;
+}
+
 Bit* Bit::load(Fio* f)
 {
     return load(f, 0);
@@ -753,16 +769,14 @@ Bit* Bit::load(Fio* f, int depth)
         if (!candidate)
             candidate = vg90;
         if (candidate) {
-            const QString text = QStringLiteral(
-                "The project data you are loading contains a '%1' bit\n"
-                "that this version of the designer software does not recognize.\n"
-                "Uploading a project with this bit to the machine may produce errors\n"
-                "or undesired operation.  You can either continue with this unknown\n"
-                "bit or convert it to a %2.").arg(bit->name, candidate->name);
-            const int answer = QelMessageBox::warning(
-                mainForm(), QStringLiteral("Unknown Bit"), text, QStringLiteral("Continue"),
-                QStringLiteral("Convert"), QString(), 1, 1);
-            if (answer == 1)
+            // The reader asks nobody: it takes the answer its caller gave
+            // (converting unless told to keep the bit) and hands the question
+            // back with the stream, so that the caller may ask the user and
+            // read again with another answer.
+            Notice question = unknownBitQuestion(bit->name, candidate->name);
+            question.answer = f->answers().answer(question);
+            f->addNotice(question);
+            if (question.answer == 1)
                 target = candidate;
         }
     }

@@ -12,6 +12,7 @@
 
 class Fio;
 class QPainter;
+struct Notice;
 
 class Bit
 {
@@ -94,7 +95,12 @@ public:
     Bit* match() const;
 
     bool save(Fio* f) const;
+    // Reads a bit record and maps it onto a known bit. A bit nobody knows
+    // raises the "Unknown Bit" question on the stream (Fio::notices): the
+    // answer the stream's caller set is taken, else "Convert" (to the
+    // nearest bit of its kind), its default.
     static Bit* load(Fio* f);
+    static Notice unknownBitQuestion(const QString& name, const QString& candidate);
 
     QString name;
     bool hidden = false;

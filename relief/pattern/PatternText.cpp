@@ -41,7 +41,9 @@ Pattern::Data::Data(const QString& text, const QFont& font, int alignment, bool 
                     bool render)
     : depth(1)
     , rise(0.125f)
-    , text(text)
+    // A null text would make this a bitmap without samples, which no writer
+    // takes: a text pattern's text is at least empty, as a reader makes it.
+    , text(text.isNull() ? QLatin1String("") : text)
     , font(font)
     , alignment(alignment)
     , inverted(inverted)

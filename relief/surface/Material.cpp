@@ -248,7 +248,7 @@ float* Material::getMaterial(int w, int h)
     if (dirty || !cache || w != cacheWidth || h != cacheHeight) {
         cache.reset();
         std::unique_ptr<ProgressReporter> progress
-            = AppHooks::instance()->createProgress(mainForm(), "Material", true, true);
+            = AppHooks::progress("Material", true, true);
         progress->setCaption(QStringLiteral("Generating Material... please wait"));
         const long long total = (long long)w * h * std::max(octaves, 0);
         progress->setTotal(int(std::min<long long>(total, INT32_MAX)));

@@ -117,7 +117,7 @@ Pattern* PuffSurface::fill(float pixelsPerInch, int, int, int*, int*)
     cutDepth = int(pixelsPerInch * height);
 
     std::unique_ptr<ProgressReporter> progress
-        = AppHooks::instance()->createProgress(mainForm(), "Puff", true, true);
+        = AppHooks::progress("Puff", true, true);
     progress->setCaption(QStringLiteral("Puffing surface... please wait"));
 
     Puffer puffer(pixelsPerInch, *region);

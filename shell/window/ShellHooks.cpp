@@ -1,7 +1,10 @@
 #include "shell/window/ShellHooks.h"
+#include "shell/help/ShellHelp.h"
+#include "shell/widgets/FractionFieldMaker.h"
 #include "shell/widgets/ProgressDialog.h"
 #include "shell/window/ShellWindow.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 
 namespace {
@@ -42,8 +45,19 @@ std::unique_ptr<ProgressReporter> ShellHooks::createProgress(QWidget* parent, co
     return std::make_unique<WindowProgress>(parent, name, modal);
 }
 
+void ShellHooks::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+bool ShellHooks::showHelpTopic(int topic)
+{
+    return Help::showTopic(topic);
+}
+
 void ShellHooks::installDefault()
 {
     static ShellHooks hooks;
     AppHooks::install(&hooks);
+    FractionFieldMaker::installDefault();
 }

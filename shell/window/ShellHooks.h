@@ -1,6 +1,6 @@
 #pragma once
 // The shell's side of what lower libraries ask of the application: the main
-// window and progress windows.
+// window, progress windows and the help pages of the dialogs.
 #include "foundation/runtime/AppHooks.h"
 
 class ShellHooks : public AppHooks
@@ -9,6 +9,10 @@ public:
     QWidget* mainWindow() const override;
     std::unique_ptr<ProgressReporter> createProgress(QWidget* parent, const char* name, bool modal,
                                                      bool display) override;
+    // Long work on the GUI thread lets the window's events run (a progress
+    // window's Cancel among them).
+    void processEvents() override;
+    bool showHelpTopic(int topic) override;
 
     // Installs one process-wide instance.
     static void installDefault();

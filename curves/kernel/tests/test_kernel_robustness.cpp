@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -134,6 +135,62 @@ TEST(KernelRobustness, EllipsePoleCountFollowsTheAccuracyNotTheSize)
     EXPECT_EQ(big->GetNumberOfControlPoints(), small->GetNumberOfControlPoints());
     delete big;
     delete small;
+}
+
+// Circumference of the ellipse with semi-axes a >= b by the arithmetic-
+// geometric mean: 2 pi / M(a, b) (a^2 - sum 2^(n-1) c_n^2), with c_0^2 =
+// a^2 - b^2 and c_n = (a_(n-1) - b_(n-1)) / 2.
+double ellipseCircumference(double a, double b)
+{
+    double an = a, bn = b, sum = 0.5 * (a * a - b * b), pow2 = 0.5;
+    for (int n = 1; n < 40 && an - bn > 1e-16 * a; ++n) {
+        const double cn = 0.5 * (an - bn);
+        const double a1 = 0.5 * (an + bn), b1 = std::sqrt(an * bn);
+        pow2 *= 2.0;
+        sum += pow2 * cn * cn;
+        an = a1;
+        bn = b1;
+    }
+    return 2.0 * M_PI / (0.5 * (an + bn)) * (a * a - sum);
+}
+
+TEST(KernelRobustness, EllipsesOfEveryAxisRatioBuild)
+{
+    // Ratios in bands between 0.52 and 0.94 once gave no curve at all: the
+    // spans that only just met the tolerance failed one after the other.
+    // Every ratio builds, at its tolerance, turned and away from the origin.
+    const IwVector3d centre(480, -260, 0);
+    IwAxis2Placement pl(centre, IwVector3d(1, 0, 0), IwVector3d(0, 1, 0));
+    pl.RotateAboutAxis(0.3, centre, IwVector3d(0, 0, 1));
+    const IwVector3d ax = pl.GetXAxis(), ay = pl.GetYAxis();
+    const double a = 100.0;
+    for (int k = 1; k <= 1000; ++k) {
+        const double b = a * k / 1000.0;
+        IwBSplineCurve* raw = nullptr;
+        ASSERT_EQ(IwBSplineCurve::CreateEllipse(ctx(), 3, pl, a, b, raw), IW_SUCCESS) << "ratio " << k / 1000.0;
+        Curve c(raw);
+        const IwExtent1d iv = c->GetNaturalInterval();
+        const double L = iv.GetLength();
+        // The parameter is the length: the interval is the circumference.
+        EXPECT_NEAR(L / ellipseCircumference(a, b), 1.0, 1e-9) << k;
+        // Symmetry puts the ends of the axes at the quarters of the length.
+        const IwVector3d quarter[4] = {ax * a, ay * b, ax * -a, ay * -b};
+        for (int q = 0; q < 4; ++q)
+            EXPECT_LT(c->PointAt(iv.min + L * q / 4.0).DistanceBetween(centre + quarter[q]), 1e-6 * a)
+                << k << " quarter " << q;
+        // Points between lie on the ellipse within the kernel's accuracy
+        // (distance to first order), at unit speed.
+        for (int j = 0; j < 7; ++j) {
+            IwVector3d D[2];
+            c->Evaluate(iv.min + L * (j + 0.37) / 7.0, 1, false, D);
+            const IwVector3d r = D[0] - centre;
+            const double x = r.Dot(ax), y = r.Dot(ay);
+            const double g = x * x / (a * a) + y * y / (b * b) - 1.0;
+            const double grad = 2.0 * std::hypot(x / (a * a), y / (b * b));
+            EXPECT_LT(std::fabs(g) / grad, 1e-9 * a) << k << " " << j;
+            EXPECT_NEAR(D[1].Length(), 1.0, 1e-4) << k << " " << j;
+        }
+    }
 }
 
 TEST(KernelRobustness, NearestPointFindsCornersAndEnds)
@@ -415,6 +472,162 @@ TEST(KernelRobustness, CrossingsOnUnevenPiecesAndNearTangency)
         for (const IwSolution& s : sols)
             EXPECT_LE(circle->PointAt(s.params[0]).DistanceBetween(line->PointAt(s.params[1])), 1e-5) << cs.gap;
     }
+}
+
+namespace {
+
+Curve cubicBezier(std::vector<IwVector3d> p, const std::vector<double>* weights)
+{
+    IwBSplineCurve* c = nullptr;
+    IwTA<double> w;
+    if (weights)
+        w = IwTA<double>(*weights);
+    EXPECT_EQ(IwBSplineCurve::CreateCanonical(ctx(), 3, IwTA<IwVector3d>(std::move(p)), weights ? &w : nullptr,
+                                              IwTA<long>(std::vector<long>{4, 4}), IwTA<double>(std::vector<double>{0, 1}), c),
+              IW_SUCCESS);
+    return Curve(c);
+}
+
+// Crossing points of two curves from fine polylines of both (n chords of
+// equal parameter steps each), by plain segment intersection.
+std::vector<IwVector3d> polylineCrossings(const IwBSplineCurve& a, const IwBSplineCurve& b, int n)
+{
+    std::vector<IwVector3d> pa, pb, out;
+    const IwExtent1d ia = a.GetNaturalInterval(), ib = b.GetNaturalInterval();
+    for (int i = 0; i <= n; ++i) {
+        pa.push_back(a.PointAt(ia.min + ia.GetLength() * i / n));
+        pb.push_back(b.PointAt(ib.min + ib.GetLength() * i / n));
+    }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const IwVector3d r = pa[i + 1] - pa[i], q = pb[j + 1] - pb[j], w = pb[j] - pa[i];
+            const double den = r.x * q.y - r.y * q.x;
+            if (den == 0.0)
+                continue;
+            const double s = (w.x * q.y - w.y * q.x) / den, t = (w.x * r.y - w.y * r.x) / den;
+            if (s >= 0 && s < 1 && t >= 0 && t < 1)
+                out.push_back(pa[i] + r * s);
+        }
+    return out;
+}
+
+void expectSameCrossings(const IwBSplineCurve& a, const IwBSplineCurve& b, const std::string& what)
+{
+    IwTA<IwSolution> sols;
+    a.Intersect(a.GetNaturalInterval(), b, b.GetNaturalInterval(), 1e-5, sols);
+    const std::vector<IwVector3d> ref = polylineCrossings(a, b, 1200);
+    ASSERT_EQ(sols.GetSize(), ref.size()) << what;
+    for (const IwVector3d& q : ref) {
+        double best = 1e300;
+        for (const IwSolution& s : sols)
+            best = std::min(best, s.point.DistanceBetween(q));
+        EXPECT_LT(best, 1e-3) << what;
+    }
+    for (const IwSolution& s : sols)
+        EXPECT_LE(a.PointAt(s.params[0]).DistanceBetween(b.PointAt(s.params[1])), 1e-5) << what;
+}
+
+} // namespace
+
+TEST(KernelRobustness, CrossingsAgreeWithFinePolylines)
+{
+    // Straight rational spans met at a shallow angle: minimising the
+    // distance from the chords' meeting point crawled along the long
+    // valley of the distance and stopped short of the crossing.
+    const std::vector<double> w1{1, 12.812900252422001, 15.480842063359249, 1};
+    const std::vector<double> w2{1, 18.136823038687549, 9.9107719047672997, 1};
+    struct Case { std::vector<IwVector3d> line; const std::vector<double>* w; std::vector<IwVector3d> other; };
+    const Case cases[] = {
+        {{{0.36900820923264988, 6.322076512501134, 0}, {-0.95964759576345515, 3.0597126350507855, 0},
+          {-4.2812871082537169, -5.0961970585750844, 0}, {-6.274270815747875, -9.9897428747506076, 0}},
+         &w1,
+         {{-5.1882698420671609, -2.0376555351826049, 0}, {7.6639403341090038, 3.9587345849262316, 0},
+          {0.40228915469325166, 9.7418395385531582, 0}, {-5.6802515687583055, -8.8765386290177126, 0}}},
+        {{{4.2767319102844166, -2.0159844509313185, 0}, {1.7480347596627266, -1.2857560681293827, 0},
+          {-4.5737081168914973, 0.53981488887545703, 0}, {-8.366753842824032, 1.635157463078361, 0}},
+         &w2,
+         {{5.6344134539873032, 0.40883218753868888, 0}, {-2.914031395520742, -3.4244714365704185, 0},
+          {-0.62623406825701444, 1.9102893171040858, 0}, {4.9521469887014735, -3.6526185501773192, 0}}},
+    };
+    for (const Case& cs : cases) {
+        Curve a = cubicBezier(cs.line, cs.w), b = cubicBezier(cs.other, nullptr);
+        expectSameCrossings(*a, *b, "shallow");
+    }
+    // And random pairs of cubics, rational and straight ones among them.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> at(-10, 10), weight(0.05, 20);
+    for (int i = 0; i < 120; ++i) {
+        std::vector<IwVector3d> p, q;
+        std::vector<double> w{1, weight(rng), weight(rng), 1};
+        const IwVector3d s(at(rng), at(rng), 0), e(at(rng), at(rng), 0);
+        for (int k = 0; k < 4; ++k) {
+            p.push_back(i % 2 ? s + (e - s) * (k / 3.0 + (k == 1 ? -0.1 : k == 2 ? 0.1 : 0.0))
+                              : IwVector3d(at(rng), at(rng), 0));
+            q.emplace_back(at(rng), at(rng), 0);
+        }
+        Curve a = cubicBezier(p, i % 3 ? &w : nullptr), b = cubicBezier(q, nullptr);
+        expectSameCrossings(*a, *b, "random " + std::to_string(i));
+    }
+}
+
+TEST(KernelRobustness, ATouchIsOneSolutionAtAnyTolerance)
+{
+    // Near a touch every pair of pieces finds a point within the
+    // tolerance, over a stretch about sqrt(tolerance x radius) long: at
+    // 1e-9 five points a millionth apart came back. One does now, at the
+    // touch, also where the touch lies on the seam of a closed circle.
+    Curve circle = arcAt(0, 0, 10, 0, 0);        // starts at (10, 0)
+    Curve upper = arcAt(0, 0, 10, 0, 180);       // touched at its top
+    Curve other = arcAt(20, 0, 10, 90, 270);     // touches circle at (10, 0)
+    Curve parabola = canonical(2, {{-2, 4, 0}, {0, -4, 0}, {2, 4, 0}}, {0, 1}, {3, 3}); // y = x^2
+    IwBSplineCurve *top = nullptr, *axis = nullptr;
+    ASSERT_EQ(IwBSplineCurve::CreateLineSegment(ctx(), 3, {-20, 10, 0}, {20, 10, 0}, top), IW_SUCCESS);
+    ASSERT_EQ(IwBSplineCurve::CreateLineSegment(ctx(), 3, {-3, 0, 0}, {3, 0, 0}, axis), IW_SUCCESS);
+    Curve topLine(top), axisLine(axis);
+    struct Case { const char* name; const IwBSplineCurve* a; const IwBSplineCurve* b; IwVector3d touch; double radius; };
+    const Case cases[] = {
+        {"arc and line", upper.get(), topLine.get(), {0, 10, 0}, 10},
+        {"parabola and axis", parabola.get(), axisLine.get(), {0, 0, 0}, 0.5},
+        {"circles on the seam", circle.get(), other.get(), {10, 0, 0}, 5},
+    };
+    for (const Case& cs : cases)
+        for (double tol : {1e-9, 1e-7, 1e-5, 1e-3}) {
+            IwTA<IwSolution> sols;
+            cs.a->Intersect(cs.a->GetNaturalInterval(), *cs.b, cs.b->GetNaturalInterval(), tol, sols);
+            ASSERT_EQ(sols.GetSize(), 1u) << cs.name << " " << tol;
+            EXPECT_LE(sols[0].distance, tol) << cs.name;
+            // Within the stretch where the curves are within the tolerance.
+            EXPECT_LT(sols[0].point.DistanceBetween(cs.touch), std::sqrt(2 * cs.radius * tol) + 1e-12)
+                << cs.name << " " << tol;
+        }
+}
+
+TEST(KernelRobustness, SelfCrossingsPastSpansThatDoNotMove)
+{
+    // A polyline with a repeated point and a cubic with a span whose poles
+    // coincide: the span of no length met its neighbours everywhere and the
+    // search split it without end (25 s). Each has one crossing.
+    Curve polyline = canonical(1, {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {5, -5, 0}},
+                               {0, 1, 2, 3, 4, 5}, {2, 1, 1, 1, 1, 2});
+    Curve cubic = canonical(3, {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, 5, 0}, {5, 5, 0}, {5, 5, 0}, {5, 5, 0},
+                                {0, 5, 0}, {5, -5, 0}, {8, -2, 0}},
+                            {0, 1, 2, 3, 4, 5, 6, 7}, {4, 1, 1, 1, 1, 1, 1, 4});
+    for (const IwBSplineCurve* c : {polyline.get(), cubic.get()}) {
+        const unsigned long long before = iwk::evaluationCount();
+        IwTA<IwSolution> sols;
+        ASSERT_EQ(c->SelfIntersect(c->GetNaturalInterval(), 1e-5, sols), IW_SUCCESS);
+        EXPECT_LT(iwk::evaluationCount() - before, 200000u);
+        ASSERT_EQ(sols.GetSize(), 1u);
+        EXPECT_LT(c->PointAt(sols[0].params[0]).DistanceBetween(c->PointAt(sols[0].params[1])), 1e-5);
+        EXPECT_GT(sols[0].params[1] - sols[0].params[0], 1.0);
+    }
+    // The polyline's last leg, from (0, 10) to (5, -5), meets the first at
+    // two thirds of its way: x = 10 / 3.
+    IwTA<IwSolution> sols;
+    polyline->SelfIntersect(polyline->GetNaturalInterval(), 1e-5, sols);
+    ASSERT_EQ(sols.GetSize(), 1u);
+    EXPECT_NEAR(sols[0].point.x, 10.0 / 3.0, 1e-9);
+    EXPECT_NEAR(sols[0].point.y, 0.0, 1e-9);
 }
 
 TEST(KernelRobustness, TessellationNeverExceedsItsTolerance)

@@ -3,6 +3,7 @@
 #include "tests/common/TestUtil.h"
 
 #include <QBuffer>
+#include <cfloat>
 #include <QFont>
 #include <QImage>
 #include <QTemporaryDir>
@@ -381,6 +382,78 @@ TEST(Fio, FontsRoundTripAndOlderDescriptionsLoad)
     Reader r3(hex("00 00"));
     EXPECT_FALSE(r3.f.readFont(back));
     EXPECT_EQ(r3.f.errorText(), QStringLiteral("Unknown font: "));
+}
+
+// What the writer writes, the reader reads, and reading it again gives the
+// same text: fonts without a family, with a U+0000 or commas in a name.
+TEST(Fio, EveryFontWrittenReadsBack)
+{
+    auto font = [](const QString& family, const QString& style = QString()) {
+        QFont f;
+        f.setFamily(family);
+        f.setPointSize(12);
+        if (!style.isNull())
+            f.setStyleName(style);
+        return f;
+    };
+    const struct
+    {
+        QFont font;
+        const char* text; // as stored
+        const char* family; // as read back
+    } cases[] = {
+        {font(QString()), ",12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1", ""},
+        {font(QString::fromUtf16(u"Ab\0c", 4)), "Abc,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1", "Abc"},
+        {font(QStringLiteral("Sans"), QStringLiteral("a,b")), "Sans,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1,ab", "Sans"},
+        {font(QStringLiteral("a,b"), QStringLiteral("Bold")), "ab,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1,Bold", "ab"},
+        {font(QStringLiteral("Sans"), QStringLiteral("Bold")), "Sans,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1,Bold", "Sans"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes = written([&](Fio& f) { ASSERT_TRUE(f.writeFont(c.font)); });
+        const QByteArray text(c.text);
+        EXPECT_EQ(toHex(bytes), toHex(hex(QByteArray::number(text.size(), 16).rightJustified(4, '0')) + text)) << c.text;
+        Reader r(bytes);
+        QFont back;
+        ASSERT_TRUE(r.f.readFont(back)) << c.text << ": " << qPrintable(r.f.errorText());
+        EXPECT_EQ(back.family(), QString::fromUtf8(c.family));
+        EXPECT_EQ(written([&](Fio& f) { f.writeFont(back); }), bytes) << c.text;
+    }
+
+    // A U+0000 in a stored font text (which no writer makes) is refused.
+    Reader r(hex("00 08") + QByteArray("Ab\0c,12,5", 10).left(8));
+    QFont back;
+    EXPECT_FALSE(r.f.readFont(back));
+    EXPECT_EQ(r.f.errorText(), QStringLiteral("Unknown font: Ab\\0c,12,"));
+}
+
+// Every finite double written reads back as the double whose ten-digit
+// text was written; the largest ones take the largest ten-digit value.
+TEST(Fio, EveryFiniteRealReadsBack)
+{
+    const struct
+    {
+        double value;
+        const char* text;
+    } cases[] = {
+        {DBL_MAX, "1.797693134e+308"},
+        {-DBL_MAX, "-1.797693134e+308"},
+        {1.7976931345e308, "1.797693134e+308"},
+        {1.797693134e308, "1.797693134e+308"},
+        {1.79769313e308, "1.79769313e+308"},
+        {DBL_MIN, "2.225073859e-308"},
+        {4.9406564584124654e-324, "4.940656458e-324"},
+        {-0.0, "0"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes = written([&](Fio& f) { ASSERT_TRUE(f.writeFloat(c.value)); });
+        const QByteArray text(c.text);
+        EXPECT_EQ(toHex(bytes), toHex(hex(QByteArray::number(text.size(), 16).rightJustified(4, '0')) + text)) << c.text;
+        Reader r(bytes);
+        double back = 0;
+        ASSERT_TRUE(r.f.readFloat(back)) << c.text;
+        EXPECT_EQ(back, text.toDouble()) << c.text;
+        EXPECT_EQ(written([&](Fio& f) { f.writeFloat(back); }), bytes) << c.text;
+    }
 }
 
 TEST(Fio, FilesOpenWriteReadAndReportSystemErrors)

@@ -424,6 +424,77 @@ TEST_F(ConstraintTest, BadRecordsLeaveNothingBehind)
     }
 }
 
+// Loading takes a constraint its points already meet as it stands: a
+// midpoint a hair off the exact middle (as stored reals leave it) and a
+// point on its sine wave stay where they were read, so that saving again
+// gives the same bytes; an unmet one is solved.
+TEST_F(ConstraintTest, LoadingMovesNoPointThatMeetsItsConstraints)
+{
+    ConsPoint* a = ConsPoint::global(0, 0, true);
+    ConsPoint* b = ConsPoint::global(10, 4, true);
+    ConsPoint* mid = ConsPoint::global(5.0000000007, 2.0000000003, false);
+    ConsPoint* far = ConsPoint::global(7, 9, false);
+    ConsPoint* c = ConsPoint::global(30, 0, true);
+    (new MidpointCons(mid, a, b, nullptr))->activate(SolveNone, nullptr);
+    (new DistanceCons(c, far, ConsValue::global(5, true), Constraint::Both, nullptr))->activate(SolveNone, nullptr);
+    ASSERT_TRUE(Constraint::constraints().at(0)->met());
+    ASSERT_FALSE(Constraint::constraints().at(1)->met());
+    const QByteArray bytes = write([&](Fio* f) {
+        return mid->save(f) && far->save(f) && a->save(f) && b->save(f) && c->save(f) && Constraint::saveAll(f, true);
+    });
+    Constraint::clearAll();
+    QByteArray in = bytes;
+    QBuffer buf(&in);
+    Fio f(&buf, Fio::Read);
+    ConsPoint* lmid = ConsPoint::load(&f, nullptr);
+    ConsPoint* lfar = ConsPoint::load(&f, nullptr);
+    ASSERT_TRUE(lmid && lfar);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(ConsPoint::load(&f, nullptr));
+    const double mx = double(lmid->x), my = double(lmid->y);
+    ASSERT_TRUE(Constraint::loadAll(&f)) << qPrintable(f.errorText());
+    ASSERT_EQ(Constraint::constraints().size(), 2);
+    EXPECT_EQ(double(lmid->x), mx);
+    EXPECT_EQ(double(lmid->y), my);
+    EXPECT_NEAR(std::hypot(double(lfar->x) - 30, double(lfar->y)), 5, 0.02);
+    EXPECT_TRUE(Constraint::constraints().at(0)->active);
+    EXPECT_TRUE(Constraint::constraints().at(1)->active);
+}
+
+// A list that fails part way changes nothing: the constraints read before
+// the bad record are neither solved nor kept, and no variable made for them
+// stays in the pool (where a named value could be found later).
+TEST_F(ConstraintTest, AListFailingPartWayChangesNothing)
+{
+    ConsPoint* a = ConsPoint::global(0, 0, true);
+    ConsPoint* b = ConsPoint::global(10, 0, false);
+    (new DistanceCons(a, b, ConsValue::global(QStringLiteral("width"), 30, false), Constraint::X, nullptr))
+        ->activate(SolveNone, nullptr);
+    (new MidpointCons(b, a, a, nullptr))->activate(SolveNone, nullptr);
+    ASSERT_EQ(double(b->x), 10.0);
+    // The points first, as a carving's vertices come before the list.
+    QByteArray bytes = write([&](Fio* f) { return a->save(f) && b->save(f) && Constraint::saveAll(f, true); });
+    // The second constraint's kind byte (after its head and tag) becomes 5.
+    const qsizetype second = bytes.indexOf(hex("3038 0001"), bytes.indexOf(hex("3038 0001")) + 1);
+    ASSERT_GT(second, 0);
+    ASSERT_EQ(uint8_t(bytes[second + 8]), 2);
+    bytes[second + 8] = 5;
+
+    Constraint::clearAll();
+    const qsizetype vars = ConsVar::globals().size();
+    QBuffer buf(&bytes);
+    Fio f(&buf, Fio::Read);
+    ConsPoint* la = ConsPoint::load(&f, nullptr);
+    ConsPoint* lb = ConsPoint::load(&f, nullptr);
+    ASSERT_TRUE(la && lb);
+    ASSERT_FALSE(Constraint::loadAll(&f));
+    EXPECT_EQ(f.errorText(), QStringLiteral("internal error: bad constraint type"));
+    EXPECT_EQ(double(lb->x), 10.0);
+    EXPECT_TRUE(Constraint::constraints().isEmpty());
+    EXPECT_EQ(ConsVar::globals().size(), vars + 2);
+    EXPECT_EQ(ConsValue::global(QStringLiteral("width")), nullptr);
+}
+
 TEST_F(ConstraintTest, CompositesAndSubAnglesAreNeverSaved)
 {
     ConsPoint a(0, 3), b(0, 0), c(4, 0), d(-5, 3);

@@ -1,4 +1,5 @@
 #include "machine/card/tests/CardTestUtil.h"
+#include "tests/common/TestUtil.h"
 
 namespace {
 
@@ -183,6 +184,224 @@ TEST_P(FlashFsTest, DamagedBlocksAreRetriedWithNewSequences)
     std::vector<char> back;
     ASSERT_EQ(getFile(findFile("second"), back), 0);
     EXPECT_EQ(back, data);
+}
+
+// Blocks deleted in the write sector cannot be used by the next file: its
+// header lands in that sector, and compaction never takes a sector an open
+// file holds. On a card of 12 file-system sectors of 64 blocks of 1 KiB, 11
+// sectors of 63 data blocks are 693 blocks; a file takes one header, 239
+// blocks indexed by it and index blocks of 255 each. Fresh: 692 blocks left
+// after the header give 239 + 1 + 255 + 1 + 196 = 690 data blocks, 706,560
+// bytes. After a 1000-byte file (header and one block) is put and deleted,
+// its two blocks are lost to the next file: 688 data blocks, 704,512 bytes.
+TEST(FlashFs, FreeSpaceLeavesOutWhatTheNextFileCannotUse)
+{
+    EmulatedCardScope scope(1 << 20, 64 << 10);
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(flash_freespace(), 706560);
+    ASSERT_EQ(putFile("small", pattern(1000)), 0);
+    ASSERT_EQ(flash_delete(findFile("small")), 0);
+    EXPECT_EQ(flash_freespace(), 704512);
+    for (int size : {138390, 4000, 70000}) {
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        ASSERT_EQ(putFile("file", pattern(size)), 0);
+        ASSERT_EQ(flash_delete(findFile("file")), 0);
+        const int free = flash_freespace();
+        const std::vector<std::uint8_t> image = scope.card->bytes();
+        EXPECT_EQ(putFile("exact", pattern(free, 2)), 0) << size;
+        flash_unmount();
+        scope.card->bytes() = image;
+        ASSERT_EQ(flash_mount(), 0);
+        EXPECT_EQ(putFile("one more", pattern(free + 1, 3)), FLASH_EFULL) << size;
+    }
+}
+
+// A file read back must be the file that was written: a size that was never
+// written whole, an index that lists too few blocks, a changed data byte or
+// a lost data block are refused with 9, never handed out as data.
+TEST(FlashFs, ReadsRefuseIncompleteOrChangedFiles)
+{
+    EmulatedCardScope scope(1 << 20, 64 << 10);
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    const std::vector<char> data = pattern(10000, 5);
+    int hdr = 0;
+    ASSERT_EQ(putFile("victim", data, &hdr), 0);
+    flash_unmount();
+    const std::vector<std::uint8_t> image = scope.card->bytes();
+    const int blk = 1024;
+    // The card's own bytes of the header's size field (10000 = 00 00 27 10)
+    // and of the first index slot.
+    ASSERT_EQ(image[size_t(hdr + 60)], 0x00);
+    ASSERT_EQ(image[size_t(hdr + 62)], 0x27);
+    ASSERT_EQ(image[size_t(hdr + 63)], 0x10);
+    std::uint32_t firstSeq = 0;
+    for (int i = 0; i < 4; ++i)
+        firstSeq = firstSeq << 8 | image[size_t(hdr + 64 + i)];
+
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<int, std::uint8_t>> bytes; // offsets from the header
+        bool opens;
+        bool unfinished;
+    } cases[] = {
+        {"size never written", {{60, 0xFF}, {61, 0xFF}, {62, 0xFF}, {63, 0xFF}}, false, true},
+        {"size's low half only", {{60, 0xFF}, {61, 0xFF}}, false, true},
+        {"size's last byte missing (10,239)", {{63, 0xFF}}, true, false},
+        {"size one block too long", {{62, 0x2B}}, false, false},
+        {"size one block too short", {{62, 0x23}}, false, false},
+        {"check word off by one bit", {{59, 0x00}}, true, false},
+        {"a data byte changed", {{-1, 0x00}}, true, false},
+    };
+    for (const auto& c : cases) {
+        scope.card->bytes() = image;
+        for (auto [offset, value] : c.bytes) {
+            if (offset == -1) {
+                // The first data block, found through the index.
+                ASSERT_EQ(flash_mount(), 0);
+                int at = 0;
+                ASSERT_EQ(flash_find(&at, FLASH_BLK_DATA, firstSeq, 0), 0);
+                flash_unmount();
+                scope.card->bytes()[size_t(at + 100)] ^= 0x40;
+                continue;
+            }
+            scope.card->bytes()[size_t(hdr + offset)] = value;
+        }
+        ASSERT_EQ(flash_mount(), 0) << c.what;
+        file_info info;
+        ASSERT_EQ(flash_stat(hdr, &info), 0);
+        EXPECT_EQ(flash_unfinished(&info), c.unfinished) << c.what;
+        file_handle fh;
+        const int open = flash_open(hdr, &fh);
+        if (!c.opens) {
+            EXPECT_EQ(open, FLASH_EDATA) << c.what;
+            flash_unmount();
+            continue;
+        }
+        ASSERT_EQ(open, 0) << c.what;
+        std::vector<char> back(info.size);
+        int len = int(back.size());
+        EXPECT_EQ(flash_read(&fh, back.data(), &len), FLASH_EDATA) << c.what;
+        flash_close(&fh);
+        // Seeking gives up the check: a reader of a part of the file gets
+        // the bytes, as the check covers the whole file only.
+        ASSERT_EQ(flash_open(hdr, &fh), 0);
+        ASSERT_EQ(flash_seek(&fh, 5000), 0);
+        char some[10];
+        len = 10;
+        EXPECT_EQ(flash_read(&fh, some, &len), 0) << c.what;
+        EXPECT_EQ(std::memcmp(some, data.data() + 5000, 10), 0);
+        // Back at the start, the whole file is checked again.
+        ASSERT_EQ(flash_seek(&fh, 0), 0);
+        len = int(back.size());
+        EXPECT_EQ(flash_read(&fh, back.data(), &len), FLASH_EDATA) << c.what;
+        flash_close(&fh);
+        flash_unmount();
+    }
+
+    // A data block gone (a deletion cut off part way) is a file cut short.
+    scope.card->bytes() = image;
+    ASSERT_EQ(flash_mount(), 0);
+    int at = 0;
+    ASSERT_EQ(flash_find(&at, FLASH_BLK_DATA, firstSeq, 0), 0);
+    const int sector = at / (64 << 10);
+    const int entry = sector * (64 << 10) + 128 + 6 * ((at % (64 << 10)) / blk);
+    flash_unmount();
+    scope.card->bytes()[size_t(entry)] = 0;
+    scope.card->bytes()[size_t(entry + 1)] = 0;
+    ASSERT_EQ(flash_mount(), 0);
+    std::vector<char> back;
+    EXPECT_EQ(getFile(hdr, back), FLASH_EDATA);
+
+    // The untouched file reads whole, also read in pieces of odd lengths.
+    flash_unmount();
+    scope.card->bytes() = image;
+    ASSERT_EQ(flash_mount(), 0);
+    file_handle fh;
+    ASSERT_EQ(flash_open(hdr, &fh), 0);
+    back.assign(data.size(), 0);
+    int done = 0, piece = 1;
+    int rc = 0;
+    while (rc == 0 && done < int(back.size())) {
+        int len = std::min(piece, int(back.size()) - done);
+        rc = flash_read(&fh, back.data() + done, &len);
+        done += len;
+        piece += 2;
+    }
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(back, data);
+    flash_close(&fh);
+}
+
+// The header block of a file as the card holds it after closing: the name
+// zero-padded, the time, the type, reserved bytes left erased, the check
+// word of "ABC" padded to the words 4142 43FF (A: 4142, then rotl 8284 XOR
+// 43FF = C17B; B: 4142 XOR 43FF = 02BD), the size 3, and the index with the
+// one data block's sequence number.
+TEST(FlashFs, HeaderBlockBytes)
+{
+    EmulatedCardScope scope(1 << 20, 64 << 10);
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    file_info info = makeInfo("abc.cod", FLASH_TYPE_PROJECT, 0x65432100);
+    file_handle fh;
+    ASSERT_EQ(flash_create(&info, &fh), 0);
+    ASSERT_EQ(flash_write(&fh, "ABC", 3), 0);
+    ASSERT_EQ(flash_close(&fh), 0);
+    const int hdr = findFile("abc.cod");
+    // The first allocation compacts the empty first sector into the spare:
+    // the header is block 1 of sector 4, its data block 2 (sequence 2).
+    ASSERT_EQ(hdr, 4 * (64 << 10) + 1024);
+    const auto& b = scope.card->bytes();
+    const QByteArray header(reinterpret_cast<const char*>(&b[size_t(hdr)]), 72);
+    EXPECT_EQ(testutil::toHex(header), testutil::toHex(testutil::hex(
+        "61 62 63 2E 63 6F 64 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+        "65 43 21 00  39  FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF"
+        "C1 7B 02 BD  00 00 00 03  00 00 00 02  FF FF FF FF")));
+    const QByteArray entries(reinterpret_cast<const char*>(&b[size_t(4 * (64 << 10) + 128 + 6)]), 12);
+    EXPECT_EQ(testutil::toHex(entries), testutil::toHex(testutil::hex("0F 00 00 00 01 CC  0F 00 00 00 02 F0")));
+    const QByteArray dataBlock(reinterpret_cast<const char*>(&b[size_t(hdr + 1024)]), 6);
+    EXPECT_EQ(testutil::toHex(dataBlock), testutil::toHex(testutil::hex("41 42 43 FF FF FF")));
+}
+
+// A compaction cut off after its copy was made valid and before its victim
+// was retired, when the victim held nothing in use: no sector is left as the
+// spare. Made here on a card of three file-system sectors: the first with
+// only deleted blocks (the victim), the other two valid and empty (the copy
+// and the write sector). The mount retires the victim again, and a file
+// larger than one sector, which needs compactions, is written.
+TEST(FlashFs, MountGivesBackALostSpare)
+{
+    const int sector = 64 << 10;
+    EmulatedCardScope scope(0x40000 + 3 * sector, sector);
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    ASSERT_EQ(putFile("gone", pattern(3000)), 0);
+    ASSERT_EQ(flash_delete(findFile("gone")), 0);
+    ASSERT_EQ(flash_geometry().writesec, 4);
+    flash_unmount();
+    for (int s : {5, 6}) {
+        scope.card->bytes()[size_t(s * sector)] = 0xA3;
+        scope.card->bytes()[size_t(s * sector + 1)] = 0x3A;
+    }
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(flash_geometry().freesec, 4);
+    EXPECT_EQ(scope.card->bytes()[size_t(4 * sector)], 0x00);
+    // The header takes block 1 of the write sector, 62 data blocks follow
+    // it there, and compacting the other empty sector into the spare gives
+    // 63 more: 125 blocks of 1 KiB.
+    const int free = flash_freespace();
+    EXPECT_EQ(free, 125 * 1024);
+    const std::vector<char> big = pattern(free, 8);
+    ASSERT_EQ(putFile("big", big), 0);
+    flash_unmount();
+    ASSERT_EQ(flash_mount(), 0);
+    std::vector<char> back;
+    ASSERT_EQ(getFile(findFile("big"), back), 0);
+    EXPECT_EQ(back, big);
 }
 
 // Sectors of 2 KiB hold one data block each: compaction can never free one,

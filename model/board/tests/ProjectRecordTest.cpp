@@ -764,7 +764,7 @@ TEST(ProjectRecord, ScanBoardsCarryTheirScanFields)
     EXPECT_EQ(encode(*back), bytes);
 }
 
-// Answers every box and counts them.
+// Answers every box and counts them (reading opens none).
 class CountingMessages : public MessageService
 {
 public:
@@ -793,7 +793,14 @@ TEST(ProjectRecord, TooDeepCarvingsWarnOncePerProject)
     auto back = decode(bytes);
     MessageService::install(before);
     ASSERT_TRUE(back);
-    EXPECT_EQ(messages.captions, QStringList({"Maximum Depth Exceeded"}));
+    // The warning comes with the board, once; reading opened no box.
+    const Notices notices = back->takeNotices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].kind, MessageService::Information);
+    EXPECT_EQ(notices[0].title, "Maximum Depth Exceeded");
+    EXPECT_EQ(notices[0].text, "One or more carvings in this project are too deep to cut.\n"
+                               "Please check your project before uploading it.");
+    EXPECT_TRUE(messages.captions.isEmpty());
 }
 
 TEST(ProjectRecord, AVersion10ChecksumIsChecked)
@@ -1164,7 +1171,7 @@ TEST(ProjectRecord, AGeneratedRegionReadsOnceTheModelIsStarted)
     auto* s = dynamic_cast<ExtrudeSurface*>(Surface::create(Surface::Extrude));
     ASSERT_NE(s, nullptr);
     s->mapDepth = 20;
-    s->profiles.append(polylinePath({{0, 0}, {20, 10}, {40, 0}}));
+    s->profiles.append(makeProfile(*polylinePath({{0, 0}, {20, 10}, {40, 0}})));
     ASSERT_TRUE(c->setSurface(QelPtr<Surface>(s)));
     const QByteArray bytes = encode(b);
     fixture::writeIfAsked("project", "extrude-region.mpc", bytes);

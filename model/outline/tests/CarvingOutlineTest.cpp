@@ -110,6 +110,36 @@ TEST(CarvingOutline, CircleIsEllipticalOnlyBeyondHalfAUnit)
     }
 }
 
+TEST(CarvingOutline, EllipseOfEveryRatioIsTheOutlineOrAReportedFailure)
+{
+    Fixture f;
+    // A 100 x 54 ellipse once built no curve, and the outline held an empty
+    // one: the carving lost its outline. It builds; the whole circumference
+    // is in the outline.
+    auto* c = new Carving(&f.board, TopFace, Carving::Circle);
+    c->addVertex(Dim(300), Dim(200), Vertex::VCenter, Vertex::FLine, Vertex::ICorner, nullptr);
+    point(c, 400, 200);
+    point(c, 300, 254);
+    SmPath p;
+    EXPECT_TRUE(outlineFromVertices(p, *c));
+    ASSERT_EQ(p.count(), 1);
+    ASSERT_NE(p.curve(0)->getCurve(), nullptr);
+    EXPECT_NEAR(p.length(), 494.6584, 1e-3); // 4 a E(e) for a = 100, b = 54
+    // The box is sampled a unit apart: within a hundredth of the axes.
+    EXPECT_NEAR(p.minX, 200, 0.01);
+    EXPECT_NEAR(p.maxY, 254, 0.01);
+
+    // A curve the kernel cannot build is left out and reported, never put
+    // in the outline empty.
+    auto* flat = new Carving(&f.board, TopFace, Carving::Circle);
+    flat->addVertex(Dim(50), Dim(50), Vertex::VCenter, Vertex::FLine, Vertex::ICorner, nullptr);
+    point(flat, 60, 50);
+    point(flat, 50, 50);
+    SmPath none;
+    EXPECT_FALSE(outlineFromVertices(none, *flat));
+    EXPECT_EQ(none.count(), 0);
+}
+
 TEST(CarvingOutline, FlippedOnceRunsBackwards)
 {
     Fixture f;

@@ -312,9 +312,7 @@ TEST(ToolPaths, CirclesPathCarvingsSegmentsAndCornerMarks)
     Path editing, compiling;
     square->genPath(&editing, 1, 0);
     EXPECT_TRUE(editing.marks().empty());
-    f.board.compiling = true;
-    square->genPath(&compiling, 32, 0);
-    f.board.compiling = false;
+    square->genPath(&compiling, 32, 0, nullptr, true);
     EXPECT_EQ(compiling.marks().size(), 4u) << "one mark per corner reached, the start again included";
     EXPECT_EQ(compiling.scale(), 32);
 }

@@ -49,7 +49,7 @@ TEST(MultiBit, CompilingWithTwoBitsGivesAnotherProgram)
     const int m1 = Script::getMetaDataOffset(one), m2 = Script::getMetaDataOffset(two);
     EXPECT_NE(m1 > 0 ? one.left(m1) : one, m2 > 0 ? two.left(m2) : two);
     // Compiling ends with the board back in its interactive state.
-    EXPECT_FALSE(board->compiling);
+    EXPECT_FALSE(board->compilePassRunning());
 }
 
 TEST(CompositeBits, EveryMemberCutsAlongItsOwnOffsetAndLift)

@@ -1,4 +1,5 @@
 #include "model/board/Board.h"
+#include "model/render/BoardRenderer.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
@@ -130,10 +131,8 @@ TEST(Clusters, OverlappingColumnsJoinOverlappingRowsDoNot)
         relief(&m.board, x2, y2)->optLevel = 50;
         OfflineTask* last = &m.board.renderTasks();
         m.board.render(TopFace, false, &last);
-        const int n = int(m.board.inlineTasks.size()) - 1; // the last one is the face's apply task
-        for (OfflineTask* t : m.board.inlineTasks)
-            delete t;
-        m.board.inlineTasks.clear();
+        const int n = int(m.board.renderer().keptTasks().size()) - 1; // the last one is the face's apply task
+        m.board.renderer().discardKeptTasks();
         return n;
     };
     EXPECT_EQ(clusters(12, 100), 1); // far apart in rows, same columns

@@ -1,5 +1,6 @@
 #include "foundation/runtime/QelMessageBox.h"
 #include "model/board/Board.h"
+#include "model/board/ProjectFile.h"
 #include "model/carving/Carving.h"
 #include "model/compile/DemoBoard.h"
 #include "model/cut/Cut.h"
@@ -9,7 +10,9 @@
 #include "relief/bits/StandardBits.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QImage>
 #include <gtest/gtest.h>
+#include "tests/common/Fixture.h"
 #include <vector>
 
 namespace {
@@ -38,7 +41,8 @@ QByteArray mapDigest(const Board& b)
     return h.result().toHex();
 }
 
-// Records the message boxes the model opens.
+// Records message boxes: the model opens none, its warnings come back as
+// notices on the board.
 struct Boxes : MessageService
 {
     Boxes() { MessageService::install(this); }
@@ -349,14 +353,18 @@ TEST(Validation, TooThickIsAnnouncedOncePerThickness)
     Board board(100, 200, 100, 102, Inches, "thick");
     EXPECT_TRUE(board.tooThickToCut(false));
     EXPECT_TRUE(board.tooThickToCut(false));
-    ASSERT_EQ(boxes.captions.size(), 1);
-    EXPECT_EQ(boxes.captions[0], "Board Too Thick To Cut");
-    EXPECT_EQ(boxes.texts[0],
+    Notices notices = board.takeNotices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].kind, MessageService::Information);
+    EXPECT_EQ(notices[0].title, "Board Too Thick To Cut");
+    EXPECT_EQ(notices[0].text,
               "<p>This board is too thick for the machine to cut.  The cutting bit is limited to a one-inch depth.</p>");
     EXPECT_TRUE(board.tooThickToCut(true));
-    EXPECT_EQ(boxes.captions.size(), 2);
+    EXPECT_EQ(board.takeNotices().size(), 1);
     Board thin(100, 200, 100, 101, Inches, "thin");
     EXPECT_FALSE(thin.tooThickToCut(true));
+    EXPECT_TRUE(thin.takeNotices().isEmpty());
+    EXPECT_TRUE(boxes.captions.isEmpty());
 }
 
 TEST(Validation, JigWarningLinesByFlag)
@@ -389,12 +397,28 @@ TEST(Validation, CheckJigFlagsAndCarBoards)
     for (int i = 0; i < 64; ++i)
         car.depthRow(TopFace, 0)[i] = -1;
     EXPECT_EQ(car.checkJig(), 0);
-    // The compile render of a rotary board never warns.
+    // Compiling warns about the jig with the maps it starts from, as a
+    // notice: no box opens in the middle of the pass.
     Boxes boxes;
+    auto carveAcross = [&] {
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 50; ++j)
+                board.depthRow(TopFace, j)[i] = 16;
+        board.depthRow(TopFace, 1)[5] = -1;
+    };
+    board.synchronousRender = true;
+    QString error;
+    board.compile(false, &error);
+    Notices notices = board.takeNotices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].kind, MessageService::Warning);
+    EXPECT_EQ(notices[0].title, "Auto-Jig");
+    EXPECT_EQ(notices[0].text, Board::jigWarning(flags));
+    // The compile render of a rotary board never warns.
+    carveAcross();
     board.rotary = true;
-    board.compiling = true;
-    board.render();
-    board.compiling = false;
+    board.compile(false, &error);
+    EXPECT_TRUE(board.takeNotices().isEmpty());
     EXPECT_TRUE(boxes.captions.isEmpty());
 }
 
@@ -409,16 +433,19 @@ TEST(Validation, ThruCutsTooDeepForTheBitAreReported)
     drill->cut->diameter = Dim(4);
     drill->setName("Hole");
     const bool ok = board.validateThruCuts(4.0f, bn16);
+    const Notices notices = board.takeNotices();
     if (!ok) {
-        ASSERT_EQ(boxes.captions.size(), 1);
-        EXPECT_EQ(boxes.captions[0], "Too Thick for Bit");
-        EXPECT_EQ(boxes.texts[0], "The board has one or more thru cuts, drill holes or pierced carvings\nthat can not "
-                                  "be carved at this depth with the selected bit.\nThe problem areas have been "
-                                  "highlighted.");
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices[0].kind, MessageService::Warning);
+        EXPECT_EQ(notices[0].title, "Too Thick for Bit");
+        EXPECT_EQ(notices[0].text, "The board has one or more thru cuts, drill holes or pierced carvings\nthat can not "
+                                   "be carved at this depth with the selected bit.\nThe problem areas have been "
+                                   "highlighted.");
         EXPECT_TRUE(drill->isSelected());
     } else {
-        EXPECT_TRUE(boxes.captions.isEmpty());
+        EXPECT_TRUE(notices.isEmpty());
     }
+    EXPECT_TRUE(boxes.captions.isEmpty());
     // A rotary board passes at once.
     board.rotary = true;
     EXPECT_TRUE(board.validateThruCuts(4.0f, bn16));
@@ -438,6 +465,48 @@ TEST(Validation, ConformAndCarveDepthNameTheirCarvings)
     QStringList depthNames;
     EXPECT_TRUE(board.validateCarveDepth(depthNames));
     EXPECT_TRUE(depthNames.isEmpty());
+}
+
+// The stored picture the picture check compares boardrender's top face of
+// the sample project with, checked against the project's own records: a
+// 16-bit picture of the face's cells, each the carved depth in 1/16 cell;
+// across the groove of the outline "shape", the section of a ball.
+TEST(StoredPictures, TheSampleTopFaceShowsItsGrooveAtTheCutDepth)
+{
+    initStandardBits();
+    QString error;
+    std::unique_ptr<Board> board = ProjectFile::load(fixture::path("project", "sample.mpc"), &error);
+    ASSERT_TRUE(board) << error.toStdString();
+    Carving* shape = nullptr;
+    for (CarvingNode* n : board->nodes(TopFace))
+        if (n->isCarving() && n->name() == "shape")
+            shape = static_cast<Carving*>(n);
+    ASSERT_TRUE(shape);
+    // The outline is cut from its first point on with the cut of the
+    // segment vertex standing there.
+    const Cut* cut = nullptr;
+    for (Vertex* v : shape->vertices())
+        if (v->type() == Vertex::VSegment && v->cut && v->x().value() == 100 && v->y().value() == 100)
+            cut = v->cut;
+    ASSERT_TRUE(cut && cut->bit);
+    ASSERT_EQ(cut->bit->type, Bit::Ballnose);
+    const QImage picture(fixture::path("project", "pictures/sample-face0.png"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.format(), QImage::Format_Grayscale16);
+    EXPECT_EQ(picture.size(), QSize(board->faceWidth(TopFace), board->faceHeight(TopFace)));
+    auto at = [&](int x, int y) { return int(reinterpret_cast<const quint16*>(picture.constScanLine(y))[x]); };
+    // The outline's top side runs along row 100 from column 100 to 140; a
+    // ball of radius e leaves depth - (e - sqrt(e^2 - d^2)) d cells beside
+    // the line it follows.
+    const double depth = cut->depth.value();
+    const double e = cut->bit->size * board->unitsPerInch / 2;
+    const int r = int(std::trunc(e - 0.01));
+    for (int d = -r; d <= r; ++d) {
+        const double want = 16 * (depth - (e - std::sqrt(e * e - double(d) * d)));
+        EXPECT_NEAR(at(120, 100 + d), want, 1.0) << "d = " << d;
+    }
+    EXPECT_EQ(at(120, 100 - r - 1), 0);
+    EXPECT_EQ(at(120, 115), 0); // inside the outline: untouched
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "foundation/runtime/AppHooks.h"
+#include "foundation/runtime/QelMessageBox.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/carving/CarvingRegion.h"
@@ -94,6 +96,74 @@ TEST(GeneratedRegions, TheSurfaceIsFilledOnceAndPlacedWhereItReports)
     EXPECT_EQ(ramp->fills, 1);
     EXPECT_EQ(c->renderRect.x, 10);
     EXPECT_EQ(b.owner(10, 9), c->renderIndex);
+}
+
+namespace {
+
+// A surface that, while it fills, asks for everything that would let a user
+// event run: a box, a progress window, pending events.
+class NosySurface : public RampSurface
+{
+public:
+    Pattern* fill(float upi, int w, int h, int* x, int* y) override
+    {
+        quiet = quiet && NoInteraction::active();
+        QelMessageBox::question(nullptr, "Mid-pass", "Go on?", "No", "Yes", QString(), 1, 0);
+        std::unique_ptr<ProgressReporter> progress = AppHooks::progress("Fill", true, true);
+        progress->show();
+        AppHooks::letEventsRun();
+        return RampSurface::fill(upi, w, h, x, y);
+    }
+    bool quiet = true;
+};
+
+// Counts what reaches the window.
+struct Window : MessageService, AppHooks
+{
+    Window()
+    {
+        MessageService::install(this);
+        AppHooks::install(this);
+    }
+    ~Window() override
+    {
+        MessageService::install(nullptr);
+        AppHooks::install(nullptr);
+    }
+    int show(Kind, QWidget*, const QString&, const QString&, const QString&, const QString&, const QString&,
+             int def, int) override
+    {
+        ++boxes;
+        return def;
+    }
+    std::unique_ptr<ProgressReporter> createProgress(QWidget*, const char*, bool, bool) override
+    {
+        ++progressWindows;
+        return std::make_unique<ProgressReporter>();
+    }
+    void processEvents() override { ++eventRuns; }
+    int boxes = 0, progressWindows = 0, eventRuns = 0;
+};
+
+} // namespace
+
+TEST(GeneratedRegions, RenderAndCompilePassesLetNoUserEventIn)
+{
+    Window window;
+    RegionBoard b;
+    Carving* c = b.region(10, 8, 6, 4);
+    auto* nosy = new NosySurface();
+    nosy->regenerate = true;
+    c->surface = QelPtr<Surface>(nosy);
+    b.board.render();
+    nosy->regenerate = true;
+    QString error;
+    b.board.compile(false, &error);
+    EXPECT_EQ(nosy->fills, 2) << "filled in the render and in the compile pass";
+    EXPECT_TRUE(nosy->quiet);
+    EXPECT_EQ(window.boxes, 0);
+    EXPECT_EQ(window.progressWindows, 0);
+    EXPECT_EQ(window.eventRuns, 0);
 }
 
 TEST(GeneratedRegions, WaitingSurfaceShowsAPlaceholderUntilRendered)

@@ -1,3 +1,4 @@
+#include "foundation/runtime/Notice.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
@@ -23,7 +24,8 @@ const std::vector<Bit*> startUpBits = [] {
     return Bit::bits();
 }();
 
-// Answers warning boxes with a fixed button and remembers what was asked.
+// Answers warning boxes with a fixed button and remembers what was asked:
+// reading a bit asks nobody, so it stays unasked.
 struct ScriptedHooks : MessageService
 {
     int answer = 1;
@@ -334,36 +336,62 @@ TEST_F(BitTest, UnknownBitIsOfferedForConversionOnce)
     const QByteArray twice = recordOf(0.1875f, 2);
     const size_t before = Bit::bits().size();
 
-    hooks.answer = 1; // Convert
+    // Without an answer from the caller the reader converts (the question's
+    // default) and hands the question back with the stream.
     Reader r(twice);
     EXPECT_EQ(Bit::load(&r.f), bn3_16);
     EXPECT_EQ(Bit::load(&r.f), bn3_16); // by tag, without asking again
-    ASSERT_EQ(hooks.texts.size(), 1);
-    EXPECT_EQ(hooks.captions[0], QStringLiteral("Unknown Bit"));
-    EXPECT_EQ(hooks.texts[0],
+    ASSERT_EQ(r.f.notices().size(), 1);
+    const Notice& q = r.f.notices()[0];
+    EXPECT_EQ(q.kind, MessageService::Warning);
+    EXPECT_EQ(q.title, QStringLiteral("Unknown Bit"));
+    EXPECT_EQ(q.text,
               QStringLiteral("The project data you are loading contains a '3/16\" Ballnose' bit\n"
                              "that this version of the designer software does not recognize.\n"
                              "Uploading a project with this bit to the machine may produce errors\n"
                              "or undesired operation.  You can either continue with this unknown\n"
                              "bit or convert it to a 3/16\" Ballnose."));
+    EXPECT_EQ(q.buttons, QStringList({QStringLiteral("Continue"), QStringLiteral("Convert")}));
+    EXPECT_EQ(q.defaultButton, 1);
+    EXPECT_EQ(q.escapeButton, 1);
+    EXPECT_EQ(q.answer, 1);
     EXPECT_EQ(Bit::bits().size(), before);
 
-    hooks.texts.clear();
-    hooks.answer = 0; // Continue
+    // The caller answered "Continue" (by the question's title).
     const QByteArray once = recordOf(0.19f, 1);
     Reader r2(once);
+    Answers keep;
+    keep.set(QStringLiteral("Unknown Bit"), 0);
+    r2.f.setAnswers(keep);
     Bit* kept = Bit::load(&r2.f);
     ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(hooks.texts.size(), 1);
+    ASSERT_EQ(r2.f.notices().size(), 1);
+    EXPECT_EQ(r2.f.notices()[0].answer, 0);
     EXPECT_EQ(kept->size, 0.19f);
     EXPECT_EQ(kept->offset, 0);
     EXPECT_EQ(Bit::bits().back(), kept);
     // A kept bit stays in the list and matches silently later.
     Reader again(once);
     EXPECT_EQ(Bit::load(&again.f), kept);
-    EXPECT_EQ(hooks.texts.size(), 1);
+    EXPECT_TRUE(again.f.notices().isEmpty());
     delete kept;
     EXPECT_EQ(Bit::bits().size(), before);
+    // No box was opened while reading.
+    EXPECT_TRUE(hooks.texts.isEmpty());
+}
+
+TEST(Answers, ByTextBeforeTitleAndOnlyWithinTheButtons)
+{
+    Notice q = Bit::unknownBitQuestion(QStringLiteral("Odd"), QStringLiteral("1/8\" Ballnose"));
+    Answers answers;
+    EXPECT_EQ(answers.answer(q), 1); // the default
+    answers.set(QStringLiteral("Unknown Bit"), 0);
+    EXPECT_EQ(answers.answer(q), 0);
+    answers.set(q.text, 1); // this very question
+    EXPECT_EQ(answers.answer(q), 1);
+    Answers outOfRange;
+    outOfRange.set(QStringLiteral("Unknown Bit"), 2); // "Continue" and "Convert" only
+    EXPECT_EQ(outOfRange.answer(q), 1);
 }
 
 TEST_F(BitTest, CustomKernelIsLittleEndianAndRoundTrips)
@@ -443,10 +471,12 @@ TEST_F(BitTest, DeeplyNestedCompositesAreRefused)
             }
         });
     };
-    hooks.answer = 0; // keep unknown composites as they are
+    Answers keep; // keep unknown composites as they are
+    keep.set(QStringLiteral("Unknown Bit"), 0);
     const size_t before = Bit::bits().size();
     {
         Reader r(nested(2));
+        r.f.setAnswers(keep);
         Bit* b = Bit::load(&r.f);
         ASSERT_NE(b, nullptr) << r.f.errorText().toStdString();
         EXPECT_EQ(b->type, Bit::Composite);

@@ -68,7 +68,9 @@ TEST(Splash, HoldsForTheMinimumTime)
     QPointer<Splash> late = Splash::versionSplash(QStringLiteral("Loading..."));
     late->show();
     late->setTimeouts(50, 0);
-    QTest::qWait(150);
+    // The minimum time runs out (waited for, not slept: a loaded machine may
+    // fire the timer late).
+    ASSERT_TRUE(shelltest::waitFor([&] { return !late->holding(); }, 3000));
     late->dismiss();
     EXPECT_FALSE(late->isVisible());
     // A second dismissal (a maximum timer firing too) is harmless.

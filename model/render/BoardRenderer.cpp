@@ -1,9 +1,9 @@
 // The board render: every face merged from its carvings, the bit brought in
 // (in background tasks, or inline while compiling), cut-throughs resolved
-// and the edge faces derived. While a cut program emitter is attached the
-// same pass writes the program.
+// and the edge faces derived. A compile pass runs the same passes with the
+// cut program emitter of its target attached.
+#include "model/render/BoardRenderer.h"
 #include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/QelMessageBox.h"
 #include "machine/program/Script.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -36,127 +36,177 @@ struct Rect
 
 } // namespace
 
-void Board::submitRenderTask(OfflineTask* task)
+BoardRenderer::BoardRenderer(Board& board) : m_board(board) {}
+
+BoardRenderer::~BoardRenderer()
 {
-    if (synchronousRender)
-        inlineTasks.push_back(task);
+    cancelTasks();
+    m_tasks.clear();
+    discardKeptTasks();
+}
+
+void BoardRenderer::submitRenderTask(OfflineTask* task)
+{
+    if (m_board.synchronousRender)
+        m_inlineTasks.push_back(task);
     else
         task->submit();
 }
 
-void Board::render()
+void BoardRenderer::discardKeptTasks()
 {
+    for (OfflineTask* t : m_inlineTasks)
+        delete t;
+    m_inlineTasks.clear();
+}
+
+void BoardRenderer::render()
+{
+    ++m_generation;
+    RenderPass pass(*this, nullptr);
+    runPass(pass);
+}
+
+void BoardRenderer::render(const CompileTarget& target)
+{
+    RenderPass pass(*this, &target);
+    m_compiling = true;
+    runPass(pass);
+    m_compiling = false;
+}
+
+void BoardRenderer::renderFace(Face face, bool noFinish, OfflineTask** chain)
+{
+    RenderPass pass(*this, nullptr);
+    NoInteraction quiet;
+    renderFace(pass, face, noFinish, chain);
+}
+
+int BoardRenderer::featherAbove(const RenderPass& pass) const
+{
+    return pass.compiling ? roundHalfAway(double(m_board.unitsPerInch) * Board::FEATHER_ABOVE) : 0;
+}
+
+void BoardRenderer::runPass(RenderPass& pass)
+{
+    Board& b = m_board;
+    const bool compiling = pass.compiling;
     if (compiling) {
         waitTasks();
-        if (!rotary) {
-            int flags = checkJig();
+        if (!b.rotary) {
+            int flags = b.checkJig();
             if (flags) {
-                QelMessageBox::warning(AppHooks::instance()->mainWindow(),
-                                       QCoreApplication::translate("Board", "Auto-Jig"), jigWarning(flags));
-                QCoreApplication::processEvents();
+                Notice n;
+                n.kind = MessageService::Warning;
+                n.title = QCoreApplication::translate("Board", "Auto-Jig");
+                n.text = Board::jigWarning(flags);
+                b.postNotice(n);
             }
         }
     } else {
         cancelTasks();
     }
-    if (!hasMaps()) {
-        emit rendered();
-        forceRender = false;
+    // Nothing in the pass may show a box or let user events reach the model.
+    NoInteraction quiet;
+    if (!b.hasMaps()) {
+        emit b.rendered();
+        b.forceRender = false;
         return;
     }
     for (Face f : {TopFace, BackFace}) {
-        const size_t n = size_t(faceWidth(f)) * size_t(faceHeight(f));
-        std::fill_n(depthMap(f), n, int16_t(0));
-        std::fill_n(ownerMap(f), n, uint16_t(0));
+        const size_t n = size_t(b.faceWidth(f)) * size_t(b.faceHeight(f));
+        std::fill_n(b.depthMap(f), n, int16_t(0));
+        std::fill_n(b.ownerMap(f), n, uint16_t(0));
     }
     for (Face f : {LongEdge1, LongEdge2, EndEdge1, EndEdge2})
         renderSurface(f);
-    renderList(TopFace).clear();
-    renderList(BackFace).clear();
+    b.renderList(TopFace).clear();
+    b.renderList(BackFace).clear();
 
     OfflineTask* last = &m_tasks;
     OfflineTask** chain = &last;
-    const bool B = !nodes(BackFace).isEmpty();
-    const bool T = !nodes(TopFace).isEmpty();
+    const bool B = !b.nodes(BackFace).isEmpty();
+    const bool T = !b.nodes(TopFace).isEmpty();
     auto piece = [&](Face f, int kind) {
-        if (compiling && script)
-            script->loadPiece(scriptBoard, f, kind);
+        if (Script* script = pass.script())
+            script->loadPiece(pass.scriptBoard(), f, kind);
     };
-    if (co2Car && compiling) {
+    if (b.co2Car && compiling) {
         if (B || T) {
             piece(TopFace, 32);
-            render(TopFace, false, chain);
+            renderFace(pass, TopFace, false, chain);
         }
         if (T || B) {
             piece(BackFace, 32);
-            render(BackFace, false, chain);
+            renderFace(pass, BackFace, false, chain);
         }
     } else {
         if (B) {
-            piece(BackFace, rotary ? 64 : 0);
-            render(BackFace, false, chain);
+            piece(BackFace, b.rotary ? 64 : 0);
+            renderFace(pass, BackFace, false, chain);
         }
-        if (T || rotary || scanBoard) {
-            piece(TopFace, scanBoard ? 128 : rotary ? 64 : 0);
-            render(TopFace, false, chain);
+        if (T || b.rotary || b.scanBoard) {
+            piece(TopFace, b.scanBoard ? 128 : b.rotary ? 64 : 0);
+            renderFace(pass, TopFace, false, chain);
         }
     }
 
-    const int w = faceWidth(TopFace), h = faceHeight(TopFace);
-    const int full = 16 * faceThickness(TopFace);
+    const int w = b.faceWidth(TopFace), h = b.faceHeight(TopFace);
+    const int full = 16 * b.faceThickness(TopFace);
     for (int j = 0; j < h; ++j) {
-        int16_t* top = depthRow(TopFace, j);
-        int16_t* back = depthRow(BackFace, h - 1 - j);
+        int16_t* top = b.depthRow(TopFace, j);
+        int16_t* back = b.depthRow(BackFace, h - 1 - j);
         joinCutThroughs(top, back, w, full);
     }
-    for (Carving* c : renderList(TopFace)) {
-        if (c->isCutOut() && c->cutHidden && !c->isHidden() && c->canCut() && !tooThickToCut(false))
+    for (Carving* c : b.renderList(TopFace)) {
+        if (c->isCutOut() && c->cutHidden && !c->isHidden() && c->canCut() && !b.tooThickToCut(false))
             hidePiece(c, c->cutInner);
     }
     renderEdge(LongEdge1, 1, 0, 1, h - 1);
     renderEdge(LongEdge2, 0, h - 1, 0, 0);
     renderEdge(EndEdge1, 2, 0, 3, 0);
     renderEdge(EndEdge2, 3, w - 1, 2, w - 1);
-    if (!compiling && synchronousRender) {
+    if (!compiling && b.synchronousRender) {
         std::vector<OfflineTask*> tasks;
-        tasks.swap(inlineTasks);
+        tasks.swap(m_inlineTasks);
         for (OfflineTask* t : tasks) {
             t->run();
             delete t;
         }
         renderEnd(nullptr);
     } else if (!compiling) {
-        auto* end = new RenderEndTask(last, this);
+        auto* end = new RenderEndTask(last, &b, m_generation);
         end->submit();
         m_tasks.submit();
         AppHooks::instance()->trackTask(&m_tasks);
     }
-    emit rendered();
-    forceRender = false;
+    emit b.rendered();
+    b.forceRender = false;
 }
 
-void Board::render(Face face, bool noFinish, OfflineTask** chain)
+void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, OfflineTask** chain)
 {
-    if (!hasMaps() || face < 0 || face >= faceCount)
+    const bool compiling = pass.compiling;
+    if (!m_board.hasMaps() || face < 0 || face >= faceCount)
         return;
-    const int W = faceWidth(face), H = faceHeight(face);
-    if ((profileBoard || envelopeBoard || trajectoryBoard) && !forceRender) {
+    const int W = m_board.faceWidth(face), H = m_board.faceHeight(face);
+    if ((m_board.profileBoard || m_board.envelopeBoard || m_board.trajectoryBoard) && !m_board.forceRender) {
         // Editor boards show only what their editor drew; their carvings are
         // still brought up to date. (A trajectory board also compares its
         // carvings with the trajectory's bundles and marks the trajectory
         // dirty on a mismatch, once pattern trajectories are in place.)
-        CarvingIterator it(nodes(face));
+        CarvingIterator it(m_board.nodes(face));
         for (Carving* c = it.toFirst(); c; c = it.next())
             if (c->dirty)
                 c->updateCarving(0);
         return;
     }
-    QList<Carving*>& list = renderList(face);
+    QList<Carving*>& list = m_board.renderList(face);
     list.clear();
     QList<Carving*> reliefs, tabs;
     int counter = 1;
     {
-        CarvingIterator it(nodes(face));
+        CarvingIterator it(m_board.nodes(face));
         for (Carving* c = it.toFirst(); c; c = it.next(), ++counter) {
             list.append(c);
             c->renderRect.depth = 0;
@@ -210,11 +260,11 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
                 r.depth = int(std::trunc(c->cut->depth.value()));
         }
     }
-    renderLayer(nodes(face), depthMap(face), ownerMap(face), 0, 0, W, H, nullptr, nullptr, false);
+    renderLayer(m_board.nodes(face), m_board.depthMap(face), m_board.ownerMap(face), 0, 0, W, H, nullptr, nullptr, false);
 
-    const int fa = compiling ? roundHalfAway(double(unitsPerInch) * FEATHER_ABOVE) : 0;
+    const int fa = featherAbove(pass);
     std::vector<char> visible(size_t(counter) + 1, 0);
-    Bit* bit = reliefBit();
+    Bit* bit = m_board.reliefBit();
     while (!reliefs.isEmpty()) {
         QList<Carving*> cluster;
         auto widened = [&](Carving* c) {
@@ -246,15 +296,15 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
         R.t = std::max(0, R.t);
         R.r = std::min(W, R.r);
         R.b = std::min(H, R.b);
-        if (rotary) {
-            R.t = std::max(R.t, int(std::trunc(double(unitsPerInch) * headKeepout)));
-            R.b = std::min(R.b, H - int(std::trunc(double(unitsPerInch) * tailKeepout)));
+        if (m_board.rotary) {
+            R.t = std::max(R.t, int(std::trunc(double(m_board.unitsPerInch) * headKeepout)));
+            R.b = std::min(R.b, H - int(std::trunc(double(m_board.unitsPerInch) * tailKeepout)));
         }
         if (R.l < R.r && R.t < R.b) {
             int mx = 0, mn = 0;
             for (int j = R.t; j < R.b; ++j) {
-                const int16_t* d = depthRow(face, j);
-                const uint16_t* o = ownerRow(face, j);
+                const int16_t* d = m_board.depthRow(face, j);
+                const uint16_t* o = m_board.ownerRow(face, j);
                 ownedDepthRange(d + R.l, o + R.l, R.r - R.l, mn, mx);
                 for (int i = R.l, last = 0; i < R.r; ++i) {
                     if (o[i] == last)
@@ -266,8 +316,8 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
             }
             if (mn < 0) {
                 for (int j = R.t; j < R.b; ++j) {
-                    int16_t* d = depthRow(face, j);
-                    const uint16_t* o = ownerRow(face, j);
+                    int16_t* d = m_board.depthRow(face, j);
+                    const uint16_t* o = m_board.ownerRow(face, j);
                     for (int i = R.l; i < R.r; ++i)
                         if (o[i])
                             d[i] = int16_t((int64_t(d[i] - mn) * mx + (mx - mn) / 2) / (mx - mn));
@@ -297,21 +347,21 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
                     opt = std::max(opt, c->optLevel);
                 }
             }
-            renderLayer(touching, depthMap(face), ownerMap(face), 0, 0, W, H, nullptr, nullptr, true);
+            renderLayer(touching, m_board.depthMap(face), m_board.ownerMap(face), 0, 0, W, H, nullptr, nullptr, true);
             if (opt != 0 && !noFinish) {
                 if (compiling) {
-                    applyBit(face, R.l, R.t, R.r, R.b, bit, OptimizeMode, nullptr, fab);
+                    applyBit(face, R.l, R.t, R.r, R.b, bit, Board::OptimizeMode, nullptr, fab);
                 } else if (chain) {
-                    auto* t = new ApplyBitTask(*chain, this, face, R.l, R.t, R.r, R.b, bit, OptimizeMode);
+                    auto* t = new ApplyBitTask(*chain, &m_board, face, R.l, R.t, R.r, R.b, bit, Board::OptimizeMode);
                     submitRenderTask(t);
                     *chain = t;
                 }
             }
-            if (compiling && script) {
-                if (multiBitFlag) {
-                    multiBit(face, R.l, R.t, R.r, R.b, bit, fab);
+            if (Script* script = pass.script()) {
+                if (pass.multiBit()) {
+                    multiBit(script, pass.scriptBoard(), face, R.l, R.t, R.r, R.b, bit, fab);
                 } else {
-                    const int16_t* map = depthMap(face);
+                    const int16_t* map = m_board.depthMap(face);
                     for (int p = R.l; p < R.r;) {
                         int q = trimZeros(0, map, W, H, p, R.r - p, R.t, R.b - R.t);
                         if (q >= R.r)
@@ -332,7 +382,7 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
                             int a = trimZeros(1, map, W, H, q, s - q, R.t, R.b - R.t - 1);
                             int b = trimZeros(1, map, W, H, q, s - q, R.b - 1, -(R.b - a - 1));
                             if (a < b)
-                                script->carveRaster(scriptBoard, face, q, a, s - q, b - a, bit, fab,
+                                script->carveRaster(pass.scriptBoard(), face, q, a, s - q, b - a, bit, fab,
                                                     fullDepth ? 8 : 0);
                         }
                         p = s + 1;
@@ -345,19 +395,19 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
     }
 
     // A carve-on-scan board lays the scanned surface under the top face.
-    if (scanBoard && face == TopFace && scanPattern.data && scanPattern.data->heights && scanPattern.data->depth > 0) {
-        const Pattern::Data* sp = scanPattern.data;
+    if (m_board.scanBoard && face == TopFace && m_board.scanPattern.data && m_board.scanPattern.data->heights && m_board.scanPattern.data->depth > 0) {
+        const Pattern::Data* sp = m_board.scanPattern.data;
         const double D = sp->depth, rise = sp->rise;
-        const int limit = 16 * faceThickness(TopFace);
+        const int limit = 16 * m_board.faceThickness(TopFace);
         for (int j = 0; j < std::min(H, sp->h); ++j) {
-            int16_t* row = depthRow(face, j);
+            int16_t* row = m_board.depthRow(face, j);
             for (int i = 0; i < std::min(W, sp->w); ++i) {
                 int s = int(std::trunc((1 - sp->heights[size_t(j) * sp->w + i] / D) * rise * 2048));
                 int c = row[i];
                 if (compiling && c == 0)
                     c = 0;
                 else
-                    c = conformToScan ? c + s : std::max(c, s);
+                    c = m_board.conformToScan ? c + s : std::max(c, s);
                 row[i] = int16_t(std::min(c, limit));
             }
         }
@@ -370,27 +420,27 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
         return drawnOnSurface(c) && c->canConform() && c->cut && c->cut->conform;
     });
     {
-        CarvingNodeIterator it(nodes(face));
+        CarvingNodeIterator it(m_board.nodes(face));
         for (CarvingNode* n = it.toFirst(); n && !surfaceNeeded; n = it.next())
             surfaceNeeded = dynamic_cast<CarvingVectorGroup*>(n) != nullptr;
     }
     if (surfaceNeeded)
-        faceSnapshot.assign(depthMap(face), depthMap(face) + size_t(W) * size_t(H));
-    if (!compiling && !noFinish && chain && !trajectoryBoard) {
-        auto* t = new ApplyBitTask(*chain, this, face, 0, 0, W, H, bit, ApplyMode);
+        pass.faceSnapshot.assign(m_board.depthMap(face), m_board.depthMap(face) + size_t(W) * size_t(H));
+    if (!compiling && !noFinish && chain && !m_board.trajectoryBoard) {
+        auto* t = new ApplyBitTask(*chain, &m_board, face, 0, 0, W, H, bit, Board::ApplyMode);
         submitRenderTask(t);
         *chain = t;
     }
     for (Carving* c : list)
         if (drawnOnSurface(c))
-            c->render();
+            c->render(pass);
     for (Carving* c : list)
         if (!c->isHidden() && c->isCutOut())
-            c->renderCutOut();
+            c->renderCutOut(pass);
 
     // Vector groups.
     {
-        CarvingNodeIterator it(nodes(face));
+        CarvingNodeIterator it(m_board.nodes(face));
         for (CarvingNode* n = it.toFirst(); n; n = it.next()) {
             auto* vg = dynamic_cast<CarvingVectorGroup*>(n);
             if (!vg)
@@ -401,7 +451,7 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
                 continue;
             Bit* vbit = data->bit();
             const bool follow = data->followsSurface();
-            const float res = unitsPerInch;
+            const float res = m_board.unitsPerInch;
             for (int region = 0; region < data->regionCount(); ++region) {
                 PathList paths = data->regionPaths(region, compiling ? 32 : 1);
                 int remembered = 0, px = 0, py = 0;
@@ -412,17 +462,17 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
                     double x, y, z;
                     if (!pit.first(x, y, z))
                         continue;
-                    if (compiling && script)
+                    if (Script* script = pass.script())
                         script->vectorBegin(vbit, 128, 64);
                     double lx = x, ly = y, lz = z, lbase = 0, lfloor = 0;
                     do {
                         double base = 0, floor = 0;
                         const int i = roundHalfAway(x), j = roundHalfAway(y);
                         if (follow) {
-                            base = (i >= 0 && i < W && j >= 0 && j < H) ? faceSnapshot[size_t(j) * W + i] / 16 : 0;
+                            base = (i >= 0 && i < W && j >= 0 && j < H) ? pass.faceSnapshot[size_t(j) * W + i] / 16 : 0;
                             floor = base;
                             if (compiling) {
-                                const int fa2 = int(std::trunc(double(res) * FEATHER_ABOVE));
+                                const int fa2 = int(std::trunc(double(res) * Board::FEATHER_ABOVE));
                                 base = std::max(0.0, base - fa2);
                                 const int r = vbit ? int(std::trunc(double(vbit->width()) * res * 0.5)) : 0;
                                 const int m = vbit ? int(std::trunc(double(vbit->maxDepth()) * res)) : 0;
@@ -434,17 +484,17 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
                                         int ii = i + dx, jj = j + dy;
                                         if (ii < 0 || ii >= W || jj < 0 || jj >= H)
                                             continue;
-                                        lowest = std::min(lowest, faceSnapshot[size_t(jj) * W + ii] - 16 * fa2);
+                                        lowest = std::min(lowest, pass.faceSnapshot[size_t(jj) * W + ii] - 16 * fa2);
                                     }
-                                if (base + z - (lowest + 15) / 16 > m || base + z > faceThickness(face))
+                                if (base + z - (lowest + 15) / 16 > m || base + z > m_board.faceThickness(face))
                                     vg->tooDeep = true;
                                 floor = lowest / 16;
                             }
                         }
-                        if (compiling && script) {
+                        if (Script* script = pass.script()) {
                             if (!path->getMark(pit.position()))
                                 script->vectorFlush();
-                            script->vectorOptimal(rotary ? W - x : x, y, base + z, floor);
+                            script->vectorOptimal(m_board.rotary ? W - x : x, y, base + z, floor);
                         }
                         const int rz = roundHalfAway(z);
                         if (remembered != 0 && (px != i || py != j))
@@ -456,8 +506,8 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
                         lx = x, ly = y, lz = z, lbase = base, lfloor = floor;
                     } while (pit.next(x, y, z));
                     rout(px, py, int(std::trunc(remembered + pbase)), 0, vbit, face);
-                    if (compiling && script) {
-                        script->vectorOptimal(rotary ? W - lx : lx, ly, lbase + lz, lfloor);
+                    if (Script* script = pass.script()) {
+                        script->vectorOptimal(m_board.rotary ? W - lx : lx, ly, lbase + lz, lfloor);
                         script->vectorEnd();
                     }
                 }
@@ -465,26 +515,26 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
         }
     }
 
-    // A rotary blank: head and tail keep-outs flat at the body's shallowest
+    // A m_board.rotary blank: head and tail keep-outs flat at the body's shallowest
     // depth, and the parting rows ramping from there to the part-off depth.
     int minBody = 32767;
-    if (rotary) {
-        const double res = unitsPerInch;
+    if (m_board.rotary) {
+        const double res = m_board.unitsPerInch;
         const int bodyTop = int(std::trunc(res * (partingHeight + headKeepout)));
         const int bodyEnd = H - int(std::trunc(res * (partingHeight + tailKeepout)));
         for (int j = std::max(0, bodyTop); j < std::min(H, bodyEnd); ++j) {
-            const int16_t* row = depthRow(face, j);
+            const int16_t* row = m_board.depthRow(face, j);
             for (int i = 0; i < W; ++i)
                 minBody = std::min(minBody, int(row[i]));
         }
-        const int d = (faceThickness(face) - partOffDepth) * 16;
+        const int d = (m_board.faceThickness(face) - m_board.partOffDepth) * 16;
         const double parting = res * partingHeight;
         const double slope = minBody < d && parting > 0 ? (d - minBody) / parting : 0;
         const int hk = int(std::trunc(res * headKeepout)), tk = int(std::trunc(res * tailKeepout));
         auto setRow = [&](int j, int v) {
             if (j < 0 || j >= H)
                 return;
-            int16_t* row = depthRow(face, j);
+            int16_t* row = m_board.depthRow(face, j);
             std::fill(row, row + W, int16_t(v));
         };
         for (int j = 0; j < hk; ++j)
@@ -497,11 +547,70 @@ void Board::render(Face face, bool noFinish, OfflineTask** chain)
         v = minBody;
         for (int j = H - tk - 1; j >= bodyEnd; --j, v += slope)
             setRow(j, int(std::trunc(v)));
-        minimumBodyDepth = minBody;
+        m_board.minimumBodyDepth = minBody;
     }
-    faceSnapshot.clear();
-    faceSnapshot.shrink_to_fit();
-    undoChanged = false;
-    if (compiling && rotary && script)
-        script->updateBackDepth(faceThickness(face) - minBody / 16);
+    pass.faceSnapshot.clear();
+    pass.faceSnapshot.shrink_to_fit();
+    m_board.undoChanged = false;
+    if (Script* script = pass.script(); script && m_board.rotary)
+        script->updateBackDepth(m_board.faceThickness(face) - minBody / 16);
+}
+
+// ------------------------------------------------------------ the board's entry points
+
+void Board::render() { m_renderer->render(); }
+void Board::render(Face face, bool noFinish, OfflineTask** chain) { m_renderer->renderFace(face, noFinish, chain); }
+bool Board::compilePassRunning() const { return m_renderer->compilePassRunning(); }
+TaskGroup& Board::renderTasks() { return m_renderer->tasks(); }
+void Board::waitTasks() { m_renderer->waitTasks(); }
+void Board::cancelTasks() { m_renderer->cancelTasks(); }
+void Board::renderEnd(RenderEndTask* task) { m_renderer->renderEnd(task); }
+
+void Board::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, BitMode mode, OfflineTask* task,
+                     int featherAbove)
+{
+    m_renderer->applyBit(face, x0, y0, x1, y1, bit, mode, task, featherAbove);
+}
+
+void Board::multiBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, int featherAbove)
+{
+    // Outside a compile pass there is no emitter: only the maps change.
+    m_renderer->multiBit(nullptr, nullptr, face, x0, y0, x1, y1, bit, featherAbove);
+}
+
+int Board::featherAboveBoard(Face face, int x0, int y0, int x1, int y1, int passes)
+{
+    return m_renderer->featherAboveBoard(face, x0, y0, x1, y1, passes);
+}
+
+void Board::rout(int x, int y, int depth, unsigned short owner, Bit* bit, Face face)
+{
+    m_renderer->rout(x, y, depth, owner, bit, face);
+}
+
+void Board::keyhole(int x1, int y1, Bit* headBit, int x2, int y2, Bit* neckBit, int depth, unsigned short owner,
+                    Face face)
+{
+    m_renderer->keyhole(x1, y1, headBit, x2, y2, neckBit, depth, owner, face);
+}
+
+void Board::edgeRout(int start, int end, int depth, Bit* bit, Face edgeFace, int offset, unsigned short owner)
+{
+    m_renderer->edgeRout(start, end, depth, bit, edgeFace, offset, owner);
+}
+
+void Board::drill(int x, int y, int depth, int radius, unsigned short owner, Face face)
+{
+    m_renderer->drill(x, y, depth, radius, owner, face);
+}
+
+void Board::feather(Carving* carving, int f, int max, bool inner) { m_renderer->feather(carving, f, max, inner); }
+void Board::doDraft(Carving* carving, int level) { m_renderer->doDraft(carving, level); }
+void Board::hidePiece(Carving* carving, bool inner) { m_renderer->hidePiece(carving, inner); }
+void Board::renderSurface(Face face) { m_renderer->renderSurface(face); }
+void Board::extrudeLine(Face face, int position, int depth) { m_renderer->extrudeLine(face, position, depth); }
+
+void Board::renderEdge(Face face, int topWalk, int topStart, int backWalk, int backStart)
+{
+    m_renderer->renderEdge(face, topWalk, topStart, backWalk, backStart);
 }

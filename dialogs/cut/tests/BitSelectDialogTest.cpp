@@ -1,0 +1,246 @@
+// The bit selection dialog: its lists, the limits of its three fields on a
+// board 96 units deep, the OK rule, and what it hands back.
+#include "dialogs/common/DialogUtil.h"
+#include "dialogs/common/LengthField.h"
+#include "dialogs/common/tests/DialogTestUtil.h"
+#include "dialogs/cut/BitSelectDialog.h"
+#include "model/cut/CutLimits.h"
+#include "relief/bits/Bit.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+
+using namespace dialogtest;
+
+namespace {
+
+class BitSelectDialogTest : public DialogTest
+{
+protected:
+    std::unique_ptr<Board> inchBoard = board(128, 96);
+
+    static QList<Bit*> listed(const QListWidget* list)
+    {
+        QList<Bit*> bits;
+        for (int i = 0; i < list->count(); ++i)
+            bits.append(static_cast<BitSelectDialog::BitEntry*>(list->item(i))->bit);
+        return bits;
+    }
+    static Bit* composite()
+    {
+        for (Bit* b : Bit::bits())
+            if (b->type == Bit::Composite)
+                return b;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(BitSelectDialogTest, ListsTheBitsAndShowsOnlyStraightOnes)
+{
+    BitSelectDialog d(inchBoard.get(), TopFace);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Select Bit"));
+    EXPECT_TRUE(d.isSizeGripEnabled());
+    EXPECT_GE(d.width(), 297);
+    EXPECT_GE(d.height(), 383);
+    ASSERT_EQ(d.tabWidget->count(), 1);
+    EXPECT_EQ(d.tabWidget->tabText(0), QStringLiteral("Straight"));
+    EXPECT_EQ(d.textLabel1->text(), QStringLiteral("<p align=\"right\">Depth:</p>"));
+    EXPECT_EQ(d.textLabel2->text(), QStringLiteral("<p align=\"right\">Inset  :</p>"));
+    EXPECT_EQ(d.noBitButton->text(), QStringLiteral("No Bit"));
+    EXPECT_EQ(d.maxPassDepthCheckBox->text(), QStringLiteral("Max Pass Depth"));
+    for (QLabel* unit : {d.carvingDepthUnitLabel, d.carvingInsetUnitLabel, d.maxPassDepthUnitLabel})
+        EXPECT_EQ(unit->text(), QStringLiteral("in"));
+
+    // Every bit of the list in its order, each kind in its own list, the
+    // keyhole bits nowhere.
+    QList<Bit*> straight, edge, macro;
+    for (Bit* b : Bit::bits()) {
+        if (b->hidden)
+            continue;
+        (b->type == Bit::Composite ? macro : b->isEdge() ? edge : straight).append(b);
+    }
+    EXPECT_EQ(listed(d.straightList), straight);
+    EXPECT_EQ(listed(d.profileList), edge);
+    EXPECT_EQ(listed(d.macroList), macro);
+    EXPECT_EQ(macro.size(), 4);
+    EXPECT_FALSE(listed(d.straightList).contains(keyhole3_8));
+    EXPECT_EQ(d.straightList->item(0)->text(), straight[0]->name);
+    EXPECT_FALSE(d.straightList->item(0)->icon().isNull());
+
+    d.buttonHelp->click();
+    EXPECT_EQ(hooks.topics, QList<int>{0});
+
+    d.setBit(st8);
+    d.setDepth(0.25 * 128);
+    d.setMaxPassDepth(0.125 * 128);
+    d.updateLimits();
+    EXPECT_TRUE(d.buttonOk->isEnabled());
+    picture(d, QStringLiteral("dialogs-bit-selection"));
+}
+
+TEST_F(BitSelectDialogTest, LimitsOnABoard96UnitsDeep)
+{
+    BitSelectDialog d(inchBoard.get(), TopFace);
+    ASSERT_TRUE(d.setBit(st8));
+    EXPECT_EQ(d.chosenBit, st8);
+    EXPECT_EQ(d.carvingDepthBox->text(), QStringLiteral("0.063")); // the bit's default depth
+    d.setMaxPassDepth(CutLimits::noPassDepth);
+    d.updateLimits();
+    EXPECT_NEAR(d.depthMaximum, 0.8169, 1e-4);
+    EXPECT_DOUBLE_EQ(d.passDepthMinimum, 0.0625);
+    EXPECT_DOUBLE_EQ(d.insetMinimum, -0.125);
+    EXPECT_DOUBLE_EQ(d.insetMaximum, 0.125);
+    EXPECT_TRUE(d.buttonOk->isEnabled());
+
+    // Each field refuses its invalid values: red, and OK disabled.
+    const struct
+    {
+        QLineEdit* BitSelectDialog::*field;
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {&BitSelectDialog::carvingDepthBox, "0.8", true},
+        {&BitSelectDialog::carvingDepthBox, "0.82", false},
+        {&BitSelectDialog::carvingDepthBox, "0", false},
+        {&BitSelectDialog::carvingDepthBox, "", false},
+        {&BitSelectDialog::carvingInsetBox, "0.125", true},
+        {&BitSelectDialog::carvingInsetBox, "0.13", false},
+        {&BitSelectDialog::carvingInsetBox, "-0.13", false},
+        {&BitSelectDialog::maxPassDepthBox, "0.0625", true},
+        {&BitSelectDialog::maxPassDepthBox, "0.06", false},
+        {&BitSelectDialog::maxPassDepthBox, "0.3", false}, // deeper than the depth
+    };
+    for (const auto& c : cases) {
+        d.carvingDepthBox->setText(QStringLiteral("0.25"));
+        d.carvingInsetBox->setText(QStringLiteral("0"));
+        d.maxPassDepthCheckBox->setChecked(true);
+        d.maxPassDepthBox->setText(QStringLiteral("0.1"));
+        ASSERT_TRUE(d.buttonOk->isEnabled());
+        QLineEdit* field = d.*c.field;
+        field->setText(QLatin1String(c.text));
+        EXPECT_EQ(d.buttonOk->isEnabled(), c.valid) << field->objectName().toStdString() << " " << c.text;
+        EXPECT_EQ(dialogutil::showsValid(field), c.valid) << field->objectName().toStdString() << " " << c.text;
+    }
+
+    // Inset ranges follow the bit: a 1/16 inch bit, a 1/2 inch ballnose.
+    d.setBit(st16);
+    EXPECT_DOUBLE_EQ(d.insetMinimum, -0.0625);
+    EXPECT_DOUBLE_EQ(d.insetMaximum, 0.0625);
+    d.setBit(bn2);
+    EXPECT_DOUBLE_EQ(d.insetMinimum, -0.25);
+    EXPECT_DOUBLE_EQ(d.insetMaximum, 0.2);
+
+    // Pass depth off: empty, disabled, valid, and "no maximum" handed back.
+    d.maxPassDepthCheckBox->setChecked(true);
+    d.maxPassDepthBox->setText(QStringLiteral("0.1"));
+    d.maxPassDepthCheckBox->setChecked(false);
+    EXPECT_TRUE(d.maxPassDepthBox->text().isEmpty());
+    EXPECT_FALSE(d.maxPassDepthBox->isEnabled());
+    EXPECT_TRUE(d.passDepthValid);
+    d.carvingDepthBox->setText(QStringLiteral("0.5"));
+    d.carvingInsetBox->setText(QStringLiteral("-0.125"));
+    const BitSelectDialog::Choice c = d.choice();
+    EXPECT_EQ(c.bit, bn2);
+    EXPECT_DOUBLE_EQ(*c.depth, 64);
+    EXPECT_DOUBLE_EQ(*c.inset, -16);
+    EXPECT_EQ(*c.maxPassDepth, CutLimits::noPassDepth);
+}
+
+TEST_F(BitSelectDialogTest, TheBitRule)
+{
+    BitSelectDialog d(inchBoard.get(), TopFace);
+    d.bitRequired = true;
+    d.setBit(st8);
+    d.updateLimits();
+    EXPECT_TRUE(d.buttonOk->isEnabled());
+    d.noBitButton->click();
+    EXPECT_EQ(d.chosenBit, nullptr);
+    EXPECT_FALSE(d.buttonOk->isEnabled());
+    EXPECT_TRUE(d.straightList->selectedItems().isEmpty());
+    // Picking a bit in the list chooses it again.
+    d.straightList->setCurrentRow(3);
+    EXPECT_EQ(d.chosenBit, static_cast<BitSelectDialog::BitEntry*>(d.straightList->item(3))->bit);
+    EXPECT_TRUE(d.buttonOk->isEnabled());
+
+    // Without the rule no bit is fine.
+    d.bitRequired = false;
+    d.noBitButton->click();
+    EXPECT_TRUE(d.buttonOk->isEnabled());
+    EXPECT_EQ(d.choice().bit, nullptr);
+
+    // A macro or edge-profile bit is kept although its page is not shown;
+    // a bit in no list changes nothing.
+    Bit* macro = composite();
+    ASSERT_TRUE(macro);
+    EXPECT_TRUE(d.setBit(macro));
+    EXPECT_EQ(d.chosenBit, macro);
+    EXPECT_EQ(d.macroList->currentItem()->isSelected(), true);
+    EXPECT_TRUE(d.setBit(ogee8_r));
+    EXPECT_EQ(d.chosenBit, ogee8_r);
+    EXPECT_TRUE(d.macroList->selectedItems().isEmpty());
+    EXPECT_FALSE(d.setBit(keyhole3_8));
+    EXPECT_EQ(d.chosenBit, ogee8_r);
+    EXPECT_EQ(d.choice().bit, ogee8_r);
+
+    // The entry set goes to the third visible row.
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.setBit(st16);
+    const int row = d.straightList->row(d.straightList->currentItem());
+    const QScrollBar* bar = d.straightList->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), std::min(std::max(0, row - 2), bar->maximum()));
+}
+
+TEST_F(BitSelectDialogTest, ADisabledDepthAndADoubleClick)
+{
+    BitSelectDialog d(inchBoard.get(), TopFace);
+    d.setBit(st8);
+    d.carvingDepthBox->setEnabled(false);
+    d.carvingDepthBox->setText(QStringLiteral("7"));
+    d.setMaxPassDepth(0.1 * 128);
+    d.updateLimits();
+    EXPECT_FALSE(d.maxPassDepthCheckBox->isEnabled());
+    EXPECT_FALSE(d.maxPassDepthCheckBox->isChecked());
+    EXPECT_TRUE(d.maxPassDepthBox->text().isEmpty());
+    EXPECT_FALSE(d.carvingInsetBox->isEnabled());
+    EXPECT_TRUE(d.carvingInsetBox->text().isEmpty());
+    EXPECT_TRUE(d.buttonOk->isEnabled()); // only the bit rule is left
+    EXPECT_FALSE(d.choice().depth);
+    EXPECT_FALSE(d.choice().inset);
+
+    // Choosing an entry with a double click (or Return) accepts at once,
+    // even while a field is red.
+    BitSelectDialog e(inchBoard.get(), TopFace);
+    e.setBit(st8);
+    e.updateLimits();
+    e.carvingDepthBox->setText(QStringLiteral("0.9"));
+    ASSERT_FALSE(e.buttonOk->isEnabled());
+    e.show();
+    emit e.straightList->itemActivated(e.straightList->currentItem());
+    EXPECT_EQ(e.result(), QDialog::Accepted);
+}
+
+TEST_F(BitSelectDialogTest, MetricBoards)
+{
+    // 1.9 cm thick at 50 units per centimetre (127 per inch).
+    auto metric = board(50, 95, Centimeters);
+    BitSelectDialog d(metric.get(), TopFace);
+    for (QLabel* unit : {d.carvingDepthUnitLabel, d.carvingInsetUnitLabel, d.maxPassDepthUnitLabel})
+        EXPECT_EQ(unit->text(), QStringLiteral("cm"));
+    d.setBit(st8);
+    EXPECT_EQ(d.carvingDepthBox->text(), QStringLiteral("0.159")); // 1/16 inch in centimetres
+    d.updateLimits();
+    EXPECT_DOUBLE_EQ(d.passDepthMinimum, 0.15875);
+    EXPECT_DOUBLE_EQ(d.insetMaximum, 0.125 * 2.54);
+    // (95 + 0.5 + 127 x 0.063) / 50
+    EXPECT_NEAR(d.depthMaximum, (95.5 + 127 * 0.063) / 50, 1e-9);
+    d.carvingDepthBox->setText(QStringLiteral("1.5"));
+    EXPECT_DOUBLE_EQ(*d.choice().depth, 75);
+}

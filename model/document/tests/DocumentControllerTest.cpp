@@ -1,0 +1,263 @@
+#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/Undo.h"
+#include "model/board/Board.h"
+#include "model/carving/Carving.h"
+#include "model/compile/DemoBoard.h"
+#include "model/cut/Cut.h"
+#include "model/document/DocumentController.h"
+#include "relief/bits/StandardBits.h"
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Every face's depth and owner cells, in face order.
+struct Maps
+{
+    std::vector<std::vector<int16_t>> depth;
+    std::vector<std::vector<uint16_t>> owner;
+    bool operator==(const Maps& o) const { return depth == o.depth && owner == o.owner; }
+};
+
+Maps maps(const Board& b)
+{
+    Maps m;
+    for (int f = 0; f < faceCount; ++f) {
+        const size_t n = size_t(b.faceWidth(f)) * size_t(b.faceHeight(f));
+        m.depth.emplace_back(b.depthMap(Face(f)), b.depthMap(Face(f)) + n);
+        m.owner.emplace_back(b.ownerMap(Face(f)), b.ownerMap(Face(f)) + n);
+    }
+    return m;
+}
+
+std::unique_ptr<Board> demo()
+{
+    DemoBoardOptions options;
+    options.cellsPerInch = 16;
+    options.reliefs = 4;
+    return buildDemoBoard(options);
+}
+
+// The reliefs of the demo board, in face order.
+QList<Carving*> reliefs(Board* b)
+{
+    QList<Carving*> out;
+    for (CarvingNode* n : b->nodes(TopFace))
+        if (n->isCarving() && static_cast<Carving*>(n)->type == Carving::ReliefPattern)
+            out.append(static_cast<Carving*>(n));
+    return out;
+}
+
+// Lets the event loop serve what is waiting (timers and posted events).
+void spin()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Counts the controller's and the board's signals.
+struct Spy
+{
+    explicit Spy(DocumentController& c)
+    {
+        QObject::connect(&c, &DocumentController::renderFinished, [this] { ++finished; });
+        QObject::connect(&c, &DocumentController::documentChanged, [this] { ++changed; });
+        QObject::connect(&c, &DocumentController::selectionChanged, [this] { ++selection; });
+        QObject::connect(&c, &DocumentController::modifiedChanged, [this](bool m) { modified << m; });
+        QObject::connect(&c, &DocumentController::noticesRaised, [this](const Notices& n) { notices += n; });
+        QObject::connect(c.board(), &Board::rendered, [this] { ++renders; });
+    }
+    int finished = 0, changed = 0, selection = 0, renders = 0;
+    QList<bool> modified;
+    Notices notices;
+};
+
+// Records message boxes: the document opens none.
+struct Boxes : MessageService
+{
+    Boxes() { MessageService::install(this); }
+    ~Boxes() override { MessageService::install(nullptr); }
+    int show(Kind, QWidget*, const QString& caption, const QString&, const QString&, const QString&,
+             const QString&, int def, int) override
+    {
+        captions << caption;
+        return def;
+    }
+    QStringList captions;
+};
+
+} // namespace
+
+TEST(DocumentController, OneEditIsOneUndoStep)
+{
+    DocumentController doc(demo());
+    doc.renderNow();
+    QList<Carving*> r = reliefs(doc.board());
+    ASSERT_GE(r.size(), 2);
+    const int feather0 = r[0]->feather, angle1 = r[1]->angle;
+    const int steps = doc.undoStack()->checkPointCount();
+    EXPECT_TRUE(doc.edit(QStringLiteral("Shape reliefs"), [&] {
+        return r[0]->setFeather(feather0 + 3) && r[1]->setAngleValue(angle1 + 30);
+    }));
+    EXPECT_EQ(doc.undoStack()->checkPointCount(), steps + 1);
+    EXPECT_EQ(doc.undoName(), QStringLiteral("Shape reliefs"));
+    EXPECT_TRUE(doc.isModified());
+    ASSERT_TRUE(doc.undo());
+    EXPECT_EQ(r[0]->feather, feather0);
+    EXPECT_EQ(r[1]->angle, angle1);
+    ASSERT_TRUE(doc.redo());
+    EXPECT_EQ(r[0]->feather, feather0 + 3);
+    EXPECT_EQ(r[1]->angle, angle1 + 30);
+    // A command that changes nothing asks for nothing.
+    const quint64 revision = doc.revision();
+    EXPECT_FALSE(doc.edit(QStringLiteral("Nothing"), [] { return false; }));
+    EXPECT_EQ(doc.revision(), revision);
+}
+
+TEST(DocumentController, UndoAndRedoRestoreTheMapsExactly)
+{
+    for (bool background : {false, true}) {
+        SCOPED_TRACE(background ? "background" : "synchronous");
+        DocumentController doc(demo());
+        doc.board()->synchronousRender = !background;
+        doc.renderNow();
+        ASSERT_TRUE(doc.isRenderCurrent());
+        const Maps before = maps(*doc.board());
+        QList<Carving*> r = reliefs(doc.board());
+        ASSERT_FALSE(r.isEmpty());
+        ASSERT_TRUE(doc.edit(QStringLiteral("Move and feather"), [&] {
+            return r[0]->setFeather(4) && r[0]->setAngleValue(45) && r[0]->setOptLevel(100);
+        }));
+        EXPECT_FALSE(doc.isRenderCurrent());
+        doc.renderNow();
+        ASSERT_TRUE(doc.isRenderCurrent());
+        const Maps after = maps(*doc.board());
+        ASSERT_FALSE(after == before) << "the edit changed nothing on the faces";
+        ASSERT_TRUE(doc.undo());
+        doc.renderNow();
+        EXPECT_TRUE(maps(*doc.board()) == before);
+        ASSERT_TRUE(doc.redo());
+        doc.renderNow();
+        EXPECT_TRUE(maps(*doc.board()) == after);
+    }
+}
+
+TEST(DocumentController, RequestsMadeTogetherAreServedByOneRender)
+{
+    DocumentController doc(demo());
+    Spy spy(doc);
+    doc.requestRender();
+    doc.requestRender();
+    QList<Carving*> r = reliefs(doc.board());
+    ASSERT_FALSE(r.isEmpty());
+    doc.edit(QStringLiteral("Feather"), [&] { return r[0]->setFeather(2); });
+    doc.board()->requestRender();
+    doc.edit(QStringLiteral("Angle"), [&] { return r[0]->setAngleValue(10); });
+    EXPECT_TRUE(doc.renderPending());
+    EXPECT_EQ(spy.renders, 0) << "nothing renders inline";
+    spin();
+    doc.board()->waitTasks();
+    spin();
+    EXPECT_EQ(spy.renders, 1);
+    EXPECT_EQ(doc.renderCount(), 1);
+    EXPECT_EQ(spy.finished, 1);
+    EXPECT_TRUE(doc.isRenderCurrent());
+    EXPECT_EQ(spy.changed, 2);
+}
+
+TEST(DocumentController, ARenderOverTakenByAChangeIsNotShownAsCurrent)
+{
+    DocumentController doc(demo());
+    Board* b = doc.board();
+    b->synchronousRender = true; // each render posts its completion at once
+    Spy spy(doc);
+    doc.runPendingRender();
+    EXPECT_EQ(spy.renders, 1);
+    // The document changes before the finished render reaches the GUI
+    // thread: that render no longer shows the document.
+    QList<Carving*> r = reliefs(b);
+    ASSERT_FALSE(r.isEmpty());
+    doc.edit(QStringLiteral("Feather"), [&] { return r[0]->setFeather(5); });
+    QCoreApplication::sendPostedEvents(b, Board::renderEventType());
+    EXPECT_EQ(spy.finished, 0);
+    EXPECT_FALSE(doc.isRenderCurrent());
+    // A render overtaken by a newer one is not shown either; the newer is.
+    doc.runPendingRender();
+    doc.requestRender();
+    doc.runPendingRender();
+    QCoreApplication::sendPostedEvents(b, Board::renderEventType());
+    EXPECT_EQ(spy.renders, 3);
+    EXPECT_EQ(spy.finished, 1);
+    EXPECT_TRUE(doc.isRenderCurrent());
+}
+
+TEST(DocumentController, NoticesComeBackAsDataAndNoBoxOpens)
+{
+    Boxes boxes;
+    initStandardBits();
+    // 1.25 inches: too thick to cut through.
+    auto board = std::make_unique<Board>(16, 160, 80, 20, Inches, QStringLiteral("thick"));
+    auto* outline = new Carving(board.get(), TopFace, Carving::VectorOutline);
+    for (auto p : {std::pair{20.0, 20.0}, {60.0, 20.0}, {60.0, 50.0}, {20.0, 50.0}})
+        outline->addVertex(Dim(p.first), Dim(p.second), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner,
+                           nullptr);
+    outline->setAutoClose(true);
+    DocumentController doc(std::move(board));
+    Spy spy(doc);
+    EXPECT_FALSE(doc.edit(QStringLiteral("Cut out"), [&] { return outline->setCutOut(true); }));
+    EXPECT_FALSE(outline->cutOut);
+    spin();
+    ASSERT_EQ(spy.notices.size(), 1);
+    EXPECT_EQ(spy.notices[0].title, QStringLiteral("Board Too Thick To Cut"));
+    EXPECT_TRUE(doc.takeNotices().isEmpty()) << "announced once";
+    EXPECT_TRUE(boxes.captions.isEmpty());
+}
+
+TEST(DocumentController, SelectionAndModifiedStateAreSignalled)
+{
+    DocumentController doc(demo());
+    doc.setSaved();
+    Spy spy(doc);
+    QList<Carving*> r = reliefs(doc.board());
+    ASSERT_FALSE(r.isEmpty());
+    doc.edit(QStringLiteral("Select"), [&] {
+        r[0]->setSelected(true, true);
+        return true;
+    });
+    spin();
+    EXPECT_EQ(spy.selection, 1);
+    EXPECT_TRUE(r[0]->isSelected()) << "the selection stays in the board";
+    doc.edit(QStringLiteral("Feather"), [&] { return r[0]->setFeather(3); });
+    EXPECT_TRUE(doc.isModified());
+    doc.setSaved();
+    EXPECT_FALSE(doc.isModified());
+    ASSERT_FALSE(spy.modified.isEmpty());
+    EXPECT_EQ(spy.modified.first(), true);
+    EXPECT_EQ(spy.modified.last(), false);
+}
+
+TEST(DocumentController, ANewBoardReplacesTheOldOneAndAsksForARender)
+{
+    DocumentController doc(demo());
+    doc.renderNow();
+    const quint64 revision = doc.revision();
+    int changed = 0;
+    QObject::connect(&doc, &DocumentController::documentChanged, [&] { ++changed; });
+    doc.setBoard(demo());
+    EXPECT_EQ(changed, 1);
+    EXPECT_GT(doc.revision(), revision);
+    EXPECT_TRUE(doc.renderPending());
+    EXPECT_FALSE(doc.isRenderCurrent());
+    doc.renderNow();
+    EXPECT_TRUE(doc.isRenderCurrent());
+    doc.setBoard(nullptr);
+    EXPECT_EQ(doc.board(), nullptr);
+    EXPECT_FALSE(doc.edit(QStringLiteral("x"), [] { return true; }));
+    QString error;
+    EXPECT_TRUE(doc.compile(false, &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+}

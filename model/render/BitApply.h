@@ -1,0 +1,33 @@
+#pragma once
+// Bringing the cutter's shape into one face's maps, on the maps alone: the
+// caller hands the rows, the bit, which owners may be changed and how far,
+// and a way to follow and stop the work. Nothing here knows the board or
+// its carvings.
+#include "model/render/FaceMaps.h"
+#include <vector>
+
+class Bit;
+
+// How the bit is applied: stamped around every carved cell (Stamp), or the
+// deepest depth found at which the bit gouges no more than the owners'
+// levels allow (Optimize), or than their full level (Fit).
+enum class BitApplyMode { Stamp = 0, Optimize = 1, Fit = 2 };
+
+// Follows a bit application running as a task: asked before every row
+// whether to go on, told the row reached (and the last row once done).
+class BitApplyProgress
+{
+public:
+    virtual ~BitApplyProgress() = default;
+    virtual bool keepGoing() = 0;
+    virtual void atRow(int row) = 0;
+};
+
+// Applies the bit over columns x0..x1 and rows y0..y1 (exclusive ends;
+// widened by the bit's radius when searching, then clipped to the face).
+// levels: per owner value the level of the carving owning the cell (index 0:
+// cells no carving owns), 255 for a carving that is never changed or gouged.
+// bare: the depth an uncarved cell counts as (the compile skim, 0
+// interactively). resolution: cells per inch. progress may be null.
+void applyBitToMaps(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
+                    BitApplyMode mode, const std::vector<int>& levels, int bare, BitApplyProgress* progress);

@@ -1,0 +1,101 @@
+#pragma once
+// The render engine of a board. It fills the depth and owner maps of the
+// board's six faces from the carvings: the merge of each face, the bit
+// brought in, cut-throughs joined and the edge faces derived. Interactively
+// the slow bit work runs in background tasks chained under the renderer's
+// task group and a completion event brings the finished maps back to the
+// GUI thread; a compile pass runs everything inline and feeds the cut
+// program emitter it is handed.
+//
+// The renderer works on the board it was made for: the board is the
+// document (carvings, maps, undo) and keeps the render entry points its
+// callers use (Board::render, Board::compile, Board::applyBit ...), which
+// forward here. A pass never opens a box or lets events run: warnings go to
+// the board's notices (Board::postNotice).
+#include "model/board/Face.h"
+#include "model/render/RenderPass.h"
+#include "foundation/runtime/OfflineTask.h"
+#include <QtGlobal>
+#include <cstdint>
+#include <vector>
+
+class Bit;
+class Board;
+class Carving;
+class RenderEndTask;
+
+class BoardRenderer
+{
+public:
+    explicit BoardRenderer(Board& board);
+    ~BoardRenderer();
+    BoardRenderer(const BoardRenderer&) = delete;
+    BoardRenderer& operator=(const BoardRenderer&) = delete;
+
+    Board& board() const { return m_board; }
+
+    // ---- whole passes ----
+    // An interactive render of every face: the bit work goes to background
+    // tasks (run inline instead when the board asks for a synchronous
+    // render); Board::rendered() is emitted at the end.
+    void render();
+    // A compile pass over every face, everything inline, the cuts written to
+    // the target's emitter.
+    void render(const CompileTarget& target);
+    // One face of an interactive pass (see Board::render(Face, bool,
+    // OfflineTask**)).
+    void renderFace(Face face, bool noFinish, OfflineTask** chain);
+    // Whether a compile pass is running (the carvings then build their tool
+    // paths finer and with corner marks).
+    bool compilePassRunning() const { return m_compiling; }
+    // The number of the last interactive render; the completion event of a
+    // render carries its number.
+    quint64 generation() const { return m_generation; }
+
+    // ---- the bit and the map primitives ----
+    void applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, int mode, OfflineTask* task,
+                  int featherAbove);
+    // The two-bit split of a compile pass: rough with a 1/4 inch ballnose,
+    // finish with the bit; each carve goes to the emitter when one is given.
+    void multiBit(Script* script, const ScriptBoard* scriptBoard, Face face, int x0, int y0, int x1, int y1,
+                  Bit* bit, int featherAbove);
+    int featherAboveBoard(Face face, int x0, int y0, int x1, int y1, int passes);
+    void rout(int x, int y, int depth, unsigned short owner, Bit* bit, Face face);
+    void keyhole(int x1, int y1, Bit* headBit, int x2, int y2, Bit* neckBit, int depth, unsigned short owner,
+                 Face face);
+    void edgeRout(int start, int end, int depth, Bit* bit, Face edgeFace, int offset, unsigned short owner);
+    void drill(int x, int y, int depth, int radius, unsigned short owner, Face face);
+    void feather(Carving* carving, int f, int max, bool inner);
+    void doDraft(Carving* carving, int level);
+    void hidePiece(Carving* carving, bool inner);
+    void renderSurface(Face face);
+    void extrudeLine(Face face, int position, int depth);
+    void renderEdge(Face face, int topWalk, int topStart, int backWalk, int backStart);
+
+    // ---- the task chain ----
+    TaskGroup& tasks() { return m_tasks; }
+    // Submits a task of the chain, or keeps it to run inline at the end of
+    // a synchronous render.
+    void submitRenderTask(OfflineTask* task);
+    // Tasks a synchronous face render kept and nobody ran yet (tests).
+    const std::vector<OfflineTask*>& keptTasks() const { return m_inlineTasks; }
+    void discardKeptTasks();
+    // Waits for (or cancels and waits for) the render tasks.
+    void waitTasks();
+    void cancelTasks();
+    // The completion pass of an interactive render (worker thread, or
+    // inline); posts the completion event to the board.
+    void renderEnd(RenderEndTask* task);
+
+private:
+    void runPass(RenderPass& pass);
+    void renderFace(RenderPass& pass, Face face, bool noFinish, OfflineTask** chain);
+    // The extra depth of the compile skim in cells, 0 interactively.
+    int featherAbove(const RenderPass& pass) const;
+
+    Board& m_board;
+    TaskGroup m_tasks;
+    std::vector<OfflineTask*> m_inlineTasks;
+    bool m_compiling = false;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,113 @@
+// Feathering the edge of a carving's relief into a face's maps, on vector
+// lanes where the compiler can.
+#include "model/render/Feather.h"
+#include "foundation/runtime/VectorState.h"
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// One kernel row of a feather around a boundary cell of depth v, without
+// branches so that it runs on vector lanes. Outward, a bare cell rises to
+// the share k - 1 of 128 of v; inward, a cell of the carving itself
+// (index) sinks to k - 1. A kernel value 0 leaves the cell alone.
+QEL_VECTOR_CLONES void
+featherRow(int16_t* __restrict d, const uint16_t* __restrict o, const int* __restrict kernel, int n, int v, bool inner,
+           uint16_t index)
+{
+    if (inner) {
+        for (int i = 0; i < n; ++i) {
+            const int k = kernel[i];
+            const bool lower = (k != 0) & (o[i] == index) & (d[i] > k - 1);
+            d[i] = lower ? int16_t(k - 1) : d[i];
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int k = kernel[i];
+        const int want = (v * (k - 1)) >> 7;
+        const bool raise = (k != 0) & (o[i] == 0) & (d[i] < want);
+        d[i] = raise ? int16_t(want) : d[i];
+    }
+}
+
+} // namespace
+
+void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox, int oy, uint16_t index, int f,
+                 int max, bool inner)
+{
+    if (f <= 0 || !s || !maps.depth || !maps.owner)
+        return;
+    const int W = maps.width, H = maps.height;
+    const int n = 2 * f + 1;
+    std::vector<int> kernel(size_t(n) * n, 0);
+    for (int dy = -f; dy <= f; ++dy)
+        for (int dx = -f; dx <= f; ++dx) {
+            const int d2 = dx * dx + dy * dy;
+            if (d2 > f * f)
+                continue;
+            const double d = std::sqrt(double(d2));
+            kernel[size_t(dy + f) * n + dx + f] =
+                inner ? int(std::trunc(max * d / f + 1)) : int(std::trunc(129 - 128 * d / f));
+        }
+    // Per kernel row the first and last offsets with a value.
+    std::vector<int> spanLo(size_t(n), f + 1), spanHi(size_t(n), -f - 1);
+    for (int dy = -f; dy <= f; ++dy)
+        for (int dx = -f; dx <= f; ++dx)
+            if (kernel[size_t(dy + f) * n + dx + f] != 0) {
+                spanLo[size_t(dy + f)] = std::min(spanLo[size_t(dy + f)], dx);
+                spanHi[size_t(dy + f)] = std::max(spanHi[size_t(dy + f)], dx);
+            }
+    auto sample = [&](int i, int j) { return s[size_t(j) * pw + i]; };
+    // The feather changes only depths, so the cells it may change (bare
+    // ones outward, the carving's own inward) stay the same throughout: per
+    // cell of the area it reaches, the nearest such cell at or after it and
+    // at or before it in its row, to trim each kernel row to them.
+    const int ax0 = std::clamp(ox - f, 0, W), ax1 = std::clamp(ox + pw + f, 0, W);
+    const int ay0 = std::clamp(oy - f, 0, H), ay1 = std::clamp(oy + ph + f, 0, H);
+    const int aw = ax1 - ax0;
+    std::vector<int> nextOpen(size_t(aw) * size_t(ay1 - ay0)), prevOpen(nextOpen.size());
+    for (int y = ay0; y < ay1; ++y) {
+        const uint16_t* o = maps.owner[y];
+        int* next = &nextOpen[size_t(y - ay0) * aw];
+        int* prev = &prevOpen[size_t(y - ay0) * aw];
+        auto open = [&](int x) { return inner ? o[x] == index : o[x] == 0; };
+        int at = ax1;
+        for (int x = ax1 - 1; x >= ax0; --x)
+            next[x - ax0] = at = open(x) ? x : at;
+        at = ax0 - 1;
+        for (int x = ax0; x < ax1; ++x)
+            prev[x - ax0] = at = open(x) ? x : at;
+    }
+    for (int j = 0; j < ph; ++j) {
+        const int row = oy + j;
+        if (row < 0 || row >= H)
+            continue;
+        for (int i = 0; i < pw; ++i) {
+            const int col = ox + i;
+            if (col < 0 || col >= W || sample(i, j) == 0)
+                continue;
+            const bool boundary = i == 0 || j == 0 || i == pw - 1 || j == ph - 1 || sample(i - 1, j) == 0
+                || sample(i + 1, j) == 0 || sample(i, j - 1) == 0 || sample(i, j + 1) == 0;
+            if (!boundary)
+                continue;
+            const int v = maps.depth[row][col];
+            for (int dy = -f; dy <= f; ++dy) {
+                const int r = row + dy;
+                if (r < 0 || r >= H)
+                    continue;
+                int a = std::max(spanLo[size_t(dy + f)], -col), b = std::min(spanHi[size_t(dy + f)], W - 1 - col);
+                if (a > b)
+                    continue;
+                const size_t at = size_t(r - ay0) * aw;
+                a = nextOpen[at + size_t(col + a - ax0)] - col;
+                b = prevOpen[at + size_t(col + b - ax0)] - col;
+                if (a > b)
+                    continue;
+                featherRow(maps.depth[r] + col + a, maps.owner[r] + col + a,
+                           &kernel[size_t(dy + f) * n + size_t(a + f)], b - a + 1, v, inner, index);
+            }
+        }
+    }
+}
