@@ -1,7 +1,6 @@
 #include "foundation/runtime/Cache.h"
-#include "model/surface/GeneratedSurfaces.h"
+#include "model/board/Startup.h"
 #include "modifiers/common/ModifiersStartup.h"
-#include "relief/bits/StandardBits.h"
 #include "shell/startup/DesignerMain.h"
 #include "text/client/Runeloomerator.h"
 
@@ -10,9 +9,9 @@ int main(int argc, char** argv)
     DesignerServices services;
     services.loadStandardServices = [] {
         initCaches();
-        initStandardBits();
-        // Surfaces generated from curves can be read from projects and libraries.
-        GeneratedSurface::registerKinds();
+        // The standard bits and the surfaces generated from curves, before
+        // the first project is read.
+        initModel();
         // Centreline outlines get V-carve paths; vector groups, envelopes and
         // pattern trajectories are read, written, rendered and updated.
         initModifiers();

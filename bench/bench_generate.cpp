@@ -4,6 +4,7 @@
 // rail (by offsets and along normals). Each reports its time per cell; a
 // plain fill of the same map stands beside them, so the figures read as
 // ratios to writing the map once.
+#include "curves/Polylines.h"
 #include "curves/SmCompositeCurve.h"
 #include "curves/SmCurve.h"
 #include "curves/kernel/IwThreadedContext.h"
@@ -16,36 +17,10 @@ namespace {
 
 constexpr int Side = 1000;
 
-IwBSplineCurve* polyline(const std::vector<IwVector3d>& pts)
-{
-    IwTA<IwVector3d> points;
-    for (const IwVector3d& p : pts)
-        points.Add(p);
-    IwBSplineCurve* c = nullptr;
-    IwBSplineCurve::InterpolatePoints(*IwThreadedContext::getContext(), points, 1, nullptr, nullptr, c);
-    return c;
-}
-
-SmCurve* curve(const std::vector<IwVector3d>& pts)
-{
-    auto* c = new SmCurve;
-    c->setCurve(polyline(pts));
-    return c;
-}
-
 // A square outline, joined into one curve.
 SmCurve* square(double lo, double hi)
 {
-    SmCompositeCurve comp;
-    const IwVector3d p[5] = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}, {lo, lo}};
-    for (int i = 0; i < 4; ++i) {
-        IwBSplineCurve* c = polyline({p[i], p[i + 1]});
-        comp.addCurve(c);
-        delete c;
-    }
-    SmCurve* out = nullptr;
-    comp.join(out);
-    return out;
+    return joinedPolyline({{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}, {lo, lo}});
 }
 
 // A wavy profile across width cells.
@@ -82,7 +57,7 @@ void BM_Extrude(benchmark::State& state)
     std::vector<double> map(size_t(Side) * Side);
     for (auto _ : state) {
         std::fill(map.begin(), map.end(), -1.0);
-        std::unique_ptr<SmCurve> profile(curve(profilePoints(Side)));
+        std::unique_ptr<SmCurve> profile(polylineSmCurve(profilePoints(Side)));
         profile->extrude(map.data(), region.get(), 0, 0, Side, Side, 100, angle, nullptr);
         benchmark::DoNotOptimize(map.data());
     }
@@ -95,7 +70,7 @@ void BM_Revolve(benchmark::State& state)
     std::vector<double> map(size_t(Side) * Side);
     for (auto _ : state) {
         std::fill(map.begin(), map.end(), -1.0);
-        std::unique_ptr<SmCurve> profile(curve(profilePoints(Side / 2)));
+        std::unique_ptr<SmCurve> profile(polylineSmCurve(profilePoints(Side / 2)));
         profile->revolve(map.data(), 0, 0, Side, Side, 100, nullptr);
         benchmark::DoNotOptimize(map.data());
     }
@@ -109,16 +84,11 @@ void BM_Sweep(benchmark::State& state)
 {
     const bool normals = state.range(0) != 0;
     SmCompositeCurve rail;
-    const IwVector3d p[5] = {{200, 200}, {800, 200}, {800, 800}, {200, 800}, {200, 200}};
-    for (int i = 0; i < 4; ++i) {
-        IwBSplineCurve* c = polyline({p[i], p[i + 1]});
-        rail.addCurve(c);
-        delete c;
-    }
+    addPolylineSegments(rail, {{200, 200}, {800, 200}, {800, 800}, {200, 800}, {200, 200}});
     std::vector<double> map(size_t(Side) * Side);
     for (auto _ : state) {
         std::fill(map.begin(), map.end(), -1.0);
-        std::unique_ptr<SmCurve> profile(curve(profilePoints(200)));
+        std::unique_ptr<SmCurve> profile(polylineSmCurve(profilePoints(200)));
         double* m = map.data();
         int x0 = 0, y0 = 0, w = Side, h = Side;
         if (normals)

@@ -15,6 +15,11 @@
 add_library(qel_common INTERFACE)
 target_include_directories(qel_common INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(qel_common INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# Functions built for several processor levels are resolved by the loader
+# before a sanitizer's runtime starts: sanitizer builds keep one version.
+if(CMAKE_CXX_FLAGS MATCHES "sanitize")
+  target_compile_definitions(qel_common INTERFACE QEL_NO_VECTOR_CLONES)
+endif()
 
 add_library(qel_core INTERFACE)
 target_link_libraries(qel_core INTERFACE qel_common Qt6::Core Qt6::Gui Threads::Threads)

@@ -10,14 +10,13 @@
 #include "model/board/Board.h"
 #include "model/board/Clipboard.h"
 #include "model/board/ProjectFile.h"
+#include "model/board/Startup.h"
 #include "model/board/tests/ModelRoundTrips.h"
-#include "model/surface/GeneratedSurfaces.h"
-#include "relief/bits/StandardBits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::init();
-    static const bool ready = (initStandardBits(), GeneratedSurface::registerKinds(), true);
+    static const bool ready = (initModel(), true);
     (void)ready;
     const QByteArray bytes = fuzz::bytes(data, size);
     fuzz::BitGuard bits;

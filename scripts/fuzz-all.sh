@@ -3,7 +3,8 @@
 #   scripts/fuzz-all.sh <seconds> [jobs] [targets...]
 # (every target of build-fuzz/fuzz when none is named; 3 at once unless
 # told). Each run goes through scripts/fuzz.sh with FUZZ_KEEP_GOING=1 and
-# logs to /tmp/fuzz-<target>.log; the last line of each log sums it up.
+# logs to <build>/fuzz-logs/<target>.log; the last line of each log sums it
+# up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: $0 <seconds> [jobs] [targets...]}
@@ -17,6 +18,8 @@ if [ ${#targets[@]} -eq 0 ]; then
     [ -x "$b" ] && [ -f "$b" ] && [ "$name" != fuzz_seeds ] && targets+=("${name#fuzz_}")
   done
 fi
+logs=$build/fuzz-logs
+mkdir -p "$logs"
 printf '%s\n' "${targets[@]}" |
   xargs -P "$jobs" -I{} bash -c \
-    'FUZZ_KEEP_GOING=1 scripts/fuzz.sh "$1" "$2" > "/tmp/fuzz-$1.log" 2>&1; tail -n 1 "/tmp/fuzz-$1.log"' _ {} "$seconds"
+    'FUZZ_KEEP_GOING=1 scripts/fuzz.sh "$1" "$2" > "$3/$1.log" 2>&1; tail -n 1 "$3/$1.log"' _ {} "$seconds" "$logs"

@@ -7,7 +7,8 @@
 # fuzz), or from $FUZZ_BUILD_DIR. The corpus starts from seeds the project's
 # own writers make (fuzz_seeds), the target's regression inputs and its test
 # fixtures, and grows in <build>/fuzz-corpus/<target>; inputs that fail are
-# kept in <build>/fuzz-artifacts/<target>/.
+# kept in <build>/fuzz-artifacts/<target>/; with FUZZ_KEEP_GOING the log of
+# the latest round stays in <build>/fuzz-logs/<target>.round.
 #
 # Per input: at most $FUZZ_TIMEOUT seconds (10), $FUZZ_RSS_MB resident
 # (2048) and $FUZZ_MALLOC_MB in one allocation (1024). FUZZ_KEEP_GOING=1
@@ -31,7 +32,8 @@ fi
 
 corpus=$build/fuzz-corpus/$target
 artifacts=$build/fuzz-artifacts/$target
-mkdir -p "$corpus" "$artifacts"
+logs=$build/fuzz-logs
+mkdir -p "$corpus" "$artifacts" "$logs"
 
 # Seeds: written fresh by the project's writers, plus regression inputs and
 # the fixtures of the target's topic.
@@ -71,7 +73,7 @@ rounds=0 failures=0 total=0
 while :; do
   left=$(( end - $(date +%s) ))
   [ "$left" -gt 0 ] || break
-  log=$(mktemp)
+  log=$logs/$target.round
   status=0
   run "$left" "$@" 2>&1 | tee "$log" || status=$?
   n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
@@ -81,7 +83,6 @@ while :; do
   fi
   total=$(( total + ${n:-0} ))
   rounds=$(( rounds + 1 ))
-  rm -f "$log"
   [ "$status" -eq 0 ] && break
   failures=$(( failures + 1 ))
   # An input that fails while the corpus loads would end every round: the

@@ -15,18 +15,21 @@
 //
 // Prints the face size, the carved cell count, an MD5 of all the face maps
 // and, with PROGRAM, the program size and its MD5 (up to its metadata).
-// Exit code 0; 1 when the board cannot be built, the image not written or
-// the program not compiled (the reason goes to standard error); 2 on bad
-// usage.
+// Both outputs are written in full before either replaces its file, and
+// neither may name the project.
+// Exit code 0; 1 when the board cannot be built, the program not compiled
+// or an output not written (the file and the reason go to standard error);
+// 2 on bad usage.
 #include "machine/program/Script.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
+#include "model/board/Startup.h"
 #include "model/compile/DemoBoard.h"
 #include "modifiers/common/ModifiersStartup.h"
-#include "relief/bits/StandardBits.h"
-#include <QGuiApplication>
+#include "tools/common/Tool.h"
+#include <QBuffer>
 #include <QCryptographicHash>
-#include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QStringList>
 #include <cstdio>
@@ -34,12 +37,20 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: boardrender [--project FILE.mpc] [--cells N] [--size L,W,T] [--reliefs N] [--face F] "
-                         "[--no-outlines] IMAGE.png [PROGRAM]\n");
-    return 2;
-}
+const char* const helpText =
+    "Renders one face of a board into a 16-bit grey PNG image (0 the untouched\n"
+    "surface, larger values deeper, 65535 cut through) and, with PROGRAM,\n"
+    "compiles the board into the machine's cut program. Prints the face size,\n"
+    "the carved cell count, an MD5 of all the face maps and the program's size\n"
+    "and MD5 (up to its metadata).\n"
+    "  --project F     the board of project file F (.mpc); else a demo board:\n"
+    "  --cells N       cells per inch (default 32)\n"
+    "  --size L,W,T    length, width and thickness in inches (12,6,0.75)\n"
+    "  --reliefs N     relief carvings (default 6)\n"
+    "  --no-outlines   leave out the groove and drill holes\n"
+    "  --face F        face to write (0 top ... 5; default 0)\n"
+    "Exit code 0; 1 when the board cannot be built, the program not compiled or\n"
+    "an output not written; 2 on bad usage.\n";
 
 // Where a board comes from: a project file when one is named, else the demo.
 std::unique_ptr<Board> openBoard(const QString& project, const DemoBoardOptions& options, QString* error)
@@ -47,7 +58,7 @@ std::unique_ptr<Board> openBoard(const QString& project, const DemoBoardOptions&
     if (!project.isEmpty()) {
         std::unique_ptr<Board> board = ProjectFile::load(project, error);
         if (board && !board->hasMaps()) {
-            *error = QStringLiteral("the board has no maps");
+            *error = QStringLiteral("Could not open \"%1\": the board has no maps").arg(project);
             return nullptr;
         }
         return board;
@@ -89,19 +100,9 @@ void printNotices(Board& b)
         std::fprintf(stderr, "boardrender: %s\n", qPrintable(noticeLine(n)));
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int render(tool::Tool& tool, const QStringList& args)
 {
-    // Fonts and images inside project records need the GUI module; no window
-    // is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    // Projects may hold carving modifiers.
-    initModifiers();
     QString project;
-    QStringList args = app.arguments().mid(1);
     DemoBoardOptions options;
     int face = 0;
     QStringList files;
@@ -138,26 +139,33 @@ int main(int argc, char** argv)
             }
         } else if (a == "--no-outlines") {
             options.outlines = false;
-        } else if (a.startsWith("--")) {
-            ok = false;
+        } else if (a.startsWith("-") && a.size() > 1) {
+            return tool.usage(QStringLiteral("unknown option \"%1\"").arg(a));
         } else {
             files << a;
         }
         if (!ok)
-            return usage();
+            return tool.usage(QStringLiteral("%1 needs a valid value").arg(a));
     }
     if (files.isEmpty() || files.size() > 2)
-        return usage();
+        return tool.usage();
 
-    // A project's bits are matched with the standard bits, as in the program:
-    // without them every bit read would be unknown and converted.
-    initStandardBits();
+    // Outputs never name the project, nor each other.
+    const QStringList inputs = project.isEmpty() ? QStringList() : QStringList {project};
+    for (const QString& file : files) {
+        const QString refused = SafeFile::refusal(file, inputs);
+        if (!refused.isNull())
+            return tool.fail(file, refused);
+    }
+    if (files.size() == 2 && !SafeFile::refusal(files[1], {files[0]}).isNull())
+        return tool.fail(files[1], QStringLiteral("the image and the program cannot be one file"));
+
+    const QString source = project.isEmpty() ? QStringLiteral("demo board") : project;
+    tool.file = source;
     QString error;
     std::unique_ptr<Board> board = openBoard(project, options, &error);
-    if (!board) {
-        std::fprintf(stderr, "boardrender: %s\n", qPrintable(error));
-        return 1;
-    }
+    if (!board)
+        return project.isEmpty() ? tool.fail(source, error) : tool.fail(error);
     board->synchronousRender = true;
     board->render();
     printNotices(*board);
@@ -173,28 +181,53 @@ int main(int argc, char** argv)
             carved += row[x] != 0;
         }
     }
-    if (!image.save(files[0], "PNG")) {
-        std::fprintf(stderr, "boardrender: cannot write %s\n", qPrintable(files[0]));
-        return 1;
-    }
-    std::printf("face %d: %dx%d cells, %lld carved, maps md5 %s\n", face, w, h, carved, mapDigest(*board).constData());
-
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return tool.fail(files[0], QStringLiteral("the image could not be encoded"));
+    QByteArray program;
     if (files.size() == 2) {
-        QByteArray program = board->compile(false, &error);
+        program = board->compile(false, &error);
         printNotices(*board);
-        if (program.isEmpty()) {
-            std::fprintf(stderr, "boardrender: compile failed: %s\n", qPrintable(error));
-            return 1;
-        }
-        QFile out(files[1]);
-        if (!out.open(QIODevice::WriteOnly) || out.write(program) != program.size()) {
-            std::fprintf(stderr, "boardrender: cannot write %s\n", qPrintable(files[1]));
-            return 1;
-        }
+        if (program.isEmpty())
+            return tool.fail(source, QStringLiteral("the board does not compile: %1").arg(error));
+    }
+
+    SafeFile imageFile(files[0], inputs);
+    SafeFile programFile(files.size() == 2 ? files[1] : QString(), inputs);
+    if (!imageFile.open() || !imageFile.write(png) || !imageFile.finish())
+        return tool.fail(imageFile);
+    if (files.size() == 2 && (!programFile.open() || !programFile.write(program) || !programFile.finish()))
+        return tool.fail(programFile);
+    if (!imageFile.commit())
+        return tool.fail(imageFile);
+    if (files.size() == 2 && !programFile.commit())
+        return tool.fail(programFile);
+
+    std::printf("face %d: %dx%d cells, %lld carved, maps md5 %s\n", face, w, h, carved, mapDigest(*board).constData());
+    if (files.size() == 2) {
         const int meta = Script::getMetaDataOffset(program);
         const QByteArray body = meta > 0 ? program.left(meta) : program;
         std::printf("program: %lld bytes, md5 %s\n", (long long)program.size(),
                     QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex().constData());
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tool::Tool tool("boardrender",
+                    "boardrender [--project FILE.mpc] [--cells N] [--size L,W,T] [--reliefs N] [--face F] "
+                    "[--no-outlines] IMAGE.png [PROGRAM]",
+                    helpText);
+    if (tool.help(argc, argv))
+        return 0;
+    tool::Tool::headless();
+    QGuiApplication app(argc, argv);
+    initModel();
+    // Projects may hold carving modifiers.
+    initModifiers();
+    return tool.run([&] { return render(tool, app.arguments().mid(1)); });
 }

@@ -9,15 +9,20 @@
 //   cardtool IMAGE get NAME OUT            an unfinished file is refused
 //   cardtool IMAGE rm NAME
 //   cardtool IMAGE burn FIRMWARE           (.duz or S-records)
+// The image is written back (whole, through a temporary file) only by the
+// commands that change the card, and only when they succeed. Exit code 0; 1
+// when a file or the card fails (the file and the reason go to standard
+// error); 2 on bad usage.
 #include "machine/card/CardLink.h"
 #include "machine/card/EmulatedProgrammer.h"
 #include "machine/card/Firmware.h"
 #include "machine/card/FlashFs.h"
+#include "tools/common/Tool.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,18 +30,23 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: cardtool IMAGE format [TOTAL SECTOR] | ls | df | put FILE [NAME [TYPE]] [--overwrite] | "
-                         "get NAME OUT | rm NAME | burn FIRMWARE\n");
-    return 2;
-}
-
-int fail(const char* what, int code)
-{
-    std::fprintf(stderr, "cardtool: %s: %s\n", what, flash_errstr(code));
-    return 1;
-}
+const char* const helpText =
+    "Works on an emulated memory card kept in an image file, as the program\n"
+    "works on a card:\n"
+    "  format [TOTAL SECTOR]   a new card (default 1048576 bytes in sectors of\n"
+    "                          65536); an existing file must be a card image\n"
+    "  ls                      the files on the card: type, size, check sum, name\n"
+    "  df                      the free bytes\n"
+    "  put FILE [NAME [TYPE]] [--overwrite]\n"
+    "                          copy FILE onto the card (type 9, a project, unless\n"
+    "                          TYPE says otherwise); a file of that name and type\n"
+    "                          is replaced only with --overwrite\n"
+    "  get NAME OUT            copy a file of the card to OUT; an unfinished file\n"
+    "                          is refused\n"
+    "  rm NAME                 delete a file of the card\n"
+    "  burn FIRMWARE           burn a firmware image (.duz or S-records)\n"
+    "The image is written back only by the commands that change the card.\n"
+    "Exit code 0; 1 when a file or the card fails; 2 on bad usage.\n";
 
 int findByName(const QByteArray& name, int type = 0)
 {
@@ -44,15 +54,28 @@ int findByName(const QByteArray& name, int type = 0)
     return flash_findname(name.constData(), type, &address) == 0 ? address : 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The number of words after IMAGE and the command, per command.
+bool wordsFit(const QByteArray& cmd, int n)
 {
-    QCoreApplication app(argc, argv);
+    if (cmd == "format")
+        return n <= 2;
+    if (cmd == "ls" || cmd == "df")
+        return n == 0;
+    if (cmd == "put")
+        return n >= 1 && n <= 3;
+    if (cmd == "get")
+        return n == 2;
+    if (cmd == "rm" || cmd == "burn")
+        return n == 1;
+    return false;
+}
+
+int card(tool::Tool& tool, int argc, char** argv)
+{
     // The one option: put replaces a file of the same name and type, as the
     // program's upload does once the user confirmed it.
     bool overwrite = false;
-    for (int i = 3; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--overwrite") == 0) {
             overwrite = true;
             for (int j = i; j + 1 < argc; ++j)
@@ -61,84 +84,113 @@ int main(int argc, char** argv)
             --i;
         }
     }
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-' && argv[i][1] != 0)
+            return tool.usage(QStringLiteral("unknown option \"%1\"").arg(QString::fromLocal8Bit(argv[i])));
     if (argc < 3)
-        return usage();
+        return tool.usage();
     const QString image = QString::fromLocal8Bit(argv[1]);
     const QByteArray cmd = argv[2];
-    std::unique_ptr<EmulatedCard> card;
+    if (!wordsFit(cmd, argc - 3))
+        return cmd == "format" || cmd == "ls" || cmd == "df" || cmd == "put" || cmd == "get" || cmd == "rm"
+                || cmd == "burn"
+            ? tool.usage(QStringLiteral("wrong number of arguments for %1").arg(QString::fromLatin1(cmd)))
+            : tool.usage(QStringLiteral("unknown command \"%1\"").arg(QString::fromLocal8Bit(cmd)));
+    if (overwrite && cmd != "put")
+        return tool.usage(QStringLiteral("--overwrite goes with put only"));
+    const bool changes = cmd == "format" || cmd == "put" || cmd == "rm" || cmd == "burn";
+    tool.file = image;
+
+    // The files the command reads besides the image, and what it writes.
+    const QString source = cmd == "put" || cmd == "burn" ? QString::fromLocal8Bit(argv[3]) : QString();
+    const QString target = cmd == "get" ? QString::fromLocal8Bit(argv[4]) : QString();
+    QString refused;
+    if (changes && !(refused = SafeFile::refusal(image, source.isEmpty() ? QStringList() : QStringList {source})).isNull())
+        return tool.fail(image, refused);
+    if (!target.isEmpty() && !(refused = SafeFile::refusal(target, {image})).isNull())
+        return tool.fail(target, refused);
+
+    QByteArray input;
+    if (!source.isEmpty() && !tool.input(source, &input, 64 << 20))
+        return 1;
+    tool.file = image;
     QString error;
+
+    std::unique_ptr<EmulatedCard> card;
     if (cmd == "format") {
         const int total = argc > 3 ? std::atoi(argv[3]) : 1 << 20;
         const int sector = argc > 4 ? std::atoi(argv[4]) : 64 << 10;
-        if (total <= 0 || total > (64 << 20) || sector <= 0 || total % sector != 0) {
-            std::fprintf(stderr, "cardtool: bad card geometry %d/%d\n", total, sector);
-            return 1;
-        }
+        if (total <= 0 || total > (64 << 20) || sector <= 0 || total % sector != 0)
+            return tool.fail(image, QStringLiteral("bad card geometry %1/%2").arg(total).arg(sector));
+        // Formatting replaces a card image, never another kind of file.
+        if (QFileInfo::exists(image) && !EmulatedCard::load(image, &error))
+            return tool.fail(image, QStringLiteral("%1; format makes a new image or formats a card image").arg(error));
         card = std::make_unique<EmulatedCard>(total, sector);
     } else {
+        if (QFileInfo(image).isDir())
+            return tool.fail(image, QStringLiteral("it is a folder"));
         card = EmulatedCard::load(image, &error);
-        if (!card) {
-            std::fprintf(stderr, "cardtool: %s: %s\n", argv[1], qPrintable(error));
-            return 1;
-        }
+        if (!card)
+            return tool.fail(image, error);
     }
     FLS_setTransportFactory([&card] { return card->transport(); });
+    auto cardError = [&](const char* what, int code) {
+        return tool.fail(image, QStringLiteral("%1: %2").arg(QLatin1String(what), QLatin1String(flash_errstr(code))));
+    };
+    auto notFound = [&](const char* name) {
+        return tool.fail(image, QStringLiteral("no file named \"%1\" on the card").arg(QString::fromLocal8Bit(name)));
+    };
 
-    int status = 0;
+    QByteArray report;
     if (cmd == "format") {
         const int rc = flash_format(nullptr);
         if (rc != 0)
-            return fail("format", rc);
-        std::printf("formatted %d bytes in sectors of %d\n", card->totalSize(), card->sectorSize());
+            return cardError("format", rc);
+        report = QStringLiteral("formatted %1 bytes in sectors of %2\n").arg(card->totalSize()).arg(card->sectorSize()).toUtf8();
     } else if (cmd == "burn") {
-        if (argc < 4)
-            return usage();
-        FILE* f = std::fopen(argv[3], "rb");
-        if (!f) {
-            std::fprintf(stderr, "cardtool: %s: Open Failed\n", argv[3]);
-            return 1;
-        }
+        if (input.isEmpty())
+            return tool.fail(source, QStringLiteral("Not a valid machine image file (it is empty)."));
+        FILE* f = fmemopen(input.data(), size_t(input.size()), "rb");
+        if (!f)
+            return tool.fail(source, QString::fromLocal8Bit(std::strerror(errno)));
         std::vector<unsigned char> buffer(DUZ_IMAGE_AREA);
         const int n = firmware_readImage(f, buffer.data());
         std::fclose(f);
-        if (n <= 0) {
-            std::fprintf(stderr, "cardtool: %s: Not a valid machine image file (%d).\n", argv[3], n);
-            return 1;
-        }
+        if (n <= 0)
+            return tool.fail(source, QStringLiteral("Not a valid machine image file (%1).").arg(n));
         int rc = FLS_init(0);
         if (rc == 0)
             rc = firmware_burn(buffer.data(), n);
         duz_info info;
         const bool header = rc == 0 && duz_flash_info(&info) == 0;
         FLS_close();
-        if (rc != 0) {
-            std::fprintf(stderr, "cardtool: The flash operation failed with error code %d\n", rc);
-            return 1;
-        }
-        std::printf("burned %d bytes, firmware %s\n", n, qPrintable(duz_versionLabel(header ? &info : nullptr)));
+        if (rc != 0)
+            return tool.fail(image, QStringLiteral("The flash operation failed with error code %1").arg(rc));
+        report = QStringLiteral("burned %1 bytes, firmware %2\n").arg(n).arg(duz_versionLabel(header ? &info : nullptr)).toUtf8();
     } else {
         const int rc = flash_mount();
         if (rc != 0)
-            return fail("mount", rc);
+            return cardError("mount", rc);
+        // Unmounts however the command ends.
+        struct Mounted
+        {
+            ~Mounted() { flash_unmount(); }
+        } mounted;
         if (cmd == "ls") {
             int address = 0;
             while (flash_dir(&address, 0) == 0) {
                 file_info info;
                 if (flash_stat(address, &info) != 0)
                     continue;
-                std::printf("%c %10u %08x %.32s\n", info.type, info.size, info.cksum, info.name);
+                char line[80];
+                std::snprintf(line, sizeof line, "%c %10u %08x %.32s\n", info.type, info.size, info.cksum, info.name);
+                report += line;
             }
         } else if (cmd == "df") {
-            std::printf("%d bytes free\n", flash_freespace());
-        } else if (cmd == "put" && argc >= 4) {
-            QFile in(QString::fromLocal8Bit(argv[3]));
-            if (!in.open(QIODevice::ReadOnly)) {
-                std::fprintf(stderr, "cardtool: %s: %s\n", argv[3], qPrintable(in.errorString()));
-                return 1;
-            }
-            const QByteArray data = in.readAll();
+            report = QByteArray::number(flash_freespace()) + " bytes free\n";
+        } else if (cmd == "put") {
             const QByteArray name
-                = (argc >= 5 ? QByteArray(argv[4]) : QFileInfo(in).fileName().toLatin1()).left(32);
+                = (argc >= 5 ? QByteArray(argv[4]) : QFileInfo(source).fileName().toLatin1()).left(32);
             file_info info;
             std::memset(&info, 0, sizeof info);
             std::memcpy(info.name, name.constData(), size_t(name.size()));
@@ -147,34 +199,35 @@ int main(int argc, char** argv)
             // A name already on the card is not given a second file.
             int r = 0;
             for (int old; r == 0 && (old = findByName(name, std::uint8_t(info.type))) != 0;) {
-                if (!overwrite) {
-                    std::fprintf(stderr, "cardtool: %s: a file of that name is already on the card "
-                                         "(--overwrite replaces it)\n", name.constData());
-                    flash_unmount();
-                    return 1; // nothing changed: the image stays as it was
-                }
+                if (!overwrite) // nothing changed: the image stays as it was
+                    return tool.fail(QString::fromLatin1(name),
+                                     QStringLiteral("a file of that name is already on the card "
+                                                    "(--overwrite replaces it)"));
                 r = flash_delete(old);
             }
             file_handle fh;
             if (r == 0)
                 r = flash_create(&info, &fh);
             // Whole pieces of 128 bytes, as the upload writes them.
-            for (qsizetype done = 0; r == 0 && done < data.size(); done += 128)
-                r = flash_write(&fh, data.constData() + done, int(std::min<qsizetype>(128, data.size() - done)));
+            for (qsizetype done = 0; r == 0 && done < input.size(); done += 128)
+                r = flash_write(&fh, input.constData() + done, int(std::min<qsizetype>(128, input.size() - done)));
             if (r == 0)
                 r = flash_close(&fh);
             if (r != 0)
-                status = fail("put", r);
-            else
-                std::printf("put %lld bytes as %s\n", (long long)data.size(), name.constData());
-        } else if (cmd == "get" && argc >= 5) {
+                return cardError("put", r);
+            report = "put " + QByteArray::number(input.size()) + " bytes as " + name + "\n";
+        } else if (cmd == "get") {
             const int at = findByName(argv[3]);
+            if (!at)
+                return notFound(argv[3]);
             file_info stat;
-            const bool unfinished = at && flash_stat(at, &stat) == 0 && flash_unfinished(&stat);
+            if (flash_stat(at, &stat) == 0 && flash_unfinished(&stat))
+                return tool.fail(QString::fromLocal8Bit(argv[3]),
+                                 QStringLiteral("the file is unfinished (its writing was cut off)"));
             file_handle fh;
             // The size is checked against the card when the file opens,
             // before the buffer is sized by it.
-            int r = at ? flash_open(at, &fh) : FLASH_EINVAL;
+            int r = flash_open(at, &fh);
             QByteArray data;
             if (r == 0) {
                 data.resize(qsizetype(fh.size));
@@ -182,31 +235,36 @@ int main(int argc, char** argv)
                 r = flash_read(&fh, data.data(), &len);
                 flash_close(&fh);
             }
-            QFile out(QString::fromLocal8Bit(argv[4]));
-            if (unfinished)
-                status = (std::fprintf(stderr, "cardtool: %s: the file is unfinished (its writing was cut off)\n",
-                                       argv[3]),
-                          1);
-            else if (r != 0)
-                status = fail("get", r);
-            else if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
-                status = (std::fprintf(stderr, "cardtool: %s: %s\n", argv[4], qPrintable(out.errorString())), 1);
-            else
-                std::printf("got %lld bytes\n", (long long)data.size());
-        } else if (cmd == "rm" && argc >= 4) {
-            const int at = findByName(argv[3]);
-            const int r = at ? flash_delete(at) : FLASH_EINVAL;
             if (r != 0)
-                status = fail("rm", r);
-        } else {
-            flash_unmount();
-            return usage();
+                return cardError("get", r);
+            if (!writeFileSafely(target, data, &error, {image}))
+                return tool.fail(target, error);
+            report = "got " + QByteArray::number(data.size()) + " bytes\n";
+        } else if (cmd == "rm") {
+            const int at = findByName(argv[3]);
+            if (!at)
+                return notFound(argv[3]);
+            const int r = flash_delete(at);
+            if (r != 0)
+                return cardError("rm", r);
         }
-        flash_unmount();
     }
-    if (!card->save(image, &error)) {
-        std::fprintf(stderr, "cardtool: %s: %s\n", argv[1], qPrintable(error));
-        return 1;
-    }
-    return status;
+    if (changes && !card->save(image, &error))
+        return tool.fail(image, error);
+    std::fputs(report.constData(), stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tool::Tool tool("cardtool",
+                    "cardtool IMAGE format [TOTAL SECTOR] | ls | df | put FILE [NAME [TYPE]] [--overwrite] | "
+                    "get NAME OUT | rm NAME | burn FIRMWARE",
+                    helpText);
+    if (tool.help(argc, argv))
+        return 0;
+    QCoreApplication app(argc, argv);
+    return tool.run([&] { return card(tool, argc, argv); });
 }

@@ -2,13 +2,13 @@
 // Prints the blocks of a machine cut program: every command with its
 // fields, the metadata block, the footer and every data block, after
 // checking every check word. Exit code 0 when the program reads, 1 when it
-// does not (the reason goes to standard error), 2 on bad usage.
+// does not (the file and the reason go to standard error), 2 on bad usage.
 //
 //   cutdump [--samples] [--points] FILE.cut
 #include "machine/program/ProgramReader.h"
+#include "tools/common/Tool.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <cstdio>
 #include <cstring>
 
@@ -32,9 +32,15 @@ void printCommand(const Command& c)
     std::printf("\n");
 }
 
-} // namespace
+const char* const helpText =
+    "Prints the blocks of a machine cut program: every command with its fields,\n"
+    "the metadata block, the footer and every data block, after checking every\n"
+    "check word.\n"
+    "  --samples   also print the samples of every raster line\n"
+    "  --points    also print the points of every vector block\n"
+    "Exit code 0 when the program reads, 1 when it does not, 2 on bad usage.\n";
 
-int main(int argc, char** argv)
+int dump(tool::Tool& tool, int argc, char** argv)
 {
     bool samples = false, points = false;
     const char* file = nullptr;
@@ -43,29 +49,23 @@ int main(int argc, char** argv)
             samples = true;
         else if (!std::strcmp(argv[i], "--points"))
             points = true;
-        else if (argv[i][0] == '-' || file) {
-            std::fprintf(stderr, "usage: cutdump [--samples] [--points] FILE.cut\n");
-            return 2;
-        } else
+        else if (argv[i][0] == '-' && argv[i][1] != 0)
+            return tool.usage(QStringLiteral("unknown option \"%1\"").arg(QString::fromLocal8Bit(argv[i])));
+        else if (file)
+            return tool.usage(QStringLiteral("one program at a time"));
+        else
             file = argv[i];
     }
-    if (!file) {
-        std::fprintf(stderr, "usage: cutdump [--samples] [--points] FILE.cut\n");
-        return 2;
-    }
-    QFile f(QString::fromLocal8Bit(file));
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cutdump: cannot open %s\n", file);
+    if (!file)
+        return tool.usage();
+    const QString path = QString::fromLocal8Bit(file);
+    QByteArray bytes;
+    if (!tool.input(path, &bytes))
         return 1;
-    }
-    const QByteArray bytes = f.readAll();
     Program p;
-    QString error;
-    if (!readProgram(bytes, &p, &error)) {
-        std::printf("program of %lld bytes does not read: %s\n", static_cast<long long>(bytes.size()),
-            qPrintable(error));
-        return 1;
-    }
+    QString reason;
+    if (!readProgram(bytes, &p, &reason))
+        return tool.fail(path, QStringLiteral("not a readable cut program (%1 bytes): %2").arg(bytes.size()).arg(reason));
     std::printf(
         "program of %lld bytes, %zu commands\n", static_cast<long long>(bytes.size()), p.commands.size());
     for (const Command& c : p.commands)
@@ -106,4 +106,14 @@ int main(int argc, char** argv)
     }
     std::printf("footer length=%d\n", p.footerLength);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tool::Tool tool("cutdump", "cutdump [--samples] [--points] FILE.cut", helpText);
+    if (tool.help(argc, argv))
+        return 0;
+    return tool.run([&] { return dump(tool, argc, argv); });
 }

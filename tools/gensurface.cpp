@@ -2,8 +2,9 @@
 // Builds one generated surface from a small curve description and writes its
 // relief as a grey image (black is 0, white the highest height). Prints the
 // kind, the pattern's size and origin, its height range and an MD5 of its
-// heights. Exit code 0, 1 when the description cannot be read or the surface
-// makes no relief, 2 on bad usage.
+// heights. Exit code 0, 1 when the description cannot be read, the surface
+// makes no relief or the image cannot be written (the file and the reason go
+// to standard error), 2 on bad usage.
 //
 //   gensurface <description> <image.png>
 //
@@ -18,30 +19,45 @@
 //   region x y x y ... region outline, a polyline
 //   mate x y ...       second rail (rail)
 //   profile x y ...    one profile, a polyline (may repeat)
-#include "curves/kernel/IwThreadedContext.h"
+#include "curves/Polylines.h"
+#include "model/board/Startup.h"
 #include "model/surface/GeneratedSurfaces.h"
 #include "relief/pattern/Pattern.h"
+#include "tools/common/Tool.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QImage>
 #include <QStringList>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: gensurface <description> <image.png>\n");
-    return 2;
-}
+const char* const helpText =
+    "Builds one generated surface from a small curve description and writes its\n"
+    "relief as a grey PNG image (black 0, white the highest height); prints the\n"
+    "kind, the pattern's size and origin, its height range and an MD5 of its\n"
+    "heights. The description has one item a line ('#' starts a comment):\n"
+    "  kind extrude|revolve|sweep-corner|sweep-round|sweep-normal|rail\n"
+    "  size W H           region size in cells (extrude, revolve)\n"
+    "  at X Y             region position (revolve)\n"
+    "  angle A            extrusion direction in degrees\n"
+    "  depth D            map depth in cells\n"
+    "  railx S            profile x that lies on the rail (sweeps)\n"
+    "  scale              rails: scale each section by the rails' distance\n"
+    "  region x y x y ... region outline, a polyline\n"
+    "  mate x y ...       second rail (rail)\n"
+    "  profile x y ...    one profile, a polyline (may repeat)\n"
+    "Exit code 0; 1 when the description cannot be read, the surface makes no\n"
+    "relief or the image cannot be written; 2 on bad usage.\n";
 
+// A polyline of 2 to 1000 points from "key x y x y ...".
 std::shared_ptr<SmPath> polyline(const QStringList& words, bool& ok)
 {
-    auto path = std::make_shared<SmPath>();
     ok = words.size() >= 5 && (words.size() - 1) % 2 == 0 && words.size() <= 2001;
     std::vector<IwVector3d> pts;
     for (int i = 1; ok && i + 1 < words.size(); i += 2) {
@@ -50,66 +66,37 @@ std::shared_ptr<SmPath> polyline(const QStringList& words, bool& ok)
         ok = a && b && std::abs(x) < 1e6 && std::abs(y) < 1e6;
         pts.emplace_back(x, y, 0);
     }
-    for (size_t i = 1; ok && i < pts.size(); ++i) {
-        if (pts[i] == pts[i - 1])
-            continue;
-        IwTA<IwVector3d> two;
-        two.Add(pts[i - 1]);
-        two.Add(pts[i]);
-        IwBSplineCurve* c = nullptr;
-        IwBSplineCurve::InterpolatePoints(*IwThreadedContext::getContext(), two, 1, nullptr, nullptr, c);
-        auto* s = new SmCurve;
-        s->setCurve(c);
-        path->append(s);
-    }
+    std::shared_ptr<SmPath> path = polylinePath(ok ? pts : std::vector<IwVector3d>());
     ok = ok && path->count() > 0;
     return path;
 }
 
-class Region : public CurveRegion
+int generate(tool::Tool& tool, int argc, char** argv)
 {
-public:
-    int regionWidth() const override { return w; }
-    int regionHeight() const override { return h; }
-    int regionX() const override { return x; }
-    int regionY() const override { return y; }
-    Pattern areaRelief() const override { return Pattern(); }
-    bool outlineCurves(SmPath& out) const override
-    {
-        if (!outline)
-            return false;
-        out = *outline;
-        return true;
-    }
-    bool isPathCarving() const override { return pathCarving; }
-    int boardWidth() const override { return 4000; }
-    int boardHeight() const override { return 4000; }
-    int boardThickness() const override { return thickness; }
-
-    std::shared_ptr<SmPath> outline;
-    int w = 0, h = 0, x = 0, y = 0, thickness = 0;
-    bool pathCarving = false;
-};
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-' && argv[i][1] != 0)
+            return tool.usage(QStringLiteral("unknown option \"%1\"").arg(QString::fromLocal8Bit(argv[i])));
     if (argc != 3)
-        return usage();
-    QFile file(QString::fromLocal8Bit(argv[1]));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > (1 << 20)) {
-        std::fprintf(stderr, "gensurface: cannot read %s\n", argv[1]);
+        return tool.usage();
+    const QString input = QString::fromLocal8Bit(argv[1]);
+    const QString output = QString::fromLocal8Bit(argv[2]);
+    QByteArray text;
+    if (!tool.input(input, &text, 1 << 20))
         return 1;
-    }
+    QString reason;
+    const QString refused = SafeFile::refusal(output, {input});
+    if (!refused.isNull())
+        return tool.fail(output, refused);
+
     QString kind;
     double angle = 0, railX = 0;
     int depth = 0;
     bool scale = false;
-    Region region, mate;
+    PathRegion region, mate;
+    region.board[0] = region.board[1] = 4000;
+    region.board[2] = 0;
     QList<ProfilePtr> profiles;
-    QTextStream in(&file);
+    QTextStream in(&text);
     int lineNo = 0;
     while (!in.atEnd()) {
         ++lineNo;
@@ -154,12 +141,13 @@ int main(int argc, char** argv)
             ok = false;
         }
         if (!ok) {
-            std::fprintf(stderr, "gensurface: line %d: cannot read \"%s\"\n", lineNo, qPrintable(line));
-            return 1;
+            const bool text = std::all_of(line.begin(), line.end(),
+                [](QChar c) { return c.isPrint() && c != QChar::ReplacementCharacter; });
+            return tool.fail(input, text ? QStringLiteral("line %1: cannot read \"%2\"").arg(lineNo).arg(line.left(80))
+                                         : QStringLiteral("line %1 is not text: not a surface description").arg(lineNo));
         }
     }
 
-    GeneratedSurface::registerKinds();
     std::unique_ptr<GeneratedSurface> surface;
     if (kind == QLatin1String("extrude")) {
         auto* s = new ExtrudeSurface;
@@ -178,21 +166,18 @@ int main(int argc, char** argv)
         auto* s = static_cast<SweepRailSurface*>(Surface::create(Surface::SweepRail));
         s->sweepMate = &mate;
         s->scaleByWidth = scale;
-        region.thickness = depth;
+        region.board[2] = depth;
         surface.reset(s);
     } else {
-        std::fprintf(stderr, "gensurface: no kind or an unknown kind\n");
-        return 1;
+        return tool.fail(input, kind.isEmpty() ? QStringLiteral("no \"kind\" line: not a surface description") : QStringLiteral("unknown kind \"%1\"").arg(kind.left(40)));
     }
     surface->mapDepth = depth;
     surface->profiles = profiles;
     surface->setRegion(&region, true);
     int x = region.x, y = region.y;
     Pattern* p = surface->fill(100.0f, region.w, region.h, &x, &y);
-    if (!p || !p->data || !p->data->hasSamples()) {
-        std::fprintf(stderr, "gensurface: the surface made no relief\n");
-        return 1;
-    }
+    if (!p || !p->data || !p->data->hasSamples())
+        return tool.fail(input, QStringLiteral("the surface makes no relief"));
     const int w = p->data->w, h = p->data->h;
     const uint16_t* v = p->data->heights.get();
     uint16_t lo = 65535, hi = 0;
@@ -209,12 +194,26 @@ int main(int argc, char** argv)
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c)
             image.scanLine(r)[c] = uchar(hi > 0 ? (v[size_t(c) + size_t(r) * w] * 255 + hi / 2) / hi : 0);
-    if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
-        std::fprintf(stderr, "gensurface: cannot write %s\n", argv[2]);
-        return 1;
-    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return tool.fail(output, QStringLiteral("the image could not be encoded"));
+    if (!writeFileSafely(output, png, &reason, {input}))
+        return tool.fail(output, reason);
     std::printf("%s %s: pattern %dx%d at %d,%d heights %u..%u md5 %s\n", qPrintable(kind),
         qPrintable(p->name), w, h, x, y, unsigned(lo), unsigned(hi),
         QCryptographicHash::hash(raw, QCryptographicHash::Md5).toHex().constData());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tool::Tool tool("gensurface", "gensurface <description> <image.png>", helpText);
+    if (tool.help(argc, argv))
+        return 0;
+    QCoreApplication app(argc, argv);
+    initModel();
+    return tool.run([&] { return generate(tool, argc, argv); });
 }

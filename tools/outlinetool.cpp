@@ -9,8 +9,10 @@
 #include "curves/SmCompositeCurve.h"
 #include "curves/outline/SmPath.h"
 #include "model/board/Board.h"
+#include "model/board/Startup.h"
 #include "model/carving/Carving.h"
 #include "model/outline/CarvingOutline.h"
+#include "tools/common/Tool.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +21,13 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: outlinetool [--step S] [--offset D]\n");
-    return 2;
-}
+const char* const helpText =
+    "Prints the curve outline of each carving of a small built-in board: its\n"
+    "kind, curve count, length, box and the number of samples taken at the step.\n"
+    "  --step S     sample step in cells (default 1)\n"
+    "  --offset D   also the piece count and box of the outline offset by D\n"
+    "               cells (sharp corners)\n"
+    "Exit code 0, or 2 on bad usage.\n";
 
 bool number(const char* text, double* out)
 {
@@ -55,22 +59,23 @@ double tidy(double v)
     return v > -0.05 && v < 0.05 ? 0.0 : v;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int outlines(const tool::Tool& tool, int argc, char** argv)
 {
     double step = 1.0, offset = 0.0;
     bool withOffset = false;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--step") && i + 1 < argc) {
+        const bool known = !std::strcmp(argv[i], "--step") || !std::strcmp(argv[i], "--offset");
+        if (!known)
+            return tool.usage(QStringLiteral("unknown argument \"%1\"").arg(QString::fromLocal8Bit(argv[i])));
+        if (i + 1 >= argc)
+            return tool.usage(QStringLiteral("%1 needs a value").arg(QString::fromLocal8Bit(argv[i])));
+        if (!std::strcmp(argv[i], "--step")) {
             if (!number(argv[++i], &step) || !(step > 0))
-                return usage();
-        } else if (!std::strcmp(argv[i], "--offset") && i + 1 < argc) {
-            if (!number(argv[++i], &offset))
-                return usage();
-            withOffset = true;
+                return tool.usage(QStringLiteral("the step is a number above 0"));
         } else {
-            return usage();
+            if (!number(argv[++i], &offset))
+                return tool.usage(QStringLiteral("the offset is a number"));
+            withOffset = true;
         }
     }
 
@@ -117,4 +122,15 @@ int main(int argc, char** argv)
         }
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tool::Tool tool("outlinetool", "outlinetool [--step S] [--offset D]", helpText);
+    if (tool.help(argc, argv))
+        return 0;
+    initModel();
+    return tool.run([&] { return outlines(tool, argc, argv); });
 }

@@ -2,27 +2,27 @@
 // Opens a project file (".mpc") and prints its board and carving tree: per
 // face each node's kind, name and box (carvings also their type, mirror
 // type and master). With --write OUT it writes the project again to OUT
-// (through a temporary file renamed over it) and says whether the bytes are
-// the same as the input's. With --apply SETTINGS it selects every carving,
-// applies the property settings ("depth=0.25;pierced=1", lengths in the
-// board's unit) as one edit, taken back whole when any carving refuses it,
-// and prints the properties read back from the selection.
-// Exit code 0; 1 when the file cannot be read or written or the edit is
-// refused; 2 on bad usage.
+// (through a temporary file renamed over it; never over the input) and says
+// whether the bytes are the same as the input's. With --apply SETTINGS it
+// selects every carving, applies the property settings ("depth=0.25;pierced=1",
+// lengths in the board's unit) as one edit, taken back whole when any carving
+// refuses it, and prints the properties read back from the selection.
+// Exit code 0; 1 when the file cannot be read or written (the file and the
+// reason go to standard error) or the edit is refused; 2 on bad usage.
 //
 //   projecttool FILE [--apply SETTINGS] [--write OUT]
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/board/ProjectFile.h"
+#include "model/board/Startup.h"
 #include "model/carving/Carving.h"
 #include "modifiers/common/ModifiersStartup.h"
 #include "model/document/DocumentController.h"
 #include "model/property/CarvingInfo.h"
 #include "model/property/CarvingInfoText.h"
 #include "model/property/PropertyEdits.h"
-#include "relief/bits/StandardBits.h"
+#include "tools/common/Tool.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
@@ -31,11 +31,17 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: projecttool FILE [--apply SETTINGS] [--write OUT]\n");
-    return 2;
-}
+const char* const helpText =
+    "Opens a project file (.mpc) and prints its board and carving tree: per face\n"
+    "each node's kind, name and box (carvings also their type, mirror type and\n"
+    "master).\n"
+    "  --apply SETTINGS  select every carving, apply the property settings\n"
+    "                    (\"depth=0.25;pierced=1\", lengths in the board's unit) as\n"
+    "                    one edit and print the properties read back\n"
+    "  --write OUT       write the project again to OUT (never over FILE) and say\n"
+    "                    whether the bytes are the same as FILE's\n"
+    "Exit code 0; 1 when a file cannot be read or written or the edit is refused;\n"
+    "2 on bad usage.\n";
 
 const char* typeName(int t)
 {
@@ -78,56 +84,51 @@ void printNodes(const QList<CarvingNode*>& list, int depth)
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int project(tool::Tool& tool, int argc, char** argv)
 {
-    // Images inside records need the GUI module; no window is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     const char* in = nullptr;
     const char* out = nullptr;
     const char* apply = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--apply") == 0) {
             if (++i >= argc)
-                return usage();
+                return tool.usage(QStringLiteral("--apply needs settings"));
             apply = argv[i];
         } else if (std::strcmp(argv[i], "--write") == 0) {
             if (++i >= argc)
-                return usage();
+                return tool.usage(QStringLiteral("--write needs a file"));
             out = argv[i];
-        } else if (argv[i][0] == '-' || in) {
-            return usage();
+        } else if (argv[i][0] == '-' && argv[i][1] != 0) {
+            return tool.usage(QStringLiteral("unknown option \"%1\"").arg(QString::fromLocal8Bit(argv[i])));
+        } else if (in) {
+            return tool.usage(QStringLiteral("one project at a time"));
         } else {
             in = argv[i];
         }
     }
     if (!in)
-        return usage();
+        return tool.usage();
     // Settings that are not understood are refused before anything is read.
     if (apply) {
         Board plain;
         CarvingInfo probe;
         QString why;
-        if (!CarvingInfoText::parse(QString::fromLocal8Bit(apply), plain, &probe, &why)) {
-            std::fprintf(stderr, "projecttool: %s\n", why.toUtf8().constData());
-            return 2;
-        }
+        if (!CarvingInfoText::parse(QString::fromLocal8Bit(apply), plain, &probe, &why))
+            return tool.usage(why);
     }
-    QGuiApplication app(argc, argv);
-
-    initStandardBits();
-    initModifiers();
 
     const QString path = QString::fromLocal8Bit(in);
+    tool.file = path;
+    const QString target = out ? QString::fromLocal8Bit(out) : QString();
+    if (out) {
+        const QString refused = SafeFile::refusal(target, {path});
+        if (!refused.isNull())
+            return tool.fail(target, refused);
+    }
     QString error;
     std::unique_ptr<Board> board = ProjectFile::load(path, &error);
-    if (!board) {
-        std::fprintf(stderr, "projecttool: %s\n", error.toUtf8().constData());
-        std::printf("error: %s\n", error.toUtf8().constData());
-        return 1;
-    }
+    if (!board)
+        return tool.fail(error);
     // What reading raised (an unknown bit converted, carvings too deep).
     for (const Notice& n : board->takeNotices())
         std::fprintf(stderr, "projecttool: %s\n", noticeLine(n).toUtf8().constData());
@@ -147,10 +148,8 @@ int main(int argc, char** argv)
     std::unique_ptr<DocumentController> doc;
     if (apply) {
         CarvingInfo info;
-        if (!CarvingInfoText::parse(QString::fromLocal8Bit(apply), *board, &info, &error)) {
-            std::fprintf(stderr, "projecttool: %s\n", error.toUtf8().constData());
-            return 2;
-        }
+        if (!CarvingInfoText::parse(QString::fromLocal8Bit(apply), *board, &info, &error))
+            return tool.usage(error);
         for (int f = 0; f < faceCount; ++f) {
             CarvingIterator it(board->nodes(Face(f)));
             for (Carving* c = it.toFirst(); c; c = it.next())
@@ -166,16 +165,28 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "projecttool: a carving refused the settings; nothing was changed\n");
     }
     if (out) {
-        const QString target = QString::fromLocal8Bit(out);
-        if (!ProjectFile::save(*current, target, &error)) {
-            std::fprintf(stderr, "projecttool: %s\n", error.toUtf8().constData());
-            std::printf("error: %s\n", error.toUtf8().constData());
-            return 1;
-        }
-        QFile a(path), b(target);
-        const bool same
-            = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+        tool.file = target;
+        if (!ProjectFile::save(*current, target, &error))
+            return tool.fail(error);
+        QByteArray before, after;
+        const bool same = tool::Tool::read(path, &before, &error) && tool::Tool::read(target, &after, &error)
+            && before == after;
         std::printf("written: %s\n", same ? "same bytes" : "bytes differ");
     }
     return refused ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tool::Tool tool("projecttool", "projecttool FILE [--apply SETTINGS] [--write OUT]", helpText);
+    if (tool.help(argc, argv))
+        return 0;
+    tool::Tool::headless();
+    QGuiApplication app(argc, argv);
+    initModel();
+    // Projects may hold carving modifiers.
+    initModifiers();
+    return tool.run([&] { return project(tool, argc, argv); });
 }

@@ -3,8 +3,11 @@
 // polylines (the text form of modifiers/centerline/PolylineText.h), samples
 // them as any outline is sampled, runs the centreline engine and prints a
 // summary of the tool paths; with --output it writes every path's grid
-// points, with --picture a PNG of the paths over the sampled outline. Exit code 0, 1 when the input cannot be read,
-// the engine gives no paths or an output cannot be written, 2 on bad usage.
+// points, with --picture a PNG of the paths over the sampled outline (both
+// written in full before either replaces its file, never over the input).
+// Exit code 0; 1 when the input cannot be read or holds no polylines, the
+// engine gives no paths or an output cannot be written (the file and the
+// reason go to standard error); 2 on bad usage.
 //
 //   vcarve [options] POLYLINES
 //     --bit NAME          a standard bit by name, as "60 V-Groove" (default
@@ -25,11 +28,10 @@
 #include "relief/bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
 
+#include "tools/common/Tool.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <cmath>
 #include <cstdio>
@@ -38,20 +40,18 @@
 
 namespace {
 
-const char* usageText = "usage: vcarve [--bit NAME | --vbit WIDTH ANGLE] [--scale N] [--output FILE]\n"
-                        "              [--picture FILE] [--size PIXELS] POLYLINES\n";
-
-int usage()
-{
-    std::fputs(usageText, stderr);
-    return 2;
-}
-
-int fail(const QString& text)
-{
-    std::fprintf(stderr, "vcarve: %s\n", qPrintable(text));
-    return 1;
-}
+const char* const helpText =
+    "Carves closed polylines along their centreline with a V-bit and prints a\n"
+    "summary of the tool paths.\n"
+    "  --bit NAME          a standard bit by name, as \"60 V-Groove\" (default\n"
+    "                      \"90 V-Groove\")\n"
+    "  --vbit WIDTH ANGLE  a V-groove bit WIDTH inches across, ANGLE degrees\n"
+    "  --scale N           grid cells per outline unit (1 to 256; default 1)\n"
+    "  --output FILE       the paths' grid points, as text\n"
+    "  --picture FILE      a PNG picture of the paths over the outline\n"
+    "  --size PIXELS       the picture's largest side (32 to 8192; default 800)\n"
+    "Exit code 0; 1 when the input cannot be read or holds no polylines, the\n"
+    "engine gives no paths or an output cannot be written; 2 on bad usage.\n";
 
 bool number(const char* text, double* out)
 {
@@ -67,30 +67,6 @@ Bit* standardBit(const QString& name)
         if (!b->hidden && b->name.simplified().compare(wanted, Qt::CaseInsensitive) == 0)
             return b;
     return nullptr;
-}
-
-// Writes through a temporary file renamed over the target, so that a
-// failed write leaves any earlier file as it was. Refuses a target that is
-// one of the inputs or is not a regular file.
-bool writeFile(const QString& path, const QByteArray& bytes, const QStringList& inputs, QString* error)
-{
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile()) {
-        *error = QStringLiteral("%1: not a regular file").arg(path);
-        return false;
-    }
-    for (const QString& in : inputs)
-        if (target.exists() && QFileInfo(in).canonicalFilePath() == target.canonicalFilePath()) {
-            *error = QStringLiteral("%1: is one of the inputs").arg(path);
-            return false;
-        }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
 }
 
 QByteArray pathText(const PathList& paths, int scale)
@@ -115,57 +91,65 @@ QByteArray pathText(const PathList& paths, int scale)
     return out;
 }
 
-} // namespace
-
 // The engine logs why it gave no paths; the tool reports that itself.
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-int main(int argc, char** argv)
+int carve(tool::Tool& tool, int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    qInstallMessageHandler(quiet);
     QString bitName = QStringLiteral("90 V-Groove"), input, output, picture;
     double vbitWidth = 0, vbitAngle = 0, scaleValue = 1, sizeValue = 800;
     bool customBit = false, namedBit = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (!std::strcmp(a, "--help")) {
-            std::fputs(usageText, stdout);
-            return 0;
-        }
-        if (!std::strcmp(a, "--bit") && i + 1 < argc) {
+        const QString arg = QString::fromLocal8Bit(a);
+        const int values = !std::strcmp(a, "--vbit") ? 2
+            : !std::strcmp(a, "--bit") || !std::strcmp(a, "--scale") || !std::strcmp(a, "--size")
+                || !std::strcmp(a, "--output") || !std::strcmp(a, "--picture")
+            ? 1
+            : 0;
+        if (values > 0 && i + values >= argc)
+            return tool.usage(QStringLiteral("%1 needs %2").arg(arg, values == 2 ? "two values" : "a value"));
+        if (!std::strcmp(a, "--bit")) {
             bitName = QString::fromLocal8Bit(argv[++i]);
             namedBit = true;
-        } else if (!std::strcmp(a, "--vbit") && i + 2 < argc) {
+        } else if (!std::strcmp(a, "--vbit")) {
             if (!number(argv[i + 1], &vbitWidth) || !number(argv[i + 2], &vbitAngle) || !(vbitWidth > 0) ||
                 !(vbitAngle > 0 && vbitAngle < 180))
-                return usage();
+                return tool.usage(QStringLiteral("--vbit takes a width above 0 and an angle between 0 and 180"));
             customBit = true;
             i += 2;
-        } else if (!std::strcmp(a, "--scale") && i + 1 < argc) {
+        } else if (!std::strcmp(a, "--scale")) {
             if (!number(argv[++i], &scaleValue) || scaleValue != std::floor(scaleValue) || scaleValue < 1 ||
                 scaleValue > 256)
-                return usage();
-        } else if (!std::strcmp(a, "--size") && i + 1 < argc) {
+                return tool.usage(QStringLiteral("the scale is a whole number from 1 to 256"));
+        } else if (!std::strcmp(a, "--size")) {
             if (!number(argv[++i], &sizeValue) || sizeValue != std::floor(sizeValue) || sizeValue < 32 ||
                 sizeValue > 8192)
-                return usage();
-        } else if (!std::strcmp(a, "--output") && i + 1 < argc) {
+                return tool.usage(QStringLiteral("the size is a whole number from 32 to 8192"));
+        } else if (!std::strcmp(a, "--output")) {
             output = QString::fromLocal8Bit(argv[++i]);
-        } else if (!std::strcmp(a, "--picture") && i + 1 < argc) {
+        } else if (!std::strcmp(a, "--picture")) {
             picture = QString::fromLocal8Bit(argv[++i]);
         } else if (a[0] == '-' && a[1] != 0) {
-            return usage();
+            return tool.usage(QStringLiteral("unknown option \"%1\"").arg(arg));
         } else if (input.isEmpty()) {
-            input = QString::fromLocal8Bit(a);
+            input = arg;
         } else {
-            return usage();
+            return tool.usage(QStringLiteral("one polyline file at a time"));
         }
     }
-    if (input.isEmpty() || (customBit && namedBit))
-        return usage();
-    if (!output.isEmpty() && !picture.isEmpty() && QFileInfo(output).absoluteFilePath() == QFileInfo(picture).absoluteFilePath())
-        return fail(QStringLiteral("%1: named for both outputs").arg(output));
+    if (input.isEmpty())
+        return tool.usage();
+    if (customBit && namedBit)
+        return tool.usage(QStringLiteral("--bit and --vbit cannot both be given"));
+    // Outputs never name the input, nor each other.
+    for (const QString& out : {output, picture}) {
+        const QString refused = out.isEmpty() ? QString() : SafeFile::refusal(out, {input});
+        if (!refused.isNull())
+            return tool.fail(out, refused);
+    }
+    if (!output.isEmpty() && !picture.isEmpty() && !SafeFile::refusal(picture, {output}).isNull())
+        return tool.fail(picture, QStringLiteral("the paths and the picture cannot be one file"));
     const int scale = int(scaleValue);
 
     initStandardBits();
@@ -175,39 +159,45 @@ int main(int argc, char** argv)
         ownBit = std::make_unique<Bit>(QStringLiteral("V-Groove"), Bit::VGroove, float(vbitWidth), int(std::lround(vbitAngle)));
         bit = ownBit.get();
     } else if (!(bit = standardBit(bitName))) {
-        return fail(QStringLiteral("no bit named \"%1\"").arg(bitName));
+        return tool.fail(QStringLiteral("no bit named \"%1\"").arg(bitName));
     }
 
-    QFile file(input);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1: %2").arg(input, file.errorString()));
-    if (file.size() > PolylineText::maxBytes)
-        return fail(QStringLiteral("%1: larger than %2 MB").arg(input).arg(PolylineText::maxBytes / (1024 * 1024)));
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("%1: %2").arg(input, file.errorString()));
+    QByteArray text;
+    if (!tool.input(input, &text, PolylineText::maxBytes))
+        return 1;
     PolylineText::Input in;
     QString error;
     if (!PolylineText::parse(text, &in, &error))
-        return fail(QStringLiteral("%1: %2").arg(input, error));
+        return tool.fail(input, error);
+    // An empty or comment-only file is more likely the wrong file (or one cut
+    // short) than a wish to carve nothing.
+    if (in.polylines.isEmpty())
+        return tool.fail(input, QStringLiteral("no polylines: not a polyline file"));
 
     const std::unique_ptr<SplineData> outline = PolylineText::outline(in);
     CenterlinePointPath engine(outline.get(), bit);
     const PathList paths = engine.getPaths(scale);
     if (!engine.warning().isEmpty())
-        return fail(QStringLiteral("no paths: %1").arg(engine.warning()));
+        return tool.fail(input, QStringLiteral("no paths: %1").arg(engine.warning()));
 
-    if (!output.isEmpty() && !writeFile(output, pathText(paths, scale), {input}, &error))
-        return fail(error);
+    // Both outputs are written in full before either replaces its file.
+    SafeFile pathsFile(output, {input}), pictureFile(picture, {input});
+    if (!output.isEmpty()
+        && !(pathsFile.open() && pathsFile.write(pathText(paths, scale)) && pathsFile.finish()))
+        return tool.fail(pathsFile);
     if (!picture.isEmpty()) {
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         if (!VCarvePicture::draw(engine.polylines(), paths, int(sizeValue)).save(&buffer, "PNG"))
-            return fail(QStringLiteral("%1: the picture could not be encoded").arg(picture));
-        if (!writeFile(picture, png, {input, output}, &error))
-            return fail(error);
+            return tool.fail(picture, QStringLiteral("the picture could not be encoded"));
+        if (!(pictureFile.open() && pictureFile.write(png) && pictureFile.finish()))
+            return tool.fail(pictureFile);
     }
+    if (!output.isEmpty() && !pathsFile.commit())
+        return tool.fail(pathsFile);
+    if (!picture.isEmpty() && !pictureFile.commit())
+        return tool.fail(pictureFile);
 
     int points = 0, retraces = 0;
     for (int i = 0; i < paths.count(); ++i) {
@@ -233,4 +223,19 @@ int main(int argc, char** argv)
                     p->minZ(), p->maxZ());
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tool::Tool tool("vcarve",
+                    "vcarve [--bit NAME | --vbit WIDTH ANGLE] [--scale N] [--output FILE] [--picture FILE] "
+                    "[--size PIXELS] POLYLINES",
+                    helpText);
+    if (tool.help(argc, argv))
+        return 0;
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quiet);
+    return tool.run([&] { return carve(tool, argc, argv); });
 }

@@ -43,7 +43,8 @@ public:
 class Transform3d
 {
 public:
-    // Scoped: the two transform classes number these differently.
+    // The fixed orientations of factory() (TransformMatrix::MatrixType
+    // numbers the quarter turns the other way round).
     enum class TransformType {
         Identity = 0,
         RotXPos90 = 1,

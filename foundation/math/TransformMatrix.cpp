@@ -130,41 +130,41 @@ TransformMatrix TransformMatrix::scaleFactory(double sx, double sy, double sz)
     return TransformMatrix(sx, 0, 0, 0, sy, 0, 0, 0, sz);
 }
 
-TransformMatrix TransformMatrix::factory(TransformType t)
+TransformMatrix TransformMatrix::factory(MatrixType t)
 {
     switch (t) {
-    case TransformType::RotXNeg90:
+    case MatrixType::RotXNeg90:
         return TransformMatrix(1, 0, 0, 0, 0, 1, 0, -1, 0);
-    case TransformType::RotYNeg90:
+    case MatrixType::RotYNeg90:
         return TransformMatrix(0, 0, -1, 0, 1, 0, 1, 0, 0);
-    case TransformType::RotZNeg90:
+    case MatrixType::RotZNeg90:
         return TransformMatrix(0, 1, 0, -1, 0, 0, 0, 0, 1);
-    case TransformType::RotXPos90:
+    case MatrixType::RotXPos90:
         return TransformMatrix(1, 0, 0, 0, 0, -1, 0, 1, 0);
-    case TransformType::RotYPos90:
+    case MatrixType::RotYPos90:
         return TransformMatrix(0, 0, 1, 0, 1, 0, -1, 0, 0);
-    case TransformType::RotZPos90:
+    case MatrixType::RotZPos90:
         return TransformMatrix(0, -1, 0, 1, 0, 0, 0, 0, 1);
-    case TransformType::RotX180:
+    case MatrixType::RotX180:
         return scaleFactory(1, -1, -1);
-    case TransformType::RotY180:
+    case MatrixType::RotY180:
         return scaleFactory(-1, 1, -1);
-    case TransformType::RotZ180:
+    case MatrixType::RotZ180:
         return scaleFactory(-1, -1, 1);
-    case TransformType::MirrorX:
+    case MatrixType::MirrorX:
         return scaleFactory(-1, 1, 1);
-    case TransformType::MirrorY:
+    case MatrixType::MirrorY:
         return scaleFactory(1, -1, 1);
-    case TransformType::MirrorZ:
+    case MatrixType::MirrorZ:
         return scaleFactory(1, 1, -1);
     default:
         return TransformMatrix();
     }
 }
 
-TransformMatrix TransformMatrix::factory(TransformType t, double rx, double ry, double rz)
+TransformMatrix TransformMatrix::factory(MatrixType t, double rx, double ry, double rz)
 {
-    if (t != TransformType::EulerAngles)
+    if (t != MatrixType::EulerAngles)
         return TransformMatrix();
     const double sx = std::sin(rx), cx = std::cos(rx);
     const double sy = std::sin(ry), cy = std::cos(ry);

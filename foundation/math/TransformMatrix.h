@@ -9,8 +9,9 @@ class Fio;
 class TransformMatrix
 {
 public:
-    // Scoped: the two transform classes number these differently.
-    enum class TransformType {
+    // The fixed matrices of factory(). Named apart from Transform3d's
+    // orientations, which number the quarter turns the other way round.
+    enum class MatrixType {
         Identity = 0,
         RotXNeg90 = 1,
         RotYNeg90 = 2,
@@ -65,7 +66,7 @@ public:
     static bool load(Fio* f, TransformMatrix* out);
 
     static TransformMatrix scaleFactory(double sx, double sy, double sz);
-    static TransformMatrix factory(TransformType t);
+    static TransformMatrix factory(MatrixType t);
     // EulerAngles: Ry(ry) . Rz(rz) . Rx(rx); any other type the identity.
-    static TransformMatrix factory(TransformType t, double rx, double ry, double rz);
+    static TransformMatrix factory(MatrixType t, double rx, double ry, double rz);
 };

@@ -25,8 +25,11 @@ bool upperVectorStateInUse();
 // for the x86-64-v3 (AVX2) and v4 (AVX-512) levels, and the loader picks
 // one once. Elsewhere, and with clang (whose clones of a function declared
 // without the attribute in its header leave the callers unresolved), it is
-// the plain function.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
+// the plain function. So it is in sanitizer builds (QEL_NO_VECTOR_CLONES,
+// set by the build): the loader runs the clones' resolvers before a
+// sanitizer's runtime is up, and the thread sanitizer's crashes there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__) \
+    && !defined(QEL_NO_VECTOR_CLONES) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define QEL_VECTOR_CLONES __attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")))
 #else
 #define QEL_VECTOR_CLONES

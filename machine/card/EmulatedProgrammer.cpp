@@ -1,9 +1,9 @@
 #include "machine/card/EmulatedProgrammer.h"
 
+#include "foundation/io/SafeFile.h"
 #include "machine/card/CardLink.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -229,24 +229,16 @@ void EmulatedCard::handle(const std::uint8_t req[65], std::deque<Report>& replie
 
 bool EmulatedCard::save(const QString& path, QString* error) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
     std::uint8_t head[16];
     std::memcpy(head, "QCARDIMG", 8);
     put32(head + 8, std::uint32_t(m_flash.size()));
     put32(head + 12, std::uint32_t(m_sectorSize));
-    f.write(reinterpret_cast<const char*>(head), 16);
-    f.write(reinterpret_cast<const char*>(m_flash.data()), qint64(m_flash.size()));
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    SafeFile f(path);
+    if (f.open() && f.write(head, 16) && f.write(m_flash.data(), qint64(m_flash.size())) && f.commit())
+        return true;
+    if (error)
+        *error = f.errorString();
+    return false;
 }
 
 std::unique_ptr<EmulatedCard> EmulatedCard::load(const QString& path, QString* error)

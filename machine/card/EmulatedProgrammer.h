@@ -59,6 +59,7 @@ public:
     void handle(const std::uint8_t request[65], std::deque<Report>& replies);
 
     // Card images on disk: "QCARDIMG", total size, sector size (u32 BE), bytes.
+    // A save replaces the file whole (through a temporary file) or not at all.
     bool save(const QString& path, QString* error = nullptr) const;
     static std::unique_ptr<EmulatedCard> load(const QString& path, QString* error = nullptr);
 

@@ -17,10 +17,12 @@ namespace {
 // in every program.
 constexpr char kReservedFiller[17] = "designer cut v08";
 
-// Data point x fields and control point coordinates are 22-bit two's
-// complement numbers.
+// Data point x fields and control point y fields are 22-bit two's
+// complement numbers; a control point's x has a signed 24-bit field.
 constexpr int kMin22 = -0x200000;
 constexpr int kMax22 = 0x1FFFFF;
+constexpr int kMin24 = -0x800000;
+constexpr int kMax24 = 0x7FFFFF;
 
 // Bytes of one point in a cut's own buffer, before chaining.
 constexpr int kOwnDataPoint = 9;
@@ -570,7 +572,7 @@ void Script::dataPoint(int x, int y, int z, int surface)
 void Script::controlPoint(double x, double y)
 {
     const double ty = std::trunc(16 * y), tx = std::trunc(16 * x);
-    if (!(ty >= kMin22 && ty <= kMax22 && tx >= kMin22 && tx <= kMax22)) {
+    if (!(ty >= kMin22 && ty <= kMax22 && tx >= kMin24 && tx <= kMax24)) {
         setError(QStringLiteral("Control point size overflow"));
         return;
     }

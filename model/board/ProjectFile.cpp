@@ -1,9 +1,10 @@
 #include "model/board/ProjectFile.h"
 #include "foundation/io/Fio.h"
+#include "foundation/io/SafeFile.h"
 #include "model/board/Board.h"
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 namespace ProjectFile {
 
@@ -68,14 +69,8 @@ bool save(const Board& board, const QString& path, QString* error)
         setError(error, QStringLiteral("Could not save \"%1\": %2").arg(path, why));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("Could not save \"%1\": %2").arg(path, file.errorString()));
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        setError(error, QStringLiteral("Could not save \"%1\": %2").arg(path, file.errorString()));
-        file.cancelWriting();
+    if (!writeFileSafely(path, bytes, &why)) {
+        setError(error, QStringLiteral("Could not save \"%1\": %2").arg(path, why));
         return false;
     }
     return true;
@@ -83,6 +78,10 @@ bool save(const Board& board, const QString& path, QString* error)
 
 std::unique_ptr<Board> load(const QString& path, QString* error, const Answers& answers)
 {
+    if (QFileInfo(path).isDir()) {
+        setError(error, QStringLiteral("Could not open \"%1\": it is a folder").arg(path));
+        return nullptr;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         setError(error, QStringLiteral("Could not open \"%1\": %2").arg(path, file.errorString()));
@@ -96,7 +95,7 @@ std::unique_ptr<Board> load(const QString& path, QString* error, const Answers& 
     QString why;
     std::unique_ptr<Board> board = decode(bytes, &why, answers);
     if (!board)
-        setError(error, why);
+        setError(error, QStringLiteral("Could not open \"%1\": %2").arg(path, why));
     return board;
 }
 

@@ -24,11 +24,12 @@ QByteArray encode(const Board& board, QString* error);
 std::unique_ptr<Board> decode(const QByteArray& bytes, QString* error, const Answers& answers = Answers());
 
 // Writes the project to a temporary file in the same folder and renames it
-// over `path`, so that a failed save leaves the earlier file as it was.
-// False with *error saying why.
+// over `path`, so that a failed save leaves the earlier file as it was. A
+// path that exists and is not a regular file (a folder, a device, a pipe) is
+// refused. False with *error naming the file and saying why.
 bool save(const Board& board, const QString& path, QString* error);
-// Reads a project file; null with *error saying why (see decode for the
-// answers and notices).
+// Reads a project file; null with *error naming the file and saying why
+// (see decode for the answers and notices).
 std::unique_ptr<Board> load(const QString& path, QString* error, const Answers& answers = Answers());
 
 } // namespace ProjectFile

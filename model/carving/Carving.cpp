@@ -844,24 +844,18 @@ void Carving::updateCarving(int how)
     if (updating)
         return;
     if (master) {
-        Carving* top = this;
-        while (top->master)
-            top = top->master;
-        top->updateCarving(how);
+        masterOf().carving->updateCarving(how);
         return;
     }
     // Copies regenerate their surfaces when the master's was waiting.
     const bool waiting = surface && surface->regenerate;
     updateSelf(how);
-    QList<Carving*> pending = copies;
-    while (!pending.isEmpty()) {
-        Carving* c = pending.takeFirst();
-        if (!c || c->updating)
+    for (Carving* c : family()) {
+        if (c == this || c->updating)
             continue;
         if (waiting && c->surface)
             c->surface->regenerate = true;
         c->updateSelf(how);
-        pending.append(c->copies);
     }
 }
 

@@ -206,6 +206,9 @@ public:
     static MirrorType compose(MirrorType a, MirrorType b);
     Sibling masterOf() const;
     QList<Sibling> siblings() const;
+    // Every member of the family once: the top master first, then the
+    // copies level by level (a copy before the copies made of it).
+    QList<Carving*> family() const;
     Carving* getMirror(MirrorType type) const;
     D<Dim> mapToSibling(const Sibling& sibling, Dim x, Dim y) const;
     void mirrorVertices(Carving* source, D<Dim> offset);

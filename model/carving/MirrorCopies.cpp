@@ -26,6 +26,16 @@ void Carving::siblingRecurse(QList<Sibling>& list, Carving* node, MirrorType t) 
     }
 }
 
+QList<Carving*> Carving::family() const
+{
+    QList<Carving*> list{masterOf().carving};
+    for (qsizetype i = 0; i < list.size(); ++i)
+        for (Carving* c : list[i]->copies)
+            if (c && !list.contains(c))
+                list.append(c);
+    return list;
+}
+
 bool Carving::isMirrorCopy() const
 {
     return master && mirrorType <= MirrorBoth;

@@ -261,30 +261,32 @@ bool Carving::setDimension(bool horizontal, Dim size, Vertex* anchor, Vertex::Mo
     return false;
 }
 
-bool Carving::setWidth(Dim size, bool keepAspect, Vertex::MoveWhich which)
+namespace {
+// Sizes one axis. Unless the aspect ratio is kept, the carving forgets it
+// afterwards (when no enclosing resize is under way), so that the next
+// proportional resize takes the new shape's.
+bool setExtent(Carving& c, bool horizontal, Dim size, bool keepAspect, Vertex::MoveWhich which)
 {
     if (keepAspect)
-        return setDimension(true, size, nullptr, which);
-    const bool was = resizeGuard;
-    resizeGuard = true;
-    const bool ok = setDimension(true, size, nullptr, which);
-    resizeGuard = was;
+        return c.setDimension(horizontal, size, nullptr, which);
+    const bool was = c.resizing();
+    c.setResizing(true);
+    const bool ok = c.setDimension(horizontal, size, nullptr, which);
+    c.setResizing(was);
     if (!was)
-        setAspectRatio(0);
+        c.setAspectRatio(0);
     return ok;
+}
+} // namespace
+
+bool Carving::setWidth(Dim size, bool keepAspect, Vertex::MoveWhich which)
+{
+    return setExtent(*this, true, size, keepAspect, which);
 }
 
 bool Carving::setHeight(Dim size, bool keepAspect, Vertex::MoveWhich which)
 {
-    if (keepAspect)
-        return setDimension(false, size, nullptr, which);
-    const bool was = resizeGuard;
-    resizeGuard = true;
-    const bool ok = setDimension(false, size, nullptr, which);
-    resizeGuard = was;
-    if (!was)
-        setAspectRatio(0);
-    return ok;
+    return setExtent(*this, false, size, keepAspect, which);
 }
 
 bool Carving::setAngle(int degrees)

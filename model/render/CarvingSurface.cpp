@@ -252,15 +252,7 @@ bool Carving::setSurface(const QelPtr<Surface>& s)
         }
     }
     if (!isType(ns, Surface::SweepRail)) {
-        Carving* top = this;
-        while (top->master)
-            top = top->master;
-        QList<Carving*> family{top};
-        for (int i = 0; i < family.size(); ++i)
-            for (Carving* c : family[i]->copies)
-                if (c && !family.contains(c))
-                    family.append(c);
-        for (Carving* c : family) {
+        for (Carving* c : family()) {
             if (c == this)
                 continue;
             const Surface* cs = c->surface.data();

@@ -372,18 +372,11 @@ Pattern Carving::patternize()
 
 bool Carving::setPattern(const Pattern& p)
 {
-    Carving* top = this;
-    while (top->master)
-        top = top->master;
-    QList<Carving*> family{top};
-    for (int i = 0; i < family.size(); ++i)
-        for (Carving* c : family[i]->copies)
-            if (c && !family.contains(c))
-                family.append(c);
     // This carving first, then every other member.
-    family.removeAll(this);
-    family.prepend(this);
-    for (Carving* c : family) {
+    QList<Carving*> members = family();
+    members.removeAll(this);
+    members.prepend(this);
+    for (Carving* c : members) {
         c->record(new PatternPair(c, PatternChanged, p, c->pattern));
         c->pattern = p;
         c->toolPaths = PathList();

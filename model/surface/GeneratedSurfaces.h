@@ -40,6 +40,39 @@ typedef std::shared_ptr<Carving> ProfilePtr;
 // general curves become its segments).
 ProfilePtr makeProfile(const SmPath& outline);
 
+// A region known only by its outline path and a few numbers: a surface built
+// away from any board (the surface tool, tests).
+class PathRegion : public CurveRegion
+{
+public:
+    explicit PathRegion(std::shared_ptr<SmPath> outline = nullptr, int w = 0, int h = 0)
+        : outline(std::move(outline)), w(w), h(h)
+    {
+    }
+    int regionWidth() const override { return w; }
+    int regionHeight() const override { return h; }
+    int regionX() const override { return x; }
+    int regionY() const override { return y; }
+    Pattern areaRelief() const override { return Pattern(); }
+    bool outlineCurves(SmPath& out) const override
+    {
+        if (!outline)
+            return false;
+        out = *outline;
+        return out.count() > 0;
+    }
+    bool isPathCarving() const override { return pathCarving; }
+    int boardWidth() const override { return board[0]; }
+    int boardHeight() const override { return board[1]; }
+    int boardThickness() const override { return board[2]; }
+
+    std::shared_ptr<SmPath> outline;
+    int w, h, x = 0, y = 0;
+    // The board's width, height and thickness in cells.
+    int board[3] = {400, 400, 40};
+    bool pathCarving = false;
+};
+
 class GeneratedSurface : public Surface
 {
 public:

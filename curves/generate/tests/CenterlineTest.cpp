@@ -1,22 +1,12 @@
 // Centre lines of closed outlines and the vein helpers.
 #include "curves/generate/Centerline.h"
 #include "curves/SmCompositeCurve.h"
+#include "curves/Polylines.h"
 #include "curves/kernel/IwThreadedContext.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
-IwBSplineCurve* polyline(std::initializer_list<IwVector3d> pts)
-{
-    IwTA<IwVector3d> points;
-    for (const IwVector3d& p : pts)
-        points.Add(p);
-    IwBSplineCurve* c = nullptr;
-    IwBSplineCurve::InterpolatePoints(*IwThreadedContext::getContext(), points, 1, nullptr, nullptr, c);
-    return c;
-}
-} // namespace
 
 TEST(Veins, ThreePointsMakeTheLineFromFirstToLast)
 {
@@ -32,7 +22,7 @@ TEST(Veins, ThreePointsMakeTheLineFromFirstToLast)
 
 TEST(Veins, CornersOfClosedCurvesAreListedOnce)
 {
-    std::unique_ptr<IwBSplineCurve> square(polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
+    std::unique_ptr<IwBSplineCurve> square(polylineCurve({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
     veins::Vein corners;
     veins::getDiscontinuities(square.get(), corners);
     EXPECT_EQ(corners.size(), 4u);
@@ -65,7 +55,7 @@ TEST(Veins, VeinsWhoseEndsCoincideMeetWithoutANewPoint)
 TEST(Centerline, RectangleGrowsVeinsFromItsCornersInward)
 {
     SmCompositeCurve outline;
-    IwBSplineCurve* r = polyline({{0, 0}, {200, 0}, {200, 100}, {0, 100}, {0, 0}});
+    IwBSplineCurve* r = polylineCurve({{0, 0}, {200, 0}, {200, 100}, {0, 100}, {0, 0}});
     outline.addCurve(r);
     delete r;
     SmCompositeCurve flat, lifted;

@@ -1,6 +1,7 @@
 // Height maps generated from profiles: extrusions, revolutions, sweeps and
 // the placement queries they rest on.
 #include "curves/SmCompositeCurve.h"
+#include "curves/Polylines.h"
 #include "curves/SmCurve.h"
 #include "curves/generate/ProfileMaps.h"
 #include "curves/kernel/IwThreadedContext.h"
@@ -11,36 +12,10 @@
 #include <vector>
 
 namespace {
-IwBSplineCurve* polyline(std::initializer_list<IwVector3d> pts)
-{
-    IwTA<IwVector3d> points;
-    for (const IwVector3d& p : pts)
-        points.Add(p);
-    IwBSplineCurve* c = nullptr;
-    IwBSplineCurve::InterpolatePoints(*IwThreadedContext::getContext(), points, 1, nullptr, nullptr, c);
-    return c;
-}
-
-SmCurve* curve(std::initializer_list<IwVector3d> pts)
-{
-    auto* c = new SmCurve;
-    c->setCurve(polyline(pts));
-    return c;
-}
-
 // A closed rectangle outline joined into one curve (kind Rectangle).
 SmCurve* rectangle(double x0, double y0, double x1, double y1)
 {
-    SmCompositeCurve comp;
-    const IwVector3d p[5] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-    for (int i = 0; i < 4; ++i) {
-        IwBSplineCurve* c = polyline({p[i], p[i + 1]});
-        comp.addCurve(c);
-        delete c;
-    }
-    SmCurve* out = nullptr;
-    comp.join(out);
-    return out;
+    return joinedPolyline({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}});
 }
 
 struct Map
@@ -68,7 +43,7 @@ public:
 TEST(ProfileLookup, FollowsTheProfileFromTheSeed)
 {
     // A profile that doubles back: x = 5 is met twice; the seed decides.
-    std::unique_ptr<IwBSplineCurve> p(polyline({{0, 0}, {10, 4}, {0, 8}}));
+    std::unique_ptr<IwBSplineCurve> p(polylineCurve({{0, 0}, {10, 4}, {0, 8}}));
     p->ReparametrizeWithArcLength();
     const IwExtent1d iv = p->GetNaturalInterval();
     double t = 0;
@@ -93,7 +68,7 @@ TEST(Extrude, StraightAnglesFillWholeRowsOrColumns)
     for (Case c : {Case {0.0, true, 40}, Case {90.0, false, 40}}) {
         SCOPED_TRACE(c.angle);
         std::unique_ptr<SmCurve> region(rectangle(0, 0, 40, 40));
-        std::unique_ptr<SmCurve> profile(curve({{0, -4}, {4, -4}, {40, 14}}));
+        std::unique_ptr<SmCurve> profile(polylineSmCurve({{0, -4}, {4, -4}, {40, 14}}));
         Map m(40, 40);
         ASSERT_TRUE(profile->extrude(m.v.data(), region.get(), 0, 0, m.w, m.h, 10, c.angle, nullptr));
         for (int i = 0; i < c.along; ++i) {
@@ -109,8 +84,8 @@ TEST(Extrude, StraightAnglesFillWholeRowsOrColumns)
 TEST(Extrude, TwoProfilesCombineByMaximumAndPartialProfilesLeaveRowsEmpty)
 {
     std::unique_ptr<SmCurve> region(rectangle(0, 0, 30, 30));
-    std::unique_ptr<SmCurve> rising(curve({{0, 10}, {20, 0}}));
-    std::unique_ptr<SmCurve> falling(curve({{0, 0}, {20, 10}}));
+    std::unique_ptr<SmCurve> rising(polylineSmCurve({{0, 10}, {20, 0}}));
+    std::unique_ptr<SmCurve> falling(polylineSmCurve({{0, 0}, {20, 10}}));
     Map m(30, 30);
     ASSERT_TRUE(rising->extrude(m.v.data(), region.get(), 0, 0, m.w, m.h, 10, 0.0, nullptr));
     ASSERT_TRUE(falling->extrude(m.v.data(), region.get(), 0, 0, m.w, m.h, 10, 0.0, nullptr));
@@ -124,8 +99,8 @@ TEST(Extrude, ObliqueNearZeroMatchesRowsAndCancelStops)
 {
     std::unique_ptr<SmCurve> region(rectangle(0, 0, 40, 40));
     Map rows(40, 40), oblique(40, 40);
-    std::unique_ptr<SmCurve> a(curve({{0, 0}, {40, 8}}));
-    std::unique_ptr<SmCurve> b(curve({{0, 0}, {40, 8}}));
+    std::unique_ptr<SmCurve> a(polylineSmCurve({{0, 0}, {40, 8}}));
+    std::unique_ptr<SmCurve> b(polylineSmCurve({{0, 0}, {40, 8}}));
     ASSERT_TRUE(a->extrude(rows.v.data(), region.get(), 0, 0, 40, 40, 10, 0.0, nullptr));
     ASSERT_TRUE(b->extrude(oblique.v.data(), region.get(), 0, 0, 40, 40, 10, 0.5, nullptr));
     int compared = 0;
@@ -137,7 +112,7 @@ TEST(Extrude, ObliqueNearZeroMatchesRowsAndCancelStops)
             }
     EXPECT_GT(compared, 500);
 
-    std::unique_ptr<SmCurve> c(curve({{0, 0}, {40, 8}}));
+    std::unique_ptr<SmCurve> c(polylineSmCurve({{0, 0}, {40, 8}}));
     Map cancelled(40, 40);
     CancelAfter cancel(0);
     EXPECT_FALSE(c->extrude(cancelled.v.data(), region.get(), 0, 0, 40, 40, 10, 0.0, &cancel));
@@ -148,8 +123,8 @@ TEST(Extrude, ObliqueNearZeroMatchesRowsAndCancelStops)
 TEST(Revolve, RingsTakeTheProfileAtTheirRadiusWhicheverWayItIsDrawn)
 {
     Map forward(41, 41), backward(41, 41);
-    std::unique_ptr<SmCurve> out(curve({{0, 0}, {20, 10}}));
-    std::unique_ptr<SmCurve> in(curve({{20, 10}, {0, 0}}));
+    std::unique_ptr<SmCurve> out(polylineSmCurve({{0, 0}, {20, 10}}));
+    std::unique_ptr<SmCurve> in(polylineSmCurve({{20, 10}, {0, 0}}));
     ASSERT_TRUE(out->revolve(forward.v.data(), 0, 0, 41, 41, 10, nullptr));
     ASSERT_TRUE(in->revolve(backward.v.data(), 0, 0, 41, 41, 10, nullptr));
     for (size_t i = 0; i < forward.v.size(); ++i)
@@ -225,7 +200,7 @@ TEST(Placement, RectangularRailsGetTheMiddleLineOrACircle)
 
 TEST(Placement, OutsideFollowsTheCrossingRule)
 {
-    std::unique_ptr<IwBSplineCurve> square(polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
+    std::unique_ptr<IwBSplineCurve> square(polylineCurve({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
     struct Case
     {
         double x, y;
@@ -243,10 +218,10 @@ namespace {
 Map sweepStraight(bool normals, bool side)
 {
     SmCompositeCurve rail;
-    IwBSplineCurve* line = polyline({{0, 20.5}, {60, 20.5}});
+    IwBSplineCurve* line = polylineCurve({{0, 20.5}, {60, 20.5}});
     rail.addCurve(line);
     delete line;
-    std::unique_ptr<SmCurve> profile(curve({{0, 8}, {8, 0}, {16, 8}}));
+    std::unique_ptr<SmCurve> profile(polylineSmCurve({{0, 8}, {8, 0}, {16, 8}}));
     Map m(60, 41);
     double* map = m.v.data();
     int x0 = 0, y0 = 0, w = m.w, h = m.h;
@@ -282,12 +257,12 @@ TEST(SweepOffset, StraightRailPutsEachHalfOfTheProfileOnItsSide)
 {
     // An asymmetric profile: high on its low-x side, low on the other.
     SmCompositeCurve rail;
-    IwBSplineCurve* line = polyline({{0, 20}, {60, 20}});
+    IwBSplineCurve* line = polylineCurve({{0, 20}, {60, 20}});
     rail.addCurve(line);
     delete line;
     Map maps[2] = {Map(60, 41), Map(60, 41)};
     for (int side = 0; side < 2; ++side) {
-        std::unique_ptr<SmCurve> profile(curve({{0, 0}, {20, 8}}));
+        std::unique_ptr<SmCurve> profile(polylineSmCurve({{0, 0}, {20, 8}}));
         double* map = maps[side].v.data();
         int x0 = 0, y0 = 0, w = 60, h = 41;
         ASSERT_TRUE(rail.sweepOffset(profile.get(), true, 10.0, 8, side != 0, map, x0, y0, w, h, nullptr));
@@ -306,10 +281,10 @@ TEST(SweepOffset, StraightRailPutsEachHalfOfTheProfileOnItsSide)
 TEST(Sweep, CancelReturnsFalseAtTheNextStation)
 {
     SmCompositeCurve rail;
-    IwBSplineCurve* line = polyline({{0, 20}, {60, 20}});
+    IwBSplineCurve* line = polylineCurve({{0, 20}, {60, 20}});
     rail.addCurve(line);
     delete line;
-    std::unique_ptr<SmCurve> profile(curve({{0, 0}, {20, 8}}));
+    std::unique_ptr<SmCurve> profile(polylineSmCurve({{0, 0}, {20, 8}}));
     Map m(60, 41);
     double* map = m.v.data();
     int x0 = 0, y0 = 0, w = 60, h = 41;
@@ -327,10 +302,10 @@ TEST(SweepNormal, SharpCornerGetsAMitreAndRoundCornerAnArc)
     for (bool sharp : {true, false}) {
         SCOPED_TRACE(sharp);
         SmCompositeCurve rail;
-        IwBSplineCurve* l = polyline({{10, 30.5}, {40.5, 30.5}, {40.5, 5}});
+        IwBSplineCurve* l = polylineCurve({{10, 30.5}, {40.5, 30.5}, {40.5, 5}});
         rail.addCurve(l);
         delete l;
-        std::unique_ptr<SmCurve> profile(curve({{0, 0}, {10, 5}, {20, 10}}));
+        std::unique_ptr<SmCurve> profile(polylineSmCurve({{0, 0}, {10, 5}, {20, 10}}));
         Map m(60, 60);
         double* map = m.v.data();
         int x0 = 0, y0 = 0, w = 60, h = 60;
@@ -352,8 +327,8 @@ TEST(SweepSingleRail, CellsTakeTheProfileAtTheirDistanceOnTheirSide)
     // whose x = 10 lies on the rail; side picks which half lands above.
     for (bool side : {true, false}) {
         SCOPED_TRACE(side);
-        std::unique_ptr<SmCurve> rail(curve({{0, 20}, {60, 20}}));
-        std::unique_ptr<SmCurve> profile(curve({{0, 0}, {20, 8}}));
+        std::unique_ptr<SmCurve> rail(polylineSmCurve({{0, 20}, {60, 20}}));
+        std::unique_ptr<SmCurve> profile(polylineSmCurve({{0, 0}, {20, 8}}));
         Map m(60, 41);
         double* map = m.v.data();
         int x0 = 0, y0 = 0, w = 60, h = 41;
@@ -364,7 +339,7 @@ TEST(SweepSingleRail, CellsTakeTheProfileAtTheirDistanceOnTheirSide)
         EXPECT_EQ(m.at(30, 40), -1.0); // beyond the profile's reach
     }
     // Without a profile curve the map's size comes back zero.
-    std::unique_ptr<SmCurve> rail(curve({{0, 20}, {60, 20}}));
+    std::unique_ptr<SmCurve> rail(polylineSmCurve({{0, 20}, {60, 20}}));
     SmCurve empty;
     double* map = nullptr;
     int x0 = 1, y0 = 1, w = 1, h = 1;
@@ -376,13 +351,8 @@ TEST(SweepOffset, ClosedRailSweptInwardPastItsRadiusLeavesTheCentreEmpty)
 {
     // A 40 x 40 square and a profile reaching 30 cells inside it.
     SmCompositeCurve rail;
-    const IwVector3d p[5] = {{10, 10}, {50, 10}, {50, 50}, {10, 50}, {10, 10}};
-    for (int i = 0; i < 4; ++i) {
-        IwBSplineCurve* c = polyline({p[i], p[i + 1]});
-        rail.addCurve(c);
-        delete c;
-    }
-    std::unique_ptr<SmCurve> profile(curve({{0, 0}, {30, 10}}));
+    addPolylineSegments(rail, {{10, 10}, {50, 10}, {50, 50}, {10, 50}, {10, 10}});
+    std::unique_ptr<SmCurve> profile(polylineSmCurve({{0, 0}, {30, 10}}));
     Map m(60, 60);
     double* map = m.v.data();
     int x0 = 0, y0 = 0, w = 60, h = 60;

@@ -162,36 +162,36 @@ TEST(ArcBall, DragsRotate)
 TEST(TransformMatrix, Factories)
 {
     const Point3d<double> x(1, 0, 0);
-    struct Case { TransformMatrix::TransformType t; Point3d<double> p, r; } cases[] = {
-        {TransformMatrix::TransformType::RotZPos90, x, {0, 1, 0}},
-        {TransformMatrix::TransformType::RotZNeg90, x, {0, -1, 0}},
-        {TransformMatrix::TransformType::RotXNeg90, {0, 1, 0}, {0, 0, -1}},
-        {TransformMatrix::TransformType::RotXPos90, {0, 1, 0}, {0, 0, 1}},
-        {TransformMatrix::TransformType::RotYNeg90, x, {0, 0, 1}},
-        {TransformMatrix::TransformType::RotYPos90, x, {0, 0, -1}},
-        {TransformMatrix::TransformType::RotX180, {1, 2, 3}, {1, -2, -3}},
-        {TransformMatrix::TransformType::RotY180, {1, 2, 3}, {-1, 2, -3}},
-        {TransformMatrix::TransformType::RotZ180, {1, 2, 3}, {-1, -2, 3}},
-        {TransformMatrix::TransformType::EulerAngles, {1, 2, 3}, {1, 2, 3}},
-        {TransformMatrix::TransformType::MirrorX, {1, 2, 3}, {-1, 2, 3}},
-        {TransformMatrix::TransformType::MirrorY, {1, 2, 3}, {1, -2, 3}},
-        {TransformMatrix::TransformType::MirrorZ, {1, 2, 3}, {1, 2, -3}},
+    struct Case { TransformMatrix::MatrixType t; Point3d<double> p, r; } cases[] = {
+        {TransformMatrix::MatrixType::RotZPos90, x, {0, 1, 0}},
+        {TransformMatrix::MatrixType::RotZNeg90, x, {0, -1, 0}},
+        {TransformMatrix::MatrixType::RotXNeg90, {0, 1, 0}, {0, 0, -1}},
+        {TransformMatrix::MatrixType::RotXPos90, {0, 1, 0}, {0, 0, 1}},
+        {TransformMatrix::MatrixType::RotYNeg90, x, {0, 0, 1}},
+        {TransformMatrix::MatrixType::RotYPos90, x, {0, 0, -1}},
+        {TransformMatrix::MatrixType::RotX180, {1, 2, 3}, {1, -2, -3}},
+        {TransformMatrix::MatrixType::RotY180, {1, 2, 3}, {-1, 2, -3}},
+        {TransformMatrix::MatrixType::RotZ180, {1, 2, 3}, {-1, -2, 3}},
+        {TransformMatrix::MatrixType::EulerAngles, {1, 2, 3}, {1, 2, 3}},
+        {TransformMatrix::MatrixType::MirrorX, {1, 2, 3}, {-1, 2, 3}},
+        {TransformMatrix::MatrixType::MirrorY, {1, 2, 3}, {1, -2, 3}},
+        {TransformMatrix::MatrixType::MirrorZ, {1, 2, 3}, {1, 2, -3}},
     };
     for (const Case& c : cases)
         expectNear(TransformMatrix::factory(c.t).transform(c.p), c.r);
     // The fixed quarter turns agree with the angle-axis constructor.
-    expectMatrix(TransformMatrix::factory(TransformMatrix::TransformType::RotZPos90), TransformMatrix(M_PI / 2, 0, 0, 1));
-    expectMatrix(TransformMatrix::factory(TransformMatrix::TransformType::RotXNeg90), TransformMatrix(-M_PI / 2, 1, 0, 0));
-    expectMatrix(TransformMatrix(M_PI, 0, 0, 5), TransformMatrix::factory(TransformMatrix::TransformType::RotZ180));
+    expectMatrix(TransformMatrix::factory(TransformMatrix::MatrixType::RotZPos90), TransformMatrix(M_PI / 2, 0, 0, 1));
+    expectMatrix(TransformMatrix::factory(TransformMatrix::MatrixType::RotXNeg90), TransformMatrix(-M_PI / 2, 1, 0, 0));
+    expectMatrix(TransformMatrix(M_PI, 0, 0, 5), TransformMatrix::factory(TransformMatrix::MatrixType::RotZ180));
 
-    expectNear(TransformMatrix::factory(TransformMatrix::TransformType::EulerAngles, 0, M_PI / 2, 0).transform(x), {0, 0, -1});
+    expectNear(TransformMatrix::factory(TransformMatrix::MatrixType::EulerAngles, 0, M_PI / 2, 0).transform(x), {0, 0, -1});
     // First rx about X, then rz about Z, then ry about Y.
-    const TransformMatrix e = TransformMatrix::factory(TransformMatrix::TransformType::EulerAngles, 0.3, -0.7, 1.1);
+    const TransformMatrix e = TransformMatrix::factory(TransformMatrix::MatrixType::EulerAngles, 0.3, -0.7, 1.1);
     TransformMatrix composed(-0.7, 0, 1, 0);
     composed *= TransformMatrix(1.1, 0, 0, 1);
     composed *= TransformMatrix(0.3, 1, 0, 0);
     expectMatrix(e, composed);
-    EXPECT_EQ(TransformMatrix::factory(TransformMatrix::TransformType::RotX180, 0.3, 0.2, 0.1), TransformMatrix());
+    EXPECT_EQ(TransformMatrix::factory(TransformMatrix::MatrixType::RotX180, 0.3, 0.2, 0.1), TransformMatrix());
 }
 
 TEST(TransformMatrix, Algebra)
@@ -214,8 +214,8 @@ TEST(TransformMatrix, Algebra)
     s -= TransformMatrix();
     EXPECT_EQ(s, TransformMatrix::scaleFactory(2, 2, 2));
     // this . b applies b first.
-    TransformMatrix rz = TransformMatrix::factory(TransformMatrix::TransformType::RotZPos90);
-    rz *= TransformMatrix::factory(TransformMatrix::TransformType::MirrorX);
+    TransformMatrix rz = TransformMatrix::factory(TransformMatrix::MatrixType::RotZPos90);
+    rz *= TransformMatrix::factory(TransformMatrix::MatrixType::MirrorX);
     expectNear(rz.transform({1, 0, 0}), {0, -1, 0});
 }
 
@@ -249,7 +249,7 @@ TEST(TransformMatrix, RecordBytes)
 
 TEST(TransformMatrix, RecordRoundTripAndRefusals)
 {
-    const TransformMatrix src = TransformMatrix::factory(TransformMatrix::TransformType::EulerAngles, 0.123456789, -2.5, 1.0 / 3);
+    const TransformMatrix src = TransformMatrix::factory(TransformMatrix::MatrixType::EulerAngles, 0.123456789, -2.5, 1.0 / 3);
     QByteArray bytes = written([&](Fio& f) { EXPECT_TRUE(src.save(&f)); });
     {
         QBuffer buf(&bytes);

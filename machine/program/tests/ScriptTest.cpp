@@ -291,6 +291,41 @@ TEST(Script, OptimalPointsFollowTheCurveWithFewSegments)
     }
 }
 
+TEST(Script, ControlPointXTakesItsWholeSignedField)
+{
+    // A half circle far along a long board: 16 x of its control points
+    // needs more than 22 bits, which the signed 24-bit x field holds; past
+    // that field the program fails. The data points stay within their own
+    // 22-bit x field in both cases.
+    const struct
+    {
+        double centreX;
+        const char* error;
+    } cases[] = {{200000, ""}, {600000, "Control point size overflow"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.centreX);
+        FakeBoard b(700000, 64, 16);
+        Script s(1, 2);
+        s.loadPiece(&b, 0, 0);
+        s.cutBegin(0, 8, 0, 0, 20, 100, 60, 100, 1, 3, 1, 32, straight());
+        for (double a = 0; a <= M_PI + 1e-9; a += 0.1 / 20)
+            s.vectorOptimal(c.centreX + 20 * std::cos(a), 30 + 20 * std::sin(a), 0, 0);
+        s.vectorEnd();
+        EXPECT_EQ(s.error(), QString::fromLatin1(c.error));
+        if (*c.error)
+            continue;
+        const Program p = read(s.data());
+        ASSERT_EQ(p.vectors.size(), 1u);
+        int widest = 0;
+        for (const auto& q : p.vectors[0].points)
+            if (q.control)
+                widest = std::max(widest, q.x);
+        EXPECT_GT(widest, 0x1FFFFF);
+        for (const QPointF& q : segmentSamples(p.vectors[0].points))
+            EXPECT_NEAR(std::hypot(q.x() - c.centreX, q.y() - 30), 20.0, 1.0) << q.x() << "," << q.y();
+    }
+}
+
 TEST(Script, CloseOptimalPointsAreAveraged)
 {
     // Points within half a cell of the first gathered one become one fitting

@@ -1,5 +1,6 @@
 // Board, carving and group records, project files and the clipboard
 // payload: round trips, older versions, checksums and damaged input.
+#include "curves/Polylines.h"
 #include "foundation/io/EncryptedData.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
@@ -10,9 +11,11 @@
 #include "model/board/CarvingNode.h"
 #include "model/board/Clipboard.h"
 #include "model/board/ProjectFile.h"
+#include "model/board/Startup.h"
 #include "model/carving/Carving.h"
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
+#include "model/surface/GeneratedSurfaces.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
 #include "relief/paths/Path.h"
@@ -26,6 +29,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <memory>
 
 namespace {
@@ -1277,6 +1281,38 @@ TEST(Clipboard, BadPayloadsLeaveTheBoardAsItWas)
     }
 }
 
+TEST(ProjectRecord, AGeneratedRegionReadsOnceTheModelIsStarted)
+{
+    // A carving whose region is an extrusion of a profile. The stored copy
+    // is a regression pin written by this writer (the record's bytes are
+    // checked elsewhere); the tools open it in their golden tests.
+    initModel();
+    Board b(100, 300, 200, 50, Inches, QStringLiteral("extrusion"));
+    b.authorId = b.ownerId = Base32(QStringLiteral("AUTHER"));
+    b.boardId = Base32(QStringLiteral("EXTRUD"));
+    Carving* c = outline(b, TopFace, "region", 50, 50);
+    c->region = true;
+    auto* s = dynamic_cast<ExtrudeSurface*>(Surface::create(Surface::Extrude));
+    ASSERT_NE(s, nullptr);
+    s->mapDepth = 20;
+    s->profiles.append(makeProfile(*polylinePath({{0, 0}, {20, 10}, {40, 0}})));
+    ASSERT_TRUE(c->setSurface(QelPtr<Surface>(s)));
+    const QByteArray bytes = encode(b);
+    fixture::writeIfAsked("project", "extrude-region.mpc", bytes);
+    EXPECT_EQ(fixture::read("project", "extrude-region.mpc"), bytes);
+
+    QString error;
+    auto back = decode(bytes, &error);
+    ASSERT_TRUE(back) << qPrintable(error);
+    ASSERT_EQ(back->nodes(TopFace).size(), 1);
+    auto* read = static_cast<Carving*>(back->nodes(TopFace).first());
+    ASSERT_TRUE(read->surface);
+    EXPECT_EQ(read->surface->type, Surface::Extrude);
+    auto* extrusion = dynamic_cast<ExtrudeSurface*>(read->surface.data());
+    ASSERT_NE(extrusion, nullptr);
+    EXPECT_EQ(extrusion->profiles.size(), 1);
+}
+
 // ------------------------------------------------------------ project files
 
 TEST(ProjectFile, SaveReplacesTheFileAndAFailedSaveKeepsIt)
@@ -1309,6 +1345,41 @@ TEST(ProjectFile, SaveReplacesTheFileAndAFailedSaveKeepsIt)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(ProjectFile::load(dir.filePath("none.mpc"), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ProjectFile, SavingOverWhatIsNoRegularFileIsRefusedAndLeavesItAlone)
+{
+    // A pipe and a folder stay what they are; nothing is written beside them.
+    // (A device node is refused the same way; the tools' golden tests try
+    // one in a mount namespace of their own.)
+    Sample s = makeSample();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.mpc"));
+    const struct
+    {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {dir.filePath("pipe"), "it is not a regular file (a device, pipe or socket)"},
+        {dir.filePath("folder.mpc"), "it is a folder"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(ProjectFile::save(*s.board, c.path, &error)) << qPrintable(c.path);
+        EXPECT_EQ(error, QStringLiteral("Could not save \"%1\": %2").arg(c.path, QLatin1String(c.reason)));
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("pipe")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList {"folder.mpc", "pipe"}));
+
+    // A project read from a folder names it.
+    QString error;
+    EXPECT_FALSE(ProjectFile::load(dir.filePath("folder.mpc"), &error));
+    EXPECT_EQ(error, QStringLiteral("Could not open \"%1\": it is a folder").arg(dir.filePath("folder.mpc")));
 }
 
 } // namespace

@@ -157,6 +157,22 @@ TEST(MirrorCopies, SiblingsInFamilyOrderWithTypesRelativeToTheAsker)
     EXPECT_FALSE(hv->isSiblingOf(hv));
 }
 
+TEST(MirrorCopies, TheFamilyIsEveryMemberOnceTopFirstThenLevelByLevel)
+{
+    Fixture f;
+    auto* m = outline(&f.board, {{100, 100}, {200, 150}});
+    auto* h = new Carving(m, MirrorH, D<Dim>());
+    auto* hv = new Carving(h, MirrorV, D<Dim>());
+    auto* v = new Carving(m, MirrorV, D<Dim>());
+    for (Carving* asker : {m, h, hv, v})
+        EXPECT_EQ(asker->family(), (QList<Carving*> {m, h, v, hv})) << asker;
+    // A pattern given to the copy of a copy reaches every member.
+    const Pattern p = smallPattern();
+    ASSERT_TRUE(hv->setPattern(p));
+    for (Carving* c : {m, h, hv, v})
+        EXPECT_EQ(c->pattern.data, p.data) << c;
+}
+
 TEST(MirrorCopies, MirrorsInTheNarrowSense)
 {
     Fixture f;

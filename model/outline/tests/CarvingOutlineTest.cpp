@@ -253,14 +253,18 @@ TEST(CarvingMeasure, SizingByBisectionReachesTheWidth)
 {
     Fixture f;
     Carving* c = outline(f.board, {{10, 10}, {50, 10}, {50, 30}, {10, 30}}, true);
+    EXPECT_DOUBLE_EQ(c->aspectRatio(), 2.0);
     ASSERT_TRUE(c->setWidth(Dim(60), false));
     Dim w, h;
     c->dimensions(nullptr, nullptr, &w, &h);
     EXPECT_NEAR(w.value(), 60, 0.02);
     EXPECT_NEAR(h.value(), 20, 0.02);
+    // Sizing one axis alone drops the kept ratio: the next one is the new shape's.
+    EXPECT_NEAR(c->aspectRatio(), 3.0, 0.01);
     ASSERT_TRUE(c->setHeight(Dim(5), false));
     c->dimensions(nullptr, nullptr, &w, &h);
     EXPECT_NEAR(h.value(), 5, 0.02);
+    EXPECT_NEAR(c->aspectRatio(), 12.0, 0.05);
 
     auto* empty = new Carving(&f.board, TopFace, Carving::VectorOutline);
     EXPECT_FALSE(empty->setWidth(Dim(10), false));

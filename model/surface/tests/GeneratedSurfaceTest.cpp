@@ -1,5 +1,5 @@
 // The surface kinds generated from profiles: their records and their fills.
-#include "curves/kernel/IwThreadedContext.h"
+#include "curves/Polylines.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
 #include "foundation/runtime/AppHooks.h"
@@ -18,33 +18,12 @@
 using testutil::hex;
 
 namespace {
-SmCurve* line(double x0, double y0, double x1, double y1)
-{
-    IwTA<IwVector3d> pts;
-    pts.Add(IwVector3d(x0, y0, 0));
-    pts.Add(IwVector3d(x1, y1, 0));
-    IwBSplineCurve* c = nullptr;
-    IwBSplineCurve::InterpolatePoints(*IwThreadedContext::getContext(), pts, 1, nullptr, nullptr, c);
-    auto* s = new SmCurve;
-    s->setCurve(c);
-    return s;
-}
-
 typedef std::shared_ptr<SmPath> PathPtr;
 
-PathPtr path(std::initializer_list<std::pair<double, double>> pts)
-{
-    auto p = std::make_shared<SmPath>();
-    const std::vector<std::pair<double, double>> v(pts);
-    for (size_t i = 1; i < v.size(); ++i)
-        p->append(line(v[i - 1].first, v[i - 1].second, v[i].first, v[i].second));
-    return p;
-}
-
 // A profile carving through the points.
-ProfilePtr polyline(std::initializer_list<std::pair<double, double>> pts)
+ProfilePtr polyline(const std::vector<IwVector3d>& pts)
 {
-    return makeProfile(*path(pts));
+    return makeProfile(*polylinePath(pts));
 }
 
 // The end points of an outline's curves.
@@ -59,28 +38,12 @@ std::vector<std::pair<double, double>> ends(const SmPath& p)
     return out;
 }
 
-// A carving stand-in whose outline is given as a path.
-class Region : public CurveRegion
+// A board-less region that counts the times it is marked for rendering.
+class Region : public PathRegion
 {
 public:
-    explicit Region(PathPtr outline, int w = 0, int h = 0) : outline(std::move(outline)), w(w), h(h) { }
-    int regionWidth() const override { return w; }
-    int regionHeight() const override { return h; }
-    Pattern areaRelief() const override { return Pattern(); }
-    bool outlineCurves(SmPath& out) const override
-    {
-        out = *outline;
-        return outline->count() > 0;
-    }
-    bool isPathCarving() const override { return pathCarving; }
-    int boardWidth() const override { return 400; }
-    int boardHeight() const override { return 400; }
-    int boardThickness() const override { return 40; }
+    using PathRegion::PathRegion;
     void setDirty() override { ++dirty; }
-
-    PathPtr outline;
-    int w, h;
-    bool pathCarving = false;
     int dirty = 0;
 };
 
@@ -153,7 +116,7 @@ TEST_F(GeneratedSurfaces, EveryKindRoundTripsThroughItsRecord)
                 s->patternX = 3;
                 s->patternMaxY = 90;
                 s->regionY = -4;
-                s->regionOutline = *path({{0, 0}, {50, 0}, {50, 20}});
+                s->regionOutline = *polylinePath({{0, 0}, {50, 0}, {50, 20}});
                 return s;
             }},
         {"sweep rail",
@@ -161,8 +124,8 @@ TEST_F(GeneratedSurfaces, EveryKindRoundTripsThroughItsRecord)
                 auto* s = static_cast<SweepRailSurface*>(Surface::create(Surface::SweepRail));
                 s->reverseMate = true;
                 s->patternY = 9;
-                s->regionOutline = *path({{0, 0}, {50, 0}});
-                s->mateOutline = *path({{0, 30}, {50, 30}});
+                s->regionOutline = *polylinePath({{0, 0}, {50, 0}});
+                s->mateOutline = *polylinePath({{0, 30}, {50, 30}});
                 return s;
             }},
     };
@@ -210,7 +173,7 @@ TEST_F(GeneratedSurfaces, ExtrudeRecordBytes)
     s.patternRise = 0.5f;
     s.cutDepth = 7;
     auto p = std::make_shared<SmPath>();
-    p->append(line(0, 0, 8, 6));
+    p->append(polylineSmCurve({{0, 0}, {8, 6}}));
     s.profiles.append(makeProfile(*p));
     const QByteArray bytes = saved(s);
     fixture::writeIfAsked(QStringLiteral("surface"), QStringLiteral("extrude-profile-carving"), bytes);
@@ -422,7 +385,7 @@ TEST_F(GeneratedSurfaces, ExtrudeAndRevolveFollowAMirrorCopyProfileToItsMaster)
     EXPECT_NEAR(copyOutline.minX, 18, 1e-9); // (its outline runs from (18, 10) to (30, 0))
     EXPECT_NEAR(copyOutline.maxX, 30, 1e-9);
 
-    Region region(path({{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}}), 30, 30);
+    Region region(polylinePath({{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}}), 30, 30);
     auto extrude = [&](QList<ProfilePtr> profiles) {
         ExtrudeSurface s;
         s.mapDepth = 20;
@@ -558,7 +521,7 @@ TEST_F(GeneratedSurfaces, CopiesShareProfilesAndCompareByThem)
 {
     ExtrudeSurface s;
     s.profiles.append(polyline({{0, 0}, {10, 5}}));
-    Region region(path({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
+    Region region(polylinePath({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
     std::unique_ptr<Surface> copy(s.clone(&region));
     auto* c = dynamic_cast<ExtrudeSurface*>(copy.get());
     ASSERT_TRUE(c);
@@ -576,8 +539,8 @@ TEST_F(GeneratedSurfaces, ExtrudeFillsRowsAndMasksANonRectangularRegion)
     // A rectangle keeps every pixel; a triangle zeroes those outside it.
     for (bool rectangle : {true, false}) {
         SCOPED_TRACE(rectangle);
-        PathPtr outline = rectangle ? path({{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}})
-                                    : path({{0, 0}, {30, 0}, {0, 30}, {0, 0}});
+        PathPtr outline = rectangle ? polylinePath({{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}})
+                                    : polylinePath({{0, 0}, {30, 0}, {0, 30}, {0, 0}});
         Region region(outline, 30, 30);
         ExtrudeSurface s;
         s.mapDepth = 20;
@@ -614,7 +577,7 @@ TEST_F(GeneratedSurfaces, RevolveGrowsByThreeOnEverySide)
 
 TEST_F(GeneratedSurfaces, CancelledSweepKeepsThePreviousPattern)
 {
-    Region region(path({{20, 20}, {80, 20}, {80, 60}, {20, 60}, {20, 20}}));
+    Region region(polylinePath({{20, 20}, {80, 20}, {80, 60}, {20, 60}, {20, 20}}));
     SweepSurface s(Surface::SweepCorner);
     s.mapDepth = 10;
     s.railX = 5;
@@ -643,8 +606,8 @@ TEST_F(GeneratedSurfaces, CancelledSweepKeepsThePreviousPattern)
 TEST_F(GeneratedSurfaces, SweepAlongRailsScalesByWidthOnlyWhenAsked)
 {
     // Two rails that draw apart: 10 cells at the left end, 20 at the right.
-    Region region(path({{0, 0}, {40, 0}}));
-    Region mate(path({{0, 10}, {40, 20}}));
+    Region region(polylinePath({{0, 0}, {40, 0}}));
+    Region mate(polylinePath({{0, 10}, {40, 20}}));
     for (bool scale : {false, true}) {
         SCOPED_TRACE(scale);
         auto* s = static_cast<SweepRailSurface*>(Surface::create(Surface::SweepRail));
@@ -680,7 +643,7 @@ TEST_F(GeneratedSurfaces, SweepPatternSizeSpansBothBoundaries)
     EXPECT_EQ(s.patternMaxX, 0);
     // A 200 x 100 rail on a 400 x 400 face: the inner boundary is the middle
     // line, the outer one the rail offset by the nearest face distance (100).
-    Region region(path({{100, 100}, {300, 100}, {300, 200}, {100, 200}, {100, 100}}));
+    Region region(polylinePath({{100, 100}, {300, 100}, {300, 200}, {100, 200}, {100, 100}}));
     s.setRegion(&region, true);
     s.profiles.append(polyline({{0, 0}, {10, 5}}));
     s.getPatternSize();

@@ -6,3 +6,7 @@ trap 'rm -rf "$tmp"' EXIT
 "$tool" "$data/cutprogram/chained_vector.cut" --quality 2 --ticks "$tmp/ticks.dat"
 echo "bytes: $(stat -c %s "$tmp/ticks.dat")"
 echo "sha256: $(sha256sum < "$tmp/ticks.dat" | cut -d' ' -f1)"
+# Every quality writes a stream of its own; quality 2's is the one above.
+"$tool" "$data/cutprogram/chained_vector.cut" --ticks "$tmp/all" > /dev/null
+cmp -s "$tmp/all.q2" "$tmp/ticks.dat" && echo "all.q2 is the quality 2 stream"
+ls -A "$tmp"
