@@ -1,5 +1,6 @@
 // Mounting with recovery, pending trace files and their sending.
 #include "machine/card/TraceFileHeader.h"
+#include "machine/card/tests/FirmwareImages.h"
 #include "machine/card/WebCode.h"
 #include "machine/upload/TraceSender.h"
 #include "machine/upload/tests/RoadFixture.h"
@@ -7,6 +8,7 @@
 #include "machine/upload/tests/StubServer.h"
 #include "tests/common/Wait.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,5 +172,50 @@ TEST(TraceSender, TransferFailuresAndShortTraces)
     refused.start();
     ASSERT_TRUE(testutil::waitFor([&] { return refused.finished(); }, 10000));
     EXPECT_EQ(refused.error(), 903);
+    flash_unmount();
+}
+
+TEST(FirmwareCheck, BurnsWhenTheCardHasNoneOffersWhenNewerElseNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("control.duz");
+    auto writeDefault = [&](std::uint16_t build) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(duzFile(makeImage(60000, 0x0366, build)));
+    };
+    auto burnCard = [](std::uint16_t w1, std::uint16_t w2) {
+        const auto img = makeImage(60000, w1, w2);
+        ASSERT_EQ(firmware_burn(img.data(), int(img.size())), 0);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> card;
+        QStringList log;
+    } cases[] = {
+        {"a new card: burned without a question", [] {}, {"burn control.duz"}},
+        {"an older image: offered", [&] { burnCard(0x0366, 100); }, {"offer 3.102.00100 -> 3.102.00200"}},
+        {"the same version: nothing", [&] { burnCard(0x0366, 200); }, {}},
+        {"a newer image: nothing", [&] { burnCard(0x0366, 300); }, {}},
+        {"a short version form compares as such", [&] { burnCard(3, 101); }, {"offer 3.101.00000 -> 3.102.00200"}},
+    };
+    writeDefault(200);
+    for (const Case& c : cases) {
+        FormattedCard card;
+        ASSERT_EQ(flash_mount(), 0);
+        c.card();
+        ScriptedUser user;
+        checkFirmware(user, path);
+        EXPECT_EQ(user.log, c.log) << c.what;
+        EXPECT_TRUE(user.progressVisible) << c.what;
+        flash_unmount();
+    }
+    // No default installed: nothing.
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    ScriptedUser user;
+    checkFirmware(user, dir.filePath("missing.duz"));
+    EXPECT_TRUE(user.log.isEmpty());
     flash_unmount();
 }
