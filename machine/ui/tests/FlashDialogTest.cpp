@@ -6,6 +6,8 @@
 #include "machine/program/Script.h"
 #include "machine/ui/FlashDialog.h"
 #include "machine/ui/MachineRoads.h"
+#include "machine/ui/SendTraceDialog.h"
+#include "machine/upload/tests/StubServer.h"
 #include "machine/upload/CardRoads.h"
 #include "machine/upload/tests/RoadFixture.h"
 #include "model/board/Board.h"
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -276,4 +279,104 @@ TEST(MachineRoads, UploadFromABoardToTheEmulatedCardThroughTheWindow)
     EXPECT_EQ(shown.last(), "Flash Manager");
     FLS_setTransportFactory({});
     flash_reset();
+}
+
+TEST(MachineRoads, ScanFromTheCardOpensAsItsReliefAndFromDiskToo)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    // 3 rows of 2 samples, row 1 stored backwards, no spikes (threshold 20).
+    const QByteArray scan = QByteArray::fromHex("000200000100" "03e800" "0003" "0002" "0064006e" "006e0064" "0064006e");
+    ASSERT_EQ(putTyped("probe", scan, 'S'), 0);
+    flash_unmount();
+    Boxes boxes;
+    QWidget window;
+    MachineRoads roads(&window);
+    std::vector<int> heights;
+    bool editor = false;
+    QObject::connect(&roads, &MachineRoads::patternDownloaded, [&](const Pattern& p, bool e) {
+        editor = e;
+        heights.clear();
+        for (size_t i = 0; i < p.data->sampleCount(); ++i)
+            heights.push_back(p.data->heights[i]);
+    });
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        QTimer::singleShot(0, d, [d] {
+            auto* f = static_cast<FlashDialog*>(d);
+            screenshot::save(d->grab().toImage(), "road_scan_download");
+            ASSERT_EQ(f->fileList->topLevelItemCount(), 1);
+            f->itemDoubleClicked(f->fileList->topLevelItem(0));
+        });
+    });
+    roads.fileDownload(true);
+    // 100 is the shallowest reading (16384), 110 the deepest (1).
+    EXPECT_EQ(heights, (std::vector<int>{16384, 1, 16384, 1, 16384, 1}));
+    EXPECT_TRUE(editor);
+    EXPECT_FALSE(flash_mounted());
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath("probe.scn"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(scan);
+    file.close();
+    heights.clear();
+    EXPECT_TRUE(roads.scanDownload(file.fileName()));
+    EXPECT_EQ(heights, (std::vector<int>{16384, 1, 16384, 1, 16384, 1}));
+    QFile bad(dir.filePath("bad.scn"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(scan.left(8));
+    bad.close();
+    EXPECT_FALSE(roads.scanDownload(bad.fileName()));
+    EXPECT_EQ(boxes.seen.last(), "Read Error: The scan data is corrupted or in an unrecognized format.");
+}
+
+TEST(MachineRoads, PendingTraceIsSentToTheServerAndDeletedOn200)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    QByteArray trace(176, '\0');
+    std::memcpy(trace.data() + 2, "Spindle stalled", 15);
+    trace += QByteArray(500, 'z');
+    file_info info = makeInfo("trace1", 'l');
+    file_handle fh;
+    ASSERT_EQ(flash_create(&info, &fh), 0);
+    ASSERT_EQ(flash_write(&fh, trace.constData(), int(trace.size())), 0);
+    ASSERT_EQ(flash_close(&fh), 0);
+    ASSERT_EQ(putTyped("keep", "abc", '9'), 0);
+    flash_unmount();
+    Boxes boxes;
+    boxes.answers["Machine Error Trace"] = 0; // View/Send Errors
+    StubServer server;
+    QWidget window;
+    MachineRoads roads(&window);
+    QStringList shown;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        shown << d->windowTitle();
+        if (auto* s = qobject_cast<SendTraceDialog*>(d)) {
+            s->sender().setUrl(QUrl(server.url()));
+            return;
+        }
+        QTimer::singleShot(0, d, [d, &shown] {
+            auto* f = static_cast<FlashDialog*>(d);
+            if (shown.size() == 1) {
+                screenshot::save(d->grab().toImage(), "road_machine_errors");
+                EXPECT_EQ(f->fileList->topLevelItemCount(), 1);
+                EXPECT_EQ(f->fileList->topLevelItem(0)->text(0), "Spindle stalled");
+                EXPECT_EQ(f->fileList->topLevelItem(0)->text(2), "Unsent");
+                f->notesBox->setPlainText("after\nthe bit change");
+                f->accept();
+            } else {
+                d->close();
+            }
+        });
+    });
+    roads.fileFlashManager();
+    EXPECT_EQ(shown, QStringList({"Machine Errors", "Sending Trace To Tessellan", "Flash Manager"}));
+    ASSERT_EQ(server.bodies.size(), 1);
+    EXPECT_TRUE(server.bodies[0].contains("\nDESC=Spindle stalled\n"));
+    EXPECT_TRUE(server.bodies[0].endsWith("\nNOTE=after the bit change\n"));
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(listFiles(), std::vector<std::string>{"keep"});
+    flash_unmount();
 }
