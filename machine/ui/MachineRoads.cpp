@@ -6,14 +6,19 @@
 #include "machine/ui/FlashDialog.h"
 #include "machine/ui/SendTraceDialog.h"
 #include "machine/upload/ScanData.h"
+#include "dialogs/board/VezozOvEridDialog.h"
 #include "model/board/Board.h"
+#include "views/gl/GlApi.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QProgressDialog>
+
+#include <cmath>
 
 namespace {
 
@@ -307,4 +312,119 @@ void MachineRoads::flashControl()
     }
     FLS_close();
     saveEmulatedCard();
+}
+
+bool MachineRoads::turnedScan(const ScanData& scan, Pattern* out, QString* error)
+{
+    const int rows = scan.rows, perRow = scan.perRow;
+    const int length = int(128.0f * scan.xExtent), width = int(128.0f * scan.yExtent);
+    // The scan's sizes come from the card: a board that size must be one
+    // the program can make (and hold in memory).
+    const QString refused = Board::checkSize(128, length, width, 128);
+    if (!scan.pattern.data || !scan.pattern.data->hasSamples() || !refused.isNull() || length <= 0 || width <= 0) {
+        *error = refused.isNull() ? QStringLiteral("The scan holds no readings.") : refused;
+        return false;
+    }
+    std::vector<uint16_t> turned(size_t(rows) * size_t(perRow));
+    const uint16_t* from = scan.pattern.data->heights.get();
+    for (int j = 0; j < perRow; ++j)
+        for (int i = 0; i < rows; ++i)
+            turned[size_t(j) * size_t(rows) + size_t(i)] = from[size_t(rows - 1 - i) * size_t(perRow) + size_t(j)];
+    Pattern p(QStringLiteral("scan"), rows, perRow, turned.data());
+    *out = p.scaleToSize(length, width);
+    if (out->data)
+        out->data->rise = scan.pattern.data->rise;
+    return bool(out->data);
+}
+
+void MachineRoads::importVezozOvEridFile()
+{
+    WindowQuestions q(*this, tr("Accessing Flash Card"));
+    q.setProgressLabel(tr("Reading memory card... please wait"));
+    q.showProgress();
+    if (!mountCard(q)) {
+        q.hideProgress();
+        QelMessageBox::critical(m_window, tr("Flash Error"), tr(kNotInitialised));
+        return;
+    }
+    QApplication::processEvents();
+    q.hideProgress();
+    int address = 0;
+    {
+        FlashDialog dialog(0, m_window);
+        dialog.setType('S');
+        dialog.configDisplay(DisplayType::Download);
+        dialog.reloadFiles();
+        m_dialog = &dialog;
+        emit dialogShown(&dialog);
+        if (dialog.exec() == QDialog::Accepted)
+            address = dialog.selectedFile();
+    }
+    if (address == 0) {
+        unmountCard();
+        return;
+    }
+    QProgressDialog progress(QStringLiteral("Reading memory card... please wait"), tr("Cancel"), 0, 100, m_window);
+    progress.setWindowTitle(QStringLiteral("Accessing Flash Card"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.show();
+    QApplication::processEvents();
+    ScanData scan;
+    const bool ok = scan.read(address, true, [&](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        QApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    progress.hide();
+    QApplication::processEvents();
+    unmountCard();
+    if (scan.cancelled)
+        return;
+    if (!ok) {
+        QelMessageBox::critical(m_window, QStringLiteral("Read Error"),
+                                QStringLiteral("The scan data could not be read from the memory card, or is "
+                                               "corrupted or in an unrecognized format."));
+        return;
+    }
+    if (scan.refX == 0 && scan.refY == 0 && scan.refZ == 0) {
+        QelMessageBox::critical(m_window, QStringLiteral("Error"),
+                                QStringLiteral("The scan data does not contain a valid Reference Point"));
+        return;
+    }
+    Pattern relief;
+    QString error;
+    if (!turnedScan(scan, &relief, &error)) {
+        QelMessageBox::critical(m_window, QStringLiteral("Error"), error);
+        return;
+    }
+    VezozOvEridDialog dialog(m_window, relief, glApi ? glApi() : std::unique_ptr<GlApi>());
+    dialog.setWidthLabel(scan.xExtent);
+    dialog.setHeightLabel(scan.yExtent);
+    dialog.setDepth(std::round(double(relief.data->rise) * 128.0) / 128.0);
+    emit dialogShown(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const double depth = dialog.depth();
+    const QString refused
+        = Board::checkSize(128, int(128.0f * scan.xExtent), int(128.0f * scan.yExtent), int(128.0 * depth + 0.5));
+    if (!refused.isNull()) {
+        QelMessageBox::critical(m_window, QStringLiteral("Error"), refused);
+        return;
+    }
+    auto* board = new Board(128, int(128.0f * scan.xExtent), int(128.0f * scan.yExtent), int(128.0 * depth + 0.5),
+                            MeasureSystem(0), QString());
+    board->scanBoard = true;
+    board->scanReference[0] = scan.refX;
+    board->scanReference[1] = scan.refY;
+    board->scanReference[2] = scan.refZ;
+    board->scanFilterSteps = dialog.filterSteps();
+    board->conformToScan = dialog.conform();
+    board->scanSource = relief;
+    board->scanPattern = dialog.smoothedPattern;
+    if (!isSignalConnected(QMetaMethod::fromSignal(&MachineRoads::boardCreated))) {
+        delete board;
+        return;
+    }
+    emit boardCreated(board);
 }

@@ -9,7 +9,12 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
 class Board;
+class GlApi;
+class ScanData;
 class QWidget;
 class FlashDialog;
 
@@ -30,6 +35,15 @@ public:
     bool scanDownload(int address, bool editor);
     void fileDownloadFromDisk();
     bool scanDownload(const QString& path);
+    // Makes a carve-on-scan board from a scan on the card.
+    void importVezozOvEridFile();
+    // The carve-on-scan preview's drawing interface (tests); unset, the
+    // real one.
+    std::function<std::unique_ptr<GlApi>()> glApi;
+    // The relief of a scan turned by a quarter and scaled to 128 cells per
+    // inch; false with the reason when its size is not a board's.
+    static bool turnedScan(const ScanData& scan, Pattern* out, QString* error);
+
     // Burns an image file of the user's choice with the programmer opened
     // for this alone.
     void flashControl();
@@ -43,6 +57,8 @@ signals:
     // A scan read as a relief: the main window opens it (the pattern editor
     // when `editor`, else its usual place for patterns).
     void patternDownloaded(const Pattern& pattern, bool editor);
+    // A carve-on-scan board made from a scan; the receiver takes it over.
+    void boardCreated(Board* board);
     // Called with each dialog right before it runs (tests take screenshots).
     void dialogShown(QWidget* dialog);
 

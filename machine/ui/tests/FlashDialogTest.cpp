@@ -7,7 +7,9 @@
 #include "machine/ui/FlashDialog.h"
 #include "machine/ui/MachineRoads.h"
 #include "machine/ui/SendTraceDialog.h"
+#include "machine/upload/ScanData.h"
 #include "machine/upload/tests/StubServer.h"
+#include "views/gl/GlRecorder.h"
 #include "machine/upload/CardRoads.h"
 #include "machine/upload/tests/RoadFixture.h"
 #include "model/board/Board.h"
@@ -379,4 +381,72 @@ TEST(MachineRoads, PendingTraceIsSentToTheServerAndDeletedOn200)
     ASSERT_EQ(flash_mount(), 0);
     EXPECT_EQ(listFiles(), std::vector<std::string>{"keep"});
     flash_unmount();
+}
+
+TEST(MachineRoads, CarveOnScanBoardFromACardScan)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    const QByteArray trailer = QByteArray::fromHex("e33e20df00000000e33e21de000102000304" "1234");
+    ASSERT_EQ(putTyped("withref", scanBytes(8, 10, true) + trailer, 'S'), 0);
+    ASSERT_EQ(putTyped("noref", scanBytes(8, 10, true), 'S'), 0);
+    flash_unmount();
+    Boxes boxes;
+    QWidget window;
+    MachineRoads roads(&window);
+    roads.glApi = [] { return std::make_unique<GlRecorder>(); };
+    std::unique_ptr<Board> made;
+    QObject::connect(&roads, &MachineRoads::boardCreated, [&](Board* b) { made.reset(b); });
+    QString pick;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        QTimer::singleShot(0, d, [d, &pick] {
+            if (auto* f = qobject_cast<FlashDialog*>(d)) {
+                for (int i = 0; i < f->fileList->topLevelItemCount(); ++i)
+                    if (f->fileList->topLevelItem(i)->text(0).startsWith(pick))
+                        f->itemDoubleClicked(f->fileList->topLevelItem(i));
+            } else {
+                static_cast<QDialog*>(d)->accept();
+            }
+        });
+    });
+    pick = "withref";
+    roads.importVezozOvEridFile();
+    ASSERT_TRUE(made) << boxes.seen.join('\n').toStdString();
+    // A scan 6 inches by 4 inches is a board of 768 x 512 cells.
+    EXPECT_EQ(made->faceWidth(0), 768);
+    EXPECT_EQ(made->faceHeight(0), 512);
+    EXPECT_TRUE(made->scanBoard);
+    EXPECT_EQ(made->scanReference[0], 0x102);
+    EXPECT_EQ(made->scanReference[1], 0x304);
+    EXPECT_EQ(made->scanReference[2], 0x1234);
+    ASSERT_TRUE(made->scanSource.data);
+    EXPECT_EQ(made->scanSource.data->w, 768);
+    EXPECT_EQ(made->scanSource.data->h, 512);
+    EXPECT_FALSE(flash_mounted());
+
+    made.reset();
+    pick = "noref";
+    roads.importVezozOvEridFile();
+    EXPECT_FALSE(made);
+    EXPECT_EQ(boxes.seen.last(), "Error: The scan data does not contain a valid Reference Point");
+}
+
+TEST(MachineRoads, TurnedScanIsAQuarterTurnAtBoardSizeAndHugeScansAreRefused)
+{
+    ScanData scan;
+    // 2 rows of 3 samples: row 0 = 100 105 110, row 1 (stored backwards) = 110 100 105.
+    ASSERT_TRUE(scan.readBytes(QByteArray::fromHex("000180000100" "03e800" "0002" "0003" "0064" "0069" "006e" "0069" "0064" "006e"), true));
+    Pattern turned;
+    QString error;
+    ASSERT_TRUE(MachineRoads::turnedScan(scan, &turned, &error)) << error.toStdString();
+    EXPECT_EQ(turned.data->w, 192);
+    EXPECT_EQ(turned.data->h, 128);
+    // Turned: the first row runs from row 1's first reading (105) to row
+    // 0's (100, the shallowest); the last row holds the deepest (110).
+    const uint16_t* h = turned.data->heights.get();
+    EXPECT_LT(h[0], h[191]);
+    EXPECT_GT(h[0], h[127 * 192]);
+    scan.xExtent = 70000;
+    EXPECT_FALSE(MachineRoads::turnedScan(scan, &turned, &error));
+    EXPECT_FALSE(error.isEmpty());
 }
