@@ -196,3 +196,9 @@ void saveEmulatedCard()
             qWarning("card image %s: %s", qPrintable(s_cardPath), qPrintable(error));
     }
 }
+
+void forgetEmulatedCard()
+{
+    s_card.reset();
+    s_cardPath.clear();
+}

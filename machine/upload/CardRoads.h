@@ -70,3 +70,5 @@ QString emulatedCardImagePath();
 int unmountCard();
 // Saves the emulated card's image, if one is in use.
 void saveEmulatedCard();
+// Stops using the emulated card (the programmer's transport is left as it is).
+void forgetEmulatedCard();

@@ -279,6 +279,7 @@ TEST(MachineRoads, UploadFromABoardToTheEmulatedCardThroughTheWindow)
     // The manager on the same card.
     roads.fileFlashManager();
     EXPECT_EQ(shown.last(), "Flash Manager");
+    forgetEmulatedCard();
     FLS_setTransportFactory({});
     flash_reset();
 }
@@ -434,18 +435,21 @@ TEST(MachineRoads, CarveOnScanBoardFromACardScan)
 TEST(MachineRoads, TurnedScanIsAQuarterTurnAtBoardSizeAndHugeScansAreRefused)
 {
     ScanData scan;
-    // 2 rows of 3 samples: row 0 = 100 105 110, row 1 (stored backwards) = 110 100 105.
+    // 2 rows of 3 samples: row 0 = 100 105 110, row 1 (stored 105 100 110) = 110 100 105.
     ASSERT_TRUE(scan.readBytes(QByteArray::fromHex("000180000100" "03e800" "0002" "0003" "0064" "0069" "006e" "0069" "0064" "006e"), true));
     Pattern turned;
     QString error;
     ASSERT_TRUE(MachineRoads::turnedScan(scan, &turned, &error)) << error.toStdString();
     EXPECT_EQ(turned.data->w, 192);
     EXPECT_EQ(turned.data->h, 128);
-    // Turned: the first row runs from row 1's first reading (105) to row
-    // 0's (100, the shallowest); the last row holds the deepest (110).
+    // Turned: the first row runs from row 1's first reading (110, the
+    // deepest) to row 0's (100, the shallowest); the last row starts with
+    // row 1's last reading (105).
     const uint16_t* h = turned.data->heights.get();
-    EXPECT_LT(h[0], h[191]);
-    EXPECT_GT(h[0], h[127 * 192]);
+    EXPECT_EQ(h[0], 1);
+    EXPECT_EQ(h[191], 16384);
+    EXPECT_LT(h[0], h[127 * 192]);
+    EXPECT_LT(h[127 * 192], h[191]);
     scan.xExtent = 70000;
     EXPECT_FALSE(MachineRoads::turnedScan(scan, &turned, &error));
     EXPECT_FALSE(error.isEmpty());
