@@ -51,7 +51,9 @@ void init()
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv); // lives until exit
+    // A target that needs widgets made the widget application first.
+    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
+                                                                : new QGuiApplication(argc, argv); // lives until exit
     (void)app;
     static SilentMessages messages;
     MessageService::install(&messages);

@@ -499,6 +499,8 @@ int main(int argc, char** argv)
     solverSeeds();
     machineSeeds();
     settingsSeeds();
+    put("toolbar", "new_form", "MakePatternAction:Y,SEP,EditCutoutAction:Y,MergeAdditiveAction:N,MergeNormalAction:N");
+    put("toolbar", "older_form", "A,SEP,B,EMPTY");
     std::printf("fuzz_seeds: %d seeds in %s\n", written, qPrintable(outDir));
     return failed ? 1 : 0;
 }

@@ -14,7 +14,7 @@
 #include "shell/widgets/Cursors.h"
 #include "shell/window/ShellHooks.h"
 #include "shell/window/ShellWindow.h"
-#include "shell/window/StandInMainWindow.h"
+#include "shell/mainwindow/MainForm.h"
 #include "views/gl/GLWin.h"
 
 #include <QApplication>
@@ -189,8 +189,10 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
     const bool noFiles = decision.files.isEmpty();
     std::unique_ptr<QMainWindow> windowOwner;
     ShellWindow* window = services.createMainWindow ? services.createMainWindow(noFiles) : nullptr;
-    if (!window)
-        window = new StandInMainWindow(noFiles);
+    if (!window) {
+        MainForm::setCompileMode(decision.role == StartupRole::Compile);
+        window = new MainForm(noFiles);
+    }
     windowOwner.reset(window->window());
     ShellWindow::setInstance(window);
 

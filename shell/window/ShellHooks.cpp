@@ -2,6 +2,7 @@
 #include "shell/help/ShellHelp.h"
 #include "shell/widgets/FractionFieldMaker.h"
 #include "shell/widgets/ProgressDialog.h"
+#include "shell/mainwindow/MainForm.h"
 #include "shell/window/ShellWindow.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,18 @@ std::unique_ptr<ProgressReporter> ShellHooks::createProgress(QWidget* parent, co
     if (!display)
         return AppHooks::createProgress(parent, name, modal, display);
     return std::make_unique<WindowProgress>(parent, name, modal);
+}
+
+void ShellHooks::trackTask(OfflineTask* task)
+{
+    if (MainForm* w = MainForm::instance())
+        w->trackTask(task);
+}
+
+void ShellHooks::untrackTask(OfflineTask* task)
+{
+    if (MainForm* w = MainForm::instance())
+        w->untrackTask(task);
 }
 
 void ShellHooks::processEvents()

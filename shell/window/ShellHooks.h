@@ -9,6 +9,8 @@ public:
     QWidget* mainWindow() const override;
     std::unique_ptr<ProgressReporter> createProgress(QWidget* parent, const char* name, bool modal,
                                                      bool display) override;
+    void trackTask(OfflineTask* task) override;
+    void untrackTask(OfflineTask* task) override;
     // Long work on the GUI thread lets the window's events run (a progress
     // window's Cancel among them).
     void processEvents() override;

@@ -1,6 +1,6 @@
 #pragma once
 // What the application shell needs of the main window. The main window
-// implements it; until the full window arrives a small stand-in does. Start-
+// implements it (MainForm; tests use small fakes). Start-
 // up, the single-instance link, the start wizard and the help commands reach
 // the window only through this interface.
 #include <QString>

@@ -4,7 +4,8 @@
 #
 #   designer-process.sh <case> <designer> <test data folder> <artifact folder>
 #
-# Cases: missing-install, opengl-error, handoff, install, one-shot-without-file. Each runs with a
+# Cases: missing-install, opengl-error, handoff, install, one-shot-without-file,
+# main-window. Each runs with a
 # home folder of its own; where the system allows it, in a private network
 # namespace, so that no other instance on this machine answers on the
 # single-instance ports.
@@ -180,6 +181,25 @@ one-shot-without-file)
   grep -qF 'Message box (critical) "Flash Error": Please verify that the flash programmer is connected' "$log" \
     || fail "no Flash Error box"
   [ -z "$(ls -A "$scratch/work")" ] || fail "files left in the start folder"
+  ;;
+
+main-window)
+  # The main window opens with its menus and toolbars; a picture of the
+  # screen is kept; closing the window ends the program with status 0.
+  [ -x "${XWINDOWTOOL:-}" ] || fail "no xwindowtool"
+  mkdir -p "$scratch/a"
+  shot=$artifacts/designer-main-window.png
+  rm -f "$shot"
+  (cd "$scratch/a" && timeout 110 "${XVFB_RUN:-xvfb-run}" -a -s "-screen 0 1280x1024x24" bash -c '
+     QT_QPA_PLATFORM=xcb "$1" > "$4/a.out" 2> "$4/a.err" &
+     pid=$!
+     "$2" shoot Tessellan "$3" 60 || { kill $pid; exit 91; }
+     "$2" close Tessellan || { kill $pid; exit 92; }
+     wait $pid' bash "$designer" "$XWINDOWTOOL" "$shot" "$scratch")
+  status=$?
+  [ $status = 0 ] || fail "closing the main window: status $status, expected 0"
+  [ -s "$shot" ] || fail "no picture of the main window"
+  grep -q '/state/tb\|StandardToolbar' -r "$HOME/.config" 2> /dev/null || fail "no toolbar settings written at close"
   ;;
 
 *)

@@ -1,0 +1,357 @@
+#pragma once
+// The program's main window: the form's actions with their icons, shortcuts
+// and drop-downs, the toolbars with their stored layouts, the status bar,
+// the settings that bring the window back as the user left it, and the
+// commands behind every action. Commands whose window is not part of this
+// version go through one seam per window, which says so plainly.
+#include "shell/mainwindow/CustomizeDialog.h"
+#include "shell/mainwindow/VMainForm.h"
+#include "shell/window/ShellWindow.h"
+
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class Board;
+class ComboAction;
+class OfflineTask;
+class QImage;
+class QLabel;
+class QMdiArea;
+class QelSettings;
+class TextDialog;
+class QToolButton;
+
+class MyProgressBar : public QProgressBar
+{
+    Q_OBJECT
+public:
+    MyProgressBar(int totalSteps, QWidget* parent);
+    void setText(const QString& text);
+    QString text() const override { return m_text; }
+    QFont textFont;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+};
+
+class MainForm : public VMainForm, public ShellWindow, public CustomizableWindow
+{
+    Q_OBJECT
+public:
+    class TabWidget : public QTabWidget
+    {
+    public:
+        using QTabWidget::QTabWidget;
+        // Makes the page current when it is one of ours; its index or -1.
+        int setCurrentTab(QWidget* page);
+    };
+
+    // The windows that commands open which this version does not have yet.
+    enum class LaterWindow {
+        DocumentWindows,   // board canvas, project files, imports, printing
+        CanvasCommands,    // edit, layout and view commands on the canvas
+        PropertyPanel,     // the selected carving's properties
+        BoardDialogs,      // path offset, carving list, tilt
+        MachineRoads,      // upload, memory card, scans, firmware
+        ModifierEditors,   // vector groups, envelopes, trajectories, sweeps
+        TextTool,          // text editing and decoration
+        PatternLibrary,    // pattern tools, samples, pattern editor and modeller
+    };
+
+    explicit MainForm(bool showStartPage, QWidget* parent = nullptr);
+    ~MainForm() override;
+
+    // ShellWindow
+    QMainWindow* window() override { return this; }
+    bool fileOpen(const QString& path, bool maximize) override;
+    void fileNew() override;
+    void fileOpenWithNavigation() override;
+    bool compile(const QString& path) override;
+    void userNotify() override;
+    void showStatus(const QString& text) override { setStatus(text); }
+    void rescanPatternLibrary() override;
+    void cleanup() override;
+    bool showStartWizard() const override { return m_startWizard; }
+    void setShowStartWizard(bool on) override { m_startWizard = on; }
+
+    // Icons, shortcuts and what's-this help.
+    void assignIconSets();
+    void assignKeyboardShortcuts();
+    void whatsThisSetup();
+
+    // Toolbars.
+    QList<QAction*> getToolBarDefaults(QToolBar* bar) const override;
+    bool defaultToolbar(QToolBar* bar) override;
+    QStringList olderFormAdditions(QToolBar* bar) const override;
+    static void getToolbarSettings(QMainWindow* window, QelSettings& settings);
+    static void setToolbarSettings(QMainWindow* window, QelSettings& settings);
+    static void setToolbarState(QMainWindow* window, QToolBar* bar, int dock, bool newLine, int index,
+                                int extraOffset, int x, int y, int width, int height, bool hidden);
+    bool isCustomizable() const { return true; }
+    static int findItemByName(QMenu* menu, const QString& word);
+    QList<QToolBar*> toolbars() const;
+
+    // Settings.
+    void getSettings();
+    void recordSettings();
+    static bool getWindowSettings(QMainWindow* window, QelSettings& settings);
+    static void setWindowSettings(QMainWindow* window, QelSettings& settings);
+    void setBoardWinOptions();
+    void saveBoardWinOptions();
+
+    // Enabled states for a window without documents.
+    void resetDefaultActions();
+
+    // The context menu of enabled carving actions.
+    bool addEnabledActions(QMenu* menu, bool suppress);
+    const char* menuName(QMenu* menu) const;
+    const QIcon& menuIcon(QMenu* menu) const;
+
+    // Status bar and background tasks.
+    void setStatus(const QString& text);
+    void clearStatus() { setStatus(tr("Ready")); }
+    void setProgress(int done, int total);
+    void trackTask(const OfflineTask* task);
+    void untrackTask(const OfflineTask* task);
+    QLabel* statusLabel() const { return m_statusLabel; }
+    MyProgressBar* progressBar() const { return m_progressBar; }
+
+    // The drop-downs, by object name.
+    ComboAction* combo(const QString& name) const;
+    QMenu* recentMenu() const { return m_recentMenu; }
+    QMenu* contextMenu(int i) const { return m_contextMenus.value(i); }
+    QToolBar* utilityToolbar() const { return m_utilityToolbar; }
+    QToolBar* toolbar3d() const { return m_toolbar3d; }
+    bool tabView() const { return m_tabView; }
+    int currentTool() const { return m_tool; }
+    void setTool(int tool);
+
+    // The one main window while it exists (lower code reaches it as
+    // mainForm(), a plain widget).
+    static MainForm* instance();
+
+    // The path of the outside pattern modeller; empty when none was found.
+    static void setPatternModellerPath(const QString& path);
+    // Whether the preview builder's worker runs (the preview open dialog).
+    static void setPreviewBuilderRunning(bool on);
+    // Compile mode ("-t"): the File menu also offers the machine logic
+    // flash. Set before the window is made.
+    static void setCompileMode(bool on);
+
+    // Opens a document window for a new or loaded board (with its tracing
+    // image, if any); takes the board.
+    virtual void createWin(std::unique_ptr<Board> board, const QImage* image);
+
+    // The text tool's dialog, made on first use (it starts the font helper).
+    TextDialog* textDialog();
+
+    // The seam of a window this version does not have yet: says so.
+    void laterWindow(LaterWindow which, const QString& command);
+
+    // Flags kept from the settings.
+    bool resetTool = true;
+    bool standardUnits = true;
+    int profileDockPreference = 0;
+    bool fixMerge = true;
+    bool useTexture = true;
+
+signals:
+    void toolChanged(int tool);
+
+public slots:
+    void fileOpenWithPreview() override;
+    void fileSave() override;
+    void fileSaveAs() override;
+    void fileClose() override;
+    void filePrint() override;
+    void fileExit() override;
+    void editUndo() override;
+    void editRedo() override;
+    void editCut() override;
+    void editCopy() override;
+    void editPaste() override;
+    void helpIndex() override;
+    void helpSamples() override;
+    void helpAbout() override;
+    void carvingDepthChanged() override;
+    void piercedChanged() override;
+    void flattenChanged() override;
+    void conformChanged() override;
+    void carvingHeightChanged() override;
+    void carvingLengthChanged() override;
+    void carvingAngleChanged() override;
+    void carvingWidthChanged() override;
+    void carvingCheckChanged() override;
+    void toolSelected(QAction* action) override;
+    void carvingInvert(bool on) override;
+    void leftFace() override;
+    void updateBoardOptions() override;
+    void rightFace() override;
+    void topFace() override;
+    void selectBit() override;
+    void selectProfile() override;
+    void pathOffset() override;
+    void extrude() override;
+    void revolve() override;
+    void fileUpload() override;
+    void fileDownload() override;
+    void fileDownloadFromDisk() override;
+    void flashControl() override;
+    void dumpProjectPatterns() override;
+    void importProjectPatterns() override;
+    void isoFront() override;
+    void editSelectAll() override;
+    void editDelete() override;
+    void cutPath(bool on) override;
+    void setSnapInterval() override;
+    void edgeRout() override;
+    void helpStartWizard() override;
+    void vectorize() override;
+    void helpOpenInBrowser() override;
+    void regionAction_toggled(bool on) override;
+    void squareBoard() override;
+    void cutFlip() override;
+    void cutHide(bool on) override;
+    void featherFlip() override;
+    void ReverseCutAction_activated() override;
+    void MirrorHorizAction_toggled(bool on) override;
+    void MirrorVertAction_toggled(bool on) override;
+    void CenterHorizAction_toggled(bool on) override;
+    void CenterVertAction_toggled(bool on) override;
+    void MirrorDiagonallyAction_toggled(bool on) override;
+    void importCO2CarFile() override;
+    void importDXFFile() override;
+    void importTextureFile() override;
+    void importImageFile() override;
+    void importSTLFile() override;
+    void importSurfaceFile() override;
+    void importVezozOvEridFile() override;
+    void helpSoftwareManual() override;
+    void AlignBottomsAction_activated() override;
+    void AlignLeftsAction_activated() override;
+    void AlignRightsAction_activated() override;
+    void AlignHorizMidsAction_activated() override;
+    void AlignVertMidsAction_activated() override;
+    void AlignTopsAction_activated() override;
+    void CenterGroupHorizAction_activated() override;
+    void CenterGroupVertAction_activated() override;
+    void FlipHorizAction_activated() override;
+    void FlipVertAction_activated() override;
+    void Rotate180Action_activated() override;
+    void Rotate90LeftAction_activated() override;
+    void Rotate90RightAction_activated() override;
+    void CopyOffsetAction_activated() override;
+    void SelectSurfaceAction_activated() override;
+    void SelectTextureAction_activated() override;
+    void SelectMaterialAction_activated() override;
+    void puffing() override;
+    void editText() override;
+    void reverseBit() override;
+    void boardSettings() override;
+    void preferences() override;
+    void moveToTop() override;
+    void moveToBottom() override;
+    void mirrorAll() override;
+    void centerAll() override;
+    void carvListAction_activated() override;
+    void groupCarvingsAction_activated() override;
+    void fileFlashAction_activated() override;
+    void dumpConstraints() override;
+    void vectorizeImage() override;
+    void toggleTabView(bool on) override;
+    void tileWindows() override;
+    void cascadeWindows() override;
+    void nextWindow() override;
+    void previousWindow() override;
+    void launchPatternEditor() override;
+    void launchPatternEmbossa() override;
+    void sweepRound() override;
+    void sweepCorner() override;
+    void sweepRail() override;
+    void showTilt() override;
+    void makeVectorGroup() override;
+    void carvingHideToggled(bool on) override;
+    void placeTabsActionActivated() override;
+    void decorateWithTextActionActivated() override;
+    void removeTextDecorationActionActivated() override;
+    void editEnvelopeActivated() override;
+    void patternTrajectoryActivated() override;
+    void bicubicPatchActivated() override;
+    void editCutoutActionActivated() override;
+    void makePatternActionActivated() override;
+    void extractPatternsActionActivated() override;
+    void helpHardwareManualNewer() override;
+    void helpHardwareManualOlder() override;
+    void togglePatternWin(bool on) override;
+    void autoUpdateToggled(bool on) override;
+    void toggleGeneratePreviewsAction_Toggled() override;
+    void floorFeatherChanged() override;
+
+    // The drop-downs' receivers.
+    void mergeStyleSelected(QAction* action);
+    void clipSelected(QAction* action);
+    void bitOptSelected(QAction* action);
+    void featherSelected(QAction* action);
+    void draftSelected(QAction* action);
+    void frontFaceSelected(QAction* action);
+    void rearFaceSelected(QAction* action);
+    void updateLightingPos(QAction* action);
+    void cutSizeSelected(QAction* action);
+    void sweepClicked();
+    void autoRender(bool on);
+
+    void customize();
+    void updateWindowMenu();
+    void updatePasteAction();
+    void windowActivated(QWidget* window);
+    void setOpenRecentMenu();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    QMenu* createPopupMenu() override;
+
+private:
+    void buildStatusBar();
+    void buildCentralArea();
+    void buildCombos();
+    void buildContextMenus();
+    void completeMenus();
+    void later(LaterWindow which);
+    bool isInputField(QObject* o) const;
+    void inputFieldLeft(QObject* field);
+
+    QMdiArea* m_workspace = nullptr;
+    TabWidget* m_tabWidget = nullptr;
+    QToolButton* m_closeButton = nullptr;
+    bool m_tabView = true;
+    QLabel* m_statusLabel = nullptr;
+    MyProgressBar* m_progressBar = nullptr;
+    QList<const OfflineTask*> m_trackedTasks;
+    int m_progressTimer = 0;
+    QToolBar* m_utilityToolbar = nullptr;
+    QToolBar* m_toolbar3d = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QMenu* m_toolbarsMenu = nullptr;
+    QList<QMenu*> m_contextMenus;
+    QList<ComboAction*> m_combos;
+    std::vector<std::pair<QAction*, int>> m_contextTable;
+    QList<QAction*> m_windowFixed;
+    QPointer<QObject> m_latch;
+    bool m_startWizard = true;
+    bool m_autoRender = true;
+    int m_tool = 0;
+    bool m_closing = false;
+    TextDialog* m_textDialog = nullptr;
+};

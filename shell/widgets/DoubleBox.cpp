@@ -1,0 +1,61 @@
+#include "shell/widgets/DoubleBox.h"
+
+#include <QLineEdit>
+
+DoubleBox::DoubleBox(int minimum, int maximum, int step, QWidget* parent, const char* name) : QSpinBox(parent)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    init(minimum, maximum, step);
+    connect(this, &QSpinBox::valueChanged, this, &DoubleBox::intValueChanged);
+}
+
+DoubleBox::DoubleBox(QWidget* parent, const char* name) : DoubleBox(1, 1, 1, parent, name) {}
+
+void DoubleBox::init(int minimum, int maximum, int step)
+{
+    setMinimum(minimum);
+    setMaximum(maximum);
+    setSingleStep(step);
+}
+
+void DoubleBox::setScalar(double scalar)
+{
+    m_scalar = scalar;
+    // Redisplay the same value with the new factor.
+    lineEdit()->setText(textFromValue(value()));
+}
+
+void DoubleBox::intValueChanged(int value)
+{
+    emit dblValueChanged(value * m_scalar);
+}
+
+QString DoubleBox::textFromValue(int value) const
+{
+    return QStringLiteral("%1").arg(value * m_scalar, 0, 'f', m_places);
+}
+
+int DoubleBox::valueFromText(const QString& text) const
+{
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    if (!ok || m_scalar == 0)
+        return value();
+    // Truncated toward zero.
+    return int(number / m_scalar);
+}
+
+QValidator::State DoubleBox::validate(QString& text, int& pos) const
+{
+    if (m_decimalInput) {
+        const QString t = text.trimmed();
+        if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String("."))
+            return QValidator::Intermediate;
+        bool ok = false;
+        t.toDouble(&ok);
+        return ok ? QValidator::Acceptable : QValidator::Invalid;
+    }
+    // Whole numbers only, as a plain spin box admits them.
+    return QSpinBox::validate(text, pos);
+}
