@@ -132,6 +132,8 @@ VFlashDialog::VFlashDialog(QWidget* parent) : QDialog(parent)
     QPalette lcd = timeLCDBox->palette();
     lcd.setColor(QPalette::Window, Qt::white);
     lcd.setColor(QPalette::WindowText, Qt::black);
+    lcd.setColor(QPalette::Light, Qt::black);
+    lcd.setColor(QPalette::Dark, Qt::black);
     timeLCDBox->setPalette(lcd);
     QFont arial(QStringLiteral("Arial"));
     arial.setBold(true);

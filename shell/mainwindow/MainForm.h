@@ -18,6 +18,7 @@
 #include <vector>
 
 class Board;
+class MachineRoads;
 class ComboAction;
 class OfflineTask;
 class QImage;
@@ -150,6 +151,13 @@ public:
     // Opens a document window for a new or loaded board (with its tracing
     // image, if any); takes the board.
     virtual void createWin(std::unique_ptr<Board> board, const QImage* image);
+    // The board of the active document window and its project file's path
+    // (null when never saved); null when no document window is active.
+    virtual Board* activeBoard(QString* path);
+    // The upload road for a board (the command's and the importers' road).
+    void fileUpload(Board* board, const QString& path);
+    // The card commands (made on first use).
+    MachineRoads* machineRoads();
 
     // The text tool's dialog, made on first use (it starts the font helper).
     TextDialog* textDialog();
@@ -354,4 +362,5 @@ private:
     int m_tool = 0;
     bool m_closing = false;
     TextDialog* m_textDialog = nullptr;
+    MachineRoads* m_roads = nullptr;
 };
