@@ -1,4 +1,5 @@
 #include "shell/mainwindow/MainForm.h"
+#include "views/board/BoardWin.h"
 #include "foundation/runtime/Cache.h"
 #include "foundation/runtime/OfflineTask.h"
 #include "foundation/runtime/QelMessageBox.h"
@@ -11,6 +12,8 @@
 #include "shell/help/ShellHelp.h"
 #include "shell/link/OpenRequests.h"
 #include "shell/mainwindow/ComboAction.h"
+#include "machine/ui/FlashDialog.h"
+#include "machine/ui/MachineRoads.h"
 #include "shell/mainwindow/IconFactory.h"
 #include "shell/widgets/Cursors.h"
 #include "shell/widgets/FractionEdit.h"
@@ -1522,12 +1525,67 @@ QEL_LATER(carvListAction_activated, BoardDialogs)
 QEL_LATER(showTilt, BoardDialogs)
 
 // The machine: upload, scans, memory card, firmware.
-QEL_LATER(fileUpload, MachineRoads)
-QEL_LATER(fileDownload, MachineRoads)
-QEL_LATER(fileDownloadFromDisk, MachineRoads)
-QEL_LATER(flashControl, MachineRoads)
-QEL_LATER(fileFlashAction_activated, MachineRoads)
-QEL_LATER(importVezozOvEridFile, MachineRoads)
+MachineRoads* MainForm::machineRoads()
+{
+    if (!m_roads) {
+        m_roads = new MachineRoads(this);
+        connect(m_roads, &MachineRoads::patternDownloaded, this, [this](const Pattern&, bool) {
+            laterWindow(LaterWindow::PatternLibrary, tr("Opening a scanned pattern"));
+        });
+        connect(m_roads, &MachineRoads::boardCreated, this,
+                [this](Board* board) { createWin(std::unique_ptr<Board>(board), nullptr); });
+        FlashDialog::showHelpTopic = [](int topic) { Help::showTopic(topic); };
+    }
+    return m_roads;
+}
+
+Board* MainForm::activeBoard(QString* path)
+{
+    BoardWin* canvas = activeWin();
+    Board* board = canvas ? canvas->board() : nullptr;
+    if (path)
+        *path = board ? canvas->fileName() : QString();
+    return board;
+}
+
+void MainForm::fileUpload()
+{
+    QString path;
+    if (Board* board = activeBoard(&path))
+        fileUpload(board, path);
+    else
+        qInfo("fileUpload: no active board");
+}
+
+void MainForm::fileUpload(Board* board, const QString& path)
+{
+    machineRoads()->fileUpload(board, path);
+}
+
+void MainForm::fileDownload()
+{
+    machineRoads()->fileDownload(false);
+}
+
+void MainForm::fileDownloadFromDisk()
+{
+    machineRoads()->fileDownloadFromDisk();
+}
+
+void MainForm::flashControl()
+{
+    machineRoads()->flashControl();
+}
+
+void MainForm::fileFlashAction_activated()
+{
+    machineRoads()->fileFlashManager();
+}
+
+void MainForm::importVezozOvEridFile()
+{
+    machineRoads()->importVezozOvEridFile();
+}
 
 // The modifier editors.
 QEL_LATER(extrude, ModifierEditors)

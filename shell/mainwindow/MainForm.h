@@ -20,7 +20,7 @@
 #include <vector>
 
 class Board;
-class Board;
+class MachineRoads;
 class ComboAction;
 class QFileInfo;
 class ViewArea;
@@ -196,6 +196,13 @@ public:
     // Opens a document window for a new or loaded board (with its tracing
     // image, if any); takes the board.
     virtual void createWin(std::unique_ptr<Board> board, const QImage* image, const QString& fileName = QString());
+    // The board of the active document window and its project file's path
+    // (null when never saved); null when no document window is active.
+    virtual Board* activeBoard(QString* path);
+    // The upload road for a board (the command's and the importers' road).
+    void fileUpload(Board* board, const QString& path);
+    // The card commands (made on first use).
+    MachineRoads* machineRoads();
 
     // The text tool's dialog, made on first use (it starts the font helper).
     TextDialog* textDialog();
@@ -412,4 +419,5 @@ private:
     QList<QWidget*> m_created; // document windows in creation order
     QList<QPointer<QWidget>> m_deferred;
     int m_deleteTimer = 0;
+    MachineRoads* m_roads = nullptr;
 };

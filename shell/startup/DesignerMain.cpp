@@ -4,6 +4,8 @@
 #include "foundation/runtime/Util.h"
 #include "foundation/runtime/Version.h"
 #include "foundation/ui/WidgetMessageService.h"
+#include "machine/ui/ChooseFirmwareDialog.h"
+#include "machine/upload/CardRoads.h"
 #include "shell/core/link/IpcClient.h"
 #include "shell/core/link/IpcRequestQueue.h"
 #include "shell/core/link/IpcServerThread.h"
@@ -167,6 +169,10 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
         closeUtil();
         return 0;
     }
+    // Without hardware: an emulated card image named by QEL_CARD_IMAGE or
+    // the settings serves every card command.
+    useEmulatedCardIfConfigured();
+    setFirmwareBurner(&ChooseFirmwareDialog::burnChosenFirmware);
     if (decision.role == StartupRole::Firmware) {
         burnFirmwareOnCard(decision.files.value(0));
         endIpcServer();

@@ -427,10 +427,10 @@ TEST(MainForm, SubMenuEntriesAndContextMenu)
 TEST(MainForm, CommandsOfLaterWindowsSaySo)
 {
     Window t;
-    t.w.fileUploadAction->setEnabled(true);
-    t.w.fileUploadAction->trigger();
+    t.w.editSelectAllAction->setEnabled(true);
+    t.w.editSelectAllAction->trigger();
     ASSERT_EQ(t.boxes.boxes.size(), 1);
-    EXPECT_TRUE(t.boxes.boxes.first().startsWith(QStringLiteral("Not Available: \"Upload\" is not available")))
+    EXPECT_TRUE(t.boxes.boxes.first().startsWith(QStringLiteral("Not Available: \"Select All\" is not available")))
         << t.boxes.boxes.first().toStdString();
     // The status bar, progress and the toggles that work already.
     t.w.setProgress(3, 10);

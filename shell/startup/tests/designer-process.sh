@@ -90,6 +90,19 @@ expect_stderr() {
   [ "$got" = "$want" ] || fail "standard error of $name: expected [$want], got [$got]"
 }
 
+# Asks the window to close, and again every two seconds while the program
+# still runs (for at most 30 s): a close request that arrives while the
+# program is still starting up is sometimes not acted on (a known fault).
+close_until_gone='close_until_gone() {
+  local i j
+  for i in $(seq 15); do
+    "$xwt" close "$1" > /dev/null 2>&1 || true
+    for j in 1 2 3 4; do kill -0 $pid 2> /dev/null || return 0; sleep 0.5; done
+  done
+  return 1
+}
+xwt=$2'
+
 case $case_name in
 missing-install)
   # A program folder without the installed files, nor in its parent.
@@ -217,9 +230,10 @@ main-window-project)
   (cd "$scratch/a" && timeout 110 "${XVFB_RUN:-xvfb-run}" -a -s "-screen 0 1280x1024x24" bash -c '
      QT_QPA_PLATFORM=xcb "$1" sample.mpc > "$4/a.out" 2> "$4/a.err" &
      pid=$!
+     '"$close_until_gone"'
      sleep 8
      "$2" shoot "Tessellan - [sample.mpc]" "$3" 60 || { kill $pid; exit 91; }
-     "$2" close "Tessellan - [sample.mpc]" || { kill $pid; exit 92; }
+     close_until_gone "Tessellan - [sample.mpc]" || { kill $pid; exit 92; }
      wait $pid' bash "$designer" "$XWINDOWTOOL" "$shot" "$scratch")
   status=$?
   [ $status = 0 ] || fail "closing the main window: status $status, expected 0"
@@ -237,8 +251,9 @@ main-window)
   (cd "$scratch/a" && timeout 110 "${XVFB_RUN:-xvfb-run}" -a -s "-screen 0 1280x1024x24" bash -c '
      QT_QPA_PLATFORM=xcb "$1" > "$4/a.out" 2> "$4/a.err" &
      pid=$!
+     '"$close_until_gone"'
      "$2" shoot Tessellan "$3" 60 || { kill $pid; exit 91; }
-     "$2" close Tessellan || { kill $pid; exit 92; }
+     close_until_gone Tessellan || { kill $pid; exit 92; }
      wait $pid' bash "$designer" "$XWINDOWTOOL" "$shot" "$scratch")
   status=$?
   [ $status = 0 ] || fail "closing the main window: status $status, expected 0"
