@@ -49,6 +49,19 @@ public:
     }
     QProgressDialog& progress() { return m_progress; }
 
+    // Mounts the card behind the progress window; a card that cannot be
+    // read is said in an error box.
+    bool mountReading()
+    {
+        setProgressLabel(MachineRoads::tr("Reading memory card... please wait"));
+        showProgress();
+        if (mountCard(*this))
+            return true;
+        hideProgress();
+        QelMessageBox::critical(m_roads.m_window, MachineRoads::tr("Flash Error"), MachineRoads::tr(kNotInitialised));
+        return false;
+    }
+
     void showProgress() override
     {
         m_progress.show();
@@ -223,13 +236,8 @@ void MachineRoads::fileFlashManager()
 void MachineRoads::fileDownload(bool editor)
 {
     WindowQuestions q(*this, tr("Accessing Flash Card"));
-    q.setProgressLabel(tr("Reading memory card... please wait"));
-    q.showProgress();
-    if (!mountCard(q)) {
-        q.hideProgress();
-        QelMessageBox::critical(m_window, tr("Flash Error"), tr(kNotInitialised));
+    if (!q.mountReading())
         return;
-    }
     q.setProgressLabel(tr("Checking firmware... please wait"));
     q.checkFirmwareAndTraces();
     q.hideProgress();
@@ -340,13 +348,8 @@ bool MachineRoads::turnedScan(const ScanData& scan, Pattern* out, QString* error
 void MachineRoads::importVezozOvEridFile()
 {
     WindowQuestions q(*this, tr("Accessing Flash Card"));
-    q.setProgressLabel(tr("Reading memory card... please wait"));
-    q.showProgress();
-    if (!mountCard(q)) {
-        q.hideProgress();
-        QelMessageBox::critical(m_window, tr("Flash Error"), tr(kNotInitialised));
+    if (!q.mountReading())
         return;
-    }
     QApplication::processEvents();
     q.hideProgress();
     int address = 0;

@@ -326,14 +326,14 @@ void MainForm::buildContextMenus()
 
 void MainForm::buildCombos()
 {
-    struct Spec
+    struct ComboEntry
     {
         const char* name;
         const char* group;
         bool toggle;
         QList<QAction*> items;
     };
-    const Spec specs[] = {
+    const ComboEntry combos[] = {
         {"lineCombo", "Line Pulldown Group", true, {segmentsToolAction, connectedToolAction, bezierToolAction}},
         {"rectangleCombo", "Rectangle Pulldown Group", true, {rectangleToolAction, squareToolAction}},
         {"circleCombo", "Circle Pulldown Group", true, {circleToolAction, ovalToolAction, arcToolAction}},
@@ -359,7 +359,7 @@ void MainForm::buildCombos()
         {"cutSizeCombo", "Cut Size Pulldown Group", false, {CutSize1_8Action, CutSize1_16Action}},
         {"sweepCombo", "Sweep Pulldown Group", false, {SweepRoundAction, SweepCornerAction}},
     };
-    for (const Spec& s : specs) {
+    for (const ComboEntry& s : combos) {
         auto* c = new ComboAction(this, s.name, s.toggle);
         c->groupName = tr(s.group);
         if (QLatin1String(s.name) == QLatin1String("renderCombo"))
