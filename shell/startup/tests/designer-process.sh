@@ -21,6 +21,8 @@ fi
 mkdir -p "$artifacts"
 designer=$(realpath "$designer") data=$(realpath "$data") artifacts=$(realpath "$artifacts")
 scratch=$(mktemp -d "$artifacts/run-$case_name.XXXXXX")
+# The virtual X server wrapper that leaves the exit status to the program.
+xvfb_test=$(dirname "$(realpath "$0")")/../../../scripts/xvfb-test.sh
 xpid=
 cleanup() {
   stop_a
@@ -51,21 +53,24 @@ fail() {
 # folder: run_x <name> <args...>
 run_x() {
   local name=$1; shift
-  timeout 90 "${XVFB_RUN:-xvfb-run}" -a -s "-screen 0 1280x1024x24" \
+  timeout 90 bash "$xvfb_test" \
     env QT_QPA_PLATFORM=xcb "$designer" "$@" > "$scratch/$name.out" 2> "$scratch/$name.err"
 }
 
 # Instance A in the background; stop_a ends the program (by its process
-# id, a child of the X server wrapper), and the wrapper then ends its server.
+# id, below the X server wrappers), and the wrappers then end its server.
 start_a() {
-  (cd "$scratch/a" && exec "${XVFB_RUN:-xvfb-run}" -a -s "-screen 0 1280x1024x24" \
+  (cd "$scratch/a" && exec bash "$xvfb_test" \
      env QT_QPA_PLATFORM=xcb "$designer" > "$scratch/a.out" 2> "$scratch/a.err") &
   xpid=$!
 }
 stop_a() {
   [ -n "$xpid" ] || return 0
-  local p
-  for p in $(pgrep -P "$xpid" -x designer); do kill "$p" 2> /dev/null; done
+  local p q
+  # The program is a grandchild: wrapper script, then xvfb-run.
+  for p in $(pgrep -P "$xpid"); do
+    for q in $(pgrep -P "$p" -x designer); do kill "$q" 2> /dev/null; done
+  done
   wait "$xpid" 2> /dev/null
   xpid=
 }
@@ -227,7 +232,7 @@ main-window-project)
   cp "$data/project/sample.mpc" "$scratch/a/sample.mpc"
   shot=$artifacts/designer-main-window-project.png
   rm -f "$shot"
-  (cd "$scratch/a" && timeout 110 "${XVFB_RUN:-xvfb-run}" -a -s "-screen 0 1280x1024x24" bash -c '
+  (cd "$scratch/a" && timeout 110 bash "$xvfb_test" bash -c '
      QT_QPA_PLATFORM=xcb "$1" sample.mpc > "$4/a.out" 2> "$4/a.err" &
      pid=$!
      '"$close_until_gone"'
@@ -248,7 +253,7 @@ main-window)
   mkdir -p "$scratch/a"
   shot=$artifacts/designer-main-window.png
   rm -f "$shot"
-  (cd "$scratch/a" && timeout 110 "${XVFB_RUN:-xvfb-run}" -a -s "-screen 0 1280x1024x24" bash -c '
+  (cd "$scratch/a" && timeout 110 bash "$xvfb_test" bash -c '
      QT_QPA_PLATFORM=xcb "$1" > "$4/a.out" 2> "$4/a.err" &
      pid=$!
      '"$close_until_gone"'
