@@ -60,6 +60,10 @@ void startIpcServer()
     ipcQueue = new IpcRequestQueue();
     ipcServerPtr = new IpcServerThread(ipcQueue);
     ipcServerPtr->start();
+    // The instance answers before it acts on its own files: a second start
+    // right after this one then hands its request over instead of racing it,
+    // and the log says "listening" before anything the files cause.
+    ipcServerPtr->waitUntilListening(2000);
     static bool registered = false;
     if (!registered) {
         std::atexit(stopIpcServer);
