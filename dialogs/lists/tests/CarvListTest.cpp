@@ -82,7 +82,7 @@ TEST_F(CarvListTest, RowsFollowTheTree)
     node("d")->moveTo(g, node("b"));
     expectInStep(QStringLiteral("g[b d] e c a"));
     // Another face, then no board: the list empties.
-    list.setFace(b, BottomFace);
+    list.setFace(b, BackFace);
     EXPECT_EQ(list.topLevelItemCount(), 0);
     list.setFace(b, TopFace);
     expectInStep(QStringLiteral("g[b d] e c a"));
