@@ -2,8 +2,10 @@
 // in what order, their pictures, at most ten, and opening one.
 #include "dialogs/common/tests/DialogTestUtil.h"
 #include "dialogs/samples/SamplesDialog.h"
+#include "model/board/ProjectFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -103,4 +105,27 @@ TEST_F(SamplesDialogTest, AtMostTenAndCopiedOnce)
     EXPECT_EQ(prepareSamplesFolder(m_dir.path(), library.path()), samples);
     ASSERT_TRUE(changed.open(QIODevice::ReadOnly));
     EXPECT_EQ(changed.readAll(), QByteArray("mine"));
+}
+
+// The samples shipped with the program: a panel each, each a project the
+// program opens.
+TEST_F(SamplesDialogTest, ShippedSamplesOpen)
+{
+    QDir shipped(QStringLiteral(QEL_TEST_DATA "/../../share/samples"));
+    shipped.setSorting(QDir::Name | QDir::IgnoreCase);
+    QStringList opened;
+    SamplesDialog w(nullptr, shipped, [&](const QString& path) {
+        QString error;
+        const bool ok = ProjectFile::load(path, &error) != nullptr;
+        EXPECT_TRUE(ok) << path.toStdString() << ": " << error.toStdString();
+        opened << QFileInfo(path).fileName();
+        return ok;
+    });
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_GE(w.buttons().size(), 2);
+    for (DialogButton* b : w.buttons()) {
+        EXPECT_FALSE(b->previewLabel()->pixmap().isNull()) << b->nameLabel()->text().toStdString();
+        EXPECT_TRUE(b->getFileName(b->nameLabel()->text()));
+    }
+    EXPECT_EQ(opened.size(), w.buttons().size());
 }
