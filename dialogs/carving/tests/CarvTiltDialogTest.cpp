@@ -6,6 +6,7 @@
 #include "dialogs/common/tests/DialogTestUtil.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,18 +70,16 @@ TEST_F(CarvTiltDialogTest, SlidersAndEntries)
         {d.vLineEdit, "45", Qt::Key_Return, {0, 45, false}},
     };
     for (const auto& t : typed) {
-        t.edit->setFocus();
         t.edit->setText(QLatin1String(t.text));
         QTest::keyClick(t.edit, Qt::Key(t.key));
         expectState(d, t.after);
     }
     // The keypad's Enter leaves the value unapplied until the focus moves.
-    d.hLineEdit->setFocus();
     d.hLineEdit->setText(QStringLiteral("12"));
     QTest::keyClick(d.hLineEdit, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(d.horizontalTilt(), 0);
-    d.vLineEdit->setFocus();
-    QCoreApplication::processEvents();
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(d.hLineEdit, &out);
     EXPECT_EQ(d.horizontalTilt(), 12);
 
     d.tiltMaskCheckBox->click();

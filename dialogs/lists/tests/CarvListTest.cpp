@@ -190,6 +190,8 @@ TEST_F(CarvListTest, SelectionRenameHiddenAndRemoval)
     CarvingNode* e = inner->children().value(0);
     ASSERT_TRUE(d && e);
     list.clearSelection();
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     list.contextMenu(list.visualItemRect(list.findItem(g)).center());
     ASSERT_EQ(list.contextRow(), list.findItem(g));
     list.selectGroup();
