@@ -21,7 +21,7 @@ PathOffsetHost::Step DocumentPathOffset::applyPathOffset(double distance, QelMat
     const Board& board = *m_document->board();
     CarvingInfo info;
     info.pathOffsetSet = true;
-    info.pathOffsetDistance = Dim(std::lround(distance * board.upm));
+    info.pathOffsetDistance = Dim(int(std::lround(distance * board.upm)));
     info.pathOffsetFillet = fillet;
     if (!sendCarvingInfo(*m_document, info))
         return {};

@@ -553,6 +553,8 @@ void CarvList::itemDrop(const QList<QTreeWidgetItem*>& rows, QTreeWidgetItem* pa
     QList<CarvingNode*> nodes;
     QSet<const QTreeWidgetItem*> taken;
     for (QTreeWidgetItem* r : rows) {
+        if (!r)
+            continue;
         bool inTaken = false;
         for (QTreeWidgetItem* up = r->parent(); up && !inTaken; up = up->parent())
             inTaken = taken.contains(up);

@@ -8,6 +8,7 @@
 // reports as active, the face of that window's selection, and the board's
 // notices of inserted, removed and changed nodes, so a row never outlives
 // its node.
+#include "model/document/DocumentController.h"
 #include <QPixmap>
 #include <QPointer>
 #include <QTreeWidget>
@@ -16,7 +17,6 @@
 class Board;
 class BoardWin;
 class CarvingNode;
-class DocumentController;
 class QMenu;
 
 class CarvListItem : public QTreeWidgetItem

@@ -117,8 +117,8 @@ TEST_F(BoardSettingsDialogTest, FieldsFromTheBoard)
     BoardSettingsDialog d;
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Board Settings"));
     EXPECT_FALSE(d.isSizeGripEnabled());
-    EXPECT_GE(d.width(), 500);
-    EXPECT_GE(d.height(), 379);
+    EXPECT_GE(d.size().width(), 500);
+    EXPECT_GE(d.size().height(), 379);
 
     Board b(128, 3072, 768, 96, Inches, QStringLiteral("flat"));
     b.transitionDepth1 = 0.125;
@@ -170,8 +170,8 @@ TEST_F(BoardSettingsDialogTest, FieldsFromTheBoard)
     for (QLabel* l : {d.unitsLabel1, d.unitsLabel2, d.unitsLabel3, d.unitsLabel4, d.unitsLabel5, d.unitsLabel6,
                       d.unitsLabel7, d.unitsLabel8})
         EXPECT_EQ(l->text(), QStringLiteral("cm"));
-    EXPECT_TRUE(d.rotaryFrame->isVisible());
-    EXPECT_FALSE(d.boardFrame->isVisible());
+    EXPECT_FALSE(d.rotaryFrame->isHidden());
+    EXPECT_TRUE(d.boardFrame->isHidden());
     EXPECT_EQ(d.lengthBox->text(), QStringLiteral("12.0"));
     EXPECT_EQ(d.diameterBox->text(), QStringLiteral("4.0"));
     EXPECT_EQ(d.partOffBox->text(), QStringLiteral("1.0"));

@@ -96,7 +96,7 @@ TEST_F(CarvTiltDialogTest, InitAndClose)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     // The close box only asks the owner, which hides the panel.
     QSignalSpy closing(&d, &CarvTiltDialog::aboutToClose);
-    connect(&d, &CarvTiltDialog::aboutToClose, &d, &QWidget::hide);
+    QObject::connect(&d, &CarvTiltDialog::aboutToClose, &d, &QWidget::hide);
     d.close();
     EXPECT_EQ(closing.count(), 1);
     EXPECT_FALSE(d.isVisible());

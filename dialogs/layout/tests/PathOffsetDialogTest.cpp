@@ -166,12 +166,12 @@ TEST_F(PathOffsetDialogTest, DocumentHostUndoesOnlyItsOwnStep)
 
     const auto second = host.applyPathOffset(0.1, QelMath::Corner);
     ASSERT_TRUE(second.isValid());
-    doc.edit(QStringLiteral("Rename"), [&] {
-        src->setName(QStringLiteral("other"));
+    doc.edit(QStringLiteral("Hide"), [&] {
+        src->hide(true, true);
         return true;
     });
     EXPECT_FALSE(host.isLastStep(second));
     EXPECT_FALSE(host.undoStep(second));
-    EXPECT_EQ(doc.undoName(), QStringLiteral("Rename"));
+    EXPECT_EQ(doc.undoName(), QStringLiteral("Hide"));
     EXPECT_EQ(top(), 2);
 }

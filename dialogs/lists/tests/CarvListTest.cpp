@@ -78,8 +78,11 @@ TEST_F(CarvListTest, RowsFollowTheTree)
     // A group made of two carvings: its row and its members' rows follow.
     auto* g = new CarvingGroup(b, TopFace);
     g->setName(QStringLiteral("g"));
-    node("b")->moveTo(g, nullptr);
-    node("d")->moveTo(g, node("b"));
+    list.refresh(g); // a name set on the node alone is not announced
+    CarvingNode* nb = node("b");
+    CarvingNode* nd = node("d");
+    nb->moveTo(g, nullptr);
+    nd->moveTo(g, nb);
     expectInStep(QStringLiteral("g[b d] e c a"));
     // Another face, then no board: the list empties.
     list.setFace(b, BackFace);
@@ -95,7 +98,9 @@ TEST_F(CarvListTest, DropsKeepTheOrderInOneStep)
     list.setDocument(&doc, TopFace);
     auto* g = new CarvingGroup(b, TopFace);
     g->setName(QStringLiteral("g"));
-    node("a")->moveTo(g, nullptr);
+    list.refresh(g);
+    CarvingNode* na = node("a");
+    na->moveTo(g, nullptr);
     b->undoStack()->clear();
     expectInStep(QStringLiteral("g[a] e d c b"));
 
@@ -108,7 +113,7 @@ TEST_F(CarvListTest, DropsKeepTheOrderInOneStep)
     expectInStep(QStringLiteral("g[a] e d c b"));
 
     // A group dragged with its member moves once; the member stays inside.
-    list.itemDrop({list.findItem(g), list.findItem(node("a"))}, nullptr, list.findItem(node("b")));
+    list.itemDrop({list.findItem(g), list.findItem(na)}, nullptr, list.findItem(node("b")));
     expectInStep(QStringLiteral("e d c b g[a]"));
     // Into a group, first.
     list.itemDrop({list.findItem(node("c"))}, list.findItem(g), nullptr);

@@ -52,7 +52,9 @@ TEST(ToolBoxTest, GridWhileFloating)
     EXPECT_TRUE(box.isColumned());
     EXPECT_EQ(cells(box), (QStringList{"A_action_button@0,0", "B_action_button@0,1", "C_action_button@1,0"}));
     // An action added while floating joins the grid.
-    box.addAction(QStringLiteral("D"))->setObjectName(QStringLiteral("D"));
+    auto* d = new QAction(QStringLiteral("D"), &box);
+    d->setObjectName(QStringLiteral("D"));
+    box.addAction(d);
     EXPECT_EQ(cells(box).last(), QStringLiteral("D_action_button@1,1"));
 
     box.newPlace(false);
