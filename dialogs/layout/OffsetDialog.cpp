@@ -1,6 +1,7 @@
 #include "dialogs/layout/OffsetDialog.h"
 #include "dialogs/common/DialogUtil.h"
 #include "dialogs/common/LengthField.h"
+#include "foundation/runtime/QelSettings.h"
 #include "model/board/Board.h"
 
 #include <QCheckBox>
@@ -42,6 +43,26 @@ QList<OffsetDialog::CopyInfo> OffsetDialog::offsets(const Layout& l, int upm)
             list.append(CopyInfo{sx * (indent + j * a), sy * (i * b)});
     }
     return list;
+}
+
+bool OffsetDialog::ask(const CarvingCommands::OffsetRequest& request, const Board* board,
+                       std::vector<std::pair<Dim, Dim>>* offsets, QWidget* parent)
+{
+    OffsetDialog d(board, parent);
+    d.setPreviewSize(request.face.width(), request.face.height(), request.upm);
+    for (const QRect& r : request.objects)
+        d.addPreviewObject(r.x(), r.y(), r.width(), r.height());
+    QPixmap tile;
+    tile.load(QelSettings::texturePath(QelSettings::defaultTexture()));
+    d.setPreviewTile(tile);
+    if (d.exec() != QDialog::Accepted)
+        return false;
+    if (offsets) {
+        offsets->clear();
+        for (const CopyInfo& c : d.copyList())
+            offsets->emplace_back(Dim(c.x), Dim(c.y));
+    }
+    return true;
 }
 
 OffsetDialog::OffsetDialog(const Board* board, QWidget* parent, const char* name, bool modal)

@@ -5,6 +5,7 @@
 // copies in yellow. The opener feeds it the face, the carvings' rectangles
 // and a background tile, and on acceptance reads copyList().
 #include "dialogs/layout/VOffsetDialog.h"
+#include "model/property/CarvingCommands.h"
 
 #include <QList>
 #include <QPixmap>
@@ -38,6 +39,12 @@ public:
     // by row from the source's row, columns in order; the source's own place
     // is never listed.
     static QList<CopyInfo> offsets(const Layout& layout, int upm);
+
+    // Runs the dialog for a board's copy-offset request: the face, the
+    // selected carvings and the default wood as the background. On OK fills
+    // the copies' displacements (cells) and answers true.
+    static bool ask(const CarvingCommands::OffsetRequest& request, const Board* board,
+                    std::vector<std::pair<Dim, Dim>>* offsets, QWidget* parent = nullptr);
 
     // With a board, the unit labels follow its unit of measure.
     explicit OffsetDialog(const Board* board = nullptr, QWidget* parent = nullptr, const char* name = nullptr,

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QApplication>
+#include <QTimer>
 
 using namespace dialogtest;
 using Copies = QList<OffsetDialog::CopyInfo>;
@@ -118,4 +120,31 @@ TEST_F(OffsetDialogTest, PreviewColours)
     EXPECT_EQ(image.pixelColor(65, 25), QColor(Qt::yellow));
     EXPECT_EQ(image.pixelColor(90, 90), QColor(85, 34, 0));
     picture(d, QStringLiteral("dialogs-copy-offset"));
+}
+
+// The board's request run through the dialog: the face and carvings as
+// given, the copies handed back in cells.
+TEST_F(OffsetDialogTest, AskAnswersTheBoard)
+{
+    CarvingCommands::OffsetRequest request;
+    request.face = QSize(1000, 500);
+    request.upm = 100;
+    request.objects = {QRect(10, 10, 100, 50)};
+    std::vector<std::pair<Dim, Dim>> offsets;
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<OffsetDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->hSpacingBox->text(), QStringLiteral("1.000"));
+        d->hCheckbox->setChecked(true);
+        d->hCountBox->setValue(2);
+        d->buttonOk->click();
+    });
+    ASSERT_TRUE(OffsetDialog::ask(request, nullptr, &offsets));
+    ASSERT_EQ(offsets.size(), 2u);
+    EXPECT_EQ(offsets[0].first.value(), 100);
+    EXPECT_EQ(offsets[1].first.value(), 200);
+    EXPECT_EQ(offsets[1].second.value(), 0);
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_FALSE(OffsetDialog::ask(request, nullptr, &offsets));
 }
