@@ -15,10 +15,15 @@ PathOffsetDialog::PathOffsetDialog(PathOffsetHost* host, QWidget* parent, const 
 {
     setCursor(Qt::ArrowCursor);
     bool metric = false;
-    const QString unit = AppHooks::instance()->boardSystem(&metric);
-    if (!unit.isEmpty()) {
+    if (m_host && m_host->knowsUnit(&metric)) {
         m_metric = metric;
-        unitsLabel->setText(unit);
+        unitsLabel->setText(dialogutil::unitName(metric));
+    } else {
+        const QString unit = AppHooks::instance()->boardSystem(&metric);
+        if (!unit.isEmpty()) {
+            m_metric = metric;
+            unitsLabel->setText(unit);
+        }
     }
     m_distance = m_metric ? 2.54f : 1.0f;
     auto* validator = new QDoubleValidator(-99, 99, 3, distanceBox);

@@ -46,3 +46,11 @@ bool DocumentPathOffset::undoStep(const Step& step)
     m_lastSerial = 0;
     return m_document->undo();
 }
+
+bool DocumentPathOffset::knowsUnit(bool* metric) const
+{
+    if (!m_document || !m_document->board())
+        return false;
+    *metric = m_document->board()->measureSystem == Centimeters;
+    return true;
+}

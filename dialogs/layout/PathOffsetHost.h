@@ -33,6 +33,9 @@ public:
     virtual bool isLastStep(const Step& step) const = 0;
     // Takes back `step`; only while it is the last change.
     virtual bool undoStep(const Step& step) = 0;
+    // Whether the board measures in centimetres; false when the host does
+    // not know (the application's active board then tells).
+    virtual bool knowsUnit(bool* metric) const { return false; }
 };
 
 // The host over one document: the offset goes through the property record
@@ -47,6 +50,7 @@ public:
     Step applyPathOffset(double distance, QelMath::FilletType fillet) override;
     bool isLastStep(const Step& step) const override;
     bool undoStep(const Step& step) override;
+    bool knowsUnit(bool* metric) const override;
 
 private:
     QPointer<DocumentController> m_document;

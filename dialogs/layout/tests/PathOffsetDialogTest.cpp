@@ -174,4 +174,11 @@ TEST_F(PathOffsetDialogTest, DocumentHostUndoesOnlyItsOwnStep)
     EXPECT_FALSE(host.undoStep(second));
     EXPECT_EQ(doc.undoName(), QStringLiteral("Hide"));
     EXPECT_EQ(top(), 2);
+
+    // A metric board's dialog reads centimetres, whatever the active board.
+    DocumentController metricDoc(board(50, 50, Centimeters));
+    DocumentPathOffset metricHost(&metricDoc);
+    PathOffsetDialog d(&metricHost);
+    EXPECT_EQ(d.unitsLabel->text(), QStringLiteral("cm"));
+    EXPECT_EQ(d.distanceBox->text(), QStringLiteral("2.54"));
 }
