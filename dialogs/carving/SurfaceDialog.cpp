@@ -30,6 +30,16 @@ SurfaceDialog::SurfaceDialog(SurfaceLibrary* library, QWidget* parent, const cha
 
 SurfaceDialog::~SurfaceDialog() = default;
 
+QelPtr<Surface> SurfaceDialog::ask(int kind, const Surface& common, SurfaceLibrary* library, QWidget* parent)
+{
+    SurfaceDialog d(library, parent);
+    d.setType(Surface::Type(kind));
+    d.setSurface(QelPtr<Surface>(new Surface(common)));
+    if (d.exec() != QDialog::Accepted)
+        return {};
+    return d.surface();
+}
+
 Surface SurfaceDialog::defaultMaterial()
 {
     Surface s(Surface::Material);

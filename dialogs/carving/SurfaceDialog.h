@@ -23,6 +23,11 @@ class SurfaceDialog : public VSurfaceDialog
 public:
     static constexpr int previewSize = 256;
 
+    // Runs the dialog as the board asks for a surface kind (1, 2 or 9),
+    // started from a copy of the selection's common surface; the surface
+    // chosen, or null when cancelled.
+    static QelPtr<Surface> ask(int kind, const Surface& common, SurfaceLibrary* library, QWidget* parent = nullptr);
+
     SurfaceDialog(SurfaceLibrary* library, QWidget* parent = nullptr, const char* name = nullptr,
                   bool modal = true);
     ~SurfaceDialog() override;

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QApplication>
+#include <QTimer>
 #include <map>
 #include <memory>
 
@@ -228,4 +230,23 @@ TEST_F(SurfaceDialogTest, ClearSelectionLeavesNoMaterialToEdit)
     d.buttonOk->click();
     EXPECT_EQ(library.updates, 0);
     EXPECT_FALSE(d.surface()->isValid());
+}
+
+// The board's question: a copy of the common surface goes in, the chosen
+// one comes out; cancelling answers null.
+TEST_F(SurfaceDialogTest, AskAnswersTheBoard)
+{
+    library.put(material(QStringLiteral("Oak grain"), 0.02, true));
+    const Surface none;
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<SurfaceDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Select Material"));
+        d->buttonOk->click();
+    });
+    const QelPtr<Surface> chosen = SurfaceDialog::ask(Surface::Material, none, &library);
+    ASSERT_FALSE(chosen.isNull());
+    EXPECT_EQ(chosen->name(), QStringLiteral("Oak grain"));
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_TRUE(SurfaceDialog::ask(Surface::Texture, none, &library).isNull());
 }
