@@ -10,6 +10,10 @@ enum {
     Routing = 0,
     DepthProfile = 1,
     CreatingABoard = 3,
+    CopyOffset = 4,
+    BoardDimensions = 9,
+    Surfaces = 10,
+    Textures = 11,
     DrillTool = 12,
     Preferences = 13,
 };

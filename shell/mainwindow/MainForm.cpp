@@ -1519,9 +1519,7 @@ QEL_LATER(SelectMaterialAction_activated, PropertyPanel)
 QEL_LATER(puffing, PropertyPanel)
 
 // The dialogs and docks still to come.
-QEL_LATER(pathOffset, BoardDialogs)
 QEL_LATER(CopyOffsetAction_activated, BoardDialogs)
-QEL_LATER(carvListAction_activated, BoardDialogs)
 QEL_LATER(showTilt, BoardDialogs)
 
 // The machine: upload, scans, memory card, firmware.

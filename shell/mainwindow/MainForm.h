@@ -30,6 +30,7 @@ class QLabel;
 class QMdiArea;
 class QelSettings;
 class TextDialog;
+class CarvListDialog;
 class QToolButton;
 
 class MyProgressBar : public QProgressBar
@@ -414,6 +415,8 @@ private:
     int m_tool = 0;
     bool m_closing = false;
     TextDialog* m_textDialog = nullptr;
+    // The carving list dock, made on first use.
+    QPointer<CarvListDialog> m_carvList;
     ViewManager m_views;
     ViewArea* m_activeArea = nullptr;
     QList<QWidget*> m_created; // document windows in creation order

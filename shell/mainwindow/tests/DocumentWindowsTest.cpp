@@ -8,6 +8,9 @@
 #include "model/document/DocumentController.h"
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/runtime/Undo.h"
+#include "dialogs/layout/PathOffsetDialog.h"
+#include "dialogs/lists/CarvList.h"
+#include "dialogs/lists/VCarvListDialog.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 #include "tests/common/Fixture.h"
@@ -16,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QSplitter>
 #include <QTest>
@@ -237,4 +241,33 @@ TEST(DocumentWindows, CompileWritesTheProgramBesideTheProject)
     direct->synchronousRender = true;
     direct->render();
     EXPECT_EQ(direct->compile(false, &error), program);
+}
+
+// The carving list dock follows the active window's board; the path offset
+// dialog works on the active board and Cancel leaves its undo stack as it
+// was.
+TEST(DocumentWindows, CarvingListAndPathOffsetFollowTheActiveBoard)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    const QString path = copyOf(t.home, QStringLiteral("sample.mpc"), QStringLiteral("sample.mpc"));
+    ASSERT_TRUE(t.w.fileOpen(path, true));
+    Board* board = t.w.activeWin()->board();
+    ASSERT_NE(board, nullptr);
+    t.w.carvListAction->trigger();
+    auto* dock = t.w.findChild<CarvListDialog*>();
+    ASSERT_NE(dock, nullptr);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(dock->list()->board(), board);
+    EXPECT_EQ(dock->list()->topLevelItemCount(), board->nodes(TopFace).size());
+    t.w.carvListAction->trigger();
+    EXPECT_FALSE(dock->isVisible());
+
+    DocumentController* doc = t.w.activeWin()->document();
+    const QString before = doc->undoName();
+    t.w.pathOffset();
+    auto* dialog = t.w.findChild<PathOffsetDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->buttonCancel->click();
+    EXPECT_EQ(doc->undoName(), before);
 }

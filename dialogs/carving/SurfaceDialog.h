@@ -1,0 +1,84 @@
+#pragma once
+// The surfacing dialog: what fills the selected carvings, a library
+// surface, a texture or a procedural material, and where materials are
+// edited, cloned and saved into the user's materials collection. The board
+// opens it with the kind asked for (setType) and a copy of the selection's
+// common surface (setSurface), and on acceptance applies surface().
+//
+// A materials collection that is missing or unreadable is told once; the
+// dialog then shows an empty surface with the material controls disabled
+// instead of stopping. The parameter controls never touch a material that
+// is not there, and OK stores a material only when it was edited and may be
+// written.
+#include "dialogs/carving/VSurfaceDialog.h"
+#include "foundation/runtime/QelPtr.h"
+#include "relief/surface/Surface.h"
+
+class SurfaceLibrary;
+
+class SurfaceDialog : public VSurfaceDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int previewSize = 256;
+
+    // Runs the dialog as the board asks for a surface kind (1, 2 or 9),
+    // started from a copy of the selection's common surface; the surface
+    // chosen, or null when cancelled.
+    static QelPtr<Surface> ask(int kind, const Surface& common, SurfaceLibrary* library, QWidget* parent = nullptr);
+
+    SurfaceDialog(SurfaceLibrary* library, QWidget* parent = nullptr, const char* name = nullptr,
+                  bool modal = true);
+    ~SurfaceDialog() override;
+
+    void setType(Surface::Type type);
+    bool setSurface(const QelPtr<Surface>& surface);
+    // The current surface, its interval from the entry when that is valid.
+    QelPtr<Surface> surface() const;
+    const QelPtr<Surface>& current() const { return m_surface; }
+    bool materialMode() const;
+    // Whether the materials collection could be used.
+    bool materialsAvailable() const { return m_materialsOk; }
+    // The preview as last drawn (a null image for an empty surface).
+    const QImage& previewImage() const { return m_preview; }
+
+    // The default material of a clone made from no material.
+    static Surface defaultMaterial();
+
+    void setVisible(bool visible) override;
+
+public slots:
+    void accept() override;
+    void clearSelection() override;
+    void help() override;
+    void hSamplesChanged(int n) override;
+    void vSamplesChanged(int n) override;
+    void octavesChanged(int n) override;
+    void persistenceChanged(int n) override;
+    void thresholdChanged(int n) override;
+    void scaleChanged(int n) override;
+    void useSmoothingChanged(int state) override;
+    void useCosFilter(int state) override;
+    void cloneClicked() override;
+    void saveClicked() override;
+    void blurChanged(int n) override;
+    void modifySelection();
+    void itemSelected(Surface* item);
+    void itemRenamed(Surface* item);
+    void itemDeleted(int neighbourId);
+
+private:
+    // Runs a parameter change on the current material, when there is one.
+    void editMaterial(const std::function<void(::Material&)>& change);
+    bool openMaterials();
+    void materialsMissing(const QString& reason);
+    void updatePattern();
+
+    SurfaceLibrary* m_library;
+    QelPtr<Surface> m_surface;
+    QImage m_preview;
+    bool m_materialsOk = true;
+    bool m_warned = false;
+    bool m_edited = false;
+};

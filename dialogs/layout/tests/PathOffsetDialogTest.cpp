@@ -1,0 +1,184 @@
+// The live path offset dialog on a scripted undo stack: one offset step per
+// change, replaced while it is the last step, never undoing another edit;
+// and the document host over a real board.
+#include "dialogs/common/tests/DialogTestUtil.h"
+#include "dialogs/layout/PathOffsetDialog.h"
+#include "model/document/DocumentController.h"
+#include "model/carving/tests/CarvingTestUtil.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace dialogtest;
+
+namespace {
+
+// An undo stack of named steps; offsets are "offset <distance> <fillet>".
+class FakeStack : public PathOffsetHost
+{
+public:
+    Step applyPathOffset(double distance, QelMath::FilletType fillet) override
+    {
+        steps.append(QStringLiteral("offset %1 %2").arg(distance).arg(int(fillet)));
+        serials.append(++next);
+        return Step{this, next};
+    }
+    bool isLastStep(const Step& s) const override
+    {
+        return s.document == this && !serials.isEmpty() && serials.last() == s.serial;
+    }
+    bool undoStep(const Step& s) override
+    {
+        if (!isLastStep(s))
+            return false;
+        steps.removeLast();
+        serials.removeLast();
+        ++undos;
+        return true;
+    }
+    // Another edit, made meanwhile by the user.
+    void foreignEdit(const QString& name)
+    {
+        steps.append(name);
+        serials.append(++next);
+    }
+
+    QStringList steps;
+    QList<quint64> serials;
+    quint64 next = 0;
+    int undos = 0;
+};
+
+class PathOffsetDialogTest : public DialogTest
+{
+protected:
+    static void enterDistance(PathOffsetDialog* d, const QString& text, int key = Qt::Key_Return)
+    {
+        d->distanceBox->setText(text);
+        QTest::keyClick(d->distanceBox, Qt::Key(key));
+    }
+};
+
+} // namespace
+
+TEST_F(PathOffsetDialogTest, OneStepPerChange)
+{
+    FakeStack stack;
+    QPointer<PathOffsetDialog> d = new PathOffsetDialog(&stack);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Path Offset"));
+    EXPECT_EQ(d->distanceBox->text(), QStringLiteral("1"));
+    d->start();
+    EXPECT_EQ(stack.steps, QStringList{"offset 1 0"});
+
+    // Each change replaces the offset: still one step.
+    enterDistance(d, QStringLiteral("0.5"));
+    EXPECT_EQ(stack.steps, QStringList{"offset 0.5 0"});
+    // The same number again changes nothing; the keypad's Enter confirms too.
+    enterDistance(d, QStringLiteral("0.50"), Qt::Key_Enter);
+    EXPECT_EQ(stack.undos, 1);
+    d->setFlip();
+    EXPECT_EQ(stack.steps, QStringList{"offset -0.5 0"});
+    d->setFlip();
+    EXPECT_EQ(stack.steps, QStringList{"offset 0.5 0"});
+    d->filletBox->setCurrentIndex(2);
+    emit d->filletBox->activated(2);
+    EXPECT_EQ(stack.steps, QStringList{"offset 0.5 2"});
+    const int undos = stack.undos;
+    emit d->filletBox->activated(2); // the style shown already
+    EXPECT_EQ(stack.undos, undos);
+    // Text that is no number reads as 0, and 0 is sent like any other.
+    enterDistance(d, QStringLiteral("-"));
+    EXPECT_EQ(stack.steps, QStringList{"offset 0 2"});
+    picture(*d, QStringLiteral("dialogs-path-offset"));
+
+    d->buttonOk->click();
+    EXPECT_EQ(stack.steps, QStringList{"offset 0 2"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(d.isNull());
+}
+
+TEST_F(PathOffsetDialogTest, AForeignEditIsNeverUndone)
+{
+    FakeStack stack;
+    auto* d = new PathOffsetDialog(&stack);
+    d->start();
+    stack.foreignEdit(QStringLiteral("Move"));
+    // The offset is no longer the last step: a change applies afresh.
+    enterDistance(d, QStringLiteral("2"));
+    EXPECT_EQ(stack.steps, (QStringList{"offset 1 0", "Move", "offset 2 0"}));
+    // That new offset is the dialog's step now and is replaced.
+    d->setFlip();
+    EXPECT_EQ(stack.steps, (QStringList{"offset 1 0", "Move", "offset -2 0"}));
+    // Cancel after another edit leaves the board alone.
+    stack.foreignEdit(QStringLiteral("Rename"));
+    d->buttonCancel->click();
+    EXPECT_EQ(stack.steps, (QStringList{"offset 1 0", "Move", "offset -2 0", "Rename"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(PathOffsetDialogTest, CancelTakesBackAndClosingKeeps)
+{
+    FakeStack stack;
+    {
+        QPointer<PathOffsetDialog> d = new PathOffsetDialog(&stack);
+        d->start();
+        d->buttonCancel->click();
+        EXPECT_TRUE(stack.steps.isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(d.isNull());
+    }
+    {
+        QPointer<PathOffsetDialog> d = new PathOffsetDialog(&stack);
+        d->start();
+        d->close();
+        EXPECT_EQ(stack.steps, QStringList{"offset 1 0"});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(d.isNull());
+    }
+    // A metric board: "cm" and one inch as 2.54.
+    hooks.unit = QStringLiteral("cm");
+    auto* d = new PathOffsetDialog(&stack);
+    EXPECT_EQ(d->unitsLabel->text(), QStringLiteral("cm"));
+    EXPECT_EQ(d->distanceBox->text(), QStringLiteral("2.54"));
+    delete d;
+}
+
+// The document host: the offset is the board's last step and is replaced;
+// after another edit the earlier offset stays and a new one is added.
+TEST_F(PathOffsetDialogTest, DocumentHostUndoesOnlyItsOwnStep)
+{
+    DocumentController doc(board(100, 50));
+    Board* b = doc.board();
+    Carving* src = testoutline::polyline(b, TopFace, {{0, 0}, {100, 0}, {100, 100}});
+    src->setSelected(true, false);
+    DocumentPathOffset host(&doc);
+    const auto top = [&] { return b->nodes(TopFace).size(); };
+    const auto first = host.applyPathOffset(0.1, QelMath::Corner);
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(top(), 2);
+    EXPECT_TRUE(host.isLastStep(first));
+    ASSERT_TRUE(host.undoStep(first));
+    EXPECT_EQ(top(), 1);
+    src->setSelected(true, false);
+
+    const auto second = host.applyPathOffset(0.1, QelMath::Corner);
+    ASSERT_TRUE(second.isValid());
+    doc.edit(QStringLiteral("Hide"), [&] {
+        src->hide(true, true);
+        return true;
+    });
+    EXPECT_FALSE(host.isLastStep(second));
+    EXPECT_FALSE(host.undoStep(second));
+    EXPECT_EQ(doc.undoName(), QStringLiteral("Hide"));
+    EXPECT_EQ(top(), 2);
+
+    // A metric board's dialog reads centimetres, whatever the active board.
+    DocumentController metricDoc(board(50, 50, Centimeters));
+    DocumentPathOffset metricHost(&metricDoc);
+    PathOffsetDialog d(&metricHost);
+    EXPECT_EQ(d.unitsLabel->text(), QStringLiteral("cm"));
+    EXPECT_EQ(d.distanceBox->text(), QStringLiteral("2.54"));
+}
