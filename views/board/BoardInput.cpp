@@ -89,32 +89,13 @@ void BoardInput::endTool(bool force)
 void BoardInput::beginGesture(const QString& name)
 {
     DocumentController* d = doc();
-    Undo* u = d ? d->undoStack() : nullptr;
-    m_mark = nullptr;
-    if (!u)
-        return;
-    board()->cancelTasks();
-    m_mark = u->checkPoint(name);
+    m_mark = d ? d->beginGesture(name) : nullptr;
 }
 
 bool BoardInput::applyGesture(const std::function<bool()>& change)
 {
     DocumentController* d = doc();
-    Undo* u = d ? d->undoStack() : nullptr;
-    if (!u)
-        return false;
-    board()->cancelTasks();
-    if (m_mark)
-        u->undo(m_mark, true);
-    const bool ok = change();
-    markChanged();
-    return ok;
-}
-
-void BoardInput::markChanged()
-{
-    if (DocumentController* d = doc())
-        d->requestRender();
+    return d && d->gestureStep(m_mark, change);
 }
 
 // ------------------------------------------------------------ snapping
@@ -335,8 +316,7 @@ IM BoardInput::keyPress(QKeyEvent* e)
     if (last && last->v3 == b->selectState) {
         dx = last->v1;
         dy = last->v2;
-        b->cancelTasks();
-        u->undo(nullptr, false);
+        d->undo();
     }
     switch (e->key()) {
     case Qt::Key_Left: --dx; break;
@@ -686,12 +666,12 @@ void BoardInput::startFigure(int T, const BoardPixel& at, const BoardPixel* to)
     const DrawingTool* dt = DrawingTool::forTool(T);
     if (!dt || !at.board)
         return;
-    if (T >= Square && T <= Oval)
-        at.board->clearSelected();
+    // The carving first, then the selection of the others cleared: changes
+    // of the selection made first in a step belong to the step before.
     auto* c = new Carving(at.board, Face(at.face), dt->type);
     c->setName(dt->name);
-    if (CanvasHost* h = m_w->host())
-        Q_UNUSED(h);
+    if (T >= Square && T <= Oval)
+        at.board->clearSelected();
     const D<Dim> p = at2(at);
     Vertex* v = nullptr;
     if (!to) {

@@ -109,7 +109,6 @@ private:
     // change rolls the step back to its mark and applies the whole change.
     void beginGesture(const QString& name);
     bool applyGesture(const std::function<bool()>& change);
-    void markChanged();
     void setCursorFor(const BoardPixel& at);
     QList<Carving*> selectedOn(Board* b, int face) const;
     ViewObject::InputMode leftPress(QMouseEvent* e, bool& cancelPending);

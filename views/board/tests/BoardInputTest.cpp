@@ -115,7 +115,11 @@ std::vector<D<double>> outline(Carving* c)
 void expectUndoRedo(Canvas& c, const QByteArray& before, const QByteArray& after)
 {
     ASSERT_TRUE(c.doc()->undo());
-    EXPECT_EQ(c.bytes(), before);
+    const QByteArray undone = c.bytes();
+    int at = 0;
+    while (at < undone.size() && at < before.size() && undone[at] == before[at])
+        ++at;
+    EXPECT_TRUE(undone == before) << "sizes " << undone.size() << " and " << before.size() << ", first difference at " << at << "\n" << undone.mid(at > 40 ? at - 40 : 0, 80).toHex(' ').constData() << "\n" << before.mid(at > 40 ? at - 40 : 0, 80).toHex(' ').constData();
     ASSERT_TRUE(c.doc()->redo());
     EXPECT_EQ(c.bytes(), after);
 }
@@ -430,4 +434,50 @@ TEST(GroupScaling, AboutThePivotOppositeTheHandle)
     pv = BoardInput::initScale(box, 90, 110, 40);
     EXPECT_TRUE(pv.xFixed);
     EXPECT_EQ(pv.x.value(), 500);
+}
+
+TEST(BoardInput, VertexAndCircleDragsAreOneStepEach)
+{
+    Canvas c;
+    c.host.tool = CanvasTool::Rectangle;
+    c.drag(c.pixel(100, 50), c.pixel(250, 150));
+    ASSERT_EQ(c.host.tool, 0);
+    Carving* r = c.carvings().value(0);
+    ASSERT_TRUE(r);
+    const std::vector<D<double>> drawn = outline(r);
+
+    // The corner opposite the start, dragged: its sides follow it.
+    QByteArray before = c.bytes();
+    int steps = c.steps();
+    c.drag(c.pixel(drawn[2].x, drawn[2].y), c.pixel(300, 180));
+    std::vector<D<double>> pts = outline(r);
+    EXPECT_NEAR(pts[2].x, 300, 2);
+    EXPECT_NEAR(pts[2].y, 180, 2);
+    EXPECT_EQ(pts[1].y, pts[2].y);
+    EXPECT_EQ(pts[3].x, pts[2].x);
+    EXPECT_EQ(pts[0], drawn[0]);
+    EXPECT_EQ(c.steps(), steps + 1);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Move Vertex"));
+    expectUndoRedo(c, before, c.bytes());
+
+    // A circle dragged out from its centre: one step, equal radii.
+    c.host.tool = CanvasTool::CircleTool;
+    before = c.bytes();
+    steps = c.steps();
+    c.drag(c.pixel(320, 100), c.pixel(350, 100));
+    ASSERT_EQ(c.carvings().size(), 2);
+    Carving* circle = c.carvings().value(0) == r ? c.carvings().value(1) : c.carvings().value(0);
+    EXPECT_EQ(circle->type, Carving::Circle);
+    EXPECT_FALSE(r->isSelected());
+    Vertex* centre = circle->first(Vertex::VCenter);
+    ASSERT_TRUE(centre);
+    pts = outline(circle);
+    ASSERT_EQ(pts.size(), 4u);
+    const double radius = pts[0].x - centre->x().value();
+    EXPECT_NEAR(radius, 30, 2);
+    EXPECT_EQ(radius, std::round(radius));
+    EXPECT_EQ(pts[1].y - centre->y().value(), radius);
+    EXPECT_EQ(c.steps(), steps + 1);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Add Figure"));
+    expectUndoRedo(c, before, c.bytes());
 }
