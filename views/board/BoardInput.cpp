@@ -8,6 +8,15 @@
 #include "views/area/ViewArea.h"
 #include "views/area/ViewCursors.h"
 #include "views/board/CanvasSnap.h"
+#include "model/board/Clipboard.h"
+#include "model/cut/Cut.h"
+#include "relief/bits/StandardBits.h"
+#include "relief/pattern/Pattern.h"
+#include "relief/pattern/PatternDrag.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -32,7 +41,7 @@ int dist2(const QPoint& a, const QPoint& b)
 
 } // namespace
 
-BoardInput::BoardInput(BoardWin* canvas) : m_w(canvas) {}
+BoardInput::BoardInput(BoardWin* canvas) : m_w(canvas), m_dropPattern(std::make_unique<Pattern>()) {}
 
 BoardInput::~BoardInput() = default;
 
@@ -1345,6 +1354,97 @@ bool BoardInput::scaleGroup(const BoardWin::GroupBox& box, Pivot& pivot, Dim sx,
     return solved;
 }
 
+// ------------------------------------------------------------ patterns and drops
+
+Carving* BoardInput::placePattern(const Pattern& pattern, const BoardPixel& at)
+{
+    Board* b = at.board;
+    const Pattern::Data* data = pattern.data;
+    if (!b || at.face < 0 || !data || data->resolution <= 0)
+        return nullptr;
+    const double upi = b->unitsPerInch;
+    const double w = double(data->w) / data->resolution * upi, h = double(data->h) / data->resolution * upi;
+    double x = at.x.value(), y = at.y.value();
+    if (data->isText()) {
+        x -= w / 2;
+        y -= h / 2;
+    }
+    auto* c = new Carving(b, Face(at.face), pattern, Dim(x), Dim(y), Dim(w), Dim(h), Dim(0));
+    if (data->fullDepth && c->cut) {
+        c->cut->setDepth(Dim(b->faceThickness(0) + 1));
+        c->cut->setFullDepth(true);
+    }
+    if (!data->isText()) {
+        if (data->thumbnail)
+            c->setIcon(data->thumbnail->scaled(16, 16));
+    } else {
+        c->setName(data->text);
+    }
+    if (data->renderMode != Pattern::Raster && c->cut) {
+        if (vg90)
+            c->cut->setBit(vg90);
+        c->cut->setDepth(Dim(0.0625 * upi));
+    }
+    return c;
+}
+
+void BoardInput::dragEnter(QDragEnterEvent* e)
+{
+    *m_dropPattern = Pattern();
+    const QMimeData* m = e->mimeData();
+    if (CarvingDrag::canDecode(m) || (PatternDrag::canDecode(m) && PatternDrag::decode(m, m_dropPattern.get()))
+        || m->hasImage())
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void BoardInput::dragMove(QDragMoveEvent* e)
+{
+    const QMimeData* m = e->mimeData();
+    const QPoint p = e->position().toPoint();
+    const bool carries = m_dropPattern->data || CarvingDrag::canDecode(m) || m->hasImage();
+    if (carries && onFace(m_w->mapCoord(p.x(), p.y(), nullptr, -1)))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void BoardInput::drop(QDropEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    const BoardPixel at = m_w->mapCoord(p.x(), p.y(), nullptr, -1);
+    DocumentController* d = doc();
+    if (!onFace(at) || !d)
+        return;
+    const QMimeData* m = e->mimeData();
+    if (!m_dropPattern->data && m->hasImage() && !CarvingDrag::canDecode(m)) {
+        // Images are made into patterns by the import dialog.
+        if (CanvasHost* h = m_w->host())
+            h->unavailable(QStringLiteral("Import"));
+        return;
+    }
+    if (m_dropPattern->data) {
+        d->edit(QStringLiteral("Drop Pattern"), [&] {
+            Carving* c = placePattern(*m_dropPattern, at);
+            if (c) {
+                at.board->clearSelected();
+                doSelection(c, false, nullptr);
+            }
+            return c != nullptr;
+        });
+        *m_dropPattern = Pattern();
+    } else if (CarvingDrag::canDecode(m)) {
+        d->edit(QStringLiteral("Drop Carving"), [&] {
+            if (m_w->m_selBoard)
+                m_w->m_selBoard->clearSelected();
+            return CarvingDrag::decode(m, at.board, Face(at.face));
+        });
+    }
+    e->acceptProposedAction();
+    m_w->update(true);
+}
+
 // ------------------------------------------------------------ the canvas's entry points
 
 ViewObject::InputMode BoardWin::keyPress(QKeyEvent* e)
@@ -1385,4 +1485,19 @@ bool BoardWin::handleTimer(QTimerEvent* e)
 void BoardWin::toolChanged(int)
 {
     m_input->toolChanged();
+}
+
+void BoardWin::dragEnterEvent(QDragEnterEvent* e)
+{
+    m_input->dragEnter(e);
+}
+
+void BoardWin::dragMoveEvent(QDragMoveEvent* e)
+{
+    m_input->dragMove(e);
+}
+
+void BoardWin::dropEvent(QDropEvent* e)
+{
+    m_input->drop(e);
 }

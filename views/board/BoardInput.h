@@ -18,6 +18,10 @@ class ConsPoint;
 class QMouseEvent;
 class QKeyEvent;
 class QTimerEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class Pattern;
 
 class BoardInput : public UndoTarget
 {
@@ -72,6 +76,13 @@ public:
     void mapToSnap(Board* board, Dim& x, Dim& y, bool relative);
     int tool() const;
     int pickTolerance() const;
+
+    // A new pattern carving on the pixel's face (not selected): text
+    // centred on the pixel, any other pattern with its corner there.
+    Carving* placePattern(const Pattern& pattern, const BoardPixel& at);
+    void dragEnter(QDragEnterEvent* e);
+    void dragMove(QDragMoveEvent* e);
+    void drop(QDropEvent* e);
 
     Carving* figure() const { return m_figure; }
     Vertex* draggedVertex() const { return m_dragged; }
@@ -138,4 +149,5 @@ private:
     SnapShot m_snap;
     Pivot m_pivot;
     QList<Carving*> m_band;
+    std::unique_ptr<Pattern> m_dropPattern;
 };

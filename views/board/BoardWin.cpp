@@ -69,6 +69,7 @@ BoardWin::BoardWin(ViewArea* area, const char* name, Qt::WindowFlags flags, std:
 {
     setRenderQuality(Normal);
     m_input = std::make_unique<BoardInput>(this);
+    setAcceptDrops(true);
 }
 
 BoardWin::~BoardWin()

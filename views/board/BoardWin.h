@@ -211,6 +211,9 @@ public:
     InputMode mouseDblPress(QMouseEvent* e) override;
     bool handleTimer(QTimerEvent* e) override;
     BoardInput* input() const { return m_input.get(); }
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
     // Developer entry points.
     void dumpFaceImage() {}

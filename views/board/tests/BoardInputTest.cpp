@@ -6,6 +6,9 @@
 #include "foundation/runtime/Undo.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
+#include "model/board/Clipboard.h"
+#include "relief/pattern/Pattern.h"
+#include "relief/pattern/PatternDrag.h"
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
 #include "tests/common/StreamTestUtil.h"
@@ -14,6 +17,8 @@
 #include "views/board/CanvasSnap.h"
 #include "views/board/CanvasTools.h"
 
+#include <QDropEvent>
+#include <QMimeData>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -480,4 +485,66 @@ TEST(BoardInput, VertexAndCircleDragsAreOneStepEach)
     EXPECT_EQ(c.steps(), steps + 1);
     EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Add Figure"));
     expectUndoRedo(c, before, c.bytes());
+}
+
+TEST(BoardInput, DroppedCarvingsAndPatternsAreOneStepEach)
+{
+    Canvas c;
+    // A carving dragged from another board.
+    Board source(100, 400, 200, 50, Inches, QStringLiteral("s"));
+    source.setUndo(new Undo(20));
+    FigureState st;
+    auto* rect = new Carving(&source, Face(0), Carving::VectorOutline);
+    const D<Dim> a(10.0, 10.0), b(60.0, 40.0);
+    DrawingTool::forTool(CanvasTool::Rectangle)->makeCarving(rect, &a, &b, false, st);
+    CarvingDrag carving({rect});
+    ASSERT_FALSE(carving.payload().isEmpty());
+    QByteArray before = c.bytes();
+    {
+        QDragEnterEvent enter(c.pixel(200, 100), Qt::CopyAction, &carving, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(c.view, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(c.pixel(200, 100)), Qt::CopyAction, &carving, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(c.view, &drop);
+    }
+    ASSERT_EQ(c.carvings().size(), 1);
+    EXPECT_EQ(outline(c.carvings()[0]), outline(rect));
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Drop Carving"));
+    expectUndoRedo(c, before, c.bytes());
+
+    // A 64 x 32 sample pattern at 128 samples per inch: half an inch by a
+    // quarter, its corner where it is dropped.
+    std::vector<uint16_t> samples(64 * 32, 100);
+    Pattern pattern(QStringLiteral("p"), 64, 32, samples.data());
+    PatternDrag patternDrag(pattern);
+    before = c.bytes();
+    {
+        QDragEnterEvent enter(c.pixel(200, 100), Qt::CopyAction, &patternDrag, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(c.view, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(c.pixel(200, 100)), Qt::CopyAction, &patternDrag, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(c.view, &drop);
+    }
+    ASSERT_EQ(c.carvings().size(), 2);
+    Carving* placed = nullptr;
+    for (Carving* k : c.carvings())
+        if (k->type == Carving::ReliefPattern)
+            placed = k;
+    ASSERT_TRUE(placed);
+    EXPECT_TRUE(placed->isSelected());
+    int x, y, w, h;
+    placed->dimensions(&x, &y, &w, &h);
+    EXPECT_NEAR(x, 200, 2);
+    EXPECT_NEAR(y, 100, 2);
+    EXPECT_EQ(w, 50);
+    EXPECT_EQ(h, 25);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Drop Pattern"));
+    expectUndoRedo(c, before, c.bytes());
+
+    // Anything else is refused.
+    QMimeData text;
+    text.setText(QStringLiteral("words"));
+    QDragEnterEvent enter(c.pixel(200, 100), Qt::CopyAction, &text, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(c.view, &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
