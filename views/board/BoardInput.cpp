@@ -566,7 +566,6 @@ IM BoardInput::leftPress(QMouseEvent* e, bool&)
     case PanAction:
         return IM(4);
     case QuerySelect: {
-        m_queryPending = false;
         if (!onFace(m_press))
             return IM(1);
         QList<Carving*> all;
@@ -1202,7 +1201,7 @@ IM BoardInput::mouseDblPress(QMouseEvent* e)
         };
         Vertex* before = v ? v->prev(Vertex::VDimension) : nullptr;
         if (v && (curved(v) || curved(before)) && v->intersect() != Vertex::Smooth) {
-            doc()->edit(QStringLiteral("Set Join"), [&] {
+            doc()->edit(QString(), [&] {
                 if (v->intersect() == Vertex::Tangent) {
                     v->_setIntersect(Vertex::Corner, true);
                     if (tool() == SmartBezier)
@@ -1480,6 +1479,11 @@ ViewObject::InputMode BoardWin::mouseDblPress(QMouseEvent* e)
 bool BoardWin::handleTimer(QTimerEvent* e)
 {
     return m_input->handleTimer(e);
+}
+
+void BoardWin::querySelect()
+{
+    m_input->querySelect();
 }
 
 void BoardWin::toolChanged(int)

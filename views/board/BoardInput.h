@@ -65,6 +65,9 @@ public:
     // The window's tool changed: the figure in progress and pending
     // actions end.
     void toolChanged();
+    // The next clicks select among the carvings stacked under the point.
+    void querySelect() { m_queryPending = true; }
+    bool queryPending() const { return m_queryPending; }
     // Ends the figure in progress (its points stay).
     void cancelLineCarving();
 

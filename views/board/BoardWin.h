@@ -230,6 +230,8 @@ public slots:
     void documentRendered();
     // The window's tool changed: the active canvas ends what it was drawing.
     void toolChanged(int tool);
+    // The next clicks step through the carvings stacked under the point.
+    void querySelect();
 
 protected:
     void enterEvent(QEnterEvent*) override {}

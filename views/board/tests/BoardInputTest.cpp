@@ -548,3 +548,59 @@ TEST(BoardInput, DroppedCarvingsAndPatternsAreOneStepEach)
     QCoreApplication::sendEvent(c.view, &enter);
     EXPECT_FALSE(enter.isAccepted());
 }
+
+TEST(BoardInput, QuerySelectStepsThroughStackedCarvingsAndDoubleClicksToggleJoins)
+{
+    Canvas c;
+    FigureState st;
+    auto rect = [&](double x1, double y1, double x2, double y2) {
+        auto* k = new Carving(c.board, Face(0), Carving::VectorOutline);
+        const D<Dim> a(x1, y1), b(x2, y2);
+        DrawingTool::forTool(CanvasTool::Rectangle)->makeCarving(k, &a, &b, false, st);
+        return k;
+    };
+    // Three carvings under (150, 100), in tree order.
+    Carving* stack[] = {rect(100, 50, 200, 150), rect(120, 60, 220, 160), rect(140, 70, 240, 170)};
+    QList<Carving*> order = c.carvings();
+    ASSERT_EQ(order.size(), 3);
+    Q_UNUSED(stack);
+    auto selected = [&] {
+        QList<Carving*> s;
+        for (Carving* k : order)
+            if (k->isSelected())
+                s.append(k);
+        return s;
+    };
+    c.view->querySelect();
+    const QPoint at = c.pixel(150, 100);
+    for (int i : {0, 1, 2, 0}) {
+        c.click(at);
+        EXPECT_EQ(selected(), QList<Carving*>{order[i]}) << i;
+    }
+    // With Control the walk goes backwards.
+    QTest::mouseClick(c.view, Qt::LeftButton, Qt::ControlModifier, at);
+    EXPECT_EQ(selected(), QList<Carving*>{order[2]});
+    QTest::keyClick(c.view, Qt::Key_Escape);
+    EXPECT_FALSE(c.view->input()->queryPending());
+
+    // A corner between two Bezier segments: a double click makes it
+    // tangent, a second one a corner again.
+    c.board->clearSelected();
+    auto* curve = new Carving(c.board, Face(0), Carving::VectorOutline);
+    curve->addVertex(Dim(300.0), Dim(50.0), Vertex::VDimension, Vertex::BezierForm, Vertex::Corner, nullptr);
+    Vertex* mid
+        = curve->addVertex(Dim(340.0), Dim(100.0), Vertex::VDimension, Vertex::BezierForm, Vertex::Corner, nullptr);
+    curve->addVertex(Dim(380.0), Dim(50.0), Vertex::VDimension, Vertex::LineForm, Vertex::Corner, nullptr);
+    curve->setSelected(true, true);
+    c.view->input()->doSelection(curve, false, nullptr);
+    c.view->updateGL();
+    const QByteArray before = c.bytes();
+    QTest::mouseDClick(c.view, Qt::LeftButton, {}, c.pixel(340, 100));
+    EXPECT_EQ(mid->intersect(), Vertex::Tangent);
+    QTest::mouseDClick(c.view, Qt::LeftButton, {}, c.pixel(340, 100));
+    EXPECT_EQ(mid->intersect(), Vertex::Corner);
+    ASSERT_TRUE(c.doc()->undo());
+    EXPECT_EQ(mid->intersect(), Vertex::Tangent);
+    ASSERT_TRUE(c.doc()->undo());
+    EXPECT_EQ(c.bytes(), before);
+}
