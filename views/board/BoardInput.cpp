@@ -1,5 +1,6 @@
 #include "views/board/BoardInput.h"
 
+#include "foundation/math/Plane.h"
 #include "geometry/solver/ConsVar.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -371,6 +372,14 @@ bool BoardInput::keyRelease(QKeyEvent*, IM keyMode)
     case 0: m_w->update(true); return false;
     default: return false;
     }
+}
+
+void BoardInput::keysChanged(int keyState)
+{
+    m_keys = keyState;
+    const QPoint p = m_w->mapFromGlobal(QCursor::pos());
+    if (m_w->rect().contains(p))
+        setCursorFor(m_w->mapCoord(p.x(), p.y()));
 }
 
 void BoardInput::toolChanged()
@@ -955,19 +964,16 @@ bool BoardInput::mouseMove(QMouseEvent* e, IM& mode, const QPoint& last)
         const BoardPixel at = m_w->mapCoord(pos.x(), pos.y(), c->board(), int(c->face()));
         if (at.board != c->board() || at.face != int(c->face()))
             return true;
+        double cx = at.x.value(), cy = at.y.value();
+        Vertex* n = v->next();
+        const double ax = v->x().value(), ay = v->y().value(), bx = n->x().value(), by = n->y().value();
+        const double px = at.x.value(), py = at.y.value();
+        // Through the arc's ends and the cursor; three points on a line
+        // change nothing.
+        if (mode == DragArcMid && !findCenter(ax, ay, bx, by, px, py, &cx, &cy))
+            return true;
         applyGesture([&] {
-            double cx = at.x.value(), cy = at.y.value();
             if (mode == DragArcMid) {
-                Vertex* n = v->next();
-                const double ax = v->x().value(), ay = v->y().value(), bx = n->x().value(), by = n->y().value();
-                const double d = 2 * (ax * (by - cy) + bx * (cy - ay) + at.x.value() * (ay - by));
-                if (d == 0)
-                    return false;
-                const double px = at.x.value(), py = at.y.value();
-                cx = ((ax * ax + ay * ay) * (by - py) + (bx * bx + by * by) * (py - ay) + (px * px + py * py) * (ay - by))
-                     / d;
-                cy = ((ax * ax + ay * ay) * (px - bx) + (bx * bx + by * by) * (ax - px) + (px * px + py * py) * (bx - ax))
-                     / d;
                 double a1 = std::atan2(ay - cy, ax - cx), a2 = std::atan2(by - cy, bx - cx),
                        a3 = std::atan2(py - cy, px - cx);
                 if (a1 > a2)
@@ -1479,6 +1485,11 @@ ViewObject::InputMode BoardWin::mouseDblPress(QMouseEvent* e)
 bool BoardWin::handleTimer(QTimerEvent* e)
 {
     return m_input->handleTimer(e);
+}
+
+void BoardWin::keyButtonUpdate(int keyState)
+{
+    m_input->keysChanged(keyState);
 }
 
 void BoardWin::querySelect()

@@ -62,6 +62,8 @@ public:
     bool mouseRelease(QMouseEvent* e, ViewObject::InputMode mode);
     ViewObject::InputMode mouseDblPress(QMouseEvent* e);
     bool handleTimer(QTimerEvent* e);
+    // The held modifiers changed: the cursor follows.
+    void keysChanged(int keyState);
     // The window's tool changed: the figure in progress and pending
     // actions end.
     void toolChanged();

@@ -210,6 +210,7 @@ public:
     bool mouseRelease(QMouseEvent* e, InputMode mode) override;
     InputMode mouseDblPress(QMouseEvent* e) override;
     bool handleTimer(QTimerEvent* e) override;
+    void keyButtonUpdate(int keyState) override;
     BoardInput* input() const { return m_input.get(); }
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
