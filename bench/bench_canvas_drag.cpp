@@ -95,6 +95,7 @@ void vertexDrag(benchmark::State& state)
     UndoEvent* mark = peer->undoStack()->checkPoint(QStringLiteral("Move Vertex"));
     SnapShot snap;
 
+    const quint64 revision = view->document()->revision();
     double canvasTime = 0, solverTime = 0;
     int step = 0;
     for (auto _ : state) {
@@ -113,8 +114,8 @@ void vertexDrag(benchmark::State& state)
         solverTime += now() - t1;
     }
     send(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
-    if (v->x() == Dim(800))
-        state.SkipWithError("the canvas did not move the vertex");
+    if (view->document()->revision() < revision + quint64(state.iterations()))
+        state.SkipWithError("the canvas did not drag the vertex");
     state.counters["x_solver"] = solverTime > 0 ? canvasTime / solverTime : 0;
     state.counters["canvas_ms"] = 1000 * canvasTime / double(state.iterations());
     state.counters["solver_ms"] = 1000 * solverTime / double(state.iterations());
