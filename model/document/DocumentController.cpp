@@ -72,6 +72,30 @@ bool DocumentController::edit(const QString& name, const std::function<bool()>& 
     return ok;
 }
 
+UndoEvent* DocumentController::beginGesture(const QString& name)
+{
+    Undo* u = undoStack();
+    if (!u)
+        return nullptr;
+    m_board->cancelTasks();
+    return u->checkPoint(name);
+}
+
+bool DocumentController::gestureStep(UndoEvent* mark, const std::function<bool()>& change)
+{
+    Undo* u = undoStack();
+    if (!u || !change)
+        return false;
+    m_board->cancelTasks();
+    const int before = u->cursor();
+    if (mark)
+        u->undo(mark, true);
+    const bool ok = change();
+    if (ok || u->cursor() != before)
+        changed();
+    return ok;
+}
+
 bool DocumentController::undo()
 {
     return step(false);

@@ -16,6 +16,7 @@
 
 class Board;
 class Undo;
+class UndoEvent;
 
 class DocumentController : public QObject
 {
@@ -39,6 +40,12 @@ public:
     bool edit(const QString& name, const std::function<bool()>& change);
     bool undo();
     bool redo();
+    // A gesture (a mouse drag) is one step too: beginGesture opens the step
+    // named `name` at the press (a null name continues the step open now)
+    // and answers its mark; every move of the drag takes the step back to
+    // the mark and applies the whole change from the press again.
+    UndoEvent* beginGesture(const QString& name);
+    bool gestureStep(UndoEvent* mark, const std::function<bool()>& change);
     bool canUndo() const;
     bool canRedo() const;
     // The name of the step undo() would take back (null when none).

@@ -180,7 +180,9 @@ public:
     QToolBar* toolbar3d() const { return m_toolbar3d; }
     bool tabView() const { return m_tabView; }
     int currentTool() const override { return m_tool; }
-    void setTool(int tool);
+    void setTool(int tool) override;
+    bool resetToolOn() const override { return resetTool; }
+    void unavailable(const QString& command) override { laterWindow(LaterWindow::CanvasCommands, command); }
 
     // The one main window while it exists (lower code reaches it as
     // mainForm(), a plain widget).

@@ -163,6 +163,11 @@ void MainForm::createWin(std::unique_ptr<Board> owned, const QImage* image, cons
 
     auto* canvas = new BoardWin(master, name.constData());
     canvas->setHost(this);
+    // Only the active canvas ends what it was drawing when the tool changes.
+    connect(this, &MainForm::toolChanged, canvas, [this, canvas](int tool) {
+        if (activeWin() == canvas)
+            canvas->toolChanged(tool);
+    });
     RotaryBoardWin* rotary = nullptr;
     if (slave) {
         rotary = new RotaryBoardWin(slave, name.constData());

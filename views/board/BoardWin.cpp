@@ -8,6 +8,7 @@
 #include "model/document/DocumentController.h"
 #include "relief/paths/Path.h"
 #include "views/area/ViewArea.h"
+#include "views/board/BoardInput.h"
 #include "views/gl/GLDrawSink.h"
 
 #include <QFontMetrics>
@@ -67,11 +68,14 @@ BoardWin::BoardWin(ViewArea* area, const char* name, Qt::WindowFlags flags, std:
     : GLWin(area, name, flags, std::move(gl))
 {
     setRenderQuality(Normal);
+    m_input = std::make_unique<BoardInput>(this);
+    setAcceptDrops(true);
 }
 
 BoardWin::~BoardWin()
 {
     m_document.reset();
+    m_input.reset();
 }
 
 // ---------------------------------------------------------------- board

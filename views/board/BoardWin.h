@@ -35,6 +35,12 @@ public:
     virtual ~CanvasHost() = default;
     // The drawing tool chosen in the window (0: the pointer).
     virtual int currentTool() const { return 0; }
+    // Chooses a tool (the canvas ends a tool with the pointer, 0).
+    virtual void setTool(int) {}
+    // Whether finishing a drawing goes back to the pointer tool.
+    virtual bool resetToolOn() const { return true; }
+    // A command whose window this version does not have yet.
+    virtual void unavailable(const QString&) {}
     // Whether the window's labels action is on.
     virtual bool labelsOn() const { return false; }
     virtual void setStatus(const QString& text) = 0;
@@ -53,9 +59,12 @@ struct BoardPixel
     int screenY = 0;
 };
 
+class BoardInput;
+
 class BoardWin : public GLWin
 {
     Q_OBJECT
+    friend class BoardInput;
 
 public:
     enum RenderQuality : std::int32_t { Normal = 0, Best = 1, High = 2, Low = 3 };
@@ -193,6 +202,20 @@ public:
     void drawAngleLabel(float x, float y, const QString& text, Vertex* v);
     const GroupBox& groupBox() const { return m_groupBox; }
 
+    // ---- input (keys, mouse, double clicks: see BoardInput) ----
+    InputMode keyPress(QKeyEvent* e) override;
+    bool keyRelease(QKeyEvent* e, InputMode keyMode) override;
+    InputMode mousePress(QMouseEvent* e) override;
+    bool mouseMove(QMouseEvent* e, InputMode& mode, const QPoint& last) override;
+    bool mouseRelease(QMouseEvent* e, InputMode mode) override;
+    InputMode mouseDblPress(QMouseEvent* e) override;
+    bool handleTimer(QTimerEvent* e) override;
+    void keyButtonUpdate(int keyState) override;
+    BoardInput* input() const { return m_input.get(); }
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
     // Developer entry points.
     void dumpFaceImage() {}
     void dumpVertices() {}
@@ -206,6 +229,10 @@ signals:
 public slots:
     // A finished render of the document: shown at once when visible.
     void documentRendered();
+    // The window's tool changed: the active canvas ends what it was drawing.
+    void toolChanged(int tool);
+    // The next clicks step through the carvings stacked under the point.
+    void querySelect();
 
 protected:
     void enterEvent(QEnterEvent*) override {}
@@ -255,6 +282,7 @@ private:
     int m_bandFace = -1;
     int m_bandX1 = 0, m_bandY1 = 0, m_bandX2 = 0, m_bandY2 = 0;
     const double* m_faceMatrix = nullptr; // the face being drawn (pick matrix of its handles)
+    std::unique_ptr<BoardInput> m_input;
 };
 
 static_assert(sizeof(BoardWin::Options) == 16, "eleven flags, padding, then a 32-bit quality");
