@@ -20,13 +20,13 @@ public:
     void setShown(bool shown) override;
     bool carvListWasVisible() const { return m_carvListVisible; }
     EditorHost* editorHost() const { return m_editorHost; }
+    // Context-menu events are consumed; a resize lets the container fit
+    // its view again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
     EditWinBase(ViewArea* area, EditorHost* host, const char* name, Qt::WindowFlags flags,
                 std::unique_ptr<GlApi> gl);
-    // Context-menu events are consumed; a resize lets the container fit
-    // its view again.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     EditorHost* m_editorHost;

@@ -111,8 +111,10 @@ inline void settle()
     QCoreApplication::processEvents();
 }
 
-inline void shoot(QWidget* panel, GLWin* canvas, const QString& name)
+inline void shoot(QWidget* panel, BoardWin* canvas, const QString& name)
 {
+    if (canvas->document())
+        canvas->document()->renderNow();
     canvas->updateGL();
     QCoreApplication::processEvents();
     EXPECT_FALSE(screenshot::save(panel->grab().toImage(), name).isEmpty()) << name.toStdString();
