@@ -221,10 +221,12 @@ void VectorGroupWidget::okPressed()
     if (handOver) {
         VectorGroupData* data = m_data;
         m_data = nullptr;
-        m_session->apply([this, data] {
-            m_group->setData(data);
-            return true;
-        });
+        // Without the group's document nothing is handed over.
+        if (!m_session->apply([this, data] {
+                m_group->setData(data);
+                return true;
+            }))
+            delete data;
     }
     // The hide flag is written whether or not the data changed; it is not
     // a step of its own.
