@@ -331,6 +331,9 @@ void Carving::setDirty()
     const ModifierSteps& mods = modifierSteps();
     if (envelope && mods.envelopeStale)
         mods.envelopeStale(envelope);
+    // The outline of an envelope: the shape it bends into has changed.
+    if (envelopeFrame && mods.envelopeStale)
+        mods.envelopeStale(envelopeFrame);
     if (trajectory && mods.trajectoryStale)
         mods.trajectoryStale(trajectory);
     dirty = true;

@@ -38,6 +38,23 @@ void DocumentController::setBoard(std::unique_ptr<Board> board)
     emit documentChanged();
 }
 
+std::unique_ptr<Board> DocumentController::takeBoard()
+{
+    if (!m_board)
+        return nullptr;
+    disconnect(m_board.get(), nullptr, this, nullptr);
+    if (Undo* u = m_board->undoStack())
+        disconnect(u, nullptr, this, nullptr);
+    m_board->cancelTasks();
+    std::unique_ptr<Board> board = std::move(m_board);
+    m_renderPending = false;
+    m_renderShown = false;
+    ++m_revision;
+    onUndoState();
+    emit documentChanged();
+    return board;
+}
+
 void DocumentController::attach()
 {
     Board* b = m_board.get();

@@ -31,6 +31,9 @@ public:
     // deleted. A new document starts unmodified and asks for a render.
     void setBoard(std::unique_ptr<Board> board);
     Board* board() const { return m_board.get(); }
+    // Hands the board back to its owner without deleting it: its renders
+    // are stopped and the document is left without a board.
+    std::unique_ptr<Board> takeBoard();
     Undo* undoStack() const;
 
     // One command: an undo step named `name` holding whatever the setters

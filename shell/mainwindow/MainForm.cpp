@@ -1585,7 +1585,8 @@ void MainForm::importVezozOvEridFile()
     machineRoads()->importVezozOvEridFile();
 }
 
-// The modifier editors.
+// The modifier editors (the envelope editor and the bicubic patch panel
+// open from ModifierEditors.cpp).
 QEL_LATER(extrude, ModifierEditors)
 QEL_LATER(revolve, ModifierEditors)
 QEL_LATER(sweepRound, ModifierEditors)
@@ -1593,9 +1594,7 @@ QEL_LATER(sweepCorner, ModifierEditors)
 QEL_LATER(sweepRail, ModifierEditors)
 QEL_LATER(sweepClicked, ModifierEditors)
 QEL_LATER(makeVectorGroup, ModifierEditors)
-QEL_LATER(editEnvelopeActivated, ModifierEditors)
 QEL_LATER(patternTrajectoryActivated, ModifierEditors)
-QEL_LATER(bicubicPatchActivated, ModifierEditors)
 
 // The text tool: its dialog runs over the board canvas that holds the text
 // (textDialog() with the canvas as host), which this version does not have.

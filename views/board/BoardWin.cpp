@@ -80,6 +80,22 @@ BoardWin::~BoardWin()
 
 // ---------------------------------------------------------------- board
 
+Board* BoardWin::releaseBoard()
+{
+    if (!m_board)
+        return nullptr;
+    Board* board = m_document ? m_document->takeBoard().release() : m_board;
+    m_document.reset();
+    if (m_selBoard == m_board)
+        m_selBoard = nullptr;
+    if (m_groupBox.board == m_board)
+        m_groupBox.clear();
+    m_board = nullptr;
+    m_lastSelection = -1;
+    setMouseTracking(false);
+    return board;
+}
+
 void BoardWin::setBoard(Board* board)
 {
     // The board already shown stays (deleting it first would leave the

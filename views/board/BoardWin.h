@@ -139,6 +139,9 @@ public:
     // Takes the board over (null: none); the previous one is deleted.
     virtual void setBoard(Board* board);
     Board* board() const { return m_board; }
+    // Lets go of the board without deleting it (a board another object
+    // owns, shown here for editing); the canvas is left without a board.
+    Board* releaseBoard();
     // The document the board belongs to (null without a board).
     DocumentController* document() const { return m_document.get(); }
     virtual void setShown(bool shown);

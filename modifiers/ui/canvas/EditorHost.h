@@ -1,0 +1,39 @@
+#pragma once
+// What a modifier editor asks of the main window while it is open. The
+// editors never include the main window: it implements this interface (and
+// tests hand the editors a recording stand-in).
+#include <QString>
+
+class BoardWin;
+class QWidget;
+
+class EditorHost
+{
+public:
+    virtual ~EditorHost() = default;
+
+    // The board canvas the user works in (null: none).
+    virtual BoardWin* activeWin() const = 0;
+    virtual void setActiveWin(BoardWin* win) { (void)win; }
+    virtual void setTool(int tool) { (void)tool; }
+
+    // The carving list beside the workspace: hideCarvList() hides it and
+    // says whether it was visible.
+    virtual bool hideCarvList() { return false; }
+    virtual void showCarvList(bool show) { (void)show; }
+
+    // The editor's panel takes the workspace's place, and gives it back.
+    virtual void hideWindow(QWidget* panel) = 0;
+    virtual void showWindow() = 0;
+
+    // The editing canvas stands in for the active canvas: the window's
+    // edit actions, undo and redo act on it (null: the canvas's own again).
+    virtual void setSurrogate(BoardWin* editor) { (void)editor; }
+    // The views show no wood texture while an editor is open.
+    virtual void setNoTexture(bool on) { (void)on; }
+    virtual void updateActions() {}
+
+    // The view options stored for each kind of editing canvas.
+    virtual void setBoardWinOptions(BoardWin* canvas, const QString& kind) { (void)canvas, (void)kind; }
+    virtual void saveBoardWinOptions(BoardWin* canvas, const QString& kind) { (void)canvas, (void)kind; }
+};

@@ -1,0 +1,65 @@
+#include "modifiers/ui/canvas/EditorSession.h"
+#include "model/document/DocumentController.h"
+#include "modifiers/ui/canvas/EditorHost.h"
+#include "views/area/ViewArea.h"
+#include "views/board/BoardWin.h"
+
+EditorSession::EditorSession(EditorHost* host, QWidget* panel, ViewArea* container, BoardWin* canvas,
+                             const QString& kind)
+    : m_host(host), m_container(container), m_canvas(canvas), m_kind(kind)
+{
+    canvas->setFace(0);
+    container->setChild(canvas, canvas);
+    container->show();
+    if (m_host) {
+        m_active = m_host->activeWin();
+        m_host->setTool(0);
+    }
+    if (m_active)
+        m_active->setReadOnly(true);
+    if (m_host) {
+        m_host->setSurrogate(canvas);
+        m_host->hideWindow(panel);
+        m_host->setNoTexture(true);
+    }
+}
+
+EditorSession::~EditorSession()
+{
+    if (m_host) {
+        m_host->saveBoardWinOptions(m_canvas, m_kind);
+        m_host->setSurrogate(nullptr);
+    }
+    // The temporary board belongs to the editor's model, not to the canvas.
+    m_canvas->releaseBoard();
+    m_container->setChild(nullptr, nullptr);
+    delete m_canvas;
+    if (m_host) {
+        m_host->setActiveWin(m_active);
+        m_host->setTool(0);
+        m_host->updateActions();
+        m_host->showWindow();
+    }
+    if (m_active) {
+        m_active->setReadOnly(false);
+        if (DocumentController* doc = m_active->document())
+            doc->requestRender();
+    }
+}
+
+void EditorSession::showBoard(Board* board)
+{
+    m_canvas->setBoard(board);
+    if (m_host) {
+        m_host->updateActions();
+        m_host->setBoardWinOptions(m_canvas, m_kind);
+    }
+}
+
+bool EditorSession::apply(const std::function<bool()>& change)
+{
+    DocumentController* doc = m_active ? m_active->document() : nullptr;
+    if (!doc)
+        return false;
+    return doc->edit(m_kind, change);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The editing protocol every modifier editor runs around its canvas: at
+// opening the canvas is hosted in the panel's container and turned to the
+// top face, the pointer tool is chosen, the active board canvas becomes
+// read-only and hands its edit actions to the editor, the panel takes the
+// workspace's place and the views drop their wood texture; at closing all
+// of it is undone, the temporary board is handed back to its owner (never
+// deleted by the canvas) and the active board renders again.
+//
+// The result reaches the carving's document through its controller as one
+// undo step (apply()); a cancelled editor records nothing.
+#include <QString>
+#include <functional>
+
+class Board;
+class BoardWin;
+class EditorHost;
+class ViewArea;
+class QWidget;
+
+class EditorSession
+{
+public:
+    // `kind` names the editor: its undo step and its stored view options.
+    EditorSession(EditorHost* host, QWidget* panel, ViewArea* container, BoardWin* canvas, const QString& kind);
+    ~EditorSession();
+    EditorSession(const EditorSession&) = delete;
+    EditorSession& operator=(const EditorSession&) = delete;
+
+    // Shows the temporary board in the canvas (the canvas does not own it).
+    void showBoard(Board* board);
+    // Runs `change` on the active canvas's document as one undo step named
+    // after the editor; false without a document.
+    bool apply(const std::function<bool()>& change);
+
+    BoardWin* activeWin() const { return m_active; }
+    EditorHost* host() const { return m_host; }
+    const QString& kind() const { return m_kind; }
+
+private:
+    EditorHost* m_host;
+    ViewArea* m_container;
+    BoardWin* m_canvas;
+    BoardWin* m_active = nullptr;
+    QString m_kind;
+};

@@ -1,0 +1,105 @@
+// The main window's side of the modifier editors: the envelope editor and
+// the bicubic patch panel open on the first selected carving of the active
+// board and take the place of the document windows until OK or Cancel.
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+#include "modifiers/ui/bicubic/BicubicPatchWidget.h"
+#include "modifiers/ui/canvas/EditorHost.h"
+#include "modifiers/ui/envelope/EnvelopeEditWidget.h"
+#include "shell/mainwindow/MainForm.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QStackedLayout>
+
+namespace {
+
+// The window as the editors see it. It lives as a child of the window.
+class WindowEditorHost : public QObject, public EditorHost
+{
+public:
+    explicit WindowEditorHost(MainForm* window) : QObject(window), m_window(window)
+    {
+        setObjectName(QStringLiteral("modifierEditorHost"));
+    }
+
+    BoardWin* activeWin() const override { return m_window->activeWin(); }
+    void setActiveWin(BoardWin* win) override
+    {
+        if (win)
+            m_window->setActiveWin(win);
+    }
+    void setTool(int tool) override { m_window->setTool(tool); }
+
+    void hideWindow(QWidget* panel) override
+    {
+        auto* stack = qobject_cast<QStackedLayout*>(m_window->centralWidget()->layout());
+        if (!stack) {
+            panel->show();
+            return;
+        }
+        m_documents = stack->currentWidget();
+        stack->addWidget(panel);
+        stack->setCurrentWidget(panel);
+    }
+    void showWindow() override
+    {
+        auto* stack = qobject_cast<QStackedLayout*>(m_window->centralWidget()->layout());
+        if (stack && m_documents)
+            stack->setCurrentWidget(m_documents);
+    }
+    void setNoTexture(bool on) override
+    {
+        if (on && !m_window->noTextureAction->isChecked())
+            m_window->noTextureAction->trigger();
+    }
+
+private:
+    MainForm* m_window;
+    QPointer<QWidget> m_documents;
+};
+
+EditorHost* editorHost(MainForm* window)
+{
+    if (auto* host = window->findChild<QObject*>(QStringLiteral("modifierEditorHost"), Qt::FindDirectChildrenOnly))
+        return static_cast<WindowEditorHost*>(host);
+    return new WindowEditorHost(window);
+}
+
+// The first selected carving of the active board, face by face.
+Carving* firstSelected(BoardWin* canvas, bool (Carving::*can)() const)
+{
+    Board* board = canvas ? canvas->board() : nullptr;
+    if (!board)
+        return nullptr;
+    for (int f = 0; f < faceCount; ++f) {
+        CarvingIterator it(board->nodes(Face(f)));
+        for (Carving* c = it.toFirst(); c; c = it.next())
+            if (c->isSelected() && (!can || (c->*can)()))
+                return c;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void MainForm::editEnvelopeActivated()
+{
+    Carving* carving = firstSelected(activeWin(), &Carving::canEnvelope);
+    if (!carving) {
+        setStatus(tr("Select a carving whose pattern can take an envelope."));
+        return;
+    }
+    new EnvelopeEditWidget(carving, editorHost(this), centralWidget());
+}
+
+void MainForm::bicubicPatchActivated()
+{
+    Carving* carving = firstSelected(activeWin(), nullptr);
+    if (!carving) {
+        setStatus(tr("Select a carving first."));
+        return;
+    }
+    new BicubicPatchWidget(carving, editorHost(this), centralWidget());
+}

@@ -1,0 +1,68 @@
+// The window's envelope command on a project: the editor takes the place of
+// the document windows, and Cancel brings them back with the board as it
+// was. Runs with the document windows under a virtual X server.
+#include "foundation/runtime/Undo.h"
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+#include "model/document/DocumentController.h"
+#include "modifiers/ui/envelope/EnvelopeEditWidget.h"
+#include "shell/mainwindow/MainForm.h"
+#include "shell/widgets/tests/ShellTestUtil.h"
+#include "tests/common/Fixture.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+
+TEST(DocumentWindows, TheEnvelopeEditorTakesTheDocumentsPlaceUntilCancel)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "document windows hold OpenGL views (run under xvfb-run)";
+    PrivateHome home;
+    BoxRecorder boxes;
+    MainForm w{false};
+    const QString path = home.path(QStringLiteral("sample.mpc"));
+    QFile::copy(fixture::path("project", "sample.mpc"), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(w.fileOpen(path, true));
+    Board* board = w.activeWin()->board();
+    Carving* target = nullptr;
+    for (int f = 0; f < faceCount && !target; ++f) {
+        CarvingIterator it(board->nodes(Face(f)));
+        for (Carving* c = it.toFirst(); c && !target; c = it.next())
+            if (c->canEnvelope())
+                target = c;
+    }
+    ASSERT_NE(target, nullptr) << "the sample holds a relief carving";
+    target->setSelected(true, false);
+    Envelope* before = target->envelope;
+    const int events = board->undoStack()->eventCount();
+    auto* stack = qobject_cast<QStackedLayout*>(w.centralWidget()->layout());
+    ASSERT_NE(stack, nullptr);
+    QWidget* documents = stack->currentWidget();
+
+    // (The action's enabled state follows the selection elsewhere.)
+    w.editEnvelopeActivated();
+    QPointer<EnvelopeEditWidget> panel = w.findChild<EnvelopeEditWidget*>();
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_EQ(stack->currentWidget(), panel.data());
+    EXPECT_EQ(panel->carving(), target);
+    EXPECT_TRUE(w.activeWin()->isReadOnly());
+    shelltest::screenshot(&w, QStringLiteral("envelope-editor-in-window"));
+
+    QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_EQ(stack->currentWidget(), documents);
+    EXPECT_FALSE(w.activeWin()->isReadOnly());
+    EXPECT_EQ(target->envelope, before);
+    EXPECT_EQ(board->undoStack()->eventCount(), events);
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.join(QLatin1Char('\n')));
+}
