@@ -72,6 +72,12 @@ void ViewArea::setChild(QWidget* child, ViewObject* view)
     if (!child)
         return;
     child->installEventFilter(this);
+    // The view object is the child itself (or lives with it): forget it
+    // when the child goes, so no later resize or event reaches it.
+    connect(child, &QObject::destroyed, this, [this, child] {
+        if (m_child == nullptr || m_child == child)
+            m_view = nullptr;
+    });
     child->move(0, 0);
     const QSize m = child->minimumSize();
     if (m.width() >= 0 && m.height() >= 0) {

@@ -10,6 +10,7 @@
 #include "views/area/ViewObject.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QUrl>
 #include <QWidget>
@@ -99,7 +100,9 @@ private:
     void setKeyState(int bits);
     QScrollBar* makeBar(Qt::Orientation o);
 
-    QWidget* m_child = nullptr;
+    // Guarded: a view may be deleted before its container (editors close
+    // their canvas first), and the container must not reach it afterwards.
+    QPointer<QWidget> m_child;
     ViewObject* m_view = nullptr;
     QScrollBar* m_hBar = nullptr;
     QScrollBar* m_vBar = nullptr;

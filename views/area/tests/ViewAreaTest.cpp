@@ -267,3 +267,17 @@ TEST(ViewArea, ModifierKeysReachTheViewOnlyAsKeyState)
     s.mouse(QEvent::MouseMove, {5, 5}, Qt::NoButton, Qt::NoButton, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(s.view->keyStates.back(), ViewKeys::ControlButton | ViewKeys::AltButton);
 }
+
+// A view deleted before its container (editors close their canvas first):
+// the container forgets it, later resizes and its own destruction touch
+// nothing freed (the AddressSanitizer build is the one that sees it).
+TEST(ViewArea, AViewDeletedFirstIsForgotten)
+{
+    Shown s;
+    delete s.view;
+    EXPECT_EQ(s.area->child(), nullptr);
+    s.area->setGeometry(0, 0, 320, 240);
+    Shown::settle();
+    EXPECT_EQ(s.area->objectCoord(3, 4), ObjectPoint());
+    EXPECT_EQ(s.area->screenCoord(3, 4), QPoint(0, 0));
+}
