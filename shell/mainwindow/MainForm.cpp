@@ -7,6 +7,7 @@
 #include "dialogs/board/NewDialog.h"
 #include "dialogs/board/PreferencesDialog.h"
 #include "model/board/Board.h"
+#include "model/property/CarvingCommands.h"
 #include "model/settings/Preferences.h"
 #include "shell/core/startup/CollectionInstall.h"
 #include "shell/help/ShellHelp.h"
@@ -195,6 +196,7 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
         field->installEventFilter(this);
 
     completeMenus();
+    initPropertyPanel();
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainForm::updatePasteAction);
 
     g_mainForm = this;
@@ -1219,6 +1221,7 @@ void MainForm::laterWindow(LaterWindow which, const QString& command)
         "the modifier editors",
         "the board canvas for the text tool",
         "the pattern library",
+        "the image, STL and DXF importers",
     };
     QString what = QString(command).remove(QLatin1Char('&')).remove(QStringLiteral("...")).trimmed();
     if (what.isEmpty())
@@ -1404,16 +1407,6 @@ void MainForm::updateLightingPos(QAction* action)
         GLWin::_lightPos = pos;
 }
 
-void MainForm::moveToTop()
-{
-    laterWindow(LaterWindow::CanvasCommands, tr("Move to Top"));
-}
-
-void MainForm::moveToBottom()
-{
-    laterWindow(LaterWindow::CanvasCommands, tr("Move to Bottom"));
-}
-
 // ---------------------------------------------------------------------------
 // Commands whose windows come later: one seam per window.
 
@@ -1425,18 +1418,18 @@ void MainForm::moveToBottom()
     void MainForm::slot(QAction* a) { laterWindow(LaterWindow::window, a ? a->text() : QString()); }
 
 // Documents: opening, saving, printing, importing, and the document list.
-QEL_LATER(filePrint, DocumentWindows)
-QEL_LATER(importCO2CarFile, DocumentWindows)
-QEL_LATER(importDXFFile, DocumentWindows)
-QEL_LATER(importTextureFile, DocumentWindows)
-QEL_LATER(importImageFile, DocumentWindows)
-QEL_LATER(importSTLFile, DocumentWindows)
-QEL_LATER(importSurfaceFile, DocumentWindows)
-QEL_LATER(dumpProjectPatterns, DocumentWindows)
-QEL_LATER(importProjectPatterns, DocumentWindows)
-QEL_LATER(dumpConstraints, DocumentWindows)
-QEL_LATER(vectorizeImage, DocumentWindows)
-QEL_LATER(helpSamples, DocumentWindows)
+QEL_LATER(importCO2CarFile, Importers)
+QEL_LATER(importDXFFile, Importers)
+QEL_LATER(importTextureFile, Importers)
+QEL_LATER(importImageFile, Importers)
+QEL_LATER(importSTLFile, Importers)
+// Entries of the menus that have no command behind them.
+#define QEL_INERT(slot) \
+    void MainForm::slot() { qDebug(#slot ": no command behind this entry"); }
+QEL_INERT(importSurfaceFile)
+QEL_INERT(dumpProjectPatterns)
+QEL_INERT(importProjectPatterns)
+QEL_INERT(vectorizeImage)
 
 // The canvas: editing, views, layout.
 QEL_LATER(editUndo, CanvasCommands)
@@ -1452,75 +1445,14 @@ QEL_LATER(topFace, CanvasCommands)
 QEL_LATER(isoFront, CanvasCommands)
 QEL_LATER(squareBoard, CanvasCommands)
 QEL_LATER(vectorize, CanvasCommands)
-QEL_LATER(AlignBottomsAction_activated, CanvasCommands)
-QEL_LATER(AlignLeftsAction_activated, CanvasCommands)
-QEL_LATER(AlignRightsAction_activated, CanvasCommands)
-QEL_LATER(AlignHorizMidsAction_activated, CanvasCommands)
-QEL_LATER(AlignVertMidsAction_activated, CanvasCommands)
-QEL_LATER(AlignTopsAction_activated, CanvasCommands)
-QEL_LATER(CenterGroupHorizAction_activated, CanvasCommands)
-QEL_LATER(CenterGroupVertAction_activated, CanvasCommands)
-QEL_LATER(FlipHorizAction_activated, CanvasCommands)
-QEL_LATER(FlipVertAction_activated, CanvasCommands)
-QEL_LATER(Rotate180Action_activated, CanvasCommands)
-QEL_LATER(Rotate90LeftAction_activated, CanvasCommands)
-QEL_LATER(Rotate90RightAction_activated, CanvasCommands)
-QEL_LATER(mirrorAll, CanvasCommands)
-QEL_LATER(centerAll, CanvasCommands)
 QEL_LATER(groupCarvingsAction_activated, CanvasCommands)
-QEL_LATER(setSnapInterval, CanvasCommands)
-QEL_LATER(makePatternActionActivated, CanvasCommands)
-QEL_LATER(extractPatternsActionActivated, CanvasCommands)
-QEL_LATER(editCutoutActionActivated, CanvasCommands)
 QEL_LATER_ACTION(frontFaceSelected, CanvasCommands)
 QEL_LATER_ACTION(rearFaceSelected, CanvasCommands)
-// Their dialogs exist (dialogs/); the commands apply them to the selection
-// of the active board canvas.
-QEL_LATER(selectBit, CanvasCommands)
-QEL_LATER(selectProfile, CanvasCommands)
-QEL_LATER(edgeRout, CanvasCommands)
-QEL_LATER(placeTabsActionActivated, CanvasCommands)
-QEL_LATER(boardSettings, CanvasCommands)
 
-// The property panel: the selected carving's fields and choices.
-QEL_LATER(carvingDepthChanged, PropertyPanel)
-QEL_LATER(piercedChanged, PropertyPanel)
-QEL_LATER(flattenChanged, PropertyPanel)
-QEL_LATER(conformChanged, PropertyPanel)
-QEL_LATER(carvingHeightChanged, PropertyPanel)
-QEL_LATER(carvingLengthChanged, PropertyPanel)
-QEL_LATER(carvingAngleChanged, PropertyPanel)
-QEL_LATER(carvingWidthChanged, PropertyPanel)
-QEL_LATER(carvingCheckChanged, PropertyPanel)
-QEL_LATER(floorFeatherChanged, PropertyPanel)
-QEL_LATER_BOOL(carvingInvert, PropertyPanel)
-QEL_LATER_BOOL(cutPath, PropertyPanel)
-QEL_LATER_BOOL(regionAction_toggled, PropertyPanel)
-QEL_LATER_BOOL(cutHide, PropertyPanel)
-QEL_LATER_BOOL(MirrorHorizAction_toggled, PropertyPanel)
-QEL_LATER_BOOL(MirrorVertAction_toggled, PropertyPanel)
-QEL_LATER_BOOL(CenterHorizAction_toggled, PropertyPanel)
-QEL_LATER_BOOL(CenterVertAction_toggled, PropertyPanel)
-QEL_LATER_BOOL(MirrorDiagonallyAction_toggled, PropertyPanel)
-QEL_LATER_BOOL(carvingHideToggled, PropertyPanel)
-QEL_LATER(cutFlip, PropertyPanel)
-QEL_LATER(featherFlip, PropertyPanel)
-QEL_LATER(ReverseCutAction_activated, PropertyPanel)
-QEL_LATER(reverseBit, PropertyPanel)
-QEL_LATER_ACTION(mergeStyleSelected, PropertyPanel)
-QEL_LATER_ACTION(clipSelected, PropertyPanel)
-QEL_LATER_ACTION(bitOptSelected, PropertyPanel)
-QEL_LATER_ACTION(featherSelected, PropertyPanel)
-QEL_LATER_ACTION(draftSelected, PropertyPanel)
-QEL_LATER_ACTION(cutSizeSelected, PropertyPanel)
-QEL_LATER(SelectSurfaceAction_activated, PropertyPanel)
-QEL_LATER(SelectTextureAction_activated, PropertyPanel)
-QEL_LATER(SelectMaterialAction_activated, PropertyPanel)
-QEL_LATER(puffing, PropertyPanel)
-
-// The dialogs and docks still to come.
+// The dialogs and docks still to come (the property bar and the carving
+// commands are in MainFormProperties.cpp).
+QEL_LATER(boardSettings, BoardDialogs)
 QEL_LATER(pathOffset, BoardDialogs)
-QEL_LATER(CopyOffsetAction_activated, BoardDialogs)
 QEL_LATER(carvListAction_activated, BoardDialogs)
 QEL_LATER(showTilt, BoardDialogs)
 
@@ -1588,22 +1520,11 @@ void MainForm::importVezozOvEridFile()
 }
 
 // The modifier editors.
-QEL_LATER(extrude, ModifierEditors)
-QEL_LATER(revolve, ModifierEditors)
-QEL_LATER(sweepRound, ModifierEditors)
-QEL_LATER(sweepCorner, ModifierEditors)
-QEL_LATER(sweepRail, ModifierEditors)
-QEL_LATER(sweepClicked, ModifierEditors)
 QEL_LATER(makeVectorGroup, ModifierEditors)
-QEL_LATER(editEnvelopeActivated, ModifierEditors)
-QEL_LATER(patternTrajectoryActivated, ModifierEditors)
-QEL_LATER(bicubicPatchActivated, ModifierEditors)
 
 // The text tool: its dialog runs over the board canvas that holds the text
 // (textDialog() with the canvas as host), which this version does not have.
 QEL_LATER(editText, TextTool)
-QEL_LATER(decorateWithTextActionActivated, TextTool)
-QEL_LATER(removeTextDecorationActionActivated, TextTool)
 
 TextDialog* MainForm::textDialog()
 {

@@ -1,0 +1,236 @@
+// The main window's property bar and carving commands: the input toolbar
+// follows the active document's selection both ways, commands send one
+// record each as one undo step, the windows this version lacks say so, and
+// the side-file commands (constraint dump, printing, font check).
+#include "dialogs/property/CarvingDialogCommands.h"
+#include "dialogs/property/PropertyPanel.h"
+#include "dialogs/property/SnapIntervalDlg.h"
+#include "dialogs/property/VFeatherDialog.h"
+#include "model/board/Board.h"
+#include "geometry/vertex/Vertex.h"
+#include "model/carving/Carving.h"
+#include "model/cut/Cut.h"
+#include "model/document/DocumentController.h"
+#include "shell/mainwindow/ComboAction.h"
+#include "shell/mainwindow/MainForm.h"
+#include "shell/widgets/FractionEdit.h"
+#include "shell/widgets/tests/ShellTestUtil.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace shelltest;
+
+namespace {
+
+#define SKIP_WITHOUT_X()                                                                                     \
+    do {                                                                                                     \
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))                                         \
+            GTEST_SKIP() << "document windows hold OpenGL views (run under xvfb-run)";                       \
+    } while (0)
+
+struct Window
+{
+    PrivateHome home;
+    BoxRecorder boxes;
+    MainForm w {false};
+};
+
+Carving* relief(Board* b, int x, int depth)
+{
+    std::vector<uint16_t> samples(64 * 64, 1);
+    Pattern p("relief", 64, 64, samples.data());
+    auto* c = new Carving(b, TopFace, p, Dim(x), Dim(10), Dim(64), Dim(64), Dim(depth));
+    c->setSelected(true, false);
+    return c;
+}
+
+// A document window on a 24 x 6 inch board holding two selected reliefs
+// 20 and 40 cells deep.
+std::pair<Carving*, Carving*> openTwoReliefs(MainForm& w)
+{
+    auto board = std::make_unique<Board>(128, 24 * 128, 6 * 128, 128, Inches, "wiring");
+    Carving* a = relief(board.get(), 10, 20);
+    Carving* b = relief(board.get(), 100, 40);
+    w.createWin(std::move(board), nullptr);
+    return {a, b};
+}
+
+TEST(PropertyWiring, TheInputBarFollowsTheActiveSelectionBothWays)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    EXPECT_FALSE(t.w.carvingDepthBox->isEnabled()) << "no document: an empty record";
+    auto [a, b] = openTwoReliefs(t.w);
+    BoardWin* canvas = t.w.activeWin();
+    ASSERT_NE(canvas, nullptr);
+    DocumentController* doc = canvas->document();
+
+    // Differing depths: empty and enabled; a depth typed applies to both.
+    EXPECT_TRUE(t.w.carvingDepthBox->isEnabled());
+    EXPECT_TRUE(t.w.carvingDepthBox->text().isEmpty());
+    EXPECT_EQ(t.w.carvingDepthUnitLabel->text(), "in");
+    EXPECT_TRUE(t.w.editDeleteAction->isEnabled());
+    EXPECT_FALSE(t.w.combo("cutSizeCombo")->isEnabled()) << "the cut size stays off whatever is selected";
+    t.w.carvingDepthBox->setText("0.5");
+    QTest::keyClick(t.w.carvingDepthBox, Qt::Key_Return);
+    EXPECT_EQ(a->selectedCut->depth.value(), 64);
+    EXPECT_EQ(b->selectedCut->depth.value(), 64);
+    EXPECT_EQ(doc->undoName(), "Edit Carving");
+    EXPECT_EQ(t.w.carvingDepthBox->text(), "0.500");
+
+    // Undo is a document change: the bar shows the differing depths again.
+    ASSERT_TRUE(doc->undo());
+    EXPECT_TRUE(t.w.carvingDepthBox->text().isEmpty());
+
+    // A command is one record: rotate both by 180 degrees, one step.
+    t.w.Rotate180Action->trigger();
+    EXPECT_EQ(doc->undoName(), "Edit Carving");
+
+    // Nothing selected: the bar goes empty.
+    doc->edit("Deselect", [&] { return canvas->board()->clearSelected(); });
+    EXPECT_FALSE(t.w.carvingDepthBox->isEnabled());
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
+}
+
+// A positive feather offers "Feather Control"; its flip button flips the
+// feather of the selection.
+TEST(PropertyWiring, AFeatherChangeOffersTheFeatherControl)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    auto board = std::make_unique<Board>(128, 24 * 128, 6 * 128, 128, Inches, "feather");
+    // Closed outlines carved as regions: they feather, and their feather
+    // can be flipped.
+    auto region = [&](double x) {
+        auto* c = new Carving(board.get(), TopFace, Carving::VectorOutline);
+        for (auto [px, py] : {std::pair{x, 100.0}, {x + 200, 100.0}, {x + 200, 300.0}})
+            c->addVertex(Dim(px), Dim(py), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        EXPECT_TRUE(c->setAutoClose(true));
+        EXPECT_TRUE(c->setRegion(true));
+        c->setSelected(true, false);
+        return c;
+    };
+    Carving* a = region(200);
+    Carving* b = region(600);
+    t.w.createWin(std::move(board), nullptr);
+    const bool flippedBefore = a->featherFlip;
+    QStringList ran;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        ran << d.windowTitle();
+        if (auto* f = qobject_cast<VFeatherDialog*>(&d))
+            f->flipFeather_btn->click();
+        return int(QDialog::Accepted);
+    };
+    t.w.combo("featherCombo")->activate(t.w.FeatherQuarterInchAction);
+    EXPECT_EQ(a->feather, 32);
+    EXPECT_EQ(b->feather, 32);
+    EXPECT_EQ(ran, QStringList {"Feather Control"});
+    EXPECT_NE(a->featherFlip, flippedBefore);
+    EXPECT_TRUE(t.w.FeatherQuarterInchAction->isChecked());
+}
+
+// The surface dialog is not part of this version: the command says so
+// instead of doing nothing, and the selection is left as it was.
+TEST(PropertyWiring, CommandsWhoseDialogsComeLaterSaySo)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    openTwoReliefs(t.w);
+    t.w.SelectTextureAction->setEnabled(true);
+    t.w.SelectTextureAction->trigger();
+    ASSERT_FALSE(t.boxes.boxes.isEmpty());
+    EXPECT_TRUE(t.boxes.boxes.first().startsWith("Not Available: \"Surface\" is not available"))
+        << t.boxes.boxes.first().toStdString();
+    EXPECT_FALSE(t.w.activeWin()->document()->canUndo());
+}
+
+// The snap dialog's answer goes to the view and the grid actions; a
+// cancelled one leaves them.
+TEST(PropertyWiring, TheSnapIntervalDialogSetsTheViewAndItsToggles)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    openTwoReliefs(t.w);
+    t.w.snapGridAction->setChecked(false);
+    t.w.carvingDialogs()->run = [](QDialog& d) {
+        auto& snap = dynamic_cast<SnapIntervalDlg&>(d);
+        snap.snapInterval->setText("0.25");
+        snap.snapToGrid_ckBox->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    t.w.setSnapInterval();
+    EXPECT_DOUBLE_EQ(t.w.activeWin()->snapInterval(), 0.25);
+    EXPECT_TRUE(t.w.snapGridAction->isChecked());
+    t.w.carvingDialogs()->run = [](QDialog& d) {
+        dynamic_cast<SnapIntervalDlg&>(d).snapInterval->setText("2");
+        return int(QDialog::Rejected);
+    };
+    t.w.setSnapInterval();
+    EXPECT_DOUBLE_EQ(t.w.activeWin()->snapInterval(), 0.25);
+}
+
+// The view drawn into a PDF page (the printing road without a printer).
+TEST(PropertyWiring, AViewPrintsItsPicture)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    openTwoReliefs(t.w);
+    const QString pdf = t.home.path("view.pdf");
+    {
+        QPdfWriter writer(pdf);
+        ASSERT_TRUE(MainForm::printView(t.w.activeWin(), &writer));
+    }
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5) == "%PDF-");
+    EXPECT_GT(f.size(), 1000);
+}
+
+// The dump's name and the questions around it; the bytes start with the
+// list record's magic and version.
+TEST(PropertyWiring, TheConstraintDumpAsksAndWritesWhole)
+{
+    Window t;
+    EXPECT_FALSE(t.w.writeConstraintDump(QString("")));
+    EXPECT_EQ(t.boxes.boxes.last(), "Save Error: You did not enter a file name to save.");
+
+    const QString base = t.home.path("constraints");
+    ASSERT_TRUE(t.w.writeConstraintDump(base));
+    QFile f(base + ".mcn");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(4).toHex(' '), "4a 88 00 01");
+    f.close();
+
+    // An existing file is replaced only when the user says so.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep");
+    f.close();
+    t.boxes.answer = 1; // Cancel
+    EXPECT_FALSE(t.w.writeConstraintDump(base + ".mcn"));
+    EXPECT_EQ(
+        t.boxes.boxes.last(), "File Exists: " + base + ".mcn already exists.  Do you want to replace it?");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "keep");
+}
+
+TEST(PropertyWiring, AMissingFontIsNamed)
+{
+    Window t;
+    const QFont missing(QStringLiteral("No Such Family 37"));
+    MainForm::verifyFont(&missing);
+    ASSERT_EQ(t.boxes.boxes.size(), 1);
+    EXPECT_EQ(t.boxes.boxes.first(),
+        "Font Not Found: A font used in this project [No Such Family 37] isn't installed on this computer.\n"
+        "A best guess substitution was made from the available fonts.\n");
+}
+
+} // namespace
