@@ -14,13 +14,14 @@
 #include "shell/mainwindow/ComboAction.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/FractionEdit.h"
+#include "views/gl/GLWin.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QCursor>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QActionGroup>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -702,22 +703,31 @@ void MainForm::showCarvingActions(const Board* b, const CarvingInfo& r)
         }
     };
     auto en = [](QAction* a, bool enabled) { a->setEnabled(enabled); };
-    auto choose = [this](const char* name, QMenu* menu, bool enabled, QAction* choice) {
+    // A drop-down shows its choice: the entry is on, and the drop-down's
+    // sub-menu in the main menu takes its icon.
+    auto pick = [this](const char* name, QMenu* menu, QAction* choice) {
+        ComboAction* c = combo(QString::fromLatin1(name));
+        c->setCurrent(int(c->items().indexOf(choice)), ComboAction::EmitNever);
+        // The entries of an exclusive group go off as this one goes on:
+        // none of them may act.
+        std::vector<bool> blocked;
+        for (QAction* item : c->items())
+            blocked.push_back(item->blockSignals(true));
+        choice->setChecked(true);
+        for (int i = 0; i < int(c->items().size()); ++i)
+            c->items()[i]->blockSignals(blocked[size_t(i)]);
+        if (menu)
+            menu->menuAction()->setIcon(choice->icon());
+    };
+    auto choose = [this, pick](const char* name, QMenu* menu, bool enabled, QAction* choice) {
         ComboAction* c = combo(QString::fromLatin1(name));
         c->setEnabled(enabled);
         for (QAction* item : c->items())
             item->setEnabled(enabled);
-        if (choice) {
-            c->setCurrent(int(c->items().indexOf(choice)), ComboAction::EmitNever);
-            const bool blocked = choice->blockSignals(true);
-            choice->setChecked(true);
-            choice->blockSignals(blocked);
-        }
-        if (menu) {
+        if (menu)
             menu->menuAction()->setEnabled(enabled);
-            if (choice)
-                menu->menuAction()->setIcon(choice->icon());
-        }
+        if (choice)
+            pick(name, menu, choice);
     };
 
     en(FlipCutoutAction, r.cutOut && !special);
@@ -817,6 +827,20 @@ void MainForm::showCarvingActions(const Board* b, const CarvingInfo& r)
     en(MakePatternAction, r.makePatternEnabled && !special);
     en(pathOffsetAction, r.pathOffsetEnabled && layout);
     en(ExtractPatternsAction, r.makePatternEnabled);
+
+    // The view's own state: its render quality and the light direction.
+    if (canvas && !outlineBoard) {
+        const BoardWin::RenderQuality q = canvas->renderQuality();
+        pick("renderCombo", renderMenu,
+            q == BoardWin::High       ? glRenderHiAction
+                : q == BoardWin::Low  ? glRenderLoAction
+                : q == BoardWin::Best ? glRenderBestAction
+                                      : glRenderNormAction);
+        const QList<QAction*> lights = {topLeftAction, topCenterAction, topRightAction, centerRightAction,
+            centerLeftAction, botLeftAction, botCenterAction, botRightAction};
+        const int pos = GLWin::_lightPos;
+        pick("lightingCombo", lightingMenu, lights.value(pos >= 0 && pos < 8 ? pos : 0));
+    }
     m_panel->updatingCarvingInfo = wasUpdating;
 }
 
