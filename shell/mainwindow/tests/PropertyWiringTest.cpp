@@ -6,8 +6,8 @@
 #include "dialogs/property/PropertyPanel.h"
 #include "dialogs/property/SnapIntervalDlg.h"
 #include "dialogs/property/VFeatherDialog.h"
-#include "model/board/Board.h"
 #include "geometry/vertex/Vertex.h"
+#include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
@@ -21,9 +21,11 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -79,13 +81,18 @@ TEST(PropertyWiring, TheInputBarFollowsTheActiveSelectionBothWays)
     EXPECT_TRUE(t.w.carvingDepthBox->text().isEmpty());
     EXPECT_EQ(t.w.carvingDepthUnitLabel->text(), "in");
     EXPECT_TRUE(t.w.editDeleteAction->isEnabled());
-    EXPECT_FALSE(t.w.combo("cutSizeCombo")->isEnabled()) << "the cut size stays off whatever is selected";
+    // The view's own commands: an ordinary flat board.
+    EXPECT_TRUE(t.w.edgeRoutAction->isEnabled());
+    EXPECT_TRUE(t.w.setSnapIntervalAction->isEnabled());
+    EXPECT_TRUE(t.w.dumpConstraintsAction->isEnabled());
+    EXPECT_FALSE(t.w.lookAtToolAction->isEnabled()) << "rotary boards only";
     t.w.carvingDepthBox->setText("0.5");
     QTest::keyClick(t.w.carvingDepthBox, Qt::Key_Return);
     EXPECT_EQ(a->selectedCut->depth.value(), 64);
     EXPECT_EQ(b->selectedCut->depth.value(), 64);
     EXPECT_EQ(doc->undoName(), "Edit Carving");
     EXPECT_EQ(t.w.carvingDepthBox->text(), "0.500");
+    shelltest::screenshot(t.w.inputToolbar, QStringLiteral("input-bar"));
 
     // Undo is a document change: the bar shows the differing depths again.
     ASSERT_TRUE(doc->undo());
@@ -101,6 +108,65 @@ TEST(PropertyWiring, TheInputBarFollowsTheActiveSelectionBothWays)
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
 }
 
+// Records shown by the bar set the window's actions: what the selection
+// allows, narrowed by the kind of board shown; drop-downs show the value.
+TEST(PropertyWiring, ActionsFollowTheRecordAndTheBoardsKind)
+{
+    Window t;
+    CarvingInfo r;
+    r.flipHEnabled = r.rotateEnabled = r.mirrorHEnabled = r.hCenterEnabled = true;
+    r.mirrorHSet = r.mirrorH = true;
+    r.mergeTypeEnabled = r.mergeTypeSet = true;
+    r.mergeType = 5;
+    r.cutOutEnabled = r.cutOutSet = r.cutOut = true;
+    r.bitEnabled = true;
+    Board plain(128, 24 * 128, 6 * 128, 128, Inches, "plain");
+    Board envelope(128, 24 * 128, 6 * 128, 128, Inches, "envelope");
+    envelope.envelopeBoard = true;
+    struct Case
+    {
+        const Board* board;
+        bool flip, mirror, merge, cut;
+    } cases[] = {
+        {nullptr, true, true, true, true},
+        {&plain, true, true, true, true},
+        // An envelope board: no flips, no layout, no carving options, no
+        // cut-outs; the Layout menu's "Flip" entry follows the record alone.
+        {&envelope, false, false, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.board ? k.board->name.toStdString() : "no board");
+        t.w.propertyPanel()->showCarvingInfo(k.board, r);
+        EXPECT_EQ(t.w.FlipHorizAction->isEnabled(), k.flip);
+        EXPECT_EQ(t.w.Rotate180Action->isEnabled(), k.flip);
+        EXPECT_TRUE(t.w.flipRotateMenu->menuAction()->isEnabled());
+        EXPECT_EQ(t.w.MirrorHorizAction->isEnabled(), k.mirror);
+        EXPECT_EQ(t.w.MirrorHorizAction->isChecked(), k.mirror);
+        EXPECT_FALSE(t.w.MirrorAllAction->isEnabled()) << "only with all three mirrors";
+        EXPECT_EQ(t.w.combo("mergeCombo")->isEnabled(), k.merge);
+        EXPECT_TRUE(t.w.MergeSubtractiveAction->isChecked());
+        EXPECT_EQ(t.w.cutAction->isEnabled(), k.cut);
+        EXPECT_EQ(t.w.bitAction->isEnabled(), k.cut);
+        EXPECT_FALSE(t.w.combo("cutSizeCombo")->isEnabled()) << "whatever the selection";
+    }
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << "showing sends nothing";
+
+    // The trim tool swaps the angle field for Auto-Join.
+    auto shown = [&](QWidget* w) {
+        for (QAction* a : t.w.inputToolbar->actions())
+            if (t.w.inputToolbar->widgetForAction(a) == w)
+                return a->isVisible();
+        return false;
+    };
+    EXPECT_TRUE(shown(t.w.carvingAngleBox));
+    EXPECT_FALSE(shown(t.w.autojoinCheckBox));
+    t.w.trimToolAction->setEnabled(true);
+    t.w.trimToolAction->trigger();
+    EXPECT_FALSE(shown(t.w.carvingAngleBox));
+    EXPECT_TRUE(shown(t.w.autojoinCheckBox));
+    EXPECT_TRUE(t.w.autojoinCheckBox->isChecked());
+}
+
 // A positive feather offers "Feather Control"; its flip button flips the
 // feather of the selection.
 TEST(PropertyWiring, AFeatherChangeOffersTheFeatherControl)
@@ -112,7 +178,7 @@ TEST(PropertyWiring, AFeatherChangeOffersTheFeatherControl)
     // can be flipped.
     auto region = [&](double x) {
         auto* c = new Carving(board.get(), TopFace, Carving::VectorOutline);
-        for (auto [px, py] : {std::pair{x, 100.0}, {x + 200, 100.0}, {x + 200, 300.0}})
+        for (auto [px, py] : {std::pair {x, 100.0}, {x + 200, 100.0}, {x + 200, 300.0}})
             c->addVertex(Dim(px), Dim(py), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
         EXPECT_TRUE(c->setAutoClose(true));
         EXPECT_TRUE(c->setRegion(true));
@@ -126,8 +192,10 @@ TEST(PropertyWiring, AFeatherChangeOffersTheFeatherControl)
     QStringList ran;
     t.w.carvingDialogs()->run = [&](QDialog& d) {
         ran << d.windowTitle();
-        if (auto* f = qobject_cast<VFeatherDialog*>(&d))
+        if (auto* f = qobject_cast<VFeatherDialog*>(&d)) {
+            shelltest::screenshot(f, QStringLiteral("feather-control"));
             f->flipFeather_btn->click();
+        }
         return int(QDialog::Accepted);
     };
     t.w.combo("featherCombo")->activate(t.w.FeatherQuarterInchAction);
