@@ -232,6 +232,9 @@ public:
     // Enables the actions for a view (null: none) and refreshes the bar.
     void updateActions(BoardWin* canvas);
     void updateActions();
+    // Auto-Join of the trim tool (the bar's box while that tool is current).
+    bool autoJoin() const;
+    void setAutoJoin(bool on);
     // Runs a modal dialog of these commands (the dialog commands' runner).
     int runDialog(QDialog& dialog);
 

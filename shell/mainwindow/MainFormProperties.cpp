@@ -849,6 +849,18 @@ void MainForm::updateActions()
     updateActions(activeWin());
 }
 
+bool MainForm::autoJoin() const
+{
+    return m_panel->autoJoin;
+}
+
+void MainForm::setAutoJoin(bool on)
+{
+    m_panel->autoJoin = on;
+    if (toolActionGroup->actions().value(m_tool) == trimToolAction)
+        updateActions();
+}
+
 void MainForm::updateActions(BoardWin* canvas)
 {
     Board* b = canvas ? canvas->board() : nullptr;

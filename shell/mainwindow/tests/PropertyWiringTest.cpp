@@ -165,6 +165,10 @@ TEST(PropertyWiring, ActionsFollowTheRecordAndTheBoardsKind)
     EXPECT_FALSE(shown(t.w.carvingAngleBox));
     EXPECT_TRUE(shown(t.w.autojoinCheckBox));
     EXPECT_TRUE(t.w.autojoinCheckBox->isChecked());
+    t.w.setAutoJoin(false);
+    EXPECT_FALSE(t.w.autojoinCheckBox->isChecked());
+    t.w.autojoinCheckBox->setChecked(true);
+    EXPECT_TRUE(t.w.autoJoin()) << "the box sets it while the trim tool is current";
 }
 
 // A positive feather offers "Feather Control"; its flip button flips the
