@@ -62,25 +62,26 @@ TEST(SampleCopy, CopiesMissingSamplesOfTheFourKindsOnly)
     EXPECT_EQ(copySamples(from, dir.filePath("new/deeper")).copied.size(), 5);
 }
 
-// An unreadable sample is reported and leaves no file behind; the others
-// are still copied.
+// A sample that cannot be written (here: the library holds a dangling
+// link under its name, into a folder that does not exist) is reported and
+// leaves nothing behind; the others are still copied.
 TEST(SampleCopy, AFailedCopyLeavesNothingAndTheRestGoOn)
 {
     QTemporaryDir dir;
     const QString from = dir.filePath("samples"), to = dir.filePath("lib");
     QDir().mkpath(from);
+    QDir().mkpath(to);
     put(from + "/good.mpc", "good");
-    put(from + "/locked.mpj", "locked");
-    QFile::setPermissions(from + "/locked.mpj", QFileDevice::Permissions());
-    if (QFile(from + "/locked.mpj").open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running with rights that read any file";
+    put(from + "/blocked.mpj", "blocked");
+    ASSERT_TRUE(QFile::link(dir.filePath("missing/folder/blocked.mpj"), to + "/blocked.mpj"));
     const SampleCopy r = copySamples(from, to);
     ASSERT_EQ(r.errors.size(), 1);
-    EXPECT_TRUE(r.errors[0].contains("locked.mpj"));
-    EXPECT_EQ(r.copied, QStringList {"good.mpc"});
-    EXPECT_FALSE(QFile::exists(to + "/locked.mpj"));
-    EXPECT_EQ(QDir(to).entryList(QDir::Files | QDir::Hidden), QStringList {"good.mpc"})
+    EXPECT_TRUE(r.errors[0].contains("blocked.mpj")) << r.errors[0].toStdString();
+    EXPECT_EQ(r.copied, QStringList{"good.mpc"});
+    EXPECT_EQ(QDir(to).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"blocked.mpj", "good.mpc"}))
         << "no temporary file left";
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing")));
 }
 
 } // namespace
