@@ -7,7 +7,10 @@
 #include "dialogs/board/NewDialog.h"
 #include "dialogs/board/PreferencesDialog.h"
 #include "model/board/Board.h"
+#include "foundation/runtime/Notice.h"
+#include "model/exchange/PatternModeller.h"
 #include "model/property/CarvingCommands.h"
+#include "relief/pattern/Pattern.h"
 #include "model/settings/Preferences.h"
 #include "shell/core/startup/CollectionInstall.h"
 #include "shell/help/ShellHelp.h"
@@ -197,6 +200,11 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
 
     completeMenus();
     initPropertyPanel();
+    // The outside pattern modeller: the configured program, or ours on the
+    // search path.
+    if (g_modellerPath.isEmpty())
+        g_modellerPath =
+            PatternModeller::findProgram(QelSettings().readEntry(QLatin1String(PatternModeller::settingKey)));
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainForm::updatePasteAction);
 
     g_mainForm = this;
@@ -1204,7 +1212,9 @@ void MainForm::rescanPatternLibrary()
 
 void MainForm::cleanup()
 {
-    // No outside pattern modeller is started in this version.
+    // Modelling jobs end with the program; their exchange files go.
+    if (m_modeller)
+        m_modeller->shutdown();
 }
 
 // ---------------------------------------------------------------------------
@@ -1535,7 +1545,20 @@ TextDialog* MainForm::textDialog()
 
 // The pattern library, the pattern editor and the outside modeller.
 QEL_LATER(launchPatternEditor, PatternLibrary)
-QEL_LATER(launchPatternEmbossa, PatternLibrary)
+void MainForm::launchPatternEmbossa()
+{
+    if (!m_modeller) {
+        m_modeller = new PatternModeller(QelSettings::libraryDir(), m_carvingCommands.get(), this);
+        m_modeller->setProgram(g_modellerPath);
+    }
+    // A new empty relief to model.
+    const std::vector<uint16_t> heights(size_t(300) * 300, 0);
+    const Pattern pattern(QStringLiteral("newPat"), 300, 300, heights.data());
+    Notice warning;
+    if (m_modeller->launchPatternEmbossa(pattern, &warning) != PatternModeller::Start::Started &&
+        !warning.title.isEmpty())
+        QelMessageBox::warning(nullptr, warning.title, warning.text);
+}
 
 void MainForm::togglePatternWin(bool on)
 {

@@ -27,6 +27,7 @@ class Board;
 class CarvingCommands;
 class CarvingDialogCommands;
 struct CarvingInfo;
+class PatternModeller;
 class PropertyPanel;
 class QDialog;
 class QFont;
@@ -197,6 +198,7 @@ public:
     // mainForm(), a plain widget).
     static MainForm* instance();
 
+    PatternModeller* patternModeller() const { return m_modeller; }
     // The path of the outside pattern modeller; empty when none was found.
     static void setPatternModellerPath(const QString& path);
     // Whether the preview builder's worker runs (the preview open dialog).
@@ -466,6 +468,7 @@ private:
     QList<QPointer<QWidget>> m_deferred;
     int m_deleteTimer = 0;
     MachineRoads* m_roads = nullptr;
+    PatternModeller* m_modeller = nullptr;
     PropertyPanel* m_panel = nullptr;
     CarvingDialogCommands* m_carvingDialogs = nullptr;
     std::unique_ptr<CarvingCommands> m_carvingCommands;

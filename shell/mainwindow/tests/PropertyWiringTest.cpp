@@ -6,17 +6,20 @@
 #include "dialogs/property/PropertyPanel.h"
 #include "dialogs/property/SnapIntervalDlg.h"
 #include "dialogs/property/VFeatherDialog.h"
+#include "foundation/runtime/QelSettings.h"
 #include "geometry/vertex/Vertex.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
+#include "model/exchange/PatternModeller.h"
 #include "shell/mainwindow/ComboAction.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/FractionEdit.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -292,6 +295,36 @@ TEST(PropertyWiring, TheConstraintDumpAsksAndWritesWhole)
         t.boxes.boxes.last(), "File Exists: " + base + ".mcn already exists.  Do you want to replace it?");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "keep");
+}
+
+// "Launch Pattern Embossa" hands a new relief to the configured modeller;
+// its result comes back to be saved in the pattern library, which says it
+// is not available yet. Both exchange files are gone afterwards.
+TEST(PropertyWiring, TheModellerCommandRunsTheConfiguredProgram)
+{
+    PrivateHome home;
+    BoxRecorder boxes;
+    const QString program = home.path("modeller");
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ncp \"$1\" \"$2\"\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    QelSettings().writeEntry(QStringLiteral("modellerPath"), program);
+    MainForm::setPatternModellerPath(QString());
+    MainForm w(false);
+    ASSERT_TRUE(w.launchPatternEmbossaAction->isEnabled());
+    w.launchPatternEmbossaAction->trigger();
+    ASSERT_NE(w.patternModeller(), nullptr);
+    EXPECT_EQ(w.patternModeller()->jobCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.patternModeller()->jobCount() == 0; }, 10000));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes.first().startsWith("Not Available: \"Save Pattern\""))
+        << boxes.boxes.first().toStdString();
+    EXPECT_TRUE(QDir(QelSettings::libraryDir()).entryList({"*Embossa_*"}).isEmpty());
+    MainForm::setPatternModellerPath(QString());
 }
 
 TEST(PropertyWiring, AMissingFontIsNamed)
