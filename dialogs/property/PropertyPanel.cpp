@@ -3,6 +3,7 @@
 #include "model/board/Board.h"
 #include "model/document/DocumentController.h"
 #include "model/property/PropertyEdits.h"
+#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
@@ -14,25 +15,32 @@
 
 namespace {
 // Rounding half away from zero.
-int roundAway(double v) { return int(v >= 0 ? v + 0.5 : v - 0.5); }
+int roundAway(double v)
+{
+    return int(v >= 0 ? v + 0.5 : v - 0.5);
+}
 } // namespace
 
-PropertyPanel::PropertyPanel(QWidget* parent, const char* name) : VPropertyPanel(parent, name)
+PropertyPanel::PropertyPanel(const PropertyControls& controls, QWidget* window, bool connectControls)
+    : QObject(window), PropertyControls(controls), m_window(window)
 {
-    connect(carvingWidthBox, &QLineEdit::returnPressed, this, &PropertyPanel::carvingWidthChanged);
-    connect(carvingHeightBox, &QLineEdit::returnPressed, this, &PropertyPanel::carvingHeightChanged);
-    connect(carvingDepthBox, &QLineEdit::returnPressed, this, &PropertyPanel::carvingDepthChanged);
-    connect(carvingLengthBox, &QLineEdit::returnPressed, this, &PropertyPanel::carvingLengthChanged);
-    connect(carvingAngleBox, &QLineEdit::returnPressed, this, &PropertyPanel::carvingAngleChanged);
-    connect(piercedCheckBox, &QCheckBox::clicked, this, &PropertyPanel::piercedChanged);
-    connect(flattenCheckBox, &QCheckBox::clicked, this, &PropertyPanel::flattenChanged);
-    connect(conformCheckBox, &QCheckBox::clicked, this, &PropertyPanel::conformChanged);
-    connect(floorFeatherCheckBox, &QCheckBox::clicked, this, &PropertyPanel::floorFeatherChanged);
-    connect(autojoinCheckBox, &QCheckBox::toggled, this, &PropertyPanel::carvingCheckChanged);
-    connect(featherGroup, &QActionGroup::triggered, this, &PropertyPanel::featherSelected);
+    if (connectControls) {
+        connect(carvingWidthBox, &QLineEdit::returnPressed, this, &PropertyPanel::carvingWidthChanged);
+        connect(carvingHeightBox, &QLineEdit::returnPressed, this, &PropertyPanel::carvingHeightChanged);
+        connect(carvingDepthBox, &QLineEdit::returnPressed, this, &PropertyPanel::carvingDepthChanged);
+        connect(carvingLengthBox, &QLineEdit::returnPressed, this, &PropertyPanel::carvingLengthChanged);
+        connect(carvingAngleBox, &QLineEdit::returnPressed, this, &PropertyPanel::carvingAngleChanged);
+        connect(piercedCheckBox, &QCheckBox::clicked, this, &PropertyPanel::piercedChanged);
+        connect(flattenCheckBox, &QCheckBox::clicked, this, &PropertyPanel::flattenChanged);
+        connect(conformCheckBox, &QCheckBox::clicked, this, &PropertyPanel::conformChanged);
+        connect(floorFeatherCheckBox, &QCheckBox::clicked, this, &PropertyPanel::floorFeatherChanged);
+        connect(autojoinCheckBox, &QCheckBox::toggled, this, &PropertyPanel::carvingCheckChanged);
+        connect(featherGroup, &QActionGroup::triggered, this, &PropertyPanel::featherSelected);
+    }
     askCustomFeather = [this](double* value) {
         bool ok = false;
-        const double v = QInputDialog::getDouble(this, tr("Feather"), tr("Feather (inches):"), *value, 0, 1, 3, &ok);
+        const double v
+            = QInputDialog::getDouble(m_window, tr("Feather"), tr("Feather (inches):"), *value, 0, 1, 3, &ok);
         if (ok)
             *value = v;
         return ok;
@@ -56,7 +64,10 @@ void PropertyPanel::refresh()
         showCarvingInfo(nullptr, CarvingInfo());
 }
 
-const Board* PropertyPanel::board() const { return m_doc ? m_doc->board() : nullptr; }
+const Board* PropertyPanel::board() const
+{
+    return m_doc ? m_doc->board() : nullptr;
+}
 
 int PropertyPanel::unitsPerMeasure() const
 {
@@ -74,9 +85,15 @@ void PropertyPanel::setUnitBox(QLineEdit* field, Dim value, int unitsPerMeasure)
     lengthField::setValue(field, value.value() / (unitsPerMeasure ? unitsPerMeasure : 1), 3);
 }
 
-int PropertyPanel::getIntBox(const QLineEdit* field) { return roundAway(lengthField::value(field)); }
+int PropertyPanel::getIntBox(const QLineEdit* field)
+{
+    return roundAway(lengthField::value(field));
+}
 
-void PropertyPanel::setIntBox(QLineEdit* field, int value) { lengthField::setValue(field, value, 0); }
+void PropertyPanel::setIntBox(QLineEdit* field, int value)
+{
+    lengthField::setValue(field, value, 0);
+}
 
 double PropertyPanel::defaultOffsetDistance(const Board* b)
 {
@@ -98,9 +115,15 @@ CarvingInfo PropertyPanel::pathOffsetRecord(const Board* b, double distance, Qel
 void PropertyPanel::setTrimTool(bool on)
 {
     m_trim = on;
-    carvingAngleLabel->setVisible(!on);
-    carvingAngleBox->setVisible(!on);
-    autojoinCheckBox->setVisible(on);
+    auto show = [this](QWidget* w, bool shown) {
+        if (showControl)
+            showControl(w, shown);
+        else
+            w->setVisible(shown);
+    };
+    show(carvingAngleLabel, !on);
+    show(carvingAngleBox, !on);
+    show(autojoinCheckBox, on);
     autojoinCheckBox->setChecked(on && autoJoin);
 }
 
@@ -239,8 +262,7 @@ void PropertyPanel::showCarvingInfo(const Board* b, const CarvingInfo& r)
     autojoinCheckBox->setChecked(m_trim && autoJoin);
 
     // Feather.
-    featherCombo->setEnabled(r.featherEnabled && !outlineBoard);
-    showFeather(r, upi);
+    showFeather(r, upi, r.featherEnabled && !outlineBoard);
     featherPromptPending = r.featherSet && r.featherFlipEnabled && !outlineBoard;
 
     // What the dialogs start from.
@@ -255,9 +277,10 @@ void PropertyPanel::showCarvingInfo(const Board* b, const CarvingInfo& r)
     reverseProfileShown = r.reverseProfile;
 
     updatingCarvingInfo = false;
+    emit carvingInfoShown(b, r);
 }
 
-void PropertyPanel::showFeather(const CarvingInfo& r, float unitsPerInch)
+void PropertyPanel::showFeather(const CarvingInfo& r, float unitsPerInch, bool enabled)
 {
     const bool blocked = featherGroup->blockSignals(true);
     QAction* choice = FeatherNoneAction;
@@ -284,8 +307,8 @@ void PropertyPanel::showFeather(const CarvingInfo& r, float unitsPerInch)
     }
     FeatherCustomAction->setText(customText);
     choice->setChecked(true);
-    featherCombo->setIcon(choice->icon());
-    featherCombo->setToolTip(choice->text());
+    if (showFeatherChoice)
+        showFeatherChoice(enabled, choice);
     featherGroup->blockSignals(blocked);
 }
 
@@ -304,7 +327,8 @@ bool PropertyPanel::sendCarvingInfo(CarvingInfo info, bool readControls)
         if (info.lengthSet)
             info.length = getUnitBox(carvingLengthBox, upm);
         if (info.riseSet)
-            info.rise = info.riseIsDimension ? getUnitBox(carvingLengthBox, upm) : Dim(getIntBox(carvingLengthBox));
+            info.rise
+                = info.riseIsDimension ? getUnitBox(carvingLengthBox, upm) : Dim(getIntBox(carvingLengthBox));
         if (info.insetSet) {
             info.inset = getUnitBox(carvingLengthBox, upm);
             lastInset = info.inset;

@@ -9,9 +9,13 @@
 // carvings differ is empty but enabled; a check box whose carvings differ is
 // unchecked with blue text. Lengths show in the board's unit (inch or
 // centimetre), feather in inches.
-#include "dialogs/property/VPropertyPanel.h"
+#include "dialogs/property/PropertyControls.h"
 #include "foundation/math/Dim.h"
+#include "model/document/DocumentController.h"
 #include "model/property/CarvingInfo.h"
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 
 class Bit;
@@ -19,18 +23,23 @@ class Board;
 class CarvingCommands;
 class DocumentController;
 
-class PropertyPanel : public VPropertyPanel
+class PropertyPanel : public QObject, public PropertyControls
 {
     Q_OBJECT
 public:
     enum class LengthMode { Length, Height, Inset };
     enum class AngleMode { Angle, RadiusDiameter };
 
-    explicit PropertyPanel(QWidget* parent = nullptr, const char* name = nullptr);
+    // Drives the given controls; `window` parents the pop-ups it opens.
+    // With connectControls the fields' Return, the boxes' clicks and the
+    // feather group reach the slots below; a window that already routes
+    // its controls to slots of its own passes false and calls them.
+    PropertyPanel(const PropertyControls& controls, QWidget* window, bool connectControls = true);
 
     // The document the bar edits (null: none; the bar shows an empty
     // record) and the window's commands for dialog-driven edits.
     void setDocument(DocumentController* doc, CarvingCommands* commands = nullptr);
+    DocumentController* document() const { return m_doc; }
     // Shows a record for a board (null: none).
     void showCarvingInfo(const Board* board, const CarvingInfo& info);
     // Reads the document's selection back and shows it.
@@ -77,6 +86,8 @@ public:
 signals:
     // A record was applied and the document reported a change.
     void carvingInfoSent(const CarvingInfo& info);
+    // A record was shown (board null: none), for the window's actions.
+    void carvingInfoShown(const Board* board, const CarvingInfo& info);
 
 public slots:
     void carvingWidthChanged();
@@ -94,10 +105,11 @@ public slots:
 private:
     const Board* board() const;
     int unitsPerMeasure() const;
-    void showFeather(const CarvingInfo& info, float unitsPerInch);
+    void showFeather(const CarvingInfo& info, float unitsPerInch, bool enabled);
     static void setCheck(QCheckBox* box, bool known, bool condition, bool value, bool mixed);
 
-    DocumentController* m_doc = nullptr;
+    QPointer<QWidget> m_window;
+    QPointer<DocumentController> m_doc;
     CarvingCommands* m_commands = nullptr;
     const Board* m_shownBoard = nullptr;
     CarvingInfo m_shown;

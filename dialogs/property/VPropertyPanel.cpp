@@ -7,12 +7,20 @@
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 VPropertyPanel::VPropertyPanel(QWidget* parent, const char* name) : QWidget(parent)
 {
     setObjectName(QString::fromLatin1(name ? name : "Input"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 2, 4, 2);
+    // Two rows, so that the bar fits a narrow window: size, depth and the
+    // check boxes, then the length and angle fields and the feather choice.
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(4, 2, 4, 2);
+    rows->setSpacing(2);
+    auto* row = new QHBoxLayout;
+    auto* row2 = new QHBoxLayout;
+    rows->addLayout(row);
+    rows->addLayout(row2);
     auto check = [&](const char* n) {
         auto* b = new QCheckBox(this);
         b->setObjectName(QString::fromLatin1(n));
@@ -72,13 +80,22 @@ VPropertyPanel::VPropertyPanel(QWidget* parent, const char* name) : QWidget(pare
     menu->addActions(featherGroup->actions());
     featherCombo->setMenu(menu);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             carvingSizeLabel, carvingWidthBox, aspectButton, carvingHeightBox, carvingSizeUnitLabel,
-             carvingDepthLabel, carvingDepthBox, carvingDepthUnitLabel, piercedCheckBox, flattenCheckBox,
-             conformCheckBox, floorFeatherCheckBox, carvingLengthLabel, carvingLengthBox,
-             carvingLengthUnitLabel, carvingAngleLabel, carvingAngleBox, autojoinCheckBox, featherCombo})
+    featherGroup->setExclusive(true);
+    showFeatherChoice = [this](bool enabled, QAction* choice) {
+        featherCombo->setEnabled(enabled);
+        featherCombo->setIcon(choice->icon());
+        featherCombo->setToolTip(choice->text());
+    };
+
+    for (QWidget* w : std::initializer_list<QWidget*> {carvingSizeLabel, carvingWidthBox, aspectButton,
+             carvingHeightBox, carvingSizeUnitLabel, carvingDepthLabel, carvingDepthBox,
+             carvingDepthUnitLabel, piercedCheckBox, flattenCheckBox, conformCheckBox, floorFeatherCheckBox})
         row->addWidget(w);
     row->addStretch(1);
+    for (QWidget* w : std::initializer_list<QWidget*> {carvingLengthLabel, carvingLengthBox,
+             carvingLengthUnitLabel, carvingAngleLabel, carvingAngleBox, autojoinCheckBox, featherCombo})
+        row2->addWidget(w);
+    row2->addStretch(1);
     languageChange();
 }
 

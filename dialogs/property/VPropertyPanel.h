@@ -2,6 +2,7 @@
 // The form of the property input bar: the check boxes, labels, length
 // fields and the aspect button of the selected carvings' properties, and the
 // feather choices.
+#include "dialogs/property/PropertyControls.h"
 #include <QWidget>
 
 class QAction;
@@ -11,39 +12,18 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 
-class VPropertyPanel : public QWidget
+class VPropertyPanel : public QWidget, public PropertyControls
 {
     Q_OBJECT
 public:
     explicit VPropertyPanel(QWidget* parent = nullptr, const char* name = nullptr);
 
-    QCheckBox* piercedCheckBox;
-    QCheckBox* flattenCheckBox;
-    QCheckBox* conformCheckBox;
-    QCheckBox* floorFeatherCheckBox;
-    QCheckBox* autojoinCheckBox;
-    QLabel* carvingDepthLabel;
-    QLabel* carvingLengthLabel;
-    QLabel* carvingAngleLabel;
-    QLabel* carvingSizeLabel;
-    QLabel* carvingDepthUnitLabel;
-    QLabel* carvingLengthUnitLabel;
-    QLabel* carvingSizeUnitLabel;
-    QLineEdit* carvingDepthBox;
-    QLineEdit* carvingLengthBox;
-    QLineEdit* carvingAngleBox;
-    QLineEdit* carvingWidthBox;
-    QLineEdit* carvingHeightBox;
-    QToolButton* aspectButton;
-
-    // The feather drop-down.
+    // The feather drop-down (its entries are the controls' feather
+    // actions).
     QToolButton* featherCombo;
-    QActionGroup* featherGroup;
-    QAction* FeatherNoneAction;
-    QAction* FeatherEigthInchAction;
-    QAction* FeatherQuarterInchAction;
-    QAction* FeatherHalfInchAction;
-    QAction* FeatherCustomAction;
+
+    // The form's controls for the bar's logic.
+    const PropertyControls& controls() const { return *this; }
 
 protected:
     virtual void languageChange();

@@ -7,6 +7,10 @@
 #include "dialogs/board/NewDialog.h"
 #include "dialogs/board/PreferencesDialog.h"
 #include "model/board/Board.h"
+#include "foundation/runtime/Notice.h"
+#include "model/exchange/PatternModeller.h"
+#include "model/property/CarvingCommands.h"
+#include "relief/pattern/Pattern.h"
 #include "model/settings/Preferences.h"
 #include "shell/core/startup/CollectionInstall.h"
 #include "shell/help/ShellHelp.h"
@@ -195,6 +199,12 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
         field->installEventFilter(this);
 
     completeMenus();
+    initPropertyPanel();
+    // The outside pattern modeller: the configured program, or ours on the
+    // search path.
+    if (g_modellerPath.isEmpty())
+        g_modellerPath =
+            PatternModeller::findProgram(QelSettings().readEntry(QLatin1String(PatternModeller::settingKey)));
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainForm::updatePasteAction);
 
     g_mainForm = this;
@@ -1202,7 +1212,9 @@ void MainForm::rescanPatternLibrary()
 
 void MainForm::cleanup()
 {
-    // No outside pattern modeller is started in this version.
+    // Modelling jobs end with the program; their exchange files go.
+    if (m_modeller)
+        m_modeller->shutdown();
 }
 
 // ---------------------------------------------------------------------------
@@ -1219,6 +1231,7 @@ void MainForm::laterWindow(LaterWindow which, const QString& command)
         "the modifier editors",
         "the board canvas for the text tool",
         "the pattern library",
+        "the image, STL and DXF importers",
     };
     QString what = QString(command).remove(QLatin1Char('&')).remove(QStringLiteral("...")).trimmed();
     if (what.isEmpty())
@@ -1404,16 +1417,6 @@ void MainForm::updateLightingPos(QAction* action)
         GLWin::_lightPos = pos;
 }
 
-void MainForm::moveToTop()
-{
-    laterWindow(LaterWindow::CanvasCommands, tr("Move to Top"));
-}
-
-void MainForm::moveToBottom()
-{
-    laterWindow(LaterWindow::CanvasCommands, tr("Move to Bottom"));
-}
-
 // ---------------------------------------------------------------------------
 // Commands whose windows come later: one seam per window.
 
@@ -1425,18 +1428,18 @@ void MainForm::moveToBottom()
     void MainForm::slot(QAction* a) { laterWindow(LaterWindow::window, a ? a->text() : QString()); }
 
 // Documents: opening, saving, printing, importing, and the document list.
-QEL_LATER(filePrint, DocumentWindows)
-QEL_LATER(importCO2CarFile, DocumentWindows)
-QEL_LATER(importDXFFile, DocumentWindows)
-QEL_LATER(importTextureFile, DocumentWindows)
-QEL_LATER(importImageFile, DocumentWindows)
-QEL_LATER(importSTLFile, DocumentWindows)
-QEL_LATER(importSurfaceFile, DocumentWindows)
-QEL_LATER(dumpProjectPatterns, DocumentWindows)
-QEL_LATER(importProjectPatterns, DocumentWindows)
-QEL_LATER(dumpConstraints, DocumentWindows)
-QEL_LATER(vectorizeImage, DocumentWindows)
-QEL_LATER(helpSamples, DocumentWindows)
+QEL_LATER(importCO2CarFile, Importers)
+QEL_LATER(importDXFFile, Importers)
+QEL_LATER(importTextureFile, Importers)
+QEL_LATER(importImageFile, Importers)
+QEL_LATER(importSTLFile, Importers)
+// Entries of the menus that have no command behind them.
+#define QEL_INERT(slot) \
+    void MainForm::slot() { qDebug(#slot ": no command behind this entry"); }
+QEL_INERT(importSurfaceFile)
+QEL_INERT(dumpProjectPatterns)
+QEL_INERT(importProjectPatterns)
+QEL_INERT(vectorizeImage)
 
 // The canvas: editing, views, layout.
 QEL_LATER(editUndo, CanvasCommands)
@@ -1452,74 +1455,15 @@ QEL_LATER(topFace, CanvasCommands)
 QEL_LATER(isoFront, CanvasCommands)
 QEL_LATER(squareBoard, CanvasCommands)
 QEL_LATER(vectorize, CanvasCommands)
-QEL_LATER(AlignBottomsAction_activated, CanvasCommands)
-QEL_LATER(AlignLeftsAction_activated, CanvasCommands)
-QEL_LATER(AlignRightsAction_activated, CanvasCommands)
-QEL_LATER(AlignHorizMidsAction_activated, CanvasCommands)
-QEL_LATER(AlignVertMidsAction_activated, CanvasCommands)
-QEL_LATER(AlignTopsAction_activated, CanvasCommands)
-QEL_LATER(CenterGroupHorizAction_activated, CanvasCommands)
-QEL_LATER(CenterGroupVertAction_activated, CanvasCommands)
-QEL_LATER(FlipHorizAction_activated, CanvasCommands)
-QEL_LATER(FlipVertAction_activated, CanvasCommands)
-QEL_LATER(Rotate180Action_activated, CanvasCommands)
-QEL_LATER(Rotate90LeftAction_activated, CanvasCommands)
-QEL_LATER(Rotate90RightAction_activated, CanvasCommands)
-QEL_LATER(mirrorAll, CanvasCommands)
-QEL_LATER(centerAll, CanvasCommands)
 QEL_LATER(groupCarvingsAction_activated, CanvasCommands)
-QEL_LATER(setSnapInterval, CanvasCommands)
-QEL_LATER(makePatternActionActivated, CanvasCommands)
-QEL_LATER(extractPatternsActionActivated, CanvasCommands)
-QEL_LATER(editCutoutActionActivated, CanvasCommands)
 QEL_LATER_ACTION(frontFaceSelected, CanvasCommands)
 QEL_LATER_ACTION(rearFaceSelected, CanvasCommands)
-// Their dialogs exist (dialogs/); the commands apply them to the selection
-// of the active board canvas.
-QEL_LATER(selectBit, CanvasCommands)
-QEL_LATER(selectProfile, CanvasCommands)
-QEL_LATER(edgeRout, CanvasCommands)
-QEL_LATER(placeTabsActionActivated, CanvasCommands)
-QEL_LATER(boardSettings, CanvasCommands)
 
-// The property panel: the selected carving's fields and choices.
-QEL_LATER(carvingDepthChanged, PropertyPanel)
-QEL_LATER(piercedChanged, PropertyPanel)
-QEL_LATER(flattenChanged, PropertyPanel)
-QEL_LATER(conformChanged, PropertyPanel)
-QEL_LATER(carvingHeightChanged, PropertyPanel)
-QEL_LATER(carvingLengthChanged, PropertyPanel)
-QEL_LATER(carvingAngleChanged, PropertyPanel)
-QEL_LATER(carvingWidthChanged, PropertyPanel)
-QEL_LATER(carvingCheckChanged, PropertyPanel)
-QEL_LATER(floorFeatherChanged, PropertyPanel)
-QEL_LATER_BOOL(carvingInvert, PropertyPanel)
-QEL_LATER_BOOL(cutPath, PropertyPanel)
-QEL_LATER_BOOL(regionAction_toggled, PropertyPanel)
-QEL_LATER_BOOL(cutHide, PropertyPanel)
-QEL_LATER_BOOL(MirrorHorizAction_toggled, PropertyPanel)
-QEL_LATER_BOOL(MirrorVertAction_toggled, PropertyPanel)
-QEL_LATER_BOOL(CenterHorizAction_toggled, PropertyPanel)
-QEL_LATER_BOOL(CenterVertAction_toggled, PropertyPanel)
-QEL_LATER_BOOL(MirrorDiagonallyAction_toggled, PropertyPanel)
-QEL_LATER_BOOL(carvingHideToggled, PropertyPanel)
-QEL_LATER(cutFlip, PropertyPanel)
-QEL_LATER(featherFlip, PropertyPanel)
-QEL_LATER(ReverseCutAction_activated, PropertyPanel)
-QEL_LATER(reverseBit, PropertyPanel)
-QEL_LATER_ACTION(mergeStyleSelected, PropertyPanel)
-QEL_LATER_ACTION(clipSelected, PropertyPanel)
-QEL_LATER_ACTION(bitOptSelected, PropertyPanel)
-QEL_LATER_ACTION(featherSelected, PropertyPanel)
-QEL_LATER_ACTION(draftSelected, PropertyPanel)
-QEL_LATER_ACTION(cutSizeSelected, PropertyPanel)
-QEL_LATER(SelectSurfaceAction_activated, PropertyPanel)
-QEL_LATER(SelectTextureAction_activated, PropertyPanel)
-QEL_LATER(SelectMaterialAction_activated, PropertyPanel)
-QEL_LATER(puffing, PropertyPanel)
-
-// The dialogs and docks still to come.
-QEL_LATER(CopyOffsetAction_activated, BoardDialogs)
+// The dialogs and docks still to come (the property bar and the carving
+// commands are in MainFormProperties.cpp).
+QEL_LATER(boardSettings, BoardDialogs)
+QEL_LATER(pathOffset, BoardDialogs)
+QEL_LATER(carvListAction_activated, BoardDialogs)
 QEL_LATER(showTilt, BoardDialogs)
 
 // The machine: upload, scans, memory card, firmware.
@@ -1587,20 +1531,11 @@ void MainForm::importVezozOvEridFile()
 
 // The modifier editors (the envelope editor and the bicubic patch panel
 // open from ModifierEditors.cpp).
-QEL_LATER(extrude, ModifierEditors)
-QEL_LATER(revolve, ModifierEditors)
-QEL_LATER(sweepRound, ModifierEditors)
-QEL_LATER(sweepCorner, ModifierEditors)
-QEL_LATER(sweepRail, ModifierEditors)
-QEL_LATER(sweepClicked, ModifierEditors)
 QEL_LATER(makeVectorGroup, ModifierEditors)
-QEL_LATER(patternTrajectoryActivated, ModifierEditors)
 
 // The text tool: its dialog runs over the board canvas that holds the text
 // (textDialog() with the canvas as host), which this version does not have.
 QEL_LATER(editText, TextTool)
-QEL_LATER(decorateWithTextActionActivated, TextTool)
-QEL_LATER(removeTextDecorationActionActivated, TextTool)
 
 TextDialog* MainForm::textDialog()
 {
@@ -1611,7 +1546,20 @@ TextDialog* MainForm::textDialog()
 
 // The pattern library, the pattern editor and the outside modeller.
 QEL_LATER(launchPatternEditor, PatternLibrary)
-QEL_LATER(launchPatternEmbossa, PatternLibrary)
+void MainForm::launchPatternEmbossa()
+{
+    if (!m_modeller) {
+        m_modeller = new PatternModeller(QelSettings::libraryDir(), m_carvingCommands.get(), this);
+        m_modeller->setProgram(g_modellerPath);
+    }
+    // A new empty relief to model.
+    const std::vector<uint16_t> heights(size_t(300) * 300, 0);
+    const Pattern pattern(QStringLiteral("newPat"), 300, 300, heights.data());
+    Notice warning;
+    if (m_modeller->launchPatternEmbossa(pattern, &warning) != PatternModeller::Start::Started &&
+        !warning.title.isEmpty())
+        QelMessageBox::warning(nullptr, warning.title, warning.text);
+}
 
 void MainForm::togglePatternWin(bool on)
 {

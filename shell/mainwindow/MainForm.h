@@ -9,17 +9,29 @@
 #include "shell/window/ShellWindow.h"
 #include "views/board/BoardWin.h"
 
+#include "foundation/math/Segment.h"
+#include "model/board/Face.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class Board;
+class CarvingCommands;
+class CarvingDialogCommands;
+struct CarvingInfo;
+class PatternModeller;
+class PropertyPanel;
+class QDialog;
+class QFont;
+class QPagedPaintDevice;
 class MachineRoads;
 class ComboAction;
 class QFileInfo;
@@ -91,6 +103,7 @@ public:
         ModifierEditors,   // vector groups, envelopes, trajectories, sweeps
         TextTool,          // text editing and decoration
         PatternLibrary,    // pattern tools, samples, pattern editor and modeller
+        Importers,         // image, tracing-image, STL and DXF imports
     };
 
     explicit MainForm(bool showStartPage, QWidget* parent = nullptr);
@@ -188,6 +201,7 @@ public:
     // mainForm(), a plain widget).
     static MainForm* instance();
 
+    PatternModeller* patternModeller() const { return m_modeller; }
     // The path of the outside pattern modeller; empty when none was found.
     static void setPatternModellerPath(const QString& path);
     // Whether the preview builder's worker runs (the preview open dialog).
@@ -212,6 +226,33 @@ public:
 
     // The seam of a window this version does not have yet: says so.
     void laterWindow(LaterWindow which, const QString& command);
+
+    // ---- the property bar and the carving commands ----
+    PropertyPanel* propertyPanel() const { return m_panel; }
+    CarvingDialogCommands* carvingDialogs() const { return m_carvingDialogs; }
+    // Applies a record to the active board's selection as one step; with
+    // readControls the marked values come from the bar and the actions.
+    bool sendCarvingInfo(CarvingInfo info, bool readControls);
+    void doPathOffset(float distance, QelMath::FilletType fillet);
+    // Enables the actions for a view (null: none) and refreshes the bar.
+    void updateActions(BoardWin* canvas);
+    void updateActions();
+    // Auto-Join of the trim tool (the bar's box while that tool is current).
+    bool autoJoin() const;
+    void setAutoJoin(bool on);
+    // Runs a modal dialog of these commands (the dialog commands' runner).
+    int runDialog(QDialog& dialog);
+
+    // ---- side files and outside material ----
+    // Writes the constraint dump under the name the user gave (".mcn"
+    // added to a name without extension); false after saying why.
+    bool writeConstraintDump(const QString& name);
+    // Draws the view, rendered off screen at its size, on a printer or PDF.
+    static bool printView(BoardWin* canvas, QPagedPaintDevice* device);
+    // Warns when a text relief's font is missing or not scalable.
+    static void verifyFont(const QFont* font);
+    // Copies the samples the library folder lacks and offers them.
+    bool samplesFileChoose(const QString& subfolder);
 
     // Flags kept from the settings.
     bool resetTool = true;
@@ -344,6 +385,9 @@ public slots:
     void editEnvelopeActivated() override;
     void patternTrajectoryActivated() override;
     void bicubicPatchActivated() override;
+    // The envelope editor and the bicubic patch panel on one carving.
+    void openEnvelopeEditorOn(Carving* carving);
+    void openBicubicPatchOn(Carving* carving);
     void editCutoutActionActivated() override;
     void makePatternActionActivated() override;
     void extractPatternsActionActivated() override;
@@ -381,6 +425,13 @@ protected:
     QMenu* createPopupMenu() override;
 
 private:
+    void initPropertyPanel();
+    void showCarvingActions(const Board* board, const CarvingInfo& info);
+    void carvingInfoApplied(const CarvingInfo& info);
+    void sendRecord(const std::function<void(CarvingInfo&)>& fill, bool readControls = true);
+    void rotateBy(int degrees);
+    void surfaceKind(int kind);
+    Face activeFace() const;
     void buildStatusBar();
     // The document window a widget of the holders stands for.
     QWidget* documentWindow(QWidget* w) const;
@@ -425,4 +476,9 @@ private:
     QList<QPointer<QWidget>> m_deferred;
     int m_deleteTimer = 0;
     MachineRoads* m_roads = nullptr;
+    PatternModeller* m_modeller = nullptr;
+    PropertyPanel* m_panel = nullptr;
+    CarvingDialogCommands* m_carvingDialogs = nullptr;
+    std::unique_ptr<CarvingCommands> m_carvingCommands;
+    QMetaObject::Connection m_documentLink, m_selectionLink;
 };

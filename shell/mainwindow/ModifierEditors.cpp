@@ -91,6 +91,11 @@ void MainForm::editEnvelopeActivated()
         setStatus(tr("Select a carving whose pattern can take an envelope."));
         return;
     }
+    openEnvelopeEditorOn(carving);
+}
+
+void MainForm::openEnvelopeEditorOn(Carving* carving)
+{
     new EnvelopeEditWidget(carving, editorHost(this), centralWidget());
 }
 
@@ -101,5 +106,10 @@ void MainForm::bicubicPatchActivated()
         setStatus(tr("Select a carving first."));
         return;
     }
+    openBicubicPatchOn(carving);
+}
+
+void MainForm::openBicubicPatchOn(Carving* carving)
+{
     new BicubicPatchWidget(carving, editorHost(this), centralWidget());
 }

@@ -68,6 +68,11 @@ bool ShellHooks::showHelpTopic(int topic)
     return Help::showTopic(topic);
 }
 
+void ShellHooks::verifyFont(const QFont* font)
+{
+    MainForm::verifyFont(font);
+}
+
 void ShellHooks::installDefault()
 {
     static ShellHooks hooks;

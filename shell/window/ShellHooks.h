@@ -15,6 +15,8 @@ public:
     // window's Cancel among them).
     void processEvents() override;
     bool showHelpTopic(int topic) override;
+    // A loaded text relief's font: warns when missing or not scalable.
+    void verifyFont(const QFont* font) override;
 
     // Installs one process-wide instance.
     static void installDefault();

@@ -1,4 +1,5 @@
 #include "dialogs/property/PropertyPanel.h"
+#include "dialogs/property/VPropertyPanel.h"
 #include "dialogs/common/LengthField.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
@@ -37,7 +38,8 @@ bool blueText(const QCheckBox* box) { return box->palette().color(QPalette::Wind
 TEST(PropertyPanel, HandMadeRecordsShowAsTheirValuesSay)
 {
     DocumentController inch(board(Inches)), metric(board(Centimeters));
-    PropertyPanel panel;
+    VPropertyPanel form;
+    PropertyPanel panel(form, &form);
 
     CarvingInfo mixedDepth;
     mixedDepth.depthEnabled = true;
@@ -114,7 +116,7 @@ TEST(PropertyPanel, HandMadeRecordsShowAsTheirValuesSay)
     panel.showCarvingInfo(nullptr, CarvingInfo());
     for (QWidget* w : std::initializer_list<QWidget*>{panel.carvingDepthBox, panel.carvingWidthBox,
                                                       panel.carvingLengthBox, panel.carvingAngleBox,
-                                                      panel.piercedCheckBox, panel.featherCombo})
+                                                      panel.piercedCheckBox, form.featherCombo})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 }
 
@@ -123,7 +125,8 @@ TEST(PropertyPanel, ChoosingTheCustomFeatherAgainPreloadsItsValue)
     DocumentController doc(board(Inches));
     Carving* r = relief(doc.board(), 10, 20);
     r->setSelected(true, false);
-    PropertyPanel panel;
+    VPropertyPanel form;
+    PropertyPanel panel(form, &form);
     panel.setDocument(&doc);
     CarvingInfo f;
     f.featherEnabled = f.featherSet = true;
@@ -149,10 +152,11 @@ TEST(PropertyPanel, ATypedDepthAppliesToEverySelectedCarvingAsOneStep)
     Carving* b = relief(doc.board(), 100, 40);
     a->setSelected(true, false);
     b->setSelected(true, false);
-    PropertyPanel panel;
+    VPropertyPanel form;
+    PropertyPanel panel(form, &form);
     panel.setDocument(&doc);
-    panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_TRUE(panel.carvingDepthBox->isEnabled());
     EXPECT_TRUE(panel.carvingDepthBox->text().isEmpty());
     EXPECT_TRUE(panel.carvingWidthBox->isEnabled());
@@ -165,7 +169,7 @@ TEST(PropertyPanel, ATypedDepthAppliesToEverySelectedCarvingAsOneStep)
     EXPECT_EQ(b->selectedCut->depth.value(), 64);
     EXPECT_EQ(doc.undoName(), "Edit Carving");
     EXPECT_EQ(panel.carvingDepthBox->text(), "0.500") << "the board's answer is shown again";
-    EXPECT_FALSE(screenshot::save(panel.grab().toImage(), "property-panel").isEmpty());
+    EXPECT_FALSE(screenshot::save(form.grab().toImage(), "property-panel").isEmpty());
 
     ASSERT_TRUE(doc.undo());
     EXPECT_EQ(a->selectedCut->depth.value(), 20);
@@ -195,9 +199,10 @@ TEST(PropertyPanel, PathOffsetDistancesAreInTheBoardsUnit)
 
 TEST(PropertyPanel, TheTrimToolSwapsTheAngleFieldForAutoJoin)
 {
-    PropertyPanel panel;
-    panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    VPropertyPanel form;
+    PropertyPanel panel(form, &form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_TRUE(panel.carvingAngleBox->isVisible());
     EXPECT_FALSE(panel.autojoinCheckBox->isVisible());
     panel.setTrimTool(true);

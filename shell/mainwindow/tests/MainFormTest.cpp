@@ -450,6 +450,8 @@ TEST(MainForm, FocusLatchKeepsTheFieldSelected)
 {
     Window t;
     FractionEdit* field = t.w.carvingDepthBox;
+    // Without a document the bar is off; the latch is the field's own.
+    field->setEnabled(true);
     field->setText(QStringLiteral("1 3/8"));
     field->setModified(false);
     field->deselect();
@@ -467,14 +469,13 @@ TEST(MainForm, FocusLatchKeepsTheFieldSelected)
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_TRUE(field->selectedText().isEmpty());
     // Leaving without typing sends nothing; after typing, the change goes
-    // to the property panel.
+    // to the property bar, which applies nothing without a document.
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(field, &out);
     EXPECT_TRUE(t.boxes.boxes.isEmpty());
     field->setModified(true);
     QApplication::sendEvent(field, &out);
-    ASSERT_EQ(t.boxes.boxes.size(), 1);
-    EXPECT_TRUE(t.boxes.boxes.first().contains(QStringLiteral("property panel")));
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(MainForm, CustomizeDialogEditsToolbarsAtOnce)

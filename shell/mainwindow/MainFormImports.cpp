@@ -1,0 +1,114 @@
+// The main window's commands that write side files or bring outside
+// material in: the constraint dump, printing a view, the sample projects,
+// and the check of the fonts a loaded text relief uses.
+#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/QelSettings.h"
+#include "model/exchange/ConstraintDump.h"
+#include "shell/core/startup/SampleCopy.h"
+#include "shell/mainwindow/MainForm.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QThread>
+
+void MainForm::dumpConstraints()
+{
+    if (!activeBoard(nullptr))
+        return;
+    const QString name
+        = QFileDialog::getSaveFileName(this, tr("Save Constraints"), QString(), tr("Constraints (*.mcn)"));
+    if (name.isNull())
+        return;
+    writeConstraintDump(name);
+}
+
+bool MainForm::writeConstraintDump(const QString& answer)
+{
+    if (answer.isEmpty()) {
+        QelMessageBox::critical(this, tr("Save Error"), tr("You did not enter a file name to save."));
+        return false;
+    }
+    const QString name = ConstraintDump::targetName(answer);
+    if (QFileInfo::exists(name)
+        && QelMessageBox::warning(this, tr("File Exists"),
+               name + tr(" already exists.  Do you want to replace it?"), tr("Replace"), tr("Cancel"),
+               QString(), 1, 1)
+            != 0)
+        return false;
+    // Written whole or not at all: the earlier file stays on failure.
+    QString error;
+    if (!ConstraintDump::save(name, &error)) {
+        QelMessageBox::critical(this, tr("Save Error"),
+            name + QStringLiteral(": ") + (error.isEmpty() ? tr("unknown internal error") : error));
+        return false;
+    }
+    return true;
+}
+
+void MainForm::filePrint()
+{
+    BoardWin* canvas = activeWin();
+    if (!canvas)
+        return;
+    QPrinter printer(QPrinter::ScreenResolution);
+    QPrintDialog dialog(&printer, this);
+    if (runDialog(dialog) != QDialog::Accepted)
+        return;
+    printView(canvas, &printer);
+}
+
+bool MainForm::printView(BoardWin* canvas, QPagedPaintDevice* device)
+{
+    QPainter painter;
+    if (!painter.begin(device))
+        return false;
+    // The view drawn off screen at its own size, at the page's origin.
+    painter.drawPixmap(0, 0, canvas->renderPixmap(canvas->width(), canvas->height()));
+    return painter.end();
+}
+
+void MainForm::verifyFont(const QFont* font)
+{
+    if (!font)
+        return;
+    const QString family = font->family();
+    // A text relief may load on a worker thread: the box would stay silent
+    // there anyway, and the font list is read on the GUI thread only.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        qDebug("verifyFont: %s checked off the GUI thread, not shown", qPrintable(family));
+        return;
+    }
+    if (!QFontDatabase::families().contains(family)) {
+        QelMessageBox::warning(instance(), tr("Font Not Found"),
+            tr("A font used in this project [") + family + tr("] isn't installed on this computer.\n")
+                + tr("A best guess substitution was made from the available fonts.\n"));
+    } else if (!QFontDatabase::isSmoothlyScalable(family)) {
+        QelMessageBox::warning(instance(), tr("Font Not Vector"),
+            tr("A font used in this project [") + family + tr("] isn't a vector font.\n")
+                + tr("A best guess substitution was made from the available fonts.\n"));
+    }
+}
+
+void MainForm::helpSamples()
+{
+    samplesFileChoose(QStringLiteral("samples"));
+}
+
+bool MainForm::samplesFileChoose(const QString& subfolder)
+{
+    const QString target = QDir(QelSettings::libraryDir()).filePath(subfolder);
+    const SampleCopy copy = copySamples(QDir::current().filePath(subfolder), target);
+    for (const QString& error : copy.errors)
+        QelMessageBox::critical(this, tr("Operation failed:Check your Samples directory"),
+            tr("Operation failed due to the following error:\n") + error);
+    // The browser of the copied samples.
+    laterWindow(LaterWindow::PatternLibrary, tr("Sample Projects"));
+    return true;
+}

@@ -1,0 +1,902 @@
+// The main window's side of the property bar: the input toolbar's controls
+// driven by the bar's logic, the records the carving commands send, the
+// dialog-driven commands, and the actions enabled from what the selection
+// allows and from the kind of board shown.
+#include "dialogs/cut/CutOutDialog.h"
+#include "dialogs/property/CarvingDialogCommands.h"
+#include "dialogs/property/PropertyPanel.h"
+#include "dialogs/property/SnapIntervalDlg.h"
+#include "dialogs/property/VFeatherDialog.h"
+#include "model/board/Board.h"
+#include "model/document/DocumentController.h"
+#include "model/property/CarvingCommands.h"
+#include "model/property/PropertyEdits.h"
+#include "shell/mainwindow/ComboAction.h"
+#include "shell/mainwindow/MainForm.h"
+#include "shell/widgets/FractionEdit.h"
+#include "views/gl/GLWin.h"
+
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QCursor>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolBar>
+
+// What a property edit asks of the window. The dialogs and editors that
+// this version does not have yet say so and answer "cancelled".
+class MainFormCarvingCommands : public CarvingCommands
+{
+public:
+    explicit MainFormCarvingCommands(MainForm* window) : m_window(window) { }
+
+    bool askCopyOffsets(const OffsetRequest&, std::vector<std::pair<Dim, Dim>>*) override
+    {
+        m_window->laterWindow(MainForm::LaterWindow::BoardDialogs, QObject::tr("Copy Offset"));
+        return false;
+    }
+    QelPtr<Surface> askSurface(int, const Surface&) override
+    {
+        m_window->laterWindow(MainForm::LaterWindow::BoardDialogs, QObject::tr("Surface"));
+        return {};
+    }
+    bool askPuff(const Surface&, bool, PuffAnswer*) override
+    {
+        m_window->laterWindow(MainForm::LaterWindow::BoardDialogs, QObject::tr("Puffing"));
+        return false;
+    }
+    void openProfileEditor(int, const QList<Carving*>&) override
+    {
+        m_window->laterWindow(MainForm::LaterWindow::ModifierEditors, QObject::tr("Profile Editor"));
+    }
+    // The editors apply their result at OK, as a step of their own.
+    void openEnvelopeEditor(Carving* carving) override { m_window->openEnvelopeEditorOn(carving); }
+    void openTrajectoryEditor(Carving*) override
+    {
+        m_window->laterWindow(MainForm::LaterWindow::ModifierEditors, QObject::tr("Pattern Trajectory"));
+    }
+    void openBicubicPatchEditor(Carving* carving) override { m_window->openBicubicPatchOn(carving); }
+    bool editText(Carving*) override
+    {
+        m_window->laterWindow(MainForm::LaterWindow::TextTool, QObject::tr("Edit Text"));
+        return false;
+    }
+    bool savePattern(const Pattern&, const QString&) override
+    {
+        m_window->laterWindow(MainForm::LaterWindow::PatternLibrary, QObject::tr("Save Pattern"));
+        return false;
+    }
+    QString askCategory(const QString&) override
+    {
+        m_window->laterWindow(MainForm::LaterWindow::PatternLibrary, QObject::tr("Extract Patterns"));
+        return {};
+    }
+    void rescanPatterns() override { m_window->rescanPatternLibrary(); }
+
+private:
+    MainForm* m_window;
+};
+
+void MainForm::initPropertyPanel()
+{
+    PropertyControls c;
+    c.piercedCheckBox = piercedCheckBox;
+    c.flattenCheckBox = flattenCheckBox;
+    c.conformCheckBox = conformCheckBox;
+    c.floorFeatherCheckBox = floorFeatherCheckBox;
+    c.autojoinCheckBox = autojoinCheckBox;
+    c.carvingDepthLabel = carvingDepthLabel;
+    c.carvingLengthLabel = carvingLengthLabel;
+    c.carvingAngleLabel = carvingAngleLabel;
+    c.carvingSizeLabel = carvingSizeLabel;
+    c.carvingDepthUnitLabel = carvingDepthUnitLabel;
+    c.carvingLengthUnitLabel = carvingLengthUnitLabel;
+    c.carvingSizeUnitLabel = carvingSizeUnitLabel;
+    c.carvingDepthBox = carvingDepthBox;
+    c.carvingLengthBox = carvingLengthBox;
+    c.carvingAngleBox = carvingAngleBox;
+    c.carvingWidthBox = carvingWidthBox;
+    c.carvingHeightBox = carvingHeightBox;
+    c.aspectButton = aspectButton;
+    c.featherGroup = FeatherActionGroup;
+    c.FeatherNoneAction = FeatherNoneAction;
+    c.FeatherEigthInchAction = FeatherEigthInchAction;
+    c.FeatherQuarterInchAction = FeatherQuarterInchAction;
+    c.FeatherHalfInchAction = FeatherHalfInchAction;
+    c.FeatherCustomAction = FeatherCustomAction;
+    c.showFeatherChoice = [this](bool enabled, QAction* choice) {
+        ComboAction* feather = combo(QStringLiteral("featherCombo"));
+        feather->setEnabled(enabled);
+        feather->setCurrent(int(feather->items().indexOf(choice)), ComboAction::EmitNever);
+        feather->makeMenu(true);
+        featherMenu->menuAction()->setEnabled(enabled);
+        featherMenu->menuAction()->setIcon(choice->icon());
+    };
+    c.showControl = [this](QWidget* control, bool shown) {
+        for (QAction* a : inputToolbar->actions())
+            if (inputToolbar->widgetForAction(a) == control)
+                a->setVisible(shown);
+    };
+    // The bar's controls already reach this window's slots (the form's
+    // connections), which hand them on.
+    m_panel = new PropertyPanel(c, this, false);
+    m_panel->askCustomFeather = [this](double* value) {
+        // The value entry pop-up at the mouse pointer.
+        QInputDialog dialog(this);
+        dialog.setWindowTitle(tr("Feather"));
+        dialog.setLabelText(tr("Feather (inches):"));
+        dialog.setInputMode(QInputDialog::DoubleInput);
+        dialog.setDoubleDecimals(3);
+        dialog.setDoubleRange(0, 1);
+        dialog.setDoubleValue(*value);
+        dialog.move(QCursor::pos());
+        if (runDialog(dialog) != QDialog::Accepted)
+            return false;
+        *value = dialog.doubleValue();
+        return true;
+    };
+    m_carvingCommands = std::make_unique<MainFormCarvingCommands>(this);
+    m_carvingDialogs = new CarvingDialogCommands(*m_panel, this);
+    connect(m_panel, &PropertyPanel::carvingInfoShown, this, &MainForm::showCarvingActions);
+    connect(m_panel, &PropertyPanel::carvingInfoSent, this, &MainForm::carvingInfoApplied);
+    connect(m_carvingDialogs->cutOutDialog()->flipButton, &QPushButton::clicked, this, &MainForm::cutFlip);
+    connect(m_carvingDialogs->cutOutDialog()->hideButton, &QPushButton::toggled, this, &MainForm::cutHide);
+
+    // The panel follows the active document: its selection and its edits,
+    // undo and redo included.
+    connect(this, &MainForm::winChanged, this, [this](BoardWin* canvas) {
+        disconnect(m_documentLink);
+        disconnect(m_selectionLink);
+        DocumentController* doc = canvas ? canvas->document() : nullptr;
+        if (doc) {
+            m_documentLink
+                = connect(doc, &DocumentController::documentChanged, m_panel, &PropertyPanel::refresh);
+            m_selectionLink
+                = connect(doc, &DocumentController::selectionChanged, m_panel, &PropertyPanel::refresh);
+        }
+        m_panel->setDocument(doc, m_carvingCommands.get());
+        updateActions(canvas);
+    });
+    connect(this, &MainForm::toolChanged, this, [this](int tool) {
+        m_panel->setTrimTool(toolActionGroup->actions().value(tool) == trimToolAction);
+        updateActions();
+    });
+}
+
+int MainForm::runDialog(QDialog& dialog)
+{
+    return m_carvingDialogs && m_carvingDialogs->run ? m_carvingDialogs->run(dialog) : dialog.exec();
+}
+
+bool MainForm::sendCarvingInfo(CarvingInfo info, bool readControls)
+{
+    BoardWin* canvas = activeWin();
+    if (m_panel->updatingCarvingInfo || !canvas || !canvas->board() || !canvas->document())
+        return false;
+    if (readControls) {
+        // The toggles of the carving and layout actions that the record
+        // marks take the actions' states.
+        if (info.cutOutSet)
+            info.cutOut = cutAction->isChecked();
+        if (info.invertSet)
+            info.invert = invertAction->isChecked();
+        if (info.hideSet)
+            info.hide = HideCarvingAction->isChecked();
+        if (info.vCenterSet)
+            info.vCenter = CenterVertAction->isChecked();
+        if (info.hCenterSet)
+            info.hCenter = CenterHorizAction->isChecked();
+        if (info.mirrorHSet)
+            info.mirrorH = MirrorHorizAction->isChecked();
+        if (info.mirrorVSet)
+            info.mirrorV = MirrorVertAction->isChecked();
+        if (info.mirrorBothSet)
+            info.mirrorBoth = MirrorDiagAction->isChecked();
+    }
+    const bool changed = m_panel->sendCarvingInfo(info, readControls);
+    canvas->setFocus();
+    canvas->update(false);
+    return changed;
+}
+
+void MainForm::carvingInfoApplied(const CarvingInfo& info)
+{
+    if (info.cutOutSet && info.cutOut) {
+        QPushButton* hide = m_carvingDialogs->cutOutDialog()->hideButton;
+        const bool blocked = hide->blockSignals(true);
+        hide->setChecked(false);
+        hide->blockSignals(blocked);
+        editCutoutActionActivated();
+    }
+    if (info.featherSet && info.feather > 0 && m_panel->featherPromptPending) {
+        VFeatherDialog dialog(this, "featherDialog", true);
+        connect(dialog.flipFeather_btn, &QPushButton::clicked, this, &MainForm::featherFlip);
+        runDialog(dialog);
+    }
+}
+
+void MainForm::sendRecord(const std::function<void(CarvingInfo&)>& fill, bool readControls)
+{
+    CarvingInfo info;
+    fill(info);
+    sendCarvingInfo(info, readControls);
+}
+
+// ---------------------------------------------------------------------------
+// The input toolbar's controls and the drop-downs.
+
+void MainForm::carvingDepthChanged()
+{
+    m_panel->carvingDepthChanged();
+}
+void MainForm::carvingWidthChanged()
+{
+    m_panel->carvingWidthChanged();
+}
+void MainForm::carvingHeightChanged()
+{
+    m_panel->carvingHeightChanged();
+}
+void MainForm::carvingLengthChanged()
+{
+    m_panel->carvingLengthChanged();
+}
+void MainForm::carvingAngleChanged()
+{
+    m_panel->carvingAngleChanged();
+}
+void MainForm::piercedChanged()
+{
+    m_panel->piercedChanged();
+}
+void MainForm::flattenChanged()
+{
+    m_panel->flattenChanged();
+}
+void MainForm::conformChanged()
+{
+    m_panel->conformChanged();
+}
+void MainForm::floorFeatherChanged()
+{
+    m_panel->floorFeatherChanged();
+}
+void MainForm::featherSelected(QAction* action)
+{
+    m_panel->featherSelected(action);
+}
+
+void MainForm::carvingCheckChanged()
+{
+    m_panel->carvingCheckChanged();
+}
+
+void MainForm::mergeStyleSelected(QAction* a)
+{
+    sendRecord([&](CarvingInfo& i) {
+        i.mergeTypeSet = true;
+        i.mergeType = a == MergeAdditiveAction ? 4 : a == MergeSubtractiveAction ? 5 : 1;
+    });
+}
+
+void MainForm::clipSelected(QAction* a)
+{
+    sendRecord([&](CarvingInfo& i) {
+        i.clipTypeSet = true;
+        i.clipType = a == ClipInclusiveAction ? 1 : a == ClipExclusiveAction ? 2 : 0;
+    });
+}
+
+void MainForm::bitOptSelected(QAction* a)
+{
+    sendRecord([&](CarvingInfo& i) {
+        i.optLevelSet = true;
+        i.optLevel = a == BitOptLowAction ? 25
+            : a == BitOptMedAction        ? 50
+            : a == BitOptHighAction       ? 75
+            : a == BitOptBestAction       ? 100
+                                          : 0;
+    });
+}
+
+void MainForm::draftSelected(QAction* a)
+{
+    sendRecord([&](CarvingInfo& i) {
+        i.draftSet = true;
+        i.draft = a == DraftSmallAction ? 1 : a == DraftMediumAction ? 2 : a == DraftLargeAction ? 3 : 0;
+    });
+}
+
+void MainForm::cutSizeSelected(QAction* a)
+{
+    sendRecord([&](CarvingInfo& i) {
+        i.cutSizeSet = true;
+        i.cutSize = a == CutSize1_16Action ? 1 : 0;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Carving and layout commands: one record each.
+
+void MainForm::cutPath(bool)
+{
+    sendRecord([](CarvingInfo& i) { i.cutOutSet = true; });
+}
+void MainForm::carvingInvert(bool)
+{
+    sendRecord([](CarvingInfo& i) { i.invertSet = true; });
+}
+void MainForm::carvingHideToggled(bool on)
+{
+    sendRecord([on](CarvingInfo& i) {
+        i.hideSet = true;
+        i.hide = on;
+    });
+}
+void MainForm::regionAction_toggled(bool on)
+{
+    sendRecord([on](CarvingInfo& i) {
+        i.regionSet = true;
+        i.region = on;
+    });
+}
+
+void MainForm::cutHide(bool on)
+{
+    sendRecord([on](CarvingInfo& i) {
+        i.cutHiddenSet = true;
+        i.cutHidden = on;
+    });
+    if (BoardWin* canvas = activeWin())
+        canvas->update(false);
+}
+
+void MainForm::cutFlip()
+{
+    sendRecord([](CarvingInfo& i) { i.cutInnerToggle = true; });
+    if (BoardWin* canvas = activeWin())
+        canvas->update(false);
+}
+
+void MainForm::featherFlip()
+{
+    sendRecord([](CarvingInfo& i) { i.featherFlipToggle = true; });
+}
+void MainForm::ReverseCutAction_activated()
+{
+    sendRecord([](CarvingInfo& i) { i.reverseProfileToggle = true; });
+}
+void MainForm::reverseBit()
+{
+    sendRecord([](CarvingInfo& i) { i.reverseBitToggle = true; });
+}
+void MainForm::CenterHorizAction_toggled(bool)
+{
+    sendRecord([](CarvingInfo& i) { i.hCenterSet = true; });
+}
+void MainForm::CenterVertAction_toggled(bool)
+{
+    sendRecord([](CarvingInfo& i) { i.vCenterSet = true; });
+}
+void MainForm::MirrorHorizAction_toggled(bool)
+{
+    sendRecord([](CarvingInfo& i) { i.mirrorHSet = true; });
+}
+void MainForm::MirrorVertAction_toggled(bool)
+{
+    sendRecord([](CarvingInfo& i) { i.mirrorVSet = true; });
+}
+void MainForm::MirrorDiagonallyAction_toggled(bool)
+{
+    sendRecord([](CarvingInfo& i) { i.mirrorBothSet = true; });
+}
+void MainForm::AlignBottomsAction_activated()
+{
+    sendRecord([](CarvingInfo& i) { i.alignBottomsSet = true; });
+}
+void MainForm::AlignTopsAction_activated()
+{
+    sendRecord([](CarvingInfo& i) { i.alignTopsSet = true; });
+}
+void MainForm::AlignLeftsAction_activated()
+{
+    sendRecord([](CarvingInfo& i) { i.alignLeftsSet = true; });
+}
+void MainForm::AlignRightsAction_activated()
+{
+    sendRecord([](CarvingInfo& i) { i.alignRightsSet = true; });
+}
+void MainForm::AlignHorizMidsAction_activated()
+{
+    sendRecord([](CarvingInfo& i) { i.alignHorizMidsSet = true; });
+}
+void MainForm::AlignVertMidsAction_activated()
+{
+    sendRecord([](CarvingInfo& i) { i.alignVertMidsSet = true; });
+}
+void MainForm::CenterGroupHorizAction_activated()
+{
+    sendRecord([](CarvingInfo& i) { i.centerGroupHorizSet = true; });
+}
+void MainForm::CenterGroupVertAction_activated()
+{
+    sendRecord([](CarvingInfo& i) { i.centerGroupVertSet = true; });
+}
+void MainForm::FlipHorizAction_activated()
+{
+    sendRecord([](CarvingInfo& i) { i.flipHSet = true; });
+}
+void MainForm::FlipVertAction_activated()
+{
+    sendRecord([](CarvingInfo& i) { i.flipVSet = true; });
+}
+
+void MainForm::rotateBy(int degrees)
+{
+    sendRecord([degrees](CarvingInfo& i) {
+        i.rotateSet = true;
+        i.rotateBy = degrees;
+    });
+}
+void MainForm::Rotate180Action_activated()
+{
+    rotateBy(180);
+}
+void MainForm::Rotate90LeftAction_activated()
+{
+    rotateBy(90);
+}
+void MainForm::Rotate90RightAction_activated()
+{
+    rotateBy(-90);
+}
+
+void MainForm::CopyOffsetAction_activated()
+{
+    sendRecord([](CarvingInfo& i) { i.copyOffsetSet = true; });
+}
+void MainForm::moveToTop()
+{
+    sendRecord([](CarvingInfo& i) { i.moveToTopSet = true; });
+}
+void MainForm::moveToBottom()
+{
+    sendRecord([](CarvingInfo& i) { i.moveToBottomSet = true; });
+}
+
+void MainForm::centerAll()
+{
+    const bool both = CenterHorizAction->isChecked() && CenterVertAction->isChecked();
+    sendRecord(
+        [both](CarvingInfo& i) {
+            i.hCenterSet = i.vCenterSet = true;
+            i.hCenter = i.vCenter = !both;
+        },
+        false);
+}
+
+void MainForm::mirrorAll()
+{
+    const bool all
+        = MirrorHorizAction->isChecked() && MirrorVertAction->isChecked() && MirrorDiagAction->isChecked();
+    sendRecord(
+        [all](CarvingInfo& i) {
+            i.mirrorHSet = i.mirrorVSet = i.mirrorBothSet = true;
+            i.mirrorH = i.mirrorV = i.mirrorBoth = !all;
+        },
+        false);
+}
+
+void MainForm::surfaceKind(int kind)
+{
+    sendRecord([kind](CarvingInfo& i) {
+        i.surfaceSet = true;
+        i.surfaceKind = kind;
+    });
+}
+void MainForm::SelectSurfaceAction_activated()
+{
+    surfaceKind(1);
+}
+void MainForm::SelectTextureAction_activated()
+{
+    surfaceKind(2);
+}
+void MainForm::SelectMaterialAction_activated()
+{
+    surfaceKind(9);
+}
+void MainForm::puffing()
+{
+    surfaceKind(7);
+}
+
+void MainForm::extrude()
+{
+    sendRecord(
+        [](CarvingInfo& i) {
+            i.extrudeSet = i.extrude = true;
+            i.surfaceKind = 3;
+        },
+        false);
+}
+
+void MainForm::revolve()
+{
+    sendRecord(
+        [](CarvingInfo& i) {
+            i.revolveSet = i.revolve = true;
+            i.surfaceKind = 4;
+        },
+        false);
+}
+
+void MainForm::sweepRound()
+{
+    sendRecord([](CarvingInfo& i) {
+        i.sweepSet = true;
+        i.surfaceKind = 6;
+        i.sweepCorner = 0;
+    });
+}
+
+void MainForm::sweepCorner()
+{
+    sendRecord([](CarvingInfo& i) {
+        i.sweepSet = true;
+        i.surfaceKind = 5;
+        i.sweepCorner = 1;
+    });
+}
+
+void MainForm::sweepRail()
+{
+    sendRecord([](CarvingInfo& i) {
+        i.sweepSet = true;
+        i.surfaceKind = 8;
+    });
+}
+
+void MainForm::sweepClicked()
+{
+    ComboAction* sweep = combo(QStringLiteral("sweepCombo"));
+    if (QAction* current = sweep->currentItem())
+        current->trigger();
+}
+
+void MainForm::decorateWithTextActionActivated()
+{
+    sendRecord([](CarvingInfo& i) { i.decorateSet = true; });
+}
+void MainForm::removeTextDecorationActionActivated()
+{
+    sendRecord([](CarvingInfo& i) { i.removeDecorationSet = true; });
+}
+void MainForm::makePatternActionActivated()
+{
+    sendRecord([](CarvingInfo& i) { i.makePatternSet = true; });
+}
+void MainForm::extractPatternsActionActivated()
+{
+    // Saves patterns into the library; the board stays as it is.
+    if (Board* board = activeBoard(nullptr))
+        extractPatterns(*board, m_carvingCommands.get());
+}
+void MainForm::patternTrajectoryActivated()
+{
+    sendRecord([](CarvingInfo& i) { i.trajectorySet = true; });
+}
+
+// ---------------------------------------------------------------------------
+// Commands whose values come from a dialog.
+
+Face MainForm::activeFace() const
+{
+    Board* board = nullptr;
+    int face = TopFace;
+    if (BoardWin* canvas = activeWin(); canvas && canvas->selFace(&board, &face) && face >= 0)
+        return Face(face);
+    return TopFace;
+}
+
+void MainForm::selectBit()
+{
+    m_carvingDialogs->face = activeFace();
+    m_carvingDialogs->selectBit();
+}
+
+void MainForm::selectProfile()
+{
+    m_carvingDialogs->face = activeFace();
+    m_carvingDialogs->selectProfile();
+}
+
+void MainForm::placeTabsActionActivated()
+{
+    m_carvingDialogs->face = activeFace();
+    m_carvingDialogs->placeTabs();
+}
+
+void MainForm::editCutoutActionActivated()
+{
+    m_carvingDialogs->face = activeFace();
+    m_carvingDialogs->editCutout();
+}
+
+void MainForm::edgeRout()
+{
+    m_carvingDialogs->face = activeFace();
+    m_carvingDialogs->edgeRout();
+    if (BoardWin* canvas = activeWin())
+        canvas->update(false);
+}
+
+void MainForm::doPathOffset(float distance, QelMath::FilletType fillet)
+{
+    BoardWin* canvas = activeWin();
+    if (!canvas || !canvas->board())
+        return;
+    sendCarvingInfo(PropertyPanel::pathOffsetRecord(canvas->board(), distance, fillet), false);
+}
+
+void MainForm::setSnapInterval()
+{
+    BoardWin* canvas = activeWin();
+    if (!canvas || !canvas->board())
+        return;
+    SnapIntervalDlg::Options options;
+    options.interval = canvas->snapInterval();
+    options.snapGrid = snapGridAction->isChecked();
+    options.snapEdges = snapEdgeAction->isChecked();
+    options.viewGrid = viewGridAction->isChecked();
+    options.viewControlPoints = viewControlPtAction->isChecked();
+    options.centerGrid = centerGridAction->isChecked();
+    if (SnapIntervalDlg::edit(
+            *canvas->board(), &options, [this](SnapIntervalDlg& d) { return runDialog(d); })) {
+        canvas->setSnapInterval(options.interval);
+        viewGridAction->setChecked(options.viewGrid);
+        viewControlPtAction->setChecked(options.viewControlPoints);
+        centerGridAction->setChecked(options.centerGrid);
+        snapGridAction->setChecked(options.snapGrid);
+        snapEdgeAction->setChecked(options.snapEdges);
+    }
+    updateBoardOptions();
+}
+
+// ---------------------------------------------------------------------------
+// Actions enabled from the record shown and from the board's kind.
+
+void MainForm::showCarvingActions(const Board* b, const CarvingInfo& r)
+{
+    const bool special = b && (b->profileBoard || b->envelopeBoard || b->trajectoryBoard);
+    const bool outlineBoard = b && (b->profileBoard || b->envelopeBoard);
+    const bool envelope = b && b->envelopeBoard;
+    const bool trajectory = b && b->trajectoryBoard;
+    const bool layout = !envelope && !trajectory;
+    BoardWin* canvas = activeWin();
+    fileSaveAction->setEnabled(canvas && canvas->document() && !special && canvas->document()->isModified());
+
+    // Programmatic check states must not send records back.
+    const bool wasUpdating = m_panel->updatingCarvingInfo;
+    m_panel->updatingCarvingInfo = true;
+    auto on = [](QAction* a, bool enabled, bool checked) {
+        a->setEnabled(enabled);
+        if (a->isCheckable()) {
+            const bool blocked = a->blockSignals(true);
+            a->setChecked(checked);
+            a->blockSignals(blocked);
+        }
+    };
+    auto en = [](QAction* a, bool enabled) { a->setEnabled(enabled); };
+    // A drop-down shows its choice: the entry is on, and the drop-down's
+    // sub-menu in the main menu takes its icon.
+    auto pick = [this](const char* name, QMenu* menu, QAction* choice) {
+        ComboAction* c = combo(QString::fromLatin1(name));
+        c->setCurrent(int(c->items().indexOf(choice)), ComboAction::EmitNever);
+        // The entries of an exclusive group go off as this one goes on:
+        // none of them may act.
+        std::vector<bool> blocked;
+        for (QAction* item : c->items())
+            blocked.push_back(item->blockSignals(true));
+        choice->setChecked(true);
+        for (int i = 0; i < int(c->items().size()); ++i)
+            c->items()[i]->blockSignals(blocked[size_t(i)]);
+        if (menu)
+            menu->menuAction()->setIcon(choice->icon());
+    };
+    auto choose = [this, pick](const char* name, QMenu* menu, bool enabled, QAction* choice) {
+        ComboAction* c = combo(QString::fromLatin1(name));
+        c->setEnabled(enabled);
+        for (QAction* item : c->items())
+            item->setEnabled(enabled);
+        if (menu)
+            menu->menuAction()->setEnabled(enabled);
+        if (choice)
+            pick(name, menu, choice);
+    };
+
+    en(FlipCutoutAction, r.cutOut && !special);
+    on(HideCutoutAction, r.cutOut && !special, r.cutHidden && !special);
+    en(FlipFeatherAction, r.featherFlipEnabled && !outlineBoard);
+    choose("cutSizeCombo", nullptr, false, nullptr);
+    en(CutSize1_8Action, false);
+    en(CutSize1_16Action, false);
+    en(ReverseCutAction, r.reverseProfileEnabled && !special);
+    en(ReverseBitAction, r.reverseBitEnabled && !special);
+    en(EditTextAction, r.editTextEnabled && !special);
+    on(CenterHorizAction, r.hCenterEnabled && layout, r.hCenter && layout);
+    on(CenterVertAction, r.vCenterEnabled && layout, r.vCenter && layout);
+    en(CenterAllAction, (r.hCenterEnabled || r.vCenterEnabled) && layout);
+    centerMenu->menuAction()->setEnabled((r.hCenterEnabled || r.vCenterEnabled) && layout);
+    const bool anyAlign = r.alignBottomsEnabled || r.alignLeftsEnabled || r.alignRightsEnabled
+        || r.alignTopsEnabled || r.alignHorizMidsEnabled || r.alignVertMidsEnabled
+        || r.centerGroupHorizEnabled || r.centerGroupVertEnabled;
+    en(AlignBottomsAction, r.alignBottomsEnabled && layout);
+    en(AlignLeftsAction, r.alignLeftsEnabled && layout);
+    en(AlignRightsAction, r.alignRightsEnabled && layout);
+    en(AlignTopsAction, r.alignTopsEnabled && layout);
+    en(AlignHorizMidsAction, r.alignHorizMidsEnabled && layout);
+    en(AlignVertMidsAction, r.alignVertMidsEnabled && layout);
+    en(CenterGroupHorizAction, r.centerGroupHorizEnabled && layout);
+    en(CenterGroupVertAction, r.centerGroupVertEnabled && layout);
+    alignMenu->menuAction()->setEnabled(anyAlign && layout);
+    on(MirrorHorizAction, r.mirrorHEnabled && layout, r.mirrorH && layout);
+    on(MirrorVertAction, r.mirrorVEnabled && layout, r.mirrorV && layout);
+    on(MirrorDiagAction, r.mirrorBothEnabled && layout, r.mirrorBoth && layout);
+    en(MirrorAllAction, r.mirrorHEnabled && r.mirrorVEnabled && r.mirrorBothEnabled && layout);
+    mirrorMenu->menuAction()->setEnabled(
+        (r.mirrorHEnabled || r.mirrorVEnabled || r.mirrorBothEnabled) && layout);
+    en(FlipHorizAction, r.flipHEnabled && !envelope);
+    en(FlipVertAction, r.flipVEnabled && !envelope);
+    en(Rotate180Action, r.rotateEnabled && !envelope);
+    en(Rotate90LeftAction, r.rotateEnabled && !envelope);
+    en(Rotate90RightAction, r.rotateEnabled && !envelope);
+    flipRotateMenu->menuAction()->setEnabled(r.flipHEnabled || r.flipVEnabled || r.rotateEnabled);
+    en(CopyOffsetAction, r.copyOffsetEnabled && layout);
+    en(editDeleteAction, r.deleteEnabled && !envelope && !trajectory);
+    // The feather drop-down is the bar's (shown with the record).
+    const bool carvingOptions = !outlineBoard;
+    choose("draftCombo", draftMenu, r.draftEnabled && carvingOptions,
+        !r.draftSet        ? DraftNoneAction
+            : r.draft == 1 ? DraftSmallAction
+            : r.draft == 2 ? DraftMediumAction
+            : r.draft == 3 ? DraftLargeAction
+                           : DraftNoneAction);
+    en(EditCutoutAction, (r.minTabsEnabled || r.tabSpacingEnabled || r.tabHeightKindEnabled) && !special);
+    en(groupAction, r.groupEnabled && !special);
+    en(editCutAction, r.editEnabled && layout);
+    en(editCopyAction, r.editEnabled && layout);
+    choose("mergeCombo", mergeStyleMenu, r.mergeTypeEnabled && carvingOptions,
+        r.mergeTypeSet && r.mergeType == 4       ? MergeAdditiveAction
+            : r.mergeTypeSet && r.mergeType == 5 ? MergeSubtractiveAction
+                                                 : MergeNormalAction);
+    choose("clipCombo", clipMenu, r.clipTypeEnabled && carvingOptions,
+        r.clipTypeSet && r.clipType == 1       ? ClipInclusiveAction
+            : r.clipTypeSet && r.clipType == 2 ? ClipExclusiveAction
+                                               : ClipNoneAction);
+    const int opt = r.optLevelSet ? r.optLevel : 0;
+    choose("bitOptCombo", bitOptMenu, r.optLevelEnabled && carvingOptions,
+        opt == 25        ? BitOptLowAction
+            : opt == 50  ? BitOptMedAction
+            : opt == 75  ? BitOptHighAction
+            : opt == 100 ? BitOptBestAction
+                         : BitOptNoneAction);
+    en(outlineAction, r.outlineEnabled && !special);
+    on(regionAction, r.regionEnabled && !special, r.regionEnabled && r.region);
+    en(SelectSurfaceAction, r.surfaceEnabled && !special);
+    en(SelectTextureAction, r.surfaceEnabled && !special);
+    en(SelectMaterialAction, r.surfaceEnabled && !special);
+    en(SelectPuffingAction, r.puffEnabled && !special);
+    en(extrudeAction, r.extrudeEnabled && !special);
+    en(revolveAction, r.revolveEnabled && !special);
+    choose("sweepCombo", sweepMenu, r.sweepEnabled && !special, nullptr);
+    en(SweepRoundAction, r.sweepEnabled && !special);
+    en(SweepCornerAction, r.sweepEnabled && !special);
+    en(SweepRailAction, r.sweepRailEnabled && !special);
+    en(tiltToolAction, r.tiltEnabled && !special);
+    en(VectorGroupAction, r.vectorGroupEnabled && !special);
+    en(editEnvelopeAction, r.envelopeEnabled && !special);
+    en(patternTrajectoryAction, r.trajectoryEnabled && !special);
+    en(bicubicPatchAction, r.bicubicPatchEnabled && !special);
+    en(fileOpenWithNavigationAction, !special);
+    en(fileOpenWithPreviewAction, !special);
+    en(fileNewAction, !special);
+    on(cutAction, r.cutOutEnabled && !special, r.cutOutSet && r.cutOut);
+    on(invertAction, r.invertEnabled && !outlineBoard, r.invertSet && r.invert);
+    on(HideCarvingAction, r.hideEnabled && !special, r.hideSet && r.hide);
+    en(PlaceTabsAction, r.placeTabEnabled && !special);
+    en(decorateWithTextAction, r.decorateEnabled && !special);
+    en(removeTextDecorationAction, r.removeDecorationEnabled && !special);
+    en(bitAction, r.bitEnabled && !special);
+    en(profileAction, r.profileEnabled && !special);
+    en(MakePatternAction, r.makePatternEnabled && !special);
+    en(pathOffsetAction, r.pathOffsetEnabled && layout);
+    en(ExtractPatternsAction, r.makePatternEnabled);
+
+    // The view's own state: its render quality and the light direction.
+    if (canvas && !outlineBoard) {
+        const BoardWin::RenderQuality q = canvas->renderQuality();
+        pick("renderCombo", renderMenu,
+            q == BoardWin::High       ? glRenderHiAction
+                : q == BoardWin::Low  ? glRenderLoAction
+                : q == BoardWin::Best ? glRenderBestAction
+                                      : glRenderNormAction);
+        const QList<QAction*> lights = {topLeftAction, topCenterAction, topRightAction, centerRightAction,
+            centerLeftAction, botLeftAction, botCenterAction, botRightAction};
+        const int pos = GLWin::_lightPos;
+        pick("lightingCombo", lightingMenu, lights.value(pos >= 0 && pos < 8 ? pos : 0));
+    }
+    m_panel->updatingCarvingInfo = wasUpdating;
+}
+
+void MainForm::updateActions()
+{
+    updateActions(activeWin());
+}
+
+bool MainForm::autoJoin() const
+{
+    return m_panel->autoJoin;
+}
+
+void MainForm::setAutoJoin(bool on)
+{
+    m_panel->autoJoin = on;
+    if (toolActionGroup->actions().value(m_tool) == trimToolAction)
+        updateActions();
+}
+
+void MainForm::updateActions(BoardWin* canvas)
+{
+    Board* b = canvas ? canvas->board() : nullptr;
+    if (canvas && b)
+        m_panel->refresh();
+    else
+        m_panel->showCarvingInfo(nullptr, CarvingInfo());
+
+    const bool view = canvas != nullptr;
+    const bool ordinary = !b || !(b->profileBoard || b->envelopeBoard || b->trajectoryBoard);
+    const bool envelope = b && b->envelopeBoard;
+    const bool trajectory = b && b->trajectoryBoard;
+    const bool fullView = ordinary || trajectory;
+    const bool outlineTools = (ordinary || (b && b->profileBoard)) && !envelope && !trajectory;
+    const bool rotary = b && b->rotary && !envelope && !trajectory;
+    auto all = [](std::initializer_list<QAction*> actions, bool enabled) {
+        for (QAction* a : actions)
+            a->setEnabled(enabled);
+    };
+    all({fileSaveAction}, b && canvas->document() && canvas->document()->isModified() && ordinary);
+    all({fileSaveAsAction, fileUploadAction, boardSettingsAction, importTracingImageAction},
+        view && ordinary);
+    all({fileCloseAction, filePrintAction, editSelectAllAction, viewLinesAction, viewGridAction,
+            viewControlPtAction, snapGridAction, centerGridAction, snapEdgeAction, viewLabelsAction,
+            autoRenderAction, setSnapIntervalAction, pointerToolAction, magnifyToolAction, panToolAction,
+            addVertexToolAction, lightingMenu->menuAction(), renderMenu->menuAction()},
+        view);
+    all({dumpConstraintsAction}, b != nullptr);
+    updatePasteAction();
+    all({glLightingAction, glPerspectiveAction, rotateToolAction, patternToolAction, combo("frontFaceCombo"),
+            frontFaceAction, frontFaceCWAction, frontFaceCCWAction, isoFrontAction, squareBoardAction,
+            topLeftAction, topCenterAction, topRightAction, centerRightAction, centerLeftAction,
+            botLeftAction, botCenterAction, botRightAction, glRenderNormAction, glRenderLoAction,
+            glRenderHiAction, glRenderBestAction, combo("lightingCombo"), combo("renderCombo")},
+        view && fullView);
+    all({hideConnectedAction}, view && !envelope);
+    all({edgeRoutAction}, view && ordinary && !rotary);
+    all({lookAtToolAction}, view && rotary && ordinary);
+    all({rectangleToolAction, circleToolAction, ovalToolAction, squareToolAction, drillToolAction,
+            keyholeToolAction, textToolAction, routeToolAction, combo("rectangleCombo"),
+            combo("rearFaceCombo"), rearFaceAction, rearFaceCWAction, rearFaceCCWAction, rearFace180Action,
+            combo("glTextureCombo"), woodTextureAction, lithoTextureAction, noTextureAction},
+        view && ordinary);
+    all({segmentsToolAction, connectedToolAction, bezierToolAction, smartBezierToolAction, arcToolAction,
+            trimToolAction, attachToolAction, breakToolAction, removeAttachToolAction, combo("lineCombo"),
+            combo("circleCombo")},
+        view && outlineTools);
+    all({changeToLineToolAction, changeToArcToolAction, changeToSplineToolAction, horizontalToolAction,
+            verticalToolAction, removeVertexToolAction, makeTangentToolAction},
+        view && !trajectory);
+    all({patternStoreAction, homepageAction}, true);
+}

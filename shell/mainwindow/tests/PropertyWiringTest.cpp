@@ -1,0 +1,341 @@
+// The main window's property bar and carving commands: the input toolbar
+// follows the active document's selection both ways, commands send one
+// record each as one undo step, the windows this version lacks say so, and
+// the side-file commands (constraint dump, printing, font check).
+#include "dialogs/property/CarvingDialogCommands.h"
+#include "dialogs/property/PropertyPanel.h"
+#include "dialogs/property/SnapIntervalDlg.h"
+#include "dialogs/property/VFeatherDialog.h"
+#include "foundation/runtime/QelSettings.h"
+#include "geometry/vertex/Vertex.h"
+#include "model/board/Board.h"
+#include "model/carving/Carving.h"
+#include "model/cut/Cut.h"
+#include "model/document/DocumentController.h"
+#include "model/exchange/PatternModeller.h"
+#include "shell/mainwindow/ComboAction.h"
+#include "shell/mainwindow/MainForm.h"
+#include "shell/widgets/FractionEdit.h"
+#include "shell/widgets/tests/ShellTestUtil.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace shelltest;
+
+namespace {
+
+#define SKIP_WITHOUT_X()                                                                                     \
+    do {                                                                                                     \
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))                                         \
+            GTEST_SKIP() << "document windows hold OpenGL views (run under xvfb-run)";                       \
+    } while (0)
+
+struct Window
+{
+    PrivateHome home;
+    BoxRecorder boxes;
+    MainForm w {false};
+};
+
+Carving* relief(Board* b, int x, int depth)
+{
+    std::vector<uint16_t> samples(64 * 64, 1);
+    Pattern p("relief", 64, 64, samples.data());
+    auto* c = new Carving(b, TopFace, p, Dim(x), Dim(10), Dim(64), Dim(64), Dim(depth));
+    c->setSelected(true, false);
+    return c;
+}
+
+// A document window on a 24 x 6 inch board holding two selected reliefs
+// 20 and 40 cells deep.
+std::pair<Carving*, Carving*> openTwoReliefs(MainForm& w)
+{
+    auto board = std::make_unique<Board>(128, 24 * 128, 6 * 128, 128, Inches, "wiring");
+    Carving* a = relief(board.get(), 10, 20);
+    Carving* b = relief(board.get(), 100, 40);
+    w.createWin(std::move(board), nullptr);
+    return {a, b};
+}
+
+TEST(PropertyWiring, TheInputBarFollowsTheActiveSelectionBothWays)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    EXPECT_FALSE(t.w.carvingDepthBox->isEnabled()) << "no document: an empty record";
+    auto [a, b] = openTwoReliefs(t.w);
+    BoardWin* canvas = t.w.activeWin();
+    ASSERT_NE(canvas, nullptr);
+    DocumentController* doc = canvas->document();
+
+    // Differing depths: empty and enabled; a depth typed applies to both.
+    EXPECT_TRUE(t.w.carvingDepthBox->isEnabled());
+    EXPECT_TRUE(t.w.carvingDepthBox->text().isEmpty());
+    EXPECT_EQ(t.w.carvingDepthUnitLabel->text(), "in");
+    EXPECT_TRUE(t.w.editDeleteAction->isEnabled());
+    // The view's own commands: an ordinary flat board.
+    EXPECT_TRUE(t.w.edgeRoutAction->isEnabled());
+    EXPECT_TRUE(t.w.setSnapIntervalAction->isEnabled());
+    EXPECT_TRUE(t.w.dumpConstraintsAction->isEnabled());
+    EXPECT_FALSE(t.w.lookAtToolAction->isEnabled()) << "rotary boards only";
+    t.w.carvingDepthBox->setText("0.5");
+    QTest::keyClick(t.w.carvingDepthBox, Qt::Key_Return);
+    EXPECT_EQ(a->selectedCut->depth.value(), 64);
+    EXPECT_EQ(b->selectedCut->depth.value(), 64);
+    EXPECT_EQ(doc->undoName(), "Edit Carving");
+    EXPECT_EQ(t.w.carvingDepthBox->text(), "0.500");
+    shelltest::screenshot(t.w.inputToolbar, QStringLiteral("input-bar"));
+
+    // Undo is a document change: the bar shows the differing depths again.
+    ASSERT_TRUE(doc->undo());
+    EXPECT_TRUE(t.w.carvingDepthBox->text().isEmpty());
+
+    // A command is one record: rotate both by 180 degrees, one step.
+    t.w.Rotate180Action->trigger();
+    EXPECT_EQ(doc->undoName(), "Edit Carving");
+
+    // Nothing selected: the bar goes empty.
+    doc->edit("Deselect", [&] { return canvas->board()->clearSelected(); });
+    EXPECT_FALSE(t.w.carvingDepthBox->isEnabled());
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
+}
+
+// Records shown by the bar set the window's actions: what the selection
+// allows, narrowed by the kind of board shown; drop-downs show the value.
+TEST(PropertyWiring, ActionsFollowTheRecordAndTheBoardsKind)
+{
+    Window t;
+    CarvingInfo r;
+    r.flipHEnabled = r.rotateEnabled = r.mirrorHEnabled = r.hCenterEnabled = true;
+    r.mirrorHSet = r.mirrorH = true;
+    r.mergeTypeEnabled = r.mergeTypeSet = true;
+    r.mergeType = 5;
+    r.cutOutEnabled = r.cutOutSet = r.cutOut = true;
+    r.bitEnabled = true;
+    Board plain(128, 24 * 128, 6 * 128, 128, Inches, "plain");
+    Board envelope(128, 24 * 128, 6 * 128, 128, Inches, "envelope");
+    envelope.envelopeBoard = true;
+    struct Case
+    {
+        const Board* board;
+        bool flip, mirror, merge, cut;
+    } cases[] = {
+        {nullptr, true, true, true, true},
+        {&plain, true, true, true, true},
+        // An envelope board: no flips, no layout, no carving options, no
+        // cut-outs; the Layout menu's "Flip" entry follows the record alone.
+        {&envelope, false, false, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.board ? k.board->name.toStdString() : "no board");
+        t.w.propertyPanel()->showCarvingInfo(k.board, r);
+        EXPECT_EQ(t.w.FlipHorizAction->isEnabled(), k.flip);
+        EXPECT_EQ(t.w.Rotate180Action->isEnabled(), k.flip);
+        EXPECT_TRUE(t.w.flipRotateMenu->menuAction()->isEnabled());
+        EXPECT_EQ(t.w.MirrorHorizAction->isEnabled(), k.mirror);
+        EXPECT_EQ(t.w.MirrorHorizAction->isChecked(), k.mirror);
+        EXPECT_FALSE(t.w.MirrorAllAction->isEnabled()) << "only with all three mirrors";
+        EXPECT_EQ(t.w.combo("mergeCombo")->isEnabled(), k.merge);
+        EXPECT_TRUE(t.w.MergeSubtractiveAction->isChecked());
+        EXPECT_EQ(t.w.cutAction->isEnabled(), k.cut);
+        EXPECT_EQ(t.w.bitAction->isEnabled(), k.cut);
+        EXPECT_FALSE(t.w.combo("cutSizeCombo")->isEnabled()) << "whatever the selection";
+    }
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << "showing sends nothing";
+
+    // The trim tool swaps the angle field for Auto-Join.
+    auto shown = [&](QWidget* w) {
+        for (QAction* a : t.w.inputToolbar->actions())
+            if (t.w.inputToolbar->widgetForAction(a) == w)
+                return a->isVisible();
+        return false;
+    };
+    EXPECT_TRUE(shown(t.w.carvingAngleBox));
+    EXPECT_FALSE(shown(t.w.autojoinCheckBox));
+    t.w.trimToolAction->setEnabled(true);
+    t.w.trimToolAction->trigger();
+    EXPECT_FALSE(shown(t.w.carvingAngleBox));
+    EXPECT_TRUE(shown(t.w.autojoinCheckBox));
+    EXPECT_TRUE(t.w.autojoinCheckBox->isChecked());
+    t.w.setAutoJoin(false);
+    EXPECT_FALSE(t.w.autojoinCheckBox->isChecked());
+    t.w.autojoinCheckBox->setChecked(true);
+    EXPECT_TRUE(t.w.autoJoin()) << "the box sets it while the trim tool is current";
+}
+
+// A positive feather offers "Feather Control"; its flip button flips the
+// feather of the selection.
+TEST(PropertyWiring, AFeatherChangeOffersTheFeatherControl)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    auto board = std::make_unique<Board>(128, 24 * 128, 6 * 128, 128, Inches, "feather");
+    // Closed outlines carved as regions: they feather, and their feather
+    // can be flipped.
+    auto region = [&](double x) {
+        auto* c = new Carving(board.get(), TopFace, Carving::VectorOutline);
+        for (auto [px, py] : {std::pair {x, 100.0}, {x + 200, 100.0}, {x + 200, 300.0}})
+            c->addVertex(Dim(px), Dim(py), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        EXPECT_TRUE(c->setAutoClose(true));
+        EXPECT_TRUE(c->setRegion(true));
+        c->setSelected(true, false);
+        return c;
+    };
+    Carving* a = region(200);
+    Carving* b = region(600);
+    t.w.createWin(std::move(board), nullptr);
+    const bool flippedBefore = a->featherFlip;
+    QStringList ran;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        ran << d.windowTitle();
+        if (auto* f = qobject_cast<VFeatherDialog*>(&d)) {
+            shelltest::screenshot(f, QStringLiteral("feather-control"));
+            f->flipFeather_btn->click();
+        }
+        return int(QDialog::Accepted);
+    };
+    t.w.combo("featherCombo")->activate(t.w.FeatherQuarterInchAction);
+    EXPECT_EQ(a->feather, 32);
+    EXPECT_EQ(b->feather, 32);
+    EXPECT_EQ(ran, QStringList {"Feather Control"});
+    EXPECT_NE(a->featherFlip, flippedBefore);
+    EXPECT_TRUE(t.w.FeatherQuarterInchAction->isChecked());
+}
+
+// The surface dialog is not part of this version: the command says so
+// instead of doing nothing, and the selection is left as it was.
+TEST(PropertyWiring, CommandsWhoseDialogsComeLaterSaySo)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    openTwoReliefs(t.w);
+    t.w.SelectTextureAction->setEnabled(true);
+    t.w.SelectTextureAction->trigger();
+    ASSERT_FALSE(t.boxes.boxes.isEmpty());
+    EXPECT_TRUE(t.boxes.boxes.first().startsWith("Not Available: \"Surface\" is not available"))
+        << t.boxes.boxes.first().toStdString();
+    EXPECT_FALSE(t.w.activeWin()->document()->canUndo());
+}
+
+// The snap dialog's answer goes to the view and the grid actions; a
+// cancelled one leaves them.
+TEST(PropertyWiring, TheSnapIntervalDialogSetsTheViewAndItsToggles)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    openTwoReliefs(t.w);
+    t.w.snapGridAction->setChecked(false);
+    t.w.carvingDialogs()->run = [](QDialog& d) {
+        auto& snap = dynamic_cast<SnapIntervalDlg&>(d);
+        snap.snapInterval->setText("0.25");
+        snap.snapToGrid_ckBox->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    t.w.setSnapInterval();
+    EXPECT_DOUBLE_EQ(t.w.activeWin()->snapInterval(), 0.25);
+    EXPECT_TRUE(t.w.snapGridAction->isChecked());
+    t.w.carvingDialogs()->run = [](QDialog& d) {
+        dynamic_cast<SnapIntervalDlg&>(d).snapInterval->setText("2");
+        return int(QDialog::Rejected);
+    };
+    t.w.setSnapInterval();
+    EXPECT_DOUBLE_EQ(t.w.activeWin()->snapInterval(), 0.25);
+}
+
+// The view drawn into a PDF page (the printing road without a printer).
+TEST(PropertyWiring, AViewPrintsItsPicture)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    openTwoReliefs(t.w);
+    const QString pdf = t.home.path("view.pdf");
+    {
+        QPdfWriter writer(pdf);
+        ASSERT_TRUE(MainForm::printView(t.w.activeWin(), &writer));
+    }
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5) == "%PDF-");
+    EXPECT_GT(f.size(), 1000);
+}
+
+// The dump's name and the questions around it; the bytes start with the
+// list record's magic and version.
+TEST(PropertyWiring, TheConstraintDumpAsksAndWritesWhole)
+{
+    Window t;
+    EXPECT_FALSE(t.w.writeConstraintDump(QString("")));
+    EXPECT_EQ(t.boxes.boxes.last(), "Save Error: You did not enter a file name to save.");
+
+    const QString base = t.home.path("constraints");
+    ASSERT_TRUE(t.w.writeConstraintDump(base));
+    QFile f(base + ".mcn");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(4).toHex(' '), "4a 88 00 01");
+    f.close();
+
+    // An existing file is replaced only when the user says so.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep");
+    f.close();
+    t.boxes.answer = 1; // Cancel
+    EXPECT_FALSE(t.w.writeConstraintDump(base + ".mcn"));
+    EXPECT_EQ(
+        t.boxes.boxes.last(), "File Exists: " + base + ".mcn already exists.  Do you want to replace it?");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "keep");
+}
+
+// "Launch Pattern Embossa" hands a new relief to the configured modeller;
+// its result comes back to be saved in the pattern library, which says it
+// is not available yet. Both exchange files are gone afterwards.
+TEST(PropertyWiring, TheModellerCommandRunsTheConfiguredProgram)
+{
+    PrivateHome home;
+    BoxRecorder boxes;
+    const QString program = home.path("modeller");
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ncp \"$1\" \"$2\"\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    QelSettings().writeEntry(QStringLiteral("modellerPath"), program);
+    MainForm::setPatternModellerPath(QString());
+    MainForm w(false);
+    ASSERT_TRUE(w.launchPatternEmbossaAction->isEnabled());
+    w.launchPatternEmbossaAction->trigger();
+    ASSERT_NE(w.patternModeller(), nullptr);
+    EXPECT_EQ(w.patternModeller()->jobCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.patternModeller()->jobCount() == 0; }, 10000));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes.first().startsWith("Not Available: \"Save Pattern\""))
+        << boxes.boxes.first().toStdString();
+    EXPECT_TRUE(QDir(QelSettings::libraryDir()).entryList({"*Embossa_*"}).isEmpty());
+    MainForm::setPatternModellerPath(QString());
+}
+
+TEST(PropertyWiring, AMissingFontIsNamed)
+{
+    Window t;
+    const QFont missing(QStringLiteral("No Such Family 37"));
+    MainForm::verifyFont(&missing);
+    ASSERT_EQ(t.boxes.boxes.size(), 1);
+    EXPECT_EQ(t.boxes.boxes.first(),
+        "Font Not Found: A font used in this project [No Such Family 37] isn't installed on this computer.\n"
+        "A best guess substitution was made from the available fonts.\n");
+}
+
+} // namespace
