@@ -2,11 +2,11 @@
 // driven by the bar's logic, the records the carving commands send, the
 // dialog-driven commands, and the actions enabled from what the selection
 // allows and from the kind of board shown.
+#include "dialogs/carving/VFeatherDialog.h"
 #include "dialogs/cut/CutOutDialog.h"
 #include "dialogs/property/CarvingDialogCommands.h"
 #include "dialogs/property/PropertyPanel.h"
 #include "dialogs/property/SnapIntervalDlg.h"
-#include "dialogs/property/VFeatherDialog.h"
 #include "model/board/Board.h"
 #include "model/document/DocumentController.h"
 #include "model/property/CarvingCommands.h"
@@ -212,7 +212,7 @@ void MainForm::carvingInfoApplied(const CarvingInfo& info)
     }
     if (info.featherSet && info.feather > 0 && m_panel->featherPromptPending) {
         VFeatherDialog dialog(this, "featherDialog", true);
-        connect(dialog.flipFeather_btn, &QPushButton::clicked, this, &MainForm::featherFlip);
+        connect(dialog.flipButton, &QPushButton::clicked, this, &MainForm::featherFlip);
         runDialog(dialog);
     }
 }

@@ -5,7 +5,7 @@
 #include "dialogs/property/CarvingDialogCommands.h"
 #include "dialogs/property/PropertyPanel.h"
 #include "dialogs/property/SnapIntervalDlg.h"
-#include "dialogs/property/VFeatherDialog.h"
+#include "dialogs/carving/VFeatherDialog.h"
 #include "foundation/runtime/QelSettings.h"
 #include "geometry/vertex/Vertex.h"
 #include "model/board/Board.h"
@@ -201,7 +201,7 @@ TEST(PropertyWiring, AFeatherChangeOffersTheFeatherControl)
         ran << d.windowTitle();
         if (auto* f = qobject_cast<VFeatherDialog*>(&d)) {
             shelltest::screenshot(f, QStringLiteral("feather-control"));
-            f->flipFeather_btn->click();
+            f->flipButton->click();
         }
         return int(QDialog::Accepted);
     };
