@@ -1462,8 +1462,6 @@ QEL_LATER_ACTION(rearFaceSelected, CanvasCommands)
 // The dialogs and docks still to come (the property bar and the carving
 // commands are in MainFormProperties.cpp).
 QEL_LATER(boardSettings, BoardDialogs)
-QEL_LATER(pathOffset, BoardDialogs)
-QEL_LATER(carvListAction_activated, BoardDialogs)
 QEL_LATER(showTilt, BoardDialogs)
 
 // The machine: upload, scans, memory card, firmware.
