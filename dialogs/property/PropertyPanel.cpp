@@ -432,6 +432,10 @@ void PropertyPanel::floorFeatherChanged()
 
 void PropertyPanel::featherSelected(QAction* a)
 {
+    // Showing a record checks its feather entry; a drop-down may pass that
+    // on as a choice, which must neither prompt nor edit.
+    if (updatingCarvingInfo)
+        return;
     CarvingInfo i;
     i.featherSet = true;
     if (a == FeatherEigthInchAction) {

@@ -246,6 +246,10 @@ MainForm::~MainForm()
         g_mainForm = nullptr;
     if (ShellWindow::instance() == this)
         ShellWindow::setInstance(nullptr);
+    // The holders report their windows going as they are deleted with the
+    // base class, when this object is no main window any more.
+    m_workspace->disconnect(this);
+    m_tabWidget->disconnect(this);
 }
 
 void MainForm::setPatternModellerPath(const QString& path)

@@ -369,6 +369,10 @@ public slots:
     void toggleTabView(bool on) override;
     void tileWindows() override;
     void cascadeWindows() override;
+    // Full-window editing: an editor takes the whole central area until it
+    // gives it back (the box it lived in stays, hidden, with the window).
+    void hideWindow(QWidget* editor);
+    void showWindow();
     void nextWindow() override;
     void previousWindow() override;
     void launchPatternEditor() override;
@@ -450,6 +454,8 @@ private:
     TabWidget* m_tabWidget = nullptr;
     QToolButton* m_closeButton = nullptr;
     bool m_tabView = true;
+    QSize m_workspaceSize; // the central area's size at the last switch to tabs
+    QPointer<QWidget> m_hiddenCentral; // the central area while an editor has the window
     QLabel* m_statusLabel = nullptr;
     MyProgressBar* m_progressBar = nullptr;
     QList<const OfflineTask*> m_trackedTasks;

@@ -30,6 +30,7 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -280,14 +281,21 @@ void MainForm::toggleTabView(bool on)
     const bool moving = on != m_tabView;
     QWidget* current = m_views.getWidget(m_activeArea);
     m_tabView = on;
-    auto* stack = static_cast<QStackedLayout*>(centralWidget()->layout());
+    // The central area holds the tab widget and the workspace (put aside
+    // while an editor has the whole window).
+    QWidget* central = m_hiddenCentral ? m_hiddenCentral.data() : centralWidget();
+    auto* stack = static_cast<QStackedLayout*>(central->layout());
     if (moving) {
         windowActivated(nullptr);
         if (on) {
+            // Each window's place in the workspace is kept for the way back.
+            m_workspaceSize = central->size();
             for (QMdiSubWindow* sub : m_workspace->subWindowList(QMdiArea::CreationOrder)) {
                 QWidget* w = sub->widget();
-                if (!m_views.getViewArea(w))
+                ViewArea* area = m_views.getViewArea(w);
+                if (!area)
                     continue;
+                area->cacheGeometry();
                 sub->removeEventFilter(this);
                 sub->setWidget(nullptr);
                 m_tabWidget->addTab(w, w->windowTitle());
@@ -295,13 +303,37 @@ void MainForm::toggleTabView(bool on)
                 sub->deleteLater();
             }
         } else {
+            // Back where each window was, unless the space they share has
+            // changed size since; the current one decides how it shows.
+            const bool resized = central->size() != m_workspaceSize;
+            bool anyMaximized = false;
+            int currentState = 0;
+            QMdiSubWindow* currentSub = nullptr;
             while (m_tabWidget->count() > 0) {
                 QWidget* w = m_tabWidget->widget(0);
                 m_tabWidget->removeTab(0);
                 QMdiSubWindow* sub = m_workspace->addSubWindow(w);
                 sub->installEventFilter(this);
+                sub->move(0, 0);
                 w->show();
-                sub->showMaximized();
+                ViewArea* area = m_views.getViewArea(w);
+                const int state = area ? area->applyCachedGeometry(resized) : 0;
+                anyMaximized = anyMaximized || (state & Qt::WindowMaximized);
+                if (w == current) {
+                    currentSub = sub;
+                    currentState = state;
+                } else if (!(state & Qt::WindowMinimized)) {
+                    sub->show();
+                }
+            }
+            if (currentSub) {
+                if (anyMaximized)
+                    currentSub->showMaximized();
+                else if (currentState & Qt::WindowMinimized)
+                    currentSub->showMinimized();
+                else
+                    currentSub->showNormal();
+                m_workspace->setActiveSubWindow(currentSub);
             }
         }
     }
@@ -314,6 +346,41 @@ void MainForm::toggleTabView(bool on)
     } else if (on) {
         m_closeButton->setVisible(m_tabWidget->count() > 0);
     }
+}
+
+void MainForm::hideWindow(QWidget* editor)
+{
+    if (!editor || m_hiddenCentral)
+        return;
+    m_hiddenCentral = takeCentralWidget();
+    if (m_hiddenCentral) {
+        m_hiddenCentral->hide();
+        m_hiddenCentral->setParent(this);
+    }
+    auto* box = new QWidget(this);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    editor->setParent(box);
+    editor->move(0, 0);
+    layout->addWidget(editor);
+    editor->show();
+    setCentralWidget(box);
+    box->show();
+}
+
+void MainForm::showWindow()
+{
+    if (!m_hiddenCentral)
+        return;
+    // The editor calls this while it is being destroyed: its box is only
+    // put aside here, kept (hidden) by the window.
+    if (QWidget* box = takeCentralWidget()) {
+        box->hide();
+        box->setParent(this);
+    }
+    setCentralWidget(m_hiddenCentral);
+    m_hiddenCentral->show();
+    m_hiddenCentral = nullptr;
 }
 
 void MainForm::nextWindow()

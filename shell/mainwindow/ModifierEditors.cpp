@@ -10,8 +10,6 @@
 #include "shell/mainwindow/MainForm.h"
 
 #include <QAction>
-#include <QPointer>
-#include <QStackedLayout>
 
 namespace {
 
@@ -32,23 +30,9 @@ public:
     }
     void setTool(int tool) override { m_window->setTool(tool); }
 
-    void hideWindow(QWidget* panel) override
-    {
-        auto* stack = qobject_cast<QStackedLayout*>(m_window->centralWidget()->layout());
-        if (!stack) {
-            panel->show();
-            return;
-        }
-        m_documents = stack->currentWidget();
-        stack->addWidget(panel);
-        stack->setCurrentWidget(panel);
-    }
-    void showWindow() override
-    {
-        auto* stack = qobject_cast<QStackedLayout*>(m_window->centralWidget()->layout());
-        if (stack && m_documents)
-            stack->setCurrentWidget(m_documents);
-    }
+    // The panel takes the whole central area until it closes.
+    void hideWindow(QWidget* panel) override { m_window->hideWindow(panel); }
+    void showWindow() override { m_window->showWindow(); }
     void setNoTexture(bool on) override
     {
         if (on && !m_window->noTextureAction->isChecked())
@@ -57,7 +41,6 @@ public:
 
 private:
     MainForm* m_window;
-    QPointer<QWidget> m_documents;
 };
 
 EditorHost* editorHost(MainForm* window)

@@ -185,6 +185,10 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
     }
 
     QPointer<Splash> splash = Splash::versionSplash(QObject::tr("Loading..."));
+    // Only a picture while loading: the main window shows up behind it
+    // before its minimum time has run out, and a window blocked by a modal
+    // one silently drops a request to close it.
+    splash->setWindowModality(Qt::NonModal);
     splash->setWindowOpacity(0);
     splash->show();
     fadeSplash(splash, true);
@@ -230,7 +234,11 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
         ipcQueue->startPolling();
         if (services.startPreviewBuilder)
             services.startPreviewBuilder();
-        status = app.exec();
+        // A close request acted on while the program was still starting up
+        // (events run while the splash fades and while files open) has
+        // already closed the window; the event loop would never see the
+        // request to quit that came before it ran.
+        status = window->window()->isVisible() ? app.exec() : 0;
         ipcQueue->setHandler(nullptr);
     }
 

@@ -3,6 +3,7 @@
 #include "views/area/ViewCursors.h"
 
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -407,9 +408,21 @@ void ViewArea::show()
         QWidget::show();
 }
 
+namespace {
+
+QWidget* documentFrame(QWidget* area)
+{
+    for (QWidget* p = area->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<QMdiSubWindow*>(p))
+            return p;
+    return area->window();
+}
+
+} // namespace
+
 void ViewArea::cacheGeometry()
 {
-    QWidget* w = window();
+    QWidget* w = documentFrame(this);
     m_cachedState = int(w->windowState());
     m_cachedGeometry = w->geometry();
     m_geometryCached = true;
@@ -419,7 +432,7 @@ int ViewArea::applyCachedGeometry(bool keepGeometry)
 {
     if (!m_geometryCached)
         return 0;
-    QWidget* w = window();
+    QWidget* w = documentFrame(this);
     const Qt::WindowStates state = Qt::WindowStates(m_cachedState);
     if (state & Qt::WindowMaximized) {
         // left as it is

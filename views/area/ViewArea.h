@@ -57,6 +57,9 @@ public:
     void setWindowName(const QUrl& url);
     void show();
     void setUpdating();
+    // The geometry and state of the frame of the document window the area
+    // belongs to (the workspace window holding it, else its top-level
+    // window), remembered and given back when it returns to a workspace.
     void cacheGeometry();
     int applyCachedGeometry(bool keepGeometry);
     void checkButtons(int qtButtonState);

@@ -5,11 +5,14 @@
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
+#include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
+#include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 #include "views/area/ViewArea.h"
 #include "views/board/BoardInput.h"
 #include "views/gl/GLDrawSink.h"
+#include "views/gl/GlMatrix.h"
 
 #include <QFontMetrics>
 #include <cmath>
@@ -554,6 +557,10 @@ bool BoardWin::drawBoard(Board* board, int tag, int stepX, int stepY, bool refin
     for (int f = 0; f < faceCount; ++f) {
         m_visible[size_t(f)] = false;
         const int W = board->faceWidth(f), H = board->faceHeight(f);
+        // The back face is seen from below: its picture is mirrored along
+        // the rows so that it reads the same way as on the top face.
+        if (board->hasTracingImage)
+            gl().loadMatrix(GL_TEXTURE, (f == 3 ? glm4::scaling(1, -1, 1) : glm4::identity()).data());
         pushMatrix();
         multMatrix(matrices[size_t(f)]);
         recordDrawingMatrix(false);
@@ -846,7 +853,22 @@ void BoardWin::drawPath(Carving* c)
     const bool rout = currentTool() == 17 && c->first(Vertex::Placed) != nullptr;
     SmPath* outline = c->getSmPath();
     if (!outline) {
-        drawToolPaths(c);
+        // Outlines of vector patterns live in the pattern the render placed
+        // on the face, not in a curve of the carving.
+        const bool vectorData = (c->type == Carving::ReliefPattern && c->pattern.data && c->pattern.data->splines)
+                                || c->pattern.isVector();
+        if (!vectorData) {
+            drawToolPaths(c);
+            return;
+        }
+        const Pattern& rendered = c->workingPattern;
+        if (rendered.data && rendered.data->splines) {
+            endDraw();
+            setColor(White);
+            GLDrawSink sink(*this);
+            sink.setLineWidth(1.5f);
+            rendered.data->splines->draw(sink);
+        }
         return;
     }
     setColor(c->isSelected() ? White : Black);
@@ -860,42 +882,58 @@ void BoardWin::drawPath(Carving* c)
     drawToolPaths(c);
 }
 
+void BoardWin::toolPathSwitches(Carving* c, const Cut* cut, bool* solid, bool* dashed) const
+{
+    if (c->isSelected()) {
+        *solid = c->selectedCut == cut;
+        *dashed = true;
+    } else {
+        *solid = false;
+        // In a selected group every path is dashed; otherwise only the
+        // paths whose cut (if any) has no bit to cut with.
+        *dashed = groupSelected(c) || !cut || !cut->bit;
+    }
+}
+
 void BoardWin::drawToolPaths(Carving* c)
 {
     const double s = glScale();
     const double perInch = m_board && m_board->unitsPerInch > 0 ? m_board->unitsPerInch : 1;
-    bool solid = false, dashed = false;
-    if (c->isSelected()) {
-        solid = true;
-        dashed = true;
-    } else if (groupSelected(c)) {
-        dashed = true;
-    } else {
-        dashed = !c->hasBit();
-    }
-    if (!solid && !dashed)
-        return;
+    // Each point placed along the outline carries a cut of its own: from
+    // where the walk reaches it, its cut decides how the path is drawn.
+    Vertex* nextPlaced = c->first(Vertex::Placed);
     PathList list = c->paths();
     for (int i = 0; i < list.count(); ++i) {
         Path* p = list.at(i);
         if (!p)
             continue;
+        bool solid = false, dashed = false;
+        toolPathSwitches(c, c->cut, &solid, &dashed);
+        const auto reachPlaced = [&](double x, double y) {
+            if (nextPlaced && roundAway(x) == roundAway(nextPlaced->x().value())
+                && roundAway(y) == roundAway(nextPlaced->y().value())) {
+                toolPathSwitches(c, nextPlaced->cut, &solid, &dashed);
+                nextPlaced = nextPlaced->next(Vertex::Placed);
+            }
+        };
         PathIterator it(p);
         double x0, y0;
         if (!it.first(x0, y0))
             continue;
+        reachPlaced(x0, y0);
         double walked = 0, x, y;
         bool moved = false;
         while (it.next(x, y)) {
             const double step = std::hypot(x - x0, y - y0);
-            if (solid || (long long)(walked * s / perInch * 16) % 2 == 0)
+            if (solid || (dashed && (long long)(walked * s / perInch * 16) % 2 == 0))
                 drawLine(1.5f, roundAway(x0), roundAway(y0), 0, roundAway(x), roundAway(y), 0, Solid);
             walked += step;
             moved = moved || step > 0;
             x0 = x;
             y0 = y;
+            reachPlaced(x, y);
         }
-        if (!moved) {
+        if (!moved && (solid || dashed)) {
             const int d = std::max(1, roundAway(2 / s));
             const int cx = roundAway(x0), cy = roundAway(y0);
             drawLine(1.5f, cx - d, cy, 0, cx, cy + d, 0, Solid);

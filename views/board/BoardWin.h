@@ -23,6 +23,7 @@
 
 class Board;
 class Carving;
+class Cut;
 class CarvingNode;
 class DocumentController;
 class Path;
@@ -254,6 +255,9 @@ private:
     void drawHandles(Board* board, int face);
     void drawGroupBox(Board* board, int face);
     void drawToolPaths(Carving* carving);
+    // How a tool path of a carving is drawn from a point on, by the cut in
+    // force there: solid, dashed, or (neither) not at all.
+    void toolPathSwitches(Carving* carving, const Cut* cut, bool* solid, bool* dashed) const;
     bool carvingLeavesNoMark(Carving* carving) const;
     bool groupSelected(const CarvingNode* node) const;
 

@@ -31,7 +31,8 @@ std::vector<GlRecorder::Primitive> GlRecorder::primitives() const
     std::array<float, 4> rgba{1, 1, 1, 1};
     GLenum winding = GL_CCW;
     bool open = false;
-    std::array<double, 16> modelview{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, projection = modelview;
+    std::array<double, 16> modelview{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, projection = modelview,
+                           texture = modelview;
     for (const Call& c : m_calls) {
         switch (c.op) {
         case Begin:
@@ -40,6 +41,7 @@ std::vector<GlRecorder::Primitive> GlRecorder::primitives() const
             out.back().frontFace = winding;
             out.back().modelview = modelview;
             out.back().projection = projection;
+            out.back().texture = texture;
             open = true;
             break;
         case End:
@@ -58,7 +60,7 @@ std::vector<GlRecorder::Primitive> GlRecorder::primitives() const
             winding = c.a;
             break;
         case LoadMatrix:
-            (c.a == GL_PROJECTION ? projection : modelview) = c.m;
+            (c.a == GL_PROJECTION ? projection : c.a == GL_TEXTURE ? texture : modelview) = c.m;
             break;
         case Vertex:
             if (open) {
@@ -78,7 +80,7 @@ std::vector<GlRecorder::Primitive> GlRecorder::primitives() const
 
 std::array<double, 16> GlRecorder::matrix(GLenum mode) const
 {
-    return mode == GL_PROJECTION ? m_projection : m_modelview;
+    return mode == GL_PROJECTION ? m_projection : mode == GL_TEXTURE ? m_texture : m_modelview;
 }
 
 void GlRecorder::makeCurrent() { add(MakeCurrent); }
@@ -172,7 +174,8 @@ void GlRecorder::lightModel(GLenum pname, const float* v)
 void GlRecorder::loadMatrix(GLenum mode, const double* m)
 {
     add(LoadMatrix, mode);
-    std::array<double, 16>& into = mode == GL_PROJECTION ? m_projection : m_modelview;
+    std::array<double, 16>& into =
+        mode == GL_PROJECTION ? m_projection : mode == GL_TEXTURE ? m_texture : m_modelview;
     std::copy(m, m + 16, into.begin());
     if (keep)
         m_calls.back().m = into;

@@ -43,9 +43,10 @@ public:
         std::vector<Point3d<float>> normals;
         std::vector<std::array<float, 2>> texCoords;
         std::vector<std::array<float, 4>> colours;
-        // The modelview and projection loaded when it began.
+        // The modelview, projection and texture matrices loaded when it began.
         std::array<double, 16> modelview{};
         std::array<double, 16> projection{};
+        std::array<double, 16> texture{};
     };
 
     // Only counts calls when false (long draws in measurements).
@@ -123,5 +124,6 @@ private:
     std::vector<GlText> m_texts;
     std::array<double, 16> m_modelview{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::array<double, 16> m_projection{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<double, 16> m_texture{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     GLuint m_nextName = 1;
 };

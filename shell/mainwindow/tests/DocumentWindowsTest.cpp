@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QGuiApplication>
+#include <QMdiSubWindow>
 #include <QSplitter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -270,4 +271,74 @@ TEST(DocumentWindows, CarvingListAndPathOffsetFollowTheActiveBoard)
     ASSERT_NE(dialog, nullptr);
     dialog->buttonCancel->click();
     EXPECT_EQ(doc->undoName(), before);
+}
+
+// Switching to tabs and back puts each workspace window where it was, as it
+// was; a maximised one brings the current window back maximised.
+TEST(DocumentWindows, WorkspaceWindowsComeBackWhereTheyWereAfterTabs)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    t.w.resize(1000, 760);
+    t.w.show();
+    t.w.toggleTabView(false);
+    t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QStringLiteral("first")), nullptr);
+    t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QStringLiteral("second")), nullptr);
+    const QList<QWidget*> docs = t.w.winList();
+    ASSERT_EQ(docs.size(), 2);
+    const auto frame = [](QWidget* doc) { return qobject_cast<QMdiSubWindow*>(doc->parentWidget()); };
+    ASSERT_TRUE(frame(docs[0]) && frame(docs[1]));
+    frame(docs[0])->showNormal();
+    frame(docs[0])->setGeometry(10, 20, 300, 200);
+    frame(docs[1])->showNormal();
+    frame(docs[1])->setGeometry(120, 90, 340, 260);
+    BoardWin* second = t.w.activeWin();
+
+    t.w.toggleTabView(true);
+    EXPECT_EQ(frame(docs[0]), nullptr);
+    t.w.toggleTabView(false);
+    ASSERT_TRUE(frame(docs[0]) && frame(docs[1]));
+    EXPECT_EQ(frame(docs[0])->geometry(), QRect(10, 20, 300, 200));
+    EXPECT_EQ(frame(docs[1])->geometry(), QRect(120, 90, 340, 260));
+    EXPECT_FALSE(frame(docs[1])->isMaximized());
+    EXPECT_EQ(t.w.activeWin(), second);
+
+    // A window maximised: the current one returns maximised.
+    frame(docs[0])->showMaximized();
+    BoardWin* current = t.w.activeWin();
+    t.w.toggleTabView(true);
+    t.w.toggleTabView(false);
+    ASSERT_EQ(t.w.activeWin(), current);
+    QMdiSubWindow* currentFrame = frame(t.w.viewManager().getWidget(current->area()));
+    ASSERT_TRUE(currentFrame);
+    EXPECT_TRUE(currentFrame->isMaximized());
+}
+
+// Full-window editing: an editor takes the central area and gives it back
+// with the document windows as they were.
+TEST(DocumentWindows, AnEditorTakesTheWholeWindowAndGivesItBack)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    t.w.show();
+    t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QStringLiteral("doc")), nullptr);
+    QWidget* central = t.w.centralWidget();
+    BoardWin* canvas = t.w.activeWin();
+    auto* editor = new QWidget;
+    t.w.hideWindow(editor);
+    EXPECT_NE(t.w.centralWidget(), central);
+    EXPECT_EQ(editor->parentWidget(), t.w.centralWidget());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(central->isVisible());
+    // The tab view can still be switched meanwhile.
+    t.w.toggleTabView(false);
+    t.w.toggleTabView(true);
+    // The editor hands the window back as it goes.
+    QObject::connect(editor, &QObject::destroyed, &t.w, [&] { t.w.showWindow(); });
+    delete editor;
+    EXPECT_EQ(t.w.centralWidget(), central);
+    EXPECT_TRUE(central->isVisible());
+    EXPECT_EQ(t.w.activeWin(), canvas);
+    t.w.showWindow(); // a second call changes nothing
+    EXPECT_EQ(t.w.centralWidget(), central);
 }

@@ -15,7 +15,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -44,15 +43,16 @@ TEST(DocumentWindows, TheEnvelopeEditorTakesTheDocumentsPlaceUntilCancel)
     target->setSelected(true, false);
     Envelope* before = target->envelope;
     const int events = board->undoStack()->eventCount();
-    auto* stack = qobject_cast<QStackedLayout*>(w.centralWidget()->layout());
-    ASSERT_NE(stack, nullptr);
-    QWidget* documents = stack->currentWidget();
+    QWidget* documents = w.centralWidget();
 
     // (The action's enabled state follows the selection elsewhere.)
     w.editEnvelopeActivated();
     QPointer<EnvelopeEditWidget> panel = w.findChild<EnvelopeEditWidget*>();
     ASSERT_FALSE(panel.isNull());
-    EXPECT_EQ(stack->currentWidget(), panel.data());
+    // The panel takes the whole central area; the documents are put aside.
+    EXPECT_NE(w.centralWidget(), documents);
+    EXPECT_TRUE(w.centralWidget()->isAncestorOf(panel.data()));
+    EXPECT_FALSE(documents->isVisible());
     EXPECT_EQ(panel->carving(), target);
     EXPECT_TRUE(w.activeWin()->isReadOnly());
     shelltest::screenshot(&w, QStringLiteral("envelope-editor-in-window"));
@@ -60,7 +60,8 @@ TEST(DocumentWindows, TheEnvelopeEditorTakesTheDocumentsPlaceUntilCancel)
     QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(panel.isNull());
-    EXPECT_EQ(stack->currentWidget(), documents);
+    EXPECT_EQ(w.centralWidget(), documents);
+    EXPECT_TRUE(documents->isVisible());
     EXPECT_FALSE(w.activeWin()->isReadOnly());
     EXPECT_EQ(target->envelope, before);
     EXPECT_EQ(board->undoStack()->eventCount(), events);

@@ -96,8 +96,9 @@ expect_stderr() {
 }
 
 # Asks the window to close, and again every two seconds while the program
-# still runs (for at most 30 s): a close request that arrives while the
-# program is still starting up is sometimes not acted on (a known fault).
+# still runs (for at most 30 s): a close request that arrives in the first
+# moments after the window appears, or while a project is being drawn, is
+# sometimes never seen by the toolkit (a known fault, still open).
 close_until_gone='close_until_gone() {
   local i j
   for i in $(seq 15); do

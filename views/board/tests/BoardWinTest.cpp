@@ -5,7 +5,11 @@
 #include "../../gl/tests/RecordingView.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
+#include "model/carving/Carving.h"
+#include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
+#include "relief/bits/StandardBits.h"
+#include "relief/outline/SplineData.h"
 #include "tests/common/Fixture.h"
 #include "views/board/BoardWin.h"
 #include "views/board/RotaryBoardWin.h"
@@ -63,6 +67,37 @@ QVector3D place(const GlMat& m, double x, double y, double z)
 {
     return QVector3D(float(m[0] * x + m[4] * y + m[8] * z + m[12]), float(m[1] * x + m[5] * y + m[9] * z + m[13]),
                      float(m[2] * x + m[6] * y + m[10] * z + m[14]));
+}
+
+// The lines a recorded draw left: each as its two end points.
+std::vector<std::pair<QPointF, QPointF>> recordedLines(const GlRecorder& rec)
+{
+    std::vector<std::pair<QPointF, QPointF>> out;
+    for (const GlRecorder::Primitive& p : rec.primitives()) {
+        if (p.mode == GL_LINES) {
+            for (size_t i = 0; i + 1 < p.vertices.size(); i += 2)
+                out.emplace_back(QPointF(p.vertices[i].x, p.vertices[i].y),
+                                 QPointF(p.vertices[i + 1].x, p.vertices[i + 1].y));
+        } else if (p.mode == GL_LINE_STRIP) {
+            for (size_t i = 0; i + 1 < p.vertices.size(); ++i)
+                out.emplace_back(QPointF(p.vertices[i].x, p.vertices[i].y),
+                                 QPointF(p.vertices[i + 1].x, p.vertices[i + 1].y));
+        }
+    }
+    return out;
+}
+
+// Length of the horizontal lines at row y drawn within [from, to].
+double coveredAlong(const std::vector<std::pair<QPointF, QPointF>>& lines, double y, double from, double to)
+{
+    double sum = 0;
+    for (const auto& [a, b] : lines) {
+        if (std::abs(a.y() - y) > 0.5 || std::abs(b.y() - y) > 0.5)
+            continue;
+        const double lo = std::max(std::min(a.x(), b.x()), from), hi = std::min(std::max(a.x(), b.x()), to);
+        sum += std::max(0.0, hi - lo);
+    }
+    return sum;
 }
 
 } // namespace
@@ -241,4 +276,132 @@ TEST(RotaryBoardWin, DrawsTheTopFaceAroundItsAxisAndLeavesTheBoardAlone)
     EXPECT_GT(rec.count(GlRecorder::DrawArrays) + rec.count(GlRecorder::Begin), 2);
     delete view;
     EXPECT_EQ(second.name, QStringLiteral("second"));
+}
+
+TEST(BoardWinDrawing, TheBackFacesPictureIsMirroredAlongItsRows)
+{
+    auto* board = new Board(16, 64, 32, 8, Inches, QStringLiteral("pictured"));
+    Canvas c(board);
+    auto& rec = static_cast<GlRecorder&>(c.view->gl());
+    const auto textureLoads = [&] {
+        std::vector<std::array<double, 16>> out;
+        for (const GlRecorder::Call& call : rec.calls())
+            if (call.op == GlRecorder::LoadMatrix && call.a == GL_TEXTURE)
+                out.push_back(call.m);
+        return out;
+    };
+    // Without a picture the texture matrix is left alone.
+    rec.clear();
+    ASSERT_TRUE(c.view->drawBoard(board, 0, 4, 4, false, 0, 0, 0, Quat()));
+    EXPECT_TRUE(textureLoads().empty());
+    // With one, each face starts from the identity; the back face (3)
+    // turns its rows around.
+    board->hasTracingImage = true;
+    rec.clear();
+    ASSERT_TRUE(c.view->drawBoard(board, 0, 4, 4, false, 0, 0, 0, Quat()));
+    const std::vector<std::array<double, 16>> loads = textureLoads();
+    ASSERT_EQ(loads.size(), size_t(faceCount));
+    const std::array<double, 16> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<double, 16> mirrored = identity;
+    mirrored[5] = -1;
+    for (int f = 0; f < faceCount; ++f)
+        EXPECT_EQ(loads[size_t(f)], f == 3 ? mirrored : identity) << "face " << f;
+}
+
+// An open line on the top face from (0, 100) to (1000, 100) with a point
+// placed half way along (500, 100) that carries a cut of its own: from
+// there that cut decides how the tool path is drawn.
+TEST(BoardWinDrawing, ToolPathsFollowTheCutInForceAlongThePath)
+{
+    initStandardBits();
+    struct Case
+    {
+        const char* name;
+        bool selected;
+        bool carvingBit, pointBit; // whether each cut has a bit
+        bool pointCutIsCurrent;    // the carving's current cut is the point's
+        // How the halves before and after the point are drawn.
+        enum Look { None, Dashed, Solid } before, after;
+    };
+    const Case cases[] = {
+        {"unselected, bits on both", false, true, true, false, Case::None, Case::None},
+        {"unselected, the point's cut has no bit", false, true, false, false, Case::None, Case::Dashed},
+        {"unselected, the carving's cut has no bit", false, false, true, false, Case::Dashed, Case::None},
+        {"selected, the carving's cut current", true, true, true, false, Case::Solid, Case::Dashed},
+        {"selected, the point's cut current", true, true, true, true, Case::Dashed, Case::Solid},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto* board = new Board(100, 1000, 500, 50, Inches, QStringLiteral("paths"));
+        auto* line = new Carving(board, TopFace, Carving::VectorOutline);
+        line->addVertex(0, 100, Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        line->addVertex(1000, 100, Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        Vertex* placed = line->addVertex(Vertex::VSegment, 5000);
+        ASSERT_NE(placed, nullptr);
+        ASSERT_EQ(placed->x().value(), 500);
+        ASSERT_EQ(placed->y().value(), 100);
+        auto* own = new Cut(line, k.pointBit ? bn8 : nullptr, 0, 0, 0);
+        placed->setCut(own);
+        ASSERT_TRUE(line->cut->setBit(k.carvingBit ? bn8 : nullptr) || (line->cut->bit != nullptr) == k.carvingBit);
+        line->selectedCut = k.pointCutIsCurrent ? own : line->cut;
+        line->setSelected(k.selected, false);
+
+        Canvas c(board);
+        c.host.tool = 17; // the rout tool shows tool paths
+        auto& rec = static_cast<GlRecorder&>(c.view->gl());
+        rec.clear();
+        c.view->drawPath(line);
+        c.view->endDraw();
+        const auto lines = recordedLines(rec);
+        const auto look = [&](double from, double to) {
+            const double covered = coveredAlong(lines, 100, from, to);
+            return covered >= (to - from) - 2 ? Case::Solid : covered > 0 ? Case::Dashed : Case::None;
+        };
+        EXPECT_EQ(look(0, 495), k.before);
+        EXPECT_EQ(look(505, 1000), k.after);
+        placed->setCut(nullptr);
+    }
+}
+
+// A relief whose pattern is a vector outline has no curve of its own: it is
+// outlined by the outline of the pattern its render placed on the face.
+TEST(BoardWinDrawing, AVectorPatternIsOutlinedWhereTheRenderPlacedIt)
+{
+    auto* board = new Board(100, 1000, 500, 50, Inches, QStringLiteral("vector"));
+    auto* corner = new SplineData;
+    corner->append(new VLinearSpline(QelMath::Point3d(0, 0, 0), QelMath::Point3d(40, 0, 0)));
+    corner->append(new VLinearSpline(QelMath::Point3d(40, 0, 0), QelMath::Point3d(40, 30, 0)));
+    Pattern p(QStringLiteral("outline"), 40, 30, nullptr);
+    p.setVdata(corner);
+    p.setRenderMode(Pattern::Vector);
+    ASSERT_TRUE(p.isVector());
+    auto* relief = new Carving(board, TopFace, p, 200, 100, 40, 30, 0);
+
+    Canvas c(board);
+    ASSERT_EQ(relief->getSmPath(), nullptr);
+    relief->workingPattern = relief->transformed();
+    auto& rec = static_cast<GlRecorder&>(c.view->gl());
+    rec.clear();
+    c.view->drawPath(relief);
+    c.view->endDraw();
+    // White strips along the two sides where the carving lies on the face.
+    bool bottom = false, right = false;
+    const auto strips = rec.primitives();
+    for (const GlRecorder::Primitive& prim : strips) {
+        for (size_t i = 0; i < prim.vertices.size(); ++i) {
+            const Point3d<float>& v = prim.vertices[i];
+            EXPECT_EQ(prim.colours[i], (std::array<float, 4>{1, 1, 1, 1}));
+            EXPECT_TRUE(v.x > 199.5 && v.x < 240.5 && v.y > 99.5 && v.y < 130.5) << v.x << "," << v.y;
+            bottom = bottom || (std::abs(v.y - 100) < 0.01 && v.x > 201 && v.x < 239);
+            right = right || (std::abs(v.x - 240) < 0.01 && v.y > 101 && v.y < 129);
+        }
+    }
+    EXPECT_TRUE(bottom);
+    EXPECT_TRUE(right);
+    // Before its first render there is nothing to outline.
+    relief->workingPattern = Pattern();
+    rec.clear();
+    c.view->drawPath(relief);
+    c.view->endDraw();
+    EXPECT_TRUE(rec.primitives().empty());
 }
