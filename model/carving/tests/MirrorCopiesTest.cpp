@@ -224,6 +224,32 @@ TEST(MirrorCopies, RefreshKeepsTheOffsetOfAnOffsetCopy)
     EXPECT_EQ(lone->vertices(), before) << "not a linked copy: nothing to rebuild";
 }
 
+TEST(MirrorCopies, RefreshGivesACopyReadWithoutPointsThoseOfItsMaster)
+{
+    Fixture f;
+    auto* m = outline(&f.board, {{100, 100}, {200, 150}, {260, 90}});
+    auto* h = new Carving(m, MirrorH, D<Dim>());
+    // As an older record may leave it: the copy without points of its own.
+    h->removeConstraints(false);
+    const VertexList old = h->vertexList();
+    h->vertexList().clear();
+    for (Vertex* v : old) {
+        v->inList = false;
+        delete v;
+    }
+    ASSERT_TRUE(h->vertices().isEmpty());
+    h->refreshMirror();
+    const auto mp = points(m), hp = points(h);
+    ASSERT_EQ(h->vertices().size(), m->vertices().size());
+    ASSERT_EQ(hp.size(), mp.size());
+    for (size_t i = 0; i < mp.size(); ++i) {
+        EXPECT_NEAR(hp[i]->x().value(), 1000 - mp[i]->x().value(), 0.02);
+        EXPECT_NEAR(hp[i]->y().value(), mp[i]->y().value(), 0.02);
+    }
+    ASSERT_TRUE(mp[0]->move(Dim(90), Dim(110), nullptr));
+    EXPECT_NEAR(points(h)[0]->x().value(), 910, 0.02) << "tied to the master again";
+}
+
 TEST(MirrorCopies, UnlinkedCopyOfAReliefHasItsFiveCorners)
 {
     Fixture f;
