@@ -62,8 +62,6 @@ QByteArray Board::compile(bool multiBit, QString* error)
             *error = failure;
         // A program with an error in it must never reach the card.
         bytes.clear();
-    } else if (bytes.isEmpty() && error) {
-        *error = tr("The cut program could not be built.");
     }
     render();
     return bytes;
@@ -143,9 +141,9 @@ int Board::checkJig()
     for (Carving* cv = it.toFirst(); cv; cv = it.next()) {
         if (!cv->isCutOut())
             continue;
-        int x = 0;
+        Dim x;
         cv->dimensions(&x, nullptr, nullptr, nullptr);
-        if (x < 1.07 * res) {
+        if (x.value() < 1.07 * res) {
             flags |= 16;
             break;
         }

@@ -682,6 +682,48 @@ TEST(Validation, JigFlagEightIsACarvedRearRowNearTheEnd)
     }
 }
 
+TEST(Validation, JigFlagSixteenComparesTheUnroundedLeftEdge)
+{
+    // At 100 cells an inch a cut-out must start at 107 cells or further in;
+    // 106.6 would round up to 107.
+    for (const auto [left, flagged] : {std::pair{106.6, true}, std::pair{107.2, false}}) {
+        SCOPED_TRACE(left);
+        Board board(100, 1000, 1000, 50, Inches, "jig");
+        auto* c = new Carving(&board, TopFace, Carving::VectorOutline);
+        for (auto [x, y] : {std::pair{left, 300.0}, {left + 200, 300.0}, {left + 200, 500.0}})
+            c->addVertex(Dim(x), Dim(y), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        ASSERT_TRUE(c->setAutoClose(true));
+        ASSERT_TRUE(c->setCutOut(true));
+        Dim x;
+        c->dimensions(&x, nullptr, nullptr, nullptr);
+        ASSERT_NEAR(x.value(), left, 0.01);
+        EXPECT_EQ((board.checkJig() & 16) != 0, flagged);
+    }
+}
+
+TEST(RenderPipeline, OnlyATrajectorysBoardUpdatesItsCarvingsWhenShownAsDrawn)
+{
+    struct Case
+    {
+        const char* kind;
+        bool Board::*role;
+        bool updated;
+    };
+    for (const Case& k : {Case{"profile", &Board::profileBoard, false}, Case{"envelope", &Board::envelopeBoard, false},
+                          Case{"trajectory", &Board::trajectoryBoard, true}}) {
+        SCOPED_TRACE(k.kind);
+        Board board(16, 64, 32, 10, Inches, "editor");
+        board.*k.role = true;
+        board.synchronousRender = true;
+        auto* c = new Carving(&board, TopFace, Carving::VectorOutline);
+        c->addVertex(Dim(10), Dim(10), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        c->addVertex(Dim(40), Dim(20), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        c->setDirty();
+        board.render();
+        EXPECT_EQ(c->dirty, !k.updated);
+    }
+}
+
 TEST(Validation, ConformAndCarveDepthNameTheirCarvings)
 {
     Board board(16, 64, 32, 10, Inches, "names");
