@@ -29,6 +29,7 @@ public:
     {
         return m_board->depthRow(Face(face), row);
     }
+    bool noScale() const override { return m_board->noScale; }
     void scanValues(int* a, int* b, int* c) const override
     {
         *a = m_board->scanReference[0];
@@ -166,6 +167,22 @@ QString Board::jigWarning(int flags)
         text += tr("    * Cut-throughs along the far left edge may break cutting\n       bits due to the board leaving "
                    "the aux roller.\n");
     return text;
+}
+
+bool Board::checkHiddenCarvings(QStringList& names)
+{
+    clearSelected();
+    const qsizetype before = names.size();
+    for (int f = 0; f < faceCount; ++f) {
+        CarvingIterator it(nodes(Face(f)));
+        for (Carving* c = it.toFirst(); c; c = it.next()) {
+            const bool noDepth = c->cut && c->cut->depth == 0 && !c->isCutOut() && c->type != Carving::DrillHole;
+            if (c->isHidden() || noDepth)
+                names.append(c->name());
+        }
+    }
+    render();
+    return names.size() == before;
 }
 
 bool Board::validateCarveDepth(QStringList& names)
