@@ -15,6 +15,7 @@
 #include "shell/widgets/tests/ShellTestUtil.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -23,6 +24,9 @@ using namespace shelltest;
 
 TEST(MachineRoadWiring, FromTheWindowsUploadToAFileOnTheEmulatedCard)
 {
+    // The document window holds OpenGL views: this runs on a (virtual) X server.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "document windows hold OpenGL views (run under xvfb-run)";
     PrivateHome home;
     BoxRecorder boxes;
     QTemporaryDir dir;
