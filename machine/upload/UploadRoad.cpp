@@ -27,6 +27,16 @@ QString nameList(const QString& first, const QStringList& names)
 
 } // namespace
 
+QStringList ModelUploadBoard::hiddenCarvings()
+{
+    QStringList names;
+    m_board.checkHiddenCarvings(names);
+    return names;
+}
+bool ModelUploadBoard::noScale() const
+{
+    return m_board.noScale;
+}
 bool ModelUploadBoard::validateCarveDepth(QStringList& names)
 {
     return m_board.validateCarveDepth(names);

@@ -33,20 +33,19 @@ public:
     virtual QString filePath() const = 0;
 };
 
-// The board model behind the road. The model has no hidden-carving check of
-// its own yet: no carving is reported hidden.
+// The board model behind the road.
 class ModelUploadBoard : public UploadBoard
 {
 public:
     ModelUploadBoard(Board& board, const QString& path) : m_board(board), m_path(path) {}
-    QStringList hiddenCarvings() override { return {}; }
+    QStringList hiddenCarvings() override;
     bool validateCarveDepth(QStringList& names) override;
     bool checkConform(QStringList& names) override;
     QByteArray compile(QString* error) override;
     bool hasCutOut() override;
     bool rotary() const override;
     bool co2Car() const override;
-    bool noScale() const override { return false; }
+    bool noScale() const override;
     QString filePath() const override { return m_path; }
 
 private:

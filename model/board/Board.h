@@ -264,6 +264,9 @@ public:
     bool checkJigEdge(Face face, int firstRow, int endRow, int count) const;
     static QString jigWarning(int flags);
     bool validateCarveDepth(QStringList& names);
+    // Names the carvings that are hidden, or have no depth and are neither a
+    // cut-out nor a drill hole; true when there is none.
+    bool checkHiddenCarvings(QStringList& names);
     bool checkConform(QStringList& names);
     bool validateThruCuts(float depth, const Bit* bit);
     int warnedThickness = 0;
@@ -339,6 +342,9 @@ public:
     QList<Vertex*> duplicateVertices;
     bool forceRender = false;
     int renderRequests = 0;
+    // The project uses features the machine cannot scale: its program says
+    // so and the upload tells the user.
+    bool noScale = false;
 
     // The identifier new boards take for their author and owner.
     static Base32 localUserId();

@@ -173,8 +173,9 @@ Board* Board::load(Fio* f)
     if (!f->readShort(u) || !f->readShort(reservedValue) || !f->readInt(l) || !f->readInt(w)
         || !f->readInt(t))
         return fail();
-    // 16-bit fields read as unsigned; upm is a small positive number.
-    if (u < 1 || u > maxUpm || ms > 1) {
+    // 16-bit fields read as unsigned; upm is a small positive number. Any
+    // measure system other than centimetres counts in inches.
+    if (u < 1 || u > maxUpm) {
         f->setError(QStringLiteral("Bad board record: units per measure %1").arg(u));
         return nullptr;
     }

@@ -50,19 +50,6 @@ bool generatedRelief(const Carving* c)
         || t == Surface::SweepRound;
 }
 
-// The machine's cutting bit reaches one inch; thicker boards cannot be cut
-// through. The warning is the board's own and is posted on every refusal.
-bool boardTooThickToCut(Board* b)
-{
-    if (!b || b->unitsPerInch <= 0)
-        return false;
-    const float t = float(b->faceThickness(TopFace)) / b->unitsPerInch;
-    if (t <= 1.01f)
-        return false;
-    b->postNotice(Board::tooThickNotice());
-    return true;
-}
-
 long roundHalfAway(double v)
 {
     return std::lround(v);
@@ -255,9 +242,9 @@ bool Carving::canRevolve()
 
 bool Carving::canSweep() const
 {
-    // The outline curve is the one cached by the last outline query; the
-    // single tool path counts once tool paths are kept with the carving.
-    return m_outline && type != EdgeRout && !decorated && !trajectory;
+    // The tool paths and the outline curve as they stand: the question never
+    // rebuilds either.
+    return (toolPaths.count() == 1 || m_outline) && type != EdgeRout && !decorated && !trajectory;
 }
 
 bool Carving::hasFullDepth() const
@@ -622,7 +609,9 @@ bool Carving::setCutOut(bool on)
         return false;
     if (on == cutOut)
         return true;
-    if (on && boardTooThickToCut(m_board))
+    // The board's own check posts its warning on every refusal and
+    // remembers the thickness it announced, so a render does not repeat it.
+    if (on && m_board && m_board->tooThickToCut(true))
         return false;
     record(new UndoEvent(this, CutOutToggled));
     cutOut = on;

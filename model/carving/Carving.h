@@ -351,7 +351,6 @@ public:
     QList<QelMath::Point2d> outlineSamples();
     bool placeTab(Dim width, Dim height, Dim depth, TabProfile profile);
     void updateTab();
-    bool setOptLevelValue(int level);
 
     // ---- rendering into the face maps, within a pass of the board's
     // renderer (which hands down the cut program emitter while compiling) ----

@@ -459,6 +459,11 @@ Carving* Carving::load(
         if (!s || !s->isValid())
             return fail();
         c->surface = s;
+        // The surface is told the region it fills. One read without its
+        // relief still builds it at the next render.
+        const bool regenerate = s->regenerate;
+        s->setRegion(c->surfaceRegion(), false);
+        s->regenerate = s->regenerate || regenerate;
     } else if (f1 & F1Texture) {
         short texture = 0;
         if (!f->readShort(texture))

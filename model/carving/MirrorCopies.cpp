@@ -54,11 +54,9 @@ bool Carving::isMirrorOf(const VertexOwner* other) const
 
 void Carving::refreshMirror()
 {
-    // Only a copy tied to its master is rebuilt. Without points on either
-    // side there is nothing to rebuild from, and a copy read without points
-    // keeps none rather than gaining a set on top of its master.
-    if (!master || mirrorType == MirrorNone || mirrorType == MirrorUnlinked || mirrorType == MirrorBroken
-        || m_vertices.isEmpty() || master->m_vertices.isEmpty())
+    // Only a copy tied to its master is rebuilt. A copy holds one point for
+    // each of its master's, so one read without points takes its master's.
+    if (!master || mirrorType == MirrorNone || mirrorType == MirrorUnlinked || mirrorType == MirrorBroken)
         return;
     D<Dim> offset(Dim(0), Dim(0), false);
     if (mirrorType == MirrorSlave) {

@@ -29,6 +29,7 @@ public:
     {
         return m_board->depthRow(Face(face), row);
     }
+    bool noScale() const override { return m_board->noScale; }
     void scanValues(int* a, int* b, int* c) const override
     {
         *a = m_board->scanReference[0];
@@ -62,8 +63,6 @@ QByteArray Board::compile(bool multiBit, QString* error)
             *error = failure;
         // A program with an error in it must never reach the card.
         bytes.clear();
-    } else if (bytes.isEmpty() && error) {
-        *error = tr("The cut program could not be built.");
     }
     render();
     return bytes;
@@ -143,9 +142,9 @@ int Board::checkJig()
     for (Carving* cv = it.toFirst(); cv; cv = it.next()) {
         if (!cv->isCutOut())
             continue;
-        int x = 0;
+        Dim x;
         cv->dimensions(&x, nullptr, nullptr, nullptr);
-        if (x < 1.07 * res) {
+        if (x.value() < 1.07 * res) {
             flags |= 16;
             break;
         }
@@ -168,6 +167,22 @@ QString Board::jigWarning(int flags)
         text += tr("    * Cut-throughs along the far left edge may break cutting\n       bits due to the board leaving "
                    "the aux roller.\n");
     return text;
+}
+
+bool Board::checkHiddenCarvings(QStringList& names)
+{
+    clearSelected();
+    const qsizetype before = names.size();
+    for (int f = 0; f < faceCount; ++f) {
+        CarvingIterator it(nodes(Face(f)));
+        for (Carving* c = it.toFirst(); c; c = it.next()) {
+            const bool noDepth = c->cut && c->cut->depth == 0 && !c->isCutOut() && c->type != Carving::DrillHole;
+            if (c->isHidden() || noDepth)
+                names.append(c->name());
+        }
+    }
+    render();
+    return names.size() == before;
 }
 
 bool Board::validateCarveDepth(QStringList& names)

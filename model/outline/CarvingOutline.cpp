@@ -290,14 +290,42 @@ int CurveOutlineQueries::distance(Carving* c, int length)
     return int(double(length) * 10000.0 / L);
 }
 
+namespace {
+// The box, each bound rounded half away from zero and grown by the
+// tolerance, holds the point.
+bool inGrownBox(double minX, double minY, double maxX, double maxY, int x, int y, int tolerance)
+{
+    return x >= std::lround(minX) - tolerance && x <= std::lround(maxX) + tolerance
+        && y >= std::lround(minY) - tolerance && y <= std::lround(maxY) + tolerance;
+}
+} // namespace
+
 bool CurveOutlineQueries::isNear(Carving* c, int x, int y, int tolerance)
 {
-    if (c)
-        c->markOutlineStale();
-    SmPath* path = c ? c->getSmPath() : nullptr;
-    if (!path || path->count() == 0)
-        return CarvingOutlineQueries::isNear(c, x, y, tolerance);
-    return path->isNear(x, y, tolerance);
+    if (!c)
+        return false;
+    c->markOutlineStale();
+    SmPath* path = c->getSmPath();
+    if (path && path->count() > 0)
+        return inGrownBox(path->minX, path->minY, path->maxX, path->maxY, x, y, tolerance)
+            && path->isNear(x, y, 2 * tolerance);
+    // Without an outline curve the carving is found along the cells of its
+    // tool paths.
+    const long long reach = (long long)tolerance * tolerance;
+    const PathList list = c->paths();
+    for (int i = 0; i < list.count(); ++i) {
+        const Path* p = list.at(i);
+        if (!p || p->isEmpty() || !inGrownBox(p->minX(), p->minY(), p->maxX(), p->maxY(), x, y, tolerance))
+            continue;
+        PathIterator it(p);
+        int px = 0, py = 0;
+        for (bool more = it.first(px, py); more; more = it.next(px, py)) {
+            const long long dx = px - x, dy = py - y;
+            if (dx * dx + dy * dy <= reach)
+                return true;
+        }
+    }
+    return false;
 }
 
 namespace {

@@ -197,12 +197,16 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
         return;
     const int W = m_board.faceWidth(face), H = m_board.faceHeight(face);
     if ((m_board.profileBoard || m_board.envelopeBoard || m_board.trajectoryBoard) && !m_board.forceRender) {
-        // Editor boards show only what their editor drew; their carvings are
-        // still brought up to date, and their modifier checks them.
-        CarvingIterator it(m_board.nodes(face));
-        for (Carving* c = it.toFirst(); c; c = it.next())
-            if (c->dirty)
-                c->updateCarving(0);
+        // Editor boards show only what their editor drew. A trajectory's
+        // board brings its carvings up to date so that its modifier can
+        // compare them with what it holds; the others leave them to be
+        // updated when asked for.
+        if (m_board.trajectoryBoard) {
+            CarvingIterator it(m_board.nodes(face));
+            for (Carving* c = it.toFirst(); c; c = it.next())
+                if (c->dirty)
+                    c->updateCarving(0);
+        }
         if (const auto& check = editorBoardCheck())
             check(m_board, face);
         return;

@@ -157,10 +157,12 @@ void Carving::selectCut(int position)
 {
     if ((type != VectorOutline && type != Circle) || region)
         return;
-    Dim x, y;
+    // The position is measured along the tool path; the segment point before
+    // it chooses the cut.
+    double x = 0, y = 0;
     Vertex* before = nullptr;
     Vertex* after = nullptr;
-    if (!pointAtDistance(position, &x, &y, &before, &after, Vertex::VSegment))
+    if (!closest(position, &x, &y, Dim(0), nullptr, &before, &after, Vertex::VSegment))
         return;
     selectedCut = before && before->cut ? before->cut : cut;
 }
@@ -385,17 +387,6 @@ bool Carving::setPattern(const Pattern& p)
     return true;
 }
 
-bool Carving::setOptLevelValue(int level)
-{
-    if (level < 0 || level > 100)
-        return false;
-    if (level != optLevel) {
-        record(new UndoEv1<int>(this, OptLevelDelta, level - optLevel));
-        optLevel = level;
-    }
-    return true;
-}
-
 bool Carving::placeTab(Dim width, Dim height, Dim depth, TabProfile profile)
 {
     auto set = [&](Dim& field, Dim v, int code) {
@@ -413,7 +404,7 @@ bool Carving::placeTab(Dim width, Dim height, Dim depth, TabProfile profile)
         tabProfile = profile;
         setDirty();
     }
-    return setOptLevelValue(100);
+    return setOptLevel(100);
 }
 
 void Carving::updateTab()

@@ -4,6 +4,8 @@
 #include "machine/program/Script.h"
 #include "machine/upload/tests/RoadFixture.h"
 #include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
 #include "model/compile/DemoBoard.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +187,36 @@ TEST(UploadRoad, ChecksAndRefusalsUnmountOnlyAfterAMount)
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(user.lastRequest.times[0][k], 0u);
     }
+}
+
+TEST(UploadRoad, TheModelsHiddenCarvingsAndScalingFlagReachTheRoad)
+{
+    FormattedCard card;
+    DemoBoardOptions options;
+    options.cellsPerInch = 16;
+    options.reliefs = 1;
+    auto board = buildDemoBoard(options);
+    Carving* hidden = nullptr;
+    CarvingIterator it(board->nodes(TopFace));
+    for (Carving* c = it.toFirst(); c && !hidden; c = it.next())
+        if (c->type == Carving::ReliefPattern)
+            hidden = c;
+    ASSERT_NE(hidden, nullptr);
+    hidden->setName("Leaf");
+    hidden->hide(true, false);
+    ModelUploadBoard road(*board, "/projects/tray.mpc");
+    EXPECT_EQ(road.hiddenCarvings(), QStringList({"Leaf"}));
+    ScriptedUser user;
+    user.okHidden = false;
+    EXPECT_EQ(uploadBoard(road, user), UploadOutcome::Stopped);
+    EXPECT_EQ(user.log, QStringList({"Hidden Carvings"}));
+
+    hidden->hide(false, false);
+    board->noScale = true;
+    ScriptedUser informed;
+    informed.dialog = [](UploadRequest&) { return false; };
+    EXPECT_EQ(uploadBoard(road, informed), UploadOutcome::Cancelled);
+    EXPECT_EQ(informed.log, QStringList({"Scaling Disabled", "firmware and traces", "dialog"}));
 }
 
 TEST(UploadRoad, ConfirmedOverwriteKeepsTheOldFileUntilTheNewOneIsComplete)

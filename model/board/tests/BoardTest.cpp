@@ -1,6 +1,8 @@
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
+#include "model/carving/tests/CarvingTestUtil.h"
+#include "relief/paths/Path.h"
 #include "relief/bits/StandardBits.h"
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -253,6 +255,35 @@ TEST(Board, FixConstraintsFollowsAMovedAnchor)
     EXPECT_EQ(p->x(), 180) << "the whole carving moved";
     EXPECT_EQ(q->y(), 40);
     EXPECT_TRUE(held->active);
+}
+
+TEST(Board, PathAtFindsOutlinesWithinTwiceTheToleranceAndOtherCarvingsOnTheirToolPaths)
+{
+    Board board(100, 1000, 500, 50, Inches, "pick");
+    auto* line = new Carving(&board, TopFace, Carving::VectorOutline);
+    for (auto [x, y] : {std::pair{400.0, 100.0}, {500.0, 100.0}})
+        line->addVertex(Dim(x), Dim(y), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    // A traced path: the triangle (10, 10), (60, 10), (60, 40) in its box
+    // from (10, 10) to (60, 40).
+    const Path path = testoutline::trianglePath();
+    auto* traced = new Carving(&board, TopFace, &path, 10, 10, 50, 30, false);
+    std::vector<uint16_t> cells(16, 100);
+    auto* relief = new Carving(&board, TopFace, Pattern("leaf", 4, 4, cells.data()), 700, 300, 100, 100, 0);
+    struct Case
+    {
+        int x, y;
+        Carving* found;
+    } cases[] = {
+        {450, 102, line}, // 2 from the line: within twice the tolerance
+        {450, 103, nullptr}, // outside the line's box grown by the tolerance
+        {35, 25, traced}, // on the slanted side of the triangle
+        {35, 40, nullptr}, // on its box, away from the path
+        {700, 350, nullptr}, // a relief's side: it has no tool path
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.x << ", " << k.y);
+        EXPECT_EQ(board.pathAt(TopFace, k.x, k.y, 2, false), k.found);
+    }
 }
 
 } // namespace

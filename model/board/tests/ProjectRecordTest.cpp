@@ -426,10 +426,14 @@ TEST(ProjectRecord, SizesOutsideTheLimitsFail)
         int upm, l, w, t;
         bool ok;
         int reserved = 0;
+        int measure = 0;
     } cases[] = {{100, 10, 10, 10, true}, {0, 10, 10, 10, false}, {2049, 10, 10, 10, false},
         {100, 200001, 10, 10, false}, {100, 10, 0, 10, false}, {2048, 200000, 200000, 10, false},
         {128, 17000, 17000, 10, false}, // maps of 1.1 GB each
-        {100, 10, 10, 10, false, 1}};
+        {100, 10, 10, 10, false, 1},
+        // A measure system other than centimetres counts in inches and is
+        // kept as it was read.
+        {100, 10, 10, 10, true, 0, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.upm * 1000 + c.l);
         Board anchors(100, 10, 10, 10, Inches, "a");
@@ -438,7 +442,7 @@ TEST(ProjectRecord, SizesOutsideTheLimitsFail)
             writeNewTag(f, Magic::Board);
             f.writeInt(0); // flags
             f.writeString(QStringLiteral("limits"));
-            f.writeByte(0);
+            f.writeByte((unsigned char)c.measure);
             f.writeShort(short(c.upm));
             f.writeShort(0);
             f.writeInt(c.l);
@@ -455,6 +459,10 @@ TEST(ProjectRecord, SizesOutsideTheLimitsFail)
         testutil::Reader r(bytes);
         std::unique_ptr<Board> b(Board::load(&r.f));
         EXPECT_EQ(b != nullptr, c.ok) << qPrintable(r.f.errorText());
+        if (b) {
+            EXPECT_EQ(int(b->measureSystem), c.measure);
+            EXPECT_EQ(b->unitsPerInch, float(c.upm));
+        }
     }
 }
 
@@ -1311,6 +1319,9 @@ TEST(ProjectRecord, AGeneratedRegionReadsOnceTheModelIsStarted)
     auto* extrusion = dynamic_cast<ExtrudeSurface*>(read->surface.data());
     ASSERT_NE(extrusion, nullptr);
     EXPECT_EQ(extrusion->profiles.size(), 1);
+    EXPECT_EQ(extrusion->region, read->surfaceRegion()) << "the surface knows its region once read";
+    EXPECT_EQ(extrusion->regenerate, !(extrusion->pattern && extrusion->pattern->data))
+        << "read without its relief, it builds it";
 }
 
 // ------------------------------------------------------------ project files

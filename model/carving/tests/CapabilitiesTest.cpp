@@ -247,6 +247,17 @@ TEST(CarvingCapabilities, CanCutOnlyWhereAPieceCanComeOut)
     }
 }
 
+TEST(CarvingCapabilities, ASweepRunsAlongOneToolPathOrTheOutlineCurve)
+{
+    Fixture f;
+    const Path path = testoutline::trianglePath();
+    auto* traced = new Carving(&f.board, TopFace, &path, 10, 10, 50, 30, false);
+    ASSERT_EQ(traced->paths().count(), 1);
+    EXPECT_TRUE(traced->canSweep()) << "its one tool path";
+    traced->decorated = true;
+    EXPECT_FALSE(traced->canSweep());
+}
+
 TEST(CarvingCapabilities, CutOutRefusedOnATooThickBoard)
 {
     Board thick(100, 1000, 500, 200, Inches, "thick"); // two inches
@@ -254,6 +265,11 @@ TEST(CarvingCapabilities, CutOutRefusedOnATooThickBoard)
     ASSERT_TRUE(c->setAutoClose(true));
     EXPECT_FALSE(c->setCutOut(true));
     EXPECT_FALSE(c->cutOut);
+    EXPECT_EQ(thick.takeNotices().size(), 1) << "each refusal shows the board's warning";
+    EXPECT_FALSE(c->setCutOut(true));
+    EXPECT_EQ(thick.takeNotices().size(), 1) << "asked again, it is shown again";
+    EXPECT_TRUE(thick.tooThickToCut(false));
+    EXPECT_TRUE(thick.takeNotices().isEmpty()) << "the board remembers the thickness it announced";
     c->cutOut = true; // as loaded from a board made thinner
     EXPECT_TRUE(c->setCutOut(false)) << "switching off is allowed whatever the thickness";
     EXPECT_FALSE(c->cutOut);

@@ -224,6 +224,60 @@ TEST(MirrorCopies, RefreshKeepsTheOffsetOfAnOffsetCopy)
     EXPECT_EQ(lone->vertices(), before) << "not a linked copy: nothing to rebuild";
 }
 
+TEST(MirrorCopies, RefreshGivesACopyReadWithoutPointsThoseOfItsMaster)
+{
+    Fixture f;
+    auto* m = outline(&f.board, {{100, 100}, {200, 150}, {260, 90}});
+    auto* h = new Carving(m, MirrorH, D<Dim>());
+    // As an older record may leave it: the copy without points of its own.
+    h->removeConstraints(false);
+    const VertexList old = h->vertexList();
+    h->vertexList().clear();
+    for (Vertex* v : old) {
+        v->inList = false;
+        delete v;
+    }
+    ASSERT_TRUE(h->vertices().isEmpty());
+    h->refreshMirror();
+    const auto mp = points(m), hp = points(h);
+    ASSERT_EQ(h->vertices().size(), m->vertices().size());
+    ASSERT_EQ(hp.size(), mp.size());
+    for (size_t i = 0; i < mp.size(); ++i) {
+        EXPECT_NEAR(hp[i]->x().value(), 1000 - mp[i]->x().value(), 0.02);
+        EXPECT_NEAR(hp[i]->y().value(), mp[i]->y().value(), 0.02);
+    }
+    ASSERT_TRUE(mp[0]->move(Dim(90), Dim(110), nullptr));
+    EXPECT_NEAR(points(h)[0]->x().value(), 910, 0.02) << "tied to the master again";
+}
+
+TEST(MirrorCopies, AnOffsetCopyIsEditedThroughItsMaster)
+{
+    // An offset copy holds no arc centres or forms of its own: it shows its
+    // master's, moved by the offset, and an edit made on it is its master's.
+    Fixture f;
+    auto* m = outline(&f.board, {{100, 100}, {140, 100}, {140, 160}});
+    Vertex* arc = points(m)[0];
+    ASSERT_TRUE(arc->_setForm(Vertex::FArc, false));
+    ASSERT_TRUE(arc->setCenter(Dim(120), Dim(110), true, nullptr, false));
+    auto* s = new Carving(m, MirrorSlave, D<Dim>(Dim(300), Dim(-40), true));
+    Vertex* copied = points(s)[0];
+    ASSERT_EQ(copied->form(), Vertex::FArc);
+    const D<Dim> centre = copied->center();
+    EXPECT_TRUE(centre.flag);
+    EXPECT_NEAR(centre.x.value(), 420, 0.5);
+    EXPECT_NEAR(centre.y.value(), 70, 0.5);
+    EXPECT_EQ(copied->masterVertex(), arc);
+
+    f.board.undoStack()->checkPoint("start");
+    ASSERT_TRUE(copied->_setForm(Vertex::FLine, true));
+    EXPECT_EQ(arc->form(), Vertex::FLine) << "the master changes with its copy";
+    EXPECT_EQ(copied->form(), Vertex::FLine);
+    f.board.undoStack()->checkPoint("line");
+    f.board.undoStack()->undo();
+    EXPECT_EQ(arc->form(), Vertex::FArc);
+    EXPECT_EQ(points(s)[0]->form(), Vertex::FArc);
+}
+
 TEST(MirrorCopies, UnlinkedCopyOfAReliefHasItsFiveCorners)
 {
     Fixture f;

@@ -55,6 +55,23 @@ TEST(Cut, APuffSurfaceHeightFollowsTheDepthAndItsUndo)
     EXPECT_NE(plain->surface.data() ? plain->surface->type : 0, int(Surface::Puff));
 }
 
+TEST(Cut, APositionSelectsTheCutOfTheSegmentItLiesIn)
+{
+    Fixture f;
+    Carving* c = line(f.board);
+    Vertex* seg = c->addVertex(Vertex::VSegment, 5000);
+    ASSERT_NE(seg, nullptr);
+    ASSERT_NE(seg->cut, nullptr);
+    ASSERT_NE(seg->cut, c->cut);
+    for (const auto [position, wanted] : {std::pair{7500, seg->cut}, std::pair{2500, c->cut},
+                                          std::pair{9900, seg->cut}, std::pair{100, c->cut}}) {
+        SCOPED_TRACE(position);
+        c->selectedCut = nullptr;
+        c->selectCut(position);
+        EXPECT_EQ(c->selectedCut, wanted);
+    }
+}
+
 TEST(Cut, DefaultsComeFromTheBoard)
 {
     Fixture f;

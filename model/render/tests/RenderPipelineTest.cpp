@@ -682,6 +682,106 @@ TEST(Validation, JigFlagEightIsACarvedRearRowNearTheEnd)
     }
 }
 
+TEST(Validation, JigFlagSixteenComparesTheUnroundedLeftEdge)
+{
+    // At 100 cells an inch a cut-out must start at 107 cells or further in;
+    // 106.6 would round up to 107.
+    for (const auto [left, flagged] : {std::pair{106.6, true}, std::pair{107.2, false}}) {
+        SCOPED_TRACE(left);
+        Board board(100, 1000, 1000, 50, Inches, "jig");
+        auto* c = new Carving(&board, TopFace, Carving::VectorOutline);
+        for (auto [x, y] : {std::pair{left, 300.0}, {left + 200, 300.0}, {left + 200, 500.0}})
+            c->addVertex(Dim(x), Dim(y), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        ASSERT_TRUE(c->setAutoClose(true));
+        ASSERT_TRUE(c->setCutOut(true));
+        Dim x;
+        c->dimensions(&x, nullptr, nullptr, nullptr);
+        ASSERT_NEAR(x.value(), left, 0.01);
+        EXPECT_EQ((board.checkJig() & 16) != 0, flagged);
+    }
+}
+
+TEST(RenderPipeline, OnlyATrajectorysBoardUpdatesItsCarvingsWhenShownAsDrawn)
+{
+    struct Case
+    {
+        const char* kind;
+        bool Board::*role;
+        bool updated;
+    };
+    for (const Case& k : {Case{"profile", &Board::profileBoard, false}, Case{"envelope", &Board::envelopeBoard, false},
+                          Case{"trajectory", &Board::trajectoryBoard, true}}) {
+        SCOPED_TRACE(k.kind);
+        Board board(16, 64, 32, 10, Inches, "editor");
+        board.*k.role = true;
+        board.synchronousRender = true;
+        auto* c = new Carving(&board, TopFace, Carving::VectorOutline);
+        c->addVertex(Dim(10), Dim(10), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        c->addVertex(Dim(40), Dim(20), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        c->setDirty();
+        board.render();
+        EXPECT_EQ(c->dirty, !k.updated);
+    }
+}
+
+TEST(Validation, HiddenAndDepthlessCarvingsAreNamed)
+{
+    initStandardBits();
+    Board board(16, 64, 32, 10, Inches, "hidden");
+    board.synchronousRender = true;
+    auto named = [&](Carving* c, const char* name) {
+        c->setName(name);
+        return c;
+    };
+    auto* line = [&](const char* name) {
+        auto* c = new Carving(&board, TopFace, Carving::VectorOutline);
+        c->addVertex(Dim(10), Dim(10), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        c->addVertex(Dim(40), Dim(20), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        return named(c, name);
+    }("Flat");
+    line->cut->depth = Dim(0);
+    named(relief(&board, 10, 10, 8, 4), "Shown");
+    Carving* hidden = named(relief(&board, 30, 10, 8, 4, BackFace), "Hidden");
+    hidden->hide(true, false);
+    Carving* drill = named(new Carving(&board, TopFace, Carving::DrillHole), "Drill");
+    drill->cut->depth = Dim(0);
+    Carving* piece = named(new Carving(&board, TopFace, Carving::VectorOutline), "Piece");
+    piece->cutOut = true;
+    piece->cut->depth = Dim(0);
+    hidden->setSelected(true, false);
+    QStringList names;
+    EXPECT_FALSE(board.checkHiddenCarvings(names));
+    EXPECT_EQ(names, QStringList({"Flat", "Hidden"}));
+    EXPECT_FALSE(hidden->isSelected()) << "the selection is cleared and nothing selected";
+    EXPECT_FALSE(line->isSelected());
+    line->cut->depth = Dim(2);
+    hidden->hide(false, false);
+    names.clear();
+    EXPECT_TRUE(board.checkHiddenCarvings(names));
+    EXPECT_TRUE(names.isEmpty());
+}
+
+TEST(Validation, ABoardThatMustNotBeScaledSaysSoInItsProgram)
+{
+    // The board header's flags word sits at offset 59 (big-endian); bit 9
+    // tells the machine not to scale the piece.
+    auto flags = [](bool noScale) {
+        DemoBoardOptions options;
+        options.cellsPerInch = 16;
+        options.reliefs = 1;
+        auto board = buildDemoBoard(options);
+        board->synchronousRender = true;
+        board->noScale = noScale;
+        QString error;
+        const QByteArray program = board->compile(false, &error);
+        EXPECT_GT(program.size(), 61) << error.toStdString();
+        return program.size() > 61 ? (uint8_t(program[59]) << 8) | uint8_t(program[60]) : -1;
+    };
+    const int plain = flags(false);
+    EXPECT_EQ(plain & 0x200, 0);
+    EXPECT_EQ(flags(true), plain | 0x200);
+}
+
 TEST(Validation, ConformAndCarveDepthNameTheirCarvings)
 {
     Board board(16, 64, 32, 10, Inches, "names");

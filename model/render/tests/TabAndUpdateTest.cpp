@@ -115,6 +115,25 @@ TEST(Tabs, PlaceTabRecordsUndoableSettings)
     EXPECT_EQ(c->tabProfile, 1);
 }
 
+TEST(Tabs, PlacingATabSetsTheWholeFamilysLevelOrReportsItCannot)
+{
+    TabBoard b;
+    Carving* c = b.tab(10, 50, 60, 50, 2, 8, 5, 10);
+    auto* copy = new Carving(c, MirrorH, D<Dim>());
+    c->optLevel = copy->optLevel = 0;
+    EXPECT_TRUE(copy->placeTab(Dim(8), Dim(5), Dim(10), 2));
+    EXPECT_EQ(c->optLevel, 100) << "a copy's level is its master's";
+    EXPECT_EQ(copy->optLevel, 100);
+
+    // Without a profile the carving cannot optimise: the settings are kept,
+    // the level is refused and the answer says so.
+    Carving* plain = b.tab(10, 80, 60, 80, 1, 0, 0, 0);
+    plain->optLevel = 0;
+    EXPECT_FALSE(plain->placeTab(Dim(8), Dim(5), Dim(10), 1));
+    EXPECT_EQ(plain->tabWidth.value(), 8);
+    EXPECT_EQ(plain->optLevel, 0);
+}
+
 TEST(UpdateChain, OutlinePathsComeWithTheCutList)
 {
     TabBoard b(12);

@@ -1,7 +1,6 @@
 // The card roads from the main window's actions, on an emulated card image:
-// a board goes to the card through "Upload" and shows in the card manager.
-// The document windows are not part of this build yet, so the window is
-// handed its board directly through activeBoard().
+// a project opened in its document window goes to the card through "Upload"
+// and shows in the card manager.
 #include "machine/card/CardLink.h"
 #include "machine/card/EmulatedProgrammer.h"
 #include "machine/card/FlashFs.h"
@@ -10,36 +9,24 @@
 #include "machine/ui/MachineRoads.h"
 #include "machine/upload/CardRoads.h"
 #include "model/board/Board.h"
+#include "model/board/ProjectFile.h"
 #include "model/compile/DemoBoard.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
 using namespace shelltest;
 
-namespace {
-
-class BoardWindow : public MainForm
-{
-public:
-    BoardWindow() : MainForm(false) {}
-    Board* activeBoard(QString* path) override
-    {
-        if (path)
-            *path = QStringLiteral("/projects/demo.mpc");
-        return board.get();
-    }
-    std::unique_ptr<Board> board;
-};
-
-} // namespace
-
 TEST(MachineRoadWiring, FromTheWindowsUploadToAFileOnTheEmulatedCard)
 {
+    // The document window holds OpenGL views: this runs on a (virtual) X server.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "document windows hold OpenGL views (run under xvfb-run)";
     PrivateHome home;
     BoxRecorder boxes;
     QTemporaryDir dir;
@@ -49,13 +36,20 @@ TEST(MachineRoadWiring, FromTheWindowsUploadToAFileOnTheEmulatedCard)
     ASSERT_TRUE(useEmulatedCardIfConfigured());
     qunsetenv("QEL_CARD_IMAGE");
 
-    BoardWindow w;
     DemoBoardOptions options;
     options.cellsPerInch = 16;
     options.reliefs = 2;
-    w.board = buildDemoBoard(options);
+    const QString project = dir.filePath("demo.mpc");
+    {
+        std::unique_ptr<Board> demo = buildDemoBoard(options);
+        QString error;
+        ASSERT_TRUE(ProjectFile::save(*demo, project, &error)) << error.toStdString();
+    }
+    MainForm w(false);
     w.resize(1000, 750);
     w.show();
+    ASSERT_TRUE(w.fileOpen(project, true));
+    ASSERT_NE(w.activeWin(), nullptr);
     QStringList shown;
     QStringList rows;
     QObject::connect(w.machineRoads(), &MachineRoads::dialogShown, [&](QWidget* d) {
