@@ -52,8 +52,29 @@ ViewArea::ViewArea(QWidget* parent, const char* name, Qt::WindowFlags flags) : Q
 
 ViewArea::~ViewArea()
 {
+    // The child may outlive this part of the container (QWidget deletes
+    // its children later): it must not reach the members gone by then.
+    QObject::disconnect(m_childGone);
     if (m_child)
         m_child->removeEventFilter(this);
+    // Views deleted after this (QWidget deletes its children later) must
+    // not call back into it.
+    if (m_view)
+        m_view->m_owner = nullptr;
+    for (QObject* o : children())
+        if (auto* view = dynamic_cast<ViewObject*>(o); view && view->m_owner == this)
+            view->m_owner = nullptr;
+}
+
+void ViewArea::forgetView(ViewObject* view)
+{
+    if (view != m_view)
+        return;
+    QObject::disconnect(m_childGone);
+    if (m_child)
+        m_child->removeEventFilter(this);
+    m_child = nullptr;
+    m_view = nullptr;
 }
 
 QScrollBar* ViewArea::makeBar(Qt::Orientation o)
@@ -66,6 +87,7 @@ QScrollBar* ViewArea::makeBar(Qt::Orientation o)
 
 void ViewArea::setChild(QWidget* child, ViewObject* view)
 {
+    QObject::disconnect(m_childGone);
     if (m_child)
         m_child->removeEventFilter(this);
     m_child = child;
@@ -75,10 +97,7 @@ void ViewArea::setChild(QWidget* child, ViewObject* view)
     child->installEventFilter(this);
     // The view object is the child itself (or lives with it): forget it
     // when the child goes, so no later resize or event reaches it.
-    connect(child, &QObject::destroyed, this, [this, child] {
-        if (m_child == nullptr || m_child == child)
-            m_view = nullptr;
-    });
+    m_childGone = connect(child, &QObject::destroyed, this, [this] { m_view = nullptr; });
     child->move(0, 0);
     const QSize m = child->minimumSize();
     if (m.width() >= 0 && m.height() >= 0) {

@@ -29,6 +29,8 @@ public:
     // view interface; null clears them.
     void setChild(QWidget* child, ViewObject* view);
     QWidget* child() const { return m_child; }
+    // A view going away before its container: nothing reaches it after.
+    void forgetView(ViewObject* view);
     ViewObject* view() const { return m_view; }
 
     void allowHBar(bool allow);
@@ -106,6 +108,7 @@ private:
     // Guarded: a view may be deleted before its container (editors close
     // their canvas first), and the container must not reach it afterwards.
     QPointer<QWidget> m_child;
+    QMetaObject::Connection m_childGone;
     ViewObject* m_view = nullptr;
     QScrollBar* m_hBar = nullptr;
     QScrollBar* m_vBar = nullptr;

@@ -29,6 +29,12 @@ int ViewKeys::button(Qt::MouseButton b)
     return state(b, Qt::NoModifier);
 }
 
+ViewObject::~ViewObject()
+{
+    if (m_owner)
+        m_owner->forgetView(this);
+}
+
 ViewObject::InputMode ViewObject::mousePress(QMouseEvent* e)
 {
     const int keys = ViewKeys::state(Qt::NoButton, e->modifiers());

@@ -60,7 +60,8 @@ public:
     };
 
     explicit ViewObject(ViewArea* owner = nullptr) : m_owner(owner) {}
-    virtual ~ViewObject() = default;
+    // Tells the container, which may live on, that its view is gone.
+    virtual ~ViewObject();
 
     virtual QRect objectRect(float scale, int panX, int panY) = 0;
     virtual ObjectPoint objectCoord(int x, int y) = 0;
@@ -88,4 +89,7 @@ public:
 
 protected:
     ViewArea* m_owner;
+
+private:
+    friend class ViewArea; // clears m_owner when it goes first
 };
