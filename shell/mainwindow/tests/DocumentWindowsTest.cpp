@@ -11,6 +11,7 @@
 #include "dialogs/layout/PathOffsetDialog.h"
 #include "dialogs/lists/CarvList.h"
 #include "dialogs/lists/VCarvListDialog.h"
+#include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 #include "tests/common/Fixture.h"
@@ -30,20 +31,6 @@
 using namespace shelltest;
 
 namespace {
-
-// Board canvases are OpenGL widgets: these run on a (virtual) X server.
-#define SKIP_WITHOUT_X()                                                                        \
-    do {                                                                                         \
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))                            \
-            GTEST_SKIP() << "document windows hold OpenGL views (run under xvfb-run)";           \
-    } while (0)
-
-struct Window
-{
-    PrivateHome home;
-    BoxRecorder boxes;
-    MainForm w{false};
-};
 
 QByteArray readAll(const QString& path)
 {

@@ -2,6 +2,7 @@
 // listing checked by hand, the commands on offer without a document, the
 // stored toolbar layouts and settings, shortcuts, the context menu of
 // enabled actions, and a picture of the window.
+#include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/mainwindow/ComboAction.h"
 #include "shell/mainwindow/CustomizeDialog.h"
 #include "shell/mainwindow/MainForm.h"
@@ -110,13 +111,6 @@ QString dump(MainForm& w)
     out.flush();
     return text;
 }
-
-struct Window
-{
-    PrivateHome home;
-    BoxRecorder boxes;
-    MainForm w{false};
-};
 
 QStringList enabledVisible(MainForm& w)
 {

@@ -13,6 +13,7 @@
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
 #include "model/exchange/PatternModeller.h"
+#include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/mainwindow/ComboAction.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/FractionEdit.h"
@@ -35,19 +36,6 @@
 using namespace shelltest;
 
 namespace {
-
-#define SKIP_WITHOUT_X()                                                                                     \
-    do {                                                                                                     \
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))                                         \
-            GTEST_SKIP() << "document windows hold OpenGL views (run under xvfb-run)";                       \
-    } while (0)
-
-struct Window
-{
-    PrivateHome home;
-    BoxRecorder boxes;
-    MainForm w {false};
-};
 
 Carving* relief(Board* b, int x, int depth)
 {
