@@ -2,12 +2,12 @@
 
 #include "machine/card/Firmware.h"
 #include "foundation/runtime/QelMessageBox.h"
+#include "foundation/ui/FileChoice.h"
 #include "foundation/runtime/Util.h"
 #include "machine/upload/CardRoads.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -195,7 +195,7 @@ void ChooseFirmwareDialog::burnLatestFirmware()
 
 void ChooseFirmwareDialog::chooseFirmware()
 {
-    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QStringLiteral("."), QStringLiteral("*.duz"));
+    const QString path = chooseFileToOpen(nullptr, QString(), QStringLiteral("."), QStringLiteral("*.duz"));
     burnChosenFirmware(this, path);
     accept();
 }

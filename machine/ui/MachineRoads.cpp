@@ -1,6 +1,7 @@
 #include "machine/ui/MachineRoads.h"
 
 #include "foundation/runtime/QelMessageBox.h"
+#include "foundation/ui/FileChoice.h"
 #include "machine/card/CardLink.h"
 #include "machine/ui/ChooseFirmwareDialog.h"
 #include "machine/ui/FlashDialog.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QProgressDialog>
@@ -278,8 +278,7 @@ bool MachineRoads::scanDownload(int address, bool editor)
 
 void MachineRoads::fileDownloadFromDisk()
 {
-    const QString path = QFileDialog::getOpenFileName(m_window, tr("Download Scan"), QString(),
-                                                      tr("All Files (*.*);;"));
+    const QString path = chooseFileToOpen(m_window, tr("Download Scan"), QString(), tr("All Files (*.*);;"));
     if (!path.isEmpty())
         scanDownload(path);
 }
@@ -307,8 +306,7 @@ void MachineRoads::flashControl()
         QelMessageBox::critical(m_window, tr("Flash Error"), tr("The flash device could not be initialized."));
         return;
     }
-    QString path = QFileDialog::getOpenFileName(m_window, tr("Select Control Image"), QString(),
-                                                tr("DUZ File (*.duz *.s19)"));
+    QString path = chooseFileToOpen(m_window, tr("Select Control Image"), QString(), tr("DUZ File (*.duz *.s19)"));
     if (!path.isEmpty()) {
         if (!QFileInfo::exists(path) && QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".duz");

@@ -4,6 +4,7 @@
 #include "foundation/runtime/OfflineTask.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
+#include "foundation/ui/FileChoice.h"
 #include "dialogs/board/NewDialog.h"
 #include "dialogs/board/PreferencesDialog.h"
 #include "model/board/Board.h"
@@ -31,7 +32,6 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -1319,8 +1319,8 @@ void MainForm::preferences()
 void MainForm::fileOpenWithNavigation()
 {
     QelSettings settings;
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open"), settings.getLastDir(QelSettings::FileProject),
-                                                      tr("Projects (*.mpc);;Collections (*.mpn);;All files (*)"));
+    const QString path = chooseFileToOpen(this, tr("Open"), settings.getLastDir(QelSettings::FileProject),
+                                          tr("Projects (*.mpc);;Collections (*.mpn);;All files (*)"));
     if (!path.isEmpty())
         fileOpen(path, true);
 }
@@ -1434,7 +1434,6 @@ void MainForm::updateLightingPos(QAction* action)
 // Documents: opening, saving, printing, importing, and the document list.
 QEL_LATER(importCO2CarFile, Importers)
 QEL_LATER(importDXFFile, Importers)
-QEL_LATER(importTextureFile, Importers)
 QEL_LATER(importImageFile, Importers)
 QEL_LATER(importSTLFile, Importers)
 // Entries of the menus that have no command behind them.

@@ -5,6 +5,7 @@
 // compiling from the command line.
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
+#include "foundation/ui/FileChoice.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
 #include "model/document/DocumentController.h"
@@ -20,7 +21,6 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -596,7 +596,7 @@ bool MainForm::fileChoose(bool, const QString& dir)
     const QString start = dir.isNull() ? settings.getLastDir(QelSettings::FileProject) : dir;
     const QString filters = tr("All (*.mpc *.mpw *.ptn *.mpn *.ptr);;Artwork (*.mpw);;Patterns (*.ptn);;"
                                "Collections (*.mpn);;Raw Pattern (*.ptr)");
-    const QString choice = QFileDialog::getOpenFileName(this, tr("Load Project"), start, filters);
+    const QString choice = chooseFileToOpen(this, tr("Load Project"), start, filters);
     if (choice.isEmpty())
         return false;
     return fileOpen(QFileInfo(choice).filePath(), true);
@@ -650,8 +650,7 @@ void MainForm::fileSaveAs()
     if (!canvas || !canvas->board())
         return;
     QelSettings settings;
-    QString name = QFileDialog::getSaveFileName(this, tr("Save File"), settings.getLastDir(QelSettings::FileProject),
-                                                tr("Pieces (*.mpc)"));
+    QString name = chooseFileToSave(this, tr("Save File"), settings.getLastDir(QelSettings::FileProject), tr("Pieces (*.mpc)"));
     if (name.isNull())
         return;
     if (name.isEmpty()) {

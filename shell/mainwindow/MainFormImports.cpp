@@ -1,15 +1,18 @@
 // The main window's commands that write side files or bring outside
 // material in: the constraint dump, printing a view, the sample projects,
-// and the check of the fonts a loaded text relief uses.
+// a tracing image as a new board, and the check of the fonts a loaded text
+// relief uses.
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
+#include "foundation/ui/FileChoice.h"
 #include "model/exchange/ConstraintDump.h"
+#include "model/board/Board.h"
+#include "shell/core/imports/TracingImage.h"
 #include "shell/core/startup/SampleCopy.h"
 #include "shell/mainwindow/MainForm.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
@@ -23,7 +26,7 @@ void MainForm::dumpConstraints()
     if (!activeBoard(nullptr))
         return;
     const QString name
-        = QFileDialog::getSaveFileName(this, tr("Save Constraints"), QString(), tr("Constraints (*.mcn)"));
+        = chooseFileToSave(this, tr("Save Constraints"), QString(), tr("Constraints (*.mcn)"));
     if (name.isNull())
         return;
     writeConstraintDump(name);
@@ -111,4 +114,25 @@ bool MainForm::samplesFileChoose(const QString& subfolder)
     // The browser of the copied samples.
     laterWindow(LaterWindow::PatternLibrary, tr("Sample Projects"));
     return true;
+}
+
+void MainForm::importTextureFile()
+{
+    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
+        if (wizard->isVisible())
+            wizard->hide();
+    QelSettings settings;
+    const QString path = chooseFileToOpen(this, tr("Import Tracing Image"), settings.getLastDir(QelSettings::FileImage),
+                                          tr("Images (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    TracingImage picture;
+    const QString why = picture.read(path);
+    if (!why.isNull()) {
+        QelMessageBox::critical(this, tr("Import Error"), path + QStringLiteral(": ") + why);
+        return;
+    }
+    settings.setLastFile(QFileInfo(path), QelSettings::FileImage);
+    // A new, untitled document: the picture shows as its tracing image.
+    createWin(picture.makeBoard(), &picture.image);
 }

@@ -1,0 +1,52 @@
+#pragma once
+// Every command that asks the user for a file to open or a name to save
+// under asks here. By default the toolkit's own file dialog answers; tests
+// (and headless runs) install a chooser that answers without a window.
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+class FileChooser
+{
+public:
+    enum Mode { Open, Save };
+
+    struct Request
+    {
+        Mode mode = Open;
+        QWidget* parent = nullptr;
+        QString caption;
+        QString startDir;
+        QString filter; // ";;"-separated name filters, as the file dialog takes them
+    };
+
+    virtual ~FileChooser() = default;
+
+    // The chosen path; a null string when the user cancelled.
+    virtual QString choose(const Request& request) = 0;
+
+    // The installed chooser, or the file dialog when none is installed.
+    static FileChooser* instance();
+    static void install(FileChooser* chooser);
+};
+
+QString chooseFileToOpen(QWidget* parent, const QString& caption, const QString& startDir, const QString& filter);
+QString chooseFileToSave(QWidget* parent, const QString& caption, const QString& startDir, const QString& filter);
+
+// A chooser that answers each request with the next of a list of paths (a
+// null path stands for Cancel; Cancel once the list is used up) and keeps
+// what it was asked. Installed while it lives.
+class ScriptedFileChooser : public FileChooser
+{
+public:
+    explicit ScriptedFileChooser(QStringList answers = {});
+    ~ScriptedFileChooser() override;
+    QString choose(const Request& request) override;
+
+    QStringList answers;
+    QList<Request> asked;
+
+private:
+    FileChooser* m_previous;
+};

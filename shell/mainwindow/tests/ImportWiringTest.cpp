@@ -1,0 +1,107 @@
+// The main window's imports and side files through the file-choice seam: a
+// tracing image becomes a new untitled document around the picture, a file
+// that is no usable picture says so by name and opens nothing, and the
+// constraint dump asks for its name and writes it.
+#include "foundation/runtime/QelSettings.h"
+#include "foundation/ui/FileChoice.h"
+#include "model/board/Board.h"
+#include "model/document/DocumentController.h"
+#include "shell/mainwindow/tests/WindowFixture.h"
+#include "shell/mainwindow/MainForm.h"
+#include "shell/widgets/tests/ShellTestUtil.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+
+namespace {
+
+// A 240 x 160 picture at 80 dpi (3150 dots per metre) with a dark cross.
+QString tracingPicture(const PrivateHome& home)
+{
+    QImage image(240, 160, QImage::Format_RGB32);
+    image.fill(QColor(250, 245, 230));
+    for (int x = 0; x < 240; ++x)
+        for (int d = -2; d <= 2; ++d)
+            image.setPixel(x, 80 + d, qRgb(40, 40, 120));
+    for (int y = 0; y < 160; ++y)
+        for (int d = -2; d <= 2; ++d)
+            image.setPixel(120 + d, y, qRgb(40, 40, 120));
+    image.setDotsPerMeterX(3150);
+    image.setDotsPerMeterY(3150);
+    const QString path = home.path(QStringLiteral("trace.png"));
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return path;
+}
+
+} // namespace
+
+TEST(ImportWiring, ATracingImageOpensAsANewDocumentAroundIt)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    t.w.resize(900, 700);
+    t.w.show();
+    const QString picture = tracingPicture(t.home);
+    const QString junk = t.home.path(QStringLiteral("junk.png"));
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+
+    // Cancelled, then a file that is no picture: nothing opens, the second
+    // says why and names the file.
+    ScriptedFileChooser chooser({QString(), junk, picture});
+    t.w.importTracingImageAction->trigger();
+    t.w.importTracingImageAction->trigger();
+    EXPECT_TRUE(t.w.winList().isEmpty());
+    ASSERT_EQ(t.boxes.boxes.size(), 1) << t.boxes.boxes.join('\n').toStdString();
+    EXPECT_TRUE(t.boxes.boxes[0].startsWith(QStringLiteral("Import Error: ") + junk + QStringLiteral(": ")))
+        << t.boxes.boxes[0].toStdString();
+    ASSERT_EQ(chooser.asked.size(), 2);
+    EXPECT_EQ(chooser.asked[0].caption, QStringLiteral("Import Tracing Image"));
+    EXPECT_EQ(chooser.asked[0].mode, FileChooser::Open);
+    EXPECT_TRUE(chooser.asked[0].filter.startsWith(QStringLiteral("Images (*.png")));
+
+    // The picture: one new untitled document, the board its size in cells
+    // at its resolution, 96 cells thick, in inches, nothing to undo.
+    t.w.importTracingImageAction->trigger();
+    ASSERT_EQ(t.w.winList().size(), 1);
+    BoardWin* canvas = t.w.activeWin();
+    ASSERT_NE(canvas, nullptr);
+    Board* board = canvas->board();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->upm, 80);
+    EXPECT_EQ(board->measureSystem, Inches);
+    EXPECT_EQ(board->faceWidth(0), 240);
+    EXPECT_EQ(board->faceHeight(0), 160);
+    EXPECT_EQ(board->faceThickness(0), 96);
+    EXPECT_TRUE(board->hasTracingImage);
+    EXPECT_EQ(board->tracingImage.size(), QSize(240, 160));
+    EXPECT_EQ(board->tracingImage.pixel(120, 10), qRgb(40, 40, 120));
+    EXPECT_TRUE(canvas->fileName().isEmpty());
+    EXPECT_FALSE(canvas->document()->canUndo());
+    EXPECT_EQ(t.boxes.boxes.size(), 1);
+    // The next import starts in the picture's folder.
+    EXPECT_EQ(QelSettings().getLastDir(QelSettings::FileImage), QFileInfo(picture).absolutePath());
+    canvas->scheduleDraw();
+    QTest::qWait(300); // for the picture only
+    shelltest::screenshot(&t.w, QStringLiteral("tracing-image"));
+
+    // The constraint dump of this document asks for a name to save under.
+    const QString dump = t.home.path(QStringLiteral("constraints"));
+    ScriptedFileChooser save({dump});
+    t.w.dumpConstraints();
+    ASSERT_EQ(save.asked.size(), 1);
+    EXPECT_EQ(save.asked[0].mode, FileChooser::Save);
+    EXPECT_EQ(save.asked[0].caption, QStringLiteral("Save Constraints"));
+    EXPECT_EQ(save.asked[0].filter, QStringLiteral("Constraints (*.mcn)"));
+    QFile written(dump + QStringLiteral(".mcn"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.read(4), QByteArray::fromHex("4a880001"));
+}
