@@ -1,6 +1,7 @@
 #include "machine/ui/MachineRoads.h"
 
 #include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "machine/card/CardLink.h"
 #include "machine/ui/ChooseFirmwareDialog.h"
@@ -278,7 +279,8 @@ bool MachineRoads::scanDownload(int address, bool editor)
 
 void MachineRoads::fileDownloadFromDisk()
 {
-    const QString path = chooseFileToOpen(m_window, tr("Download Scan"), QString(), tr("All Files (*.*);;"));
+    const QString path = chooseFileToOpen(m_window, tr("Download Scan"),
+                                          QelSettings().getLastDir(QelSettings::FileArtwork), tr("All Files (*.*);;"));
     if (!path.isEmpty())
         scanDownload(path);
 }

@@ -1512,6 +1512,9 @@ void MainForm::fileDownload()
 
 void MainForm::fileDownloadFromDisk()
 {
+    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
+        if (wizard->isVisible())
+            wizard->hide();
     machineRoads()->fileDownloadFromDisk();
 }
 

@@ -2,6 +2,7 @@
 // answers as the user would (a path, or Cancel), and the chosen file is
 // read, burned or made the default, on the emulated card.
 #include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "machine/card/Firmware.h"
 #include "machine/card/FlashFs.h"
@@ -12,6 +13,9 @@
 #include "machine/upload/tests/RoadFixture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -123,6 +127,21 @@ TEST(FilePickFlows, ANewerFirmwareChosenInTheChooserBecomesTheDefaultAndIsBurned
     ChooseFirmwareDialog::setDefaultImage(def);
 
     {
+        // The file question cancelled: nothing asked or burned, and the
+        // chooser closes all the same.
+        FormattedCard card;
+        Boxes boxes;
+        ChooseFirmwareDialog chooser;
+        ScriptedFileChooser pick;
+        chooser.chooseFirmware();
+        ASSERT_EQ(pick.asked.size(), 1);
+        EXPECT_EQ(pick.asked[0].startDir, QStringLiteral("."));
+        EXPECT_TRUE(pick.asked[0].caption.isEmpty());
+        EXPECT_TRUE(boxes.seen.isEmpty());
+        EXPECT_FALSE(cardHolds(card, newer));
+        EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    }
+    {
         // "Cancel" at the question: the default stays, nothing is burned.
         FormattedCard card;
         Boxes boxes;
@@ -187,10 +206,21 @@ TEST(FilePickFlows, AScanPickedFromDiskOpensAsItsRelief)
         ++patterns;
         EXPECT_EQ(p.data->sampleCount(), 6u);
     });
+    // A private settings store whose last artwork folder is `dir`: the
+    // question starts there. (The store stays private for the rest of the
+    // run.)
+    static QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    QelSettings::resetCaches();
+    ASSERT_TRUE(QelSettings().setLastFile(QFileInfo(path), QelSettings::FileArtwork));
     {
         ScriptedFileChooser pick;
         roads.fileDownloadFromDisk();
-        EXPECT_EQ(pick.asked.value(0).caption, QStringLiteral("Download Scan"));
+        ASSERT_EQ(pick.asked.size(), 1);
+        EXPECT_EQ(pick.asked[0].caption, QStringLiteral("Download Scan"));
+        EXPECT_EQ(pick.asked[0].filter, QStringLiteral("All Files (*.*);;"));
+        EXPECT_EQ(QDir(pick.asked[0].startDir), QDir(dir.path()));
         EXPECT_EQ(patterns, 0);
     }
     {
@@ -200,4 +230,15 @@ TEST(FilePickFlows, AScanPickedFromDiskOpensAsItsRelief)
         EXPECT_EQ(patterns, 1);
     }
     EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
+    {
+        // A file that is no scan: said, nothing opened.
+        const QString junk = dir.filePath(QStringLiteral("junk.scn"));
+        ASSERT_TRUE(writeFile(junk, QByteArray(10, '\0')));
+        ScriptedFileChooser pick({junk});
+        roads.fileDownloadFromDisk();
+        EXPECT_EQ(boxes.seen, QStringList{QStringLiteral("Read Error: The scan data is corrupted or in an "
+                                                         "unrecognized format.")});
+        EXPECT_EQ(patterns, 1);
+    }
+    QelSettings::resetCaches();
 }
