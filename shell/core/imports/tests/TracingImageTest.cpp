@@ -47,11 +47,12 @@ TEST(TracingImage, FilesThatCannotBecomeABoardSayWhy)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("\x89PNG\r\n\x1a\n not really");
     junk.close();
-    // A PNG header (with its checksum) claiming 100000 x 100000 pixels, and
-    // nothing after it.
+    // A PNG header (with its checksum) claiming 100000 x 100000 pixels, then
+    // an empty data chunk: the size is known, the pixels never come.
     QFile huge(dir.filePath(QStringLiteral("huge.png")));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-    huge.write(QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000186a0000186a0080200000027309c9f"));
+    huge.write(QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000186a0000186a0080200000027309c9f"
+                                   "000000004944415435af061e"));
     huge.close();
     const struct
     {
