@@ -2,6 +2,7 @@
 
 #include "model/board/Board.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
 #include <cmath>
@@ -17,9 +18,23 @@ QString tr(const char* text)
 
 QString TracingImage::read(const QString& path)
 {
+    QImageReader reader(path);
+    return readFrom(reader);
+}
+
+QString TracingImage::readBytes(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return readFrom(reader);
+}
+
+QString TracingImage::readFrom(QImageReader& reader)
+{
     image = QImage();
     unitsPerInch = 0;
-    QImageReader reader(path);
     // The size is checked before the pixels are decoded: a few bytes of
     // header must not make us allocate gigabytes.
     const QSize size = reader.size();

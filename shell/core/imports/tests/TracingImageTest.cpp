@@ -37,6 +37,14 @@ TEST(TracingImage, ABoardOfThePicturesSizeAtItsResolution)
     EXPECT_EQ(board->faceHeight(0), 200);
     EXPECT_EQ(board->faceThickness(0), 96);
     EXPECT_TRUE(board->name.isNull());
+
+    // The same picture from memory.
+    QFile file(dir.filePath(QStringLiteral("a.png")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TracingImage m;
+    ASSERT_TRUE(m.readBytes(file.readAll()).isNull());
+    EXPECT_EQ(m.unitsPerInch, 100);
+    EXPECT_EQ(m.image, t.image);
 }
 
 // Files that cannot become a board say why and leave nothing behind.
