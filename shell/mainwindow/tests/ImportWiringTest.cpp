@@ -1,9 +1,12 @@
 // The main window's imports and side files through the file-choice seam: a
 // tracing image becomes a new untitled document around the picture, a file
 // that is no usable picture says so by name and opens nothing, and the
-// constraint dump asks for its name and writes it.
+// constraint dump asks for its name and writes the active constraints of
+// every open project.
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
+#include "geometry/solver/ConsVar.h"
+#include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
 #include "model/document/DocumentController.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
@@ -104,4 +107,33 @@ TEST(ImportWiring, ATracingImageOpensAsANewDocumentAroundIt)
     QFile written(dump + QStringLiteral(".mcn"));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.read(4), QByteArray::fromHex("4a880001"));
+}
+
+// The dump holds every active constraint of the process, not only the
+// current project's; inactive ones are left out.
+TEST(ImportWiring, AConstraintDumpHoldsTheActiveConstraintsOfEveryOpenProject)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    Constraint::clearAll();
+    t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QStringLiteral("first")), nullptr);
+    t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QStringLiteral("second")), nullptr);
+    ASSERT_EQ(t.w.winList().size(), 2);
+    ConsPoint* a = ConsPoint::global(0, 0, false);
+    ConsPoint* b = ConsPoint::global(3, 0, false);
+    ConsValue* c = ConsValue::global(3, true);
+    // Two active constraints and an inactive one in the process-wide list,
+    // with both projects open and the second one current.
+    ASSERT_TRUE((new DistanceCons(a, b, c, Constraint::X, nullptr))->activate(SolveFull, nullptr));
+    ASSERT_TRUE((new DistanceCons(a, b, c, Constraint::Y, nullptr))->activate(SolveFull, nullptr));
+    new DistanceCons(a, b, c, Constraint::Both, nullptr); // never activated
+
+    const QString dump = t.home.path(QStringLiteral("both.mcn"));
+    ScriptedFileChooser save({dump});
+    t.w.dumpConstraints();
+    QFile written(dump);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    // Magic, version, the zero value's tag, then the count: two.
+    EXPECT_EQ(written.read(12), QByteArray::fromHex("4a88000100000000" "00000002"));
+    Constraint::clearAll();
 }
