@@ -5,6 +5,7 @@
 #include <QString>
 
 class BoardWin;
+class Pattern;
 class QWidget;
 
 class EditorHost
@@ -32,6 +33,14 @@ public:
     // The views show no wood texture while an editor is open.
     virtual void setNoTexture(bool on) { (void)on; }
     virtual void updateActions() {}
+
+    // The pattern library beside the workspace: the pattern chosen in it
+    // (false: none chosen), forgetting that choice, and showing or hiding
+    // the library.
+    virtual bool selectedPattern(Pattern* out) { (void)out; return false; }
+    virtual void clearSelectedPattern() {}
+    virtual bool patternLibraryVisible() const { return false; }
+    virtual void setPatternLibraryVisible(bool visible) { (void)visible; }
 
     // The view options stored for each kind of editing canvas.
     virtual void setBoardWinOptions(BoardWin* canvas, const QString& kind) { (void)canvas, (void)kind; }
