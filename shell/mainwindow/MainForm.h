@@ -389,8 +389,10 @@ public slots:
     void editEnvelopeActivated() override;
     void patternTrajectoryActivated() override;
     void bicubicPatchActivated() override;
-    // The envelope editor and the bicubic patch panel on one carving.
+    // The envelope editor, the pattern trajectory editor and the bicubic
+    // patch panel on one carving.
     void openEnvelopeEditorOn(Carving* carving);
+    void openTrajectoryEditorOn(Carving* carving);
     void openBicubicPatchOn(Carving* carving);
     void editCutoutActionActivated() override;
     void makePatternActionActivated() override;

@@ -53,10 +53,7 @@ public:
     }
     // The editors apply their result at OK, as a step of their own.
     void openEnvelopeEditor(Carving* carving) override { m_window->openEnvelopeEditorOn(carving); }
-    void openTrajectoryEditor(Carving*) override
-    {
-        m_window->laterWindow(MainForm::LaterWindow::ModifierEditors, QObject::tr("Pattern Trajectory"));
-    }
+    void openTrajectoryEditor(Carving* carving) override { m_window->openTrajectoryEditorOn(carving); }
     void openBicubicPatchEditor(Carving* carving) override { m_window->openBicubicPatchOn(carving); }
     bool editText(Carving*) override
     {

@@ -1,12 +1,14 @@
-// The main window's side of the modifier editors: the envelope editor and
-// the bicubic patch panel open on the first selected carving of the active
-// board and take the place of the document windows until OK or Cancel.
+// The main window's side of the modifier editors: the envelope editor, the
+// pattern trajectory editor and the bicubic patch panel open on the first
+// selected carving of the active board and take the place of the document
+// windows until OK or Cancel.
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "modifiers/ui/bicubic/BicubicPatchWidget.h"
 #include "modifiers/ui/canvas/EditorHost.h"
 #include "modifiers/ui/envelope/EnvelopeEditWidget.h"
+#include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
 #include "shell/mainwindow/MainForm.h"
 
 #include <QAction>
@@ -80,6 +82,11 @@ void MainForm::editEnvelopeActivated()
 void MainForm::openEnvelopeEditorOn(Carving* carving)
 {
     new EnvelopeEditWidget(carving, editorHost(this), centralWidget());
+}
+
+void MainForm::openTrajectoryEditorOn(Carving* carving)
+{
+    new PatternTrajectoryWidget(carving, editorHost(this), centralWidget());
 }
 
 void MainForm::bicubicPatchActivated()

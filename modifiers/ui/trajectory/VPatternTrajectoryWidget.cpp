@@ -181,7 +181,6 @@ VPatternTrajectoryWidget::VPatternTrajectoryWidget(QWidget* parent, const char* 
     VPatternTrajectoryWidgetLayout->addLayout(buttonsLayout);
 
     languageChange();
-    setMinimumSize(882, 262);
     resize(QSize(882, 262).expandedTo(minimumSizeHint()));
 
     connect(buttonCancel, &QPushButton::clicked, this, &VPatternTrajectoryWidget::cancelPressed);

@@ -7,6 +7,7 @@
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
 #include "modifiers/ui/envelope/EnvelopeEditWidget.h"
+#include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 #include "tests/common/Fixture.h"
@@ -64,6 +65,59 @@ TEST(DocumentWindows, TheEnvelopeEditorTakesTheDocumentsPlaceUntilCancel)
     EXPECT_TRUE(documents->isVisible());
     EXPECT_FALSE(w.activeWin()->isReadOnly());
     EXPECT_EQ(target->envelope, before);
+    EXPECT_EQ(board->undoStack()->eventCount(), events);
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.join(QLatin1Char('\n')));
+}
+
+// The window's trajectory command on an outline of the sample: the property
+// record opens the pattern trajectory editor in the documents' place, and
+// Cancel brings them back with the outline as it was.
+TEST(DocumentWindows, ThePatternTrajectoryCommandOpensItsEditorUntilCancel)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "document windows hold OpenGL views (run under xvfb-run)";
+    PrivateHome home;
+    BoxRecorder boxes;
+    MainForm w{false};
+    const QString path = home.path(QStringLiteral("sample.mpc"));
+    QFile::copy(fixture::path("project", "sample.mpc"), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(w.fileOpen(path, true));
+    Board* board = w.activeWin()->board();
+    Carving* target = nullptr;
+    for (int f = 0; f < faceCount && !target; ++f) {
+        CarvingIterator it(board->nodes(Face(f)));
+        for (Carving* c = it.toFirst(); c && !target; c = it.next())
+            if (c->canPatternTrajectory())
+                target = c;
+    }
+    if (!target)
+        target = new Carving(board, TopFace, Carving::VectorOutline);
+    if (target->vertices().empty()) {
+        target->addVertex(Dim(20), Dim(20), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        target->addVertex(Dim(200), Dim(20), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    }
+    target->setSelected(true, false);
+    PatternTrajectory* before = target->trajectory;
+    QWidget* documents = w.centralWidget();
+
+    // (The property record may leave a step of its own.)
+    w.patternTrajectoryActivated();
+    const int events = board->undoStack()->eventCount();
+    QPointer<PatternTrajectoryWidget> panel = w.findChild<PatternTrajectoryWidget*>();
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_TRUE(w.centralWidget()->isAncestorOf(panel.data()));
+    EXPECT_FALSE(documents->isVisible());
+    EXPECT_EQ(panel->carving(), target);
+    EXPECT_TRUE(w.activeWin()->isReadOnly());
+    shelltest::screenshot(&w, QStringLiteral("pattern-trajectory-editor-in-window"));
+
+    QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_EQ(w.centralWidget(), documents);
+    EXPECT_FALSE(w.activeWin()->isReadOnly());
+    EXPECT_EQ(target->trajectory, before);
     EXPECT_EQ(board->undoStack()->eventCount(), events);
     EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.join(QLatin1Char('\n')));
 }
