@@ -118,6 +118,9 @@ public:
     void userNotify() override;
     void showStatus(const QString& text) override { setStatus(text); }
     void rescanPatternLibrary() override;
+    // The profile editor of a surface kind on the carvings (the target
+    // first; for a rail sweep the rail second), docked beside the workspace.
+    void openProfileEditorOn(int kind, const QList<Carving*>& carvings);
     void cleanup() override;
     bool showStartWizard() const override { return m_startWizard; }
     void setShowStartWizard(bool on) override { m_startWizard = on; }

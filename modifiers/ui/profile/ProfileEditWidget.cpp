@@ -513,7 +513,9 @@ void ProfileEditDockWin::place()
     if (m_placement != 0 && main) {
         setParent(main);
         main->addDockWidget(m_placement == 1 ? Qt::TopDockWidgetArea : Qt::BottomDockWidgetArea, this);
-        setFixedHeight(height);
+        // Never lower than the panel's own starting height: the stored
+        // default would leave no room for the canvas.
+        setFixedHeight(std::max(height, m_panel->height()));
     } else {
         m_placement = 0;
         setFloating(true);

@@ -7,6 +7,7 @@
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
 #include "modifiers/ui/envelope/EnvelopeEditWidget.h"
+#include "modifiers/ui/profile/ProfileEditWidget.h"
 #include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
@@ -118,6 +119,49 @@ TEST(DocumentWindows, ThePatternTrajectoryCommandOpensItsEditorUntilCancel)
     EXPECT_EQ(w.centralWidget(), documents);
     EXPECT_FALSE(w.activeWin()->isReadOnly());
     EXPECT_EQ(target->trajectory, before);
+    EXPECT_EQ(board->undoStack()->eventCount(), events);
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.join(QLatin1Char('\n')));
+}
+
+// The profile editor docks beside the documents, turns the perspective off
+// while it is open, and Cancel gives both back with the outline unchanged.
+TEST(DocumentWindows, TheProfileEditorDocksBesideTheDocumentsUntilCancel)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "document windows hold OpenGL views (run under xvfb-run)";
+    PrivateHome home;
+    BoxRecorder boxes;
+    MainForm w{false};
+    const QString path = home.path(QStringLiteral("sample.mpc"));
+    QFile::copy(fixture::path("project", "sample.mpc"), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(w.fileOpen(path, true));
+    Board* board = w.activeWin()->board();
+    auto* target = new Carving(board, TopFace, Carving::VectorOutline);
+    for (auto [x, y] : {std::pair{20, 20}, {120, 20}, {120, 90}, {20, 90}})
+        target->addVertex(Dim(x), Dim(y), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    ASSERT_TRUE(target->setAutoClose(true));
+    const QelPtr<Surface> before = target->surface;
+    const bool perspective = w.glPerspectiveAction->isChecked();
+    const int events = board->undoStack()->eventCount();
+    QWidget* documents = w.centralWidget();
+
+    w.openProfileEditorOn(Surface::Extrude, {target});
+    QPointer<ProfileEditDockWin> dock = w.findChild<ProfileEditDockWin*>();
+    ASSERT_FALSE(dock.isNull());
+    EXPECT_EQ(w.centralWidget(), documents) << "the documents stay in view";
+    EXPECT_EQ(w.dockWidgetArea(dock), Qt::BottomDockWidgetArea);
+    EXPECT_FALSE(w.glPerspectiveAction->isChecked());
+    EXPECT_TRUE(w.activeWin()->isReadOnly());
+    EXPECT_EQ(dock->panel()->board()->faceWidth(TopFace), 100);
+    shelltest::screenshot(&w, QStringLiteral("profile-editor-in-window"));
+
+    QTest::mouseClick(dock->panel()->buttonCancel, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dock.isNull());
+    EXPECT_FALSE(w.activeWin()->isReadOnly());
+    EXPECT_EQ(w.glPerspectiveAction->isChecked(), perspective);
+    EXPECT_EQ(target->surface.data(), before.data());
     EXPECT_EQ(board->undoStack()->eventCount(), events);
     EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.join(QLatin1Char('\n')));
 }
