@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -69,6 +70,21 @@ struct LineCanvas : MainCanvas
 QColor base(const QLineEdit* e)
 {
     return e->palette().color(QPalette::Base);
+}
+
+// The canvas pixel over the first bundle's placement handle, found
+// through the canvas's own picking; (-1, -1) when none is there.
+QPoint handlePixel(PatternTrajectoryWin* canvas)
+{
+    canvas->updateGL();
+    for (int py = 0; py < canvas->height(); py += 2)
+        for (int px = 0; px < canvas->width(); px += 2) {
+            const BoardPixel p = canvas->mapCoord(px, py, canvas->board(), 0);
+            if (p.pickIndex >= 0 && size_t(p.pickIndex) < canvas->picks().size()
+                && canvas->picks()[size_t(p.pickIndex)].id == BoardWin::PickBundle)
+                return QPoint(px, py);
+        }
+    return {-1, -1};
 }
 
 void retype(QLineEdit* e, const QString& text)
@@ -203,6 +219,40 @@ TEST(PatternTrajectoryEditor, EditsFollowTheirValidatorsAndTheCentreBox)
     EXPECT_TRUE(panel->addPatternButton->isEnabled());
     EXPECT_FALSE(panel->delPatternButton->isEnabled());
     EXPECT_FALSE(panel->countEdit2->isEnabled());
+    QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
+    settle();
+}
+
+TEST(PatternTrajectoryEditor, DraggingTheHandleMovesTheFirstCopyAndFillsIndentAndOffset)
+{
+    SKIP_WITHOUT_OPENGL();
+    LineCanvas main;
+    main.attachTrajectory();
+    auto* panel = new PatternTrajectoryWidget(main.line, &main.library);
+    PatternBundle* b = panel->bundle(1);
+    ASSERT_NE(b, nullptr);
+    PatternTrajectoryWin* canvas = panel->canvas();
+    const QPoint at = handlePixel(canvas);
+    ASSERT_GE(at.x(), 0) << "the handle is drawn and pickable";
+    const double indent = b->tangentOffset;
+
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(40, -10)), canvas->mapToGlobal(QPointF(at + QPoint(40, -10))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &move);
+    EXPECT_TRUE(canvas->isDragging());
+    EXPECT_EQ(b->placements.size(), 1u) << "one copy while the mouse is down";
+    EXPECT_GT(b->tangentOffset, indent);
+    EXPECT_NE(b->normalOffset, 0.0);
+    EXPECT_EQ(panel->tangentEdit1->text(), QString::number(b->tangentOffset, 'g', 3));
+    EXPECT_EQ(panel->normalEdit1->text(), QString::number(b->normalOffset, 'g', 3));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, at + QPoint(40, -10));
+    EXPECT_FALSE(canvas->isDragging());
+    EXPECT_EQ(b->placements.size(), 4u) << "all copies again";
+
+    // A right press opens nothing and drags nothing.
+    QTest::mouseClick(canvas, Qt::RightButton, {}, handlePixel(canvas));
+    EXPECT_FALSE(canvas->isDragging());
     QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
     settle();
 }
