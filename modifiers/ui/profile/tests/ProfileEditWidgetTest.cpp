@@ -287,3 +287,36 @@ TEST(ProfileEditor, TheDockWindowGoesWhereTheSettingsSay)
         settle();
     }
 }
+
+TEST(ProfileEditor, ASweepSizesItsBoardFromTheMainBoardAndTakesARoundSweepsDrawing)
+{
+    SKIP_WITHOUT_OPENGL();
+    SquareCanvas main;
+    // A drawing kept by a round sweep: a board with one profile.
+    Board kept(128, 300, 64, 64, Inches, QString(), false, true);
+    testoutline::polyline(&kept, TopFace, {{10, 10}, {60, 30}});
+    QelPtr<Surface> round(Surface::create(Surface::SweepRound));
+    round->boardData = QelPtr<QByteArray>(new QByteArray);
+    ASSERT_TRUE(ProfileBoard::save(kept, *round->boardData));
+    main.square->surface = round;
+
+    auto* dock = new ProfileEditDockWin(Surface::SweepCorner, {main.square}, &main.host);
+    ProfileEditWidget* panel = dock->panel();
+    EXPECT_TRUE(panel->loadProblem().isEmpty());
+    int carvings = 0;
+    CarvingIterator it(panel->board()->nodes(TopFace));
+    for (Carving* c = it.toFirst(); c; c = it.next())
+        ++carvings;
+    EXPECT_EQ(carvings, 1) << "a corner sweep edits a round sweep's drawing";
+    // The main board's diagonal: sqrt(400^2 + 300^2).
+    EXPECT_EQ(panel->board()->faceWidth(TopFace), 500);
+    EXPECT_EQ(panel->canvas()->centre, 250);
+    EXPECT_EQ(panel->canvas()->guideMode, ProfileEditWin::SweepGuides);
+    EXPECT_GE(panel->canvas()->leftOffset, 0);
+    EXPECT_GE(panel->canvas()->rightOffset, 0);
+    EXPECT_TRUE(panel->reverseRailCheckBox->isHidden());
+    EXPECT_FALSE(panel->fitToBoardPushButton->isHidden());
+    QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(main.square->surface.data(), round.data());
+}
