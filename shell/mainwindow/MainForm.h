@@ -118,6 +118,9 @@ public:
     void userNotify() override;
     void showStatus(const QString& text) override { setStatus(text); }
     void rescanPatternLibrary() override;
+    // The profile editor of a surface kind on the carvings (the target
+    // first; for a rail sweep the rail second), docked beside the workspace.
+    void openProfileEditorOn(int kind, const QList<Carving*>& carvings);
     void cleanup() override;
     bool showStartWizard() const override { return m_startWizard; }
     void setShowStartWizard(bool on) override { m_startWizard = on; }
@@ -389,8 +392,10 @@ public slots:
     void editEnvelopeActivated() override;
     void patternTrajectoryActivated() override;
     void bicubicPatchActivated() override;
-    // The envelope editor and the bicubic patch panel on one carving.
+    // The envelope editor, the pattern trajectory editor and the bicubic
+    // patch panel on one carving.
     void openEnvelopeEditorOn(Carving* carving);
+    void openTrajectoryEditorOn(Carving* carving);
     void openBicubicPatchOn(Carving* carving);
     void editCutoutActionActivated() override;
     void makePatternActionActivated() override;

@@ -47,16 +47,13 @@ public:
         m_window->laterWindow(MainForm::LaterWindow::BoardDialogs, QObject::tr("Puffing"));
         return false;
     }
-    void openProfileEditor(int, const QList<Carving*>&) override
+    void openProfileEditor(int kind, const QList<Carving*>& carvings) override
     {
-        m_window->laterWindow(MainForm::LaterWindow::ModifierEditors, QObject::tr("Profile Editor"));
+        m_window->openProfileEditorOn(kind, carvings);
     }
     // The editors apply their result at OK, as a step of their own.
     void openEnvelopeEditor(Carving* carving) override { m_window->openEnvelopeEditorOn(carving); }
-    void openTrajectoryEditor(Carving*) override
-    {
-        m_window->laterWindow(MainForm::LaterWindow::ModifierEditors, QObject::tr("Pattern Trajectory"));
-    }
+    void openTrajectoryEditor(Carving* carving) override { m_window->openTrajectoryEditorOn(carving); }
     void openBicubicPatchEditor(Carving* carving) override { m_window->openBicubicPatchOn(carving); }
     bool editText(Carving*) override
     {

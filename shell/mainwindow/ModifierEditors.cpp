@@ -1,12 +1,15 @@
-// The main window's side of the modifier editors: the envelope editor and
-// the bicubic patch panel open on the first selected carving of the active
-// board and take the place of the document windows until OK or Cancel.
+// The main window's side of the modifier editors: the envelope editor, the
+// pattern trajectory editor and the bicubic patch panel open on the first
+// selected carving of the active board and take the place of the document
+// windows until OK or Cancel; the profile editor docks beside them.
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "modifiers/ui/bicubic/BicubicPatchWidget.h"
 #include "modifiers/ui/canvas/EditorHost.h"
 #include "modifiers/ui/envelope/EnvelopeEditWidget.h"
+#include "modifiers/ui/profile/ProfileEditWidget.h"
+#include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
 #include "shell/mainwindow/MainForm.h"
 
 #include <QAction>
@@ -33,6 +36,18 @@ public:
     // The panel takes the whole central area until it closes.
     void hideWindow(QWidget* panel) override { m_window->hideWindow(panel); }
     void showWindow() override { m_window->showWindow(); }
+    QMainWindow* mainWindow() const override { return m_window; }
+    bool actionChecked(const QString& name) const override
+    {
+        const QAction* a = m_window->findChild<QAction*>(name);
+        return a && a->isChecked();
+    }
+    void setActionChecked(const QString& name, bool on) override
+    {
+        QAction* a = m_window->findChild<QAction*>(name);
+        if (a && a->isCheckable() && a->isChecked() != on)
+            a->trigger();
+    }
     void setNoTexture(bool on) override
     {
         if (on && !m_window->noTextureAction->isChecked())
@@ -80,6 +95,18 @@ void MainForm::editEnvelopeActivated()
 void MainForm::openEnvelopeEditorOn(Carving* carving)
 {
     new EnvelopeEditWidget(carving, editorHost(this), centralWidget());
+}
+
+void MainForm::openTrajectoryEditorOn(Carving* carving)
+{
+    new PatternTrajectoryWidget(carving, editorHost(this), centralWidget());
+}
+
+void MainForm::openProfileEditorOn(int kind, const QList<Carving*>& carvings)
+{
+    if (carvings.isEmpty())
+        return;
+    new ProfileEditDockWin(Surface::Type(kind), carvings, editorHost(this), this);
 }
 
 void MainForm::bicubicPatchActivated()

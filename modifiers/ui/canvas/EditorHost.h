@@ -5,6 +5,8 @@
 #include <QString>
 
 class BoardWin;
+class Pattern;
+class QMainWindow;
 class QWidget;
 
 class EditorHost
@@ -32,6 +34,22 @@ public:
     // The views show no wood texture while an editor is open.
     virtual void setNoTexture(bool on) { (void)on; }
     virtual void updateActions() {}
+
+    // The pattern library beside the workspace: the pattern chosen in it
+    // (false: none chosen), forgetting that choice, and showing or hiding
+    // the library.
+    virtual bool selectedPattern(Pattern* out) { (void)out; return false; }
+    virtual void clearSelectedPattern() {}
+    virtual bool patternLibraryVisible() const { return false; }
+    virtual void setPatternLibraryVisible(bool visible) { (void)visible; }
+
+    // The main window itself, for the editors that dock beside the
+    // workspace (null: they float on their own).
+    virtual QMainWindow* mainWindow() const { return nullptr; }
+    // The state of one of the window's checkable actions, by object name
+    // (false, and nothing set, when there is no such action).
+    virtual bool actionChecked(const QString& name) const { (void)name; return false; }
+    virtual void setActionChecked(const QString& name, bool on) { (void)name, (void)on; }
 
     // The view options stored for each kind of editing canvas.
     virtual void setBoardWinOptions(BoardWin* canvas, const QString& kind) { (void)canvas, (void)kind; }

@@ -5,8 +5,8 @@
 #include "views/board/BoardWin.h"
 
 EditorSession::EditorSession(EditorHost* host, QWidget* panel, ViewArea* container, BoardWin* canvas,
-                             const QString& kind)
-    : m_host(host), m_container(container), m_canvas(canvas), m_kind(kind)
+                             const QString& kind, bool takeWorkspace)
+    : m_host(host), m_container(container), m_canvas(canvas), m_kind(kind), m_takeWorkspace(takeWorkspace)
 {
     canvas->setFace(0);
     container->setChild(canvas, canvas);
@@ -19,7 +19,8 @@ EditorSession::EditorSession(EditorHost* host, QWidget* panel, ViewArea* contain
         m_active->setReadOnly(true);
     if (m_host) {
         m_host->setSurrogate(canvas);
-        m_host->hideWindow(panel);
+        if (m_takeWorkspace)
+            m_host->hideWindow(panel);
         m_host->setNoTexture(true);
     }
 }
@@ -38,7 +39,8 @@ EditorSession::~EditorSession()
         m_host->setActiveWin(m_active);
         m_host->setTool(0);
         m_host->updateActions();
-        m_host->showWindow();
+        if (m_takeWorkspace)
+            m_host->showWindow();
     }
     if (m_active) {
         m_active->setReadOnly(false);

@@ -22,7 +22,10 @@ class EditorSession
 {
 public:
     // `kind` names the editor: its undo step and its stored view options.
-    EditorSession(EditorHost* host, QWidget* panel, ViewArea* container, BoardWin* canvas, const QString& kind);
+    // An editor that docks beside the workspace leaves it in place
+    // (takeWorkspace false).
+    EditorSession(EditorHost* host, QWidget* panel, ViewArea* container, BoardWin* canvas, const QString& kind,
+                  bool takeWorkspace = true);
     ~EditorSession();
     EditorSession(const EditorSession&) = delete;
     EditorSession& operator=(const EditorSession&) = delete;
@@ -43,4 +46,5 @@ private:
     BoardWin* m_canvas;
     BoardWin* m_active = nullptr;
     QString m_kind;
+    bool m_takeWorkspace = true;
 };
