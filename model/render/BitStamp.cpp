@@ -39,12 +39,20 @@ constexpr int placeRange = 1 << 17;
 struct GatherKernel
 {
     int r = 0;
-    // The offsets the bit reaches, those whose source comes before the
-    // output cell in raster order (rows above, or left in the same row)
-    // first: per offset its source's distance in band values from the
-    // output and its rise (1 - value) in the upper half of a lane.
+    // The offsets the bit reaches, per footprint row (a segment): per
+    // offset its source's distance in band values from the output and its
+    // rise (1 - value) in the upper half of a lane. The segments whose
+    // sources come before the output cell in raster order (rows above, or
+    // left in the same row) come first, the nearest rows first on either
+    // side, so that the cuts found early pass over most farther rows.
     std::vector<std::pair<ptrdiff_t, int32_t>> offsets;
-    size_t before = 0;
+    struct Segment
+    {
+        size_t begin = 0, end = 0;
+        int row = 0; // dy + r
+    };
+    std::vector<Segment> segments;
+    size_t before = 0; // segments before the output cell
     std::vector<int16_t> rise; // (2r + 1)^2, 1 - value where reached
     std::vector<uint8_t> reach;
     // A split of the rise into a column part and a row part never below it:
@@ -64,18 +72,33 @@ bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
     k.r = r;
     k.rise.assign(size_t(n) * n, 0);
     k.reach.assign(size_t(n) * n, 0);
-    std::vector<std::pair<ptrdiff_t, int32_t>> after;
     for (int dy = -r; dy <= r; ++dy)
         for (int dx = -r; dx <= r; ++dx)
             if (const int v = data[size_t(dy + r) * n + size_t(dx + r)]) {
                 k.rise[size_t(dy + r) * n + size_t(dx + r)] = int16_t(1 - v);
                 k.reach[size_t(dy + r) * n + size_t(dx + r)] = 1;
-                // The source of the cut at (x, y) sits at (x - dx, y - dy).
-                const std::pair<ptrdiff_t, int32_t> o{-ptrdiff_t(dy) * stride - dx, int32_t(uint32_t(1 - v) << 16)};
-                (dy > 0 || (dy == 0 && dx > 0) ? k.offsets : after).push_back(o);
             }
-    k.before = k.offsets.size();
-    k.offsets.insert(k.offsets.end(), after.begin(), after.end());
+    // One segment: row dy's offsets with dx in dxLo..dxHi.
+    auto segment = [&](int dy, int dxLo, int dxHi) {
+        GatherKernel::Segment s;
+        s.begin = k.offsets.size();
+        s.row = dy + r;
+        for (int dx = dxLo; dx <= dxHi; ++dx)
+            if (k.reach[size_t(dy + r) * n + size_t(dx + r)])
+                // The source of the cut at (x, y) sits at (x - dx, y - dy).
+                k.offsets.emplace_back(-ptrdiff_t(dy) * stride - dx,
+                                       int32_t(uint32_t(int32_t(k.rise[size_t(dy + r) * n + size_t(dx + r)])) << 16));
+        s.end = k.offsets.size();
+        if (s.end > s.begin)
+            k.segments.push_back(s);
+    };
+    segment(0, 1, r);
+    for (int dy = 1; dy <= r; ++dy)
+        segment(dy, -r, r);
+    k.before = k.segments.size();
+    segment(0, -r, 0);
+    for (int dy = -1; dy >= -r; --dy)
+        segment(dy, -r, r);
     k.across.assign(size_t(n), GatherKernel::none);
     k.down.assign(size_t(n), GatherKernel::none);
     for (int j = 0; j < n; ++j)
@@ -94,35 +117,90 @@ bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
 // bare one the compile skim, any other its own depth.
 inline int threshold(int c, int bare) { return c == -1 ? 32767 : c == 0 ? bare : c; }
 
+// The gather keeps its 32 lanes in four vectors of eight, which stay in
+// registers across the footprint.
+using Lanes8 = int32_t __attribute__((vector_size(32)));
+using Lanes8Unaligned = int32_t __attribute__((vector_size(32), aligned(4), may_alias));
+static_assert(lanes == 32);
+
+[[gnu::always_inline]] inline Lanes8 load8(const int32_t* p) { return *reinterpret_cast<const Lanes8Unaligned*>(p); }
+[[gnu::always_inline]] inline Lanes8 max8(Lanes8 a, Lanes8 b) { return a > b ? a : b; }
+
+// Splits a lane value (less its window's last place) into the cut and the
+// offset of its source in the cell's window.
+[[gnu::always_inline]] inline void splitLanes(Lanes8 v, int16_t* cut, uint16_t* at)
+{
+    for (int l = 0; l < 8; ++l) {
+        cut[l] = int16_t(v[l] >> 16);
+        at[l] = uint16_t(v[l]);
+    }
+}
+
 // The gather of `lanes` output cells (at band value `at` on): the largest
 // value of all sources and of those before each cell, split into the cut
 // and which offset of the cell's window its source sits at (the place
 // `last` of the window's last cell less the source's place).
-QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int32_t last, int16_t* __restrict best,
+//
+// With bounds (per footprint row dy + r the column pass of its source row
+// at the block; per lane the threshold, floor), a footprint row is passed
+// over when it can change no lane: its bound (plus two, see boundAcross)
+// passes neither the lane's threshold (a cut no deeper is never written,
+// nor does it make the cell's source held by another) nor the cut gathered
+// so far (a row reaching no deeper cannot change the maximum, nor tie with
+// it). Where the gathered cut is no deeper than the threshold it may then
+// be too shallow, which no reader of it can tell.
+QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int32_t last,
+                                   const int32_t* const* bounds, const int32_t* floor, int16_t* __restrict best,
                                    uint16_t* __restrict bestAt, int16_t* __restrict early,
                                    uint16_t* __restrict earlyAt)
 {
-    int32_t acc[lanes];
-    for (int l = 0; l < lanes; ++l)
-        acc[l] = INT32_MIN;
-    const size_t count = k.offsets.size();
-    for (size_t i = 0; i < count; ++i) {
-        if (i == k.before)
-            for (int l = 0; l < lanes; ++l) {
-                const int64_t v = int64_t(acc[l]) + last + l;
-                early[l] = int16_t(v >> 16);
-                earlyAt[l] = uint16_t(v);
-            }
-        const int32_t* src = at + k.offsets[i].first;
-        const int32_t rise = k.offsets[i].second;
-        for (int l = 0; l < lanes; ++l)
-            acc[l] = std::max(acc[l], src[l] + rise);
+    const Lanes8 step = {0, 1, 2, 3, 4, 5, 6, 7};
+    const Lanes8 place0 = step + last, place1 = place0 + 8, place2 = place0 + 16, place3 = place0 + 24;
+    const Lanes8 lowest = step * 0 + INT32_MIN;
+    Lanes8 a0 = lowest, a1 = lowest, a2 = lowest, a3 = lowest;
+    Lanes8 f0 = lowest, f1 = lowest, f2 = lowest, f3 = lowest;
+    if (bounds) {
+        f0 = load8(floor);
+        f1 = load8(floor + 8);
+        f2 = load8(floor + 16);
+        f3 = load8(floor + 24);
     }
-    for (int l = 0; l < lanes; ++l) {
-        const int64_t v = int64_t(acc[l]) + last + l;
-        best[l] = int16_t(v >> 16);
-        bestAt[l] = uint16_t(v);
+    auto splitAll = [&](int16_t* cut, uint16_t* where) {
+        splitLanes(a0 + place0, cut, where);
+        splitLanes(a1 + place1, cut + 8, where + 8);
+        splitLanes(a2 + place2, cut + 16, where + 16);
+        splitLanes(a3 + place3, cut + 24, where + 24);
+    };
+    const size_t count = k.segments.size();
+    const std::pair<ptrdiff_t, int32_t>* offsets = k.offsets.data();
+    for (size_t s = 0; s < count; ++s) {
+        const GatherKernel::Segment& seg = k.segments[s];
+        if (s == k.before)
+            splitAll(early, earlyAt);
+        if (bounds) {
+            const int32_t* b = bounds[seg.row];
+            const int32_t lift = k.down[size_t(seg.row)] + 2;
+            const Lanes8 m0 = load8(b) + lift > max8(f0, ((a0 + place0) >> 16) - 1);
+            const Lanes8 m1 = load8(b + 8) + lift > max8(f1, ((a1 + place1) >> 16) - 1);
+            const Lanes8 m2 = load8(b + 16) + lift > max8(f2, ((a2 + place2) >> 16) - 1);
+            const Lanes8 m3 = load8(b + 24) + lift > max8(f3, ((a3 + place3) >> 16) - 1);
+            const Lanes8 m = m0 | m1 | m2 | m3;
+            bool any = false;
+            for (int l = 0; l < 8; ++l)
+                any |= m[l] != 0;
+            if (!any)
+                continue;
+        }
+        for (size_t i = seg.begin; i < seg.end; ++i) {
+            const int32_t* src = at + offsets[i].first;
+            const int32_t rise = offsets[i].second;
+            a0 = max8(a0, load8(src) + rise);
+            a1 = max8(a1, load8(src + 8) + rise);
+            a2 = max8(a2, load8(src + 16) + rise);
+            a3 = max8(a3, load8(src + 24) + rise);
+        }
     }
+    splitAll(best, bestAt);
     if (k.before == count)
         for (int l = 0; l < lanes; ++l) {
             early[l] = best[l];
@@ -173,9 +251,10 @@ QEL_VECTOR_CLONES void boundAcross(const int32_t* __restrict values, const int32
 
 // The row pass: whether any cell of the block (n cells) may be cut deeper
 // than its threshold, from the column passes of its rows (rows[dy + r])
-// and the row part of the rise.
+// and the row part of the rise; and per lane the threshold (floor; lanes
+// past n never cut).
 QEL_VECTOR_CLONES bool mayCut(const int32_t* const* __restrict rows, const int32_t* __restrict down, int r, int n,
-                              const int16_t* __restrict depth, int bare)
+                              const int16_t* __restrict depth, int bare, int32_t* __restrict floor)
 {
     int32_t bound[lanes];
     for (int l = 0; l < lanes; ++l)
@@ -188,9 +267,11 @@ QEL_VECTOR_CLONES bool mayCut(const int32_t* const* __restrict rows, const int32
         for (int l = 0; l < lanes; ++l)
             bound[l] = std::max(bound[l], row[l] + d);
     }
+    for (int l = 0; l < lanes; ++l)
+        floor[l] = l < n ? threshold(depth[l], bare) : 32767;
     bool any = false;
-    for (int l = 0; l < n; ++l)
-        any |= bound[l] + 2 > threshold(depth[l], bare);
+    for (int l = 0; l < lanes; ++l)
+        any |= bound[l] + 2 > floor[l];
     return any;
 }
 
@@ -316,6 +397,7 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     const bool bounded = r >= boundedRadius;
     std::vector<int32_t> columns(bounded ? values.size() : 0);
     std::vector<const int32_t*> boundRows(size_t(n), nullptr);
+    int32_t floor[lanes];
     int followed = 0, written = 0;
     for (int b0 = 0; b0 < rh; b0 += band) {
         if (progress) {
@@ -354,7 +436,8 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                     if (bounded) {
                         for (int dy = -r; dy <= r; ++dy)
                             boundRows[size_t(dy + r)] = &columns[size_t(io - dy) * vs + size_t(o)];
-                        if (!mayCut(boundRows.data(), k.down.data(), r, std::min(lanes, sw - o), depth + o, bare)) {
+                        if (!mayCut(boundRows.data(), k.down.data(), r, std::min(lanes, sw - o), depth + o, bare,
+                                    floor)) {
                             std::fill_n(&best[at], lanes, int16_t(noSource));
                             std::fill_n(&early[at], lanes, int16_t(noSource));
                             continue;
@@ -362,7 +445,8 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                     }
                     // The latest place the window of the block's first cell holds.
                     const int32_t last = (io + r) * vs + (o + 2 * r);
-                    gatherLanes(k, &values[size_t(io) * vs + size_t(o + r)], last, &best[at], &bestAt[at], &early[at],
+                    gatherLanes(k, &values[size_t(io) * vs + size_t(o + r)], last,
+                                bounded ? boundRows.data() : nullptr, floor, &best[at], &bestAt[at], &early[at],
                                 &earlyAt[at]);
                 }
             }

@@ -127,8 +127,9 @@ RenderResult renderAndCompile(Board& b)
 } // namespace
 
 // The gathered stamp against stamping the sources one by one, over random
-// faces, bits from 1/16 to 1 inch, partial regions, a compile skim and
-// sources of a carving the bit may not change (applied only once cut).
+// faces, bits from 1/16 to 1 inch (footprint radii of 1 to 32 cells),
+// partial regions, a compile skim and sources of a carving the bit may not
+// change (applied only once cut).
 TEST(BitStamp, GatherMatchesTheSequentialStampCellForCell)
 {
     initStandardBits();
@@ -140,7 +141,7 @@ TEST(BitStamp, GatherMatchesTheSequentialStampCellForCell)
     const int count = rounds(24);
     for (int round = 0; round < count; ++round) {
         Bit* bit = bits[round % std::size(bits)];
-        const float resolution = round % 3 == 0 ? 16.0f : 32.0f;
+        const float resolution = round % 3 == 0 ? 16.0f : round % 3 == 1 ? 32.0f : 64.0f;
         const int w = 40 + rnd(90), h = 30 + rnd(70);
         const Maps start = randomFace(w, h, rnd);
         Maps a(start), b(start);
@@ -274,4 +275,71 @@ TEST(BitStamp, RendersAndProgramsMatchTheSequentialStamp)
     }
     // Most of them compile to a program.
     EXPECT_GE(compared, 4);
+}
+
+// Many sources cutting a cell equally deep, with owners changing from cell
+// to cell: the gather against stamping the sources one by one in raster
+// order, written out here (each source with its starting depth and the
+// owner its cell holds when its turn comes; a cell written only when
+// strictly deeper). Terraced footprints (a flat disc, a few steps) wide
+// enough that blocks and footprint rows are passed over by their bounds.
+TEST(BitStamp, EqualCutsGoToTheFirstSourceInRasterOrder)
+{
+    const std::vector<int> levels = {0, 0, 0, 0, 255};
+    auto reference = [&](Maps& m, const std::vector<short>& fp, int r, int bare) {
+        const std::vector<int16_t> start = m.depth;
+        const int n = 2 * r + 1;
+        for (int y = 0; y < m.h; ++y)
+            for (int x = 0; x < m.w; ++x) {
+                const int E = start[size_t(y) * m.w + x];
+                const uint16_t own = m.owner[size_t(y) * m.w + x];
+                if (E <= 0 || levels[own < levels.size() ? own : 0] == 255)
+                    continue;
+                for (int dy = -r; dy <= r; ++dy)
+                    for (int dx = -r; dx <= r; ++dx) {
+                        const int v = fp[size_t(dy + r) * n + size_t(dx + r)], tx = x + dx, ty = y + dy;
+                        if (!v || tx < 0 || ty < 0 || tx >= m.w || ty >= m.h)
+                            continue;
+                        const size_t t = size_t(ty) * m.w + tx;
+                        const int c = m.depth[t], cut = E + 1 - v;
+                        if (c != -1 && cut > (c == 0 ? bare : c)) {
+                            m.depth[t] = int16_t(cut);
+                            m.owner[t] = own;
+                        }
+                    }
+            }
+    };
+    Random rnd{77};
+    int changed = 0;
+    for (int round = 0; round < 6; ++round) {
+        const int r = 12 + 4 * (round % 3), n = 2 * r + 1;
+        const int steps = round < 3 ? 1 : 4; // a flat disc, or four terraces
+        std::vector<short> fp(size_t(n) * n, 0);
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx)
+                if (dx * dx + dy * dy <= r * r)
+                    fp[size_t(dy + r) * n + size_t(dx + r)] = short(1 + 3 * ((dx * dx + dy * dy) * steps / (r * r + 1)));
+        // Plateaus of a few depths whose cells belong to random owners.
+        const int w = 200 + rnd(200), h = 100 + rnd(60);
+        Maps m(w, h);
+        for (int i = 0; i < 30; ++i) {
+            const int px = rnd(w), py = rnd(h), size = 3 + rnd(30), depth = 1 + 3 * rnd(5);
+            for (int y = std::max(0, py - size); y < std::min(h, py + size); ++y)
+                for (int x = std::max(0, px - size); x < std::min(w, px + size); ++x) {
+                    m.depth[size_t(y) * w + x] = int16_t(depth);
+                    m.owner[size_t(y) * w + x] = uint16_t(1 + rnd(4));
+                }
+        }
+        const int bare = round % 2 ? 2 : 0;
+        const Maps start(m);
+        Maps want(m);
+        reference(want, fp, r, bare);
+        ASSERT_TRUE(stampBitByGather(m.face(), 0, 0, w, h, fp.data(), r, levels, bare, nullptr));
+        ASSERT_EQ(m.depth, want.depth) << round;
+        ASSERT_EQ(m.owner, want.owner) << round;
+        for (size_t i = 0; i < start.owner.size(); ++i)
+            changed += start.depth[i] > 0 && want.owner[i] != start.owner[i];
+    }
+    // Carved cells changed hands, not only bare ones.
+    EXPECT_GT(changed, 1000);
 }
