@@ -16,10 +16,15 @@
 #include "model/render/BitStamp.h"
 #include "foundation/runtime/VectorState.h"
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,7 +37,7 @@ constexpr int largestValue = 16000;
 // Output cells gathered together in registers.
 constexpr int lanes = 32;
 // The smallest footprint radius whose blocks are bounded before gathering.
-constexpr int boundedRadius = 12;
+constexpr int boundedRadius = 4;
 // Band values may reach this many places below the top of the band.
 constexpr int placeRange = 1 << 17;
 
@@ -118,7 +123,9 @@ bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
 inline int threshold(int c, int bare) { return c == -1 ? 32767 : c == 0 ? bare : c; }
 
 // The gather keeps its 32 lanes in four vectors of eight, which stay in
-// registers across the footprint.
+// registers across the footprint. (Only inlined functions pass them, so the
+// note that their calling convention differs between targets is moot.)
+#pragma GCC diagnostic ignored "-Wpsabi"
 using Lanes8 = int32_t __attribute__((vector_size(32)));
 using Lanes8Unaligned = int32_t __attribute__((vector_size(32), aligned(4), may_alias));
 static_assert(lanes == 32);
@@ -275,7 +282,106 @@ QEL_VECTOR_CLONES bool mayCut(const int32_t* const* __restrict rows, const int32
     return any;
 }
 
+// How many threads a stamp gathers on (0: one per core the machine has).
+std::atomic<int> stampThreadsAsked{0};
+
+int stampThreads()
+{
+    const int asked = stampThreadsAsked.load(std::memory_order_relaxed);
+    if (asked > 0)
+        return asked;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+// Threads that take the items of a job side by side with the calling
+// thread, one job after another, until they go: with none, each job runs
+// on the caller alone, as if there were no threads at all.
+class StripWorkers
+{
+public:
+    explicit StripWorkers(int extra)
+    {
+        for (int i = 0; i < extra; ++i)
+            m_threads.emplace_back([this, i] { work(i + 1); });
+    }
+    ~StripWorkers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_start.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    StripWorkers(const StripWorkers&) = delete;
+    StripWorkers& operator=(const StripWorkers&) = delete;
+
+    // Workers, the caller (worker 0) among them.
+    int size() const { return int(m_threads.size()) + 1; }
+
+    // Runs job(worker, item) for items 0..count - 1; returns when all ran.
+    template <class Job> void run(int count, Job job)
+    {
+        if (m_threads.empty()) {
+            for (int i = 0; i < count; ++i)
+                job(0, i);
+            return;
+        }
+        const std::function<void(int, int)> f = job;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_job = &f;
+            m_count = count;
+            m_next.store(0);
+            m_busy = int(m_threads.size());
+            ++m_generation;
+        }
+        m_start.notify_all();
+        take(0);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_finished.wait(lock, [&] { return m_busy == 0; });
+        m_job = nullptr;
+    }
+
+private:
+    void take(int worker)
+    {
+        for (int i; (i = m_next.fetch_add(1)) < m_count;)
+            (*m_job)(worker, i);
+    }
+    void work(int worker)
+    {
+        uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_start.wait(lock, [&] { return m_quit || m_generation != seen; });
+                if (m_quit)
+                    return;
+                seen = m_generation;
+            }
+            take(worker);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (--m_busy == 0)
+                m_finished.notify_one();
+        }
+    }
+
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_start, m_finished;
+    const std::function<void(int, int)>* m_job = nullptr;
+    int m_count = 0;
+    std::atomic<int> m_next{0};
+    int m_busy = 0;
+    uint64_t m_generation = 0;
+    bool m_quit = false;
+};
+
 } // namespace
+
+void useBitStampThreads(int threads) { stampThreadsAsked.store(std::max(0, threads), std::memory_order_relaxed); }
 
 bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, const short* footprint, int r,
                       const std::vector<int>& table, int bare, BitApplyProgress* progress)
@@ -292,7 +398,7 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     if (!loadKernel(footprint, r, vs, k))
         return false;
     const int rw = x1 - x0, rh = y1 - y0;
-    const int band = std::max(1, std::min(64, placeRange / vs - 2 * r));
+    const int band = std::max(1, std::min(128, placeRange / vs - 2 * r));
     const int n = 2 * r + 1;
     // place / vs as a multiplication: exact for places below 2^18.
     const uint64_t inverse = ((uint64_t(1) << 40) + uint64_t(vs) - 1) / uint64_t(vs);
@@ -391,13 +497,75 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // place. Behind each band the owners are followed up to r rows short of
     // its end (a fixed carving's source may still cut that far ahead), and
     // rows are written back r rows behind that.
-    std::vector<int32_t> values(size_t(band + 2 * r) * size_t(vs));
     // Blocks whose bound passes no threshold are not gathered: worth it
     // once the footprint outweighs the two passes of the bound.
     const bool bounded = r >= boundedRadius;
-    std::vector<int32_t> columns(bounded ? values.size() : 0);
-    std::vector<const int32_t*> boundRows(size_t(n), nullptr);
-    int32_t floor[lanes];
+    // What one strip's gather works in: the band values, their column
+    // passes, per footprint row the column pass its block reads, and the
+    // block's thresholds.
+    struct Scratch
+    {
+        std::vector<int32_t> values, columns;
+        std::vector<const int32_t*> boundRows;
+        int32_t floor[lanes];
+    };
+    // The strips of a band write apart (each its own columns of the ring,
+    // the last one's overrun into the ring's padding) and read only the
+    // maps' rows, which nothing writes meanwhile: they may be gathered side
+    // by side.
+    const int strips = (rw + stripWidth - 1) / stripWidth;
+    StripWorkers workers(std::min(strips, stampThreads()) - 1);
+    std::vector<Scratch> scratch(size_t(workers.size()));
+    for (Scratch& sc : scratch) {
+        sc.values.resize(size_t(band + 2 * r) * size_t(vs));
+        sc.columns.resize(bounded ? sc.values.size() : 0);
+        sc.boundRows.assign(size_t(n), nullptr);
+    }
+    auto gatherStrip = [&](Scratch& sc, int b0, int bh, int s0) {
+        std::vector<int32_t>& values = sc.values;
+        std::vector<int32_t>& columns = sc.columns;
+        std::vector<const int32_t*>& boundRows = sc.boundRows;
+        int32_t* floor = sc.floor;
+        const int sw = std::min(stripWidth, rw - s0);
+        for (int i = 0; i < bh + 2 * r; ++i) {
+            const int ry = b0 - r + i;
+            int32_t* v = &values[size_t(i) * vs];
+            const int32_t place = i * vs;
+            const int cLo = std::max(0, r - s0), cHi = std::min(sw + 2 * r, rw - s0 + r);
+            if (ry < 0 || ry >= rh || cLo >= cHi) {
+                noSources(vs, place, v);
+                continue;
+            }
+            noSources(cLo, place, v);
+            sourceValues(maps.depth[y0 + ry] + x0 + s0 - r + cLo, maps.owner[y0 + ry] + x0 + s0 - r + cLo,
+                         fixed.data(), uint32_t(fixed.size()), cHi - cLo, place + cLo, v + cLo);
+            noSources(vs - cHi, place + cHi, v + cHi);
+        }
+        if (bounded)
+            for (int i = 0; i < bh + 2 * r; ++i)
+                boundAcross(&values[size_t(i) * vs], k.across.data(), r, sw + lanes, &columns[size_t(i) * vs]);
+        for (int yo = 0; yo < bh; ++yo) {
+            const int io = yo + r;
+            const size_t row = slot(b0 + yo) + size_t(s0);
+            const int16_t* depth = maps.depth[y0 + b0 + yo] + x0 + s0;
+            for (int o = 0; o < sw; o += lanes) {
+                const size_t at = row + size_t(o);
+                if (bounded) {
+                    for (int dy = -r; dy <= r; ++dy)
+                        boundRows[size_t(dy + r)] = &columns[size_t(io - dy) * vs + size_t(o)];
+                    if (!mayCut(boundRows.data(), k.down.data(), r, std::min(lanes, sw - o), depth + o, bare, floor)) {
+                        std::fill_n(&best[at], lanes, int16_t(noSource));
+                        std::fill_n(&early[at], lanes, int16_t(noSource));
+                        continue;
+                    }
+                }
+                // The latest place the window of the block's first cell holds.
+                const int32_t last = (io + r) * vs + (o + 2 * r);
+                gatherLanes(k, &values[size_t(io) * vs + size_t(o + r)], last, bounded ? boundRows.data() : nullptr,
+                            floor, &best[at], &bestAt[at], &early[at], &earlyAt[at]);
+            }
+        }
+    };
     int followed = 0, written = 0;
     for (int b0 = 0; b0 < rh; b0 += band) {
         if (progress) {
@@ -408,49 +576,7 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             progress->atRow(y0 + b0);
         }
         const int bh = std::min(band, rh - b0);
-        for (int s0 = 0; s0 < rw; s0 += stripWidth) {
-            const int sw = std::min(stripWidth, rw - s0);
-            for (int i = 0; i < bh + 2 * r; ++i) {
-                const int ry = b0 - r + i;
-                int32_t* v = &values[size_t(i) * vs];
-                const int32_t place = i * vs;
-                const int cLo = std::max(0, r - s0), cHi = std::min(sw + 2 * r, rw - s0 + r);
-                if (ry < 0 || ry >= rh || cLo >= cHi) {
-                    noSources(vs, place, v);
-                    continue;
-                }
-                noSources(cLo, place, v);
-                sourceValues(maps.depth[y0 + ry] + x0 + s0 - r + cLo, maps.owner[y0 + ry] + x0 + s0 - r + cLo,
-                             fixed.data(), uint32_t(fixed.size()), cHi - cLo, place + cLo, v + cLo);
-                noSources(vs - cHi, place + cHi, v + cHi);
-            }
-            if (bounded)
-                for (int i = 0; i < bh + 2 * r; ++i)
-                    boundAcross(&values[size_t(i) * vs], k.across.data(), r, sw + lanes, &columns[size_t(i) * vs]);
-            for (int yo = 0; yo < bh; ++yo) {
-                const int io = yo + r;
-                const size_t row = slot(b0 + yo) + size_t(s0);
-                const int16_t* depth = maps.depth[y0 + b0 + yo] + x0 + s0;
-                for (int o = 0; o < sw; o += lanes) {
-                    const size_t at = row + size_t(o);
-                    if (bounded) {
-                        for (int dy = -r; dy <= r; ++dy)
-                            boundRows[size_t(dy + r)] = &columns[size_t(io - dy) * vs + size_t(o)];
-                        if (!mayCut(boundRows.data(), k.down.data(), r, std::min(lanes, sw - o), depth + o, bare,
-                                    floor)) {
-                            std::fill_n(&best[at], lanes, int16_t(noSource));
-                            std::fill_n(&early[at], lanes, int16_t(noSource));
-                            continue;
-                        }
-                    }
-                    // The latest place the window of the block's first cell holds.
-                    const int32_t last = (io + r) * vs + (o + 2 * r);
-                    gatherLanes(k, &values[size_t(io) * vs + size_t(o + r)], last,
-                                bounded ? boundRows.data() : nullptr, floor, &best[at], &bestAt[at], &early[at],
-                                &earlyAt[at]);
-                }
-            }
-        }
+        workers.run(strips, [&](int worker, int strip) { gatherStrip(scratch[size_t(worker)], b0, bh, strip * stripWidth); });
         const int followEnd = b0 + bh == rh ? rh : b0 + bh - r;
         for (; followed < followEnd; ++followed) {
             followRow(followed);

@@ -282,7 +282,8 @@ TEST(BitStamp, RendersAndProgramsMatchTheSequentialStamp)
 // order, written out here (each source with its starting depth and the
 // owner its cell holds when its turn comes; a cell written only when
 // strictly deeper). Terraced footprints (a flat disc, a few steps) wide
-// enough that blocks and footprint rows are passed over by their bounds.
+// enough that blocks and footprint rows are passed over by their bounds,
+// faces wide enough for several strips, gathered on one thread or three.
 TEST(BitStamp, EqualCutsGoToTheFirstSourceInRasterOrder)
 {
     const std::vector<int> levels = {0, 0, 0, 0, 255};
@@ -320,7 +321,7 @@ TEST(BitStamp, EqualCutsGoToTheFirstSourceInRasterOrder)
                 if (dx * dx + dy * dy <= r * r)
                     fp[size_t(dy + r) * n + size_t(dx + r)] = short(1 + 3 * ((dx * dx + dy * dy) * steps / (r * r + 1)));
         // Plateaus of a few depths whose cells belong to random owners.
-        const int w = 200 + rnd(200), h = 100 + rnd(60);
+        const int w = 200 + rnd(600), h = 100 + rnd(60);
         Maps m(w, h);
         for (int i = 0; i < 30; ++i) {
             const int px = rnd(w), py = rnd(h), size = 3 + rnd(30), depth = 1 + 3 * rnd(5);
@@ -334,7 +335,9 @@ TEST(BitStamp, EqualCutsGoToTheFirstSourceInRasterOrder)
         const Maps start(m);
         Maps want(m);
         reference(want, fp, r, bare);
+        useBitStampThreads(1 + 2 * (round % 2));
         ASSERT_TRUE(stampBitByGather(m.face(), 0, 0, w, h, fp.data(), r, levels, bare, nullptr));
+        useBitStampThreads(0);
         ASSERT_EQ(m.depth, want.depth) << round;
         ASSERT_EQ(m.owner, want.owner) << round;
         for (size_t i = 0; i < start.owner.size(); ++i)
