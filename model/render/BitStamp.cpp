@@ -37,7 +37,7 @@ constexpr int largestValue = 16000;
 // Output cells gathered together in registers.
 constexpr int lanes = 32;
 // The smallest footprint radius whose blocks are bounded before gathering.
-constexpr int boundedRadius = 4;
+constexpr int boundedRadius = 8;
 // Band values may reach this many places below the top of the band.
 constexpr int placeRange = 1 << 17;
 
