@@ -184,6 +184,8 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
         const GatherKernel::Segment& seg = k.segments[s];
         if (s == k.before)
             splitAll(early, earlyAt);
+        // Which half of the lanes the row may change (both without bounds).
+        bool low = true, high = true;
         if (bounds) {
             const int32_t* b = bounds[seg.row];
             const int32_t lift = k.down[size_t(seg.row)] + 2;
@@ -191,21 +193,36 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
             const Lanes8 m1 = load8(b + 8) + lift > max8(f1, ((a1 + place1) >> 16) - 1);
             const Lanes8 m2 = load8(b + 16) + lift > max8(f2, ((a2 + place2) >> 16) - 1);
             const Lanes8 m3 = load8(b + 24) + lift > max8(f3, ((a3 + place3) >> 16) - 1);
-            const Lanes8 m = m0 | m1 | m2 | m3;
-            bool any = false;
-            for (int l = 0; l < 8; ++l)
-                any |= m[l] != 0;
-            if (!any)
-                continue;
+            const Lanes8 mLow = m0 | m1, mHigh = m2 | m3;
+            low = high = false;
+            for (int l = 0; l < 8; ++l) {
+                low |= mLow[l] != 0;
+                high |= mHigh[l] != 0;
+            }
         }
-        for (size_t i = seg.begin; i < seg.end; ++i) {
-            const int32_t* src = at + offsets[i].first;
-            const int32_t rise = offsets[i].second;
-            a0 = max8(a0, load8(src) + rise);
-            a1 = max8(a1, load8(src + 8) + rise);
-            a2 = max8(a2, load8(src + 16) + rise);
-            a3 = max8(a3, load8(src + 24) + rise);
-        }
+        if (low && high)
+            for (size_t i = seg.begin; i < seg.end; ++i) {
+                const int32_t* src = at + offsets[i].first;
+                const int32_t rise = offsets[i].second;
+                a0 = max8(a0, load8(src) + rise);
+                a1 = max8(a1, load8(src + 8) + rise);
+                a2 = max8(a2, load8(src + 16) + rise);
+                a3 = max8(a3, load8(src + 24) + rise);
+            }
+        else if (low)
+            for (size_t i = seg.begin; i < seg.end; ++i) {
+                const int32_t* src = at + offsets[i].first;
+                const int32_t rise = offsets[i].second;
+                a0 = max8(a0, load8(src) + rise);
+                a1 = max8(a1, load8(src + 8) + rise);
+            }
+        else if (high)
+            for (size_t i = seg.begin; i < seg.end; ++i) {
+                const int32_t* src = at + offsets[i].first + 16;
+                const int32_t rise = offsets[i].second;
+                a2 = max8(a2, load8(src) + rise);
+                a3 = max8(a3, load8(src + 8) + rise);
+            }
     }
     splitAll(best, bestAt);
     if (k.before == count)
