@@ -7,7 +7,8 @@
 // 20 times the copy, the bit within 10 times. The bit is also applied at
 // 1/4, 1/2 and 2 times the cells (by resolution, so the footprint grows
 // with it, and by face size at 128 cells an inch), and by the sequential
-// stamp it replaced ("x_sequential": the gather's time over it).
+// stamp it replaced. The render and the 1/2 inch bit run on one thread and
+// on as many as the machine has (argument 1 and 0); the rest on one.
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/compile/DemoBoard.h"
@@ -123,15 +124,18 @@ void BM_MemoryCopy(benchmark::State& state)
 }
 BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond);
 
+// Argument: the threads the gathered stamp may take (0: one per core).
 void BM_FullRender(benchmark::State& state)
 {
     Board& b = board();
+    useBitStampThreads(int(state.range(0)));
     measure(state, b, [] {}, [&] {
         b.render();
         benchmark::DoNotOptimize(b.depthMap(TopFace));
     });
+    useBitStampThreads(0);
 }
-BENCHMARK(BM_FullRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRender)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The same with the sequential stamp the gather replaced.
 void BM_FullRenderSequentialStamp(benchmark::State& state)
@@ -194,11 +198,14 @@ double applyBallnose(benchmark::State& state, BenchBoard& bb, Way way, Bit* bit 
         });
 }
 
+// Argument: the threads the gathered stamp may take (0: one per core).
 void BM_ApplyHalfInchBallnose(benchmark::State& state)
 {
+    useBitStampThreads(int(state.range(0)));
     applyBallnose(state, benchBoard(), Way::Board);
+    useBitStampThreads(0);
 }
-BENCHMARK(BM_ApplyHalfInchBallnose)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyHalfInchBallnose)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyHalfInchBallnoseSequential(benchmark::State& state)
 {
@@ -208,7 +215,9 @@ BENCHMARK(BM_ApplyHalfInchBallnoseSequential)->Unit(benchmark::kMillisecond)->It
 
 void BM_ApplyHalfInchBallnoseGathered(benchmark::State& state)
 {
+    useBitStampThreads(1);
     applyBallnose(state, benchBoard(), Way::Gather);
+    useBitStampThreads(0);
 }
 BENCHMARK(BM_ApplyHalfInchBallnoseGathered)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -217,7 +226,9 @@ BENCHMARK(BM_ApplyHalfInchBallnoseGathered)->Unit(benchmark::kMillisecond)->Iter
 void BM_ApplyHalfInchBallnoseByResolution(benchmark::State& state)
 {
     const int cellsPerInch = int(std::lround(128 * std::sqrt(double(state.range(0)) / 4)));
+    useBitStampThreads(1);
     applyBallnose(state, benchBoard(cellsPerInch), Way::Board);
+    useBitStampThreads(0);
 }
 BENCHMARK(BM_ApplyHalfInchBallnoseByResolution)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
@@ -225,7 +236,9 @@ BENCHMARK(BM_ApplyHalfInchBallnoseByResolution)->Arg(1)->Arg(2)->Arg(4)->Arg(8)-
 void BM_ApplyHalfInchBallnoseBySize(benchmark::State& state)
 {
     const double scale = std::sqrt(double(state.range(0)) / 4);
+    useBitStampThreads(1);
     applyBallnose(state, benchBoard(128, 24 * scale, 12 * scale), Way::Board);
+    useBitStampThreads(0);
 }
 BENCHMARK(BM_ApplyHalfInchBallnoseBySize)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
@@ -235,7 +248,9 @@ void BM_ApplySmallBallnose(benchmark::State& state)
 {
     BenchBoard& bb = benchBoard();
     Bit* bits[] = {bn16, bn8, bn4};
+    useBitStampThreads(1);
     applyBallnose(state, bb, state.range(1) ? Way::Sequential : Way::Gather, bits[state.range(0)]);
+    useBitStampThreads(0);
 }
 BENCHMARK(BM_ApplySmallBallnose)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 

@@ -16,10 +16,15 @@
 #include "model/render/BitStamp.h"
 #include "foundation/runtime/VectorState.h"
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,19 +37,27 @@ constexpr int largestValue = 16000;
 // Output cells gathered together in registers.
 constexpr int lanes = 32;
 // The smallest footprint radius whose blocks are bounded before gathering.
-constexpr int boundedRadius = 12;
+constexpr int boundedRadius = 8;
 // Band values may reach this many places below the top of the band.
 constexpr int placeRange = 1 << 17;
 
 struct GatherKernel
 {
     int r = 0;
-    // The offsets the bit reaches, those whose source comes before the
-    // output cell in raster order (rows above, or left in the same row)
-    // first: per offset its source's distance in band values from the
-    // output and its rise (1 - value) in the upper half of a lane.
+    // The offsets the bit reaches, per footprint row (a segment): per
+    // offset its source's distance in band values from the output and its
+    // rise (1 - value) in the upper half of a lane. The segments whose
+    // sources come before the output cell in raster order (rows above, or
+    // left in the same row) come first, the nearest rows first on either
+    // side, so that the cuts found early pass over most farther rows.
     std::vector<std::pair<ptrdiff_t, int32_t>> offsets;
-    size_t before = 0;
+    struct Segment
+    {
+        size_t begin = 0, end = 0;
+        int row = 0; // dy + r
+    };
+    std::vector<Segment> segments;
+    size_t before = 0; // segments before the output cell
     std::vector<int16_t> rise; // (2r + 1)^2, 1 - value where reached
     std::vector<uint8_t> reach;
     // A split of the rise into a column part and a row part never below it:
@@ -64,18 +77,33 @@ bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
     k.r = r;
     k.rise.assign(size_t(n) * n, 0);
     k.reach.assign(size_t(n) * n, 0);
-    std::vector<std::pair<ptrdiff_t, int32_t>> after;
     for (int dy = -r; dy <= r; ++dy)
         for (int dx = -r; dx <= r; ++dx)
             if (const int v = data[size_t(dy + r) * n + size_t(dx + r)]) {
                 k.rise[size_t(dy + r) * n + size_t(dx + r)] = int16_t(1 - v);
                 k.reach[size_t(dy + r) * n + size_t(dx + r)] = 1;
-                // The source of the cut at (x, y) sits at (x - dx, y - dy).
-                const std::pair<ptrdiff_t, int32_t> o{-ptrdiff_t(dy) * stride - dx, int32_t(uint32_t(1 - v) << 16)};
-                (dy > 0 || (dy == 0 && dx > 0) ? k.offsets : after).push_back(o);
             }
-    k.before = k.offsets.size();
-    k.offsets.insert(k.offsets.end(), after.begin(), after.end());
+    // One segment: row dy's offsets with dx in dxLo..dxHi.
+    auto segment = [&](int dy, int dxLo, int dxHi) {
+        GatherKernel::Segment s;
+        s.begin = k.offsets.size();
+        s.row = dy + r;
+        for (int dx = dxLo; dx <= dxHi; ++dx)
+            if (k.reach[size_t(dy + r) * n + size_t(dx + r)])
+                // The source of the cut at (x, y) sits at (x - dx, y - dy).
+                k.offsets.emplace_back(-ptrdiff_t(dy) * stride - dx,
+                                       int32_t(uint32_t(int32_t(k.rise[size_t(dy + r) * n + size_t(dx + r)])) << 16));
+        s.end = k.offsets.size();
+        if (s.end > s.begin)
+            k.segments.push_back(s);
+    };
+    segment(0, 1, r);
+    for (int dy = 1; dy <= r; ++dy)
+        segment(dy, -r, r);
+    k.before = k.segments.size();
+    segment(0, -r, 0);
+    for (int dy = -1; dy >= -r; --dy)
+        segment(dy, -r, r);
     k.across.assign(size_t(n), GatherKernel::none);
     k.down.assign(size_t(n), GatherKernel::none);
     for (int j = 0; j < n; ++j)
@@ -94,35 +122,109 @@ bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
 // bare one the compile skim, any other its own depth.
 inline int threshold(int c, int bare) { return c == -1 ? 32767 : c == 0 ? bare : c; }
 
+// The gather keeps its 32 lanes in four vectors of eight, which stay in
+// registers across the footprint. (Only inlined functions pass them, so the
+// note that their calling convention differs between targets is moot.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Lanes8 = int32_t __attribute__((vector_size(32)));
+using Lanes8Unaligned = int32_t __attribute__((vector_size(32), aligned(4), may_alias));
+static_assert(lanes == 32);
+
+[[gnu::always_inline]] inline Lanes8 load8(const int32_t* p) { return *reinterpret_cast<const Lanes8Unaligned*>(p); }
+[[gnu::always_inline]] inline Lanes8 max8(Lanes8 a, Lanes8 b) { return a > b ? a : b; }
+
+// Splits a lane value (less its window's last place) into the cut and the
+// offset of its source in the cell's window.
+[[gnu::always_inline]] inline void splitLanes(Lanes8 v, int16_t* cut, uint16_t* at)
+{
+    for (int l = 0; l < 8; ++l) {
+        cut[l] = int16_t(v[l] >> 16);
+        at[l] = uint16_t(v[l]);
+    }
+}
+
 // The gather of `lanes` output cells (at band value `at` on): the largest
 // value of all sources and of those before each cell, split into the cut
 // and which offset of the cell's window its source sits at (the place
 // `last` of the window's last cell less the source's place).
-QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int32_t last, int16_t* __restrict best,
+//
+// With bounds (per footprint row dy + r the column pass of its source row
+// at the block; per lane the threshold, floor), a footprint row is passed
+// over when it can change no lane: its bound (plus two, see boundAcross)
+// passes neither the lane's threshold (a cut no deeper is never written,
+// nor does it make the cell's source held by another) nor the cut gathered
+// so far (a row reaching no deeper cannot change the maximum, nor tie with
+// it). Where the gathered cut is no deeper than the threshold it may then
+// be too shallow, which no reader of it can tell.
+QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int32_t last,
+                                   const int32_t* const* bounds, const int32_t* floor, int16_t* __restrict best,
                                    uint16_t* __restrict bestAt, int16_t* __restrict early,
                                    uint16_t* __restrict earlyAt)
 {
-    int32_t acc[lanes];
-    for (int l = 0; l < lanes; ++l)
-        acc[l] = INT32_MIN;
-    const size_t count = k.offsets.size();
-    for (size_t i = 0; i < count; ++i) {
-        if (i == k.before)
-            for (int l = 0; l < lanes; ++l) {
-                const int64_t v = int64_t(acc[l]) + last + l;
-                early[l] = int16_t(v >> 16);
-                earlyAt[l] = uint16_t(v);
+    const Lanes8 step = {0, 1, 2, 3, 4, 5, 6, 7};
+    const Lanes8 place0 = step + last, place1 = place0 + 8, place2 = place0 + 16, place3 = place0 + 24;
+    const Lanes8 lowest = step * 0 + INT32_MIN;
+    Lanes8 a0 = lowest, a1 = lowest, a2 = lowest, a3 = lowest;
+    Lanes8 f0 = lowest, f1 = lowest, f2 = lowest, f3 = lowest;
+    if (bounds) {
+        f0 = load8(floor);
+        f1 = load8(floor + 8);
+        f2 = load8(floor + 16);
+        f3 = load8(floor + 24);
+    }
+    auto splitAll = [&](int16_t* cut, uint16_t* where) {
+        splitLanes(a0 + place0, cut, where);
+        splitLanes(a1 + place1, cut + 8, where + 8);
+        splitLanes(a2 + place2, cut + 16, where + 16);
+        splitLanes(a3 + place3, cut + 24, where + 24);
+    };
+    const size_t count = k.segments.size();
+    const std::pair<ptrdiff_t, int32_t>* offsets = k.offsets.data();
+    for (size_t s = 0; s < count; ++s) {
+        const GatherKernel::Segment& seg = k.segments[s];
+        if (s == k.before)
+            splitAll(early, earlyAt);
+        // Which half of the lanes the row may change (both without bounds).
+        bool low = true, high = true;
+        if (bounds) {
+            const int32_t* b = bounds[seg.row];
+            const int32_t lift = k.down[size_t(seg.row)] + 2;
+            const Lanes8 m0 = load8(b) + lift > max8(f0, ((a0 + place0) >> 16) - 1);
+            const Lanes8 m1 = load8(b + 8) + lift > max8(f1, ((a1 + place1) >> 16) - 1);
+            const Lanes8 m2 = load8(b + 16) + lift > max8(f2, ((a2 + place2) >> 16) - 1);
+            const Lanes8 m3 = load8(b + 24) + lift > max8(f3, ((a3 + place3) >> 16) - 1);
+            const Lanes8 mLow = m0 | m1, mHigh = m2 | m3;
+            low = high = false;
+            for (int l = 0; l < 8; ++l) {
+                low |= mLow[l] != 0;
+                high |= mHigh[l] != 0;
             }
-        const int32_t* src = at + k.offsets[i].first;
-        const int32_t rise = k.offsets[i].second;
-        for (int l = 0; l < lanes; ++l)
-            acc[l] = std::max(acc[l], src[l] + rise);
+        }
+        if (low && high)
+            for (size_t i = seg.begin; i < seg.end; ++i) {
+                const int32_t* src = at + offsets[i].first;
+                const int32_t rise = offsets[i].second;
+                a0 = max8(a0, load8(src) + rise);
+                a1 = max8(a1, load8(src + 8) + rise);
+                a2 = max8(a2, load8(src + 16) + rise);
+                a3 = max8(a3, load8(src + 24) + rise);
+            }
+        else if (low)
+            for (size_t i = seg.begin; i < seg.end; ++i) {
+                const int32_t* src = at + offsets[i].first;
+                const int32_t rise = offsets[i].second;
+                a0 = max8(a0, load8(src) + rise);
+                a1 = max8(a1, load8(src + 8) + rise);
+            }
+        else if (high)
+            for (size_t i = seg.begin; i < seg.end; ++i) {
+                const int32_t* src = at + offsets[i].first + 16;
+                const int32_t rise = offsets[i].second;
+                a2 = max8(a2, load8(src) + rise);
+                a3 = max8(a3, load8(src + 8) + rise);
+            }
     }
-    for (int l = 0; l < lanes; ++l) {
-        const int64_t v = int64_t(acc[l]) + last + l;
-        best[l] = int16_t(v >> 16);
-        bestAt[l] = uint16_t(v);
-    }
+    splitAll(best, bestAt);
     if (k.before == count)
         for (int l = 0; l < lanes; ++l) {
             early[l] = best[l];
@@ -173,9 +275,10 @@ QEL_VECTOR_CLONES void boundAcross(const int32_t* __restrict values, const int32
 
 // The row pass: whether any cell of the block (n cells) may be cut deeper
 // than its threshold, from the column passes of its rows (rows[dy + r])
-// and the row part of the rise.
+// and the row part of the rise; and per lane the threshold (floor; lanes
+// past n never cut).
 QEL_VECTOR_CLONES bool mayCut(const int32_t* const* __restrict rows, const int32_t* __restrict down, int r, int n,
-                              const int16_t* __restrict depth, int bare)
+                              const int16_t* __restrict depth, int bare, int32_t* __restrict floor)
 {
     int32_t bound[lanes];
     for (int l = 0; l < lanes; ++l)
@@ -188,13 +291,114 @@ QEL_VECTOR_CLONES bool mayCut(const int32_t* const* __restrict rows, const int32
         for (int l = 0; l < lanes; ++l)
             bound[l] = std::max(bound[l], row[l] + d);
     }
+    for (int l = 0; l < lanes; ++l)
+        floor[l] = l < n ? threshold(depth[l], bare) : 32767;
     bool any = false;
-    for (int l = 0; l < n; ++l)
-        any |= bound[l] + 2 > threshold(depth[l], bare);
+    for (int l = 0; l < lanes; ++l)
+        any |= bound[l] + 2 > floor[l];
     return any;
 }
 
+// How many threads a stamp gathers on (0: one per core the machine has).
+std::atomic<int> stampThreadsAsked{0};
+
+int stampThreads()
+{
+    const int asked = stampThreadsAsked.load(std::memory_order_relaxed);
+    if (asked > 0)
+        return asked;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+// Threads that take the items of a job side by side with the calling
+// thread, one job after another, until they go: with none, each job runs
+// on the caller alone, as if there were no threads at all.
+class StripWorkers
+{
+public:
+    explicit StripWorkers(int extra)
+    {
+        for (int i = 0; i < extra; ++i)
+            m_threads.emplace_back([this, i] { work(i + 1); });
+    }
+    ~StripWorkers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_start.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    StripWorkers(const StripWorkers&) = delete;
+    StripWorkers& operator=(const StripWorkers&) = delete;
+
+    // Workers, the caller (worker 0) among them.
+    int size() const { return int(m_threads.size()) + 1; }
+
+    // Runs job(worker, item) for items 0..count - 1; returns when all ran.
+    template <class Job> void run(int count, Job job)
+    {
+        if (m_threads.empty()) {
+            for (int i = 0; i < count; ++i)
+                job(0, i);
+            return;
+        }
+        const std::function<void(int, int)> f = job;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_job = &f;
+            m_count = count;
+            m_next.store(0);
+            m_busy = int(m_threads.size());
+            ++m_generation;
+        }
+        m_start.notify_all();
+        take(0);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_finished.wait(lock, [&] { return m_busy == 0; });
+        m_job = nullptr;
+    }
+
+private:
+    void take(int worker)
+    {
+        for (int i; (i = m_next.fetch_add(1)) < m_count;)
+            (*m_job)(worker, i);
+    }
+    void work(int worker)
+    {
+        uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_start.wait(lock, [&] { return m_quit || m_generation != seen; });
+                if (m_quit)
+                    return;
+                seen = m_generation;
+            }
+            take(worker);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (--m_busy == 0)
+                m_finished.notify_one();
+        }
+    }
+
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_start, m_finished;
+    const std::function<void(int, int)>* m_job = nullptr;
+    int m_count = 0;
+    std::atomic<int> m_next{0};
+    int m_busy = 0;
+    uint64_t m_generation = 0;
+    bool m_quit = false;
+};
+
 } // namespace
+
+void useBitStampThreads(int threads) { stampThreadsAsked.store(std::max(0, threads), std::memory_order_relaxed); }
 
 bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, const short* footprint, int r,
                       const std::vector<int>& table, int bare, BitApplyProgress* progress)
@@ -211,7 +415,7 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     if (!loadKernel(footprint, r, vs, k))
         return false;
     const int rw = x1 - x0, rh = y1 - y0;
-    const int band = std::max(1, std::min(64, placeRange / vs - 2 * r));
+    const int band = std::max(1, std::min(128, placeRange / vs - 2 * r));
     const int n = 2 * r + 1;
     // place / vs as a multiplication: exact for places below 2^18.
     const uint64_t inverse = ((uint64_t(1) << 40) + uint64_t(vs) - 1) / uint64_t(vs);
@@ -310,12 +514,75 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // place. Behind each band the owners are followed up to r rows short of
     // its end (a fixed carving's source may still cut that far ahead), and
     // rows are written back r rows behind that.
-    std::vector<int32_t> values(size_t(band + 2 * r) * size_t(vs));
     // Blocks whose bound passes no threshold are not gathered: worth it
     // once the footprint outweighs the two passes of the bound.
     const bool bounded = r >= boundedRadius;
-    std::vector<int32_t> columns(bounded ? values.size() : 0);
-    std::vector<const int32_t*> boundRows(size_t(n), nullptr);
+    // What one strip's gather works in: the band values, their column
+    // passes, per footprint row the column pass its block reads, and the
+    // block's thresholds.
+    struct Scratch
+    {
+        std::vector<int32_t> values, columns;
+        std::vector<const int32_t*> boundRows;
+        int32_t floor[lanes];
+    };
+    // The strips of a band write apart (each its own columns of the ring,
+    // the last one's overrun into the ring's padding) and read only the
+    // maps' rows, which nothing writes meanwhile: they may be gathered side
+    // by side.
+    const int strips = (rw + stripWidth - 1) / stripWidth;
+    StripWorkers workers(std::min(strips, stampThreads()) - 1);
+    std::vector<Scratch> scratch(size_t(workers.size()));
+    for (Scratch& sc : scratch) {
+        sc.values.resize(size_t(band + 2 * r) * size_t(vs));
+        sc.columns.resize(bounded ? sc.values.size() : 0);
+        sc.boundRows.assign(size_t(n), nullptr);
+    }
+    auto gatherStrip = [&](Scratch& sc, int b0, int bh, int s0) {
+        std::vector<int32_t>& values = sc.values;
+        std::vector<int32_t>& columns = sc.columns;
+        std::vector<const int32_t*>& boundRows = sc.boundRows;
+        int32_t* floor = sc.floor;
+        const int sw = std::min(stripWidth, rw - s0);
+        for (int i = 0; i < bh + 2 * r; ++i) {
+            const int ry = b0 - r + i;
+            int32_t* v = &values[size_t(i) * vs];
+            const int32_t place = i * vs;
+            const int cLo = std::max(0, r - s0), cHi = std::min(sw + 2 * r, rw - s0 + r);
+            if (ry < 0 || ry >= rh || cLo >= cHi) {
+                noSources(vs, place, v);
+                continue;
+            }
+            noSources(cLo, place, v);
+            sourceValues(maps.depth[y0 + ry] + x0 + s0 - r + cLo, maps.owner[y0 + ry] + x0 + s0 - r + cLo,
+                         fixed.data(), uint32_t(fixed.size()), cHi - cLo, place + cLo, v + cLo);
+            noSources(vs - cHi, place + cHi, v + cHi);
+        }
+        if (bounded)
+            for (int i = 0; i < bh + 2 * r; ++i)
+                boundAcross(&values[size_t(i) * vs], k.across.data(), r, sw + lanes, &columns[size_t(i) * vs]);
+        for (int yo = 0; yo < bh; ++yo) {
+            const int io = yo + r;
+            const size_t row = slot(b0 + yo) + size_t(s0);
+            const int16_t* depth = maps.depth[y0 + b0 + yo] + x0 + s0;
+            for (int o = 0; o < sw; o += lanes) {
+                const size_t at = row + size_t(o);
+                if (bounded) {
+                    for (int dy = -r; dy <= r; ++dy)
+                        boundRows[size_t(dy + r)] = &columns[size_t(io - dy) * vs + size_t(o)];
+                    if (!mayCut(boundRows.data(), k.down.data(), r, std::min(lanes, sw - o), depth + o, bare, floor)) {
+                        std::fill_n(&best[at], lanes, int16_t(noSource));
+                        std::fill_n(&early[at], lanes, int16_t(noSource));
+                        continue;
+                    }
+                }
+                // The latest place the window of the block's first cell holds.
+                const int32_t last = (io + r) * vs + (o + 2 * r);
+                gatherLanes(k, &values[size_t(io) * vs + size_t(o + r)], last, bounded ? boundRows.data() : nullptr,
+                            floor, &best[at], &bestAt[at], &early[at], &earlyAt[at]);
+            }
+        }
+    };
     int followed = 0, written = 0;
     for (int b0 = 0; b0 < rh; b0 += band) {
         if (progress) {
@@ -326,47 +593,7 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             progress->atRow(y0 + b0);
         }
         const int bh = std::min(band, rh - b0);
-        for (int s0 = 0; s0 < rw; s0 += stripWidth) {
-            const int sw = std::min(stripWidth, rw - s0);
-            for (int i = 0; i < bh + 2 * r; ++i) {
-                const int ry = b0 - r + i;
-                int32_t* v = &values[size_t(i) * vs];
-                const int32_t place = i * vs;
-                const int cLo = std::max(0, r - s0), cHi = std::min(sw + 2 * r, rw - s0 + r);
-                if (ry < 0 || ry >= rh || cLo >= cHi) {
-                    noSources(vs, place, v);
-                    continue;
-                }
-                noSources(cLo, place, v);
-                sourceValues(maps.depth[y0 + ry] + x0 + s0 - r + cLo, maps.owner[y0 + ry] + x0 + s0 - r + cLo,
-                             fixed.data(), uint32_t(fixed.size()), cHi - cLo, place + cLo, v + cLo);
-                noSources(vs - cHi, place + cHi, v + cHi);
-            }
-            if (bounded)
-                for (int i = 0; i < bh + 2 * r; ++i)
-                    boundAcross(&values[size_t(i) * vs], k.across.data(), r, sw + lanes, &columns[size_t(i) * vs]);
-            for (int yo = 0; yo < bh; ++yo) {
-                const int io = yo + r;
-                const size_t row = slot(b0 + yo) + size_t(s0);
-                const int16_t* depth = maps.depth[y0 + b0 + yo] + x0 + s0;
-                for (int o = 0; o < sw; o += lanes) {
-                    const size_t at = row + size_t(o);
-                    if (bounded) {
-                        for (int dy = -r; dy <= r; ++dy)
-                            boundRows[size_t(dy + r)] = &columns[size_t(io - dy) * vs + size_t(o)];
-                        if (!mayCut(boundRows.data(), k.down.data(), r, std::min(lanes, sw - o), depth + o, bare)) {
-                            std::fill_n(&best[at], lanes, int16_t(noSource));
-                            std::fill_n(&early[at], lanes, int16_t(noSource));
-                            continue;
-                        }
-                    }
-                    // The latest place the window of the block's first cell holds.
-                    const int32_t last = (io + r) * vs + (o + 2 * r);
-                    gatherLanes(k, &values[size_t(io) * vs + size_t(o + r)], last, &best[at], &bestAt[at], &early[at],
-                                &earlyAt[at]);
-                }
-            }
-        }
+        workers.run(strips, [&](int worker, int strip) { gatherStrip(scratch[size_t(worker)], b0, bh, strip * stripWidth); });
         const int followEnd = b0 + bh == rh ? rh : b0 + bh - r;
         for (; followed < followEnd; ++followed) {
             followRow(followed);

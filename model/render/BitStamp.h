@@ -14,3 +14,8 @@
 // for them; the caller then stamps the sources one by one.
 bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, const short* footprint, int r,
                       const std::vector<int>& levels, int bare, BitApplyProgress* progress);
+
+// How many threads the gather takes from now on: side by side they gather
+// the strips of a band of rows, the owners then followed on the caller's
+// thread. 1: the caller alone; 0 (the default): one per core.
+void useBitStampThreads(int threads);

@@ -1,6 +1,8 @@
 #include "machine/program/Script.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
+#include "model/carving/Carving.h"
+#include "model/cut/Cut.h"
 #include "model/compile/DemoBoard.h"
 #include "model/render/BitApply.h"
 #include "model/render/BitStamp.h"
@@ -124,11 +126,81 @@ RenderResult renderAndCompile(Board& b)
     return out;
 }
 
+// A board of random reliefs (domes, rings, noisy plateaus) of random sizes,
+// overlapping where they fall, with random merge types, levels and
+// feathers, a random relief bit, and a groove cut with a random bit.
+std::unique_ptr<Board> randomBoard(uint32_t seed)
+{
+    initStandardBits();
+    static Bit inch("inch", Bit::Ballnose, 1.0f, 0);
+    Bit* bits[] = {bn16, bn8, bn4, bn2, &inch};
+    Random rnd{seed};
+    const int upi = rnd(2) ? 16 : 32;
+    auto board = std::make_unique<Board>(upi, upi * (6 + rnd(7)), upi * (4 + rnd(3)), upi * 3 / 4, Inches,
+                                         QStringLiteral("Random"));
+    Board* b = board.get();
+    b->setPatternBit(bits[rnd(5)]);
+    const int L = b->faceWidth(TopFace), W = b->faceHeight(TopFace);
+    const int mergeTypes[] = {1, 2, 3, 4, 5, 8, 10, 12};
+    for (int k = 0, n = 3 + rnd(7); k < n; ++k) {
+        const int size = upi / 2 + rnd(2 * upi), kind = rnd(3);
+        std::vector<uint16_t> cells(size_t(size) * size, 0);
+        for (int j = 0; j < size; ++j)
+            for (int i = 0; i < size; ++i) {
+                const double r = std::hypot(i - (size - 1) / 2.0, j - (size - 1) / 2.0) / (size / 2.0);
+                if (r > 1)
+                    continue;
+                const double h = kind == 0   ? std::sqrt(1 - r * r)
+                                 : kind == 1 ? std::exp(-std::pow((r - 0.6) / 0.2, 2))
+                                             : 0.5 + (rnd(4) == 0 ? 0.01 * rnd(20) : 0);
+                cells[size_t(j) * size + i] = uint16_t(1 + std::lround(h * 1000));
+            }
+        Pattern p(QStringLiteral("Relief"), size, size, cells.data());
+        p.setRise(0.25f);
+        auto* c = new Carving(b, TopFace, p, Dim(rnd(std::max(1, L - size))), Dim(rnd(std::max(1, W - size))),
+                              Dim(size), Dim(size), Dim(upi / 16 + rnd(upi / 4)));
+        c->cut->rise = Dim(rnd(200));
+        c->optLevel = rnd(3) == 0 ? 20 + rnd(60) : 0;
+        c->feather = rnd(3) == 0 ? 1 + rnd(upi / 4) : 0;
+        c->featherFlip = rnd(2);
+        c->setMergeType(mergeTypes[rnd(8)]);
+    }
+    auto* groove = new Carving(b, TopFace, Carving::VectorOutline);
+    const double gx = rnd(L / 2), gy = rnd(W / 2);
+    for (auto p : {std::pair{0.0, 0.0}, {1.5, 0.0}, {1.5, 1.0}, {0.0, 1.0}})
+        groove->addVertex(Dim(gx + p.first * upi), Dim(gy + p.second * upi), Vertex::VDimension, Vertex::LineForm,
+                          Vertex::ICorner, nullptr);
+    groove->setAutoClose(true);
+    groove->cut->bit = bits[rnd(5)];
+    groove->cut->depth = Dim(upi / 8);
+    groove->setDirty();
+    return board;
+}
+
+// Whole renders and programs of the board that make() builds, every stamp
+// gathered and every stamp sequential, are the same.
+void expectTheSameRenders(const std::function<std::unique_ptr<Board>()>& make, const std::string& what,
+                          int* compiled)
+{
+    std::unique_ptr<Board> a = make(), b = make();
+    ASSERT_TRUE(a && b) << what;
+    useBitStampWay(BitStampWay::Gather);
+    const RenderResult gathered = renderAndCompile(*a);
+    useBitStampWay(BitStampWay::Sequential);
+    const RenderResult sequential = renderAndCompile(*b);
+    useBitStampWay(BitStampWay::Fastest);
+    EXPECT_EQ(gathered.depths, sequential.depths) << what;
+    EXPECT_EQ(gathered.owners, sequential.owners) << what;
+    EXPECT_EQ(gathered.program, sequential.program) << what;
+    *compiled += !gathered.program.isEmpty();
+}
+
 } // namespace
 
 // The gathered stamp against stamping the sources one by one, over random
-// faces, bits from 1/16 to 1 inch, partial regions, a compile skim and
-// sources of a carving the bit may not change (applied only once cut).
+// faces, bits from 1/16 to 1 inch (footprint radii of 1 to 32 cells),
+// partial regions, a compile skim and sources of a carving the bit may not
+// change (applied only once cut).
 TEST(BitStamp, GatherMatchesTheSequentialStampCellForCell)
 {
     initStandardBits();
@@ -140,7 +212,7 @@ TEST(BitStamp, GatherMatchesTheSequentialStampCellForCell)
     const int count = rounds(24);
     for (int round = 0; round < count; ++round) {
         Bit* bit = bits[round % std::size(bits)];
-        const float resolution = round % 3 == 0 ? 16.0f : 32.0f;
+        const float resolution = round % 3 == 0 ? 16.0f : round % 3 == 1 ? 32.0f : 64.0f;
         const int w = 40 + rnd(90), h = 30 + rnd(70);
         const Maps start = randomFace(w, h, rnd);
         Maps a(start), b(start);
@@ -259,19 +331,91 @@ TEST(BitStamp, RendersAndProgramsMatchTheSequentialStamp)
             return ProjectFile::load(fixture::path("project", name), &error);
         });
     int compared = 0;
-    for (size_t i = 0; i < boards.size(); ++i) {
-        std::unique_ptr<Board> a = boards[i](), b = boards[i]();
-        ASSERT_TRUE(a && b) << i;
-        useBitStampWay(BitStampWay::Gather);
-        const RenderResult gathered = renderAndCompile(*a);
-        useBitStampWay(BitStampWay::Sequential);
-        const RenderResult sequential = renderAndCompile(*b);
-        useBitStampWay(BitStampWay::Fastest);
-        EXPECT_EQ(gathered.depths, sequential.depths) << i;
-        EXPECT_EQ(gathered.owners, sequential.owners) << i;
-        EXPECT_EQ(gathered.program, sequential.program) << i;
-        compared += !gathered.program.isEmpty();
-    }
+    for (size_t i = 0; i < boards.size(); ++i)
+        expectTheSameRenders(boards[i], "board " + std::to_string(i), &compared);
     // Most of them compile to a program.
     EXPECT_GE(compared, 4);
+}
+
+// ... and random boards: random reliefs, merge types, levels (so that the
+// bit is also searched), feathers, relief and groove bits from 1/16 to 1
+// inch (QEL_BIT_STAMP_ROUNDS: any number of them).
+TEST(BitStamp, RandomBoardsRenderAndCompileAsWithTheSequentialStamp)
+{
+    int compiled = 0;
+    const int count = rounds(6);
+    for (int i = 0; i < count; ++i)
+        expectTheSameRenders([i] { return randomBoard(uint32_t(1000 + i)); }, "random board " + std::to_string(i),
+                             &compiled);
+    EXPECT_GT(compiled, count / 2);
+}
+
+// Many sources cutting a cell equally deep, with owners changing from cell
+// to cell: the gather against stamping the sources one by one in raster
+// order, written out here (each source with its starting depth and the
+// owner its cell holds when its turn comes; a cell written only when
+// strictly deeper). Terraced footprints (a flat disc, a few steps) wide
+// enough that blocks and footprint rows are passed over by their bounds,
+// faces wide enough for several strips, gathered on one thread or three.
+TEST(BitStamp, EqualCutsGoToTheFirstSourceInRasterOrder)
+{
+    const std::vector<int> levels = {0, 0, 0, 0, 255};
+    auto reference = [&](Maps& m, const std::vector<short>& fp, int r, int bare) {
+        const std::vector<int16_t> start = m.depth;
+        const int n = 2 * r + 1;
+        for (int y = 0; y < m.h; ++y)
+            for (int x = 0; x < m.w; ++x) {
+                const int E = start[size_t(y) * m.w + x];
+                const uint16_t own = m.owner[size_t(y) * m.w + x];
+                if (E <= 0 || levels[own < levels.size() ? own : 0] == 255)
+                    continue;
+                for (int dy = -r; dy <= r; ++dy)
+                    for (int dx = -r; dx <= r; ++dx) {
+                        const int v = fp[size_t(dy + r) * n + size_t(dx + r)], tx = x + dx, ty = y + dy;
+                        if (!v || tx < 0 || ty < 0 || tx >= m.w || ty >= m.h)
+                            continue;
+                        const size_t t = size_t(ty) * m.w + tx;
+                        const int c = m.depth[t], cut = E + 1 - v;
+                        if (c != -1 && cut > (c == 0 ? bare : c)) {
+                            m.depth[t] = int16_t(cut);
+                            m.owner[t] = own;
+                        }
+                    }
+            }
+    };
+    Random rnd{77};
+    int changed = 0;
+    for (int round = 0; round < 6; ++round) {
+        const int r = 12 + 4 * (round % 3), n = 2 * r + 1;
+        const int steps = round < 3 ? 1 : 4; // a flat disc, or four terraces
+        std::vector<short> fp(size_t(n) * n, 0);
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx)
+                if (dx * dx + dy * dy <= r * r)
+                    fp[size_t(dy + r) * n + size_t(dx + r)] = short(1 + 3 * ((dx * dx + dy * dy) * steps / (r * r + 1)));
+        // Plateaus of a few depths whose cells belong to random owners.
+        const int w = 200 + rnd(600), h = 100 + rnd(60);
+        Maps m(w, h);
+        for (int i = 0; i < 30; ++i) {
+            const int px = rnd(w), py = rnd(h), size = 3 + rnd(30), depth = 1 + 3 * rnd(5);
+            for (int y = std::max(0, py - size); y < std::min(h, py + size); ++y)
+                for (int x = std::max(0, px - size); x < std::min(w, px + size); ++x) {
+                    m.depth[size_t(y) * w + x] = int16_t(depth);
+                    m.owner[size_t(y) * w + x] = uint16_t(1 + rnd(4));
+                }
+        }
+        const int bare = round % 2 ? 2 : 0;
+        const Maps start(m);
+        Maps want(m);
+        reference(want, fp, r, bare);
+        useBitStampThreads(1 + 2 * (round % 2));
+        ASSERT_TRUE(stampBitByGather(m.face(), 0, 0, w, h, fp.data(), r, levels, bare, nullptr));
+        useBitStampThreads(0);
+        ASSERT_EQ(m.depth, want.depth) << round;
+        ASSERT_EQ(m.owner, want.owner) << round;
+        for (size_t i = 0; i < start.owner.size(); ++i)
+            changed += start.depth[i] > 0 && want.owner[i] != start.owner[i];
+    }
+    // Carved cells changed hands, not only bare ones.
+    EXPECT_GT(changed, 1000);
 }
