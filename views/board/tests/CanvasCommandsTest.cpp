@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include "tests/common/Screenshot.h"
 
 using namespace canvastest;
 
@@ -53,7 +54,204 @@ Carving* rectangle(Canvas& c)
     return c.carvings().value(0);
 }
 
+// The widget pixel of the pick primitive of `kind` drawn for `data`
+// (the first one when data is null); (-1, -1) when there is none.
+QPoint pickPixel(Canvas& c, int kind, const void* data = nullptr)
+{
+    c.view->updateGL();
+    const auto& picks = c.view->picks();
+    for (size_t i = 0; i < picks.size(); ++i) {
+        const GLDrawing::PickRecord& r = picks[i];
+        if (r.id != kind || (data && r.data != data))
+            continue;
+        QPoint p;
+        if (r.mode == GLDrawing::ScreenRect) {
+            const int yw = int((r.g[1] + r.g[3]) / 2);
+            p = QPoint(int((r.g[0] + r.g[2]) / 2), c.view->height() - 1 - yw);
+        } else if (r.mode == GLDrawing::Sphere) {
+            // A handle: at the vertex itself.
+            auto* v = static_cast<const Vertex*>(r.data);
+            p = c.pixel(v->x().value(), v->y().value());
+        } else {
+            continue;
+        }
+        const BoardPixel at = c.view->mapCoord(p.x(), p.y());
+        if (at.pickIndex >= 0 && c.view->picks()[size_t(at.pickIndex)].id == kind)
+            return p;
+    }
+    return QPoint(-1, -1);
+}
+
+// The menu as text: items by text, sub-menus by title in brackets,
+// separators as "-".
+QString menuText(QMenu* m)
+{
+    QStringList items;
+    for (QAction* a : m->actions()) {
+        if (!a->isVisible())
+            continue;
+        if (a->isSeparator())
+            items << QStringLiteral("-");
+        else if (a->menu())
+            items << QLatin1Char('[') + a->menu()->title() + QLatin1Char(']');
+        else
+            items << a->text();
+    }
+    return items.join(QLatin1Char('|'));
+}
+
+// Right-clicks at p and answers the menu's text; the menu is closed again.
+QString rightClickMenu(Canvas& c, QPoint p)
+{
+    c.click(p, Qt::RightButton);
+    QMenu* m = c.view->commands()->contextMenu();
+    const QString text = menuText(m);
+    // (No event loop here: the canvas would try to paint without OpenGL.)
+    m->hide();
+    return text;
+}
+
+Vertex* outlinePoint(Carving* c, int n)
+{
+    int seen = 0;
+    for (Vertex* v : c->vertices())
+        if (v->type() == Vertex::Outline && seen++ == n)
+            return v;
+    return nullptr;
+}
+
 } // namespace
+
+TEST(CanvasCommands, TheContextMenuListsWhatLiesUnderTheMouse)
+{
+    Canvas c;
+    // An empty face offers the face's commands; the window's Paste only
+    // when it could paste.
+    EXPECT_EQ(rightClickMenu(c, c.pixel(300, 100)),
+              QStringLiteral("Select All|Query Select|Board Settings...|-|Save|Save As..."));
+    c.host.paste = true;
+    EXPECT_EQ(rightClickMenu(c, c.pixel(300, 100)),
+              QStringLiteral("Select All|Query Select|Paste|Board Settings...|-|Save|Save As..."));
+    c.host.paste = false;
+
+    Carving* r = rectangle(c);
+    ASSERT_TRUE(r);
+    Vertex* v0 = outlinePoint(r, 0);
+    Vertex* v1 = outlinePoint(r, 1);
+    struct Row
+    {
+        const char* what;
+        QPoint at;
+        const char* menu;
+    };
+    const Row rows[] = {
+        {"empty face with a selection", c.pixel(350, 180),
+         "Deselect All|Query Select|Board Settings...|-|Save|Save As..."},
+        {"the midpoint handle of a side", pickPixel(c, BoardWin::PickVertex, v0->midpoint()),
+         "Insert Vertex|-|Deselect|Query Select|-|Save|Save As..."},
+        {"outline of the selected rectangle", c.pixel(100, 80),
+         "Insert Vertex|Break Figure|[Orientation]|[Form]|-|Deselect|Query Select|-|Save|Save As..."},
+        {"a corner", pickPixel(c, BoardWin::PickVertex, v1),
+         "Break Figure|Remove Vertex|-|Deselect|Query Select|-|Save|Save As..."},
+        {"a length label", pickPixel(c, BoardWin::PickLengthLabel, v0),
+         "Edit Length...|-|Deselect|Query Select|-|Save|Save As..."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NE(row.at, QPoint(-1, -1));
+        EXPECT_EQ(rightClickMenu(c, row.at).toStdString(), std::string(row.menu));
+    }
+    // The menu picture, on the outline.
+    c.click(c.pixel(100, 80), Qt::RightButton);
+    QMenu* m = c.view->commands()->contextMenu();
+    ASSERT_TRUE(m->isVisible());
+    if (qEnvironmentVariableIsEmpty("QEL_SCREENSHOT_DIR"))
+        qputenv("QEL_SCREENSHOT_DIR",
+                QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots")));
+    EXPECT_FALSE(screenshot::save(m->grab().toImage(), QStringLiteral("views-canvas-context-menu")).isEmpty());
+    m->hide();
+    // The orientation sub-menu shows the segment's constraint: the
+    // rectangle's left side is held vertical.
+    QStringList checked;
+    for (QAction* a : c.view->commands()->orientMenu()->actions())
+        if (a->isChecked())
+            checked << a->text();
+    EXPECT_EQ(checked, QStringList{QStringLiteral("Set Vertical")});
+    // The window's commands reach the host.
+    c.click(c.pixel(300, 180), Qt::RightButton);
+    for (QAction* a : c.view->commands()->contextMenu()->actions())
+        if (a->text() == QLatin1String("Save As..."))
+            a->trigger();
+    c.view->commands()->contextMenu()->hide();
+    EXPECT_EQ(c.host.commands, QStringList{QStringLiteral("3")});
+}
+
+TEST(CanvasCommands, ALengthTypedAtTheLabelIsOneStepAndAConflictChangesNothing)
+{
+    Canvas c;
+    Carving* r = rectangle(c);
+    Vertex* v0 = outlinePoint(r, 0);
+    Vertex* v1 = outlinePoint(r, 1);
+    const QPoint label = pickPixel(c, BoardWin::PickLengthLabel, v0);
+    ASSERT_NE(label, QPoint(-1, -1));
+
+    // Cancelled, or text that is no number: nothing happens.
+    const QByteArray before = c.bytes();
+    const int steps = c.steps();
+    c.click(label);
+    c.host.typed = {std::nan("")};
+    c.click(label);
+    EXPECT_EQ(c.bytes(), before);
+    EXPECT_EQ(c.steps(), steps);
+    ASSERT_EQ(c.host.asked.size(), 2);
+    // The pop-up shows the side's length in inches (1 in at 100 cells per
+    // inch), with variables allowed.
+    EXPECT_NEAR(c.host.asked[0].value, 1.0, 0.02);
+    EXPECT_TRUE(c.host.asked[0].allowVars);
+
+    // 1.5 in: the side grows to 150 cells, as one step.
+    c.host.typed = {1.5};
+    c.click(label);
+    EXPECT_EQ(c.steps(), steps + 1);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Set Length"));
+    EXPECT_NEAR(double(Vertex::delta(v0, v1)), 150, 0.05);
+    ASSERT_TRUE(CanvasCommands::distConstraint(v0, v1, CanvasCommands::LengthCons));
+    EXPECT_TRUE(c.boxes.shown.isEmpty());
+    const QByteArray set = c.bytes();
+    { SCOPED_TRACE(__LINE__); expectUndoRedo(c, before, set); }
+
+    // The opposite side is held parallel and ends on the same lines: a
+    // different length for it conflicts. The solver refuses, the step is
+    // taken back and the user is told.
+    Vertex* v2 = outlinePoint(r, 2);
+    Vertex* v3 = outlinePoint(r, 3);
+    CanvasCommands* k = c.view->commands();
+    k->consA = v2;
+    k->consC = v3;
+    c.host.typed = {0.5};
+    const int stepsBefore = c.steps();
+    k->editLength(0);
+    EXPECT_EQ(c.boxes.shown,
+              QStringList{QStringLiteral("Constraint Error: The constraint you entered could not be completed because "
+                                         "it conflicts with another constraint.")});
+    EXPECT_EQ(c.bytes(), set);
+    EXPECT_FALSE(CanvasCommands::distConstraint(v2, v3, CanvasCommands::LengthCons));
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Set Length"));
+    EXPECT_LE(c.steps(), stepsBefore + 1);
+    // Undo still takes back the length set before.
+    k->editUndo();
+    EXPECT_EQ(c.bytes(), before);
+
+    // Remove: the constraint goes as one step.
+    k->editRedo();
+    k->consA = v0;
+    k->consC = v1;
+    k->editLength(1);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Remove Length"));
+    EXPECT_FALSE(CanvasCommands::distConstraint(v0, v1, CanvasCommands::LengthCons));
+    k->editUndo();
+    EXPECT_TRUE(CanvasCommands::distConstraint(v0, v1, CanvasCommands::LengthCons));
+}
 
 TEST(CanvasCommands, CopyPasteCutAndUndoRedoRoundTrips)
 {
