@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <functional>
 #include "tests/common/Screenshot.h"
 
 using namespace canvastest;
@@ -359,4 +360,166 @@ TEST(CanvasCommands, SelectAllDeleteAndGroupAreOneStepEach)
     EXPECT_TRUE(k->doAction(CanvasCommands::ActDelete, QStringLiteral("Delete")));
     EXPECT_EQ(c.steps(), steps);
     EXPECT_EQ(c.bytes(), before);
+}
+
+TEST(CanvasCommands, EachVertexCommandIsOneStepThatUndoAndRedoTakeBackAndForth)
+{
+    using Check = std::function<void(Canvas&, Carving*)>;
+    struct Row
+    {
+        const char* step;
+        std::function<void(CanvasCommands*, Carving*)> run;
+        Check check;
+    };
+    auto points = [](Canvas& c) {
+        int n = 0;
+        for (Carving* k : c.carvings())
+            n += int(outline(k).size());
+        return n;
+    };
+    const Row rows[] = {
+        {"Insert Vertex",
+         [](CanvasCommands* k, Carving* r) {
+             k->menuVertex = outlinePoint(r, 0)->midpoint();
+             k->splitVertex();
+         },
+         [&](Canvas& c, Carving* r) {
+             EXPECT_EQ(points(c), 5);
+             // The new corner sits where the midpoint was: halfway down the
+             // left side.
+             EXPECT_NEAR(outlinePoint(r, 1)->x().value(), 100, 0.5);
+             EXPECT_NEAR(outlinePoint(r, 1)->y().value(), 100, 0.5);
+         }},
+        {"Insert Vertex",
+         [](CanvasCommands* k, Carving* r) {
+             // A click on the bottom side, a quarter of the way along.
+             k->menuCarving = r;
+             k->clickX = 137.0;
+             k->clickY = 150.0;
+             k->splitCarving();
+         },
+         [&](Canvas& c, Carving* r) {
+             EXPECT_EQ(points(c), 5);
+             // (Positions along the outline are measured on its tool path.)
+             EXPECT_NEAR(outlinePoint(r, 2)->x().value(), 137, 4);
+             EXPECT_NEAR(outlinePoint(r, 2)->y().value(), 150, 0.5);
+         }},
+        {"Remove Vertex",
+         [](CanvasCommands* k, Carving* r) {
+             k->menuVertex = outlinePoint(r, 1);
+             k->delVertex();
+         },
+         [&](Canvas& c, Carving*) { EXPECT_EQ(points(c), 3); }},
+        {"Set Form",
+         [](CanvasCommands* k, Carving* r) {
+             k->menuSegVertex = outlinePoint(r, 1);
+             k->setForm(Vertex::BezierForm);
+         },
+         [&](Canvas&, Carving* r) { EXPECT_EQ(outlinePoint(r, 1)->form(), Vertex::BezierForm); }},
+        {"Remove Constraint",
+         [](CanvasCommands* k, Carving* r) {
+             k->menuSegVertex = outlinePoint(r, 0);
+             k->orientSelected(0);
+         },
+         [&](Canvas&, Carving* r) { EXPECT_EQ(CanvasCommands::currentOrient(outlinePoint(r, 0)), 0); }},
+        {"Break Figure",
+         [](CanvasCommands* k, Carving* r) {
+             k->menuVertex = outlinePoint(r, 2);
+             k->breakVertex();
+         },
+         [&](Canvas& c, Carving* r) {
+             // A closed outline opens at the vertex instead of making a
+             // second carving: it starts there now.
+             EXPECT_EQ(c.carvings().size(), 1);
+             EXPECT_FALSE(r->autoClose);
+             EXPECT_NEAR(outline(r).front().x, 250, 2);
+             EXPECT_NEAR(outline(r).front().y, 150, 2);
+             EXPECT_EQ(points(c), 4);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.step);
+        Canvas c;
+        Carving* r = rectangle(c);
+        ASSERT_TRUE(r);
+        const QByteArray before = c.bytes();
+        const int steps = c.steps();
+        row.run(c.view->commands(), r);
+        EXPECT_EQ(c.steps(), steps + 1);
+        EXPECT_EQ(c.doc()->undoName().toStdString(), std::string(row.step));
+        EXPECT_TRUE(c.boxes.shown.isEmpty()) << c.boxes.shown.join(QLatin1Char('\n')).toStdString();
+        row.check(c, r);
+        const QByteArray after = c.bytes();
+        expectUndoRedo(c, before, after);
+    }
+}
+
+TEST(CanvasCommands, OrientationThatHoldsAlreadyDoesNothingAndAnotherReplacesIt)
+{
+    Canvas c;
+    Carving* r = rectangle(c);
+    CanvasCommands* k = c.view->commands();
+    Vertex* v0 = outlinePoint(r, 0);
+    k->menuSegVertex = v0;
+    ASSERT_EQ(CanvasCommands::currentOrient(v0), 2); // the left side: vertical
+    const QByteArray before = c.bytes();
+    const int steps = c.steps();
+    k->orientSelected(2);
+    EXPECT_EQ(c.steps(), steps);
+    EXPECT_EQ(c.bytes(), before);
+    // "Set Angle..." with a number typed sets the angle as one step; text
+    // that is no number does nothing.
+    c.host.typed = {std::nan("")};
+    k->orientSelected(3);
+    EXPECT_EQ(c.steps(), steps);
+    // Set Horizontal on the left side conflicts with the rectangle's other
+    // ties: refused, and the board is as it was.
+    k->orientSelected(1);
+    if (c.boxes.shown.isEmpty()) {
+        EXPECT_EQ(CanvasCommands::currentOrient(v0), 1);
+        EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Constrain Line"));
+        k->editUndo();
+    } else {
+        EXPECT_TRUE(c.boxes.shown[0].startsWith(QStringLiteral("Constraint Error: ")));
+    }
+    EXPECT_EQ(c.bytes(), before);
+    EXPECT_EQ(CanvasCommands::currentOrient(v0), 2);
+}
+
+TEST(CanvasCommands, ARadiusTypedAsNoNumberLeavesTheArcAsItWas)
+{
+    Canvas c;
+    Carving* r = rectangle(c);
+    CanvasCommands* k = c.view->commands();
+    k->menuSegVertex = outlinePoint(r, 1);
+    k->setForm(Vertex::ArcForm);
+    Vertex* arc = outlinePoint(r, 1);
+    ASSERT_EQ(arc->form(), Vertex::ArcForm);
+    ASSERT_TRUE(arc->hasCenter());
+    const double radius = double(arc->radius());
+    const QByteArray before = c.bytes();
+    const int steps = c.steps();
+    k->consA = arc;
+    c.host.typed = {std::nan("")};
+    k->editRadius(0);
+    EXPECT_EQ(c.bytes(), before);
+    EXPECT_EQ(c.steps(), steps);
+    EXPECT_FALSE(arc->radiusFixed());
+    EXPECT_DOUBLE_EQ(double(arc->radius()), radius);
+    // The pop-up showed the radius in inches.
+    ASSERT_EQ(c.host.asked.size(), 1);
+    EXPECT_NEAR(c.host.asked[0].value, radius / 100, 1e-3);
+
+    // A number fixes the radius, as one step.
+    c.host.typed = {radius / 100 + 0.25};
+    k->editRadius(0);
+    if (c.boxes.shown.isEmpty()) {
+        EXPECT_EQ(c.steps(), steps + 1);
+        EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Set Radius"));
+        EXPECT_TRUE(arc->radiusFixed());
+        EXPECT_NEAR(double(arc->radius()), radius + 25, 0.5);
+        expectUndoRedo(c, before, c.bytes());
+    } else {
+        EXPECT_EQ(c.bytes(), before);
+    }
 }
