@@ -243,6 +243,8 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
 
 MainForm::~MainForm()
 {
+    // The canvases go after the window's own parts: they report to nobody.
+    disconnect(m_undoLink);
     if (g_mainForm == this)
         g_mainForm = nullptr;
     if (ShellWindow::instance() == this)
