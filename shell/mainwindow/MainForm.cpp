@@ -1553,7 +1553,6 @@ void MainForm::importVezozOvEridFile()
 
 // The modifier editors (the envelope editor and the bicubic patch panel
 // open from ModifierEditors.cpp).
-QEL_LATER(makeVectorGroup, ModifierEditors)
 
 // The text tool: its dialog runs over the board canvas that holds the text
 // (textDialog() with the canvas as host), which this version does not have.

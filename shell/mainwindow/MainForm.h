@@ -206,6 +206,7 @@ public:
     bool windowCommandEnabled(WindowCommand c) const override;
     void windowCommand(WindowCommand c) override;
     void refreshCarvingList() override;
+    void openVectorGroup(CarvingVectorGroup* group) override;
     // The undo and redo actions follow the active canvas's undo stack.
     void setUndoState(Undo* undo);
     void bottomFace();

@@ -7,6 +7,8 @@
 #include "modifiers/ui/bicubic/BicubicPatchWidget.h"
 #include "modifiers/ui/canvas/EditorHost.h"
 #include "modifiers/ui/envelope/EnvelopeEditWidget.h"
+#include "modifiers/ui/vectorgroup/VectorGroupWidget.h"
+#include "views/board/CanvasCommands.h"
 #include "shell/mainwindow/MainForm.h"
 
 #include <QAction>
@@ -95,4 +97,19 @@ void MainForm::bicubicPatchActivated()
 void MainForm::openBicubicPatchOn(Carving* carving)
 {
     new BicubicPatchWidget(carving, editorHost(this), centralWidget());
+}
+
+// Make Vector Group: the canvas groups the selection (or takes the selected
+// vector group) and the panel opens on it.
+void MainForm::makeVectorGroup()
+{
+    BoardWin* canvas = activeWin();
+    if (canvas && canvas->board())
+        canvas->commands()->makeVectorGroup();
+}
+
+void MainForm::openVectorGroup(CarvingVectorGroup* group)
+{
+    if (group)
+        new VectorGroupWidget(group, nullptr, editorHost(this), centralWidget());
 }

@@ -28,6 +28,7 @@ class ConsValue;
 class QMenu;
 class Cut;
 class CarvingNode;
+class CarvingVectorGroup;
 class DocumentController;
 class Path;
 class Undo;
@@ -72,6 +73,8 @@ public:
     virtual void windowCommand(WindowCommand) {}
     // The window's carving list follows an undo or redo.
     virtual void refreshCarvingList() {}
+    // Opens the vector group's edit panel.
+    virtual void openVectorGroup(CarvingVectorGroup*) {}
     virtual void setStatus(const QString& text) = 0;
     virtual void clearStatus() = 0;
 };

@@ -618,11 +618,44 @@ bool CanvasCommands::doAction(ActionId id, const QString& name, int)
             return true;
         });
         break;
+    case ActVectorGroup: {
+        if (nodes.isEmpty())
+            break;
+        auto* group = dynamic_cast<CarvingVectorGroup*>(nodes.first());
+        if (!group) {
+            QList<Carving*> refused;
+            const bool made = command(name, [&] {
+                group = new CarvingVectorGroup(b, Face(f), nodes.first()->parent());
+                refused = group->init(nodes);
+                return refused.isEmpty();
+            });
+            if (!made) {
+                // The members that cannot be grouped are shown selected.
+                doc()->edit(QString(), [&] {
+                    for (CarvingNode* n : nodes)
+                        n->setSelected(false, true);
+                    for (Carving* c : refused)
+                        c->setSelected(true, true);
+                    return true;
+                });
+                m_w->update(true);
+                QelMessageBox::warning(m_w, QStringLiteral("VectorGroup Error"),
+                                       QStringLiteral("Members of a CarvingVectorGroup must be closed, and may not "
+                                                      "intersect"));
+                result = false;
+                break;
+            }
+            group->setSelected(true, true);
+            changed = true;
+        }
+        if (CanvasHost* h = m_w->host())
+            h->openVectorGroup(group);
+        break;
+    }
     case ActVectorize:
-    case ActVectorGroup:
     case ActEditText:
-        // Their windows (the outline tracer, the vector group panel and the
-        // text dialog) are the window's: asked for through the host.
+        // Their windows (the outline tracer and the text dialog) are the
+        // window's: asked for through the host.
         if (nodes.isEmpty())
             break;
         if (CanvasHost* h = m_w->host())

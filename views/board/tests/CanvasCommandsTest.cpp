@@ -523,3 +523,95 @@ TEST(CanvasCommands, ARadiusTypedAsNoNumberLeavesTheArcAsItWas)
         EXPECT_EQ(c.bytes(), before);
     }
 }
+
+namespace {
+
+// Region data that refuses lone lines (two points), as the real data
+// refuses open outlines, and moves the members into the group.
+struct ClosedOnly : VectorGroupRegions
+{
+    QList<Carving*> init(CarvingVectorGroup* group, const QList<CarvingNode*>& nodes) override
+    {
+        QList<Carving*> refused;
+        for (CarvingNode* n : nodes)
+            if (n->isCarving() && outline(static_cast<Carving*>(n)).size() < 3)
+                refused.append(static_cast<Carving*>(n));
+        if (!refused.isEmpty())
+            return refused;
+        for (int i = int(nodes.size()) - 1; i >= 0; --i)
+            nodes[i]->moveTo(group, nullptr);
+        return {};
+    }
+};
+
+struct VectorGroupHost : Host
+{
+    QList<CarvingVectorGroup*> opened;
+    void openVectorGroup(CarvingVectorGroup* g) override { opened.append(g); }
+};
+
+} // namespace
+
+TEST(CanvasCommands, GroupVectorsTogetherGroupsClosedOutlinesOrExplainsWhyNot)
+{
+    auto& factory = VectorGroupRegions::factory();
+    const auto saved = factory;
+    factory = [] { return new ClosedOnly; };
+    {
+        Canvas c;
+        VectorGroupHost host;
+        c.view->setHost(&host);
+        host.tool = CanvasTool::Rectangle;
+        c.drag(c.pixel(50, 50), c.pixel(100, 100));
+        c.drag(c.pixel(150, 50), c.pixel(200, 100));
+        host.tool = CanvasTool::Pointer;
+        CanvasCommands* k = c.view->commands();
+        const QByteArray before = c.bytes();
+        const int steps = c.steps();
+        k->editSelectAll();
+        c.view->updateGL();
+        k->makeVectorGroup();
+        // (The selection's own step is taken over by the command.)
+        EXPECT_LE(c.steps(), steps + 1);
+        EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Group Vectors Together"));
+        ASSERT_EQ(c.board->nodes(Face(0)).size(), 1);
+        auto* group = dynamic_cast<CarvingVectorGroup*>(c.board->nodes(Face(0))[0]);
+        ASSERT_TRUE(group);
+        EXPECT_EQ(host.opened, QList<CarvingVectorGroup*>{group});
+        EXPECT_TRUE(c.boxes.shown.isEmpty());
+        expectUndoRedo(c, before, c.bytes());
+    }
+    {
+        // An open line among the selection: refused, explained, the open
+        // one left selected and the board as it was.
+        Canvas c;
+        VectorGroupHost host;
+        c.view->setHost(&host);
+        host.tool = CanvasTool::Rectangle;
+        c.drag(c.pixel(50, 50), c.pixel(100, 100));
+        host.tool = CanvasTool::Pointer;
+        c.doc()->edit(QStringLiteral("Add Figure"), [&] {
+            auto* open = new Carving(c.board, Face(0), Carving::VectorOutline);
+            open->addVertex(Dim(150.0), Dim(50.0), Vertex::Outline, Vertex::LineForm, Vertex::Corner, nullptr);
+            open->addVertex(Dim(200.0), Dim(100.0), Vertex::Outline, Vertex::LineForm, Vertex::Corner, nullptr);
+            return true;
+        });
+        ASSERT_EQ(c.carvings().size(), 2);
+        Carving* line = outline(c.carvings()[0]).size() == 2 ? c.carvings()[0] : c.carvings()[1];
+        Carving* box = line == c.carvings()[0] ? c.carvings()[1] : c.carvings()[0];
+        ASSERT_EQ(outline(line).size(), 2u);
+        CanvasCommands* k = c.view->commands();
+        k->editSelectAll();
+        c.view->updateGL();
+        const QByteArray before = c.bytes();
+        EXPECT_FALSE(k->doAction(CanvasCommands::ActVectorGroup, QStringLiteral("Group Vectors Together")));
+        EXPECT_EQ(c.boxes.shown, QStringList{QStringLiteral("VectorGroup Error: Members of a CarvingVectorGroup must "
+                                                            "be closed, and may not intersect")});
+        EXPECT_EQ(c.bytes(), before);
+        EXPECT_EQ(c.board->nodes(Face(0)).size(), 2);
+        EXPECT_TRUE(line->isSelected());
+        EXPECT_FALSE(box->isSelected());
+        EXPECT_TRUE(host.opened.isEmpty());
+    }
+    factory = saved;
+}
