@@ -615,3 +615,33 @@ TEST(CanvasCommands, GroupVectorsTogetherGroupsClosedOutlinesOrExplainsWhyNot)
     }
     factory = saved;
 }
+
+TEST(CanvasCommands, AnAngleIsShownAndHeldAtMostAHalfTurn)
+{
+    Canvas c;
+    Carving* r = rectangle(c);
+    CanvasCommands* k = c.view->commands();
+    // A corner of the rectangle measures 90 degrees one way round and 270
+    // the other: the pop-up shows 90 either way.
+    Vertex* corner = outlinePoint(r, 1);
+    k->consB = corner;
+    corner->findPeers(&k->consA, &k->consC);
+    ASSERT_TRUE(k->consA && k->consC);
+    const QByteArray before = c.bytes();
+    c.host.typed = {90};
+    k->editAngle(0);
+    ASSERT_EQ(c.host.asked.size(), 1);
+    EXPECT_NEAR(c.host.asked[0].value, 90, 0.5);
+    EXPECT_EQ(c.host.asked[0].precision, 1);
+    ASSERT_TRUE(c.boxes.shown.isEmpty()) << c.boxes.shown.join(QLatin1Char('\n')).toStdString();
+    AngleCons* a = CanvasCommands::angleConstraint(k->consA, k->consB, k->consC);
+    ASSERT_TRUE(a);
+    EXPECT_NEAR(double(a->val(3)->value), 90, 0.5);
+    EXPECT_LE(double(AngleCons::angle(a->point(0), a->point(1), a->point(2))), 180.5);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Set Angle"));
+    expectUndoRedo(c, before, c.bytes());
+    // Remove takes it away as one step.
+    k->editAngle(1);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Remove Angle"));
+    EXPECT_FALSE(CanvasCommands::angleConstraint(k->consA, k->consB, k->consC));
+}
