@@ -131,8 +131,11 @@ void Constraint::remove(Undo* undo)
         delete this;
         return;
     }
+    // The place in the list goes with the event: an undo puts the
+    // constraint back where it was, so the saved order is the same again.
+    const int at = int(constraints().indexOf(this));
     unlist();
-    undo->add(new UndoEvent(this, Removed));
+    undo->add(new UndoEv1<int>(this, Removed, at));
 }
 
 bool Constraint::undo(UndoEvent* event, bool redo)
@@ -150,7 +153,8 @@ bool Constraint::undo(UndoEvent* event, bool redo)
         if (redo) {
             unlist();
         } else if (!m_listed) {
-            constraints().append(this);
+            const int at = static_cast<UndoEv1<int>*>(event)->v1;
+            constraints().insert(at >= 0 && at <= constraints().size() ? at : constraints().size(), this);
             m_listed = true;
             insertVars();
         }

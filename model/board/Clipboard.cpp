@@ -121,6 +121,12 @@ bool CarvingDrag::decode(const QByteArray& payload, Board* board, Face face, QSt
     }
     if (!Constraint::loadAll(&f))
         return fail();
+    // The constraints read tie the pasted nodes: an undo of the paste
+    // takes them out of play with the nodes, a redo puts them back.
+    if (undo)
+        for (Constraint* c : Constraint::constraints())
+            if (c->active && !before.contains(c))
+                undo->add(new UndoEvent(c, Constraint::Activated));
     board->postNotices(f.notices());
     return true;
 }

@@ -200,6 +200,7 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
 
     completeMenus();
     initPropertyPanel();
+    initCanvasCommands();
     // The outside pattern modeller: the configured program, or ours on the
     // search path.
     if (g_modellerPath.isEmpty())
@@ -242,6 +243,8 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
 
 MainForm::~MainForm()
 {
+    // The canvases go after the window's own parts: they report to nobody.
+    disconnect(m_undoLink);
     if (g_mainForm == this)
         g_mainForm = nullptr;
     if (ShellWindow::instance() == this)
@@ -1166,23 +1169,47 @@ void MainForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void MainForm::setTool(int tool)
+QAction* MainForm::toolAction(int tool) const
 {
-    const QList<QAction*> tools = toolActionGroup->actions();
-    if (tool < 0 || tool >= tools.size())
-        return;
-    m_tool = tool;
-    if (tools[tool]->isCheckable())
-        tools[tool]->setChecked(true);
-    emit toolChanged(tool);
+    // The actions by tool number; 15 and 16 have none (the pointer stands
+    // in for them).
+    const QAction* const table[] = {
+        pointerToolAction, rotateToolAction, panToolAction, magnifyToolAction, lookAtToolAction,
+        patternToolAction, segmentsToolAction, connectedToolAction, bezierToolAction, smartBezierToolAction,
+        splineToolAction, squareToolAction, rectangleToolAction, circleToolAction, ovalToolAction,
+        pointerToolAction, pointerToolAction, routeToolAction, textToolAction, trimToolAction,
+        arcToolAction, drillToolAction, keyholeToolAction, addVertexToolAction, attachToolAction,
+        breakToolAction, changeToLineToolAction, changeToArcToolAction, changeToSplineToolAction,
+        horizontalToolAction, removeAttachToolAction, removeVertexToolAction, makeTangentToolAction,
+        verticalToolAction, tiltToolAction, VectorGroupAction, editEnvelopeAction, patternTrajectoryAction,
+        bicubicPatchAction,
+    };
+    if (tool < 0 || tool >= int(std::size(table)))
+        return nullptr;
+    return const_cast<QAction*>(table[tool]);
 }
 
-
-
-void MainForm::updatePasteAction()
+int MainForm::toolNumber(const QAction* action) const
 {
-    // Pasting needs an active document window; none exists yet.
-    editPasteAction->setEnabled(false);
+    if (!action)
+        return -1;
+    for (int t = 0; t <= 38; ++t)
+        if (t != 15 && t != 16 && toolAction(t) == action)
+            return t;
+    return -1;
+}
+
+void MainForm::setTool(int tool)
+{
+    QAction* a = toolAction(tool);
+    if (!a)
+        return;
+    if (!a->isChecked()) {
+        if (a->isCheckable())
+            a->setChecked(true);
+        // The group reports the choice as for a click.
+        toolSelected(a);
+    }
 }
 
 void MainForm::setOpenRecentMenu()
@@ -1398,11 +1425,20 @@ void MainForm::cascadeWindows()
 
 void MainForm::toolSelected(QAction* action)
 {
-    const int i = int(toolActionGroup->actions().indexOf(action));
-    if (i < 0)
+    const int tool = toolNumber(action);
+    if (tool < 0)
         return;
-    m_tool = i;
-    emit toolChanged(i);
+    const int old = m_tool;
+    m_tool = tool;
+    emit toolChanged(tool);
+    if (tool == old)
+        return;
+    // The canvas draws rout paths for the rout tool, and the trim tool has
+    // its own box in the bar.
+    if ((old == 17 || tool == 17) && activeWin())
+        activeWin()->updateGL();
+    if (old == 19 || tool == 19)
+        updateActions();
 }
 
 
@@ -1444,23 +1480,7 @@ QEL_INERT(dumpProjectPatterns)
 QEL_INERT(importProjectPatterns)
 QEL_INERT(vectorizeImage)
 
-// The canvas: editing, views, layout.
-QEL_LATER(editUndo, CanvasCommands)
-QEL_LATER(editRedo, CanvasCommands)
-QEL_LATER(editCut, CanvasCommands)
-QEL_LATER(editCopy, CanvasCommands)
-QEL_LATER(editPaste, CanvasCommands)
-QEL_LATER(editSelectAll, CanvasCommands)
-QEL_LATER(editDelete, CanvasCommands)
-QEL_LATER(leftFace, CanvasCommands)
-QEL_LATER(rightFace, CanvasCommands)
-QEL_LATER(topFace, CanvasCommands)
-QEL_LATER(isoFront, CanvasCommands)
-QEL_LATER(squareBoard, CanvasCommands)
-QEL_LATER(vectorize, CanvasCommands)
-QEL_LATER(groupCarvingsAction_activated, CanvasCommands)
-QEL_LATER_ACTION(frontFaceSelected, CanvasCommands)
-QEL_LATER_ACTION(rearFaceSelected, CanvasCommands)
+// The canvas's editing, view and tool commands are in MainFormCanvasCommands.cpp.
 
 // The dialogs and docks still to come (the property bar and the carving
 // commands are in MainFormProperties.cpp).
@@ -1535,7 +1555,6 @@ void MainForm::importVezozOvEridFile()
 
 // The modifier editors (the envelope editor and the bicubic patch panel
 // open from ModifierEditors.cpp).
-QEL_LATER(makeVectorGroup, ModifierEditors)
 
 // The text tool: its dialog runs over the board canvas that holds the text
 // (textDialog() with the canvas as host), which this version does not have.

@@ -42,6 +42,7 @@ class QLabel;
 class QMdiArea;
 class QelSettings;
 class TextDialog;
+class Undo;
 class CarvListDialog;
 class QToolButton;
 
@@ -197,8 +198,21 @@ public:
     bool tabView() const { return m_tabView; }
     int currentTool() const override { return m_tool; }
     void setTool(int tool) override;
+    // The action of a tool number (the pointer's for 15 and 16), and the
+    // number of a tool action (-1: none).
+    QAction* toolAction(int tool) const;
+    int toolNumber(const QAction* action) const;
     bool resetToolOn() const override { return resetTool; }
     void unavailable(const QString& command) override { laterWindow(LaterWindow::CanvasCommands, command); }
+    bool askValue(ValueAsk& ask) override;
+    void addWindowActions(QMenu* menu, bool twoSided) override;
+    bool windowCommandEnabled(WindowCommand c) const override;
+    void windowCommand(WindowCommand c) override;
+    void refreshCarvingList() override;
+    void openVectorGroup(CarvingVectorGroup* group) override;
+    // The undo and redo actions follow the active canvas's undo stack.
+    void setUndoState(Undo* undo);
+    void bottomFace();
 
     // The one main window while it exists (lower code reaches it as
     // mainForm(), a plain widget).
@@ -435,6 +449,7 @@ protected:
 
 private:
     void initPropertyPanel();
+    void initCanvasCommands();
     void showCarvingActions(const Board* board, const CarvingInfo& info);
     void carvingInfoApplied(const CarvingInfo& info);
     void sendRecord(const std::function<void(CarvingInfo&)>& fill, bool readControls = true);
@@ -491,5 +506,5 @@ private:
     PropertyPanel* m_panel = nullptr;
     CarvingDialogCommands* m_carvingDialogs = nullptr;
     std::unique_ptr<CarvingCommands> m_carvingCommands;
-    QMetaObject::Connection m_documentLink, m_selectionLink;
+    QMetaObject::Connection m_documentLink, m_selectionLink, m_undoLink;
 };

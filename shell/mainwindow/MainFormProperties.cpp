@@ -157,7 +157,7 @@ void MainForm::initPropertyPanel()
         updateActions(canvas);
     });
     connect(this, &MainForm::toolChanged, this, [this](int tool) {
-        m_panel->setTrimTool(toolActionGroup->actions().value(tool) == trimToolAction);
+        m_panel->setTrimTool(tool == 19);
         updateActions();
     });
 }
@@ -841,7 +841,7 @@ bool MainForm::autoJoin() const
 void MainForm::setAutoJoin(bool on)
 {
     m_panel->autoJoin = on;
-    if (toolActionGroup->actions().value(m_tool) == trimToolAction)
+    if (m_tool == 19)
         updateActions();
 }
 

@@ -10,6 +10,8 @@
 #include "modifiers/ui/envelope/EnvelopeEditWidget.h"
 #include "modifiers/ui/profile/ProfileEditWidget.h"
 #include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
+#include "modifiers/ui/vectorgroup/VectorGroupWidget.h"
+#include "views/board/CanvasCommands.h"
 #include "shell/mainwindow/MainForm.h"
 
 #include <QAction>
@@ -122,4 +124,19 @@ void MainForm::bicubicPatchActivated()
 void MainForm::openBicubicPatchOn(Carving* carving)
 {
     new BicubicPatchWidget(carving, editorHost(this), centralWidget());
+}
+
+// Make Vector Group: the canvas groups the selection (or takes the selected
+// vector group) and the panel opens on it.
+void MainForm::makeVectorGroup()
+{
+    BoardWin* canvas = activeWin();
+    if (canvas && canvas->board())
+        canvas->commands()->makeVectorGroup();
+}
+
+void MainForm::openVectorGroup(CarvingVectorGroup* group)
+{
+    if (group)
+        new VectorGroupWidget(group, nullptr, editorHost(this), centralWidget());
 }

@@ -8,6 +8,7 @@
 #include "model/document/DocumentController.h"
 #include "views/area/ViewArea.h"
 #include "views/area/ViewCursors.h"
+#include "views/board/CanvasCommands.h"
 #include "views/board/CanvasSnap.h"
 #include "model/board/Clipboard.h"
 #include "model/cut/Cut.h"
@@ -17,6 +18,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 
 #include <QKeyEvent>
@@ -351,8 +353,7 @@ bool BoardInput::keyRelease(QKeyEvent*, IM keyMode)
 {
     switch (int(keyMode)) {
     case 10:
-        if (CanvasHost* h = m_w->host())
-            h->unavailable(QStringLiteral("Delete"));
+        m_w->commands()->editDelete();
         return true;
     case 11: {
         const bool cancelled = m_attachPending || m_figure || m_dragged || m_queryPending;
@@ -472,8 +473,7 @@ IM BoardInput::rightPress(QMouseEvent* e, bool middle, bool& cancel)
             m_w->area()->zoom(0.5f, e->position().toPoint(), true);
         return IM(1);
     }
-    // The context menu's commands are not part of this canvas yet; a right
-    // click selects the carving under it as the menu would.
+    // A right click selects the carving under it, then offers the menu.
     Carving* c = findSelected(at);
     if (!c && onFace(at)) {
         c = at.board->pathAt(Face(at.face), int(at.x.value()), int(at.y.value()), pickTolerance(),
@@ -490,6 +490,11 @@ IM BoardInput::rightPress(QMouseEvent* e, bool middle, bool& cancel)
                 return true;
             });
         m_w->update(true);
+    }
+    if (inMainWindow()) {
+        CanvasCommands* commands = m_w->commands();
+        commands->setContextMenu(e->position().toPoint(), c);
+        commands->contextMenu()->popup(m_w->mapToGlobal(e->position().toPoint()));
     }
     return IM(0);
 }
@@ -658,18 +663,26 @@ IM BoardInput::leftPress(QMouseEvent* e, bool&)
     }
     case VertexTool:
     case OutlineTool:
-    case EditAttach:
-    case MoveAttachHandle:
     case EditLength:
     case EditAngle:
-    case EditRadius:
-    case RemoveAttachAction:
-        // Commands of the canvas's menus and constraint editing: reached
-        // through the window until they are part of the canvas.
+    case EditRadius: {
         if (A == OutlineTool && control())
             return IM(PressToggle);
+        Carving* c = A == OutlineTool
+                         ? m_press.board->pathAt(Face(m_press.face), int(m_press.x.value()), int(m_press.y.value()),
+                                                 pickTolerance(), true)
+                         : nullptr;
+        if (!m_w->commands()->toolClick(tool(), pickKind(m_press), v, c, m_pressPos, m_press.x, m_press.y))
+            if (CanvasHost* h = m_w->host())
+                h->unavailable(QStringLiteral("Canvas command"));
+        return IM(0);
+    }
+    case EditAttach:
+    case MoveAttachHandle:
+    case RemoveAttachAction:
+        // Attachments typed in are not part of this canvas yet.
         if (CanvasHost* h = m_w->host())
-            h->unavailable(QStringLiteral("Canvas command"));
+            h->unavailable(QStringLiteral("Attachment"));
         return IM(0);
     default:
         return IM(0);

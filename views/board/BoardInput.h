@@ -25,6 +25,8 @@ class Pattern;
 
 class BoardInput : public UndoTarget
 {
+    friend class CanvasCommands;
+
 public:
     // The code of the tweak event that ties arrow-key moves of one
     // selection into one step.

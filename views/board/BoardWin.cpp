@@ -11,6 +11,7 @@
 #include "relief/paths/Path.h"
 #include "views/area/ViewArea.h"
 #include "views/board/BoardInput.h"
+#include "views/board/CanvasCommands.h"
 #include "views/gl/GLDrawSink.h"
 #include "views/gl/GlMatrix.h"
 
@@ -77,8 +78,17 @@ BoardWin::BoardWin(ViewArea* area, const char* name, Qt::WindowFlags flags, std:
 
 BoardWin::~BoardWin()
 {
+    delete m_commands;
+    m_commands = nullptr;
     m_document.reset();
     m_input.reset();
+}
+
+CanvasCommands* BoardWin::commands()
+{
+    if (!m_commands)
+        m_commands = new CanvasCommands(this);
+    return m_commands;
 }
 
 // ---------------------------------------------------------------- board

@@ -22,9 +22,13 @@
 #include <memory>
 
 class Board;
+class CanvasCommands;
 class Carving;
+class ConsValue;
+class QMenu;
 class Cut;
 class CarvingNode;
+class CarvingVectorGroup;
 class DocumentController;
 class Path;
 class Undo;
@@ -44,6 +48,33 @@ public:
     virtual void unavailable(const QString&) {}
     // Whether the window's labels action is on.
     virtual bool labelsOn() const { return false; }
+    // The value pop-up at the mouse: a length, angle or radius typed in, or
+    // (where allowed) the name of a user variable. False when cancelled.
+    struct ValueAsk
+    {
+        QPoint pos;             // global position of the pop-up's bottom left
+        double value = 0;       // shown at first
+        int precision = 3;
+        double min = -999, max = 999;
+        bool allowVars = false;
+        ConsValue* var = nullptr; // the value variable shown by name
+        Dim defaultValue = 0.0;   // a new variable's value
+        // Answers.
+        bool valid = false;
+        double typed = 0;
+        ConsValue* chosen = nullptr;
+    };
+    virtual bool askValue(ValueAsk&) { return false; }
+    // The window's part of the context menu: its enabled carving actions.
+    virtual void addWindowActions(QMenu*, bool /*twoSided*/) {}
+    // The window's commands the context menu offers.
+    enum class WindowCommand { Paste, BoardSettings, Save, SaveAs };
+    virtual bool windowCommandEnabled(WindowCommand c) const { return c != WindowCommand::Paste; }
+    virtual void windowCommand(WindowCommand) {}
+    // The window's carving list follows an undo or redo.
+    virtual void refreshCarvingList() {}
+    // Opens the vector group's edit panel.
+    virtual void openVectorGroup(CarvingVectorGroup*) {}
     virtual void setStatus(const QString& text) = 0;
     virtual void clearStatus() = 0;
 };
@@ -66,6 +97,7 @@ class BoardWin : public GLWin
 {
     Q_OBJECT
     friend class BoardInput;
+    friend class CanvasCommands;
 
 public:
     enum RenderQuality : std::int32_t { Normal = 0, Best = 1, High = 2, Low = 3 };
@@ -216,6 +248,9 @@ public:
     bool handleTimer(QTimerEvent* e) override;
     void keyButtonUpdate(int keyState) override;
     BoardInput* input() const { return m_input.get(); }
+    // The canvas's commands: context menu, clipboard, undo, constraints
+    // and vertex edits (made on first use).
+    CanvasCommands* commands();
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
@@ -290,6 +325,7 @@ private:
     int m_bandX1 = 0, m_bandY1 = 0, m_bandX2 = 0, m_bandY2 = 0;
     const double* m_faceMatrix = nullptr; // the face being drawn (pick matrix of its handles)
     std::unique_ptr<BoardInput> m_input;
+    CanvasCommands* m_commands = nullptr; // a child object
 };
 
 static_assert(sizeof(BoardWin::Options) == 16, "eleven flags, padding, then a 32-bit quality");

@@ -421,10 +421,14 @@ TEST(MainForm, SubMenuEntriesAndContextMenu)
 TEST(MainForm, CommandsOfLaterWindowsSaySo)
 {
     Window t;
+    // A canvas command without a canvas does nothing.
     t.w.editSelectAllAction->setEnabled(true);
     t.w.editSelectAllAction->trigger();
+    EXPECT_TRUE(t.boxes.boxes.isEmpty());
+    t.w.EditTextAction->setEnabled(true);
+    t.w.EditTextAction->trigger();
     ASSERT_EQ(t.boxes.boxes.size(), 1);
-    EXPECT_TRUE(t.boxes.boxes.first().startsWith(QStringLiteral("Not Available: \"Select All\" is not available")))
+    EXPECT_TRUE(t.boxes.boxes.first().startsWith(QStringLiteral("Not Available: \"Edit Text\" is not available")))
         << t.boxes.boxes.first().toStdString();
     // The status bar, progress and the toggles that work already.
     t.w.setProgress(3, 10);

@@ -1,0 +1,236 @@
+// The main window's tool, edit and view commands on a real canvas: tools by
+// their table (15 and 16 choose the pointer), the clipboard and undo through
+// the Edit menu's actions, the value pop-up typed into for real, a
+// conflicting constraint refused with its message, and the canvas's context
+// menu with the window's own entries.
+#include "foundation/runtime/Undo.h"
+#include "geometry/solver/Constraint.h"
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+#include "model/document/DocumentController.h"
+#include "shell/mainwindow/tests/WindowFixture.h"
+#include "shell/widgets/EntryDialog.h"
+#include "shell/widgets/FractionEdit.h"
+#include "shell/widgets/tests/ShellTestUtil.h"
+#include "dialogs/property/CarvingDialogCommands.h"
+#include "views/board/CanvasCommands.h"
+#include "views/board/CanvasTools.h"
+
+#include <QMenu>
+#include <cmath>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+
+namespace {
+
+QList<Carving*> carvingsOf(Board* b)
+{
+    QList<Carving*> list;
+    CarvingIterator it(b->nodes(TopFace));
+    for (Carving* c = it.toFirst(); c; c = it.next())
+        list.append(c);
+    return list;
+}
+
+Vertex* outlinePoint(Carving* c, int n)
+{
+    int seen = 0;
+    for (Vertex* v : c->vertices())
+        if (v->type() == Vertex::Outline && seen++ == n)
+            return v;
+    return nullptr;
+}
+
+// A document window on a 6 x 4 inch board at 100 cells per inch holding
+// one selected rectangle from (100, 100) to (300, 200).
+Board* openRectangle(MainForm& w)
+{
+    auto board = std::make_unique<Board>(100, 600, 400, 50, Inches, QStringLiteral("edit"));
+    auto* c = new Carving(board.get(), TopFace, Carving::VectorOutline);
+    FigureState st;
+    const D<Dim> a(100.0, 100.0), b(300.0, 200.0);
+    DrawingTool::forTool(CanvasTool::Rectangle)->makeCarving(c, &a, &b, false, st);
+    c->setSelected(true, false);
+    Board* raw = board.get();
+    w.createWin(std::move(board), nullptr);
+    return raw;
+}
+
+} // namespace
+
+TEST(CanvasWindow, ToolsGoByTheirNumbersAndFifteenAndSixteenChooseThePointer)
+{
+    Window t;
+    QSignalSpy changed(&t.w, &MainForm::toolChanged);
+    struct Row
+    {
+        int tool;
+        QAction* action; // null: nothing happens
+        int current;
+    };
+    const Row rows[] = {
+        {19, t.w.trimToolAction, 19},   {3, t.w.magnifyToolAction, 3}, {15, t.w.pointerToolAction, 0},
+        {24, t.w.attachToolAction, 24}, {16, t.w.pointerToolAction, 0}, {39, nullptr, 0},
+        {-1, nullptr, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.tool);
+        changed.clear();
+        t.w.setTool(r.tool);
+        EXPECT_EQ(t.w.currentTool(), r.current);
+        if (r.action) {
+            EXPECT_TRUE(r.action->isChecked());
+            ASSERT_EQ(changed.size(), 1);
+            EXPECT_EQ(changed[0][0].toInt(), r.current);
+        } else {
+            EXPECT_TRUE(changed.isEmpty());
+        }
+    }
+    // The group's choice maps the action to its number; choosing the tool
+    // in force again tells the canvases but changes nothing.
+    changed.clear();
+    t.w.toolSelected(t.w.rotateToolAction);
+    t.w.toolSelected(t.w.rotateToolAction);
+    t.w.toolSelected(t.w.fileSaveAction);
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_EQ(changed[1][0].toInt(), 1);
+    EXPECT_EQ(t.w.currentTool(), 1);
+    EXPECT_EQ(t.w.toolNumber(t.w.bicubicPatchAction), 38);
+}
+
+TEST(CanvasWindow, EditMenuCommandsActOnTheActiveCanvasAsOneStepEach)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    // Without a document every command does nothing.
+    t.w.editUndo();
+    t.w.editPaste();
+    t.w.editSelectAll();
+    t.w.squareBoard();
+    EXPECT_TRUE(t.boxes.boxes.isEmpty());
+
+    Board* b = openRectangle(t.w);
+    BoardWin* canvas = t.w.activeWin();
+    ASSERT_TRUE(canvas);
+    canvas->updateGL();
+    EXPECT_FALSE(t.w.editUndoAction->isEnabled());
+
+    t.w.editCopyAction->trigger();
+    ASSERT_TRUE(t.w.editPasteAction->isEnabled());
+    t.w.editPasteAction->trigger();
+    ASSERT_EQ(carvingsOf(b).size(), 2);
+    EXPECT_EQ(canvas->document()->undoName(), QStringLiteral("Paste"));
+    ASSERT_TRUE(t.w.editUndoAction->isEnabled());
+    t.w.editUndoAction->trigger();
+    EXPECT_EQ(carvingsOf(b).size(), 1);
+    EXPECT_TRUE(t.w.editRedoAction->isEnabled());
+    t.w.editRedoAction->trigger();
+    EXPECT_EQ(carvingsOf(b).size(), 2);
+
+    t.w.editSelectAllAction->trigger();
+    EXPECT_TRUE(carvingsOf(b)[0]->isSelected() && carvingsOf(b)[1]->isSelected());
+    t.w.editDelete();
+    EXPECT_TRUE(b->nodes(TopFace).isEmpty());
+    EXPECT_EQ(canvas->document()->undoName(), QStringLiteral("Delete"));
+    t.w.editUndo();
+    EXPECT_EQ(b->nodes(TopFace).size(), 2);
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(CanvasWindow, ALengthTypedIntoThePopUpAndAConflictRefused)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    Board* b = openRectangle(t.w);
+    BoardWin* canvas = t.w.activeWin();
+    Carving* r = carvingsOf(b).value(0);
+    ASSERT_TRUE(r);
+    // The pop-up is typed into as the user would: its text, then Return.
+    QStringList typed = {QStringLiteral("1.5"), QStringLiteral("0.5")};
+    QList<double> shown;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        auto* entry = qobject_cast<EntryDialog*>(&d);
+        if (!entry || typed.isEmpty())
+            return int(QDialog::Rejected);
+        shown << entry->getValue();
+        shelltest::screenshot(entry, QStringLiteral("canvas-value-popup"));
+        entry->entryBox->selectAll();
+        QTest::keyClicks(entry->entryBox, typed.takeFirst());
+        QTest::keyClick(entry->entryBox, Qt::Key_Return);
+        return d.result();
+    };
+    CanvasCommands* k = canvas->commands();
+    Vertex* v0 = outlinePoint(r, 0);
+    Vertex* v1 = outlinePoint(r, 1);
+    Vertex* v2 = outlinePoint(r, 2);
+    Vertex* v3 = outlinePoint(r, 3);
+    // The left side, 1 inch: typed 1.5.
+    k->consA = v0;
+    k->consC = v1;
+    k->editLength(0);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_NEAR(shown[0], 1.0, 1e-6);
+    EXPECT_NEAR(double(Vertex::delta(v0, v1)), 150, 0.05);
+    EXPECT_EQ(canvas->document()->undoName(), QStringLiteral("Set Length"));
+
+    // The right side must stay as long as the left one: 0.5 conflicts.
+    const QList<double> before = {double(v0->x()), double(v0->y()), double(v1->x()), double(v1->y()),
+                                  double(v2->x()), double(v2->y()), double(v3->x()), double(v3->y())};
+    k->consA = v2;
+    k->consC = v3;
+    k->editLength(0);
+    EXPECT_EQ(t.boxes.boxes,
+              QStringList{QStringLiteral("Constraint Error: The constraint you entered could not be completed because "
+                                         "it conflicts with another constraint.")});
+    const QList<double> after = {double(v0->x()), double(v0->y()), double(v1->x()), double(v1->y()),
+                                 double(v2->x()), double(v2->y()), double(v3->x()), double(v3->y())};
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(CanvasCommands::distConstraint(v2, v3, CanvasCommands::LengthCons));
+    t.w.editUndo();
+    EXPECT_NEAR(double(Vertex::delta(v0, v1)), 100, 0.05);
+}
+
+TEST(CanvasWindow, TheContextMenuCarriesTheWindowsEntries)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    t.w.show();
+    Board* b = openRectangle(t.w);
+    BoardWin* canvas = t.w.activeWin();
+    ASSERT_TRUE(waitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
+    canvas->updateGL();
+    Carving* r = carvingsOf(b).value(0);
+    // A right click on the rectangle's left side, found through the
+    // canvas's own mapping.
+    QPoint at(-1, -1);
+    double best = 4; // cells
+    for (int y = 0; y < canvas->height(); y += 2)
+        for (int x = 0; x < canvas->width(); x += 2) {
+            const BoardPixel p = canvas->mapCoord(x, y, b, 0);
+            const double d = std::hypot(p.x.value() - 100, p.y.value() - 160);
+            if (p.board == b && d < best) {
+                best = d;
+                at = QPoint(x, y);
+            }
+        }
+    ASSERT_GE(at.x(), 0);
+    QTest::mouseClick(canvas, Qt::RightButton, {}, at);
+    QMenu* menu = canvas->commands()->contextMenu();
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator() && a->isVisible())
+            texts << a->text();
+    shelltest::screenshot(menu, QStringLiteral("canvas-context-menu"));
+    menu->hide();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Insert Vertex"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Deselect")));
+    EXPECT_EQ(texts.mid(texts.size() - 2), (QStringList{QStringLiteral("Save"), QStringLiteral("Save As...")}));
+    // The window's enabled carving actions come before Deselect.
+    EXPECT_GT(texts.indexOf(QStringLiteral("Deselect")), texts.indexOf(QStringLiteral("Break Figure")) + 1);
+    EXPECT_TRUE(r->isSelected());
+}

@@ -1,0 +1,153 @@
+#pragma once
+// The commands a user gives the board canvas beyond drawing: the context
+// menu built from what lies under the mouse, the selection-wide commands
+// (delete, group), the clipboard, select all, undo and redo, the typed
+// lengths, angles and radii of outline segments, and the vertex commands
+// (insert, break, remove, form, join, arc direction, orientation). Each
+// command is one undo step of the canvas's document; a command the solver
+// or the model refuses is taken back whole and says so.
+#include "foundation/math/Dim.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class AngleCons;
+class Board;
+class BoardWin;
+class Carving;
+class CarvingNode;
+class ConsPoint;
+class DistanceCons;
+class DocumentController;
+class QAction;
+class QActionGroup;
+class QMenu;
+class QMimeData;
+class Undo;
+class Vertex;
+
+class CanvasCommands : public QObject
+{
+    Q_OBJECT
+public:
+    // The selection-wide commands of doAction.
+    enum ActionId { ActEditText = 0, ActDelete = 1, ActGroup = 2, ActVectorize = 3, ActVectorGroup = 4 };
+    // What distConstraint looks for between two points.
+    enum VCType { HeldHorizontal = 0, HeldVertical = 1, HeldEither = 2, LengthCons = 3 };
+
+    explicit CanvasCommands(BoardWin* canvas);
+    ~CanvasCommands() override;
+
+    // ---- the context menu ----
+    // Rebuilds the menu for a right click at widget pixel `pos`; `pressed`
+    // is the carving the press found under the click (may be null).
+    void setContextMenu(const QPoint& pos, Carving* pressed);
+    QMenu* contextMenu() const { return m_menu; }
+    QMenu* formMenu() const { return m_formMenu; }
+    QMenu* intersectMenu() const { return m_intersectMenu; }
+    QMenu* orientMenu() const { return m_orientMenu; }
+    // True from the menu's showing until the event loop has turned after
+    // it closed (a click that closes the menu is no click on the board).
+    bool menuShown() const { return m_menuShown; }
+
+    // ---- selection-wide commands ----
+    bool doAction(ActionId id, const QString& name, int unused = 0);
+    // ---- clipboard ----
+    bool doCopy(bool cut);
+    bool doPaste(Board* board, int face);
+    // ---- constraints ----
+    static DistanceCons* distConstraint(ConsPoint* a, ConsPoint* b, VCType kind);
+    static AngleCons* angleConstraint(ConsPoint* a, ConsPoint* b, ConsPoint* c);
+    static int currentOrient(Vertex* v);
+    void constraintError();
+    // ---- vertex commands ----
+    Vertex* splitCarving(Carving* c, bool distanceVertex);
+    bool splitBezier(Vertex* v);
+    bool doBreak(Vertex* v);
+    // Cancels a pending attachment or line carving; true when one was.
+    bool cancelAction();
+    // A left click of an editing tool: on a label (length, angle, radius),
+    // on a vertex (`v`) or on an outline (`c`) at widget pixel `pos` and
+    // board point (x, y). True when a command ran.
+    bool toolClick(int tool, int pickKind, Vertex* v, Carving* c, const QPoint& pos, Dim x, Dim y);
+
+    // The state the menu's commands act on (set by setContextMenu; tests
+    // and the press handler's tools set them directly).
+    Vertex* menuVertex = nullptr;
+    Vertex* menuSegVertex = nullptr;
+    Vertex* consA = nullptr;
+    Vertex* consB = nullptr;
+    Vertex* consC = nullptr;
+    Carving* menuCarving = nullptr;
+    Board* actionBoard = nullptr;
+    int actionFace = -1;
+    int menuPick = -1;
+    // The click the menu or tool command is about: widget pixel and board
+    // point.
+    QPoint clickPos;
+    Dim clickX = 0.0, clickY = 0.0;
+
+public slots:
+    void menuShow();
+    void menuHide();
+    void menuDelete();
+    void querySelect();
+    void toggleSelect();
+    void toggleSelectAll();
+    void editText();
+    void editDelete();
+    void makeGroup();
+    void vectorize();
+    void makeVectorGroup();
+    void editCopy() { doCopy(false); }
+    void editCut();
+    void editPaste();
+    void boardPaste();
+    void editSelectAll();
+    void editUndo() { undoRedo(false); }
+    void editRedo() { undoRedo(true); }
+    void editLength(int remove);
+    void editAngle(int remove);
+    void editRadius(int remove);
+    void orientSelected(int which);
+    void setForm(int form);
+    void setIntersect(int join);
+    void toggleArcDir();
+    void splitCarving();
+    void breakCarving();
+    void splitVertex();
+    void breakVertex();
+    void delVertex();
+
+protected:
+    void timerEvent(QTimerEvent* e) override;
+
+private:
+    DocumentController* doc() const;
+    Undo* undoStack() const;
+    // One command as one undo step named `name`; a change that answers
+    // false is taken back to the step's start when `rollback` is set.
+    bool command(const QString& name, const std::function<bool()>& change, bool rollback = true);
+    // Renders the board and repaints (with a property refresh when asked).
+    void refresh(bool properties);
+    void undoRedo(bool redo);
+    bool selectionAction(ActionId id, const QString& name);
+    QList<CarvingNode*> selectedNodes(Board* b, int face) const;
+    void addItem(QMenu* menu, const QString& text, const char* slot, int param = -1);
+    void initOrientMenu(Vertex* v);
+    // The shared road of a typed length or angle.
+    struct ValueEdit;
+    bool valueEdit(ValueEdit& e);
+    QPoint cursorPos() const;
+
+    BoardWin* m_w;
+    QMenu* m_menu;
+    QMenu* m_formMenu;
+    QMenu* m_intersectMenu;
+    QMenu* m_orientMenu;
+    bool m_menuShown = false;
+    int m_menuTimer = 0;
+};

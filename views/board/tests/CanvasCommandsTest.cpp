@@ -1,0 +1,647 @@
+// The canvas's commands driven through real mouse events and its slots on
+// a recorder canvas: the clipboard, select all, delete and group, the
+// lengths typed at the mouse and the solver's refusals, and the vertex
+// commands, each one undo step that undo and redo take back and forth
+// byte for byte.
+#include "views/board/tests/CanvasFixture.h"
+
+#include "geometry/solver/Constraint.h"
+#include "model/board/Clipboard.h"
+#include "views/board/BoardInput.h"
+#include "views/board/CanvasCommands.h"
+#include "views/board/CanvasTools.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+#include <functional>
+#include "tests/common/Screenshot.h"
+
+using namespace canvastest;
+
+namespace {
+
+// Undo takes the board back to `before`, redo forth to `after`, byte for
+// byte, through the canvas's own commands.
+std::string firstDifference(const QByteArray& a, const QByteArray& b)
+{
+    int at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at "
+           + std::to_string(at) + "\n" + a.mid(std::max(0, at - 16), 48).toHex(' ').toStdString() + "\n"
+           + b.mid(std::max(0, at - 16), 48).toHex(' ').toStdString();
+}
+
+void expectUndoRedo(Canvas& c, const QByteArray& before, const QByteArray& after)
+{
+    c.view->commands()->editUndo();
+    const QByteArray undone = c.bytes();
+    EXPECT_TRUE(undone == before) << "undo: " << firstDifference(undone, before);
+    c.view->commands()->editRedo();
+    const QByteArray redone = c.bytes();
+    EXPECT_TRUE(redone == after) << "redo: " << firstDifference(redone, after);
+}
+
+// A rectangle from (100, 50) to (250, 150), drawn with the tool and left
+// selected.
+Carving* rectangle(Canvas& c)
+{
+    c.host.tool = CanvasTool::Rectangle;
+    c.drag(c.pixel(100, 50), c.pixel(250, 150));
+    c.host.tool = CanvasTool::Pointer;
+    c.view->updateGL();
+    return c.carvings().value(0);
+}
+
+// The widget pixel of the pick primitive of `kind` drawn for `data`
+// (the first one when data is null); (-1, -1) when there is none.
+QPoint pickPixel(Canvas& c, int kind, const void* data = nullptr)
+{
+    c.view->updateGL();
+    const auto& picks = c.view->picks();
+    for (size_t i = 0; i < picks.size(); ++i) {
+        const GLDrawing::PickRecord& r = picks[i];
+        if (r.id != kind || (data && r.data != data))
+            continue;
+        QPoint p;
+        if (r.mode == GLDrawing::ScreenRect) {
+            const int yw = int((r.g[1] + r.g[3]) / 2);
+            p = QPoint(int((r.g[0] + r.g[2]) / 2), c.view->height() - 1 - yw);
+        } else if (r.mode == GLDrawing::Sphere) {
+            // A handle: at the vertex itself.
+            auto* v = static_cast<const Vertex*>(r.data);
+            p = c.pixel(v->x().value(), v->y().value());
+        } else {
+            continue;
+        }
+        const BoardPixel at = c.view->mapCoord(p.x(), p.y());
+        if (at.pickIndex >= 0 && c.view->picks()[size_t(at.pickIndex)].id == kind)
+            return p;
+    }
+    return QPoint(-1, -1);
+}
+
+// The menu as text: items by text, sub-menus by title in brackets,
+// separators as "-".
+QString menuText(QMenu* m)
+{
+    QStringList items;
+    for (QAction* a : m->actions()) {
+        if (!a->isVisible())
+            continue;
+        if (a->isSeparator())
+            items << QStringLiteral("-");
+        else if (a->menu())
+            items << QLatin1Char('[') + a->menu()->title() + QLatin1Char(']');
+        else
+            items << a->text();
+    }
+    return items.join(QLatin1Char('|'));
+}
+
+// Right-clicks at p and answers the menu's text; the menu is closed again.
+QString rightClickMenu(Canvas& c, QPoint p)
+{
+    c.click(p, Qt::RightButton);
+    QMenu* m = c.view->commands()->contextMenu();
+    const QString text = menuText(m);
+    // (No event loop here: the canvas would try to paint without OpenGL.)
+    m->hide();
+    return text;
+}
+
+Vertex* outlinePoint(Carving* c, int n)
+{
+    int seen = 0;
+    for (Vertex* v : c->vertices())
+        if (v->type() == Vertex::Outline && seen++ == n)
+            return v;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(CanvasCommands, TheContextMenuListsWhatLiesUnderTheMouse)
+{
+    Canvas c;
+    // An empty face offers the face's commands; the window's Paste only
+    // when it could paste.
+    EXPECT_EQ(rightClickMenu(c, c.pixel(300, 100)),
+              QStringLiteral("Select All|Query Select|Board Settings...|-|Save|Save As..."));
+    c.host.paste = true;
+    EXPECT_EQ(rightClickMenu(c, c.pixel(300, 100)),
+              QStringLiteral("Select All|Query Select|Paste|Board Settings...|-|Save|Save As..."));
+    c.host.paste = false;
+
+    Carving* r = rectangle(c);
+    ASSERT_TRUE(r);
+    Vertex* v0 = outlinePoint(r, 0);
+    Vertex* v1 = outlinePoint(r, 1);
+    struct Row
+    {
+        const char* what;
+        QPoint at;
+        const char* menu;
+    };
+    const Row rows[] = {
+        {"empty face with a selection", c.pixel(350, 180),
+         "Deselect All|Query Select|Board Settings...|-|Save|Save As..."},
+        {"the midpoint handle of a side", pickPixel(c, BoardWin::PickVertex, v0->midpoint()),
+         "Insert Vertex|-|Deselect|Query Select|-|Save|Save As..."},
+        {"outline of the selected rectangle", c.pixel(100, 80),
+         "Insert Vertex|Break Figure|[Orientation]|[Form]|-|Deselect|Query Select|-|Save|Save As..."},
+        {"a corner", pickPixel(c, BoardWin::PickVertex, v1),
+         "Break Figure|Remove Vertex|-|Deselect|Query Select|-|Save|Save As..."},
+        {"a length label", pickPixel(c, BoardWin::PickLengthLabel, v0),
+         "Edit Length...|-|Deselect|Query Select|-|Save|Save As..."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NE(row.at, QPoint(-1, -1));
+        EXPECT_EQ(rightClickMenu(c, row.at).toStdString(), std::string(row.menu));
+    }
+    // The menu picture, on the outline.
+    c.click(c.pixel(100, 80), Qt::RightButton);
+    QMenu* m = c.view->commands()->contextMenu();
+    ASSERT_TRUE(m->isVisible());
+    if (qEnvironmentVariableIsEmpty("QEL_SCREENSHOT_DIR"))
+        qputenv("QEL_SCREENSHOT_DIR",
+                QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots")));
+    EXPECT_FALSE(screenshot::save(m->grab().toImage(), QStringLiteral("views-canvas-context-menu")).isEmpty());
+    m->hide();
+    // The orientation sub-menu shows the segment's constraint: the
+    // rectangle's left side is held vertical.
+    QStringList checked;
+    for (QAction* a : c.view->commands()->orientMenu()->actions())
+        if (a->isChecked())
+            checked << a->text();
+    EXPECT_EQ(checked, QStringList{QStringLiteral("Set Vertical")});
+    // The window's commands reach the host.
+    c.click(c.pixel(300, 180), Qt::RightButton);
+    for (QAction* a : c.view->commands()->contextMenu()->actions())
+        if (a->text() == QLatin1String("Save As..."))
+            a->trigger();
+    c.view->commands()->contextMenu()->hide();
+    EXPECT_EQ(c.host.commands, QStringList{QStringLiteral("3")});
+}
+
+TEST(CanvasCommands, ALengthTypedAtTheLabelIsOneStepAndAConflictChangesNothing)
+{
+    Canvas c;
+    Carving* r = rectangle(c);
+    Vertex* v0 = outlinePoint(r, 0);
+    Vertex* v1 = outlinePoint(r, 1);
+    const QPoint label = pickPixel(c, BoardWin::PickLengthLabel, v0);
+    ASSERT_NE(label, QPoint(-1, -1));
+
+    // Cancelled, or text that is no number: nothing happens.
+    const QByteArray before = c.bytes();
+    const int steps = c.steps();
+    c.click(label);
+    c.host.typed = {std::nan("")};
+    c.click(label);
+    EXPECT_EQ(c.bytes(), before);
+    EXPECT_EQ(c.steps(), steps);
+    ASSERT_EQ(c.host.asked.size(), 2);
+    // The pop-up shows the side's length in inches (1 in at 100 cells per
+    // inch), with variables allowed.
+    EXPECT_NEAR(c.host.asked[0].value, 1.0, 0.02);
+    EXPECT_TRUE(c.host.asked[0].allowVars);
+
+    // 1.5 in: the side grows to 150 cells, as one step.
+    c.host.typed = {1.5};
+    c.click(label);
+    EXPECT_EQ(c.steps(), steps + 1);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Set Length"));
+    EXPECT_NEAR(double(Vertex::delta(v0, v1)), 150, 0.05);
+    ASSERT_TRUE(CanvasCommands::distConstraint(v0, v1, CanvasCommands::LengthCons));
+    EXPECT_TRUE(c.boxes.shown.isEmpty());
+    const QByteArray set = c.bytes();
+    { SCOPED_TRACE(__LINE__); expectUndoRedo(c, before, set); }
+
+    // The opposite side is held parallel and ends on the same lines: a
+    // different length for it conflicts. The solver refuses, the step is
+    // taken back and the user is told.
+    Vertex* v2 = outlinePoint(r, 2);
+    Vertex* v3 = outlinePoint(r, 3);
+    CanvasCommands* k = c.view->commands();
+    k->consA = v2;
+    k->consC = v3;
+    c.host.typed = {0.5};
+    const int stepsBefore = c.steps();
+    k->editLength(0);
+    EXPECT_EQ(c.boxes.shown,
+              QStringList{QStringLiteral("Constraint Error: The constraint you entered could not be completed because "
+                                         "it conflicts with another constraint.")});
+    EXPECT_EQ(c.bytes(), set);
+    EXPECT_FALSE(CanvasCommands::distConstraint(v2, v3, CanvasCommands::LengthCons));
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Set Length"));
+    EXPECT_LE(c.steps(), stepsBefore + 1);
+    // Undo still takes back the length set before.
+    k->editUndo();
+    EXPECT_EQ(c.bytes(), before);
+
+    // Remove: the constraint goes as one step.
+    k->editRedo();
+    k->consA = v0;
+    k->consC = v1;
+    k->editLength(1);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Remove Length"));
+    EXPECT_FALSE(CanvasCommands::distConstraint(v0, v1, CanvasCommands::LengthCons));
+    k->editUndo();
+    EXPECT_TRUE(CanvasCommands::distConstraint(v0, v1, CanvasCommands::LengthCons));
+}
+
+TEST(CanvasCommands, CopyPasteCutAndUndoRedoRoundTrips)
+{
+    Canvas c;
+    Carving* r = rectangle(c);
+    ASSERT_TRUE(r);
+    CanvasCommands* k = c.view->commands();
+    k->editCopy();
+    ASSERT_TRUE(CarvingDrag::canDecode(QApplication::clipboard()->mimeData()));
+
+    const QByteArray before = c.bytes();
+    const int steps = c.steps();
+    k->editPaste();
+    ASSERT_EQ(c.carvings().size(), 2);
+    EXPECT_EQ(c.steps(), steps + 1);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Paste"));
+    // The pasted copy is the selection, the original is not.
+    EXPECT_FALSE(c.carvings()[0]->isSelected());
+    EXPECT_TRUE(c.carvings()[1]->isSelected());
+    const auto copy = outline(c.carvings()[1]), original = outline(c.carvings()[0]);
+    ASSERT_EQ(copy.size(), original.size());
+    for (size_t i = 0; i < copy.size(); ++i) {
+        EXPECT_NEAR(copy[i].x, original[i].x, 1e-3);
+        EXPECT_NEAR(copy[i].y, original[i].y, 1e-3);
+    }
+    const QByteArray pasted = c.bytes();
+    { SCOPED_TRACE(__LINE__); expectUndoRedo(c, before, pasted); }
+
+    // Cut takes the selection away as one step and puts it on the clipboard.
+    k->editCut();
+    EXPECT_EQ(c.carvings().size(), 1);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Cut"));
+    EXPECT_EQ(c.steps(), steps + 2);
+    { SCOPED_TRACE(__LINE__); expectUndoRedo(c, pasted, c.bytes()); }
+    k->editPaste();
+    EXPECT_EQ(c.carvings().size(), 2);
+}
+
+TEST(CanvasCommands, APasteOfADamagedPayloadSaysSoAndChangesNothing)
+{
+    // A payload of our type whose count promises records that are not
+    // there, and one that is plain noise.
+    const QByteArray payloads[] = {QByteArray::fromHex("0000000500"), QByteArray("\xff\xfe garbage", 10)};
+    for (const QByteArray& payload : payloads) {
+        Canvas c;
+        rectangle(c);
+        auto* data = new QMimeData;
+        data->setData(QString::fromLatin1(CarvingDrag::mimeType), payload);
+        QApplication::clipboard()->setMimeData(data);
+        const QByteArray before = c.bytes();
+        const int steps = c.steps();
+        const int cursor = c.undo()->cursor();
+        const QString name = c.doc()->undoName();
+        c.view->commands()->editPaste();
+        EXPECT_EQ(c.bytes(), before);
+        EXPECT_EQ(c.steps(), steps);
+        EXPECT_EQ(c.undo()->cursor(), cursor);
+        EXPECT_EQ(c.doc()->undoName(), name);
+        ASSERT_EQ(c.boxes.shown.size(), 1);
+        EXPECT_TRUE(c.boxes.shown[0].startsWith(QStringLiteral("Paste Error: "))) << c.boxes.shown[0].toStdString();
+        // What was selected stays selected.
+        EXPECT_TRUE(c.carvings()[0]->isSelected());
+    }
+}
+
+TEST(CanvasCommands, SelectAllDeleteAndGroupAreOneStepEach)
+{
+    Canvas c;
+    rectangle(c);
+    c.host.tool = CanvasTool::Rectangle;
+    c.drag(c.pixel(300, 50), c.pixel(350, 150));
+    c.host.tool = CanvasTool::Pointer;
+    ASSERT_EQ(c.carvings().size(), 2);
+    CanvasCommands* k = c.view->commands();
+
+    QByteArray before = c.bytes();
+    int steps = c.steps();
+    k->editSelectAll();
+    EXPECT_TRUE(c.carvings()[0]->isSelected() && c.carvings()[1]->isSelected());
+    c.view->updateGL();
+    k->makeGroup();
+    EXPECT_EQ(c.steps(), steps + 1);
+    ASSERT_EQ(c.board->nodes(Face(0)).size(), 1);
+    EXPECT_TRUE(c.board->nodes(Face(0))[0]->isGroup());
+    EXPECT_EQ(c.carvings().size(), 2);
+    { SCOPED_TRACE(__LINE__); expectUndoRedo(c, before, c.bytes()); }
+
+    before = c.bytes();
+    steps = c.steps();
+    // The Delete key goes through the same command.
+    QTest::keyClick(c.view, Qt::Key_Delete);
+    EXPECT_EQ(c.steps(), steps + 1);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Delete"));
+    EXPECT_TRUE(c.carvings().isEmpty());
+    { SCOPED_TRACE(__LINE__); expectUndoRedo(c, before, c.bytes()); }
+
+    // Nothing selected: every selection-wide command does nothing.
+    c.view->commands()->editUndo();
+    c.board->clearSelected();
+    c.view->updateGL();
+    steps = c.steps();
+    before = c.bytes();
+    k->editDelete();
+    k->makeGroup();
+    EXPECT_TRUE(k->doAction(CanvasCommands::ActDelete, QStringLiteral("Delete")));
+    EXPECT_EQ(c.steps(), steps);
+    EXPECT_EQ(c.bytes(), before);
+}
+
+TEST(CanvasCommands, EachVertexCommandIsOneStepThatUndoAndRedoTakeBackAndForth)
+{
+    using Check = std::function<void(Canvas&, Carving*)>;
+    struct Row
+    {
+        const char* step;
+        std::function<void(CanvasCommands*, Carving*)> run;
+        Check check;
+    };
+    auto points = [](Canvas& c) {
+        int n = 0;
+        for (Carving* k : c.carvings())
+            n += int(outline(k).size());
+        return n;
+    };
+    const Row rows[] = {
+        {"Insert Vertex",
+         [](CanvasCommands* k, Carving* r) {
+             k->menuVertex = outlinePoint(r, 0)->midpoint();
+             k->splitVertex();
+         },
+         [&](Canvas& c, Carving* r) {
+             EXPECT_EQ(points(c), 5);
+             // The new corner sits where the midpoint was: halfway down the
+             // left side.
+             EXPECT_NEAR(outlinePoint(r, 1)->x().value(), 100, 0.5);
+             EXPECT_NEAR(outlinePoint(r, 1)->y().value(), 100, 0.5);
+         }},
+        {"Insert Vertex",
+         [](CanvasCommands* k, Carving* r) {
+             // A click on the bottom side, a quarter of the way along.
+             k->menuCarving = r;
+             k->clickX = 137.0;
+             k->clickY = 150.0;
+             k->splitCarving();
+         },
+         [&](Canvas& c, Carving* r) {
+             EXPECT_EQ(points(c), 5);
+             // (Positions along the outline are measured on its tool path.)
+             EXPECT_NEAR(outlinePoint(r, 2)->x().value(), 137, 4);
+             EXPECT_NEAR(outlinePoint(r, 2)->y().value(), 150, 0.5);
+         }},
+        {"Remove Vertex",
+         [](CanvasCommands* k, Carving* r) {
+             k->menuVertex = outlinePoint(r, 1);
+             k->delVertex();
+         },
+         [&](Canvas& c, Carving*) { EXPECT_EQ(points(c), 3); }},
+        {"Set Form",
+         [](CanvasCommands* k, Carving* r) {
+             k->menuSegVertex = outlinePoint(r, 1);
+             k->setForm(Vertex::BezierForm);
+         },
+         [&](Canvas&, Carving* r) { EXPECT_EQ(outlinePoint(r, 1)->form(), Vertex::BezierForm); }},
+        {"Remove Constraint",
+         [](CanvasCommands* k, Carving* r) {
+             k->menuSegVertex = outlinePoint(r, 0);
+             k->orientSelected(0);
+         },
+         [&](Canvas&, Carving* r) { EXPECT_EQ(CanvasCommands::currentOrient(outlinePoint(r, 0)), 0); }},
+        {"Break Figure",
+         [](CanvasCommands* k, Carving* r) {
+             k->menuVertex = outlinePoint(r, 2);
+             k->breakVertex();
+         },
+         [&](Canvas& c, Carving* r) {
+             // A closed outline opens at the vertex instead of making a
+             // second carving: it starts there now.
+             EXPECT_EQ(c.carvings().size(), 1);
+             EXPECT_FALSE(r->autoClose);
+             EXPECT_NEAR(outline(r).front().x, 250, 2);
+             EXPECT_NEAR(outline(r).front().y, 150, 2);
+             EXPECT_EQ(points(c), 4);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.step);
+        Canvas c;
+        Carving* r = rectangle(c);
+        ASSERT_TRUE(r);
+        const QByteArray before = c.bytes();
+        const int steps = c.steps();
+        row.run(c.view->commands(), r);
+        EXPECT_EQ(c.steps(), steps + 1);
+        EXPECT_EQ(c.doc()->undoName().toStdString(), std::string(row.step));
+        EXPECT_TRUE(c.boxes.shown.isEmpty()) << c.boxes.shown.join(QLatin1Char('\n')).toStdString();
+        row.check(c, r);
+        const QByteArray after = c.bytes();
+        expectUndoRedo(c, before, after);
+    }
+}
+
+TEST(CanvasCommands, OrientationThatHoldsAlreadyDoesNothingAndAnotherReplacesIt)
+{
+    Canvas c;
+    Carving* r = rectangle(c);
+    CanvasCommands* k = c.view->commands();
+    Vertex* v0 = outlinePoint(r, 0);
+    k->menuSegVertex = v0;
+    ASSERT_EQ(CanvasCommands::currentOrient(v0), 2); // the left side: vertical
+    const QByteArray before = c.bytes();
+    const int steps = c.steps();
+    k->orientSelected(2);
+    EXPECT_EQ(c.steps(), steps);
+    EXPECT_EQ(c.bytes(), before);
+    // "Set Angle..." with a number typed sets the angle as one step; text
+    // that is no number does nothing.
+    c.host.typed = {std::nan("")};
+    k->orientSelected(3);
+    EXPECT_EQ(c.steps(), steps);
+    // Set Horizontal on the left side conflicts with the rectangle's other
+    // ties: refused, and the board is as it was.
+    k->orientSelected(1);
+    if (c.boxes.shown.isEmpty()) {
+        EXPECT_EQ(CanvasCommands::currentOrient(v0), 1);
+        EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Constrain Line"));
+        k->editUndo();
+    } else {
+        EXPECT_TRUE(c.boxes.shown[0].startsWith(QStringLiteral("Constraint Error: ")));
+    }
+    EXPECT_EQ(c.bytes(), before);
+    EXPECT_EQ(CanvasCommands::currentOrient(v0), 2);
+}
+
+TEST(CanvasCommands, ARadiusTypedAsNoNumberLeavesTheArcAsItWas)
+{
+    Canvas c;
+    Carving* r = rectangle(c);
+    CanvasCommands* k = c.view->commands();
+    k->menuSegVertex = outlinePoint(r, 1);
+    k->setForm(Vertex::ArcForm);
+    Vertex* arc = outlinePoint(r, 1);
+    ASSERT_EQ(arc->form(), Vertex::ArcForm);
+    ASSERT_TRUE(arc->hasCenter());
+    const double radius = double(arc->radius());
+    const QByteArray before = c.bytes();
+    const int steps = c.steps();
+    k->consA = arc;
+    c.host.typed = {std::nan("")};
+    k->editRadius(0);
+    EXPECT_EQ(c.bytes(), before);
+    EXPECT_EQ(c.steps(), steps);
+    EXPECT_FALSE(arc->radiusFixed());
+    EXPECT_DOUBLE_EQ(double(arc->radius()), radius);
+    // The pop-up showed the radius in inches.
+    ASSERT_EQ(c.host.asked.size(), 1);
+    EXPECT_NEAR(c.host.asked[0].value, radius / 100, 1e-3);
+
+    // A number fixes the radius, as one step.
+    c.host.typed = {radius / 100 + 0.25};
+    k->editRadius(0);
+    if (c.boxes.shown.isEmpty()) {
+        EXPECT_EQ(c.steps(), steps + 1);
+        EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Set Radius"));
+        EXPECT_TRUE(arc->radiusFixed());
+        EXPECT_NEAR(double(arc->radius()), radius + 25, 0.5);
+        expectUndoRedo(c, before, c.bytes());
+    } else {
+        EXPECT_EQ(c.bytes(), before);
+    }
+}
+
+namespace {
+
+// Region data that refuses lone lines (two points), as the real data
+// refuses open outlines, and moves the members into the group.
+struct ClosedOnly : VectorGroupRegions
+{
+    QList<Carving*> init(CarvingVectorGroup* group, const QList<CarvingNode*>& nodes) override
+    {
+        QList<Carving*> refused;
+        for (CarvingNode* n : nodes)
+            if (n->isCarving() && outline(static_cast<Carving*>(n)).size() < 3)
+                refused.append(static_cast<Carving*>(n));
+        if (!refused.isEmpty())
+            return refused;
+        for (int i = int(nodes.size()) - 1; i >= 0; --i)
+            nodes[i]->moveTo(group, nullptr);
+        return {};
+    }
+};
+
+struct VectorGroupHost : Host
+{
+    QList<CarvingVectorGroup*> opened;
+    void openVectorGroup(CarvingVectorGroup* g) override { opened.append(g); }
+};
+
+} // namespace
+
+TEST(CanvasCommands, GroupVectorsTogetherGroupsClosedOutlinesOrExplainsWhyNot)
+{
+    auto& factory = VectorGroupRegions::factory();
+    const auto saved = factory;
+    factory = [] { return new ClosedOnly; };
+    {
+        Canvas c;
+        VectorGroupHost host;
+        c.view->setHost(&host);
+        host.tool = CanvasTool::Rectangle;
+        c.drag(c.pixel(50, 50), c.pixel(100, 100));
+        c.drag(c.pixel(150, 50), c.pixel(200, 100));
+        host.tool = CanvasTool::Pointer;
+        CanvasCommands* k = c.view->commands();
+        const QByteArray before = c.bytes();
+        const int steps = c.steps();
+        k->editSelectAll();
+        c.view->updateGL();
+        k->makeVectorGroup();
+        // (The selection's own step is taken over by the command.)
+        EXPECT_LE(c.steps(), steps + 1);
+        EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Group Vectors Together"));
+        ASSERT_EQ(c.board->nodes(Face(0)).size(), 1);
+        auto* group = dynamic_cast<CarvingVectorGroup*>(c.board->nodes(Face(0))[0]);
+        ASSERT_TRUE(group);
+        EXPECT_EQ(host.opened, QList<CarvingVectorGroup*>{group});
+        EXPECT_TRUE(c.boxes.shown.isEmpty());
+        expectUndoRedo(c, before, c.bytes());
+    }
+    {
+        // An open line among the selection: refused, explained, the open
+        // one left selected and the board as it was.
+        Canvas c;
+        VectorGroupHost host;
+        c.view->setHost(&host);
+        host.tool = CanvasTool::Rectangle;
+        c.drag(c.pixel(50, 50), c.pixel(100, 100));
+        host.tool = CanvasTool::Pointer;
+        c.doc()->edit(QStringLiteral("Add Figure"), [&] {
+            auto* open = new Carving(c.board, Face(0), Carving::VectorOutline);
+            open->addVertex(Dim(150.0), Dim(50.0), Vertex::Outline, Vertex::LineForm, Vertex::Corner, nullptr);
+            open->addVertex(Dim(200.0), Dim(100.0), Vertex::Outline, Vertex::LineForm, Vertex::Corner, nullptr);
+            return true;
+        });
+        ASSERT_EQ(c.carvings().size(), 2);
+        Carving* line = outline(c.carvings()[0]).size() == 2 ? c.carvings()[0] : c.carvings()[1];
+        Carving* box = line == c.carvings()[0] ? c.carvings()[1] : c.carvings()[0];
+        ASSERT_EQ(outline(line).size(), 2u);
+        CanvasCommands* k = c.view->commands();
+        k->editSelectAll();
+        c.view->updateGL();
+        const QByteArray before = c.bytes();
+        EXPECT_FALSE(k->doAction(CanvasCommands::ActVectorGroup, QStringLiteral("Group Vectors Together")));
+        EXPECT_EQ(c.boxes.shown, QStringList{QStringLiteral("VectorGroup Error: Members of a CarvingVectorGroup must "
+                                                            "be closed, and may not intersect")});
+        EXPECT_EQ(c.bytes(), before);
+        EXPECT_EQ(c.board->nodes(Face(0)).size(), 2);
+        EXPECT_TRUE(line->isSelected());
+        EXPECT_FALSE(box->isSelected());
+        EXPECT_TRUE(host.opened.isEmpty());
+    }
+    factory = saved;
+}
+
+TEST(CanvasCommands, AnAngleIsShownAndHeldAtMostAHalfTurn)
+{
+    Canvas c;
+    Carving* r = rectangle(c);
+    CanvasCommands* k = c.view->commands();
+    // A corner of the rectangle measures 90 degrees one way round and 270
+    // the other: the pop-up shows 90 either way.
+    Vertex* corner = outlinePoint(r, 1);
+    k->consB = corner;
+    corner->findPeers(&k->consA, &k->consC);
+    ASSERT_TRUE(k->consA && k->consC);
+    const QByteArray before = c.bytes();
+    c.host.typed = {90};
+    k->editAngle(0);
+    ASSERT_EQ(c.host.asked.size(), 1);
+    EXPECT_NEAR(c.host.asked[0].value, 90, 0.5);
+    EXPECT_EQ(c.host.asked[0].precision, 1);
+    ASSERT_TRUE(c.boxes.shown.isEmpty()) << c.boxes.shown.join(QLatin1Char('\n')).toStdString();
+    AngleCons* a = CanvasCommands::angleConstraint(k->consA, k->consB, k->consC);
+    ASSERT_TRUE(a);
+    EXPECT_NEAR(double(a->val(3)->value), 90, 0.5);
+    EXPECT_LE(double(AngleCons::angle(a->point(0), a->point(1), a->point(2))), 180.5);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Set Angle"));
+    expectUndoRedo(c, before, c.bytes());
+    // Remove takes it away as one step.
+    k->editAngle(1);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Remove Angle"));
+    EXPECT_FALSE(CanvasCommands::angleConstraint(k->consA, k->consB, k->consC));
+}

@@ -1,0 +1,156 @@
+#pragma once
+// A board canvas on a recorder with a host that answers the value pop-up
+// and a recorder for message boxes: the canvas's commands driven as a user
+// drives them, each checked as one undo step.
+#include "../../gl/tests/RecordingView.h"
+#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/Undo.h"
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+#include "model/document/DocumentController.h"
+#include "tests/common/StreamTestUtil.h"
+#include "views/board/BoardWin.h"
+
+#include <QtTest/QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace canvastest {
+
+struct Boxes : MessageService
+{
+    Boxes() { MessageService::install(this); }
+    ~Boxes() override { MessageService::install(nullptr); }
+    int show(Kind, QWidget*, const QString& caption, const QString& text, const QString&, const QString&,
+             const QString&, int, int) override
+    {
+        shown << caption + QStringLiteral(": ") + text;
+        return 0;
+    }
+    QStringList shown;
+};
+
+struct Host : CanvasHost
+{
+    int tool = 0;
+    QStringList later;
+    QStringList commands;
+    // The values typed into the pop-ups, in order (NaN: text that is no
+    // number); none left: the pop-up is cancelled.
+    QList<double> typed;
+    QList<ValueAsk> asked;
+    bool paste = false;
+    void setStatus(const QString&) override {}
+    void clearStatus() override {}
+    int currentTool() const override { return tool; }
+    void setTool(int t) override { tool = t; }
+    bool labelsOn() const override { return true; }
+    void unavailable(const QString& command) override { later.append(command); }
+    bool askValue(ValueAsk& a) override
+    {
+        asked.append(a);
+        if (typed.isEmpty())
+            return false;
+        a.typed = typed.takeFirst();
+        a.valid = !std::isnan(a.typed);
+        return true;
+    }
+    bool windowCommandEnabled(WindowCommand c) const override { return c != WindowCommand::Paste || paste; }
+    void windowCommand(WindowCommand c) override { commands << QString::number(int(c)); }
+};
+
+// A 4 x 2 inch board at 100 cells per inch on a canvas of 600 x 400 on a
+// recorder, fitted.
+struct Canvas
+{
+    Boxes boxes;
+    ViewArea area{nullptr, "area"};
+    BoardWin* view;
+    Board* board;
+    Host host;
+    Canvas()
+    {
+        board = new Board(100, 400, 200, 50, Inches, QStringLiteral("b"));
+        view = new BoardWin(&area, "board", {}, std::make_unique<GlRecorder>());
+        area.allowHBar(false);
+        area.allowVBar(false);
+        area.resize(600, 400);
+        area.setChild(view, view);
+        view->setHost(&host);
+        view->setBoard(board);
+        area.show();
+        view->resize(600, 400);
+        view->document()->renderNow();
+        area.scale();
+        view->updateGL();
+        const BoardPixel a = view->mapCoord(300, 200, board, 0), b = view->mapCoord(400, 300, board, 0);
+        sx = 100 / (b.x.value() - a.x.value());
+        sy = 100 / (b.y.value() - a.y.value());
+        ox = 300 - a.x.value() * sx;
+        oy = 200 - a.y.value() * sy;
+    }
+    ~Canvas() { GLWin::doingRender = false; }
+
+    QPoint pixel(double x, double y) const
+    {
+        return QPoint(int(std::lround(ox + x * sx)), int(std::lround(oy + y * sy)));
+    }
+    // The board's record with every node unselected: a selection change
+    // belongs to the step before the one it opens, so undo compares the
+    // carvings themselves.
+    QByteArray bytes() const
+    {
+        QList<CarvingNode*> selected;
+        for (int f = 0; f < faceCount; ++f) {
+            CarvingNodeIterator it(board->nodes(Face(f)), CarvingNodeIterator::SelectedOnly);
+            for (CarvingNode* n = it.toFirst(); n; n = it.next())
+                selected.append(n);
+        }
+        for (CarvingNode* n : selected)
+            n->setSelected(false, false);
+        const QByteArray b = testutil::written([&](Fio& f) { board->save(&f); });
+        for (CarvingNode* n : selected)
+            n->setSelected(true, false);
+        return b;
+    }
+    QList<Carving*> carvings() const
+    {
+        QList<Carving*> list;
+        CarvingIterator it(board->nodes(Face(0)));
+        for (Carving* c = it.toFirst(); c; c = it.next())
+            list.append(c);
+        return list;
+    }
+    DocumentController* doc() const { return view->document(); }
+    Undo* undo() const { return doc()->undoStack(); }
+    int steps() const { return undo()->checkPointCount(); }
+    void press(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mousePress(view, b, {}, p); }
+    void move(QPoint p) { QTest::mouseMove(view, p); }
+    void release(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseRelease(view, b, {}, p); }
+    void click(QPoint p, Qt::MouseButton b = Qt::LeftButton)
+    {
+        press(p, b);
+        release(p, b);
+    }
+    void drag(QPoint from, QPoint to)
+    {
+        press(from);
+        move(from + (to - from) / 2);
+        move(to);
+        release(to);
+    }
+
+    double sx = 1, sy = 1, ox = 0, oy = 0;
+};
+
+inline std::vector<D<double>> outline(Carving* c)
+{
+    std::vector<D<double>> pts;
+    for (Vertex* v : c->vertices())
+        if (v->type() == Vertex::VDimension)
+            pts.emplace_back(v->x().value(), v->y().value());
+    return pts;
+}
+
+} // namespace canvastest
