@@ -1463,10 +1463,8 @@ QEL_LATER(groupCarvingsAction_activated, CanvasCommands)
 QEL_LATER_ACTION(frontFaceSelected, CanvasCommands)
 QEL_LATER_ACTION(rearFaceSelected, CanvasCommands)
 
-// The dialogs and docks still to come (the property bar and the carving
-// commands are in MainFormProperties.cpp).
-QEL_LATER(boardSettings, BoardDialogs)
-QEL_LATER(showTilt, BoardDialogs)
+// The board dialogs and docks are in MainFormBoardDialogs.cpp, the property
+// bar and the carving commands in MainFormProperties.cpp.
 
 // The machine: upload, scans, memory card, firmware.
 MachineRoads* MainForm::machineRoads()
