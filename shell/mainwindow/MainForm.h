@@ -247,7 +247,7 @@ public:
     // The board settings dialog (made on first use) and the tilt panel
     // (null until the tilt tool was first chosen).
     BoardSettingsDialog* boardSettingsDialog();
-    CarvTiltDialog* tiltDialog() const { return m_tiltDialog; }
+    CarvTiltDialog* tiltDialog() const;
     void hideTilt();
     // The samples window over a folder of samples.
     void showSamples(const QDir& folder);

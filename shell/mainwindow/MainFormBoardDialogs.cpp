@@ -7,6 +7,7 @@
 #include "dialogs/carving/SurfaceDialog.h"
 #include "dialogs/layout/OffsetDialog.h"
 #include "dialogs/layout/PathOffsetDialog.h"
+#include "dialogs/property/PropertyPanel.h"
 #include "dialogs/samples/SamplesDialog.h"
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/runtime/Undo.h"
@@ -22,6 +23,7 @@
 #include "views/gl/GlApi.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -231,6 +233,11 @@ void MainForm::boardSettings()
 // ---------------------------------------------------------------------------
 // The tilt panel: made when the tilt tool is first chosen, shown near the
 // bottom left of the window, hidden as soon as another tool is chosen.
+
+CarvTiltDialog* MainForm::tiltDialog() const
+{
+    return m_tiltDialog;
+}
 
 void MainForm::showTilt()
 {

@@ -127,32 +127,41 @@ bool CollectionFile::open(bool create, QString* error)
             return fail(db.lastError().text());
         m_open = true;
     }
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!exists) {
-        QSqlQuery q(db);
-        const bool made
-            = q.exec(QStringLiteral("CREATE TABLE Category (ID INTEGER PRIMARY KEY, Parent INTEGER, Name VARCHAR(50))"))
-            && q.exec(QStringLiteral("CREATE TABLE Item (ID INTEGER PRIMARY KEY, CategoryID INTEGER, Type VARCHAR(50), "
-                                     "Header TEXT, Detail TEXT, Name VARCHAR(50), Desc VARCHAR(500), "
-                                     "DateCreated VARCHAR(50), DateChanged VARCHAR(50))"))
-            && q.exec(QStringLiteral("CREATE TABLE Tag (ID INTEGER PRIMARY KEY, Name VARCHAR(32), Value VARCHAR(500))"))
-            && q.prepare(QStringLiteral("INSERT INTO Category (ID, Name, Parent) VALUES (?, ?, ?)"));
-        if (made) {
-            q.addBindValue(QStringLiteral("0"));
-            q.addBindValue(QStringLiteral("My Favorites"));
-            q.addBindValue(QStringLiteral("0"));
+    // The connection's handles must be gone before a failure closes it.
+    QString reason;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (!exists) {
+            QSqlQuery q(db);
+            const bool made
+                = q.exec(QStringLiteral("CREATE TABLE Category (ID INTEGER PRIMARY KEY, Parent INTEGER, Name VARCHAR(50))"))
+                && q.exec(QStringLiteral("CREATE TABLE Item (ID INTEGER PRIMARY KEY, CategoryID INTEGER, Type VARCHAR(50), "
+                                         "Header TEXT, Detail TEXT, Name VARCHAR(50), Desc VARCHAR(500), "
+                                         "DateCreated VARCHAR(50), DateChanged VARCHAR(50))"))
+                && q.exec(QStringLiteral("CREATE TABLE Tag (ID INTEGER PRIMARY KEY, Name VARCHAR(32), Value VARCHAR(500))"))
+                && q.prepare(QStringLiteral("INSERT INTO Category (ID, Name, Parent) VALUES (?, ?, ?)"));
+            if (made) {
+                q.addBindValue(QStringLiteral("0"));
+                q.addBindValue(QStringLiteral("My Favorites"));
+                q.addBindValue(QStringLiteral("0"));
+            }
+            if (!made || !q.exec())
+                reason = q.lastError().text();
         }
-        if (!made || !q.exec())
-            return fail(q.lastError().text());
+        // A file that is no collection (an unrelated database, or bytes that
+        // are no database at all) is refused here, before any row is read.
+        if (reason.isEmpty()) {
+            const QStringList tables = db.tables();
+            if (!tables.contains(QStringLiteral("Category")) || !tables.contains(QStringLiteral("Item"))
+                || !tables.contains(QStringLiteral("Tag"))) {
+                reason = db.lastError().isValid() ? db.lastError().text() : QString();
+                if (reason.trimmed().isEmpty())
+                    reason = QObject::tr("not a collection file");
+            }
+        }
     }
-    // A file that is no collection (an unrelated database, or bytes that
-    // are no database at all) is refused here, before any row is read.
-    const QStringList tables = db.tables();
-    if (!tables.contains(QStringLiteral("Category")) || !tables.contains(QStringLiteral("Item"))
-        || !tables.contains(QStringLiteral("Tag"))) {
-        const QString reason = db.lastError().isValid() ? db.lastError().text() : QString();
-        return fail(reason.isEmpty() ? QObject::tr("not a collection file") : reason);
-    }
+    if (!reason.isEmpty())
+        return fail(reason);
     return true;
 }
 

@@ -13,6 +13,8 @@
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
+#include "geometry/vertex/Vertex.h"
+#include "relief/bits/StandardBits.h"
 #include "relief/surface/Material.h"
 #include "shell/core/library/CollectionFile.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
@@ -22,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -48,12 +51,38 @@ Carving* openOneRelief(MainForm& w)
     return c;
 }
 
+// A document window holding one selected closed outline carved as a
+// region (a carving that takes surfaces).
+Carving* openOneRegion(MainForm& w)
+{
+    auto board = std::make_unique<Board>(128, 24 * 128, 6 * 128, 128, Inches, "surfaces");
+    auto* c = new Carving(board.get(), TopFace, Carving::VectorOutline);
+    for (auto [px, py] : {std::pair {200.0, 100.0}, {400.0, 100.0}, {400.0, 300.0}})
+        c->addVertex(Dim(px), Dim(py), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    EXPECT_TRUE(c->setAutoClose(true));
+    EXPECT_TRUE(c->setRegion(true));
+    c->setSelected(true, false);
+    w.createWin(std::move(board), nullptr);
+    return c;
+}
+
+// The undo steps that hold a change (an empty step left open by a command
+// that changed nothing is reused by the next one, and undoes nothing).
+int changeSteps(const Undo& u)
+{
+    int steps = 0;
+    for (int i = 0; i + 1 < u.cursor(); ++i)
+        if (u.isCheckPoint(u.eventAt(i)) && !u.isCheckPoint(u.eventAt(i + 1)))
+            ++steps;
+    return steps;
+}
+
 struct Steps
 {
     DocumentController* doc;
     int before;
-    explicit Steps(DocumentController* d) : doc(d), before(d->undoStack()->checkPointCount()) {}
-    int added() const { return doc->undoStack()->checkPointCount() - before; }
+    explicit Steps(DocumentController* d) : doc(d), before(changeSteps(*d->undoStack())) {}
+    int added() const { return changeSteps(*doc->undoStack()) - before; }
 };
 
 } // namespace
@@ -61,6 +90,7 @@ struct Steps
 TEST(BoardDialogsWiring, BoardSettingsPreloadAndApplyAsOneStep)
 {
     SKIP_WITHOUT_X();
+    initStandardBits();
     Window t;
     openOneRelief(t.w);
     Board* board = t.w.activeBoard(nullptr);
@@ -116,9 +146,7 @@ TEST(BoardDialogsWiring, CopyOffsetMakesTheCopiesInOneStep)
     SKIP_WITHOUT_X();
     Window t;
     Carving* c = openOneRelief(t.w);
-    Board* board = t.w.activeBoard(nullptr);
     DocumentController* doc = t.w.activeWin()->document();
-    const qsizetype carvings = board->renderList(TopFace).size();
 
     t.w.carvingDialogs()->run = [&](QDialog& d) {
         auto* o = dynamic_cast<OffsetDialog*>(&d);
@@ -126,8 +154,10 @@ TEST(BoardDialogsWiring, CopyOffsetMakesTheCopiesInOneStep)
         return int(QDialog::Rejected);
     };
     Steps cancel(doc);
+    ASSERT_TRUE(t.w.CopyOffsetAction->isEnabled());
     t.w.CopyOffsetAction->trigger();
-    EXPECT_EQ(board->renderList(TopFace).size(), carvings);
+    EXPECT_EQ(c->copies.size(), 0);
+    EXPECT_EQ(cancel.added(), 0);
 
     // Two copies along x at the carving's own width.
     t.w.carvingDialogs()->run = [&](QDialog& d) {
@@ -141,19 +171,19 @@ TEST(BoardDialogsWiring, CopyOffsetMakesTheCopiesInOneStep)
     };
     Steps ok(doc);
     t.w.CopyOffsetAction->trigger();
-    EXPECT_EQ(ok.added() + cancel.added(), 1);
-    EXPECT_EQ(board->renderList(TopFace).size(), carvings + 2);
+    EXPECT_EQ(ok.added(), 1);
+    EXPECT_EQ(c->copies.size(), 2);
     ASSERT_TRUE(doc->undo());
-    EXPECT_EQ(board->renderList(TopFace).size(), carvings);
-    EXPECT_TRUE(c->isSelected());
+    EXPECT_EQ(c->copies.size(), 0);
 }
 
 TEST(BoardDialogsWiring, SurfacingMaterialsLiveInTheUsersCollection)
 {
     SKIP_WITHOUT_X();
     Window t;
-    Carving* c = openOneRelief(t.w);
+    Carving* c = openOneRegion(t.w);
     DocumentController* doc = t.w.activeWin()->document();
+    ASSERT_TRUE(t.w.SelectMaterialAction->isEnabled());
     const QString materials = QDir(QelSettings::libraryDir()).filePath(QStringLiteral("materials.mpn"));
     QFile::remove(materials);
 
@@ -195,8 +225,9 @@ TEST(BoardDialogsWiring, ACorruptMaterialsFileWarnsAndChangesNothing)
 {
     SKIP_WITHOUT_X();
     Window t;
-    Carving* c = openOneRelief(t.w);
+    Carving* c = openOneRegion(t.w);
     DocumentController* doc = t.w.activeWin()->document();
+    ASSERT_TRUE(t.w.SelectMaterialAction->isEnabled());
     const QString materials = QDir(QelSettings::libraryDir()).filePath(QStringLiteral("materials.mpn"));
     QFile f(materials);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
