@@ -17,6 +17,7 @@
 #include "relief/bits/StandardBits.h"
 #include "relief/surface/Material.h"
 #include "shell/core/library/CollectionFile.h"
+#include "shell/mainwindow/MaterialsLibrary.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <vector>
@@ -139,6 +141,20 @@ TEST(BoardDialogsWiring, BoardSettingsPreloadAndApplyAsOneStep)
     EXPECT_EQ(board->faceThickness(TopFace), 96);
     EXPECT_EQ(board->finish, 2);
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
+
+    // A board traced from an image cannot be changed: the user is told so.
+    board->hasTracingImage = true;
+    bool ran = false;
+    t.w.carvingDialogs()->run = [&](QDialog&) {
+        ran = true;
+        return int(QDialog::Accepted);
+    };
+    Steps traced(doc);
+    t.w.boardSettingsAction->trigger();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(traced.added(), 0);
+    ASSERT_EQ(t.boxes.boxes.size(), 1);
+    EXPECT_TRUE(t.boxes.boxes.first().startsWith("Custom Board: ")) << t.boxes.boxes.first().toStdString();
 }
 
 TEST(BoardDialogsWiring, CopyOffsetMakesTheCopiesInOneStep)
@@ -282,9 +298,16 @@ TEST(BoardDialogsWiring, TiltPanelFollowsTheToolAndTiltsInOneStep)
     EXPECT_FLOAT_EQ(c->hTilt, 0);
     EXPECT_EQ(tilt->horizontalTilt(), 0) << "the panel follows the selection";
 
-    // Another tool hides the panel and the view's tilt display.
+    // Another tool hides the panel and the view's tilt display; closing the
+    // panel goes back to the pointer tool.
     t.w.pointerToolAction->trigger();
     EXPECT_FALSE(tilt->isVisible());
+    EXPECT_FALSE(t.w.activeWin()->showTilt());
+    t.w.tiltToolAction->trigger();
+    EXPECT_TRUE(tilt->isVisible());
+    tilt->close();
+    EXPECT_FALSE(tilt->isVisible());
+    EXPECT_TRUE(t.w.pointerToolAction->isChecked());
     EXPECT_FALSE(t.w.activeWin()->showTilt());
 }
 
@@ -312,4 +335,71 @@ TEST(BoardDialogsWiring, SamplesWindowListsAndOpensTheShippedSamples)
     EXPECT_EQ(t.w.winList().size(), open + 1);
     EXPECT_TRUE(waitFor([&] { return samples.isNull(); })) << "the window closes itself after opening";
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
+}
+
+// The surfacing dialog over the materials collection of a temporary file:
+// a clone is stored as "Clone of X"; OK on an unedited material rewrites
+// nothing; a missing file is a warning, never an exit, and is not made.
+TEST(BoardDialogsWiring, MaterialsOfATemporaryFile)
+{
+    PrivateHome home;
+    BoxRecorder boxes;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("materials.mpn"));
+    {
+        CollectionFile file(path);
+        ASSERT_TRUE(file.open(true));
+        Surface oak(Surface::Material);
+        oak.setMaterial(new ::Material(0.02, 0.02, 4, true, 0.25, 0, 20, 0, false));
+        oak.setItemName(QStringLiteral("Oak grain"), false);
+        oak.readOnly = false;
+        ASSERT_EQ(file.addSurface(&oak, 0), 1);
+    }
+    const auto row = [&](int id) {
+        CollectionFile file(path);
+        EXPECT_TRUE(file.open(false));
+        Surface* s = file.surface(id);
+        return s ? s->name() + QStringLiteral(" ") + s->dateChanged().toString(Qt::ISODate) : QString();
+    };
+    const QString oakRow = row(1);
+    {
+        MaterialsLibrary library(path, dir.filePath(QStringLiteral("data")));
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<SurfaceDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->buttonOk->click();
+        });
+        const QelPtr<Surface> chosen = SurfaceDialog::ask(Surface::Material, Surface(), &library);
+        ASSERT_FALSE(chosen.isNull());
+        EXPECT_EQ(chosen->name(), QStringLiteral("Oak grain"));
+    }
+    EXPECT_EQ(row(1), oakRow) << "an unedited material is not rewritten";
+    {
+        MaterialsLibrary library(path, dir.filePath(QStringLiteral("data")));
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<SurfaceDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->cloneButton->click();
+            d->buttonOk->click();
+        });
+        const QelPtr<Surface> chosen = SurfaceDialog::ask(Surface::Material, Surface(), &library);
+        ASSERT_FALSE(chosen.isNull());
+        EXPECT_EQ(chosen->name(), QStringLiteral("Clone of Oak grain"));
+    }
+    EXPECT_TRUE(row(2).startsWith(QStringLiteral("Clone of Oak grain "))) << row(2).toStdString();
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.join('\n').toStdString();
+
+    const QString missing = dir.filePath(QStringLiteral("gone.mpn"));
+    MaterialsLibrary library(missing, dir.filePath(QStringLiteral("data")));
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<SurfaceDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_FALSE(d->cloneButton->isEnabled());
+        d->buttonOk->click();
+    });
+    const QelPtr<Surface> none = SurfaceDialog::ask(Surface::Material, Surface(), &library);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes.first().contains(QStringLiteral("The materials database is missing or corrupted")));
+    EXPECT_TRUE(boxes.boxes.first().contains(missing)) << "the reason names the file";
+    EXPECT_FALSE(QFile::exists(missing));
 }
