@@ -341,6 +341,11 @@ void MainForm::showSamples(const QDir& folder)
 {
     QDir dir(folder);
     dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    // A window of its own (the main window only owns it, so that it goes
+    // with the program).
     auto* samples = new SamplesDialog(this, dir, [this](const QString& path) { return fileOpen(path, false); });
+    samples->resize(300, 250);
+    samples->setMaximumSize(600, 800);
+    samples->setWindowTitle(tr("Sample Projects"));
     samples->show();
 }

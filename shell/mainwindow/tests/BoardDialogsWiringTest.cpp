@@ -329,6 +329,9 @@ TEST(BoardDialogsWiring, SamplesWindowListsAndOpensTheShippedSamples)
     ASSERT_EQ(windows.size(), 1);
     QPointer<SamplesDialog> samples = windows.first();
     ASSERT_EQ(samples->buttons().size(), 2);
+    EXPECT_TRUE(samples->isWindow());
+    EXPECT_EQ(samples->windowTitle(), QStringLiteral("Sample Projects"));
+    EXPECT_EQ(samples->maximumSize(), QSize(600, 800));
     shelltest::screenshot(samples, QStringLiteral("samples"));
     const int open = int(t.w.winList().size());
     samples->buttons().first()->openButton()->click();
