@@ -3,6 +3,7 @@
 // samples window. An accepted dialog changes the board in exactly one undo
 // step; a cancelled one changes nothing.
 #include "dialogs/board/BoardSettingsDialog.h"
+#include "dialogs/board/VezozOvEridDialog.h"
 #include "dialogs/carving/CarvTiltDialog.h"
 #include "dialogs/carving/SurfaceDialog.h"
 #include "dialogs/layout/OffsetDialog.h"
@@ -155,6 +156,45 @@ TEST(BoardDialogsWiring, BoardSettingsPreloadAndApplyAsOneStep)
     EXPECT_EQ(traced.added(), 0);
     ASSERT_EQ(t.boxes.boxes.size(), 1);
     EXPECT_TRUE(t.boxes.boxes.first().startsWith("Custom Board: ")) << t.boxes.boxes.first().toStdString();
+}
+
+// A board carved on a scan: its settings are the scan's depth and
+// smoothing, applied as one step with the new thickness.
+TEST(BoardDialogsWiring, ScanBoardSettingsAreOneStep)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    auto board = std::make_unique<Board>(128, 4 * 128, 2 * 128, 128, Inches, "scan");
+    std::vector<uint16_t> heights(64 * 32, 0);
+    for (size_t i = 0; i < heights.size(); ++i)
+        heights[i] = uint16_t(i % 64 * 500);
+    board->scanBoard = true;
+    board->scanSource = Pattern("scan", 64, 32, heights.data());
+    Board* b = board.get();
+    t.w.createWin(std::move(board), nullptr);
+    DocumentController* doc = t.w.activeWin()->document();
+
+    double shownDepth = 0;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        auto& scan = dynamic_cast<VezozOvEridDialog&>(d);
+        shownDepth = scan.depth();
+        scan.setDepth(0.5);
+        scan.setFilterSteps(2);
+        scan.setConform(true);
+        return int(QDialog::Accepted);
+    };
+    Steps one(doc);
+    t.w.boardSettingsAction->trigger();
+    EXPECT_DOUBLE_EQ(shownDepth, 1.0);
+    EXPECT_EQ(one.added(), 1);
+    EXPECT_EQ(doc->undoName(), "Resize Board");
+    EXPECT_EQ(b->faceThickness(TopFace), 64);
+    EXPECT_EQ(b->scanFilterSteps, 2);
+    EXPECT_TRUE(b->conformToScan);
+    ASSERT_TRUE(doc->undo());
+    EXPECT_EQ(b->faceThickness(TopFace), 128);
+    EXPECT_EQ(b->scanFilterSteps, 0);
+    EXPECT_FALSE(b->conformToScan);
 }
 
 TEST(BoardDialogsWiring, CopyOffsetMakesTheCopiesInOneStep)
