@@ -1,4 +1,4 @@
-// links: model machine emulator
+// links: model machine emulator shellcore
 // Writes seed inputs for every fuzz target with the project's own writers:
 //   fuzz_seeds <folder>
 // makes <folder>/<target>/<name> files, each laid out the way that target
@@ -32,6 +32,7 @@
 #include "relief/pattern/PatternDrag.h"
 #include "relief/surface/Material.h"
 #include "relief/surface/Surface.h"
+#include "shell/core/library/CollectionFile.h"
 
 #include <QDataStream>
 #include <QSettings>
@@ -257,6 +258,30 @@ void curveSeeds()
     put("smsurface", "quadratic",
         QByteArray("SMSURFACE 1 2 1 3 2 0 0 0 1 1 1 0 0 1 1 "
                    "0 0 0 5 0 2 10 0 0 0 10 1 5 10 3 10 10 1\n"));
+}
+
+// A collection file holding one material, made by the collection writer,
+// and that material's coded header.
+void collectionSeeds()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("seed.mpn"));
+    {
+        CollectionFile file(path);
+        Surface m(Surface::Material);
+        m.setMaterial(new Material(0.5, 0.25, 2, false, 0.5, 2, 1, 0, false));
+        m.setItemName(QStringLiteral("Burl"), false);
+        if (!file.open(true) || !file.addSurface(&m, 0)) {
+            std::fprintf(stderr, "fuzz_seeds: the collection seed could not be written\n");
+            failed = true;
+            return;
+        }
+        const QByteArray header = stream([&](Fio& f) { return m.save(&f, &f); });
+        put("collection", "header", byte(0) + CollectionFile::encode(header).toLatin1());
+    }
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        put("collection", "file", byte(1) + f.readAll());
 }
 
 void surfaceSeeds()
@@ -497,6 +522,7 @@ int main(int argc, char** argv)
     patternSeeds();
     curveSeeds();
     surfaceSeeds();
+    collectionSeeds();
     bitSeeds();
     solverSeeds();
     machineSeeds();

@@ -30,12 +30,13 @@ SurfaceDialog::SurfaceDialog(SurfaceLibrary* library, QWidget* parent, const cha
 
 SurfaceDialog::~SurfaceDialog() = default;
 
-QelPtr<Surface> SurfaceDialog::ask(int kind, const Surface& common, SurfaceLibrary* library, QWidget* parent)
+QelPtr<Surface> SurfaceDialog::ask(int kind, const Surface& common, SurfaceLibrary* library, QWidget* parent,
+                                   const std::function<int(QDialog&)>& run)
 {
     SurfaceDialog d(library, parent);
     d.setType(Surface::Type(kind));
     d.setSurface(QelPtr<Surface>(new Surface(common)));
-    if (d.exec() != QDialog::Accepted)
+    if ((run ? run(d) : d.exec()) != QDialog::Accepted)
         return {};
     return d.surface();
 }

@@ -14,6 +14,8 @@
 #include "foundation/runtime/QelPtr.h"
 #include "relief/surface/Surface.h"
 
+#include <functional>
+
 class SurfaceLibrary;
 
 class SurfaceDialog : public VSurfaceDialog
@@ -25,8 +27,10 @@ public:
 
     // Runs the dialog as the board asks for a surface kind (1, 2 or 9),
     // started from a copy of the selection's common surface; the surface
-    // chosen, or null when cancelled.
-    static QelPtr<Surface> ask(int kind, const Surface& common, SurfaceLibrary* library, QWidget* parent = nullptr);
+    // chosen, or null when cancelled. `run` runs the prepared dialog
+    // (exec() when empty).
+    static QelPtr<Surface> ask(int kind, const Surface& common, SurfaceLibrary* library, QWidget* parent = nullptr,
+                               const std::function<int(QDialog&)>& run = {});
 
     SurfaceDialog(SurfaceLibrary* library, QWidget* parent = nullptr, const char* name = nullptr,
                   bool modal = true);

@@ -46,7 +46,8 @@ QList<OffsetDialog::CopyInfo> OffsetDialog::offsets(const Layout& l, int upm)
 }
 
 bool OffsetDialog::ask(const CarvingCommands::OffsetRequest& request, const Board* board,
-                       std::vector<std::pair<Dim, Dim>>* offsets, QWidget* parent)
+                       std::vector<std::pair<Dim, Dim>>* offsets, QWidget* parent,
+                       const std::function<int(QDialog&)>& run)
 {
     OffsetDialog d(board, parent);
     d.setPreviewSize(request.face.width(), request.face.height(), request.upm);
@@ -55,7 +56,7 @@ bool OffsetDialog::ask(const CarvingCommands::OffsetRequest& request, const Boar
     QPixmap tile;
     tile.load(QelSettings::texturePath(QelSettings::defaultTexture()));
     d.setPreviewTile(tile);
-    if (d.exec() != QDialog::Accepted)
+    if ((run ? run(d) : d.exec()) != QDialog::Accepted)
         return false;
     if (offsets) {
         offsets->clear();

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QRect>
+#include <functional>
 
 class Board;
 class QPainter;
@@ -42,9 +43,11 @@ public:
 
     // Runs the dialog for a board's copy-offset request: the face, the
     // selected carvings and the default wood as the background. On OK fills
-    // the copies' displacements (cells) and answers true.
+    // the copies' displacements (cells) and answers true. `run` runs the
+    // prepared dialog (exec() when empty).
     static bool ask(const CarvingCommands::OffsetRequest& request, const Board* board,
-                    std::vector<std::pair<Dim, Dim>>* offsets, QWidget* parent = nullptr);
+                    std::vector<std::pair<Dim, Dim>>* offsets, QWidget* parent = nullptr,
+                    const std::function<int(QDialog&)>& run = {});
 
     // With a board, the unit labels follow its unit of measure.
     explicit OffsetDialog(const Board* board = nullptr, QWidget* parent = nullptr, const char* name = nullptr,

@@ -1482,10 +1482,8 @@ QEL_INERT(vectorizeImage)
 
 // The canvas's editing, view and tool commands are in MainFormCanvasCommands.cpp.
 
-// The dialogs and docks still to come (the property bar and the carving
-// commands are in MainFormProperties.cpp).
-QEL_LATER(boardSettings, BoardDialogs)
-QEL_LATER(showTilt, BoardDialogs)
+// The board dialogs and docks are in MainFormBoardDialogs.cpp, the property
+// bar and the carving commands in MainFormProperties.cpp.
 
 // The machine: upload, scans, memory card, firmware.
 MachineRoads* MainForm::machineRoads()

@@ -11,6 +11,7 @@
 
 #include "foundation/math/Segment.h"
 #include "model/board/Face.h"
+#include "model/property/CarvingCommands.h"
 
 #include <QHash>
 #include <QIcon>
@@ -44,6 +45,11 @@ class QelSettings;
 class TextDialog;
 class Undo;
 class CarvListDialog;
+class BoardSettingsDialog;
+class CarvTiltDialog;
+class SurfaceLibrary;
+class Surface;
+class QDir;
 class QToolButton;
 
 class MyProgressBar : public QProgressBar
@@ -251,6 +257,17 @@ public:
     // readControls the marked values come from the bar and the actions.
     bool sendCarvingInfo(CarvingInfo info, bool readControls);
     void doPathOffset(float distance, QelMath::FilletType fillet);
+    // The board dialogs the carving commands ask for (copy offsets, a
+    // surface), run through runDialog.
+    bool askCopyOffsets(const CarvingCommands::OffsetRequest& request, std::vector<std::pair<Dim, Dim>>* offsets);
+    QelPtr<Surface> askSurface(int kind, const Surface& common);
+    // The board settings dialog (made on first use) and the tilt panel
+    // (null until the tilt tool was first chosen).
+    BoardSettingsDialog* boardSettingsDialog();
+    CarvTiltDialog* tiltDialog() const;
+    void hideTilt();
+    // The samples window over a folder of samples.
+    void showSamples(const QDir& folder);
     // Enables the actions for a view (null: none) and refreshes the bar.
     void updateActions(BoardWin* canvas);
     void updateActions();
@@ -451,6 +468,9 @@ private:
     void initPropertyPanel();
     void initCanvasCommands();
     void showCarvingActions(const Board* board, const CarvingInfo& info);
+    void showTiltRecord(const Board* board, const CarvingInfo& info);
+    void tiltClosing();
+    void tiltChanged();
     void carvingInfoApplied(const CarvingInfo& info);
     void sendRecord(const std::function<void(CarvingInfo&)>& fill, bool readControls = true);
     void rotateBy(int degrees);
@@ -496,6 +516,13 @@ private:
     TextDialog* m_textDialog = nullptr;
     // The carving list dock, made on first use.
     QPointer<CarvListDialog> m_carvList;
+    // The board settings dialog and the tilt panel, made on first use; the
+    // pattern library the surfacing dialog browses.
+    BoardSettingsDialog* m_boardSettings = nullptr;
+    QPointer<CarvTiltDialog> m_tiltDialog;
+    std::shared_ptr<SurfaceLibrary> m_surfaceLibrary;
+    QMetaObject::Connection m_tiltToolLink;
+    bool m_tiltUpdating = false;
     ViewManager m_views;
     ViewArea* m_activeArea = nullptr;
     QList<QWidget*> m_created; // document windows in creation order

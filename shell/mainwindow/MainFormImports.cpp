@@ -111,8 +111,7 @@ bool MainForm::samplesFileChoose(const QString& subfolder)
     for (const QString& error : copy.errors)
         QelMessageBox::critical(this, tr("Operation failed:Check your Samples directory"),
             tr("Operation failed due to the following error:\n") + error);
-    // The browser of the copied samples.
-    laterWindow(LaterWindow::PatternLibrary, tr("Sample Projects"));
+    showSamples(QDir(target));
     return true;
 }
 

@@ -32,15 +32,13 @@ class MainFormCarvingCommands : public CarvingCommands
 public:
     explicit MainFormCarvingCommands(MainForm* window) : m_window(window) { }
 
-    bool askCopyOffsets(const OffsetRequest&, std::vector<std::pair<Dim, Dim>>*) override
+    bool askCopyOffsets(const OffsetRequest& request, std::vector<std::pair<Dim, Dim>>* offsets) override
     {
-        m_window->laterWindow(MainForm::LaterWindow::BoardDialogs, QObject::tr("Copy Offset"));
-        return false;
+        return m_window->askCopyOffsets(request, offsets);
     }
-    QelPtr<Surface> askSurface(int, const Surface&) override
+    QelPtr<Surface> askSurface(int kind, const Surface& common) override
     {
-        m_window->laterWindow(MainForm::LaterWindow::BoardDialogs, QObject::tr("Surface"));
-        return {};
+        return m_window->askSurface(kind, common);
     }
     bool askPuff(const Surface&, bool, PuffAnswer*) override
     {
@@ -825,6 +823,7 @@ void MainForm::showCarvingActions(const Board* b, const CarvingInfo& r)
         const int pos = GLWin::_lightPos;
         pick("lightingCombo", lightingMenu, lights.value(pos >= 0 && pos < 8 ? pos : 0));
     }
+    showTiltRecord(b, r);
     m_panel->updatingCarvingInfo = wasUpdating;
 }
 

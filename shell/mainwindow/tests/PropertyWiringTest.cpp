@@ -208,10 +208,11 @@ TEST(PropertyWiring, CommandsWhoseDialogsComeLaterSaySo)
     SKIP_WITHOUT_X();
     Window t;
     openTwoReliefs(t.w);
-    t.w.SelectTextureAction->setEnabled(true);
-    t.w.SelectTextureAction->trigger();
+    // (The surfacing dialog has come: the puff dialog has not.)
+    t.w.SelectPuffingAction->setEnabled(true);
+    t.w.SelectPuffingAction->trigger();
     ASSERT_FALSE(t.boxes.boxes.isEmpty());
-    EXPECT_TRUE(t.boxes.boxes.first().startsWith("Not Available: \"Surface\" is not available"))
+    EXPECT_TRUE(t.boxes.boxes.first().startsWith("Not Available: \"Puffing\" is not available"))
         << t.boxes.boxes.first().toStdString();
     EXPECT_FALSE(t.w.activeWin()->document()->canUndo());
 }
