@@ -563,6 +563,12 @@ IM BoardInput::leftPress(QMouseEvent* e, bool&)
         if (!v)
             return IM(1);
         m_dragged = v;
+        m_boxEdge = pickKind(m_press);
+        {
+            auto* c = static_cast<Carving*>(v->owner());
+            m_press.board = c->board();
+            m_press.face = int(c->face());
+        }
         beginGesture(A == Amplitude ? QStringLiteral("Set Amplitude") : QStringLiteral("Set Wavelength"));
         return IM(A == Amplitude ? SetAmplitude : SetWavelength);
     case MagnifyAction:
@@ -911,10 +917,17 @@ bool BoardInput::mouseMove(QMouseEvent* e, IM& mode, const QPoint& last)
         return true;
     }
     case SetAmplitude:
-    case SetWavelength:
-        // The sine and spiral boxes are drawn with the curve outlines; their
-        // drags wait for them.
+    case SetWavelength: {
+        Vertex* v = m_dragged;
+        if (!v)
+            return true;
+        const BoardPixel at = m_w->mapCoord(pos.x(), pos.y(), m_press.board, m_press.face);
+        if (at.board != m_press.board || at.face != m_press.face)
+            return true;
+        if (applyGesture([&] { return moveConsLine(v, m_boxEdge, at.x, at.y); }))
+            m_w->updateGL();
         return true;
+    }
     case PressEmpty:
     case PressToggle: {
         const BoardPixel at = m_w->mapCoord(pos.x(), pos.y(), m_press.board, m_press.face);
@@ -1040,6 +1053,46 @@ bool BoardInput::mouseMove(QMouseEvent* e, IM& mode, const QPoint& last)
     default:
         return m_w->GLWin::mouseMove(e, mode, last);
     }
+}
+
+bool BoardInput::moveConsLine(Vertex* v, int kind, Dim x, Dim y)
+{
+    if (!v || !v->next() || (v->form() != Vertex::SineForm && v->form() != Vertex::SpiralForm))
+        return false;
+    VertexPath* path = v->path();
+    double minX, minY, maxX, maxY;
+    if (!path || !path->bounds(&minX, &minY, &maxX, &maxY))
+        return false;
+    const double x1 = std::round(minX), y1 = std::round(minY), x2 = std::round(maxX), y2 = std::round(maxY);
+    const double px = x.value(), py = y.value();
+    float f;
+    Vertex::MoveWhich keep;
+    switch (kind) {
+    case BoardWin::PickBoxBottom:
+        f = float((y2 - py + 1) / (y2 - y1 + 1));
+        keep = Vertex::KeepMaxY;
+        break;
+    case BoardWin::PickBoxTop:
+        f = float((py - y1 + 1) / (y2 - y1 + 1));
+        keep = Vertex::KeepMinY;
+        break;
+    case BoardWin::PickBoxLeft:
+        f = float((x2 - px + 1) / (x2 - x1 + 1));
+        keep = Vertex::KeepMaxX;
+        break;
+    case BoardWin::PickBoxRight:
+        f = float((px - x1 + 1) / (x2 - x1 + 1));
+        keep = Vertex::KeepMinX;
+        break;
+    default:
+        return false;
+    }
+    if (!(f > 0))
+        return false;
+    const bool height = kind == BoardWin::PickBoxBottom || kind == BoardWin::PickBoxTop;
+    if (height || v->form() == Vertex::SpiralForm)
+        return v->setAmplitude(Dim(std::trunc(v->amplitude().value()) * f), keep);
+    return v->setWavelength(Dim(std::trunc(v->wavelength().value()) * f), keep);
 }
 
 // ------------------------------------------------------------ release

@@ -108,6 +108,13 @@ public:
     static bool scaleGroup(const BoardWin::GroupBox& box, Pivot& pivot, Dim sx, Dim sy, Dim x, Dim y,
                            bool keepAspect, Undo* undo);
 
+    // Drags one edge of the box around the vertex's sine or spiral segment
+    // to (x, y): the lower or upper edge (box pick kinds bottom and top)
+    // scales the amplitude, the left or right edge the wavelength of a sine
+    // and the amplitude of a spiral; the opposite edge stays. False when
+    // nothing changed.
+    static bool moveConsLine(Vertex* v, int kind, Dim x, Dim y);
+
     bool undo(UndoEvent* event, bool) override { return event->code == TweakCode; }
 
 private:
@@ -139,6 +146,7 @@ private:
     BoardPixel m_press;
     QPoint m_pressPos;
     Vertex* m_dragged = nullptr;
+    int m_boxEdge = -1; // the box edge picked at the press
     ConsPoint* m_connect = nullptr;
     FigureState m_fig;
     Carving* m_figure = nullptr;

@@ -604,3 +604,65 @@ TEST(BoardInput, QuerySelectStepsThroughStackedCarvingsAndDoubleClicksToggleJoin
     ASSERT_TRUE(c.doc()->undo());
     EXPECT_EQ(c.bytes(), before);
 }
+
+// The box around a sine or spiral segment: an edge dragged scales the
+// amplitude (lower and upper edges, and every edge of a spiral) or a sine's
+// wavelength (left and right edges) by the new size over the old, and the
+// opposite edge stays where it was.
+TEST(BoardInput, SineAndSpiralBoxEdgesScaleTheCurveAboutTheOppositeEdge)
+{
+    struct Row { Vertex::Form form; int kind; double by; bool amplitude; };
+    for (const Row& r : {Row{Vertex::FSine, BoardWin::PickBoxBottom, -10, true},
+                         Row{Vertex::FSine, BoardWin::PickBoxTop, 12, true},
+                         Row{Vertex::FSine, BoardWin::PickBoxLeft, -20, false},
+                         Row{Vertex::FSine, BoardWin::PickBoxRight, 30, false},
+                         Row{Vertex::FSpiral, BoardWin::PickBoxRight, 8, true},
+                         Row{Vertex::FSpiral, BoardWin::PickBoxTop, -6, true}}) {
+        Board board(100, 1000, 500, 50, Inches, QStringLiteral("b"));
+        board.setUndo(new Undo(20));
+        auto* c = new Carving(&board, Face(0), Carving::VectorOutline);
+        c->addVertex(Dim(100), Dim(200), Vertex::VDimension, r.form, Vertex::ICorner, nullptr);
+        c->addVertex(Dim(300), Dim(200), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        Vertex* v = c->first(Vertex::VDimension);
+        double x1, y1, x2, y2;
+        ASSERT_TRUE(v->path() && v->path()->bounds(&x1, &y1, &x2, &y2)) << r.form;
+        x1 = std::round(x1), y1 = std::round(y1), x2 = std::round(x2), y2 = std::round(y2);
+        const double a = v->amplitude().value(), w = v->wavelength().value();
+        // The dragged edge's new place and the size it gives the box.
+        double to, f;
+        switch (r.kind) {
+        case BoardWin::PickBoxBottom: to = y1 + r.by; f = (y2 - to + 1) / (y2 - y1 + 1); break;
+        case BoardWin::PickBoxTop: to = y2 + r.by; f = (to - y1 + 1) / (y2 - y1 + 1); break;
+        case BoardWin::PickBoxLeft: to = x1 + r.by; f = (x2 - to + 1) / (x2 - x1 + 1); break;
+        default: to = x2 + r.by; f = (to - x1 + 1) / (x2 - x1 + 1); break;
+        }
+        const bool vertical = r.kind == BoardWin::PickBoxBottom || r.kind == BoardWin::PickBoxTop;
+        board.undoStack()->checkPoint(QStringLiteral("Set Amplitude"));
+        ASSERT_TRUE(BoardInput::moveConsLine(v, r.kind, vertical ? Dim(200) : Dim(to), vertical ? Dim(to) : Dim(200)))
+            << r.form << " " << r.kind;
+        ASSERT_GT(std::trunc(a), 0);
+        ASSERT_NE(f, 1);
+        if (r.amplitude) {
+            EXPECT_NEAR(v->amplitude().value(), std::trunc(a) * f, 1e-3) << r.form << " " << r.kind;
+            EXPECT_EQ(v->wavelength().value(), w);
+        } else {
+            EXPECT_NEAR(v->wavelength().value(), std::trunc(w) * f, 1e-3) << r.kind;
+            EXPECT_EQ(v->amplitude().value(), a);
+        }
+        double n1, m1, n2, m2;
+        ASSERT_TRUE(v->path()->bounds(&n1, &m1, &n2, &m2));
+        switch (r.kind) {
+        case BoardWin::PickBoxBottom: EXPECT_NEAR(m2, y2, 1); break;
+        case BoardWin::PickBoxTop: EXPECT_NEAR(m1, y1, 1); break;
+        case BoardWin::PickBoxLeft: EXPECT_NEAR(n2, x2, 1); break;
+        default: EXPECT_NEAR(n1, x1, 1); break;
+        }
+        // A drag past the opposite edge refuses; undo puts the curve back.
+        EXPECT_FALSE(BoardInput::moveConsLine(v, r.kind, r.kind == BoardWin::PickBoxLeft ? Dim(x2 + 5) : Dim(x1 - 5),
+                                              r.kind == BoardWin::PickBoxBottom ? Dim(y2 + 5) : Dim(y1 - 5)))
+            << r.form << " " << r.kind;
+        ASSERT_TRUE(board.undoStack()->undo());
+        EXPECT_EQ(v->amplitude().value(), a);
+        EXPECT_EQ(v->wavelength().value(), w);
+    }
+}
