@@ -1335,6 +1335,11 @@ bool BoardInput::scaleGroup(const BoardWin::GroupBox& box, Pivot& pivot, Dim sx,
             if (v->type() == Vertex::VDimension) {
                 if (v->centerPt())
                     points.push_back({v->centerPt(), false});
+                // The control points are offsets from their vertex: they
+                // scale about the vertex, not about the pivot.
+                for (ConsPoint* ctrl : {v->prevBezPt, v->nextBezPt})
+                    if (ctrl && ctrl->isSet())
+                        points.push_back({ctrl, true});
                 points.push_back({v, false});
             } else if (v->type() == Vertex::VMidpoint || v->type() == Vertex::VCenter) {
                 points.push_back({v, false});
@@ -1402,11 +1407,16 @@ bool BoardInput::scaleGroup(const BoardWin::GroupBox& box, Pivot& pivot, Dim sx,
     for (Carving* c : box.carvings) {
         if (!c->recenter())
             solved = false;
+        // The control points of Bezier segments were scaled with them;
+        // those beside any other segment follow its new shape.
         for (Vertex* v : c->vertices())
             if (v->type() == Vertex::VDimension) {
-                if (v->next() && v->form() != Vertex::BezierForm)
+                const bool plainAfter = !v->next() || v->form() != Vertex::BezierForm;
+                const bool plainBefore = !v->prev() || v->prev()->form() != Vertex::BezierForm;
+                if (v->next() && plainAfter)
                     Vertex::fixHiddenControlPts(v, v->next());
-                Vertex::fixBezierControlPts(v);
+                if (plainAfter || plainBefore)
+                    Vertex::fixBezierControlPts(v);
             }
     }
     return solved;

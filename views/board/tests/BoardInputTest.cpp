@@ -441,6 +441,53 @@ TEST(GroupScaling, AboutThePivotOppositeTheHandle)
     EXPECT_EQ(pv.x.value(), 500);
 }
 
+// The control points of a Bezier segment are offsets from their vertex:
+// scaling a group scales them by the same factors, so the curve keeps its
+// shape at the new size.
+TEST(GroupScaling, BezierControlPointsScaleWithTheirCurve)
+{
+    Board board(100, 1000, 500, 50, Inches, QStringLiteral("b"));
+    board.setUndo(new Undo(20));
+    auto* c = new Carving(&board, Face(0), Carving::VectorOutline);
+    c->addVertex(Dim(10), Dim(10), Vertex::VDimension, Vertex::FBezier, Vertex::ICorner, nullptr);
+    c->addVertex(Dim(60), Dim(10), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    c->addVertex(Dim(60), Dim(60), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    Vertex* a = c->first(Vertex::VDimension);
+    Vertex* b = a->next(Vertex::VDimension);
+    Vertex* e = b->next(Vertex::VDimension);
+    a->setNextBezierControlPoint(20, 30, nullptr);
+    b->setPrevBezierControlPoint(50, 40, nullptr);
+    BoardWin::GroupBox box;
+    box.add(c, &board, 0);
+    const double px = box.x1, py = box.y1, w = box.x2 - box.x1, h = box.y2 - box.y1;
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+
+    board.undoStack()->checkPoint(QStringLiteral("Scale Figures"));
+    BoardInput::Pivot pv = BoardInput::initScale(box, 135, box.x2, box.y2);
+    ASSERT_TRUE(BoardInput::scaleGroup(box, pv, box.x2, box.y2, px + 2 * w, py + 2 * h, true, board.undoStack()));
+    auto scaled = [&](double x, double y) { return D<double>(px + 2 * (x - px), py + 2 * (y - py)); };
+    EXPECT_EQ(outline(c), (std::vector<D<double>>{scaled(10, 10), scaled(60, 10), scaled(60, 60)}));
+    double x, y;
+    ASSERT_TRUE(a->getNextBezierControlPoint(x, y));
+    EXPECT_NEAR(x - a->x().value(), 20, 1e-6);
+    EXPECT_NEAR(y - a->y().value(), 40, 1e-6);
+    ASSERT_TRUE(b->getPrevBezierControlPoint(x, y));
+    EXPECT_NEAR(x - b->x().value(), -20, 1e-6);
+    EXPECT_NEAR(y - b->y().value(), 60, 1e-6);
+    // Beside the straight segment the hidden control points follow it:
+    // a third of the way along.
+    ASSERT_TRUE(e->getPrevBezierControlPoint(x, y));
+    EXPECT_NEAR(x - e->x().value(), 0, 1e-6);
+    EXPECT_NEAR(y - e->y().value(), -(e->y().value() - b->y().value()) / 3, 1e-6);
+
+    ASSERT_TRUE(board.undoStack()->undo());
+    EXPECT_EQ(outline(c), (std::vector<D<double>>{{10, 10}, {60, 10}, {60, 60}}));
+    ASSERT_TRUE(a->getNextBezierControlPoint(x, y));
+    EXPECT_NEAR(x, 20, 1e-6);
+    EXPECT_NEAR(y, 30, 1e-6);
+}
+
 TEST(BoardInput, VertexAndCircleDragsAreOneStepEach)
 {
     Canvas c;
