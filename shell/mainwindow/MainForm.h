@@ -140,6 +140,7 @@ public:
     int pendingDeletions() const { return int(m_deferred.size()); }
     // CanvasHost
     bool labelsOn() const override;
+    BoardWin* secondView() const override { return slaveWin(); }
     // The answer of the last save question (a running close stops on no).
     bool closeAllowed = true;
 

@@ -1,6 +1,7 @@
 #include "views/board/BoardInput.h"
 
 #include "foundation/math/Plane.h"
+#include "foundation/math/Quat.h"
 #include "geometry/solver/ConsVar.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -619,6 +620,14 @@ IM BoardInput::leftPress(QMouseEvent* e, bool&)
         return IM(1);
     }
     case LookAtAction:
+        // The second view turns the clicked place around the cylinder
+        // towards the viewer.
+        if (b && b->rotary && onFace(m_press) && m_w->host())
+            if (BoardWin* second = m_w->host()->secondView()) {
+                const double turn = (m_press.x.value() / b->faceWidth(0) - 0.5) * -360;
+                second->trackball().setRotation(Quat::rotation(turn, 0, 1, 0));
+                second->updateGL();
+            }
         endTool(false);
         return IM(0);
     case Extend: {
@@ -766,7 +775,27 @@ bool BoardInput::moveDragged(const BoardPixel& at)
 
 // ------------------------------------------------------------ move
 
+void BoardInput::setForcedMode(IM mode)
+{
+    m_forcedMode = mode;
+    ViewCursor role;
+    if (cursorForMode(mode, &role))
+        m_w->setCursor(viewCursor(role));
+}
+
 bool BoardInput::mouseMove(QMouseEvent* e, IM& mode, const QPoint& last)
+{
+    if (m_forcedMode == 0 || mode == ViewObject::RotateDrag)
+        return moveInMode(e, mode, last);
+    mode = m_forcedMode;
+    // The canvas's own states act first; the container's (pan, zoom,
+    // rotate) are the view's.
+    if (int(mode) >= DragVertex)
+        moveInMode(e, mode, last);
+    return m_w->GLWin::mouseMove(e, mode, last);
+}
+
+bool BoardInput::moveInMode(QMouseEvent* e, IM& mode, const QPoint& last)
 {
     m_keys = ViewKeys::state(e->buttons(), e->modifiers());
     const QPoint pos = e->position().toPoint();
@@ -908,7 +937,7 @@ bool BoardInput::mouseMove(QMouseEvent* e, IM& mode, const QPoint& last)
             mode = IM(FollowCursor);
             // The first move of the drag sizes the circle at once.
             IM follow = IM(FollowCursor);
-            mouseMove(e, follow, last);
+            moveInMode(e, follow, last);
         } else {
             mode = IM(DragNewPoint);
             applyGesture([&] { return moveDragged(at); });
@@ -1431,11 +1460,24 @@ Carving* BoardInput::placePattern(const Pattern& pattern, const BoardPixel& at)
     if (!b || at.face < 0 || !data || data->resolution <= 0)
         return nullptr;
     const double upi = b->unitsPerInch;
-    const double w = double(data->w) / data->resolution * upi, h = double(data->h) / data->resolution * upi;
+    double w = double(data->w) / data->resolution * upi, h = double(data->h) / data->resolution * upi;
     double x = at.x.value(), y = at.y.value();
     if (data->isText()) {
         x -= w / 2;
         y -= h / 2;
+    } else if (inMainWindow() && m_w->host()->scaleToFitBoard()) {
+        const double fw = b->faceWidth(at.face), fh = b->faceHeight(at.face);
+        const float s = float(std::min({1.0, fw / w, fh / h}));
+        w *= s;
+        h *= s;
+        x -= w / 2;
+        y -= h / 2;
+        if (x + w > fw)
+            x = fw - w;
+        if (y + h > fh)
+            y = fh - h;
+        x = std::max(x, 0.0);
+        y = std::max(y, 0.0);
     }
     auto* c = new Carving(b, Face(at.face), pattern, Dim(x), Dim(y), Dim(w), Dim(h), Dim(0));
     if (data->fullDepth && c->cut) {
@@ -1528,6 +1570,11 @@ bool BoardWin::keyRelease(QKeyEvent* e, InputMode keyMode)
 ViewObject::InputMode BoardWin::mousePress(QMouseEvent* e)
 {
     return m_input->mousePress(e);
+}
+
+void BoardWin::setMode(InputMode mode)
+{
+    m_input->setForcedMode(mode);
 }
 
 bool BoardWin::mouseMove(QMouseEvent* e, InputMode& mode, const QPoint& last)

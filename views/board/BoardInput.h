@@ -59,6 +59,8 @@ public:
     bool keyRelease(QKeyEvent* e, ViewObject::InputMode keyMode);
     ViewObject::InputMode mousePress(QMouseEvent* e);
     bool mouseMove(QMouseEvent* e, ViewObject::InputMode& mode, const QPoint& last);
+    void setForcedMode(ViewObject::InputMode mode);
+    ViewObject::InputMode forcedMode() const { return m_forcedMode; }
     bool mouseRelease(QMouseEvent* e, ViewObject::InputMode mode);
     ViewObject::InputMode mouseDblPress(QMouseEvent* e);
     bool handleTimer(QTimerEvent* e);
@@ -136,6 +138,7 @@ private:
     QList<Carving*> selectedOn(Board* b, int face) const;
     ViewObject::InputMode leftPress(QMouseEvent* e, bool& cancelPending);
     ViewObject::InputMode rightPress(QMouseEvent* e, bool middle, bool& cancelPending);
+    bool moveInMode(QMouseEvent* e, ViewObject::InputMode& mode, const QPoint& last);
     void startFigure(int tool, const BoardPixel& at, const BoardPixel* to);
     void constrainToAxis(BoardPixel& p);
     bool moveDragged(const BoardPixel& at);
@@ -143,6 +146,7 @@ private:
 
     BoardWin* m_w;
     int m_keys = 0;
+    ViewObject::InputMode m_forcedMode = ViewObject::InputMode(0);
     BoardPixel m_press;
     QPoint m_pressPos;
     Vertex* m_dragged = nullptr;

@@ -28,6 +28,7 @@ class CarvingNode;
 class DocumentController;
 class Path;
 class Undo;
+class BoardWin;
 
 // What the canvas asks of the window it lives in.
 class CanvasHost
@@ -44,6 +45,12 @@ public:
     virtual void unavailable(const QString&) {}
     // Whether the window's labels action is on.
     virtual bool labelsOn() const { return false; }
+    // The window's second (3D) view of the active board, which the look-at
+    // tool turns; null when there is none.
+    virtual BoardWin* secondView() const { return nullptr; }
+    // Whether the pattern library's "Scale to fit board" box is checked:
+    // placed patterns then shrink to fit the face.
+    virtual bool scaleToFitBoard() const { return false; }
     virtual void setStatus(const QString& text) = 0;
     virtual void clearStatus() = 0;
 };
@@ -151,6 +158,9 @@ public:
     void setFileName(const QString& path) { m_fileName = path; }
     const QString& fileName() const { return m_fileName; }
     void setReadOnly(bool on) { m_readOnly = on; }
+    // A fixed input mode (0: none) that mouse moves use whatever the
+    // container brings, except during a rotation; it sets its cursor.
+    void setMode(InputMode mode);
     bool isReadOnly() const { return m_readOnly; }
 
     // ---- options ----

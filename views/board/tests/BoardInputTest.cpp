@@ -3,6 +3,7 @@
 // container, each of them one undo step that takes the board back to its
 // bytes and forth again.
 #include "../../gl/tests/RecordingView.h"
+#include "foundation/math/Quat.h"
 #include "foundation/runtime/Undo.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -12,6 +13,7 @@
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
 #include "tests/common/StreamTestUtil.h"
+#include "views/area/ViewCursors.h"
 #include "views/board/BoardInput.h"
 #include "views/board/BoardWin.h"
 #include "views/board/CanvasSnap.h"
@@ -712,4 +714,105 @@ TEST(BoardInput, SineAndSpiralBoxEdgesScaleTheCurveAboutTheOppositeEdge)
         EXPECT_EQ(v->amplitude().value(), a);
         EXPECT_EQ(v->wavelength().value(), w);
     }
+}
+
+// The look-at tool on a rotary board turns the second view so that the
+// clicked place around the cylinder faces the viewer; on a flat board it
+// only ends the tool. A pattern placed with "Scale to fit board" shrinks to
+// the face and stays on it.
+TEST(BoardInput, LookAtTurnsTheSecondViewAndPatternsScaleToFit)
+{
+    struct SecondHost : Host
+    {
+        BoardWin* second = nullptr;
+        bool fit = false;
+        BoardWin* secondView() const override { return second; }
+        bool scaleToFitBoard() const override { return fit; }
+    };
+    SecondHost host;
+    Canvas c;
+    c.view->setHost(&host);
+    ViewArea area2{nullptr, "area2"};
+    auto* second = new BoardWin(&area2, "second", {}, std::make_unique<GlRecorder>());
+    area2.setChild(second, second);
+    host.second = second;
+
+    for (bool rotary : {false, true}) {
+        c.board->rotary = rotary;
+        second->trackball().setRotation(Quat());
+        host.tool = CanvasTool::LookAt;
+        host.toolsSet.clear();
+        // A quarter of the way along the face: a turn of 90 degrees.
+        c.click(c.pixel(100, 100));
+        EXPECT_EQ(host.toolsSet, QList<int>{0}) << rotary;
+        const Quat expected = rotary ? Quat::rotation(90, 0, 1, 0) : Quat();
+        const Quat got = second->trackball().rotation();
+        EXPECT_NEAR(got.w, expected.w, 2e-2) << rotary;
+        EXPECT_NEAR(got.y, expected.y, 2e-2) << rotary;
+        EXPECT_NEAR(got.x, 0, 1e-9);
+        EXPECT_NEAR(got.z, 0, 1e-9);
+    }
+    c.board->rotary = false;
+
+    // A 1024 x 256 pattern at 128 samples per inch is 8 x 2 inches, on a
+    // 4 x 2 inch face: half size, centred on the point, then moved inside.
+    std::vector<uint16_t> samples(1024 * 256, 100);
+    Pattern pattern(QStringLiteral("p"), 1024, 256, samples.data());
+    struct Row { bool fit; double x, y; int ex, ey, ew, eh; };
+    for (const Row& r : {Row{false, 30, 40, 30, 40, 800, 200}, Row{true, 200, 100, 0, 50, 400, 100},
+                         Row{true, 50, 190, 0, 100, 400, 100}}) {
+        host.fit = r.fit;
+        BoardPixel at;
+        at.board = c.board;
+        at.face = 0;
+        at.x = r.x;
+        at.y = r.y;
+        Carving* placed = c.view->input()->placePattern(pattern, at);
+        ASSERT_TRUE(placed);
+        int x, y, w, h;
+        placed->dimensions(&x, &y, &w, &h);
+        EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{r.ex, r.ey, r.ew, r.eh})) << r.fit << " " << r.x;
+    }
+}
+
+// A fixed input mode: moves pan (or zoom, rotate) the view whatever the
+// container brings, and the canvas shows the mode's cursor.
+TEST(BoardInput, AFixedModeDrivesMovesAndShowsItsCursor)
+{
+    setViewCursorProvider([](ViewCursor role) {
+        return QCursor(role == ViewCursor::Rotate  ? Qt::CrossCursor
+                       : role == ViewCursor::Pan   ? Qt::OpenHandCursor
+                       : role == ViewCursor::MagZoom ? Qt::SizeVerCursor
+                                                     : Qt::ArrowCursor);
+    });
+    Canvas c;
+    c.view->setMode(ViewObject::PanDrag);
+    EXPECT_EQ(c.view->cursor().shape(), Qt::OpenHandCursor);
+    c.view->setMode(ViewObject::RotatePress);
+    EXPECT_EQ(c.view->cursor().shape(), Qt::CrossCursor);
+    c.view->setMode(ViewObject::ZoomDrag);
+    EXPECT_EQ(c.view->cursor().shape(), Qt::SizeVerCursor);
+    // The moves are sent straight to the canvas: a move through QTest
+    // first lets the pending paints run, which the offscreen platform
+    // cannot show for an OpenGL widget.
+    auto hover = [&](QPoint p) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), c.view->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(c.view, &e);
+    };
+    c.view->setMode(ViewObject::PanDrag);
+    const QByteArray before = c.bytes();
+    hover(QPoint(300, 100));
+    EXPECT_EQ(c.area.inputMode, ViewObject::PanDrag);
+    hover(QPoint(320, 140));
+    EXPECT_EQ(c.area.inputMode, ViewObject::PanDrag);
+    EXPECT_EQ(c.bytes(), before);
+
+    // Without it, plain moves only hover.
+    c.view->setMode(ViewObject::NoInput);
+    EXPECT_EQ(c.view->cursor().shape(), Qt::ArrowCursor);
+    c.area.inputMode = ViewObject::NoInput;
+    hover(QPoint(300, 100));
+    EXPECT_EQ(c.area.inputMode, ViewObject::NoInput);
+    setViewCursorProvider(nullptr);
 }
