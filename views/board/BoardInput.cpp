@@ -240,22 +240,24 @@ void BoardInput::setCursorFor(const BoardPixel& at)
         return;
     }
     const int a = actionAt(at);
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    switch (a) {
-    case Nothing: shape = Qt::ForbiddenCursor; break;
-    case OnCarving: case InsideGroup: m_w->setCursor(viewCursor(ViewCursor::Move)); return;
-    case Create: case Extend: shape = Qt::CrossCursor; break;
-    case MagnifyAction:
-        m_w->setCursor(viewCursor(control() ? ViewCursor::MagMinus : ViewCursor::MagPlus));
+    if (a == Create || a == Extend) {
+        m_w->setCursor(Qt::CrossCursor);
         return;
-    case QuerySelect: shape = Qt::WhatsThisCursor; break;
-    case RotateAction: m_w->setCursor(viewCursor(ViewCursor::Rotate)); return;
-    case PanAction: m_w->setCursor(viewCursor(ViewCursor::Pan)); return;
-    case FinishAttach: shape = Qt::UpArrowCursor; break;
-    case EmptyFace: case ReadOnlyRotate: case LookAtAction: break;
-    default: shape = a > ToggleJoin ? Qt::ArrowCursor : Qt::PointingHandCursor; break;
     }
-    m_w->setCursor(shape);
+    ViewCursor role = ViewCursor::Vertex;
+    switch (a) {
+    case Nothing: role = ViewCursor::Forbidden; break;
+    case OnCarving: case InsideGroup: role = ViewCursor::Move; break;
+    case MagnifyAction: role = control() ? ViewCursor::MagMinus : ViewCursor::MagPlus; break;
+    case QuerySelect: role = ViewCursor::Query; break;
+    case RotateAction: role = ViewCursor::Rotate; break;
+    case PanAction: role = ViewCursor::Pan; break;
+    case FinishAttach: role = ViewCursor::Attach; break;
+    case ToggleJoin: role = ViewCursor::ToggleTangent; break;
+    case EmptyFace: case ReadOnlyRotate: case LookAtAction: role = ViewCursor::Arrow; break;
+    default: role = a > ToggleJoin ? ViewCursor::Arrow : ViewCursor::Vertex; break;
+    }
+    m_w->setCursor(viewCursor(role));
 }
 
 // ------------------------------------------------------------ selection
@@ -443,7 +445,7 @@ IM BoardInput::mousePress(QMouseEvent* e)
     else if (r == 5 || r == 6)
         m_w->setCursor(viewCursor(ViewCursor::Rotate));
     else if (r == 1)
-        m_w->setCursor(Qt::ForbiddenCursor);
+        m_w->setCursor(viewCursor(ViewCursor::Forbidden));
     return r;
 }
 

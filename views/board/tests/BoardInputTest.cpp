@@ -777,13 +777,17 @@ TEST(BoardInput, LookAtTurnsTheSecondViewAndPatternsScaleToFit)
 
 // A fixed input mode: moves pan (or zoom, rotate) the view whatever the
 // container brings, and the canvas shows the mode's cursor.
-TEST(BoardInput, AFixedModeDrivesMovesAndShowsItsCursor)
+TEST(BoardInput, AFixedModeDrivesMovesAndTheCursorsFollowTheAction)
 {
     setViewCursorProvider([](ViewCursor role) {
-        return QCursor(role == ViewCursor::Rotate  ? Qt::CrossCursor
-                       : role == ViewCursor::Pan   ? Qt::OpenHandCursor
-                       : role == ViewCursor::MagZoom ? Qt::SizeVerCursor
-                                                     : Qt::ArrowCursor);
+        switch (role) {
+        case ViewCursor::Rotate: return QCursor(Qt::CrossCursor);
+        case ViewCursor::Pan: return QCursor(Qt::OpenHandCursor);
+        case ViewCursor::MagZoom: return QCursor(Qt::SizeVerCursor);
+        case ViewCursor::Query: return QCursor(Qt::WhatsThisCursor);
+        case ViewCursor::Forbidden: return QCursor(Qt::ForbiddenCursor);
+        default: return QCursor(Qt::ArrowCursor);
+        }
     });
     Canvas c;
     c.view->setMode(ViewObject::PanDrag);
@@ -800,6 +804,15 @@ TEST(BoardInput, AFixedModeDrivesMovesAndShowsItsCursor)
                       Qt::NoModifier);
         QCoreApplication::sendEvent(c.view, &e);
     };
+    // The editing cursors come from the provider: query select over the
+    // face, nothing to do off the board.
+    c.view->setMode(ViewObject::NoInput);
+    c.view->querySelect();
+    hover(c.pixel(200, 100));
+    EXPECT_EQ(c.view->cursor().shape(), Qt::WhatsThisCursor);
+    hover(QPoint(2, 2));
+    EXPECT_EQ(c.view->cursor().shape(), Qt::ForbiddenCursor);
+
     c.view->setMode(ViewObject::PanDrag);
     const QByteArray before = c.bytes();
     hover(QPoint(300, 100));
