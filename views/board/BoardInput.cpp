@@ -440,6 +440,9 @@ IM BoardInput::mousePress(QMouseEvent* e)
         m_attachPending = false;
     if (r == 0)
         r = m_w->GLWin::mousePress(e);
+    // The boards of the profile editors are seen from the front only.
+    if ((r == ViewObject::RotatePress || r == ViewObject::RotateDrag) && board() && board()->profileBoard)
+        r = ViewObject::Taken;
     if (r == 4)
         m_w->setCursor(viewCursor(ViewCursor::Pan));
     else if (r == 5 || r == 6)

@@ -827,5 +827,17 @@ TEST(BoardInput, AFixedModeDrivesMovesAndTheCursorsFollowTheAction)
     c.area.inputMode = ViewObject::NoInput;
     hover(QPoint(300, 100));
     EXPECT_EQ(c.area.inputMode, ViewObject::NoInput);
+
+    // The rotate tool turns the view, except on the board of a profile
+    // editor, which refuses the press with the forbidden cursor.
+    for (bool profile : {false, true}) {
+        Canvas r;
+        r.host.tool = CanvasTool::Rotate;
+        r.board->profileBoard = profile;
+        r.press(r.pixel(200, 100));
+        EXPECT_EQ(r.area.inputMode, profile ? ViewObject::Taken : ViewObject::RotatePress) << profile;
+        EXPECT_EQ(r.view->cursor().shape(), profile ? Qt::ForbiddenCursor : Qt::CrossCursor) << profile;
+        r.area.inputMode = ViewObject::NoInput;
+    }
     setViewCursorProvider(nullptr);
 }
