@@ -141,6 +141,9 @@ public:
     // CanvasHost
     bool labelsOn() const override;
     BoardWin* secondView() const override { return slaveWin(); }
+    // The drill and keyhole dialogs for a new hole (MainFormHoles.cpp).
+    bool chooseDrill(const Board* board, int face, DrillChoice* out) override;
+    bool chooseKeyhole(const Board* board, int face, KeyholeChoice* out) override;
     // The answer of the last save question (a running close stops on no).
     bool closeAllowed = true;
 

@@ -3,6 +3,7 @@
 #include "foundation/math/Plane.h"
 #include "foundation/math/Quat.h"
 #include "geometry/solver/ConsVar.h"
+#include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
@@ -1193,11 +1194,15 @@ bool BoardInput::mouseRelease(QMouseEvent* e, IM mode)
             m_w->update(true);
             return true;
         }
-        if (T == Text || T == PatternTool || T == Drill || T == KeyholeTool) {
+        if (T == Drill || T == KeyholeTool) {
+            if (onFace(m_press) && (T == Drill ? placeDrill(m_press) : placeKeyhole(m_press)))
+                m_w->update(true);
+            endTool(false);
+            return true;
+        }
+        if (T == Text || T == PatternTool) {
             if (CanvasHost* h = m_w->host())
-                h->unavailable(T == Text ? QStringLiteral("Add Text")
-                               : T == PatternTool ? QStringLiteral("Add Pattern")
-                               : T == Drill ? QStringLiteral("Drill Hole") : QStringLiteral("Cut Keyhole"));
+                h->unavailable(T == Text ? QStringLiteral("Add Text") : QStringLiteral("Add Pattern"));
             endTool(false);
             return true;
         }
@@ -1454,6 +1459,65 @@ bool BoardInput::scaleGroup(const BoardWin::GroupBox& box, Pivot& pivot, Dim sx,
             }
     }
     return solved;
+}
+
+// ------------------------------------------------------------ holes
+
+bool BoardInput::placeDrill(const BoardPixel& at)
+{
+    CanvasHost* h = m_w->host();
+    CanvasHost::DrillChoice d;
+    if (!h || !doc() || !h->chooseDrill(at.board, at.face, &d))
+        return false;
+    return doc()->edit(QStringLiteral("Drill Hole"), [&] {
+        // The carving first: a selection change that opens a step would
+        // be filed under the step before.
+        auto* c = new Carving(at.board, Face(at.face), Carving::DrillHole);
+        at.board->clearSelected();
+        c->setName(DrawingTool::forTool(Drill)->name);
+        c->addVertex(at.x, at.y, Vertex::VDimension, Vertex::LineForm, Vertex::Corner, nullptr);
+        if (c->cut) {
+            // The bit first, so that the depth chosen for it stands.
+            if (d.bit)
+                c->cut->setBit(d.bit);
+            c->cut->setDepth(Dim(d.depth));
+            c->cut->setDiameter(Dim(d.diameter));
+            c->cut->setCutMaxPassDepth(Dim(d.maxPassDepth));
+        }
+        doSelection(c, false, nullptr);
+        return true;
+    });
+}
+
+bool BoardInput::placeKeyhole(const BoardPixel& at)
+{
+    CanvasHost* h = m_w->host();
+    CanvasHost::KeyholeChoice k;
+    if (!h || !doc() || !h->chooseKeyhole(at.board, at.face, &k))
+        return false;
+    return doc()->edit(QStringLiteral("Cut Keyhole"), [&] {
+        auto* c = new Carving(at.board, Face(at.face), Carving::Keyhole);
+        at.board->clearSelected();
+        c->setName(QStringLiteral("Keyhole"));
+        Vertex* a = c->addVertex(at.x, at.y, Vertex::VDimension, Vertex::LineForm, Vertex::Corner, nullptr);
+        Vertex* b = c->addVertex(Dim(at.x.value() + k.slotX), Dim(at.y.value() + k.slotY), Vertex::VDimension,
+                                 Vertex::LineForm, Vertex::Corner, nullptr);
+        // The slot keeps its direction: a slot along x holds its ends at
+        // one y, any other at one x.
+        if (a && b) {
+            auto* tie = new DistanceCons(a, b, ConsValue::zero(), k.slotX != 0 ? Constraint::Y : Constraint::X, nullptr);
+            tie->activate(SolveFull, at.board->undoStack());
+        }
+        if (c->cut) {
+            if (keyhole3_8)
+                c->cut->setBit(keyhole3_8);
+            if (keyholeNeck3_8)
+                c->cut->setCutBit(keyholeNeck3_8);
+            c->cut->setDepth(Dim(k.depth));
+        }
+        doSelection(c, false, nullptr);
+        return true;
+    });
 }
 
 // ------------------------------------------------------------ patterns and drops

@@ -143,6 +143,10 @@ private:
     void constrainToAxis(BoardPixel& p);
     bool moveDragged(const BoardPixel& at);
     void clickSelect(const BoardPixel& at, ViewObject::InputMode mode);
+    // A hole or keyhole as the window's dialog chooses, at the pixel: one
+    // step; false when cancelled.
+    bool placeDrill(const BoardPixel& at);
+    bool placeKeyhole(const BoardPixel& at);
 
     BoardWin* m_w;
     int m_keys = 0;

@@ -28,12 +28,29 @@ class CarvingNode;
 class DocumentController;
 class Path;
 class Undo;
+class Bit;
 class BoardWin;
 
 // What the canvas asks of the window it lives in.
 class CanvasHost
 {
 public:
+    // A new drill hole and a new keyhole as the user chose them, in board
+    // units (a depth of 0 drills through; a maximum pass depth of 65535 is
+    // none; the slot runs from the placed point to its end).
+    struct DrillChoice
+    {
+        double depth = 0;
+        double diameter = 0;
+        Bit* bit = nullptr;
+        double maxPassDepth = 65535;
+    };
+    struct KeyholeChoice
+    {
+        double depth = 0;
+        double slotX = 0, slotY = 0;
+    };
+
     virtual ~CanvasHost() = default;
     // The drawing tool chosen in the window (0: the pointer).
     virtual int currentTool() const { return 0; }
@@ -43,6 +60,18 @@ public:
     virtual bool resetToolOn() const { return true; }
     // A command whose window this version does not have yet.
     virtual void unavailable(const QString&) {}
+    // Asks the user for a new hole or keyhole on the board's face; false
+    // when cancelled (or when the window has no such dialog).
+    virtual bool chooseDrill(const Board*, int, DrillChoice*)
+    {
+        unavailable(QStringLiteral("Drill Hole"));
+        return false;
+    }
+    virtual bool chooseKeyhole(const Board*, int, KeyholeChoice*)
+    {
+        unavailable(QStringLiteral("Cut Keyhole"));
+        return false;
+    }
     // Whether the window's labels action is on.
     virtual bool labelsOn() const { return false; }
     // The window's second (3D) view of the active board, which the look-at

@@ -8,6 +8,8 @@
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/board/Clipboard.h"
+#include "model/cut/Cut.h"
+#include "relief/bits/StandardBits.h"
 #include "relief/pattern/Pattern.h"
 #include "relief/pattern/PatternDrag.h"
 #include "model/carving/Carving.h"
@@ -840,4 +842,103 @@ TEST(BoardInput, AFixedModeDrivesMovesAndTheCursorsFollowTheAction)
         r.area.inputMode = ViewObject::NoInput;
     }
     setViewCursorProvider(nullptr);
+}
+
+// The drill and keyhole tools: a click asks the window for the hole (its
+// dialog), then places it as one step; a cancelled dialog places nothing.
+TEST(BoardInput, DrillAndKeyholeClicksPlaceWhatTheDialogChose)
+{
+    initStandardBits();
+    struct HoleHost : Host
+    {
+        bool accept = true;
+        int asked = 0;
+        bool chooseDrill(const Board*, int face, DrillChoice* d) override
+        {
+            ++asked;
+            EXPECT_EQ(face, 0);
+            d->depth = 30;
+            d->diameter = 25;
+            d->bit = vg90;
+            d->maxPassDepth = 12;
+            return accept;
+        }
+        bool chooseKeyhole(const Board*, int, KeyholeChoice* k) override
+        {
+            ++asked;
+            k->depth = 40;
+            k->slotX = 0;
+            k->slotY = -75;
+            return accept;
+        }
+    };
+    HoleHost host;
+    Canvas c;
+    c.view->setHost(&host);
+
+    // A cancelled dialog: nothing placed, no step, the tool ends.
+    host.accept = false;
+    host.tool = CanvasTool::Drill;
+    const int steps = c.steps();
+    c.click(c.pixel(200, 100));
+    EXPECT_EQ(host.asked, 1);
+    EXPECT_TRUE(c.carvings().isEmpty());
+    EXPECT_EQ(c.steps(), steps);
+    EXPECT_EQ(host.tool, 0);
+
+    host.accept = true;
+    host.tool = CanvasTool::Drill;
+    QByteArray before = c.bytes();
+    c.click(c.pixel(200, 100));
+    ASSERT_EQ(c.carvings().size(), 1);
+    Carving* hole = c.carvings()[0];
+    EXPECT_EQ(hole->type, Carving::DrillHole);
+    EXPECT_TRUE(hole->name().startsWith(QStringLiteral("Drill"))) << hole->name().toStdString();
+    EXPECT_TRUE(hole->isSelected());
+    std::vector<D<double>> pts = outline(hole);
+    ASSERT_EQ(pts.size(), 1u);
+    EXPECT_NEAR(pts[0].x, 200, 2);
+    EXPECT_NEAR(pts[0].y, 100, 2);
+    ASSERT_TRUE(hole->cut);
+    EXPECT_EQ(hole->cut->depth.value(), 30);
+    EXPECT_EQ(hole->cut->diameter.value(), 25);
+    EXPECT_EQ(hole->cut->bit, vg90);
+    EXPECT_EQ(hole->cut->cutMaxPassDepth.value(), 12);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Drill Hole"));
+    EXPECT_EQ(host.tool, 0);
+    expectUndoRedo(c, before, c.bytes());
+
+    // A keyhole running up from the click: its two ends held at one x.
+    host.tool = CanvasTool::KeyholeTool;
+    before = c.bytes();
+    c.click(c.pixel(300, 150));
+    ASSERT_EQ(c.carvings().size(), 2);
+    Carving* key = c.carvings()[0] == hole ? c.carvings()[1] : c.carvings()[0];
+    EXPECT_EQ(key->type, Carving::Keyhole);
+    EXPECT_TRUE(key->name().startsWith(QStringLiteral("Keyhole"))) << key->name().toStdString();
+    EXPECT_FALSE(hole->isSelected());
+    EXPECT_TRUE(key->isSelected());
+    pts = outline(key);
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_EQ(pts[1].x, pts[0].x);
+    EXPECT_EQ(pts[1].y, pts[0].y - 75);
+    EXPECT_EQ(key->cut->depth.value(), 40);
+    EXPECT_EQ(key->cut->bit, keyhole3_8);
+    EXPECT_EQ(key->cut->cutBit, keyholeNeck3_8);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Cut Keyhole"));
+    expectUndoRedo(c, before, c.bytes());
+    Vertex* end = key->last(Vertex::VDimension);
+    // The tie keeps the slot upright when its end is dragged sideways.
+    ASSERT_TRUE(end);
+    SnapShot snap;
+    end->move(Dim(end->x().value() + 20), end->y(), &snap);
+    pts = outline(key);
+    EXPECT_EQ(pts[1].x, pts[0].x);
+
+    // A window without the dialogs says so.
+    Host plain;
+    c.view->setHost(&plain);
+    plain.tool = CanvasTool::KeyholeTool;
+    c.click(c.pixel(100, 150));
+    EXPECT_EQ(plain.later, QStringList{QStringLiteral("Cut Keyhole")});
 }
