@@ -1,15 +1,18 @@
 // The dialogs the board canvas asks for when its drill or keyhole tool
-// places a new hole.
+// places a new hole, or a double click edits one.
 #include "dialogs/cut/DrillDialog.h"
 #include "dialogs/cut/KeyholeDialog.h"
 #include "shell/mainwindow/MainForm.h"
 
-bool MainForm::chooseDrill(const Board* board, int face, DrillChoice* out)
+bool MainForm::chooseDrill(const Board* board, int face, DrillChoice* out, bool existing)
 {
     if (!board || !out)
         return false;
     DrillDialog dialog(board, Face(face), this, "drillDialog", true);
-    dialog.setNewHole();
+    if (existing)
+        dialog.setHole(out->depth, out->diameter, out->bit, out->maxPassDepth);
+    else
+        dialog.setNewHole();
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const DrillDialog::Choice c = dialog.choice();
@@ -20,12 +23,15 @@ bool MainForm::chooseDrill(const Board* board, int face, DrillChoice* out)
     return true;
 }
 
-bool MainForm::chooseKeyhole(const Board* board, int face, KeyholeChoice* out)
+bool MainForm::chooseKeyhole(const Board* board, int face, KeyholeChoice* out, bool existing)
 {
     if (!board || !out)
         return false;
     KeyholeDialog dialog(board, Face(face), this, "keyholeDialog", true);
-    dialog.setNewKeyhole();
+    if (existing)
+        dialog.setKeyhole(out->depth, QelMath::Vector2d(out->slotX, out->slotY));
+    else
+        dialog.setNewKeyhole();
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const KeyholeDialog::Choice c = dialog.choice();

@@ -1319,14 +1319,21 @@ IM BoardInput::mouseDblPress(QMouseEvent* e)
     const QList<Carving*> sel = selectedOn(m_w->m_selBoard, m_w->m_selFace);
     if (sel.isEmpty())
         return IM(0);
-    for (Carving* c : sel)
-        if (c->type == Carving::DrillHole || c->type == Carving::Keyhole || (c->pattern.data && c->pattern.data->isText()) || c->decorated) {
-            if (CanvasHost* h = m_w->host())
-                h->unavailable(c->type == Carving::DrillHole ? QStringLiteral("Drill Hole")
-                               : c->type == Carving::Keyhole ? QStringLiteral("Cut Keyhole")
-                                                             : QStringLiteral("Edit Text"));
+    for (Carving* c : sel) {
+        if (c->type == Carving::DrillHole && c->cut) {
+            editDrill(c);
             return IM(0);
         }
+        if (c->type == Carving::Keyhole && c->cut) {
+            editKeyhole(c);
+            return IM(0);
+        }
+        if ((c->pattern.data && c->pattern.data->isText()) || c->decorated) {
+            if (CanvasHost* h = m_w->host())
+                h->unavailable(QStringLiteral("Edit Text"));
+            return IM(0);
+        }
+    }
     return mousePress(e);
 }
 
@@ -1467,7 +1474,7 @@ bool BoardInput::placeDrill(const BoardPixel& at)
 {
     CanvasHost* h = m_w->host();
     CanvasHost::DrillChoice d;
-    if (!h || !doc() || !h->chooseDrill(at.board, at.face, &d))
+    if (!h || !doc() || !h->chooseDrill(at.board, at.face, &d, false))
         return false;
     return doc()->edit(QStringLiteral("Drill Hole"), [&] {
         // The carving first: a selection change that opens a step would
@@ -1493,7 +1500,7 @@ bool BoardInput::placeKeyhole(const BoardPixel& at)
 {
     CanvasHost* h = m_w->host();
     CanvasHost::KeyholeChoice k;
-    if (!h || !doc() || !h->chooseKeyhole(at.board, at.face, &k))
+    if (!h || !doc() || !h->chooseKeyhole(at.board, at.face, &k, false))
         return false;
     return doc()->edit(QStringLiteral("Cut Keyhole"), [&] {
         auto* c = new Carving(at.board, Face(at.face), Carving::Keyhole);
@@ -1518,6 +1525,50 @@ bool BoardInput::placeKeyhole(const BoardPixel& at)
         doSelection(c, false, nullptr);
         return true;
     });
+}
+
+void BoardInput::editDrill(Carving* c)
+{
+    CanvasHost* h = m_w->host();
+    Cut* cut = c->cut;
+    CanvasHost::DrillChoice d{cut->depth.value(), cut->diameter.value(), cut->bit, cut->cutMaxPassDepth.value()};
+    if (!h || !doc() || !h->chooseDrill(c->board(), int(c->face()), &d, true))
+        return;
+    doc()->edit(QStringLiteral("Drill Hole"), [&] {
+        if (d.bit)
+            cut->setBit(d.bit);
+        cut->setDepth(Dim(d.depth));
+        cut->setDiameter(Dim(d.diameter));
+        cut->setCutMaxPassDepth(Dim(d.maxPassDepth));
+        return true;
+    });
+    m_w->update(true);
+}
+
+void BoardInput::editKeyhole(Carving* c)
+{
+    CanvasHost* h = m_w->host();
+    Vertex* a = c->first(Vertex::VDimension);
+    Vertex* b = a ? a->next(Vertex::VDimension) : nullptr;
+    if (!b)
+        return;
+    CanvasHost::KeyholeChoice k{c->cut->depth.value(), b->x().value() - a->x().value(), b->y().value() - a->y().value()};
+    if (!h || !doc() || !h->chooseKeyhole(c->board(), int(c->face()), &k, true))
+        return;
+    doc()->edit(QStringLiteral("Cut Keyhole"), [&] {
+        Undo* u = c->board()->undoStack();
+        if (keyhole3_8)
+            c->cut->setBit(keyhole3_8);
+        if (keyholeNeck3_8)
+            c->cut->setCutBit(keyholeNeck3_8);
+        c->cut->setDepth(Dim(k.depth));
+        b->removeConstraints(true);
+        b->ConsPoint::moveTo(Dim(a->x().value() + k.slotX), Dim(a->y().value() + k.slotY), SolveFull, u);
+        auto* tie = new DistanceCons(a, b, ConsValue::zero(), k.slotX != 0 ? Constraint::Y : Constraint::X, nullptr);
+        tie->activate(SolveFull, u);
+        return true;
+    });
+    m_w->update(true);
 }
 
 // ------------------------------------------------------------ patterns and drops

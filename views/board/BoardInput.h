@@ -147,6 +147,9 @@ private:
     // step; false when cancelled.
     bool placeDrill(const BoardPixel& at);
     bool placeKeyhole(const BoardPixel& at);
+    // A double click's editors of a drill hole and a keyhole.
+    void editDrill(Carving* c);
+    void editKeyhole(Carving* c);
 
     BoardWin* m_w;
     int m_keys = 0;

@@ -60,14 +60,15 @@ public:
     virtual bool resetToolOn() const { return true; }
     // A command whose window this version does not have yet.
     virtual void unavailable(const QString&) {}
-    // Asks the user for a new hole or keyhole on the board's face; false
-    // when cancelled (or when the window has no such dialog).
-    virtual bool chooseDrill(const Board*, int, DrillChoice*)
+    // Asks the user for a hole or keyhole on the board's face, a new one or
+    // (`existing`) the one the choice holds; false when cancelled (or when
+    // the window has no such dialog).
+    virtual bool chooseDrill(const Board*, int, DrillChoice*, bool)
     {
         unavailable(QStringLiteral("Drill Hole"));
         return false;
     }
-    virtual bool chooseKeyhole(const Board*, int, KeyholeChoice*)
+    virtual bool chooseKeyhole(const Board*, int, KeyholeChoice*, bool)
     {
         unavailable(QStringLiteral("Cut Keyhole"));
         return false;

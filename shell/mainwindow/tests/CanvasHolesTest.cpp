@@ -45,21 +45,41 @@ TEST(CanvasHoles, TheDrillAndKeyholeDialogsAnswerTheCanvas)
     // A new hole: the 1/8 inch bit and diameter, through, no maximum pass.
     CanvasHost::DrillChoice d;
     answerNextDialog(true);
-    ASSERT_TRUE(t.w.chooseDrill(&board, 0, &d));
+    ASSERT_TRUE(t.w.chooseDrill(&board, 0, &d, false));
     EXPECT_DOUBLE_EQ(d.diameter, 16);
     EXPECT_EQ(d.bit, st8);
     EXPECT_EQ(d.maxPassDepth, 65535);
     answerNextDialog(false);
-    EXPECT_FALSE(t.w.chooseDrill(&board, 0, &d));
+    EXPECT_FALSE(t.w.chooseDrill(&board, 0, &d, false));
 
     // A new keyhole: the keyhole bit's depth, running up 3/4 inch.
     CanvasHost::KeyholeChoice k;
     answerNextDialog(true);
-    ASSERT_TRUE(t.w.chooseKeyhole(&board, 0, &k));
+    ASSERT_TRUE(t.w.chooseKeyhole(&board, 0, &k, false));
     EXPECT_NEAR(k.depth, 0.325 * 128, 1e-3);
     EXPECT_EQ(k.slotX, 0);
     EXPECT_NEAR(k.slotY, -96, 1e-3);
     answerNextDialog(false);
-    EXPECT_FALSE(t.w.chooseKeyhole(&board, 0, &k));
+    EXPECT_FALSE(t.w.chooseKeyhole(&board, 0, &k, false));
+
+    // Existing ones come back as they were when accepted unchanged.
+    d = {64, 48, st3_16, 16};
+    answerNextDialog(true);
+    ASSERT_TRUE(t.w.chooseDrill(&board, 0, &d, true));
+    EXPECT_DOUBLE_EQ(d.depth, 64);
+    EXPECT_DOUBLE_EQ(d.diameter, 48);
+    EXPECT_EQ(d.bit, st3_16);
+    EXPECT_DOUBLE_EQ(d.maxPassDepth, 16);
+    d = {0, 32, st8, 65535};
+    answerNextDialog(true);
+    ASSERT_TRUE(t.w.chooseDrill(&board, 0, &d, true));
+    EXPECT_EQ(d.depth, 0);
+    EXPECT_EQ(d.maxPassDepth, 65535);
+    k = {32, 64, 0};
+    answerNextDialog(true);
+    ASSERT_TRUE(t.w.chooseKeyhole(&board, 0, &k, true));
+    EXPECT_NEAR(k.depth, 32, 1e-3);
+    EXPECT_NEAR(k.slotX, 64, 1e-3);
+    EXPECT_NEAR(k.slotY, 0, 1e-3);
     EXPECT_TRUE(t.boxes.boxes.isEmpty());
 }

@@ -853,22 +853,29 @@ TEST(BoardInput, DrillAndKeyholeClicksPlaceWhatTheDialogChose)
     {
         bool accept = true;
         int asked = 0;
-        bool chooseDrill(const Board*, int face, DrillChoice* d) override
+        DrillChoice seen;
+        KeyholeChoice seenKey;
+        bool seenExisting = false;
+        bool chooseDrill(const Board*, int face, DrillChoice* d, bool existing) override
         {
             ++asked;
             EXPECT_EQ(face, 0);
-            d->depth = 30;
+            seen = *d;
+            seenExisting = existing;
+            d->depth = existing ? 20 : 30;
             d->diameter = 25;
             d->bit = vg90;
             d->maxPassDepth = 12;
             return accept;
         }
-        bool chooseKeyhole(const Board*, int, KeyholeChoice* k) override
+        bool chooseKeyhole(const Board*, int, KeyholeChoice* k, bool existing) override
         {
             ++asked;
+            seenKey = *k;
+            seenExisting = existing;
             k->depth = 40;
-            k->slotX = 0;
-            k->slotY = -75;
+            k->slotX = existing ? 60 : 0;
+            k->slotY = existing ? 0 : -75;
             return accept;
         }
     };
@@ -934,6 +941,46 @@ TEST(BoardInput, DrillAndKeyholeClicksPlaceWhatTheDialogChose)
     end->move(Dim(end->x().value() + 20), end->y(), &snap);
     pts = outline(key);
     EXPECT_EQ(pts[1].x, pts[0].x);
+
+    // A double click on a selected hole edits it: the dialog is shown what
+    // it holds, and what it gives back is one step.
+    auto dblClick = [&](QPoint p) {
+        QTest::mouseDClick(c.view, Qt::LeftButton, {}, p);
+    };
+    auto selectOnly = [&](Carving* k) {
+        c.doc()->edit(QString(), [&] {
+            c.board->clearSelected();
+            k->setSelected(true, true);
+            return true;
+        });
+    };
+    selectOnly(hole);
+    before = c.bytes();
+    dblClick(c.pixel(200, 100));
+    EXPECT_TRUE(host.seenExisting);
+    EXPECT_EQ(host.seen.depth, 30);
+    EXPECT_EQ(host.seen.diameter, 25);
+    EXPECT_EQ(host.seen.bit, vg90);
+    EXPECT_EQ(host.seen.maxPassDepth, 12);
+    EXPECT_EQ(hole->cut->depth.value(), 20);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Drill Hole"));
+    expectUndoRedo(c, before, c.bytes());
+
+    // The keyhole turned to run right, 60 long: its tie now holds one y.
+    selectOnly(key);
+    before = c.bytes();
+    const D<double> start = outline(key)[0];
+    dblClick(c.pixel(start.x, start.y));
+    EXPECT_TRUE(host.seenExisting);
+    EXPECT_EQ(host.seenKey.slotX, 0);
+    EXPECT_EQ(host.seenKey.slotY, -75);
+    pts = outline(key);
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_EQ(pts[0], start);
+    EXPECT_EQ(pts[1].x, start.x + 60);
+    EXPECT_EQ(pts[1].y, start.y);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Cut Keyhole"));
+    expectUndoRedo(c, before, c.bytes());
 
     // A window without the dialogs says so.
     Host plain;
