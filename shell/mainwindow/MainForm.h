@@ -150,6 +150,10 @@ public:
     int pendingDeletions() const { return int(m_deferred.size()); }
     // CanvasHost
     bool labelsOn() const override;
+    BoardWin* secondView() const override { return slaveWin(); }
+    // The drill and keyhole dialogs for the canvas (MainFormHoles.cpp).
+    bool chooseDrill(const Board* board, int face, DrillChoice* choice, bool existing) override;
+    bool chooseKeyhole(const Board* board, int face, KeyholeChoice* choice, bool existing) override;
     // The answer of the last save question (a running close stops on no).
     bool closeAllowed = true;
 

@@ -143,6 +143,11 @@ void installViewCursors()
         case ViewCursor::Rotate: return rotateCursor;
         case ViewCursor::MagPlus: return magPlusCursor;
         case ViewCursor::MagMinus: return magMinusCursor;
+        case ViewCursor::Attach: return attachCursor;
+        case ViewCursor::Query: return queryCursor;
+        case ViewCursor::ToggleTangent: return toggleTangentCursor;
+        case ViewCursor::Vertex: return vertexCursor;
+        case ViewCursor::Forbidden: return myForbiddenCursor;
         case ViewCursor::Arrow: break;
         }
         return myArrowCursor;

@@ -8,7 +8,13 @@ QCursor viewCursor(ViewCursor role)
 {
     if (s_provider)
         return s_provider(role);
-    return QCursor(role == ViewCursor::Move ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    switch (role) {
+    case ViewCursor::Move: return QCursor(Qt::SizeAllCursor);
+    case ViewCursor::Attach: return QCursor(Qt::UpArrowCursor);
+    case ViewCursor::Vertex: return QCursor(Qt::PointingHandCursor);
+    case ViewCursor::Forbidden: return QCursor(Qt::ForbiddenCursor);
+    default: return QCursor(Qt::ArrowCursor);
+    }
 }
 
 void setViewCursorProvider(ViewCursorProvider provider)

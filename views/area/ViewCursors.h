@@ -6,7 +6,12 @@
 
 #include <QCursor>
 
-enum class ViewCursor { Arrow, Move, MagZoom, Pan, Rotate, MagPlus, MagMinus };
+enum class ViewCursor {
+    Arrow, Move, MagZoom, Pan, Rotate, MagPlus, MagMinus,
+    // The board canvas's editing cursors: a pending attachment, query
+    // select, toggling a join's tangent, a handle to drag, nothing to do.
+    Attach, Query, ToggleTangent, Vertex, Forbidden,
+};
 
 using ViewCursorProvider = QCursor (*)(ViewCursor role);
 

@@ -1,7 +1,9 @@
 #include "views/board/BoardInput.h"
 
 #include "foundation/math/Plane.h"
+#include "foundation/math/Quat.h"
 #include "geometry/solver/ConsVar.h"
+#include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
@@ -241,22 +243,24 @@ void BoardInput::setCursorFor(const BoardPixel& at)
         return;
     }
     const int a = actionAt(at);
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    switch (a) {
-    case Nothing: shape = Qt::ForbiddenCursor; break;
-    case OnCarving: case InsideGroup: m_w->setCursor(viewCursor(ViewCursor::Move)); return;
-    case Create: case Extend: shape = Qt::CrossCursor; break;
-    case MagnifyAction:
-        m_w->setCursor(viewCursor(control() ? ViewCursor::MagMinus : ViewCursor::MagPlus));
+    if (a == Create || a == Extend) {
+        m_w->setCursor(Qt::CrossCursor);
         return;
-    case QuerySelect: shape = Qt::WhatsThisCursor; break;
-    case RotateAction: m_w->setCursor(viewCursor(ViewCursor::Rotate)); return;
-    case PanAction: m_w->setCursor(viewCursor(ViewCursor::Pan)); return;
-    case FinishAttach: shape = Qt::UpArrowCursor; break;
-    case EmptyFace: case ReadOnlyRotate: case LookAtAction: break;
-    default: shape = a > ToggleJoin ? Qt::ArrowCursor : Qt::PointingHandCursor; break;
     }
-    m_w->setCursor(shape);
+    ViewCursor role = ViewCursor::Vertex;
+    switch (a) {
+    case Nothing: role = ViewCursor::Forbidden; break;
+    case OnCarving: case InsideGroup: role = ViewCursor::Move; break;
+    case MagnifyAction: role = control() ? ViewCursor::MagMinus : ViewCursor::MagPlus; break;
+    case QuerySelect: role = ViewCursor::Query; break;
+    case RotateAction: role = ViewCursor::Rotate; break;
+    case PanAction: role = ViewCursor::Pan; break;
+    case FinishAttach: role = ViewCursor::Attach; break;
+    case ToggleJoin: role = ViewCursor::ToggleTangent; break;
+    case EmptyFace: case ReadOnlyRotate: case LookAtAction: role = ViewCursor::Arrow; break;
+    default: role = a > ToggleJoin ? ViewCursor::Arrow : ViewCursor::Vertex; break;
+    }
+    m_w->setCursor(viewCursor(role));
 }
 
 // ------------------------------------------------------------ selection
@@ -438,12 +442,15 @@ IM BoardInput::mousePress(QMouseEvent* e)
         m_attachPending = false;
     if (r == 0)
         r = m_w->GLWin::mousePress(e);
+    // The boards of the profile editors are seen from the front only.
+    if ((r == ViewObject::RotatePress || r == ViewObject::RotateDrag) && board() && board()->profileBoard)
+        r = ViewObject::Taken;
     if (r == 4)
         m_w->setCursor(viewCursor(ViewCursor::Pan));
     else if (r == 5 || r == 6)
         m_w->setCursor(viewCursor(ViewCursor::Rotate));
     else if (r == 1)
-        m_w->setCursor(Qt::ForbiddenCursor);
+        m_w->setCursor(viewCursor(ViewCursor::Forbidden));
     return r;
 }
 
@@ -568,6 +575,12 @@ IM BoardInput::leftPress(QMouseEvent* e, bool&)
         if (!v)
             return IM(1);
         m_dragged = v;
+        m_boxEdge = pickKind(m_press);
+        {
+            auto* c = static_cast<Carving*>(v->owner());
+            m_press.board = c->board();
+            m_press.face = int(c->face());
+        }
         beginGesture(A == Amplitude ? QStringLiteral("Set Amplitude") : QStringLiteral("Set Wavelength"));
         return IM(A == Amplitude ? SetAmplitude : SetWavelength);
     case MagnifyAction:
@@ -618,6 +631,14 @@ IM BoardInput::leftPress(QMouseEvent* e, bool&)
         return IM(1);
     }
     case LookAtAction:
+        // The second view turns the clicked place around the cylinder
+        // towards the viewer.
+        if (b && b->rotary && onFace(m_press) && m_w->host())
+            if (BoardWin* second = m_w->host()->secondView()) {
+                const double turn = (m_press.x.value() / b->faceWidth(0) - 0.5) * -360;
+                second->trackball().setRotation(Quat::rotation(turn, 0, 1, 0));
+                second->updateGL();
+            }
         endTool(false);
         return IM(0);
     case Extend: {
@@ -773,7 +794,27 @@ bool BoardInput::moveDragged(const BoardPixel& at)
 
 // ------------------------------------------------------------ move
 
+void BoardInput::setForcedMode(IM mode)
+{
+    m_forcedMode = mode;
+    ViewCursor role;
+    if (cursorForMode(mode, &role))
+        m_w->setCursor(viewCursor(role));
+}
+
 bool BoardInput::mouseMove(QMouseEvent* e, IM& mode, const QPoint& last)
+{
+    if (m_forcedMode == 0 || mode == ViewObject::RotateDrag)
+        return moveInMode(e, mode, last);
+    mode = m_forcedMode;
+    // The canvas's own states act first; the container's (pan, zoom,
+    // rotate) are the view's.
+    if (int(mode) >= DragVertex)
+        moveInMode(e, mode, last);
+    return m_w->GLWin::mouseMove(e, mode, last);
+}
+
+bool BoardInput::moveInMode(QMouseEvent* e, IM& mode, const QPoint& last)
 {
     m_keys = ViewKeys::state(e->buttons(), e->modifiers());
     const QPoint pos = e->position().toPoint();
@@ -915,7 +956,7 @@ bool BoardInput::mouseMove(QMouseEvent* e, IM& mode, const QPoint& last)
             mode = IM(FollowCursor);
             // The first move of the drag sizes the circle at once.
             IM follow = IM(FollowCursor);
-            mouseMove(e, follow, last);
+            moveInMode(e, follow, last);
         } else {
             mode = IM(DragNewPoint);
             applyGesture([&] { return moveDragged(at); });
@@ -924,10 +965,17 @@ bool BoardInput::mouseMove(QMouseEvent* e, IM& mode, const QPoint& last)
         return true;
     }
     case SetAmplitude:
-    case SetWavelength:
-        // The sine and spiral boxes are drawn with the curve outlines; their
-        // drags wait for them.
+    case SetWavelength: {
+        Vertex* v = m_dragged;
+        if (!v)
+            return true;
+        const BoardPixel at = m_w->mapCoord(pos.x(), pos.y(), m_press.board, m_press.face);
+        if (at.board != m_press.board || at.face != m_press.face)
+            return true;
+        if (applyGesture([&] { return moveConsLine(v, m_boxEdge, at.x, at.y); }))
+            m_w->updateGL();
         return true;
+    }
     case PressEmpty:
     case PressToggle: {
         const BoardPixel at = m_w->mapCoord(pos.x(), pos.y(), m_press.board, m_press.face);
@@ -1055,6 +1103,46 @@ bool BoardInput::mouseMove(QMouseEvent* e, IM& mode, const QPoint& last)
     }
 }
 
+bool BoardInput::moveConsLine(Vertex* v, int kind, Dim x, Dim y)
+{
+    if (!v || !v->next() || (v->form() != Vertex::SineForm && v->form() != Vertex::SpiralForm))
+        return false;
+    VertexPath* path = v->path();
+    double minX, minY, maxX, maxY;
+    if (!path || !path->bounds(&minX, &minY, &maxX, &maxY))
+        return false;
+    const double x1 = std::round(minX), y1 = std::round(minY), x2 = std::round(maxX), y2 = std::round(maxY);
+    const double px = x.value(), py = y.value();
+    float f;
+    Vertex::MoveWhich keep;
+    switch (kind) {
+    case BoardWin::PickBoxBottom:
+        f = float((y2 - py + 1) / (y2 - y1 + 1));
+        keep = Vertex::KeepMaxY;
+        break;
+    case BoardWin::PickBoxTop:
+        f = float((py - y1 + 1) / (y2 - y1 + 1));
+        keep = Vertex::KeepMinY;
+        break;
+    case BoardWin::PickBoxLeft:
+        f = float((x2 - px + 1) / (x2 - x1 + 1));
+        keep = Vertex::KeepMaxX;
+        break;
+    case BoardWin::PickBoxRight:
+        f = float((px - x1 + 1) / (x2 - x1 + 1));
+        keep = Vertex::KeepMinX;
+        break;
+    default:
+        return false;
+    }
+    if (!(f > 0))
+        return false;
+    const bool height = kind == BoardWin::PickBoxBottom || kind == BoardWin::PickBoxTop;
+    if (height || v->form() == Vertex::SpiralForm)
+        return v->setAmplitude(Dim(std::trunc(v->amplitude().value()) * f), keep);
+    return v->setWavelength(Dim(std::trunc(v->wavelength().value()) * f), keep);
+}
+
 // ------------------------------------------------------------ release
 
 void BoardInput::clickSelect(const BoardPixel& at, IM mode)
@@ -1119,11 +1207,15 @@ bool BoardInput::mouseRelease(QMouseEvent* e, IM mode)
             m_w->update(true);
             return true;
         }
-        if (T == Text || T == PatternTool || T == Drill || T == KeyholeTool) {
+        if (T == Drill || T == KeyholeTool) {
+            if (onFace(m_press) && (T == Drill ? placeDrill(m_press) : placeKeyhole(m_press)))
+                m_w->update(true);
+            endTool(false);
+            return true;
+        }
+        if (T == Text || T == PatternTool) {
             if (CanvasHost* h = m_w->host())
-                h->unavailable(T == Text ? QStringLiteral("Add Text")
-                               : T == PatternTool ? QStringLiteral("Add Pattern")
-                               : T == Drill ? QStringLiteral("Drill Hole") : QStringLiteral("Cut Keyhole"));
+                h->unavailable(T == Text ? QStringLiteral("Add Text") : QStringLiteral("Add Pattern"));
             endTool(false);
             return true;
         }
@@ -1240,14 +1332,21 @@ IM BoardInput::mouseDblPress(QMouseEvent* e)
     const QList<Carving*> sel = selectedOn(m_w->m_selBoard, m_w->m_selFace);
     if (sel.isEmpty())
         return IM(0);
-    for (Carving* c : sel)
-        if (c->type == Carving::DrillHole || c->type == Carving::Keyhole || (c->pattern.data && c->pattern.data->isText()) || c->decorated) {
-            if (CanvasHost* h = m_w->host())
-                h->unavailable(c->type == Carving::DrillHole ? QStringLiteral("Drill Hole")
-                               : c->type == Carving::Keyhole ? QStringLiteral("Cut Keyhole")
-                                                             : QStringLiteral("Edit Text"));
+    for (Carving* c : sel) {
+        if (c->type == Carving::DrillHole && c->cut) {
+            editDrill(c);
             return IM(0);
         }
+        if (c->type == Carving::Keyhole && c->cut) {
+            editKeyhole(c);
+            return IM(0);
+        }
+        if ((c->pattern.data && c->pattern.data->isText()) || c->decorated) {
+            if (CanvasHost* h = m_w->host())
+                h->unavailable(QStringLiteral("Edit Text"));
+            return IM(0);
+        }
+    }
     return mousePress(e);
 }
 
@@ -1295,6 +1394,11 @@ bool BoardInput::scaleGroup(const BoardWin::GroupBox& box, Pivot& pivot, Dim sx,
             if (v->type() == Vertex::VDimension) {
                 if (v->centerPt())
                     points.push_back({v->centerPt(), false});
+                // The control points are offsets from their vertex: they
+                // scale about the vertex, not about the pivot.
+                for (ConsPoint* ctrl : {v->prevBezPt, v->nextBezPt})
+                    if (ctrl && ctrl->isSet())
+                        points.push_back({ctrl, true});
                 points.push_back({v, false});
             } else if (v->type() == Vertex::VMidpoint || v->type() == Vertex::VCenter) {
                 points.push_back({v, false});
@@ -1362,14 +1466,122 @@ bool BoardInput::scaleGroup(const BoardWin::GroupBox& box, Pivot& pivot, Dim sx,
     for (Carving* c : box.carvings) {
         if (!c->recenter())
             solved = false;
+        // The control points of Bezier segments were scaled with them;
+        // those beside any other segment follow its new shape.
         for (Vertex* v : c->vertices())
             if (v->type() == Vertex::VDimension) {
-                if (v->next() && v->form() != Vertex::BezierForm)
+                const bool plainAfter = !v->next() || v->form() != Vertex::BezierForm;
+                const bool plainBefore = !v->prev() || v->prev()->form() != Vertex::BezierForm;
+                if (v->next() && plainAfter)
                     Vertex::fixHiddenControlPts(v, v->next());
-                Vertex::fixBezierControlPts(v);
+                if (plainAfter || plainBefore)
+                    Vertex::fixBezierControlPts(v);
             }
     }
     return solved;
+}
+
+// ------------------------------------------------------------ holes
+
+bool BoardInput::placeDrill(const BoardPixel& at)
+{
+    CanvasHost* h = m_w->host();
+    CanvasHost::DrillChoice d;
+    if (!h || !doc() || !h->chooseDrill(at.board, at.face, &d, false))
+        return false;
+    return doc()->edit(QStringLiteral("Drill Hole"), [&] {
+        // The carving first: a selection change that opens a step would
+        // be filed under the step before.
+        auto* c = new Carving(at.board, Face(at.face), Carving::DrillHole);
+        at.board->clearSelected();
+        c->setName(DrawingTool::forTool(Drill)->name);
+        c->addVertex(at.x, at.y, Vertex::VDimension, Vertex::LineForm, Vertex::Corner, nullptr);
+        if (c->cut) {
+            // The bit first, so that the depth chosen for it stands.
+            if (d.bit)
+                c->cut->setBit(d.bit);
+            c->cut->setDepth(Dim(d.depth));
+            c->cut->setDiameter(Dim(d.diameter));
+            c->cut->setCutMaxPassDepth(Dim(d.maxPassDepth));
+        }
+        doSelection(c, false, nullptr);
+        return true;
+    });
+}
+
+bool BoardInput::placeKeyhole(const BoardPixel& at)
+{
+    CanvasHost* h = m_w->host();
+    CanvasHost::KeyholeChoice k;
+    if (!h || !doc() || !h->chooseKeyhole(at.board, at.face, &k, false))
+        return false;
+    return doc()->edit(QStringLiteral("Cut Keyhole"), [&] {
+        auto* c = new Carving(at.board, Face(at.face), Carving::Keyhole);
+        at.board->clearSelected();
+        c->setName(QStringLiteral("Keyhole"));
+        Vertex* a = c->addVertex(at.x, at.y, Vertex::VDimension, Vertex::LineForm, Vertex::Corner, nullptr);
+        Vertex* b = c->addVertex(Dim(at.x.value() + k.slotX), Dim(at.y.value() + k.slotY), Vertex::VDimension,
+                                 Vertex::LineForm, Vertex::Corner, nullptr);
+        // The slot keeps its direction: a slot along x holds its ends at
+        // one y, any other at one x.
+        if (a && b) {
+            auto* tie = new DistanceCons(a, b, ConsValue::zero(), k.slotX != 0 ? Constraint::Y : Constraint::X, nullptr);
+            tie->activate(SolveFull, at.board->undoStack());
+        }
+        if (c->cut) {
+            if (keyhole3_8)
+                c->cut->setBit(keyhole3_8);
+            if (keyholeNeck3_8)
+                c->cut->setCutBit(keyholeNeck3_8);
+            c->cut->setDepth(Dim(k.depth));
+        }
+        doSelection(c, false, nullptr);
+        return true;
+    });
+}
+
+void BoardInput::editDrill(Carving* c)
+{
+    CanvasHost* h = m_w->host();
+    Cut* cut = c->cut;
+    CanvasHost::DrillChoice d{cut->depth.value(), cut->diameter.value(), cut->bit, cut->cutMaxPassDepth.value()};
+    if (!h || !doc() || !h->chooseDrill(c->board(), int(c->face()), &d, true))
+        return;
+    doc()->edit(QStringLiteral("Drill Hole"), [&] {
+        if (d.bit)
+            cut->setBit(d.bit);
+        cut->setDepth(Dim(d.depth));
+        cut->setDiameter(Dim(d.diameter));
+        cut->setCutMaxPassDepth(Dim(d.maxPassDepth));
+        return true;
+    });
+    m_w->update(true);
+}
+
+void BoardInput::editKeyhole(Carving* c)
+{
+    CanvasHost* h = m_w->host();
+    Vertex* a = c->first(Vertex::VDimension);
+    Vertex* b = a ? a->next(Vertex::VDimension) : nullptr;
+    if (!b)
+        return;
+    CanvasHost::KeyholeChoice k{c->cut->depth.value(), b->x().value() - a->x().value(), b->y().value() - a->y().value()};
+    if (!h || !doc() || !h->chooseKeyhole(c->board(), int(c->face()), &k, true))
+        return;
+    doc()->edit(QStringLiteral("Cut Keyhole"), [&] {
+        Undo* u = c->board()->undoStack();
+        if (keyhole3_8)
+            c->cut->setBit(keyhole3_8);
+        if (keyholeNeck3_8)
+            c->cut->setCutBit(keyholeNeck3_8);
+        c->cut->setDepth(Dim(k.depth));
+        b->removeConstraints(true);
+        b->ConsPoint::moveTo(Dim(a->x().value() + k.slotX), Dim(a->y().value() + k.slotY), SolveFull, u);
+        auto* tie = new DistanceCons(a, b, ConsValue::zero(), k.slotX != 0 ? Constraint::Y : Constraint::X, nullptr);
+        tie->activate(SolveFull, u);
+        return true;
+    });
+    m_w->update(true);
 }
 
 // ------------------------------------------------------------ patterns and drops
@@ -1381,11 +1593,24 @@ Carving* BoardInput::placePattern(const Pattern& pattern, const BoardPixel& at)
     if (!b || at.face < 0 || !data || data->resolution <= 0)
         return nullptr;
     const double upi = b->unitsPerInch;
-    const double w = double(data->w) / data->resolution * upi, h = double(data->h) / data->resolution * upi;
+    double w = double(data->w) / data->resolution * upi, h = double(data->h) / data->resolution * upi;
     double x = at.x.value(), y = at.y.value();
     if (data->isText()) {
         x -= w / 2;
         y -= h / 2;
+    } else if (inMainWindow() && m_w->host()->scaleToFitBoard()) {
+        const double fw = b->faceWidth(at.face), fh = b->faceHeight(at.face);
+        const float s = float(std::min({1.0, fw / w, fh / h}));
+        w *= s;
+        h *= s;
+        x -= w / 2;
+        y -= h / 2;
+        if (x + w > fw)
+            x = fw - w;
+        if (y + h > fh)
+            y = fh - h;
+        x = std::max(x, 0.0);
+        y = std::max(y, 0.0);
     }
     auto* c = new Carving(b, Face(at.face), pattern, Dim(x), Dim(y), Dim(w), Dim(h), Dim(0));
     if (data->fullDepth && c->cut) {
@@ -1478,6 +1703,11 @@ bool BoardWin::keyRelease(QKeyEvent* e, InputMode keyMode)
 ViewObject::InputMode BoardWin::mousePress(QMouseEvent* e)
 {
     return m_input->mousePress(e);
+}
+
+void BoardWin::setMode(InputMode mode)
+{
+    m_input->setForcedMode(mode);
 }
 
 bool BoardWin::mouseMove(QMouseEvent* e, InputMode& mode, const QPoint& last)

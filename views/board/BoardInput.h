@@ -61,6 +61,8 @@ public:
     bool keyRelease(QKeyEvent* e, ViewObject::InputMode keyMode);
     ViewObject::InputMode mousePress(QMouseEvent* e);
     bool mouseMove(QMouseEvent* e, ViewObject::InputMode& mode, const QPoint& last);
+    void setForcedMode(ViewObject::InputMode mode);
+    ViewObject::InputMode forcedMode() const { return m_forcedMode; }
     bool mouseRelease(QMouseEvent* e, ViewObject::InputMode mode);
     ViewObject::InputMode mouseDblPress(QMouseEvent* e);
     bool handleTimer(QTimerEvent* e);
@@ -110,6 +112,13 @@ public:
     static bool scaleGroup(const BoardWin::GroupBox& box, Pivot& pivot, Dim sx, Dim sy, Dim x, Dim y,
                            bool keepAspect, Undo* undo);
 
+    // Drags one edge of the box around the vertex's sine or spiral segment
+    // to (x, y): the lower or upper edge (box pick kinds bottom and top)
+    // scales the amplitude, the left or right edge the wavelength of a sine
+    // and the amplitude of a spiral; the opposite edge stays. False when
+    // nothing changed.
+    static bool moveConsLine(Vertex* v, int kind, Dim x, Dim y);
+
     bool undo(UndoEvent* event, bool) override { return event->code == TweakCode; }
 
 private:
@@ -131,16 +140,26 @@ private:
     QList<Carving*> selectedOn(Board* b, int face) const;
     ViewObject::InputMode leftPress(QMouseEvent* e, bool& cancelPending);
     ViewObject::InputMode rightPress(QMouseEvent* e, bool middle, bool& cancelPending);
+    bool moveInMode(QMouseEvent* e, ViewObject::InputMode& mode, const QPoint& last);
     void startFigure(int tool, const BoardPixel& at, const BoardPixel* to);
     void constrainToAxis(BoardPixel& p);
     bool moveDragged(const BoardPixel& at);
     void clickSelect(const BoardPixel& at, ViewObject::InputMode mode);
+    // A hole or keyhole as the window's dialog chooses, at the pixel: one
+    // step; false when cancelled.
+    bool placeDrill(const BoardPixel& at);
+    bool placeKeyhole(const BoardPixel& at);
+    // A double click's editors of a drill hole and a keyhole.
+    void editDrill(Carving* c);
+    void editKeyhole(Carving* c);
 
     BoardWin* m_w;
     int m_keys = 0;
+    ViewObject::InputMode m_forcedMode = ViewObject::InputMode(0);
     BoardPixel m_press;
     QPoint m_pressPos;
     Vertex* m_dragged = nullptr;
+    int m_boxEdge = -1; // the box edge picked at the press
     ConsPoint* m_connect = nullptr;
     FigureState m_fig;
     Carving* m_figure = nullptr;

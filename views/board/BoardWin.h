@@ -32,11 +32,29 @@ class CarvingVectorGroup;
 class DocumentController;
 class Path;
 class Undo;
+class Bit;
+class BoardWin;
 
 // What the canvas asks of the window it lives in.
 class CanvasHost
 {
 public:
+    // A new drill hole and a new keyhole as the user chose them, in board
+    // units (a depth of 0 drills through; a maximum pass depth of 65535 is
+    // none; the slot runs from the placed point to its end).
+    struct DrillChoice
+    {
+        double depth = 0;
+        double diameter = 0;
+        Bit* bit = nullptr;
+        double maxPassDepth = 65535;
+    };
+    struct KeyholeChoice
+    {
+        double depth = 0;
+        double slotX = 0, slotY = 0;
+    };
+
     virtual ~CanvasHost() = default;
     // The drawing tool chosen in the window (0: the pointer).
     virtual int currentTool() const { return 0; }
@@ -46,6 +64,19 @@ public:
     virtual bool resetToolOn() const { return true; }
     // A command whose window this version does not have yet.
     virtual void unavailable(const QString&) {}
+    // Asks the user for a hole or keyhole on the board's face, a new one or
+    // (`existing`) the one the choice holds; false when cancelled (or when
+    // the window has no such dialog).
+    virtual bool chooseDrill(const Board*, int, DrillChoice*, bool)
+    {
+        unavailable(QStringLiteral("Drill Hole"));
+        return false;
+    }
+    virtual bool chooseKeyhole(const Board*, int, KeyholeChoice*, bool)
+    {
+        unavailable(QStringLiteral("Cut Keyhole"));
+        return false;
+    }
     // Whether the window's labels action is on.
     virtual bool labelsOn() const { return false; }
     // The value pop-up at the mouse: a length, angle or radius typed in, or
@@ -75,6 +106,12 @@ public:
     virtual void refreshCarvingList() {}
     // Opens the vector group's edit panel.
     virtual void openVectorGroup(CarvingVectorGroup*) {}
+    // The window's second (3D) view of the active board, which the look-at
+    // tool turns; null when there is none.
+    virtual BoardWin* secondView() const { return nullptr; }
+    // Whether the pattern library's "Scale to fit board" box is checked:
+    // placed patterns then shrink to fit the face.
+    virtual bool scaleToFitBoard() const { return false; }
     virtual void setStatus(const QString& text) = 0;
     virtual void clearStatus() = 0;
 };
@@ -183,6 +220,9 @@ public:
     void setFileName(const QString& path) { m_fileName = path; }
     const QString& fileName() const { return m_fileName; }
     void setReadOnly(bool on) { m_readOnly = on; }
+    // A fixed input mode (0: none) that mouse moves use whatever the
+    // container brings, except during a rotation; it sets its cursor.
+    void setMode(InputMode mode);
     bool isReadOnly() const { return m_readOnly; }
 
     // ---- options ----

@@ -117,6 +117,16 @@ TEST(Cursors, TheViewsShowTheProgramsCursors)
     EXPECT_EQ(viewCursor(ViewCursor::MagZoom).hotSpot(), QPoint(11, 11));
     EXPECT_EQ(viewCursor(ViewCursor::Move).hotSpot(), QPoint(15, 15));
     EXPECT_EQ(viewCursor(ViewCursor::Arrow).shape(), Qt::ArrowCursor);
+    // The board canvas's editing cursors: three pictures, two standard
+    // shapes.
+    EXPECT_EQ(viewCursor(ViewCursor::Attach).shape(), Qt::BitmapCursor);
+    EXPECT_EQ(viewCursor(ViewCursor::Attach).hotSpot(), QPoint(15, 6));
+    EXPECT_EQ(viewCursor(ViewCursor::Query).shape(), Qt::BitmapCursor);
+    EXPECT_EQ(viewCursor(ViewCursor::Query).hotSpot(), QPoint(16, 16));
+    EXPECT_EQ(viewCursor(ViewCursor::ToggleTangent).shape(), Qt::BitmapCursor);
+    EXPECT_EQ(viewCursor(ViewCursor::ToggleTangent).hotSpot(), QPoint(8, 0));
+    EXPECT_EQ(viewCursor(ViewCursor::Vertex).shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(viewCursor(ViewCursor::Forbidden).shape(), Qt::ForbiddenCursor);
     setViewCursorProvider(nullptr);
     EXPECT_EQ(viewCursor(ViewCursor::Move).shape(), Qt::SizeAllCursor);
 }

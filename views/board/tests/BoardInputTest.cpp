@@ -3,15 +3,19 @@
 // container, each of them one undo step that takes the board back to its
 // bytes and forth again.
 #include "../../gl/tests/RecordingView.h"
+#include "foundation/math/Quat.h"
 #include "foundation/runtime/Undo.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/board/Clipboard.h"
+#include "model/cut/Cut.h"
+#include "relief/bits/StandardBits.h"
 #include "relief/pattern/Pattern.h"
 #include "relief/pattern/PatternDrag.h"
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
 #include "tests/common/StreamTestUtil.h"
+#include "views/area/ViewCursors.h"
 #include "views/board/BoardInput.h"
 #include "views/board/BoardWin.h"
 #include "views/board/CanvasSnap.h"
@@ -441,6 +445,53 @@ TEST(GroupScaling, AboutThePivotOppositeTheHandle)
     EXPECT_EQ(pv.x.value(), 500);
 }
 
+// The control points of a Bezier segment are offsets from their vertex:
+// scaling a group scales them by the same factors, so the curve keeps its
+// shape at the new size.
+TEST(GroupScaling, BezierControlPointsScaleWithTheirCurve)
+{
+    Board board(100, 1000, 500, 50, Inches, QStringLiteral("b"));
+    board.setUndo(new Undo(20));
+    auto* c = new Carving(&board, Face(0), Carving::VectorOutline);
+    c->addVertex(Dim(10), Dim(10), Vertex::VDimension, Vertex::FBezier, Vertex::ICorner, nullptr);
+    c->addVertex(Dim(60), Dim(10), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    c->addVertex(Dim(60), Dim(60), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    Vertex* a = c->first(Vertex::VDimension);
+    Vertex* b = a->next(Vertex::VDimension);
+    Vertex* e = b->next(Vertex::VDimension);
+    a->setNextBezierControlPoint(20, 30, nullptr);
+    b->setPrevBezierControlPoint(50, 40, nullptr);
+    BoardWin::GroupBox box;
+    box.add(c, &board, 0);
+    const double px = box.x1, py = box.y1, w = box.x2 - box.x1, h = box.y2 - box.y1;
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+
+    board.undoStack()->checkPoint(QStringLiteral("Scale Figures"));
+    BoardInput::Pivot pv = BoardInput::initScale(box, 135, box.x2, box.y2);
+    ASSERT_TRUE(BoardInput::scaleGroup(box, pv, box.x2, box.y2, px + 2 * w, py + 2 * h, true, board.undoStack()));
+    auto scaled = [&](double x, double y) { return D<double>(px + 2 * (x - px), py + 2 * (y - py)); };
+    EXPECT_EQ(outline(c), (std::vector<D<double>>{scaled(10, 10), scaled(60, 10), scaled(60, 60)}));
+    double x, y;
+    ASSERT_TRUE(a->getNextBezierControlPoint(x, y));
+    EXPECT_NEAR(x - a->x().value(), 20, 1e-6);
+    EXPECT_NEAR(y - a->y().value(), 40, 1e-6);
+    ASSERT_TRUE(b->getPrevBezierControlPoint(x, y));
+    EXPECT_NEAR(x - b->x().value(), -20, 1e-6);
+    EXPECT_NEAR(y - b->y().value(), 60, 1e-6);
+    // Beside the straight segment the hidden control points follow it:
+    // a third of the way along.
+    ASSERT_TRUE(e->getPrevBezierControlPoint(x, y));
+    EXPECT_NEAR(x - e->x().value(), 0, 1e-6);
+    EXPECT_NEAR(y - e->y().value(), -(e->y().value() - b->y().value()) / 3, 1e-6);
+
+    ASSERT_TRUE(board.undoStack()->undo());
+    EXPECT_EQ(outline(c), (std::vector<D<double>>{{10, 10}, {60, 10}, {60, 60}}));
+    ASSERT_TRUE(a->getNextBezierControlPoint(x, y));
+    EXPECT_NEAR(x, 20, 1e-6);
+    EXPECT_NEAR(y, 30, 1e-6);
+}
+
 TEST(BoardInput, VertexAndCircleDragsAreOneStepEach)
 {
     Canvas c;
@@ -603,4 +654,338 @@ TEST(BoardInput, QuerySelectStepsThroughStackedCarvingsAndDoubleClicksToggleJoin
     EXPECT_EQ(mid->intersect(), Vertex::Tangent);
     ASSERT_TRUE(c.doc()->undo());
     EXPECT_EQ(c.bytes(), before);
+}
+
+// The box around a sine or spiral segment: an edge dragged scales the
+// amplitude (lower and upper edges, and every edge of a spiral) or a sine's
+// wavelength (left and right edges) by the new size over the old, and the
+// opposite edge stays where it was.
+TEST(BoardInput, SineAndSpiralBoxEdgesScaleTheCurveAboutTheOppositeEdge)
+{
+    struct Row { Vertex::Form form; int kind; double by; bool amplitude; };
+    for (const Row& r : {Row{Vertex::FSine, BoardWin::PickBoxBottom, -10, true},
+                         Row{Vertex::FSine, BoardWin::PickBoxTop, 12, true},
+                         Row{Vertex::FSine, BoardWin::PickBoxLeft, -20, false},
+                         Row{Vertex::FSine, BoardWin::PickBoxRight, 30, false},
+                         Row{Vertex::FSpiral, BoardWin::PickBoxRight, 8, true},
+                         Row{Vertex::FSpiral, BoardWin::PickBoxTop, -6, true}}) {
+        Board board(100, 1000, 500, 50, Inches, QStringLiteral("b"));
+        board.setUndo(new Undo(20));
+        auto* c = new Carving(&board, Face(0), Carving::VectorOutline);
+        c->addVertex(Dim(100), Dim(200), Vertex::VDimension, r.form, Vertex::ICorner, nullptr);
+        c->addVertex(Dim(300), Dim(200), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        Vertex* v = c->first(Vertex::VDimension);
+        double x1, y1, x2, y2;
+        ASSERT_TRUE(v->path() && v->path()->bounds(&x1, &y1, &x2, &y2)) << r.form;
+        x1 = std::round(x1), y1 = std::round(y1), x2 = std::round(x2), y2 = std::round(y2);
+        const double a = v->amplitude().value(), w = v->wavelength().value();
+        // The dragged edge's new place and the size it gives the box.
+        double to, f;
+        switch (r.kind) {
+        case BoardWin::PickBoxBottom: to = y1 + r.by; f = (y2 - to + 1) / (y2 - y1 + 1); break;
+        case BoardWin::PickBoxTop: to = y2 + r.by; f = (to - y1 + 1) / (y2 - y1 + 1); break;
+        case BoardWin::PickBoxLeft: to = x1 + r.by; f = (x2 - to + 1) / (x2 - x1 + 1); break;
+        default: to = x2 + r.by; f = (to - x1 + 1) / (x2 - x1 + 1); break;
+        }
+        const bool vertical = r.kind == BoardWin::PickBoxBottom || r.kind == BoardWin::PickBoxTop;
+        board.undoStack()->checkPoint(QStringLiteral("Set Amplitude"));
+        ASSERT_TRUE(BoardInput::moveConsLine(v, r.kind, vertical ? Dim(200) : Dim(to), vertical ? Dim(to) : Dim(200)))
+            << r.form << " " << r.kind;
+        ASSERT_GT(std::trunc(a), 0);
+        ASSERT_NE(f, 1);
+        if (r.amplitude) {
+            EXPECT_NEAR(v->amplitude().value(), std::trunc(a) * f, 1e-3) << r.form << " " << r.kind;
+            EXPECT_EQ(v->wavelength().value(), w);
+        } else {
+            EXPECT_NEAR(v->wavelength().value(), std::trunc(w) * f, 1e-3) << r.kind;
+            EXPECT_EQ(v->amplitude().value(), a);
+        }
+        double n1, m1, n2, m2;
+        ASSERT_TRUE(v->path()->bounds(&n1, &m1, &n2, &m2));
+        switch (r.kind) {
+        case BoardWin::PickBoxBottom: EXPECT_NEAR(m2, y2, 1); break;
+        case BoardWin::PickBoxTop: EXPECT_NEAR(m1, y1, 1); break;
+        case BoardWin::PickBoxLeft: EXPECT_NEAR(n2, x2, 1); break;
+        default: EXPECT_NEAR(n1, x1, 1); break;
+        }
+        // A drag past the opposite edge refuses; undo puts the curve back.
+        EXPECT_FALSE(BoardInput::moveConsLine(v, r.kind, r.kind == BoardWin::PickBoxLeft ? Dim(x2 + 5) : Dim(x1 - 5),
+                                              r.kind == BoardWin::PickBoxBottom ? Dim(y2 + 5) : Dim(y1 - 5)))
+            << r.form << " " << r.kind;
+        ASSERT_TRUE(board.undoStack()->undo());
+        EXPECT_EQ(v->amplitude().value(), a);
+        EXPECT_EQ(v->wavelength().value(), w);
+    }
+}
+
+// The look-at tool on a rotary board turns the second view so that the
+// clicked place around the cylinder faces the viewer; on a flat board it
+// only ends the tool. A pattern placed with "Scale to fit board" shrinks to
+// the face and stays on it.
+TEST(BoardInput, LookAtTurnsTheSecondViewAndPatternsScaleToFit)
+{
+    struct SecondHost : Host
+    {
+        BoardWin* second = nullptr;
+        bool fit = false;
+        BoardWin* secondView() const override { return second; }
+        bool scaleToFitBoard() const override { return fit; }
+    };
+    SecondHost host;
+    Canvas c;
+    c.view->setHost(&host);
+    ViewArea area2{nullptr, "area2"};
+    auto* second = new BoardWin(&area2, "second", {}, std::make_unique<GlRecorder>());
+    area2.setChild(second, second);
+    host.second = second;
+
+    for (bool rotary : {false, true}) {
+        c.board->rotary = rotary;
+        second->trackball().setRotation(Quat());
+        host.tool = CanvasTool::LookAt;
+        host.toolsSet.clear();
+        // A quarter of the way along the face: a turn of 90 degrees.
+        c.click(c.pixel(100, 100));
+        EXPECT_EQ(host.toolsSet, QList<int>{0}) << rotary;
+        const Quat expected = rotary ? Quat::rotation(90, 0, 1, 0) : Quat();
+        const Quat got = second->trackball().rotation();
+        EXPECT_NEAR(got.w, expected.w, 2e-2) << rotary;
+        EXPECT_NEAR(got.y, expected.y, 2e-2) << rotary;
+        EXPECT_NEAR(got.x, 0, 1e-9);
+        EXPECT_NEAR(got.z, 0, 1e-9);
+    }
+    c.board->rotary = false;
+
+    // A 1024 x 256 pattern at 128 samples per inch is 8 x 2 inches, on a
+    // 4 x 2 inch face: half size, centred on the point, then moved inside.
+    std::vector<uint16_t> samples(1024 * 256, 100);
+    Pattern pattern(QStringLiteral("p"), 1024, 256, samples.data());
+    struct Row { bool fit; double x, y; int ex, ey, ew, eh; };
+    for (const Row& r : {Row{false, 30, 40, 30, 40, 800, 200}, Row{true, 200, 100, 0, 50, 400, 100},
+                         Row{true, 50, 190, 0, 100, 400, 100}}) {
+        host.fit = r.fit;
+        BoardPixel at;
+        at.board = c.board;
+        at.face = 0;
+        at.x = r.x;
+        at.y = r.y;
+        Carving* placed = c.view->input()->placePattern(pattern, at);
+        ASSERT_TRUE(placed);
+        int x, y, w, h;
+        placed->dimensions(&x, &y, &w, &h);
+        EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{r.ex, r.ey, r.ew, r.eh})) << r.fit << " " << r.x;
+    }
+}
+
+// A fixed input mode: moves pan (or zoom, rotate) the view whatever the
+// container brings, and the canvas shows the mode's cursor.
+TEST(BoardInput, AFixedModeDrivesMovesAndTheCursorsFollowTheAction)
+{
+    setViewCursorProvider([](ViewCursor role) {
+        switch (role) {
+        case ViewCursor::Rotate: return QCursor(Qt::CrossCursor);
+        case ViewCursor::Pan: return QCursor(Qt::OpenHandCursor);
+        case ViewCursor::MagZoom: return QCursor(Qt::SizeVerCursor);
+        case ViewCursor::Query: return QCursor(Qt::WhatsThisCursor);
+        case ViewCursor::Forbidden: return QCursor(Qt::ForbiddenCursor);
+        default: return QCursor(Qt::ArrowCursor);
+        }
+    });
+    Canvas c;
+    c.view->setMode(ViewObject::PanDrag);
+    EXPECT_EQ(c.view->cursor().shape(), Qt::OpenHandCursor);
+    c.view->setMode(ViewObject::RotatePress);
+    EXPECT_EQ(c.view->cursor().shape(), Qt::CrossCursor);
+    c.view->setMode(ViewObject::ZoomDrag);
+    EXPECT_EQ(c.view->cursor().shape(), Qt::SizeVerCursor);
+    // The moves are sent straight to the canvas: a move through QTest
+    // first lets the pending paints run, which the offscreen platform
+    // cannot show for an OpenGL widget.
+    auto hover = [&](QPoint p) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), c.view->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(c.view, &e);
+    };
+    // The editing cursors come from the provider: query select over the
+    // face, nothing to do off the board.
+    c.view->setMode(ViewObject::NoInput);
+    c.view->querySelect();
+    hover(c.pixel(200, 100));
+    EXPECT_EQ(c.view->cursor().shape(), Qt::WhatsThisCursor);
+    hover(QPoint(2, 2));
+    EXPECT_EQ(c.view->cursor().shape(), Qt::ForbiddenCursor);
+
+    c.view->setMode(ViewObject::PanDrag);
+    const QByteArray before = c.bytes();
+    hover(QPoint(300, 100));
+    EXPECT_EQ(c.area.inputMode, ViewObject::PanDrag);
+    hover(QPoint(320, 140));
+    EXPECT_EQ(c.area.inputMode, ViewObject::PanDrag);
+    EXPECT_EQ(c.bytes(), before);
+
+    // Without it, plain moves only hover.
+    c.view->setMode(ViewObject::NoInput);
+    EXPECT_EQ(c.view->cursor().shape(), Qt::ArrowCursor);
+    c.area.inputMode = ViewObject::NoInput;
+    hover(QPoint(300, 100));
+    EXPECT_EQ(c.area.inputMode, ViewObject::NoInput);
+
+    // The rotate tool turns the view, except on the board of a profile
+    // editor, which refuses the press with the forbidden cursor.
+    for (bool profile : {false, true}) {
+        Canvas r;
+        r.host.tool = CanvasTool::Rotate;
+        r.board->profileBoard = profile;
+        r.press(r.pixel(200, 100));
+        EXPECT_EQ(r.area.inputMode, profile ? ViewObject::Taken : ViewObject::RotatePress) << profile;
+        EXPECT_EQ(r.view->cursor().shape(), profile ? Qt::ForbiddenCursor : Qt::CrossCursor) << profile;
+        r.area.inputMode = ViewObject::NoInput;
+    }
+    setViewCursorProvider(nullptr);
+}
+
+// The drill and keyhole tools: a click asks the window for the hole (its
+// dialog), then places it as one step; a cancelled dialog places nothing.
+TEST(BoardInput, DrillAndKeyholeClicksPlaceWhatTheDialogChose)
+{
+    initStandardBits();
+    struct HoleHost : Host
+    {
+        bool accept = true;
+        int asked = 0;
+        DrillChoice seen;
+        KeyholeChoice seenKey;
+        bool seenExisting = false;
+        bool chooseDrill(const Board*, int face, DrillChoice* d, bool existing) override
+        {
+            ++asked;
+            EXPECT_EQ(face, 0);
+            seen = *d;
+            seenExisting = existing;
+            d->depth = existing ? 20 : 30;
+            d->diameter = 25;
+            d->bit = vg90;
+            d->maxPassDepth = 12;
+            return accept;
+        }
+        bool chooseKeyhole(const Board*, int, KeyholeChoice* k, bool existing) override
+        {
+            ++asked;
+            seenKey = *k;
+            seenExisting = existing;
+            k->depth = 40;
+            k->slotX = existing ? 60 : 0;
+            k->slotY = existing ? 0 : -75;
+            return accept;
+        }
+    };
+    HoleHost host;
+    Canvas c;
+    c.view->setHost(&host);
+
+    // A cancelled dialog: nothing placed, no step, the tool ends.
+    host.accept = false;
+    host.tool = CanvasTool::Drill;
+    const int steps = c.steps();
+    c.click(c.pixel(200, 100));
+    EXPECT_EQ(host.asked, 1);
+    EXPECT_TRUE(c.carvings().isEmpty());
+    EXPECT_EQ(c.steps(), steps);
+    EXPECT_EQ(host.tool, 0);
+
+    host.accept = true;
+    host.tool = CanvasTool::Drill;
+    QByteArray before = c.bytes();
+    c.click(c.pixel(200, 100));
+    ASSERT_EQ(c.carvings().size(), 1);
+    Carving* hole = c.carvings()[0];
+    EXPECT_EQ(hole->type, Carving::DrillHole);
+    EXPECT_TRUE(hole->name().startsWith(QStringLiteral("Drill"))) << hole->name().toStdString();
+    EXPECT_TRUE(hole->isSelected());
+    std::vector<D<double>> pts = outline(hole);
+    ASSERT_EQ(pts.size(), 1u);
+    EXPECT_NEAR(pts[0].x, 200, 2);
+    EXPECT_NEAR(pts[0].y, 100, 2);
+    ASSERT_TRUE(hole->cut);
+    EXPECT_EQ(hole->cut->depth.value(), 30);
+    EXPECT_EQ(hole->cut->diameter.value(), 25);
+    EXPECT_EQ(hole->cut->bit, vg90);
+    EXPECT_EQ(hole->cut->cutMaxPassDepth.value(), 12);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Drill Hole"));
+    EXPECT_EQ(host.tool, 0);
+    expectUndoRedo(c, before, c.bytes());
+
+    // A keyhole running up from the click: its two ends held at one x.
+    host.tool = CanvasTool::KeyholeTool;
+    before = c.bytes();
+    c.click(c.pixel(300, 150));
+    ASSERT_EQ(c.carvings().size(), 2);
+    Carving* key = c.carvings()[0] == hole ? c.carvings()[1] : c.carvings()[0];
+    EXPECT_EQ(key->type, Carving::Keyhole);
+    EXPECT_TRUE(key->name().startsWith(QStringLiteral("Keyhole"))) << key->name().toStdString();
+    EXPECT_FALSE(hole->isSelected());
+    EXPECT_TRUE(key->isSelected());
+    pts = outline(key);
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_EQ(pts[1].x, pts[0].x);
+    EXPECT_EQ(pts[1].y, pts[0].y - 75);
+    EXPECT_EQ(key->cut->depth.value(), 40);
+    EXPECT_EQ(key->cut->bit, keyhole3_8);
+    EXPECT_EQ(key->cut->cutBit, keyholeNeck3_8);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Cut Keyhole"));
+    expectUndoRedo(c, before, c.bytes());
+    Vertex* end = key->last(Vertex::VDimension);
+    // The tie keeps the slot upright when its end is dragged sideways.
+    ASSERT_TRUE(end);
+    SnapShot snap;
+    end->move(Dim(end->x().value() + 20), end->y(), &snap);
+    pts = outline(key);
+    EXPECT_EQ(pts[1].x, pts[0].x);
+
+    // A double click on a selected hole edits it: the dialog is shown what
+    // it holds, and what it gives back is one step.
+    auto dblClick = [&](QPoint p) {
+        QTest::mouseDClick(c.view, Qt::LeftButton, {}, p);
+    };
+    auto selectOnly = [&](Carving* k) {
+        c.doc()->edit(QString(), [&] {
+            c.board->clearSelected();
+            k->setSelected(true, true);
+            return true;
+        });
+    };
+    selectOnly(hole);
+    before = c.bytes();
+    dblClick(c.pixel(200, 100));
+    EXPECT_TRUE(host.seenExisting);
+    EXPECT_EQ(host.seen.depth, 30);
+    EXPECT_EQ(host.seen.diameter, 25);
+    EXPECT_EQ(host.seen.bit, vg90);
+    EXPECT_EQ(host.seen.maxPassDepth, 12);
+    EXPECT_EQ(hole->cut->depth.value(), 20);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Drill Hole"));
+    expectUndoRedo(c, before, c.bytes());
+
+    // The keyhole turned to run right, 60 long: its tie now holds one y.
+    selectOnly(key);
+    before = c.bytes();
+    const D<double> start = outline(key)[0];
+    dblClick(c.pixel(start.x, start.y));
+    EXPECT_TRUE(host.seenExisting);
+    EXPECT_EQ(host.seenKey.slotX, 0);
+    EXPECT_EQ(host.seenKey.slotY, -75);
+    pts = outline(key);
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_EQ(pts[0], start);
+    EXPECT_EQ(pts[1].x, start.x + 60);
+    EXPECT_EQ(pts[1].y, start.y);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Cut Keyhole"));
+    expectUndoRedo(c, before, c.bytes());
+
+    // A window without the dialogs says so.
+    Host plain;
+    c.view->setHost(&plain);
+    plain.tool = CanvasTool::KeyholeTool;
+    c.click(c.pixel(100, 150));
+    EXPECT_EQ(plain.later, QStringList{QStringLiteral("Cut Keyhole")});
 }
