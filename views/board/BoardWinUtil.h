@@ -8,7 +8,10 @@
 #include <QPoint>
 #include <QString>
 
+class AngleCons;
+class ConsPoint;
 class ConsValue;
+class DistanceCons;
 
 namespace BoardWinUtil {
 
@@ -44,5 +47,23 @@ enum TextAlign { AlignStart = 0, AlignEnd = 1, AlignMiddle = 2 };
 // label).
 SpanLayout spanLayout(double x1, double y1, double x2, double y2, double scale, int textWidth, int textHeight,
                       TextAlign align);
+
+// The kinds of distance constraint between two points that
+// distConstraint looks for.
+enum VCType {
+    HeldHorizontal = 0, // along y with the value 0
+    HeldVertical = 1,   // along x with the value 0
+    HeldLevel = 2,      // along x or y with the value 0
+    LengthCons = 3,     // a plain distance, any value
+};
+// The first active distance constraint of a's list of that kind whose first
+// or second point is b; null when there is none (or a or b is null).
+DistanceCons* distConstraint(const ConsPoint* a, const ConsPoint* b, VCType kind);
+// The first active angle constraint at b whose arms end at a and c (in
+// either order); null when there is none.
+AngleCons* angleConstraint(const ConsPoint* a, const ConsPoint* b, const ConsPoint* c);
+// How far b lies from a along x (axis 1) or y (otherwise), in measure units
+// (unitsPerMeasure cells each), in single precision as the labels show it.
+double attachDist(const ConsPoint* a, const ConsPoint* b, int axis, double unitsPerMeasure);
 
 } // namespace BoardWinUtil
