@@ -538,6 +538,7 @@ bool BoardWin::drawScene(int stepX, int stepY, bool refine, bool* labels)
         m_selBoard = nullptr;
         m_selFace = -1;
         m_groupBox.clear();
+        m_advAttach.clear();
     }
     if (m_board && m_board->hasMaps() && !drawBoard(m_board, 0, stepX, stepY, refine, 0, 0, 0, Quat()))
         return false;
@@ -807,13 +808,23 @@ void BoardWin::drawSelected(Board* board, int face, bool refine)
         }
         if (!m_visible[size_t(face)])
             return;
+        // The spans from the carving to the nearest reference lines, unless
+        // an attachment already fixes the carving along that axis.
         bool xMarker = true, yMarker = true;
+        std::array<AdvAttach, 2>& adv = m_advAttach[c];
+        adv = {};
         for (Vertex* v : c->vertices()) {
             if ((v->type() == Vertex::Placed) != rout)
                 continue;
             drawAttachments(board, v, &xMarker, &yMarker);
             if (v->centerPt())
                 drawAttachments(board, v->centerPt(), &xMarker, &yMarker);
+            if (v->type() == Vertex::Outline || v->type() == Vertex::Midpoint || v->type() == Vertex::Reference) {
+                if (xMarker)
+                    advAttach(v, 1, &adv[0]);
+                if (yMarker)
+                    advAttach(v, 2, &adv[1]);
+            }
             // Length labels of straight segments of vector outlines.
             if (c->type != Carving::VectorOutline || v->type() != Vertex::Outline || v->form() != Vertex::LineForm
                 || !v->next())
@@ -834,7 +845,46 @@ void BoardWin::drawSelected(Board* board, int face, bool refine)
                       BoardWinUtil::fmtLabel(length ? length->val(2) : nullptr, value, 3), mx, my, 0,
                       PickLengthLabel, v);
         }
+        if (!labelsWanted())
+            return;
+        if (xMarker && adv[0].edge)
+            drawAttachment(adv[0].vertex, adv[0].edge, 1, PickAdvAttachX, c, Green, QString());
+        if (yMarker && adv[1].edge)
+            drawAttachment(adv[1].vertex, adv[1].edge, 2, PickAdvAttachY, c, Green, QString());
     });
+}
+
+BoardWin::AdvAttach BoardWin::advancedAttachment(Carving* carving, int axis) const
+{
+    const auto it = m_advAttach.constFind(carving);
+    if (it == m_advAttach.constEnd() || (axis != 1 && axis != 2))
+        return AdvAttach();
+    return (*it)[size_t(axis - 1)];
+}
+
+bool BoardWin::advAttach(Vertex* v, int axis, AdvAttach* best) const
+{
+    auto* carving = dynamic_cast<Carving*>(v->owner());
+    ConsPoint* edge = nullptr;
+    Dim d = 0.0;
+    if (!carving || !BoardWinUtil::closestEdge(carving->board(), int(carving->face()), v->x(), v->y(), axis, &edge, &d))
+        return false;
+    if (best->edge) {
+        const double mine = std::fabs(d.value()), theirs = std::fabs(best->distance.value());
+        if (!(mine < theirs)) {
+            if (!d.isEqual(best->distance))
+                return false;
+            // A tie goes to a constrainable or reference point over an
+            // outline point.
+            const bool mineFirm = v->type() == Vertex::Midpoint || v->type() == Vertex::Reference;
+            if (!(mineFirm && best->vertex && best->vertex->type() == Vertex::Outline))
+                return false;
+        }
+    }
+    best->vertex = v;
+    best->edge = edge;
+    best->distance = d;
+    return true;
 }
 
 void BoardWin::drawVertexMarks(Carving* c, Vertex* v)

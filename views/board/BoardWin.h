@@ -15,6 +15,7 @@
 #include "views/board/BoardWinUtil.h"
 #include "views/gl/GLWin.h"
 
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <array>
@@ -240,6 +241,19 @@ public:
     };
     void setAttachPreview(const AttachPreview& preview) { m_attachPreview = preview; }
     const AttachPreview& attachPreview() const { return m_attachPreview; }
+    // The point of a selected carving nearest a reference line of its face
+    // along x (axis 1) or y (axis 2), found while it was last drawn: the
+    // span the canvas shows from it (picked as kinds 6 and 7).
+    struct AdvAttach
+    {
+        Vertex* vertex = nullptr;
+        ConsPoint* edge = nullptr;
+        Dim distance = 0.0;
+    };
+    AdvAttach advancedAttachment(Carving* carving, int axis) const;
+    // Offers v as the nearer point along the axis; true when it replaced
+    // `best`.
+    bool advAttach(Vertex* v, int axis, AdvAttach* best) const;
     // Up to four curves drawn over a face (in red, green, yellow, black) for
     // an editor that lines things up with them; face -1 or no curves: none.
     static constexpr int referenceCurveCount = 4;
@@ -339,6 +353,7 @@ private:
     const double* m_faceMatrix = nullptr; // the face being drawn (pick matrix of its handles)
     ConsPoint* m_snapTarget = nullptr;
     AttachPreview m_attachPreview;
+    QHash<Carving*, std::array<AdvAttach, 2>> m_advAttach; // per selected carving, x then y
     int m_referenceFace = -1;
     std::vector<std::unique_ptr<SmCompositeCurve>> m_referenceCurves;
     std::unique_ptr<BoardInput> m_input;

@@ -3,6 +3,7 @@
 #include "foundation/math/Plane.h"
 #include "geometry/solver/ConsVar.h"
 #include "geometry/solver/Constraint.h"
+#include "model/board/Board.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,6 +169,35 @@ double attachDist(const ConsPoint* a, const ConsPoint* b, int axis, double units
 {
     const float d = axis == 1 ? float(b->x.value() - a->x.value()) : float(b->y.value() - a->y.value());
     return double(d / float(unitsPerMeasure > 0 ? unitsPerMeasure : 1));
+}
+
+bool closestEdge(Board* board, int face, Dim x, Dim y, int axis, ConsPoint** point, Dim* distance)
+{
+    if (!board || face < 0 || face >= faceCount)
+        return false;
+    ConsPoint* const o = board->anchor(Face(face), Board::Origin);
+    ConsPoint* const f = board->anchor(Face(face), Board::FarCorner);
+    ConsPoint* const c = board->anchor(Face(face), Board::Centre);
+    struct Line
+    {
+        ConsPoint* point;
+        bool xLine;
+    };
+    const Line lines[] = {{o, true}, {o, false}, {f, true}, {f, false}, {c, true}, {c, false}};
+    bool found = false;
+    double best = 0;
+    for (const Line& l : lines) {
+        if ((axis == 1 && !l.xLine) || (axis == 2 && l.xLine))
+            continue;
+        const double d = l.xLine ? std::fabs(l.point->x.value() - x.value()) : std::fabs(l.point->y.value() - y.value());
+        if (!found || d < best) {
+            found = true;
+            best = d;
+            *point = l.point;
+        }
+    }
+    *distance = best;
+    return found;
 }
 
 } // namespace BoardWinUtil

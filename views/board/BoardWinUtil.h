@@ -9,6 +9,7 @@
 #include <QString>
 
 class AngleCons;
+class Board;
 class ConsPoint;
 class ConsValue;
 class DistanceCons;
@@ -65,5 +66,10 @@ AngleCons* angleConstraint(const ConsPoint* a, const ConsPoint* b, const ConsPoi
 // How far b lies from a along x (axis 1) or y (otherwise), in measure units
 // (unitsPerMeasure cells each), in single precision as the labels show it.
 double attachDist(const ConsPoint* a, const ConsPoint* b, int axis, double unitsPerMeasure);
+// The reference line of a face nearest to (x, y): the x and y lines of the
+// face's origin, far corner and centre, in that order (axis 1: the x lines
+// only, 2: the y lines only, 0: all); answers its reference point and the
+// distance to the line (false without a board or face).
+bool closestEdge(Board* board, int face, Dim x, Dim y, int axis, ConsPoint** point, Dim* distance);
 
 } // namespace BoardWinUtil

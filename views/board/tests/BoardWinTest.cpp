@@ -791,3 +791,54 @@ TEST(BoardWinDrawing, ReferenceCurvesAndTheTextPreview)
     EXPECT_FALSE(along(white, 50, 600, 700));
     c.view->setHost(&c.host);
 }
+
+// A selected carving shows how far it is from the nearest reference line
+// of its face along x and along y (the face's edges and centre lines): from
+// its point nearest to one (of equally near ones the first, a midpoint
+// before an outline point); an attachment
+// that fixes it along an axis replaces that span.
+TEST(BoardWinDrawing, SpansToTheNearestReferenceLines)
+{
+    auto* board = new Board(100, 1000, 500, 50, Inches, QStringLiteral("edges"));
+    ConsPoint* origin = board->anchor(TopFace, Board::Origin);
+    ConsPoint* centre = board->anchor(TopFace, Board::Centre);
+    ASSERT_EQ(centre->x.value(), 500);
+    ASSERT_EQ(centre->y.value(), 250);
+    Carving* shape = polyline(board, {{100, 300}, {300, 300}, {300, 450}});
+    Vertex* p0 = shape->first(Vertex::VDimension);
+
+    Canvas c(board);
+    c.host.labels = true;
+    auto& rec = static_cast<GlRecorder&>(c.view->gl());
+    rec.clear();
+    c.view->updateGL();
+    // Along x: (100, 300) is 1 inch from the left edge.
+    const BoardWin::AdvAttach x = c.view->advancedAttachment(shape, 1);
+    EXPECT_EQ(x.vertex, p0);
+    EXPECT_EQ(x.edge, origin);
+    const GLDrawing::Label* alongX = labelOf(c.view, BoardWin::PickAdvAttachX, shape, QStringLiteral("1.0"));
+    ASSERT_TRUE(alongX);
+    EXPECT_EQ(alongX->color, QColor(Qt::green));
+    EXPECT_TRUE(hasLine(linesIn(rec, Colour{0, 0.8f, 0.2f, 1}), QPointF(100, 300), QPointF(0, 300)));
+    // Along y: every point is half an inch from a line (the centre line or
+    // the far edge); of equally near points the first outline point gives
+    // way to the first midpoint, (200, 300).
+    const BoardWin::AdvAttach y = c.view->advancedAttachment(shape, 2);
+    ASSERT_TRUE(y.vertex);
+    EXPECT_EQ(y.vertex->type(), Vertex::Midpoint);
+    EXPECT_EQ(y.vertex->x().value(), 200);
+    EXPECT_EQ(y.edge, centre);
+    EXPECT_TRUE(labelOf(c.view, BoardWin::PickAdvAttachY, shape, QStringLiteral("0.5")));
+    EXPECT_TRUE(hasLine(linesIn(rec, Colour{0, 0.8f, 0.2f, 1}), QPointF(200, 300), QPointF(200, 250)));
+
+    // Fixed 1 inch from the left edge: that attachment's span instead.
+    auto* held = new DistanceCons(origin, p0, ConsValue::global(100.0, true), Constraint::X, nullptr);
+    ASSERT_TRUE(held->activate(SolveFull, nullptr));
+    rec.clear();
+    c.view->updateGL();
+    EXPECT_TRUE(labelOf(c.view, BoardWin::PickAttachLabel, held, QStringLiteral("1.0")));
+    for (const GLDrawing::Label& l : c.view->labels())
+        EXPECT_NE(l.pickId, int(BoardWin::PickAdvAttachX));
+    EXPECT_TRUE(labelOf(c.view, BoardWin::PickAdvAttachY, shape, QStringLiteral("0.5")));
+    held->remove(nullptr);
+}
