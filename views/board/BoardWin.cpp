@@ -98,6 +98,7 @@ Board* BoardWin::releaseBoard()
         m_groupBox.clear();
     m_board = nullptr;
     m_lastSelection = -1;
+    forgetEditMarks();
     setMouseTracking(false);
     return board;
 }
@@ -113,6 +114,7 @@ void BoardWin::setBoard(Board* board)
     if (m_groupBox.board == m_board)
         m_groupBox.clear();
     m_document.reset();
+    forgetEditMarks();
     m_board = board;
     if (board) {
         m_snapInterval = 0.5;
@@ -133,6 +135,14 @@ void BoardWin::setBoard(Board* board)
             area()->resetView();
         update(false);
     }
+}
+
+void BoardWin::forgetEditMarks()
+{
+    // They point into the board that goes.
+    m_snapTarget = nullptr;
+    m_attachPreview = AttachPreview();
+    m_advAttach.clear();
 }
 
 void BoardWin::setShown(bool shown)

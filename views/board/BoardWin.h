@@ -317,6 +317,7 @@ private:
     void drawCornerAngles(Board* board, int face);
     void drawReferenceCurves(int face);
     void drawTextPreview(Board* board, int face);
+    void forgetEditMarks();
     // How a tool path of a carving is drawn from a point on, by the cut in
     // force there: solid, dashed, or (neither) not at all.
     void toolPathSwitches(Carving* carving, const Cut* cut, bool* solid, bool* dashed) const;

@@ -637,7 +637,14 @@ TEST(BoardWinDrawing, ControlPointsBoxesChevronsAndAttachments)
     c.view->updateGL();
     EXPECT_FALSE(hasLine(linesIn(rec, red), QPointF(300 + 2 * k, 300 - k), QPointF(300 + k, 300)));
     EXPECT_FALSE(labelOf(c.view, BoardWin::PickLabel, nullptr, QStringLiteral("1.5")));
+    // Marks point into the board: another board drops them.
+    c.view->setSnapTarget(b1);
+    c.view->setAttachPreview({curve, b0, below, 2});
     held->remove(nullptr);
+    c.view->setBoard(new Board(100, 400, 200, 50, Inches, QStringLiteral("next")));
+    EXPECT_EQ(c.view->snapTarget(), nullptr);
+    EXPECT_EQ(c.view->attachPreview().carving, nullptr);
+    EXPECT_EQ(c.view->advancedAttachment(curve, 2).vertex, nullptr);
 }
 
 // What the tools would add follows the mouse: rectangles and squares from
