@@ -175,7 +175,6 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
 
     windowMenu->setProperty("checkable", true);
     connect(windowMenu, &QMenu::aboutToShow, this, &MainForm::updateWindowMenu);
-    m_windowFixed = windowMenu->actions();
 
     buildContextMenus();
     buildCombos();

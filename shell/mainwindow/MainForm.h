@@ -8,6 +8,7 @@
 #include "shell/mainwindow/VMainForm.h"
 #include "shell/window/ShellWindow.h"
 #include "views/board/BoardWin.h"
+#include "views/board/BoardWindows.h"
 
 #include "foundation/math/Segment.h"
 #include "model/board/Face.h"
@@ -25,6 +26,9 @@
 #include <vector>
 
 class Board;
+class QActionGroup;
+class RotaryBoardWin;
+class SplineData;
 class CarvingCommands;
 class CarvingDialogCommands;
 struct CarvingInfo;
@@ -88,7 +92,8 @@ private:
     QHash<ViewArea*, ViewArea*> m_areaToSlave;
 };
 
-class MainForm : public VMainForm, public ShellWindow, public CustomizableWindow, public CanvasHost
+class MainForm : public VMainForm, public ShellWindow, public CustomizableWindow, public CanvasHost,
+                 public BoardWindows
 {
     Q_OBJECT
 public:
@@ -154,6 +159,7 @@ public:
     // The drill and keyhole dialogs for the canvas (MainFormHoles.cpp).
     bool chooseDrill(const Board* board, int face, DrillChoice* choice, bool existing) override;
     bool chooseKeyhole(const Board* board, int face, KeyholeChoice* choice, bool existing) override;
+    const SplineData* textPreview(Board** board, int* face) const override;
     // The answer of the last save question (a running close stops on no).
     bool closeAllowed = true;
 
@@ -240,6 +246,11 @@ public:
     // Opens a document window for a new or loaded board (with its tracing
     // image, if any); takes the board.
     virtual void createWin(std::unique_ptr<Board> board, const QImage* image, const QString& fileName = QString());
+    // BoardWindows: a single-view window for a board (taken over), made
+    // without being shown, then shown and made active; importers that open
+    // many boards use the pair.
+    BoardWin* startCreateBoardWin(Board* board) override;
+    void finishCreateBoardWin(BoardWin* canvas) override;
     // The board of the active document window and its project file's path
     // (null when never saved); null when no document window is active.
     virtual Board* activeBoard(QString* path);
@@ -459,6 +470,11 @@ public slots:
     void updateWindowMenu();
     void updatePasteAction();
     void windowActivated(QWidget* window);
+    // Tab view: the page becomes current; workspace: the window gets the
+    // focus.
+    void setCurrentWindow(QWidget* window);
+    // The window of the Window-menu entry that sent the signal.
+    void setCurrentWindowFromWindowMenu();
     void setOpenRecentMenu();
 
 protected:
@@ -511,7 +527,13 @@ private:
     QList<QMenu*> m_contextMenus;
     QList<ComboAction*> m_combos;
     std::vector<std::pair<QAction*, int>> m_contextTable;
-    QList<QAction*> m_windowFixed;
+    // The document window's containers (one, or two in a splitter with a
+    // turned view), its canvas on the board, kept hidden by the window.
+    BoardWin* makeDocumentWindow(Board* board, const QString& fileName, bool split, RotaryBoardWin** rotary);
+    // Into the tab widget or the workspace, shown and made active.
+    void showDocumentWindow(QWidget* window);
+    QHash<QAction*, QWidget*> m_windowMenuMap; // the Window menu's document entries
+    QActionGroup* m_windowGroup = nullptr;      // holds those entries and their separator
     QPointer<QObject> m_latch;
     bool m_startWizard = true;
     bool m_autoRender = true;

@@ -14,6 +14,7 @@
 #include "shell/link/OpenRequests.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/PromptToSaveDlg.h"
+#include "text/ui/TextDialog.h"
 #include "views/area/ViewArea.h"
 #include "views/board/BoardWin.h"
 #include "views/board/RotaryBoardWin.h"
@@ -109,6 +110,15 @@ bool MainForm::labelsOn() const
     return viewLabelsAction->isChecked();
 }
 
+const SplineData* MainForm::textPreview(Board** board, int* face) const
+{
+    if (!m_textDialog || !m_textDialog->isVisible())
+        return nullptr;
+    *board = m_textDialog->centerPixel.board;
+    *face = int(m_textDialog->centerPixel.face);
+    return m_textDialog->preview();
+}
+
 void MainForm::applyOptions(BoardWin* canvas)
 {
     if (!canvas)
@@ -135,11 +145,8 @@ void MainForm::updateBoardOptions()
         c->scheduleDraw();
 }
 
-void MainForm::createWin(std::unique_ptr<Board> owned, const QImage* image, const QString& fileName)
+BoardWin* MainForm::makeDocumentWindow(Board* board, const QString& fileName, bool split, RotaryBoardWin** rotary)
 {
-    if (!owned)
-        return;
-    Board* board = owned.release();
     const QString windowName = fileName.isEmpty() ? tr("Untitled Project") : fileName;
     const QString label = QFileInfo(windowName).fileName();
     const QByteArray name = windowName.toUtf8();
@@ -147,20 +154,23 @@ void MainForm::createWin(std::unique_ptr<Board> owned, const QImage* image, cons
     QWidget* window = nullptr;
     ViewArea* master = nullptr;
     ViewArea* slave = nullptr;
-    if (board->rotary) {
-        auto* split = new QSplitter(Qt::Horizontal);
-        master = new ViewArea(split, name.constData());
-        slave = new ViewArea(split, name.constData());
-        split->setStretchFactor(0, 1);
-        split->setStretchFactor(1, 1);
-        window = split;
-        m_views.addView(split, master, slave);
+    if (split) {
+        auto* splitter = new QSplitter(Qt::Horizontal);
+        master = new ViewArea(splitter, name.constData());
+        slave = new ViewArea(splitter, name.constData());
+        splitter->setStretchFactor(0, 1);
+        splitter->setStretchFactor(1, 1);
+        window = splitter;
+        m_views.addView(splitter, master, slave);
     } else {
         master = new ViewArea(nullptr, name.constData());
         window = master;
         m_views.addView(master);
     }
     window->setWindowTitle(label);
+    // Kept (hidden) by the main window until a holder takes it.
+    window->setParent(this);
+    window->hide();
 
     auto* canvas = new BoardWin(master, name.constData());
     canvas->setHost(this);
@@ -169,11 +179,44 @@ void MainForm::createWin(std::unique_ptr<Board> owned, const QImage* image, cons
         if (activeWin() == canvas)
             canvas->toolChanged(tool);
     });
-    RotaryBoardWin* rotary = nullptr;
-    if (slave) {
-        rotary = new RotaryBoardWin(slave, name.constData());
-        rotary->setReadOnly(true);
+    if (slave && rotary) {
+        *rotary = new RotaryBoardWin(slave, name.constData());
+        (*rotary)->setReadOnly(true);
     }
+    canvas->setBoard(board);
+    canvas->setFileName(fileName);
+    master->setChild(canvas, canvas);
+    connect(canvas->document(), &DocumentController::modifiedChanged, this, [this, canvas](bool modified) {
+        if (canvas == activeWin())
+            fileSaveAction->setEnabled(modified);
+    });
+    window->installEventFilter(this);
+    m_created << window;
+    return canvas;
+}
+
+void MainForm::showDocumentWindow(QWidget* window)
+{
+    // Into the holder once the views are in place: it reports the window
+    // as the current one at once.
+    if (m_tabView) {
+        m_tabWidget->addTab(window, window->windowTitle());
+        window->show();
+        m_tabWidget->setCurrentWidget(window);
+    } else {
+        QMdiSubWindow* sub = m_workspace->addSubWindow(window);
+        sub->installEventFilter(this);
+        window->show();
+        sub->showMaximized();
+    }
+    windowActivated(window);
+}
+
+void MainForm::createWin(std::unique_ptr<Board> owned, const QImage* image, const QString& fileName)
+{
+    if (!owned)
+        return;
+    Board* board = owned.release();
     const QString unit = board->measureSystem == Centimeters ? tr("cm") : tr("in");
     carvingDepthUnitLabel->setText(unit);
     carvingSizeUnitLabel->setText(unit);
@@ -195,38 +238,32 @@ void MainForm::createWin(std::unique_ptr<Board> owned, const QImage* image, cons
         board->hasTracingImage = true;
     }
 
-    canvas->setBoard(board);
-    canvas->setFileName(fileName);
+    RotaryBoardWin* rotary = nullptr;
+    BoardWin* canvas = makeDocumentWindow(board, fileName, board->rotary, &rotary);
     applyOptions(canvas);
-    master->setChild(canvas, canvas);
     if (rotary) {
         rotary->setBoard(board);
         applyOptions(rotary);
-        slave->setChild(rotary, rotary);
+        m_views.getSlaveView(canvas->area())->setChild(rotary, rotary);
         connect(canvas->document(), &DocumentController::renderFinished, rotary, &RotaryBoardWin::doDrawScene);
     }
-    connect(canvas->document(), &DocumentController::modifiedChanged, this, [this, canvas](bool modified) {
-        if (canvas == activeWin())
-            fileSaveAction->setEnabled(modified);
-    });
+    showDocumentWindow(m_views.getWidget(canvas->area()));
+}
 
-    // Into the holder once the views are in place: it reports the window
-    // as the current one at once.
-    QMdiSubWindow* sub = nullptr;
-    if (m_tabView) {
-        m_tabWidget->addTab(window, label);
-    } else {
-        sub = m_workspace->addSubWindow(window);
-        sub->installEventFilter(this);
-    }
-    window->installEventFilter(this);
-    m_created << window;
+BoardWin* MainForm::startCreateBoardWin(Board* board)
+{
+    if (!board)
+        return nullptr;
+    return makeDocumentWindow(board, QString(), false, nullptr);
+}
 
-    if (m_tabView)
-        m_tabWidget->setCurrentWidget(window);
-    else
-        sub->showMaximized();
-    windowActivated(window);
+void MainForm::finishCreateBoardWin(BoardWin* canvas)
+{
+    QWidget* window = canvas && canvas->area() ? m_views.getWidget(canvas->area()) : nullptr;
+    if (!window || !m_created.contains(window) || winList().contains(window))
+        return;
+    showDocumentWindow(window);
+    applyOptions(canvas);
 }
 
 void MainForm::windowActivated(QWidget* given)
@@ -401,11 +438,33 @@ void MainForm::previousWindow()
     setActiveWin(canvasOf(m_views.getViewArea(list[(i + list.size() - 1) % list.size()])));
 }
 
+void MainForm::setCurrentWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    if (m_tabView) {
+        m_tabWidget->setCurrentWidget(window);
+    } else if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        m_workspace->setActiveSubWindow(sub);
+        window->setFocus();
+    }
+}
+
+void MainForm::setCurrentWindowFromWindowMenu()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (QWidget* window = m_windowMenuMap.value(action))
+        setCurrentWindow(window);
+}
+
 void MainForm::updateWindowMenu()
 {
-    windowMenu->clear();
-    for (QAction* a : m_windowFixed)
-        windowMenu->addAction(a);
+    // Only the document entries are rebuilt: they and their separator are
+    // children of one group that goes with them. (Clearing the whole menu
+    // would also delete the fixed entries the menu owns, its separators.)
+    delete m_windowGroup;
+    m_windowGroup = nullptr;
+    m_windowMenuMap.clear();
     const QList<QWidget*> list = winList();
     tileWindowsAction->setEnabled(!m_tabView && list.size() >= 2);
     cascadeWindowsAction->setEnabled(!m_tabView && list.size() >= 2);
@@ -413,9 +472,11 @@ void MainForm::updateWindowMenu()
     previousWindowAction->setEnabled(list.size() >= 2);
     if (list.isEmpty())
         return;
-    windowMenu->addSeparator();
-    auto* group = new QActionGroup(windowMenu);
-    group->setExclusive(true);
+    m_windowGroup = new QActionGroup(this);
+    m_windowGroup->setExclusive(true);
+    auto* separator = new QAction(m_windowGroup);
+    separator->setSeparator(true);
+    windowMenu->addAction(separator);
     for (int i = 0; i < list.size(); ++i) {
         QWidget* w = list[i];
         BoardWin* canvas = canvasOf(m_views.getViewArea(w));
@@ -423,17 +484,13 @@ void MainForm::updateWindowMenu()
                                                                                                 : QString();
         const QString text = i < 9 ? tr("&%1:  %2 %3").arg(i + 1).arg(w->windowTitle(), mark)
                                    : tr("%2 %3").arg(w->windowTitle(), mark);
-        QAction* a = windowMenu->addAction(text);
+        auto* a = new QAction(text, m_windowGroup);
         a->setCheckable(true);
         a->setChecked(m_views.getViewArea(w) == m_activeArea);
-        group->addAction(a);
-        connect(a, &QAction::triggered, this, [this, w] {
-            if (BoardWin* c = canvasOf(m_views.getViewArea(w)))
-                setActiveWin(c);
-        });
+        windowMenu->addAction(a);
+        m_windowMenuMap.insert(a, w);
+        connect(a, &QAction::triggered, this, &MainForm::setCurrentWindowFromWindowMenu);
     }
-    // The group goes with the next rebuild of the menu.
-    connect(windowMenu, &QMenu::aboutToShow, group, &QObject::deleteLater, Qt::SingleShotConnection);
 }
 
 // ---------------------------------------------------------------- closing

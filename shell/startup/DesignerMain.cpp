@@ -184,11 +184,7 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
         return 0;
     }
 
-    QPointer<Splash> splash = Splash::versionSplash(QObject::tr("Loading..."));
-    // Only a picture while loading: the main window shows up behind it
-    // before its minimum time has run out, and a window blocked by a modal
-    // one silently drops a request to close it.
-    splash->setWindowModality(Qt::NonModal);
+    QPointer<Splash> splash = Splash::loadingSplash(QObject::tr("Loading..."));
     splash->setWindowOpacity(0);
     splash->show();
     fadeSplash(splash, true);

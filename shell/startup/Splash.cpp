@@ -119,6 +119,14 @@ void Splash::paintEvent(QPaintEvent* event)
     preparePainter(m_painter);
 }
 
+Splash* Splash::loadingSplash(const QString& message)
+{
+    Splash* s = versionSplash(message);
+    s->setModal(false);
+    s->setWindowModality(Qt::NonModal);
+    return s;
+}
+
 Splash* Splash::versionSplash(const QString& message)
 {
     auto* s = new Splash();

@@ -31,6 +31,11 @@ public:
     // The splash the program shows: version, build and a message line (the
     // message may be null). Neither shown nor timed here.
     static Splash* versionSplash(const QString& message);
+    // The version splash the program shows while it loads: a picture only,
+    // never modal (the main window shows up behind it before its minimum
+    // time has run out, and a window blocked by a modal one silently drops
+    // a request to close it). Not shown here.
+    static Splash* loadingSplash(const QString& message);
 
 public slots:
     // Closes and deletes the splash, unless the minimum time still runs.

@@ -96,7 +96,10 @@ int main(int argc, char** argv)
     e.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
     e.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
-    xcb_flush(c);
+    // A round trip before going: a connection closed right after the send
+    // may end before the server has handled it, and the close request is
+    // then lost (about one run in ten under a virtual X server).
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
     return 0;
 }

@@ -94,6 +94,9 @@ public:
     void drop(QDropEvent* e);
 
     Carving* figure() const { return m_figure; }
+    // The figure end the next segment continues from (or the end under the
+    // cursor that would be extended).
+    Vertex* extendVertex() const { return m_fig.extend; }
     Vertex* draggedVertex() const { return m_dragged; }
     const BoardPixel& hoverPixel() const { return m_hover; }
 

@@ -15,11 +15,13 @@
 #include "views/board/BoardWinUtil.h"
 #include "views/gl/GLWin.h"
 
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class Board;
 class CanvasCommands;
@@ -31,6 +33,9 @@ class CarvingNode;
 class CarvingVectorGroup;
 class DocumentController;
 class Path;
+class SmCompositeCurve;
+class SplineData;
+class ConsPoint;
 class Undo;
 class Bit;
 class BoardWin;
@@ -114,6 +119,14 @@ public:
     virtual bool scaleToFitBoard() const { return false; }
     virtual void setStatus(const QString& text) = 0;
     virtual void clearStatus() = 0;
+    // The text tool's preview outline while its dialog is shown, with the
+    // board and face the text goes on; null when there is none.
+    virtual const SplineData* textPreview(Board** board, int* face) const
+    {
+        (void)board;
+        (void)face;
+        return nullptr;
+    }
 };
 
 // The result of mapping a screen point onto a board.
@@ -277,6 +290,46 @@ public:
                   void* pickData);
     void drawAngleLabel(float x, float y, const QString& text, Vertex* v);
     const GroupBox& groupBox() const { return m_groupBox; }
+    // A span showing how far b lies from a along x (axis 1), y (axis 2) or
+    // directly; without text it is labelled with that distance.
+    void drawAttachment(ConsPoint* a, ConsPoint* b, int axis, int pickKind, void* pickData, Color colour,
+                        const QString& text);
+    // The spans of the fixed or named distances that tie p to a fixed point;
+    // one along x clears *xMarker, one along y *yMarker.
+    void drawAttachments(Board* board, ConsPoint* p, bool* xMarker, bool* yMarker);
+
+    // ---- marks the editing code sets for the drawing ----
+    // The point a dragged or new point would be joined to (chevrons).
+    void setSnapTarget(ConsPoint* point) { m_snapTarget = point; }
+    ConsPoint* snapTarget() const { return m_snapTarget; }
+    // An attachment being placed: the carving and the point attached, the
+    // point it goes to and the axis (1 x, 2 y); a null carving: none.
+    struct AttachPreview
+    {
+        Carving* carving = nullptr;
+        ConsPoint* point = nullptr;
+        ConsPoint* target = nullptr;
+        int axis = 0;
+    };
+    void setAttachPreview(const AttachPreview& preview) { m_attachPreview = preview; }
+    const AttachPreview& attachPreview() const { return m_attachPreview; }
+    // The point of a selected carving nearest a reference line of its face
+    // along x (axis 1) or y (axis 2), found while it was last drawn: the
+    // span the canvas shows from it (picked as kinds 6 and 7).
+    struct AdvAttach
+    {
+        Vertex* vertex = nullptr;
+        ConsPoint* edge = nullptr;
+        Dim distance = 0.0;
+    };
+    AdvAttach advancedAttachment(Carving* carving, int axis) const;
+    // Offers v as the nearer point along the axis; true when it replaced
+    // `best`.
+    bool advAttach(Vertex* v, int axis, AdvAttach* best) const;
+    // Up to four curves drawn over a face (in red, green, yellow, black) for
+    // an editor that lines things up with them; face -1 or no curves: none.
+    static constexpr int referenceCurveCount = 4;
+    void setReferenceCurves(int face, std::vector<std::unique_ptr<SmCompositeCurve>> curves);
 
     // ---- input (keys, mouse, double clicks: see BoardInput) ----
     InputMode keyPress(QKeyEvent* e) override;
@@ -330,6 +383,16 @@ private:
     void drawHandles(Board* board, int face);
     void drawGroupBox(Board* board, int face);
     void drawToolPaths(Carving* carving);
+    // The pieces of a selected vertex: snap chevrons, the box of a sine or
+    // spiral segment, the bar beside a level segment.
+    void drawVertexMarks(Carving* carving, Vertex* v);
+    // The outline the current tool would add from v to the mouse.
+    void drawToolPreview(Vertex* v);
+    void drawControlPoints(Vertex* v);
+    void drawCornerAngles(Board* board, int face);
+    void drawReferenceCurves(int face);
+    void drawTextPreview(Board* board, int face);
+    void forgetEditMarks();
     // How a tool path of a carving is drawn from a point on, by the cut in
     // force there: solid, dashed, or (neither) not at all.
     void toolPathSwitches(Carving* carving, const Cut* cut, bool* solid, bool* dashed) const;
@@ -364,6 +427,11 @@ private:
     int m_bandFace = -1;
     int m_bandX1 = 0, m_bandY1 = 0, m_bandX2 = 0, m_bandY2 = 0;
     const double* m_faceMatrix = nullptr; // the face being drawn (pick matrix of its handles)
+    ConsPoint* m_snapTarget = nullptr;
+    AttachPreview m_attachPreview;
+    QHash<Carving*, std::array<AdvAttach, 2>> m_advAttach; // per selected carving, x then y
+    int m_referenceFace = -1;
+    std::vector<std::unique_ptr<SmCompositeCurve>> m_referenceCurves;
     std::unique_ptr<BoardInput> m_input;
     CanvasCommands* m_commands = nullptr; // a child object
 };

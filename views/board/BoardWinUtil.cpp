@@ -2,6 +2,8 @@
 
 #include "foundation/math/Plane.h"
 #include "geometry/solver/ConsVar.h"
+#include "geometry/solver/Constraint.h"
+#include "model/board/Board.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +116,88 @@ SpanLayout spanLayout(double fx1, double fy1, double fx2, double fy2, double sca
         l.labelY = ay + h / 2;
     }
     return l;
+}
+
+DistanceCons* distConstraint(const ConsPoint* a, const ConsPoint* b, VCType kind)
+{
+    if (!a || !b)
+        return nullptr;
+    for (int i = 0; i < a->constraints.count(); ++i) {
+        Constraint* c = a->constraints.at(i);
+        if (!c || !c->active || c->kind != Constraint::Distance)
+            continue;
+        auto* d = static_cast<DistanceCons*>(c);
+        if (d->point(0) != b && d->point(1) != b)
+            continue;
+        const bool zero = d->val(2)->value.isEqual(Dim(0.0));
+        bool match = false;
+        switch (kind) {
+        case HeldHorizontal:
+            match = d->axis == Constraint::Y && zero;
+            break;
+        case HeldVertical:
+            match = d->axis == Constraint::X && zero;
+            break;
+        case HeldLevel:
+            match = d->axis != Constraint::Both && zero;
+            break;
+        case LengthCons:
+            match = d->axis == Constraint::Both;
+            break;
+        }
+        if (match)
+            return d;
+    }
+    return nullptr;
+}
+
+AngleCons* angleConstraint(const ConsPoint* a, const ConsPoint* b, const ConsPoint* c)
+{
+    if (!a || !b || !c)
+        return nullptr;
+    for (int i = 0; i < b->constraints.count(); ++i) {
+        Constraint* k = b->constraints.at(i);
+        if (!k || !k->active || k->kind != Constraint::Angle || k->point(1) != b)
+            continue;
+        if ((k->point(0) == a && k->point(2) == c) || (k->point(0) == c && k->point(2) == a))
+            return static_cast<AngleCons*>(k);
+    }
+    return nullptr;
+}
+
+double attachDist(const ConsPoint* a, const ConsPoint* b, int axis, double unitsPerMeasure)
+{
+    const float d = axis == 1 ? float(b->x.value() - a->x.value()) : float(b->y.value() - a->y.value());
+    return double(d / float(unitsPerMeasure > 0 ? unitsPerMeasure : 1));
+}
+
+bool closestEdge(Board* board, int face, Dim x, Dim y, int axis, ConsPoint** point, Dim* distance)
+{
+    if (!board || face < 0 || face >= faceCount)
+        return false;
+    ConsPoint* const o = board->anchor(Face(face), Board::Origin);
+    ConsPoint* const f = board->anchor(Face(face), Board::FarCorner);
+    ConsPoint* const c = board->anchor(Face(face), Board::Centre);
+    struct Line
+    {
+        ConsPoint* point;
+        bool xLine;
+    };
+    const Line lines[] = {{o, true}, {o, false}, {f, true}, {f, false}, {c, true}, {c, false}};
+    bool found = false;
+    double best = 0;
+    for (const Line& l : lines) {
+        if ((axis == 1 && !l.xLine) || (axis == 2 && l.xLine))
+            continue;
+        const double d = l.xLine ? std::fabs(l.point->x.value() - x.value()) : std::fabs(l.point->y.value() - y.value());
+        if (!found || d < best) {
+            found = true;
+            best = d;
+            *point = l.point;
+        }
+    }
+    *distance = best;
+    return found;
 }
 
 } // namespace BoardWinUtil

@@ -8,7 +8,11 @@
 #include <QPoint>
 #include <QString>
 
+class AngleCons;
+class Board;
+class ConsPoint;
 class ConsValue;
+class DistanceCons;
 
 namespace BoardWinUtil {
 
@@ -44,5 +48,28 @@ enum TextAlign { AlignStart = 0, AlignEnd = 1, AlignMiddle = 2 };
 // label).
 SpanLayout spanLayout(double x1, double y1, double x2, double y2, double scale, int textWidth, int textHeight,
                       TextAlign align);
+
+// The kinds of distance constraint between two points that
+// distConstraint looks for.
+enum VCType {
+    HeldHorizontal = 0, // along y with the value 0
+    HeldVertical = 1,   // along x with the value 0
+    HeldLevel = 2,      // along x or y with the value 0
+    LengthCons = 3,     // a plain distance, any value
+};
+// The first active distance constraint of a's list of that kind whose first
+// or second point is b; null when there is none (or a or b is null).
+DistanceCons* distConstraint(const ConsPoint* a, const ConsPoint* b, VCType kind);
+// The first active angle constraint at b whose arms end at a and c (in
+// either order); null when there is none.
+AngleCons* angleConstraint(const ConsPoint* a, const ConsPoint* b, const ConsPoint* c);
+// How far b lies from a along x (axis 1) or y (otherwise), in measure units
+// (unitsPerMeasure cells each), in single precision as the labels show it.
+double attachDist(const ConsPoint* a, const ConsPoint* b, int axis, double unitsPerMeasure);
+// The reference line of a face nearest to (x, y): the x and y lines of the
+// face's origin, far corner and centre, in that order (axis 1: the x lines
+// only, 2: the y lines only, 0: all); answers its reference point and the
+// distance to the line (false without a board or face).
+bool closestEdge(Board* board, int face, Dim x, Dim y, int axis, ConsPoint** point, Dim* distance);
 
 } // namespace BoardWinUtil

@@ -23,7 +23,9 @@
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -328,4 +330,100 @@ TEST(DocumentWindows, AnEditorTakesTheWholeWindowAndGivesItBack)
     EXPECT_EQ(t.w.activeWin(), canvas);
     t.w.showWindow(); // a second call changes nothing
     EXPECT_EQ(t.w.centralWidget(), central);
+}
+
+// Opening many boards at once: each window is made hidden, then shown and
+// made active with the window's view options; in tabs and in the workspace
+// alike, and a rotary board gets a single view this way.
+TEST(DocumentWindows, AWindowMadeForAnImportShowsOnlyWhenFinished)
+{
+    SKIP_WITHOUT_X();
+    for (const bool tabs : {true, false}) {
+        SCOPED_TRACE(tabs ? "tabs" : "workspace");
+        Window t;
+        t.w.show();
+        t.w.toggleTabView(tabs);
+        t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QStringLiteral("open")), nullptr);
+        BoardWin* before = t.w.activeWin();
+        ASSERT_TRUE(before);
+        BoardWindows& windows = t.w;
+        EXPECT_EQ(windows.startCreateBoardWin(nullptr), nullptr);
+        auto* board = new Board(16, 64, 32, 8, Inches, QStringLiteral("imported"));
+        board->rotary = true;
+        BoardWin* canvas = windows.startCreateBoardWin(board);
+        ASSERT_TRUE(canvas);
+        EXPECT_EQ(canvas->board(), board);
+        QWidget* window = t.w.viewManager().getWidget(canvas->area());
+        ASSERT_TRUE(window);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(t.w.winList().size(), 1);
+        EXPECT_EQ(t.w.activeWin(), before);
+        EXPECT_EQ(t.w.viewManager().getSlaveView(canvas->area()), nullptr);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled Project"));
+
+        t.w.viewGridAction->setChecked(!canvas->getOptions().grid);
+        windows.finishCreateBoardWin(canvas);
+        EXPECT_EQ(t.w.winList().size(), 2);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(t.w.activeWin(), canvas);
+        EXPECT_EQ(t.w.slaveWin(), nullptr);
+        EXPECT_EQ(canvas->getOptions().grid, t.w.viewGridAction->isChecked());
+        if (tabs) {
+            auto* tabWidget = qobject_cast<QTabWidget*>(window->parentWidget()->parentWidget());
+            ASSERT_TRUE(tabWidget) << "a page of the tab widget";
+            EXPECT_EQ(tabWidget->currentWidget(), window);
+        }
+        else
+            EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(window->parentWidget())->isMaximized());
+        windows.finishCreateBoardWin(canvas); // a second call adds nothing
+        EXPECT_EQ(t.w.winList().size(), 2);
+    }
+}
+
+// The Window menu lists the documents after its own entries, rebuilt each
+// time it opens, and each entry makes its window the current one, in tabs
+// and in the workspace.
+TEST(DocumentWindows, TheWindowMenuEntriesMakeTheirWindowCurrent)
+{
+    SKIP_WITHOUT_X();
+    for (const bool tabs : {true, false}) {
+        SCOPED_TRACE(tabs ? "tabs" : "workspace");
+        Window t;
+        t.w.show();
+        t.w.toggleTabView(tabs);
+        for (const char* name : {"one", "two", "three"})
+            t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QString::fromLatin1(name)), nullptr);
+        const QList<QWidget*> docs = t.w.winList();
+        ASSERT_EQ(docs.size(), 3);
+        const auto documentEntries = [&] {
+            QList<QAction*> entries;
+            for (QAction* a : t.w.windowMenu->actions())
+                if (a->isCheckable() && a->text().startsWith(QLatin1Char('&')) && a->text().contains(QStringLiteral(":  ")))
+                    entries << a;
+            return entries;
+        };
+        // The menu is rebuilt each time it opens; its fixed entries (and the
+        // separators the menu owns) stay as they were.
+        const QList<QAction*> fixed = t.w.windowMenu->actions();
+        ASSERT_TRUE(fixed.contains(t.w.tileWindowsAction));
+        for (int i = 0; i < 3; ++i)
+            emit t.w.windowMenu->aboutToShow();
+        const QList<QAction*> after = t.w.windowMenu->actions();
+        ASSERT_EQ(after.size(), fixed.size() + 4); // a separator and three documents
+        EXPECT_EQ(after.mid(0, fixed.size()), fixed);
+        EXPECT_TRUE(after[fixed.size()]->isSeparator());
+        const QList<QAction*> entries = documentEntries();
+        ASSERT_EQ(entries.size(), 3);
+        EXPECT_EQ(entries[0]->text(), QStringLiteral("&1:  Untitled Project ")); // number, caption, no change mark
+        EXPECT_TRUE(entries[2]->isChecked());
+        for (int i : {0, 1, 2, 0}) {
+            entries[i]->trigger();
+            EXPECT_EQ(t.w.viewManager().getWidget(t.w.activeWin()->area()), docs[i]) << i;
+        }
+        // Directly, as other code calls it.
+        t.w.setCurrentWindow(docs[1]);
+        EXPECT_EQ(t.w.viewManager().getWidget(t.w.activeWin()->area()), docs[1]);
+        t.w.setCurrentWindow(nullptr);
+        EXPECT_EQ(t.w.viewManager().getWidget(t.w.activeWin()->area()), docs[1]);
+    }
 }

@@ -1,6 +1,7 @@
 #include "shell/startup/Splash.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QPainter>
@@ -97,4 +98,32 @@ TEST(Splash, VersionSplashAndItsPicture)
     QTimer::singleShot(0, s, [s] { QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(20, 20)); });
     EXPECT_EQ(s->exec(), QDialog::Accepted);
     delete s;
+}
+
+// While the program loads, its splash blocks no window: the main window
+// shown behind it takes input and the window system's close requests;
+// the About box's splash stays modal.
+TEST(Splash, TheLoadingSplashBlocksNoWindow)
+{
+    struct Row
+    {
+        const char* name;
+        bool loading;
+    };
+    for (const Row& row : {Row{"loading", true}, Row{"about box", false}}) {
+        SCOPED_TRACE(row.name);
+        QPointer<Splash> s = row.loading ? Splash::loadingSplash(QStringLiteral("Loading..."))
+                                         : Splash::versionSplash(QString());
+        s->show();
+        QWidget window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // A modal window blocks every other: the application drops their
+        // input and their close requests.
+        EXPECT_EQ(s->isModal(), !row.loading);
+        EXPECT_EQ(QApplication::activeModalWidget() == s.data(), !row.loading);
+        EXPECT_EQ(QGuiApplication::modalWindow() != nullptr, !row.loading);
+        s->kill();
+        QTest::qWait(10);
+    }
 }

@@ -95,16 +95,12 @@ expect_stderr() {
   [ "$got" = "$want" ] || fail "standard error of $name: expected [$want], got [$got]"
 }
 
-# Asks the window to close, and again every two seconds while the program
-# still runs (for at most 30 s): a close request that arrives in the first
-# moments after the window appears, or while a project is being drawn, is
-# sometimes never seen by the toolkit (a known fault, still open).
-close_until_gone='close_until_gone() {
-  local i j
-  for i in $(seq 15); do
-    "$xwt" close "$1" > /dev/null 2>&1 || true
-    for j in 1 2 3 4; do kill -0 $pid 2> /dev/null || return 0; sleep 0.5; done
-  done
+# Asks the window to close once, as a window manager would, and waits up
+# to 30 s for the program to end.
+close_once='close_once() {
+  local i
+  "$xwt" close "$1" > /dev/null 2>&1 || return 1
+  for i in $(seq 60); do kill -0 $pid 2> /dev/null || return 0; sleep 0.5; done
   return 1
 }
 xwt=$2'
@@ -236,10 +232,10 @@ main-window-project)
   (cd "$scratch/a" && timeout 110 bash "$xvfb_test" bash -c '
      QT_QPA_PLATFORM=xcb "$1" sample.mpc > "$4/a.out" 2> "$4/a.err" &
      pid=$!
-     '"$close_until_gone"'
+     '"$close_once"'
      sleep 8
      "$2" shoot "Tessellan - [sample.mpc]" "$3" 60 || { kill $pid; exit 91; }
-     close_until_gone "Tessellan - [sample.mpc]" || { kill $pid; exit 92; }
+     close_once "Tessellan - [sample.mpc]" || { kill $pid; exit 92; }
      wait $pid' bash "$designer" "$XWINDOWTOOL" "$shot" "$scratch")
   status=$?
   [ $status = 0 ] || fail "closing the main window: status $status, expected 0"
@@ -257,9 +253,9 @@ main-window)
   (cd "$scratch/a" && timeout 110 bash "$xvfb_test" bash -c '
      QT_QPA_PLATFORM=xcb "$1" > "$4/a.out" 2> "$4/a.err" &
      pid=$!
-     '"$close_until_gone"'
+     '"$close_once"'
      "$2" shoot Tessellan "$3" 60 || { kill $pid; exit 91; }
-     close_until_gone Tessellan || { kill $pid; exit 92; }
+     close_once Tessellan || { kill $pid; exit 92; }
      wait $pid' bash "$designer" "$XWINDOWTOOL" "$shot" "$scratch")
   status=$?
   [ $status = 0 ] || fail "closing the main window: status $status, expected 0"

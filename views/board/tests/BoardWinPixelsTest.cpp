@@ -10,6 +10,8 @@
 #include "tests/common/Screenshot.h"
 #include "views/board/BoardWin.h"
 
+#include <functional>
+
 namespace {
 
 Carving* carvingNamed(Board& board, const QString& name)
@@ -105,4 +107,61 @@ TEST(BoardWinPixels, TheTopFaceAndASelectedOutlineWhereTheBoardPutsThem)
     EXPECT_GT(checked, 0);
     // Away from every outline the wood shows no white.
     EXPECT_FALSE(whiteNear(near, pixelOf(*view, 120, 90), 2));
+}
+
+namespace {
+
+bool colourNear(const QImage& image, QPoint p, int radius, const std::function<bool(const Rgb&)>& is)
+{
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+            if (is(rgbAt(image, p.x() + dx, p.y() + dy)))
+                return true;
+    return false;
+}
+
+} // namespace
+
+// The marks of a selected outline on the screen: the yellow box of its
+// sine segment and the white bar beside its level segment, where their
+// face points put them; the picture shows the labels and spans too.
+TEST(BoardWinPixels, TheMarksOfASelectedOutline)
+{
+    SKIP_WITHOUT_OPENGL();
+    GLWin::_ambientLight = -1;
+    GLWin::_lightPos = -1;
+    auto* board = new Board(100, 1000, 500, 50, Inches, QStringLiteral("marks"));
+    auto* shape = new Carving(board, TopFace, Carving::VectorOutline);
+    Vertex* wave = shape->addVertex(150, 300, Vertex::VDimension, Vertex::FSine, Vertex::ICorner, nullptr);
+    shape->addVertex(450, 300, Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    shape->addVertex(750, 300, Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    shape->addVertex(750, 100, Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    shape->setSelected(true, false);
+
+    PixelWindow w(QSize(800, 500));
+    auto* view = new BoardWin(w.area, "board");
+    view->setBoard(board);
+    view->document()->renderNow();
+    w.show(*view);
+    ASSERT_GE(view->presentedFrames(), 1);
+    const QImage frame = view->grabFramebuffer();
+    screenshot::save(frame, QStringLiteral("views-board-canvas-marks"));
+
+    double x0, y0, x1, y1;
+    ASSERT_TRUE(wave->path() && wave->path()->bounds(&x0, &y0, &x1, &y1));
+    const auto yellow = [](const Rgb& c) { return c.r > 0.6 && c.g > 0.6 && c.b < 0.3; };
+    const auto white = [](const Rgb& c) { return c.r > 0.9 && c.g > 0.9 && c.b > 0.9; };
+    // The box's left and right edges a quarter of the way up (the segment's
+    // handles sit half way), and its bottom edge.
+    const double quarter = y0 + (y1 - y0) / 4;
+    EXPECT_TRUE(colourNear(frame, pixelOf(*view, x0, quarter), 2, yellow));
+    EXPECT_TRUE(colourNear(frame, pixelOf(*view, x1, quarter), 2, yellow));
+    EXPECT_TRUE(colourNear(frame, pixelOf(*view, (x0 + x1) / 2 + 40, y0), 2, yellow));
+    EXPECT_FALSE(colourNear(frame, pixelOf(*view, (x0 + x1) / 2 + 40, quarter), 2, yellow));
+    // (450,300) -> (750,300) runs towards larger x: its bar lies 25 cells
+    // below it (this view shows less than 1 pixel per cell).
+    ASSERT_LT(view->glScale(), 1.0);
+    EXPECT_TRUE(colourNear(frame, pixelOf(*view, 600, 275), 2, white));
+    // Between the segment and its bar: wood.
+    EXPECT_FALSE(colourNear(frame, pixelOf(*view, 600, 287), 1, white));
 }

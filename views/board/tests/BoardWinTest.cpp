@@ -3,6 +3,9 @@
 // and says in the status bar, the options record and how applying it
 // treats zoom and pan, and the rotary view.
 #include "../../gl/tests/RecordingView.h"
+#include "curves/SmCompositeCurve.h"
+#include "curves/SmCurve.h"
+#include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
 #include "model/carving/Carving.h"
@@ -11,9 +14,12 @@
 #include "relief/bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
 #include "tests/common/Fixture.h"
+#include "views/board/BoardInput.h"
 #include "views/board/BoardWin.h"
 #include "views/board/RotaryBoardWin.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QVector3D>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -24,7 +30,9 @@ struct Host : CanvasHost
 {
     QString status = QStringLiteral("unset");
     int tool = 0;
+    bool labels = false;
     void setStatus(const QString& text) override { status = text; }
+    bool labelsOn() const override { return labels; }
     void clearStatus() override { status.clear(); }
     int currentTool() const override { return tool; }
 };
@@ -404,4 +412,440 @@ TEST(BoardWinDrawing, AVectorPatternIsOutlinedWhereTheRenderPlacedIt)
     c.view->drawPath(relief);
     c.view->endDraw();
     EXPECT_TRUE(rec.primitives().empty());
+}
+
+// ---------------------------------------------------------------- edit marks
+
+namespace {
+
+using Colour = std::array<float, 4>;
+const Colour white{1, 1, 1, 1}, yellow{0.8f, 0.8f, 0, 1}, black{0, 0, 0, 1}, red{0.8f, 0.2f, 0, 1};
+
+// The recorded lines drawn in one colour.
+std::vector<std::pair<QPointF, QPointF>> linesIn(const GlRecorder& rec, const Colour& colour)
+{
+    std::vector<std::pair<QPointF, QPointF>> out;
+    for (const GlRecorder::Primitive& p : rec.primitives()) {
+        const auto at = [&](size_t i) { return QPointF(p.vertices[i].x, p.vertices[i].y); };
+        if (p.mode == GL_LINES) {
+            for (size_t i = 0; i + 1 < p.vertices.size(); i += 2)
+                if (p.colours[i] == colour)
+                    out.emplace_back(at(i), at(i + 1));
+        } else if (p.mode == GL_LINE_STRIP) {
+            for (size_t i = 0; i + 1 < p.vertices.size(); ++i)
+                if (p.colours[i] == colour)
+                    out.emplace_back(at(i), at(i + 1));
+        }
+    }
+    return out;
+}
+
+bool hasLine(const std::vector<std::pair<QPointF, QPointF>>& lines, QPointF a, QPointF b)
+{
+    const auto near = [](QPointF p, QPointF q) { return std::abs(p.x() - q.x()) < 0.01 && std::abs(p.y() - q.y()) < 0.01; };
+    for (const auto& [p, q] : lines)
+        if ((near(p, a) && near(q, b)) || (near(p, b) && near(q, a)))
+            return true;
+    return false;
+}
+
+const GLDrawing::Label* labelOf(const BoardWin* view, int kind, const void* data, const QString& text)
+{
+    for (const GLDrawing::Label& l : view->labels())
+        if (l.pickId == kind && l.data == data && l.text == text)
+            return &l;
+    return nullptr;
+}
+
+bool picked(const BoardWin* view, int kind, const void* data)
+{
+    for (const GLDrawing::PickRecord& r : view->picks())
+        if (r.id == kind && r.data == data)
+            return true;
+    return false;
+}
+
+// A selected open outline of straight segments through the points.
+Carving* polyline(Board* board, std::initializer_list<std::pair<int, int>> points)
+{
+    auto* c = new Carving(board, TopFace, Carving::VectorOutline);
+    for (const auto& [x, y] : points)
+        c->addVertex(x, y, Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    c->setSelected(true, false);
+    return c;
+}
+
+} // namespace
+
+// A selected outline shows a bar beside each level or upright segment, the
+// length of each segment (the fixed value of a length tie in yellow with its
+// name) and the angle of each corner.
+TEST(BoardWinDrawing, SelectedSegmentsShowBarsLengthsAndCornerAngles)
+{
+    auto* board = new Board(100, 1000, 500, 50, Inches, QStringLiteral("marks"));
+    Carving* line = polyline(board, {{100, 100}, {300, 100}, {300, 250}});
+    const VertexList vs = line->vertices();
+    ASSERT_GE(vs.size(), 3);
+    Vertex *p0 = line->first(Vertex::VDimension), *p1 = p0->next(Vertex::VDimension), *p2 = p1->next(Vertex::VDimension);
+    auto* side = new DistanceCons(p1, p2, ConsValue::global(QStringLiteral("side"), 150.0, true), Constraint::Both, nullptr);
+    ASSERT_TRUE(side->activate(SolveFull, nullptr));
+
+    Canvas c(board);
+    c.host.labels = true;
+    auto& rec = static_cast<GlRecorder&>(c.view->gl());
+    rec.clear();
+    c.view->updateGL();
+    const double s = c.view->glScale();
+    const int half = BoardWinUtil::roundAway(10 / s), off = std::min(BoardWinUtil::roundAway(25 / s), 25);
+    ASSERT_EQ(off, 25); // a zoomed-out view: the bar stays 25 cells off
+    const auto whites = linesIn(rec, white);
+    // (100,100) -> (300,100) runs towards larger x: its bar is below it.
+    EXPECT_TRUE(hasLine(whites, QPointF(200 - half, 75), QPointF(200 + half, 75)));
+    // (300,100) -> (300,250) runs towards larger y: its bar is to its right.
+    EXPECT_TRUE(hasLine(whites, QPointF(325, 175 - half), QPointF(325, 175 + half)));
+
+    const GLDrawing::Label* free = labelOf(c.view, BoardWin::PickLengthLabel, p0, QStringLiteral("2.0"));
+    ASSERT_TRUE(free);
+    EXPECT_EQ(free->color, QColor(Qt::blue));
+    const GLDrawing::Label* tied = labelOf(c.view, BoardWin::PickLengthLabel, p1, QStringLiteral("side=1.5"));
+    ASSERT_TRUE(tied);
+    EXPECT_EQ(tied->color, QColor(Qt::yellow));
+    // The corner at (300,100): a right angle, measured inside.
+    const GLDrawing::Label* corner = labelOf(c.view, BoardWin::PickAngleLabel, p1, QStringLiteral("90.0"));
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->color, QColor(Qt::green));
+    EXPECT_FALSE(labelOf(c.view, BoardWin::PickAngleLabel, p0, QStringLiteral("90.0"))) << "an end has no corner";
+
+    // Without labels no angle is drawn.
+    c.host.labels = false;
+    c.view->updateGL();
+    for (const GLDrawing::Label& l : c.view->labels())
+        EXPECT_NE(l.pickId, int(BoardWin::PickAngleLabel));
+    side->remove(nullptr);
+}
+
+// The handles the editing code works with: Bezier control points, the box
+// of a sine segment, chevrons at the snap target, the spans of fixed
+// attachments and of an attachment being placed.
+TEST(BoardWinDrawing, ControlPointsBoxesChevronsAndAttachments)
+{
+    auto* board = new Board(100, 1000, 500, 50, Inches, QStringLiteral("handles"));
+    auto* curve = new Carving(board, TopFace, Carving::VectorOutline);
+    Vertex* b0 = curve->addVertex(100, 300, Vertex::VDimension, Vertex::FBezier, Vertex::ICorner, nullptr);
+    Vertex* b1 = curve->addVertex(300, 300, Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    ASSERT_TRUE(b0 && b1);
+    b0->setNextBezierControlPoint(150, 380, nullptr);
+    b1->setPrevBezierControlPoint(260, 390, nullptr);
+    curve->setSelected(true, false);
+    auto* wave = new Carving(board, TopFace, Carving::VectorOutline);
+    Vertex* w0 = wave->addVertex(500, 200, Vertex::VDimension, Vertex::FSine, Vertex::ICorner, nullptr);
+    wave->addVertex(800, 200, Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    wave->setSelected(true, false);
+    // A point of the first outline held 1 inch right of a fixed point.
+    ConsPoint* edge = ConsPoint::global(0, 300, true);
+    auto* held = new DistanceCons(edge, b0, ConsValue::global(QStringLiteral("inset"), 100.0, true), Constraint::X,
+                                  nullptr);
+    ASSERT_TRUE(held->activate(SolveFull, nullptr));
+
+    Canvas c(board);
+    c.host.labels = true;
+    c.view->setSnapTarget(b1);
+    ConsPoint* below = ConsPoint::global(100, 150, true);
+    c.view->setAttachPreview({curve, b0, below, 2});
+    auto& rec = static_cast<GlRecorder&>(c.view->gl());
+    rec.clear();
+    c.view->updateGL();
+    // Control points: where the vertices put them, with a dotted black line
+    // from the vertex.
+    double nx, ny, px, py;
+    b0->getNextBezierControlPoint(nx, ny);
+    b1->getPrevBezierControlPoint(px, py);
+    EXPECT_NEAR(nx, 150, 1);
+    EXPECT_NEAR(py, 390, 1);
+    EXPECT_TRUE(picked(c.view, BoardWin::PickNextControl, b0));
+    EXPECT_TRUE(picked(c.view, BoardWin::PickPrevControl, b1));
+    const auto blacks = linesIn(rec, black);
+    EXPECT_TRUE(hasLine(blacks, QPointF(100, 300), QPointF(BoardWinUtil::roundAway(nx), BoardWinUtil::roundAway(ny))));
+    EXPECT_TRUE(hasLine(blacks, QPointF(300, 300), QPointF(BoardWinUtil::roundAway(px), BoardWinUtil::roundAway(py))));
+
+    // The sine segment's box: four yellow edges on its path's bounds, each
+    // a pick line of its own kind.
+    double x0, y0, x1, y1;
+    ASSERT_TRUE(w0->path() && w0->path()->bounds(&x0, &y0, &x1, &y1));
+    const int l = BoardWinUtil::roundAway(x0), r = BoardWinUtil::roundAway(x1), b = BoardWinUtil::roundAway(y0),
+              t = BoardWinUtil::roundAway(y1);
+    EXPECT_LT(b, 200);
+    EXPECT_GT(t, 200);
+    const auto yellows = linesIn(rec, yellow);
+    EXPECT_TRUE(hasLine(yellows, QPointF(l, b), QPointF(r, b)));
+    EXPECT_TRUE(hasLine(yellows, QPointF(r, b), QPointF(r, t)));
+    EXPECT_TRUE(hasLine(yellows, QPointF(l, t), QPointF(l, b)));
+    for (int kind : {BoardWin::PickBoxBottom, BoardWin::PickBoxTop, BoardWin::PickBoxLeft, BoardWin::PickBoxRight})
+        EXPECT_TRUE(picked(c.view, kind, w0)) << kind;
+
+    // Chevrons at the snap target in its vertex colour (red for an outline
+    // point): four arrowheads, c = trunc(5/s + 0.5) from the point.
+    const int k = int(5 / c.view->glScale() + 0.5);
+    const auto reds = linesIn(rec, red);
+    EXPECT_TRUE(hasLine(reds, QPointF(300 + 2 * k, 300 - k), QPointF(300 + k, 300)));
+    EXPECT_TRUE(hasLine(reds, QPointF(300 - k, 300 + 2 * k), QPointF(300, 300 + k)));
+
+    // The fixed, named attachment: its span along x with the name and value.
+    const GLDrawing::Label* inset = labelOf(c.view, BoardWin::PickAttachLabel, held, QStringLiteral("inset=1.0"));
+    ASSERT_TRUE(inset);
+    EXPECT_EQ(inset->color, QColor(Qt::yellow));
+    EXPECT_TRUE(hasLine(linesIn(rec, yellow), QPointF(100, 300), QPointF(0, 300)));
+    // The attachment being placed: along y from the point to the target's
+    // level, labelled with the distance (1.5 inches, made positive).
+    EXPECT_TRUE(labelOf(c.view, BoardWin::PickLabel, nullptr, QStringLiteral("1.5")));
+    EXPECT_TRUE(hasLine(linesIn(rec, yellow), QPointF(100, 300), QPointF(100, 150)));
+
+    // A selected carving that can tilt shows its tilted plane when the
+    // tilt panel asks for it: a quad over its box, raised by the slope.
+    Carving* plate = polyline(board, {{600, 350}, {800, 350}, {800, 450}, {600, 450}});
+    plate->region = true;
+    plate->hTilt = 20;
+    ASSERT_TRUE(plate->canTilt());
+    int px0, py0, pw, ph;
+    plate->dimensions(&px0, &py0, &pw, &ph);
+    const auto tiltQuad = [&]() -> const GlRecorder::Primitive* {
+        static std::vector<GlRecorder::Primitive> prims;
+        prims = rec.primitives();
+        for (const GlRecorder::Primitive& p : prims)
+            if (p.mode == GL_QUADS && p.vertices.size() == 4 && std::abs(p.vertices[0].x - px0) < 0.01
+                && std::abs(p.vertices[0].y - py0) < 0.01 && std::abs(p.vertices[2].x - (px0 + pw)) < 0.01)
+                return &p;
+        return nullptr;
+    };
+    rec.clear();
+    c.view->updateGL();
+    EXPECT_FALSE(tiltQuad());
+    c.view->setShowTilt(true);
+    rec.clear();
+    c.view->updateGL();
+    const GlRecorder::Primitive* quad = tiltQuad();
+    ASSERT_TRUE(quad);
+    // Tilted about y by 20 degrees: the left edge up by tan(20) * w/2.
+    EXPECT_NEAR(quad->vertices[0].z, 1 + std::tan(20 * M_PI / 180) * pw / 2, 0.01);
+    EXPECT_NEAR(quad->vertices[1].z, 1 - std::tan(20 * M_PI / 180) * pw / 2, 0.01);
+    c.view->setShowTilt(false);
+
+    // Cleared marks leave nothing behind.
+    c.view->setSnapTarget(nullptr);
+    c.view->setAttachPreview({});
+    rec.clear();
+    c.view->updateGL();
+    EXPECT_FALSE(hasLine(linesIn(rec, red), QPointF(300 + 2 * k, 300 - k), QPointF(300 + k, 300)));
+    EXPECT_FALSE(labelOf(c.view, BoardWin::PickLabel, nullptr, QStringLiteral("1.5")));
+    // Marks point into the board: another board drops them.
+    c.view->setSnapTarget(b1);
+    c.view->setAttachPreview({curve, b0, below, 2});
+    held->remove(nullptr);
+    c.view->setBoard(new Board(100, 400, 200, 50, Inches, QStringLiteral("next")));
+    EXPECT_EQ(c.view->snapTarget(), nullptr);
+    EXPECT_EQ(c.view->attachPreview().carving, nullptr);
+    EXPECT_EQ(c.view->advancedAttachment(curve, 2).vertex, nullptr);
+}
+
+// What the tools would add follows the mouse: rectangles and squares from
+// the first corner, circles and ovals about it, a line for the others.
+TEST(BoardWinDrawing, ToolPreviewsFollowTheMouse)
+{
+    struct Row
+    {
+        const char* name;
+        int tool;
+    };
+    for (const Row& row : {Row{"rectangle", 12}, Row{"square", 11}, Row{"circle", 13}, Row{"oval", 14},
+                           Row{"lines", 6}}) {
+        SCOPED_TRACE(row.name);
+        auto* board = new Board(100, 1000, 500, 50, Inches, QStringLiteral("preview"));
+        Canvas c(board);
+        c.host.tool = row.tool;
+        // Pixels of two face points, from the view's own mapping.
+        const BoardPixel a = c.view->mapCoord(100, 100, board, 0), z = c.view->mapCoord(300, 200, board, 0);
+        const double sx = 200 / (z.x.value() - a.x.value()), sy = 100 / (z.y.value() - a.y.value());
+        const auto pixel = [&](double x, double y) {
+            return QPoint(int(std::lround(100 + (x - a.x.value()) * sx)), int(std::lround(100 + (y - a.y.value()) * sy)));
+        };
+        // Sent straight to the canvas: no event loop runs meanwhile.
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent e(type, QPointF(at), QPointF(c.view->mapToGlobal(at)), button, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(c.view, &e);
+        };
+        send(QEvent::MouseButtonPress, pixel(300, 200), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, pixel(300, 200), Qt::LeftButton, Qt::NoButton);
+        Carving* figure = c.view->input()->figure();
+        ASSERT_TRUE(figure);
+        send(QEvent::MouseMove, pixel(450, 300), Qt::NoButton, Qt::NoButton);
+        send(QEvent::MouseMove, pixel(500, 320), Qt::NoButton, Qt::NoButton);
+        const BoardPixel m = c.view->input()->hoverPixel();
+        // The first corner, or (circles and ovals) the centre.
+        Vertex* v = figure->first(Vertex::VDimension) ? figure->first(Vertex::VDimension) : figure->vertices().value(0);
+        ASSERT_TRUE(v);
+        figure->setSelected(true, false);
+        auto& rec = static_cast<GlRecorder&>(c.view->gl());
+        rec.clear();
+        c.view->updateGL();
+        const auto whites = linesIn(rec, white);
+        const int vx = BoardWinUtil::roundAway(v->x().value()), vy = BoardWinUtil::roundAway(v->y().value());
+        const int mx = BoardWinUtil::roundAway(m.x.value()), my = BoardWinUtil::roundAway(m.y.value());
+        int dx = mx - vx, dy = my - vy;
+        ASSERT_GT(std::abs(dx), 50);
+        ASSERT_GT(std::abs(dy), 50);
+        ASSERT_NE(std::abs(dx), std::abs(dy));
+        switch (row.tool) {
+        case 11:
+        case 12:
+            if (row.tool == 11)
+                dx = dy = std::max(std::abs(dx), std::abs(dy)); // both towards larger x and y here
+            EXPECT_TRUE(hasLine(whites, QPointF(vx, vy), QPointF(vx + dx, vy)));
+            EXPECT_TRUE(hasLine(whites, QPointF(vx + dx, vy), QPointF(vx + dx, vy + dy)));
+            EXPECT_TRUE(hasLine(whites, QPointF(vx, vy + dy), QPointF(vx, vy)));
+            break;
+        case 13:
+        case 14: {
+            const double rx = row.tool == 13 ? std::round(std::hypot(dx, dy)) : std::abs(dx);
+            const double ry = row.tool == 13 ? rx : std::abs(dy);
+            int on = 0;
+            for (const auto& [p, q] : whites) {
+                const double ex = (p.x() - vx) / rx, ey = (p.y() - vy) / ry;
+                if (std::abs(ex * ex + ey * ey - 1) < 0.01)
+                    ++on;
+            }
+            EXPECT_GT(on, 20);
+            break;
+        }
+        default:
+            EXPECT_TRUE(hasLine(whites, QPointF(vx, vy), QPointF(mx, my)));
+            break;
+        }
+        c.view->input()->cancelLineCarving();
+    }
+}
+
+// Over one face, the editors' reference curves in their four colours, and
+// the text tool's preview outline on the face its text goes on.
+TEST(BoardWinDrawing, ReferenceCurvesAndTheTextPreview)
+{
+    struct TextHost : Host
+    {
+        SplineData preview;
+        Board* board = nullptr;
+        int face = 0;
+        const SplineData* textPreview(Board** b, int* f) const override
+        {
+            *b = board;
+            *f = face;
+            return &preview;
+        }
+    };
+    auto* board = new Board(100, 1000, 500, 50, Inches, QStringLiteral("ref"));
+    Canvas c(board);
+    std::vector<std::unique_ptr<SmCompositeCurve>> curves;
+    for (int i = 0; i < 2; ++i) {
+        SmCurve line;
+        ASSERT_TRUE(line.makeLine(100, 100 + 100 * i, 0, 400, 100 + 100 * i, 0));
+        curves.push_back(std::make_unique<SmCompositeCurve>());
+        curves.back()->addCurve(line.getCurve());
+    }
+    c.view->setReferenceCurves(0, std::move(curves));
+    auto& rec = static_cast<GlRecorder&>(c.view->gl());
+    rec.clear();
+    c.view->updateGL();
+    // A piece of line at row y between x0 and x1.
+    const auto along = [&](const Colour& colour, double y, double x0 = 100, double x1 = 400) {
+        for (const auto& [p, q] : linesIn(rec, colour))
+            if (std::abs(p.y() - y) < 0.5 && std::abs(q.y() - y) < 0.5 && std::min(p.x(), q.x()) >= x0 - 0.5
+                && std::max(p.x(), q.x()) <= x1 + 0.5 && p.x() != q.x())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(along(red, 100));
+    EXPECT_TRUE(along(Colour{0, 0.8f, 0.2f, 1}, 200)); // the second in green
+    // On another face, or none: not drawn.
+    c.view->setReferenceCurves(3, {});
+    rec.clear();
+    c.view->updateGL();
+    EXPECT_FALSE(along(red, 100));
+
+    TextHost host;
+    host.board = board;
+    host.preview.append(new VLinearSpline(QelMath::Point3d(600, 50, 0), QelMath::Point3d(700, 50, 0)));
+    c.view->setHost(&host);
+    rec.clear();
+    c.view->updateGL();
+    EXPECT_TRUE(along(white, 50, 600, 700));
+    // Drawn through the face's own matrix: the back face's for text on it.
+    const auto matrixOfText = [&] {
+        for (const GlRecorder::Primitive& p : rec.primitives())
+            if (p.mode == GL_LINE_STRIP && !p.vertices.empty() && p.colours[0] == white
+                && std::abs(p.vertices[0].y - 50) < 0.5 && p.vertices[0].x >= 599.5)
+                return p.modelview;
+        return std::array<double, 16>{};
+    };
+    const std::array<double, 16> front = matrixOfText();
+    host.face = 3;
+    rec.clear();
+    c.view->updateGL();
+    const std::array<double, 16> back = matrixOfText();
+    EXPECT_NE(back, (std::array<double, 16>{}));
+    EXPECT_NE(back, front);
+    // Text on another board: not here.
+    host.board = nullptr;
+    rec.clear();
+    c.view->updateGL();
+    EXPECT_FALSE(along(white, 50, 600, 700));
+    c.view->setHost(&c.host);
+}
+
+// A selected carving shows how far it is from the nearest reference line
+// of its face along x and along y (the face's edges and centre lines): from
+// its point nearest to one (of equally near ones the first, a midpoint
+// before an outline point); an attachment
+// that fixes it along an axis replaces that span.
+TEST(BoardWinDrawing, SpansToTheNearestReferenceLines)
+{
+    auto* board = new Board(100, 1000, 500, 50, Inches, QStringLiteral("edges"));
+    ConsPoint* origin = board->anchor(TopFace, Board::Origin);
+    ConsPoint* centre = board->anchor(TopFace, Board::Centre);
+    ASSERT_EQ(centre->x.value(), 500);
+    ASSERT_EQ(centre->y.value(), 250);
+    Carving* shape = polyline(board, {{100, 300}, {300, 300}, {300, 450}});
+    Vertex* p0 = shape->first(Vertex::VDimension);
+
+    Canvas c(board);
+    c.host.labels = true;
+    auto& rec = static_cast<GlRecorder&>(c.view->gl());
+    rec.clear();
+    c.view->updateGL();
+    // Along x: (100, 300) is 1 inch from the left edge.
+    const BoardWin::AdvAttach x = c.view->advancedAttachment(shape, 1);
+    EXPECT_EQ(x.vertex, p0);
+    EXPECT_EQ(x.edge, origin);
+    const GLDrawing::Label* alongX = labelOf(c.view, BoardWin::PickAdvAttachX, shape, QStringLiteral("1.0"));
+    ASSERT_TRUE(alongX);
+    EXPECT_EQ(alongX->color, QColor(Qt::green));
+    EXPECT_TRUE(hasLine(linesIn(rec, Colour{0, 0.8f, 0.2f, 1}), QPointF(100, 300), QPointF(0, 300)));
+    // Along y: every point is half an inch from a line (the centre line or
+    // the far edge); of equally near points the first outline point gives
+    // way to the first midpoint, (200, 300).
+    const BoardWin::AdvAttach y = c.view->advancedAttachment(shape, 2);
+    ASSERT_TRUE(y.vertex);
+    EXPECT_EQ(y.vertex->type(), Vertex::Midpoint);
+    EXPECT_EQ(y.vertex->x().value(), 200);
+    EXPECT_EQ(y.edge, centre);
+    EXPECT_TRUE(labelOf(c.view, BoardWin::PickAdvAttachY, shape, QStringLiteral("0.5")));
+    EXPECT_TRUE(hasLine(linesIn(rec, Colour{0, 0.8f, 0.2f, 1}), QPointF(200, 300), QPointF(200, 250)));
+
+    // Fixed 1 inch from the left edge: that attachment's span instead.
+    auto* held = new DistanceCons(origin, p0, ConsValue::global(100.0, true), Constraint::X, nullptr);
+    ASSERT_TRUE(held->activate(SolveFull, nullptr));
+    rec.clear();
+    c.view->updateGL();
+    EXPECT_TRUE(labelOf(c.view, BoardWin::PickAttachLabel, held, QStringLiteral("1.0")));
+    for (const GLDrawing::Label& l : c.view->labels())
+        EXPECT_NE(l.pickId, int(BoardWin::PickAdvAttachX));
+    EXPECT_TRUE(labelOf(c.view, BoardWin::PickAdvAttachY, shape, QStringLiteral("0.5")));
+    held->remove(nullptr);
 }
