@@ -19,6 +19,7 @@
 #include "dialogs/lists/CarvList.h"
 #include "dialogs/lists/VCarvListDialog.h"
 #include "shell/mainwindow/MainForm.h"
+#include "views/area/ViewArea.h"
 #include "views/board/BoardWin.h"
 #include "views/gl/GlApi.h"
 
@@ -221,13 +222,23 @@ void MainForm::boardSettings()
         settings.setDefaultFinish(look.finish);
     }
     const MeasureSystem ms = d->measureSystem == 1 ? Centimeters : Inches;
+    // The view shows the new wood (when its picture loads) and finish.
+    win->setWood(look.skin);
+    win->setSurfaceProperties(look.finish);
     doc->edit(tr("Resize Board"), [&] {
         applyBoardSettings(*board, look, ms, d->unitsPerMeasure, d->width, d->height, d->depth);
         return true;
     });
-    // The views show the new wood and size; the bar its units.
+    // The views show the new size, fitted afresh but turned as they were;
+    // the bar its units.
     updateBoardOptions();
     updateActions();
+    if (ViewArea* area = win->area()) {
+        const Quat turned = win->trackball().rotation();
+        area->resetView();
+        win->trackball().setRotation(turned);
+    }
+    win->scheduleDraw();
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "curves/SmCurve.h"
 #include "curves/outline/SmPath.h"
 #include "geometry/solver/Constraint.h"
+#include "foundation/runtime/QelSettings.h"
 #include "foundation/runtime/Undo.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -76,6 +77,9 @@ BoardWin::BoardWin(ViewArea* area, const char* name, Qt::WindowFlags flags, std:
 {
     setRenderQuality(Normal);
     m_input = std::make_unique<BoardInput>(this);
+    // A new view shows the wood and finish the user chose as defaults.
+    setWood(QelSettings::defaultTexture());
+    setSurfaceProperties(QelSettings::defaultFinish());
     setAcceptDrops(true);
 }
 
@@ -172,6 +176,17 @@ void BoardWin::setTexturePixmap(const QPixmap& pixmap)
 {
     m_texturePixmap = std::make_unique<QPixmap>(pixmap);
     m_textureReload = true;
+}
+
+bool BoardWin::setWood(const QString& name)
+{
+    const QString path = QelSettings::texturePath(name);
+    QPixmap wood;
+    if (path.isEmpty() || !wood.load(path))
+        return false;
+    setTexturePixmap(wood);
+    m_woodName = name;
+    return true;
 }
 
 void BoardWin::update(bool force)

@@ -256,6 +256,11 @@ public:
     double gridOffsetX() const { return m_gridX; }
     double gridOffsetY() const { return m_gridY; }
     void setTexturePixmap(const QPixmap& pixmap);
+    // Shows the wood picture of that name from the texture folders on the
+    // faces and remembers the name; false (the view unchanged) when no such
+    // picture loads.
+    bool setWood(const QString& name);
+    const QString& woodName() const { return m_woodName; }
 
     // ---- geometry ----
     static GlMat calcFaceMatrix(const Board* board, int face, float tx, float ty, float tz, const Quat& rotation);
@@ -418,6 +423,7 @@ private:
     double m_snapInterval = 0.5;
     double m_gridX = 0, m_gridY = 0;
     std::unique_ptr<QPixmap> m_texturePixmap;
+    QString m_woodName;
     std::unique_ptr<Texture> m_texture;
     bool m_textureReload = true;
     Board* m_selBoard = nullptr;

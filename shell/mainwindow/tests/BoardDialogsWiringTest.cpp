@@ -20,6 +20,7 @@
 #include "shell/core/library/CollectionFile.h"
 #include "shell/mainwindow/MaterialsLibrary.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
+#include "views/board/BoardWin.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -116,13 +118,23 @@ TEST(BoardDialogsWiring, BoardSettingsPreloadAndApplyAsOneStep)
     EXPECT_EQ(cancel.added(), 0);
     EXPECT_EQ(board->faceThickness(TopFace), 128);
 
-    // OK with a new thickness and finish: one step "Resize Board"; undo
-    // brings back the size and the finish together.
+    // OK with a new thickness, wood and finish: one step "Resize Board";
+    // undo brings back the size and the finish together. The view shows
+    // the new wood and finish and keeps the way it was turned.
+    QTemporaryDir woods;
+    const QString wood = woods.filePath(QStringLiteral("Oak.png"));
+    QImage grain(4, 4, QImage::Format_RGB32);
+    grain.fill(QColor(150, 100, 50));
+    ASSERT_TRUE(grain.save(wood));
+    BoardWin* canvas = t.w.activeWin();
+    const Quat turned(0.8, 0.6, 0, 0);
+    canvas->trackball().setRotation(turned);
     t.w.carvingDialogs()->run = [&](QDialog& d) {
         auto& s = dynamic_cast<BoardSettingsDialog&>(d);
         s.show();
         s.depthBox->setText("0.75");
         s.finishComboBox->setCurrentIndex(2);
+        s.surfaceTexture = wood;
         shelltest::screenshot(&s, QStringLiteral("board-settings"));
         s.accept();
         return s.result();
@@ -132,7 +144,12 @@ TEST(BoardDialogsWiring, BoardSettingsPreloadAndApplyAsOneStep)
     EXPECT_EQ(board->faceThickness(TopFace), 96);
     EXPECT_EQ(board->faceWidth(TopFace), 24 * 128);
     EXPECT_EQ(board->finish, 2);
-    EXPECT_EQ(board->skinTexture, QStringLiteral("Pine_Natural.jpg"));
+    EXPECT_EQ(board->skinTexture, wood);
+    EXPECT_EQ(canvas->woodName(), wood);
+    EXPECT_EQ(int(canvas->finish()), 2);
+    const Quat after = canvas->trackball().rotation();
+    EXPECT_NEAR(after.w, turned.w, 1e-9);
+    EXPECT_NEAR(after.x, turned.x, 1e-9);
     EXPECT_EQ(ok.added(), 1);
     EXPECT_EQ(doc->undoName(), "Resize Board");
     ASSERT_TRUE(doc->undo());
