@@ -149,11 +149,11 @@ TEST(CanvasCommands, TheContextMenuListsWhatLiesUnderTheMouse)
         {"empty face with a selection", c.pixel(350, 180),
          "Deselect All|Query Select|Board Settings...|-|Save|Save As..."},
         {"the midpoint handle of a side", pickPixel(c, BoardWin::PickVertex, v0->midpoint()),
-         "Insert Vertex|-|Deselect|Query Select|-|Save|Save As..."},
+         "Attach|Insert Vertex|-|Deselect|Query Select|-|Save|Save As..."},
         {"outline of the selected rectangle", c.pixel(100, 80),
          "Insert Vertex|Break Figure|[Orientation]|[Form]|-|Deselect|Query Select|-|Save|Save As..."},
         {"a corner", pickPixel(c, BoardWin::PickVertex, v1),
-         "Break Figure|Remove Vertex|-|Deselect|Query Select|-|Save|Save As..."},
+         "Attach|Break Figure|Remove Vertex|-|Deselect|Query Select|-|Save|Save As..."},
         {"a length label", pickPixel(c, BoardWin::PickLengthLabel, v0),
          "Edit Length...|-|Deselect|Query Select|-|Save|Save As..."},
     };
@@ -644,4 +644,99 @@ TEST(CanvasCommands, AnAngleIsShownAndHeldAtMostAHalfTurn)
     k->editAngle(1);
     EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Remove Angle"));
     EXPECT_FALSE(CanvasCommands::angleConstraint(k->consA, k->consB, k->consC));
+}
+
+TEST(CanvasCommands, TheAttachToolHoldsACornerAtATypedDistanceFromTheNearestEdge)
+{
+    Canvas c;
+    Carving* r = rectangle(c);
+    Vertex* corner = nullptr;
+    for (Vertex* v : r->vertices())
+        if (v->type() == Vertex::Outline && std::lround(v->x().value()) == 100 && std::lround(v->y().value()) == 50)
+            corner = v;
+    ASSERT_TRUE(corner);
+    const double x0 = corner->x().value(), y0 = corner->y().value();
+    ConsPoint* origin = c.board->anchor(Face(0), Board::Origin);
+    const auto attachAt = [&](double typed) {
+        c.host.typed = {typed};
+        c.host.tool = CanvasTool::Attach;
+        c.click(c.pixel(corner->x().value(), corner->y().value()));
+        c.host.tool = CanvasTool::Pointer;
+        // The second click finishes the attachment wherever it lands.
+        c.click(c.pixel(330, 120));
+    };
+
+    // Cancelled: nothing changes and no step is made.
+    const QByteArray before = c.bytes();
+    const int steps = c.steps();
+    c.host.tool = CanvasTool::Attach;
+    c.click(c.pixel(x0, y0));
+    c.click(c.pixel(330, 120));
+    EXPECT_EQ(c.bytes(), before);
+    EXPECT_EQ(c.steps(), steps);
+    // The corner lies half an inch above the face's bottom edge (nearer
+    // than the left edge): the pop-up shows that distance, and the
+    // constraint runs from the edge up to the corner.
+    ASSERT_EQ(c.host.asked.size(), 1);
+    EXPECT_NEAR(c.host.asked[0].value, y0 / 100, 1e-6);
+    EXPECT_TRUE(c.host.asked[0].allowVars);
+
+    attachAt(0.75);
+    EXPECT_EQ(c.steps(), steps + 1);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Set Attachment"));
+    EXPECT_TRUE(c.boxes.shown.isEmpty());
+    EXPECT_NEAR(corner->y().value(), 75, 0.05);
+    EXPECT_NEAR(corner->x().value(), x0, 0.05);
+    DistanceCons* cons = CanvasCommands::distConstraint(origin, corner, CanvasCommands::HeldEither);
+    EXPECT_FALSE(cons); // not a zero-valued hold
+    DistanceCons* held = nullptr;
+    for (int i = 0; i < corner->constraints.count(); ++i)
+        if (auto* d = dynamic_cast<DistanceCons*>(corner->constraints[i]); d && d->active && d->point(0) == origin)
+            held = d;
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->point(1), corner);
+    EXPECT_EQ(held->axis, Constraint::Y);
+    EXPECT_NEAR(double(held->val(2)->value), 75, 0.05);
+    EXPECT_EQ(CanvasCommands::distConsCarving(held), r);
+    const QByteArray set = c.bytes();
+    { SCOPED_TRACE(__LINE__); expectUndoRedo(c, before, set); }
+
+    // Another distance for the same corner and axis conflicts: refused,
+    // the board as it was.
+    attachAt(0.3);
+    EXPECT_EQ(c.boxes.shown,
+              QStringList{QStringLiteral("Constraint Error: The constraint you entered could not be completed because "
+                                         "it conflicts with another constraint.")});
+    EXPECT_EQ(c.bytes(), set);
+
+    // The attachment's distance typed anew moves the corner, one step.
+    c.host.typed = {1.0};
+    EXPECT_TRUE(c.view->commands()->editAttachment(c.pixel(200, 100), held));
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Edit Attachment"));
+    EXPECT_NEAR(corner->y().value(), 100, 0.05);
+    { SCOPED_TRACE(__LINE__); expectUndoRedo(c, set, c.bytes()); }
+}
+
+TEST(CanvasCommands, TheClosestEdgeIsTheNearestReferenceLine)
+{
+    Canvas c; // a 400 x 200 face: origin, centre (200, 100), far corner
+    struct Row
+    {
+        double x, y;
+        int axis;
+        Board::Anchor want;
+        double dist;
+    };
+    const Row rows[] = {
+        {30, 150, 0, Board::Origin, 30},     {390, 80, 0, Board::FarCorner, 10}, {190, 60, 1, Board::Centre, 10},
+        {190, 60, 2, Board::Centre, 40},    {100, 150, 2, Board::FarCorner, 50},
+        {100, 50, 0, Board::Origin, 50}, // a tie: the earlier line keeps it
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.x) + "," + std::to_string(row.y) + " axis " + std::to_string(row.axis));
+        Dim d = 0.0;
+        EXPECT_EQ(CanvasCommands::closestEdge(c.board, 0, Dim(row.x), Dim(row.y), row.axis, &d),
+                  c.board->anchor(Face(0), row.want));
+        EXPECT_NEAR(d.value(), row.dist, 1e-9);
+    }
 }
