@@ -200,6 +200,7 @@ public:
     QAction* toolAction(int tool) const;
     int toolNumber(const QAction* action) const;
     bool resetToolOn() const override { return resetTool; }
+    bool autoJoinOn() const override { return autoJoin(); }
     void unavailable(const QString& command) override { laterWindow(LaterWindow::CanvasCommands, command); }
     bool askValue(ValueAsk& ask) override;
     void addWindowActions(QMenu* menu, bool twoSided) override;

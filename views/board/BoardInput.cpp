@@ -449,6 +449,12 @@ IM BoardInput::mousePress(QMouseEvent* e)
 
 IM BoardInput::rightPress(QMouseEvent* e, bool middle, bool& cancel)
 {
+    if (!middle && m_figure && tool() == SmartBezier && inMainWindow()) {
+        CanvasCommands* commands = m_w->commands();
+        commands->setLineToolMenu();
+        commands->contextMenu()->popup(m_w->mapToGlobal(e->position().toPoint()));
+        return IM(0);
+    }
     if (m_attachPending || m_figure) {
         cancelLineCarving();
         m_attachPending = false;

@@ -464,6 +464,10 @@ bool CanvasCommands::toolClick(int tool, int pickKind, Vertex* v, Carving* c, co
     }
     if (!c)
         return false;
+    if (tool == 19) {
+        doTrim(c); // a click where nothing crosses cuts nothing
+        return true;
+    }
     if (tool != 23 && tool != 25) {
         // The segment under the click.
         int position = 0;
@@ -1486,4 +1490,133 @@ void CanvasCommands::edAttach(int remove)
         return;
     }
     editAttachment(clickPos, cons);
+}
+
+// ---------------------------------------------------------------- trim
+
+bool CanvasCommands::doTrim(Carving* c)
+{
+    if (!c || c->type == Carving::Circle || !c->board())
+        return false;
+    Board* b = c->board();
+    const Face f = c->face();
+    const bool ok = command(QStringLiteral("Trim Carving"), [&] {
+        SmPath* path = c->getSmPath();
+        if (!path)
+            return false;
+        path->clearIntersectionInfo();
+        QList<Carving*> selected;
+        CarvingIterator it(b->nodes(f), CarvingNodeIterator::SelectedOnly);
+        for (Carving* o = it.toFirst(); o; o = it.next()) {
+            selected.append(o);
+            if (o != c)
+                if (SmPath* cutter = o->getSmPath())
+                    path->intersect(cutter);
+        }
+        path->intersect();
+        SmPath before, after;
+        if (!path->splitPath(int(clickX.value()), int(clickY.value()), &before, &after))
+            return false;
+        QList<Carving*> old;
+        CarvingIterator all(b->nodes(f));
+        for (Carving* o = all.toFirst(); o; o = all.next())
+            old.append(o);
+        if (!c->split(&before, &after, Carving::BezierStart::Untouched))
+            return false;
+        CarvingIterator now(b->nodes(f));
+        for (Carving* o = now.toFirst(); o; o = now.next())
+            if (!old.contains(o) && o->isSelected())
+                selected.append(o);
+        selected.removeAll(c);
+        c->remove(true);
+        CanvasHost* h = m_w->host();
+        if (!h || h->autoJoinOn()) {
+            // The ends the trim left at one place are joined again.
+            QList<Vertex*> ends;
+            for (Carving* o : std::as_const(selected)) {
+                if (Vertex* first = o->first(Vertex::Outline))
+                    ends.append(first);
+                if (Vertex* last = o->last(Vertex::Outline))
+                    ends.append(last);
+            }
+            while (ends.size() >= 2) {
+                Vertex* v = ends.takeFirst();
+                for (int i = 0; i < ends.size(); ++i) {
+                    Vertex* w = ends[i];
+                    if (w == v || w->x() != v->x() || w->y() != v->y())
+                        continue;
+                    for (Vertex* j : {v, w})
+                        if (j->intersect() == Vertex::Tangent)
+                            j->_setIntersect(Vertex::Corner, true);
+                    v->connect(w);
+                    ends.removeAt(i);
+                    break;
+                }
+            }
+        }
+        return true;
+    });
+    if (ok)
+        refresh(true);
+    return ok;
+}
+
+// ---------------------------------------------------------------- line tools
+
+void CanvasCommands::undoLastVertex()
+{
+    BoardInput* in = m_w->input();
+    Carving* fig = in->m_figure;
+    Vertex* last = fig ? fig->last(Vertex::Outline) : nullptr;
+    if (!last)
+        return;
+    command(tr("Undo Last Vertex"), [&] {
+        if (!fig->delVertex(last))
+            return false;
+        Vertex* now = fig->last(Vertex::Outline);
+        in->m_fig.extend = now;
+        if (now && now->form() == Vertex::LineForm)
+            now->_setForm(Vertex::BezierForm, true);
+        return true;
+    }, false);
+    refresh(false);
+}
+
+void CanvasCommands::toggleIntersect()
+{
+    BoardInput* in = m_w->input();
+    Vertex* v = in->m_figure ? in->m_figure->last(Vertex::Outline) : nullptr;
+    if (!v || (v->intersect() != Vertex::Corner && v->intersect() != Vertex::Tangent))
+        return;
+    command(tr("Toggle Intersect"), [&] {
+        if (v->intersect() == Vertex::Corner) {
+            v->_setIntersect(Vertex::Tangent, true);
+        } else {
+            v->_setIntersect(Vertex::Corner, true);
+            if (m_w->currentTool() == 9)
+                v->setNextBezierControlPoint(v->x().value(), v->y().value(), nullptr);
+        }
+        return true;
+    }, false);
+    refresh(false);
+}
+
+void CanvasCommands::endSmartBezierTool()
+{
+    cancelAction();
+    m_w->input()->endTool(false);
+}
+
+void CanvasCommands::toggleKeepOut()
+{
+    m_w->setKeepOutShown(!m_w->keepOutShown());
+    m_w->update(true);
+}
+
+void CanvasCommands::setLineToolMenu()
+{
+    m_menu->clear();
+    addItem(m_menu, tr("Toggle Intersect"), SLOT(toggleIntersect()));
+    addItem(m_menu, tr("Undo Last Vertex"), SLOT(undoLastVertex()));
+    addItem(m_menu, tr("End Tool"), SLOT(endSmartBezierTool()));
 }

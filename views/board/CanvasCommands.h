@@ -46,6 +46,8 @@ public:
     // is the carving the press found under the click (may be null).
     void setContextMenu(const QPoint& pos, Carving* pressed);
     QMenu* contextMenu() const { return m_menu; }
+    // The menu of a smart Bezier in progress.
+    void setLineToolMenu();
     QMenu* formMenu() const { return m_formMenu; }
     QMenu* intersectMenu() const { return m_intersectMenu; }
     QMenu* orientMenu() const { return m_orientMenu; }
@@ -95,6 +97,10 @@ public:
     Vertex* splitCarving(Carving* c, bool distanceVertex);
     bool splitBezier(Vertex* v);
     bool doBreak(Vertex* v);
+    // Cuts out the stretch of c's outline between the crossings around the
+    // click (clickX, clickY) with the face's other selected outlines and
+    // itself; false when nothing was cut.
+    bool doTrim(Carving* c);
     // Cancels a pending attachment or line carving; true when one was.
     bool cancelAction();
     // A left click of an editing tool: on a label (length, angle, radius),
@@ -151,6 +157,12 @@ public slots:
     void splitVertex();
     void breakVertex();
     void delVertex();
+    // The line carving under construction: its last point taken back, the
+    // join at its last point switched, the drawing ended.
+    void undoLastVertex();
+    void toggleIntersect();
+    void endSmartBezierTool();
+    void toggleKeepOut();
 
 protected:
     void timerEvent(QTimerEvent* e) override;

@@ -740,3 +740,88 @@ TEST(CanvasCommands, TheClosestEdgeIsTheNearestReferenceLine)
         EXPECT_NEAR(d.value(), row.dist, 1e-9);
     }
 }
+
+TEST(CanvasCommands, TrimCutsTheStretchBetweenTheCrossingsAroundTheClick)
+{
+    Canvas c;
+    Carving* a = rectangle(c);
+    c.host.tool = CanvasTool::Rectangle;
+    c.drag(c.pixel(200, 100), c.pixel(300, 180));
+    c.host.tool = CanvasTool::Pointer;
+    c.view->commands()->editSelectAll();
+    ASSERT_EQ(c.carvings().size(), 2);
+    const QByteArray before = c.bytes();
+
+    // A's right side, between its crossing with B's top and A's corner.
+    c.host.tool = CanvasTool::Trim;
+    c.click(c.pixel(250, 125));
+    c.host.tool = CanvasTool::Pointer;
+    EXPECT_TRUE(c.host.later.isEmpty()) << c.host.later.join(',').toStdString();
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Trim Carving"));
+    const QList<Carving*> now = c.carvings();
+    EXPECT_FALSE(now.contains(a));
+    ASSERT_EQ(now.size(), 2);
+    // What is left of A is open at the crossing above the click: the
+    // stretch under the click is gone.
+    Carving* piece = nullptr;
+    for (Carving* k : now)
+        if (outline(k).front().x > 249 && outline(k).front().x < 252)
+            piece = k;
+    ASSERT_TRUE(piece);
+    const std::vector<D<double>> left = outline(piece);
+    EXPECT_NEAR(left.front().y, 100.5, 1);
+    for (size_t i = 1; i < left.size(); ++i) {
+        const bool alongRight = std::abs(left[i - 1].x - 250.5) < 1 && std::abs(left[i].x - 250.5) < 1;
+        const double lo = std::min(left[i - 1].y, left[i].y), hi = std::max(left[i - 1].y, left[i].y);
+        EXPECT_FALSE(alongRight && lo < 125 && hi > 125) << "a segment still runs under the click";
+    }
+    const QByteArray trimmed = c.bytes();
+    { SCOPED_TRACE(__LINE__); expectUndoRedo(c, before, trimmed); }
+}
+
+TEST(CanvasCommands, ASmartBezierInProgressOffersItsOwnMenu)
+{
+    Canvas c;
+    c.host.tool = CanvasTool::SmartBezier;
+    c.click(c.pixel(100, 50));
+    c.click(c.pixel(200, 60));
+    c.click(c.pixel(250, 150));
+    Carving* fig = c.view->input()->figure();
+    ASSERT_TRUE(fig);
+    EXPECT_EQ(rightClickMenu(c, c.pixel(300, 150)).toStdString(), "Toggle Intersect|Undo Last Vertex|End Tool");
+    CanvasCommands* k = c.view->commands();
+
+    Vertex* last = fig->last(Vertex::Outline);
+    ASSERT_TRUE(last);
+    const Vertex::Intersect join = last->intersect();
+    k->toggleIntersect();
+    EXPECT_NE(last->intersect(), join);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Toggle Intersect"));
+    EXPECT_EQ(c.view->input()->figure(), fig);
+
+    int points = 0;
+    for (Vertex* v : fig->vertices())
+        points += v->type() == Vertex::Outline;
+    const QByteArray full = c.bytes();
+    k->undoLastVertex();
+    int left = 0;
+    for (Vertex* v : fig->vertices())
+        left += v->type() == Vertex::Outline;
+    EXPECT_EQ(left, points - 1);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Undo Last Vertex"));
+    // Undo ends the drawing and brings the point back.
+    k->editUndo();
+    EXPECT_EQ(c.bytes(), full);
+    EXPECT_FALSE(c.view->input()->figure());
+
+    k->endSmartBezierTool();
+    EXPECT_FALSE(c.view->input()->figure());
+    EXPECT_EQ(c.host.tool, CanvasTool::Pointer);
+
+    // The keep-out display flips each time.
+    const bool shown = c.view->keepOutShown();
+    k->toggleKeepOut();
+    EXPECT_NE(c.view->keepOutShown(), shown);
+    k->toggleKeepOut();
+    EXPECT_EQ(c.view->keepOutShown(), shown);
+}
