@@ -603,6 +603,7 @@ bool CanvasCommands::doAction(ActionId id, const QString& name, int)
         if (nodes.isEmpty())
             break;
         command(name, [&] {
+            QList<CarvingGroup*> parents;
             for (CarvingNode* n : nodes) {
                 // A node inside a removed group went with it.
                 bool inside = false;
@@ -610,10 +611,25 @@ bool CanvasCommands::doAction(ActionId id, const QString& name, int)
                     inside = inside || (o != n && o->isGroup() && n->isChildOf(o));
                 if (inside)
                     continue;
-                if (n->remove(true))
+                CarvingGroup* parent = n->parent();
+                if (n->remove(true)) {
                     changed = true;
-                else
+                    if (parent && !parents.contains(parent))
+                        parents.append(parent);
+                } else {
                     result = false;
+                }
+            }
+            // A group whose members were all deleted goes too (the members of
+            // a group just made are selected, the group itself is not): no
+            // empty group is left behind.
+            for (int i = 0; i < parents.size(); ++i) {
+                CarvingGroup* g = parents[i];
+                if (!g->children().isEmpty())
+                    continue;
+                CarvingGroup* up = g->parent();
+                if (g->remove(true) && up && !parents.contains(up))
+                    parents.append(up);
             }
             return changed;
         }, false);

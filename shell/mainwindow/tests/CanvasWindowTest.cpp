@@ -138,6 +138,21 @@ TEST(CanvasWindow, EditMenuCommandsActOnTheActiveCanvasAsOneStepEach)
     EXPECT_EQ(canvas->document()->undoName(), QStringLiteral("Delete"));
     t.w.editUndo();
     EXPECT_EQ(b->nodes(TopFace).size(), 2);
+
+    // Group Together, the window redrawn and refreshed, then Delete: the
+    // group is still the selection and goes whole.
+    t.w.editSelectAllAction->trigger();
+    t.w.groupCarvingsAction_activated();
+    EXPECT_EQ(canvas->document()->undoName(), QStringLiteral("Group Together"));
+    ASSERT_EQ(b->nodes(TopFace).size(), 1);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        canvas->updateGL();
+        QTest::qWait(20);
+    }
+    t.w.editDelete();
+    EXPECT_EQ(canvas->document()->undoName(), QStringLiteral("Delete"));
+    EXPECT_TRUE(b->nodes(TopFace).isEmpty());
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -825,3 +825,25 @@ TEST(CanvasCommands, ASmartBezierInProgressOffersItsOwnMenu)
     k->toggleKeepOut();
     EXPECT_EQ(c.view->keepOutShown(), shown);
 }
+
+TEST(CanvasCommands, DeleteRightAfterGroupDeletesTheGroupWhole)
+{
+    Canvas c;
+    rectangle(c);
+    c.host.tool = CanvasTool::Rectangle;
+    c.drag(c.pixel(300, 50), c.pixel(350, 150));
+    c.host.tool = CanvasTool::Pointer;
+    CanvasCommands* k = c.view->commands();
+    k->editSelectAll();
+    c.view->updateGL();
+    k->makeGroup();
+    c.view->updateGL();
+    const QByteArray grouped = c.bytes();
+    QTest::keyClick(c.view, Qt::Key_Delete);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Delete"));
+    EXPECT_TRUE(c.carvings().isEmpty());
+    // No empty group is left behind.
+    EXPECT_TRUE(c.board->nodes(Face(0)).isEmpty());
+    const QByteArray deleted = c.bytes();
+    { SCOPED_TRACE(__LINE__); expectUndoRedo(c, grouped, deleted); }
+}
