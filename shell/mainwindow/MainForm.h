@@ -125,6 +125,9 @@ public:
 
     // ---- document windows ----
     BoardWin* activeWin() const;
+    // The active board's unit name ("in" or "cm"; empty without a board);
+    // `metric`, when given, is set only when there is a board.
+    QString getBoardSystem(bool* metric = nullptr) const;
     BoardWin* slaveWin() const;
     void setActiveWin(BoardWin* canvas);
     // The document windows in tab or creation order.

@@ -106,7 +106,10 @@ TEST(CanvasWindow, EditMenuCommandsActOnTheActiveCanvasAsOneStepEach)
 {
     SKIP_WITHOUT_X();
     Window t;
-    // Without a document every command does nothing.
+    // Without a document every command does nothing, and there is no unit.
+    bool metric = true;
+    EXPECT_EQ(t.w.getBoardSystem(&metric), QString());
+    EXPECT_TRUE(metric);
     t.w.editUndo();
     t.w.editPaste();
     t.w.editSelectAll();
@@ -118,6 +121,12 @@ TEST(CanvasWindow, EditMenuCommandsActOnTheActiveCanvasAsOneStepEach)
     ASSERT_TRUE(canvas);
     canvas->updateGL();
     EXPECT_FALSE(t.w.editUndoAction->isEnabled());
+    EXPECT_EQ(t.w.getBoardSystem(&metric), QStringLiteral("in"));
+    EXPECT_FALSE(metric);
+    b->measureSystem = Centimeters;
+    EXPECT_EQ(t.w.getBoardSystem(&metric), QStringLiteral("cm"));
+    EXPECT_TRUE(metric);
+    b->measureSystem = Inches;
 
     t.w.editCopyAction->trigger();
     ASSERT_TRUE(t.w.editPasteAction->isEnabled());
