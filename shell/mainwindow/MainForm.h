@@ -139,6 +139,9 @@ public:
 
     // ---- document windows ----
     BoardWin* activeWin() const;
+    // The active board's unit name ("in" or "cm"; empty without a board);
+    // `metric`, when given, is set only when there is a board.
+    QString getBoardSystem(bool* metric = nullptr) const;
     BoardWin* slaveWin() const;
     void setActiveWin(BoardWin* canvas);
     // The document windows in tab or creation order.
@@ -219,6 +222,7 @@ public:
     QAction* toolAction(int tool) const;
     int toolNumber(const QAction* action) const;
     bool resetToolOn() const override { return resetTool; }
+    bool autoJoinOn() const override { return autoJoin(); }
     void unavailable(const QString& command) override { laterWindow(LaterWindow::CanvasCommands, command); }
     bool askValue(ValueAsk& ask) override;
     void addWindowActions(QMenu* menu, bool twoSided) override;

@@ -232,3 +232,15 @@ void MainForm::refreshCarvingList()
     if (m_carvList)
         m_carvList->list()->refresh();
 }
+
+QString MainForm::getBoardSystem(bool* metric) const
+{
+    BoardWin* w = activeWin();
+    Board* b = w ? w->board() : nullptr;
+    if (!b)
+        return QString();
+    const bool cm = b->measureSystem == Centimeters;
+    if (metric)
+        *metric = cm;
+    return cm ? QStringLiteral("cm") : QStringLiteral("in");
+}

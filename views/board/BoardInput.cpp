@@ -456,6 +456,12 @@ IM BoardInput::mousePress(QMouseEvent* e)
 
 IM BoardInput::rightPress(QMouseEvent* e, bool middle, bool& cancel)
 {
+    if (!middle && m_figure && tool() == SmartBezier && inMainWindow()) {
+        CanvasCommands* commands = m_w->commands();
+        commands->setLineToolMenu();
+        commands->contextMenu()->popup(m_w->mapToGlobal(e->position().toPoint()));
+        return IM(0);
+    }
     if (m_attachPending || m_figure) {
         cancelLineCarving();
         m_attachPending = false;
@@ -509,9 +515,7 @@ IM BoardInput::rightPress(QMouseEvent* e, bool middle, bool& cancel)
 IM BoardInput::leftPress(QMouseEvent* e, bool&)
 {
     if (m_attachPending) {
-        m_attachPending = false;
-        if (CanvasHost* h = m_w->host())
-            h->unavailable(QStringLiteral("Attach"));
+        m_w->commands()->finishAttach(e->position().toPoint());
         return IM(0);
     }
     m_press = m_figure ? m_w->mapCoord(m_press.screenX, m_press.screenY, m_figure->board(), int(m_figure->face()))
@@ -696,12 +700,18 @@ IM BoardInput::leftPress(QMouseEvent* e, bool&)
         if (!m_w->commands()->toolClick(tool(), pickKind(m_press), v, c, m_pressPos, m_press.x, m_press.y))
             if (CanvasHost* h = m_w->host())
                 h->unavailable(QStringLiteral("Canvas command"));
-        return IM(0);
+        return IM(m_attachPending ? PressAttach : 0);
     }
     case EditAttach:
+    case RemoveAttachAction: {
+        CanvasCommands* commands = m_w->commands();
+        commands->menuPick = m_press.pickIndex;
+        commands->clickPos = m_pressPos;
+        commands->edAttach(A == RemoveAttachAction ? 1 : 0);
+        return IM(0);
+    }
     case MoveAttachHandle:
-    case RemoveAttachAction:
-        // Attachments typed in are not part of this canvas yet.
+        // The placement dimensions' nearest edges are not kept per carving.
         if (CanvasHost* h = m_w->host())
             h->unavailable(QStringLiteral("Attachment"));
         return IM(0);
@@ -1283,8 +1293,7 @@ bool BoardInput::mouseRelease(QMouseEvent* e, IM mode)
         m_w->update(false);
         return true;
     case DragAttach:
-        if (CanvasHost* h = m_w->host())
-            h->unavailable(QStringLiteral("Set Attachment"));
+        m_w->commands()->finishAttach(e->position().toPoint());
         return true;
     case PullTangent:
         if (m_dragged) {

@@ -67,6 +67,8 @@ public:
     virtual void setTool(int) {}
     // Whether finishing a drawing goes back to the pointer tool.
     virtual bool resetToolOn() const { return true; }
+    // Whether trimming joins the ends the trim leaves at one place.
+    virtual bool autoJoinOn() const { return true; }
     // A command whose window this version does not have yet.
     virtual void unavailable(const QString&) {}
     // Asks the user for a hole or keyhole on the board's face, a new one or

@@ -229,8 +229,11 @@ void CanvasCommands::setContextMenu(const QPoint& pos, Carving* pressed)
     case BoardWin::PickAttachLabel:
     case BoardWin::PickAdvAttachX:
     case BoardWin::PickAdvAttachY:
-        // Attachments are edited with the attach tool's commands.
         menuPick = at.pickIndex;
+        addItem(m_menu, tr("Edit Attachment..."), SLOT(edAttach(int)), 0);
+        if (K == BoardWin::PickAttachLabel)
+            addItem(m_menu, tr("Remove Attachment"), SLOT(edAttach(int)), 1);
+        m_menu->addSeparator();
         break;
     case BoardWin::PickLengthLabel:
         if (v) {
@@ -268,7 +271,15 @@ void CanvasCommands::setContextMenu(const QPoint& pos, Carving* pressed)
             Carving* c = carvingOf(v);
             bool added = false;
             const bool envelopeOwn = c->board() && c->board()->envelopeBoard && c->envelope;
+            if (K == BoardWin::PickArcCentre && v->centerPt()) {
+                addItem(m_menu, tr("Attach"), SLOT(attach(int)), 1);
+                m_menu->addSeparator();
+            }
             if (K == BoardWin::PickVertex) {
+                if (v->isConstrainable()) {
+                    addItem(m_menu, tr("Attach"), SLOT(attach(int)), 0);
+                    added = true;
+                }
                 if (c->type == Carving::VectorOutline) {
                     if (v->type() == Vertex::Outline || v->type() == Vertex::Placed) {
                         // On an envelope's own board the outline keeps its
@@ -439,7 +450,9 @@ bool CanvasCommands::toolClick(int tool, int pickKind, Vertex* v, Carving* c, co
         menuVertex = v;
         if (!v)
             return false;
-        if (tool == 31)
+        if (tool == 24)
+            attach(0);
+        else if (tool == 31)
             delVertex();
         else if (tool == 32)
             setIntersect(v->intersect() == Vertex::Tangent ? Vertex::Corner : Vertex::Tangent);
@@ -451,6 +464,10 @@ bool CanvasCommands::toolClick(int tool, int pickKind, Vertex* v, Carving* c, co
     }
     if (!c)
         return false;
+    if (tool == 19) {
+        doTrim(c); // a click where nothing crosses cuts nothing
+        return true;
+    }
     if (tool != 23 && tool != 25) {
         // The segment under the click.
         int position = 0;
@@ -586,6 +603,7 @@ bool CanvasCommands::doAction(ActionId id, const QString& name, int)
         if (nodes.isEmpty())
             break;
         command(name, [&] {
+            QList<CarvingGroup*> parents;
             for (CarvingNode* n : nodes) {
                 // A node inside a removed group went with it.
                 bool inside = false;
@@ -593,10 +611,25 @@ bool CanvasCommands::doAction(ActionId id, const QString& name, int)
                     inside = inside || (o != n && o->isGroup() && n->isChildOf(o));
                 if (inside)
                     continue;
-                if (n->remove(true))
+                CarvingGroup* parent = n->parent();
+                if (n->remove(true)) {
                     changed = true;
-                else
+                    if (parent && !parents.contains(parent))
+                        parents.append(parent);
+                } else {
                     result = false;
+                }
+            }
+            // A group whose members were all deleted goes too (the members of
+            // a group just made are selected, the group itself is not): no
+            // empty group is left behind.
+            for (int i = 0; i < parents.size(); ++i) {
+                CarvingGroup* g = parents[i];
+                if (!g->children().isEmpty())
+                    continue;
+                CarvingGroup* up = g->parent();
+                if (g->remove(true) && up && !parents.contains(up))
+                    parents.append(up);
             }
             return changed;
         }, false);
@@ -1280,4 +1313,326 @@ void CanvasCommands::delVertex()
     }, false);
     if (ok)
         refresh(true);
+}
+
+// ---------------------------------------------------------------- attachments
+
+Carving* CanvasCommands::pointToCarving(ConsPoint* p)
+{
+    if (auto* v = dynamic_cast<Vertex*>(p))
+        return carvingOf(v);
+    if (auto* c = dynamic_cast<Vertex::CenterPt*>(p))
+        return carvingOf(c->vertex);
+    return nullptr;
+}
+
+Carving* CanvasCommands::distConsCarving(DistanceCons* cons)
+{
+    if (!cons)
+        return nullptr;
+    ConsPoint* p = cons->point(0);
+    return pointToCarving(p && p->readOnly ? cons->point(1) : p);
+}
+
+double CanvasCommands::attachDist(ConsPoint* a, ConsPoint* b, int axis)
+{
+    Carving* c = pointToCarving(a);
+    if (!c)
+        c = pointToCarving(b);
+    const float d = axis == 1 ? float(double(b->x) - double(a->x)) : float(double(b->y) - double(a->y));
+    return double(d / upmOf(c));
+}
+
+ConsPoint* CanvasCommands::closestEdge(Board* b, int face, Dim x, Dim y, int axis, Dim* dist)
+{
+    if (!b || face < 0 || face >= faceCount)
+        return nullptr;
+    const Face f = Face(face);
+    // Origin's lines first, then the far corner's, then the centre's; a
+    // later line wins only when strictly closer.
+    const Board::Anchor order[] = {Board::Origin, Board::FarCorner, Board::Centre};
+    ConsPoint* best = nullptr;
+    double bestD = 0;
+    for (Board::Anchor a : order) {
+        ConsPoint* p = b->anchor(f, a);
+        for (int lineAxis = 1; lineAxis <= 2; ++lineAxis) {
+            if (axis != 0 && axis != lineAxis)
+                continue;
+            const double d = std::fabs(lineAxis == 1 ? double(p->x) - double(x) : double(p->y) - double(y));
+            if (!best || d < bestD) {
+                best = p;
+                bestD = d;
+            }
+        }
+    }
+    if (dist)
+        *dist = Dim(bestD);
+    return best;
+}
+
+ConsPoint* CanvasCommands::attachmentPoint(Vertex* v, Board* b, int face, Dim x, Dim y, int* axis)
+{
+    Carving* c = carvingOf(v);
+    if (!c || !b || c->board() != b || int(c->face()) != face)
+        return nullptr;
+    ConsPoint* p = closestEdge(b, face, x, y, 0);
+    if (p && axis)
+        *axis = std::fabs(double(p->x) - double(x)) < std::fabs(double(p->y) - double(y)) ? 1 : 2;
+    return p;
+}
+
+void CanvasCommands::attach(int which)
+{
+    Vertex* v = menuVertex;
+    if (!v)
+        return;
+    Carving* c = carvingOf(v);
+    // The target is offered where the command was given: the right click
+    // that opened the menu, or the attach tool's press.
+    const BoardPixel px = m_w->mapCoord(clickPos.x(), clickPos.y(), c ? c->board() : nullptr, c ? int(c->face()) : -1);
+    attachCarving = c;
+    attachPoint = which ? static_cast<ConsPoint*>(v->centerPt()) : v;
+    attachTarget = attachmentPoint(v, px.board, px.face, px.x, px.y, &attachAxis);
+    if (attachPoint && attachTarget) {
+        m_w->input()->m_attachPending = true;
+        m_w->update(false);
+    }
+}
+
+void CanvasCommands::finishAttach(const QPoint& pos)
+{
+    BoardInput* in = m_w->input();
+    if (!in->m_attachPending)
+        return;
+    in->m_attachPending = false;
+    if (setAttachment(pos, attachPoint, attachTarget, attachAxis))
+        refresh(true);
+    m_w->update(false);
+}
+
+bool CanvasCommands::setAttachment(const QPoint& pos, ConsPoint* a, ConsPoint* b, int axis)
+{
+    CanvasHost* h = m_w->host();
+    if (!h || !a || !b)
+        return false;
+    Carving* ca = pointToCarving(a);
+    Carving* cb = pointToCarving(b);
+    const float upm = upmOf(ca ? ca : cb);
+    double d = attachDist(a, b, axis);
+    // The constraint runs from the lower point to the higher one, so that
+    // its value is never negative.
+    if (d < 0) {
+        d = -d;
+        std::swap(a, b);
+        std::swap(ca, cb);
+    }
+    CanvasHost::ValueAsk ask;
+    ask.pos = m_w->mapToGlobal(pos);
+    ask.allowVars = true;
+    ask.value = d;
+    ask.precision = 3;
+    ask.defaultValue = Dim(d * double(upm));
+    if (!h->askValue(ask))
+        return false;
+    if (!ask.chosen && !ask.valid)
+        return false;
+    const double wanted = ask.chosen ? double(ask.chosen->value) : double(float(ask.typed) * upm);
+    DistanceCons* made = nullptr;
+    const bool ok = command(QStringLiteral("Set Attachment"), [&] {
+        Undo* u = undoStack();
+        const auto along = [axis](ConsPoint* p) { return axis == 1 ? double(p->x) : double(p->y); };
+        const double shift = wanted - (along(b) - along(a));
+        // Pre-place the carvings so that the solver has little to do: the
+        // higher point's carving moves up by the shortfall, the lower one's
+        // down.
+        const auto place = [&](Carving* c, bool second) {
+            if (!c)
+                return;
+            const double by = second ? shift : -shift;
+            c->offset(axis == 1 ? Dim(by) : Dim(0.0), axis == 1 ? Dim(0.0) : Dim(by));
+        };
+        place(ca, false);
+        if (cb != ca)
+            place(cb, true);
+        ConsValue* value = ask.chosen ? ask.chosen : ConsValue::global(Dim(wanted), true);
+        made = new DistanceCons(a, b, value, axis == 1 ? Constraint::X : Constraint::Y, u);
+        if (!made->activate(SolveFull, u))
+            return false;
+        return (!ca || ca->recenter()) && (!cb || cb->recenter());
+    });
+    if (!ok) {
+        constraintError();
+        return false;
+    }
+    return true;
+}
+
+bool CanvasCommands::editAttachment(const QPoint& pos, DistanceCons* cons)
+{
+    if (!cons)
+        return false;
+    ValueEdit e;
+    e.stepName = tr("Edit Attachment");
+    e.cons = cons;
+    e.valueIndex = 2;
+    e.carving = distConsCarving(cons);
+    e.present = double(cons->val(2)->value);
+    e.shown = double(float(e.present) / upmOf(e.carving));
+    ConsPoint* a = cons->point(0);
+    ConsPoint* b = cons->point(1);
+    const Constraint::Axis axis = cons->axis;
+    e.make = [a, b, axis](ConsValue* value, Undo* u) -> Constraint* { return new DistanceCons(a, b, value, axis, u); };
+    clickPos = pos;
+    return e.carving && valueEdit(e);
+}
+
+void CanvasCommands::edAttach(int remove)
+{
+    const auto& picks = m_w->picks();
+    if (menuPick < 0 || size_t(menuPick) >= picks.size())
+        return;
+    const auto& pick = picks[size_t(menuPick)];
+    if (pick.id != BoardWin::PickAttachLabel)
+        return; // a placement dimension's nearest edge is not kept per carving
+    auto* cons = static_cast<DistanceCons*>(pick.data);
+    if (!cons)
+        return;
+    if (remove) {
+        command(tr("Remove Attachment"), [&] {
+            cons->remove(undoStack());
+            return true;
+        });
+        refresh(true);
+        return;
+    }
+    editAttachment(clickPos, cons);
+}
+
+// ---------------------------------------------------------------- trim
+
+bool CanvasCommands::doTrim(Carving* c)
+{
+    if (!c || c->type == Carving::Circle || !c->board())
+        return false;
+    Board* b = c->board();
+    const Face f = c->face();
+    const bool ok = command(QStringLiteral("Trim Carving"), [&] {
+        SmPath* path = c->getSmPath();
+        if (!path)
+            return false;
+        path->clearIntersectionInfo();
+        QList<Carving*> selected;
+        CarvingIterator it(b->nodes(f), CarvingNodeIterator::SelectedOnly);
+        for (Carving* o = it.toFirst(); o; o = it.next()) {
+            selected.append(o);
+            if (o != c)
+                if (SmPath* cutter = o->getSmPath())
+                    path->intersect(cutter);
+        }
+        path->intersect();
+        SmPath before, after;
+        if (!path->splitPath(int(clickX.value()), int(clickY.value()), &before, &after))
+            return false;
+        QList<Carving*> old;
+        CarvingIterator all(b->nodes(f));
+        for (Carving* o = all.toFirst(); o; o = all.next())
+            old.append(o);
+        if (!c->split(&before, &after, Carving::BezierStart::Untouched))
+            return false;
+        CarvingIterator now(b->nodes(f));
+        for (Carving* o = now.toFirst(); o; o = now.next())
+            if (!old.contains(o) && o->isSelected())
+                selected.append(o);
+        selected.removeAll(c);
+        c->remove(true);
+        CanvasHost* h = m_w->host();
+        if (!h || h->autoJoinOn()) {
+            // The ends the trim left at one place are joined again.
+            QList<Vertex*> ends;
+            for (Carving* o : std::as_const(selected)) {
+                if (Vertex* first = o->first(Vertex::Outline))
+                    ends.append(first);
+                if (Vertex* last = o->last(Vertex::Outline))
+                    ends.append(last);
+            }
+            while (ends.size() >= 2) {
+                Vertex* v = ends.takeFirst();
+                for (int i = 0; i < ends.size(); ++i) {
+                    Vertex* w = ends[i];
+                    if (w == v || w->x() != v->x() || w->y() != v->y())
+                        continue;
+                    for (Vertex* j : {v, w})
+                        if (j->intersect() == Vertex::Tangent)
+                            j->_setIntersect(Vertex::Corner, true);
+                    v->connect(w);
+                    ends.removeAt(i);
+                    break;
+                }
+            }
+        }
+        return true;
+    });
+    if (ok)
+        refresh(true);
+    return ok;
+}
+
+// ---------------------------------------------------------------- line tools
+
+void CanvasCommands::undoLastVertex()
+{
+    BoardInput* in = m_w->input();
+    Carving* fig = in->m_figure;
+    Vertex* last = fig ? fig->last(Vertex::Outline) : nullptr;
+    if (!last)
+        return;
+    command(tr("Undo Last Vertex"), [&] {
+        if (!fig->delVertex(last))
+            return false;
+        Vertex* now = fig->last(Vertex::Outline);
+        in->m_fig.extend = now;
+        if (now && now->form() == Vertex::LineForm)
+            now->_setForm(Vertex::BezierForm, true);
+        return true;
+    }, false);
+    refresh(false);
+}
+
+void CanvasCommands::toggleIntersect()
+{
+    BoardInput* in = m_w->input();
+    Vertex* v = in->m_figure ? in->m_figure->last(Vertex::Outline) : nullptr;
+    if (!v || (v->intersect() != Vertex::Corner && v->intersect() != Vertex::Tangent))
+        return;
+    command(tr("Toggle Intersect"), [&] {
+        if (v->intersect() == Vertex::Corner) {
+            v->_setIntersect(Vertex::Tangent, true);
+        } else {
+            v->_setIntersect(Vertex::Corner, true);
+            if (m_w->currentTool() == 9)
+                v->setNextBezierControlPoint(v->x().value(), v->y().value(), nullptr);
+        }
+        return true;
+    }, false);
+    refresh(false);
+}
+
+void CanvasCommands::endSmartBezierTool()
+{
+    cancelAction();
+    m_w->input()->endTool(false);
+}
+
+void CanvasCommands::toggleKeepOut()
+{
+    m_w->setKeepOutShown(!m_w->keepOutShown());
+    m_w->update(true);
+}
+
+void CanvasCommands::setLineToolMenu()
+{
+    m_menu->clear();
+    addItem(m_menu, tr("Toggle Intersect"), SLOT(toggleIntersect()));
+    addItem(m_menu, tr("Undo Last Vertex"), SLOT(undoLastVertex()));
+    addItem(m_menu, tr("End Tool"), SLOT(endSmartBezierTool()));
 }

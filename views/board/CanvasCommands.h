@@ -46,6 +46,8 @@ public:
     // is the carving the press found under the click (may be null).
     void setContextMenu(const QPoint& pos, Carving* pressed);
     QMenu* contextMenu() const { return m_menu; }
+    // The menu of a smart Bezier in progress.
+    void setLineToolMenu();
     QMenu* formMenu() const { return m_formMenu; }
     QMenu* intersectMenu() const { return m_intersectMenu; }
     QMenu* orientMenu() const { return m_orientMenu; }
@@ -63,10 +65,42 @@ public:
     static AngleCons* angleConstraint(ConsPoint* a, ConsPoint* b, ConsPoint* c);
     static int currentOrient(Vertex* v);
     void constraintError();
+    // ---- attachments ----
+    // The carving a solver point belongs to: a vertex's, or the carving of
+    // an arc centre's vertex; null for a board's reference points.
+    static Carving* pointToCarving(ConsPoint* p);
+    // The carving an attachment moves: that of its first point, or of its
+    // second when the first is read-only.
+    static Carving* distConsCarving(DistanceCons* cons);
+    // b minus a along the axis (1 x, else y), in the measure of the board.
+    static double attachDist(ConsPoint* a, ConsPoint* b, int axis);
+    // The face's reference point whose line (axis 0 both, 1 x lines, 2 y
+    // lines) lies nearest to (x, y), with its distance.
+    static ConsPoint* closestEdge(Board* b, int face, Dim x, Dim y, int axis, Dim* dist = nullptr);
+    // The reference point an attachment of `v` made at board point (x, y)
+    // goes to, and its axis; null when the point is on another board or
+    // face.
+    static ConsPoint* attachmentPoint(Vertex* v, Board* b, int face, Dim x, Dim y, int* axis);
+    // Finishes a pending attachment at widget pixel `pos`.
+    void finishAttach(const QPoint& pos);
+    // Asks the distance at `pos` and attaches a to b along the axis; the
+    // caller holds the undo step. False when cancelled or refused.
+    bool setAttachment(const QPoint& pos, ConsPoint* a, ConsPoint* b, int axis);
+    // Asks a new distance for an attachment (caller holds the step).
+    bool editAttachment(const QPoint& pos, DistanceCons* cons);
+    // The attachment the pending command makes.
+    Carving* attachCarving = nullptr;
+    ConsPoint* attachPoint = nullptr;
+    ConsPoint* attachTarget = nullptr;
+    int attachAxis = 0;
     // ---- vertex commands ----
     Vertex* splitCarving(Carving* c, bool distanceVertex);
     bool splitBezier(Vertex* v);
     bool doBreak(Vertex* v);
+    // Cuts out the stretch of c's outline between the crossings around the
+    // click (clickX, clickY) with the face's other selected outlines and
+    // itself; false when nothing was cut.
+    bool doTrim(Carving* c);
     // Cancels a pending attachment or line carving; true when one was.
     bool cancelAction();
     // A left click of an editing tool: on a label (length, angle, radius),
@@ -112,6 +146,8 @@ public slots:
     void editLength(int remove);
     void editAngle(int remove);
     void editRadius(int remove);
+    void attach(int which);
+    void edAttach(int remove);
     void orientSelected(int which);
     void setForm(int form);
     void setIntersect(int join);
@@ -121,6 +157,12 @@ public slots:
     void splitVertex();
     void breakVertex();
     void delVertex();
+    // The line carving under construction: its last point taken back, the
+    // join at its last point switched, the drawing ended.
+    void undoLastVertex();
+    void toggleIntersect();
+    void endSmartBezierTool();
+    void toggleKeepOut();
 
 protected:
     void timerEvent(QTimerEvent* e) override;

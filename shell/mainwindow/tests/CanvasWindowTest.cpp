@@ -106,7 +106,10 @@ TEST(CanvasWindow, EditMenuCommandsActOnTheActiveCanvasAsOneStepEach)
 {
     SKIP_WITHOUT_X();
     Window t;
-    // Without a document every command does nothing.
+    // Without a document every command does nothing, and there is no unit.
+    bool metric = true;
+    EXPECT_EQ(t.w.getBoardSystem(&metric), QString());
+    EXPECT_TRUE(metric);
     t.w.editUndo();
     t.w.editPaste();
     t.w.editSelectAll();
@@ -118,6 +121,12 @@ TEST(CanvasWindow, EditMenuCommandsActOnTheActiveCanvasAsOneStepEach)
     ASSERT_TRUE(canvas);
     canvas->updateGL();
     EXPECT_FALSE(t.w.editUndoAction->isEnabled());
+    EXPECT_EQ(t.w.getBoardSystem(&metric), QStringLiteral("in"));
+    EXPECT_FALSE(metric);
+    b->measureSystem = Centimeters;
+    EXPECT_EQ(t.w.getBoardSystem(&metric), QStringLiteral("cm"));
+    EXPECT_TRUE(metric);
+    b->measureSystem = Inches;
 
     t.w.editCopyAction->trigger();
     ASSERT_TRUE(t.w.editPasteAction->isEnabled());
@@ -138,6 +147,21 @@ TEST(CanvasWindow, EditMenuCommandsActOnTheActiveCanvasAsOneStepEach)
     EXPECT_EQ(canvas->document()->undoName(), QStringLiteral("Delete"));
     t.w.editUndo();
     EXPECT_EQ(b->nodes(TopFace).size(), 2);
+
+    // Group Together, the window redrawn and refreshed, then Delete: the
+    // group is still the selection and goes whole.
+    t.w.editSelectAllAction->trigger();
+    t.w.groupCarvingsAction_activated();
+    EXPECT_EQ(canvas->document()->undoName(), QStringLiteral("Group Together"));
+    ASSERT_EQ(b->nodes(TopFace).size(), 1);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        canvas->updateGL();
+        QTest::qWait(20);
+    }
+    t.w.editDelete();
+    EXPECT_EQ(canvas->document()->undoName(), QStringLiteral("Delete"));
+    EXPECT_TRUE(b->nodes(TopFace).isEmpty());
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -149,11 +149,11 @@ TEST(CanvasCommands, TheContextMenuListsWhatLiesUnderTheMouse)
         {"empty face with a selection", c.pixel(350, 180),
          "Deselect All|Query Select|Board Settings...|-|Save|Save As..."},
         {"the midpoint handle of a side", pickPixel(c, BoardWin::PickVertex, v0->midpoint()),
-         "Insert Vertex|-|Deselect|Query Select|-|Save|Save As..."},
+         "Attach|Insert Vertex|-|Deselect|Query Select|-|Save|Save As..."},
         {"outline of the selected rectangle", c.pixel(100, 80),
          "Insert Vertex|Break Figure|[Orientation]|[Form]|-|Deselect|Query Select|-|Save|Save As..."},
         {"a corner", pickPixel(c, BoardWin::PickVertex, v1),
-         "Break Figure|Remove Vertex|-|Deselect|Query Select|-|Save|Save As..."},
+         "Attach|Break Figure|Remove Vertex|-|Deselect|Query Select|-|Save|Save As..."},
         {"a length label", pickPixel(c, BoardWin::PickLengthLabel, v0),
          "Edit Length...|-|Deselect|Query Select|-|Save|Save As..."},
     };
@@ -644,4 +644,206 @@ TEST(CanvasCommands, AnAngleIsShownAndHeldAtMostAHalfTurn)
     k->editAngle(1);
     EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Remove Angle"));
     EXPECT_FALSE(CanvasCommands::angleConstraint(k->consA, k->consB, k->consC));
+}
+
+TEST(CanvasCommands, TheAttachToolHoldsACornerAtATypedDistanceFromTheNearestEdge)
+{
+    Canvas c;
+    Carving* r = rectangle(c);
+    Vertex* corner = nullptr;
+    for (Vertex* v : r->vertices())
+        if (v->type() == Vertex::Outline && std::lround(v->x().value()) == 100 && std::lround(v->y().value()) == 50)
+            corner = v;
+    ASSERT_TRUE(corner);
+    const double x0 = corner->x().value(), y0 = corner->y().value();
+    ConsPoint* origin = c.board->anchor(Face(0), Board::Origin);
+    const auto attachAt = [&](double typed) {
+        c.host.typed = {typed};
+        c.host.tool = CanvasTool::Attach;
+        c.click(c.pixel(corner->x().value(), corner->y().value()));
+        c.host.tool = CanvasTool::Pointer;
+        // The second click finishes the attachment wherever it lands.
+        c.click(c.pixel(330, 120));
+    };
+
+    // Cancelled: nothing changes and no step is made.
+    const QByteArray before = c.bytes();
+    const int steps = c.steps();
+    c.host.tool = CanvasTool::Attach;
+    c.click(c.pixel(x0, y0));
+    c.click(c.pixel(330, 120));
+    EXPECT_EQ(c.bytes(), before);
+    EXPECT_EQ(c.steps(), steps);
+    // The corner lies half an inch above the face's bottom edge (nearer
+    // than the left edge): the pop-up shows that distance, and the
+    // constraint runs from the edge up to the corner.
+    ASSERT_EQ(c.host.asked.size(), 1);
+    EXPECT_NEAR(c.host.asked[0].value, y0 / 100, 1e-6);
+    EXPECT_TRUE(c.host.asked[0].allowVars);
+
+    attachAt(0.75);
+    EXPECT_EQ(c.steps(), steps + 1);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Set Attachment"));
+    EXPECT_TRUE(c.boxes.shown.isEmpty());
+    EXPECT_NEAR(corner->y().value(), 75, 0.05);
+    EXPECT_NEAR(corner->x().value(), x0, 0.05);
+    DistanceCons* cons = CanvasCommands::distConstraint(origin, corner, CanvasCommands::HeldEither);
+    EXPECT_FALSE(cons); // not a zero-valued hold
+    DistanceCons* held = nullptr;
+    for (int i = 0; i < corner->constraints.count(); ++i)
+        if (auto* d = dynamic_cast<DistanceCons*>(corner->constraints[i]); d && d->active && d->point(0) == origin)
+            held = d;
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->point(1), corner);
+    EXPECT_EQ(held->axis, Constraint::Y);
+    EXPECT_NEAR(double(held->val(2)->value), 75, 0.05);
+    EXPECT_EQ(CanvasCommands::distConsCarving(held), r);
+    const QByteArray set = c.bytes();
+    { SCOPED_TRACE(__LINE__); expectUndoRedo(c, before, set); }
+
+    // Another distance for the same corner and axis conflicts: refused,
+    // the board as it was.
+    attachAt(0.3);
+    EXPECT_EQ(c.boxes.shown,
+              QStringList{QStringLiteral("Constraint Error: The constraint you entered could not be completed because "
+                                         "it conflicts with another constraint.")});
+    EXPECT_EQ(c.bytes(), set);
+
+    // The attachment's distance typed anew moves the corner, one step.
+    c.host.typed = {1.0};
+    EXPECT_TRUE(c.view->commands()->editAttachment(c.pixel(200, 100), held));
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Edit Attachment"));
+    EXPECT_NEAR(corner->y().value(), 100, 0.05);
+    { SCOPED_TRACE(__LINE__); expectUndoRedo(c, set, c.bytes()); }
+}
+
+TEST(CanvasCommands, TheClosestEdgeIsTheNearestReferenceLine)
+{
+    Canvas c; // a 400 x 200 face: origin, centre (200, 100), far corner
+    struct Row
+    {
+        double x, y;
+        int axis;
+        Board::Anchor want;
+        double dist;
+    };
+    const Row rows[] = {
+        {30, 150, 0, Board::Origin, 30},     {390, 80, 0, Board::FarCorner, 10}, {190, 60, 1, Board::Centre, 10},
+        {190, 60, 2, Board::Centre, 40},    {100, 150, 2, Board::FarCorner, 50},
+        {100, 50, 0, Board::Origin, 50}, // a tie: the earlier line keeps it
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.x) + "," + std::to_string(row.y) + " axis " + std::to_string(row.axis));
+        Dim d = 0.0;
+        EXPECT_EQ(CanvasCommands::closestEdge(c.board, 0, Dim(row.x), Dim(row.y), row.axis, &d),
+                  c.board->anchor(Face(0), row.want));
+        EXPECT_NEAR(d.value(), row.dist, 1e-9);
+    }
+}
+
+TEST(CanvasCommands, TrimCutsTheStretchBetweenTheCrossingsAroundTheClick)
+{
+    Canvas c;
+    Carving* a = rectangle(c);
+    c.host.tool = CanvasTool::Rectangle;
+    c.drag(c.pixel(200, 100), c.pixel(300, 180));
+    c.host.tool = CanvasTool::Pointer;
+    c.view->commands()->editSelectAll();
+    ASSERT_EQ(c.carvings().size(), 2);
+    const QByteArray before = c.bytes();
+
+    // A's right side, between its crossing with B's top and A's corner.
+    c.host.tool = CanvasTool::Trim;
+    c.click(c.pixel(250, 125));
+    c.host.tool = CanvasTool::Pointer;
+    EXPECT_TRUE(c.host.later.isEmpty()) << c.host.later.join(',').toStdString();
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Trim Carving"));
+    const QList<Carving*> now = c.carvings();
+    EXPECT_FALSE(now.contains(a));
+    ASSERT_EQ(now.size(), 2);
+    // What is left of A is open at the crossing above the click: the
+    // stretch under the click is gone.
+    Carving* piece = nullptr;
+    for (Carving* k : now)
+        if (outline(k).front().x > 249 && outline(k).front().x < 252)
+            piece = k;
+    ASSERT_TRUE(piece);
+    const std::vector<D<double>> left = outline(piece);
+    EXPECT_NEAR(left.front().y, 100.5, 1);
+    for (size_t i = 1; i < left.size(); ++i) {
+        const bool alongRight = std::abs(left[i - 1].x - 250.5) < 1 && std::abs(left[i].x - 250.5) < 1;
+        const double lo = std::min(left[i - 1].y, left[i].y), hi = std::max(left[i - 1].y, left[i].y);
+        EXPECT_FALSE(alongRight && lo < 125 && hi > 125) << "a segment still runs under the click";
+    }
+    const QByteArray trimmed = c.bytes();
+    { SCOPED_TRACE(__LINE__); expectUndoRedo(c, before, trimmed); }
+}
+
+TEST(CanvasCommands, ASmartBezierInProgressOffersItsOwnMenu)
+{
+    Canvas c;
+    c.host.tool = CanvasTool::SmartBezier;
+    c.click(c.pixel(100, 50));
+    c.click(c.pixel(200, 60));
+    c.click(c.pixel(250, 150));
+    Carving* fig = c.view->input()->figure();
+    ASSERT_TRUE(fig);
+    EXPECT_EQ(rightClickMenu(c, c.pixel(300, 150)).toStdString(), "Toggle Intersect|Undo Last Vertex|End Tool");
+    CanvasCommands* k = c.view->commands();
+
+    Vertex* last = fig->last(Vertex::Outline);
+    ASSERT_TRUE(last);
+    const Vertex::Intersect join = last->intersect();
+    k->toggleIntersect();
+    EXPECT_NE(last->intersect(), join);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Toggle Intersect"));
+    EXPECT_EQ(c.view->input()->figure(), fig);
+
+    int points = 0;
+    for (Vertex* v : fig->vertices())
+        points += v->type() == Vertex::Outline;
+    const QByteArray full = c.bytes();
+    k->undoLastVertex();
+    int left = 0;
+    for (Vertex* v : fig->vertices())
+        left += v->type() == Vertex::Outline;
+    EXPECT_EQ(left, points - 1);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Undo Last Vertex"));
+    // Undo ends the drawing and brings the point back.
+    k->editUndo();
+    EXPECT_EQ(c.bytes(), full);
+    EXPECT_FALSE(c.view->input()->figure());
+
+    k->endSmartBezierTool();
+    EXPECT_FALSE(c.view->input()->figure());
+    EXPECT_EQ(c.host.tool, CanvasTool::Pointer);
+
+    // The keep-out display flips each time.
+    const bool shown = c.view->keepOutShown();
+    k->toggleKeepOut();
+    EXPECT_NE(c.view->keepOutShown(), shown);
+    k->toggleKeepOut();
+    EXPECT_EQ(c.view->keepOutShown(), shown);
+}
+
+TEST(CanvasCommands, DeleteRightAfterGroupDeletesTheGroupWhole)
+{
+    Canvas c;
+    rectangle(c);
+    c.host.tool = CanvasTool::Rectangle;
+    c.drag(c.pixel(300, 50), c.pixel(350, 150));
+    c.host.tool = CanvasTool::Pointer;
+    CanvasCommands* k = c.view->commands();
+    k->editSelectAll();
+    c.view->updateGL();
+    k->makeGroup();
+    c.view->updateGL();
+    const QByteArray grouped = c.bytes();
+    QTest::keyClick(c.view, Qt::Key_Delete);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Delete"));
+    EXPECT_TRUE(c.carvings().isEmpty());
+    // No empty group is left behind.
+    EXPECT_TRUE(c.board->nodes(Face(0)).isEmpty());
+    const QByteArray deleted = c.bytes();
+    { SCOPED_TRACE(__LINE__); expectUndoRedo(c, grouped, deleted); }
 }
