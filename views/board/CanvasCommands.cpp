@@ -425,6 +425,14 @@ bool CanvasCommands::toolClick(int tool, int pickKind, Vertex* v, Carving* c, co
     clickY = y;
     menuVertex = menuSegVertex = consA = consB = consC = nullptr;
     menuCarving = c;
+    // Trimming cuts the carving under the click even where a label of it
+    // is drawn there: labels are not edited by the trim tool.
+    if (tool == 19) {
+        if (!c)
+            return false;
+        doTrim(c); // a click where nothing crosses cuts nothing
+        return true;
+    }
     switch (pickKind) {
     case BoardWin::PickLengthLabel:
         if (!v)
@@ -464,10 +472,6 @@ bool CanvasCommands::toolClick(int tool, int pickKind, Vertex* v, Carving* c, co
     }
     if (!c)
         return false;
-    if (tool == 19) {
-        doTrim(c); // a click where nothing crosses cuts nothing
-        return true;
-    }
     if (tool != 23 && tool != 25) {
         // The segment under the click.
         int position = 0;
