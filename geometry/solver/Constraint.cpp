@@ -72,6 +72,13 @@ Constraint::Constraint(ConsType k, int count) : varCount(count), kind(k)
 Constraint::~Constraint()
 {
     unlist();
+    // The values made for a copied constraint go with the last constraint
+    // that refers to them.
+    for (int i = 0; i < varCount; ++i) {
+        ConsVar* v = vars[i];
+        if (v && v->copyHolders > 0 && --v->copyHolders == 0)
+            delete v;
+    }
     if (vars != varSlots)
         delete[] vars;
 }
@@ -445,6 +452,10 @@ void Constraint::copy(const ConsOutline* from, const ConsOutline* to)
         case Spiral: n = new SpiralCons(pt(0), pt(1), vl(2), false, 0.0, nullptr); break;
         case Sine: n = new SineCons(pt(0), pt(1), vl(2), vl(3), false, 0.0, nullptr); break;
         }
+        // Every value of a copy was made above for the copies: they own it.
+        for (int i = 0; i < n->varCount; ++i)
+            if (n->vars[i]->type == ConsVar::Value)
+                ++n->vars[i]->copyHolders;
         n->activate(SolveFull, nullptr);
         copies.insert(c, n);
     }
