@@ -73,10 +73,13 @@ Constraint::~Constraint()
 {
     unlist();
     // The values made for a copied constraint go with the last constraint
-    // that refers to them.
-    for (int i = 0; i < varCount; ++i) {
+    // that refers to them. Only those slots are looked at: other variables
+    // may be gone already (a composite frees its own values first).
+    for (int i = 0; i < varCount && m_heldValues; ++i) {
+        if (!(m_heldValues & (1u << i)))
+            continue;
         ConsVar* v = vars[i];
-        if (v && v->copyHolders > 0 && --v->copyHolders == 0)
+        if (v->copyHolders > 0 && --v->copyHolders == 0)
             delete v;
     }
     if (vars != varSlots)
@@ -453,9 +456,12 @@ void Constraint::copy(const ConsOutline* from, const ConsOutline* to)
         case Sine: n = new SineCons(pt(0), pt(1), vl(2), vl(3), false, 0.0, nullptr); break;
         }
         // Every value of a copy was made above for the copies: they own it.
-        for (int i = 0; i < n->varCount; ++i)
-            if (n->vars[i]->type == ConsVar::Value)
+        for (int i = 0; i < n->varCount; ++i) {
+            if (n->vars[i]->type == ConsVar::Value) {
                 ++n->vars[i]->copyHolders;
+                n->m_heldValues |= uint8_t(1u << i);
+            }
+        }
         n->activate(SolveFull, nullptr);
         copies.insert(c, n);
     }
