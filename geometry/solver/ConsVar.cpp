@@ -54,6 +54,9 @@ ConsVar& ConsVar::operator=(const ConsVar& o)
 
 ConsVar::~ConsVar()
 {
+    // Going now, whoever holds it: the constraints removed below must not
+    // free it again.
+    copyHolders = 0;
     while (constraints.count() > 0) {
         Constraint* c = constraints.take(0);
         // A copy shares the list of the variable it was copied from but is

@@ -83,6 +83,11 @@ public:
     bool readOnly = false;
     bool sticky = false;
     DynList<Constraint> constraints;
+    // A value made for copied constraints (see Constraint::copy) belongs to
+    // them: the number of constraints, listed or kept by the undo history,
+    // that refer to it. The last of them to be destroyed frees it. Zero for
+    // variables owned elsewhere (the global list, a composite, the caller).
+    int32_t copyHolders = 0;
 
 protected:
     // load() that also insists on the record's type.

@@ -72,6 +72,16 @@ Constraint::Constraint(ConsType k, int count) : varCount(count), kind(k)
 Constraint::~Constraint()
 {
     unlist();
+    // The values made for a copied constraint go with the last constraint
+    // that refers to them. Only those slots are looked at: other variables
+    // may be gone already (a composite frees its own values first).
+    for (int i = 0; i < varCount && m_heldValues; ++i) {
+        if (!(m_heldValues & (1u << i)))
+            continue;
+        ConsVar* v = vars[i];
+        if (v->copyHolders > 0 && --v->copyHolders == 0)
+            delete v;
+    }
     if (vars != varSlots)
         delete[] vars;
 }
@@ -448,6 +458,13 @@ void Constraint::copy(const ConsOutline* from, const ConsOutline* to)
         case Midpoint: n = new MidpointCons(pt(0), pt(1), pt(2), nullptr); break;
         case Spiral: n = new SpiralCons(pt(0), pt(1), vl(2), false, 0.0, nullptr); break;
         case Sine: n = new SineCons(pt(0), pt(1), vl(2), vl(3), false, 0.0, nullptr); break;
+        }
+        // Every value of a copy was made above for the copies: they own it.
+        for (int i = 0; i < n->varCount; ++i) {
+            if (n->vars[i]->type == ConsVar::Value) {
+                ++n->vars[i]->copyHolders;
+                n->m_heldValues |= uint8_t(1u << i);
+            }
         }
         n->activate(SolveFull, nullptr);
         copies.insert(c, n);

@@ -103,6 +103,8 @@ protected:
 
 private:
     bool m_listed = false;
+    // The slots (bit i for vars[i]) holding values made for this copy.
+    uint8_t m_heldValues = 0;
 };
 
 class DistanceCons : public Constraint

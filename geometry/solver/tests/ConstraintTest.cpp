@@ -604,4 +604,50 @@ TEST_F(ConstraintTest, CopyOntoACopiedOutline)
     EXPECT_FALSE(ConsVar::globals().contains(x1->vars[2]));
 }
 
+TEST_F(ConstraintTest, ValuesMadeForCopiesGoWithTheLastCopyHoldingThem)
+{
+    // Two copies share one value made for them. The value outlives the
+    // first copy deleted and a copy whose removal the undo history may
+    // still take back; it is freed with the last one (the address
+    // sanitizer checks that nothing leaks and nothing is used after).
+    ConsPoint s0(0, 0), s1(10, 0), s2(20, 0);
+    ConsPoint t0(100, 0), t1(110, 0), t2(120, 0);
+    Outline src, dst;
+    src.points = {&s0, &s1, &s2};
+    src.centers = {nullptr, nullptr, nullptr};
+    dst.points = {&t0, &t1, &t2};
+    dst.centers = {nullptr, nullptr, nullptr};
+    ConsValue shared(10);
+    for (Constraint* c : {static_cast<Constraint*>(new DistanceCons(&s0, &s1, &shared, Constraint::X, nullptr)),
+                          static_cast<Constraint*>(new DistanceCons(&s1, &s2, &shared, Constraint::X, nullptr))})
+        c->activate(SolveNone, nullptr);
+    const int before = int(Constraint::constraints().size());
+    Constraint::copy(&src, &dst);
+    ASSERT_EQ(int(Constraint::constraints().size()), before + 2);
+    Constraint* first = Constraint::constraints().at(before);
+    Constraint* second = Constraint::constraints().at(before + 1);
+    ConsValue* value = first->val(2);
+    ASSERT_EQ(second->val(2), value);
+    EXPECT_EQ(value->copyHolders, 2);
+    EXPECT_EQ(shared.copyHolders, 0); // the source's value stays its owner's
+
+    Undo undo(5);
+    undo.checkPoint(QStringLiteral("remove"));
+    first->remove(&undo);
+    second->remove(nullptr);
+    EXPECT_EQ(value->copyHolders, 1);
+    ASSERT_TRUE(undo.undo());
+    undo.clearUndone(); // the removal is forgotten: the copy stays
+    ASSERT_TRUE(Constraint::constraints().contains(first));
+    EXPECT_EQ(first->val(2), value);
+    EXPECT_EQ(double(value->value), 10.0);
+    EXPECT_GE(value->constraints.lookup(first), 0);
+    // Moving a copied point keeps the copy's distance.
+    t1.move(D<Dim>(Dim(5), Dim(0)), SolveFull, nullptr);
+    EXPECT_NEAR(double(t1.x) - double(t0.x), 10.0, 1e-9);
+    first->remove(nullptr);
+    EXPECT_EQ(int(Constraint::constraints().size()), before);
+    EXPECT_EQ(double(shared.value), 10.0);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "foundation/runtime/AppHooks.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
+#include "model/board/Startup.h"
 #include "model/carving/Carving.h"
 #include "model/surface/GeneratedSurfaces.h"
 #include "relief/pattern/Pattern.h"
@@ -95,7 +96,10 @@ void profilesMatch(const GeneratedSurface& a, const GeneratedSurface& b)
 class GeneratedSurfaces : public ::testing::Test
 {
 protected:
-    void SetUp() override { GeneratedSurface::registerKinds(); }
+    // The program's own start-up: the standard bits exist before any cut is
+    // made (a profile's own cut carries the default cutting bit), whichever
+    // tests ran before in this process.
+    void SetUp() override { initModel(); }
 };
 
 TEST_F(GeneratedSurfaces, EveryKindRoundTripsThroughItsRecord)
