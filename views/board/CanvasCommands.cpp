@@ -1,4 +1,5 @@
 #include "views/board/CanvasCommands.h"
+#include "views/board/BoardWinUtil.h"
 
 #include "curves/SplineUtil.h"
 #include "curves/outline/SmPath.h"
@@ -854,41 +855,12 @@ void CanvasCommands::undoRedo(bool redo)
 
 DistanceCons* CanvasCommands::distConstraint(ConsPoint* a, ConsPoint* b, VCType kind)
 {
-    if (!a || !b)
-        return nullptr;
-    for (int i = 0; i < a->constraints.count(); ++i) {
-        Constraint* c = a->constraints[i];
-        if (!c || !c->active || c->kind != Constraint::Distance)
-            continue;
-        auto* d = static_cast<DistanceCons*>(c);
-        if (d->point(0) != b && d->point(1) != b)
-            continue;
-        const bool zero = d->val(2)->value == 0.0;
-        bool match = false;
-        switch (kind) {
-        case HeldHorizontal: match = d->axis == Constraint::Y && zero; break;
-        case HeldVertical: match = d->axis == Constraint::X && zero; break;
-        case HeldEither: match = d->axis != Constraint::Both && zero; break;
-        case LengthCons: match = d->axis == Constraint::Both; break;
-        }
-        if (match)
-            return d;
-    }
-    return nullptr;
+    return BoardWinUtil::distConstraint(a, b, BoardWinUtil::VCType(int(kind)));
 }
 
 AngleCons* CanvasCommands::angleConstraint(ConsPoint* a, ConsPoint* b, ConsPoint* c)
 {
-    if (!a || !b || !c)
-        return nullptr;
-    for (int i = 0; i < b->constraints.count(); ++i) {
-        Constraint* k = b->constraints[i];
-        if (!k || !k->active || k->kind != Constraint::Angle)
-            continue;
-        if ((k->point(0) == a && k->point(2) == c) || (k->point(0) == c && k->point(2) == a))
-            return static_cast<AngleCons*>(k);
-    }
-    return nullptr;
+    return BoardWinUtil::angleConstraint(a, b, c);
 }
 
 bool CanvasCommands::valueEdit(ValueEdit& e)
@@ -1343,35 +1315,18 @@ double CanvasCommands::attachDist(ConsPoint* a, ConsPoint* b, int axis)
     Carving* c = pointToCarving(a);
     if (!c)
         c = pointToCarving(b);
-    const float d = axis == 1 ? float(double(b->x) - double(a->x)) : float(double(b->y) - double(a->y));
-    return double(d / upmOf(c));
+    return BoardWinUtil::attachDist(a, b, axis, upmOf(c));
 }
 
 ConsPoint* CanvasCommands::closestEdge(Board* b, int face, Dim x, Dim y, int axis, Dim* dist)
 {
-    if (!b || face < 0 || face >= faceCount)
+    ConsPoint* point = nullptr;
+    Dim distance = 0.0;
+    if (!BoardWinUtil::closestEdge(b, face, x, y, axis, &point, &distance))
         return nullptr;
-    const Face f = Face(face);
-    // Origin's lines first, then the far corner's, then the centre's; a
-    // later line wins only when strictly closer.
-    const Board::Anchor order[] = {Board::Origin, Board::FarCorner, Board::Centre};
-    ConsPoint* best = nullptr;
-    double bestD = 0;
-    for (Board::Anchor a : order) {
-        ConsPoint* p = b->anchor(f, a);
-        for (int lineAxis = 1; lineAxis <= 2; ++lineAxis) {
-            if (axis != 0 && axis != lineAxis)
-                continue;
-            const double d = std::fabs(lineAxis == 1 ? double(p->x) - double(x) : double(p->y) - double(y));
-            if (!best || d < bestD) {
-                best = p;
-                bestD = d;
-            }
-        }
-    }
     if (dist)
-        *dist = Dim(bestD);
-    return best;
+        *dist = distance;
+    return point;
 }
 
 ConsPoint* CanvasCommands::attachmentPoint(Vertex* v, Board* b, int face, Dim x, Dim y, int* axis)
