@@ -1,13 +1,16 @@
 // links: dxf
-// Drawing files and drawing entity records. The first input byte chooses:
-// even, the rest is a drawing file read like an import (then every entity is
-// copied, measured, hit-tested, saved and read back, split along a
-// rectangle, and splines are turned into Bezier pieces); odd, the rest is an
-// entity list record, which reads, saves and reads again to the same bytes.
+// Drawing files, drawing entity records and workspace item records. The
+// first input byte chooses, by its remainder of 3: 0, the rest is a drawing
+// file read like an import (then every entity is copied, measured,
+// hit-tested, saved and read back, split along a rectangle, and splines are
+// turned into Bezier pieces); 1, the rest is an entity list record, and 2 a
+// workspace item record: each reads, saves and reads again to the same
+// bytes, and a tree of items is walked and moved.
 #include "fuzz/FuzzCommon.h"
 
 #include "dxf/entity/DXFEntity.h"
 #include "dxf/reader/DXFParser.h"
+#include "dxf/workspace/DXFModelItem.h"
 #include "foundation/io/Fio.h"
 #include "tests/common/StreamTestUtil.h"
 
@@ -139,6 +142,39 @@ void readRecords(const QByteArray& bytes)
     list->deleteEntities();
 }
 
+void readItems(const QByteArray& bytes)
+{
+    testutil::Reader r(bytes);
+    bool isNew = false;
+    DXFModelItem* item = DXFModelItemLoader::load(&r.f, &isNew);
+    if (!item)
+        return;
+    fuzz::require(isNew, "the first item of a stream is new");
+    std::unique_ptr<DXFModelItem> owned(item);
+    const QByteArray saved = written([&](Fio& w) { return item->save(&w); });
+    fuzz::require(!saved.isNull(), "an item saves");
+    testutil::Reader again(saved);
+    std::unique_ptr<DXFModelItem> back(DXFModelItemLoader::load(&again.f));
+    fuzz::require(bool(back), "a saved item reads", again.f.errorText());
+    fuzz::require(written([&](Fio& w) { return back->save(&w); }) == saved, "an item comes back as saved");
+    if (auto* container = qobject_cast<DXFContainer*>(item)) {
+        DXFContainerRecursiveIterator it(container);
+        for (DXFModelItem* i = it.toFirst(); i; i = ++it) {
+            i->getBoundingBox();
+            i->getTopLevelParent();
+            if (auto* shape = qobject_cast<DXFShape*>(i)) {
+                shape->moveBy(1, 2);
+                shape->swapEndPoints();
+            }
+        }
+        container->setSelected(true);
+        container->setSelected(false);
+    } else if (auto* shape = qobject_cast<DXFShape*>(item)) {
+        shape->getEndPoints();
+        shape->moveBy(1, 2);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -147,9 +183,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::Input input(data, size);
     const unsigned choice = input.byte();
     const QByteArray rest = fuzz::bytes(input.data(), input.size());
-    if (choice % 2 == 0)
+    if (choice % 3 == 0)
         readDrawing(rest);
-    else
+    else if (choice % 3 == 1)
         readRecords(rest);
+    else
+        readItems(rest);
     return 0;
 }
