@@ -9,6 +9,7 @@
 #include <dxflib/dl_dxf.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace dxf {
@@ -43,6 +44,38 @@ const char* const unitNames[DXF_UNKNOWN_UNITS + 1] = {
 };
 
 QString internalError() { return tr("The DXF file could not be imported due to an internal error.\n"); }
+
+// dxflib sizes some arrays from counts in the file before reading what they
+// count (spline knots, control and fit points, light polyline vertices,
+// leader vertices): a crafted count takes gigabytes. A count larger than the
+// file's number of lines cannot be honest, and such a file is not read. The
+// file is walked in the same code and value line pairs that dxflib reads.
+bool countsFit(const QByteArray& bytes)
+{
+    const QList<QByteArray> lines = bytes.split('\n');
+    const long long limit = lines.size();
+    QByteArray entity;
+    for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
+        bool ok = false;
+        const int code = lines.at(i).trimmed().toInt(&ok);
+        if (!ok)
+            continue;
+        const QByteArray value = lines.at(i + 1).trimmed();
+        if (code == 0) {
+            entity = value;
+            continue;
+        }
+        const bool counted = (entity == "SPLINE" && (code == 72 || code == 73 || code == 74))
+            || (entity == "LWPOLYLINE" && code == 90) || (entity == "LEADER" && code == 76);
+        if (!counted)
+            continue;
+        // dxflib reads the leading digits (strtol and atoi alike).
+        const long long n = std::strtoll(value.constData(), nullptr, 10);
+        if (n < 0 || n > limit)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -279,6 +312,8 @@ DXFParser::~DXFParser() = default;
 
 bool DXFParser::readDrawing(const QByteArray& bytes)
 {
+    if (!countsFit(bytes))
+        return false;
     std::istringstream stream(std::string(bytes.constData(), size_t(bytes.size())));
     DL_Dxf reader;
     // dxflib reports trouble by exceptions from the standard library

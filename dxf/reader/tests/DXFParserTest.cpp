@@ -228,6 +228,12 @@ TEST(DXFParser, ArgumentAndFileErrors)
     EXPECT_EQ(text, "The DXF file '" + missing + "' does not exist.");
     EXPECT_TRUE(list.isEmpty());
 
+    // A count that no file of this size can hold is not handed to dxflib,
+    // which would size its arrays from it.
+    EXPECT_EQ(parser.import(fixture("huge-count.dxf"), &list, &text), E_DXF_IMPORT_ERROR_FAILED);
+    EXPECT_EQ(text, internal);
+    list.deleteEntities();
+
     // A folder exists but cannot be read as a drawing.
     QTemporaryDir dir;
     EXPECT_EQ(parser.import(dir.path(), &list, &text), E_DXF_IMPORT_ERROR_FAILED);
