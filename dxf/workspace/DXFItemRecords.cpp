@@ -250,6 +250,19 @@ DXFModelItem* DXFModelItemLoader::load(Fio* f, bool* isNew)
 {
     if (isNew)
         *isNew = false;
+    // Records nest as deep as groups do; reading, selecting and deleting
+    // walk that depth by recursion, so a record nested deeper than any
+    // drawing needs is refused before it exhausts the stack.
+    static thread_local int depth = 0;
+    struct Nesting
+    {
+        Nesting() { ++depth; }
+        ~Nesting() { --depth; }
+    } nesting;
+    if (depth > maxItemNesting) {
+        corrupt(f, "items nested too deep");
+        return nullptr;
+    }
     unsigned short magic = 0, version = 0;
     if (!f->readMagic(magic, version))
         return nullptr;

@@ -193,6 +193,10 @@ bool pointsCoincide(const DoublePoint& a, const DoublePoint& b);
 class DXFModelItemLoader
 {
 public:
+    // The deepest nesting of item records (each parent reference counts as
+    // one level too) that is read.
+    static constexpr int maxItemNesting = 256;
+
     // One item record: a new item the caller owns, the item already read
     // under the same tag (isNew false), or null on failure. Items are known
     // to the stream's tag table under one key of their own, so that a

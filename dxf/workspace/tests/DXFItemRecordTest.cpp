@@ -121,3 +121,22 @@ TEST(DXFItemRecords, RefusesWhatWouldBreakOwnership)
     for (int i = 0; i < cases.size(); ++i)
         EXPECT_TRUE(refused(cases.at(i))) << i;
 }
+
+TEST(DXFItemRecords, NestingHasALimit)
+{
+    // Groups inside groups, the innermost holding a shape (whose record and
+    // parent reference add two levels).
+    for (const auto& [levels, reads] : {std::pair{DXFModelItemLoader::maxItemNesting - 2, true},
+                                        std::pair{DXFModelItemLoader::maxItemNesting + 1, false}}) {
+        auto root = std::make_unique<DXFGroup>(nullptr, "G0");
+        DXFModelItem* inner = root.get();
+        for (int i = 1; i < levels; ++i)
+            inner = new DXFGroup(inner, "G" + QString::number(i));
+        new DXFShape(new DXFLine(DoublePoint(0, 0), 0, DoublePoint(1, 0), 0), inner);
+        const QByteArray bytes = written([&](Fio& f) { return root->save(&f); });
+        testutil::Reader r(bytes);
+        std::unique_ptr<DXFModelItem> back(DXFModelItemLoader::load(&r.f));
+        EXPECT_EQ(bool(back), reads) << levels;
+        EXPECT_EQ(r.f.hasError(), !reads) << levels;
+    }
+}
