@@ -56,13 +56,14 @@ bool countsFit(const QByteArray& bytes)
     const long long limit = lines.size();
     QByteArray entity;
     for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
-        bool ok = false;
-        const int code = lines.at(i).trimmed().toInt(&ok);
-        if (!ok)
-            continue;
+        // Codes and counts are read as dxflib reads them: the leading
+        // digits, so "72J8" is code 72 and a line without digits is code 0.
+        const long long code = std::strtoll(lines.at(i).trimmed().constData(), nullptr, 10);
         const QByteArray value = lines.at(i + 1).trimmed();
         if (code == 0) {
-            entity = value;
+            // Compared without regard to case: a file that dxflib may take
+            // for one of these entities is checked all the same.
+            entity = value.toUpper();
             continue;
         }
         const bool counted = (entity == "SPLINE" && (code == 72 || code == 73 || code == 74))
