@@ -1,0 +1,154 @@
+#include "dxf/entity/DXFGeometry.h"
+
+#include <cmath>
+
+namespace dxf {
+
+namespace {
+constexpr double twoPi = 2 * M_PI;
+constexpr double toRadians = M_PI / 180.0;
+} // namespace
+
+void DXFArcRange::set(double start, double end, bool radians)
+{
+    _startAngle = radians ? start : start * toRadians;
+    _endAngle = radians ? end : end * toRadians;
+    normalize();
+}
+
+void DXFArcRange::setStart(double start, bool radians)
+{
+    _startAngle = radians ? start : start * toRadians;
+    normalize();
+}
+
+void DXFArcRange::setEnd(double end, bool radians)
+{
+    _endAngle = radians ? end : end * toRadians;
+    normalize();
+}
+
+void DXFArcRange::normalize()
+{
+    _startAngle = std::fmod(_startAngle, twoPi);
+    if (!(_startAngle >= 0)) {
+        _startAngle += twoPi;
+        _endAngle += twoPi;
+    }
+    _endAngle = std::fmod(_endAngle, 2 * twoPi);
+    // Angles that are not finite (a corrupt record) give an empty range at 0
+    // rather than a loop that never ends.
+    if (!std::isfinite(_startAngle) || !std::isfinite(_endAngle)) {
+        _startAngle = 0.0;
+        _endAngle = 0.0;
+        return;
+    }
+    while (_startAngle > _endAngle)
+        _endAngle += twoPi;
+    if (_endAngle > _startAngle + twoPi)
+        _endAngle -= twoPi;
+}
+
+bool DXFArcRange::contains(double angle, bool radians) const
+{
+    double b = std::fmod(radians ? angle : angle * toRadians, 2 * twoPi);
+    if (!std::isfinite(b))
+        return false;
+    while (b < 0)
+        b += twoPi;
+    return (_startAngle <= b && b <= _endAngle) || (_startAngle <= b + twoPi && b + twoPi <= _endAngle);
+}
+
+DoublePoint DXFArcRange::startPoint(double radius, const DoublePoint& centre) const
+{
+    return DoublePoint(centre.x + radius * std::cos(_startAngle), centre.y + radius * std::sin(_startAngle));
+}
+
+DoublePoint DXFArcRange::endPoint(double radius, const DoublePoint& centre) const
+{
+    return DoublePoint(centre.x + radius * std::cos(_endAngle), centre.y + radius * std::sin(_endAngle));
+}
+
+void DXFArcRange::rotate(double angle)
+{
+    _startAngle += angle;
+    _endAngle += angle;
+    normalize();
+}
+
+void DXFArcRange::flip(DoublePoint::Axis axis)
+{
+    double sx = std::cos(_startAngle), sy = std::sin(_startAngle);
+    double ex = std::cos(_endAngle), ey = std::sin(_endAngle);
+    if (axis == DoublePoint::AxisX) {
+        sx = -sx;
+        ex = -ex;
+    } else {
+        sy = -sy;
+        ey = -ey;
+    }
+    auto angleOf = [](double x, double y) { return x == 0.0 && y == 0.0 ? 0.0 : std::atan2(y, x); };
+    const double start = angleOf(ex, ey);
+    const double end = angleOf(sx, sy);
+    _startAngle = start;
+    _endAngle = end;
+    normalize();
+}
+
+void DXFGeometry::_findArcCenter(const DoublePoint& p1, double b, const DoublePoint& p2, DoublePoint* centre)
+{
+    const double dx = p2.x - p1.x, dy = p2.y - p1.y;
+    const double mx = (p1.x + p2.x) / 2, my = (p1.y + p2.y) / 2;
+    const double k = (1 - b * b) / (4 * b);
+    // The centre lies on the perpendicular bisector, c . d = m . d; take the
+    // coordinate across the longer direction from the offset and solve the
+    // bisector for the other, which keeps the division well conditioned.
+    const double md = mx * dx + my * dy;
+    if (std::fabs(dx) > std::fabs(dy)) {
+        centre->y = my + k * dx;
+        centre->x = (md - centre->y * dy) / dx;
+    } else {
+        centre->x = mx - k * dy;
+        centre->y = dy != 0.0 ? (md - centre->x * dx) / dy : my + k * dx;
+    }
+}
+
+void DXFGeometry::calculateCircularArcData(const DoublePoint& p1, double b, const DoublePoint& p2,
+                                           DoublePoint* centre, double* centreZ, double* radius,
+                                           DXFArcRange* range)
+{
+    *centreZ = 0.0;
+    _findArcCenter(p1, b, p2, centre);
+    *radius = p1.distanceTo(*centre);
+    const double a1 = std::atan2(p1.y - centre->y, p1.x - centre->x);
+    const double a2 = std::atan2(p2.y - centre->y, p2.x - centre->x);
+    if (b < 0)
+        range->set(a2, a1, true);
+    else
+        range->set(a1, a2, true);
+}
+
+double DXFGeometry::distanceToLine(const DoublePoint& a, const DoublePoint& b, const DoublePoint& p)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    const double u = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0.0;
+    if (u < 0)
+        return p.distanceTo(a);
+    if (u > 1)
+        return p.distanceTo(b);
+    return p.distanceTo(DoublePoint(a.x + u * dx, a.y + u * dy));
+}
+
+double DXFGeometry::distanceToArc(const DoublePoint& centre, double radius, const DXFArcRange& range,
+                                  const DoublePoint& p)
+{
+    if (std::fabs(p.x - centre.x) < 1e-6 && std::fabs(p.y - centre.y) < 1e-6)
+        return radius;
+    const double theta = std::atan2(p.y - centre.y, p.x - centre.x);
+    if (range.contains(theta, true))
+        return p.distanceTo(DoublePoint(centre.x + radius * std::cos(theta), centre.y + radius * std::sin(theta)));
+    return std::min(p.distanceTo(range.startPoint(radius, centre)), p.distanceTo(range.endPoint(radius, centre)));
+}
+
+} // namespace dxf

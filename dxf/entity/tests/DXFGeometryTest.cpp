@@ -1,0 +1,318 @@
+// Geometry of drawing entities: splitting along a rectangle, mirroring,
+// boxes, distances, end-point changes, scaling and spline conversion.
+#include "dxf/entity/DXFEntity.h"
+
+#include "foundation/math/BezierUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <dxflib/dl_entities.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace dxf;
+
+namespace {
+
+constexpr double deg = M_PI / 180;
+
+DoubleRect rect(double l, double t, double r, double b)
+{
+    DoubleRect x;
+    x._left = l;
+    x._top = t;
+    x._right = r;
+    x._bottom = b;
+    return x;
+}
+
+void expectPoint(const DoublePoint& p, double x, double y, double tol = 1e-9)
+{
+    EXPECT_NEAR(p.x, x, tol);
+    EXPECT_NEAR(p.y, y, tol);
+}
+
+void expectBox(const DoubleRect& b, double l, double t, double r, double bottom)
+{
+    EXPECT_NEAR(b._left, l, 1e-9);
+    EXPECT_NEAR(b._top, t, 1e-9);
+    EXPECT_NEAR(b._right, r, 1e-9);
+    EXPECT_NEAR(b._bottom, bottom, 1e-9);
+}
+
+} // namespace
+
+TEST(DXFGeometry, LineSplitsAtEveryEdgeLineInTurn)
+{
+    DXFLine line(DoublePoint(0, 0), 0, DoublePoint(10, 0), 0);
+    const DoubleRect r = rect(2, -1, 5, 1);
+    const double ends[][2] = {{0, 2}, {2, 5}, {5, 10}};
+    for (const auto& e : ends) {
+        std::unique_ptr<DXFEntity> piece(line.split(r));
+        auto* l = dynamic_cast<DXFLine*>(piece.get());
+        ASSERT_TRUE(l);
+        expectPoint(l->_startPoint, e[0], 0);
+        expectPoint(l->_endPoint, e[1], 0);
+        // What stays starts where the piece ends.
+        expectPoint(line._startPoint, e[1], 0);
+    }
+    EXPECT_EQ(line.split(r), nullptr);
+
+    // Touching a corner or running along an edge is no crossing.
+    for (DXFLine touching : {DXFLine(DoublePoint(0, 0), 0, DoublePoint(4, 4), 0),
+                             DXFLine(DoublePoint(0, 1), 0, DoublePoint(10, 1), 0)}) {
+        const DoubleRect corner = touching._startPoint.y == 0 ? rect(2, 2, 5, 5) : rect(2, -1, 5, 1);
+        std::unique_ptr<DXFEntity> whole(touching.split(corner));
+        ASSERT_TRUE(whole);
+        expectPoint(static_cast<DXFLine*>(whole.get())->_endPoint, touching._endPoint.x, touching._endPoint.y);
+        EXPECT_EQ(touching.split(corner), nullptr);
+    }
+}
+
+TEST(DXFGeometry, ArcSplitsForwardReversedAndFullTurn)
+{
+    const DoubleRect r = rect(0.5, -2, 2, 2);
+    {
+        DXFCircularArc arc(DoublePoint(0, 0), 0, 1, 0, 90);
+        std::unique_ptr<DXFEntity> a(arc.split(r));
+        auto* p = static_cast<DXFCircularArc*>(a.get());
+        EXPECT_NEAR(p->_angles._startAngle, 0, 1e-12);
+        EXPECT_NEAR(p->_angles._endAngle, 60 * deg, 1e-12);
+        EXPECT_NEAR(arc._angles._startAngle, 60 * deg, 1e-12);
+        // The cut lies on the edge line x = 0.5.
+        expectPoint(p->getEndPoints().second, 0.5, std::sqrt(0.75));
+        std::unique_ptr<DXFEntity> b(arc.split(r));
+        auto* q = static_cast<DXFCircularArc*>(b.get());
+        EXPECT_NEAR(q->_angles._startAngle, 60 * deg, 1e-12);
+        EXPECT_NEAR(q->_angles._endAngle, 90 * deg, 1e-12);
+        EXPECT_EQ(arc.split(r), nullptr);
+    }
+    {
+        DXFCircularArc arc(DoublePoint(0, 0), 0, 1, 0, 90);
+        arc.swapEndPoints();
+        std::unique_ptr<DXFEntity> a(arc.split(r));
+        auto* p = static_cast<DXFCircularArc*>(a.get());
+        EXPECT_NEAR(p->_angles._startAngle, 60 * deg, 1e-12);
+        EXPECT_NEAR(p->_angles._endAngle, 90 * deg, 1e-12);
+        EXPECT_NEAR(arc._angles._endAngle, 60 * deg, 1e-12);
+        expectPoint(p->getEndPoints().first, 0, 1);
+    }
+    {
+        // A full turn is cut from its start and ends after the last piece;
+        // the pieces cover the whole circle.
+        DXFCircularArc circle(DoublePoint(0, 0), 0, 1, 0, 360);
+        double covered = 0;
+        int pieces = 0;
+        while (std::unique_ptr<DXFEntity> piece{circle.split(r)}) {
+            covered += static_cast<DXFCircularArc*>(piece.get())->_angles.range();
+            ASSERT_LT(++pieces, 10);
+        }
+        EXPECT_EQ(pieces, 3);
+        EXPECT_NEAR(covered, 2 * M_PI, 1e-12);
+    }
+    {
+        // The edge line y = 0 crosses right at the end angle: the piece is
+        // the whole arc and nothing is left behind.
+        DXFCircularArc arc(DoublePoint(0, 0), 0, 1, 270, 360);
+        std::unique_ptr<DXFEntity> piece(arc.split(rect(-2, 0, 2, 2)));
+        ASSERT_TRUE(piece);
+        EXPECT_NEAR(static_cast<DXFCircularArc*>(piece.get())->_angles.range(), 90 * deg, 1e-12);
+        EXPECT_EQ(arc._angles.range(), 0.0);
+        EXPECT_EQ(arc.split(rect(-2, 0, 2, 2)), nullptr);
+    }
+}
+
+TEST(DXFGeometry, BezierSplitsOnlyInsideTheRectangle)
+{
+    DXFBezierSpline b;
+    b._cpts[0] = DoublePoint(0, 0);
+    b._cpts[1] = DoublePoint(1, 2);
+    b._cpts[2] = DoublePoint(3, 2);
+    b._cpts[3] = DoublePoint(4, 0);
+    // x = 2 crosses at t = 0.5 (the curve is symmetric), at height 1.5.
+    DXFBezierSpline inside = b;
+    std::unique_ptr<DXFEntity> piece(inside.split(rect(2, 0, 10, 10)));
+    auto* p = static_cast<DXFBezierSpline*>(piece.get());
+    expectPoint(p->_cpts[3], 2, 1.5);
+    expectPoint(inside._cpts[0], 2, 1.5);
+    expectPoint(QelMath::cubicEval(p->_cpts, 0.5), QelMath::cubicEval(b._cpts, 0.25).x,
+                QelMath::cubicEval(b._cpts, 0.25).y);
+
+    // The edge line x = 2 crosses at y = 1.5, outside the rectangle's rows.
+    DXFBezierSpline outside = b;
+    std::unique_ptr<DXFEntity> whole(outside.split(rect(2, 5, 10, 10)));
+    expectPoint(static_cast<DXFBezierSpline*>(whole.get())->_cpts[3], 4, 0);
+    EXPECT_EQ(outside.split(rect(2, 5, 10, 10)), nullptr);
+
+    DXFBezierSpline closed;
+    EXPECT_EQ(closed.split(rect(0, 0, 1, 1)), nullptr);
+}
+
+TEST(DXFGeometry, MirrorsKeepOrReverseArcDirection)
+{
+    DXFCircularArc a(DoublePoint(0, 0), 0, 1, 0, 90);
+    DXFCircularArc b = a;
+    a.flip(0, DoublePoint::AxisY);
+    EXPECT_NEAR(a._angles._startAngle, 270 * deg, 1e-12);
+    EXPECT_NEAR(a._angles._endAngle, 360 * deg, 1e-12);
+    EXPECT_TRUE(a._reversed);
+    expectPoint(a.getEndPoints().first, 1, 0);
+    expectPoint(a.getEndPoints().second, 0, -1);
+
+    b.flipY();
+    EXPECT_NEAR(b._angles._startAngle, 270 * deg, 1e-12);
+    EXPECT_FALSE(b._reversed);
+    expectPoint(b.getEndPoints().first, 0, -1);
+
+    DXFLine l(DoublePoint(1, 2), 0, DoublePoint(3, 5), 0);
+    l.flip(1, DoublePoint::AxisX);
+    expectPoint(l._startPoint, 1, 2);
+    expectPoint(l._endPoint, -1, 5);
+    l.rotate(DoublePoint(1, 2), M_PI / 2);
+    expectPoint(l._endPoint, -2, 0);
+}
+
+TEST(DXFGeometry, BoxesAndDistances)
+{
+    expectBox(DXFCircularArc(DoublePoint(0, 0), 0, 1, 80, 100).getBoundingBox(), std::cos(100 * deg),
+              std::sin(80 * deg), std::cos(80 * deg), 1);
+    expectBox(DXFCircularArc(DoublePoint(0, 0), 0, 1, 350, 370).getBoundingBox(), std::cos(10 * deg),
+              -std::sin(10 * deg), 1, std::sin(10 * deg));
+    expectBox(DXFEllipse(DL_EllipseData(0, 0, 0, 5, 0, 0, 0.5, 0, 1)).getBoundingBox(), -5, -2.5, 5, 2.5);
+    expectBox(DXFEllipse(DL_EllipseData(0, 0, 0, 0, 5, 0, 0.5, 0, 1)).getBoundingBox(), -2.5, -5, 2.5, 5);
+    // Turned by 45 degrees: half-widths sqrt((a^2 + b^2) / 2) on both axes.
+    const double h = std::sqrt((16.0 + 1.0) / 2);
+    expectBox(DXFEllipse(DL_EllipseData(1, 1, 0, 1 + 4 / std::sqrt(2.0), 1 + 4 / std::sqrt(2.0), 0, 0.25, 0, 1))
+                  .getBoundingBox(),
+              1 - h, 1 - h, 1 + h, 1 + h);
+
+    double d = -1;
+    DXFCircularArc arc(DoublePoint(0, 0), 0, 2, 0, 90);
+    EXPECT_FALSE(arc.hit(DoublePoint(0, 0), &d, 0.5));
+    EXPECT_EQ(d, 2.0);
+    EXPECT_TRUE(arc.hit(DoublePoint(1.5, 1.5), &d, 0.5));
+    EXPECT_NEAR(d, 1.5 * std::sqrt(2.0) - 2, 1e-12);
+    // Outside the range: the nearer end point.
+    arc.hit(DoublePoint(3, -1), &d, 0.5);
+    EXPECT_NEAR(d, std::sqrt(2.0), 1e-12);
+    EXPECT_FALSE(arc.hit(DoublePoint(0, 0), nullptr, 0.5));
+
+    DXFEllipse e(DL_EllipseData(0, 0, 0, 4, 0, 0, 0.5, 0, 1));
+    EXPECT_TRUE(e.hit(DoublePoint(0, 2.1), &d, 0.2));
+    EXPECT_NEAR(d, 0.1, 1e-12);
+    DXFLine l(DoublePoint(0, 0), 0, DoublePoint(4, 0), 0);
+    l.hit(DoublePoint(5, 0), &d, 1);
+    EXPECT_NEAR(d, 1, 1e-12);
+}
+
+TEST(DXFGeometry, EndPointChangesAndScaling)
+{
+    // A half circle from (1, 0) to (-1, 0) over the top; a new start at
+    // (3, 0) keeps a half circle, now over (1, 0)-(3, 0)'s far side.
+    DXFCircularArc half(DoublePoint(0, 0), 0, 1, 0, 180);
+    half.setEndPoint(true, DoublePoint(3, 0));
+    EXPECT_NEAR(half._angles.range(), M_PI, 1e-12);
+    expectPoint(half._centerPoint, 1, 0);
+    EXPECT_NEAR(half._radius, 2, 1e-12);
+    expectPoint(half.getEndPoints().first, 3, 0);
+    expectPoint(half.getEndPoints().second, -1, 0);
+
+    DXFEllipse circle(DL_EllipseData(1, 1, 0, 3, 1, 0, 1.0, 0, 2 * M_PI));
+    circle.scale(2, 1);
+    EXPECT_NEAR(circle._ratio, 0.5, 1e-12);
+    expectPoint(circle._majorAxisEndPoint, 6, 1);
+
+    DXFCircularArc arc(DoublePoint(1, 1), 0, 1, 0, 90);
+    arc.scale(-3, 2);
+    EXPECT_EQ(arc._radius, 3.0);
+    expectPoint(arc._centerPoint, -3, 2);
+
+    DXFBezierSpline b;
+    for (int i = 0; i < 4; ++i)
+        b._cpts[i] = DoublePoint(i, 0);
+    b.swapEndPoints();
+    expectPoint(b._cpts[0], 3, 0);
+    expectPoint(b._cpts[1], 2, 0);
+}
+
+TEST(DXFGeometry, BulgeArcs)
+{
+    DoublePoint c;
+    double z = 1, r = 0;
+    DXFArcRange range;
+    // A bulge of 1 is a half circle counter-clockwise from p1 to p2.
+    DXFGeometry::calculateCircularArcData(DoublePoint(0, 0), 1, DoublePoint(2, 0), &c, &z, &r, &range);
+    expectPoint(c, 1, 0);
+    EXPECT_EQ(z, 0.0);
+    EXPECT_NEAR(r, 1, 1e-12);
+    EXPECT_NEAR(range._startAngle, M_PI, 1e-12);
+    EXPECT_NEAR(range._endAngle, 2 * M_PI, 1e-12);
+    // A quarter turn clockwise (bulge -tan(22.5 degrees)) from (0, 1) to
+    // (1, 0) around the origin: the range starts at p2.
+    DXFGeometry::calculateCircularArcData(DoublePoint(0, 1), -std::tan(M_PI / 8), DoublePoint(1, 0), &c, &z, &r,
+                                          &range);
+    expectPoint(c, 0, 0);
+    EXPECT_NEAR(range._startAngle, 0, 1e-12);
+    EXPECT_NEAR(range._endAngle, M_PI / 2, 1e-12);
+    // Steep chords solve for the other coordinate first.
+    DXFGeometry::calculateCircularArcData(DoublePoint(0, 0), 1, DoublePoint(0.5, 4), &c, &z, &r, &range);
+    expectPoint(c, 0.25, 2);
+}
+
+TEST(DXFGeometry, SplinesBecomeCubicPieces)
+{
+    auto spline = [](int degree, QList<double> knots, QList<DoublePoint> points) {
+        DXFSpline s(DL_SplineData(degree, int(knots.size()), int(points.size()), 0, 0));
+        for (double k : knots)
+            s.addKnot(k);
+        for (const DoublePoint& p : points)
+            s.addControlPoint(DL_ControlPointData(p.x, p.y, 0, 1));
+        return s;
+    };
+    auto eval = [](const DXFBezierSpline* b, double t) { return QelMath::cubicEval(b->_cpts, t); };
+    {
+        // One cubic span: its own control points.
+        const QList<DoublePoint> cp = {{0, 0}, {1, 2}, {3, 2}, {4, 0}};
+        QList<DXFBezierSpline*> out = spline(3, {0, 0, 0, 0, 1, 1, 1, 1}, cp).convertToBeziers();
+        ASSERT_EQ(out.size(), 1);
+        for (int i = 0; i < 4; ++i)
+            expectPoint(out[0]->_cpts[i], cp[i].x, cp[i].y, 1e-9);
+        EXPECT_EQ(out[0]->_name, "BezierSpline");
+        qDeleteAll(out);
+    }
+    {
+        // A quadratic span raised to cubic: the same curve, 2 t (1 - t) at the middle.
+        QList<DXFBezierSpline*> out = spline(2, {0, 0, 0, 1, 1, 1}, {{0, 0}, {1, 2}, {2, 0}}).convertToBeziers();
+        ASSERT_EQ(out.size(), 1);
+        expectPoint(eval(out[0], 0.5), 1, 1, 1e-9);
+        expectPoint(eval(out[0], 0.25), 0.5, 0.75, 1e-9);
+        qDeleteAll(out);
+    }
+    {
+        // A degree-1 spline is a polygon: one straight cubic per side.
+        QList<DXFBezierSpline*> out =
+            spline(1, {0, 0, 1, 2, 2}, {{0, 0}, {2, 0}, {2, 3}}).convertToBeziers();
+        ASSERT_EQ(out.size(), 2);
+        expectPoint(out[0]->_cpts[0], 0, 0, 1e-9);
+        expectPoint(out[0]->_cpts[3], 2, 0, 1e-9);
+        expectPoint(eval(out[1], 0.5), 2, 1.5, 1e-9);
+        expectPoint(out[1]->_cpts[3], 2, 3, 1e-9);
+        qDeleteAll(out);
+    }
+    {
+        // Two cubic spans meeting at the inner knot.
+        QList<DXFBezierSpline*> out =
+            spline(3, {0, 0, 0, 0, 1, 2, 2, 2, 2}, {{0, 0}, {1, 1}, {2, 1}, {3, 0}, {4, 0}}).convertToBeziers();
+        ASSERT_EQ(out.size(), 2);
+        expectPoint(out[0]->_cpts[3], out[1]->_cpts[0].x, out[1]->_cpts[0].y, 1e-12);
+        expectPoint(out[1]->_cpts[3], 4, 0, 1e-9);
+        qDeleteAll(out);
+    }
+    // Higher degrees and unusable data give no pieces.
+    EXPECT_TRUE(spline(4, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}, {{0, 0}, {1, 1}, {2, 1}, {3, 0}, {4, 0}})
+                    .convertToBeziers()
+                    .isEmpty());
+    EXPECT_TRUE(spline(3, {0, 0, 0, 0, 1, 1, 1, 1}, {}).convertToBeziers().isEmpty());
+    EXPECT_TRUE(spline(-2, {0, 1}, {{0, 0}, {1, 1}, {2, 2}}).convertToBeziers().isEmpty());
+}

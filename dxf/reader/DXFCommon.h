@@ -1,0 +1,29 @@
+#pragma once
+// The working length units of the drawing workspace (inches, centimetres,
+// millimetres), their names and the factors between them.
+#include <QString>
+
+namespace dxf {
+
+// 0 inches, 1 centimetres, 2 millimetres.
+typedef int E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE;
+
+class DXFCommon
+{
+public:
+    static const DXFCommon& s_rInstance();
+
+    // The factor that turns a length in one unit into the other; 1.0 with a
+    // warning for a bad unit.
+    double getMeasurementUnitConversionFactor(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE from,
+                                              E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE to) const;
+    // "inches", "cm" or "mm"; "Bad Unit" with a warning for a bad unit.
+    QString getMeasurementUnitName(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE unit) const;
+
+private:
+    DXFCommon();
+    double _factors[3][3];
+    QString _names[3];
+};
+
+} // namespace dxf

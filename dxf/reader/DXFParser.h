@@ -1,0 +1,194 @@
+#pragma once
+// Reads a drawing file through dxflib into a validated entity list in
+// screen orientation (y down, smallest x and y at 0), with one result code
+// and one text for the user saying how much of the drawing was taken over.
+#include "dxf/entity/DXFEntity.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <dxflib/dl_creationadapter.h>
+
+#include <memory>
+
+class QTextStream;
+
+namespace dxf {
+
+enum E_DXF_IMPORT_ERROR : int {
+    E_DXF_IMPORT_ERROR_NONE = 0,
+    E_DXF_IMPORT_ERROR_NULL_IMPORTSTRPTR = 1,
+    E_DXF_IMPORT_ERROR_NULL_DXFSHAPEDATALISTPTR = 2,
+    E_DXF_IMPORT_ERROR_EMPTY_FILE_NAME = 3,
+    E_DXF_IMPORT_ERROR_DXF_FILE_NOT_EXIST = 4,
+    E_DXF_IMPORT_ERROR_FAILED = 5,
+    E_DXF_IMPORT_ERROR_NO_ENTITIES_AFTER_PARTIAL_IMPORT = 6,
+    E_DXF_IMPORT_ERROR_NO_ENTITIES_AFTER_VALIDATION = 7,
+    E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_ENTITIES_VALID = 8,
+    E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_INVALID_ENTITIES_FOUND = 9,
+    E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND = 10,
+    E_DXF_IMPORT_ERROR_END = 11,
+};
+
+// The drawing header's "$INSUNITS" codes 0 to 20; 21 stands for any other.
+typedef int E_DXF_MEASUREMENT_UNITS;
+inline constexpr int DXF_UNKNOWN_UNITS = 21;
+
+// Builds one polyline from its vertices: lines between vertices, arcs where
+// a vertex has a bulge.
+class DXFPolylineBuilder
+{
+public:
+    // count: the vertices announced, or -1 when not given.
+    DXFPolylineBuilder(int count, bool closed);
+
+    // True when the announced count is reached.
+    bool addVertex(const DL_VertexData& vertex);
+
+    int _numVertices;
+    bool _closed;
+    std::unique_ptr<DXFPolyline> _polyline;
+    std::unique_ptr<DL_VertexData> _firstVertex;
+    std::unique_ptr<DL_VertexData> _lastVertex;
+    int _numVerticesRead = 0;
+};
+
+class DxfCreator : public DL_CreationAdapter
+{
+public:
+    DxfCreator(DXFEntityList* list, int* units);
+    ~DxfCreator() override;
+
+    void addLayer(const DL_LayerData&) override { _addCallback(QStringLiteral("addLayer"), false); }
+    void addBlock(const DL_BlockData& data) override;
+    void endBlock() override { _addCallback(QStringLiteral("endBlock"), false); }
+    void addPoint(const DL_PointData&) override { _addCallback(QStringLiteral("addPoint"), false); }
+    void addLine(const DL_LineData& data) override;
+    void addXLine(const DL_XLineData&) override { _addCallback(QStringLiteral("addXLine"), false); }
+    void addRay(const DL_RayData&) override { _addCallback(QStringLiteral("addRay"), false); }
+    void addArc(const DL_ArcData& data) override;
+    void addCircle(const DL_CircleData& data) override;
+    void addEllipse(const DL_EllipseData& data) override;
+    void addPolyline(const DL_PolylineData& data) override;
+    void addVertex(const DL_VertexData& data) override;
+    void addSpline(const DL_SplineData& data) override;
+    void addControlPoint(const DL_ControlPointData& data) override;
+    void addKnot(const DL_KnotData& data) override;
+    void addInsert(const DL_InsertData&) override { _addCallback(QStringLiteral("addInsert"), false); }
+    void addTrace(const DL_TraceData&) override { _addCallback(QStringLiteral("addTrace"), false); }
+    void add3dFace(const DL_3dFaceData&) override { _addCallback(QStringLiteral("add3dFace"), false); }
+    void addSolid(const DL_SolidData&) override { _addCallback(QStringLiteral("addSolid"), false); }
+    void addMText(const DL_MTextData&) override { _addCallback(QStringLiteral("addMText"), false); }
+    void addMTextChunk(const std::string&) override { _addCallback(QStringLiteral("addMTextChunk"), false); }
+    void addText(const DL_TextData&) override { _addCallback(QStringLiteral("addText"), false); }
+    void addArcAlignedText(const DL_ArcAlignedTextData&) override
+    {
+        _addCallback(QStringLiteral("addArcAlignedText"), false);
+    }
+    void addAttribute(const DL_AttributeData&) override { _addCallback(QStringLiteral("addAttribute"), false); }
+    void addDimAlign(const DL_DimensionData&, const DL_DimAlignedData&) override
+    {
+        _addCallback(QStringLiteral("addDimAlign"), false);
+    }
+    void addDimLinear(const DL_DimensionData&, const DL_DimLinearData&) override
+    {
+        _addCallback(QStringLiteral("addDimLinear"), false);
+    }
+    void addDimRadial(const DL_DimensionData&, const DL_DimRadialData&) override
+    {
+        _addCallback(QStringLiteral("addDimRadial"), false);
+    }
+    void addDimDiametric(const DL_DimensionData&, const DL_DimDiametricData&) override
+    {
+        _addCallback(QStringLiteral("addDimDiametric"), false);
+    }
+    void addDimAngular(const DL_DimensionData&, const DL_DimAngular2LData&) override
+    {
+        _addCallback(QStringLiteral("addDimAngular"), false);
+    }
+    void addDimAngular3P(const DL_DimensionData&, const DL_DimAngular3PData&) override
+    {
+        _addCallback(QStringLiteral("addDimAngular3P"), false);
+    }
+    void addDimOrdinate(const DL_DimensionData&, const DL_DimOrdinateData&) override
+    {
+        _addCallback(QStringLiteral("addDimOrdinate"), false);
+    }
+    void addLeader(const DL_LeaderData&) override { _addCallback(QStringLiteral("addLeader"), false); }
+    void addLeaderVertex(const DL_LeaderVertexData&) override { _addCallback(QStringLiteral("addLeaderVertex"), false); }
+    void addHatch(const DL_HatchData&) override { _addCallback(QStringLiteral("addHatch"), false); }
+    void addImage(const DL_ImageData&) override { _addCallback(QStringLiteral("addImage"), false); }
+    void linkImage(const DL_ImageDefData&) override { _addCallback(QStringLiteral("linkImage"), false); }
+    void addHatchLoop(const DL_HatchLoopData&) override { _addCallback(QStringLiteral("addHatchLoop"), false); }
+    void addHatchEdge(const DL_HatchEdgeData&) override { _addCallback(QStringLiteral("addHatchEdge"), false); }
+    void endEntity() override { _addCallback(QStringLiteral("endEntity"), false); }
+    void addComment(const std::string&) override { _addCallback(QStringLiteral("addComment"), false); }
+    void setVariableVector(const std::string&, double, double, double, int) override
+    {
+        _addCallback(QStringLiteral("setVariableVector"), false);
+    }
+    void setVariableString(const std::string&, const std::string&, int) override
+    {
+        _addCallback(QStringLiteral("setVariableString"), false);
+    }
+    void setVariableInt(const std::string& key, int value, int code) override;
+    void setVariableDouble(const std::string&, double, int) override
+    {
+        _addCallback(QStringLiteral("setVariableDouble"), false);
+    }
+    void endSequence() override;
+
+    void _addCallback(const QString& name, bool implemented);
+    // The report of unsupported content; false when there is nothing to say.
+    bool partialImport(QString* text) const;
+    void _dump(QTextStream* out) const;
+
+    const QMap<QString, unsigned int>& implementedCalls() const { return _implemented; }
+    const QMap<QString, unsigned int>& unimplementedCalls() const { return _unimplemented; }
+
+private:
+    // Hands the polyline in progress to the list (closing it first when
+    // close is set) and ends the builder.
+    void finishPolyline(bool close);
+
+    DXFEntityList* _list;
+    int* _units;
+    QMap<QString, unsigned int> _implemented;
+    QMap<QString, unsigned int> _unimplemented;
+    QStringList _blockNames;
+    DXFSpline* _spline = nullptr;
+    std::unique_ptr<DXFPolylineBuilder> _builder;
+};
+
+class DXFParser
+{
+public:
+    DXFParser();
+    ~DXFParser();
+    DXFParser(const DXFParser&) = delete;
+    DXFParser& operator=(const DXFParser&) = delete;
+
+    E_DXF_IMPORT_ERROR import(const QString& fileName, DXFEntityList* list, QString* text);
+    bool validate(QString* text);
+    QString getErrorStr() const;
+    void removeInvalidEntities();
+    QString getImportErrorStr(int code) const;
+    static QString getDXFMeasurementUnitsStr(E_DXF_MEASUREMENT_UNITS units);
+    void _dump(QTextStream* out) const;
+
+    E_DXF_MEASUREMENT_UNITS units() const { return _units; }
+    const DxfCreator* creator() const { return _creator.get(); }
+
+private:
+    // Runs dxflib over the file's bytes with the creator; false on failure.
+    bool readDrawing(const QByteArray& bytes);
+
+    DXFEntityList* _list = nullptr;
+    int _units = DXF_UNKNOWN_UNITS;
+    QString _fileName;
+    QStringList _importErrorNames;
+    std::unique_ptr<DxfCreator> _creator;
+};
+
+} // namespace dxf
