@@ -1223,9 +1223,15 @@ bool BoardInput::mouseRelease(QMouseEvent* e, IM mode)
             endTool(false);
             return true;
         }
-        if (T == Text || T == PatternTool) {
+        if (T == Text) {
+            if (onFace(m_press) && placeText(m_press))
+                m_w->update(true);
+            endTool(false);
+            return true;
+        }
+        if (T == PatternTool) {
             if (CanvasHost* h = m_w->host())
-                h->unavailable(T == Text ? QStringLiteral("Add Text") : QStringLiteral("Add Pattern"));
+                h->unavailable(QStringLiteral("Add Pattern"));
             endTool(false);
             return true;
         }
@@ -1351,8 +1357,7 @@ IM BoardInput::mouseDblPress(QMouseEvent* e)
             return IM(0);
         }
         if ((c->pattern.data && c->pattern.data->isText()) || c->decorated) {
-            if (CanvasHost* h = m_w->host())
-                h->unavailable(QStringLiteral("Edit Text"));
+            m_w->commands()->editText();
             return IM(0);
         }
     }
@@ -1594,6 +1599,32 @@ void BoardInput::editKeyhole(Carving* c)
 }
 
 // ------------------------------------------------------------ patterns and drops
+
+bool BoardInput::placeText(const BoardPixel& at)
+{
+    CanvasHost* h = m_w->host();
+    if (!h || !doc())
+        return false;
+    CanvasHost::TextAsk ask;
+    ask.canvas = m_w;
+    ask.board = at.board;
+    ask.face = at.face;
+    ask.x = at.x.value();
+    ask.y = at.y.value();
+    Pattern pattern;
+    // Nothing is recorded unless the user accepts: a cancelled dialog
+    // leaves the board and its undo stack as they were.
+    if (!h->askText(ask, &pattern) || !pattern.data || !pattern.data->isText())
+        return false;
+    return doc()->edit(QStringLiteral("Add Text"), [&] {
+        Carving* c = placePattern(pattern, at);
+        if (!c)
+            return false;
+        at.board->clearSelected();
+        doSelection(c, false, nullptr);
+        return true;
+    });
+}
 
 Carving* BoardInput::placePattern(const Pattern& pattern, const BoardPixel& at)
 {

@@ -690,10 +690,12 @@ bool CanvasCommands::doAction(ActionId id, const QString& name, int)
             h->openVectorGroup(group);
         break;
     }
-    case ActVectorize:
     case ActEditText:
-        // Their windows (the outline tracer and the text dialog) are the
-        // window's: asked for through the host.
+        changed = editTexts(nodes, name) || changed;
+        break;
+    case ActVectorize:
+        // Its window (the outline tracer) is the window's: asked for
+        // through the host.
         if (nodes.isEmpty())
             break;
         if (CanvasHost* h = m_w->host())
