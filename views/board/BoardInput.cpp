@@ -1,4 +1,5 @@
 #include "views/board/BoardInput.h"
+#include "views/board/CanvasText.h"
 
 #include "foundation/math/Plane.h"
 #include "foundation/math/Quat.h"
@@ -1224,9 +1225,14 @@ bool BoardInput::mouseRelease(QMouseEvent* e, IM mode)
             return true;
         }
         if (T == Text) {
-            if (onFace(m_press) && placeText(m_press))
-                m_w->update(true);
             endTool(false);
+            if (onFace(m_press)) {
+                const BoardPixel at = m_press;
+                runOutsidePaint(m_w, [this, at] {
+                    if (placeText(at))
+                        m_w->update(true);
+                });
+            }
             return true;
         }
         if (T == PatternTool) {

@@ -14,6 +14,7 @@
 #include "model/document/DocumentController.h"
 #include "views/board/BoardInput.h"
 #include "views/board/BoardWin.h"
+#include "views/board/CanvasText.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -691,7 +692,12 @@ bool CanvasCommands::doAction(ActionId id, const QString& name, int)
         break;
     }
     case ActEditText:
-        changed = editTexts(nodes, name) || changed;
+        // The dialog draws its preview on this canvas: never inside a
+        // paint. The selection is read when the dialogs open.
+        runOutsidePaint(this, [this, b, f, name] {
+            if (b == m_w->board() && editTexts(selectedNodes(b, f), name))
+                refresh(true);
+        });
         break;
     case ActVectorize:
         // Its window (the outline tracer) is the window's: asked for

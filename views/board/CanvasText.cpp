@@ -7,6 +7,7 @@
 #include "views/board/BoardWin.h"
 #include "views/board/CanvasCommands.h"
 
+#include <QTimer>
 #include <cmath>
 #include <vector>
 
@@ -59,6 +60,16 @@ bool vGroove(Carving* c, const Board& b)
 }
 
 } // namespace
+
+void runOutsidePaint(QObject* context, const std::function<void()>& f)
+{
+    if (!GLWin::doingRender) {
+        f();
+        return;
+    }
+    // Looked at again shortly: the paint goes on once this event returns.
+    QTimer::singleShot(10, context, [context, f] { runOutsidePaint(context, f); });
+}
 
 bool isTextCarving(const Carving* c)
 {

@@ -13,6 +13,7 @@
 #include "text/client/Runeloomerator.h"
 #include "text/ui/TextDialog.h"
 #include "views/board/CanvasTools.h"
+#include "views/gl/GLWin.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -68,7 +69,9 @@ struct DialogAnswer
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, [this, timer, accept] {
             auto* d = qobject_cast<TextDialog*>(QApplication::activeModalWidget());
-            if (!d || !d->isVisible())
+            // Not from inside a view's paint (its row breaks handle
+            // events): the views could not draw until the answer returned.
+            if (!d || !d->isVisible() || GLWin::doingRender)
                 return;
             timer->stop();
             timer->deleteLater();
@@ -77,6 +80,11 @@ struct DialogAnswer
             QTest::mouseClick(ok ? static_cast<QWidget*>(d->buttonOk) : d->buttonCancel, Qt::LeftButton);
         });
         timer->start();
+    }
+    // The dialog ran and is closed (it may open once a paint has ended).
+    bool done()
+    {
+        return waitFor([this] { return ran && !QApplication::activeModalWidget(); }, 60000);
     }
 };
 
@@ -122,7 +130,7 @@ TEST(CanvasWindow, TheTextToolAndEditTextRunTheTextDialogOverTheCanvas)
     t.w.setTool(CanvasTool::Text);
     answer.arm(false);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
-    EXPECT_TRUE(answer.ran);
+    EXPECT_TRUE(answer.done());
     EXPECT_TRUE(carvingsOf(b).isEmpty());
     EXPECT_EQ(doc->undoStack()->checkPointCount(), steps);
     EXPECT_EQ(t.w.currentTool(), 0);
@@ -159,7 +167,7 @@ TEST(CanvasWindow, TheTextToolAndEditTextRunTheTextDialogOverTheCanvas)
     };
     answer.arm(true);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
-    ASSERT_TRUE(answer.ran);
+    ASSERT_TRUE(answer.done());
     ASSERT_EQ(carvingsOf(b).size(), 1) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
     Carving* text = carvingsOf(b)[0];
     EXPECT_EQ(text->name(), QStringLiteral("Ash"));
@@ -187,7 +195,7 @@ TEST(CanvasWindow, TheTextToolAndEditTextRunTheTextDialogOverTheCanvas)
     answer.arm(false);
     const int placed = doc->undoStack()->checkPointCount();
     QTest::mouseDClick(canvas, Qt::LeftButton, {}, mid);
-    EXPECT_TRUE(answer.ran);
+    EXPECT_TRUE(answer.done());
     EXPECT_EQ(doc->undoStack()->checkPointCount(), placed);
     EXPECT_EQ(text->pattern.data->text, QStringLiteral("Ash"));
     EXPECT_FALSE(text->isHidden());
@@ -206,7 +214,7 @@ TEST(CanvasWindow, TheTextToolAndEditTextRunTheTextDialogOverTheCanvas)
     };
     answer.arm(true);
     t.w.EditTextAction->trigger();
-    ASSERT_TRUE(answer.ran);
+    ASSERT_TRUE(answer.done());
     EXPECT_EQ(text->pattern.data->text, QStringLiteral("Ashes"));
     EXPECT_EQ(doc->undoName(), QStringLiteral("Edit Text"));
     EXPECT_EQ(doc->undoStack()->checkPointCount(), placed + 1);

@@ -14,6 +14,8 @@
 #include "relief/pattern/PatternDrag.h"
 #include "relief/outline/SplineData.h"
 #include "views/board/CanvasCommands.h"
+#include "views/board/CanvasText.h"
+#include "tests/common/Wait.h"
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
 #include "tests/common/StreamTestUtil.h"
@@ -1198,4 +1200,29 @@ TEST(BoardInput, EditTextDecoratesAnOutline)
     EXPECT_TRUE(line->isSelected());
     EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Edit Text"));
     expectUndoRedo(c, before, c.bytes());
+}
+
+// The text dialog never opens inside a view's paint (whose row breaks
+// handle events): it waits until the paint has ended.
+TEST(BoardInput, TheTextDialogWaitsForAPaintToEnd)
+{
+    QObject context;
+    int runs = 0;
+    GLWin::doingRender = true;
+    runOutsidePaint(&context, [&] { ++runs; });
+    QTest::qWait(50);
+    EXPECT_EQ(runs, 0);
+    GLWin::doingRender = false;
+    EXPECT_TRUE(testutil::waitFor([&] { return runs == 1; }));
+    runOutsidePaint(&context, [&] { ++runs; });
+    EXPECT_EQ(runs, 2);
+    // Dropped with its context.
+    {
+        QObject gone;
+        GLWin::doingRender = true;
+        runOutsidePaint(&gone, [&] { ++runs; });
+    }
+    GLWin::doingRender = false;
+    QTest::qWait(50);
+    EXPECT_EQ(runs, 2);
 }
