@@ -1226,3 +1226,64 @@ TEST(BoardInput, TheTextDialogWaitsForAPaintToEnd)
     QTest::qWait(50);
     EXPECT_EQ(runs, 2);
 }
+
+// The box of a sine or spiral segment dragged with the mouse: pressed on
+// an edge, moved, released, the curve takes the amplitude or wavelength
+// the box's new size gives (as the box computation works it out), in one
+// undo step.
+TEST(BoardInput, DraggingTheBoxEdgeOfASineOrSpiralWithTheMouse)
+{
+    struct Row { Vertex::Form form; int kind; double by; bool amplitude; const char* step; };
+    for (const Row& r : {Row{Vertex::FSine, BoardWin::PickBoxRight, 30, false, "Set Wavelength"},
+                         Row{Vertex::FSine, BoardWin::PickBoxBottom, -12, true, "Set Amplitude"},
+                         Row{Vertex::FSpiral, BoardWin::PickBoxTop, 10, true, "Set Amplitude"}}) {
+        SCOPED_TRACE(r.step);
+        Canvas c;
+        Carving* s = nullptr;
+        ASSERT_TRUE(c.doc()->edit(QStringLiteral("Curve"), [&] {
+            s = new Carving(c.board, Face(0), Carving::VectorOutline);
+            s->addVertex(Dim(100), Dim(100), Vertex::VDimension, r.form, Vertex::ICorner, nullptr);
+            s->addVertex(Dim(300), Dim(100), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+            return true;
+        }));
+        Vertex* v = s->first(Vertex::VDimension);
+        double x1, y1, x2, y2;
+        ASSERT_TRUE(v->path() && v->path()->bounds(&x1, &y1, &x2, &y2));
+        x1 = std::round(x1), y1 = std::round(y1), x2 = std::round(x2), y2 = std::round(y2);
+        // Selected, so that its box is drawn.
+        c.view->input()->doSelection(s, false, nullptr);
+        ASSERT_TRUE(s->isSelected());
+        c.view->updateGL();
+        const double a = v->amplitude().value(), w = v->wavelength().value();
+        QPoint from;
+        switch (r.kind) {
+        // (Away from the segment's end point, which lies on this edge.)
+        case BoardWin::PickBoxRight: from = c.pixel(x2, y2 - 3); break;
+        case BoardWin::PickBoxBottom: from = c.pixel((x1 + x2) / 2 + 20, y1); break;
+        default: from = c.pixel((x1 + x2) / 2 + 20, y2); break;
+        }
+        const bool across = r.kind == BoardWin::PickBoxRight;
+        const QPoint to = from + (across ? c.pixel(r.by, 0) - c.pixel(0, 0) : c.pixel(0, r.by) - c.pixel(0, 0));
+        const BoardPixel there = c.view->mapCoord(to.x(), to.y(), c.board, 0);
+        double f;
+        switch (r.kind) {
+        case BoardWin::PickBoxRight: f = (there.x.value() - x1 + 1) / (x2 - x1 + 1); break;
+        case BoardWin::PickBoxBottom: f = (y2 - there.y.value() + 1) / (y2 - y1 + 1); break;
+        default: f = (there.y.value() - y1 + 1) / (y2 - y1 + 1); break;
+        }
+        ASSERT_NE(f, 1);
+        const QByteArray before = c.bytes();
+        const int steps = c.steps();
+        c.drag(from, to);
+        if (r.amplitude) {
+            EXPECT_NEAR(v->amplitude().value(), std::trunc(a) * float(f), 1e-3);
+            EXPECT_EQ(v->wavelength().value(), w);
+        } else {
+            EXPECT_NEAR(v->wavelength().value(), std::trunc(w) * float(f), 1e-3);
+            EXPECT_EQ(v->amplitude().value(), a);
+        }
+        EXPECT_EQ(c.steps(), steps + 1);
+        EXPECT_EQ(c.doc()->undoName(), QString::fromLatin1(r.step));
+        expectUndoRedo(c, before, c.bytes());
+    }
+}
