@@ -317,10 +317,8 @@ bool setCarvingInfo(Board& board, const CarvingInfo& in, CarvingCommands* comman
                 c->hide(info->hide, true);
             if (info->placeTabSet)
                 c->placeTab(info->tabWidth, info->tabHeight, info->tabDepth, info->tabProfile);
-            // Decorated when its pattern now holds a text (an outline's
-            // pattern is no relief pattern, so not `holdsText`).
             if (info->decorateSet && ui.editText(c))
-                c->setDecorated(c->pattern.data && c->pattern.data->isText());
+                c->setDecorated(holdsText(c));
             if (info->removeDecorationSet) {
                 c->setDecorated(false);
                 if (cut)
