@@ -1197,6 +1197,9 @@ TEST(BoardInput, EditTextDecoratesAnOutline)
     EXPECT_EQ(line->pattern.data->text, QStringLiteral("Elm"));
     EXPECT_EQ(line->feather, 25);
     EXPECT_EQ(line->optLevel, 100);
+    // As deep as the text's rise (inches) on this board.
+    ASSERT_TRUE(line->cut);
+    EXPECT_NEAR(line->cut->depth.value(), line->pattern.data->rise * 100, 1e-4);
     EXPECT_TRUE(line->isSelected());
     EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Edit Text"));
     expectUndoRedo(c, before, c.bytes());
