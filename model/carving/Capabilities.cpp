@@ -671,7 +671,12 @@ void Carving::setDecorated(bool on)
         return;
     record(new BoolPair(this, DecoratedChanged, on, decorated));
     decorated = on;
-    optLevel = rasterMode(pattern) ? 100 : 0;
+    // Recorded too, so that undo gives the carving back its own level.
+    const int level = rasterMode(pattern) ? 100 : 0;
+    if (level != optLevel) {
+        record(new UndoEv1<int>(this, OptLevelDelta, level - optLevel));
+        optLevel = level;
+    }
     dirty = true;
 }
 

@@ -1553,10 +1553,8 @@ void MainForm::importVezozOvEridFile()
 // The modifier editors (the envelope editor and the bicubic patch panel
 // open from ModifierEditors.cpp).
 
-// The text tool: its dialog runs over the board canvas that holds the text
-// (textDialog() with the canvas as host), which this version does not have.
-QEL_LATER(editText, TextTool)
-
+// The text tool's dialog runs over the board canvas that holds the text
+// (MainFormText.cpp).
 TextDialog* MainForm::textDialog()
 {
     if (!m_textDialog)

@@ -163,6 +163,9 @@ public:
     bool chooseDrill(const Board* board, int face, DrillChoice* choice, bool existing) override;
     bool chooseKeyhole(const Board* board, int face, KeyholeChoice* choice, bool existing) override;
     const SplineData* textPreview(Board** board, int* face) const override;
+    // The text dialog for the canvas's text tool and Edit Text
+    // (MainFormText.cpp).
+    bool askText(const TextAsk& ask, Pattern* out) override;
     // The answer of the last save question (a running close stops on no).
     bool closeAllowed = true;
 
@@ -447,6 +450,9 @@ public slots:
     void openEnvelopeEditorOn(Carving* carving);
     void openTrajectoryEditorOn(Carving* carving);
     void openBicubicPatchOn(Carving* carving);
+    // "Decorate with Text" on a carving of the active board: the text
+    // dialog along its outline; true when accepted and set.
+    bool decorateWithText(Carving* carving);
     void editCutoutActionActivated() override;
     void makePatternActionActivated() override;
     void extractPatternsActionActivated() override;

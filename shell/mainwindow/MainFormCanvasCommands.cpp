@@ -13,6 +13,9 @@
 #include "model/document/DocumentController.h"
 #include "shell/widgets/EntryDialog.h"
 #include "views/board/CanvasCommands.h"
+#include "views/board/CanvasText.h"
+#include "model/carving/Carving.h"
+#include "relief/pattern/Pattern.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -115,6 +118,22 @@ void MainForm::groupCarvingsAction_activated()
 {
     if (CanvasCommands* k = commandsOf(activeWin()))
         k->makeGroup();
+}
+
+void MainForm::editText()
+{
+    if (CanvasCommands* k = commandsOf(activeWin()))
+        k->editText();
+}
+
+bool MainForm::decorateWithText(Carving* carving)
+{
+    BoardWin* w = activeWin();
+    CanvasCommands* k = commandsOf(w);
+    Pattern made;
+    if (!k || !carving || carving->board() != w->board() || !k->askTextFor(carving, &made))
+        return false;
+    return applyText(carving, made);
 }
 
 void MainForm::vectorize()

@@ -53,11 +53,7 @@ public:
     void openEnvelopeEditor(Carving* carving) override { m_window->openEnvelopeEditorOn(carving); }
     void openTrajectoryEditor(Carving* carving) override { m_window->openTrajectoryEditorOn(carving); }
     void openBicubicPatchEditor(Carving* carving) override { m_window->openBicubicPatchOn(carving); }
-    bool editText(Carving*) override
-    {
-        m_window->laterWindow(MainForm::LaterWindow::TextTool, QObject::tr("Edit Text"));
-        return false;
-    }
+    bool editText(Carving* carving) override { return m_window->decorateWithText(carving); }
     bool savePattern(const Pattern&, const QString&) override
     {
         m_window->laterWindow(MainForm::LaterWindow::PatternLibrary, QObject::tr("Save Pattern"));

@@ -1,4 +1,5 @@
 #include "views/board/BoardInput.h"
+#include "views/board/CanvasText.h"
 
 #include "foundation/math/Plane.h"
 #include "foundation/math/Quat.h"
@@ -1223,9 +1224,20 @@ bool BoardInput::mouseRelease(QMouseEvent* e, IM mode)
             endTool(false);
             return true;
         }
-        if (T == Text || T == PatternTool) {
+        if (T == Text) {
+            endTool(false);
+            if (onFace(m_press)) {
+                const BoardPixel at = m_press;
+                runOutsidePaint(m_w, [this, at] {
+                    if (placeText(at))
+                        m_w->update(true);
+                });
+            }
+            return true;
+        }
+        if (T == PatternTool) {
             if (CanvasHost* h = m_w->host())
-                h->unavailable(T == Text ? QStringLiteral("Add Text") : QStringLiteral("Add Pattern"));
+                h->unavailable(QStringLiteral("Add Pattern"));
             endTool(false);
             return true;
         }
@@ -1351,8 +1363,7 @@ IM BoardInput::mouseDblPress(QMouseEvent* e)
             return IM(0);
         }
         if ((c->pattern.data && c->pattern.data->isText()) || c->decorated) {
-            if (CanvasHost* h = m_w->host())
-                h->unavailable(QStringLiteral("Edit Text"));
+            m_w->commands()->editText();
             return IM(0);
         }
     }
@@ -1594,6 +1605,32 @@ void BoardInput::editKeyhole(Carving* c)
 }
 
 // ------------------------------------------------------------ patterns and drops
+
+bool BoardInput::placeText(const BoardPixel& at)
+{
+    CanvasHost* h = m_w->host();
+    if (!h || !doc())
+        return false;
+    CanvasHost::TextAsk ask;
+    ask.canvas = m_w;
+    ask.board = at.board;
+    ask.face = at.face;
+    ask.x = at.x.value();
+    ask.y = at.y.value();
+    Pattern pattern;
+    // Nothing is recorded unless the user accepts: a cancelled dialog
+    // leaves the board and its undo stack as they were.
+    if (!h->askText(ask, &pattern) || !pattern.data || !pattern.data->isText())
+        return false;
+    return doc()->edit(QStringLiteral("Add Text"), [&] {
+        Carving* c = placePattern(pattern, at);
+        if (!c)
+            return false;
+        at.board->clearSelected();
+        doSelection(c, false, nullptr);
+        return true;
+    });
+}
 
 Carving* BoardInput::placePattern(const Pattern& pattern, const BoardPixel& at)
 {

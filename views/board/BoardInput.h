@@ -148,6 +148,9 @@ private:
     void constrainToAxis(BoardPixel& p);
     bool moveDragged(const BoardPixel& at);
     void clickSelect(const BoardPixel& at, ViewObject::InputMode mode);
+    // The text tool's click: the window's text dialog, then one "Add Text"
+    // step placing the accepted text centred on the click.
+    bool placeText(const BoardPixel& at);
     // A hole or keyhole as the window's dialog chooses, at the pixel: one
     // step; false when cancelled.
     bool placeDrill(const BoardPixel& at);

@@ -33,6 +33,7 @@ class CarvingNode;
 class CarvingVectorGroup;
 class DocumentController;
 class Path;
+class Pattern;
 class SmCompositeCurve;
 class SplineData;
 class ConsPoint;
@@ -82,6 +83,27 @@ public:
     virtual bool chooseKeyhole(const Board*, int, KeyholeChoice*, bool)
     {
         unavailable(QStringLiteral("Cut Keyhole"));
+        return false;
+    }
+    // The text tool's dialog, run over `canvas`. New text goes centred on
+    // (x, y) of the board's face; with `carving` set the dialog starts from
+    // the carving's text (or, with `decoration`, from the text it is
+    // decorated with, laid along its outline). True and the accepted text
+    // pattern in `out` when the user accepts; false when cancelled (or when
+    // the window has no text dialog).
+    struct TextAsk
+    {
+        BoardWin* canvas = nullptr;
+        Board* board = nullptr;
+        int face = -1;
+        double x = 0, y = 0;
+        Carving* carving = nullptr;
+        bool decoration = false;
+    };
+    virtual bool askText(const TextAsk& ask, Pattern* out)
+    {
+        (void)out;
+        unavailable(ask.carving ? QStringLiteral("Edit Text") : QStringLiteral("Add Text"));
         return false;
     }
     // Whether the window's labels action is on.

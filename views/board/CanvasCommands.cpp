@@ -14,6 +14,7 @@
 #include "model/document/DocumentController.h"
 #include "views/board/BoardInput.h"
 #include "views/board/BoardWin.h"
+#include "views/board/CanvasText.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -690,10 +691,17 @@ bool CanvasCommands::doAction(ActionId id, const QString& name, int)
             h->openVectorGroup(group);
         break;
     }
-    case ActVectorize:
     case ActEditText:
-        // Their windows (the outline tracer and the text dialog) are the
-        // window's: asked for through the host.
+        // The dialog draws its preview on this canvas: never inside a
+        // paint. The selection is read when the dialogs open.
+        runOutsidePaint(this, [this, b, f, name] {
+            if (b == m_w->board() && editTexts(selectedNodes(b, f), name))
+                refresh(true);
+        });
+        break;
+    case ActVectorize:
+        // Its window (the outline tracer) is the window's: asked for
+        // through the host.
         if (nodes.isEmpty())
             break;
         if (CanvasHost* h = m_w->host())

@@ -26,6 +26,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QMimeData;
+class Pattern;
 class Undo;
 class Vertex;
 
@@ -57,6 +58,10 @@ public:
 
     // ---- selection-wide commands ----
     bool doAction(ActionId id, const QString& name, int unused = 0);
+    // The window's text dialog over a text carving, or one that is (or can
+    // be) decorated with text: true and the accepted pattern in `made`;
+    // the board is left as it was (applyText in CanvasText.h takes it).
+    bool askTextFor(Carving* c, Pattern* made);
     // ---- clipboard ----
     bool doCopy(bool cut);
     bool doPaste(Board* board, int face);
@@ -178,6 +183,9 @@ private:
     void undoRedo(bool redo);
     bool selectionAction(ActionId id, const QString& name);
     QList<CarvingNode*> selectedNodes(Board* b, int face) const;
+    // Edit Text: the text dialog runs over each selected text or
+    // decorated carving in turn; what was accepted is one step `name`.
+    bool editTexts(const QList<CarvingNode*>& nodes, const QString& name);
     void addItem(QMenu* menu, const QString& text, const char* slot, int param = -1);
     void initOrientMenu(Vertex* v);
     // The shared road of a typed length or angle.

@@ -1,4 +1,5 @@
 #include "model/property/CarvingCommands.h"
+#include "relief/outline/SplineData.h"
 #include "model/property/tests/PropertyTestUtil.h"
 #include <QCoreApplication>
 #include <functional>
@@ -296,6 +297,42 @@ TEST(PropertyEdits, PuffOutcomesAllCount)
     info.surfaceKind = 7;
     EXPECT_FALSE(sendCarvingInfo(d.doc, info, &ui));
     EXPECT_EQ(undoState(d.board()->undoStack()), before);
+}
+
+// Decorate with Text: the window puts the text pattern on the outline; the
+// outline is then decorated (its pattern holds a text, though it is no
+// relief pattern), and undo takes the decoration and its optimisation
+// level back.
+TEST(PropertyEdits, DecoratingAnOutlineWithTextMarksItDecorated)
+{
+    Doc d;
+    Carving* a = box(d.board(), 10, 10, 200, 100);
+    ASSERT_TRUE(a->canDecorate());
+    select({a});
+    d.board()->undoStack()->clear();
+    const int level = a->optLevel;
+    struct Text : CarvingCommands
+    {
+        bool editText(Carving* c) override
+        {
+            SplineData s;
+            s.append(new VLinearSpline(QelMath::Point3d(0, 0, 0), QelMath::Point3d(64, 0, 0)));
+            s.append(new VLinearSpline(QelMath::Point3d(64, 0, 0), QelMath::Point3d(64, 32, 0)));
+            s.append(new VLinearSpline(QelMath::Point3d(64, 32, 0), QelMath::Point3d(0, 0, 0)));
+            return c->setPattern(Pattern(QStringLiteral("Vector Text"), QStringLiteral("Elm"), &s,
+                                         QList<QPoint>(3, QPoint()), QFont(QStringLiteral("Sans"), 96), 68, 0,
+                                         Pattern::Raster, true));
+        }
+    } ui;
+    CarvingInfo info;
+    info.decorateSet = true;
+    EXPECT_TRUE(sendCarvingInfo(d.doc, info, &ui));
+    EXPECT_TRUE(a->decorated);
+    EXPECT_EQ(a->optLevel, 100);
+    ASSERT_TRUE(d.doc.undo());
+    EXPECT_FALSE(a->decorated);
+    EXPECT_EQ(a->optLevel, level);
+    EXPECT_FALSE(a->pattern.data && a->pattern.data->isText());
 }
 
 } // namespace

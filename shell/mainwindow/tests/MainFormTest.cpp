@@ -425,11 +425,10 @@ TEST(MainForm, CommandsOfLaterWindowsSaySo)
     t.w.editSelectAllAction->setEnabled(true);
     t.w.editSelectAllAction->trigger();
     EXPECT_TRUE(t.boxes.boxes.isEmpty());
+    // Edit Text runs on the active canvas: without one it does nothing.
     t.w.EditTextAction->setEnabled(true);
     t.w.EditTextAction->trigger();
-    ASSERT_EQ(t.boxes.boxes.size(), 1);
-    EXPECT_TRUE(t.boxes.boxes.first().startsWith(QStringLiteral("Not Available: \"Edit Text\" is not available")))
-        << t.boxes.boxes.first().toStdString();
+    EXPECT_TRUE(t.boxes.boxes.isEmpty());
     // The status bar, progress and the toggles that work already.
     t.w.setProgress(3, 10);
     EXPECT_EQ(t.w.progressBar()->value(), 30);
