@@ -7,6 +7,7 @@
 #include "text/ui/FontList.h"
 #include "text/ui/QelSpinBox.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -152,6 +153,21 @@ int TextDialog::exec(TextToolHost* host)
     }
     boardWin = nullptr;
     return result;
+}
+
+void TextDialog::accept()
+{
+    // OK pressed before the outlines of the newest edit came back would hand
+    // the board the new text with the outlines of an earlier one: let the
+    // job in flight finish and take its outlines first.
+    if (generator && generator->isRunning()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        generator->wait();
+        QApplication::restoreOverrideCursor();
+    }
+    if (generator)
+        drawPreview();
+    VTextDialog::accept();
 }
 
 int TextDialog::qt3Alignment() const

@@ -121,6 +121,7 @@ public slots:
     void ptSizeChanged();
     void cursorPosChanged(int paragraph, int index) override;
     void checkIcons();
+    void accept() override;
 
 protected:
     void setVisible(bool visible) override;

@@ -312,6 +312,31 @@ TEST_F(TextTool, ThePreviewFollowsEditsAndAnAcceptedTextGoesOnTheBoard)
     EXPECT_FALSE(board.compile(false, &error).isEmpty()) << error.toStdString();
 }
 
+TEST_F(TextTool, OkPressedBeforeTheNewestOutlinesArriveWaitsForThem)
+{
+    // A slow helper: the outlines of the last keystroke are still on their
+    // way when OK is pressed. The accepted outlines must be those of the
+    // accepted text, not of the placeholder shown before it.
+    qputenv("FAKE_RUNELOOM_MODE", "slow");
+    qputenv("FAKE_RUNELOOM_DELAY", "400");
+    TextDialog d;
+    d.fitWidth = d.fitHeight = 0;
+    d.setArcDegrees(0);
+    d.setText(TextDialog::s_defaultText);
+    Host host;
+    const int result = run(d, host, [&] {
+        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 17); }, 15000));
+        d.textBox->selectAll();
+        QTest::keyClicks(d.textBox, QStringLiteral("Oak"));
+        return true; // OK at once
+    });
+    ASSERT_EQ(result, 1);
+    TextToolResult r = d.result();
+    EXPECT_EQ(r.text, QStringLiteral("Oak"));
+    ASSERT_TRUE(r.outlines);
+    EXPECT_EQ(outlinetext::count(*r.outlines, QStringLiteral("S")), 3);
+}
+
 TEST_F(TextTool, AFitBoxScalesThePreviewOncePerRun)
 {
     TextDialog d;
