@@ -163,6 +163,8 @@ public:
     bool chooseDrill(const Board* board, int face, DrillChoice* choice, bool existing) override;
     bool chooseKeyhole(const Board* board, int face, KeyholeChoice* choice, bool existing) override;
     const SplineData* textPreview(Board** board, int* face) const override;
+    // A double click on carvings with a generated surface (ModifierEditors.cpp).
+    bool editSurface(int kind, const QList<Carving*>& carvings) override;
     // The answer of the last save question (a running close stops on no).
     bool closeAllowed = true;
 
