@@ -94,3 +94,36 @@ TEST(SurfaceDoubleClick, OpensTheEditorOfTheSelectionsGeneratedSurface)
             EXPECT_TRUE(b->isSelected()) << "the rail is selected with the sweep";
     }
 }
+
+// A mirror copy is edited through the carving it mirrors.
+TEST(SurfaceDoubleClick, AMirrorCopyOpensTheEditorOfItsSource)
+{
+    initModel();
+    Canvas c;
+    EditingHost host;
+    c.view->setHost(&host);
+    Carving* a = testoutline::polyline(c.board, TopFace, {{50, 50}, {150, 50}, {150, 150}, {50, 150}}, true);
+    a->surface = surfaceOf(Surface::Revolve);
+    auto* copy = new Carving(a, MirrorH, D<Dim>(Dim(200), Dim(0)));
+    copy->surface = surfaceOf(Surface::Revolve);
+    ASSERT_TRUE(copy->isMirrorCopy());
+    c.doc()->renderNow();
+    // Any point of the copy's top edge.
+    const std::vector<D<double>> pts = outline(copy);
+    ASSERT_FALSE(pts.empty());
+    double x0 = 1e9, x1 = -1e9, y = 0;
+    for (const auto& p : pts)
+        if (std::abs(p.y - 50) < 1e-6) {
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y = p.y;
+        }
+    ASSERT_LT(x0, x1);
+    c.click(c.pixel((x0 + x1) / 2, y));
+    ASSERT_TRUE(copy->isSelected());
+    ASSERT_FALSE(a->isSelected());
+    QTest::mouseDClick(c.view, Qt::LeftButton, {}, c.pixel((x0 + x1) / 2, y));
+    ASSERT_EQ(host.asked.size(), 1);
+    EXPECT_EQ(host.asked[0].first, int(Surface::Revolve));
+    EXPECT_EQ(host.asked[0].second, QList<Carving*>{a});
+}
