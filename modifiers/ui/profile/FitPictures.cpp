@@ -42,44 +42,36 @@ void profile(QPainter& p, double x0, double x1)
 
 QPixmap fitPicture(const QString& name, int side)
 {
-    enum { Board, Visible, Left, Right } which;
-    if (name == QLatin1String("AdjustToBoard_22.png"))
-        which = Board;
-    else if (name == QLatin1String("AdjustVisible_22.png"))
-        which = Visible;
-    else if (name == QLatin1String("AdjustLeft_22.png"))
-        which = Left;
-    else if (name == QLatin1String("AdjustRight_22.png"))
-        which = Right;
-    else
-        return {};
-    QPixmap picture(side, side);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(side / 32.0, side / 32.0);
-    switch (which) {
-    case Board:
-        p.setPen(QPen(kBoard, 2.0));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(2, 3, 28, 26));
-        profile(p, 3, 29);
-        break;
-    case Visible:
-        guide(p, 5, kLeft);
-        guide(p, 27, kRight);
-        profile(p, 5, 27);
-        break;
-    case Left:
-        guide(p, 5, kLeft);
-        guide(p, 17, kCentre);
-        profile(p, 5, 17);
-        break;
-    case Right:
-        guide(p, 15, kCentre);
-        guide(p, 27, kRight);
-        profile(p, 15, 27);
-        break;
+    // Each picture: the span the profile is fitted to, between two guides
+    // (no guide colour: the board's edges).
+    static const struct
+    {
+        const char* name;
+        double from, to;
+        const QColor* fromGuide;
+        const QColor* toGuide;
+    } pictures[] = {{"AdjustToBoard_22.png", 3, 29, nullptr, nullptr},
+                    {"AdjustVisible_22.png", 5, 27, &kLeft, &kRight},
+                    {"AdjustLeft_22.png", 5, 17, &kLeft, &kCentre},
+                    {"AdjustRight_22.png", 15, 27, &kCentre, &kRight}};
+    for (const auto& d : pictures) {
+        if (name != QLatin1String(d.name))
+            continue;
+        QPixmap picture(side, side);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(side / 32.0, side / 32.0);
+        if (d.fromGuide) {
+            guide(p, d.from, *d.fromGuide);
+            guide(p, d.to, *d.toGuide);
+        } else {
+            p.setPen(QPen(kBoard, 2.0));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(d.from - 1, 3, d.to - d.from + 2, 26));
+        }
+        profile(p, d.from, d.to);
+        return picture;
     }
-    return picture;
+    return {};
 }

@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -455,6 +456,19 @@ TEST(ProfileEditor, TheFitButtonsShowTheirPictures)
         seen << picture;
     }
     EXPECT_TRUE(fitPicture(QStringLiteral("nothing.png")).isNull());
+    // The four side by side, large enough to look at.
+    QImage strip(4 * 64, 64, QImage::Format_ARGB32);
+    strip.fill(Qt::white);
+    {
+        QPainter p(&strip);
+        int x = 0;
+        for (const char* name : {"AdjustToBoard_22.png", "AdjustVisible_22.png", "AdjustLeft_22.png",
+                                 "AdjustRight_22.png"}) {
+            p.drawPixmap(x, 0, fitPicture(QString::fromLatin1(name), 64));
+            x += 64;
+        }
+    }
+    EXPECT_FALSE(screenshot::save(strip, QStringLiteral("profile-fit-pictures")).isEmpty());
     QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
     settle();
 }
