@@ -6,7 +6,7 @@
 #include "PixelView.h"
 #include "tests/common/Screenshot.h"
 
-TEST(SmoothLinePixels, ThickSolidLinesKeepTheirColourAndTheFrameStaysOpaque)
+TEST(SmoothLinePixels, ThickSolidLinesKeepTheirPaletteColours)
 {
     SKIP_WITHOUT_OPENGL();
     PixelWindow w(QSize(200, 100));
