@@ -262,6 +262,7 @@ GeneratedSurface::GeneratedSurface(const GeneratedSurface& other) : Surface()
     assignBase(other);
     profiles = other.profiles;
     mapDepth = other.mapDepth;
+    profileTop = other.profileTop;
     m_kept = other.m_kept;
 }
 
@@ -275,6 +276,7 @@ Surface& GeneratedSurface::operator=(const Surface& other)
     if (const auto* g = dynamic_cast<const GeneratedSurface*>(&other); g && typeid(*g) == typeid(*this)) {
         profiles = g->profiles;
         mapDepth = g->mapDepth;
+        profileTop = g->profileTop;
         m_kept = g->m_kept;
         copyFields(*g);
     }

@@ -88,6 +88,9 @@ public:
 
     QList<ProfilePtr> profiles;
     int mapDepth = 0;
+    // The highest point of the profiles (cells) as the profile editor
+    // clipped it; kept in memory only, never saved nor compared.
+    int profileTop = 0;
     // Surface records nest in carving records and hold carving records in
     // turn: a record nested deeper than this fails.
     static constexpr int maxNesting = 4;

@@ -166,6 +166,8 @@ public:
     // The text dialog for the canvas's text tool and Edit Text
     // (MainFormText.cpp).
     bool askText(const TextAsk& ask, Pattern* out) override;
+    // A double click on carvings with a generated surface (ModifierEditors.cpp).
+    bool editSurface(int kind, const QList<Carving*>& carvings) override;
     // The answer of the last save question (a running close stops on no).
     bool closeAllowed = true;
 

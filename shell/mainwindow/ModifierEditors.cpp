@@ -11,12 +11,34 @@
 #include "modifiers/ui/profile/ProfileEditWidget.h"
 #include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
 #include "modifiers/ui/vectorgroup/VectorGroupWidget.h"
+#include "relief/pattern/Pattern.h"
 #include "views/board/CanvasCommands.h"
 #include "shell/mainwindow/MainForm.h"
 
 #include <QAction>
 
 namespace {
+
+// The pattern chosen in the window's pattern library dock, which the
+// trajectory editor places along its path. The dock does not keep a choice
+// yet, so there is none (a pattern without data): this is the one place
+// that asks the dock once it does.
+Pattern selectedLibraryPattern(MainForm* window)
+{
+    (void)window;
+    return Pattern();
+}
+
+void clearLibraryPattern(MainForm* window)
+{
+    (void)window;
+}
+
+// The pattern library dock itself, found by its name (null: none yet).
+QWidget* libraryDock(const MainForm* window)
+{
+    return window->findChild<QWidget*>(QStringLiteral("patternTools"));
+}
 
 // The window as the editors see it. It lives as a child of the window.
 class WindowEditorHost : public QObject, public EditorHost
@@ -49,6 +71,25 @@ public:
         QAction* a = m_window->findChild<QAction*>(name);
         if (a && a->isCheckable() && a->isChecked() != on)
             a->trigger();
+    }
+    bool selectedPattern(Pattern* out) override
+    {
+        const Pattern p = selectedLibraryPattern(m_window);
+        if (!p.data)
+            return false;
+        *out = p;
+        return true;
+    }
+    void clearSelectedPattern() override { clearLibraryPattern(m_window); }
+    bool patternLibraryVisible() const override
+    {
+        const QWidget* dock = libraryDock(m_window);
+        return dock && dock->isVisible();
+    }
+    void setPatternLibraryVisible(bool visible) override
+    {
+        if (QWidget* dock = libraryDock(m_window))
+            dock->setVisible(visible);
     }
     void setNoTexture(bool on) override
     {
@@ -109,6 +150,18 @@ void MainForm::openProfileEditorOn(int kind, const QList<Carving*>& carvings)
     if (carvings.isEmpty())
         return;
     new ProfileEditDockWin(Surface::Type(kind), carvings, editorHost(this), this);
+}
+
+bool MainForm::editSurface(int kind, const QList<Carving*>& carvings)
+{
+    if (kind == Surface::Puff) {
+        laterWindow(LaterWindow::BoardDialogs, tr("Puffing"));
+        return true;
+    }
+    if (carvings.isEmpty())
+        return false;
+    openProfileEditorOn(kind, carvings);
+    return true;
 }
 
 void MainForm::bicubicPatchActivated()

@@ -15,6 +15,7 @@
 #include "views/board/CanvasSnap.h"
 #include "model/board/Clipboard.h"
 #include "model/cut/Cut.h"
+#include "relief/surface/Surface.h"
 #include "relief/bits/StandardBits.h"
 #include "relief/pattern/Pattern.h"
 #include "relief/pattern/PatternDrag.h"
@@ -1367,7 +1368,48 @@ IM BoardInput::mouseDblPress(QMouseEvent* e)
             return IM(0);
         }
     }
+    if (editSurface(sel))
+        return IM(0);
     return mousePress(e);
+}
+
+bool BoardInput::editSurface(const QList<Carving*>& sel)
+{
+    // Not while an editor works in this canvas's place.
+    CanvasHost* h = m_w->host();
+    if (!h || m_w->isReadOnly())
+        return false;
+    // Every selected carving must carry a generated surface that one and the
+    // same editor handles: the profile editor or the puff dialog.
+    const auto profileKind = [](int t) { return (t >= Surface::Extrude && t <= Surface::SweepRound) || t == Surface::SweepRail; };
+    int kind = Surface::None;
+    QList<Carving*> listed;
+    for (Carving* c : sel) {
+        const Surface* s = c->surface.data();
+        const int t = s && s->isGeneratedSurface() ? s->type : Surface::None;
+        const bool fits = kind == Surface::None
+            ? (profileKind(t) || t == Surface::Puff)
+            : (profileKind(kind) ? profileKind(t) : t == Surface::Puff);
+        if (!fits)
+            return false;
+        if (kind == Surface::None)
+            kind = t;
+        // A mirror copy is edited through the carving it mirrors; a rail
+        // sweep whose mirror source is its own rail is edited itself.
+        Carving* edited = c->isMirrorCopy() && c->master ? c->master : c;
+        if (t == Surface::SweepRail && c->master && c->master == c->sweepMate)
+            edited = c;
+        if (!listed.contains(edited))
+            listed.append(edited);
+    }
+    if (kind == Surface::SweepRail) {
+        if (Carving* mate = listed.first()->sweepMate) {
+            mate->setSelected(true, true);
+            listed.removeAll(mate);
+            listed.insert(1, mate);
+        }
+    }
+    return h->editSurface(kind, listed);
 }
 
 // ------------------------------------------------------------ group scaling

@@ -158,6 +158,9 @@ private:
     // A double click's editors of a drill hole and a keyhole.
     void editDrill(Carving* c);
     void editKeyhole(Carving* c);
+    // A double click's editor of the selection's generated surfaces: true
+    // when the window took it.
+    bool editSurface(const QList<Carving*>& sel);
 
     BoardWin* m_w;
     int m_keys = 0;

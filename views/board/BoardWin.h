@@ -135,6 +135,16 @@ public:
     virtual void refreshCarvingList() {}
     // Opens the vector group's edit panel.
     virtual void openVectorGroup(CarvingVectorGroup*) {}
+    // Opens the editor of a generated surface of the given kind (the
+    // profile editor or the puff dialog) on the carvings, the one edited
+    // first (and a rail sweep's rail second); false when the window has
+    // none, and the double click then acts as a press.
+    virtual bool editSurface(int kind, const QList<Carving*>& carvings)
+    {
+        (void)kind;
+        (void)carvings;
+        return false;
+    }
     // The window's second (3D) view of the active board, which the look-at
     // tool turns; null when there is none.
     virtual BoardWin* secondView() const { return nullptr; }
@@ -359,6 +369,8 @@ public:
     // an editor that lines things up with them; face -1 or no curves: none.
     static constexpr int referenceCurveCount = 4;
     void setReferenceCurves(int face, std::vector<std::unique_ptr<SmCompositeCurve>> curves);
+    int referenceFace() const { return m_referenceFace; }
+    const std::vector<std::unique_ptr<SmCompositeCurve>>& referenceCurves() const { return m_referenceCurves; }
 
     // ---- input (keys, mouse, double clicks: see BoardInput) ----
     InputMode keyPress(QKeyEvent* e) override;

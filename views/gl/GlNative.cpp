@@ -189,7 +189,17 @@ void GlNative::shadeModel(GLenum mode) { glShadeModel(mode); }
 void GlNative::hint(GLenum target, GLenum mode) { glHint(target, mode); }
 void GlNative::clearColor(float r, float g, float b, float a) { glClearColor(r, g, b, a); }
 void GlNative::clearDepth(double depth) { glClearDepth(depth); }
-void GlNative::clear(GLbitfield mask) { glClear(mask); }
+void GlNative::clear(GLbitfield mask)
+{
+    // The frame is opaque: cleared with the clear colour's alpha, after which
+    // nothing drawn changes the alpha. Smoothed lines would otherwise write
+    // their coverage there, and the window system, which takes the frame as
+    // premultiplied, shows those pixels speckled in wrong colours.
+    if (mask & GL_COLOR_BUFFER_BIT)
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClear(mask);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+}
 void GlNative::viewport(int x, int y, int w, int h) { glViewport(x, y, w, h); }
 GLenum GlNative::getError() { return glGetError(); }
 void GlNative::finish() { glFinish(); }

@@ -1,4 +1,5 @@
 #include "modifiers/ui/profile/ProfileEditWidget.h"
+#include "curves/SmCompositeCurve.h"
 #include "curves/SmCurve.h"
 #include "curves/kernel/IwCurve.h"
 #include "curves/outline/SmPath.h"
@@ -11,7 +12,9 @@
 #include "modifiers/profile/ProfileBoard.h"
 #include "modifiers/ui/canvas/EditorHost.h"
 #include "modifiers/ui/canvas/EditorSession.h"
+#include "modifiers/ui/profile/FitPictures.h"
 #include "views/area/ViewArea.h"
+#include "views/board/BoardWin.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -40,6 +43,16 @@ bool outlineCurves(Carving* c, SmPath& out)
 {
     auto* region = c ? dynamic_cast<CurveRegion*>(c->surfaceRegion()) : nullptr;
     return region && region->outlineCurves(out) && out.count() > 0;
+}
+
+// A path's curves as one guide curve of the main canvas.
+std::unique_ptr<SmCompositeCurve> guideOf(const SmPath& path)
+{
+    auto guide = std::make_unique<SmCompositeCurve>();
+    for (const SmCurve* c : path.curves())
+        if (c)
+            guide->addCurve(c->getCurve());
+    return guide;
 }
 
 template <class F>
@@ -111,6 +124,17 @@ ProfileEditWidget::ProfileEditWidget(Surface::Type kind, const QList<Carving*>& 
 {
     setDirection(90);
     m_canvas = new ProfileEditWin(profileEditView, host);
+    // The pictures show on the fit buttons in place of their text; the tool
+    // tips still say what each does.
+    for (QPushButton* b : {fitToBoardPushButton, fitToGuidelinesPushButton, fitLeftToCenterPushButton,
+                           fitCenterToRightPushButton}) {
+        const QPixmap picture = fitPicture(b->property("picture").toString());
+        if (picture.isNull())
+            continue;
+        b->setIcon(picture);
+        b->setIconSize(picture.size());
+        b->setText(QString());
+    }
     QList<QWidget*> hidden;
     switch (kind) {
     case Surface::Extrude:
@@ -140,6 +164,7 @@ ProfileEditWidget::ProfileEditWidget(Surface::Type kind, const QList<Carving*>& 
 
 ProfileEditWidget::~ProfileEditWidget()
 {
+    showGuideCurves({});
     m_session.reset();
     for (Carving* c : m_edited)
         if (c)
@@ -203,11 +228,21 @@ bool ProfileEditWidget::createBoard()
     std::unique_ptr<SmCurve> joined(hasPath ? path.join(false) : nullptr);
     ProfileEditWin& w = *m_canvas;
     int W = 0;
+    // The curves the main canvas draws on the target: where the profile
+    // meets the carving.
+    std::vector<std::unique_ptr<SmCompositeCurve>> guides;
+    const auto newGuides = [&guides](int n) {
+        for (int i = 0; i < n; ++i)
+            guides.push_back(std::make_unique<SmCompositeCurve>());
+    };
     switch (m_kind) {
     case Surface::Extrude: {
         int H = 0;
-        if (joined)
-            delete joined->getOrientedWidthAndHeight(m_direction, W, H);
+        if (joined) {
+            newGuides(4);
+            delete joined->getOrientedWidthAndHeight(m_direction, W, H, guides[0].get(), guides[1].get(),
+                                                     guides[2].get(), guides[3].get());
+        }
         w.centre = w.leftOffset = w.rightOffset = W / 2;
         w.guideMode = ProfileEditWin::ExtrudeGuides;
         break;
@@ -226,8 +261,9 @@ bool ProfileEditWidget::createBoard()
         W = int(std::sqrt(bw * bw + bh * bh));
         int sw = int(bw), sh = int(bh), in = 0, out = 0;
         bool reversed = false;
-        if (joined && joined->getBoardDimensions(m_kind == Surface::SweepCorner, sw, sh, in, out, nullptr, nullptr,
-                                                 reversed)) {
+        newGuides(2);
+        if (joined && joined->getBoardDimensions(m_kind == Surface::SweepCorner, sw, sh, in, out, guides[0].get(),
+                                                 guides[1].get(), reversed)) {
             w.leftOffset = in;
             w.rightOffset = out;
             w.sweepFlag = reversed;
@@ -246,11 +282,16 @@ bool ProfileEditWidget::createBoard()
         W = int(std::sqrt(bw.value() * bw.value() + bh.value() * bh.value()));
         w.centre = w.leftOffset = w.rightOffset = W / 2;
         w.guideMode = ProfileEditWin::RailGuides;
+        SmPath railPath;
+        guides.push_back(guideOf(path));
+        guides.push_back(rail && outlineCurves(rail, railPath) ? guideOf(railPath)
+                                                               : std::make_unique<SmCompositeCurve>());
         break;
     }
     default:
         return false;
     }
+    showGuideCurves(std::move(guides));
     W = std::max(W, 1);
     if (m_board) {
         m_board->resize(m_board->measureSystem, tb->upm, W, T, T, true);
@@ -265,6 +306,15 @@ bool ProfileEditWidget::createBoard()
         m_board->setMirrorVertAxis(int(w.centre), TopFace);
     profileEditView->resetView();
     return true;
+}
+
+void ProfileEditWidget::showGuideCurves(std::vector<std::unique_ptr<SmCompositeCurve>> curves)
+{
+    BoardWin* main = m_session ? m_session->activeWin() : nullptr;
+    if (!main)
+        return;
+    main->setReferenceCurves(m_target ? m_target->ownerFace() : -1, std::move(curves));
+    main->update(true);
 }
 
 int ProfileEditWidget::boardWidth() const
@@ -432,6 +482,9 @@ void ProfileEditWidget::okPressed()
         if (auto* sw = dynamic_cast<SweepSurface*>(g)) {
             sw->railX = m_canvas->centre;
             sw->railOrientation = m_canvas->sweepFlag;
+            // Made here with its extent known: no size pass before the
+            // first fill.
+            sw->sizeValid = true;
         }
         if (auto* r = dynamic_cast<SweepRailSurface*>(g)) {
             r->reverseMate = reverseRailCheckBox->isChecked();
@@ -439,6 +492,7 @@ void ProfileEditWidget::okPressed()
             r->sweepMate = dynamic_cast<CurveRegion*>(rail->surfaceRegion());
         }
         g->setPatternRise(float((upper - lower) / std::max(1, tb->upm)));
+        g->profileTop = int(upper);
         g->regenerate = true;
     }
     Carving* target = m_target;

@@ -14,9 +14,11 @@
 #include <QDockWidget>
 #include <QList>
 #include <memory>
+#include <vector>
 
 class Carving;
 class EditorSession;
+class SmCompositeCurve;
 
 class ProfileEditWin : public EditWin2d
 {
@@ -95,6 +97,8 @@ private:
     void prepareBoard();
     void fit(double left, double right);
     int boardWidth() const;
+    // Hands the guide curves to the main canvas (none: clears them).
+    void showGuideCurves(std::vector<std::unique_ptr<SmCompositeCurve>> curves);
     void close();
 
     QList<Carving*> m_edited;

@@ -146,7 +146,8 @@ TEST(DocumentWindows, TheProfileEditorDocksBesideTheDocumentsUntilCancel)
     const int events = board->undoStack()->eventCount();
     QWidget* documents = w.centralWidget();
 
-    w.openProfileEditorOn(Surface::Extrude, {target});
+    // As a double click on the carving asks for it.
+    ASSERT_TRUE(w.editSurface(Surface::Extrude, {target}));
     QPointer<ProfileEditDockWin> dock = w.findChild<ProfileEditDockWin*>();
     ASSERT_FALSE(dock.isNull());
     EXPECT_EQ(w.centralWidget(), documents) << "the documents stay in view";
@@ -154,12 +155,16 @@ TEST(DocumentWindows, TheProfileEditorDocksBesideTheDocumentsUntilCancel)
     EXPECT_FALSE(w.glPerspectiveAction->isChecked());
     EXPECT_TRUE(w.activeWin()->isReadOnly());
     EXPECT_EQ(dock->panel()->board()->faceWidth(TopFace), 100);
+    // The main canvas shows where the profile meets the carving.
+    EXPECT_EQ(w.activeWin()->referenceFace(), int(TopFace));
+    EXPECT_EQ(w.activeWin()->referenceCurves().size(), 4u);
     shelltest::screenshot(&w, QStringLiteral("profile-editor-in-window"));
 
     QTest::mouseClick(dock->panel()->buttonCancel, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dock.isNull());
     EXPECT_FALSE(w.activeWin()->isReadOnly());
+    EXPECT_TRUE(w.activeWin()->referenceCurves().empty());
     EXPECT_EQ(w.glPerspectiveAction->isChecked(), perspective);
     EXPECT_EQ(target->surface.data(), before.data());
     EXPECT_EQ(board->undoStack()->eventCount(), events);

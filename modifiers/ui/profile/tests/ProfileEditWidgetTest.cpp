@@ -13,12 +13,15 @@
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/surface/GeneratedSurfaces.h"
 #include "modifiers/profile/ProfileBoard.h"
+#include "curves/SmCompositeCurve.h"
+#include "modifiers/ui/profile/FitPictures.h"
 #include "modifiers/ui/profile/ProfileEditWidget.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -91,6 +94,24 @@ std::pair<double, double> xRange(Carving* c)
     return {lo, hi};
 }
 
+// The box of one of the main canvas's guide curves (empty: none).
+QRectF guideBox(const SmCompositeCurve* guide)
+{
+    if (!guide || guide->getNumberOfCurves() == 0)
+        return {};
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    guide->updateBoundingBox(x0, y0, x1, y1);
+    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+void expectBox(const QRectF& box, double x0, double y0, double x1, double y1)
+{
+    EXPECT_NEAR(box.left(), x0, 0.5);
+    EXPECT_NEAR(box.top(), y0, 0.5);
+    EXPECT_NEAR(box.right(), x1, 0.5);
+    EXPECT_NEAR(box.bottom(), y1, 0.5);
+}
+
 } // namespace
 
 TEST(ProfileEditor, ExtrudeFitThenOkBuildsTheSurfaceAsOneUndoStep)
@@ -138,6 +159,7 @@ TEST(ProfileEditor, ExtrudeFitThenOkBuildsTheSurfaceAsOneUndoStep)
     EXPECT_EQ(made->mapDepth, 64);
     EXPECT_EQ(made->profiles.size(), 1);
     EXPECT_FLOAT_EQ(made->getPatternRise(), 30.0f / 128);
+    EXPECT_EQ(made->profileTop, 40);
     ASSERT_TRUE(made->boardData && !made->boardData->isEmpty());
     QString why;
     const std::unique_ptr<Board> stored = ProfileBoard::load(*made->boardData, &why);
@@ -319,4 +341,134 @@ TEST(ProfileEditor, ASweepSizesItsBoardFromTheMainBoardAndTakesARoundSweepsDrawi
     QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
     settle();
     EXPECT_EQ(main.square->surface.data(), round.data());
+}
+
+// While the editor is open the main canvas draws, on the target's face,
+// where the profile meets the carving: for an extrusion the left, right and
+// centre lines across the square and its base line, following the
+// direction; for a sweep the rail's inner and outer bounds; for a rail
+// sweep the two rails. Closing the editor clears them.
+TEST(ProfileEditor, TheMainCanvasShowsTheGuideCurvesWhileTheEditorIsOpen)
+{
+    SKIP_WITHOUT_OPENGL();
+    SquareCanvas main;
+    BoardWin* view = main.view;
+    auto* dock = new ProfileEditDockWin(Surface::Extrude, {main.square}, &main.host);
+    EXPECT_EQ(view->referenceFace(), int(TopFace));
+    {
+        const auto& g = view->referenceCurves();
+        ASSERT_EQ(g.size(), 4u);
+        // Vertical: across the square from its top edge (y 160) down.
+        expectBox(guideBox(g[0].get()), 100, 80, 100, 160); // left, red
+        expectBox(guideBox(g[1].get()), 180, 80, 180, 160); // right, green
+        expectBox(guideBox(g[2].get()), 140, 80, 140, 160); // centre, yellow
+        expectBox(guideBox(g[3].get()), 100, 160, 180, 160); // base line
+    }
+    // Horizontal: the lines run along x from the bottom edge up.
+    QTest::mouseClick(dock->panel()->horizontalRadio, Qt::LeftButton);
+    ASSERT_EQ(dock->panel()->direction(), 0.0);
+    {
+        const auto& g = view->referenceCurves();
+        ASSERT_EQ(g.size(), 4u);
+        expectBox(guideBox(g[0].get()), 100, 80, 180, 80);
+        expectBox(guideBox(g[1].get()), 100, 160, 180, 160);
+        expectBox(guideBox(g[2].get()), 100, 120, 180, 120);
+    }
+    QTest::mouseClick(dock->panel()->buttonCancel, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(view->referenceFace(), -1);
+    EXPECT_TRUE(view->referenceCurves().empty());
+
+    // A corner sweep: the bounds lie around and inside the square.
+    dock = new ProfileEditDockWin(Surface::SweepCorner, {main.square}, &main.host);
+    {
+        const auto& g = view->referenceCurves();
+        ASSERT_EQ(g.size(), 2u);
+        const QRectF square(QPointF(100, 80), QPointF(180, 160));
+        const QRectF inner = guideBox(g[0].get()), outer = guideBox(g[1].get());
+        ASSERT_FALSE(inner.isEmpty());
+        ASSERT_FALSE(outer.isEmpty());
+        EXPECT_TRUE(square.contains(inner));
+        EXPECT_TRUE(inner.adjusted(-0.5, -0.5, 0.5, 0.5).contains(QPointF(140, 120)));
+        EXPECT_TRUE(outer.contains(square));
+        EXPECT_GT(outer.width(), square.width() + 100);
+    }
+    QTest::mouseClick(dock->panel()->buttonCancel, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(view->referenceCurves().empty());
+
+    // A rail sweep: the target's outline first, the rail's second.
+    Carving* rail = testoutline::polyline(main.board(), TopFace, {{220, 60}, {300, 60}, {300, 200}});
+    dock = new ProfileEditDockWin(Surface::SweepRail, {main.square, rail}, &main.host);
+    {
+        const auto& g = view->referenceCurves();
+        ASSERT_EQ(g.size(), 2u);
+        expectBox(guideBox(g[0].get()), 100, 80, 180, 160);
+        expectBox(guideBox(g[1].get()), 220, 60, 300, 200);
+    }
+    // OK closes the editor and clears them too.
+    QTest::mouseClick(dock->panel()->buttonOk, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(view->referenceCurves().empty());
+    EXPECT_EQ(view->referenceFace(), -1);
+}
+
+// A profile reaching above the board is cut at its thickness plus the
+// cut-through slop (0.063 inch) in the surface's top and rise, one below 0
+// is counted from 0, and a sweep takes the drawing's centre as its rail
+// position.
+TEST(ProfileEditor, OkClipsTheProfileTopAndASweepKeepsItsRailPosition)
+{
+    SKIP_WITHOUT_OPENGL();
+    SquareCanvas main;
+    auto* dock = new ProfileEditDockWin(Surface::SweepCorner, {main.square}, &main.host);
+    ProfileEditWidget* panel = dock->panel();
+    drawProfile(panel, 200, -10, 260, 100);
+    QTest::mouseClick(panel->buttonOk, Qt::LeftButton);
+    settle();
+    auto* made = dynamic_cast<SweepSurface*>(main.square->surface.data());
+    ASSERT_NE(made, nullptr);
+    // 64 cells thick at 128 cells an inch: the limit is 64 + 8.064.
+    EXPECT_EQ(made->profileTop, 72);
+    EXPECT_FLOAT_EQ(made->getPatternRise(), float(72.064 / 128));
+    EXPECT_EQ(made->railX, 250.0);
+    EXPECT_EQ(made->mapDepth, 64);
+}
+
+// The four fit buttons show their pictures in place of "...", each telling
+// its guides apart, with their tool tips kept.
+TEST(ProfileEditor, TheFitButtonsShowTheirPictures)
+{
+    SKIP_WITHOUT_OPENGL();
+    SquareCanvas main;
+    auto* dock = new ProfileEditDockWin(Surface::SweepRail, {main.square}, &main.host);
+    ProfileEditWidget* panel = dock->panel();
+    QList<QImage> seen;
+    for (QPushButton* b : {panel->fitToBoardPushButton, panel->fitToGuidelinesPushButton,
+                           panel->fitLeftToCenterPushButton, panel->fitCenterToRightPushButton}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_TRUE(b->text().isEmpty());
+        EXPECT_FALSE(b->toolTip().isEmpty());
+        ASSERT_FALSE(b->icon().isNull());
+        const QImage picture = b->icon().pixmap(22, 22).toImage();
+        EXPECT_EQ(picture.size(), QSize(22, 22));
+        EXPECT_FALSE(seen.contains(picture)) << "each picture differs";
+        seen << picture;
+    }
+    EXPECT_TRUE(fitPicture(QStringLiteral("nothing.png")).isNull());
+    // The four side by side, large enough to look at.
+    QImage strip(4 * 64, 64, QImage::Format_ARGB32);
+    strip.fill(Qt::white);
+    {
+        QPainter p(&strip);
+        int x = 0;
+        for (const char* name : {"AdjustToBoard_22.png", "AdjustVisible_22.png", "AdjustLeft_22.png",
+                                 "AdjustRight_22.png"}) {
+            p.drawPixmap(x, 0, fitPicture(QString::fromLatin1(name), 64));
+            x += 64;
+        }
+    }
+    EXPECT_FALSE(screenshot::save(strip, QStringLiteral("profile-fit-pictures")).isEmpty());
+    QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
+    settle();
 }
