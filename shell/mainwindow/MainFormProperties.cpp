@@ -58,15 +58,14 @@ public:
         m_window->laterWindow(MainForm::LaterWindow::TextTool, QObject::tr("Edit Text"));
         return false;
     }
-    bool savePattern(const Pattern&, const QString&) override
+    bool savePattern(const Pattern& pattern, const QString& name) override
     {
-        m_window->laterWindow(MainForm::LaterWindow::PatternLibrary, QObject::tr("Save Pattern"));
-        return false;
+        return m_window->saveItem(false, pattern, name);
     }
-    QString askCategory(const QString&) override
+    QString askCategory(const QString& suggestion) override { return m_window->askLibraryCategory(suggestion); }
+    bool savePatternTo(const Pattern& pattern, const QString& name, const QString& category) override
     {
-        m_window->laterWindow(MainForm::LaterWindow::PatternLibrary, QObject::tr("Extract Patterns"));
-        return {};
+        return m_window->savePatternToLibrary(pattern, name, category);
     }
     void rescanPatterns() override { m_window->rescanPatternLibrary(); }
 
