@@ -198,6 +198,19 @@ TEST(SaveItemDialog, SavesIntoTheChosenCategoryAndAsksBeforeOverwriting)
         EXPECT_TRUE(d.save(ramp("x", 300), "Leaves"));
     }
     EXPECT_EQ(fav.items(), QStringList({"Oak leaf|Borders", "Oak leaf|Leaves"}));
+    // A category's items show with their thumbnails; a click names the item.
+    SaveItemDialog d;
+    d.makeActiveCat("Leaves");
+    ASSERT_EQ(d.item_view->count(), 1);
+    QListWidgetItem* icon = d.item_view->item(0);
+    EXPECT_EQ(icon->text(), QStringLiteral("Oak leaf"));
+    EXPECT_FALSE(icon->icon().isNull());
+    d.resize(480, 300);
+    d.show();
+    QTest::qWaitForWindowExposed(&d);
+    QTest::mouseClick(d.item_view->viewport(), Qt::LeftButton, {}, d.item_view->visualItemRect(icon).center());
+    EXPECT_EQ(d.file_textbox->text(), QStringLiteral("Oak leaf"));
+    screenshot::save(d.grab().toImage(), "library-save-item-dialog-items");
 }
 
 TEST(SaveItemDialog, BatchesReplaceAllAndStopAtASurface)
