@@ -67,10 +67,12 @@ TEST(Collection, SurfacesAreStoredAndReadBack)
     EXPECT_EQ(Collection::of(oak), c.get());
     EXPECT_EQ(c->item(1), oak) << "the collection owns what it stored";
     EXPECT_EQ(c->addItem(quoted, 0), 2);
-    c.reset();
+    const QString quotedDate = quoted->dateCreated().toString(Qt::ISODate);
+    c.reset(); // deletes the items it owns
+
     EXPECT_EQ(rows(path, "SELECT ID, CategoryID, Type, Name, DateCreated, DateChanged FROM Item"),
               QStringList({"1|0|Material|Oak grain|2023-04-05T06:07:08|NULL",
-                           "2|0|Material|O'Brien's \"walnut\"; DROP TABLE Item|" + quoted->dateCreated().toString(Qt::ISODate) + "|NULL"}));
+                           "2|0|Material|O'Brien's \"walnut\"; DROP TABLE Item|" + quotedDate + "|NULL"}));
     // The header blob is the coded surface record: magic 0x8823 and
     // version 3, big-endian, whose coded text starts with the letters of
     // 88 23 00 = 100010 000010 001100 000000.

@@ -162,7 +162,7 @@ TEST(SaveItemDialog, SavesIntoTheChosenCategoryAndAsksBeforeOverwriting)
         d.setName("Oak leaf");
         d.resize(480, 300);
         d.show();
-        QTest::qWaitForWindowExposed(&d);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
         screenshot::save(d.grab().toImage(), "library-save-item-dialog");
         ASSERT_TRUE(d.save(ramp("ignored", 100)));
     }
@@ -207,7 +207,7 @@ TEST(SaveItemDialog, SavesIntoTheChosenCategoryAndAsksBeforeOverwriting)
     EXPECT_FALSE(icon->icon().isNull());
     d.resize(480, 300);
     d.show();
-    QTest::qWaitForWindowExposed(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     QTest::mouseClick(d.item_view->viewport(), Qt::LeftButton, {}, d.item_view->visualItemRect(icon).center());
     EXPECT_EQ(d.file_textbox->text(), QStringLiteral("Oak leaf"));
     screenshot::save(d.grab().toImage(), "library-save-item-dialog-items");
@@ -296,7 +296,7 @@ TEST(SaveItemDialog, CategoriesAreMadeAndTheRootCannotBeDeleted)
 
     // The root's menu has no Delete.
     d.show();
-    QTest::qWaitForWindowExposed(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     ListItem* root = d.cat_view->findItem({0, 0});
     ASSERT_NE(root, nullptr);
     QMetaObject::invokeMethod(&d, "catContextMenu", Q_ARG(QPoint, d.cat_view->visualItemRect(root).center()));
