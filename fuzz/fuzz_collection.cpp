@@ -1,13 +1,14 @@
-// links: shellcore
+// links: library
 // Collection files of the pattern library. The first byte chooses the
 // input's kind: even, a coded blob text (decoded, then read as a surface
-// header; any bytes coded and decoded come back the same); odd, the bytes
-// of a collection file, opened read-only and every surface row read with
-// its detail.
+// header and a pattern header; any bytes coded and decoded come back the same); odd, the bytes
+// of a collection file, opened read-only and every item row read with
+// its detail, with the categories and tags.
 #include "fuzz/FuzzCommon.h"
 
 #include "relief/surface/Surface.h"
-#include "shell/core/library/CollectionFile.h"
+#include "library/collection/Collection.h"
+#include "relief/pattern/Pattern.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -21,13 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const QByteArray input = fuzz::bytes(data + 1, size - 1);
     if ((data[0] & 1) == 0) {
-        QByteArray decoded = CollectionFile::decode(QString::fromLatin1(input));
-        fuzz::require(CollectionFile::decode(CollectionFile::encode(input)) == input,
+        QByteArray decoded = library::Database::binaryDecode(QString::fromLatin1(input));
+        fuzz::require(library::Database::binaryDecode(library::Database::binaryEncode(input)) == input,
                       "coded bytes decode to themselves");
+        {
+            QBuffer buffer(&decoded);
+            Fio f(&buffer, Fio::Read);
+            Surface s(Surface::Material);
+            (void)s.loadHeader(&f);
+        }
         QBuffer buffer(&decoded);
         Fio f(&buffer, Fio::Read);
-        Surface s(Surface::Material);
-        (void)s.loadHeader(&f);
+        Pattern p;
+        (void)p.loadHeader(&f);
         return 0;
     }
     static QTemporaryDir dir;
@@ -37,16 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(input) != input.size())
             return 0;
     }
-    CollectionFile collection(path);
-    collection.setReadOnly(true);
-    if (collection.open(false)) {
+    CollectionRef collection(Collection::open(path, false, nullptr, true));
+    if (collection) {
         int read = 0;
-        for (int id : collection.itemIds()) {
+        for (int id : collection->itemList()) {
             if (++read > 64)
                 break;
-            if (Surface* s = collection.surface(id))
-                (void)collection.loadDetail(s);
+            if (CollectionItem* item = collection->item(id))
+                (void)collection->loadDetail(item);
         }
+        for (int id : collection->categoryList())
+            (void)collection->findCat(id);
+        for (int id : collection->tagList())
+            (void)collection->getTag(id);
     }
     return 0;
 }

@@ -1,4 +1,4 @@
-// links: model machine emulator shellcore
+// links: model machine emulator shellcore library
 // Writes seed inputs for every fuzz target with the project's own writers:
 //   fuzz_seeds <folder>
 // makes <folder>/<target>/<name> files, each laid out the way that target
@@ -32,7 +32,7 @@
 #include "relief/pattern/PatternDrag.h"
 #include "relief/surface/Material.h"
 #include "relief/surface/Surface.h"
-#include "shell/core/library/CollectionFile.h"
+#include "library/collection/Collection.h"
 
 #include <QDataStream>
 #include <QSettings>
@@ -267,17 +267,21 @@ void collectionSeeds()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("seed.mpn"));
     {
-        CollectionFile file(path);
+        CollectionRef file(Collection::open(path, true));
         Surface m(Surface::Material);
         m.setMaterial(new Material(0.5, 0.25, 2, false, 0.5, 2, 1, 0, false));
         m.setItemName(QStringLiteral("Burl"), false);
-        if (!file.open(true) || !file.addSurface(&m, 0)) {
+        auto* stored = new Surface(m);
+        auto* pattern = new Pattern(QStringLiteral("ramp"), 3, 2, nullptr);
+        if (!file || !file->addItem(stored, 0) || file->addCategory(0, QStringLiteral("Leaves")) != 1
+            || !file->addItem(pattern, 1)) {
             std::fprintf(stderr, "fuzz_seeds: the collection seed could not be written\n");
             failed = true;
             return;
         }
         const QByteArray header = stream([&](Fio& f) { return m.save(&f, &f); });
-        put("collection", "header", byte(0) + CollectionFile::encode(header).toLatin1());
+        file->setTag(QStringLiteral("Publisher"), QStringLiteral("seed"));
+        put("collection", "header", byte(0) + library::Database::binaryEncode(header).toLatin1());
     }
     QFile f(path);
     if (f.open(QIODevice::ReadOnly))

@@ -1,6 +1,6 @@
 #include "relief/pattern/CollectionItem.h"
 
-#include "relief/pattern/Collection.h"
+#include "relief/pattern/ItemStore.h"
 #include "relief/pattern/Pattern.h"
 #include "relief/surface/Surface.h"
 
@@ -44,10 +44,7 @@ bool CollectionItem::itemLoadDetail()
 
 bool CollectionItem::storeField(const char* field, const QString& value)
 {
-    if (!itemCollection || !itemCollection->db())
-        return false;
-    return itemCollection->db()->setFieldByID(itemId, QStringLiteral("Item"),
-                                              QString::fromLatin1(field), value);
+    return itemCollection && itemCollection->setItemField(itemId, QString::fromLatin1(field), value);
 }
 
 void CollectionItem::setItemCat(int cat)

@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QString>
 
-class Collection;
+class ItemStore;
 class Fio;
 
 class CollectionItem
@@ -43,8 +43,9 @@ public:
     bool itemLoadDetail();
     bool itemUnloadDetail() { return unloadDetail(); }
 
-    Collection* collection() const { return itemCollection; }
-    void setCollection(Collection* c) { itemCollection = c; }
+    // The collection the item's row lives in; null for a free item.
+    ItemStore* collection() const { return itemCollection; }
+    void setCollection(ItemStore* c) { itemCollection = c; }
     int id() const { return itemId; }
     void setId(int id) { itemId = id; }
     int itemCategory() const { return itemCat; }
@@ -59,7 +60,7 @@ public:
     void setItemDateCreated(const QDateTime& d) { itemDateCreated = d; }
     void setItemDateChanged(const QDateTime& d) { itemDateChanged = d; }
 
-    Collection* itemCollection = nullptr;
+    ItemStore* itemCollection = nullptr;
     int itemId = 0;
     int itemCat = 0;
     QString itemName;

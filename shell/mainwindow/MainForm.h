@@ -285,6 +285,15 @@ public:
     // surface), run through runDialog.
     bool askCopyOffsets(const CarvingCommands::OffsetRequest& request, std::vector<std::pair<Dim, Dim>>* offsets);
     QelPtr<Surface> askSurface(int kind, const Surface& common);
+    // Offers a relief for the pattern library through the save-item dialog
+    // (name preset when not null); true when it was stored.
+    bool saveItem(bool unused, const Pattern& pattern, const QString& name);
+    // Asks for a new library category, suggesting `suggestion`; empty when
+    // cancelled.
+    QString askLibraryCategory(const QString& suggestion);
+    // Stores a copy of the relief under `name` in the library category;
+    // asks before replacing an item of that name.
+    bool savePatternToLibrary(const Pattern& pattern, const QString& name, const QString& category);
     // The board settings dialog (made on first use) and the tilt panel
     // (null until the tilt tool was first chosen).
     BoardSettingsDialog* boardSettingsDialog();

@@ -54,15 +54,14 @@ public:
     void openTrajectoryEditor(Carving* carving) override { m_window->openTrajectoryEditorOn(carving); }
     void openBicubicPatchEditor(Carving* carving) override { m_window->openBicubicPatchOn(carving); }
     bool editText(Carving* carving) override { return m_window->decorateWithText(carving); }
-    bool savePattern(const Pattern&, const QString&) override
+    bool savePattern(const Pattern& pattern, const QString& name) override
     {
-        m_window->laterWindow(MainForm::LaterWindow::PatternLibrary, QObject::tr("Save Pattern"));
-        return false;
+        return m_window->saveItem(false, pattern, name);
     }
-    QString askCategory(const QString&) override
+    QString askCategory(const QString& suggestion) override { return m_window->askLibraryCategory(suggestion); }
+    bool savePatternTo(const Pattern& pattern, const QString& name, const QString& category) override
     {
-        m_window->laterWindow(MainForm::LaterWindow::PatternLibrary, QObject::tr("Extract Patterns"));
-        return {};
+        return m_window->savePatternToLibrary(pattern, name, category);
     }
     void rescanPatterns() override { m_window->rescanPatternLibrary(); }
 

@@ -1,8 +1,8 @@
 #include "shell/mainwindow/MaterialsLibrary.h"
 #include "dialogs/carving/SurfaceDialog.h"
 #include "relief/surface/Surface.h"
-#include "shell/core/library/CollectionFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -17,12 +17,14 @@ bool MaterialsLibrary::ensureMaterials(const QString& path, QString* error)
 {
     if (QFileInfo::exists(path))
         return true;
-    CollectionFile file(path);
-    if (!file.open(true, error))
+    CollectionRef file(Collection::open(path, true, error));
+    if (!file)
         return false;
-    Surface first = SurfaceDialog::defaultMaterial();
-    first.readOnly = false;
-    if (!file.addSurface(&first, 0)) {
+    auto* first = new Surface(SurfaceDialog::defaultMaterial());
+    first->readOnly = false;
+    first->setItemDateChanged(QDateTime::currentDateTime());
+    if (!file->addItem(first, 0)) {
+        delete first;
         if (error)
             *error = path + QStringLiteral(": ") + QObject::tr("the default material could not be stored");
         return false;
@@ -35,8 +37,8 @@ QList<Surface*> MaterialsLibrary::items(const QString& type)
     QList<Surface*> list;
     if (type == QLatin1String(Surface::typeName(Surface::Material))) {
         if (openMaterials(nullptr))
-            for (int id : m_materials->itemIds(type))
-                if (Surface* s = m_materials->surface(id))
+            for (int id : m_materials->itemListOfType(type))
+                if (auto* s = dynamic_cast<Surface*>(m_materials->item(id)))
                     list.append(s);
         return list;
     }
@@ -44,47 +46,72 @@ QList<Surface*> MaterialsLibrary::items(const QString& type)
         m_installedScanned = true;
         const QDir dir(m_installedFolder);
         for (const QFileInfo& fi : dir.entryInfoList({QStringLiteral("*.mpn")}, QDir::Files, QDir::Name)) {
-            auto file = std::make_unique<CollectionFile>(fi.absoluteFilePath());
-            file->setReadOnly(true);
-            if (file->open(false, nullptr))
+            CollectionRef file(Collection::open(fi.absoluteFilePath(), false, nullptr, true));
+            if (file)
                 m_installed.push_back(std::move(file));
         }
     }
     for (const auto& file : m_installed)
-        for (int id : file->itemIds(type))
-            if (Surface* s = file->surface(id))
+        for (int id : file->itemListOfType(type))
+            if (auto* s = dynamic_cast<Surface*>(file->item(id)))
                 list.append(s);
     return list;
 }
 
 bool MaterialsLibrary::openMaterials(QString* error)
 {
-    if (m_materials && m_materials->isOpen())
+    if (m_materials)
         return true;
-    m_materials = std::make_unique<CollectionFile>(m_materialsPath);
-    if (m_materials->open(false, error))
-        return true;
-    m_materials.reset();
-    return false;
+    m_materials.reset(Collection::open(m_materialsPath, false, error));
+    return bool(m_materials);
 }
 
 QList<int> MaterialsLibrary::materialIds()
 {
-    return m_materials ? m_materials->itemIds(QLatin1String(Surface::typeName(Surface::Material))) : QList<int>();
+    return m_materials ? m_materials->itemListOfType(QLatin1String(Surface::typeName(Surface::Material)))
+                       : QList<int>();
 }
 
 Surface* MaterialsLibrary::material(int id)
 {
-    Surface* s = m_materials ? m_materials->surface(id) : nullptr;
+    auto* s = m_materials ? dynamic_cast<Surface*>(m_materials->item(id)) : nullptr;
     return s && s->type == Surface::Material ? s : nullptr;
 }
 
 int MaterialsLibrary::addMaterial(Surface* surface, int category)
 {
-    return m_materials ? m_materials->addSurface(surface, category) : 0;
+    if (!m_materials || !surface)
+        return 0;
+    // The collection keeps its own copy: the caller's surface stays the
+    // caller's, now naming its row.
+    auto* stored = new Surface(*surface);
+    stored->setItemName(surface->name(), false);
+    stored->readOnly = surface->readOnly;
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!surface->dateCreated().isValid())
+        stored->setItemDateCreated(now);
+    stored->setItemDateChanged(now);
+    const int id = m_materials->addItem(stored, category);
+    if (id <= 0) {
+        delete stored;
+        return 0;
+    }
+    surface->setId(id);
+    surface->itemCat = category;
+    surface->setCollection(m_materials.get());
+    return id;
 }
 
 bool MaterialsLibrary::updateMaterial(const Surface& surface)
 {
-    return m_materials && !surface.readOnly && m_materials->updateSurface(surface);
+    if (!m_materials || surface.readOnly)
+        return false;
+    Surface copy(surface);
+    copy.setItemName(surface.name(), false);
+    copy.itemDesc = surface.description();
+    copy.itemCat = surface.itemCategory();
+    copy.setId(surface.id());
+    copy.setItemDateCreated(surface.dateCreated());
+    copy.setItemDateChanged(QDateTime::currentDateTime());
+    return m_materials->updateItem(&copy);
 }

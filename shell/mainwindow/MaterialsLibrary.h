@@ -4,12 +4,13 @@
 // surfaces of the installed collections (read-only). Collections stay open
 // while this object lives, since the dialog keeps the items they hand out.
 #include "dialogs/carving/SurfaceBrowser.h"
+#include "library/collection/Collection.h"
 
 #include <QString>
 #include <memory>
 #include <vector>
 
-class CollectionFile;
+class Collection;
 
 class MaterialsLibrary : public SurfaceLibrary
 {
@@ -34,7 +35,7 @@ public:
 private:
     QString m_materialsPath;
     QString m_installedFolder;
-    std::unique_ptr<CollectionFile> m_materials;
-    std::vector<std::unique_ptr<CollectionFile>> m_installed;
+    CollectionRef m_materials;
+    std::vector<CollectionRef> m_installed;
     bool m_installedScanned = false;
 };

@@ -1,4 +1,4 @@
-#include "relief/pattern/Collection.h"
+#include "relief/pattern/ItemStore.h"
 #include "relief/pattern/Pattern.h"
 
 #include <gtest/gtest.h>
@@ -11,21 +11,20 @@ std::vector<uint16_t> samples(const Pattern& p)
     return std::vector<uint16_t>(p.data->heights.get(), p.data->heights.get() + p.data->sampleCount());
 }
 
-struct RecordingDB : CollectionDB
+struct RecordingDB
 {
     QStringList writes;
-    bool setFieldByID(int id, const QString& table, const QString& field, const QString& value) override
-    {
-        writes << QStringLiteral("%1 %2.%3=%4").arg(id).arg(table, field, value);
-        return true;
-    }
 };
 
-struct FakeCollection : Collection
+struct FakeCollection : ItemStore
 {
     RecordingDB database;
     bool loadDetail(CollectionItem*) override { return true; }
-    CollectionDB* db() const override { return const_cast<RecordingDB*>(&database); }
+    bool setItemField(int id, const QString& field, const QString& value) override
+    {
+        database.writes << QStringLiteral("%1 Item.%2=%3").arg(id).arg(field, value);
+        return true;
+    }
 };
 
 struct OtherItem : CollectionItem

@@ -17,7 +17,7 @@
 #include "geometry/vertex/Vertex.h"
 #include "relief/bits/StandardBits.h"
 #include "relief/surface/Material.h"
-#include "shell/core/library/CollectionFile.h"
+#include "library/collection/Collection.h"
 #include "shell/mainwindow/MaterialsLibrary.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "views/board/BoardWin.h"
@@ -285,12 +285,12 @@ TEST(BoardDialogsWiring, SurfacingMaterialsLiveInTheUsersCollection)
     ASSERT_EQ(c->surface->type, Surface::Material);
     EXPECT_EQ(c->surface->name(), QStringLiteral("Clone of Default"));
 
-    CollectionFile file(materials);
-    ASSERT_TRUE(file.open(false));
-    const QList<int> ids = file.itemIds(QStringLiteral("Material"));
+    CollectionRef file(Collection::open(materials, false));
+    ASSERT_TRUE(file);
+    const QList<int> ids = file->itemListOfType(QStringLiteral("Material"));
     ASSERT_EQ(ids.size(), 2);
-    EXPECT_EQ(file.surface(ids[1])->name(), QStringLiteral("Clone of Default"));
-    EXPECT_FALSE(file.surface(ids[1])->readOnly);
+    EXPECT_EQ(file->item(ids[1])->name(), QStringLiteral("Clone of Default"));
+    EXPECT_FALSE(file->item(ids[1])->readOnly);
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
 }
 
@@ -407,18 +407,19 @@ TEST(BoardDialogsWiring, MaterialsOfATemporaryFile)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("materials.mpn"));
     {
-        CollectionFile file(path);
-        ASSERT_TRUE(file.open(true));
-        Surface oak(Surface::Material);
-        oak.setMaterial(new ::Material(0.02, 0.02, 4, true, 0.25, 0, 20, 0, false));
-        oak.setItemName(QStringLiteral("Oak grain"), false);
-        oak.readOnly = false;
-        ASSERT_EQ(file.addSurface(&oak, 0), 1);
+        CollectionRef file(Collection::open(path, true));
+        ASSERT_TRUE(file);
+        auto* oak = new Surface(Surface::Material);
+        oak->setMaterial(new ::Material(0.02, 0.02, 4, true, 0.25, 0, 20, 0, false));
+        oak->setItemName(QStringLiteral("Oak grain"), false);
+        oak->setItemDateChanged(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+        oak->readOnly = false;
+        ASSERT_EQ(file->addItem(oak, 0), 1);
     }
     const auto row = [&](int id) {
-        CollectionFile file(path);
-        EXPECT_TRUE(file.open(false));
-        Surface* s = file.surface(id);
+        CollectionRef file(Collection::open(path, false));
+        EXPECT_TRUE(file);
+        CollectionItem* s = file ? file->item(id) : nullptr;
         return s ? s->name() + QStringLiteral(" ") + s->dateChanged().toString(Qt::ISODate) : QString();
     };
     const QString oakRow = row(1);

@@ -15,20 +15,25 @@
 #include "model/exchange/PatternModeller.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/mainwindow/ComboAction.h"
+#include "library/collection/Collection.h"
+#include "library/ui/dialogs/SaveItemDialog.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/FractionEdit.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <vector>
@@ -287,8 +292,9 @@ TEST(PropertyWiring, TheConstraintDumpAsksAndWritesWhole)
 }
 
 // "Launch Pattern Embossa" hands a new relief to the configured modeller;
-// its result comes back to be saved in the pattern library, which says it
-// is not available yet. Both exchange files are gone afterwards.
+// its result comes back to be saved in the pattern library through the
+// save-item dialog, into the favourites collection. Both exchange files are
+// gone afterwards.
 TEST(PropertyWiring, TheModellerCommandRunsTheConfiguredProgram)
 {
     PrivateHome home;
@@ -305,13 +311,29 @@ TEST(PropertyWiring, TheModellerCommandRunsTheConfiguredProgram)
     MainForm::setPatternModellerPath(QString());
     MainForm w(false);
     ASSERT_TRUE(w.launchPatternEmbossaAction->isEnabled());
+    // The save-item dialog that comes up gets a name and is saved.
+    QString proposed;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<SaveItemDialog*>(QApplication::activeModalWidget())) {
+            proposed = d->file_textbox->text();
+            d->file_textbox->setText(QStringLiteral("Modelled"));
+            d->buttonOk->click();
+        }
+    });
+    answer.start(20);
     w.launchPatternEmbossaAction->trigger();
     ASSERT_NE(w.patternModeller(), nullptr);
     EXPECT_EQ(w.patternModeller()->jobCount(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.patternModeller()->jobCount() == 0; }, 10000));
-    ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_TRUE(boxes.boxes.first().startsWith("Not Available: \"Save Pattern\""))
-        << boxes.boxes.first().toStdString();
+    answer.stop();
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.join('\n').toStdString();
+    EXPECT_EQ(proposed, QStringLiteral("newPat"));
+    CollectionRef favorites(Collection::open(QelSettings::libraryDir() + "/favorites.mpn", false));
+    ASSERT_TRUE(favorites);
+    ASSERT_EQ(favorites->itemList(), QList<int>({1}));
+    EXPECT_EQ(favorites->item(1)->name(), QStringLiteral("Modelled"));
+    EXPECT_TRUE(favorites->item(1)->itemIsPattern());
     EXPECT_TRUE(QDir(QelSettings::libraryDir()).entryList({"*Embossa_*"}).isEmpty());
     MainForm::setPatternModellerPath(QString());
 }

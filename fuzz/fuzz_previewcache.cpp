@@ -1,0 +1,31 @@
+// links: library
+// The preview cache file in the library folder: any bytes are opened as
+// the cache (made anew when they are no cache of this version) and every
+// table is read.
+#include "fuzz/FuzzCommon.h"
+
+#include "library/preview/PreviewDB.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::init();
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("previewCache"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+            return 0;
+    }
+    library::PreviewDB db;
+    if (db.openCache(path)) {
+        fuzz::require(db.getValues(QStringLiteral("previewInfo"), QStringLiteral("version")).value(0).toInt() == 3,
+                      "an open cache is of version 3");
+        for (const auto& [table, definitions] : library::PreviewDB::tables())
+            (void)db.getValues(table, definitions.first().section(QLatin1Char(' '), 0, 0));
+    }
+    return 0;
+}

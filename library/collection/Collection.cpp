@@ -1,0 +1,439 @@
+#include "library/collection/Collection.h"
+#include "foundation/io/Fio.h"
+#include "relief/pattern/Pattern.h"
+#include "relief/surface/Surface.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlDatabase>
+#include <deque>
+
+using library::Database;
+
+namespace {
+
+const QString kItem = QStringLiteral("Item");
+const QString kCategory = QStringLiteral("Category");
+const QString kTag = QStringLiteral("Tag");
+
+QDateTime readDate(const QVariant& v)
+{
+    const QString text = v.toString();
+    return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODate);
+}
+
+// A new empty item of a row's type; null for a type the library does not
+// read back.
+CollectionItem* makeItem(const QString& type)
+{
+    if (type == QLatin1String("Pattern"))
+        return new Pattern();
+    for (Surface::Type t : {Surface::Contour, Surface::Texture, Surface::Material})
+        if (type == QLatin1String(Surface::typeName(t)))
+            return new Surface(t);
+    return nullptr;
+}
+
+} // namespace
+
+Collection* Collection::open(const QUrl& url, bool create, QString* error, bool readOnly)
+{
+    auto* c = new Collection();
+    c->m_db.setReadOnly(readOnly);
+    QString why;
+    if (!c->m_db.openDB(url, create)) {
+        why = c->m_db.lastError();
+    } else {
+        // A file of another kind is refused before any row is read.
+        const QStringList tables = c->m_db.tables();
+        if (!tables.contains(kCategory) || !tables.contains(kItem) || !tables.contains(kTag))
+            why = url.toLocalFile() + QStringLiteral(": ")
+                  + (c->m_db.lastError().isEmpty() ? QObject::tr("not a collection file") : c->m_db.lastError());
+    }
+    if (!why.isEmpty()) {
+        if (error)
+            *error = why;
+        delete c;
+        return nullptr;
+    }
+    c->m_url = url;
+    return c;
+}
+
+Collection::~Collection()
+{
+    for (CollectionItem* i : std::as_const(m_itemCache))
+        delete i;
+    m_itemCache.clear();
+    m_db.closeDB();
+}
+
+void Collection::close()
+{
+    if (--m_refCount <= 0)
+        delete this;
+}
+
+Collection* Collection::of(const CollectionItem* item)
+{
+    return item ? dynamic_cast<Collection*>(item->collection()) : nullptr;
+}
+
+QList<int> Collection::categoryList()
+{
+    return m_db.getIDList(kCategory);
+}
+
+QList<int> Collection::categoryList(int parent)
+{
+    return m_db.getCatIDbyParentID(parent);
+}
+
+QList<int> Collection::itemList()
+{
+    return m_db.getIDList(kItem);
+}
+
+QList<int> Collection::itemList(int category)
+{
+    return m_db.getItemIDbyCatID(category);
+}
+
+QList<int> Collection::itemListOfType(const QString& type)
+{
+    return m_db.findRecords(kItem, QStringLiteral("Type"), type);
+}
+
+QList<int> Collection::tagList()
+{
+    return m_db.getIDList(kTag);
+}
+
+int Collection::addCategory(int parent, const QString& name)
+{
+    const int id = std::max(1, m_db.lastID(kCategory) + 1);
+    if (!m_db.insert(kCategory, {{QStringLiteral("ID"), id}, {QStringLiteral("Parent"), parent},
+                                 {QStringLiteral("Name"), name}}))
+        return 0;
+    return id;
+}
+
+bool Collection::deleteCategory(int id)
+{
+    m_catCache.remove(id);
+    return m_db.deleteRecordByID(id, kCategory);
+}
+
+bool Collection::setCatParent(int id, int parent)
+{
+    m_catCache.remove(id);
+    return m_db.setFieldByID(id, kCategory, QStringLiteral("Parent"), QString::number(parent));
+}
+
+bool Collection::setCatName(int id, const QString& name)
+{
+    m_catCache.remove(id);
+    return m_db.setFieldByID(id, kCategory, QStringLiteral("Name"), name);
+}
+
+const Collection::Cat* Collection::findCat(int id)
+{
+    if (auto it = m_catCache.constFind(id); it != m_catCache.constEnd())
+        return &it.value();
+    QSqlQuery q = m_db.getRecordByID(id, kCategory, {QStringLiteral("ID"), QStringLiteral("Parent"), QStringLiteral("Name")});
+    if (!q.isActive() || !q.next())
+        return nullptr;
+    Cat c;
+    c.id = q.value(0).toInt();
+    c.parent = q.value(1).toInt();
+    c.name = q.value(2).toString();
+    return &m_catCache.insert(id, c).value();
+}
+
+int Collection::catParent(int id)
+{
+    const Cat* c = findCat(id);
+    return c ? c->parent : 0;
+}
+
+QString Collection::catName(int id)
+{
+    const Cat* c = findCat(id);
+    return c ? c->name : QString();
+}
+
+CollectionItem* Collection::item(int id)
+{
+    if (auto it = m_itemCache.constFind(id); it != m_itemCache.constEnd())
+        return it.value();
+    QSqlQuery q = m_db.getRecordByID(id, kItem,
+                                     {QStringLiteral("ID"), QStringLiteral("CategoryID"), QStringLiteral("Type"),
+                                      QStringLiteral("Header"), QStringLiteral("Name"), QStringLiteral("Desc"),
+                                      QStringLiteral("DateCreated"), QStringLiteral("DateChanged")});
+    if (!q.isActive() || !q.next())
+        return nullptr;
+    std::unique_ptr<CollectionItem> item(makeItem(q.value(2).toString()));
+    if (!item)
+        return nullptr;
+    QByteArray header = Database::binaryDecode(q.value(3).toString());
+    // The row names the item; reading the header must write nothing back.
+    item->setCollection(nullptr);
+    item->setItemName(q.value(4).toString(), false);
+    item->itemDesc = q.value(5).toString();
+    item->itemCat = q.value(1).toInt();
+    item->setId(id);
+    QDateTime created = readDate(q.value(6));
+    if (!created.isValid())
+        created = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+    const QDateTime changed = readDate(q.value(7));
+    item->setItemDateCreated(created);
+    item->setItemDateChanged(changed.isValid() ? changed : created);
+    {
+        QBuffer buffer(&header);
+        Fio f(&buffer, Fio::Read);
+        // An item whose header does not read keeps what its reader set.
+        (void)item->loadHeader(&f);
+    }
+    // The record may carry a name of its own: the row's stays.
+    item->setItemName(q.value(4).toString(), false);
+    item->setCollection(this);
+    if (readOnly())
+        item->readOnly = true;
+    CollectionItem* raw = item.release();
+    m_itemCache.insert(id, raw);
+    return raw;
+}
+
+CollectionItem* Collection::item(const QString& name, int category)
+{
+    const QList<int> ids = m_db.findRecords(kItem, {{QStringLiteral("CategoryID"), category}, {QStringLiteral("Name"), name}});
+    return ids.isEmpty() ? nullptr : item(ids.first());
+}
+
+CollectionItem* Collection::item(const QString& name)
+{
+    const QVariant id = m_db.getField(QStringLiteral("Name"), name, kItem, QStringLiteral("ID"));
+    return id.isValid() && !id.isNull() ? item(id.toInt()) : nullptr;
+}
+
+bool Collection::blobs(const CollectionItem* item, bool adding, QString* header, QString* detail) const
+{
+    QByteArray h, d;
+    {
+        QBuffer hb(&h), db(&d);
+        Fio hf(&hb, Fio::Write), df(&db, Fio::Write);
+        bool ok;
+        // A new pattern row holds the data record in the version every
+        // reader of collections knows; a rewrite stores the current one.
+        if (adding && item->itemIsPattern())
+            ok = static_cast<const Pattern*>(item)->save(&hf, &df, 7);
+        else
+            ok = item->save(&hf, &df);
+        if (!ok || !hf.close() || !df.close())
+            return false;
+    }
+    *header = Database::binaryEncode(h);
+    *detail = Database::binaryEncode(d);
+    return true;
+}
+
+int Collection::addItem(CollectionItem* item, int category)
+{
+    if (!item || readOnly())
+        return 0;
+    const int id = std::max(1, m_db.lastID(kItem) + 1);
+    QString header, detail;
+    if (!blobs(item, true, &header, &detail))
+        return 0;
+    const QMap<QString, QVariant> values = {
+        {QStringLiteral("ID"), id},
+        {QStringLiteral("CategoryID"), category},
+        {QStringLiteral("Type"), QString::fromLatin1(item->itemType())},
+        {QStringLiteral("Name"), item->name()},
+        {QStringLiteral("Desc"), item->description()},
+        {QStringLiteral("DateCreated"), item->dateCreated()},
+        {QStringLiteral("DateChanged"), item->dateChanged()},
+        {QStringLiteral("Header"), header},
+        {QStringLiteral("Detail"), detail},
+    };
+    if (!m_db.insert(kItem, values))
+        return 0;
+    dropItem(id);
+    item->setCollection(this);
+    item->setId(id);
+    item->itemCat = category;
+    m_itemCache.insert(id, item);
+    return id;
+}
+
+bool Collection::updateItem(CollectionItem* item)
+{
+    if (!item || readOnly() || item->id() <= 0)
+        return false;
+    QString header, detail;
+    if (!blobs(item, false, &header, &detail))
+        return false;
+    const QMap<QString, QVariant> values = {
+        {QStringLiteral("CategoryID"), item->itemCategory()},
+        {QStringLiteral("Type"), QString::fromLatin1(item->itemType())},
+        {QStringLiteral("Name"), item->name()},
+        {QStringLiteral("Desc"), item->description()},
+        {QStringLiteral("DateCreated"), item->dateCreated()},
+        {QStringLiteral("DateChanged"), item->dateChanged()},
+        {QStringLiteral("Header"), header},
+        {QStringLiteral("Detail"), detail},
+    };
+    if (!m_db.keyExists(QStringLiteral("ID"), item->id(), kItem) || !m_db.updateByID(kItem, values, item->id()))
+        return false;
+    auto it = m_itemCache.find(item->id());
+    if (it != m_itemCache.end() && it.value() != item) {
+        CollectionItem* kept = it.value();
+        auto* keptSurface = dynamic_cast<Surface*>(kept);
+        auto* newSurface = dynamic_cast<Surface*>(item);
+        if (keptSurface && newSurface) {
+            *keptSurface = *newSurface;
+        } else if (kept->itemIsPattern() && item->itemIsPattern()) {
+            *static_cast<Pattern*>(kept) = *static_cast<Pattern*>(item);
+        } else {
+            // Another kind now: the next request reads the row again.
+            dropItem(item->id());
+            return true;
+        }
+        kept->setItemName(item->name(), false);
+        kept->itemDesc = item->description();
+        kept->itemCat = item->itemCategory();
+        kept->setId(item->id());
+        kept->setCollection(this);
+    }
+    return true;
+}
+
+void Collection::dropItem(int id)
+{
+    if (CollectionItem* old = m_itemCache.take(id))
+        delete old;
+}
+
+bool Collection::renameItem(int id, const QString& name)
+{
+    dropItem(id);
+    return m_db.setFieldByID(id, kItem, QStringLiteral("Name"), name);
+}
+
+bool Collection::deleteItem(int id)
+{
+    dropItem(id);
+    return m_db.deleteRecordByID(id, kItem);
+}
+
+bool Collection::deleteItembyCategory(int category)
+{
+    for (int id : m_db.getItemIDbyCatID(category))
+        dropItem(id);
+    return m_db.deleteRecord(kItem, QStringLiteral("CategoryID"), category);
+}
+
+void Collection::setTag(const QString& name, const QString& value)
+{
+    m_db.deleteRecord(kTag, QStringLiteral("Name"), name);
+    const int id = std::max(1, m_db.lastID(kTag) + 1);
+    m_db.insert(kTag, {{QStringLiteral("ID"), id}, {QStringLiteral("Name"), name}, {QStringLiteral("Value"), value}});
+}
+
+Collection::NameValue Collection::getTag(int id)
+{
+    NameValue nv;
+    QSqlQuery q = m_db.getRecordByID(id, kTag, {QStringLiteral("Name"), QStringLiteral("Value")});
+    if (q.isActive() && q.next()) {
+        nv.name = q.value(0).toString();
+        nv.value = q.value(1).toString();
+    }
+    return nv;
+}
+
+QString Collection::getTag(const QString& name)
+{
+    const QVariant v = m_db.getField(QStringLiteral("Name"), name, kTag, QStringLiteral("Value"));
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+bool Collection::populate(const QString& folder)
+{
+    struct ColPopDirNode
+    {
+        int category;
+        QString path;
+    };
+    std::deque<ColPopDirNode> queue{{0, folder}};
+    QSet<QString> seen;
+    bool result = false;
+    while (!queue.empty()) {
+        const ColPopDirNode node = queue.front();
+        queue.pop_front();
+        const QFileInfo dirInfo(node.path);
+        if (!dirInfo.isDir())
+            continue;
+        // A link back up the tree would otherwise be read without end.
+        const QString canonical = dirInfo.canonicalFilePath();
+        if (seen.contains(canonical))
+            continue;
+        seen.insert(canonical);
+        result = true;
+        const QDir dir(node.path);
+        const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                                                        QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo& fi : entries) {
+            const QString lower = fi.fileName().toLower();
+            if (fi.isDir()) {
+                const int cat = addCategory(node.category, fi.fileName());
+                if (cat > 0)
+                    queue.push_back({cat, fi.filePath()});
+            } else if (lower.endsWith(QLatin1String(".ptn"))) {
+                auto* p = new Pattern();
+                if (p->load(fi.filePath(), true)) {
+                    p->name = fi.fileName().section(QLatin1Char('.'), 0, 0);
+                    p->setItemName(p->name, false);
+                    if (addItem(p, node.category) > 0)
+                        continue;
+                }
+                delete p;
+            } else if (lower.endsWith(QLatin1String(".mps"))) {
+                QelPtr<Surface> s = Surface::load(fi.filePath(), true);
+                if (s) {
+                    Surface* copy = s->clone(nullptr);
+                    if (addItem(copy, node.category) <= 0)
+                        delete copy;
+                }
+            }
+        }
+    }
+    return result;
+}
+
+bool Collection::loadDetail(CollectionItem* item)
+{
+    if (!item)
+        return false;
+    const QVariant v = m_db.getFieldByID(item->id(), kItem, QStringLiteral("Detail"));
+    if (!v.isValid())
+        return false;
+    // An item without detail (a surface without profile data) is complete;
+    // text that does not decode is damage.
+    if (v.toString().isEmpty())
+        return true;
+    QByteArray detail = Database::binaryDecode(v.toString());
+    if (detail.isEmpty())
+        return false;
+    QBuffer buffer(&detail);
+    Fio f(&buffer, Fio::Read);
+    return item->loadDetail(&f);
+}
+
+bool Collection::setItemField(int id, const QString& field, const QString& value)
+{
+    static const QStringList fields = {QStringLiteral("CategoryID"), QStringLiteral("Name"), QStringLiteral("Desc")};
+    return fields.contains(field) && m_db.setFieldByID(id, kItem, field, value);
+}

@@ -1,0 +1,143 @@
+#pragma once
+// One open collection file of the pattern library: its categories, items
+// and tags, the live library items (patterns and surfaces) its Item rows
+// stand for, and filling a collection from a folder tree of pattern and
+// surface files. Collections are opened for a task and closed after it;
+// every change goes to the file at once.
+//
+// Listing reads only an item's header blob (name, thumbnail); the detail
+// blob, which holds the bulk of the data, is read by loadDetail when the
+// item is really used. Rows read once are served from the caches until an
+// operation of this class changes them.
+#include "library/db/CollectionDB.h"
+#include "relief/pattern/ItemStore.h"
+
+#include <QMap>
+#include <QString>
+#include <QUrl>
+#include <memory>
+
+class CollectionItem;
+
+class Collection : public ItemStore
+{
+public:
+    struct Cat
+    {
+        int id = 0;
+        int parent = 0;
+        QString name;
+    };
+    struct NameValue
+    {
+        QString name;
+        QString value;
+    };
+
+    // Opens the file at url; null on failure, with the reason (naming the
+    // file) in *error. With create a missing or empty file is made with the
+    // root category; an existing file is never changed by opening it. A
+    // file that is no collection (another database, or no database at all)
+    // is refused. readOnly opens for reading only: its items are
+    // read-only and every write fails.
+    static Collection* open(const QUrl& url, bool create, QString* error = nullptr, bool readOnly = false);
+    static Collection* open(const QString& path, bool create, QString* error = nullptr, bool readOnly = false)
+    {
+        return open(QUrl::fromLocalFile(path), create, error, readOnly);
+    }
+    // Drops one reference; the last one deletes the collection with the
+    // items it handed out.
+    void close();
+
+    const QUrl& url() const { return m_url; }
+    QString path() const { return m_url.toLocalFile(); }
+    const QString& name() const { return m_name; }
+    const QString& desc() const { return m_desc; }
+    void setURL(const QUrl& url) { m_url = url; }
+    void setName(const QString& name) { m_name = name; }
+    void setDesc(const QString& desc) { m_desc = desc; }
+    bool readOnly() const { return m_db.readOnly(); }
+    library::CollectionDB* db() { return &m_db; }
+
+    // IDs in ascending order.
+    QList<int> categoryList();
+    // The categories under parent; for 0 this includes the root itself.
+    QList<int> categoryList(int parent);
+    QList<int> itemList();
+    QList<int> itemList(int category);
+    // The items whose Type is that text ("Material", "Pattern", ...).
+    QList<int> itemListOfType(const QString& type);
+    QList<int> tagList();
+
+    int addCategory(int parent, const QString& name);
+    // Deletes the row only: its items and sub-categories stay.
+    bool deleteCategory(int id);
+    bool setCatParent(int id, int parent);
+    bool setCatName(int id, const QString& name);
+    // The cached row; null when there is none. Valid until the row is
+    // changed through this collection or the collection is deleted.
+    const Cat* findCat(int id);
+    int catParent(int id);
+    QString catName(int id);
+
+    // The item of the row, owned by this collection; null when there is no
+    // row or its type is not one the library reads.
+    CollectionItem* item(int id);
+    // The first item of that name in that category.
+    CollectionItem* item(const QString& name, int category);
+    // The item of that name with the largest ID, in any category.
+    CollectionItem* item(const QString& name);
+    // Stores a new row (the next free ID) and takes the item over; the new
+    // ID, or 0 on failure (the item then stays the caller's).
+    int addItem(CollectionItem* item, int category);
+    // Rewrites the row of the item's ID. When the collection holds another
+    // object for that ID, that object takes the new value, so pointers
+    // handed out stay valid.
+    bool updateItem(CollectionItem* item);
+    bool renameItem(int id, const QString& name);
+    bool deleteItem(int id);
+    // Deletes the items of that category (not of its sub-categories).
+    bool deleteItembyCategory(int category);
+
+    void setTag(const QString& name, const QString& value);
+    NameValue getTag(int id);
+    // The value of the newest row of that name; null when none.
+    QString getTag(const QString& name);
+
+    // Adds the folder tree's ".ptn" and ".mps" files as items, and its
+    // sub-folders as categories, breadth first; false when the folder does
+    // not exist. Folders reached twice (links) are read once.
+    bool populate(const QString& folder);
+
+    // ItemStore
+    bool loadDetail(CollectionItem* item) override;
+    bool setItemField(int id, const QString& field, const QString& value) override;
+
+    // The collection an item's row lives in, or null.
+    static Collection* of(const CollectionItem* item);
+
+private:
+    Collection() = default;
+    ~Collection() override;
+    bool blobs(const CollectionItem* item, bool adding, QString* header, QString* detail) const;
+    void dropItem(int id);
+
+    QUrl m_url;
+    QString m_name;
+    QString m_desc;
+    int m_refCount = 1;
+    library::CollectionDB m_db;
+    QMap<int, Cat> m_catCache;
+    QMap<int, CollectionItem*> m_itemCache;
+};
+
+// Closes a collection when it goes out of scope.
+struct CollectionCloser
+{
+    void operator()(Collection* c) const
+    {
+        if (c)
+            c->close();
+    }
+};
+using CollectionRef = std::unique_ptr<Collection, CollectionCloser>;

@@ -1,0 +1,508 @@
+#include "library/ui/dialogs/SaveItemDialog.h"
+#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/QelSettings.h"
+#include "library/ui/dialogs/SmallDialogs.h"
+#include "library/ui/list/DragList.h"
+#include "relief/pattern/Pattern.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <memory>
+
+namespace {
+
+// The form's placeholder icon, drawn rather than stored.
+QIcon newItemIcon()
+{
+    QPixmap p(32, 32);
+    p.fill(Qt::white);
+    QPainter painter(&p);
+    painter.setPen(QPen(Qt::darkGray, 2));
+    painter.drawRect(4, 4, 24, 24);
+    painter.drawLine(16, 10, 16, 22);
+    painter.drawLine(10, 16, 22, 16);
+    return QIcon(p);
+}
+
+QPixmap thumbnailOf(CollectionItem* item, int size)
+{
+    auto* p = dynamic_cast<Pattern*>(item);
+    if (!p || !p->data)
+        return QPixmap();
+    QImage image;
+    if (!p->data->genThumbnail(image, size))
+        return QPixmap();
+    return QPixmap::fromImage(image);
+}
+
+} // namespace
+
+vsaveitemdialog::vsaveitemdialog(QWidget* parent, const char* name, bool modal, Qt::WindowFlags fl)
+    : QDialog(parent, fl)
+{
+    setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("vsaveitemdialog"));
+    setModal(modal);
+    setMinimumSize(420, 270);
+    setSizeGripEnabled(true);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(11, 11, 11, 11);
+    grid->setSpacing(6);
+    cat_view = new DragList(this, "cat_view");
+    grid->addWidget(cat_view, 0, 0);
+    item_view = new QListWidget(this);
+    item_view->setObjectName(QStringLiteral("item_view"));
+    item_view->setViewMode(QListView::IconMode);
+    new QListWidgetItem(newItemIcon(), tr("New Item"), item_view);
+    grid->addWidget(item_view, 0, 1);
+    auto* row1 = new QHBoxLayout();
+    newCategoryButton = new QPushButton(this);
+    newCategoryButton->setObjectName(QStringLiteral("newCategoryButton"));
+    row1->addWidget(newCategoryButton);
+    row1->addItem(new QSpacerItem(60, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    File_name_label = new QLabel(this);
+    File_name_label->setObjectName(QStringLiteral("File_name_label"));
+    row1->addWidget(File_name_label);
+    file_textbox = new QLineEdit(this);
+    file_textbox->setObjectName(QStringLiteral("file_textbox"));
+    file_textbox->setMinimumWidth(200);
+    row1->addWidget(file_textbox);
+    grid->addLayout(row1, 1, 0, 1, 2);
+    auto* row2 = new QHBoxLayout();
+    row2->addItem(new QSpacerItem(220, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    buttonOk = new QPushButton(this);
+    buttonOk->setObjectName(QStringLiteral("buttonOk"));
+    buttonOk->setAutoDefault(true);
+    buttonOk->setDefault(true);
+    buttonCancel = new QPushButton(this);
+    buttonCancel->setObjectName(QStringLiteral("buttonCancel"));
+    buttonCancel->setAutoDefault(true);
+    row2->addWidget(buttonOk);
+    row2->addWidget(buttonCancel);
+    grid->addLayout(row2, 2, 0, 1, 2);
+    languageChange();
+    resize(QSize(420, 274).expandedTo(minimumSizeHint()));
+    connect(buttonOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttonCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void vsaveitemdialog::languageChange()
+{
+    setWindowTitle(tr("Save Item"));
+    newCategoryButton->setText(tr("New Category"));
+    File_name_label->setText(tr("File name:"));
+    buttonOk->setText(tr("&Save"));
+    buttonOk->setShortcut(QKeySequence(tr("Alt+S")));
+    buttonCancel->setText(tr("&Cancel"));
+}
+
+QString& SaveItemDialog::favoritesOverride()
+{
+    static QString path;
+    return path;
+}
+
+QString SaveItemDialog::favoritesPath()
+{
+    if (!favoritesOverride().isEmpty())
+        return favoritesOverride();
+    return QelSettings::libraryDir() + QStringLiteral("/favorites.mpn");
+}
+
+SaveItemDialog::SaveItemDialog(QWidget* parent, const char* name, bool modal, Qt::WindowFlags fl)
+    : vsaveitemdialog(parent, name, modal, fl)
+{
+    // The library browser makes the favourites file at its first scan; a
+    // save that comes first makes it here.
+    const QString path = favoritesPath();
+    m_collection.reset(Collection::open(path, !QFileInfo::exists(path), &m_openError));
+    cat_view->setup(QAbstractItemView::SingleSelection, true, false, true, {QStringLiteral("Name")});
+    cat_view->setRootIsDecorated(true);
+    cat_view->setAcceptDrops(false);
+    cat_view->setSorting(-1);
+    cat_view->setColumnEditable(0, false);
+    cat_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    item_view->setWordWrap(false);
+    item_view->setGridSize(QSize(50, 50));
+    item_view->setTextElideMode(Qt::ElideRight);
+    item_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    item_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    item_view->clear();
+    m_menu = new QMenu(this);
+    connect(cat_view, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) { categoryClicked(row); });
+    connect(cat_view, &QTreeWidget::itemChanged, this, &SaveItemDialog::CatRenamed);
+    connect(item_view, &QListWidget::itemClicked, this, &SaveItemDialog::itemClicked);
+    connect(item_view, &QListWidget::itemChanged, this, &SaveItemDialog::ItemRenamed);
+    connect(newCategoryButton, &QPushButton::pressed, this, qOverload<>(&SaveItemDialog::addNewCategory));
+    connect(cat_view, &QWidget::customContextMenuRequested, this, &SaveItemDialog::catContextMenu);
+    connect(item_view, &QWidget::customContextMenuRequested, this, &SaveItemDialog::itemContextMenu);
+    popCatView(QString());
+    if (QTreeWidgetItem* top = cat_view->topLevelItem(0); top && top->childCount() > 0) {
+        cat_view->scrollToItem(top->child(0));
+        cat_view->setCurrentItem(top->child(0));
+        top->child(0)->setSelected(true);
+    }
+}
+
+SaveItemDialog::~SaveItemDialog() = default;
+
+void SaveItemDialog::closeCollection()
+{
+    m_collection.reset();
+}
+
+void SaveItemDialog::setName(const QString& name)
+{
+    file_textbox->setText(name);
+}
+
+ListItem* SaveItemDialog::findCatRow(const QString& name) const
+{
+    for (ListItem* r = cat_view->firstRow(); r; r = r->nextItem())
+        if (r->text(0) == name)
+            return r;
+    return nullptr;
+}
+
+int SaveItemDialog::currentCategory() const
+{
+    auto* row = dynamic_cast<ListItem*>(cat_view->currentItem());
+    return row ? row->id.a : 0;
+}
+
+int SaveItemDialog::makeActiveCat(const QString& name)
+{
+    ListItem* row = findCatRow(name);
+    m_target = row ? row->id.a : 0;
+    if (row) {
+        cat_view->scrollToItem(row);
+        cat_view->setCurrentItem(row);
+        row->setSelected(true);
+    }
+    return m_target;
+}
+
+void SaveItemDialog::popCatView(const QString& select)
+{
+    if (!m_collection)
+        return;
+    m_filling = true;
+    cat_view->clear();
+    for (int id : m_collection->categoryList()) {
+        ListItem* row = ListItem::update(cat_view, {id, 0}, {m_collection->catParent(id), 0});
+        row->setValue(0, m_collection->catName(id));
+        row->setFlags(row->flags() | Qt::ItemIsEditable);
+    }
+    cat_view->reparent();
+    cat_view->expandAll();
+    m_filling = false;
+    if (select.isNull())
+        return;
+    if (ListItem* row = findCatRow(select)) {
+        cat_view->scrollToItem(row);
+        cat_view->setCurrentItem(row);
+        row->setSelected(true);
+    }
+}
+
+void SaveItemDialog::popItemView(int category)
+{
+    m_filling = true;
+    item_view->clear();
+    if (m_collection)
+        for (int id : m_collection->itemList(category)) {
+            CollectionItem* item = m_collection->item(id);
+            if (!item)
+                continue;
+            auto* icon = new QListWidgetItem(item->name(), item_view);
+            icon->setFlags(icon->flags() | Qt::ItemIsEditable);
+            // The key: the name before an in-place rename.
+            icon->setData(Qt::UserRole, item->name());
+            icon->setData(Qt::UserRole + 1, id);
+            if (auto* p = dynamic_cast<Pattern*>(item))
+                if (QImage* thumb = p->thumbnail(false))
+                    icon->setIcon(QIcon(QPixmap::fromImage(*thumb)));
+        }
+    m_filling = false;
+}
+
+void SaveItemDialog::categoryClicked(QTreeWidgetItem* item)
+{
+    auto* row = dynamic_cast<ListItem*>(item);
+    m_target = row ? row->id.a : 0;
+    popItemView(m_target);
+}
+
+void SaveItemDialog::itemClicked(QListWidgetItem* icon)
+{
+    if (icon)
+        file_textbox->setText(icon->text());
+}
+
+bool SaveItemDialog::save(CollectionItem* item)
+{
+    std::unique_ptr<CollectionItem> owned(item);
+    if (!item || !m_collection) {
+        closeCollection();
+        return false;
+    }
+    const QString name = file_textbox->text();
+    if (CollectionItem* old = m_collection->item(name, currentCategory())) {
+        ConfirmDialog ask(tr("<p align=\"center\">Are you sure you want to overwrite %1 ?</p>").arg(name.toHtmlEscaped()),
+                          tr("Replace"), QString(), tr("Cancel"), this);
+        ask.setWindowTitle(tr("Confirm Overwrite Item"));
+        ask.exec();
+        const int category = old->itemCategory();
+        if (ask.result != ConfirmDialog::Ok || !m_collection->deleteItem(old->id())) {
+            closeCollection();
+            return false;
+        }
+        popItemView(category);
+    }
+    // A copy may still name the row it was copied from: it is a new item.
+    item->setCollection(nullptr);
+    item->setId(0);
+    item->setItemName(name, true);
+    const bool stored = m_collection->addItem(item, m_target) > 0;
+    if (stored)
+        (void)owned.release();
+    closeCollection();
+    return stored;
+}
+
+bool SaveItemDialog::save(CollectionItem* item, const QString& category)
+{
+    makeActiveCat(category);
+    return save(item);
+}
+
+bool SaveItemDialog::multiItemSave(const QList<CollectionItem*>& items, const QString& category)
+{
+    makeActiveCat(category);
+    bool result = m_collection != nullptr;
+    bool replaceAll = false;
+    qsizetype i = 0;
+    for (; i < items.size() && result; ++i) {
+        std::unique_ptr<CollectionItem> item(items[i]);
+        auto* pattern = dynamic_cast<Pattern*>(item.get());
+        if (!pattern) {
+            result = false;
+            break;
+        }
+        const QString name = pattern->name;
+        CollectionItem* old = m_collection->item(name, currentCategory());
+        if (old && old->itemIsPattern()) {
+            if (!replaceAll) {
+                old->itemLoadDetail();
+                const QPixmap oldPicture = thumbnailOf(old, 128);
+                old->itemUnloadDetail();
+                ReplaceDialog ask(name, m_collection->catName(currentCategory()), items.size() > 1, oldPicture,
+                                  thumbnailOf(pattern, 128), this);
+                ask.exec();
+                if (ask.result == ReplaceDialog::ReplaceAll)
+                    replaceAll = true;
+                else if (ask.result != ReplaceDialog::Replace) {
+                    result = false;
+                    break;
+                }
+            }
+            const int oldCategory = old->itemCategory();
+            result = m_collection->deleteItem(old->id());
+            if (!result)
+                break;
+            popItemView(oldCategory);
+        }
+        pattern->setCollection(nullptr);
+        pattern->setId(0);
+        pattern->setItemName(name, true);
+        result = m_collection->addItem(pattern, m_target) > 0;
+        if (result)
+            (void)item.release();
+    }
+    // Items not reached stay the dialog's to free.
+    for (qsizetype j = i + 1; j < items.size(); ++j)
+        delete items[j];
+    closeCollection();
+    return result;
+}
+
+QString SaveItemDialog::addNewCategory(const QString& proposal)
+{
+    if (!m_collection)
+        return QString();
+    GetNameDialog ask(tr("Category Name"), true);
+    ask.name_textbox->setText(proposal);
+    if (ask.exec() != QDialog::Accepted)
+        return QString();
+    QString name = ask.name_textbox->text();
+    while (findCatRow(name)) {
+        ask.setWindowTitle(tr("New Category Name"));
+        const int answer = QelMessageBox::warning(this, tr("Category Exists!"), tr("The category already exists"),
+                                                  tr("Retry"), tr("Cancel"), QString(), 0, 1);
+        if (answer != 0 || ask.exec() != QDialog::Accepted)
+            return QString();
+        name = ask.name_textbox->text();
+    }
+    m_collection->addCategory(currentCategory(), name);
+    popCatView(name);
+    return name;
+}
+
+void SaveItemDialog::addNewCategory()
+{
+    if (!m_collection)
+        return;
+    GetNameDialog ask(tr("Category Name"), true);
+    if (ask.exec() != QDialog::Accepted)
+        return;
+    const QString name = ask.name_textbox->text();
+    m_collection->addCategory(currentCategory(), name);
+    popCatView(name);
+}
+
+void SaveItemDialog::addNewChildCat(const QString& name)
+{
+    if (!m_collection || findCatRow(name))
+        return;
+    const int parent = currentCategory();
+    const int id = m_collection->addCategory(parent, name);
+    // Not refilled, but the row is there, so the same name is not added
+    // twice.
+    if (id > 0) {
+        auto* parentRow = dynamic_cast<ListItem*>(cat_view->currentItem());
+        ListItem* row = parentRow ? new ListItem({id, 0}, {parent, 0}, parentRow)
+                                  : new ListItem({id, 0}, {parent, 0}, cat_view);
+        m_filling = true;
+        row->setValue(0, name);
+        m_filling = false;
+    }
+}
+
+void SaveItemDialog::catContextMenu(const QPoint& at)
+{
+    auto* row = dynamic_cast<ListItem*>(cat_view->itemAt(at));
+    if (!row)
+        return;
+    const int id = row->id.a;
+    m_menu->clear();
+    m_menu->addAction(tr("New"), this, qOverload<>(&SaveItemDialog::addNewCategory));
+    if (id != 0)
+        m_menu->addAction(tr("Delete"), this, [this, id] { delCategoryPrompt(id); });
+    m_menu->addAction(tr("Rename"), this, [this, id] { renameCat(id); });
+    m_menu->popup(cat_view->viewport()->mapToGlobal(at));
+}
+
+void SaveItemDialog::itemContextMenu(const QPoint& at)
+{
+    QListWidgetItem* icon = item_view->itemAt(at);
+    if (!icon || !m_collection)
+        return;
+    CollectionItem* item = m_collection->item(icon->text());
+    if (!item)
+        return;
+    const int id = item->id();
+    m_menu->clear();
+    m_menu->addAction(tr("Delete"), this, [this, id] { deleteItem(id); });
+    m_menu->addAction(tr("Rename"), this, [this, id] { renameItem(id); });
+    m_menu->popup(item_view->viewport()->mapToGlobal(at));
+}
+
+void SaveItemDialog::delCategoryPrompt(int id)
+{
+    if (!m_collection)
+        return;
+    ConfirmDialog ask(tr("<p align=\"center\">Are you sure you want to delete this category and all its contents?</p>"),
+                      tr("Delete"), QString(), tr("Cancel"), this);
+    ask.setWindowTitle(tr("Confirm Delete Category"));
+    ask.exec();
+    if (ask.result != ConfirmDialog::Ok)
+        return;
+    const QString parentName = m_collection->catName(m_collection->catParent(id));
+    QList<int> visited;
+    deleteCategoryTree(id, visited);
+    popCatView(parentName);
+}
+
+void SaveItemDialog::deleteCategoryTree(int id, QList<int>& visited)
+{
+    // A Parent cycle in the file must not recurse without end, and the
+    // root is never deleted.
+    if (id == 0 || visited.contains(id))
+        return;
+    visited << id;
+    const QList<int> children = m_collection->categoryList(id);
+    m_collection->deleteCategory(id);
+    m_collection->deleteItembyCategory(id);
+    for (int child : children)
+        deleteCategoryTree(child, visited);
+}
+
+void SaveItemDialog::renameCat(int id)
+{
+    if (ListItem* row = cat_view->findItem({id, 0})) {
+        cat_view->setCurrentItem(row);
+        cat_view->editItem(row, 0);
+    }
+}
+
+void SaveItemDialog::deleteItem(int id)
+{
+    if (!m_collection)
+        return;
+    ConfirmDialog ask(tr("<p align=\"center\">Are you sure you want to delete this item?</p>"), tr("Delete"), QString(),
+                      tr("Cancel"), this);
+    ask.setWindowTitle(tr("Confirm Delete Item"));
+    ask.exec();
+    if (ask.result != ConfirmDialog::Ok)
+        return;
+    CollectionItem* item = m_collection->item(id);
+    const int category = item ? item->itemCategory() : m_target;
+    m_collection->deleteItem(id);
+    popItemView(category);
+}
+
+void SaveItemDialog::renameItem(int id)
+{
+    for (int i = 0; i < item_view->count(); ++i)
+        if (item_view->item(i)->data(Qt::UserRole + 1).toInt() == id) {
+            item_view->setCurrentItem(item_view->item(i));
+            item_view->editItem(item_view->item(i));
+            return;
+        }
+}
+
+void SaveItemDialog::ItemRenamed(QListWidgetItem* icon)
+{
+    if (m_filling || !icon || !m_collection)
+        return;
+    const QString oldName = icon->data(Qt::UserRole).toString();
+    if (icon->text() == oldName)
+        return;
+    CollectionItem* item = m_collection->item(oldName);
+    if (!item)
+        return;
+    const int category = item->itemCategory();
+    m_collection->renameItem(item->id(), icon->text());
+    // Refilled later: the icon being edited must outlive this signal.
+    QMetaObject::invokeMethod(this, [this, category] { popItemView(category); }, Qt::QueuedConnection);
+}
+
+void SaveItemDialog::CatRenamed(QTreeWidgetItem* item, int column)
+{
+    auto* row = dynamic_cast<ListItem*>(item);
+    if (m_filling || !row || column != 0 || !m_collection)
+        return;
+    const QString name = row->text(0);
+    if (name == row->value(0).toString())
+        return;
+    m_collection->setCatName(row->id.a, name);
+    QMetaObject::invokeMethod(this, [this, name] { popCatView(name); }, Qt::QueuedConnection);
+}
