@@ -1,0 +1,413 @@
+#include "dxf/workspace/DXFModel.h"
+
+#include <cmath>
+
+namespace dxf {
+
+int DXFBoardList::compareItems(const DXFBoard* a, const DXFBoard* b)
+{
+    const DoubleRect& ra = a->_boundingBox;
+    const DoubleRect& rb = b->_boundingBox;
+    if (ra._top != rb._top)
+        return ra._top < rb._top ? -1 : 1;
+    if (ra._left != rb._left)
+        return ra._left < rb._left ? -1 : 1;
+    return 0;
+}
+
+DXFModel::DXFModel(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE units, DXFEntityList* entities)
+    : _units(units), _unassignedList(new DXFList(nullptr, QStringLiteral("Unassigned List"))),
+      _deletedList(new DXFList(nullptr, QStringLiteral("Deleted List")))
+{
+    if (entities) {
+        DXFEntityList keep;
+        for (DXFEntity* entity : std::as_const(*entities)) {
+            if (!entity)
+                continue;
+            auto* shape = new DXFShape(entity, _unassignedList);
+            connect(shape, &DXFModelItem::updateSelection, this, &DXFModel::updateSelection);
+            if (!shape->_entityList.contains(entity))
+                keep.append(entity);
+        }
+        entities->swap(keep);
+    }
+    _extentPending = true;
+}
+
+DXFModel::~DXFModel()
+{
+    delete _deletedList;
+    delete _unassignedList;
+    const QList<DXFBoard*> boards = _boardList;
+    _boardList.clear();
+    qDeleteAll(boards);
+}
+
+// --- Queries -------------------------------------------------------------------
+
+bool DXFModel::canFlipRotateSelectedItems() const { return !_selection.empty(); }
+
+bool DXFModel::canGroupSelectedItems() const
+{
+    if (_selection.empty())
+        return false;
+    const DXFContainer* parent = nullptr;
+    bool first = true;
+    for (DXFModelItem* item : _selection) {
+        if (!DXFModelInfo::isShapeOrGroup(item))
+            continue;
+        if (first) {
+            parent = item->_parent;
+            first = false;
+        } else if (item->_parent != parent) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DXFModel::selectedItemsAreAllShapesOrGroups() const
+{
+    if (_selection.empty())
+        return false;
+    for (DXFModelItem* item : _selection)
+        if (!DXFModelInfo::isShapeOrGroup(item))
+            return false;
+    return true;
+}
+
+bool DXFModel::hasSelectedGroups() const
+{
+    for (DXFGroup* g : _groups)
+        if (g->_selected)
+            return true;
+    return false;
+}
+
+bool DXFModel::hasOneSelectedGroup() const
+{
+    DXFGroup* only = nullptr;
+    for (DXFGroup* g : _groups) {
+        if (!g->_selected)
+            continue;
+        if (only)
+            return false;
+        only = g;
+    }
+    if (!only)
+        return false;
+    for (DXFModelItem* item : _selection) {
+        bool inside = false;
+        for (const DXFModelItem* p = item; p && !inside; p = p->_parent)
+            inside = p == only;
+        if (!inside)
+            return false;
+    }
+    return true;
+}
+
+bool DXFModel::canDeleteSelectedItems() const
+{
+    if (_selection.empty())
+        return false;
+    for (DXFModelItem* item : _selection)
+        if (isDeleted(item))
+            return false;
+    return true;
+}
+
+bool DXFModel::canRestoreSelectedItems() const
+{
+    if (_selection.empty())
+        return false;
+    for (DXFModelItem* item : _selection)
+        if (!isDeleted(item))
+            return false;
+    return true;
+}
+
+bool DXFModel::canAutoConnectSelectedItems() const
+{
+    for (DXFModelItem* item : _selection)
+        if (auto* shape = qobject_cast<DXFShape*>(item); shape && shape->canAutoConnect())
+            return true;
+    return false;
+}
+
+bool DXFModel::selectedItemsAreAllBoards() const
+{
+    if (_selection.empty())
+        return false;
+    for (DXFModelItem* item : _selection)
+        if (!qobject_cast<DXFBoard*>(item))
+            return false;
+    return true;
+}
+
+int DXFModel::getNumClosedSelectedItems() const
+{
+    int n = 0;
+    for (DXFModelItem* item : _selection)
+        if (auto* shape = qobject_cast<DXFShape*>(item); shape && shape->_closed)
+            ++n;
+    return n;
+}
+
+int DXFModel::getNumUnassignedItems() const { return int(_unassignedList->children().size()); }
+
+namespace {
+
+template <typename Pred>
+DoubleRect unionOf(const std::set<DXFModelItem*>& items, Pred pred)
+{
+    DoubleRect box;
+    bool any = false;
+    for (DXFModelItem* item : items) {
+        if (!item->_enabled || !pred(item))
+            continue;
+        if (any)
+            box.unionRect(item->getBoundingBox());
+        else
+            box = item->getBoundingBox();
+        any = true;
+    }
+    return box;
+}
+
+} // namespace
+
+DoubleRect DXFModel::getSelectedItemsBoundingBox() const
+{
+    return unionOf(_selection, [](DXFModelItem*) { return true; });
+}
+
+DoubleRect DXFModel::getSelectedShapesBoundingBox() const
+{
+    return unionOf(_selection, [](DXFModelItem* item) { return qobject_cast<DXFShape*>(item) != nullptr; });
+}
+
+DoubleRect DXFModel::getAllItemsBoundingBox(bool withBoards) const
+{
+    DoubleRect box;
+    bool any = false;
+    DXFFullModelIterator it(this);
+    for (DXFModelItem* item = it.toFirst(); item; item = ++it) {
+        const bool take = qobject_cast<DXFShape*>(item) ? item->_enabled : withBoards && qobject_cast<DXFBoard*>(item);
+        if (!take)
+            continue;
+        if (any)
+            box.unionRect(item->getBoundingBox());
+        else
+            box = item->getBoundingBox();
+        any = true;
+    }
+    return box;
+}
+
+// --- Selection -----------------------------------------------------------------
+
+void DXFModel::updateSelection(DXFModelItem* item)
+{
+    if (!item || qobject_cast<DXFBoard*>(item))
+        return;
+    if (item->_selected)
+        _selection.insert(item);
+    else
+        _selection.erase(item);
+    emit selectionChanged();
+}
+
+void DXFModel::selectAll(bool selected)
+{
+    DXFFullModelIterator it(this);
+    for (DXFModelItem* item = it.toFirst(); item; item = ++it)
+        if (qobject_cast<DXFShape*>(item) && (!selected || item->_enabled))
+            item->setSelected(selected);
+}
+
+// --- Item primitives -----------------------------------------------------------
+
+void DXFModel::createShape(DXFShape* shape, DXFModelItem* parent)
+{
+    if (auto* container = qobject_cast<DXFContainer*>(parent))
+        container->insertChildItem(shape, nullptr);
+    connect(shape, &DXFModelItem::updateSelection, this, &DXFModel::updateSelection);
+    shape->setSelected(true);
+    emit created(shape);
+}
+
+void DXFModel::removeShape(DXFShape* shape)
+{
+    shape->setSelected(false);
+    if (shape->_parent)
+        shape->_parent->takeChildItem(shape);
+    shape->sendUpdate();
+    disconnect(shape, &DXFModelItem::updateSelection, this, &DXFModel::updateSelection);
+    emit removed(shape);
+}
+
+void DXFModel::createGroup(DXFGroup* group, DXFModelItem* parent)
+{
+    if (auto* container = qobject_cast<DXFContainer*>(parent))
+        container->insertChildItem(group, nullptr);
+    connect(group, &DXFModelItem::updateSelection, this, &DXFModel::updateSelection);
+    _groups.insert(group);
+    emit created(group);
+}
+
+void DXFModel::removeGroup(DXFGroup* group)
+{
+    group->setSelected(false);
+    if (group->_parent)
+        group->_parent->takeChildItem(group);
+    group->sendUpdate();
+    disconnect(group, &DXFModelItem::updateSelection, this, &DXFModel::updateSelection);
+    _groups.remove(group);
+    emit removed(group);
+}
+
+void DXFModel::reparentItem(DXFModelItem* item, DXFContainer* from, DXFContainer* to, DXFModelItem* after)
+{
+    const bool wasDeleted = isDeleted(item);
+    if (from)
+        from->takeChildItem(item);
+    to->insertChildItem(item, after);
+    if (item->_parent != to) {
+        // `after` was not a child of `to`: append instead of losing the item.
+        to->insertChildItem(item, nullptr);
+    }
+    const bool nowDeleted = isDeleted(item);
+    if (wasDeleted != nowDeleted) {
+        item->_enabled = !nowDeleted;
+        if (auto* group = qobject_cast<DXFGroup*>(item)) {
+            DXFContainerRecursiveIterator it(group);
+            for (DXFModelItem* inner = it.toFirst(); inner; inner = ++it)
+                inner->_enabled = !nowDeleted;
+        }
+    }
+    if (from)
+        from->sendUpdate();
+    if (to != from)
+        to->sendUpdate();
+    item->sendUpdate();
+    if (after)
+        after->sendUpdate();
+}
+
+bool DXFModel::moveTo(DXFModelItem* item, DXFContainer* to)
+{
+    if (!to || item->_parent == to)
+        return false;
+    reparentItem(item, item->_parent, to, nullptr);
+    return true;
+}
+
+void DXFModel::moveToUnassignedList(DXFModelItem* item) { moveTo(item, _unassignedList); }
+
+void DXFModel::moveToDeletedList(DXFModelItem* item) { moveTo(item, _deletedList); }
+
+// --- Filing shapes onto boards -------------------------------------------------
+
+namespace {
+
+bool inside(const DoubleRect& s, const DoubleRect& b)
+{
+    constexpr double tol = 1e-6;
+    return s._left >= b._left - tol && s._top >= b._top - tol && s._right <= b._right + tol &&
+           s._bottom <= b._bottom + tol;
+}
+
+} // namespace
+
+DXFBoard* DXFModel::boardHolding(const DXFShape* shape) const
+{
+    const DoubleRect box = shape->getBoundingBox();
+    for (DXFBoard* board : _boardList)
+        if (inside(box, board->_boundingBox))
+            return board;
+    return nullptr;
+}
+
+void DXFModel::updateItemHierarchy()
+{
+    bool moved = false;
+    const std::set<DXFModelItem*> selection = _selection;
+    for (DXFModelItem* item : selection) {
+        auto* shape = qobject_cast<DXFShape*>(item);
+        if (!shape || isDeleted(shape))
+            continue;
+        if (DXFBoard* board = boardHolding(shape)) {
+            if (!shape->itemIsOnBoard(board))
+                moved |= moveTo(shape, board);
+        } else if (shape->getTopLevelParent() != _unassignedList) {
+            moved |= moveTo(shape, _unassignedList);
+        }
+    }
+    for (DXFBoard* board : std::as_const(_boardList)) {
+        const QList<DXFModelItem*> children = board->children();
+        for (DXFModelItem* child : children)
+            if (!qobject_cast<DXFGroup*>(child) && !inside(child->getBoundingBox(), board->_boundingBox))
+                moved |= moveTo(child, _unassignedList);
+    }
+    const QList<DXFModelItem*> unassigned = _unassignedList->children();
+    for (DXFModelItem* child : unassigned)
+        if (auto* shape = qobject_cast<DXFShape*>(child))
+            if (DXFBoard* board = boardHolding(shape))
+                moved |= moveTo(shape, board);
+    if (moved)
+        emit hierarchyChanged();
+}
+
+// --- Iterators -----------------------------------------------------------------
+
+DXFConcreteModelIterator::DXFConcreteModelIterator(const DXFModel* model)
+{
+    if (!model)
+        return;
+    _tops << model->_unassignedList << model->_deletedList;
+    for (DXFBoard* board : model->_boardList)
+        _tops << board;
+    _tops.removeAll(nullptr);
+}
+
+DXFModelItem* DXFConcreteModelIterator::toFirst()
+{
+    _index = 0;
+    return current();
+}
+
+DXFModelItem* DXFConcreteModelIterator::operator++()
+{
+    if (_index < _tops.size())
+        ++_index;
+    return current();
+}
+
+DXFModelItem* DXFConcreteModelIterator::current() const { return _index < _tops.size() ? _tops.at(_index) : nullptr; }
+
+DXFFullModelIterator::DXFFullModelIterator(const DXFModel* model) : _tops(model) { toFirst(); }
+
+void DXFFullModelIterator::startAt(DXFModelItem* top)
+{
+    auto* container = qobject_cast<DXFContainer*>(top);
+    _inner = container ? std::make_unique<DXFContainerRecursiveIterator>(container) : nullptr;
+}
+
+DXFModelItem* DXFFullModelIterator::toFirst()
+{
+    startAt(_tops.toFirst());
+    return current();
+}
+
+DXFModelItem* DXFFullModelIterator::operator++()
+{
+    if (!_inner)
+        return nullptr;
+    if (!++*_inner)
+        startAt(++_tops);
+    return current();
+}
+
+DXFModelItem* DXFFullModelIterator::current() const { return _inner ? _inner->current() : nullptr; }
+
+} // namespace dxf

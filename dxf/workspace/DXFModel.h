@@ -1,0 +1,137 @@
+#pragma once
+// The document of the drawing import window: the boards, the unassigned and
+// deleted lists, the selection, and the moves between containers that keep
+// every shape filed on the board that wholly contains it.
+#include "dxf/reader/DXFCommon.h"
+#include "dxf/workspace/DXFModelItem.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+
+#include <map>
+#include <set>
+
+namespace dxf {
+
+// The boards in order; does not own them.
+class DXFBoardList : public QList<DXFBoard*>
+{
+public:
+    // By the top of the work area, then by its left.
+    static int compareItems(const DXFBoard* a, const DXFBoard* b);
+};
+
+class DXFModel : public QObject
+{
+    Q_OBJECT
+public:
+    // Wraps every entity into a shape of the unassigned list. The shapes
+    // take the entities over; those taken over are removed from the list,
+    // so what stays in it (emptied polylines, splines) remains the caller's.
+    DXFModel(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE units, DXFEntityList* entities);
+    DXFModel(const DXFModel&) = delete;
+    DXFModel& operator=(const DXFModel&) = delete;
+    // Deletes both lists with everything under them and the boards still in
+    // the board list.
+    ~DXFModel() override;
+
+    // Queries.
+    bool canFlipRotateSelectedItems() const;
+    bool canGroupSelectedItems() const;
+    bool selectedItemsAreAllShapesOrGroups() const;
+    bool hasSelectedGroups() const;
+    bool hasOneSelectedGroup() const;
+    bool canDeleteSelectedItems() const;
+    bool canRestoreSelectedItems() const;
+    bool canAutoConnectSelectedItems() const;
+    bool selectedItemsAreAllBoards() const;
+    int getNumClosedSelectedItems() const;
+    int getNumUnassignedItems() const;
+    DoubleRect getSelectedItemsBoundingBox() const;
+    DoubleRect getSelectedShapesBoundingBox() const;
+    DoubleRect getAllItemsBoundingBox(bool withBoards) const;
+
+    void selectAll(bool selected);
+
+    // Item primitives; none records anything.
+    void createShape(DXFShape* shape, DXFModelItem* parent);
+    void removeShape(DXFShape* shape);
+    void createGroup(DXFGroup* group, DXFModelItem* parent);
+    void removeGroup(DXFGroup* group);
+    void reparentItem(DXFModelItem* item, DXFContainer* from, DXFContainer* to, DXFModelItem* after);
+    void moveToUnassignedList(DXFModelItem* item);
+    void moveToDeletedList(DXFModelItem* item);
+
+    // Files every shape onto the first board that wholly contains it (1e-6
+    // tolerance), or onto the unassigned list when none does, moving the
+    // shape itself (no copies of its groups, nothing recorded).
+    void updateItemHierarchy();
+
+    QString _name;
+    E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE _units = 0;
+    DXFBoardList _boardList;
+    DXFList* _unassignedList = nullptr;
+    DXFList* _deletedList = nullptr;
+    int _nextBoardNumber = 1;
+    int _nextGroupNumber = 1;
+    // Ordered by address; boards never join.
+    std::set<DXFModelItem*> _selection;
+    QSet<DXFGroup*> _groups;
+    DoubleRect _extent;
+    bool _extentPending = false;
+    int _currentBoardIndex = 0;
+
+signals:
+    void created(DXFModelItem* item);
+    void updateAll();
+    void removed(DXFModelItem* item);
+    void selectionChanged();
+    void hierarchyChanged();
+    void boardSelectionChanged();
+    void updateScale(double factor);
+    void unitsChanged(int units);
+
+public slots:
+    void updateSelection(DXFModelItem* item);
+
+private:
+    bool isDeleted(const DXFModelItem* item) const { return item->getTopLevelParent() == _deletedList; }
+    DXFBoard* boardHolding(const DXFShape* shape) const;
+    // Moves the item to the end of another container; true when it moved.
+    bool moveTo(DXFModelItem* item, DXFContainer* to);
+};
+
+// The model's top-level containers: the unassigned list, the deleted list,
+// then the boards in order, from a copy taken at construction.
+class DXFConcreteModelIterator : public DXFModelIterator
+{
+public:
+    explicit DXFConcreteModelIterator(const DXFModel* model);
+    DXFModelItem* toFirst() override;
+    DXFModelItem* operator++() override;
+    DXFModelItem* current() const override;
+
+private:
+    QList<DXFContainer*> _tops;
+    qsizetype _index = 0;
+};
+
+// Every item of the model: each top-level container in the order above,
+// followed by its descendants depth first.
+class DXFFullModelIterator : public DXFModelIterator
+{
+public:
+    explicit DXFFullModelIterator(const DXFModel* model);
+    DXFModelItem* toFirst() override;
+    DXFModelItem* operator++() override;
+    DXFModelItem* current() const override;
+
+private:
+    void startAt(DXFModelItem* top);
+
+    DXFConcreteModelIterator _tops;
+    std::unique_ptr<DXFContainerRecursiveIterator> _inner;
+};
+
+} // namespace dxf
