@@ -17,7 +17,7 @@ int DXFBoardList::compareItems(const DXFBoard* a, const DXFBoard* b)
 
 DXFModel::DXFModel(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE units, DXFEntityList* entities)
     : _units(units), _unassignedList(new DXFList(nullptr, QStringLiteral("Unassigned List"))),
-      _deletedList(new DXFList(nullptr, QStringLiteral("Deleted List")))
+      _deletedList(new DXFList(nullptr, QStringLiteral("Deleted List"))), _undo(new DXFUndo)
 {
     if (entities) {
         DXFEntityList keep;
@@ -36,6 +36,8 @@ DXFModel::DXFModel(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE units, DXFEntityList* 
 
 DXFModel::~DXFModel()
 {
+    // The history first: it frees the items that only its events hold.
+    delete _undo;
     delete _deletedList;
     delete _unassignedList;
     const QList<DXFBoard*> boards = _boardList;
@@ -357,6 +359,26 @@ void DXFModel::updateItemHierarchy()
     if (moved)
         emit hierarchyChanged();
 }
+
+// --- Undo ----------------------------------------------------------------------
+
+void DXFModel::undo()
+{
+    selectAll(false);
+    _selection.clear();
+    _undo->undo();
+    updateItemHierarchy();
+}
+
+void DXFModel::redo()
+{
+    selectAll(false);
+    _selection.clear();
+    _undo->redo();
+    updateItemHierarchy();
+}
+
+void DXFModel::updateUndoState() { _undo->updateState(); }
 
 // --- Iterators -----------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // every shape filed on the board that wholly contains it.
 #include "dxf/reader/DXFCommon.h"
 #include "dxf/workspace/DXFModelItem.h"
+#include "dxf/workspace/DXFUndo.h"
 
 #include <QList>
 #include <QObject>
@@ -32,8 +33,8 @@ public:
     DXFModel(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE units, DXFEntityList* entities);
     DXFModel(const DXFModel&) = delete;
     DXFModel& operator=(const DXFModel&) = delete;
-    // Deletes both lists with everything under them and the boards still in
-    // the board list.
+    // Deletes both lists with everything under them, the boards still in the
+    // board list and the undo history (with the items only it holds).
     ~DXFModel() override;
 
     // Queries.
@@ -68,6 +69,11 @@ public:
     // shape itself (no copies of its groups, nothing recorded).
     void updateItemHierarchy();
 
+    // Deselect everything, step the history, then re-file shapes.
+    void undo();
+    void redo();
+    void updateUndoState();
+
     QString _name;
     E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE _units = 0;
     DXFBoardList _boardList;
@@ -81,6 +87,8 @@ public:
     DoubleRect _extent;
     bool _extentPending = false;
     int _currentBoardIndex = 0;
+    // Owned.
+    DXFUndo* _undo = nullptr;
 
 signals:
     void created(DXFModelItem* item);
