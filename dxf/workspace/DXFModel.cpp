@@ -330,7 +330,17 @@ DXFBoard* DXFModel::boardHolding(const DXFShape* shape) const
     return nullptr;
 }
 
-void DXFModel::updateItemHierarchy()
+bool DXFModel::file(DXFShape* shape, DXFContainer* to, bool record)
+{
+    const DXFContainer* before = shape->_parent;
+    if (record)
+        reparentToClonedHierarchy(shape, to);
+    else
+        reparentItem(shape, to, false);
+    return shape->_parent != before;
+}
+
+void DXFModel::updateItemHierarchy(bool record)
 {
     bool moved = false;
     const std::set<DXFModelItem*> selection = _selection;
@@ -340,24 +350,138 @@ void DXFModel::updateItemHierarchy()
             continue;
         if (DXFBoard* board = boardHolding(shape)) {
             if (!shape->itemIsOnBoard(board))
-                moved |= moveTo(shape, board);
+                moved |= file(shape, board, record);
         } else if (shape->getTopLevelParent() != _unassignedList) {
-            moved |= moveTo(shape, _unassignedList);
+            moved |= file(shape, _unassignedList, record);
         }
     }
     for (DXFBoard* board : std::as_const(_boardList)) {
         const QList<DXFModelItem*> children = board->children();
         for (DXFModelItem* child : children)
-            if (!qobject_cast<DXFGroup*>(child) && !inside(child->getBoundingBox(), board->_boundingBox))
-                moved |= moveTo(child, _unassignedList);
+            if (auto* shape = qobject_cast<DXFShape*>(child))
+                if (!inside(shape->getBoundingBox(), board->_boundingBox))
+                    moved |= file(shape, _unassignedList, record);
     }
     const QList<DXFModelItem*> unassigned = _unassignedList->children();
     for (DXFModelItem* child : unassigned)
         if (auto* shape = qobject_cast<DXFShape*>(child))
             if (DXFBoard* board = boardHolding(shape))
-                moved |= moveTo(shape, board);
+                moved |= file(shape, board, record);
+    if (record)
+        _undo->append(new DXFDummyEvent);
     if (moved)
         emit hierarchyChanged();
+}
+
+// --- Moving with bookkeeping ---------------------------------------------------
+
+void DXFModel::reparentItem(DXFModelItem* item, DXFModelItem* to, bool record)
+{
+    DXFContainer* from = item->_parent;
+    auto* target = qobject_cast<DXFContainer*>(to);
+    if (!from || !target)
+        qFatal("NULL pointer. %s %d", __FILE__, __LINE__);
+    if (record)
+        _undo->append(new DXFReparentItemEvent(this, item, from, target, false));
+    reparentItem(item, from, target, nullptr);
+    if (!record)
+        return;
+    for (DXFContainer* c = from; c && c->children().isEmpty(); c = c->_parent)
+        if (auto* group = qobject_cast<DXFGroup*>(c)) {
+            _undo->append(new DXFDeleteGroupEvent(this, group, false));
+            removeGroup(group);
+        }
+}
+
+void DXFModel::reparentToClonedHierarchy(DXFModelItem* item, DXFModelItem* target)
+{
+    if (!qobject_cast<DXFShape*>(item))
+        return;
+    QList<DXFGroup*> groups;
+    for (DXFContainer* c = item->_parent; auto* g = qobject_cast<DXFGroup*>(c); c = c->_parent)
+        groups.prepend(g);
+    auto* current = qobject_cast<DXFContainer*>(target);
+    if (!current)
+        qFatal("NULL pointer. %s %d", __FILE__, __LINE__);
+    for (const DXFGroup* g : std::as_const(groups)) {
+        DXFContainer* next = nullptr;
+        for (DXFModelItem* child : current->children())
+            if (auto* same = qobject_cast<DXFGroup*>(child); same && same->_name == g->_name) {
+                next = same;
+                break;
+            }
+        if (!next) {
+            auto* copy = new DXFGroup(nullptr, g->_name);
+            createGroup(copy, current);
+            _undo->append(new DXFCreateGroupEvent(this, copy, false));
+            next = copy;
+        }
+        current = next;
+    }
+    reparentItem(item, current, true);
+}
+
+// --- Commands --------------------------------------------------------------------
+
+void DXFModel::reparentSelectedItems(DXFModelItem* target, bool keepHierarchy)
+{
+    auto* container = qobject_cast<DXFContainer*>(target);
+    if (!container)
+        qFatal("NULL pointer. %s %d", __FILE__, __LINE__);
+    const bool topLevel = qobject_cast<DXFBoard*>(container) || qobject_cast<DXFList*>(container);
+    const std::set<DXFModelItem*> selection = _selection;
+    for (DXFModelItem* item : selection) {
+        if (!DXFModelInfo::isShapeOrGroup(item) || !item->_parent)
+            continue;
+        if (keepHierarchy && !(topLevel && item->getTopLevelParent() == container)) {
+            reparentToClonedHierarchy(item, container);
+        } else {
+            const auto* group = qobject_cast<DXFGroup*>(item->_parent);
+            if (!(group && group->_selected))
+                reparentItem(item, container, true);
+        }
+    }
+    updateItemHierarchy(true);
+}
+
+void DXFModel::unassignSelectedItems() { reparentSelectedItems(_unassignedList, false); }
+
+void DXFModel::restoreSelectedItems() { reparentSelectedItems(_unassignedList, false); }
+
+void DXFModel::deleteSelectedItems()
+{
+    reparentSelectedItems(_deletedList, true);
+    selectAll(false);
+}
+
+bool DXFModel::groupSelectedItems()
+{
+    if (_selection.empty())
+        return false;
+    DXFContainer* parent = (*_selection.begin())->_parent;
+    auto* group = new DXFGroup(nullptr, QStringLiteral("NewGroup") + QString::number(_nextGroupNumber++));
+    createGroup(group, parent);
+    _undo->append(new DXFCreateGroupEvent(this, group, false));
+    reparentSelectedItems(group, false);
+    return true;
+}
+
+bool DXFModel::removeSelectedGroups()
+{
+    QList<DXFGroup*> groups;
+    for (DXFGroup* g : std::as_const(_groups))
+        if (g->_selected && g->_parent && (!g->_parent->_selected || qobject_cast<DXFBoard*>(g->_parent)))
+            groups << g;
+    for (DXFGroup* g : std::as_const(groups)) {
+        if (!g->_selected)
+            continue;
+        DXFContainer* parent = g->_parent;
+        const QList<DXFModelItem*> members = g->children();
+        for (DXFModelItem* member : members)
+            reparentItem(member, parent, true);
+    }
+    _undo->append(new DXFDummyEvent);
+    return true;
 }
 
 // --- Undo ----------------------------------------------------------------------
@@ -367,7 +491,7 @@ void DXFModel::undo()
     selectAll(false);
     _selection.clear();
     _undo->undo();
-    updateItemHierarchy();
+    updateItemHierarchy(false);
 }
 
 void DXFModel::redo()
@@ -375,7 +499,7 @@ void DXFModel::redo()
     selectAll(false);
     _selection.clear();
     _undo->redo();
-    updateItemHierarchy();
+    updateItemHierarchy(false);
 }
 
 void DXFModel::updateUndoState() { _undo->updateState(); }

@@ -64,10 +64,27 @@ public:
     void moveToUnassignedList(DXFModelItem* item);
     void moveToDeletedList(DXFModelItem* item);
 
+    // Appends the item to another container. Recording, it notes the move
+    // and removes the groups the move left empty, up to the first container
+    // that keeps children.
+    void reparentItem(DXFModelItem* item, DXFModelItem* to, bool record);
+    // Moves a shape, recording, under copies of its enclosing groups (found
+    // by name below the target, made where missing); other items stay.
+    void reparentToClonedHierarchy(DXFModelItem* item, DXFModelItem* target);
+
     // Files every shape onto the first board that wholly contains it (1e-6
-    // tolerance), or onto the unassigned list when none does, moving the
-    // shape itself (no copies of its groups, nothing recorded).
-    void updateItemHierarchy();
+    // tolerance), or onto the unassigned list when none does. Recording, the
+    // shapes move under copies of their groups and the step is closed;
+    // otherwise the shapes themselves move and nothing is noted.
+    void updateItemHierarchy(bool record);
+
+    // Commands; each is one undo step.
+    bool groupSelectedItems();
+    bool removeSelectedGroups();
+    void reparentSelectedItems(DXFModelItem* target, bool keepHierarchy);
+    void unassignSelectedItems();
+    void deleteSelectedItems();
+    void restoreSelectedItems();
 
     // Deselect everything, step the history, then re-file shapes.
     void undo();
@@ -108,6 +125,8 @@ private:
     DXFBoard* boardHolding(const DXFShape* shape) const;
     // Moves the item to the end of another container; true when it moved.
     bool moveTo(DXFModelItem* item, DXFContainer* to);
+    // Moves a shape while filing it; true when it moved.
+    bool file(DXFShape* shape, DXFContainer* to, bool record);
 };
 
 // The model's top-level containers: the unassigned list, the deleted list,

@@ -207,7 +207,7 @@ TEST(DXFModel, ShapesAreFiledOntoTheBoardThatHoldsThem)
         auto m = modelOf({line(1, 1, 10 + c.overhang, 5), line(40, 40, 41, 41)});
         DXFBoard* b = addBoard(*m, "B", 0, 0, 10, 10);
         QSignalSpy hierarchy(m.get(), &DXFModel::hierarchyChanged);
-        m->updateItemHierarchy();
+        m->updateItemHierarchy(false);
         EXPECT_EQ(b->children().size(), c.onBoard ? 1 : 0);
         EXPECT_EQ(m->getNumUnassignedItems(), c.onBoard ? 1 : 2);
         EXPECT_EQ(hierarchy.count(), c.onBoard ? 1 : 0);
@@ -222,7 +222,7 @@ TEST(DXFModel, ShapesAreFiledOntoTheBoardThatHoldsThem)
     DXFShape* dragged = shapeAt(*m, 0);
     DXFShape* hanging = shapeAt(*m, 1);
     DXFShape* deleted = shapeAt(*m, 2);
-    m->updateItemHierarchy();
+    m->updateItemHierarchy(false);
     ASSERT_EQ(b1->children().size(), 3);
     m->moveToDeletedList(deleted);
     deleted->setSelected(true);
@@ -230,7 +230,7 @@ TEST(DXFModel, ShapesAreFiledOntoTheBoardThatHoldsThem)
     dragged->moveBy(20, 0);
     hanging->moveBy(8, 0);
     deleted->moveBy(20, 0);
-    m->updateItemHierarchy();
+    m->updateItemHierarchy(false);
     EXPECT_EQ(dragged->_parent, b2);
     EXPECT_EQ(hanging->_parent, m->_unassignedList);
     EXPECT_EQ(deleted->_parent, m->_deletedList);
