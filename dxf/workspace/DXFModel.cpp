@@ -383,6 +383,8 @@ void DXFModel::reparentItem(DXFModelItem* item, DXFModelItem* to, bool record)
         qFatal("NULL pointer. %s %d", __FILE__, __LINE__);
     if (record)
         _undo->append(new DXFReparentItemEvent(this, item, from, target, false));
+    if ((_translating || _rotating) && !_dragStartParents.count(item))
+        _dragStartParents[item] = from;
     reparentItem(item, from, target, nullptr);
     if (!record)
         return;
@@ -482,6 +484,127 @@ bool DXFModel::removeSelectedGroups()
     }
     _undo->append(new DXFDummyEvent);
     return true;
+}
+
+// --- Drags and whole-selection moves ----------------------------------------------
+
+QList<DXFModelItem*> DXFModel::selectedEnabledItems() const
+{
+    QList<DXFModelItem*> items;
+    for (DXFModelItem* item : _selection)
+        if (item->_enabled)
+            items << item;
+    return items;
+}
+
+void DXFModel::restoreDragStartParents()
+{
+    const auto parents = std::exchange(_dragStartParents, {});
+    for (const auto& [item, parent] : parents)
+        if (item->_parent != parent)
+            reparentItem(item, parent, false);
+}
+
+void DXFModel::startTranslate()
+{
+    _translateDelta[0] = _translateDelta[1] = 0.0;
+    _dragStartParents.clear();
+    _translating = true;
+}
+
+void DXFModel::translateSelectedItemsBy(double dx, double dy, bool update)
+{
+    if (_translating) {
+        _translateDelta[0] += dx;
+        _translateDelta[1] += dy;
+    }
+    for (DXFModelItem* item : selectedEnabledItems())
+        item->moveBy(dx, dy);
+    if (update)
+        updateItemHierarchy(false);
+}
+
+void DXFModel::endTranslate()
+{
+    _translating = false;
+    for (DXFModelItem* item : selectedEnabledItems())
+        _undo->append(new DXFMoveEvent(item, _translateDelta[0], _translateDelta[1], false));
+    restoreDragStartParents();
+    updateItemHierarchy(true);
+}
+
+DoubleRect DXFModel::startRotate()
+{
+    const DoubleRect box = getSelectedItemsBoundingBox();
+    _rotateCenter = DoublePoint((box._left + box._right) / 2, (box._top + box._bottom) / 2);
+    _rotateAngle = 0.0;
+    _dragStartParents.clear();
+    _rotating = true;
+    return box;
+}
+
+void DXFModel::rotateSelectedItemsBy(double angle, bool update)
+{
+    if (_rotating)
+        _rotateAngle += angle;
+    for (DXFModelItem* item : selectedEnabledItems())
+        item->rotate(_rotateCenter, angle);
+    if (update)
+        updateItemHierarchy(false);
+}
+
+void DXFModel::endRotate()
+{
+    _rotating = false;
+    const bool turned = !(_rotateAngle == 0.0); // a NaN counts as turned
+    if (turned)
+        for (DXFModelItem* item : selectedEnabledItems())
+            _undo->append(new DXFRotateEvent(item, _rotateCenter, _rotateAngle, false));
+    restoreDragStartParents();
+    if (turned)
+        updateItemHierarchy(true);
+}
+
+void DXFModel::rotateSelectedItems()
+{
+    const DoubleRect box = getSelectedItemsBoundingBox();
+    const DoublePoint centre((box._left + box._right) / 2, (box._top + box._bottom) / 2);
+    constexpr double quarter = 1.5707963267948966;
+    for (DXFModelItem* item : selectedEnabledItems()) {
+        item->rotate(centre, quarter);
+        _undo->append(new DXFRotateEvent(item, centre, quarter, false));
+    }
+    updateItemHierarchy(true);
+}
+
+void DXFModel::flipSelectedItems(DoublePoint::Axis axis)
+{
+    const DoubleRect box = getSelectedItemsBoundingBox();
+    const double line = int(axis) == 0 ? (box._left + box._right) / 2 : (box._top + box._bottom) / 2;
+    for (DXFModelItem* item : selectedEnabledItems()) {
+        item->flip(line, axis);
+        _undo->append(new DXFFlipEvent(item, line, axis, false));
+    }
+    updateItemHierarchy(true);
+}
+
+void DXFModel::scale(double factor, bool record)
+{
+    if (record)
+        _undo->append(new DXFScaleEvent(this, factor, true));
+    DXFFullModelIterator it(this);
+    for (DXFModelItem* item = it.toFirst(); item; item = ++it)
+        item->scale(factor);
+    emit updateAll();
+    emit updateScale(factor);
+}
+
+void DXFModel::updateMeasurementUnits(int oldUnits, int newUnits, bool record)
+{
+    if (record)
+        _undo->append(new DXFChangeUnitsEvent(this, oldUnits, newUnits, true));
+    _units = newUnits;
+    emit unitsChanged(newUnits);
 }
 
 // --- Undo ----------------------------------------------------------------------

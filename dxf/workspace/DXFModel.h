@@ -86,6 +86,21 @@ public:
     void deleteSelectedItems();
     void restoreSelectedItems();
 
+    // Drags: the steps move the selected enabled items and re-file them
+    // without records; the end records the net change as one step.
+    void startTranslate();
+    void translateSelectedItemsBy(double dx, double dy, bool update);
+    void endTranslate();
+    DoubleRect startRotate();
+    void rotateSelectedItemsBy(double angle, bool update);
+    void endRotate();
+    // A quarter turn about the middle of the selection.
+    void rotateSelectedItems();
+    // Mirrors across the middle line of the selection's box.
+    void flipSelectedItems(DoublePoint::Axis axis);
+    void scale(double factor, bool record);
+    void updateMeasurementUnits(int oldUnits, int newUnits, bool record);
+
     // Deselect everything, step the history, then re-file shapes.
     void undo();
     void redo();
@@ -106,6 +121,13 @@ public:
     int _currentBoardIndex = 0;
     // Owned.
     DXFUndo* _undo = nullptr;
+    bool _translating = false;
+    double _translateDelta[2] = {0.0, 0.0};
+    bool _rotating = false;
+    double _rotateAngle = 0.0;
+    DoublePoint _rotateCenter;
+    // The container each item had when a drag first moved it elsewhere.
+    std::map<DXFModelItem*, DXFContainer*> _dragStartParents;
 
 signals:
     void created(DXFModelItem* item);
@@ -127,6 +149,8 @@ private:
     bool moveTo(DXFModelItem* item, DXFContainer* to);
     // Moves a shape while filing it; true when it moved.
     bool file(DXFShape* shape, DXFContainer* to, bool record);
+    QList<DXFModelItem*> selectedEnabledItems() const;
+    void restoreDragStartParents();
 };
 
 // The model's top-level containers: the unassigned list, the deleted list,

@@ -67,6 +67,12 @@ DXFDeleteGroupEvent::~DXFDeleteGroupEvent()
 void DXFDeleteGroupEvent::execUndo() { _model->createGroup(_group, _group->_parent); }
 void DXFDeleteGroupEvent::execRedo() { _model->removeGroup(_group); }
 
+void DXFScaleEvent::execUndo() { _model->scale(1.0 / _factor, false); }
+void DXFScaleEvent::execRedo() { _model->scale(_factor, false); }
+
+void DXFChangeUnitsEvent::execUndo() { _model->updateMeasurementUnits(_new, _old, false); }
+void DXFChangeUnitsEvent::execRedo() { _model->updateMeasurementUnits(_old, _new, false); }
+
 void DXFSelectionEvent::execUndo() { _item->setSelected(_old); }
 void DXFSelectionEvent::execRedo() { _item->setSelected(_new); }
 

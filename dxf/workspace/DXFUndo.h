@@ -165,6 +165,36 @@ private:
     DXFGroup* _group;
 };
 
+class DXFScaleEvent : public DXFUndoEvent
+{
+public:
+    DXFScaleEvent(DXFModel* model, double factor, bool endsStep)
+        : DXFUndoEvent(endsStep), _model(model), _factor(factor)
+    {
+    }
+    void execUndo() override;
+    void execRedo() override;
+
+private:
+    DXFModel* _model;
+    double _factor;
+};
+
+class DXFChangeUnitsEvent : public DXFUndoEvent
+{
+public:
+    DXFChangeUnitsEvent(DXFModel* model, int oldUnits, int newUnits, bool endsStep)
+        : DXFUndoEvent(endsStep), _model(model), _old(oldUnits), _new(newUnits)
+    {
+    }
+    void execUndo() override;
+    void execRedo() override;
+
+private:
+    DXFModel* _model;
+    int _old, _new;
+};
+
 class DXFSelectionEvent : public DXFUndoEvent
 {
 public:

@@ -3,6 +3,7 @@
 #include "dxf/workspace/DXFModel.h"
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -165,4 +166,89 @@ TEST(DXFModelCommands, ShapesFollowBoardsUnderCopiesOfTheirGroups)
     EXPECT_EQ(b->getTopLevelParent(), w.model._unassignedList);
     EXPECT_EQ(tree(w.model._unassignedList), "Unassigned List(G(b))");
     EXPECT_EQ(tree(w.b1), "B1(G(H(a)))");
+}
+
+TEST(DXFModelCommands, DragAcrossBoardsIsOneStep)
+{
+    Workspace w;
+    DXFGroup* g = w.group(w.b1, "G");
+    DXFShape* a = w.shape(g, 1, "a");
+    a->setSelected(true);
+    w.model.startTranslate();
+    for (int i = 0; i < 4; ++i)
+        w.model.translateSelectedItemsBy(5, 0, true); // over the gap and onto B2
+    EXPECT_EQ(a->_parent, w.b2); // the steps move the shape itself
+    w.model.endTranslate();
+    EXPECT_EQ(tree(w.b2), "B2(G(a))");
+    EXPECT_EQ(tree(w.b1), "B1");
+    EXPECT_NE(a->_parent, g);
+    EXPECT_FALSE(w.model._groups.contains(g));
+
+    w.model.undo();
+    EXPECT_EQ(tree(w.b1), "B1(G(a))");
+    EXPECT_EQ(a->_parent, g);
+    EXPECT_EQ(tree(w.b2), "B2");
+    EXPECT_EQ(a->getBoundingBox()._left, 1.0);
+    EXPECT_EQ(w.model._undo->state(), DXFUndo::CanRedo);
+    w.model.redo();
+    EXPECT_EQ(tree(w.b2), "B2(G(a))");
+    EXPECT_EQ(a->getBoundingBox()._left, 21.0);
+}
+
+TEST(DXFModelCommands, TurnsMirrorsScaleAndUnits)
+{
+    Workspace w;
+    DXFShape* a = w.shape(w.b1, 1, "a"); // (1,1)-(2,2)
+    DXFShape* b = w.shape(w.b1, 5, "b"); // (5,1)-(6,2)
+    a->setSelected(true);
+    b->setSelected(true);
+    const auto box = [](const DXFModelItem* item) {
+        const DoubleRect r = item->getBoundingBox();
+        return QList<double>{r._left, r._top, r._right, r._bottom};
+    };
+    const auto near = [](QList<double> got, QList<double> want) {
+        for (int i = 0; i < 4; ++i)
+            if (std::abs(got.at(i) - want.at(i)) > 1e-12)
+                return false;
+        return true;
+    };
+
+    // A drag rotation that sums to nothing records nothing.
+    w.model.startRotate();
+    w.model.rotateSelectedItemsBy(0.5, true);
+    w.model.rotateSelectedItemsBy(-0.5, true);
+    w.model.endRotate();
+    EXPECT_EQ(w.model._undo->state(), DXFUndo::Empty);
+
+    // Mirror across x = 3.5 (the middle of 1..6), then undo.
+    w.model.flipSelectedItems(DoublePoint::Axis(0));
+    EXPECT_TRUE(near(box(a), {5, 1, 6, 2}));
+    EXPECT_TRUE(near(box(b), {1, 1, 2, 2}));
+    w.model.undo();
+    EXPECT_TRUE(near(box(a), {1, 1, 2, 2}));
+
+    // A quarter turn about (3.5, 1.5), (x, y) -> (-y, x) around the centre,
+    // takes a off the board; undo brings it back.
+    a->setSelected(true);
+    b->setSelected(true);
+    w.model.rotateSelectedItems();
+    EXPECT_TRUE(near(box(a), {3, -1, 4, 0}));
+    EXPECT_EQ(a->_parent, w.model._unassignedList);
+    w.model.undo();
+    EXPECT_TRUE(near(box(a), {1, 1, 2, 2}));
+    EXPECT_EQ(a->_parent, w.b1);
+
+    QSignalSpy scaled(&w.model, &DXFModel::updateScale), units(&w.model, &DXFModel::unitsChanged);
+    w.model.scale(2, true);
+    EXPECT_TRUE(near(box(b), {10, 2, 12, 4}));
+    EXPECT_TRUE(near(box(w.b1), {0, 0, 10, 10})); // boards keep their areas
+    w.model.updateMeasurementUnits(2, 0, true);
+    EXPECT_EQ(w.model._units, 0);
+    w.model.undo();
+    EXPECT_EQ(w.model._units, 2);
+    w.model.undo();
+    EXPECT_TRUE(near(box(b), {5, 1, 6, 2}));
+    ASSERT_EQ(scaled.count(), 2);
+    EXPECT_EQ(scaled.last().at(0).toDouble(), 0.5);
+    EXPECT_EQ(units.count(), 2);
 }
