@@ -1,6 +1,8 @@
 #include "dxf/workspace/DXFModel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace dxf {
 
@@ -605,6 +607,152 @@ void DXFModel::updateMeasurementUnits(int oldUnits, int newUnits, bool record)
         _undo->append(new DXFChangeUnitsEvent(this, oldUnits, newUnits, true));
     _units = newUnits;
     emit unitsChanged(newUnits);
+}
+
+// --- Boards ----------------------------------------------------------------------
+
+int DXFModel::validateBoardIndex(int index) const
+{
+    const int count = int(_boardList.size());
+    if (index < 0)
+        return 0;
+    if (index < count)
+        return index;
+    return count > 0 ? count - 1 : 0;
+}
+
+DXFBoard* DXFModel::currentBoard() const
+{
+    return _boardList.isEmpty() ? nullptr : _boardList.at(validateBoardIndex(_currentBoardIndex));
+}
+
+DoublePoint DXFModel::getNextBoardPosition() const
+{
+    double bottom = 0.0;
+    bool any = false;
+    for (const DXFBoard* board : _boardList) {
+        if (!any || board->_boundingBox._bottom > bottom)
+            bottom = board->_boundingBox._bottom;
+        any = true;
+    }
+    return DoublePoint(0.0, bottom);
+}
+
+DXFBoard* DXFModel::selectBoard(int index)
+{
+    for (DXFBoard* board : std::as_const(_boardList))
+        board->DXFModelItem::setSelected(false);
+    _currentBoardIndex = validateBoardIndex(index);
+    DXFBoard* board = currentBoard();
+    if (board)
+        board->DXFModelItem::setSelected(true);
+    return board;
+}
+
+void DXFModel::updateBoardSelection(DXFModelItem* item)
+{
+    auto* board = qobject_cast<DXFBoard*>(item);
+    if (!board)
+        return;
+    selectBoard(int(_boardList.indexOf(board)));
+    emit boardSelectionChanged();
+}
+
+void DXFModel::createBoard(DXFBoard* board, unsigned int index)
+{
+    const int at = index >= unsigned(_boardList.size()) ? int(_boardList.size()) : int(index);
+    _boardList.insert(at, board);
+    connect(board, &DXFBoard::updateBoardSelection, this, &DXFModel::updateBoardSelection);
+    emit created(board);
+    selectBoard(at);
+}
+
+void DXFModel::removeBoard(DXFBoard* board)
+{
+    const QList<DXFModelItem*> children = board->children();
+    for (DXFModelItem* child : children)
+        reparentItem(child, _unassignedList, false);
+    _boardList.removeAll(board);
+    disconnect(board, nullptr, this, nullptr);
+    selectBoard(_currentBoardIndex);
+    emit removed(board);
+}
+
+void DXFModel::adjustBoardPositions()
+{
+    const double gap = DXFCommon::s_rInstance().getMeasurementUnitConversionFactor(0, _units);
+    if (_extentPending) {
+        _extent = getAllItemsBoundingBox(false);
+        _extentPending = false;
+    }
+    std::stable_sort(_boardList.begin(), _boardList.end(),
+                     [](const DXFBoard* a, const DXFBoard* b) { return DXFBoardList::compareItems(a, b) < 0; });
+    double left = _extent._right + gap, top = _extent._top;
+    for (DXFBoard* board : std::as_const(_boardList)) {
+        const double dx = left - board->_boundingBox._left, dy = top - board->_boundingBox._top;
+        if (dx != 0.0 || dy != 0.0) {
+            board->moveBy(dx, dy);
+            _undo->append(new DXFMoveEvent(board, dx, dy, false));
+        }
+        left = board->_boundingBox._left;
+        top = board->_boundingBox._bottom;
+    }
+}
+
+bool DXFModel::addBoard(DoublePoint size, bool moveSelection, double marginX, double marginY)
+{
+    const QString name = QStringLiteral("Board") + QString::number(_nextBoardNumber++);
+    DoublePoint corner(0.0, 0.0);
+    for (const DXFBoard* b : std::as_const(_boardList)) {
+        const double right = b->_boundingBox._right, bottom = b->_boundingBox._bottom;
+        if (right > corner.x || bottom > corner.y)
+            corner = DoublePoint(right, bottom);
+    }
+    auto* board = new DXFBoard(nullptr, name,
+                               DoubleRect(corner, DoublePoint(corner.x + size.x, corner.y + size.y)), marginX,
+                               marginY);
+    createBoard(board, 0xFFFFFFFFu);
+    adjustBoardPositions();
+    _undo->append(new DXFCreateBoardEvent(this, board, false));
+    if (moveSelection) {
+        const DoubleRect sel = getSelectedItemsBoundingBox();
+        const DoubleRect& area = board->_boundingBox;
+        double dx = (area._left + area._right) / 2 - (sel._left + sel._right) / 2;
+        double dy = (area._top + area._bottom) / 2 - (sel._top + sel._bottom) / 2;
+        if (sel._left + dx < area._left)
+            dx += area._left - (sel._left + dx);
+        if (sel._top + dy < area._top)
+            dy += area._top - (sel._top + dy);
+        for (DXFModelItem* item : selectedEnabledItems()) {
+            item->moveBy(dx, dy);
+            _undo->append(new DXFMoveEvent(item, dx, dy, false));
+        }
+    }
+    board->setSelected(true);
+    updateItemHierarchy(true);
+    return true;
+}
+
+void DXFModel::resizeBoard(DXFBoard* board, double width, double height)
+{
+    const DoubleRect oldArea = board->_boundingBox;
+    board->resize(width, height);
+    const DoubleRect newArea = board->_boundingBox;
+    adjustBoardPositions();
+    _undo->append(new DXFResizeBoardEvent(board, oldArea, newArea, false));
+    updateItemHierarchy(true);
+}
+
+void DXFModel::deleteCurrentBoard()
+{
+    DXFBoard* board = currentBoard();
+    if (!board)
+        return;
+    const int index = _currentBoardIndex;
+    removeBoard(board);
+    adjustBoardPositions();
+    _undo->append(new DXFDeleteBoardEvent(this, board, unsigned(index), false));
+    updateItemHierarchy(true);
 }
 
 // --- Undo ----------------------------------------------------------------------

@@ -99,6 +99,22 @@ public:
     // Mirrors across the middle line of the selection's box.
     void flipSelectedItems(DoublePoint::Axis axis);
     void scale(double factor, bool record);
+
+    // Boards.
+    DXFBoard* currentBoard() const;
+    int validateBoardIndex(int index) const;
+    DoublePoint getNextBoardPosition() const;
+    // Makes the board at the (clamped) index the current one.
+    DXFBoard* selectBoard(int index);
+    // Inserts at the index (beyond the end appends) and makes it current.
+    void createBoard(DXFBoard* board, unsigned int index);
+    // Sends its items to the unassigned list; the board object stays alive.
+    void removeBoard(DXFBoard* board);
+    bool addBoard(DoublePoint size, bool moveSelection, double marginX, double marginY);
+    void resizeBoard(DXFBoard* board, double width, double height);
+    void deleteCurrentBoard();
+    // One column of touching boards, an inch right of the drawing.
+    void adjustBoardPositions();
     void updateMeasurementUnits(int oldUnits, int newUnits, bool record);
 
     // Deselect everything, step the history, then re-file shapes.
@@ -141,6 +157,7 @@ signals:
 
 public slots:
     void updateSelection(DXFModelItem* item);
+    void updateBoardSelection(DXFModelItem* item);
 
 private:
     bool isDeleted(const DXFModelItem* item) const { return item->getTopLevelParent() == _deletedList; }

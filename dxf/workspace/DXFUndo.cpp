@@ -67,6 +67,48 @@ DXFDeleteGroupEvent::~DXFDeleteGroupEvent()
 void DXFDeleteGroupEvent::execUndo() { _model->createGroup(_group, _group->_parent); }
 void DXFDeleteGroupEvent::execRedo() { _model->removeGroup(_group); }
 
+DXFCreateBoardEvent::~DXFCreateBoardEvent()
+{
+    if (undone)
+        delete _board;
+}
+
+void DXFCreateBoardEvent::execUndo()
+{
+    _model->removeBoard(_board);
+    _model->selectAll(true);
+}
+
+void DXFCreateBoardEvent::execRedo()
+{
+    _model->createBoard(_board, 0xFFFFFFFFu);
+    _model->selectAll(true);
+}
+
+DXFDeleteBoardEvent::~DXFDeleteBoardEvent()
+{
+    if (!undone)
+        delete _board;
+}
+
+void DXFDeleteBoardEvent::execUndo()
+{
+    _model->createBoard(_board, _index);
+    _model->selectAll(true);
+}
+
+void DXFDeleteBoardEvent::execRedo()
+{
+    _model->removeBoard(_board);
+    _model->selectAll(true);
+}
+
+void DXFResizeBoardEvent::apply(const DoubleRect& area)
+{
+    _board->resize(area._right - area._left, area._bottom - area._top);
+    _board->setSelected(true);
+}
+
 void DXFScaleEvent::execUndo() { _model->scale(1.0 / _factor, false); }
 void DXFScaleEvent::execRedo() { _model->scale(_factor, false); }
 

@@ -3,12 +3,14 @@
 // re-applies one change of the workspace, grouped into user steps by the
 // event that ends each step.
 #include "foundation/math/DoublePoint.h"
+#include "foundation/math/DoubleRect.h"
 
 #include <QList>
 #include <QObject>
 
 namespace dxf {
 
+class DXFBoard;
 class DXFContainer;
 class DXFGroup;
 class DXFModel;
@@ -163,6 +165,57 @@ public:
 private:
     DXFModel* _model;
     DXFGroup* _group;
+};
+
+// Owns its board while the board is out of the model because of it.
+class DXFCreateBoardEvent : public DXFUndoEvent
+{
+public:
+    DXFCreateBoardEvent(DXFModel* model, DXFBoard* board, bool endsStep)
+        : DXFUndoEvent(endsStep), _model(model), _board(board)
+    {
+    }
+    ~DXFCreateBoardEvent() override;
+    void execUndo() override;
+    void execRedo() override;
+
+private:
+    DXFModel* _model;
+    DXFBoard* _board;
+};
+
+class DXFDeleteBoardEvent : public DXFUndoEvent
+{
+public:
+    DXFDeleteBoardEvent(DXFModel* model, DXFBoard* board, unsigned int index, bool endsStep)
+        : DXFUndoEvent(endsStep), _model(model), _board(board), _index(index)
+    {
+    }
+    ~DXFDeleteBoardEvent() override;
+    void execUndo() override;
+    void execRedo() override;
+
+private:
+    DXFModel* _model;
+    DXFBoard* _board;
+    unsigned int _index;
+};
+
+// Restores only the size; the board keeps its place.
+class DXFResizeBoardEvent : public DXFUndoEvent
+{
+public:
+    DXFResizeBoardEvent(DXFBoard* board, const DoubleRect& oldArea, const DoubleRect& newArea, bool endsStep)
+        : DXFUndoEvent(endsStep), _board(board), _old(oldArea), _new(newArea)
+    {
+    }
+    void execUndo() override { apply(_old); }
+    void execRedo() override { apply(_new); }
+
+private:
+    void apply(const DoubleRect& area);
+    DXFBoard* _board;
+    DoubleRect _old, _new;
 };
 
 class DXFScaleEvent : public DXFUndoEvent
