@@ -10,6 +10,7 @@
 #include <QString>
 
 class Fio;
+class Pattern;
 class ProgressReporter;
 
 namespace stl {
@@ -62,6 +63,13 @@ public:
     // Binary and text STL files, written whole or not at all.
     bool saveBinary(const QString& path, ProgressReporter* progress) const;
     bool saveAscii(const QString& path) const;
+
+    // The relief of one face at `resolution` pixels per inch, the mesh
+    // being in `unit` model units per inch. Orients the mesh in place. A
+    // face other than Front and Back, a mesh with no width, length or
+    // depth, one that covers no pixel, or a cancel give a null pattern.
+    Pattern makePattern(int face, double resolution, double unit, bool withHeights,
+                        ProgressReporter* progress, bool padRim, bool fullDepth);
 
     // Reads a whole STL file; on failure *error (when given) says why,
     // naming the file, and the result is empty (a cancel leaves *error
