@@ -71,6 +71,17 @@ public:
     Pattern makePattern(int face, double resolution, double unit, bool withHeights,
                         ProgressReporter* progress, bool padRim, bool fullDepth);
 
+    // The part of the mesh between the heights z1 < z2 (both included),
+    // with this mesh's matrix and no name. With patch, each open cut is
+    // closed by flat triangles carrying tag.
+    StlShape slice(double z1, double z2, bool patch, unsigned tag) const;
+    // The part of one facet between z1 and z2: 0 to 3 triangles wound like
+    // the facet, with its normal and tag 0.
+    QList<StlFile::Facet> splitFacet(const StlFile::Facet& facet, double z1, double z2) const;
+    // Closes the cuts at z1 and z2 from the pieces that touch each plane.
+    void patch(double z1, double z2, const QList<StlFile::Facet>& atZ1, const QList<StlFile::Facet>& atZ2,
+               unsigned tag);
+
     // Reads a whole STL file; on failure *error (when given) says why,
     // naming the file, and the result is empty (a cancel leaves *error
     // empty).
