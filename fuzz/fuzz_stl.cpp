@@ -1,21 +1,38 @@
 // links: stl
 // STL files, binary or text, from a memory buffer and from a file on disk
 // (the first byte picks which). Whatever reads as a mesh is written back as
-// binary STL, which reads again to the same facet count.
+// binary STL, which reads again to the same facet count; a small mesh is
+// also sliced with caps and seen as a relief, whatever numbers it holds.
 #include "fuzz/FuzzCommon.h"
 
 #include "stl/file/StlFile.h"
+#include "relief/pattern/Pattern.h"
 #include "stl/mesh/StlShape.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace {
+
+void useMesh(const stl::StlShape& shape)
+{
+    if (shape.facets.isEmpty() || shape.facets.size() > 256)
+        return;
+    const double zMid = (shape.minCorner.z + shape.maxCorner.z) / 2;
+    const stl::StlShape slab = shape.slice(shape.minCorner.z, zMid, true, 1);
+    (void)stl::StlShape::combine(slab, shape, 1);
+    const double extent = std::max(shape.maxCorner.x - shape.minCorner.x, shape.maxCorner.y - shape.minCorner.y);
+    stl::StlShape copy = shape;
+    if (extent > 0)
+        (void)copy.makePattern(stl::StlShape::Front, 64 / extent, 1, true, nullptr, true, false);
+}
 
 void check(const stl::StlShape& shape, const QTemporaryDir& dir)
 {
     (void)shape.getMaxRadius();
+    useMesh(shape);
     if (shape.facets.size() > 4096)
         return;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("again.stl"));

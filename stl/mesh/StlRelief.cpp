@@ -65,8 +65,9 @@ Pattern StlShape::makePattern(int face, double resolution, double unit, bool wit
         for (int k = 0; k < 3; ++k)
             c[k] = Point3d<double>((corners[k]->x - minCorner.x) * fx, (corners[k]->y - minCorner.y) * fy,
                                    (corners[k]->z - minCorner.z) * fz);
+        const bool finite = std::isfinite(c[0].x + c[0].y + c[0].z + c[1].x + c[1].y + c[1].z + c[2].x + c[2].y + c[2].z);
         const Plane3d plane(c[0], c[1], c[2]);
-        if (std::abs(plane.c) >= 1e-9) {
+        if (finite && std::abs(plane.c) >= 1e-9) {
             const P2 e[3] = {{c[1].x - c[0].x, c[1].y - c[0].y},
                              {c[2].x - c[1].x, c[2].y - c[1].y},
                              {c[0].x - c[2].x, c[0].y - c[2].y}};

@@ -7,6 +7,7 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <set>
 
 namespace stl {
@@ -231,6 +232,10 @@ unsigned StlUtil::appendTriangles(const QList<StlFile::Facet>& facets, ProgressH
             progress->update();
         }
         ++i;
+        // A corner that is no number cannot be ordered by position.
+        if (!std::isfinite(f.corner1.x + f.corner1.y + f.corner1.z + f.corner2.x + f.corner2.y + f.corner2.z
+                           + f.corner3.x + f.corner3.y + f.corner3.z))
+            continue;
         StlVertex* a = insert(f.corner1);
         StlVertex* b = insert(f.corner2);
         StlVertex* c = insert(f.corner3);

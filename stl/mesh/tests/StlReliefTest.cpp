@@ -3,6 +3,7 @@
 #include "stl/mesh/StlShape.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <vector>
 
 using stl::StlFile;
@@ -157,6 +158,13 @@ TEST(StlRelief, RefusedCases)
     }
     StlShape empty;
     EXPECT_FALSE(empty.makePattern(StlShape::Front, 4, 1, true, nullptr, false, false).data);
+    // A facet with a corner that is no number is passed over.
+    StlShape odd;
+    ramp(odd);
+    add(odd, P(0, 0, 0), P(std::nan(""), 0.5, 0.5), P(1, 1, 1));
+    const Pattern p = odd.makePattern(StlShape::Front, 4, 1, true, nullptr, false, false);
+    ASSERT_TRUE(p.data);
+    EXPECT_EQ(p.data->heights[3], 16384);
     // A scale that asks for an absurd grid.
     StlShape huge;
     ramp(huge);

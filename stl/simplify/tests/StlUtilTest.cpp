@@ -3,6 +3,7 @@
 #include "relief/pattern/Pattern.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -91,6 +92,13 @@ TEST(StlUtil, ClosedMeshReducesToATenthAndStaysClosed)
     EXPECT_NEAR(area(small), 6, 0.06);
     EXPECT_EQ(small.minCorner, P(0, 0, 0));
     EXPECT_EQ(small.maxCorner, P(1, 1, 1));
+
+    // A facet with a corner that is no number takes no part.
+    StlShape odd = cube;
+    StlFile::Facet f;
+    f.corner1 = P(0, 0, 0), f.corner2 = P(std::nan(""), 0, 0), f.corner3 = P(0, 1, 0);
+    odd.facets.append(f);
+    EXPECT_TRUE(closedAndWound(util.simplify(odd)));
 }
 
 TEST(StlUtil, ReliefMeshes)
