@@ -3,6 +3,7 @@
 // and the edge faces derived. A compile pass runs the same passes with the
 // cut program emitter of its target attached.
 #include "model/render/BoardRenderer.h"
+#include "foundation/math/RotaryJig.h"
 #include "foundation/runtime/AppHooks.h"
 #include "machine/program/Script.h"
 #include "model/board/Board.h"
@@ -25,9 +26,9 @@ namespace {
 int roundHalfAway(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
 
 // Keep-out heights of a rotary blank, in inches.
-constexpr double headKeepout = 0.500001;
-constexpr double tailKeepout = 0.30000101192092893;
-constexpr double partingHeight = 0.10000100149011612;
+constexpr double headKeepout = rotaryjig::HEAD_KEEPOUT_REGION_HEIGHT;
+constexpr double tailKeepout = rotaryjig::TAIL_KEEPOUT_REGION_HEIGHT;
+constexpr double partingHeight = rotaryjig::PARTING_REGION_HEIGHT;
 
 struct Rect
 {

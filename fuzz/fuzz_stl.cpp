@@ -1,0 +1,79 @@
+// links: stl
+// STL files, binary or text, from a memory buffer and from a file on disk
+// (the first byte picks which). Whatever reads as a mesh is written back as
+// binary STL, which reads again to the same facet count; a small mesh is
+// also sliced with caps and seen as a relief, whatever numbers it holds.
+#include "fuzz/FuzzCommon.h"
+
+#include "stl/file/StlFile.h"
+#include "relief/pattern/Pattern.h"
+#include "stl/mesh/StlShape.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+
+namespace {
+
+void useMesh(const stl::StlShape& shape)
+{
+    if (shape.facets.isEmpty() || shape.facets.size() > 256)
+        return;
+    const double zMid = (shape.minCorner.z + shape.maxCorner.z) / 2;
+    const stl::StlShape slab = shape.slice(shape.minCorner.z, zMid, true, 1);
+    (void)stl::StlShape::combine(slab, shape, 1);
+    const double extent = std::max(shape.maxCorner.x - shape.minCorner.x, shape.maxCorner.y - shape.minCorner.y);
+    stl::StlShape copy = shape;
+    if (extent > 0)
+        (void)copy.makePattern(stl::StlShape::Front, 64 / extent, 1, true, nullptr, true, false);
+}
+
+void check(const stl::StlShape& shape, const QTemporaryDir& dir)
+{
+    (void)shape.getMaxRadius();
+    useMesh(shape);
+    if (shape.facets.size() > 4096)
+        return;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("again.stl"));
+    fuzz::require(shape.saveBinary(path, nullptr), "a mesh read is written as binary STL");
+    QString error;
+    const stl::StlShape again = stl::StlShape::readFile(path, nullptr, &error);
+    fuzz::require(again.facets.size() == shape.facets.size() || shape.facets.isEmpty(),
+                  "binary STL written reads back whole", error);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::init();
+    if (size < 1)
+        return 0;
+    static QTemporaryDir dir;
+    QByteArray bytes = fuzz::bytes(data + 1, size - 1);
+    if (data[0] % 2 == 0) {
+        QBuffer buffer(&bytes);
+        stl::StlFile file(&buffer, stl::StlFile::Read);
+        if (!file.isOpen())
+            return 0;
+        const stl::StlShape shape(&file, nullptr);
+        (void)file.errorText();
+        if (file.rewind()) {
+            stl::StlFile::Facet f;
+            while (file.readFacet(&f)) {
+            }
+        }
+        check(shape, dir);
+    } else {
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("input.stl"));
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+            return 0;
+        out.close();
+        QString error;
+        const stl::StlShape shape = stl::StlShape::readFile(path, nullptr, &error);
+        check(shape, dir);
+    }
+    return 0;
+}

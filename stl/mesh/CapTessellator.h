@@ -1,0 +1,30 @@
+#pragma once
+// Flat caps for the cuts of a sliced mesh: the cut edges lying in one plane
+// are chained into closed loops, and the loops are split into triangles by
+// the odd winding rule (holes and islands come out right).
+#include "stl/file/StlFile.h"
+
+#include <QList>
+
+namespace stl::cap {
+
+struct Segment
+{
+    Point3d<double> start;
+    Point3d<double> end;
+};
+
+// The edges of the pieces that lie exactly at height z, in each piece's
+// winding. A piece lying wholly in the plane gives none.
+QList<Segment> edgesInPlane(const QList<StlFile::Facet>& pieces, double z);
+
+// Closed loops, each ending with a repeat of its first point. The walk runs
+// backwards along the segments, so that a loop closes the side wall it came
+// from; a chain whose ends do not meet within 1e-6 is dropped.
+QList<QList<Point3d<double>>> chainLoops(QList<Segment> segments);
+
+// Triangles covering the loops by the odd rule, wound like the loops as a
+// whole, with the normal (0, 0, +-1) of that winding and the given tag.
+QList<StlFile::Facet> triangulate(const QList<QList<Point3d<double>>>& loops, int32_t tag);
+
+} // namespace stl::cap

@@ -1,0 +1,292 @@
+#include "stl/mesh/StlShape.h"
+
+#include "foundation/io/Fio.h"
+#include "foundation/io/Magics.h"
+#include "foundation/io/SafeFile.h"
+#include "foundation/math/Plane.h"
+#include "stl/mesh/ProgressSteps.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace stl {
+
+namespace {
+
+void widen(Point3d<double>& lo, Point3d<double>& hi, const Point3d<double>& p)
+{
+    lo.x = std::min(lo.x, p.x);
+    lo.y = std::min(lo.y, p.y);
+    lo.z = std::min(lo.z, p.z);
+    hi.x = std::max(hi.x, p.x);
+    hi.y = std::max(hi.y, p.y);
+    hi.z = std::max(hi.z, p.z);
+}
+
+Point3d<double> unitNormal(const StlFile::Facet& f)
+{
+    const Plane3d plane(f.corner1, f.corner2, f.corner3);
+    return Point3d<double>(plane.a, plane.b, plane.c);
+}
+
+// Four bytes of an IEEE single, least significant first.
+void appendFloatLE(QByteArray& out, double v)
+{
+    const float f = float(v);
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    const char b[4] = {char(bits & 0xFF), char(bits >> 8 & 0xFF), char(bits >> 16 & 0xFF), char(bits >> 24 & 0xFF)};
+    out.append(b, 4);
+}
+
+bool writePoint(Fio* f, const Point3d<double>& p)
+{
+    return f->writeFloat(p.x) && f->writeFloat(p.y) && f->writeFloat(p.z);
+}
+
+bool readPoint(Fio* f, Point3d<double>* p)
+{
+    return f->readFloat(p->x) && f->readFloat(p->y) && f->readFloat(p->z);
+}
+
+} // namespace
+
+bool eq(const Point3d<double>& a, const Point3d<double>& b)
+{
+    constexpr double tol = 1e-9;
+    return a.x >= b.x - tol && a.x <= b.x + tol && a.y >= b.y - tol && a.y <= b.y + tol && a.z >= b.z - tol
+           && a.z <= b.z + tol;
+}
+
+StlShape::StlShape() = default;
+
+StlShape::~StlShape() = default;
+
+StlShape::StlShape(StlFile* file, ProgressReporter* progress)
+{
+    if (!file)
+        return;
+    ProgressSteps steps(progress);
+    bool cancelled = false;
+    for (;;) {
+        StlFile::Facet facet;
+        if (!file->readFacet(&facet))
+            break;
+        append(facet);
+        if (!steps.advance()) {
+            cancelled = true;
+            break;
+        }
+    }
+    if (cancelled || !steps.finish()) {
+        *this = StlShape();
+        return;
+    }
+    if (!facets.isEmpty()) {
+        if (progress)
+            progress->hide();
+        transform(TransformMatrix::factory(TransformMatrix::MatrixType::Identity));
+    }
+}
+
+void StlShape::append(const StlFile::Facet& facet)
+{
+    if (facets.isEmpty())
+        minCorner = maxCorner = facet.corner1;
+    widen(minCorner, maxCorner, facet.corner1);
+    widen(minCorner, maxCorner, facet.corner2);
+    widen(minCorner, maxCorner, facet.corner3);
+    facets.append(facet);
+}
+
+void StlShape::updateExtents()
+{
+    if (facets.isEmpty())
+        return;
+    minCorner = maxCorner = facets.constFirst().corner1;
+    for (const StlFile::Facet& f : std::as_const(facets)) {
+        widen(minCorner, maxCorner, f.corner1);
+        widen(minCorner, maxCorner, f.corner2);
+        widen(minCorner, maxCorner, f.corner3);
+    }
+}
+
+StlShape& StlShape::translate(double dx, double dy, double dz)
+{
+    const Point3d<double> d(dx, dy, dz);
+    for (StlFile::Facet& f : facets) {
+        f.corner1 += d;
+        f.corner2 += d;
+        f.corner3 += d;
+    }
+    minCorner += d;
+    maxCorner += d;
+    return *this;
+}
+
+void StlShape::transform(const TransformMatrix& m)
+{
+    bool first = true;
+    for (StlFile::Facet& f : facets) {
+        f.corner1 = m.transform(f.corner1);
+        f.corner2 = m.transform(f.corner2);
+        f.corner3 = m.transform(f.corner3);
+        if (first)
+            minCorner = maxCorner = f.corner1;
+        first = false;
+        widen(minCorner, maxCorner, f.corner1);
+        widen(minCorner, maxCorner, f.corner2);
+        widen(minCorner, maxCorner, f.corner3);
+        f.normal = unitNormal(f);
+    }
+    TransformMatrix composed = m;
+    composed *= matrix;
+    matrix = composed;
+}
+
+StlShape& StlShape::centerObject()
+{
+    return translate(-(minCorner.x + maxCorner.x) / 2, -(minCorner.y + maxCorner.y) / 2,
+                     -(minCorner.z + maxCorner.z) / 2);
+}
+
+double StlShape::getMaxRadius() const
+{
+    double r2 = 0;
+    for (const StlFile::Facet& f : facets)
+        for (const Point3d<double>* c : {&f.corner1, &f.corner2, &f.corner3})
+            r2 = std::max(r2, c->x * c->x + c->z * c->z);
+    return std::sqrt(r2);
+}
+
+StlShape StlShape::combine(const StlShape& a, const StlShape& b, unsigned tag)
+{
+    StlShape out;
+    out.matrix = a.matrix;
+    for (const StlShape* s : {&a, &b})
+        for (const StlFile::Facet& f : s->facets)
+            if (unsigned(f.tag) != tag)
+                out.append(f);
+    return out;
+}
+
+bool StlShape::save(Fio* f, ProgressReporter* progress) const
+{
+    if (!f->writeInt(Magic::StlShape) || !f->writeInt(MagicVersion::StlShape) || !matrix.save(f)
+        || !f->writeString(name) || !f->writeInt(int(facets.size())))
+        return false;
+    ProgressSteps steps(progress);
+    for (const StlFile::Facet& facet : facets) {
+        if (!writePoint(f, facet.normal) || !writePoint(f, facet.corner1) || !writePoint(f, facet.corner2)
+            || !writePoint(f, facet.corner3))
+            return false;
+        if (!steps.advance())
+            return false;
+    }
+    return steps.finish();
+}
+
+StlShape* StlShape::load(Fio* f, ProgressReporter* progress)
+{
+    int magic = 0, version = 0, count = 0;
+    if (!f->readInt(magic) || magic != Magic::StlShape || !f->readInt(version) || version < 0
+        || version > MagicVersion::StlShape)
+        return nullptr;
+    auto shape = std::make_unique<StlShape>();
+    if (!TransformMatrix::load(f, &shape->matrix) || !f->readString(shape->name) || !f->readInt(count) || count < 0)
+        return nullptr;
+    ProgressSteps steps(progress);
+    for (int i = 0; i < count; ++i) {
+        StlFile::Facet facet;
+        if (!readPoint(f, &facet.normal) || !readPoint(f, &facet.corner1) || !readPoint(f, &facet.corner2)
+            || !readPoint(f, &facet.corner3))
+            return nullptr;
+        shape->append(facet);
+        if (!steps.advance())
+            return nullptr;
+    }
+    if (!steps.finish())
+        return nullptr;
+    return shape.release();
+}
+
+bool StlShape::saveBinary(const QString& path, ProgressReporter* progress) const
+{
+    SafeFile out(path);
+    if (!out.open())
+        return false;
+    QByteArray bytes(80, '\0');
+    const QByteArray header = path.toLatin1();
+    const qsizetype n = std::min<qsizetype>(80, qstrnlen(header.constData(), header.size()));
+    std::memcpy(bytes.data(), header.constData(), size_t(n));
+    const uint32_t count = uint32_t(facets.size());
+    const char c[4] = {char(count & 0xFF), char(count >> 8 & 0xFF), char(count >> 16 & 0xFF), char(count >> 24 & 0xFF)};
+    bytes.append(c, 4);
+    ProgressSteps steps(progress);
+    for (const StlFile::Facet& f : facets) {
+        for (const Point3d<double>* p : {&f.normal, &f.corner1, &f.corner2, &f.corner3}) {
+            appendFloatLE(bytes, p->x);
+            appendFloatLE(bytes, p->y);
+            appendFloatLE(bytes, p->z);
+        }
+        bytes.append(2, '\0');
+        if (bytes.size() >= (1 << 16)) {
+            if (!out.write(bytes))
+                return false;
+            bytes.clear();
+        }
+        if (!steps.advance())
+            return false;
+    }
+    return steps.finish() && out.write(bytes) && out.commit();
+}
+
+bool StlShape::saveAscii(const QString& path) const
+{
+    auto number = [](double v) { return QByteArray::number(v, 'e', 6); };
+    auto point = [&](const Point3d<double>& p, const char* sep) {
+        return number(p.x) + sep + number(p.y) + sep + number(p.z);
+    };
+    QByteArray text = "solid " + (name.isEmpty() ? QByteArray("unnamed") : name.toUtf8()) + '\n';
+    for (const StlFile::Facet& f : facets) {
+        text += "  facet normal  " + point(f.normal, " ") + "\n    outer loop\n";
+        for (const Point3d<double>* c : {&f.corner1, &f.corner2, &f.corner3})
+            text += "      vertex   " + point(*c, "  ") + '\n';
+        text += "    endloop\n  endfacet\n";
+    }
+    text += "endsolid " + name.toUtf8() + '\n';
+    SafeFile out(path);
+    return out.open() && out.write(text) && out.commit();
+}
+
+StlShape StlShape::readFile(const QString& path, ProgressReporter* progress, QString* error)
+{
+    const QString shown = QFileInfo(path).fileName();
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return StlShape();
+    };
+    StlFile file;
+    if (!file.open(path, StlFile::Read)) {
+        if (!file.errorText().isEmpty())
+            return fail(QStringLiteral("Cannot open \"%1\": %2").arg(shown, file.errorText()));
+        return fail(QStringLiteral("\"%1\" is not an STL file: it is neither STL text nor a binary STL file "
+                                   "of the size its facet count gives.")
+                        .arg(shown));
+    }
+    StlShape shape(&file, progress);
+    if (progress && progress->wasCancelled())
+        return fail(QString());
+    if (!file.errorText().isEmpty())
+        return fail(QStringLiteral("\"%1\" is damaged: %2").arg(shown, file.errorText()));
+    if (shape.facets.isEmpty())
+        return fail(QStringLiteral("\"%1\" holds no triangles.").arg(shown));
+    if (error)
+        error->clear();
+    return shape;
+}
+
+} // namespace stl

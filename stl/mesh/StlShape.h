@@ -1,0 +1,94 @@
+#pragma once
+// The triangle mesh of the STL import: facets with their bounding box, a
+// name and the accumulated orientation. Meshes are values: copies share
+// their facet list until one of them changes it.
+#include "foundation/math/RotaryJig.h"
+#include "foundation/math/TransformMatrix.h"
+#include "stl/file/StlFile.h"
+
+#include <QList>
+#include <QString>
+
+class Fio;
+class Pattern;
+class ProgressReporter;
+
+namespace stl {
+
+class StlShape
+{
+public:
+    // Which side of the mesh becomes a relief: the numbers of the board
+    // faces they are meant for.
+    enum PatternFace { Front = 0, Back = 3 };
+
+    static constexpr double MAX_CYLINDER_RADIUS = rotaryjig::MAX_CYLINDER_RADIUS;
+    static constexpr double MAX_CYLINDER_LENGTH = rotaryjig::MAX_CYLINDER_LENGTH;
+    static constexpr double HEAD_KEEPOUT_REGION_HEIGHT = rotaryjig::HEAD_KEEPOUT_REGION_HEIGHT;
+    static constexpr double TAIL_KEEPOUT_REGION_HEIGHT = rotaryjig::TAIL_KEEPOUT_REGION_HEIGHT;
+    static constexpr double PARTING_REGION_HEIGHT = rotaryjig::PARTING_REGION_HEIGHT;
+
+    Point3d<double> minCorner;
+    Point3d<double> maxCorner;
+    QList<StlFile::Facet> facets;
+    QString name;
+    TransformMatrix matrix;
+
+    StlShape();
+    // Every facet of an open reader (a null reader gives an empty mesh);
+    // the normals are then recomputed from the corners. A cancel through
+    // the progress empties the mesh.
+    StlShape(StlFile* file, ProgressReporter* progress);
+    virtual ~StlShape();
+    StlShape(const StlShape&) = default;
+    StlShape& operator=(const StlShape&) = default;
+
+    void append(const StlFile::Facet& facet);
+    void updateExtents();
+    StlShape& translate(double dx, double dy, double dz);
+    // Maps every corner through m (no translation), recomputes the box and
+    // the unit normals from the corners and records m after the matrix.
+    void transform(const TransformMatrix& m);
+    // Puts the centre of the bounding box at the origin.
+    StlShape& centerObject();
+    // The largest distance of a corner from the y axis.
+    double getMaxRadius() const;
+    // The facets of a, then those of b, without the ones carrying tag.
+    static StlShape combine(const StlShape& a, const StlShape& b, unsigned tag);
+
+    // The record "STLs". load gives null on any failure or a cancel.
+    bool save(Fio* f, ProgressReporter* progress) const;
+    static StlShape* load(Fio* f, ProgressReporter* progress);
+
+    // Binary and text STL files, written whole or not at all.
+    bool saveBinary(const QString& path, ProgressReporter* progress) const;
+    bool saveAscii(const QString& path) const;
+
+    // The relief of one face at `resolution` pixels per inch, the mesh
+    // being in `unit` model units per inch. Orients the mesh in place. A
+    // face other than Front and Back, a mesh with no width, length or
+    // depth, one that covers no pixel, or a cancel give a null pattern.
+    Pattern makePattern(int face, double resolution, double unit, bool withHeights,
+                        ProgressReporter* progress, bool padRim, bool fullDepth);
+
+    // The part of the mesh between the heights z1 < z2 (both included),
+    // with this mesh's matrix and no name. With patch, each open cut is
+    // closed by flat triangles carrying tag.
+    StlShape slice(double z1, double z2, bool patch, unsigned tag) const;
+    // The part of one facet between z1 and z2: 0 to 3 triangles wound like
+    // the facet, with its normal and tag 0.
+    QList<StlFile::Facet> splitFacet(const StlFile::Facet& facet, double z1, double z2) const;
+    // Closes the cuts at z1 and z2 from the pieces that touch each plane.
+    void patch(double z1, double z2, const QList<StlFile::Facet>& atZ1, const QList<StlFile::Facet>& atZ2,
+               unsigned tag);
+
+    // Reads a whole STL file; on failure *error (when given) says why,
+    // naming the file, and the result is empty (a cancel leaves *error
+    // empty).
+    static StlShape readFile(const QString& path, ProgressReporter* progress, QString* error);
+};
+
+// Coordinates within 1e-9 of each other.
+bool eq(const Point3d<double>& a, const Point3d<double>& b);
+
+} // namespace stl

@@ -1,0 +1,169 @@
+// Cutting a mesh into horizontal slabs and closing the cuts. Heights are
+// compared exactly: cut points get exactly the plane's height, which is
+// what lets the cap find the cut edges again.
+#include "foundation/math/Plane.h"
+#include "stl/mesh/CapTessellator.h"
+#include "stl/mesh/StlShape.h"
+
+namespace stl {
+
+namespace {
+
+using P3 = Point3d<double>;
+
+// Where the edge p-q meets the plane at height z; false when both ends lie
+// strictly on one side.
+bool cut(const P3& p, const P3& q, double z, P3* out)
+{
+    if (!planeIntersect(Vector3d<double>(p, q), Plane3d(0, 0, 1, -z), out))
+        return false;
+    out->z = z;
+    return true;
+}
+
+} // namespace
+
+QList<StlFile::Facet> StlShape::splitFacet(const StlFile::Facet& facet, double z1, double z2) const
+{
+    QList<StlFile::Facet> pieces;
+    auto piece = [&](const P3& a, const P3& b, const P3& c) {
+        StlFile::Facet f;
+        f.normal = facet.normal;
+        f.corner1 = a;
+        f.corner2 = b;
+        f.corner3 = c;
+        f.tag = 0;
+        pieces.append(f);
+    };
+    const P3 v[3] = {facet.corner1, facet.corner2, facet.corner3};
+    auto in = [&](const P3& p) { return z1 <= p.z && p.z <= z2; };
+    auto below = [&](const P3& p) { return p.z < z1; };
+    const int inside = int(in(v[0])) + int(in(v[1])) + int(in(v[2]));
+
+    if (inside == 3) {
+        StlFile::Facet f = facet;
+        f.tag = 0;
+        pieces.append(f);
+        return pieces;
+    }
+    if (inside == 1) {
+        const int ia = in(v[0]) ? 0 : in(v[1]) ? 1 : 2;
+        const P3 A = v[ia], B = v[(ia + 1) % 3], C = v[(ia + 2) % 3];
+        if (below(B) == below(C)) {
+            const double P = below(B) ? z1 : z2;
+            if (A.z == P)
+                return pieces;
+            P3 p1, p2;
+            if (!cut(A, B, P, &p1) || !cut(C, A, P, &p2))
+                return pieces;
+            piece(A, p1, p2);
+            return pieces;
+        }
+        const double QB = below(B) ? z1 : z2, QC = below(C) ? z1 : z2;
+        if (A.z != z1 && A.z != z2) {
+            P3 p1, p2, p3, p4;
+            if (!cut(A, B, QB, &p1) || !cut(B, C, QB, &p2) || !cut(B, C, QC, &p3) || !cut(C, A, QC, &p4))
+                return pieces;
+            piece(A, p1, p4);
+            piece(p1, p2, p3);
+            piece(p3, p4, p1);
+            return pieces;
+        }
+        const double QA = A.z, QO = A.z == z1 ? z2 : z1;
+        // F lies beyond the other plane.
+        const bool fIsC = (QO == z2) ? !below(C) : below(C);
+        const P3 F = fIsC ? C : B;
+        P3 p1, p2, p3;
+        if (!cut(B, C, QA, &p1) || !cut(B, C, QO, &p2) || !cut(A, F, QO, &p3))
+            return pieces;
+        if (fIsC) {
+            piece(p3, A, p1);
+            piece(p1, p2, p3);
+        } else {
+            piece(A, p3, p1);
+            piece(p3, p2, p1);
+        }
+        return pieces;
+    }
+    if (inside == 2) {
+        const int io = !in(v[0]) ? 0 : !in(v[1]) ? 1 : 2;
+        const P3 O = v[io], N1 = v[(io + 1) % 3], N2 = v[(io + 2) % 3];
+        const double Q = below(O) ? z1 : z2;
+        const bool on1 = N1.z == Q, on2 = N2.z == Q;
+        P3 p1, p2;
+        if (on1 && on2)
+            return pieces;
+        if (on1) {
+            if (cut(N2, O, Q, &p1))
+                piece(N1, N2, p1);
+            return pieces;
+        }
+        if (on2) {
+            if (cut(O, N1, Q, &p1))
+                piece(N1, N2, p1);
+            return pieces;
+        }
+        if (!cut(N2, O, Q, &p1) || !cut(O, N1, Q, &p2))
+            return pieces;
+        piece(N1, N2, p1);
+        piece(p1, p2, N1);
+        return pieces;
+    }
+    // No corner inside: either all on one side, or the facet spans the slab.
+    if ((below(v[0]) && below(v[1]) && below(v[2])) || (!below(v[0]) && !below(v[1]) && !below(v[2])))
+        return pieces;
+    const int is = below(v[0]) == below(v[1]) ? 2 : below(v[0]) == below(v[2]) ? 1 : 0;
+    const P3 S = v[is], N1 = v[(is + 1) % 3], N2 = v[(is + 2) % 3];
+    const double QS = below(S) ? z1 : z2, QO = below(S) ? z2 : z1;
+    P3 p1, p2, p3, p4;
+    if (!cut(S, N1, QS, &p1) || !cut(S, N1, QO, &p2) || !cut(S, N2, QO, &p3) || !cut(S, N2, QS, &p4))
+        return pieces;
+    piece(p1, p2, p3);
+    piece(p3, p4, p1);
+    return pieces;
+}
+
+StlShape StlShape::slice(double z1, double z2, bool patch, unsigned tag) const
+{
+    StlShape out;
+    out.matrix = matrix;
+    QList<StlFile::Facet> atZ1, atZ2;
+    auto onPlanes = [](const StlFile::Facet& f, double z) {
+        return int(f.corner1.z == z) + int(f.corner2.z == z) + int(f.corner3.z == z);
+    };
+    for (const StlFile::Facet& f : facets) {
+        const double a = f.corner1.z, b = f.corner2.z, c = f.corner3.z;
+        if ((a < z1 && b < z1 && c < z1) || (a > z2 && b > z2 && c > z2))
+            continue;
+        if ((a > z1 && a < z2 && b > z1 && b < z2 && c > z1 && c < z2) || (a == z1 && b == z1 && c == z1)
+            || (a == z2 && b == z2 && c == z2)) {
+            out.append(f);
+            continue;
+        }
+        for (const StlFile::Facet& p : splitFacet(f, z1, z2)) {
+            out.append(p);
+            if (patch) {
+                if (onPlanes(p, z1) >= 2)
+                    atZ1.append(p);
+                if (onPlanes(p, z2) >= 2)
+                    atZ2.append(p);
+            }
+        }
+    }
+    out.patch(z1, z2, atZ1, atZ2, tag);
+    return out;
+}
+
+void StlShape::patch(double z1, double z2, const QList<StlFile::Facet>& atZ1, const QList<StlFile::Facet>& atZ2,
+                     unsigned tag)
+{
+    const std::pair<double, const QList<StlFile::Facet>*> planes[] = {{z1, &atZ1}, {z2, &atZ2}};
+    for (const auto& [z, pieces] : planes) {
+        if (pieces->isEmpty())
+            continue;
+        const auto loops = cap::chainLoops(cap::edgesInPlane(*pieces, z));
+        facets.append(cap::triangulate(loops, int32_t(tag)));
+    }
+}
+
+} // namespace stl

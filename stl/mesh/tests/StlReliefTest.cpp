@@ -1,0 +1,172 @@
+#include "relief/pattern/Pattern.h"
+#include "stl/mesh/ReliefRaster.h"
+#include "stl/mesh/StlShape.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
+
+using stl::StlFile;
+using stl::StlShape;
+
+namespace {
+
+using P = Point3d<double>;
+
+void add(StlShape& s, P a, P b, P c)
+{
+    StlFile::Facet f;
+    f.corner1 = a;
+    f.corner2 = b;
+    f.corner3 = c;
+    s.append(f);
+}
+
+// The unit square rising from z = 0 at x = 0 to z = 1 at x = 1, as two
+// triangles.
+void ramp(StlShape& s)
+{
+    add(s, P(0, 0, 0), P(1, 0, 1), P(1, 1, 1));
+    add(s, P(0, 0, 0), P(1, 1, 1), P(0, 1, 0));
+}
+
+std::vector<int> rows(const Pattern& p)
+{
+    std::vector<int> v;
+    const int n = p.data->width() * p.data->height();
+    for (int i = 0; i < n; ++i)
+        v.push_back(p.data->heights[size_t(i)]);
+    return v;
+}
+
+} // namespace
+
+TEST(StlRelief, ValueRoundsHalfAwayAndStaysInRange)
+{
+    struct Case
+    {
+        double h;
+        int v;
+    } cases[] = {{0, 1},       {0.49, 1},     {0.5, 2},         {-0.49, 1}, {-0.5, 1},
+                 {-1.6, 1},    {-40000, 1},   {16382.5, 16384}, {16383, 16384},
+                 {16383.6, 16384}, {1e300, 16384}, {5461.0000001, 5462}};
+    for (const Case& c : cases)
+        EXPECT_EQ(stl::relief::value(c.h), c.v) << c.h;
+}
+
+TEST(StlRelief, RampWorkedOutByHand)
+{
+    // 1 inch square at 4 pixels per inch: a 4 x 4 grid whose pixel centres
+    // 0..3 span the box, so column i lies at x = i/3 and the mapped height
+    // there is 16383 i / 3 = 5461 i; the value is that plus 1.
+    StlShape s;
+    ramp(s);
+    const Pattern p = s.makePattern(StlShape::Front, 4, 1, true, nullptr, false, true);
+    ASSERT_TRUE(p.data);
+    EXPECT_EQ(p.name, "Face0");
+    ASSERT_EQ(p.data->width(), 4);
+    ASSERT_EQ(p.data->height(), 4);
+    const std::vector<int> row = {1, 5462, 10923, 16384};
+    std::vector<int> all;
+    for (int j = 0; j < 4; ++j)
+        all.insert(all.end(), row.begin(), row.end());
+    // The lowest corner's pixel is covered too (no hole where a pixel
+    // centre falls on a corner at the bottom of the depth).
+    EXPECT_EQ(rows(p), all);
+    EXPECT_FLOAT_EQ(p.data->rise, 1.0f); // 1 inch deep x 16384 / 16384
+    EXPECT_TRUE(p.data->fullDepth);
+    // The mesh was turned over y in place.
+    EXPECT_EQ(s.maxCorner.y, 0.0);
+    EXPECT_EQ(s.minCorner.y, -1.0);
+
+    // The same seen from the back: z negated, so the ramp falls.
+    StlShape back;
+    ramp(back);
+    const Pattern b = back.makePattern(StlShape::Back, 4, 1, true, nullptr, false, false);
+    ASSERT_TRUE(b.data);
+    EXPECT_EQ(b.name, "Face3");
+    EXPECT_EQ(rows(b)[0], 16384);
+    EXPECT_EQ(rows(b)[3], 1);
+    EXPECT_FALSE(b.data->fullDepth);
+}
+
+TEST(StlRelief, HighestSurfaceWinsInAnyOrder)
+{
+    // A flat square at half depth over the ramp: 16383 / 2 = 8191.5 rounds
+    // to 8192, value 8193, which beats the ramp's first two columns.
+    const std::vector<int> row = {8193, 8193, 10923, 16384};
+    for (bool flatFirst : {false, true}) {
+        StlShape s;
+        if (!flatFirst)
+            ramp(s);
+        add(s, P(0, 0, 0.5), P(1, 0, 0.5), P(1, 1, 0.5));
+        add(s, P(0, 0, 0.5), P(1, 1, 0.5), P(0, 1, 0.5));
+        if (flatFirst)
+            ramp(s);
+        const Pattern p = s.makePattern(StlShape::Front, 4, 1, true, nullptr, false, false);
+        ASSERT_TRUE(p.data);
+        const std::vector<int> v = rows(p);
+        EXPECT_EQ(std::vector<int>(v.begin() + 8, v.begin() + 12), row) << flatFirst;
+    }
+}
+
+TEST(StlRelief, RimAndSizeOnly)
+{
+    StlShape s;
+    ramp(s);
+    const Pattern p = s.makePattern(StlShape::Front, 4, 1, true, nullptr, true, false);
+    ASSERT_TRUE(p.data);
+    ASSERT_EQ(p.data->width(), 6);
+    ASSERT_EQ(p.data->height(), 6);
+    const std::vector<int> expected = {
+        0, 0, 0, 0,    0, 0, //
+        0, 1, 1, 1,    1, 0, //
+        0, 1, 5462, 10923, 1, 0, //
+        0, 1, 5462, 10923, 1, 0, //
+        0, 1, 1, 1,    1, 0, //
+        0, 0, 0, 0,    0, 0,
+    };
+    EXPECT_EQ(rows(p), expected);
+
+    StlShape t;
+    ramp(t);
+    const Pattern sized = t.makePattern(StlShape::Front, 8, 1, false, nullptr, false, false);
+    ASSERT_TRUE(sized.data);
+    EXPECT_EQ(sized.data->width(), 8);
+    EXPECT_EQ(rows(sized), std::vector<int>(64, 0));
+}
+
+TEST(StlRelief, RefusedCases)
+{
+    // Another face: null, and the mesh stays as it was.
+    StlShape s;
+    ramp(s);
+    const StlShape before = s;
+    EXPECT_FALSE(s.makePattern(1, 4, 1, true, nullptr, false, false).data);
+    EXPECT_EQ(s.facets[0].corner2, before.facets[0].corner2);
+    EXPECT_EQ(s.matrix, before.matrix);
+
+    // Only vertical walls: nothing covered; flat, empty or lineal meshes
+    // have a zero extent. All give a null pattern instead of an endless rise.
+    StlShape walls;
+    add(walls, P(0, 0, 0), P(1, 0, 0), P(1, 0, 1));
+    add(walls, P(0, 1, 0), P(0, 0, 0), P(0, 0, 1));
+    StlShape flat;
+    add(flat, P(0, 0, 0), P(1, 0, 0), P(1, 1, 0));
+    for (StlShape* m : {&walls, &flat}) {
+        EXPECT_FALSE(m->makePattern(StlShape::Front, 4, 1, true, nullptr, false, false).data);
+    }
+    StlShape empty;
+    EXPECT_FALSE(empty.makePattern(StlShape::Front, 4, 1, true, nullptr, false, false).data);
+    // A facet with a corner that is no number is passed over.
+    StlShape odd;
+    ramp(odd);
+    add(odd, P(0, 0, 0), P(std::nan(""), 0.5, 0.5), P(1, 1, 1));
+    const Pattern p = odd.makePattern(StlShape::Front, 4, 1, true, nullptr, false, false);
+    ASSERT_TRUE(p.data);
+    EXPECT_EQ(p.data->heights[3], 16384);
+    // A scale that asks for an absurd grid.
+    StlShape huge;
+    ramp(huge);
+    EXPECT_FALSE(huge.makePattern(StlShape::Front, 1e9, 1, true, nullptr, false, false).data);
+}

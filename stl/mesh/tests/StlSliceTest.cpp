@@ -1,0 +1,230 @@
+#include "stl/mesh/CapTessellator.h"
+#include "stl/mesh/StlShape.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
+
+using stl::StlFile;
+using stl::StlShape;
+
+namespace {
+
+using P = Point3d<double>;
+
+StlFile::Facet tri(P a, P b, P c)
+{
+    StlFile::Facet f;
+    f.corner1 = a;
+    f.corner2 = b;
+    f.corner3 = c;
+    f.normal = normalize(crossProduct(a, b, c));
+    f.tag = 3;
+    return f;
+}
+
+double area(const StlFile::Facet& f)
+{
+    const P n = crossProduct(f.corner1, f.corner2, f.corner3);
+    return std::sqrt(dot(n, n)) / 2;
+}
+
+double area(const QList<StlFile::Facet>& fs)
+{
+    double a = 0;
+    for (const StlFile::Facet& f : fs)
+        a += area(f);
+    return a;
+}
+
+// An independent clip of a triangle to z1 <= z <= z2 (one plane after the
+// other), measured as the area of the polygon that remains.
+double clippedArea(const StlFile::Facet& f, double z1, double z2)
+{
+    std::vector<P> poly = {f.corner1, f.corner2, f.corner3};
+    auto clip = [&](double z, bool keepAbove) {
+        std::vector<P> out;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const P a = poly[i], b = poly[(i + 1) % poly.size()];
+            const bool ina = keepAbove ? a.z >= z : a.z <= z;
+            const bool inb = keepAbove ? b.z >= z : b.z <= z;
+            if (ina)
+                out.push_back(a);
+            if (ina != inb) {
+                const double t = (z - a.z) / (b.z - a.z);
+                out.push_back(a + (b - a) * t);
+            }
+        }
+        poly = out;
+    };
+    clip(z1, true);
+    clip(z2, false);
+    P sum;
+    for (size_t i = 1; i + 1 < poly.size(); ++i)
+        sum += crossProduct(poly[0], poly[i], poly[i + 1]);
+    return std::sqrt(dot(sum, sum)) / 2;
+}
+
+// Side walls of a prism from z0 to z1 over a loop (counter-clockwise seen
+// from above for an outline, clockwise for a hole): facing away from the
+// material.
+void walls(StlShape& s, const std::vector<P>& loop, double z0, double z1)
+{
+    for (size_t i = 0; i < loop.size(); ++i) {
+        const P a = loop[i], b = loop[(i + 1) % loop.size()];
+        const P a0(a.x, a.y, z0), b0(b.x, b.y, z0), b1(b.x, b.y, z1), a1(a.x, a.y, z1);
+        s.append(tri(a0, b0, b1));
+        s.append(tri(a0, b1, a1));
+    }
+}
+
+const std::vector<P> square = {P(0, 0, 0), P(1, 0, 0), P(1, 1, 0), P(0, 1, 0)};
+
+QList<StlFile::Facet> tagged(const StlShape& s, int tag, bool want)
+{
+    QList<StlFile::Facet> out;
+    for (const StlFile::Facet& f : s.facets)
+        if ((f.tag == tag) == want)
+            out.append(f);
+    return out;
+}
+
+} // namespace
+
+TEST(StlSlice, SplitFacetCoversExactlyTheClippedPartWoundLikeTheFacet)
+{
+    const double z1 = 1, z2 = 2;
+    struct Case
+    {
+        const char* what;
+        StlFile::Facet f;
+        int pieces;
+    } cases[] = {
+        {"all inside", tri(P(0, 0, 1.2), P(1, 0, 1.5), P(0, 1, 1.8)), 1},
+        {"one corner on z1, two inside: whole", tri(P(0, 0, 1), P(1, 0, 1.5), P(0, 1, 1.8)), 1},
+        {"one inside, two below", tri(P(0, 0, 1.5), P(1, 0, 0), P(0, 1, 0.5)), 1},
+        {"one on z1, two below: nothing", tri(P(0, 0, 1), P(1, 0, 0), P(0, 1, 0.5)), 0},
+        {"one inside, two above", tri(P(0, 0, 1.5), P(1, 0, 3), P(0, 1, 2.5)), 1},
+        {"one inside, one below, one above", tri(P(0, 0, 1.5), P(1, 0, 0), P(0, 1, 3)), 3},
+        {"one inside, one above, one below", tri(P(0, 0, 1.5), P(1, 0, 3), P(0, 1, 0)), 3},
+        {"one on z1, B below, C above", tri(P(0, 0, 1), P(1, 0, 0), P(0, 1, 3)), 2},
+        {"one on z1, B above, C below", tri(P(0, 0, 1), P(1, 0, 3), P(0, 1, 0)), 2},
+        {"one on z2, B below, C above", tri(P(0, 0, 2), P(1, 0, 0), P(0, 1, 3)), 2},
+        {"two inside, one below", tri(P(0, 0, 0), P(1, 0, 1.5), P(0, 1, 1.8)), 2},
+        {"two inside, one above", tri(P(0, 0, 3), P(1, 0, 1.5), P(0, 1, 1.8)), 2},
+        {"two inside, N1 on the plane", tri(P(0, 0, 0), P(1, 0, 1), P(0, 1, 1.8)), 1},
+        {"two inside, N2 on the plane", tri(P(0, 0, 0), P(1, 0, 1.5), P(0, 1, 1)), 1},
+        {"two on the plane, one below: nothing", tri(P(0, 0, 0), P(1, 0, 1), P(0, 1, 1)), 0},
+        {"spans the slab, S first", tri(P(0, 0, 0), P(1, 0, 3), P(0, 1, 4)), 2},
+        {"spans the slab, S second", tri(P(0, 0, 3), P(1, 0, 0), P(0, 1, 4)), 2},
+        {"spans the slab, S third", tri(P(0, 0, 3), P(1, 0, 4), P(0, 1, 0)), 2},
+        {"all below", tri(P(0, 0, 0), P(1, 0, 0.5), P(0, 1, 0.9)), 0},
+    };
+    const StlShape s;
+    for (const Case& c : cases) {
+        const QList<StlFile::Facet> pieces = s.splitFacet(c.f, z1, z2);
+        EXPECT_EQ(pieces.size(), c.pieces) << c.what;
+        EXPECT_NEAR(area(pieces), clippedArea(c.f, z1, z2), 1e-12) << c.what;
+        const P n = crossProduct(c.f.corner1, c.f.corner2, c.f.corner3);
+        for (const StlFile::Facet& p : pieces) {
+            EXPECT_EQ(p.tag, 0) << c.what;
+            EXPECT_EQ(p.normal, c.f.normal) << c.what;
+            EXPECT_GT(dot(crossProduct(p.corner1, p.corner2, p.corner3), n), 0) << c.what;
+            for (const P* q : {&p.corner1, &p.corner2, &p.corner3}) {
+                EXPECT_GE(q->z, z1) << c.what;
+                EXPECT_LE(q->z, z2) << c.what;
+            }
+        }
+    }
+    // The tall facet's cut corners lie exactly on the planes: two on each.
+    const QList<StlFile::Facet> tall = s.splitFacet(tri(P(0, 0, 1.5), P(1, 0, 0), P(0, 1, 3)), z1, z2);
+    int onZ1 = 0, onZ2 = 0;
+    for (const StlFile::Facet& p : tall)
+        for (const P* q : {&p.corner1, &p.corner2, &p.corner3}) {
+            onZ1 += q->z == z1;
+            onZ2 += q->z == z2;
+        }
+    EXPECT_EQ(onZ1, 4); // P1 and P2, P1 used by two pieces
+    EXPECT_EQ(onZ2, 4);
+}
+
+TEST(StlSlice, BoxCutGetsTaggedCapsFacingOutwards)
+{
+    StlShape box;
+    walls(box, square, 0, 1);
+    box.append(tri(P(0, 0, 0), P(1, 1, 0), P(1, 0, 0))); // bottom, facing down
+    box.append(tri(P(0, 0, 0), P(0, 1, 0), P(1, 1, 0)));
+    box.append(tri(P(0, 0, 1), P(1, 0, 1), P(1, 1, 1))); // top, facing up
+    box.append(tri(P(0, 0, 1), P(1, 1, 1), P(0, 1, 1)));
+    box.matrix = TransformMatrix::factory(TransformMatrix::MatrixType::MirrorX);
+
+    const StlShape open = box.slice(0.25, 0.75, false, 5);
+    EXPECT_TRUE(tagged(open, 5, true).isEmpty());
+    EXPECT_NEAR(area(open.facets), 4 * 0.5, 1e-12);
+    EXPECT_EQ(open.matrix, box.matrix);
+
+    const StlShape slab = box.slice(0.25, 0.75, true, 5);
+    const QList<StlFile::Facet> caps = tagged(slab, 5, true);
+    double down = 0, up = 0;
+    for (const StlFile::Facet& c : caps) {
+        const P n = crossProduct(c.corner1, c.corner2, c.corner3);
+        EXPECT_GT(n.z * c.normal.z, 0); // the stored normal follows the winding
+        if (c.corner1.z == 0.25) {
+            EXPECT_EQ(c.normal, P(0, 0, -1));
+            down += area(c);
+        } else {
+            EXPECT_EQ(c.corner1.z, 0.75);
+            EXPECT_EQ(c.normal, P(0, 0, 1));
+            up += area(c);
+        }
+    }
+    EXPECT_NEAR(down, 1, 1e-12);
+    EXPECT_NEAR(up, 1, 1e-12);
+
+    // Cut exactly at the bottom: the bottom face stays, and the walls'
+    // bottom edges give a cap over it.
+    const StlShape low = box.slice(0, 0.5, true, 5);
+    EXPECT_NEAR(area(tagged(low, 5, true)), 2, 1e-12);
+
+    // Two neighbouring slabs joined without their caps give the box again.
+    const StlShape joined = StlShape::combine(box.slice(0, 0.5, true, 5), box.slice(0.5, 1, true, 5), 5);
+    EXPECT_NEAR(area(joined.facets), 6, 1e-12);
+    EXPECT_TRUE(tagged(joined, 5, true).isEmpty());
+}
+
+TEST(StlSlice, TubeCapsKeepTheirHole)
+{
+    StlShape tube;
+    walls(tube, {P(0, 0, 0), P(4, 0, 0), P(4, 4, 0), P(0, 4, 0)}, 0, 2);
+    walls(tube, {P(1, 1, 0), P(1, 3, 0), P(3, 3, 0), P(3, 1, 0)}, 0, 2); // the hole, clockwise
+    const StlShape slab = tube.slice(0.5, 1.5, true, 9);
+    const QList<StlFile::Facet> caps = tagged(slab, 9, true);
+    ASSERT_FALSE(caps.isEmpty());
+    EXPECT_NEAR(area(caps), 2 * (16 - 4), 1e-9);
+    for (const StlFile::Facet& c : caps) {
+        // No cap triangle lies inside the hole.
+        const P m = (c.corner1 + c.corner2 + c.corner3) / 3;
+        EXPECT_FALSE(m.x > 1 && m.x < 3 && m.y > 1 && m.y < 3);
+    }
+}
+
+TEST(StlSlice, OpenChainsAreDropped)
+{
+    // A wall missing one side leaves an open chain whose ends are a whole
+    // unit apart: no cap.
+    StlShape cup;
+    walls(cup, square, 0, 1);
+    cup.facets.remove(0, 2);
+    const StlShape slab = cup.slice(0.25, 0.75, true, 4);
+    EXPECT_TRUE(tagged(slab, 4, true).isEmpty());
+
+    // Loops from segments given in any order, with a gap under 1e-6.
+    using stl::cap::Segment;
+    const QList<Segment> segs = {{P(1, 0, 0), P(1, 1, 0)}, {P(0, 0, 0), P(1, 0, 0)},
+                                 {P(0, 1, 0), P(0, 5e-7, 0)}, {P(1, 1, 0), P(0, 1, 0)},
+                                 {P(2, 2, 0), P(2, 2, 0)}};
+    const auto loops = stl::cap::chainLoops(segs);
+    ASSERT_EQ(loops.size(), 1);
+    EXPECT_EQ(loops[0].size(), 5);
+    EXPECT_EQ(loops[0].first(), loops[0].last());
+}
