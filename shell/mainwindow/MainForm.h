@@ -26,6 +26,7 @@
 #include <vector>
 
 class Board;
+class Pattern;
 class QActionGroup;
 class RotaryBoardWin;
 class SplineData;
@@ -306,6 +307,13 @@ public:
     static void verifyFont(const QFont* font);
     // Copies the samples the library folder lacks and offers them.
     bool samplesFileChoose(const QString& subfolder);
+    // The image-to-relief wizard, from a file or (fromClipboard) from the
+    // picture on the clipboard; an accepted relief is offered to the
+    // pattern library, and the wizard comes back when it was not saved.
+    void importImage(bool fromClipboard);
+    // Offers a relief to the pattern library under name (null: the user
+    // names it); true when it was saved. The first argument is unused.
+    bool saveItem(bool, Pattern pattern, QString name);
 
     // Flags kept from the settings.
     bool resetTool = true;

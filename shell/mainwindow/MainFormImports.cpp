@@ -1,16 +1,18 @@
 // The main window's commands that write side files or bring outside
 // material in: the constraint dump, printing a view, the sample projects,
-// a tracing image as a new board, and the check of the fonts a loaded text
-// relief uses.
+// a tracing image as a new board, a picture as a relief for the pattern
+// library, and the check of the fonts a loaded text relief uses.
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "model/exchange/ConstraintDump.h"
 #include "model/board/Board.h"
+#include "patterneditor/ui/imports/AImportDialog.h"
 #include "shell/core/imports/TracingImage.h"
 #include "shell/core/startup/SampleCopy.h"
 #include "shell/mainwindow/MainForm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -134,4 +136,40 @@ void MainForm::importTextureFile()
     settings.setLastFile(QFileInfo(path), QelSettings::FileImage);
     // A new, untitled document: the picture shows as its tracing image.
     createWin(picture.makeBoard(), &picture.image);
+}
+
+void MainForm::importImageFile()
+{
+    importImage(false);
+}
+
+void MainForm::importImage(bool fromClipboard)
+{
+    AImportDialog wizard(this, "Import", true);
+    if (fromClipboard) {
+        wizard.show();
+        QApplication::processEvents();
+        wizard.openClipboard();
+    }
+    // Until the relief is saved, or the user gives up.
+    for (;;) {
+        if (runDialog(wizard) != QDialog::Accepted)
+            return;
+        const Pattern& relief = wizard.result();
+        if (!relief.data || !relief.data->hasSamples())
+            return;
+        if (saveItem(false, relief, QString())) {
+            rescanPatternLibrary();
+            return;
+        }
+    }
+}
+
+bool MainForm::saveItem(bool, Pattern pattern, QString name)
+{
+    // The pattern library's save dialog joins here; until then the relief
+    // cannot be kept.
+    Q_UNUSED(pattern);
+    laterWindow(LaterWindow::PatternLibrary, name.isNull() ? tr("Save Pattern") : tr("Save Pattern %1").arg(name));
+    return false;
 }

@@ -52,9 +52,10 @@ AImportDialog::AImportDialog(QWidget* parent, const char* name, bool modal, std:
 {
     setPicture(widthTextLabel, "width_22.png");
     setPicture(heightTextLabel, "height_22.png");
-    setPicture(raisePushButton, "arrowUp_16.png");
-    setPicture(lowerPushButton, "arrowDown_16.png");
-    setPicture(centerPushButton, "arrowCenterV_16.png");
+    // The program draws its small pictures at 22 pixels.
+    setPicture(raisePushButton, "arrowUp_22.png");
+    setPicture(lowerPushButton, "arrowDown_22.png");
+    setPicture(centerPushButton, "arrowCenterV_22.png");
     const QPixmap lock = embedded("LockIcon_22.png"), unlock = embedded("UnlockIcon_22.png");
     if (!lock.isNull())
         m_lockIcons.addPixmap(lock, QIcon::Normal, QIcon::On);

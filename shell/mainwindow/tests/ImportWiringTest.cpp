@@ -2,7 +2,9 @@
 // tracing image becomes a new untitled document around the picture, a file
 // that is no usable picture says so by name and opens nothing, and the
 // constraint dump asks for its name and writes the active constraints of
-// every open project.
+// every open project; Import Image and Paste Image run the image-to-relief
+// wizard.
+#include "dialogs/property/CarvingDialogCommands.h"
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "geometry/solver/ConsVar.h"
@@ -11,11 +13,17 @@
 #include "model/document/DocumentController.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/mainwindow/MainForm.h"
+#include "patterneditor/ui/crop/ImageEdit.h"
+#include "patterneditor/ui/imports/AImportDialog.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -136,4 +144,74 @@ TEST(ImportWiring, AConstraintDumpHoldsTheActiveConstraintsOfEveryOpenProject)
     // Magic, version, the zero value's tag, then the count: two.
     EXPECT_EQ(written.read(12), QByteArray::fromHex("4a88000100000000" "00000002"));
     Constraint::clearAll();
+}
+
+// Import Image: the wizard takes a picture from a file, its relief is
+// offered to the pattern library (not in this version: the box says so and
+// the wizard comes back until the user gives up). Paste with a picture on
+// the clipboard opens the same wizard on that picture.
+TEST(ImportWiring, ImportImageRunsTheReliefWizardAndOffersTheRelief)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    t.w.resize(900, 700);
+    t.w.show();
+    const QString picture = t.home.path(QStringLiteral("leaf.png"));
+    {
+        QImage image(96, 64, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int y = 16; y < 48; ++y)
+            for (int x = 24; x < 72; ++x)
+                image.setPixel(x, y, qRgb(30, 30, 30));
+        ASSERT_TRUE(image.save(picture));
+    }
+    ScriptedFileChooser chooser({picture});
+    QList<QSize> reliefs;
+    int runs = 0;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        auto* wizard = qobject_cast<AImportDialog*>(&d);
+        EXPECT_NE(wizard, nullptr);
+        if (!wizard || runs++ > 0)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(wizard->objectName(), QStringLiteral("Import"));
+        EXPECT_TRUE(wizard->isModal());
+        wizard->show();
+        wizard->openFile();
+        wizard->next();
+        // The program's own pictures on the size labels and small buttons.
+        EXPECT_FALSE(wizard->widthTextLabel->pixmap().isNull());
+        EXPECT_FALSE(wizard->raisePushButton->icon().isNull());
+        shelltest::screenshot(wizard, QStringLiteral("image-import-wizard"));
+        wizard->accept();
+        reliefs.append(QSize(wizard->result().data->w, wizard->result().data->h));
+        return wizard->QDialog::result();
+    };
+    t.w.importImageFileAction->trigger();
+    // Accepted once: the relief (white is the lowest height, still part of
+    // it, so nothing is trimmed) was offered,
+    // then the wizard came back and was cancelled.
+    EXPECT_EQ(runs, 2);
+    ASSERT_EQ(reliefs.size(), 1);
+    EXPECT_EQ(reliefs[0], QSize(96, 64));
+    ASSERT_EQ(t.boxes.boxes.size(), 1) << t.boxes.boxes.join('\n').toStdString();
+    EXPECT_TRUE(t.boxes.boxes[0].startsWith(QStringLiteral("Not Available: \"Save Pattern\"")))
+        << t.boxes.boxes[0].toStdString();
+    EXPECT_EQ(chooser.asked.size(), 1);
+    EXPECT_TRUE(t.w.winList().isEmpty());
+
+    // Paste with a picture on the clipboard, in an open document.
+    t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QStringLiteral("doc")), nullptr);
+    QImage clip(40, 30, QImage::Format_RGB32);
+    clip.fill(Qt::darkGray);
+    QApplication::clipboard()->setImage(clip);
+    QSize shown;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        if (auto* wizard = qobject_cast<AImportDialog*>(&d))
+            shown = wizard->_2dva->sourceImage().size();
+        return int(QDialog::Rejected);
+    };
+    t.w.editPasteAction->trigger();
+    EXPECT_EQ(shown, QSize(40, 30));
+    EXPECT_EQ(t.boxes.boxes.size(), 1);
+    QApplication::clipboard()->clear();
 }
