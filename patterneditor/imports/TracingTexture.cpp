@@ -47,8 +47,8 @@ QImage build(const QImage& source, const QRect& area, QSize size)
     const QRect crop = area.intersected(source.rect());
     if (crop.isEmpty() || size.isEmpty())
         return QImage();
-    const QImage flipped = source.copy(crop).convertToFormat(QImage::Format_RGB32).mirrored(false, true);
-    return flipped.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage cut = source.copy(crop).convertToFormat(QImage::Format_RGB32);
+    return cut.size() == size ? cut : cut.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace TracingTexture

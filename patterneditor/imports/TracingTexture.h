@@ -28,8 +28,9 @@ double boundedScale(double width, double height, double scale);
 // power of two.
 QSize textureSize(QSize area, double scale, bool anySize);
 
-// The texture: the crop's pixels upside down (its top row last), 32 bits,
-// scaled freely to size. Null for an empty crop or size.
+// The texture: the crop's pixels, 32 bits, scaled freely to size; rows
+// top first, as pictures are kept (the views turn them bottom-up when they
+// hand them to OpenGL). Null for an empty crop or size.
 QImage build(const QImage& source, const QRect& area, QSize size);
 
 } // namespace TracingTexture

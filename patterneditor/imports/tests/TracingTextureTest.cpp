@@ -1,5 +1,5 @@
 // A tracing image's printed size, the texture's size with and without
-// textures of any size, and the texture's rows upside down.
+// textures of any size, and the texture cut from the crop.
 #include "patterneditor/imports/TracingTexture.h"
 
 #include <gtest/gtest.h>
@@ -35,20 +35,20 @@ TEST(TracingTexture, TextureSizes)
     EXPECT_EQ(textureSize(QSize(3, 5), 0.5, true), QSize(2, 3)); // 1.5 and 2.5 round away from zero
 }
 
-TEST(TracingTexture, RowsUpsideDown)
+TEST(TracingTexture, TextureFromTheCrop)
 {
     QImage src(3, 3, QImage::Format_RGB32);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
             src.setPixel(x, y, qRgb(10 * x, 100 + 10 * y, 0));
-    // The lower-right 2 x 2, at its own size: rows swapped, columns kept.
+    // The lower-right 2 x 2, at its own size, top row first.
     const QImage t = build(src, QRect(1, 1, 2, 2), QSize(2, 2));
     ASSERT_EQ(t.size(), QSize(2, 2));
     EXPECT_EQ(t.depth(), 32);
-    EXPECT_EQ(t.pixel(0, 0), qRgb(10, 120, 0));
-    EXPECT_EQ(t.pixel(1, 0), qRgb(20, 120, 0));
-    EXPECT_EQ(t.pixel(0, 1), qRgb(10, 110, 0));
-    EXPECT_EQ(t.pixel(1, 1), qRgb(20, 110, 0));
+    EXPECT_EQ(t.pixel(0, 0), qRgb(10, 110, 0));
+    EXPECT_EQ(t.pixel(1, 0), qRgb(20, 110, 0));
+    EXPECT_EQ(t.pixel(0, 1), qRgb(10, 120, 0));
+    EXPECT_EQ(t.pixel(1, 1), qRgb(20, 120, 0));
     EXPECT_EQ(build(src, src.rect(), QSize(6, 12)).size(), QSize(6, 12));
     EXPECT_TRUE(build(src, QRect(5, 5, 2, 2), QSize(2, 2)).isNull());
     EXPECT_TRUE(build(QImage(), QRect(0, 0, 2, 2), QSize(2, 2)).isNull());

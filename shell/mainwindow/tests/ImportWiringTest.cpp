@@ -1,6 +1,6 @@
-// The main window's imports and side files through the file-choice seam: a
-// tracing image becomes a new untitled document around the picture, a file
-// that is no usable picture says so by name and opens nothing, and the
+// The main window's imports and side files: a tracing image, cropped and
+// sized in its dialog, becomes a new untitled document around the picture,
+// a file that is no picture says so and opens nothing, and the
 // constraint dump asks for its name and writes the active constraints of
 // every open project; Import Image and Paste Image run the image-to-relief
 // wizard.
@@ -15,6 +15,7 @@
 #include "shell/mainwindow/MainForm.h"
 #include "patterneditor/ui/crop/ImageEdit.h"
 #include "patterneditor/ui/imports/AImportDialog.h"
+#include "patterneditor/ui/imports/ImportTextureDialog.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 
 #include <QApplication>
@@ -65,36 +66,59 @@ TEST(ImportWiring, ATracingImageOpensAsANewDocumentAroundIt)
         f.write("not a picture");
     }
 
-    // Cancelled, then a file that is no picture: nothing opens, the second
-    // says why and names the file.
+    // The tracing-image dialog: cancelled, then a file that is no picture
+    // (the dialog says so and stays), then cancelled: nothing opens.
     ScriptedFileChooser chooser({QString(), junk, picture});
-    t.w.importTracingImageAction->trigger();
+    ImportTextureDialog::textureCaps = [] { return ImportTextureDialog::TextureCaps{true, 8192}; };
+    int runs = 0;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        auto* dialog = qobject_cast<ImportTextureDialog*>(&d);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("Import"));
+        dialog->show();
+        if (runs++ == 0) {
+            dialog->openFile();
+            dialog->openFile();
+            EXPECT_FALSE(dialog->buttonOk->isEnabled());
+            return int(QDialog::Rejected);
+        }
+        dialog->openFile();
+        QTest::mouseClick(dialog->buttonOk, Qt::LeftButton);
+        return dialog->result();
+    };
     t.w.importTracingImageAction->trigger();
     EXPECT_TRUE(t.w.winList().isEmpty());
     ASSERT_EQ(t.boxes.boxes.size(), 1) << t.boxes.boxes.join('\n').toStdString();
-    EXPECT_TRUE(t.boxes.boxes[0].startsWith(QStringLiteral("Import Error: ") + junk + QStringLiteral(": ")))
-        << t.boxes.boxes[0].toStdString();
+    EXPECT_TRUE(t.boxes.boxes[0].startsWith(QStringLiteral("Format Error: "))) << t.boxes.boxes[0].toStdString();
     ASSERT_EQ(chooser.asked.size(), 2);
-    EXPECT_EQ(chooser.asked[0].caption, QStringLiteral("Import Tracing Image"));
+    EXPECT_EQ(chooser.asked[0].caption, QStringLiteral("Import Image"));
     EXPECT_EQ(chooser.asked[0].mode, FileChooser::Open);
-    EXPECT_TRUE(chooser.asked[0].filter.startsWith(QStringLiteral("Images (*.png")));
+    EXPECT_TRUE(chooser.asked[0].filter.startsWith(QStringLiteral("Images (*.bmp")));
 
-    // The picture: one new untitled document, the board its size in cells
-    // at its resolution, 96 cells thick, in inches, nothing to undo.
+    // The picture, 1.875 x 1.25 inches at 128 pixels per inch, is raised to
+    // the smallest printed size (scale 4.8: 9 x 6 inches): one new untitled
+    // document, one cell per texture pixel at 128 per inch, 96 cells thick,
+    // in inches, nothing to undo.
     t.w.importTracingImageAction->trigger();
+    ImportTextureDialog::textureCaps = nullptr;
     ASSERT_EQ(t.w.winList().size(), 1);
     BoardWin* canvas = t.w.activeWin();
     ASSERT_NE(canvas, nullptr);
     Board* board = canvas->board();
     ASSERT_NE(board, nullptr);
-    EXPECT_EQ(board->upm, 80);
+    EXPECT_EQ(board->upm, 128);
     EXPECT_EQ(board->measureSystem, Inches);
-    EXPECT_EQ(board->faceWidth(0), 240);
-    EXPECT_EQ(board->faceHeight(0), 160);
+    EXPECT_EQ(board->faceWidth(0), 1152);
+    EXPECT_EQ(board->faceHeight(0), 768);
     EXPECT_EQ(board->faceThickness(0), 96);
     EXPECT_TRUE(board->hasTracingImage);
-    EXPECT_EQ(board->tracingImage.size(), QSize(240, 160));
-    EXPECT_EQ(board->tracingImage.pixel(120, 10), qRgb(40, 40, 120));
+    EXPECT_EQ(board->tracingImage.size(), QSize(1152, 768));
+    // The cross's upright bar, in the middle, top to bottom.
+    for (int y : {10, 380, 760})
+        EXPECT_EQ(board->tracingImage.pixel(576, y), qRgb(40, 40, 120)) << y;
+    EXPECT_EQ(board->tracingImage.pixel(100, 100), qRgb(250, 245, 230));
     EXPECT_TRUE(canvas->fileName().isEmpty());
     EXPECT_FALSE(canvas->document()->canUndo());
     EXPECT_EQ(t.boxes.boxes.size(), 1);

@@ -139,13 +139,13 @@ TEST_F(TextureDialogTest, OkBuildsTheTextureOrRefusesIt)
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Texture too big."));
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("The selected texture size exceeds your video cards capabilities."));
 
-    // Any size allowed: the crop's pixels, upside down.
+    // Any size allowed: the crop's own pixels.
     auto f = dialog();
     f->setImage(picture(1280, 1024));
     caps = {true, 4096};
     QTest::mouseClick(f->buttonOk, Qt::LeftButton);
     ASSERT_EQ(f->texture().size(), QSize(1280, 1024));
-    EXPECT_EQ(f->texture().pixel(0, 0), picture(1280, 1024).pixel(0, 1023));
+    EXPECT_EQ(f->texture(), picture(1280, 1024));
 }
 
 TEST_F(TextureDialogTest, FileClipboardHelpAndPicture)
