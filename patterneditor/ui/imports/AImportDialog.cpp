@@ -1,11 +1,9 @@
 #include "patterneditor/ui/imports/AImportDialog.h"
 
 #include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
-#include "foundation/ui/FileChoice.h"
 #include "patterneditor/imports/ImageRelief.h"
 #include "patterneditor/ui/crop/ImageEdit.h"
+#include "patterneditor/ui/imports/PictureChoice.h"
 #include "shell/core/help/HelpLinks.h"
 #include "views/area/ViewArea.h"
 #include "views/gl/GlApi.h"
@@ -101,21 +99,13 @@ AImportDialog::~AImportDialog()
 
 void AImportDialog::openFile()
 {
-    QelSettings settings;
-    const QString path = chooseFileToOpen(this, tr("Import Image"), settings.getLastDir(QelSettings::FileImage),
-        tr("Images (*.bmp *.jpg *.jpeg *.png *.mng *.gif *.xpm);;All Files (*)"));
-    if (path.isEmpty())
+    QString path;
+    const QImage image = choosePicture(this, &path);
+    if (image.isNull())
         return;
-    QString why;
-    const QImage image = ImageRelief::readPicture(path, &why);
-    if (image.isNull()) {
-        QelMessageBox::warning(this, tr("Format Error"), why);
-        return;
-    }
     m_invert = false;
     set2dImage(image);
     m_name = QFileInfo(path).baseName();
-    settings.setLastFile(QFileInfo(path), QelSettings::FileImage);
 }
 
 void AImportDialog::openClipboard()

@@ -2,15 +2,13 @@
 
 #include "foundation/runtime/AppHooks.h"
 #include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
-#include "foundation/ui/FileChoice.h"
 #include "patterneditor/imports/ImageRelief.h"
 #include "patterneditor/imports/TracingTexture.h"
 #include "patterneditor/ui/crop/ImageEdit.h"
+#include "patterneditor/ui/imports/PictureChoice.h"
 #include "shell/core/help/HelpLinks.h"
 
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -72,19 +70,9 @@ void ImportTextureDialog::launchHelp()
 
 void ImportTextureDialog::openFile()
 {
-    QelSettings settings;
-    const QString path = chooseFileToOpen(this, tr("Import Image"), settings.getLastDir(QelSettings::FileImage),
-        tr("Images (*.bmp *.jpg *.jpeg *.png *.mng *.gif *.xpm);;All Files (*)"));
-    if (path.isEmpty())
-        return;
-    QString why;
-    QImage image = ImageRelief::readPicture(path, &why);
-    if (image.isNull()) {
-        QelMessageBox::warning(this, tr("Format Error"), why);
-        return;
-    }
-    setImage(image);
-    settings.setLastFile(QFileInfo(path), QelSettings::FileImage);
+    const QImage image = choosePicture(this);
+    if (!image.isNull())
+        setImage(image);
 }
 
 void ImportTextureDialog::openClipboard()
