@@ -3,11 +3,13 @@
 // the bytes, a picture that reads is no larger than the import allows, its
 // crops stay within the sample limit, and the relief built from them has
 // one sample per pixel of the crop with heights in range, before and after
-// the finish (inverted, lowered, floored edges). One that does not read
-// says why and leaves nothing.
+// the finish (inverted, lowered, floored edges); taken as a tracing image
+// its printed size stays within the bounds and its texture has the size
+// asked for. One that does not read says why and leaves nothing.
 #include "fuzz/FuzzCommon.h"
 
 #include "patterneditor/imports/ImageRelief.h"
+#include "patterneditor/imports/TracingTexture.h"
 
 namespace {
 
@@ -46,6 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::require(steps.depth >= 0 && steps.depth <= Pattern::MaxHeight && steps.line >= 1, "slider range");
         const Pattern done = ImageRelief::finished(built, true, steps.line, true);
         checkRelief(done, cut);
+
+        const double w = crop.intersected(whole).width() / TracingTexture::Resolution;
+        const double h = crop.intersected(whole).height() / TracingTexture::Resolution;
+        const double scale = TracingTexture::boundedScale(w, h, 1.0);
+        fuzz::require(w * scale <= TracingTexture::MaxWidth + 1e-9 && h * scale <= TracingTexture::MaxHeight + 1e-9,
+                      "printed size within the maxima");
+        const QSize size = TracingTexture::textureSize(crop.intersected(whole).size(), scale, true);
+        const QImage texture = TracingTexture::build(picture, crop, size);
+        fuzz::require(size.isEmpty() ? texture.isNull() : texture.size() == size, "texture of the size asked");
     }
     return 0;
 }
