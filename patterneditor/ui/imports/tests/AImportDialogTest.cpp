@@ -182,6 +182,12 @@ TEST_F(ImportDialogTest, LockedAndFreeSizes)
     enter(d->depthEdit, QStringLiteral("0.5"));
     EXPECT_DOUBLE_EQ(d->keptDepth(), 0.5);
     EXPECT_FLOAT_EQ(d->result().data->rise, 0.5f);
+
+    // Back to the crop and on again: the relief keeps the depth shown.
+    d->back();
+    d->next();
+    EXPECT_EQ(d->depthEdit->text(), QStringLiteral("0.5"));
+    EXPECT_FLOAT_EQ(d->result().data->rise, 0.5f);
 }
 
 TEST_F(ImportDialogTest, SizeAndDepthChecks)
