@@ -971,6 +971,23 @@ QMap<QString, Draw> drawings()
     d["extractpatterns"] = [](QPainter& p) { carving(p); arrow(p, QPointF(16, 16), QPointF(29, 3), kGreen); };
     d["LockIcon"] = [](QPainter& p) { lock(p, true); };
     d["UnlockIcon"] = [](QPainter& p) { lock(p, false); };
+    // The image import's size pictures and raise/lower buttons.
+    d["width"] = [](QPainter& p) {
+        arrow(p, QPointF(16, 16), QPointF(29, 16), kInk);
+        arrow(p, QPointF(16, 16), QPointF(3, 16), kInk);
+    };
+    d["height"] = [](QPainter& p) {
+        arrow(p, QPointF(16, 16), QPointF(16, 29), kInk);
+        arrow(p, QPointF(16, 16), QPointF(16, 3), kInk);
+    };
+    d["arrowUp"] = [](QPainter& p) { arrow(p, QPointF(16, 28), QPointF(16, 4)); };
+    d["arrowDown"] = [](QPainter& p) { arrow(p, QPointF(16, 4), QPointF(16, 28)); };
+    d["arrowCenterV"] = [](QPainter& p) {
+        arrow(p, QPointF(16, 12), QPointF(16, 3));
+        arrow(p, QPointF(16, 20), QPointF(16, 29));
+        stroke(p, kInk);
+        p.drawLine(QPointF(6, 16), QPointF(26, 16));
+    };
     return d;
 }
 

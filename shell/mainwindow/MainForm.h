@@ -26,6 +26,7 @@
 #include <vector>
 
 class Board;
+class Pattern;
 class QActionGroup;
 class RotaryBoardWin;
 class SplineData;
@@ -320,6 +321,10 @@ public:
     static void verifyFont(const QFont* font);
     // Copies the samples the library folder lacks and offers them.
     bool samplesFileChoose(const QString& subfolder);
+    // The image-to-relief wizard, from a file or (fromClipboard) from the
+    // picture on the clipboard; an accepted relief is offered to the
+    // pattern library, and the wizard comes back when it was not saved.
+    void importImage(bool fromClipboard);
 
     // Flags kept from the settings.
     bool resetTool = true;

@@ -96,7 +96,7 @@ void MainForm::editPaste()
     // pasted too.
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (data && data->hasImage()) {
-        laterWindow(LaterWindow::Importers, tr("Paste Image"));
+        importImage(true);
         return;
     }
     k->editPaste();

@@ -1,16 +1,19 @@
 // The main window's commands that write side files or bring outside
 // material in: the constraint dump, printing a view, the sample projects,
-// a tracing image as a new board, and the check of the fonts a loaded text
-// relief uses.
+// a tracing image as a new board, a picture as a relief for the pattern
+// library, and the check of the fonts a loaded text relief uses.
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "model/exchange/ConstraintDump.h"
 #include "model/board/Board.h"
+#include "patterneditor/ui/imports/AImportDialog.h"
+#include "patterneditor/ui/imports/ImportTextureDialog.h"
 #include "shell/core/imports/TracingImage.h"
 #include "shell/core/startup/SampleCopy.h"
 #include "shell/mainwindow/MainForm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -120,18 +123,46 @@ void MainForm::importTextureFile()
     if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
         if (wizard->isVisible())
             wizard->hide();
-    QelSettings settings;
-    const QString path = chooseFileToOpen(this, tr("Import Tracing Image"), settings.getLastDir(QelSettings::FileImage),
-                                          tr("Images (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff);;All Files (*)"));
-    if (path.isEmpty())
+    ImportTextureDialog dialog(this, "Import", true);
+    if (runDialog(dialog) != QDialog::Accepted || dialog.texture().isNull())
         return;
-    TracingImage picture;
-    const QString why = picture.read(path);
+    QImage texture = dialog.texture();
+    const int upi = int(dialog.resolution());
+    const QString why = Board::checkSize(upi, texture.width(), texture.height(), TracingImage::thickness);
     if (!why.isNull()) {
-        QelMessageBox::critical(this, tr("Import Error"), path + QStringLiteral(": ") + why);
+        QelMessageBox::critical(this, tr("Import Error"), why);
         return;
     }
-    settings.setLastFile(QFileInfo(path), QelSettings::FileImage);
-    // A new, untitled document: the picture shows as its tracing image.
-    createWin(picture.makeBoard(), &picture.image);
+    // A new, untitled document one cell per texture pixel: the picture
+    // shows as its tracing image.
+    createWin(std::make_unique<Board>(upi, texture.width(), texture.height(), TracingImage::thickness, Inches,
+                                      QString()),
+              &texture);
+}
+
+void MainForm::importImageFile()
+{
+    importImage(false);
+}
+
+void MainForm::importImage(bool fromClipboard)
+{
+    AImportDialog wizard(this, "Import", true);
+    if (fromClipboard) {
+        wizard.show();
+        QApplication::processEvents();
+        wizard.openClipboard();
+    }
+    // Until the relief is saved, or the user gives up.
+    for (;;) {
+        if (runDialog(wizard) != QDialog::Accepted)
+            return;
+        const Pattern& relief = wizard.result();
+        if (!relief.data || !relief.data->hasSamples())
+            return;
+        if (saveItem(false, relief, QString())) {
+            rescanPatternLibrary();
+            return;
+        }
+    }
 }

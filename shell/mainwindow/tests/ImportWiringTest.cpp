@@ -1,22 +1,34 @@
-// The main window's imports and side files through the file-choice seam: a
-// tracing image becomes a new untitled document around the picture, a file
-// that is no usable picture says so by name and opens nothing, and the
+// The main window's imports and side files: a tracing image, cropped and
+// sized in its dialog, becomes a new untitled document around the picture,
+// a file that is no picture says so and opens nothing, and the
 // constraint dump asks for its name and writes the active constraints of
-// every open project.
+// every open project; Import Image and Paste Image run the image-to-relief
+// wizard.
+#include "dialogs/property/CarvingDialogCommands.h"
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "geometry/solver/ConsVar.h"
+#include "library/collection/Collection.h"
+#include "library/ui/dialogs/SaveItemDialog.h"
 #include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
 #include "model/document/DocumentController.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/mainwindow/MainForm.h"
+#include "patterneditor/ui/crop/ImageEdit.h"
+#include "patterneditor/ui/imports/AImportDialog.h"
+#include "patterneditor/ui/imports/ImportTextureDialog.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace shelltest;
@@ -57,36 +69,59 @@ TEST(ImportWiring, ATracingImageOpensAsANewDocumentAroundIt)
         f.write("not a picture");
     }
 
-    // Cancelled, then a file that is no picture: nothing opens, the second
-    // says why and names the file.
+    // The tracing-image dialog: cancelled, then a file that is no picture
+    // (the dialog says so and stays), then cancelled: nothing opens.
     ScriptedFileChooser chooser({QString(), junk, picture});
-    t.w.importTracingImageAction->trigger();
+    ImportTextureDialog::textureCaps = [] { return ImportTextureDialog::TextureCaps{true, 8192}; };
+    int runs = 0;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        auto* dialog = qobject_cast<ImportTextureDialog*>(&d);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("Import"));
+        dialog->show();
+        if (runs++ == 0) {
+            dialog->openFile();
+            dialog->openFile();
+            EXPECT_FALSE(dialog->buttonOk->isEnabled());
+            return int(QDialog::Rejected);
+        }
+        dialog->openFile();
+        QTest::mouseClick(dialog->buttonOk, Qt::LeftButton);
+        return dialog->result();
+    };
     t.w.importTracingImageAction->trigger();
     EXPECT_TRUE(t.w.winList().isEmpty());
     ASSERT_EQ(t.boxes.boxes.size(), 1) << t.boxes.boxes.join('\n').toStdString();
-    EXPECT_TRUE(t.boxes.boxes[0].startsWith(QStringLiteral("Import Error: ") + junk + QStringLiteral(": ")))
-        << t.boxes.boxes[0].toStdString();
+    EXPECT_TRUE(t.boxes.boxes[0].startsWith(QStringLiteral("Format Error: "))) << t.boxes.boxes[0].toStdString();
     ASSERT_EQ(chooser.asked.size(), 2);
-    EXPECT_EQ(chooser.asked[0].caption, QStringLiteral("Import Tracing Image"));
+    EXPECT_EQ(chooser.asked[0].caption, QStringLiteral("Import Image"));
     EXPECT_EQ(chooser.asked[0].mode, FileChooser::Open);
-    EXPECT_TRUE(chooser.asked[0].filter.startsWith(QStringLiteral("Images (*.png")));
+    EXPECT_TRUE(chooser.asked[0].filter.startsWith(QStringLiteral("Images (*.bmp")));
 
-    // The picture: one new untitled document, the board its size in cells
-    // at its resolution, 96 cells thick, in inches, nothing to undo.
+    // The picture, 1.875 x 1.25 inches at 128 pixels per inch, is raised to
+    // the smallest printed size (scale 4.8: 9 x 6 inches): one new untitled
+    // document, one cell per texture pixel at 128 per inch, 96 cells thick,
+    // in inches, nothing to undo.
     t.w.importTracingImageAction->trigger();
+    ImportTextureDialog::textureCaps = nullptr;
     ASSERT_EQ(t.w.winList().size(), 1);
     BoardWin* canvas = t.w.activeWin();
     ASSERT_NE(canvas, nullptr);
     Board* board = canvas->board();
     ASSERT_NE(board, nullptr);
-    EXPECT_EQ(board->upm, 80);
+    EXPECT_EQ(board->upm, 128);
     EXPECT_EQ(board->measureSystem, Inches);
-    EXPECT_EQ(board->faceWidth(0), 240);
-    EXPECT_EQ(board->faceHeight(0), 160);
+    EXPECT_EQ(board->faceWidth(0), 1152);
+    EXPECT_EQ(board->faceHeight(0), 768);
     EXPECT_EQ(board->faceThickness(0), 96);
     EXPECT_TRUE(board->hasTracingImage);
-    EXPECT_EQ(board->tracingImage.size(), QSize(240, 160));
-    EXPECT_EQ(board->tracingImage.pixel(120, 10), qRgb(40, 40, 120));
+    EXPECT_EQ(board->tracingImage.size(), QSize(1152, 768));
+    // The cross's upright bar, in the middle, top to bottom.
+    for (int y : {10, 380, 760})
+        EXPECT_EQ(board->tracingImage.pixel(576, y), qRgb(40, 40, 120)) << y;
+    EXPECT_EQ(board->tracingImage.pixel(100, 100), qRgb(250, 245, 230));
     EXPECT_TRUE(canvas->fileName().isEmpty());
     EXPECT_FALSE(canvas->document()->canUndo());
     EXPECT_EQ(t.boxes.boxes.size(), 1);
@@ -136,4 +171,101 @@ TEST(ImportWiring, AConstraintDumpHoldsTheActiveConstraintsOfEveryOpenProject)
     // Magic, version, the zero value's tag, then the count: two.
     EXPECT_EQ(written.read(12), QByteArray::fromHex("4a88000100000000" "00000002"));
     Constraint::clearAll();
+}
+
+// Import Image: the wizard takes a picture from a file, its relief is
+// offered to the pattern library through the save-item dialog; a relief
+// that was not saved brings the wizard back, one that was ends the import.
+// Paste with a picture on the clipboard opens the same wizard on that
+// picture.
+TEST(ImportWiring, ImportImageRunsTheReliefWizardAndOffersTheRelief)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    t.w.resize(900, 700);
+    t.w.show();
+    const QString picture = t.home.path(QStringLiteral("leaf.png"));
+    {
+        QImage image(96, 64, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int y = 16; y < 48; ++y)
+            for (int x = 24; x < 72; ++x)
+                image.setPixel(x, y, qRgb(30, 30, 30));
+        ASSERT_TRUE(image.save(picture));
+    }
+    ScriptedFileChooser chooser({picture});
+    QList<QSize> reliefs;
+    int runs = 0;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        auto* wizard = qobject_cast<AImportDialog*>(&d);
+        EXPECT_NE(wizard, nullptr);
+        if (!wizard || runs++ > 1)
+            return int(QDialog::Rejected);
+        if (runs == 2) {
+            // Back after the relief was not saved: the same relief again.
+            wizard->accept();
+            reliefs.append(QSize(wizard->result().data->w, wizard->result().data->h));
+            return wizard->QDialog::result();
+        }
+        EXPECT_EQ(wizard->objectName(), QStringLiteral("Import"));
+        EXPECT_TRUE(wizard->isModal());
+        wizard->show();
+        wizard->openFile();
+        wizard->next();
+        // The program's own pictures on the size labels and small buttons.
+        EXPECT_FALSE(wizard->widthTextLabel->pixmap().isNull());
+        EXPECT_FALSE(wizard->raisePushButton->icon().isNull());
+        shelltest::screenshot(wizard, QStringLiteral("image-import-wizard"));
+        wizard->accept();
+        reliefs.append(QSize(wizard->result().data->w, wizard->result().data->h));
+        return wizard->QDialog::result();
+    };
+    // The save-item dialog: cancelled the first time (the wizard comes
+    // back), saved as "Leaf" the second time (the import ends).
+    int offers = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<SaveItemDialog*>(QApplication::activeModalWidget())) {
+            if (offers++ == 0) {
+                d->reject();
+                return;
+            }
+            d->file_textbox->setText(QStringLiteral("Leaf"));
+            d->buttonOk->click();
+        }
+    });
+    answer.start(20);
+    t.w.importImageFileAction->trigger();
+    answer.stop();
+    // Accepted twice: the relief (white is the lowest height, still part of
+    // it, so nothing is trimmed) was offered each time and kept the second.
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(offers, 2);
+    ASSERT_EQ(reliefs.size(), 2);
+    EXPECT_EQ(reliefs[0], QSize(96, 64));
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
+    CollectionRef favorites(Collection::open(QelSettings::libraryDir() + "/favorites.mpn", false));
+    ASSERT_TRUE(favorites);
+    ASSERT_EQ(favorites->itemList().size(), 1);
+    EXPECT_EQ(favorites->item(favorites->itemList()[0])->name(), QStringLiteral("Leaf"));
+    EXPECT_TRUE(favorites->item(favorites->itemList()[0])->itemIsPattern());
+    EXPECT_EQ(chooser.asked.size(), 1);
+    EXPECT_EQ(reliefs[1], QSize(96, 64));
+    EXPECT_TRUE(t.w.winList().isEmpty());
+
+    // Paste with a picture on the clipboard, in an open document.
+    t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QStringLiteral("doc")), nullptr);
+    QImage clip(40, 30, QImage::Format_RGB32);
+    clip.fill(Qt::darkGray);
+    QApplication::clipboard()->setImage(clip);
+    QSize shown;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        if (auto* wizard = qobject_cast<AImportDialog*>(&d))
+            shown = wizard->_2dva->sourceImage().size();
+        return int(QDialog::Rejected);
+    };
+    t.w.editPasteAction->trigger();
+    EXPECT_EQ(shown, QSize(40, 30));
+    EXPECT_TRUE(t.boxes.boxes.isEmpty());
+    QApplication::clipboard()->clear();
 }

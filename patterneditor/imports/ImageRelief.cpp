@@ -1,0 +1,179 @@
+#include "patterneditor/imports/ImageRelief.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <algorithm>
+#include <cmath>
+
+namespace ImageRelief {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ImageRelief", text);
+}
+
+QImage readFrom(QImageReader& reader, QString* why)
+{
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > MaxPicturePixels) {
+        if (why)
+            *why = tr("The image is too large to import (%1 x %2 pixels).").arg(size.width()).arg(size.height());
+        return QImage();
+    }
+    QImage read;
+    if (!reader.read(&read) || read.isNull()
+        || qint64(read.width()) * read.height() > MaxPicturePixels) {
+        if (why)
+            *why = tr("The file you selected is not a recognized graphic format.");
+        return QImage();
+    }
+    if (why)
+        why->clear();
+    return read;
+}
+
+} // namespace
+
+Check check(double w, double h, double d, double r)
+{
+    if (w * r * h * r > MaxSamples)
+        return Check::TooLarge;
+    // Written so that a value that is not a number fails too.
+    if (!(h * r >= 1) || !(w * r >= 1))
+        return Check::TooSmall;
+    if (!(d > 0))
+        return Check::TooShallow;
+    if (d > MaxDepth)
+        return Check::TooDeep;
+    return Check::Ok;
+}
+
+QString message(Check check)
+{
+    const char* text = nullptr;
+    switch (check) {
+    case Check::Ok:
+        return QString();
+    case Check::TooLarge:
+        text = "Pattern Too Large For Import";
+        break;
+    case Check::TooSmall:
+        text = "Pattern Too Small For Import";
+        break;
+    case Check::TooShallow:
+        text = "Pattern Too Shallow For Import";
+        break;
+    case Check::TooDeep:
+        text = "Pattern Too Deep For Import";
+        break;
+    }
+    return QStringLiteral("<font color=\"red\">") + tr(text) + QStringLiteral("</font>");
+}
+
+double readNumber(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+QString formatNumber(double value)
+{
+    return QString::number(value, 'g', 4);
+}
+
+QImage readPicture(const QString& path, QString* why)
+{
+    QImageReader reader(path);
+    return readFrom(reader, why);
+}
+
+QImage readPicture(const QByteArray& bytes, QString* why)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return readFrom(reader, why);
+}
+
+QImage cropPicture(const QImage& source, const QRect& crop)
+{
+    const QRect area = crop.intersected(source.rect());
+    if (area.isEmpty())
+        return QImage();
+    QImage cut = source.copy(area);
+    const double pixels = double(cut.width()) * cut.height();
+    if (pixels > MaxSamples) {
+        const double s = std::sqrt(MaxSamples / pixels);
+        const int w = std::max(1, int(std::lround(cut.width() * s)));
+        const int h = std::max(1, int(std::lround(cut.height() * s)));
+        cut = cut.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return cut;
+}
+
+Pattern relief(const QImage& picture, const QString& name)
+{
+    Pattern p(name);
+    if (picture.isNull())
+        return p;
+    p.importImage(picture, name, false);
+    return p;
+}
+
+Pattern sizedRelief(const QImage& picture, int columns, int rows, double rise, const QString& name)
+{
+    if (picture.isNull() || columns < 1 || rows < 1)
+        return Pattern(name);
+    const QImage sized = picture.size() == QSize(columns, rows)
+        ? picture
+        : picture.scaled(columns, rows, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    Pattern p = relief(sized, name);
+    p.setRise(float(rise));
+    return p;
+}
+
+Pattern finished(const Pattern& built, bool invert, int raise, bool floorEdges)
+{
+    if (!built.data || !built.data->hasSamples())
+        return Pattern(built.name);
+    Pattern p = invert ? built.invert() : Pattern(built);
+    if (raise != 0) {
+        Pattern moved(p, true);
+        uint16_t* s = moved.data->heights.get();
+        const size_t n = moved.data->sampleCount();
+        for (size_t i = 0; i < n; ++i)
+            if (s[i])
+                s[i] = uint16_t(std::clamp(int(s[i]) - raise, 0, int(Pattern::MaxHeight)));
+        p = moved;
+    }
+    if (floorEdges)
+        p = p.roundEdges();
+    return p;
+}
+
+bool hasRelief(const Pattern& pattern)
+{
+    if (!pattern.data || !pattern.data->hasSamples())
+        return false;
+    const uint16_t* s = pattern.data->heights.get();
+    const uint16_t* end = s + pattern.data->sampleCount();
+    return std::any_of(s, end, [](uint16_t v) { return v != 0; });
+}
+
+Steps sliderSteps(const Pattern& built)
+{
+    Steps steps;
+    if (!built.data)
+        return steps;
+    steps.depth = std::clamp(built.data->depth, 0, int(Pattern::MaxHeight));
+    steps.line = std::max(1, (steps.depth + 255) / 256);
+    steps.page = std::max(1, (steps.depth + 24) / 25);
+    return steps;
+}
+
+} // namespace ImageRelief
