@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QOpenGLWidget>
+#include <QPainter>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -104,6 +106,41 @@ private:
     QString m_old;
 };
 
+// A picture of the widget as the screen shows it. A widget grab leaves
+// OpenGL views black (their pictures live in the GL context's framebuffer,
+// not in the widgets' backing store), so each visible view's framebuffer is
+// read and painted where the view sits, clipped to the part of it that
+// shows.
+inline QImage grabWithViews(QWidget* w)
+{
+    QImage image = w->grab().toImage();
+    QList<QOpenGLWidget*> views = w->findChildren<QOpenGLWidget*>();
+    if (auto* self = qobject_cast<QOpenGLWidget*>(w))
+        views.prepend(self);
+    if (views.isEmpty() || image.isNull())
+        return image;
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    const qreal ratio = image.devicePixelRatio();
+    for (QOpenGLWidget* view : views) {
+        if (view != w && !view->isVisibleTo(w))
+            continue;
+        const QRegion shown = view->visibleRegion();
+        if (shown.isEmpty())
+            continue;
+        QImage frame = view->grabFramebuffer();
+        if (frame.isNull())
+            continue;
+        frame.setDevicePixelRatio(ratio);
+        const QPoint at = view == w ? QPoint(0, 0) : view->mapTo(w, QPoint(0, 0));
+        painter.save();
+        painter.setClipRegion(shown.translated(at));
+        painter.drawImage(at, frame);
+        painter.restore();
+    }
+    return image;
+}
+
 // Writes a picture of the widget to the test artifacts ("shell-<name>.png").
 inline void screenshot(QWidget* w, const QString& name)
 {
@@ -112,7 +149,7 @@ inline void screenshot(QWidget* w, const QString& name)
     if (qEnvironmentVariableIsEmpty("QEL_SCREENSHOT_DIR"))
         qputenv("QEL_SCREENSHOT_DIR",
                 QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots")));
-    const QString path = ::screenshot::save(w->grab().toImage(), QStringLiteral("shell-") + name);
+    const QString path = ::screenshot::save(grabWithViews(w), QStringLiteral("shell-") + name);
     EXPECT_FALSE(path.isEmpty()) << name.toStdString();
 }
 
