@@ -7,13 +7,14 @@
 #include "shell/window/ShellWindow.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/Wait.h"
+#include "views/gl/GLWin.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QOpenGLWidget>
-#include <QPainter>
+#include <QTest>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -106,38 +107,38 @@ private:
     QString m_old;
 };
 
-// A picture of the widget as the screen shows it. A widget grab leaves
-// OpenGL views black (their pictures live in the GL context's framebuffer,
-// not in the widgets' backing store), so each visible view's framebuffer is
-// read and painted where the view sits, clipped to the part of it that
-// shows.
+// A picture of the widget as the screen shows it. The OpenGL views draw
+// their frames from the event loop, the fine pass some time after the
+// quick one: a picture taken before they are done shows them black or
+// coarse, so the views on screen are waited for first (at most 5 s).
 inline QImage grabWithViews(QWidget* w)
 {
-    QImage image = w->grab().toImage();
-    QList<QOpenGLWidget*> views = w->findChildren<QOpenGLWidget*>();
-    if (auto* self = qobject_cast<QOpenGLWidget*>(w))
-        views.prepend(self);
-    if (views.isEmpty() || image.isNull())
-        return image;
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    const qreal ratio = image.devicePixelRatio();
-    for (QOpenGLWidget* view : views) {
-        if (view != w && !view->isVisibleTo(w))
-            continue;
-        const QRegion shown = view->visibleRegion();
-        if (shown.isEmpty())
-            continue;
-        QImage frame = view->grabFramebuffer();
-        if (frame.isNull())
-            continue;
-        frame.setDevicePixelRatio(ratio);
-        const QPoint at = view == w ? QPoint(0, 0) : view->mapTo(w, QPoint(0, 0));
-        painter.save();
-        painter.setClipRegion(shown.translated(at));
-        painter.drawImage(at, frame);
-        painter.restore();
+    // A window that was never shown has no OpenGL context for its views:
+    // shown for the picture, hidden again after it.
+    QWidget* top = w->window();
+    const bool hidden = !top->isVisible() && !top->findChildren<QOpenGLWidget*>().isEmpty();
+    if (hidden) {
+        top->show();
+        if (!QTest::qWaitForWindowExposed(top))
+            qWarning("screenshot: the window did not show");
     }
+    QList<GLWin*> views;
+    QList<QWidget*> widgets = w->findChildren<QWidget*>();
+    widgets.prepend(w);
+    for (QWidget* child : widgets)
+        if (auto* view = dynamic_cast<GLWin*>(child); view && view->isVisible())
+            views << view;
+    testutil::waitFor(
+        [&] {
+            for (GLWin* v : views)
+                if (v->presentedFrames() == 0 || v->refinePending())
+                    return false;
+            return true;
+        },
+        5000);
+    const QImage image = w->grab().toImage();
+    if (hidden)
+        top->hide();
     return image;
 }
 
