@@ -4,7 +4,9 @@
 // applied again through the solver, and the frame drawn to the end and
 // shown. Beside it, in the same run, the solver's own drag step on an equal
 // outline (roll back, move the vertex); "x_solver" is the canvas's time per
-// move over the solver's.
+// move over the solver's. The argument says whether the canvas keeps the
+// drawn faces between frames (1, as the program does) or draws them anew
+// every frame (0, the earlier way), "kept" how many frames put them back.
 //
 // Needs an X server with OpenGL; on a machine without a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_canvas_drag
@@ -62,6 +64,7 @@ void vertexDrag(benchmark::State& state)
     area->setGeometry(0, 0, 1280, 720);
     window.resize(1280, 720);
     auto* view = new BoardWin(area, "canvas");
+    view->surfaceMemo().setEnabled(state.range(0) != 0);
     area->setChild(view, view);
     window.show();
     Carving* shape = nullptr;
@@ -119,9 +122,10 @@ void vertexDrag(benchmark::State& state)
     state.counters["x_solver"] = solverTime > 0 ? canvasTime / solverTime : 0;
     state.counters["canvas_ms"] = 1000 * canvasTime / double(state.iterations());
     state.counters["solver_ms"] = 1000 * solverTime / double(state.iterations());
+    state.counters["kept"] = view->surfaceMemo().reused();
     view->setBoard(nullptr);
 }
-BENCHMARK(vertexDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+BENCHMARK(vertexDrag)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 } // namespace
 

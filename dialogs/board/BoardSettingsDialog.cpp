@@ -127,6 +127,8 @@ QStringList BoardSettingsDialog::textureNames()
     QStringList names;
     for (const QString& folder : QelSettings::woodDirs())
         names += QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // A picture in both folders is offered once (the first folder's wins).
+    names.removeDuplicates();
     return names;
 }
 

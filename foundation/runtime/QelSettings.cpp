@@ -104,7 +104,12 @@ QString QelSettings::libraryDir()
 
 QStringList QelSettings::woodDirs()
 {
-    return {QCoreApplication::applicationDirPath() + QDir::separator() + QStringLiteral("woods1")};
+    // Where start-up finds the installation: the program's folder, else
+    // the one above it (a build tree keeps the program in bin/ and its data
+    // beside bin/).
+    const QDir program(QCoreApplication::applicationDirPath());
+    return {QDir::cleanPath(program.filePath(QStringLiteral("woods1"))),
+            QDir::cleanPath(program.filePath(QStringLiteral("../woods1")))};
 }
 
 QString QelSettings::texturePath(const QString& name)

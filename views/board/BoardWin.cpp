@@ -593,30 +593,106 @@ bool BoardWin::drawBoard(Board* board, int tag, int stepX, int stepY, bool refin
                   reinterpret_cast<void*>(std::intptr_t(f | (tag << 8))));
     }
     const bool useTexture = textureEnabled() && m_texture;
-    for (int f = 0; f < faceCount; ++f) {
-        m_visible[size_t(f)] = false;
-        const int W = board->faceWidth(f), H = board->faceHeight(f);
-        // The back face is seen from below: its picture is mirrored along
-        // the rows so that it reads the same way as on the top face.
+    // The back face is seen from below: its picture is mirrored along the
+    // rows so that it reads the same way as on the top face. (Only the
+    // surfaces carry the picture.)
+    auto faceTextureMatrix = [&](int f) {
         if (board->hasTracingImage)
             gl().loadMatrix(GL_TEXTURE, (f == 3 ? glm4::scaling(1, -1, 1) : glm4::identity()).data());
+    };
+    auto enterFace = [&](int f) {
         pushMatrix();
         multMatrix(matrices[size_t(f)]);
         recordDrawingMatrix(false);
         m_faceMatrix = matrices[size_t(f)].data();
+    };
+    auto leaveFace = [&] {
+        popMatrix();
+        recordDrawingMatrix(false);
+        m_faceMatrix = nullptr;
+    };
+    // A face is drawn where its centre shows.
+    for (int f = 0; f < faceCount; ++f) {
+        enterFace(f);
         double wx = 0, wy = 0, wz = 0;
-        project(W / 2, H / 2, 0, &wx, &wy, &wz);
-        const BoardPixel centre = mapCoord(int(wx), m_viewport[3] - 1 - int(wy), board);
-        const bool visible = centre.face == f;
-        m_visible[size_t(f)] = visible;
-        setColor(useTexture ? White : Brown);
-        if (visible
-            && !drawSurface(board->depthMap(Face(f)), W, H, 2, -0.0625f, -1, stepX, stepY,
-                            useTexture ? m_texture.get() : nullptr, refine, refine, false)) {
-            popMatrix();
-            recordDrawingMatrix(false);
-            return false;
+        project(board->faceWidth(f) / 2, board->faceHeight(f) / 2, 0, &wx, &wy, &wz);
+        m_visible[size_t(f)] = mapCoord(int(wx), m_viewport[3] - 1 - int(wy), board).face == f;
+        leaveFace();
+    }
+
+    // The surfaces first, all of them, then what lies over them: with the
+    // depth test that is the picture the face-by-face order gives, and the
+    // finished surfaces can be kept and put back while only the lines over
+    // them change (a drag).
+    auto surfaceKey = [&] {
+        SurfaceMemo& k = m_surfaceMemo;
+        k.begin();
+        k.add(m_drawMatrix);
+        k.add(m_projection);
+        k.add(m_viewport);
+        k.add(m_zoomScale);
+        k.add(matrices);
+        const qint64 values[] = {stepX,
+                                 stepY,
+                                 useTexture,
+                                 useTexture ? qint64(m_texture->serial) : 0,
+                                 board->hasTracingImage,
+                                 qint64(shaderSerial()),
+                                 m_shader != nullptr,
+                                 qint64(finish()),
+                                 GLWin::_ambientLight,
+                                 GLWin::_lightPos};
+        k.add(values);
+        for (int f = 0; f < faceCount; ++f) {
+            const int W = board->faceWidth(f), H = board->faceHeight(f);
+            const int face[] = {f, W, H, m_visible[size_t(f)]};
+            k.add(face);
+            if (m_visible[size_t(f)] && W > 0 && H > 0 && board->depthMap(Face(f)))
+                k.add(board->depthMap(Face(f)), size_t(W) * size_t(H) * sizeof(int16_t));
         }
+    };
+    const bool memo = m_surfaceMemo.enabled() && !renderingToImage() && tag == 0;
+    bool restored = false;
+    if (memo) {
+        surfaceKey();
+        restored = m_surfaceMemo.matches() && gl().restoreFrame();
+        if (restored) {
+            m_surfaceMemo.countReuse();
+            // What drawing the surfaces leaves on.
+            setLighting(true);
+        }
+    }
+    if (!restored) {
+        for (int f = 0; f < faceCount; ++f) {
+            faceTextureMatrix(f);
+            enterFace(f);
+            setColor(useTexture ? White : Brown);
+            if (m_visible[size_t(f)]
+                && !drawSurface(board->depthMap(Face(f)), board->faceWidth(f), board->faceHeight(f), 2, -0.0625f,
+                                -1, stepX, stepY, useTexture ? m_texture.get() : nullptr, refine, refine, false)) {
+                leaveFace();
+                m_surfaceMemo.forget();
+                return false;
+            }
+            leaveFace();
+        }
+        if (memo) {
+            // Kept only when nothing changed while they were drawn (events
+            // are handled between rows of a refining draw).
+            const QByteArray before = m_surfaceMemo.key();
+            surfaceKey();
+            if (m_surfaceMemo.key() == before && gl().keepFrame())
+                m_surfaceMemo.keep();
+            else
+                m_surfaceMemo.forget();
+        }
+    }
+
+    for (int f = 0; f < faceCount; ++f) {
+        const int W = board->faceWidth(f), H = board->faceHeight(f);
+        const bool visible = m_visible[size_t(f)];
+        enterFace(f);
+        setColor(useTexture ? White : Brown);
         if ((f == 0 || f == 3) && visible && m_keepOut) {
             drawKeepOut(W, H);
             setColor(useTexture ? White : Brown);
@@ -651,9 +727,7 @@ bool BoardWin::drawBoard(Board* board, int tag, int stepX, int stepY, bool refin
         drawReferenceCurves(f);
         drawTextPreview(board, f);
         endDraw();
-        popMatrix();
-        recordDrawingMatrix(false);
-        m_faceMatrix = nullptr;
+        leaveFace();
     }
     return true;
 }

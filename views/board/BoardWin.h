@@ -14,6 +14,7 @@
 #include "model/board/Face.h"
 #include "views/board/BoardWinUtil.h"
 #include "views/gl/GLWin.h"
+#include "views/gl/SurfaceMemo.h"
 
 #include <QHash>
 #include <QList>
@@ -320,6 +321,9 @@ public:
 
     // ---- drawing ----
     bool drawScene(int stepX, int stepY, bool refine, bool* labels) override;
+    // The faces of the last frame, put back while only what lies over them
+    // changes.
+    SurfaceMemo& surfaceMemo() { return m_surfaceMemo; }
     virtual bool drawBoard(Board* board, int tag, int stepX, int stepY, bool refine, float tx, float ty, float tz,
                            const Quat& rotation);
     void drawPath(Carving* carving);
@@ -462,6 +466,7 @@ private:
     QString m_woodName;
     std::unique_ptr<Texture> m_texture;
     bool m_textureReload = true;
+    SurfaceMemo m_surfaceMemo;
     Board* m_selBoard = nullptr;
     int m_selFace = -1;
     int m_lastSelection = -1;

@@ -5,7 +5,7 @@ GLDrawSink::GLDrawSink(GLDrawing& view) : m_view(view) {}
 GLDrawSink::~GLDrawSink()
 {
     for (auto& image : m_images)
-        m_view.gl().deleteTexture(image.second->name);
+        m_view.releaseTexture(image.second.get());
 }
 
 void GLDrawSink::setColor(const QColor& colour)

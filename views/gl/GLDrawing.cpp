@@ -158,6 +158,13 @@ void GLDrawing::endDraw()
 
 bool GLDrawing::setTexture(Texture* texture)
 {
+    if (texture && texture->context != m_contextSerial) {
+        // Uploaded into a context that is gone: binding its old name here
+        // would bind an empty texture, and the faces would show the plain
+        // white material. The picture is kept, so it goes up again.
+        upload(texture);
+        return true;
+    }
     if (texture != m_boundTexture) {
         m_gl->bindTexture(texture ? texture->name : 0);
         m_boundTexture = texture;
@@ -472,13 +479,31 @@ GLDrawing::Texture* GLDrawing::loadTexture(const QImage& image)
     makeContextCurrent();
     endDraw();
     auto* t = new Texture;
-    t->name = m_gl->genTexture();
     // OpenGL's byte order: RGBA bytes, bottom row first.
     t->image = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
+    upload(t);
+    return t;
+}
+
+void GLDrawing::upload(Texture* t)
+{
+    static quint64 uploads = 0;
+    t->serial = ++uploads;
+    t->context = m_contextSerial;
+    t->name = m_gl->genTexture();
     m_gl->bindTexture(t->name);
     m_boundTexture = t;
     m_gl->texImage(t->image.width(), t->image.height(), t->image.constBits());
-    return t;
+}
+
+void GLDrawing::releaseTexture(Texture* texture)
+{
+    if (!texture || texture->context != m_contextSerial)
+        return;
+    if (m_boundTexture == texture)
+        m_boundTexture = nullptr;
+    m_gl->deleteTexture(texture->name);
+    texture->name = 0;
 }
 
 GLDrawing::Texture* GLDrawing::loadTexture(const QPixmap& pixmap)
@@ -525,6 +550,7 @@ void GLDrawing::configureLithopaneShader(double thickness)
 
 void GLDrawing::disableShader()
 {
+    ++m_shaderSerial;
     makeContextCurrent();
     if (!m_shader)
         return;

@@ -44,6 +44,10 @@ public:
     {
         GLuint name = 0;
         QImage image;
+        // Tells one upload from another (an address can come back).
+        quint64 serial = 0;
+        // The OpenGL context the name belongs to (see m_contextSerial).
+        quint64 context = 0;
     };
 
     struct Label
@@ -232,6 +236,12 @@ public:
                                        double depth2);
     void configureLithopaneShader(double thickness);
     void disableShader();
+    // Changes whenever the shader is set up anew or taken away.
+    quint64 shaderSerial() const { return m_shaderSerial; }
+    // Deletes the texture's OpenGL name where it still belongs to the
+    // current context (a name of a context that is gone may name another
+    // texture now); the Texture itself stays the caller's.
+    void releaseTexture(Texture* texture);
     Shader* shader() const { return m_shader.get(); }
 
 protected:
@@ -253,6 +263,11 @@ protected:
     bool m_picking = false;
     std::vector<Hit> m_hits;
     std::unique_ptr<Shader> m_shader;
+    quint64 m_shaderSerial = 0;
+    // Counts the OpenGL contexts the view has drawn with: a widget moved
+    // to another window gets a new one, in which the textures uploaded
+    // into the old one do not exist.
+    quint64 m_contextSerial = 0;
     float m_eyeDistance = 0;
     bool m_useTexture = false;
     bool m_texturingOn = false;
@@ -279,4 +294,6 @@ private:
     bool drawGrid(const short* samples, int width, int height, float zScale, short nullValue, int stepX,
                   int stepY, Texture* texture, bool cancellable, bool processEvents, bool cull, bool radial);
     void surfaceState(Texture* texture);
+    // Gives the texture a name in the current context with its picture.
+    void upload(Texture* texture);
 };

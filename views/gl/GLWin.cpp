@@ -212,6 +212,7 @@ void GLWin::makeContextCurrent()
 
 void GLWin::initializeGL()
 {
+    ++m_contextSerial;
     drawIndicator = true;
     initState(m_toImage);
     // Moved to another window the widget gets a new context: the frames,

@@ -42,6 +42,12 @@ public:
     virtual void endFrame() = 0;
     // Copies the shown frame to the window (from the widget's paint).
     virtual void showFront() = 0;
+    // A copy of the frame being drawn (colour and depth) kept aside, to be
+    // put back into a later frame of the same size instead of drawing the
+    // same content again. Both say false where that is not possible (no
+    // frame, another size, or no real OpenGL behind the facade).
+    virtual bool keepFrame() { return false; }
+    virtual bool restoreFrame() { return false; }
     // Texts over the frame being drawn, with the toolkit's text rendering;
     // what that changes of the OpenGL state is put back.
     virtual void drawTexts(const std::vector<GlText>& texts, int width, int height) = 0;

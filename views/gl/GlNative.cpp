@@ -22,6 +22,7 @@ void GlNative::releaseFrames()
     m_back.reset();
     m_front.reset();
     m_image.reset();
+    m_kept.reset();
 }
 
 QSize GlNative::frontSize() const
@@ -43,6 +44,22 @@ void GlNative::makeCurrent()
     bindTarget();
 }
 
+namespace {
+
+// Every frame buffer of a view has one format, so that colour and depth
+// copy between them as they are.
+void makeFrame(std::unique_ptr<QOpenGLFramebufferObject>& fbo, QSize size)
+{
+    if (fbo && fbo->size() == size)
+        return;
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    format.setInternalTextureFormat(GL_RGBA8);
+    fbo = std::make_unique<QOpenGLFramebufferObject>(size, format);
+}
+
+} // namespace
+
 bool GlNative::beginFrame(int w, int h, bool image)
 {
     if (!m_widget)
@@ -51,12 +68,7 @@ bool GlNative::beginFrame(int w, int h, bool image)
     if (!QOpenGLContext::currentContext() || w <= 0 || h <= 0)
         return false;
     std::unique_ptr<QOpenGLFramebufferObject>& fbo = image ? m_image : m_back;
-    if (!fbo || fbo->size() != QSize(w, h)) {
-        QOpenGLFramebufferObjectFormat format;
-        format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-        format.setInternalTextureFormat(GL_RGBA8);
-        fbo = std::make_unique<QOpenGLFramebufferObject>(QSize(w, h), format);
-    }
+    makeFrame(fbo, QSize(w, h));
     if (!fbo->isValid())
         return false;
     m_target = fbo.get();
@@ -79,6 +91,33 @@ QImage GlNative::frameImage()
         return QImage();
     glFinish();
     return m_image->toImage();
+}
+
+bool GlNative::keepFrame()
+{
+    if (!m_target || !QOpenGLContext::currentContext())
+        return false;
+    const QSize size = m_target->size();
+    makeFrame(m_kept, size);
+    if (!m_kept->isValid())
+        return false;
+    const QRect all(QPoint(0, 0), size);
+    QOpenGLFramebufferObject::blitFramebuffer(m_kept.get(), all, m_target, all,
+                                              GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    bindTarget();
+    return true;
+}
+
+bool GlNative::restoreFrame()
+{
+    if (!m_target || !m_kept || !m_kept->isValid() || m_kept->size() != m_target->size()
+        || !QOpenGLContext::currentContext())
+        return false;
+    const QRect all(QPoint(0, 0), m_target->size());
+    QOpenGLFramebufferObject::blitFramebuffer(m_target, all, m_kept.get(), all,
+                                              GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    bindTarget();
+    return true;
 }
 
 void GlNative::endFrame()

@@ -31,6 +31,8 @@ public:
     QImage frameImage() override;
     void endFrame() override;
     void showFront() override;
+    bool keepFrame() override;
+    bool restoreFrame() override;
     void drawTexts(const std::vector<GlText>& texts, int width, int height) override;
     void begin(GLenum mode) override;
     void end() override;
@@ -79,5 +81,6 @@ private:
     std::unique_ptr<QOpenGLFramebufferObject> m_back;
     std::unique_ptr<QOpenGLFramebufferObject> m_front;
     std::unique_ptr<QOpenGLFramebufferObject> m_image;
+    std::unique_ptr<QOpenGLFramebufferObject> m_kept;
     QOpenGLFramebufferObject* m_target = nullptr; // the frame being drawn
 };

@@ -1,5 +1,6 @@
 #include "foundation/runtime/QelSettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -133,6 +134,23 @@ TEST_F(QelSettingsTest, KeyNamesOfEveryFileKind)
         ASSERT_TRUE(s.setLastFile(QFileInfo(file), QelSettings::FileType(t)));
         EXPECT_EQ(s.readEntry(QStringLiteral("/startwizard/") + QLatin1String(keys[t])), file) << t;
     }
+}
+
+// Wood pictures are found where start-up finds the installation: beside
+// the program, else one folder up (a build tree keeps the program in bin/
+// and its data beside bin/).
+TEST_F(QelSettingsTest, WoodFoldersAreTheProgramsFolderThenTheOneAbove)
+{
+    const QDir program(QCoreApplication::applicationDirPath());
+    QDir up = program;
+    ASSERT_TRUE(up.cdUp());
+    EXPECT_EQ(QelSettings::woodDirs(), QStringList({program.absoluteFilePath(QStringLiteral("woods1")),
+                                                    up.absoluteFilePath(QStringLiteral("woods1"))}));
+    // A name with its folder is taken as it stands, where it exists.
+    const QString own = path(QStringLiteral("Maple.jpg"));
+    touch(own);
+    EXPECT_EQ(QelSettings::texturePath(own), own);
+    EXPECT_TRUE(QelSettings::texturePath(path(QStringLiteral("Missing.jpg"))).isEmpty());
 }
 
 TEST_F(QelSettingsTest, DefaultLookIsReadOnceAndCached)

@@ -7,11 +7,14 @@
 #include "shell/window/ShellWindow.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/Wait.h"
+#include "views/gl/GLWin.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QOpenGLWidget>
+#include <QTest>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -104,6 +107,41 @@ private:
     QString m_old;
 };
 
+// A picture of the widget as the screen shows it. The OpenGL views draw
+// their frames from the event loop, the fine pass some time after the
+// quick one: a picture taken before they are done shows them black or
+// coarse, so the views on screen are waited for first (at most 5 s).
+inline QImage grabWithViews(QWidget* w)
+{
+    // A window that was never shown has no OpenGL context for its views:
+    // shown for the picture, hidden again after it.
+    QWidget* top = w->window();
+    const bool hidden = !top->isVisible() && !top->findChildren<QOpenGLWidget*>().isEmpty();
+    if (hidden) {
+        top->show();
+        if (!QTest::qWaitForWindowExposed(top))
+            qWarning("screenshot: the window did not show");
+    }
+    QList<GLWin*> views;
+    QList<QWidget*> widgets = w->findChildren<QWidget*>();
+    widgets.prepend(w);
+    for (QWidget* child : widgets)
+        if (auto* view = dynamic_cast<GLWin*>(child); view && view->isVisible())
+            views << view;
+    testutil::waitFor(
+        [&] {
+            for (GLWin* v : views)
+                if (v->presentedFrames() == 0 || v->refinePending())
+                    return false;
+            return true;
+        },
+        5000);
+    const QImage image = w->grab().toImage();
+    if (hidden)
+        top->hide();
+    return image;
+}
+
 // Writes a picture of the widget to the test artifacts ("shell-<name>.png").
 inline void screenshot(QWidget* w, const QString& name)
 {
@@ -112,7 +150,7 @@ inline void screenshot(QWidget* w, const QString& name)
     if (qEnvironmentVariableIsEmpty("QEL_SCREENSHOT_DIR"))
         qputenv("QEL_SCREENSHOT_DIR",
                 QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots")));
-    const QString path = ::screenshot::save(w->grab().toImage(), QStringLiteral("shell-") + name);
+    const QString path = ::screenshot::save(grabWithViews(w), QStringLiteral("shell-") + name);
     EXPECT_FALSE(path.isEmpty()) << name.toStdString();
 }
 

@@ -165,3 +165,175 @@ TEST(BoardWinPixels, TheMarksOfASelectedOutline)
     // Between the segment and its bar: wood.
     EXPECT_FALSE(colourNear(frame, pixelOf(*view, 600, 287), 1, white));
 }
+
+// A wood picture on the faces: the lit face shows the picture's colours
+// where its texture coordinates put them, not the plain white material it
+// is drawn with.
+TEST(BoardWinPixels, TheWoodPictureColoursTheFaces)
+{
+    SKIP_WITHOUT_OPENGL();
+    GLWin::_ambientLight = -1;
+    GLWin::_lightPos = -1;
+    auto* board = new Board(100, 1000, 500, 50, Inches, QStringLiteral("wood"));
+    // Left half brown, right half blue: which half lands where checks the
+    // texture coordinates as well as the colours.
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(QColor(200, 120, 50));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 32; x < 64; ++x)
+            picture.setPixelColor(x, y, QColor(40, 80, 200));
+
+    PixelWindow w(QSize(600, 400));
+    auto* view = new BoardWin(w.area, "board");
+    view->setBoard(board);
+    view->setTexturePixmap(QPixmap::fromImage(picture));
+    view->document()->renderNow();
+    w.show(*view);
+    ASSERT_GE(view->presentedFrames(), 1);
+    const QImage frame = view->grabFramebuffer();
+    screenshot::save(frame, QStringLiteral("views-board-canvas-wood"));
+
+    const QPoint left = pixelOf(*view, 250, 150), right = pixelOf(*view, 750, 150);
+    const Rgb brown = rgbAt(frame, left.x(), left.y()), blue = rgbAt(frame, right.x(), right.y());
+    // Lit, so darker than the picture or a little brighter, but its hue.
+    EXPECT_GT(brown.r, brown.g + 0.1) << brown.r << " " << brown.g << " " << brown.b;
+    EXPECT_GT(brown.g, brown.b + 0.1) << brown.r << " " << brown.g << " " << brown.b;
+    EXPECT_GT(blue.b, blue.r + 0.3) << blue.r << " " << blue.g << " " << blue.b;
+    EXPECT_GT(blue.b, blue.g + 0.2) << blue.r << " " << blue.g << " " << blue.b;
+    EXPECT_GT(brown.r, 0.3);
+
+    // Moved into another window the view draws with a new OpenGL context,
+    // where the picture uploaded into the old one does not exist: it still
+    // shows the wood.
+    QWidget other;
+    other.resize(600, 400);
+    w.area->setParent(&other);
+    w.area->show();
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    const int shown = view->presentedFrames();
+    view->updateGL();
+    PixelWindow::settle(*view);
+    ASSERT_GT(view->presentedFrames(), shown);
+    const QImage moved = view->grabFramebuffer();
+    screenshot::save(moved, QStringLiteral("views-board-canvas-wood-moved"));
+    const Rgb brown2 = rgbAt(moved, left.x(), left.y()), blue2 = rgbAt(moved, right.x(), right.y());
+    EXPECT_GT(brown2.r, brown2.g + 0.1) << brown2.r << " " << brown2.g << " " << brown2.b;
+    EXPECT_GT(blue2.b, blue2.r + 0.3) << blue2.r << " " << blue2.g << " " << blue2.b;
+    w.area->setParent(&w.window);
+}
+
+// The program's own wood picture, found by name in its folder: the face
+// shows pine (light brown), not white.
+TEST(BoardWinPixels, TheDefaultWoodShowsOnTheFaces)
+{
+    SKIP_WITHOUT_OPENGL();
+    GLWin::_ambientLight = -1;
+    GLWin::_lightPos = -1;
+    auto* board = new Board(100, 1000, 500, 50, Inches, QStringLiteral("pine"));
+    PixelWindow w(QSize(600, 400));
+    auto* view = new BoardWin(w.area, "board");
+    view->setBoard(board);
+    ASSERT_TRUE(view->setWood(QStringLiteral(QEL_SHARE_DIR "/woods1/Pine_Natural.jpg")));
+    view->document()->renderNow();
+    w.show(*view);
+    ASSERT_GE(view->presentedFrames(), 1);
+    const QImage frame = view->grabFramebuffer();
+    screenshot::save(frame, QStringLiteral("views-board-canvas-pine"));
+    int wood = 0, checked = 0;
+    for (const QPoint& at :
+        {QPoint(200, 150), QPoint(400, 150), QPoint(250, 300), QPoint(750, 350), QPoint(900, 80)}) {
+        const QPoint p = pixelOf(*view, at.x(), at.y());
+        const Rgb c = rgbAt(frame, p.x(), p.y());
+        ++checked;
+        wood += c.r > c.g + 0.05 && c.g > c.b + 0.05 && c.b < 0.8;
+    }
+    EXPECT_EQ(wood, checked);
+}
+
+namespace {
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(r));
+        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(r));
+        for (int c = 0; c < x.width(); ++c)
+            n += p[c] != q[c];
+    }
+    return n;
+}
+
+} // namespace
+
+// While only the lines over the faces change (a drag), the faces of the
+// last frame are put back instead of drawn again: the picture is the one a
+// full redraw gives, and a changed height map is drawn anew.
+TEST(BoardWinPixels, KeptFacesGiveTheSamePictureAsARedraw)
+{
+    SKIP_WITHOUT_OPENGL();
+    GLWin::_ambientLight = -1;
+    GLWin::_lightPos = -1;
+    auto* board = new Board(100, 1000, 500, 50, Inches, QStringLiteral("kept"));
+    auto* shape = new Carving(board, TopFace, Carving::VectorOutline);
+    shape->addVertex(200, 100, Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    shape->addVertex(800, 100, Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    shape->addVertex(800, 400, Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    shape->setSelected(true, false);
+    QImage picture(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            picture.setPixelColor(x, y, QColor(150 + x, 90 + y, 40));
+    PixelWindow w(QSize(600, 400));
+    auto* view = new BoardWin(w.area, "board");
+    view->setBoard(board);
+    view->setTexturePixmap(QPixmap::fromImage(picture));
+    view->document()->renderNow();
+    w.show(*view);
+    ASSERT_GE(view->presentedFrames(), 1);
+    SurfaceMemo& memo = view->surfaceMemo();
+    // Some relief, so that the lighting varies over the face (the maps are
+    // the rendered ones, made when the board was shown).
+    int16_t* depth = board->depthMap(Face(0));
+    ASSERT_TRUE(depth);
+    for (int y = 150; y < 350; ++y)
+        for (int x = 300; x < 700; ++x)
+            depth[size_t(y) * 1000 + size_t(x)] = int16_t(((x - 300) * (350 - y)) % 160);
+
+    auto frame = [&] {
+        view->updateGL();
+        return view->grabFramebuffer();
+    };
+    frame(); // the first frame at the quick step keeps its faces
+    const int reused = memo.reused();
+    const QImage selected = frame();
+    EXPECT_EQ(memo.reused(), reused + 1);
+
+    // Only the outline changes: the faces are put back under it.
+    shape->setSelected(false, false);
+    const QImage kept = frame();
+    EXPECT_EQ(memo.reused(), reused + 2);
+    EXPECT_GT(differingPixels(selected, kept), 0); // the selection marks went
+    screenshot::save(kept, QStringLiteral("views-board-canvas-kept-faces"));
+    memo.setEnabled(false);
+    const QImage redrawn = frame();
+    screenshot::save(redrawn, QStringLiteral("views-board-canvas-redrawn-faces"));
+    EXPECT_EQ(differingPixels(kept, redrawn), 0);
+
+    // A changed height map is drawn again.
+    memo.setEnabled(true);
+    frame();
+    const int before = memo.reused();
+    for (int y = 150; y < 350; ++y)
+        for (int x = 300; x < 700; ++x)
+            depth[size_t(y) * 1000 + size_t(x)] = 0;
+    const QImage flat = frame();
+    EXPECT_EQ(memo.reused(), before);
+    memo.setEnabled(false);
+    EXPECT_EQ(differingPixels(flat, frame()), 0);
+    EXPECT_GT(differingPixels(flat, kept), 0);
+}
