@@ -9,7 +9,6 @@
 #include "model/board/Board.h"
 #include "patterneditor/ui/imports/AImportDialog.h"
 #include "patterneditor/ui/imports/ImportTextureDialog.h"
-#include "shell/core/imports/TracingImage.h"
 #include "shell/core/startup/SampleCopy.h"
 #include "shell/mainwindow/MainForm.h"
 
@@ -118,6 +117,9 @@ bool MainForm::samplesFileChoose(const QString& subfolder)
     return true;
 }
 
+// A board made around a tracing picture is 96 cells thick.
+static constexpr int kTracingBoardThickness = 96;
+
 void MainForm::importTextureFile()
 {
     if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
@@ -128,14 +130,14 @@ void MainForm::importTextureFile()
         return;
     QImage texture = dialog.texture();
     const int upi = int(dialog.resolution());
-    const QString why = Board::checkSize(upi, texture.width(), texture.height(), TracingImage::thickness);
+    const QString why = Board::checkSize(upi, texture.width(), texture.height(), kTracingBoardThickness);
     if (!why.isNull()) {
         QelMessageBox::critical(this, tr("Import Error"), why);
         return;
     }
     // A new, untitled document one cell per texture pixel: the picture
     // shows as its tracing image.
-    createWin(std::make_unique<Board>(upi, texture.width(), texture.height(), TracingImage::thickness, Inches,
+    createWin(std::make_unique<Board>(upi, texture.width(), texture.height(), kTracingBoardThickness, Inches,
                                       QString()),
               &texture);
 }
