@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QSet>
 #include <QTimerEvent>
 #include <cmath>
 
@@ -1369,6 +1370,17 @@ void CanvasCommands::finishAttach(const QPoint& pos)
     m_w->update(false);
 }
 
+bool CanvasCommands::placementAttachment(Carving* c, int axis, const QPoint& pos)
+{
+    const BoardWin::AdvAttach adv = m_w->advancedAttachment(c, axis);
+    if (!adv.vertex || !adv.edge)
+        return false;
+    if (!setAttachment(pos, adv.vertex, adv.edge, axis))
+        return false;
+    refresh(true);
+    return true;
+}
+
 bool CanvasCommands::setAttachment(const QPoint& pos, ConsPoint* a, ConsPoint* b, int axis)
 {
     CanvasHost* h = m_w->host();
@@ -1451,8 +1463,14 @@ void CanvasCommands::edAttach(int remove)
     if (menuPick < 0 || size_t(menuPick) >= picks.size())
         return;
     const auto& pick = picks[size_t(menuPick)];
+    if (pick.id == BoardWin::PickAdvAttachX || pick.id == BoardWin::PickAdvAttachY) {
+        if (!remove)
+            placementAttachment(static_cast<Carving*>(pick.data), pick.id == BoardWin::PickAdvAttachX ? 1 : 2,
+                                clickPos);
+        return;
+    }
     if (pick.id != BoardWin::PickAttachLabel)
-        return; // a placement dimension's nearest edge is not kept per carving
+        return;
     auto* cons = static_cast<DistanceCons*>(pick.data);
     if (!cons)
         return;
@@ -1465,6 +1483,111 @@ void CanvasCommands::edAttach(int remove)
         return;
     }
     editAttachment(clickPos, cons);
+}
+
+// ---------------------------------------------------------------- joins
+
+bool CanvasCommands::isConnected(ConsPoint* a, ConsPoint* b)
+{
+    if (!a || !b)
+        return false;
+    QList<ConsPoint*> todo{a};
+    QSet<ConsPoint*> seen{a};
+    while (!todo.isEmpty()) {
+        ConsPoint* p = todo.takeFirst();
+        for (int i = 0; i < p->constraints.count(); ++i) {
+            Constraint* c = p->constraints.at(i);
+            if (!c->active || c->kind != Constraint::Distance || c->varCount < 3 || c->vars[2] != ConsValue::zero()
+                || static_cast<DistanceCons*>(c)->axis != Constraint::Both)
+                continue;
+            ConsVar* o = c->vars[0] == p ? c->vars[1] : c->vars[1] == p ? c->vars[0] : nullptr;
+            if (!o || o->type != ConsVar::Point)
+                continue;
+            auto* q = static_cast<ConsPoint*>(o);
+            if (q == b)
+                return true;
+            if (!seen.contains(q)) {
+                seen.insert(q);
+                todo.append(q);
+            }
+        }
+    }
+    return false;
+}
+
+ConsPoint* CanvasCommands::findConnectible(Board* b, int face, ConsPoint* p) const
+{
+    const auto onFace = [&](Vertex* v) {
+        Carving* c = carvingOf(v);
+        return c && c->board() == b && int(c->face()) == face;
+    };
+    const auto& picks = m_w->picks();
+    for (const auto& hit : m_w->hits()) {
+        if (hit.index < 0 || size_t(hit.index) >= picks.size())
+            continue;
+        const auto& rec = picks[size_t(hit.index)];
+        auto* v = static_cast<Vertex*>(rec.data);
+        if (!v)
+            continue;
+        if (rec.id == BoardWin::PickVertex) {
+            if (v != p && onFace(v) && v->type() == Vertex::Outline && v->isEndpoint() && !isConnected(p, v))
+                return v;
+        } else if (rec.id == BoardWin::PickArcCentre) {
+            ConsPoint* centre = v->centerPt();
+            if (centre && centre != p && onFace(v) && !isConnected(p, centre))
+                return centre;
+        }
+    }
+    return nullptr;
+}
+
+bool CanvasCommands::doConnect(ConsPoint* a, ConsPoint* b)
+{
+    if (!a || !b)
+        return false;
+    auto* va = dynamic_cast<Vertex*>(a);
+    auto* vb = dynamic_cast<Vertex*>(b);
+    if (va && vb) {
+        Carving* ca = carvingOf(va);
+        Carving* cb = carvingOf(vb);
+        if (!ca || !cb)
+            return false;
+        // A mirror copy's ends are its master's: the join is made there and
+        // the copies follow.
+        if (ca->isMirrorCopy() && ca->master) {
+            const MirrorType type = ca->mirrorType;
+            va = ca->master->vertices().value(ca->vertices().indexOf(va));
+            Carving* mirror = cb->getMirror(type);
+            if (mirror == cb && !cb->master)
+                mirror = nullptr;
+            vb = mirror ? mirror->vertices().value(cb->vertices().indexOf(vb)) : nullptr;
+            if (!va || !vb)
+                return false;
+            ca = carvingOf(va);
+            cb = carvingOf(vb);
+        }
+        const bool neighbours = va->next() == vb || vb->next() == va;
+        const bool arc = va->form() == Vertex::ArcForm || vb->form() == Vertex::ArcForm;
+        if (ca == cb && arc && neighbours)
+            return false;
+        return va->connect(vb) != nullptr;
+    }
+    DistanceCons* existing = distConstraint(a, b, LengthCons);
+    if (existing && existing->vars[2] == ConsValue::zero())
+        return false;
+    Undo* u = undoStack();
+    UndoEvent* mark = u ? u->checkPoint(QString()) : nullptr;
+    if (existing)
+        existing->remove(u);
+    auto* made = new DistanceCons(a, b, ConsValue::zero(), Constraint::Both, u);
+    if (!made->activate(SolveFull, u)) {
+        if (u && mark)
+            u->undo(mark, true);
+        else
+            made->remove(u);
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- trim
