@@ -362,7 +362,7 @@ bool BoardInput::keyRelease(QKeyEvent*, IM keyMode)
     case 11: {
         const bool cancelled = m_attachPending || m_figure || m_dragged || m_queryPending;
         m_pressLock = false;
-        m_attachPending = false;
+        endAttach();
         cancelLineCarving();
         m_dragged = nullptr;
         m_queryPending = false;
@@ -389,7 +389,7 @@ void BoardInput::keysChanged(int keyState)
 
 void BoardInput::toolChanged()
 {
-    m_attachPending = false;
+    endAttach();
     cancelLineCarving();
     m_dragged = nullptr;
     m_w->updateGL();
@@ -439,7 +439,7 @@ IM BoardInput::mousePress(QMouseEvent* e)
     if (cancel)
         m_cancelPos = m_pressPos;
     if (r != InsideGroup && r != PressAttach)
-        m_attachPending = false;
+        endAttach();
     if (r == 0)
         r = m_w->GLWin::mousePress(e);
     // The boards of the profile editors are seen from the front only.
@@ -464,7 +464,7 @@ IM BoardInput::rightPress(QMouseEvent* e, bool middle, bool& cancel)
     }
     if (m_attachPending || m_figure) {
         cancelLineCarving();
-        m_attachPending = false;
+        endAttach();
         m_w->updateGL();
         cancel = true;
         return IM(1);
@@ -799,6 +799,12 @@ bool BoardInput::moveDragged(const BoardPixel& at)
         return v->move2(Dim(v->x().value() + dx.value()), Dim(v->y().value() + dy.value()), &m_snap);
     }
     return v->move2(x, y, &m_snap);
+}
+
+void BoardInput::endAttach()
+{
+    m_attachPending = false;
+    m_w->setAttachPreview(BoardWin::AttachPreview());
 }
 
 void BoardInput::setConnect(ConsPoint* p)

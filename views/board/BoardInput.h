@@ -153,6 +153,8 @@ private:
     // Joins `a` to the connect target inside the step open now; the target
     // is cleared either way.
     bool joinToTarget(ConsPoint* a);
+    // No attachment pending any more; its preview goes.
+    void endAttach();
     // A change added to the undo step open now.
     bool continueStep(const std::function<bool()>& change);
     void clickSelect(const BoardPixel& at, ViewObject::InputMode mode);

@@ -146,7 +146,7 @@ bool CanvasCommands::cancelAction()
 {
     BoardInput* in = m_w->input();
     const bool pending = in->m_attachPending || in->m_figure;
-    in->m_attachPending = false;
+    in->endAttach();
     in->cancelLineCarving();
     in->m_dragged = nullptr;
     return pending;
@@ -1355,6 +1355,7 @@ void CanvasCommands::attach(int which)
     attachTarget = attachmentPoint(v, px.board, px.face, px.x, px.y, &attachAxis);
     if (attachPoint && attachTarget) {
         m_w->input()->m_attachPending = true;
+        m_w->setAttachPreview({attachCarving, attachPoint, attachTarget, attachAxis});
         m_w->update(false);
     }
 }
@@ -1364,7 +1365,7 @@ void CanvasCommands::finishAttach(const QPoint& pos)
     BoardInput* in = m_w->input();
     if (!in->m_attachPending)
         return;
-    in->m_attachPending = false;
+    in->endAttach();
     if (setAttachment(pos, attachPoint, attachTarget, attachAxis))
         refresh(true);
     m_w->update(false);

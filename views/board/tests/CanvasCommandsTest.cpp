@@ -672,7 +672,12 @@ TEST(CanvasCommands, TheAttachToolHoldsACornerAtATypedDistanceFromTheNearestEdge
     const int steps = c.steps();
     c.host.tool = CanvasTool::Attach;
     c.click(c.pixel(x0, y0));
+    // While it is pending the canvas shows the attachment to be made.
+    EXPECT_EQ(c.view->attachPreview().carving, r);
+    EXPECT_EQ(c.view->attachPreview().point, corner);
+    EXPECT_EQ(c.view->attachPreview().axis, 2);
     c.click(c.pixel(330, 120));
+    EXPECT_EQ(c.view->attachPreview().carving, nullptr);
     EXPECT_EQ(c.bytes(), before);
     EXPECT_EQ(c.steps(), steps);
     // The corner lies half an inch above the face's bottom edge (nearer
