@@ -767,19 +767,20 @@ TEST(CanvasCommands, TrimCutsTheStretchBetweenTheCrossingsAroundTheClick)
     const QList<Carving*> now = c.carvings();
     EXPECT_FALSE(now.contains(a));
     ASSERT_EQ(now.size(), 2);
-    // What is left of A is open at the crossing above the click: the
-    // stretch under the click is gone.
-    Carving* piece = nullptr;
-    for (Carving* k : now)
-        if (outline(k).front().x > 249 && outline(k).front().x < 252)
-            piece = k;
+    // What is left of A is one open outline from the crossing above the
+    // click round to the corner below it: the cut runs along the clicked
+    // side only (crossings on other sides do not widen it), and the two
+    // pieces the split leaves meet at the loop's start corner, where
+    // auto-join makes them one again.
+    Carving* piece = now[0] == a ? nullptr : (now[0]->outlineClosed() ? now.value(1) : now[0]);
     ASSERT_TRUE(piece);
+    EXPECT_FALSE(piece->outlineClosed());
     const std::vector<D<double>> left = outline(piece);
-    EXPECT_NEAR(left.front().y, 100.5, 1);
-    for (size_t i = 1; i < left.size(); ++i) {
-        const bool alongRight = std::abs(left[i - 1].x - 250.5) < 1 && std::abs(left[i].x - 250.5) < 1;
-        const double lo = std::min(left[i - 1].y, left[i].y), hi = std::max(left[i - 1].y, left[i].y);
-        EXPECT_FALSE(alongRight && lo < 125 && hi > 125) << "a segment still runs under the click";
+    const std::vector<D<double>> want{{250.5, 100.5}, {250.5, 49.5}, {99.5, 49.5}, {99.5, 150.5}, {250.5, 150.5}};
+    ASSERT_EQ(left.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_NEAR(left[i].x, want[i].x, 0.01) << i;
+        EXPECT_NEAR(left[i].y, want[i].y, 0.01) << i;
     }
     const QByteArray trimmed = c.bytes();
     { SCOPED_TRACE(__LINE__); expectUndoRedo(c, before, trimmed); }
