@@ -12,6 +12,8 @@
 #include "model/board/Clipboard.h"
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
+#include "model/property/PropertyEdits.h"
+#include "relief/paths/Path.h"
 #include "views/board/BoardInput.h"
 #include "views/board/BoardWin.h"
 
@@ -691,10 +693,36 @@ bool CanvasCommands::doAction(ActionId id, const QString& name, int)
             h->openVectorGroup(group);
         break;
     }
-    case ActVectorize:
+    case ActVectorize: {
+        QList<Carving*> carvings;
+        CarvingIterator it(b->nodes(Face(f)), CarvingNodeIterator::SelectedOnly);
+        for (Carving* c = it.toFirst(); c; c = it.next())
+            carvings.append(c);
+        if (carvings.isEmpty())
+            break;
+        // The trace renders the carvings alone and leaves the board as it
+        // was; only the outlines made from it are the step.
+        PathList paths = ::vectorize(*b, carvings);
+        if (paths.isEmpty()) {
+            result = false;
+            break;
+        }
+        command(name, [&] {
+            b->clearSelected();
+            for (Path* p = paths.first(); p; p = paths.next()) {
+                if (float(p->gridLength()) < float(b->upm) * 0.5f)
+                    continue;
+                auto* made = new Carving(b, Face(f), p, Dim(p->minX()), Dim(p->minY()), Dim(p->maxX() - p->minX()),
+                                         Dim(p->maxY() - p->minY()), false);
+                m_w->input()->doSelection(made, false, nullptr);
+                changed = true;
+            }
+            return true;
+        }, false);
+        break;
+    }
     case ActEditText:
-        // Their windows (the outline tracer and the text dialog) are the
-        // window's: asked for through the host.
+        // The text dialog is the window's: asked for through the host.
         if (nodes.isEmpty())
             break;
         if (CanvasHost* h = m_w->host())

@@ -10,6 +10,7 @@
 #include "views/board/BoardInput.h"
 #include "views/board/CanvasCommands.h"
 #include "views/board/CanvasTools.h"
+#include "relief/pattern/Pattern.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -1055,4 +1056,53 @@ TEST(CanvasCommands, AClickOnAPlacementDimensionAttachesItsPointAtTheTypedDistan
         for (size_t i = 0; i < was.size(); ++i)
             EXPECT_NEAR(again[i].x + again[i].y, was[i].x + was[i].y, 0.05);
     }
+}
+
+TEST(CanvasCommands, VectorizeTracesTheCarvedAreaIntoSelectedPathsAsOneStep)
+{
+    Canvas c;
+    // A raised square relief from (100, 50), 80 cells wide and high.
+    Carving* r = nullptr;
+    c.doc()->edit(QStringLiteral("relief"), [&] {
+        std::vector<uint16_t> samples(80 * 80, 1);
+        r = new Carving(c.board, Face(0), Pattern("relief", 80, 80, samples.data()), Dim(100), Dim(50), Dim(80),
+                        Dim(80), Dim(10));
+        return true;
+    });
+    c.doc()->renderNow();
+    c.view->commands()->editSelectAll();
+    const QByteArray before = c.bytes();
+    c.view->commands()->vectorize();
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Vectorize"));
+    const QList<Carving*> now = c.carvings();
+    ASSERT_GE(now.size(), 2);
+    EXPECT_FALSE(r->isSelected());
+    // The traced outline runs round the relief and is the new selection.
+    for (Carving* k : now) {
+        if (k == r)
+            continue;
+        EXPECT_TRUE(k->isSelected());
+        EXPECT_EQ(k->type, Carving::PathCarving);
+        int x, y, w, h;
+        k->dimensions(&x, &y, &w, &h);
+        EXPECT_NEAR(x, 100, 3);
+        EXPECT_NEAR(y, 50, 3);
+        EXPECT_NEAR(x + w, 180, 3);
+        EXPECT_NEAR(y + h, 130, 3);
+    }
+    { SCOPED_TRACE(__LINE__); expectUndoRedo(c, before, c.bytes()); }
+
+    // A selection that carves nothing: no step, nothing changes.
+    c.view->commands()->editUndo();
+    c.doc()->edit(QStringLiteral("hide"), [&] {
+        r->hide(true, true);
+        return true;
+    });
+    c.doc()->renderNow();
+    c.view->commands()->editSelectAll();
+    const int steps = c.steps();
+    const QByteArray hidden = c.bytes();
+    c.view->commands()->vectorize();
+    EXPECT_EQ(c.steps(), steps);
+    EXPECT_EQ(c.bytes(), hidden);
 }
