@@ -143,6 +143,9 @@ public:
     // `metric`, when given, is set only when there is a board.
     QString getBoardSystem(bool* metric = nullptr) const;
     BoardWin* slaveWin() const;
+    // The shader of the board's faces on the active and the linked view,
+    // as the texture choice and the board's layers ask.
+    void applyShading();
     void setActiveWin(BoardWin* canvas);
     // The document windows in tab or creation order.
     QList<QWidget*> winList() const;
