@@ -24,28 +24,6 @@ using namespace canvastest;
 
 namespace {
 
-// Undo takes the board back to `before`, redo forth to `after`, byte for
-// byte, through the canvas's own commands.
-std::string firstDifference(const QByteArray& a, const QByteArray& b)
-{
-    int at = 0;
-    while (at < a.size() && at < b.size() && a[at] == b[at])
-        ++at;
-    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at "
-           + std::to_string(at) + "\n" + a.mid(std::max(0, at - 16), 48).toHex(' ').toStdString() + "\n"
-           + b.mid(std::max(0, at - 16), 48).toHex(' ').toStdString();
-}
-
-void expectUndoRedo(Canvas& c, const QByteArray& before, const QByteArray& after)
-{
-    c.view->commands()->editUndo();
-    const QByteArray undone = c.bytes();
-    EXPECT_TRUE(undone == before) << "undo: " << firstDifference(undone, before);
-    c.view->commands()->editRedo();
-    const QByteArray redone = c.bytes();
-    EXPECT_TRUE(redone == after) << "redo: " << firstDifference(redone, after);
-}
-
 // A rectangle from (100, 50) to (250, 150), drawn with the tool and left
 // selected.
 Carving* rectangle(Canvas& c)
