@@ -1022,9 +1022,10 @@ TEST(CanvasCommands, AClickOnAPlacementDimensionAttachesItsPointAtTheTypedDistan
                               : adv.vertex->y().value() - adv.edge->y.value(),
                     along, 0.05);
         if (axis == 2) {
-            // Along x the undone record still differs from the one before
-            // in a few bytes (a fault in the model's undo not yet found),
-            // so there the positions are compared instead.
+            // Along x the nearest point is a midpoint; there the undone
+            // record still differs from the one before in a few bytes (a
+            // fault in the model's undo not yet found), so the positions
+            // are compared instead.
             EXPECT_EQ(c.bytes(), before);
         }
         c.view->commands()->editRedo();
