@@ -1444,6 +1444,18 @@ void MainForm::toolSelected(QAction* action)
 void MainForm::autoRender(bool on)
 {
     m_autoRender = on;
+    // The toolbar's render box and the menu's item show one state; setting
+    // one toggles the other, which comes back here.
+    static bool recurse = false;
+    if (recurse)
+        return;
+    recurse = true;
+    QAction* box = combo("renderCombo");
+    if (box && box->isChecked() != on)
+        box->setChecked(on);
+    if (autoRenderAction->isChecked() != on)
+        autoRenderAction->setChecked(on);
+    recurse = false;
 }
 
 void MainForm::updateLightingPos(QAction* action)
@@ -1452,8 +1464,11 @@ void MainForm::updateLightingPos(QAction* action)
     const QList<QAction*> order = {topLeftAction, topCenterAction, topRightAction, centerRightAction,
                                    centerLeftAction, botLeftAction, botCenterAction, botRightAction};
     const int pos = int(order.indexOf(action));
-    if (pos >= 0)
-        GLWin::_lightPos = pos;
+    GLWin::_lightPos = pos;
+    if (BoardWin* c = activeWin())
+        c->updateGL();
+    QelSettings settings;
+    settings.writeEntry(QStringLiteral("/state/view/pos"), pos);
 }
 
 // ---------------------------------------------------------------------------

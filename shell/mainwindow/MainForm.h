@@ -143,7 +143,14 @@ public:
     // The active board's unit name ("in" or "cm"; empty without a board);
     // `metric`, when given, is set only when there is a board.
     QString getBoardSystem(bool* metric = nullptr) const;
+    // The pattern bit new boards carve relief patterns with, by its place in
+    // the list of bits, given to the active board too (which renders); a
+    // place outside the list changes nothing.
+    void setPatternBit(int bit);
     BoardWin* slaveWin() const;
+    // The shader of the board's faces on the active and the linked view,
+    // as the texture choice and the board's layers ask.
+    void applyShading();
     void setActiveWin(BoardWin* canvas);
     // The document windows in tab or creation order.
     QList<QWidget*> winList() const;

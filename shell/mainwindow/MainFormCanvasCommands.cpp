@@ -3,6 +3,7 @@
 // window (the value pop-up, the window's part of the context menu, its
 // commands, undo state) comes from here.
 #include "shell/mainwindow/MainForm.h"
+#include "relief/bits/Bit.h"
 
 #include "dialogs/lists/CarvList.h"
 #include "dialogs/lists/VCarvListDialog.h"
@@ -262,4 +263,19 @@ QString MainForm::getBoardSystem(bool* metric) const
     if (metric)
         *metric = cm;
     return cm ? QStringLiteral("cm") : QStringLiteral("in");
+}
+
+void MainForm::setPatternBit(int index)
+{
+    const std::vector<Bit*> bits = Bit::bits();
+    if (index < 0 || size_t(index) >= bits.size())
+        return;
+    prefs.patternBit = bits[size_t(index)];
+    BoardWin* w = activeWin();
+    Board* b = w ? w->board() : nullptr;
+    if (!b)
+        return;
+    b->setPatternBit(prefs.patternBit);
+    w->document()->requestRender();
+    w->updateGL();
 }

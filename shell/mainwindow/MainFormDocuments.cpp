@@ -13,6 +13,7 @@
 #include "shell/core/startup/CollectionInstall.h"
 #include "shell/link/OpenRequests.h"
 #include "shell/mainwindow/MainForm.h"
+#include "shell/mainwindow/BoardShading.h"
 #include "shell/widgets/PromptToSaveDlg.h"
 #include "text/ui/TextDialog.h"
 #include "views/area/ViewArea.h"
@@ -141,8 +142,45 @@ void MainForm::updateBoardOptions()
 {
     applyOptions(activeWin());
     applyOptions(slaveWin());
+    applyShading();
     if (BoardWin* c = activeWin())
         c->scheduleDraw();
+}
+
+void MainForm::applyShading()
+{
+    BoardWin* active = activeWin();
+    if (!active)
+        return;
+    BoardWin* linked = slaveWin();
+    // Shaders need a drawing context: views not yet drawn keep theirs.
+    const auto ready = [](BoardWin* w) { return w && w->isValid() && w->context(); };
+    const BoardShading s
+        = chooseBoardShading(active->board(), lithoTextureAction->isChecked(), woodTextureAction->isChecked(),
+                             linked != nullptr, ready(active) ? active->getGLVersion() : 0.f, &QelSettings::texturePath);
+    for (BoardWin* w : {active, linked}) {
+        if (!ready(w))
+            continue;
+        w->makeCurrent();
+        switch (s.kind) {
+        case BoardShading::Lithophane:
+            if (w == active)
+                w->configureLithopaneShader(s.thickness);
+            break;
+        case BoardShading::Laminate:
+            if (w == active)
+                w->configureLaminateShader(s.top, s.core, s.depth1, s.depth2);
+            break;
+        case BoardShading::RotaryLaminate:
+            if (w == linked)
+                w->configureRotaryLaminateShader(s.top, s.core, s.radius, s.depth1, s.depth2);
+            break;
+        case BoardShading::None:
+            w->disableShader();
+            break;
+        }
+        w->doneCurrent();
+    }
 }
 
 BoardWin* MainForm::makeDocumentWindow(Board* board, const QString& fileName, bool split, RotaryBoardWin** rotary)

@@ -364,7 +364,7 @@ bool BoardInput::keyRelease(QKeyEvent*, IM keyMode)
     case 11: {
         const bool cancelled = m_attachPending || m_figure || m_dragged || m_queryPending;
         m_pressLock = false;
-        m_attachPending = false;
+        endAttach();
         cancelLineCarving();
         m_dragged = nullptr;
         m_queryPending = false;
@@ -391,7 +391,7 @@ void BoardInput::keysChanged(int keyState)
 
 void BoardInput::toolChanged()
 {
-    m_attachPending = false;
+    endAttach();
     cancelLineCarving();
     m_dragged = nullptr;
     m_w->updateGL();
@@ -401,7 +401,7 @@ void BoardInput::cancelLineCarving()
 {
     m_figure = nullptr;
     m_fig = FigureState{};
-    m_connect = nullptr;
+    setConnect(nullptr);
 }
 
 bool BoardInput::handleTimer(QTimerEvent* e)
@@ -441,7 +441,7 @@ IM BoardInput::mousePress(QMouseEvent* e)
     if (cancel)
         m_cancelPos = m_pressPos;
     if (r != InsideGroup && r != PressAttach)
-        m_attachPending = false;
+        endAttach();
     if (r == 0)
         r = m_w->GLWin::mousePress(e);
     // The boards of the profile editors are seen from the front only.
@@ -466,7 +466,7 @@ IM BoardInput::rightPress(QMouseEvent* e, bool middle, bool& cancel)
     }
     if (m_attachPending || m_figure) {
         cancelLineCarving();
-        m_attachPending = false;
+        endAttach();
         m_w->updateGL();
         cancel = true;
         return IM(1);
@@ -713,9 +713,8 @@ IM BoardInput::leftPress(QMouseEvent* e, bool&)
         return IM(0);
     }
     case MoveAttachHandle:
-        // The placement dimensions' nearest edges are not kept per carving.
-        if (CanvasHost* h = m_w->host())
-            h->unavailable(QStringLiteral("Attachment"));
+        m_w->commands()->placementAttachment(static_cast<Carving*>(pickData(m_press)),
+                                             pickKind(m_press) == BoardWin::PickAdvAttachX ? 1 : 2, m_pressPos);
         return IM(0);
     default:
         return IM(0);
@@ -804,6 +803,31 @@ bool BoardInput::moveDragged(const BoardPixel& at)
     return v->move2(x, y, &m_snap);
 }
 
+void BoardInput::endAttach()
+{
+    m_attachPending = false;
+    m_w->setAttachPreview(BoardWin::AttachPreview());
+}
+
+void BoardInput::setConnect(ConsPoint* p)
+{
+    m_connect = p;
+    m_w->setSnapTarget(p);
+}
+
+bool BoardInput::joinToTarget(ConsPoint* a)
+{
+    ConsPoint* target = m_connect;
+    setConnect(nullptr);
+    return a && target && continueStep([&] { return m_w->commands()->doConnect(a, target); });
+}
+
+bool BoardInput::continueStep(const std::function<bool()>& change)
+{
+    DocumentController* d = doc();
+    return d && d->gestureStep(d->beginGesture(QString()), change);
+}
+
 // ------------------------------------------------------------ move
 
 void BoardInput::setForcedMode(IM mode)
@@ -837,8 +861,17 @@ bool BoardInput::moveInMode(QMouseEvent* e, IM& mode, const QPoint& last)
         BoardPixel at = m_figure ? m_w->mapCoord(pos.x(), pos.y(), m_figure->board(), int(m_figure->face()))
                                  : m_w->mapCoord(pos.x(), pos.y());
         if (m_figure && at.board == m_figure->board() && at.face == int(m_figure->face())) {
-            constrainToAxis(at);
-            mapToSnap(at.board, at.x, at.y, false);
+            ConsPoint* target = nullptr;
+            if ((T >= Segments && T <= SplineTool) || T == ArcTool)
+                target = m_w->commands()->findConnectible(at.board, at.face, m_figure->last(Vertex::VDimension));
+            setConnect(target);
+            if (target) {
+                at.x = target->x;
+                at.y = target->y;
+            } else {
+                constrainToAxis(at);
+                mapToSnap(at.board, at.x, at.y, false);
+            }
             m_hover = at;
             m_w->updateGL();
         }
@@ -877,7 +910,18 @@ bool BoardInput::moveInMode(QMouseEvent* e, IM& mode, const QPoint& last)
                     at.y = from->y();
             }
         }
-        applyGesture([&] { return moveDragged(at); });
+        // A free end snaps onto a point it could be joined to; the join
+        // itself is made on release.
+        ConsPoint* target = m_dragged->type() == Vertex::Outline && m_dragged->isEndpoint()
+                                ? m_w->commands()->findConnectible(at.board, at.face, m_dragged)
+                                : nullptr;
+        bool snapped = false;
+        applyGesture([&] {
+            const bool moved = moveDragged(at);
+            snapped = target && m_dragged->moveTo(target, SolveQuick, doc()->undoStack());
+            return moved || snapped;
+        });
+        setConnect(snapped ? target : nullptr);
         m_w->updateGL();
         return true;
     }
@@ -1045,6 +1089,16 @@ bool BoardInput::moveInMode(QMouseEvent* e, IM& mode, const QPoint& last)
         // change nothing.
         if (mode == DragArcMid && !findCenter(ax, ay, bx, by, px, py, &cx, &cy))
             return true;
+        if (mode == DragArcCentre) {
+            // The centre snaps onto a point it could be joined to.
+            ConsPoint* target
+                = v->centerPt() ? m_w->commands()->findConnectible(at.board, at.face, v->centerPt()) : nullptr;
+            setConnect(target);
+            if (target) {
+                cx = target->x.value();
+                cy = target->y.value();
+            }
+        }
         applyGesture([&] {
             if (mode == DragArcMid) {
                 double a1 = std::atan2(ay - cy, ax - cx), a2 = std::atan2(by - cy, bx - cx),
@@ -1203,16 +1257,43 @@ bool BoardInput::mouseRelease(QMouseEvent* e, IM mode)
     case PressCreate: {
         if (m_figure) {
             BoardPixel at = m_press;
-            constrainToAxis(at);
+            // A click near a free end or an arc centre adds the point there
+            // and joins the two.
+            ConsPoint* target = nullptr;
+            if ((T >= Segments && T <= SplineTool) || T == ArcTool) {
+                m_w->mapCoord(m_pressPos.x(), m_pressPos.y(), m_figure->board(), int(m_figure->face()));
+                target = m_w->commands()->findConnectible(m_figure->board(), int(m_figure->face()),
+                                                          m_figure->last(Vertex::VDimension));
+            }
+            if (target) {
+                at.x = target->x;
+                at.y = target->y;
+            } else {
+                constrainToAxis(at);
+            }
+            bool ended = false;
             if (at.board == m_figure->board() && at.face == int(m_figure->face())) {
                 const D<Dim> q = at2(at);
-                doc()->edit(QString(), [&] {
+                const bool added = doc()->edit(QString(), [&] {
                     return DrawingTool::forTool(T)
                            && DrawingTool::forTool(T)->makeCarving(m_figure, nullptr, &q, false, m_fig);
                 });
+                if (target) {
+                    Vertex* last = added ? m_figure->last(Vertex::VDimension) : nullptr;
+                    setConnect(target);
+                    auto* targetVertex = dynamic_cast<Vertex*>(target);
+                    if (last && !joinToTarget(last) && targetVertex && targetVertex->owner() == last->owner())
+                        continueStep([&] { return m_figure->delVertex(last); });
+                    cancelLineCarving();
+                    ended = true;
+                }
             }
             const bool multi = T >= Connected && T <= SplineTool;
-            if (!multi || T == CanvasTool::CircleTool || T == Oval || T >= Square) {
+            if (ended) {
+                endTool(false);
+                if (DocumentController* d = doc())
+                    d->requestRender();
+            } else if (!multi || T == CanvasTool::CircleTool || T == Oval || T >= Square) {
                 cancelLineCarving();
                 endTool(false);
             }
@@ -1257,6 +1338,15 @@ bool BoardInput::mouseRelease(QMouseEvent* e, IM mode)
         return true;
     case DragNewPoint:
         if (m_dragged && T >= Connected && T <= SplineTool) {
+            if (m_connect && joinToTarget(m_dragged)) {
+                m_dragged = nullptr;
+                cancelLineCarving();
+                m_snap.clear();
+                m_mark = nullptr;
+                endTool(false);
+                m_w->update(true);
+                return true;
+            }
             m_figure = static_cast<Carving*>(m_dragged->owner());
             m_fig.extend = m_dragged;
             m_hover = m_w->mapCoord(int(e->position().x()), int(e->position().y()), m_press.board, m_press.face);
@@ -1271,7 +1361,10 @@ bool BoardInput::mouseRelease(QMouseEvent* e, IM mode)
         [[fallthrough]];
     case DragVertex:
     case DragArcCentre:
-        m_connect = nullptr;
+        if (m_connect && m_dragged
+            && joinToTarget(mode == DragArcCentre ? static_cast<ConsPoint*>(m_dragged->centerPt()) : m_dragged))
+            cancelLineCarving();
+        setConnect(nullptr);
         m_dragged = nullptr;
         [[fallthrough]];
     case MoveObject:

@@ -147,6 +147,16 @@ private:
     void startFigure(int tool, const BoardPixel& at, const BoardPixel* to);
     void constrainToAxis(BoardPixel& p);
     bool moveDragged(const BoardPixel& at);
+    // The point a dragged or new point would be joined to, shown by the
+    // canvas.
+    void setConnect(ConsPoint* p);
+    // Joins `a` to the connect target inside the step open now; the target
+    // is cleared either way.
+    bool joinToTarget(ConsPoint* a);
+    // No attachment pending any more; its preview goes.
+    void endAttach();
+    // A change added to the undo step open now.
+    bool continueStep(const std::function<bool()>& change);
     void clickSelect(const BoardPixel& at, ViewObject::InputMode mode);
     // The text tool's click: the window's text dialog, then one "Add Text"
     // step placing the accepted text centred on the click.

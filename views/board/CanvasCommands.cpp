@@ -12,6 +12,8 @@
 #include "model/board/Clipboard.h"
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
+#include "model/property/PropertyEdits.h"
+#include "relief/paths/Path.h"
 #include "views/board/BoardInput.h"
 #include "views/board/BoardWin.h"
 #include "views/board/CanvasText.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QSet>
 #include <QTimerEvent>
 #include <cmath>
 
@@ -146,7 +149,7 @@ bool CanvasCommands::cancelAction()
 {
     BoardInput* in = m_w->input();
     const bool pending = in->m_attachPending || in->m_figure;
-    in->m_attachPending = false;
+    in->endAttach();
     in->cancelLineCarving();
     in->m_dragged = nullptr;
     return pending;
@@ -699,14 +702,34 @@ bool CanvasCommands::doAction(ActionId id, const QString& name, int)
                 refresh(true);
         });
         break;
-    case ActVectorize:
-        // Its window (the outline tracer) is the window's: asked for
-        // through the host.
-        if (nodes.isEmpty())
+    case ActVectorize: {
+        QList<Carving*> carvings;
+        CarvingIterator it(b->nodes(Face(f)), CarvingNodeIterator::SelectedOnly);
+        for (Carving* c = it.toFirst(); c; c = it.next())
+            carvings.append(c);
+        if (carvings.isEmpty())
             break;
-        if (CanvasHost* h = m_w->host())
-            h->unavailable(name);
+        // The trace renders the carvings alone and leaves the board as it
+        // was; only the outlines made from it are the step.
+        PathList paths = ::vectorize(*b, carvings);
+        if (paths.isEmpty()) {
+            result = false;
+            break;
+        }
+        command(name, [&] {
+            b->clearSelected();
+            for (Path* p = paths.first(); p; p = paths.next()) {
+                if (float(p->gridLength()) < float(b->upm) * 0.5f)
+                    continue;
+                auto* made = new Carving(b, Face(f), p, Dim(p->minX()), Dim(p->minY()), Dim(p->maxX() - p->minX()),
+                                         Dim(p->maxY() - p->minY()), false);
+                m_w->input()->doSelection(made, false, nullptr);
+                changed = true;
+            }
+            return true;
+        }, false);
         break;
+    }
     }
     if (changed)
         refresh(true);
@@ -1362,6 +1385,7 @@ void CanvasCommands::attach(int which)
     attachTarget = attachmentPoint(v, px.board, px.face, px.x, px.y, &attachAxis);
     if (attachPoint && attachTarget) {
         m_w->input()->m_attachPending = true;
+        m_w->setAttachPreview({attachCarving, attachPoint, attachTarget, attachAxis});
         m_w->update(false);
     }
 }
@@ -1371,10 +1395,21 @@ void CanvasCommands::finishAttach(const QPoint& pos)
     BoardInput* in = m_w->input();
     if (!in->m_attachPending)
         return;
-    in->m_attachPending = false;
+    in->endAttach();
     if (setAttachment(pos, attachPoint, attachTarget, attachAxis))
         refresh(true);
     m_w->update(false);
+}
+
+bool CanvasCommands::placementAttachment(Carving* c, int axis, const QPoint& pos)
+{
+    const BoardWin::AdvAttach adv = m_w->advancedAttachment(c, axis);
+    if (!adv.vertex || !adv.edge)
+        return false;
+    if (!setAttachment(pos, adv.vertex, adv.edge, axis))
+        return false;
+    refresh(true);
+    return true;
 }
 
 bool CanvasCommands::setAttachment(const QPoint& pos, ConsPoint* a, ConsPoint* b, int axis)
@@ -1459,8 +1494,14 @@ void CanvasCommands::edAttach(int remove)
     if (menuPick < 0 || size_t(menuPick) >= picks.size())
         return;
     const auto& pick = picks[size_t(menuPick)];
+    if (pick.id == BoardWin::PickAdvAttachX || pick.id == BoardWin::PickAdvAttachY) {
+        if (!remove)
+            placementAttachment(static_cast<Carving*>(pick.data), pick.id == BoardWin::PickAdvAttachX ? 1 : 2,
+                                clickPos);
+        return;
+    }
     if (pick.id != BoardWin::PickAttachLabel)
-        return; // a placement dimension's nearest edge is not kept per carving
+        return;
     auto* cons = static_cast<DistanceCons*>(pick.data);
     if (!cons)
         return;
@@ -1473,6 +1514,111 @@ void CanvasCommands::edAttach(int remove)
         return;
     }
     editAttachment(clickPos, cons);
+}
+
+// ---------------------------------------------------------------- joins
+
+bool CanvasCommands::isConnected(ConsPoint* a, ConsPoint* b)
+{
+    if (!a || !b)
+        return false;
+    QList<ConsPoint*> todo{a};
+    QSet<ConsPoint*> seen{a};
+    while (!todo.isEmpty()) {
+        ConsPoint* p = todo.takeFirst();
+        for (int i = 0; i < p->constraints.count(); ++i) {
+            Constraint* c = p->constraints.at(i);
+            if (!c->active || c->kind != Constraint::Distance || c->varCount < 3 || c->vars[2] != ConsValue::zero()
+                || static_cast<DistanceCons*>(c)->axis != Constraint::Both)
+                continue;
+            ConsVar* o = c->vars[0] == p ? c->vars[1] : c->vars[1] == p ? c->vars[0] : nullptr;
+            if (!o || o->type != ConsVar::Point)
+                continue;
+            auto* q = static_cast<ConsPoint*>(o);
+            if (q == b)
+                return true;
+            if (!seen.contains(q)) {
+                seen.insert(q);
+                todo.append(q);
+            }
+        }
+    }
+    return false;
+}
+
+ConsPoint* CanvasCommands::findConnectible(Board* b, int face, ConsPoint* p) const
+{
+    const auto onFace = [&](Vertex* v) {
+        Carving* c = carvingOf(v);
+        return c && c->board() == b && int(c->face()) == face;
+    };
+    const auto& picks = m_w->picks();
+    for (const auto& hit : m_w->hits()) {
+        if (hit.index < 0 || size_t(hit.index) >= picks.size())
+            continue;
+        const auto& rec = picks[size_t(hit.index)];
+        auto* v = static_cast<Vertex*>(rec.data);
+        if (!v)
+            continue;
+        if (rec.id == BoardWin::PickVertex) {
+            if (v != p && onFace(v) && v->type() == Vertex::Outline && v->isEndpoint() && !isConnected(p, v))
+                return v;
+        } else if (rec.id == BoardWin::PickArcCentre) {
+            ConsPoint* centre = v->centerPt();
+            if (centre && centre != p && onFace(v) && !isConnected(p, centre))
+                return centre;
+        }
+    }
+    return nullptr;
+}
+
+bool CanvasCommands::doConnect(ConsPoint* a, ConsPoint* b)
+{
+    if (!a || !b)
+        return false;
+    auto* va = dynamic_cast<Vertex*>(a);
+    auto* vb = dynamic_cast<Vertex*>(b);
+    if (va && vb) {
+        Carving* ca = carvingOf(va);
+        Carving* cb = carvingOf(vb);
+        if (!ca || !cb)
+            return false;
+        // A mirror copy's ends are its master's: the join is made there and
+        // the copies follow.
+        if (ca->isMirrorCopy() && ca->master) {
+            const MirrorType type = ca->mirrorType;
+            va = ca->master->vertices().value(ca->vertices().indexOf(va));
+            Carving* mirror = cb->getMirror(type);
+            if (mirror == cb && !cb->master)
+                mirror = nullptr;
+            vb = mirror ? mirror->vertices().value(cb->vertices().indexOf(vb)) : nullptr;
+            if (!va || !vb)
+                return false;
+            ca = carvingOf(va);
+            cb = carvingOf(vb);
+        }
+        const bool neighbours = va->next() == vb || vb->next() == va;
+        const bool arc = va->form() == Vertex::ArcForm || vb->form() == Vertex::ArcForm;
+        if (ca == cb && arc && neighbours)
+            return false;
+        return va->connect(vb) != nullptr;
+    }
+    DistanceCons* existing = distConstraint(a, b, LengthCons);
+    if (existing && existing->vars[2] == ConsValue::zero())
+        return false;
+    Undo* u = undoStack();
+    UndoEvent* mark = u ? u->checkPoint(QString()) : nullptr;
+    if (existing)
+        existing->remove(u);
+    auto* made = new DistanceCons(a, b, ConsValue::zero(), Constraint::Both, u);
+    if (!made->activate(SolveFull, u)) {
+        if (u && mark)
+            u->undo(mark, true);
+        else
+            made->remove(u);
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- trim

@@ -93,11 +93,25 @@ public:
     bool setAttachment(const QPoint& pos, ConsPoint* a, ConsPoint* b, int axis);
     // Asks a new distance for an attachment (caller holds the step).
     bool editAttachment(const QPoint& pos, DistanceCons* cons);
+    // A carving's placement dimension along x (axis 1) or y (axis 2) made
+    // into an attachment at widget pixel `pos`: one step "Set Attachment".
+    bool placementAttachment(Carving* c, int axis, const QPoint& pos);
     // The attachment the pending command makes.
     Carving* attachCarving = nullptr;
     ConsPoint* attachPoint = nullptr;
     ConsPoint* attachTarget = nullptr;
     int attachAxis = 0;
+    // ---- joins ----
+    // Whether a chain of zero-length joins links a to b.
+    static bool isConnected(ConsPoint* a, ConsPoint* b);
+    // A point under the cursor (the canvas's last pick) on the board's face
+    // that p could be joined to: a free end of an open outline or an arc
+    // centre, not p and not already joined to it. Null when none.
+    ConsPoint* findConnectible(Board* b, int face, ConsPoint* p) const;
+    // Joins two coinciding points (the caller holds the undo step): two
+    // outline ends become one, any other pair is tied by a zero-length
+    // constraint. False, with the model as it was, when refused.
+    bool doConnect(ConsPoint* a, ConsPoint* b);
     // ---- vertex commands ----
     Vertex* splitCarving(Carving* c, bool distanceVertex);
     bool splitBezier(Vertex* v);

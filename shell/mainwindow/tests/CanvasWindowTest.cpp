@@ -6,6 +6,8 @@
 #include "foundation/runtime/Undo.h"
 #include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
+#include "relief/bits/Bit.h"
+#include "relief/bits/StandardBits.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
@@ -257,4 +259,42 @@ TEST(CanvasWindow, TheContextMenuCarriesTheWindowsEntries)
     // The window's enabled carving actions come before Deselect.
     EXPECT_GT(texts.indexOf(QStringLiteral("Deselect")), texts.indexOf(QStringLiteral("Break Figure")) + 1);
     EXPECT_TRUE(r->isSelected());
+}
+
+TEST(CanvasWindow, ThePatternBitAndTheFacesShaderFollowTheWindowsCommands)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    initStandardBits();
+    const Bit* const kept = prefs.patternBit;
+    const std::vector<Bit*> bits = Bit::bits();
+    ASSERT_GE(bits.size(), 2u);
+    // Without a board only the default changes.
+    t.w.setPatternBit(1);
+    EXPECT_EQ(prefs.patternBit, bits[1]);
+
+    Board* b = openRectangle(t.w);
+    BoardWin* canvas = t.w.activeWin();
+    ASSERT_TRUE(canvas);
+    t.w.show();
+    QTRY_VERIFY(canvas->isValid());
+    t.w.setPatternBit(0);
+    EXPECT_EQ(prefs.patternBit, bits[0]);
+    EXPECT_EQ(b->patternBit, bits[0]);
+    // A place outside the list changes nothing.
+    for (int outside : {-1, int(bits.size())}) {
+        t.w.setPatternBit(outside);
+        EXPECT_EQ(prefs.patternBit, bits[0]);
+        EXPECT_EQ(b->patternBit, bits[0]);
+    }
+
+    // The lithophane texture draws the faces through its shader; the wood
+    // texture of a board without a core layer draws them without one.
+    t.w.lithoTextureAction->setChecked(true);
+    t.w.updateBoardOptions();
+    EXPECT_NE(canvas->shader(), nullptr);
+    t.w.woodTextureAction->setChecked(true);
+    t.w.updateBoardOptions();
+    EXPECT_EQ(canvas->shader(), nullptr);
+    prefs.patternBit = const_cast<Bit*>(kept);
 }

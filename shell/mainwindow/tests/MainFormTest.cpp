@@ -690,3 +690,39 @@ TEST(MainForm, CompileModeOffersTheLogicFlashAfterExit)
         }
     }
 }
+
+TEST(MainForm, TheLightPositionIsKeptAndTheRenderSwitchesAgree)
+{
+    PrivateHome home;
+    BoxRecorder boxes;
+    {
+        MainForm w(false);
+        // The lighting actions in the views' order; anything else is -1.
+        const QList<QPair<QAction*, int>> rows = {{w.topLeftAction, 0},     {w.topCenterAction, 1},
+                                                  {w.topRightAction, 2},    {w.centerRightAction, 3},
+                                                  {w.centerLeftAction, 4},  {w.botLeftAction, 5},
+                                                  {w.botCenterAction, 6},   {w.botRightAction, 7},
+                                                  {w.viewGridAction, -1}};
+        for (const auto& [action, pos] : rows) {
+            w.updateLightingPos(action);
+            EXPECT_EQ(GLWin::_lightPos, pos) << action->objectName().toStdString();
+            EXPECT_EQ(QelSettings().readNumEntry(QStringLiteral("/state/view/pos"), 99), pos);
+        }
+        w.updateLightingPos(w.botLeftAction);
+
+        // The render box and the menu item follow each other both ways.
+        QAction* box = w.combo(QStringLiteral("renderCombo"));
+        ASSERT_TRUE(box);
+        for (bool on : {false, true, false}) {
+            w.autoRenderAction->setChecked(on);
+            EXPECT_EQ(box->isChecked(), on);
+            box->setChecked(!on);
+            EXPECT_EQ(w.autoRenderAction->isChecked(), !on);
+        }
+        w.close();
+    }
+    // The next window starts with the kept light position.
+    GLWin::_lightPos = 0;
+    MainForm again(false);
+    EXPECT_EQ(GLWin::_lightPos, 5);
+}

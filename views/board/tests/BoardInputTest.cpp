@@ -2,7 +2,7 @@
 // shapes, and whole gestures driven by mouse and key events through the
 // container, each of them one undo step that takes the board back to its
 // bytes and forth again.
-#include "../../gl/tests/RecordingView.h"
+#include "views/board/tests/CanvasFixture.h"
 #include "foundation/math/Quat.h"
 #include "foundation/runtime/Undo.h"
 #include "model/board/Board.h"
@@ -32,110 +32,16 @@
 
 namespace {
 
-struct Host : CanvasHost
+using canvastest::Host;
+using canvastest::expectUndoRedo;
+using canvastest::outline;
+
+// The input tests show no labels, compare the selection with the rest of
+// the board and undo through the document.
+struct Canvas : canvastest::Canvas
 {
-    int tool = 0;
-    QList<int> toolsSet;
-    QStringList later;
-    void setStatus(const QString&) override {}
-    void clearStatus() override {}
-    int currentTool() const override { return tool; }
-    void setTool(int t) override
-    {
-        toolsSet.append(t);
-        tool = t;
-    }
-    void unavailable(const QString& command) override { later.append(command); }
+    Canvas() : canvastest::Canvas(canvastest::CanvasOptions{false, true, false}) {}
 };
-
-// A 4 x 2 inch board at 100 cells per inch on a canvas of 600 x 400 on a
-// recorder, fitted.
-struct Canvas
-{
-    ViewArea area{nullptr, "area"};
-    BoardWin* view;
-    Board* board;
-    Host host;
-    Canvas()
-    {
-        board = new Board(100, 400, 200, 50, Inches, QStringLiteral("b"));
-        view = new BoardWin(&area, "board", {}, std::make_unique<GlRecorder>());
-        area.allowHBar(false);
-        area.allowVBar(false);
-        area.resize(600, 400);
-        area.setChild(view, view);
-        view->setHost(&host);
-        view->setBoard(board);
-        area.show();
-        view->resize(600, 400);
-        view->document()->renderNow();
-        area.scale();
-        view->updateGL();
-        // The affine map from face cells to widget pixels, from two points.
-        const BoardPixel a = view->mapCoord(300, 200, board, 0), b = view->mapCoord(400, 300, board, 0);
-        sx = 100 / (b.x.value() - a.x.value());
-        sy = 100 / (b.y.value() - a.y.value());
-        ox = 300 - a.x.value() * sx;
-        oy = 200 - a.y.value() * sy;
-    }
-    ~Canvas() { GLWin::doingRender = false; }
-
-    QPoint pixel(double x, double y) const { return QPoint(int(std::lround(ox + x * sx)), int(std::lround(oy + y * sy))); }
-    QByteArray bytes() const
-    {
-        return testutil::written([&](Fio& f) { board->save(&f); });
-    }
-    QList<Carving*> carvings() const
-    {
-        QList<Carving*> list;
-        CarvingIterator it(board->nodes(Face(0)));
-        for (Carving* c = it.toFirst(); c; c = it.next())
-            list.append(c);
-        return list;
-    }
-    DocumentController* doc() const { return view->document(); }
-    Undo* undo() const { return doc()->undoStack(); }
-    void press(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mousePress(view, b, {}, p); }
-    void move(QPoint p) { QTest::mouseMove(view, p); }
-    void release(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseRelease(view, b, {}, p); }
-    void click(QPoint p, Qt::MouseButton b = Qt::LeftButton)
-    {
-        press(p, b);
-        release(p, b);
-    }
-    void drag(QPoint from, QPoint to)
-    {
-        press(from);
-        move(from + (to - from) / 2);
-        move(to);
-        release(to);
-    }
-    int steps() const { return undo()->checkPointCount(); }
-
-    double sx = 1, sy = 1, ox = 0, oy = 0;
-};
-
-std::vector<D<double>> outline(Carving* c)
-{
-    std::vector<D<double>> pts;
-    for (Vertex* v : c->vertices())
-        if (v->type() == Vertex::VDimension)
-            pts.emplace_back(v->x().value(), v->y().value());
-    return pts;
-}
-
-// Undo takes the board back to `before`, redo forth to `after`, byte for byte.
-void expectUndoRedo(Canvas& c, const QByteArray& before, const QByteArray& after)
-{
-    ASSERT_TRUE(c.doc()->undo());
-    const QByteArray undone = c.bytes();
-    int at = 0;
-    while (at < undone.size() && at < before.size() && undone[at] == before[at])
-        ++at;
-    EXPECT_TRUE(undone == before) << "sizes " << undone.size() << " and " << before.size() << ", first difference at " << at << "\n" << undone.mid(at > 40 ? at - 40 : 0, 80).toHex(' ').constData() << "\n" << before.mid(at > 40 ? at - 40 : 0, 80).toHex(' ').constData();
-    ASSERT_TRUE(c.doc()->redo());
-    EXPECT_EQ(c.bytes(), after);
-}
 
 } // namespace
 

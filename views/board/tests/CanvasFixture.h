@@ -1,7 +1,8 @@
 #pragma once
 // A board canvas on a recorder with a host that answers the value pop-up
-// and a recorder for message boxes: the canvas's commands driven as a user
-// drives them, each checked as one undo step.
+// and a recorder for message boxes: the canvas's input and commands driven
+// as a user drives them, each checked as one undo step. The canvas tests
+// share it; what they differ in is chosen by CanvasOptions.
 #include "../../gl/tests/RecordingView.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/Undo.h"
@@ -11,6 +12,7 @@
 #include "model/document/DocumentController.h"
 #include "tests/common/StreamTestUtil.h"
 #include "views/board/BoardWin.h"
+#include "views/board/CanvasCommands.h"
 
 #include <QtTest/QTest>
 #include <cmath>
@@ -34,6 +36,10 @@ struct Boxes : MessageService
 struct Host : CanvasHost
 {
     int tool = 0;
+    // Every tool the canvas chose, in order.
+    QList<int> toolsSet;
+    // Whether the canvas shows lengths, angles and attachments.
+    bool labels = false;
     QStringList later;
     QStringList commands;
     // The values typed into the pop-ups, in order (NaN: text that is no
@@ -44,8 +50,12 @@ struct Host : CanvasHost
     void setStatus(const QString&) override {}
     void clearStatus() override {}
     int currentTool() const override { return tool; }
-    void setTool(int t) override { tool = t; }
-    bool labelsOn() const override { return true; }
+    void setTool(int t) override
+    {
+        toolsSet.append(t);
+        tool = t;
+    }
+    bool labelsOn() const override { return labels; }
     void unavailable(const QString& command) override { later.append(command); }
     bool askValue(ValueAsk& a) override
     {
@@ -60,6 +70,20 @@ struct Host : CanvasHost
     void windowCommand(WindowCommand c) override { commands << QString::number(int(c)); }
 };
 
+// What the canvas tests differ in.
+struct CanvasOptions
+{
+    // The host shows labels (lengths, angles, attachments).
+    bool labels = true;
+    // The compared bytes include which carvings are selected; without it
+    // every node is compared unselected (a selection change belongs to the
+    // step before the one it opens).
+    bool selectionInBytes = false;
+    // Undo and redo go through the canvas's own commands, else through the
+    // document.
+    bool undoViaCommands = true;
+};
+
 // A 4 x 2 inch board at 100 cells per inch on a canvas of 600 x 400 on a
 // recorder, fitted.
 struct Canvas
@@ -69,8 +93,10 @@ struct Canvas
     BoardWin* view;
     Board* board;
     Host host;
-    Canvas()
+    CanvasOptions options;
+    explicit Canvas(CanvasOptions o = {}) : options(o)
     {
+        host.labels = o.labels;
         board = new Board(100, 400, 200, 50, Inches, QStringLiteral("b"));
         view = new BoardWin(&area, "board", {}, std::make_unique<GlRecorder>());
         area.allowHBar(false);
@@ -96,11 +122,11 @@ struct Canvas
     {
         return QPoint(int(std::lround(ox + x * sx)), int(std::lround(oy + y * sy)));
     }
-    // The board's record with every node unselected: a selection change
-    // belongs to the step before the one it opens, so undo compares the
-    // carvings themselves.
+    // The board's record (see CanvasOptions::selectionInBytes).
     QByteArray bytes() const
     {
+        if (options.selectionInBytes)
+            return testutil::written([&](Fio& f) { board->save(&f); });
         QList<CarvingNode*> selected;
         for (int f = 0; f < faceCount; ++f) {
             CarvingNodeIterator it(board->nodes(Face(f)), CarvingNodeIterator::SelectedOnly);
@@ -141,8 +167,50 @@ struct Canvas
         release(to);
     }
 
+    // One step back or forth (see CanvasOptions::undoViaCommands); false
+    // when there was none.
+    bool undoStep()
+    {
+        if (!options.undoViaCommands)
+            return doc()->undo();
+        const bool could = doc()->canUndo();
+        view->commands()->editUndo();
+        return could;
+    }
+    bool redoStep()
+    {
+        if (!options.undoViaCommands)
+            return doc()->redo();
+        const bool could = doc()->canRedo();
+        view->commands()->editRedo();
+        return could;
+    }
+
     double sx = 1, sy = 1, ox = 0, oy = 0;
 };
+
+// Where two records part, with the bytes around it.
+inline std::string firstDifference(const QByteArray& a, const QByteArray& b)
+{
+    int at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at "
+           + std::to_string(at) + "\n" + a.mid(std::max(0, at - 16), 48).toHex(' ').toStdString() + "\n"
+           + b.mid(std::max(0, at - 16), 48).toHex(' ').toStdString();
+}
+
+// Undo takes the board back to `before`, redo forth to `after`, byte for
+// byte.
+inline void expectUndoRedo(Canvas& c, const QByteArray& before, const QByteArray& after)
+{
+    ASSERT_TRUE(c.undoStep());
+    const QByteArray undone = c.bytes();
+    EXPECT_TRUE(undone == before) << "undo: " << firstDifference(undone, before);
+    ASSERT_TRUE(c.redoStep());
+    const QByteArray redone = c.bytes();
+    EXPECT_TRUE(redone == after) << "redo: " << firstDifference(redone, after);
+}
 
 inline std::vector<D<double>> outline(Carving* c)
 {
