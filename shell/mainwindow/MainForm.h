@@ -293,6 +293,9 @@ public:
     // surface), run through runDialog.
     bool askCopyOffsets(const CarvingCommands::OffsetRequest& request, std::vector<std::pair<Dim, Dim>>* offsets);
     QelPtr<Surface> askSurface(int kind, const Surface& common);
+    // The puffing options, started from the selection's common surface;
+    // false when cancelled.
+    bool askPuff(const Surface& common, bool metric, CarvingCommands::PuffAnswer* answer);
     // Offers a relief for the pattern library through the save-item dialog
     // (name preset when not null); true when it was stored.
     bool saveItem(bool unused, const Pattern& pattern, const QString& name);

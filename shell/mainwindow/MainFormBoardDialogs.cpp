@@ -19,6 +19,9 @@
 #include "dialogs/lists/CarvList.h"
 #include "dialogs/lists/VCarvListDialog.h"
 #include "shell/mainwindow/MainForm.h"
+#include "relief/ui/PuffDialog.h"
+#include "relief/surface/PuffSurface.h"
+#include "model/carving/Carving.h"
 #include "views/area/ViewArea.h"
 #include "views/board/BoardWin.h"
 #include "views/gl/GlApi.h"
@@ -342,6 +345,26 @@ QelPtr<Surface> MainForm::askSurface(int kind, const Surface& common)
     }
     return SurfaceDialog::ask(kind, common, m_surfaceLibrary.get(), this,
                               [this](QDialog& d) { return runDialog(d); });
+}
+
+bool MainForm::askPuff(const Surface& common, bool metric, CarvingCommands::PuffAnswer* answer)
+{
+    // The answer is used after this returns: the dialog lives as long as it.
+    std::shared_ptr<PuffDialog> dialog(new PuffDialog(this, metric, "puffDialog", true),
+                                       [](PuffDialog* d) { d->deleteLater(); });
+    // The caller holds the common surface counted; the dialog only reads it.
+    dialog->setSurface(QelPtr<Surface>(const_cast<Surface*>(&common)));
+    if (runDialog(*dialog) != QDialog::Accepted)
+        return false;
+    answer->none = dialog->profile() == PuffDialog::NoPuff;
+    answer->surfaceFor = [dialog](Carving* c) -> QelPtr<Surface> {
+        // Always a new surface, never the carving's own changed in place:
+        // the change must be a step that undo can take back.
+        QelPtr<PuffSurface> puff = dialog->surface(nullptr);
+        puff->setRegion(c->surfaceRegion(), true);
+        return QelPtr<Surface>(puff.data());
+    };
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -40,10 +40,9 @@ public:
     {
         return m_window->askSurface(kind, common);
     }
-    bool askPuff(const Surface&, bool, PuffAnswer*) override
+    bool askPuff(const Surface& common, bool metric, PuffAnswer* answer) override
     {
-        m_window->laterWindow(MainForm::LaterWindow::BoardDialogs, QObject::tr("Puffing"));
-        return false;
+        return m_window->askPuff(common, metric, answer);
     }
     void openProfileEditor(int kind, const QList<Carving*>& carvings) override
     {

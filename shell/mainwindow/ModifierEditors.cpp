@@ -155,7 +155,9 @@ void MainForm::openProfileEditorOn(int kind, const QList<Carving*>& carvings)
 bool MainForm::editSurface(int kind, const QList<Carving*>& carvings)
 {
     if (kind == Surface::Puff) {
-        laterWindow(LaterWindow::BoardDialogs, tr("Puffing"));
+        // The double-clicked carvings are the selection: the puffing
+        // options act on them as the menu command does.
+        puffing();
         return true;
     }
     if (carvings.isEmpty())

@@ -21,7 +21,12 @@
 #include "shell/widgets/FractionEdit.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 
+#include "relief/surface/PuffSurface.h"
+#include "relief/ui/PuffDialog.h"
+#include "views/board/CanvasTools.h"
+
 #include <QApplication>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -206,20 +211,67 @@ TEST(PropertyWiring, AFeatherChangeOffersTheFeatherControl)
     EXPECT_TRUE(t.w.FeatherQuarterInchAction->isChecked());
 }
 
-// The surface dialog is not part of this version: the command says so
-// instead of doing nothing, and the selection is left as it was.
-TEST(PropertyWiring, CommandsWhoseDialogsComeLaterSaySo)
+// Select Puffing runs the puffing options over the selection: Cancel
+// changes nothing; OK puffs the outline as one step; a second change of an
+// existing puff is a step of its own, and undo brings the first puff back.
+TEST(PropertyWiring, ThePuffingOptionsPuffTheSelectionAsOneStep)
 {
     SKIP_WITHOUT_X();
     Window t;
-    openTwoReliefs(t.w);
-    // (The surfacing dialog has come: the puff dialog has not.)
+    auto board = std::make_unique<Board>(128, 24 * 128, 6 * 128, 128, Inches, "puff");
+    auto* c = new Carving(board.get(), TopFace, Carving::VectorOutline);
+    FigureState st;
+    const D<Dim> from(100.0, 100.0), to(300.0, 200.0);
+    DrawingTool::forTool(CanvasTool::Rectangle)->makeCarving(c, &from, &to, false, st);
+    c->setSelected(true, false);
+    t.w.createWin(std::move(board), nullptr);
+    DocumentController* doc = t.w.activeWin()->document();
+    ASSERT_TRUE(c->canPuff());
+
+    int shown = 0;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        ++shown;
+        EXPECT_NE(qobject_cast<PuffDialog*>(&d), nullptr);
+        return int(QDialog::Rejected);
+    };
     t.w.SelectPuffingAction->setEnabled(true);
     t.w.SelectPuffingAction->trigger();
-    ASSERT_FALSE(t.boxes.boxes.isEmpty());
-    EXPECT_TRUE(t.boxes.boxes.first().startsWith("Not Available: \"Puffing\" is not available"))
-        << t.boxes.boxes.first().toStdString();
-    EXPECT_FALSE(t.w.activeWin()->document()->canUndo());
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(doc->canUndo());
+    EXPECT_FALSE(dynamic_cast<PuffSurface*>(c->surface.data()));
+
+    auto choose = [&](QRadioButton* PuffDialog::*button, double height) {
+        t.w.carvingDialogs()->run = [&, button, height](QDialog& d) {
+            auto& puff = dynamic_cast<PuffDialog&>(d);
+            (puff.*button)->setChecked(true);
+            puff.setHeightValue(height);
+            shelltest::screenshot(&puff, QStringLiteral("puffing-options"));
+            return int(QDialog::Accepted);
+        };
+        t.w.SelectPuffingAction->trigger();
+    };
+    choose(&PuffDialog::bevelButton, 0.5);
+    auto* first = dynamic_cast<PuffSurface*>(c->surface.data());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->mode, int(PuffSurface::Wedge));
+    EXPECT_FLOAT_EQ(first->height, 0.5f);
+    ASSERT_TRUE(doc->canUndo());
+
+    choose(&PuffDialog::flatButton, 0.25);
+    auto* second = dynamic_cast<PuffSurface*>(c->surface.data());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->mode, int(PuffSurface::Flat));
+    EXPECT_FLOAT_EQ(second->height, 0.25f);
+    // The first puff was not changed in place: undo brings it back as it was.
+    EXPECT_FLOAT_EQ(first->height, 0.5f);
+    ASSERT_TRUE(doc->undo());
+    auto* back = dynamic_cast<PuffSurface*>(c->surface.data());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->mode, int(PuffSurface::Wedge));
+    EXPECT_FLOAT_EQ(back->height, 0.5f);
+    ASSERT_TRUE(doc->undo());
+    EXPECT_FALSE(dynamic_cast<PuffSurface*>(c->surface.data()));
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
 }
 
 // The snap dialog's answer goes to the view and the grid actions; a
