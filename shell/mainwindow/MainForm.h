@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+class AImportDialog;
 class Board;
 class Pattern;
 class QActionGroup;
@@ -174,6 +175,8 @@ public:
     // The text dialog for the canvas's text tool and Edit Text
     // (MainFormText.cpp).
     bool askText(const TextAsk& ask, Pattern* out) override;
+    // A picture dropped on a canvas goes to the image-to-relief wizard.
+    void importDroppedImage(const QImage& image) override;
     // A double click on carvings with a generated surface (ModifierEditors.cpp).
     bool editSurface(int kind, const QList<Carving*>& carvings) override;
     // The answer of the last save question (a running close stops on no).
@@ -335,6 +338,9 @@ public:
     // picture on the clipboard; an accepted relief is offered to the
     // pattern library, and the wizard comes back when it was not saved.
     void importImage(bool fromClipboard);
+    // The wizard's loop, begun by `start` (a file, the clipboard, a
+    // dropped picture).
+    void runImageImport(const std::function<void(AImportDialog&)>& start);
 
     // Flags kept from the settings.
     bool resetTool = true;

@@ -149,12 +149,24 @@ void MainForm::importImageFile()
 
 void MainForm::importImage(bool fromClipboard)
 {
+    runImageImport([fromClipboard](AImportDialog& wizard) {
+        if (fromClipboard) {
+            wizard.show();
+            QApplication::processEvents();
+            wizard.openClipboard();
+        }
+    });
+}
+
+void MainForm::importDroppedImage(const QImage& image)
+{
+    runImageImport([&image](AImportDialog& wizard) { wizard.set2dImage(image); });
+}
+
+void MainForm::runImageImport(const std::function<void(AImportDialog&)>& start)
+{
     AImportDialog wizard(this, "Import", true);
-    if (fromClipboard) {
-        wizard.show();
-        QApplication::processEvents();
-        wizard.openClipboard();
-    }
+    start(wizard);
     // Until the relief is saved, or the user gives up.
     for (;;) {
         if (runDialog(wizard) != QDialog::Accepted)

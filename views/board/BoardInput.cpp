@@ -24,6 +24,8 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
+#include <QPointer>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -1843,9 +1845,17 @@ void BoardInput::drop(QDropEvent* e)
         return;
     const QMimeData* m = e->mimeData();
     if (!m_dropPattern->data && m->hasImage() && !CarvingDrag::canDecode(m)) {
-        // Images are made into patterns by the import dialog.
-        if (CanvasHost* h = m_w->host())
-            h->unavailable(QStringLiteral("Import"));
+        // Images are made into patterns by the window's import dialog, run
+        // once the drop has ended (never inside the drag's own event).
+        const QImage image = qvariant_cast<QImage>(m->imageData());
+        if (image.isNull())
+            return;
+        QPointer<BoardWin> canvas(m_w);
+        QTimer::singleShot(0, m_w, [canvas, image] {
+            if (canvas)
+                if (CanvasHost* h = canvas->host())
+                    h->importDroppedImage(image);
+        });
         return;
     }
     if (m_dropPattern->data) {

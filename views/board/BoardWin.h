@@ -17,6 +17,7 @@
 #include "views/gl/SurfaceMemo.h"
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPixmap>
 #include <array>
@@ -101,6 +102,13 @@ public:
         Carving* carving = nullptr;
         bool decoration = false;
     };
+    // A picture dropped on the canvas: the window's image import makes a
+    // relief of it.
+    virtual void importDroppedImage(const QImage& image)
+    {
+        (void)image;
+        unavailable(QStringLiteral("Import"));
+    }
     virtual bool askText(const TextAsk& ask, Pattern* out)
     {
         (void)out;

@@ -502,6 +502,23 @@ TEST(BoardInput, DroppedCarvingsAndPatternsAreOneStepEach)
     EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Drop Pattern"));
     expectUndoRedo(c, before, c.bytes());
 
+    // A picture goes to the window's image import once the drop has ended,
+    // and changes nothing on the board.
+    before = c.bytes();
+    {
+        QMimeData picture;
+        picture.setImageData(QImage(40, 30, QImage::Format_RGB32));
+        QDragEnterEvent enter(c.pixel(200, 100), Qt::CopyAction, &picture, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(c.view, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(c.pixel(200, 100)), Qt::CopyAction, &picture, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(c.view, &drop);
+        EXPECT_TRUE(c.host.droppedImages.isEmpty()) << "not inside the drop event";
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.host.droppedImages, QList<QSize>({QSize(40, 30)}));
+    EXPECT_EQ(c.bytes(), before);
+
     // Anything else is refused.
     QMimeData text;
     text.setText(QStringLiteral("words"));

@@ -57,6 +57,8 @@ struct Host : CanvasHost
     }
     bool labelsOn() const override { return labels; }
     void unavailable(const QString& command) override { later.append(command); }
+    QList<QSize> droppedImages;
+    void importDroppedImage(const QImage& image) override { droppedImages.append(image.size()); }
     bool askValue(ValueAsk& a) override
     {
         asked.append(a);
