@@ -24,7 +24,6 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QTimer>
 #include <QPointer>
 
 #include <QKeyEvent>
@@ -1851,11 +1850,14 @@ void BoardInput::drop(QDropEvent* e)
         if (image.isNull())
             return;
         QPointer<BoardWin> canvas(m_w);
-        QTimer::singleShot(0, m_w, [canvas, image] {
-            if (canvas)
-                if (CanvasHost* h = canvas->host())
-                    h->importDroppedImage(image);
-        });
+        QMetaObject::invokeMethod(
+            m_w,
+            [canvas, image] {
+                if (canvas)
+                    if (CanvasHost* h = canvas->host())
+                        h->importDroppedImage(image);
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (m_dropPattern->data) {

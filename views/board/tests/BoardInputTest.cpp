@@ -515,7 +515,9 @@ TEST(BoardInput, DroppedCarvingsAndPatternsAreOneStepEach)
         QCoreApplication::sendEvent(c.view, &drop);
         EXPECT_TRUE(c.host.droppedImages.isEmpty()) << "not inside the drop event";
     }
-    QCoreApplication::processEvents();
+    // Only the queued call is delivered: a full event pass would flush the
+    // window, which the offscreen platform cannot do with an OpenGL view.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     EXPECT_EQ(c.host.droppedImages, QList<QSize>({QSize(40, 30)}));
     EXPECT_EQ(c.bytes(), before);
 
