@@ -526,6 +526,13 @@ void DXFWin::computeGridSteps()
     _majorGridStep = 5 * _gridStep;
 }
 
+void DXFWin::initializeGL()
+{
+    GLWin::initializeGL();
+    // White from the first frame on.
+    gl().clearColor(1, 1, 1, 0.5f);
+}
+
 void DXFWin::resizeGL(int w, int h)
 {
     GLWin::resizeGL(w, h);

@@ -140,6 +140,7 @@ signals:
     void rotateChanged(bool on);
 
 protected:
+    void initializeGL() override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:

@@ -95,7 +95,7 @@ VDXFWinDialog::VDXFWinDialog(QWidget* parent, const char* name) : QDialog(parent
     dxfViewArea = new ViewArea(listWinSplitter, "dxfViewArea");
     listWinSplitter->setStretchFactor(0, 1);
     listWinSplitter->setStretchFactor(1, 3);
-    listWinSplitter->setSizes({200, 600});
+    listWinSplitter->setSizes({180, 420});
     top->addWidget(listWinSplitter, 1);
 
     // The column of tools on the right.
@@ -288,7 +288,11 @@ VDXFWinDialog::VDXFWinDialog(QWidget* parent, const char* name) : QDialog(parent
     shapesLayout->setRowStretch(2, 1);
     toolTabWidget->addTab(shapes, tr("Shapes"));
     toolsColumn->addWidget(toolTabWidget, 1);
-    top->addLayout(toolsColumn);
+    auto* tools = new QWidget(_importFrame);
+    tools->setLayout(toolsColumn);
+    toolsColumn->setContentsMargins(0, 0, 0, 0);
+    tools->setMaximumWidth(360);
+    top->addWidget(tools);
     importLayout->addLayout(top, 1);
 
     auto* bottom = new QHBoxLayout;

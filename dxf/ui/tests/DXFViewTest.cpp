@@ -97,6 +97,8 @@ struct ViewFixture
 void screenshot(QWidget* w, const char* name)
 {
     QDir().mkpath(QStringLiteral(QEL_SCREENSHOT_DIR));
+    for (GLWin* v : w->findChildren<GLWin*>())
+        v->updateGL();
     w->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
 }
 

@@ -77,6 +77,8 @@ QString drawingInUnits(const QTemporaryDir& dir, int insunits)
 void screenshot(QWidget* w, const char* name)
 {
     QDir().mkpath(QStringLiteral(QEL_SCREENSHOT_DIR));
+    for (GLWin* v : w->findChildren<GLWin*>())
+        v->updateGL();
     w->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
 }
 
