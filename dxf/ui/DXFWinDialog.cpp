@@ -6,6 +6,7 @@
 #include "dxf/ui/DXFStart.h"
 #include "dxf/ui/DXFWin.h"
 #include "dxf/workspace/DXFModel.h"
+#include "dxf/workspace/DXFWorkspaceFile.h"
 #include "foundation/io/Fio.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
@@ -391,15 +392,49 @@ void DXFWinDialog::setupMeasurementUnits(int drawingUnits)
 
 bool DXFWinDialog::loadWorkspace()
 {
-    // The workspace record is read by the model; this build has no reader
-    // for it yet.
-    QelMessageBox::critical(this, tr("Load Failed"), tr("File load failed"));
-    return false;
+    // Read into a file object of its own: a failed read changes nothing.
+    DXFWorkspaceFile file;
+    QString error;
+    DXFModel* model = file.load(_fileName, &error);
+    if (!model) {
+        if (!error.isEmpty())
+            qWarning("DXFWinDialog: %s: %s", qPrintable(_fileName), qPrintable(error));
+        QelMessageBox::critical(this, tr("Load Failed"), tr("File load failed"));
+        return false;
+    }
+    _model = model;
+    _newBoardMarginX = file.marginX;
+    _newBoardMarginY = file.marginY;
+    _importedUnits = _model->_units;
+    _previewUnits = std::clamp(file.previewUnits, 0, 2);
+    importedUnitsCombo->setCurrentIndex(_importedUnits);
+    previewUnitsCombo->setCurrentIndex(_previewUnits);
+    updateScale(file.scale);
+    _updateMeasurementUnitConversionFactor();
+    _updateOKButton();
+    _splashFrame->hide();
+    _importFrame->show();
+    init();
+    _model->selectBoard(0);
+    updateButtonsForSelectionChange();
+    return true;
 }
 
-bool DXFWinDialog::writeWorkspace(const QString&)
+bool DXFWinDialog::writeWorkspace(const QString& path)
 {
-    return false;
+    if (!_model)
+        return false;
+    DXFWorkspaceFile file;
+    file.previewUnits = _previewUnits;
+    file.scale = _scale;
+    file.marginX = _newBoardMarginX;
+    file.marginY = _newBoardMarginY;
+    QString error;
+    if (!file.save(path, _model, &error)) {
+        qWarning("DXFWinDialog: %s: %s", qPrintable(path), qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 void DXFWinDialog::init()
@@ -816,13 +851,21 @@ void DXFWinDialog::doAutoConnect()
     if (!_model)
         return;
     _autoConnectRunning = true;
-    // Joining shapes end to end needs the model's auto-connect, which this
-    // build does not have yet: the button stays without effect.
+    {
+        DXFProgress progress(this, QStringLiteral("Auto Connecting"), tr("Auto Connecting"), QString(),
+                             tr("Abort Auto Connect"), 0);
+        progress.dialog().setMinimumDuration(1000);
+        _model->autoConnectSelectedItems(_threshold * factor(_previewUnits, _importedUnits), &progress);
+    }
     _autoConnectRunning = false;
+    _selectionDirty = true;
+    updateButtonsForSelectionChange();
 }
 
 void DXFWinDialog::splitShapesAcrossBoards()
 {
+    if (_model)
+        _model->splitSelectedItemsAcrossBoards();
 }
 
 // ---- undo ----
