@@ -529,14 +529,21 @@ void DXFWin::computeGridSteps()
 void DXFWin::initializeGL()
 {
     GLWin::initializeGL();
-    // White from the first frame on.
-    gl().clearColor(1, 1, 1, 0.5f);
+    // White from the first frame on (opaque: the widget is composited over
+    // the window, which a translucent white would let through).
+    gl().clearColor(1, 1, 1, 1);
 }
 
 void DXFWin::resizeGL(int w, int h)
 {
     GLWin::resizeGL(w, h);
     computeGridSteps();
+    // The first real size fits the workspace into the view, once the
+    // window's layout has settled.
+    if (!_fitted && w > 1 && h > 1 && !_shapes.empty()) {
+        _fitted = true;
+        QTimer::singleShot(0, this, &DXFWin::resetZoom);
+    }
 }
 
 // ---- drawing ----
@@ -552,7 +559,7 @@ bool DXFWin::drawScene(int, int, bool, bool* labels)
     *labels = false;
     endDraw();
     GlApi& g = gl();
-    g.clearColor(1, 1, 1, 0.5f);
+    g.clearColor(1, 1, 1, 1);
     setLighting(false);
     g.enable(GL_LINE_SMOOTH);
     g.hint(GL_LINE_SMOOTH_HINT, GL_NICEST);

@@ -174,6 +174,7 @@ private:
     bool _showGrid = true;
     bool _showGridLabel = true;
     bool _ownContextMenu = false;
+    bool _fitted = false;
     DoublePoint _zoomAnchor, _dragLast, _rotateLast, _bandAnchor, _bandCorner, _guideCenter;
     QPoint _panAnchor;
     double _rotateAccum = 0.0;

@@ -448,6 +448,8 @@ void DXFWinDialog::init()
     _view = new DXFWin(dxfViewArea, "dxfWin", {}, std::move(gl));
     _view->setModel(_model);
     _view->setPreviewUnits(_previewUnits);
+    dxfViewArea->allowHBar(false);
+    dxfViewArea->allowVBar(false);
     dxfViewArea->setChild(_view, _view);
     _view->show();
     dxfImportList->initialize(_model);

@@ -13,7 +13,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
@@ -383,4 +385,63 @@ TEST(DXFWindow, NamesAndNumbers)
     EXPECT_EQ(DXFWinDialog::removeTrailingZeros(QStringLiteral("12.500")), QStringLiteral("12.5"));
     EXPECT_EQ(DXFWinDialog::removeTrailingZeros(QStringLiteral("3.000")), QStringLiteral("3.0"));
     EXPECT_EQ(DXFWinDialog::removeTrailingZeros(QStringLiteral("0.125")), QStringLiteral("0.125"));
+}
+
+TEST(DXFWindow, SavedWorkspaceResumesWithItsBoardsUnitsAndScale)
+{
+    SKIP_WITHOUT_OPENGL();
+    QTemporaryDir dir;
+    const QString job = dir.filePath(QStringLiteral("job.dws"));
+    {
+        Window t;
+        t.d.loadFile(drawing("lines.dxf"));
+        ASSERT_NE(t.d.model(), nullptr);
+        t.commit(t.d.scaleEdit, QStringLiteral("2"));
+        t.d.previewUnitsChanged(1);
+        t.d.model()->selectAll(true);
+        t.d.addBoard(DoublePoint(200, 100), 12.7, 12.7, true);
+        // Save As with the answer "job": job.dws; asked again, Cancel
+        // keeps the file as it is.
+        ScriptedFileChooser chooser({dir.filePath(QStringLiteral("job")), job});
+        t.d.menuSaveAs();
+        ASSERT_TRUE(QFileInfo::exists(job));
+        EXPECT_EQ(chooser.asked[0].caption, QStringLiteral("Save Work Space"));
+        const QDateTime written = QFileInfo(job).lastModified();
+        const qint64 size = QFileInfo(job).size();
+        t.boxes.answer = 1;
+        t.d.menuSaveAs();
+        ASSERT_EQ(t.boxes.shown.size(), 1);
+        EXPECT_EQ(t.boxes.shown[0], QStringLiteral("File Exists: ") + job +
+                                        QStringLiteral(" already exists.  Do you want to replace it?"));
+        EXPECT_EQ(QFileInfo(job).size(), size);
+        EXPECT_EQ(QFileInfo(job).lastModified(), written);
+    }
+    Window t;
+    ScriptedFileChooser chooser({job});
+    t.d.startPage()->jobClicked(QString(), QStringLiteral("#resume"));
+    EXPECT_EQ(chooser.asked[0].caption, QStringLiteral("Load DXF Work Space"));
+    ASSERT_NE(t.d.model(), nullptr) << t.boxes.shown.join('\n').toStdString();
+    EXPECT_EQ(t.d.importedUnits(), 2);
+    EXPECT_EQ(t.d.previewUnits(), 1);
+    EXPECT_EQ(t.d.previewUnitsCombo->currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(t.d.scaleValue(), 2);
+    EXPECT_EQ(t.d.scaleEdit->text(), QStringLiteral("2.000"));
+    EXPECT_NEAR(t.d.newBoardMarginX(), 12.7, 1e-9);
+    ASSERT_EQ(t.d.model()->_boardList.size(), 1);
+    EXPECT_EQ(t.d.model()->_boardList.at(0)->children().size(), 2);
+    EXPECT_TRUE(t.d.okButton->isEnabled());
+    // Save writes the workspace it came from.
+    EXPECT_TRUE(t.d.menuSave());
+    EXPECT_EQ(t.d.fileName(), job);
+    // A file that is no workspace: refused, the start page stays.
+    Window bad;
+    const QString junk = dir.filePath(QStringLiteral("junk.dws"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a workspace");
+    f.close();
+    bad.d.loadFile(junk);
+    EXPECT_EQ(bad.d.model(), nullptr);
+    EXPECT_EQ(bad.boxes.shown, QStringList({"Load Failed: File load failed"}));
+    EXPECT_NEAR(bad.d.newBoardMarginX(), 0.5, 1e-12);
 }
