@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -444,4 +445,28 @@ TEST(DXFWindow, SavedWorkspaceResumesWithItsBoardsUnitsAndScale)
     EXPECT_EQ(bad.d.model(), nullptr);
     EXPECT_EQ(bad.boxes.shown, QStringList({"Load Failed: File load failed"}));
     EXPECT_NEAR(bad.d.newBoardMarginX(), 0.5, 1e-12);
+}
+
+TEST(DXFWindow, PartialImportShowsItsDetailsOnRequest)
+{
+    SKIP_WITHOUT_OPENGL();
+    Window t;
+    QStringList details;
+    t.d.setDialogRunner([&](QDialog& d) {
+        auto* info = qobject_cast<DXFImportInfoDialog*>(&d);
+        EXPECT_NE(info, nullptr);
+        if (info) {
+            EXPECT_EQ(info->windowTitle(), QStringLiteral("DXF Import Information"));
+            details << info->textEdit1->toPlainText();
+        }
+        return int(QDialog::Accepted);
+    });
+    t.boxes.answer = 1; // "Details..."
+    t.d.loadFile(drawing("unsupported.dxf"));
+    ASSERT_EQ(t.boxes.shown.size(), 1);
+    EXPECT_EQ(t.boxes.shown[0], QStringLiteral("Import DXF File Warning: Not all of the DXF file could be imported."));
+    ASSERT_EQ(details.size(), 1);
+    EXPECT_FALSE(details[0].isEmpty());
+    // The supported part is imported.
+    EXPECT_NE(t.d.model(), nullptr);
 }
