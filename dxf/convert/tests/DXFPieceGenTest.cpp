@@ -179,26 +179,34 @@ TEST(DXFPieceGen, ShortPiecesAreFittedLongOnesKept)
 
 TEST(DXFPieceGen, CarvingsThatCollapseAreListed)
 {
-    DXFModel model(2, nullptr);
-    auto* b = new DXFBoard(nullptr, "B", DoubleRect(DoublePoint(0, 0), DoublePoint(100, 100)), 0, 0);
-    model.createBoard(b, 0);
-    // A kind that has no converter leaves an empty carving.
-    shapeOn(b, {new DXFSpline}, "odd");
-    DXFPieceGen gen(2, 2);
-    const QList<DXFConvertedBoard> boards = gen.convert("x.dxf", &model, nullptr);
-    ASSERT_EQ(boards.size(), 1);
-    std::unique_ptr<Board> board(boards.first().board);
-    EXPECT_EQ(board->measureSystem, Centimeters);
-    EXPECT_EQ(board->faceWidth(TopFace), 500);
-    EXPECT_EQ(gen.warnings(), QStringList({"Invalid entity type in DXFPieceGen::convertModelItem()."}));
-    ASSERT_EQ(gen.degenerateCarvings().size(), 1);
-    EXPECT_TRUE(gen.degenerateText().contains(":\nodd\n\nYou may still"));
-    Carving* odd = gen.degenerateCarvings().first();
-    int refreshed = 0;
-    gen.resolveDegenerates(true, [&](CarvingNode*) { ++refreshed; });
-    EXPECT_EQ(odd->name(), "POINT_odd");
-    EXPECT_FALSE(odd->isSelected());
-    EXPECT_EQ(refreshed, 1);
+    for (const bool keep : {true, false}) {
+        DXFModel model(2, nullptr);
+        auto* b = new DXFBoard(nullptr, "B", DoubleRect(DoublePoint(0, 0), DoublePoint(100, 100)), 0, 0);
+        model.createBoard(b, 0);
+        // A kind that has no converter leaves an empty carving.
+        shapeOn(b, {new DXFSpline}, "odd");
+        DXFPieceGen gen(2, 2);
+        const QList<DXFConvertedBoard> boards = gen.convert("x.dxf", &model, nullptr);
+        ASSERT_EQ(boards.size(), 1);
+        std::unique_ptr<Board> board(boards.first().board);
+        EXPECT_EQ(board->measureSystem, Centimeters);
+        EXPECT_EQ(board->faceWidth(TopFace), 500);
+        EXPECT_EQ(gen.warnings(), QStringList({"Invalid entity type in DXFPieceGen::convertModelItem()."}));
+        ASSERT_EQ(gen.degenerateCarvings().size(), 1);
+        EXPECT_TRUE(gen.degenerateText().contains(":\nodd\n\nYou may still"));
+        Carving* odd = gen.degenerateCarvings().first();
+        int refreshed = 0;
+        gen.resolveDegenerates(keep, [&](CarvingNode*) { ++refreshed; });
+        EXPECT_EQ(refreshed, 1);
+        EXPECT_FALSE(odd->isSelected());
+        const auto* top = static_cast<const CarvingGroup*>(board->nodes(TopFace).first());
+        if (keep) {
+            EXPECT_EQ(odd->name(), "POINT_odd");
+            EXPECT_EQ(carvingNamed(top, "POINT_odd"), odd);
+        } else {
+            EXPECT_FALSE(carvingNamed(top, "odd"));
+        }
+    }
 }
 
 TEST(DXFPieceGen, ATurnedEllipseBecomesFittedBeziersAndAnEmptyGroupStays)
