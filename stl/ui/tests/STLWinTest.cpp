@@ -4,6 +4,7 @@
 #include "MeshFixtures.h"
 #include "stl/ui/STLWin.h"
 #include "views/area/ViewArea.h"
+#include "views/area/ViewCursors.h"
 #include "views/gl/GlRecorder.h"
 
 #include <QMouseEvent>
@@ -158,11 +159,18 @@ TEST(STLWin, AFrameSendsTheMaterialOnlyWhereTheColourClassChanges)
     Fixture f;
     STLWin& v = *f.view;
     v.setShape(withNormals({P(0, 0, 1), P(0, 0, 1), P(1, 0, 0), P(1, 0, 0), P(0, 0, 1)}));
+    // The front diffuse materials from the view's own first one (the mesh's
+    // ambient) on; the frame's set-up before it is the base's.
     auto frontDiffuse = [&] {
         std::vector<std::array<float, 4>> out;
-        for (const GlRecorder::Call& c : f.rec().calls())
-            if (c.op == GlRecorder::Material && c.a == GL_FRONT && c.b == GL_DIFFUSE)
+        bool mesh = false;
+        for (const GlRecorder::Call& c : f.rec().calls()) {
+            if (c.op != GlRecorder::Material || c.a != GL_FRONT)
+                continue;
+            mesh = mesh || (c.b == GL_AMBIENT && c.f == std::array<float, 4>{0.15f, 0.1f, 0.05f, 1});
+            if (mesh && c.b == GL_DIFFUSE)
                 out.push_back(c.f);
+        }
         return out;
     };
     f.rec().clear();
