@@ -86,7 +86,7 @@ VStlExportDialog::VStlExportDialog(QWidget* parent, const char* name, bool modal
     VStlExportDialogLayout->addLayout(Layout1);
 
     languageChange();
-    resize(QSize(480, 240).expandedTo(minimumSizeHint()));
+    resize(QSize(480, 240).expandedTo(sizeHint()));
 
     connect(buttonOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(buttonCancel, &QPushButton::clicked, this, &QDialog::reject);

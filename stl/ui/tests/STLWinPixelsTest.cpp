@@ -89,8 +89,10 @@ TEST(STLWinPixels, ABoxSeenFromAboveAndTurnedShowsItsUndercutWalls)
     view->updateGL();
     screenshot::save(view->grabFramebuffer(), QStringLiteral("stl-mesh-view-rotary"));
 
-    // A thumbnail of another mesh: the frame in the border colour, the mesh
+    // A thumbnail of another mesh (the minimum diameter label, which stays
+    // on for thumbnails, off): the frame in the border colour, the mesh
     // cropped and scaled inside; the view keeps its own mesh.
+    view->setMinDiameterVisible(false);
     const QImage thumb = view->makeImage(stltest::box(P(0, 0, 0), P(4, 1, 1)), 32, 32, Qt::green);
     screenshot::save(thumb.scaled(128, 128), QStringLiteral("stl-mesh-view-thumbnail"));
     EXPECT_EQ(thumb.width(), 32); // the wide side fills the width
