@@ -179,4 +179,17 @@ int addThroughDrills(Board& board)
     return int(tops.size());
 }
 
+void sendCarBoard(CarBoard& car, const std::function<void(Board&)>& upload)
+{
+    if (!car.board)
+        return;
+    addThroughDrills(*car.board);
+    for (Carving* c : car.regions)
+        c->hide(true, true);
+    if (upload)
+        upload(*car.board);
+    for (Carving* c : car.regions)
+        c->hide(false, true);
+}
+
 } // namespace stl::car

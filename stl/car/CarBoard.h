@@ -9,6 +9,7 @@
 #include "stl/mesh/StlShape.h"
 
 #include <QList>
+#include <functional>
 #include <QString>
 #include <memory>
 
@@ -57,5 +58,10 @@ CarBoard buildCarBoard(const CarBoardInput& input);
 // the top face, so that the holes run through the body. Returns how many
 // were added.
 int addThroughDrills(Board& board);
+
+// Finish: the through drills, then upload (the main window's road to the
+// machine) runs with the negative spaces hidden (each an undoable step),
+// which are shown again afterwards.
+void sendCarBoard(CarBoard& car, const std::function<void(Board&)>& upload);
 
 } // namespace stl::car

@@ -96,6 +96,25 @@ TEST(CarBoard, TheBoardHoldsEveryCarvingOfBothFaces)
     EXPECT_EQ(firstVertex(back[1]), QPoint(167, 351 - 61));
 }
 
+TEST(CarBoard, SendingHidesTheNegativeSpacesAndDrillsThrough)
+{
+    CarBoardInput in;
+    in.front = block(1400, 300);
+    in.back = block(1400, 300);
+    CarBoard car = buildCarBoard(in);
+    int uploads = 0;
+    sendCarBoard(car, [&](Board& b) {
+        ++uploads;
+        EXPECT_EQ(&b, car.board.get());
+        for (Carving* c : car.regions)
+            EXPECT_TRUE(c->isHidden());
+        EXPECT_EQ(ofType(b, Back, Carving::DrillHole).size(), 2);
+    });
+    EXPECT_EQ(uploads, 1);
+    for (Carving* c : car.regions)
+        EXPECT_FALSE(c->isHidden());
+}
+
 TEST(CarBoard, WithoutHolesTheDrillsGoToTheirDefaultPlaces)
 {
     CarBoardInput in;
