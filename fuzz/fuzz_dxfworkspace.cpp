@@ -2,8 +2,9 @@
 // Drawing workspace files: the window's fields, then the workspace record
 // with its boards, lists and undo history. A workspace that reads saves to
 // bytes that read back to the same bytes; its history is then undone and
-// redone to both ends, and a new step is recorded over an undone one (which
-// frees what only the discarded events held).
+// redone to both ends, a new step is recorded over an undone one (which
+// frees what only the discarded events held), and the repairs run over
+// every shape.
 #include "fuzz/FuzzCommon.h"
 
 #include "dxf/workspace/DXFModel.h"
@@ -54,5 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         model->selectAll(true);
         model->rotateSelectedItems();
     }
+    // The repairs over everything, undone and redone.
+    model->selectAll(true);
+    model->autoConnectSelectedItems(0.5, nullptr);
+    model->selectAll(true);
+    model->splitSelectedItemsAcrossBoards();
+    model->undo();
+    model->undo();
+    model->redo();
     return 0;
 }

@@ -31,6 +31,12 @@ T* entityAs(DXFEntity* e)
     return typed;
 }
 
+// Whether the major axis is neither horizontal nor vertical (exactly).
+bool isTurned(const DXFEllipse* e)
+{
+    return e->_centerPoint.x != e->_majorAxisEndPoint.x && e->_centerPoint.y != e->_majorAxisEndPoint.y;
+}
+
 void joinEnds(Carving* carving)
 {
     Vertex* first = carving->first(Vertex::VDimension);
@@ -112,7 +118,10 @@ void DXFPieceGen::convertModelItem(DXFModelItem* item, Board* board, DoublePoint
     if (shape->_entityList.size() == 1) {
         DXFEntity* e = shape->_entityList.first();
         const bool ellipse = e->_dxfEntityType == E_DXF_ENTITY_TYPE_ELLIPSE;
-        carving = new Carving(board, TopFace, ellipse ? Carving::Circle : Carving::VectorOutline);
+        // A turned ellipse becomes an outline: made as one from the start,
+        // since a carving once made is named by the board's undo history.
+        const bool circle = ellipse && !isTurned(entityAs<DXFEllipse>(e));
+        carving = new Carving(board, TopFace, circle ? Carving::Circle : Carving::VectorOutline);
         switch (e->_dxfEntityType) {
         case E_DXF_ENTITY_TYPE_LINE: addLine(e, carving, false); break;
         case E_DXF_ENTITY_TYPE_CIRCULAR_ARC: addCircularArc(e, carving, false); break;
@@ -196,7 +205,7 @@ Carving* DXFPieceGen::addEllipse(DXFEntity* entity, Carving* carving, Board* boa
     const double px = el->_majorAxisEndPoint.x, py = el->_majorAxisEndPoint.y, k = el->_ratio;
     const DoublePoint p(px, py), p2(2 * cx - px, 2 * cy - py);
     const DoublePoint m1(cx + k * (py - cy), cy + k * (cx - px)), m2(cx - k * (py - cy), cy - k * (cx - px));
-    if (cx == px || cy == py) {
+    if (!isTurned(el)) {
         auto add = [&](const DoublePoint& q, Vertex::Type type) {
             const DoublePoint s = scaled(q);
             return carving->addVertex(Dim(s.x), Dim(s.y), type, Vertex::LineForm, Vertex::Corner, nullptr);
@@ -219,8 +228,13 @@ Carving* DXFPieceGen::addEllipse(DXFEntity* entity, Carving* carving, Board* boa
             c->activate(SolveFull, undo);
         return carving;
     }
-    delete carving;
-    auto* outline = new Carving(board, TopFace, Carving::VectorOutline);
+    // The outline goes into the carving given when it is an empty outline;
+    // any other carving is taken off the board (undoably) and replaced.
+    Carving* outline = carving;
+    if (carving->type != Carving::VectorOutline || !carving->vertices().isEmpty()) {
+        carving->remove(true);
+        outline = new Carving(board, TopFace, Carving::VectorOutline);
+    }
     QVector<Point3d<double>> samples;
     SplineUtil::plotEllipse(samples, scaled(el->_centerPoint), scaled(p), k, 1.0);
     SplineUtil::splineFit(samples, outline, false);

@@ -64,9 +64,10 @@ public:
     Vertex* addLine(DXFEntity* entity, Carving* carving, bool cont);
     void addCircularArc(DXFEntity* entity, Carving* carving, bool cont);
     void addBezierSpline(DXFEntity* entity, Carving* carving, bool cont);
-    // The carving that holds the ellipse: the given one, or for a turned
-    // ellipse a new outline carving that replaces it (the given one is
-    // deleted).
+    // The carving that holds the ellipse: the given one (a circle, or for a
+    // turned ellipse an empty outline), or a new outline carving that
+    // replaces a circle given for a turned ellipse (the given one is then
+    // taken off the board undoably).
     Carving* addEllipse(DXFEntity* entity, Carving* carving, Board* board);
     void addComposite(DXFShape* shape, Carving* carving);
 

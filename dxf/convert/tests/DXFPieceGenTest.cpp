@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace dxf;
@@ -178,24 +179,76 @@ TEST(DXFPieceGen, ShortPiecesAreFittedLongOnesKept)
 
 TEST(DXFPieceGen, CarvingsThatCollapseAreListed)
 {
-    DXFModel model(2, nullptr);
-    auto* b = new DXFBoard(nullptr, "B", DoubleRect(DoublePoint(0, 0), DoublePoint(100, 100)), 0, 0);
+    for (const bool keep : {true, false}) {
+        DXFModel model(2, nullptr);
+        auto* b = new DXFBoard(nullptr, "B", DoubleRect(DoublePoint(0, 0), DoublePoint(100, 100)), 0, 0);
+        model.createBoard(b, 0);
+        // A kind that has no converter leaves an empty carving.
+        shapeOn(b, {new DXFSpline}, "odd");
+        DXFPieceGen gen(2, 2);
+        const QList<DXFConvertedBoard> boards = gen.convert("x.dxf", &model, nullptr);
+        ASSERT_EQ(boards.size(), 1);
+        std::unique_ptr<Board> board(boards.first().board);
+        EXPECT_EQ(board->measureSystem, Centimeters);
+        EXPECT_EQ(board->faceWidth(TopFace), 500);
+        EXPECT_EQ(gen.warnings(), QStringList({"Invalid entity type in DXFPieceGen::convertModelItem()."}));
+        ASSERT_EQ(gen.degenerateCarvings().size(), 1);
+        EXPECT_TRUE(gen.degenerateText().contains(":\nodd\n\nYou may still"));
+        Carving* odd = gen.degenerateCarvings().first();
+        int refreshed = 0;
+        gen.resolveDegenerates(keep, [&](CarvingNode*) { ++refreshed; });
+        EXPECT_EQ(refreshed, 1);
+        EXPECT_FALSE(odd->isSelected());
+        const auto* top = static_cast<const CarvingGroup*>(board->nodes(TopFace).first());
+        if (keep) {
+            EXPECT_EQ(odd->name(), "POINT_odd");
+            EXPECT_EQ(carvingNamed(top, "POINT_odd"), odd);
+        } else {
+            EXPECT_FALSE(carvingNamed(top, "odd"));
+        }
+    }
+}
+
+TEST(DXFPieceGen, ATurnedEllipseBecomesFittedBeziersAndAnEmptyGroupStays)
+{
+    DXFModel model(0, nullptr);
+    auto* b = new DXFBoard(nullptr, "B", DoubleRect(DoublePoint(0, 0), DoublePoint(10, 10)), 0, 0);
     model.createBoard(b, 0);
-    // A kind that has no converter leaves an empty carving.
-    shapeOn(b, {new DXFSpline}, "odd");
-    DXFPieceGen gen(2, 2);
-    const QList<DXFConvertedBoard> boards = gen.convert("x.dxf", &model, nullptr);
+    new DXFGroup(b, "Empty");
+    auto* e = new DXFEllipse;
+    e->_centerPoint = DoublePoint(5, 5);
+    e->_majorAxisEndPoint = DoublePoint(5 + 2 * std::cos(0.5235987755982988), 5 + 2 * std::sin(0.5235987755982988));
+    e->_ratio = 0.5;
+    e->_angles.set(0, 6.283185307179586, true);
+    shapeOn(b, {e}, "turned");
+    DXFPieceGen gen(0, 0);
+    const QList<DXFConvertedBoard> boards = gen.convert("t.dxf", &model, nullptr);
     ASSERT_EQ(boards.size(), 1);
     std::unique_ptr<Board> board(boards.first().board);
-    EXPECT_EQ(board->measureSystem, Centimeters);
-    EXPECT_EQ(board->faceWidth(TopFace), 500);
-    EXPECT_EQ(gen.warnings(), QStringList({"Invalid entity type in DXFPieceGen::convertModelItem()."}));
-    ASSERT_EQ(gen.degenerateCarvings().size(), 1);
-    EXPECT_TRUE(gen.degenerateText().contains(":\nodd\n\nYou may still"));
-    Carving* odd = gen.degenerateCarvings().first();
-    int refreshed = 0;
-    gen.resolveDegenerates(true, [&](CarvingNode*) { ++refreshed; });
-    EXPECT_EQ(odd->name(), "POINT_odd");
-    EXPECT_FALSE(odd->isSelected());
-    EXPECT_EQ(refreshed, 1);
+    const auto* top = static_cast<const CarvingGroup*>(board->nodes(TopFace).first());
+    ASSERT_EQ(top->children().size(), 2);
+    const Carving* c = carvingNamed(top, "turned");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->type, Carving::VectorOutline);
+    EXPECT_TRUE(c->isSelected());
+    EXPECT_GT(c->vertices().size(), 4);
+    for (const Vertex* v : c->vertices())
+        if (v->type() == Vertex::VDimension)
+            EXPECT_EQ(v->form(), Vertex::BezierForm);
+    // Every outline point lies on the ellipse (2 by 1 units, turned 30
+    // degrees, 128 units per inch).
+    for (const Vertex* v : c->vertices()) {
+        if (v->type() != Vertex::VDimension)
+            continue;
+        const double x = v->x().value() / 128 - 5, y = v->y().value() / 128 - 5;
+        const double u = x * std::cos(0.5235987755982988) + y * std::sin(0.5235987755982988);
+        const double w = -x * std::sin(0.5235987755982988) + y * std::cos(0.5235987755982988);
+        EXPECT_NEAR(u * u / 4 + w * w, 1.0, 0.02);
+    }
+    const CarvingNode* empty = nullptr;
+    for (const CarvingNode* n : top->children())
+        if (n->isGroup())
+            empty = n;
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->name(), "Empty");
 }

@@ -2,6 +2,8 @@
 // the resulting chains worked out by hand, and undo bringing back what was.
 #include "dxf/workspace/DXFModel.h"
 
+#include "foundation/runtime/AppHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -127,6 +129,30 @@ TEST(DXFAutoConnect, ReversesAndCloses)
         EXPECT_TRUE(s->_closed);
         EXPECT_EQ(path(s), "(0,0)-(10,0)-(0,0)");
     }
+}
+
+TEST(DXFAutoConnect, CancelKeepsTheJoinsMadeSoFar)
+{
+    // Answers "cancelled" from its second question on: after the end point
+    // at (1,0), whose join is kept, recorded and undone as one step.
+    struct Progress : ProgressReporter
+    {
+        void setTotal(int t) override { total = t; }
+        void setCount(int c) override { counts << c; }
+        bool wasCancelled() const override { return ++asked >= 2; }
+        int total = -1;
+        QList<int> counts;
+        mutable int asked = 0;
+    } progress;
+    auto m = modelOf({line(0, 0, 1, 0), line(1.05, 0, 2, 0), line(10, 0, 11, 0), line(11.05, 0, 12, 0)});
+    m->selectAll(true);
+    m->autoConnectSelectedItems(0.1, &progress);
+    EXPECT_EQ(shapesIn(m->_unassignedList),
+              QStringList({"(0,0)-(1.025,0)-(2,0)", "(10,0)-(11,0)", "(11.05,0)-(12,0)"}));
+    EXPECT_EQ(progress.total, 4);
+    EXPECT_EQ(progress.counts, QList<int>({0, 1, 4}));
+    m->undo();
+    EXPECT_EQ(m->_unassignedList->children().size(), 4);
 }
 
 TEST(DXFSplitAcrossBoards, CutsAtTheEdgeAndUndoes)

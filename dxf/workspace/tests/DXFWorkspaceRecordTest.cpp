@@ -112,6 +112,9 @@ TEST(DXFWorkspaceRecord, BytesOfAWorkspaceWithAnUndoneStep)
                                     "44580001" "00000000" "00000002" "00000000");
     const QByteArray bytes = saved(m);
     EXPECT_EQ(bytes.toHex(), expected.toHex());
+    QFile fixture(QStringLiteral(QEL_TEST_DATA "/dxf/workspace-record.bin"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fixture.readAll().toHex(), expected.toHex());
 
     QString error;
     std::unique_ptr<DXFModel> back = loaded(expected, &error);
@@ -251,6 +254,14 @@ TEST(DXFWorkspaceRecord, RefusesWhatWouldBreakTheHistory)
     const std::vector<Case> cases = {
         {"cursor past the end", [&] { return patchedInt(base([](DXFModel&) {}), "554e0001", 8, 2); }},
         {"cursor below 0", [&] { return patchedInt(base([](DXFModel&) {}), "554e0001", 8, -1); }},
+        {"cursor inside a step",
+         [&] {
+             const QByteArray b = base([](DXFModel& m) {
+                 m._undo->append(new DXFMoveEvent(m._unassignedList->children().first(), 1, 0, false));
+                 m._undo->append(new DXFDummyEvent);
+             });
+             return patchedInt(b, "554e0001", 8, 2);
+         }},
         {"an event in force marked undone",
          [&] { return patchedInt(base([](DXFModel&) {}), "55450001", 4, 1); }},
         {"scaling by 0",
