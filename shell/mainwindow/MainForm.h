@@ -269,7 +269,7 @@ public:
     // BoardWindows: a single-view window for a board (taken over), made
     // without being shown, then shown and made active; importers that open
     // many boards use the pair.
-    BoardWin* startCreateBoardWin(Board* board) override;
+    BoardWin* startCreateBoardWin(Board* board, const QString& fileName = QString()) override;
     void finishCreateBoardWin(BoardWin* canvas) override;
     // The board of the active document window and its project file's path
     // (null when never saved); null when no document window is active.

@@ -288,11 +288,11 @@ void MainForm::createWin(std::unique_ptr<Board> owned, const QImage* image, cons
     showDocumentWindow(m_views.getWidget(canvas->area()));
 }
 
-BoardWin* MainForm::startCreateBoardWin(Board* board)
+BoardWin* MainForm::startCreateBoardWin(Board* board, const QString& fileName)
 {
     if (!board)
         return nullptr;
-    return makeDocumentWindow(board, QString(), false, nullptr);
+    return makeDocumentWindow(board, fileName, false, nullptr);
 }
 
 void MainForm::finishCreateBoardWin(BoardWin* canvas)

@@ -197,7 +197,10 @@ class BoardWindowSink : public dxf::DXFBoardSink
 {
 public:
     explicit BoardWindowSink(MainForm* window) : m_window(window) {}
-    void startBoard(Board* board, const QString&) override { m_canvases[board] = m_window->startCreateBoardWin(board); }
+    void startBoard(Board* board, const QString& filePath) override
+    {
+        m_canvases[board] = m_window->startCreateBoardWin(board, filePath);
+    }
     void finishBoard(Board* board) override
     {
         if (BoardWin* canvas = m_canvases.value(board))

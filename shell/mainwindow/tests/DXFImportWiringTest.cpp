@@ -8,6 +8,7 @@
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "views/board/BoardWin.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -59,10 +60,17 @@ TEST(ImportWiring, ADrawingBecomesOneBoardWindowPerWorkspaceBoard)
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
     // Two windows: the empty board makes none.
     ASSERT_EQ(t.w.winList().size(), 2);
+    QStringList names;
     for (QWidget* window : t.w.winList()) {
         BoardWin* canvas = window->findChild<BoardWin*>();
         ASSERT_NE(canvas, nullptr);
         ASSERT_NE(canvas->board(), nullptr);
+        names << QFileInfo(canvas->fileName()).fileName();
     }
+    // Each window is named after the drawing and its workspace board.
+    names.sort();
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_TRUE(names[0].startsWith(QStringLiteral("lines_dxf_"))) << names[0].toStdString();
+    EXPECT_NE(names[0], names[1]);
     shelltest::screenshot(&t.w, QStringLiteral("dxf-import-boards"));
 }
