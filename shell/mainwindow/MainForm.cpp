@@ -864,10 +864,13 @@ void MainForm::recordSettings()
 
 void MainForm::setBoardWinOptions()
 {
-    // Without a canvas the kind is the board canvas's (an empty prefix).
+    // Each kind of canvas keeps its own grid and snap options; without a
+    // canvas the kind is the board canvas's (an empty one).
+    BoardWin* canvas = activeWin();
     QelSettings settings;
-    const QString prefix = QStringLiteral("boardwin/");
-    settings.readDoubleEntry(prefix + QStringLiteral("SnapInteval"), 0.5);
+    const QString prefix = QStringLiteral("boardwin/") + boardWinKind(canvas);
+    const double interval
+        = settings.readDoubleEntry(prefix + QStringLiteral("SnapInteval"), canvas ? canvas->snapInterval() : 0.5);
     const bool grid = settings.readBoolEntry(prefix + QStringLiteral("ViewGrid"), viewGridAction->isChecked());
     const bool points =
         settings.readBoolEntry(prefix + QStringLiteral("ViewControlPoints"), viewControlPtAction->isChecked());
@@ -879,14 +882,17 @@ void MainForm::setBoardWinOptions()
     centerGridAction->setChecked(centre);
     snapGridAction->setChecked(snap);
     snapEdgeAction->setChecked(edge);
+    if (canvas)
+        canvas->setSnapInterval(interval);
     updateBoardOptions();
 }
 
 void MainForm::saveBoardWinOptions()
 {
+    const BoardWin* canvas = activeWin();
     QelSettings settings;
-    const QString prefix = QStringLiteral("boardwin/");
-    settings.writeEntry(prefix + QStringLiteral("SnapInteval"), 0.5);
+    const QString prefix = QStringLiteral("boardwin/") + boardWinKind(canvas);
+    settings.writeEntry(prefix + QStringLiteral("SnapInteval"), canvas ? canvas->snapInterval() : 0.5);
     settings.writeEntry(prefix + QStringLiteral("ViewGrid"), viewGridAction->isChecked());
     settings.writeEntry(prefix + QStringLiteral("ViewControlPoints"), viewControlPtAction->isChecked());
     settings.writeEntry(prefix + QStringLiteral("CenterGrid"), centerGridAction->isChecked());
@@ -1514,7 +1520,7 @@ MachineRoads* MainForm::machineRoads()
 
 Board* MainForm::activeBoard(QString* path)
 {
-    BoardWin* canvas = activeWin();
+    BoardWin* canvas = documentWin();
     Board* board = canvas ? canvas->board() : nullptr;
     if (path)
         *path = board ? canvas->fileName() : QString();

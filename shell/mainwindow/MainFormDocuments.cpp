@@ -98,11 +98,16 @@ QList<QWidget*> MainForm::winList() const
 
 BoardWin* MainForm::activeWin() const
 {
-    return canvasOf(m_activeArea);
+    // An open editor's canvas stands in for the document's.
+    BoardWin* canvas = canvasOf(m_activeArea);
+    return canvas && canvas->surrogate() ? canvas->surrogate() : canvas;
 }
 
 BoardWin* MainForm::slaveWin() const
 {
+    // An editor's canvas has no linked view.
+    if (editorOpen())
+        return nullptr;
     return canvasOf(m_views.getSlaveView(m_activeArea));
 }
 
@@ -140,6 +145,8 @@ void MainForm::applyOptions(BoardWin* canvas)
 
 void MainForm::updateBoardOptions()
 {
+    if (m_restoringViewActions)
+        return;
     applyOptions(activeWin());
     applyOptions(slaveWin());
     applyShading();
@@ -615,6 +622,9 @@ void MainForm::deleteDeferred()
 
 void MainForm::fileClose()
 {
+    // The document under an open editor stays until the editor closes.
+    if (editorOpen())
+        return;
     if (m_tabView) {
         if (QWidget* w = m_tabWidget->currentWidget())
             closeDocument(w);
@@ -728,7 +738,8 @@ bool MainForm::saveBoard(BoardWin* canvas, const QString& path)
 
 void MainForm::fileSave()
 {
-    BoardWin* canvas = activeWin();
+    // The document's board, also while an editor stands in for its canvas.
+    BoardWin* canvas = documentWin();
     if (!canvas)
         return;
     const QString name = canvas->board() ? canvas->fileName() : QString();
@@ -741,7 +752,7 @@ void MainForm::fileSave()
 
 void MainForm::fileSaveAs()
 {
-    BoardWin* canvas = activeWin();
+    BoardWin* canvas = documentWin();
     if (!canvas || !canvas->board())
         return;
     QelSettings settings;

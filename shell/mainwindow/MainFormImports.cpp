@@ -63,7 +63,7 @@ bool MainForm::writeConstraintDump(const QString& answer)
 
 void MainForm::filePrint()
 {
-    BoardWin* canvas = activeWin();
+    BoardWin* canvas = documentWin();
     if (!canvas)
         return;
     QPrinter printer(QPrinter::ScreenResolution);
