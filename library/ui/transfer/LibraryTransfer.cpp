@@ -93,18 +93,6 @@ std::function<std::unique_ptr<Pattern>(QWidget*, const QImage&)>& TransferHooks:
     return hook;
 }
 
-std::function<void(const Pattern&)>& TransferHooks::openInPatternEditor()
-{
-    static std::function<void(const Pattern&)> hook;
-    return hook;
-}
-
-std::function<void(const Pattern&)>& TransferHooks::openInPatternModeller()
-{
-    static std::function<void(const Pattern&)> hook;
-    return hook;
-}
-
 int importItem(QWidget* parent, Collection* collection, int category, QString& lastDir)
 {
     if (!collection)
@@ -190,20 +178,6 @@ bool exportObjItem(QWidget* parent, Collection* collection, int itemId, const QS
         savePatternToObj(out, *pattern);
     }
     return writeExport(parent, name, text);
-}
-
-void openInPatternEditor(Collection* collection, int itemId)
-{
-    Pattern* pattern = patternItem(collection, itemId);
-    if (pattern && TransferHooks::openInPatternEditor())
-        TransferHooks::openInPatternEditor()(Pattern(*pattern, true));
-}
-
-void openInPatternEmbossa(Collection* collection, int itemId)
-{
-    Pattern* pattern = patternItem(collection, itemId);
-    if (pattern && TransferHooks::openInPatternModeller())
-        TransferHooks::openInPatternModeller()(Pattern(*pattern, true));
 }
 
 bool regenThumbnailsFavorites(const QString& favoritesPath)

@@ -2,14 +2,12 @@
 // Moving patterns in and out of the library, as the library browser's
 // context menu offers it: import of a pattern file or an image into a
 // category, export of a pattern as a pattern file (".ptn") or as a
-// Wavefront OBJ mesh, opening a pattern in the pattern editor or the
-// outside pattern modeller, and rebuilding the favourites' thumbnails.
+// Wavefront OBJ mesh, and rebuilding the favourites' thumbnails.
 //
 // The browser passes the collection its menu fetched the row from and keeps
-// closing it its own business. The windows these steps need from other
-// parts of the program (the image-to-relief dialog, the pattern editor, the
-// modeller) are reached through the hooks below, which the main window
-// fills; an empty hook makes its step do nothing.
+// closing it its own business. The image-to-relief dialog belongs to
+// another part of the program: it is reached through a hook the main
+// window fills; without it pictures are not imported.
 #include <QString>
 #include <functional>
 #include <memory>
@@ -26,10 +24,6 @@ struct TransferHooks
     // Runs the image-to-relief dialog (captioned "Import", modal) on the
     // picture; the relief, or null when cancelled or without a height map.
     static std::function<std::unique_ptr<Pattern>(QWidget* parent, const QImage& image)>& convertImage();
-    // Opens a copy of the pattern in the pattern editor.
-    static std::function<void(const Pattern&)>& openInPatternEditor();
-    // Hands a copy of the pattern to the outside pattern modeller.
-    static std::function<void(const Pattern&)>& openInPatternModeller();
 };
 
 // Asks for a pattern file or a picture and adds it to the collection in
@@ -45,10 +39,6 @@ bool exportItem(QWidget* parent, Collection* collection, int itemId, QString& la
 
 // The same as an OBJ mesh; the remembered folder stays.
 bool exportObjItem(QWidget* parent, Collection* collection, int itemId, const QString& lastDir);
-
-// Hand a copy of the item (a pattern) to the editor or the modeller hook.
-void openInPatternEditor(Collection* collection, int itemId);
-void openInPatternEmbossa(Collection* collection, int itemId);
 
 // Makes every pattern of the favourites collection at that path store a
 // fresh thumbnail, in place; other items stay as they are. False when the

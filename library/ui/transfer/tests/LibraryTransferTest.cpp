@@ -1,7 +1,7 @@
 // Import into and export out of the library, with the file dialog and the
 // message boxes answered by script: names and extensions, the replace
 // question, the files' exact bytes, pictures through the conversion hook,
-// files that are no pattern, and the hand-offs to the editor and modeller.
+// files that are no pattern, and the favourites' thumbnails rebuilt in place.
 #include "foundation/io/Fio.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/ui/FileChoice.h"
@@ -223,23 +223,6 @@ TEST(LibraryTransfer, ImportOfPatternFilesPicturesAndJunk)
     TransferHooks::convertImage() = nullptr;
     EXPECT_EQ(libtest::rows(lib.path, "SELECT Name, CategoryID FROM Item ORDER BY ID"),
               QStringList({"Oak|1", "Grain|1", "Maple|1", "leaf.tile|1"}));
-}
-
-TEST(LibraryTransfer, EditorAndModellerGetADeepCopyOfPatternsOnly)
-{
-    Library lib;
-    QStringList got;
-    TransferHooks::openInPatternEditor() = [&](const Pattern& p) {
-        got << "editor " + p.CollectionItem::name() + QString::number(p.data->heights[1]);
-    };
-    TransferHooks::openInPatternModeller() = [&](const Pattern& p) { got << "modeller " + p.CollectionItem::name(); };
-    openInPatternEditor(lib.c.get(), lib.pattern);
-    openInPatternEmbossa(lib.c.get(), lib.pattern);
-    openInPatternEditor(lib.c.get(), lib.surface);
-    openInPatternEmbossa(nullptr, lib.pattern);
-    TransferHooks::openInPatternEditor() = nullptr;
-    TransferHooks::openInPatternModeller() = nullptr;
-    EXPECT_EQ(got, QStringList({"editor Oak8192", "modeller Oak"}));
 }
 
 TEST(LibraryTransfer, RegeneratedThumbnailsKeepEveryItemInPlace)
