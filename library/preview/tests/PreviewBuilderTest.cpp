@@ -281,12 +281,18 @@ TEST(PreviewBuilder, TheWorkerThreadMakesPreviewsInTheBackground)
 {
     Fixture f;
     writePattern(f.file("a.ptn"));
+    // A project is loaded and rendered on the worker's thread too.
+    Board board(16, 64, 32, 16, Inches, "b");
+    QString error;
+    ASSERT_TRUE(ProjectFile::save(board, f.file("p.mpc"), &error)) << qPrintable(error);
     PreviewBuilder builder(f.cache(), true, QString());
     ASSERT_NE(builder.worker(), nullptr);
     EXPECT_TRUE(builder.worker()->isRunning());
     // The first ask registers the folder and wakes the worker.
     QImage shown = builder.getPreview(f.file("a.ptn"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !(shown = builder.getPreview(f.file("a.ptn"))).isNull(); }, 60000));
+    EXPECT_EQ(shown.size(), QSize(640, 320));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(shown = builder.getPreview(f.file("p.mpc"))).isNull(); }, 60000));
     EXPECT_EQ(shown.size(), QSize(640, 320));
     builder.shutDown();
     EXPECT_FALSE(builder.worker()->isRunning());
