@@ -200,6 +200,7 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     completeMenus();
     initPropertyPanel();
     initCanvasCommands();
+    installLibraryTransferHooks();
     // The outside pattern modeller: the configured program, or ours on the
     // search path.
     if (g_modellerPath.isEmpty())
@@ -262,6 +263,9 @@ void MainForm::setPatternModellerPath(const QString& path)
 void MainForm::setPreviewBuilderRunning(bool on)
 {
     g_previewBuilderRunning = on;
+    // The builder starts once the window is up.
+    if (auto* window = dynamic_cast<MainForm*>(ShellWindow::instance()))
+        window->fileOpenWithPreviewAction->setVisible(on);
 }
 
 void MainForm::setCompileMode(bool on)

@@ -548,6 +548,8 @@ protected:
 private:
     void initPropertyPanel();
     void initCanvasCommands();
+    // What the library's import needs of the window.
+    static void installLibraryTransferHooks();
     void showCarvingActions(const Board* board, const CarvingInfo& info);
     void showTiltRecord(const Board* board, const CarvingInfo& info);
     void tiltClosing();

@@ -692,7 +692,7 @@ bool MainForm::fileOpen(const QString& path, bool maximize)
     return true;
 }
 
-bool MainForm::fileChoose(bool, const QString& dir)
+bool MainForm::fileChoose(bool preview, const QString& dir)
 {
     if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
         if (wizard->isVisible())
@@ -701,7 +701,8 @@ bool MainForm::fileChoose(bool, const QString& dir)
     const QString start = dir.isNull() ? settings.getLastDir(QelSettings::FileProject) : dir;
     const QString filters = tr("All (*.mpc *.mpw *.ptn *.mpn *.ptr);;Artwork (*.mpw);;Patterns (*.ptn);;"
                                "Collections (*.mpn);;Raw Pattern (*.ptr)");
-    const QString choice = chooseFileToOpen(this, tr("Load Project"), start, filters);
+    const QString choice = preview ? chooseFileToOpenWithPreview(this, tr("Load Project"), start, filters)
+                                   : chooseFileToOpen(this, tr("Load Project"), start, filters);
     if (choice.isEmpty())
         return false;
     return fileOpen(QFileInfo(choice).filePath(), true);
@@ -709,8 +710,7 @@ bool MainForm::fileChoose(bool, const QString& dir)
 
 void MainForm::fileOpenWithPreview()
 {
-    // The contents preview of the pattern library is not part of this
-    // version: the plain dialog with the same filters.
+    // The dialog with the pattern library's preview pane beside the list.
     fileChoose(true, QString());
 }
 
