@@ -1,7 +1,10 @@
 // Undo snapshots of sample buffers: the changed rectangle, the packed
 // exclusive-or delta against a hand-checked fixture, and the toggle that
 // serves both undo and redo.
+#include "patterneditor/canvas/CanvasUndo.h"
 #include "patterneditor/canvas/DataCopy.h"
+
+#include "foundation/runtime/Undo.h"
 
 #include "tests/common/Fixture.h"
 
@@ -19,7 +22,88 @@ struct Case
     QRect rect;
 };
 
+// A layer's sample bracket as the canvas drives it: the snapshot is taken
+// when an edit begins; when it ends, a change goes onto the undo stack as a
+// pixel event owning the delta, while an edit that changed nothing keeps its
+// copy for the next edit and records nothing.
+class Layer : public UndoTarget
+{
+public:
+    Layer(int w, int h) : w(w), h(h), samples(size_t(w) * h, 0) {}
+    ~Layer() override { delete copy; }
+
+    void beginEdit()
+    {
+        if (!copy)
+            copy = new DataCopy;
+        copy->begin(samples.data(), 2, w, h);
+    }
+    void endEdit(Undo& undo)
+    {
+        copy->end();
+        if (copy->changed().isEmpty())
+            return;
+        undo.add(new UndoEv1<DataCopy*>(this, CanvasUndo::LayerPixels, copy));
+        copy = nullptr;
+    }
+    bool undo(UndoEvent* e, bool) override
+    {
+        return e->code == CanvasUndo::LayerPixels &&
+               static_cast<UndoEv1<DataCopy*>*>(e)->v1->apply(samples.data());
+    }
+    void finalize(UndoEvent* e, bool) override
+    {
+        if (e->code == CanvasUndo::LayerPixels) {
+            delete static_cast<UndoEv1<DataCopy*>*>(e)->v1;
+            ++finalized;
+        }
+    }
+
+    int w, h;
+    Map samples;
+    DataCopy* copy = nullptr;
+    int finalized = 0;
+};
+
 } // namespace
+
+TEST(DataCopy, UndoRedoThroughTheStackRestoresExactly)
+{
+    Undo undo(20);
+    Layer layer(64, 48);
+    const Map blank = layer.samples;
+
+    undo.checkPoint("Stroke");
+    layer.beginEdit();
+    for (int x = 10; x < 30; ++x)
+        layer.samples[size_t(20) * 64 + x] = uint16_t(16384 - x);
+    layer.endEdit(undo);
+    const Map stroke = layer.samples;
+
+    undo.checkPoint("Nothing");
+    layer.beginEdit();
+    layer.endEdit(undo); // no change: no event, the copy stays with the layer
+    EXPECT_NE(layer.copy, nullptr);
+
+    undo.checkPoint("Fill");
+    layer.beginEdit();
+    std::fill(layer.samples.begin(), layer.samples.end(), uint16_t(7));
+    layer.endEdit(undo);
+    const Map filled = layer.samples;
+    EXPECT_EQ(undo.eventCount(), 4); // the empty step left no trace
+
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(layer.samples, stroke);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(layer.samples, blank);
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(layer.samples, stroke);
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(layer.samples, filled);
+
+    undo.clear(); // each delta is freed by its layer as its event leaves
+    EXPECT_EQ(layer.finalized, 2);
+}
 
 TEST(DataCopy, ChangedRectangleTable)
 {
