@@ -58,28 +58,33 @@ void DataCopy::end()
 {
     if (!m_snapshot)
         return;
+    // The bounding box of the differing samples: equal rows are skipped
+    // whole, a differing row is searched from both ends.
     QRect r = emptyRect;
     bool found = false;
-    if (m_source) {
-        const unsigned char* old = m_snapshot.get();
-        const unsigned char* now = m_source;
-        size_t i = 0;
-        for (int y = 0; y < m_height; ++y)
-            for (int x = 0; x < m_width; ++x)
-                for (int b = 0; b < m_elementSize; ++b, ++i) {
-                    if (old[i] == now[i])
-                        continue;
-                    if (!found) {
-                        r = QRect(QPoint(x, y), QPoint(x, y));
-                        found = true;
-                    } else {
-                        if (x < r.left())
-                            r.setLeft(x);
-                        else
-                            r.setRight(std::max(r.right(), x));
-                        r.setBottom(y);
-                    }
-                }
+    const size_t rowBytes = size_t(m_elementSize) * size_t(std::max(0, m_width));
+    if (m_source && rowBytes) {
+        for (int y = 0; y < m_height; ++y) {
+            const unsigned char* old = m_snapshot.get() + size_t(y) * rowBytes;
+            const unsigned char* now = m_source + size_t(y) * rowBytes;
+            if (std::memcmp(old, now, rowBytes) == 0)
+                continue;
+            size_t first = 0, last = rowBytes - 1;
+            while (old[first] == now[first])
+                ++first;
+            while (old[last] == now[last])
+                --last;
+            const int x0 = int(first / size_t(m_elementSize));
+            const int x1 = int(last / size_t(m_elementSize));
+            if (!found) {
+                r = QRect(QPoint(x0, y), QPoint(x1, y));
+                found = true;
+            } else {
+                r.setLeft(std::min(r.left(), x0));
+                r.setRight(std::max(r.right(), x1));
+                r.setBottom(y);
+            }
+        }
     }
     end(r);
 }

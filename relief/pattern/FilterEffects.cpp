@@ -217,13 +217,21 @@ struct FilterRun
                 if (effect == Filter::Average || effect == Filter::Blur) {
                     v = uint16_t((sum + (long long)(n / 2)) / (long long)n);
                 } else {
-                    std::sort(buf.begin(), buf.begin() + n);
-                    if (effect == Filter::Median)
-                        v = n % 2 ? buf[n / 2] : uint16_t((int(buf[n / 2 - 1]) + buf[n / 2]) / 2);
-                    else if (effect == Filter::MinMedian)
-                        v = buf[std::min<size_t>(1, n - 1)];
-                    else
-                        v = buf[n >= 2 ? n - 2 : 0];
+                    // Only ranks are needed: partial selection, not a sort.
+                    uint16_t* b = buf.data();
+                    auto rank = [&](size_t k) {
+                        std::nth_element(b, b + k, b + n);
+                        return b[k];
+                    };
+                    if (effect == Filter::Median) {
+                        v = rank(n / 2);
+                        if (n % 2 == 0) // the lower middle is the largest below it
+                            v = uint16_t((int(*std::max_element(b, b + n / 2)) + v) / 2);
+                    } else if (effect == Filter::MinMedian) {
+                        v = rank(std::min<size_t>(1, n - 1));
+                    } else {
+                        v = rank(n >= 2 ? n - 2 : 0);
+                    }
                 }
                 dst[at(x, y)] = v;
             }
