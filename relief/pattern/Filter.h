@@ -1,12 +1,130 @@
 #pragma once
-// Height-map filters. For now only the rotation that patterns share with the
-// pattern editor; the editor's effects join this class.
-#include <QRect>
-#include <cstdint>
+// Height-map effects over 16-bit relief samples (0 background, 16384 full
+// depth), each limited to a selection mask. A Filter runs one effect at a
+// time on its worker thread so the editor can preview a parameter while a
+// slider moves: starting a run cancels and waits for the previous one and
+// takes a new generation number; a finished run posts a result event
+// tagged with the generation it finished under, and only an event of the
+// current generation emits done(). The static routines run synchronously;
+// patterns share the rotation.
+#include "relief/pattern/Mask.h"
 
-class Filter
+#include <QEvent>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Filter : public QObject
 {
+    Q_OBJECT
 public:
+    enum Effect {
+        NoFilter = 0,
+        Rotate = 1,
+        FlipHorizontally = 2,
+        FlipVertically = 3,
+        FlipBoth = 4,
+        RaiseLower = 5,
+        RoundEdges = 6,
+        TrimEdges = 7,
+        Patch = 8,
+        Blur = 9,
+        Denoise = 10,
+        Quantize = 11,
+        Emboss = 12,
+        Smooth = 13,
+        HighPass = 14,
+        Median = 15,
+        MinMedian = 16,
+        MaxMedian = 17,
+        Average = 18,
+        Invert = 19,
+    };
+
+    // The result event: posted by a finished run to its owner.
+    static constexpr int ResultEventType = 33173;
+    class ResultEvent : public QEvent
+    {
+    public:
+        explicit ResultEvent(int generation)
+            : QEvent(QEvent::Type(ResultEventType)), generation(generation)
+        {
+        }
+        int generation;
+    };
+
+    // A rotation into a new buffer large enough for any angle.
+    struct RotateInfo
+    {
+        RotateInfo() = default;
+        RotateInfo(const RotateInfo&) = delete;
+        RotateInfo& operator=(const RotateInfo&) = delete;
+
+        const uint16_t* source = nullptr; // not owned
+        Mask mask;                        // not used by the rotation
+        int width = 0, height = 0;
+        // The source's centre relative to the centre of rotation, in samples.
+        int centreX = 0, centreY = 0;
+        std::unique_ptr<uint16_t[]> output;
+        int outputWidth = 0, outputHeight = 0;
+        QRect bounds{QPoint(0, 0), QPoint(-1, -1)}; // non-zero output samples
+        // How far the source's centre moves under the rotation.
+        int shiftX = 0, shiftY = 0;
+
+        uint16_t* makeOutput(int width, int height, int shiftX, int shiftY);
+    };
+
+    class FilterThread : public QThread
+    {
+    public:
+        explicit FilterThread(Filter* owner) : m_owner(owner) {}
+        ~FilterThread() override;
+
+        // Stops any run, takes a new generation and starts this one. The
+        // source must stay unchanged and both buffers alive while it runs.
+        void apply(Effect effect, int n, const uint16_t* source, uint16_t* dest, int width,
+                   int height, const Mask& mask);
+        void rotate(float angle, RotateInfo* job);
+
+    protected:
+        void run() override;
+
+    private:
+        void restart();
+
+        Filter* m_owner;
+        int m_effect = NoFilter;
+        int m_parameter = 0;
+        const uint16_t* m_source = nullptr;
+        uint16_t* m_dest = nullptr;
+        int m_width = 0, m_height = 0;
+        Mask m_mask;
+        float m_angle = 0;
+        RotateInfo* m_job = nullptr;
+    };
+
+    explicit Filter(QObject* parent = nullptr);
+    ~Filter() override;
+
+    FilterThread* thread() const { return m_thread.get(); }
+    // Cancels the running effect, waits for it and retires its generation.
+    void stop();
+    int generation() const { return m_generation; }
+    bool cancelled() const { return m_cancel; }
+    int progressTotal() const { return m_progressTotal; }
+    int progressDone() const { return m_progressDone; }
+
+    // Runs one effect synchronously. With an owner: honours its cancel flag,
+    // counts its progress, and, unless cancelled, posts the result event
+    // tagged with its current generation.
+    static void apply(Effect effect, int n, const uint16_t* source, uint16_t* dest, int width,
+                      int height, const Mask& mask, Filter* owner);
+
     // Rotates a w x h map about its centre by degrees into a destW x destH
     // map (centres aligned) by bilinear interpolation rounded to the nearest
     // integer; positions outside the source give 0. With strict, a sample
@@ -16,4 +134,30 @@ public:
     // inclusive rectangle of the non-zero output (QRect() when none).
     static QRect rotate(float degrees, const uint16_t* source, int width, int height,
                         uint16_t* dest, int destWidth, int destHeight, bool strict);
+    // The job rotation: output, shift and bounds of the job.
+    static void rotate(float degrees, RotateInfo* job, Filter* owner);
+
+    // A size x size integer Gaussian kernel whose corners weigh 1; size is
+    // made odd (the size used is returned through it).
+    static std::vector<int> gaussian(double sigma, int& size);
+    // Counts of non-zero samples in bins over 0..16384, scaled so the
+    // largest bin equals bins - 1; bin 0 is always 0.
+    static std::vector<int> histogram(const uint16_t* samples, int width, int height, int bins);
+    static QString effectName(int effect);
+
+signals:
+    void done();
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    friend class FilterThread;
+    friend struct FilterRun;
+
+    std::unique_ptr<FilterThread> m_thread;
+    std::atomic<int> m_generation{0};
+    std::atomic<bool> m_cancel{false};
+    std::atomic<int> m_progressTotal{1};
+    std::atomic<int> m_progressDone{0};
 };
