@@ -13,13 +13,14 @@
 #include "stl/ui/wizard/StlImportWizard.h"
 #include "views/board/BoardWin.h"
 
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace shelltest;
 
-TEST(StlImportWiring, ImportStlSavesThePiecesIntoFavoritesAndMakesRotaryBoards)
+TEST(ImportWiring, ImportStlSavesThePiecesIntoFavoritesAndMakesRotaryBoards)
 {
     SKIP_WITHOUT_X();
     Window t;
@@ -41,7 +42,7 @@ TEST(StlImportWiring, ImportStlSavesThePiecesIntoFavoritesAndMakesRotaryBoards)
         EXPECT_EQ(wizard->currentPage(), wizard->ConfirmImport);
         EXPECT_TRUE(wizard->favoritesRadioButton->isChecked());
         EXPECT_EQ(wizard->catLineEdit->text(), QStringLiteral("Favorites/cube"));
-        screenshot(wizard, QStringLiteral("stl-import-wizard"));
+        shelltest::screenshot(wizard, QStringLiteral("stl-import-wizard"));
         wizard->accept();
         return wizard->QDialog::result();
     };
@@ -69,7 +70,7 @@ TEST(StlImportWiring, ImportStlSavesThePiecesIntoFavoritesAndMakesRotaryBoards)
     };
     t.w.importSTLFileAction->trigger();
     ASSERT_EQ(t.w.winList().size(), 1);
-    auto* canvas = qobject_cast<BoardWin*>(t.w.winList().first());
+    BoardWin* canvas = t.w.activeWin();
     ASSERT_NE(canvas, nullptr);
     Board* board = canvas->board();
     ASSERT_NE(board, nullptr);
