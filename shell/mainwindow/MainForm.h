@@ -360,6 +360,9 @@ public:
     // The wizard's loop, begun by `start` (a file, the clipboard, a
     // dropped picture).
     void runImageImport(const std::function<void(AImportDialog&)>& start);
+    // The STL import wizard in a mode (0 STL, 2 CO2 car); accepted STL
+    // imports rescan the pattern browsers.
+    void runStlImportWizard(int mode);
 
     // Flags kept from the settings.
     bool resetTool = true;

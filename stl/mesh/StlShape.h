@@ -8,12 +8,16 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 
+class Board;
 class Fio;
 class Pattern;
 class ProgressReporter;
 
 namespace stl {
+
+class RotaryQuestions;
 
 class StlShape
 {
@@ -70,6 +74,16 @@ public:
     // depth, one that covers no pixel, or a cancel give a null pattern.
     Pattern makePattern(int face, double resolution, double unit, bool withHeights,
                         ProgressReporter* progress, bool padRim, bool fullDepth);
+
+    // A rotary project: the mesh turned by rotation degrees about y and
+    // tilt degrees about x (inverted: the given angles are those of the
+    // view), moved by zOffset in z, then unrolled around the y axis onto a
+    // new rotary board. Orients the mesh in place. Null when the user
+    // refuses a too large radius, the mesh is too long or empty, or on a
+    // cancel; the questions are asked through the hook (none: a too large
+    // radius is refused).
+    std::unique_ptr<Board> makeRotaryProject(double unit, double zOffset, double tilt, double rotation,
+                                             ProgressReporter* progress, RotaryQuestions* questions);
 
     // The part of the mesh between the heights z1 < z2 (both included),
     // with this mesh's matrix and no name. With patch, each open cut is

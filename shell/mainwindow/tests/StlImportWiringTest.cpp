@@ -1,0 +1,81 @@
+// The main window's STL import: the wizard runs on a chosen mesh file; the
+// pieces it saves land in the favourites library, a rotary project opens as
+// a board window of its own.
+#include "dialogs/property/CarvingDialogCommands.h"
+#include "foundation/runtime/QelSettings.h"
+#include "foundation/ui/FileChoice.h"
+#include "library/collection/Collection.h"
+#include "model/board/Board.h"
+#include "relief/pattern/Pattern.h"
+#include "shell/mainwindow/MainForm.h"
+#include "shell/mainwindow/tests/WindowFixture.h"
+#include "shell/widgets/tests/ShellTestUtil.h"
+#include "stl/ui/wizard/StlImportWizard.h"
+#include "views/board/BoardWin.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+
+TEST(ImportWiring, ImportStlSavesThePiecesIntoFavoritesAndMakesRotaryBoards)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    t.w.resize(900, 700);
+    t.w.show();
+    ScriptedFileChooser chooser({QStringLiteral(QEL_TEST_DATA "/stl/cube.stl")});
+    int runs = 0;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        auto* wizard = qobject_cast<stl::StlImportWizard*>(&d);
+        EXPECT_NE(wizard, nullptr);
+        if (!wizard)
+            return int(QDialog::Rejected);
+        ++runs;
+        wizard->show();
+        wizard->browseFiles(QStringLiteral("stl"));
+        EXPECT_EQ(wizard->currentPage(), wizard->Import);
+        wizard->next();
+        wizard->next();
+        EXPECT_EQ(wizard->currentPage(), wizard->ConfirmImport);
+        EXPECT_TRUE(wizard->favoritesRadioButton->isChecked());
+        EXPECT_EQ(wizard->catLineEdit->text(), QStringLiteral("Favorites/cube"));
+        shelltest::screenshot(wizard, QStringLiteral("stl-import-wizard"));
+        wizard->accept();
+        return wizard->QDialog::result();
+    };
+    t.w.importSTLFileAction->trigger();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
+    CollectionRef favorites(Collection::open(QelSettings::libraryDir() + "/favorites.mpn", false));
+    ASSERT_TRUE(favorites);
+    ASSERT_EQ(favorites->itemList().size(), 1);
+    CollectionItem* item = favorites->item(favorites->itemList()[0]);
+    EXPECT_EQ(item->name(), QStringLiteral("cube"));
+    ASSERT_TRUE(item->itemIsPattern());
+
+    // Rotary mode: the cut button makes a rotary board in a window.
+    chooser.answers = {QStringLiteral(QEL_TEST_DATA "/stl/cube.stl")};
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        auto* wizard = qobject_cast<stl::StlImportWizard*>(&d);
+        if (!wizard)
+            return int(QDialog::Rejected);
+        wizard->browseFiles(QStringLiteral("stl"));
+        wizard->next();
+        wizard->rotaryToolButton->click();
+        wizard->takeSlice();
+        return int(QDialog::Rejected);
+    };
+    t.w.importSTLFileAction->trigger();
+    ASSERT_EQ(t.w.winList().size(), 1);
+    BoardWin* canvas = t.w.activeWin();
+    ASSERT_NE(canvas, nullptr);
+    Board* board = canvas->board();
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(board->rotary);
+    EXPECT_EQ(board->faceWidth(TopFace), 1710);
+    EXPECT_EQ(board->faceHeight(TopFace), 128 + 127);
+    EXPECT_EQ(board->nodes(TopFace).size(), 1);
+}

@@ -1,0 +1,224 @@
+#pragma once
+// The STL import wizard: choose a mesh file (or resume a workspace), turn,
+// scale and convert it, cut it into pieces, and save the chosen pieces as
+// library patterns, pattern files or STL files; or unroll it into a rotary
+// project. Its pages are built by the form class below; the wizard holds
+// the meshes, the tree of pieces and its history.
+#include "relief/pattern/Pattern.h"
+#include "stl/mesh/StlShape.h"
+#include "stl/ui/slices/StlSliceItem.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class Board;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QStackedWidget;
+class QToolButton;
+
+namespace stl {
+
+class SliceController;
+class StlStart;
+class StlUndo;
+
+// The pages with every control the wizard drives, named as the wizard
+// knows them.
+class VStlImportWizard : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit VStlImportWizard(QWidget* parent = nullptr);
+
+    QStackedWidget* pages;
+    QWidget *ChooseFilePage, *Import, *Adjust, *Confirm, *ConfirmImport;
+    QPushButton *backPageButton, *nextButton, *finishButton, *cancelButton, *helpButton;
+    QLabel* titleLabel;
+
+    QFrame* _splashFrame;
+    // Import
+    QFrame* stlViewAreaImport;
+    QToolButton *spinLeftToolButtonImport, *rotateUpToolButtonImport, *spinRightToolButtonImport,
+        *rotateLeftToolButtonImport, *flipToolButtonImport, *rotateRightToolButtonImport,
+        *rotateDownToolButtonImport, *resetAxesRotationBtnImport;
+    QComboBox *selectInUnitsCombo, *selectOutUnitsCombo;
+    QLineEdit *xScaleEdit, *yScaleEdit, *zScaleEdit, *xSizeEdit, *ySizeEdit, *zSizeEdit;
+    QToolButton* lockAspectToolButton;
+    QCheckBox* rightHandedCheckBox;
+    QLabel* errorLabel;
+    QToolButton* repairToolButton;
+    // Adjust
+    QFrame* stlViewAreaAdjust;
+    StlDragListView* stlDragListView;
+    QToolButton *flipToolButtonAdjust, *spinLeftToolButtonAdjust, *spinRightToolButtonAdjust,
+        *rotateUpToolButtonAdjust, *rotateDownToolButtonAdjust, *rotateLeftToolButtonAdjust,
+        *rotateRightToolButtonAdjust, *resetAxesRotationBtnAdjust;
+    QLineEdit *tiltLineEdit, *spinLineEdit;
+    QSlider *tiltSlider, *spinSlider;
+    QToolButton *tiltRelUp1Btn, *tiltRelUp7Btn, *tiltRelDown7Btn, *tiltRelDown1Btn, *tiltAbsUp90Btn, *tiltAbsUp45Btn,
+        *tiltCenterBtn, *tiltAbsDown45Btn, *tiltAbsDown90Btn;
+    QToolButton *spinAbsCW180Btn, *spinAbsCW90Btn, *spinAbsCW45Btn, *spinCenterBtn, *spinAbsCCW45Btn,
+        *spinAbsCCW90Btn, *spinAbsCCW180Btn, *spinRelCW1Btn, *spinRelCW7Btn, *spinRelCCW7Btn, *spinRelCCW1Btn;
+    QLineEdit *frontLineEdit, *backLineEdit, *defaultLineEdit;
+    QToolButton *editDefaultToolButton, *defaultToolButton, *frontButton, *toFrontButton, *centerToolButton,
+        *toBackButton, *backButton;
+    QLabel* unitsLabel;
+    QSlider* sliceSlider;
+    QToolButton *sliceToolButton, *rotaryToolButton, *undoSliceToolButton, *redoSliceToolButton;
+    QButtonGroup* sectionButtonGroup;
+    QRadioButton *sliceRadioButton, *sectionRadioButton;
+    QWidget *sectionFrame, *visibilityFrame;
+    QCheckBox *showPlaneCheckBox, *showBaseCheckBox, *showAxesCheckBox;
+    QLabel* errorLabel2;
+    // ConfirmImport
+    QFrame* stlViewAreaConfirmImport;
+    QTreeWidget* exportListView;
+    QButtonGroup* saveModeButtonGroup;
+    QRadioButton *stlFileRadioButton, *favoritesRadioButton, *patternRadioButton;
+    QLineEdit* catLineEdit;
+    QToolButton* browseToolButton;
+    QWidget* patternOptionsButtonGroup;
+    QToolButton *fullDepthToolButton, *flipSliceToolButton;
+
+protected:
+    virtual void languageChange();
+};
+
+class StlImportWizard : public VStlImportWizard, public StlDragListView::Listener
+{
+    Q_OBJECT
+public:
+    enum Mode { StlMode = 0, ChainedMode = 1, Co2CarMode = 2 };
+    enum AspectRatio { Locked = 0, XYLocked = 1, Free = 2 };
+    enum Axis { XAxis = 0, YAxis = 1, ZAxis = 2 };
+
+    explicit StlImportWizard(int mode, QWidget* parent = nullptr);
+    ~StlImportWizard() override;
+
+    int exec() override;
+    int launch(const StlShape& mesh);
+
+    // Where a rotary project goes (the main window shows it); without one
+    // the board is dropped.
+    std::function<void(std::unique_ptr<Board>)> rotaryBoardReady;
+
+    // The state, as the pages show it.
+    double resolution = 128.0;
+    double xScale = 1, yScale = 1, zScale = 1;
+    double xExtent = 0, yExtent = 0, zExtent = 0;
+    double conversionFactor = 1.0;
+    QString outUnits = QStringLiteral("inches");
+    QString inUnits;
+    int aspectRatio = Locked;
+    int mode;
+    StlShape originalShape;
+    StlShape workingShape;
+    StlSliceItem* currentSlice = nullptr;
+    StlCheckListItem* currentCheck = nullptr;
+    QString modelName;
+    int nextSectionNumber = 1, nextSliceNumber = 1;
+    SliceController* sliceController;
+    StlUndo* stlUndo;
+    bool hasSlices = false;
+    bool reverting = false;
+    int checkColumnWidth = 24;
+    StlStart* startPanel;
+    std::unique_ptr<StlShape> rotarySavedShape;
+
+    bool acceptDrop(StlSliceItem* target, StlSliceItem* dropped) override;
+
+    static double getConversionFactor(const QString& from, const QString& to);
+    double getConversion() const;
+    QWidget* currentPage() const;
+
+public slots:
+    void showPage(QWidget* page, bool next, bool back, bool finish);
+    void next();
+    void back();
+    void accept() override;
+    void reject() override;
+    void setupStl(bool resetView);
+    void updateButtons();
+    void showSize();
+    void fileChosen();
+    void browseFiles(const QString& extension);
+    bool fileOpen(const QString& path);
+    // Orientation, units and scale.
+    void unitsChanged();
+    void autoGuessUnits();
+    void scaleChanged(int axis, double factor);
+    void sizeChanged(int axis, double size);
+    void updateScale(double fx, double fy, double fz);
+    void setAspectRatio(int a);
+    void lockAspectRatioChanged();
+    void rotate(const TransformMatrix& m);
+    void rotateDown();
+    void rotateRight();
+    void spinRight();
+    void rotateUp();
+    void rotateLeft();
+    void spinLeft();
+    void flip();
+    void flipZ();
+    void resetAxes();
+    bool revert(const QString& message, bool keepScale);
+    bool implicitRevert();
+    void explicitRevert();
+    // Slicing.
+    void absTilt(double v, bool spin);
+    void relTilt(double d, bool spin);
+    void updateTilt();
+    void tiltCalcTimeout();
+    void finishTimer();
+    void planeChanged(double z, double front, double back);
+    void takeSlice();
+    void showSlice(QTreeWidgetItem* item);
+    void undoSlice();
+    void redoSlice();
+    void rotaryToggled();
+    StlSliceItem* createSliceItem(StlSliceItem* parent, const StlShape* mesh, int type, bool last);
+    void removeSliceItem(StlSliceItem* item, bool last);
+    void modifySliceItem(StlSliceItem* item, const StlShape* mesh, int type, bool last);
+    // Saving.
+    void save();
+    bool load(const QString& path);
+    void saveModeChanged();
+    void setSaveDir();
+    int validateSaveDir(const QString& text);
+    void initCatName();
+    QString prepCats();
+    QList<Pattern> genPats();
+    QList<StlShape> regenerateSliceList();
+    bool savePatterns(const QString& folder);
+    bool saveStlSlices(const QString& folder);
+    bool saveToFavorites();
+    bool confirmExit();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void applyUnits(const QString& in, const QString& out);
+    void newRoot(const StlShape& mesh, int type);
+    void thumbnail(StlSliceItem* item);
+    TransformMatrix sliceMatrix() const;
+    void setSpinTilt(StlSliceItem* item, double spin, double tilt);
+    QLineEdit* scaleEdit(int axis) const;
+    QLineEdit* sizeEdit(int axis) const;
+    double& scaleOf(int axis);
+    double extentOf(int axis) const;
+
+    QTimer tiltTimer;
+};
+
+} // namespace stl
