@@ -929,7 +929,7 @@ bool CanvasCommands::valueEdit(ValueEdit& e)
             const Dim moved = value->move(Dim(wanted - present), SolveFull, u);
             done = moved != 0.0 || value->value == wanted;
         } else {
-            ConsValue* value = chosen ? chosen : ConsValue::global(Dim(wanted), true);
+            ConsValue* value = chosen ? chosen : ConsValue::global(Dim(wanted), true, u);
             Constraint* made = e.make(value, u);
             done = made && made->activate(SolveFull, u);
         }
@@ -1456,7 +1456,7 @@ bool CanvasCommands::setAttachment(const QPoint& pos, ConsPoint* a, ConsPoint* b
         place(ca, false);
         if (cb != ca)
             place(cb, true);
-        ConsValue* value = ask.chosen ? ask.chosen : ConsValue::global(Dim(wanted), true);
+        ConsValue* value = ask.chosen ? ask.chosen : ConsValue::global(Dim(wanted), true, u);
         made = new DistanceCons(a, b, value, axis == 1 ? Constraint::X : Constraint::Y, u);
         if (!made->activate(SolveFull, u))
             return false;
