@@ -412,12 +412,24 @@ TEST(CanvasCommands, SelectAllDeleteAndGroupAreOneStepEach)
 TEST(CanvasCommands, EachVertexCommandIsOneStepThatUndoAndRedoTakeBackAndForth)
 {
     using Check = std::function<void(Canvas&, Carving*)>;
+    using Run = std::function<void(CanvasCommands*, Carving*)>;
     struct Row
     {
         const char* step;
-        std::function<void(CanvasCommands*, Carving*)> run;
+        Run run;
         Check check;
+        Run prepare = nullptr; // a step of its own before the one checked
     };
+    // The right side (from the second corner) as an arc, or as a Bezier.
+    const Run arcSide = [](CanvasCommands* k, Carving* r) {
+        k->menuSegVertex = outlinePoint(r, 2);
+        k->setForm(Vertex::ArcForm);
+    };
+    const Run bezierSide = [](CanvasCommands* k, Carving* r) {
+        k->menuSegVertex = outlinePoint(r, 2);
+        k->setForm(Vertex::BezierForm);
+    };
+    bool reversed = false;
     auto points = [](Canvas& c) {
         int n = 0;
         for (Carving* k : c.carvings())
@@ -483,12 +495,46 @@ TEST(CanvasCommands, EachVertexCommandIsOneStepThatUndoAndRedoTakeBackAndForth)
              EXPECT_NEAR(outline(r).front().y, 150, 2);
              EXPECT_EQ(points(c), 4);
          }},
+        {"Break Figure",
+         [](CanvasCommands* k, Carving* r) {
+             // On the outline, not at a vertex: a point is put there first
+             // and the closed outline opens at it.
+             k->menuCarving = r;
+             k->clickX = 175.0;
+             k->clickY = 150.0;
+             k->breakCarving();
+         },
+         [&](Canvas& c, Carving* r) {
+             EXPECT_EQ(c.carvings().size(), 1);
+             EXPECT_FALSE(r->autoClose);
+             EXPECT_EQ(points(c), 5);
+             EXPECT_NEAR(outline(r).front().x, 175, 4);
+             EXPECT_NEAR(outline(r).front().y, 150, 0.5);
+         }},
+        {"Toggle Arc",
+         [&](CanvasCommands* k, Carving* r) {
+             k->menuSegVertex = outlinePoint(r, 2);
+             reversed = k->menuSegVertex->arcReversed();
+             k->toggleArcDir();
+         },
+         [&](Canvas&, Carving* r) { EXPECT_NE(outlinePoint(r, 2)->arcReversed(), reversed); }, arcSide},
+        {"Set Intersect",
+         [](CanvasCommands* k, Carving* r) {
+             k->menuVertex = outlinePoint(r, 3);
+             k->setIntersect(Vertex::Tangent);
+         },
+         [&](Canvas&, Carving* r) { EXPECT_EQ(outlinePoint(r, 3)->intersect(), Vertex::Tangent); }, bezierSide},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.step);
         Canvas c;
         Carving* r = rectangle(c);
         ASSERT_TRUE(r);
+        if (row.prepare) {
+            row.prepare(c.view->commands(), r);
+            c.view->updateGL();
+            ASSERT_TRUE(c.boxes.shown.isEmpty());
+        }
         const QByteArray before = c.bytes();
         const int steps = c.steps();
         row.run(c.view->commands(), r);
