@@ -1,6 +1,10 @@
 #include "foundation/runtime/Cache.h"
+#include "foundation/ui/FileChoice.h"
+#include "library/preview/PreviewBuilder.h"
+#include "library/ui/preview/FilePreview.h"
 #include "model/board/Startup.h"
 #include "modifiers/common/ModifiersStartup.h"
+#include "shell/mainwindow/MainForm.h"
 #include "shell/startup/DesignerMain.h"
 #include "text/client/Runeloomerator.h"
 
@@ -20,5 +24,12 @@ int main(int argc, char** argv)
     };
     // A helper left by an earlier run is stopped at start, ours at exit.
     services.stopFontHelper = [] { Runeloomerator::kill(); };
+    // The file dialog's previews: the builder answers from its cache and,
+    // when the settings allow, keeps it current in the background.
+    services.startPreviewBuilder = [] {
+        MainForm::setPreviewBuilderRunning(library::PreviewBuilder::isThreadRunning());
+        FileChooser::previewPane() = [](QFileDialog* dialog) { FilePreview::attach(dialog); };
+    };
+    services.stopPreviewBuilder = [] { library::PreviewBuilder::cleanup(); };
     return designerMain(argc, argv, services);
 }

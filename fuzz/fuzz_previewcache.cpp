@@ -1,9 +1,11 @@
 // links: library
 // The preview cache file in the library folder: any bytes are opened as
 // the cache (made anew when they are no cache of this version) and every
-// table is read.
+// table is read; the preview builder starts on it (blacklist and crash
+// guard). The same bytes are also read as a stored thumbnail bundle.
 #include "fuzz/FuzzCommon.h"
 
+#include "library/preview/PreviewBuilder.h"
 #include "library/preview/PreviewDB.h"
 
 #include <QFile>
@@ -19,6 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
             || file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
             return 0;
+    }
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QList<QImage> thumbs = library::PreviewBuilder::decodeBundle(bytes);
+    fuzz::require(thumbs.size() <= qsizetype(size) / 4, "a bundle holds no more images than its bytes allow");
+    {
+        library::PreviewBuilder builder(path, false, QString());
+        (void)builder.getCompositeSubImage(QStringLiteral("/x.mpn"), 1, QSize(64, 64));
     }
     library::PreviewDB db;
     if (db.openCache(path)) {

@@ -9,6 +9,16 @@ class DialogFileChooser : public FileChooser
 public:
     QString choose(const Request& r) override
     {
+        if (r.mode == Open && r.preview && previewPane()) {
+            // The pane needs the toolkit's own (not the platform's) dialog.
+            QFileDialog dialog(r.parent, r.caption, r.startDir, r.filter);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+            previewPane()(&dialog);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return QString();
+            return dialog.selectedFiles().constFirst();
+        }
         return r.mode == Open ? QFileDialog::getOpenFileName(r.parent, r.caption, r.startDir, r.filter)
                               : QFileDialog::getSaveFileName(r.parent, r.caption, r.startDir, r.filter);
     }
@@ -17,9 +27,10 @@ public:
 FileChooser* g_installed = nullptr;
 
 QString ask(FileChooser::Mode mode, QWidget* parent, const QString& caption, const QString& startDir,
-            const QString& filter)
+            const QString& filter, bool preview = false)
 {
     FileChooser::Request r;
+    r.preview = preview;
     r.mode = mode;
     r.parent = parent;
     r.caption = caption;
@@ -41,9 +52,21 @@ void FileChooser::install(FileChooser* chooser)
     g_installed = chooser;
 }
 
+std::function<void(QFileDialog*)>& FileChooser::previewPane()
+{
+    static std::function<void(QFileDialog*)> pane;
+    return pane;
+}
+
 QString chooseFileToOpen(QWidget* parent, const QString& caption, const QString& startDir, const QString& filter)
 {
     return ask(FileChooser::Open, parent, caption, startDir, filter);
+}
+
+QString chooseFileToOpenWithPreview(QWidget* parent, const QString& caption, const QString& startDir,
+                                    const QString& filter)
+{
+    return ask(FileChooser::Open, parent, caption, startDir, filter, true);
 }
 
 QString chooseFileToSave(QWidget* parent, const QString& caption, const QString& startDir, const QString& filter)

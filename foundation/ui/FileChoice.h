@@ -4,7 +4,9 @@
 // (and headless runs) install a chooser that answers without a window.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
+class QFileDialog;
 class QWidget;
 
 class FileChooser
@@ -19,6 +21,7 @@ public:
         QString caption;
         QString startDir;
         QString filter; // ";;"-separated name filters, as the file dialog takes them
+        bool preview = false; // show the contents preview pane when there is one
     };
 
     virtual ~FileChooser() = default;
@@ -29,9 +32,16 @@ public:
     // The installed chooser, or the file dialog when none is installed.
     static FileChooser* instance();
     static void install(FileChooser* chooser);
+
+    // What adds a contents preview pane to the file dialog of an open
+    // request that asks for one (the pattern library fills it); unset,
+    // such requests get the plain dialog.
+    static std::function<void(QFileDialog*)>& previewPane();
 };
 
 QString chooseFileToOpen(QWidget* parent, const QString& caption, const QString& startDir, const QString& filter);
+QString chooseFileToOpenWithPreview(QWidget* parent, const QString& caption, const QString& startDir,
+                                    const QString& filter);
 QString chooseFileToSave(QWidget* parent, const QString& caption, const QString& startDir, const QString& filter);
 
 // A chooser that answers each request with the next of a list of paths (a

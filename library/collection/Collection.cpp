@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <deque>
+#include <functional>
 
 using library::Database;
 
@@ -334,6 +335,24 @@ bool Collection::deleteItembyCategory(int category)
     for (int id : m_db.getItemIDbyCatID(category))
         dropItem(id);
     return m_db.deleteRecord(kItem, QStringLiteral("CategoryID"), category);
+}
+
+void Collection::deleteBranch(int id)
+{
+    // Depth first; the root is never deleted, and a Parent cycle in the
+    // file must not recurse without end.
+    QList<int> visited;
+    const std::function<void(int)> drop = [&](int category) {
+        if (category == 0 || visited.contains(category))
+            return;
+        visited << category;
+        const QList<int> children = categoryList(category);
+        deleteCategory(category);
+        deleteItembyCategory(category);
+        for (int child : children)
+            drop(child);
+    };
+    drop(id);
 }
 
 void Collection::setTag(const QString& name, const QString& value)

@@ -98,6 +98,9 @@ public:
     bool deleteItem(int id);
     // Deletes the items of that category (not of its sub-categories).
     bool deleteItembyCategory(int category);
+    // Deletes the category with its items and its sub-categories' (never
+    // the root).
+    void deleteBranch(int id);
 
     void setTag(const QString& name, const QString& value);
     NameValue getTag(int id);

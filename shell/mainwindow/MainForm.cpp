@@ -200,6 +200,7 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     completeMenus();
     initPropertyPanel();
     initCanvasCommands();
+    installLibraryTransferHooks();
     // The outside pattern modeller: the configured program, or ours on the
     // search path.
     if (g_modellerPath.isEmpty())
@@ -262,6 +263,9 @@ void MainForm::setPatternModellerPath(const QString& path)
 void MainForm::setPreviewBuilderRunning(bool on)
 {
     g_previewBuilderRunning = on;
+    // The builder starts once the window is up.
+    if (auto* window = dynamic_cast<MainForm*>(ShellWindow::instance()))
+        window->fileOpenWithPreviewAction->setVisible(on);
 }
 
 void MainForm::setCompileMode(bool on)
@@ -864,10 +868,13 @@ void MainForm::recordSettings()
 
 void MainForm::setBoardWinOptions()
 {
-    // Without a canvas the kind is the board canvas's (an empty prefix).
+    // Each kind of canvas keeps its own grid and snap options; without a
+    // canvas the kind is the board canvas's (an empty one).
+    BoardWin* canvas = activeWin();
     QelSettings settings;
-    const QString prefix = QStringLiteral("boardwin/");
-    settings.readDoubleEntry(prefix + QStringLiteral("SnapInteval"), 0.5);
+    const QString prefix = QStringLiteral("boardwin/") + boardWinKind(canvas);
+    const double interval
+        = settings.readDoubleEntry(prefix + QStringLiteral("SnapInteval"), canvas ? canvas->snapInterval() : 0.5);
     const bool grid = settings.readBoolEntry(prefix + QStringLiteral("ViewGrid"), viewGridAction->isChecked());
     const bool points =
         settings.readBoolEntry(prefix + QStringLiteral("ViewControlPoints"), viewControlPtAction->isChecked());
@@ -879,14 +886,17 @@ void MainForm::setBoardWinOptions()
     centerGridAction->setChecked(centre);
     snapGridAction->setChecked(snap);
     snapEdgeAction->setChecked(edge);
+    if (canvas)
+        canvas->setSnapInterval(interval);
     updateBoardOptions();
 }
 
 void MainForm::saveBoardWinOptions()
 {
+    const BoardWin* canvas = activeWin();
     QelSettings settings;
-    const QString prefix = QStringLiteral("boardwin/");
-    settings.writeEntry(prefix + QStringLiteral("SnapInteval"), 0.5);
+    const QString prefix = QStringLiteral("boardwin/") + boardWinKind(canvas);
+    settings.writeEntry(prefix + QStringLiteral("SnapInteval"), canvas ? canvas->snapInterval() : 0.5);
     settings.writeEntry(prefix + QStringLiteral("ViewGrid"), viewGridAction->isChecked());
     settings.writeEntry(prefix + QStringLiteral("ViewControlPoints"), viewControlPtAction->isChecked());
     settings.writeEntry(prefix + QStringLiteral("CenterGrid"), centerGridAction->isChecked());
@@ -1483,7 +1493,6 @@ void MainForm::updateLightingPos(QAction* action)
 
 // Documents: opening, saving, printing, importing, and the document list.
 QEL_LATER(importCO2CarFile, Importers)
-QEL_LATER(importDXFFile, Importers)
 QEL_LATER(importSTLFile, Importers)
 // Entries of the menus that have no command behind them.
 #define QEL_INERT(slot) \
@@ -1515,7 +1524,7 @@ MachineRoads* MainForm::machineRoads()
 
 Board* MainForm::activeBoard(QString* path)
 {
-    BoardWin* canvas = activeWin();
+    BoardWin* canvas = documentWin();
     Board* board = canvas ? canvas->board() : nullptr;
     if (path)
         *path = board ? canvas->fileName() : QString();

@@ -248,6 +248,25 @@ public:
     void openVectorGroup(CarvingVectorGroup* group) override;
     // The undo and redo actions follow the active canvas's undo stack.
     void setUndoState(Undo* undo);
+    // ---- modifier editors (ModifierEditors.cpp) ----
+    // An editor's canvas stands in for the active document canvas (null:
+    // the document's own again): activeWin() is then the editor's canvas,
+    // so that the window's tools, edit commands, undo and redo act on the
+    // editor's board. The view actions come back as they were when the
+    // editor closes.
+    void setSurrogate(BoardWin* editor);
+    // Whether an editor's canvas stands in for the active document canvas.
+    bool editorOpen() const;
+    // The active document window's own canvas, whatever stands in for it.
+    BoardWin* documentWin() const;
+    // The carving list: hidden while an editor's canvas exists (true when
+    // it was visible), and shown again.
+    bool hideCarvList();
+    void showCarvList(bool show);
+    // The kind under which a canvas's view options are stored: "profile",
+    // "envelope", "trajectory", or empty for the board canvas and the
+    // other editors.
+    static QString boardWinKind(const BoardWin* canvas);
     void bottomFace();
 
     // The one main window while it exists (lower code reaches it as
@@ -269,7 +288,7 @@ public:
     // BoardWindows: a single-view window for a board (taken over), made
     // without being shown, then shown and made active; importers that open
     // many boards use the pair.
-    BoardWin* startCreateBoardWin(Board* board) override;
+    BoardWin* startCreateBoardWin(Board* board, const QString& fileName = QString()) override;
     void finishCreateBoardWin(BoardWin* canvas) override;
     // The board of the active document window and its project file's path
     // (null when never saved); null when no document window is active.
@@ -529,6 +548,8 @@ protected:
 private:
     void initPropertyPanel();
     void initCanvasCommands();
+    // What the library's import needs of the window.
+    static void installLibraryTransferHooks();
     void showCarvingActions(const Board* board, const CarvingInfo& info);
     void showTiltRecord(const Board* board, const CarvingInfo& info);
     void tiltClosing();
@@ -602,4 +623,11 @@ private:
     CarvingDialogCommands* m_carvingDialogs = nullptr;
     std::unique_ptr<CarvingCommands> m_carvingCommands;
     QMetaObject::Connection m_documentLink, m_selectionLink, m_undoLink;
+    // While an editor is open: the document canvas it stands in for, the
+    // link that passes tool changes to it, and the view actions' states
+    // before it opened.
+    QPointer<BoardWin> m_surrogateOf;
+    QMetaObject::Connection m_editorToolLink;
+    std::vector<std::pair<QAction*, bool>> m_viewActionsBefore;
+    bool m_restoringViewActions = false;
 };

@@ -38,7 +38,10 @@ void MainForm::initCanvasCommands()
         disconnect(m_undoLink);
         if (canvas && canvas->document())
             m_undoLink = connect(canvas->document(), &DocumentController::undoStateChanged, this,
-                                 [this] { setUndoState(activeWin() ? activeWin()->board()->undoStack() : nullptr); });
+                                 [this] {
+                                     BoardWin* w = activeWin();
+                                     setUndoState(w && w->board() ? w->board()->undoStack() : nullptr);
+                                 });
         setUndoState(canvas && canvas->board() ? canvas->board()->undoStack() : nullptr);
         updatePasteAction();
     });

@@ -98,11 +98,16 @@ QList<QWidget*> MainForm::winList() const
 
 BoardWin* MainForm::activeWin() const
 {
-    return canvasOf(m_activeArea);
+    // An open editor's canvas stands in for the document's.
+    BoardWin* canvas = canvasOf(m_activeArea);
+    return canvas && canvas->surrogate() ? canvas->surrogate() : canvas;
 }
 
 BoardWin* MainForm::slaveWin() const
 {
+    // An editor's canvas has no linked view.
+    if (editorOpen())
+        return nullptr;
     return canvasOf(m_views.getSlaveView(m_activeArea));
 }
 
@@ -140,6 +145,8 @@ void MainForm::applyOptions(BoardWin* canvas)
 
 void MainForm::updateBoardOptions()
 {
+    if (m_restoringViewActions)
+        return;
     applyOptions(activeWin());
     applyOptions(slaveWin());
     applyShading();
@@ -288,11 +295,11 @@ void MainForm::createWin(std::unique_ptr<Board> owned, const QImage* image, cons
     showDocumentWindow(m_views.getWidget(canvas->area()));
 }
 
-BoardWin* MainForm::startCreateBoardWin(Board* board)
+BoardWin* MainForm::startCreateBoardWin(Board* board, const QString& fileName)
 {
     if (!board)
         return nullptr;
-    return makeDocumentWindow(board, QString(), false, nullptr);
+    return makeDocumentWindow(board, fileName, false, nullptr);
 }
 
 void MainForm::finishCreateBoardWin(BoardWin* canvas)
@@ -615,6 +622,9 @@ void MainForm::deleteDeferred()
 
 void MainForm::fileClose()
 {
+    // The document under an open editor stays until the editor closes.
+    if (editorOpen())
+        return;
     if (m_tabView) {
         if (QWidget* w = m_tabWidget->currentWidget())
             closeDocument(w);
@@ -682,7 +692,7 @@ bool MainForm::fileOpen(const QString& path, bool maximize)
     return true;
 }
 
-bool MainForm::fileChoose(bool, const QString& dir)
+bool MainForm::fileChoose(bool preview, const QString& dir)
 {
     if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
         if (wizard->isVisible())
@@ -691,7 +701,8 @@ bool MainForm::fileChoose(bool, const QString& dir)
     const QString start = dir.isNull() ? settings.getLastDir(QelSettings::FileProject) : dir;
     const QString filters = tr("All (*.mpc *.mpw *.ptn *.mpn *.ptr);;Artwork (*.mpw);;Patterns (*.ptn);;"
                                "Collections (*.mpn);;Raw Pattern (*.ptr)");
-    const QString choice = chooseFileToOpen(this, tr("Load Project"), start, filters);
+    const QString choice = preview ? chooseFileToOpenWithPreview(this, tr("Load Project"), start, filters)
+                                   : chooseFileToOpen(this, tr("Load Project"), start, filters);
     if (choice.isEmpty())
         return false;
     return fileOpen(QFileInfo(choice).filePath(), true);
@@ -699,8 +710,7 @@ bool MainForm::fileChoose(bool, const QString& dir)
 
 void MainForm::fileOpenWithPreview()
 {
-    // The contents preview of the pattern library is not part of this
-    // version: the plain dialog with the same filters.
+    // The dialog with the pattern library's preview pane beside the list.
     fileChoose(true, QString());
 }
 
@@ -728,7 +738,8 @@ bool MainForm::saveBoard(BoardWin* canvas, const QString& path)
 
 void MainForm::fileSave()
 {
-    BoardWin* canvas = activeWin();
+    // The document's board, also while an editor stands in for its canvas.
+    BoardWin* canvas = documentWin();
     if (!canvas)
         return;
     const QString name = canvas->board() ? canvas->fileName() : QString();
@@ -741,7 +752,7 @@ void MainForm::fileSave()
 
 void MainForm::fileSaveAs()
 {
-    BoardWin* canvas = activeWin();
+    BoardWin* canvas = documentWin();
     if (!canvas || !canvas->board())
         return;
     QelSettings settings;

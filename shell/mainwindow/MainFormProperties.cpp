@@ -889,4 +889,9 @@ void MainForm::updateActions(BoardWin* canvas)
             verticalToolAction, removeVertexToolAction, makeTangentToolAction},
         view && !trajectory);
     all({patternStoreAction, homepageAction}, true);
+    // The document under an open editor stays until the editor closes.
+    if (editorOpen())
+        fileCloseAction->setEnabled(false);
+    // Undo and redo follow the view's own undo stack.
+    setUndoState(b ? b->undoStack() : nullptr);
 }

@@ -16,6 +16,9 @@
 #include "shell/mainwindow/MainForm.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include "dialogs/lists/VCarvListDialog.h"
+#include "views/area/ViewArea.h"
 
 namespace {
 
@@ -96,6 +99,22 @@ public:
         if (on && !m_window->noTextureAction->isChecked())
             m_window->noTextureAction->trigger();
     }
+    bool hideCarvList() override { return m_window->hideCarvList(); }
+    void showCarvList(bool show) override { m_window->showCarvList(show); }
+    void setSurrogate(BoardWin* editor) override { m_window->setSurrogate(editor); }
+    // The editor's board is in place (or gone): the window's actions, undo
+    // and redo and the property bar follow the canvas now active.
+    void updateActions() override { emit m_window->winChanged(m_window->activeWin()); }
+    void setBoardWinOptions(BoardWin* canvas, const QString&) override
+    {
+        if (canvas == m_window->activeWin())
+            m_window->setBoardWinOptions();
+    }
+    void saveBoardWinOptions(BoardWin* canvas, const QString&) override
+    {
+        if (canvas == m_window->activeWin())
+            m_window->saveBoardWinOptions();
+    }
 
 private:
     MainForm* m_window;
@@ -123,7 +142,93 @@ Carving* firstSelected(BoardWin* canvas, bool (Carving::*can)() const)
     return nullptr;
 }
 
+// The view actions whose states an editor may change while it is open.
+std::vector<QAction*> viewActions(MainForm* w)
+{
+    return {w->woodTextureAction,  w->lithoTextureAction,  w->noTextureAction,     w->glPerspectiveAction,
+            w->viewLinesAction,    w->viewGridAction,      w->viewControlPtAction, w->hideConnectedAction,
+            w->snapGridAction,     w->centerGridAction,    w->snapEdgeAction,      w->viewLabelsAction};
+}
+
 } // namespace
+
+BoardWin* MainForm::documentWin() const
+{
+    return m_activeArea ? dynamic_cast<BoardWin*>(m_activeArea->view()) : nullptr;
+}
+
+bool MainForm::editorOpen() const
+{
+    const BoardWin* canvas = documentWin();
+    return canvas && canvas->surrogate();
+}
+
+void MainForm::setSurrogate(BoardWin* editor)
+{
+    if (editor) {
+        BoardWin* canvas = documentWin();
+        if (!canvas)
+            return;
+        if (!m_surrogateOf) {
+            m_viewActionsBefore.clear();
+            for (QAction* a : viewActions(this))
+                m_viewActionsBefore.emplace_back(a, a->isChecked());
+        }
+        if (m_surrogateOf && m_surrogateOf != canvas)
+            m_surrogateOf->setSurrogate(nullptr);
+        m_surrogateOf = canvas;
+        canvas->setSurrogate(editor);
+        // The editor's canvas works with the window's tools, labels and
+        // status bar, as the document canvas does.
+        editor->setHost(this);
+        disconnect(m_editorToolLink);
+        m_editorToolLink = connect(this, &MainForm::toolChanged, editor, &BoardWin::toolChanged);
+    } else {
+        disconnect(m_editorToolLink);
+        const bool was = m_surrogateOf != nullptr;
+        if (m_surrogateOf)
+            m_surrogateOf->setSurrogate(nullptr);
+        m_surrogateOf = nullptr;
+        if (was) {
+            // The document canvas never took the editor's view options: the
+            // actions show its own again.
+            m_restoringViewActions = true;
+            for (auto [a, on] : m_viewActionsBefore) {
+                const QActionGroup* group = a->actionGroup();
+                if (group && group->isExclusive() ? on : a->isChecked() != on)
+                    a->setChecked(on);
+            }
+            m_restoringViewActions = false;
+            m_viewActionsBefore.clear();
+            updateBoardOptions();
+        }
+    }
+    emit winChanged(activeWin());
+}
+
+bool MainForm::hideCarvList()
+{
+    const bool visible = m_carvList && m_carvList->isVisible();
+    if (visible)
+        m_carvList->hide();
+    return visible;
+}
+
+void MainForm::showCarvList(bool show)
+{
+    if (m_carvList)
+        m_carvList->setVisible(show);
+}
+
+QString MainForm::boardWinKind(const BoardWin* canvas)
+{
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"ProfileEditWin", "profile"}, {"EnvelopeEditWin", "envelope"}, {"PatternTrajectoryWin", "trajectory"}};
+    for (auto [cls, kind] : kinds)
+        if (canvas && canvas->inherits(cls))
+            return QString::fromLatin1(kind);
+    return QString();
+}
 
 void MainForm::editEnvelopeActivated()
 {
@@ -137,17 +242,22 @@ void MainForm::editEnvelopeActivated()
 
 void MainForm::openEnvelopeEditorOn(Carving* carving)
 {
+    // One editor at a time: the commands reach the open editor's board.
+    if (editorOpen())
+        return;
     new EnvelopeEditWidget(carving, editorHost(this), centralWidget());
 }
 
 void MainForm::openTrajectoryEditorOn(Carving* carving)
 {
+    if (editorOpen())
+        return;
     new PatternTrajectoryWidget(carving, editorHost(this), centralWidget());
 }
 
 void MainForm::openProfileEditorOn(int kind, const QList<Carving*>& carvings)
 {
-    if (carvings.isEmpty())
+    if (carvings.isEmpty() || editorOpen())
         return;
     new ProfileEditDockWin(Surface::Type(kind), carvings, editorHost(this), this);
 }
@@ -160,7 +270,7 @@ bool MainForm::editSurface(int kind, const QList<Carving*>& carvings)
         puffing();
         return true;
     }
-    if (carvings.isEmpty())
+    if (carvings.isEmpty() || editorOpen())
         return false;
     openProfileEditorOn(kind, carvings);
     return true;
@@ -178,6 +288,8 @@ void MainForm::bicubicPatchActivated()
 
 void MainForm::openBicubicPatchOn(Carving* carving)
 {
+    if (editorOpen())
+        return;
     new BicubicPatchWidget(carving, editorHost(this), centralWidget());
 }
 
@@ -186,12 +298,12 @@ void MainForm::openBicubicPatchOn(Carving* carving)
 void MainForm::makeVectorGroup()
 {
     BoardWin* canvas = activeWin();
-    if (canvas && canvas->board())
+    if (canvas && canvas->board() && !editorOpen())
         canvas->commands()->makeVectorGroup();
 }
 
 void MainForm::openVectorGroup(CarvingVectorGroup* group)
 {
-    if (group)
+    if (group && !editorOpen())
         new VectorGroupWidget(group, nullptr, editorHost(this), centralWidget());
 }

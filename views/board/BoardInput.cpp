@@ -459,7 +459,7 @@ IM BoardInput::mousePress(QMouseEvent* e)
 
 IM BoardInput::rightPress(QMouseEvent* e, bool middle, bool& cancel)
 {
-    if (!middle && m_figure && tool() == SmartBezier && inMainWindow()) {
+    if (!middle && m_figure && tool() == SmartBezier && inMainWindow() && m_w->contextMenus()) {
         CanvasCommands* commands = m_w->commands();
         commands->setLineToolMenu();
         commands->contextMenu()->popup(m_w->mapToGlobal(e->position().toPoint()));
@@ -507,7 +507,7 @@ IM BoardInput::rightPress(QMouseEvent* e, bool middle, bool& cancel)
             });
         m_w->update(true);
     }
-    if (inMainWindow()) {
+    if (inMainWindow() && m_w->contextMenus()) {
         CanvasCommands* commands = m_w->commands();
         commands->setContextMenu(e->position().toPoint(), c);
         commands->contextMenu()->popup(m_w->mapToGlobal(e->position().toPoint()));

@@ -198,6 +198,13 @@ void BoardWin::update(bool force)
     }
 }
 
+void BoardWin::setSurrogate(BoardWin* canvas)
+{
+    m_surrogate = canvas;
+    if (isVisible())
+        update(true);
+}
+
 int BoardWin::currentTool() const
 {
     return m_host ? m_host->currentTool() : 0;

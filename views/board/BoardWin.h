@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -280,6 +281,15 @@ public:
     // container brings, except during a rotation; it sets its cursor.
     void setMode(InputMode mode);
     bool isReadOnly() const { return m_readOnly; }
+    // Another canvas standing in for this one while an editor is open: the
+    // window's tools and commands go to it, and this canvas opens no
+    // context menu (null: none). The editor owns and deletes its canvas.
+    void setSurrogate(BoardWin* canvas);
+    BoardWin* surrogate() const { return m_surrogate; }
+    // Whether a right click may open the context menu: never on a canvas
+    // with a surrogate, nor on one that was told not to (editing canvases).
+    void setContextMenus(bool on) { m_contextMenus = on; }
+    bool contextMenus() const { return m_contextMenus && !m_surrogate; }
 
     // ---- options ----
     void setOptions(const Options& options);
@@ -489,6 +499,8 @@ private:
     std::vector<std::unique_ptr<SmCompositeCurve>> m_referenceCurves;
     std::unique_ptr<BoardInput> m_input;
     CanvasCommands* m_commands = nullptr; // a child object
+    QPointer<BoardWin> m_surrogate;
+    bool m_contextMenus = true;
 };
 
 static_assert(sizeof(BoardWin::Options) == 16, "eleven flags, padding, then a 32-bit quality");

@@ -10,8 +10,9 @@ class BoardWindows
 public:
     virtual ~BoardWindows() = default;
     // A single-view document window for the board (taken over), not shown
-    // yet; answers its canvas (null without a board).
-    virtual BoardWin* startCreateBoardWin(Board* board) = 0;
+    // yet, named fileName (untitled when empty); answers its canvas (null
+    // without a board).
+    virtual BoardWin* startCreateBoardWin(Board* board, const QString& fileName = QString()) = 0;
     // Shows the window of a canvas made by startCreateBoardWin, makes it the
     // active one and gives the canvas the window's view options.
     virtual void finishCreateBoardWin(BoardWin* canvas) = 0;

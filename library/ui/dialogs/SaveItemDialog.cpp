@@ -426,23 +426,8 @@ void SaveItemDialog::delCategoryPrompt(int id)
     if (ask.result != ConfirmDialog::Ok)
         return;
     const QString parentName = m_collection->catName(m_collection->catParent(id));
-    QList<int> visited;
-    deleteCategoryTree(id, visited);
+    m_collection->deleteBranch(id);
     popCatView(parentName);
-}
-
-void SaveItemDialog::deleteCategoryTree(int id, QList<int>& visited)
-{
-    // A Parent cycle in the file must not recurse without end, and the
-    // root is never deleted.
-    if (id == 0 || visited.contains(id))
-        return;
-    visited << id;
-    const QList<int> children = m_collection->categoryList(id);
-    m_collection->deleteCategory(id);
-    m_collection->deleteItembyCategory(id);
-    for (int child : children)
-        deleteCategoryTree(child, visited);
 }
 
 void SaveItemDialog::renameCat(int id)

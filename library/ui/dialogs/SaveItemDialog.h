@@ -95,7 +95,6 @@ private:
     ListItem* findCatRow(const QString& name) const;
     int currentCategory() const;
     void closeCollection();
-    void deleteCategoryTree(int id, QList<int>& visited);
 
     CollectionRef m_collection;
     QString m_openError;

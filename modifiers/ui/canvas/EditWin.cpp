@@ -10,6 +10,9 @@ EditWinBase::EditWinBase(ViewArea* area, EditorHost* host, const char* name, Qt:
     : BoardWin(area, name, flags, std::move(gl)), m_editorHost(host)
 {
     installEventFilter(this);
+    // A right click never opens a menu here, also once the canvas works
+    // with the main window's tools.
+    setContextMenus(false);
     enableOrtho(true);
     enableRender(false);
     m_carvListVisible = host ? host->hideCarvList() : false;

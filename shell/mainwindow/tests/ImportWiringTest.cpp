@@ -3,13 +3,14 @@
 // a file that is no picture says so and opens nothing, and the
 // constraint dump asks for its name and writes the active constraints of
 // every open project; Import Image and Paste Image run the image-to-relief
-// wizard.
+// wizard, as does a picture imported into the pattern library.
 #include "dialogs/property/CarvingDialogCommands.h"
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "geometry/solver/ConsVar.h"
 #include "library/collection/Collection.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
+#include "library/ui/transfer/LibraryTransfer.h"
 #include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
 #include "model/document/DocumentController.h"
@@ -273,4 +274,54 @@ TEST(ImportWiring, ImportImageRunsTheReliefWizardAndOffersTheRelief)
     EXPECT_EQ(shown, QSize(50, 20));
     EXPECT_TRUE(t.boxes.boxes.isEmpty());
     QApplication::clipboard()->clear();
+}
+
+TEST(ImportWiring, ALibraryImportOfAPictureRunsTheReliefWizard)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    const QString picture = t.home.path(QStringLiteral("oak.leaf.png"));
+    {
+        QImage image(48, 32, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int y = 8; y < 24; ++y)
+            for (int x = 12; x < 36; ++x)
+                image.setPixel(x, y, qRgb(30, 30, 30));
+        ASSERT_TRUE(image.save(picture));
+    }
+    // A picture imported into the library goes through the image-to-relief
+    // wizard, which starts with the picture.
+    int runs = 0;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        auto* wizard = qobject_cast<AImportDialog*>(&d);
+        EXPECT_NE(wizard, nullptr);
+        if (!wizard)
+            return int(QDialog::Rejected);
+        ++runs;
+        EXPECT_TRUE(wizard->isModal());
+        wizard->show();
+        wizard->next();
+        wizard->accept();
+        return wizard->QDialog::result();
+    };
+    const QString path = t.home.path(QStringLiteral("set.mpn"));
+    CollectionRef set(Collection::open(path, true));
+    ASSERT_TRUE(set);
+    QString lastDir = t.home.path(QString());
+    ScriptedFileChooser chooser({picture});
+    const int id = library::importItem(&t.w, set.get(), 0, lastDir);
+    EXPECT_EQ(runs, 1);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(set->item(id)->name(), QStringLiteral("oak.leaf"));
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
+
+    // "Open with Preview" asks for a file with the preview pane.
+    ScriptedFileChooser open({QString()});
+    t.w.fileOpenWithPreviewAction->trigger();
+    ASSERT_EQ(open.asked.size(), 1);
+    EXPECT_TRUE(open.asked[0].preview);
+    MainForm::setPreviewBuilderRunning(true);
+    EXPECT_TRUE(t.w.fileOpenWithPreviewAction->isVisible());
+    MainForm::setPreviewBuilderRunning(false);
+    EXPECT_FALSE(t.w.fileOpenWithPreviewAction->isVisible());
 }

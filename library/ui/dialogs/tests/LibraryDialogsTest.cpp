@@ -1,8 +1,10 @@
-// The library's small dialogs and the save-item dialog over a favourites
-// collection in a temporary folder, answered through their buttons.
+// The library's small dialogs, the save-item dialog and the category
+// browser over a favourites collection in a temporary folder, answered
+// through their buttons.
 #include "foundation/runtime/QelMessageBox.h"
 #include "library/collection/Collection.h"
 #include "library/tests/LibraryTestUtil.h"
+#include "library/ui/dialogs/CategoryBrowserDialog.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
 #include "library/ui/dialogs/SmallDialogs.h"
 #include "library/ui/list/DragList.h"
@@ -11,6 +13,7 @@
 #include "tests/common/Screenshot.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -331,4 +334,127 @@ TEST(SaveItemDialog, DeletingACategoryTakesItsBranchAndSurvivesACycle)
     QMetaObject::invokeMethod(&d, "delCategoryPrompt", Q_ARG(int, 4));
     EXPECT_EQ(libtest::rows(fav.path, "SELECT ID FROM Category ORDER BY ID"), QStringList({"0", "1", "3"}));
     EXPECT_TRUE(fav.items().isEmpty());
+}
+
+TEST(CategoryBrowserDialog, OpensOnTheRootsFirstChildAndHandsBackItsPath)
+{
+    Favorites fav;
+    {
+        CollectionRef c(Collection::open(fav.path, false));
+        c->addItem(ramp("A very long leaf name", 9000), 2);
+        c->addItem(ramp("Beech", 5000), 2);
+    }
+    CategoryBrowserDialog d(nullptr, nullptr, true);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Select Category"));
+    EXPECT_EQ(d.currentCategory(), 1);
+    EXPECT_EQ(d.getCat(), QStringLiteral("Favorites"));
+    EXPECT_EQ(d.getCatPath(), QStringLiteral("My Favorites/Favorites"));
+    EXPECT_EQ(d.itemView->count(), 0);
+
+    d.setCat("Leaves");
+    EXPECT_EQ(d.currentCategory(), 2);
+    EXPECT_EQ(d.getCatPath(), QStringLiteral("My Favorites/Favorites/Leaves"));
+    ASSERT_EQ(d.itemView->count(), 2);
+    EXPECT_EQ(d.itemView->item(0)->text(), QStringLiteral("A very lon")) << "labels cut to 10 characters";
+    EXPECT_FALSE(d.itemView->item(0)->icon().isNull());
+    EXPECT_EQ(d.itemView->item(1)->text(), QStringLiteral("Beech"));
+    // A name no row has: the current category is 0, nothing else changes.
+    d.setCat("leaves");
+    EXPECT_EQ(d.currentCategory(), 0);
+    EXPECT_EQ(d.getCat(), QStringLiteral("Leaves"));
+    EXPECT_EQ(d.getCatPath(), QStringLiteral("My Favorites/Favorites/Leaves"));
+    // The path box may be edited; what it shows is the answer.
+    d.setName("My Favorites/Elsewhere");
+    EXPECT_EQ(d.getCatPath(), QStringLiteral("My Favorites/Elsewhere"));
+    d.setCat("Leaves");
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    screenshot::save(d.grab().toImage(), "library-category-browser");
+    QTest::mouseClick(d.buttonOk, Qt::LeftButton);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST(CategoryBrowserDialog, MenuNewRenameAndDeleteWriteAtOnce)
+{
+    Favorites fav;
+    {
+        CollectionRef c(Collection::open(fav.path, false));
+        c->addCategory(2, "Oak"); // 4 under Leaves
+        c->addItem(ramp("in Oak", 100), 4);
+        c->addItem(ramp("in Leaves", 100), 2);
+    }
+    CategoryBrowserDialog d(nullptr, nullptr, true);
+    d.resize(480, 320);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const auto menuOf = [&d](const ListId& id) {
+        ListItem* row = d.catView->findItem(id);
+        EXPECT_NE(row, nullptr);
+        d.catContextMenu(d.catView->visualItemRect(row).center());
+        QStringList entries;
+        for (QAction* act : d.contextMenu()->actions())
+            entries << act->text();
+        d.contextMenu()->close();
+        return entries;
+    };
+    EXPECT_EQ(menuOf({0, 0}), QStringList({"New", "Rename"})) << "the root cannot be deleted";
+    EXPECT_EQ(menuOf({2, 0}), QStringList({"New", "Delete", "Rename"}));
+
+    // "New" under the current row, then Cancel: the category stays.
+    d.setCat("Oak");
+    Answers a;
+    a.steps << [](QDialog* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Category Name"));
+        dlg->findChild<QLineEdit*>("name_textbox")->setText("Acorns");
+        dlg->accept();
+    };
+    a.next();
+    d.addNewCategory();
+    EXPECT_EQ(d.getCat(), QStringLiteral("Acorns"));
+    EXPECT_EQ(d.getCatPath(), QStringLiteral("My Favorites/Favorites/Leaves/Oak/Acorns"));
+    QTest::mouseClick(d.buttonCancel, Qt::LeftButton);
+    EXPECT_EQ(libtest::rows(fav.path, "SELECT Parent FROM Category WHERE Name='Acorns'"), QStringList({"4"}));
+
+    // Renamed in place: written, and the row selected under its new name.
+    ListItem* oak = d.catView->findItem({4, 0});
+    ASSERT_NE(oak, nullptr);
+    oak->setText(0, "Red Oak");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_EQ(libtest::rows(fav.path, "SELECT Name FROM Category WHERE ID=4"), QStringList({"Red Oak"}));
+    EXPECT_EQ(d.getCat(), QStringLiteral("Red Oak"));
+
+    // Deleting Leaves takes Oak, Acorns and their items; Favorites is selected.
+    Answers b;
+    b.steps << [](QDialog* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Confirm Delete Category"));
+        dlg->findChild<QPushButton*>("m_ok")->click();
+    };
+    b.next();
+    d.delCategoryPrompt(2);
+    EXPECT_EQ(libtest::rows(fav.path, "SELECT Name FROM Category ORDER BY ID"),
+              QStringList({"My Favorites", "Favorites", "Borders"}));
+    EXPECT_TRUE(fav.items().isEmpty());
+    EXPECT_EQ(d.getCat(), QStringLiteral("Favorites"));
+    EXPECT_EQ(d.getCatPath(), QStringLiteral("My Favorites/Favorites"));
+    screenshot::save(d.grab().toImage(), "library-category-browser-after-delete");
+}
+
+TEST(CategoryBrowserDialog, WithoutFavouritesTheListsStayEmpty)
+{
+    QTemporaryDir dir;
+    SaveItemDialog::favoritesOverride() = dir.filePath("favorites.mpn");
+    {
+        CategoryBrowserDialog d(nullptr, nullptr, true);
+        EXPECT_EQ(d.catView->topLevelItemCount(), 0);
+        EXPECT_TRUE(d.getCatPath().isEmpty());
+        EXPECT_TRUE(d.getCat().isEmpty());
+        d.addNewCategory(); // no collection: asks nothing
+        EXPECT_TRUE(d.addNewCategory("x").isEmpty());
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QTest::mouseClick(d.buttonCancel, Qt::LeftButton);
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+    }
+    SaveItemDialog::favoritesOverride().clear();
+    EXPECT_FALSE(QFile::exists(dir.filePath("favorites.mpn"))) << "opened without create";
 }

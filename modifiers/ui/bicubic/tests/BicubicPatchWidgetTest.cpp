@@ -19,6 +19,7 @@ TEST(BicubicPatchPanel, NothingReachesTheCarvingWhateverTheButton)
     for (QString button : {QStringLiteral("buttonOk"), QStringLiteral("buttonCancel")}) {
         SCOPED_TRACE(button.toStdString());
         const int events = main.undo()->eventCount();
+        const QByteArray record = main.record();
         QPointer<BicubicPatchWidget> panel = new BicubicPatchWidget(main.relief, &main.host);
         EXPECT_EQ(panel->windowTitle(), QStringLiteral("Edit Patch"));
         EXPECT_EQ(main.host.shownPanel, panel.data());
@@ -39,6 +40,7 @@ TEST(BicubicPatchPanel, NothingReachesTheCarvingWhateverTheButton)
         main.relief->dimensions(&x, &y, &w, &h);
         EXPECT_EQ(QRect(x, y, w, h), QRect(40, 50, 100, 60));
         EXPECT_EQ(main.undo()->eventCount(), events);
+        EXPECT_TRUE(fixture::sameBytes(record, main.record()));
         EXPECT_FALSE(main.view->isReadOnly());
         EXPECT_TRUE(main.host.workspaceShown);
     }

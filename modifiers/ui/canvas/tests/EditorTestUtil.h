@@ -9,7 +9,9 @@
 #include "modifiers/common/ModifiersStartup.h"
 #include "modifiers/ui/canvas/EditorHost.h"
 #include "relief/pattern/Pattern.h"
+#include "tests/common/Fixture.h"
 #include "tests/common/Screenshot.h"
+#include "tests/common/StreamTestUtil.h"
 #include "views/area/ViewArea.h"
 #include "views/board/BoardWin.h"
 
@@ -97,6 +99,13 @@ struct MainCanvas
     Board* board() const { return view->board(); }
     DocumentController* doc() const { return view->document(); }
     Undo* undo() const { return doc()->undoStack(); }
+    // The board's record as a save writes it, rendered first (the record
+    // holds the rendered surface): what undo must give back exactly.
+    QByteArray record() const
+    {
+        doc()->renderNow();
+        return testutil::written([&](Fio& f) { board()->save(&f); });
+    }
 
     ViewArea area{nullptr, "workspace"};
     BoardWin* view = nullptr;

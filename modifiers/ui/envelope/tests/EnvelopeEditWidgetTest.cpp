@@ -51,6 +51,7 @@ TEST(EnvelopeEditor, ResetThenOkRemovesTheEnvelopeAsOneUndoStep)
     auto* original = new Envelope(main.relief);
     main.relief->envelope = original;
     const int steps = main.undo()->checkPointCount();
+    const QByteArray record = main.record();
 
     auto* panel = new EnvelopeEditWidget(main.relief, &main.host);
     Envelope* copy = panel->envelope();
@@ -64,8 +65,10 @@ TEST(EnvelopeEditor, ResetThenOkRemovesTheEnvelopeAsOneUndoStep)
     EXPECT_EQ(main.relief->envelope, nullptr);
     EXPECT_EQ(main.undo()->checkPointCount(), steps + 1);
     EXPECT_EQ(main.doc()->undoName(), QStringLiteral("EnvelopeEdit"));
+    EXPECT_NE(main.record(), record);
     ASSERT_TRUE(main.doc()->undo());
     EXPECT_EQ(main.relief->envelope, original);
+    EXPECT_TRUE(fixture::sameBytes(record, main.record())) << "undo gives the board back exactly";
     EXPECT_EQ(main.undo()->checkPointCount(), steps + 1);
     ASSERT_TRUE(main.doc()->redo());
     EXPECT_EQ(main.relief->envelope, nullptr);
@@ -107,6 +110,7 @@ TEST(EnvelopeEditor, CancelAfterChangesLeavesTheCarvingAsItWas)
     auto* original = new Envelope(main.relief);
     main.relief->envelope = original;
     const int events = main.undo()->eventCount();
+    const QByteArray record = main.record();
 
     auto* panel = new EnvelopeEditWidget(main.relief, &main.host);
     QTest::mouseClick(panel->resetButton, Qt::LeftButton);
@@ -115,5 +119,6 @@ TEST(EnvelopeEditor, CancelAfterChangesLeavesTheCarvingAsItWas)
     settle();
     EXPECT_EQ(main.relief->envelope, original);
     EXPECT_EQ(main.undo()->eventCount(), events);
+    EXPECT_TRUE(fixture::sameBytes(record, main.record()));
     EXPECT_FALSE(main.view->isReadOnly());
 }

@@ -119,6 +119,7 @@ TEST(ProfileEditor, ExtrudeFitThenOkBuildsTheSurfaceAsOneUndoStep)
     SKIP_WITHOUT_OPENGL();
     SquareCanvas main;
     const QelPtr<Surface> before = main.square->surface;
+    const QByteArray record = main.record();
     QPointer<ProfileEditDockWin> dock
         = new ProfileEditDockWin(Surface::Extrude, {main.square}, &main.host);
     ProfileEditWidget* panel = dock->panel();
@@ -180,6 +181,7 @@ TEST(ProfileEditor, ExtrudeFitThenOkBuildsTheSurfaceAsOneUndoStep)
     ASSERT_TRUE(main.doc()->undo());
     EXPECT_EQ(main.square->surface.data(), before.data());
     EXPECT_FALSE(main.square->region);
+    EXPECT_TRUE(fixture::sameBytes(record, main.record())) << "undo gives the board back exactly";
     EXPECT_TRUE(main.boxes.shown.isEmpty()) << main.boxes.shown.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -191,6 +193,7 @@ TEST(ProfileEditor, AnUnreadableDrawingStartsAFreshBoardAndCancelChangesNothing)
     broken->boardData = QelPtr<QByteArray>(new QByteArray("not a board"));
     main.square->surface = broken;
     const int events = main.undo()->eventCount();
+    const QByteArray record = main.record();
 
     auto* dock = new ProfileEditDockWin(Surface::Revolve, {main.square}, &main.host);
     ProfileEditWidget* panel = dock->panel();
@@ -206,6 +209,7 @@ TEST(ProfileEditor, AnUnreadableDrawingStartsAFreshBoardAndCancelChangesNothing)
     settle();
     EXPECT_EQ(main.square->surface.data(), broken.data());
     EXPECT_EQ(main.undo()->eventCount(), events);
+    EXPECT_TRUE(fixture::sameBytes(record, main.record()));
     EXPECT_FALSE(main.view->isReadOnly());
 }
 

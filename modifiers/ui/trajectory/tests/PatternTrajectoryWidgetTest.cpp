@@ -101,6 +101,7 @@ TEST(PatternTrajectoryEditor, AddAndCountThenOkAttachesTheTrajectoryAsOneUndoSte
     SKIP_WITHOUT_OPENGL();
     LineCanvas main;
     const int steps = main.undo()->checkPointCount();
+    const QByteArray record = main.record();
     QPointer<PatternTrajectoryWidget> panel = new PatternTrajectoryWidget(main.line, &main.library);
     EXPECT_EQ(main.library.shownPanel, panel.data());
     EXPECT_EQ(main.library.surrogate, panel->canvas());
@@ -155,6 +156,7 @@ TEST(PatternTrajectoryEditor, AddAndCountThenOkAttachesTheTrajectoryAsOneUndoSte
 
     ASSERT_TRUE(main.doc()->undo());
     EXPECT_EQ(main.line->trajectory, nullptr);
+    EXPECT_TRUE(fixture::sameBytes(record, main.record())) << "undo gives the board back exactly";
     ASSERT_TRUE(main.doc()->redo());
     EXPECT_EQ(main.line->trajectory, attached);
 }

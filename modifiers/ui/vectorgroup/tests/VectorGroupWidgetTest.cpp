@@ -77,6 +77,7 @@ TEST(VectorGroupEditor, APressChoosesTheRegionAndOkIsOneUndoStep)
     ASSERT_NE(outerId, 0);
     VectorGroupData* before = main.data();
     ASSERT_EQ(before->state(outerId), RegionInfo::NotSelected);
+    const QByteArray record = main.record();
 
     auto* panel = new VectorGroupWidget(main.group, nullptr, &main.host);
     EXPECT_EQ(panel->windowTitle(), QStringLiteral("Edit Vector Group"));
@@ -108,6 +109,7 @@ TEST(VectorGroupEditor, APressChoosesTheRegionAndOkIsOneUndoStep)
     ASSERT_TRUE(main.doc()->undo());
     EXPECT_EQ(main.data(), before);
     EXPECT_EQ(main.data()->state(outerId), RegionInfo::NotSelected);
+    EXPECT_TRUE(fixture::sameBytes(record, main.record())) << "undo gives the board back exactly";
 }
 
 TEST(VectorGroupEditor, CancelAndAnUnchangedOkRecordNothingButOkWritesHide)
@@ -115,6 +117,7 @@ TEST(VectorGroupEditor, CancelAndAnUnchangedOkRecordNothingButOkWritesHide)
     SKIP_WITHOUT_OPENGL();
     GroupCanvas main;
     VectorGroupData* before = main.data();
+    const QByteArray record = main.record();
 
     QPointer<VectorGroupWidget> panel = new VectorGroupWidget(main.group, nullptr, &main.host);
     panel->allRadioButton->setChecked(true);
@@ -126,6 +129,7 @@ TEST(VectorGroupEditor, CancelAndAnUnchangedOkRecordNothingButOkWritesHide)
     EXPECT_EQ(main.data(), before);
     EXPECT_EQ(main.data()->state(main.outerId()), RegionInfo::NotSelected);
     EXPECT_EQ(main.undo()->eventCount(), 0);
+    EXPECT_TRUE(fixture::sameBytes(record, main.record()));
     EXPECT_FALSE(main.view->isReadOnly());
 
     panel = new VectorGroupWidget(main.group, nullptr, &main.host);

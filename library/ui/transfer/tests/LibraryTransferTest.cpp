@@ -1,0 +1,237 @@
+// Import into and export out of the library, with the file dialog and the
+// message boxes answered by script: names and extensions, the replace
+// question, the files' exact bytes, pictures through the conversion hook,
+// files that are no pattern, and the favourites' thumbnails rebuilt in place.
+#include "foundation/io/Fio.h"
+#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/ui/FileChoice.h"
+#include "library/collection/Collection.h"
+#include "library/tests/LibraryTestUtil.h"
+#include "library/ui/transfer/LibraryTransfer.h"
+#include "relief/pattern/Pattern.h"
+#include "relief/surface/Material.h"
+#include "relief/surface/Surface.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace library;
+
+namespace {
+
+// Answers each box with the next answer (the default button once they are
+// used up) and records caption and text.
+struct Boxes : MessageService
+{
+    QList<int> answers;
+    QStringList seen;
+    MessageService* previous = MessageService::instance();
+    Boxes() { MessageService::install(this); }
+    ~Boxes() override { MessageService::install(previous); }
+    int show(Kind, QWidget*, const QString& caption, const QString& text, const QString&, const QString&,
+             const QString&, int def, int) override
+    {
+        seen << caption + " | " + text;
+        return answers.isEmpty() ? def : answers.takeFirst();
+    }
+};
+
+Pattern* relief(const QString& name)
+{
+    const uint16_t h[4] = {16384, 8192, 4096, 1};
+    auto* p = new Pattern(name, 2, 2, h);
+    p->data->rise = 0.25f;
+    p->setItemName(name, false);
+    return p;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Library
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath("favorites.mpn");
+    CollectionRef c;
+    int pattern = 0;
+    int surface = 0;
+    Library()
+    {
+        c.reset(Collection::open(path, true));
+        c->addCategory(0, "Leaves");
+        pattern = c->addItem(relief("Oak"), 1);
+        auto* s = new Surface(Surface::Material);
+        s->setMaterial(new ::Material(0.02, 0.02, 4, true, 0.25, 0, 20, 0, false));
+        s->setItemName("Grain", false);
+        surface = c->addItem(s, 1);
+    }
+    QString file(const QString& name) const { return dir.filePath(name); }
+};
+
+} // namespace
+
+TEST(LibraryTransfer, ExportNamesExtensionsAndTheReplaceQuestion)
+{
+    Library lib;
+    QString lastDir = lib.dir.path();
+    // The file dialog starts at the remembered folder with the item's name.
+    {
+        ScriptedFileChooser chooser({lib.file("plain")});
+        EXPECT_TRUE(exportItem(nullptr, lib.c.get(), lib.pattern, lastDir));
+        ASSERT_EQ(chooser.asked.size(), 1);
+        EXPECT_EQ(chooser.asked[0].caption, "Save Pattern");
+        EXPECT_EQ(chooser.asked[0].filter, "Patterns (*.ptn)");
+        EXPECT_EQ(chooser.asked[0].startDir, lib.dir.path() + "/Oak.ptn");
+    }
+    EXPECT_TRUE(QFile::exists(lib.file("plain.ptn"))) << "no extension: .ptn added";
+    struct Case
+    {
+        QString typed;
+        QString written;
+    };
+    const Case cases[] = {{"keep.pat", "keep.pat"}, {"two.dots.ptn", "two.dots.ptn"}};
+    for (const Case& c : cases) {
+        ScriptedFileChooser chooser({lib.file(c.typed)});
+        EXPECT_TRUE(exportItem(nullptr, lib.c.get(), lib.pattern, lastDir));
+        EXPECT_TRUE(QFile::exists(lib.file(c.written))) << c.written.toStdString();
+    }
+    // Cancel writes nothing and says nothing; an empty name is an error.
+    {
+        Boxes boxes;
+        ScriptedFileChooser chooser({QString(), QString("")});
+        EXPECT_FALSE(exportItem(nullptr, lib.c.get(), lib.pattern, lastDir));
+        EXPECT_TRUE(boxes.seen.isEmpty());
+        EXPECT_FALSE(exportItem(nullptr, lib.c.get(), lib.pattern, lastDir));
+        EXPECT_EQ(boxes.seen, QStringList({"Save Error | You did not enter a file name to save."}));
+    }
+    // An existing file: declined leaves it untouched, Replace replaces it.
+    QFile old(lib.file("old.obj"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("keep me");
+    old.close();
+    {
+        Boxes boxes; // the default (Cancel)
+        ScriptedFileChooser chooser({lib.file("old")});
+        EXPECT_FALSE(exportObjItem(nullptr, lib.c.get(), lib.pattern, lastDir));
+        ASSERT_EQ(boxes.seen.size(), 1);
+        EXPECT_EQ(boxes.seen[0], "File Exists | " + lib.file("old.obj") +
+                                     " already exists.  Do you want to replace it?");
+        EXPECT_EQ(chooser.asked[0].caption, "Save Obj File");
+        EXPECT_EQ(chooser.asked[0].filter, "OBJ Files (*.obj)");
+    }
+    EXPECT_EQ(fileBytes(lib.file("old.obj")), "keep me");
+    {
+        Boxes boxes;
+        boxes.answers = {0};
+        ScriptedFileChooser chooser({lib.file("old")});
+        EXPECT_TRUE(exportObjItem(nullptr, lib.c.get(), lib.pattern, lastDir));
+    }
+    EXPECT_EQ(fileBytes(lib.file("old.obj")), "#Generated by Tessellan Vedaravi V3\n"
+                                              "v 0 0 0.25\n"
+                                              "v 0.0078125 0 0.125\n"
+                                              "v 0 0.0078125 0.0625\n"
+                                              "v 0.0078125 0.0078125 1.52588e-05\n"
+                                              "f 1 2 3\n"
+                                              "f 3 2 4\n");
+    // A surface, or no item, exports nothing and asks nothing.
+    ScriptedFileChooser chooser({lib.file("never")});
+    EXPECT_FALSE(exportItem(nullptr, lib.c.get(), lib.surface, lastDir));
+    EXPECT_FALSE(exportObjItem(nullptr, lib.c.get(), 99, lastDir));
+    EXPECT_TRUE(chooser.asked.isEmpty());
+}
+
+TEST(LibraryTransfer, AnExportedPatternFileIsTheVersion7RecordAndReadsBack)
+{
+    Library lib;
+    QString lastDir = lib.dir.path();
+    ScriptedFileChooser chooser({lib.file("sub/out.ptn")});
+    QDir(lib.dir.path()).mkdir("sub");
+    ASSERT_TRUE(exportItem(nullptr, lib.c.get(), lib.pattern, lastDir));
+    EXPECT_EQ(lastDir, lib.file("sub")) << "the folder is remembered";
+    // The same bytes as the pattern's own file writer at version 7.
+    std::unique_ptr<Pattern> direct(relief("Oak"));
+    ASSERT_TRUE(direct->save(lib.file("direct.ptn"), 7));
+    EXPECT_EQ(fileBytes(lib.file("sub/out.ptn")), fileBytes(lib.file("direct.ptn")));
+    Pattern back;
+    ASSERT_TRUE(back.load(lib.file("sub/out.ptn"), true));
+    ASSERT_EQ(back.data->w, 2);
+    EXPECT_EQ(back.data->heights[1], 8192);
+    // A target that is a folder is refused with a message; nothing changes.
+    Boxes boxes;
+    boxes.answers = {0};
+    QDir(lib.dir.path()).mkdir("folder.ptn");
+    ScriptedFileChooser again({lib.file("folder.ptn")});
+    QString dir = lib.dir.path();
+    EXPECT_FALSE(exportItem(nullptr, lib.c.get(), lib.pattern, dir));
+    ASSERT_EQ(boxes.seen.size(), 2) << boxes.seen.join('\n').toStdString();
+    EXPECT_TRUE(boxes.seen[1].startsWith("Save Error | Could not save")) << boxes.seen[1].toStdString();
+    EXPECT_EQ(dir, lib.dir.path());
+}
+
+TEST(LibraryTransfer, ImportOfPatternFilesPicturesAndJunk)
+{
+    Library lib;
+    std::unique_ptr<Pattern> file(relief("Maple"));
+    ASSERT_TRUE(file->save(lib.file("maple.ptn")));
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(lib.file("leaf.tile.png")));
+    QFile junk(lib.file("junk.ptn"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a pattern at all");
+    junk.close();
+
+    int converted = 0;
+    bool cancel = false;
+    TransferHooks::convertImage() = [&](QWidget*, const QImage& image) -> std::unique_ptr<Pattern> {
+        ++converted;
+        EXPECT_EQ(image.size(), QSize(6, 4));
+        if (cancel)
+            return nullptr;
+        return std::unique_ptr<Pattern>(relief("from picture"));
+    };
+    Boxes boxes;
+    QString lastDir = "/nowhere";
+    ScriptedFileChooser chooser({lib.file("maple.ptn"), lib.file("leaf.tile.png"), lib.file("leaf.tile.png"),
+                                 lib.file("junk.ptn"), QString()});
+    const int a = importItem(nullptr, lib.c.get(), 1, lastDir);
+    EXPECT_GT(a, 0);
+    EXPECT_EQ(chooser.asked[0].caption, "Open Pattern");
+    EXPECT_EQ(chooser.asked[0].startDir, "/nowhere");
+    EXPECT_EQ(chooser.asked[0].filter, "Patterns (*.ptn);;Images (*.bmp *.jpg *.jpeg *.png *.mng *.gif *.xpm);;"
+                                       "All Files (*)");
+    EXPECT_EQ(lastDir, lib.dir.path());
+    // A picture is named after the file without its last extension.
+    const int b = importItem(nullptr, lib.c.get(), 1, lastDir);
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(lib.c->item(b)->name(), "leaf.tile");
+    // A cancelled conversion adds nothing and says nothing.
+    cancel = true;
+    EXPECT_EQ(importItem(nullptr, lib.c.get(), 1, lastDir), 0);
+    EXPECT_EQ(converted, 2);
+    EXPECT_TRUE(boxes.seen.isEmpty());
+    // Neither picture nor pattern: "Load Error".
+    EXPECT_EQ(importItem(nullptr, lib.c.get(), 1, lastDir), 0);
+    EXPECT_EQ(boxes.seen, QStringList({"Load Error | junk.ptn is corrupted or is not a recognized type."}));
+    // No file chosen: nothing.
+    EXPECT_EQ(importItem(nullptr, lib.c.get(), 1, lastDir), 0);
+    TransferHooks::convertImage() = nullptr;
+    EXPECT_EQ(libtest::rows(lib.path, "SELECT Name, CategoryID FROM Item ORDER BY ID"),
+              QStringList({"Oak|1", "Grain|1", "Maple|1", "leaf.tile|1"}));
+}
+
+TEST(LibraryTransfer, RegeneratedThumbnailsKeepEveryItemInPlace)
+{
+    Library lib;
+    lib.c.reset();
+    const QStringList before = libtest::rows(lib.path, "SELECT ID, Name, CategoryID, Type FROM Item ORDER BY ID");
+    EXPECT_TRUE(regenThumbnailsFavorites(lib.path));
+    EXPECT_EQ(libtest::rows(lib.path, "SELECT ID, Name, CategoryID, Type FROM Item ORDER BY ID"), before);
+    EXPECT_FALSE(regenThumbnailsFavorites(lib.file("missing.mpn")));
+    EXPECT_FALSE(QFile::exists(lib.file("missing.mpn")));
+}
