@@ -106,9 +106,25 @@ bool ConsVar::undo(UndoEvent* event, bool redo)
     case StickyFlipped:
         sticky = !sticky;
         return true;
+    case GlobalAdded:
+        if (redo) {
+            if (!globals().contains(this))
+                globals().append(this);
+        } else {
+            globals().removeOne(this);
+        }
+        return true;
     default:
         return false;
     }
+}
+
+void ConsVar::finalize(UndoEvent* event, bool undone)
+{
+    // The constraints made with the value in the same step were created
+    // after it, so they have left the history (and been deleted) first.
+    if (event->code == GlobalAdded && undone)
+        delete this;
 }
 
 void ConsVar::setLevelsConstant()
@@ -149,6 +165,16 @@ bool ConsVar::movedSinceReset() const
     }
     auto* v = static_cast<const ConsValue*>(this);
     return !lenEqual(v->value, v->saved);
+}
+
+bool ConsVar::changedSinceReset() const
+{
+    if (type == Point) {
+        auto* p = static_cast<const ConsPoint*>(this);
+        return p->x.value() != p->savedX.value() || p->y.value() != p->savedY.value();
+    }
+    auto* v = static_cast<const ConsValue*>(this);
+    return v->value.value() != v->saved.value();
 }
 
 void ConsVar::resetForSolve()
@@ -462,10 +488,12 @@ void ConsValue::init(Dim v, bool ro)
     setReadOnly(ro, nullptr);
 }
 
-ConsValue* ConsValue::global(Dim v, bool ro)
+ConsValue* ConsValue::global(Dim v, bool ro, Undo* undo)
 {
     auto* cv = new ConsValue(v, ro);
     globals().append(cv);
+    if (undo)
+        undo->add(new UndoEvent(cv, GlobalAdded));
     return cv;
 }
 

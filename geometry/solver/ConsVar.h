@@ -41,7 +41,13 @@ class ConsVar : public UndoTarget
 {
 public:
     enum Type : int32_t { Value = 0, Point = 1 };
-    enum UndoCode { ValueChanged = 800, PointMoved = 801, ReadOnlyFlipped = 802, StickyFlipped = 803 };
+    enum UndoCode {
+        ValueChanged = 800,
+        PointMoved = 801,
+        ReadOnlyFlipped = 802,
+        StickyFlipped = 803,
+        GlobalAdded = 804,
+    };
     // The level of a constant: read-only, or fully determined by constants.
     static constexpr int Constant = 1000000000;
 
@@ -52,6 +58,9 @@ public:
     ~ConsVar() override;
 
     bool undo(UndoEvent* event, bool redo) override;
+    // A global value whose addition was undone and then dropped from the
+    // history goes with it.
+    void finalize(UndoEvent* event, bool undone) override;
     // Refreshes whatever shows the variable; called after every real change.
     virtual void changed() const {}
 
@@ -73,6 +82,8 @@ public:
 
     // Solver bookkeeping shared by both kinds.
     bool movedSinceReset() const;
+    // Whether the value differs at all from the one saved at the reset.
+    bool changedSinceReset() const;
     void resetForSolve();
     void restoreSaved();
     void setLevelsConstant();
@@ -138,8 +149,10 @@ public:
     ConsValue(const ConsValue& o) = default;
     ConsValue& operator=(const ConsValue& o) = default;
 
-    // A new anonymous value in the global list.
-    static ConsValue* global(Dim v, bool readOnly);
+    // A new anonymous value in the global list; with an undo stack its
+    // addition is one of the step's events (undone, the value leaves the
+    // list; dropped from the history undone, it is deleted).
+    static ConsValue* global(Dim v, bool readOnly, Undo* undo = nullptr);
     // The global value of that name, or null.
     static ConsValue* global(const QString& name);
     // The global value of that name, created when missing (null for an

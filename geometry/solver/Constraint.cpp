@@ -152,6 +152,18 @@ bool Constraint::undo(UndoEvent* event, bool redo)
 {
     switch (event->code) {
     case Created:
+        // Undone, the constraint leaves its variables' lists and the global
+        // list, as it was not there before; redone, it is appended again,
+        // at the end where it was made.
+        if (redo) {
+            if (!m_listed) {
+                constraints().append(this);
+                m_listed = true;
+                insertVars();
+            }
+        } else {
+            unlist();
+        }
         return true;
     case Activated:
         active = redo;

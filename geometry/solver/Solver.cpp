@@ -1112,7 +1112,9 @@ void Solver::finish(bool commit, Undo* undo)
             v->restoreSaved();
             continue;
         }
-        if (!v->movedSinceReset())
+        // Every change is recorded, also one within the length tolerance:
+        // an undo must bring back the exact value.
+        if (!v->changedSinceReset())
             continue;
         if (v->type == ConsVar::Point) {
             auto* p = static_cast<ConsPoint*>(v);

@@ -1,6 +1,7 @@
 #include "model/exchange/PatternModeller.h"
 #include "model/property/CarvingCommands.h"
 #include "relief/pattern/Pattern.h"
+#include "relief/surface/Surface.h"
 #include <QDataStream>
 #include <QDir>
 #include <QFile>

@@ -823,6 +823,41 @@ bool BoardInput::joinToTarget(ConsPoint* a)
     return a && target && continueStep([&] { return m_w->commands()->doConnect(a, target); });
 }
 
+bool BoardInput::joinSmartBezier(const DrawingTool* tool)
+{
+    DocumentController* d = doc();
+    ConsPoint* target = m_connect;
+    if (!d || !tool || !target || !m_figure)
+        return false;
+    Undo* u = d->undoStack();
+    auto* targetVertex = dynamic_cast<Vertex*>(target);
+    const D<Dim> q(target->x, target->y);
+    const bool joined = d->edit(QString(), [&] {
+        UndoEvent* mark = u ? u->checkPoint(QString()) : nullptr;
+        Vertex* added = tool->makeCarving(m_figure, nullptr, &q, true, m_fig);
+        const bool ok = added && m_w->commands()->doConnect(added, target);
+        // The curve arrives smoothly: a vertex it joins turns tangent,
+        // with control points that line up.
+        if (ok && targetVertex) {
+            targetVertex->_setIntersect(Vertex::Tangent, true);
+            Vertex::fixBezierControlPts(targetVertex);
+        }
+        if (!ok && mark)
+            u->undo(mark, true);
+        return ok;
+    });
+    if (!joined)
+        return false;
+    m_dragged = nullptr;
+    cancelLineCarving();
+    m_snap.clear();
+    m_mark = nullptr;
+    endTool(false);
+    d->requestRender();
+    m_w->update(true);
+    return true;
+}
+
 bool BoardInput::continueStep(const std::function<bool()>& change)
 {
     DocumentController* d = doc();
@@ -985,6 +1020,10 @@ bool BoardInput::moveInMode(QMouseEvent* e, IM& mode, const QPoint& last)
         const DrawingTool* dt = DrawingTool::forTool(T);
         Vertex* v = nullptr;
         if (m_figure && (mode == PressExtend || isPointTool(T))) {
+            if (T == SmartBezier && m_connect && joinSmartBezier(dt)) {
+                mode = IM(0);
+                return true;
+            }
             const D<Dim> q = T == SmartBezier ? at2(m_press) : at2(at);
             doc()->edit(QString(), [&] {
                 v = dt->makeCarving(m_figure, nullptr, &q, true, m_fig);

@@ -153,6 +153,10 @@ private:
     // Joins `a` to the connect target inside the step open now; the target
     // is cleared either way.
     bool joinToTarget(ConsPoint* a);
+    // The smart Bezier's drag started over a connect target: the figure's
+    // next point is put on the target and joined to it as one step, and
+    // the figure ends. False (nothing changed) when the join is refused.
+    bool joinSmartBezier(const DrawingTool* tool);
     // No attachment pending any more; its preview goes.
     void endAttach();
     // A change added to the undo step open now.

@@ -929,7 +929,7 @@ bool CanvasCommands::valueEdit(ValueEdit& e)
             const Dim moved = value->move(Dim(wanted - present), SolveFull, u);
             done = moved != 0.0 || value->value == wanted;
         } else {
-            ConsValue* value = chosen ? chosen : ConsValue::global(Dim(wanted), true);
+            ConsValue* value = chosen ? chosen : ConsValue::global(Dim(wanted), true, u);
             Constraint* made = e.make(value, u);
             done = made && made->activate(SolveFull, u);
         }
@@ -1143,53 +1143,63 @@ Vertex* CanvasCommands::splitCarving(Carving* c, bool distanceVertex)
 {
     if (!c)
         c = menuCarving;
-    if (!c)
+    if (!c || !c->getSmPath())
         return nullptr;
-    SmPath* path = c->getSmPath();
+    long index = -1;
+    double distance = 0;
+    c->getSmPath()->nearestPoint(int(clickX.value()), int(clickY.value()), &index, &distance);
+    if (index < 0)
+        return nullptr;
+    Vertex* added = nullptr;
+    command(tr("Insert Vertex"), [&] { return insertOnSegment(c, distanceVertex, &added); });
+    refresh(true);
+    return added;
+}
+
+bool CanvasCommands::insertOnSegment(Carving* c, bool distanceVertex, Vertex** out)
+{
+    Vertex*& added = *out;
+    added = nullptr;
+    SmPath* path = c ? c->getSmPath() : nullptr;
     if (!path)
-        return nullptr;
+        return false;
     long index = -1;
     double distance = 0;
     const QPoint nearest = path->nearestPoint(int(clickX.value()), int(clickY.value()), &index, &distance);
     if (index < 0)
-        return nullptr;
-    Vertex* added = nullptr;
-    command(tr("Insert Vertex"), [&] {
-        const int n = c->hFlipped == c->vFlipped ? int(index) + 1 : path->count() - int(index);
-        Vertex* start = nullptr;
-        int seen = 0;
-        for (Vertex* v : c->vertices())
-            if (v->type() == Vertex::Outline && ++seen == n) {
-                start = v;
-                break;
-            }
-        // The control points of the segment being split are remembered and
-        // put back before the Bezier split, so that an undo restores them.
-        double nx = 0, ny = 0, px = 0, py = 0;
-        Vertex* next = start ? start->next() : nullptr;
-        const bool bezier = next && start->form() == Vertex::BezierForm;
-        if (bezier) {
-            start->getNextBezierControlPoint(nx, ny);
-            next->getPrevBezierControlPoint(px, py);
+        return false;
+    const int n = c->hFlipped == c->vFlipped ? int(index) + 1 : path->count() - int(index);
+    Vertex* start = nullptr;
+    int seen = 0;
+    for (Vertex* v : c->vertices())
+        if (v->type() == Vertex::Outline && ++seen == n) {
+            start = v;
+            break;
         }
-        int position = 0;
-        if (!c->distanceAtPoint(Dim(nearest.x()), Dim(nearest.y()), &position))
-            return false;
-        added = c->addVertex(distanceVertex ? Vertex::Placed : Vertex::Outline, position);
-        if (!added)
-            return false;
-        if (added->form() == Vertex::BezierForm && added->prev() && added->next() && bezier) {
-            added->prev()->setNextBezierControlPoint(nx, ny, nullptr);
-            added->next()->setPrevBezierControlPoint(px, py, nullptr);
-            if (!splitBezier(added)) {
-                added = nullptr;
-                return true; // the vertex stays, as the shape does
-            }
+    // The control points of the segment being split are remembered and
+    // put back before the Bezier split, so that an undo restores them.
+    double nx = 0, ny = 0, px = 0, py = 0;
+    Vertex* next = start ? start->next() : nullptr;
+    const bool bezier = next && start->form() == Vertex::BezierForm;
+    if (bezier) {
+        start->getNextBezierControlPoint(nx, ny);
+        next->getPrevBezierControlPoint(px, py);
+    }
+    int position = 0;
+    if (!c->distanceAtPoint(Dim(nearest.x()), Dim(nearest.y()), &position))
+        return false;
+    added = c->addVertex(distanceVertex ? Vertex::Placed : Vertex::Outline, position);
+    if (!added)
+        return false;
+    if (added->form() == Vertex::BezierForm && added->prev() && added->next() && bezier) {
+        added->prev()->setNextBezierControlPoint(nx, ny, nullptr);
+        added->next()->setPrevBezierControlPoint(px, py, nullptr);
+        if (!splitBezier(added)) {
+            added = nullptr;
+            return true; // the vertex stays, as the shape does
         }
-        return true;
-    });
-    refresh(true);
-    return added;
+    }
+    return true;
 }
 
 bool CanvasCommands::splitBezier(Vertex* v)
@@ -1244,9 +1254,11 @@ void CanvasCommands::breakCarving()
     Carving* c = menuCarving;
     if (!c)
         return;
+    // The point is inserted inside this step: a step of its own would
+    // take over the empty "Break Figure" step and its name.
     const bool ok = command(QStringLiteral("Break Figure"), [&] {
-        Vertex* v = splitCarving(c, false);
-        return v && doBreak(v);
+        Vertex* v = nullptr;
+        return insertOnSegment(c, false, &v) && v && doBreak(v);
     });
     if (ok)
         refresh(true);
@@ -1456,7 +1468,7 @@ bool CanvasCommands::setAttachment(const QPoint& pos, ConsPoint* a, ConsPoint* b
         place(ca, false);
         if (cb != ca)
             place(cb, true);
-        ConsValue* value = ask.chosen ? ask.chosen : ConsValue::global(Dim(wanted), true);
+        ConsValue* value = ask.chosen ? ask.chosen : ConsValue::global(Dim(wanted), true, u);
         made = new DistanceCons(a, b, value, axis == 1 ? Constraint::X : Constraint::Y, u);
         if (!made->activate(SolveFull, u))
             return false;

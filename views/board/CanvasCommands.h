@@ -114,6 +114,10 @@ public:
     bool doConnect(ConsPoint* a, ConsPoint* b);
     // ---- vertex commands ----
     Vertex* splitCarving(Carving* c, bool distanceVertex);
+    // splitCarving's change inside the step open now: false when nothing
+    // was inserted; *added is the new vertex (null when a Bezier split
+    // failed and the vertex stayed where it was put).
+    bool insertOnSegment(Carving* c, bool distanceVertex, Vertex** added);
     bool splitBezier(Vertex* v);
     bool doBreak(Vertex* v);
     // Cuts out the stretch of c's outline between the crossings around the

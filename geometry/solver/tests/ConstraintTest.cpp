@@ -221,12 +221,63 @@ TEST_F(ConstraintTest, UndoneCreationIsDeletedWhenForgotten)
     ConsValue len(3, true);
     Undo undo(5);
     undo.checkPoint(QStringLiteral("add"));
-    new DistanceCons(&a, &b, &len, Constraint::Both, &undo);
+    auto* d = new DistanceCons(&a, &b, &len, Constraint::Both, &undo);
+    // Undone, the creation leaves no trace in any list; redone, the
+    // constraint is back where it was made.
     ASSERT_TRUE(undo.undo());
-    EXPECT_EQ(Constraint::constraints().size(), 1); // registered, inactive
+    EXPECT_EQ(Constraint::constraints().size(), 0);
+    EXPECT_EQ(a.constraints.count(), 0);
+    EXPECT_EQ(len.constraints.count(), 0);
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(Constraint::constraints(), QList<Constraint*>{d});
+    EXPECT_GE(b.constraints.lookup(d), 0);
+    ASSERT_TRUE(undo.undo());
     undo.clearUndone();
     EXPECT_EQ(Constraint::constraints().size(), 0);
     EXPECT_EQ(a.constraints.count(), 0);
+}
+
+TEST_F(ConstraintTest, AGlobalValueMadeInAStepLeavesTheListWithIt)
+{
+    ConsPoint a(0, 0), b(3, 0);
+    Undo undo(5);
+    const qsizetype before = ConsVar::globals().size();
+    undo.checkPoint(QStringLiteral("add"));
+    ConsValue* len = ConsValue::global(Dim(5.0), true, &undo);
+    auto* d = new DistanceCons(&a, &b, len, Constraint::Both, &undo);
+    ASSERT_TRUE(d->activate(SolveFull, &undo));
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(ConsVar::globals().size(), before);
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(ConsVar::globals().size(), before + 1);
+    EXPECT_TRUE(ConsVar::globals().contains(len));
+    EXPECT_NEAR(double(b.x) - double(a.x), 5.0, 1e-9);
+    // Forgotten while undone: the constraint and its value are deleted.
+    ASSERT_TRUE(undo.undo());
+    undo.clearUndone();
+    EXPECT_EQ(ConsVar::globals().size(), before);
+    EXPECT_EQ(a.constraints.count(), 0);
+}
+
+TEST_F(ConstraintTest, ASolveRecordsMovesWithinTheToleranceToo)
+{
+    // A midpoint 0.003 off the middle of its ends counts as met, but a
+    // solve through its ends puts it exactly in the middle: a change all
+    // the same, which undo takes back exactly.
+    ConsPoint b(0, 0), c(10, 0), m(5.003, 0), fixed(0, 0, true);
+    ConsValue zero(0, true);
+    MidpointCons mid(&m, &b, &c, nullptr);
+    ASSERT_TRUE(mid.activate(SolveNone, nullptr));
+    Undo undo(5);
+    undo.checkPoint(QStringLiteral("tie"));
+    auto* tie = new DistanceCons(&b, &fixed, &zero, Constraint::Both, &undo);
+    ASSERT_TRUE(tie->activate(SolveFull, &undo));
+    ASSERT_EQ(double(m.x), 5.0);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(double(m.x), 5.003);
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(double(m.x), 5.0);
+    undo.clear();
 }
 
 TEST_F(ConstraintTest, UnsatisfiableActivationChangesNothing)

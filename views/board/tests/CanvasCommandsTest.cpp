@@ -50,9 +50,10 @@ QPoint pickPixel(Canvas& c, int kind, const void* data = nullptr)
             const int yw = int((r.g[1] + r.g[3]) / 2);
             p = QPoint(int((r.g[0] + r.g[2]) / 2), c.view->height() - 1 - yw);
         } else if (r.mode == GLDrawing::Sphere) {
-            // A handle: at the vertex itself.
+            // A handle: at the vertex itself, or at its arc's centre.
             auto* v = static_cast<const Vertex*>(r.data);
-            p = c.pixel(v->x().value(), v->y().value());
+            const D<Dim> at = kind == BoardWin::PickArcCentre ? v->center() : D<Dim>(v->x(), v->y());
+            p = c.pixel(at.x.value(), at.y.value());
         } else {
             continue;
         }
@@ -165,6 +166,72 @@ TEST(CanvasCommands, TheContextMenuListsWhatLiesUnderTheMouse)
             a->trigger();
     c.view->commands()->contextMenu()->hide();
     EXPECT_EQ(c.host.commands, QStringList{QStringLiteral("3")});
+}
+
+TEST(CanvasCommands, TheContextMenuOfEachLabelAndHandleKind)
+{
+    Canvas c;
+    Carving* r = rectangle(c);
+    ASSERT_TRUE(r);
+    CanvasCommands* k = c.view->commands();
+    // The right side becomes an arc: it has a radius label and a centre
+    // handle, and its first corner may change its join.
+    k->menuSegVertex = outlinePoint(r, 2);
+    k->setForm(Vertex::ArcForm);
+    Vertex* arc = outlinePoint(r, 2);
+    ASSERT_EQ(arc->form(), Vertex::ArcForm);
+    ASSERT_TRUE(arc->centerPt());
+    // A placement dimension offers its edit only; edited, it becomes an
+    // attachment, which can also be removed.
+    const QPoint placement = pickPixel(c, BoardWin::PickAdvAttachX, r);
+    ASSERT_NE(placement, QPoint(-1, -1));
+    EXPECT_EQ(rightClickMenu(c, placement).toStdString(),
+              "Edit Attachment...|-|Insert Vertex|Break Figure|[Orientation]|[Form]|-|Deselect|Query Select|-|Save|"
+              "Save As...");
+    c.host.typed = {0.5};
+    k->edAttach(0);
+    ASSERT_TRUE(c.boxes.shown.isEmpty()) << c.boxes.shown.join(QLatin1Char('\n')).toStdString();
+    c.view->updateGL();
+
+    struct Row
+    {
+        const char* what;
+        QPoint at;
+        const char* menu;
+    };
+    // Labels inside the rectangle or beside it: the carving under the
+    // click is the target (not on its outline), else the face's commands
+    // follow.
+    const Row rows[] = {
+        {"an attachment", pickPixel(c, BoardWin::PickAttachLabel),
+         "Edit Attachment...|Remove Attachment|-|Insert Vertex|Break Figure|[Orientation]|[Form]|-|Deselect|Query "
+         "Select|-|Save|Save As..."},
+        {"an angle label", pickPixel(c, BoardWin::PickAngleLabel, outlinePoint(r, 1)),
+         "Edit Angle...|-|Deselect|Query Select|-|Save|Save As..."},
+        {"a radius label", pickPixel(c, BoardWin::PickRadiusLabel, arc),
+         "Edit Radius...|-|Deselect All|Query Select|Board Settings...|-|Save|Save As..."},
+        {"an arc centre", pickPixel(c, BoardWin::PickArcCentre, arc),
+         "Attach|-|Deselect|Query Select|-|Save|Save As..."},
+        {"the corner where the arc starts", pickPixel(c, BoardWin::PickVertex, arc),
+         "Attach|Break Figure|Remove Vertex|[Intersect]|-|Deselect|Query Select|-|Save|Save As..."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NE(row.at, QPoint(-1, -1));
+        EXPECT_EQ(rightClickMenu(c, row.at).toStdString(), std::string(row.menu));
+    }
+    // The Intersect sub-menu checks the corner's join and shows only the
+    // joins it can take.
+    QStringList shown, checked;
+    for (QAction* a : k->intersectMenu()->actions()) {
+        if (a->isVisible())
+            shown << a->text();
+        if (a->isChecked())
+            checked << a->text();
+    }
+    EXPECT_EQ(checked, QStringList{QStringLiteral("Free")});
+    EXPECT_TRUE(shown.contains(QStringLiteral("Free")));
+    EXPECT_EQ(shown.contains(QStringLiteral("Tangent")), arc->canIntersect(Vertex::Tangent));
 }
 
 TEST(CanvasCommands, ALengthTypedAtTheLabelIsOneStepAndAConflictChangesNothing)
@@ -345,12 +412,24 @@ TEST(CanvasCommands, SelectAllDeleteAndGroupAreOneStepEach)
 TEST(CanvasCommands, EachVertexCommandIsOneStepThatUndoAndRedoTakeBackAndForth)
 {
     using Check = std::function<void(Canvas&, Carving*)>;
+    using Run = std::function<void(CanvasCommands*, Carving*)>;
     struct Row
     {
         const char* step;
-        std::function<void(CanvasCommands*, Carving*)> run;
+        Run run;
         Check check;
+        Run prepare = nullptr; // a step of its own before the one checked
     };
+    // The right side (from the second corner) as an arc, or as a Bezier.
+    const Run arcSide = [](CanvasCommands* k, Carving* r) {
+        k->menuSegVertex = outlinePoint(r, 2);
+        k->setForm(Vertex::ArcForm);
+    };
+    const Run bezierSide = [](CanvasCommands* k, Carving* r) {
+        k->menuSegVertex = outlinePoint(r, 2);
+        k->setForm(Vertex::BezierForm);
+    };
+    bool reversed = false;
     auto points = [](Canvas& c) {
         int n = 0;
         for (Carving* k : c.carvings())
@@ -416,12 +495,46 @@ TEST(CanvasCommands, EachVertexCommandIsOneStepThatUndoAndRedoTakeBackAndForth)
              EXPECT_NEAR(outline(r).front().y, 150, 2);
              EXPECT_EQ(points(c), 4);
          }},
+        {"Break Figure",
+         [](CanvasCommands* k, Carving* r) {
+             // On the outline, not at a vertex: a point is put there first
+             // and the closed outline opens at it.
+             k->menuCarving = r;
+             k->clickX = 175.0;
+             k->clickY = 150.0;
+             k->breakCarving();
+         },
+         [&](Canvas& c, Carving* r) {
+             EXPECT_EQ(c.carvings().size(), 1);
+             EXPECT_FALSE(r->autoClose);
+             EXPECT_EQ(points(c), 5);
+             EXPECT_NEAR(outline(r).front().x, 175, 4);
+             EXPECT_NEAR(outline(r).front().y, 150, 0.5);
+         }},
+        {"Toggle Arc",
+         [&](CanvasCommands* k, Carving* r) {
+             k->menuSegVertex = outlinePoint(r, 2);
+             reversed = k->menuSegVertex->arcReversed();
+             k->toggleArcDir();
+         },
+         [&](Canvas&, Carving* r) { EXPECT_NE(outlinePoint(r, 2)->arcReversed(), reversed); }, arcSide},
+        {"Set Intersect",
+         [](CanvasCommands* k, Carving* r) {
+             k->menuVertex = outlinePoint(r, 3);
+             k->setIntersect(Vertex::Tangent);
+         },
+         [&](Canvas&, Carving* r) { EXPECT_EQ(outlinePoint(r, 3)->intersect(), Vertex::Tangent); }, bezierSide},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.step);
         Canvas c;
         Carving* r = rectangle(c);
         ASSERT_TRUE(r);
+        if (row.prepare) {
+            row.prepare(c.view->commands(), r);
+            c.view->updateGL();
+            ASSERT_TRUE(c.boxes.shown.isEmpty());
+        }
         const QByteArray before = c.bytes();
         const int steps = c.steps();
         row.run(c.view->commands(), r);
@@ -950,6 +1063,47 @@ TEST(CanvasCommands, ConnectedLinesClickedOntoAFreeEndJoinThereAndEnd)
     EXPECT_EQ(c.bytes(), before);
 }
 
+TEST(CanvasCommands, ASmartBezierDragStartedOnAFreeEndJoinsThereAndEnds)
+{
+    Canvas c;
+    Carving* a = line(c, {100, 150}, {200, 150});
+    c.view->commands()->editSelectAll();
+    c.view->updateGL();
+    Vertex* target = outlineAt(a, 200, 150);
+    ASSERT_TRUE(target);
+    ASSERT_NE(target->intersect(), Vertex::Tangent);
+    c.host.tool = CanvasTool::SmartBezier;
+    c.click(c.pixel(250, 50));
+    c.click(c.pixel(300, 100));
+    Carving* fig = c.view->input()->figure();
+    ASSERT_TRUE(fig);
+    // Over the line's free end the canvas marks it; a drag begun there
+    // puts the figure's next point on it and joins the two at once.
+    const QPoint near = c.pixel(200, 150) + QPoint(1, 2);
+    hover(c, near);
+    ASSERT_EQ(c.view->snapTarget(), target);
+    const QByteArray before = c.bytes();
+    const int steps = c.steps();
+    c.press(near);
+    c.move(near + QPoint(0, 12));
+    EXPECT_EQ(c.view->input()->figure(), nullptr);
+    EXPECT_EQ(c.view->snapTarget(), nullptr);
+    c.release(near + QPoint(0, 12));
+    EXPECT_EQ(c.view->input()->figure(), nullptr);
+    EXPECT_EQ(c.host.tool, CanvasTool::Pointer);
+    EXPECT_EQ(c.steps(), steps + 1);
+    // One outline of the line and the figure, the join tangent, nothing
+    // else moved: the target stays where it was.
+    ASSERT_EQ(c.carvings().size(), 1);
+    Carving* joined = c.carvings()[0];
+    EXPECT_EQ(outline(joined).size(), 4u);
+    Vertex* at = outlineAt(joined, 200, 150);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->intersect(), Vertex::Tangent);
+    EXPECT_TRUE(outlineAt(joined, 100, 150) && outlineAt(joined, 250, 50) && outlineAt(joined, 300, 100));
+    { SCOPED_TRACE(__LINE__); expectUndoRedo(c, before, c.bytes()); }
+}
+
 TEST(CanvasCommands, JoinsFollowChainsOfZeroLengthTiesAndAreNotMadeTwice)
 {
     Canvas c;
@@ -1000,6 +1154,8 @@ TEST(CanvasCommands, AClickOnAPlacementDimensionAttachesItsPointAtTheTypedDistan
         const QPoint at = pickPixel(c, axis == 1 ? BoardWin::PickAdvAttachX : BoardWin::PickAdvAttachY, r);
         ASSERT_NE(at, QPoint(-1, -1));
         const QByteArray before = c.bytes();
+        const qsizetype constraints = Constraint::constraints().size(), values = ConsVar::globals().size();
+        const int listed = adv.vertex->constraints.count();
         // Cancelled: nothing changes.
         c.click(at);
         EXPECT_EQ(c.bytes(), before);
@@ -1015,25 +1171,25 @@ TEST(CanvasCommands, AClickOnAPlacementDimensionAttachesItsPointAtTheTypedDistan
         const double now = axis == 1 ? adv.vertex->x().value() - adv.edge->x.value()
                                      : adv.vertex->y().value() - adv.edge->y.value();
         EXPECT_NEAR(std::abs(now), 25, 0.05);
-        const std::vector<D<double>> was = outline(r);
+        const QByteArray attached = c.bytes();
         c.view->commands()->editUndo();
         c.view->updateGL();
         EXPECT_NEAR(axis == 1 ? adv.vertex->x().value() - adv.edge->x.value()
                               : adv.vertex->y().value() - adv.edge->y.value(),
                     along, 0.05);
-        if (axis == 2) {
-            // Along x the nearest point is a midpoint; there the undone
-            // record still differs from the one before in a few bytes (a
-            // fault in the model's undo not yet found), so the positions
-            // are compared instead.
-            EXPECT_EQ(c.bytes(), before);
-        }
+        // Undo takes back all of it, byte for byte: along x the point is
+        // the bottom side's midpoint, which the solver nudges by less than
+        // its tolerance, and the attachment and its value leave every list.
+        const QByteArray undone = c.bytes();
+        EXPECT_TRUE(undone == before) << firstDifference(undone, before);
+        EXPECT_EQ(Constraint::constraints().size(), constraints);
+        EXPECT_EQ(ConsVar::globals().size(), values);
+        EXPECT_EQ(adv.vertex->constraints.count(), listed);
         c.view->commands()->editRedo();
         c.view->updateGL();
-        const std::vector<D<double>> again = outline(r);
-        ASSERT_EQ(again.size(), was.size());
-        for (size_t i = 0; i < was.size(); ++i)
-            EXPECT_NEAR(again[i].x + again[i].y, was[i].x + was[i].y, 0.05);
+        const QByteArray redone = c.bytes();
+        EXPECT_TRUE(redone == attached) << firstDifference(redone, attached);
+        EXPECT_EQ(adv.vertex->constraints.count(), listed + 1);
     }
 }
 
