@@ -54,6 +54,8 @@ class CarvListDialog;
 class BoardSettingsDialog;
 class CarvTiltDialog;
 class SurfaceLibrary;
+class PatternTools;
+class LibraryHost;
 class Surface;
 class QDir;
 class QToolButton;
@@ -255,6 +257,14 @@ public:
     static MainForm* instance();
 
     PatternModeller* patternModeller() const { return m_modeller; }
+    // The pattern library dock, made at start-up; its chosen pattern is what
+    // the pattern tool places and the trajectory editor adds.
+    PatternTools* patternTools() const { return m_patternTools; }
+    bool scaleToFitBoard() const override;
+    bool selectedPattern(Pattern* out) const override;
+    void clearSelectedPattern() override;
+    // Hands a copy of the pattern to the outside modeller.
+    void launchPatternEmbossa(const Pattern& pattern);
     // The path of the outside pattern modeller; empty when none was found.
     static void setPatternModellerPath(const QString& path);
     // Whether the preview builder's worker runs (the preview open dialog).
@@ -527,6 +537,7 @@ protected:
     QMenu* createPopupMenu() override;
 
 private:
+    void initPatternTools();
     void initPropertyPanel();
     void initCanvasCommands();
     void showCarvingActions(const Board* board, const CarvingInfo& info);
@@ -602,4 +613,6 @@ private:
     CarvingDialogCommands* m_carvingDialogs = nullptr;
     std::unique_ptr<CarvingCommands> m_carvingCommands;
     QMetaObject::Connection m_documentLink, m_selectionLink, m_undoLink;
+    PatternTools* m_patternTools = nullptr;
+    std::unique_ptr<LibraryHost> m_libraryHost;
 };
