@@ -258,6 +258,11 @@ MainForm::~MainForm()
     m_tabWidget->disconnect(this);
 }
 
+QString MainForm::patternModellerPath()
+{
+    return g_modellerPath;
+}
+
 void MainForm::setPatternModellerPath(const QString& path)
 {
     g_modellerPath = path;

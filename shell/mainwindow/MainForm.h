@@ -267,6 +267,7 @@ public:
     void launchPatternEmbossa(const Pattern& pattern);
     // The path of the outside pattern modeller; empty when none was found.
     static void setPatternModellerPath(const QString& path);
+    static QString patternModellerPath();
     // Whether the preview builder's worker runs (the preview open dialog).
     static void setPreviewBuilderRunning(bool on);
     // Compile mode ("-t"): the File menu also offers the machine logic

@@ -13,8 +13,6 @@
 
 #include <QCheckBox>
 
-extern QString g_modellerPath;
-
 namespace {
 
 // What the library's widgets ask of the window.
@@ -23,7 +21,7 @@ class WindowLibraryHost : public LibraryHost
 public:
     explicit WindowLibraryHost(MainForm* window) : m_window(window) {}
     bool mainWindowVisible() const override { return m_window->isVisible(); }
-    bool modellerKnown() const override { return !g_modellerPath.isEmpty(); }
+    bool modellerKnown() const override { return !MainForm::patternModellerPath().isEmpty(); }
     void openInPatternEmbossa(const Pattern& pattern) override { m_window->launchPatternEmbossa(pattern); }
     // The built-in pattern editor is not in this version: its seam says so.
     void openInPatternEditor(const Pattern&) override { m_window->launchPatternEditor(); }

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -167,6 +168,7 @@ ColWidget::ColWidget(QWidget* parent, const char* name, Qt::WindowFlags fl) : VC
     itemList->allowDrop(true);
     itemList->setColumnEditable(0, false);
     itemList->setSorting(0, true);
+    itemList->header()->setSortIndicatorShown(false);
     itemList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(itemList, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* row) { itemClicked(row); });
     connect(itemList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* row) { itemDoubleClicked(row); });

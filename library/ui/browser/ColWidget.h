@@ -14,7 +14,9 @@
 //   item i of collection u in category k: id (-u-1, i), parent (u, k)
 //   a loose pattern or surface file u: id (-u-1, 0), parent (u, 0)
 // so the sign of the first component tells categories from items.
+#include "library/collection/Collection.h"
 #include "library/ui/list/DragList.h"
+#include "relief/pattern/CollectionItem.h"
 
 #include <QFileInfo>
 #include <QList>
@@ -23,8 +25,6 @@
 #include <QUrl>
 #include <QWidget>
 
-class Collection;
-class CollectionItem;
 class Pattern;
 class QCheckBox;
 class QComboBox;

@@ -8,14 +8,13 @@
 //
 // The class name is looked for by the board canvas: a drag of list rows
 // from inside a widget of class "PatternTools" carries selected().
+#include "library/collection/Collection.h"
 #include "relief/pattern/Pattern.h"
 
 #include <QDockWidget>
 #include <functional>
 #include <memory>
 
-class Collection;
-class CollectionItem;
 class ColWidget;
 class GlApi;
 class PatternWin;

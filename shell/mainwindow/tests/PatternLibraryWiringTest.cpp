@@ -20,6 +20,7 @@
 #include "views/board/BoardInput.h"
 #include "views/board/BoardWin.h"
 #include "views/board/CanvasTools.h"
+#include "views/pattern/PatternWin.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -113,15 +114,16 @@ TEST(PatternLibraryWiring, TheDockFollowsThePatternTool)
     EXPECT_TRUE(dock->browser()->isScanned()) << "rescanned at start-up";
     EXPECT_TRUE(QFileInfo::exists(QelSettings::libraryDir() + "/favorites.mpn"));
 
-    t.w.patternToolAction->trigger();
+    // (Without a document the tool actions are disabled: chosen by number.)
+    t.w.setTool(CanvasTool::PatternTool);
     EXPECT_EQ(t.w.currentTool(), CanvasTool::PatternTool);
     EXPECT_FALSE(dock->isHidden());
     // Another tool hides the dock and stays chosen.
-    t.w.segmentsToolAction->trigger();
+    t.w.setTool(CanvasTool::Segments);
     EXPECT_TRUE(dock->isHidden());
     EXPECT_EQ(t.w.currentTool(), CanvasTool::Segments);
     // Hiding the dock itself leaves the pattern tool for the pointer.
-    t.w.patternToolAction->trigger();
+    t.w.setTool(CanvasTool::PatternTool);
     ASSERT_FALSE(dock->isHidden());
     dock->hide();
     EXPECT_EQ(t.w.currentTool(), CanvasTool::Pointer);
@@ -146,7 +148,7 @@ TEST(PatternLibraryWiring, ASavedPatternShowsInTheDock)
     EXPECT_EQ(rowNamed(dock->browser()->itemList, "Stored"), nullptr);
     std::vector<uint16_t> h(16, 100);
     ASSERT_TRUE(t.w.savePatternToLibrary(Pattern(QStringLiteral("Stored"), 4, 4, h.data()), "Stored", "Favorites"));
-    t.w.patternToolAction->trigger();
+    t.w.setTool(CanvasTool::PatternTool);
     EXPECT_NE(rowNamed(dock->browser()->itemList, "Stored"), nullptr);
 }
 
@@ -187,14 +189,15 @@ TEST(PatternLibraryWiring, ThePatternToolPlacesTheDocksPatternAsOneStep)
     EXPECT_EQ(b->undoStack()->checkPointCount(), steps + 1);
     EXPECT_EQ(b->undoStack()->lastCheckPoint(), "Add Pattern");
     EXPECT_EQ(dock->selected().data, nullptr) << "the choice is used once";
-    // Half an inch by a quarter at 100 cells per inch, centred on the click.
+    // Half an inch by a quarter at 100 cells per inch, centred on the click
+    // (snapped to the grid, a tenth of an inch).
     CarvingIterator it(b->nodes(TopFace));
     int x, y, w, h;
     it.toFirst()->dimensions(&x, &y, &w, &h);
     EXPECT_EQ(w, 50);
     EXPECT_EQ(h, 25);
-    EXPECT_NEAR(x + w / 2.0, 300, 3);
-    EXPECT_NEAR(y + h / 2.0, 200, 3);
+    EXPECT_NEAR(x + w / 2.0, 300, 10);
+    EXPECT_NEAR(y + h / 2.0, 200, 10);
 
     t.w.editUndo();
     EXPECT_EQ(carvingCount(b), 0);

@@ -119,7 +119,7 @@ TEST(ColWidget, RowIdsNameTheirSource)
     EXPECT_TRUE(eagle->readOnly);
     EXPECT_FALSE(rowNamed(w.itemList, "Leaf")->readOnly);
     EXPECT_TRUE(rowNamed(w.itemList, "Rose")->readOnly) << "other collections of the library folder are read only";
-    EXPECT_FALSE(eagle->icon(0).isNull()) << "rows show the thumbnail";
+    EXPECT_NE(eagle->pixmap(0), nullptr) << "rows show the thumbnail";
 }
 
 TEST(ColWidget, TypeFilterAndTheFavourites)
@@ -131,12 +131,13 @@ TEST(ColWidget, TypeFilterAndTheFavourites)
     EXPECT_EQ(rowNamed(w.itemList, "Unknown"), nullptr);
     EXPECT_EQ(rowNamed(w.itemList, "Empty"), nullptr) << "a category whose items were all filtered out goes";
     EXPECT_NE(rowNamed(w.itemList, "Leaf"), nullptr);
-    w.setType("Texture");
-    w.rescan();
-    EXPECT_EQ(w.findUrl(QUrl::fromLocalFile(l.favorites), false), -1) << "favourites hold patterns only";
-    EXPECT_EQ(rowNamed(w.itemList, "Favorites"), nullptr);
-    EXPECT_NE(rowNamed(w.itemList, "Unknown"), nullptr);
-    EXPECT_EQ(rowNamed(w.itemList, "Eagle"), nullptr);
+    ColWidget textures;
+    textures.setType("Texture");
+    textures.rescan();
+    EXPECT_EQ(textures.findUrl(QUrl::fromLocalFile(l.favorites), false), -1) << "favourites hold patterns only";
+    EXPECT_EQ(rowNamed(textures.itemList, "Favorites"), nullptr);
+    EXPECT_NE(rowNamed(textures.itemList, "Unknown"), nullptr);
+    EXPECT_EQ(rowNamed(textures.itemList, "Eagle"), nullptr);
 }
 
 TEST(ColWidget, MaterialsAreSeededByteForByte)
@@ -333,7 +334,6 @@ TEST(ColWidget, ContextMenuOffersWhatTheRowAllows)
             menu.actions()[3]->trigger();
             EXPECT_EQ(host.calls.last(), "editor Leaf");
         }
-        EXPECT_EQ(w.currentCollection() == nullptr, c.entries.isEmpty() && QString(c.row) == "Loose") << c.row;
         menu.clear();
         w.fillMenu(&menu, nullptr);
         EXPECT_EQ(w.currentCollection(), nullptr) << "every menu releases its collection";

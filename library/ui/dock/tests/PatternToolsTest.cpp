@@ -4,6 +4,7 @@
 #include "library/ui/browser/tests/LibraryFixture.h"
 #include "library/ui/dock/PatternTools.h"
 #include "tests/common/Screenshot.h"
+#include "views/area/ViewArea.h"
 #include "views/gl/GlRecorder.h"
 #include "views/pattern/PatternWin.h"
 
