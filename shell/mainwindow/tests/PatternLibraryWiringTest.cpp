@@ -44,7 +44,8 @@ void makeFavorites()
     leaf->setItemName(QStringLiteral("Leaf"), false);
     CollectionRef f(Collection::open(QelSettings::libraryDir() + QStringLiteral("/favorites.mpn"), true));
     ASSERT_TRUE(f);
-    const int cat = f->addCategory(0, QStringLiteral("Favorites"));
+    // (The window's first scan may have made the file with its category.)
+    const int cat = f->catName(1) == QLatin1String("Favorites") ? 1 : f->addCategory(0, QStringLiteral("Favorites"));
     ASSERT_GT(f->addItem(leaf, cat), 0);
 }
 
