@@ -2,12 +2,14 @@
 // STL files, binary or text, from a memory buffer and from a file on disk
 // (the first byte picks which). Whatever reads as a mesh is written back as
 // binary STL, which reads again to the same facet count; a small mesh is
-// also sliced with caps and seen as a relief, whatever numbers it holds.
+// also sliced with caps, seen as a relief and repaired, whatever numbers it
+// holds.
 #include "fuzz/FuzzCommon.h"
 
 #include "stl/file/StlFile.h"
 #include "relief/pattern/Pattern.h"
 #include "stl/mesh/StlShape.h"
+#include "stl/repair/StlRepairToolkit.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,9 @@ void useMesh(const stl::StlShape& shape)
     const stl::StlShape slab = shape.slice(shape.minCorner.z, zMid, true, 1);
     (void)stl::StlShape::combine(slab, shape, 1);
     const double extent = std::max(shape.maxCorner.x - shape.minCorner.x, shape.maxCorner.y - shape.minCorner.y);
+    stl::StlRepairToolkit repair(shape, 1.0 / 128);
+    repair.autoRepair();
+    fuzz::require(repair.repairedShape().facets.size() <= shape.facets.size(), "repair never adds facets");
     stl::StlShape copy = shape;
     if (extent > 0)
         (void)copy.makePattern(stl::StlShape::Front, 64 / extent, 1, true, nullptr, true, false);

@@ -167,11 +167,16 @@ bool DXFModelItem::load(Fio* f)
     if (!parent)
         return false;
     // The parent is named, not owned: it must have been read before (as
-    // every writer of the tree does), be a container, and not hang below
-    // this item (a loop of parents never ends a walk up the tree).
+    // every writer of the tree does; only a history may hold containers of
+    // its own), be a container, and not hang below this item (a loop of
+    // parents never ends a walk up the tree).
+    QList<DXFModelItem*>* loose = DXFModelItemLoader::looseItems();
     if (isNew) {
-        f->own(std::shared_ptr<DXFModelItem>(parent));
-        return corrupt(f, "item parent");
+        if (!loose) {
+            f->own(std::shared_ptr<DXFModelItem>(parent));
+            return corrupt(f, "item parent");
+        }
+        loose->append(parent);
     }
     auto* container = qobject_cast<DXFContainer*>(parent);
     if (!container || isSelfOrAncestor(this, container))
@@ -245,6 +250,19 @@ bool DXFShape::load(Fio* f)
     }
     return true;
 }
+
+namespace {
+thread_local QList<DXFModelItem*>* s_looseItems = nullptr;
+}
+
+DXFModelItemLoader::LooseItems::LooseItems(QList<DXFModelItem*>* list) : _previous(s_looseItems)
+{
+    s_looseItems = list;
+}
+
+DXFModelItemLoader::LooseItems::~LooseItems() { s_looseItems = _previous; }
+
+QList<DXFModelItem*>* DXFModelItemLoader::looseItems() { return s_looseItems; }
 
 DXFModelItem* DXFModelItemLoader::load(Fio* f, bool* isNew)
 {

@@ -275,6 +275,10 @@ void DXFModel::reparentItem(DXFModelItem* item, DXFContainer* from, DXFContainer
     const bool wasDeleted = isDeleted(item);
     if (from)
         from->takeChildItem(item);
+    // An item sits in its own container's list only: when a replayed step
+    // finds it elsewhere than it was recorded, it leaves where it is.
+    if (item->_parent && item->_parent != from)
+        item->_parent->takeChildItem(item);
     to->insertChildItem(item, after);
     if (item->_parent != to) {
         // `after` was not a child of `to`: append instead of losing the item.

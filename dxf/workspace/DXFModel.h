@@ -13,6 +13,8 @@
 #include <map>
 #include <set>
 
+class ProgressReporter;
+
 namespace dxf {
 
 // The boards in order; does not own them.
@@ -31,11 +33,23 @@ public:
     // take the entities over; those taken over are removed from the list,
     // so what stays in it (emptied polylines, splines) remains the caller's.
     DXFModel(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE units, DXFEntityList* entities);
+    // A blank model without lists and history, for the loader.
+    DXFModel();
     DXFModel(const DXFModel&) = delete;
     DXFModel& operator=(const DXFModel&) = delete;
     // Deletes both lists with everything under them, the boards still in the
     // board list and the undo history (with the items only it holds).
     ~DXFModel() override;
+
+    // The workspace record "DX": the fields, the boards, both lists and the
+    // history. False at the first failing write.
+    bool save(Fio* f) const;
+    // A new model, the model already read under the same tag, or null on
+    // failure (the stream holds the message). Besides the record's own
+    // checks, the history must agree with the tree: every item it holds
+    // alone is held by exactly one creation or deletion, which holds it
+    // exactly when that event's state says the item is out of the tree.
+    static DXFModel* load(Fio* f);
 
     // Queries.
     bool canFlipRotateSelectedItems() const;
@@ -117,6 +131,23 @@ public:
     void adjustBoardPositions();
     void updateMeasurementUnits(int oldUnits, int newUnits, bool record);
 
+    // Joins the open selected shapes whose ends lie within the threshold
+    // into chains and closed outlines; one undo step when anything joined.
+    // The progress window may be null.
+    void autoConnectSelectedItems(double threshold, ProgressReporter* progress);
+    // Cuts every selected shape that crosses a board's edge into pieces that
+    // each lie on one board (or on none); one undo step.
+    void splitSelectedItemsAcrossBoards();
+    // Replaces one shape by its pieces per board.
+    void splitShapeAcrossBoards(DXFShape* shape);
+    // Takes what lies inside the board's work area out of a working shape
+    // into new shapes; the working shape keeps what lies outside.
+    void splitShape(DXFShape* working, DXFBoard* board);
+    // Turns a working shape's entities into new shapes, one per chain.
+    void splitShape(DXFShape* working);
+    // Joins two shapes that share an end point into one.
+    void combineAdjacentShapes(DXFShape* a, DXFShape* b);
+
     // Deselect everything, step the history, then re-file shapes.
     void undo();
     void redo();
@@ -167,6 +198,8 @@ private:
     // Moves a shape while filing it; true when it moved.
     bool file(DXFShape* shape, DXFContainer* to, bool record);
     QList<DXFModelItem*> selectedEnabledItems() const;
+    // Whether a history just read agrees with the tree (see load).
+    bool historyAgrees(const QList<DXFModelItem*>& loose) const;
     void restoreDragStartParents();
 };
 

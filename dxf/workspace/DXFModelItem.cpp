@@ -250,6 +250,16 @@ void DXFShape::setEndPoint(bool start, DoublePoint p)
     updateClosed();
 }
 
+void DXFShape::addEntity(DXFEntity* entity, bool atFront)
+{
+    if (atFront)
+        _entityList.prepend(entity);
+    else
+        _entityList.append(entity);
+    updateClosed();
+    emit update();
+}
+
 void DXFShape::swapEndPoints()
 {
     QList<DXFEntity*> reversed;

@@ -161,6 +161,8 @@ public:
     bool canAutoConnect() const;
     void setEndPoint(bool start, DoublePoint p);
     void swapEndPoints();
+    // Takes the entity over, at the end of the chain or at its front.
+    void addEntity(DXFEntity* entity, bool atFront);
 
     DoubleRect getBoundingBox() const override;
     void moveBy(double dx, double dy) override;
@@ -202,6 +204,26 @@ public:
     // to the stream's tag table under one key of their own, so that a
     // reference can never name an entity or another kind of record.
     static DXFModelItem* load(Fio* f, bool* isNew = nullptr);
+
+    // While an undo history is read, an item that only the history holds
+    // may name a container that only the history holds too, written in full
+    // at that reference. Within the scope of a LooseItems such containers
+    // are accepted and appended to its list, like the items the history's
+    // events read in full; the history's reader checks that each of them is
+    // held by exactly one event.
+    class LooseItems
+    {
+    public:
+        explicit LooseItems(QList<DXFModelItem*>* list);
+        ~LooseItems();
+        LooseItems(const LooseItems&) = delete;
+        LooseItems& operator=(const LooseItems&) = delete;
+
+    private:
+        QList<DXFModelItem*>* _previous;
+    };
+    // The list of the innermost scope, or null outside one.
+    static QList<DXFModelItem*>* looseItems();
 };
 
 class DXFModelInfo

@@ -27,79 +27,53 @@ void DXFRotateEvent::apply(double angle)
 
 void DXFReparentItemEvent::apply(DXFContainer* from, DXFContainer* to)
 {
+    // Never into itself or below itself: the tree would turn into a loop.
+    for (const DXFModelItem* p = to; p; p = p->_parent)
+        if (p == _item)
+            return;
     _model->reparentItem(_item, from, to, nullptr);
     _item->setSelected(true);
 }
 
-DXFCreateShapeEvent::~DXFCreateShapeEvent()
+DXFLifeEvent::~DXFLifeEvent()
 {
-    if (undone)
-        delete _shape;
+    if (owns())
+        delete _item;
 }
 
-void DXFCreateShapeEvent::execUndo() { _model->removeShape(_shape); }
-void DXFCreateShapeEvent::execRedo() { _model->createShape(_shape, _shape->_parent); }
+void DXFCreateShapeEvent::execUndo() { _model->removeShape(static_cast<DXFShape*>(_item)); }
+void DXFCreateShapeEvent::execRedo() { _model->createShape(static_cast<DXFShape*>(_item), _item->_parent); }
 
-DXFDeleteShapeEvent::~DXFDeleteShapeEvent()
-{
-    if (!undone)
-        delete _shape;
-}
+void DXFDeleteShapeEvent::execUndo() { _model->createShape(static_cast<DXFShape*>(_item), _item->_parent); }
+void DXFDeleteShapeEvent::execRedo() { _model->removeShape(static_cast<DXFShape*>(_item)); }
 
-void DXFDeleteShapeEvent::execUndo() { _model->createShape(_shape, _shape->_parent); }
-void DXFDeleteShapeEvent::execRedo() { _model->removeShape(_shape); }
+void DXFCreateGroupEvent::execUndo() { _model->removeGroup(static_cast<DXFGroup*>(_item)); }
+void DXFCreateGroupEvent::execRedo() { _model->createGroup(static_cast<DXFGroup*>(_item), _item->_parent); }
 
-DXFCreateGroupEvent::~DXFCreateGroupEvent()
-{
-    if (undone)
-        delete _group;
-}
-
-void DXFCreateGroupEvent::execUndo() { _model->removeGroup(_group); }
-void DXFCreateGroupEvent::execRedo() { _model->createGroup(_group, _group->_parent); }
-
-DXFDeleteGroupEvent::~DXFDeleteGroupEvent()
-{
-    if (!undone)
-        delete _group;
-}
-
-void DXFDeleteGroupEvent::execUndo() { _model->createGroup(_group, _group->_parent); }
-void DXFDeleteGroupEvent::execRedo() { _model->removeGroup(_group); }
-
-DXFCreateBoardEvent::~DXFCreateBoardEvent()
-{
-    if (undone)
-        delete _board;
-}
+void DXFDeleteGroupEvent::execUndo() { _model->createGroup(static_cast<DXFGroup*>(_item), _item->_parent); }
+void DXFDeleteGroupEvent::execRedo() { _model->removeGroup(static_cast<DXFGroup*>(_item)); }
 
 void DXFCreateBoardEvent::execUndo()
 {
-    _model->removeBoard(_board);
+    _model->removeBoard(static_cast<DXFBoard*>(_item));
     _model->selectAll(true);
 }
 
 void DXFCreateBoardEvent::execRedo()
 {
-    _model->createBoard(_board, 0xFFFFFFFFu);
+    _model->createBoard(static_cast<DXFBoard*>(_item), 0xFFFFFFFFu);
     _model->selectAll(true);
-}
-
-DXFDeleteBoardEvent::~DXFDeleteBoardEvent()
-{
-    if (!undone)
-        delete _board;
 }
 
 void DXFDeleteBoardEvent::execUndo()
 {
-    _model->createBoard(_board, _index);
+    _model->createBoard(static_cast<DXFBoard*>(_item), _index);
     _model->selectAll(true);
 }
 
 void DXFDeleteBoardEvent::execRedo()
 {
-    _model->removeBoard(_board);
+    _model->removeBoard(static_cast<DXFBoard*>(_item));
     _model->selectAll(true);
 }
 
@@ -166,13 +140,16 @@ void DXFUndo::redo()
     updateState();
 }
 
+DXFUndo::UndoState DXFUndo::stateFor(int cursor, int count)
+{
+    if (cursor == 0)
+        return count == 0 ? Empty : CanRedo;
+    return cursor == count ? CanUndo : CanUndoRedo;
+}
+
 void DXFUndo::updateState()
 {
-    const int count = int(_events.size());
-    if (_cursor == 0)
-        _state = count == 0 ? Empty : CanRedo;
-    else
-        _state = _cursor == count ? CanUndo : CanUndoRedo;
+    _state = stateFor(_cursor, int(_events.size()));
     emit stateChanged(_state);
 }
 

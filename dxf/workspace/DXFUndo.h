@@ -2,11 +2,14 @@
 // The workspace's own undo history: small events, each of which reverts and
 // re-applies one change of the workspace, grouped into user steps by the
 // event that ends each step.
+#include "dxf/workspace/DXFModelItem.h"
 #include "foundation/math/DoublePoint.h"
 #include "foundation/math/DoubleRect.h"
 
 #include <QList>
 #include <QObject>
+
+class Fio;
 
 namespace dxf {
 
@@ -24,16 +27,48 @@ public:
     DXFUndoEvent(const DXFUndoEvent&) = delete;
     DXFUndoEvent& operator=(const DXFUndoEvent&) = delete;
     virtual ~DXFUndoEvent() = default;
+    // The whole record: head, tag, the shared part and the body. An event
+    // kind without a record fails.
+    virtual bool save(Fio* f) const;
+    // The rest of the record after its head and tag.
+    virtual bool load(Fio* f);
     virtual void execUndo() = 0;
     virtual void execRedo() = 0;
 
+    // The head, the tag and the shared part; *written tells whether the
+    // event had already been written to this stream (the record then ends).
+    bool save(Fio* f, unsigned short magic, unsigned short version, bool* written) const;
+
+    // The items the event names (items, boards, containers), for the checks
+    // a history read from a file goes through.
+    virtual QList<DXFModelItem*> items() const { return {}; }
+
     bool undone = false;
     bool endsStep = true;
+
+protected:
+    // Kinds with a record name their magic and newest version and read and
+    // write their own fields.
+    virtual unsigned short magic() const { return 0; }
+    virtual unsigned short version() const { return 1; }
+    virtual bool saveBody(Fio*) const { return false; }
+    virtual bool loadBody(Fio*, unsigned short /*version*/) { return false; }
+};
+
+// Reads one event record of any kind.
+class DXFUndoEventLoader
+{
+public:
+    // A new event the caller owns, or null on failure. A record that names
+    // an event read before fails too: one event listed twice would be
+    // replayed and freed twice.
+    static DXFUndoEvent* load(Fio* f);
 };
 
 class DXFMoveEvent : public DXFUndoEvent
 {
 public:
+    DXFMoveEvent() : DXFUndoEvent(true) {}
     DXFMoveEvent(DXFModelItem* item, double dx, double dy, bool endsStep)
         : DXFUndoEvent(endsStep), _item(item), _dx(dx), _dy(dy)
     {
@@ -41,15 +76,23 @@ public:
     void execUndo() override { apply(-_dx, -_dy); }
     void execRedo() override { apply(_dx, _dy); }
 
+    QList<DXFModelItem*> items() const override { return {_item}; }
+
+protected:
+    unsigned short magic() const override;
+    bool saveBody(Fio* f) const override;
+    bool loadBody(Fio* f, unsigned short version) override;
+
 private:
     void apply(double dx, double dy);
-    DXFModelItem* _item;
-    double _dx, _dy;
+    DXFModelItem* _item = nullptr;
+    double _dx = 0.0, _dy = 0.0;
 };
 
 class DXFFlipEvent : public DXFUndoEvent
 {
 public:
+    DXFFlipEvent() : DXFUndoEvent(true) {}
     DXFFlipEvent(DXFModelItem* item, double position, DoublePoint::Axis axis, bool endsStep)
         : DXFUndoEvent(endsStep), _item(item), _position(position), _axis(axis)
     {
@@ -58,16 +101,25 @@ public:
     void execUndo() override { apply(); }
     void execRedo() override { apply(); }
 
+    QList<DXFModelItem*> items() const override { return {_item}; }
+
+protected:
+    unsigned short magic() const override;
+    unsigned short version() const override;
+    bool saveBody(Fio* f) const override;
+    bool loadBody(Fio* f, unsigned short version) override;
+
 private:
     void apply();
-    DXFModelItem* _item;
-    double _position;
-    DoublePoint::Axis _axis;
+    DXFModelItem* _item = nullptr;
+    double _position = 0.0;
+    DoublePoint::Axis _axis = DoublePoint::AxisX;
 };
 
 class DXFRotateEvent : public DXFUndoEvent
 {
 public:
+    DXFRotateEvent() : DXFUndoEvent(true) {}
     DXFRotateEvent(DXFModelItem* item, const DoublePoint& centre, double angle, bool endsStep)
         : DXFUndoEvent(endsStep), _item(item), _centre(centre), _angle(angle)
     {
@@ -75,17 +127,25 @@ public:
     void execUndo() override { apply(-_angle); }
     void execRedo() override { apply(_angle); }
 
+    QList<DXFModelItem*> items() const override { return {_item}; }
+
+protected:
+    unsigned short magic() const override;
+    bool saveBody(Fio* f) const override;
+    bool loadBody(Fio* f, unsigned short version) override;
+
 private:
     void apply(double angle);
-    DXFModelItem* _item;
+    DXFModelItem* _item = nullptr;
     DoublePoint _centre;
-    double _angle;
+    double _angle = 0.0;
 };
 
 // Moves are appended at the end of the receiving container.
 class DXFReparentItemEvent : public DXFUndoEvent
 {
 public:
+    DXFReparentItemEvent() : DXFUndoEvent(true) {}
     DXFReparentItemEvent(DXFModel* model, DXFModelItem* item, DXFContainer* oldParent, DXFContainer* newParent,
                          bool endsStep)
         : DXFUndoEvent(endsStep), _model(model), _item(item), _old(oldParent), _new(newParent)
@@ -94,117 +154,152 @@ public:
     void execUndo() override { apply(_new, _old); }
     void execRedo() override { apply(_old, _new); }
 
+    QList<DXFModelItem*> items() const override { return {_item, _old, _new}; }
+
+protected:
+    unsigned short magic() const override;
+    bool saveBody(Fio* f) const override;
+    bool loadBody(Fio* f, unsigned short version) override;
+
 private:
     void apply(DXFContainer* from, DXFContainer* to);
+    DXFModel* _model = nullptr;
+    DXFModelItem* _item = nullptr;
+    DXFContainer *_old = nullptr, *_new = nullptr;
+};
+
+// An event that takes an item (shape, group or board) out of the model or
+// puts one in. It owns the item while the item is out of the model because
+// of it: a creation while undone, a deletion while in force.
+class DXFLifeEvent : public DXFUndoEvent
+{
+public:
+    ~DXFLifeEvent() override;
+    QList<DXFModelItem*> items() const override { return {_item}; }
+    DXFModelItem* item() const { return _item; }
+    bool creates() const { return _creates; }
+    // Whether the item is the event's own to free now.
+    bool owns() const { return _item && undone == _creates; }
+    // Lets go of the item without freeing it (a history that failed to read
+    // frees what it read itself).
+    void forget() { _item = nullptr; }
+
+protected:
+    DXFLifeEvent(DXFModel* model, DXFModelItem* item, bool creates, bool endsStep)
+        : DXFUndoEvent(endsStep), _model(model), _item(item), _creates(creates)
+    {
+    }
+    bool saveBody(Fio* f) const override;
+    bool loadBody(Fio* f, unsigned short version) override;
+    // Reads the item field: an item of the event's kind.
+    virtual DXFModelItem* loadItem(Fio* f) = 0;
+
     DXFModel* _model;
     DXFModelItem* _item;
-    DXFContainer *_old, *_new;
+    bool _creates;
 };
 
-// A shape or group event owns its item while the item is out of the model
-// because of it: a creation while undone, a deletion while in force.
-class DXFCreateShapeEvent : public DXFUndoEvent
+class DXFCreateShapeEvent : public DXFLifeEvent
 {
 public:
-    DXFCreateShapeEvent(DXFModel* model, DXFShape* shape, bool endsStep)
-        : DXFUndoEvent(endsStep), _model(model), _shape(shape)
+    DXFCreateShapeEvent() : DXFLifeEvent(nullptr, nullptr, true, true) {}
+    DXFCreateShapeEvent(DXFModel* model, DXFShape* shape, bool endsStep) : DXFLifeEvent(model, shape, true, endsStep)
     {
     }
-    ~DXFCreateShapeEvent() override;
     void execUndo() override;
     void execRedo() override;
 
-private:
-    DXFModel* _model;
-    DXFShape* _shape;
+protected:
+    unsigned short magic() const override;
+    DXFModelItem* loadItem(Fio* f) override;
 };
 
-class DXFDeleteShapeEvent : public DXFUndoEvent
+class DXFDeleteShapeEvent : public DXFLifeEvent
 {
 public:
-    DXFDeleteShapeEvent(DXFModel* model, DXFShape* shape, bool endsStep)
-        : DXFUndoEvent(endsStep), _model(model), _shape(shape)
+    DXFDeleteShapeEvent() : DXFLifeEvent(nullptr, nullptr, false, true) {}
+    DXFDeleteShapeEvent(DXFModel* model, DXFShape* shape, bool endsStep) : DXFLifeEvent(model, shape, false, endsStep)
     {
     }
-    ~DXFDeleteShapeEvent() override;
     void execUndo() override;
     void execRedo() override;
 
-private:
-    DXFModel* _model;
-    DXFShape* _shape;
+protected:
+    unsigned short magic() const override;
+    DXFModelItem* loadItem(Fio* f) override;
 };
 
-class DXFCreateGroupEvent : public DXFUndoEvent
+class DXFCreateGroupEvent : public DXFLifeEvent
 {
 public:
-    DXFCreateGroupEvent(DXFModel* model, DXFGroup* group, bool endsStep)
-        : DXFUndoEvent(endsStep), _model(model), _group(group)
+    DXFCreateGroupEvent() : DXFLifeEvent(nullptr, nullptr, true, true) {}
+    DXFCreateGroupEvent(DXFModel* model, DXFGroup* group, bool endsStep) : DXFLifeEvent(model, group, true, endsStep)
     {
     }
-    ~DXFCreateGroupEvent() override;
     void execUndo() override;
     void execRedo() override;
 
-private:
-    DXFModel* _model;
-    DXFGroup* _group;
+protected:
+    unsigned short magic() const override;
+    DXFModelItem* loadItem(Fio* f) override;
 };
 
-class DXFDeleteGroupEvent : public DXFUndoEvent
+class DXFDeleteGroupEvent : public DXFLifeEvent
 {
 public:
-    DXFDeleteGroupEvent(DXFModel* model, DXFGroup* group, bool endsStep)
-        : DXFUndoEvent(endsStep), _model(model), _group(group)
+    DXFDeleteGroupEvent() : DXFLifeEvent(nullptr, nullptr, false, true) {}
+    DXFDeleteGroupEvent(DXFModel* model, DXFGroup* group, bool endsStep) : DXFLifeEvent(model, group, false, endsStep)
     {
     }
-    ~DXFDeleteGroupEvent() override;
     void execUndo() override;
     void execRedo() override;
 
-private:
-    DXFModel* _model;
-    DXFGroup* _group;
+protected:
+    unsigned short magic() const override;
+    DXFModelItem* loadItem(Fio* f) override;
 };
 
-// Owns its board while the board is out of the model because of it.
-class DXFCreateBoardEvent : public DXFUndoEvent
+class DXFCreateBoardEvent : public DXFLifeEvent
 {
 public:
-    DXFCreateBoardEvent(DXFModel* model, DXFBoard* board, bool endsStep)
-        : DXFUndoEvent(endsStep), _model(model), _board(board)
+    DXFCreateBoardEvent() : DXFLifeEvent(nullptr, nullptr, true, true) {}
+    DXFCreateBoardEvent(DXFModel* model, DXFBoard* board, bool endsStep) : DXFLifeEvent(model, board, true, endsStep)
     {
     }
-    ~DXFCreateBoardEvent() override;
     void execUndo() override;
     void execRedo() override;
 
-private:
-    DXFModel* _model;
-    DXFBoard* _board;
+protected:
+    unsigned short magic() const override;
+    DXFModelItem* loadItem(Fio* f) override;
 };
 
-class DXFDeleteBoardEvent : public DXFUndoEvent
+class DXFDeleteBoardEvent : public DXFLifeEvent
 {
 public:
+    DXFDeleteBoardEvent() : DXFLifeEvent(nullptr, nullptr, false, true) {}
     DXFDeleteBoardEvent(DXFModel* model, DXFBoard* board, unsigned int index, bool endsStep)
-        : DXFUndoEvent(endsStep), _model(model), _board(board), _index(index)
+        : DXFLifeEvent(model, board, false, endsStep), _index(index)
     {
     }
-    ~DXFDeleteBoardEvent() override;
     void execUndo() override;
     void execRedo() override;
 
+protected:
+    unsigned short magic() const override;
+    DXFModelItem* loadItem(Fio* f) override;
+    bool saveBody(Fio* f) const override;
+    bool loadBody(Fio* f, unsigned short version) override;
+
 private:
-    DXFModel* _model;
-    DXFBoard* _board;
-    unsigned int _index;
+    unsigned int _index = 0;
 };
 
 // Restores only the size; the board keeps its place.
 class DXFResizeBoardEvent : public DXFUndoEvent
 {
 public:
+    DXFResizeBoardEvent() : DXFUndoEvent(true) {}
     DXFResizeBoardEvent(DXFBoard* board, const DoubleRect& oldArea, const DoubleRect& newArea, bool endsStep)
         : DXFUndoEvent(endsStep), _board(board), _old(oldArea), _new(newArea)
     {
@@ -212,15 +307,23 @@ public:
     void execUndo() override { apply(_old); }
     void execRedo() override { apply(_new); }
 
+    QList<DXFModelItem*> items() const override { return {_board}; }
+
+protected:
+    unsigned short magic() const override;
+    bool saveBody(Fio* f) const override;
+    bool loadBody(Fio* f, unsigned short version) override;
+
 private:
     void apply(const DoubleRect& area);
-    DXFBoard* _board;
+    DXFBoard* _board = nullptr;
     DoubleRect _old, _new;
 };
 
 class DXFScaleEvent : public DXFUndoEvent
 {
 public:
+    DXFScaleEvent() : DXFUndoEvent(true) {}
     DXFScaleEvent(DXFModel* model, double factor, bool endsStep)
         : DXFUndoEvent(endsStep), _model(model), _factor(factor)
     {
@@ -228,14 +331,22 @@ public:
     void execUndo() override;
     void execRedo() override;
 
+    QList<DXFModelItem*> items() const override { return {}; }
+
+protected:
+    unsigned short magic() const override;
+    bool saveBody(Fio* f) const override;
+    bool loadBody(Fio* f, unsigned short version) override;
+
 private:
-    DXFModel* _model;
-    double _factor;
+    DXFModel* _model = nullptr;
+    double _factor = 1.0;
 };
 
 class DXFChangeUnitsEvent : public DXFUndoEvent
 {
 public:
+    DXFChangeUnitsEvent() : DXFUndoEvent(true) {}
     DXFChangeUnitsEvent(DXFModel* model, int oldUnits, int newUnits, bool endsStep)
         : DXFUndoEvent(endsStep), _model(model), _old(oldUnits), _new(newUnits)
     {
@@ -243,14 +354,22 @@ public:
     void execUndo() override;
     void execRedo() override;
 
+    QList<DXFModelItem*> items() const override { return {}; }
+
+protected:
+    unsigned short magic() const override;
+    bool saveBody(Fio* f) const override;
+    bool loadBody(Fio* f, unsigned short version) override;
+
 private:
-    DXFModel* _model;
-    int _old, _new;
+    DXFModel* _model = nullptr;
+    int _old = 0, _new = 0;
 };
 
 class DXFSelectionEvent : public DXFUndoEvent
 {
 public:
+    DXFSelectionEvent() : DXFUndoEvent(true) {}
     DXFSelectionEvent(DXFModelItem* item, bool oldSelected, bool newSelected, bool endsStep)
         : DXFUndoEvent(endsStep), _item(item), _old(oldSelected), _new(newSelected)
     {
@@ -258,9 +377,16 @@ public:
     void execUndo() override;
     void execRedo() override;
 
+    QList<DXFModelItem*> items() const override { return {_item}; }
+
+protected:
+    unsigned short magic() const override;
+    bool saveBody(Fio* f) const override;
+    bool loadBody(Fio* f, unsigned short version) override;
+
 private:
-    DXFModelItem* _item;
-    bool _old, _new;
+    DXFModelItem* _item = nullptr;
+    bool _old = false, _new = false;
 };
 
 class DXFDummyEvent : public DXFUndoEvent
@@ -269,6 +395,11 @@ public:
     DXFDummyEvent() : DXFUndoEvent(true) {}
     void execUndo() override {}
     void execRedo() override {}
+
+protected:
+    unsigned short magic() const override;
+    bool saveBody(Fio*) const override { return true; }
+    bool loadBody(Fio*, unsigned short) override { return true; }
 };
 
 class DXFUndo : public QObject
@@ -291,6 +422,19 @@ public:
     void redo();
     void updateState();
 
+    // The "UN" record with every event.
+    virtual bool save(Fio* f) const;
+    // A new history, or null on failure. Items read in full inside it (those
+    // only the history holds) are appended to *loose, when given, for the
+    // checks of the workspace that reads it; without it they must all be
+    // held by events. A cursor outside 0..count or inside a step, an event whose undone
+    // flag disagrees with the cursor, or an event listed twice fails the read;
+    // the state is worked out again from the cursor.
+    static DXFUndo* load(Fio* f, QList<DXFModelItem*>* loose = nullptr);
+    // Frees a history whose events may not be trusted to free their items:
+    // the events forget them first.
+    static void discard(DXFUndo* undo);
+
     UndoState state() const { return _state; }
     int cursor() const { return _cursor; }
     const QList<DXFUndoEvent*>& events() const { return _events; }
@@ -299,6 +443,8 @@ signals:
     void stateChanged(dxf::DXFUndo::UndoState state);
 
 private:
+    static UndoState stateFor(int cursor, int count);
+
     QList<DXFUndoEvent*> _events;
     int _cursor = 0;
     UndoState _state = Empty;

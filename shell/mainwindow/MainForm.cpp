@@ -1487,7 +1487,6 @@ void MainForm::updateLightingPos(QAction* action)
 
 // Documents: opening, saving, printing, importing, and the document list.
 QEL_LATER(importCO2CarFile, Importers)
-QEL_LATER(importDXFFile, Importers)
 QEL_LATER(importSTLFile, Importers)
 // Entries of the menus that have no command behind them.
 #define QEL_INERT(slot) \

@@ -2,6 +2,10 @@
 // material in: the constraint dump, printing a view, the sample projects,
 // a tracing image as a new board, a picture as a relief for the pattern
 // library, and the check of the fonts a loaded text relief uses.
+#include "dialogs/lists/CarvList.h"
+#include "dialogs/lists/VCarvListDialog.h"
+#include "dxf/convert/DXFPieceGen.h"
+#include "dxf/ui/DXFWinDialog.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
@@ -179,4 +183,56 @@ void MainForm::runImageImport(const std::function<void(AImportDialog&)>& start)
             return;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// The drawing import: the import window, whose Finish turns every workspace
+// board into a project board in a board window of its own.
+
+namespace {
+
+// Opens a board window for each new board before it is filled and shows it
+// afterwards.
+class BoardWindowSink : public dxf::DXFBoardSink
+{
+public:
+    explicit BoardWindowSink(MainForm* window) : m_window(window) {}
+    void startBoard(Board* board, const QString&) override { m_canvases[board] = m_window->startCreateBoardWin(board); }
+    void finishBoard(Board* board) override
+    {
+        if (BoardWin* canvas = m_canvases.value(board))
+            m_window->finishCreateBoardWin(canvas);
+    }
+
+private:
+    MainForm* m_window;
+    QHash<Board*, BoardWin*> m_canvases;
+};
+
+} // namespace
+
+void MainForm::importDXFFile()
+{
+    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
+        wizard->hide();
+    dxf::DXFWinDialog dialog(this, "ImportDXFDialog");
+    dialog.setMainWindow(this);
+    dialog.setConverter([this](const QString& file, dxf::DXFModel* model, int importedUnits, int previewUnits,
+                               ProgressReporter* progress) {
+        dxf::DXFPieceGen generator(importedUnits, previewUnits);
+        BoardWindowSink sink(this);
+        generator.convert(file, model, progress, &sink);
+        if (!generator.degenerateCarvings().isEmpty()) {
+            const int answer = QelMessageBox::warning(this, dxf::DXFPieceGen::degenerateCaption(),
+                                                      generator.degenerateText(), QStringLiteral("Delete"),
+                                                      QStringLiteral("Keep"), QString(), 1, 1);
+            generator.resolveDegenerates(answer == 1, [this](CarvingNode* node) {
+                if (m_carvList && m_carvList->list())
+                    m_carvList->list()->refresh(node);
+            });
+            updateActions();
+        }
+        return true;
+    });
+    runDialog(dialog);
 }

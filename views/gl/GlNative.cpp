@@ -1,5 +1,7 @@
 #include "views/gl/GlNative.h"
 
+#include <QFontMetrics>
+#include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
@@ -157,29 +159,58 @@ void GlNative::drawTexts(const std::vector<GlText>& texts, int width, int height
 {
     if (texts.empty())
         return;
-    // The toolkit's painter uses shaders, buffers and state of its own:
-    // keep everything of ours around it.
-    GLint program = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    // Each text is set by the toolkit's raster painter into a small picture
+    // that is then laid over the frame. (Painting through an OpenGL paint
+    // device lost glyphs: when a later text grew the painter's glyph cache,
+    // the glyphs already cached went missing from it.)
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    {
-        QOpenGLPaintDevice device(QSize(width, height));
-        QPainter painter(&device);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        for (const GlText& t : texts) {
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_FOG);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    // Premultiplied pictures; the frame keeps its opaque alpha.
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelZoom(1, 1);
+    for (const GlText& t : texts) {
+        if (t.text.isEmpty())
+            continue;
+        // The text's box around its baseline start, y down, with a margin
+        // for antialiasing.
+        const QRect box = QFontMetrics(t.font).boundingRect(t.text).adjusted(-2, -2, 2, 2);
+        if (box.isEmpty())
+            continue;
+        QImage picture(box.size(), QImage::Format_RGBA8888_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::TextAntialiasing);
             painter.setFont(t.font);
             painter.setPen(t.colour);
-            painter.drawText(QPoint(t.x, height - t.y), t.text);
+            painter.drawText(QPoint(-box.left(), -box.top()), t.text);
         }
+        // OpenGL takes the bottom row first; the raster position is moved
+        // from the origin, so that a picture partly outside still shows.
+        picture = picture.mirrored();
+        glRasterPos2i(0, 0);
+        glBitmap(0, 0, 0, 0, float(t.x + box.left()), float(t.y - box.bottom()), nullptr);
+        glDrawPixels(picture.width(), picture.height(), GL_RGBA, GL_UNSIGNED_BYTE, picture.constBits());
     }
-    f()->glUseProgram(GLuint(program));
-    f()->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    f()->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

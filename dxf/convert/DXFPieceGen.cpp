@@ -1,0 +1,323 @@
+#include "dxf/convert/DXFPieceGen.h"
+
+#include "dxf/workspace/DXFModel.h"
+
+#include "curves/SplineUtil.h"
+#include "foundation/runtime/AppHooks.h"
+#include "geometry/solver/ConsVar.h"
+#include "geometry/solver/Constraint.h"
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+
+#include <QFileInfo>
+#include <QtDebug>
+
+#include <cmath>
+
+namespace dxf {
+
+namespace {
+
+const char* const invalidEntity = "Invalid entity type in DXFPieceGen::convertModelItem().";
+
+// An entity converted as the kind its type says must be of that class.
+template <class T>
+T* entityAs(DXFEntity* e)
+{
+    auto* typed = dynamic_cast<T*>(e);
+    if (!typed)
+        qFatal("NULL pointer. %s %d", __FILE__, __LINE__);
+    return typed;
+}
+
+// Whether the major axis is neither horizontal nor vertical (exactly).
+bool isTurned(const DXFEllipse* e)
+{
+    return e->_centerPoint.x != e->_majorAxisEndPoint.x && e->_centerPoint.y != e->_majorAxisEndPoint.y;
+}
+
+void joinEnds(Carving* carving)
+{
+    Vertex* first = carving->first(Vertex::VDimension);
+    Vertex* last = carving->last(Vertex::VDimension);
+    if (first && last)
+        last->connect(first);
+}
+
+} // namespace
+
+DXFPieceGen::DXFPieceGen(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE workspaceUnits,
+                         E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE targetUnits)
+    : m_resolution(targetUnits == 0 ? 128.0 : 50.0),
+      m_factor(DXFCommon::s_rInstance().getMeasurementUnitConversionFactor(workspaceUnits, targetUnits)),
+      m_metric(targetUnits == 1 || targetUnits == 2), m_millimetres(targetUnits == 2)
+{
+    if (workspaceUnits < 0 || workspaceUnits > 2 || targetUnits < 0 || targetUnits > 2)
+        m_warnings << QStringLiteral("DXFCommon::getMeasurementUnitConversionFactor() Bad unit");
+    m_scale = m_factor * m_resolution * (m_millimetres ? 0.1 : 1.0);
+}
+
+void DXFPieceGen::warn(const QString& text)
+{
+    qWarning("%s", qPrintable(text));
+    m_warnings << text;
+}
+
+QList<DXFConvertedBoard> DXFPieceGen::convert(const QString& path, DXFModel* model, ProgressReporter* progress,
+                                              DXFBoardSink* sink)
+{
+    QList<DXFConvertedBoard> made;
+    int done = 0;
+    for (DXFBoard* dxfBoard : std::as_const(model->_boardList)) {
+        if (dxfBoard->children().isEmpty())
+            continue;
+        QString name = path + QLatin1Char('_') + dxfBoard->_name;
+        name.replace(QLatin1Char('.'), QLatin1Char('_'));
+        const DoubleRect& area = dxfBoard->_boundingBox;
+        const int width = int((area._right - area._left + 2 * dxfBoard->_marginX) * m_scale);
+        const int length = int((area._bottom - area._top + 2 * dxfBoard->_marginY) * m_scale);
+        const DoublePoint offset((dxfBoard->_marginX - area._left) * m_scale, (dxfBoard->_marginY - area._top) * m_scale);
+        // The board's first size is across (x), its second down (y).
+        auto* board = new Board(int(m_resolution), width, length, 96, m_metric ? Centimeters : Inches, QString());
+        made.append({board, name});
+        if (sink)
+            sink->startBoard(board, name);
+        auto* top = new CarvingGroup(board, TopFace, nullptr);
+        top->setName(QFileInfo(path).fileName());
+        m_groups.clear();
+        m_groups.insert(dxfBoard, top);
+        DXFContainerRecursiveIterator it(dxfBoard);
+        for (DXFModelItem* item = it.toFirst(); item; item = ++it) {
+            convertModelItem(item, board, offset);
+            if (progress)
+                if (auto* shape = qobject_cast<DXFShape*>(item)) {
+                    done += int(shape->_entityList.size());
+                    progress->setCount(done);
+                }
+        }
+        if (sink)
+            sink->finishBoard(board);
+    }
+    return made;
+}
+
+void DXFPieceGen::convertModelItem(DXFModelItem* item, Board* board, DoublePoint offset)
+{
+    CarvingGroup* group = m_groups.value(item->_parent, nullptr);
+    if (qobject_cast<DXFGroup*>(item)) {
+        auto* g = new CarvingGroup(board, TopFace, group);
+        g->setName(item->_name);
+        m_groups.insert(static_cast<DXFContainer*>(item), g);
+        return;
+    }
+    auto* shape = qobject_cast<DXFShape*>(item);
+    if (!shape)
+        return;
+    Carving* carving = nullptr;
+    if (shape->_entityList.size() == 1) {
+        DXFEntity* e = shape->_entityList.first();
+        const bool ellipse = e->_dxfEntityType == E_DXF_ENTITY_TYPE_ELLIPSE;
+        // A turned ellipse becomes an outline: made as one from the start,
+        // since a carving once made is named by the board's undo history.
+        const bool circle = ellipse && !isTurned(entityAs<DXFEllipse>(e));
+        carving = new Carving(board, TopFace, circle ? Carving::Circle : Carving::VectorOutline);
+        switch (e->_dxfEntityType) {
+        case E_DXF_ENTITY_TYPE_LINE: addLine(e, carving, false); break;
+        case E_DXF_ENTITY_TYPE_CIRCULAR_ARC: addCircularArc(e, carving, false); break;
+        case E_DXF_ENTITY_TYPE_BEZIER_SPLINE: addBezierSpline(e, carving, false); break;
+        case E_DXF_ENTITY_TYPE_ELLIPSE: carving = addEllipse(e, carving, board); break;
+        default: warn(QString::fromLatin1(invalidEntity)); break;
+        }
+        if (!ellipse && shape->_closed)
+            joinEnds(carving);
+    } else {
+        carving = new Carving(board, TopFace, Carving::VectorOutline);
+        addComposite(shape, carving);
+    }
+    carving->setName(shape->_name);
+    int w = 0, h = 0;
+    carving->dimensions(nullptr, nullptr, &w, &h);
+    if (carving->vertices().size() <= 1 && (w <= 1 || h <= 1))
+        m_degenerate.append(carving);
+    carving->setSelected(true, true);
+    carving->offset(Dim(offset.x), Dim(offset.y));
+    if (group)
+        carving->moveTo(group, nullptr);
+}
+
+Vertex* DXFPieceGen::addLine(DXFEntity* entity, Carving* carving, bool cont)
+{
+    auto* line = entityAs<DXFLine>(entity);
+    if (Vertex* last = cont ? carving->last(Vertex::VDimension) : nullptr) {
+        last->_setForm(Vertex::LineForm, true);
+    } else {
+        const DoublePoint a = scaled(line->_startPoint);
+        carving->addVertex(Dim(a.x), Dim(a.y), Vertex::VDimension, Vertex::LineForm, Vertex::Corner, nullptr);
+    }
+    const DoublePoint b = scaled(line->_endPoint);
+    return carving->addVertex(Dim(b.x), Dim(b.y), Vertex::VDimension, Vertex::LineForm, Vertex::Corner, nullptr);
+}
+
+void DXFPieceGen::addCircularArc(DXFEntity* entity, Carving* carving, bool cont)
+{
+    auto* arc = entityAs<DXFCircularArc>(entity);
+    const QPair<DoublePoint, DoublePoint> ends = arc->getEndPoints();
+    Vertex* start = cont ? carving->last(Vertex::VDimension) : nullptr;
+    if (start) {
+        start->_setForm(Vertex::ArcForm, true);
+    } else {
+        const DoublePoint a = scaled(ends.first);
+        start = carving->addVertex(Dim(a.x), Dim(a.y), Vertex::VDimension, Vertex::ArcForm, Vertex::Corner, nullptr);
+    }
+    const DoublePoint b = scaled(ends.second);
+    carving->addVertex(Dim(b.x), Dim(b.y), Vertex::VDimension, Vertex::ArcForm, Vertex::Corner, nullptr);
+    const DoublePoint c = scaled(arc->_centerPoint);
+    start->setRadius(Dim(arc->_radius * m_scale), false);
+    start->setCenter(Dim(c.x), Dim(c.y), false, nullptr, true);
+    if (arc->_reversed)
+        start->reverseArc(true);
+}
+
+void DXFPieceGen::addBezierSpline(DXFEntity* entity, Carving* carving, bool cont)
+{
+    auto* bez = entityAs<DXFBezierSpline>(entity);
+    Vertex* start = cont ? carving->last(Vertex::VDimension) : nullptr;
+    if (start) {
+        start->_setForm(Vertex::BezierForm, true);
+    } else {
+        const DoublePoint a = scaled(bez->_cpts[0]);
+        start = carving->addVertex(Dim(a.x), Dim(a.y), Vertex::VDimension, Vertex::BezierForm, Vertex::Tangent,
+                                   nullptr);
+    }
+    const DoublePoint d = scaled(bez->_cpts[3]);
+    Vertex* end
+        = carving->addVertex(Dim(d.x), Dim(d.y), Vertex::VDimension, Vertex::BezierForm, Vertex::Tangent, nullptr);
+    const DoublePoint c1 = scaled(bez->_cpts[1]), c2 = scaled(bez->_cpts[2]);
+    start->setNextBezierControlPoint(c1.x, c1.y, nullptr);
+    end->setPrevBezierControlPoint(c2.x, c2.y, nullptr);
+}
+
+Carving* DXFPieceGen::addEllipse(DXFEntity* entity, Carving* carving, Board* board)
+{
+    auto* el = entityAs<DXFEllipse>(entity);
+    const double cx = el->_centerPoint.x, cy = el->_centerPoint.y;
+    const double px = el->_majorAxisEndPoint.x, py = el->_majorAxisEndPoint.y, k = el->_ratio;
+    const DoublePoint p(px, py), p2(2 * cx - px, 2 * cy - py);
+    const DoublePoint m1(cx + k * (py - cy), cy + k * (cx - px)), m2(cx - k * (py - cy), cy - k * (cx - px));
+    if (!isTurned(el)) {
+        auto add = [&](const DoublePoint& q, Vertex::Type type) {
+            const DoublePoint s = scaled(q);
+            return carving->addVertex(Dim(s.x), Dim(s.y), type, Vertex::LineForm, Vertex::Corner, nullptr);
+        };
+        Vertex* centre = add(el->_centerPoint, Vertex::VCenter);
+        const bool vertical = cx == px;
+        Vertex* a1 = add(vertical ? p : m1, Vertex::VDimension);
+        Vertex* a2 = add(vertical ? m1 : p, Vertex::VDimension);
+        Vertex* a3 = add(vertical ? p2 : m2, Vertex::VDimension);
+        Vertex* a4 = add(vertical ? m2 : p2, Vertex::VDimension);
+        a1->allowMotion(false, true, false);
+        a3->allowMotion(false, true, false);
+        a2->allowMotion(true, false, false);
+        a4->allowMotion(true, false, false);
+        Undo* undo = board->undoStack();
+        Constraint* ties[] = {new MidpointCons(centre, a3, a1, undo), new MidpointCons(centre, a4, a2, undo),
+                              new DistanceCons(a1, a3, ConsValue::zero(), Constraint::X, undo),
+                              new DistanceCons(a2, a4, ConsValue::zero(), Constraint::Y, undo)};
+        for (Constraint* c : ties)
+            c->activate(SolveFull, undo);
+        return carving;
+    }
+    // The outline goes into the carving given when it is an empty outline;
+    // any other carving is taken off the board (undoably) and replaced.
+    Carving* outline = carving;
+    if (carving->type != Carving::VectorOutline || !carving->vertices().isEmpty()) {
+        carving->remove(true);
+        outline = new Carving(board, TopFace, Carving::VectorOutline);
+    }
+    QVector<Point3d<double>> samples;
+    SplineUtil::plotEllipse(samples, scaled(el->_centerPoint), scaled(p), k, 1.0);
+    SplineUtil::splineFit(samples, outline, false);
+    joinEnds(outline);
+    return outline;
+}
+
+void DXFPieceGen::addComposite(DXFShape* shape, Carving* carving)
+{
+    QVector<Point3d<double>> run;
+    bool cont = false;
+    auto flush = [&]() {
+        if (run.isEmpty())
+            return;
+        SplineUtil::splineFit(run, carving, cont);
+        run.clear();
+        cont = true;
+    };
+    const double shortest = 32.0 / m_scale;
+    const qsizetype count = shape->_entityList.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        DXFEntity* e = shape->_entityList.at(i);
+        switch (e->_dxfEntityType) {
+        case E_DXF_ENTITY_TYPE_LINE: {
+            auto* line = entityAs<DXFLine>(e);
+            if (line->_startPoint.distanceTo(line->_endPoint) < shortest) {
+                SplineUtil::plotLine(run, scaled(line->_startPoint), scaled(line->_endPoint), 1.0, true);
+            } else {
+                flush();
+                addLine(e, carving, cont);
+                cont = true;
+            }
+            break;
+        }
+        case E_DXF_ENTITY_TYPE_CIRCULAR_ARC: {
+            auto* arc = entityAs<DXFCircularArc>(e);
+            const double range = arc->_angles.range();
+            if (range < 0.7853981633974483 && range * arc->_radius < shortest) {
+                SplineUtil::plotArc(run, scaled(arc->_centerPoint), arc->_radius * m_scale, arc->_angles._startAngle,
+                                    arc->_angles._endAngle, 1.0, arc->_reversed, true);
+            } else {
+                flush();
+                addCircularArc(e, carving, cont);
+                cont = true;
+            }
+            break;
+        }
+        case E_DXF_ENTITY_TYPE_BEZIER_SPLINE:
+            SplineUtil::plotBez(run, entityAs<DXFBezierSpline>(e)->_cpts, m_scale, 1.0, i == count - 1);
+            break;
+        default: warn(QString::fromLatin1(invalidEntity)); break;
+        }
+    }
+    flush();
+    if (shape->_closed)
+        joinEnds(carving);
+}
+
+QString DXFPieceGen::degenerateCaption() { return QStringLiteral("Degenerate Carvings Detected"); }
+
+QString DXFPieceGen::degenerateText() const
+{
+    QString text = QStringLiteral("It has been determined that these carvings have degenerated into single vertex paths:\n");
+    for (const Carving* c : m_degenerate)
+        text += c->name() + QLatin1Char('\n');
+    text += QStringLiteral(
+        "\nYou may still apply a bit to these points, but they can not be treated as closed figures.\nSo you can not "
+        "cut them out or apply a carve region. You may Delete them, or Keep them.\nIf kept, \"POINT_\" will be "
+        "prepended to the original names and they will be deselected.");
+    return text;
+}
+
+void DXFPieceGen::resolveDegenerates(bool keep, const std::function<void(CarvingNode*)>& refresh)
+{
+    for (Carving* c : std::as_const(m_degenerate)) {
+        c->setSelected(false, true);
+        if (keep)
+            c->setName(QStringLiteral("POINT_") + c->name());
+        else
+            c->remove(true);
+        if (refresh)
+            refresh(c);
+    }
+}
+
+} // namespace dxf

@@ -1,0 +1,34 @@
+#pragma once
+// A modal progress window for the workspace's long commands (joining
+// shapes, making the projects), handed to the model as its progress
+// reporter: the count advances the bar and lets the window repaint, and the
+// cancel button is seen through wasCancelled.
+#include "foundation/runtime/AppHooks.h"
+
+#include <QProgressDialog>
+
+namespace dxf {
+
+class DXFProgress : public ProgressReporter
+{
+public:
+    DXFProgress(QWidget* parent, const QString& objectName, const QString& caption, const QString& label,
+                const QString& cancelText, int total);
+
+    void setCaption(const QString& caption) override { _dialog.setWindowTitle(caption); }
+    void setLabel(const QString& label) override { _dialog.setLabelText(label); }
+    void setTotal(int total) override { _dialog.setMaximum(total); }
+    void setCount(int count) override;
+    int getTotal() const override { return _dialog.maximum(); }
+    int getCount() const override { return _dialog.value(); }
+    void show() override { _dialog.show(); }
+    void hide() override { _dialog.hide(); }
+    bool wasCancelled() const override { return _dialog.wasCanceled(); }
+
+    QProgressDialog& dialog() { return _dialog; }
+
+private:
+    QProgressDialog _dialog;
+};
+
+} // namespace dxf

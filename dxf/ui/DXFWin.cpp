@@ -1,0 +1,998 @@
+#include "dxf/ui/DXFWin.h"
+
+#include "dxf/workspace/DXFModel.h"
+#include "foundation/runtime/QelSettings.h"
+#include "views/area/ViewArea.h"
+#include "views/area/ViewCursors.h"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dxf {
+
+namespace {
+
+long roundAway(double v)
+{
+    return std::lround(v); // halves away from zero
+}
+
+bool isBoard(const DXFModelItem* item)
+{
+    return qobject_cast<const DXFBoard*>(item) != nullptr;
+}
+
+bool insideWithSlack(const DoubleRect& inner, const DoubleRect& outer, double slack)
+{
+    return inner._left >= outer._left - slack && inner._right <= outer._right + slack &&
+           inner._top >= outer._top - slack && inner._bottom <= outer._bottom + slack;
+}
+
+int segmentCount(double span, double step)
+{
+    if (!(step > 0) || !std::isfinite(step))
+        return 0;
+    const double n = span / step;
+    if (!(n > 0))
+        return 0;
+    return int(std::min(n, double(DXFWin::MAX_SEGMENTS)));
+}
+
+} // namespace
+
+// ---- one drawing ----
+
+DXFWinShape::DXFWinShape(DXFWin* win, DXFModelItem* item)
+    : _win(win), _item(item), _shapeZ(DXFWin::SHAPE_Z_VALUE), _boardZ(DXFWin::BOARD_Z_VALUE)
+{
+}
+
+void DXFWinShape::doUpdate()
+{
+    _bounds = _item->getBoundingBox();
+    _win->setDirty();
+}
+
+void DXFWinShape::doUpdateSelection(DXFModelItem*)
+{
+    _win->setViewDirty();
+}
+
+void DXFWinShape::drawBoard(double)
+{
+    GlApi& g = _win->gl();
+    const auto* board = static_cast<const DXFBoard*>(_item);
+    const DoubleRect& r = _bounds;
+    const bool current = _item->_selected;
+    // Both faces filled.
+    g.begin(GL_QUADS);
+    if (current)
+        g.color(0.8f, 0.4f, 0.4f, 1.0f);
+    else
+        g.color(0.6f, 0.4f, 0.2f, 1.0f);
+    g.vertex(float(r._left), float(r._top), float(_boardZ));
+    g.vertex(float(r._right), float(r._top), float(_boardZ));
+    g.vertex(float(r._right), float(r._bottom), float(_boardZ));
+    g.vertex(float(r._left), float(r._bottom), float(_boardZ));
+    g.end();
+    if (current) {
+        g.lineStipple(4, 0x3333);
+        g.enable(GL_LINE_STIPPLE);
+        g.color(0.0f, 0.0f, 0.8f, 1.0f);
+        const float z = float(_boardZ + 1);
+        g.begin(GL_LINE_LOOP);
+        g.vertex(float(r._left - board->_marginX), float(r._top - board->_marginY), z);
+        g.vertex(float(r._right + board->_marginX), float(r._top - board->_marginY), z);
+        g.vertex(float(r._right + board->_marginX), float(r._bottom + board->_marginY), z);
+        g.vertex(float(r._left - board->_marginX), float(r._bottom + board->_marginY), z);
+        g.end();
+        g.disable(GL_LINE_STIPPLE);
+    }
+    g.color(0.45f, 0.29f, 0.15f, 1.0f);
+    g.begin(GL_LINE_LOOP);
+    g.vertex(float(r._left), float(r._top), float(_boardZ));
+    g.vertex(float(r._right), float(r._top), float(_boardZ));
+    g.vertex(float(r._right), float(r._bottom), float(_boardZ));
+    g.vertex(float(r._left), float(r._bottom), float(_boardZ));
+    g.end();
+}
+
+void DXFWinShape::drawShape(double scale)
+{
+    if (!_item->_enabled)
+        return;
+    GlApi& g = _win->gl();
+    _win->setLineWidth(float(std::clamp(scale, 0.5, 1.0)));
+    if (_item->_selected)
+        g.color(1, 0, 0, 1);
+    else
+        g.color(0, 0, 1, 1);
+    if (isBoard(_item)) {
+        drawBoard(scale);
+        return;
+    }
+    const auto* shape = qobject_cast<const DXFShape*>(_item);
+    if (!shape)
+        return;
+    const float z = float(_shapeZ);
+    for (const DXFEntity* e : shape->_entityList) {
+        switch (e->_dxfEntityType) {
+        case E_DXF_ENTITY_TYPE_LINE: {
+            const auto* l = static_cast<const DXFLine*>(e);
+            g.begin(GL_LINES);
+            g.vertex(float(l->_startPoint.x), float(l->_startPoint.y), z);
+            g.vertex(float(l->_endPoint.x), float(l->_endPoint.y), z);
+            g.end();
+            break;
+        }
+        case E_DXF_ENTITY_TYPE_CIRCULAR_ARC: {
+            const auto* a = static_cast<const DXFCircularArc*>(e);
+            const DoublePoint& c = a->_centerPoint;
+            const double r = a->_radius;
+            const double a0 = a->_angles._startAngle, a1 = a->_angles._endAngle;
+            const double step = DXFWin::PIXEL_OVERSAMPLE / ((r) * scale);
+            const int n = segmentCount(a1 - a0, step);
+            g.begin(GL_LINE_STRIP);
+            double t = a0;
+            g.vertex(float(c.x + r * std::cos(t)), float(c.y + r * std::sin(t)), z);
+            for (int i = 1; i < n; ++i) {
+                t += step;
+                g.vertex(float(c.x + r * std::cos(t)), float(c.y + r * std::sin(t)), z);
+            }
+            g.vertex(float(c.x + r * std::cos(a1)), float(c.y + r * std::sin(a1)), z);
+            g.end();
+            break;
+        }
+        case E_DXF_ENTITY_TYPE_ELLIPSE: {
+            const auto* el = static_cast<const DXFEllipse*>(e);
+            const DoublePoint& c = el->_centerPoint;
+            const double mx = el->_majorAxisEndPoint.x - c.x, my = el->_majorAxisEndPoint.y - c.y;
+            const double A = std::hypot(mx, my);
+            const double t0 = std::atan2(my, mx);
+            const double B = A * el->_ratio;
+            const double step = DXFWin::PIXEL_OVERSAMPLE / ((2 * M_PI * A) * scale);
+            const int n = segmentCount(2 * M_PI + step / 2, step);
+            const double ct = std::cos(t0), st = std::sin(t0);
+            g.begin(GL_LINE_STRIP);
+            for (int i = 0; i <= n; ++i) {
+                const double t = i * step;
+                const double u = A * std::cos(t), v = B * std::sin(t);
+                g.vertex(float(c.x + u * ct - v * st), float(c.y + u * st + v * ct), z);
+            }
+            g.end();
+            break;
+        }
+        case E_DXF_ENTITY_TYPE_BEZIER_SPLINE: {
+            const auto* b = static_cast<const DXFBezierSpline*>(e);
+            const DoublePoint* p = b->_cpts;
+            const double L = p[0].distanceTo(p[1]) + p[1].distanceTo(p[2]) + p[2].distanceTo(p[3]);
+            const double step = DXFWin::PIXEL_OVERSAMPLE / ((L) * scale);
+            const int n = segmentCount(1.0, step);
+            g.begin(GL_LINE_STRIP);
+            for (int i = 0; i <= n; ++i) {
+                const double u = i * step, v = 1 - u;
+                const double w0 = v * v * v, w1 = 3 * u * v * v, w2 = 3 * u * u * v, w3 = u * u * u;
+                g.vertex(float(w0 * p[0].x + w1 * p[1].x + w2 * p[2].x + w3 * p[3].x),
+                         float(w0 * p[0].y + w1 * p[1].y + w2 * p[2].y + w3 * p[3].y), z);
+            }
+            g.end();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+// ---- the view ----
+
+DXFWin::DXFWin(ViewArea* area, const char* name, Qt::WindowFlags flags, std::unique_ptr<GlApi> gl)
+    : GLWin(area, name, flags, std::move(gl))
+{
+    endDraw();
+    {
+        QelSettings settings;
+        _ambientLight = settings.readNumEntry(QStringLiteral("/state/view/ambient"), 2);
+        _lightPos = settings.readNumEntry(QStringLiteral("/state/view/pos"), 0);
+        setSurfaceProperties(settings.readNumEntry(QStringLiteral("defaultFinish"), 0));
+    }
+    enableOrtho(true);
+    enableRender(false);
+    enableTexture(false);
+    connect(&_refreshTimer, &QTimer::timeout, this, &DXFWin::viewTimerUpdate);
+    _refreshTimer.start(30);
+    setMouseTracking(true);
+    _labelFont.setPointSize(16);
+    _labelFont.setWeight(QFont::DemiBold);
+}
+
+DXFWin::~DXFWin()
+{
+    _refreshTimer.stop();
+    for (auto& [item, shape] : _shapes)
+        delete shape;
+    _shapes.clear();
+}
+
+double DXFWin::viewScale() const
+{
+    return area() ? double(area()->curScale) : 0.0;
+}
+
+DoublePoint DXFWin::objectCoord(const QPoint& p) const
+{
+    const double s = viewScale();
+    if (s == 0 || !area())
+        return DoublePoint(0, 0);
+    return DoublePoint((p.x() - area()->panX) / s, (p.y() - area()->panY) / s);
+}
+
+QPoint DXFWin::screenCoord(const DoublePoint& w) const
+{
+    const double s = viewScale();
+    const int px = area() ? area()->panX : 0, py = area() ? area()->panY : 0;
+    return QPoint(int(roundAway(w.x * s)) + px, int(roundAway(w.y * s)) + py);
+}
+
+double DXFWin::unitFactor() const
+{
+    const int units = _model ? _model->_units : 0;
+    return DXFCommon::s_rInstance().getMeasurementUnitConversionFactor(units, _previewUnits);
+}
+
+void DXFWin::refreshArea()
+{
+    if (area())
+        area()->updateArea(true);
+}
+
+// ---- model ----
+
+void DXFWin::setModel(DXFModel* model)
+{
+    if (_model)
+        disconnect(_model, nullptr, this, nullptr);
+    _model = model;
+    if (!model)
+        return;
+    connect(model, &DXFModel::created, this, &DXFWin::created);
+    connect(model, &DXFModel::removed, this, &DXFWin::removed);
+    connect(model, &DXFModel::updateAll, this, &DXFWin::updateAll);
+    connect(model, &DXFModel::updateScale, this, [this](double) { resetZoom(); });
+}
+
+void DXFWin::created(DXFModelItem* item)
+{
+    if (!item || !(isBoard(item) || qobject_cast<DXFShape*>(item)))
+        return;
+    auto it = _shapes.find(item);
+    if (it != _shapes.end()) {
+        delete it->second;
+        _shapes.erase(it);
+    }
+    auto* shape = new DXFWinShape(this, item);
+    _shapes[item] = shape;
+    connect(item, &DXFModelItem::update, shape, &DXFWinShape::doUpdate);
+    connect(item, &DXFModelItem::updateSelection, shape, &DXFWinShape::doUpdateSelection);
+    shape->doUpdate();
+}
+
+void DXFWin::removed(DXFModelItem* item)
+{
+    auto it = _shapes.find(item);
+    if (it != _shapes.end()) {
+        delete it->second;
+        _shapes.erase(it);
+    }
+    setDirty();
+}
+
+void DXFWin::updateAll()
+{
+    for (auto& [item, shape] : _shapes)
+        shape->doUpdate();
+}
+
+// ---- repaint coalescing ----
+
+void DXFWin::updateView()
+{
+    _viewDirty = true;
+}
+
+void DXFWin::setViewDirty()
+{
+    _viewDirty = true;
+}
+
+void DXFWin::setDirty()
+{
+    _viewDirty = true;
+    _boundsDirty = true;
+}
+
+void DXFWin::viewTimerUpdate()
+{
+    if (!_viewDirty)
+        return;
+    _viewDirty = false;
+    GLWin::updateView();
+}
+
+void DXFWin::updateBoundingBox()
+{
+    if (!_boundsDirty)
+        return;
+    _boundsDirty = false;
+    if (_shapes.empty()) {
+        _viewBounds = DoubleRect();
+        return;
+    }
+    auto it = _shapes.begin();
+    _viewBounds = it->second->bounds();
+    for (++it; it != _shapes.end(); ++it)
+        _viewBounds.unionRect(it->second->bounds());
+}
+
+QRect DXFWin::objectRect(float zoom, int, int)
+{
+    updateBoundingBox();
+    DoubleRect r = _viewBounds;
+    r._left *= zoom;
+    r._top *= zoom;
+    r._right *= zoom;
+    r._bottom *= zoom;
+    return r.qRect();
+}
+
+// ---- modes ----
+
+bool DXFWin::inDragOrRotate() const
+{
+    return _mode == MoveMode || _mode == RotateMode;
+}
+
+bool DXFWin::inRotate() const
+{
+    return _mode == RotateMode;
+}
+
+void DXFWin::saveMode()
+{
+    _savedMode = _mode;
+}
+
+void DXFWin::restoreMode()
+{
+    setMode(_savedMode);
+}
+
+void DXFWin::setMode(int m)
+{
+    if (m != _mode) {
+        const int old = _mode;
+        if (old == RotateMode) {
+            if (_model)
+                _model->endRotate();
+            _rotateGuide = false;
+        }
+        _mode = m;
+        if (old == RotateMode)
+            emit rotateChanged(false);
+        if (m == RotateMode) {
+            const DoubleRect r = _model ? _model->startRotate() : DoubleRect();
+            _guideCenter = DoublePoint((r._left + r._right) / 2, (r._top + r._bottom) / 2);
+            _guideRadius = std::max((r._right - r._left) / 2, (r._bottom - r._top) / 2);
+            _rotateGuide = true;
+            _rotateAccum = _rotateApplied = 0;
+            emit rotateChanged(true);
+        }
+    }
+    _rubberBandActive = (m == BandMode);
+    switch (_mode) {
+    case MoveMode:
+        setCursor(viewCursor(ViewCursor::Move));
+        break;
+    case ZoomMode:
+        setCursor(viewCursor(_shiftZoom ? ViewCursor::MagZoom : ViewCursor::MagPlus));
+        break;
+    case PanMode:
+        setCursor(viewCursor(ViewCursor::Pan));
+        break;
+    case RotateMode:
+        setCursor(viewCursor(ViewCursor::Rotate));
+        break;
+    default:
+        setCursor(_overSelection ? QCursor(Qt::SizeAllCursor) : QCursor(Qt::ArrowCursor));
+        break;
+    }
+    refreshArea();
+}
+
+void DXFWin::pointerButtonClicked()
+{
+    setMode(SelectMode);
+    _panTool = _rightPan = _rubberBandPending = _overSelection = false;
+}
+
+void DXFWin::panButtonClicked()
+{
+    _panTool = true;
+    _rightPan = _rubberBandPending = _overSelection = false;
+    setMode(SelectMode);
+}
+
+void DXFWin::zoomButtonClicked()
+{
+    _panTool = _rightPan = _rubberBandPending = _overSelection = false;
+    setMode(ZoomMode);
+}
+
+void DXFWin::rotateMode(bool on)
+{
+    setMode(on ? RotateMode : SelectMode);
+}
+
+void DXFWin::toggleGrid()
+{
+    _showGrid = !_showGrid;
+    setViewDirty();
+}
+
+void DXFWin::setSupressContextMenu(bool on)
+{
+    _suppressContextMenu = on;
+}
+
+void DXFWin::setPreviewUnits(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE units)
+{
+    _previewUnits = units;
+    computeGridSteps();
+    refreshArea();
+}
+
+// ---- zoom ----
+
+void DXFWin::resetZoom()
+{
+    if (area())
+        area()->resetView();
+    updateBoundingBox();
+    zoomToBoundingBox(_viewBounds);
+}
+
+void DXFWin::keepPointAt(const DoublePoint& before, const QPoint& pixel)
+{
+    const DoublePoint after = objectCoord(pixel);
+    const double s = viewScale();
+    area()->panX += int(roundAway((after.x - before.x) * s));
+    area()->panY += int(roundAway((after.y - before.y) * s));
+}
+
+void DXFWin::zoomToBoundingBox(const DoubleRect& r)
+{
+    if (!area() || area()->scale() == 0)
+        return;
+    const double s = viewScale();
+    const int aw = width(), ah = height();
+    const double rw = r._right - r._left, rh = r._bottom - r._top;
+    double f = 0;
+    if (rw > 0 && rh > 0)
+        f = std::min(aw / s / rw, ah / s / rh);
+    else if (rw > 0)
+        f = aw / s / rw;
+    else if (rh > 0)
+        f = ah / s / rh;
+    if (f > 0 && std::isfinite(f))
+        area()->zoom(float(f * 0.8), false);
+    const QPoint c = screenCoord(DoublePoint((r._left + r._right) / 2, (r._top + r._bottom) / 2));
+    area()->panX += aw / 2 - c.x();
+    area()->panY += ah / 2 - c.y();
+    computeGridSteps();
+    refreshArea();
+}
+
+void DXFWin::computeGridSteps()
+{
+    _gridStep = 1.0;
+    const double s = viewScale();
+    const double f = unitFactor();
+    if (s != 0) {
+        const int side = area() ? std::max(area()->width(), area()->height()) : std::max(width(), height());
+        const double E = side * f / s;
+        static const double m[3] = {2, 2, 2.5};
+        int i = 1;
+        double g = 1;
+        if (E > 0 && std::isfinite(E)) {
+            while (E / g > MAX_DIVISIONS * 5) {
+                g *= m[i];
+                i = (i + 1) % 3;
+            }
+            while (E / g < MIN_DIVISIONS * 5) {
+                g /= m[i];
+                i = (i + 1) % 3;
+            }
+        }
+        _gridStep = g / f;
+    }
+    _majorGridStep = 5 * _gridStep;
+}
+
+void DXFWin::initializeGL()
+{
+    GLWin::initializeGL();
+    // White from the first frame on (opaque: the widget is composited over
+    // the window, which a translucent white would let through).
+    gl().clearColor(1, 1, 1, 1);
+}
+
+void DXFWin::resizeGL(int w, int h)
+{
+    GLWin::resizeGL(w, h);
+    computeGridSteps();
+    // The first real size fits the workspace into the view, once the
+    // window's layout has settled.
+    if (!_fitted && w > 1 && h > 1 && !_shapes.empty()) {
+        _fitted = true;
+        QTimer::singleShot(0, this, &DXFWin::resetZoom);
+    }
+}
+
+// ---- drawing ----
+
+QString DXFWin::gridLabel() const
+{
+    const QString unit = DXFCommon::s_rInstance().getMeasurementUnitName(_previewUnits);
+    return QString::asprintf("%4.2f %s / Major Division", unitFactor() * _majorGridStep, unit.toUtf8().constData());
+}
+
+bool DXFWin::drawScene(int, int, bool, bool* labels)
+{
+    *labels = false;
+    endDraw();
+    GlApi& g = gl();
+    g.clearColor(1, 1, 1, 1);
+    setLighting(false);
+    g.enable(GL_LINE_SMOOTH);
+    g.hint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    pushMatrix();
+    rotate(180, 1, 0, 0);
+    const double s = viewScale();
+    if (s != 0) {
+        const int W = viewport()[2], H = viewport()[3];
+        translate(-W / (2 * s), -H / (2 * s), 0);
+        recordDrawingMatrix(false);
+        for (auto& [item, shape] : _shapes)
+            shape->drawShape(s);
+        if (_showGrid) {
+            drawGrid();
+            if (_showGridLabel) {
+                drawGridLabel();
+                *labels = true;
+            }
+        }
+        if (_rubberBandActive)
+            drawRubberBand();
+        if (_rotateGuide)
+            drawRotateGuide();
+    }
+    popMatrix();
+    m_currentColor = -1;
+    m_lineType = -1;
+    return true;
+}
+
+void DXFWin::drawGrid()
+{
+    GlApi& g = gl();
+    const DoublePoint a = objectCoord(QPoint(0, 0));
+    const DoublePoint b = objectCoord(QPoint(width() - 1, height() - 1));
+    g.lineStipple(2, 0x5555);
+    g.disable(GL_LINE_SMOOTH);
+    setLineWidth(1);
+    const float z = float(GRID_Z_VALUE);
+    auto lines = [&](double from, double to, bool vertical) {
+        const long k0 = long(std::ceil(from / _gridStep)), k1 = long(std::floor(to / _gridStep));
+        if (k1 - k0 > 100000)
+            return;
+        for (long k = k0; k <= k1; ++k) {
+            const bool major = k % 5 == 0;
+            if (major) {
+                g.disable(GL_LINE_STIPPLE);
+                g.color(0, 0.5f, 0, 1);
+            } else {
+                g.enable(GL_LINE_STIPPLE);
+                g.color(0.3f, 0.3f, 0.3f, 1);
+            }
+            const float v = float(k * _gridStep);
+            g.begin(GL_LINES);
+            if (vertical) {
+                g.vertex(v, float(a.y), z);
+                g.vertex(v, float(b.y), z);
+            } else {
+                g.vertex(float(a.x), v, z);
+                g.vertex(float(b.x), v, z);
+            }
+            g.end();
+        }
+    };
+    lines(a.x, b.x, true);
+    lines(a.y, b.y, false);
+    g.disable(GL_LINE_STIPPLE);
+    g.enable(GL_LINE_SMOOTH);
+    g.hint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+}
+
+void DXFWin::drawGridLabel()
+{
+    const QString text = gridLabel();
+    const int tw = QFontMetrics(_labelFont).horizontalAdvance(text);
+    const int x = std::max(0, width() - tw - 20);
+    // 21 pixels below the top edge is the baseline, counted from the bottom.
+    const DoublePoint at = objectCoord(QPoint(x, 21));
+    drawLabel(_labelFont, Qt::black, text, at.x, at.y, TEXT_Z_VALUE, 0, nullptr);
+}
+
+void DXFWin::drawRubberBand()
+{
+    GlApi& g = gl();
+    g.lineStipple(4, 0x3333);
+    g.enable(GL_LINE_STIPPLE);
+    setLineWidth(2);
+    g.color(0.1f, 0.1f, 0.1f, 1);
+    const float z = float(EDIT_Z_VALUE);
+    g.begin(GL_LINE_LOOP);
+    g.vertex(float(_bandAnchor.x), float(_bandAnchor.y), z);
+    g.vertex(float(_bandCorner.x), float(_bandAnchor.y), z);
+    g.vertex(float(_bandCorner.x), float(_bandCorner.y), z);
+    g.vertex(float(_bandAnchor.x), float(_bandCorner.y), z);
+    g.end();
+    g.disable(GL_LINE_STIPPLE);
+}
+
+void DXFWin::drawRotateGuide()
+{
+    GlApi& g = gl();
+    const double s = viewScale();
+    const double r = _guideRadius;
+    const DoublePoint& c = _guideCenter;
+    setLineWidth(2);
+    g.color(0, 0.71f, 0.97f, 1);
+    const float z = float(EDIT_Z_VALUE);
+    const double step = r > 0 && s > 0 ? 1.0 / (s * r) : 2 * M_PI;
+    const int n = segmentCount(2 * M_PI, step);
+    g.begin(GL_LINE_STRIP);
+    for (int i = 0; i <= n; ++i) {
+        const double a = i * step;
+        g.vertex(float(c.x + r * std::cos(a)), float(c.y + r * std::sin(a)), z);
+    }
+    g.end();
+    const double ca = std::cos(_rotateApplied), sa = std::sin(_rotateApplied);
+    g.begin(GL_LINES);
+    g.vertex(float(c.x - r * ca), float(c.y - r * sa), z);
+    g.vertex(float(c.x + r * ca), float(c.y + r * sa), z);
+    g.end();
+}
+
+// ---- hit testing and selection ----
+
+DXFWinShape* DXFWin::hitShape(const DoublePoint& w)
+{
+    const double s = viewScale();
+    if (s == 0)
+        return nullptr;
+    const double t = 5 / s;
+    double best = 2 * t;
+    DXFWinShape* found = nullptr;
+    for (auto& [item, shape] : _shapes) {
+        if (!item->_enabled || isBoard(item))
+            continue;
+        const DoubleRect& b = shape->bounds();
+        const double g = t + 1e-6;
+        if (w.x < b._left - g || w.x > b._right + g || w.y < b._top - g || w.y > b._bottom + g)
+            continue;
+        double d = 0;
+        if (item->hit(w, &d, t) && d < best) {
+            best = d;
+            found = shape;
+        }
+    }
+    return found;
+}
+
+void DXFWin::selectionStep(const DoublePoint& w, bool control)
+{
+    if (!_model)
+        return;
+    if (!control)
+        _model->selectAll(false);
+    if (DXFWinShape* hit = hitShape(w))
+        hit->item()->setSelected(!hit->item()->_selected);
+}
+
+// ---- input ----
+
+ViewObject::InputMode DXFWin::mousePress(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    const DoublePoint w = objectCoord(p);
+    const bool L = e->buttons() & Qt::LeftButton, R = e->buttons() & Qt::RightButton;
+    const bool shift = e->modifiers() & Qt::ShiftModifier, control = e->modifiers() & Qt::ControlModifier;
+    if (R && shift) {
+        saveMode();
+        _panAnchor = p;
+        setMode(PanMode);
+        _rightPan = _suppressContextMenu = true;
+    } else if (R && !control && _mode == SelectMode) {
+        _suppressContextMenu = false;
+        QContextMenuEvent ce(QContextMenuEvent::Mouse, p, QCursor::pos(), e->modifiers());
+        _ownContextMenu = true;
+        contextMenuEvent(&ce);
+        _ownContextMenu = false;
+    } else if (L && _mode == SelectMode && _panTool) {
+        _panAnchor = p;
+        setMode(PanMode);
+    } else if (L && shift) {
+        _zoomAnchor = w;
+        _shiftZoom = true;
+        saveMode();
+        setMode(ZoomMode);
+    } else if (_mode == ZoomMode) {
+        area()->zoom(L ? 1.4142135f : 0.70710677f, false);
+        keepPointAt(w, p);
+        computeGridSteps();
+        refreshArea();
+    } else if (!L) {
+        // nothing more
+    } else if (_mode == SelectMode) {
+        if (_overSelection && !control) {
+            _dragLast = w;
+            setMode(MoveMode);
+            if (_model)
+                _model->startTranslate();
+        } else {
+            if (!_rubberBandPending) {
+                _bandAnchor = _bandCorner = w;
+                setMode(SelectMode);
+                _rubberBandPending = true;
+            }
+            selectionStep(w, control);
+        }
+    } else if (_mode == RotateMode) {
+        _rotateLast = w;
+        _rotateAccum = 0;
+    } else if (_mode == BandMode) {
+        selectionStep(w, control);
+    } else {
+        _bandAnchor = _bandCorner = w;
+        setMode(SelectMode);
+        _rubberBandPending = true;
+        selectionStep(w, control);
+    }
+    return InputMode(_mode);
+}
+
+bool DXFWin::mouseMove(QMouseEvent* e, InputMode&, const QPoint&)
+{
+    const double s = viewScale();
+    if (s == 0)
+        return false;
+    const QPoint p = e->position().toPoint();
+    const DoublePoint w = objectCoord(p);
+    const bool L = e->buttons() & Qt::LeftButton;
+    const bool control = e->modifiers() & Qt::ControlModifier;
+    switch (_mode) {
+    case SelectMode: {
+        if (L && _panTool) {
+            const QPoint d = p - _panAnchor;
+            if (_rightPan || d.x() * d.x() + d.y() * d.y() > 100) {
+                _panAnchor = p;
+                setMode(PanMode);
+            }
+        }
+        DXFWinShape* hit = _panTool ? nullptr : hitShape(w);
+        if (hit && hit->item()->_selected) {
+            setCursor(viewCursor(ViewCursor::Move));
+            _overSelection = true;
+        } else {
+            setCursor(Qt::ArrowCursor);
+            _overSelection = false;
+            const double dx = w.x - _bandAnchor.x, dy = w.y - _bandAnchor.y;
+            if (_rubberBandPending && dx * dx + dy * dy > (10 / s) * (10 / s)) {
+                if (control && _model)
+                    _bandBaseSelection = std::make_unique<std::set<DXFModelItem*>>(_model->_selection);
+                _bandCorner = w;
+                setMode(BandMode);
+            }
+        }
+        break;
+    }
+    case MoveMode:
+        if (_model)
+            _model->translateSelectedItemsBy(w.x - _dragLast.x, w.y - _dragLast.y, true);
+        _dragLast = w;
+        refreshArea();
+        break;
+    case ZoomMode:
+        if (_shiftZoom) {
+            const double dy = w.y - _zoomAnchor.y;
+            if (std::abs(dy) > 1 / s) {
+                const QPoint centre(area()->width() / 2, area()->height() / 2);
+                const DoublePoint c0 = objectCoord(centre);
+                area()->zoom(dy > 0 ? 1.02f : 0.98039216f, false);
+                keepPointAt(c0, centre);
+                _zoomAnchor = objectCoord(p);
+                computeGridSteps();
+                refreshArea();
+            }
+        }
+        break;
+    case PanMode: {
+        const QPoint d = p - _panAnchor;
+        area()->panX += d.x();
+        area()->panY += d.y();
+        _panAnchor = p;
+        refreshArea();
+        break;
+    }
+    case RotateMode:
+        if (L) {
+            auto angle = [this](const DoublePoint& q) {
+                const double dx = q.x - _guideCenter.x, dy = q.y - _guideCenter.y;
+                return dx == 0 && dy == 0 ? 0.0 : std::atan2(dy, dx);
+            };
+            _rotateAccum += angle(w) - angle(_rotateLast);
+            double target = _rotateApplied + _rotateAccum;
+            if (control) {
+                if (std::abs(_rotateAccum) <= M_PI / 180)
+                    target = _rotateApplied;
+                else
+                    target = std::round(target / (M_PI / 12)) * (M_PI / 12);
+            }
+            if (target != _rotateApplied) {
+                const double delta = target - _rotateApplied;
+                _rotateApplied = target;
+                _rotateAccum -= delta;
+                if (_model)
+                    _model->rotateSelectedItemsBy(delta, true);
+            }
+            _rotateLast = w;
+            refreshArea();
+        }
+        break;
+    case BandMode: {
+        _bandCorner = w;
+        const DoubleRect band(_bandAnchor, _bandCorner);
+        if (_model) {
+            std::set<DXFModelItem*> rest = _model->_selection;
+            for (auto& [item, shape] : _shapes) {
+                if (!item->_enabled || !insideWithSlack(shape->bounds(), band, 1e-6))
+                    continue;
+                rest.erase(item);
+                if (!item->_selected)
+                    item->setSelected(true);
+            }
+            for (DXFModelItem* item : rest)
+                if (!(_bandBaseSelection && _bandBaseSelection->count(item)) && !isBoard(item))
+                    item->setSelected(false);
+        }
+        setViewDirty();
+        refreshArea();
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+bool DXFWin::mouseRelease(QMouseEvent*, InputMode)
+{
+    switch (_mode) {
+    case SelectMode:
+        _rubberBandPending = false;
+        break;
+    case MoveMode:
+        if (_model)
+            _model->endTranslate();
+        setMode(SelectMode);
+        break;
+    case ZoomMode:
+        if (_shiftZoom) {
+            _shiftZoom = false;
+            restoreMode();
+        } else {
+            _suppressContextMenu = true;
+        }
+        break;
+    case PanMode:
+        if (_rightPan) {
+            _suppressContextMenu = true;
+            _rightPan = false;
+            restoreMode();
+        } else {
+            setMode(SelectMode);
+        }
+        break;
+    case RotateMode:
+        if (_model)
+            emit _model->selectionChanged();
+        break;
+    case BandMode:
+        _bandBaseSelection.reset();
+        _rubberBandActive = _rubberBandPending = false;
+        setMode(SelectMode);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool DXFWin::mouseWheel(QWheelEvent* e)
+{
+    if (!area() || viewScale() == 0)
+        return true;
+    const QPoint p = e->position().toPoint();
+    const DoublePoint w0 = objectCoord(p);
+    area()->zoom(e->angleDelta().y() < 0 ? 1.2f : 0.8333333f, false);
+    keepPointAt(w0, p);
+    computeGridSteps();
+    refreshArea();
+    return true;
+}
+
+ViewObject::InputMode DXFWin::keyPress(QKeyEvent* e)
+{
+    if (inDragOrRotate())
+        return NoInput;
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+    if (mods & Qt::ShiftModifier) {
+        saveMode();
+        if (buttons & Qt::LeftButton) {
+            setMode(ZoomMode);
+            return Taken;
+        }
+        if (buttons & Qt::RightButton) {
+            _suppressContextMenu = _rightPan = true;
+            return Taken;
+        }
+        return NoInput;
+    }
+    if (e->key() == Qt::Key_A && (mods & Qt::ControlModifier) && _model) {
+        _model->selectAll(true);
+        return Taken;
+    }
+    return NoInput;
+}
+
+bool DXFWin::keyRelease(QKeyEvent* e, InputMode)
+{
+    if (_mode == RotateMode || !(e->modifiers() & Qt::ShiftModifier))
+        return false;
+    _rightPan = _suppressContextMenu = false;
+    restoreMode();
+    return true;
+}
+
+void DXFWin::contextMenuEvent(QContextMenuEvent* e)
+{
+    e->accept();
+    // The toolkit's own menu request for a right press arrives besides the
+    // one the press handler makes: only the latter counts.
+    if (e->reason() == QContextMenuEvent::Mouse && !_ownContextMenu)
+        return;
+    if (!_suppressContextMenu)
+        emit createContextMenu(QCursor::pos());
+}
+
+} // namespace dxf

@@ -1,0 +1,169 @@
+// The item list: rows follow the workspace, the deleted list sorts last,
+// renaming, the keys, and drops of the list's own drag.
+#include "dxf/ui/DXFImportList.h"
+#include "dxf/workspace/DXFModel.h"
+
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace dxf;
+
+namespace {
+
+// Three short lines at x 0, 2 and 4, and one board holding none of them.
+struct Fixture
+{
+    std::unique_ptr<DXFModel> model;
+    DXFImportList list;
+    DXFShape* shapes[3] = {};
+
+    explicit Fixture(bool overBoard = true)
+    {
+        DXFEntityList entities;
+        for (int i = 0; i < 3; ++i)
+            entities.append(new DXFLine(DoublePoint(2 * i, 0), 0, DoublePoint(2 * i + 1, 1), 0));
+        model = std::make_unique<DXFModel>(0, &entities);
+        for (int i = 0; i < 3; ++i)
+            shapes[i] = qobject_cast<DXFShape*>(model->_unassignedList->children().at(i));
+        model->addBoard(DoublePoint(10, 10), false, 0.5, 0.5);
+        // The first line lies over the board (not yet filed on it).
+        const DoubleRect b = board()->getBoundingBox();
+        if (overBoard)
+            shapes[0]->moveBy(b._left + 1, b._top + 1);
+        list.initialize(model.get());
+        DXFFullModelIterator it(model.get());
+        for (DXFModelItem* item = it.toFirst(); item; item = ++it)
+            list.created(item);
+        list.resize(300, 400);
+    }
+    DXFBoard* board() const { return model->_boardList.at(0); }
+    QStringList topRows() const
+    {
+        QStringList out;
+        for (int i = 0; i < list.topLevelItemCount(); ++i)
+            out << list.topLevelItem(i)->text(0);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(DXFImportList, RowsMirrorTheWorkspaceWithTheDeletedListLast)
+{
+    Fixture f;
+    EXPECT_EQ(f.list.headerItem()->text(0), QStringLiteral("Imported DXF Items"));
+    EXPECT_EQ(f.list.rows().size(), 3u + 3u);
+    EXPECT_EQ(f.topRows(), QStringList({"Board1", "Unassigned List", "Deleted List"}));
+    f.list.sortByColumn(0, Qt::DescendingOrder);
+    EXPECT_EQ(f.topRows(), QStringList({"Unassigned List", "Board1", "Deleted List"}));
+    // Only boards can be selected at the top.
+    EXPECT_FALSE(f.list.row(f.model->_unassignedList)->flags() & Qt::ItemIsSelectable);
+    EXPECT_FALSE(f.list.row(f.model->_deletedList)->flags() & Qt::ItemIsSelectable);
+    EXPECT_TRUE(f.list.row(f.board())->flags() & Qt::ItemIsSelectable);
+    EXPECT_EQ(f.list.row(f.shapes[0])->QTreeWidgetItem::parent(), f.list.row(f.model->_unassignedList));
+}
+
+TEST(DXFImportList, SelectionGoesBothWays)
+{
+    Fixture f;
+    f.shapes[1]->setSelected(true);
+    EXPECT_TRUE(f.list.row(f.shapes[1])->isSelected());
+    f.list.row(f.shapes[1])->setSelected(false);
+    f.list.row(f.shapes[2])->setSelected(true);
+    EXPECT_FALSE(f.shapes[1]->_selected);
+    EXPECT_TRUE(f.shapes[2]->_selected);
+    EXPECT_EQ(f.model->_selection.size(), 1u);
+}
+
+TEST(DXFImportList, RenameTakesTheTextAsTyped)
+{
+    Fixture f;
+    for (const QString& name : {QStringLiteral("Leaf"), QString()}) {
+        f.list.row(f.shapes[0])->setText(0, name);
+        EXPECT_EQ(f.shapes[0]->_name, name);
+    }
+    // A name the model sets reaches the row at the item's next update.
+    f.shapes[1]->_name = QStringLiteral("Stem");
+    f.shapes[1]->sendUpdate();
+    EXPECT_EQ(f.list.row(f.shapes[1])->text(0), QStringLiteral("Stem"));
+}
+
+TEST(DXFImportList, DropsActOnTheSelectionByTarget)
+{
+    Fixture f;
+    std::unique_ptr<QMimeData> data(f.list.dragData());
+    EXPECT_EQ(data->text(), QStringLiteral("dxfTextDrag"));
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("text/dxfTextDrag_subtype")));
+
+    // Onto the board: the selected shape moves into it, and its row follows.
+    f.shapes[0]->setSelected(true);
+    EXPECT_TRUE(f.list.dropOn(f.list.row(f.board()), data.get(), &f.list));
+    EXPECT_EQ(f.shapes[0]->_parent, f.board());
+    EXPECT_EQ(f.list.row(f.shapes[0])->QTreeWidgetItem::parent(), f.list.row(f.board()));
+
+    // From another widget, or another kind of data: refused.
+    QWidget other;
+    f.model->selectAll(false);
+    f.shapes[1]->setSelected(true);
+    EXPECT_FALSE(f.list.dropOn(f.list.row(f.board()), data.get(), &other));
+    QMimeData plain;
+    plain.setText(QStringLiteral("dxfTextDrag"));
+    EXPECT_FALSE(f.list.dropOn(f.list.row(f.board()), &plain, &f.list));
+    EXPECT_EQ(f.shapes[1]->_parent, f.model->_unassignedList);
+
+    // Onto the deleted list.
+    EXPECT_TRUE(f.list.dropOn(f.list.row(f.model->_deletedList), data.get(), &f.list));
+    EXPECT_EQ(f.shapes[1]->getTopLevelParent(), f.model->_deletedList);
+    EXPECT_EQ(f.list.row(f.shapes[1])->QTreeWidgetItem::parent(), f.list.row(f.model->_deletedList));
+
+    // Onto a shape row: into that shape's container; onto a selected shape row: refused.
+    f.shapes[1]->setSelected(true);
+    EXPECT_FALSE(f.list.dropOn(f.list.row(f.shapes[1]), data.get(), &f.list));
+    EXPECT_TRUE(f.list.dropOn(f.list.row(f.shapes[2]), data.get(), &f.list));
+    EXPECT_EQ(f.shapes[1]->_parent, f.model->_unassignedList);
+
+    // Onto the unassigned list: back from the deleted list.
+    f.model->selectAll(false);
+    f.shapes[2]->setSelected(true);
+    f.model->deleteSelectedItems();
+    f.shapes[2]->setSelected(true);
+    EXPECT_TRUE(f.list.dropOn(f.list.row(f.model->_unassignedList), data.get(), &f.list));
+    EXPECT_EQ(f.shapes[2]->_parent, f.model->_unassignedList);
+    EXPECT_FALSE(f.list.dropOn(nullptr, data.get(), &f.list));
+}
+
+TEST(DXFImportList, KeysReachUndoRedoAndDelete)
+{
+    Fixture f(false);
+    f.shapes[2]->setSelected(true);
+    QTest::keyClick(&f.list, Qt::Key_Delete);
+    EXPECT_EQ(f.shapes[2]->getTopLevelParent(), f.model->_deletedList);
+    QTest::keyClick(&f.list, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f.shapes[2]->getTopLevelParent(), f.model->_unassignedList);
+    EXPECT_EQ(f.list.row(f.shapes[2])->QTreeWidgetItem::parent(), f.list.row(f.model->_unassignedList));
+    QTest::keyClick(&f.list, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(f.shapes[2]->getTopLevelParent(), f.model->_deletedList);
+    // Delete with nothing deletable does nothing; other keys move nothing.
+    f.model->selectAll(false);
+    const DXFUndo::UndoState before = f.model->_undo->state();
+    QTest::keyClick(&f.list, Qt::Key_Delete);
+    QTest::keyClick(&f.list, Qt::Key_Down);
+    EXPECT_EQ(f.model->_undo->state(), before);
+}
+
+TEST(DXFImportList, RemovedRowTakesItsDescendantsEntries)
+{
+    Fixture f;
+    f.shapes[0]->setSelected(true);
+    f.model->reparentSelectedItems(f.board(), false);
+    ASSERT_EQ(f.list.row(f.shapes[0])->QTreeWidgetItem::parent(), f.list.row(f.board()));
+    f.list.removed(f.board());
+    EXPECT_EQ(f.list.row(f.board()), nullptr);
+    EXPECT_EQ(f.list.row(f.shapes[0]), nullptr);
+    EXPECT_EQ(f.list.rows().size(), 4u);
+    f.list.updateAll(); // reaches no deleted row
+}

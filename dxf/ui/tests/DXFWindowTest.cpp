@@ -1,0 +1,472 @@
+// The import window end to end under a virtual X server: a drawing opened
+// from the start page, its units, the scale and working-size fields, the
+// board page, the context menu, Finish with its check, and the conversion
+// handed to the converter; screenshots of the pages.
+#include "dxf/ui/DXFImportList.h"
+#include "dxf/ui/DXFStart.h"
+#include "dxf/ui/DXFWin.h"
+#include "dxf/ui/DXFWinDialog.h"
+#include "dxf/workspace/DXFModel.h"
+#include "foundation/runtime/AppHooks.h"
+#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/ui/FileChoice.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace dxf;
+
+#define SKIP_WITHOUT_OPENGL()                                                                \
+    do {                                                                                      \
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || !GLWin::hasOpenGL())  \
+            GTEST_SKIP() << "no OpenGL windows here (run under xvfb-run with Mesa)";          \
+    } while (0)
+
+namespace {
+
+class Boxes : public MessageService
+{
+public:
+    Boxes() { MessageService::install(this); }
+    ~Boxes() override { MessageService::install(nullptr); }
+    int show(Kind, QWidget*, const QString& caption, const QString& text, const QString&, const QString&,
+             const QString&, int, int) override
+    {
+        shown << caption + QStringLiteral(": ") + text;
+        return answer;
+    }
+    QStringList shown;
+    int answer = 0;
+};
+
+QString drawing(const char* name)
+{
+    return QStringLiteral(QEL_DXF_TEST_DATA "/") + QLatin1String(name);
+}
+
+// lines.dxf with another header unit.
+QString drawingInUnits(const QTemporaryDir& dir, int insunits)
+{
+    QFile in(drawing("lines.dxf"));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    bytes.replace("$INSUNITS\n70\n4\n", "$INSUNITS\n70\n" + QByteArray::number(insunits) + "\n");
+    const QString path = dir.filePath(QStringLiteral("u%1.dxf").arg(insunits));
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    return path;
+}
+
+void screenshot(QWidget* w, const char* name)
+{
+    QDir().mkpath(QStringLiteral(QEL_SCREENSHOT_DIR));
+    for (GLWin* v : w->findChildren<GLWin*>())
+        v->updateGL();
+    w->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
+}
+
+struct Window
+{
+    Boxes boxes;
+    QTemporaryDir home;
+    DXFWinDialog d{nullptr, "ImportDXFDialog"};
+
+    Window()
+    {
+        qputenv("HOME", home.path().toLocal8Bit());
+        d.setSamplesDir(home.filePath(QStringLiteral("no-samples")));
+        d.showStartPage();
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+    }
+    void commit(QLineEdit* e, const QString& text)
+    {
+        e->setText(text);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+};
+
+} // namespace
+
+TEST(DXFWindow, StartPageChoosesADrawingThatOpensTheWorkspace)
+{
+    SKIP_WITHOUT_OPENGL();
+    Window t;
+    EXPECT_EQ(t.d.windowTitle(), QStringLiteral("DXF Dialog"));
+    EXPECT_TRUE(t.d._splashFrame->isVisible());
+    EXPECT_FALSE(t.d._importFrame->isVisible());
+    EXPECT_FALSE(t.d.okButton->isEnabled());
+    screenshot(&t.d, "dxf_window_start");
+    ScriptedFileChooser chooser({drawing("lines.dxf")});
+    t.d.startPage()->jobClicked(QString(), QStringLiteral("#import"));
+    ASSERT_EQ(chooser.asked.size(), 1);
+    EXPECT_EQ(chooser.asked[0].caption, QStringLiteral("Import DXF File"));
+    EXPECT_EQ(chooser.asked[0].filter, QStringLiteral("DXF Files (*.dxf);;"));
+    ASSERT_NE(t.d.model(), nullptr);
+    EXPECT_TRUE(t.boxes.shown.isEmpty()) << t.boxes.shown.join('\n').toStdString();
+    EXPECT_EQ(t.d.windowTitle(), drawing("lines.dxf"));
+    EXPECT_FALSE(t.d._splashFrame->isVisible());
+    EXPECT_TRUE(t.d._importFrame->isVisible());
+    // Millimetres in the header: both unit combos in millimetres; new
+    // boards start with half-inch margins.
+    EXPECT_EQ(t.d.importedUnits(), 2);
+    EXPECT_EQ(t.d.previewUnits(), 2);
+    EXPECT_EQ(t.d.importedUnitsCombo->currentIndex(), 2);
+    EXPECT_NEAR(t.d.newBoardMarginX(), 12.7, 1e-9);
+    EXPECT_EQ(t.d.thresholdUnitLabel->text(), QStringLiteral("mm"));
+    // Everything selected: the two lines, listed and drawn.
+    EXPECT_EQ(t.d.model()->_selection.size(), 2u);
+    EXPECT_EQ(t.d.view()->shapes().size(), 2u);
+    EXPECT_EQ(t.d.dxfImportList->rows().size(), 4u);
+    t.d.updateWorkingModelSize();
+    EXPECT_EQ(t.d.xWorkingModelSizeEdit->text(), QStringLiteral("20.0"));
+    EXPECT_EQ(t.d.yWorkingModelSizeEdit->text(), QStringLiteral("30.0"));
+    EXPECT_EQ(t.d.selectedSizeLabel->text(), QStringLiteral("2 Selected: 20.000 by 30.000 mm"));
+    EXPECT_EQ(t.d.itemCntlCD->intValue(), 2);
+    screenshot(&t.d, "dxf_window_workspace");
+}
+
+TEST(DXFWindow, DrawingUnitsMapToWindowUnits)
+{
+    SKIP_WITHOUT_OPENGL();
+    QTemporaryDir dir;
+    const struct
+    {
+        int insunits;
+        int units;
+    } cases[] = {{4, 2}, {2, 0}, {14, 1}, {5, 1}, {1, 0}, {0, 0}, {6, 0}};
+    for (const auto& c : cases) {
+        Window t;
+        t.d.loadFile(drawingInUnits(dir, c.insunits));
+        ASSERT_NE(t.d.model(), nullptr) << c.insunits;
+        EXPECT_EQ(t.d.importedUnits(), c.units) << c.insunits;
+        EXPECT_EQ(t.d.previewUnits(), c.units) << c.insunits;
+    }
+}
+
+TEST(DXFWindow, BadFilesSayWhyAndStayOnTheStartPage)
+{
+    SKIP_WITHOUT_OPENGL();
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("notes.txt"));
+    QFile(text).open(QIODevice::WriteOnly);
+    const QString missing = dir.filePath(QStringLiteral("missing.dxf"));
+    for (const QString& path : {text, missing, drawing("text.dxf")}) {
+        Window t;
+        t.d.loadFile(path);
+        EXPECT_EQ(t.d.model(), nullptr) << path.toStdString();
+        EXPECT_EQ(t.boxes.shown.size(), 1) << path.toStdString();
+        EXPECT_TRUE(t.d._splashFrame->isVisible());
+    }
+}
+
+TEST(DXFWindow, ScaleAndWorkingSizeFieldsScaleTheModel)
+{
+    SKIP_WITHOUT_OPENGL();
+    Window t;
+    t.d.loadFile(drawing("lines.dxf"));
+    ASSERT_NE(t.d.model(), nullptr);
+    auto width = [&] {
+        const DoubleRect r = t.d.model()->getAllItemsBoundingBox(false);
+        return r._right - r._left;
+    };
+    EXPECT_DOUBLE_EQ(width(), 20);
+    for (const char* bad : {"0", "-2", "abc"}) {
+        t.commit(t.d.scaleEdit, QString::fromLatin1(bad));
+        EXPECT_EQ(t.d.scaleEdit->palette().color(QPalette::Base), QColor(Qt::red)) << bad;
+        EXPECT_DOUBLE_EQ(width(), 20) << bad;
+    }
+    t.commit(t.d.scaleEdit, QStringLiteral("2"));
+    EXPECT_DOUBLE_EQ(width(), 40);
+    EXPECT_EQ(t.d.scaleEdit->text(), QStringLiteral("2.000"));
+    EXPECT_EQ(t.d.scaleEdit->palette().color(QPalette::Base), QColor(Qt::white));
+    t.commit(t.d.scaleEdit, QStringLiteral("2.000"));
+    EXPECT_DOUBLE_EQ(width(), 40);
+    // A working width of 80 for a selection 40 wide doubles the scale.
+    t.d.updateWorkingModelSize();
+    t.commit(t.d.xWorkingModelSizeEdit, QStringLiteral("80"));
+    EXPECT_DOUBLE_EQ(width(), 80);
+    EXPECT_DOUBLE_EQ(t.d.scaleValue(), 4);
+    // Typing more than three decimals is cut.
+    t.d.scaleEdit->setText(QStringLiteral("1.23456"));
+    EXPECT_EQ(t.d.scaleEdit->text(), QStringLiteral("1.234"));
+    // Each scale was one step.
+    t.d.undo();
+    EXPECT_DOUBLE_EQ(width(), 40);
+    // With an empty selection the size fields are off and empty.
+    t.d.menuDeselectAll();
+    t.d.updateWorkingModelSize();
+    EXPECT_FALSE(t.d.xWorkingModelSizeEdit->isEnabled());
+    EXPECT_TRUE(t.d.xWorkingModelSizeEdit->text().isEmpty());
+    EXPECT_EQ(t.d.selectedSizeLabel->text(), QStringLiteral("Nothing Selected"));
+}
+
+TEST(DXFWindow, ThresholdBoxAndSliderFollowEachOther)
+{
+    SKIP_WITHOUT_OPENGL();
+    Window t;
+    EXPECT_EQ(t.d.thresholdSlider->value(), 125);
+    EXPECT_DOUBLE_EQ(t.d.thresholdDoubleBox->value(), 0.125);
+    t.d.thresholdSlider->setValue(1);
+    EXPECT_DOUBLE_EQ(t.d.thresholdDoubleBox->value(), 0.001);
+    EXPECT_DOUBLE_EQ(t.d.threshold(), 0.001);
+    t.d.thresholdDoubleBox->setValue(0.5);
+    EXPECT_EQ(t.d.thresholdSlider->value(), 500);
+}
+
+TEST(DXFWindow, BoardPageAddsBoardsAndChecksTheFields)
+{
+    SKIP_WITHOUT_OPENGL();
+    Window t;
+    t.d.loadFile(drawing("lines.dxf"));
+    ASSERT_NE(t.d.model(), nullptr);
+    t.d.toolTabWidget->setCurrentWidget(t.d.edit);
+    // Board mode: the selection's extent, the stored margins.
+    EXPECT_TRUE(t.d.addBoardButton->isChecked());
+    EXPECT_EQ(t.d.applyBoardButton->text(), QStringLiteral("&Add New Board"));
+    EXPECT_EQ(t.d.boardFrame->title(), QStringLiteral("New Board Dimensions"));
+    // 20 by 30 selected; 20 + 2 x 12.7 is below the smallest total length
+    // in millimetres, so the length grows to 152.4 - 25.4.
+    EXPECT_EQ(t.d.lengthLineEdit->text(), QStringLiteral("127.000"));
+    EXPECT_EQ(t.d.widthLineEdit->text(), QStringLiteral("30.000"));
+    EXPECT_EQ(t.d.horizontalMarginLineEdit->text(), QStringLiteral("12.700"));
+    EXPECT_EQ(t.d.totalLengthLineEdit->text(), QStringLiteral("152.400"));
+    EXPECT_EQ(t.d.lengthLineEdit->palette().color(QPalette::Base), QColor(Qt::yellow));
+    EXPECT_EQ(t.d.widthLineEdit->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_FALSE(t.d.deleteBoardButton->isEnabled());
+    EXPECT_TRUE(t.d.autoMoveCheckBox->isChecked());
+    t.commit(t.d.lengthLineEdit, QStringLiteral("200"));
+    t.commit(t.d.widthLineEdit, QStringLiteral("100"));
+    EXPECT_EQ(t.d.totalLengthLineEdit->text(), QStringLiteral("225.400"));
+    EXPECT_EQ(t.d.lengthLineEdit->palette().color(QPalette::Base), QColor(Qt::white));
+    screenshot(&t.d, "dxf_window_board_page");
+    t.d.applyBoardButton->click();
+    // One board, holding the moved drawing; edit mode now.
+    ASSERT_EQ(t.d.model()->_boardList.size(), 1);
+    DXFBoard* b = t.d.model()->_boardList.at(0);
+    const DoubleRect r = b->getBoundingBox();
+    EXPECT_NEAR(r._right - r._left, 200, 1e-9);
+    EXPECT_NEAR(r._bottom - r._top, 100, 1e-9);
+    EXPECT_EQ(b->children().size(), 2);
+    EXPECT_TRUE(t.d.okButton->isEnabled());
+    EXPECT_FALSE(t.d.addBoardButton->isChecked());
+    EXPECT_EQ(t.d.applyBoardButton->text(), QStringLiteral("&Apply Changes"));
+    EXPECT_EQ(t.d.boardFrame->title(), b->_name);
+    EXPECT_FALSE(t.d.prevBoardButton->isEnabled());
+    EXPECT_FALSE(t.d.nextBoardButton->isEnabled());
+    // Edit mode: a new width applied to the board.
+    t.commit(t.d.widthLineEdit, QStringLiteral("150"));
+    t.d.applyBoardButton->click();
+    EXPECT_NEAR(b->getBoundingBox()._bottom - b->getBoundingBox()._top, 150, 1e-9);
+    // Clone, then step between the two.
+    t.d.cloneBoardButton->click();
+    ASSERT_EQ(t.d.model()->_boardList.size(), 2);
+    t.d.boardModeToggled(false);
+    EXPECT_TRUE(t.d.prevBoardButton->isEnabled());
+    EXPECT_FALSE(t.d.nextBoardButton->isEnabled());
+    t.d.prevBoardButton->click();
+    EXPECT_EQ(t.d.model()->_currentBoardIndex, 0);
+    EXPECT_FALSE(t.d.prevBoardButton->isEnabled());
+    EXPECT_TRUE(t.d.nextBoardButton->isEnabled());
+    // Deleting every board brings board mode back.
+    t.d.deleteBoardButton->click();
+    t.d.deleteBoardButton->click();
+    EXPECT_TRUE(t.d.model()->_boardList.isEmpty());
+    EXPECT_TRUE(t.d.addBoardButton->isChecked());
+    EXPECT_EQ(t.d.applyBoardButton->text(), QStringLiteral("&Add New Board"));
+    EXPECT_FALSE(t.d.okButton->isEnabled());
+}
+
+TEST(DXFWindow, FinishAsksAboutUnassignedItemsThenConverts)
+{
+    SKIP_WITHOUT_OPENGL();
+    Window t;
+    t.d.loadFile(drawing("lines.dxf"));
+    ASSERT_NE(t.d.model(), nullptr);
+    DXFModel* m = t.d.model();
+    // One line onto a new board, the other left unassigned.
+    DXFModelItem* first = m->_unassignedList->children().at(0);
+    DXFModelItem* second = m->_unassignedList->children().at(1);
+    m->selectAll(false);
+    first->setSelected(true);
+    t.d.addBoard(DoublePoint(200, 100), 12.7, 12.7, true);
+    ASSERT_EQ(first->getTopLevelParent(), m->_boardList.at(0));
+    EXPECT_TRUE(t.d.okButton->isEnabled());
+    int conversions = 0;
+    t.d.setConverter([&](const QString& file, DXFModel* model, int imported, int preview, ProgressReporter* progress) {
+        ++conversions;
+        EXPECT_EQ(file, drawing("lines.dxf"));
+        EXPECT_EQ(model, m);
+        EXPECT_EQ(imported, 2);
+        EXPECT_EQ(preview, 2);
+        EXPECT_EQ(progress->getTotal(), 2); // one entity per line
+        return true;
+    });
+    // "Return to Import Dialog": the window stays, the unassigned line alone selected.
+    t.boxes.answer = 0;
+    t.d.okButton->click();
+    EXPECT_TRUE(t.d.isVisible());
+    ASSERT_EQ(t.boxes.shown.size(), 1);
+    EXPECT_TRUE(t.boxes.shown[0].startsWith(QStringLiteral("Unassigned Items Warning: ")));
+    EXPECT_EQ(m->_selection, std::set<DXFModelItem*>({second}));
+    // "Finish Importing": accepted, then converted.
+    t.boxes.answer = 1;
+    t.d.okButton->click();
+    EXPECT_EQ(t.d.result(), QDialog::Accepted);
+    EXPECT_TRUE(t.d.convertWorkspace());
+    EXPECT_EQ(conversions, 1);
+}
+
+TEST(DXFWindow, KeysEscapeAndTheContextMenu)
+{
+    SKIP_WITHOUT_OPENGL();
+    Window t;
+    t.d.loadFile(drawing("lines.dxf"));
+    ASSERT_NE(t.d.model(), nullptr);
+    DXFModel* m = t.d.model();
+    // Escape never closes the window.
+    QTest::keyClick(&t.d, Qt::Key_Escape);
+    EXPECT_TRUE(t.d.isVisible());
+    // Delete, Control+Z and Control+X on the window.
+    QTest::keyClick(&t.d, Qt::Key_Delete);
+    EXPECT_EQ(m->_unassignedList->children().size(), 0);
+    QTest::keyClick(&t.d, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(m->_unassignedList->children().size(), 2);
+    m->selectAll(false);
+    EXPECT_EQ(t.d.contextMenuEntries(),
+              QStringList({"Select &All", "|", "Toggle Grid", "|", "&Save", "Save As..."}));
+    m->_unassignedList->children().at(0)->setSelected(true);
+    EXPECT_EQ(t.d.contextMenuEntries(),
+              QStringList({"Flip Selection &Horizontally", "Flip Selection &Vertically", "&Rotate Selection",
+                           "&Group Selection", "Move to Deleted List", "Re&name", "|", "Select &All", "&Deselect All", "|",
+                           "Toggle Grid", "|", "&Save", "Save As..."}));
+    // Rotation mode: tools off, Escape leaves it.
+    t.d.toolTabWidget->setCurrentWidget(t.d.shapes);
+    t.d.rotateButton->click();
+    EXPECT_TRUE(t.d.view()->inRotate());
+    EXPECT_FALSE(t.d.dxfImportList->isEnabled());
+    EXPECT_FALSE(t.d.saveButton->isEnabled());
+    EXPECT_FALSE(t.d.undoToolButton->isEnabled());
+    QTest::keyClick(&t.d, Qt::Key_Escape);
+    EXPECT_FALSE(t.d.view()->inRotate());
+    EXPECT_TRUE(t.d.dxfImportList->isEnabled());
+    EXPECT_TRUE(t.d.isVisible());
+}
+
+TEST(DXFWindow, NamesAndNumbers)
+{
+    const struct
+    {
+        const char* in;
+        const char* out;
+    } names[] = {{"/w/plan.dxf", "/w/plan.dws"}, {"/w/PLAN.DXF", "/w/PLAN.dws"}, {"/a.dxf.d/p.dxf", "/a.dxf.d/p.dws"},
+        {"/w/a.dws", "/w/a.dws"}, {"/w/job", "/w/job.dws"}};
+    for (const auto& n : names)
+        EXPECT_EQ(DXFWinDialog::workspaceName(QString::fromLatin1(n.in)), QString::fromLatin1(n.out)) << n.in;
+    EXPECT_EQ(DXFWinDialog::removeTrailingZeros(QStringLiteral("12.500")), QStringLiteral("12.5"));
+    EXPECT_EQ(DXFWinDialog::removeTrailingZeros(QStringLiteral("3.000")), QStringLiteral("3.0"));
+    EXPECT_EQ(DXFWinDialog::removeTrailingZeros(QStringLiteral("0.125")), QStringLiteral("0.125"));
+}
+
+TEST(DXFWindow, SavedWorkspaceResumesWithItsBoardsUnitsAndScale)
+{
+    SKIP_WITHOUT_OPENGL();
+    QTemporaryDir dir;
+    const QString job = dir.filePath(QStringLiteral("job.dws"));
+    {
+        Window t;
+        t.d.loadFile(drawing("lines.dxf"));
+        ASSERT_NE(t.d.model(), nullptr);
+        t.commit(t.d.scaleEdit, QStringLiteral("2"));
+        t.d.previewUnitsChanged(1);
+        t.d.model()->selectAll(true);
+        t.d.addBoard(DoublePoint(200, 100), 12.7, 12.7, true);
+        // Save As with the answer "job": job.dws; asked again, Cancel
+        // keeps the file as it is.
+        ScriptedFileChooser chooser({dir.filePath(QStringLiteral("job")), job});
+        t.d.menuSaveAs();
+        ASSERT_TRUE(QFileInfo::exists(job));
+        EXPECT_EQ(chooser.asked[0].caption, QStringLiteral("Save Work Space"));
+        const QDateTime written = QFileInfo(job).lastModified();
+        const qint64 size = QFileInfo(job).size();
+        t.boxes.answer = 1;
+        t.d.menuSaveAs();
+        ASSERT_EQ(t.boxes.shown.size(), 1);
+        EXPECT_EQ(t.boxes.shown[0], QStringLiteral("File Exists: ") + job +
+                                        QStringLiteral(" already exists.  Do you want to replace it?"));
+        EXPECT_EQ(QFileInfo(job).size(), size);
+        EXPECT_EQ(QFileInfo(job).lastModified(), written);
+    }
+    Window t;
+    ScriptedFileChooser chooser({job});
+    t.d.startPage()->jobClicked(QString(), QStringLiteral("#resume"));
+    EXPECT_EQ(chooser.asked[0].caption, QStringLiteral("Load DXF Work Space"));
+    ASSERT_NE(t.d.model(), nullptr) << t.boxes.shown.join('\n').toStdString();
+    EXPECT_EQ(t.d.importedUnits(), 2);
+    EXPECT_EQ(t.d.previewUnits(), 1);
+    EXPECT_EQ(t.d.previewUnitsCombo->currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(t.d.scaleValue(), 2);
+    EXPECT_EQ(t.d.scaleEdit->text(), QStringLiteral("2.000"));
+    EXPECT_NEAR(t.d.newBoardMarginX(), 12.7, 1e-9);
+    ASSERT_EQ(t.d.model()->_boardList.size(), 1);
+    EXPECT_EQ(t.d.model()->_boardList.at(0)->children().size(), 2);
+    EXPECT_TRUE(t.d.okButton->isEnabled());
+    // Save writes the workspace it came from.
+    EXPECT_TRUE(t.d.menuSave());
+    EXPECT_EQ(t.d.fileName(), job);
+    // A file that is no workspace: refused, the start page stays.
+    Window bad;
+    const QString junk = dir.filePath(QStringLiteral("junk.dws"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a workspace");
+    f.close();
+    bad.d.loadFile(junk);
+    EXPECT_EQ(bad.d.model(), nullptr);
+    EXPECT_EQ(bad.boxes.shown, QStringList({"Load Failed: File load failed"}));
+    EXPECT_NEAR(bad.d.newBoardMarginX(), 0.5, 1e-12);
+}
+
+TEST(DXFWindow, PartialImportShowsItsDetailsOnRequest)
+{
+    SKIP_WITHOUT_OPENGL();
+    Window t;
+    QStringList details;
+    t.d.setDialogRunner([&](QDialog& d) {
+        auto* info = qobject_cast<DXFImportInfoDialog*>(&d);
+        EXPECT_NE(info, nullptr);
+        if (info) {
+            EXPECT_EQ(info->windowTitle(), QStringLiteral("DXF Import Information"));
+            details << info->textEdit1->toPlainText();
+        }
+        return int(QDialog::Accepted);
+    });
+    t.boxes.answer = 1; // "Details..."
+    t.d.loadFile(drawing("unsupported.dxf"));
+    ASSERT_EQ(t.boxes.shown.size(), 1);
+    EXPECT_EQ(t.boxes.shown[0], QStringLiteral("Import DXF File Warning: Not all of the DXF file could be imported."));
+    ASSERT_EQ(details.size(), 1);
+    EXPECT_FALSE(details[0].isEmpty());
+    // The supported part is imported.
+    EXPECT_NE(t.d.model(), nullptr);
+}
