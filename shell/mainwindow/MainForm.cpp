@@ -11,6 +11,7 @@
 #include "foundation/runtime/Notice.h"
 #include "model/exchange/PatternModeller.h"
 #include "model/property/CarvingCommands.h"
+#include "library/ui/browser/LibraryHost.h"
 #include "relief/pattern/Pattern.h"
 #include "model/settings/Preferences.h"
 #include "shell/core/startup/CollectionInstall.h"
@@ -172,6 +173,7 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     assignIconSets();
     buildStatusBar();
     buildCentralArea();
+    initPatternTools();
 
     windowMenu->setProperty("checkable", true);
     connect(windowMenu, &QMenu::aboutToShow, this, &MainForm::updateWindowMenu);
@@ -247,12 +249,19 @@ MainForm::~MainForm()
     disconnect(m_undoLink);
     if (g_mainForm == this)
         g_mainForm = nullptr;
+    if (LibraryHost::instance() == m_libraryHost.get())
+        LibraryHost::install(nullptr);
     if (ShellWindow::instance() == this)
         ShellWindow::setInstance(nullptr);
     // The holders report their windows going as they are deleted with the
     // base class, when this object is no main window any more.
     m_workspace->disconnect(this);
     m_tabWidget->disconnect(this);
+}
+
+QString MainForm::patternModellerPath()
+{
+    return g_modellerPath;
 }
 
 void MainForm::setPatternModellerPath(const QString& path)
@@ -1245,11 +1254,6 @@ void MainForm::userNotify()
     activateWindow();
 }
 
-void MainForm::rescanPatternLibrary()
-{
-    setStatus(tr("Collection installed in the library folder."));
-}
-
 void MainForm::cleanup()
 {
     // Modelling jobs end with the program; their exchange files go.
@@ -1588,21 +1592,20 @@ TextDialog* MainForm::textDialog()
 QEL_LATER(launchPatternEditor, PatternLibrary)
 void MainForm::launchPatternEmbossa()
 {
+    // A new empty relief to model.
+    const std::vector<uint16_t> heights(size_t(300) * 300, 0);
+    launchPatternEmbossa(Pattern(QStringLiteral("newPat"), 300, 300, heights.data()));
+}
+
+void MainForm::launchPatternEmbossa(const Pattern& pattern)
+{
     if (!m_modeller) {
         m_modeller = new PatternModeller(QelSettings::libraryDir(), m_carvingCommands.get(), this);
         m_modeller->setProgram(g_modellerPath);
     }
-    // A new empty relief to model.
-    const std::vector<uint16_t> heights(size_t(300) * 300, 0);
-    const Pattern pattern(QStringLiteral("newPat"), 300, 300, heights.data());
     Notice warning;
     if (m_modeller->launchPatternEmbossa(pattern, &warning) != PatternModeller::Start::Started &&
         !warning.title.isEmpty())
         QelMessageBox::warning(nullptr, warning.title, warning.text);
 }
 
-void MainForm::togglePatternWin(bool on)
-{
-    if (on)
-        laterWindow(LaterWindow::PatternLibrary, patternToolAction->text());
-}

@@ -54,6 +54,8 @@ class CarvListDialog;
 class BoardSettingsDialog;
 class CarvTiltDialog;
 class SurfaceLibrary;
+class PatternTools;
+class LibraryHost;
 class Surface;
 class QDir;
 class QToolButton;
@@ -274,8 +276,17 @@ public:
     static MainForm* instance();
 
     PatternModeller* patternModeller() const { return m_modeller; }
+    // The pattern library dock, made at start-up; its chosen pattern is what
+    // the pattern tool places and the trajectory editor adds.
+    PatternTools* patternTools() const { return m_patternTools; }
+    bool scaleToFitBoard() const override;
+    bool selectedPattern(Pattern* out) const override;
+    void clearSelectedPattern() override;
+    // Hands a copy of the pattern to the outside modeller.
+    void launchPatternEmbossa(const Pattern& pattern);
     // The path of the outside pattern modeller; empty when none was found.
     static void setPatternModellerPath(const QString& path);
+    static QString patternModellerPath();
     // Whether the preview builder's worker runs (the preview open dialog).
     static void setPreviewBuilderRunning(bool on);
     // Compile mode ("-t"): the File menu also offers the machine logic
@@ -549,6 +560,7 @@ protected:
     QMenu* createPopupMenu() override;
 
 private:
+    void initPatternTools();
     void initPropertyPanel();
     void initCanvasCommands();
     // What the library's import needs of the window.
@@ -633,4 +645,6 @@ private:
     QMetaObject::Connection m_editorToolLink;
     std::vector<std::pair<QAction*, bool>> m_viewActionsBefore;
     bool m_restoringViewActions = false;
+    PatternTools* m_patternTools = nullptr;
+    std::unique_ptr<LibraryHost> m_libraryHost;
 };

@@ -1,11 +1,45 @@
-// The main window's roads into the pattern library: saving reliefs through
-// the save-item dialog and asking for categories.
+// The main window's roads into the pattern library: the pattern dock
+// (whose chosen pattern the pattern tool places), saving reliefs through
+// the save-item dialog, asking for categories, and the rescans that show
+// what was saved.
 #include "foundation/runtime/QelMessageBox.h"
+#include "library/ui/browser/ColWidget.h"
+#include "library/ui/browser/LibraryHost.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
+#include "library/ui/dock/PatternTools.h"
 #include "relief/pattern/Pattern.h"
 #include "shell/mainwindow/MainForm.h"
+#include "views/board/CanvasTools.h"
+
+#include <QCheckBox>
 
 namespace {
+
+// What the library's widgets ask of the window.
+class WindowLibraryHost : public LibraryHost
+{
+public:
+    explicit WindowLibraryHost(MainForm* window) : m_window(window) {}
+    bool mainWindowVisible() const override { return m_window->isVisible(); }
+    bool modellerKnown() const override { return !MainForm::patternModellerPath().isEmpty(); }
+    void openInPatternEmbossa(const Pattern& pattern) override { m_window->launchPatternEmbossa(pattern); }
+    // The built-in pattern editor is not in this version: its seam says so.
+    void openInPatternEditor(const Pattern&) override { m_window->launchPatternEditor(); }
+    void patternDockHidden() override
+    {
+        // Hidden while the pattern tool is still chosen (not because another
+        // tool was): back to the pointer.
+        if (m_window->patternToolAction->isChecked())
+            m_window->setTool(CanvasTool::Pointer);
+    }
+    void unavailable(const QString& command) override
+    {
+        m_window->laterWindow(MainForm::LaterWindow::PatternLibrary, command);
+    }
+
+private:
+    MainForm* m_window;
+};
 
 // The favourites collection could not be opened: said once, by name.
 bool usable(SaveItemDialog& dialog)
@@ -28,7 +62,10 @@ bool MainForm::saveItem(bool, const Pattern& pattern, const QString& name)
     if (dialog.exec() != QDialog::Accepted)
         return false;
     // The library takes a detached copy.
-    return dialog.save(new Pattern(pattern, true));
+    if (!dialog.save(new Pattern(pattern, true)))
+        return false;
+    rescanPatternLibrary();
+    return true;
 }
 
 QString MainForm::askLibraryCategory(const QString& suggestion)
@@ -45,5 +82,57 @@ bool MainForm::savePatternToLibrary(const Pattern& pattern, const QString& name,
     if (!usable(dialog))
         return false;
     dialog.setName(name);
-    return dialog.save(new Pattern(pattern, true), category);
+    if (!dialog.save(new Pattern(pattern, true), category))
+        return false;
+    rescanPatternLibrary();
+    return true;
+}
+
+void MainForm::initPatternTools()
+{
+    m_libraryHost = std::make_unique<WindowLibraryHost>(this);
+    LibraryHost::install(m_libraryHost.get());
+    m_patternTools = new PatternTools(Qt::RightDockWidgetArea, nullptr, "patternTools");
+    addDockWidget(Qt::RightDockWidgetArea, m_patternTools);
+    // Shown by the pattern tool.
+    m_patternTools->hide();
+    m_patternTools->rescan();
+}
+
+// Follows the pattern tool: shown while it is chosen. (Toggling by the
+// dock's state instead would show the dock again when hiding it switches
+// to the pointer tool.)
+void MainForm::togglePatternWin(bool on)
+{
+    if (!m_patternTools || on != m_patternTools->isHidden())
+        return;
+    if (on)
+        m_patternTools->show();
+    else
+        m_patternTools->hide();
+}
+
+void MainForm::rescanPatternLibrary()
+{
+    // Visible browsers at once, the others when next shown.
+    ColWidget::rescanAll();
+}
+
+bool MainForm::scaleToFitBoard() const
+{
+    return m_patternTools && m_patternTools->browser()->scaleToFitCheckBox->isChecked();
+}
+
+bool MainForm::selectedPattern(Pattern* out) const
+{
+    if (!m_patternTools)
+        return false;
+    *out = m_patternTools->selected();
+    return out->data != nullptr;
+}
+
+void MainForm::clearSelectedPattern()
+{
+    if (m_patternTools)
+        m_patternTools->clearSelected();
 }

@@ -23,18 +23,17 @@
 namespace {
 
 // The pattern chosen in the window's pattern library dock, which the
-// trajectory editor places along its path. The dock does not keep a choice
-// yet, so there is none (a pattern without data): this is the one place
-// that asks the dock once it does.
+// trajectory editor places along its path (without data: none).
 Pattern selectedLibraryPattern(MainForm* window)
 {
-    (void)window;
-    return Pattern();
+    Pattern p;
+    window->selectedPattern(&p);
+    return p;
 }
 
 void clearLibraryPattern(MainForm* window)
 {
-    (void)window;
+    window->clearSelectedPattern();
 }
 
 // The pattern library dock itself, found by its name (null: none yet).

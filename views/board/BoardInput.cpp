@@ -209,7 +209,8 @@ int BoardInput::actionAt(const BoardPixel& at, void** out)
     case BoardWin::PickBoxRight: return Wavelength;
     default: break;
     }
-    if ((T >= Segments && T <= 16) || T == Text || T == ArcTool || T == Drill || T == KeyholeTool)
+    if ((T >= Segments && T <= 16) || T == Text || T == ArcTool || T == Drill || T == KeyholeTool
+        || (T == PatternTool && hasLibraryPattern()))
         return face ? Create : Nothing;
     if (isOutlineTool(T)) {
         if (!face)
@@ -368,6 +369,8 @@ bool BoardInput::keyRelease(QKeyEvent*, IM keyMode)
         endAttach();
         cancelLineCarving();
         m_dragged = nullptr;
+        if (tool() == PatternTool && hasLibraryPattern())
+            m_w->host()->clearSelectedPattern();
         m_queryPending = false;
         endTool(true);
         if (cancelled)
@@ -1358,8 +1361,8 @@ bool BoardInput::mouseRelease(QMouseEvent* e, IM mode)
             return true;
         }
         if (T == PatternTool) {
-            if (CanvasHost* h = m_w->host())
-                h->unavailable(QStringLiteral("Add Pattern"));
+            if (onFace(m_press) && placeLibraryPattern(m_press))
+                m_w->update(true);
             endTool(false);
             return true;
         }
@@ -1781,6 +1784,30 @@ void BoardInput::editKeyhole(Carving* c)
 
 // ------------------------------------------------------------ patterns and drops
 
+bool BoardInput::hasLibraryPattern() const
+{
+    Pattern p;
+    return inMainWindow() && m_w->host()->selectedPattern(&p) && p.data;
+}
+
+bool BoardInput::placeLibraryPattern(const BoardPixel& at)
+{
+    CanvasHost* h = m_w->host();
+    Pattern pattern;
+    if (!h || !doc() || !h->selectedPattern(&pattern) || !pattern.data)
+        return false;
+    // The dock's choice is used once.
+    h->clearSelectedPattern();
+    return doc()->edit(QStringLiteral("Add Pattern"), [&] {
+        Carving* c = placePattern(pattern, at);
+        if (!c)
+            return false;
+        at.board->clearSelected();
+        doSelection(c, false, nullptr);
+        return true;
+    });
+}
+
 bool BoardInput::placeText(const BoardPixel& at)
 {
     CanvasHost* h = m_w->host();
@@ -1852,12 +1879,33 @@ Carving* BoardInput::placePattern(const Pattern& pattern, const BoardPixel& at)
     return c;
 }
 
+// Rows dragged from the pattern library dock (a widget of class
+// "PatternTools" holds the list they came from) carry the dock's chosen
+// pattern, which becomes the drop pattern.
+bool BoardInput::dockRowsPattern(QDragEnterEvent* e)
+{
+    const QMimeData* m = e->mimeData();
+    bool rows = false;
+    for (const QString& f : m->formats())
+        rows = rows || f.startsWith(QLatin1String("application/vnd.qeltech.listitem."));
+    return rows && inMainWindow() && fromPatternDock(e->source())
+           && m_w->host()->selectedPattern(m_dropPattern.get()) && m_dropPattern->data;
+}
+
+bool BoardInput::fromPatternDock(const QObject* source)
+{
+    for (const QObject* o = source; o; o = o->parent())
+        if (qstrcmp(o->metaObject()->className(), "PatternTools") == 0)
+            return true;
+    return false;
+}
+
 void BoardInput::dragEnter(QDragEnterEvent* e)
 {
     *m_dropPattern = Pattern();
     const QMimeData* m = e->mimeData();
     if (CarvingDrag::canDecode(m) || (PatternDrag::canDecode(m) && PatternDrag::decode(m, m_dropPattern.get()))
-        || m->hasImage())
+        || m->hasImage() || dockRowsPattern(e))
         e->acceptProposedAction();
     else
         e->ignore();
@@ -1909,6 +1957,8 @@ void BoardInput::drop(QDropEvent* e)
             return c != nullptr;
         });
         *m_dropPattern = Pattern();
+        if (inMainWindow())
+            m_w->host()->clearSelectedPattern();
     } else if (CarvingDrag::canDecode(m)) {
         d->edit(QStringLiteral("Drop Carving"), [&] {
             if (m_w->m_selBoard)

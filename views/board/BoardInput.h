@@ -89,6 +89,8 @@ public:
     // A new pattern carving on the pixel's face (not selected): text
     // centred on the pixel, any other pattern with its corner there.
     Carving* placePattern(const Pattern& pattern, const BoardPixel& at);
+    // Whether a drag's source widget lies inside the pattern library dock.
+    static bool fromPatternDock(const QObject* source);
     void dragEnter(QDragEnterEvent* e);
     void dragMove(QDragMoveEvent* e);
     void drop(QDropEvent* e);
@@ -134,6 +136,11 @@ private:
     bool control() const { return (m_keys & ViewKeys::ControlButton) != 0; }
     bool shift() const { return (m_keys & ViewKeys::ShiftButton) != 0; }
     bool inMainWindow() const;
+    // The pattern library dock's chosen pattern: whether there is one,
+    // placing it with a click, taking it for a drag of the dock's rows.
+    bool hasLibraryPattern() const;
+    bool placeLibraryPattern(const BoardPixel& at);
+    bool dockRowsPattern(QDragEnterEvent* e);
     void endTool(bool force);
     // The undo steps of one gesture: begin opens the named step, every
     // change rolls the step back to its mark and applies the whole change.

@@ -161,6 +161,10 @@ public:
     // Whether the pattern library's "Scale to fit board" box is checked:
     // placed patterns then shrink to fit the face.
     virtual bool scaleToFitBoard() const { return false; }
+    // The pattern chosen in the pattern library dock: false when there is
+    // none; clearSelectedPattern forgets it once it was placed.
+    virtual bool selectedPattern(Pattern*) const { return false; }
+    virtual void clearSelectedPattern() {}
     virtual void setStatus(const QString& text) = 0;
     virtual void clearStatus() = 0;
     // The text tool's preview outline while its dialog is shown, with the

@@ -1,0 +1,913 @@
+#include "library/ui/browser/ColWidget.h"
+
+#include "foundation/runtime/QelSettings.h"
+#include "library/collection/Collection.h"
+#include "library/ui/browser/LibraryHost.h"
+#include "library/ui/dialogs/SaveItemDialog.h"
+#include "library/ui/dialogs/SmallDialogs.h"
+#include "relief/pattern/Pattern.h"
+#include "relief/surface/Surface.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QTabWidget>
+#include <memory>
+
+namespace {
+
+QList<ColWidget*>& colWidgetList()
+{
+    static QList<ColWidget*> list;
+    return list;
+}
+
+QString fileNameOf(const QUrl& url)
+{
+    return QFileInfo(url.toLocalFile()).fileName();
+}
+
+bool isFavorites(const QUrl& url)
+{
+    return fileNameOf(url) == QLatin1String("favorites.mpn");
+}
+
+bool isMaterials(const QUrl& url)
+{
+    return fileNameOf(url) == QLatin1String("materials.mpn");
+}
+
+// Files of the library folder other than the favourites and materials, and
+// everything installed, are only read.
+bool writableFile(const QUrl& url)
+{
+    return isFavorites(url) || isMaterials(url);
+}
+
+Collection* openCollection(const QUrl& url)
+{
+    return Collection::open(url, false, nullptr, !writableFile(url));
+}
+
+ColWidgetItem* rowOf(QTreeWidgetItem* row)
+{
+    return dynamic_cast<ColWidgetItem*>(row);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Rows
+
+ColWidgetItem::ColWidgetItem(DragList* list, int urlIndex, int category, int parentCategory, const QString& name,
+                             bool ro)
+    : ListItem({urlIndex, category}, {urlIndex, parentCategory}, list), readOnly(ro)
+{
+    setValue(0, name);
+    if (!ro)
+        setFlags(flags() | Qt::ItemIsEditable);
+}
+
+ColWidgetItem::ColWidgetItem(DragList* list, int urlIndex, const CollectionItem& item, bool ro)
+    : ListItem({-urlIndex - 1, item.id()}, {urlIndex, item.itemCategory()}, list), readOnly(ro)
+{
+    setValue(0, item.name());
+    const QImage thumb = item.itemThumb();
+    if (!thumb.isNull())
+        setImage(0, thumb);
+    if (!ro)
+        setFlags(flags() | Qt::ItemIsEditable);
+}
+
+void ColWidgetItem::changeReadOnly(bool flag)
+{
+    readOnly = flag;
+    if (!flag)
+        setFlags(flags() | Qt::ItemIsEditable);
+}
+
+bool ColWidgetItem::operator<(const QTreeWidgetItem& other) const
+{
+    const auto* o = dynamic_cast<const ColWidgetItem*>(&other);
+    if (!o)
+        return ListItem::operator<(other);
+    static const QString favorites = QStringLiteral("Favorites");
+    const bool meFav = isCategory() && value(0).toString() == favorites;
+    const bool otherFav = o->isCategory() && o->value(0).toString() == favorites;
+    if (meFav != otherFav)
+        return meFav;
+    if (isCategory() != o->isCategory())
+        return isCategory();
+    return ListItem::operator<(other);
+}
+
+// ---------------------------------------------------------------------------
+// Search words
+
+bool SearchTerms::init(const QString& text)
+{
+    words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    active = !words.isEmpty();
+    return active;
+}
+
+bool SearchTerms::match(const QString& name) const
+{
+    if (!active)
+        return false;
+    for (const QString& w : words)
+        if (!name.contains(w, Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+bool ColWidget::MyDragValidator::validate(const ListItemVector*, ListItem* parent, ListItem*)
+{
+    const ColWidgetItem* row = rowOf(parent);
+    return row && row->isCategory() && !row->readOnly;
+}
+
+// ---------------------------------------------------------------------------
+// The browser
+
+QString ColWidget::favoritesPath;
+QString ColWidget::materialsPath;
+
+QString& ColWidget::dataFolder()
+{
+    static QString folder = QStringLiteral("data");
+    return folder;
+}
+
+QString ColWidget::favoritesFile()
+{
+    return favoritesPath.isEmpty() ? SaveItemDialog::favoritesPath() : favoritesPath;
+}
+
+QString ColWidget::materialsFile()
+{
+    return materialsPath.isEmpty() ? QFileInfo(favoritesFile()).absolutePath() + QStringLiteral("/materials.mpn")
+                                   : materialsPath;
+}
+
+ColWidget::ColWidget(QWidget* parent, const char* name, Qt::WindowFlags fl) : VColWidget(parent, name, fl)
+{
+
+    itemList->setup(QAbstractItemView::ExtendedSelection, true, false, true, {QStringLiteral("Name")});
+    itemList->setRootIsDecorated(true);
+    itemList->allowDrop(true);
+    itemList->setColumnEditable(0, false);
+    itemList->setSorting(0, true);
+    itemList->header()->setSortIndicatorShown(false);
+    itemList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(itemList, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* row) { itemClicked(row); });
+    connect(itemList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* row) { itemDoubleClicked(row); });
+    connect(itemList, &QTreeWidget::itemChanged, this, &ColWidget::onRenamed);
+    connect(itemList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        contextMenu(itemList->itemAt(at), itemList->viewport()->mapToGlobal(at), 0);
+    });
+    connect(itemList, &DragList::drop, this, &ColWidget::itemDrop);
+
+    matchList->setup(QAbstractItemView::ExtendedSelection, true, false, true,
+                     {QStringLiteral("Name"), QStringLiteral("Collection")});
+    matchList->setColumnEditable(0, false);
+    matchList->setColumnEditable(1, false);
+    connect(matchList, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* row) { itemClicked(row); });
+    connect(matchList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* row) { itemDoubleClicked(row); });
+
+    tabWidget->removeTab(tabWidget->indexOf(favoritesTab));
+    favoritesTab->hide();
+
+    m_validator = new MyDragValidator(itemList);
+    itemList->dragValidator = m_validator;
+    colWidgetList().append(this);
+}
+
+ColWidget::~ColWidget()
+{
+    m_stop = true;
+    releaseCurrent();
+    colWidgetList().removeAll(this);
+}
+
+void ColWidget::show()
+{
+    scaleToFitCheckBox->setChecked(true);
+    if (!m_scanned)
+        rescan();
+    QWidget::show();
+}
+
+void ColWidget::showEvent(QShowEvent* e)
+{
+    // Shown through a parent rather than show(): the same.
+    scaleToFitCheckBox->setChecked(true);
+    if (!m_scanned && !m_terms.active)
+        rescan();
+    VColWidget::showEvent(e);
+}
+
+void ColWidget::setType(const QString& type)
+{
+    if (type == m_type && type.isNull() == m_type.isNull())
+        return;
+    m_type = type;
+    m_scanned = false;
+    if (isVisible())
+        rescan();
+}
+
+void ColWidget::rescanAll(const QString& type)
+{
+    for (ColWidget* w : colWidgetList())
+        if (type.isNull() || w->m_type == type) {
+            w->m_scanned = false;
+            if (w->isVisible())
+                w->rescan();
+        }
+}
+
+int ColWidget::findUrl(const QUrl& url, bool add)
+{
+    const int i = int(m_urls.indexOf(url));
+    if (i >= 0 || !add)
+        return i;
+    m_urls.append(url);
+    return int(m_urls.size()) - 1;
+}
+
+bool ColWidget::fetchItem(QTreeWidgetItem* r, Collection** collection, CollectionItem** item)
+{
+    *collection = nullptr;
+    *item = nullptr;
+    ColWidgetItem* row = rowOf(r);
+    if (!row || row->urlID() >= m_urls.size())
+        return false;
+    const QUrl url = m_urls[row->urlID()];
+    if (row->isCategory()) {
+        *collection = openCollection(url);
+        m_currentCat = row->id.b;
+        return *collection != nullptr;
+    }
+    const QString path = url.toLocalFile();
+    const QString lower = path.toLower();
+    if (url.isLocalFile() && lower.endsWith(QLatin1String(".ptn"))) {
+        auto p = std::make_unique<Pattern>();
+        if (!p->load(path, true))
+            return false;
+        *item = p.release();
+        return true;
+    }
+    if (url.isLocalFile() && lower.endsWith(QLatin1String(".mps"))) {
+        QelPtr<Surface> s = Surface::load(path, true);
+        if (!s)
+            return false;
+        *item = new Surface(*s);
+        return true;
+    }
+    Collection* c = openCollection(url);
+    if (!c)
+        return false;
+    CollectionItem* it = c->item(row->id.b);
+    if (!it || !it->itemLoadDetail()) {
+        c->close();
+        return false;
+    }
+    *collection = c;
+    *item = it;
+    return true;
+}
+
+void ColWidget::release(Collection* collection, CollectionItem* item)
+{
+    if (collection) {
+        if (item)
+            item->itemUnloadDetail();
+        collection->close();
+    } else {
+        delete item;
+    }
+}
+
+void ColWidget::releaseCurrent()
+{
+    if (m_current)
+        m_current->close();
+    m_current = nullptr;
+}
+
+void ColWidget::scanItem(int urlIndex, const CollectionItem& item, DragList* list, bool readOnly)
+{
+    if (!m_type.isNull() && m_type != QLatin1String(item.itemType()))
+        return;
+    if (list == matchList && !m_terms.match(item.name()))
+        return;
+    auto* row = new ColWidgetItem(list, urlIndex, item, readOnly);
+    if (list == matchList)
+        row->setValue(1, readOnly ? tr("Library") : tr("Favorites"));
+}
+
+bool ColWidget::scanCollection(const QUrl& url, const bool& stop, DragList* list)
+{
+    const bool favorites = isFavorites(url), materials = isMaterials(url);
+    const bool readOnly = !favorites;
+    if (favorites && !m_type.isNull() && m_type != QLatin1String("Pattern"))
+        return true;
+    Collection* c = openCollection(url);
+    if (!c)
+        return false;
+    const int u = findUrl(url, true);
+    QPointer<ColWidget> self(this);
+    if (list != matchList)
+        for (int id : c->categoryList()) {
+            if (stop)
+                break;
+            if (id != 0)
+                new ColWidgetItem(list, u, id, c->catParent(id), c->catName(id), readOnly);
+        }
+    for (int id : c->itemList()) {
+        if (stop)
+            break;
+        CollectionItem* item = c->item(id);
+        if (!item)
+            continue;
+        if (!materials)
+            item->readOnly = readOnly;
+        scanItem(u, *item, list, materials ? item->readOnly : readOnly);
+        if (list == matchList && isVisible()) {
+            QCoreApplication::processEvents();
+            if (!self)
+                break;
+        }
+    }
+    c->close();
+    return true;
+}
+
+bool ColWidget::scanDirectory(const QString& folder, const bool& stop, DragList* list)
+{
+    bool found = false;
+    QStringList queue{folder};
+    QSet<QString> seen;
+    QPointer<ColWidget> self(this);
+    while (!queue.isEmpty() && !stop) {
+        const QString path = queue.takeFirst();
+        const QFileInfo info(path);
+        if (!info.isDir())
+            continue;
+        // A folder reached twice (through links) is read once.
+        const QString canonical = info.canonicalFilePath();
+        if (seen.contains(canonical))
+            continue;
+        seen.insert(canonical);
+        found = true;
+        const QFileInfoList entries = QDir(path).entryInfoList(
+            QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo& e : entries) {
+            if (list == matchList && isVisible()) {
+                QCoreApplication::processEvents();
+                if (!self)
+                    return found;
+            }
+            if (stop)
+                break;
+            const QString lower = e.fileName().toLower();
+            if (e.isDir()) {
+                queue.append(e.filePath());
+            } else if (lower.endsWith(QLatin1String(".ptn"))) {
+                Pattern p;
+                if (p.load(e.filePath(), false) && p.thumbnail(false))
+                    scanItem(findUrl(QUrl::fromLocalFile(e.absoluteFilePath()), true), p, list, true);
+            } else if (lower.endsWith(QLatin1String(".mps"))) {
+                QelPtr<Surface> s = Surface::load(e.filePath(), false);
+                if (s && !s->itemThumb().isNull())
+                    scanItem(findUrl(QUrl::fromLocalFile(e.absoluteFilePath()), true), *s, list, true);
+            } else if (lower.endsWith(QLatin1String(".mpn"))) {
+                scanCollection(QUrl::fromLocalFile(e.absoluteFilePath()), stop, list);
+            }
+        }
+    }
+    return found;
+}
+
+void ColWidget::rescan()
+{
+    if (m_terms.active) {
+        // Not while a search processes events: once it has ended.
+        m_rescanPending = true;
+        return;
+    }
+    releaseCurrent();
+    const bool noStop = false;
+    locationCombo->clear();
+    locationCombo->addItem(tr("All Local Collections"), 1);
+    m_filling = true;
+    itemList->clear();
+    scanDirectory(dataFolder(), noStop, itemList);
+    const QString favorites = favoritesFile(), materials = materialsFile();
+    if (!QFileInfo::exists(favorites)) {
+        if (Collection* c = Collection::open(favorites, true)) {
+            c->setName(QStringLiteral("Favorites"));
+            c->addCategory(0, QStringLiteral("Favorites"));
+            c->close();
+        }
+    }
+    scanDirectory(QFileInfo(favorites).absolutePath(), noStop, itemList);
+    itemList->reparent();
+    deleteEmptyCats(itemList);
+    itemList->sortItems(0, Qt::AscendingOrder);
+    m_filling = false;
+    if (!QFileInfo::exists(materials)) {
+        const QString seed = QDir(dataFolder()).filePath(QStringLiteral("materials.src"));
+        if (QFileInfo::exists(seed)) {
+            // Seeded byte for byte, through a temporary file.
+            QFile in(seed);
+            QSaveFile out(materials);
+            if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
+                const QByteArray bytes = in.readAll();
+                if (in.error() == QFileDevice::NoError && out.write(bytes) == bytes.size())
+                    out.commit();
+                else
+                    out.cancelWriting();
+            }
+        }
+        if (Collection* c = Collection::open(materials, true)) {
+            c->setName(QStringLiteral("Materials"));
+            c->close();
+        }
+    }
+    locationCombo->setVisible(locationCombo->count() >= 2);
+    m_scanned = true;
+}
+
+void ColWidget::deleteEmptyCats(DragList* list)
+{
+    for (;;) {
+        QList<ColWidgetItem*> empty;
+        for (ListItem* r = list->firstRow(); r; r = r->nextItem())
+            if (auto* row = rowOf(r); row && row->isCategory() && row->readOnly && row->childCount() == 0)
+                empty << row;
+        if (empty.isEmpty())
+            return;
+        qDeleteAll(empty);
+    }
+}
+
+void ColWidget::search()
+{
+    if (m_terms.active) {
+        m_stop = true;
+        return;
+    }
+    if (!m_terms.init(termsEdit->text()))
+        return;
+    m_stop = false;
+    matchList->clear();
+    const QString label = searchButton->text();
+    searchButton->setText(tr("Stop"));
+    // The events processed while scanning must not change the lists under
+    // the scan: only the search button (Stop) stays live.
+    browseTab->setEnabled(false);
+    termsEdit->setEnabled(false);
+    locationCombo->setEnabled(false);
+    QPointer<ColWidget> self(this);
+    scanCollection(QUrl::fromLocalFile(favoritesFile()), m_stop, matchList);
+    if (self && !m_stop && locationCombo->currentData().toInt() != 0)
+        scanDirectory(dataFolder(), m_stop, matchList);
+    if (!self)
+        return;
+    searchButton->setText(label);
+    browseTab->setEnabled(true);
+    termsEdit->setEnabled(true);
+    locationCombo->setEnabled(true);
+    m_terms.init(QString());
+    if (m_rescanPending) {
+        m_rescanPending = false;
+        rescan();
+    }
+}
+
+ListItem* ColWidget::findItem(DragList* list, const CollectionItem& item)
+{
+    for (ListItem* r = list->firstRow(); r; r = r->nextItem()) {
+        auto* row = rowOf(r);
+        if (!row || row->isCategory())
+            continue;
+        Collection* c = nullptr;
+        CollectionItem* it = nullptr;
+        if (!fetchItem(row, &c, &it))
+            continue;
+        const bool equal = *it == item;
+        release(c, it);
+        if (equal)
+            return row;
+    }
+    return nullptr;
+}
+
+bool ColWidget::selectItem(const CollectionItem& item)
+{
+    QWidget* page = tabWidget->currentWidget();
+    DragList* first = page == searchTab ? matchList : itemList;
+    DragList* order[] = {first, first == itemList ? matchList : itemList};
+    for (DragList* list : order) {
+        if (ListItem* row = findItem(list, item)) {
+            tabWidget->setCurrentWidget(list == itemList ? browseTab : searchTab);
+            list->clearSelection();
+            row->setSelected(true);
+            list->setCurrentItem(row);
+            list->scrollToItem(row);
+            return true;
+        }
+    }
+    clearSelection();
+    return false;
+}
+
+void ColWidget::clearSelection()
+{
+    favoritesList->clearSelection();
+    itemList->clearSelection();
+    matchList->clearSelection();
+}
+
+void ColWidget::modifyCurrent()
+{
+    if (auto* row = dynamic_cast<ListItem*>(itemList->currentItem()))
+        row->modified = true;
+}
+
+bool ColWidget::scanMaterialCollection()
+{
+    const bool noStop = false;
+    m_filling = true;
+    itemList->clear();
+    const bool ok = scanCollection(QUrl::fromLocalFile(materialsFile()), noStop, itemList);
+    itemList->reparent();
+    m_filling = false;
+    return ok;
+}
+
+void ColWidget::itemClicked(QTreeWidgetItem* row)
+{
+    Collection* c = nullptr;
+    CollectionItem* it = nullptr;
+    if (!fetchItem(row, &c, &it))
+        return;
+    if (it)
+        emit itemSelected(c, it);
+    release(c, it);
+}
+
+void ColWidget::itemDoubleClicked(QTreeWidgetItem* row)
+{
+    Collection* c = nullptr;
+    CollectionItem* it = nullptr;
+    if (!fetchItem(row, &c, &it))
+        return;
+    if (it)
+        emit itemDblClicked(c, it);
+    release(c, it);
+}
+
+// ---------------------------------------------------------------------------
+// Renaming
+
+void ColWidget::renameItem(int)
+{
+    if (QTreeWidgetItem* row = itemList->currentItem())
+        itemList->editItem(row, 0);
+    releaseCurrent();
+}
+
+void ColWidget::renameCategory(int)
+{
+    renameItem(0);
+}
+
+void ColWidget::onRenamed(QTreeWidgetItem* row, int column)
+{
+    if (m_filling || column != 0 || !row)
+        return;
+    auto* r = rowOf(row);
+    if (!r || r->text(0) == r->value(0).toString())
+        return;
+    ItemRenamed(row, column, r->text(0));
+}
+
+void ColWidget::ItemRenamed(QTreeWidgetItem* row, int, const QString& text)
+{
+    m_menuRow = row;
+    auto* r = rowOf(row);
+    Collection* c = nullptr;
+    CollectionItem* it = nullptr;
+    if (!r || r->readOnly || !fetchItem(row, &c, &it)) {
+        // Nothing written: the row shows the stored name again.
+        if (r) {
+            m_filling = true;
+            r->sync(0);
+            m_filling = false;
+        }
+        return;
+    }
+    m_filling = true;
+    r->setValue(0, text);
+    m_filling = false;
+    if (it) {
+        it->setItemName(text, true);
+        emit itemRenamed(c, it);
+    } else if (c) {
+        c->setCatName(r->id.b, text);
+    }
+    release(c, it);
+}
+
+// ---------------------------------------------------------------------------
+// The context menu
+
+void ColWidget::fillMenu(QMenu* menu, QTreeWidgetItem* r)
+{
+    releaseCurrent();
+    m_menuRow = r;
+    auto* row = rowOf(r);
+    Collection* c = nullptr;
+    CollectionItem* it = nullptr;
+    if (!row || !fetchItem(row, &c, &it))
+        return;
+    if (!c) {
+        // A loose file: read only.
+        delete it;
+        return;
+    }
+    m_current = c;
+    if (row->readOnly)
+        return;
+    if (row->isCategory()) {
+        const int k = row->id.b;
+        menu->addAction(tr("New"), this, [this, k] { addNewCategory(k); });
+        if (k > 1)
+            menu->addAction(tr("Delete"), this, &ColWidget::multiDelete);
+        menu->addAction(tr("Rename"), this, [this, k] { renameCategory(k); });
+        menu->addAction(tr("Import"), this, [this, k] { importItem(k); });
+        return;
+    }
+    const int i = row->id.b;
+    const bool pattern = it && it->itemIsPattern();
+    if (it)
+        it->itemUnloadDetail();
+    menu->addAction(tr("Delete"), this, &ColWidget::multiDelete);
+    menu->addAction(tr("Rename"), this, [this, i] { renameItem(i); });
+    if (pattern) {
+        menu->addAction(tr("Export"), this, [this, i] { exportItem(i); });
+        menu->addAction(tr("Open in Pattern Editor"), this, [this, i] { openInPatternEditor(i); });
+        if (LibraryHost* h = LibraryHost::instance(); h && h->modellerKnown())
+            menu->addAction(tr("Open in Pattern Embossa"), this, [this, i] { openInPatternEmbossa(i); });
+        menu->addAction(tr("Export OBJ"), this, [this, i] { exportObjItem(i); });
+    }
+}
+
+void ColWidget::contextMenu(QTreeWidgetItem* row, const QPoint& point, int)
+{
+    if (!row)
+        return;
+    QMenu menu(this);
+    fillMenu(&menu, row);
+    if (!menu.actions().isEmpty())
+        menu.exec(point);
+    releaseCurrent();
+}
+
+void ColWidget::addNewCategory(int parent)
+{
+    GetNameDialog ask(tr("Category Name"), true);
+    if (ask.exec() == QDialog::Accepted && m_current) {
+        const QString name = ask.name_textbox->text();
+        const int id = m_current->addCategory(parent, name);
+        const int u = findUrl(m_current->url(), false);
+        if (u >= 0 && id != 0) {
+            auto* under = rowOf(itemList->currentItem());
+            const int parentCat = under && under->isCategory() ? under->id.b : parent;
+            m_filling = true;
+            new ColWidgetItem(itemList, u, id, parentCat, name, false);
+            itemList->reparent();
+            m_filling = false;
+        }
+    }
+    releaseCurrent();
+}
+
+// ---------------------------------------------------------------------------
+// Deleting
+
+void ColWidget::deleteCategoryTree(Collection* c, int category, QList<int>& visited)
+{
+    // A cycle of parents in a damaged file must not recurse for ever, and
+    // the root is never deleted.
+    if (category == 0 || visited.contains(category))
+        return;
+    visited << category;
+    c->deleteCategory(category);
+    c->deleteItembyCategory(category);
+    for (int child : c->categoryList(category))
+        deleteCategoryTree(c, child, visited);
+}
+
+void ColWidget::deleteCategory(Collection* collection, int category)
+{
+    if (!collection)
+        return;
+    QList<int> visited;
+    deleteCategoryTree(collection, category, visited);
+}
+
+void ColWidget::deleteCurrentItemInList()
+{
+    delete itemList->currentItem();
+}
+
+void ColWidget::delCategoryPrompt(int category)
+{
+    ConfirmDialog ask(tr("<p align=\"center\">Are you sure you want to delete this category and all its contents?</p>"),
+                      tr("OK"), QString(), tr("Cancel"), this);
+    ask.setWindowTitle(tr("Confirm Delete Category"));
+    ask.exec();
+    if (ask.result == ConfirmDialog::Ok && m_current) {
+        deleteCategory(m_current, category);
+        deleteCurrentItemInList();
+    }
+    releaseCurrent();
+    rescan();
+}
+
+void ColWidget::deleteItem(int id)
+{
+    ConfirmDialog ask(tr("<p align=\"center\">Are you sure you want to delete this item?</p>"), tr("OK"), QString(),
+                      tr("Cancel"), this);
+    ask.setWindowTitle(tr("Confirm Delete Item"));
+    ask.exec();
+    if (ask.result == ConfirmDialog::Ok && m_current) {
+        m_current->deleteItem(id);
+        releaseCurrent();
+        deleteCurrentItemInList();
+    }
+    releaseCurrent();
+}
+
+void ColWidget::multiDelete()
+{
+    releaseCurrent();
+    ConfirmDialog ask(tr("<p align=\"center\">Are you sure you want to delete * ALL * selected ?</p>"), tr("OK"),
+                      QString(), tr("Cancel"), this);
+    ask.setWindowTitle(tr("Confirm Delete"));
+    ask.exec();
+    if (ask.result != ConfirmDialog::Ok)
+        return;
+    int reported = -1;
+    for (;;) {
+        ColWidgetItem* row = nullptr;
+        for (ListItem* r = itemList->firstRow(); r && !row; r = r->nextItem())
+            if (r->isSelected())
+                row = rowOf(r);
+        if (!row)
+            break;
+        // Installed (read-only) rows are never deleted, and a row that no
+        // longer reads is left: both just leave the selection.
+        Collection* c = nullptr;
+        CollectionItem* it = nullptr;
+        if (row->readOnly || !fetchItem(row, &c, &it) || !c) {
+            if (!c)
+                delete it;
+            row->setSelected(false);
+            continue;
+        }
+        auto* neighbour = rowOf(itemList->itemAbove(row));
+        if (!neighbour)
+            neighbour = rowOf(itemList->itemBelow(row));
+        if (neighbour)
+            reported = neighbour->isCategory() ? 0 : neighbour->id.b;
+        if (row->isCategory())
+            deleteCategory(c, row->id.b);
+        else
+            c->deleteItem(row->id.b);
+        c->close();
+        delete row;
+    }
+    rescan();
+    emit itemDeleted(reported);
+}
+
+// ---------------------------------------------------------------------------
+// Materials flags
+
+void ColWidget::setMaterialFlag(int id, bool readOnly)
+{
+    if (m_current)
+        if (CollectionItem* it = m_current->item(id)) {
+            it->readOnly = readOnly;
+            m_current->updateItem(it);
+            releaseCurrent();
+            scanMaterialCollection();
+        }
+    releaseCurrent();
+}
+
+void ColWidget::setItemReadOnly(int id)
+{
+    setMaterialFlag(id, true);
+}
+
+void ColWidget::setItemWritable(int id)
+{
+    setMaterialFlag(id, false);
+}
+
+// ---------------------------------------------------------------------------
+// Drag and drop
+
+Collection* ColWidget::getCollectionForCategory(QTreeWidgetItem* r)
+{
+    auto* row = rowOf(r);
+    if (!row || !row->isCategory() || row->urlID() >= m_urls.size())
+        return nullptr;
+    return openCollection(m_urls[row->urlID()]);
+}
+
+bool ColWidget::sameCollection(ListItem* a, ListItem* b) const
+{
+    auto* ra = rowOf(a);
+    auto* rb = rowOf(b);
+    if (!rb)
+        return true;
+    if (!ra || ra->urlID() >= m_urls.size() || rb->urlID() >= m_urls.size())
+        return false;
+    return m_urls[ra->urlID()].path() == m_urls[rb->urlID()].path();
+}
+
+void ColWidget::itemDrop(const ListItemVector* rows, ListItem* target, ListItem* after)
+{
+    m_currentCat = 0;
+    if (!rows)
+        return;
+    auto* dest = rowOf(target);
+    ListItem* landAfter = after;
+    for (ListItem* dragged : *rows) {
+        Collection* c = nullptr;
+        CollectionItem* it = nullptr;
+        if (!fetchItem(dragged, &c, &it))
+            continue;
+        auto* row = rowOf(itemList->findItem(dragged->id));
+        if (!row) {
+            release(c, it);
+            continue;
+        }
+        if (sameCollection(row, target)) {
+            if (!row->readOnly && itemList->moveItem(row, target, landAfter)) {
+                const int cat = dest ? dest->id.b : 0;
+                row->parentId = dest ? dest->id : ListId{0, 0};
+                if (it)
+                    it->setItemCat(cat);
+                else if (c && m_currentCat != 0)
+                    c->setCatParent(m_currentCat, cat);
+                landAfter = row;
+            }
+            release(c, it);
+            continue;
+        }
+        if (it && it->readOnly && dest && dest->isCategory() && !dest->readOnly) {
+            CollectionItem* clone = it->itemClone();
+            release(c, it);
+            it = nullptr;
+            releaseCurrent();
+            m_current = getCollectionForCategory(dest);
+            const int u = m_current ? findUrl(m_current->url(), false) : -1;
+            if (clone && u >= 0) {
+                clone->setCollection(nullptr);
+                clone->setId(0);
+                clone->readOnly = false;
+                if (m_current->addItem(clone, dest->id.b) > 0) {
+                    m_filling = true;
+                    scanItem(u, *clone, itemList, false);
+                    itemList->reparent();
+                    m_filling = false;
+                } else {
+                    delete clone;
+                }
+            } else {
+                delete clone;
+            }
+            releaseCurrent();
+            continue;
+        }
+        release(c, it);
+    }
+}

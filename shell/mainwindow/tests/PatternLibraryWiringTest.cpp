@@ -1,0 +1,246 @@
+// The pattern library dock in the main window: made at start-up, shown with
+// the pattern tool, its chosen pattern placed by a click of the pattern
+// tool on the board ("Add Pattern", one step that undoes to the same
+// bytes) and added by the trajectory editor, rescanned after a save.
+#include "foundation/io/Fio.h"
+#include "foundation/runtime/QelSettings.h"
+#include "foundation/runtime/Undo.h"
+#include "library/collection/Collection.h"
+#include "library/ui/browser/ColWidget.h"
+#include "library/ui/dock/PatternTools.h"
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+#include "modifiers/trajectory/PatternTrajectory.h"
+#include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
+#include "relief/pattern/Pattern.h"
+#include "shell/mainwindow/tests/WindowFixture.h"
+#include "shell/widgets/tests/ShellTestUtil.h"
+#include "tests/common/Fixture.h"
+#include "views/board/BoardInput.h"
+#include "views/board/BoardWin.h"
+#include "views/board/CanvasTools.h"
+#include "views/pattern/PatternWin.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+
+namespace {
+
+// The favourites of the private library folder hold "Leaf", a 64 x 32
+// relief at 128 samples per inch (half an inch by a quarter).
+void makeFavorites()
+{
+    std::vector<uint16_t> h(64 * 32, 4000);
+    auto* leaf = new Pattern(QStringLiteral("Leaf"), 64, 32, h.data());
+    leaf->setItemName(QStringLiteral("Leaf"), false);
+    CollectionRef f(Collection::open(QelSettings::libraryDir() + QStringLiteral("/favorites.mpn"), true));
+    ASSERT_TRUE(f);
+    // (The window's first scan may have made the file with its category.)
+    const int cat = f->catName(1) == QLatin1String("Favorites") ? 1 : f->addCategory(0, QStringLiteral("Favorites"));
+    ASSERT_GT(f->addItem(leaf, cat), 0);
+}
+
+QTreeWidgetItem* rowNamed(QTreeWidget* list, const QString& name)
+{
+    for (QTreeWidgetItemIterator it(list); *it; ++it)
+        if ((*it)->text(0) == name)
+            return *it;
+    return nullptr;
+}
+
+// A real click on the row.
+void clickRow(QTreeWidget* list, const QString& name)
+{
+    QTreeWidgetItem* row = rowNamed(list, name);
+    ASSERT_NE(row, nullptr) << qPrintable(name);
+    list->scrollToItem(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+}
+
+QByteArray bytesOf(const Board* b)
+{
+    QByteArray out("");
+    QBuffer buffer(&out);
+    Fio f(&buffer, Fio::Write);
+    const bool ok = b->save(&f) && !f.hasError();
+    f.close();
+    return ok ? out : QByteArray();
+}
+
+int carvingCount(Board* b)
+{
+    int n = 0;
+    CarvingIterator it(b->nodes(TopFace));
+    for (Carving* c = it.toFirst(); c; c = it.next())
+        ++n;
+    return n;
+}
+
+// The canvas point that maps nearest to the cell (x, y) of the top face.
+QPoint pointAt(BoardWin* canvas, Board* b, double x, double y)
+{
+    QPoint at(-1, -1);
+    double best = 4;
+    for (int py = 0; py < canvas->height(); ++py)
+        for (int px = 0; px < canvas->width(); ++px) {
+            const BoardPixel p = canvas->mapCoord(px, py, b, 0);
+            const double d = std::hypot(p.x.value() - x, p.y.value() - y);
+            if (p.board == b && p.face == 0 && d < best) {
+                best = d;
+                at = QPoint(px, py);
+            }
+        }
+    return at;
+}
+
+} // namespace
+
+TEST(PatternLibraryWiring, TheDockFollowsThePatternTool)
+{
+    Window t;
+    PatternTools* dock = t.w.patternTools();
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->objectName(), "patternTools");
+    EXPECT_EQ(t.w.dockWidgetArea(dock), Qt::RightDockWidgetArea);
+    EXPECT_TRUE(dock->isHidden());
+    EXPECT_TRUE(dock->browser()->isScanned()) << "rescanned at start-up";
+    EXPECT_TRUE(QFileInfo::exists(QelSettings::libraryDir() + "/favorites.mpn"));
+
+    // (Without a document the tool actions are disabled: chosen by number.)
+    t.w.setTool(CanvasTool::PatternTool);
+    EXPECT_EQ(t.w.currentTool(), CanvasTool::PatternTool);
+    EXPECT_FALSE(dock->isHidden());
+    // Another tool hides the dock and stays chosen.
+    t.w.setTool(CanvasTool::Segments);
+    EXPECT_TRUE(dock->isHidden());
+    EXPECT_EQ(t.w.currentTool(), CanvasTool::Segments);
+    // Hiding the dock itself leaves the pattern tool for the pointer.
+    t.w.setTool(CanvasTool::PatternTool);
+    ASSERT_FALSE(dock->isHidden());
+    dock->hide();
+    EXPECT_EQ(t.w.currentTool(), CanvasTool::Pointer);
+    EXPECT_TRUE(dock->isHidden());
+
+    // The canvas knows drags of the dock's rows by the dock's class name.
+    EXPECT_TRUE(BoardInput::fromPatternDock(dock->browser()->itemList->viewport()));
+    EXPECT_FALSE(BoardInput::fromPatternDock(t.w.centralWidget()));
+
+    // The canvas reads the browser's check box.
+    dock->browser()->scaleToFitCheckBox->setChecked(false);
+    EXPECT_FALSE(t.w.scaleToFitBoard());
+    dock->browser()->scaleToFitCheckBox->setChecked(true);
+    EXPECT_TRUE(t.w.scaleToFitBoard());
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << qPrintable(t.boxes.boxes.join('\n'));
+}
+
+TEST(PatternLibraryWiring, ASavedPatternShowsInTheDock)
+{
+    Window t;
+    PatternTools* dock = t.w.patternTools();
+    EXPECT_EQ(rowNamed(dock->browser()->itemList, "Stored"), nullptr);
+    std::vector<uint16_t> h(16, 100);
+    ASSERT_TRUE(t.w.savePatternToLibrary(Pattern(QStringLiteral("Stored"), 4, 4, h.data()), "Stored", "Favorites"));
+    t.w.setTool(CanvasTool::PatternTool);
+    EXPECT_NE(rowNamed(dock->browser()->itemList, "Stored"), nullptr);
+}
+
+TEST(PatternLibraryWiring, ThePatternToolPlacesTheDocksPatternAsOneStep)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    makeFavorites();
+    t.w.rescanPatternLibrary();
+    t.w.show();
+    auto board = std::make_unique<Board>(100, 600, 400, 50, Inches, QStringLiteral("place"));
+    Board* b = board.get();
+    t.w.createWin(std::move(board), nullptr);
+    BoardWin* canvas = t.w.activeWin();
+    ASSERT_TRUE(waitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
+    canvas->updateGL();
+
+    t.w.patternToolAction->trigger();
+    PatternTools* dock = t.w.patternTools();
+    ASSERT_TRUE(dock->isVisible());
+    ASSERT_NE(dock->previewWin(), nullptr) << "made at the first show of the window";
+    // Without a chosen pattern the tool acts as the pointer.
+    const QPoint at = pointAt(canvas, b, 300, 200);
+    ASSERT_GE(at.x(), 0);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    EXPECT_EQ(carvingCount(b), 0);
+
+    clickRow(dock->browser()->itemList, "Leaf");
+    ASSERT_NE(dock->selected().data, nullptr);
+    EXPECT_EQ(dock->previewWin()->pattern().data, dock->selected().data);
+    shelltest::screenshot(&t.w, QStringLiteral("pattern-dock-in-window"));
+
+    const QByteArray before = bytesOf(b);
+    const int steps = b->undoStack()->checkPointCount();
+    t.w.patternToolAction->setChecked(true);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    ASSERT_EQ(carvingCount(b), 1);
+    EXPECT_EQ(b->undoStack()->checkPointCount(), steps + 1);
+    EXPECT_EQ(b->undoStack()->lastCheckPoint(), "Add Pattern");
+    EXPECT_EQ(dock->selected().data, nullptr) << "the choice is used once";
+    // Half an inch by a quarter at 100 cells per inch, centred on the click
+    // (snapped to the grid, a tenth of an inch).
+    CarvingIterator it(b->nodes(TopFace));
+    int x, y, w, h;
+    it.toFirst()->dimensions(&x, &y, &w, &h);
+    EXPECT_EQ(w, 50);
+    EXPECT_EQ(h, 25);
+    EXPECT_NEAR(x + w / 2.0, 300, 10);
+    EXPECT_NEAR(y + h / 2.0, 200, 10);
+
+    t.w.editUndo();
+    EXPECT_EQ(carvingCount(b), 0);
+    EXPECT_EQ(bytesOf(b), before) << "undo gives the board back byte for byte";
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << qPrintable(t.boxes.boxes.join('\n'));
+}
+
+TEST(PatternLibraryWiring, TheTrajectoryEditorAddsTheDocksPattern)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    makeFavorites();
+    t.w.rescanPatternLibrary();
+    const QString path = t.home.path(QStringLiteral("sample.mpc"));
+    QFile::copy(fixture::path("project", "sample.mpc"), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(t.w.fileOpen(path, true));
+    Board* board = t.w.activeWin()->board();
+    auto* target = new Carving(board, TopFace, Carving::VectorOutline);
+    target->addVertex(Dim(20), Dim(20), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    target->addVertex(Dim(200), Dim(20), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    CarvingIterator all(board->nodes(TopFace));
+    for (Carving* c = all.toFirst(); c; c = all.next())
+        c->setSelected(c == target, false);
+
+    t.w.patternToolAction->trigger();
+    clickRow(t.w.patternTools()->browser()->itemList, "Leaf");
+    ASSERT_NE(t.w.patternTools()->selected().data, nullptr);
+    const int steps = board->undoStack()->checkPointCount();
+
+    t.w.patternTrajectoryActivated();
+    QPointer<PatternTrajectoryWidget> panel = t.w.findChild<PatternTrajectoryWidget*>();
+    ASSERT_FALSE(panel.isNull());
+    QTest::mouseClick(panel->addPatternButton, Qt::LeftButton);
+    ASSERT_EQ(panel->trajectory()->bundles.size(), 1u) << "the dock's pattern is on the path";
+    EXPECT_EQ(t.w.patternTools()->selected().data, nullptr);
+    QTest::mouseClick(panel->buttonOk, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(panel.isNull());
+    ASSERT_NE(target->trajectory, nullptr);
+    EXPECT_EQ(target->trajectory->bundles.size(), 1u);
+    EXPECT_EQ(board->undoStack()->checkPointCount(), steps + 1) << "OK is one undo step";
+    t.w.editUndo();
+    EXPECT_EQ(target->trajectory, nullptr);
+}
