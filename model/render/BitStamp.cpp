@@ -161,6 +161,26 @@ static_assert(sizeof(Lanes) == half * sizeof(int32_t));
 
 [[gnu::always_inline]] inline Lanes loadLanes(const int32_t* p) { return *reinterpret_cast<const LanesUnaligned*>(p); }
 [[gnu::always_inline]] inline Lanes maxLanes(Lanes a, Lanes b) { return a > b ? a : b; }
+// The bounds on 16-bit lanes: a block's 32 at once, or a half widened.
+using Shorts = int16_t __attribute__((vector_size(64)));
+using ShortsUnaligned = int16_t __attribute__((vector_size(64), aligned(2), may_alias));
+using HalfShorts = int16_t __attribute__((vector_size(32)));
+using HalfShortsUnaligned = int16_t __attribute__((vector_size(32), aligned(2), may_alias));
+static_assert(sizeof(Shorts) == lanes * sizeof(int16_t));
+[[gnu::always_inline]] inline Shorts loadShorts(const int16_t* p)
+{
+    return *reinterpret_cast<const ShortsUnaligned*>(p);
+}
+[[gnu::always_inline]] inline Lanes loadWidened(const int16_t* p)
+{
+    return __builtin_convertvector(*reinterpret_cast<const HalfShortsUnaligned*>(p), Lanes);
+}
+// Column bounds are kept no lower than this: any bound below the smallest
+// threshold (0) passes nothing over it alike, and with a row part (never
+// below 1 - largestValue) added they stay within 16 bits.
+constexpr int16_t lowestBound = -16384;
+static_assert(lowestBound + 1 - largestValue > INT16_MIN);
+
 // Whether any lane of a comparison's result is set, folding halves.
 [[gnu::always_inline]] inline bool anyLane(Lanes m)
 {
@@ -220,7 +240,7 @@ template <int Halves>
 // it). Where the gathered cut is no deeper than the threshold it may then
 // be too shallow, which no reader of it can tell.
 QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int32_t last,
-                                   const int32_t* const* bounds, const int32_t* floor, int16_t* __restrict best,
+                                   const int16_t* const* bounds, const int32_t* floor, int16_t* __restrict best,
                                    uint16_t* __restrict bestAt, int16_t* __restrict early,
                                    uint16_t* __restrict earlyAt)
 {
@@ -247,10 +267,10 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
         // Which half of the lanes the row may change (both without bounds).
         bool low = true, high = true;
         if (bounds) {
-            const int32_t* b = bounds[seg.row];
+            const int16_t* b = bounds[seg.row];
             const int32_t lift = k.down[size_t(seg.row)] + 2;
-            low = anyLane(loadLanes(b) + lift > maxLanes(f0, ((a0 + place0) >> 16) - 1));
-            high = anyLane(loadLanes(b + half) + lift > maxLanes(f1, ((a1 + place1) >> 16) - 1));
+            low = anyLane(loadWidened(b) + lift > maxLanes(f0, ((a0 + place0) >> 16) - 1));
+            high = anyLane(loadWidened(b + half) + lift > maxLanes(f1, ((a1 + place1) >> 16) - 1));
         }
         if (low && high)
             gatherSegment<2>(k, seg, at, a0, a1);
@@ -293,52 +313,57 @@ QEL_VECTOR_CLONES void noSources(int n, int32_t place, int32_t* __restrict out)
 // of the rise. A band value's upper half is its source's depth or up to two
 // less (the place, below 2^17, borrows from it), so the bound adds two at
 // the end.
-QEL_VECTOR_CLONES void boundAcross(const int32_t* __restrict values, const int32_t* __restrict across, int r, int n,
-                                   int32_t* __restrict out, int16_t* __restrict depths, int16_t* __restrict most)
+// n is taken in blocks of `lanes` (values read up to the block's end plus
+// 2r, written up to its end: the caller pads); the column bounds kept no
+// lower than lowestBound. columns / reaches: the footprint's columns dx + r
+// it reaches and their column parts.
+QEL_VECTOR_CLONES void boundAcross(const int32_t* __restrict values, const int* __restrict columns,
+                                   const int16_t* __restrict reaches, int count, int r, int n,
+                                   int16_t* __restrict out, int16_t* __restrict depths)
 {
-    // On 16-bit lanes: a depth (at least noSource - 2) plus a column part
-    // (at least 1 - largestValue) stays within them.
+    // A depth (at least noSource - 2) plus a column part (at least
+    // 1 - largestValue) stays within 16 bits.
     static_assert(noSource - 2 + 1 - largestValue > INT16_MIN);
-    for (int c = 0; c < n + 2 * r; ++c)
+    const int blocks = (n + lanes - 1) / lanes;
+    for (int c = 0; c < blocks * lanes + 2 * r; ++c)
         depths[c] = int16_t(values[c] >> 16);
-    for (int o = 0; o < n; ++o)
-        most[o] = INT16_MIN;
-    for (int dx = -r; dx <= r; ++dx) {
-        const int32_t a = across[dx + r];
-        if (a == GatherKernel::none)
-            continue;
-        const int16_t a16 = int16_t(a);
-        const int16_t* src = depths + r - dx;
-        for (int o = 0; o < n; ++o)
-            most[o] = std::max(most[o], int16_t(src[o] + a16));
+    Shorts floorBound;
+    for (int l = 0; l < lanes; ++l)
+        floorBound[l] = lowestBound;
+    for (int o = 0; o < blocks * lanes; o += lanes) {
+        Shorts most = floorBound;
+        for (int j = 0; j < count; ++j) {
+            const Shorts v = loadShorts(depths + o + columns[j]) + reaches[j];
+            most = most > v ? most : v;
+        }
+        *reinterpret_cast<ShortsUnaligned*>(out + o) = most;
     }
-    for (int o = 0; o < n; ++o)
-        out[o] = most[o];
 }
 
 // The row pass: whether any cell of the block (n cells) may be cut deeper
 // than its threshold, from the column passes of its rows (rows[dy + r])
 // and the row part of the rise; and per lane the threshold (floor; lanes
 // past n never cut).
-QEL_VECTOR_CLONES bool mayCut(const int32_t* const* __restrict rows, const int32_t* __restrict down, int r, int n,
+QEL_VECTOR_CLONES bool mayCut(const int16_t* const* __restrict rows, const int32_t* __restrict down, int r, int n,
                               const int16_t* __restrict depth, int bare, int32_t* __restrict floor)
 {
-    int32_t bound[lanes];
-    for (int l = 0; l < lanes; ++l)
-        bound[l] = INT32_MIN / 2;
+    Shorts bound, lowered;
+    for (int l = 0; l < lanes; ++l) {
+        bound[l] = INT16_MIN;
+        floor[l] = l < n ? threshold(depth[l], bare) : 32767;
+        lowered[l] = int16_t(floor[l] - 2);
+    }
     for (int dy = -r; dy <= r; ++dy) {
         const int32_t d = down[dy + r];
         if (d == GatherKernel::none)
             continue;
-        const int32_t* row = rows[dy + r];
-        for (int l = 0; l < lanes; ++l)
-            bound[l] = std::max(bound[l], row[l] + d);
+        const Shorts v = loadShorts(rows[dy + r]) + int16_t(d);
+        bound = bound > v ? bound : v;
     }
-    for (int l = 0; l < lanes; ++l)
-        floor[l] = l < n ? threshold(depth[l], bare) : 32767;
+    const Shorts passes = bound > lowered;
     bool any = false;
     for (int l = 0; l < lanes; ++l)
-        any |= bound[l] + 2 > floor[l];
+        any |= passes[l] != 0;
     return any;
 }
 
@@ -581,14 +606,23 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // Blocks whose bound passes no threshold are not gathered: worth it
     // once the footprint outweighs the two passes of the bound.
     const bool bounded = r >= boundedRadius;
+    // The footprint's columns for the column pass: where in a row of
+    // values each one's source sits from an output's, and its column part.
+    std::vector<int> reachedColumns;
+    std::vector<int16_t> columnParts;
+    for (int dx = -r; dx <= r; ++dx)
+        if (k.across[size_t(dx + r)] != GatherKernel::none) {
+            reachedColumns.push_back(r - dx);
+            columnParts.push_back(int16_t(k.across[size_t(dx + r)]));
+        }
     // What one strip's gather works in: the band values, their column
     // passes, per footprint row the column pass its block reads, and the
     // block's thresholds.
     struct Scratch
     {
-        std::vector<int32_t> values, columns;
-        std::vector<int16_t> depths, most;
-        std::vector<const int32_t*> boundRows;
+        std::vector<int32_t> values;
+        std::vector<int16_t> columns, depths;
+        std::vector<const int16_t*> boundRows;
         int32_t floor[lanes];
     };
     // The strips of a band write apart (each its own columns of the ring,
@@ -597,16 +631,16 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // by side.
     std::vector<Scratch> scratch(size_t(workers.size()));
     for (Scratch& sc : scratch) {
-        sc.values.resize(size_t(band + 2 * r) * size_t(vs));
+        // The column pass reads and writes up to a block past a row's end.
+        sc.values.resize(size_t(band + 2 * r) * size_t(vs) + lanes);
         sc.columns.resize(bounded ? sc.values.size() : 0);
-        sc.depths.resize(size_t(vs));
-        sc.most.resize(size_t(vs));
+        sc.depths.resize(size_t(vs) + lanes);
         sc.boundRows.assign(size_t(n), nullptr);
     }
     auto gatherStrip = [&](Scratch& sc, int b0, int bh, int s0) {
         std::vector<int32_t>& values = sc.values;
-        std::vector<int32_t>& columns = sc.columns;
-        std::vector<const int32_t*>& boundRows = sc.boundRows;
+        std::vector<int16_t>& columns = sc.columns;
+        std::vector<const int16_t*>& boundRows = sc.boundRows;
         int32_t* floor = sc.floor;
         const int sw = std::min(stripWidth, rw - s0);
         for (int i = 0; i < bh + 2 * r; ++i) {
@@ -625,8 +659,8 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         }
         if (bounded)
             for (int i = 0; i < bh + 2 * r; ++i)
-                boundAcross(&values[size_t(i) * vs], k.across.data(), r, sw + lanes, &columns[size_t(i) * vs],
-                            sc.depths.data(), sc.most.data());
+                boundAcross(&values[size_t(i) * vs], reachedColumns.data(), columnParts.data(),
+                            int(reachedColumns.size()), r, sw + lanes, &columns[size_t(i) * vs], sc.depths.data());
         for (int yo = 0; yo < bh; ++yo) {
             const int io = yo + r;
             const size_t row = slot(b0 + yo) + size_t(s0);
