@@ -46,7 +46,9 @@ struct BenchBoard
 
 BenchBoard& benchBoard(int cellsPerInch = 128, double length = 24, double width = 12)
 {
-    static std::map<std::tuple<int, double, double>, BenchBoard> boards;
+    // Never destroyed: the boards' carvings outlive the registry of shared
+    // surfaces that static destruction takes down first.
+    static auto& boards = *new std::map<std::tuple<int, double, double>, BenchBoard>;
     BenchBoard& bb = boards[{cellsPerInch, length, width}];
     if (!bb.board) {
         DemoBoardOptions options;
