@@ -46,7 +46,9 @@ struct BenchBoard
 
 BenchBoard& benchBoard(int cellsPerInch = 128, double length = 24, double width = 12)
 {
-    static std::map<std::tuple<int, double, double>, BenchBoard> boards;
+    // Never destroyed: the boards' carvings outlive the registry of shared
+    // surfaces that static destruction takes down first.
+    static auto& boards = *new std::map<std::tuple<int, double, double>, BenchBoard>;
     BenchBoard& bb = boards[{cellsPerInch, length, width}];
     if (!bb.board) {
         DemoBoardOptions options;
@@ -221,26 +223,27 @@ void BM_ApplyHalfInchBallnoseGathered(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyHalfInchBallnoseGathered)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// Growth with the cells: argument = cells in quarters of the 24 x 12 in
-// face at 128 cells an inch (1, 2, 4, 8), by resolution.
+// Growth with the cells: first argument = cells in quarters of the 24 x 12
+// in face at 128 cells an inch (1, 2, 4, 8), by resolution; second the
+// threads the stamp may take (1, or 0: one per core).
 void BM_ApplyHalfInchBallnoseByResolution(benchmark::State& state)
 {
     const int cellsPerInch = int(std::lround(128 * std::sqrt(double(state.range(0)) / 4)));
-    useBitStampThreads(1);
+    useBitStampThreads(int(state.range(1)));
     applyBallnose(state, benchBoard(cellsPerInch), Way::Board);
     useBitStampThreads(0);
 }
-BENCHMARK(BM_ApplyHalfInchBallnoseByResolution)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyHalfInchBallnoseByResolution)->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 // ... and by face size at 128 cells an inch (the footprint stays).
 void BM_ApplyHalfInchBallnoseBySize(benchmark::State& state)
 {
     const double scale = std::sqrt(double(state.range(0)) / 4);
-    useBitStampThreads(1);
+    useBitStampThreads(int(state.range(1)));
     applyBallnose(state, benchBoard(128, 24 * scale, 12 * scale), Way::Board);
     useBitStampThreads(0);
 }
-BENCHMARK(BM_ApplyHalfInchBallnoseBySize)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyHalfInchBallnoseBySize)->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 // Smaller ballnoses (1/16, 1/8, 1/4 in: radius 4, 8, 16 cells), gathered
 // (0) and sequential (1).

@@ -46,14 +46,27 @@ struct GatherKernel
     int r = 0;
     // The offsets the bit reaches, per footprint row (a segment): per
     // offset its source's distance in band values from the output and its
-    // rise (1 - value) in the upper half of a lane. The segments whose
-    // sources come before the output cell in raster order (rows above, or
-    // left in the same row) come first, the nearest rows first on either
-    // side, so that the cuts found early pass over most farther rows.
-    std::vector<std::pair<ptrdiff_t, int32_t>> offsets;
+    // rise (1 - value) in the upper half of a lane. Where a row reaches
+    // dx and -dx alike, the two go together as a pair, whose sources are
+    // merged before the rise is added once. The segments whose sources
+    // come before the output cell in raster order (rows above, or left in
+    // the same row) come first, the nearest rows first on either side, so
+    // that the cuts found early pass over most farther rows.
+    struct Pair
+    {
+        ptrdiff_t a, b;
+        int32_t rise;
+    };
+    struct Single
+    {
+        ptrdiff_t a;
+        int32_t rise;
+    };
+    std::vector<Pair> pairs;
+    std::vector<Single> singles;
     struct Segment
     {
-        size_t begin = 0, end = 0;
+        size_t pairBegin = 0, pairEnd = 0, singleBegin = 0, singleEnd = 0;
         int row = 0; // dy + r
     };
     std::vector<Segment> segments;
@@ -83,18 +96,31 @@ bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
                 k.rise[size_t(dy + r) * n + size_t(dx + r)] = int16_t(1 - v);
                 k.reach[size_t(dy + r) * n + size_t(dx + r)] = 1;
             }
-    // One segment: row dy's offsets with dx in dxLo..dxHi.
+    auto at = [&](int dx, int dy) { return size_t(dy + r) * n + size_t(dx + r); };
+    // The source of the cut at (x, y) sits at (x - dx, y - dy).
+    auto offset = [&](int dx, int dy) { return -ptrdiff_t(dy) * stride - dx; };
+    auto lifted = [&](int dx, int dy) { return int32_t(uint32_t(int32_t(k.rise[at(dx, dy)])) << 16); };
+    // One segment: row dy's offsets with dx in dxLo..dxHi, dx and -dx as a
+    // pair where the row spans both alike.
     auto segment = [&](int dy, int dxLo, int dxHi) {
         GatherKernel::Segment s;
-        s.begin = k.offsets.size();
+        s.pairBegin = k.pairs.size();
+        s.singleBegin = k.singles.size();
         s.row = dy + r;
-        for (int dx = dxLo; dx <= dxHi; ++dx)
-            if (k.reach[size_t(dy + r) * n + size_t(dx + r)])
-                // The source of the cut at (x, y) sits at (x - dx, y - dy).
-                k.offsets.emplace_back(-ptrdiff_t(dy) * stride - dx,
-                                       int32_t(uint32_t(int32_t(k.rise[size_t(dy + r) * n + size_t(dx + r)])) << 16));
-        s.end = k.offsets.size();
-        if (s.end > s.begin)
+        for (int dx = dxLo; dx <= dxHi; ++dx) {
+            if (!k.reach[at(dx, dy)])
+                continue;
+            const bool mirrored = dx != 0 && -dx >= dxLo && -dx <= dxHi;
+            if (mirrored && k.reach[at(-dx, dy)] && k.rise[at(-dx, dy)] == k.rise[at(dx, dy)]) {
+                if (dx > 0)
+                    k.pairs.push_back({offset(dx, dy), offset(-dx, dy), lifted(dx, dy)});
+                continue;
+            }
+            k.singles.push_back({offset(dx, dy), lifted(dx, dy)});
+        }
+        s.pairEnd = k.pairs.size();
+        s.singleEnd = k.singles.size();
+        if (s.pairEnd > s.pairBegin || s.singleEnd > s.singleBegin)
             k.segments.push_back(s);
     };
     segment(0, 1, r);
@@ -122,24 +148,81 @@ bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
 // bare one the compile skim, any other its own depth.
 inline int threshold(int c, int bare) { return c == -1 ? 32767 : c == 0 ? bare : c; }
 
-// The gather keeps its 32 lanes in four vectors of eight, which stay in
-// registers across the footprint. (Only inlined functions pass them, so the
-// note that their calling convention differs between targets is moot.)
+// The gather keeps its 32 lanes in two vectors of sixteen, which stay in
+// registers across the footprint (on processors with the widest lanes one
+// register each; elsewhere the compiler splits them). Only inlined
+// functions pass them, so the note that their calling convention differs
+// between targets is moot.
 #pragma GCC diagnostic ignored "-Wpsabi"
-using Lanes8 = int32_t __attribute__((vector_size(32)));
-using Lanes8Unaligned = int32_t __attribute__((vector_size(32), aligned(4), may_alias));
-static_assert(lanes == 32);
+using Lanes = int32_t __attribute__((vector_size(64)));
+using LanesUnaligned = int32_t __attribute__((vector_size(64), aligned(4), may_alias));
+constexpr int half = lanes / 2;
+static_assert(sizeof(Lanes) == half * sizeof(int32_t));
 
-[[gnu::always_inline]] inline Lanes8 load8(const int32_t* p) { return *reinterpret_cast<const Lanes8Unaligned*>(p); }
-[[gnu::always_inline]] inline Lanes8 max8(Lanes8 a, Lanes8 b) { return a > b ? a : b; }
+[[gnu::always_inline]] inline Lanes loadLanes(const int32_t* p) { return *reinterpret_cast<const LanesUnaligned*>(p); }
+[[gnu::always_inline]] inline Lanes maxLanes(Lanes a, Lanes b) { return a > b ? a : b; }
+// The bounds on 16-bit lanes: a block's 32 at once, or a half widened.
+using Shorts = int16_t __attribute__((vector_size(64)));
+using ShortsUnaligned = int16_t __attribute__((vector_size(64), aligned(2), may_alias));
+using HalfShorts = int16_t __attribute__((vector_size(32)));
+using HalfShortsUnaligned = int16_t __attribute__((vector_size(32), aligned(2), may_alias));
+static_assert(sizeof(Shorts) == lanes * sizeof(int16_t));
+[[gnu::always_inline]] inline Shorts loadShorts(const int16_t* p)
+{
+    return *reinterpret_cast<const ShortsUnaligned*>(p);
+}
+[[gnu::always_inline]] inline Lanes loadWidened(const int16_t* p)
+{
+    return __builtin_convertvector(*reinterpret_cast<const HalfShortsUnaligned*>(p), Lanes);
+}
+// Column bounds are kept no lower than this: any bound below the smallest
+// threshold (0) passes nothing over it alike, and with a row part (never
+// below 1 - largestValue) added they stay within 16 bits.
+constexpr int16_t lowestBound = -16384;
+static_assert(lowestBound + 1 - largestValue > INT16_MIN);
+
+// Whether any lane of a comparison's result is set, folding halves.
+[[gnu::always_inline]] inline bool anyLane(Lanes m)
+{
+    using L8 = int32_t __attribute__((vector_size(32)));
+    using L4 = int32_t __attribute__((vector_size(16)));
+    const L8 m8 = __builtin_shufflevector(m, m, 0, 1, 2, 3, 4, 5, 6, 7)
+                  | __builtin_shufflevector(m, m, 8, 9, 10, 11, 12, 13, 14, 15);
+    const L4 m4 = __builtin_shufflevector(m8, m8, 0, 1, 2, 3) | __builtin_shufflevector(m8, m8, 4, 5, 6, 7);
+    return (m4[0] | m4[1] | m4[2] | m4[3]) != 0;
+}
 
 // Splits a lane value (less its window's last place) into the cut and the
 // offset of its source in the cell's window.
-[[gnu::always_inline]] inline void splitLanes(Lanes8 v, int16_t* cut, uint16_t* at)
+[[gnu::always_inline]] inline void splitLanes(Lanes v, int16_t* cut, uint16_t* at)
 {
-    for (int l = 0; l < 8; ++l) {
+    for (int l = 0; l < half; ++l) {
         cut[l] = int16_t(v[l] >> 16);
         at[l] = uint16_t(v[l]);
+    }
+}
+
+// One segment's offsets over the lanes from src on (one half or both).
+template <int Halves>
+[[gnu::always_inline]] inline void gatherSegment(const GatherKernel& k, const GatherKernel::Segment& seg,
+                                                 const int32_t* src, Lanes& a0, Lanes& a1)
+{
+    const GatherKernel::Pair* pairs = k.pairs.data();
+    for (size_t i = seg.pairBegin; i < seg.pairEnd; ++i) {
+        const int32_t* p = src + pairs[i].a;
+        const int32_t* q = src + pairs[i].b;
+        const int32_t rise = pairs[i].rise;
+        a0 = maxLanes(a0, maxLanes(loadLanes(p), loadLanes(q)) + rise);
+        if (Halves == 2)
+            a1 = maxLanes(a1, maxLanes(loadLanes(p + half), loadLanes(q + half)) + rise);
+    }
+    const GatherKernel::Single* singles = k.singles.data();
+    for (size_t i = seg.singleBegin; i < seg.singleEnd; ++i) {
+        const int32_t* p = src + singles[i].a;
+        const int32_t rise = singles[i].rise;
+        a0 = maxLanes(a0, loadLanes(p) + rise);
+        if (Halves == 2)
+            a1 = maxLanes(a1, loadLanes(p + half) + rise);
     }
 }
 
@@ -157,29 +240,26 @@ static_assert(lanes == 32);
 // it). Where the gathered cut is no deeper than the threshold it may then
 // be too shallow, which no reader of it can tell.
 QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int32_t last,
-                                   const int32_t* const* bounds, const int32_t* floor, int16_t* __restrict best,
+                                   const int16_t* const* bounds, const int32_t* floor, int16_t* __restrict best,
                                    uint16_t* __restrict bestAt, int16_t* __restrict early,
                                    uint16_t* __restrict earlyAt)
 {
-    const Lanes8 step = {0, 1, 2, 3, 4, 5, 6, 7};
-    const Lanes8 place0 = step + last, place1 = place0 + 8, place2 = place0 + 16, place3 = place0 + 24;
-    const Lanes8 lowest = step * 0 + INT32_MIN;
-    Lanes8 a0 = lowest, a1 = lowest, a2 = lowest, a3 = lowest;
-    Lanes8 f0 = lowest, f1 = lowest, f2 = lowest, f3 = lowest;
+    Lanes step;
+    for (int l = 0; l < half; ++l)
+        step[l] = l;
+    const Lanes place0 = step + last, place1 = place0 + half;
+    const Lanes lowest = step * 0 + INT32_MIN;
+    Lanes a0 = lowest, a1 = lowest;
+    Lanes f0 = lowest, f1 = lowest;
     if (bounds) {
-        f0 = load8(floor);
-        f1 = load8(floor + 8);
-        f2 = load8(floor + 16);
-        f3 = load8(floor + 24);
+        f0 = loadLanes(floor);
+        f1 = loadLanes(floor + half);
     }
     auto splitAll = [&](int16_t* cut, uint16_t* where) {
         splitLanes(a0 + place0, cut, where);
-        splitLanes(a1 + place1, cut + 8, where + 8);
-        splitLanes(a2 + place2, cut + 16, where + 16);
-        splitLanes(a3 + place3, cut + 24, where + 24);
+        splitLanes(a1 + place1, cut + half, where + half);
     };
     const size_t count = k.segments.size();
-    const std::pair<ptrdiff_t, int32_t>* offsets = k.offsets.data();
     for (size_t s = 0; s < count; ++s) {
         const GatherKernel::Segment& seg = k.segments[s];
         if (s == k.before)
@@ -187,42 +267,17 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
         // Which half of the lanes the row may change (both without bounds).
         bool low = true, high = true;
         if (bounds) {
-            const int32_t* b = bounds[seg.row];
+            const int16_t* b = bounds[seg.row];
             const int32_t lift = k.down[size_t(seg.row)] + 2;
-            const Lanes8 m0 = load8(b) + lift > max8(f0, ((a0 + place0) >> 16) - 1);
-            const Lanes8 m1 = load8(b + 8) + lift > max8(f1, ((a1 + place1) >> 16) - 1);
-            const Lanes8 m2 = load8(b + 16) + lift > max8(f2, ((a2 + place2) >> 16) - 1);
-            const Lanes8 m3 = load8(b + 24) + lift > max8(f3, ((a3 + place3) >> 16) - 1);
-            const Lanes8 mLow = m0 | m1, mHigh = m2 | m3;
-            low = high = false;
-            for (int l = 0; l < 8; ++l) {
-                low |= mLow[l] != 0;
-                high |= mHigh[l] != 0;
-            }
+            low = anyLane(loadWidened(b) + lift > maxLanes(f0, ((a0 + place0) >> 16) - 1));
+            high = anyLane(loadWidened(b + half) + lift > maxLanes(f1, ((a1 + place1) >> 16) - 1));
         }
         if (low && high)
-            for (size_t i = seg.begin; i < seg.end; ++i) {
-                const int32_t* src = at + offsets[i].first;
-                const int32_t rise = offsets[i].second;
-                a0 = max8(a0, load8(src) + rise);
-                a1 = max8(a1, load8(src + 8) + rise);
-                a2 = max8(a2, load8(src + 16) + rise);
-                a3 = max8(a3, load8(src + 24) + rise);
-            }
+            gatherSegment<2>(k, seg, at, a0, a1);
         else if (low)
-            for (size_t i = seg.begin; i < seg.end; ++i) {
-                const int32_t* src = at + offsets[i].first;
-                const int32_t rise = offsets[i].second;
-                a0 = max8(a0, load8(src) + rise);
-                a1 = max8(a1, load8(src + 8) + rise);
-            }
+            gatherSegment<1>(k, seg, at, a0, a1);
         else if (high)
-            for (size_t i = seg.begin; i < seg.end; ++i) {
-                const int32_t* src = at + offsets[i].first + 16;
-                const int32_t rise = offsets[i].second;
-                a2 = max8(a2, load8(src) + rise);
-                a3 = max8(a3, load8(src + 8) + rise);
-            }
+            gatherSegment<1>(k, seg, at + half, a1, a0);
     }
     splitAll(best, bestAt);
     if (k.before == count)
@@ -258,18 +313,30 @@ QEL_VECTOR_CLONES void noSources(int n, int32_t place, int32_t* __restrict out)
 // of the rise. A band value's upper half is its source's depth or up to two
 // less (the place, below 2^17, borrows from it), so the bound adds two at
 // the end.
-QEL_VECTOR_CLONES void boundAcross(const int32_t* __restrict values, const int32_t* __restrict across, int r, int n,
-                                   int32_t* __restrict out)
+// n is taken in blocks of `lanes` (values read up to the block's end plus
+// 2r, written up to its end: the caller pads); the column bounds kept no
+// lower than lowestBound. columns / reaches: the footprint's columns dx + r
+// it reaches and their column parts.
+QEL_VECTOR_CLONES void boundAcross(const int32_t* __restrict values, const int* __restrict columns,
+                                   const int16_t* __restrict reaches, int count, int r, int n,
+                                   int16_t* __restrict out, int16_t* __restrict depths)
 {
-    for (int o = 0; o < n; ++o)
-        out[o] = INT32_MIN / 2;
-    for (int dx = -r; dx <= r; ++dx) {
-        const int32_t a = across[dx + r];
-        if (a == GatherKernel::none)
-            continue;
-        const int32_t* src = values + r - dx;
-        for (int o = 0; o < n; ++o)
-            out[o] = std::max(out[o], (src[o] >> 16) + a);
+    // A depth (at least noSource - 2) plus a column part (at least
+    // 1 - largestValue) stays within 16 bits.
+    static_assert(noSource - 2 + 1 - largestValue > INT16_MIN);
+    const int blocks = (n + lanes - 1) / lanes;
+    for (int c = 0; c < blocks * lanes + 2 * r; ++c)
+        depths[c] = int16_t(values[c] >> 16);
+    Shorts floorBound;
+    for (int l = 0; l < lanes; ++l)
+        floorBound[l] = lowestBound;
+    for (int o = 0; o < blocks * lanes; o += lanes) {
+        Shorts most = floorBound;
+        for (int j = 0; j < count; ++j) {
+            const Shorts v = loadShorts(depths + o + columns[j]) + reaches[j];
+            most = most > v ? most : v;
+        }
+        *reinterpret_cast<ShortsUnaligned*>(out + o) = most;
     }
 }
 
@@ -277,25 +344,26 @@ QEL_VECTOR_CLONES void boundAcross(const int32_t* __restrict values, const int32
 // than its threshold, from the column passes of its rows (rows[dy + r])
 // and the row part of the rise; and per lane the threshold (floor; lanes
 // past n never cut).
-QEL_VECTOR_CLONES bool mayCut(const int32_t* const* __restrict rows, const int32_t* __restrict down, int r, int n,
+QEL_VECTOR_CLONES bool mayCut(const int16_t* const* __restrict rows, const int32_t* __restrict down, int r, int n,
                               const int16_t* __restrict depth, int bare, int32_t* __restrict floor)
 {
-    int32_t bound[lanes];
-    for (int l = 0; l < lanes; ++l)
-        bound[l] = INT32_MIN / 2;
+    Shorts bound, lowered;
+    for (int l = 0; l < lanes; ++l) {
+        bound[l] = INT16_MIN;
+        floor[l] = l < n ? threshold(depth[l], bare) : 32767;
+        lowered[l] = int16_t(floor[l] - 2);
+    }
     for (int dy = -r; dy <= r; ++dy) {
         const int32_t d = down[dy + r];
         if (d == GatherKernel::none)
             continue;
-        const int32_t* row = rows[dy + r];
-        for (int l = 0; l < lanes; ++l)
-            bound[l] = std::max(bound[l], row[l] + d);
+        const Shorts v = loadShorts(rows[dy + r]) + int16_t(d);
+        bound = bound > v ? bound : v;
     }
-    for (int l = 0; l < lanes; ++l)
-        floor[l] = l < n ? threshold(depth[l], bare) : 32767;
+    const Shorts passes = bound > lowered;
     bool any = false;
     for (int l = 0; l < lanes; ++l)
-        any |= bound[l] + 2 > floor[l];
+        any |= passes[l] != 0;
     return any;
 }
 
@@ -340,32 +408,37 @@ public:
     // Runs job(worker, item) for items 0..count - 1; returns when all ran.
     template <class Job> void run(int count, Job job)
     {
-        if (m_threads.empty()) {
-            for (int i = 0; i < count; ++i)
-                job(0, i);
-            return;
-        }
-        const std::function<void(int, int)> f = job;
+        start(count, job);
+        finish();
+    }
+    // The same in two steps: the other threads start on the items at once,
+    // the caller joins them in finish(), which returns when all ran. With
+    // no other threads every item runs in finish().
+    template <class Job> void start(int count, Job job)
+    {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_job = &f;
+            m_job = job;
             m_count = count;
             m_next.store(0);
             m_busy = int(m_threads.size());
             ++m_generation;
         }
-        m_start.notify_all();
+        if (!m_threads.empty())
+            m_start.notify_all();
+    }
+    void finish()
+    {
         take(0);
         std::unique_lock<std::mutex> lock(m_mutex);
         m_finished.wait(lock, [&] { return m_busy == 0; });
-        m_job = nullptr;
     }
 
 private:
     void take(int worker)
     {
         for (int i; (i = m_next.fetch_add(1)) < m_count;)
-            (*m_job)(worker, i);
+            m_job(worker, i);
     }
     void work(int worker)
     {
@@ -388,7 +461,7 @@ private:
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_start, m_finished;
-    const std::function<void(int, int)>* m_job = nullptr;
+    std::function<void(int, int)> m_job;
     int m_count = 0;
     std::atomic<int> m_next{0};
     int m_busy = 0;
@@ -426,19 +499,33 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // before the cell in raster order, and per source the owner it held
     // when its turn came: on a ring of rows, from the oldest row not yet
     // written back to the last row gathered.
-    const int ringRows = band + 3 * r + 1;
+    const int strips = (rw + stripWidth - 1) / stripWidth;
+    StripWorkers workers(std::min(strips, stampThreads()) - 1);
+    // With other threads, the next band is gathered while this one's owners
+    // are followed: the ring then holds two bands.
+    const bool pipelined = workers.size() > 1;
+    const int ringRows = (pipelined ? 2 * band : band) + 3 * r + 1;
     const size_t stride = size_t(rw) + lanes; // the last block of a row may run over
     const size_t ringCells = size_t(ringRows) * stride;
     std::unique_ptr<int16_t[]> best(new int16_t[ringCells]), early(new int16_t[ringCells]);
     std::unique_ptr<uint16_t[]> bestAt(new uint16_t[ringCells]), earlyAt(new uint16_t[ringCells]);
     std::unique_ptr<uint16_t[]> held(new uint16_t[ringCells]);
     auto slot = [&](int ry) { return size_t(ry % ringRows) * stride; };
-    auto slotOf = [&](int32_t index) { return slot(index / rw) + size_t(index % rw); };
     // The source (region index) at offset `at` of the window of cell rx, ry.
     auto sourceOf = [&](int rx, int ry, uint16_t at) {
         const int q = int((uint64_t(at) * inverse) >> 40);
         const int c = int(at) - q * vs;
         return int32_t((ry + r - q) * rw + (rx + r - c));
+    };
+    // ... and where that source sits on the ring (ringRow: the ring row of
+    // ry), without dividing.
+    auto sourceSlot = [&](int rx, int ringRow, uint16_t at) {
+        const int q = int((uint64_t(at) * inverse) >> 40);
+        const int c = int(at) - q * vs;
+        int row = ringRow + r - q;
+        row += row < 0 ? ringRows : 0;
+        row -= row >= ringRows ? ringRows : 0;
+        return size_t(row) * stride + size_t(rx + r - c);
     };
     // ... and the offset of source sx, sy in that window.
     auto offsetOf = [&](int rx, int ry, int sx, int sy) { return uint16_t((ry + r - sy) * vs + (rx + r - sx)); };
@@ -454,14 +541,15 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     auto followRow = [&](int ry) {
         const int16_t* d = maps.depth[y0 + ry] + x0;
         const uint16_t* o = maps.owner[y0 + ry] + x0;
-        const size_t row = slot(ry);
+        const int ringRow = ry % ringRows;
+        const size_t row = size_t(ringRow) * stride;
         for (int rx = 0; rx < rw; ++rx) {
             const int E = d[rx];
             if (E <= 0)
                 continue;
             const size_t at = row + size_t(rx);
             const bool cut = early[at] > E;
-            held[at] = cut ? held[slotOf(sourceOf(rx, ry, earlyAt[at]))] : o[rx];
+            held[at] = cut ? held[sourceSlot(rx, ringRow, earlyAt[at])] : o[rx];
             if (!cut || !isFixed(o[rx]))
                 continue;
             // A source of a fixed carving that an earlier cut made active:
@@ -498,12 +586,13 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     auto writeRow = [&](int ry) {
         int16_t* d = maps.depth[y0 + ry] + x0;
         uint16_t* o = maps.owner[y0 + ry] + x0;
-        const size_t row = slot(ry);
+        const int ringRow = ry % ringRows;
+        const size_t row = size_t(ringRow) * stride;
         for (int rx = 0; rx < rw; ++rx) {
             const size_t at = row + size_t(rx);
             if (best[at] > noSource && best[at] > threshold(d[rx], bare)) {
                 d[rx] = best[at];
-                o[rx] = held[slotOf(sourceOf(rx, ry, bestAt[at]))];
+                o[rx] = held[sourceSlot(rx, ringRow, bestAt[at])];
             }
         }
     };
@@ -517,31 +606,41 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // Blocks whose bound passes no threshold are not gathered: worth it
     // once the footprint outweighs the two passes of the bound.
     const bool bounded = r >= boundedRadius;
+    // The footprint's columns for the column pass: where in a row of
+    // values each one's source sits from an output's, and its column part.
+    std::vector<int> reachedColumns;
+    std::vector<int16_t> columnParts;
+    for (int dx = -r; dx <= r; ++dx)
+        if (k.across[size_t(dx + r)] != GatherKernel::none) {
+            reachedColumns.push_back(r - dx);
+            columnParts.push_back(int16_t(k.across[size_t(dx + r)]));
+        }
     // What one strip's gather works in: the band values, their column
     // passes, per footprint row the column pass its block reads, and the
     // block's thresholds.
     struct Scratch
     {
-        std::vector<int32_t> values, columns;
-        std::vector<const int32_t*> boundRows;
+        std::vector<int32_t> values;
+        std::vector<int16_t> columns, depths;
+        std::vector<const int16_t*> boundRows;
         int32_t floor[lanes];
     };
     // The strips of a band write apart (each its own columns of the ring,
     // the last one's overrun into the ring's padding) and read only the
     // maps' rows, which nothing writes meanwhile: they may be gathered side
     // by side.
-    const int strips = (rw + stripWidth - 1) / stripWidth;
-    StripWorkers workers(std::min(strips, stampThreads()) - 1);
     std::vector<Scratch> scratch(size_t(workers.size()));
     for (Scratch& sc : scratch) {
-        sc.values.resize(size_t(band + 2 * r) * size_t(vs));
+        // The column pass reads and writes up to a block past a row's end.
+        sc.values.resize(size_t(band + 2 * r) * size_t(vs) + lanes);
         sc.columns.resize(bounded ? sc.values.size() : 0);
+        sc.depths.resize(size_t(vs) + lanes);
         sc.boundRows.assign(size_t(n), nullptr);
     }
     auto gatherStrip = [&](Scratch& sc, int b0, int bh, int s0) {
         std::vector<int32_t>& values = sc.values;
-        std::vector<int32_t>& columns = sc.columns;
-        std::vector<const int32_t*>& boundRows = sc.boundRows;
+        std::vector<int16_t>& columns = sc.columns;
+        std::vector<const int16_t*>& boundRows = sc.boundRows;
         int32_t* floor = sc.floor;
         const int sw = std::min(stripWidth, rw - s0);
         for (int i = 0; i < bh + 2 * r; ++i) {
@@ -560,7 +659,8 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         }
         if (bounded)
             for (int i = 0; i < bh + 2 * r; ++i)
-                boundAcross(&values[size_t(i) * vs], k.across.data(), r, sw + lanes, &columns[size_t(i) * vs]);
+                boundAcross(&values[size_t(i) * vs], reachedColumns.data(), columnParts.data(),
+                            int(reachedColumns.size()), r, sw + lanes, &columns[size_t(i) * vs], sc.depths.data());
         for (int yo = 0; yo < bh; ++yo) {
             const int io = yo + r;
             const size_t row = slot(b0 + yo) + size_t(s0);
@@ -583,8 +683,20 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             }
         }
     };
+    // With threads the next band is gathered while the caller follows the
+    // owners of this one: the gather writes only the next band's rows of
+    // the ring and reads only map rows nothing is written to before the
+    // next band's turn (rows are written back 2r rows behind its start).
+    auto gatherBand = [&](int b0) {
+        const int bh = std::min(band, rh - b0);
+        workers.start(strips, [&, b0, bh](int worker, int strip) {
+            gatherStrip(scratch[size_t(worker)], b0, bh, strip * stripWidth);
+        });
+    };
     int followed = 0, written = 0;
+    gatherBand(0);
     for (int b0 = 0; b0 < rh; b0 += band) {
+        workers.finish();
         if (progress) {
             if (!progress->keepGoing()) {
                 progress->atRow(y1);
@@ -593,13 +705,16 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             progress->atRow(y0 + b0);
         }
         const int bh = std::min(band, rh - b0);
-        workers.run(strips, [&](int worker, int strip) { gatherStrip(scratch[size_t(worker)], b0, bh, strip * stripWidth); });
+        if (b0 + bh < rh && pipelined)
+            gatherBand(b0 + bh);
         const int followEnd = b0 + bh == rh ? rh : b0 + bh - r;
         for (; followed < followEnd; ++followed) {
             followRow(followed);
             for (; written <= followed - r; ++written)
                 writeRow(written);
         }
+        if (b0 + bh < rh && !pipelined)
+            gatherBand(b0 + bh);
     }
     for (; written < rh; ++written)
         writeRow(written);

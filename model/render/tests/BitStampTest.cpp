@@ -217,6 +217,40 @@ TEST(BitStamp, GatherMatchesTheSequentialStampCellForCell)
     EXPECT_GT(chained, 100);
 }
 
+// Faces of several strips and bands gathered on several threads, the next
+// band gathered while the owners of the last are followed: the same cells
+// and owners as stamping the sources one by one.
+TEST(BitStamp, ThreadedGatherOverSeveralBandsMatchesTheSequentialStamp)
+{
+    initStandardBits();
+    Bit inch("inch", Bit::Ballnose, 1.0f, 0);
+    struct Case
+    {
+        Bit* bit;
+        float resolution;
+        int threads;
+    };
+    const Case cases[] = {{bn2, 32, 3}, {bn2, 64, 2}, {&inch, 32, 4}, {bn8, 64, 3}, {vg90, 32, 2}};
+    const std::vector<int> levels = {0, 0, 30, 0, 255};
+    Random rnd{4242};
+    for (const Case& c : cases) {
+        const int w = 560 + rnd(100), h = 300 + rnd(150);
+        const Maps start = randomFace(w, h, rnd);
+        Maps a(start), b(start);
+        int r = 0;
+        const short* footprint = c.bit->getData(c.resolution, &r, 16);
+        useBitStampThreads(c.threads);
+        const bool gathered = stampBitByGather(a.face(), 0, 0, w, h, footprint, r, levels, 0, nullptr);
+        useBitStampThreads(0);
+        ASSERT_TRUE(gathered) << c.bit->name.toStdString();
+        applyBitToMapsSequential(b.face(), 0, 0, w, h, c.bit, c.resolution, BitApplyMode::Stamp, levels, 0, nullptr);
+        const std::string what = c.bit->name.toStdString() + " at " + std::to_string(int(c.resolution));
+        ASSERT_EQ(a.depth, b.depth) << what;
+        ASSERT_EQ(a.owner, b.owner) << what;
+        EXPECT_NE(a.depth, start.depth) << what;
+    }
+}
+
 // Footprint values the packed lanes cannot hold are left to the sequential
 // stamp; a lopsided footprint is taken, its cuts checked by hand.
 TEST(BitStamp, GatherTakesLopsidedFootprintsAndDeclinesNegativeValues)
