@@ -164,3 +164,33 @@ TEST(CarBoard, HalvesOfTheBodyMeetAtThePlane)
     halfPattern(box, Top, 0.25, 1, nullptr, &front);
     EXPECT_NEAR(front, 32, 1e-9);
 }
+
+// With the plane at the mid-height both offsets are 0: the reliefs cut
+// 105.6 from each side (211.2 in all, through the 211-cell blank) and the
+// outline regions and bands 109.16; the keep-outs always 105.6.
+TEST(CarBoard, AtMidHeightReliefsAndRegionsCutTheirFullDepths)
+{
+    CarBoardInput in;
+    in.front = block(1400, 300);
+    in.back = block(1400, 280);
+    CarBoard car = buildCarBoard(in);
+    for (stl::car::Face f : {Top, Back}) {
+        QStringList seen;
+        for (Carving* c : ofType(*car.board, f, Carving::ReliefPattern)) {
+            const QString name = c->pattern.name;
+            seen << name;
+            EXPECT_FALSE(c->selectable) << qPrintable(name);
+            if (name.endsWith("region") || name.endsWith("region 2")) {
+                EXPECT_TRUE(c->region) << qPrintable(name);
+                EXPECT_DOUBLE_EQ(c->cut->depth, 109.16) << qPrintable(name);
+            } else {
+                EXPECT_DOUBLE_EQ(c->cut->depth, 105.6) << qPrintable(name);
+            }
+        }
+        const QString side = f == Top ? "Front" : "Back";
+        EXPECT_EQ(seen.mid(0, 3), QStringList({side + " region", side + " region 2", "half"})) << f;
+        EXPECT_EQ(seen.size(), 4) << f; // and the cartridge keep-out
+    }
+    const QList<Carving*> top = ofType(*car.board, Top, Carving::ReliefPattern);
+    EXPECT_EQ(top[2]->optLevel, 100);
+}
