@@ -1495,8 +1495,6 @@ void MainForm::updateLightingPos(QAction* action)
 #define QEL_LATER_ACTION(slot, window) \
     void MainForm::slot(QAction* a) { laterWindow(LaterWindow::window, a ? a->text() : QString()); }
 
-// Documents: opening, saving, printing, importing, and the document list.
-QEL_LATER(importCO2CarFile, Importers)
 // Entries of the menus that have no command behind them.
 #define QEL_INERT(slot) \
     void MainForm::slot() { qDebug(#slot ": no command behind this entry"); }

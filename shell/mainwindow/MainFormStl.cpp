@@ -1,5 +1,7 @@
 // The STL import: the wizard runs in the window's place; its patterns go to
-// the library, a rotary project becomes a board window of its own.
+// the library, a rotary project becomes a board window of its own. The car
+// import runs the same wizard on a racing car body and sends its board to
+// the machine.
 #include "foundation/runtime/Undo.h"
 #include "model/board/Board.h"
 #include "shell/mainwindow/MainForm.h"
@@ -8,6 +10,11 @@
 void MainForm::importSTLFile()
 {
     runStlImportWizard(stl::StlImportWizard::StlMode);
+}
+
+void MainForm::importCO2CarFile()
+{
+    runStlImportWizard(stl::StlImportWizard::Co2CarMode);
 }
 
 void MainForm::runStlImportWizard(int mode)
@@ -21,6 +28,8 @@ void MainForm::runStlImportWizard(int mode)
             undo->setState(undo->canUndoFlag(), undo->canRedoFlag(), true);
         updateActions();
     };
+    // The car board is sent as a project that was never saved.
+    wizard.carUpload = [this](Board& board) { fileUpload(&board, QString()); };
     if (runDialog(wizard) == QDialog::Accepted && mode != stl::StlImportWizard::Co2CarMode)
         rescanPatternLibrary();
 }

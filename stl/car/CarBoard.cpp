@@ -181,14 +181,18 @@ int addThroughDrills(Board& board)
 
 void sendCarBoard(CarBoard& car, const std::function<void(Board&)>& upload)
 {
-    if (!car.board)
-        return;
-    addThroughDrills(*car.board);
-    for (Carving* c : car.regions)
+    if (car.board)
+        sendCarBoard(*car.board, car.regions, upload);
+}
+
+void sendCarBoard(Board& board, const QList<Carving*>& regions, const std::function<void(Board&)>& upload)
+{
+    addThroughDrills(board);
+    for (Carving* c : regions)
         c->hide(true, true);
     if (upload)
-        upload(*car.board);
-    for (Carving* c : car.regions)
+        upload(board);
+    for (Carving* c : regions)
         c->hide(false, true);
 }
 

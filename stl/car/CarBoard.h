@@ -63,5 +63,6 @@ int addThroughDrills(Board& board);
 // machine) runs with the negative spaces hidden (each an undoable step),
 // which are shown again afterwards.
 void sendCarBoard(CarBoard& car, const std::function<void(Board&)>& upload);
+void sendCarBoard(Board& board, const QList<Carving*>& regions, const std::function<void(Board&)>& upload);
 
 } // namespace stl::car

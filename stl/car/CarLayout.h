@@ -19,6 +19,9 @@ inline constexpr int kCellsPerInch = 128;
 inline constexpr int kBoardWidth = 1536;    // 12 inches
 inline constexpr int kBoardHeight = 352;    // 2.75 inches
 inline constexpr int kBoardThickness = 211; // 1.6484375 inches
+// The largest body the blank takes, in cells: longest extent below the
+// board's width, the middle one below its height, the smallest below this.
+inline constexpr double kMaxBodyDepth = 212.48;
 inline constexpr double kDrillDepth = 118.4;
 inline constexpr double kDrillDiameter = 16;
 inline constexpr double kRegionDepth = 109.16;

@@ -13,6 +13,7 @@
 #include "stl/ui/wizard/StlImportWizard.h"
 #include "views/board/BoardWin.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -78,4 +79,47 @@ TEST(ImportWiring, ImportStlSavesThePiecesIntoFavoritesAndMakesRotaryBoards)
     EXPECT_EQ(board->faceWidth(TopFace), 1710);
     EXPECT_EQ(board->faceHeight(TopFace), 128 + 127);
     EXPECT_EQ(board->nodes(TopFace).size(), 1);
+}
+
+// The car import runs the same wizard in its car mode; Finish there sends
+// the car board through the window's upload.
+TEST(ImportWiring, ImportCarRunsTheWizardInItsCarMode)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    t.w.show();
+    ScriptedFileChooser chooser({QStringLiteral(QEL_TEST_DATA "/stl/cube.stl")});
+    int runs = 0;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        auto* wizard = qobject_cast<stl::StlImportWizard*>(&d);
+        EXPECT_NE(wizard, nullptr);
+        if (!wizard)
+            return int(QDialog::Rejected);
+        ++runs;
+        EXPECT_EQ(wizard->mode, stl::StlImportWizard::Co2CarMode);
+        EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Tessellan Racing Dragster Model Importer"));
+        EXPECT_TRUE(bool(wizard->carUpload));
+        wizard->show();
+        wizard->browseFiles(QStringLiteral("stl"));
+        EXPECT_EQ(wizard->currentPage(), wizard->Import);
+        EXPECT_EQ(wizard->errorLabel->text(), QStringLiteral("No issues found"));
+        wizard->carJobRunner = [](const std::function<void(ProgressReporter*)>& job) {
+            job(nullptr);
+            return true;
+        };
+        wizard->next();
+        EXPECT_EQ(wizard->currentPage(), wizard->Confirm);
+        EXPECT_NE(wizard->carBoard, nullptr);
+        shelltest::screenshot(wizard, QStringLiteral("car-import-wizard"));
+        return int(QDialog::Rejected);
+    };
+    t.w.importCO2CarFileAction->trigger();
+    EXPECT_EQ(runs, 1);
+    ASSERT_EQ(chooser.asked.size(), 1);
+    EXPECT_EQ(chooser.asked[0].caption, QStringLiteral("Tessellan Racing Model"));
+    // The one box: the cube's body has no axle holes.
+    ASSERT_EQ(t.boxes.boxes.size(), 1);
+    EXPECT_TRUE(t.boxes.boxes[0].contains(QStringLiteral("No Axle holes were found during import")))
+        << t.boxes.boxes.join('\n').toStdString();
+    EXPECT_TRUE(t.w.winList().isEmpty());
 }

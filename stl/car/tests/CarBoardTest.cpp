@@ -44,6 +44,27 @@ QPoint firstVertex(const Carving* c)
     return QPoint(int(c->vertices().first()->x()), int(c->vertices().first()->y()));
 }
 
+using P = Point3d<double>;
+
+// An axis-aligned box from lo to hi appended to a mesh as twelve facets.
+void addBox(StlShape& mesh, P lo, P hi)
+{
+    auto quad = [&](P a, P b, P c, P d) {
+        stl::StlFile::Facet f;
+        f.corner1 = a, f.corner2 = b, f.corner3 = c;
+        mesh.append(f);
+        f.corner2 = c, f.corner3 = d;
+        mesh.append(f);
+    };
+    const double x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+    quad(P(x0, y0, z1), P(x1, y0, z1), P(x1, y1, z1), P(x0, y1, z1));
+    quad(P(x0, y0, z0), P(x0, y1, z0), P(x1, y1, z0), P(x1, y0, z0));
+    quad(P(x1, y0, z0), P(x1, y1, z0), P(x1, y1, z1), P(x1, y0, z1));
+    quad(P(x0, y0, z0), P(x0, y0, z1), P(x0, y1, z1), P(x0, y1, z0));
+    quad(P(x0, y1, z0), P(x0, y1, z1), P(x1, y1, z1), P(x1, y1, z0));
+    quad(P(x0, y0, z0), P(x1, y0, z0), P(x1, y0, z1), P(x0, y0, z1));
+}
+
 } // namespace
 
 TEST(CarBoard, TheBoardHoldsEveryCarvingOfBothFaces)
@@ -133,21 +154,7 @@ TEST(CarBoard, WithoutHolesTheDrillsGoToTheirDefaultPlaces)
 TEST(CarBoard, HalvesOfTheBodyMeetAtThePlane)
 {
     StlShape box;
-    using P = Point3d<double>;
-    auto quad = [&](P a, P b, P c, P d) {
-        stl::StlFile::Facet f;
-        f.corner1 = a, f.corner2 = b, f.corner3 = c;
-        box.append(f);
-        f.corner2 = c, f.corner3 = d;
-        box.append(f);
-    };
-    const double x0 = -5, x1 = 5, y0 = -1, y1 = 1, z0 = -0.5, z1 = 0.5;
-    quad(P(x0, y0, z1), P(x1, y0, z1), P(x1, y1, z1), P(x0, y1, z1));
-    quad(P(x0, y0, z0), P(x0, y1, z0), P(x1, y1, z0), P(x1, y0, z0));
-    quad(P(x1, y0, z0), P(x1, y1, z0), P(x1, y1, z1), P(x1, y0, z1));
-    quad(P(x0, y0, z0), P(x0, y0, z1), P(x0, y1, z1), P(x0, y1, z0));
-    quad(P(x0, y1, z0), P(x0, y1, z1), P(x1, y1, z1), P(x1, y1, z0));
-    quad(P(x0, y0, z0), P(x1, y0, z0), P(x1, y0, z1), P(x0, y0, z1));
+    addBox(box, P(-5, -1, -0.5), P(5, 1, 0.5));
     box.updateExtents();
     double front = -1, back = -1;
     const Pattern top = halfPattern(box, Top, 0, 1, nullptr, &front);
@@ -163,4 +170,78 @@ TEST(CarBoard, HalvesOfTheBodyMeetAtThePlane)
     // A quarter inch up: the top half is thinner and the offsets say so.
     halfPattern(box, Top, 0.25, 1, nullptr, &front);
     EXPECT_NEAR(front, 32, 1e-9);
+}
+
+// With the plane at the mid-height both offsets are 0: the reliefs cut
+// 105.6 from each side (211.2 in all, through the 211-cell blank) and the
+// outline regions and bands 109.16; the keep-outs always 105.6.
+TEST(CarBoard, AtMidHeightReliefsAndRegionsCutTheirFullDepths)
+{
+    CarBoardInput in;
+    in.front = block(1400, 300);
+    in.back = block(1400, 280);
+    CarBoard car = buildCarBoard(in);
+    for (stl::car::Face f : {Top, Back}) {
+        QStringList seen;
+        for (Carving* c : ofType(*car.board, f, Carving::ReliefPattern)) {
+            const QString name = c->pattern.name;
+            seen << name;
+            EXPECT_FALSE(c->selectable) << qPrintable(name);
+            if (name.endsWith("region") || name.endsWith("region 2")) {
+                EXPECT_TRUE(c->region) << qPrintable(name);
+                EXPECT_DOUBLE_EQ(c->cut->depth, 109.16) << qPrintable(name);
+            } else {
+                EXPECT_DOUBLE_EQ(c->cut->depth, 105.6) << qPrintable(name);
+            }
+        }
+        const QString side = f == Top ? "Front" : "Back";
+        EXPECT_EQ(seen.mid(0, 3), QStringList({side + " region", side + " region 2", "half"})) << f;
+        EXPECT_EQ(seen.size(), 4) << f; // and the cartridge keep-out
+    }
+    const QList<Carving*> top = ofType(*car.board, Top, Carving::ReliefPattern);
+    EXPECT_EQ(top[2]->optLevel, 100);
+}
+
+// A body 10 x 2 x 1 inches (centred) with two square holes, 32 cells a
+// side, straight through it at x -3 and 3 inches: the drills go to the
+// holes' centres on the top face, and through to the back at Finish.
+TEST(CarBoard, TwoHolesInTheBodyGiveTwoDrillsThroughIt)
+{
+    StlShape body;
+    const double a = 0.25; // the holes' side
+    const double z0 = -0.5, z1 = 0.5, yl = -a / 2, yh = a / 2;
+    addBox(body, P(-5, -1, z0), P(-3, 1, z1));
+    addBox(body, P(-3 + a, -1, z0), P(3, 1, z1));
+    addBox(body, P(3 + a, -1, z0), P(5, 1, z1));
+    for (double x : {-3.0, 3.0}) {
+        addBox(body, P(x, -1, z0), P(x + a, yl, z1));
+        addBox(body, P(x, yh, z0), P(x + a, 1, z1));
+    }
+    body.updateExtents();
+    CarBoardInput in;
+    double offset = 0;
+    in.front = halfPattern(body, Top, 0, 1, nullptr, &offset);
+    in.back = halfPattern(body, Back, 0, 1, nullptr, &offset);
+    in.axleSlab = axleSlab(body, 1);
+    ASSERT_TRUE(in.front.data);
+    CarBoard car = buildCarBoard(in);
+    EXPECT_TRUE(car.warning.isEmpty()) << qPrintable(car.warning);
+    const QList<Carving*> top = ofType(*car.board, Top, Carving::DrillHole);
+    ASSERT_EQ(top.size(), 2);
+    // The relief lies against the board's right and top edges: a hole
+    // centre (hx, 0) in inches sits at 1536 - 640 + 128 (hx + 0.125) across
+    // and at the relief's mid-height, 352 - 128, down (a cell either way
+    // for the rims and the rounding).
+    const int width = in.front.data->w, height = in.front.data->h;
+    const QPoint expected[2] = {QPoint(1536 - width / 2 + 128 * -3 + 16, 352 - height / 2),
+                                QPoint(1536 - width / 2 + 128 * 3 + 16, 352 - height / 2)};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(firstVertex(top[i]).x(), expected[i].x(), 2) << i;
+        EXPECT_NEAR(firstVertex(top[i]).y(), expected[i].y(), 2) << i;
+    }
+    sendCarBoard(car, nullptr);
+    const QList<Carving*> back = ofType(*car.board, Back, Carving::DrillHole);
+    ASSERT_EQ(back.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(firstVertex(back[i]), QPoint(firstVertex(top[i]).x(), 351 - firstVertex(top[i]).y())) << i;
 }

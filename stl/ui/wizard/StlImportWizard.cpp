@@ -230,6 +230,7 @@ StlImportWizard::StlImportWizard(int m, QWidget* parent) : VStlImportWizard(pare
     helpButton->setText(tr("Save"));
     connect(browseToolButton, &QToolButton::clicked, this, &StlImportWizard::setSaveDir);
 
+    setupCar();
     showPage(ChooseFilePage, false, false, false);
 }
 
@@ -321,6 +322,9 @@ void StlImportWizard::next()
             currentSlice->data()->shape->matrix = TransformMatrix();
         workingShape.matrix = TransformMatrix();
         showPage(Adjust, true, true, false);
+    } else if (page == Import && mode == Co2CarMode) {
+        if (setupBoard())
+            showPage(Confirm, false, true, true);
     } else if (page == Adjust && mode != Co2CarMode) {
         finishTimer();
         if (currentSlice && currentSlice->data()->shape)
@@ -364,7 +368,10 @@ void StlImportWizard::browseFiles(const QString& extension)
 {
     QelSettings settings;
     QString path;
-    if (extension == QLatin1String("sws"))
+    if (mode == Co2CarMode)
+        path = chooseFileToOpen(this, tr("Tessellan Racing Model"), settings.getLastDir(QelSettings::FileRacingModel),
+                                QStringLiteral("StereoLithography (*.stl);;"));
+    else if (extension == QLatin1String("sws"))
         path = chooseFileToOpen(this, tr("Resume STL"), settings.getLastDir(QelSettings::FileStl),
                                 QStringLiteral("StereoLithography Work Space (*.sws);;"));
     else
@@ -392,9 +399,14 @@ void StlImportWizard::fileChosen()
         return;
     }
     modelName = QFileInfo(path).baseName();
-    QelSettings().setLastFile(QFileInfo(path), QelSettings::FileStl);
-    initCatName();
-    newRoot(originalShape, StlSliceData::Section);
+    if (mode == Co2CarMode) {
+        QelSettings().setLastFile(QFileInfo(path), QelSettings::FileRacingModel);
+        newRoot(originalShape, StlSliceData::Slice);
+    } else {
+        QelSettings().setLastFile(QFileInfo(path), QelSettings::FileStl);
+        initCatName();
+        newRoot(originalShape, StlSliceData::Section);
+    }
     showPage(Import, true, false, false);
     autoGuessUnits();
 }
@@ -406,6 +418,9 @@ bool StlImportWizard::fileOpen(const QString& path)
     const bool finished = runWithProgress(this, tr("Loading STL File"), "Stl Load", [&](ProgressReporter* p) {
         read = StlShape::readFile(path, p, &error);
     });
+    // The car's halves are split at its mid-height: z = 0.
+    if (finished && mode == Co2CarMode)
+        read.centerObject();
     workingShape = finished ? read : StlShape();
     originalShape = workingShape;
     originalShape.name = QFileInfo(path).baseName();
@@ -434,6 +449,10 @@ void StlImportWizard::updateButtons()
 
 void StlImportWizard::showSize()
 {
+    if (mode == Co2CarMode) {
+        showCarSize();
+        return;
+    }
     QString message;
     bool accepted = true;
     if (aspectRatio == XYLocked && xScale != yScale) {
@@ -995,8 +1014,11 @@ void StlImportWizard::reject()
 
 void StlImportWizard::accept()
 {
-    if (mode == Co2CarMode)
+    if (mode == Co2CarMode) {
+        finishCar();
+        QDialog::accept();
         return;
+    }
     bool done = false;
     if (favoritesRadioButton->isChecked())
         done = saveToFavorites();

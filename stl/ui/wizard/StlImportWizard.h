@@ -14,6 +14,10 @@
 #include <memory>
 
 class Board;
+class BoardWin;
+class Carving;
+class ProgressReporter;
+class ViewArea;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -203,6 +207,43 @@ public slots:
     bool saveStlSlices(const QString& folder);
     bool saveToFavorites();
     bool confirmExit();
+
+
+    // ---- the CO2-car import (mode 2; StlImportWizardCar.cpp) ----
+public:
+    // The board view on the car's "Confirm" page and its host.
+    ViewArea* viewAreaConfirm = nullptr;
+    BoardWin* boardView = nullptr;
+    // The car board (boardView owns it), its two reliefs and the plane's
+    // offsets from the body's mid-height, in cells.
+    Board* carBoard = nullptr;
+    Pattern frontPattern, backPattern;
+    double frontOffset = 0, backOffset = 0;
+    // The plane the body is split at; the car import never opens the
+    // slicing page, so it stays at the mid-height the read centred.
+    double carPlaneZ = 0;
+    // The full-face pockets, hidden while the board is sent.
+    QList<Carving*> carRegions;
+    // Sends the finished board to the machine (the main window's upload);
+    // without one, Finish only drills through and closes.
+    std::function<void(Board&)> carUpload;
+    // Runs the making of the halves off the window's thread with progress
+    // and cancel; false after a cancel. Empty: the progress window.
+    std::function<bool(const std::function<void(ProgressReporter*)>&)> carJobRunner;
+
+    // The car check of the model's size: the message (empty when it fits)
+    // for extents in model units, inchesPerUnit converting them.
+    static QString carSizeMessage(double xExtent, double yExtent, double zExtent, double inchesPerUnit);
+    void showCarSize();
+    // Next on "Orientation": the board with every carving; false after a
+    // cancel (the wizard stays where it is).
+    bool setupBoard();
+    // Finish: drills through, hides the pockets, uploads, shows them again.
+    void finishCar();
+
+private:
+    void setupCar();
+    void genCarPattern(int face, Pattern* out, double* offset, ProgressReporter* progress);
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
