@@ -47,7 +47,9 @@ struct BenchBoard
 
 BenchBoard& benchBoard(int cellsPerInch = 128, double length = 24, double width = 12)
 {
-    static std::map<std::tuple<int, double, double>, BenchBoard> boards;
+    // Kept to the end of the process: destroyed at exit, the boards would
+    // outlive the shared-pointer registry their carvings release into.
+    static auto& boards = *new std::map<std::tuple<int, double, double>, BenchBoard>;
     BenchBoard& bb = boards[{cellsPerInch, length, width}];
     if (!bb.board) {
         DemoBoardOptions options;
