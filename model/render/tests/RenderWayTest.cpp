@@ -11,6 +11,7 @@
 #include "model/cut/Cut.h"
 #include "model/render/BitApply.h"
 #include "model/render/RenderWay.h"
+#include "model/render/StampBands.h"
 #include "model/render/tests/HeldMaps.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
@@ -25,6 +26,7 @@
 
 namespace {
 
+using heldmaps::Maps;
 using heldmaps::Random;
 
 int rounds(int usual)
@@ -176,4 +178,43 @@ TEST(RenderWay, RandomBoardsMatchThePlainRender)
         expectTheSameRenders([i] { return randomBoard(uint32_t(5000 + i)); }, "random board " + std::to_string(i),
                              i % 3 == 2, &compiled);
     EXPECT_GT(compiled, count / 2);
+}
+
+// Bands of columns stamped apart against the whole region stamped source
+// by source: random faces of carved stripes with gaps narrower and wider
+// than the footprint (chained owners, a carving that may not be changed,
+// bare and cut-through cells), partial regions, on several threads.
+TEST(StampBands, BandsMatchTheSequentialStamp)
+{
+    initStandardBits();
+    Bit* bits[] = {bn16, bn8, bn4};
+    const std::vector<int> levels = {0, 0, 30, 0, 255};
+    Random rnd{808};
+    int split = 0;
+    for (int round = 0; round < 30; ++round) {
+        Bit* bit = bits[round % 3];
+        const float resolution = round % 2 ? 32.0f : 64.0f;
+        const int w = 60 + rnd(200), h = 20 + rnd(60);
+        Maps start(w, h);
+        for (int x = 0; x < w;) {
+            const int run = 1 + rnd(30), gap = rnd(3) == 0 ? rnd(40) : rnd(6);
+            for (int i = x; i < std::min(w, x + run); ++i)
+                for (int y = 0; y < h; ++y) {
+                    const size_t at = size_t(y) * w + i;
+                    start.depth[at] = int16_t(rnd(9) == 0 ? -1 : rnd(5) == 0 ? 0 : 200 + rnd(400) + 20 * (i % 7));
+                    start.owner[at] = uint16_t(rnd(5));
+                }
+            x += run + gap;
+        }
+        const int x0 = rnd(3) == 0 ? -4 : rnd(w / 5), x1 = w - rnd(w / 5), y0 = rnd(h / 5), y1 = h - rnd(h / 5);
+        const int bare = round % 4 == 1 ? 25 : 0;
+        Maps banded(start), whole(start);
+        stampInBands(banded.face(), x0, y0, x1, y1, bit, resolution, levels, bare, nullptr, 1 + round % 4);
+        applyBitToMapsSequential(whole.face(), x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare,
+                                 nullptr);
+        ASSERT_EQ(banded.depth, whole.depth) << "round " << round;
+        ASSERT_EQ(banded.owner, whole.owner) << "round " << round;
+        split += banded.depth != start.depth;
+    }
+    EXPECT_GT(split, 20);
 }
