@@ -73,6 +73,17 @@ TEST(Feather, BlocksMatchThePlainWalkCellForCell)
         for (uint16_t& v : relief)
             v = uint16_t(rnd(5) == 0 ? 0 : 1 + rnd(900));
         const int ox = rnd(w + 10) - 10, oy = rnd(h + 10) - 10;
+        if (round % 3 == 0) {
+            // A relief laid as the merge leaves it: its cells the carving's,
+            // most others bare, so that whole stretches of a disc row are
+            // closed to the feather.
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int i = x - ox, j = y - oy;
+                    const bool in = i >= 0 && j >= 0 && i < pw && j < ph && relief[size_t(j) * pw + i] != 0;
+                    start.owner[size_t(y) * w + x] = in ? kIndex : rnd(8) == 0 ? uint16_t(2) : uint16_t(0);
+                }
+        }
         const int f = 1 + rnd(round % 5 == 0 ? 40 : 12), max = rnd(3000);
         const bool inner = round % 2;
         Maps fast(start), plain(start);
