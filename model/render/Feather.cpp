@@ -39,19 +39,29 @@ featherRow(int16_t* __restrict d, const uint16_t* __restrict o, const int* __res
 // blocks may overlap.
 constexpr int featherBlock = 16;
 
-template <bool Inner>
+// How a block is feathered: inward, outward, or outward on 16-bit lanes
+// (for a boundary depth of 0 or more), where the kernel holds per cell
+// (k - 1) * 512 + 1, 0 where the disc does not reach, so that the share is
+// the upper half of a 16-bit product: (v * (k - 1)) >> 7.
+enum FeatherLanes { Inward, Outward, Outward16 };
+
+template <int Lanes, typename Kernel>
 [[gnu::always_inline]] inline void featherCells(int16_t* __restrict d, const uint16_t* __restrict o,
-                                                const int* __restrict kernel, int v, uint16_t index)
+                                                const Kernel* __restrict kernel, int v, uint16_t index)
 {
     for (int i = 0; i < featherBlock; ++i) {
         const int k = kernel[i];
-        if constexpr (Inner) {
+        if constexpr (Lanes == Inward) {
             const bool lower = (k != 0) & (o[i] == index) & (d[i] > k - 1);
             d[i] = lower ? int16_t(k - 1) : d[i];
-        } else {
+        } else if constexpr (Lanes == Outward) {
             const int want = (v * (k - 1)) >> 7;
             const bool raise = (k != 0) & (o[i] == 0) & (d[i] < want);
             d[i] = raise ? int16_t(want) : d[i];
+        } else {
+            const int16_t want = int16_t((uint32_t(uint16_t(v)) * uint16_t(kernel[i] - 1)) >> 16);
+            const bool raise = (kernel[i] != 0) & (o[i] == 0) & (d[i] < want);
+            d[i] = raise ? want : d[i];
         }
     }
 }
@@ -60,8 +70,9 @@ template <bool Inner>
 // the cells from a to b (offsets from col, inside the face) a block at a
 // time, the last block ending at b; a row shorter than a block runs into
 // the padding on whichever side the face has room.
-template <bool Inner>
-[[gnu::always_inline]] inline void featherDiscRows(const FaceMaps& maps, const int* padded, int stride,
+template <int Lanes, typename Kernel>
+[[gnu::always_inline]] inline void featherDiscRows(const FaceMaps& maps, const Kernel* padded, const int* plain,
+                                                   int stride,
                                                    const int* spanLo, const int* spanHi, int f, int row, int col,
                                                    int v, uint16_t index)
 {
@@ -75,7 +86,7 @@ template <bool Inner>
             continue;
         int16_t* d = maps.depth[r] + col;
         const uint16_t* o = maps.owner[r] + col;
-        const int* k = padded + size_t(dy + f) * stride + featherBlock + f; // at dx = 0
+        const Kernel* k = padded + size_t(dy + f) * stride + featherBlock + f; // at dx = 0
         if (b - a + 1 < featherBlock) {
             int i;
             if (col + a + featherBlock <= W)
@@ -83,29 +94,33 @@ template <bool Inner>
             else if (col + b + 1 - featherBlock >= 0)
                 i = b + 1 - featherBlock;
             else {
-                featherRow(d + a, o + a, k + a, b - a + 1, v, Inner, index);
+                featherRow(d + a, o + a, plain + size_t(dy + f) * stride + featherBlock + f + a, b - a + 1, v,
+                           Lanes == Inward, index);
                 continue;
             }
-            featherCells<Inner>(d + i, o + i, k + i, v, index);
+            featherCells<Lanes>(d + i, o + i, k + i, v, index);
             continue;
         }
         for (int i = a;; i += featherBlock) {
             if (i + featherBlock > b + 1)
                 i = b + 1 - featherBlock;
-            featherCells<Inner>(d + i, o + i, k + i, v, index);
+            featherCells<Lanes>(d + i, o + i, k + i, v, index);
             if (i + featherBlock > b)
                 break;
         }
     }
 }
 
-QEL_VECTOR_CLONES void featherDisc(const FaceMaps& maps, const int* padded, int stride, const int* spanLo,
-                                   const int* spanHi, int f, int row, int col, int v, bool inner, uint16_t index)
+QEL_VECTOR_CLONES void featherDisc(const FaceMaps& maps, const int* padded, const uint16_t* padded16, int stride,
+                                   const int* spanLo, const int* spanHi, int f, int row, int col, int v, bool inner,
+                                   uint16_t index)
 {
     if (inner)
-        featherDiscRows<true>(maps, padded, stride, spanLo, spanHi, f, row, col, v, index);
+        featherDiscRows<Inward>(maps, padded, padded, stride, spanLo, spanHi, f, row, col, v, index);
+    else if (v >= 0)
+        featherDiscRows<Outward16>(maps, padded16, padded, stride, spanLo, spanHi, f, row, col, v, index);
     else
-        featherDiscRows<false>(maps, padded, stride, spanLo, spanHi, f, row, col, v, index);
+        featherDiscRows<Outward>(maps, padded, padded, stride, spanLo, spanHi, f, row, col, v, index);
 }
 
 } // namespace
@@ -124,6 +139,7 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
     // The kernel rows with featherBlock zeros either side.
     const int stride = n + 2 * featherBlock;
     std::vector<int> padded(size_t(n) * stride, 0);
+    std::vector<uint16_t> padded16(padded.size(), 0);
     std::vector<int> spanLo(size_t(n), f + 1), spanHi(size_t(n), -f - 1);
     for (int dy = -f; dy <= f; ++dy)
         for (int dx = -f; dx <= f; ++dx) {
@@ -133,6 +149,10 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
             const double d = std::sqrt(double(d2));
             const int k = inner ? int(std::trunc(max * d / f + 1)) : int(std::trunc(129 - 128 * d / f));
             padded[size_t(dy + f) * stride + featherBlock + dx + f] = k;
+            // The centre is the boundary cell itself, never raised above
+            // its own depth (and the only cell whose k - 1 reaches 128).
+            if (!inner && (dx != 0 || dy != 0))
+                padded16[size_t(dy + f) * stride + featherBlock + dx + f] = uint16_t((k - 1) * 512 + 1);
             if (k != 0) {
                 spanLo[size_t(dy + f)] = std::min(spanLo[size_t(dy + f)], dx);
                 spanHi[size_t(dy + f)] = std::max(spanHi[size_t(dy + f)], dx);
@@ -154,7 +174,8 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
             if (!boundary)
                 continue;
             const int v = maps.depth[row][col];
-            featherDisc(maps, padded.data(), stride, spanLo.data(), spanHi.data(), f, row, col, v, inner, index);
+            featherDisc(maps, padded.data(), padded16.data(), stride, spanLo.data(), spanHi.data(), f, row, col, v,
+                        inner, index);
         }
     }
 }
