@@ -15,6 +15,7 @@
 #include "model/render/BitApply.h"
 #include "model/render/BoardRenderer.h"
 #include "model/render/BitStamp.h"
+#include "model/render/RenderWay.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
 
@@ -131,24 +132,55 @@ void BM_FullRender(benchmark::State& state)
 {
     Board& b = board();
     useBitStampThreads(int(state.range(0)));
+    useRenderThreads(int(state.range(0)));
     measure(state, b, [] {}, [&] {
         b.render();
         benchmark::DoNotOptimize(b.depthMap(TopFace));
     });
     useBitStampThreads(0);
+    useRenderThreads(0);
 }
 BENCHMARK(BM_FullRender)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// The same with the sequential stamp the gather replaced.
+// Growth with the cells: first argument the cells in quarters of the 24 x
+// 12 in face at 128 cells an inch (1, 2, 4, 8), by resolution; second the
+// threads (1, or 0: one per core), or -1 for the plain passes and the
+// sequential stamp on one thread.
+void BM_FullRenderByResolution(benchmark::State& state)
+{
+    Board& b = board(int(std::lround(128 * std::sqrt(double(state.range(0)) / 4))));
+    const bool plain = state.range(1) < 0;
+    const int threads = plain ? 1 : int(state.range(1));
+    useBitStampThreads(threads);
+    useRenderThreads(threads);
+    if (plain) {
+        useBitStampWay(BitStampWay::Sequential);
+        useRenderWay(RenderWay::Reference);
+    }
+    measure(state, b, [] {}, [&] {
+        b.render();
+        benchmark::DoNotOptimize(b.depthMap(TopFace));
+    });
+    useBitStampThreads(0);
+    useRenderThreads(0);
+    useBitStampWay(BitStampWay::Fastest);
+    useRenderWay(RenderWay::Fastest);
+}
+BENCHMARK(BM_FullRenderByResolution)->ArgsProduct({{1, 2, 4, 8}, {-1, 1, 0}})->Unit(benchmark::kMillisecond);
+
+// The same the plain way: the sequential stamp the gather replaced and
+// the other passes as they were.
 void BM_FullRenderSequentialStamp(benchmark::State& state)
 {
     Board& b = board();
     useBitStampWay(BitStampWay::Sequential);
+    useRenderWay(RenderWay::Reference);
     measure(state, b, [] {}, [&] {
         b.render();
         benchmark::DoNotOptimize(b.depthMap(TopFace));
     });
     useBitStampWay(BitStampWay::Fastest);
+    useRenderWay(RenderWay::Fastest);
 }
 BENCHMARK(BM_FullRenderSequentialStamp)->Unit(benchmark::kMillisecond);
 

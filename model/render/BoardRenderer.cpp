@@ -170,10 +170,7 @@ void BoardRenderer::runPass(RenderPass& pass)
     if (!compiling && b.synchronousRender) {
         std::vector<OfflineTask*> tasks;
         tasks.swap(m_inlineTasks);
-        for (OfflineTask* t : tasks) {
-            t->run();
-            delete t;
-        }
+        runKeptTasks(std::move(tasks));
         renderEnd(nullptr);
     } else if (!compiling) {
         auto* end = new RenderEndTask(last, &b, m_generation);

@@ -86,6 +86,10 @@ public:
     // Tasks a synchronous face render kept and nobody ran yet (tests).
     const std::vector<OfflineTask*>& keptTasks() const { return m_inlineTasks; }
     void discardKeptTasks();
+    // Runs and deletes the kept tasks: where one does not depend on those
+    // before it, side by side on up to `threads` threads (see
+    // useRenderThreads), else in the order they were kept.
+    void runKeptTasks(std::vector<OfflineTask*> tasks);
     // Waits for (or cancels and waits for) the render tasks.
     void waitTasks();
     void cancelTasks();

@@ -4,6 +4,7 @@
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/render/BoardRenderer.h"
+#include "model/render/RenderWay.h"
 #include "model/carving/Carving.h"
 #include "model/render/RenderCaps.h"
 #include "relief/paths/Path.h"
@@ -113,6 +114,29 @@ void BoardRenderer::renderEdge(Face face, int topWalk, int a, int backWalk, int 
         return true;
     };
     auto cell = [&](int n, int i) -> int16_t& { return m_board.depthRow(face, n)[i]; };
+    if (!m_board.co2Car && renderWay() != RenderWay::Reference) {
+        // Per position the rows of wood, [from, to), then the edge face
+        // written row by row: a position whose walk leaves the face keeps
+        // what it held.
+        std::vector<int> from(static_cast<size_t>(L)), to(static_cast<size_t>(L));
+        std::vector<char> kept(size_t(L), 0);
+        for (int i = 0; i < L; ++i) {
+            int tv = 0, kv = 0;
+            if (!topCell(i, 0, &tv) || !backCell(i, 0, &kv)) {
+                kept[size_t(i)] = 1;
+                continue;
+            }
+            from[size_t(i)] = tv < 0 ? 0 : tv >> 4;
+            to[size_t(i)] = tv < 0 ? 0 : T - (kv >> 4);
+        }
+        for (int n = 0; n < rows; ++n) {
+            int16_t* row = m_board.depthRow(face, n);
+            for (int i = 0; i < L; ++i)
+                if (!kept[size_t(i)])
+                    row[i] = int16_t(n >= from[size_t(i)] && n < to[size_t(i)] ? 0 : -1);
+        }
+        return;
+    }
     for (int i = 0; i < L; ++i) {
         if (!m_board.co2Car) {
             int tv = 0, kv = 0;

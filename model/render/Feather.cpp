@@ -2,6 +2,7 @@
 // lanes where the compiler can.
 #include "model/render/Feather.h"
 #include "foundation/runtime/VectorState.h"
+#include "model/render/RenderWay.h"
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -32,10 +33,155 @@ featherRow(int16_t* __restrict d, const uint16_t* __restrict o, const int* __res
     }
 }
 
+// The same over a block of featherBlock cells, the kernel padded with
+// zeros (cells left alone) so that a block may run past the disc's rim.
+// Feathering a cell twice from one boundary cell changes nothing more, so
+// blocks may overlap.
+constexpr int featherBlock = 16;
+
+// How a block is feathered: inward, outward, or outward on 16-bit lanes
+// (for a boundary depth of 0 or more), where the kernel holds per cell
+// (k - 1) * 512 + 1, 0 where the disc does not reach, so that the share is
+// the upper half of a 16-bit product: (v * (k - 1)) >> 7.
+enum FeatherLanes { Inward, Outward, Outward16 };
+
+template <int Lanes, typename Kernel>
+[[gnu::always_inline]] inline void featherCells(int16_t* __restrict d, const uint16_t* __restrict o,
+                                                const Kernel* __restrict kernel, int v, uint16_t index)
+{
+    for (int i = 0; i < featherBlock; ++i) {
+        const int k = kernel[i];
+        if constexpr (Lanes == Inward) {
+            const bool lower = (k != 0) & (o[i] == index) & (d[i] > k - 1);
+            d[i] = lower ? int16_t(k - 1) : d[i];
+        } else if constexpr (Lanes == Outward) {
+            const int want = (v * (k - 1)) >> 7;
+            const bool raise = (k != 0) & (o[i] == 0) & (d[i] < want);
+            d[i] = raise ? int16_t(want) : d[i];
+        } else {
+            const int16_t want = int16_t((uint32_t(uint16_t(v)) * uint16_t(kernel[i] - 1)) >> 16);
+            const bool raise = (kernel[i] != 0) & (o[i] == 0) & (d[i] < want);
+            d[i] = raise ? want : d[i];
+        }
+    }
+}
+
+// The disc around one boundary cell (row, col) of depth v: per kernel row
+// the cells from a to b (offsets from col, inside the face) a block at a
+// time, the last block ending at b; a row shorter than a block runs into
+// the padding on whichever side the face has room.
+template <int Lanes, typename Kernel>
+[[gnu::always_inline]] inline void featherDiscRows(const FaceMaps& maps, const Kernel* padded, const int* plain,
+                                                   int stride,
+                                                   const int* spanLo, const int* spanHi, int f, int row, int col,
+                                                   int v, uint16_t index)
+{
+    const int W = maps.width, H = maps.height;
+    for (int dy = -f; dy <= f; ++dy) {
+        const int r = row + dy;
+        if (r < 0 || r >= H)
+            continue;
+        const int a = std::max(spanLo[dy + f], -col), b = std::min(spanHi[dy + f], W - 1 - col);
+        if (a > b)
+            continue;
+        int16_t* d = maps.depth[r] + col;
+        const uint16_t* o = maps.owner[r] + col;
+        const Kernel* k = padded + size_t(dy + f) * stride + featherBlock + f; // at dx = 0
+        if (b - a + 1 < featherBlock) {
+            int i;
+            if (col + a + featherBlock <= W)
+                i = a;
+            else if (col + b + 1 - featherBlock >= 0)
+                i = b + 1 - featherBlock;
+            else {
+                featherRow(d + a, o + a, plain + size_t(dy + f) * stride + featherBlock + f + a, b - a + 1, v,
+                           Lanes == Inward, index);
+                continue;
+            }
+            featherCells<Lanes>(d + i, o + i, k + i, v, index);
+            continue;
+        }
+        for (int i = a;; i += featherBlock) {
+            if (i + featherBlock > b + 1)
+                i = b + 1 - featherBlock;
+            featherCells<Lanes>(d + i, o + i, k + i, v, index);
+            if (i + featherBlock > b)
+                break;
+        }
+    }
+}
+
+QEL_VECTOR_CLONES void featherDisc(const FaceMaps& maps, const int* padded, const uint16_t* padded16, int stride,
+                                   const int* spanLo, const int* spanHi, int f, int row, int col, int v, bool inner,
+                                   uint16_t index)
+{
+    if (inner)
+        featherDiscRows<Inward>(maps, padded, padded, stride, spanLo, spanHi, f, row, col, v, index);
+    else if (v >= 0)
+        featherDiscRows<Outward16>(maps, padded16, padded, stride, spanLo, spanHi, f, row, col, v, index);
+    else
+        featherDiscRows<Outward>(maps, padded, padded, stride, spanLo, spanHi, f, row, col, v, index);
+}
+
 } // namespace
 
 void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox, int oy, uint16_t index, int f,
                  int max, bool inner)
+{
+    if (renderWay() == RenderWay::Reference) {
+        featherMapsReference(maps, s, pw, ph, ox, oy, index, f, max, inner);
+        return;
+    }
+    if (f <= 0 || !s || !maps.depth || !maps.owner)
+        return;
+    const int W = maps.width, H = maps.height;
+    const int n = 2 * f + 1;
+    // The kernel rows with featherBlock zeros either side.
+    const int stride = n + 2 * featherBlock;
+    std::vector<int> padded(size_t(n) * stride, 0);
+    std::vector<uint16_t> padded16(padded.size(), 0);
+    std::vector<int> spanLo(size_t(n), f + 1), spanHi(size_t(n), -f - 1);
+    for (int dy = -f; dy <= f; ++dy)
+        for (int dx = -f; dx <= f; ++dx) {
+            const int d2 = dx * dx + dy * dy;
+            if (d2 > f * f)
+                continue;
+            const double d = std::sqrt(double(d2));
+            const int k = inner ? int(std::trunc(max * d / f + 1)) : int(std::trunc(129 - 128 * d / f));
+            padded[size_t(dy + f) * stride + featherBlock + dx + f] = k;
+            // The centre is the boundary cell itself, never raised above
+            // its own depth (and the only cell whose k - 1 reaches 128).
+            if (!inner && (dx != 0 || dy != 0))
+                padded16[size_t(dy + f) * stride + featherBlock + dx + f] = uint16_t((k - 1) * 512 + 1);
+            if (k != 0) {
+                spanLo[size_t(dy + f)] = std::min(spanLo[size_t(dy + f)], dx);
+                spanHi[size_t(dy + f)] = std::max(spanHi[size_t(dy + f)], dx);
+            }
+        }
+    auto sample = [&](int i, int j) { return s[size_t(j) * pw + i]; };
+    // Boundary cells in raster order, each reading its depth when its turn
+    // comes (an earlier one may have raised it).
+    for (int j = 0; j < ph; ++j) {
+        const int row = oy + j;
+        if (row < 0 || row >= H)
+            continue;
+        for (int i = 0; i < pw; ++i) {
+            const int col = ox + i;
+            if (col < 0 || col >= W || sample(i, j) == 0)
+                continue;
+            const bool boundary = i == 0 || j == 0 || i == pw - 1 || j == ph - 1 || sample(i - 1, j) == 0
+                || sample(i + 1, j) == 0 || sample(i, j - 1) == 0 || sample(i, j + 1) == 0;
+            if (!boundary)
+                continue;
+            const int v = maps.depth[row][col];
+            featherDisc(maps, padded.data(), padded16.data(), stride, spanLo.data(), spanHi.data(), f, row, col, v,
+                        inner, index);
+        }
+    }
+}
+
+void featherMapsReference(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox, int oy, uint16_t index,
+                          int f, int max, bool inner)
 {
     if (f <= 0 || !s || !maps.depth || !maps.owner)
         return;

@@ -10,3 +10,7 @@
 
 void featherMaps(const FaceMaps& maps, const uint16_t* heights, int pw, int ph, int ox, int oy, uint16_t index,
                  int f, int max, bool inner);
+// The same walking only the cells each disc row may change: the plain way
+// the fast one is checked against.
+void featherMapsReference(const FaceMaps& maps, const uint16_t* heights, int pw, int ph, int ox, int oy,
+                          uint16_t index, int f, int max, bool inner);

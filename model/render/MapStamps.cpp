@@ -7,6 +7,8 @@
 #include "model/render/BitApply.h"
 #include "model/render/BoardRenderer.h"
 #include "model/render/RenderTasks.h"
+#include "model/render/RenderWay.h"
+#include "model/render/StampBands.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
 #include <algorithm>
@@ -66,6 +68,11 @@ void BoardRenderer::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit
         }
     }
     TaskProgress progress(task);
+    if (BitApplyMode(mode) == BitApplyMode::Stamp && renderWay() != RenderWay::Reference) {
+        stampInBands(maps, x0, y0, x1, y1, bit, m_board.unitsPerInch, levels, featherAbove,
+                     task ? &progress : nullptr, renderThreads());
+        return;
+    }
     applyBitToMaps(maps, x0, y0, x1, y1, bit, m_board.unitsPerInch, BitApplyMode(mode), levels, featherAbove,
                    task ? &progress : nullptr);
 }

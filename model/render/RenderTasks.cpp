@@ -1,10 +1,13 @@
 #include "model/render/RenderTasks.h"
 #include "model/render/BoardRenderer.h"
 #include "model/render/MapOps.h"
+#include "model/render/RenderWay.h"
 #include "foundation/runtime/AppHooks.h"
 #include "relief/bits/Bit.h"
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 ApplyBitTask::ApplyBitTask(OfflineTask* parent, Board* board, Face face, int x0, int y0, int x1, int y1,
@@ -31,6 +34,14 @@ void ApplyBitTask::progress(unsigned* done, unsigned* total, QString* text) cons
         default: *text = QString(); break;
         }
     }
+}
+
+bool ApplyBitTask::independentOf(const ApplyBitTask& e, int reach) const
+{
+    if (m_face != e.m_face)
+        return true;
+    return m_x1 + reach <= e.m_x0 - reach || e.m_x1 + reach <= m_x0 - reach || m_y1 + reach <= e.m_y0 - reach
+        || e.m_y1 + reach <= m_y0 - reach;
 }
 
 bool ApplyBitTask::run()
@@ -67,6 +78,51 @@ int Board::renderEventType()
 {
     static const int type = QEvent::registerEventType();
     return type;
+}
+
+void BoardRenderer::runKeptTasks(std::vector<OfflineTask*> tasks)
+{
+    const int threads = renderWay() == RenderWay::Reference ? 1 : renderThreads();
+    // How far around its region a task reads or writes: a search reads the
+    // starting depths a footprint's radius beyond the cells it writes, and
+    // writes a radius beyond its region.
+    auto reach = [&](const ApplyBitTask* t) {
+        int r = 0;
+        if (t->bit() && !t->bit()->getData(m_board.unitsPerInch, &r, 16))
+            r = 0;
+        return 2 * r + 1;
+    };
+    size_t next = 0;
+    while (next < tasks.size()) {
+        // The longest run of tasks from next on that do not depend on one
+        // another.
+        size_t end = next + 1;
+        while (threads > 1 && end < tasks.size()) {
+            const auto* t = dynamic_cast<const ApplyBitTask*>(tasks[end]);
+            bool free = t != nullptr;
+            for (size_t k = next; free && k < end; ++k) {
+                const auto* e = dynamic_cast<const ApplyBitTask*>(tasks[k]);
+                free = e && t->independentOf(*e, std::max(reach(t), reach(e)));
+            }
+            if (!free)
+                break;
+            ++end;
+        }
+        std::atomic<size_t> taken{next};
+        auto work = [&] {
+            for (size_t k; (k = taken.fetch_add(1)) < end;)
+                tasks[k]->run();
+        };
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < std::min<int>(threads, int(end - next)); ++i)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& h : helpers)
+            h.join();
+        next = end;
+    }
+    for (OfflineTask* t : tasks)
+        delete t;
 }
 
 void BoardRenderer::waitTasks()

@@ -16,6 +16,13 @@ public:
     bool run() override;
     // Written by the worker, read by progress polling (indicative only).
     void setRow(int row) { m_row.store(row, std::memory_order_relaxed); }
+    // Whether running this task and an earlier one side by side leaves the
+    // maps as running them one after the other: on different faces, or on
+    // regions of the face that neither reads nor writes within reach of the
+    // other (reach: the widest cells a search reads around its region).
+    bool independentOf(const ApplyBitTask& earlier, int reach) const;
+    Board::BitMode mode() const { return m_mode; }
+    Bit* bit() const { return m_bit; }
 
 private:
     Board* m_board;

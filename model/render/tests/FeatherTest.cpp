@@ -6,6 +6,7 @@
 namespace {
 
 using heldmaps::Maps;
+using heldmaps::Random;
 
 constexpr uint16_t kIndex = 3;
 
@@ -49,4 +50,49 @@ TEST(Feather, WorkedExamples)
                                          200, 0,   0,   0,   0,   0,   200, //
                                          200, 200, 200, 200, 200, 200, 200};
     EXPECT_EQ(in.depth, inward);
+}
+
+// The feather a block at a time against the plain walk over the cells each
+// disc row may change: random faces with cells of the carving, of others
+// and bare ones (some raised, some cut through), reliefs with holes placed
+// partly off the face, feathers wider than the face, outward and inward.
+TEST(Feather, BlocksMatchThePlainWalkCellForCell)
+{
+    Random rnd{31};
+    int changed = 0;
+    for (int round = 0; round < 60; ++round) {
+        const int w = 5 + rnd(60), h = 5 + rnd(50);
+        Maps start(w, h);
+        for (size_t i = 0; i < start.depth.size(); ++i) {
+            const int kind = rnd(6);
+            start.owner[i] = kind == 0 ? 0 : kind <= 3 ? kIndex : uint16_t(1 + rnd(5));
+            start.depth[i] = int16_t(kind == 5 ? -1 : rnd(4) == 0 ? 0 : rnd(3000));
+        }
+        const int pw = 1 + rnd(40), ph = 1 + rnd(40);
+        std::vector<uint16_t> relief(size_t(pw) * ph);
+        for (uint16_t& v : relief)
+            v = uint16_t(rnd(5) == 0 ? 0 : 1 + rnd(900));
+        const int ox = rnd(w + 10) - 10, oy = rnd(h + 10) - 10;
+        if (round % 3 == 0) {
+            // A relief laid as the merge leaves it: its cells the carving's,
+            // most others bare, so that whole stretches of a disc row are
+            // closed to the feather.
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int i = x - ox, j = y - oy;
+                    const bool in = i >= 0 && j >= 0 && i < pw && j < ph && relief[size_t(j) * pw + i] != 0;
+                    start.owner[size_t(y) * w + x] = in ? kIndex : rnd(8) == 0 ? uint16_t(2) : uint16_t(0);
+                }
+        }
+        const int f = 1 + rnd(round % 5 == 0 ? 40 : 12), max = rnd(3000);
+        const bool inner = round % 2;
+        Maps fast(start), plain(start);
+        featherMaps(fast.face(), relief.data(), pw, ph, ox, oy, kIndex, f, max, inner);
+        featherMapsReference(plain.face(), relief.data(), pw, ph, ox, oy, kIndex, f, max, inner);
+        ASSERT_EQ(fast.depth, plain.depth) << "round " << round;
+        ASSERT_EQ(fast.owner, plain.owner) << "round " << round;
+        EXPECT_EQ(fast.owner, start.owner);
+        changed += fast.depth != start.depth;
+    }
+    EXPECT_GT(changed, 40);
 }
