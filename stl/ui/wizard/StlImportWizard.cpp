@@ -29,6 +29,7 @@
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -562,6 +563,7 @@ int StlImportWizard::launch(const StlShape& mesh)
     initCatName();
     newRoot(originalShape, StlSliceData::Section);
     showPage(Import, true, false, false);
+    thumbnail(currentSlice, importView);
     setupStl(true);
     autoGuessUnits();
     return QDialog::exec();
@@ -577,6 +579,10 @@ void StlImportWizard::showPage(QWidget* page, bool next, bool back, bool finish)
     finishButton->setEnabled(finish);
     cancelButton->show();
     pages->setCurrentWidget(page);
+    // The page's views take their size now, so that fitting them to their
+    // mesh below uses the size they are shown at.
+    if (page->layout())
+        page->layout()->activate();
     const QString titles[] = {tr("Import"), tr("Orientation"), tr("Slicing"), tr("Confirm"), tr("Confirm")};
     titleLabel->setText(titles[pages->indexOf(page)]);
     helpButton->setVisible(page == Adjust && mode != Co2CarMode);
@@ -602,7 +608,8 @@ void StlImportWizard::thumbnail(StlSliceItem* item, STLWin* view)
 {
     if (!item)
         return;
-    if (!GLWin::hasOpenGL()) {
+    // A view never shown yet has no OpenGL context to draw with.
+    if (!GLWin::hasOpenGL() || !view->context()) {
         item->updatePixmap(projection);
         return;
     }
@@ -707,6 +714,8 @@ void StlImportWizard::fileChosen()
     initCatName();
     newRoot(originalShape, StlSliceData::Section);
     showPage(Import, true, false, false);
+    // Drawn again now that the view is on screen.
+    thumbnail(currentSlice, importView);
     autoGuessUnits();
 }
 
@@ -749,6 +758,9 @@ void StlImportWizard::setupStl(bool resetView)
     } else if (page == Adjust) {
         if (resetView) {
             stlViewAreaAdjust->resetView();
+            // The fit is taken square on and kept: the view's extent of a
+            // turned mesh (two corners of its box) can be far too small.
+            stlViewAreaAdjust->scale();
             // Seen from above the front, a little turned, so that the plane
             // shows as a plane.
             if (adjustView->planeVisible() && mode != Co2CarMode)

@@ -71,6 +71,10 @@ TEST(StlWizardPixels, EveryPageShowsTheMesh)
     ScriptedFileChooser files({path});
     w.browseFiles("stl");
     ASSERT_EQ(w.currentPage(), w.Import);
+    // The model's thumbnail, made before any view was shown.
+    const QImage rootThumb = w.stlDragListView->topLevelItem(0)->icon(0).pixmap(32, 32).toImage();
+    screenshot::save(rootThumb, QStringLiteral("StlImportWizard-gl-model-thumbnail"));
+    EXPECT_GT(meshPixels(rootThumb), 20);
 
     // Orientation: the box from above.
     QImage front = frameOf(w.importView);
