@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -81,8 +82,22 @@ TEST(StlWizardPixels, EveryPageShowsTheMesh)
     EXPECT_GT(meshPixels(front), 2000);
     screenshot::save(w.grab().toImage(), QStringLiteral("StlImportWizard-gl-orientation"));
 
-    // The cube turns the mesh view.
-    emit w.orientationWidgetImport->win->orientationChanged(Quat::rotation(50, 1, 0, 0));
+    // Dragging the cube (right button) turns the mesh view with it.
+    OrientationWin* cube = w.orientationWidgetImport->win;
+    const QPoint at = cube->rect().center();
+    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(p), cube->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(cube, &e);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    for (int dy : {10, 25, 40})
+        send(QEvent::MouseMove, at + QPoint(0, dy), Qt::NoButton, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, at + QPoint(0, 40), Qt::RightButton, Qt::NoButton);
+    const Quat q = cube->trackball().rotation();
+    EXPECT_GT(std::abs(q.x) + std::abs(q.y) + std::abs(q.z), 0.1);
+    EXPECT_NEAR(w.importView->trackball().rotation().w, q.w, 1e-9);
+    EXPECT_NEAR(w.importView->trackball().rotation().x, q.x, 1e-9);
+    PixelWindow::settle(*cube);
     const QImage turned = frameOf(w.importView);
     EXPECT_GT(differingPixels(front, turned), 500);
     EXPECT_GT(meshPixels(turned), 500);
