@@ -8,6 +8,8 @@
 // applies the plain property edits and skips the dialog-driven ones.
 #include "foundation/math/Dim.h"
 #include "foundation/runtime/QelPtr.h"
+// Whole, not declared: the default reply below makes and drops a pointer to one.
+#include "relief/surface/Surface.h"
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -17,7 +19,6 @@
 
 class Carving;
 class Pattern;
-class Surface;
 
 class CarvingCommands
 {

@@ -7,12 +7,18 @@
 #include "model/board/Board.h"
 #include "relief/pattern/Pattern.h"
 #include "stl/mesh/StlRotary.h"
+#include "stl/repair/StlRepairToolkit.h"
+#include "stl/ui/OrientationWin.h"
+#include "stl/ui/STLWin.h"
 #include "stl/ui/slices/SliceController.h"
 #include "stl/ui/slices/StlUndo.h"
 #include "stl/ui/start/StlStart.h"
 #include "stl/ui/wizard/StlProgress.h"
 #include "stl/workspace/StlWorkspace.h"
+#include "views/area/ViewArea.h"
+#include "views/board/BoardWin.h"
 
+#include <QAbstractItemDelegate>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,9 +26,12 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,7 +39,10 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace stl {
 
@@ -38,7 +50,8 @@ namespace {
 
 constexpr double Pi = 3.141592653589793;
 
-// A picture of a mesh seen from the front, until the mesh view draws them.
+// A picture of a mesh seen from the front, where no OpenGL is there to draw
+// it with the mesh view.
 QImage projection(const StlShape& mesh, int w, int h, const QColor& background)
 {
     QImage image(w, h, QImage::Format_RGB32);
@@ -118,8 +131,8 @@ StlImportWizard::StlImportWizard(int m, QWidget* parent) : VStlImportWizard(pare
                                      sliceRadioButton, showPlaneCheckBox, sectionButtonGroup, defaultLineEdit,
                                      defaultToolButton, editDefaultToolButton, unitsLabel);
     setGeometry(20, 20, 1018, 713);
+    hostViews();
     repairToolButton->hide();
-    errorLabel2->hide();
 
     startPanel = new StlStart(_splashFrame, mode);
     connect(startPanel, &StlStart::browse, this, &StlImportWizard::browseFiles);
@@ -128,8 +141,12 @@ StlImportWizard::StlImportWizard(int m, QWidget* parent) : VStlImportWizard(pare
 
     for (QObject* o : std::initializer_list<QObject*>{xScaleEdit, yScaleEdit, zScaleEdit, xSizeEdit, ySizeEdit,
                                                        zSizeEdit, _splashFrame, tiltLineEdit, spinLineEdit,
-                                                       catLineEdit})
+                                                       catLineEdit, showUndercutComboBox,
+                                                       showUndercutComboBoxConfirm})
         o->installEventFilter(this);
+    // Keys typed into an editable box reach its line edit first.
+    showUndercutComboBox->lineEdit()->installEventFilter(this);
+    showUndercutComboBoxConfirm->lineEdit()->installEventFilter(this);
 
     connect(selectInUnitsCombo, qOverload<int>(&QComboBox::activated), this, &StlImportWizard::unitsChanged);
     connect(selectOutUnitsCombo, qOverload<int>(&QComboBox::activated), this, &StlImportWizard::unitsChanged);
@@ -184,6 +201,17 @@ StlImportWizard::StlImportWizard(int m, QWidget* parent) : VStlImportWizard(pare
     }
     tiltTimer.setSingleShot(true);
     connect(&tiltTimer, &QTimer::timeout, this, &StlImportWizard::tiltCalcTimeout);
+    for (QToolButton* b : {pointerToolButtonImport, pointerToolButtonAdjust, pointerToolButtonConfirm,
+                           pointerToolButtonConfirmImport})
+        b->setChecked(true);
+    for (QToolButton* b :
+         {pointerToolButtonImport, rotateToolButtonImport, panToolButtonImport, zoomToolButtonImport,
+          pointerToolButtonAdjust, rotateToolButtonAdjust, panToolButtonAdjust, zoomToolButtonAdjust,
+          pointerToolButtonConfirm, rotateToolButtonConfirm, panToolButtonConfirm, zoomToolButtonConfirm,
+          pointerToolButtonConfirmImport, rotateToolButtonConfirmImport, panToolButtonConfirmImport,
+          zoomToolButtonConfirmImport})
+        connect(b, &QToolButton::toggled, this, &StlImportWizard::modeToggled);
+    connect(repairToolButton, &QToolButton::clicked, this, &StlImportWizard::repair);
 
     sliceToolButton->setShortcut(Qt::Key_Space);
     undoSliceToolButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -207,10 +235,77 @@ StlImportWizard::StlImportWizard(int m, QWidget* parent) : VStlImportWizard(pare
             reject();
     });
 
-    // The STL import's slicing (the car import never slices).
+    setMode(mode);
+    setupCar();
+    showPage(ChooseFilePage, false, false, false);
+}
+
+StlImportWizard::~StlImportWizard()
+{
+    // The history may hold items taken out of the tree: it goes first.
+    delete stlUndo;
+}
+
+void StlImportWizard::hostViews()
+{
+    auto host = [](ViewArea* area, const char* name) {
+        auto* view = new STLWin(area, name);
+        area->setChild(view, view);
+        // A short drag zooms a lot: the meshes fill the view at scale 1.
+        area->zoomSensitivity = 10.0f;
+        view->setPlaneZ(0);
+        return view;
+    };
+    importView = host(stlViewAreaImport, "importView");
+    adjustView = host(stlViewAreaAdjust, "adjustView");
+    confirmView = host(stlViewAreaConfirmImport, "confirmView");
+    importView->setPlaneVisible(mode == Co2CarMode);
+    for (STLWin* v : {adjustView, confirmView}) {
+        v->setPlaneVisible(true);
+        v->setUndercutVisible(true);
+    }
+    // The cube and the mesh turn together, whichever the user drags.
+    OrientationWin* cube = orientationWidgetImport->win;
+    connect(cube, &OrientationWin::orientationChanged, importView, &STLWin::setRotation);
+    connect(importView, &STLWin::orientationChanged, cube, &OrientationWin::setRotation);
+    // Without OpenGL (a headless run) a window cannot show the views: they
+    // stay out of sight and the pages work without them.
+    if (!GLWin::hasOpenGL())
+        for (QWidget* v : std::initializer_list<QWidget*>{importView, adjustView, confirmView, cube})
+            v->hide();
+}
+
+void StlImportWizard::setMode(int m)
+{
+    mode = m;
+    if (mode == Co2CarMode) {
+        setWindowTitle(tr("Tessellan Racing Dragster Model Importer"));
+        helpButton->hide();
+        connect(resetAxesRotationBtnImport, &QToolButton::clicked, this, &StlImportWizard::resetAxes);
+        return;
+    }
+    importView->setRefAxisVisible(true);
+    adjustView->setRefPlaneVisible(true);
+    adjustView->setRefAxisVisible(true);
     showPlaneCheckBox->setChecked(true);
     showBaseCheckBox->setChecked(true);
     showAxesCheckBox->setChecked(true);
+    connect(showPlaneCheckBox, &QCheckBox::toggled, this, &StlImportWizard::showPlaneToggled);
+    connect(showBaseCheckBox, &QCheckBox::toggled, this, &StlImportWizard::setRefPlane);
+    connect(showAxesCheckBox, &QCheckBox::toggled, this, &StlImportWizard::setRefAxis);
+    for (QComboBox* c : {showUndercutComboBox, showUndercutComboBoxConfirm}) {
+        c->clear();
+        c->addItems({QStringLiteral("Off"), QStringLiteral("0"), QStringLiteral("6"), QStringLiteral("7"), QString()});
+        c->setMaxCount(5);
+        c->setValidator(new QIntValidator(0, 90, c));
+        c->setCurrentIndex(3);
+        connect(c, &QComboBox::textActivated, this, &StlImportWizard::setUndercutAngle);
+    }
+    adjustView->setUndercutVisible(true);
+    confirmView->setUndercutVisible(true);
+    if (adjustView->planeVisible())
+        adjustView->setPositionVisible(true);
+    errorLabel2->hide();
     stlDragListView->listener = this;
     connect(sliceController, &SliceController::newPlaneZ, this, &StlImportWizard::planeChanged);
     connect(sliceToolButton, &QToolButton::clicked, this, &StlImportWizard::takeSlice);
@@ -225,19 +320,220 @@ StlImportWizard::StlImportWizard(int m, QWidget* parent) : VStlImportWizard(pare
             check->toggleDoubleSided();
         showSlice(item);
     });
+    sliceMenu = new QMenu(this);
+    sliceMenu->setObjectName(QStringLiteral("sliceMenu"));
+    for (QTreeWidget* list : {static_cast<QTreeWidget*>(stlDragListView), exportListView}) {
+        // Names change only through the menu's Rename.
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
+            contextMenu(list->itemAt(pos), list->viewport()->mapToGlobal(pos), list->columnAt(pos.x()));
+        });
+        connect(list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+            if (item == m_renaming && column == 0)
+                itemRenamed(item, column, item->text(0));
+        });
+        // An edit left without a change (or with Escape) ends the renaming
+        // too, so that later changes of the item's text are not taken for it.
+        connect(list->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+            QTreeWidgetItem* item = std::exchange(m_renaming, nullptr);
+            if (item)
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        });
+    }
     connect(resetAxesRotationBtnImport, &QToolButton::clicked, this, &StlImportWizard::explicitRevert);
     connect(helpButton, &QPushButton::clicked, this, &StlImportWizard::save);
     helpButton->setText(tr("Save"));
     connect(browseToolButton, &QToolButton::clicked, this, &StlImportWizard::setSaveDir);
-
-    setupCar();
-    showPage(ChooseFilePage, false, false, false);
 }
 
-StlImportWizard::~StlImportWizard()
+void StlImportWizard::modeToggled(bool on)
 {
-    // The history may hold items taken out of the tree: it goes first.
-    delete stlUndo;
+    if (!on)
+        return;
+    using Tools = std::array<QToolButton*, 4>;
+    const Tools kinds[] = {
+        {pointerToolButtonImport, pointerToolButtonAdjust, pointerToolButtonConfirm, pointerToolButtonConfirmImport},
+        {panToolButtonImport, panToolButtonAdjust, panToolButtonConfirm, panToolButtonConfirmImport},
+        {zoomToolButtonImport, zoomToolButtonAdjust, zoomToolButtonConfirm, zoomToolButtonConfirmImport},
+        {rotateToolButtonImport, rotateToolButtonAdjust, rotateToolButtonConfirm, rotateToolButtonConfirmImport},
+    };
+    const ViewObject::InputMode modes[] = {ViewObject::NoInput, ViewObject::PanDrag, ViewObject::ZoomDrag,
+                                           ViewObject::RotatePress};
+    for (int k = 0; k < 4; ++k) {
+        if (std::find(kinds[k].begin(), kinds[k].end(), sender()) == kinds[k].end())
+            continue;
+        for (QToolButton* b : kinds[k]) {
+            const QSignalBlocker quiet(b);
+            b->setChecked(true);
+        }
+        for (STLWin* v : {importView, adjustView, confirmView})
+            v->setMode(modes[k]);
+        if (auto* board = dynamic_cast<BoardWin*>(viewAreaConfirm->view()))
+            board->setMode(modes[k]);
+        return;
+    }
+}
+
+void StlImportWizard::contextMenu(QTreeWidgetItem* item, const QPoint& point, int)
+{
+    if (!item || !sliceMenu)
+        return;
+    sliceMenu->clear();
+    if (currentPage() == Adjust) {
+        if (StlSliceItem* s = asSlice(item))
+            currentSlice = s;
+    } else if (currentPage() == ConfirmImport && item->type() == StlCheckListItem::ItemType) {
+        currentCheck = static_cast<StlCheckListItem*>(item);
+    }
+    sliceMenu->addAction(tr("Rename"), this, &StlImportWizard::renameItem);
+    sliceMenu->addAction(tr("Save"), this, &StlImportWizard::saveShape);
+    sliceMenu->popup(point);
+}
+
+void StlImportWizard::renameItem()
+{
+    QTreeWidget* list = nullptr;
+    QTreeWidgetItem* item = nullptr;
+    if (currentPage() == Adjust) {
+        list = stlDragListView;
+        item = currentSlice;
+    } else if (currentPage() == ConfirmImport) {
+        list = exportListView;
+        item = currentCheck;
+    }
+    if (!item)
+        return;
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    m_renaming = item;
+    list->editItem(item, 0);
+}
+
+void StlImportWizard::itemRenamed(QTreeWidgetItem* item, int, const QString& text)
+{
+    if (!item)
+        return;
+    m_renaming = nullptr;
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    StlSliceItem* slice = asSlice(item);
+    StlCheckListItem* check = nullptr;
+    if (!slice && item->type() == StlCheckListItem::ItemType) {
+        check = static_cast<StlCheckListItem*>(item);
+        slice = check->sliceItem();
+    }
+    if (!slice)
+        return;
+    if (text.isEmpty()) {
+        // The editor already shows the empty text: the old name comes back.
+        item->setText(0, slice->data()->name);
+        return;
+    }
+    const QString old = slice->data()->name;
+    if (slice->data()->shape)
+        slice->data()->shape->name = text;
+    slice->setName(text);
+    if (check)
+        return;
+    stlUndo->append(new StlRenameEvent(slice, old, true));
+    for (int i = 0; i < exportListView->topLevelItemCount(); ++i) {
+        auto* c = static_cast<StlCheckListItem*>(exportListView->topLevelItem(i));
+        if (c->sliceItem() == slice)
+            c->setText(0, text);
+    }
+}
+
+void StlImportWizard::saveShape()
+{
+    StlSliceItem* slice = nullptr;
+    if (currentPage() == Adjust)
+        slice = currentSlice;
+    else if (currentPage() == ConfirmImport && currentCheck)
+        slice = currentCheck->sliceItem();
+    if (!slice || !slice->data()->shape)
+        return;
+    finishTimer();
+    const StlShape& mesh = *slice->data()->shape;
+    const QString dir = m_modelDir.isEmpty() ? QFileInfo(modelName).absolutePath() : m_modelDir;
+    const QString path = QDir(dir).filePath(mesh.name + QStringLiteral(".stl"));
+    if (!mesh.saveBinary(path, nullptr))
+        QelMessageBox::critical(this, tr("Save Failure"),
+                                tr("%1 could not be written.").arg(QDir::toNativeSeparators(path)), tr("dismiss"));
+}
+
+void StlImportWizard::showPlaneToggled(bool on)
+{
+    adjustView->setPlaneVisible(on);
+    adjustView->setPositionVisible(on);
+    updateButtons();
+    setupStl(false);
+}
+
+void StlImportWizard::setRefAxis(bool on)
+{
+    importView->setRefAxisVisible(on);
+    adjustView->setRefAxisVisible(on);
+    setupStl(false);
+}
+
+void StlImportWizard::setRefPlane(bool on)
+{
+    adjustView->setRefPlaneVisible(on);
+    setupStl(false);
+}
+
+void StlImportWizard::colorizeUndercutToggled(bool on)
+{
+    adjustView->setUndercutVisible(on);
+    confirmView->setUndercutVisible(on);
+    setupStl(false);
+}
+
+void StlImportWizard::setUndercutAngle(const QString& text)
+{
+    const int angle = text == QLatin1String("Off") ? -1 : text.toInt();
+    const bool fixed = angle == -1 || angle == 0 || angle == 6 || angle == 7;
+    for (QComboBox* c : {showUndercutComboBox, showUndercutComboBoxConfirm}) {
+        if (fixed) {
+            if (c->currentText() != text || c->currentIndex() == 4)
+                c->setCurrentIndex(c->findText(text));
+        } else {
+            // The typed angle becomes the custom fifth item of both boxes.
+            c->setItemText(4, text);
+            c->setCurrentIndex(4);
+        }
+    }
+    if (angle >= 0) {
+        adjustView->setBitAngle(angle * Pi / 180);
+        confirmView->setBitAngle(angle * Pi / 180);
+    }
+    colorizeUndercutToggled(angle >= 0);
+}
+
+void StlImportWizard::repair()
+{
+    finishTimer();
+    const double tolerance = getConversionFactor(QStringLiteral("inches"), inUnits) / 128;
+    bool ok = false;
+    StlShape repaired;
+    const StlShape source = originalShape;
+    // Welding and edge building take a while on big meshes.
+    if (!runWithProgress(this, tr("Repairing STL Model"), "Stl Repair", [&](ProgressReporter*) {
+            StlRepairToolkit kit(source, tolerance);
+            ok = kit.autoRepair();
+            if (ok)
+                repaired = kit.repairedShape();
+        }))
+        return;
+    if (!ok)
+        return;
+    workingShape = repaired;
+    workingShape.name = originalShape.name;
+    // The history refers to the items of the tree about to go.
+    stlUndo->reset();
+    hasSlices = false;
+    currentCheck = nullptr;
+    newRoot(workingShape, StlSliceData::Section);
+    setupStl(true);
 }
 
 double StlImportWizard::getConversionFactor(const QString& from, const QString& to)
@@ -268,6 +564,7 @@ int StlImportWizard::launch(const StlShape& mesh)
     initCatName();
     newRoot(originalShape, StlSliceData::Section);
     showPage(Import, true, false, false);
+    thumbnail(currentSlice, importView);
     setupStl(true);
     autoGuessUnits();
     return QDialog::exec();
@@ -283,6 +580,10 @@ void StlImportWizard::showPage(QWidget* page, bool next, bool back, bool finish)
     finishButton->setEnabled(finish);
     cancelButton->show();
     pages->setCurrentWidget(page);
+    // The page's views take their size now, so that fitting them to their
+    // mesh below uses the size they are shown at.
+    if (page->layout())
+        page->layout()->activate();
     const QString titles[] = {tr("Import"), tr("Orientation"), tr("Slicing"), tr("Confirm"), tr("Confirm")};
     titleLabel->setText(titles[pages->indexOf(page)]);
     helpButton->setVisible(page == Adjust && mode != Co2CarMode);
@@ -299,13 +600,28 @@ void StlImportWizard::newRoot(const StlShape& mesh, int type)
     root->setName(mesh.name);
     root->setExpanded(true);
     currentSlice = root;
-    thumbnail(root);
+    stlViewAreaImport->resetView();
+    stlViewAreaImport->updateView();
+    thumbnail(root, importView);
+}
+
+void StlImportWizard::thumbnail(StlSliceItem* item, STLWin* view)
+{
+    if (!item)
+        return;
+    // A view never shown yet has no OpenGL context to draw with.
+    if (!GLWin::hasOpenGL() || !view->context()) {
+        item->updatePixmap(projection);
+        return;
+    }
+    item->updatePixmap([view](const StlShape& mesh, int w, int h, const QColor& background) {
+        return view->makeImage(mesh, w, h, background);
+    });
 }
 
 void StlImportWizard::thumbnail(StlSliceItem* item)
 {
-    if (item)
-        item->updatePixmap(projection);
+    thumbnail(item, adjustView);
 }
 
 void StlImportWizard::next()
@@ -388,6 +704,7 @@ void StlImportWizard::fileChosen()
     if (!QFileInfo(modelName).isFile())
         return;
     if (modelName.endsWith(QLatin1String("sws"))) {
+        m_modelDir = QFileInfo(modelName).absolutePath();
         if (load(modelName)) {
             next();
         }
@@ -399,6 +716,7 @@ void StlImportWizard::fileChosen()
         return;
     }
     modelName = QFileInfo(path).baseName();
+    m_modelDir = QFileInfo(path).absolutePath();
     if (mode == Co2CarMode) {
         QelSettings().setLastFile(QFileInfo(path), QelSettings::FileRacingModel);
         newRoot(originalShape, StlSliceData::Slice);
@@ -408,6 +726,8 @@ void StlImportWizard::fileChosen()
         newRoot(originalShape, StlSliceData::Section);
     }
     showPage(Import, true, false, false);
+    // Drawn again now that the view is on screen.
+    thumbnail(currentSlice, importView);
     autoGuessUnits();
 }
 
@@ -428,23 +748,54 @@ bool StlImportWizard::fileOpen(const QString& path)
     return finished && error.isEmpty() && !originalShape.facets.isEmpty();
 }
 
-void StlImportWizard::setupStl(bool)
+void StlImportWizard::setupStl(bool resetView)
 {
     finishTimer();
     xExtent = workingShape.maxCorner.x - workingShape.minCorner.x;
     yExtent = workingShape.maxCorner.y - workingShape.minCorner.y;
     zExtent = workingShape.maxCorner.z - workingShape.minCorner.z;
+    const StlShape* slice = currentSlice ? currentSlice->data()->shape : nullptr;
+    importView->setShape(workingShape);
+    adjustView->setShape(slice ? *slice : StlShape());
+    confirmView->setShape(slice ? *slice : StlShape());
     sliceController->setUnits(inUnits, outUnits);
     updateTilt();
     sliceController->setDefault();
     updateButtons();
     showSize();
+    QWidget* page = currentPage();
+    if (page == Import) {
+        if (resetView) {
+            stlViewAreaImport->resetView();
+            orientationWidgetImport->win->setRotation(importView->trackball().rotation());
+        }
+        stlViewAreaImport->updateView();
+    } else if (page == Adjust) {
+        if (resetView) {
+            stlViewAreaAdjust->resetView();
+            // The fit is taken square on and kept: the view's extent of a
+            // turned mesh (two corners of its box) can be far too small.
+            stlViewAreaAdjust->scale();
+            // Seen from above the front, a little turned, so that the plane
+            // shows as a plane.
+            if (adjustView->planeVisible() && mode != Co2CarMode)
+                adjustView->setRotation(Quat(0.916, 0.1206, -0.3794, -0.05));
+        }
+        stlViewAreaAdjust->updateView();
+    } else if (page == Confirm) {
+        viewAreaConfirm->resetView();
+        viewAreaConfirm->updateView();
+    } else if (page == ConfirmImport) {
+        confirmView->setPlaneZ(slice ? slice->minCorner.z : 0);
+        stlViewAreaConfirmImport->resetView();
+        stlViewAreaConfirmImport->updateView();
+    }
 }
 
 void StlImportWizard::updateButtons()
 {
     const bool mesh = currentSlice && currentSlice->data()->shape && !currentSlice->data()->shape->facets.isEmpty();
-    sliceToolButton->setEnabled((showPlaneCheckBox->isChecked() && mesh) || rotaryToolButton->isChecked());
+    sliceToolButton->setEnabled((adjustView->planeVisible() && mesh) || rotaryToolButton->isChecked());
 }
 
 void StlImportWizard::showSize()
@@ -503,6 +854,10 @@ void StlImportWizard::applyUnits(const QString& in, const QString& out)
     conversionFactor = getConversionFactor(inUnits, outUnits);
     sliceController->setUnits(inUnits, outUnits);
     sliceController->setConversionFactor(conversionFactor);
+    for (STLWin* v : {importView, adjustView, confirmView}) {
+        v->setUnits(outUnits);
+        v->setConversionFactor(conversionFactor);
+    }
     sliceController->setDefaultPlane(0.75 * getConversionFactor(QStringLiteral("inches"), inUnits));
     showSize();
 }
@@ -657,6 +1012,7 @@ bool StlImportWizard::revert(const QString& message, bool keepScale)
     rightHandedCheckBox->setChecked(true);
     sliceController->setSection(false);
     sliceController->setDefault();
+    orientationWidgetImport->resetView();
     if (keepScale) {
         const double fx = xScale, fy = yScale, fz = zScale;
         updateScale(fx, fy, fz);
@@ -666,7 +1022,7 @@ bool StlImportWizard::revert(const QString& message, bool keepScale)
         updateScale(1, 1, 1);
     }
     setupStl(true);
-    thumbnail(currentSlice);
+    thumbnail(currentSlice, importView);
     return true;
 }
 
@@ -717,13 +1073,17 @@ void StlImportWizard::updateTilt()
     const double s = currentSlice->data()->spin, t = currentSlice->data()->tilt;
     {
         const QSignalBlocker a(spinSlider), b(tiltSlider);
+        adjustView->setSpinAngle(s);
         spinSlider->setValue(int(std::round(-s)));
         spinLineEdit->setText(QString::number(-s, 'f', 2));
+        adjustView->setTiltAngle(t);
         tiltSlider->setValue(int(std::round(-t)));
         tiltLineEdit->setText(QString::number(t, 'f', 2));
     }
-    if (rotaryToolButton->isChecked())
+    if (rotaryToolButton->isChecked()) {
+        stlViewAreaAdjust->updateView();
         return;
+    }
     const StlShape* mesh = currentSlice->data()->shape;
     if (int(s) == 0 && int(t) == 0) {
         tiltTimer.stop();
@@ -747,8 +1107,23 @@ TransformMatrix StlImportWizard::sliceMatrix() const
 
 void StlImportWizard::tiltCalcTimeout()
 {
-    if (!currentSlice || !currentSlice->data()->shape || rotaryToolButton->isChecked())
+    if (!currentSlice || !currentSlice->data()->shape)
         return;
+    if (rotaryToolButton->isChecked()) {
+        // The smallest stock that holds the piece turned as the rotary
+        // project will turn it.
+        const double s = currentSlice->data()->spin * Pi / 180, t = currentSlice->data()->tilt * Pi / 180;
+        TransformMatrix m = TransformMatrix::factory(TransformMatrix::MatrixType::EulerAngles, 0, -s, 0);
+        m *= TransformMatrix(t, 1, 0, 0);
+        StlShape copy = *currentSlice->data()->shape;
+        copy.transform(m.inverse());
+        copy.translate(0, 0, adjustView->planeZ());
+        const double r = copy.getMaxRadius();
+        const double u = getConversionFactor(QStringLiteral("inches"), inUnits);
+        adjustView->setMinDiameter(2 * r, r / u <= StlShape::MAX_CYLINDER_RADIUS);
+        stlViewAreaAdjust->updateView();
+        return;
+    }
     StlShape copy = *currentSlice->data()->shape;
     const double cz = (copy.minCorner.z + copy.maxCorner.z) / 2;
     copy.centerObject();
@@ -768,9 +1143,17 @@ void StlImportWizard::finishTimer()
     }
 }
 
-void StlImportWizard::planeChanged(double, double, double)
+void StlImportWizard::planeChanged(double z, double front, double back)
 {
+    adjustView->setPlaneZ(z);
+    adjustView->setFrontDistance(front);
+    adjustView->setBackDistance(back);
+    stlViewAreaAdjust->updateView();
+    if (viewAreaConfirm->view())
+        viewAreaConfirm->updateView();
     showSize();
+    if (rotaryToolButton->isChecked())
+        tiltTimer.start(16);
 }
 
 void StlImportWizard::takeSlice()
@@ -970,24 +1353,40 @@ void StlImportWizard::rotaryToggled()
     const double u = getConversionFactor(QStringLiteral("inches"), inUnits);
     StlShape* mesh = currentSlice->data()->shape;
     const double oldFront = sliceController->maxZ;
+    adjustView->setRefCylinderRadius(StlShape::MAX_CYLINDER_RADIUS * u);
+    adjustView->setRefCylinderVisible(on);
     if (on) {
         rotarySavedShape = std::make_unique<StlShape>(*mesh);
         mesh->centerObject();
+        adjustView->setRefAxisVisible(false);
+        adjustView->setRefPlaneVisible(false);
+        adjustView->setUndercutVisible(false);
+        adjustView->setPlaneVisible(false);
+        adjustView->setPositionVisible(false);
+        adjustView->setMinDiameterVisible(true);
         if (!sectionRadioButton->isChecked())
             sectionRadioButton->click();
         sectionFrame->setEnabled(false);
         visibilityFrame->setEnabled(false);
         sliceController->maxZ = StlShape::MAX_CYLINDER_RADIUS * u;
         sliceController->minZ = -StlShape::MAX_CYLINDER_RADIUS * u;
+        stlViewAreaAdjust->resetView();
         backPageButton->hide();
         nextButton->hide();
         sliceSlider->setValue((sliceSlider->minimum() + sliceSlider->maximum()) / 2);
         cancelButton->setText(tr("Done"));
         sliceToolButton->setToolTip(tr("Create Rotary Project"));
+        tiltTimer.start(16);
     } else {
         if (rotarySavedShape)
             *mesh = *rotarySavedShape;
         rotarySavedShape.reset();
+        adjustView->setRefAxisVisible(showAxesCheckBox->isChecked());
+        adjustView->setRefPlaneVisible(showBaseCheckBox->isChecked());
+        adjustView->setUndercutVisible(showUndercutComboBox->currentText() != QLatin1String("Off"));
+        adjustView->setPlaneVisible(showPlaneCheckBox->isChecked());
+        adjustView->setPositionVisible(showPlaneCheckBox->isChecked());
+        adjustView->setMinDiameterVisible(false);
         sliceController->minZ = mesh->minCorner.z;
         sliceController->maxZ = mesh->maxCorner.z;
         sectionFrame->setEnabled(true);
@@ -1000,6 +1399,7 @@ void StlImportWizard::rotaryToggled()
     sliceController->updatePlane(sliceController->maxZ + sliceController->planeZ - oldFront,
                                  SliceController::External);
     setupStl(true);
+    stlViewAreaAdjust->updateView();
 }
 
 void StlImportWizard::reject()
@@ -1065,6 +1465,21 @@ bool StlImportWizard::eventFilter(QObject* o, QEvent* e)
                                    : state == 1 ? QStringLiteral("background: yellow")
                                                 : QStringLiteral("background: red"));
         return false;
+    }
+    const bool undercut = o == showUndercutComboBox || o == showUndercutComboBox->lineEdit()
+                          || o == showUndercutComboBoxConfirm || o == showUndercutComboBoxConfirm->lineEdit();
+    if (undercut) {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                auto* box = o == showUndercutComboBox || o == showUndercutComboBox->lineEdit()
+                                ? showUndercutComboBox
+                                : showUndercutComboBoxConfirm;
+                setUndercutAngle(box->currentText());
+                return true;
+            }
+        }
+        return VStlImportWizard::eventFilter(o, e);
     }
     if (o != catLineEdit && o != _splashFrame) {
         if (e->type() == QEvent::FocusOut) {

@@ -16,6 +16,7 @@
 class Board;
 class BoardWin;
 class Carving;
+class OrientationWidget;
 class ProgressReporter;
 class ViewArea;
 class QButtonGroup;
@@ -24,11 +25,14 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QSlider;
 class QStackedWidget;
 class QToolButton;
+class STLWin;
+class ViewArea;
 
 namespace stl {
 
@@ -51,7 +55,8 @@ public:
 
     QFrame* _splashFrame;
     // Import
-    QFrame* stlViewAreaImport;
+    ViewArea* stlViewAreaImport;
+    OrientationWidget* orientationWidgetImport;
     QToolButton *spinLeftToolButtonImport, *rotateUpToolButtonImport, *spinRightToolButtonImport,
         *rotateLeftToolButtonImport, *flipToolButtonImport, *rotateRightToolButtonImport,
         *rotateDownToolButtonImport, *resetAxesRotationBtnImport;
@@ -62,7 +67,7 @@ public:
     QLabel* errorLabel;
     QToolButton* repairToolButton;
     // Adjust
-    QFrame* stlViewAreaAdjust;
+    ViewArea* stlViewAreaAdjust;
     StlDragListView* stlDragListView;
     QToolButton *flipToolButtonAdjust, *spinLeftToolButtonAdjust, *spinRightToolButtonAdjust,
         *rotateUpToolButtonAdjust, *rotateDownToolButtonAdjust, *rotateLeftToolButtonAdjust,
@@ -83,9 +88,12 @@ public:
     QRadioButton *sliceRadioButton, *sectionRadioButton;
     QWidget *sectionFrame, *visibilityFrame;
     QCheckBox *showPlaneCheckBox, *showBaseCheckBox, *showAxesCheckBox;
+    QComboBox* showUndercutComboBox;
     QLabel* errorLabel2;
+    // Confirm
+    ViewArea* viewAreaConfirm;
     // ConfirmImport
-    QFrame* stlViewAreaConfirmImport;
+    ViewArea* stlViewAreaConfirmImport;
     QTreeWidget* exportListView;
     QButtonGroup* saveModeButtonGroup;
     QRadioButton *stlFileRadioButton, *favoritesRadioButton, *patternRadioButton;
@@ -93,6 +101,13 @@ public:
     QToolButton* browseToolButton;
     QWidget* patternOptionsButtonGroup;
     QToolButton *fullDepthToolButton, *flipSliceToolButton;
+    QComboBox* showUndercutComboBoxConfirm;
+    // The view tools of the four pages.
+    QToolButton *pointerToolButtonImport, *rotateToolButtonImport, *panToolButtonImport, *zoomToolButtonImport;
+    QToolButton *pointerToolButtonAdjust, *rotateToolButtonAdjust, *panToolButtonAdjust, *zoomToolButtonAdjust;
+    QToolButton *pointerToolButtonConfirm, *rotateToolButtonConfirm, *panToolButtonConfirm, *zoomToolButtonConfirm;
+    QToolButton *pointerToolButtonConfirmImport, *rotateToolButtonConfirmImport, *panToolButtonConfirmImport,
+        *zoomToolButtonConfirmImport;
 
 protected:
     virtual void languageChange();
@@ -136,7 +151,12 @@ public:
     bool hasSlices = false;
     bool reverting = false;
     int checkColumnWidth = 24;
+    QMenu* sliceMenu = nullptr;
     StlStart* startPanel;
+    // The mesh views of the orientation, slicing and last pages.
+    STLWin* importView;
+    STLWin* adjustView;
+    STLWin* confirmView;
     std::unique_ptr<StlShape> rotarySavedShape;
 
     bool acceptDrop(StlSliceItem* target, StlSliceItem* dropped) override;
@@ -157,6 +177,11 @@ public slots:
     void fileChosen();
     void browseFiles(const QString& extension);
     bool fileOpen(const QString& path);
+    void modeToggled(bool on);
+    // Naming of pieces from either list's context menu.
+    void contextMenu(QTreeWidgetItem* item, const QPoint& point, int column);
+    void renameItem();
+    void itemRenamed(QTreeWidgetItem* item, int column, const QString& text);
     // Orientation, units and scale.
     void unitsChanged();
     void autoGuessUnits();
@@ -178,6 +203,7 @@ public slots:
     bool revert(const QString& message, bool keepScale);
     bool implicitRevert();
     void explicitRevert();
+    void repair();
     // Slicing.
     void absTilt(double v, bool spin);
     void relTilt(double d, bool spin);
@@ -190,6 +216,12 @@ public slots:
     void undoSlice();
     void redoSlice();
     void rotaryToggled();
+    // View options.
+    void showPlaneToggled(bool on);
+    void setRefAxis(bool on);
+    void setRefPlane(bool on);
+    void colorizeUndercutToggled(bool on);
+    void setUndercutAngle(const QString& text);
     StlSliceItem* createSliceItem(StlSliceItem* parent, const StlShape* mesh, int type, bool last);
     void removeSliceItem(StlSliceItem* item, bool last);
     void modifySliceItem(StlSliceItem* item, const StlShape* mesh, int type, bool last);
@@ -207,12 +239,13 @@ public slots:
     bool saveStlSlices(const QString& folder);
     bool saveToFavorites();
     bool confirmExit();
+    void saveShape();
 
 
     // ---- the CO2-car import (mode 2; StlImportWizardCar.cpp) ----
 public:
-    // The board view on the car's "Confirm" page and its host.
-    ViewArea* viewAreaConfirm = nullptr;
+    // The board view on the car's "Confirm" page (hosted in the form's
+    // viewAreaConfirm).
     BoardWin* boardView = nullptr;
     // The car board (boardView owns it), its two reliefs and the plane's
     // offsets from the body's mid-height, in cells.
@@ -249,8 +282,11 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void setMode(int m);
+    void hostViews();
     void applyUnits(const QString& in, const QString& out);
     void newRoot(const StlShape& mesh, int type);
+    void thumbnail(StlSliceItem* item, STLWin* view);
     void thumbnail(StlSliceItem* item);
     TransformMatrix sliceMatrix() const;
     void setSpinTilt(StlSliceItem* item, double spin, double tilt);
@@ -260,6 +296,11 @@ private:
     double extentOf(int axis) const;
 
     QTimer tiltTimer;
+    // The item whose name is being edited in place.
+    QTreeWidgetItem* m_renaming = nullptr;
+    // The folder the model was read from (a slice saved from the context
+    // menu goes there).
+    QString m_modelDir;
 };
 
 } // namespace stl

@@ -21,20 +21,12 @@ namespace stl {
 
 void StlImportWizard::setupCar()
 {
-    viewAreaConfirm = new ViewArea(Confirm, "viewAreaConfirm");
-    viewAreaConfirm->setMinimumSize(300, 300);
-    Confirm->layout()->addWidget(viewAreaConfirm);
     if (mode != Co2CarMode)
         return;
-    setWindowTitle(tr("Tessellan Racing Dragster Model Importer"));
     boardView = new BoardWin(viewAreaConfirm, "boardView");
     viewAreaConfirm->setChild(boardView, boardView);
     viewAreaConfirm->zoomSensitivity = 800.0f;
     boardView->setContextMenus(false);
-    // The car is turned on its orientation page and never sliced: the
-    // orientation page's reset puts the axes back instead of reverting.
-    disconnect(resetAxesRotationBtnImport, &QToolButton::clicked, this, &StlImportWizard::explicitRevert);
-    connect(resetAxesRotationBtnImport, &QToolButton::clicked, this, &StlImportWizard::resetAxes);
 }
 
 QString StlImportWizard::carSizeMessage(double x, double y, double z, double inchesPerUnit)

@@ -1,6 +1,9 @@
 // The wizard's pages: every control with its name, text and tool tip.
 #include "stl/ui/wizard/StlImportWizard.h"
 
+#include "stl/ui/OrientationWin.h"
+#include "views/area/ViewArea.h"
+
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QCheckBox>
@@ -45,18 +48,49 @@ QLineEdit* edit(QWidget* parent, const char* name, int width = 0)
     return e;
 }
 
-QFrame* viewArea(QWidget* parent, const char* name, int minHeight)
+ViewArea* viewArea(QWidget* parent, const char* name, int minHeight)
 {
-    auto* f = new QFrame(parent);
-    f->setObjectName(QLatin1String(name));
-    f->setFrameShape(QFrame::StyledPanel);
-    f->setMinimumHeight(minHeight);
-    f->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    f->setAutoFillBackground(true);
-    QPalette p = f->palette();
-    p.setColor(QPalette::Window, QColor(40, 40, 48));
-    f->setPalette(p);
-    return f;
+    auto* a = new ViewArea(parent, name);
+    a->setObjectName(QLatin1String(name));
+    a->setMinimumHeight(minHeight);
+    a->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    return a;
+}
+
+// The view tools of a page: pointer, rotate, pan and zoom, one of them on.
+QGroupBox* cameraBox(QWidget* parent, const char* suffix, bool lowerCase, QBoxLayout::Direction direction,
+                     QToolButton** pointer, QToolButton** rotate, QToolButton** pan, QToolButton** zoom)
+{
+    auto* box = new QGroupBox(QCoreApplication::translate("VStlImportWizard", "View"), parent);
+    box->setObjectName(QLatin1String("cameraToolbuttons" + QByteArray(suffix)));
+    auto* l = new QBoxLayout(direction, box);
+    l->setContentsMargins(4, 4, 4, 4);
+    const QByteArray s(suffix);
+    *pointer = tool(box, ("pointerToolButton" + s).constData(), lowerCase ? "ptr" : "Ptr", "Regular pointer tool");
+    *rotate = tool(box, ("rotateToolButton" + s).constData(), lowerCase ? "rot" : "Rot", "Rotate Tool");
+    *pan = tool(box, ("panToolButton" + s).constData(), lowerCase ? "pan" : "Pan", "Pan Tool");
+    *zoom = tool(box, ("zoomToolButton" + s).constData(), lowerCase ? "zoom" : "Zoom", "Zoom Tool");
+    auto* group = new QButtonGroup(box);
+    for (QToolButton* b : {*pointer, *rotate, *pan, *zoom}) {
+        b->setCheckable(true);
+        b->setMinimumSize(32, 32);
+        l->addWidget(b);
+        group->addButton(b);
+    }
+    if (direction == QBoxLayout::TopToBottom)
+        box->setFixedWidth(48);
+    else
+        box->setMinimumSize(170, 52);
+    return box;
+}
+
+QComboBox* undercutBox(QWidget* parent, const char* name)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
 }
 
 // The model orientation buttons of a page.
@@ -128,6 +162,12 @@ VStlImportWizard::VStlImportWizard(QWidget* parent) : QDialog(parent)
     il->addWidget(stlViewAreaImport, 1);
     auto* irow = new QHBoxLayout;
     il->addLayout(irow);
+    irow->addWidget(cameraBox(Import, "Import", false, QBoxLayout::TopToBottom, &pointerToolButtonImport,
+                              &rotateToolButtonImport, &panToolButtonImport, &zoomToolButtonImport));
+    orientationWidgetImport = new OrientationWidget(Import, "orientationWidgetImport");
+    orientationWidgetImport->setObjectName(QStringLiteral("orientationWidgetImport"));
+    orientationWidgetImport->setMinimumSize(150, 150);
+    irow->addWidget(orientationWidgetImport);
     irow->addWidget(orientationBox(Import, "Import", &spinLeftToolButtonImport, &rotateUpToolButtonImport,
                                    &spinRightToolButtonImport, &rotateLeftToolButtonImport, &flipToolButtonImport,
                                    &rotateRightToolButtonImport, &rotateDownToolButtonImport,
@@ -198,6 +238,8 @@ VStlImportWizard::VStlImportWizard(QWidget* parent) : QDialog(parent)
     al->addWidget(split, 1);
     auto* arow = new QHBoxLayout;
     al->addLayout(arow);
+    arow->addWidget(cameraBox(Adjust, "Adjust", false, QBoxLayout::TopToBottom, &pointerToolButtonAdjust,
+                              &rotateToolButtonAdjust, &panToolButtonAdjust, &zoomToolButtonAdjust));
     arow->addWidget(orientationBox(Adjust, "Adjust", &spinLeftToolButtonAdjust, &rotateUpToolButtonAdjust,
                                    &spinRightToolButtonAdjust, &rotateLeftToolButtonAdjust, &flipToolButtonAdjust,
                                    &rotateRightToolButtonAdjust, &rotateDownToolButtonAdjust,
@@ -374,6 +416,11 @@ VStlImportWizard::VStlImportWizard(QWidget* parent) : QDialog(parent)
     vv->addWidget(showPlaneCheckBox);
     vv->addWidget(showBaseCheckBox);
     vv->addWidget(showAxesCheckBox);
+    auto* colorRow = new QHBoxLayout;
+    colorRow->addWidget(new QLabel(tr("Colorize@"), visibilityFrame));
+    showUndercutComboBox = undercutBox(visibilityFrame, "showUndercutComboBox");
+    colorRow->addWidget(showUndercutComboBox);
+    vv->addLayout(colorRow);
     cut->addWidget(visibilityFrame);
     errorLabel2 = new QLabel(tr("Plane Z Too High to carve back side"), Adjust);
     errorLabel2->setObjectName(QStringLiteral("errorLabel2"));
@@ -384,7 +431,15 @@ VStlImportWizard::VStlImportWizard(QWidget* parent) : QDialog(parent)
     // The car's confirm page (its board view belongs to the car import).
     Confirm = new QWidget;
     Confirm->setObjectName(QStringLiteral("Confirm"));
-    new QVBoxLayout(Confirm);
+    auto* cl2 = new QVBoxLayout(Confirm);
+    viewAreaConfirm = viewArea(Confirm, "viewAreaConfirm", 300);
+    cl2->addWidget(viewAreaConfirm, 1);
+    auto* crow2 = new QHBoxLayout;
+    crow2->addStretch();
+    crow2->addWidget(cameraBox(Confirm, "Confirm", false, QBoxLayout::LeftToRight, &pointerToolButtonConfirm,
+                               &rotateToolButtonConfirm, &panToolButtonConfirm, &zoomToolButtonConfirm));
+    crow2->addStretch();
+    cl2->addLayout(crow2);
     pages->addWidget(Confirm);
 
     // The last page of the STL import.
@@ -405,6 +460,10 @@ VStlImportWizard::VStlImportWizard(QWidget* parent) : QDialog(parent)
     split4->setStretchFactor(0, 1);
     ci->addWidget(split4, 1);
     auto* crow = new QHBoxLayout;
+    crow->addStretch();
+    crow->addWidget(cameraBox(ConfirmImport, "ConfirmImport", true, QBoxLayout::LeftToRight,
+                              &pointerToolButtonConfirmImport, &rotateToolButtonConfirmImport,
+                              &panToolButtonConfirmImport, &zoomToolButtonConfirmImport));
     auto* modeBox = new QGroupBox(tr("Save Mode"), ConfirmImport);
     modeBox->setObjectName(QStringLiteral("saveModeButtonGroup"));
     auto* mv = new QVBoxLayout(modeBox);
@@ -435,7 +494,14 @@ VStlImportWizard::VStlImportWizard(QWidget* parent) : QDialog(parent)
     crow->addStretch();
     patternOptionsButtonGroup = new QGroupBox(tr("Pattern Options"), ConfirmImport);
     patternOptionsButtonGroup->setObjectName(QStringLiteral("patternOptionsButtonGroup"));
-    auto* po = new QHBoxLayout(patternOptionsButtonGroup);
+    auto* pov = new QVBoxLayout(patternOptionsButtonGroup);
+    auto* po = new QHBoxLayout;
+    pov->addLayout(po);
+    auto* po2 = new QHBoxLayout;
+    pov->addLayout(po2);
+    po2->addWidget(new QLabel(tr("Colorize@"), patternOptionsButtonGroup));
+    showUndercutComboBoxConfirm = undercutBox(patternOptionsButtonGroup, "showUndercutComboBoxConfirm");
+    po2->addWidget(showUndercutComboBoxConfirm);
     fullDepthToolButton = tool(patternOptionsButtonGroup, "fullDepthToolButton", "Full", "Carve to full depth",
                                QSize(40, 40));
     fullDepthToolButton->setCheckable(true);

@@ -2,19 +2,30 @@
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/ui/FileChoice.h"
 #include "relief/pattern/Pattern.h"
+#include "stl/ui/OrientationWin.h"
+#include "stl/ui/STLWin.h"
 #include "stl/ui/slices/SliceController.h"
 #include "stl/ui/wizard/StlImportWizard.h"
 #include "tests/common/Screenshot.h"
+#include "views/area/ViewArea.h"
+#include "views/gl/GLWin.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QSignalSpy>
+#include <QValidator>
+#include <QtTest/QTest>
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace stl;
@@ -35,6 +46,17 @@ public:
     QStringList shown;
     QList<int> answers;
 };
+
+bool onScreen()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") && GLWin::hasOpenGL();
+}
+
+void showAndWait(QWidget& w)
+{
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+}
 
 QString cube()
 {
@@ -68,7 +90,10 @@ struct Wizard : testing::Test
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, settingsDir.path());
         w = std::make_unique<StlImportWizard>(StlImportWizard::StlMode);
-        w->show();
+        // A window holding OpenGL views is shown only where OpenGL is (under
+        // a virtual X server); offscreen the pages work unshown.
+        if (onScreen())
+            showAndWait(*w);
         shot(*w, "StlImportWizard-1-start");
         files.answers = {cube()};
         w->browseFiles("stl");
@@ -223,4 +248,331 @@ TEST_F(Wizard, WorkspaceKeepsTheSlices)
     EXPECT_TRUE(again.hasSlices);
     EXPECT_EQ(again.nextSliceNumber, 2);
     EXPECT_EQ(again.originalShape.facets.size(), 12);
+}
+
+// ---- the views, their tools and the naming of pieces ----
+
+namespace {
+
+void expectQuat(const Quat& a, const Quat& b, const char* what)
+{
+    EXPECT_NEAR(a.w, b.w, 1e-9) << what;
+    EXPECT_NEAR(a.x, b.x, 1e-9) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-9) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-9) << what;
+}
+
+// Asks a list for its context menu at a point of its viewport, as a right
+// click does.
+void rightClick(QTreeWidget* list, const QPoint& pos)
+{
+    emit list->customContextMenuRequested(pos);
+}
+
+QAction* menuAction(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+// Types a name into the open in-place editor of the list and presses Return.
+bool typeName(QTreeWidget* list, const QString& text)
+{
+    auto* editor = list->viewport()->findChild<QLineEdit*>();
+    if (!editor)
+        return false;
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits on its next turn of the event loop, and the
+    // editor goes after that.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return list->viewport()->findChild<QLineEdit*>() == nullptr;
+}
+
+} // namespace
+
+TEST_F(Wizard, ViewsShowTheMeshesOfTheirPages)
+{
+    EXPECT_EQ(w->importView->shape().facets.size(), 12);
+    EXPECT_EQ(w->stlViewAreaImport->view(), w->importView);
+    EXPECT_EQ(w->stlViewAreaAdjust->view(), w->adjustView);
+    EXPECT_EQ(w->stlViewAreaConfirmImport->view(), w->confirmView);
+    for (ViewArea* a : {w->stlViewAreaImport, w->stlViewAreaAdjust, w->stlViewAreaConfirmImport})
+        EXPECT_EQ(a->zoomSensitivity, 10.0f);
+    // Guides of the STL import.
+    EXPECT_FALSE(w->importView->planeVisible());
+    EXPECT_TRUE(w->importView->refAxisVisible());
+    EXPECT_TRUE(w->adjustView->planeVisible());
+    EXPECT_TRUE(w->adjustView->positionVisible());
+    EXPECT_TRUE(w->adjustView->refPlaneVisible());
+    EXPECT_TRUE(w->adjustView->undercutVisible());
+    EXPECT_TRUE(w->confirmView->undercutVisible());
+    EXPECT_FALSE(w->stlDragListView->topLevelItem(0)->icon(0).isNull()); // the thumbnail
+
+    // The slicing page shows the piece from a fixed slant.
+    w->next();
+    ASSERT_EQ(w->currentPage(), w->Adjust);
+    expectQuat(w->adjustView->trackball().rotation(), Quat(0.916, 0.1206, -0.3794, -0.05), "slicing view");
+    EXPECT_EQ(w->adjustView->shape().facets.size(), 12);
+
+    // The plane follows the slice controller, in model units.
+    w->frontLineEdit->setText("0.25");
+    w->sliceController->setFront();
+    EXPECT_DOUBLE_EQ(w->adjustView->planeZ(), 0.75);
+    EXPECT_DOUBLE_EQ(w->adjustView->frontDistance(), 0.25);
+    EXPECT_DOUBLE_EQ(w->adjustView->backDistance(), 0.75);
+    w->absTilt(-30, false);
+    EXPECT_DOUBLE_EQ(w->adjustView->tiltAngle(), 30);
+
+    // The last page's plane lies at the bottom of the piece.
+    w->absTilt(0, false);
+    w->takeSlice();
+    w->next();
+    ASSERT_EQ(w->currentPage(), w->ConfirmImport);
+    EXPECT_DOUBLE_EQ(w->confirmView->planeZ(), w->currentSlice->data()->shape->minCorner.z);
+    EXPECT_EQ(w->confirmView->shape().facets.size(), w->currentSlice->data()->shape->facets.size());
+}
+
+TEST_F(Wizard, CubeAndMeshViewTurnTogether)
+{
+    OrientationWin* cube = w->orientationWidgetImport->win;
+    const Quat a = Quat::rotation(30, 1, 0, 0);
+    emit cube->orientationChanged(a);
+    expectQuat(w->importView->trackball().rotation(), a, "the mesh follows the cube");
+    const Quat b = Quat::rotation(50, 0, 1, 0);
+    emit w->importView->orientationChanged(b);
+    expectQuat(cube->trackball().rotation(), b, "the cube follows the mesh");
+}
+
+TEST_F(Wizard, ViewToolsGoToEveryView)
+{
+    struct Case
+    {
+        QToolButton* button;
+        ViewObject::InputMode mode;
+        std::array<QToolButton*, 4> same;
+    };
+    const Case cases[] = {
+        {w->panToolButtonAdjust, ViewObject::PanDrag,
+         {w->panToolButtonImport, w->panToolButtonAdjust, w->panToolButtonConfirm, w->panToolButtonConfirmImport}},
+        {w->zoomToolButtonImport, ViewObject::ZoomDrag,
+         {w->zoomToolButtonImport, w->zoomToolButtonAdjust, w->zoomToolButtonConfirm,
+          w->zoomToolButtonConfirmImport}},
+        {w->rotateToolButtonConfirmImport, ViewObject::RotatePress,
+         {w->rotateToolButtonImport, w->rotateToolButtonAdjust, w->rotateToolButtonConfirm,
+          w->rotateToolButtonConfirmImport}},
+        {w->pointerToolButtonConfirm, ViewObject::NoInput,
+         {w->pointerToolButtonImport, w->pointerToolButtonAdjust, w->pointerToolButtonConfirm,
+          w->pointerToolButtonConfirmImport}},
+    };
+    EXPECT_TRUE(w->pointerToolButtonImport->isChecked());
+    for (const Case& c : cases) {
+        const QString name = c.button->objectName();
+        c.button->click();
+        for (QToolButton* b : c.same)
+            EXPECT_TRUE(b->isChecked()) << qPrintable(name + " -> " + b->objectName());
+        // One tool at a time on each page.
+        for (QToolButton* b : w->findChildren<QToolButton*>())
+            if (b->isChecked() && b->objectName().contains("ToolButton")
+                && std::find(c.same.begin(), c.same.end(), b) == c.same.end()
+                && (b->objectName().startsWith("pan") || b->objectName().startsWith("zoom")
+                    || b->objectName().startsWith("pointer") || b->objectName().startsWith("rotateTool")))
+                ADD_FAILURE() << qPrintable(name + " left " + b->objectName() + " on");
+        for (STLWin* v : {w->importView, w->adjustView, w->confirmView})
+            EXPECT_EQ(v->mode(), c.mode) << qPrintable(name);
+    }
+}
+
+TEST_F(Wizard, VisibilityBoxesAndUndercutAngle)
+{
+    w->next();
+    w->showBaseCheckBox->setChecked(false);
+    EXPECT_FALSE(w->adjustView->refPlaneVisible());
+    w->showAxesCheckBox->setChecked(false);
+    EXPECT_FALSE(w->adjustView->refAxisVisible());
+    EXPECT_FALSE(w->importView->refAxisVisible());
+    w->showPlaneCheckBox->setChecked(false);
+    EXPECT_FALSE(w->adjustView->planeVisible());
+    EXPECT_FALSE(w->adjustView->positionVisible());
+    EXPECT_FALSE(w->sliceToolButton->isEnabled()); // no plane, no cut
+    w->showPlaneCheckBox->setChecked(true);
+    EXPECT_TRUE(w->sliceToolButton->isEnabled());
+
+    EXPECT_EQ(w->showUndercutComboBox->count(), 5);
+    EXPECT_EQ(w->showUndercutComboBox->currentText(), "7");
+    struct Case
+    {
+        QString text;
+        bool colour;
+        double degrees;
+        int index;
+    };
+    const Case cases[] = {{"Off", false, 7, 0}, {"6", true, 6, 2}, {"12", true, 12, 4}, {"0", true, 0, 1},
+                          {"35", true, 35, 4}, {"7", true, 7, 3}};
+    for (const Case& c : cases) {
+        w->setUndercutAngle(c.text);
+        for (QComboBox* box : {w->showUndercutComboBox, w->showUndercutComboBoxConfirm}) {
+            EXPECT_EQ(box->currentText(), c.text) << qPrintable(c.text);
+            EXPECT_EQ(box->currentIndex(), c.index) << qPrintable(c.text);
+            EXPECT_EQ(box->count(), 5);
+        }
+        EXPECT_EQ(w->adjustView->undercutVisible(), c.colour) << qPrintable(c.text);
+        EXPECT_EQ(w->confirmView->undercutVisible(), c.colour) << qPrintable(c.text);
+        EXPECT_NEAR(w->adjustView->bitAngle(), c.degrees * 3.141592653589793 / 180, 1e-12) << qPrintable(c.text);
+    }
+    // The typed angle stays as the custom item.
+    EXPECT_EQ(w->showUndercutComboBox->itemText(4), "35");
+
+    // Return in the box applies what was typed, within 0 to 90.
+    w->showUndercutComboBoxConfirm->setEditText("45");
+    QTest::keyClick(w->showUndercutComboBoxConfirm->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(w->showUndercutComboBox->currentText(), "45");
+    EXPECT_NEAR(w->confirmView->bitAngle(), 45 * 3.141592653589793 / 180, 1e-12);
+    int pos = 0;
+    QString big = "91";
+    EXPECT_NE(w->showUndercutComboBox->validator()->validate(big, pos), QValidator::Acceptable);
+}
+
+TEST_F(Wizard, RenameThroughTheContextMenuWithUndo)
+{
+    w->next();
+    w->takeSlice(); // Working and Slice1 under the root
+    QTreeWidget* list = w->stlDragListView;
+    QTreeWidgetItem* root = list->topLevelItem(0);
+    auto* slice = static_cast<StlSliceItem*>(root->child(1));
+    ASSERT_EQ(slice->text(0), "Slice1");
+    list->scrollToItem(slice);
+
+    rightClick(list, list->visualItemRect(slice).center());
+    ASSERT_TRUE(w->sliceMenu->isVisible());
+    EXPECT_EQ(w->currentSlice, slice);
+    ASSERT_NE(menuAction(w->sliceMenu, "Save"), nullptr);
+    QAction* rename = menuAction(w->sliceMenu, "Rename");
+    ASSERT_NE(rename, nullptr);
+    w->sliceMenu->hide();
+    rename->trigger();
+    ASSERT_TRUE(typeName(list, "Nose"));
+    EXPECT_EQ(slice->text(0), "Nose");
+    EXPECT_EQ(slice->data()->name, "Nose");
+    EXPECT_EQ(slice->data()->shape->name, "Nose");
+    shot(*w, "StlImportWizard-5-renamed");
+
+    // An empty name changes nothing.
+    rightClick(list, list->visualItemRect(slice).center());
+    w->sliceMenu->hide();
+    menuAction(w->sliceMenu, "Rename")->trigger();
+    ASSERT_TRUE(typeName(list, ""));
+    EXPECT_EQ(slice->text(0), "Nose");
+    EXPECT_EQ(slice->data()->name, "Nose");
+
+    // The rename is one step of the history.
+    w->undoSlice();
+    EXPECT_EQ(slice->text(0), "Slice1");
+    w->redoSlice();
+    EXPECT_EQ(slice->text(0), "Nose");
+
+    // On the last page the export item is renamed, and its piece with it.
+    w->next();
+    ASSERT_EQ(w->currentPage(), w->ConfirmImport);
+    QTreeWidget* out = w->exportListView;
+    QTreeWidgetItem* exported = out->findItems("Nose", Qt::MatchExactly).value(0);
+    ASSERT_NE(exported, nullptr);
+    rightClick(out, out->visualItemRect(exported).center());
+    EXPECT_EQ(w->currentCheck, exported);
+    w->sliceMenu->hide();
+    menuAction(w->sliceMenu, "Rename")->trigger();
+    ASSERT_TRUE(typeName(out, "Tail"));
+    EXPECT_EQ(exported->text(0), "Tail");
+    EXPECT_EQ(slice->text(0), "Tail");
+    EXPECT_EQ(slice->data()->shape->name, "Tail");
+}
+
+TEST_F(Wizard, ContextMenuOnEmptySpaceOpensNone)
+{
+    w->next();
+    QTreeWidget* list = w->stlDragListView;
+    const QPoint below(5, list->viewport()->height() - 3);
+    ASSERT_EQ(list->itemAt(below), nullptr);
+    rightClick(list, below);
+    EXPECT_FALSE(w->sliceMenu->isVisible());
+    EXPECT_TRUE(w->sliceMenu->actions().isEmpty());
+}
+
+TEST_F(Wizard, ContextMenuSaveWritesTheSliceBesideTheModel)
+{
+    // A copy of the model in a folder of the test's own.
+    QTemporaryDir dir;
+    const QString model = QDir(dir.path()).filePath("part.stl");
+    ASSERT_TRUE(QFile::copy(cube(), model));
+    StlImportWizard fresh(StlImportWizard::StlMode);
+    files.answers = {model};
+    fresh.browseFiles("stl");
+    fresh.next();
+    ASSERT_EQ(fresh.currentPage(), fresh.Adjust);
+    fresh.takeSlice();
+    auto* slice = static_cast<StlSliceItem*>(fresh.stlDragListView->topLevelItem(0)->child(1));
+    fresh.contextMenu(slice, QPoint(0, 0), 0);
+    fresh.sliceMenu->hide();
+    menuAction(fresh.sliceMenu, "Save")->trigger();
+    const QFileInfo written(QDir(dir.path()).filePath("Slice1.stl"));
+    ASSERT_TRUE(written.exists());
+    EXPECT_EQ(written.size(), 84 + qint64(slice->data()->shape->facets.size()) * 50);
+}
+
+TEST_F(Wizard, EscapeInRotaryMode)
+{
+    // With only the model in the tree, Escape closes the wizard.
+    w->next();
+    w->rotaryToolButton->click();
+    ASSERT_TRUE(w->rotaryToolButton->isChecked());
+    EXPECT_TRUE(w->adjustView->minDiameterVisible());
+    EXPECT_TRUE(w->adjustView->refCylinderVisible());
+    EXPECT_FALSE(w->adjustView->planeVisible());
+    EXPECT_EQ(w->cancelButton->text(), "Done");
+    QSignalSpy closed(w.get(), &QDialog::finished);
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_EQ(closed[0][0].toInt(), int(QDialog::Rejected));
+
+    // With slices, Escape leaves rotary mode and the wizard stays.
+    StlImportWizard fresh(StlImportWizard::StlMode);
+    files.answers = {cube()};
+    if (onScreen())
+        showAndWait(fresh);
+    fresh.browseFiles("stl");
+    fresh.next();
+    fresh.takeSlice();
+    const StlShape before = *fresh.currentSlice->data()->shape;
+    QSignalSpy freshClosed(&fresh, &QDialog::finished);
+    fresh.rotaryToolButton->click();
+    ASSERT_TRUE(fresh.rotaryToolButton->isChecked());
+    fresh.finishTimer();
+    EXPECT_GT(fresh.adjustView->minDiameter(), 0);
+    QTest::keyClick(&fresh, Qt::Key_Escape);
+    EXPECT_FALSE(fresh.rotaryToolButton->isChecked());
+    EXPECT_TRUE(freshClosed.isEmpty());
+    EXPECT_EQ(fresh.cancelButton->text(), "&Cancel");
+    EXPECT_TRUE(fresh.adjustView->planeVisible());
+    EXPECT_FALSE(fresh.adjustView->minDiameterVisible());
+    EXPECT_EQ(fresh.currentSlice->data()->shape->minCorner.z, before.minCorner.z);
+}
+
+TEST_F(Wizard, RepairStartsAFreshTree)
+{
+    w->next();
+    w->takeSlice();
+    ASSERT_TRUE(w->undoSliceToolButton->isEnabled());
+    w->repair();
+    ASSERT_EQ(w->stlDragListView->topLevelItemCount(), 1);
+    EXPECT_EQ(w->stlDragListView->topLevelItem(0)->childCount(), 0);
+    EXPECT_EQ(w->stlDragListView->topLevelItem(0)->text(0), "cube");
+    EXPECT_EQ(w->workingShape.facets.size(), 12);
+    EXPECT_FALSE(w->hasSlices);
+    // The history of the old tree is gone with it.
+    EXPECT_FALSE(w->undoSliceToolButton->isEnabled());
+    w->undoSlice();
+    EXPECT_EQ(w->stlDragListView->topLevelItem(0)->childCount(), 0);
 }
