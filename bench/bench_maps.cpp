@@ -3,8 +3,10 @@
 // cells). Each benchmark reports "x_copy", its time over a plain memory copy
 // of the same map measured in this run; tracing with a wide pen also reports
 // "x_pen0" (over the pen-0 trace), pattern records "x_zlib" (over zlib's own
-// compress or uncompress of the same samples).
+// compress or uncompress of the same samples). Rotation runs on one thread
+// (argument 1) and on as many as the machine has (argument 0).
 #include "foundation/io/Fio.h"
+#include "foundation/runtime/ParallelFor.h"
 #include "relief/paths/MooreTrace.h"
 #include "relief/paths/Path.h"
 #include "relief/pattern/Pattern.h"
@@ -12,6 +14,7 @@
 #include <QBuffer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <ctime>
 #include <cmath>
 #include <cstring>
@@ -24,9 +27,16 @@ constexpr int mapW = 3072;
 constexpr int mapH = 1536;
 
 // Times are the thread's processor time, so that other programs sharing the
-// machine change the ratios as little as possible.
+// machine change the ratios as little as possible; work spread over several
+// threads is timed by the wall clock instead (the calling thread's processor
+// time would miss the helpers' share).
+bool wallClock = false;
+
 double now()
 {
+    if (wallClock)
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + t.tv_nsec * 1e-9;
@@ -176,16 +186,32 @@ void BM_MemoryCopy(benchmark::State& state)
     });
 }
 
+// f with map loops on `threads` threads (0: one per core), timed by the wall
+// clock unless on one thread; the copy is timed before either.
+template <class F>
+void measureOnThreads(benchmark::State& state, int threads, F f)
+{
+    copySeconds();
+    QelParallel::setThreads(threads);
+    state.counters["threads"] = QelParallel::threads();
+    wallClock = threads != 1;
+    measure(state, f);
+    wallClock = false;
+    QelParallel::setThreads(0);
+}
+
 void BM_Rotate30(benchmark::State& state)
 {
     Pattern p = relief();
-    measure(state, [&] { benchmark::DoNotOptimize(p.rotate(30, false).data); });
+    measureOnThreads(state, int(state.range(0)),
+                     [&] { benchmark::DoNotOptimize(p.rotate(30, false).data); });
 }
 
 void BM_RotateStrict(benchmark::State& state)
 {
     Pattern p = relief();
-    measure(state, [&] { benchmark::DoNotOptimize(p.rotate(-75, true).data); });
+    measureOnThreads(state, int(state.range(0)),
+                     [&] { benchmark::DoNotOptimize(p.rotate(-75, true).data); });
 }
 
 void BM_Scale(benchmark::State& state)
@@ -286,8 +312,8 @@ void BM_PatternLoad(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rotate30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RotateStrict)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rotate30)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateStrict)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tilt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Trim)->Unit(benchmark::kMillisecond);

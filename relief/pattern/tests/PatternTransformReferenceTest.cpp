@@ -1,6 +1,7 @@
 // The fast map transforms against plain reference versions of the same
 // arithmetic (one sample at a time, every bounds test made), on random maps
 // with empty regions, edges and odd sizes: the results must be identical.
+#include "foundation/runtime/ParallelFor.h"
 #include "relief/pattern/Filter.h"
 #include "relief/pattern/Pattern.h"
 
@@ -190,22 +191,28 @@ TEST(PatternTransformReference, RotateMatchesTheFramedFilter)
 }
 
 // Large maps: the positions along a row pass through several float binades
-// and the rows span many tiles.
+// and the rows span many tiles and bands, made on one thread, on three
+// (bands shared unevenly) and on one per core.
 TEST(PatternTransformReference, RotateMatchesTheFramedFilterOnLargeMaps)
 {
     std::mt19937 rng(42);
-    for (auto [w, h] : {std::pair{1100, 700}, {530, 1210}}) {
+    for (auto [w, h] : {std::pair{1100, 700}, {530, 1210}, {1500, 37}}) {
         const Map m = randomMap(rng, w, h);
         Pattern p(QStringLiteral("r"), w, h, m.data());
-        for (int degrees : {30, -75, 7, 123, 180, 271}) {
+        for (int degrees : {0, 30, -75, 7, 90, 123, 180, 271, 359}) {
             for (bool strict : {false, true}) {
                 const Bitmap want = referenceRotate(m, w, h, degrees, strict);
-                if (renderCache)
-                    renderCache->clear();
-                const Pattern got = p.rotate(degrees, strict);
-                ASSERT_EQ(got.data->w, want.w) << w << "x" << h << " " << degrees;
-                ASSERT_EQ(got.data->h, want.h) << w << "x" << h << " " << degrees;
-                ASSERT_EQ(samples(got), want.m) << w << "x" << h << " " << degrees << " " << strict;
+                for (int threads : {1, 3, 0}) {
+                    QelParallel::setThreads(threads);
+                    if (renderCache)
+                        renderCache->clear();
+                    const Pattern got = p.rotate(degrees, strict);
+                    QelParallel::setThreads(0);
+                    ASSERT_EQ(got.data->w, want.w) << w << "x" << h << " " << degrees;
+                    ASSERT_EQ(got.data->h, want.h) << w << "x" << h << " " << degrees;
+                    ASSERT_EQ(samples(got), want.m)
+                        << w << "x" << h << " " << degrees << " " << strict << " " << threads;
+                }
             }
         }
     }
