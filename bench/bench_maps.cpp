@@ -4,7 +4,8 @@
 // of the same map measured in this run; tracing with a wide pen also reports
 // "x_pen0" (over the pen-0 trace), pattern records "x_zlib" (over zlib's own
 // compress or uncompress of the same samples). Rotation runs on one thread
-// (argument 1) and on as many as the machine has (argument 0).
+// (argument 1) and on as many as the machine has (argument 0), and is also
+// told over a copy of four maps of the face ("x_copy4").
 #include "foundation/io/Fio.h"
 #include "foundation/runtime/ParallelFor.h"
 #include "relief/paths/MooreTrace.h"
@@ -90,6 +91,24 @@ double copySeconds()
         const uint16_t* in = relief().data->heights.get();
         return bestOf(30, [&] {
             std::memcpy(out.data(), in, out.size() * sizeof(uint16_t));
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        });
+    }();
+    return s;
+}
+
+// A copy of four maps of the face's size (two of depths, two of owners), as
+// the render benchmark's reference: the rotation also reports "x_copy4"
+// over it.
+double fourMapCopySeconds()
+{
+    static const double s = [] {
+        const size_t n = size_t(mapW) * mapH;
+        std::vector<uint16_t> in(4 * n, 1), out(4 * n);
+        return bestOf(20, [&] {
+            for (int k = 0; k < 4; ++k)
+                std::memcpy(out.data() + k * n, in.data() + k * n, n * sizeof(uint16_t));
             benchmark::DoNotOptimize(out.data());
             benchmark::ClobberMemory();
         });
@@ -192,10 +211,12 @@ template <class F>
 void measureOnThreads(benchmark::State& state, int threads, F f)
 {
     copySeconds();
+    fourMapCopySeconds();
     QelParallel::setThreads(threads);
     state.counters["threads"] = QelParallel::threads();
     wallClock = threads != 1;
-    measure(state, f);
+    const double best = measure(state, f);
+    state.counters["x_copy4"] = best / fourMapCopySeconds();
     wallClock = false;
     QelParallel::setThreads(0);
 }

@@ -1,6 +1,8 @@
 #include "foundation/runtime/ParallelFor.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 // Every item runs exactly once, on a worker numbered below the workers that
@@ -27,6 +29,29 @@ TEST(ParallelFor, EachItemOnceOnAValidWorker)
             ASSERT_LT(by[size_t(i)], c.expectWorkers) << c.count << " " << c.workers;
         }
     }
+}
+
+// A loop started inside an item, or on another thread while the crew is
+// busy, still runs every item once (on its caller alone).
+TEST(ParallelFor, NestedAndSideBySideLoops)
+{
+    std::atomic<int> inner{0};
+    std::vector<int> outer(40, 0);
+    auto work = [&] {
+        QelParallel::forEach(
+            40,
+            [&](int, int item) {
+                ++outer[size_t(item)];
+                QelParallel::forEach(10, [&](int, int) { ++inner; }, 4);
+            },
+            4);
+    };
+    std::thread other([&] { QelParallel::forEach(100, [&](int, int) { ++inner; }, 4); });
+    work();
+    other.join();
+    EXPECT_EQ(inner.load(), 40 * 10 + 100);
+    for (int n : outer)
+        EXPECT_EQ(n, 1);
 }
 
 TEST(ParallelFor, ThreadsAsSet)
