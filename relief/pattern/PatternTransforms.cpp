@@ -815,18 +815,20 @@ Pattern Pattern::rotate(int degrees, bool strict)
         uint16_t* store = scratch.take(stride * size_t(g));
         std::vector<int> lives(size_t(2) * g, 0);
         // Bands of rows on several threads, each with a Rotation of its own
-        // (they keep their working stores between bands); a thread is worth
-        // starting for a quarter of a million cells or more.
+        // made by the thread itself on its first band (they keep their
+        // working stores between bands); a thread is worth starting for a
+        // quarter of a million cells or more.
         const int workers = int(std::clamp<size_t>(size_t(g) * size_t(g) >> 18, 1,
                                                    size_t(std::min(QelParallel::threads(), bands))));
-        for (int k = 1; k < workers; ++k)
-            rotations.push_back(std::make_unique<Rotation>(float(degrees), source, data->w,
-                                                           data->h, strict, nonZero));
+        rotations.resize(size_t(workers));
         QelParallel::forEach(
             bands,
             [&](int worker, int band) {
-                rotations[size_t(worker)]->band(band, us.data(), vs.data(), lives.data(), store,
-                                                stride);
+                std::unique_ptr<Rotation>& rotation = rotations[size_t(worker)];
+                if (!rotation)
+                    rotation = std::make_unique<Rotation>(float(degrees), source, data->w,
+                                                          data->h, strict, nonZero);
+                rotation->band(band, us.data(), vs.data(), lives.data(), store, stride);
             },
             workers);
         // The non-zero bounds, from the rows' own.
