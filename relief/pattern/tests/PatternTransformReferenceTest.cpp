@@ -6,6 +6,7 @@
 #include "relief/pattern/Pattern.h"
 
 #include <QRect>
+#include <QtGlobal>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -215,6 +216,33 @@ TEST(PatternTransformReference, RotateMatchesTheFramedFilterOnLargeMaps)
                 }
             }
         }
+    }
+}
+
+// A wide sweep, run on demand (QEL_ROTATION_SWEEP=<cases>): random sizes
+// up to 900 cells a side, any whole angle, both blends, any thread count.
+TEST(PatternTransformReference, RotateSweepOnDemand)
+{
+    const int cases = qEnvironmentVariableIntValue("QEL_ROTATION_SWEEP");
+    if (cases <= 0)
+        GTEST_SKIP() << "set QEL_ROTATION_SWEEP to the number of cases";
+    std::mt19937 rng(2026);
+    std::uniform_int_distribution<int> side(1, 900), angle(-360, 360), threads(0, 4);
+    for (int i = 0; i < cases; ++i) {
+        const int w = side(rng), h = side(rng) / (1 + int(rng() % 4)) + 1;
+        const int degrees = i % 5 == 0 ? 90 * int(rng() % 4) : angle(rng);
+        const bool strict = rng() % 2;
+        const Map m = randomMap(rng, w, h);
+        Pattern p(QStringLiteral("r"), w, h, m.data());
+        const Bitmap want = referenceRotate(m, w, h, degrees, strict);
+        QelParallel::setThreads(threads(rng));
+        if (renderCache)
+            renderCache->clear();
+        const Pattern got = p.rotate(degrees, strict);
+        QelParallel::setThreads(0);
+        ASSERT_EQ(got.data->w, want.w) << i << ": " << w << "x" << h << " " << degrees;
+        ASSERT_EQ(got.data->h, want.h) << i << ": " << w << "x" << h << " " << degrees;
+        ASSERT_EQ(samples(got), want.m) << i << ": " << w << "x" << h << " " << degrees << " " << strict;
     }
 }
 
