@@ -388,6 +388,20 @@ QEL_VECTOR_CLONES void tilePositions(int mu, int ku, float unitU, int mv, int kv
     }
 }
 
+// Copies a bw x bh rectangle of a map whose rows are `stride` samples
+// apart into `box`, row after row; returns the OR of its samples.
+QEL_VECTOR_CLONES uint16_t copyBox(uint16_t* __restrict box, const uint16_t* __restrict from,
+                                   int stride, int bw, int bh)
+{
+    uint16_t any = 0;
+    for (int y = 0; y < bh; ++y, box += bw, from += stride)
+        for (int x = 0; x < bw; ++x) {
+            box[x] = from[x];
+            any |= from[x];
+        }
+    return any;
+}
+
 // The bilinear blend of len cells from their two source pairs, each pair
 // two neighbours side by side (the first in the low half); the strict one
 // leaves a cell with a zero among its sources zero.
@@ -694,13 +708,8 @@ private:
             return;
         const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
         m_box.resize(size_t(bw) * size_t(bh));
-        for (int y = 0; y < bh; ++y)
-            std::memcpy(&m_box[size_t(y) * bw], m_src + size_t(y0 + y) * m_w + x0,
-                        size_t(bw) * sizeof(uint16_t));
-        // A tile that reads only zeros is zero.
-        uint16_t any = 0;
-        for (const uint16_t v : m_box)
-            any |= v;
+        // A tile that reads only zeros is zero: told while copying.
+        const uint16_t any = copyBox(m_box.data(), m_src + size_t(y0) * m_w + x0, m_w, bw, bh);
         for (int k = 0; k < count; ++k) {
             Row& row = rows[k];
             const int a = std::max(c0, row.inside[0]), b = std::min(c1, row.inside[1]);
