@@ -3,8 +3,11 @@
 // cells). Each benchmark reports "x_copy", its time over a plain memory copy
 // of the same map measured in this run; tracing with a wide pen also reports
 // "x_pen0" (over the pen-0 trace), pattern records "x_zlib" (over zlib's own
-// compress or uncompress of the same samples).
+// compress or uncompress of the same samples). Rotation runs on one thread
+// (argument 1) and on as many as the machine has (argument 0), and is also
+// told over a copy of four maps of the face ("x_copy4").
 #include "foundation/io/Fio.h"
+#include "foundation/runtime/ParallelFor.h"
 #include "relief/paths/MooreTrace.h"
 #include "relief/paths/Path.h"
 #include "relief/pattern/Pattern.h"
@@ -12,6 +15,7 @@
 #include <QBuffer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <ctime>
 #include <cmath>
 #include <cstring>
@@ -24,9 +28,16 @@ constexpr int mapW = 3072;
 constexpr int mapH = 1536;
 
 // Times are the thread's processor time, so that other programs sharing the
-// machine change the ratios as little as possible.
+// machine change the ratios as little as possible; work spread over several
+// threads is timed by the wall clock instead (the calling thread's processor
+// time would miss the helpers' share).
+bool wallClock = false;
+
 double now()
 {
+    if (wallClock)
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + t.tv_nsec * 1e-9;
@@ -80,6 +91,24 @@ double copySeconds()
         const uint16_t* in = relief().data->heights.get();
         return bestOf(30, [&] {
             std::memcpy(out.data(), in, out.size() * sizeof(uint16_t));
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        });
+    }();
+    return s;
+}
+
+// A copy of four maps of the face's size (two of depths, two of owners), as
+// the render benchmark's reference: the rotation also reports "x_copy4"
+// over it.
+double fourMapCopySeconds()
+{
+    static const double s = [] {
+        const size_t n = size_t(mapW) * mapH;
+        std::vector<uint16_t> in(4 * n, 1), out(4 * n);
+        return bestOf(20, [&] {
+            for (int k = 0; k < 4; ++k)
+                std::memcpy(out.data() + k * n, in.data() + k * n, n * sizeof(uint16_t));
             benchmark::DoNotOptimize(out.data());
             benchmark::ClobberMemory();
         });
@@ -176,16 +205,34 @@ void BM_MemoryCopy(benchmark::State& state)
     });
 }
 
+// f with map loops on `threads` threads (0: one per core), timed by the wall
+// clock unless on one thread; the copy is timed before either.
+template <class F>
+void measureOnThreads(benchmark::State& state, int threads, F f)
+{
+    copySeconds();
+    fourMapCopySeconds();
+    QelParallel::setThreads(threads);
+    state.counters["threads"] = QelParallel::threads();
+    wallClock = threads != 1;
+    const double best = measure(state, f);
+    state.counters["x_copy4"] = best / fourMapCopySeconds();
+    wallClock = false;
+    QelParallel::setThreads(0);
+}
+
 void BM_Rotate30(benchmark::State& state)
 {
     Pattern p = relief();
-    measure(state, [&] { benchmark::DoNotOptimize(p.rotate(30, false).data); });
+    measureOnThreads(state, int(state.range(0)),
+                     [&] { benchmark::DoNotOptimize(p.rotate(30, false).data); });
 }
 
 void BM_RotateStrict(benchmark::State& state)
 {
     Pattern p = relief();
-    measure(state, [&] { benchmark::DoNotOptimize(p.rotate(-75, true).data); });
+    measureOnThreads(state, int(state.range(0)),
+                     [&] { benchmark::DoNotOptimize(p.rotate(-75, true).data); });
 }
 
 void BM_Scale(benchmark::State& state)
@@ -286,8 +333,8 @@ void BM_PatternLoad(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rotate30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RotateStrict)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rotate30)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateStrict)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tilt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Trim)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,8 @@
 #include "relief/pattern/Pattern.h"
 
 #include "relief/pattern/Filter.h"
+#include "foundation/runtime/ParallelFor.h"
+#include "foundation/runtime/VectorState.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -364,6 +366,80 @@ std::pair<int, int> heldInterval(const std::vector<SteppedFloat::Run>& runs, int
     return prefix ? std::make_pair(0, j) : std::make_pair(j, n);
 }
 
+// Positions of len cells of a tile row, whose float columns are
+// float(mu + j ku) * unitU and rows float(mv + j kv) * unitV (j < len), as
+// offsets into a tile's source rectangle of bw cells a row whose first cell
+// is (l0, m0), with the fractions a and b.
+QEL_VECTOR_CLONES void tilePositions(int mu, int ku, float unitU, int mv, int kv, float unitV,
+                                     int l0, int m0, int bw, int len, int* __restrict ats,
+                                     float* __restrict as, float* __restrict bs)
+{
+    // The offset is made in float from the cells' float columns and rows:
+    // every term is a whole number well below 2^24, so it is exact (and
+    // cheaper than a vector multiply of 32-bit integers).
+    const float fl0 = float(l0), fm0 = float(m0), fbw = float(bw);
+    for (int j = 0; j < len; ++j, mu += ku, mv += kv) {
+        const float u = float(mu) * unitU;
+        const float v = float(mv) * unitV;
+        const float l = float(int(u)), m = float(int(v));
+        ats[j] = int((m - fm0) * fbw + (l - fl0));
+        as[j] = u - l;
+        bs[j] = v - m;
+    }
+}
+
+// Copies a bw x bh rectangle of a map whose rows are `stride` samples
+// apart into `box`, row after row; returns the OR of its samples.
+QEL_VECTOR_CLONES uint16_t copyBox(uint16_t* __restrict box, const uint16_t* __restrict from,
+                                   int stride, int bw, int bh)
+{
+    uint16_t any = 0;
+    for (int y = 0; y < bh; ++y, box += bw, from += stride)
+        for (int x = 0; x < bw; ++x) {
+            box[x] = from[x];
+            any |= from[x];
+        }
+    return any;
+}
+
+// The bilinear blend of len cells from their two source pairs, each pair
+// two neighbours side by side (the first in the low half); the strict one
+// leaves a cell with a zero among its sources zero.
+template <bool strict>
+[[gnu::always_inline]] inline void blendCells(const uint32_t* __restrict tops,
+                                              const uint32_t* __restrict bottoms,
+                                              const float* __restrict as,
+                                              const float* __restrict bs, int len,
+                                              uint16_t* __restrict out)
+{
+    for (int j = 0; j < len; ++j) {
+        const uint32_t top = tops[j], bottom = bottoms[j];
+        const float p = float(int(top & 0xffff)), r = float(int(top >> 16));
+        const float q = float(int(bottom & 0xffff)), t = float(int(bottom >> 16));
+        const float a = as[j], b = bs[j];
+        const int value = int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
+        if constexpr (strict) {
+            const bool open = (top & 0xffff) == 0 || (top >> 16) == 0
+                              || (bottom & 0xffff) == 0 || (bottom >> 16) == 0;
+            out[j] = uint16_t(open ? 0 : value);
+        } else {
+            out[j] = uint16_t(value);
+        }
+    }
+}
+
+QEL_VECTOR_CLONES void blendLoose(const uint32_t* tops, const uint32_t* bottoms, const float* as,
+                                  const float* bs, int len, uint16_t* out)
+{
+    blendCells<false>(tops, bottoms, as, bs, len, out);
+}
+
+QEL_VECTOR_CLONES void blendStrict(const uint32_t* tops, const uint32_t* bottoms, const float* as,
+                                   const float* bs, int len, uint16_t* out)
+{
+    blendCells<true>(tops, bottoms, as, bs, len, out);
+}
+
 // Rotation of a w x h map as Filter::rotate does it on the map framed by one
 // row and column of zeros (so that the rotated edge blends into the
 // background), without making the framed copy and without a bounds test per
@@ -425,62 +501,77 @@ public:
         c2 = std::cos(alpha + float(M_PI / 2));
         const int d = (m_side + 1) / 2;
         const int f = (m_side + 1) / 2;
-        rowU = float((pw + 1) / 2) - s * d - s2 * f + 1e-6f;
-        rowV = float((ph + 1) / 2) - c * d - c2 * f + 1e-6f;
+        m_rowU = float((pw + 1) / 2) - s * d - s2 * f + 1e-6f;
+        m_rowV = float((ph + 1) / 2) - c * d - c2 * f + 1e-6f;
+        m_alongU = SteppedFloat(s2);
+        m_alongV = SteppedFloat(c2);
     }
 
     int side() const { return m_side; }
+    int bands() const { return (m_side + B - 1) / B; }
 
-    // Computes each row's span [spans[2 row], spans[2 row + 1]) of cells
-    // that may be non-zero (the rest are zero) and writes the span's values
-    // to rowStore(row, length), indexed from the span's start. Rows are
-    // asked for in order. lives[2 row], lives[2 row + 1] hold a part of the
-    // span outside which the row's values turned out zero.
-    template <class RowStore>
-    void run(std::vector<int>& spans, std::vector<int>& lives, RowStore rowStore)
+    // Where each row starts: the row before's start plus (s, c), summed in
+    // float one row at a time as the filter sums them. Told once, so that
+    // bands of rows can be made in any order, on any thread.
+    void rowStarts(std::vector<float>& us, std::vector<float>& vs) const
+    {
+        us.resize(size_t(m_side));
+        vs.resize(size_t(m_side));
+        float u = m_rowU, v = m_rowV;
+        for (int r = 0; r < m_side; ++r, u += s, v += c) {
+            us[size_t(r)] = u;
+            vs[size_t(r)] = v;
+        }
+    }
+
+    // Makes the rows of band `index` from their starts: row r's values go
+    // to store + r * stride, indexed by column, over the columns that may
+    // be non-zero (the rest are not written and are zero); lives[2 r],
+    // lives[2 r + 1] get the row's first non-zero column and one past its
+    // last (an empty pair when all of it is zero). A band writes nothing but
+    // its own rows, so bands may be made side by side by different
+    // Rotations.
+    void band(int index, const float* us, const float* vs, int* lives, uint16_t* store,
+              size_t stride)
     {
         const int n = m_side;
-        spans.assign(size_t(2) * n, 0);
-        lives.assign(size_t(2) * n, 0);
-        const SteppedFloat alongU(s2), alongV(c2);
-        std::vector<Row> rows(B);
-        for (int r0 = 0; r0 < n; r0 += B) {
-            const int count = std::min(B, n - r0);
-            int lo = n, hi = 0; // the band's columns with unchecked cells
-            // Rows' chains do not wait for each other: several rows at a time.
-            int made = 0;
-            for (; made + R <= count; made += R)
-                makeChains<R>(&rows[size_t(made)], alongU, alongV);
-            for (; made < count; ++made)
-                makeChains<1>(&rows[size_t(made)], alongU, alongV);
-            for (int k = 0; k < count; ++k) {
-                Row& row = rows[size_t(k)];
-                findSpans(row);
-                int* span = &spans[size_t(2) * (r0 + k)];
-                span[0] = row.frame[0];
-                span[1] = row.frame[1];
-                row.out = nullptr;
-                row.live[0] = n;
-                row.live[1] = 0;
-                if (row.frame[0] < row.frame[1]) {
-                    row.out = rowStore(r0 + k, row.frame[1] - row.frame[0]) - row.frame[0];
-                    checked(row, row.frame[0], row.inside[0]);
-                    checked(row, row.inside[1], row.frame[1]);
-                }
-                row.nextU = row.nextV = 0;
-                if (row.inside[0] < row.inside[1]) {
-                    lo = std::min(lo, row.inside[0]);
-                    hi = std::max(hi, row.inside[1]);
-                }
+        const int r0 = index * B;
+        const int count = std::min(B, n - r0);
+        int lo = n, hi = 0; // the band's columns with unchecked cells
+        // Rows' chains do not wait for each other: several rows at a time.
+        int made = 0;
+        for (; made + R <= count; made += R)
+            makeChains<R>(&m_rows[size_t(made)], us + r0 + made, vs + r0 + made);
+        for (; made < count; ++made)
+            makeChains<1>(&m_rows[size_t(made)], us + r0 + made, vs + r0 + made);
+        for (int k = 0; k < count; ++k) {
+            Row& row = m_rows[size_t(k)];
+            findSpans(row);
+            row.out = store + size_t(r0 + k) * stride;
+            row.live[0] = n;
+            row.live[1] = 0;
+            if (row.frame[0] < row.frame[1]) {
+                checked(row, row.frame[0], row.inside[0]);
+                checked(row, row.inside[1], row.frame[1]);
             }
-            for (int c0 = lo; c0 < hi; c0 += T)
-                tile(rows.data(), count, c0, std::min(c0 + T, hi));
-            for (int k = 0; k < count; ++k) {
-                const Row& row = rows[size_t(k)];
-                int* live = &lives[size_t(2) * (r0 + k)];
-                if (row.live[0] < row.live[1]) {
-                    live[0] = row.live[0];
-                    live[1] = row.live[1];
+            row.nextU = row.nextV = 0;
+            if (row.inside[0] < row.inside[1]) {
+                lo = std::min(lo, row.inside[0]);
+                hi = std::max(hi, row.inside[1]);
+            }
+        }
+        for (int c0 = lo; c0 < hi; c0 += T)
+            tile(m_rows.data(), count, c0, std::min(c0 + T, hi));
+        // Each row's live columns cut to its first and last non-zero cell.
+        for (int k = 0; k < count; ++k) {
+            const Row& row = m_rows[size_t(k)];
+            int* live = &lives[size_t(2) * (r0 + k)];
+            live[0] = live[1] = 0;
+            if (row.live[0] < row.live[1]) {
+                const uint16_t* first = firstSet(row.out + row.live[0], row.out + row.live[1]);
+                if (first != row.out + row.live[1]) {
+                    live[0] = int(first - row.out);
+                    live[1] = int(lastSet(first, row.out + row.live[1]) - row.out) + 1;
                 }
             }
         }
@@ -489,22 +580,20 @@ public:
 private:
     static constexpr int R = 4; // rows whose chains are made side by side
 
-    // The chains of the next `Rows` rows, moving the rows' start on.
+    // The chains of `Rows` rows from their starts.
     template <int Rows>
-    void makeChains(Row* rows, const SteppedFloat& alongU, const SteppedFloat& alongV)
+    void makeChains(Row* rows, const float* us, const float* vs)
     {
         const SteppedFloat* along[2 * Rows];
         float start[2 * Rows];
         std::vector<Run>* runs[2 * Rows];
         for (int k = 0; k < Rows; ++k) {
-            along[2 * k] = &alongU;
-            along[2 * k + 1] = &alongV;
-            start[2 * k] = rowU;
-            start[2 * k + 1] = rowV;
+            along[2 * k] = &m_alongU;
+            along[2 * k + 1] = &m_alongV;
+            start[2 * k] = us[k];
+            start[2 * k + 1] = vs[k];
             runs[2 * k] = &rows[k].u;
             runs[2 * k + 1] = &rows[k].v;
-            rowU += s;
-            rowV += c;
         }
         SteppedFloat::chains<2 * Rows>(along, start, runs, m_side);
     }
@@ -619,13 +708,8 @@ private:
             return;
         const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
         m_box.resize(size_t(bw) * size_t(bh));
-        for (int y = 0; y < bh; ++y)
-            std::memcpy(&m_box[size_t(y) * bw], m_src + size_t(y0 + y) * m_w + x0,
-                        size_t(bw) * sizeof(uint16_t));
-        // A tile that reads only zeros is zero.
-        uint16_t any = 0;
-        for (const uint16_t v : m_box)
-            any |= v;
+        // A tile that reads only zeros is zero: told while copying.
+        const uint16_t any = copyBox(m_box.data(), m_src + size_t(y0) * m_w + x0, m_w, bw, bh);
         for (int k = 0; k < count; ++k) {
             Row& row = rows[k];
             const int a = std::max(c0, row.inside[0]), b = std::min(c1, row.inside[1]);
@@ -678,53 +762,17 @@ private:
     void positions(const Run& ru, const Run& rv, int from, int to, int base, int l0, int m0,
                    int bw)
     {
-        const float unitU = ru.unit, unitV = rv.unit;
-        const int ku = ru.k, kv = rv.k;
-        int mu = ru.m + (from - ru.first) * ku;
-        int mv = rv.m + (from - rv.first) * kv;
-        int* ats = m_at + (from - base);
-        float* as = m_a + (from - base);
-        float* bs = m_b + (from - base);
-        const int len = to - from;
-        // The offset is made in float from the cells' float columns and
-        // rows: every term is a whole number well below 2^24, so it is exact
-        // (and cheaper than a vector multiply of 32-bit integers).
-        const float fl0 = float(l0), fm0 = float(m0), fbw = float(bw);
-        for (int j = 0; j < len; ++j, mu += ku, mv += kv) {
-            const float u = float(mu) * unitU;
-            const float v = float(mv) * unitV;
-            const float l = float(int(u)), m = float(int(v));
-            ats[j] = int((m - fm0) * fbw + (l - fl0));
-            as[j] = u - l;
-            bs[j] = v - m;
-        }
+        tilePositions(ru.m + (from - ru.first) * ru.k, ru.k, ru.unit,
+                      rv.m + (from - rv.first) * rv.k, rv.k, rv.unit, l0, m0, bw, to - from,
+                      m_at + (from - base), m_a + (from - base), m_b + (from - base));
     }
 
     void blendTile(uint16_t* out, int len) const
     {
         if (m_strict)
-            blendTile<true>(out, len);
+            blendStrict(m_top, m_bottom, m_a, m_b, len, out);
         else
-            blendTile<false>(out, len);
-    }
-
-    template <bool strict>
-    void blendTile(uint16_t* out, int len) const
-    {
-        for (int j = 0; j < len; ++j) {
-            const uint32_t top = m_top[j], bottom = m_bottom[j];
-            const float p = float(int(top & 0xffff)), r = float(int(top >> 16));
-            const float q = float(int(bottom & 0xffff)), t = float(int(bottom >> 16));
-            const float a = m_a[j], b = m_b[j];
-            const int value = int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
-            if constexpr (strict) {
-                const bool open = (top & 0xffff) == 0 || (top >> 16) == 0
-                                  || (bottom & 0xffff) == 0 || (bottom >> 16) == 0;
-                out[j] = uint16_t(open ? 0 : value);
-            } else {
-                out[j] = uint16_t(value);
-            }
-        }
+            blendLoose(m_top, m_bottom, m_a, m_b, len, out);
     }
 
     const uint16_t* m_src;
@@ -732,8 +780,10 @@ private:
     bool m_strict;
     QRect m_set;
     int m_side = 0;
-    float s = 0, c = 0, s2 = 0, c2 = 0, rowU = 0, rowV = 0;
-    std::vector<uint16_t> m_box; // the tile's source rectangle
+    float s = 0, c = 0, s2 = 0, c2 = 0, m_rowU = 0, m_rowV = 0;
+    SteppedFloat m_alongU{0}, m_alongV{0}; // steps along a row
+    std::vector<Row> m_rows{B};            // the band's rows
+    std::vector<uint16_t> m_box;           // the tile's source rectangle
     // One tile row's working values.
     alignas(64) int m_at[T];
     alignas(64) float m_a[T];
@@ -758,58 +808,46 @@ Pattern Pattern::rotate(int degrees, bool strict)
         const uint16_t* source = data->heights.get();
         const QRect set = findBounds(source, data->w, data->h);
         const bool none = set == QRect(0, 0, 1, 1) && !source[0];
-        Rotation rotation(float(degrees), source, data->w, data->h, strict, none ? nullptr : &set);
-        const int g = rotation.side();
-        // The spans are stored one after another; together they cover about
-        // the framed map's area, plus at most a few cells per row.
-        const size_t guess = size_t(data->w + 3) * size_t(data->h + 3) + size_t(4) * g;
+        const QRect* nonZero = none ? nullptr : &set;
+        std::vector<std::unique_ptr<Rotation>> rotations;
+        rotations.push_back(std::make_unique<Rotation>(float(degrees), source, data->w, data->h,
+                                                       strict, nonZero));
+        const int g = rotations[0]->side();
+        const int bands = rotations[0]->bands();
+        std::vector<float> us, vs;
+        rotations[0]->rowStarts(us, vs);
+        // Each row has the store's row of its own, written only over the
+        // columns that may be non-zero; the pages of the rest are never
+        // touched.
+        const size_t stride = size_t(g);
         RotationScratch& scratch = rotationScratch();
-        uint16_t* store = scratch.take(guess);
-        std::vector<uint16_t*> rows(size_t(g), nullptr);
-        // Should the guess ever fall short, the rows beyond it get stores
-        // of their own (the rotation writes rows it was given earlier while
-        // it asks for later ones, so no store may move).
-        std::vector<std::unique_ptr<uint16_t[]>> extra;
-        size_t used = 0;
-        std::vector<int> spans, lives;
-        rotation.run(spans, lives, [&](int row, int length) {
-            if (used + size_t(length) <= guess) {
-                rows[size_t(row)] = store + used;
-                used += size_t(length);
-            } else {
-                extra.emplace_back(new uint16_t[size_t(length)]);
-                rows[size_t(row)] = extra.back().get();
-            }
-            return rows[size_t(row)];
-        });
-        auto rowAt = [&](int y) { return rows[size_t(y)] - spans[size_t(2) * y]; };
-        // The non-zero bounds, as findBounds finds them: each row is read
-        // only outside the columns the bounds already hold (and between
-        // them up to its first non-zero sample).
+        uint16_t* store = scratch.take(stride * size_t(g));
+        std::vector<int> lives(size_t(2) * g, 0);
+        // Bands of rows on several threads, each with a Rotation of its own
+        // made by the thread itself on its first band (they keep their
+        // working stores between bands); a thread is worth starting for a
+        // quarter of a million cells or more.
+        const int workers = int(std::clamp<size_t>(size_t(g) * size_t(g) >> 18, 1,
+                                                   size_t(std::min(QelParallel::threads(), bands))));
+        rotations.resize(size_t(workers));
+        QelParallel::forEach(
+            bands,
+            [&](int worker, int band) {
+                std::unique_ptr<Rotation>& rotation = rotations[size_t(worker)];
+                if (!rotation)
+                    rotation = std::make_unique<Rotation>(float(degrees), source, data->w,
+                                                          data->h, strict, nonZero);
+                rotation->band(band, us.data(), vs.data(), lives.data(), store, stride);
+            },
+            workers);
+        // The non-zero bounds, from the rows' own.
         int left = g, right = -1, top = -1, bottom = -1;
         for (int y = 0; y < g; ++y) {
             const int a = lives[size_t(2) * y], b = lives[size_t(2) * y + 1];
             if (a >= b)
                 continue;
-            const uint16_t* row = rowAt(y);
-            bool any = false;
-            const int toLeft = std::clamp(left, a, b);
-            const int first = int(firstSet(row + a, row + toLeft) - row);
-            if (first < toLeft) {
-                left = first;
-                any = true;
-            }
-            const int fromRight = std::clamp(right + 1, a, b);
-            if (const uint16_t* last = lastSet(row + fromRight, row + b)) {
-                right = int(last - row);
-                any = true;
-            }
-            if (!any) {
-                const int from = std::max(a, left), to = std::min(b, right + 1);
-                any = from < to && firstSet(row + from, row + to) != row + to;
-            }
-            if (!any)
-                continue;
+            left = std::min(left, a);
+            right = std::max(right, b - 1);
             if (top < 0)
                 top = y;
             bottom = y;
@@ -817,15 +855,26 @@ Pattern Pattern::rotate(int degrees, bool strict)
         const int rw = top < 0 ? 0 : right - left + 1, rh = top < 0 ? 0 : bottom - top + 1;
         Pattern r = bitmapResult(rw, rh, false);
         r.name = name;
-        for (int y = 0; y < rh; ++y) {
-            uint16_t* to = r.data->heights.get() + size_t(y) * rw;
-            const int a = std::clamp(lives[size_t(2) * (top + y)], left, right + 1);
-            const int b = std::clamp(lives[size_t(2) * (top + y) + 1], a, right + 1);
-            std::fill(to, to + (a - left), uint16_t(0));
-            if (b > a)
-                std::memcpy(to + (a - left), rowAt(top + y) + a, size_t(b - a) * sizeof(uint16_t));
-            std::fill(to + (b - left), to + rw, uint16_t(0));
-        }
+        // The result's rows, a band at a time on the same threads.
+        uint16_t* result = r.data->heights.get();
+        const int resultBands = (rh + 63) / 64;
+        QelParallel::forEach(
+            resultBands,
+            [&](int, int band) {
+                for (int y = band * 64; y < std::min(rh, band * 64 + 64); ++y) {
+                    uint16_t* to = result + size_t(y) * rw;
+                    const int a = lives[size_t(2) * (top + y)], b = lives[size_t(2) * (top + y) + 1];
+                    if (a >= b) {
+                        std::fill(to, to + rw, uint16_t(0));
+                        continue;
+                    }
+                    std::fill(to, to + (a - left), uint16_t(0));
+                    std::memcpy(to + (a - left), store + size_t(top + y) * stride + a,
+                                size_t(b - a) * sizeof(uint16_t));
+                    std::fill(to + (b - left), to + rw, uint16_t(0));
+                }
+            },
+            workers);
         scratch.release();
         if (rw == 0 || rh == 0)
             r.data->heights[0] = 0;

@@ -1,10 +1,12 @@
 // The fast map transforms against plain reference versions of the same
 // arithmetic (one sample at a time, every bounds test made), on random maps
 // with empty regions, edges and odd sizes: the results must be identical.
+#include "foundation/runtime/ParallelFor.h"
 #include "relief/pattern/Filter.h"
 #include "relief/pattern/Pattern.h"
 
 #include <QRect>
+#include <QtGlobal>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -190,24 +192,57 @@ TEST(PatternTransformReference, RotateMatchesTheFramedFilter)
 }
 
 // Large maps: the positions along a row pass through several float binades
-// and the rows span many tiles.
+// and the rows span many tiles and bands, made on one thread, on three
+// (bands shared unevenly) and on one per core.
 TEST(PatternTransformReference, RotateMatchesTheFramedFilterOnLargeMaps)
 {
     std::mt19937 rng(42);
-    for (auto [w, h] : {std::pair{1100, 700}, {530, 1210}}) {
+    for (auto [w, h] : {std::pair{1100, 700}, {530, 1210}, {1500, 37}}) {
         const Map m = randomMap(rng, w, h);
         Pattern p(QStringLiteral("r"), w, h, m.data());
-        for (int degrees : {30, -75, 7, 123, 180, 271}) {
+        for (int degrees : {0, 30, -75, 7, 90, 123, 180, 271, 359}) {
             for (bool strict : {false, true}) {
                 const Bitmap want = referenceRotate(m, w, h, degrees, strict);
-                if (renderCache)
-                    renderCache->clear();
-                const Pattern got = p.rotate(degrees, strict);
-                ASSERT_EQ(got.data->w, want.w) << w << "x" << h << " " << degrees;
-                ASSERT_EQ(got.data->h, want.h) << w << "x" << h << " " << degrees;
-                ASSERT_EQ(samples(got), want.m) << w << "x" << h << " " << degrees << " " << strict;
+                for (int threads : {1, 3, 0}) {
+                    QelParallel::setThreads(threads);
+                    if (renderCache)
+                        renderCache->clear();
+                    const Pattern got = p.rotate(degrees, strict);
+                    QelParallel::setThreads(0);
+                    ASSERT_EQ(got.data->w, want.w) << w << "x" << h << " " << degrees;
+                    ASSERT_EQ(got.data->h, want.h) << w << "x" << h << " " << degrees;
+                    ASSERT_EQ(samples(got), want.m)
+                        << w << "x" << h << " " << degrees << " " << strict << " " << threads;
+                }
             }
         }
+    }
+}
+
+// A wide sweep, run on demand (QEL_ROTATION_SWEEP=<cases>): random sizes
+// up to 900 cells a side, any whole angle, both blends, any thread count.
+TEST(PatternTransformReference, RotateSweepOnDemand)
+{
+    const int cases = qEnvironmentVariableIntValue("QEL_ROTATION_SWEEP");
+    if (cases <= 0)
+        GTEST_SKIP() << "set QEL_ROTATION_SWEEP to the number of cases";
+    std::mt19937 rng(2026);
+    std::uniform_int_distribution<int> side(1, 900), angle(-360, 360), threads(0, 4);
+    for (int i = 0; i < cases; ++i) {
+        const int w = side(rng), h = side(rng) / (1 + int(rng() % 4)) + 1;
+        const int degrees = i % 5 == 0 ? 90 * int(rng() % 4) : angle(rng);
+        const bool strict = rng() % 2;
+        const Map m = randomMap(rng, w, h);
+        Pattern p(QStringLiteral("r"), w, h, m.data());
+        const Bitmap want = referenceRotate(m, w, h, degrees, strict);
+        QelParallel::setThreads(threads(rng));
+        if (renderCache)
+            renderCache->clear();
+        const Pattern got = p.rotate(degrees, strict);
+        QelParallel::setThreads(0);
+        ASSERT_EQ(got.data->w, want.w) << i << ": " << w << "x" << h << " " << degrees;
+        ASSERT_EQ(got.data->h, want.h) << i << ": " << w << "x" << h << " " << degrees;
+        ASSERT_EQ(samples(got), want.m) << i << ": " << w << "x" << h << " " << degrees << " " << strict;
     }
 }
 
