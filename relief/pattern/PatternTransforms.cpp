@@ -470,6 +470,17 @@ class Rotation
         int live[2] = {0, 0};
         size_t nextU = 0, nextV = 0; // runs of the next tile
         uint16_t* out = nullptr;     // indexed by column
+        // One bit per T columns, set where a column of those may be
+        // non-zero: then all of the row's columns there that lie in its
+        // frame are written. Columns of a clear one are zero and may not
+        // have been written at all.
+        uint64_t* mask = nullptr;
+
+        void mark(int column) { mask[column / T / 64] |= uint64_t(1) << (column / T % 64); }
+        bool marked(int column) const
+        {
+            return (mask[column / T / 64] >> (column / T % 64)) & 1;
+        }
 
         static size_t find(const std::vector<Run>& runs, int i)
         {
@@ -509,6 +520,9 @@ public:
 
     int side() const { return m_side; }
     int bands() const { return (m_side + B - 1) / B; }
+    static constexpr int tileColumns() { return T; }
+    // The words of a row's mask.
+    size_t maskWords() const { return size_t((m_side + T - 1) / T + 63) / 64; }
 
     // Where each row starts: the row before's start plus (s, c), summed in
     // float one row at a time as the filter sums them. Told once, so that
@@ -528,12 +542,15 @@ public:
     // to store + r * stride, indexed by column, over the columns that may
     // be non-zero (the rest are not written and are zero); lives[2 r],
     // lives[2 r + 1] get the row's first non-zero column and one past its
-    // last (an empty pair when all of it is zero). A band writes nothing but
-    // its own rows, so bands may be made side by side by different
-    // Rotations.
-    void band(int index, const float* us, const float* vs, int* lives, uint16_t* store,
-              size_t stride)
+    // last (an empty pair when all of it is zero); masks + r * maskWords()
+    // gets the row's mask of T-column tiles written with values that may be
+    // non-zero (where clear, the store was left unwritten and the row is
+    // zero). A band writes nothing but its own rows, so bands may be made
+    // side by side by different Rotations.
+    void band(int index, const float* us, const float* vs, int* lives, uint64_t* masks,
+              uint16_t* store, size_t stride)
     {
+        const size_t words = maskWords();
         const int n = m_side;
         const int r0 = index * B;
         const int count = std::min(B, n - r0);
@@ -548,6 +565,8 @@ public:
             Row& row = m_rows[size_t(k)];
             findSpans(row);
             row.out = store + size_t(r0 + k) * stride;
+            row.mask = masks + size_t(r0 + k) * words;
+            std::fill(row.mask, row.mask + words, uint64_t(0));
             row.live[0] = n;
             row.live[1] = 0;
             if (row.frame[0] < row.frame[1]) {
@@ -560,18 +579,38 @@ public:
                 hi = std::max(hi, row.inside[1]);
             }
         }
-        for (int c0 = lo; c0 < hi; c0 += T)
+        // Tiles on the mask's columns, so that each tile's cells of a row
+        // are made by one call.
+        for (int c0 = lo / T * T; c0 < hi; c0 += T)
             tile(m_rows.data(), count, c0, std::min(c0 + T, hi));
-        // Each row's live columns cut to its first and last non-zero cell.
+        // Each row's live columns cut to its first and last non-zero cell,
+        // looking only at its marked tiles.
         for (int k = 0; k < count; ++k) {
             const Row& row = m_rows[size_t(k)];
             int* live = &lives[size_t(2) * (r0 + k)];
             live[0] = live[1] = 0;
-            if (row.live[0] < row.live[1]) {
-                const uint16_t* first = firstSet(row.out + row.live[0], row.out + row.live[1]);
-                if (first != row.out + row.live[1]) {
+            if (row.live[0] >= row.live[1])
+                continue;
+            const int t0 = row.live[0] / T, t1 = (row.live[1] - 1) / T;
+            for (int t = t0; t <= t1 && live[1] == 0; ++t) {
+                if (!row.marked(t * T))
+                    continue;
+                const uint16_t* a = row.out + std::max(t * T, row.live[0]);
+                const uint16_t* b = row.out + std::min(t * T + T, row.live[1]);
+                const uint16_t* first = firstSet(a, b);
+                if (first != b) {
                     live[0] = int(first - row.out);
-                    live[1] = int(lastSet(first, row.out + row.live[1]) - row.out) + 1;
+                    live[1] = live[0] + 1;
+                }
+            }
+            for (int t = t1; t >= t0 && live[1] > live[0]; --t) {
+                if (!row.marked(t * T))
+                    continue;
+                const uint16_t* a = row.out + std::max(t * T, live[0]);
+                const uint16_t* b = row.out + std::min(t * T + T, row.live[1]);
+                if (firstSet(a, b) != b) {
+                    live[1] = int(lastSet(a, b) - row.out) + 1;
+                    break;
                 }
             }
         }
@@ -675,8 +714,10 @@ private:
             const uint16_t value = uint16_t(blend(u, v, framed(l, m), framed(l, m + 1),
                                                   framed(l + 1, m), framed(l + 1, m + 1)));
             row.out[i] = value;
-            if (value)
+            if (value) {
                 widen(row, i, i + 1);
+                row.mark(i);
+            }
         }
     }
 
@@ -717,7 +758,7 @@ private:
                 continue;
             if (any)
                 tileRow(row, a, b, x0 + 1, y0 + 1, bw);
-            else
+            else if (row.marked(a))
                 std::fill(row.out + a, row.out + b, uint16_t(0));
         }
     }
@@ -753,8 +794,10 @@ private:
         if (any) {
             blendTile(row.out + a, len);
             widen(row, a, b);
-        } else
+            row.mark(a);
+        } else if (row.marked(a)) {
             std::fill(row.out + a, row.out + b, uint16_t(0));
+        }
     }
 
     // Positions of columns [from, to) of a row as offsets into the tile's
@@ -813,6 +856,7 @@ Pattern Pattern::rotate(int degrees, bool strict)
         rotations.push_back(std::make_unique<Rotation>(float(degrees), source, data->w, data->h,
                                                        strict, nonZero));
         const int g = rotations[0]->side();
+        constexpr int T = Rotation::tileColumns();
         const int bands = rotations[0]->bands();
         std::vector<float> us, vs;
         rotations[0]->rowStarts(us, vs);
@@ -823,6 +867,8 @@ Pattern Pattern::rotate(int degrees, bool strict)
         RotationScratch& scratch = rotationScratch();
         uint16_t* store = scratch.take(stride * size_t(g));
         std::vector<int> lives(size_t(2) * g, 0);
+        const size_t words = rotations[0]->maskWords();
+        std::vector<uint64_t> masks(words * size_t(g));
         // Bands of rows on several threads, each with a Rotation of its own
         // made by the thread itself on its first band (they keep their
         // working stores between bands); a thread is worth starting for a
@@ -837,7 +883,8 @@ Pattern Pattern::rotate(int degrees, bool strict)
                 if (!rotation)
                     rotation = std::make_unique<Rotation>(float(degrees), source, data->w,
                                                           data->h, strict, nonZero);
-                rotation->band(band, us.data(), vs.data(), lives.data(), store, stride);
+                rotation->band(band, us.data(), vs.data(), lives.data(), masks.data(), store,
+                               stride);
             },
             workers);
         // The non-zero bounds, from the rows' own.
@@ -869,8 +916,21 @@ Pattern Pattern::rotate(int degrees, bool strict)
                         continue;
                     }
                     std::fill(to, to + (a - left), uint16_t(0));
-                    std::memcpy(to + (a - left), store + size_t(top + y) * stride + a,
-                                size_t(b - a) * sizeof(uint16_t));
+                    // Marked tiles from the store in runs, the rest zero.
+                    const uint16_t* from = store + size_t(top + y) * stride;
+                    const uint64_t* mask = masks.data() + size_t(top + y) * words;
+                    auto marked = [&](int t) { return (mask[t / 64] >> (t % 64)) & 1; };
+                    for (int i = a; i < b;) {
+                        const bool set = marked(i / T);
+                        int end = std::min(b, (i / T + 1) * T);
+                        while (end < b && marked(end / T) == set)
+                            end = std::min(b, end + T);
+                        if (set)
+                            std::memcpy(to + (i - left), from + i, size_t(end - i) * sizeof(uint16_t));
+                        else
+                            std::fill(to + (i - left), to + (end - left), uint16_t(0));
+                        i = end;
+                    }
                     std::fill(to + (b - left), to + rw, uint16_t(0));
                 }
             },
