@@ -3,6 +3,7 @@
 // the owners allow.
 #include "model/render/BitApply.h"
 #include "model/render/BitStamp.h"
+#include "model/render/RenderWay.h"
 #include "foundation/runtime/VectorState.h"
 #include "relief/bits/Bit.h"
 #include <QtDebug>
@@ -158,6 +159,68 @@ void windowMin(int n, int before, int after, Value value, T* out, std::vector<T>
     // Cell i covers padded cells i .. i + w - 1.
     for (int i = 0; i < n; ++i)
         out[i] = std::min(suf[i], pre[i + w - 1]);
+}
+
+// Per cell, the smaller of it and the cell span on: one doubling step of
+// a running minimum.
+template <typename T>
+inline void minWithShifted(T* __restrict to, const T* __restrict from, int n, int span)
+{
+    for (int i = 0; i < n; ++i)
+        to[i] = std::min(from[i], from[i + span]);
+}
+
+QEL_VECTOR_CLONES void minWithShifted16(int16_t* to, const int16_t* from, int n, int span)
+{
+    minWithShifted(to, from, n, span);
+}
+
+QEL_VECTOR_CLONES void minWithShifted32(int* to, const int* from, int n, int span)
+{
+    minWithShifted(to, from, n, span);
+}
+
+inline void minWithShiftedAny(int16_t* to, const int16_t* from, int n, int span)
+{
+    minWithShifted16(to, from, n, span);
+}
+
+inline void minWithShiftedAny(int* to, const int* from, int n, int span)
+{
+    minWithShifted32(to, from, n, span);
+}
+
+// The same as windowMin for a short window, on vector lanes: minima over
+// 1, 2, 4, .. cells by doubling, then two overlapping spans per cell.
+template <typename T, typename Value>
+void windowMinShort(int n, int before, int after, Value value, T* out, std::vector<T>& scratch)
+{
+    const int w = before + after + 1;
+    const int len = n + w - 1;
+    scratch.resize(size_t(2) * len);
+    T* a = scratch.data();
+    T* b = a + len;
+    std::fill(a, a + before, std::numeric_limits<T>::max());
+    std::fill(a + before + n, a + len, std::numeric_limits<T>::max());
+    for (int i = 0; i < n; ++i)
+        a[i + before] = value(i);
+    int span = 1;
+    for (; 2 * span <= w; span *= 2) {
+        // a holds minima over span cells from each cell; b over 2 * span.
+        minWithShiftedAny(b, a, len - 2 * span + 1, span);
+        std::swap(a, b);
+    }
+    minWithShiftedAny(out, a, n, w - span);
+}
+
+// A window minimum the fast way (short windows on lanes) or the plain way.
+template <typename T, typename Value>
+void windowMinBy(bool plain, int n, int before, int after, Value value, T* out, std::vector<T>& scratch)
+{
+    if (!plain && before + after < 64)
+        windowMinShort(n, before, after, value, out, scratch);
+    else
+        windowMin(n, before, after, value, out, scratch);
 }
 
 // One block of cells of a footprint row, written without branches so that
@@ -458,6 +521,8 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
         if (progress)
             progress->atRow(y1);
     };
+    // The plain way keeps the passes the faster ones are checked against.
+    const bool plain = renderWay() == RenderWay::Reference;
     Footprint fp;
     if (!maps.depth || !maps.owner || !fp.load(bit, resolution)) {
         finish();
@@ -549,15 +614,15 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
                     q[i] = to[i] == 0 ? d : to[i];
                     e[i] = entry(o[i]);
                 }
-                windowMin(
-                    rw, r, r, [&](int i) { return e[i] > 0 ? q[i] : std::numeric_limits<int>::max(); },
+                windowMinBy(
+                    plain, rw, r, r, [&](int i) { return e[i] > 0 ? q[i] : std::numeric_limits<int>::max(); },
                     &guarded[size_t(filled % ringRows) * rw], scratchInt);
             }
             if (!mins.empty()) {
                 erodeRow(to, rw, r, stamp->across.data(), bare, &mins[size_t(filled % ringRows) * rw], padded.data(),
                          acc.data());
-                windowMin(
-                    rw, 0, stampBlock - 1, [&](int i) { return threshold(to[i], bare); },
+                windowMinBy(
+                    plain, rw, 0, stampBlock - 1, [&](int i) { return threshold(to[i], bare); },
                     &blockMins[size_t(filled % ringRows) * rw], scratch);
             }
         }
