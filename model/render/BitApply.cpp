@@ -575,6 +575,13 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
     // owner limits gouging; with each footprint row's smallest value, a
     // cell whose bit reaches none of them at its own depth stays as it is.
     std::vector<int> guarded, scratchInt, rowLeast;
+    // Every offset the bit reaches, row by row.
+    struct SearchOffset
+    {
+        size_t row;
+        int dx, v;
+    };
+    std::vector<SearchOffset> flat;
     int64_t spread = 0;
     std::vector<char> denseRow; // per footprint row: the bit reaches every cell of its span
     std::vector<int64_t> searchLimits(size_t(x1 - x0));
@@ -598,6 +605,10 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
         for (int i = 0; i < (2 * r + 1) * (2 * r + 1); ++i)
             most = std::max(most, std::abs(int(fp.data[i])));
         spread += most;
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = fp.lo[size_t(dy + r)] - r; dx <= fp.hi[size_t(dy + r)] - r; ++dx)
+                if (const int v = fp.at(dx, dy))
+                    flat.push_back({size_t(dy + r), dx, v});
         qs.resize(std::min(size_t(2 * r + 1) * size_t(2 * r + 1), searchBuffer));
         es.resize(qs.size());
     }
@@ -755,6 +766,22 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
             };
             auto gather = [&](int t, int64_t& good, int64_t& bad, int& m) {
                 N = 0;
+                if (!plain && dyLo == -r && dyHi == r && k - r >= x0 && k + r < x1 && flat.size() <= qs.size()) {
+                    // The whole footprint over the face: one pass over its offsets.
+                    const int* const* L = lRows.data();
+                    const int* const* En = eRows.data();
+                    const SearchOffset* f = flat.data();
+                    int* __restrict q = qs.data();
+                    int* __restrict e = es.data();
+                    const int F = int(flat.size());
+                    for (int i = 0; i < F; ++i) {
+                        const int at = k + f[i].dx;
+                        q[i] = L[f[i].row][at] + f[i].v;
+                        e[i] = En[f[i].row][at];
+                    }
+                    N = F;
+                    return;
+                }
                 for (int dy = dyLo; dy <= dyHi; ++dy) {
                     const size_t row = size_t(dy + r);
                     const int a = std::max(fp.lo[row] - r, x0 - k), b = std::min(fp.hi[row] - r, x1 - 1 - k);
