@@ -333,12 +333,16 @@ stampSource(const ApplyStamp& st, int16_t* const* depth, uint16_t* const* owners
     for (int i = 0; i < stampBlock; ++i) {
         int16_t c = depth[i];
         uint16_t o = owners[i];
+        // A written depth passed a threshold of at least 0, so it is its
+        // own threshold.
+        int16_t t = threshold(c, bare);
         const int16_t cand1 = int16_t(E1 + rise[i]);
-        const bool write1 = (cand1 > threshold(c, bare)) & (reach[i] != 0);
+        const bool write1 = (cand1 > t) & (reach[i] != 0);
         c = write1 ? cand1 : c;
+        t = write1 ? cand1 : t;
         o = write1 ? own1 : o;
         const int16_t cand2 = int16_t(E2 + rise[i - 1]);
-        const bool write2 = (cand2 > threshold(c, bare)) & (reach[i - 1] != 0);
+        const bool write2 = (cand2 > t) & (reach[i - 1] != 0);
         depth[i] = write2 ? cand2 : c;
         owners[i] = write2 ? own2 : o;
     }
