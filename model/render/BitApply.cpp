@@ -3,6 +3,7 @@
 // the owners allow.
 #include "model/render/BitApply.h"
 #include "model/render/BitStamp.h"
+#include "model/render/RenderWay.h"
 #include "foundation/runtime/VectorState.h"
 #include "relief/bits/Bit.h"
 #include <QtDebug>
@@ -160,6 +161,68 @@ void windowMin(int n, int before, int after, Value value, T* out, std::vector<T>
         out[i] = std::min(suf[i], pre[i + w - 1]);
 }
 
+// Per cell, the smaller of it and the cell span on: one doubling step of
+// a running minimum.
+template <typename T>
+inline void minWithShifted(T* __restrict to, const T* __restrict from, int n, int span)
+{
+    for (int i = 0; i < n; ++i)
+        to[i] = std::min(from[i], from[i + span]);
+}
+
+QEL_VECTOR_CLONES void minWithShifted16(int16_t* to, const int16_t* from, int n, int span)
+{
+    minWithShifted(to, from, n, span);
+}
+
+QEL_VECTOR_CLONES void minWithShifted32(int* to, const int* from, int n, int span)
+{
+    minWithShifted(to, from, n, span);
+}
+
+inline void minWithShiftedAny(int16_t* to, const int16_t* from, int n, int span)
+{
+    minWithShifted16(to, from, n, span);
+}
+
+inline void minWithShiftedAny(int* to, const int* from, int n, int span)
+{
+    minWithShifted32(to, from, n, span);
+}
+
+// The same as windowMin for a short window, on vector lanes: minima over
+// 1, 2, 4, .. cells by doubling, then two overlapping spans per cell.
+template <typename T, typename Value>
+void windowMinShort(int n, int before, int after, Value value, T* out, std::vector<T>& scratch)
+{
+    const int w = before + after + 1;
+    const int len = n + w - 1;
+    scratch.resize(size_t(2) * len);
+    T* a = scratch.data();
+    T* b = a + len;
+    std::fill(a, a + before, std::numeric_limits<T>::max());
+    std::fill(a + before + n, a + len, std::numeric_limits<T>::max());
+    for (int i = 0; i < n; ++i)
+        a[i + before] = value(i);
+    int span = 1;
+    for (; 2 * span <= w; span *= 2) {
+        // a holds minima over span cells from each cell; b over 2 * span.
+        minWithShiftedAny(b, a, len - 2 * span + 1, span);
+        std::swap(a, b);
+    }
+    minWithShiftedAny(out, a, n, w - span);
+}
+
+// A window minimum the fast way (short windows on lanes) or the plain way.
+template <typename T, typename Value>
+void windowMinBy(bool plain, int n, int before, int after, Value value, T* out, std::vector<T>& scratch)
+{
+    if (!plain && before + after < 64)
+        windowMinShort(n, before, after, value, out, scratch);
+    else
+        windowMin(n, before, after, value, out, scratch);
+}
+
 // One block of cells of a footprint row, written without branches so that
 // the compiler runs it on vector lanes: a cell takes E + rise where the bit
 // reaches and that passes the cell's threshold. Applying a block twice
@@ -270,12 +333,16 @@ stampSource(const ApplyStamp& st, int16_t* const* depth, uint16_t* const* owners
     for (int i = 0; i < stampBlock; ++i) {
         int16_t c = depth[i];
         uint16_t o = owners[i];
+        // A written depth passed a threshold of at least 0, so it is its
+        // own threshold.
+        int16_t t = threshold(c, bare);
         const int16_t cand1 = int16_t(E1 + rise[i]);
-        const bool write1 = (cand1 > threshold(c, bare)) & (reach[i] != 0);
+        const bool write1 = (cand1 > t) & (reach[i] != 0);
         c = write1 ? cand1 : c;
+        t = write1 ? cand1 : t;
         o = write1 ? own1 : o;
         const int16_t cand2 = int16_t(E2 + rise[i - 1]);
-        const bool write2 = (cand2 > threshold(c, bare)) & (reach[i - 1] != 0);
+        const bool write2 = (cand2 > t) & (reach[i - 1] != 0);
         depth[i] = write2 ? cand2 : c;
         owners[i] = write2 ? own2 : o;
     }
@@ -458,6 +525,8 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
         if (progress)
             progress->atRow(y1);
     };
+    // The plain way keeps the passes the faster ones are checked against.
+    const bool plain = renderWay() == RenderWay::Reference;
     Footprint fp;
     if (!maps.depth || !maps.owner || !fp.load(bit, resolution)) {
         finish();
@@ -510,6 +579,13 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
     // owner limits gouging; with each footprint row's smallest value, a
     // cell whose bit reaches none of them at its own depth stays as it is.
     std::vector<int> guarded, scratchInt, rowLeast;
+    // Every offset the bit reaches, row by row.
+    struct SearchOffset
+    {
+        size_t row;
+        int dx, v;
+    };
+    std::vector<SearchOffset> flat;
     int64_t spread = 0;
     std::vector<char> denseRow; // per footprint row: the bit reaches every cell of its span
     std::vector<int64_t> searchLimits(size_t(x1 - x0));
@@ -533,6 +609,10 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
         for (int i = 0; i < (2 * r + 1) * (2 * r + 1); ++i)
             most = std::max(most, std::abs(int(fp.data[i])));
         spread += most;
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = fp.lo[size_t(dy + r)] - r; dx <= fp.hi[size_t(dy + r)] - r; ++dx)
+                if (const int v = fp.at(dx, dy))
+                    flat.push_back({size_t(dy + r), dx, v});
         qs.resize(std::min(size_t(2 * r + 1) * size_t(2 * r + 1), searchBuffer));
         es.resize(qs.size());
     }
@@ -549,15 +629,15 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
                     q[i] = to[i] == 0 ? d : to[i];
                     e[i] = entry(o[i]);
                 }
-                windowMin(
-                    rw, r, r, [&](int i) { return e[i] > 0 ? q[i] : std::numeric_limits<int>::max(); },
+                windowMinBy(
+                    plain, rw, r, r, [&](int i) { return e[i] > 0 ? q[i] : std::numeric_limits<int>::max(); },
                     &guarded[size_t(filled % ringRows) * rw], scratchInt);
             }
             if (!mins.empty()) {
                 erodeRow(to, rw, r, stamp->across.data(), bare, &mins[size_t(filled % ringRows) * rw], padded.data(),
                          acc.data());
-                windowMin(
-                    rw, 0, stampBlock - 1, [&](int i) { return threshold(to[i], bare); },
+                windowMinBy(
+                    plain, rw, 0, stampBlock - 1, [&](int i) { return threshold(to[i], bare); },
                     &blockMins[size_t(filled % ringRows) * rw], scratch);
             }
         }
@@ -690,6 +770,22 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
             };
             auto gather = [&](int t, int64_t& good, int64_t& bad, int& m) {
                 N = 0;
+                if (!plain && dyLo == -r && dyHi == r && k - r >= x0 && k + r < x1 && flat.size() <= qs.size()) {
+                    // The whole footprint over the face: one pass over its offsets.
+                    const int* const* L = lRows.data();
+                    const int* const* En = eRows.data();
+                    const SearchOffset* f = flat.data();
+                    int* __restrict q = qs.data();
+                    int* __restrict e = es.data();
+                    const int F = int(flat.size());
+                    for (int i = 0; i < F; ++i) {
+                        const int at = k + f[i].dx;
+                        q[i] = L[f[i].row][at] + f[i].v;
+                        e[i] = En[f[i].row][at];
+                    }
+                    N = F;
+                    return;
+                }
                 for (int dy = dyLo; dy <= dyHi; ++dy) {
                     const size_t row = size_t(dy + r);
                     const int a = std::max(fp.lo[row] - r, x0 - k), b = std::min(fp.hi[row] - r, x1 - 1 - k);
