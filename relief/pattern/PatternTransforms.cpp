@@ -402,6 +402,71 @@ QEL_VECTOR_CLONES uint16_t copyBox(uint16_t* __restrict box, const uint16_t* __r
     return any;
 }
 
+// Marks which blocks of S x S cells of a map hold a non-zero sample: for
+// each of rows [y0, y1), ORs its cells block by block into flags (one per
+// block column, S columns each, the last one maybe narrower).
+QEL_VECTOR_CLONES void orBlocks(const uint16_t* __restrict map, int w, int y0, int y1, int s,
+                                uint16_t* __restrict flags)
+{
+    const int full = w / s;
+    for (int y = y0; y < y1; ++y) {
+        const uint16_t* row = map + size_t(y) * w;
+        for (int b = 0; b < full; ++b) {
+            uint16_t any = 0;
+            for (int x = 0; x < s; ++x)
+                any |= row[b * s + x];
+            flags[b] |= any;
+        }
+        for (int x = full * s; x < w; ++x)
+            flags[full] |= row[x];
+    }
+}
+
+// Which S x S blocks of the source hold a non-zero sample, summed over
+// rectangles of blocks, so that a tile over nothing but zero blocks is
+// known to be zero without reading its source.
+class ZeroBlocks
+{
+public:
+    static constexpr int S = 16;
+
+    ZeroBlocks(const uint16_t* map, int w, int h, int workers)
+        : m_bw((w + S - 1) / S), m_bh((h + S - 1) / S),
+          m_sums(size_t(m_bw + 1) * size_t(m_bh + 1), 0)
+    {
+        std::vector<uint16_t> flags(size_t(m_bw) * size_t(m_bh), 0);
+        QelParallel::forEach(
+            m_bh,
+            [&](int, int by) {
+                orBlocks(map, w, by * S, std::min(h, by * S + S), S,
+                         flags.data() + size_t(by) * m_bw);
+            },
+            workers);
+        const size_t stride = size_t(m_bw) + 1;
+        for (int by = 0; by < m_bh; ++by) {
+            int line = 0;
+            for (int bx = 0; bx < m_bw; ++bx) {
+                line += flags[size_t(by) * m_bw + bx] != 0;
+                m_sums[(by + 1) * stride + bx + 1] = m_sums[by * stride + bx + 1] + line;
+            }
+        }
+    }
+
+    // Whether every cell of columns [x0, x1], rows [y0, y1] is zero.
+    bool zero(int x0, int y0, int x1, int y1) const
+    {
+        const size_t stride = size_t(m_bw) + 1;
+        const int a = x0 / S, b = x1 / S + 1, t = y0 / S, u = y1 / S + 1;
+        return m_sums[u * stride + b] - m_sums[t * stride + b] - m_sums[u * stride + a]
+                   + m_sums[t * stride + a]
+               == 0;
+    }
+
+private:
+    int m_bw, m_bh;
+    std::vector<int> m_sums; // blocks with a non-zero sample above and left
+};
+
 // The bilinear blend of len cells from their two source pairs, each pair
 // two neighbours side by side (the first in the low half); the strict one
 // leaves a cell with a zero among its sources zero.
@@ -500,8 +565,11 @@ class Rotation
 public:
     // `set` is the rectangle of the source's non-zero cells (null when it
     // has none): cells whose four neighbours all lie outside it are zero.
-    Rotation(float degrees, const uint16_t* source, int w, int h, bool strict, const QRect* set)
-        : m_src(source), m_w(w), m_h(h), m_strict(strict), m_set(set ? *set : QRect())
+    // `blocks` tells where the source is zero block by block.
+    Rotation(float degrees, const uint16_t* source, int w, int h, bool strict, const QRect* set,
+             const ZeroBlocks* blocks)
+        : m_src(source), m_w(w), m_h(h), m_strict(strict), m_set(set ? *set : QRect()),
+          m_blocks(blocks)
     {
         const int pw = w + 2, ph = h + 2; // the framed map
         m_side = int(std::sqrt(double(pw) * pw + double(ph) * ph)) + 1;
@@ -518,6 +586,7 @@ public:
         m_alongV = SteppedFloat(c2);
     }
 
+    void useBlocks(const ZeroBlocks* blocks) { m_blocks = blocks; }
     int side() const { return m_side; }
     int bands() const { return (m_side + B - 1) / B; }
     static constexpr int tileColumns() { return T; }
@@ -748,9 +817,13 @@ private:
         if (x1 < x0)
             return;
         const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
-        m_box.resize(size_t(bw) * size_t(bh));
-        // A tile that reads only zeros is zero: told while copying.
-        const uint16_t any = copyBox(m_box.data(), m_src + size_t(y0) * m_w + x0, m_w, bw, bh);
+        // A tile that reads only zeros is zero: told by the block map, or
+        // else while copying.
+        uint16_t any = 0;
+        if (!m_blocks || !m_blocks->zero(x0, y0, x1, y1)) {
+            m_box.resize(size_t(bw) * size_t(bh));
+            any = copyBox(m_box.data(), m_src + size_t(y0) * m_w + x0, m_w, bw, bh);
+        }
         for (int k = 0; k < count; ++k) {
             Row& row = rows[k];
             const int a = std::max(c0, row.inside[0]), b = std::min(c1, row.inside[1]);
@@ -822,6 +895,7 @@ private:
     int m_w, m_h;
     bool m_strict;
     QRect m_set;
+    const ZeroBlocks* m_blocks;
     int m_side = 0;
     float s = 0, c = 0, s2 = 0, c2 = 0, m_rowU = 0, m_rowV = 0;
     SteppedFloat m_alongU{0}, m_alongV{0}; // steps along a row
@@ -854,7 +928,7 @@ Pattern Pattern::rotate(int degrees, bool strict)
         const QRect* nonZero = none ? nullptr : &set;
         std::vector<std::unique_ptr<Rotation>> rotations;
         rotations.push_back(std::make_unique<Rotation>(float(degrees), source, data->w, data->h,
-                                                       strict, nonZero));
+                                                       strict, nonZero, nullptr));
         const int g = rotations[0]->side();
         constexpr int T = Rotation::tileColumns();
         const int bands = rotations[0]->bands();
@@ -876,13 +950,15 @@ Pattern Pattern::rotate(int degrees, bool strict)
         const int workers = int(std::clamp<size_t>(size_t(g) * size_t(g) >> 18, 1,
                                                    size_t(std::min(QelParallel::threads(), bands))));
         rotations.resize(size_t(workers));
+        const ZeroBlocks blocks(source, data->w, data->h, workers);
+        rotations[0]->useBlocks(&blocks);
         QelParallel::forEach(
             bands,
             [&](int worker, int band) {
                 std::unique_ptr<Rotation>& rotation = rotations[size_t(worker)];
                 if (!rotation)
                     rotation = std::make_unique<Rotation>(float(degrees), source, data->w,
-                                                          data->h, strict, nonZero);
+                                                          data->h, strict, nonZero, &blocks);
                 rotation->band(band, us.data(), vs.data(), lives.data(), masks.data(), store,
                                stride);
             },
