@@ -10,6 +10,7 @@
 #include "foundation/runtime/VectorState.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -402,69 +403,58 @@ QEL_VECTOR_CLONES uint16_t copyBox(uint16_t* __restrict box, const uint16_t* __r
     return any;
 }
 
-// Marks which blocks of S x S cells of a map hold a non-zero sample: for
-// each of rows [y0, y1), ORs its cells block by block into flags (one per
-// block column, S columns each, the last one maybe narrower).
-QEL_VECTOR_CLONES void orBlocks(const uint16_t* __restrict map, int w, int y0, int y1, int s,
-                                uint16_t* __restrict flags)
+// The OR of a bw x bh rectangle of a map whose rows are `stride` samples
+// apart.
+QEL_VECTOR_CLONES uint16_t orBox(const uint16_t* __restrict from, int stride, int bw, int bh)
 {
-    const int full = w / s;
-    for (int y = y0; y < y1; ++y) {
-        const uint16_t* row = map + size_t(y) * w;
-        for (int b = 0; b < full; ++b) {
-            uint16_t any = 0;
-            for (int x = 0; x < s; ++x)
-                any |= row[b * s + x];
-            flags[b] |= any;
-        }
-        for (int x = full * s; x < w; ++x)
-            flags[full] |= row[x];
-    }
+    uint16_t any = 0;
+    for (int y = 0; y < bh; ++y, from += stride)
+        for (int x = 0; x < bw; ++x)
+            any |= from[x];
+    return any;
 }
 
-// Which S x S blocks of the source hold a non-zero sample, summed over
-// rectangles of blocks, so that a tile over nothing but zero blocks is
-// known to be zero without reading its source.
+// Which S x S blocks of the source hold only zeros, each found out the
+// first time a tile asks about it, so that a tile over nothing but zero
+// blocks is known to be zero without reading its source. Threads may ask
+// side by side: a block found out twice gets the same answer twice.
 class ZeroBlocks
 {
 public:
     static constexpr int S = 16;
 
-    ZeroBlocks(const uint16_t* map, int w, int h, int workers)
-        : m_bw((w + S - 1) / S), m_bh((h + S - 1) / S),
-          m_sums(size_t(m_bw + 1) * size_t(m_bh + 1), 0)
+    ZeroBlocks(const uint16_t* map, int w, int h)
+        : m_map(map), m_w(w), m_h(h), m_bw((w + S - 1) / S), m_bh((h + S - 1) / S),
+          m_state(std::make_unique<std::atomic<uint8_t>[]>(size_t(m_bw) * size_t(m_bh)))
     {
-        std::vector<uint16_t> flags(size_t(m_bw) * size_t(m_bh), 0);
-        QelParallel::forEach(
-            m_bh,
-            [&](int, int by) {
-                orBlocks(map, w, by * S, std::min(h, by * S + S), S,
-                         flags.data() + size_t(by) * m_bw);
-            },
-            workers);
-        const size_t stride = size_t(m_bw) + 1;
-        for (int by = 0; by < m_bh; ++by) {
-            int line = 0;
-            for (int bx = 0; bx < m_bw; ++bx) {
-                line += flags[size_t(by) * m_bw + bx] != 0;
-                m_sums[(by + 1) * stride + bx + 1] = m_sums[by * stride + bx + 1] + line;
-            }
-        }
     }
 
     // Whether every cell of columns [x0, x1], rows [y0, y1] is zero.
     bool zero(int x0, int y0, int x1, int y1) const
     {
-        const size_t stride = size_t(m_bw) + 1;
-        const int a = x0 / S, b = x1 / S + 1, t = y0 / S, u = y1 / S + 1;
-        return m_sums[u * stride + b] - m_sums[t * stride + b] - m_sums[u * stride + a]
-                   + m_sums[t * stride + a]
-               == 0;
+        for (int by = y0 / S; by <= y1 / S; ++by)
+            for (int bx = x0 / S; bx <= x1 / S; ++bx) {
+                std::atomic<uint8_t>& state = m_state[size_t(by) * m_bw + bx];
+                uint8_t known = state.load(std::memory_order_relaxed);
+                if (known == Unknown) {
+                    const int x = bx * S, y = by * S;
+                    known = orBox(m_map + size_t(y) * m_w + x, m_w, std::min(S, m_w - x),
+                                  std::min(S, m_h - y))
+                                ? Set
+                                : Clear;
+                    state.store(known, std::memory_order_relaxed);
+                }
+                if (known == Set)
+                    return false;
+            }
+        return true;
     }
 
 private:
-    int m_bw, m_bh;
-    std::vector<int> m_sums; // blocks with a non-zero sample above and left
+    enum : uint8_t { Unknown, Clear, Set };
+    const uint16_t* m_map;
+    int m_w, m_h, m_bw, m_bh;
+    std::unique_ptr<std::atomic<uint8_t>[]> m_state;
 };
 
 // The bilinear blend of len cells from their two source pairs, each pair
@@ -950,7 +940,7 @@ Pattern Pattern::rotate(int degrees, bool strict)
         const int workers = int(std::clamp<size_t>(size_t(g) * size_t(g) >> 18, 1,
                                                    size_t(std::min(QelParallel::threads(), bands))));
         rotations.resize(size_t(workers));
-        const ZeroBlocks blocks(source, data->w, data->h, workers);
+        const ZeroBlocks blocks(source, data->w, data->h);
         rotations[0]->useBlocks(&blocks);
         QelParallel::forEach(
             bands,
