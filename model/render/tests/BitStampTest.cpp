@@ -24,6 +24,8 @@ namespace {
 
 using heldmaps::Maps;
 using heldmaps::Random;
+using wholerenders::BoardMaker;
+using wholerenders::demoBoardsAndSampleProjects;
 using wholerenders::randomBoard;
 using wholerenders::Reliefs;
 using wholerenders::RenderResult;
@@ -238,31 +240,8 @@ TEST(BitStamp, AOneStepCutOfAFlatBitIsNotPassedOver)
 // projects.
 TEST(BitStamp, RendersAndProgramsMatchTheSequentialStamp)
 {
-    initStandardBits();
-    std::vector<std::function<std::unique_ptr<Board>()>> boards;
-    for (int reliefs : {2, 7, 12}) {
-        boards.push_back([reliefs] {
-            DemoBoardOptions options;
-            options.cellsPerInch = 16 + 8 * (reliefs % 3);
-            options.reliefs = reliefs;
-            options.lengthInches = 10 + reliefs;
-            return buildDemoBoard(options);
-        });
-    }
-    if (std::getenv("QEL_BIT_STAMP_ROUNDS"))
-        boards.push_back([] {
-            DemoBoardOptions options;
-            options.cellsPerInch = 128;
-            options.lengthInches = 24;
-            options.widthInches = 12;
-            options.reliefs = 36;
-            return buildDemoBoard(options);
-        });
-    for (const char* name : {"sample.mpc", "board-v10.mpc", "board-v4.mpc", "board-v1.mpc"})
-        boards.push_back([name] {
-            QString error;
-            return ProjectFile::load(fixture::path("project", name), &error);
-        });
+    const std::vector<BoardMaker> boards =
+        demoBoardsAndSampleProjects({2, 7, 12}, std::getenv("QEL_BIT_STAMP_ROUNDS") != nullptr);
     int compared = 0;
     for (size_t i = 0; i < boards.size(); ++i)
         expectTheSameRenders(boards[i], "board " + std::to_string(i), &compared);

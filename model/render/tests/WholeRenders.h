@@ -3,16 +3,21 @@
 // after a render and compile, and random boards to compare them over.
 #include "machine/program/Script.h"
 #include "model/board/Board.h"
+#include "model/board/ProjectFile.h"
 #include "model/carving/Carving.h"
+#include "model/compile/DemoBoard.h"
 #include "model/cut/Cut.h"
 #include "model/render/tests/HeldMaps.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
+#include "tests/common/Fixture.h"
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -110,6 +115,42 @@ inline std::unique_ptr<Board> randomBoard(uint32_t seed, Reliefs mix)
     groove->cut->depth = Dim(upi / 8);
     groove->setDirty();
     return board;
+}
+
+// Builds a board afresh each time it is called.
+using BoardMaker = std::function<std::unique_ptr<Board>()>;
+
+// Demo boards with the given numbers of reliefs, at 16 to 32 cells an inch
+// and growing with them; when large also the 24 x 12 in benchmark face at
+// 128 cells an inch; then the sample projects.
+inline std::vector<BoardMaker> demoBoardsAndSampleProjects(std::initializer_list<int> demoReliefs, bool large)
+{
+    initStandardBits();
+    std::vector<BoardMaker> boards;
+    for (int reliefs : demoReliefs) {
+        boards.push_back([reliefs] {
+            DemoBoardOptions options;
+            options.cellsPerInch = 16 + 8 * (reliefs % 3);
+            options.reliefs = reliefs;
+            options.lengthInches = 10 + reliefs;
+            return buildDemoBoard(options);
+        });
+    }
+    if (large)
+        boards.push_back([] {
+            DemoBoardOptions options;
+            options.cellsPerInch = 128;
+            options.lengthInches = 24;
+            options.widthInches = 12;
+            options.reliefs = 36;
+            return buildDemoBoard(options);
+        });
+    for (const char* name : {"sample.mpc", "board-v10.mpc", "board-v4.mpc", "board-v1.mpc"})
+        boards.push_back([name] {
+            QString error;
+            return ProjectFile::load(fixture::path("project", name), &error);
+        });
+    return boards;
 }
 
 } // namespace wholerenders
