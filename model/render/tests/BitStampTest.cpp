@@ -24,12 +24,7 @@ namespace {
 
 using heldmaps::Maps;
 using heldmaps::Random;
-using wholerenders::BoardMaker;
-using wholerenders::demoBoardsAndSampleProjects;
-using wholerenders::randomBoard;
-using wholerenders::Reliefs;
-using wholerenders::RenderResult;
-using wholerenders::renderAndCompile;
+using namespace wholerenders;
 
 // Carvings as smooth humps with flat tops (equal depths, so that the first
 // source must win ties), noise, bare and cut-through cells; owners 1..4 by

@@ -29,12 +29,7 @@ namespace {
 
 using heldmaps::Maps;
 using heldmaps::Random;
-using wholerenders::BoardMaker;
-using wholerenders::demoBoardsAndSampleProjects;
-using wholerenders::randomBoard;
-using wholerenders::Reliefs;
-using wholerenders::RenderResult;
-using wholerenders::renderAndCompile;
+using namespace wholerenders;
 
 int rounds(int usual)
 {

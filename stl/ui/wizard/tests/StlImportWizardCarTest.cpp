@@ -71,6 +71,14 @@ struct CarWizard : testing::Test, wizardtest::Scripted
         read(*w, path);
         return w;
     }
+    // The halves made on this thread, without a progress box.
+    static void makeHalvesHere(StlImportWizard& w)
+    {
+        w.carJobRunner = [](const std::function<void(ProgressReporter*)>& job) {
+            job(nullptr);
+            return true;
+        };
+    }
 };
 
 } // namespace
@@ -153,10 +161,7 @@ TEST_F(CarWizard, NextShowsTheCarBoardAndFinishSendsIt)
 {
     auto w = open(body("dragster", 10, 2, 1));
     ASSERT_EQ(w->currentPage(), w->Import);
-    w->carJobRunner = [](const std::function<void(ProgressReporter*)>& job) {
-        job(nullptr);
-        return true;
-    };
+    makeHalvesHere(*w);
     w->next();
     ASSERT_EQ(w->currentPage(), w->Confirm);
     ASSERT_EQ(boxes.shown.size(), 1);
@@ -208,10 +213,7 @@ TEST_F(CarWizard, NextShowsTheCarBoardAndFinishSendsIt)
 TEST_F(CarWizard, BackFromConfirmAndNextAgainMakesANewBoard)
 {
     auto w = open(body("dragster", 10, 2, 1));
-    w->carJobRunner = [](const std::function<void(ProgressReporter*)>& job) {
-        job(nullptr);
-        return true;
-    };
+    makeHalvesHere(*w);
     w->next();
     ASSERT_EQ(w->currentPage(), w->Confirm);
     w->back();
@@ -231,10 +233,7 @@ TEST_F(CarWizard, PixelsOfTheConfirmPage)
     GLWin::_lightPos = -1;
     auto w = open(body("dragster", 10, 2, 1));
     ASSERT_EQ(w->currentPage(), w->Import);
-    w->carJobRunner = [](const std::function<void(ProgressReporter*)>& job) {
-        job(nullptr);
-        return true;
-    };
+    makeHalvesHere(*w);
     w->next();
     ASSERT_EQ(w->currentPage(), w->Confirm);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
