@@ -9,6 +9,7 @@
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
 #include "model/render/tests/HeldMaps.h"
+#include "model/render/tests/WholeRenders.h"
 #include "tests/common/Fixture.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -23,6 +24,7 @@ namespace {
 
 using heldmaps::Maps;
 using heldmaps::Random;
+using namespace wholerenders;
 
 // Carvings as smooth humps with flat tops (equal depths, so that the first
 // source must win ties), noise, bare and cut-through cells; owners 1..4 by
@@ -69,84 +71,6 @@ int rounds(int usual)
 {
     const char* asked = std::getenv("QEL_BIT_STAMP_ROUNDS");
     return asked ? std::max(1, std::atoi(asked)) : usual;
-}
-
-// Every face's depth and owner maps after a render, and the program of a
-// compile up to its metadata (which carries times).
-struct RenderResult
-{
-    std::vector<int16_t> depths;
-    std::vector<uint16_t> owners;
-    QByteArray program;
-};
-
-RenderResult renderAndCompile(Board& b)
-{
-    RenderResult out;
-    b.synchronousRender = true;
-    b.render();
-    for (int f = 0; f < faceCount; ++f) {
-        const size_t n = size_t(b.faceWidth(f)) * b.faceHeight(f);
-        out.depths.insert(out.depths.end(), b.depthMap(Face(f)), b.depthMap(Face(f)) + n);
-        out.owners.insert(out.owners.end(), b.ownerMap(Face(f)), b.ownerMap(Face(f)) + n);
-    }
-    QString error;
-    out.program = b.compile(false, &error);
-    const int meta = Script::getMetaDataOffset(out.program);
-    if (meta > 0)
-        out.program.truncate(meta);
-    return out;
-}
-
-// A board of random reliefs (domes, rings, noisy plateaus) of random sizes,
-// overlapping where they fall, with random merge types, levels and
-// feathers, a random relief bit, and a groove cut with a random bit.
-std::unique_ptr<Board> randomBoard(uint32_t seed)
-{
-    initStandardBits();
-    static Bit inch("inch", Bit::Ballnose, 1.0f, 0);
-    Bit* bits[] = {bn16, bn8, bn4, bn2, &inch};
-    Random rnd{seed};
-    const int upi = rnd(2) ? 16 : 32;
-    auto board = std::make_unique<Board>(upi, upi * (6 + rnd(7)), upi * (4 + rnd(3)), upi * 3 / 4, Inches,
-                                         QStringLiteral("Random"));
-    Board* b = board.get();
-    b->setPatternBit(bits[rnd(5)]);
-    const int L = b->faceWidth(TopFace), W = b->faceHeight(TopFace);
-    const int mergeTypes[] = {1, 2, 3, 4, 5, 8, 10, 12};
-    for (int k = 0, n = 3 + rnd(7); k < n; ++k) {
-        const int size = upi / 2 + rnd(2 * upi), kind = rnd(3);
-        std::vector<uint16_t> cells(size_t(size) * size, 0);
-        for (int j = 0; j < size; ++j)
-            for (int i = 0; i < size; ++i) {
-                const double r = std::hypot(i - (size - 1) / 2.0, j - (size - 1) / 2.0) / (size / 2.0);
-                if (r > 1)
-                    continue;
-                const double h = kind == 0   ? std::sqrt(1 - r * r)
-                                 : kind == 1 ? std::exp(-std::pow((r - 0.6) / 0.2, 2))
-                                             : 0.5 + (rnd(4) == 0 ? 0.01 * rnd(20) : 0);
-                cells[size_t(j) * size + i] = uint16_t(1 + std::lround(h * 1000));
-            }
-        Pattern p(QStringLiteral("Relief"), size, size, cells.data());
-        p.setRise(0.25f);
-        auto* c = new Carving(b, TopFace, p, Dim(rnd(std::max(1, L - size))), Dim(rnd(std::max(1, W - size))),
-                              Dim(size), Dim(size), Dim(upi / 16 + rnd(upi / 4)));
-        c->cut->rise = Dim(rnd(200));
-        c->optLevel = rnd(3) == 0 ? 20 + rnd(60) : 0;
-        c->feather = rnd(3) == 0 ? 1 + rnd(upi / 4) : 0;
-        c->featherFlip = rnd(2);
-        c->setMergeType(mergeTypes[rnd(8)]);
-    }
-    auto* groove = new Carving(b, TopFace, Carving::VectorOutline);
-    const double gx = rnd(L / 2), gy = rnd(W / 2);
-    for (auto p : {std::pair{0.0, 0.0}, {1.5, 0.0}, {1.5, 1.0}, {0.0, 1.0}})
-        groove->addVertex(Dim(gx + p.first * upi), Dim(gy + p.second * upi), Vertex::VDimension, Vertex::LineForm,
-                          Vertex::ICorner, nullptr);
-    groove->setAutoClose(true);
-    groove->cut->bit = bits[rnd(5)];
-    groove->cut->depth = Dim(upi / 8);
-    groove->setDirty();
-    return board;
 }
 
 // Whole renders and programs of the board that make() builds, every stamp
@@ -311,31 +235,8 @@ TEST(BitStamp, AOneStepCutOfAFlatBitIsNotPassedOver)
 // projects.
 TEST(BitStamp, RendersAndProgramsMatchTheSequentialStamp)
 {
-    initStandardBits();
-    std::vector<std::function<std::unique_ptr<Board>()>> boards;
-    for (int reliefs : {2, 7, 12}) {
-        boards.push_back([reliefs] {
-            DemoBoardOptions options;
-            options.cellsPerInch = 16 + 8 * (reliefs % 3);
-            options.reliefs = reliefs;
-            options.lengthInches = 10 + reliefs;
-            return buildDemoBoard(options);
-        });
-    }
-    if (std::getenv("QEL_BIT_STAMP_ROUNDS"))
-        boards.push_back([] {
-            DemoBoardOptions options;
-            options.cellsPerInch = 128;
-            options.lengthInches = 24;
-            options.widthInches = 12;
-            options.reliefs = 36;
-            return buildDemoBoard(options);
-        });
-    for (const char* name : {"sample.mpc", "board-v10.mpc", "board-v4.mpc", "board-v1.mpc"})
-        boards.push_back([name] {
-            QString error;
-            return ProjectFile::load(fixture::path("project", name), &error);
-        });
+    const std::vector<BoardMaker> boards =
+        demoBoardsAndSampleProjects({2, 7, 12}, std::getenv("QEL_BIT_STAMP_ROUNDS") != nullptr);
     int compared = 0;
     for (size_t i = 0; i < boards.size(); ++i)
         expectTheSameRenders(boards[i], "board " + std::to_string(i), &compared);
@@ -351,8 +252,8 @@ TEST(BitStamp, RandomBoardsRenderAndCompileAsWithTheSequentialStamp)
     int compiled = 0;
     const int count = rounds(6);
     for (int i = 0; i < count; ++i)
-        expectTheSameRenders([i] { return randomBoard(uint32_t(1000 + i)); }, "random board " + std::to_string(i),
-                             &compiled);
+        expectTheSameRenders([i] { return randomBoard(uint32_t(1000 + i), Reliefs::Solid); },
+                             "random board " + std::to_string(i), &compiled);
     EXPECT_GT(compiled, count / 2);
 }
 

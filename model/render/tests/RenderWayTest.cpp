@@ -13,6 +13,7 @@
 #include "model/render/RenderWay.h"
 #include "model/render/StampBands.h"
 #include "model/render/tests/HeldMaps.h"
+#include "model/render/tests/WholeRenders.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
 #include "tests/common/Fixture.h"
@@ -28,92 +29,12 @@ namespace {
 
 using heldmaps::Maps;
 using heldmaps::Random;
+using namespace wholerenders;
 
 int rounds(int usual)
 {
     const char* asked = std::getenv("QEL_RENDER_WAY_ROUNDS");
     return asked ? std::max(1, std::atoi(asked)) : usual;
-}
-
-struct RenderResult
-{
-    std::vector<int16_t> depths;
-    std::vector<uint16_t> owners;
-    QByteArray program;
-};
-
-// Every face's maps after a render, and the program of a compile (with one
-// bit, or roughing first with a second) up to its metadata, which carries
-// times.
-RenderResult renderAndCompile(Board& b, bool multiBit)
-{
-    RenderResult out;
-    b.synchronousRender = true;
-    b.render();
-    for (int f = 0; f < faceCount; ++f) {
-        const size_t n = size_t(b.faceWidth(f)) * b.faceHeight(f);
-        out.depths.insert(out.depths.end(), b.depthMap(Face(f)), b.depthMap(Face(f)) + n);
-        out.owners.insert(out.owners.end(), b.ownerMap(Face(f)), b.ownerMap(Face(f)) + n);
-    }
-    QString error;
-    out.program = b.compile(multiBit, &error);
-    const int meta = Script::getMetaDataOffset(out.program);
-    if (meta > 0)
-        out.program.truncate(meta);
-    return out;
-}
-
-// Random reliefs (domes, rings, noisy plateaus, some with cut-through
-// holes) of random sizes, overlapping where they fall, with every merge
-// type, optimise levels, outward and inward feathers and drafts; a random
-// relief bit from 1/16 to 1 inch and a groove cut with another.
-std::unique_ptr<Board> randomBoard(uint32_t seed)
-{
-    initStandardBits();
-    static Bit inch("inch", Bit::Ballnose, 1.0f, 0);
-    Bit* bits[] = {bn16, bn8, bn4, bn2, &inch};
-    Random rnd{seed};
-    const int upi = rnd(2) ? 16 : 32;
-    auto board = std::make_unique<Board>(upi, upi * (6 + rnd(7)), upi * (4 + rnd(3)), upi * 3 / 4, Inches,
-                                         QStringLiteral("Random"));
-    Board* b = board.get();
-    b->setPatternBit(bits[rnd(5)]);
-    const int L = b->faceWidth(TopFace), W = b->faceHeight(TopFace);
-    const int mergeTypes[] = {1, 2, 3, 4, 5, 8, 10, 12};
-    for (int k = 0, n = 3 + rnd(8); k < n; ++k) {
-        const int size = upi / 2 + rnd(2 * upi), kind = rnd(4);
-        std::vector<uint16_t> cells(size_t(size) * size, 0);
-        for (int j = 0; j < size; ++j)
-            for (int i = 0; i < size; ++i) {
-                const double r = std::hypot(i - (size - 1) / 2.0, j - (size - 1) / 2.0) / (size / 2.0);
-                if (r > 1 || (kind == 3 && r < 0.3))
-                    continue;
-                const double h = kind == 0   ? std::sqrt(1 - r * r)
-                                 : kind == 1 ? std::exp(-std::pow((r - 0.6) / 0.2, 2))
-                                             : 0.5 + (rnd(4) == 0 ? 0.01 * rnd(20) : 0);
-                cells[size_t(j) * size + i] = uint16_t(1 + std::lround(h * 1000));
-            }
-        Pattern p(QStringLiteral("Relief"), size, size, cells.data());
-        p.setRise(0.25f);
-        auto* c = new Carving(b, TopFace, p, Dim(rnd(std::max(1, L - size))), Dim(rnd(std::max(1, W - size))),
-                              Dim(size), Dim(size), Dim(upi / 16 + rnd(upi / 4)));
-        c->cut->rise = Dim(rnd(200));
-        c->optLevel = rnd(3) == 0 ? 20 + rnd(60) : 0;
-        c->feather = rnd(2) == 0 ? 1 + rnd(upi / 3) : 0;
-        c->featherFlip = rnd(2);
-        c->draftLevel = rnd(5) == 0 ? 1 + rnd(3) : 0;
-        c->setMergeType(mergeTypes[rnd(8)]);
-    }
-    auto* groove = new Carving(b, TopFace, Carving::VectorOutline);
-    const double gx = rnd(L / 2), gy = rnd(W / 2);
-    for (auto p : {std::pair{0.0, 0.0}, {1.5, 0.0}, {1.5, 1.0}, {0.0, 1.0}})
-        groove->addVertex(Dim(gx + p.first * upi), Dim(gy + p.second * upi), Vertex::VDimension, Vertex::LineForm,
-                          Vertex::ICorner, nullptr);
-    groove->setAutoClose(true);
-    groove->cut->bit = bits[rnd(5)];
-    groove->cut->depth = Dim(upi / 8);
-    groove->setDirty();
-    return board;
 }
 
 // The board that make() builds renders and compiles the same the fast way
@@ -139,31 +60,8 @@ void expectTheSameRenders(const std::function<std::unique_ptr<Board>()>& make, c
 
 TEST(RenderWay, DemoBoardsAndSampleProjectsMatchThePlainRender)
 {
-    initStandardBits();
-    std::vector<std::function<std::unique_ptr<Board>()>> boards;
-    for (int reliefs : {3, 8, 13}) {
-        boards.push_back([reliefs] {
-            DemoBoardOptions options;
-            options.cellsPerInch = 16 + 8 * (reliefs % 3);
-            options.reliefs = reliefs;
-            options.lengthInches = 10 + reliefs;
-            return buildDemoBoard(options);
-        });
-    }
-    if (std::getenv("QEL_RENDER_WAY_ROUNDS"))
-        boards.push_back([] {
-            DemoBoardOptions options;
-            options.cellsPerInch = 128;
-            options.lengthInches = 24;
-            options.widthInches = 12;
-            options.reliefs = 36;
-            return buildDemoBoard(options);
-        });
-    for (const char* name : {"sample.mpc", "board-v10.mpc", "board-v4.mpc", "board-v1.mpc"})
-        boards.push_back([name] {
-            QString error;
-            return ProjectFile::load(fixture::path("project", name), &error);
-        });
+    const std::vector<BoardMaker> boards =
+        demoBoardsAndSampleProjects({3, 8, 13}, std::getenv("QEL_RENDER_WAY_ROUNDS") != nullptr);
     int compiled = 0;
     for (size_t i = 0; i < boards.size(); ++i)
         expectTheSameRenders(boards[i], "board " + std::to_string(i), i % 2 == 1, &compiled);
@@ -175,8 +73,8 @@ TEST(RenderWay, RandomBoardsMatchThePlainRender)
     int compiled = 0;
     const int count = rounds(8);
     for (int i = 0; i < count; ++i)
-        expectTheSameRenders([i] { return randomBoard(uint32_t(5000 + i)); }, "random board " + std::to_string(i),
-                             i % 3 == 2, &compiled);
+        expectTheSameRenders([i] { return randomBoard(uint32_t(5000 + i), Reliefs::HoledAndDrafted); },
+                             "random board " + std::to_string(i), i % 3 == 2, &compiled);
     EXPECT_GT(compiled, count / 2);
 }
 

@@ -9,6 +9,7 @@
 #include "model/document/DocumentController.h"
 #include "stl/ui/tests/MeshFixtures.h"
 #include "stl/ui/wizard/StlImportWizard.h"
+#include "stl/ui/wizard/tests/WizardTestUtil.h"
 #include "tests/common/Screenshot.h"
 #include "views/area/ViewArea.h"
 #include "views/board/BoardWin.h"
@@ -18,29 +19,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace stl;
 using P = Point3d<double>;
 
 namespace {
-
-class Boxes : public MessageService
-{
-public:
-    Boxes() { MessageService::install(this); }
-    ~Boxes() override { MessageService::install(nullptr); }
-    int show(Kind, QWidget*, const QString& caption, const QString& text, const QString&, const QString&,
-             const QString&, int def, int) override
-    {
-        shown << caption + '|' + text;
-        return def;
-    }
-    QStringList shown;
-};
 
 class Cancelled : public ProgressReporter
 {
@@ -62,25 +47,19 @@ QPoint at(const Carving* c)
     return QPoint(int(c->vertices().first()->x()), int(c->vertices().first()->y()));
 }
 
-struct CarWizard : testing::Test
+struct CarWizard : testing::Test, wizardtest::Scripted
 {
-    QTemporaryDir dir;
-    Boxes boxes;
-    ScriptedFileChooser files;
-
     void SetUp() override
     {
         // The car's page holds the board canvas, an OpenGL view: these run
         // under a virtual X server (Qt's offscreen platform has no OpenGL).
         SKIP_WITHOUT_OPENGL();
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, dir.path());
     }
     // A box body of x by y by z inches, placed away from the origin so
     // that the read has to centre it.
     QString body(const QString& name, double x, double y, double z)
     {
-        const QString path = QDir(dir.path()).filePath(name + ".stl");
+        const QString path = QDir(folder.path()).filePath(name + ".stl");
         EXPECT_TRUE(stltest::box(P(1, 2, 3), P(1 + x, 2 + y, 3 + z)).saveBinary(path, nullptr));
         return path;
     }
@@ -89,9 +68,16 @@ struct CarWizard : testing::Test
         auto w = std::make_unique<StlImportWizard>(StlImportWizard::Co2CarMode);
         w->resize(1018, 713);
         w->show();
-        files.answers = {path};
-        w->browseFiles(QStringLiteral("stl"));
+        read(*w, path);
         return w;
+    }
+    // The halves made on this thread, without a progress box.
+    static void makeHalvesHere(StlImportWizard& w)
+    {
+        w.carJobRunner = [](const std::function<void(ProgressReporter*)>& job) {
+            job(nullptr);
+            return true;
+        };
     }
 };
 
@@ -175,10 +161,7 @@ TEST_F(CarWizard, NextShowsTheCarBoardAndFinishSendsIt)
 {
     auto w = open(body("dragster", 10, 2, 1));
     ASSERT_EQ(w->currentPage(), w->Import);
-    w->carJobRunner = [](const std::function<void(ProgressReporter*)>& job) {
-        job(nullptr);
-        return true;
-    };
+    makeHalvesHere(*w);
     w->next();
     ASSERT_EQ(w->currentPage(), w->Confirm);
     ASSERT_EQ(boxes.shown.size(), 1);
@@ -230,10 +213,7 @@ TEST_F(CarWizard, NextShowsTheCarBoardAndFinishSendsIt)
 TEST_F(CarWizard, BackFromConfirmAndNextAgainMakesANewBoard)
 {
     auto w = open(body("dragster", 10, 2, 1));
-    w->carJobRunner = [](const std::function<void(ProgressReporter*)>& job) {
-        job(nullptr);
-        return true;
-    };
+    makeHalvesHere(*w);
     w->next();
     ASSERT_EQ(w->currentPage(), w->Confirm);
     w->back();
@@ -253,10 +233,7 @@ TEST_F(CarWizard, PixelsOfTheConfirmPage)
     GLWin::_lightPos = -1;
     auto w = open(body("dragster", 10, 2, 1));
     ASSERT_EQ(w->currentPage(), w->Import);
-    w->carJobRunner = [](const std::function<void(ProgressReporter*)>& job) {
-        job(nullptr);
-        return true;
-    };
+    makeHalvesHere(*w);
     w->next();
     ASSERT_EQ(w->currentPage(), w->Confirm);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));

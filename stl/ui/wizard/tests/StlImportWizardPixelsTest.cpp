@@ -8,13 +8,12 @@
 #include "stl/ui/STLWin.h"
 #include "stl/ui/slices/SliceController.h"
 #include "stl/ui/wizard/StlImportWizard.h"
+#include "stl/ui/wizard/tests/WizardTestUtil.h"
 #include "tests/common/Screenshot.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QSettings>
-#include <QTemporaryDir>
 
 using namespace stl;
 using P = Point3d<double>;
@@ -58,10 +57,8 @@ QImage frameOf(STLWin* view)
 TEST(StlWizardPixels, EveryPageShowsTheMesh)
 {
     SKIP_WITHOUT_OPENGL();
-    QTemporaryDir dir;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, dir.path());
-    const QString path = QDir(dir.path()).filePath("box.stl");
+    wizardtest::Scripted scripted;
+    const QString path = QDir(scripted.folder.path()).filePath("box.stl");
     ASSERT_TRUE(stltest::box(P(0, 0, 0), P(2, 1, 0.5)).saveBinary(path, nullptr));
     GLWin::_ambientLight = 2;
     GLWin::_lightPos = 0;
@@ -69,8 +66,7 @@ TEST(StlWizardPixels, EveryPageShowsTheMesh)
     StlImportWizard w(StlImportWizard::StlMode);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ScriptedFileChooser files({path});
-    w.browseFiles("stl");
+    scripted.read(w, path);
     ASSERT_EQ(w.currentPage(), w.Import);
     // The model's thumbnail, made before any view was shown.
     const QImage rootThumb = w.stlDragListView->topLevelItem(0)->icon(0).pixmap(32, 32).toImage();

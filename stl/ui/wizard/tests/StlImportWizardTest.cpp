@@ -6,6 +6,7 @@
 #include "stl/ui/STLWin.h"
 #include "stl/ui/slices/SliceController.h"
 #include "stl/ui/wizard/StlImportWizard.h"
+#include "stl/ui/wizard/tests/WizardTestUtil.h"
 #include "tests/common/Screenshot.h"
 #include "views/area/ViewArea.h"
 #include "views/gl/GLWin.h"
@@ -18,7 +19,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -31,21 +31,6 @@
 using namespace stl;
 
 namespace {
-
-class Boxes : public MessageService
-{
-public:
-    Boxes() { MessageService::install(this); }
-    ~Boxes() override { MessageService::install(nullptr); }
-    int show(Kind, QWidget*, const QString& caption, const QString& text, const QString&, const QString&,
-             const QString&, int def, int) override
-    {
-        shown << caption + '|' + text;
-        return answers.isEmpty() ? def : answers.takeFirst();
-    }
-    QStringList shown;
-    QList<int> answers;
-};
 
 bool onScreen()
 {
@@ -77,26 +62,19 @@ QStringList childNames(QTreeWidgetItem* item)
 }
 
 // The wizard with the cube read and shown on the orientation page.
-struct Wizard : testing::Test
+struct Wizard : testing::Test, wizardtest::Scripted
 {
-    QTemporaryDir settingsDir;
-    Boxes boxes;
-    ScriptedFileChooser files;
     std::unique_ptr<StlImportWizard> w;
 
     void SetUp() override
     {
-        // Remembered folders go to a folder of the test's own.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, settingsDir.path());
         w = std::make_unique<StlImportWizard>(StlImportWizard::StlMode);
         // A window holding OpenGL views is shown only where OpenGL is (under
         // a virtual X server); offscreen the pages work unshown.
         if (onScreen())
             showAndWait(*w);
         shot(*w, "StlImportWizard-1-start");
-        files.answers = {cube()};
-        w->browseFiles("stl");
+        read(*w, cube());
     }
 };
 
@@ -141,8 +119,7 @@ TEST_F(Wizard, ReadsTheFileOntoTheOrientationPage)
 TEST_F(Wizard, BadFileIsReportedAndTheStartPageStays)
 {
     StlImportWizard fresh(StlImportWizard::StlMode);
-    files.answers = {QStringLiteral(QEL_TEST_DATA "/stl/syntax-error.stl")};
-    fresh.browseFiles("stl");
+    read(fresh, QStringLiteral(QEL_TEST_DATA "/stl/syntax-error.stl"));
     EXPECT_EQ(fresh.currentPage(), fresh.ChooseFilePage);
     ASSERT_FALSE(boxes.shown.isEmpty());
     EXPECT_EQ(boxes.shown.last(), "File Error|Invalid or corrupted Stl file");
@@ -241,8 +218,7 @@ TEST_F(Wizard, WorkspaceKeepsTheSlices)
     ASSERT_TRUE(QFileInfo::exists(path + ".sws"));
 
     StlImportWizard again(StlImportWizard::StlMode);
-    files.answers = {path + ".sws"};
-    again.browseFiles("sws");
+    read(again, path + ".sws", "sws");
     ASSERT_EQ(again.currentPage(), again.Import) << qPrintable(boxes.shown.join('\n'));
     EXPECT_EQ(childNames(again.stlDragListView->topLevelItem(0)), QStringList({"Working", "Slice1"}));
     EXPECT_TRUE(again.hasSlices);
@@ -508,8 +484,7 @@ TEST_F(Wizard, ContextMenuSaveWritesTheSliceBesideTheModel)
     const QString model = QDir(dir.path()).filePath("part.stl");
     ASSERT_TRUE(QFile::copy(cube(), model));
     StlImportWizard fresh(StlImportWizard::StlMode);
-    files.answers = {model};
-    fresh.browseFiles("stl");
+    read(fresh, model);
     fresh.next();
     ASSERT_EQ(fresh.currentPage(), fresh.Adjust);
     fresh.takeSlice();
@@ -539,10 +514,9 @@ TEST_F(Wizard, EscapeInRotaryMode)
 
     // With slices, Escape leaves rotary mode and the wizard stays.
     StlImportWizard fresh(StlImportWizard::StlMode);
-    files.answers = {cube()};
     if (onScreen())
         showAndWait(fresh);
-    fresh.browseFiles("stl");
+    read(fresh, cube());
     fresh.next();
     fresh.takeSlice();
     const StlShape before = *fresh.currentSlice->data()->shape;
