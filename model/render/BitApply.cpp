@@ -521,6 +521,14 @@ void applyBitToMaps(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* b
 void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
                               BitApplyMode mode, const std::vector<int>& table, int d, BitApplyProgress* progress)
 {
+    searchRowsSequential(maps, x0, y0, x1, y1, bit, resolution, mode, table, d, progress,
+                         std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+}
+
+void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
+                          BitApplyMode mode, const std::vector<int>& table, int d, BitApplyProgress* progress,
+                          int rowsFrom, int rowsTo)
+{
     auto finish = [&] {
         if (progress)
             progress->atRow(y1);
@@ -616,7 +624,10 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
         qs.resize(std::min(size_t(2 * r + 1) * size_t(2 * r + 1), searchBuffer));
         es.resize(qs.size());
     }
-    int filled = y0; // next row to copy
+    // The rows written: all of them when stamping.
+    const int jFrom = mode == BitApplyMode::Stamp ? y0 : std::clamp(rowsFrom, y0, y1);
+    const int jTo = mode == BitApplyMode::Stamp ? y1 : std::clamp(rowsTo, jFrom, y1);
+    int filled = std::max(y0, jFrom - r); // next row to copy
     auto fillTo = [&](int last) {
         for (; filled <= last && filled < y1; ++filled) {
             int16_t* to = &ring[size_t(filled % ringRows) * rw];
@@ -655,7 +666,7 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
     std::vector<const int16_t*> mRows(size_t(2 * r + 1)), bRows(size_t(2 * r + 1));
     std::vector<const int*> lRows(size_t(2 * r + 1)), eRows(size_t(2 * r + 1)), gRows(size_t(2 * r + 1));
 
-    for (int j = y0; j < y1; ++j) {
+    for (int j = jFrom; j < jTo; ++j) {
         if (progress) {
             if (!progress->keepGoing())
                 break;
