@@ -15,15 +15,6 @@ QEL_VECTOR_CLONES void markCarved(uint8_t* __restrict carved, const int16_t* __r
         carved[i] |= uint8_t(row[i] > 0);
 }
 
-// Whether a stretch of a row holds a carved cell.
-QEL_VECTOR_CLONES bool anyCarved(const int16_t* __restrict row, int n)
-{
-    int16_t most = 0;
-    for (int i = 0; i < n; ++i)
-        most = std::max(most, row[i]);
-    return most > 0;
-}
-
 // Cancelling or progress from several bands at once: one band asks and
 // tells for all (the rows of the others run alongside).
 class BandProgress : public BitApplyProgress
@@ -42,9 +33,40 @@ struct Tile
     int x0, y0, x1, y1;
 };
 
-// Positions from 0 to n cut in the middle of every inner stretch of at
-// least `gap` unmarked ones: no source lies within gap / 2 of a cut.
-std::vector<int> cutsOf(const std::vector<uint8_t>& marked, int n, int gap)
+// Which blocks of blockSide x blockSide cells of a region hold a carved
+// cell: one pass over the region, the splitting then works on the blocks.
+struct CarvedBlocks
+{
+    static constexpr int side = 4;
+    int w = 0, h = 0;
+    std::vector<uint8_t> carved;
+    bool at(int x, int y) const { return carved[size_t(y) * size_t(w) + size_t(x)]; }
+};
+
+CarvedBlocks carvedBlocks(const FaceMaps& maps, int x0, int y0, int x1, int y1)
+{
+    CarvedBlocks b;
+    const int n = x1 - x0, S = CarvedBlocks::side;
+    b.w = (n + S - 1) / S;
+    b.h = (y1 - y0 + S - 1) / S;
+    b.carved.assign(size_t(b.w) * size_t(b.h), 0);
+    std::vector<uint8_t> row(size_t(b.w) * S, 0);
+    for (int by = 0; by < b.h; ++by) {
+        std::fill(row.begin(), row.end(), uint8_t(0));
+        for (int y = y0 + by * S; y < std::min(y1, y0 + (by + 1) * S); ++y)
+            markCarved(row.data(), maps.depth[y] + x0, n);
+        uint8_t* to = &b.carved[size_t(by) * size_t(b.w)];
+        for (int bx = 0; bx < b.w; ++bx)
+            to[bx] = uint8_t(row[size_t(bx) * S] | row[size_t(bx) * S + 1] | row[size_t(bx) * S + 2]
+                             | row[size_t(bx) * S + 3]);
+    }
+    return b;
+}
+
+// Block positions from 0 to n cut at the block boundary in the middle of
+// every inner stretch of uncarved blocks holding at least `half` blocks on
+// either side of it.
+std::vector<int> cutsOf(const std::vector<uint8_t>& marked, int n, int half)
 {
     std::vector<int> cuts{0};
     for (int i = 0; i < n;) {
@@ -55,7 +77,7 @@ std::vector<int> cutsOf(const std::vector<uint8_t>& marked, int n, int gap)
         int j = i;
         while (j < n && !marked[size_t(j)])
             ++j;
-        if (i > 0 && j < n && j - i >= gap)
+        if (i > 0 && j < n && (j - i) / 2 >= half)
             cuts.push_back((i + j) / 2);
         i = j;
     }
@@ -63,33 +85,37 @@ std::vector<int> cutsOf(const std::vector<uint8_t>& marked, int n, int gap)
     return cuts;
 }
 
-// Splits a rectangle into tiles no footprint crosses: into bands of
-// columns at uncarved stretches of columns, each band into pieces at
+// Splits a rectangle of blocks into tiles no footprint crosses: into bands
+// of columns at uncarved stretches of columns, each band into pieces at
 // uncarved stretches of its rows, and each piece again while that splits
 // it further (at most `depth` rounds).
-void splitIntoTiles(const FaceMaps& maps, const Tile& t, int gap, int depth, std::vector<Tile>& out)
+void splitIntoTiles(const CarvedBlocks& b, const Tile& t, int half, int depth, std::vector<Tile>& out)
 {
     const int w = t.x1 - t.x0, h = t.y1 - t.y0;
-    std::vector<uint8_t> carved(size_t(w), 0);
+    std::vector<uint8_t> columns(static_cast<size_t>(w), 0), rows(static_cast<size_t>(h), 0);
     for (int y = t.y0; y < t.y1; ++y)
-        markCarved(carved.data(), maps.depth[y] + t.x0, w);
-    const std::vector<int> columns = cutsOf(carved, w, gap);
+        for (int x = t.x0; x < t.x1; ++x)
+            columns[size_t(x - t.x0)] |= uint8_t(b.at(x, y));
+    const std::vector<int> across = cutsOf(columns, w, half);
     std::vector<Tile> pieces;
-    std::vector<uint8_t> rows(static_cast<size_t>(h));
-    for (size_t c = 0; c + 1 < columns.size(); ++c) {
-        const int bx0 = t.x0 + columns[c], bx1 = t.x0 + columns[c + 1];
-        for (int y = t.y0; y < t.y1; ++y)
-            rows[size_t(y - t.y0)] = anyCarved(maps.depth[y] + bx0, bx1 - bx0);
-        const std::vector<int> cuts = cutsOf(rows, h, gap);
-        for (size_t k = 0; k + 1 < cuts.size(); ++k)
-            pieces.push_back({bx0, t.y0 + cuts[k], bx1, t.y0 + cuts[k + 1]});
+    for (size_t c = 0; c + 1 < across.size(); ++c) {
+        const int bx0 = t.x0 + across[c], bx1 = t.x0 + across[c + 1];
+        for (int y = t.y0; y < t.y1; ++y) {
+            uint8_t any = 0;
+            for (int x = bx0; x < bx1; ++x)
+                any |= uint8_t(b.at(x, y));
+            rows[size_t(y - t.y0)] = any;
+        }
+        const std::vector<int> down = cutsOf(rows, h, half);
+        for (size_t k = 0; k + 1 < down.size(); ++k)
+            pieces.push_back({bx0, t.y0 + down[k], bx1, t.y0 + down[k + 1]});
     }
     if (pieces.size() == 1 || depth <= 1) {
         out.insert(out.end(), pieces.begin(), pieces.end());
         return;
     }
     for (const Tile& p : pieces)
-        splitIntoTiles(maps, p, gap, depth - 1, out);
+        splitIntoTiles(b, p, half, depth - 1, out);
 }
 
 } // namespace
@@ -106,12 +132,16 @@ void stampInBands(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
         applyBitToMaps(maps, x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare, progress);
         return;
     }
-    // Cut in the middle of every stretch of 2r + 2 or more uncarved columns
-    // or rows: no source lies within r + 1 cells of a cut on either side,
-    // so each tile's stamp reads and writes only its own cells and the
-    // order of the tiles does not matter.
+    // Cut in the middle of every stretch of uncarved columns or rows with
+    // at least r + 1 on either side of the cut: no source's footprint
+    // crosses it, so each tile's stamp reads and writes only its own cells
+    // and the order of the tiles does not matter.
+    const int S = CarvedBlocks::side;
+    const CarvedBlocks blocks = carvedBlocks(maps, cx0, cy0, cx1, cy1);
     std::vector<Tile> tiles;
-    splitIntoTiles(maps, {cx0, cy0, cx1, cy1}, 2 * r + 2, 4, tiles);
+    splitIntoTiles(blocks, {0, 0, blocks.w, blocks.h}, (r + 1 + S - 1) / S, 6, tiles);
+    for (Tile& t : tiles)
+        t = {cx0 + t.x0 * S, cy0 + t.y0 * S, std::min(cx1, cx0 + t.x1 * S), std::min(cy1, cy0 + t.y1 * S)};
     if (tiles.size() == 1) {
         applyBitToMaps(maps, x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare, progress);
         return;
