@@ -10,6 +10,7 @@
 #include "foundation/runtime/VectorState.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -402,6 +403,60 @@ QEL_VECTOR_CLONES uint16_t copyBox(uint16_t* __restrict box, const uint16_t* __r
     return any;
 }
 
+// The OR of a bw x bh rectangle of a map whose rows are `stride` samples
+// apart.
+QEL_VECTOR_CLONES uint16_t orBox(const uint16_t* __restrict from, int stride, int bw, int bh)
+{
+    uint16_t any = 0;
+    for (int y = 0; y < bh; ++y, from += stride)
+        for (int x = 0; x < bw; ++x)
+            any |= from[x];
+    return any;
+}
+
+// Which S x S blocks of the source hold only zeros, each found out the
+// first time a tile asks about it, so that a tile over nothing but zero
+// blocks is known to be zero without reading its source. Threads may ask
+// side by side: a block found out twice gets the same answer twice.
+class ZeroBlocks
+{
+public:
+    static constexpr int S = 16;
+
+    ZeroBlocks(const uint16_t* map, int w, int h)
+        : m_map(map), m_w(w), m_h(h), m_bw((w + S - 1) / S), m_bh((h + S - 1) / S),
+          m_state(std::make_unique<std::atomic<uint8_t>[]>(size_t(m_bw) * size_t(m_bh)))
+    {
+    }
+
+    // Whether every cell of columns [x0, x1], rows [y0, y1] is zero.
+    bool zero(int x0, int y0, int x1, int y1) const
+    {
+        for (int by = y0 / S; by <= y1 / S; ++by)
+            for (int bx = x0 / S; bx <= x1 / S; ++bx) {
+                std::atomic<uint8_t>& state = m_state[size_t(by) * m_bw + bx];
+                uint8_t known = state.load(std::memory_order_relaxed);
+                if (known == Unknown) {
+                    const int x = bx * S, y = by * S;
+                    known = orBox(m_map + size_t(y) * m_w + x, m_w, std::min(S, m_w - x),
+                                  std::min(S, m_h - y))
+                                ? Set
+                                : Clear;
+                    state.store(known, std::memory_order_relaxed);
+                }
+                if (known == Set)
+                    return false;
+            }
+        return true;
+    }
+
+private:
+    enum : uint8_t { Unknown, Clear, Set };
+    const uint16_t* m_map;
+    int m_w, m_h, m_bw, m_bh;
+    std::unique_ptr<std::atomic<uint8_t>[]> m_state;
+};
+
 // The bilinear blend of len cells from their two source pairs, each pair
 // two neighbours side by side (the first in the low half); the strict one
 // leaves a cell with a zero among its sources zero.
@@ -500,8 +555,11 @@ class Rotation
 public:
     // `set` is the rectangle of the source's non-zero cells (null when it
     // has none): cells whose four neighbours all lie outside it are zero.
-    Rotation(float degrees, const uint16_t* source, int w, int h, bool strict, const QRect* set)
-        : m_src(source), m_w(w), m_h(h), m_strict(strict), m_set(set ? *set : QRect())
+    // `blocks` tells where the source is zero block by block.
+    Rotation(float degrees, const uint16_t* source, int w, int h, bool strict, const QRect* set,
+             const ZeroBlocks* blocks)
+        : m_src(source), m_w(w), m_h(h), m_strict(strict), m_set(set ? *set : QRect()),
+          m_blocks(blocks)
     {
         const int pw = w + 2, ph = h + 2; // the framed map
         m_side = int(std::sqrt(double(pw) * pw + double(ph) * ph)) + 1;
@@ -518,6 +576,7 @@ public:
         m_alongV = SteppedFloat(c2);
     }
 
+    void useBlocks(const ZeroBlocks* blocks) { m_blocks = blocks; }
     int side() const { return m_side; }
     int bands() const { return (m_side + B - 1) / B; }
     static constexpr int tileColumns() { return T; }
@@ -748,9 +807,13 @@ private:
         if (x1 < x0)
             return;
         const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
-        m_box.resize(size_t(bw) * size_t(bh));
-        // A tile that reads only zeros is zero: told while copying.
-        const uint16_t any = copyBox(m_box.data(), m_src + size_t(y0) * m_w + x0, m_w, bw, bh);
+        // A tile that reads only zeros is zero: told by the block map, or
+        // else while copying.
+        uint16_t any = 0;
+        if (!m_blocks || !m_blocks->zero(x0, y0, x1, y1)) {
+            m_box.resize(size_t(bw) * size_t(bh));
+            any = copyBox(m_box.data(), m_src + size_t(y0) * m_w + x0, m_w, bw, bh);
+        }
         for (int k = 0; k < count; ++k) {
             Row& row = rows[k];
             const int a = std::max(c0, row.inside[0]), b = std::min(c1, row.inside[1]);
@@ -822,6 +885,7 @@ private:
     int m_w, m_h;
     bool m_strict;
     QRect m_set;
+    const ZeroBlocks* m_blocks;
     int m_side = 0;
     float s = 0, c = 0, s2 = 0, c2 = 0, m_rowU = 0, m_rowV = 0;
     SteppedFloat m_alongU{0}, m_alongV{0}; // steps along a row
@@ -854,7 +918,7 @@ Pattern Pattern::rotate(int degrees, bool strict)
         const QRect* nonZero = none ? nullptr : &set;
         std::vector<std::unique_ptr<Rotation>> rotations;
         rotations.push_back(std::make_unique<Rotation>(float(degrees), source, data->w, data->h,
-                                                       strict, nonZero));
+                                                       strict, nonZero, nullptr));
         const int g = rotations[0]->side();
         constexpr int T = Rotation::tileColumns();
         const int bands = rotations[0]->bands();
@@ -876,13 +940,15 @@ Pattern Pattern::rotate(int degrees, bool strict)
         const int workers = int(std::clamp<size_t>(size_t(g) * size_t(g) >> 18, 1,
                                                    size_t(std::min(QelParallel::threads(), bands))));
         rotations.resize(size_t(workers));
+        const ZeroBlocks blocks(source, data->w, data->h);
+        rotations[0]->useBlocks(&blocks);
         QelParallel::forEach(
             bands,
             [&](int worker, int band) {
                 std::unique_ptr<Rotation>& rotation = rotations[size_t(worker)];
                 if (!rotation)
                     rotation = std::make_unique<Rotation>(float(degrees), source, data->w,
-                                                          data->h, strict, nonZero);
+                                                          data->h, strict, nonZero, &blocks);
                 rotation->band(band, us.data(), vs.data(), lives.data(), masks.data(), store,
                                stride);
             },
