@@ -489,6 +489,202 @@ void stampRowWide(int16_t* __restrict depth, uint16_t* __restrict owners, const 
     }
 }
 
+// The stamp of a small bit a row of sources at a time. The stamps of one
+// row of sources meet cells that the rows before have finished with, so
+// what the row leaves in a cell follows from its deepest cut there: written
+// where that passes the cell's threshold (the earlier cuts of the row, no
+// deeper, are then overwritten), owned by the leftmost source cutting that
+// deep (a later equal cut is not deeper). A source stamps with the owner it
+// holds when its turn comes: that of the leftmost deepest cut of the
+// sources before it in its row where that passes its threshold, else the
+// one the rows before left it.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Shorts = int16_t __attribute__((vector_size(32)));
+using ShortsUnaligned = int16_t __attribute__((vector_size(32), aligned(2), may_alias));
+constexpr int rowLanes = int(sizeof(Shorts) / sizeof(int16_t));
+// The bits stamped this way: small, their values within 1 .. rowStampValue.
+constexpr int rowStampRadius = 7;
+constexpr int rowStampValue = 16000;
+// A column that is no stamping source: its cuts, even with the largest
+// drop, are below any threshold and within 16 bits.
+constexpr int16_t noSource = -16384;
+static_assert(noSource + 1 - rowStampValue > INT16_MIN);
+static_assert(rowStampRadius < rowLanes);
+
+[[gnu::always_inline]] inline Shorts loadShorts(const void* p) { return *static_cast<const ShortsUnaligned*>(p); }
+[[gnu::always_inline]] inline void storeShorts(void* p, Shorts v) { *static_cast<ShortsUnaligned*>(p) = v; }
+[[gnu::always_inline]] inline Shorts splat(int16_t v) { return Shorts{} + v; }
+[[gnu::always_inline]] inline bool anyShort(Shorts m)
+{
+    using Longs = int64_t __attribute__((vector_size(32)));
+    const Longs l = reinterpret_cast<Longs>(m);
+    return (l[0] | l[1] | l[2] | l[3]) != 0;
+}
+
+// One offset of a footprint row: the source sits dx columns left of the
+// cell it cuts, rise lower.
+struct RowTap
+{
+    int dx;
+    int16_t rise;
+};
+
+// One footprint row of a row of sources over one face row: per block of
+// rowLanes cells the deepest cut (taps: the row's offsets, dx ascending;
+// src / srcOwners: per column the source's depth, noSource where none, and
+// owner), written where it passes the cell's threshold. active: per block
+// whether a source is within reach. The last block ends at x1 (applying a
+// block twice changes nothing more).
+QEL_VECTOR_CLONES void stampFaceRow(const RowTap* taps, int count, const int16_t* src, const uint16_t* srcOwners,
+                                    const uint8_t* active, int blocks, int x0, int x1, int16_t* depth,
+                                    uint16_t* owners, int16_t bare)
+{
+    for (int b = 0; b < blocks; ++b) {
+        if (!active[b])
+            continue;
+        const int c = std::min(x0 + b * rowLanes, x1 - rowLanes);
+        Shorts most = loadShorts(src + c - taps[0].dx) + taps[0].rise;
+        for (int t = 1; t < count; ++t) {
+            const Shorts cut = loadShorts(src + c - taps[t].dx) + taps[t].rise;
+            most = cut > most ? cut : most;
+        }
+        const Shorts cur = loadShorts(depth + c);
+        const Shorts limit = cur == -1 ? splat(32767) : cur == 0 ? splat(bare) : cur;
+        const Shorts write = most > limit;
+        if (!anyShort(write))
+            continue;
+        const Shorts own = loadShorts(owners + c);
+        Shorts by = own;
+        // The leftmost source cutting that deep: the largest dx, last.
+        for (int t = 0; t < count; ++t) {
+            const Shorts cut = loadShorts(src + c - taps[t].dx) + taps[t].rise;
+            by = cut == most ? loadShorts(srcOwners + c - taps[t].dx) : by;
+        }
+        storeShorts(depth + c, write ? most : cur);
+        storeShorts(owners + c, write ? by : own);
+    }
+}
+
+// Whether the row stamp takes this footprint.
+bool rowStampTakes(const Footprint& fp)
+{
+    if (fp.r > rowStampRadius)
+        return false;
+    const int n = 2 * fp.r + 1;
+    for (int i = 0; i < n * n; ++i)
+        if (fp.data[i] < 0 || fp.data[i] > rowStampValue)
+            return false;
+    return true;
+}
+
+// The stamp of columns x0..x1, rows y0..y1 (on the face, at least rowLanes
+// columns) by rows of sources.
+void stampByRows(const FaceMaps& maps, int x0, int y0, int x1, int y1, const Footprint& fp,
+                 const std::vector<int>& table, int16_t bare, BitApplyProgress* progress)
+{
+    const int r = fp.r;
+    auto entry = [&](unsigned owner) { return owner < table.size() ? table[owner] : table[0]; };
+    // Per footprint row its offsets, and those of the sources left of a
+    // source in its own row, nearest last.
+    std::vector<std::vector<RowTap>> taps(size_t(2 * r + 1));
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            if (const int v = fp.at(dx, dy))
+                taps[size_t(dy + r)].push_back({dx, int16_t(1 - v)});
+    std::vector<RowTap> before;
+    for (int dx = r; dx >= 1; --dx)
+        if (const int v = fp.at(dx, 0))
+            before.push_back({dx, int16_t(1 - v)});
+    const int rw = x1 - x0;
+    const int blocks = (rw + rowLanes - 1) / rowLanes;
+    // Source columns padded with non-sources a block and the radius wide on
+    // either side; src / own point at column 0 of the face.
+    const int pad = rowLanes + r;
+    std::vector<int16_t> srcRow(size_t(rw + 2 * pad), noSource);
+    std::vector<uint16_t> ownRow(srcRow.size(), 0);
+    int16_t* src = srcRow.data() + pad - x0;
+    uint16_t* srcOwn = ownRow.data() + pad - x0;
+    std::vector<uint8_t> has(size_t(blocks), 0), dirty(size_t(blocks), 0), active(size_t(blocks), 0);
+    // The starting depths of the rows around the current one, each copied
+    // before any source writes it.
+    const int ringRows = 2 * r + 2;
+    std::vector<int16_t> ring(size_t(ringRows) * size_t(rw));
+    int filled = y0;
+    for (int j = y0; j < y1; ++j) {
+        if (progress) {
+            if (!progress->keepGoing())
+                break;
+            progress->atRow(j);
+        }
+        for (; filled <= j + r && filled < y1; ++filled)
+            std::memcpy(&ring[size_t(filled % ringRows) * rw], maps.depth[filled] + x0, size_t(rw) * 2);
+        const int16_t* E0 = &ring[size_t(j % ringRows) * rw] - x0;
+        const int16_t* depth = maps.depth[j];
+        const uint16_t* owner = maps.owner[j];
+        bool any = false;
+        for (int a = 0; a < blocks; ++a) {
+            const int from = x0 + a * rowLanes, to = std::min(x1, from + rowLanes);
+            has[size_t(a)] = 0;
+            if (to - from == rowLanes && !anyPositive(E0 + from)) {
+                if (dirty[size_t(a)]) {
+                    std::fill(src + from, src + to, noSource);
+                    dirty[size_t(a)] = 0;
+                }
+                continue;
+            }
+            uint8_t some = 0;
+            for (int k = from; k < to; ++k) {
+                const int E = E0[k];
+                if (E <= 0) {
+                    src[k] = noSource;
+                    continue;
+                }
+                uint16_t held = owner[k];
+                int deepest = std::numeric_limits<int>::min();
+                uint16_t by = 0;
+                for (const RowTap& t : before) {
+                    const int cut = src[k - t.dx] + t.rise;
+                    if (cut > deepest) {
+                        deepest = cut;
+                        by = srcOwn[k - t.dx];
+                    }
+                }
+                if (deepest > threshold(depth[k], bare))
+                    held = by;
+                const bool stamps = entry(held) != 255;
+                src[k] = stamps ? int16_t(E) : noSource;
+                srcOwn[k] = held;
+                some |= uint8_t(stamps);
+            }
+            has[size_t(a)] = some;
+            dirty[size_t(a)] = 1;
+            any = any || some;
+        }
+        if (!any)
+            continue;
+        // A block of cells from c is within reach of the sources from c - r
+        // to c + rowLanes - 1 + r.
+        for (int b = 0; b < blocks; ++b) {
+            const int c = std::min(x0 + b * rowLanes, x1 - rowLanes);
+            const int aLo = std::max(0, (c - r - x0) / rowLanes);
+            const int aHi = std::min(blocks - 1, (c + rowLanes - 1 + r - x0) / rowLanes);
+            uint8_t on = 0;
+            for (int a = aLo; a <= aHi; ++a)
+                on |= has[size_t(a)];
+            active[size_t(b)] = on;
+        }
+        const int dyLo = std::max(-r, y0 - j), dyHi = std::min(r, y1 - 1 - j);
+        for (int dy = dyLo; dy <= dyHi; ++dy) {
+            const std::vector<RowTap>& row = taps[size_t(dy + r)];
+            if (!row.empty())
+                stampFaceRow(row.data(), int(row.size()), src, srcOwn, active.data(), blocks, x0, x1,
+                             maps.depth[j + dy], maps.owner[j + dy], bare);
+        }
+    }
+    if (progress)
+        progress->atRow(y1);
+}
+
 } // namespace
 
 namespace {
@@ -554,6 +750,10 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
     y1 = std::min(H, y1);
     if (x0 >= x1 || y0 >= y1) {
         finish();
+        return;
+    }
+    if (mode == BitApplyMode::Stamp && !plain && x1 - x0 >= rowLanes && rowStampTakes(fp)) {
+        stampByRows(maps, x0, y0, x1, y1, fp, table, int16_t(std::clamp(d, 0, 32767)), progress);
         return;
     }
 
