@@ -512,9 +512,9 @@ static_assert(noSource + 1 - rowStampValue > INT16_MIN);
 static_assert(rowStampRadius < rowLanes);
 
 [[gnu::always_inline]] inline Shorts loadShorts(const void* p) { return *static_cast<const ShortsUnaligned*>(p); }
-[[gnu::always_inline]] inline void storeShorts(void* p, Shorts v) { *static_cast<ShortsUnaligned*>(p) = v; }
+[[gnu::always_inline]] inline void storeShorts(void* p, const Shorts& v) { *static_cast<ShortsUnaligned*>(p) = v; }
 [[gnu::always_inline]] inline Shorts splat(int16_t v) { return Shorts{} + v; }
-[[gnu::always_inline]] inline bool anyShort(Shorts m)
+[[gnu::always_inline]] inline bool anyShort(const Shorts& m)
 {
     using Longs = int64_t __attribute__((vector_size(32)));
     const Longs l = reinterpret_cast<Longs>(m);
@@ -565,6 +565,86 @@ QEL_VECTOR_CLONES void stampFaceRow(const RowTap* taps, int count, const int16_t
     }
 }
 
+// The sources of one row, columns x0..x1, in blocks of rowLanes columns
+// (the last one may be shorter): per column its starting depth where it
+// stamps, else noSource (src), and the owner it holds when its turn comes
+// (srcOwners); per block whether any of it stamps (has) and whether src
+// was written (dirty, cleared with it). before: the offsets of the sources
+// left of a source in its row; fixed: per owner whether it never stamps,
+// owners past the table counting as owner 0. Returns whether any source of
+// the row stamps.
+//
+// A block is first taken as holding its own owners. That is what the
+// sources leave it unless a source before a cell cuts it deeper than its
+// threshold while holding another owner: only then is the block followed
+// cell by cell.
+QEL_VECTOR_CLONES bool rowSources(const int16_t* E0, const int16_t* depth, const uint16_t* owner,
+                                  const uint8_t* fixed, uint32_t fixedCount, const RowTap* before, int count, int x0,
+                                  int x1, int blocks, int16_t bare, int16_t* src, uint16_t* srcOwners, uint8_t* has,
+                                  uint8_t* dirty)
+{
+    auto stamps = [&](uint16_t o) { return !fixed[o < fixedCount ? o : 0u]; };
+    bool any = false;
+    for (int a = 0; a < blocks; ++a) {
+        const int from = x0 + a * rowLanes, to = std::min(x1, from + rowLanes);
+        has[a] = 0;
+        bool follow = to - from < rowLanes;
+        if (!follow) {
+            const Shorts E = loadShorts(E0 + from);
+            const Shorts carved = E > 0;
+            if (!anyShort(carved)) {
+                if (dirty[a]) {
+                    storeShorts(src + from, splat(noSource));
+                    dirty[a] = 0;
+                }
+                continue;
+            }
+            for (int k = from; k < to; ++k) {
+                src[k] = E0[k] > 0 && stamps(owner[k]) ? E0[k] : noSource;
+                srcOwners[k] = owner[k];
+            }
+            const Shorts cur = loadShorts(depth + from);
+            const Shorts limit = cur == -1 ? splat(32767) : cur == 0 ? splat(bare) : cur;
+            const Shorts own = loadShorts(owner + from);
+            Shorts other = splat(0);
+            for (int t = 0; t < count; ++t) {
+                const Shorts cut = loadShorts(src + from - before[t].dx) + before[t].rise;
+                other |= (cut > limit) & (loadShorts(srcOwners + from - before[t].dx) != own);
+            }
+            follow = anyShort(other & carved);
+        }
+        if (follow)
+            for (int k = from; k < to; ++k) {
+                const int E = E0[k];
+                if (E <= 0) {
+                    src[k] = noSource;
+                    continue;
+                }
+                uint16_t held = owner[k];
+                int deepest = std::numeric_limits<int>::min();
+                uint16_t by = 0;
+                for (int t = 0; t < count; ++t) {
+                    const int cut = src[k - before[t].dx] + before[t].rise;
+                    if (cut > deepest) {
+                        deepest = cut;
+                        by = srcOwners[k - before[t].dx];
+                    }
+                }
+                if (deepest > threshold(depth[k], bare))
+                    held = by;
+                src[k] = stamps(held) ? int16_t(E) : noSource;
+                srcOwners[k] = held;
+            }
+        uint8_t some = 0;
+        for (int k = from; k < to; ++k)
+            some |= uint8_t(src[k] != noSource);
+        has[a] = some;
+        dirty[a] = 1;
+        any = any || some;
+    }
+    return any;
+}
+
 // Whether the row stamp takes this footprint.
 bool rowStampTakes(const Footprint& fp)
 {
@@ -583,7 +663,6 @@ void stampByRows(const FaceMaps& maps, int x0, int y0, int x1, int y1, const Foo
                  const std::vector<int>& table, int16_t bare, BitApplyProgress* progress)
 {
     const int r = fp.r;
-    auto entry = [&](unsigned owner) { return owner < table.size() ? table[owner] : table[0]; };
     // Per footprint row its offsets, and those of the sources left of a
     // source in its own row, nearest last.
     std::vector<std::vector<RowTap>> taps(size_t(2 * r + 1));
@@ -595,6 +674,9 @@ void stampByRows(const FaceMaps& maps, int x0, int y0, int x1, int y1, const Foo
     for (int dx = r; dx >= 1; --dx)
         if (const int v = fp.at(dx, 0))
             before.push_back({dx, int16_t(1 - v)});
+    std::vector<uint8_t> fixed(table.size());
+    for (size_t i = 0; i < table.size(); ++i)
+        fixed[i] = table[i] == 255;
     const int rw = x1 - x0;
     const int blocks = (rw + rowLanes - 1) / rowLanes;
     // Source columns padded with non-sources a block and the radius wide on
@@ -619,47 +701,9 @@ void stampByRows(const FaceMaps& maps, int x0, int y0, int x1, int y1, const Foo
         for (; filled <= j + r && filled < y1; ++filled)
             std::memcpy(&ring[size_t(filled % ringRows) * rw], maps.depth[filled] + x0, size_t(rw) * 2);
         const int16_t* E0 = &ring[size_t(j % ringRows) * rw] - x0;
-        const int16_t* depth = maps.depth[j];
-        const uint16_t* owner = maps.owner[j];
-        bool any = false;
-        for (int a = 0; a < blocks; ++a) {
-            const int from = x0 + a * rowLanes, to = std::min(x1, from + rowLanes);
-            has[size_t(a)] = 0;
-            if (to - from == rowLanes && !anyPositive(E0 + from)) {
-                if (dirty[size_t(a)]) {
-                    std::fill(src + from, src + to, noSource);
-                    dirty[size_t(a)] = 0;
-                }
-                continue;
-            }
-            uint8_t some = 0;
-            for (int k = from; k < to; ++k) {
-                const int E = E0[k];
-                if (E <= 0) {
-                    src[k] = noSource;
-                    continue;
-                }
-                uint16_t held = owner[k];
-                int deepest = std::numeric_limits<int>::min();
-                uint16_t by = 0;
-                for (const RowTap& t : before) {
-                    const int cut = src[k - t.dx] + t.rise;
-                    if (cut > deepest) {
-                        deepest = cut;
-                        by = srcOwn[k - t.dx];
-                    }
-                }
-                if (deepest > threshold(depth[k], bare))
-                    held = by;
-                const bool stamps = entry(held) != 255;
-                src[k] = stamps ? int16_t(E) : noSource;
-                srcOwn[k] = held;
-                some |= uint8_t(stamps);
-            }
-            has[size_t(a)] = some;
-            dirty[size_t(a)] = 1;
-            any = any || some;
-        }
+        const bool any = rowSources(E0, maps.depth[j], maps.owner[j], fixed.data(), uint32_t(fixed.size()),
+                                    before.data(), int(before.size()), x0, x1, blocks, bare, src, srcOwn, has.data(),
+                                    dirty.data());
         if (!any)
             continue;
         // A block of cells from c is within reach of the sources from c - r
