@@ -476,6 +476,42 @@ searchSums64(const int* q, const int* e, int n, int t, int64_t& good, int64_t& b
     searchSums<int64_t>(q, e, n, t, good, bad, m);
 }
 
+// The same straight from the rows of levels and owner levels: footprint
+// row j over columns k0 .. k0 + width - 1 of levels[j] and entries[j],
+// with the footprint's values (v) and reach (-1 where it reaches) in rows
+// of width, a multiple of sumLanes. The sums must stay within 32 bits.
+constexpr int sumLanes = 8;
+
+QEL_VECTOR_CLONES void searchSumsRows(const int* const* levels, const int* const* entries, const int* __restrict v,
+                                      const int* __restrict reach, int n, int width, int k0, int t, int64_t& good,
+                                      int64_t& bad, int& m)
+{
+    int32_t g[sumLanes] = {}, b[sumLanes] = {}, mm[sumLanes] = {};
+    for (int j = 0; j < n; ++j) {
+        const int* __restrict q = levels[j] + k0;
+        const int* __restrict e = entries[j] + k0;
+        const int* __restrict vj = v + size_t(j) * size_t(width);
+        const int* __restrict rj = reach + size_t(j) * size_t(width);
+        for (int c = 0; c < width; c += sumLanes)
+            for (int l = 0; l < sumLanes; ++l) {
+                const int p = q[c + l] + vj[c + l] - t - 1;
+                const int in = rj[c + l];
+                g[l] += (p >= 0 ? p + 1 : 0) & in;
+                b[l] += (p < 0 ? -p : 0) & in;
+                mm[l] = std::max(mm[l], (p < 0 ? e[c + l] : 0) & in);
+            }
+    }
+    int32_t gs = 0, bs = 0, ms = 0;
+    for (int l = 0; l < sumLanes; ++l) {
+        gs += g[l];
+        bs += b[l];
+        ms = std::max(ms, mm[l]);
+    }
+    good = gs;
+    bad = bs;
+    m = ms;
+}
+
 // The same for a bit whose values leave 16 bits, on 32-bit sums.
 void stampRowWide(int16_t* __restrict depth, uint16_t* __restrict owners, const int* __restrict rise, int n, int E,
                   int d, uint16_t owner)
@@ -841,6 +877,22 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
     int64_t spread = 0;
     std::vector<char> denseRow; // per footprint row: the bit reaches every cell of its span
     std::vector<int64_t> searchLimits(size_t(x1 - x0));
+    // The footprint's values row by row, each row padded to whole blocks of
+    // sumLanes, and where the bit reaches (-1): for measuring a cell whose
+    // footprint lies over the face without gathering it.
+    std::vector<int> wholeRows, wholeReach;
+    const int wholeWidth = (2 * r + 1 + sumLanes - 1) / sumLanes * sumLanes;
+    if (mode != BitApplyMode::Stamp && !plain) {
+        const int n = 2 * r + 1;
+        wholeRows.assign(size_t(n) * size_t(wholeWidth), 0);
+        wholeReach.assign(wholeRows.size(), 0);
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                if (const int v = fp.data[size_t(j) * n + size_t(i)]) {
+                    wholeRows[size_t(j) * wholeWidth + size_t(i)] = v;
+                    wholeReach[size_t(j) * wholeWidth + size_t(i)] = -1;
+                }
+    }
     if (mode != BitApplyMode::Stamp) {
         levels.resize(ring.size());
         entries.resize(ring.size());
@@ -1005,6 +1057,25 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
             }
             if (E < searchLimits[size_t(k - x0)])
                 continue;
+            if (!wholeRows.empty() && dyLo == -r && dyHi == r && k - r >= x0 && k - r + wholeWidth <= x1
+                && int64_t(flat.size()) * (spread + E + 1) < int64_t(INT32_MAX)) {
+                // The whole footprint over the face: measured straight from
+                // its rows on vector lanes, as often as the search asks.
+                int lo = 0, hi = E, t = E;
+                do {
+                    int64_t good = 0, bad = 0;
+                    int m = 0;
+                    searchSumsRows(lRows.data(), eRows.data(), wholeRows.data(), wholeReach.data(), 2 * r + 1,
+                                   wholeWidth, k - r, t, good, bad, m);
+                    if (good * 100 < int64_t(m) * (good + bad))
+                        hi = t;
+                    else
+                        lo = t;
+                    t = (lo + hi) / 2;
+                } while (lo < t);
+                maps.depth[j][k] = int16_t(t);
+                continue;
+            }
             // The offsets go through a buffer of at most searchBuffer values:
             // gathered once when they fit, else again for each depth tried.
             int N = 0;
