@@ -476,36 +476,46 @@ searchSums64(const int* q, const int* e, int n, int t, int64_t& good, int64_t& b
     searchSums<int64_t>(q, e, n, t, good, bad, m);
 }
 
-// The same straight from the rows of levels and owner levels: footprint
-// row j over columns k0 .. k0 + width - 1 of levels[j] and entries[j],
-// with the footprint's values (v) and reach (-1 where it reaches) in rows
-// of width, a multiple of sumLanes. The sums must stay within 32 bits.
-constexpr int sumLanes = 8;
+// Lanes of a fixed width, passed between inlined functions only (so the
+// note that their calling convention differs between targets is moot).
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Ints = int32_t __attribute__((vector_size(32)));
+using IntsUnaligned = int32_t __attribute__((vector_size(32), aligned(4), may_alias));
+constexpr int sumLanes = int(sizeof(Ints) / sizeof(int32_t));
+[[gnu::always_inline]] inline Ints loadInts(const int* p) { return *reinterpret_cast<const IntsUnaligned*>(p); }
+[[gnu::always_inline]] inline Ints splatInts(int v) { return Ints{} + v; }
 
-QEL_VECTOR_CLONES void searchSumsRows(const int* const* levels, const int* const* entries, const int* __restrict v,
-                                      const int* __restrict reach, int n, int width, int k0, int t, int64_t& good,
-                                      int64_t& bad, int& m)
+// The search's measures straight from the rows of levels and owner
+// levels: footprint row j over columns k0 .. k0 + width - 1 of levels[j]
+// and entries[j], with the footprint's values (v) and reach (-1 where it
+// reaches) in rows of width, a multiple of sumLanes. The sums must stay
+// within 32 bits.
+QEL_VECTOR_CLONES void searchSumsRows(const int* const* levels, const int* const* entries, const int* v,
+                                      const int* reach, int n, int width, int k0, int t, int64_t& good, int64_t& bad,
+                                      int& m)
 {
-    int32_t g[sumLanes] = {}, b[sumLanes] = {}, mm[sumLanes] = {};
+    const Ints past = splatInts(t + 1);
+    Ints g = splatInts(0), b = g, most = g;
     for (int j = 0; j < n; ++j) {
-        const int* __restrict q = levels[j] + k0;
-        const int* __restrict e = entries[j] + k0;
-        const int* __restrict vj = v + size_t(j) * size_t(width);
-        const int* __restrict rj = reach + size_t(j) * size_t(width);
-        for (int c = 0; c < width; c += sumLanes)
-            for (int l = 0; l < sumLanes; ++l) {
-                const int p = q[c + l] + vj[c + l] - t - 1;
-                const int in = rj[c + l];
-                g[l] += (p >= 0 ? p + 1 : 0) & in;
-                b[l] += (p < 0 ? -p : 0) & in;
-                mm[l] = std::max(mm[l], (p < 0 ? e[c + l] : 0) & in);
-            }
+        const int* q = levels[j] + k0;
+        const int* e = entries[j] + k0;
+        const int* vj = v + size_t(j) * size_t(width);
+        const int* rj = reach + size_t(j) * size_t(width);
+        for (int c = 0; c < width; c += sumLanes) {
+            const Ints p = loadInts(q + c) + loadInts(vj + c) - past;
+            const Ints in = loadInts(rj + c);
+            const Ints under = p < 0;
+            g += (p + 1) & ~under & in;
+            b += -p & under & in;
+            const Ints owned = loadInts(e + c) & under & in;
+            most = owned > most ? owned : most;
+        }
     }
     int32_t gs = 0, bs = 0, ms = 0;
     for (int l = 0; l < sumLanes; ++l) {
         gs += g[l];
         bs += b[l];
-        ms = std::max(ms, mm[l]);
+        ms = std::max(ms, most[l]);
     }
     good = gs;
     bad = bs;
@@ -534,7 +544,6 @@ void stampRowWide(int16_t* __restrict depth, uint16_t* __restrict owners, const 
 // holds when its turn comes: that of the leftmost deepest cut of the
 // sources before it in its row where that passes its threshold, else the
 // one the rows before left it.
-#pragma GCC diagnostic ignored "-Wpsabi"
 using Shorts = int16_t __attribute__((vector_size(32)));
 using ShortsUnaligned = int16_t __attribute__((vector_size(32), aligned(2), may_alias));
 constexpr int rowLanes = int(sizeof(Shorts) / sizeof(int16_t));
