@@ -9,34 +9,10 @@
 
 namespace {
 
-// One kernel row of a feather around a boundary cell of depth v, without
-// branches so that it runs on vector lanes. Outward, a bare cell rises to
-// the share k - 1 of 128 of v; inward, a cell of the carving itself
-// (index) sinks to k - 1. A kernel value 0 leaves the cell alone.
-QEL_VECTOR_CLONES void
-featherRow(int16_t* __restrict d, const uint16_t* __restrict o, const int* __restrict kernel, int n, int v, bool inner,
-           uint16_t index)
-{
-    if (inner) {
-        for (int i = 0; i < n; ++i) {
-            const int k = kernel[i];
-            const bool lower = (k != 0) & (o[i] == index) & (d[i] > k - 1);
-            d[i] = lower ? int16_t(k - 1) : d[i];
-        }
-        return;
-    }
-    for (int i = 0; i < n; ++i) {
-        const int k = kernel[i];
-        const int want = (v * (k - 1)) >> 7;
-        const bool raise = (k != 0) & (o[i] == 0) & (d[i] < want);
-        d[i] = raise ? int16_t(want) : d[i];
-    }
-}
-
-// The same over a block of featherBlock cells, the kernel padded with
-// zeros (cells left alone) so that a block may run past the disc's rim.
-// Feathering a cell twice from one boundary cell changes nothing more, so
-// blocks may overlap.
+// Kernel rows are feathered in blocks of featherBlock cells, the kernel
+// padded with zeros (cells left alone) so that a block may run past the
+// disc's rim. Feathering a cell twice from one boundary cell changes
+// nothing more, so blocks may overlap.
 constexpr int featherBlock = 16;
 
 // How a block is feathered: inward, outward, or outward on 16-bit lanes
@@ -45,25 +21,47 @@ constexpr int featherBlock = 16;
 // the upper half of a 16-bit product: (v * (k - 1)) >> 7.
 enum FeatherLanes { Inward, Outward, Outward16 };
 
+// One cell of a feather around a boundary cell of depth v, without
+// branches so that a run of them goes on vector lanes. Outward, a bare
+// cell rises to the share k - 1 of 128 of v; inward, a cell of the carving
+// itself (index) sinks to k - 1. A kernel value 0 leaves the cell alone.
+template <int Lanes, typename Kernel>
+[[gnu::always_inline]] inline void featherCell(int16_t& d, uint16_t o, Kernel kernel, int v, uint16_t index)
+{
+    const int k = kernel;
+    if constexpr (Lanes == Inward) {
+        const bool lower = (k != 0) & (o == index) & (d > k - 1);
+        d = lower ? int16_t(k - 1) : d;
+    } else if constexpr (Lanes == Outward) {
+        const int want = (v * (k - 1)) >> 7;
+        const bool raise = (k != 0) & (o == 0) & (d < want);
+        d = raise ? int16_t(want) : d;
+    } else {
+        const int16_t want = int16_t((uint32_t(uint16_t(v)) * uint16_t(kernel - 1)) >> 16);
+        const bool raise = (kernel != 0) & (o == 0) & (d < want);
+        d = raise ? want : d;
+    }
+}
+
 template <int Lanes, typename Kernel>
 [[gnu::always_inline]] inline void featherCells(int16_t* __restrict d, const uint16_t* __restrict o,
                                                 const Kernel* __restrict kernel, int v, uint16_t index)
 {
-    for (int i = 0; i < featherBlock; ++i) {
-        const int k = kernel[i];
-        if constexpr (Lanes == Inward) {
-            const bool lower = (k != 0) & (o[i] == index) & (d[i] > k - 1);
-            d[i] = lower ? int16_t(k - 1) : d[i];
-        } else if constexpr (Lanes == Outward) {
-            const int want = (v * (k - 1)) >> 7;
-            const bool raise = (k != 0) & (o[i] == 0) & (d[i] < want);
-            d[i] = raise ? int16_t(want) : d[i];
-        } else {
-            const int16_t want = int16_t((uint32_t(uint16_t(v)) * uint16_t(kernel[i] - 1)) >> 16);
-            const bool raise = (kernel[i] != 0) & (o[i] == 0) & (d[i] < want);
-            d[i] = raise ? want : d[i];
-        }
-    }
+    for (int i = 0; i < featherBlock; ++i)
+        featherCell<Lanes>(d[i], o[i], kernel[i], v, index);
+}
+
+// One kernel row of n cells, for rows the blocks do not take.
+QEL_VECTOR_CLONES void
+featherRow(int16_t* __restrict d, const uint16_t* __restrict o, const int* __restrict kernel, int n, int v, bool inner,
+           uint16_t index)
+{
+    if (inner)
+        for (int i = 0; i < n; ++i)
+            featherCell<Inward>(d[i], o[i], kernel[i], v, index);
+    else
+        for (int i = 0; i < n; ++i)
+            featherCell<Outward>(d[i], o[i], kernel[i], v, index);
 }
 
 // The disc around one boundary cell (row, col) of depth v: per kernel row
