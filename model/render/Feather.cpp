@@ -25,21 +25,17 @@ enum FeatherLanes { Inward, Outward, Outward16 };
 // branches so that a run of them goes on vector lanes. Outward, a bare
 // cell rises to the share k - 1 of 128 of v; inward, a cell of the carving
 // itself (index) sinks to k - 1. A kernel value 0 leaves the cell alone.
-template <int Lanes, typename Kernel>
-[[gnu::always_inline]] inline void featherCell(int16_t& d, uint16_t o, Kernel kernel, int v, uint16_t index)
+template <int Lanes>
+[[gnu::always_inline]] inline void featherCell(int16_t& d, uint16_t o, int k, int v, uint16_t index)
 {
-    const int k = kernel;
     if constexpr (Lanes == Inward) {
         const bool lower = (k != 0) & (o == index) & (d > k - 1);
         d = lower ? int16_t(k - 1) : d;
-    } else if constexpr (Lanes == Outward) {
+    } else {
+        static_assert(Lanes == Outward);
         const int want = (v * (k - 1)) >> 7;
         const bool raise = (k != 0) & (o == 0) & (d < want);
         d = raise ? int16_t(want) : d;
-    } else {
-        const int16_t want = int16_t((uint32_t(uint16_t(v)) * uint16_t(kernel - 1)) >> 16);
-        const bool raise = (kernel != 0) & (o == 0) & (d < want);
-        d = raise ? want : d;
     }
 }
 
@@ -47,8 +43,21 @@ template <int Lanes, typename Kernel>
 [[gnu::always_inline]] inline void featherCells(int16_t* __restrict d, const uint16_t* __restrict o,
                                                 const Kernel* __restrict kernel, int v, uint16_t index)
 {
-    for (int i = 0; i < featherBlock; ++i)
-        featherCell<Lanes>(d[i], o[i], kernel[i], v, index);
+    if constexpr (Lanes == Outward16) {
+        // The depth as a row of 16-bit values, which the compiler then
+        // takes as a 16-bit multiplication's upper half.
+        uint16_t depth[featherBlock];
+        for (int i = 0; i < featherBlock; ++i)
+            depth[i] = uint16_t(v);
+        for (int i = 0; i < featherBlock; ++i) {
+            const uint16_t share = uint16_t(kernel[i] - 1);
+            const int16_t want = int16_t(uint16_t((uint32_t(depth[i]) * uint32_t(share)) >> 16));
+            const bool raise = (kernel[i] != 0) & (o[i] == 0) & (d[i] < want);
+            d[i] = raise ? want : d[i];
+        }
+    } else
+        for (int i = 0; i < featherBlock; ++i)
+            featherCell<Lanes>(d[i], o[i], kernel[i], v, index);
 }
 
 // One kernel row of n cells, for rows the blocks do not take.
@@ -66,8 +75,8 @@ featherRow(int16_t* __restrict d, const uint16_t* __restrict o, const int* __res
 
 // The disc around one boundary cell (row, col) of depth v: per kernel row
 // the cells from a to b (offsets from col, inside the face) a block at a
-// time, the last block ending at b; a row shorter than a block runs into
-// the padding on whichever side the face has room.
+// time; a row shorter than a block runs into the padding on whichever side
+// the face has room.
 template <int Lanes, typename Kernel>
 [[gnu::always_inline]] inline void featherDiscRows(const FaceMaps& maps, const Kernel* padded, const int* plain,
                                                    int stride,
@@ -99,8 +108,11 @@ template <int Lanes, typename Kernel>
             featherCells<Lanes>(d + i, o + i, k + i, v, index);
             continue;
         }
+        // The last block runs into the padding where the face has room:
+        // one ending at b would reload cells the block before it has just
+        // stored, which waits for that store.
         for (int i = a;; i += featherBlock) {
-            if (i + featherBlock > b + 1)
+            if (i + featherBlock > b + 1 && col + i + featherBlock > W)
                 i = b + 1 - featherBlock;
             featherCells<Lanes>(d + i, o + i, k + i, v, index);
             if (i + featherBlock > b)
