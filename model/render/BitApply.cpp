@@ -574,15 +574,17 @@ struct RowTap
     int16_t rise;
 };
 
-// One footprint row of a row of sources over one face row: per block of
-// rowLanes cells the deepest cut (taps: the row's offsets, dx ascending;
-// src / srcOwners: per column the source's depth, noSource where none, and
-// owner), written where it passes the cell's threshold. active: per block
-// whether a source is within reach. The last block ends at x1 (applying a
-// block twice changes nothing more).
+// One footprint row of a row of sources over one face row, or two face
+// rows alike (depth2, owners2: not null) for the rows dy and -dy of a
+// footprint symmetric about its middle row: per block of rowLanes cells
+// the deepest cut (taps: the row's offsets, dx ascending; src / srcOwners:
+// per column the source's depth, noSource where none, and owner), written
+// where it passes the cell's threshold. active: per block whether a source
+// is within reach. The last block ends at x1 (applying a block twice
+// changes nothing more).
 QEL_VECTOR_CLONES void stampFaceRow(const RowTap* taps, int count, const int16_t* src, const uint16_t* srcOwners,
                                     const uint8_t* active, int blocks, int x0, int x1, int16_t* depth,
-                                    uint16_t* owners, int16_t bare)
+                                    uint16_t* owners, int16_t* depth2, uint16_t* owners2, int16_t bare)
 {
     for (int b = 0; b < blocks; ++b) {
         if (!active[b])
@@ -593,20 +595,30 @@ QEL_VECTOR_CLONES void stampFaceRow(const RowTap* taps, int count, const int16_t
             const Shorts cut = loadShorts(src + c - taps[t].dx) + taps[t].rise;
             most = cut > most ? cut : most;
         }
-        const Shorts cur = loadShorts(depth + c);
-        const Shorts limit = cur == -1 ? splat(32767) : cur == 0 ? splat(bare) : cur;
-        const Shorts write = most > limit;
-        if (!anyShort(write))
-            continue;
-        const Shorts own = loadShorts(owners + c);
-        Shorts by = own;
         // The leftmost source cutting that deep: the largest dx, last.
-        for (int t = 0; t < count; ++t) {
-            const Shorts cut = loadShorts(src + c - taps[t].dx) + taps[t].rise;
-            by = cut == most ? loadShorts(srcOwners + c - taps[t].dx) : by;
-        }
-        storeShorts(depth + c, write ? most : cur);
-        storeShorts(owners + c, write ? by : own);
+        bool found = false;
+        Shorts by;
+        auto write = [&](int16_t* d, uint16_t* o) {
+            const Shorts cur = loadShorts(d + c);
+            const Shorts limit = cur == -1 ? splat(32767) : cur == 0 ? splat(bare) : cur;
+            const Shorts deeper = most > limit;
+            if (!anyShort(deeper))
+                return;
+            if (!found) {
+                by = splat(0);
+                for (int t = 0; t < count; ++t) {
+                    const Shorts cut = loadShorts(src + c - taps[t].dx) + taps[t].rise;
+                    by = cut == most ? loadShorts(srcOwners + c - taps[t].dx) : by;
+                }
+                found = true;
+            }
+            const Shorts own = loadShorts(o + c);
+            storeShorts(d + c, deeper ? most : cur);
+            storeShorts(o + c, deeper ? by : own);
+        };
+        write(depth, owners);
+        if (depth2)
+            write(depth2, owners2);
     }
 }
 
@@ -715,6 +727,15 @@ void stampByRows(const FaceMaps& maps, int x0, int y0, int x1, int y1, const Foo
         for (int dx = -r; dx <= r; ++dx)
             if (const int v = fp.at(dx, dy))
                 taps[size_t(dy + r)].push_back({dx, int16_t(1 - v)});
+    // Per dy from 1 on: rows dy and -dy reach alike.
+    std::vector<char> mirrored(size_t(r + 1), 0);
+    for (int dy = 1; dy <= r; ++dy) {
+        const std::vector<RowTap>& up = taps[size_t(r - dy)];
+        const std::vector<RowTap>& down = taps[size_t(r + dy)];
+        mirrored[size_t(dy)] = up.size() == down.size()
+            && std::equal(up.begin(), up.end(), down.begin(),
+                          [](const RowTap& a, const RowTap& b) { return a.dx == b.dx && a.rise == b.rise; });
+    }
     std::vector<RowTap> before;
     for (int dx = r; dx >= 1; --dx)
         if (const int v = fp.at(dx, 0))
@@ -765,9 +786,13 @@ void stampByRows(const FaceMaps& maps, int x0, int y0, int x1, int y1, const Foo
         const int dyLo = std::max(-r, y0 - j), dyHi = std::min(r, y1 - 1 - j);
         for (int dy = dyLo; dy <= dyHi; ++dy) {
             const std::vector<RowTap>& row = taps[size_t(dy + r)];
-            if (!row.empty())
-                stampFaceRow(row.data(), int(row.size()), src, srcOwn, active.data(), blocks, x0, x1,
-                             maps.depth[j + dy], maps.owner[j + dy], bare);
+            if (row.empty() || (dy > 0 && -dy >= dyLo && mirrored[size_t(dy)]))
+                continue;
+            // Row -dy alike, when the footprint is: its cuts found once.
+            const bool both = dy < 0 && -dy <= dyHi && mirrored[size_t(-dy)];
+            stampFaceRow(row.data(), int(row.size()), src, srcOwn, active.data(), blocks, x0, x1, maps.depth[j + dy],
+                         maps.owner[j + dy], both ? maps.depth[j - dy] : nullptr,
+                         both ? maps.owner[j - dy] : nullptr, bare);
         }
     }
     if (progress)
