@@ -431,6 +431,26 @@ lowerSearchLimit(int64_t* __restrict limit, const int* __restrict guarded, int n
         limit[i] = std::min(limit[i], int64_t(guarded[i]) + least);
 }
 
+// Per cell of a source row whether the search may deepen it: a source
+// (starting depth above 0) of an owner the bit may change (level not 255)
+// whose depth reaches its search limit.
+QEL_VECTOR_CLONES void searchCandidates(const int16_t* __restrict E, const int* __restrict entries,
+                                        const int64_t* __restrict limits, int n, uint8_t* __restrict out)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = uint8_t((E[i] > 0) & (entries[i] != 255) & (int64_t(E[i]) >= limits[i]));
+}
+
+// Whether any of the stampBlock flags from p on is set.
+inline bool anyCandidate(const uint8_t* p)
+{
+    static_assert(stampBlock == 16);
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return (a | b) != 0;
+}
+
 // One footprint row's offsets for the search: per cell the level the bit's
 // edge reaches (level + v) and the owner's level. Returns the count.
 QEL_VECTOR_CLONES int
@@ -911,6 +931,10 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
     int64_t spread = 0;
     std::vector<char> denseRow; // per footprint row: the bit reaches every cell of its span
     std::vector<int64_t> searchLimits(size_t(x1 - x0));
+    // Searching the fast way: per cell of the current row whether it is a
+    // source that passes its search limit.
+    const bool flagged = mode != BitApplyMode::Stamp && !plain;
+    std::vector<uint8_t> candidates(flagged ? size_t(x1 - x0) : 0);
     // The footprint's values row by row, each row padded to whole blocks of
     // sumLanes, and where the bit reaches (-1): for measuring a cell whose
     // footprint lies over the face without gathering it.
@@ -1024,9 +1048,24 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
             }
         }
         bool haveLimits = false;
+        if (flagged) {
+            // The cells the search may deepen, found on vector lanes first.
+            std::fill(searchLimits.begin(), searchLimits.end(), std::numeric_limits<int64_t>::max());
+            for (int dy = dyLo; dy <= dyHi; ++dy)
+                lowerSearchLimit(searchLimits.data(), gRows[size_t(dy + r)] + x0, rw, rowLeast[size_t(dy + r)]);
+            haveLimits = true;
+            searchCandidates(E0 + x0, entryRow(j) + x0, searchLimits.data(), rw, candidates.data());
+        }
         for (int k = x0; k < x1; ++k) {
-            // Uncarved stretches are passed over a block at a time.
-            if (E0[k] <= 0 && k + stampBlock <= x1 && !anyPositive(E0 + k)) {
+            if (flagged) {
+                if (k + stampBlock <= x1 && !anyCandidate(&candidates[size_t(k - x0)])) {
+                    k += stampBlock - 1;
+                    continue;
+                }
+                if (!candidates[size_t(k - x0)])
+                    continue;
+            } else if (E0[k] <= 0 && k + stampBlock <= x1 && !anyPositive(E0 + k)) {
+                // Uncarved stretches are passed over a block at a time.
                 k += stampBlock - 1;
                 continue;
             }
