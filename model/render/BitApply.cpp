@@ -661,6 +661,9 @@ QEL_VECTOR_CLONES bool rowSources(const int16_t* E0, const int16_t* depth, const
                                   uint8_t* dirty)
 {
     auto stamps = [&](uint16_t o) { return !fixed[o < fixedCount ? o : 0u]; };
+    bool anyFixed = false;
+    for (uint32_t i = 0; i < fixedCount; ++i)
+        anyFixed = anyFixed || fixed[i];
     bool any = false;
     for (int a = 0; a < blocks; ++a) {
         const int from = x0 + a * rowLanes, to = std::min(x1, from + rowLanes);
@@ -676,13 +679,15 @@ QEL_VECTOR_CLONES bool rowSources(const int16_t* E0, const int16_t* depth, const
                 }
                 continue;
             }
-            for (int k = from; k < to; ++k) {
-                src[k] = E0[k] > 0 && stamps(owner[k]) ? E0[k] : noSource;
-                srcOwners[k] = owner[k];
-            }
+            const Shorts own = loadShorts(owner + from);
+            storeShorts(srcOwners + from, own);
+            if (anyFixed)
+                for (int k = from; k < to; ++k)
+                    src[k] = E0[k] > 0 && stamps(owner[k]) ? E0[k] : noSource;
+            else
+                storeShorts(src + from, carved ? E : splat(noSource));
             const Shorts cur = loadShorts(depth + from);
             const Shorts limit = cur == -1 ? splat(32767) : cur == 0 ? splat(bare) : cur;
-            const Shorts own = loadShorts(owner + from);
             Shorts other = splat(0);
             for (int t = 0; t < count; ++t) {
                 const Shorts cut = loadShorts(src + from - before[t].dx) + before[t].rise;
@@ -713,8 +718,11 @@ QEL_VECTOR_CLONES bool rowSources(const int16_t* E0, const int16_t* depth, const
                 srcOwners[k] = held;
             }
         uint8_t some = 0;
-        for (int k = from; k < to; ++k)
-            some |= uint8_t(src[k] != noSource);
+        if (to - from == rowLanes)
+            some = uint8_t(anyShort(loadShorts(src + from) != noSource));
+        else
+            for (int k = from; k < to; ++k)
+                some |= uint8_t(src[k] != noSource);
         has[a] = some;
         dirty[a] = 1;
         any = any || some;
