@@ -5,6 +5,7 @@
 #include "model/render/RenderWay.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -133,6 +134,35 @@ QEL_VECTOR_CLONES void featherDisc(const FaceMaps& maps, const int* padded, cons
         featherDiscRows<Outward>(maps, padded, padded, stride, spanLo, spanHi, f, row, col, v, index);
 }
 
+// Per cell of row j of a relief's heights (pw x ph) whether it is a
+// boundary cell: a cell of the relief on its rim or beside a cell outside.
+QEL_VECTOR_CLONES void boundaryRow(const uint16_t* s, int pw, int ph, int j, uint8_t* out)
+{
+    const uint16_t* row = s + size_t(j) * pw;
+    if (j == 0 || j == ph - 1 || pw < 3) {
+        for (int i = 0; i < pw; ++i)
+            out[i] = uint8_t(row[i] != 0);
+        return;
+    }
+    const uint16_t* up = row - pw;
+    const uint16_t* down = row + pw;
+    out[0] = uint8_t(row[0] != 0);
+    out[pw - 1] = uint8_t(row[pw - 1] != 0);
+    for (int i = 1; i < pw - 1; ++i)
+        out[i] = uint8_t((row[i] != 0)
+                         & ((row[i - 1] == 0) | (row[i + 1] == 0) | (up[i] == 0) | (down[i] == 0)));
+}
+
+// Whether any of the featherBlock flags from p on is set.
+inline bool anyBoundary(const uint8_t* p)
+{
+    static_assert(featherBlock == 16);
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return (a | b) != 0;
+}
+
 } // namespace
 
 void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox, int oy, uint16_t index, int f,
@@ -168,20 +198,21 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
                 spanHi[size_t(dy + f)] = std::max(spanHi[size_t(dy + f)], dx);
             }
         }
-    auto sample = [&](int i, int j) { return s[size_t(j) * pw + i]; };
     // Boundary cells in raster order, each reading its depth when its turn
     // comes (an earlier one may have raised it).
+    std::vector<uint8_t> boundary(size_t(pw) + featherBlock, 0);
     for (int j = 0; j < ph; ++j) {
         const int row = oy + j;
         if (row < 0 || row >= H)
             continue;
+        boundaryRow(s, pw, ph, j, boundary.data());
         for (int i = 0; i < pw; ++i) {
-            const int col = ox + i;
-            if (col < 0 || col >= W || sample(i, j) == 0)
+            if (!anyBoundary(&boundary[size_t(i)])) {
+                i += featherBlock - 1;
                 continue;
-            const bool boundary = i == 0 || j == 0 || i == pw - 1 || j == ph - 1 || sample(i - 1, j) == 0
-                || sample(i + 1, j) == 0 || sample(i, j - 1) == 0 || sample(i, j + 1) == 0;
-            if (!boundary)
+            }
+            const int col = ox + i;
+            if (!boundary[size_t(i)] || col < 0 || col >= W)
                 continue;
             const int v = maps.depth[row][col];
             featherDisc(maps, padded.data(), padded16.data(), stride, spanLo.data(), spanHi.data(), f, row, col, v,
