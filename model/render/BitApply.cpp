@@ -730,6 +730,37 @@ QEL_VECTOR_CLONES bool rowSources(const int16_t* E0, const int16_t* depth, const
     return any;
 }
 
+// One row of starting cells for the search: per cell the depth a bare cell
+// counts as (d) or its own (q), its owner's level (e; owners past the table
+// count as owner 0) and q where that level limits gouging (above 0), else
+// the largest value (limiting).
+QEL_VECTOR_CLONES void levelRow(const int16_t* __restrict depth, const uint16_t* __restrict owners, int n, int d,
+                                const int* __restrict table, uint32_t size, int* __restrict q, int* __restrict e,
+                                int* __restrict limiting)
+{
+    auto entryOf = [&](uint32_t o) { return table[o < size ? o : 0u]; };
+    int i = 0;
+    // Owners come in long runs: a block of one owner takes its level once.
+    for (; i + rowLanes <= n; i += rowLanes) {
+        const uint16_t first = owners[i];
+        if (anyShort(loadShorts(owners + i) != splat(int16_t(first)))) {
+            for (int l = i; l < i + rowLanes; ++l)
+                e[l] = entryOf(owners[l]);
+        } else {
+            const int entry = entryOf(first);
+            for (int l = i; l < i + rowLanes; ++l)
+                e[l] = entry;
+        }
+    }
+    for (; i < n; ++i)
+        e[i] = entryOf(owners[i]);
+    for (i = 0; i < n; ++i) {
+        const int level = depth[i] == 0 ? d : depth[i];
+        q[i] = level;
+        limiting[i] = e[i] > 0 ? level : std::numeric_limits<int>::max();
+    }
+}
+
 // Whether the row stamp takes this footprint.
 bool rowStampTakes(const Footprint& fp)
 {
@@ -943,6 +974,9 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
     // source that passes its search limit.
     const bool flagged = mode != BitApplyMode::Stamp && !plain;
     std::vector<uint8_t> candidates(flagged ? size_t(x1 - x0) : 0);
+    // ... and per cell of a row being filled its level where its owner
+    // limits gouging, else the largest value.
+    std::vector<int> limiting(flagged ? size_t(x1 - x0) : 0);
     // The footprint's values row by row, each row padded to whole blocks of
     // sumLanes, and where the bit reaches (-1): for measuring a cell whose
     // footprint lies over the face without gathering it.
@@ -998,12 +1032,16 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                 int* q = &levels[size_t(filled % ringRows) * rw];
                 int* e = &entries[size_t(filled % ringRows) * rw];
                 const uint16_t* o = maps.owner[filled] + x0;
-                for (int i = 0; i < rw; ++i) {
-                    q[i] = to[i] == 0 ? d : to[i];
-                    e[i] = entry(o[i]);
-                }
+                if (plain) {
+                    for (int i = 0; i < rw; ++i) {
+                        q[i] = to[i] == 0 ? d : to[i];
+                        e[i] = entry(o[i]);
+                    }
+                } else
+                    levelRow(to, o, rw, d, table.data(), uint32_t(table.size()), q, e, limiting.data());
                 windowMinBy(
-                    plain, rw, r, r, [&](int i) { return e[i] > 0 ? q[i] : std::numeric_limits<int>::max(); },
+                    plain, rw, r, r,
+                    [&](int i) { return plain ? (e[i] > 0 ? q[i] : std::numeric_limits<int>::max()) : limiting[size_t(i)]; },
                     &guarded[size_t(filled % ringRows) * rw], scratchInt);
             }
             if (!mins.empty()) {
