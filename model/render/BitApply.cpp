@@ -3,6 +3,7 @@
 // the owners allow.
 #include "model/render/BitApply.h"
 #include "model/render/BitStamp.h"
+#include "model/render/MapOps.h"
 #include "model/render/RenderWay.h"
 #include "foundation/runtime/VectorState.h"
 #include "relief/bits/Bit.h"
@@ -441,16 +442,6 @@ QEL_VECTOR_CLONES void searchCandidates(const int16_t* __restrict E, const int* 
         out[i] = uint8_t((E[i] > 0) & (entries[i] != 255) & (int64_t(E[i]) >= limits[i]));
 }
 
-// Whether any of the stampBlock flags from p on is set.
-inline bool anyCandidate(const uint8_t* p)
-{
-    static_assert(stampBlock == 16);
-    uint64_t a, b;
-    std::memcpy(&a, p, 8);
-    std::memcpy(&b, p + 8, 8);
-    return (a | b) != 0;
-}
-
 // One footprint row's offsets for the search: per cell the level the bit's
 // edge reaches (level + v) and the owner's level. Returns the count.
 QEL_VECTOR_CLONES int
@@ -540,6 +531,27 @@ QEL_VECTOR_CLONES void searchSumsRows(const int* const* levels, const int* const
     good = gs;
     bad = bs;
     m = ms;
+}
+
+// The search's bisection: the deepest depth from 0 to E (tried from E on)
+// at which the share of good volume, in whole percent, is not below m (as
+// m is whole, the same as the share itself). measure(t, good, bad, m)
+// takes the measures at t, from 0.
+template <typename Measure>
+int deepestAllowed(int E, Measure measure)
+{
+    int lo = 0, hi = E, t = E;
+    do {
+        int64_t good = 0, bad = 0;
+        int m = 0;
+        measure(t, good, bad, m);
+        if (good * 100 < int64_t(m) * (good + bad))
+            hi = t;
+        else
+            lo = t;
+        t = (lo + hi) / 2;
+    } while (lo < t);
+    return t;
 }
 
 // The same for a bit whose values leave 16 bits, on 32-bit sums.
@@ -973,6 +985,7 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
     // Searching the fast way: per cell of the current row whether it is a
     // source that passes its search limit.
     const bool flagged = mode != BitApplyMode::Stamp && !plain;
+    static_assert(stampBlock == 16);
     std::vector<uint8_t> candidates(flagged ? size_t(x1 - x0) : 0);
     // ... and per cell of a row being filled its level where its owner
     // limits gouging, else the largest value.
@@ -1104,7 +1117,7 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
         }
         for (int k = x0; k < x1; ++k) {
             if (flagged) {
-                if (k + stampBlock <= x1 && !anyCandidate(&candidates[size_t(k - x0)])) {
+                if (k + stampBlock <= x1 && !anyOf16(&candidates[size_t(k - x0)])) {
                     k += stampBlock - 1;
                     continue;
                 }
@@ -1180,19 +1193,10 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                 && int64_t(flat.size()) * (spread + E + 1) < int64_t(INT32_MAX)) {
                 // The whole footprint over the face: measured straight from
                 // its rows on vector lanes, as often as the search asks.
-                int lo = 0, hi = E, t = E;
-                do {
-                    int64_t good = 0, bad = 0;
-                    int m = 0;
+                maps.depth[j][k] = int16_t(deepestAllowed(E, [&](int t, int64_t& good, int64_t& bad, int& m) {
                     searchSumsRows(lRows.data(), eRows.data(), wholeRows.data(), wholeReach.data(), 2 * r + 1,
                                    wholeWidth, k - r, t, good, bad, m);
-                    if (good * 100 < int64_t(m) * (good + bad))
-                        hi = t;
-                    else
-                        lo = t;
-                    t = (lo + hi) / 2;
-                } while (lo < t);
-                maps.depth[j][k] = int16_t(t);
+                }));
                 continue;
             }
             // The offsets go through a buffer of at most searchBuffer values:
@@ -1254,33 +1258,23 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                         }
                 }
             };
-            int64_t good = 0, bad = 0;
-            int m = 0;
-            int lo = 0, hi = E, t = E;
-            gather(t, good, bad, m);
+            // What the first gather measured of E where it did not fit.
+            int64_t good0 = 0, bad0 = 0;
+            int m0 = 0;
+            gather(E, good0, bad0, m0);
             if (fits && N == 0) {
                 qDebug("ApplyBit: Bit '%s' is empty (good+bad == 0)!", qPrintable(bit->name));
                 continue;
             }
-            do {
-                if (fits) {
-                    good = bad = 0;
-                    m = 0;
-                } else if (t != E) {
-                    good = bad = 0;
-                    m = 0;
+            maps.depth[j][k] = int16_t(deepestAllowed(E, [&](int t, int64_t& good, int64_t& bad, int& m) {
+                if (!fits && t == E) {
+                    good = good0;
+                    bad = bad0;
+                    m = m0;
+                } else if (!fits)
                     gather(t, good, bad, m);
-                }
                 measure(t, good, bad, m);
-                // The share of good volume, in whole percent, below m; as
-                // m is whole, the same as the share itself below m.
-                if (good * 100 < int64_t(m) * (good + bad))
-                    hi = t;
-                else
-                    lo = t;
-                t = (lo + hi) / 2;
-            } while (lo < t);
-            maps.depth[j][k] = int16_t(t);
+            }));
         }
     }
     finish();

@@ -2,10 +2,10 @@
 // lanes where the compiler can.
 #include "model/render/Feather.h"
 #include "foundation/runtime/VectorState.h"
+#include "model/render/MapOps.h"
 #include "model/render/RenderWay.h"
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -153,16 +153,6 @@ QEL_VECTOR_CLONES void boundaryRow(const uint16_t* s, int pw, int ph, int j, uin
                          & ((row[i - 1] == 0) | (row[i + 1] == 0) | (up[i] == 0) | (down[i] == 0)));
 }
 
-// Whether any of the featherBlock flags from p on is set.
-inline bool anyBoundary(const uint8_t* p)
-{
-    static_assert(featherBlock == 16);
-    uint64_t a, b;
-    std::memcpy(&a, p, 8);
-    std::memcpy(&b, p + 8, 8);
-    return (a | b) != 0;
-}
-
 } // namespace
 
 void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox, int oy, uint16_t index, int f,
@@ -200,6 +190,7 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
         }
     // Boundary cells in raster order, each reading its depth when its turn
     // comes (an earlier one may have raised it).
+    static_assert(featherBlock == 16);
     std::vector<uint8_t> boundary(size_t(pw) + featherBlock, 0);
     for (int j = 0; j < ph; ++j) {
         const int row = oy + j;
@@ -207,7 +198,7 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
             continue;
         boundaryRow(s, pw, ph, j, boundary.data());
         for (int i = 0; i < pw; ++i) {
-            if (!anyBoundary(&boundary[size_t(i)])) {
+            if (!anyOf16(&boundary[size_t(i)])) {
                 i += featherBlock - 1;
                 continue;
             }
