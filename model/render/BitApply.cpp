@@ -436,10 +436,22 @@ lowerSearchLimit(int64_t* __restrict limit, const int* __restrict guarded, int n
 // (starting depth above 0) of an owner the bit may change (level not 255)
 // whose depth reaches its search limit.
 QEL_VECTOR_CLONES void searchCandidates(const int16_t* __restrict E, const int* __restrict entries,
-                                        const int64_t* __restrict limits, int n, uint8_t* __restrict out)
+                                        const int* __restrict limits, int n, uint8_t* __restrict out)
 {
     for (int i = 0; i < n; ++i)
-        out[i] = uint8_t((E[i] > 0) & (entries[i] != 255) & (int64_t(E[i]) >= limits[i]));
+        out[i] = uint8_t((E[i] > 0) & (entries[i] != 255) & (int(E[i]) >= limits[i]));
+}
+
+// The same on 32-bit lanes, each guarded level taken within -limitPast ..
+// limitPast: a starting depth (1 .. 32767) compares with the limit as
+// before, and with a least value of 16 bits the sum stays within 32 bits.
+constexpr int limitPast = 1 << 20;
+
+QEL_VECTOR_CLONES void
+lowerSearchLimit32(int* __restrict limit, const int* __restrict guarded, int n, int least)
+{
+    for (int i = 0; i < n; ++i)
+        limit[i] = std::min(limit[i], std::clamp(guarded[i], -limitPast, limitPast) + least);
 }
 
 // One footprint row's offsets for the search: per cell the level the bit's
@@ -987,6 +999,7 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
     const bool flagged = mode != BitApplyMode::Stamp && !plain;
     static_assert(stampBlock == 16);
     std::vector<uint8_t> candidates(flagged ? size_t(x1 - x0) : 0);
+    std::vector<int> shortLimits(flagged ? size_t(x1 - x0) : 0);
     // ... and per cell of a row being filled its level where its owner
     // limits gouging, else the largest value.
     std::vector<int> limiting(flagged ? size_t(x1 - x0) : 0);
@@ -1108,12 +1121,14 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
         }
         bool haveLimits = false;
         if (flagged) {
-            // The cells the search may deepen, found on vector lanes first.
-            std::fill(searchLimits.begin(), searchLimits.end(), std::numeric_limits<int64_t>::max());
+            // The cells the search may deepen, found on vector lanes first
+            // (so the limits below are not needed).
+            std::fill(shortLimits.begin(), shortLimits.end(), limitPast);
             for (int dy = dyLo; dy <= dyHi; ++dy)
-                lowerSearchLimit(searchLimits.data(), gRows[size_t(dy + r)] + x0, rw, rowLeast[size_t(dy + r)]);
+                if (rowLeast[size_t(dy + r)] < limitPast)
+                    lowerSearchLimit32(shortLimits.data(), gRows[size_t(dy + r)] + x0, rw, rowLeast[size_t(dy + r)]);
             haveLimits = true;
-            searchCandidates(E0 + x0, entryRow(j) + x0, searchLimits.data(), rw, candidates.data());
+            searchCandidates(E0 + x0, entryRow(j) + x0, shortLimits.data(), rw, candidates.data());
         }
         for (int k = x0; k < x1; ++k) {
             if (flagged) {
@@ -1187,7 +1202,7 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                     lowerSearchLimit(searchLimits.data(), gRows[size_t(dy + r)] + x0, rw, rowLeast[size_t(dy + r)]);
                 haveLimits = true;
             }
-            if (E < searchLimits[size_t(k - x0)])
+            if (!flagged && E < searchLimits[size_t(k - x0)])
                 continue;
             if (!wholeRows.empty() && dyLo == -r && dyHi == r && k - r >= x0 && k - r + wholeWidth <= x1
                 && int64_t(flat.size()) * (spread + E + 1) < int64_t(INT32_MAX)) {
