@@ -3,6 +3,7 @@
 // the owners allow.
 #include "model/render/BitApply.h"
 #include "model/render/BitStamp.h"
+#include "model/render/MapOps.h"
 #include "model/render/RenderWay.h"
 #include "foundation/runtime/VectorState.h"
 #include "relief/bits/Bit.h"
@@ -431,6 +432,28 @@ lowerSearchLimit(int64_t* __restrict limit, const int* __restrict guarded, int n
         limit[i] = std::min(limit[i], int64_t(guarded[i]) + least);
 }
 
+// Per cell of a source row whether the search may deepen it: a source
+// (starting depth above 0) of an owner the bit may change (level not 255)
+// whose depth reaches its search limit.
+QEL_VECTOR_CLONES void searchCandidates(const int16_t* __restrict E, const int* __restrict entries,
+                                        const int* __restrict limits, int n, uint8_t* __restrict out)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = uint8_t((E[i] > 0) & (entries[i] != 255) & (int(E[i]) >= limits[i]));
+}
+
+// The same on 32-bit lanes, each guarded level taken within -limitPast ..
+// limitPast: a starting depth (1 .. 32767) compares with the limit as
+// before, and with a least value of 16 bits the sum stays within 32 bits.
+constexpr int limitPast = 1 << 20;
+
+QEL_VECTOR_CLONES void
+lowerSearchLimit32(int* __restrict limit, const int* __restrict guarded, int n, int least)
+{
+    for (int i = 0; i < n; ++i)
+        limit[i] = std::min(limit[i], std::clamp(guarded[i], -limitPast, limitPast) + least);
+}
+
 // One footprint row's offsets for the search: per cell the level the bit's
 // edge reaches (level + v) and the owner's level. Returns the count.
 QEL_VECTOR_CLONES int
@@ -476,6 +499,73 @@ searchSums64(const int* q, const int* e, int n, int t, int64_t& good, int64_t& b
     searchSums<int64_t>(q, e, n, t, good, bad, m);
 }
 
+// Lanes of a fixed width, passed between inlined functions only (so the
+// note that their calling convention differs between targets is moot).
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Ints = int32_t __attribute__((vector_size(32)));
+using IntsUnaligned = int32_t __attribute__((vector_size(32), aligned(4), may_alias));
+constexpr int sumLanes = int(sizeof(Ints) / sizeof(int32_t));
+[[gnu::always_inline]] inline Ints loadInts(const int* p) { return *reinterpret_cast<const IntsUnaligned*>(p); }
+[[gnu::always_inline]] inline Ints splatInts(int v) { return Ints{} + v; }
+
+// The search's measures straight from the rows of levels and owner
+// levels: footprint row j over columns k0 .. k0 + width - 1 of levels[j]
+// and entries[j], with the footprint's values (v) and reach (-1 where it
+// reaches) in rows of width, a multiple of sumLanes. The sums must stay
+// within 32 bits.
+QEL_VECTOR_CLONES void searchSumsRows(const int* const* levels, const int* const* entries, const int* v,
+                                      const int* reach, int n, int width, int k0, int t, int64_t& good, int64_t& bad,
+                                      int& m)
+{
+    const Ints past = splatInts(t + 1);
+    Ints g = splatInts(0), b = g, most = g;
+    for (int j = 0; j < n; ++j) {
+        const int* q = levels[j] + k0;
+        const int* e = entries[j] + k0;
+        const int* vj = v + size_t(j) * size_t(width);
+        const int* rj = reach + size_t(j) * size_t(width);
+        for (int c = 0; c < width; c += sumLanes) {
+            const Ints p = loadInts(q + c) + loadInts(vj + c) - past;
+            const Ints in = loadInts(rj + c);
+            const Ints under = p < 0;
+            g += (p + 1) & ~under & in;
+            b += -p & under & in;
+            const Ints owned = loadInts(e + c) & under & in;
+            most = owned > most ? owned : most;
+        }
+    }
+    int32_t gs = 0, bs = 0, ms = 0;
+    for (int l = 0; l < sumLanes; ++l) {
+        gs += g[l];
+        bs += b[l];
+        ms = std::max(ms, most[l]);
+    }
+    good = gs;
+    bad = bs;
+    m = ms;
+}
+
+// The search's bisection: the deepest depth from 0 to E (tried from E on)
+// at which the share of good volume, in whole percent, is not below m (as
+// m is whole, the same as the share itself). measure(t, good, bad, m)
+// takes the measures at t, from 0.
+template <typename Measure>
+int deepestAllowed(int E, Measure measure)
+{
+    int lo = 0, hi = E, t = E;
+    do {
+        int64_t good = 0, bad = 0;
+        int m = 0;
+        measure(t, good, bad, m);
+        if (good * 100 < int64_t(m) * (good + bad))
+            hi = t;
+        else
+            lo = t;
+        t = (lo + hi) / 2;
+    } while (lo < t);
+    return t;
+}
+
 // The same for a bit whose values leave 16 bits, on 32-bit sums.
 void stampRowWide(int16_t* __restrict depth, uint16_t* __restrict owners, const int* __restrict rise, int n, int E,
                   int d, uint16_t owner)
@@ -487,6 +577,309 @@ void stampRowWide(int16_t* __restrict depth, uint16_t* __restrict owners, const 
         depth[i] = int16_t(write ? cand : c);
         owners[i] = write ? owner : owners[i];
     }
+}
+
+// The stamp of a small bit a row of sources at a time. The stamps of one
+// row of sources meet cells that the rows before have finished with, so
+// what the row leaves in a cell follows from its deepest cut there: written
+// where that passes the cell's threshold (the earlier cuts of the row, no
+// deeper, are then overwritten), owned by the leftmost source cutting that
+// deep (a later equal cut is not deeper). A source stamps with the owner it
+// holds when its turn comes: that of the leftmost deepest cut of the
+// sources before it in its row where that passes its threshold, else the
+// one the rows before left it.
+using Shorts = int16_t __attribute__((vector_size(32)));
+using ShortsUnaligned = int16_t __attribute__((vector_size(32), aligned(2), may_alias));
+constexpr int rowLanes = int(sizeof(Shorts) / sizeof(int16_t));
+// The bits stamped this way: small, their values within 1 .. rowStampValue.
+constexpr int rowStampRadius = 7;
+constexpr int rowStampValue = 16000;
+// A column that is no stamping source: its cuts, even with the largest
+// drop, are below any threshold and within 16 bits.
+constexpr int16_t noSource = -16384;
+static_assert(noSource + 1 - rowStampValue > INT16_MIN);
+static_assert(rowStampRadius < rowLanes);
+
+[[gnu::always_inline]] inline Shorts loadShorts(const void* p) { return *static_cast<const ShortsUnaligned*>(p); }
+[[gnu::always_inline]] inline void storeShorts(void* p, const Shorts& v) { *static_cast<ShortsUnaligned*>(p) = v; }
+[[gnu::always_inline]] inline Shorts splat(int16_t v) { return Shorts{} + v; }
+[[gnu::always_inline]] inline bool anyShort(const Shorts& m)
+{
+    using Longs = int64_t __attribute__((vector_size(32)));
+    const Longs l = reinterpret_cast<Longs>(m);
+    return (l[0] | l[1] | l[2] | l[3]) != 0;
+}
+
+// One offset of a footprint row: the source sits dx columns left of the
+// cell it cuts, rise lower.
+struct RowTap
+{
+    int dx;
+    int16_t rise;
+};
+
+// One footprint row of a row of sources over one face row, or two face
+// rows alike (depth2, owners2: not null) for the rows dy and -dy of a
+// footprint symmetric about its middle row: per block of rowLanes cells
+// the deepest cut (taps: the row's offsets, dx ascending; src / srcOwners:
+// per column the source's depth, noSource where none, and owner), written
+// where it passes the cell's threshold. active: per block whether a source
+// is within reach. The last block ends at x1 (applying a block twice
+// changes nothing more).
+QEL_VECTOR_CLONES void stampFaceRow(const RowTap* taps, int count, const int16_t* src, const uint16_t* srcOwners,
+                                    const uint8_t* active, int blocks, int x0, int x1, int16_t* depth,
+                                    uint16_t* owners, int16_t* depth2, uint16_t* owners2, int16_t bare)
+{
+    for (int b = 0; b < blocks; ++b) {
+        if (!active[b])
+            continue;
+        const int c = std::min(x0 + b * rowLanes, x1 - rowLanes);
+        Shorts most = loadShorts(src + c - taps[0].dx) + taps[0].rise;
+        for (int t = 1; t < count; ++t) {
+            const Shorts cut = loadShorts(src + c - taps[t].dx) + taps[t].rise;
+            most = cut > most ? cut : most;
+        }
+        // The leftmost source cutting that deep: the largest dx, last.
+        bool found = false;
+        Shorts by;
+        auto write = [&](int16_t* d, uint16_t* o) {
+            const Shorts cur = loadShorts(d + c);
+            const Shorts limit = cur == -1 ? splat(32767) : cur == 0 ? splat(bare) : cur;
+            const Shorts deeper = most > limit;
+            if (!anyShort(deeper))
+                return;
+            if (!found) {
+                by = splat(0);
+                for (int t = 0; t < count; ++t) {
+                    const Shorts cut = loadShorts(src + c - taps[t].dx) + taps[t].rise;
+                    by = cut == most ? loadShorts(srcOwners + c - taps[t].dx) : by;
+                }
+                found = true;
+            }
+            const Shorts own = loadShorts(o + c);
+            storeShorts(d + c, deeper ? most : cur);
+            storeShorts(o + c, deeper ? by : own);
+        };
+        write(depth, owners);
+        if (depth2)
+            write(depth2, owners2);
+    }
+}
+
+// The sources of one row, columns x0..x1, in blocks of rowLanes columns
+// (the last one may be shorter): per column its starting depth where it
+// stamps, else noSource (src), and the owner it holds when its turn comes
+// (srcOwners); per block whether any of it stamps (has) and whether src
+// was written (dirty, cleared with it). before: the offsets of the sources
+// left of a source in its row; fixed: per owner whether it never stamps,
+// owners past the table counting as owner 0. Returns whether any source of
+// the row stamps.
+//
+// A block is first taken as holding its own owners. That is what the
+// sources leave it unless a source before a cell cuts it deeper than its
+// threshold while holding another owner: only then is the block followed
+// cell by cell.
+QEL_VECTOR_CLONES bool rowSources(const int16_t* E0, const int16_t* depth, const uint16_t* owner,
+                                  const uint8_t* fixed, uint32_t fixedCount, const RowTap* before, int count, int x0,
+                                  int x1, int blocks, int16_t bare, int16_t* src, uint16_t* srcOwners, uint8_t* has,
+                                  uint8_t* dirty)
+{
+    auto stamps = [&](uint16_t o) { return !fixed[o < fixedCount ? o : 0u]; };
+    bool anyFixed = false;
+    for (uint32_t i = 0; i < fixedCount; ++i)
+        anyFixed = anyFixed || fixed[i];
+    bool any = false;
+    for (int a = 0; a < blocks; ++a) {
+        const int from = x0 + a * rowLanes, to = std::min(x1, from + rowLanes);
+        has[a] = 0;
+        bool follow = to - from < rowLanes;
+        if (!follow) {
+            const Shorts E = loadShorts(E0 + from);
+            const Shorts carved = E > 0;
+            if (!anyShort(carved)) {
+                if (dirty[a]) {
+                    storeShorts(src + from, splat(noSource));
+                    dirty[a] = 0;
+                }
+                continue;
+            }
+            const Shorts own = loadShorts(owner + from);
+            storeShorts(srcOwners + from, own);
+            if (anyFixed)
+                for (int k = from; k < to; ++k)
+                    src[k] = E0[k] > 0 && stamps(owner[k]) ? E0[k] : noSource;
+            else
+                storeShorts(src + from, carved ? E : splat(noSource));
+            const Shorts cur = loadShorts(depth + from);
+            const Shorts limit = cur == -1 ? splat(32767) : cur == 0 ? splat(bare) : cur;
+            Shorts other = splat(0);
+            for (int t = 0; t < count; ++t) {
+                const Shorts cut = loadShorts(src + from - before[t].dx) + before[t].rise;
+                other |= (cut > limit) & (loadShorts(srcOwners + from - before[t].dx) != own);
+            }
+            follow = anyShort(other & carved);
+        }
+        if (follow)
+            for (int k = from; k < to; ++k) {
+                const int E = E0[k];
+                if (E <= 0) {
+                    src[k] = noSource;
+                    continue;
+                }
+                uint16_t held = owner[k];
+                int deepest = std::numeric_limits<int>::min();
+                uint16_t by = 0;
+                for (int t = 0; t < count; ++t) {
+                    const int cut = src[k - before[t].dx] + before[t].rise;
+                    if (cut > deepest) {
+                        deepest = cut;
+                        by = srcOwners[k - before[t].dx];
+                    }
+                }
+                if (deepest > threshold(depth[k], bare))
+                    held = by;
+                src[k] = stamps(held) ? int16_t(E) : noSource;
+                srcOwners[k] = held;
+            }
+        uint8_t some = 0;
+        if (to - from == rowLanes)
+            some = uint8_t(anyShort(loadShorts(src + from) != noSource));
+        else
+            for (int k = from; k < to; ++k)
+                some |= uint8_t(src[k] != noSource);
+        has[a] = some;
+        dirty[a] = 1;
+        any = any || some;
+    }
+    return any;
+}
+
+// One row of starting cells for the search: per cell the depth a bare cell
+// counts as (d) or its own (q), its owner's level (e; owners past the table
+// count as owner 0) and q where that level limits gouging (above 0), else
+// the largest value (limiting).
+QEL_VECTOR_CLONES void levelRow(const int16_t* __restrict depth, const uint16_t* __restrict owners, int n, int d,
+                                const int* __restrict table, uint32_t size, int* __restrict q, int* __restrict e,
+                                int* __restrict limiting)
+{
+    auto entryOf = [&](uint32_t o) { return table[o < size ? o : 0u]; };
+    int i = 0;
+    // Owners come in long runs: a block of one owner takes its level once.
+    for (; i + rowLanes <= n; i += rowLanes) {
+        const uint16_t first = owners[i];
+        if (anyShort(loadShorts(owners + i) != splat(int16_t(first)))) {
+            for (int l = i; l < i + rowLanes; ++l)
+                e[l] = entryOf(owners[l]);
+        } else {
+            const int entry = entryOf(first);
+            for (int l = i; l < i + rowLanes; ++l)
+                e[l] = entry;
+        }
+    }
+    for (; i < n; ++i)
+        e[i] = entryOf(owners[i]);
+    for (i = 0; i < n; ++i) {
+        const int level = depth[i] == 0 ? d : depth[i];
+        q[i] = level;
+        limiting[i] = e[i] > 0 ? level : std::numeric_limits<int>::max();
+    }
+}
+
+// Whether the row stamp takes this footprint.
+bool rowStampTakes(const Footprint& fp)
+{
+    if (fp.r > rowStampRadius)
+        return false;
+    const int n = 2 * fp.r + 1;
+    for (int i = 0; i < n * n; ++i)
+        if (fp.data[i] < 0 || fp.data[i] > rowStampValue)
+            return false;
+    return true;
+}
+
+// The stamp of columns x0..x1, rows y0..y1 (on the face, at least rowLanes
+// columns) by rows of sources.
+void stampByRows(const FaceMaps& maps, int x0, int y0, int x1, int y1, const Footprint& fp,
+                 const std::vector<int>& table, int16_t bare, BitApplyProgress* progress)
+{
+    const int r = fp.r;
+    // Per footprint row its offsets, and those of the sources left of a
+    // source in its own row, nearest last.
+    std::vector<std::vector<RowTap>> taps(size_t(2 * r + 1));
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            if (const int v = fp.at(dx, dy))
+                taps[size_t(dy + r)].push_back({dx, int16_t(1 - v)});
+    // Per dy from 1 on: rows dy and -dy reach alike.
+    std::vector<char> mirrored(size_t(r + 1), 0);
+    for (int dy = 1; dy <= r; ++dy) {
+        const std::vector<RowTap>& up = taps[size_t(r - dy)];
+        const std::vector<RowTap>& down = taps[size_t(r + dy)];
+        mirrored[size_t(dy)] = up.size() == down.size()
+            && std::equal(up.begin(), up.end(), down.begin(),
+                          [](const RowTap& a, const RowTap& b) { return a.dx == b.dx && a.rise == b.rise; });
+    }
+    std::vector<RowTap> before;
+    for (int dx = r; dx >= 1; --dx)
+        if (const int v = fp.at(dx, 0))
+            before.push_back({dx, int16_t(1 - v)});
+    std::vector<uint8_t> fixed(table.size());
+    for (size_t i = 0; i < table.size(); ++i)
+        fixed[i] = table[i] == 255;
+    const int rw = x1 - x0;
+    const int blocks = (rw + rowLanes - 1) / rowLanes;
+    // Source columns padded with non-sources a block and the radius wide on
+    // either side; src / own point at column 0 of the face.
+    const int pad = rowLanes + r;
+    std::vector<int16_t> srcRow(size_t(rw + 2 * pad), noSource);
+    std::vector<uint16_t> ownRow(srcRow.size(), 0);
+    int16_t* src = srcRow.data() + pad - x0;
+    uint16_t* srcOwn = ownRow.data() + pad - x0;
+    std::vector<uint8_t> has(size_t(blocks), 0), dirty(size_t(blocks), 0), active(size_t(blocks), 0);
+    // The starting depths of the rows around the current one, each copied
+    // before any source writes it.
+    const int ringRows = 2 * r + 2;
+    std::vector<int16_t> ring(size_t(ringRows) * size_t(rw));
+    int filled = y0;
+    for (int j = y0; j < y1; ++j) {
+        if (progress) {
+            if (!progress->keepGoing())
+                break;
+            progress->atRow(j);
+        }
+        for (; filled <= j + r && filled < y1; ++filled)
+            std::memcpy(&ring[size_t(filled % ringRows) * rw], maps.depth[filled] + x0, size_t(rw) * 2);
+        const int16_t* E0 = &ring[size_t(j % ringRows) * rw] - x0;
+        const bool any = rowSources(E0, maps.depth[j], maps.owner[j], fixed.data(), uint32_t(fixed.size()),
+                                    before.data(), int(before.size()), x0, x1, blocks, bare, src, srcOwn, has.data(),
+                                    dirty.data());
+        if (!any)
+            continue;
+        // A block of cells from c is within reach of the sources from c - r
+        // to c + rowLanes - 1 + r.
+        for (int b = 0; b < blocks; ++b) {
+            const int c = std::min(x0 + b * rowLanes, x1 - rowLanes);
+            const int aLo = std::max(0, (c - r - x0) / rowLanes);
+            const int aHi = std::min(blocks - 1, (c + rowLanes - 1 + r - x0) / rowLanes);
+            uint8_t on = 0;
+            for (int a = aLo; a <= aHi; ++a)
+                on |= has[size_t(a)];
+            active[size_t(b)] = on;
+        }
+        const int dyLo = std::max(-r, y0 - j), dyHi = std::min(r, y1 - 1 - j);
+        for (int dy = dyLo; dy <= dyHi; ++dy) {
+            const std::vector<RowTap>& row = taps[size_t(dy + r)];
+            if (row.empty() || (dy > 0 && -dy >= dyLo && mirrored[size_t(dy)]))
+                continue;
+            // Row -dy alike, when the footprint is: its cuts found once.
+            const bool both = dy < 0 && -dy <= dyHi && mirrored[size_t(-dy)];
+            stampFaceRow(row.data(), int(row.size()), src, srcOwn, active.data(), blocks, x0, x1, maps.depth[j + dy],
+                         maps.owner[j + dy], both ? maps.depth[j - dy] : nullptr,
+                         both ? maps.owner[j - dy] : nullptr, bare);
+        }
+    }
+    if (progress)
+        progress->atRow(y1);
 }
 
 } // namespace
@@ -521,6 +914,14 @@ void applyBitToMaps(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* b
 void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
                               BitApplyMode mode, const std::vector<int>& table, int d, BitApplyProgress* progress)
 {
+    searchRowsSequential(maps, x0, y0, x1, y1, bit, resolution, mode, table, d, progress,
+                         std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+}
+
+void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
+                          BitApplyMode mode, const std::vector<int>& table, int d, BitApplyProgress* progress,
+                          int rowsFrom, int rowsTo)
+{
     auto finish = [&] {
         if (progress)
             progress->atRow(y1);
@@ -546,6 +947,10 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
     y1 = std::min(H, y1);
     if (x0 >= x1 || y0 >= y1) {
         finish();
+        return;
+    }
+    if (mode == BitApplyMode::Stamp && !plain && x1 - x0 >= rowLanes && rowStampTakes(fp)) {
+        stampByRows(maps, x0, y0, x1, y1, fp, table, int16_t(std::clamp(d, 0, 32767)), progress);
         return;
     }
 
@@ -589,6 +994,31 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
     int64_t spread = 0;
     std::vector<char> denseRow; // per footprint row: the bit reaches every cell of its span
     std::vector<int64_t> searchLimits(size_t(x1 - x0));
+    // Searching the fast way: per cell of the current row whether it is a
+    // source that passes its search limit.
+    const bool flagged = mode != BitApplyMode::Stamp && !plain;
+    static_assert(stampBlock == 16);
+    std::vector<uint8_t> candidates(flagged ? size_t(x1 - x0) : 0);
+    std::vector<int> shortLimits(flagged ? size_t(x1 - x0) : 0);
+    // ... and per cell of a row being filled its level where its owner
+    // limits gouging, else the largest value.
+    std::vector<int> limiting(flagged ? size_t(x1 - x0) : 0);
+    // The footprint's values row by row, each row padded to whole blocks of
+    // sumLanes, and where the bit reaches (-1): for measuring a cell whose
+    // footprint lies over the face without gathering it.
+    std::vector<int> wholeRows, wholeReach;
+    const int wholeWidth = (2 * r + 1 + sumLanes - 1) / sumLanes * sumLanes;
+    if (mode != BitApplyMode::Stamp && !plain) {
+        const int n = 2 * r + 1;
+        wholeRows.assign(size_t(n) * size_t(wholeWidth), 0);
+        wholeReach.assign(wholeRows.size(), 0);
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                if (const int v = fp.data[size_t(j) * n + size_t(i)]) {
+                    wholeRows[size_t(j) * wholeWidth + size_t(i)] = v;
+                    wholeReach[size_t(j) * wholeWidth + size_t(i)] = -1;
+                }
+    }
     if (mode != BitApplyMode::Stamp) {
         levels.resize(ring.size());
         entries.resize(ring.size());
@@ -616,7 +1046,10 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
         qs.resize(std::min(size_t(2 * r + 1) * size_t(2 * r + 1), searchBuffer));
         es.resize(qs.size());
     }
-    int filled = y0; // next row to copy
+    // The rows written: all of them when stamping.
+    const int jFrom = mode == BitApplyMode::Stamp ? y0 : std::clamp(rowsFrom, y0, y1);
+    const int jTo = mode == BitApplyMode::Stamp ? y1 : std::clamp(rowsTo, jFrom, y1);
+    int filled = std::max(y0, jFrom - r); // next row to copy
     auto fillTo = [&](int last) {
         for (; filled <= last && filled < y1; ++filled) {
             int16_t* to = &ring[size_t(filled % ringRows) * rw];
@@ -625,12 +1058,16 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
                 int* q = &levels[size_t(filled % ringRows) * rw];
                 int* e = &entries[size_t(filled % ringRows) * rw];
                 const uint16_t* o = maps.owner[filled] + x0;
-                for (int i = 0; i < rw; ++i) {
-                    q[i] = to[i] == 0 ? d : to[i];
-                    e[i] = entry(o[i]);
-                }
+                if (plain) {
+                    for (int i = 0; i < rw; ++i) {
+                        q[i] = to[i] == 0 ? d : to[i];
+                        e[i] = entry(o[i]);
+                    }
+                } else
+                    levelRow(to, o, rw, d, table.data(), uint32_t(table.size()), q, e, limiting.data());
                 windowMinBy(
-                    plain, rw, r, r, [&](int i) { return e[i] > 0 ? q[i] : std::numeric_limits<int>::max(); },
+                    plain, rw, r, r,
+                    [&](int i) { return plain ? (e[i] > 0 ? q[i] : std::numeric_limits<int>::max()) : limiting[size_t(i)]; },
                     &guarded[size_t(filled % ringRows) * rw], scratchInt);
             }
             if (!mins.empty()) {
@@ -655,7 +1092,7 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
     std::vector<const int16_t*> mRows(size_t(2 * r + 1)), bRows(size_t(2 * r + 1));
     std::vector<const int*> lRows(size_t(2 * r + 1)), eRows(size_t(2 * r + 1)), gRows(size_t(2 * r + 1));
 
-    for (int j = y0; j < y1; ++j) {
+    for (int j = jFrom; j < jTo; ++j) {
         if (progress) {
             if (!progress->keepGoing())
                 break;
@@ -683,9 +1120,26 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
             }
         }
         bool haveLimits = false;
+        if (flagged) {
+            // The cells the search may deepen, found on vector lanes first
+            // (so the limits below are not needed).
+            std::fill(shortLimits.begin(), shortLimits.end(), limitPast);
+            for (int dy = dyLo; dy <= dyHi; ++dy)
+                if (rowLeast[size_t(dy + r)] < limitPast)
+                    lowerSearchLimit32(shortLimits.data(), gRows[size_t(dy + r)] + x0, rw, rowLeast[size_t(dy + r)]);
+            haveLimits = true;
+            searchCandidates(E0 + x0, entryRow(j) + x0, shortLimits.data(), rw, candidates.data());
+        }
         for (int k = x0; k < x1; ++k) {
-            // Uncarved stretches are passed over a block at a time.
-            if (E0[k] <= 0 && k + stampBlock <= x1 && !anyPositive(E0 + k)) {
+            if (flagged) {
+                if (k + stampBlock <= x1 && !anyOf16(&candidates[size_t(k - x0)])) {
+                    k += stampBlock - 1;
+                    continue;
+                }
+                if (!candidates[size_t(k - x0)])
+                    continue;
+            } else if (E0[k] <= 0 && k + stampBlock <= x1 && !anyPositive(E0 + k)) {
+                // Uncarved stretches are passed over a block at a time.
                 k += stampBlock - 1;
                 continue;
             }
@@ -748,8 +1202,18 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
                     lowerSearchLimit(searchLimits.data(), gRows[size_t(dy + r)] + x0, rw, rowLeast[size_t(dy + r)]);
                 haveLimits = true;
             }
-            if (E < searchLimits[size_t(k - x0)])
+            if (!flagged && E < searchLimits[size_t(k - x0)])
                 continue;
+            if (!wholeRows.empty() && dyLo == -r && dyHi == r && k - r >= x0 && k - r + wholeWidth <= x1
+                && int64_t(flat.size()) * (spread + E + 1) < int64_t(INT32_MAX)) {
+                // The whole footprint over the face: measured straight from
+                // its rows on vector lanes, as often as the search asks.
+                maps.depth[j][k] = int16_t(deepestAllowed(E, [&](int t, int64_t& good, int64_t& bad, int& m) {
+                    searchSumsRows(lRows.data(), eRows.data(), wholeRows.data(), wholeReach.data(), 2 * r + 1,
+                                   wholeWidth, k - r, t, good, bad, m);
+                }));
+                continue;
+            }
             // The offsets go through a buffer of at most searchBuffer values:
             // gathered once when they fit, else again for each depth tried.
             int N = 0;
@@ -809,33 +1273,23 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
                         }
                 }
             };
-            int64_t good = 0, bad = 0;
-            int m = 0;
-            int lo = 0, hi = E, t = E;
-            gather(t, good, bad, m);
+            // What the first gather measured of E where it did not fit.
+            int64_t good0 = 0, bad0 = 0;
+            int m0 = 0;
+            gather(E, good0, bad0, m0);
             if (fits && N == 0) {
                 qDebug("ApplyBit: Bit '%s' is empty (good+bad == 0)!", qPrintable(bit->name));
                 continue;
             }
-            do {
-                if (fits) {
-                    good = bad = 0;
-                    m = 0;
-                } else if (t != E) {
-                    good = bad = 0;
-                    m = 0;
+            maps.depth[j][k] = int16_t(deepestAllowed(E, [&](int t, int64_t& good, int64_t& bad, int& m) {
+                if (!fits && t == E) {
+                    good = good0;
+                    bad = bad0;
+                    m = m0;
+                } else if (!fits)
                     gather(t, good, bad, m);
-                }
                 measure(t, good, bad, m);
-                // The share of good volume, in whole percent, below m; as
-                // m is whole, the same as the share itself below m.
-                if (good * 100 < int64_t(m) * (good + bad))
-                    hi = t;
-                else
-                    lo = t;
-                t = (lo + hi) / 2;
-            } while (lo < t);
-            maps.depth[j][k] = int16_t(t);
+            }));
         }
     }
     finish();

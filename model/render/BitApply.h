@@ -39,6 +39,14 @@ void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int 
                               BitApplyMode mode, const std::vector<int>& levels, int bare,
                               BitApplyProgress* progress);
 
+// A search (Optimize or Fit mode) over the rows of the widened region from
+// rowsFrom to rowsTo only. A searched cell reads only starting depths and
+// owners, so the rows of a region may be searched apart, in any order, as
+// long as the rows within the bit's radius of them read as they were.
+void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
+                          BitApplyMode mode, const std::vector<int>& levels, int bare, BitApplyProgress* progress,
+                          int rowsFrom, int rowsTo);
+
 // How applyBitToMaps stamps from now on: the faster way for the bit's size,
 // always sequentially, or by the gather wherever it can: for comparing
 // whole renders and programs.

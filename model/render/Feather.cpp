@@ -2,6 +2,7 @@
 // lanes where the compiler can.
 #include "model/render/Feather.h"
 #include "foundation/runtime/VectorState.h"
+#include "model/render/MapOps.h"
 #include "model/render/RenderWay.h"
 #include <algorithm>
 #include <cmath>
@@ -9,34 +10,10 @@
 
 namespace {
 
-// One kernel row of a feather around a boundary cell of depth v, without
-// branches so that it runs on vector lanes. Outward, a bare cell rises to
-// the share k - 1 of 128 of v; inward, a cell of the carving itself
-// (index) sinks to k - 1. A kernel value 0 leaves the cell alone.
-QEL_VECTOR_CLONES void
-featherRow(int16_t* __restrict d, const uint16_t* __restrict o, const int* __restrict kernel, int n, int v, bool inner,
-           uint16_t index)
-{
-    if (inner) {
-        for (int i = 0; i < n; ++i) {
-            const int k = kernel[i];
-            const bool lower = (k != 0) & (o[i] == index) & (d[i] > k - 1);
-            d[i] = lower ? int16_t(k - 1) : d[i];
-        }
-        return;
-    }
-    for (int i = 0; i < n; ++i) {
-        const int k = kernel[i];
-        const int want = (v * (k - 1)) >> 7;
-        const bool raise = (k != 0) & (o[i] == 0) & (d[i] < want);
-        d[i] = raise ? int16_t(want) : d[i];
-    }
-}
-
-// The same over a block of featherBlock cells, the kernel padded with
-// zeros (cells left alone) so that a block may run past the disc's rim.
-// Feathering a cell twice from one boundary cell changes nothing more, so
-// blocks may overlap.
+// Kernel rows are feathered in blocks of featherBlock cells, the kernel
+// padded with zeros (cells left alone) so that a block may run past the
+// disc's rim. Feathering a cell twice from one boundary cell changes
+// nothing more, so blocks may overlap.
 constexpr int featherBlock = 16;
 
 // How a block is feathered: inward, outward, or outward on 16-bit lanes
@@ -45,31 +22,62 @@ constexpr int featherBlock = 16;
 // the upper half of a 16-bit product: (v * (k - 1)) >> 7.
 enum FeatherLanes { Inward, Outward, Outward16 };
 
+// One cell of a feather around a boundary cell of depth v, without
+// branches so that a run of them goes on vector lanes. Outward, a bare
+// cell rises to the share k - 1 of 128 of v; inward, a cell of the carving
+// itself (index) sinks to k - 1. A kernel value 0 leaves the cell alone.
+template <int Lanes>
+[[gnu::always_inline]] inline void featherCell(int16_t& d, uint16_t o, int k, int v, uint16_t index)
+{
+    if constexpr (Lanes == Inward) {
+        const bool lower = (k != 0) & (o == index) & (d > k - 1);
+        d = lower ? int16_t(k - 1) : d;
+    } else {
+        static_assert(Lanes == Outward);
+        const int want = (v * (k - 1)) >> 7;
+        const bool raise = (k != 0) & (o == 0) & (d < want);
+        d = raise ? int16_t(want) : d;
+    }
+}
+
 template <int Lanes, typename Kernel>
 [[gnu::always_inline]] inline void featherCells(int16_t* __restrict d, const uint16_t* __restrict o,
                                                 const Kernel* __restrict kernel, int v, uint16_t index)
 {
-    for (int i = 0; i < featherBlock; ++i) {
-        const int k = kernel[i];
-        if constexpr (Lanes == Inward) {
-            const bool lower = (k != 0) & (o[i] == index) & (d[i] > k - 1);
-            d[i] = lower ? int16_t(k - 1) : d[i];
-        } else if constexpr (Lanes == Outward) {
-            const int want = (v * (k - 1)) >> 7;
-            const bool raise = (k != 0) & (o[i] == 0) & (d[i] < want);
-            d[i] = raise ? int16_t(want) : d[i];
-        } else {
-            const int16_t want = int16_t((uint32_t(uint16_t(v)) * uint16_t(kernel[i] - 1)) >> 16);
+    if constexpr (Lanes == Outward16) {
+        // The depth as a row of 16-bit values, which the compiler then
+        // takes as a 16-bit multiplication's upper half.
+        uint16_t depth[featherBlock];
+        for (int i = 0; i < featherBlock; ++i)
+            depth[i] = uint16_t(v);
+        for (int i = 0; i < featherBlock; ++i) {
+            const uint16_t share = uint16_t(kernel[i] - 1);
+            const int16_t want = int16_t(uint16_t((uint32_t(depth[i]) * uint32_t(share)) >> 16));
             const bool raise = (kernel[i] != 0) & (o[i] == 0) & (d[i] < want);
             d[i] = raise ? want : d[i];
         }
-    }
+    } else
+        for (int i = 0; i < featherBlock; ++i)
+            featherCell<Lanes>(d[i], o[i], kernel[i], v, index);
+}
+
+// One kernel row of n cells, for rows the blocks do not take.
+QEL_VECTOR_CLONES void
+featherRow(int16_t* __restrict d, const uint16_t* __restrict o, const int* __restrict kernel, int n, int v, bool inner,
+           uint16_t index)
+{
+    if (inner)
+        for (int i = 0; i < n; ++i)
+            featherCell<Inward>(d[i], o[i], kernel[i], v, index);
+    else
+        for (int i = 0; i < n; ++i)
+            featherCell<Outward>(d[i], o[i], kernel[i], v, index);
 }
 
 // The disc around one boundary cell (row, col) of depth v: per kernel row
 // the cells from a to b (offsets from col, inside the face) a block at a
-// time, the last block ending at b; a row shorter than a block runs into
-// the padding on whichever side the face has room.
+// time; a row shorter than a block runs into the padding on whichever side
+// the face has room.
 template <int Lanes, typename Kernel>
 [[gnu::always_inline]] inline void featherDiscRows(const FaceMaps& maps, const Kernel* padded, const int* plain,
                                                    int stride,
@@ -101,8 +109,11 @@ template <int Lanes, typename Kernel>
             featherCells<Lanes>(d + i, o + i, k + i, v, index);
             continue;
         }
+        // The last block runs into the padding where the face has room:
+        // one ending at b would reload cells the block before it has just
+        // stored, which waits for that store.
         for (int i = a;; i += featherBlock) {
-            if (i + featherBlock > b + 1)
+            if (i + featherBlock > b + 1 && col + i + featherBlock > W)
                 i = b + 1 - featherBlock;
             featherCells<Lanes>(d + i, o + i, k + i, v, index);
             if (i + featherBlock > b)
@@ -121,6 +132,25 @@ QEL_VECTOR_CLONES void featherDisc(const FaceMaps& maps, const int* padded, cons
         featherDiscRows<Outward16>(maps, padded16, padded, stride, spanLo, spanHi, f, row, col, v, index);
     else
         featherDiscRows<Outward>(maps, padded, padded, stride, spanLo, spanHi, f, row, col, v, index);
+}
+
+// Per cell of row j of a relief's heights (pw x ph) whether it is a
+// boundary cell: a cell of the relief on its rim or beside a cell outside.
+QEL_VECTOR_CLONES void boundaryRow(const uint16_t* s, int pw, int ph, int j, uint8_t* out)
+{
+    const uint16_t* row = s + size_t(j) * pw;
+    if (j == 0 || j == ph - 1 || pw < 3) {
+        for (int i = 0; i < pw; ++i)
+            out[i] = uint8_t(row[i] != 0);
+        return;
+    }
+    const uint16_t* up = row - pw;
+    const uint16_t* down = row + pw;
+    out[0] = uint8_t(row[0] != 0);
+    out[pw - 1] = uint8_t(row[pw - 1] != 0);
+    for (int i = 1; i < pw - 1; ++i)
+        out[i] = uint8_t((row[i] != 0)
+                         & ((row[i - 1] == 0) | (row[i + 1] == 0) | (up[i] == 0) | (down[i] == 0)));
 }
 
 } // namespace
@@ -158,20 +188,22 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
                 spanHi[size_t(dy + f)] = std::max(spanHi[size_t(dy + f)], dx);
             }
         }
-    auto sample = [&](int i, int j) { return s[size_t(j) * pw + i]; };
     // Boundary cells in raster order, each reading its depth when its turn
     // comes (an earlier one may have raised it).
+    static_assert(featherBlock == 16);
+    std::vector<uint8_t> boundary(size_t(pw) + featherBlock, 0);
     for (int j = 0; j < ph; ++j) {
         const int row = oy + j;
         if (row < 0 || row >= H)
             continue;
+        boundaryRow(s, pw, ph, j, boundary.data());
         for (int i = 0; i < pw; ++i) {
-            const int col = ox + i;
-            if (col < 0 || col >= W || sample(i, j) == 0)
+            if (!anyOf16(&boundary[size_t(i)])) {
+                i += featherBlock - 1;
                 continue;
-            const bool boundary = i == 0 || j == 0 || i == pw - 1 || j == ph - 1 || sample(i - 1, j) == 0
-                || sample(i + 1, j) == 0 || sample(i, j - 1) == 0 || sample(i, j + 1) == 0;
-            if (!boundary)
+            }
+            const int col = ox + i;
+            if (!boundary[size_t(i)] || col < 0 || col >= W)
                 continue;
             const int v = maps.depth[row][col];
             featherDisc(maps, padded.data(), padded16.data(), stride, spanLo.data(), spanHi.data(), f, row, col, v,

@@ -1,6 +1,7 @@
 #pragma once
 // Scans of a 16-bit map window used to cut raster strips out of a face.
 #include <cstdint>
+#include <cstring>
 
 // True when the window (x, w, y, h) of a map of `rows` rows of `stride` cells holds
 // only zeros. A negative w means the |w| cells ending at x (the same for h).
@@ -22,3 +23,11 @@ void joinCutThroughs(int16_t* top, int16_t* back, int n, int full);
 int leastOf(const int16_t* row, int n);
 // Over the cells with an owner, widens [least, most] to their depths.
 void ownedDepthRange(const int16_t* depth, const uint16_t* owners, int n, int& least, int& most);
+// Whether any of the 16 byte flags from p on is set.
+inline bool anyOf16(const uint8_t* p)
+{
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return (a | b) != 0;
+}

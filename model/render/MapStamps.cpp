@@ -73,6 +73,11 @@ void BoardRenderer::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit
                      task ? &progress : nullptr, renderThreads());
         return;
     }
+    if (BitApplyMode(mode) != BitApplyMode::Stamp && renderWay() != RenderWay::Reference) {
+        searchInBands(maps, x0, y0, x1, y1, bit, m_board.unitsPerInch, BitApplyMode(mode), levels, featherAbove,
+                      task ? &progress : nullptr, renderThreads());
+        return;
+    }
     applyBitToMaps(maps, x0, y0, x1, y1, bit, m_board.unitsPerInch, BitApplyMode(mode), levels, featherAbove,
                    task ? &progress : nullptr);
 }

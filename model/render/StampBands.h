@@ -11,3 +11,11 @@
 // bands at once (1: the region at once on the caller, as applyBitToMaps).
 void stampInBands(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
                   const std::vector<int>& levels, int bare, BitApplyProgress* progress, int threads);
+
+// As applyBitToMaps in Optimize or Fit mode, the rows in bands side by side
+// on up to `threads` threads: a searched cell reads only starting values,
+// so each band reads its neighbours' rows as they were before any band
+// wrote.
+void searchInBands(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
+                   BitApplyMode mode, const std::vector<int>& levels, int bare, BitApplyProgress* progress,
+                   int threads);

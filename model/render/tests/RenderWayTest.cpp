@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -89,12 +90,27 @@ TEST(StampBands, BandsMatchTheSequentialStamp)
     const std::vector<int> levels = {0, 0, 30, 0, 255};
     Random rnd{808};
     int split = 0;
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < 50; ++round) {
         Bit* bit = bits[round % 3];
         const float resolution = round % 2 ? 32.0f : 64.0f;
         const int w = 60 + rnd(200), h = 20 + rnd(60);
         Maps start(w, h);
-        for (int x = 0; x < w;) {
+        // From round 30 on, patches with uncarved rows between them too.
+        for (int x = 0; x < w && round >= 30;) {
+            const int run = 1 + rnd(40), gap = rnd(3) == 0 ? rnd(40) : rnd(6);
+            for (int y = 0; y < h;) {
+                const int tall = 1 + rnd(25), between = rnd(2) == 0 ? rnd(30) : rnd(6);
+                for (int i = x; i < std::min(w, x + run); ++i)
+                    for (int k = y; k < std::min(h, y + tall); ++k) {
+                        const size_t at = size_t(k) * w + i;
+                        start.depth[at] = int16_t(rnd(9) == 0 ? -1 : rnd(5) == 0 ? 0 : 200 + rnd(400));
+                        start.owner[at] = uint16_t(rnd(5));
+                    }
+                y += tall + between;
+            }
+            x += run + gap;
+        }
+        for (int x = 0; x < w && round < 30;) {
             const int run = 1 + rnd(30), gap = rnd(3) == 0 ? rnd(40) : rnd(6);
             for (int i = x; i < std::min(w, x + run); ++i)
                 for (int y = 0; y < h; ++y) {
@@ -114,5 +130,77 @@ TEST(StampBands, BandsMatchTheSequentialStamp)
         ASSERT_EQ(banded.owner, whole.owner) << "round " << round;
         split += banded.depth != start.depth;
     }
-    EXPECT_GT(split, 20);
+    EXPECT_GT(split, 35);
+}
+
+// Bands of rows searched apart against the whole region searched at once:
+// random faces of carved, bare and cut-through cells with random owners,
+// both searching modes, partial regions, on several threads.
+TEST(StampBands, SearchBandsMatchTheWholeSearch)
+{
+    initStandardBits();
+    Bit* bits[] = {bn16, bn8, bn4};
+    const std::vector<int> optimise = {0, 0, 30, 0, 255}, fit = {100, 100, 100, 100, 255};
+    Random rnd{909};
+    int changed = 0;
+    for (int round = 0; round < 24; ++round) {
+        Bit* bit = bits[round % 3];
+        const float resolution = round % 2 ? 32.0f : 64.0f;
+        const BitApplyMode mode = round % 4 < 2 ? BitApplyMode::Optimize : BitApplyMode::Fit;
+        const int w = 30 + rnd(80), h = 60 + rnd(120);
+        Maps start(w, h);
+        for (size_t at = 0; at < start.depth.size(); ++at) {
+            start.depth[at] = int16_t(rnd(12) == 0 ? -1 : rnd(4) == 0 ? 0 : 100 + rnd(500));
+            start.owner[at] = uint16_t(rnd(5));
+        }
+        const int x0 = rnd(w / 4), x1 = w - rnd(w / 4), y0 = rnd(3) == 0 ? -5 : rnd(h / 4), y1 = h - rnd(h / 4);
+        const int bare = round % 3 == 1 ? 25 : 0;
+        Maps banded(start), whole(start);
+        const auto& levels = mode == BitApplyMode::Fit ? fit : optimise;
+        searchInBands(banded.face(), x0, y0, x1, y1, bit, resolution, mode, levels, bare, nullptr, 2 + round % 3);
+        applyBitToMapsSequential(whole.face(), x0, y0, x1, y1, bit, resolution, mode, levels, bare, nullptr);
+        ASSERT_EQ(banded.depth, whole.depth) << "round " << round;
+        ASSERT_EQ(banded.owner, whole.owner) << "round " << round;
+        changed += banded.depth != start.depth;
+    }
+    EXPECT_GT(changed, 12);
+}
+
+// Two searches of one face side by side, as the render runs kept tasks
+// whose regions lie apart: each reads and writes only the columns within
+// its reach, so both match the searches one after the other (and the
+// thread checker finds no cell that one reads while the other writes).
+TEST(StampBands, SearchesOfRegionsApartRunSideBySide)
+{
+    initStandardBits();
+    const std::vector<int> optimise = {0, 0, 30, 0, 255};
+    Random rnd{707};
+    for (int round = 0; round < 6; ++round) {
+        Bit* bit = round % 2 ? bn8 : bn16;
+        const float resolution = 64.0f;
+        const int w = 160 + rnd(80), h = 80 + rnd(80);
+        Maps start(w, h);
+        for (size_t at = 0; at < start.depth.size(); ++at) {
+            start.depth[at] = int16_t(rnd(12) == 0 ? -1 : rnd(4) == 0 ? 0 : 100 + rnd(500));
+            start.owner[at] = uint16_t(rnd(5));
+        }
+        // Regions 2 (2r + 1) columns apart, as the render keeps them.
+        int r = 0;
+        bit->getData(resolution, &r, 16);
+        const int mid = w / 2, gap = 2 * (2 * r + 1);
+        Maps apart(start), after(start);
+        std::thread left([&] {
+            searchInBands(apart.face(), 0, 0, mid - gap / 2, h, bit, resolution, BitApplyMode::Optimize, optimise, 0,
+                          nullptr, 3);
+        });
+        searchInBands(apart.face(), mid + gap - gap / 2, 0, w, h, bit, resolution, BitApplyMode::Optimize, optimise,
+                      0, nullptr, 3);
+        left.join();
+        applyBitToMapsSequential(after.face(), 0, 0, mid - gap / 2, h, bit, resolution, BitApplyMode::Optimize,
+                                 optimise, 0, nullptr);
+        applyBitToMapsSequential(after.face(), mid + gap - gap / 2, 0, w, h, bit, resolution,
+                                 BitApplyMode::Optimize, optimise, 0, nullptr);
+        ASSERT_EQ(apart.depth, after.depth) << "round " << round;
+        ASSERT_NE(apart.depth, start.depth) << "round " << round;
+    }
 }
