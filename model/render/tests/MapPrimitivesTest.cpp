@@ -162,8 +162,9 @@ TEST(ApplyBit, ApplyDilatesButSparesCutThroughAndShallowBareCells)
         for (int x = 0; x < 60; ++x) {
             bareC += c.d(x, y) > 0;
             bareE += e.d(x, y) > 0;
-            if (e.d(x, y) > 0 && !(x == 30 && y == 30))
+            if (e.d(x, y) > 0 && !(x == 30 && y == 30)) {
                 EXPECT_GT(e.d(x, y), 99);
+            }
         }
     EXPECT_EQ(bareE, 1);
     EXPECT_GT(bareC, 1);
