@@ -501,10 +501,10 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // written back to the last row gathered.
     const int strips = (rw + stripWidth - 1) / stripWidth;
     StripWorkers workers(std::min(strips, stampThreads()) - 1);
-    // With other threads, the next band is gathered while this one's owners
-    // are followed: the ring then holds two bands.
-    const bool pipelined = workers.size() > 1;
-    const int ringRows = (pipelined ? 2 * band : band) + 3 * r + 1;
+    // A band is gathered while the owners of the last are followed and the
+    // rows before it written back: the ring holds three bands and the rows
+    // the footprint reaches around them.
+    const int ringRows = 3 * band + 3 * r + 1;
     const size_t stride = size_t(rw) + lanes; // the last block of a row may run over
     const size_t ringCells = size_t(ringRows) * stride;
     std::unique_ptr<int16_t[]> best(new int16_t[ringCells]), early(new int16_t[ringCells]);
@@ -683,20 +683,81 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             }
         }
     };
-    // With threads the next band is gathered while the caller follows the
-    // owners of this one: the gather writes only the next band's rows of
-    // the ring and reads only map rows nothing is written to before the
-    // next band's turn (rows are written back 2r rows behind its start).
-    auto gatherBand = [&](int b0) {
-        const int bh = std::min(band, rh - b0);
-        workers.start(strips, [&, b0, bh](int worker, int strip) {
-            gatherStrip(scratch[size_t(worker)], b0, bh, strip * stripWidth);
-        });
+    // The owners of one band's sources within one strip of columns, in
+    // raster order, as followRow does, side by side with the other strips:
+    // a source's held owner is its own or that of the source that cut it
+    // first, which sits earlier in raster order and less than r rows up.
+    // That one's owner is known where it sits in an earlier band (followed
+    // before) or in this strip (followed before it here); in another strip
+    // of this band it is found by walking its chain of first cuts, which
+    // reads only what the gather wrote, up to one that is known or was not
+    // cut. Returns false, on finding a source of a fixed carving that a cut
+    // makes active (its own cuts then change the cuts after it): the band
+    // is then followed row by row instead.
+    auto followStrip = [&](int b0, int bh, int s0) {
+        const int s1 = std::min(rw, s0 + stripWidth);
+        for (int ry = b0; ry < b0 + bh; ++ry) {
+            const int16_t* d = maps.depth[y0 + ry] + x0;
+            const uint16_t* o = maps.owner[y0 + ry] + x0;
+            const int ringRow = ry % ringRows;
+            const size_t row = size_t(ringRow) * stride;
+            for (int rx = s0; rx < s1; ++rx) {
+                const int E = d[rx];
+                if (E <= 0)
+                    continue;
+                const size_t at = row + size_t(rx);
+                if (early[at] <= E) {
+                    held[at] = o[rx];
+                    continue;
+                }
+                if (isFixed(o[rx]))
+                    return false;
+                int px = rx, py = ry;
+                uint16_t from = earlyAt[at];
+                for (;;) {
+                    const int q = int((uint64_t(from) * inverse) >> 40);
+                    const int c = int(from) - q * vs;
+                    py += r - q;
+                    px += r - c;
+                    const size_t p = slot(py) + size_t(px);
+                    if (py < b0 || (px >= s0 && px < s1)) {
+                        held[at] = held[p];
+                        break;
+                    }
+                    const int Ep = maps.depth[y0 + py][x0 + px];
+                    const unsigned op = maps.owner[y0 + py][x0 + px];
+                    if (early[p] <= Ep) {
+                        held[at] = uint16_t(op);
+                        break;
+                    }
+                    if (isFixed(op))
+                        return false;
+                    from = earlyAt[p];
+                }
+            }
+        }
+        return true;
     };
+
+    // Each band: its owners followed strip by strip, the rows before it
+    // written back, and the next band gathered, side by side. The gather
+    // writes only the next band's rows of the ring and reads only map rows
+    // nothing writes meanwhile; the owners of a band read the ring's rows
+    // of this band and the r before it (followed before), and write only
+    // their strip's held owners; writing back a row reads the held owners
+    // of the rows around it, all followed before.
+    // A band where a source of a fixed carving is cut is followed row by row
+    // after that, r rows short of its end (such a source may still cut that
+    // far ahead), the rest before the next band's owners.
+    if (band < r)
+        return false;
+    constexpr int writeRows = 16; // rows written back per item
     int followed = 0, written = 0;
-    gatherBand(0);
+    std::unique_ptr<std::atomic<bool>[]> stripFollowed(new std::atomic<bool>[size_t(strips)]);
+    workers.run(strips, [&](int worker, int strip) {
+        gatherStrip(scratch[size_t(worker)], 0, std::min(band, rh), strip * stripWidth);
+    });
     for (int b0 = 0; b0 < rh; b0 += band) {
-        workers.finish();
         if (progress) {
             if (!progress->keepGoing()) {
                 progress->atRow(y1);
@@ -705,19 +766,41 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             progress->atRow(y0 + b0);
         }
         const int bh = std::min(band, rh - b0);
-        if (b0 + bh < rh && pipelined)
-            gatherBand(b0 + bh);
-        const int followEnd = b0 + bh == rh ? rh : b0 + bh - r;
-        for (; followed < followEnd; ++followed) {
+        for (; followed < b0; ++followed)
             followRow(followed);
-            for (; written <= followed - r; ++written)
-                writeRow(written);
-        }
-        if (b0 + bh < rh && !pipelined)
-            gatherBand(b0 + bh);
+        const int w0 = written, w1 = std::max(written, followed - r);
+        const int writeItems = (w1 - w0 + writeRows - 1) / writeRows;
+        const bool more = b0 + bh < rh;
+        const int next = b0 + bh, nextHeight = std::min(band, rh - next);
+        workers.run(strips + writeItems + (more ? strips : 0), [&](int worker, int item) {
+            if (item < strips) {
+                stripFollowed[size_t(item)].store(followStrip(b0, bh, item * stripWidth), std::memory_order_relaxed);
+                return;
+            }
+            item -= strips;
+            if (item < writeItems) {
+                for (int ry = w0 + item * writeRows, end = std::min(w1, ry + writeRows); ry < end; ++ry)
+                    writeRow(ry);
+                return;
+            }
+            item -= writeItems;
+            gatherStrip(scratch[size_t(worker)], next, nextHeight, item * stripWidth);
+        });
+        written = w1;
+        bool whole = true;
+        for (int s = 0; s < strips; ++s)
+            whole &= stripFollowed[size_t(s)].load(std::memory_order_relaxed);
+        if (whole)
+            followed = b0 + bh;
+        else
+            for (const int followEnd = more ? b0 + bh - r : rh; followed < followEnd; ++followed)
+                followRow(followed);
     }
-    for (; written < rh; ++written)
-        writeRow(written);
+    const int w0 = written;
+    workers.run((rh - w0 + writeRows - 1) / writeRows, [&](int, int item) {
+        for (int ry = w0 + item * writeRows, end = std::min(rh, ry + writeRows); ry < end; ++ry)
+            writeRow(ry);
+    });
     if (progress)
         progress->atRow(y1);
     return true;
