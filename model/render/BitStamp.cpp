@@ -618,30 +618,39 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // What one strip's gather works in: the band values, their column
     // passes, per footprint row the column pass its block reads, and the
     // block's thresholds.
-    struct Scratch
+    // What one strip's gather of a band works in: the band values and their
+    // column passes, made once, then read by the gathers of its rows; and
+    // per thread, per footprint row the column pass its block reads, and
+    // the block's thresholds.
+    struct StripValues
     {
         std::vector<int32_t> values;
-        std::vector<int16_t> columns, depths;
+        std::vector<int16_t> columns;
+    };
+    struct Scratch
+    {
+        std::vector<int16_t> depths;
         std::vector<const int16_t*> boundRows;
         int32_t floor[lanes];
     };
     // The strips of a band write apart (each its own columns of the ring,
-    // the last one's overrun into the ring's padding) and read only the
-    // maps' rows, which nothing writes meanwhile: they may be gathered side
-    // by side.
+    // the last one's overrun into the ring's padding), and so do the rows of
+    // a strip, and all read only the maps' rows, which nothing writes
+    // meanwhile: they may be gathered side by side.
+    std::vector<StripValues> stripValues(static_cast<size_t>(strips));
+    for (StripValues& sv : stripValues) {
+        // The column pass reads and writes up to a block past a row's end.
+        sv.values.resize(size_t(band + 2 * r) * size_t(vs) + lanes);
+        sv.columns.resize(bounded ? sv.values.size() : 0);
+    }
     std::vector<Scratch> scratch(size_t(workers.size()));
     for (Scratch& sc : scratch) {
-        // The column pass reads and writes up to a block past a row's end.
-        sc.values.resize(size_t(band + 2 * r) * size_t(vs) + lanes);
-        sc.columns.resize(bounded ? sc.values.size() : 0);
         sc.depths.resize(size_t(vs) + lanes);
         sc.boundRows.assign(size_t(n), nullptr);
     }
-    auto gatherStrip = [&](Scratch& sc, int b0, int bh, int s0) {
-        std::vector<int32_t>& values = sc.values;
-        std::vector<int16_t>& columns = sc.columns;
-        std::vector<const int16_t*>& boundRows = sc.boundRows;
-        int32_t* floor = sc.floor;
+    auto prepareStrip = [&](Scratch& sc, int b0, int bh, int strip) {
+        const int s0 = strip * stripWidth;
+        std::vector<int32_t>& values = stripValues[size_t(strip)].values;
         const int sw = std::min(stripWidth, rw - s0);
         for (int i = 0; i < bh + 2 * r; ++i) {
             const int ry = b0 - r + i;
@@ -660,8 +669,18 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         if (bounded)
             for (int i = 0; i < bh + 2 * r; ++i)
                 boundAcross(&values[size_t(i) * vs], reachedColumns.data(), columnParts.data(),
-                            int(reachedColumns.size()), r, sw + lanes, &columns[size_t(i) * vs], sc.depths.data());
-        for (int yo = 0; yo < bh; ++yo) {
+                            int(reachedColumns.size()), r, sw + lanes, &stripValues[size_t(strip)].columns[size_t(i) * vs],
+                            sc.depths.data());
+    };
+    // Rows yoBegin..yoEnd - 1 of a band's strip, once prepared.
+    auto gatherRows = [&](Scratch& sc, int b0, int strip, int yoBegin, int yoEnd) {
+        const int s0 = strip * stripWidth;
+        const std::vector<int32_t>& values = stripValues[size_t(strip)].values;
+        const std::vector<int16_t>& columns = stripValues[size_t(strip)].columns;
+        std::vector<const int16_t*>& boundRows = sc.boundRows;
+        int32_t* floor = sc.floor;
+        const int sw = std::min(stripWidth, rw - s0);
+        for (int yo = yoBegin; yo < yoEnd; ++yo) {
             const int io = yo + r;
             const size_t row = slot(b0 + yo) + size_t(s0);
             const int16_t* depth = maps.depth[y0 + b0 + yo] + x0 + s0;
@@ -683,6 +702,9 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             }
         }
     };
+    // Rows of a strip gathered together: small enough that a strip of deep
+    // cuts spreads over the threads.
+    constexpr int gatherRowsPerItem = 16;
     // The owners of one band's sources within one strip of columns, in
     // raster order, as followRow does, side by side with the other strips:
     // a source's held owner is its own or that of the source that cut it
@@ -754,9 +776,23 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     constexpr int writeRows = 16; // rows written back per item
     int followed = 0, written = 0;
     std::unique_ptr<std::atomic<bool>[]> stripFollowed(new std::atomic<bool>[size_t(strips)]);
-    workers.run(strips, [&](int worker, int strip) {
-        gatherStrip(scratch[size_t(worker)], 0, std::min(band, rh), strip * stripWidth);
-    });
+    // Band b0's strips prepared; then items that gather rows of them,
+    // after `first` other items job(worker, item).
+    auto gatherBand = [&](int b0, int first, const std::function<void(int, int)>& job) {
+        const int bh = std::min(band, rh - b0);
+        workers.run(strips, [&](int worker, int strip) { prepareStrip(scratch[size_t(worker)], b0, bh, strip); });
+        const int chunks = (bh + gatherRowsPerItem - 1) / gatherRowsPerItem;
+        workers.run(first + strips * chunks, [&](int worker, int item) {
+            if (item < first) {
+                job(worker, item);
+                return;
+            }
+            item -= first;
+            const int yo = item % chunks * gatherRowsPerItem;
+            gatherRows(scratch[size_t(worker)], b0, item / chunks, yo, std::min(bh, yo + gatherRowsPerItem));
+        });
+    };
+    gatherBand(0, 0, [](int, int) {});
     for (int b0 = 0; b0 < rh; b0 += band) {
         if (progress) {
             if (!progress->keepGoing()) {
@@ -771,21 +807,19 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         const int w0 = written, w1 = std::max(written, followed - r);
         const int writeItems = (w1 - w0 + writeRows - 1) / writeRows;
         const bool more = b0 + bh < rh;
-        const int next = b0 + bh, nextHeight = std::min(band, rh - next);
-        workers.run(strips + writeItems + (more ? strips : 0), [&](int worker, int item) {
+        auto job = [&](int, int item) {
             if (item < strips) {
                 stripFollowed[size_t(item)].store(followStrip(b0, bh, item * stripWidth), std::memory_order_relaxed);
                 return;
             }
             item -= strips;
-            if (item < writeItems) {
-                for (int ry = w0 + item * writeRows, end = std::min(w1, ry + writeRows); ry < end; ++ry)
-                    writeRow(ry);
-                return;
-            }
-            item -= writeItems;
-            gatherStrip(scratch[size_t(worker)], next, nextHeight, item * stripWidth);
-        });
+            for (int ry = w0 + item * writeRows, end = std::min(w1, ry + writeRows); ry < end; ++ry)
+                writeRow(ry);
+        };
+        if (more)
+            gatherBand(b0 + bh, strips + writeItems, job);
+        else
+            workers.run(strips + writeItems, job);
         written = w1;
         bool whole = true;
         for (int s = 0; s < strips; ++s)
