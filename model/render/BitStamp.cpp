@@ -290,14 +290,34 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
 // One row of band values: a source's depth in the upper half less its
 // place, no source (a bare or cut-through cell, or one a fixed carving
 // owns: fixed[owner], owners past the table counting as owner 0) noSource.
-QEL_VECTOR_CLONES void sourceValues(const int16_t* __restrict d, const uint16_t* __restrict o,
+// Returns whether the row held a carved cell of a fixed carving.
+QEL_VECTOR_CLONES bool sourceValues(const int16_t* __restrict d, const uint16_t* __restrict o,
                                     const int32_t* __restrict fixed, uint32_t fixedCount, int n, int32_t place,
                                     int32_t* __restrict out)
 {
+    int32_t anyFixed = 0;
     for (int c = 0; c < n; ++c) {
         const uint32_t owner = o[c] < fixedCount ? o[c] : 0u;
         const bool source = (d[c] > 0) & (fixed[owner] == 0);
+        anyFixed |= (d[c] > 0) & (fixed[owner] != 0);
         out[c] = int32_t(uint32_t(source ? int32_t(d[c]) : noSource) << 16) - (place + c);
+    }
+    return anyFixed != 0;
+}
+
+// One row of a fixed carving's source's cuts (rise, reach: the
+// footprint's row) over cells (best, bestAt) whose windows hold that
+// source at offset `at` + i: where its cut is deeper, or as deep and the
+// source earlier in raster order (a larger offset), it becomes the cell's.
+QEL_VECTOR_CLONES void cutRow(const int16_t* __restrict rise, const uint8_t* __restrict reach, int n, int depth,
+                              int at, int16_t* __restrict best, uint16_t* __restrict bestAt)
+{
+    for (int i = 0; i < n; ++i) {
+        const int c = depth + rise[i];
+        const int a = at + i;
+        const bool deeper = reach[i] && (c > best[i] || (c == best[i] && a > bestAt[i]));
+        best[i] = deeper ? int16_t(c) : best[i];
+        bestAt[i] = deeper ? uint16_t(a) : bestAt[i];
     }
 }
 
@@ -501,24 +521,23 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // written back to the last row gathered.
     const int strips = (rw + stripWidth - 1) / stripWidth;
     StripWorkers workers(std::min(strips, stampThreads()) - 1);
-    // A band is gathered while the owners of the last are followed and the
-    // rows before it written back: the ring holds three bands and the rows
-    // the footprint reaches around them.
-    const int ringRows = 3 * band + 3 * r + 1;
+    // A band is gathered while the owners of the band two before are
+    // followed and the rows before that written back: the ring holds four
+    // bands and the rows the footprint reaches around them. The cuts of a
+    // fixed carving's source reach at most r rows past its band, which must
+    // have been gathered by then (a band is at least r rows high).
+    if (band < r)
+        return false;
+    constexpr int bandsHeld = 4;
+    const int ringRows = bandsHeld * band + 3 * r + 1;
     const size_t stride = size_t(rw) + lanes; // the last block of a row may run over
     const size_t ringCells = size_t(ringRows) * stride;
     std::unique_ptr<int16_t[]> best(new int16_t[ringCells]), early(new int16_t[ringCells]);
     std::unique_ptr<uint16_t[]> bestAt(new uint16_t[ringCells]), earlyAt(new uint16_t[ringCells]);
     std::unique_ptr<uint16_t[]> held(new uint16_t[ringCells]);
     auto slot = [&](int ry) { return size_t(ry % ringRows) * stride; };
-    // The source (region index) at offset `at` of the window of cell rx, ry.
-    auto sourceOf = [&](int rx, int ry, uint16_t at) {
-        const int q = int((uint64_t(at) * inverse) >> 40);
-        const int c = int(at) - q * vs;
-        return int32_t((ry + r - q) * rw + (rx + r - c));
-    };
-    // ... and where that source sits on the ring (ringRow: the ring row of
-    // ry), without dividing.
+    // Where the source at offset `at` of the window of cell rx (in ring row
+    // ringRow) sits on the ring, without dividing.
     auto sourceSlot = [&](int rx, int ringRow, uint16_t at) {
         const int q = int((uint64_t(at) * inverse) >> 40);
         const int c = int(at) - q * vs;
@@ -527,61 +546,12 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         row -= row >= ringRows ? ringRows : 0;
         return size_t(row) * stride + size_t(rx + r - c);
     };
-    // ... and the offset of source sx, sy in that window.
-    auto offsetOf = [&](int rx, int ry, int sx, int sy) { return uint16_t((ry + r - sy) * vs + (rx + r - sx)); };
     // Owners the stamp never changes or applies from.
     std::vector<int32_t> fixed(table.size());
     for (size_t i = 0; i < table.size(); ++i)
         fixed[i] = table[i] == 255;
     auto isFixed = [&](unsigned owner) { return fixed[owner < fixed.size() ? owner : 0]; };
 
-    // The owners of one row of sources, in raster order: a source held its
-    // own owner when its turn came unless an earlier source had cut it,
-    // then the owner that source held.
-    auto followRow = [&](int ry) {
-        const int16_t* d = maps.depth[y0 + ry] + x0;
-        const uint16_t* o = maps.owner[y0 + ry] + x0;
-        const int ringRow = ry % ringRows;
-        const size_t row = size_t(ringRow) * stride;
-        for (int rx = 0; rx < rw; ++rx) {
-            const int E = d[rx];
-            if (E <= 0)
-                continue;
-            const size_t at = row + size_t(rx);
-            const bool cut = early[at] > E;
-            held[at] = cut ? held[sourceSlot(rx, ringRow, earlyAt[at])] : o[rx];
-            if (!cut || !isFixed(o[rx]))
-                continue;
-            // A source of a fixed carving that an earlier cut made active:
-            // its own cuts join the gathered ones, and for the cells after
-            // it the earlier ones.
-            const int32_t self = int32_t(ry * rw + rx);
-            for (int dy = -r; dy <= r; ++dy) {
-                const int ty = ry + dy;
-                if (ty < 0 || ty >= rh)
-                    continue;
-                const size_t trow = slot(ty);
-                for (int dx = -r; dx <= r; ++dx) {
-                    const int tx = rx + dx;
-                    const size_t off = size_t(dy + r) * n + size_t(dx + r);
-                    if (tx < 0 || tx >= rw || !k.reach[off])
-                        continue;
-                    const size_t t = trow + size_t(tx);
-                    const int c = E + k.rise[off];
-                    // A cut's source is never noSource deep, so a tie is with a real source.
-                    if (c > best[t] || (c == best[t] && self < sourceOf(tx, ty, bestAt[t]))) {
-                        best[t] = int16_t(c);
-                        bestAt[t] = offsetOf(tx, ty, rx, ry);
-                    }
-                    const bool after = dy > 0 || (dy == 0 && dx > 0);
-                    if (after && (c > early[t] || (c == early[t] && self < sourceOf(tx, ty, earlyAt[t])))) {
-                        early[t] = int16_t(c);
-                        earlyAt[t] = offsetOf(tx, ty, rx, ry);
-                    }
-                }
-            }
-        }
-    };
     // Writing back what was cut in one row.
     auto writeRow = [&](int ry) {
         int16_t* d = maps.depth[y0 + ry] + x0;
@@ -648,9 +618,17 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         sc.depths.resize(size_t(vs) + lanes);
         sc.boundRows.assign(size_t(n), nullptr);
     }
+    // Per band (of the bands the ring holds) and strip the carved cells of
+    // fixed carvings, in raster order as region row and column.
+    std::vector<std::vector<std::pair<int, int>>> fixedSources(size_t(bandsHeld) * size_t(strips));
+    auto fixedOf = [&](int b0, int strip) -> std::vector<std::pair<int, int>>& {
+        return fixedSources[size_t(b0 / band % bandsHeld) * size_t(strips) + size_t(strip)];
+    };
     auto prepareStrip = [&](Scratch& sc, int b0, int bh, int strip) {
         const int s0 = strip * stripWidth;
         std::vector<int32_t>& values = stripValues[size_t(strip)].values;
+        std::vector<std::pair<int, int>>& fixedHere = fixedOf(b0, strip);
+        fixedHere.clear();
         const int sw = std::min(stripWidth, rw - s0);
         for (int i = 0; i < bh + 2 * r; ++i) {
             const int ry = b0 - r + i;
@@ -662,9 +640,15 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                 continue;
             }
             noSources(cLo, place, v);
-            sourceValues(maps.depth[y0 + ry] + x0 + s0 - r + cLo, maps.owner[y0 + ry] + x0 + s0 - r + cLo,
-                         fixed.data(), uint32_t(fixed.size()), cHi - cLo, place + cLo, v + cLo);
+            const int16_t* d = maps.depth[y0 + ry] + x0;
+            const uint16_t* o = maps.owner[y0 + ry] + x0;
+            const bool anyFixed = sourceValues(d + s0 - r + cLo, o + s0 - r + cLo, fixed.data(),
+                                               uint32_t(fixed.size()), cHi - cLo, place + cLo, v + cLo);
             noSources(vs - cHi, place + cHi, v + cHi);
+            if (anyFixed && ry >= b0 && ry < b0 + bh)
+                for (int rx = s0; rx < s0 + sw; ++rx)
+                    if (d[rx] > 0 && isFixed(o[rx]))
+                        fixedHere.emplace_back(ry, rx);
         }
         if (bounded)
             for (int i = 0; i < bh + 2 * r; ++i)
@@ -705,24 +689,59 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // Rows of a strip gathered together: small enough that a strip of deep
     // cuts spreads over the threads.
     constexpr int gatherRowsPerItem = 16;
+
+    // The sources of fixed carvings in one band that an earlier cut makes
+    // active, in raster order: their own cuts join the gathered ones, and
+    // for the cells after them the earlier ones. Which are active depends
+    // only on the cuts before them, so this comes before any owner is
+    // followed; the cells it changes lie at most r rows after the band.
+    std::vector<int> fixedNext(static_cast<size_t>(strips));
+    auto activateFixed = [&](int b0, int bh) {
+        std::fill(fixedNext.begin(), fixedNext.end(), 0);
+        for (int ry = b0; ry < b0 + bh; ++ry)
+            for (int strip = 0; strip < strips; ++strip) {
+                const std::vector<std::pair<int, int>>& list = fixedOf(b0, strip);
+                int& i = fixedNext[size_t(strip)];
+                for (; i < int(list.size()) && list[size_t(i)].first == ry; ++i) {
+                    const int rx = list[size_t(i)].second;
+                    const int E = maps.depth[y0 + ry][x0 + rx];
+                    if (early[slot(ry) + size_t(rx)] <= E)
+                        continue;
+                    const int dxLo = std::max(-r, -rx), dxHi = std::min(r, rw - 1 - rx);
+                    for (int dy = std::max(-r, -ry); dy <= std::min(r, rh - 1 - ry); ++dy) {
+                        const size_t off = size_t(dy + r) * n;
+                        const size_t t = slot(ry + dy) + size_t(rx);
+                        // The window of cell tx, ty holds this source at
+                        // (dy + r) * vs + (dx + r).
+                        const int at = (dy + r) * vs + r;
+                        cutRow(&k.rise[off + size_t(dxLo + r)], &k.reach[off + size_t(dxLo + r)], dxHi - dxLo + 1, E,
+                               at + dxLo, &best[t + size_t(dxLo)], &bestAt[t + size_t(dxLo)]);
+                        // Cells after it in raster order.
+                        const int afterLo = dy > 0 ? dxLo : 1;
+                        if (dy >= 0 && afterLo <= dxHi)
+                            cutRow(&k.rise[off + size_t(afterLo + r)], &k.reach[off + size_t(afterLo + r)],
+                                   dxHi - afterLo + 1, E, at + afterLo, &early[t + size_t(afterLo)],
+                                   &earlyAt[t + size_t(afterLo)]);
+                    }
+                }
+            }
+    };
+
     // The owners of one band's sources within one strip of columns, in
-    // raster order, as followRow does, side by side with the other strips:
-    // a source's held owner is its own or that of the source that cut it
-    // first, which sits earlier in raster order and less than r rows up.
-    // That one's owner is known where it sits in an earlier band (followed
-    // before) or in this strip (followed before it here); in another strip
-    // of this band it is found by walking its chain of first cuts, which
-    // reads only what the gather wrote, up to one that is known or was not
-    // cut. Returns false, on finding a source of a fixed carving that a cut
-    // makes active (its own cuts then change the cuts after it): the band
-    // is then followed row by row instead.
+    // raster order, side by side with the other strips: a source held its
+    // own owner when its turn came unless an earlier source had cut it,
+    // then the owner that source held. That source sits earlier in raster
+    // order and less than r rows up, and its owner is known where it sits
+    // in an earlier band (followed before) or in this strip (followed
+    // before it here); in another strip of this band it is found by walking
+    // its chain of first cuts, which reads only what the gather (and the
+    // fixed carvings' sources) wrote, up to one that is known or was not cut.
     auto followStrip = [&](int b0, int bh, int s0) {
         const int s1 = std::min(rw, s0 + stripWidth);
         for (int ry = b0; ry < b0 + bh; ++ry) {
             const int16_t* d = maps.depth[y0 + ry] + x0;
             const uint16_t* o = maps.owner[y0 + ry] + x0;
-            const int ringRow = ry % ringRows;
-            const size_t row = size_t(ringRow) * stride;
+            const size_t row = slot(ry);
             for (int rx = s0; rx < s1; ++rx) {
                 const int E = d[rx];
                 if (E <= 0)
@@ -732,8 +751,6 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                     held[at] = o[rx];
                     continue;
                 }
-                if (isFixed(o[rx]))
-                    return false;
                 int px = rx, py = ry;
                 uint16_t from = earlyAt[at];
                 for (;;) {
@@ -746,36 +763,16 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                         held[at] = held[p];
                         break;
                     }
-                    const int Ep = maps.depth[y0 + py][x0 + px];
-                    const unsigned op = maps.owner[y0 + py][x0 + px];
-                    if (early[p] <= Ep) {
-                        held[at] = uint16_t(op);
+                    if (early[p] <= maps.depth[y0 + py][x0 + px]) {
+                        held[at] = maps.owner[y0 + py][x0 + px];
                         break;
                     }
-                    if (isFixed(op))
-                        return false;
                     from = earlyAt[p];
                 }
             }
         }
-        return true;
     };
 
-    // Each band: its owners followed strip by strip, the rows before it
-    // written back, and the next band gathered, side by side. The gather
-    // writes only the next band's rows of the ring and reads only map rows
-    // nothing writes meanwhile; the owners of a band read the ring's rows
-    // of this band and the r before it (followed before), and write only
-    // their strip's held owners; writing back a row reads the held owners
-    // of the rows around it, all followed before.
-    // A band where a source of a fixed carving is cut is followed row by row
-    // after that, r rows short of its end (such a source may still cut that
-    // far ahead), the rest before the next band's owners.
-    if (band < r)
-        return false;
-    constexpr int writeRows = 16; // rows written back per item
-    int followed = 0, written = 0;
-    std::unique_ptr<std::atomic<bool>[]> stripFollowed(new std::atomic<bool>[size_t(strips)]);
     // Band b0's strips prepared; then items that gather rows of them,
     // after `first` other items job(worker, item).
     auto gatherBand = [&](int b0, int first, const std::function<void(int, int)>& job) {
@@ -792,7 +789,21 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             gatherRows(scratch[size_t(worker)], b0, item / chunks, yo, std::min(bh, yo + gatherRowsPerItem));
         });
     };
+
+    // Band by band: its fixed carvings' sources made active on the caller;
+    // then side by side its owners followed strip by strip, the rows before
+    // it written back, and the band after the next gathered. The gather
+    // writes only that band's rows of the ring and reads only map rows
+    // nothing writes meanwhile; the owners of a band read the ring's rows
+    // of this band and the r before it (followed before), and write only
+    // their strip's held owners; writing back a row reads the cuts of that
+    // row, final once the fixed sources r rows below it were made active,
+    // and the held owners of the rows around it, all followed before.
+    constexpr int writeRows = 16; // rows written back per item
+    int written = 0;
     gatherBand(0, 0, [](int, int) {});
+    if (band < rh)
+        gatherBand(band, 0, [](int, int) {});
     for (int b0 = 0; b0 < rh; b0 += band) {
         if (progress) {
             if (!progress->keepGoing()) {
@@ -802,33 +813,23 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             progress->atRow(y0 + b0);
         }
         const int bh = std::min(band, rh - b0);
-        for (; followed < b0; ++followed)
-            followRow(followed);
-        const int w0 = written, w1 = std::max(written, followed - r);
+        activateFixed(b0, bh);
+        const int w0 = written, w1 = std::max(written, b0 - r);
         const int writeItems = (w1 - w0 + writeRows - 1) / writeRows;
-        const bool more = b0 + bh < rh;
         auto job = [&](int, int item) {
             if (item < strips) {
-                stripFollowed[size_t(item)].store(followStrip(b0, bh, item * stripWidth), std::memory_order_relaxed);
+                followStrip(b0, bh, item * stripWidth);
                 return;
             }
             item -= strips;
             for (int ry = w0 + item * writeRows, end = std::min(w1, ry + writeRows); ry < end; ++ry)
                 writeRow(ry);
         };
-        if (more)
-            gatherBand(b0 + bh, strips + writeItems, job);
+        if (b0 + 2 * band < rh)
+            gatherBand(b0 + 2 * band, strips + writeItems, job);
         else
             workers.run(strips + writeItems, job);
         written = w1;
-        bool whole = true;
-        for (int s = 0; s < strips; ++s)
-            whole &= stripFollowed[size_t(s)].load(std::memory_order_relaxed);
-        if (whole)
-            followed = b0 + bh;
-        else
-            for (const int followEnd = more ? b0 + bh - r : rh; followed < followEnd; ++followed)
-                followRow(followed);
     }
     const int w0 = written;
     workers.run((rh - w0 + writeRows - 1) / writeRows, [&](int, int item) {
