@@ -691,39 +691,73 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     constexpr int gatherRowsPerItem = 16;
 
     // The sources of fixed carvings in one band that an earlier cut makes
-    // active, in raster order: their own cuts join the gathered ones, and
-    // for the cells after them the earlier ones. Which are active depends
-    // only on the cuts before them, so this comes before any owner is
-    // followed; the cells it changes lie at most r rows after the band.
+    // active: their own cuts join the gathered ones, and for the cells
+    // after them the earlier ones. Which are active depends only on the
+    // cuts before them, so this comes before any owner is followed; the
+    // cells it changes lie at most r rows after the band.
+    // Joining a cut is taking the larger of (depth, offset in the cell's
+    // window), in any order: so the sources the gathered cuts make active
+    // join theirs side by side (by strips of the cells they reach), then
+    // those that these make active, and so on; after a few such rounds the
+    // rest are taken one by one in raster order.
+    // A source's cuts over columns lo..hi of the cells it reaches:
+    auto cutBy = [&](int rx, int ry, int lo, int hi) {
+        const int E = maps.depth[y0 + ry][x0 + rx];
+        const int dxLo = std::max({-r, -rx, lo - rx}), dxHi = std::min({r, rw - 1 - rx, hi - rx});
+        if (dxLo > dxHi)
+            return;
+        for (int dy = std::max(-r, -ry); dy <= std::min(r, rh - 1 - ry); ++dy) {
+            const size_t off = size_t(dy + r) * n;
+            const size_t t = slot(ry + dy) + size_t(rx);
+            // The window of cell tx, ty holds this source at (dy + r) * vs + (dx + r).
+            const int at = (dy + r) * vs + r;
+            cutRow(&k.rise[off + size_t(dxLo + r)], &k.reach[off + size_t(dxLo + r)], dxHi - dxLo + 1, E, at + dxLo,
+                   &best[t + size_t(dxLo)], &bestAt[t + size_t(dxLo)]);
+            // Cells after it in raster order.
+            const int afterLo = dy > 0 ? dxLo : std::max(dxLo, 1);
+            if (dy >= 0 && afterLo <= dxHi)
+                cutRow(&k.rise[off + size_t(afterLo + r)], &k.reach[off + size_t(afterLo + r)], dxHi - afterLo + 1, E,
+                       at + afterLo, &early[t + size_t(afterLo)], &earlyAt[t + size_t(afterLo)]);
+        }
+    };
+    constexpr int activeRounds = 3;
+    std::vector<std::vector<uint8_t>> fixedActive(static_cast<size_t>(strips));
+    std::vector<std::pair<int, int>> fresh;
     std::vector<int> fixedNext(static_cast<size_t>(strips));
+    auto isCut = [&](int rx, int ry) { return early[slot(ry) + size_t(rx)] > maps.depth[y0 + ry][x0 + rx]; };
     auto activateFixed = [&](int b0, int bh) {
+        for (int strip = 0; strip < strips; ++strip)
+            fixedActive[size_t(strip)].assign(fixedOf(b0, strip).size(), 0);
+        for (int round = 0; round < activeRounds; ++round) {
+            fresh.clear();
+            for (int strip = 0; strip < strips; ++strip) {
+                const std::vector<std::pair<int, int>>& list = fixedOf(b0, strip);
+                std::vector<uint8_t>& active = fixedActive[size_t(strip)];
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (!active[i] && isCut(list[i].second, list[i].first)) {
+                        active[i] = 1;
+                        fresh.push_back(list[i]);
+                    }
+            }
+            if (fresh.empty())
+                return;
+            workers.run(strips, [&](int, int strip) {
+                const int lo = strip * stripWidth, hi = std::min(rw, lo + stripWidth) - 1;
+                for (const auto& [ry, rx] : fresh)
+                    if (rx + r >= lo && rx - r <= hi)
+                        cutBy(rx, ry, lo, hi);
+            });
+        }
         std::fill(fixedNext.begin(), fixedNext.end(), 0);
         for (int ry = b0; ry < b0 + bh; ++ry)
             for (int strip = 0; strip < strips; ++strip) {
                 const std::vector<std::pair<int, int>>& list = fixedOf(b0, strip);
-                int& i = fixedNext[size_t(strip)];
-                for (; i < int(list.size()) && list[size_t(i)].first == ry; ++i) {
-                    const int rx = list[size_t(i)].second;
-                    const int E = maps.depth[y0 + ry][x0 + rx];
-                    if (early[slot(ry) + size_t(rx)] <= E)
-                        continue;
-                    const int dxLo = std::max(-r, -rx), dxHi = std::min(r, rw - 1 - rx);
-                    for (int dy = std::max(-r, -ry); dy <= std::min(r, rh - 1 - ry); ++dy) {
-                        const size_t off = size_t(dy + r) * n;
-                        const size_t t = slot(ry + dy) + size_t(rx);
-                        // The window of cell tx, ty holds this source at
-                        // (dy + r) * vs + (dx + r).
-                        const int at = (dy + r) * vs + r;
-                        cutRow(&k.rise[off + size_t(dxLo + r)], &k.reach[off + size_t(dxLo + r)], dxHi - dxLo + 1, E,
-                               at + dxLo, &best[t + size_t(dxLo)], &bestAt[t + size_t(dxLo)]);
-                        // Cells after it in raster order.
-                        const int afterLo = dy > 0 ? dxLo : 1;
-                        if (dy >= 0 && afterLo <= dxHi)
-                            cutRow(&k.rise[off + size_t(afterLo + r)], &k.reach[off + size_t(afterLo + r)],
-                                   dxHi - afterLo + 1, E, at + afterLo, &early[t + size_t(afterLo)],
-                                   &earlyAt[t + size_t(afterLo)]);
+                std::vector<uint8_t>& active = fixedActive[size_t(strip)];
+                for (int& i = fixedNext[size_t(strip)]; i < int(list.size()) && list[size_t(i)].first == ry; ++i)
+                    if (!active[size_t(i)] && isCut(list[size_t(i)].second, ry)) {
+                        active[size_t(i)] = 1;
+                        cutBy(list[size_t(i)].second, ry, 0, rw - 1);
                     }
-                }
             }
     };
 
@@ -736,8 +770,12 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // before it here); in another strip of this band it is found by walking
     // its chain of first cuts, which reads only what the gather (and the
     // fixed carvings' sources) wrote, up to one that is known or was not cut.
-    auto followStrip = [&](int b0, int bh, int s0) {
-        const int s1 = std::min(rw, s0 + stripWidth);
+    // The walks are cut short once they grow long against the cells of the
+    // strip (long chains running along the rows): the band is then followed
+    // as one strip, which never walks.
+    auto followStrip = [&](int b0, int bh, int s0, int s1) {
+        int64_t walked = 0;
+        const int64_t walkLimit = 8 * int64_t(s1 - s0) * bh;
         for (int ry = b0; ry < b0 + bh; ++ry) {
             const int16_t* d = maps.depth[y0 + ry] + x0;
             const uint16_t* o = maps.owner[y0 + ry] + x0;
@@ -767,10 +805,13 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                         held[at] = maps.owner[y0 + py][x0 + px];
                         break;
                     }
+                    if (++walked > walkLimit)
+                        return false;
                     from = earlyAt[p];
                 }
             }
         }
+        return true;
     };
 
     // Band b0's strips prepared; then items that gather rows of them,
@@ -800,6 +841,7 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // row, final once the fixed sources r rows below it were made active,
     // and the held owners of the rows around it, all followed before.
     constexpr int writeRows = 16; // rows written back per item
+    std::vector<uint8_t> stripFollowed(static_cast<size_t>(strips));
     int written = 0;
     gatherBand(0, 0, [](int, int) {});
     if (band < rh)
@@ -818,7 +860,8 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         const int writeItems = (w1 - w0 + writeRows - 1) / writeRows;
         auto job = [&](int, int item) {
             if (item < strips) {
-                followStrip(b0, bh, item * stripWidth);
+                const int s0 = item * stripWidth;
+                stripFollowed[size_t(item)] = followStrip(b0, bh, s0, std::min(rw, s0 + stripWidth));
                 return;
             }
             item -= strips;
@@ -830,6 +873,8 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         else
             workers.run(strips + writeItems, job);
         written = w1;
+        if (std::find(stripFollowed.begin(), stripFollowed.end(), 0) != stripFollowed.end())
+            followStrip(b0, bh, 0, rw);
     }
     const int w0 = written;
     workers.run((rh - w0 + writeRows - 1) / writeRows, [&](int, int item) {
