@@ -73,6 +73,7 @@ struct GatherKernel
     size_t before = 0; // segments before the output cell
     std::vector<int16_t> rise; // (2r + 1)^2, 1 - value where reached
     std::vector<uint8_t> reach;
+    std::vector<int16_t> reached; // -1 where reach
     // A split of the rise into a column part and a row part never below it:
     // rise(dx, dy) <= across[dx + r] + down[dy + r] (none: no offset of
     // that column or row is reached). With it a bound of each cell's
@@ -90,11 +91,13 @@ bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
     k.r = r;
     k.rise.assign(size_t(n) * n, 0);
     k.reach.assign(size_t(n) * n, 0);
+    k.reached.assign(size_t(n) * n, 0);
     for (int dy = -r; dy <= r; ++dy)
         for (int dx = -r; dx <= r; ++dx)
             if (const int v = data[size_t(dy + r) * n + size_t(dx + r)]) {
                 k.rise[size_t(dy + r) * n + size_t(dx + r)] = int16_t(1 - v);
                 k.reach[size_t(dy + r) * n + size_t(dx + r)] = 1;
+                k.reached[size_t(dy + r) * n + size_t(dx + r)] = -1;
             }
     auto at = [&](int dx, int dy) { return size_t(dy + r) * n + size_t(dx + r); };
     // The source of the cut at (x, y) sits at (x - dx, y - dy).
@@ -305,19 +308,22 @@ QEL_VECTOR_CLONES bool sourceValues(const int16_t* __restrict d, const uint16_t*
     return anyFixed != 0;
 }
 
-// One row of a fixed carving's source's cuts (rise, reach: the
-// footprint's row) over cells (best, bestAt) whose windows hold that
-// source at offset `at` + i: where its cut is deeper, or as deep and the
-// source earlier in raster order (a larger offset), it becomes the cell's.
-QEL_VECTOR_CLONES void cutRow(const int16_t* __restrict rise, const uint8_t* __restrict reach, int n, int depth,
+// One row of a fixed carving's source's cuts (rise, reached: the
+// footprint's row, reached -1 where it reaches) over cells (best, bestAt)
+// whose windows hold that source at offset `at` + i: where its cut is
+// deeper, or as deep and the source earlier in raster order (a larger
+// offset), it becomes the cell's.
+QEL_VECTOR_CLONES void cutRow(const int16_t* __restrict rise, const int16_t* __restrict reached, int n, int depth,
                               int at, int16_t* __restrict best, uint16_t* __restrict bestAt)
 {
+    // A cut and its offset as one key, the larger key the one that wins.
     for (int i = 0; i < n; ++i) {
-        const int c = depth + rise[i];
-        const int a = at + i;
-        const bool deeper = reach[i] && (c > best[i] || (c == best[i] && a > bestAt[i]));
+        const int32_t c = depth + rise[i];
+        const int32_t key = int32_t(uint32_t(c) << 16) | (at + i);
+        const int32_t held = int32_t(uint32_t(int32_t(best[i])) << 16) | bestAt[i];
+        const bool deeper = reached[i] != 0 && key > held;
         best[i] = deeper ? int16_t(c) : best[i];
-        bestAt[i] = deeper ? uint16_t(a) : bestAt[i];
+        bestAt[i] = deeper ? uint16_t(at + i) : bestAt[i];
     }
 }
 
@@ -521,14 +527,14 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // written back to the last row gathered.
     const int strips = (rw + stripWidth - 1) / stripWidth;
     StripWorkers workers(std::min(strips, stampThreads()) - 1);
-    // A band is gathered while the owners of the band two before are
-    // followed and the rows before that written back: the ring holds four
-    // bands and the rows the footprint reaches around them. The cuts of a
-    // fixed carving's source reach at most r rows past its band, which must
-    // have been gathered by then (a band is at least r rows high).
+    // A band is gathered before the owners of the last are followed: the
+    // ring holds two bands and the rows the footprint reaches around them.
+    // The cuts of a fixed carving's source reach at most r rows past its
+    // band, which must have been gathered by then (a band is at least r rows
+    // high).
     if (band < r)
         return false;
-    constexpr int bandsHeld = 4;
+    constexpr int bandsHeld = 2;
     const int ringRows = bandsHeld * band + 3 * r + 1;
     const size_t stride = size_t(rw) + lanes; // the last block of a row may run over
     const size_t ringCells = size_t(ringRows) * stride;
@@ -697,26 +703,24 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // cells it changes lie at most r rows after the band.
     // Joining a cut is taking the larger of (depth, offset in the cell's
     // window), in any order: so the sources the gathered cuts make active
-    // join theirs side by side (by strips of the cells they reach), then
+    // join theirs side by side (by rows of the cells they reach), then
     // those that these make active, and so on; after a few such rounds the
     // rest are taken one by one in raster order.
-    // A source's cuts over columns lo..hi of the cells it reaches:
+    // A source's cuts over rows lo..hi of the cells it reaches:
     auto cutBy = [&](int rx, int ry, int lo, int hi) {
         const int E = maps.depth[y0 + ry][x0 + rx];
-        const int dxLo = std::max({-r, -rx, lo - rx}), dxHi = std::min({r, rw - 1 - rx, hi - rx});
-        if (dxLo > dxHi)
-            return;
-        for (int dy = std::max(-r, -ry); dy <= std::min(r, rh - 1 - ry); ++dy) {
+        const int dxLo = std::max(-r, -rx), dxHi = std::min(r, rw - 1 - rx);
+        for (int dy = std::max({-r, -ry, lo - ry}), dyEnd = std::min({r, rh - 1 - ry, hi - ry}); dy <= dyEnd; ++dy) {
             const size_t off = size_t(dy + r) * n;
             const size_t t = slot(ry + dy) + size_t(rx);
             // The window of cell tx, ty holds this source at (dy + r) * vs + (dx + r).
             const int at = (dy + r) * vs + r;
-            cutRow(&k.rise[off + size_t(dxLo + r)], &k.reach[off + size_t(dxLo + r)], dxHi - dxLo + 1, E, at + dxLo,
+            cutRow(&k.rise[off + size_t(dxLo + r)], &k.reached[off + size_t(dxLo + r)], dxHi - dxLo + 1, E, at + dxLo,
                    &best[t + size_t(dxLo)], &bestAt[t + size_t(dxLo)]);
             // Cells after it in raster order.
             const int afterLo = dy > 0 ? dxLo : std::max(dxLo, 1);
             if (dy >= 0 && afterLo <= dxHi)
-                cutRow(&k.rise[off + size_t(afterLo + r)], &k.reach[off + size_t(afterLo + r)], dxHi - afterLo + 1, E,
+                cutRow(&k.rise[off + size_t(afterLo + r)], &k.reached[off + size_t(afterLo + r)], dxHi - afterLo + 1, E,
                        at + afterLo, &early[t + size_t(afterLo)], &earlyAt[t + size_t(afterLo)]);
         }
     };
@@ -741,10 +745,11 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             }
             if (fresh.empty())
                 return;
-            workers.run(strips, [&](int, int strip) {
-                const int lo = strip * stripWidth, hi = std::min(rw, lo + stripWidth) - 1;
+            const int first = std::max(0, b0 - r), chunks = (std::min(rh, b0 + bh + r) - first + 7) / 8;
+            workers.run(chunks, [&](int, int chunk) {
+                const int lo = first + 8 * chunk, hi = lo + 7;
                 for (const auto& [ry, rx] : fresh)
-                    if (rx + r >= lo && rx - r <= hi)
+                    if (ry + r >= lo && ry - r <= hi)
                         cutBy(rx, ry, lo, hi);
             });
         }
@@ -756,7 +761,7 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                 for (int& i = fixedNext[size_t(strip)]; i < int(list.size()) && list[size_t(i)].first == ry; ++i)
                     if (!active[size_t(i)] && isCut(list[size_t(i)].second, ry)) {
                         active[size_t(i)] = 1;
-                        cutBy(list[size_t(i)].second, ry, 0, rw - 1);
+                        cutBy(list[size_t(i)].second, ry, 0, rh - 1);
                     }
             }
     };
@@ -831,21 +836,18 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         });
     };
 
-    // Band by band: its fixed carvings' sources made active on the caller;
-    // then side by side its owners followed strip by strip, the rows before
-    // it written back, and the band after the next gathered. The gather
-    // writes only that band's rows of the ring and reads only map rows
-    // nothing writes meanwhile; the owners of a band read the ring's rows
-    // of this band and the r before it (followed before), and write only
-    // their strip's held owners; writing back a row reads the cuts of that
-    // row, final once the fixed sources r rows below it were made active,
-    // and the held owners of the rows around it, all followed before.
-    constexpr int writeRows = 16; // rows written back per item
+    // Band by band: the next band gathered, then this band's fixed
+    // carvings' sources made active, its owners followed strip by strip and
+    // the rows written back whose cuts and held owners around them are
+    // final (all but its last r). Each step's items run side by side: the
+    // gather writes only its band's rows of the ring and reads only map
+    // rows nothing writes meanwhile, which the rows written back lie before;
+    // the owners of a band read the ring's rows of this band and the r
+    // before it (followed before) and write only their strip's held owners.
+    constexpr int writeRows = 8; // rows written back per item
     std::vector<uint8_t> stripFollowed(static_cast<size_t>(strips));
     int written = 0;
     gatherBand(0, 0, [](int, int) {});
-    if (band < rh)
-        gatherBand(band, 0, [](int, int) {});
     for (int b0 = 0; b0 < rh; b0 += band) {
         if (progress) {
             if (!progress->keepGoing()) {
@@ -855,32 +857,22 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             progress->atRow(y0 + b0);
         }
         const int bh = std::min(band, rh - b0);
+        if (b0 + bh < rh)
+            gatherBand(b0 + bh, 0, [](int, int) {});
         activateFixed(b0, bh);
-        const int w0 = written, w1 = std::max(written, b0 - r);
-        const int writeItems = (w1 - w0 + writeRows - 1) / writeRows;
-        auto job = [&](int, int item) {
-            if (item < strips) {
-                const int s0 = item * stripWidth;
-                stripFollowed[size_t(item)] = followStrip(b0, bh, s0, std::min(rw, s0 + stripWidth));
-                return;
-            }
-            item -= strips;
-            for (int ry = w0 + item * writeRows, end = std::min(w1, ry + writeRows); ry < end; ++ry)
-                writeRow(ry);
-        };
-        if (b0 + 2 * band < rh)
-            gatherBand(b0 + 2 * band, strips + writeItems, job);
-        else
-            workers.run(strips + writeItems, job);
-        written = w1;
+        workers.run(strips, [&](int, int strip) {
+            const int s0 = strip * stripWidth;
+            stripFollowed[size_t(strip)] = followStrip(b0, bh, s0, std::min(rw, s0 + stripWidth));
+        });
         if (std::find(stripFollowed.begin(), stripFollowed.end(), 0) != stripFollowed.end())
             followStrip(b0, bh, 0, rw);
+        const int w0 = written, w1 = b0 + bh == rh ? rh : b0 + bh - r;
+        workers.run((w1 - w0 + writeRows - 1) / writeRows, [&](int, int item) {
+            for (int ry = w0 + item * writeRows, end = std::min(w1, ry + writeRows); ry < end; ++ry)
+                writeRow(ry);
+        });
+        written = w1;
     }
-    const int w0 = written;
-    workers.run((rh - w0 + writeRows - 1) / writeRows, [&](int, int item) {
-        for (int ry = w0 + item * writeRows, end = std::min(rh, ry + writeRows); ry < end; ++ry)
-            writeRow(ry);
-    });
     if (progress)
         progress->atRow(y1);
     return true;
