@@ -14,11 +14,11 @@
 // for the sources before the cell, which tell whether the cell was cut
 // before its own turn as a source and by whom.
 #include "model/render/BitStamp.h"
+#include "foundation/runtime/ParallelFor.h"
 #include "foundation/runtime/VectorState.h"
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -404,96 +404,36 @@ int stampThreads()
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
-// Threads that take the items of a job side by side with the calling
-// thread, one job after another, until they go: with none, each job runs
-// on the caller alone, as if there were no threads at all.
-class StripWorkers
+// What a stamp works in, kept for the next stamp: the ring of cuts and
+// owners and the strips' band values, which are large enough that taking
+// fresh memory each time costs more than a small stamp. One set is kept;
+// a stamp that finds it taken works in its own.
+struct Workspace
 {
-public:
-    explicit StripWorkers(int extra)
+    std::vector<int16_t> best, early;
+    std::vector<uint16_t> bestAt, earlyAt, held;
+    struct Strip
     {
-        for (int i = 0; i < extra; ++i)
-            m_threads.emplace_back([this, i] { work(i + 1); });
-    }
-    ~StripWorkers()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_quit = true;
-        }
-        m_start.notify_all();
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-    StripWorkers(const StripWorkers&) = delete;
-    StripWorkers& operator=(const StripWorkers&) = delete;
-
-    // Workers, the caller (worker 0) among them.
-    int size() const { return int(m_threads.size()) + 1; }
-
-    // Runs job(worker, item) for items 0..count - 1; returns when all ran.
-    template <class Job> void run(int count, Job job)
-    {
-        start(count, job);
-        finish();
-    }
-    // The same in two steps: the other threads start on the items at once,
-    // the caller joins them in finish(), which returns when all ran. With
-    // no other threads every item runs in finish().
-    template <class Job> void start(int count, Job job)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_job = job;
-            m_count = count;
-            m_next.store(0);
-            m_busy = int(m_threads.size());
-            ++m_generation;
-        }
-        if (!m_threads.empty())
-            m_start.notify_all();
-    }
-    void finish()
-    {
-        take(0);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_finished.wait(lock, [&] { return m_busy == 0; });
-    }
-
-private:
-    void take(int worker)
-    {
-        for (int i; (i = m_next.fetch_add(1)) < m_count;)
-            m_job(worker, i);
-    }
-    void work(int worker)
-    {
-        uint64_t seen = 0;
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_start.wait(lock, [&] { return m_quit || m_generation != seen; });
-                if (m_quit)
-                    return;
-                seen = m_generation;
-            }
-            take(worker);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (--m_busy == 0)
-                m_finished.notify_one();
-        }
-    }
-
-    std::vector<std::thread> m_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_start, m_finished;
-    std::function<void(int, int)> m_job;
-    int m_count = 0;
-    std::atomic<int> m_next{0};
-    int m_busy = 0;
-    uint64_t m_generation = 0;
-    bool m_quit = false;
+        std::vector<int32_t> values;
+        std::vector<int16_t> columns;
+    };
+    std::vector<Strip> strips;
 };
+
+std::mutex spareMutex;
+std::unique_ptr<Workspace> spare;
+
+std::unique_ptr<Workspace> takeWorkspace()
+{
+    std::lock_guard<std::mutex> lock(spareMutex);
+    return spare ? std::move(spare) : std::make_unique<Workspace>();
+}
+
+void keepWorkspace(std::unique_ptr<Workspace> w)
+{
+    std::lock_guard<std::mutex> lock(spareMutex);
+    spare = std::move(w);
+}
 
 } // namespace
 
@@ -526,7 +466,11 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // when its turn came: on a ring of rows, from the oldest row not yet
     // written back to the last row gathered.
     const int strips = (rw + stripWidth - 1) / stripWidth;
-    StripWorkers workers(std::min(strips, stampThreads()) - 1);
+    const int threads = std::min(strips, stampThreads());
+    // Runs job(worker, item) for items 0..count - 1 side by side.
+    auto forEach = [threads](int count, const std::function<void(int, int)>& job) {
+        QelParallel::forEach(count, job, threads);
+    };
     // A band is gathered before the owners of the last are followed: the
     // ring holds two bands and the rows the footprint reaches around them.
     // The cuts of a fixed carving's source reach at most r rows past its
@@ -538,9 +482,21 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     const int ringRows = bandsHeld * band + 3 * r + 1;
     const size_t stride = size_t(rw) + lanes; // the last block of a row may run over
     const size_t ringCells = size_t(ringRows) * stride;
-    std::unique_ptr<int16_t[]> best(new int16_t[ringCells]), early(new int16_t[ringCells]);
-    std::unique_ptr<uint16_t[]> bestAt(new uint16_t[ringCells]), earlyAt(new uint16_t[ringCells]);
-    std::unique_ptr<uint16_t[]> held(new uint16_t[ringCells]);
+    std::unique_ptr<Workspace> work = takeWorkspace();
+    struct Keep
+    {
+        std::unique_ptr<Workspace>& work;
+        ~Keep() { keepWorkspace(std::move(work)); }
+    } keep{work};
+    for (auto* v : {&work->best, &work->early})
+        v->resize(std::max(v->size(), ringCells));
+    for (auto* v : {&work->bestAt, &work->earlyAt, &work->held})
+        v->resize(std::max(v->size(), ringCells));
+    int16_t* best = work->best.data();
+    int16_t* early = work->early.data();
+    uint16_t* bestAt = work->bestAt.data();
+    uint16_t* earlyAt = work->earlyAt.data();
+    uint16_t* held = work->held.data();
     auto slot = [&](int ry) { return size_t(ry % ringRows) * stride; };
     // Where the source at offset `at` of the window of cell rx (in ring row
     // ringRow) sits on the ring, without dividing.
@@ -598,11 +554,6 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // column passes, made once, then read by the gathers of its rows; and
     // per thread, per footprint row the column pass its block reads, and
     // the block's thresholds.
-    struct StripValues
-    {
-        std::vector<int32_t> values;
-        std::vector<int16_t> columns;
-    };
     struct Scratch
     {
         std::vector<int16_t> depths;
@@ -613,13 +564,18 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // the last one's overrun into the ring's padding), and so do the rows of
     // a strip, and all read only the maps' rows, which nothing writes
     // meanwhile: they may be gathered side by side.
-    std::vector<StripValues> stripValues(static_cast<size_t>(strips));
-    for (StripValues& sv : stripValues) {
+    std::vector<Workspace::Strip>& stripValues = work->strips;
+    if (stripValues.size() < size_t(strips))
+        stripValues.resize(size_t(strips));
+    for (int strip = 0; strip < strips; ++strip) {
+        Workspace::Strip& sv = stripValues[size_t(strip)];
         // The column pass reads and writes up to a block past a row's end.
-        sv.values.resize(size_t(band + 2 * r) * size_t(vs) + lanes);
-        sv.columns.resize(bounded ? sv.values.size() : 0);
+        const size_t values = size_t(band + 2 * r) * size_t(vs) + lanes;
+        sv.values.resize(std::max(sv.values.size(), values));
+        if (bounded)
+            sv.columns.resize(std::max(sv.columns.size(), values));
     }
-    std::vector<Scratch> scratch(size_t(workers.size()));
+    std::vector<Scratch> scratch(static_cast<size_t>(threads));
     for (Scratch& sc : scratch) {
         sc.depths.resize(size_t(vs) + lanes);
         sc.boundRows.assign(size_t(n), nullptr);
@@ -746,7 +702,7 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             if (fresh.empty())
                 return;
             const int first = std::max(0, b0 - r), chunks = (std::min(rh, b0 + bh + r) - first + 7) / 8;
-            workers.run(chunks, [&](int, int chunk) {
+            forEach(chunks, [&](int, int chunk) {
                 const int lo = first + 8 * chunk, hi = lo + 7;
                 for (const auto& [ry, rx] : fresh)
                     if (ry + r >= lo && ry - r <= hi)
@@ -819,18 +775,20 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         return true;
     };
 
-    // Band b0's strips prepared; then items that gather rows of them,
-    // after `first` other items job(worker, item).
-    auto gatherBand = [&](int b0, int first, const std::function<void(int, int)>& job) {
+    // Band b0 gathered: its strips prepared, then their rows in items; on
+    // one thread strip by strip, each gathered while its values are fresh.
+    auto gatherBand = [&](int b0) {
         const int bh = std::min(band, rh - b0);
-        workers.run(strips, [&](int worker, int strip) { prepareStrip(scratch[size_t(worker)], b0, bh, strip); });
-        const int chunks = (bh + gatherRowsPerItem - 1) / gatherRowsPerItem;
-        workers.run(first + strips * chunks, [&](int worker, int item) {
-            if (item < first) {
-                job(worker, item);
-                return;
+        if (threads == 1) {
+            for (int strip = 0; strip < strips; ++strip) {
+                prepareStrip(scratch[0], b0, bh, strip);
+                gatherRows(scratch[0], b0, strip, 0, bh);
             }
-            item -= first;
+            return;
+        }
+        forEach(strips, [&](int worker, int strip) { prepareStrip(scratch[size_t(worker)], b0, bh, strip); });
+        const int chunks = (bh + gatherRowsPerItem - 1) / gatherRowsPerItem;
+        forEach(strips * chunks, [&](int worker, int item) {
             const int yo = item % chunks * gatherRowsPerItem;
             gatherRows(scratch[size_t(worker)], b0, item / chunks, yo, std::min(bh, yo + gatherRowsPerItem));
         });
@@ -847,7 +805,7 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     constexpr int writeRows = 8; // rows written back per item
     std::vector<uint8_t> stripFollowed(static_cast<size_t>(strips));
     int written = 0;
-    gatherBand(0, 0, [](int, int) {});
+    gatherBand(0);
     for (int b0 = 0; b0 < rh; b0 += band) {
         if (progress) {
             if (!progress->keepGoing()) {
@@ -858,16 +816,16 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         }
         const int bh = std::min(band, rh - b0);
         if (b0 + bh < rh)
-            gatherBand(b0 + bh, 0, [](int, int) {});
+            gatherBand(b0 + bh);
         activateFixed(b0, bh);
-        workers.run(strips, [&](int, int strip) {
+        forEach(strips, [&](int, int strip) {
             const int s0 = strip * stripWidth;
             stripFollowed[size_t(strip)] = followStrip(b0, bh, s0, std::min(rw, s0 + stripWidth));
         });
         if (std::find(stripFollowed.begin(), stripFollowed.end(), 0) != stripFollowed.end())
             followStrip(b0, bh, 0, rw);
         const int w0 = written, w1 = b0 + bh == rh ? rh : b0 + bh - r;
-        workers.run((w1 - w0 + writeRows - 1) / writeRows, [&](int, int item) {
+        forEach((w1 - w0 + writeRows - 1) / writeRows, [&](int, int item) {
             for (int ry = w0 + item * writeRows, end = std::min(w1, ry + writeRows); ry < end; ++ry)
                 writeRow(ry);
         });
