@@ -293,19 +293,21 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
 // One row of band values: a source's depth in the upper half less its
 // place, no source (a bare or cut-through cell, or one a fixed carving
 // owns: fixed[owner], owners past the table counting as owner 0) noSource.
-// Returns whether the row held a carved cell of a fixed carving.
-QEL_VECTOR_CLONES bool sourceValues(const int16_t* __restrict d, const uint16_t* __restrict o,
-                                    const int32_t* __restrict fixed, uint32_t fixedCount, int n, int32_t place,
-                                    int32_t* __restrict out)
+// Returns which the row held: 1 a carved cell of a fixed carving, 2 a
+// source.
+QEL_VECTOR_CLONES int sourceValues(const int16_t* __restrict d, const uint16_t* __restrict o,
+                                   const int32_t* __restrict fixed, uint32_t fixedCount, int n, int32_t place,
+                                   int32_t* __restrict out)
 {
-    int32_t anyFixed = 0;
+    int32_t anyFixed = 0, anySource = 0;
     for (int c = 0; c < n; ++c) {
         const uint32_t owner = o[c] < fixedCount ? o[c] : 0u;
         const bool source = (d[c] > 0) & (fixed[owner] == 0);
         anyFixed |= (d[c] > 0) & (fixed[owner] != 0);
+        anySource |= source;
         out[c] = int32_t(uint32_t(source ? int32_t(d[c]) : noSource) << 16) - (place + c);
     }
-    return anyFixed != 0;
+    return (anyFixed != 0 ? 1 : 0) | (anySource != 0 ? 2 : 0);
 }
 
 // One row of a fixed carving's source's cuts (rise, reached: the
@@ -416,6 +418,8 @@ struct Workspace
     {
         std::vector<int32_t> values;
         std::vector<int16_t> columns;
+        // How many of the band's rows of values before each hold a source.
+        std::vector<int> sourceRows;
     };
     std::vector<Strip> strips;
 };
@@ -592,11 +596,14 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         std::vector<std::pair<int, int>>& fixedHere = fixedOf(b0, strip);
         fixedHere.clear();
         const int sw = std::min(stripWidth, rw - s0);
+        std::vector<int>& sourceRows = stripValues[size_t(strip)].sourceRows;
+        sourceRows.assign(size_t(bh + 2 * r + 1), 0);
         for (int i = 0; i < bh + 2 * r; ++i) {
             const int ry = b0 - r + i;
             int32_t* v = &values[size_t(i) * vs];
             const int32_t place = i * vs;
             const int cLo = std::max(0, r - s0), cHi = std::min(sw + 2 * r, rw - s0 + r);
+            sourceRows[size_t(i) + 1] = sourceRows[size_t(i)];
             if (ry < 0 || ry >= rh || cLo >= cHi) {
                 noSources(vs, place, v);
                 continue;
@@ -604,19 +611,27 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             noSources(cLo, place, v);
             const int16_t* d = maps.depth[y0 + ry] + x0;
             const uint16_t* o = maps.owner[y0 + ry] + x0;
-            const bool anyFixed = sourceValues(d + s0 - r + cLo, o + s0 - r + cLo, fixed.data(),
-                                               uint32_t(fixed.size()), cHi - cLo, place + cLo, v + cLo);
+            const int kinds = sourceValues(d + s0 - r + cLo, o + s0 - r + cLo, fixed.data(), uint32_t(fixed.size()),
+                                          cHi - cLo, place + cLo, v + cLo);
             noSources(vs - cHi, place + cHi, v + cHi);
-            if (anyFixed && ry >= b0 && ry < b0 + bh)
+            sourceRows[size_t(i) + 1] += kinds >> 1;
+            if ((kinds & 1) && ry >= b0 && ry < b0 + bh)
                 for (int rx = s0; rx < s0 + sw; ++rx)
                     if (d[rx] > 0 && isFixed(o[rx]))
                         fixedHere.emplace_back(ry, rx);
         }
-        if (bounded)
-            for (int i = 0; i < bh + 2 * r; ++i)
-                boundAcross(&values[size_t(i) * vs], reachedColumns.data(), columnParts.data(),
-                            int(reachedColumns.size()), r, sw + lanes, &stripValues[size_t(strip)].columns[size_t(i) * vs],
-                            sc.depths.data());
+        // A row of no source passes nothing: its column bounds are the lowest.
+        if (bounded) {
+            const int blocks = (sw + lanes + lanes - 1) / lanes;
+            for (int i = 0; i < bh + 2 * r; ++i) {
+                int16_t* out = &stripValues[size_t(strip)].columns[size_t(i) * vs];
+                if (sourceRows[size_t(i) + 1] == sourceRows[size_t(i)])
+                    std::fill_n(out, blocks * lanes, lowestBound);
+                else
+                    boundAcross(&values[size_t(i) * vs], reachedColumns.data(), columnParts.data(),
+                                int(reachedColumns.size()), r, sw + lanes, out, sc.depths.data());
+            }
+        }
     };
     // Rows yoBegin..yoEnd - 1 of a band's strip, once prepared.
     auto gatherRows = [&](Scratch& sc, int b0, int strip, int yoBegin, int yoEnd) {
@@ -626,9 +641,17 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         std::vector<const int16_t*>& boundRows = sc.boundRows;
         int32_t* floor = sc.floor;
         const int sw = std::min(stripWidth, rw - s0);
+        const std::vector<int>& sourceRows = stripValues[size_t(strip)].sourceRows;
         for (int yo = yoBegin; yo < yoEnd; ++yo) {
             const int io = yo + r;
             const size_t row = slot(b0 + yo) + size_t(s0);
+            // No source in reach of the row: nothing cuts it.
+            if (sourceRows[size_t(io + r + 1)] == sourceRows[size_t(io - r)]) {
+                const int cells = (sw + lanes - 1) / lanes * lanes;
+                std::fill_n(&best[row], cells, int16_t(noSource));
+                std::fill_n(&early[row], cells, int16_t(noSource));
+                continue;
+            }
             const int16_t* depth = maps.depth[y0 + b0 + yo] + x0 + s0;
             for (int o = 0; o < sw; o += lanes) {
                 const size_t at = row + size_t(o);
