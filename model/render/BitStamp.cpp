@@ -294,18 +294,34 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
 // place, no source (a bare or cut-through cell, or one a fixed carving
 // owns: fixed[owner], owners past the table counting as owner 0) noSource.
 // Returns which the row held: 1 a carved cell of a fixed carving, 2 a
-// source.
+// source. With at most 64 owners their fixed ones are bits of a mask,
+// which vector lanes take (a table they would look up one by one).
 QEL_VECTOR_CLONES int sourceValues(const int16_t* __restrict d, const uint16_t* __restrict o,
                                    const int32_t* __restrict fixed, uint32_t fixedCount, int n, int32_t place,
                                    int32_t* __restrict out)
 {
     int32_t anyFixed = 0, anySource = 0;
-    for (int c = 0; c < n; ++c) {
-        const uint32_t owner = o[c] < fixedCount ? o[c] : 0u;
-        const bool source = (d[c] > 0) & (fixed[owner] == 0);
-        anyFixed |= (d[c] > 0) & (fixed[owner] != 0);
-        anySource |= source;
-        out[c] = int32_t(uint32_t(source ? int32_t(d[c]) : noSource) << 16) - (place + c);
+    if (fixedCount <= 64) {
+        uint32_t low = 0, high = 0;
+        for (uint32_t i = 0; i < fixedCount; ++i)
+            (i < 32 ? low : high) |= fixed[i] ? 1u << (i & 31) : 0u;
+        for (int c = 0; c < n; ++c) {
+            const uint32_t owner = o[c] < fixedCount ? o[c] : 0u;
+            const int32_t isFixed = int32_t(((owner < 32 ? low : high) >> (owner & 31)) & 1u);
+            const int32_t carved = d[c] > 0;
+            const int32_t source = carved & (isFixed ^ 1);
+            anyFixed |= carved & isFixed;
+            anySource |= source;
+            out[c] = int32_t(uint32_t(source ? int32_t(d[c]) : noSource) << 16) - (place + c);
+        }
+    } else {
+        for (int c = 0; c < n; ++c) {
+            const uint32_t owner = o[c] < fixedCount ? o[c] : 0u;
+            const bool source = (d[c] > 0) & (fixed[owner] == 0);
+            anyFixed |= (d[c] > 0) & (fixed[owner] != 0);
+            anySource |= source;
+            out[c] = int32_t(uint32_t(source ? int32_t(d[c]) : noSource) << 16) - (place + c);
+        }
     }
     return (anyFixed != 0 ? 1 : 0) | (anySource != 0 ? 2 : 0);
 }
