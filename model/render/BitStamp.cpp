@@ -3,8 +3,9 @@
 // in each cell the deepest cut any active source reaches it with, owned by
 // the first source in raster order that reaches it, with the owner that
 // source held when its turn came. So the depths are a dilation, gathered
-// here per cell over the footprint, and the owners follow from one pass
-// over the sources in raster order.
+// here per cell over the footprint, and the owners follow along the
+// sources in raster order: each source's from the one that cut it first,
+// strips of columns side by side.
 //
 // The gather packs each source's depth and its place into one 32-bit lane
 // value: the depth in the upper half, less a running number of the
@@ -24,7 +25,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -417,9 +417,7 @@ std::atomic<int> stampThreadsAsked{0};
 int stampThreads()
 {
     const int asked = stampThreadsAsked.load(std::memory_order_relaxed);
-    if (asked > 0)
-        return asked;
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    return asked > 0 ? asked : QelParallel::threads();
 }
 
 // What a stamp works in, kept for the next stamp: the ring of cuts and
