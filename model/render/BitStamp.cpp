@@ -840,7 +840,11 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // the owners of a band read the ring's rows of this band and the r
     // before it (followed before) and write only their strip's held owners.
     constexpr int writeRows = 8; // rows written back per item
-    std::vector<uint8_t> stripFollowed(static_cast<size_t>(strips));
+    // Owners are followed in strips narrower than the gather's, which
+    // spread better over the threads; the walks between them stay short.
+    const int followWidth = threads > 1 ? 128 : rw;
+    const int followStrips = (rw + followWidth - 1) / followWidth;
+    std::vector<uint8_t> stripFollowed(static_cast<size_t>(followStrips));
     int written = 0;
     gatherBand(0);
     for (int b0 = 0; b0 < rh; b0 += band) {
@@ -855,9 +859,9 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         if (b0 + bh < rh)
             gatherBand(b0 + bh);
         activateFixed(b0, bh);
-        forEach(strips, [&](int, int strip) {
-            const int s0 = strip * stripWidth;
-            stripFollowed[size_t(strip)] = followStrip(b0, bh, s0, std::min(rw, s0 + stripWidth));
+        forEach(followStrips, [&](int, int strip) {
+            const int s0 = strip * followWidth;
+            stripFollowed[size_t(strip)] = followStrip(b0, bh, s0, std::min(rw, s0 + followWidth));
         });
         if (std::find(stripFollowed.begin(), stripFollowed.end(), 0) != stripFollowed.end())
             followStrip(b0, bh, 0, rw);
