@@ -234,8 +234,9 @@ template <int Halves>
 // and which offset of the cell's window its source sits at (the place
 // `last` of the window's last cell less the source's place).
 //
-// With bounds (per footprint row dy + r the column pass of its source row
-// at the block; per lane the threshold, floor), a footprint row is passed
+// With bounds (per footprint row j = dy + r the column pass of its source
+// row at the block, at bounds - j * boundStride; per lane the threshold,
+// floor), a footprint row is passed
 // over when it can change no lane: its bound (plus two, see boundAcross)
 // passes neither the lane's threshold (a cut no deeper is never written,
 // nor does it make the cell's source held by another) nor the cut gathered
@@ -243,7 +244,8 @@ template <int Halves>
 // it). Where the gathered cut is no deeper than the threshold it may then
 // be too shallow, which no reader of it can tell.
 QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int32_t last,
-                                   const int16_t* const* bounds, const int32_t* floor, int16_t* __restrict best,
+                                   const int16_t* bounds, ptrdiff_t boundStride, const int32_t* floor,
+                                   int16_t* __restrict best,
                                    uint16_t* __restrict bestAt, int16_t* __restrict early,
                                    uint16_t* __restrict earlyAt)
 {
@@ -270,7 +272,7 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
         // Which half of the lanes the row may change (both without bounds).
         bool low = true, high = true;
         if (bounds) {
-            const int16_t* b = bounds[seg.row];
+            const int16_t* b = bounds - seg.row * boundStride;
             const int32_t lift = k.down[size_t(seg.row)] + 2;
             low = anyLane(loadWidened(b) + lift > maxLanes(f0, ((a0 + place0) >> 16) - 1));
             high = anyLane(loadWidened(b + half) + lift > maxLanes(f1, ((a1 + place1) >> 16) - 1));
@@ -385,10 +387,11 @@ QEL_VECTOR_CLONES void boundAcross(const int32_t* __restrict values, const int* 
 }
 
 // The row pass: whether any cell of the block (n cells) may be cut deeper
-// than its threshold, from the column passes of its rows (rows[dy + r])
-// and the row part of the rise; and per lane the threshold (floor; lanes
-// past n never cut).
-QEL_VECTOR_CLONES bool mayCut(const int16_t* const* __restrict rows, const int32_t* __restrict down, int r, int n,
+// than its threshold, from the column passes of its rows (footprint row
+// dy + r at rows - (dy + r) * stride) and the row part of the rise; and per
+// lane the threshold (floor; lanes past n never cut).
+QEL_VECTOR_CLONES bool mayCut(const int16_t* __restrict rows, ptrdiff_t stride, const int32_t* __restrict down, int r,
+                              int n,
                               const int16_t* __restrict depth, int bare, int32_t* __restrict floor)
 {
     Shorts bound, lowered;
@@ -401,7 +404,7 @@ QEL_VECTOR_CLONES bool mayCut(const int16_t* const* __restrict rows, const int32
         const int32_t d = down[dy + r];
         if (d == GatherKernel::none)
             continue;
-        const Shorts v = loadShorts(rows[dy + r]) + int16_t(d);
+        const Shorts v = loadShorts(rows - (dy + r) * stride) + int16_t(d);
         bound = bound > v ? bound : v;
     }
     const Shorts passes = bound > lowered;
@@ -565,17 +568,13 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             reachedColumns.push_back(r - dx);
             columnParts.push_back(int16_t(k.across[size_t(dx + r)]));
         }
-    // What one strip's gather works in: the band values, their column
-    // passes, per footprint row the column pass its block reads, and the
-    // block's thresholds.
     // What one strip's gather of a band works in: the band values and their
-    // column passes, made once, then read by the gathers of its rows; and
-    // per thread, per footprint row the column pass its block reads, and
+    // column passes (in the workspace), made once, then read by the gathers
+    // of its rows; and per thread a row of depths for the column pass and
     // the block's thresholds.
     struct Scratch
     {
         std::vector<int16_t> depths;
-        std::vector<const int16_t*> boundRows;
         int32_t floor[lanes];
     };
     // The strips of a band write apart (each its own columns of the ring,
@@ -596,7 +595,6 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     std::vector<Scratch> scratch(static_cast<size_t>(threads));
     for (Scratch& sc : scratch) {
         sc.depths.resize(size_t(vs) + lanes);
-        sc.boundRows.assign(size_t(n), nullptr);
     }
     // Per band (of the bands the ring holds) and strip the carved cells of
     // fixed carvings, in raster order as region row and column.
@@ -652,7 +650,6 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         const int s0 = strip * stripWidth;
         const std::vector<int32_t>& values = stripValues[size_t(strip)].values;
         const std::vector<int16_t>& columns = stripValues[size_t(strip)].columns;
-        std::vector<const int16_t*>& boundRows = sc.boundRows;
         int32_t* floor = sc.floor;
         const int sw = std::min(stripWidth, rw - s0);
         const std::vector<int>& sourceRows = stripValues[size_t(strip)].sourceRows;
@@ -669,10 +666,11 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             const int16_t* depth = maps.depth[y0 + b0 + yo] + x0 + s0;
             for (int o = 0; o < sw; o += lanes) {
                 const size_t at = row + size_t(o);
+                // The column pass of the block's footprint row dy + r (source
+                // row io - dy) at bounds - (dy + r) * vs.
+                const int16_t* bounds = bounded ? &columns[size_t(io + r) * vs + size_t(o)] : nullptr;
                 if (bounded) {
-                    for (int dy = -r; dy <= r; ++dy)
-                        boundRows[size_t(dy + r)] = &columns[size_t(io - dy) * vs + size_t(o)];
-                    if (!mayCut(boundRows.data(), k.down.data(), r, std::min(lanes, sw - o), depth + o, bare, floor)) {
+                    if (!mayCut(bounds, vs, k.down.data(), r, std::min(lanes, sw - o), depth + o, bare, floor)) {
                         std::fill_n(&best[at], lanes, int16_t(noSource));
                         std::fill_n(&early[at], lanes, int16_t(noSource));
                         continue;
@@ -680,8 +678,8 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                 }
                 // The latest place the window of the block's first cell holds.
                 const int32_t last = (io + r) * vs + (o + 2 * r);
-                gatherLanes(k, &values[size_t(io) * vs + size_t(o + r)], last, bounded ? boundRows.data() : nullptr,
-                            floor, &best[at], &bestAt[at], &early[at], &earlyAt[at]);
+                gatherLanes(k, &values[size_t(io) * vs + size_t(o + r)], last, bounds, vs, floor, &best[at], &bestAt[at],
+                            &early[at], &earlyAt[at]);
             }
         }
     };
