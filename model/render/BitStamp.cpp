@@ -3,8 +3,9 @@
 // in each cell the deepest cut any active source reaches it with, owned by
 // the first source in raster order that reaches it, with the owner that
 // source held when its turn came. So the depths are a dilation, gathered
-// here per cell over the footprint, and the owners follow from one pass
-// over the sources in raster order.
+// here per cell over the footprint, and the owners follow along the
+// sources in raster order: each source's from the one that cut it first,
+// strips of columns side by side.
 //
 // The gather packs each source's depth and its place into one 32-bit lane
 // value: the depth in the upper half, less a running number of the
@@ -14,17 +15,16 @@
 // for the sources before the cell, which tell whether the cell was cut
 // before its own turn as a source and by whom.
 #include "model/render/BitStamp.h"
+#include "foundation/runtime/ParallelFor.h"
 #include "foundation/runtime/VectorState.h"
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -73,6 +73,7 @@ struct GatherKernel
     size_t before = 0; // segments before the output cell
     std::vector<int16_t> rise; // (2r + 1)^2, 1 - value where reached
     std::vector<uint8_t> reach;
+    std::vector<int16_t> reached; // -1 where reach
     // A split of the rise into a column part and a row part never below it:
     // rise(dx, dy) <= across[dx + r] + down[dy + r] (none: no offset of
     // that column or row is reached). With it a bound of each cell's
@@ -90,11 +91,13 @@ bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
     k.r = r;
     k.rise.assign(size_t(n) * n, 0);
     k.reach.assign(size_t(n) * n, 0);
+    k.reached.assign(size_t(n) * n, 0);
     for (int dy = -r; dy <= r; ++dy)
         for (int dx = -r; dx <= r; ++dx)
             if (const int v = data[size_t(dy + r) * n + size_t(dx + r)]) {
                 k.rise[size_t(dy + r) * n + size_t(dx + r)] = int16_t(1 - v);
                 k.reach[size_t(dy + r) * n + size_t(dx + r)] = 1;
+                k.reached[size_t(dy + r) * n + size_t(dx + r)] = -1;
             }
     auto at = [&](int dx, int dy) { return size_t(dy + r) * n + size_t(dx + r); };
     // The source of the cut at (x, y) sits at (x - dx, y - dy).
@@ -231,8 +234,9 @@ template <int Halves>
 // and which offset of the cell's window its source sits at (the place
 // `last` of the window's last cell less the source's place).
 //
-// With bounds (per footprint row dy + r the column pass of its source row
-// at the block; per lane the threshold, floor), a footprint row is passed
+// With bounds (per footprint row j = dy + r the column pass of its source
+// row at the block, at bounds - j * boundStride; per lane the threshold,
+// floor), a footprint row is passed
 // over when it can change no lane: its bound (plus two, see boundAcross)
 // passes neither the lane's threshold (a cut no deeper is never written,
 // nor does it make the cell's source held by another) nor the cut gathered
@@ -240,7 +244,8 @@ template <int Halves>
 // it). Where the gathered cut is no deeper than the threshold it may then
 // be too shallow, which no reader of it can tell.
 QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int32_t last,
-                                   const int16_t* const* bounds, const int32_t* floor, int16_t* __restrict best,
+                                   const int16_t* bounds, ptrdiff_t boundStride, const int32_t* floor,
+                                   int16_t* __restrict best,
                                    uint16_t* __restrict bestAt, int16_t* __restrict early,
                                    uint16_t* __restrict earlyAt)
 {
@@ -267,7 +272,7 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
         // Which half of the lanes the row may change (both without bounds).
         bool low = true, high = true;
         if (bounds) {
-            const int16_t* b = bounds[seg.row];
+            const int16_t* b = bounds - seg.row * boundStride;
             const int32_t lift = k.down[size_t(seg.row)] + 2;
             low = anyLane(loadWidened(b) + lift > maxLanes(f0, ((a0 + place0) >> 16) - 1));
             high = anyLane(loadWidened(b + half) + lift > maxLanes(f1, ((a1 + place1) >> 16) - 1));
@@ -290,14 +295,55 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
 // One row of band values: a source's depth in the upper half less its
 // place, no source (a bare or cut-through cell, or one a fixed carving
 // owns: fixed[owner], owners past the table counting as owner 0) noSource.
-QEL_VECTOR_CLONES void sourceValues(const int16_t* __restrict d, const uint16_t* __restrict o,
-                                    const int32_t* __restrict fixed, uint32_t fixedCount, int n, int32_t place,
-                                    int32_t* __restrict out)
+// Returns which the row held: 1 a carved cell of a fixed carving, 2 a
+// source. With at most 64 owners their fixed ones are bits of a mask,
+// which vector lanes take (a table they would look up one by one).
+QEL_VECTOR_CLONES int sourceValues(const int16_t* __restrict d, const uint16_t* __restrict o,
+                                   const int32_t* __restrict fixed, uint32_t fixedCount, int n, int32_t place,
+                                   int32_t* __restrict out)
 {
-    for (int c = 0; c < n; ++c) {
-        const uint32_t owner = o[c] < fixedCount ? o[c] : 0u;
-        const bool source = (d[c] > 0) & (fixed[owner] == 0);
-        out[c] = int32_t(uint32_t(source ? int32_t(d[c]) : noSource) << 16) - (place + c);
+    int32_t anyFixed = 0, anySource = 0;
+    if (fixedCount <= 64) {
+        uint32_t low = 0, high = 0;
+        for (uint32_t i = 0; i < fixedCount; ++i)
+            (i < 32 ? low : high) |= fixed[i] ? 1u << (i & 31) : 0u;
+        for (int c = 0; c < n; ++c) {
+            const uint32_t owner = o[c] < fixedCount ? o[c] : 0u;
+            const int32_t isFixed = int32_t(((owner < 32 ? low : high) >> (owner & 31)) & 1u);
+            const int32_t carved = d[c] > 0;
+            const int32_t source = carved & (isFixed ^ 1);
+            anyFixed |= carved & isFixed;
+            anySource |= source;
+            out[c] = int32_t(uint32_t(source ? int32_t(d[c]) : noSource) << 16) - (place + c);
+        }
+    } else {
+        for (int c = 0; c < n; ++c) {
+            const uint32_t owner = o[c] < fixedCount ? o[c] : 0u;
+            const bool source = (d[c] > 0) & (fixed[owner] == 0);
+            anyFixed |= (d[c] > 0) & (fixed[owner] != 0);
+            anySource |= source;
+            out[c] = int32_t(uint32_t(source ? int32_t(d[c]) : noSource) << 16) - (place + c);
+        }
+    }
+    return (anyFixed != 0 ? 1 : 0) | (anySource != 0 ? 2 : 0);
+}
+
+// One row of a fixed carving's source's cuts (rise, reached: the
+// footprint's row, reached -1 where it reaches) over cells (best, bestAt)
+// whose windows hold that source at offset `at` + i: where its cut is
+// deeper, or as deep and the source earlier in raster order (a larger
+// offset), it becomes the cell's.
+QEL_VECTOR_CLONES void cutRow(const int16_t* __restrict rise, const int16_t* __restrict reached, int n, int depth,
+                              int at, int16_t* __restrict best, uint16_t* __restrict bestAt)
+{
+    // A cut and its offset as one key, the larger key the one that wins.
+    for (int i = 0; i < n; ++i) {
+        const int32_t c = depth + rise[i];
+        const int32_t key = int32_t(uint32_t(c) << 16) | (at + i);
+        const int32_t held = int32_t(uint32_t(int32_t(best[i])) << 16) | bestAt[i];
+        const bool deeper = reached[i] != 0 && key > held;
+        best[i] = deeper ? int16_t(c) : best[i];
+        bestAt[i] = deeper ? uint16_t(at + i) : bestAt[i];
     }
 }
 
@@ -341,10 +387,11 @@ QEL_VECTOR_CLONES void boundAcross(const int32_t* __restrict values, const int* 
 }
 
 // The row pass: whether any cell of the block (n cells) may be cut deeper
-// than its threshold, from the column passes of its rows (rows[dy + r])
-// and the row part of the rise; and per lane the threshold (floor; lanes
-// past n never cut).
-QEL_VECTOR_CLONES bool mayCut(const int16_t* const* __restrict rows, const int32_t* __restrict down, int r, int n,
+// than its threshold, from the column passes of its rows (footprint row
+// dy + r at rows - (dy + r) * stride) and the row part of the rise; and per
+// lane the threshold (floor; lanes past n never cut).
+QEL_VECTOR_CLONES bool mayCut(const int16_t* __restrict rows, ptrdiff_t stride, const int32_t* __restrict down, int r,
+                              int n,
                               const int16_t* __restrict depth, int bare, int32_t* __restrict floor)
 {
     Shorts bound, lowered;
@@ -357,7 +404,7 @@ QEL_VECTOR_CLONES bool mayCut(const int16_t* const* __restrict rows, const int32
         const int32_t d = down[dy + r];
         if (d == GatherKernel::none)
             continue;
-        const Shorts v = loadShorts(rows[dy + r]) + int16_t(d);
+        const Shorts v = loadShorts(rows - (dy + r) * stride) + int16_t(d);
         bound = bound > v ? bound : v;
     }
     const Shorts passes = bound > lowered;
@@ -373,101 +420,41 @@ std::atomic<int> stampThreadsAsked{0};
 int stampThreads()
 {
     const int asked = stampThreadsAsked.load(std::memory_order_relaxed);
-    if (asked > 0)
-        return asked;
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    return asked > 0 ? asked : QelParallel::threads();
 }
 
-// Threads that take the items of a job side by side with the calling
-// thread, one job after another, until they go: with none, each job runs
-// on the caller alone, as if there were no threads at all.
-class StripWorkers
+// What a stamp works in, kept for the next stamp: the ring of cuts and
+// owners and the strips' band values, which are large enough that taking
+// fresh memory each time costs more than a small stamp. One set is kept;
+// a stamp that finds it taken works in its own.
+struct Workspace
 {
-public:
-    explicit StripWorkers(int extra)
+    std::vector<int16_t> best, early;
+    std::vector<uint16_t> bestAt, earlyAt, held;
+    struct Strip
     {
-        for (int i = 0; i < extra; ++i)
-            m_threads.emplace_back([this, i] { work(i + 1); });
-    }
-    ~StripWorkers()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_quit = true;
-        }
-        m_start.notify_all();
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-    StripWorkers(const StripWorkers&) = delete;
-    StripWorkers& operator=(const StripWorkers&) = delete;
-
-    // Workers, the caller (worker 0) among them.
-    int size() const { return int(m_threads.size()) + 1; }
-
-    // Runs job(worker, item) for items 0..count - 1; returns when all ran.
-    template <class Job> void run(int count, Job job)
-    {
-        start(count, job);
-        finish();
-    }
-    // The same in two steps: the other threads start on the items at once,
-    // the caller joins them in finish(), which returns when all ran. With
-    // no other threads every item runs in finish().
-    template <class Job> void start(int count, Job job)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_job = job;
-            m_count = count;
-            m_next.store(0);
-            m_busy = int(m_threads.size());
-            ++m_generation;
-        }
-        if (!m_threads.empty())
-            m_start.notify_all();
-    }
-    void finish()
-    {
-        take(0);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_finished.wait(lock, [&] { return m_busy == 0; });
-    }
-
-private:
-    void take(int worker)
-    {
-        for (int i; (i = m_next.fetch_add(1)) < m_count;)
-            m_job(worker, i);
-    }
-    void work(int worker)
-    {
-        uint64_t seen = 0;
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_start.wait(lock, [&] { return m_quit || m_generation != seen; });
-                if (m_quit)
-                    return;
-                seen = m_generation;
-            }
-            take(worker);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (--m_busy == 0)
-                m_finished.notify_one();
-        }
-    }
-
-    std::vector<std::thread> m_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_start, m_finished;
-    std::function<void(int, int)> m_job;
-    int m_count = 0;
-    std::atomic<int> m_next{0};
-    int m_busy = 0;
-    uint64_t m_generation = 0;
-    bool m_quit = false;
+        std::vector<int32_t> values;
+        std::vector<int16_t> columns;
+        // How many of the band's rows of values before each hold a source.
+        std::vector<int> sourceRows;
+    };
+    std::vector<Strip> strips;
 };
+
+std::mutex spareMutex;
+std::unique_ptr<Workspace> spare;
+
+std::unique_ptr<Workspace> takeWorkspace()
+{
+    std::lock_guard<std::mutex> lock(spareMutex);
+    return spare ? std::move(spare) : std::make_unique<Workspace>();
+}
+
+void keepWorkspace(std::unique_ptr<Workspace> w)
+{
+    std::lock_guard<std::mutex> lock(spareMutex);
+    spare = std::move(w);
+}
 
 } // namespace
 
@@ -500,25 +487,40 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // when its turn came: on a ring of rows, from the oldest row not yet
     // written back to the last row gathered.
     const int strips = (rw + stripWidth - 1) / stripWidth;
-    StripWorkers workers(std::min(strips, stampThreads()) - 1);
-    // With other threads, the next band is gathered while this one's owners
-    // are followed: the ring then holds two bands.
-    const bool pipelined = workers.size() > 1;
-    const int ringRows = (pipelined ? 2 * band : band) + 3 * r + 1;
+    const int threads = std::min(strips, stampThreads());
+    // Runs job(worker, item) for items 0..count - 1 side by side.
+    auto forEach = [threads](int count, const std::function<void(int, int)>& job) {
+        QelParallel::forEach(count, job, threads);
+    };
+    // A band is gathered before the owners of the last are followed: the
+    // ring holds two bands and the rows the footprint reaches around them.
+    // The cuts of a fixed carving's source reach at most r rows past its
+    // band, which must have been gathered by then (a band is at least r rows
+    // high).
+    if (band < r)
+        return false;
+    constexpr int bandsHeld = 2;
+    const int ringRows = bandsHeld * band + 3 * r + 1;
     const size_t stride = size_t(rw) + lanes; // the last block of a row may run over
     const size_t ringCells = size_t(ringRows) * stride;
-    std::unique_ptr<int16_t[]> best(new int16_t[ringCells]), early(new int16_t[ringCells]);
-    std::unique_ptr<uint16_t[]> bestAt(new uint16_t[ringCells]), earlyAt(new uint16_t[ringCells]);
-    std::unique_ptr<uint16_t[]> held(new uint16_t[ringCells]);
+    std::unique_ptr<Workspace> work = takeWorkspace();
+    struct Keep
+    {
+        std::unique_ptr<Workspace>& work;
+        ~Keep() { keepWorkspace(std::move(work)); }
+    } keep{work};
+    for (auto* v : {&work->best, &work->early})
+        v->resize(std::max(v->size(), ringCells));
+    for (auto* v : {&work->bestAt, &work->earlyAt, &work->held})
+        v->resize(std::max(v->size(), ringCells));
+    int16_t* best = work->best.data();
+    int16_t* early = work->early.data();
+    uint16_t* bestAt = work->bestAt.data();
+    uint16_t* earlyAt = work->earlyAt.data();
+    uint16_t* held = work->held.data();
     auto slot = [&](int ry) { return size_t(ry % ringRows) * stride; };
-    // The source (region index) at offset `at` of the window of cell rx, ry.
-    auto sourceOf = [&](int rx, int ry, uint16_t at) {
-        const int q = int((uint64_t(at) * inverse) >> 40);
-        const int c = int(at) - q * vs;
-        return int32_t((ry + r - q) * rw + (rx + r - c));
-    };
-    // ... and where that source sits on the ring (ringRow: the ring row of
-    // ry), without dividing.
+    // Where the source at offset `at` of the window of cell rx (in ring row
+    // ringRow) sits on the ring, without dividing.
     auto sourceSlot = [&](int rx, int ringRow, uint16_t at) {
         const int q = int((uint64_t(at) * inverse) >> 40);
         const int c = int(at) - q * vs;
@@ -527,61 +529,12 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         row -= row >= ringRows ? ringRows : 0;
         return size_t(row) * stride + size_t(rx + r - c);
     };
-    // ... and the offset of source sx, sy in that window.
-    auto offsetOf = [&](int rx, int ry, int sx, int sy) { return uint16_t((ry + r - sy) * vs + (rx + r - sx)); };
     // Owners the stamp never changes or applies from.
     std::vector<int32_t> fixed(table.size());
     for (size_t i = 0; i < table.size(); ++i)
         fixed[i] = table[i] == 255;
     auto isFixed = [&](unsigned owner) { return fixed[owner < fixed.size() ? owner : 0]; };
 
-    // The owners of one row of sources, in raster order: a source held its
-    // own owner when its turn came unless an earlier source had cut it,
-    // then the owner that source held.
-    auto followRow = [&](int ry) {
-        const int16_t* d = maps.depth[y0 + ry] + x0;
-        const uint16_t* o = maps.owner[y0 + ry] + x0;
-        const int ringRow = ry % ringRows;
-        const size_t row = size_t(ringRow) * stride;
-        for (int rx = 0; rx < rw; ++rx) {
-            const int E = d[rx];
-            if (E <= 0)
-                continue;
-            const size_t at = row + size_t(rx);
-            const bool cut = early[at] > E;
-            held[at] = cut ? held[sourceSlot(rx, ringRow, earlyAt[at])] : o[rx];
-            if (!cut || !isFixed(o[rx]))
-                continue;
-            // A source of a fixed carving that an earlier cut made active:
-            // its own cuts join the gathered ones, and for the cells after
-            // it the earlier ones.
-            const int32_t self = int32_t(ry * rw + rx);
-            for (int dy = -r; dy <= r; ++dy) {
-                const int ty = ry + dy;
-                if (ty < 0 || ty >= rh)
-                    continue;
-                const size_t trow = slot(ty);
-                for (int dx = -r; dx <= r; ++dx) {
-                    const int tx = rx + dx;
-                    const size_t off = size_t(dy + r) * n + size_t(dx + r);
-                    if (tx < 0 || tx >= rw || !k.reach[off])
-                        continue;
-                    const size_t t = trow + size_t(tx);
-                    const int c = E + k.rise[off];
-                    // A cut's source is never noSource deep, so a tie is with a real source.
-                    if (c > best[t] || (c == best[t] && self < sourceOf(tx, ty, bestAt[t]))) {
-                        best[t] = int16_t(c);
-                        bestAt[t] = offsetOf(tx, ty, rx, ry);
-                    }
-                    const bool after = dy > 0 || (dy == 0 && dx > 0);
-                    if (after && (c > early[t] || (c == early[t] && self < sourceOf(tx, ty, earlyAt[t])))) {
-                        early[t] = int16_t(c);
-                        earlyAt[t] = offsetOf(tx, ty, rx, ry);
-                    }
-                }
-            }
-        }
-    };
     // Writing back what was cut in one row.
     auto writeRow = [&](int ry) {
         int16_t* d = maps.depth[y0 + ry] + x0;
@@ -615,62 +568,109 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             reachedColumns.push_back(r - dx);
             columnParts.push_back(int16_t(k.across[size_t(dx + r)]));
         }
-    // What one strip's gather works in: the band values, their column
-    // passes, per footprint row the column pass its block reads, and the
-    // block's thresholds.
+    // What one strip's gather of a band works in: the band values and their
+    // column passes (in the workspace), made once, then read by the gathers
+    // of its rows; and per thread a row of depths for the column pass and
+    // the block's thresholds.
     struct Scratch
     {
-        std::vector<int32_t> values;
-        std::vector<int16_t> columns, depths;
-        std::vector<const int16_t*> boundRows;
+        std::vector<int16_t> depths;
         int32_t floor[lanes];
     };
     // The strips of a band write apart (each its own columns of the ring,
-    // the last one's overrun into the ring's padding) and read only the
-    // maps' rows, which nothing writes meanwhile: they may be gathered side
-    // by side.
-    std::vector<Scratch> scratch(size_t(workers.size()));
-    for (Scratch& sc : scratch) {
+    // the last one's overrun into the ring's padding), and so do the rows of
+    // a strip, and all read only the maps' rows, which nothing writes
+    // meanwhile: they may be gathered side by side.
+    std::vector<Workspace::Strip>& stripValues = work->strips;
+    if (stripValues.size() < size_t(strips))
+        stripValues.resize(size_t(strips));
+    for (int strip = 0; strip < strips; ++strip) {
+        Workspace::Strip& sv = stripValues[size_t(strip)];
         // The column pass reads and writes up to a block past a row's end.
-        sc.values.resize(size_t(band + 2 * r) * size_t(vs) + lanes);
-        sc.columns.resize(bounded ? sc.values.size() : 0);
-        sc.depths.resize(size_t(vs) + lanes);
-        sc.boundRows.assign(size_t(n), nullptr);
+        const size_t values = size_t(band + 2 * r) * size_t(vs) + lanes;
+        sv.values.resize(std::max(sv.values.size(), values));
+        if (bounded)
+            sv.columns.resize(std::max(sv.columns.size(), values));
     }
-    auto gatherStrip = [&](Scratch& sc, int b0, int bh, int s0) {
-        std::vector<int32_t>& values = sc.values;
-        std::vector<int16_t>& columns = sc.columns;
-        std::vector<const int16_t*>& boundRows = sc.boundRows;
-        int32_t* floor = sc.floor;
+    std::vector<Scratch> scratch(static_cast<size_t>(threads));
+    for (Scratch& sc : scratch) {
+        sc.depths.resize(size_t(vs) + lanes);
+    }
+    // Per band (of the bands the ring holds) and strip the carved cells of
+    // fixed carvings, in raster order as region row and column.
+    std::vector<std::vector<std::pair<int, int>>> fixedSources(size_t(bandsHeld) * size_t(strips));
+    auto fixedOf = [&](int b0, int strip) -> std::vector<std::pair<int, int>>& {
+        return fixedSources[size_t(b0 / band % bandsHeld) * size_t(strips) + size_t(strip)];
+    };
+    auto prepareStrip = [&](Scratch& sc, int b0, int bh, int strip) {
+        const int s0 = strip * stripWidth;
+        std::vector<int32_t>& values = stripValues[size_t(strip)].values;
+        std::vector<std::pair<int, int>>& fixedHere = fixedOf(b0, strip);
+        fixedHere.clear();
         const int sw = std::min(stripWidth, rw - s0);
+        std::vector<int>& sourceRows = stripValues[size_t(strip)].sourceRows;
+        sourceRows.assign(size_t(bh + 2 * r + 1), 0);
         for (int i = 0; i < bh + 2 * r; ++i) {
             const int ry = b0 - r + i;
             int32_t* v = &values[size_t(i) * vs];
             const int32_t place = i * vs;
             const int cLo = std::max(0, r - s0), cHi = std::min(sw + 2 * r, rw - s0 + r);
+            sourceRows[size_t(i) + 1] = sourceRows[size_t(i)];
             if (ry < 0 || ry >= rh || cLo >= cHi) {
                 noSources(vs, place, v);
                 continue;
             }
             noSources(cLo, place, v);
-            sourceValues(maps.depth[y0 + ry] + x0 + s0 - r + cLo, maps.owner[y0 + ry] + x0 + s0 - r + cLo,
-                         fixed.data(), uint32_t(fixed.size()), cHi - cLo, place + cLo, v + cLo);
+            const int16_t* d = maps.depth[y0 + ry] + x0;
+            const uint16_t* o = maps.owner[y0 + ry] + x0;
+            const int kinds = sourceValues(d + s0 - r + cLo, o + s0 - r + cLo, fixed.data(), uint32_t(fixed.size()),
+                                          cHi - cLo, place + cLo, v + cLo);
             noSources(vs - cHi, place + cHi, v + cHi);
+            sourceRows[size_t(i) + 1] += kinds >> 1;
+            if ((kinds & 1) && ry >= b0 && ry < b0 + bh)
+                for (int rx = s0; rx < s0 + sw; ++rx)
+                    if (d[rx] > 0 && isFixed(o[rx]))
+                        fixedHere.emplace_back(ry, rx);
         }
-        if (bounded)
-            for (int i = 0; i < bh + 2 * r; ++i)
-                boundAcross(&values[size_t(i) * vs], reachedColumns.data(), columnParts.data(),
-                            int(reachedColumns.size()), r, sw + lanes, &columns[size_t(i) * vs], sc.depths.data());
-        for (int yo = 0; yo < bh; ++yo) {
+        // A row of no source passes nothing: its column bounds are the lowest.
+        if (bounded) {
+            const int blocks = (sw + lanes + lanes - 1) / lanes;
+            for (int i = 0; i < bh + 2 * r; ++i) {
+                int16_t* out = &stripValues[size_t(strip)].columns[size_t(i) * vs];
+                if (sourceRows[size_t(i) + 1] == sourceRows[size_t(i)])
+                    std::fill_n(out, blocks * lanes, lowestBound);
+                else
+                    boundAcross(&values[size_t(i) * vs], reachedColumns.data(), columnParts.data(),
+                                int(reachedColumns.size()), r, sw + lanes, out, sc.depths.data());
+            }
+        }
+    };
+    // Rows yoBegin..yoEnd - 1 of a band's strip, once prepared.
+    auto gatherRows = [&](Scratch& sc, int b0, int strip, int yoBegin, int yoEnd) {
+        const int s0 = strip * stripWidth;
+        const std::vector<int32_t>& values = stripValues[size_t(strip)].values;
+        const std::vector<int16_t>& columns = stripValues[size_t(strip)].columns;
+        int32_t* floor = sc.floor;
+        const int sw = std::min(stripWidth, rw - s0);
+        const std::vector<int>& sourceRows = stripValues[size_t(strip)].sourceRows;
+        for (int yo = yoBegin; yo < yoEnd; ++yo) {
             const int io = yo + r;
             const size_t row = slot(b0 + yo) + size_t(s0);
+            // No source in reach of the row: nothing cuts it.
+            if (sourceRows[size_t(io + r + 1)] == sourceRows[size_t(io - r)]) {
+                const int cells = (sw + lanes - 1) / lanes * lanes;
+                std::fill_n(&best[row], cells, int16_t(noSource));
+                std::fill_n(&early[row], cells, int16_t(noSource));
+                continue;
+            }
             const int16_t* depth = maps.depth[y0 + b0 + yo] + x0 + s0;
             for (int o = 0; o < sw; o += lanes) {
                 const size_t at = row + size_t(o);
+                // The column pass of the block's footprint row dy + r (source
+                // row io - dy) at bounds - (dy + r) * vs.
+                const int16_t* bounds = bounded ? &columns[size_t(io + r) * vs + size_t(o)] : nullptr;
                 if (bounded) {
-                    for (int dy = -r; dy <= r; ++dy)
-                        boundRows[size_t(dy + r)] = &columns[size_t(io - dy) * vs + size_t(o)];
-                    if (!mayCut(boundRows.data(), k.down.data(), r, std::min(lanes, sw - o), depth + o, bare, floor)) {
+                    if (!mayCut(bounds, vs, k.down.data(), r, std::min(lanes, sw - o), depth + o, bare, floor)) {
                         std::fill_n(&best[at], lanes, int16_t(noSource));
                         std::fill_n(&early[at], lanes, int16_t(noSource));
                         continue;
@@ -678,25 +678,174 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                 }
                 // The latest place the window of the block's first cell holds.
                 const int32_t last = (io + r) * vs + (o + 2 * r);
-                gatherLanes(k, &values[size_t(io) * vs + size_t(o + r)], last, bounded ? boundRows.data() : nullptr,
-                            floor, &best[at], &bestAt[at], &early[at], &earlyAt[at]);
+                gatherLanes(k, &values[size_t(io) * vs + size_t(o + r)], last, bounds, vs, floor, &best[at], &bestAt[at],
+                            &early[at], &earlyAt[at]);
             }
         }
     };
-    // With threads the next band is gathered while the caller follows the
-    // owners of this one: the gather writes only the next band's rows of
-    // the ring and reads only map rows nothing is written to before the
-    // next band's turn (rows are written back 2r rows behind its start).
+    // Rows of a strip gathered together: small enough that a strip of deep
+    // cuts spreads over the threads.
+    constexpr int gatherRowsPerItem = 16;
+
+    // The sources of fixed carvings in one band that an earlier cut makes
+    // active: their own cuts join the gathered ones, and for the cells
+    // after them the earlier ones. Which are active depends only on the
+    // cuts before them, so this comes before any owner is followed; the
+    // cells it changes lie at most r rows after the band.
+    // Joining a cut is taking the larger of (depth, offset in the cell's
+    // window), in any order: so the sources the gathered cuts make active
+    // join theirs side by side (by rows of the cells they reach), then
+    // those that these make active, and so on; after a few such rounds the
+    // rest are taken one by one in raster order.
+    // A source's cuts over rows lo..hi of the cells it reaches:
+    auto cutBy = [&](int rx, int ry, int lo, int hi) {
+        const int E = maps.depth[y0 + ry][x0 + rx];
+        const int dxLo = std::max(-r, -rx), dxHi = std::min(r, rw - 1 - rx);
+        for (int dy = std::max({-r, -ry, lo - ry}), dyEnd = std::min({r, rh - 1 - ry, hi - ry}); dy <= dyEnd; ++dy) {
+            const size_t off = size_t(dy + r) * n;
+            const size_t t = slot(ry + dy) + size_t(rx);
+            // The window of cell tx, ty holds this source at (dy + r) * vs + (dx + r).
+            const int at = (dy + r) * vs + r;
+            cutRow(&k.rise[off + size_t(dxLo + r)], &k.reached[off + size_t(dxLo + r)], dxHi - dxLo + 1, E, at + dxLo,
+                   &best[t + size_t(dxLo)], &bestAt[t + size_t(dxLo)]);
+            // Cells after it in raster order.
+            const int afterLo = dy > 0 ? dxLo : std::max(dxLo, 1);
+            if (dy >= 0 && afterLo <= dxHi)
+                cutRow(&k.rise[off + size_t(afterLo + r)], &k.reached[off + size_t(afterLo + r)], dxHi - afterLo + 1, E,
+                       at + afterLo, &early[t + size_t(afterLo)], &earlyAt[t + size_t(afterLo)]);
+        }
+    };
+    constexpr int activeRounds = 3;
+    std::vector<std::vector<uint8_t>> fixedActive(static_cast<size_t>(strips));
+    std::vector<std::pair<int, int>> fresh;
+    std::vector<int> fixedNext(static_cast<size_t>(strips));
+    auto isCut = [&](int rx, int ry) { return early[slot(ry) + size_t(rx)] > maps.depth[y0 + ry][x0 + rx]; };
+    auto activateFixed = [&](int b0, int bh) {
+        for (int strip = 0; strip < strips; ++strip)
+            fixedActive[size_t(strip)].assign(fixedOf(b0, strip).size(), 0);
+        for (int round = 0; round < activeRounds; ++round) {
+            fresh.clear();
+            for (int strip = 0; strip < strips; ++strip) {
+                const std::vector<std::pair<int, int>>& list = fixedOf(b0, strip);
+                std::vector<uint8_t>& active = fixedActive[size_t(strip)];
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (!active[i] && isCut(list[i].second, list[i].first)) {
+                        active[i] = 1;
+                        fresh.push_back(list[i]);
+                    }
+            }
+            if (fresh.empty())
+                return;
+            const int first = std::max(0, b0 - r), chunks = (std::min(rh, b0 + bh + r) - first + 7) / 8;
+            forEach(chunks, [&](int, int chunk) {
+                const int lo = first + 8 * chunk, hi = lo + 7;
+                for (const auto& [ry, rx] : fresh)
+                    if (ry + r >= lo && ry - r <= hi)
+                        cutBy(rx, ry, lo, hi);
+            });
+        }
+        std::fill(fixedNext.begin(), fixedNext.end(), 0);
+        for (int ry = b0; ry < b0 + bh; ++ry)
+            for (int strip = 0; strip < strips; ++strip) {
+                const std::vector<std::pair<int, int>>& list = fixedOf(b0, strip);
+                std::vector<uint8_t>& active = fixedActive[size_t(strip)];
+                for (int& i = fixedNext[size_t(strip)]; i < int(list.size()) && list[size_t(i)].first == ry; ++i)
+                    if (!active[size_t(i)] && isCut(list[size_t(i)].second, ry)) {
+                        active[size_t(i)] = 1;
+                        cutBy(list[size_t(i)].second, ry, 0, rh - 1);
+                    }
+            }
+    };
+
+    // The owners of one band's sources within one strip of columns, in
+    // raster order, side by side with the other strips: a source held its
+    // own owner when its turn came unless an earlier source had cut it,
+    // then the owner that source held. That source sits earlier in raster
+    // order and less than r rows up, and its owner is known where it sits
+    // in an earlier band (followed before) or in this strip (followed
+    // before it here); in another strip of this band it is found by walking
+    // its chain of first cuts, which reads only what the gather (and the
+    // fixed carvings' sources) wrote, up to one that is known or was not cut.
+    // The walks are cut short once they grow long against the cells of the
+    // strip (long chains running along the rows): the band is then followed
+    // as one strip, which never walks.
+    auto followStrip = [&](int b0, int bh, int s0, int s1) {
+        int64_t walked = 0;
+        const int64_t walkLimit = 8 * int64_t(s1 - s0) * bh;
+        for (int ry = b0; ry < b0 + bh; ++ry) {
+            const int16_t* d = maps.depth[y0 + ry] + x0;
+            const uint16_t* o = maps.owner[y0 + ry] + x0;
+            const size_t row = slot(ry);
+            for (int rx = s0; rx < s1; ++rx) {
+                const int E = d[rx];
+                if (E <= 0)
+                    continue;
+                const size_t at = row + size_t(rx);
+                if (early[at] <= E) {
+                    held[at] = o[rx];
+                    continue;
+                }
+                int px = rx, py = ry;
+                uint16_t from = earlyAt[at];
+                for (;;) {
+                    const int q = int((uint64_t(from) * inverse) >> 40);
+                    const int c = int(from) - q * vs;
+                    py += r - q;
+                    px += r - c;
+                    const size_t p = slot(py) + size_t(px);
+                    if (py < b0 || (px >= s0 && px < s1)) {
+                        held[at] = held[p];
+                        break;
+                    }
+                    if (early[p] <= maps.depth[y0 + py][x0 + px]) {
+                        held[at] = maps.owner[y0 + py][x0 + px];
+                        break;
+                    }
+                    if (++walked > walkLimit)
+                        return false;
+                    from = earlyAt[p];
+                }
+            }
+        }
+        return true;
+    };
+
+    // Band b0 gathered: its strips prepared, then their rows in items; on
+    // one thread strip by strip, each gathered while its values are fresh.
     auto gatherBand = [&](int b0) {
         const int bh = std::min(band, rh - b0);
-        workers.start(strips, [&, b0, bh](int worker, int strip) {
-            gatherStrip(scratch[size_t(worker)], b0, bh, strip * stripWidth);
+        if (threads == 1) {
+            for (int strip = 0; strip < strips; ++strip) {
+                prepareStrip(scratch[0], b0, bh, strip);
+                gatherRows(scratch[0], b0, strip, 0, bh);
+            }
+            return;
+        }
+        forEach(strips, [&](int worker, int strip) { prepareStrip(scratch[size_t(worker)], b0, bh, strip); });
+        const int chunks = (bh + gatherRowsPerItem - 1) / gatherRowsPerItem;
+        forEach(strips * chunks, [&](int worker, int item) {
+            const int yo = item % chunks * gatherRowsPerItem;
+            gatherRows(scratch[size_t(worker)], b0, item / chunks, yo, std::min(bh, yo + gatherRowsPerItem));
         });
     };
-    int followed = 0, written = 0;
+
+    // Band by band: the next band gathered, then this band's fixed
+    // carvings' sources made active, its owners followed strip by strip and
+    // the rows written back whose cuts and held owners around them are
+    // final (all but its last r). Each step's items run side by side: the
+    // gather writes only its band's rows of the ring and reads only map
+    // rows nothing writes meanwhile, which the rows written back lie before;
+    // the owners of a band read the ring's rows of this band and the r
+    // before it (followed before) and write only their strip's held owners.
+    constexpr int writeRows = 8; // rows written back per item
+    // Owners are followed in strips narrower than the gather's, which
+    // spread better over the threads; the walks between them stay short.
+    const int followWidth = threads > 1 ? 128 : rw;
+    const int followStrips = (rw + followWidth - 1) / followWidth;
+    std::vector<uint8_t> stripFollowed(static_cast<size_t>(followStrips));
+    int written = 0;
     gatherBand(0);
     for (int b0 = 0; b0 < rh; b0 += band) {
-        workers.finish();
         if (progress) {
             if (!progress->keepGoing()) {
                 progress->atRow(y1);
@@ -705,19 +854,22 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             progress->atRow(y0 + b0);
         }
         const int bh = std::min(band, rh - b0);
-        if (b0 + bh < rh && pipelined)
+        if (b0 + bh < rh)
             gatherBand(b0 + bh);
-        const int followEnd = b0 + bh == rh ? rh : b0 + bh - r;
-        for (; followed < followEnd; ++followed) {
-            followRow(followed);
-            for (; written <= followed - r; ++written)
-                writeRow(written);
-        }
-        if (b0 + bh < rh && !pipelined)
-            gatherBand(b0 + bh);
+        activateFixed(b0, bh);
+        forEach(followStrips, [&](int, int strip) {
+            const int s0 = strip * followWidth;
+            stripFollowed[size_t(strip)] = followStrip(b0, bh, s0, std::min(rw, s0 + followWidth));
+        });
+        if (std::find(stripFollowed.begin(), stripFollowed.end(), 0) != stripFollowed.end())
+            followStrip(b0, bh, 0, rw);
+        const int w0 = written, w1 = b0 + bh == rh ? rh : b0 + bh - r;
+        forEach((w1 - w0 + writeRows - 1) / writeRows, [&](int, int item) {
+            for (int ry = w0 + item * writeRows, end = std::min(w1, ry + writeRows); ry < end; ++ry)
+                writeRow(ry);
+        });
+        written = w1;
     }
-    for (; written < rh; ++written)
-        writeRow(written);
     if (progress)
         progress->atRow(y1);
     return true;

@@ -15,8 +15,8 @@
 bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, const short* footprint, int r,
                       const std::vector<int>& levels, int bare, BitApplyProgress* progress);
 
-// How many threads the gather takes from now on: side by side they gather
-// the strips of a band of rows, and the next band while the owners of the
-// last are followed on the caller's thread. 1: the caller alone; 0 (the
-// default): one per core.
+// How many threads the gather takes from now on (of the project's crew):
+// side by side they gather the strips and rows of a band, follow its
+// owners strip by strip and write its rows back. 1: the caller alone; 0
+// (the default): one per core.
 void useBitStampThreads(int threads);

@@ -326,3 +326,70 @@ TEST(BitStamp, EqualCutsGoToTheFirstSourceInRasterOrder)
     // Carved cells changed hands, not only bare ones.
     EXPECT_GT(changed, 1000);
 }
+
+// Long chains of first cuts: ramps whose every cell is cut first by its
+// neighbour before it in raster order, so that owners and the cuts of a
+// fixed carving's sources (made active only by such a chain) run across
+// strips of columns and bands of rows, some of them crossing a band of
+// several owners. Ramps of a fixed carving that reach hundreds of cells
+// from the source that starts them, and carvings of one owner beside ones
+// of two, gathered on one thread and on three.
+TEST(BitStamp, LongChainsOfCutsAcrossStripsAndBandsMatchTheSequentialStamp)
+{
+    initStandardBits();
+    const std::vector<int> levels = {0, 0, 0, 0, 255};
+    struct Case
+    {
+        Bit* bit;
+        float resolution;
+        int threads;
+    };
+    const Case cases[] = {{bn2, 32, 1}, {bn2, 32, 3}, {bn4, 64, 3}, {bn8, 64, 2}};
+    for (const Case& c : cases) {
+        int r = 0;
+        const short* fp = c.bit->getData(c.resolution, &r, 16);
+        const int n = 2 * r + 1;
+        // Steps at which a cell is cut by its neighbour before it (dx = 1
+        // along a row, dy = 1 down a column) and by no farther cell.
+        const int across = fp[size_t(r) * n + size_t(r + 1)], down = fp[size_t(r + 1) * n + size_t(r)];
+        const int w = 700, h = 330;
+        Maps m(w, h);
+        auto ramp = [&](int xa, int xb, int ya, int yb, int top, int ownerFirst, int ownerRest, bool alongRows) {
+            for (int y = ya; y < yb; ++y)
+                for (int x = xa; x < xb; ++x) {
+                    const int k = alongRows ? x - xa : y - ya;
+                    m.depth[size_t(y) * w + x] = int16_t(top - k * (alongRows ? across : down));
+                    m.owner[size_t(y) * w + x] = uint16_t(k == 0 ? ownerFirst : ownerRest);
+                }
+        };
+        // A fixed carving's ramp over two bands and two strips, started by owner 1.
+        ramp(10, 450, 120, 136, 3000, 1, 4, true);
+        // Owners 2 then 3 along the rows, across all three strips.
+        ramp(5, 550, 200, 212, 3000, 2, 3, true);
+        // Down the columns, across the bands, started by owner 1.
+        ramp(600, 606, 20, 320, 3000, 1, 3, false);
+        // A fixed ramp down a column started by owner 2 beside one owner's plateau.
+        ramp(650, 654, 30, 300, 3000, 2, 4, false);
+        for (int y = 240; y < 300; ++y)
+            for (int x = 480; x < 560; ++x) {
+                m.depth[size_t(y) * w + x] = int16_t(1500);
+                m.owner[size_t(y) * w + x] = 1;
+            }
+        const Maps start(m);
+        Maps want(m);
+        useBitStampThreads(c.threads);
+        const bool gathered = stampBitByGather(m.face(), 0, 0, w, h, fp, r, levels, 0, nullptr);
+        useBitStampThreads(0);
+        ASSERT_TRUE(gathered);
+        applyBitToMapsSequential(want.face(), 0, 0, w, h, c.bit, c.resolution, BitApplyMode::Stamp, levels, 0, nullptr);
+        const std::string what = c.bit->name.toStdString() + " at " + std::to_string(int(c.resolution));
+        ASSERT_EQ(m.depth, want.depth) << what;
+        ASSERT_EQ(m.owner, want.owner) << what;
+        // The chains ran: far along the fixed ramps the cells took the
+        // owner that started them, and so along the rows and columns.
+        EXPECT_EQ(want.owner[size_t(128) * w + 440], 1) << what;
+        EXPECT_EQ(want.owner[size_t(205) * w + 540], 2) << what;
+        EXPECT_EQ(want.owner[size_t(310) * w + 602], 1) << what;
+        EXPECT_EQ(want.owner[size_t(290) * w + 651], 2) << what;
+    }
+}
