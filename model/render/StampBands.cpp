@@ -189,16 +189,21 @@ void searchInBands(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bi
     cut.front() = 0;
     cut.back() = H;
     // The starting depths of the rows within r of a cut, taken before any
-    // band writes: each band reads its neighbours' rows from these.
+    // band writes: each band reads its neighbours' rows from these. Only
+    // the columns searched are copied (the rest of a kept row stays 0 and
+    // is never read): other work may be writing beside the region.
     const int W = maps.width;
-    std::vector<int16_t> kept;
+    const int sx0 = std::clamp(x0 - r, 0, W), sx1 = std::clamp(x1 + r, sx0, W);
     std::vector<int> keptAt(size_t(H), -1);
+    int keptRows = 0;
     for (int k = 1; k < bands; ++k)
         for (int y = std::max(0, cut[size_t(k)] - r); y < std::min(H, cut[size_t(k)] + r); ++y)
-            if (keptAt[size_t(y)] < 0) {
-                keptAt[size_t(y)] = int(kept.size() / size_t(std::max(W, 1)));
-                kept.insert(kept.end(), maps.depth[y], maps.depth[y] + W);
-            }
+            if (keptAt[size_t(y)] < 0)
+                keptAt[size_t(y)] = keptRows++;
+    std::vector<int16_t> kept(size_t(keptRows) * size_t(W), 0);
+    for (int y = 0; y < H; ++y)
+        if (keptAt[size_t(y)] >= 0)
+            std::copy(maps.depth[y] + sx0, maps.depth[y] + sx1, kept.data() + size_t(keptAt[size_t(y)]) * W + sx0);
     BandProgress shared(progress);
     QelParallel::forEach(
         bands,

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -265,4 +266,43 @@ TEST(StampBands, SearchBandsMatchTheWholeSearch)
         changed += banded.depth != start.depth;
     }
     EXPECT_GT(changed, 12);
+}
+
+// Two searches of one face side by side, as the render runs kept tasks
+// whose regions lie apart: each reads and writes only the columns within
+// its reach, so both match the searches one after the other (and the
+// thread checker finds no cell that one reads while the other writes).
+TEST(StampBands, SearchesOfRegionsApartRunSideBySide)
+{
+    initStandardBits();
+    const std::vector<int> optimise = {0, 0, 30, 0, 255};
+    Random rnd{707};
+    for (int round = 0; round < 6; ++round) {
+        Bit* bit = round % 2 ? bn8 : bn16;
+        const float resolution = 64.0f;
+        const int w = 160 + rnd(80), h = 80 + rnd(80);
+        Maps start(w, h);
+        for (size_t at = 0; at < start.depth.size(); ++at) {
+            start.depth[at] = int16_t(rnd(12) == 0 ? -1 : rnd(4) == 0 ? 0 : 100 + rnd(500));
+            start.owner[at] = uint16_t(rnd(5));
+        }
+        // Regions 2 (2r + 1) columns apart, as the render keeps them.
+        int r = 0;
+        bit->getData(resolution, &r, 16);
+        const int mid = w / 2, gap = 2 * (2 * r + 1);
+        Maps apart(start), after(start);
+        std::thread left([&] {
+            searchInBands(apart.face(), 0, 0, mid - gap / 2, h, bit, resolution, BitApplyMode::Optimize, optimise, 0,
+                          nullptr, 3);
+        });
+        searchInBands(apart.face(), mid + gap - gap / 2, 0, w, h, bit, resolution, BitApplyMode::Optimize, optimise,
+                      0, nullptr, 3);
+        left.join();
+        applyBitToMapsSequential(after.face(), 0, 0, mid - gap / 2, h, bit, resolution, BitApplyMode::Optimize,
+                                 optimise, 0, nullptr);
+        applyBitToMapsSequential(after.face(), mid + gap - gap / 2, 0, w, h, bit, resolution,
+                                 BitApplyMode::Optimize, optimise, 0, nullptr);
+        ASSERT_EQ(apart.depth, after.depth) << "round " << round;
+        ASSERT_NE(apart.depth, start.depth) << "round " << round;
+    }
 }
