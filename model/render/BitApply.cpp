@@ -4,6 +4,7 @@
 #include "model/render/BitApply.h"
 #include "model/render/BitStamp.h"
 #include "model/render/RenderWay.h"
+#include "foundation/runtime/ParallelFor.h"
 #include "foundation/runtime/VectorState.h"
 #include "relief/bits/Bit.h"
 #include <QtDebug>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -489,6 +491,97 @@ void stampRowWide(int16_t* __restrict depth, uint16_t* __restrict owners, const 
     }
 }
 
+// A hint to the processor that this thread is spinning on a flag.
+inline void spinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// What the stamp reads beside a starting row: its erosion by the column
+// part of the split rise and the smallest threshold of each block.
+void stampTablesOfRow(const ApplyStamp& st, const int16_t* start, int n, int16_t bare, bool plain, int16_t* mins,
+                      int16_t* blockMins, std::vector<int>& padded, std::vector<int>& acc,
+                      std::vector<int16_t>& scratch)
+{
+    padded.resize(size_t(n) + size_t(2 * st.r));
+    acc.resize(size_t(n));
+    erodeRow(start, n, st.r, st.across.data(), bare, mins, padded.data(), acc.data());
+    windowMinBy(
+        plain, n, 0, stampBlock - 1, [&](int i) { return threshold(start[i], bare); }, blockMins, scratch);
+}
+
+// The sources of one row in columns kFrom..kTo of the stamped columns
+// x0..x1, one after another from the left: E0 their starting depths,
+// ownRow the row's owners as they stand, per stamp row the face rows and
+// tables (see stampSource). Returns the column to go on from (a source
+// past kTo may have been stamped along with the one before it).
+int stampSourcesOfRow(const ApplyStamp& st, const Footprint& fp, int16_t* const* dRows, uint16_t* const* oRows,
+                      const int16_t* const* mRows, const int16_t* const* bRows, int dyLo, int dyHi,
+                      const int16_t* E0, const uint16_t* ownRow, int kFrom, int kTo, int x0, int x1,
+                      std::vector<int>& limits, const std::vector<int>& table, int16_t bare, int d)
+{
+    const int r = st.r;
+    auto entry = [&](unsigned owner) { return owner < table.size() ? table[owner] : table[0]; };
+    bool haveLimits = false;
+    int k = kFrom;
+    for (; k < kTo; ++k) {
+        // Uncarved stretches are passed over a block at a time.
+        if (E0[k] <= 0 && k + stampBlock <= x1 && !anyPositive(E0 + k)) {
+            k += stampBlock - 1;
+            continue;
+        }
+        const int E = E0[k];
+        if (E <= 0)
+            continue;
+        if (entry(ownRow[k]) == 255)
+            continue;
+        if (st.narrow) {
+            if (!haveLimits) {
+                // Only the columns this call may read (the next source's too).
+                const int a = kFrom, b = std::min(x1, kTo + 1);
+                std::fill(limits.begin() + (a - x0), limits.begin() + (b - x0), std::numeric_limits<int>::max());
+                for (int dy = dyLo; dy <= dyHi; ++dy)
+                    lowerLimit(limits.data() + (a - x0), mRows[size_t(dy + r)] + a, b - a, st.down[size_t(dy + r)]);
+                haveLimits = true;
+            }
+            if (E <= limits[size_t(k - x0)])
+                continue;
+        }
+        const uint16_t owner = ownRow[k];
+        if (st.narrow && k + 1 < x1 && k - r >= x0 && k + 1 + r + stampBlock <= x1 && E0[k + 1] > 0
+            && E0[k + 1] > limits[size_t(k + 1 - x0)]) {
+            // The next source's owner once this one has stamped.
+            uint16_t next = ownRow[k + 1];
+            const size_t centre = st.offset(r, r + 1);
+            if (st.reach[centre] && E + st.rise[centre] > threshold(dRows[size_t(r)][k + 1], bare))
+                next = owner;
+            if (entry(next) != 255) {
+                stampPair(st, dRows, oRows, mRows, bRows, dyLo, dyHi, k, int16_t(E), int16_t(E0[k + 1]), bare, owner,
+                          next);
+                ++k;
+                continue;
+            }
+        }
+        if (st.narrow) {
+            stampSource(st, dRows, oRows, mRows, bRows, dyLo, dyHi, k, x0, x1, int16_t(E), bare, owner);
+            continue;
+        }
+        const int n = 2 * r + 1;
+        for (int dy = dyLo; dy <= dyHi; ++dy) {
+            const size_t row = size_t(dy + r);
+            const int a = std::max(fp.lo[row] - r, x0 - k);
+            const int b = std::min(fp.hi[row] - r, x1 - 1 - k);
+            if (a > b)
+                continue;
+            const size_t off = row * size_t(n) + size_t(r + a);
+            stampRowWide(dRows[row] + k + a, oRows[row] + k + a, st.wideRise.data() + off, b - a + 1, E, d, owner);
+        }
+    }
+    return k;
+}
+
 } // namespace
 
 namespace {
@@ -501,6 +594,7 @@ constexpr int gatherRadius = 12;
 } // namespace
 
 void useBitStampWay(BitStampWay way) { stampWay.store(int(way), std::memory_order_relaxed); }
+BitStampWay bitStampWay() { return BitStampWay(stampWay.load(std::memory_order_relaxed)); }
 
 void applyBitToMaps(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
                     BitApplyMode mode, const std::vector<int>& levels, int bare, BitApplyProgress* progress)
@@ -644,13 +738,9 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                     plain, rw, r, r, [&](int i) { return e[i] > 0 ? q[i] : std::numeric_limits<int>::max(); },
                     &guarded[size_t(filled % ringRows) * rw], scratchInt);
             }
-            if (!mins.empty()) {
-                erodeRow(to, rw, r, stamp->across.data(), bare, &mins[size_t(filled % ringRows) * rw], padded.data(),
-                         acc.data());
-                windowMinBy(
-                    plain, rw, 0, stampBlock - 1, [&](int i) { return threshold(to[i], bare); },
-                    &blockMins[size_t(filled % ringRows) * rw], scratch);
-            }
+            if (!mins.empty())
+                stampTablesOfRow(*stamp, to, rw, bare, plain, &mins[size_t(filled % ringRows) * rw],
+                                 &blockMins[size_t(filled % ringRows) * rw], padded, acc, scratch);
         }
     };
     auto start = [&](int row) -> const int16_t* { return &ring[size_t(row % ringRows) * rw] - x0; };
@@ -693,6 +783,11 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                 }
             }
         }
+        if (stamp) {
+            stampSourcesOfRow(*stamp, fp, dRows.data(), oRows.data(), mRows.data(), bRows.data(), dyLo, dyHi, E0, ownRow,
+                              x0, x1, x0, x1, limits, table, bare, d);
+            continue;
+        }
         bool haveLimits = false;
         for (int k = x0; k < x1; ++k) {
             // Uncarved stretches are passed over a block at a time.
@@ -703,51 +798,6 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
             const int E = E0[k];
             if (E <= 0 || entry(ownRow[k]) == 255)
                 continue;
-            if (stamp) {
-                if (stamp->narrow) {
-                    if (!haveLimits) {
-                        std::fill(limits.begin(), limits.end(), std::numeric_limits<int>::max());
-                        for (int dy = dyLo; dy <= dyHi; ++dy)
-                            lowerLimit(limits.data(), mRows[size_t(dy + r)] + x0, rw, stamp->down[size_t(dy + r)]);
-                        haveLimits = true;
-                    }
-                    if (E <= limits[size_t(k - x0)])
-                        continue;
-                }
-                const uint16_t owner = ownRow[k];
-                if (stamp->narrow && k + 1 < x1 && k - r >= x0 && k + 1 + r + stampBlock <= x1 && E0[k + 1] > 0
-                    && E0[k + 1] > limits[size_t(k + 1 - x0)]) {
-                    // The next source's owner once this one has stamped.
-                    uint16_t next = ownRow[k + 1];
-                    const size_t centre = stamp->offset(r, r + 1);
-                    if (stamp->reach[centre]
-                        && E + stamp->rise[centre] > threshold(dRows[size_t(r)][k + 1], bare))
-                        next = owner;
-                    if (entry(next) != 255) {
-                        stampPair(*stamp, dRows.data(), oRows.data(), mRows.data(), bRows.data(), dyLo, dyHi, k,
-                                  int16_t(E), int16_t(E0[k + 1]), bare, owner, next);
-                        ++k;
-                        continue;
-                    }
-                }
-                if (stamp->narrow) {
-                    stampSource(*stamp, dRows.data(), oRows.data(), mRows.data(), bRows.data(), dyLo, dyHi, k, x0, x1,
-                                int16_t(E), bare, owner);
-                    continue;
-                }
-                const int n = 2 * r + 1;
-                for (int dy = dyLo; dy <= dyHi; ++dy) {
-                    const size_t row = size_t(dy + r);
-                    const int a = std::max(fp.lo[row] - r, x0 - k);
-                    const int b = std::min(fp.hi[row] - r, x1 - 1 - k);
-                    if (a > b)
-                        continue;
-                    const size_t off = row * size_t(n) + size_t(r + a);
-                    stampRowWide(dRows[row] + k + a, oRows[row] + k + a, stamp->wideRise.data() + off, b - a + 1, E, d,
-                                 owner);
-                }
-                continue;
-            }
             // Search: the deepest t at which the bit gouges no more than the
             // neighbours' owners allow. The search writes no owners and reads
             // only starting depths, so each cell's offsets are gathered once:
@@ -850,4 +900,145 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
         }
     }
     finish();
+}
+
+void stampInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
+                  const std::vector<int>& table, int d, BitApplyProgress* progress, int threads)
+{
+    Footprint fp;
+    x0 = std::max(0, x0);
+    y0 = std::max(0, y0);
+    x1 = std::min(maps.width, x1);
+    y1 = std::min(maps.height, y1);
+    const int rows = y1 - y0, rw = x1 - x0;
+    if (threads <= 1 || !maps.depth || !maps.owner || rows < 2 || rw <= 0 || !fp.load(bit, resolution)) {
+        applyBitToMapsSequential(maps, x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, table, d, progress);
+        return;
+    }
+    const ApplyStamp stamp(fp);
+    if (!stamp.narrow) {
+        applyBitToMapsSequential(maps, x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, table, d, progress);
+        return;
+    }
+    // The bands wait on one another, so a thread off the processor holds up
+    // those below it: on a shared machine more than a few threads lost more
+    // to that than they gained (bench_render, BM_FullRender).
+    threads = std::min(threads, 4);
+    const int r = fp.r;
+    const int16_t bare = int16_t(std::clamp(d, 0, 32767));
+    const bool plain = renderWay() == RenderWay::Reference;
+    // First, side by side: every starting row and its tables, as the
+    // sequential stamp's ring holds them.
+    std::vector<int16_t> start(size_t(rows) * size_t(rw)), mins(start.size()), blockMins(start.size());
+    struct Working
+    {
+        std::vector<int> padded, acc, limits;
+        std::vector<int16_t> scratch;
+        std::vector<int16_t*> dRows;
+        std::vector<uint16_t*> oRows;
+        std::vector<const int16_t*> mRows, bRows;
+    };
+    std::vector<Working> working(static_cast<size_t>(threads));
+    const int rowsEach = 32;
+    QelParallel::forEach(
+        (rows + rowsEach - 1) / rowsEach,
+        [&](int w, int c) {
+            Working& wk = working[size_t(w)];
+            for (int i = c * rowsEach; i < std::min(rows, (c + 1) * rowsEach); ++i) {
+                const size_t at = size_t(i) * size_t(rw);
+                std::memcpy(&start[at], maps.depth[y0 + i] + x0, size_t(rw) * 2);
+                stampTablesOfRow(stamp, &start[at], rw, bare, plain, &mins[at], &blockMins[at], wk.padded, wk.acc,
+                                 wk.scratch);
+            }
+        },
+        threads);
+    // Then bands of rows side by side, each band in chunks of columns
+    // slanting left as the rows go down, a chunk's rows one after another.
+    // A source touches the cells within `touch` columns of it, so two
+    // sources of different rows touch a common cell only if the later one
+    // lies in the same chunk or a later one, and the chunk rows are slanted
+    // by more than twice that: every cell then sees the writes in raster
+    // order, as one source after the other would make them, as long as a
+    // band takes a chunk only once the band above has done that chunk.
+    const int touch = r + stampBlock + 1;
+    const int slant = 2 * touch + 2;
+    const int chunk = 64, bandRows = 8;
+    const int bands = (rows + bandRows - 1) / bandRows;
+    // The chunk of the source in column x of row i (from the region's corner).
+    auto chunkOf = [&](int i, int x) { return (x - x0 + i * slant) / chunk; };
+    // Per band: the last chunk it has done.
+    std::unique_ptr<std::atomic<int>[]> done(new std::atomic<int>[size_t(bands)]);
+    for (int b = 0; b < bands; ++b)
+        done[size_t(b)].store(std::numeric_limits<int>::min(), std::memory_order_relaxed);
+    std::atomic<int> next{0};
+    std::atomic<bool> stopped{false};
+    const int all = std::numeric_limits<int>::max();
+    QelParallel::forEach(
+        threads,
+        [&](int w, int) {
+            Working& wk = working[size_t(w)];
+            wk.limits.resize(size_t(rw));
+            wk.dRows.resize(size_t(2 * r + 1));
+            wk.oRows.resize(size_t(2 * r + 1));
+            wk.mRows.resize(size_t(2 * r + 1));
+            wk.bRows.resize(size_t(2 * r + 1));
+            std::vector<int> from(static_cast<size_t>(bandRows));
+            for (int b; (b = next.fetch_add(1)) < bands;) {
+                const int i0 = b * bandRows, i1 = std::min(rows, i0 + bandRows);
+                int above = b > 0 ? done[size_t(b - 1)].load(std::memory_order_acquire) : all;
+                // Waits until the band above has done chunk c; a short
+                // spin, then asleep until it tells more (its thread may be
+                // off the processor).
+                auto waitAbove = [&](int c) {
+                    for (int spins = 0; above < c; ++spins) {
+                        if (spins >= 2000)
+                            done[size_t(b - 1)].wait(above, std::memory_order_acquire);
+                        else
+                            spinPause();
+                        above = done[size_t(b - 1)].load(std::memory_order_acquire);
+                    }
+                };
+                auto tell = [&](int c) {
+                    done[size_t(b)].store(c, std::memory_order_release);
+                    done[size_t(b)].notify_all();
+                };
+                for (int i = i0; i < i1; ++i)
+                    from[size_t(i - i0)] = x0;
+                const int c0 = chunkOf(i0, x0), c1 = chunkOf(i1 - 1, x1 - 1);
+                for (int c = c0; c <= c1; ++c) {
+                    if (stopped.load(std::memory_order_relaxed) || (progress && !progress->keepGoing())) {
+                        stopped.store(true, std::memory_order_relaxed);
+                        break;
+                    }
+                    waitAbove(c);
+                    for (int i = i0; i < i1; ++i) {
+                        // Row i's columns in chunk c end where chunk c + 1 begins.
+                        const int to = std::clamp(x0 + (c + 1) * chunk - i * slant, x0, x1);
+                        int& k = from[size_t(i - i0)];
+                        if (k >= to)
+                            continue;
+                        const int j = y0 + i;
+                        const int dyLo = std::max(-r, y0 - j), dyHi = std::min(r, y1 - 1 - j);
+                        for (int dy = dyLo; dy <= dyHi; ++dy) {
+                            const size_t row = size_t(dy + r), at = size_t(i + dy) * size_t(rw);
+                            wk.dRows[row] = maps.depth[j + dy];
+                            wk.oRows[row] = maps.owner[j + dy];
+                            wk.mRows[row] = &mins[at] - x0;
+                            wk.bRows[row] = &blockMins[at] - x0;
+                        }
+                        k = stampSourcesOfRow(stamp, fp, wk.dRows.data(), wk.oRows.data(), wk.mRows.data(),
+                                              wk.bRows.data(), dyLo, dyHi, &start[size_t(i) * size_t(rw)] - x0,
+                                              maps.owner[j], k, to, x0, x1, wk.limits, table, bare, d);
+                    }
+                    tell(c);
+                }
+                // Done (or stopped): the band below may go anywhere once the
+                // band above is done too.
+                waitAbove(all);
+                tell(all);
+            }
+        },
+        threads);
+    if (progress)
+        progress->atRow(y1);
 }
