@@ -4,6 +4,7 @@
 #include "model/render/BitApply.h"
 #include "model/render/BitStamp.h"
 #include "model/render/RenderWay.h"
+#include "model/render/RowWaves.h"
 #include "foundation/runtime/ParallelFor.h"
 #include "foundation/runtime/VectorState.h"
 #include "relief/bits/Bit.h"
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -491,14 +491,6 @@ void stampRowWide(int16_t* __restrict depth, uint16_t* __restrict owners, const 
     }
 }
 
-// A hint to the processor that this thread is spinning on a flag.
-inline void spinPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 // What the stamp reads beside a starting row: its erosion by the column
 // part of the split rise and the smallest threshold of each block.
 void stampTablesOfRow(const ApplyStamp& st, const int16_t* start, int n, int16_t bare, bool plain, int16_t* mins,
@@ -920,10 +912,7 @@ void stampInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
         applyBitToMapsSequential(maps, x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, table, d, progress);
         return;
     }
-    // The bands wait on one another, so a thread off the processor holds up
-    // those below it: on a shared machine more than a few threads lost more
-    // to that than they gained (bench_render, BM_FullRender).
-    threads = std::min(threads, 4);
+    threads = std::min(threads, inRowWavesThreads);
     const int r = fp.r;
     const int16_t bare = int16_t(std::clamp(d, 0, 32767));
     const bool plain = renderWay() == RenderWay::Reference;
@@ -952,93 +941,33 @@ void stampInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
             }
         },
         threads);
-    // Then bands of rows side by side, each band in chunks of columns
-    // slanting left as the rows go down, a chunk's rows one after another.
-    // A source touches the cells within `touch` columns of it, so two
-    // sources of different rows touch a common cell only if the later one
-    // lies in the same chunk or a later one, and the chunk rows are slanted
-    // by more than twice that: every cell then sees the writes in raster
-    // order, as one source after the other would make them, as long as a
-    // band takes a chunk only once the band above has done that chunk.
-    const int touch = r + stampBlock + 1;
-    const int slant = 2 * touch + 2;
-    const int chunk = 64, bandRows = 8;
-    const int bands = (rows + bandRows - 1) / bandRows;
-    // The chunk of the source in column x of row i (from the region's corner).
-    auto chunkOf = [&](int i, int x) { return (x - x0 + i * slant) / chunk; };
-    // Per band: the last chunk it has done.
-    std::unique_ptr<std::atomic<int>[]> done(new std::atomic<int>[size_t(bands)]);
-    for (int b = 0; b < bands; ++b)
-        done[size_t(b)].store(std::numeric_limits<int>::min(), std::memory_order_relaxed);
-    std::atomic<int> next{0};
-    std::atomic<bool> stopped{false};
-    const int all = std::numeric_limits<int>::max();
-    QelParallel::forEach(
-        threads,
-        [&](int w, int) {
+    // Then the rows in waves, each source once the rows above have stamped
+    // every source that touches a cell it touches (within r + stampBlock
+    // columns of it: the blocks of its rows).
+    for (Working& wk : working) {
+        wk.limits.resize(size_t(rw));
+        wk.dRows.resize(size_t(2 * r + 1));
+        wk.oRows.resize(size_t(2 * r + 1));
+        wk.mRows.resize(size_t(2 * r + 1));
+        wk.bRows.resize(size_t(2 * r + 1));
+    }
+    inRowWaves(
+        rows, x0, x1, r + stampBlock + 1, threads, [&] { return !progress || progress->keepGoing(); },
+        [&](int w, int i, int from, int to) {
             Working& wk = working[size_t(w)];
-            wk.limits.resize(size_t(rw));
-            wk.dRows.resize(size_t(2 * r + 1));
-            wk.oRows.resize(size_t(2 * r + 1));
-            wk.mRows.resize(size_t(2 * r + 1));
-            wk.bRows.resize(size_t(2 * r + 1));
-            std::vector<int> from(static_cast<size_t>(bandRows));
-            for (int b; (b = next.fetch_add(1)) < bands;) {
-                const int i0 = b * bandRows, i1 = std::min(rows, i0 + bandRows);
-                int above = b > 0 ? done[size_t(b - 1)].load(std::memory_order_acquire) : all;
-                // Waits until the band above has done chunk c; a short
-                // spin, then asleep until it tells more (its thread may be
-                // off the processor).
-                auto waitAbove = [&](int c) {
-                    for (int spins = 0; above < c; ++spins) {
-                        if (spins >= 2000)
-                            done[size_t(b - 1)].wait(above, std::memory_order_acquire);
-                        else
-                            spinPause();
-                        above = done[size_t(b - 1)].load(std::memory_order_acquire);
-                    }
-                };
-                auto tell = [&](int c) {
-                    done[size_t(b)].store(c, std::memory_order_release);
-                    done[size_t(b)].notify_all();
-                };
-                for (int i = i0; i < i1; ++i)
-                    from[size_t(i - i0)] = x0;
-                const int c0 = chunkOf(i0, x0), c1 = chunkOf(i1 - 1, x1 - 1);
-                for (int c = c0; c <= c1; ++c) {
-                    if (stopped.load(std::memory_order_relaxed) || (progress && !progress->keepGoing())) {
-                        stopped.store(true, std::memory_order_relaxed);
-                        break;
-                    }
-                    waitAbove(c);
-                    for (int i = i0; i < i1; ++i) {
-                        // Row i's columns in chunk c end where chunk c + 1 begins.
-                        const int to = std::clamp(x0 + (c + 1) * chunk - i * slant, x0, x1);
-                        int& k = from[size_t(i - i0)];
-                        if (k >= to)
-                            continue;
-                        const int j = y0 + i;
-                        const int dyLo = std::max(-r, y0 - j), dyHi = std::min(r, y1 - 1 - j);
-                        for (int dy = dyLo; dy <= dyHi; ++dy) {
-                            const size_t row = size_t(dy + r), at = size_t(i + dy) * size_t(rw);
-                            wk.dRows[row] = maps.depth[j + dy];
-                            wk.oRows[row] = maps.owner[j + dy];
-                            wk.mRows[row] = &mins[at] - x0;
-                            wk.bRows[row] = &blockMins[at] - x0;
-                        }
-                        k = stampSourcesOfRow(stamp, fp, wk.dRows.data(), wk.oRows.data(), wk.mRows.data(),
-                                              wk.bRows.data(), dyLo, dyHi, &start[size_t(i) * size_t(rw)] - x0,
-                                              maps.owner[j], k, to, x0, x1, wk.limits, table, bare, d);
-                    }
-                    tell(c);
-                }
-                // Done (or stopped): the band below may go anywhere once the
-                // band above is done too.
-                waitAbove(all);
-                tell(all);
+            const int j = y0 + i;
+            const int dyLo = std::max(-r, y0 - j), dyHi = std::min(r, y1 - 1 - j);
+            for (int dy = dyLo; dy <= dyHi; ++dy) {
+                const size_t row = size_t(dy + r), at = size_t(i + dy) * size_t(rw);
+                wk.dRows[row] = maps.depth[j + dy];
+                wk.oRows[row] = maps.owner[j + dy];
+                wk.mRows[row] = &mins[at] - x0;
+                wk.bRows[row] = &blockMins[at] - x0;
             }
-        },
-        threads);
+            return stampSourcesOfRow(stamp, fp, wk.dRows.data(), wk.oRows.data(), wk.mRows.data(), wk.bRows.data(),
+                                     dyLo, dyHi, &start[size_t(i) * size_t(rw)] - x0, maps.owner[j], from, to, x0, x1,
+                                     wk.limits, table, bare, d);
+        });
     if (progress)
         progress->atRow(y1);
 }
