@@ -894,6 +894,13 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
     finish();
 }
 
+bool stampInWavesGains(int rows, int width, int r)
+{
+    // A source loads and stores the blocks of its rows: r + stampBlock
+    // columns either side of it.
+    return worthRowWaves(rows, width, r + stampBlock + 1);
+}
+
 void stampInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
                   const std::vector<int>& table, int d, BitApplyProgress* progress, int threads)
 {
@@ -903,7 +910,8 @@ void stampInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
     x1 = std::min(maps.width, x1);
     y1 = std::min(maps.height, y1);
     const int rows = y1 - y0, rw = x1 - x0;
-    if (threads <= 1 || !maps.depth || !maps.owner || rows < 2 || rw <= 0 || !fp.load(bit, resolution)) {
+    if (threads <= 1 || !maps.depth || !maps.owner || rows < 2 || rw <= 0 || !fp.load(bit, resolution)
+        || !stampInWavesGains(rows, rw, fp.r)) {
         applyBitToMapsSequential(maps, x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, table, d, progress);
         return;
     }
@@ -942,8 +950,7 @@ void stampInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
         },
         threads);
     // Then the rows in waves, each source once the rows above have stamped
-    // every source that touches a cell it touches (within r + stampBlock
-    // columns of it: the blocks of its rows).
+    // every source that touches a cell it touches.
     for (Working& wk : working) {
         wk.limits.resize(size_t(rw));
         wk.dRows.resize(size_t(2 * r + 1));

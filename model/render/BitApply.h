@@ -53,6 +53,9 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
 // maps come out as applyBitToMapsSequential leaves them.
 void stampInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
                   const std::vector<int>& levels, int bare, BitApplyProgress* progress, int threads);
+// Whether stampInWaves gains anything over rows x width cells with a
+// footprint of radius r (else it stamps on the caller alone).
+bool stampInWavesGains(int rows, int width, int r);
 
 // How applyBitToMaps stamps from now on: the faster way for the bit's size,
 // always sequentially, or by the gather wherever it can: for comparing

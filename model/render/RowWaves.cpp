@@ -18,10 +18,18 @@ inline void spinPause()
 
 } // namespace
 
+namespace {
+constexpr int chunk = 64, bandRows = 8;
+} // namespace
+
+bool worthRowWaves(int rows, int width, int reach)
+{
+    return rows >= 4 * bandRows && width >= 4 * bandRows * (2 * reach + 2);
+}
+
 void inRowWaves(int rows, int x0, int x1, int reach, int threads, const std::function<bool()>& keepGoing,
                 const std::function<int(int worker, int row, int from, int to)>& job)
 {
-    const int chunk = 64, bandRows = 8;
     threads = std::min(threads, inRowWavesThreads);
     if (rows <= 0 || x0 >= x1)
         return;

@@ -18,6 +18,11 @@
 // that touch a common cell then fall in the same chunk or the later one in
 // a later chunk, so a band that takes a chunk only once the band above has
 // done it keeps raster order wherever it matters.
+// Whether rows in waves gain anything over a region this size: in a band
+// each row starts a slant later than the one above it, and a band finishes
+// only after the band above, so narrow regions leave little side by side.
+bool worthRowWaves(int rows, int width, int reach);
+
 // The most threads inRowWaves takes: the bands wait on one another, so a
 // thread off the processor holds up those below it, and on a shared
 // machine more threads lost more to that than they gained (bench_render,

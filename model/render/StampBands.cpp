@@ -147,14 +147,29 @@ void stampInBands(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
         stampInWaves(maps, x0, y0, x1, y1, bit, resolution, levels, bare, progress, threads);
         return;
     }
-    // One tile after another, each with its rows in waves on every thread:
-    // a tile large beside the others would keep one thread busy long after
-    // the rest were done. Between tiles the uncarved stretches are passed
-    // over without a look.
+    // Wide tiles one after another, each with its rows in waves on every
+    // thread (one would keep a thread busy long after the rest were done);
+    // the others side by side, the largest first.
+    std::stable_sort(tiles.begin(), tiles.end(), [](const Tile& a, const Tile& b) {
+        return int64_t(a.x1 - a.x0) * (a.y1 - a.y0) > int64_t(b.x1 - b.x0) * (b.y1 - b.y0);
+    });
+    std::vector<Tile> narrow;
     BandProgress shared(progress);
-    for (const Tile& t : tiles)
-        stampInWaves(maps, t.x0, t.y0, t.x1, t.y1, bit, resolution, levels, bare, progress ? &shared : nullptr,
-                     threads);
+    for (const Tile& t : tiles) {
+        if (stampInWavesGains(t.y1 - t.y0, t.x1 - t.x0, r))
+            stampInWaves(maps, t.x0, t.y0, t.x1, t.y1, bit, resolution, levels, bare, progress ? &shared : nullptr,
+                         threads);
+        else
+            narrow.push_back(t);
+    }
+    QelParallel::forEach(
+        int(narrow.size()),
+        [&](int, int k) {
+            const Tile& t = narrow[size_t(k)];
+            applyBitToMaps(maps, t.x0, t.y0, t.x1, t.y1, bit, resolution, BitApplyMode::Stamp, levels, bare,
+                           progress ? &shared : nullptr);
+        },
+        threads);
     if (progress)
         progress->atRow(cy1);
 }
