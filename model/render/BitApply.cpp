@@ -926,7 +926,10 @@ void stampInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
     const bool plain = renderWay() == RenderWay::Reference;
     // First, side by side: every starting row and its tables, as the
     // sequential stamp's ring holds them.
-    std::vector<int16_t> start(size_t(rows) * size_t(rw)), mins(start.size()), blockMins(start.size());
+    // Every cell is written below before it is read: left uninitialised.
+    const size_t cells = size_t(rows) * size_t(rw);
+    const std::unique_ptr<int16_t[]> start(new int16_t[cells]), mins(new int16_t[cells]),
+        blockMins(new int16_t[cells]);
     struct Working
     {
         std::vector<int> padded, acc, limits;
