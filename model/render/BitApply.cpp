@@ -776,8 +776,8 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
             }
         }
         if (stamp) {
-            stampSourcesOfRow(*stamp, fp, dRows.data(), oRows.data(), mRows.data(), bRows.data(), dyLo, dyHi, E0, ownRow,
-                              x0, x1, x0, x1, limits, table, bare, d);
+            stampSourcesOfRow(*stamp, fp, dRows.data(), oRows.data(), mRows.data(), bRows.data(), dyLo, dyHi, E0,
+                              ownRow, x0, x1, x0, x1, limits, table, bare, d);
             continue;
         }
         bool haveLimits = false;

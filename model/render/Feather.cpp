@@ -200,7 +200,8 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
         QelParallel::forEach(
             bands,
             [&](int, int b) {
-                const int from = lo + int(int64_t(hi - lo) * b / bands), to = lo + int(int64_t(hi - lo) * (b + 1) / bands);
+                const int from = lo + int(int64_t(hi - lo) * b / bands);
+                const int to = lo + int(int64_t(hi - lo) * (b + 1) / bands);
                 for (const Boundary& c : cells)
                     if (c.row + f >= from && c.row - f < to)
                         disc(c, c.v, from, to);

@@ -128,8 +128,8 @@ void stampInBands(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
     const int cx1 = std::min(maps.width, x1), cy1 = std::min(maps.height, y1);
     // Larger bits take the gathered stamp, which runs on threads of its own;
     // a stamp asked for one way (to compare the ways) takes that way whole.
-    if (threads <= 1 || bitStampWay() != BitStampWay::Fastest || !bit || Bit::isEdgeType(bit->type) || !bit->getData(resolution, &r, 16) || r > 8
-        || !maps.depth || cx0 >= cx1 || cy0 >= cy1) {
+    if (threads <= 1 || bitStampWay() != BitStampWay::Fastest || !bit || Bit::isEdgeType(bit->type)
+        || !bit->getData(resolution, &r, 16) || r > 8 || !maps.depth || cx0 >= cx1 || cy0 >= cy1) {
         applyBitToMaps(maps, x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare, progress);
         return;
     }
