@@ -277,6 +277,17 @@ void BM_ApplyHalfInchBallnoseBySize(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyHalfInchBallnoseBySize)->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond);
 
+// The 1/16 in ballnose as the render's last pass stamps it over the merged
+// face: on one thread (1) or on the pool (0).
+void BM_ApplySixteenthBallnose(benchmark::State& state)
+{
+    BenchBoard& bb = benchBoard();
+    useRenderThreads(int(state.range(0)));
+    applyBallnose(state, bb, Way::Board, bn16);
+    useRenderThreads(0);
+}
+BENCHMARK(BM_ApplySixteenthBallnose)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 // Smaller ballnoses (1/16, 1/8, 1/4 in: radius 4, 8, 16 cells), gathered
 // (0) and sequential (1).
 void BM_ApplySmallBallnose(benchmark::State& state)

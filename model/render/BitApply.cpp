@@ -5,6 +5,8 @@
 #include "model/render/BitStamp.h"
 #include "model/render/MapOps.h"
 #include "model/render/RenderWay.h"
+#include "model/render/RowWaves.h"
+#include "foundation/runtime/ParallelFor.h"
 #include "foundation/runtime/VectorState.h"
 #include "relief/bits/Bit.h"
 #include <QtDebug>
@@ -882,6 +884,89 @@ void stampByRows(const FaceMaps& maps, int x0, int y0, int x1, int y1, const Foo
         progress->atRow(y1);
 }
 
+// What the stamp reads beside a starting row: its erosion by the column
+// part of the split rise and the smallest threshold of each block.
+void stampTablesOfRow(const ApplyStamp& st, const int16_t* start, int n, int16_t bare, bool plain, int16_t* mins,
+                      int16_t* blockMins, std::vector<int>& padded, std::vector<int>& acc,
+                      std::vector<int16_t>& scratch)
+{
+    padded.resize(size_t(n) + size_t(2 * st.r));
+    acc.resize(size_t(n));
+    erodeRow(start, n, st.r, st.across.data(), bare, mins, padded.data(), acc.data());
+    windowMinBy(
+        plain, n, 0, stampBlock - 1, [&](int i) { return threshold(start[i], bare); }, blockMins, scratch);
+}
+
+// The sources of one row in columns kFrom..kTo of the stamped columns
+// x0..x1, one after another from the left: E0 their starting depths,
+// ownRow the row's owners as they stand, per stamp row the face rows and
+// tables (see stampSource). Returns the column to go on from (a source
+// past kTo may have been stamped along with the one before it).
+int stampSourcesOfRow(const ApplyStamp& st, const Footprint& fp, int16_t* const* dRows, uint16_t* const* oRows,
+                      const int16_t* const* mRows, const int16_t* const* bRows, int dyLo, int dyHi,
+                      const int16_t* E0, const uint16_t* ownRow, int kFrom, int kTo, int x0, int x1,
+                      std::vector<int>& limits, const std::vector<int>& table, int16_t bare, int d)
+{
+    const int r = st.r;
+    auto entry = [&](unsigned owner) { return owner < table.size() ? table[owner] : table[0]; };
+    bool haveLimits = false;
+    int k = kFrom;
+    for (; k < kTo; ++k) {
+        // Uncarved stretches are passed over a block at a time.
+        if (E0[k] <= 0 && k + stampBlock <= x1 && !anyPositive(E0 + k)) {
+            k += stampBlock - 1;
+            continue;
+        }
+        const int E = E0[k];
+        if (E <= 0)
+            continue;
+        if (entry(ownRow[k]) == 255)
+            continue;
+        if (st.narrow) {
+            if (!haveLimits) {
+                // Only the columns this call may read (the next source's too).
+                const int a = kFrom, b = std::min(x1, kTo + 1);
+                std::fill(limits.begin() + (a - x0), limits.begin() + (b - x0), std::numeric_limits<int>::max());
+                for (int dy = dyLo; dy <= dyHi; ++dy)
+                    lowerLimit(limits.data() + (a - x0), mRows[size_t(dy + r)] + a, b - a, st.down[size_t(dy + r)]);
+                haveLimits = true;
+            }
+            if (E <= limits[size_t(k - x0)])
+                continue;
+        }
+        const uint16_t owner = ownRow[k];
+        if (st.narrow && k + 1 < x1 && k - r >= x0 && k + 1 + r + stampBlock <= x1 && E0[k + 1] > 0
+            && E0[k + 1] > limits[size_t(k + 1 - x0)]) {
+            // The next source's owner once this one has stamped.
+            uint16_t next = ownRow[k + 1];
+            const size_t centre = st.offset(r, r + 1);
+            if (st.reach[centre] && E + st.rise[centre] > threshold(dRows[size_t(r)][k + 1], bare))
+                next = owner;
+            if (entry(next) != 255) {
+                stampPair(st, dRows, oRows, mRows, bRows, dyLo, dyHi, k, int16_t(E), int16_t(E0[k + 1]), bare, owner,
+                          next);
+                ++k;
+                continue;
+            }
+        }
+        if (st.narrow) {
+            stampSource(st, dRows, oRows, mRows, bRows, dyLo, dyHi, k, x0, x1, int16_t(E), bare, owner);
+            continue;
+        }
+        const int n = 2 * r + 1;
+        for (int dy = dyLo; dy <= dyHi; ++dy) {
+            const size_t row = size_t(dy + r);
+            const int a = std::max(fp.lo[row] - r, x0 - k);
+            const int b = std::min(fp.hi[row] - r, x1 - 1 - k);
+            if (a > b)
+                continue;
+            const size_t off = row * size_t(n) + size_t(r + a);
+            stampRowWide(dRows[row] + k + a, oRows[row] + k + a, st.wideRise.data() + off, b - a + 1, E, d, owner);
+        }
+    }
+    return k;
+}
+
 } // namespace
 
 namespace {
@@ -894,6 +979,7 @@ constexpr int gatherRadius = 12;
 } // namespace
 
 void useBitStampWay(BitStampWay way) { stampWay.store(int(way), std::memory_order_relaxed); }
+BitStampWay bitStampWay() { return BitStampWay(stampWay.load(std::memory_order_relaxed)); }
 
 void applyBitToMaps(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
                     BitApplyMode mode, const std::vector<int>& levels, int bare, BitApplyProgress* progress)
@@ -1070,13 +1156,9 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                     [&](int i) { return plain ? (e[i] > 0 ? q[i] : std::numeric_limits<int>::max()) : limiting[size_t(i)]; },
                     &guarded[size_t(filled % ringRows) * rw], scratchInt);
             }
-            if (!mins.empty()) {
-                erodeRow(to, rw, r, stamp->across.data(), bare, &mins[size_t(filled % ringRows) * rw], padded.data(),
-                         acc.data());
-                windowMinBy(
-                    plain, rw, 0, stampBlock - 1, [&](int i) { return threshold(to[i], bare); },
-                    &blockMins[size_t(filled % ringRows) * rw], scratch);
-            }
+            if (!mins.empty())
+                stampTablesOfRow(*stamp, to, rw, bare, plain, &mins[size_t(filled % ringRows) * rw],
+                                 &blockMins[size_t(filled % ringRows) * rw], padded, acc, scratch);
         }
     };
     auto start = [&](int row) -> const int16_t* { return &ring[size_t(row % ringRows) * rw] - x0; };
@@ -1119,6 +1201,11 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                 }
             }
         }
+        if (stamp) {
+            stampSourcesOfRow(*stamp, fp, dRows.data(), oRows.data(), mRows.data(), bRows.data(), dyLo, dyHi, E0,
+                              ownRow, x0, x1, x0, x1, limits, table, bare, d);
+            continue;
+        }
         bool haveLimits = false;
         if (flagged) {
             // The cells the search may deepen, found on vector lanes first
@@ -1146,51 +1233,6 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
             const int E = E0[k];
             if (E <= 0 || entry(ownRow[k]) == 255)
                 continue;
-            if (stamp) {
-                if (stamp->narrow) {
-                    if (!haveLimits) {
-                        std::fill(limits.begin(), limits.end(), std::numeric_limits<int>::max());
-                        for (int dy = dyLo; dy <= dyHi; ++dy)
-                            lowerLimit(limits.data(), mRows[size_t(dy + r)] + x0, rw, stamp->down[size_t(dy + r)]);
-                        haveLimits = true;
-                    }
-                    if (E <= limits[size_t(k - x0)])
-                        continue;
-                }
-                const uint16_t owner = ownRow[k];
-                if (stamp->narrow && k + 1 < x1 && k - r >= x0 && k + 1 + r + stampBlock <= x1 && E0[k + 1] > 0
-                    && E0[k + 1] > limits[size_t(k + 1 - x0)]) {
-                    // The next source's owner once this one has stamped.
-                    uint16_t next = ownRow[k + 1];
-                    const size_t centre = stamp->offset(r, r + 1);
-                    if (stamp->reach[centre]
-                        && E + stamp->rise[centre] > threshold(dRows[size_t(r)][k + 1], bare))
-                        next = owner;
-                    if (entry(next) != 255) {
-                        stampPair(*stamp, dRows.data(), oRows.data(), mRows.data(), bRows.data(), dyLo, dyHi, k,
-                                  int16_t(E), int16_t(E0[k + 1]), bare, owner, next);
-                        ++k;
-                        continue;
-                    }
-                }
-                if (stamp->narrow) {
-                    stampSource(*stamp, dRows.data(), oRows.data(), mRows.data(), bRows.data(), dyLo, dyHi, k, x0, x1,
-                                int16_t(E), bare, owner);
-                    continue;
-                }
-                const int n = 2 * r + 1;
-                for (int dy = dyLo; dy <= dyHi; ++dy) {
-                    const size_t row = size_t(dy + r);
-                    const int a = std::max(fp.lo[row] - r, x0 - k);
-                    const int b = std::min(fp.hi[row] - r, x1 - 1 - k);
-                    if (a > b)
-                        continue;
-                    const size_t off = row * size_t(n) + size_t(r + a);
-                    stampRowWide(dRows[row] + k + a, oRows[row] + k + a, stamp->wideRise.data() + off, b - a + 1, E, d,
-                                 owner);
-                }
-                continue;
-            }
             // Search: the deepest t at which the bit gouges no more than the
             // neighbours' owners allow. The search writes no owners and reads
             // only starting depths, so each cell's offsets are gathered once:
@@ -1293,4 +1335,92 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
         }
     }
     finish();
+}
+
+bool stampInWavesGains(int rows, int width, int r)
+{
+    // A source loads and stores the blocks of its rows: r + stampBlock
+    // columns either side of it.
+    return worthRowWaves(rows, width, r + stampBlock + 1);
+}
+
+void stampInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
+                  const std::vector<int>& table, int d, BitApplyProgress* progress, int threads)
+{
+    Footprint fp;
+    x0 = std::max(0, x0);
+    y0 = std::max(0, y0);
+    x1 = std::min(maps.width, x1);
+    y1 = std::min(maps.height, y1);
+    const int rows = y1 - y0, rw = x1 - x0;
+    if (threads <= 1 || !maps.depth || !maps.owner || rows < 2 || rw <= 0 || !fp.load(bit, resolution)
+        || !stampInWavesGains(rows, rw, fp.r)) {
+        applyBitToMapsSequential(maps, x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, table, d, progress);
+        return;
+    }
+    const ApplyStamp stamp(fp);
+    if (!stamp.narrow) {
+        applyBitToMapsSequential(maps, x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, table, d, progress);
+        return;
+    }
+    threads = std::min(threads, inRowWavesThreads);
+    const int r = fp.r;
+    const int16_t bare = int16_t(std::clamp(d, 0, 32767));
+    const bool plain = renderWay() == RenderWay::Reference;
+    // First, side by side: every starting row and its tables, as the
+    // sequential stamp's ring holds them.
+    // Every cell is written below before it is read: left uninitialised.
+    const size_t cells = size_t(rows) * size_t(rw);
+    const std::unique_ptr<int16_t[]> start(new int16_t[cells]), mins(new int16_t[cells]),
+        blockMins(new int16_t[cells]);
+    struct Working
+    {
+        std::vector<int> padded, acc, limits;
+        std::vector<int16_t> scratch;
+        std::vector<int16_t*> dRows;
+        std::vector<uint16_t*> oRows;
+        std::vector<const int16_t*> mRows, bRows;
+    };
+    std::vector<Working> working(static_cast<size_t>(threads));
+    const int rowsEach = 32;
+    QelParallel::forEach(
+        (rows + rowsEach - 1) / rowsEach,
+        [&](int w, int c) {
+            Working& wk = working[size_t(w)];
+            for (int i = c * rowsEach; i < std::min(rows, (c + 1) * rowsEach); ++i) {
+                const size_t at = size_t(i) * size_t(rw);
+                std::memcpy(&start[at], maps.depth[y0 + i] + x0, size_t(rw) * 2);
+                stampTablesOfRow(stamp, &start[at], rw, bare, plain, &mins[at], &blockMins[at], wk.padded, wk.acc,
+                                 wk.scratch);
+            }
+        },
+        threads);
+    // Then the rows in waves, each source once the rows above have stamped
+    // every source that touches a cell it touches.
+    for (Working& wk : working) {
+        wk.limits.resize(size_t(rw));
+        wk.dRows.resize(size_t(2 * r + 1));
+        wk.oRows.resize(size_t(2 * r + 1));
+        wk.mRows.resize(size_t(2 * r + 1));
+        wk.bRows.resize(size_t(2 * r + 1));
+    }
+    inRowWaves(
+        rows, x0, x1, r + stampBlock + 1, threads, [&] { return !progress || progress->keepGoing(); },
+        [&](int w, int i, int from, int to) {
+            Working& wk = working[size_t(w)];
+            const int j = y0 + i;
+            const int dyLo = std::max(-r, y0 - j), dyHi = std::min(r, y1 - 1 - j);
+            for (int dy = dyLo; dy <= dyHi; ++dy) {
+                const size_t row = size_t(dy + r), at = size_t(i + dy) * size_t(rw);
+                wk.dRows[row] = maps.depth[j + dy];
+                wk.oRows[row] = maps.owner[j + dy];
+                wk.mRows[row] = &mins[at] - x0;
+                wk.bRows[row] = &blockMins[at] - x0;
+            }
+            return stampSourcesOfRow(stamp, fp, wk.dRows.data(), wk.oRows.data(), wk.mRows.data(), wk.bRows.data(),
+                                     dyLo, dyHi, &start[size_t(i) * size_t(rw)] - x0, maps.owner[j], from, to, x0, x1,
+                                     wk.limits, table, bare, d);
+        });
+    if (progress)
+        progress->atRow(y1);
 }

@@ -47,8 +47,19 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                           BitApplyMode mode, const std::vector<int>& levels, int bare, BitApplyProgress* progress,
                           int rowsFrom, int rowsTo);
 
+// The sequential stamp (Stamp mode) with its rows in waves on up to
+// `threads` threads: a row's sources run alongside those of the rows above
+// as far behind them as keeps every cell's writes in raster order, so the
+// maps come out as applyBitToMapsSequential leaves them.
+void stampInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
+                  const std::vector<int>& levels, int bare, BitApplyProgress* progress, int threads);
+// Whether stampInWaves gains anything over rows x width cells with a
+// footprint of radius r (else it stamps on the caller alone).
+bool stampInWavesGains(int rows, int width, int r);
+
 // How applyBitToMaps stamps from now on: the faster way for the bit's size,
 // always sequentially, or by the gather wherever it can: for comparing
 // whole renders and programs.
 enum class BitStampWay { Fastest, Sequential, Gather };
 void useBitStampWay(BitStampWay way);
+BitStampWay bitStampWay();

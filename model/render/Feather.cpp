@@ -4,6 +4,7 @@
 #include "foundation/runtime/VectorState.h"
 #include "model/render/MapOps.h"
 #include "model/render/RenderWay.h"
+#include "foundation/runtime/ParallelFor.h"
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -82,13 +83,11 @@ template <int Lanes, typename Kernel>
 [[gnu::always_inline]] inline void featherDiscRows(const FaceMaps& maps, const Kernel* padded, const int* plain,
                                                    int stride,
                                                    const int* spanLo, const int* spanHi, int f, int row, int col,
-                                                   int v, uint16_t index)
+                                                   int v, uint16_t index, int rowFrom, int rowTo)
 {
-    const int W = maps.width, H = maps.height;
-    for (int dy = -f; dy <= f; ++dy) {
+    const int W = maps.width;
+    for (int dy = std::max(-f, rowFrom - row); dy <= std::min(f, rowTo - 1 - row); ++dy) {
         const int r = row + dy;
-        if (r < 0 || r >= H)
-            continue;
         const int a = std::max(spanLo[dy + f], -col), b = std::min(spanHi[dy + f], W - 1 - col);
         if (a > b)
             continue;
@@ -122,16 +121,18 @@ template <int Lanes, typename Kernel>
     }
 }
 
+// The disc's rows from rowFrom to rowTo only (within the face).
 QEL_VECTOR_CLONES void featherDisc(const FaceMaps& maps, const int* padded, const uint16_t* padded16, int stride,
                                    const int* spanLo, const int* spanHi, int f, int row, int col, int v, bool inner,
-                                   uint16_t index)
+                                   uint16_t index, int rowFrom, int rowTo)
 {
     if (inner)
-        featherDiscRows<Inward>(maps, padded, padded, stride, spanLo, spanHi, f, row, col, v, index);
+        featherDiscRows<Inward>(maps, padded, padded, stride, spanLo, spanHi, f, row, col, v, index, rowFrom, rowTo);
     else if (v >= 0)
-        featherDiscRows<Outward16>(maps, padded16, padded, stride, spanLo, spanHi, f, row, col, v, index);
+        featherDiscRows<Outward16>(maps, padded16, padded, stride, spanLo, spanHi, f, row, col, v, index, rowFrom,
+                                   rowTo);
     else
-        featherDiscRows<Outward>(maps, padded, padded, stride, spanLo, spanHi, f, row, col, v, index);
+        featherDiscRows<Outward>(maps, padded, padded, stride, spanLo, spanHi, f, row, col, v, index, rowFrom, rowTo);
 }
 
 // Per cell of row j of a relief's heights (pw x ph) whether it is a
@@ -188,10 +189,17 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
                 spanHi[size_t(dy + f)] = std::max(spanHi[size_t(dy + f)], dx);
             }
         }
-    // Boundary cells in raster order, each reading its depth when its turn
-    // comes (an earlier one may have raised it).
     static_assert(featherBlock == 16);
     std::vector<uint8_t> boundary(size_t(pw) + featherBlock, 0);
+    // The boundary cells in raster order.
+    struct Boundary
+    {
+        int row, col, v;
+    };
+    std::vector<Boundary> cells;
+    // Whether every boundary cell keeps its depth throughout: an outward
+    // disc changes only bare cells, an inward one reads no depth.
+    bool fixed = true;
     for (int j = 0; j < ph; ++j) {
         const int row = oy + j;
         if (row < 0 || row >= H)
@@ -205,11 +213,38 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
             const int col = ox + i;
             if (!boundary[size_t(i)] || col < 0 || col >= W)
                 continue;
-            const int v = maps.depth[row][col];
-            featherDisc(maps, padded.data(), padded16.data(), stride, spanLo.data(), spanHi.data(), f, row, col, v,
-                        inner, index);
+            cells.push_back({row, col, maps.depth[row][col]});
+            fixed = fixed && (inner || maps.owner[row][col] != 0);
         }
     }
+    auto disc = [&](const Boundary& c, int v, int from, int to) {
+        featherDisc(maps, padded.data(), padded16.data(), stride, spanLo.data(), spanHi.data(), f, c.row, c.col, v,
+                    inner, index, from, to);
+    };
+    // A disc raises a cell to the most of its shares, or lowers it to the
+    // least: with the boundary depths fixed the order of the discs does not
+    // matter, so bands of rows may take them side by side, each disc's rows
+    // in a band by the band's thread.
+    const int lo = std::max(0, oy - f), hi = std::min(H, oy + ph + f);
+    const int threads = renderThreads();
+    const int bands = std::min(2 * threads, (hi - lo) / 16);
+    if (fixed && bands > 1 && int64_t(cells.size()) * n * n >= (int64_t(1) << 16)) {
+        QelParallel::forEach(
+            bands,
+            [&](int, int b) {
+                const int from = lo + int(int64_t(hi - lo) * b / bands);
+                const int to = lo + int(int64_t(hi - lo) * (b + 1) / bands);
+                for (const Boundary& c : cells)
+                    if (c.row + f >= from && c.row - f < to)
+                        disc(c, c.v, from, to);
+            },
+            threads);
+        return;
+    }
+    // Else one after another, each reading its depth when its turn comes
+    // (an earlier one may have raised it).
+    for (const Boundary& c : cells)
+        disc(c, maps.depth[c.row][c.col], 0, H);
 }
 
 void featherMapsReference(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox, int oy, uint16_t index,

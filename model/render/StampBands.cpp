@@ -126,9 +126,10 @@ void stampInBands(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
     int r = 0;
     const int cx0 = std::max(0, x0), cy0 = std::max(0, y0);
     const int cx1 = std::min(maps.width, x1), cy1 = std::min(maps.height, y1);
-    // Larger bits take the gathered stamp, which runs on threads of its own.
-    if (threads <= 1 || !bit || Bit::isEdgeType(bit->type) || !bit->getData(resolution, &r, 16) || r > 8
-        || !maps.depth || cx0 >= cx1 || cy0 >= cy1) {
+    // Larger bits take the gathered stamp, which runs on threads of its own;
+    // a stamp asked for one way (to compare the ways) takes that way whole.
+    if (threads <= 1 || bitStampWay() != BitStampWay::Fastest || !bit || Bit::isEdgeType(bit->type)
+        || !bit->getData(resolution, &r, 16) || r > 8 || !maps.depth || cx0 >= cx1 || cy0 >= cy1) {
         applyBitToMaps(maps, x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare, progress);
         return;
     }
@@ -143,18 +144,28 @@ void stampInBands(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
     for (Tile& t : tiles)
         t = {cx0 + t.x0 * S, cy0 + t.y0 * S, std::min(cx1, cx0 + t.x1 * S), std::min(cy1, cy0 + t.y1 * S)};
     if (tiles.size() == 1) {
-        applyBitToMaps(maps, x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare, progress);
+        stampInWaves(maps, x0, y0, x1, y1, bit, resolution, levels, bare, progress, threads);
         return;
     }
-    // The largest first, so that no large tile is left to the end.
+    // Wide tiles one after another, each with its rows in waves on every
+    // thread (one would keep a thread busy long after the rest were done);
+    // the others side by side, the largest first.
     std::stable_sort(tiles.begin(), tiles.end(), [](const Tile& a, const Tile& b) {
         return int64_t(a.x1 - a.x0) * (a.y1 - a.y0) > int64_t(b.x1 - b.x0) * (b.y1 - b.y0);
     });
+    std::vector<Tile> narrow;
     BandProgress shared(progress);
+    for (const Tile& t : tiles) {
+        if (stampInWavesGains(t.y1 - t.y0, t.x1 - t.x0, r))
+            stampInWaves(maps, t.x0, t.y0, t.x1, t.y1, bit, resolution, levels, bare, progress ? &shared : nullptr,
+                         threads);
+        else
+            narrow.push_back(t);
+    }
     QelParallel::forEach(
-        int(tiles.size()),
+        int(narrow.size()),
         [&](int, int k) {
-            const Tile& t = tiles[size_t(k)];
+            const Tile& t = narrow[size_t(k)];
             applyBitToMaps(maps, t.x0, t.y0, t.x1, t.y1, bit, resolution, BitApplyMode::Stamp, levels, bare,
                            progress ? &shared : nullptr);
         },

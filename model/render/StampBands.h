@@ -1,14 +1,15 @@
 #pragma once
-// The bit stamped over a region split into bands of columns that no
-// source's footprint crosses, the bands side by side on threads.
+// The bit stamped over a region split into tiles that no source's
+// footprint crosses, and searched in bands of rows side by side on threads.
 #include "model/render/BitApply.h"
 #include <vector>
 
 // As applyBitToMaps in Stamp mode. Where a stretch of columns at least the
 // footprint wide holds no carved cell, no source writes across its middle
 // and the stamp of either side reads and writes only its own side, so the
-// sides may be stamped apart, in any order. threads: at most that many
-// bands at once (1: the region at once on the caller, as applyBitToMaps).
+// sides may be stamped apart, in any order; each such tile is stamped in
+// waves (stampInWaves). threads: at most that many at once (1: the region
+// at once on the caller, as applyBitToMaps).
 void stampInBands(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
                   const std::vector<int>& levels, int bare, BitApplyProgress* progress, int threads);
 

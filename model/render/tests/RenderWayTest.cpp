@@ -204,3 +204,45 @@ TEST(StampBands, SearchesOfRegionsApartRunSideBySide)
         ASSERT_NE(apart.depth, start.depth) << "round " << round;
     }
 }
+
+// The stamp in waves against the sources one after another: faces wide
+// enough for the waves, carved densely enough that owners chain across
+// rows and bands, a level-255 owner, cut-through and bare cells, partial
+// regions, on several threads.
+TEST(StampBands, WavesMatchTheSequentialStamp)
+{
+    initStandardBits();
+    Bit* bits[] = {bn16, bn8};
+    const std::vector<int> levels = {0, 0, 30, 0, 255};
+    Random rnd{606};
+    int waved = 0;
+    for (int round = 0; round < 8; ++round) {
+        Bit* bit = bits[round % 2];
+        const float resolution = round % 4 < 2 ? 64.0f : 128.0f;
+        const int w = 1500 + rnd(800), h = 40 + rnd(60);
+        Maps start(w, h);
+        for (size_t at = 0; at < start.depth.size(); ++at) {
+            const int x = int(at % size_t(w));
+            // Stretches of carved cells with bare ones between.
+            const bool carved = (x / 97 + round) % 5 != 0;
+            start.depth[at] = int16_t(!carved || rnd(5) == 0 ? 0
+                                      : rnd(20) == 0        ? -1
+                                      : rnd(3) == 0         ? 2000 + rnd(3000)
+                                                            : 200 + rnd(400));
+            start.owner[at] = uint16_t(carved ? rnd(5) : 0);
+        }
+        const int x0 = round % 3 == 0 ? -3 : rnd(40), x1 = w - rnd(40), y0 = rnd(5), y1 = h - rnd(5);
+        const int bare = round % 4 == 1 ? 25 : 0;
+        int r = 0;
+        bit->getData(resolution, &r, 16);
+        waved += stampInWavesGains(y1 - y0, std::min(w, x1) - std::max(0, x0), r);
+        Maps waves(start), whole(start);
+        stampInWaves(waves.face(), x0, y0, x1, y1, bit, resolution, levels, bare, nullptr, 2 + round % 3);
+        applyBitToMapsSequential(whole.face(), x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare,
+                                 nullptr);
+        ASSERT_EQ(waves.depth, whole.depth) << "round " << round;
+        ASSERT_EQ(waves.owner, whole.owner) << "round " << round;
+        ASSERT_NE(waves.depth, start.depth) << "round " << round;
+    }
+    EXPECT_EQ(waved, 8);
+}
