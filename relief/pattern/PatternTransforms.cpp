@@ -580,42 +580,66 @@ public:
             findSpans(rows[r0 + k]);
     }
 
-    // The value of column i of a row, made as the frame cells are.
-    int value(const Row& row, int i) const
+    // A row's positions looked up column by column, near the last column
+    // asked about.
+    struct Along
     {
-        const float u = row.u[Row::find(row.u, i)].at(i), v = row.v[Row::find(row.v, i)].at(i);
-        const int l = int(u), m = int(v);
-        return blend(u, v, framed(l, m), framed(l, m + 1), framed(l + 1, m),
-                     framed(l + 1, m + 1));
-    }
+        const Row& row;
+        size_t ru = 0, rv = 0;
+
+        static size_t near(const std::vector<Run>& runs, size_t r, int i)
+        {
+            while (r + 1 < runs.size() && runs[r + 1].first <= i)
+                ++r;
+            while (r > 0 && runs[r].first > i)
+                --r;
+            return r;
+        }
+        // Framed position (u, v) of column i.
+        std::pair<float, float> at(int i)
+        {
+            ru = near(row.u, ru, i);
+            rv = near(row.v, rv, i);
+            return {row.u[ru].at(i), row.v[rv].at(i)};
+        }
+    };
 
     // Looks along a row from column `from` towards `to` (not included), one
     // step of `step` at a time, for a non-zero cell, spending a unit of
-    // `budget` on each cell made and on each run of cells found zero from
-    // the source's zero blocks. Returns the column of the first one found,
-    // or `to` when all are zero; `stopped` is the column it gave up at when
-    // the budget ran out (or else `to`).
+    // `budget` on each cell made (as the frame cells are) and on each run
+    // of cells found zero from the source's zero blocks. Returns the column
+    // of the first one found, or `to` when all are zero; `stopped` is the
+    // column it gave up at when the budget ran out (or else `to`).
     int seek(const Row& row, int from, int to, int step, long long& budget, int& stopped) const
     {
-        constexpr int run = 32;
+        Along along{row, Row::find(row.u, from), Row::find(row.v, from)};
         stopped = to;
         for (int i = from; i != to;) {
-            if (budget-- <= 0) {
-                stopped = i;
-                return to;
-            }
-            const int count = std::min(run, (to - i) * step);
-            const int end = i + (count - 1) * step;
-            if (zeroSources(row, std::min(i, end), std::max(i, end))) {
-                i = end + step;
-                continue;
-            }
-            for (int k = 0; k < count; ++k, i += step) {
+            // Long runs first, then short ones, told zero by the blocks.
+            int count = 0;
+            for (int run : {256, 16}) {
                 if (budget-- <= 0) {
                     stopped = i;
                     return to;
                 }
-                if (value(row, i))
+                count = std::min(run, (to - i) * step);
+                if (zeroSources(along, i, i + (count - 1) * step))
+                    break;
+                count = -count;
+            }
+            if (count > 0) {
+                i += count * step;
+                continue;
+            }
+            for (int k = 0; k < -count; ++k, i += step) {
+                if (budget-- <= 0) {
+                    stopped = i;
+                    return to;
+                }
+                const auto [u, v] = along.at(i);
+                const int l = int(u), m = int(v);
+                if (blend(u, v, framed(l, m), framed(l, m + 1), framed(l + 1, m),
+                          framed(l + 1, m + 1)))
                     return i;
             }
         }
@@ -627,8 +651,11 @@ public:
     // right) of rows [top, bottom), every cell written (the cells outside
     // those are known to be zero); lives[2 r], lives[2 r + 1] get the row's
     // first non-zero column and one past its last (an empty pair when all
-    // of it is zero). A band writes nothing but its own rows, so bands may
-    // be made side by side by different Rotations.
+    // of it is zero). The band's rows are made in a store of its own, small
+    // enough to stay in cache, and leave it once, by tiles that may be
+    // non-zero; the rest of the result is written with zeros. A band
+    // writes nothing but its own rows, so bands may be made side by side
+    // by different Rotations.
     void band(int index, Row* rows, int* lives, uint64_t* masks, uint16_t* out, size_t stride,
               int left, int right, int top, int bottom)
     {
@@ -639,19 +666,19 @@ public:
         if (r0 >= r1)
             return;
         int lo = n, hi = 0; // the band's columns with unchecked cells
+        const size_t width = size_t(right - left);
+        m_stage.resize(width * size_t(r1 - r0));
         for (int r = r0; r < r1; ++r) {
             Row& row = rows[r];
             // Within [left, right) only: the rest is zero.
             for (int* x : {&row.frame[0], &row.inside[0], &row.inside[1], &row.frame[1]})
                 *x = std::clamp(*x, left, right);
-            uint16_t* line = out + size_t(r - top) * stride;
+            uint16_t* line = m_stage.data() + size_t(r - r0) * width;
             row.out = line - left;
             row.mask = masks + size_t(r) * words;
             std::fill(row.mask, row.mask + words, uint64_t(0));
             row.live[0] = n;
             row.live[1] = 0;
-            std::fill(line, line + (row.frame[0] - left), uint16_t(0));
-            std::fill(row.out + row.frame[1], line + (right - left), uint16_t(0));
             if (row.frame[0] < row.frame[1]) {
                 checked(row, row.frame[0], row.inside[0]);
                 checked(row, row.inside[1], row.frame[1]);
@@ -696,6 +723,30 @@ public:
                     break;
                 }
             }
+        }
+        // Out to the result: marked tiles from the band's rows in runs,
+        // the rest zero.
+        for (int r = r0; r < r1; ++r) {
+            const Row& row = rows[r];
+            uint16_t* to = out + size_t(r - top) * stride - left; // indexed by column
+            const int a = lives[size_t(2) * r], b = lives[size_t(2) * r + 1];
+            if (a >= b) {
+                std::fill(to + left, to + right, uint16_t(0));
+                continue;
+            }
+            std::fill(to + left, to + a, uint16_t(0));
+            for (int i = a; i < b;) {
+                const bool set = row.marked(i);
+                int end = std::min(b, (i / T + 1) * T);
+                while (end < b && row.marked(end) == set)
+                    end = std::min(b, end + T);
+                if (set)
+                    std::memcpy(to + i, row.out + i, size_t(end - i) * sizeof(uint16_t));
+                else
+                    std::fill(to + i, to + end, uint16_t(0));
+                i = end;
+            }
+            std::fill(to + b, to + right, uint16_t(0));
         }
     }
 
@@ -777,17 +828,16 @@ private:
         return int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
     }
 
-    // Whether the source the columns [a, b] of a row read is all zero, as
+    // Whether the source that columns a to b of a row read is all zero, as
     // far as the zero blocks tell (positions grow monotonically along a
-    // row, so its first and last cells bound that source).
-    bool zeroSources(const Row& row, int a, int b) const
+    // row, so its two end cells bound that source).
+    bool zeroSources(Along& along, int a, int b) const
     {
         if (!m_blocks)
             return false;
-        const int la = int(row.u[Row::find(row.u, a)].at(a));
-        const int lb = int(row.u[Row::find(row.u, b)].at(b));
-        const int ma = int(row.v[Row::find(row.v, a)].at(a));
-        const int mb = int(row.v[Row::find(row.v, b)].at(b));
+        const auto [ua, va] = along.at(a);
+        const auto [ub, vb] = along.at(b);
+        const int la = int(ua), lb = int(ub), ma = int(va), mb = int(vb);
         // Framed (l, m) is the map's (l - 1, m - 1).
         const int x0 = std::max(std::min(la, lb) - 1, 0), x1 = std::min(std::max(la, lb), m_w - 1);
         const int y0 = std::max(std::min(ma, mb) - 1, 0), y1 = std::min(std::max(ma, mb), m_h - 1);
@@ -862,7 +912,7 @@ private:
                 continue;
             if (any)
                 tileRow(row, a, b, x0 + 1, y0 + 1, bw);
-            else
+            else if (row.marked(a))
                 std::fill(row.out + a, row.out + b, uint16_t(0));
         }
     }
@@ -899,7 +949,7 @@ private:
             blendTile(row.out + a, len);
             widen(row, a, b);
             row.mark(a);
-        } else {
+        } else if (row.marked(a)) {
             std::fill(row.out + a, row.out + b, uint16_t(0));
         }
     }
@@ -931,6 +981,7 @@ private:
     float s = 0, c = 0, s2 = 0, c2 = 0, m_rowU = 0, m_rowV = 0;
     SteppedFloat m_alongU{0}, m_alongV{0}; // steps along a row
     std::vector<uint16_t> m_box;           // the tile's source rectangle
+    std::vector<uint16_t> m_stage;         // the band's rows
     // One tile row's working values.
     alignas(64) int m_at[T];
     alignas(64) float m_a[T];
