@@ -176,6 +176,40 @@ std::pair<int, int> meet(std::pair<int, int> a, std::pair<int, int> b)
     return lo < hi ? std::make_pair(lo, hi) : std::make_pair(0, 0);
 }
 
+// The rotation's working store, kept by each thread between rotations so that
+// rotating large maps again does not fault in fresh pages every time; a store
+// beyond keepLimit samples is given back after use.
+class RotationScratch
+{
+public:
+    uint16_t* take(size_t n)
+    {
+        if (n > m_size) {
+            m_data.reset(new uint16_t[n]);
+            m_size = n;
+        }
+        return m_data.get();
+    }
+    void release()
+    {
+        if (m_size > keepLimit) {
+            m_data.reset();
+            m_size = 0;
+        }
+    }
+
+private:
+    static constexpr size_t keepLimit = size_t(1) << 24; // 32 MiB
+    std::unique_ptr<uint16_t[]> m_data;
+    size_t m_size = 0;
+};
+
+RotationScratch& rotationScratch()
+{
+    thread_local RotationScratch scratch;
+    return scratch;
+}
+
 // A float that starts at `start` and has `step` added to it again and again,
 // one float addition at a time, told without making the additions. While the
 // value stays inside one binade (and the step is not exactly half way between
@@ -482,12 +516,9 @@ class Rotation
     static constexpr int T = 64; // columns of a tile
     using Run = SteppedFloat::Run;
 
-public:
     struct Row
     {
         std::vector<Run> u, v;
-        // Outside frame every cell is zero; inside, the cells with all four
-        // neighbours in the map.
         int frame[2] = {0, 0}, inside[2] = {0, 0};
         // The columns that were given values that may be non-zero: outside
         // them the row is zero (tiles that read only zeros, zero frame cells).
@@ -495,7 +526,9 @@ public:
         size_t nextU = 0, nextV = 0; // runs of the next tile
         uint16_t* out = nullptr;     // indexed by column
         // One bit per T columns, set where a column of those may be
-        // non-zero.
+        // non-zero: then all of the row's columns there that lie in its
+        // frame are written. Columns of a clear one are zero and may not
+        // have been written at all.
         uint64_t* mask = nullptr;
 
         void mark(int column) { mask[column / T / 64] |= uint64_t(1) << (column / T % 64); }
@@ -564,118 +597,34 @@ public:
         }
     }
 
-    // The chains and spans of the rows of band `index`, from their starts,
-    // into rows[r]. A band touches nothing but its own rows.
-    void spans(int index, const float* us, const float* vs, Row* rows)
-    {
-        const int r0 = index * B;
-        const int count = std::min(B, m_side - r0);
-        // Rows' chains do not wait for each other: several rows at a time.
-        int made = 0;
-        for (; made + R <= count; made += R)
-            makeChains<R>(rows + r0 + made, us + r0 + made, vs + r0 + made);
-        for (; made < count; ++made)
-            makeChains<1>(rows + r0 + made, us + r0 + made, vs + r0 + made);
-        for (int k = 0; k < count; ++k)
-            findSpans(rows[r0 + k]);
-    }
-
-    // A row's positions looked up column by column, near the last column
-    // asked about.
-    struct Along
-    {
-        const Row& row;
-        size_t ru = 0, rv = 0;
-
-        static size_t near(const std::vector<Run>& runs, size_t r, int i)
-        {
-            while (r + 1 < runs.size() && runs[r + 1].first <= i)
-                ++r;
-            while (r > 0 && runs[r].first > i)
-                --r;
-            return r;
-        }
-        // Framed position (u, v) of column i.
-        std::pair<float, float> at(int i)
-        {
-            ru = near(row.u, ru, i);
-            rv = near(row.v, rv, i);
-            return {row.u[ru].at(i), row.v[rv].at(i)};
-        }
-    };
-
-    // Looks along a row from column `from` towards `to` (not included), one
-    // step of `step` at a time, for a non-zero cell, spending a unit of
-    // `budget` on each cell made (as the frame cells are) and on each run
-    // of cells found zero from the source's zero blocks. Returns the column
-    // of the first one found, or `to` when all are zero; `stopped` is the
-    // column it gave up at when the budget ran out (or else `to`).
-    int seek(const Row& row, int from, int to, int step, long long& budget, int& stopped) const
-    {
-        Along along{row, Row::find(row.u, from), Row::find(row.v, from)};
-        stopped = to;
-        for (int i = from; i != to;) {
-            // Long runs first, then short ones, told zero by the blocks.
-            int count = 0;
-            for (int run : {256, 16}) {
-                if (budget-- <= 0) {
-                    stopped = i;
-                    return to;
-                }
-                count = std::min(run, (to - i) * step);
-                if (zeroSources(along, i, i + (count - 1) * step))
-                    break;
-                count = -count;
-            }
-            if (count > 0) {
-                i += count * step;
-                continue;
-            }
-            for (int k = 0; k < -count; ++k, i += step) {
-                if (budget-- <= 0) {
-                    stopped = i;
-                    return to;
-                }
-                const auto [u, v] = along.at(i);
-                const int l = int(u), m = int(v);
-                if (blend(u, v, framed(l, m), framed(l, m + 1), framed(l + 1, m),
-                          framed(l + 1, m + 1)))
-                    return i;
-            }
-        }
-        return to;
-    }
-
-    // Makes the rows of band `index` whose spans are known: row r's values
-    // go to out + (r - top) * stride + (column - left), over columns [left,
-    // right) of rows [top, bottom), every cell written (the cells outside
-    // those are known to be zero); lives[2 r], lives[2 r + 1] get the row's
-    // first non-zero column and one past its last (an empty pair when all
-    // of it is zero). The band's rows are made in a store of its own, small
-    // enough to stay in cache, and leave it once, by tiles that may be
-    // non-zero; the rest of the result is written with zeros. A band
-    // writes nothing but its own rows, so bands may be made side by side
-    // by different Rotations.
-    void band(int index, Row* rows, int* lives, uint64_t* masks, uint16_t* out, size_t stride,
-              int left, int right, int top, int bottom)
+    // Makes the rows of band `index` from their starts: row r's values go
+    // to store + r * stride, indexed by column, over the columns that may
+    // be non-zero (the rest are not written and are zero); lives[2 r],
+    // lives[2 r + 1] get the row's first non-zero column and one past its
+    // last (an empty pair when all of it is zero); masks + r * maskWords()
+    // gets the row's mask of T-column tiles written with values that may be
+    // non-zero (where clear, the store was left unwritten and the row is
+    // zero). A band writes nothing but its own rows, so bands may be made
+    // side by side by different Rotations.
+    void band(int index, const float* us, const float* vs, int* lives, uint64_t* masks,
+              uint16_t* store, size_t stride)
     {
         const size_t words = maskWords();
         const int n = m_side;
-        const int r0 = std::max(index * B, top);
-        const int r1 = std::min(index * B + B, bottom);
-        if (r0 >= r1)
-            return;
+        const int r0 = index * B;
+        const int count = std::min(B, n - r0);
         int lo = n, hi = 0; // the band's columns with unchecked cells
-        const size_t width = size_t(right - left);
-        m_stage.resize(width * size_t(r1 - r0));
-        for (int r = r0; r < r1; ++r) {
-            Row& row = rows[r];
-            // Within [left, right) only: the rest is zero.
-            for (int* x : {&row.frame[0], &row.inside[0], &row.inside[1], &row.frame[1]})
-                *x = std::clamp(*x, left, right);
-            uint16_t* line = m_stage.data() + size_t(r - r0) * width;
-            row.out = line - left;
-            row.mask = masks + size_t(r) * words;
+        // Rows' chains do not wait for each other: several rows at a time.
+        int made = 0;
+        for (; made + R <= count; made += R)
+            makeChains<R>(&m_rows[size_t(made)], us + r0 + made, vs + r0 + made);
+        for (; made < count; ++made)
+            makeChains<1>(&m_rows[size_t(made)], us + r0 + made, vs + r0 + made);
+        for (int k = 0; k < count; ++k) {
+            Row& row = m_rows[size_t(k)];
+            findSpans(row);
+            row.out = store + size_t(r0 + k) * stride;
+            row.mask = masks + size_t(r0 + k) * words;
             std::fill(row.mask, row.mask + words, uint64_t(0));
             row.live[0] = n;
             row.live[1] = 0;
@@ -692,12 +641,12 @@ public:
         // Tiles on the mask's columns, so that each tile's cells of a row
         // are made by one call.
         for (int c0 = lo / T * T; c0 < hi; c0 += T)
-            tile(rows + r0, r1 - r0, c0, std::min(c0 + T, hi));
+            tile(m_rows.data(), count, c0, std::min(c0 + T, hi));
         // Each row's live columns cut to its first and last non-zero cell,
         // looking only at its marked tiles.
-        for (int r = r0; r < r1; ++r) {
-            const Row& row = rows[r];
-            int* live = &lives[size_t(2) * r];
+        for (int k = 0; k < count; ++k) {
+            const Row& row = m_rows[size_t(k)];
+            int* live = &lives[size_t(2) * (r0 + k)];
             live[0] = live[1] = 0;
             if (row.live[0] >= row.live[1])
                 continue;
@@ -723,30 +672,6 @@ public:
                     break;
                 }
             }
-        }
-        // Out to the result: marked tiles from the band's rows in runs,
-        // the rest zero.
-        for (int r = r0; r < r1; ++r) {
-            const Row& row = rows[r];
-            uint16_t* to = out + size_t(r - top) * stride - left; // indexed by column
-            const int a = lives[size_t(2) * r], b = lives[size_t(2) * r + 1];
-            if (a >= b) {
-                std::fill(to + left, to + right, uint16_t(0));
-                continue;
-            }
-            std::fill(to + left, to + a, uint16_t(0));
-            for (int i = a; i < b;) {
-                const bool set = row.marked(i);
-                int end = std::min(b, (i / T + 1) * T);
-                while (end < b && row.marked(end) == set)
-                    end = std::min(b, end + T);
-                if (set)
-                    std::memcpy(to + i, row.out + i, size_t(end - i) * sizeof(uint16_t));
-                else
-                    std::fill(to + i, to + end, uint16_t(0));
-                i = end;
-            }
-            std::fill(to + b, to + right, uint16_t(0));
         }
     }
 
@@ -826,22 +751,6 @@ private:
         if (m_strict && (p == 0 || q == 0 || r == 0 || t == 0))
             return 0;
         return int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
-    }
-
-    // Whether the source that columns a to b of a row read is all zero, as
-    // far as the zero blocks tell (positions grow monotonically along a
-    // row, so its two end cells bound that source).
-    bool zeroSources(Along& along, int a, int b) const
-    {
-        if (!m_blocks)
-            return false;
-        const auto [ua, va] = along.at(a);
-        const auto [ub, vb] = along.at(b);
-        const int la = int(ua), lb = int(ub), ma = int(va), mb = int(vb);
-        // Framed (l, m) is the map's (l - 1, m - 1).
-        const int x0 = std::max(std::min(la, lb) - 1, 0), x1 = std::min(std::max(la, lb), m_w - 1);
-        const int y0 = std::max(std::min(ma, mb) - 1, 0), y1 = std::min(std::max(ma, mb), m_h - 1);
-        return x0 > x1 || y0 > y1 || m_blocks->zero(x0, y0, x1, y1);
     }
 
     static void widen(Row& row, int from, int to)
@@ -980,8 +889,8 @@ private:
     int m_side = 0;
     float s = 0, c = 0, s2 = 0, c2 = 0, m_rowU = 0, m_rowV = 0;
     SteppedFloat m_alongU{0}, m_alongV{0}; // steps along a row
+    std::vector<Row> m_rows{B};            // the band's rows
     std::vector<uint16_t> m_box;           // the tile's source rectangle
-    std::vector<uint16_t> m_stage;         // the band's rows
     // One tile row's working values.
     alignas(64) int m_at[T];
     alignas(64) float m_a[T];
@@ -989,89 +898,6 @@ private:
     alignas(64) uint32_t m_top[T];
     alignas(64) uint32_t m_bottom[T];
 };
-
-// Columns [left, right) and rows [top, bottom) of a rotation's rows.
-struct Bounds
-{
-    int left = 0, right = 0, top = 0, bottom = 0;
-};
-
-// Bounds of the rotation's non-zero cells from its g rows' spans: outside
-// their frames every cell is zero, and the cells at the frames' edges are
-// looked at one by one, up to a budget of cells for each side. Within the
-// budget they are the bounds of the non-zero cells themselves; past it,
-// wider ones that still hold all of them.
-Bounds resultBounds(const Rotation& rotation, const Rotation::Row* rows, int g)
-{
-    const long long perSide = 16LL * g + 4096;
-    auto empty = [&](int r) { return rows[r].frame[0] >= rows[r].frame[1]; };
-    long long budget = perSide;
-    int stopped = 0;
-    // The first row that may hold a non-zero cell, and the last.
-    int top = 0;
-    for (; top < g; ++top) {
-        const Rotation::Row& row = rows[top];
-        if (empty(top))
-            continue;
-        const int to = row.frame[1];
-        if (rotation.seek(row, row.frame[0], to, 1, budget, stopped) != to || stopped != to)
-            break;
-    }
-    if (top == g)
-        return Bounds();
-    budget = perSide;
-    int bottom = g - 1;
-    for (; bottom > top; --bottom) {
-        const Rotation::Row& row = rows[bottom];
-        if (empty(bottom))
-            continue;
-        const int to = row.frame[0] - 1;
-        if (rotation.seek(row, row.frame[1] - 1, to, -1, budget, stopped) != to || stopped != to)
-            break;
-    }
-    std::vector<int> order;
-    for (int r = top; r <= bottom; ++r)
-        if (!empty(r))
-            order.push_back(r);
-    // The first column: rows in the order of their frames' first columns,
-    // each looked along only up to the first non-zero column found so far.
-    std::sort(order.begin(), order.end(),
-              [&](int x, int y) { return rows[x].frame[0] < rows[y].frame[0]; });
-    budget = perSide;
-    int left = g;
-    for (int r : order) {
-        const Rotation::Row& row = rows[r];
-        if (row.frame[0] >= left)
-            break;
-        const int to = std::min(left, row.frame[1]);
-        const int at = rotation.seek(row, row.frame[0], to, 1, budget, stopped);
-        if (stopped != to) { // no row that is left starts before this one
-            left = row.frame[0];
-            break;
-        }
-        left = at != to ? at : left;
-    }
-    // The last column, the same way from the other side.
-    std::sort(order.begin(), order.end(),
-              [&](int x, int y) { return rows[x].frame[1] > rows[y].frame[1]; });
-    budget = perSide;
-    int last = -1;
-    for (int r : order) {
-        const Rotation::Row& row = rows[r];
-        if (row.frame[1] - 1 <= last)
-            break;
-        const int to = std::max(last, row.frame[0] - 1);
-        const int at = rotation.seek(row, row.frame[1] - 1, to, -1, budget, stopped);
-        if (stopped != to) {
-            last = row.frame[1] - 1;
-            break;
-        }
-        last = at != to ? at : last;
-    }
-    if (left > last)
-        return Bounds();
-    return Bounds{left, last + 1, top, bottom + 1};
-}
 } // namespace
 
 Pattern Pattern::rotate(int degrees, bool strict)
@@ -1094,15 +920,19 @@ Pattern Pattern::rotate(int degrees, bool strict)
         rotations.push_back(std::make_unique<Rotation>(float(degrees), source, data->w, data->h,
                                                        strict, nonZero, nullptr));
         const int g = rotations[0]->side();
+        constexpr int T = Rotation::tileColumns();
         const int bands = rotations[0]->bands();
         std::vector<float> us, vs;
         rotations[0]->rowStarts(us, vs);
-        // Every row's chains and spans, kept by the thread between rotations
-        // so that their stores are not made again.
-        thread_local std::vector<Rotation::Row> keptRows;
-        if (keptRows.size() < size_t(g))
-            keptRows.resize(size_t(g));
-        Rotation::Row* rows = keptRows.data();
+        // Each row has the store's row of its own, written only over the
+        // columns that may be non-zero; the pages of the rest are never
+        // touched.
+        const size_t stride = size_t(g);
+        RotationScratch& scratch = rotationScratch();
+        uint16_t* store = scratch.take(stride * size_t(g));
+        std::vector<int> lives(size_t(2) * g, 0);
+        const size_t words = rotations[0]->maskWords();
+        std::vector<uint64_t> masks(words * size_t(g));
         // Bands of rows on several threads, each with a Rotation of its own
         // made by the thread itself on its first band (they keep their
         // working stores between bands); a thread is worth starting for a
@@ -1112,39 +942,20 @@ Pattern Pattern::rotate(int degrees, bool strict)
         rotations.resize(size_t(workers));
         const ZeroBlocks blocks(source, data->w, data->h);
         rotations[0]->useBlocks(&blocks);
-        auto rotation = [&](int worker) -> Rotation& {
-            std::unique_ptr<Rotation>& made = rotations[size_t(worker)];
-            if (!made)
-                made = std::make_unique<Rotation>(float(degrees), source, data->w, data->h,
-                                                  strict, nonZero, &blocks);
-            return *made;
-        };
-        QelParallel::forEach(
-            bands,
-            [&](int worker, int band) { rotation(worker).spans(band, us.data(), vs.data(), rows); },
-            workers);
-        // The rows and columns the result may take: outside the rows'
-        // frames every cell is zero, and cells near the frames' edges are
-        // looked at one by one to close in on the non-zero ones. Made
-        // exactly, the result is written in its place at once.
-        const Bounds bound = resultBounds(*rotations[0], rows, g);
-        const int bw = bound.right - bound.left, bh = bound.bottom - bound.top;
-        Pattern r = bitmapResult(bw, bh, false);
-        r.name = name;
-        uint16_t* made = r.data->heights.get();
-        std::vector<int> lives(size_t(2) * g, 0);
-        const size_t words = rotations[0]->maskWords();
-        std::vector<uint64_t> masks(words * size_t(g));
         QelParallel::forEach(
             bands,
             [&](int worker, int band) {
-                rotation(worker).band(band, rows, lives.data(), masks.data(), made, size_t(bw),
-                                      bound.left, bound.right, bound.top, bound.bottom);
+                std::unique_ptr<Rotation>& rotation = rotations[size_t(worker)];
+                if (!rotation)
+                    rotation = std::make_unique<Rotation>(float(degrees), source, data->w,
+                                                          data->h, strict, nonZero, &blocks);
+                rotation->band(band, us.data(), vs.data(), lives.data(), masks.data(), store,
+                               stride);
             },
             workers);
         // The non-zero bounds, from the rows' own.
         int left = g, right = -1, top = -1, bottom = -1;
-        for (int y = bound.top; y < bound.bottom; ++y) {
+        for (int y = 0; y < g; ++y) {
             const int a = lives[size_t(2) * y], b = lives[size_t(2) * y + 1];
             if (a >= b)
                 continue;
@@ -1155,23 +966,42 @@ Pattern Pattern::rotate(int degrees, bool strict)
             bottom = y;
         }
         const int rw = top < 0 ? 0 : right - left + 1, rh = top < 0 ? 0 : bottom - top + 1;
-        if (rw != bw || rh != bh) {
-            // The bounds were wider than the non-zero cells: the rows that
-            // hold them, copied out a band at a time on the same threads.
-            Pattern cut = bitmapResult(rw, rh, false);
-            cut.name = name;
-            uint16_t* result = cut.data->heights.get();
-            QelParallel::forEach(
-                (rh + 63) / 64,
-                [&](int, int band) {
-                    for (int y = band * 64; y < std::min(rh, band * 64 + 64); ++y)
-                        std::memcpy(result + size_t(y) * rw,
-                                    made + size_t(top + y - bound.top) * bw + (left - bound.left),
-                                    size_t(rw) * sizeof(uint16_t));
-                },
-                workers);
-            r = cut;
-        }
+        Pattern r = bitmapResult(rw, rh, false);
+        r.name = name;
+        // The result's rows, a band at a time on the same threads.
+        uint16_t* result = r.data->heights.get();
+        const int resultBands = (rh + 63) / 64;
+        QelParallel::forEach(
+            resultBands,
+            [&](int, int band) {
+                for (int y = band * 64; y < std::min(rh, band * 64 + 64); ++y) {
+                    uint16_t* to = result + size_t(y) * rw;
+                    const int a = lives[size_t(2) * (top + y)], b = lives[size_t(2) * (top + y) + 1];
+                    if (a >= b) {
+                        std::fill(to, to + rw, uint16_t(0));
+                        continue;
+                    }
+                    std::fill(to, to + (a - left), uint16_t(0));
+                    // Marked tiles from the store in runs, the rest zero.
+                    const uint16_t* from = store + size_t(top + y) * stride;
+                    const uint64_t* mask = masks.data() + size_t(top + y) * words;
+                    auto marked = [&](int t) { return (mask[t / 64] >> (t % 64)) & 1; };
+                    for (int i = a; i < b;) {
+                        const bool set = marked(i / T);
+                        int end = std::min(b, (i / T + 1) * T);
+                        while (end < b && marked(end / T) == set)
+                            end = std::min(b, end + T);
+                        if (set)
+                            std::memcpy(to + (i - left), from + i, size_t(end - i) * sizeof(uint16_t));
+                        else
+                            std::fill(to + (i - left), to + (end - left), uint16_t(0));
+                        i = end;
+                    }
+                    std::fill(to + (b - left), to + rw, uint16_t(0));
+                }
+            },
+            workers);
+        scratch.release();
         if (rw == 0 || rh == 0)
             r.data->heights[0] = 0;
         return r;
