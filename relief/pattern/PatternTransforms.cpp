@@ -403,12 +403,13 @@ QEL_VECTOR_CLONES uint16_t copyBox(uint16_t* __restrict box, const uint16_t* __r
     return any;
 }
 
-// The OR of a bw x bh rectangle of a map whose rows are `stride` samples
-// apart.
+// Whether a bw x bh rectangle of a map whose rows are `stride` samples
+// apart holds a non-zero sample (non-zero then), row by row up to the first
+// row that does.
 QEL_VECTOR_CLONES uint16_t orBox(const uint16_t* __restrict from, int stride, int bw, int bh)
 {
     uint16_t any = 0;
-    for (int y = 0; y < bh; ++y, from += stride)
+    for (int y = 0; y < bh && !any; ++y, from += stride)
         for (int x = 0; x < bw; ++x)
             any |= from[x];
     return any;
