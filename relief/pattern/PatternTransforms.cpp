@@ -421,8 +421,9 @@ QEL_VECTOR_CLONES uint16_t orBox(const uint16_t* __restrict from, int stride, in
 QRect nonZeroBounds(const uint16_t* map, int w, int h)
 {
     // A thread is worth starting for a quarter of a million cells or more.
+    // (Each run starts its own bounds afresh, so no more runs than threads.)
     const int runs = int(std::clamp<size_t>(size_t(w) * size_t(h) >> 18, 1,
-                                            size_t(std::min(2 * QelParallel::threads(), h))));
+                                            size_t(std::min(QelParallel::threads(), h))));
     std::vector<QRect> found(static_cast<size_t>(runs));
     QelParallel::forEach(
         runs,
@@ -434,7 +435,7 @@ QRect nonZeroBounds(const uint16_t* map, int w, int h)
             if (b != QRect(0, 0, 1, 1) || rows[0])
                 found[size_t(run)] = b.translated(0, y0);
         },
-        std::min(runs, QelParallel::threads()));
+        runs);
     QRect all;
     for (const QRect& b : found)
         all = all.united(b);
