@@ -334,4 +334,15 @@ TEST(PatternTransformReference, BoundsMatchACellByCellScan)
             EXPECT_EQ(findBounds(m.data(), w, h), referenceBounds(m, w, h)) << i;
         }
     }
+    // The widest columns on rows between the first and last non-zero ones,
+    // with empty rows around them.
+    const int w = 40, h = 30;
+    for (const auto& cells : {std::vector<std::pair<int, int>>{{20, 3}, {0, 10}, {39, 17}, {21, 25}},
+                              std::vector<std::pair<int, int>>{{5, 1}, {6, 28}, {38, 12}, {1, 20}},
+                              std::vector<std::pair<int, int>>{{10, 0}, {12, 29}}}) {
+        Map m(size_t(w) * h, 0);
+        for (auto [x, y] : cells)
+            m[size_t(y) * w + x] = 7;
+        EXPECT_EQ(findBounds(m.data(), w, h), referenceBounds(m, w, h)) << cells.size();
+    }
 }
