@@ -53,41 +53,35 @@ const uint16_t* lastSet(const uint16_t* from, const uint16_t* to)
     return to > from ? to - 1 : nullptr;
 }
 
-// One pass down the rows. Each row is read from the left up to its first
-// non-zero sample and from the right down to its last, and never between
-// columns the bounds already hold.
+// The first and last rows that hold a non-zero sample are found from the
+// top and from the bottom; each row between them is read only outside the
+// columns the bounds already hold, from the left up to the bounds' left
+// column and from the right down to their right one.
 QRect findBounds(const uint16_t* map, int w, int h)
 {
-    int left = 0, right = -1, top = -1, bottom = -1;
-    for (int y = 0; y < h; ++y) {
-        const uint16_t* row = map + size_t(y) * w;
-        const uint16_t* end = row + w;
-        if (right < 0) { // nothing found yet: the whole row
-            const uint16_t* first = firstSet(row, end);
-            if (first == end)
-                continue;
-            left = int(first - row);
-            right = int(lastSet(first, end) - row);
-            top = bottom = y;
-            continue;
-        }
-        bool any = false;
-        const uint16_t* first = firstSet(row, row + left);
-        if (first != row + left) {
-            left = int(first - row);
-            any = true;
-        }
-        if (const uint16_t* last = lastSet(row + right + 1, end)) {
-            right = int(last - row);
-            any = true;
-        }
-        if (!any)
-            any = firstSet(row + left, row + right + 1) != row + right + 1;
-        if (any)
-            bottom = y;
+    auto row = [&](int y) { return map + size_t(y) * w; };
+    int top = 0;
+    const uint16_t* first = nullptr;
+    for (; top < h; ++top) {
+        first = firstSet(row(top), row(top) + w);
+        if (first != row(top) + w)
+            break;
     }
-    if (top < 0)
+    if (top == h)
         return QRect(0, 0, 1, 1);
+    int left = int(first - row(top));
+    int right = int(lastSet(first, row(top) + w) - row(top));
+    int bottom = h - 1;
+    while (bottom > top && firstSet(row(bottom), row(bottom) + w) == row(bottom) + w)
+        --bottom;
+    for (int y = top + 1; y <= bottom; ++y) {
+        const uint16_t* r = row(y);
+        const uint16_t* found = firstSet(r, r + left);
+        if (found != r + left)
+            left = int(found - r);
+        if (const uint16_t* last = lastSet(r + right + 1, r + w))
+            right = int(last - r);
+    }
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 

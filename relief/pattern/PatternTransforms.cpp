@@ -403,15 +403,43 @@ QEL_VECTOR_CLONES uint16_t copyBox(uint16_t* __restrict box, const uint16_t* __r
     return any;
 }
 
-// The OR of a bw x bh rectangle of a map whose rows are `stride` samples
-// apart.
+// Whether a bw x bh rectangle of a map whose rows are `stride` samples
+// apart holds a non-zero sample (non-zero then), row by row up to the first
+// row that does.
 QEL_VECTOR_CLONES uint16_t orBox(const uint16_t* __restrict from, int stride, int bw, int bh)
 {
     uint16_t any = 0;
-    for (int y = 0; y < bh; ++y, from += stride)
+    for (int y = 0; y < bh && !any; ++y, from += stride)
         for (int x = 0; x < bw; ++x)
             any |= from[x];
     return any;
+}
+
+// The rectangle of a w x h map's non-zero cells (a null one when it has
+// none), from runs of rows on several threads for a large map: the bounds
+// of the runs' own bounds.
+QRect nonZeroBounds(const uint16_t* map, int w, int h)
+{
+    // A thread is worth starting for a quarter of a million cells or more.
+    // (Each run starts its own bounds afresh, so no more runs than threads.)
+    const int runs = int(std::clamp<size_t>(size_t(w) * size_t(h) >> 18, 1,
+                                            size_t(std::min(QelParallel::threads(), h))));
+    std::vector<QRect> found(static_cast<size_t>(runs));
+    QelParallel::forEach(
+        runs,
+        [&](int, int run) {
+            const int y0 = int(int64_t(h) * run / runs), y1 = int(int64_t(h) * (run + 1) / runs);
+            const uint16_t* rows = map + size_t(y0) * w;
+            const QRect b = findBounds(rows, w, y1 - y0);
+            // findBounds tells an empty map by the first cell alone.
+            if (b != QRect(0, 0, 1, 1) || rows[0])
+                found[size_t(run)] = b.translated(0, y0);
+        },
+        runs);
+    QRect all;
+    for (const QRect& b : found)
+        all = all.united(b);
+    return all;
 }
 
 // Which S x S blocks of the source hold only zeros, each found out the
@@ -913,9 +941,8 @@ Pattern Pattern::rotate(int degrees, bool strict)
             return r;
         }
         const uint16_t* source = data->heights.get();
-        const QRect set = findBounds(source, data->w, data->h);
-        const bool none = set == QRect(0, 0, 1, 1) && !source[0];
-        const QRect* nonZero = none ? nullptr : &set;
+        const QRect set = nonZeroBounds(source, data->w, data->h);
+        const QRect* nonZero = set.isNull() ? nullptr : &set;
         std::vector<std::unique_ptr<Rotation>> rotations;
         rotations.push_back(std::make_unique<Rotation>(float(degrees), source, data->w, data->h,
                                                        strict, nonZero, nullptr));

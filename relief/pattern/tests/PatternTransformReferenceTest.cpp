@@ -219,6 +219,42 @@ TEST(PatternTransformReference, RotateMatchesTheFramedFilterOnLargeMaps)
     }
 }
 
+// Maps whose every 2 x 2 window holds a zero, so that the strict blend makes
+// nothing of them however many of their cells are set: the rotation cannot
+// close in on its non-zero cells cheaply, and must still cut to them.
+TEST(PatternTransformReference, RotateCutsToCellsThatAreHardToFind)
+{
+    struct Case
+    {
+        int w, h;
+        bool rows;    // zero rows as well as zero columns
+        bool blob;    // a solid square in the middle, which the strict blend keeps
+    };
+    for (const Case& c : {Case{300, 200, false, true}, Case{257, 311, true, true},
+                          Case{300, 200, false, false}, Case{90, 400, true, false}}) {
+        Map m(size_t(c.w) * c.h, 0);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const bool open = x % 2 == 1 || (c.rows && y % 2 == 1);
+                const bool inBlob = c.blob && std::abs(x - c.w / 2) < 20 && std::abs(y - c.h / 2) < 20;
+                if (inBlob || !open)
+                    m[size_t(y) * c.w + x] = uint16_t(1000 + (x * 7 + y * 13) % 9000);
+            }
+        Pattern p(QStringLiteral("r"), c.w, c.h, m.data());
+        for (int degrees : {0, 30, -75, 90, 200}) {
+            for (bool strict : {false, true}) {
+                const Bitmap want = referenceRotate(m, c.w, c.h, degrees, strict);
+                if (renderCache)
+                    renderCache->clear();
+                const Pattern got = p.rotate(degrees, strict);
+                ASSERT_EQ(got.data->w, want.w) << c.w << "x" << c.h << " " << degrees << " " << strict;
+                ASSERT_EQ(got.data->h, want.h) << c.w << "x" << c.h << " " << degrees << " " << strict;
+                ASSERT_EQ(samples(got), want.m) << c.w << "x" << c.h << " " << degrees << " " << strict;
+            }
+        }
+    }
+}
+
 // A wide sweep, run on demand (QEL_ROTATION_SWEEP=<cases>): random sizes
 // up to 900 cells a side, any whole angle, both blends, any thread count.
 TEST(PatternTransformReference, RotateSweepOnDemand)
@@ -297,5 +333,16 @@ TEST(PatternTransformReference, BoundsMatchACellByCellScan)
             m[size_t(i)] = 5;
             EXPECT_EQ(findBounds(m.data(), w, h), referenceBounds(m, w, h)) << i;
         }
+    }
+    // The widest columns on rows between the first and last non-zero ones,
+    // with empty rows around them.
+    const int w = 40, h = 30;
+    for (const auto& cells : {std::vector<std::pair<int, int>>{{20, 3}, {0, 10}, {39, 17}, {21, 25}},
+                              std::vector<std::pair<int, int>>{{5, 1}, {6, 28}, {38, 12}, {1, 20}},
+                              std::vector<std::pair<int, int>>{{10, 0}, {12, 29}}}) {
+        Map m(size_t(w) * h, 0);
+        for (auto [x, y] : cells)
+            m[size_t(y) * w + x] = 7;
+        EXPECT_EQ(findBounds(m.data(), w, h), referenceBounds(m, w, h)) << cells.size();
     }
 }
