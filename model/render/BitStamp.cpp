@@ -22,6 +22,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -184,15 +185,16 @@ static_assert(sizeof(Shorts) == lanes * sizeof(int16_t));
 constexpr int16_t lowestBound = -16384;
 static_assert(lowestBound + 1 - largestValue > INT16_MIN);
 
-// Whether any lane of a comparison's result is set, folding halves.
+// Whether any lane of a comparison's result is set: its lanes narrowed to
+// bytes (one instruction where the widest lanes exist) and read as two
+// words.
 [[gnu::always_inline]] inline bool anyLane(Lanes m)
 {
-    using L8 = int32_t __attribute__((vector_size(32)));
-    using L4 = int32_t __attribute__((vector_size(16)));
-    const L8 m8 = __builtin_shufflevector(m, m, 0, 1, 2, 3, 4, 5, 6, 7)
-                  | __builtin_shufflevector(m, m, 8, 9, 10, 11, 12, 13, 14, 15);
-    const L4 m4 = __builtin_shufflevector(m8, m8, 0, 1, 2, 3) | __builtin_shufflevector(m8, m8, 4, 5, 6, 7);
-    return (m4[0] | m4[1] | m4[2] | m4[3]) != 0;
+    using Bytes = int8_t __attribute__((vector_size(16)));
+    const Bytes b = __builtin_convertvector(m, Bytes);
+    uint64_t w[2];
+    std::memcpy(w, &b, sizeof w);
+    return (w[0] | w[1]) != 0;
 }
 
 // Splits a lane value (less its window's last place) into the cut and the
