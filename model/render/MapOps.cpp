@@ -50,7 +50,9 @@ int trimZeros(int axis, const int16_t* map, int stride, int rows, int x, int w, 
 }
 
 
-QEL_VECTOR_CLONES void joinCutThroughs(int16_t* __restrict top, int16_t* __restrict back, int n, int full)
+namespace {
+
+inline void joinCells(int16_t* __restrict top, int16_t* __restrict back, int n, int full)
 {
     for (int i = 0; i < n; ++i) {
         const int t = top[i], b = back[i];
@@ -58,6 +60,26 @@ QEL_VECTOR_CLONES void joinCutThroughs(int16_t* __restrict top, int16_t* __restr
         top[i] = cut ? int16_t(-1) : int16_t(t);
         back[i] = cut ? int16_t(-1) : int16_t(b);
     }
+}
+
+} // namespace
+
+// Most cells are cut through from neither side: a block of them is only
+// tested, never stored, so its cache lines stay clean.
+QEL_VECTOR_CLONES void joinCutThroughs(int16_t* __restrict top, int16_t* __restrict back, int n, int full)
+{
+    constexpr int block = 64;
+    int i = 0;
+    for (; i + block <= n; i += block) {
+        int cuts = 0;
+        for (int k = 0; k < block; ++k) {
+            const int t = top[i + k], b = back[i + k];
+            cuts |= int(t < 0) | int(b < 0) | int(t + b >= full);
+        }
+        if (cuts)
+            joinCells(top + i, back + i, block, full);
+    }
+    joinCells(top + i, back + i, n - i, full);
 }
 
 QEL_VECTOR_CLONES int leastOf(const int16_t* row, int n)
