@@ -93,18 +93,20 @@ QEL_VECTOR_CLONES int16_t leastUnder(const uint16_t* __restrict heights, const i
 // One row of the merges that keep the deeper cut (or, onlyUnowned, only
 // take cells nobody owns): e is the layer's depth per cell, 0 where it has
 // none; clip 0 merges everywhere, 1 only over owned cells, 2 only over
-// unowned ones.
+// unowned ones. Plain & and |, not && and ||, so the row runs on vector
+// lanes.
 QEL_VECTOR_CLONES void mergeDeeperRow(const int16_t* __restrict e, int16_t* __restrict depth, uint16_t* __restrict owner,
                                       int n, uint16_t index, bool onlyUnowned, int clip)
 {
+    const bool overOwned = clip != 2, overBare = clip != 1, deeper = !onlyUnowned;
     for (int i = 0; i < n; ++i) {
-        const int E = e[i], c = depth[i];
+        const int16_t E = e[i], c = depth[i];
         const uint16_t o = owner[i];
-        const bool owned = o != 0;
-        const bool allowed = clip == 0 ? true : clip == 1 ? owned : !owned;
-        const bool replace = !owned || (!onlyUnowned && E < c);
-        const bool take = E != 0 && allowed && replace;
-        depth[i] = take ? int16_t(E) : int16_t(c);
+        const bool owned = o != 0, bare = o == 0;
+        const bool allowed = (owned & overOwned) | (bare & overBare);
+        const bool replace = bare | (deeper & (E < c));
+        const bool take = (E != 0) & allowed & replace;
+        depth[i] = take ? E : c;
         owner[i] = take ? index : o;
     }
 }
