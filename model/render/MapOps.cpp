@@ -101,3 +101,32 @@ QEL_VECTOR_CLONES void ownedDepthRange(const int16_t* depth, const uint16_t* own
     least = std::min(least, int(lo));
     most = std::max(most, int(hi));
 }
+
+// Owners come in long runs: a block all of the last owner marked is passed
+// over after one test on vector lanes.
+QEL_VECTOR_CLONES void markOwners(const uint16_t* owners, int n, char* seen, size_t count)
+{
+    constexpr int block = 32;
+    uint16_t last = 0;
+    int i = 0;
+    while (i < n) {
+        if (i + block <= n) {
+            uint16_t other = 0;
+            for (int k = 0; k < block; ++k)
+                other |= uint16_t(owners[i + k] ^ last);
+            if (!other) {
+                i += block;
+                continue;
+            }
+        }
+        const int end = std::min(n, i + block);
+        for (; i < end; ++i) {
+            const uint16_t o = owners[i];
+            if (o == last)
+                continue;
+            last = o;
+            if (o && o < count)
+                seen[o] = 1;
+        }
+    }
+}

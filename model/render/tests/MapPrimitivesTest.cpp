@@ -88,6 +88,21 @@ TEST(MapOps, JoinCutThroughsMarksBothSidesWhereEitherIsThroughOrTheyMeet)
     EXPECT_EQ(back, wantBack);
 }
 
+TEST(MapOps, MarkOwnersSeesEveryOwnerOfTheRowBelowTheCount)
+{
+    // Long runs (whole blocks of one owner), short ones, an owner past the
+    // count and one only in the tail.
+    std::vector<uint16_t> row(150, 0);
+    std::fill(row.begin() + 5, row.begin() + 90, uint16_t(3));
+    row[40] = 7;
+    row[95] = 12; // past the count: not marked
+    row[96] = 2;
+    row[149] = 5;
+    std::vector<char> seen(10, 0);
+    markOwners(row.data(), int(row.size()), seen.data(), seen.size());
+    EXPECT_EQ(seen, (std::vector<char>{0, 0, 1, 1, 0, 1, 0, 1, 0, 0}));
+}
+
 TEST(MergeTable, EveryMergeTypeOverOwnedAndBareCells)
 {
     struct Case
