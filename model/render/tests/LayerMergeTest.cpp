@@ -206,6 +206,21 @@ TEST(LayerMerge, MergesByHeightTableMatchTheCellByCellMerge)
     }
 }
 
+TEST(LayerMerge, ACarvingThatKeepsNoCellIsObscured)
+{
+    // Sample for sample on the same cells: the carving merged first keeps
+    // every cell, the other none.
+    MergeBoard m;
+    Carving* first = tiledRelief(&m.board, 10, 10, 4, 1, 0);
+    Carving* second = tiledRelief(&m.board, 10, 10, 4, 1, 0);
+    Carving* apart = tiledRelief(&m.board, 60, 60, 4, 1, 0);
+    m.merge();
+    const bool firstKept = m.o(12, 12) == first->renderIndex;
+    EXPECT_EQ(first->obscured, !firstKept);
+    EXPECT_EQ(second->obscured, firstKept);
+    EXPECT_FALSE(apart->obscured);
+}
+
 TEST(LayerMerge, GroupBuffersAreReusedForTheSameArea)
 {
     MergeBoard m;
