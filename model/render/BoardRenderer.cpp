@@ -319,13 +319,7 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
                 const int16_t* d = m_board.depthRow(face, j);
                 const uint16_t* o = m_board.ownerRow(face, j);
                 ownedDepthRange(d + R.l, o + R.l, R.r - R.l, mn, mx);
-                for (int i = R.l, last = 0; i < R.r; ++i) {
-                    if (o[i] == last)
-                        continue;
-                    last = o[i];
-                    if (o[i] && o[i] < visible.size())
-                        visible[o[i]] = 1;
-                }
+                markOwners(o + R.l, R.r - R.l, visible.data(), visible.size());
             }
             if (mn < 0) {
                 for (int j = R.t; j < R.b; ++j) {

@@ -129,11 +129,16 @@ void BoardRenderer::renderEdge(Face face, int topWalk, int a, int backWalk, int 
             from[size_t(i)] = tv < 0 ? 0 : tv >> 4;
             to[size_t(i)] = tv < 0 ? 0 : T - (kv >> 4);
         }
+        // Without branches, so that a row goes on vector lanes.
         for (int n = 0; n < rows; ++n) {
-            int16_t* row = m_board.depthRow(face, n);
-            for (int i = 0; i < L; ++i)
-                if (!kept[size_t(i)])
-                    row[i] = int16_t(n >= from[size_t(i)] && n < to[size_t(i)] ? 0 : -1);
+            int16_t* __restrict row = m_board.depthRow(face, n);
+            const char* __restrict keep = kept.data();
+            const int* __restrict lo = from.data();
+            const int* __restrict hi = to.data();
+            for (int i = 0; i < L; ++i) {
+                const int16_t wood = (n >= lo[i]) & (n < hi[i]) ? int16_t(0) : int16_t(-1);
+                row[i] = keep[i] ? row[i] : wood;
+            }
         }
         return;
     }

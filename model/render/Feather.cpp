@@ -154,24 +154,40 @@ QEL_VECTOR_CLONES void boundaryRow(const uint16_t* s, int pw, int ph, int j, uin
                          & ((row[i - 1] == 0) | (row[i + 1] == 0) | (up[i] == 0) | (down[i] == 0)));
 }
 
-} // namespace
-
-void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox, int oy, uint16_t index, int f,
-                 int max, bool inner)
+// The kernel rows with featherBlock zeros either side, and per row the
+// span the disc reaches: the same for every carving of one feather radius
+// (and, inward, one maximum), so a thread keeps the last few it built.
+struct FeatherKernel
 {
-    if (renderWay() == RenderWay::Reference) {
-        featherMapsReference(maps, s, pw, ph, ox, oy, index, f, max, inner);
-        return;
-    }
-    if (f <= 0 || !s || !maps.depth || !maps.owner)
-        return;
-    const int W = maps.width, H = maps.height;
+    int f = 0, max = 0;
+    bool inner = false;
+    std::vector<int> padded;
+    std::vector<uint16_t> padded16;
+    std::vector<int> spanLo, spanHi;
+};
+
+const FeatherKernel& featherKernel(int f, int max, bool inner)
+{
+    thread_local std::vector<FeatherKernel> kept;
+    for (const FeatherKernel& k : kept)
+        if (k.f == f && k.inner == inner && (!inner || k.max == max))
+            return k;
+    if (kept.size() >= 8)
+        kept.erase(kept.begin());
+    FeatherKernel& kernel = kept.emplace_back();
+    kernel.f = f;
+    kernel.max = max;
+    kernel.inner = inner;
     const int n = 2 * f + 1;
-    // The kernel rows with featherBlock zeros either side.
     const int stride = n + 2 * featherBlock;
-    std::vector<int> padded(size_t(n) * stride, 0);
-    std::vector<uint16_t> padded16(padded.size(), 0);
-    std::vector<int> spanLo(size_t(n), f + 1), spanHi(size_t(n), -f - 1);
+    std::vector<int>& padded = kernel.padded;
+    std::vector<uint16_t>& padded16 = kernel.padded16;
+    std::vector<int>& spanLo = kernel.spanLo;
+    std::vector<int>& spanHi = kernel.spanHi;
+    padded.assign(size_t(n) * stride, 0);
+    padded16.assign(padded.size(), 0);
+    spanLo.assign(size_t(n), f + 1);
+    spanHi.assign(size_t(n), -f - 1);
     for (int dy = -f; dy <= f; ++dy)
         for (int dx = -f; dx <= f; ++dx) {
             const int d2 = dx * dx + dy * dy;
@@ -189,6 +205,28 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
                 spanHi[size_t(dy + f)] = std::max(spanHi[size_t(dy + f)], dx);
             }
         }
+    return kernel;
+}
+
+} // namespace
+
+void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox, int oy, uint16_t index, int f,
+                 int max, bool inner)
+{
+    if (renderWay() == RenderWay::Reference) {
+        featherMapsReference(maps, s, pw, ph, ox, oy, index, f, max, inner);
+        return;
+    }
+    if (f <= 0 || !s || !maps.depth || !maps.owner)
+        return;
+    const int W = maps.width, H = maps.height;
+    const int n = 2 * f + 1;
+    const int stride = n + 2 * featherBlock;
+    const FeatherKernel& kernel = featherKernel(f, max, inner);
+    const std::vector<int>& padded = kernel.padded;
+    const std::vector<uint16_t>& padded16 = kernel.padded16;
+    const std::vector<int>& spanLo = kernel.spanLo;
+    const std::vector<int>& spanHi = kernel.spanHi;
     static_assert(featherBlock == 16);
     std::vector<uint8_t> boundary(size_t(pw) + featherBlock, 0);
     // The boundary cells in raster order.

@@ -7,8 +7,12 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/render/RenderCaps.h"
+#include "model/render/RenderWay.h"
+#include "foundation/runtime/VectorState.h"
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -63,6 +67,147 @@ void mergeInto(int mergeType, int clipType, int base, int w, int h, int dx, int 
             }
         }
     }
+}
+
+// A carving's depth for a height g (not 0): the relief's rise shared over
+// its heights below the base, never 0.
+inline int heightDepth(int g, int D, int rise, int base)
+{
+    int s = D > 1 ? ((g - 1) * rise + D - 2) / (D - 1) : rise;
+    if (s == 0)
+        s = 1;
+    const int e = base - s;
+    return e == 0 ? 1 : e;
+}
+
+// The least depth under a row's relief cells (heights not 0), folded into
+// lowest (int16 maximum while none was seen).
+QEL_VECTOR_CLONES int16_t leastUnder(const uint16_t* __restrict heights, const int16_t* __restrict depth, int n,
+                                     int16_t lowest)
+{
+    for (int i = 0; i < n; ++i)
+        lowest = std::min(lowest, heights[i] ? depth[i] : std::numeric_limits<int16_t>::max());
+    return lowest;
+}
+
+// One row of the merges that keep the deeper cut (or, onlyUnowned, only
+// take cells nobody owns): e is the layer's depth per cell, 0 where it has
+// none; clip 0 merges everywhere, 1 only over owned cells, 2 only over
+// unowned ones. Plain & and |, not && and ||, so the row runs on vector
+// lanes.
+QEL_VECTOR_CLONES void mergeDeeperRow(const int16_t* __restrict e, int16_t* __restrict depth, uint16_t* __restrict owner,
+                                      int n, uint16_t index, bool onlyUnowned, int clip)
+{
+    const bool overOwned = clip != 2, overBare = clip != 1, deeper = !onlyUnowned;
+    for (int i = 0; i < n; ++i) {
+        const int16_t E = e[i], c = depth[i];
+        const uint16_t o = owner[i];
+        const bool owned = o != 0, bare = o == 0;
+        const bool allowed = (owned & overOwned) | (bare & overBare);
+        const bool replace = bare | (deeper & (E < c));
+        const bool take = (E != 0) & allowed & replace;
+        depth[i] = take ? E : c;
+        owner[i] = take ? index : o;
+    }
+}
+
+// The carving's merge with its depths looked up by height instead of
+// worked out per cell; the same result as mergeInto with the carving's
+// source. False when it does not apply (the caller merges cell by cell).
+bool mergeByHeights(int mergeType, int clipType, int base, int w, int h, int dx, int dy, int16_t* depth,
+                    uint16_t* owner, int W, int H, const uint16_t* heights, int stride, int D, int rise,
+                    uint16_t index)
+{
+    const int c0 = std::max(dx, 0), c1 = std::min(dx + w, W);
+    const int r0 = std::max(dy, 0), r1 = std::min(dy + h, H);
+    if (c0 >= c1 || r0 >= r1)
+        return true;
+    const int n = c1 - c0;
+    // The table pays where the window holds more cells than the heights.
+    if (D < 1 || D > 65535 || int64_t(n) * (r1 - r0) < 2 * int64_t(D) || clipType < 0 || clipType > 2)
+        return false;
+    if (int64_t(D - 1) * std::abs(rise) + D > std::numeric_limits<int>::max())
+        return false;
+    auto heightRow = [&](int row) { return heights + size_t(row - dy) * stride + (c0 - dx); };
+    if (mergeType == 8) {
+        int16_t lowest = std::numeric_limits<int16_t>::max();
+        bool any = false;
+        for (int row = r0; row < r1; ++row) {
+            const uint16_t* g = heightRow(row);
+            const int16_t* d = depth + size_t(row) * W + c0;
+            lowest = leastUnder(g, d, n, lowest);
+            if (!any)
+                for (int i = 0; i < n && !any; ++i)
+                    any = g[i] != 0;
+        }
+        if (any)
+            base = std::min(base, int(lowest));
+    }
+    // Depths by height; heights above D (none in a well-formed relief)
+    // are worked out per cell.
+    std::vector<int16_t> table(size_t(D) + 1, 0);
+    // With a rise of 0 or more the share's numerator (g - 1) x rise + D - 2
+    // never goes below 0 and grows by rise a height: its quotient and
+    // remainder by D - 1 are carried along instead of divided afresh.
+    const bool carried = D > 1 && rise >= 0;
+    const int step = carried ? rise / (D - 1) : 0, stepLeft = carried ? rise % (D - 1) : 0;
+    int quotient = carried ? (D - 2) / (D - 1) : 0, left = carried ? (D - 2) % (D - 1) : 0;
+    for (int g = 1; g <= D; ++g) {
+        int e;
+        if (carried) {
+            const int s = quotient == 0 ? 1 : quotient;
+            e = base - s == 0 ? 1 : base - s;
+            quotient += step;
+            left += stepLeft;
+            if (left >= D - 1) {
+                left -= D - 1;
+                ++quotient;
+            }
+        } else {
+            e = heightDepth(g, D, rise, base);
+        }
+        if (e < std::numeric_limits<int16_t>::min() || e > std::numeric_limits<int16_t>::max())
+            return false;
+        table[size_t(g)] = int16_t(e);
+    }
+    const bool deeper = mergeType == 1 || mergeType == 8 || mergeType == 2;
+    std::vector<int16_t> e(static_cast<size_t>(n));
+    for (int row = r0; row < r1; ++row) {
+        const uint16_t* g = heightRow(row);
+        int16_t* drow = depth + size_t(row) * W + c0;
+        uint16_t* orow = owner + size_t(row) * W + c0;
+        if (deeper) {
+            bool wideValue = false;
+            for (int i = 0; i < n; ++i) {
+                if (g[i] <= D) {
+                    e[size_t(i)] = table[g[i]];
+                } else {
+                    const int v = heightDepth(g[i], D, rise, base);
+                    wideValue |= v != int16_t(v);
+                    e[size_t(i)] = int16_t(v);
+                }
+            }
+            if (!wideValue) {
+                mergeDeeperRow(e.data(), drow, orow, n, index, mergeType == 2, clipType);
+                continue;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            if (!g[i])
+                continue;
+            const int E = g[i] <= D ? table[g[i]] : heightDepth(g[i], D, rise, base);
+            const bool owned = orow[i] != 0;
+            if (clipType == 1 ? !owned : clipType == 2 ? owned : false)
+                continue;
+            int c = drow[i];
+            bool setOwner = false;
+            if (mergeCell(mergeType, E, base, c, owned, &setOwner))
+                drow[i] = int16_t(c);
+            if (setOwner)
+                orow[i] = index;
+        }
+    }
+    return true;
 }
 
 bool isSurfaceCarving(const Carving* c) { return c->region; }
@@ -258,6 +403,9 @@ void mergeLayer(CarvingNode* node, int16_t* depth, uint16_t* owner, int dx, int 
     const uint16_t* heights = wp.data->heights.get();
     const int stride = wp.data->w;
     const uint16_t index = uint16_t(c->renderIndex);
+    if (renderWay() != RenderWay::Reference
+        && mergeByHeights(mt, c->clipType(), base, w, h, dx, dy, depth, owner, W, H, heights, stride, D, rise, index))
+        return;
     mergeInto(mt, c->clipType(), base, w, h, dx, dy, depth, owner, W, H, [&](int sx, int sy, int base, int* E, uint16_t* o) {
         int g = heights[size_t(sy) * stride + sx];
         if (g == 0)

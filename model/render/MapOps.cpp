@@ -50,7 +50,9 @@ int trimZeros(int axis, const int16_t* map, int stride, int rows, int x, int w, 
 }
 
 
-QEL_VECTOR_CLONES void joinCutThroughs(int16_t* __restrict top, int16_t* __restrict back, int n, int full)
+namespace {
+
+inline void joinCells(int16_t* __restrict top, int16_t* __restrict back, int n, int full)
 {
     for (int i = 0; i < n; ++i) {
         const int t = top[i], b = back[i];
@@ -58,6 +60,26 @@ QEL_VECTOR_CLONES void joinCutThroughs(int16_t* __restrict top, int16_t* __restr
         top[i] = cut ? int16_t(-1) : int16_t(t);
         back[i] = cut ? int16_t(-1) : int16_t(b);
     }
+}
+
+} // namespace
+
+// Most cells are cut through from neither side: a block of them is only
+// tested, never stored, so its cache lines stay clean.
+QEL_VECTOR_CLONES void joinCutThroughs(int16_t* __restrict top, int16_t* __restrict back, int n, int full)
+{
+    constexpr int block = 64;
+    int i = 0;
+    for (; i + block <= n; i += block) {
+        int cuts = 0;
+        for (int k = 0; k < block; ++k) {
+            const int t = top[i + k], b = back[i + k];
+            cuts |= int(t < 0) | int(b < 0) | int(t + b >= full);
+        }
+        if (cuts)
+            joinCells(top + i, back + i, block, full);
+    }
+    joinCells(top + i, back + i, n - i, full);
 }
 
 QEL_VECTOR_CLONES int leastOf(const int16_t* row, int n)
@@ -78,4 +100,33 @@ QEL_VECTOR_CLONES void ownedDepthRange(const int16_t* depth, const uint16_t* own
     }
     least = std::min(least, int(lo));
     most = std::max(most, int(hi));
+}
+
+// Owners come in long runs: a block all of the last owner marked is passed
+// over after one test on vector lanes.
+QEL_VECTOR_CLONES void markOwners(const uint16_t* owners, int n, char* seen, size_t count)
+{
+    constexpr int block = 32;
+    uint16_t last = 0;
+    int i = 0;
+    while (i < n) {
+        if (i + block <= n) {
+            uint16_t other = 0;
+            for (int k = 0; k < block; ++k)
+                other |= uint16_t(owners[i + k] ^ last);
+            if (!other) {
+                i += block;
+                continue;
+            }
+        }
+        const int end = std::min(n, i + block);
+        for (; i < end; ++i) {
+            const uint16_t o = owners[i];
+            if (o == last)
+                continue;
+            last = o;
+            if (o && o < count)
+                seen[o] = 1;
+        }
+    }
 }

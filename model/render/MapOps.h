@@ -23,6 +23,8 @@ void joinCutThroughs(int16_t* top, int16_t* back, int n, int full);
 int leastOf(const int16_t* row, int n);
 // Over the cells with an owner, widens [least, most] to their depths.
 void ownedDepthRange(const int16_t* depth, const uint16_t* owners, int n, int& least, int& most);
+// Sets seen[o] for every owner o (not 0, below count) in the row.
+void markOwners(const uint16_t* owners, int n, char* seen, size_t count);
 // Whether any of the 16 byte flags from p on is set.
 inline bool anyOf16(const uint8_t* p)
 {

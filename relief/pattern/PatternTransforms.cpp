@@ -1320,21 +1320,45 @@ Pattern Pattern::tilt(double angleX, double angleY, bool clip, double* scale)
 
 namespace {
 
+// One inner row of the floored border: a cell with data drops to 1 where a
+// neighbour across or along the row has none. cur and above are the row
+// and the one before it as they were; below is not written yet.
+QEL_VECTOR_CLONES void floorBorderRow(const uint16_t* __restrict above, const uint16_t* __restrict cur,
+                                      const uint16_t* __restrict below, uint16_t* __restrict out, int w)
+{
+    out[0] = cur[0] ? uint16_t(1) : uint16_t(0);
+    for (int x = 1; x < w - 1; ++x) {
+        const bool edge = !cur[x - 1] || !cur[x + 1] || !above[x] || !below[x];
+        out[x] = cur[x] && edge ? uint16_t(1) : cur[x];
+    }
+    if (w > 1)
+        out[w - 1] = cur[w - 1] ? uint16_t(1) : uint16_t(0);
+}
+
+// In place, row by row: only the rows before and at the one being written
+// are kept as they were.
 void floorBorder(Pattern::Data* d)
 {
     const int w = d->w, h = d->h;
-    const uint16_t* s = d->heights.get();
-    std::vector<uint16_t> out(s, s + d->sampleCount());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * w + x;
-            if (!s[i])
-                continue;
-            if (x == 0 || y == 0 || x == w - 1 || y == h - 1 || !s[i - 1] || !s[i + 1] || !s[i - w]
-                || !s[i + w])
-                out[i] = 1;
-        }
-    std::copy(out.begin(), out.end(), d->heights.get());
+    if (w <= 0 || h <= 0)
+        return;
+    uint16_t* s = d->heights.get();
+    auto floorAll = [](uint16_t* row, int n) {
+        for (int x = 0; x < n; ++x)
+            row[x] = row[x] ? uint16_t(1) : uint16_t(0);
+    };
+    std::vector<uint16_t> kept(size_t(2) * w);
+    uint16_t *above = kept.data(), *cur = kept.data() + w;
+    std::copy(s, s + w, above);
+    floorAll(s, w);
+    for (int y = 1; y < h - 1; ++y) {
+        uint16_t* row = s + size_t(y) * w;
+        std::copy(row, row + w, cur);
+        floorBorderRow(above, cur, row + w, row, w);
+        std::swap(above, cur);
+    }
+    if (h > 1)
+        floorAll(s + size_t(h - 1) * w, w);
 }
 
 } // namespace

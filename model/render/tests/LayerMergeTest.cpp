@@ -1,5 +1,6 @@
 #include "model/board/Board.h"
 #include "model/render/BoardRenderer.h"
+#include "model/render/RenderWay.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
@@ -136,6 +137,88 @@ TEST(LayerMerge, GroupWithRaisedAreasIsRescaledIntoRange)
         EXPECT_GT(m.d(k, k), m.d(k + 1, k + 1)) << k;
     EXPECT_FALSE(g->depthBuffer.empty());
     EXPECT_EQ(g->bufferRect.width(), 12);
+}
+
+// A 24 x 24 relief of heights 1 to 40 repeating every 5 cells down the
+// diagonal, so two of them 5 cells apart on both axes meet sample for
+// sample. Its cells outnumber its heights, which the merge takes by a
+// table of depths per height; heightCap below 40 leaves heights above the
+// relief's depth.
+Carving* tiledRelief(Board* b, int x, int y, int depth, int mergeType, int clipType, int heightCap = 0)
+{
+    std::vector<uint16_t> cells(24 * 24);
+    for (int j = 0; j < 24; ++j)
+        for (int i = 0; i < 24; ++i)
+            cells[size_t(j) * 24 + i] = uint16_t(1 + (3 * i + 5 * j) % 40);
+    Pattern p("t", 24, 24, cells.data());
+    if (heightCap)
+        p.setDepth(heightCap);
+    auto* c = new Carving(b, TopFace, p, Dim(x), Dim(y), Dim(24), Dim(24), Dim(depth));
+    c->cut->rise = Dim(50);
+    c->floorFeather = false;
+    c->setMergeType(mergeType);
+    c->setClipType(clipType);
+    return c;
+}
+
+TEST(LayerMerge, MergesByHeightTableMatchTheCellByCellMerge)
+{
+    struct Maps
+    {
+        std::vector<int16_t> depth;
+        std::vector<uint16_t> owner;
+    };
+    for (int mergeType : {1, 2, 3, 4, 5, 8, 10, 12})
+        for (int clipType : {0, 1, 2})
+            for (int cap : {0, 30}) {
+                auto render = [&](RenderWay way) {
+                    MergeBoard m;
+                    tiledRelief(&m.board, 10, 10, 4, 1, 0);
+                    tiledRelief(&m.board, 15, 15, 4, mergeType, clipType, cap); // ties with the first
+                    tiledRelief(&m.board, 30, 12, 6, mergeType, clipType, cap); // partly over bare board
+                    useRenderWay(way);
+                    m.merge();
+                    useRenderWay(RenderWay::Fastest);
+                    Maps r;
+                    for (int y = 0; y < 64; ++y)
+                        for (int x = 0; x < 64; ++x) {
+                            r.depth.push_back(int16_t(m.d(x, y)));
+                            r.owner.push_back(uint16_t(m.o(x, y)));
+                        }
+                    return r;
+                };
+                const Maps fast = render(RenderWay::Fastest), plain = render(RenderWay::Reference);
+                EXPECT_TRUE(fast.depth == plain.depth) << mergeType << " " << clipType << " " << cap;
+                EXPECT_TRUE(fast.owner == plain.owner) << mergeType << " " << clipType << " " << cap;
+            }
+    // By hand: where the two meet sample for sample (every fifth cell down
+    // the diagonal the highest sample, 1 below the base of 64), the carving
+    // merged first keeps the cell: the one that alone holds the far corner.
+    MergeBoard m;
+    Carving* first = tiledRelief(&m.board, 10, 10, 4, 1, 0);
+    Carving* second = tiledRelief(&m.board, 15, 15, 4, 1, 0);
+    m.merge();
+    EXPECT_EQ(m.o(14, 14), first->renderIndex);
+    EXPECT_EQ(m.o(36, 36), second->renderIndex);
+    for (int k = 15; k < 34; k += 5) {
+        EXPECT_EQ(m.d(k, k), 63) << k;
+        EXPECT_EQ(m.o(k, k), second->renderIndex) << k;
+    }
+}
+
+TEST(LayerMerge, ACarvingThatKeepsNoCellIsObscured)
+{
+    // Sample for sample on the same cells: the carving merged first keeps
+    // every cell, the other none.
+    MergeBoard m;
+    Carving* first = tiledRelief(&m.board, 10, 10, 4, 1, 0);
+    Carving* second = tiledRelief(&m.board, 10, 10, 4, 1, 0);
+    Carving* apart = tiledRelief(&m.board, 60, 60, 4, 1, 0);
+    m.merge();
+    const bool firstKept = m.o(12, 12) == first->renderIndex;
+    EXPECT_EQ(first->obscured, !firstKept);
+    EXPECT_EQ(second->obscured, firstKept);
+    EXPECT_FALSE(apart->obscured);
 }
 
 TEST(LayerMerge, GroupBuffersAreReusedForTheSameArea)

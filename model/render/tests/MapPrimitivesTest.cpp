@@ -67,6 +67,42 @@ TEST(MapOpsDeathTest, IsZeroRegionChecksTheHeight)
     EXPECT_DEATH(isZeroRegion(map.data(), W, H, -1, 1, 0, 1), "Negative xStart");
 }
 
+TEST(MapOps, JoinCutThroughsMarksBothSidesWhereEitherIsThroughOrTheyMeet)
+{
+    // Rows long enough for whole blocks and a tail; the cuts sit in a few
+    // places only, so most blocks hold none. full = 100.
+    const int n = 200;
+    std::vector<int16_t> top(n, 10), back(n, 20);
+    top[3] = -1;     // through from the top
+    back[70] = -1;   // through from the back
+    top[130] = 60;   // meeting: 60 + 40 = 100
+    back[130] = 40;
+    top[131] = 60;   // one short of meeting
+    back[131] = 39;
+    top[199] = 100;  // the tail: through alone
+    std::vector<int16_t> wantTop = top, wantBack = back;
+    for (int i : {3, 70, 130, 199})
+        wantTop[size_t(i)] = wantBack[size_t(i)] = -1;
+    joinCutThroughs(top.data(), back.data(), n, 100);
+    EXPECT_EQ(top, wantTop);
+    EXPECT_EQ(back, wantBack);
+}
+
+TEST(MapOps, MarkOwnersSeesEveryOwnerOfTheRowBelowTheCount)
+{
+    // Long runs (whole blocks of one owner), short ones, an owner past the
+    // count and one only in the tail.
+    std::vector<uint16_t> row(150, 0);
+    std::fill(row.begin() + 5, row.begin() + 90, uint16_t(3));
+    row[40] = 7;
+    row[95] = 12; // past the count: not marked
+    row[96] = 2;
+    row[149] = 5;
+    std::vector<char> seen(10, 0);
+    markOwners(row.data(), int(row.size()), seen.data(), seen.size());
+    EXPECT_EQ(seen, (std::vector<char>{0, 0, 1, 1, 0, 1, 0, 1, 0, 0}));
+}
+
 TEST(MergeTable, EveryMergeTypeOverOwnedAndBareCells)
 {
     struct Case

@@ -204,6 +204,30 @@ TEST_F(PatternTransform, Edges)
     EXPECT_EQ(samples(p.floorEdges()), (Map{1, 1, 1, 1, 100, 1, 1, 1, 1}));
     EXPECT_EQ(samples(p.roundEdges()), (Map{1, 1, 1, 1, 100, 1, 1, 1, 1}));
     EXPECT_EQ(samples(p), Map(9, 100));
+    // A hole and a notch: cells beside them (not diagonally) drop to 1, the
+    // rest keep their heights; cells without data stay 0.
+    // clang-format off
+    Pattern q = make(5, 4, {50, 60, 70, 80, 90,
+                            51, 61,  0, 81, 91,
+                            52, 62, 72, 82, 92,
+                             0, 63, 73, 83, 93});
+    EXPECT_EQ(samples(q.floorEdges()), (Map{1, 1, 1, 1, 1,
+                                            1, 1, 0, 1, 1,
+                                            1, 62, 1, 82, 1,
+                                            0, 1, 1, 1, 1}));
+    Pattern r = make(6, 5, {9, 9, 9, 9, 9, 9,
+                            9, 8, 7, 6, 5, 9,
+                            9, 8, 7, 6, 5, 9,
+                            9, 8, 7, 0, 5, 9,
+                            9, 9, 9, 9, 9, 9});
+    EXPECT_EQ(samples(r.floorEdges()), (Map{1, 1, 1, 1, 1, 1,
+                                            1, 8, 7, 6, 5, 1,
+                                            1, 8, 7, 1, 5, 1,
+                                            1, 8, 1, 0, 1, 1,
+                                            1, 1, 1, 1, 1, 1}));
+    // clang-format on
+    EXPECT_EQ(samples(make(1, 3, {4, 0, 5}).floorEdges()), (Map{1, 0, 1}));
+    EXPECT_EQ(samples(make(3, 1, {4, 6, 5}).floorEdges()), (Map{1, 1, 1}));
 }
 
 TEST_F(PatternTransform, CachedUntilTheSourceChanges)
