@@ -611,6 +611,11 @@ static_assert(rowStampRadius < rowLanes);
     const Longs l = reinterpret_cast<Longs>(m);
     return (l[0] | l[1] | l[2] | l[3]) != 0;
 }
+// threshold() on lanes.
+[[gnu::always_inline]] inline Shorts thresholds(const Shorts& cur, int16_t bare)
+{
+    return cur == -1 ? splat(32767) : cur == 0 ? splat(bare) : cur;
+}
 
 // One offset of a footprint row: the source sits dx columns left of the
 // cell it cuts, rise lower.
@@ -646,7 +651,7 @@ QEL_VECTOR_CLONES void stampFaceRow(const RowTap* taps, int count, const int16_t
         Shorts by;
         auto write = [&](int16_t* d, uint16_t* o) {
             const Shorts cur = loadShorts(d + c);
-            const Shorts limit = cur == -1 ? splat(32767) : cur == 0 ? splat(bare) : cur;
+            const Shorts limit = thresholds(cur, bare);
             const Shorts deeper = most > limit;
             if (!anyShort(deeper))
                 return;
@@ -713,7 +718,7 @@ QEL_VECTOR_CLONES bool rowSources(const int16_t* E0, const int16_t* depth, const
             else
                 storeShorts(src + from, carved ? E : splat(noSource));
             const Shorts cur = loadShorts(depth + from);
-            const Shorts limit = cur == -1 ? splat(32767) : cur == 0 ? splat(bare) : cur;
+            const Shorts limit = thresholds(cur, bare);
             Shorts other = splat(0);
             for (int t = 0; t < count; ++t) {
                 const Shorts cut = loadShorts(src + from - before[t].dx) + before[t].rise;
