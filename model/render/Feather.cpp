@@ -186,6 +186,17 @@ struct Run
 typedef uint16_t Shares __attribute__((vector_size(2 * runBlock)));
 typedef int16_t Distances __attribute__((vector_size(2 * runBlock)));
 
+// Whether any lane of a comparison's result is set.
+template <typename Lanes>
+[[gnu::always_inline]] inline bool anyLane(Lanes v)
+{
+    uint64_t words[sizeof(Lanes) / 8], all = 0;
+    std::memcpy(words, &v, sizeof words);
+    for (uint64_t w : words)
+        all |= w;
+    return all != 0;
+}
+
 // n shares q (of a boundary cell depth v, outward, or inward) into acc:
 // outward as the raise plus 1 (0: none), the upper half of a 16-bit
 // product; inward as they are.
@@ -241,6 +252,7 @@ template <int Lanes>
                                                   int to)
 {
     const int blocks = (to - from + runBlock - 1) / runBlock;
+    const uint16_t open = Lanes == Inward ? index : 0;
     int first = blocks, last = -1;
     for (int k = 0; k < count; ++k, g += area) {
         int n = 0;
@@ -248,10 +260,7 @@ template <int Lanes>
             if (i + runBlock <= gw) {
                 Distances near;
                 std::memcpy(&near, g + i, sizeof near);
-                near = near <= int16_t(f);
-                uint64_t any[runBlock / 4];
-                std::memcpy(any, &near, sizeof any);
-                if ((any[0] | any[1] | any[2] | any[3]) == 0) {
+                if (!anyLane(near <= int16_t(f))) {
                     i += runBlock;
                     continue;
                 }
@@ -280,6 +289,15 @@ template <int Lanes>
             while (start < n && runs[start].cr + f < x0)
                 ++start;
             Shares q = {};
+            // A block of cells the feather may not change takes no shares.
+            if (x0 + runBlock <= maps.width) {
+                Shares owners;
+                std::memcpy(&owners, maps.owner[r] + x0, sizeof owners);
+                if (!anyLane(owners == Shares{} + open)) {
+                    std::memcpy(shares + bl * runBlock, &q, sizeof q);
+                    continue;
+                }
+            }
             for (int j = start; j < n && runs[j].cl - f < x0 + runBlock; ++j) {
                 Shares left, right;
                 std::memcpy(&left, runs[j].left + bl * runBlock, sizeof left);
