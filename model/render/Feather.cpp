@@ -243,8 +243,8 @@ template <int Lanes>
 // inward, given a ramp to a maximum of 0 or more, the ramp rises with it).
 // So do neighbouring columns with the same distance, as a run; and for one
 // depth the largest share, taken per block over the runs that reach it.
-// acc: zeros for the cells from face column `from` to `to`, rounded up to
-// blocks; shares: room for as many; runs: room for gw.
+// acc: zeros for the cells from face column `from` to `to`, and room up to
+// a whole block past them; shares: room for as many; runs: room for gw.
 template <int Lanes>
 [[gnu::always_inline]] inline void featherRunsRow(const FaceMaps& maps, const RunHalves& halves, int f, int r,
                                                   const int16_t* g, size_t area, const int* depths, int count, int c0,
@@ -313,9 +313,10 @@ template <int Lanes>
     }
     if (first > last)
         return;
+    // The last block's cells past `to` are reached by no disc: their
+    // shares are never laid.
     const int at = first * runBlock, end = std::min((last + 1) * runBlock, to - from);
     applyShares<Lanes>(maps.depth[r] + from + at, maps.owner[r] + from + at, acc + at, end - at, index);
-    std::fill(acc + end, acc + (last + 1) * runBlock, uint16_t(0));
 }
 
 QEL_VECTOR_CLONES void featherRuns(const FaceMaps& maps, const RunHalves& halves, int f, int r, const int16_t* g,
