@@ -216,6 +216,27 @@ template <int Lanes>
     }
 }
 
+// n shares q of one depth v (as the run halves hold them) laid straight
+// into n cells of a face row.
+template <int Lanes>
+[[gnu::always_inline]] inline void layShares(int16_t* __restrict d, const uint16_t* __restrict o,
+                                             const uint16_t* __restrict q, int n, int v, uint16_t index)
+{
+    if constexpr (Lanes == Inward) {
+        for (int j = 0; j < n; ++j) {
+            const int16_t want = int16_t(uint16_t(32768u - q[j]));
+            d[j] = (q[j] != 0) & (o[j] == index) & (d[j] > want) ? want : d[j];
+        }
+    } else {
+        static_assert(Lanes == Outward16);
+        const uint16_t depth = uint16_t(v);
+        for (int j = 0; j < n; ++j) {
+            const int16_t want = int16_t(uint16_t((uint32_t(depth) * uint32_t(uint16_t(q[j] - 1))) >> 16));
+            d[j] = (q[j] != 0) & (o[j] == 0) & (d[j] < want) ? want : d[j];
+        }
+    }
+}
+
 // The shares acc (0: none) into n cells of a face row, and acc cleared.
 template <int Lanes>
 [[gnu::always_inline]] inline void applyShares(int16_t* __restrict d, const uint16_t* __restrict o,
@@ -243,16 +264,20 @@ template <int Lanes>
 // inward, given a ramp to a maximum of 0 or more, the ramp rises with it).
 // So do neighbouring columns with the same distance, as a run; and for one
 // depth the largest share, taken per block over the runs that reach it.
-// acc: zeros for the cells from face column `from` to `to`, and room up to
-// a whole block past them; shares: room for as many; runs: room for gw.
+// With one depth the shares are laid as they are taken, else gathered in
+// acc first. acc: zeros for the cells from face column `from` to `to`, and
+// room up to a whole block past them; laid: zeros, one per block; shares:
+// room for as many as acc; runs: room for gw.
 template <int Lanes>
 [[gnu::always_inline]] inline void featherRunsRow(const FaceMaps& maps, const RunHalves& halves, int f, int r,
                                                   const int16_t* g, size_t area, const int* depths, int count, int c0,
-                                                  int gw, uint16_t index, uint16_t* acc, uint16_t* shares, Run* runs, int from,
-                                                  int to)
+                                                  int gw, uint16_t index, uint16_t* acc, uint8_t* laid, uint16_t* shares,
+                                                  Run* runs, int from, int to)
 {
     const int blocks = (to - from + runBlock - 1) / runBlock;
     const uint16_t open = Lanes == Inward ? index : 0;
+    int16_t* d = maps.depth[r] + from;
+    const uint16_t* o = maps.owner[r] + from;
     int first = blocks, last = -1;
     for (int k = 0; k < count; ++k, g += area) {
         int n = 0;
@@ -280,54 +305,74 @@ template <int Lanes>
         if (n == 0)
             continue;
         // A run reaches f columns past its ends at most; its halves hold
-        // zeros a block beyond that.
+        // zeros a block beyond that. Stretches of blocks with shares are
+        // laid (or, with more depths to come, kept) as they end.
         const int b0 = std::max(0, runs[0].cl - f - from) / runBlock;
         const int b1 = std::min(blocks - 1, (runs[n - 1].cr + f - from) / runBlock);
-        int start = 0;
-        for (int bl = b0; bl <= b1; ++bl) {
+        int start = 0, stretch = -1;
+        for (int bl = b0; bl <= b1 + 1; ++bl) {
             const int x0 = from + bl * runBlock;
-            while (start < n && runs[start].cr + f < x0)
-                ++start;
-            Shares q = {};
-            // A block of cells the feather may not change takes no shares.
-            if (x0 + runBlock <= maps.width) {
-                Shares owners;
-                std::memcpy(&owners, maps.owner[r] + x0, sizeof owners);
-                if (!anyLane(owners == Shares{} + open)) {
-                    std::memcpy(shares + bl * runBlock, &q, sizeof q);
-                    continue;
+            bool taken = false;
+            if (bl <= b1) {
+                while (start < n && runs[start].cr + f < x0)
+                    ++start;
+                // A block no run reaches, or of cells the feather may not
+                // change, takes no shares.
+                taken = start < n && runs[start].cl - f < x0 + runBlock;
+                if (taken && x0 + runBlock <= maps.width) {
+                    Shares owners;
+                    std::memcpy(&owners, maps.owner[r] + x0, sizeof owners);
+                    taken = anyLane(owners == Shares{} + open);
                 }
             }
-            for (int j = start; j < n && runs[j].cl - f < x0 + runBlock; ++j) {
-                Shares left, right;
-                std::memcpy(&left, runs[j].left + bl * runBlock, sizeof left);
-                std::memcpy(&right, runs[j].right + bl * runBlock, sizeof right);
-                const Shares m = left < right ? left : right;
-                q = q > m ? q : m;
+            if (taken) {
+                Shares q = {};
+                for (int j = start; j < n && runs[j].cl - f < x0 + runBlock; ++j) {
+                    Shares left, right;
+                    std::memcpy(&left, runs[j].left + bl * runBlock, sizeof left);
+                    std::memcpy(&right, runs[j].right + bl * runBlock, sizeof right);
+                    const Shares m = left < right ? left : right;
+                    q = q > m ? q : m;
+                }
+                std::memcpy(shares + bl * runBlock, &q, sizeof q);
+                if (stretch < 0)
+                    stretch = bl;
+                continue;
             }
-            std::memcpy(shares + bl * runBlock, &q, sizeof q);
+            if (stretch < 0)
+                continue;
+            const int at = stretch * runBlock, end = std::min(bl * runBlock, to - from);
+            if (count == 1)
+                layShares<Lanes>(d + at, o + at, shares + at, end - at, depths[k], index);
+            else {
+                addShares<Lanes>(acc + at, shares + at, (bl - stretch) * runBlock, depths[k]);
+                std::fill(laid + stretch, laid + bl, uint8_t(1));
+                first = std::min(first, stretch);
+                last = std::max(last, bl - 1);
+            }
+            stretch = -1;
         }
-        addShares<Lanes>(acc + b0 * runBlock, shares + b0 * runBlock, (b1 - b0 + 1) * runBlock, depths[k]);
-        first = std::min(first, b0);
-        last = std::max(last, b1);
     }
-    if (first > last)
-        return;
     // The last block's cells past `to` are reached by no disc: their
     // shares are never laid.
-    const int at = first * runBlock, end = std::min((last + 1) * runBlock, to - from);
-    applyShares<Lanes>(maps.depth[r] + from + at, maps.owner[r] + from + at, acc + at, end - at, index);
+    for (int bl = first; bl <= last; ++bl)
+        if (laid[bl]) {
+            const int at = bl * runBlock;
+            applyShares<Lanes>(d + at, o + at, acc + at, std::min(runBlock, to - from - at), index);
+            laid[bl] = 0;
+        }
 }
 
 QEL_VECTOR_CLONES void featherRuns(const FaceMaps& maps, const RunHalves& halves, int f, int r, const int16_t* g,
                                    size_t area, const int* depths, int count, int c0, int gw, bool inner,
-                                   uint16_t index, uint16_t* acc, uint16_t* shares, Run* runs, int from, int to)
+                                   uint16_t index, uint16_t* acc, uint8_t* laid, uint16_t* shares, Run* runs, int from,
+                                   int to)
 {
     if (inner)
-        featherRunsRow<Inward>(maps, halves, f, r, g, area, depths, count, c0, gw, index, acc, shares, runs, from,
-                               to);
+        featherRunsRow<Inward>(maps, halves, f, r, g, area, depths, count, c0, gw, index, acc, laid, shares, runs,
+                               from, to);
     else
-        featherRunsRow<Outward16>(maps, halves, f, r, g, area, depths, count, c0, gw, index, acc, shares, runs,
+        featherRunsRow<Outward16>(maps, halves, f, r, g, area, depths, count, c0, gw, index, acc, laid, shares, runs,
                                   from, to);
 }
 
@@ -531,6 +576,7 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
         auto rows = [&](int rowFrom, int rowTo) {
             std::vector<uint16_t> acc(size_t(to - from + runBlock - 1) / runBlock * runBlock, 0);
             std::vector<uint16_t> shares(acc.size());
+            std::vector<uint8_t> laid(acc.size() / runBlock, 0);
             std::vector<Run> runs(static_cast<size_t>(gw));
             for (int r = rowFrom; r < rowTo; ++r) {
                 // Each face row is read once: fetch the next few ahead.
@@ -540,7 +586,7 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
                         __builtin_prefetch(maps.owner[r + 4] + x);
                     }
                 featherRuns(maps, kernel.halves, f, r, g.data() + size_t(r - lo) * gw, area, depths.data(),
-                            int(depths.size()), c0, gw, inner, index, acc.data(), shares.data(), runs.data(), from, to);
+                            int(depths.size()), c0, gw, inner, index, acc.data(), laid.data(), shares.data(), runs.data(), from, to);
             }
         };
         if (parallel)
