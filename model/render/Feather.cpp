@@ -376,6 +376,8 @@ QEL_VECTOR_CLONES void featherRuns(const FaceMaps& maps, const RunHalves& halves
                                   from, to);
 }
 
+QEL_VECTOR_CLONES void fillDistances(int16_t* g, size_t n, int16_t v) { std::fill_n(g, n, v); }
+
 // Per column the rows to the nearest cell marked 0 (others f + 1 or more)
 // over rows rows of gw columns, at most f + 1.
 QEL_VECTOR_CLONES void columnDistances(int16_t* g, int rows, int gw)
@@ -525,10 +527,18 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
     // Whether every boundary cell keeps its depth throughout: an outward
     // disc changes only bare cells, an inward one reads no depth.
     bool fixed = true;
+    // The face columns the relief covers.
+    const int c0 = std::max(0, ox), c1 = std::min(W, ox + pw), gw = c1 - c0;
     for (int j = 0; j < ph; ++j) {
         const int row = oy + j;
         if (row < 0 || row >= H)
             continue;
+        // The depths of the boundary cells a few rows on, fetched ahead.
+        if (row + 4 < H)
+            for (int x = c0; x < c1; x += 32) {
+                __builtin_prefetch(maps.depth[row + 4] + x);
+                __builtin_prefetch(maps.owner[row + 4] + x);
+            }
         boundaryRow(s, pw, ph, j, boundary.data());
         for (int i = 0; i < pw; ++i) {
             if (!anyOf16(&boundary[size_t(i)])) {
@@ -550,7 +560,6 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
     const int bands = std::min(2 * threads, (hi - lo) / 16);
     const bool parallel = fixed && bands > 1 && int64_t(cells.size()) * n * n >= (int64_t(1) << 16);
     std::vector<int> depths;
-    const int c0 = std::max(0, ox), c1 = std::min(W, ox + pw), gw = c1 - c0;
     bool byRows = fixed && !cells.empty() && gw > 0 && (!inner || (max >= 0 && max <= 32767));
     for (size_t k = 0; byRows && k < cells.size(); ++k) {
         const int v = inner ? 0 : cells[k].v;
@@ -564,7 +573,8 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
     byRows = byRows && int64_t(depths.size()) * gw * (hi - lo) <= int64_t(cells.size()) * n * 4;
     if (byRows) {
         const size_t area = size_t(hi - lo) * gw;
-        std::vector<int16_t> g(area * depths.size(), int16_t(f + 1));
+        std::vector<int16_t> g(area * depths.size());
+        fillDistances(g.data(), g.size(), int16_t(f + 1));
         for (const Boundary& c : cells) {
             const size_t k = inner ? 0 : size_t(std::find(depths.begin(), depths.end(), c.v) - depths.begin());
             g[k * area + size_t(c.row - lo) * gw + size_t(c.col - c0)] = 0;
