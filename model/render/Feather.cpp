@@ -570,7 +570,9 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
             byRows = depths.size() <= 4;
         }
     }
-    byRows = byRows && int64_t(depths.size()) * gw * (hi - lo) <= int64_t(cells.size()) * n * 4;
+    // The distances cost a few passes over the area on vector lanes, the
+    // discs n rows of n cells per boundary cell.
+    byRows = byRows && int64_t(depths.size()) * gw * (hi - lo) <= int64_t(cells.size()) * n * n / 4;
     if (byRows) {
         const size_t area = size_t(hi - lo) * gw;
         std::vector<int16_t> g(area * depths.size());
