@@ -571,8 +571,10 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
         }
     }
     // The distances cost a few passes over the area on vector lanes, the
-    // discs n rows of n cells per boundary cell.
-    byRows = byRows && int64_t(depths.size()) * gw * (hi - lo) <= int64_t(cells.size()) * n * n / 4;
+    // discs n rows of n cells per boundary cell; and the distances' store
+    // stays within 32 MB.
+    const int64_t distances = int64_t(depths.size()) * gw * (hi - lo);
+    byRows = byRows && distances <= int64_t(cells.size()) * n * n / 4 && distances <= (int64_t(1) << 24);
     if (byRows) {
         const size_t area = size_t(hi - lo) * gw;
         std::vector<int16_t> g(area * depths.size());
