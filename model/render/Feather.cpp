@@ -145,9 +145,10 @@ QEL_VECTOR_CLONES void featherDisc(const FaceMaps& maps, const int* padded, cons
         featherDiscRows<Outward>(maps, padded, padded, stride, spanLo, spanHi, f, row, col, v, index, rowFrom, rowTo);
 }
 
-// By rows (below), a run of neighbouring columns is feathered a block of
-// runBlock cells at a time into a row of shares, then the face row once.
-// A run spans at most runMost + 1 columns: a longer one is taken in pieces.
+// By rows (below), per block of runBlock cells of a face row the largest
+// share of the runs of columns that reach it is taken on vector lanes,
+// then laid into the row. A run spans at most runMost + 1 columns: a longer
+// one is taken in pieces.
 constexpr int runBlock = 16;
 constexpr int runMost = 64;
 
