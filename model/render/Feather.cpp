@@ -272,8 +272,8 @@ template <int Lanes>
 template <int Lanes>
 [[gnu::always_inline]] inline void featherRunsRow(const FaceMaps& maps, const RunHalves& halves, int f, int r,
                                                   const int16_t* g, size_t area, const int* depths, int count, int c0,
-                                                  int gw, uint16_t index, uint16_t* acc, uint8_t* laid, uint16_t* shares,
-                                                  Run* runs, int from, int to)
+                                                  int gw, uint16_t index, uint16_t* acc, uint8_t* laid,
+                                                  uint16_t* shares, Run* runs, int from, int to)
 {
     const int blocks = (to - from + runBlock - 1) / runBlock;
     const uint16_t open = Lanes == Inward ? index : 0;
@@ -601,7 +601,8 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
                         __builtin_prefetch(maps.owner[r + 4] + x);
                     }
                 featherRuns(maps, kernel.halves, f, r, g.data() + size_t(r - lo) * gw, area, depths.data(),
-                            int(depths.size()), c0, gw, inner, index, acc.data(), laid.data(), shares.data(), runs.data(), from, to);
+                            int(depths.size()), c0, gw, inner, index, acc.data(), laid.data(), shares.data(),
+                            runs.data(), from, to);
             }
         };
         if (parallel)
