@@ -15,6 +15,7 @@
 #include "model/render/BitApply.h"
 #include "model/render/BoardRenderer.h"
 #include "model/render/BitStamp.h"
+#include "model/render/Feather.h"
 #include "model/render/RenderWay.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
@@ -141,6 +142,57 @@ void BM_FullRender(benchmark::State& state)
     useRenderThreads(0);
 }
 BENCHMARK(BM_FullRender)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The feather alone, as the demo board's carvings have it: 24 round
+// reliefs 160 cells across, at depth 255 and each its own carving's, on a
+// bare 24 x 12 in face at 128 cells an inch, feathered outward by 1/4 in.
+// Argument: the threads (1, or 0: one per core).
+void BM_FeatherRounds(benchmark::State& state)
+{
+    Board& b = board();
+    const int W = b.faceWidth(TopFace), H = b.faceHeight(TopFace);
+    const int n = 160, f = 32;
+    std::vector<uint16_t> relief(size_t(n) * n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            relief[size_t(y) * n + x] = (x - 79.5) * (x - 79.5) + (y - 79.5) * (y - 79.5) <= 80.0 * 80 ? 1 : 0;
+    std::vector<int16_t> start(size_t(W) * H, 0), depth(start.size());
+    std::vector<uint16_t> owners(start.size(), 0), owner(start.size());
+    std::vector<std::pair<int, int>> at;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 8; ++i) {
+            at.emplace_back(64 + i * 370, 64 + j * 480);
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                    if (relief[size_t(y) * n + x]) {
+                        const size_t k = size_t(at.back().second + y) * W + size_t(at.back().first + x);
+                        start[k] = 255;
+                        owners[k] = uint16_t(at.size());
+                    }
+        }
+    std::vector<int16_t*> drows(static_cast<size_t>(H));
+    std::vector<uint16_t*> orows(static_cast<size_t>(H));
+    for (int y = 0; y < H; ++y) {
+        drows[size_t(y)] = depth.data() + size_t(y) * W;
+        orows[size_t(y)] = owner.data() + size_t(y) * W;
+    }
+    const FaceMaps maps{W, H, drows.data(), orows.data()};
+    useRenderThreads(int(state.range(0)));
+    const double best = measure(
+        state, b,
+        [&] {
+            depth = start;
+            owner = owners;
+        },
+        [&] {
+            for (size_t k = 0; k < at.size(); ++k)
+                featherMaps(maps, relief.data(), n, n, at[k].first, at[k].second, uint16_t(k + 1), f, 255, false);
+            benchmark::DoNotOptimize(depth.data());
+        });
+    state.counters["best_us"] = best * 1e6;
+    useRenderThreads(0);
+}
+BENCHMARK(BM_FeatherRounds)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Growth with the cells: first argument the cells in quarters of the 24 x
 // 12 in face at 128 cells an inch (1, 2, 4, 8), by resolution; second the

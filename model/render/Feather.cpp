@@ -7,6 +7,7 @@
 #include "foundation/runtime/ParallelFor.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -75,10 +76,43 @@ featherRow(int16_t* __restrict d, const uint16_t* __restrict o, const int* __res
             featherCell<Outward>(d[i], o[i], kernel[i], v, index);
 }
 
+// One kernel row around column col of a face row (d, o: the row's depth
+// and owner at col; k: the padded kernel row at dx = 0, plain: the
+// unpadded one) over the offsets a to b (inside the face) a block at a
+// time; a span shorter than a block runs into the kernel on whichever side
+// the face has room: into the padding, or into the same kernel row's other
+// cells, which the same boundary cell feathers anyway.
+template <int Lanes, typename Kernel>
+[[gnu::always_inline]] inline void featherSpan(int16_t* d, const uint16_t* o, const Kernel* k, const int* plain,
+                                               int W, int col, int a, int b, int v, uint16_t index)
+{
+    if (b - a + 1 < featherBlock) {
+        int i;
+        if (col + a + featherBlock <= W)
+            i = a;
+        else if (col + b + 1 - featherBlock >= 0)
+            i = b + 1 - featherBlock;
+        else {
+            featherRow(d + a, o + a, plain + a, b - a + 1, v, Lanes == Inward, index);
+            return;
+        }
+        featherCells<Lanes>(d + i, o + i, k + i, v, index);
+        return;
+    }
+    // The last block runs into the padding where the face has room:
+    // one ending at b would reload cells the block before it has just
+    // stored, which waits for that store.
+    for (int i = a;; i += featherBlock) {
+        if (i + featherBlock > b + 1 && col + i + featherBlock > W)
+            i = b + 1 - featherBlock;
+        featherCells<Lanes>(d + i, o + i, k + i, v, index);
+        if (i + featherBlock > b)
+            break;
+    }
+}
+
 // The disc around one boundary cell (row, col) of depth v: per kernel row
-// the cells from a to b (offsets from col, inside the face) a block at a
-// time; a row shorter than a block runs into the padding on whichever side
-// the face has room.
+// the cells from a to b (offsets from col, inside the face).
 template <int Lanes, typename Kernel>
 [[gnu::always_inline]] inline void featherDiscRows(const FaceMaps& maps, const Kernel* padded, const int* plain,
                                                    int stride,
@@ -91,33 +125,9 @@ template <int Lanes, typename Kernel>
         const int a = std::max(spanLo[dy + f], -col), b = std::min(spanHi[dy + f], W - 1 - col);
         if (a > b)
             continue;
-        int16_t* d = maps.depth[r] + col;
-        const uint16_t* o = maps.owner[r] + col;
-        const Kernel* k = padded + size_t(dy + f) * stride + featherBlock + f; // at dx = 0
-        if (b - a + 1 < featherBlock) {
-            int i;
-            if (col + a + featherBlock <= W)
-                i = a;
-            else if (col + b + 1 - featherBlock >= 0)
-                i = b + 1 - featherBlock;
-            else {
-                featherRow(d + a, o + a, plain + size_t(dy + f) * stride + featherBlock + f + a, b - a + 1, v,
-                           Lanes == Inward, index);
-                continue;
-            }
-            featherCells<Lanes>(d + i, o + i, k + i, v, index);
-            continue;
-        }
-        // The last block runs into the padding where the face has room:
-        // one ending at b would reload cells the block before it has just
-        // stored, which waits for that store.
-        for (int i = a;; i += featherBlock) {
-            if (i + featherBlock > b + 1 && col + i + featherBlock > W)
-                i = b + 1 - featherBlock;
-            featherCells<Lanes>(d + i, o + i, k + i, v, index);
-            if (i + featherBlock > b)
-                break;
-        }
+        const size_t at = size_t(dy + f) * stride + featherBlock + f; // at dx = 0
+        featherSpan<Lanes>(maps.depth[r] + col, maps.owner[r] + col, padded + at, plain + at, W, col, a, b, v,
+                           index);
     }
 }
 
@@ -133,6 +143,258 @@ QEL_VECTOR_CLONES void featherDisc(const FaceMaps& maps, const int* padded, cons
                                    rowTo);
     else
         featherDiscRows<Outward>(maps, padded, padded, stride, spanLo, spanHi, f, row, col, v, index, rowFrom, rowTo);
+}
+
+// By rows (below), per block of runBlock cells of a face row the largest
+// share of the runs of columns that reach it is taken on vector lanes,
+// then laid into the row. A run spans at most runMost + 1 columns: a longer
+// one is taken in pieces.
+constexpr int runBlock = 16;
+constexpr int runMost = 64;
+
+// A run of columns cl to cr, each with its nearest boundary cell dy rows
+// away, reaches a cell as its nearer end does: left of cl as the kernel
+// row left of its middle, right of cr as the row right of it, in between
+// as the middle. Per kernel row a left and a right half as shares q, 0
+// where the row does not reach, each continuing into the run with its
+// largest share (the middle's; in the boundary's own row the one beside
+// the middle, the middle being the boundary cell itself): the run's share
+// of a cell is the smaller of the left half at cl and the right half at cr.
+// Outward q is (k - 1) * 512 + 1 as on the 16-bit lanes; inward, where the
+// nearest boundary cell counts most, 32768 - (k - 1).
+struct RunHalves
+{
+    int stride = 0;
+    std::vector<uint16_t> left, right;
+    // The halves of kernel row dy (0 to f) at offset 0.
+    const uint16_t* leftAt(int f, int dy) const { return left.data() + size_t(dy) * stride + f + runBlock; }
+    const uint16_t* rightAt(int f, int dy) const
+    {
+        return right.data() + size_t(dy) * stride + runMost + f + runBlock;
+    }
+};
+
+// A run of one face row: its halves placed so that the block starting at
+// face column from + bl * runBlock finds its shares at bl * runBlock.
+struct Run
+{
+    const uint16_t* left;
+    const uint16_t* right;
+    int cl, cr;
+};
+
+// runBlock shares on vector lanes.
+typedef uint16_t Shares __attribute__((vector_size(2 * runBlock)));
+typedef int16_t Distances __attribute__((vector_size(2 * runBlock)));
+
+// Whether any lane of a comparison's result is set.
+template <typename Lanes>
+[[gnu::always_inline]] inline bool anyLane(Lanes v)
+{
+    uint64_t words[sizeof(Lanes) / 8], all = 0;
+    std::memcpy(words, &v, sizeof words);
+    for (uint64_t w : words)
+        all |= w;
+    return all != 0;
+}
+
+// n shares q (of a boundary cell depth v, outward, or inward) into acc:
+// outward as the raise plus 1 (0: none), the upper half of a 16-bit
+// product; inward as they are.
+template <int Lanes>
+[[gnu::always_inline]] inline void addShares(uint16_t* __restrict acc, const uint16_t* __restrict q, int n, int v)
+{
+    if constexpr (Lanes == Inward) {
+        for (int j = 0; j < n; ++j)
+            acc[j] = std::max(acc[j], q[j]);
+    } else {
+        static_assert(Lanes == Outward16);
+        const uint16_t depth = uint16_t(v);
+        for (int j = 0; j < n; ++j) {
+            const uint16_t want = uint16_t(((uint32_t(depth) * uint32_t(uint16_t(q[j] - 1))) >> 16) + 1);
+            acc[j] = std::max(acc[j], q[j] != 0 ? want : uint16_t(0));
+        }
+    }
+}
+
+// n shares q of one depth v (as the run halves hold them) laid straight
+// into n cells of a face row.
+template <int Lanes>
+[[gnu::always_inline]] inline void layShares(int16_t* __restrict d, const uint16_t* __restrict o,
+                                             const uint16_t* __restrict q, int n, int v, uint16_t index)
+{
+    if constexpr (Lanes == Inward) {
+        for (int j = 0; j < n; ++j) {
+            const int16_t want = int16_t(uint16_t(32768u - q[j]));
+            d[j] = (q[j] != 0) & (o[j] == index) & (d[j] > want) ? want : d[j];
+        }
+    } else {
+        static_assert(Lanes == Outward16);
+        const uint16_t depth = uint16_t(v);
+        for (int j = 0; j < n; ++j) {
+            const int16_t want = int16_t(uint16_t((uint32_t(depth) * uint32_t(uint16_t(q[j] - 1))) >> 16));
+            d[j] = (q[j] != 0) & (o[j] == 0) & (d[j] < want) ? want : d[j];
+        }
+    }
+}
+
+// The shares acc (0: none) into n cells of a face row, and acc cleared.
+template <int Lanes>
+[[gnu::always_inline]] inline void applyShares(int16_t* __restrict d, const uint16_t* __restrict o,
+                                               uint16_t* __restrict acc, int n, uint16_t index)
+{
+    for (int j = 0; j < n; ++j) {
+        const uint16_t a = acc[j];
+        if constexpr (Lanes == Inward) {
+            const int16_t want = int16_t(uint16_t(32768u - a));
+            d[j] = (a != 0) & (o[j] == index) & (d[j] > want) ? want : d[j];
+        } else {
+            const int16_t want = int16_t(a - 1);
+            d[j] = (a != 0) & (o[j] == 0) & (d[j] < want) ? want : d[j];
+        }
+        acc[j] = 0;
+    }
+}
+
+// The feather of face row r by columns: per depth (depths, count of them)
+// g holds per column (from face column c0 on, gw of them) the rows from r
+// to the nearest boundary cell of that depth in the column, more than f
+// where none is in reach; the next depth's columns area values on. Only
+// the nearest one of a column counts: a kernel falls off with the
+// distance (outward, for depths of 0 or more, the share grows with it;
+// inward, given a ramp to a maximum of 0 or more, the ramp rises with it).
+// So do neighbouring columns with the same distance, as a run; and for one
+// depth the largest share, taken per block over the runs that reach it.
+// With one depth the shares are laid as they are taken, else gathered in
+// acc first. acc: zeros for the cells from face column `from` to `to`, and
+// room up to a whole block past them; laid: zeros, one per block; shares:
+// room for as many as acc; runs: room for gw.
+template <int Lanes>
+[[gnu::always_inline]] inline void featherRunsRow(const FaceMaps& maps, const RunHalves& halves, int f, int r,
+                                                  const int16_t* g, size_t area, const int* depths, int count, int c0,
+                                                  int gw, uint16_t index, uint16_t* acc, uint8_t* laid,
+                                                  uint16_t* shares, Run* runs, int from, int to)
+{
+    const int blocks = (to - from + runBlock - 1) / runBlock;
+    const uint16_t open = Lanes == Inward ? index : 0;
+    int16_t* d = maps.depth[r] + from;
+    const uint16_t* o = maps.owner[r] + from;
+    int first = blocks, last = -1;
+    for (int k = 0; k < count; ++k, g += area) {
+        int n = 0;
+        for (int i = 0; i < gw;) {
+            if (i + runBlock <= gw) {
+                Distances near;
+                std::memcpy(&near, g + i, sizeof near);
+                if (!anyLane(near <= int16_t(f))) {
+                    i += runBlock;
+                    continue;
+                }
+            }
+            const int dy = g[i];
+            if (dy > f) {
+                ++i;
+                continue;
+            }
+            int e = i + 1;
+            while (e < gw && g[e] == dy && e - i <= runMost)
+                ++e;
+            const int cl = c0 + i, cr = c0 + e - 1;
+            i = e;
+            runs[n++] = {halves.leftAt(f, dy) - cl + from, halves.rightAt(f, dy) - cr + from, cl, cr};
+        }
+        if (n == 0)
+            continue;
+        // A run reaches f columns past its ends at most; its halves hold
+        // zeros a block beyond that. Stretches of blocks with shares are
+        // laid (or, with more depths to come, kept) as they end.
+        const int b0 = std::max(0, runs[0].cl - f - from) / runBlock;
+        const int b1 = std::min(blocks - 1, (runs[n - 1].cr + f - from) / runBlock);
+        int start = 0, stretch = -1;
+        for (int bl = b0; bl <= b1 + 1; ++bl) {
+            const int x0 = from + bl * runBlock;
+            bool taken = false;
+            if (bl <= b1) {
+                while (start < n && runs[start].cr + f < x0)
+                    ++start;
+                // A block no run reaches, or of cells the feather may not
+                // change, takes no shares.
+                taken = start < n && runs[start].cl - f < x0 + runBlock;
+                if (taken && x0 + runBlock <= maps.width) {
+                    Shares owners;
+                    std::memcpy(&owners, maps.owner[r] + x0, sizeof owners);
+                    taken = anyLane(owners == Shares{} + open);
+                }
+            }
+            if (taken) {
+                Shares q = {};
+                for (int j = start; j < n && runs[j].cl - f < x0 + runBlock; ++j) {
+                    Shares left, right;
+                    std::memcpy(&left, runs[j].left + bl * runBlock, sizeof left);
+                    std::memcpy(&right, runs[j].right + bl * runBlock, sizeof right);
+                    const Shares m = left < right ? left : right;
+                    q = q > m ? q : m;
+                }
+                std::memcpy(shares + bl * runBlock, &q, sizeof q);
+                if (stretch < 0)
+                    stretch = bl;
+                continue;
+            }
+            if (stretch < 0)
+                continue;
+            const int at = stretch * runBlock, end = std::min(bl * runBlock, to - from);
+            if (count == 1)
+                layShares<Lanes>(d + at, o + at, shares + at, end - at, depths[k], index);
+            else {
+                addShares<Lanes>(acc + at, shares + at, (bl - stretch) * runBlock, depths[k]);
+                std::fill(laid + stretch, laid + bl, uint8_t(1));
+                first = std::min(first, stretch);
+                last = std::max(last, bl - 1);
+            }
+            stretch = -1;
+        }
+    }
+    // The last block's cells past `to` are reached by no disc: their
+    // shares are never laid.
+    for (int bl = first; bl <= last; ++bl)
+        if (laid[bl]) {
+            const int at = bl * runBlock;
+            applyShares<Lanes>(d + at, o + at, acc + at, std::min(runBlock, to - from - at), index);
+            laid[bl] = 0;
+        }
+}
+
+QEL_VECTOR_CLONES void featherRuns(const FaceMaps& maps, const RunHalves& halves, int f, int r, const int16_t* g,
+                                   size_t area, const int* depths, int count, int c0, int gw, bool inner,
+                                   uint16_t index, uint16_t* acc, uint8_t* laid, uint16_t* shares, Run* runs, int from,
+                                   int to)
+{
+    if (inner)
+        featherRunsRow<Inward>(maps, halves, f, r, g, area, depths, count, c0, gw, index, acc, laid, shares, runs,
+                               from, to);
+    else
+        featherRunsRow<Outward16>(maps, halves, f, r, g, area, depths, count, c0, gw, index, acc, laid, shares, runs,
+                                  from, to);
+}
+
+QEL_VECTOR_CLONES void fillDistances(int16_t* g, size_t n, int16_t v) { std::fill_n(g, n, v); }
+
+// Per column the rows to the nearest cell marked 0 (others f + 1 or more)
+// over rows rows of gw columns, at most f + 1.
+QEL_VECTOR_CLONES void columnDistances(int16_t* g, int rows, int gw)
+{
+    for (int t = 1; t < rows; ++t) {
+        int16_t* row = g + size_t(t) * gw;
+        const int16_t* above = row - gw;
+        for (int i = 0; i < gw; ++i)
+            row[i] = std::min<int16_t>(row[i], int16_t(above[i] + 1));
+    }
+    for (int t = rows - 2; t >= 0; --t) {
+        int16_t* row = g + size_t(t) * gw;
+        const int16_t* below = row + gw;
+        for (int i = 0; i < gw; ++i)
+            row[i] = std::min<int16_t>(row[i], int16_t(below[i] + 1));
+    }
 }
 
 // Per cell of row j of a relief's heights (pw x ph) whether it is a
@@ -164,6 +426,7 @@ struct FeatherKernel
     std::vector<int> padded;
     std::vector<uint16_t> padded16;
     std::vector<int> spanLo, spanHi;
+    RunHalves halves;
 };
 
 const FeatherKernel& featherKernel(int f, int max, bool inner)
@@ -205,6 +468,33 @@ const FeatherKernel& featherKernel(int f, int max, bool inner)
                 spanHi[size_t(dy + f)] = std::max(spanHi[size_t(dy + f)], dx);
             }
         }
+    // The run halves (inward for a maximum of 0 to 32767, where the ramp
+    // rises with the distance and k - 1 fits 15 bits).
+    if (inner && (max < 0 || max > 32767))
+        return kernel;
+    RunHalves& halves = kernel.halves;
+    halves.stride = runMost + 2 * (f + runBlock);
+    halves.left.assign(size_t(f + 1) * halves.stride, 0);
+    halves.right.assign(halves.left.size(), 0);
+    auto share = [&](int dx, int dy) -> uint16_t {
+        const int k = padded[size_t(dy + f) * stride + featherBlock + dx + f];
+        if (inner)
+            return k != 0 ? uint16_t(32768 - (k - 1)) : uint16_t(0);
+        return padded16[size_t(dy + f) * stride + featherBlock + dx + f];
+    };
+    for (int dy = 0; dy <= f; ++dy) {
+        const uint16_t most = !inner && dy == 0 ? share(1, 0) : share(0, dy);
+        uint16_t* left = halves.left.data() + size_t(dy) * halves.stride + f + runBlock;
+        uint16_t* right = halves.right.data() + size_t(dy) * halves.stride + runMost + f + runBlock;
+        for (int u = -f; u <= 0; ++u)
+            left[u] = share(u, dy);
+        for (int u = 1; u < runMost + f + runBlock; ++u)
+            left[u] = most;
+        for (int u = 0; u <= f; ++u)
+            right[u] = share(u, dy);
+        for (int u = 1; u <= runMost + f + runBlock; ++u)
+            right[-u] = most;
+    }
     return kernel;
 }
 
@@ -238,10 +528,18 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
     // Whether every boundary cell keeps its depth throughout: an outward
     // disc changes only bare cells, an inward one reads no depth.
     bool fixed = true;
+    // The face columns the relief covers.
+    const int c0 = std::max(0, ox), c1 = std::min(W, ox + pw), gw = c1 - c0;
     for (int j = 0; j < ph; ++j) {
         const int row = oy + j;
         if (row < 0 || row >= H)
             continue;
+        // The depths of the boundary cells a few rows on, fetched ahead.
+        if (row + 4 < H)
+            for (int x = c0; x < c1; x += 32) {
+                __builtin_prefetch(maps.depth[row + 4] + x);
+                __builtin_prefetch(maps.owner[row + 4] + x);
+            }
         boundaryRow(s, pw, ph, j, boundary.data());
         for (int i = 0; i < pw; ++i) {
             if (!anyOf16(&boundary[size_t(i)])) {
@@ -255,6 +553,69 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
             fixed = fixed && (inner || maps.owner[row][col] != 0);
         }
     }
+    // With the boundary depths fixed and few of them, and kernels that
+    // fall off with the distance, by rows: per depth, per face row the
+    // nearest boundary cell of each column.
+    const int lo = std::max(0, oy - f), hi = std::min(H, oy + ph + f);
+    const int threads = renderThreads();
+    const int bands = std::min(2 * threads, (hi - lo) / 16);
+    const bool parallel = fixed && bands > 1 && int64_t(cells.size()) * n * n >= (int64_t(1) << 16);
+    std::vector<int> depths;
+    bool byRows = fixed && !cells.empty() && gw > 0 && (!inner || (max >= 0 && max <= 32767));
+    for (size_t k = 0; byRows && k < cells.size(); ++k) {
+        const int v = inner ? 0 : cells[k].v;
+        if (v < 0)
+            byRows = false;
+        else if (std::find(depths.begin(), depths.end(), v) == depths.end()) {
+            depths.push_back(v);
+            byRows = depths.size() <= 4;
+        }
+    }
+    // The distances cost a few passes over the area on vector lanes, the
+    // discs n rows of n cells per boundary cell; and the distances' store
+    // stays within 32 MB.
+    const int64_t distances = int64_t(depths.size()) * gw * (hi - lo);
+    byRows = byRows && distances <= int64_t(cells.size()) * n * n / 4 && distances <= (int64_t(1) << 24);
+    if (byRows) {
+        const size_t area = size_t(hi - lo) * gw;
+        std::vector<int16_t> g(area * depths.size());
+        fillDistances(g.data(), g.size(), int16_t(f + 1));
+        for (const Boundary& c : cells) {
+            const size_t k = inner ? 0 : size_t(std::find(depths.begin(), depths.end(), c.v) - depths.begin());
+            g[k * area + size_t(c.row - lo) * gw + size_t(c.col - c0)] = 0;
+        }
+        for (size_t k = 0; k < depths.size(); ++k)
+            columnDistances(g.data() + k * area, hi - lo, gw);
+        // The columns the discs reach.
+        const int from = std::max(0, c0 - f), to = std::min(W, c1 + f);
+        auto rows = [&](int rowFrom, int rowTo) {
+            std::vector<uint16_t> acc(size_t(to - from + runBlock - 1) / runBlock * runBlock, 0);
+            std::vector<uint16_t> shares(acc.size());
+            std::vector<uint8_t> laid(acc.size() / runBlock, 0);
+            std::vector<Run> runs(static_cast<size_t>(gw));
+            for (int r = rowFrom; r < rowTo; ++r) {
+                // Each face row is read once: fetch the next few ahead.
+                if (r + 4 < rowTo)
+                    for (int x = from; x < to; x += 32) {
+                        __builtin_prefetch(maps.depth[r + 4] + x, 1);
+                        __builtin_prefetch(maps.owner[r + 4] + x);
+                    }
+                featherRuns(maps, kernel.halves, f, r, g.data() + size_t(r - lo) * gw, area, depths.data(),
+                            int(depths.size()), c0, gw, inner, index, acc.data(), laid.data(), shares.data(),
+                            runs.data(), from, to);
+            }
+        };
+        if (parallel)
+            QelParallel::forEach(
+                bands,
+                [&](int, int b) {
+                    rows(lo + int(int64_t(hi - lo) * b / bands), lo + int(int64_t(hi - lo) * (b + 1) / bands));
+                },
+                threads);
+        else
+            rows(lo, hi);
+        return;
+    }
     auto disc = [&](const Boundary& c, int v, int from, int to) {
         featherDisc(maps, padded.data(), padded16.data(), stride, spanLo.data(), spanHi.data(), f, c.row, c.col, v,
                     inner, index, from, to);
@@ -263,10 +624,7 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
     // least: with the boundary depths fixed the order of the discs does not
     // matter, so bands of rows may take them side by side, each disc's rows
     // in a band by the band's thread.
-    const int lo = std::max(0, oy - f), hi = std::min(H, oy + ph + f);
-    const int threads = renderThreads();
-    const int bands = std::min(2 * threads, (hi - lo) / 16);
-    if (fixed && bands > 1 && int64_t(cells.size()) * n * n >= (int64_t(1) << 16)) {
+    if (parallel) {
         QelParallel::forEach(
             bands,
             [&](int, int b) {

@@ -1,6 +1,7 @@
 #include "model/render/Feather.h"
 #include "model/render/tests/HeldMaps.h"
 #include <gtest/gtest.h>
+#include <array>
 #include <vector>
 
 namespace {
@@ -55,24 +56,28 @@ TEST(Feather, WorkedExamples)
 // The feather a block at a time against the plain walk over the cells each
 // disc row may change: random faces with cells of the carving, of others
 // and bare ones (some raised, some cut through), reliefs with holes placed
-// partly off the face, feathers wider than the face, outward and inward.
+// partly off the face, feathers wider than the face, outward and inward,
+// relief edges at many depths and at a few.
 TEST(Feather, BlocksMatchThePlainWalkCellForCell)
 {
     Random rnd{31};
     int changed = 0;
     for (int round = 0; round < 60; ++round) {
-        const int w = 5 + rnd(60), h = 5 + rnd(50);
+        const bool wide = round % 4 == 0 || round % 8 == 7, whole = round % 8 == 4 || round % 8 == 7;
+        const int w = wide ? 70 + rnd(150) : 5 + rnd(60), h = 5 + rnd(50);
         Maps start(w, h);
         for (size_t i = 0; i < start.depth.size(); ++i) {
             const int kind = rnd(6);
             start.owner[i] = kind == 0 ? 0 : kind <= 3 ? kIndex : uint16_t(1 + rnd(5));
             start.depth[i] = int16_t(kind == 5 ? -1 : rnd(4) == 0 ? 0 : rnd(3000));
         }
-        const int pw = 1 + rnd(40), ph = 1 + rnd(40);
+        // Some reliefs wide and whole, their edges longer than a run of
+        // columns is taken at once.
+        const int pw = wide ? w - 10 + rnd(20) : 1 + rnd(40), ph = 1 + rnd(40);
         std::vector<uint16_t> relief(size_t(pw) * ph);
         for (uint16_t& v : relief)
-            v = uint16_t(rnd(5) == 0 ? 0 : 1 + rnd(900));
-        const int ox = rnd(w + 10) - 10, oy = rnd(h + 10) - 10;
+            v = uint16_t(rnd(5) == 0 && !whole ? 0 : 1 + rnd(900));
+        const int ox = wide ? rnd(10) - 5 : rnd(w + 10) - 10, oy = rnd(h + 10) - 10;
         if (round % 3 == 0) {
             // A relief laid as the merge leaves it: its cells the carving's,
             // most others bare, so that whole stretches of a disc row are
@@ -82,6 +87,11 @@ TEST(Feather, BlocksMatchThePlainWalkCellForCell)
                     const int i = x - ox, j = y - oy;
                     const bool in = i >= 0 && j >= 0 && i < pw && j < ph && relief[size_t(j) * pw + i] != 0;
                     start.owner[size_t(y) * w + x] = in ? kIndex : rnd(8) == 0 ? uint16_t(2) : uint16_t(0);
+                    // Its edge at a few depths, as a relief's edge mostly
+                    // is: the feather then goes by rows.
+                    if (in && round % 2 == 0)
+                        start.depth[size_t(y) * w + x] =
+                            int16_t(std::array{255, 0, 1000, 2900}[size_t(rnd(1 + round / 6 % 4))]);
                 }
         }
         const int f = 1 + rnd(round % 5 == 0 ? 40 : 12), max = rnd(3000);
