@@ -547,6 +547,43 @@ QEL_VECTOR_CLONES void searchSumsRows(const int* const* levels, const int* const
     m = ms;
 }
 
+// Most cells the search may deepen keep their depth: at t = E the bit
+// leaves at least as much good volume as it gouges (good - bad, the sum of
+// level + v - E less the count of gouged offsets, is not below 0) and
+// gouges no owner above level 50, so the share of good volume is at least
+// a half and at least m. So a cell whose levels under the footprint's
+// offsets (count of them) sum to at least count (E + 1) - sum v, and whose
+// owner levels there stay within 50, keeps its depth. Takes the quickBlock
+// cells from k0 (their footprints over the face): per offset its row of
+// levels and of owner levels, each from the offset's column on
+// (levelAt[f] + k, entryAt[f] + k for cell k); clears the flags of the
+// cells it decides.
+constexpr int quickBlock = 16;
+constexpr int quickLevel = 50;
+using Ints16 = int32_t __attribute__((vector_size(64)));
+using Ints16Unaligned = int32_t __attribute__((vector_size(64), aligned(4), may_alias));
+using Shorts16 = int16_t __attribute__((vector_size(32)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+static_assert(sizeof(Ints16) / sizeof(int32_t) == quickBlock);
+
+QEL_VECTOR_CLONES void keepDepthsAtOnce(const int* const* levelAt, const int* const* entryAt, int count, int sumV,
+                                        int k0, const int16_t* E, uint8_t* flags)
+{
+    Ints16 sum = {}, most = {};
+    for (int f = 0; f < count; ++f) {
+        sum += *reinterpret_cast<const Ints16Unaligned*>(levelAt[f] + k0);
+        const Ints16 e = *reinterpret_cast<const Ints16Unaligned*>(entryAt[f] + k0);
+        most = e > most ? e : most;
+    }
+    Shorts16 start;
+    std::memcpy(&start, E, sizeof start);
+    const Ints16 keeps = (most <= quickLevel) & (sum >= count * (__builtin_convertvector(start, Ints16) + 1) - sumV);
+    Bytes16 out;
+    std::memcpy(&out, flags, sizeof out);
+    out &= ~__builtin_convertvector(keeps, Bytes16);
+    std::memcpy(flags, &out, sizeof out);
+}
+
 // The search's bisection: the deepest depth from 0 to E (tried from E on)
 // at which the share of good volume, in whole percent, is not below m (as
 // m is whole, the same as the share itself). measure(t, good, bad, m)
@@ -1137,6 +1174,20 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
         qs.resize(std::min(size_t(2 * r + 1) * size_t(2 * r + 1), searchBuffer));
         es.resize(qs.size());
     }
+    // The cells the search may deepen that keep their depth, decided a
+    // block at a time (see keepDepthsAtOnce) where some owner's level
+    // allows it and the sums stay within 32 bits: per offset the rows of
+    // the current source row.
+    std::vector<const int*> levelAt, entryAt;
+    int sumV = 0;
+    const bool quick = flagged && !flat.empty() && int64_t(flat.size()) * (spread + 32768) < int64_t(INT32_MAX)
+                       && std::any_of(table.begin(), table.end(), [](int l) { return l > 0 && l <= quickLevel; });
+    if (quick) {
+        levelAt.resize(flat.size());
+        entryAt.resize(flat.size());
+        for (const SearchOffset& f : flat)
+            sumV += f.v;
+    }
     // The rows written: all of them when stamping.
     const int jFrom = mode == BitApplyMode::Stamp ? y0 : std::clamp(rowsFrom, y0, y1);
     const int jTo = mode == BitApplyMode::Stamp ? y1 : std::clamp(rowsTo, jFrom, y1);
@@ -1221,6 +1272,17 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                     lowerSearchLimit32(shortLimits.data(), gRows[size_t(dy + r)] + x0, rw, rowLeast[size_t(dy + r)]);
             haveLimits = true;
             searchCandidates(E0 + x0, entryRow(j) + x0, shortLimits.data(), rw, candidates.data());
+            static_assert(quickBlock == 16);
+            if (quick && dyLo == -r && dyHi == r) {
+                for (size_t f = 0; f < flat.size(); ++f) {
+                    levelAt[f] = lRows[flat[f].row] + flat[f].dx;
+                    entryAt[f] = eRows[flat[f].row] + flat[f].dx;
+                }
+                for (int k0 = x0 + r; k0 + quickBlock + r <= x1; k0 += quickBlock)
+                    if (anyOf16(&candidates[size_t(k0 - x0)]))
+                        keepDepthsAtOnce(levelAt.data(), entryAt.data(), int(flat.size()), sumV, k0, E0 + k0,
+                                         &candidates[size_t(k0 - x0)]);
+            }
         }
         for (int k = x0; k < x1; ++k) {
             if (flagged) {
