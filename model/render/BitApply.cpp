@@ -434,26 +434,73 @@ lowerSearchLimit(int64_t* __restrict limit, const int* __restrict guarded, int n
         limit[i] = std::min(limit[i], int64_t(guarded[i]) + least);
 }
 
-// Per cell of a source row whether the search may deepen it: a source
-// (starting depth above 0) of an owner the bit may change (level not 255)
-// whose depth reaches its search limit.
-QEL_VECTOR_CLONES void searchCandidates(const int16_t* __restrict E, const int* __restrict entries,
-                                        const int* __restrict limits, int n, uint8_t* __restrict out)
+// Lanes of eight 32-bit values, passed between inlined functions only (so
+// the note that their calling convention differs between targets is moot).
+// Wider lanes would leave their comparisons to scalar code in the clones.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Ints = int32_t __attribute__((vector_size(32)));
+using Shorts16 = int16_t __attribute__((vector_size(32)));
+using Bytes32 = uint8_t __attribute__((vector_size(32)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+constexpr int sumLanes = int(sizeof(Ints) / sizeof(int32_t));
+[[gnu::always_inline]] inline Ints loadInts(const int* p)
 {
-    for (int i = 0; i < n; ++i)
-        out[i] = uint8_t((E[i] > 0) & (entries[i] != 255) & (int(E[i]) >= limits[i]));
+    Ints v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline Ints splatInts(int v) { return Ints{} + v; }
+// The sixteen starting depths from p on as two lanes of eight.
+[[gnu::always_inline]] inline void loadStarts(const int16_t* p, Ints& lo, Ints& hi)
+{
+    Shorts16 s;
+    std::memcpy(&s, p, sizeof s);
+    lo = Ints{s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]};
+    hi = Ints{s[8], s[9], s[10], s[11], s[12], s[13], s[14], s[15]};
+}
+// Sixteen flags (0 or 1) from two lanes of eight masks (0 or -1).
+[[gnu::always_inline]] inline Bytes16 flagBytes(Ints lo, Ints hi)
+{
+    return __builtin_shufflevector(Bytes32(lo), Bytes32(hi), 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52,
+                                   56, 60)
+           & 1;
 }
 
-// The same on 32-bit lanes, each guarded level taken within -limitPast ..
-// limitPast: a starting depth (1 .. 32767) compares with the limit as
-// before, and with a least value of 16 bits the sum stays within 32 bits.
+// A limiting level taken within -limitPast .. limitPast (limitPast where
+// none limits): a starting depth (1 .. 32767) compares with the limit as
+// with the level itself, and with a least value of 16 bits the sum stays
+// within 32 bits.
 constexpr int limitPast = 1 << 20;
 
-QEL_VECTOR_CLONES void
-lowerSearchLimit32(int* __restrict limit, const int* __restrict guarded, int n, int least)
+// Per cell of a source row whether the search may deepen it: a source
+// (starting depth above 0) of an owner the bit may change (level not 255)
+// whose depth reaches its search limit, the least over the footprint rows
+// of their guarded levels (guarded[i], clamped as above) plus their
+// smallest values (least[i]).
+QEL_VECTOR_CLONES void searchCandidates(const int16_t* __restrict E, const int* __restrict entries,
+                                        const int* const* guarded, const int* least, int rows, int n,
+                                        uint8_t* __restrict out)
 {
-    for (int i = 0; i < n; ++i)
-        limit[i] = std::min(limit[i], std::clamp(guarded[i], -limitPast, limitPast) + least);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Ints lo = splatInts(limitPast), hi = lo;
+        for (int j = 0; j < rows; ++j) {
+            const Ints a = loadInts(guarded[j] + i) + least[j], b = loadInts(guarded[j] + i + 8) + least[j];
+            lo = a < lo ? a : lo;
+            hi = b < hi ? b : hi;
+        }
+        Ints e0, e1;
+        loadStarts(E + i, e0, e1);
+        const Bytes16 flags = flagBytes((e0 > 0) & (loadInts(entries + i) != 255) & (e0 >= lo),
+                                        (e1 > 0) & (loadInts(entries + i + 8) != 255) & (e1 >= hi));
+        std::memcpy(out + i, &flags, sizeof flags);
+    }
+    for (; i < n; ++i) {
+        int limit = limitPast;
+        for (int j = 0; j < rows; ++j)
+            limit = std::min(limit, guarded[j][i] + least[j]);
+        out[i] = uint8_t((E[i] > 0) & (entries[i] != 255) & (int(E[i]) >= limit));
+    }
 }
 
 // One footprint row's offsets for the search: per cell the level the bit's
@@ -501,14 +548,6 @@ searchSums64(const int* q, const int* e, int n, int t, int64_t& good, int64_t& b
     searchSums<int64_t>(q, e, n, t, good, bad, m);
 }
 
-// Lanes of a fixed width, passed between inlined functions only (so the
-// note that their calling convention differs between targets is moot).
-#pragma GCC diagnostic ignored "-Wpsabi"
-using Ints = int32_t __attribute__((vector_size(32)));
-using IntsUnaligned = int32_t __attribute__((vector_size(32), aligned(4), may_alias));
-constexpr int sumLanes = int(sizeof(Ints) / sizeof(int32_t));
-[[gnu::always_inline]] inline Ints loadInts(const int* p) { return *reinterpret_cast<const IntsUnaligned*>(p); }
-[[gnu::always_inline]] inline Ints splatInts(int v) { return Ints{} + v; }
 
 // The search's measures straight from the rows of levels and owner
 // levels: footprint row j over columns k0 .. k0 + width - 1 of levels[j]
@@ -560,27 +599,25 @@ QEL_VECTOR_CLONES void searchSumsRows(const int* const* levels, const int* const
 // cells it decides.
 constexpr int quickBlock = 16;
 constexpr int quickLevel = 50;
-using Ints16 = int32_t __attribute__((vector_size(64)));
-using Ints16Unaligned = int32_t __attribute__((vector_size(64), aligned(4), may_alias));
-using Shorts16 = int16_t __attribute__((vector_size(32)));
-using Bytes16 = uint8_t __attribute__((vector_size(16)));
-static_assert(sizeof(Ints16) / sizeof(int32_t) == quickBlock);
 
 QEL_VECTOR_CLONES void keepDepthsAtOnce(const int* const* levelAt, const int* const* entryAt, int count, int sumV,
                                         int k0, const int16_t* E, uint8_t* flags)
 {
-    Ints16 sum = {}, most = {};
+    Ints sum0 = {}, sum1 = {}, most0 = {}, most1 = {};
     for (int f = 0; f < count; ++f) {
-        sum += *reinterpret_cast<const Ints16Unaligned*>(levelAt[f] + k0);
-        const Ints16 e = *reinterpret_cast<const Ints16Unaligned*>(entryAt[f] + k0);
-        most = e > most ? e : most;
+        sum0 += loadInts(levelAt[f] + k0);
+        sum1 += loadInts(levelAt[f] + k0 + 8);
+        const Ints e0 = loadInts(entryAt[f] + k0), e1 = loadInts(entryAt[f] + k0 + 8);
+        most0 = e0 > most0 ? e0 : most0;
+        most1 = e1 > most1 ? e1 : most1;
     }
-    Shorts16 start;
-    std::memcpy(&start, E, sizeof start);
-    const Ints16 keeps = (most <= quickLevel) & (sum >= count * (__builtin_convertvector(start, Ints16) + 1) - sumV);
+    Ints start0, start1;
+    loadStarts(E, start0, start1);
+    const Bytes16 keeps = flagBytes((most0 <= quickLevel) & (sum0 >= count * (start0 + 1) - sumV),
+                                    (most1 <= quickLevel) & (sum1 >= count * (start1 + 1) - sumV));
     Bytes16 out;
     std::memcpy(&out, flags, sizeof out);
-    out &= ~__builtin_convertvector(keeps, Bytes16);
+    out &= keeps ^ 1;
     std::memcpy(flags, &out, sizeof out);
 }
 
@@ -801,31 +838,47 @@ QEL_VECTOR_CLONES bool rowSources(const int16_t* E0, const int16_t* depth, const
 // One row of starting cells for the search: per cell the depth a bare cell
 // counts as (d) or its own (q), its owner's level (e; owners past the table
 // count as owner 0) and q where that level limits gouging (above 0), else
-// the largest value (limiting).
+// limitPast, clamped as the search limits take it (limiting).
 QEL_VECTOR_CLONES void levelRow(const int16_t* __restrict depth, const uint16_t* __restrict owners, int n, int d,
                                 const int* __restrict table, uint32_t size, int* __restrict q, int* __restrict e,
                                 int* __restrict limiting)
 {
     auto entryOf = [&](uint32_t o) { return table[o < size ? o : 0u]; };
+    // A depth of 16 bits is within the clamp.
+    const int bareLimiting = std::clamp(d, -limitPast, limitPast);
+    const Ints bare = splatInts(d), bareLimit = splatInts(bareLimiting), none = splatInts(limitPast);
+    auto put = [&](int i, Ints entry, Ints c) {
+        const Ints zero = c == 0;
+        const Ints level = zero ? bare : c;
+        std::memcpy(q + i, &level, sizeof level);
+        std::memcpy(e + i, &entry, sizeof entry);
+        const Ints limit = entry > 0 ? (zero ? bareLimit : c) : none;
+        std::memcpy(limiting + i, &limit, sizeof limit);
+    };
     int i = 0;
-    // Owners come in long runs: a block of one owner takes its level once.
-    for (; i + rowLanes <= n; i += rowLanes) {
-        const uint16_t first = owners[i];
-        if (anyShort(loadShorts(owners + i) != splat(int16_t(first)))) {
-            for (int l = i; l < i + rowLanes; ++l)
-                e[l] = entryOf(owners[l]);
-        } else {
-            const int entry = entryOf(first);
-            for (int l = i; l < i + rowLanes; ++l)
-                e[l] = entry;
-        }
+    for (; i + 16 <= n; i += 16) {
+        // Owners come in long runs: a block of one owner takes its level once.
+        uint64_t w[4];
+        std::memcpy(w, owners + i, sizeof w);
+        const uint64_t first = uint64_t(owners[i]) * 0x0001000100010001u;
+        Ints e0, e1;
+        if (((w[0] ^ first) | (w[1] ^ first) | (w[2] ^ first) | (w[3] ^ first)) == 0)
+            e0 = e1 = splatInts(entryOf(owners[i]));
+        else
+            for (int l = 0; l < sumLanes; ++l) {
+                e0[l] = entryOf(owners[i + l]);
+                e1[l] = entryOf(owners[i + sumLanes + l]);
+            }
+        Ints c0, c1;
+        loadStarts(depth + i, c0, c1);
+        put(i, e0, c0);
+        put(i + sumLanes, e1, c1);
     }
-    for (; i < n; ++i)
+    for (; i < n; ++i) {
+        const int c = depth[i];
+        q[i] = c == 0 ? d : c;
         e[i] = entryOf(owners[i]);
-    for (i = 0; i < n; ++i) {
-        const int level = depth[i] == 0 ? d : depth[i];
-        q[i] = level;
-        limiting[i] = e[i] > 0 ? level : std::numeric_limits<int>::max();
+        limiting[i] = e[i] > 0 ? (c == 0 ? bareLimiting : c) : limitPast;
     }
 }
 
@@ -1127,9 +1180,10 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
     const bool flagged = mode != BitApplyMode::Stamp && !plain;
     static_assert(stampBlock == 16);
     std::vector<uint8_t> candidates(flagged ? size_t(x1 - x0) : 0);
-    std::vector<int> shortLimits(flagged ? size_t(x1 - x0) : 0);
+    std::vector<const int*> limitRows(size_t(2 * r + 1));
+    std::vector<int> limitLeast(size_t(2 * r + 1));
     // ... and per cell of a row being filled its level where its owner
-    // limits gouging, else the largest value.
+    // limits gouging, else limitPast (see levelRow).
     std::vector<int> limiting(flagged ? size_t(x1 - x0) : 0);
     // The footprint's values row by row, each row padded to whole blocks of
     // sumLanes, and where the bit reaches (-1): for measuring a cell whose
@@ -1266,12 +1320,15 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
         if (flagged) {
             // The cells the search may deepen, found on vector lanes first
             // (so the limits below are not needed).
-            std::fill(shortLimits.begin(), shortLimits.end(), limitPast);
+            int rows = 0;
             for (int dy = dyLo; dy <= dyHi; ++dy)
-                if (rowLeast[size_t(dy + r)] < limitPast)
-                    lowerSearchLimit32(shortLimits.data(), gRows[size_t(dy + r)] + x0, rw, rowLeast[size_t(dy + r)]);
+                if (rowLeast[size_t(dy + r)] < limitPast) {
+                    limitRows[size_t(rows)] = gRows[size_t(dy + r)] + x0;
+                    limitLeast[size_t(rows++)] = rowLeast[size_t(dy + r)];
+                }
             haveLimits = true;
-            searchCandidates(E0 + x0, entryRow(j) + x0, shortLimits.data(), rw, candidates.data());
+            searchCandidates(E0 + x0, entryRow(j) + x0, limitRows.data(), limitLeast.data(), rows, rw,
+                             candidates.data());
             static_assert(quickBlock == 16);
             if (quick && dyLo == -r && dyHi == r) {
                 for (size_t f = 0; f < flat.size(); ++f) {
