@@ -592,29 +592,106 @@ QEL_VECTOR_CLONES void searchSumsRows(const int* const* levels, const int* const
 // gouges no owner above level 50, so the share of good volume is at least
 // a half and at least m. So a cell whose levels under the footprint's
 // offsets (count of them) sum to at least count (E + 1) - sum v, and whose
-// owner levels there stay within 50, keeps its depth. Takes the quickBlock
-// cells from k0 (their footprints over the face): per offset its row of
-// levels and of owner levels, each from the offset's column on
-// (levelAt[f] + k, entryAt[f] + k for cell k); clears the flags of the
-// cells it decides.
+// owner levels about it stay within 50, keeps its depth.
 constexpr int quickBlock = 16;
 constexpr int quickLevel = 50;
 
-QEL_VECTOR_CLONES void keepDepthsAtOnce(const int* const* levelAt, const int* const* entryAt, int count, int sumV,
-                                        int k0, const int16_t* E, uint8_t* flags)
+// The footprint as that test reads it: its rows in groups of one span
+// (the rows of group g are spanRows[groupStart[g]] .. before
+// spanRows[groupStart[g + 1]], its columns groupLo[g] .. groupHi[g] of
+// the footprint), the cells within the spans the bit does not reach
+// (holeRow, holeColumn), and the box rowLo .. rowHi, boxLo .. boxHi of
+// the rows and columns it reaches.
+struct QuickShape
 {
-    Ints sum0 = {}, sum1 = {}, most0 = {}, most1 = {};
-    for (int f = 0; f < count; ++f) {
-        sum0 += loadInts(levelAt[f] + k0);
-        sum1 += loadInts(levelAt[f] + k0 + 8);
-        const Ints e0 = loadInts(entryAt[f] + k0), e1 = loadInts(entryAt[f] + k0 + 8);
+    int r = 0, count = 0, sumV = 0;
+    std::vector<int> spanRows, groupStart, groupLo, groupHi, holeRow, holeColumn;
+    int rowLo = 0, rowHi = -1, boxLo = 0, boxHi = -1;
+    // Lanes of columns the test sums a block's footprint columns in.
+    int chunks() const { return (quickBlock + 2 * r + sumLanes - 1) / sumLanes; }
+    explicit QuickShape(const Footprint& fp) : r(fp.r)
+    {
+        const int n = 2 * r + 1;
+        for (int j = 0; j < n; ++j) {
+            const int lo = fp.lo[size_t(j)], hi = fp.hi[size_t(j)];
+            if (lo > hi)
+                continue;
+            rowLo = rowHi < rowLo ? j : rowLo;
+            rowHi = j;
+            boxLo = boxHi < boxLo ? lo : std::min(boxLo, lo);
+            boxHi = std::max(boxHi, hi);
+            for (int i = lo; i <= hi; ++i)
+                if (const int v = fp.data[size_t(j) * n + size_t(i)]) {
+                    ++count;
+                    sumV += v;
+                } else {
+                    holeRow.push_back(j);
+                    holeColumn.push_back(i);
+                }
+            if (std::find(spanRows.begin(), spanRows.end(), j) != spanRows.end())
+                continue;
+            groupStart.push_back(int(spanRows.size()));
+            groupLo.push_back(lo);
+            groupHi.push_back(hi);
+            for (int k = j; k < n; ++k)
+                if (fp.lo[size_t(k)] == lo && fp.hi[size_t(k)] == hi)
+                    spanRows.push_back(k);
+        }
+        groupStart.push_back(int(spanRows.size()));
+    }
+};
+
+// The test over the quickBlock cells from k0 (their footprints over the
+// face), per footprint row its rows of levels and owner levels: the
+// columns of each group summed first, then the spans across them. Clears
+// the flags of the cells it decides. The rows are read up to sumLanes
+// columns past the footprints; scratch holds (groups + 1) chunks lanes.
+using UInts = uint32_t __attribute__((vector_size(32)));
+QEL_VECTOR_CLONES void keepDepthsAtOnce(const QuickShape& sh, const int* const* levels, const int* const* entries,
+                                        int k0, const int16_t* E, uint8_t* flags, int* __restrict scratch)
+{
+    const int chunks = sh.chunks(), groups = int(sh.groupLo.size()), from = k0 - sh.r;
+    // The sums wrap (the levels past the spans may pass 32 bits), the
+    // test's sums do not.
+    for (int g = 0; g < groups; ++g)
+        for (int c = 0; c < chunks; ++c) {
+            UInts column = {};
+            for (int at = sh.groupStart[size_t(g)]; at < sh.groupStart[size_t(g) + 1]; ++at)
+                column += UInts(loadInts(levels[sh.spanRows[size_t(at)]] + from + c * sumLanes));
+            std::memcpy(scratch + (g * chunks + c) * sumLanes, &column, sizeof column);
+        }
+    int* box = scratch + groups * chunks * sumLanes;
+    for (int c = 0; c < chunks; ++c) {
+        Ints most = {};
+        for (int j = sh.rowLo; j <= sh.rowHi; ++j) {
+            const Ints e = loadInts(entries[j] + from + c * sumLanes);
+            most = e > most ? e : most;
+        }
+        std::memcpy(box + c * sumLanes, &most, sizeof most);
+    }
+    UInts sum0 = {}, sum1 = {};
+    for (int g = 0; g < groups; ++g) {
+        const int* columns = scratch + g * chunks * sumLanes;
+        for (int i = sh.groupLo[size_t(g)]; i <= sh.groupHi[size_t(g)]; ++i) {
+            sum0 += UInts(loadInts(columns + i));
+            sum1 += UInts(loadInts(columns + i + sumLanes));
+        }
+    }
+    for (size_t h = 0; h < sh.holeRow.size(); ++h) {
+        const int* row = levels[sh.holeRow[h]] + from + sh.holeColumn[h];
+        sum0 -= UInts(loadInts(row));
+        sum1 -= UInts(loadInts(row + sumLanes));
+    }
+    Ints most0 = loadInts(box + sh.boxLo), most1 = loadInts(box + sh.boxLo + sumLanes);
+    for (int i = sh.boxLo + 1; i <= sh.boxHi; ++i) {
+        const Ints e0 = loadInts(box + i), e1 = loadInts(box + i + sumLanes);
         most0 = e0 > most0 ? e0 : most0;
         most1 = e1 > most1 ? e1 : most1;
     }
     Ints start0, start1;
     loadStarts(E, start0, start1);
-    const Bytes16 keeps = flagBytes((most0 <= quickLevel) & (sum0 >= count * (start0 + 1) - sumV),
-                                    (most1 <= quickLevel) & (sum1 >= count * (start1 + 1) - sumV));
+    const Bytes16 keeps = flagBytes((most0 <= quickLevel) & (Ints(sum0) >= sh.count * (start0 + 1) - sh.sumV),
+                                    (most1 <= quickLevel) & (Ints(sum1) >= sh.count * (start1 + 1) - sh.sumV));
     Bytes16 out;
     std::memcpy(&out, flags, sizeof out);
     out &= keeps ^ 1;
@@ -1202,8 +1279,9 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                 }
     }
     if (mode != BitApplyMode::Stamp) {
-        levels.resize(ring.size());
-        entries.resize(ring.size());
+        // Read up to sumLanes columns past the last row's end (see keepDepthsAtOnce).
+        levels.resize(ring.size() + sumLanes);
+        entries.resize(ring.size() + sumLanes);
         guarded.resize(ring.size());
         rowLeast.assign(size_t(2 * r + 1), std::numeric_limits<int>::max());
         denseRow.assign(size_t(2 * r + 1), 1);
@@ -1230,17 +1308,13 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
     }
     // The cells the search may deepen that keep their depth, decided a
     // block at a time (see keepDepthsAtOnce) where some owner's level
-    // allows it and the sums stay within 32 bits: per offset the rows of
-    // the current source row.
-    std::vector<const int*> levelAt, entryAt;
-    int sumV = 0;
-    const bool quick = flagged && !flat.empty() && int64_t(flat.size()) * (spread + 32768) < int64_t(INT32_MAX)
-                       && std::any_of(table.begin(), table.end(), [](int l) { return l > 0 && l <= quickLevel; });
-    if (quick) {
-        levelAt.resize(flat.size());
-        entryAt.resize(flat.size());
-        for (const SearchOffset& f : flat)
-            sumV += f.v;
+    // allows it and the sums stay within 32 bits.
+    std::unique_ptr<QuickShape> shape;
+    std::vector<int> quickScratch;
+    if (flagged && !flat.empty() && int64_t(flat.size()) * (spread + 32768) < int64_t(INT32_MAX)
+        && std::any_of(table.begin(), table.end(), [](int l) { return l > 0 && l <= quickLevel; })) {
+        shape = std::make_unique<QuickShape>(fp);
+        quickScratch.resize(size_t(shape->groupLo.size() + 1) * size_t(shape->chunks() * sumLanes));
     }
     // The rows written: all of them when stamping.
     const int jFrom = mode == BitApplyMode::Stamp ? y0 : std::clamp(rowsFrom, y0, y1);
@@ -1261,10 +1335,13 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                     }
                 } else
                     levelRow(to, o, rw, d, table.data(), uint32_t(table.size()), q, e, limiting.data());
-                windowMinBy(
-                    plain, rw, r, r,
-                    [&](int i) { return plain ? (e[i] > 0 ? q[i] : std::numeric_limits<int>::max()) : limiting[size_t(i)]; },
-                    &guarded[size_t(filled % ringRows) * rw], scratchInt);
+                int* g = &guarded[size_t(filled % ringRows) * rw];
+                if (plain)
+                    windowMinBy(
+                        true, rw, r, r, [&](int i) { return e[i] > 0 ? q[i] : std::numeric_limits<int>::max(); }, g,
+                        scratchInt);
+                else
+                    windowMinBy(false, rw, r, r, [&](int i) { return limiting[size_t(i)]; }, g, scratchInt);
             }
             if (!mins.empty())
                 stampTablesOfRow(*stamp, to, rw, bare, plain, &mins[size_t(filled % ringRows) * rw],
@@ -1330,16 +1407,11 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
             searchCandidates(E0 + x0, entryRow(j) + x0, limitRows.data(), limitLeast.data(), rows, rw,
                              candidates.data());
             static_assert(quickBlock == 16);
-            if (quick && dyLo == -r && dyHi == r) {
-                for (size_t f = 0; f < flat.size(); ++f) {
-                    levelAt[f] = lRows[flat[f].row] + flat[f].dx;
-                    entryAt[f] = eRows[flat[f].row] + flat[f].dx;
-                }
+            if (shape && dyLo == -r && dyHi == r)
                 for (int k0 = x0 + r; k0 + quickBlock + r <= x1; k0 += quickBlock)
                     if (anyOf16(&candidates[size_t(k0 - x0)]))
-                        keepDepthsAtOnce(levelAt.data(), entryAt.data(), int(flat.size()), sumV, k0, E0 + k0,
-                                         &candidates[size_t(k0 - x0)]);
-            }
+                        keepDepthsAtOnce(*shape, lRows.data(), eRows.data(), k0, E0 + k0,
+                                         &candidates[size_t(k0 - x0)], quickScratch.data());
         }
         for (int k = x0; k < x1; ++k) {
             if (flagged) {
