@@ -719,6 +719,53 @@ int deepestAllowed(int E, Measure measure)
     return t;
 }
 
+// The same from a guess of the drop below E. The depths that pass are
+// those up to the deepest (a shallower cut gouges less and leaves more
+// good volume, so its share only grows while m only falls), so any search
+// that keeps a passing depth (or 0) below a failing one finds it: after E
+// this one strides from the guess towards the answer, doubling its steps,
+// then halves the stretch left. Never measures 0 nor past E.
+template <typename Measure>
+int deepestAllowedFrom(int E, int drop, Measure measure)
+{
+    auto passes = [&](int t) {
+        int64_t good = 0, bad = 0;
+        int m = 0;
+        measure(t, good, bad, m);
+        return good * 100 >= int64_t(m) * (good + bad);
+    };
+    if (passes(E))
+        return E;
+    int lo = 0, hi = E; // lo passes or is 0, hi fails
+    if (E > 1) {
+        const int guess = std::clamp(E - drop, 1, E - 1);
+        if (passes(guess)) {
+            lo = guess;
+            for (int step = 1; lo + step < hi; step *= 2) {
+                if (!passes(lo + step)) {
+                    hi = lo + step;
+                    break;
+                }
+                lo += step;
+            }
+        } else {
+            hi = guess;
+            for (int step = 1; hi - step > lo; step *= 2) {
+                if (passes(hi - step)) {
+                    lo = hi - step;
+                    break;
+                }
+                hi -= step;
+            }
+        }
+    }
+    while (hi - lo > 1) {
+        const int t = lo + (hi - lo) / 2;
+        (passes(t) ? lo : hi) = t;
+    }
+    return lo;
+}
+
 // The same for a bit whose values leave 16 bits, on 32-bit sums.
 void stampRowWide(int16_t* __restrict depth, uint16_t* __restrict owners, const int* __restrict rise, int n, int E,
                   int d, uint16_t owner)
@@ -1361,6 +1408,7 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
     std::vector<const int16_t*> mRows(size_t(2 * r + 1)), bRows(size_t(2 * r + 1));
     std::vector<const int*> lRows(size_t(2 * r + 1)), eRows(size_t(2 * r + 1)), gRows(size_t(2 * r + 1));
 
+    int lastDrop = 1; // see the search of a whole footprint below
     for (int j = jFrom; j < jTo; ++j) {
         if (progress) {
             if (!progress->keepGoing())
@@ -1446,10 +1494,13 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                 && int64_t(flat.size()) * (spread + E + 1) < int64_t(INT32_MAX)) {
                 // The whole footprint over the face: measured straight from
                 // its rows on vector lanes, as often as the search asks.
-                maps.depth[j][k] = int16_t(deepestAllowed(E, [&](int t, int64_t& good, int64_t& bad, int& m) {
+                // The cells searched in turn cut alike: the last drop is the guess.
+                const int t = deepestAllowedFrom(E, lastDrop, [&](int t, int64_t& good, int64_t& bad, int& m) {
                     searchSumsRows(lRows.data(), eRows.data(), wholeRows.data(), wholeReach.data(), 2 * r + 1,
                                    wholeWidth, k - r, t, good, bad, m);
-                }));
+                });
+                lastDrop = t < E ? E - t : lastDrop;
+                maps.depth[j][k] = int16_t(t);
                 continue;
             }
             // The offsets go through a buffer of at most searchBuffer values:
