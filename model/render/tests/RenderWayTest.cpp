@@ -232,7 +232,8 @@ TEST(RenderWay, OptimiseAndFitSearchesMatchThePlainSearch)
     const int roughness[] = {2, 20, 60, 200}, bares[] = {0, 1700, 40000};
     Random rnd{5151};
     int raised = 0;
-    for (int round = 0; round < 30; ++round) {
+    const int count = rounds(30);
+    for (int round = 0; round < count; ++round) {
         const Case& c = cases[round % 5];
         const BitApplyMode mode = (round / 5) % 3 == 1 ? BitApplyMode::Fit : BitApplyMode::Optimize;
         const int w = 50 + rnd(120), h = 30 + rnd(50), rough = roughness[rnd(4)];
@@ -259,7 +260,7 @@ TEST(RenderWay, OptimiseAndFitSearchesMatchThePlainSearch)
         ASSERT_EQ(fast.owner, start.owner) << "round " << round;
         raised += fast.depth != start.depth;
     }
-    EXPECT_GT(raised, 20);
+    EXPECT_GT(raised, count * 2 / 3);
 }
 
 // The stamp in waves against the sources one after another: faces wide
