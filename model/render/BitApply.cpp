@@ -461,8 +461,8 @@ constexpr int sumLanes = int(sizeof(Ints) / sizeof(int32_t));
 // Sixteen flags (0 or 1) from two lanes of eight masks (0 or -1).
 [[gnu::always_inline]] inline Bytes16 flagBytes(Ints lo, Ints hi)
 {
-    return __builtin_shufflevector(Bytes32(lo), Bytes32(hi), 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52,
-                                   56, 60)
+    return __builtin_shufflevector(Bytes32(lo), Bytes32(hi), 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44,
+                                   48, 52, 56, 60)
            & 1;
 }
 
@@ -547,7 +547,6 @@ searchSums64(const int* q, const int* e, int n, int t, int64_t& good, int64_t& b
 {
     searchSums<int64_t>(q, e, n, t, good, bad, m);
 }
-
 
 // The search's measures straight from the rows of levels and owner
 // levels: footprint row j over columns k0 .. k0 + width - 1 of levels[j]
@@ -647,12 +646,14 @@ struct QuickShape
 // the flags of the cells it decides. The rows are read up to sumLanes
 // columns past the footprints; scratch holds (groups + 1) chunks lanes.
 using UInts = uint32_t __attribute__((vector_size(32)));
-QEL_VECTOR_CLONES void keepDepthsAtOnce(const QuickShape& sh, const int* const* levels, const int* const* entries,
-                                        int k0, const int16_t* E, uint8_t* flags, int* __restrict scratch)
+QEL_VECTOR_CLONES void keepDepthsAtOnce(const QuickShape& sh, const int* const* levels,
+                                        const int* const* entries, int k0, const int16_t* E, uint8_t* flags,
+                                        int* __restrict scratch)
 {
     const int chunks = sh.chunks(), groups = int(sh.groupLo.size()), from = k0 - sh.r;
-    // The sums wrap (the levels past the spans may pass 32 bits), the
-    // test's sums do not.
+    // The sums wrap: with the cells of the spans the bit does not reach
+    // they may pass 32 bits until those are taken off; the sums tested do
+    // not.
     for (int g = 0; g < groups; ++g)
         for (int c = 0; c < chunks; ++c) {
             UInts column = {};
@@ -690,8 +691,9 @@ QEL_VECTOR_CLONES void keepDepthsAtOnce(const QuickShape& sh, const int* const* 
     }
     Ints start0, start1;
     loadStarts(E, start0, start1);
-    const Bytes16 keeps = flagBytes((most0 <= quickLevel) & (Ints(sum0) >= sh.count * (start0 + 1) - sh.sumV),
-                                    (most1 <= quickLevel) & (Ints(sum1) >= sh.count * (start1 + 1) - sh.sumV));
+    const Ints need0 = sh.count * (start0 + 1) - sh.sumV, need1 = sh.count * (start1 + 1) - sh.sumV;
+    const Bytes16 keeps = flagBytes((most0 <= quickLevel) & (Ints(sum0) >= need0),
+                                    (most1 <= quickLevel) & (Ints(sum1) >= need1));
     Bytes16 out;
     std::memcpy(&out, flags, sizeof out);
     out &= keeps ^ 1;
@@ -1385,7 +1387,8 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                 int* g = &guarded[size_t(filled % ringRows) * rw];
                 if (plain)
                     windowMinBy(
-                        true, rw, r, r, [&](int i) { return e[i] > 0 ? q[i] : std::numeric_limits<int>::max(); }, g,
+                        true, rw, r, r,
+                        [&](int i) { return e[i] > 0 ? q[i] : std::numeric_limits<int>::max(); }, g,
                         scratchInt);
                 else
                     windowMinBy(false, rw, r, r, [&](int i) { return limiting[size_t(i)]; }, g, scratchInt);
@@ -1444,7 +1447,8 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
         bool haveLimits = false;
         if (flagged) {
             // The cells the search may deepen, found on vector lanes first
-            // (so the limits below are not needed).
+            // (so the limits below are not needed), less those that keep
+            // their depth, found a block at a time.
             int rows = 0;
             for (int dy = dyLo; dy <= dyHi; ++dy)
                 if (rowLeast[size_t(dy + r)] < limitPast) {
@@ -1495,12 +1499,13 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                 // The whole footprint over the face: measured straight from
                 // its rows on vector lanes, as often as the search asks.
                 // The cells searched in turn cut alike: the last drop is the guess.
-                const int t = deepestAllowedFrom(E, lastDrop, [&](int t, int64_t& good, int64_t& bad, int& m) {
+                auto measure = [&](int t, int64_t& good, int64_t& bad, int& m) {
                     searchSumsRows(lRows.data(), eRows.data(), wholeRows.data(), wholeReach.data(), 2 * r + 1,
                                    wholeWidth, k - r, t, good, bad, m);
-                });
-                lastDrop = t < E ? E - t : lastDrop;
-                maps.depth[j][k] = int16_t(t);
+                };
+                const int deepest = deepestAllowedFrom(E, lastDrop, measure);
+                lastDrop = deepest < E ? E - deepest : lastDrop;
+                maps.depth[j][k] = int16_t(deepest);
                 continue;
             }
             // The offsets go through a buffer of at most searchBuffer values:

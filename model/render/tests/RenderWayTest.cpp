@@ -227,8 +227,8 @@ TEST(RenderWay, OptimiseAndFitSearchesMatchThePlainSearch)
         float resolution;
     };
     const Case cases[] = {{bn4, 64}, {bn8, 64}, {bn16, 32}, {bn4, 128}, {&custom, 16}};
-    const std::vector<int> optimise = {0, 50, 30, 51, 100, 255, 49, 10}, fit = {100, 50, 100, 100, 100, 255, 50, 50},
-                           half = {50, 50, 50, 50, 50, 50, 50, 50};
+    const std::vector<int> optimise = {0, 50, 30, 51, 100, 255, 49, 10};
+    const std::vector<int> fit = {100, 50, 100, 100, 100, 255, 50, 50}, half(8, 50);
     const int roughness[] = {2, 20, 60, 200}, bares[] = {0, 1700, 40000};
     Random rnd{5151};
     int raised = 0;
@@ -245,16 +245,22 @@ TEST(RenderWay, OptimiseAndFitSearchesMatchThePlainSearch)
                 if (rnd(12) == 0)
                     owner = uint16_t(rnd(9));
                 const size_t at = size_t(y) * w + x;
-                start.depth[at] = int16_t(rnd(20) == 0 ? -1 : rnd(12) == 0 ? 0 : 1500 + sx * x + sy * y + rnd(rough));
+                start.depth[at] = int16_t(rnd(20) == 0   ? -1
+                                          : rnd(12) == 0 ? 0
+                                                         : 1500 + sx * x + sy * y + rnd(rough));
                 start.owner[at] = owner;
             }
-        const int x0 = rnd(3) == 0 ? -4 : rnd(w / 4), x1 = w - rnd(w / 4), y0 = rnd(h / 4), y1 = h - rnd(h / 4);
-        const int bare = bares[rnd(3)];
+        const int x0 = rnd(3) == 0 ? -4 : rnd(w / 4), x1 = w - rnd(w / 4);
+        const int y0 = rnd(h / 4), y1 = h - rnd(h / 4), bare = bares[rnd(3)];
         const auto& levels = mode == BitApplyMode::Fit ? fit : (round / 5) % 3 ? half : optimise;
         Maps fast(start), plain(start);
-        applyBitToMapsSequential(fast.face(), x0, y0, x1, y1, c.bit, c.resolution, mode, levels, bare, nullptr);
+        auto search = [&](Maps& m) {
+            applyBitToMapsSequential(m.face(), x0, y0, x1, y1, c.bit, c.resolution, mode, levels, bare,
+                                     nullptr);
+        };
+        search(fast);
         useRenderWay(RenderWay::Reference);
-        applyBitToMapsSequential(plain.face(), x0, y0, x1, y1, c.bit, c.resolution, mode, levels, bare, nullptr);
+        search(plain);
         useRenderWay(RenderWay::Fastest);
         ASSERT_EQ(fast.depth, plain.depth) << "round " << round;
         ASSERT_EQ(fast.owner, start.owner) << "round " << round;
