@@ -434,26 +434,73 @@ lowerSearchLimit(int64_t* __restrict limit, const int* __restrict guarded, int n
         limit[i] = std::min(limit[i], int64_t(guarded[i]) + least);
 }
 
-// Per cell of a source row whether the search may deepen it: a source
-// (starting depth above 0) of an owner the bit may change (level not 255)
-// whose depth reaches its search limit.
-QEL_VECTOR_CLONES void searchCandidates(const int16_t* __restrict E, const int* __restrict entries,
-                                        const int* __restrict limits, int n, uint8_t* __restrict out)
+// Lanes of eight 32-bit values, passed between inlined functions only (so
+// the note that their calling convention differs between targets is moot).
+// Wider lanes would leave their comparisons to scalar code in the clones.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Ints = int32_t __attribute__((vector_size(32)));
+using Shorts16 = int16_t __attribute__((vector_size(32)));
+using Bytes32 = uint8_t __attribute__((vector_size(32)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+constexpr int sumLanes = int(sizeof(Ints) / sizeof(int32_t));
+[[gnu::always_inline]] inline Ints loadInts(const int* p)
 {
-    for (int i = 0; i < n; ++i)
-        out[i] = uint8_t((E[i] > 0) & (entries[i] != 255) & (int(E[i]) >= limits[i]));
+    Ints v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline Ints splatInts(int v) { return Ints{} + v; }
+// The sixteen starting depths from p on as two lanes of eight.
+[[gnu::always_inline]] inline void loadStarts(const int16_t* p, Ints& lo, Ints& hi)
+{
+    Shorts16 s;
+    std::memcpy(&s, p, sizeof s);
+    lo = Ints{s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]};
+    hi = Ints{s[8], s[9], s[10], s[11], s[12], s[13], s[14], s[15]};
+}
+// Sixteen flags (0 or 1) from two lanes of eight masks (0 or -1).
+[[gnu::always_inline]] inline Bytes16 flagBytes(Ints lo, Ints hi)
+{
+    return __builtin_shufflevector(Bytes32(lo), Bytes32(hi), 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44,
+                                   48, 52, 56, 60)
+           & 1;
 }
 
-// The same on 32-bit lanes, each guarded level taken within -limitPast ..
-// limitPast: a starting depth (1 .. 32767) compares with the limit as
-// before, and with a least value of 16 bits the sum stays within 32 bits.
+// A limiting level taken within -limitPast .. limitPast (limitPast where
+// none limits): a starting depth (1 .. 32767) compares with the limit as
+// with the level itself, and with a least value of 16 bits the sum stays
+// within 32 bits.
 constexpr int limitPast = 1 << 20;
 
-QEL_VECTOR_CLONES void
-lowerSearchLimit32(int* __restrict limit, const int* __restrict guarded, int n, int least)
+// Per cell of a source row whether the search may deepen it: a source
+// (starting depth above 0) of an owner the bit may change (level not 255)
+// whose depth reaches its search limit, the least over the footprint rows
+// of their guarded levels (guarded[i], clamped as above) plus their
+// smallest values (least[i]).
+QEL_VECTOR_CLONES void searchCandidates(const int16_t* __restrict E, const int* __restrict entries,
+                                        const int* const* guarded, const int* least, int rows, int n,
+                                        uint8_t* __restrict out)
 {
-    for (int i = 0; i < n; ++i)
-        limit[i] = std::min(limit[i], std::clamp(guarded[i], -limitPast, limitPast) + least);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Ints lo = splatInts(limitPast), hi = lo;
+        for (int j = 0; j < rows; ++j) {
+            const Ints a = loadInts(guarded[j] + i) + least[j], b = loadInts(guarded[j] + i + 8) + least[j];
+            lo = a < lo ? a : lo;
+            hi = b < hi ? b : hi;
+        }
+        Ints e0, e1;
+        loadStarts(E + i, e0, e1);
+        const Bytes16 flags = flagBytes((e0 > 0) & (loadInts(entries + i) != 255) & (e0 >= lo),
+                                        (e1 > 0) & (loadInts(entries + i + 8) != 255) & (e1 >= hi));
+        std::memcpy(out + i, &flags, sizeof flags);
+    }
+    for (; i < n; ++i) {
+        int limit = limitPast;
+        for (int j = 0; j < rows; ++j)
+            limit = std::min(limit, guarded[j][i] + least[j]);
+        out[i] = uint8_t((E[i] > 0) & (entries[i] != 255) & (int(E[i]) >= limit));
+    }
 }
 
 // One footprint row's offsets for the search: per cell the level the bit's
@@ -501,15 +548,6 @@ searchSums64(const int* q, const int* e, int n, int t, int64_t& good, int64_t& b
     searchSums<int64_t>(q, e, n, t, good, bad, m);
 }
 
-// Lanes of a fixed width, passed between inlined functions only (so the
-// note that their calling convention differs between targets is moot).
-#pragma GCC diagnostic ignored "-Wpsabi"
-using Ints = int32_t __attribute__((vector_size(32)));
-using IntsUnaligned = int32_t __attribute__((vector_size(32), aligned(4), may_alias));
-constexpr int sumLanes = int(sizeof(Ints) / sizeof(int32_t));
-[[gnu::always_inline]] inline Ints loadInts(const int* p) { return *reinterpret_cast<const IntsUnaligned*>(p); }
-[[gnu::always_inline]] inline Ints splatInts(int v) { return Ints{} + v; }
-
 // The search's measures straight from the rows of levels and owner
 // levels: footprint row j over columns k0 .. k0 + width - 1 of levels[j]
 // and entries[j], with the footprint's values (v) and reach (-1 where it
@@ -547,6 +585,121 @@ QEL_VECTOR_CLONES void searchSumsRows(const int* const* levels, const int* const
     m = ms;
 }
 
+// Most cells the search may deepen keep their depth: at t = E the bit
+// leaves at least as much good volume as it gouges (good - bad, the sum of
+// level + v - E less the count of gouged offsets, is not below 0) and
+// gouges no owner above level 50, so the share of good volume is at least
+// a half and at least m. So a cell whose levels under the footprint's
+// offsets (count of them) sum to at least count (E + 1) - sum v, and whose
+// owner levels about it stay within 50, keeps its depth.
+constexpr int quickBlock = 16;
+constexpr int quickLevel = 50;
+
+// The footprint as that test reads it: its rows in groups of one span
+// (the rows of group g are spanRows[groupStart[g]] .. before
+// spanRows[groupStart[g + 1]], its columns groupLo[g] .. groupHi[g] of
+// the footprint), the cells within the spans the bit does not reach
+// (holeRow, holeColumn), and the box rowLo .. rowHi, boxLo .. boxHi of
+// the rows and columns it reaches.
+struct QuickShape
+{
+    int r = 0, count = 0, sumV = 0;
+    std::vector<int> spanRows, groupStart, groupLo, groupHi, holeRow, holeColumn;
+    int rowLo = 0, rowHi = -1, boxLo = 0, boxHi = -1;
+    // Lanes of columns the test sums a block's footprint columns in.
+    int chunks() const { return (quickBlock + 2 * r + sumLanes - 1) / sumLanes; }
+    explicit QuickShape(const Footprint& fp) : r(fp.r)
+    {
+        const int n = 2 * r + 1;
+        for (int j = 0; j < n; ++j) {
+            const int lo = fp.lo[size_t(j)], hi = fp.hi[size_t(j)];
+            if (lo > hi)
+                continue;
+            rowLo = rowHi < rowLo ? j : rowLo;
+            rowHi = j;
+            boxLo = boxHi < boxLo ? lo : std::min(boxLo, lo);
+            boxHi = std::max(boxHi, hi);
+            for (int i = lo; i <= hi; ++i)
+                if (const int v = fp.data[size_t(j) * n + size_t(i)]) {
+                    ++count;
+                    sumV += v;
+                } else {
+                    holeRow.push_back(j);
+                    holeColumn.push_back(i);
+                }
+            if (std::find(spanRows.begin(), spanRows.end(), j) != spanRows.end())
+                continue;
+            groupStart.push_back(int(spanRows.size()));
+            groupLo.push_back(lo);
+            groupHi.push_back(hi);
+            for (int k = j; k < n; ++k)
+                if (fp.lo[size_t(k)] == lo && fp.hi[size_t(k)] == hi)
+                    spanRows.push_back(k);
+        }
+        groupStart.push_back(int(spanRows.size()));
+    }
+};
+
+// The test over the quickBlock cells from k0 (their footprints over the
+// face), per footprint row its rows of levels and owner levels: the
+// columns of each group summed first, then the spans across them. Clears
+// the flags of the cells it decides. The rows are read up to sumLanes
+// columns past the footprints; scratch holds (groups + 1) chunks lanes.
+using UInts = uint32_t __attribute__((vector_size(32)));
+QEL_VECTOR_CLONES void keepDepthsAtOnce(const QuickShape& sh, const int* const* levels,
+                                        const int* const* entries, int k0, const int16_t* E, uint8_t* flags,
+                                        int* __restrict scratch)
+{
+    const int chunks = sh.chunks(), groups = int(sh.groupLo.size()), from = k0 - sh.r;
+    // The sums wrap: with the cells of the spans the bit does not reach
+    // they may pass 32 bits until those are taken off; the sums tested do
+    // not.
+    for (int g = 0; g < groups; ++g)
+        for (int c = 0; c < chunks; ++c) {
+            UInts column = {};
+            for (int at = sh.groupStart[size_t(g)]; at < sh.groupStart[size_t(g) + 1]; ++at)
+                column += UInts(loadInts(levels[sh.spanRows[size_t(at)]] + from + c * sumLanes));
+            std::memcpy(scratch + (g * chunks + c) * sumLanes, &column, sizeof column);
+        }
+    int* box = scratch + groups * chunks * sumLanes;
+    for (int c = 0; c < chunks; ++c) {
+        Ints most = {};
+        for (int j = sh.rowLo; j <= sh.rowHi; ++j) {
+            const Ints e = loadInts(entries[j] + from + c * sumLanes);
+            most = e > most ? e : most;
+        }
+        std::memcpy(box + c * sumLanes, &most, sizeof most);
+    }
+    UInts sum0 = {}, sum1 = {};
+    for (int g = 0; g < groups; ++g) {
+        const int* columns = scratch + g * chunks * sumLanes;
+        for (int i = sh.groupLo[size_t(g)]; i <= sh.groupHi[size_t(g)]; ++i) {
+            sum0 += UInts(loadInts(columns + i));
+            sum1 += UInts(loadInts(columns + i + sumLanes));
+        }
+    }
+    for (size_t h = 0; h < sh.holeRow.size(); ++h) {
+        const int* row = levels[sh.holeRow[h]] + from + sh.holeColumn[h];
+        sum0 -= UInts(loadInts(row));
+        sum1 -= UInts(loadInts(row + sumLanes));
+    }
+    Ints most0 = loadInts(box + sh.boxLo), most1 = loadInts(box + sh.boxLo + sumLanes);
+    for (int i = sh.boxLo + 1; i <= sh.boxHi; ++i) {
+        const Ints e0 = loadInts(box + i), e1 = loadInts(box + i + sumLanes);
+        most0 = e0 > most0 ? e0 : most0;
+        most1 = e1 > most1 ? e1 : most1;
+    }
+    Ints start0, start1;
+    loadStarts(E, start0, start1);
+    const Ints need0 = sh.count * (start0 + 1) - sh.sumV, need1 = sh.count * (start1 + 1) - sh.sumV;
+    const Bytes16 keeps = flagBytes((most0 <= quickLevel) & (Ints(sum0) >= need0),
+                                    (most1 <= quickLevel) & (Ints(sum1) >= need1));
+    Bytes16 out;
+    std::memcpy(&out, flags, sizeof out);
+    out &= keeps ^ 1;
+    std::memcpy(flags, &out, sizeof out);
+}
+
 // The search's bisection: the deepest depth from 0 to E (tried from E on)
 // at which the share of good volume, in whole percent, is not below m (as
 // m is whole, the same as the share itself). measure(t, good, bad, m)
@@ -566,6 +719,53 @@ int deepestAllowed(int E, Measure measure)
         t = (lo + hi) / 2;
     } while (lo < t);
     return t;
+}
+
+// The same from a guess of the drop below E. The depths that pass are
+// those up to the deepest (a shallower cut gouges less and leaves more
+// good volume, so its share only grows while m only falls), so any search
+// that keeps a passing depth (or 0) below a failing one finds it: after E
+// this one strides from the guess towards the answer, doubling its steps,
+// then halves the stretch left. Never measures 0 nor past E.
+template <typename Measure>
+int deepestAllowedFrom(int E, int drop, Measure measure)
+{
+    auto passes = [&](int t) {
+        int64_t good = 0, bad = 0;
+        int m = 0;
+        measure(t, good, bad, m);
+        return good * 100 >= int64_t(m) * (good + bad);
+    };
+    if (passes(E))
+        return E;
+    int lo = 0, hi = E; // lo passes or is 0, hi fails
+    if (E > 1) {
+        const int guess = std::clamp(E - drop, 1, E - 1);
+        if (passes(guess)) {
+            lo = guess;
+            for (int step = 1; lo + step < hi; step *= 2) {
+                if (!passes(lo + step)) {
+                    hi = lo + step;
+                    break;
+                }
+                lo += step;
+            }
+        } else {
+            hi = guess;
+            for (int step = 1; hi - step > lo; step *= 2) {
+                if (passes(hi - step)) {
+                    lo = hi - step;
+                    break;
+                }
+                hi -= step;
+            }
+        }
+    }
+    while (hi - lo > 1) {
+        const int t = lo + (hi - lo) / 2;
+        (passes(t) ? lo : hi) = t;
+    }
+    return lo;
 }
 
 // The same for a bit whose values leave 16 bits, on 32-bit sums.
@@ -764,31 +964,47 @@ QEL_VECTOR_CLONES bool rowSources(const int16_t* E0, const int16_t* depth, const
 // One row of starting cells for the search: per cell the depth a bare cell
 // counts as (d) or its own (q), its owner's level (e; owners past the table
 // count as owner 0) and q where that level limits gouging (above 0), else
-// the largest value (limiting).
+// limitPast, clamped as the search limits take it (limiting).
 QEL_VECTOR_CLONES void levelRow(const int16_t* __restrict depth, const uint16_t* __restrict owners, int n, int d,
                                 const int* __restrict table, uint32_t size, int* __restrict q, int* __restrict e,
                                 int* __restrict limiting)
 {
     auto entryOf = [&](uint32_t o) { return table[o < size ? o : 0u]; };
+    // A depth of 16 bits is within the clamp.
+    const int bareLimiting = std::clamp(d, -limitPast, limitPast);
+    const Ints bare = splatInts(d), bareLimit = splatInts(bareLimiting), none = splatInts(limitPast);
+    auto put = [&](int i, Ints entry, Ints c) {
+        const Ints zero = c == 0;
+        const Ints level = zero ? bare : c;
+        std::memcpy(q + i, &level, sizeof level);
+        std::memcpy(e + i, &entry, sizeof entry);
+        const Ints limit = entry > 0 ? (zero ? bareLimit : c) : none;
+        std::memcpy(limiting + i, &limit, sizeof limit);
+    };
     int i = 0;
-    // Owners come in long runs: a block of one owner takes its level once.
-    for (; i + rowLanes <= n; i += rowLanes) {
-        const uint16_t first = owners[i];
-        if (anyShort(loadShorts(owners + i) != splat(int16_t(first)))) {
-            for (int l = i; l < i + rowLanes; ++l)
-                e[l] = entryOf(owners[l]);
-        } else {
-            const int entry = entryOf(first);
-            for (int l = i; l < i + rowLanes; ++l)
-                e[l] = entry;
-        }
+    for (; i + 16 <= n; i += 16) {
+        // Owners come in long runs: a block of one owner takes its level once.
+        uint64_t w[4];
+        std::memcpy(w, owners + i, sizeof w);
+        const uint64_t first = uint64_t(owners[i]) * 0x0001000100010001u;
+        Ints e0, e1;
+        if (((w[0] ^ first) | (w[1] ^ first) | (w[2] ^ first) | (w[3] ^ first)) == 0)
+            e0 = e1 = splatInts(entryOf(owners[i]));
+        else
+            for (int l = 0; l < sumLanes; ++l) {
+                e0[l] = entryOf(owners[i + l]);
+                e1[l] = entryOf(owners[i + sumLanes + l]);
+            }
+        Ints c0, c1;
+        loadStarts(depth + i, c0, c1);
+        put(i, e0, c0);
+        put(i + sumLanes, e1, c1);
     }
-    for (; i < n; ++i)
+    for (; i < n; ++i) {
+        const int c = depth[i];
+        q[i] = c == 0 ? d : c;
         e[i] = entryOf(owners[i]);
-    for (i = 0; i < n; ++i) {
-        const int level = depth[i] == 0 ? d : depth[i];
-        q[i] = level;
-        limiting[i] = e[i] > 0 ? level : std::numeric_limits<int>::max();
+        limiting[i] = e[i] > 0 ? (c == 0 ? bareLimiting : c) : limitPast;
     }
 }
 
@@ -1090,9 +1306,10 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
     const bool flagged = mode != BitApplyMode::Stamp && !plain;
     static_assert(stampBlock == 16);
     std::vector<uint8_t> candidates(flagged ? size_t(x1 - x0) : 0);
-    std::vector<int> shortLimits(flagged ? size_t(x1 - x0) : 0);
+    std::vector<const int*> limitRows(size_t(2 * r + 1));
+    std::vector<int> limitLeast(size_t(2 * r + 1));
     // ... and per cell of a row being filled its level where its owner
-    // limits gouging, else the largest value.
+    // limits gouging, else limitPast (see levelRow).
     std::vector<int> limiting(flagged ? size_t(x1 - x0) : 0);
     // The footprint's values row by row, each row padded to whole blocks of
     // sumLanes, and where the bit reaches (-1): for measuring a cell whose
@@ -1111,8 +1328,9 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                 }
     }
     if (mode != BitApplyMode::Stamp) {
-        levels.resize(ring.size());
-        entries.resize(ring.size());
+        // Read up to sumLanes columns past the last row's end (see keepDepthsAtOnce).
+        levels.resize(ring.size() + sumLanes);
+        entries.resize(ring.size() + sumLanes);
         guarded.resize(ring.size());
         rowLeast.assign(size_t(2 * r + 1), std::numeric_limits<int>::max());
         denseRow.assign(size_t(2 * r + 1), 1);
@@ -1137,6 +1355,16 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
         qs.resize(std::min(size_t(2 * r + 1) * size_t(2 * r + 1), searchBuffer));
         es.resize(qs.size());
     }
+    // The cells the search may deepen that keep their depth, decided a
+    // block at a time (see keepDepthsAtOnce) where some owner's level
+    // allows it and the sums stay within 32 bits.
+    std::unique_ptr<QuickShape> shape;
+    std::vector<int> quickScratch;
+    if (flagged && !flat.empty() && int64_t(flat.size()) * (spread + 32768) < int64_t(INT32_MAX)
+        && std::any_of(table.begin(), table.end(), [](int l) { return l > 0 && l <= quickLevel; })) {
+        shape = std::make_unique<QuickShape>(fp);
+        quickScratch.resize(size_t(shape->groupLo.size() + 1) * size_t(shape->chunks() * sumLanes));
+    }
     // The rows written: all of them when stamping.
     const int jFrom = mode == BitApplyMode::Stamp ? y0 : std::clamp(rowsFrom, y0, y1);
     const int jTo = mode == BitApplyMode::Stamp ? y1 : std::clamp(rowsTo, jFrom, y1);
@@ -1156,10 +1384,14 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                     }
                 } else
                     levelRow(to, o, rw, d, table.data(), uint32_t(table.size()), q, e, limiting.data());
-                windowMinBy(
-                    plain, rw, r, r,
-                    [&](int i) { return plain ? (e[i] > 0 ? q[i] : std::numeric_limits<int>::max()) : limiting[size_t(i)]; },
-                    &guarded[size_t(filled % ringRows) * rw], scratchInt);
+                int* g = &guarded[size_t(filled % ringRows) * rw];
+                if (plain)
+                    windowMinBy(
+                        true, rw, r, r,
+                        [&](int i) { return e[i] > 0 ? q[i] : std::numeric_limits<int>::max(); }, g,
+                        scratchInt);
+                else
+                    windowMinBy(false, rw, r, r, [&](int i) { return limiting[size_t(i)]; }, g, scratchInt);
             }
             if (!mins.empty())
                 stampTablesOfRow(*stamp, to, rw, bare, plain, &mins[size_t(filled % ringRows) * rw],
@@ -1179,6 +1411,7 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
     std::vector<const int16_t*> mRows(size_t(2 * r + 1)), bRows(size_t(2 * r + 1));
     std::vector<const int*> lRows(size_t(2 * r + 1)), eRows(size_t(2 * r + 1)), gRows(size_t(2 * r + 1));
 
+    int lastDrop = 1; // see the search of a whole footprint below
     for (int j = jFrom; j < jTo; ++j) {
         if (progress) {
             if (!progress->keepGoing())
@@ -1214,13 +1447,23 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
         bool haveLimits = false;
         if (flagged) {
             // The cells the search may deepen, found on vector lanes first
-            // (so the limits below are not needed).
-            std::fill(shortLimits.begin(), shortLimits.end(), limitPast);
+            // (so the limits below are not needed), less those that keep
+            // their depth, found a block at a time.
+            int rows = 0;
             for (int dy = dyLo; dy <= dyHi; ++dy)
-                if (rowLeast[size_t(dy + r)] < limitPast)
-                    lowerSearchLimit32(shortLimits.data(), gRows[size_t(dy + r)] + x0, rw, rowLeast[size_t(dy + r)]);
+                if (rowLeast[size_t(dy + r)] < limitPast) {
+                    limitRows[size_t(rows)] = gRows[size_t(dy + r)] + x0;
+                    limitLeast[size_t(rows++)] = rowLeast[size_t(dy + r)];
+                }
             haveLimits = true;
-            searchCandidates(E0 + x0, entryRow(j) + x0, shortLimits.data(), rw, candidates.data());
+            searchCandidates(E0 + x0, entryRow(j) + x0, limitRows.data(), limitLeast.data(), rows, rw,
+                             candidates.data());
+            static_assert(quickBlock == 16);
+            if (shape && dyLo == -r && dyHi == r)
+                for (int k0 = x0 + r; k0 + quickBlock + r <= x1; k0 += quickBlock)
+                    if (anyOf16(&candidates[size_t(k0 - x0)]))
+                        keepDepthsAtOnce(*shape, lRows.data(), eRows.data(), k0, E0 + k0,
+                                         &candidates[size_t(k0 - x0)], quickScratch.data());
         }
         for (int k = x0; k < x1; ++k) {
             if (flagged) {
@@ -1255,10 +1498,14 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
                 && int64_t(flat.size()) * (spread + E + 1) < int64_t(INT32_MAX)) {
                 // The whole footprint over the face: measured straight from
                 // its rows on vector lanes, as often as the search asks.
-                maps.depth[j][k] = int16_t(deepestAllowed(E, [&](int t, int64_t& good, int64_t& bad, int& m) {
+                // The cells searched in turn cut alike: the last drop is the guess.
+                auto measure = [&](int t, int64_t& good, int64_t& bad, int& m) {
                     searchSumsRows(lRows.data(), eRows.data(), wholeRows.data(), wholeReach.data(), 2 * r + 1,
                                    wholeWidth, k - r, t, good, bad, m);
-                }));
+                };
+                const int deepest = deepestAllowedFrom(E, lastDrop, measure);
+                lastDrop = deepest < E ? E - deepest : lastDrop;
+                maps.depth[j][k] = int16_t(deepest);
                 continue;
             }
             // The offsets go through a buffer of at most searchBuffer values:

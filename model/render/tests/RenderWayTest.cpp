@@ -205,6 +205,70 @@ TEST(StampBands, SearchesOfRegionsApartRunSideBySide)
     }
 }
 
+// The searches the fast way against the plain way: rough slopes under
+// standard bits and a custom footprint with a hole that reaches further
+// right than left, owners in runs at levels about the half (owner 8 past
+// the table), bare and cut-through cells, feather depths below, within and
+// past 16 bits, partial regions.
+TEST(RenderWay, OptimiseAndFitSearchesMatchThePlainSearch)
+{
+    initStandardBits();
+    const int cr = 3, cn = 2 * cr + 1;
+    std::vector<short> holed(size_t(cn) * cn, 0);
+    for (int dy = -cr; dy <= cr; ++dy)
+        for (int dx = -cr + 1; dx <= cr; ++dx)
+            if (dx * dx + dy * dy <= 10 && !(dx == 1 && dy == -1))
+                holed[size_t(dy + cr) * cn + size_t(dx + cr)] = short(1 + 3 * (dx * dx + dy * dy));
+    Bit custom("holed", Bit::Custom, 1.0f, 0);
+    custom.setData(16, cr, holed.data());
+    struct Case
+    {
+        Bit* bit;
+        float resolution;
+    };
+    const Case cases[] = {{bn4, 64}, {bn8, 64}, {bn16, 32}, {bn4, 128}, {&custom, 16}};
+    const std::vector<int> optimise = {0, 50, 30, 51, 100, 255, 49, 10};
+    const std::vector<int> fit = {100, 50, 100, 100, 100, 255, 50, 50}, half(8, 50);
+    const int roughness[] = {2, 20, 60, 200}, bares[] = {0, 1700, 40000};
+    Random rnd{5151};
+    int raised = 0;
+    const int count = rounds(30);
+    for (int round = 0; round < count; ++round) {
+        const Case& c = cases[round % 5];
+        const BitApplyMode mode = (round / 5) % 3 == 1 ? BitApplyMode::Fit : BitApplyMode::Optimize;
+        const int w = 50 + rnd(120), h = 30 + rnd(50), rough = roughness[rnd(4)];
+        const int sx = rnd(7) - 3, sy = rnd(7) - 3;
+        Maps start(w, h);
+        uint16_t owner = 1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (rnd(12) == 0)
+                    owner = uint16_t(rnd(9));
+                const size_t at = size_t(y) * w + x;
+                start.depth[at] = int16_t(rnd(20) == 0   ? -1
+                                          : rnd(12) == 0 ? 0
+                                                         : 1500 + sx * x + sy * y + rnd(rough));
+                start.owner[at] = owner;
+            }
+        const int x0 = rnd(3) == 0 ? -4 : rnd(w / 4), x1 = w - rnd(w / 4);
+        const int y0 = rnd(h / 4), y1 = h - rnd(h / 4), bare = bares[rnd(3)];
+        const auto& levels = mode == BitApplyMode::Fit ? fit : (round / 5) % 3 ? half : optimise;
+        Maps fast(start), plain(start);
+        auto search = [&](Maps& m) {
+            applyBitToMapsSequential(m.face(), x0, y0, x1, y1, c.bit, c.resolution, mode, levels, bare,
+                                     nullptr);
+        };
+        search(fast);
+        useRenderWay(RenderWay::Reference);
+        search(plain);
+        useRenderWay(RenderWay::Fastest);
+        ASSERT_EQ(fast.depth, plain.depth) << "round " << round;
+        ASSERT_EQ(fast.owner, start.owner) << "round " << round;
+        raised += fast.depth != start.depth;
+    }
+    EXPECT_GT(raised, count * 2 / 3);
+}
+
 // The stamp in waves against the sources one after another: faces wide
 // enough for the waves, carved densely enough that owners chain across
 // rows and bands, a level-255 owner, cut-through and bare cells, partial
