@@ -1427,7 +1427,7 @@ void stampInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
     }
     const int16_t bare = int16_t(std::clamp(d, 0, 32767));
     const bool plain = renderWay() == RenderWay::Reference;
-    if (!plain && rw >= rowLanes && rowStampTakes(fp)) {
+    if (!plain && rw >= rowLanes && fp.r >= 1 && rowStampTakes(fp)) {
         stampRowsInWaves(maps, x0, y0, x1, y1, fp, table, bare, progress, threads);
         return;
     }
@@ -1503,8 +1503,10 @@ namespace {
 // block's cells of the rows within reach. Its sources are found first, as
 // far ahead as the block needs, while no cut of their own row has reached
 // them yet; they read the row as the rows above left it, so that every
-// cell sees the rows' cuts in raster order. The starting depths are copied
-// whole first, before any row writes.
+// cell sees the rows' cuts in raster order. A row's starting depths are
+// kept before the first row to cut into it does so: the radius first rows
+// at the start, every other row by the item r rows above it, block by
+// block, just before it stamps.
 void stampRowsInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, const Footprint& fp,
                       const std::vector<int>& table, int16_t bare, BitApplyProgress* progress, int threads)
 {
@@ -1514,14 +1516,12 @@ void stampRowsInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     const RowStampTables tables(fp, table);
     // Every cell is written below before it is read: left uninitialised.
     const std::unique_ptr<int16_t[]> start(new int16_t[size_t(rows) * size_t(rw)]);
-    const int rowsEach = 64;
-    QelParallel::forEach(
-        (rows + rowsEach - 1) / rowsEach,
-        [&](int, int c) {
-            for (int i = c * rowsEach; i < std::min(rows, (c + 1) * rowsEach); ++i)
-                std::memcpy(&start[size_t(i) * size_t(rw)], maps.depth[y0 + i] + x0, size_t(rw) * 2);
-        },
-        threads);
+    auto keep = [&](int i, int from, int to) {
+        std::memcpy(&start[size_t(i) * size_t(rw) + size_t(from - x0)], maps.depth[y0 + i] + from,
+                    size_t(to - from) * 2);
+    };
+    for (int i = 0; i < std::min(r, rows); ++i)
+        keep(i, x0, x1);
     // Per worker and row of its band: the row's sources and how many of its
     // blocks have theirs found.
     struct Slot
@@ -1551,12 +1551,21 @@ void stampRowsInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                 row.sources(tables, maps, j, &start[size_t(i) * size_t(rw)] - x0, s.found, need, bare);
                 s.found = need;
             }
+            const int end = b1 == row.blocks ? x1 : x0 + b1 * rowLanes;
+            if (i + r < rows)
+                keep(i + r, from, end);
             row.activate(b0, b1);
             row.stamp(tables, maps, j, y0, y1, b0, b1, bare);
-            return b1 == row.blocks ? x1 : x0 + b1 * rowLanes;
+            return end;
         });
     if (progress)
         progress->atRow(y1);
 }
 
 } // namespace
+
+bool stampsByRows(Bit* bit, float resolution)
+{
+    Footprint fp;
+    return renderWay() != RenderWay::Reference && fp.load(bit, resolution) && fp.r >= 1 && rowStampTakes(fp);
+}

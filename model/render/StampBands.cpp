@@ -133,6 +133,11 @@ void stampInBands(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
         applyBitToMaps(maps, x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare, progress);
         return;
     }
+    if (stampsByRows(bit, resolution)) {
+        // Uncarved blocks cost the row stamp next to nothing.
+        stampInWaves(maps, x0, y0, x1, y1, bit, resolution, levels, bare, progress, threads);
+        return;
+    }
     // Cut in the middle of every stretch of uncarved columns or rows with
     // at least r + 1 on either side of the cut: no source's footprint
     // crosses it, so each tile's stamp reads and writes only its own cells
