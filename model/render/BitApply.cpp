@@ -1399,11 +1399,6 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
     finish();
 }
 
-namespace {
-void stampRowsInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, const Footprint& fp,
-                      const std::vector<int>& table, int16_t bare, BitApplyProgress* progress, int threads);
-} // namespace
-
 bool stampInWavesGains(int rows, int width, int r)
 {
     // A source loads and stores the blocks of its rows: r + stampBlock
@@ -1425,12 +1420,6 @@ void stampInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
         applyBitToMapsSequential(maps, x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, table, d, progress);
         return;
     }
-    const int16_t bare = int16_t(std::clamp(d, 0, 32767));
-    const bool plain = renderWay() == RenderWay::Reference;
-    if (!plain && rw >= rowLanes && fp.r >= 1 && rowStampTakes(fp)) {
-        stampRowsInWaves(maps, x0, y0, x1, y1, fp, table, bare, progress, threads);
-        return;
-    }
     const ApplyStamp stamp(fp);
     if (!stamp.narrow) {
         applyBitToMapsSequential(maps, x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, table, d, progress);
@@ -1438,6 +1427,8 @@ void stampInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
     }
     threads = std::min(threads, inRowWavesThreads);
     const int r = fp.r;
+    const int16_t bare = int16_t(std::clamp(d, 0, 32767));
+    const bool plain = renderWay() == RenderWay::Reference;
     // First, side by side: every starting row and its tables, as the
     // sequential stamp's ring holds them.
     // Every cell is written below before it is read: left uninitialised.
@@ -1495,74 +1486,6 @@ void stampInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
     if (progress)
         progress->atRow(y1);
 }
-
-namespace {
-
-// The row stamp with its rows in waves (see inRowWaves). An item is a block
-// of cells of a row: the cuts of the row's sources within reach into the
-// block's cells of the rows within reach. Its sources are found first, as
-// far ahead as the block needs, while no cut of their own row has reached
-// them yet; they read the row as the rows above left it, so that every
-// cell sees the rows' cuts in raster order. A row's starting depths are
-// kept before the first row to cut into it does so: the radius first rows
-// at the start, every other row by the item r rows above it, block by
-// block, just before it stamps.
-void stampRowsInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, const Footprint& fp,
-                      const std::vector<int>& table, int16_t bare, BitApplyProgress* progress, int threads)
-{
-    const int r = fp.r;
-    const int rows = y1 - y0, rw = x1 - x0;
-    threads = std::min(threads, inRowWavesThreads);
-    const RowStampTables tables(fp, table);
-    // Every cell is written below before it is read: left uninitialised.
-    const std::unique_ptr<int16_t[]> start(new int16_t[size_t(rows) * size_t(rw)]);
-    auto keep = [&](int i, int from, int to) {
-        std::memcpy(&start[size_t(i) * size_t(rw) + size_t(from - x0)], maps.depth[y0 + i] + from,
-                    size_t(to - from) * 2);
-    };
-    for (int i = 0; i < std::min(r, rows); ++i)
-        keep(i, x0, x1);
-    // Per worker and row of its band: the row's sources and how many of its
-    // blocks have theirs found.
-    struct Slot
-    {
-        RowOfSources row;
-        int found = 0;
-    };
-    std::vector<Slot> perRow(size_t(threads) * rowWavesBandRows);
-    for (Slot& s : perRow)
-        s.row.setUp(x0, x1, r);
-    // A block from column c reads the row's cells up to the end of the last
-    // source block within reach (c + r + 2 rowLanes - 2) and writes from
-    // c - rowLanes + 1 (the last block ends at x1).
-    const int reach = r + 2 * rowLanes;
-    inRowWaves(
-        rows, x0, x1, reach, threads, [&] { return !progress || progress->keepGoing(); },
-        [&](int w, int i, int from, int to) {
-            Slot& s = perRow[size_t(w) * rowWavesBandRows + size_t(i % rowWavesBandRows)];
-            RowOfSources& row = s.row;
-            if (from == x0)
-                s.found = 0;
-            const int j = y0 + i;
-            const int b0 = (from - x0) / rowLanes;
-            const int b1 = std::min(row.blocks, (to - x0 + rowLanes - 1) / rowLanes);
-            const int need = row.lastSourceFor(b1 - 1) + 1;
-            if (need > s.found) {
-                row.sources(tables, maps, j, &start[size_t(i) * size_t(rw)] - x0, s.found, need, bare);
-                s.found = need;
-            }
-            const int end = b1 == row.blocks ? x1 : x0 + b1 * rowLanes;
-            if (i + r < rows)
-                keep(i + r, from, end);
-            row.activate(b0, b1);
-            row.stamp(tables, maps, j, y0, y1, b0, b1, bare);
-            return end;
-        });
-    if (progress)
-        progress->atRow(y1);
-}
-
-} // namespace
 
 bool stampsByRows(Bit* bit, float resolution)
 {

@@ -56,9 +56,8 @@ void stampInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
 // Whether stampInWaves gains anything over rows x width cells with a
 // footprint of radius r (else it stamps on the caller alone).
 bool stampInWavesGains(int rows, int width, int r);
-// Whether stampInWaves stamps this bit by rows of sources, block by block,
-// wherever a region is at least a block wide: it then needs no split of
-// the region into tiles apart.
+// Whether applyBitToMaps stamps this bit by rows of sources (a small bit,
+// the fast way) wherever a region is at least a block wide.
 bool stampsByRows(Bit* bit, float resolution);
 
 // How applyBitToMaps stamps from now on: the faster way for the bit's size,

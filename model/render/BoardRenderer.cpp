@@ -340,9 +340,7 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
                 }
             }
             if (!noFinish) {
-                for (Carving* c : cluster)
-                    if (c->feather)
-                        feather(c, c->feather, mx, c->isInnerFeather());
+                featherAll(face, cluster, mx);
                 for (Carving* c : cluster)
                     if (c->draftLevel)
                         doDraft(c, c->draftLevel);

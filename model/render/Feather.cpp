@@ -208,35 +208,21 @@ const FeatherKernel& featherKernel(int f, int max, bool inner)
     return kernel;
 }
 
-} // namespace
-
-void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox, int oy, uint16_t index, int f,
-                 int max, bool inner)
+// The boundary cells of a relief placed at ox, oy, in raster order, with
+// their depths as they stand; whether every one keeps its depth throughout
+// the relief's feather: an outward disc changes only bare cells, an inward
+// one reads no depth.
+struct Boundary
 {
-    if (renderWay() == RenderWay::Reference) {
-        featherMapsReference(maps, s, pw, ph, ox, oy, index, f, max, inner);
-        return;
-    }
-    if (f <= 0 || !s || !maps.depth || !maps.owner)
-        return;
+    int row, col, v;
+};
+
+bool boundaryCells(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox, int oy, bool inner,
+                   std::vector<Boundary>& cells)
+{
     const int W = maps.width, H = maps.height;
-    const int n = 2 * f + 1;
-    const int stride = n + 2 * featherBlock;
-    const FeatherKernel& kernel = featherKernel(f, max, inner);
-    const std::vector<int>& padded = kernel.padded;
-    const std::vector<uint16_t>& padded16 = kernel.padded16;
-    const std::vector<int>& spanLo = kernel.spanLo;
-    const std::vector<int>& spanHi = kernel.spanHi;
     static_assert(featherBlock == 16);
     std::vector<uint8_t> boundary(size_t(pw) + featherBlock, 0);
-    // The boundary cells in raster order.
-    struct Boundary
-    {
-        int row, col, v;
-    };
-    std::vector<Boundary> cells;
-    // Whether every boundary cell keeps its depth throughout: an outward
-    // disc changes only bare cells, an inward one reads no depth.
     bool fixed = true;
     for (int j = 0; j < ph; ++j) {
         const int row = oy + j;
@@ -255,6 +241,30 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
             fixed = fixed && (inner || maps.owner[row][col] != 0);
         }
     }
+    return fixed;
+}
+
+} // namespace
+
+void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox, int oy, uint16_t index, int f,
+                 int max, bool inner)
+{
+    if (renderWay() == RenderWay::Reference) {
+        featherMapsReference(maps, s, pw, ph, ox, oy, index, f, max, inner);
+        return;
+    }
+    if (f <= 0 || !s || !maps.depth || !maps.owner)
+        return;
+    const int H = maps.height;
+    const int n = 2 * f + 1;
+    const int stride = n + 2 * featherBlock;
+    const FeatherKernel& kernel = featherKernel(f, max, inner);
+    const std::vector<int>& padded = kernel.padded;
+    const std::vector<uint16_t>& padded16 = kernel.padded16;
+    const std::vector<int>& spanLo = kernel.spanLo;
+    const std::vector<int>& spanHi = kernel.spanHi;
+    std::vector<Boundary> cells;
+    const bool fixed = boundaryCells(maps, s, pw, ph, ox, oy, inner, cells);
     auto disc = [&](const Boundary& c, int v, int from, int to) {
         featherDisc(maps, padded.data(), padded16.data(), stride, spanLo.data(), spanHi.data(), f, c.row, c.col, v,
                     inner, index, from, to);
@@ -361,4 +371,67 @@ void featherMapsReference(const FaceMaps& maps, const uint16_t* s, int pw, int p
             }
         }
     }
+}
+
+void featherMapsTogether(const FaceMaps& maps, const std::vector<FeatherJob>& jobs, int threads)
+{
+    auto oneByOne = [&] {
+        for (const FeatherJob& j : jobs)
+            featherMaps(maps, j.heights, j.pw, j.ph, j.ox, j.oy, j.index, j.f, j.max, j.inner);
+    };
+    if (renderWay() == RenderWay::Reference || threads <= 1 || jobs.size() < 2 || !maps.depth || !maps.owner) {
+        oneByOne();
+        return;
+    }
+    // Per feather its boundary cells, read before any feather: the same
+    // depths each reads in its turn where no feather changes a cell a later
+    // one reads. An outward feather changes only bare cells and an inward
+    // one only its own carving's cells, reading no depth; so every outward
+    // feather's boundary cells must be owned, and none may follow an
+    // inward feather, which may sink them.
+    const int H = maps.height;
+    std::vector<std::vector<Boundary>> cells(jobs.size());
+    bool inwardSeen = false;
+    int lo = H, hi = 0;
+    int64_t work = 0;
+    for (size_t k = 0; k < jobs.size(); ++k) {
+        const FeatherJob& j = jobs[k];
+        if (j.f <= 0 || !j.heights)
+            continue;
+        const bool fixed = boundaryCells(maps, j.heights, j.pw, j.ph, j.ox, j.oy, j.inner, cells[k]);
+        if (!fixed || (!j.inner && inwardSeen)) {
+            oneByOne();
+            return;
+        }
+        inwardSeen = inwardSeen || j.inner;
+        lo = std::min(lo, std::max(0, j.oy - j.f));
+        hi = std::max(hi, std::min(H, j.oy + j.ph + j.f));
+        work += int64_t(cells[k].size()) * (2 * j.f + 1) * (2 * j.f + 1);
+    }
+    // Each cell then takes the most (or least) of its shares in any order:
+    // bands of rows side by side, each feathering its rows of every disc,
+    // feather by feather.
+    const int bands = std::min(4 * threads, (hi - lo) / 16);
+    if (bands <= 1 || work < (int64_t(1) << 16)) {
+        oneByOne();
+        return;
+    }
+    QelParallel::forEach(
+        bands,
+        [&](int, int b) {
+            const int from = lo + int(int64_t(hi - lo) * b / bands);
+            const int to = lo + int(int64_t(hi - lo) * (b + 1) / bands);
+            for (size_t k = 0; k < jobs.size(); ++k) {
+                const FeatherJob& j = jobs[k];
+                if (cells[k].empty())
+                    continue;
+                const FeatherKernel& kernel = featherKernel(j.f, j.max, j.inner);
+                const int stride = 2 * j.f + 1 + 2 * featherBlock;
+                for (const Boundary& c : cells[k])
+                    if (c.row + j.f >= from && c.row - j.f < to)
+                        featherDisc(maps, kernel.padded.data(), kernel.padded16.data(), stride, kernel.spanLo.data(),
+                                    kernel.spanHi.data(), j.f, c.row, c.col, c.v, j.inner, j.index, from, to);
+            }
+        },
+        threads);
 }

@@ -19,7 +19,7 @@ inline void spinPause()
 } // namespace
 
 namespace {
-constexpr int chunk = 64, bandRows = rowWavesBandRows;
+constexpr int chunk = 64, bandRows = 8;
 } // namespace
 
 bool worthRowWaves(int rows, int width, int reach)

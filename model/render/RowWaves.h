@@ -10,11 +10,6 @@
 // BM_FullRender).
 constexpr int inRowWavesThreads = 4;
 
-// The rows of a band: a worker takes a band whole, its rows from a multiple
-// of this on, so that per-row working stores may go by worker and row
-// modulo this.
-constexpr int rowWavesBandRows = 8;
-
 // The region's rows 0..rows and columns x0..x1. job(worker, row, from, to)
 // handles the items of a row in columns from..to one after another and
 // returns the column to go on from (at least to; an item may take the one

@@ -124,8 +124,12 @@ TEST(StampBands, BandsMatchTheSequentialStamp)
         const int bare = round % 4 == 1 ? 25 : 0;
         Maps banded(start), whole(start);
         stampInBands(banded.face(), x0, y0, x1, y1, bit, resolution, levels, bare, nullptr, 1 + round % 4);
+        // Against the plain stamp, source by source (the row stamp the small
+        // bits take on the caller included).
+        useRenderWay(RenderWay::Reference);
         applyBitToMapsSequential(whole.face(), x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare,
                                  nullptr);
+        useRenderWay(RenderWay::Fastest);
         ASSERT_EQ(banded.depth, whole.depth) << "round " << round;
         ASSERT_EQ(banded.owner, whole.owner) << "round " << round;
         split += banded.depth != start.depth;
@@ -245,59 +249,4 @@ TEST(StampBands, WavesMatchTheSequentialStamp)
         ASSERT_NE(waves.depth, start.depth) << "round " << round;
     }
     EXPECT_EQ(waved, 8);
-}
-
-// The row stamp in waves against the plain stamp, source by source: small
-// bits (the row stamp's) over faces of carved stretches where owners chain
-// along rows and down across bands, a level-255 owner, cut-through and
-// bare cells, regions reaching off the face, on 2 to 8 threads (the waves
-// take at most 4).
-TEST(StampBands, RowWavesMatchThePlainStamp)
-{
-    initStandardBits();
-    struct Case
-    {
-        Bit* bit;
-        float resolution;
-    };
-    const Case cases[] = {{bn32, 128.0f}, {bn16, 64.0f}, {bn16, 128.0f}, {bn8, 64.0f}, {bn16, 96.0f}};
-    const std::vector<int> levels = {0, 0, 30, 0, 255};
-    Random rnd{4242};
-    for (int round = 0; round < 10; ++round) {
-        const Case& k = cases[size_t(round) % std::size(cases)];
-        const int w = 1400 + rnd(900), h = 40 + rnd(70);
-        Maps start(w, h);
-        for (size_t at = 0; at < start.depth.size(); ++at) {
-            const int x = int(at % size_t(w)), y = int(at / size_t(w));
-            // Stretches of one owner with bare columns between, and from
-            // round 5 on a deeper carving crossing them (owners taken over).
-            const bool carved = (x / 61 + round) % 7 != 0;
-            const bool deep = round >= 5 && (x + 3 * y) % 150 < 30;
-            start.depth[at] = int16_t(!carved ? 0
-                                      : rnd(30) == 0 ? -1
-                                      : rnd(15) == 0 ? 0
-                                      : deep ? 1500 + rnd(200)
-                                             : 200 + rnd(400) + 10 * (x % 13));
-            start.owner[at] = uint16_t(!carved ? 0 : deep ? 2 : 1 + (x / 61) % 4);
-        }
-        const int x0 = round % 3 == 0 ? -3 : rnd(40), x1 = w + (round % 4 == 1 ? 5 : -rnd(40));
-        const int y0 = round % 3 == 1 ? -2 : rnd(5), y1 = h - rnd(5);
-        const int bare = round % 4 == 2 ? 25 : 0;
-        int r = 0;
-        k.bit->getData(k.resolution, &r, 16);
-        ASSERT_GE(r, 1);
-        ASSERT_TRUE(stampInWavesGains(std::min(h, y1) - std::max(0, y0), std::min(w, x1) - std::max(0, x0), r));
-        Maps waves(start), plain(start);
-        stampInWaves(waves.face(), x0, y0, x1, y1, k.bit, k.resolution, levels, bare, nullptr, 2 + 2 * (round % 4));
-        useRenderWay(RenderWay::Reference);
-        useBitStampWay(BitStampWay::Sequential);
-        applyBitToMapsSequential(plain.face(), x0, y0, x1, y1, k.bit, k.resolution, BitApplyMode::Stamp, levels,
-                                 bare, nullptr);
-        useRenderWay(RenderWay::Fastest);
-        useBitStampWay(BitStampWay::Fastest);
-        ASSERT_EQ(waves.depth, plain.depth) << "round " << round;
-        ASSERT_EQ(waves.owner, plain.owner) << "round " << round;
-        ASSERT_NE(waves.depth, start.depth) << "round " << round;
-        ASSERT_NE(waves.owner, start.owner) << "round " << round;
-    }
 }
