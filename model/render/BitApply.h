@@ -56,6 +56,9 @@ void stampInWaves(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
 // Whether stampInWaves gains anything over rows x width cells with a
 // footprint of radius r (else it stamps on the caller alone).
 bool stampInWavesGains(int rows, int width, int r);
+// Whether applyBitToMaps stamps this bit by rows of sources (a small bit,
+// the fast way) wherever a region is at least a block wide.
+bool stampsByRows(Bit* bit, float resolution);
 
 // How applyBitToMaps stamps from now on: the faster way for the bit's size,
 // always sequentially, or by the gather wherever it can: for comparing

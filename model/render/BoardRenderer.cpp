@@ -14,6 +14,7 @@
 #include "model/render/MapOps.h"
 #include "model/render/RenderCaps.h"
 #include "model/render/RenderTasks.h"
+#include "model/render/RenderWay.h"
 #include "relief/bits/Bit.h"
 #include "relief/outline/SplineData.h"
 #include <QCoreApplication>
@@ -115,9 +116,12 @@ void BoardRenderer::runPass(RenderPass& pass)
         return;
     }
     for (Face f : {TopFace, BackFace}) {
-        const size_t n = size_t(b.faceWidth(f)) * size_t(b.faceHeight(f));
-        std::fill_n(b.depthMap(f), n, int16_t(0));
-        std::fill_n(b.ownerMap(f), n, uint16_t(0));
+        const size_t w = size_t(b.faceWidth(f));
+        inRenderBands(b.faceHeight(f), 64, [&](int from, int to) {
+            const size_t at = size_t(from) * w, n = size_t(to - from) * w;
+            std::fill_n(b.depthMap(f) + at, n, int16_t(0));
+            std::fill_n(b.ownerMap(f) + at, n, uint16_t(0));
+        });
     }
     for (Face f : {LongEdge1, LongEdge2, EndEdge1, EndEdge2})
         renderSurface(f);
@@ -154,11 +158,11 @@ void BoardRenderer::runPass(RenderPass& pass)
 
     const int w = b.faceWidth(TopFace), h = b.faceHeight(TopFace);
     const int full = 16 * b.faceThickness(TopFace);
-    for (int j = 0; j < h; ++j) {
-        int16_t* top = b.depthRow(TopFace, j);
-        int16_t* back = b.depthRow(BackFace, h - 1 - j);
-        joinCutThroughs(top, back, w, full);
-    }
+    // Each top row meets only its own back row.
+    inRenderBands(h, 64, [&](int from, int to) {
+        for (int j = from; j < to; ++j)
+            joinCutThroughs(b.depthRow(TopFace, j), b.depthRow(BackFace, h - 1 - j), w, full);
+    });
     for (Carving* c : b.renderList(TopFace)) {
         if (c->isCutOut() && c->cutHidden && !c->isHidden() && c->canCut() && !b.tooThickToCut(false))
             hidePiece(c, c->cutInner);
@@ -315,20 +319,18 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
         }
         if (R.l < R.r && R.t < R.b) {
             int mx = 0, mn = 0;
-            for (int j = R.t; j < R.b; ++j) {
-                const int16_t* d = m_board.depthRow(face, j);
-                const uint16_t* o = m_board.ownerRow(face, j);
-                ownedDepthRange(d + R.l, o + R.l, R.r - R.l, mn, mx);
-                markOwners(o + R.l, R.r - R.l, visible.data(), visible.size());
-            }
+            ownedDepthRangeOfRows(m_board.depthRows(face), m_board.ownerRows(face), R.l, R.t, R.r, R.b, mn, mx,
+                                  visible.data(), visible.size(), 64);
             if (mn < 0) {
-                for (int j = R.t; j < R.b; ++j) {
-                    int16_t* d = m_board.depthRow(face, j);
-                    const uint16_t* o = m_board.ownerRow(face, j);
-                    for (int i = R.l; i < R.r; ++i)
-                        if (o[i])
-                            d[i] = int16_t((int64_t(d[i] - mn) * mx + (mx - mn) / 2) / (mx - mn));
-                }
+                inRenderBands(R.b - R.t, 64, [&](int from, int to) {
+                    for (int j = R.t + from; j < R.t + to; ++j) {
+                        int16_t* d = m_board.depthRow(face, j);
+                        const uint16_t* o = m_board.ownerRow(face, j);
+                        for (int i = R.l; i < R.r; ++i)
+                            if (o[i])
+                                d[i] = int16_t((int64_t(d[i] - mn) * mx + (mx - mn) / 2) / (mx - mn));
+                    }
+                });
             }
             for (Carving* c : cluster) {
                 bool obs = !(c->renderIndex < int(visible.size()) && visible[size_t(c->renderIndex)]);
@@ -338,9 +340,7 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
                 }
             }
             if (!noFinish) {
-                for (Carving* c : cluster)
-                    if (c->feather)
-                        feather(c, c->feather, mx, c->isInnerFeather());
+                featherAll(face, cluster, mx);
                 for (Carving* c : cluster)
                     if (c->draftLevel)
                         doDraft(c, c->draftLevel);

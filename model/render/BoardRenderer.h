@@ -72,6 +72,9 @@ public:
     void edgeRout(int start, int end, int depth, Bit* bit, Face edgeFace, int offset, unsigned short owner);
     void drill(int x, int y, int depth, int radius, unsigned short owner, Face face);
     void feather(Carving* carving, int f, int max, bool inner);
+    // The feathers of a face's carvings that have one, as feather() one
+    // after another.
+    void featherAll(Face face, const QList<Carving*>& carvings, int max);
     void doDraft(Carving* carving, int level);
     void hidePiece(Carving* carving, bool inner);
     void renderSurface(Face face);

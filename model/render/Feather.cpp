@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -498,38 +499,24 @@ const FeatherKernel& featherKernel(int f, int max, bool inner)
     return kernel;
 }
 
-} // namespace
-
-void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox, int oy, uint16_t index, int f,
-                 int max, bool inner)
+// The boundary cells of a relief placed at ox, oy, in raster order, with
+// their depths as they stand; whether every one keeps its depth throughout
+// the relief's feather: an outward disc changes only bare cells, an inward
+// one reads no depth.
+struct Boundary
 {
-    if (renderWay() == RenderWay::Reference) {
-        featherMapsReference(maps, s, pw, ph, ox, oy, index, f, max, inner);
-        return;
-    }
-    if (f <= 0 || !s || !maps.depth || !maps.owner)
-        return;
+    int row, col, v;
+};
+
+bool boundaryCells(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox, int oy, bool inner,
+                   std::vector<Boundary>& cells)
+{
     const int W = maps.width, H = maps.height;
-    const int n = 2 * f + 1;
-    const int stride = n + 2 * featherBlock;
-    const FeatherKernel& kernel = featherKernel(f, max, inner);
-    const std::vector<int>& padded = kernel.padded;
-    const std::vector<uint16_t>& padded16 = kernel.padded16;
-    const std::vector<int>& spanLo = kernel.spanLo;
-    const std::vector<int>& spanHi = kernel.spanHi;
     static_assert(featherBlock == 16);
     std::vector<uint8_t> boundary(size_t(pw) + featherBlock, 0);
-    // The boundary cells in raster order.
-    struct Boundary
-    {
-        int row, col, v;
-    };
-    std::vector<Boundary> cells;
-    // Whether every boundary cell keeps its depth throughout: an outward
-    // disc changes only bare cells, an inward one reads no depth.
     bool fixed = true;
     // The face columns the relief covers.
-    const int c0 = std::max(0, ox), c1 = std::min(W, ox + pw), gw = c1 - c0;
+    const int c0 = std::max(0, ox), c1 = std::min(W, ox + pw);
     for (int j = 0; j < ph; ++j) {
         const int row = oy + j;
         if (row < 0 || row >= H)
@@ -553,94 +540,168 @@ void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox
             fixed = fixed && (inner || maps.owner[row][col] != 0);
         }
     }
-    // With the boundary depths fixed and few of them, and kernels that
-    // fall off with the distance, by rows: per depth, per face row the
-    // nearest boundary cell of each column.
-    const int lo = std::max(0, oy - f), hi = std::min(H, oy + ph + f);
-    const int threads = renderThreads();
-    const int bands = std::min(2 * threads, (hi - lo) / 16);
-    const bool parallel = fixed && bands > 1 && int64_t(cells.size()) * n * n >= (int64_t(1) << 16);
-    std::vector<int> depths;
-    bool byRows = fixed && !cells.empty() && gw > 0 && (!inner || (max >= 0 && max <= 32767));
-    for (size_t k = 0; byRows && k < cells.size(); ++k) {
-        const int v = inner ? 0 : cells[k].v;
-        if (v < 0)
-            byRows = false;
-        else if (std::find(depths.begin(), depths.end(), v) == depths.end()) {
-            depths.push_back(v);
-            byRows = depths.size() <= 4;
+    return fixed;
+}
+
+// The cells of column distances a feather laid by rows may store: 32 MB.
+constexpr int64_t distancesBudget = int64_t(1) << 24;
+
+// One relief's feather with its boundary cells read. Where the boundary
+// depths stay fixed, any rows of it may be laid apart from the rest, in any
+// order: by rows where its depths are few (per depth, per face row the
+// nearest boundary cell of each column), else by the discs clipped to the
+// rows.
+class FeatherPlan
+{
+public:
+    // budget: the distances' cells the plan may still store, less what it
+    // stores.
+    FeatherPlan(const FaceMaps& maps, const FeatherJob& job, std::vector<Boundary> boundary, bool fixedDepths,
+                int64_t& budget)
+        : fixed(fixedDepths), m(maps), j(job), cells(std::move(boundary))
+    {
+        const int W = m.width, H = m.height, f = j.f, n = 2 * f + 1;
+        lo = std::max(0, j.oy - f);
+        hi = std::min(H, j.oy + j.ph + f);
+        c0 = std::max(0, j.ox);
+        gw = std::min(W, j.ox + j.pw) - c0;
+        work = int64_t(cells.size()) * n * n;
+        bool byRows = fixed && !cells.empty() && gw > 0 && (!j.inner || (j.max >= 0 && j.max <= 32767));
+        for (size_t k = 0; byRows && k < cells.size(); ++k) {
+            const int v = j.inner ? 0 : cells[k].v;
+            if (v < 0)
+                byRows = false;
+            else if (std::find(depths.begin(), depths.end(), v) == depths.end()) {
+                depths.push_back(v);
+                byRows = depths.size() <= 4;
+            }
         }
-    }
-    // The distances cost a few passes over the area on vector lanes, the
-    // discs n rows of n cells per boundary cell; and the distances' store
-    // stays within 32 MB.
-    const int64_t distances = int64_t(depths.size()) * gw * (hi - lo);
-    byRows = byRows && distances <= int64_t(cells.size()) * n * n / 4 && distances <= (int64_t(1) << 24);
-    if (byRows) {
-        const size_t area = size_t(hi - lo) * gw;
-        std::vector<int16_t> g(area * depths.size());
+        // The distances cost a few passes over the area on vector lanes, the
+        // discs n rows of n cells per boundary cell; and the distances' store
+        // stays within the budget.
+        const int64_t distances = int64_t(depths.size()) * gw * (hi - lo);
+        byRows = byRows && distances <= work / 4 && distances <= budget;
+        if (!byRows) {
+            depths.clear();
+            return;
+        }
+        budget -= distances;
+        area = size_t(hi - lo) * size_t(gw);
+        g.resize(area * depths.size());
         fillDistances(g.data(), g.size(), int16_t(f + 1));
         for (const Boundary& c : cells) {
-            const size_t k = inner ? 0 : size_t(std::find(depths.begin(), depths.end(), c.v) - depths.begin());
+            const size_t k = j.inner ? 0 : size_t(std::find(depths.begin(), depths.end(), c.v) - depths.begin());
             g[k * area + size_t(c.row - lo) * gw + size_t(c.col - c0)] = 0;
         }
         for (size_t k = 0; k < depths.size(); ++k)
             columnDistances(g.data() + k * area, hi - lo, gw);
-        // The columns the discs reach.
-        const int from = std::max(0, c0 - f), to = std::min(W, c1 + f);
-        auto rows = [&](int rowFrom, int rowTo) {
-            std::vector<uint16_t> acc(size_t(to - from + runBlock - 1) / runBlock * runBlock, 0);
+    }
+
+    // The face rows the feather may change.
+    int lo = 0, hi = 0;
+    // Cells its discs walk.
+    int64_t work = 0;
+    bool fixed;
+
+    // Lays rows from..to of it (fixed boundary depths only).
+    void rows(int from, int to) const
+    {
+        from = std::max(from, lo);
+        to = std::min(to, hi);
+        if (from >= to || cells.empty())
+            return;
+        if (!depths.empty()) {
+            // The columns the discs reach.
+            const int f = j.f;
+            const int x0 = std::max(0, c0 - f), x1 = std::min(m.width, c0 + gw + f);
+            std::vector<uint16_t> acc(size_t(x1 - x0 + runBlock - 1) / runBlock * runBlock, 0);
             std::vector<uint16_t> shares(acc.size());
             std::vector<uint8_t> laid(acc.size() / runBlock, 0);
             std::vector<Run> runs(static_cast<size_t>(gw));
-            for (int r = rowFrom; r < rowTo; ++r) {
+            const RunHalves& halves = featherKernel(f, j.max, j.inner).halves;
+            for (int r = from; r < to; ++r) {
                 // Each face row is read once: fetch the next few ahead.
-                if (r + 4 < rowTo)
-                    for (int x = from; x < to; x += 32) {
-                        __builtin_prefetch(maps.depth[r + 4] + x, 1);
-                        __builtin_prefetch(maps.owner[r + 4] + x);
+                if (r + 4 < to)
+                    for (int x = x0; x < x1; x += 32) {
+                        __builtin_prefetch(m.depth[r + 4] + x, 1);
+                        __builtin_prefetch(m.owner[r + 4] + x);
                     }
-                featherRuns(maps, kernel.halves, f, r, g.data() + size_t(r - lo) * gw, area, depths.data(),
-                            int(depths.size()), c0, gw, inner, index, acc.data(), laid.data(), shares.data(),
-                            runs.data(), from, to);
+                featherRuns(m, halves, f, r, g.data() + size_t(r - lo) * gw, area, depths.data(),
+                            int(depths.size()), c0, gw, j.inner, j.index, acc.data(), laid.data(), shares.data(),
+                            runs.data(), x0, x1);
             }
-        };
-        if (parallel)
-            QelParallel::forEach(
-                bands,
-                [&](int, int b) {
-                    rows(lo + int(int64_t(hi - lo) * b / bands), lo + int(int64_t(hi - lo) * (b + 1) / bands));
-                },
-                threads);
-        else
+            return;
+        }
+        const FeatherKernel& kernel = featherKernel(j.f, j.max, j.inner);
+        for (const Boundary& c : cells)
+            if (c.row + j.f >= from && c.row - j.f < to)
+                disc(kernel, m, j, c, c.v, from, to);
+    }
+
+    // Lays the whole feather, disc after disc in raster order, each reading
+    // its depth when its turn comes (an earlier one may have raised it).
+    void oneByOne() const
+    {
+        if (fixed) {
             rows(lo, hi);
+            return;
+        }
+        const FeatherKernel& kernel = featherKernel(j.f, j.max, j.inner);
+        for (const Boundary& c : cells)
+            disc(kernel, m, j, c, m.depth[c.row][c.col], 0, m.height);
+    }
+
+private:
+    // The kernels are the thread's own, kept by radius: each use takes its
+    // thread's, none is held past it.
+    static void disc(const FeatherKernel& kernel, const FaceMaps& m, const FeatherJob& j, const Boundary& c, int v,
+                     int from, int to)
+    {
+        featherDisc(m, kernel.padded.data(), kernel.padded16.data(), 2 * j.f + 1 + 2 * featherBlock,
+                    kernel.spanLo.data(), kernel.spanHi.data(), j.f, c.row, c.col, v, j.inner, j.index, from, to);
+    }
+
+    const FaceMaps& m;
+    FeatherJob j;
+    std::vector<Boundary> cells;
+    int c0 = 0, gw = 0;
+    std::vector<int> depths; // by rows where not empty
+    size_t area = 0;
+    std::vector<int16_t> g;
+};
+
+} // namespace
+
+void featherMaps(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox, int oy, uint16_t index, int f,
+                 int max, bool inner)
+{
+    if (renderWay() == RenderWay::Reference) {
+        featherMapsReference(maps, s, pw, ph, ox, oy, index, f, max, inner);
         return;
     }
-    auto disc = [&](const Boundary& c, int v, int from, int to) {
-        featherDisc(maps, padded.data(), padded16.data(), stride, spanLo.data(), spanHi.data(), f, c.row, c.col, v,
-                    inner, index, from, to);
-    };
+    if (f <= 0 || !s || !maps.depth || !maps.owner)
+        return;
+    std::vector<Boundary> cells;
+    const bool fixed = boundaryCells(maps, s, pw, ph, ox, oy, inner, cells);
+    int64_t budget = distancesBudget;
+    const FeatherPlan plan(maps, FeatherJob{s, pw, ph, ox, oy, index, f, max, inner}, std::move(cells), fixed,
+                           budget);
     // A disc raises a cell to the most of its shares, or lowers it to the
     // least: with the boundary depths fixed the order of the discs does not
-    // matter, so bands of rows may take them side by side, each disc's rows
-    // in a band by the band's thread.
-    if (parallel) {
+    // matter, so bands of rows may take them side by side.
+    const int threads = renderThreads();
+    const int bands = std::min(2 * threads, (plan.hi - plan.lo) / 16);
+    if (fixed && bands > 1 && plan.work >= (int64_t(1) << 16)) {
         QelParallel::forEach(
             bands,
             [&](int, int b) {
-                const int from = lo + int(int64_t(hi - lo) * b / bands);
-                const int to = lo + int(int64_t(hi - lo) * (b + 1) / bands);
-                for (const Boundary& c : cells)
-                    if (c.row + f >= from && c.row - f < to)
-                        disc(c, c.v, from, to);
+                const int span = plan.hi - plan.lo;
+                plan.rows(plan.lo + int(int64_t(span) * b / bands), plan.lo + int(int64_t(span) * (b + 1) / bands));
             },
             threads);
         return;
     }
-    // Else one after another, each reading its depth when its turn comes
-    // (an earlier one may have raised it).
-    for (const Boundary& c : cells)
-        disc(c, maps.depth[c.row][c.col], 0, H);
+    plan.oneByOne();
 }
 
 void featherMapsReference(const FaceMaps& maps, const uint16_t* s, int pw, int ph, int ox, int oy, uint16_t index,
@@ -719,4 +780,63 @@ void featherMapsReference(const FaceMaps& maps, const uint16_t* s, int pw, int p
             }
         }
     }
+}
+
+void featherMapsTogether(const FaceMaps& maps, const std::vector<FeatherJob>& jobs, int threads)
+{
+    auto oneByOne = [&] {
+        for (const FeatherJob& j : jobs)
+            featherMaps(maps, j.heights, j.pw, j.ph, j.ox, j.oy, j.index, j.f, j.max, j.inner);
+    };
+    if (renderWay() == RenderWay::Reference || threads <= 1 || jobs.size() < 2 || !maps.depth || !maps.owner) {
+        oneByOne();
+        return;
+    }
+    // Per feather its boundary cells, read before any feather: the same
+    // depths each reads in its turn where no feather changes a cell a later
+    // one reads. An outward feather changes only bare cells and an inward
+    // one only its own carving's cells, reading no depth; so every outward
+    // feather's boundary cells must be owned, and none may follow an
+    // inward feather, which may sink them.
+    const int H = maps.height;
+    std::vector<std::unique_ptr<FeatherPlan>> plans;
+    plans.reserve(jobs.size());
+    bool inwardSeen = false;
+    int lo = H, hi = 0;
+    int64_t work = 0;
+    // The feathers' distances share one feather's budget twice over.
+    int64_t budget = 2 * distancesBudget;
+    for (const FeatherJob& j : jobs) {
+        if (j.f <= 0 || !j.heights)
+            continue;
+        std::vector<Boundary> cells;
+        const bool fixed = boundaryCells(maps, j.heights, j.pw, j.ph, j.ox, j.oy, j.inner, cells);
+        if (!fixed || (!j.inner && inwardSeen)) {
+            oneByOne();
+            return;
+        }
+        inwardSeen = inwardSeen || j.inner;
+        plans.push_back(std::make_unique<FeatherPlan>(maps, j, std::move(cells), true, budget));
+        lo = std::min(lo, plans.back()->lo);
+        hi = std::max(hi, plans.back()->hi);
+        work += plans.back()->work;
+    }
+    // Each cell then takes the most (or least) of its shares in any order:
+    // bands of rows side by side, each laying its rows of every feather,
+    // feather by feather.
+    const int bands = std::min(4 * threads, (hi - lo) / 16);
+    if (bands <= 1 || work < (int64_t(1) << 16)) {
+        for (const auto& plan : plans)
+            plan->oneByOne();
+        return;
+    }
+    QelParallel::forEach(
+        bands,
+        [&](int, int b) {
+            const int from = lo + int(int64_t(hi - lo) * b / bands);
+            const int to = lo + int(int64_t(hi - lo) * (b + 1) / bands);
+            for (const auto& plan : plans)
+                plan->rows(from, to);
+        },
+        threads);
 }

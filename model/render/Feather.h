@@ -7,6 +7,7 @@
 // at the disc's rim.
 #include "model/render/FaceMaps.h"
 #include <cstdint>
+#include <vector>
 
 void featherMaps(const FaceMaps& maps, const uint16_t* heights, int pw, int ph, int ox, int oy, uint16_t index,
                  int f, int max, bool inner);
@@ -14,3 +15,19 @@ void featherMaps(const FaceMaps& maps, const uint16_t* heights, int pw, int ph, 
 // the fast one is checked against.
 void featherMapsReference(const FaceMaps& maps, const uint16_t* heights, int pw, int ph, int ox, int oy,
                           uint16_t index, int f, int max, bool inner);
+
+// One carving's feather, as featherMaps takes it.
+struct FeatherJob
+{
+    const uint16_t* heights;
+    int pw, ph, ox, oy;
+    uint16_t index;
+    int f, max;
+    bool inner;
+};
+// The feathers of several carvings, leaving the maps as featherMaps one
+// after another does. Where no feather can change a boundary depth that a
+// later one reads, all of them go in bands of rows side by side on up to
+// `threads` threads, each band taking its rows of every disc, feather by
+// feather; else one after another.
+void featherMapsTogether(const FaceMaps& maps, const std::vector<FeatherJob>& jobs, int threads);

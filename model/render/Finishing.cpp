@@ -4,6 +4,7 @@
 #include "model/board/Board.h"
 #include "model/render/BoardRenderer.h"
 #include "model/render/Feather.h"
+#include "model/render/RenderWay.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "relief/paths/Path.h"
@@ -29,6 +30,26 @@ void BoardRenderer::feather(Carving* c, int f, int max, bool inner)
     maps.owner = m_board.ownerRows(face);
     featherMaps(maps, pd->heights.get(), pd->w, pd->h, c->renderRect.x, c->renderRect.y, uint16_t(c->renderIndex), f,
                 max, inner);
+}
+
+void BoardRenderer::featherAll(Face face, const QList<Carving*>& carvings, int max)
+{
+    if (!m_board.hasMaps())
+        return;
+    std::vector<FeatherJob> jobs;
+    for (Carving* c : carvings) {
+        const Pattern::Data* pd = c->workingPattern.data;
+        if (c->feather <= 0 || !pd || !pd->heights)
+            continue;
+        jobs.push_back({pd->heights.get(), pd->w, pd->h, c->renderRect.x, c->renderRect.y, uint16_t(c->renderIndex),
+                        c->feather, max, c->isInnerFeather()});
+    }
+    FaceMaps maps;
+    maps.width = m_board.faceWidth(face);
+    maps.height = m_board.faceHeight(face);
+    maps.depth = m_board.depthRows(face);
+    maps.owner = m_board.ownerRows(face);
+    featherMapsTogether(maps, jobs, renderThreads());
 }
 
 void BoardRenderer::doDraft(Carving* c, int level)

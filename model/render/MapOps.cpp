@@ -1,7 +1,10 @@
 #include "model/render/MapOps.h"
+#include "model/render/RenderWay.h"
 #include "foundation/runtime/VectorState.h"
 #include <QtGlobal>
 #include <algorithm>
+#include <atomic>
+#include <vector>
 
 bool isZeroRegion(const int16_t* map, int stride, int rows, int x, int w, int y, int h)
 {
@@ -128,5 +131,36 @@ QEL_VECTOR_CLONES void markOwners(const uint16_t* owners, int n, char* seen, siz
             if (o && o < count)
                 seen[o] = 1;
         }
+    }
+}
+
+void ownedDepthRangeOfRows(const int16_t* const* depth, const uint16_t* const* owners, int l, int t, int r, int b,
+                           int& least, int& most, char* seen, size_t count, int minRows)
+{
+    if (l >= r || t >= b)
+        return;
+    // Per band its own range and owners, joined after.
+    struct Band
+    {
+        int least = 0, most = 0;
+        std::vector<char> seen;
+    };
+    std::vector<Band> bands(size_t(std::max(1, renderThreads())));
+    std::atomic<size_t> next{0};
+    inRenderBands(b - t, minRows, [&](int from, int to) {
+        Band& band = bands[next.fetch_add(1)];
+        band.least = least;
+        band.most = most;
+        band.seen.assign(count, 0);
+        for (int j = t + from; j < t + to; ++j) {
+            ownedDepthRange(depth[j] + l, owners[j] + l, r - l, band.least, band.most);
+            markOwners(owners[j] + l, r - l, band.seen.data(), count);
+        }
+    });
+    for (size_t k = 0; k < std::min(next.load(), bands.size()); ++k) {
+        least = std::min(least, bands[k].least);
+        most = std::max(most, bands[k].most);
+        for (size_t o = 0; o < count; ++o)
+            seen[o] = char(seen[o] | bands[k].seen[o]);
     }
 }

@@ -25,6 +25,11 @@ int leastOf(const int16_t* row, int n);
 void ownedDepthRange(const int16_t* depth, const uint16_t* owners, int n, int& least, int& most);
 // Sets seen[o] for every owner o (not 0, below count) in the row.
 void markOwners(const uint16_t* owners, int n, char* seen, size_t count);
+// Both over columns l..r of rows t..b of a face (depth and owner rows):
+// widens [least, most] and marks seen, the rows in bands of at least
+// minRows side by side (inRenderBands).
+void ownedDepthRangeOfRows(const int16_t* const* depth, const uint16_t* const* owners, int l, int t, int r, int b,
+                           int& least, int& most, char* seen, size_t count, int minRows);
 // Whether any of the 16 byte flags from p on is set.
 inline bool anyOf16(const uint8_t* p)
 {

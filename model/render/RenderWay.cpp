@@ -1,6 +1,8 @@
 #include "model/render/RenderWay.h"
+#include "foundation/runtime/ParallelFor.h"
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 namespace {
@@ -19,4 +21,19 @@ int renderThreads()
     if (asked > 0)
         return asked;
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+void inRenderBands(int rows, int minRows, const std::function<void(int from, int to)>& job)
+{
+    if (rows <= 0)
+        return;
+    const int threads = renderWay() == RenderWay::Reference ? 1 : renderThreads();
+    const int bands = std::clamp(rows / std::max(1, minRows), 1, threads);
+    if (bands == 1) {
+        job(0, rows);
+        return;
+    }
+    QelParallel::forEach(
+        bands,
+        [&](int, int b) { job(int(int64_t(rows) * b / bands), int(int64_t(rows) * (b + 1) / bands)); }, bands);
 }

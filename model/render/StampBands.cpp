@@ -133,6 +133,14 @@ void stampInBands(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit
         applyBitToMaps(maps, x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare, progress);
         return;
     }
+    if (stampsByRows(bit, resolution)) {
+        // The row stamp on the caller: in waves of rows it lost more to the
+        // bands waiting on one another than the other threads gained
+        // (bench_render, BM_FullRender on a shared machine), and uncarved
+        // blocks cost it next to nothing, so tiles gain nothing either.
+        applyBitToMaps(maps, x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare, progress);
+        return;
+    }
     // Cut in the middle of every stretch of uncarved columns or rows with
     // at least r + 1 on either side of the cut: no source's footprint
     // crosses it, so each tile's stamp reads and writes only its own cells

@@ -8,7 +8,8 @@
 // footprint wide holds no carved cell, no source writes across its middle
 // and the stamp of either side reads and writes only its own side, so the
 // sides may be stamped apart, in any order; each such tile is stamped in
-// waves (stampInWaves). threads: at most that many at once (1: the region
+// waves (stampInWaves). A bit the row stamp takes is stamped whole on the
+// caller (stampsByRows). threads: at most that many at once (1: the region
 // at once on the caller, as applyBitToMaps).
 void stampInBands(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
                   const std::vector<int>& levels, int bare, BitApplyProgress* progress, int threads);

@@ -1,6 +1,7 @@
 #include "model/render/Feather.h"
 #include "model/render/tests/HeldMaps.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -105,4 +106,84 @@ TEST(Feather, BlocksMatchThePlainWalkCellForCell)
         changed += fast.depth != start.depth;
     }
     EXPECT_GT(changed, 40);
+}
+
+// Several carvings' feathers together against the plain walk of each one
+// after another: overlapping reliefs laid as the merge leaves them (each
+// relief's cells its own, a later one over an earlier), every feather
+// outward, outward ones before inward ones (both banded), an inward one
+// before an outward one that may read a cell it sank, and a relief with a
+// bare boundary cell (both one after another), on several threads.
+TEST(Feather, FeathersTogetherMatchOneAfterAnother)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<bool> inner;
+        bool bareBoundary;
+    };
+    const Case cases[] = {{"outward", {false, false, false, false, false}, false},
+                          {"outward then inward", {false, false, false, true, true}, false},
+                          {"inward first", {true, false, false, true, false}, false},
+                          {"a bare boundary cell", {false, false, false, false, false}, true}};
+    Random rnd{57};
+    for (int round = 0; round < 8; ++round) {
+        const Case& k = cases[size_t(round) % std::size(cases)];
+        const int w = 150 + rnd(60), h = 130 + rnd(60);
+        Maps start(w, h);
+        std::vector<std::vector<uint16_t>> reliefs;
+        std::vector<FeatherJob> jobs;
+        // Laid last first where an inward feather comes first, so that
+        // the earlier carvings own cells on the later ones' rims.
+        const bool underFirst = k.inner.front();
+        for (size_t c = 0; c < k.inner.size(); ++c) {
+            const int pw = 30 + rnd(50), ph = 30 + rnd(50);
+            // The last relief wholly on the face where it gets a bare cell.
+            const bool inside = k.bareBoundary && c + 1 == k.inner.size();
+            const int ox = inside ? 1 + rnd(w - pw - 2) : rnd(w - 20) - 10;
+            const int oy = inside ? 1 + rnd(h - ph - 2) : rnd(h - 20) - 10;
+            std::vector<uint16_t>& relief = reliefs.emplace_back(size_t(pw) * ph);
+            for (int j = 0; j < ph; ++j)
+                for (int i = 0; i < pw; ++i) {
+                    // A disc with a hole.
+                    const int dx = 2 * i - pw, dy = 2 * j - ph, d2 = dx * dx + dy * dy;
+                    const bool in = d2 <= pw * ph && d2 > 25;
+                    relief[size_t(j) * pw + i] = in ? uint16_t(1 + rnd(900)) : 0;
+                    const int x = ox + i, y = oy + j;
+                    if (in && x >= 0 && y >= 0 && x < w && y < h
+                        && !(underFirst && start.owner[size_t(y) * w + x] != 0)) {
+                        start.owner[size_t(y) * w + x] = uint16_t(c + 1);
+                        start.depth[size_t(y) * w + x] = int16_t(rnd(20) == 0 ? -1 : 200 + rnd(2500));
+                    }
+                }
+            jobs.push_back({nullptr, pw, ph, ox, oy, uint16_t(c + 1), 3 + rnd(10), 500 + rnd(2000), k.inner[c]});
+        }
+        for (size_t c = 0; c < jobs.size(); ++c)
+            jobs[c].heights = reliefs[c].data();
+        if (k.bareBoundary) {
+            // The last relief's first cell, a boundary cell, left bare.
+            const FeatherJob& j = jobs.back();
+            const std::vector<uint16_t>& relief = reliefs.back();
+            const size_t first = size_t(std::find_if(relief.begin(), relief.end(), [](uint16_t v) { return v != 0; })
+                                        - relief.begin());
+            // The cell right of the relief's first, on its top row too: a
+            // boundary cell the first one's disc raises, further than the
+            // relief's other cells (all shallow) reach.
+            for (size_t at = 0; at < start.owner.size(); ++at)
+                if (start.owner[at] == j.index)
+                    start.depth[at] = 100;
+            const int x = j.ox + int(first % size_t(j.pw)), y = j.oy + int(first / size_t(j.pw));
+            ASSERT_NE(relief[first + 1], 0);
+            start.depth[size_t(y) * w + x] = 3000;
+            start.owner[size_t(y) * w + x + 1] = 0;
+            start.depth[size_t(y) * w + x + 1] = 0;
+        }
+        Maps together(start), plain(start);
+        featherMapsTogether(together.face(), jobs, 2 + round % 3);
+        for (const FeatherJob& j : jobs)
+            featherMapsReference(plain.face(), j.heights, j.pw, j.ph, j.ox, j.oy, j.index, j.f, j.max, j.inner);
+        ASSERT_EQ(together.depth, plain.depth) << k.what << ", round " << round;
+        ASSERT_EQ(together.owner, start.owner) << k.what << ", round " << round;
+        ASSERT_NE(together.depth, start.depth) << k.what << ", round " << round;
+    }
 }

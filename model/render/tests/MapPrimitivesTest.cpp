@@ -2,6 +2,7 @@
 #include "model/carving/Carving.h"
 #include "model/render/LayerMerge.h"
 #include "model/render/MapOps.h"
+#include "model/render/RenderWay.h"
 #include "relief/bits/Bit.h"
 #include "relief/bits/StandardBits.h"
 #include <gtest/gtest.h>
@@ -101,6 +102,60 @@ TEST(MapOps, MarkOwnersSeesEveryOwnerOfTheRowBelowTheCount)
     std::vector<char> seen(10, 0);
     markOwners(row.data(), int(row.size()), seen.data(), seen.size());
     EXPECT_EQ(seen, (std::vector<char>{0, 0, 1, 1, 0, 1, 0, 1, 0, 0}));
+}
+
+// The range and owners of a window's rows taken in bands side by side
+// against one row after another: the deepest and shallowest owned cells and
+// an owner each in a band of their own, away from the first.
+TEST(MapOps, OwnedDepthRangeOfRowsJoinsTheBands)
+{
+    const int w = 53, h = 41;
+    std::vector<int16_t> depth(size_t(w) * h, 0);
+    std::vector<uint16_t> owner(depth.size(), 0);
+    uint32_t seed = 77;
+    for (size_t at = 0; at < depth.size(); ++at) {
+        seed = seed * 1664525u + 1013904223u;
+        owner[at] = uint16_t((seed >> 9) % 3);
+        depth[at] = int16_t((seed >> 13) % 400);
+    }
+    depth[size_t(37) * w + 20] = -1;   // owned only if its owner is not 0
+    owner[size_t(37) * w + 20] = 1;
+    depth[size_t(29) * w + 30] = 900;  // deepest, owned
+    owner[size_t(29) * w + 30] = 2;
+    depth[size_t(33) * w + 10] = 5000; // deeper but unowned
+    owner[size_t(33) * w + 10] = 0;
+    owner[size_t(35) * w + 40] = 6;    // seen only there
+    owner[size_t(5) * w + 2] = 9;      // left of the window
+    std::vector<const int16_t*> drows;
+    std::vector<const uint16_t*> orows;
+    for (int y = 0; y < h; ++y) {
+        drows.push_back(&depth[size_t(y) * w]);
+        orows.push_back(&owner[size_t(y) * w]);
+    }
+    const int l = 3, t = 2, r = 50, b = 40;
+    int least = 0, most = 0;
+    std::vector<char> want(8, 0);
+    for (int y = t; y < b; ++y) {
+        ownedDepthRange(drows[size_t(y)] + l, orows[size_t(y)] + l, r - l, least, most);
+        markOwners(orows[size_t(y)] + l, r - l, want.data(), want.size());
+    }
+    ASSERT_EQ(least, -1);
+    ASSERT_EQ(most, 900);
+    ASSERT_EQ(want, (std::vector<char>{0, 1, 1, 0, 0, 0, 1, 0}));
+    struct Case
+    {
+        int threads, minRows;
+    };
+    for (const Case& c : {Case{1, 1}, Case{2, 4}, Case{3, 1}, Case{8, 2}, Case{8, 64}}) {
+        useRenderThreads(c.threads);
+        int lo = 0, hi = 0;
+        std::vector<char> seen(8, 0);
+        ownedDepthRangeOfRows(drows.data(), orows.data(), l, t, r, b, lo, hi, seen.data(), seen.size(), c.minRows);
+        EXPECT_EQ(lo, least) << c.threads << " threads";
+        EXPECT_EQ(hi, most) << c.threads << " threads";
+        EXPECT_EQ(seen, want) << c.threads << " threads";
+    }
+    useRenderThreads(0);
 }
 
 TEST(MergeTable, EveryMergeTypeOverOwnedAndBareCells)

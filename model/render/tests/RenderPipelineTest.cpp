@@ -186,8 +186,9 @@ TEST(RenderPipeline, ABoardGoesAwayWhileItsRenderRuns)
         unsigned done = 0, total = 0;
         board->renderer().tasks().progress(&done, &total, nullptr);
         EXPECT_GT(total, 0u) << "the render left bit work to the pool";
-        if (queued)
+        if (queued) {
             EXPECT_LT(done, total) << "the bit work waits behind the blocker";
+        }
         board.reset();
         if (blocker) {
             blocker->release();
@@ -686,7 +687,7 @@ TEST(Validation, JigFlagSixteenComparesTheUnroundedLeftEdge)
 {
     // At 100 cells an inch a cut-out must start at 107 cells or further in;
     // 106.6 would round up to 107.
-    for (const auto [left, flagged] : {std::pair{106.6, true}, std::pair{107.2, false}}) {
+    for (const auto& [left, flagged] : {std::pair{106.6, true}, std::pair{107.2, false}}) {
         SCOPED_TRACE(left);
         Board board(100, 1000, 1000, 50, Inches, "jig");
         auto* c = new Carving(&board, TopFace, Carving::VectorOutline);

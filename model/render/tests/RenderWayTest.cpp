@@ -124,8 +124,12 @@ TEST(StampBands, BandsMatchTheSequentialStamp)
         const int bare = round % 4 == 1 ? 25 : 0;
         Maps banded(start), whole(start);
         stampInBands(banded.face(), x0, y0, x1, y1, bit, resolution, levels, bare, nullptr, 1 + round % 4);
+        // Against the plain stamp, source by source (the row stamp the small
+        // bits take on the caller included).
+        useRenderWay(RenderWay::Reference);
         applyBitToMapsSequential(whole.face(), x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare,
                                  nullptr);
+        useRenderWay(RenderWay::Fastest);
         ASSERT_EQ(banded.depth, whole.depth) << "round " << round;
         ASSERT_EQ(banded.owner, whole.owner) << "round " << round;
         split += banded.depth != start.depth;
