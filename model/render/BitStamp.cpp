@@ -64,11 +64,18 @@ struct GatherKernel
         int32_t rise;
     };
     std::vector<Pair> pairs;
+    std::vector<int32_t> pairRises; // the pairs' rises on their own
     std::vector<Single> singles;
     struct Segment
     {
         size_t pairBegin = 0, pairEnd = 0, singleBegin = 0, singleEnd = 0;
         int row = 0; // dy + r
+        // Where the pairs are those of dx = firstDx, firstDx + 1, ... (the
+        // row of a round bit), they sit at across - dx and across + dx: a
+        // run, whose offsets need not be read.
+        bool run = false;
+        ptrdiff_t across = 0;
+        int firstDx = 0;
     };
     std::vector<Segment> segments;
     size_t before = 0; // segments before the output cell
@@ -124,6 +131,14 @@ bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
         }
         s.pairEnd = k.pairs.size();
         s.singleEnd = k.singles.size();
+        s.across = -ptrdiff_t(dy) * stride;
+        s.firstDx = s.pairEnd > s.pairBegin ? int(s.across - k.pairs[s.pairBegin].a) : 0;
+        s.run = s.pairEnd > s.pairBegin;
+        for (size_t i = s.pairBegin; i < s.pairEnd; ++i) {
+            const ptrdiff_t dx = s.firstDx + ptrdiff_t(i - s.pairBegin);
+            s.run = s.run && k.pairs[i].a == s.across - dx && k.pairs[i].b == s.across + dx;
+            k.pairRises.push_back(k.pairs[i].rise);
+        }
         if (s.pairEnd > s.pairBegin || s.singleEnd > s.singleBegin)
             k.segments.push_back(s);
     };
@@ -212,8 +227,19 @@ template <int Halves>
 [[gnu::always_inline]] inline void gatherSegment(const GatherKernel& k, const GatherKernel::Segment& seg,
                                                  const int32_t* src, Lanes& a0, Lanes& a1)
 {
+    if (seg.run) {
+        const int32_t* rises = k.pairRises.data() + seg.pairBegin;
+        const int32_t* p = src + seg.across - seg.firstDx;
+        const int32_t* q = src + seg.across + seg.firstDx;
+        for (ptrdiff_t i = 0, n = ptrdiff_t(seg.pairEnd - seg.pairBegin); i < n; ++i) {
+            const int32_t rise = rises[i];
+            a0 = maxLanes(a0, maxLanes(loadLanes(p - i), loadLanes(q + i)) + rise);
+            if (Halves == 2)
+                a1 = maxLanes(a1, maxLanes(loadLanes(p - i + half), loadLanes(q + i + half)) + rise);
+        }
+    }
     const GatherKernel::Pair* pairs = k.pairs.data();
-    for (size_t i = seg.pairBegin; i < seg.pairEnd; ++i) {
+    for (size_t i = seg.run ? seg.pairEnd : seg.pairBegin; i < seg.pairEnd; ++i) {
         const int32_t* p = src + pairs[i].a;
         const int32_t* q = src + pairs[i].b;
         const int32_t rise = pairs[i].rise;
