@@ -8,7 +8,8 @@
 // 1/4, 1/2 and 2 times the cells (by resolution, so the footprint grows
 // with it, and by face size at 128 cells an inch), and by the sequential
 // stamp it replaced. The render and the 1/2 inch bit run on one thread and
-// on as many as the machine has (argument 1 and 0); the rest on one.
+// on as many as the machine has (argument 1 and 0), the 1/2 inch bit also
+// on 2 and 4; the rest on one.
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/compile/DemoBoard.h"
@@ -291,7 +292,7 @@ void BM_ApplyHalfInchBallnose(benchmark::State& state)
     applyBallnose(state, benchBoard(), Way::Board);
     useBitStampThreads(0);
 }
-BENCHMARK(BM_ApplyHalfInchBallnose)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyHalfInchBallnose)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyHalfInchBallnoseSequential(benchmark::State& state)
 {

@@ -64,11 +64,18 @@ struct GatherKernel
         int32_t rise;
     };
     std::vector<Pair> pairs;
+    std::vector<int32_t> pairRises; // the pairs' rises on their own
     std::vector<Single> singles;
     struct Segment
     {
         size_t pairBegin = 0, pairEnd = 0, singleBegin = 0, singleEnd = 0;
         int row = 0; // dy + r
+        // Where the pairs are those of dx = firstDx, firstDx + 1, ... (the
+        // row of a round bit), they sit at across - dx and across + dx: a
+        // run, whose offsets need not be read.
+        bool run = false;
+        ptrdiff_t across = 0;
+        int firstDx = 0;
     };
     std::vector<Segment> segments;
     size_t before = 0; // segments before the output cell
@@ -124,6 +131,14 @@ bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
         }
         s.pairEnd = k.pairs.size();
         s.singleEnd = k.singles.size();
+        s.across = -ptrdiff_t(dy) * stride;
+        s.firstDx = s.pairEnd > s.pairBegin ? int(s.across - k.pairs[s.pairBegin].a) : 0;
+        s.run = s.pairEnd > s.pairBegin;
+        for (size_t i = s.pairBegin; i < s.pairEnd; ++i) {
+            const ptrdiff_t dx = s.firstDx + ptrdiff_t(i - s.pairBegin);
+            s.run = s.run && k.pairs[i].a == s.across - dx && k.pairs[i].b == s.across + dx;
+            k.pairRises.push_back(k.pairs[i].rise);
+        }
         if (s.pairEnd > s.pairBegin || s.singleEnd > s.singleBegin)
             k.segments.push_back(s);
     };
@@ -212,8 +227,19 @@ template <int Halves>
 [[gnu::always_inline]] inline void gatherSegment(const GatherKernel& k, const GatherKernel::Segment& seg,
                                                  const int32_t* src, Lanes& a0, Lanes& a1)
 {
+    if (seg.run) {
+        const int32_t* rises = k.pairRises.data() + seg.pairBegin;
+        const int32_t* p = src + seg.across - seg.firstDx;
+        const int32_t* q = src + seg.across + seg.firstDx;
+        for (ptrdiff_t i = 0, n = ptrdiff_t(seg.pairEnd - seg.pairBegin); i < n; ++i) {
+            const int32_t rise = rises[i];
+            a0 = maxLanes(a0, maxLanes(loadLanes(p - i), loadLanes(q + i)) + rise);
+            if (Halves == 2)
+                a1 = maxLanes(a1, maxLanes(loadLanes(p - i + half), loadLanes(q + i + half)) + rise);
+        }
+    }
     const GatherKernel::Pair* pairs = k.pairs.data();
-    for (size_t i = seg.pairBegin; i < seg.pairEnd; ++i) {
+    for (size_t i = seg.run ? seg.pairEnd : seg.pairBegin; i < seg.pairEnd; ++i) {
         const int32_t* p = src + pairs[i].a;
         const int32_t* q = src + pairs[i].b;
         const int32_t rise = pairs[i].rise;
@@ -416,6 +442,34 @@ QEL_VECTOR_CLONES bool mayCut(const int16_t* __restrict rows, ptrdiff_t stride, 
     return any;
 }
 
+// Whether any of a block's `lanes` cells is cut deeper than its threshold
+// (best: the deepest cuts, depth: the cells' own depths), most blocks being
+// cut nowhere.
+QEL_VECTOR_CLONES bool anyWritten(const int16_t* __restrict best, const int16_t* __restrict depth, int bare)
+{
+    int any = 0;
+    for (int l = 0; l < lanes; ++l) {
+        const int d = depth[l];
+        const int limit = d == -1 ? 32767 : d == 0 ? bare : d;
+        any |= (best[l] > noSource) & (best[l] > limit);
+    }
+    return any != 0;
+}
+
+// The owners of a block's `lanes` cells copied to held (what each source
+// holds unless an earlier source cut it), and whether an earlier source
+// cut any source of the block (early: the deepest cuts before each cell).
+QEL_VECTOR_CLONES bool anyCutBefore(const int16_t* __restrict early, const int16_t* __restrict depth,
+                                    const uint16_t* __restrict owner, uint16_t* __restrict held)
+{
+    int any = 0;
+    for (int l = 0; l < lanes; ++l) {
+        held[l] = owner[l];
+        any |= (depth[l] > 0) & (early[l] > depth[l]);
+    }
+    return any != 0;
+}
+
 // How many threads a stamp gathers on (0: one per core the machine has).
 std::atomic<int> stampThreadsAsked{0};
 
@@ -494,15 +548,15 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     auto forEach = [threads](int count, const std::function<void(int, int)>& job) {
         QelParallel::forEach(count, job, threads);
     };
-    // A band is gathered before the owners of the last are followed: the
-    // ring holds two bands and the rows the footprint reaches around them.
+    // A band is gathered before the owners of the last are followed, and
+    // rows are written back a band later: the ring holds three bands and
+    // the rows the footprint reaches around them.
     // The cuts of a fixed carving's source reach at most r rows past its
     // band, which must have been gathered by then (a band is at least r rows
     // high).
     if (band < r)
         return false;
-    constexpr int bandsHeld = 2;
-    const int ringRows = bandsHeld * band + 3 * r + 1;
+    const int ringRows = 3 * band + 3 * r + 1;
     const size_t stride = size_t(rw) + lanes; // the last block of a row may run over
     const size_t ringCells = size_t(ringRows) * stride;
     std::unique_ptr<Workspace> work = takeWorkspace();
@@ -543,11 +597,15 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         uint16_t* o = maps.owner[y0 + ry] + x0;
         const int ringRow = ry % ringRows;
         const size_t row = size_t(ringRow) * stride;
-        for (int rx = 0; rx < rw; ++rx) {
-            const size_t at = row + size_t(rx);
-            if (best[at] > noSource && best[at] > threshold(d[rx], bare)) {
-                d[rx] = best[at];
-                o[rx] = held[sourceSlot(rx, ringRow, bestAt[at])];
+        for (int b = 0; b < rw; b += lanes) {
+            if (b + lanes <= rw && !anyWritten(&best[row + size_t(b)], d + b, bare))
+                continue;
+            for (int rx = b, end = std::min(rw, b + lanes); rx < end; ++rx) {
+                const size_t at = row + size_t(rx);
+                if (best[at] > noSource && best[at] > threshold(d[rx], bare)) {
+                    d[rx] = best[at];
+                    o[rx] = held[sourceSlot(rx, ringRow, bestAt[at])];
+                }
             }
         }
     };
@@ -598,8 +656,9 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     for (Scratch& sc : scratch) {
         sc.depths.resize(size_t(vs) + lanes);
     }
-    // Per band (of the bands the ring holds) and strip the carved cells of
-    // fixed carvings, in raster order as region row and column.
+    // Per band (this one and the next) and strip the carved cells of fixed
+    // carvings, in raster order as region row and column.
+    constexpr int bandsHeld = 2;
     std::vector<std::vector<std::pair<int, int>>> fixedSources(size_t(bandsHeld) * size_t(strips));
     auto fixedOf = [&](int b0, int strip) -> std::vector<std::pair<int, int>>& {
         return fixedSources[size_t(b0 / band % bandsHeld) * size_t(strips) + size_t(strip)];
@@ -777,76 +836,102 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         for (int ry = b0; ry < b0 + bh; ++ry) {
             const int16_t* d = maps.depth[y0 + ry] + x0;
             const uint16_t* o = maps.owner[y0 + ry] + x0;
-            const size_t row = slot(ry);
-            for (int rx = s0; rx < s1; ++rx) {
-                const int E = d[rx];
-                if (E <= 0)
+            const int ringRow = ry % ringRows;
+            const size_t row = size_t(ringRow) * stride;
+            for (int b = s0; b < s1; b += lanes) {
+                // Most blocks hold no source an earlier one cut.
+                if (b + lanes <= s1 && !anyCutBefore(&early[row + size_t(b)], d + b, o + b, &held[row + size_t(b)]))
                     continue;
-                const size_t at = row + size_t(rx);
-                if (early[at] <= E) {
-                    held[at] = o[rx];
-                    continue;
-                }
-                int px = rx, py = ry;
-                uint16_t from = earlyAt[at];
-                for (;;) {
-                    const int q = int((uint64_t(from) * inverse) >> 40);
-                    const int c = int(from) - q * vs;
-                    py += r - q;
-                    px += r - c;
-                    const size_t p = slot(py) + size_t(px);
-                    if (py < b0 || (px >= s0 && px < s1)) {
-                        held[at] = held[p];
-                        break;
+                for (int rx = b, end = std::min(s1, b + lanes); rx < end; ++rx) {
+                    const int E = d[rx];
+                    if (E <= 0)
+                        continue;
+                    const size_t at = row + size_t(rx);
+                    if (early[at] <= E) {
+                        held[at] = o[rx];
+                        continue;
                     }
-                    if (early[p] <= maps.depth[y0 + py][x0 + px]) {
-                        held[at] = maps.owner[y0 + py][x0 + px];
-                        break;
+                    int px = rx, py = ry, pr = ringRow;
+                    uint16_t from = earlyAt[at];
+                    for (;;) {
+                        const int q = int((uint64_t(from) * inverse) >> 40);
+                        const int c = int(from) - q * vs;
+                        py += r - q;
+                        px += r - c;
+                        pr += r - q;
+                        pr += pr < 0 ? ringRows : 0;
+                        const size_t p = size_t(pr) * stride + size_t(px);
+                        if (py < b0 || (px >= s0 && px < s1)) {
+                            held[at] = held[p];
+                            break;
+                        }
+                        if (early[p] <= maps.depth[y0 + py][x0 + px]) {
+                            held[at] = maps.owner[y0 + py][x0 + px];
+                            break;
+                        }
+                        if (++walked > walkLimit)
+                            return false;
+                        from = earlyAt[p];
                     }
-                    if (++walked > walkLimit)
-                        return false;
-                    from = earlyAt[p];
                 }
             }
         }
         return true;
     };
 
-    // Band b0 gathered: its strips prepared, then their rows in items; on
-    // one thread strip by strip, each gathered while its values are fresh.
-    auto gatherBand = [&](int b0) {
-        const int bh = std::min(band, rh - b0);
+    // Band b0's gather in items: on one thread one per strip, prepared
+    // and gathered while its values are fresh; on more, one per rows of a
+    // strip prepared before.
+    auto bandHeight = [&](int b0) { return std::min(band, rh - b0); };
+    auto gatherItems = [&](int b0) {
+        return threads == 1 ? strips : strips * ((bandHeight(b0) + gatherRowsPerItem - 1) / gatherRowsPerItem);
+    };
+    auto gatherItem = [&](int worker, int b0, int item) {
+        const int bh = bandHeight(b0);
         if (threads == 1) {
-            for (int strip = 0; strip < strips; ++strip) {
-                prepareStrip(scratch[0], b0, bh, strip);
-                gatherRows(scratch[0], b0, strip, 0, bh);
-            }
+            prepareStrip(scratch[0], b0, bh, item);
+            gatherRows(scratch[0], b0, item, 0, bh);
             return;
         }
-        forEach(strips, [&](int worker, int strip) { prepareStrip(scratch[size_t(worker)], b0, bh, strip); });
         const int chunks = (bh + gatherRowsPerItem - 1) / gatherRowsPerItem;
-        forEach(strips * chunks, [&](int worker, int item) {
-            const int yo = item % chunks * gatherRowsPerItem;
-            gatherRows(scratch[size_t(worker)], b0, item / chunks, yo, std::min(bh, yo + gatherRowsPerItem));
-        });
+        const int yo = item % chunks * gatherRowsPerItem;
+        gatherRows(scratch[size_t(worker)], b0, item / chunks, yo, std::min(bh, yo + gatherRowsPerItem));
+    };
+    auto prepareItems = [&](int b0) { return threads > 1 && b0 < rh ? strips : 0; };
+    auto prepareItem = [&](int worker, int b0, int strip) {
+        prepareStrip(scratch[size_t(worker)], b0, bandHeight(b0), strip);
     };
 
-    // Band by band: the next band gathered, then this band's fixed
-    // carvings' sources made active, its owners followed strip by strip and
-    // the rows written back whose cuts and held owners around them are
-    // final (all but its last r). Each step's items run side by side: the
-    // gather writes only its band's rows of the ring and reads only map
-    // rows nothing writes meanwhile, which the rows written back lie before;
-    // the owners of a band read the ring's rows of this band and the r
-    // before it (followed before) and write only their strip's held owners.
-    constexpr int writeRows = 8; // rows written back per item
+    // Band by band, in steps whose items run side by side (each step's
+    // largest items first, the small ones filling in behind), so that the
+    // threads wait for each other three times a band:
+    // - the next band gathered, beside the rows written back whose cuts
+    //   and held owners are final (all but the last r of the band
+    //   followed before; on one thread they are written right after it);
+    // - this band's fixed carvings' sources made active;
+    // - its owners followed strip by strip, beside the values of the band
+    //   after the next prepared.
+    // The gather writes only its band's rows of the ring and reads only
+    // map rows nothing writes meanwhile, which the rows written back lie
+    // before; the owners of a band read the ring's rows of this band and
+    // the r before it (followed before) and write only their strip's held
+    // owners; a band's values are prepared once the gather of the band
+    // before has read its own.
+    const int writeRows = threads > 1 ? 8 : rh; // rows written back per item
+    auto writeItems = [&](int w0, int w1) { return (w1 - w0 + writeRows - 1) / writeRows; };
+    auto writeItem = [&](int w0, int w1, int item) {
+        for (int ry = w0 + item * writeRows, end = std::min(w1, ry + writeRows); ry < end; ++ry)
+            writeRow(ry);
+    };
     // Owners are followed in strips narrower than the gather's, which
     // spread better over the threads; the walks between them stay short.
     const int followWidth = threads > 1 ? 128 : rw;
     const int followStrips = (rw + followWidth - 1) / followWidth;
     std::vector<uint8_t> stripFollowed(static_cast<size_t>(followStrips));
+    forEach(prepareItems(0), [&](int worker, int strip) { prepareItem(worker, 0, strip); });
+    forEach(gatherItems(0), [&](int worker, int item) { gatherItem(worker, 0, item); });
+    forEach(prepareItems(band), [&](int worker, int strip) { prepareItem(worker, band, strip); });
     int written = 0;
-    gatherBand(0);
     for (int b0 = 0; b0 < rh; b0 += band) {
         if (progress) {
             if (!progress->keepGoing()) {
@@ -855,23 +940,36 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             }
             progress->atRow(y0 + b0);
         }
-        const int bh = std::min(band, rh - b0);
-        if (b0 + bh < rh)
-            gatherBand(b0 + bh);
+        const int bh = bandHeight(b0), next = b0 + bh;
+        const int gathers = next < rh ? gatherItems(next) : 0;
+        const int w0 = written, w1 = std::max(written, b0 - r);
+        forEach(gathers + writeItems(w0, w1), [&](int worker, int item) {
+            if (item < gathers)
+                gatherItem(worker, next, item);
+            else
+                writeItem(w0, w1, item - gathers);
+        });
+        written = w1;
         activateFixed(b0, bh);
-        forEach(followStrips, [&](int, int strip) {
-            const int s0 = strip * followWidth;
+        const int after = next + band, prepares = prepareItems(after);
+        forEach(prepares + followStrips, [&](int worker, int item) {
+            if (item < prepares) {
+                prepareItem(worker, after, item);
+                return;
+            }
+            const int strip = item - prepares, s0 = strip * followWidth;
             stripFollowed[size_t(strip)] = followStrip(b0, bh, s0, std::min(rw, s0 + followWidth));
         });
         if (std::find(stripFollowed.begin(), stripFollowed.end(), 0) != stripFollowed.end())
             followStrip(b0, bh, 0, rw);
-        const int w0 = written, w1 = b0 + bh == rh ? rh : b0 + bh - r;
-        forEach((w1 - w0 + writeRows - 1) / writeRows, [&](int, int item) {
-            for (int ry = w0 + item * writeRows, end = std::min(w1, ry + writeRows); ry < end; ++ry)
-                writeRow(ry);
-        });
-        written = w1;
+        // Alone, the rows are written back while what they read is fresh.
+        if (threads == 1) {
+            const int end = next == rh ? rh : next - r;
+            writeItem(written, end, 0);
+            written = end;
+        }
     }
+    forEach(writeItems(written, rh), [&](int, int item) { writeItem(written, rh, item); });
     if (progress)
         progress->atRow(y1);
     return true;
