@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <optional>
 #include "tests/common/TestUtil.h"
 #include <gtest/gtest.h>
 
@@ -124,7 +125,19 @@ using UtilDeathTest = ::testing::Test;
 TEST_F(UtilDeathTest, FatalMessageEndsTheProcessWithStatusOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    QTemporaryDir dir;
+    // Each child runs the test again in a new process and ends without
+    // destructors, so a folder it made would be left behind: the children
+    // take the folder the parent made, named in their environment.
+    const char* folderVariable = "QEL_UTIL_DEATH_TEST_DIR";
+    std::optional<QTemporaryDir> made;
+    QString folder = qEnvironmentVariable(folderVariable);
+    if (folder.isEmpty()) {
+        made.emplace();
+        ASSERT_TRUE(made->isValid());
+        folder = made->path();
+        qputenv(folderVariable, QFile::encodeName(folder));
+    }
+    const QDir dir(folder);
     const QString log = dir.filePath(QStringLiteral("tslog.txt"));
     EXPECT_EXIT(
         {
@@ -140,4 +153,6 @@ TEST_F(UtilDeathTest, FatalMessageEndsTheProcessWithStatusOne)
             qFatal("still fatal");
         },
         ::testing::ExitedWithCode(1), "");
+    if (made)
+        qunsetenv(folderVariable);
 }
