@@ -737,6 +737,9 @@ void featherMapsReference(const FaceMaps& maps, const uint16_t* s, int pw, int p
     const int ax0 = std::clamp(ox - f, 0, W), ax1 = std::clamp(ox + pw + f, 0, W);
     const int ay0 = std::clamp(oy - f, 0, H), ay1 = std::clamp(oy + ph + f, 0, H);
     const int aw = ax1 - ax0;
+    // A relief whose discs all lie off the face changes nothing.
+    if (aw <= 0 || ay1 <= ay0)
+        return;
     std::vector<int> nextOpen(size_t(aw) * size_t(ay1 - ay0)), prevOpen(nextOpen.size());
     for (int y = ay0; y < ay1; ++y) {
         const uint16_t* o = maps.owner[y];
