@@ -805,12 +805,6 @@ static_assert(rowStampRadius < rowLanes);
 [[gnu::always_inline]] inline Shorts loadShorts(const void* p) { return *static_cast<const ShortsUnaligned*>(p); }
 [[gnu::always_inline]] inline void storeShorts(void* p, const Shorts& v) { *static_cast<ShortsUnaligned*>(p) = v; }
 [[gnu::always_inline]] inline Shorts splat(int16_t v) { return Shorts{} + v; }
-[[gnu::always_inline]] inline bool anyShort(const Shorts& m)
-{
-    using Longs = int64_t __attribute__((vector_size(32)));
-    const Longs l = reinterpret_cast<Longs>(m);
-    return (l[0] | l[1] | l[2] | l[3]) != 0;
-}
 // threshold() on lanes.
 [[gnu::always_inline]] inline Shorts thresholds(const Shorts& cur, int16_t bare)
 {
@@ -853,7 +847,7 @@ QEL_VECTOR_CLONES void stampFaceRow(const RowTap* taps, int count, const int16_t
             const Shorts cur = loadShorts(d + c);
             const Shorts limit = thresholds(cur, bare);
             const Shorts deeper = most > limit;
-            if (!anyShort(deeper))
+            if (!anyLane(deeper))
                 return;
             if (!found) {
                 by = splat(0);
@@ -903,7 +897,7 @@ QEL_VECTOR_CLONES bool rowSources(const int16_t* E0, const int16_t* depth, const
         if (!follow) {
             const Shorts E = loadShorts(E0 + from);
             const Shorts carved = E > 0;
-            if (!anyShort(carved)) {
+            if (!anyLane(carved)) {
                 if (dirty[a]) {
                     storeShorts(src + from, splat(noSource));
                     dirty[a] = 0;
@@ -924,7 +918,7 @@ QEL_VECTOR_CLONES bool rowSources(const int16_t* E0, const int16_t* depth, const
                 const Shorts cut = loadShorts(src + from - before[t].dx) + before[t].rise;
                 other |= (cut > limit) & (loadShorts(srcOwners + from - before[t].dx) != own);
             }
-            follow = anyShort(other & carved);
+            follow = anyLane(other & carved);
         }
         if (follow)
             for (int k = from; k < to; ++k) {
@@ -950,7 +944,7 @@ QEL_VECTOR_CLONES bool rowSources(const int16_t* E0, const int16_t* depth, const
             }
         uint8_t some = 0;
         if (to - from == rowLanes)
-            some = uint8_t(anyShort(loadShorts(src + from) != noSource));
+            some = uint8_t(anyLane(loadShorts(src + from) != noSource));
         else
             for (int k = from; k < to; ++k)
                 some |= uint8_t(src[k] != noSource);
@@ -1020,125 +1014,45 @@ bool rowStampTakes(const Footprint& fp)
     return true;
 }
 
-// What the row stamp takes from the footprint and the owners' levels: per
-// footprint row its offsets, and those of the sources left of a source in
-// its own row, nearest last.
-struct RowStampTables
-{
-    int r = 0;
-    std::vector<std::vector<RowTap>> taps;
-    // Per dy from 1 on: rows dy and -dy reach alike.
-    std::vector<char> mirrored;
-    std::vector<RowTap> before;
-    // Per owner whether it never stamps.
-    std::vector<uint8_t> fixed;
-
-    RowStampTables(const Footprint& fp, const std::vector<int>& table)
-        : r(fp.r), taps(size_t(2 * fp.r + 1)), mirrored(size_t(fp.r + 1), 0), fixed(table.size())
-    {
-        for (int dy = -r; dy <= r; ++dy)
-            for (int dx = -r; dx <= r; ++dx)
-                if (const int v = fp.at(dx, dy))
-                    taps[size_t(dy + r)].push_back({dx, int16_t(1 - v)});
-        for (int dy = 1; dy <= r; ++dy) {
-            const std::vector<RowTap>& up = taps[size_t(r - dy)];
-            const std::vector<RowTap>& down = taps[size_t(r + dy)];
-            mirrored[size_t(dy)] = up.size() == down.size()
-                && std::equal(up.begin(), up.end(), down.begin(),
-                              [](const RowTap& a, const RowTap& b) { return a.dx == b.dx && a.rise == b.rise; });
-        }
-        for (int dx = r; dx >= 1; --dx)
-            if (const int v = fp.at(dx, 0))
-                before.push_back({dx, int16_t(1 - v)});
-        for (size_t i = 0; i < table.size(); ++i)
-            fixed[i] = table[i] == 255;
-    }
-};
-
-// One row of sources of columns x0..x1 being stamped: the sources and their
-// owners, padded with non-sources a block and the radius wide on either
-// side (src / srcOwn point at column 0 of the face), and per block of
-// columns whether it holds a source (has), whether src was written there
-// (dirty) and whether a source is within reach of its cells (active).
-struct RowOfSources
-{
-    int x0 = 0, x1 = 0, r = 0, blocks = 0;
-    std::vector<int16_t> srcRow;
-    std::vector<uint16_t> ownRow;
-    int16_t* src = nullptr;
-    uint16_t* srcOwn = nullptr;
-    std::vector<uint8_t> has, dirty, active;
-
-    void setUp(int from, int to, int radius)
-    {
-        x0 = from;
-        x1 = to;
-        r = radius;
-        const int rw = x1 - x0, pad = rowLanes + r;
-        blocks = (rw + rowLanes - 1) / rowLanes;
-        srcRow.assign(size_t(rw + 2 * pad), noSource);
-        ownRow.assign(srcRow.size(), 0);
-        src = srcRow.data() + pad - x0;
-        srcOwn = ownRow.data() + pad - x0;
-        has.assign(size_t(blocks), 0);
-        dirty.assign(size_t(blocks), 0);
-        active.assign(size_t(blocks), 0);
-    }
-    // The sources of blocks a0..a1 of row j (E0: its starting depths, from
-    // column 0), every block before a0 done already for this row; whether
-    // any of them stamps.
-    bool sources(const RowStampTables& t, const FaceMaps& maps, int j, const int16_t* E0, int a0, int a1,
-                 int16_t bare)
-    {
-        return rowSources(E0, maps.depth[j], maps.owner[j], t.fixed.data(), uint32_t(t.fixed.size()),
-                          t.before.data(), int(t.before.size()), x0 + a0 * rowLanes, x1, a1 - a0, bare, src, srcOwn,
-                          has.data() + a0, dirty.data() + a0);
-    }
-    // Column of the cells of block b (the last block ends at x1).
-    int cellsOf(int b) const { return std::min(x0 + b * rowLanes, x1 - rowLanes); }
-    // The last source block within reach of the cells of block b.
-    int lastSourceFor(int b) const { return std::min(blocks - 1, (cellsOf(b) + rowLanes - 1 + r - x0) / rowLanes); }
-    // Marks blocks b0..b1 active where a source is within reach: one of the
-    // columns from c - r to c + rowLanes - 1 + r of a block from c.
-    void activate(int b0, int b1)
-    {
-        for (int b = b0; b < b1; ++b) {
-            const int aLo = std::max(0, (cellsOf(b) - r - x0) / rowLanes);
-            uint8_t on = 0;
-            for (int a = aLo; a <= lastSourceFor(b); ++a)
-                on |= has[size_t(a)];
-            active[size_t(b)] = on;
-        }
-    }
-    // The cuts of the sources of row j into the cells of blocks b0..b1 of
-    // the face rows within reach (rows y0..y1 only).
-    void stamp(const RowStampTables& t, const FaceMaps& maps, int j, int y0, int y1, int b0, int b1,
-               int16_t bare) const
-    {
-        const int dyLo = std::max(-r, y0 - j), dyHi = std::min(r, y1 - 1 - j);
-        for (int dy = dyLo; dy <= dyHi; ++dy) {
-            const std::vector<RowTap>& row = t.taps[size_t(dy + r)];
-            if (row.empty() || (dy > 0 && -dy >= dyLo && t.mirrored[size_t(dy)]))
-                continue;
-            // Row -dy alike, when the footprint is: its cuts found once.
-            const bool both = dy < 0 && -dy <= dyHi && t.mirrored[size_t(-dy)];
-            stampFaceRow(row.data(), int(row.size()), src, srcOwn, active.data() + b0, b1 - b0, x0 + b0 * rowLanes,
-                         x1, maps.depth[j + dy], maps.owner[j + dy], both ? maps.depth[j - dy] : nullptr,
-                         both ? maps.owner[j - dy] : nullptr, bare);
-        }
-    }
-};
-
 // The stamp of columns x0..x1, rows y0..y1 (on the face, at least rowLanes
 // columns) by rows of sources.
 void stampByRows(const FaceMaps& maps, int x0, int y0, int x1, int y1, const Footprint& fp,
                  const std::vector<int>& table, int16_t bare, BitApplyProgress* progress)
 {
     const int r = fp.r;
-    const RowStampTables tables(fp, table);
-    RowOfSources row;
-    row.setUp(x0, x1, r);
+    // Per footprint row its offsets, and those of the sources left of a
+    // source in its own row, nearest last.
+    std::vector<std::vector<RowTap>> taps(size_t(2 * r + 1));
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            if (const int v = fp.at(dx, dy))
+                taps[size_t(dy + r)].push_back({dx, int16_t(1 - v)});
+    // Per dy from 1 on: rows dy and -dy reach alike.
+    std::vector<char> mirrored(size_t(r + 1), 0);
+    for (int dy = 1; dy <= r; ++dy) {
+        const std::vector<RowTap>& up = taps[size_t(r - dy)];
+        const std::vector<RowTap>& down = taps[size_t(r + dy)];
+        mirrored[size_t(dy)] = up.size() == down.size()
+            && std::equal(up.begin(), up.end(), down.begin(),
+                          [](const RowTap& a, const RowTap& b) { return a.dx == b.dx && a.rise == b.rise; });
+    }
+    std::vector<RowTap> before;
+    for (int dx = r; dx >= 1; --dx)
+        if (const int v = fp.at(dx, 0))
+            before.push_back({dx, int16_t(1 - v)});
+    std::vector<uint8_t> fixed(table.size());
+    for (size_t i = 0; i < table.size(); ++i)
+        fixed[i] = table[i] == 255;
     const int rw = x1 - x0;
+    const int blocks = (rw + rowLanes - 1) / rowLanes;
+    // Source columns padded with non-sources a block and the radius wide on
+    // either side; src / own point at column 0 of the face.
+    const int pad = rowLanes + r;
+    std::vector<int16_t> srcRow(size_t(rw + 2 * pad), noSource);
+    std::vector<uint16_t> ownRow(srcRow.size(), 0);
+    int16_t* src = srcRow.data() + pad - x0;
+    uint16_t* srcOwn = ownRow.data() + pad - x0;
+    std::vector<uint8_t> has(size_t(blocks), 0), dirty(size_t(blocks), 0), active(size_t(blocks), 0);
     // The starting depths of the rows around the current one, each copied
     // before any source writes it.
     const int ringRows = 2 * r + 2;
@@ -1153,10 +1067,33 @@ void stampByRows(const FaceMaps& maps, int x0, int y0, int x1, int y1, const Foo
         for (; filled <= j + r && filled < y1; ++filled)
             std::memcpy(&ring[size_t(filled % ringRows) * rw], maps.depth[filled] + x0, size_t(rw) * 2);
         const int16_t* E0 = &ring[size_t(j % ringRows) * rw] - x0;
-        if (!row.sources(tables, maps, j, E0, 0, row.blocks, bare))
+        const bool any = rowSources(E0, maps.depth[j], maps.owner[j], fixed.data(), uint32_t(fixed.size()),
+                                    before.data(), int(before.size()), x0, x1, blocks, bare, src, srcOwn, has.data(),
+                                    dirty.data());
+        if (!any)
             continue;
-        row.activate(0, row.blocks);
-        row.stamp(tables, maps, j, y0, y1, 0, row.blocks, bare);
+        // A block of cells from c is within reach of the sources from c - r
+        // to c + rowLanes - 1 + r.
+        for (int b = 0; b < blocks; ++b) {
+            const int c = std::min(x0 + b * rowLanes, x1 - rowLanes);
+            const int aLo = std::max(0, (c - r - x0) / rowLanes);
+            const int aHi = std::min(blocks - 1, (c + rowLanes - 1 + r - x0) / rowLanes);
+            uint8_t on = 0;
+            for (int a = aLo; a <= aHi; ++a)
+                on |= has[size_t(a)];
+            active[size_t(b)] = on;
+        }
+        const int dyLo = std::max(-r, y0 - j), dyHi = std::min(r, y1 - 1 - j);
+        for (int dy = dyLo; dy <= dyHi; ++dy) {
+            const std::vector<RowTap>& row = taps[size_t(dy + r)];
+            if (row.empty() || (dy > 0 && -dy >= dyLo && mirrored[size_t(dy)]))
+                continue;
+            // Row -dy alike, when the footprint is: its cuts found once.
+            const bool both = dy < 0 && -dy <= dyHi && mirrored[size_t(-dy)];
+            stampFaceRow(row.data(), int(row.size()), src, srcOwn, active.data(), blocks, x0, x1, maps.depth[j + dy],
+                         maps.owner[j + dy], both ? maps.depth[j - dy] : nullptr,
+                         both ? maps.owner[j - dy] : nullptr, bare);
+        }
     }
     if (progress)
         progress->atRow(y1);

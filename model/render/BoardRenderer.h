@@ -13,6 +13,7 @@
 // forward here. A pass never opens a box or lets events run: warnings go to
 // the board's notices (Board::postNotice).
 #include "model/board/Face.h"
+#include "model/render/FaceMaps.h"
 #include "model/render/RenderPass.h"
 #include "foundation/runtime/OfflineTask.h"
 #include <QtGlobal>
@@ -101,6 +102,9 @@ public:
     void renderEnd(RenderEndTask* task);
 
 private:
+    // A face's maps as the map passes take them (none where the board has
+    // no maps or no such face).
+    FaceMaps mapsOf(Face face) const;
     void runPass(RenderPass& pass);
     void renderFace(RenderPass& pass, Face face, bool noFinish, OfflineTask** chain);
     // The extra depth of the compile skim in cells, 0 interactively.

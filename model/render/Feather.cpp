@@ -188,17 +188,6 @@ struct Run
 typedef uint16_t Shares __attribute__((vector_size(2 * runBlock)));
 typedef int16_t Distances __attribute__((vector_size(2 * runBlock)));
 
-// Whether any lane of a comparison's result is set.
-template <typename Lanes>
-[[gnu::always_inline]] inline bool anyLane(Lanes v)
-{
-    uint64_t words[sizeof(Lanes) / 8], all = 0;
-    std::memcpy(words, &v, sizeof words);
-    for (uint64_t w : words)
-        all |= w;
-    return all != 0;
-}
-
 // n shares q (of a boundary cell depth v, outward, or inward) into acc:
 // outward as the raise plus 1 (0: none), the upper half of a 16-bit
 // product; inward as they are.

@@ -22,13 +22,7 @@ void BoardRenderer::feather(Carving* c, int f, int max, bool inner)
     const Pattern::Data* pd = c->workingPattern.data;
     if (f <= 0 || !pd || !pd->heights || !m_board.hasMaps())
         return;
-    const Face face = c->face();
-    FaceMaps maps;
-    maps.width = m_board.faceWidth(face);
-    maps.height = m_board.faceHeight(face);
-    maps.depth = m_board.depthRows(face);
-    maps.owner = m_board.ownerRows(face);
-    featherMaps(maps, pd->heights.get(), pd->w, pd->h, c->renderRect.x, c->renderRect.y, uint16_t(c->renderIndex), f,
+    featherMaps(mapsOf(c->face()), pd->heights.get(), pd->w, pd->h, c->renderRect.x, c->renderRect.y, uint16_t(c->renderIndex), f,
                 max, inner);
 }
 
@@ -44,12 +38,7 @@ void BoardRenderer::featherAll(Face face, const QList<Carving*>& carvings, int m
         jobs.push_back({pd->heights.get(), pd->w, pd->h, c->renderRect.x, c->renderRect.y, uint16_t(c->renderIndex),
                         c->feather, max, c->isInnerFeather()});
     }
-    FaceMaps maps;
-    maps.width = m_board.faceWidth(face);
-    maps.height = m_board.faceHeight(face);
-    maps.depth = m_board.depthRows(face);
-    maps.owner = m_board.ownerRows(face);
-    featherMapsTogether(maps, jobs, renderThreads());
+    featherMapsTogether(mapsOf(face), jobs, renderThreads());
 }
 
 void BoardRenderer::doDraft(Carving* c, int level)

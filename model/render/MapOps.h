@@ -30,6 +30,17 @@ void markOwners(const uint16_t* owners, int n, char* seen, size_t count);
 // minRows side by side (inRenderBands).
 void ownedDepthRangeOfRows(const int16_t* const* depth, const uint16_t* const* owners, int l, int t, int r, int b,
                            int& least, int& most, char* seen, size_t count, int minRows);
+// Whether any lane of a comparison's result (lanes of any width) is set.
+template <typename Lanes>
+[[gnu::always_inline]] inline bool anyLane(const Lanes& v)
+{
+    static_assert(sizeof(Lanes) % 8 == 0);
+    uint64_t words[sizeof(Lanes) / 8], all = 0;
+    std::memcpy(words, &v, sizeof words);
+    for (uint64_t w : words)
+        all |= w;
+    return all != 0;
+}
 // Whether any of the 16 byte flags from p on is set.
 inline bool anyOf16(const uint8_t* p)
 {

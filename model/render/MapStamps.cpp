@@ -45,16 +45,24 @@ private:
 
 } // namespace
 
-void BoardRenderer::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, int mode, OfflineTask* task,
-                             int featherAbove)
+FaceMaps BoardRenderer::mapsOf(Face face) const
 {
     FaceMaps maps;
-    std::vector<int> levels;
     if (m_board.hasMaps() && face >= 0 && face < faceCount) {
         maps.width = m_board.faceWidth(face);
         maps.height = m_board.faceHeight(face);
         maps.depth = m_board.depthRows(face);
         maps.owner = m_board.ownerRows(face);
+    }
+    return maps;
+}
+
+void BoardRenderer::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, int mode, OfflineTask* task,
+                             int featherAbove)
+{
+    const FaceMaps maps = mapsOf(face);
+    std::vector<int> levels;
+    if (m_board.hasMaps() && face >= 0 && face < faceCount) {
         // Per render index the carving's level; 255 where the carving may
         // never be changed.
         const QList<Carving*>& list = m_board.renderList(face);
