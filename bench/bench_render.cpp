@@ -3,7 +3,8 @@
 // dozen relief carvings, and the application of a 1/2 inch ballnose over
 // that face, each beside a plain copy of the same maps (top and back depth
 // and owner maps) measured in the same run: "x_copy" is the fastest run
-// over the fastest copy. The ratios the project aims at: the render within
+// over the fastest copy; "busy" how many threads worked on average while
+// it ran. The ratios the project aims at: the render within
 // 20 times the copy, the bit within 10 times. The bit is also applied at
 // 1/4, 1/2 and 2 times the cells (by resolution, so the footprint grows
 // with it, and by face size at 128 cells an inch), and by the sequential
@@ -22,6 +23,7 @@
 #include "relief/bits/StandardBits.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -101,22 +103,37 @@ double copySeconds(Board& b)
     return best;
 }
 
+// The processor time all threads of the process have taken, in seconds.
+double processSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
 // Runs f per iteration (prepare untimed before each), keeps the fastest
-// and reports it over the copy of the same board's maps.
+// and reports it over the copy of the same board's maps. "busy" is the
+// processor time of all threads over the time taken, summed over the runs:
+// how many threads were at work on average (on a busy machine also less).
 template <class Prepare, class F>
 double measure(benchmark::State& state, Board& b, Prepare prepare, F f)
 {
     const double copy = copySeconds(b);
-    double best = 1e30;
+    double best = 1e30, took = 0, worked = 0;
     for (auto _ : state) {
         state.PauseTiming();
         prepare();
         state.ResumeTiming();
+        const double c0 = processSeconds();
         const double t0 = now();
         f();
-        best = std::min(best, now() - t0);
+        const double t = now() - t0;
+        worked += processSeconds() - c0;
+        took += t;
+        best = std::min(best, t);
     }
     state.counters["x_copy"] = best / copy;
+    state.counters["busy"] = took > 0 ? worked / took : 0;
     state.counters["cells"] = double(faceCells(b));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(faceCells(b)) * 8);
     return best;
