@@ -6,7 +6,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -18,17 +17,13 @@ std::atomic<int> asked{0};
 
 // Waking a sleeping thread costs tens of microseconds on a virtual machine,
 // more than many loops' items. So a helper that has served a loop, and a
-// caller waiting for the last items, first spin this long on the atomics
-// (loops come in quick runs: a stamp makes one every few hundred
-// microseconds), and only then sleep; spinning longer would take a core
-// from the rest of the machine for nothing when no loop comes.
-std::chrono::microseconds spinOf(const char* name, int fallback)
-{
-    const char* v = std::getenv(name);
-    return std::chrono::microseconds(v ? std::atoi(v) : fallback);
-}
-const std::chrono::microseconds helperSpin = spinOf("QEL_POOL_HELPER_SPIN", 100);
-const std::chrono::microseconds callerSpin = spinOf("QEL_POOL_CALLER_SPIN", 100);
+// caller waiting for the last items, first spin this long on the atomics,
+// and only then sleep. The stamp's loops mostly follow each other within
+// ten microseconds and nearly all within fifty; the render's come
+// milliseconds apart, where spinning longer would only take cores from the
+// rest of the machine.
+constexpr std::chrono::microseconds helperSpin{50};
+constexpr std::chrono::microseconds callerSpin{50};
 
 inline void relax()
 {
@@ -43,8 +38,6 @@ inline void relax()
 template <class F>
 bool spinUntil(F ready, std::chrono::microseconds budget)
 {
-    if (budget.count() <= 0)
-        return ready();
     const auto until = std::chrono::steady_clock::now() + budget;
     for (int k = 1;; ++k) {
         if (ready())
