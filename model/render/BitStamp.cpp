@@ -757,7 +757,9 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // window), in any order: so the sources the gathered cuts make active
     // join theirs side by side (by rows of the cells they reach), then
     // those that these make active, and so on; after a few such rounds the
-    // rest are taken one by one in raster order.
+    // rest are taken one by one in raster order. Which sources are active
+    // depends only on the band's own rows, so their cuts past the band are
+    // joined later, once the next band has been gathered.
     // A source's cuts over rows lo..hi of the cells it reaches:
     auto cutBy = [&](int rx, int ry, int lo, int hi) {
         const int E = maps.depth[y0 + ry][x0 + rx];
@@ -777,33 +779,59 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         }
     };
     constexpr int activeRounds = 3;
+    // Rows of cells are cut in chunks of this many, side by side.
+    constexpr int cutRows = 8;
+    // Fewer fresh sources than this are cut on the calling thread alone:
+    // waking the crew costs more than their cuts.
+    constexpr int crewSources = 48;
     std::vector<std::vector<uint8_t>> fixedActive(static_cast<size_t>(strips));
-    std::vector<std::pair<int, int>> fresh;
+    // The sources made active in the last round, and all of the band's.
+    std::vector<std::pair<int, int>> fresh, joined;
     std::vector<int> fixedNext(static_cast<size_t>(strips));
     auto isCut = [&](int rx, int ry) { return early[slot(ry) + size_t(rx)] > maps.depth[y0 + ry][x0 + rx]; };
-    auto activateFixed = [&](int b0, int bh) {
+    // The band's sources that the cuts so far make active and were not.
+    auto findFresh = [&](int b0) {
+        fresh.clear();
+        for (int strip = 0; strip < strips; ++strip) {
+            const std::vector<std::pair<int, int>>& list = fixedOf(b0, strip);
+            std::vector<uint8_t>& active = fixedActive[size_t(strip)];
+            for (size_t i = 0; i < list.size(); ++i)
+                if (!active[i] && isCut(list[i].second, list[i].first)) {
+                    active[i] = 1;
+                    fresh.push_back(list[i]);
+                }
+        }
+        joined.insert(joined.end(), fresh.begin(), fresh.end());
+    };
+    // The first round's sources: those the gathered cuts (and those of the
+    // band before) make active.
+    auto startFixed = [&](int b0) {
         for (int strip = 0; strip < strips; ++strip)
             fixedActive[size_t(strip)].assign(fixedOf(b0, strip).size(), 0);
-        for (int round = 0; round < activeRounds; ++round) {
-            fresh.clear();
-            for (int strip = 0; strip < strips; ++strip) {
-                const std::vector<std::pair<int, int>>& list = fixedOf(b0, strip);
-                std::vector<uint8_t>& active = fixedActive[size_t(strip)];
-                for (size_t i = 0; i < list.size(); ++i)
-                    if (!active[i] && isCut(list[i].second, list[i].first)) {
-                        active[i] = 1;
-                        fresh.push_back(list[i]);
-                    }
-            }
+        joined.clear();
+        findFresh(b0);
+    };
+    // The cuts of `sources` over the rows of chunk `chunk` of lo..end - 1.
+    auto cutChunks = [&](int lo, int end) { return lo < end ? (end - lo + cutRows - 1) / cutRows : 0; };
+    auto cutChunk = [&](const std::vector<std::pair<int, int>>& sources, int lo, int end, int chunk) {
+        const int from = lo + cutRows * chunk, to = std::min(end, from + cutRows) - 1;
+        for (const auto& [ry, rx] : sources)
+            if (ry + r >= from && ry - r <= to)
+                cutBy(rx, ry, from, to);
+    };
+    // The rounds after the first (whose cuts over the band's rows and the r
+    // before joined the gather of the next band), over the same rows.
+    auto finishFixed = [&](int b0, int bh) {
+        const int lo = std::max(0, b0 - r), end = b0 + bh;
+        for (int round = 1; round < activeRounds; ++round) {
+            findFresh(b0);
             if (fresh.empty())
                 return;
-            const int first = std::max(0, b0 - r), chunks = (std::min(rh, b0 + bh + r) - first + 7) / 8;
-            forEach(chunks, [&](int, int chunk) {
-                const int lo = first + 8 * chunk, hi = lo + 7;
+            if (int(fresh.size()) >= crewSources)
+                forEach(cutChunks(lo, end), [&](int, int chunk) { cutChunk(fresh, lo, end, chunk); });
+            else
                 for (const auto& [ry, rx] : fresh)
-                    if (ry + r >= lo && ry - r <= hi)
-                        cutBy(rx, ry, lo, hi);
-            });
+                    cutBy(rx, ry, lo, end - 1);
         }
         std::fill(fixedNext.begin(), fixedNext.end(), 0);
         for (int ry = b0; ry < b0 + bh; ++ry)
@@ -813,7 +841,8 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                 for (int& i = fixedNext[size_t(strip)]; i < int(list.size()) && list[size_t(i)].first == ry; ++i)
                     if (!active[size_t(i)] && isCut(list[size_t(i)].second, ry)) {
                         active[size_t(i)] = 1;
-                        cutBy(list[size_t(i)].second, ry, 0, rh - 1);
+                        joined.push_back(list[size_t(i)]);
+                        cutBy(list[size_t(i)].second, ry, lo, end - 1);
                     }
             }
     };
@@ -943,16 +972,35 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         const int bh = bandHeight(b0), next = b0 + bh;
         const int gathers = next < rh ? gatherItems(next) : 0;
         const int w0 = written, w1 = std::max(written, b0 - r);
-        forEach(gathers + writeItems(w0, w1), [&](int worker, int item) {
-            if (item < gathers)
-                gatherItem(worker, next, item);
+        // The first round of this band's fixed carvings' sources cut the
+        // band's rows and the r before it, which the gather and the rows
+        // written back do not touch.
+        startFixed(b0);
+        const int fixedLo = std::max(0, b0 - r);
+        const int cuts = fresh.empty() ? 0 : cutChunks(fixedLo, next);
+        forEach(cuts + gathers + writeItems(w0, w1), [&](int worker, int item) {
+            if (item < cuts)
+                cutChunk(fresh, fixedLo, next, item);
+            else if (item < cuts + gathers)
+                gatherItem(worker, next, item - cuts);
             else
-                writeItem(w0, w1, item - gathers);
+                writeItem(w0, w1, item - cuts - gathers);
         });
         written = w1;
-        activateFixed(b0, bh);
+        if (!fresh.empty())
+            finishFixed(b0, bh);
+        // The active sources' cuts past the band join the next band's
+        // gathered ones beside the owners followed, which read only the
+        // band's rows and those before.
+        const int pastEnd = std::min(rh, next + r);
+        const int pastCuts = joined.empty() ? 0 : cutChunks(next, pastEnd);
         const int after = next + band, prepares = prepareItems(after);
-        forEach(prepares + followStrips, [&](int worker, int item) {
+        forEach(pastCuts + prepares + followStrips, [&](int worker, int item) {
+            if (item < pastCuts) {
+                cutChunk(joined, next, pastEnd, item);
+                return;
+            }
+            item -= pastCuts;
             if (item < prepares) {
                 prepareItem(worker, after, item);
                 return;
