@@ -265,8 +265,7 @@ template <int Halves>
 // With bounds (per footprint row j = dy + r the column pass of its source
 // row at the block, at bounds - j * boundStride; per lane the threshold,
 // floor), a footprint row is passed
-// over when it can change no lane: its bound (plus two, see boundAcross)
-// passes neither the lane's threshold (a cut no deeper is never written,
+// over when it can change no lane: its bound passes neither the lane's threshold (a cut no deeper is never written,
 // nor does it make the cell's source held by another) nor the cut gathered
 // so far (a row reaching no deeper cannot change the maximum, nor tie with
 // it). Where the gathered cut is no deeper than the threshold it may then
@@ -301,7 +300,7 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
         bool low = true, high = true;
         if (bounds) {
             const int16_t* b = bounds - seg.row * boundStride;
-            const int32_t lift = k.down[size_t(seg.row)] + 2;
+            const int32_t lift = k.down[size_t(seg.row)];
             low = anyLane(loadWidened(b) + lift > maxLanes(f0, ((a0 + place0) >> 16) - 1));
             high = anyLane(loadWidened(b + half) + lift > maxLanes(f1, ((a1 + place1) >> 16) - 1));
         }
@@ -364,14 +363,15 @@ QEL_VECTOR_CLONES int sourceValues(const int16_t* __restrict d, const uint16_t* 
 QEL_VECTOR_CLONES void cutRow(const int16_t* __restrict rise, const int16_t* __restrict reached, int n, int depth,
                               int at, int16_t* __restrict best, uint16_t* __restrict bestAt)
 {
-    // A cut and its offset as one key, the larger key the one that wins.
+    // On 16-bit lanes: a cut (the depth less a rise of at most 0) and an
+    // offset (below 65536) both fit.
+    const int16_t d = int16_t(depth);
     for (int i = 0; i < n; ++i) {
-        const int32_t c = depth + rise[i];
-        const int32_t key = int32_t(uint32_t(c) << 16) | (at + i);
-        const int32_t held = int32_t(uint32_t(int32_t(best[i])) << 16) | bestAt[i];
-        const bool deeper = reached[i] != 0 && key > held;
-        best[i] = deeper ? int16_t(c) : best[i];
-        bestAt[i] = deeper ? uint16_t(at + i) : bestAt[i];
+        const int16_t c = int16_t(d + rise[i]);
+        const uint16_t where = uint16_t(at + i);
+        const bool deeper = reached[i] != 0 && (c > best[i] || (c == best[i] && where > bestAt[i]));
+        best[i] = deeper ? c : best[i];
+        bestAt[i] = deeper ? where : bestAt[i];
     }
 }
 
@@ -385,22 +385,23 @@ QEL_VECTOR_CLONES void noSources(int n, int32_t place, int32_t* __restrict out)
 // The column pass of the bound: per output cell of a row of band values
 // (from the r-th value on) the largest source depth plus the column part
 // of the rise. A band value's upper half is its source's depth or up to two
-// less (the place, below 2^17, borrows from it), so the bound adds two at
-// the end.
+// less (the place, below 2^17, borrows from it): the place (of the row's
+// first value: `place`) is added back, since a bound one or two too high
+// lets through a good share of the rows the gather would pass over.
 // n is taken in blocks of `lanes` (values read up to the block's end plus
 // 2r, written up to its end: the caller pads); the column bounds kept no
 // lower than lowestBound. columns / reaches: the footprint's columns dx + r
 // it reaches and their column parts.
 QEL_VECTOR_CLONES void boundAcross(const int32_t* __restrict values, const int* __restrict columns,
-                                   const int16_t* __restrict reaches, int count, int r, int n,
+                                   const int16_t* __restrict reaches, int count, int r, int n, int32_t place,
                                    int16_t* __restrict out, int16_t* __restrict depths)
 {
-    // A depth (at least noSource - 2) plus a column part (at least
+    // A depth (at least noSource) plus a column part (at least
     // 1 - largestValue) stays within 16 bits.
-    static_assert(noSource - 2 + 1 - largestValue > INT16_MIN);
+    static_assert(noSource + 1 - largestValue > INT16_MIN);
     const int blocks = (n + lanes - 1) / lanes;
     for (int c = 0; c < blocks * lanes + 2 * r; ++c)
-        depths[c] = int16_t(values[c] >> 16);
+        depths[c] = int16_t(int32_t(uint32_t(values[c]) + uint32_t(place + c)) >> 16);
     Shorts floorBound;
     for (int l = 0; l < lanes; ++l)
         floorBound[l] = lowestBound;
@@ -422,11 +423,11 @@ QEL_VECTOR_CLONES bool mayCut(const int16_t* __restrict rows, ptrdiff_t stride, 
                               int n,
                               const int16_t* __restrict depth, int bare, int32_t* __restrict floor)
 {
-    Shorts bound, lowered;
+    Shorts bound, limit;
     for (int l = 0; l < lanes; ++l) {
         bound[l] = INT16_MIN;
         floor[l] = l < n ? threshold(depth[l], bare) : 32767;
-        lowered[l] = int16_t(floor[l] - 2);
+        limit[l] = int16_t(floor[l]);
     }
     for (int dy = -r; dy <= r; ++dy) {
         const int32_t d = down[dy + r];
@@ -435,7 +436,7 @@ QEL_VECTOR_CLONES bool mayCut(const int16_t* __restrict rows, ptrdiff_t stride, 
         const Shorts v = loadShorts(rows - (dy + r) * stride) + int16_t(d);
         bound = bound > v ? bound : v;
     }
-    const Shorts passes = bound > lowered;
+    const Shorts passes = bound > limit;
     bool any = false;
     for (int l = 0; l < lanes; ++l)
         any |= passes[l] != 0;
@@ -702,7 +703,7 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                     std::fill_n(out, blocks * lanes, lowestBound);
                 else
                     boundAcross(&values[size_t(i) * vs], reachedColumns.data(), columnParts.data(),
-                                int(reachedColumns.size()), r, sw + lanes, out, sc.depths.data());
+                                int(reachedColumns.size()), r, sw + lanes, i * vs, out, sc.depths.data());
             }
         }
     };
