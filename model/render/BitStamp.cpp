@@ -291,6 +291,22 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
         splitLanes(a0 + place0, cut, where);
         splitLanes(a1 + place1, cut + half, where + half);
     };
+    // What a row's bound must pass, per lane on 16 bits (where all bounds
+    // lie, so that one comparison tests all 32 lanes): the threshold and the
+    // cut gathered so far less one, narrowed again after each row gathered.
+    Shorts limit{};
+    auto narrowLimit = [&] {
+        const Lanes least = step * 0 + INT16_MIN, most = step * 0 + INT16_MAX;
+        auto narrowed = [&](Lanes f, Lanes a, Lanes place) {
+            const Lanes t = maxLanes(f, ((a + place) >> 16) - 1);
+            return __builtin_convertvector(maxLanes(least, t < most ? t : most), HalfShorts);
+        };
+        limit = __builtin_shufflevector(narrowed(f0, a0, place0), narrowed(f1, a1, place1), 0, 1, 2, 3, 4, 5, 6, 7, 8,
+                                        9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+                                        30, 31);
+    };
+    if (bounds)
+        narrowLimit();
     const size_t count = k.segments.size();
     for (size_t s = 0; s < count; ++s) {
         const GatherKernel::Segment& seg = k.segments[s];
@@ -299,10 +315,13 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
         // Which half of the lanes the row may change (both without bounds).
         bool low = true, high = true;
         if (bounds) {
-            const int16_t* b = bounds - seg.row * boundStride;
-            const int32_t lift = k.down[size_t(seg.row)];
-            low = anyLane(loadWidened(b) + lift > maxLanes(f0, ((a0 + place0) >> 16) - 1));
-            high = anyLane(loadWidened(b + half) + lift > maxLanes(f1, ((a1 + place1) >> 16) - 1));
+            const Shorts passes = loadShorts(bounds - seg.row * boundStride) + int16_t(k.down[size_t(seg.row)]) > limit;
+            using Bytes = int8_t __attribute__((vector_size(lanes)));
+            const Bytes b = __builtin_convertvector(passes, Bytes);
+            uint64_t w[4];
+            std::memcpy(w, &b, sizeof w);
+            low = (w[0] | w[1]) != 0;
+            high = (w[2] | w[3]) != 0;
         }
         if (low && high)
             gatherSegment<2>(k, seg, at, a0, a1);
@@ -310,6 +329,8 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
             gatherSegment<1>(k, seg, at, a0, a1);
         else if (high)
             gatherSegment<1>(k, seg, at + half, a1, a0);
+        if (bounds && (low || high))
+            narrowLimit();
     }
     splitAll(best, bestAt);
     if (k.before == count)
