@@ -450,18 +450,31 @@ QEL_VECTOR_CLONES bool mayCut(const int16_t* __restrict rows, ptrdiff_t stride, 
         floor[l] = l < n ? threshold(depth[l], bare) : 32767;
         limit[l] = int16_t(floor[l]);
     }
-    for (int dy = -r; dy <= r; ++dy) {
-        const int32_t d = down[dy + r];
-        if (d == GatherKernel::none)
-            continue;
-        const Shorts v = loadShorts(rows - (dy + r) * stride) + int16_t(d);
-        bound = bound > v ? bound : v;
-    }
-    const Shorts passes = bound > limit;
-    bool any = false;
-    for (int l = 0; l < lanes; ++l)
-        any |= passes[l] != 0;
-    return any;
+    auto take = [&](int dyLo, int dyHi) {
+        for (int dy = dyLo; dy <= dyHi; ++dy) {
+            const int32_t d = down[dy + r];
+            if (d == GatherKernel::none)
+                continue;
+            const Shorts v = loadShorts(rows - (dy + r) * stride) + int16_t(d);
+            bound = bound > v ? bound : v;
+        }
+    };
+    auto passes = [&] {
+        using Bytes = int8_t __attribute__((vector_size(lanes)));
+        const Bytes b = __builtin_convertvector(bound > limit, Bytes);
+        uint64_t w[4];
+        std::memcpy(w, &b, sizeof w);
+        return (w[0] | w[1] | w[2] | w[3]) != 0;
+    };
+    // The nearest rows first: most blocks that are cut at all are cut from
+    // them, and need no more.
+    const int near = std::min(r, 4);
+    take(-near, near);
+    if (passes())
+        return true;
+    take(-r, -near - 1);
+    take(near + 1, r);
+    return passes();
 }
 
 // Whether any of a block's `lanes` cells is cut deeper than its threshold
