@@ -22,6 +22,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -76,6 +77,10 @@ struct GatherKernel
         bool run = false;
         ptrdiff_t across = 0;
         int firstDx = 0;
+        // Where the row leads a group of far rows (taken together while
+        // none of them can change a lane, as most far rows cannot): the
+        // segment after the group; else 0.
+        size_t groupEnd = 0;
     };
     std::vector<Segment> segments;
     size_t before = 0; // segments before the output cell
@@ -149,6 +154,21 @@ bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
     segment(0, -r, 0);
     for (int dy = -1; dy >= -r; --dy)
         segment(dy, -r, r);
+    // Groups of four rows from the eighth row out on either side, each of
+    // rows one after another and on one side of the output cell.
+    constexpr int groupFrom = 8, groupRows = 4;
+    for (size_t s = 0; s + groupRows <= k.segments.size();) {
+        const auto side = [&](size_t i) { return i < k.before ? 1 : -1; };
+        bool group = std::abs(k.segments[s].row - r) >= groupFrom;
+        for (size_t i = s + 1; group && i < s + groupRows; ++i)
+            group = side(i) == side(s) && k.segments[i].row == k.segments[i - 1].row + side(s);
+        if (!group) {
+            ++s;
+            continue;
+        }
+        k.segments[s].groupEnd = s + groupRows;
+        s += groupRows;
+    }
     k.across.assign(size_t(n), GatherKernel::none);
     k.down.assign(size_t(n), GatherKernel::none);
     for (int j = 0; j < n; ++j)
@@ -315,9 +335,25 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
         // Which half of the lanes the row may change (both without bounds).
         bool low = true, high = true;
         if (bounds) {
-            const Shorts passes = loadShorts(bounds - seg.row * boundStride) + int16_t(k.down[size_t(seg.row)]) > limit;
             using Bytes = int8_t __attribute__((vector_size(lanes)));
-            const Bytes b = __builtin_convertvector(passes, Bytes);
+            auto bound = [&](const GatherKernel::Segment& g) {
+                return loadShorts(bounds - g.row * boundStride) + int16_t(k.down[size_t(g.row)]);
+            };
+            if (seg.groupEnd) {
+                Shorts most = bound(seg);
+                for (size_t g = s + 1; g < seg.groupEnd; ++g) {
+                    const Shorts v = bound(k.segments[g]);
+                    most = most > v ? most : v;
+                }
+                const Bytes b = __builtin_convertvector(most > limit, Bytes);
+                uint64_t w[4];
+                std::memcpy(w, &b, sizeof w);
+                if ((w[0] | w[1] | w[2] | w[3]) == 0) {
+                    s = seg.groupEnd - 1;
+                    continue;
+                }
+            }
+            const Bytes b = __builtin_convertvector(bound(seg) > limit, Bytes);
             uint64_t w[4];
             std::memcpy(w, &b, sizeof w);
             low = (w[0] | w[1]) != 0;
