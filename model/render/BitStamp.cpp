@@ -232,6 +232,24 @@ static_assert(lowestBound + 1 - largestValue > INT16_MIN);
     return (w[0] | w[1]) != 0;
 }
 
+// A footprint row's bound over a block's lanes: the column pass of its
+// source row plus the row part of the rise.
+[[gnu::always_inline]] inline Shorts rowBound(const GatherKernel& k, const int16_t* bounds, ptrdiff_t boundStride,
+                                              int row)
+{
+    return loadShorts(bounds - row * boundStride) + int16_t(k.down[size_t(row)]);
+}
+
+// What a row's bound must pass over 16 lanes: the threshold and the cut
+// gathered so far (a, less its window's last place) less one, narrowed to
+// 16 bits.
+[[gnu::always_inline]] inline HalfShorts narrowedLimit(Lanes floor, Lanes a, Lanes place)
+{
+    const Lanes least = floor * 0 + INT16_MIN, most = floor * 0 + INT16_MAX;
+    const Lanes t = maxLanes(floor, ((a + place) >> 16) - 1);
+    return __builtin_convertvector(maxLanes(least, t < most ? t : most), HalfShorts);
+}
+
 // Splits a lane value (less its window's last place) into the cut and the
 // offset of its source in the cell's window.
 [[gnu::always_inline]] inline void splitLanes(Lanes v, int16_t* cut, uint16_t* at)
@@ -316,14 +334,9 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
     // cut gathered so far less one, narrowed again after each row gathered.
     Shorts limit{};
     auto narrowLimit = [&] {
-        const Lanes least = step * 0 + INT16_MIN, most = step * 0 + INT16_MAX;
-        auto narrowed = [&](Lanes f, Lanes a, Lanes place) {
-            const Lanes t = maxLanes(f, ((a + place) >> 16) - 1);
-            return __builtin_convertvector(maxLanes(least, t < most ? t : most), HalfShorts);
-        };
-        limit = __builtin_shufflevector(narrowed(f0, a0, place0), narrowed(f1, a1, place1), 0, 1, 2, 3, 4, 5, 6, 7, 8,
-                                        9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
-                                        30, 31);
+        limit = __builtin_shufflevector(narrowedLimit(f0, a0, place0), narrowedLimit(f1, a1, place1), 0, 1, 2, 3, 4, 5,
+                                        6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
+                                        27, 28, 29, 30, 31);
     };
     if (bounds)
         narrowLimit();
@@ -336,13 +349,10 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
         bool low = true, high = true;
         if (bounds) {
             using Bytes = int8_t __attribute__((vector_size(lanes)));
-            auto bound = [&](const GatherKernel::Segment& g) {
-                return loadShorts(bounds - g.row * boundStride) + int16_t(k.down[size_t(g.row)]);
-            };
             if (seg.groupEnd) {
-                Shorts most = bound(seg);
+                Shorts most = rowBound(k, bounds, boundStride, seg.row);
                 for (size_t g = s + 1; g < seg.groupEnd; ++g) {
-                    const Shorts v = bound(k.segments[g]);
+                    const Shorts v = rowBound(k, bounds, boundStride, k.segments[g].row);
                     most = most > v ? most : v;
                 }
                 const Bytes b = __builtin_convertvector(most > limit, Bytes);
@@ -353,7 +363,7 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
                     continue;
                 }
             }
-            const Bytes b = __builtin_convertvector(bound(seg) > limit, Bytes);
+            const Bytes b = __builtin_convertvector(rowBound(k, bounds, boundStride, seg.row) > limit, Bytes);
             uint64_t w[4];
             std::memcpy(w, &b, sizeof w);
             low = (w[0] | w[1]) != 0;
