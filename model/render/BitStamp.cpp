@@ -22,6 +22,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -76,6 +77,10 @@ struct GatherKernel
         bool run = false;
         ptrdiff_t across = 0;
         int firstDx = 0;
+        // Where the row leads a group of far rows (taken together while
+        // none of them can change a lane, as most far rows cannot): the
+        // segment after the group; else 0.
+        size_t groupEnd = 0;
     };
     std::vector<Segment> segments;
     size_t before = 0; // segments before the output cell
@@ -149,6 +154,21 @@ bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
     segment(0, -r, 0);
     for (int dy = -1; dy >= -r; --dy)
         segment(dy, -r, r);
+    // Groups of four rows from the eighth row out on either side, each of
+    // rows one after another and on one side of the output cell.
+    constexpr int groupFrom = 8, groupRows = 4;
+    for (size_t s = 0; s + groupRows <= k.segments.size();) {
+        const auto side = [&](size_t i) { return i < k.before ? 1 : -1; };
+        bool group = std::abs(k.segments[s].row - r) >= groupFrom;
+        for (size_t i = s + 1; group && i < s + groupRows; ++i)
+            group = side(i) == side(s) && k.segments[i].row == k.segments[i - 1].row + side(s);
+        if (!group) {
+            ++s;
+            continue;
+        }
+        k.segments[s].groupEnd = s + groupRows;
+        s += groupRows;
+    }
     k.across.assign(size_t(n), GatherKernel::none);
     k.down.assign(size_t(n), GatherKernel::none);
     for (int j = 0; j < n; ++j)
@@ -212,6 +232,24 @@ static_assert(lowestBound + 1 - largestValue > INT16_MIN);
     return (w[0] | w[1]) != 0;
 }
 
+// A footprint row's bound over a block's lanes: the column pass of its
+// source row plus the row part of the rise.
+[[gnu::always_inline]] inline Shorts rowBound(const GatherKernel& k, const int16_t* bounds, ptrdiff_t boundStride,
+                                              int row)
+{
+    return loadShorts(bounds - row * boundStride) + int16_t(k.down[size_t(row)]);
+}
+
+// What a row's bound must pass over 16 lanes: the threshold and the cut
+// gathered so far (a, less its window's last place) less one, narrowed to
+// 16 bits.
+[[gnu::always_inline]] inline HalfShorts narrowedLimit(Lanes floor, Lanes a, Lanes place)
+{
+    const Lanes least = floor * 0 + INT16_MIN, most = floor * 0 + INT16_MAX;
+    const Lanes t = maxLanes(floor, ((a + place) >> 16) - 1);
+    return __builtin_convertvector(maxLanes(least, t < most ? t : most), HalfShorts);
+}
+
 // Splits a lane value (less its window's last place) into the cut and the
 // offset of its source in the cell's window.
 [[gnu::always_inline]] inline void splitLanes(Lanes v, int16_t* cut, uint16_t* at)
@@ -265,8 +303,7 @@ template <int Halves>
 // With bounds (per footprint row j = dy + r the column pass of its source
 // row at the block, at bounds - j * boundStride; per lane the threshold,
 // floor), a footprint row is passed
-// over when it can change no lane: its bound (plus two, see boundAcross)
-// passes neither the lane's threshold (a cut no deeper is never written,
+// over when it can change no lane: its bound passes neither the lane's threshold (a cut no deeper is never written,
 // nor does it make the cell's source held by another) nor the cut gathered
 // so far (a row reaching no deeper cannot change the maximum, nor tie with
 // it). Where the gathered cut is no deeper than the threshold it may then
@@ -292,6 +329,17 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
         splitLanes(a0 + place0, cut, where);
         splitLanes(a1 + place1, cut + half, where + half);
     };
+    // What a row's bound must pass, per lane on 16 bits (where all bounds
+    // lie, so that one comparison tests all 32 lanes): the threshold and the
+    // cut gathered so far less one, narrowed again after each row gathered.
+    Shorts limit{};
+    auto narrowLimit = [&] {
+        limit = __builtin_shufflevector(narrowedLimit(f0, a0, place0), narrowedLimit(f1, a1, place1), 0, 1, 2, 3, 4, 5,
+                                        6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
+                                        27, 28, 29, 30, 31);
+    };
+    if (bounds)
+        narrowLimit();
     const size_t count = k.segments.size();
     for (size_t s = 0; s < count; ++s) {
         const GatherKernel::Segment& seg = k.segments[s];
@@ -300,10 +348,26 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
         // Which half of the lanes the row may change (both without bounds).
         bool low = true, high = true;
         if (bounds) {
-            const int16_t* b = bounds - seg.row * boundStride;
-            const int32_t lift = k.down[size_t(seg.row)] + 2;
-            low = anyLane(loadWidened(b) + lift > maxLanes(f0, ((a0 + place0) >> 16) - 1));
-            high = anyLane(loadWidened(b + half) + lift > maxLanes(f1, ((a1 + place1) >> 16) - 1));
+            using Bytes = int8_t __attribute__((vector_size(lanes)));
+            if (seg.groupEnd) {
+                Shorts most = rowBound(k, bounds, boundStride, seg.row);
+                for (size_t g = s + 1; g < seg.groupEnd; ++g) {
+                    const Shorts v = rowBound(k, bounds, boundStride, k.segments[g].row);
+                    most = most > v ? most : v;
+                }
+                const Bytes b = __builtin_convertvector(most > limit, Bytes);
+                uint64_t w[4];
+                std::memcpy(w, &b, sizeof w);
+                if ((w[0] | w[1] | w[2] | w[3]) == 0) {
+                    s = seg.groupEnd - 1;
+                    continue;
+                }
+            }
+            const Bytes b = __builtin_convertvector(rowBound(k, bounds, boundStride, seg.row) > limit, Bytes);
+            uint64_t w[4];
+            std::memcpy(w, &b, sizeof w);
+            low = (w[0] | w[1]) != 0;
+            high = (w[2] | w[3]) != 0;
         }
         if (low && high)
             gatherSegment<2>(k, seg, at, a0, a1);
@@ -311,6 +375,8 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
             gatherSegment<1>(k, seg, at, a0, a1);
         else if (high)
             gatherSegment<1>(k, seg, at + half, a1, a0);
+        if (bounds && (low || high))
+            narrowLimit();
     }
     splitAll(best, bestAt);
     if (k.before == count)
@@ -364,14 +430,15 @@ QEL_VECTOR_CLONES int sourceValues(const int16_t* __restrict d, const uint16_t* 
 QEL_VECTOR_CLONES void cutRow(const int16_t* __restrict rise, const int16_t* __restrict reached, int n, int depth,
                               int at, int16_t* __restrict best, uint16_t* __restrict bestAt)
 {
-    // A cut and its offset as one key, the larger key the one that wins.
+    // On 16-bit lanes: a cut (the depth less a rise of at most 0) and an
+    // offset (below 65536) both fit.
+    const int16_t d = int16_t(depth);
     for (int i = 0; i < n; ++i) {
-        const int32_t c = depth + rise[i];
-        const int32_t key = int32_t(uint32_t(c) << 16) | (at + i);
-        const int32_t held = int32_t(uint32_t(int32_t(best[i])) << 16) | bestAt[i];
-        const bool deeper = reached[i] != 0 && key > held;
-        best[i] = deeper ? int16_t(c) : best[i];
-        bestAt[i] = deeper ? uint16_t(at + i) : bestAt[i];
+        const int16_t c = int16_t(d + rise[i]);
+        const uint16_t where = uint16_t(at + i);
+        const bool deeper = reached[i] != 0 && (c > best[i] || (c == best[i] && where > bestAt[i]));
+        best[i] = deeper ? c : best[i];
+        bestAt[i] = deeper ? where : bestAt[i];
     }
 }
 
@@ -385,22 +452,23 @@ QEL_VECTOR_CLONES void noSources(int n, int32_t place, int32_t* __restrict out)
 // The column pass of the bound: per output cell of a row of band values
 // (from the r-th value on) the largest source depth plus the column part
 // of the rise. A band value's upper half is its source's depth or up to two
-// less (the place, below 2^17, borrows from it), so the bound adds two at
-// the end.
+// less (the place, below 2^17, borrows from it): the place (of the row's
+// first value: `place`) is added back, since a bound one or two too high
+// lets through a good share of the rows the gather would pass over.
 // n is taken in blocks of `lanes` (values read up to the block's end plus
 // 2r, written up to its end: the caller pads); the column bounds kept no
 // lower than lowestBound. columns / reaches: the footprint's columns dx + r
 // it reaches and their column parts.
 QEL_VECTOR_CLONES void boundAcross(const int32_t* __restrict values, const int* __restrict columns,
-                                   const int16_t* __restrict reaches, int count, int r, int n,
+                                   const int16_t* __restrict reaches, int count, int r, int n, int32_t place,
                                    int16_t* __restrict out, int16_t* __restrict depths)
 {
-    // A depth (at least noSource - 2) plus a column part (at least
+    // A depth (at least noSource) plus a column part (at least
     // 1 - largestValue) stays within 16 bits.
-    static_assert(noSource - 2 + 1 - largestValue > INT16_MIN);
+    static_assert(noSource + 1 - largestValue > INT16_MIN);
     const int blocks = (n + lanes - 1) / lanes;
     for (int c = 0; c < blocks * lanes + 2 * r; ++c)
-        depths[c] = int16_t(values[c] >> 16);
+        depths[c] = int16_t(int32_t(uint32_t(values[c]) + uint32_t(place + c)) >> 16);
     Shorts floorBound;
     for (int l = 0; l < lanes; ++l)
         floorBound[l] = lowestBound;
@@ -422,24 +490,37 @@ QEL_VECTOR_CLONES bool mayCut(const int16_t* __restrict rows, ptrdiff_t stride, 
                               int n,
                               const int16_t* __restrict depth, int bare, int32_t* __restrict floor)
 {
-    Shorts bound, lowered;
+    Shorts bound, limit;
     for (int l = 0; l < lanes; ++l) {
         bound[l] = INT16_MIN;
         floor[l] = l < n ? threshold(depth[l], bare) : 32767;
-        lowered[l] = int16_t(floor[l] - 2);
+        limit[l] = int16_t(floor[l]);
     }
-    for (int dy = -r; dy <= r; ++dy) {
-        const int32_t d = down[dy + r];
-        if (d == GatherKernel::none)
-            continue;
-        const Shorts v = loadShorts(rows - (dy + r) * stride) + int16_t(d);
-        bound = bound > v ? bound : v;
-    }
-    const Shorts passes = bound > lowered;
-    bool any = false;
-    for (int l = 0; l < lanes; ++l)
-        any |= passes[l] != 0;
-    return any;
+    auto take = [&](int dyLo, int dyHi) {
+        for (int dy = dyLo; dy <= dyHi; ++dy) {
+            const int32_t d = down[dy + r];
+            if (d == GatherKernel::none)
+                continue;
+            const Shorts v = loadShorts(rows - (dy + r) * stride) + int16_t(d);
+            bound = bound > v ? bound : v;
+        }
+    };
+    auto passes = [&] {
+        using Bytes = int8_t __attribute__((vector_size(lanes)));
+        const Bytes b = __builtin_convertvector(bound > limit, Bytes);
+        uint64_t w[4];
+        std::memcpy(w, &b, sizeof w);
+        return (w[0] | w[1] | w[2] | w[3]) != 0;
+    };
+    // The nearest rows first: most blocks that are cut at all are cut from
+    // them, and need no more.
+    const int near = std::min(r, 4);
+    take(-near, near);
+    if (passes())
+        return true;
+    take(-r, -near - 1);
+    take(near + 1, r);
+    return passes();
 }
 
 // Whether any of a block's `lanes` cells is cut deeper than its threshold
@@ -702,7 +783,7 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                     std::fill_n(out, blocks * lanes, lowestBound);
                 else
                     boundAcross(&values[size_t(i) * vs], reachedColumns.data(), columnParts.data(),
-                                int(reachedColumns.size()), r, sw + lanes, out, sc.depths.data());
+                                int(reachedColumns.size()), r, sw + lanes, i * vs, out, sc.depths.data());
             }
         }
     };
@@ -757,7 +838,9 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // window), in any order: so the sources the gathered cuts make active
     // join theirs side by side (by rows of the cells they reach), then
     // those that these make active, and so on; after a few such rounds the
-    // rest are taken one by one in raster order.
+    // rest are taken one by one in raster order. Which sources are active
+    // depends only on the band's own rows, so their cuts past the band are
+    // joined later, once the next band has been gathered.
     // A source's cuts over rows lo..hi of the cells it reaches:
     auto cutBy = [&](int rx, int ry, int lo, int hi) {
         const int E = maps.depth[y0 + ry][x0 + rx];
@@ -777,33 +860,59 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         }
     };
     constexpr int activeRounds = 3;
+    // Rows of cells are cut in chunks of this many, side by side.
+    constexpr int cutRows = 8;
+    // Fewer fresh sources than this are cut on the calling thread alone:
+    // waking the crew costs more than their cuts.
+    constexpr int crewSources = 48;
     std::vector<std::vector<uint8_t>> fixedActive(static_cast<size_t>(strips));
-    std::vector<std::pair<int, int>> fresh;
+    // The sources made active in the last round, and all of the band's.
+    std::vector<std::pair<int, int>> fresh, joined;
     std::vector<int> fixedNext(static_cast<size_t>(strips));
     auto isCut = [&](int rx, int ry) { return early[slot(ry) + size_t(rx)] > maps.depth[y0 + ry][x0 + rx]; };
-    auto activateFixed = [&](int b0, int bh) {
+    // The band's sources that the cuts so far make active and were not.
+    auto findFresh = [&](int b0) {
+        fresh.clear();
+        for (int strip = 0; strip < strips; ++strip) {
+            const std::vector<std::pair<int, int>>& list = fixedOf(b0, strip);
+            std::vector<uint8_t>& active = fixedActive[size_t(strip)];
+            for (size_t i = 0; i < list.size(); ++i)
+                if (!active[i] && isCut(list[i].second, list[i].first)) {
+                    active[i] = 1;
+                    fresh.push_back(list[i]);
+                }
+        }
+        joined.insert(joined.end(), fresh.begin(), fresh.end());
+    };
+    // The first round's sources: those the gathered cuts (and those of the
+    // band before) make active.
+    auto startFixed = [&](int b0) {
         for (int strip = 0; strip < strips; ++strip)
             fixedActive[size_t(strip)].assign(fixedOf(b0, strip).size(), 0);
-        for (int round = 0; round < activeRounds; ++round) {
-            fresh.clear();
-            for (int strip = 0; strip < strips; ++strip) {
-                const std::vector<std::pair<int, int>>& list = fixedOf(b0, strip);
-                std::vector<uint8_t>& active = fixedActive[size_t(strip)];
-                for (size_t i = 0; i < list.size(); ++i)
-                    if (!active[i] && isCut(list[i].second, list[i].first)) {
-                        active[i] = 1;
-                        fresh.push_back(list[i]);
-                    }
-            }
+        joined.clear();
+        findFresh(b0);
+    };
+    // The cuts of `sources` over the rows of chunk `chunk` of lo..end - 1.
+    auto cutChunks = [&](int lo, int end) { return lo < end ? (end - lo + cutRows - 1) / cutRows : 0; };
+    auto cutChunk = [&](const std::vector<std::pair<int, int>>& sources, int lo, int end, int chunk) {
+        const int from = lo + cutRows * chunk, to = std::min(end, from + cutRows) - 1;
+        for (const auto& [ry, rx] : sources)
+            if (ry + r >= from && ry - r <= to)
+                cutBy(rx, ry, from, to);
+    };
+    // The rounds after the first (whose cuts over the band's rows and the r
+    // before joined the gather of the next band), over the same rows.
+    auto finishFixed = [&](int b0, int bh) {
+        const int lo = std::max(0, b0 - r), end = b0 + bh;
+        for (int round = 1; round < activeRounds; ++round) {
+            findFresh(b0);
             if (fresh.empty())
                 return;
-            const int first = std::max(0, b0 - r), chunks = (std::min(rh, b0 + bh + r) - first + 7) / 8;
-            forEach(chunks, [&](int, int chunk) {
-                const int lo = first + 8 * chunk, hi = lo + 7;
+            if (int(fresh.size()) >= crewSources)
+                forEach(cutChunks(lo, end), [&](int, int chunk) { cutChunk(fresh, lo, end, chunk); });
+            else
                 for (const auto& [ry, rx] : fresh)
-                    if (ry + r >= lo && ry - r <= hi)
-                        cutBy(rx, ry, lo, hi);
-            });
+                    cutBy(rx, ry, lo, end - 1);
         }
         std::fill(fixedNext.begin(), fixedNext.end(), 0);
         for (int ry = b0; ry < b0 + bh; ++ry)
@@ -813,7 +922,8 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                 for (int& i = fixedNext[size_t(strip)]; i < int(list.size()) && list[size_t(i)].first == ry; ++i)
                     if (!active[size_t(i)] && isCut(list[size_t(i)].second, ry)) {
                         active[size_t(i)] = 1;
-                        cutBy(list[size_t(i)].second, ry, 0, rh - 1);
+                        joined.push_back(list[size_t(i)]);
+                        cutBy(list[size_t(i)].second, ry, lo, end - 1);
                     }
             }
     };
@@ -943,16 +1053,35 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         const int bh = bandHeight(b0), next = b0 + bh;
         const int gathers = next < rh ? gatherItems(next) : 0;
         const int w0 = written, w1 = std::max(written, b0 - r);
-        forEach(gathers + writeItems(w0, w1), [&](int worker, int item) {
-            if (item < gathers)
-                gatherItem(worker, next, item);
+        // The first round of this band's fixed carvings' sources cut the
+        // band's rows and the r before it, which the gather and the rows
+        // written back do not touch.
+        startFixed(b0);
+        const int fixedLo = std::max(0, b0 - r);
+        const int cuts = fresh.empty() ? 0 : cutChunks(fixedLo, next);
+        forEach(cuts + gathers + writeItems(w0, w1), [&](int worker, int item) {
+            if (item < cuts)
+                cutChunk(fresh, fixedLo, next, item);
+            else if (item < cuts + gathers)
+                gatherItem(worker, next, item - cuts);
             else
-                writeItem(w0, w1, item - gathers);
+                writeItem(w0, w1, item - cuts - gathers);
         });
         written = w1;
-        activateFixed(b0, bh);
+        if (!fresh.empty())
+            finishFixed(b0, bh);
+        // The active sources' cuts past the band join the next band's
+        // gathered ones beside the owners followed, which read only the
+        // band's rows and those before.
+        const int pastEnd = std::min(rh, next + r);
+        const int pastCuts = joined.empty() ? 0 : cutChunks(next, pastEnd);
         const int after = next + band, prepares = prepareItems(after);
-        forEach(prepares + followStrips, [&](int worker, int item) {
+        forEach(pastCuts + prepares + followStrips, [&](int worker, int item) {
+            if (item < pastCuts) {
+                cutChunk(joined, next, pastEnd, item);
+                return;
+            }
+            item -= pastCuts;
             if (item < prepares) {
                 prepareItem(worker, after, item);
                 return;
