@@ -302,12 +302,12 @@ template <int Halves>
 //
 // With bounds (per footprint row j = dy + r the column pass of its source
 // row at the block, at bounds - j * boundStride; per lane the threshold,
-// floor), a footprint row is passed
-// over when it can change no lane: its bound passes neither the lane's threshold (a cut no deeper is never written,
-// nor does it make the cell's source held by another) nor the cut gathered
-// so far (a row reaching no deeper cannot change the maximum, nor tie with
-// it). Where the gathered cut is no deeper than the threshold it may then
-// be too shallow, which no reader of it can tell.
+// floor), a footprint row is passed over when it can change no lane: its
+// bound passes neither the lane's threshold (a cut no deeper is never
+// written, nor does it make the cell's source held by another) nor the cut
+// gathered so far (a row reaching no deeper cannot change the maximum, nor
+// tie with it). Where the gathered cut is no deeper than the threshold it
+// may then be too shallow, which no reader of it can tell.
 QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int32_t last,
                                    const int16_t* bounds, ptrdiff_t boundStride, const int32_t* floor,
                                    int16_t* __restrict best,
