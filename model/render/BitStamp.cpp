@@ -232,6 +232,21 @@ static_assert(lowestBound + 1 - largestValue > INT16_MIN);
     return (w[0] | w[1]) != 0;
 }
 
+// Which quarters of a 16-bit comparison's 32 lanes have a lane set: the
+// lanes narrowed to bytes and read as four words (lanes 0-7, ..., 24-31).
+[[gnu::always_inline]] inline void laneWords(Shorts m, uint64_t (&w)[4])
+{
+    using Bytes = int8_t __attribute__((vector_size(lanes)));
+    const Bytes b = __builtin_convertvector(m, Bytes);
+    std::memcpy(w, &b, sizeof w);
+}
+[[gnu::always_inline]] inline bool anyLane(Shorts m)
+{
+    uint64_t w[4];
+    laneWords(m, w);
+    return (w[0] | w[1] | w[2] | w[3]) != 0;
+}
+
 // A footprint row's bound over a block's lanes: the column pass of its
 // source row plus the row part of the rise.
 [[gnu::always_inline]] inline Shorts rowBound(const GatherKernel& k, const int16_t* bounds, ptrdiff_t boundStride,
@@ -348,24 +363,19 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
         // Which half of the lanes the row may change (both without bounds).
         bool low = true, high = true;
         if (bounds) {
-            using Bytes = int8_t __attribute__((vector_size(lanes)));
             if (seg.groupEnd) {
                 Shorts most = rowBound(k, bounds, boundStride, seg.row);
                 for (size_t g = s + 1; g < seg.groupEnd; ++g) {
                     const Shorts v = rowBound(k, bounds, boundStride, k.segments[g].row);
                     most = most > v ? most : v;
                 }
-                const Bytes b = __builtin_convertvector(most > limit, Bytes);
-                uint64_t w[4];
-                std::memcpy(w, &b, sizeof w);
-                if ((w[0] | w[1] | w[2] | w[3]) == 0) {
+                if (!anyLane(most > limit)) {
                     s = seg.groupEnd - 1;
                     continue;
                 }
             }
-            const Bytes b = __builtin_convertvector(rowBound(k, bounds, boundStride, seg.row) > limit, Bytes);
             uint64_t w[4];
-            std::memcpy(w, &b, sizeof w);
+            laneWords(rowBound(k, bounds, boundStride, seg.row) > limit, w);
             low = (w[0] | w[1]) != 0;
             high = (w[2] | w[3]) != 0;
         }
@@ -505,13 +515,7 @@ QEL_VECTOR_CLONES bool mayCut(const int16_t* __restrict rows, ptrdiff_t stride, 
             bound = bound > v ? bound : v;
         }
     };
-    auto passes = [&] {
-        using Bytes = int8_t __attribute__((vector_size(lanes)));
-        const Bytes b = __builtin_convertvector(bound > limit, Bytes);
-        uint64_t w[4];
-        std::memcpy(w, &b, sizeof w);
-        return (w[0] | w[1] | w[2] | w[3]) != 0;
-    };
+    auto passes = [&] { return anyLane(bound > limit); };
     // The nearest rows first: most blocks that are cut at all are cut from
     // them, and need no more.
     const int near = std::min(r, 4);

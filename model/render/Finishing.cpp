@@ -22,8 +22,8 @@ void BoardRenderer::feather(Carving* c, int f, int max, bool inner)
     const Pattern::Data* pd = c->workingPattern.data;
     if (f <= 0 || !pd || !pd->heights || !m_board.hasMaps())
         return;
-    featherMaps(mapsOf(c->face()), pd->heights.get(), pd->w, pd->h, c->renderRect.x, c->renderRect.y, uint16_t(c->renderIndex), f,
-                max, inner);
+    featherMaps(mapsOf(c->face()), pd->heights.get(), pd->w, pd->h, c->renderRect.x, c->renderRect.y,
+                uint16_t(c->renderIndex), f, max, inner);
 }
 
 void BoardRenderer::featherAll(Face face, const QList<Carving*>& carvings, int max)
