@@ -188,6 +188,11 @@ handoff)
   status=$?
   [ $status = 0 ] || fail "C exited with $status, expected 0"
   wait_log "ipcServer: received request: TSclient,notify" || fail "A did not receive C's notify"
+  # A's window after the hand-offs, on the display they share.
+  if [ -x "${XWINDOWTOOL:-}" ]; then
+    rm -f "$artifacts/designer-handoff.png"
+    "$XWINDOWTOOL" shoot Tessellan "$artifacts/designer-handoff.png" 30 || fail "no picture of A's window"
+  fi
 
   # B and C appended to A's log and never emptied it.
   head -n 1 "$log" | grep -qx "Tessellan Version 3.102 Build 12440" || fail "A's log was emptied"
