@@ -89,12 +89,7 @@ pid_t startDoomedServer(const QByteArray& socketPath, const QByteArray& lockPath
     const pid_t child = fork();
     if (child == 0) {
         const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT, 0600);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::strncpy(a.sun_path, socketPath.constData(), sizeof a.sun_path - 1);
-        if (lock < 0 || ::flock(lock, LOCK_EX) != 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
-            || ::listen(fd, 1) != 0)
+        if (lock < 0 || ::flock(lock, LOCK_EX) != 0 || linktest::bindTo(socketPath.constData(), true) < 0)
             _exit(3);
         (void)!::write(ready[1], "r", 1);
         for (;;)
@@ -320,12 +315,8 @@ TEST(IpcClient, MissingOrStaleSocketsComeBackQuickly)
     const QString stale = dir.filePath(QStringLiteral("stale.sock"));
     {
         // A socket file nobody listens on any more.
-        const QByteArray name = QFile::encodeName(stale);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::strncpy(a.sun_path, name.constData(), sizeof a.sun_path - 1);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const int fd = linktest::bindTo(QFile::encodeName(stale).constData(), false);
+        ASSERT_GE(fd, 0);
         ::close(fd);
     }
     for (const QString& path : {dir.filePath(QStringLiteral("missing.sock")), stale}) {
@@ -384,11 +375,8 @@ TEST(IpcClient, RefusesAServerOfAnotherUser)
         if (setgroups(0, nullptr) != 0 || setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0)
             _exit(3);
         ::umask(0);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::strncpy(a.sun_path, path.constData(), sizeof a.sun_path - 1);
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0)
+        const int fd = linktest::bindTo(path.constData(), true);
+        if (fd < 0)
             _exit(4);
         (void)!::write(ready[1], "r", 1);
         const int c = ::accept(fd, nullptr, nullptr);

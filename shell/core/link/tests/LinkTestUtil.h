@@ -41,15 +41,36 @@ inline QList<quint16> freePorts(int n)
     return ports;
 }
 
-// Connects a Unix domain socket to `path`; the descriptor or -1. Plain
-// system calls only, so that a forked child may use it.
-inline int connectTo(const char* path)
+// The address of a Unix domain socket at `path`.
+inline sockaddr_un unixAddress(const char* path)
 {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     std::strncpy(a.sun_path, path, sizeof a.sun_path - 1);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+    return a;
+}
+
+// Binds a new Unix domain socket to `path` and, when asked, listens on it;
+// the descriptor or -1. Plain system calls only, so that a forked child
+// may use it (as may the helpers below).
+inline int bindTo(const char* path, bool listening)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un a = unixAddress(path);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0
+        && (!listening || ::listen(fd, 1) == 0))
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// Connects a Unix domain socket to `path`; the descriptor or -1.
+inline int connectTo(const char* path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un a = unixAddress(path);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0)
         return fd;
     if (fd >= 0)
         ::close(fd);
