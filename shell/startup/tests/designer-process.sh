@@ -23,7 +23,7 @@ cleanup() {
   stop_a
   [ -z "$xvfbpid" ] || kill "$xvfbpid" 2> /dev/null
   wait 2> /dev/null
-  rm -rf "$XDG_RUNTIME_DIR"
+  rm -rf "$XDG_RUNTIME_DIR" ${other_bin:+"$other_bin"}
   [ "${keep:-0}" = 1 ] || rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -278,7 +278,12 @@ other-user)
   start_x
   start_a
   wait_log "ipcServer: listening on $sock" 60 || fail "instance A does not listen on $sock"
-  as_other() { setpriv --reuid=65534 --regid=65534 --clear-groups "$LINKCLIENT" "$@"; }
+  # A copy the other user may run, wherever the build lies.
+  other_bin=$(mktemp -d /tmp/qel-other.XXXXXX)
+  cp "$LINKCLIENT" "$other_bin/linkclient"
+  chmod 755 "$other_bin" "$other_bin/linkclient"
+  as_other() { setpriv --reuid=65534 --regid=65534 --clear-groups "$other_bin/linkclient" "$@"; }
+  as_other --help > /dev/null || fail "the other user cannot run linkclient"
   line="TSclient,open,0,$scratch/work/theirs.mpc"
   as_other "$sock" wait "$line" > /dev/null 2>&1
   [ $? = 3 ] || fail "another user reached the socket through its folder"
