@@ -1,9 +1,8 @@
 #include "shell/core/link/IpcServerThread.h"
 #include "foundation/runtime/Version.h"
 #include "shell/core/link/IpcRequestQueue.h"
-#include "shell/core/link/PeerCredentials.h"
-
 #include "shell/core/link/LinkPlace.h"
+#include "shell/core/link/PeerCredentials.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -162,11 +161,17 @@ IpcServerThread::Claim IpcServerThread::bindAndListen()
     // was left by an instance that died.
     ::unlink(name.constData());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
-        || ::chmod(name.constData(), 0600) != 0 || ::listen(fd, 10) != 0) {
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         qDebug("ipcServer: cannot listen on %s: %s", name.constData(), systemError().constData());
         if (fd >= 0)
             ::close(fd);
+        return Claim::Failed;
+    }
+    // The folder keeps others out already; the socket does as well.
+    if (::chmod(name.constData(), 0600) != 0 || ::listen(fd, 10) != 0) {
+        qDebug("ipcServer: cannot listen on %s: %s", name.constData(), systemError().constData());
+        ::close(fd);
+        ::unlink(name.constData());
         return Claim::Failed;
     }
     m_listenFd = fd;
