@@ -10,7 +10,9 @@
 
 namespace peer {
 
-// The peer's user id; none when the descriptor is no connected Unix socket.
+// The peer's user id; none when the descriptor is no connected Unix socket
+// (or the peer's process lies outside this process's view, as the kernel
+// then names no process).
 std::optional<uid_t> uidOf(int fd);
 
 // Whether the peer runs as this process's effective user.
