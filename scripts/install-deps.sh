@@ -20,6 +20,8 @@ PACKAGES=(
   # the desktop entry's check; a private loopback for the program's own
   # single-instance tests
   xvfb xauth fontconfig fonts-dejavu-core desktop-file-utils shared-mime-info iproute2
+  # an independent writer of drawing files, for the DXF import's tests
+  python3-ezdxf
 )
 if [ "${1:-}" = --fuzz ]; then
   PACKAGES+=(clang libclang-rt-dev)
