@@ -13,7 +13,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
+#include <istream>
+#include <streambuf>
 
 namespace dxf {
 
@@ -432,21 +433,72 @@ QString DXFParser::byteFaultText(const DXFByteCheck& check) const
     return QString();
 }
 
-bool DXFParser::readDrawing(const QByteArray& bytes)
+namespace {
+
+// Hands the file's bytes to dxflib in slices without copying them; between
+// slices it reports how far the reading got (in thousandths) and ends the
+// input when the reader is cancelled.
+class ProgressBuffer : public std::streambuf
 {
-    std::istringstream stream(std::string(bytes.constData(), size_t(bytes.size())));
+public:
+    ProgressBuffer(const QByteArray& bytes, ProgressReporter* progress) : _bytes(bytes), _progress(progress)
+    {
+        if (_progress)
+            _progress->setTotal(1000);
+    }
+    bool cancelled() const { return _cancelled; }
+
+protected:
+    int_type underflow() override
+    {
+        const qsizetype size = _bytes.size();
+        if (_next >= size)
+            return traits_type::eof();
+        if (_progress) {
+            if (_progress->wasCancelled()) {
+                _cancelled = true;
+                return traits_type::eof();
+            }
+            _progress->setCount(int(_next * 1000 / size));
+        }
+        char* begin = const_cast<char*>(_bytes.constData()) + _next;
+        const qsizetype n = std::min<qsizetype>(slice, size - _next);
+        setg(begin, begin, begin + n);
+        _next += n;
+        return traits_type::to_int_type(*begin);
+    }
+
+private:
+    static constexpr qsizetype slice = 1 << 16;
+    const QByteArray& _bytes;
+    ProgressReporter* _progress;
+    qsizetype _next = 0;
+    bool _cancelled = false;
+};
+
+} // namespace
+
+bool DXFParser::readDrawing(const QByteArray& bytes, ProgressReporter* progress)
+{
+    ProgressBuffer buffer(bytes, progress);
+    std::istream stream(&buffer);
     DL_Dxf reader;
     // dxflib reports trouble by exceptions from the standard library
     // (allocation, conversions); any of them fails the import.
+    bool read = false;
     try {
-        return reader.in(stream, _creator.get());
+        read = reader.in(stream, _creator.get());
     } catch (...) {
-        return false;
+        read = false;
     }
+    _cancelled = buffer.cancelled();
+    return read && !_cancelled;
 }
 
-E_DXF_IMPORT_ERROR DXFParser::import(const QString& fileName, DXFEntityList* list, QString* text)
+E_DXF_IMPORT_ERROR DXFParser::import(const QString& fileName, DXFEntityList* list, QString* text,
+                                     ProgressReporter* progress)
 {
+    _cancelled = false;
     if (!text)
         return E_DXF_IMPORT_ERROR_NULL_IMPORTSTRPTR;
     *text = QString();
@@ -477,12 +529,15 @@ E_DXF_IMPORT_ERROR DXFParser::import(const QString& fileName, DXFEntityList* lis
             const QByteArray bytes = file.readAll();
             if (file.error() == QFileDevice::NoError) {
                 check = DXFByteCheck::check(bytes);
-                read = check.fault == DXFByteCheck::None && readDrawing(bytes);
+                read = check.fault == DXFByteCheck::None && readDrawing(bytes, progress);
             }
         }
     }
     if (!read) {
-        *text = check.fault != DXFByteCheck::None ? byteFaultText(check) : internalError();
+        if (_cancelled)
+            *text = tr("The import of the DXF file '%1' was cancelled.\n").arg(_fileName);
+        else
+            *text = check.fault != DXFByteCheck::None ? byteFaultText(check) : internalError();
         _creator.reset();
         return E_DXF_IMPORT_ERROR_FAILED;
     }

@@ -3,6 +3,7 @@
 // screen orientation (y down, smallest x and y at 0), with one result code
 // and one text for the user saying how much of the drawing was taken over.
 #include "dxf/entity/DXFEntity.h"
+#include "foundation/runtime/AppHooks.h"
 
 #include <QMap>
 #include <QString>
@@ -197,7 +198,13 @@ public:
     DXFParser(const DXFParser&) = delete;
     DXFParser& operator=(const DXFParser&) = delete;
 
-    E_DXF_IMPORT_ERROR import(const QString& fileName, DXFEntityList* list, QString* text);
+    // With a progress reporter, the reading reports how far it got (in
+    // thousandths of the file) and stops when the reporter is cancelled:
+    // the result is then E_DXF_IMPORT_ERROR_FAILED and cancelled() is true.
+    // The reporter is called on the thread that runs the import.
+    E_DXF_IMPORT_ERROR import(const QString& fileName, DXFEntityList* list, QString* text,
+                              ProgressReporter* progress = nullptr);
+    bool cancelled() const { return _cancelled; }
     bool validate(QString* text);
     QString getErrorStr() const;
     void removeInvalidEntities();
@@ -210,7 +217,7 @@ public:
 
 private:
     // Runs dxflib over the file's bytes with the creator; false on failure.
-    bool readDrawing(const QByteArray& bytes);
+    bool readDrawing(const QByteArray& bytes, ProgressReporter* progress);
     // The user text for bytes that dxflib is not given.
     QString byteFaultText(const DXFByteCheck& check) const;
     // Lines naming what the import takes over differently from the file:
@@ -221,6 +228,7 @@ private:
     DXFEntityList* _list = nullptr;
     int _units = DXF_UNKNOWN_UNITS;
     QString _fileName;
+    bool _cancelled = false;
     QStringList _importErrorNames;
     std::unique_ptr<DxfCreator> _creator;
 };

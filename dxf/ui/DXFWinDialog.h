@@ -160,6 +160,8 @@ private:
     bool importDrawing();
     void setupMeasurementUnits(int drawingUnits);
     void init();
+    // Selects or deselects every item, refreshing the list and the buttons once.
+    void selectAllItems(bool selected);
     void _updateMeasurementUnitConversionFactor();
     void _scaleChanged(const QString& text);
     void _workingModelSizeChanged(int axis, const QString& text);
@@ -191,6 +193,8 @@ private:
     bool _undoRunning = false;
     bool _autoConnectRunning = false;
     bool _initialised = false;
+    // Every item's selection is being set at once.
+    bool _bulkSelection = false;
     QTimer _timer;
     QString _samplesDir;
     QWidget* _mainWindow = nullptr;

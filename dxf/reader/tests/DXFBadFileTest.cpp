@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace dxf;
 using dxftest::expectPoint;
 using dxftest::fixture;
@@ -118,4 +120,53 @@ TEST(DXFBadFile, CutOffFileIsReported)
         Imported part(path);
         EXPECT_NE(part.code, E_DXF_IMPORT_ERROR_NONE) << end;
     }
+}
+
+TEST(DXFBadFile, ReadingReportsProgressAndStopsWhenCancelled)
+{
+    // A drawing of 20000 lines is read in slices: the count grows towards
+    // 1000 and a cancel ends the reading with nothing kept.
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("many.dxf");
+    QByteArray bytes = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 20000; ++i)
+        bytes += "0\nLINE\n8\n0\n10\n" + QByteArray::number(i) + "\n20\n0\n11\n" + QByteArray::number(i) + "\n21\n1\n";
+    bytes += "0\nENDSEC\n0\nEOF\n";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    struct Counting : ProgressReporter
+    {
+        QList<int> counts;
+        int cancelAt = -1;
+        void setCount(int c) override { counts << c; }
+        bool wasCancelled() const override { return cancelAt >= 0 && counts.size() > cancelAt; }
+    };
+    Counting whole;
+    {
+        DXFParser parser;
+        DXFEntityList list;
+        QString text;
+        EXPECT_EQ(parser.import(path, &list, &text, &whole), E_DXF_IMPORT_ERROR_NONE);
+        EXPECT_EQ(list.size(), 20000);
+        EXPECT_FALSE(parser.cancelled());
+        list.deleteEntities();
+    }
+    ASSERT_GT(whole.counts.size(), 3);
+    EXPECT_TRUE(std::is_sorted(whole.counts.begin(), whole.counts.end()));
+    EXPECT_LT(whole.counts.last(), 1000);
+    EXPECT_GT(whole.counts.last(), 900);
+
+    Counting cancelled;
+    cancelled.cancelAt = 2;
+    DXFParser parser;
+    DXFEntityList list;
+    QString text;
+    EXPECT_EQ(parser.import(path, &list, &text, &cancelled), E_DXF_IMPORT_ERROR_FAILED);
+    EXPECT_TRUE(parser.cancelled());
+    EXPECT_EQ(text, "The import of the DXF file '" + path + "' was cancelled.\n");
+    EXPECT_LT(list.size(), 20000);
+    list.deleteEntities();
 }
