@@ -10,7 +10,17 @@ namespace dxftest {
 
 using namespace dxf;
 
-inline QString fixture(const char* name) { return QStringLiteral(QEL_TEST_DATA "/dxf/") + QLatin1String(name); }
+// A drawing of tests/data/dxf; those of the independent writer ("ezdxf/...")
+// come from QEL_DXF_EZDXF_DIR when it is set (drawings written afresh by
+// the writer for this run).
+inline QString fixture(const char* name)
+{
+    const QString n = QLatin1String(name);
+    const QString fresh = qEnvironmentVariable("QEL_DXF_EZDXF_DIR");
+    if (!fresh.isEmpty() && n.startsWith(QLatin1String("ezdxf/")))
+        return fresh + n.mid(5);
+    return QStringLiteral(QEL_TEST_DATA "/dxf/") + n;
+}
 
 struct Imported
 {
