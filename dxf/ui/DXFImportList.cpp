@@ -241,10 +241,14 @@ void DXFImportList::importListItemRenamed(QTreeWidgetItem* r, int column)
     row->item()->_name = r->text(0);
 }
 
-void DXFImportList::beginBulkUpdate()
+void DXFImportList::beginBulkUpdate(bool addingRows)
 {
     _bulk = true;
-    setSortingEnabled(false);
+    // Sorted as each row comes, a whole drawing would be sorted again and
+    // again.
+    _sortAfterBulk = addingRows && isSortingEnabled();
+    if (_sortAfterBulk)
+        setSortingEnabled(false);
 }
 
 void DXFImportList::endBulkUpdate()
@@ -252,7 +256,9 @@ void DXFImportList::endBulkUpdate()
     _bulk = false;
     const bool was = _syncing;
     _syncing = true;
-    setSortingEnabled(true);
+    if (_sortAfterBulk)
+        setSortingEnabled(true);
+    _sortAfterBulk = false;
     QItemSelection selection;
     collectSelected(invisibleRootItem(), QModelIndex(), &selection);
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);

@@ -66,10 +66,11 @@ public:
     QMimeData* dragData() const;
 
     // Many rows at once (a whole drawing announced, everything selected):
-    // between begin and end, rows are added without sorting and follow
-    // their items' selection only at the end, in one selection of ranges,
-    // so that the work grows with the number of rows and not its square.
-    void beginBulkUpdate();
+    // between begin and end, rows follow their items' selection only at the
+    // end, in one selection of ranges, so that the work grows with the
+    // number of rows and not its square. Rows added meanwhile (addingRows)
+    // are sorted once at the end.
+    void beginBulkUpdate(bool addingRows = false);
     void endBulkUpdate();
     bool inBulkUpdate() const { return _bulk; }
 
@@ -104,6 +105,7 @@ private:
     std::map<DXFModelItem*, DXFImportListItem*> _items;
     bool _syncing = false;
     bool _bulk = false;
+    bool _sortAfterBulk = false;
 };
 
 } // namespace dxf

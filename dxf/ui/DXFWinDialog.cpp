@@ -487,7 +487,7 @@ void DXFWinDialog::init()
     boardLengthLabel->setText(unit);
     boardWidthLabel->setText(unit);
 
-    dxfImportList->beginBulkUpdate();
+    dxfImportList->beginBulkUpdate(true);
     DXFFullModelIterator it(_model);
     for (DXFModelItem* item = it.toFirst(); item; item = ++it) {
         _view->created(item);
