@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace dxf {
 
@@ -488,15 +489,38 @@ void DXFWinDialog::init()
     boardWidthLabel->setText(unit);
 
     dxfImportList->beginBulkUpdate(true);
-    DXFFullModelIterator it(_model);
-    for (DXFModelItem* item = it.toFirst(); item; item = ++it) {
-        _view->created(item);
-        dxfImportList->created(item);
-    }
+    announceItems();
     dxfImportList->expandAll();
     selectAllItems(true);
     dxfImportList->endBulkUpdate();
     _view->resetZoom();
+}
+
+void DXFWinDialog::announceItems()
+{
+    DXFFullModelIterator it(_model);
+    int total = 0;
+    for (DXFModelItem* item = it.toFirst(); item; item = ++it)
+        ++total;
+    // Listing and drawing a large drawing takes seconds: a progress window
+    // (modal, so the workspace cannot be used half built) keeps the window
+    // painting meanwhile.
+    std::unique_ptr<QProgressDialog> progress;
+    if (total >= _announceProgressFrom) {
+        progress = std::make_unique<QProgressDialog>(tr("Listing the drawing's shapes"), QString(), 0, total, this);
+        progress->setObjectName(QStringLiteral("ListShapes"));
+        progress->setWindowTitle(tr("Import DXF File"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(_announceProgressDelay);
+        progress->setCancelButton(nullptr);
+    }
+    int done = 0;
+    for (DXFModelItem* item = it.toFirst(); item; item = ++it) {
+        _view->created(item);
+        dxfImportList->created(item);
+        if (progress && ++done % 1024 == 0)
+            progress->setValue(done);
+    }
 }
 
 void DXFWinDialog::selectAllItems(bool selected)

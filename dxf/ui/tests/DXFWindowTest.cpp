@@ -186,6 +186,43 @@ TEST(DXFWindow, DrawingUnitsMapToWindowUnits)
     screenshot(&t.d, "dxf_window_feet");
 }
 
+TEST(DXFWindow, ALargeDrawingShowsProgressWhileItIsListed)
+{
+    SKIP_WITHOUT_OPENGL();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.dxf"));
+    QByteArray bytes = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 3000; ++i)
+        bytes += "0\nLINE\n8\n0\n10\n" + QByteArray::number(i % 60) + "\n20\n" + QByteArray::number(i / 60)
+            + "\n11\n" + QByteArray::number(i % 60 + 0.5) + "\n21\n" + QByteArray::number(i / 60 + 0.5) + "\n";
+    bytes += "0\nENDSEC\n0\nEOF\n";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    // Which progress windows were shown, and on which thread the file was
+    // read is the progress runner's own test; here the listing's window.
+    struct Shown : QObject
+    {
+        QStringList names;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && qobject_cast<QProgressDialog*>(o))
+                names << o->objectName();
+            return false;
+        }
+    } shown;
+    qApp->installEventFilter(&shown);
+    Window t;
+    t.d.setAnnounceProgress(1, 0);
+    t.d.loadFile(path);
+    qApp->removeEventFilter(&shown);
+    ASSERT_NE(t.d.model(), nullptr);
+    EXPECT_TRUE(shown.names.contains(QStringLiteral("ListShapes"))) << shown.names.join(' ').toStdString();
+    EXPECT_EQ(t.d.model()->_selection.size(), 3000u);
+    EXPECT_EQ(t.d.dxfImportList->selectionModel()->selectedRows().size(), 3000);
+}
+
 TEST(DXFWindow, ListSelectionFollowsTheWholeWorkspaceAtOnce)
 {
     SKIP_WITHOUT_OPENGL();
