@@ -123,12 +123,14 @@ bool fitSpan(const RationalCurve& c, int k, double u0, double u1, int depth, QLi
 QList<DXFBezierSpline*> rationalToBeziers(const DXFSpline& spline)
 {
     QList<DXFBezierSpline*> pieces;
+    const int p = spline._degree;
+    const qsizetype n = spline._controlPointList.size();
+    if (p < 1 || n <= p || spline._knotValueList.size() != n + p + 1)
+        return pieces;
     const RationalCurve curve(spline);
-    const int p = curve.degree();
-    const int n = curve.numPoints();
     // The curve runs over knots p to n; each span of positive length is
     // followed on its own, as the curve may bend sharply at a knot.
-    bool ok = p >= 1 && spline._knotValueList.size() == n + p + 1;
+    bool ok = true;
     for (int k = p; ok && k < n; ++k)
         if (curve.knot(k + 1) > curve.knot(k))
             ok = fitSpan(curve, k, curve.knot(k), curve.knot(k + 1), 0, &pieces);
