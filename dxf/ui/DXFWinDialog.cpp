@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -514,13 +515,20 @@ void DXFWinDialog::announceItems()
         progress->setMinimumDuration(_announceProgressDelay);
         progress->setCancelButton(nullptr);
     }
+    // The progress window lets events through at each step: the view, which
+    // would draw every shape made so far each time, waits for the end.
+    if (progress)
+        _view->holdDrawing(true);
+    const int step = std::max(1024, total / 100);
     int done = 0;
     for (DXFModelItem* item = it.toFirst(); item; item = ++it) {
         _view->created(item);
         dxfImportList->created(item);
-        if (progress && ++done % 1024 == 0)
+        if (progress && ++done % step == 0)
             progress->setValue(done);
     }
+    if (progress)
+        _view->holdDrawing(false);
 }
 
 void DXFWinDialog::selectAllItems(bool selected)
