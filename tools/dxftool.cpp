@@ -191,8 +191,16 @@ bool writeBoard(const tool::Tool& tool, const QString& in, const QString& out, D
     QList<DXFConvertedBoard> boards = gen.convert(in, &model, nullptr);
     QString error = QStringLiteral("the drawing holds nothing to put on a board");
     QByteArray bytes;
-    if (!boards.isEmpty())
-        bytes = ProjectFile::encode(*boards.first().board, &error);
+    if (!boards.isEmpty()) {
+        const Board& board = *boards.first().board;
+        // A board larger than the program's maps can hold is made empty.
+        if (board.faceWidth(TopFace) > 0 && board.faceHeight(TopFace) > 0)
+            bytes = ProjectFile::encode(board, &error);
+        else
+            error = QStringLiteral("the drawing is too large for one board (%1 by %2 %3)")
+                        .arg(num(box._right - box._left), num(box._bottom - box._top),
+                             DXFCommon::s_rInstance().getMeasurementUnitName(units));
+    }
     for (const DXFConvertedBoard& b : boards)
         delete b.board;
     if (bytes.isEmpty())
