@@ -21,6 +21,8 @@ PACKAGES=(
   # in its single-instance tests (their other user comes from util-linux's
   # setpriv, always installed)
   xvfb xauth fontconfig fonts-dejavu-core desktop-file-utils shared-mime-info iproute2
+  # an independent writer of drawing files, for the DXF import's tests
+  python3-ezdxf
 )
 if [ "${1:-}" = --fuzz ]; then
   PACKAGES+=(clang libclang-rt-dev)
