@@ -76,6 +76,8 @@ public:
     bool queryPending() const { return m_queryPending; }
     // Ends the figure in progress (its points stay).
     void cancelLineCarving();
+    // Places a relief at a point of a face as one step, selected.
+    void dropPatternAt(const Pattern& pattern, const BoardPixel& at);
 
     // What a click at the pixel would do; `out` receives the carving for
     // OnCarving and InsideGroup.

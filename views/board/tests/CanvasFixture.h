@@ -58,7 +58,16 @@ struct Host : CanvasHost
     bool labelsOn() const override { return labels; }
     void unavailable(const QString& command) override { later.append(command); }
     QList<QSize> droppedImages;
-    void importDroppedImage(const QImage& image) override { droppedImages.append(image.size()); }
+    // The relief a dropped picture becomes (none: the import is refused).
+    Pattern droppedRelief;
+    bool importDroppedImage(const QImage& image, Pattern* out) override
+    {
+        droppedImages.append(image.size());
+        if (!droppedRelief.data)
+            return false;
+        *out = droppedRelief;
+        return true;
+    }
     bool askValue(ValueAsk& a) override
     {
         asked.append(a);
