@@ -41,7 +41,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -822,20 +821,8 @@ bool MainForm::getWindowSettings(QMainWindow* window, QelSettings& settings)
     if (x >= 0 && y >= 0 && w >= 0 && h >= 0) {
         window->move(x, y);
         window->resize(w, h);
-    } else {
-        window->resize(firstSize(window));
     }
     return false;
-}
-
-QSize MainForm::firstSize(const QWidget* window)
-{
-    // The form's first size, grown so that the tool bars show whole (their
-    // buttons are hidden behind a chevron below it), within the screen.
-    QSize size = window->size().expandedTo(window->sizeHint());
-    if (const QScreen* screen = window->screen())
-        size = size.boundedTo(screen->availableSize());
-    return size;
 }
 
 void MainForm::setWindowSettings(QMainWindow* window, QelSettings& settings)

@@ -205,8 +205,6 @@ public:
     void getSettings();
     void recordSettings();
     static bool getWindowSettings(QMainWindow* window, QelSettings& settings);
-    // The size of a window never placed before.
-    static QSize firstSize(const QWidget* window);
     static void setWindowSettings(QMainWindow* window, QelSettings& settings);
     void setBoardWinOptions();
     void saveBoardWinOptions();

@@ -191,7 +191,7 @@ void MainForm::applyShading()
     }
     // Without a shader both views show the top layer's wood as a picture.
     QPixmap top;
-    if (s.kind == BoardShading::None && !active->board()->hasTracingImage && !s.topTexture.isEmpty()
+    if (s.kind == BoardShading::None && active->board() && !active->board()->hasTracingImage && !s.topTexture.isEmpty()
         && top.load(s.topTexture))
         for (BoardWin* w : {active, linked})
             if (w)

@@ -76,6 +76,10 @@ public:
     bool queryPending() const { return m_queryPending; }
     // Ends the figure in progress (its points stay).
     void cancelLineCarving();
+    // The timer that lifts the press lock once the context menu is gone (0:
+    // none pending).
+    int pressLockTimer() const { return m_lockTimer; }
+    bool pressLocked() const { return m_pressLock; }
     // Places a relief at a point of a face as one step, selected.
     void dropPatternAt(const Pattern& pattern, const BoardPixel& at);
 

@@ -47,7 +47,10 @@ QString samplesDir()
 // The projects a user is given: the shipped samples.
 QStringList givenProjects()
 {
-    return {samplesDir() + QStringLiteral("/Plaque.mpc")};
+    QStringList list;
+    for (const QFileInfo& f : QDir(samplesDir()).entryInfoList({QStringLiteral("*.mpc")}, QDir::Files, QDir::Name))
+        list << f.absoluteFilePath();
+    return list;
 }
 
 QString copyInto(const PrivateHome& home, const QString& source)
@@ -138,6 +141,20 @@ Outlines drawnOutlines(MainForm& w, BoardWin* canvas)
     return r;
 }
 
+// Whether the carving has carved the board within its box.
+bool leavesAMark(Board* b, int face, Carving* c)
+{
+    if (!c->hasDepth() || !b->hasMaps())
+        return false;
+    int x = 0, y = 0, w = 0, h = 0;
+    c->dimensions(&x, &y, &w, &h);
+    for (int j = std::max(0, y); j < std::min(b->faceHeight(face), y + h); ++j)
+        for (int i = std::max(0, x); i < std::min(b->faceWidth(face), x + w); ++i)
+            if (b->depthRow(Face(face), j)[i] != 0)
+                return true;
+    return false;
+}
+
 // How far the board's face is from grey: the mean of red minus blue over
 // the canvas's middle, where the board lies (wood is yellow to brown).
 double warmth(const QImage& frame)
@@ -179,7 +196,7 @@ TEST(FirstUse, EveryGivenProjectShowsEachCarvingsOutlineAndItsWood)
 {
     SKIP_WITHOUT_X();
     const QStringList projects = givenProjects();
-    ASSERT_GE(projects.size(), 1);
+    ASSERT_GE(projects.size(), 2);
     for (const QString& source : projects) {
         SCOPED_TRACE(source.toStdString());
         Window t;
@@ -191,10 +208,14 @@ TEST(FirstUse, EveryGivenProjectShowsEachCarvingsOutlineAndItsWood)
         shelltest::screenshot(&t.w, QStringLiteral("first-use-open-") + QFileInfo(source).baseName());
         Board* b = canvas->board();
         const Outlines drawn = drawnOutlines(t.w, canvas);
+        // Each carving shows: by its outline, or, when it carves, by the
+        // mark it leaves in the board (its outline is then drawn only while
+        // it is selected).
         for (int f = 0; f < faceCount; ++f) {
             for (Carving* c : carvingsOn(b, f)) {
                 if (!c->isHidden()) {
-                    EXPECT_TRUE(drawn.seen.contains(c)) << "no outline drawn for " << c->name().toStdString();
+                    EXPECT_TRUE(drawn.seen.contains(c) || leavesAMark(b, f, c))
+                        << "neither outline nor mark for " << c->name().toStdString();
                 }
             }
         }
