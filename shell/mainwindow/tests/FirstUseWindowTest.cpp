@@ -4,7 +4,18 @@
 // begun and abandoned leaves nothing behind, a failed Save As is not
 // remembered, and the keyboard works on the drawing after an open and
 // after a value is typed into the property bar, and a raw relief file is
-// offered to the library.
+// offered to the library; every dialog's Help opens its page, usable
+// beside the dialog.
+#include "dialogs/board/BoardSettingsDialog.h"
+#include "dialogs/board/NewDialog.h"
+#include "dialogs/board/PreferencesDialog.h"
+#include "dialogs/cut/BitSelectDialog.h"
+#include "dialogs/cut/CarvingCutDialog.h"
+#include "dialogs/cut/DrillDialog.h"
+#include "dialogs/cut/TabDialog.h"
+#include "dialogs/layout/OffsetDialog.h"
+#include "dialogs/property/SnapIntervalDlg.h"
+#include "foundation/runtime/AppHooks.h"
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "library/collection/Collection.h"
@@ -14,7 +25,13 @@
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
 #include "relief/pattern/Pattern.h"
+#include "patterneditor/ui/imports/ImportTextureDialog.h"
+#include "relief/bits/StandardBits.h"
+#include "shell/help/HelpWindow.h"
+#include "shell/help/ShellHelp.h"
+#include "shell/mainwindow/CustomizeDialog.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
+#include "shell/window/ShellHooks.h"
 #include "shell/widgets/FractionEdit.h"
 #include "shell/widgets/PromptToSaveDlg.h"
 #include "shell/widgets/VPromptToSaveDlg.h"
@@ -22,6 +39,7 @@
 #include "views/board/BoardWin.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -31,6 +49,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
@@ -243,9 +262,15 @@ TEST(FirstUse, ClickingACarvingSelectsItAndLeavesNothingToSave)
     EXPECT_FALSE(canvas->document()->isModified());
     EXPECT_FALSE(t.w.fileSaveAction->isEnabled());
     shelltest::screenshot(&t.w, QStringLiteral("first-use-selected"));
-    // Closing asks nothing.
+    // The bar tells where the mouse is on the board ...
+    auto* status = t.w.findChild<QLabel*>(QStringLiteral("statusLabel"));
+    ASSERT_TRUE(status);
+    QTest::mouseMove(canvas, drawn.at.value(c) + QPoint(3, 3));
+    ASSERT_TRUE(waitFor([&] { return status->text().contains(QStringLiteral(" x ")); })) << status->text().toStdString();
+    // ... closing asks nothing, and the bar forgets the closed project.
     t.w.fileClose();
     EXPECT_TRUE(t.w.winList().isEmpty());
+    EXPECT_EQ(status->text(), QStringLiteral("Ready"));
     EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -428,4 +453,91 @@ TEST(FirstUse, ARawReliefFileIsOfferedToTheLibrary)
     EXPECT_EQ(favorites->item(favorites->itemList()[0])->name(), QStringLiteral("dome"));
     EXPECT_TRUE(favorites->item(favorites->itemList()[0])->itemIsPattern());
     EXPECT_TRUE(QelSettings().recentFilesList().contains(path));
+}
+
+TEST(FirstUse, EveryDialogsHelpButtonOpensItsPageBesideTheDialog)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    CurrentFolder folder(QStringLiteral(QEL_SHARE_DIR));
+    AppHooks* before = AppHooks::instance();
+    ShellHooks::installDefault();
+    initStandardBits();
+    Board board(128, 12 * 128, 8 * 128, 96, Inches, QStringLiteral("help"));
+    struct Row
+    {
+        const char* name;
+        std::function<QDialog*()> make;
+    };
+    const Row rows[] = {
+        {"new", [&] { return new NewDialog(&t.w, "newDialog"); }},
+        {"preferences", [&] { return new PreferencesDialog(&t.w, "preferencesDialog"); }},
+        {"board-settings", [&] { return new BoardSettingsDialog(&t.w, "boardSettingsDialog"); }},
+        {"snap", [&] { return new SnapIntervalDlg(&t.w, "snapDialog", true); }},
+        {"copy-offset", [&] { return new OffsetDialog(&board, &t.w, "offsetDialog"); }},
+        {"drill", [&] { return new DrillDialog(&board, TopFace, &t.w, "drillDialog"); }},
+        {"tabs", [&] { return new TabDialog(&t.w, "tabDialog"); }},
+        {"profile", [&] { return new CarvingCutDialog(&t.w, "cutDialog"); }},
+        {"bit", [&] { return new BitSelectDialog(&board, TopFace, &t.w, "bitDialog"); }},
+        {"tracing-image", [&] { return new ImportTextureDialog(&t.w, "importTexture", true); }},
+        {"customize", [&] { return new CustomizeDialog(&t.w, "customizeDialog", true); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<QDialog> dialog(row.make());
+        // The button as the user sees it: the one labelled Help.
+        QPushButton* help = nullptr;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (QString(b->text()).remove(QLatin1Char('&')) == QLatin1String("Help"))
+                help = b;
+        ASSERT_TRUE(help);
+        dialog->setModal(true);
+        bool beside = false;
+        QString page, text;
+        QTimer::singleShot(0, dialog.get(), [&] {
+            QTest::mouseClick(help, Qt::LeftButton);
+            HelpWindow* h = ShellHelp::helpWindow();
+            if (h) {
+                beside = h->parentWidget() == dialog.get() && h->isVisible();
+                page = h->browser()->source().toLocalFile();
+                text = h->browser()->toPlainText();
+                if (std::string(row.name) == "preferences")
+                    shelltest::screenshot(h, QStringLiteral("first-use-help-of-preferences"));
+            }
+            dialog->reject();
+        });
+        dialog->exec();
+        EXPECT_TRUE(beside) << "help usable while the dialog is open";
+        EXPECT_TRUE(QFileInfo(page).isFile()) << page.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Page not found")));
+    }
+    AppHooks::install(before);
+}
+
+TEST(FirstUse, TheLightChosenInPreferencesShowsAtOnce)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")));
+    ASSERT_TRUE(canvas);
+    const QImage before = frameOf(canvas);
+    const quint64 frames = canvas->presentedFrames();
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<PreferencesDialog*>(QApplication::activeModalWidget())) {
+            answer.stop();
+            // From the top left to the bottom right.
+            d->lightDirectionBox->setCurrentIndex((d->lightDirectionBox->currentIndex() + 4) % 8);
+            shelltest::screenshot(d, QStringLiteral("first-use-preferences"));
+            d->buttonOk->click();
+        }
+    });
+    answer.start(20);
+    t.w.preferencesAction->trigger();
+    answer.stop();
+    // Drawn again without anything else happening to the view.
+    ASSERT_TRUE(waitFor([&] { return canvas->presentedFrames() > frames && !canvas->refinePending(); }, 5000));
+    const QImage after = canvas->grabFramebuffer();
+    EXPECT_NE(before, after);
+    shelltest::screenshot(&t.w, QStringLiteral("first-use-new-light"));
 }
