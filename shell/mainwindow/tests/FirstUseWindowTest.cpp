@@ -25,6 +25,7 @@
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
 #include "relief/pattern/Pattern.h"
+#include "modifiers/ui/envelope/EnvelopeEditWidget.h"
 #include "patterneditor/ui/imports/ImportTextureDialog.h"
 #include "relief/bits/StandardBits.h"
 #include "shell/help/HelpWindow.h"
@@ -46,6 +47,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -540,4 +542,47 @@ TEST(FirstUse, TheLightChosenInPreferencesShowsAtOnce)
     const QImage after = canvas->grabFramebuffer();
     EXPECT_NE(before, after);
     shelltest::screenshot(&t.w, QStringLiteral("first-use-new-light"));
+}
+
+TEST(FirstUse, TheWoodStaysAfterAnEditorTookTheWindowsPlace)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")));
+    ASSERT_TRUE(canvas);
+    ASSERT_GT(warmth(frameOf(canvas)), 20);
+    Carving* rosette = nullptr;
+    for (Carving* c : carvingsOn(canvas->board(), 0))
+        if (c->name() == QLatin1String("Rosette"))
+            rosette = c;
+    ASSERT_TRUE(rosette);
+    rosette->setSelected(true, false);
+    t.w.editEnvelopeActivated();
+    QPointer<EnvelopeEditWidget> panel = t.w.findChild<EnvelopeEditWidget*>();
+    ASSERT_FALSE(panel.isNull());
+    waitFor([&] { return panel->canvas()->presentedFrames() > 0; }, 3000);
+    QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(t.w.activeWin(), canvas);
+    EXPECT_GT(warmth(frameOf(canvas)), 20) << "the board's face lost its wood";
+    shelltest::screenshot(&t.w, QStringLiteral("first-use-after-editor"));
+}
+
+TEST(FirstUse, ATracingImageShowsOnItsBoard)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    QImage tracing(160, 100, QImage::Format_RGB32);
+    tracing.fill(QColor(40, 160, 60)); // green: no wood is
+    t.w.createWin(std::make_unique<Board>(128, 8 * 128, 5 * 128, 64, Inches, QString()), &tracing);
+    t.w.resize(1000, 750);
+    t.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    BoardWin* canvas = t.w.activeWin();
+    ASSERT_TRUE(canvas);
+    const QImage frame = frameOf(canvas);
+    const QColor middle = frame.pixelColor(frame.width() / 2 + 7, frame.height() / 2 + 7);
+    EXPECT_GT(middle.green(), middle.red() + 40) << middle.name().toStdString();
+    EXPECT_GT(middle.green(), middle.blue() + 40) << middle.name().toStdString();
+    shelltest::screenshot(&t.w, QStringLiteral("first-use-tracing-image"));
 }
