@@ -586,3 +586,30 @@ TEST(FirstUse, ATracingImageShowsOnItsBoard)
     EXPECT_GT(middle.green(), middle.blue() + 40) << middle.name().toStdString();
     shelltest::screenshot(&t.w, QStringLiteral("first-use-tracing-image"));
 }
+
+TEST(FirstUse, BothViewsOfARotaryProjectTakeItsTopWood)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    auto made = std::make_unique<Board>(128, 10 * 128, 4 * 128, 256, Inches, QString());
+    made->rotary = true;
+    Board* board = made.get();
+    t.w.createWin(std::move(made), nullptr);
+    t.w.resize(1200, 800);
+    t.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    BoardWin* flat = t.w.activeWin();
+    BoardWin* turned = t.w.slaveWin();
+    ASSERT_TRUE(flat && turned);
+    // The board's top wood changed (as the board settings change it), then
+    // any view option: both views show the new wood, deep red-brown where
+    // the default pine is yellow.
+    board->skinTexture = QStringLiteral("Mahogany_Natural.jpg");
+    t.w.viewGridAction->trigger();
+    for (BoardWin* view : {flat, turned}) {
+        const QImage frame = frameOf(view);
+        const QColor middle = frame.pixelColor(frame.width() / 2 + 9, frame.height() / 2 + 9);
+        EXPECT_GT(middle.red() - middle.green(), 40) << middle.name().toStdString();
+    }
+    shelltest::screenshot(&t.w, QStringLiteral("first-use-rotary-wood"));
+}
