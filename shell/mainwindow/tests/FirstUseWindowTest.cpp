@@ -523,7 +523,7 @@ TEST(FirstUse, TheLightChosenInPreferencesShowsAtOnce)
     BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")));
     ASSERT_TRUE(canvas);
     const QImage before = frameOf(canvas);
-    const quint64 frames = canvas->presentedFrames();
+    const auto frames = canvas->presentedFrames();
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         if (auto* d = qobject_cast<PreferencesDialog*>(QApplication::activeModalWidget())) {

@@ -16,7 +16,6 @@
 #include "relief/pattern/Pattern.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
-#include "text/client/Runeloomerator.h"
 #include "text/ui/TextDialog.h"
 #include "views/board/CanvasTools.h"
 
@@ -104,22 +103,6 @@ std::unique_ptr<Board> showcase()
     return b;
 }
 
-// The widget pixel the canvas maps nearest to board point (x, y).
-QPoint pixelOf(BoardWin* canvas, Board* b, double x, double y)
-{
-    QPoint at(-1, -1);
-    double best = 1e9;
-    for (int py = 0; py < canvas->height(); py += 2)
-        for (int px = 0; px < canvas->width(); px += 2) {
-            const BoardPixel p = canvas->mapCoord(px, py, b, 0);
-            const double d = std::hypot(p.x.value() - x, p.y.value() - y);
-            if (p.board == b && d < best) {
-                best = d;
-                at = QPoint(px, py);
-            }
-        }
-    return at;
-}
 
 // Text placed with the text tool as a user places it: a click, the text
 // typed, the mode chosen, OK once the outlines are there.
@@ -144,7 +127,7 @@ bool placeText(MainForm& w, BoardWin* canvas, const QString& text, Pattern::Rend
     });
     answer.start();
     w.setTool(CanvasTool::Text);
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, canvas->board(), x, y));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, canvas->board(), x, y, 2));
     waitFor([&] { return ran && !QApplication::activeModalWidget(); }, 60000);
     return ok;
 }
@@ -154,12 +137,7 @@ bool placeText(MainForm& w, BoardWin* canvas, const QString& text, Pattern::Rend
 TEST(Samples, DISABLED_WriteTheShowcase)
 {
     SKIP_WITHOUT_X();
-    QTemporaryDir exchange;
-    Runeloomerator::kill();
-    Runeloomerator::Config config;
-    config.program = QStringLiteral(RUNELOOM_PATH);
-    config.folder = exchange.path();
-    Runeloomerator::setConfig(config);
+    FontHelper helper;
     {
         Window t;
         t.w.resize(1200, 850);
@@ -183,8 +161,8 @@ TEST(Samples, DISABLED_WriteTheShowcase)
         // The samples window's picture of it, as large as the others'.
         canvas->update(false);
         const QImage frame = grabWithViews(canvas);
-        const QPoint a = pixelOf(canvas, canvas->board(), 0, 0);
-        const QPoint z = pixelOf(canvas, canvas->board(), 14 * cpi - 1, 9 * cpi - 1);
+        const QPoint a = pixelOf(canvas, canvas->board(), 0, 0, 2);
+        const QPoint z = pixelOf(canvas, canvas->board(), 14 * cpi - 1, 9 * cpi - 1, 2);
         const qreal r = frame.devicePixelRatio();
         const QRect face(QPoint(int(a.x() * r), int(a.y() * r)), QPoint(int(z.x() * r), int(z.y() * r)));
         ASSERT_TRUE(frame.copy(face.normalized())
@@ -193,8 +171,6 @@ TEST(Samples, DISABLED_WriteTheShowcase)
                         .save(samplesDir() + QStringLiteral("/Showcase.bmp")));
         t.w.fileClose();
     }
-    Runeloomerator::kill();
-    Runeloomerator::setConfig({});
 }
 
 TEST(Samples, EachLoadsQuietlyRendersCompilesAndHasAnEstimate)
