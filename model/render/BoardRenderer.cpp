@@ -438,12 +438,23 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
         submitRenderTask(t);
         *chain = t;
     }
+    // While compiling the emitter learns whose cuts it is given, so that a
+    // cut that cannot be written names its carving.
+    auto from = [&](const CarvingNode* source) {
+        if (Script* script = pass.script())
+            script->setSource(source);
+    };
     for (Carving* c : list)
-        if (drawnOnSurface(c))
+        if (drawnOnSurface(c)) {
+            from(c);
             c->render(pass);
+        }
     for (Carving* c : list)
-        if (!c->isHidden() && c->isCutOut())
+        if (!c->isHidden() && c->isCutOut()) {
+            from(c);
             c->renderCutOut(pass);
+        }
+    from(nullptr);
 
     // Vector groups.
     {
@@ -456,6 +467,7 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
             VectorGroupRegions* data = vg->data();
             if (!data || data->exclusion)
                 continue;
+            from(vg);
             data->refresh();
             Bit* vbit = data->bit();
             const bool follow = data->followsSurface();
@@ -496,7 +508,9 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
                                     }
                                 if (base + z - (lowest + 15) / 16 > m || base + z > m_board.faceThickness(face))
                                     vg->tooDeep = true;
-                                floor = lowest / 16;
+                                // Never above the board's top (see the
+                                // conforming carvings' floor).
+                                floor = std::max(0, lowest / 16);
                             }
                         }
                         if (Script* script = pass.script()) {

@@ -155,7 +155,13 @@ void Carving::render(RenderPass& pass)
             }
             if (outlines->isDirty() || !outlines->pointPath())
                 outlines->update();
-            if (PointPath* pp = outlines->pointPath()) {
+            PointPath* pp = outlines->pointPath();
+            if (pp && !pp->isComplete()) {
+                // Missing samples would carve a wrong shape: nothing is
+                // carved, and a compile says why.
+                if (Script* script = pass.script())
+                    script->refuse(QStringLiteral("Outline too long"), Script::Fault::OutlineTooLong);
+            } else if (pp) {
                 PathList got = pp->getPaths(32);
                 for (int i = 0; i < got.count(); ++i)
                     toolPaths.append(new Path(*got.at(i)));
@@ -260,7 +266,10 @@ void Carving::renderRouts(RenderPass& pass)
                     if (base + z - (lowest + 15) / 16 > (c->bit ? c->bit->maxDepth() : 0) * res
                         || base + z > m_board->faceThickness(TopFace))
                         conformTooDeep = true;
-                    floor = lowest / 16;
+                    // The surface under the bit never lies above the
+                    // board's top: a floor below 0 would ask the machine
+                    // for a negative surface depth.
+                    floor = std::max(0, lowest / 16);
                 }
                 basePath->put(p.x, p.y, base);
                 floorPath->put(p.x, p.y, floor);

@@ -255,6 +255,40 @@ TEST(RenderPipeline, CompileReturnsNothingWhenTheEmitterFails)
     EXPECT_EQ(error, "Unsupported bit type used");
 }
 
+TEST(RenderPipeline, ACutTheProgramCannotHoldNamesAndSelectsItsCarving)
+{
+    // At the default 128 cells per inch a depth byte holds 255 cells (about
+    // two inches): a groove 2.5 inches deep on a 3 inch board cannot be
+    // written. The error names the groove and says what to change, and the
+    // groove alone is selected.
+    initStandardBits();
+    Board board(128, 512, 256, 384, Inches, "deep");
+    board.synchronousRender = true;
+    auto groove = [&](const char* name, double y, double depth) {
+        auto* c = new Carving(&board, TopFace, Carving::VectorOutline);
+        c->setName(QString::fromLatin1(name));
+        c->addVertex(Dim(40), Dim(y), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        c->addVertex(Dim(400), Dim(y), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        c->cut->bit = bn8;
+        c->cut->depth = Dim(depth);
+        c->setDirty();
+        return c;
+    };
+    Carving* shallow = groove("shallow", 60, 16);
+    Carving* deep = groove("deep", 180, 2.5 * 128);
+    shallow->setSelected(true, false);
+    QString error;
+    EXPECT_TRUE(board.compile(false, &error).isEmpty());
+    EXPECT_EQ(error, QStringLiteral("Data overflow: the carving \"deep\" cuts deeper below the surface than a cut "
+                                    "program can hold (255 cells). Make it shallower."));
+    EXPECT_TRUE(deep->isSelected());
+    EXPECT_FALSE(shallow->isSelected());
+    // Made shallow enough, it compiles.
+    deep->cut->depth = Dim(255);
+    deep->setDirty();
+    EXPECT_FALSE(board.compile(false, &error).isEmpty()) << error.toStdString();
+}
+
 TEST(RenderPipeline, CutThroughsAreSharedByTopAndBack)
 {
     // Two reliefs 3 cells deep on a board 4 cells thick, one on the back
