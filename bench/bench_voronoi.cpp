@@ -136,21 +136,29 @@ double copySeconds(const Sites& s)
     });
 }
 
+// The generator's fastest time on the sites over the benchmark's
+// iterations, with the number of chains it made.
+double generatorSeconds(benchmark::State& state, const Sites& s, size_t* chains)
+{
+    double best = 1e30;
+    for (auto _ : state) {
+        const double t0 = now();
+        Voronoi::VoronoiGenerator g(s.points);
+        const Voronoi::ChainList result = g.generate(0.8, false);
+        best = std::min(best, now() - t0);
+        *chains = result.size();
+    }
+    return best;
+}
+
 void BM_Voronoi(benchmark::State& state)
 {
     const int n = int(state.range(0));
     const Sites& s = outlineSamples(n);
     const int runs = n >= 1000000 ? 2 : 5;
     const double boost = boostSeconds(s, runs);
-    double best = 1e30;
     size_t chains = 0;
-    for (auto _ : state) {
-        const double t0 = now();
-        Voronoi::VoronoiGenerator g(s.points);
-        const Voronoi::ChainList result = g.generate(0.8, false);
-        best = std::min(best, now() - t0);
-        chains = result.size();
-    }
+    const double best = generatorSeconds(state, s, &chains);
     state.counters["sites"] = double(s.points.size());
     state.counters["chains"] = double(chains);
     state.counters["ms"] = best * 1e3;
@@ -311,14 +319,8 @@ void BM_VoronoiKinds(benchmark::State& state)
     static const char* const names[] = {"random", "star", "glyph", "spiral", "collinear"};
     const Sites& s = sitesOfKind(int(state.range(0)));
     const double boost = boostSeconds(s, 5);
-    double best = 1e30;
-    for (auto _ : state) {
-        const double t0 = now();
-        Voronoi::VoronoiGenerator g(s.points);
-        const Voronoi::ChainList result = g.generate(0.8, false);
-        best = std::min(best, now() - t0);
-        benchmark::DoNotOptimize(result.size());
-    }
+    size_t chains = 0;
+    const double best = generatorSeconds(state, s, &chains);
     state.SetLabel(names[state.range(0)]);
     state.counters["sites"] = double(s.points.size());
     state.counters["ms"] = best * 1e3;

@@ -62,18 +62,6 @@ const QByteArray& demoProgram()
     return program;
 }
 
-QByteArray cardFile(const char* name)
-{
-    EXPECT_EQ(flash_mount(), 0);
-    std::vector<char> data;
-    const int address = findFile(name);
-    QByteArray out;
-    if (address != 0 && getFile(address, data) == 0)
-        out = QByteArray(data.data(), qsizetype(data.size()));
-    flash_unmount();
-    return out;
-}
-
 } // namespace
 
 TEST(UploadRoad, NamesFromTheProjectPath)
@@ -319,8 +307,9 @@ TEST(UploadRoad, ConfirmedOverwriteKeepsTheOldFileUntilTheNewOneIsComplete)
         ASSERT_EQ(flash_mount(), 0);
         for (const CardFile& f : cardFiles()) {
             std::vector<char> data;
-            if (f.info.size != 5000)
+            if (f.info.size != 5000) {
                 EXPECT_NE(getFile(f.address, data), 0);
+            }
         }
         flash_unmount();
     }

@@ -41,19 +41,6 @@ protected:
     }
 };
 
-// The file a project was written to on the card, as read back.
-QByteArray cardFile(const char* name)
-{
-    EXPECT_EQ(flash_mount(), 0);
-    std::vector<char> data;
-    const int address = findFile(name);
-    QByteArray out;
-    if (address != 0 && getFile(address, data) == 0)
-        out = QByteArray(data.data(), qsizetype(data.size()));
-    flash_unmount();
-    return out;
-}
-
 int count(const cutprogram::Program& p, cutprogram::Kind kind)
 {
     int n = 0;
