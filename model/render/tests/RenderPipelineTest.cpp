@@ -4,6 +4,7 @@
 #include "model/carving/Carving.h"
 #include "model/compile/DemoBoard.h"
 #include "model/cut/Cut.h"
+#include "machine/program/ProgramReader.h"
 #include "machine/program/Script.h"
 #include "model/render/RenderTasks.h"
 #include "relief/bits/Bit.h"
@@ -395,6 +396,50 @@ TEST(RenderPipeline, AGrooveThatFollowsTheSurfaceCutsFromTheMergedRelief)
     const int W = 64;
     EXPECT_GT(following[size_t(16) * W + 20], flat[size_t(16) * W + 20]);
     EXPECT_EQ(following[size_t(16) * W + 5], flat[size_t(16) * W + 5]);
+}
+
+TEST(RenderPipeline, ConformingGroovesCompileAtEveryResolution)
+{
+    // A groove that follows the surface, 1/16 inch deep, over bare board
+    // and over a relief, at 16 to 256 cells per inch. Its program always
+    // compiles: every point's surface depth lies in 0 to 255 cells (never
+    // above the board's top), and surface plus depth below it is the
+    // groove's own depth plus the surface the point follows.
+    initStandardBits();
+    for (int res : {16, 32, 128, 256}) {
+        SCOPED_TRACE(res);
+        Board board(res, 4 * res, 2 * res, res / 2, Inches, "conform");
+        board.synchronousRender = true;
+        relief(&board, 2 * res, res / 2, res, 0.125 * res);
+        auto* groove = new Carving(&board, TopFace, Carving::VectorOutline);
+        groove->addVertex(Dim(res / 4), Dim(res), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        groove->addVertex(Dim(3.75 * res), Dim(res), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner,
+                          nullptr);
+        groove->cut->bit = bn8;
+        groove->cut->depth = Dim(res / 16.0);
+        groove->cut->conform = true;
+        groove->setDirty();
+        board.render();
+        QString error;
+        const QByteArray program = board.compile(false, &error);
+        ASSERT_FALSE(program.isEmpty()) << error.toStdString();
+        cutprogram::Program read;
+        ASSERT_TRUE(cutprogram::readProgram(program, &read, &error)) << error.toStdString();
+        int points = 0, onRelief = 0;
+        for (const cutprogram::VectorBlock& b : read.vectors)
+            for (const cutprogram::VectorPoint& v : b.points) {
+                if (v.control || !b.carving)
+                    continue;
+                ++points;
+                EXPECT_GE(v.surface, 0);
+                EXPECT_GE(v.below, res / 16);
+                onRelief += v.surface > 0;
+            }
+        EXPECT_GT(points, 1);
+        if (res >= 128) {
+            EXPECT_GT(onRelief, 0) << "the groove follows the relief where it crosses it";
+        }
+    }
 }
 
 TEST(RenderPipeline, HiddenCarvingsKeepTheirRenderIndex)

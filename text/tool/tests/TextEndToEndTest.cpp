@@ -135,22 +135,22 @@ TEST_F(TextEndToEnd, EachModeIsPlacedSavedReopenedCompiledAndWrittenToTheCard)
     Runeloomerator::installGlyphGenerator();
     CenterlinePointPath::install(); // as the program does at its start
     const QString text = QStringLiteral("Hi");
-    const std::unique_ptr<SplineData> glyphs = outlines(text, 96);
+    const std::unique_ptr<SplineData> glyphs = outlines(text, 48);
     ASSERT_TRUE(glyphs);
     for (Pattern::RenderMode mode : {Pattern::Raster, Pattern::Vector, Pattern::Centerline}) {
         SCOPED_TRACE(int(mode));
-        // A new 6 x 2 inch board, 3/4 inch thick, at the default 128 cells
-        // per inch.
-        Board board(128, 768, 256, 96, Inches, QStringLiteral("sign"));
+        // A new 3 x 1.5 inch board, 3/4 inch thick, at the default 128
+        // cells per inch.
+        Board board(128, 384, 192, 96, Inches, QStringLiteral("sign"));
         board.synchronousRender = true;
         TextToolResult r;
         r.text = text;
         r.font = QGuiApplication::font();
-        r.font.setPointSize(96);
+        r.font.setPointSize(48);
         r.spacing = QList<QPoint>(text.size(), QPoint());
         r.mode = mode;
         r.outlines = std::make_unique<SplineData>(*glyphs);
-        Carving* carving = addTextCarving(board, TopFace, 384, 128, r);
+        Carving* carving = addTextCarving(board, TopFace, 192, 96, r);
         ASSERT_NE(carving, nullptr);
         board.render();
 
