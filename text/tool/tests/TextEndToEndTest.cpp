@@ -15,6 +15,7 @@
 #include "text/tool/TextCarving.h"
 
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <cmath>
 #include <unordered_map>
 
@@ -258,4 +259,73 @@ TEST_F(TextEndToEnd, ALongSignIsVCarvedAlongItsWholeLength)
     }
     for (int k = 0; k < 10; ++k)
         EXPECT_GT(carved[k], 100) << "tenth " << k << " of the sign";
+}
+
+TEST_F(TextEndToEnd, CentrelineGroovesStayInsideTheirLetters)
+{
+    // Centreline text at the defaults, rendered: a cell carved deeper than
+    // half a cell lies inside the letters as the font draws them (the
+    // toolkit's own even-odd test of the outline placed on the board), or
+    // within a cell of their edge, and few lie past the edge at all.
+    initStandardBits();
+    CenterlinePointPath::install();
+    const QString text = QStringLiteral("Sow");
+    TextToolResult r;
+    r.text = text;
+    r.font = QGuiApplication::font();
+    r.font.setPointSize(96);
+    r.spacing = QList<QPoint>(text.size(), QPoint());
+    r.mode = Pattern::Centerline;
+    r.outlines = outlines(text, 96);
+    ASSERT_TRUE(r.outlines);
+    Board board(128, 512, 256, 96, Inches, QStringLiteral("sow"));
+    board.synchronousRender = true;
+    Carving* carving = addTextCarving(board, TopFace, 256, 128, r);
+    ASSERT_NE(carving, nullptr);
+    board.render();
+
+    const Pattern placed = carving->transformed();
+    ASSERT_TRUE(placed.data && placed.data->splines);
+    const SplineData& s = *placed.data->splines;
+    QPainterPath letters;
+    letters.setFillRule(Qt::OddEvenFill);
+    double length = 0;
+    const std::vector<QelMath::Point2d> edge = densePoints(s, &length);
+    const NearestPoint nearest(edge);
+    QelMath::Point3d last(NAN, NAN, NAN);
+    for (const VSplineBase* seg : *s.splines()) {
+        if (seg->order() < 1 || seg->order() > 3)
+            continue;
+        const QelMath::Point3d a = s.transform().mapped(seg->start), b = s.transform().mapped(seg->end);
+        if (!(a == last))
+            letters.moveTo(a.x, a.y);
+        if (const auto* q = dynamic_cast<const VQuadraticSpline*>(seg)) {
+            const QelMath::Point3d c = s.transform().mapped(q->control);
+            letters.quadTo(c.x, c.y, b.x, b.y);
+        } else if (const auto* k = dynamic_cast<const VCubicSpline*>(seg)) {
+            const QelMath::Point3d c1 = s.transform().mapped(k->control1), c2 = s.transform().mapped(k->control2);
+            letters.cubicTo(c1.x, c1.y, c2.x, c2.y, b.x, b.y);
+        } else {
+            letters.lineTo(b.x, b.y);
+        }
+        last = b;
+    }
+    int carved = 0, justOutside = 0, outside = 0;
+    for (int j = 0; j < 256; ++j)
+        for (int i = 0; i < 512; ++i) {
+            if (board.depthRow(TopFace, j)[i] <= 8) // half a cell, in sixteenths
+                continue;
+            ++carved;
+            const QelMath::Point2d cell(i, j);
+            if (letters.contains(QPointF(i, j)))
+                continue;
+            ++justOutside;
+            if (nearest.distance(cell) > 1.0)
+                ++outside;
+        }
+    EXPECT_GT(carved, 500);
+    EXPECT_EQ(outside, 0) << "of " << carved << " carved cells";
+    // Cells whose centres lie just past the edge: some 2.5 % of those
+    // carved (grooves half a cell off their strokes carve 4 %).
+    EXPECT_LT(justOutside * 30, carved) << justOutside << " of " << carved << " carved cells";
 }
