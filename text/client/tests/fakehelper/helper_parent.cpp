@@ -10,13 +10,17 @@
 #include <thread>
 #include <unistd.h>
 
+namespace {
+HelperProcess* helper = nullptr; // left running when the thread ends
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 4)
         return 1;
     qint64 pid = -1;
     std::thread worker([&] {
-        auto* helper = new HelperProcess; // left running when the thread ends
+        helper = new HelperProcess;
         QString error;
         if (!helper->start(QString::fromLocal8Bit(argv[1]),
                            {QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])}, true, &error))
