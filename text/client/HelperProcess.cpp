@@ -110,8 +110,10 @@ bool HelperProcess::start(const QString& program, const QStringList& arguments, 
         return false;
     }
     const pid_t parent = ::getpid();
+    int forkError = 0; // errno of the thread that forked
     const std::function<pid_t()> forkChild = [&]() -> pid_t {
         const pid_t child = ::fork();
+        forkError = errno;
         if (child != 0)
             return child;
         if (dieWithParent) {
@@ -128,7 +130,7 @@ bool HelperProcess::start(const QString& program, const QStringList& arguments, 
     };
     const pid_t pid = dieWithParent ? Launcher::instance().fork(forkChild) : forkChild();
     if (pid < 0) {
-        *error = QStringLiteral("fork: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        *error = QStringLiteral("fork: %1").arg(QString::fromLocal8Bit(std::strerror(forkError)));
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
         return false;
