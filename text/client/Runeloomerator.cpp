@@ -543,7 +543,7 @@ void Runeloomerator::run()
     }
 
     auto current = std::make_unique<SplineData>();
-    OutlineAssembler assembler(current.get());
+    OutlineAssembler assembler(current.get(), m_config.limits.segments);
     for (;;) {
         if (m_abortRequested) {
             abortHandshake();

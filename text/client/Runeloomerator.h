@@ -52,6 +52,7 @@ public:
         int startMs = 20000;    // the version line after starting
         int replyMs = 15000;    // silence allowed while a reply is due
         int handshakeMs = 5000; // an echo of a token
+        int segments = 1 << 20; // outline segments of one text
     };
     struct Config
     {

@@ -327,6 +327,28 @@ TEST_F(FontClient, RepliesThatCannotBeReadDropTheJob)
     }
 }
 
+TEST_F(FontClient, ATextOfTooManySegmentsIsDroppedAndSaysSo)
+{
+    // Two letters of the test helper make twelve segments with their line
+    // markers and spacers, one letter seven; the client here takes seven.
+    Runeloomerator::Config config = Runeloomerator::config();
+    config.limits.segments = 7;
+    Runeloomerator::setConfig(config);
+    Runeloomerator* c = Runeloomerator::getAndLockInstance();
+    Receiver r(c);
+    job(c, &r, QStringLiteral("AB"));
+    ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 15000));
+    c->stop();
+    EXPECT_EQ(r.results, 0);
+    EXPECT_EQ(c->lastError(), QStringLiteral("Glyph job dropped: Too many outline segments"));
+    EXPECT_EQ(r.errorText, QStringLiteral("The text has too many outline segments to carve: use fewer letters or a "
+                                          "smaller size"));
+    // One letter fits.
+    job(c, &r, QStringLiteral("A"));
+    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 15000)) << c->lastError().toStdString();
+    Runeloomerator::unlockInstance();
+}
+
 TEST_F(FontClient, MadeOnceAndLockedByOneUserAtATime)
 {
     std::atomic<Runeloomerator*> seen[6] = {};
