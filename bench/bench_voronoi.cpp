@@ -8,6 +8,10 @@
 // growth. Ours includes what Boost's builder does not: the finishing passes
 // that keep, prune and chain the edges into centreline chains.
 //
+// BM_VoronoiKinds runs both builders on some 10^5 sites of each of five
+// kinds (random, star outlines, glyph samples on the engine's own 0.1 grid,
+// a spiral, collinear rows) and reports "x_boost" for each.
+//
 // BM_VCarveText carves a long line of text (glyph outlines of some three
 // thousand segments) end to end at the compile scale of 32 cells per unit: sampling,
 // masks, Voronoi chains, shaping and ordering. It reports "x_boost_sites",
@@ -132,21 +136,29 @@ double copySeconds(const Sites& s)
     });
 }
 
+// The generator's fastest time on the sites over the benchmark's
+// iterations, with the number of chains it made.
+double generatorSeconds(benchmark::State& state, const Sites& s, size_t* chains)
+{
+    double best = 1e30;
+    for (auto _ : state) {
+        const double t0 = now();
+        Voronoi::VoronoiGenerator g(s.points);
+        const Voronoi::ChainList result = g.generate(0.8, false);
+        best = std::min(best, now() - t0);
+        *chains = result.size();
+    }
+    return best;
+}
+
 void BM_Voronoi(benchmark::State& state)
 {
     const int n = int(state.range(0));
     const Sites& s = outlineSamples(n);
     const int runs = n >= 1000000 ? 2 : 5;
     const double boost = boostSeconds(s, runs);
-    double best = 1e30;
     size_t chains = 0;
-    for (auto _ : state) {
-        const double t0 = now();
-        Voronoi::VoronoiGenerator g(s.points);
-        const Voronoi::ChainList result = g.generate(0.8, false);
-        best = std::min(best, now() - t0);
-        chains = result.size();
-    }
+    const double best = generatorSeconds(state, s, &chains);
     state.counters["sites"] = double(s.points.size());
     state.counters["chains"] = double(chains);
     state.counters["ms"] = best * 1e3;
@@ -236,8 +248,8 @@ void BM_VCarveText(benchmark::State& state)
         if (samples.empty())
             for (const auto& line : pp.polylines())
                 for (const QelMath::Point2d& p : line)
-                    samples.push_back(BoostPoint(int(std::lround(100 * (std::trunc(10 * p.x + 5) / 10))),
-                                                 int(std::lround(100 * (std::trunc(10 * p.y + 5) / 10)))));
+                    samples.push_back(BoostPoint(int(std::lround(10 * std::round(10 * p.x))),
+                                                 int(std::lround(10 * std::round(10 * p.y)))));
     }
     const Sites s = makeSites(samples);
     const double boost = boostSeconds(s, 5);
@@ -248,6 +260,74 @@ void BM_VCarveText(benchmark::State& state)
     state.counters["x_boost_sites"] = best / boost;
 }
 BENCHMARK(BM_VCarveText)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// About 10^5 sites of one kind, on the 1/100 grid:
+//   0 random     uniform in a square
+//   1 star       the star-shaped outline samples above
+//   2 glyph      a line of text sampled as outlines are, on the engine's
+//                0.1 grid (its own input)
+//   3 spiral     one spiral outline of 10^5 vertices, 0.4 apart
+//   4 collinear  rows of samples 0.4 apart along 100 horizontal lines
+const Sites& sitesOfKind(int kind)
+{
+    static std::map<int, Sites> made;
+    auto it = made.find(kind);
+    if (it != made.end())
+        return it->second;
+    const int n = 100000;
+    std::vector<BoostPoint> grid;
+    std::mt19937 rng(1234);
+    switch (kind) {
+    case 0: {
+        std::uniform_int_distribution<int> coord(0, 2000000);
+        for (int i = 0; i < n; ++i)
+            grid.push_back(BoostPoint(coord(rng), coord(rng)));
+        break;
+    }
+    case 1:
+        return made.emplace(kind, outlineSamples(n)).first->second;
+    case 2: {
+        int segments = 0;
+        std::unique_ptr<SplineData> outline(textOutline(&segments));
+        for (const auto& line : PointPath::initPoints(outline.get()))
+            for (const QelMath::Point2d& p : line)
+                grid.push_back(BoostPoint(int(std::lround(10 * std::round(10 * p.x))),
+                                          int(std::lround(10 * std::round(10 * p.y)))));
+        break;
+    }
+    case 3: {
+        // r = 2 + 0.05·θ: arms 0.3 apart, samples 0.4 along it.
+        double theta = 0;
+        for (int i = 0; i < n; ++i) {
+            const double r = 2 + 0.3 / (2 * M_PI) * theta;
+            grid.push_back(BoostPoint(int(std::lround(100 * (5000 + r * std::cos(theta)))),
+                                      int(std::lround(100 * (5000 + r * std::sin(theta))))));
+            theta += 0.4 / r;
+        }
+        break;
+    }
+    default:
+        for (int i = 0; i < n; ++i)
+            grid.push_back(BoostPoint(40 * (i % 1000), 1000 * (i / 1000)));
+        break;
+    }
+    return made.emplace(kind, makeSites(grid)).first->second;
+}
+
+void BM_VoronoiKinds(benchmark::State& state)
+{
+    static const char* const names[] = {"random", "star", "glyph", "spiral", "collinear"};
+    const Sites& s = sitesOfKind(int(state.range(0)));
+    const double boost = boostSeconds(s, 5);
+    size_t chains = 0;
+    const double best = generatorSeconds(state, s, &chains);
+    state.SetLabel(names[state.range(0)]);
+    state.counters["sites"] = double(s.points.size());
+    state.counters["ms"] = best * 1e3;
+    state.counters["boost_ms"] = boost * 1e3;
+    state.counters["x_boost"] = best / boost;
+}
+BENCHMARK(BM_VoronoiKinds)->DenseRange(0, 4)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -187,6 +187,11 @@ void FontGlyph::printGlyphs(QByteArray& out, const QStringList& lines) const
             const QPainterPath path = m_source->outline(glyphs[g]);
             for (int k = 0; k < path.elementCount(); ++k) {
                 const QPainterPath::Element el = path.elementAt(k);
+                // A contour of one point (a font's anchor) draws nothing.
+                if (el.type == QPainterPath::MoveToElement
+                    && (k + 1 == path.elementCount()
+                        || path.elementAt(k + 1).type == QPainterPath::MoveToElement))
+                    continue;
                 double X = el.x + px, Y = el.y + py;
                 if (bend) {
                     const double d = Y - cy;

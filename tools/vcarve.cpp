@@ -5,9 +5,9 @@
 // summary of the tool paths; with --output it writes every path's grid
 // points, with --picture a PNG of the paths over the sampled outline (both
 // written in full before either replaces its file, never over the input).
-// Exit code 0; 1 when the input cannot be read or holds no polylines, the
-// engine gives no paths or an output cannot be written (the file and the
-// reason go to standard error); 2 on bad usage.
+// Exit code 0; 1 when the input cannot be read or holds no polylines, is
+// too long to sample, the engine gives no paths or an output cannot be
+// written (the file and the reason go to standard error); 2 on bad usage.
 //
 //   vcarve [options] POLYLINES
 //     --bit NAME          a standard bit by name, as "60 V-Groove" (default
@@ -50,8 +50,9 @@ const char* const helpText =
     "  --output FILE       the paths' grid points, as text\n"
     "  --picture FILE      a PNG picture of the paths over the outline\n"
     "  --size PIXELS       the picture's largest side (32 to 8192; default 800)\n"
-    "Exit code 0; 1 when the input cannot be read or holds no polylines, the\n"
-    "engine gives no paths or an output cannot be written; 2 on bad usage.\n";
+    "Exit code 0; 1 when the input cannot be read or holds no polylines, is too\n"
+    "long to sample, the engine gives no paths or an output cannot be written;\n"
+    "2 on bad usage.\n";
 
 bool number(const char* text, double* out)
 {
@@ -176,6 +177,8 @@ int carve(tool::Tool& tool, int argc, char** argv)
 
     const std::unique_ptr<SplineData> outline = PolylineText::outline(in);
     CenterlinePointPath engine(outline.get(), bit);
+    if (!engine.isComplete())
+        return tool.fail(input, QStringLiteral("the outline is too long to sample; nothing carved"));
     const PathList paths = engine.getPaths(scale);
     if (!engine.warning().isEmpty())
         return tool.fail(input, QStringLiteral("no paths: %1").arg(engine.warning()));

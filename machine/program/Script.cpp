@@ -176,6 +176,15 @@ void Script::setError(const QString& text)
         m_error = text;
 }
 
+void Script::setError(const QString& text, const void* source, Fault fault)
+{
+    if (!m_error.isNull())
+        return;
+    m_error = text;
+    m_errorSource = source;
+    m_errorFault = fault;
+}
+
 void Script::setQuality(int quality)
 {
     m_quality = quality;
@@ -520,6 +529,7 @@ void Script::vectorBegin(int type, Bit* bit, int use, unsigned flags, unsigned m
     cut->bit = makeBitEntry(bit, use);
     cut->flags = flags;
     cut->maxPassDepth = maxPassDepth;
+    cut->source = m_source;
     m_cut = cut;
     m_threshold = double((m_piece->cpi * m_piece->cpi) / 2);
 }
@@ -556,7 +566,7 @@ bool Script::validatePoint(int x, int y, int z, bool rejectRepeat)
 void Script::dataPoint(int x, int y, int z, int surface)
 {
     if (x < kMin22 || x > kMax22) {
-        setError(QStringLiteral("Data point size overflow"));
+        setError(QStringLiteral("Data point size overflow"), m_cut->source, Fault::Position);
         return;
     }
     Chunk& c = m_cut->points;
@@ -573,7 +583,7 @@ void Script::controlPoint(double x, double y)
 {
     const double ty = std::trunc(16 * y), tx = std::trunc(16 * x);
     if (!(ty >= kMin22 && ty <= kMax22 && tx >= kMin24 && tx <= kMax24)) {
-        setError(QStringLiteral("Control point size overflow"));
+        setError(QStringLiteral("Control point size overflow"), m_cut->source, Fault::Position);
         return;
     }
     Chunk& c = m_cut->points;
@@ -684,7 +694,7 @@ void Script::vectorEnd()
     m_fit.clear();
     m_fitSurface.clear();
     if (cut->points.overflow()) {
-        setError(QStringLiteral("Data overflow"));
+        setError(QStringLiteral("Data overflow"), cut->source, Fault::DepthBelowSurface);
         return;
     }
     if (cut->points.size() == 0 || !m_piece)

@@ -110,6 +110,7 @@ public:
         int minX = 0, maxX = 0, minY = 0, maxY = 0;
         unsigned tabHeight = 1, minTabs = 3, tabSpacing = 1;
         unsigned maxPassDepth = 0xFFFF;
+        const void* source = nullptr; // who asked for it (see setSource)
 
         // The point the next cut's distance is measured from.
         void last(int* x, int* y) const;
@@ -123,6 +124,26 @@ public:
 
     // The quality of cuts created afterwards (the board never changes it).
     void setQuality(int quality);
+
+    // What about a cut made the program fail, when a cut did.
+    enum class Fault {
+        None,
+        DepthBelowSurface, // a depth more than 255 cells below the surface
+        SurfaceDepth,      // a surface beyond 0 to 255 cells, or a cut above it
+        TooManyPoints,     // more points than one cut can count
+        Position,          // a point or control point too far from the origin
+        OutlineTooLong     // a carving's outline too long to sample (refused)
+    };
+    // Who asks for the cuts made from now on (the caller's own tag, say the
+    // carving being rendered; null for none). A failure names it back.
+    void setSource(const void* source) { m_source = source; }
+    // The source and fault of the cut whose data made the first error; null
+    // and Fault::None when the first error was not one cut's.
+    const void* errorSource() const { return m_errorSource; }
+    // Fails the program for the current source: what the caller could not
+    // turn into cuts.
+    void refuse(const QString& text, Fault fault) { setError(text, m_source, fault); }
+    Fault errorFault() const { return m_errorFault; }
 
     void loadPiece(const ScriptBoard* board, int face, int kind);
     void updateBackDepth(int depth);
@@ -192,6 +213,7 @@ private:
     };
 
     void setError(const QString& text);
+    void setError(const QString& text, const void* source, Fault fault);
     void endPiece();
     void chainVectors(Piece* piece);
     void emitCut(Piece* piece, Cut* cut);
@@ -217,6 +239,9 @@ private:
     std::vector<std::unique_ptr<ScriptData>> m_data;
     int64_t m_dataSize = 0;
     QString m_error;
+    const void* m_source = nullptr;
+    const void* m_errorSource = nullptr;
+    Fault m_errorFault = Fault::None;
     const ScriptBoard* m_lastBoard = nullptr;
     int m_lastFace = -1;
     unsigned m_reserved = 0;

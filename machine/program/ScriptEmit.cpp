@@ -49,7 +49,10 @@ struct VectorEncoder
     bool havePrev = false, pendingControl = false;
     int px = 0, py = 0, pd = 0;
     int maxBelow = 0, maxDepth = 0;
-    bool depthOverflow = false;
+    // The first depth byte out of its range, and whose point it was.
+    Script::Fault fault = Script::Fault::None;
+    const void* faultSource = nullptr;
+    const void* source = nullptr; // of the points being encoded
     uint8_t k = 0;
 
     void put(uint8_t byte)
@@ -88,9 +91,14 @@ struct VectorEncoder
                 put(uint8_t(field >> (16 - 8 * j)));
             put(uint8_t(y >> 8));
             put(uint8_t(y));
+            if (carving && fault == Script::Fault::None && (d < 0 || d > 255 || s < 0 || s > 255)) {
+                // Only a depth too far below the surface is the cut's own;
+                // a surface out of range, or a cut above it, comes from
+                // following the surface.
+                fault = d > 255 ? Script::Fault::DepthBelowSurface : Script::Fault::SurfaceDepth;
+                faultSource = source;
+            }
             if (carving) {
-                if (d < 0 || d > 255 || s < 0 || s > 255)
-                    depthOverflow = true;
                 put(uint8_t(d));
                 put(uint8_t(s));
             }
@@ -222,6 +230,7 @@ void Script::chainVectors(Piece* piece)
         VectorEncoder enc {&block->chunk, head->type == CarvingVector};
         for (long s = pick; s >= 0; s = succ[size_t(s)]) {
             Cut* m = vec[size_t(s)];
+            enc.source = m->source;
             enc.encode(m->points.data());
             merged->lastX = m->lastX;
             merged->lastY = m->lastY;
@@ -240,8 +249,10 @@ void Script::chainVectors(Piece* piece)
         }
         // Point counts and depth bytes never wrap: a value that does not
         // fit fails the program.
-        if (enc.depthOverflow || enc.count > 0xFFFF)
-            block->chunk.setOverflow();
+        if (enc.fault != Fault::None)
+            setError(QStringLiteral("Data overflow"), enc.faultSource, enc.fault);
+        else if (enc.count > 0xFFFF)
+            setError(QStringLiteral("Data overflow"), head->source, Fault::TooManyPoints);
         block->chunk.put16u(0, unsigned(std::min(enc.count, 0xFFFF)));
         merged->maxBelowSurface = enc.maxBelow;
         merged->maxDepth = enc.maxDepth;

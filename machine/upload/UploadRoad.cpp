@@ -3,12 +3,14 @@
 #include "machine/emulator/exec/Estimate.h"
 #include "machine/program/Script.h"
 #include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -43,12 +45,27 @@ bool ModelUploadBoard::validateCarveDepth(QStringList& names)
 }
 bool ModelUploadBoard::checkConform(QStringList& names)
 {
-    return m_board.checkConform(names);
+    const bool ok = m_board.checkConform(names);
+    // The check selects what it finds too deep; with nothing found, the
+    // carving a failed compile named stays selected.
+    if (ok)
+        for (CarvingNode* n : std::exchange(m_failed, {}))
+            n->setSelected(true, false);
+    return ok;
 }
 QByteArray ModelUploadBoard::compile(QString* error)
 {
     m_board.synchronousRender = true;
-    return m_board.compile(false, error);
+    QByteArray program = m_board.compile(false, error);
+    m_failed.clear();
+    if (program.isEmpty())
+        for (int f = 0; f < faceCount; ++f) {
+            CarvingNodeIterator it(m_board.nodes(Face(f)));
+            for (CarvingNode* n = it.toFirst(); n; n = it.next())
+                if (n->isSelected())
+                    m_failed.append(n);
+        }
+    return program;
 }
 bool ModelUploadBoard::hasCutOut()
 {

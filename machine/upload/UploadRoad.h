@@ -6,10 +6,12 @@
 #include "machine/upload/CardRoads.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 class Board;
+class CarvingNode;
 
 // The board as the road sees it.
 class UploadBoard
@@ -51,6 +53,7 @@ public:
 private:
     Board& m_board;
     QString m_path;
+    QList<CarvingNode*> m_failed; // selected by a compile that failed
 };
 
 // What the upload dialog is given and what it gives back.

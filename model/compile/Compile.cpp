@@ -41,6 +41,55 @@ private:
     const Board* m_board;
 };
 
+// The node of the board a cut came from, or null.
+CarvingNode* sourceNode(Board& board, const void* source)
+{
+    if (!source)
+        return nullptr;
+    for (int f = 0; f < faceCount; ++f) {
+        CarvingNodeIterator it(board.nodes(Face(f)));
+        for (CarvingNode* n = it.toFirst(); n; n = it.next())
+            if (static_cast<const void*>(n) == source)
+                return n;
+    }
+    return nullptr;
+}
+
+// The emitter's error, with the carving whose cut failed and what to change.
+QString compileFailure(const QString& error, const CarvingNode* node, Script::Fault fault)
+{
+    if (!node || fault == Script::Fault::None)
+        return error;
+    const QString who = QCoreApplication::translate("Board", "the carving \"%1\"").arg(node->name());
+    QString what;
+    switch (fault) {
+    case Script::Fault::DepthBelowSurface:
+        what = QCoreApplication::translate("Board", "%1 cuts deeper below the surface than a cut program can "
+                                                    "hold (255 cells). Make it shallower.");
+        break;
+    case Script::Fault::SurfaceDepth:
+        what = QCoreApplication::translate("Board", "%1 follows the surface where a cut program cannot (0 to 255 "
+                                                    "cells below the top). Turn Conform off for it, or make the "
+                                                    "relief under it shallower.");
+        break;
+    case Script::Fault::TooManyPoints:
+        what = QCoreApplication::translate("Board", "%1 has more points than one cut can hold. Split it into "
+                                                    "smaller carvings.");
+        break;
+    case Script::Fault::Position:
+        what = QCoreApplication::translate("Board", "%1 lies too far from the board for the cut program. Move it "
+                                                    "onto the board.");
+        break;
+    case Script::Fault::OutlineTooLong:
+        what = QCoreApplication::translate("Board", "%1 has an outline too long to sample. Remove the stray "
+                                                    "points that reach far off the board.");
+        break;
+    case Script::Fault::None:
+        break;
+    }
+    return error + QStringLiteral(": ") + what.arg(who);
+}
+
 } // namespace
 
 QByteArray Board::compile(bool multiBit, QString* error)
@@ -56,8 +105,16 @@ QByteArray Board::compile(bool multiBit, QString* error)
     target.multiBit = multiBit;
     m_renderer->render(target);
     QByteArray bytes = emitter.data();
-    const QString failure = emitter.error();
+    QString failure = emitter.error();
     if (!failure.isNull()) {
+        // The carving whose cut failed is named and selected, for the
+        // views to show.
+        CarvingNode* culprit = sourceNode(*this, emitter.errorSource());
+        failure = compileFailure(failure, culprit, emitter.errorFault());
+        if (culprit) {
+            clearSelected();
+            culprit->setSelected(true, false);
+        }
         qDebug("Script Error: %s\n", qPrintable(failure));
         if (error)
             *error = failure;

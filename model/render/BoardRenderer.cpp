@@ -19,6 +19,7 @@
 #include "relief/outline/SplineData.h"
 #include <QCoreApplication>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -438,12 +439,23 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
         submitRenderTask(t);
         *chain = t;
     }
+    // While compiling the emitter learns whose cuts it is given, so that a
+    // cut that cannot be written names its carving.
+    auto from = [&](const CarvingNode* source) {
+        if (Script* script = pass.script())
+            script->setSource(source);
+    };
     for (Carving* c : list)
-        if (drawnOnSurface(c))
+        if (drawnOnSurface(c)) {
+            from(c);
             c->render(pass);
+        }
     for (Carving* c : list)
-        if (!c->isHidden() && c->isCutOut())
+        if (!c->isHidden() && c->isCutOut()) {
+            from(c);
             c->renderCutOut(pass);
+        }
+    from(nullptr);
 
     // Vector groups.
     {
@@ -456,10 +468,12 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
             VectorGroupRegions* data = vg->data();
             if (!data || data->exclusion)
                 continue;
+            from(vg);
             data->refresh();
             Bit* vbit = data->bit();
             const bool follow = data->followsSurface();
             const float res = m_board.unitsPerInch;
+            int footI = INT_MIN, footJ = INT_MIN, footLowest = INT_MAX;
             for (int region = 0; region < data->regionCount(); ++region) {
                 PathList paths = data->regionPaths(region, compiling ? 32 : 1);
                 int remembered = 0, px = 0, py = 0;
@@ -484,19 +498,29 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
                                 base = std::max(0.0, base - fa2);
                                 const int r = vbit ? int(std::trunc(double(vbit->width()) * res * 0.5)) : 0;
                                 const int m = vbit ? int(std::trunc(double(vbit->maxDepth()) * res)) : 0;
-                                int lowest = int(std::trunc(base * 16));
-                                for (int dy = -r; dy < r; ++dy)
-                                    for (int dx = -r; dx < r; ++dx) {
-                                        if (dx * dx + dy * dy > r * r)
-                                            continue;
-                                        int ii = i + dx, jj = j + dy;
-                                        if (ii < 0 || ii >= W || jj < 0 || jj >= H)
-                                            continue;
-                                        lowest = std::min(lowest, pass.faceSnapshot[size_t(jj) * W + ii] - 16 * fa2);
-                                    }
+                                // Many points fall on one cell: the last
+                                // cell's footprint minimum is kept.
+                                if (i != footI || j != footJ) {
+                                    footI = i;
+                                    footJ = j;
+                                    footLowest = INT_MAX;
+                                    for (int dy = -r; dy < r; ++dy)
+                                        for (int dx = -r; dx < r; ++dx) {
+                                            if (dx * dx + dy * dy > r * r)
+                                                continue;
+                                            int ii = i + dx, jj = j + dy;
+                                            if (ii < 0 || ii >= W || jj < 0 || jj >= H)
+                                                continue;
+                                            footLowest = std::min(footLowest,
+                                                                  pass.faceSnapshot[size_t(jj) * W + ii] - 16 * fa2);
+                                        }
+                                }
+                                const int lowest = std::min(int(std::trunc(base * 16)), footLowest);
                                 if (base + z - (lowest + 15) / 16 > m || base + z > m_board.faceThickness(face))
                                     vg->tooDeep = true;
-                                floor = lowest / 16;
+                                // Never above the board's top (see the
+                                // conforming carvings' floor).
+                                floor = std::max(0, lowest / 16);
                             }
                         }
                         if (Script* script = pass.script()) {

@@ -15,6 +15,7 @@
 #include "relief/paths/PointPath.h"
 #include <QtDebug>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -155,7 +156,13 @@ void Carving::render(RenderPass& pass)
             }
             if (outlines->isDirty() || !outlines->pointPath())
                 outlines->update();
-            if (PointPath* pp = outlines->pointPath()) {
+            PointPath* pp = outlines->pointPath();
+            if (pp && !pp->isComplete()) {
+                // Missing samples would carve a wrong shape: nothing is
+                // carved, and a compile says why.
+                if (Script* script = pass.script())
+                    script->refuse(QStringLiteral("Outline too long"), Script::Fault::OutlineTooLong);
+            } else if (pp) {
                 PathList got = pp->getPaths(32);
                 for (int i = 0; i < got.count(); ++i)
                     toolPaths.append(new Path(*got.at(i)));
@@ -228,6 +235,28 @@ void Carving::renderRouts(RenderPass& pass)
     int r = 0;
     const short* fp = conform && c->bit ? c->bit->getData(res, &r, 16) : nullptr;
 
+    // The shallowest surface under the bit's footprint at a cell, less the
+    // feather above (in sixteenths). Path points come many to a cell while
+    // compiling: the last cell's answer is kept.
+    const double fa = res * Board::FEATHER_ABOVE;
+    int footprintCell[2] = {INT_MIN, INT_MIN}, footprintLowest = INT_MAX;
+    auto lowestUnderBit = [&](int i, int j) {
+        if (footprintCell[0] == i && footprintCell[1] == j)
+            return footprintLowest;
+        int lowest = INT_MAX;
+        const int n = 2 * r + 1;
+        for (int dy = -r; fp && dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) {
+                int ii = i + dx, jj = j + dy;
+                if (ii < 0 || ii >= W || jj < 0 || jj >= H || fp[(dy + r) * n + dx + r] == 0)
+                    continue;
+                lowest = std::min(lowest, int(std::trunc(snapAt(ii, jj) - 16 * fa)));
+            }
+        footprintCell[0] = i;
+        footprintCell[1] = j;
+        return footprintLowest = lowest;
+    };
+
     for (int pi = 0; pi < list.count(); ++pi) {
         const Path* path = list.at(pi);
         std::vector<Pt> pts = walk(path);
@@ -243,24 +272,16 @@ void Carving::renderRouts(RenderPass& pass)
                 double s = snapAt(i, j) / 16;
                 double base = s, floor = s;
                 if (compiling) {
-                    const double fa = res * Board::FEATHER_ABOVE;
                     base = std::max(0.0, s - fa);
-                    int lowest = int(std::trunc(base * 16));
-                    if (fp) {
-                        const int n = 2 * r + 1;
-                        for (int dy = -r; dy <= r; ++dy)
-                            for (int dx = -r; dx <= r; ++dx) {
-                                int ii = i + dx, jj = j + dy;
-                                if (ii < 0 || ii >= W || jj < 0 || jj >= H || fp[(dy + r) * n + dx + r] == 0)
-                                    continue;
-                                lowest = std::min(lowest, int(std::trunc(snapAt(ii, jj) - 16 * fa)));
-                            }
-                    }
+                    const int lowest = std::min(int(std::trunc(base * 16)), lowestUnderBit(i, j));
                     const double z = pathZ ? p.z : c->depth.value();
                     if (base + z - (lowest + 15) / 16 > (c->bit ? c->bit->maxDepth() : 0) * res
                         || base + z > m_board->faceThickness(TopFace))
                         conformTooDeep = true;
-                    floor = lowest / 16;
+                    // The surface under the bit never lies above the
+                    // board's top: a floor below 0 would ask the machine
+                    // for a negative surface depth.
+                    floor = std::max(0, lowest / 16);
                 }
                 basePath->put(p.x, p.y, base);
                 floorPath->put(p.x, p.y, floor);

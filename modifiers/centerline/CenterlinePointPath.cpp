@@ -33,12 +33,6 @@ struct BoundarySegment
 // midpoint.
 typedef std::map<int, std::vector<BoundarySegment>> Rows;
 
-// v truncated toward zero.
-double t(double v)
-{
-    return std::trunc(v);
-}
-
 bool insideByCrossings(const Rows& rows, double x, double y, double longest, int top)
 {
     int count = 0;
@@ -140,7 +134,10 @@ ChainList CenterlinePointPath::genCenterlines(const Polylines& group) const
     for (const auto& line : group) {
         for (int i = 0; i < line.size(); ++i) {
             const Point2d& p = line[i];
-            const Point2d q(t(10 * p.x + 5) / 10, t(10 * p.y + 5) / 10);
+            // On the tenth nearest the sample: a cell's centre is its whole
+            // coordinate, as the mask and the board's cuts take it. (Moved
+            // by half a unit, every groove lands a cell off its stroke.)
+            const Point2d q(std::round(10 * p.x) / 10, std::round(10 * p.y) / 10);
             sites.append(q);
             if (i > 0)
                 addSegment(q, sites[sites.size() - 2]);

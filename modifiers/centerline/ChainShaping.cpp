@@ -131,6 +131,58 @@ bool PathTools::isCircle(const ChainList& chains)
     return true;
 }
 
+namespace {
+
+// The centre of the circle through the chains' sites that fits them best
+// (least squares on x² + y² + Dx + Ey + F), or the deepest chain point
+// when the sites fix no circle.
+Point2d fittedCentre(const ChainList& chains)
+{
+    std::vector<Point2d> sites;
+    MPoint deepest(0, 0, -1);
+    for (const auto& c : chains)
+        for (const CenterlineSegment& s : c->segments()) {
+            sites.push_back(s.site1);
+            sites.push_back(s.site2);
+            for (const MPoint* q : {&s.start, &s.end})
+                if (q->z > deepest.z)
+                    deepest = *q;
+        }
+    double mx = 0, my = 0;
+    for (const Point2d& p : sites)
+        mx += p.x / double(sites.size()), my += p.y / double(sites.size());
+    // Normal equations in coordinates about the mean, for their condition.
+    double a[3][4] = {};
+    for (const Point2d& p : sites) {
+        const double x = p.x - mx, y = p.y - my, row[3] = {x, y, 1}, rhs = -(x * x + y * y);
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                a[i][j] += row[i] * row[j];
+            a[i][3] += row[i] * rhs;
+        }
+    }
+    for (int col = 0; col < 3; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 3; ++r)
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col]))
+                pivot = r;
+        if (!(std::fabs(a[pivot][col]) > 1e-9))
+            return xy(deepest);
+        std::swap(a[col], a[pivot]);
+        for (int r = 0; r < 3; ++r) {
+            if (r == col)
+                continue;
+            const double f = a[r][col] / a[col][col];
+            for (int k = col; k < 4; ++k)
+                a[r][k] -= f * a[col][k];
+        }
+    }
+    const Point2d centre(mx - a[0][3] / a[0][0] / 2, my - a[1][3] / a[1][1] / 2);
+    return std::isfinite(centre.x) && std::isfinite(centre.y) ? centre : xy(deepest);
+}
+
+} // namespace
+
 ChainList PathTools::genCircle(const ChainList& chains, Bit* bit)
 {
     const double R = bitRadius(bit);
@@ -153,7 +205,11 @@ ChainList PathTools::genCircle(const ChainList& chains, Bit* bit)
     auto chain = std::make_unique<SegmentChain>();
     if (zmax > R) {
         const double D = depthAt(bit, R);
-        const Point2d centre((sx + ex) / 2, (sy + ey) / 2);
+        // The circle's own centre, fitted to the outline samples the chains
+        // lie between. The chains that survive on a large circle are few and
+        // lie to one side, so their ends' mean is not it; nor is the deepest
+        // point, which the samples' rounding moves by a fair part of a unit.
+        const Point2d centre = fittedCentre(chains);
         const double rho = zmax - R;
         const int pieces = pieceCount(std::trunc(2 * (2 * M_PI * rho)));
         const double step = 2 * M_PI / pieces;

@@ -18,10 +18,16 @@ std::atomic<PointPath::CenterlineMaker> g_centerlineMaker{nullptr};
 
 const double sampleStep = 0.4;
 const double minSpacing = 0.1;
-// At most this many curve pieces are measured along one outline, enough for
-// some 50000 cells of outline at full density: a damaged outline with far
-// points samples coarsely instead of walking for seconds.
-const int maxOutlinePieces = 1 << 20;
+// At most this many samples are taken along one outline: some 1.6 million
+// units (13,000 inches at 128 cells per inch), more than any board holds. A
+// damaged outline with far points reaches it; the rest of that outline is
+// then sampled at its segments' ends only and the point path says it is
+// incomplete, so that nothing is carved from it unawares.
+const int maxOutlineSamples = 1 << 22;
+// Curves are walked in pieces of this length (at most maxCurvePieces per
+// segment) to measure their length; samples lie on the pieces.
+const double pieceLength = 0.05;
+const int maxCurvePieces = 1 << 16;
 
 MPoint lerp(const MPoint& a, const MPoint& b, double t)
 {
@@ -69,57 +75,146 @@ MPoint bezier(const Controls& c, double t)
     }
 }
 
-// Samples a run of joined segments every sampleStep of its length (and its
-// end), keeping only points more than minSpacing from the last kept one.
-QVector<Point2d> sampleRun(const std::vector<const VSplineBase*>& run, const QelMath::Transform3d& t, int& budget)
+// Walks a run of joined segments and takes a sample every sampleStep of its
+// length (and its end), keeping only points more than minSpacing from the
+// last kept one. The budget of samples is shared by the whole outline.
+class RunSampler
 {
-    std::vector<MPoint> samples;
-    double walked = 0, next = 0;
-    MPoint prev;
-    bool first = true;
-    for (const VSplineBase* s : run) {
-        const Controls c = controls(s, t);
+public:
+    RunSampler(int& budget, bool& complete) : m_budget(budget), m_complete(complete) {}
+
+    void walk(const Controls& c)
+    {
         double polygon = 0;
         for (int i = 1; i < c.n; ++i)
             polygon += c.p[i - 1].distanceTo(c.p[i]);
-        int pieces = std::isfinite(polygon) ? std::max(1, int(std::min(1e6, std::ceil(polygon / 0.05)))) : 1;
-        pieces = std::max(1, std::min(pieces, budget));
-        budget = std::max(0, budget - pieces);
-        for (int i = first ? 0 : 1; i <= pieces; ++i) {
-            const MPoint p = bezier(c, double(i) / pieces);
-            if (first) {
-                samples.push_back(p);
-                prev = p;
-                first = false;
-                next = sampleStep;
-                continue;
-            }
-            walked += prev.distanceTo(p);
-            prev = p;
-            if (walked >= next) {
-                samples.push_back(p);
-                if (walked - next > sampleStep * 1024)
-                    next = (std::floor(walked / sampleStep) + 1) * sampleStep;
-                while (next <= walked) {
-                    // So far out that a step no longer counts: the next
-                    // sample is the next piece.
-                    if (!(next + sampleStep > next)) {
-                        next = std::nextafter(walked, HUGE_VAL);
-                        break;
-                    }
-                    next += sampleStep;
+        int pieces = 1;
+        if (c.n > 2 && m_budget > 0 && std::isfinite(polygon))
+            pieces = int(std::clamp(std::ceil(polygon / pieceLength), 1.0, double(maxCurvePieces)));
+        for (int i = m_started ? 1 : 0; i <= pieces; ++i)
+            to(bezier(c, double(i) / pieces));
+    }
+
+    QVector<Point2d> finish()
+    {
+        if (m_started)
+            keep(m_last);
+        return m_line;
+    }
+
+private:
+    void keep(const MPoint& p)
+    {
+        const Point2d q(p.x, p.y);
+        if (m_line.isEmpty() || m_line.back().distanceTo(q) > minSpacing)
+            m_line.append(q);
+    }
+
+    void to(const MPoint& p)
+    {
+        if (!m_started) {
+            m_started = true;
+            m_last = p;
+            m_next = sampleStep;
+            keep(p);
+            return;
+        }
+        const double d = m_last.distanceTo(p);
+        if (m_budget <= 0 || !std::isfinite(d) || !std::isfinite(m_walked + d)) {
+            // Past the budget (or not a length at all): the piece's end only.
+            m_complete = false;
+            keep(p);
+        } else {
+            for (; m_next <= m_walked + d; m_next += sampleStep) {
+                if (m_budget <= 0) {
+                    m_complete = false;
+                    keep(p);
+                    break;
                 }
+                --m_budget;
+                // A sample at the piece's end is its end, exactly.
+                const double t = d > 0 ? (m_next - m_walked) / d : 1;
+                keep(t >= 1 - 1e-9 ? p : lerp(m_last, p, t));
             }
         }
+        if (std::isfinite(d))
+            m_walked += d;
+        m_last = p;
     }
-    if (!first && (samples.empty() || samples.back() != prev))
-        samples.push_back(prev);
 
-    QVector<Point2d> line;
-    for (const MPoint& p : samples)
-        if (line.isEmpty() || line.back().distanceTo(Point2d(p.x, p.y)) > minSpacing)
-            line.append(Point2d(p.x, p.y));
-    return line;
+    int& m_budget;
+    bool& m_complete;
+    QVector<Point2d> m_line;
+    MPoint m_last;
+    double m_walked = 0, m_next = 0;
+    bool m_started = false;
+};
+
+QVector<Point2d> sampleRun(const std::vector<const VSplineBase*>& run, const QelMath::Transform3d& t, int& budget,
+                           bool& complete)
+{
+    RunSampler sampler(budget, complete);
+    for (const VSplineBase* s : run)
+        sampler.walk(controls(s, t));
+    return sampler.finish();
+}
+
+// Where the nesting levels of the fill and the crossing rule disagree, the
+// crossing rule holds: a self-crossing outline (a pentagram) encloses a
+// region the fill reaches from inside it (through the crossing point), but
+// a line from it to the outside crosses the outline an even number of
+// times, so it is outside. Such a region moves one level deeper, to the
+// level the rule gives it (odd levels are inside), when most of its cells
+// say so; the outside and outline cells keep their labels. Crossings are
+// taken through each cell's centre along its row, every polyline closed
+// back to its start.
+void evenOddLevels(const PointPath::Polylines& polylines, const Rect2di& rect, unsigned int* m,
+                   const std::vector<int>& region, const std::vector<unsigned int>& labels)
+{
+    const int regions = int(labels.size());
+    const int W = rect.width(), H = rect.height();
+    std::vector<std::vector<double>> crossings(static_cast<size_t>(H));
+    for (const auto& line : polylines) {
+        const int count = int(line.size());
+        for (int i = 0; count > 1 && i < count; ++i) {
+            const Point2d& a = line[i];
+            const Point2d& b = line[(i + 1) % count];
+            const double ya = a.y - rect.top, yb = b.y - rect.top;
+            if (!std::isfinite(ya) || !std::isfinite(yb) || !std::isfinite(a.x) || !std::isfinite(b.x) || ya == yb)
+                continue;
+            const double lo = std::max(0.0, std::ceil(std::min(ya, yb)));
+            const double hi = std::min(double(H - 1), std::floor(std::max(ya, yb)));
+            for (double y = lo; y <= hi; ++y)
+                if ((ya < y && y <= yb) || (yb < y && y <= ya))
+                    crossings[size_t(y)].push_back(a.x - rect.left + (y - ya) / (yb - ya) * (b.x - a.x));
+        }
+    }
+    // Per region: cells the rule puts inside, minus those it puts outside.
+    std::vector<long> vote(size_t(regions), 0);
+    for (int r = 0; r < H; ++r) {
+        std::vector<double>& xs = crossings[size_t(r)];
+        std::sort(xs.begin(), xs.end());
+        size_t k = 0;
+        for (int c = 0; c < W; ++c) {
+            while (k < xs.size() && xs[k] < c)
+                ++k;
+            const int id = region[size_t(r) * W + c];
+            if (id >= 0)
+                vote[size_t(id)] += (k & 1) ? 1 : -1;
+        }
+    }
+    std::vector<bool> deeper(size_t(regions), false);
+    bool any = false;
+    for (int id = 0; id < regions; ++id) {
+        // Region 0 is the outside.
+        const bool inside = vote[size_t(id)] > 0;
+        any |= deeper[size_t(id)] = id > 0 && vote[size_t(id)] != 0 && inside != bool(labels[size_t(id)] & 1);
+    }
+    if (!any)
+        return;
+    for (size_t i = 0; i < size_t(W) * size_t(H); ++i)
+        if (region[i] >= 0 && deeper[size_t(region[i])])
+            m[i] += 1;
 }
 
 bool differs(const MPoint& a, const MPoint& b)
@@ -130,7 +225,11 @@ bool differs(const MPoint& a, const MPoint& b)
 
 } // namespace
 
-PointPath::PointPath(const SplineData* outline) : PointPath(initPoints(outline)) {}
+PointPath::PointPath(const SplineData* outline)
+{
+    m_polylines = initPoints(outline, &m_complete);
+    m_bounds = boundingBox(m_polylines);
+}
 
 PointPath::PointPath(const Polylines& polylines)
     : m_bounds(boundingBox(polylines)), m_polylines(polylines)
@@ -138,8 +237,8 @@ PointPath::PointPath(const Polylines& polylines)
 }
 
 PointPath::PointPath(const PointPath& o)
-    : m_paths(o.m_paths), m_bounds(o.m_bounds), m_polylines(o.m_polylines), m_stale(o.m_stale),
-      m_scale(o.m_scale)
+    : m_paths(o.m_paths), m_bounds(o.m_bounds), m_polylines(o.m_polylines), m_complete(o.m_complete),
+      m_stale(o.m_stale), m_scale(o.m_scale)
 {
 }
 
@@ -164,15 +263,18 @@ Rect2d PointPath::boundingBox(const Polylines& polylines)
     return r;
 }
 
-PointPath::Polylines PointPath::initPoints(const SplineData* outline)
+PointPath::Polylines PointPath::initPoints(const SplineData* outline, bool* complete)
 {
     Polylines result;
+    bool whole = true;
+    if (complete)
+        *complete = true;
     if (!outline)
         return result;
     const QelMath::Transform3d t = outline->transform();
     std::vector<const VSplineBase*> run;
     const VSplineBase* previous = nullptr;
-    int budget = maxOutlinePieces;
+    int budget = maxOutlineSamples;
     for (const VSplineBase* s : *outline->splines()) {
         const int order = s->order();
         if (order == 4)
@@ -180,7 +282,7 @@ PointPath::Polylines PointPath::initPoints(const SplineData* outline)
         // A spacer ends its glyph: no run goes on into the next one.
         if (order == 0 || (previous && differs(s->start, previous->end))) {
             if (!run.empty())
-                result.append(sampleRun(run, t, budget));
+                result.append(sampleRun(run, t, budget, whole));
             run.clear();
             if (order == 0)
                 continue;
@@ -189,7 +291,9 @@ PointPath::Polylines PointPath::initPoints(const SplineData* outline)
         previous = s;
     }
     if (!run.empty())
-        result.append(sampleRun(run, t, budget));
+        result.append(sampleRun(run, t, budget, whole));
+    if (complete)
+        *complete = whole;
     return result;
 }
 
@@ -243,6 +347,8 @@ unsigned int* PointPath::genMask(const Polylines& polylines, Rect2di rect, bool 
                (r > 0 && m[i - size_t(W)] == value) || (r + 1 < H && m[i + size_t(W)] == value);
     };
     std::vector<size_t> stack;
+    std::vector<int> region(n, -1); // the fill each cell took its label from
+    std::vector<unsigned int> labels;
     for (unsigned int previous = 1, next = 2;; previous = next, ++next) {
         bool filled = false;
         for (size_t i = 0; i < n; ++i) {
@@ -251,8 +357,11 @@ unsigned int* PointPath::genMask(const Polylines& polylines, Rect2di rect, bool 
             if (m[i] != 0 || (previous != 1 && !hasNeighbour(i, previous)))
                 continue;
             filled = true;
+            const int id = int(labels.size());
+            labels.push_back(next);
             stack.push_back(i);
             m[i] = next;
+            region[i] = id;
             while (!stack.empty()) {
                 const size_t k = stack.back();
                 stack.pop_back();
@@ -262,16 +371,25 @@ unsigned int* PointPath::genMask(const Polylines& polylines, Rect2di rect, bool 
                 for (size_t j : around)
                     if (j < n && m[j] == 0) {
                         m[j] = next;
+                        region[j] = id;
                         stack.push_back(j);
                     }
             }
         }
+        // All at once: an outline cell relabelled here must not pass the
+        // label on to the outline cells after it (a self-crossing outline's
+        // inner edges would join its outside, and the region they enclose
+        // would count as inside).
+        std::vector<size_t> touching;
         for (size_t i = 0; i < n; ++i)
             if (m[i] == 1 && hasNeighbour(i, next))
-                m[i] = next;
+                touching.push_back(i);
+        for (size_t i : touching)
+            m[i] = next;
         if (!filled)
             break;
     }
+    evenOddLevels(polylines, rect, m, region, labels);
     return m;
 }
 

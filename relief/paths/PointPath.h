@@ -40,7 +40,13 @@ public:
     // The polylines of an outline: one per run of segments that join end to
     // start within a glyph, sampled every 0.4 units and thinned to points more than 0.1
     // apart, through the outline's transform. Spacers and markers are skipped.
-    static Polylines initPoints(const SplineData* outline);
+    // An outline too long to sample whole (a damaged one reaching far off
+    // any board) is sampled at its segments' ends past the limit, and
+    // *complete (when given) is set false.
+    static Polylines initPoints(const SplineData* outline, bool* complete = nullptr);
+    // False when the outline was too long to sample whole (see initPoints):
+    // its polylines then miss samples and must not be carved.
+    bool isComplete() const { return m_complete; }
     // Rasterises polylines into nested region labels over rect (row-major,
     // width right − left): 2 outside (filled from cell 0), 3 inside an
     // outline, 4 in a hole, 5 on an island in the hole, …; a cell holding a
@@ -63,6 +69,7 @@ private:
     mutable PathList m_paths;
     QelMath::Rect2d m_bounds;
     Polylines m_polylines;
+    bool m_complete = true;
     mutable bool m_stale = true;
     mutable int m_scale = 1;
 };

@@ -202,3 +202,38 @@ TEST(FontGlyph, GlyphFontSettings)
         EXPECT_TRUE(g.strikeOut());
     }
 }
+
+TEST(FontGlyph, AContourOfOnePointIsLeftOut)
+{
+    // Fonts keep anchor points as contours of a single point; they draw
+    // nothing and must not reach the client, where they would be closed
+    // into a stray segment.
+    class Anchored : public FakeOutlines
+    {
+    public:
+        QPainterPath outline(quint32) const override
+        {
+            QPainterPath p;
+            p.moveTo(3, 3);
+            p.moveTo(0, 0);
+            p.lineTo(5, -8);
+            p.moveTo(9, 9);
+            return p;
+        }
+    };
+    EXPECT_EQ(codes(layout({}, 48, 0, {QStringLiteral("A")}, std::make_unique<Anchored>())),
+              (std::vector<int>{55, 53, 48, 49, 52, 54}));
+    // The real font's letters with such anchors.
+    FontGlyph g({}, QStringLiteral("DejaVu Sans"), 24, 50, QString(), false, false, 48, 0);
+    QByteArray out;
+    g.printGlyphs(out, {QStringLiteral("u\u00ec\u00ed")});
+    const std::vector<int> got = codes(out);
+    int moves = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] == 48) {
+            ++moves;
+            ASSERT_LT(i + 1, got.size());
+            EXPECT_TRUE(got[i + 1] == 49 || got[i + 1] == 50) << "a move not followed by a line or curve at " << i;
+        }
+    EXPECT_GE(moves, 3);
+}

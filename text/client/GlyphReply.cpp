@@ -94,7 +94,7 @@ bool OutlineAssembler::append(VSplineBase* segment)
 {
     if (m_segments >= m_maxSegments) {
         delete segment;
-        return fail(QStringLiteral("Too many outline segments"));
+        return fail(tooManySegments());
     }
     ++m_segments;
     m_target->append(segment);
@@ -156,15 +156,21 @@ bool OutlineAssembler::add(const GlyphRecord& r)
     const QelMath::Point3d q(r.x, r.y, 0);
     switch (r.code) {
     case Glyph::MoveTo:
-        if (m_open) {
-            if (!flush())
-                return false;
+        if (m_n == 1 && !m_open) {
+            // The contour begun by the last move has no second point: a
+            // contour of one point draws nothing and is not closed.
             m_n = 0;
-        }
-        if (!m_first && m_last != m_start) {
-            if (!put(m_last) || !put(m_start) || !emitSegment(m_n))
-                return false;
-            m_n = 0;
+        } else {
+            if (m_open) {
+                if (!flush())
+                    return false;
+                m_n = 0;
+            }
+            if (!m_first && m_last != m_start) {
+                if (!put(m_last) || !put(m_start) || !emitSegment(m_n))
+                    return false;
+                m_n = 0;
+            }
         }
         if (!put(q))
             return false;
@@ -209,6 +215,8 @@ bool OutlineAssembler::finish()
             return false;
         m_points[0] = m_last;
         m_n = 1;
+    } else if (m_n == 1) {
+        return true; // a last contour of one point: nothing to close
     }
     if (!m_first && m_last != m_start) {
         if (!put(m_start) || !emitSegment(m_n))

@@ -32,6 +32,8 @@ class OutlineAssembler
 public:
     // Appends to `target` (not owned); at most `maxSegments` segments.
     explicit OutlineAssembler(SplineData* target, int maxSegments = 1 << 20);
+    // The error of an outline of more than maxSegments segments.
+    static QString tooManySegments() { return QStringLiteral("Too many outline segments"); }
 
     // False when the record cannot be taken; error() says why and the
     // outline is then incomplete.

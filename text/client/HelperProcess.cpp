@@ -5,13 +5,16 @@
 #include <QSaveFile>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -28,6 +31,49 @@ std::vector<char*> pointers(std::vector<QByteArray>& strings)
     out.push_back(nullptr);
     return out;
 }
+
+// The system kills a child asked to die with its parent when the thread
+// that forked it ends, not the process. Children are therefore forked on
+// one thread that lives as long as the program, whichever thread asks.
+class Launcher
+{
+public:
+    static Launcher& instance()
+    {
+        static Launcher* launcher = new Launcher; // never ends before the program
+        return *launcher;
+    }
+    pid_t fork(const std::function<pid_t()>& forkChild)
+    {
+        std::unique_lock<std::mutex> l(m_lock);
+        m_idle.wait(l, [&] { return !m_job; });
+        m_job = &forkChild;
+        m_wake.notify_all();
+        m_done.wait(l, [&] { return m_job == nullptr; });
+        m_idle.notify_all();
+        return m_result;
+    }
+
+private:
+    Launcher()
+    {
+        std::thread([this] { loop(); }).detach();
+    }
+    void loop()
+    {
+        std::unique_lock<std::mutex> l(m_lock);
+        for (;;) {
+            m_wake.wait(l, [&] { return m_job != nullptr; });
+            m_result = (*m_job)();
+            m_job = nullptr;
+            m_done.notify_all();
+        }
+    }
+    std::mutex m_lock;
+    std::condition_variable m_wake, m_done, m_idle;
+    const std::function<pid_t()>* m_job = nullptr;
+    pid_t m_result = -1;
+};
 
 } // namespace
 
@@ -64,14 +110,12 @@ bool HelperProcess::start(const QString& program, const QStringList& arguments, 
         return false;
     }
     const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        *error = QStringLiteral("fork: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        return false;
-    }
-    if (pid == 0) {
+    int forkError = 0; // errno of the thread that forked
+    const std::function<pid_t()> forkChild = [&]() -> pid_t {
+        const pid_t child = ::fork();
+        forkError = errno;
+        if (child != 0)
+            return child;
         if (dieWithParent) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent)
@@ -83,6 +127,13 @@ bool HelperProcess::start(const QString& program, const QStringList& arguments, 
 #endif
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
+    };
+    const pid_t pid = dieWithParent ? Launcher::instance().fork(forkChild) : forkChild();
+    if (pid < 0) {
+        *error = QStringLiteral("fork: %1").arg(QString::fromLocal8Bit(std::strerror(forkError)));
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return false;
     }
     ::close(pipeFds[1]);
     m_pid = pid;

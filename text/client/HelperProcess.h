@@ -21,8 +21,8 @@ public:
 
     // Starts `program` with `arguments`; its environment is the parent's
     // with QT_QPA_PLATFORM set to "offscreen" (the helper shows no window).
-    // With `dieWithParent` the child is killed when the calling thread
-    // ends (use it from the thread that lives as long as the program).
+    // With `dieWithParent` the child is killed when the program ends,
+    // whichever thread starts it.
     bool start(const QString& program, const QStringList& arguments, bool dieWithParent,
                QString* error);
 

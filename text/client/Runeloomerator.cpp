@@ -45,12 +45,6 @@ QString inFolder(const Runeloomerator::Config& c, const char* name)
     return folderOf(c) + QDir::separator() + QLatin1String(name);
 }
 
-bool onMainThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 } // namespace
 
 // The pattern readers' view of the client.
@@ -94,7 +88,24 @@ Runeloomerator::Config Runeloomerator::config()
 
 QString Runeloomerator::unavailableMessage()
 {
-    return QCoreApplication::translate("Runeloomerator", "font helper unavailable");
+    return QCoreApplication::translate("Runeloomerator", "The font helper is unavailable");
+}
+
+QString Runeloomerator::stoppedMessage(const QString& why)
+{
+    return QCoreApplication::translate("Runeloomerator",
+                                       "The font helper stopped (%1); it is started afresh for the next change")
+        .arg(why);
+}
+
+QString Runeloomerator::droppedMessage(const QString& why)
+{
+    if (why == OutlineAssembler::tooManySegments())
+        return QCoreApplication::translate("Runeloomerator",
+                                           "The text has too many outline segments to carve: use fewer letters "
+                                           "or a smaller size");
+    return QCoreApplication::translate("Runeloomerator", "The font helper sent outlines that cannot be read (%1)")
+        .arg(why);
 }
 
 int Runeloomerator::alignmentCode(int flags)
@@ -207,7 +218,7 @@ bool Runeloomerator::launchProcess()
     }
     auto process = std::make_unique<HelperProcess>();
     QString why;
-    if (!process->start(programOf(m_config), {m_commandPath, m_replyPath}, onMainThread(), &why)) {
+    if (!process->start(programOf(m_config), {m_commandPath, m_replyPath}, true, &why)) {
         fail(QStringLiteral("Error starting RuneloomProc. (%1)").arg(why));
         return false;
     }
@@ -481,19 +492,28 @@ void Runeloomerator::stop()
 void Runeloomerator::run()
 {
     QObject* receiver = m_receiver.data();
-    auto failed = [&](const QString& why) {
-        fail(why);
+    // The user is told what happened; the log keeps the details.
+    auto tell = [&](const QString& text) {
         if (receiver)
-            QCoreApplication::postEvent(receiver, new FontHelperErrorEvent(unavailableMessage()));
+            QCoreApplication::postEvent(receiver, new FontHelperErrorEvent(text));
+    };
+    // The helper is dropped (and started afresh for the next job).
+    auto failed = [&](const QString& why) {
+        dropHelper(QStringLiteral("Glyph job: ") + why);
+        tell(stoppedMessage(why));
+    };
+    auto dropped = [&](const QString& why) {
+        fail(QStringLiteral("Glyph job dropped: ") + why);
+        tell(droppedMessage(why));
     };
     if (!ensureHelper()) {
-        failed(lastError().isEmpty() ? unavailableMessage() : lastError());
+        const QString why = lastError();
+        tell(why.isEmpty() ? unavailableMessage() : unavailableMessage() + QStringLiteral(": ") + why);
         return;
     }
     if (!m_abortRequested) {
         if (!write(frame(QEL_START), true) || waitFor(QEL_START) != Got) {
-            dropHelper(QStringLiteral("Glyph job: the font helper did not answer"));
-            failed(lastError());
+            failed(QStringLiteral("the font helper did not answer"));
             return;
         }
     }
@@ -518,13 +538,12 @@ void Runeloomerator::run()
         lines += frame(escape(t));
     lines += frame(QEL_EOF);
     if (!write(lines, true)) {
-        dropHelper(QStringLiteral("Glyph job: the command file cannot be written"));
-        failed(lastError());
+        failed(QStringLiteral("the command file cannot be written"));
         return;
     }
 
     auto current = std::make_unique<SplineData>();
-    OutlineAssembler assembler(current.get());
+    OutlineAssembler assembler(current.get(), m_config.limits.segments);
     for (;;) {
         if (m_abortRequested) {
             abortHandshake();
@@ -535,8 +554,7 @@ void Runeloomerator::run()
         if (w == Aborted)
             continue;
         if (w != Got) {
-            dropHelper(QStringLiteral("Glyph job: ") + waitText(w));
-            failed(lastError());
+            failed(waitText(w));
             return;
         }
         if (line.isEmpty())
@@ -548,13 +566,13 @@ void Runeloomerator::run()
         if (!parseGlyphRecord(line, &record, &why) || !assembler.add(record)) {
             // The rest of this reply is of no use: skip it through an abort
             // (which also brings the helper back to idle).
-            failed(QStringLiteral("Glyph job dropped: ") + (why.isEmpty() ? assembler.error() : why));
+            dropped(why.isEmpty() ? assembler.error() : why);
             abortHandshake();
             return;
         }
     }
     if (!assembler.finish()) {
-        failed(QStringLiteral("Glyph job dropped: ") + assembler.error());
+        dropped(assembler.error());
         return;
     }
     // Markers and spacers alone (a text of blanks) make no result.

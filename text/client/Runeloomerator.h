@@ -11,7 +11,7 @@
 // start, answers with another version, dies, or sends what cannot be read)
 // never ends the program: the job is dropped, the failure logged, the
 // helper started afresh for the next job, and the asynchronous caller gets
-// an error event saying "font helper unavailable".
+// an error event saying what happened.
 #include "relief/pattern/GlyphGenerator.h"
 #include "runeloom/protocol/GlyphProtocol.h"
 
@@ -52,6 +52,7 @@ public:
         int startMs = 20000;    // the version line after starting
         int replyMs = 15000;    // silence allowed while a reply is due
         int handshakeMs = 5000; // an echo of a token
+        int segments = 1 << 20; // outline segments of one text
     };
     struct Config
     {
@@ -108,6 +109,10 @@ public:
     QString lastError() const;
     // What the user is told when the helper cannot serve.
     static QString unavailableMessage();
+    // What the user is told when a job fails: the helper stopped, or its
+    // outlines were dropped (`why` as the log has it).
+    static QString stoppedMessage(const QString& why);
+    static QString droppedMessage(const QString& why);
 
     // Alignment as the helper takes it (48 left, 49 right, 50 centred) from
     // the toolkit's flags that text patterns store (1 left, 2 right, 68

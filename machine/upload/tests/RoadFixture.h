@@ -3,6 +3,7 @@
 #include "machine/card/tests/CardTestUtil.h"
 #include "machine/upload/UploadRoad.h"
 
+#include <QByteArray>
 #include <QStringList>
 
 #include <functional>
@@ -94,3 +95,16 @@ struct FormattedCard : EmulatedCardScope
         EXPECT_EQ(flash_format(nullptr), 0);
     }
 };
+
+// The bytes of a file on the card, read back (empty when it is not there).
+inline QByteArray cardFile(const char* name)
+{
+    EXPECT_EQ(flash_mount(), 0);
+    std::vector<char> data;
+    const int address = findFile(name);
+    QByteArray out;
+    if (address != 0 && getFile(address, data) == 0)
+        out = QByteArray(data.data(), qsizetype(data.size()));
+    flash_unmount();
+    return out;
+}

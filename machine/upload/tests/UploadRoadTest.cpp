@@ -7,6 +7,8 @@
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/compile/DemoBoard.h"
+#include "model/cut/Cut.h"
+#include "relief/bits/StandardBits.h"
 
 #include <gtest/gtest.h>
 
@@ -58,18 +60,6 @@ const QByteArray& demoProgram()
         return board->compile(false, &error);
     }();
     return program;
-}
-
-QByteArray cardFile(const char* name)
-{
-    EXPECT_EQ(flash_mount(), 0);
-    std::vector<char> data;
-    const int address = findFile(name);
-    QByteArray out;
-    if (address != 0 && getFile(address, data) == 0)
-        out = QByteArray(data.data(), qsizetype(data.size()));
-    flash_unmount();
-    return out;
 }
 
 } // namespace
@@ -219,6 +209,34 @@ TEST(UploadRoad, TheModelsHiddenCarvingsAndScalingFlagReachTheRoad)
     EXPECT_EQ(informed.log, QStringList({"Scaling Disabled", "firmware and traces", "dialog"}));
 }
 
+TEST(UploadRoad, ACarvingAFailedCompileNamesStaysSelectedThroughTheChecks)
+{
+    // A groove deeper than a cut program holds (255 cells at 128 cells per
+    // inch): the compile names and selects it, and the conform check that
+    // the road runs next (which selects what it finds) leaves it selected.
+    initStandardBits();
+    DemoBoardOptions options;
+    options.cellsPerInch = 128;
+    options.thicknessInches = 3;
+    options.reliefs = 0;
+    auto board = buildDemoBoard(options);
+    auto* groove = new Carving(board.get(), TopFace, Carving::VectorOutline);
+    groove->setName("Deep");
+    groove->addVertex(Dim(40), Dim(60), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+    groove->addVertex(Dim(300), Dim(60), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+    groove->cut->bit = bn8;
+    groove->cut->depth = Dim(300);
+    groove->setDirty();
+    ModelUploadBoard road(*board, "/projects/deep.mpc");
+    QString error;
+    EXPECT_TRUE(road.compile(&error).isEmpty());
+    EXPECT_TRUE(error.contains("the carving \"Deep\"")) << error.toStdString();
+    QStringList names;
+    EXPECT_TRUE(road.checkConform(names));
+    EXPECT_TRUE(names.isEmpty());
+    EXPECT_TRUE(groove->isSelected());
+}
+
 TEST(UploadRoad, ConfirmedOverwriteKeepsTheOldFileUntilTheNewOneIsComplete)
 {
     FormattedCard card;
@@ -289,8 +307,9 @@ TEST(UploadRoad, ConfirmedOverwriteKeepsTheOldFileUntilTheNewOneIsComplete)
         ASSERT_EQ(flash_mount(), 0);
         for (const CardFile& f : cardFiles()) {
             std::vector<char> data;
-            if (f.info.size != 5000)
+            if (f.info.size != 5000) {
                 EXPECT_NE(getFile(f.address, data), 0);
+            }
         }
         flash_unmount();
     }

@@ -4,6 +4,7 @@
 #include "model/carving/Carving.h"
 #include "model/compile/DemoBoard.h"
 #include "model/cut/Cut.h"
+#include "machine/program/ProgramReader.h"
 #include "machine/program/Script.h"
 #include "model/render/RenderTasks.h"
 #include "relief/bits/Bit.h"
@@ -255,6 +256,40 @@ TEST(RenderPipeline, CompileReturnsNothingWhenTheEmitterFails)
     EXPECT_EQ(error, "Unsupported bit type used");
 }
 
+TEST(RenderPipeline, ACutTheProgramCannotHoldNamesAndSelectsItsCarving)
+{
+    // At the default 128 cells per inch a depth byte holds 255 cells (about
+    // two inches): a groove 2.5 inches deep on a 3 inch board cannot be
+    // written. The error names the groove and says what to change, and the
+    // groove alone is selected.
+    initStandardBits();
+    Board board(128, 512, 256, 384, Inches, "deep");
+    board.synchronousRender = true;
+    auto groove = [&](const char* name, double y, double depth) {
+        auto* c = new Carving(&board, TopFace, Carving::VectorOutline);
+        c->setName(QString::fromLatin1(name));
+        c->addVertex(Dim(40), Dim(y), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        c->addVertex(Dim(400), Dim(y), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        c->cut->bit = bn8;
+        c->cut->depth = Dim(depth);
+        c->setDirty();
+        return c;
+    };
+    Carving* shallow = groove("shallow", 60, 16);
+    Carving* deep = groove("deep", 180, 2.5 * 128);
+    shallow->setSelected(true, false);
+    QString error;
+    EXPECT_TRUE(board.compile(false, &error).isEmpty());
+    EXPECT_EQ(error, QStringLiteral("Data overflow: the carving \"deep\" cuts deeper below the surface than a cut "
+                                    "program can hold (255 cells). Make it shallower."));
+    EXPECT_TRUE(deep->isSelected());
+    EXPECT_FALSE(shallow->isSelected());
+    // Made shallow enough, it compiles.
+    deep->cut->depth = Dim(255);
+    deep->setDirty();
+    EXPECT_FALSE(board.compile(false, &error).isEmpty()) << error.toStdString();
+}
+
 TEST(RenderPipeline, CutThroughsAreSharedByTopAndBack)
 {
     // Two reliefs 3 cells deep on a board 4 cells thick, one on the back
@@ -361,6 +396,50 @@ TEST(RenderPipeline, AGrooveThatFollowsTheSurfaceCutsFromTheMergedRelief)
     const int W = 64;
     EXPECT_GT(following[size_t(16) * W + 20], flat[size_t(16) * W + 20]);
     EXPECT_EQ(following[size_t(16) * W + 5], flat[size_t(16) * W + 5]);
+}
+
+TEST(RenderPipeline, ConformingGroovesCompileAtEveryResolution)
+{
+    // A groove that follows the surface, 1/16 inch deep, over bare board
+    // and over a relief, at 16 to 256 cells per inch. Its program always
+    // compiles: every point's surface depth lies in 0 to 255 cells (never
+    // above the board's top), and surface plus depth below it is the
+    // groove's own depth plus the surface the point follows.
+    initStandardBits();
+    for (int res : {16, 32, 128, 256}) {
+        SCOPED_TRACE(res);
+        Board board(res, 4 * res, 2 * res, res / 2, Inches, "conform");
+        board.synchronousRender = true;
+        relief(&board, 2 * res, res / 2, res, 0.125 * res);
+        auto* groove = new Carving(&board, TopFace, Carving::VectorOutline);
+        groove->addVertex(Dim(res / 4), Dim(res), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+        groove->addVertex(Dim(3.75 * res), Dim(res), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner,
+                          nullptr);
+        groove->cut->bit = bn8;
+        groove->cut->depth = Dim(res / 16.0);
+        groove->cut->conform = true;
+        groove->setDirty();
+        board.render();
+        QString error;
+        const QByteArray program = board.compile(false, &error);
+        ASSERT_FALSE(program.isEmpty()) << error.toStdString();
+        cutprogram::Program read;
+        ASSERT_TRUE(cutprogram::readProgram(program, &read, &error)) << error.toStdString();
+        int points = 0, onRelief = 0;
+        for (const cutprogram::VectorBlock& b : read.vectors)
+            for (const cutprogram::VectorPoint& v : b.points) {
+                if (v.control || !b.carving)
+                    continue;
+                ++points;
+                EXPECT_GE(v.surface, 0);
+                EXPECT_GE(v.below, res / 16);
+                onRelief += v.surface > 0;
+            }
+        EXPECT_GT(points, 1);
+        if (res >= 128) {
+            EXPECT_GT(onRelief, 0) << "the groove follows the relief where it crosses it";
+        }
+    }
 }
 
 TEST(RenderPipeline, HiddenCarvingsKeepTheirRenderIndex)

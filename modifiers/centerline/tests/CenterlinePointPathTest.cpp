@@ -1,7 +1,9 @@
 #include "modifiers/centerline/CenterlinePointPath.h"
 #include "modifiers/centerline/PathTools.h"
+#include "modifiers/centerline/PolylineText.h"
 #include "relief/bits/Bit.h"
 #include "relief/outline/SplineData.h"
+#include "tests/common/Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +102,8 @@ TEST(CenterlinePointPath, ARingIsCarvedInsideTheRingOnly)
     ASSERT_GE(nonEmpty(paths), 1);
     const std::vector<PathPoint> points = allPoints(paths);
     ASSERT_GT(points.size(), 200u);
-    // The sites sit half a unit right of and below the outline.
-    const Point2d shifted(c.x + 0.5, c.y + 0.5);
+    // The sites sit on the outline.
+    const Point2d shifted = c;
     double around = 0;
     for (const PathPoint& p : points) {
         const double r = Point2d(p.x, p.y).distanceTo(shifted);
@@ -117,10 +119,10 @@ TEST(CenterlinePointPath, ARingIsCarvedInsideTheRingOnly)
 TEST(CenterlinePointPath, AWideDotIsCutAsACircleOfAHundredPieces)
 {
     // A round dot of radius 10 and a bit of radius 2: one circle of radius
-    // 8 at full depth, in 2·2π·8 = 100.5… → 100 pieces. (Cutting the sites
-    // to tenths leaves the dot's samples some 0.05 nearer its middle: a
-    // radius of 10.06 gives a half width of 10.)
-    CenterlinePointPath pp(Polylines{circle(Point2d(30, 30), 10.06)}, vbit(2));
+    // 8 at full depth, in 2·2π·8 = 100.5… → 100 pieces. (Sites on their
+    // nearest tenth leave the deepest point a hair short of the radius: a
+    // radius of 10.05 gives a half width of 10.)
+    CenterlinePointPath pp(Polylines{circle(Point2d(30, 30), 10.05)}, vbit(2));
     const Voronoi::ChainList chains = pp.genCenterlines(pp.polylines());
     const Voronoi::ChainList work = PathTools::divideAtRadius(chains, 2);
     ASSERT_TRUE(PathTools::isCircle(work));
@@ -135,7 +137,7 @@ TEST(CenterlinePointPath, AWideDotIsCutAsACircleOfAHundredPieces)
     Point2d mean;
     for (const PathPoint& p : points)
         mean = Point2d(mean.x + p.x / points.size(), mean.y + p.y / points.size());
-    EXPECT_NEAR(mean.distanceTo(Point2d(30.5, 30.5)), 0, 1.0);
+    EXPECT_NEAR(mean.distanceTo(Point2d(30, 30)), 0, 0.1);
     for (const PathPoint& p : points) {
         EXPECT_NEAR(Point2d(p.x, p.y).distanceTo(mean), 8, 0.2);
         EXPECT_EQ(p.z, 2);
@@ -170,7 +172,7 @@ TEST(CenterlinePointPath, AThreeArmedStarIsOnePathWithAHoverRetrace)
     // The three arm ends are all reached.
     const std::vector<PathPoint> points = allPoints(paths);
     for (int k = 0; k < 3; ++k) {
-        const Point2d tip(c.x + 0.5 + std::cos(2 * M_PI * k / 3) * 23, c.y + 0.5 + std::sin(2 * M_PI * k / 3) * 23);
+        const Point2d tip(c.x + std::cos(2 * M_PI * k / 3) * 23, c.y + std::sin(2 * M_PI * k / 3) * 23);
         double nearest = 1e9;
         for (const PathPoint& q : points)
             nearest = std::min(nearest, Point2d(q.x, q.y).distanceTo(tip));
@@ -178,10 +180,10 @@ TEST(CenterlinePointPath, AThreeArmedStarIsOnePathWithAHoverRetrace)
     }
 }
 
-TEST(CenterlinePointPath, SitesSitHalfAUnitOff)
+TEST(CenterlinePointPath, SitesSitOnTheOutline)
 {
-    // Sites are the points moved by +0.5 and cut to a tenth (1.23 → 1.7):
-    // the centre of a square from 10 to 20 lies at 15.5.
+    // Sites are the points on their nearest tenth (1.23 → 1.2): the centre
+    // of a square from 10 to 20 lies at 15, where the board's cell 15 is.
     CenterlinePointPath pp(Polylines{polygon({{10, 10}, {20, 10}, {20, 20}, {10, 20}})}, vbit(8));
     const Voronoi::ChainList chains = pp.genCenterlines(pp.polylines());
     ASSERT_FALSE(chains.empty());
@@ -191,8 +193,8 @@ TEST(CenterlinePointPath, SitesSitHalfAUnitOff)
             for (const MPoint& q : {s.start, s.end})
                 if (q.z > deepest.z)
                     deepest = q;
-    EXPECT_NEAR(deepest.x, 15.5, 0.01);
-    EXPECT_NEAR(deepest.y, 15.5, 0.01);
+    EXPECT_NEAR(deepest.x, 15, 0.01);
+    EXPECT_NEAR(deepest.y, 15, 0.01);
     EXPECT_NEAR(deepest.z, 5, 0.01);
 }
 
@@ -208,7 +210,7 @@ TEST(CenterlinePointPath, HolesAndOutsidesGiveNoChains)
     for (const auto& ch : chains)
         for (const auto& s : ch->segments())
             for (const MPoint& q : {s.start, s.end}) {
-                const double r = Point2d(q.x, q.y).distanceTo(Point2d(c.x + 0.5, c.y + 0.5));
+                const double r = Point2d(q.x, q.y).distanceTo(c);
                 EXPECT_GT(r, 19.8);
                 EXPECT_LT(r, 40.2);
             }
@@ -362,4 +364,30 @@ TEST(CenterlinePointPath, GroupsAreTheLoopsBetweenSpacers)
     sd.update();
     EXPECT_NE(dynamic_cast<CenterlinePointPath*>(sd.pointPath()), nullptr);
     PointPath::setCenterlineMaker(nullptr);
+}
+
+TEST(CenterlinePointPath, APentagramsMiddleIsOutsideByTheEvenOddRule)
+{
+    // One self-crossing outline: its five points are carved, the pentagon
+    // in the middle (inner radius 38.2 around 150, 150) is not.
+    PolylineText::Input in;
+    QString error;
+    ASSERT_TRUE(PolylineText::parse(fixture::read(QStringLiteral("vcarve"), QStringLiteral("pentagram.txt")), &in,
+                                    &error))
+        << error.toStdString();
+    const std::unique_ptr<SplineData> outline = PolylineText::outline(in);
+    CenterlinePointPath pp(outline.get(), vbit(8));
+    const std::vector<PathPoint> points = allPoints(pp.getPaths(1));
+    ASSERT_FALSE(points.empty());
+    const Point2d centre(150, 150);
+    for (const PathPoint& p : points)
+        EXPECT_GT(Point2d(p.x, p.y).distanceTo(centre), 30) << p.x << "," << p.y << " depth " << p.z;
+    for (int k = 0; k < 5; ++k) {
+        const double a = (90 + 72 * k) * M_PI / 180;
+        const Point2d arm(centre.x + 65 * std::cos(a), centre.y + 65 * std::sin(a));
+        double nearest = 1e9;
+        for (const PathPoint& p : points)
+            nearest = std::min(nearest, Point2d(p.x, p.y).distanceTo(arm));
+        EXPECT_LT(nearest, 6) << "arm " << k;
+    }
 }

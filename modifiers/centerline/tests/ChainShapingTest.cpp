@@ -151,6 +151,19 @@ TEST(ChainShaping, CircularOutlines)
     EXPECT_NEAR(wide[0]->endPoint().xyDistanceTo(first), 0, 1e-9);
     EXPECT_GT(wide[0]->segments()[0].end.y, first.y);
 
+    // A large circle (radius 3000, R = 48): the chains that survive are
+    // few and lie to one side, and the sites' rounding to hundredths moves
+    // their deepest point some 0.6 off the centre; yet the pass runs round
+    // the circle's own centre, 3000 - 48 out, never across the outline.
+    Voronoi::VoronoiGenerator big(circle(Point2d(4000, 4000), 3000));
+    ChainList rim = PathTools::divideAtRadius(big.generate(0.8, false), 48);
+    ASSERT_FALSE(rim.empty());
+    const ChainList pass = PathTools::genCircle(rim, vbit(48));
+    ASSERT_EQ(pass.size(), 1u);
+    ASSERT_GT(pass[0]->count(), 1000);
+    for (const CenterlineSegment& s : pass[0]->segments())
+        EXPECT_NEAR(Point2d(s.end.x, s.end.y).distanceTo(Point2d(4000, 4000)), 2952, 1.0);
+
     // A dot narrower than the bit (radius 3, R = 4): one short cut at the
     // depth of its half width.
     Voronoi::VoronoiGenerator small(circle(Point2d(20, 20), 3));

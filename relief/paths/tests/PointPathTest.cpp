@@ -1,5 +1,8 @@
 #include "relief/paths/PointPath.h"
 #include "relief/outline/SplineData.h"
+#include "tests/common/Fixture.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +71,37 @@ TEST(PointPath, NestedRegions)
     EXPECT_EQ(merged[0], 2u);
 }
 
+TEST(PointPath, APentagramsMiddleIsNotInside)
+{
+    // One self-crossing outline (the corners of the fixture, sampled every
+    // 0.4 as outlines are): by the even-odd rule its points are inside and
+    // the pentagon in the middle is not, nor is the outside.
+    QVector<Point2d> corners;
+    for (const QByteArray& line : fixture::read(QStringLiteral("vcarve"), QStringLiteral("pentagram.txt")).split('\n')) {
+        const QList<QByteArray> xy = line.split(' ');
+        if (xy.size() == 2)
+            corners.append(Point2d(xy[0].toDouble(), xy[1].toDouble()));
+    }
+    ASSERT_EQ(corners.size(), 5);
+    QVector<Point2d> star;
+    for (int i = 0; i < 5; ++i) {
+        const Point2d a = corners[i], b = corners[(i + 1) % 5];
+        const int n = int(std::ceil(a.distanceTo(b) / 0.4));
+        for (int k = 0; k < n; ++k)
+            star.append(Point2d(a.x + (b.x - a.x) * k / n, a.y + (b.y - a.y) * k / n));
+    }
+    const auto m = mask({star}, 300, 300, true);
+    ASSERT_EQ(m.size(), 90000u);
+    auto at = [&](double x, double y) { return m[size_t(std::lround(y)) * 300 + size_t(std::lround(x))]; };
+    EXPECT_EQ(at(5, 5), 2u);
+    EXPECT_FALSE(PointPath::isInside(at(150, 150))) << at(150, 150);
+    EXPECT_FALSE(PointPath::isInside(at(160, 140))) << at(160, 140);
+    for (int k = 0; k < 5; ++k) {
+        const double a = (90 + 72 * k) * M_PI / 180;
+        EXPECT_TRUE(PointPath::isInside(at(150 + 65 * std::cos(a), 150 + 65 * std::sin(a)))) << k;
+    }
+}
+
 TEST(PointPath, MaskOfAnOutlineOnCellZeroOrBeyondTheGrid)
 {
     // Cell 0 holds a sample: no fill starts, the samples become 1 and the
@@ -81,9 +115,21 @@ TEST(PointPath, MaskOfAnOutlineOnCellZeroOrBeyondTheGrid)
     // Samples beyond the grid, on either side and in negative coordinates,
     // are left out instead of written past the buffer. The grid spans -2 to
     // 4; the square's cells are columns and rows 1 to 4.
-    QVector<Point2d> ring = square(-1, -1, 2, 2);
-    ring << Point2d(-40, -3) << Point2d(9, 2) << Point2d(2, 1e9) << Point2d(-2.6, 0) << Point2d(std::nan(""), 1);
-    std::unique_ptr<unsigned int[]> cells(PointPath::genMask({ring}, QelMath::Rect2di(-2, -2, 6, 6), false));
+    // (The square is walked round in order, an outline as outlines are; the
+    // stray samples are outlines of one point each.)
+    QVector<Point2d> ring;
+    for (int x = -1; x < 2; ++x)
+        ring << Point2d(x, -1);
+    for (int y = -1; y < 2; ++y)
+        ring << Point2d(2, y);
+    for (int x = 2; x > -1; --x)
+        ring << Point2d(x, 2);
+    for (int y = 2; y > -1; --y)
+        ring << Point2d(-1, y);
+    PointPath::Polylines lines{ring};
+    for (const Point2d& stray : {Point2d(-40, -3), Point2d(9, 2), Point2d(2, 1e9), Point2d(-2.6, 0), Point2d(std::nan(""), 1)})
+        lines.append(QVector<Point2d>{stray});
+    std::unique_ptr<unsigned int[]> cells(PointPath::genMask(lines, QelMath::Rect2di(-2, -2, 6, 6), false));
     const unsigned int expected[36] = {
         2, 2, 2, 2, 2, 2, //
         2, 2, 2, 2, 2, 2, //
@@ -143,9 +189,40 @@ TEST(PointPath, FarPointsSampleCoarselyInsteadOfWalkingForMinutes)
     }
     PointPath pp(&sd);
     ASSERT_EQ(pp.polylines().size(), 1);
-    EXPECT_LE(pp.polylines()[0].size(), (1 << 21) + 42); // the budget, and each segment's end
+    EXPECT_LE(pp.polylines()[0].size(), (1 << 22) + 42); // the budget, and each segment's end
     EXPECT_EQ(pp.polylines()[0].front(), Point2d(0, 0));
     EXPECT_EQ(pp.polylines()[0].back(), Point2d(from.x, from.y));
+    // ... and says so: such samples must not be carved.
+    EXPECT_FALSE(pp.isComplete());
+}
+
+TEST(PointPath, EveryRunIsSampledAtTheStepWhateverTheOutlinesLength)
+{
+    // Far more outline than any old budget of pieces covered: 4000 squares
+    // of side 40 (640,000 units), lines and curves alike. Every gap between
+    // neighbouring samples, measured here, stays within the 0.4 step; the
+    // last square is sampled like the first.
+    SplineData sd;
+    for (int k = 0; k < 4000; ++k) {
+        const double x = 50.0 * (k % 100), y = 50.0 * (k / 100);
+        const MPoint a(x, y, 0), b(x + 40, y, 0), c(x + 40, y + 40, 0), d(x, y + 40, 0);
+        sd.append(new VLinearSpline(a, b));
+        sd.append(new VQuadraticSpline(b, MPoint(x + 60, y + 20, 0), c));
+        sd.append(new VCubicSpline(c, MPoint(x + 30, y + 50, 0), MPoint(x + 10, y + 30, 0), d));
+        sd.append(new VLinearSpline(d, a));
+        sd.append(new VSpacerSpline);
+    }
+    PointPath pp(&sd);
+    EXPECT_TRUE(pp.isComplete());
+    ASSERT_EQ(pp.polylines().size(), 4000);
+    for (int k : {0, 1999, 3999}) {
+        const auto& line = pp.polylines()[k];
+        double widest = 0;
+        for (int i = 1; i < line.size(); ++i)
+            widest = std::max(widest, line[i].distanceTo(line[i - 1]));
+        EXPECT_LE(widest, 0.4 + 1e-9) << k;
+        EXPECT_GT(line.size(), 160 * 2) << k; // a perimeter well over 160 units
+    }
 }
 
 TEST(PointPath, APointSoFarOutThatAStepNoLongerCountsEndsTheSampling)
@@ -158,6 +235,7 @@ TEST(PointPath, APointSoFarOutThatAStepNoLongerCountsEndsTheSampling)
     ASSERT_EQ(pp.polylines().size(), 1);
     EXPECT_EQ(pp.polylines()[0].front(), Point2d(0, 0));
     EXPECT_EQ(pp.polylines()[0].back(), Point2d(1e17, 0));
+    EXPECT_FALSE(pp.isComplete());
 }
 
 TEST(PointPath, CenterlineMakerIsUsedWhenInstalled)

@@ -119,6 +119,13 @@ TEST(GlyphRecords, ContoursCurvesAndMarkers)
         // Blanks only: markers, nothing drawn.
         {"55 %20EOL\n53 0 0 EOL\n52 0 0 EOL\n54 6 0 EOL\nQEL_EOFEOL\n", {"M 0,0", "M 6,0"}},
         {"QEL_EOFEOL\n", {}},
+        // A contour of one point (a font's anchor) draws nothing: not
+        // before a contour, between two, nor at the end.
+        {"48 7 7 EOL\n48 0 0 EOL\n49 5 0 EOL\n49 0 0 EOL\nQEL_EOFEOL\n", {"L 0,0 5,0", "L 5,0 0,0"}},
+        {"48 0 0 EOL\n49 5 0 EOL\n49 5 5 EOL\n48 9 9 EOL\n48 0 9 EOL\n49 1 9 EOL\n49 0 9 EOL\nQEL_EOFEOL\n",
+         {"L 0,0 5,0", "L 5,0 5,5", "L 5,5 0,0", "L 0,9 1,9", "L 1,9 0,9"}},
+        {"48 0 0 EOL\n49 5 0 EOL\n49 0 0 EOL\n52 0 0 EOL\n48 9 9 EOL\nQEL_EOFEOL\n",
+         {"L 0,0 5,0", "L 5,0 0,0", "S"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(assembled(QByteArray(c.reply)), c.segments) << c.reply;

@@ -9,6 +9,7 @@
 #include "text/client/tests/OutlineText.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QThread>
 #include <atomic>
 #include <csignal>
@@ -186,7 +187,8 @@ TEST_F(FontClient, AVersionMismatchIsReportedAndNothingEnds)
     Receiver r(c);
     job(c, &r, QStringLiteral("AB"));
     ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 2000));
-    EXPECT_EQ(r.errorText, QStringLiteral("font helper unavailable"));
+    EXPECT_EQ(r.errorText, QStringLiteral("The font helper is unavailable: Runeloom version mismatch: got 0.0.1, "
+                                          "s.b. 3.102.12440"));
     EXPECT_EQ(r.results, 0);
     EXPECT_EQ(c->genFontGlyphs(QStringLiteral("AB"), {}, QStringLiteral("DejaVu Sans"), 20, 50, QString(), false,
                                false, 48, 0),
@@ -233,7 +235,9 @@ TEST_F(FontClient, AHelperThatDoesNotStartIsReportedWithinTheLimit)
         Receiver r(client);
         job(client, &r, QStringLiteral("A"));
         EXPECT_TRUE(waitUntil([&] { return r.errors > 0; }, 3000)) << c.mode;
-        EXPECT_EQ(r.errorText, QStringLiteral("font helper unavailable"));
+        // The user is told why, as the log has it.
+        EXPECT_TRUE(r.errorText.startsWith(QStringLiteral("The font helper is unavailable: ") + c.error))
+            << r.errorText.toStdString();
         Runeloomerator::unlockInstance();
     }
     EXPECT_TRUE(boxes.captions.isEmpty());
@@ -249,7 +253,8 @@ TEST_F(FontClient, AHelperThatDiesIsReportedAndStartedAfresh)
     t.start();
     job(c, &r, QStringLiteral("dying"));
     ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 15000));
-    EXPECT_EQ(r.errorText, QStringLiteral("font helper unavailable"));
+    EXPECT_EQ(r.errorText, QStringLiteral("The font helper stopped (the font helper died); it is started afresh "
+                                          "for the next change"));
     EXPECT_EQ(c->lastError(), QStringLiteral("Glyph job: the font helper died"));
     EXPECT_EQ(r.results, 0);
     // The next job starts a new helper.
@@ -286,10 +291,15 @@ TEST_F(FontClient, RepliesThatCannotBeReadDropTheJob)
         const char* mode;
         const char* error;
         bool sameHelper; // resynchronised through an abort
+        const char* told; // what the user is told
     } cases[] = {
-        {"badcode", "Glyph job dropped: Undefined Glyph Type! (47)", true},
-        {"fivepoints", "Glyph job dropped:  MainForm::genFontGlyphs - Too many Control Points!", true},
-        {"overflow", "Glyph job: an unreadable reply from the font helper", false},
+        {"badcode", "Glyph job dropped: Undefined Glyph Type! (47)", true,
+         "The font helper sent outlines that cannot be read (Undefined Glyph Type! (47))"},
+        {"fivepoints", "Glyph job dropped:  MainForm::genFontGlyphs - Too many Control Points!", true,
+         "The font helper sent outlines that cannot be read ( MainForm::genFontGlyphs - Too many Control Points!)"},
+        {"overflow", "Glyph job: an unreadable reply from the font helper", false,
+         "The font helper stopped (an unreadable reply from the font helper); it is started afresh for the next "
+         "change"},
     };
     for (const auto& k : cases) {
         Runeloomerator::kill();
@@ -301,6 +311,7 @@ TEST_F(FontClient, RepliesThatCannotBeReadDropTheJob)
         ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 15000)) << k.mode;
         c->stop();
         EXPECT_EQ(c->lastError(), QLatin1String(k.error)) << k.mode;
+        EXPECT_EQ(r.errorText, QLatin1String(k.told)) << k.mode;
         EXPECT_EQ(r.results, 0) << k.mode;
         EXPECT_EQ(processRuns(pid), k.sameHelper) << k.mode;
         if (k.sameHelper) {
@@ -314,6 +325,28 @@ TEST_F(FontClient, RepliesThatCannotBeReadDropTheJob)
         }
         Runeloomerator::unlockInstance();
     }
+}
+
+TEST_F(FontClient, ATextOfTooManySegmentsIsDroppedAndSaysSo)
+{
+    // Two letters of the test helper make twelve segments with their line
+    // markers and spacers, one letter seven; the client here takes seven.
+    Runeloomerator::Config config = Runeloomerator::config();
+    config.limits.segments = 7;
+    Runeloomerator::setConfig(config);
+    Runeloomerator* c = Runeloomerator::getAndLockInstance();
+    Receiver r(c);
+    job(c, &r, QStringLiteral("AB"));
+    ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 15000));
+    c->stop();
+    EXPECT_EQ(r.results, 0);
+    EXPECT_EQ(c->lastError(), QStringLiteral("Glyph job dropped: Too many outline segments"));
+    EXPECT_EQ(r.errorText, QStringLiteral("The text has too many outline segments to carve: use fewer letters or a "
+                                          "smaller size"));
+    // One letter fits.
+    job(c, &r, QStringLiteral("A"));
+    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 15000)) << c->lastError().toStdString();
+    Runeloomerator::unlockInstance();
 }
 
 TEST_F(FontClient, MadeOnceAndLockedByOneUserAtATime)
@@ -376,4 +409,25 @@ TEST_F(FontClient, KillStopsTheHelperAndAStaleOneFromAnEarlierRun)
     Runeloomerator::cleanup();
     EXPECT_TRUE(waitUntil([&] { return !stale.isRunning(); }, 3000));
     EXPECT_TRUE(other.isRunning());
+}
+
+TEST_F(FontClient, AHelperStartedOnAWorkerThreadLivesAsLongAsTheProgram)
+{
+    // The parent starts the helper on a thread that ends at once; the helper
+    // goes on serving until the parent itself ends, and then ends too.
+    QFile(dir.filePath(QStringLiteral("c.txt"))).open(QIODevice::WriteOnly); // the helper reads it
+    QProcess parent;
+    parent.start(QStringLiteral(HELPER_PARENT_PATH),
+                 {QStringLiteral(FAKE_RUNELOOM_PATH), dir.filePath(QStringLiteral("c.txt")),
+                  dir.filePath(QStringLiteral("r.txt"))});
+    ASSERT_TRUE(parent.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return parent.canReadLine(); }, 10000));
+    const qint64 helper = parent.readLine().trimmed().toLongLong();
+    ASSERT_GT(helper, 0);
+    settle(200);
+    EXPECT_TRUE(processRuns(helper)) << "the helper ended with the thread that started it";
+    parent.closeWriteChannel();
+    ASSERT_TRUE(parent.waitForFinished(5000));
+    EXPECT_EQ(parent.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !processRuns(helper); }, 3000)) << "the helper outlived its program";
 }

@@ -58,6 +58,12 @@ TEST(TextCarving, TheTextPattern)
 TEST(TextCarving, PlacedCentredOnTheClickRenderedAndCompiled)
 {
     initStandardBits();
+    // The default relief bit comes back for the tests after this one.
+    struct Restore
+    {
+        Bit* bit = prefs.patternBit;
+        ~Restore() { prefs.patternBit = bit; }
+    } restore;
     for (Pattern::RenderMode mode : {Pattern::Raster, Pattern::Vector}) {
         // 8 x 4 inches at 32 cells per inch; the text is half an inch (16
         // cells) across at the pattern's 128 samples per inch.

@@ -410,7 +410,9 @@ TEST_F(TextTool, AnUnavailableHelperIsReportedOnceAndTheDialogStaysUsable)
     EXPECT_EQ(result, 1);
     EXPECT_EQ(boxes.captions.count(QStringLiteral("Version Mismatch")), 1);
     EXPECT_EQ(boxes.captions.count(QStringLiteral("Text Tool")), 1);
-    EXPECT_TRUE(boxes.texts.contains(QStringLiteral("font helper unavailable")));
+    EXPECT_TRUE(boxes.texts.contains(QStringLiteral("The font helper is unavailable: Runeloom version mismatch: got "
+                                                    "0.0.1, s.b. 3.102.12440")))
+        << boxes.texts.join('|').toStdString();
     EXPECT_EQ(d.preview(), nullptr);
     EXPECT_EQ(d.textBox->toPlainText(), QStringLiteral("Ashes"));
 }
