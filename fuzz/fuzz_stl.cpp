@@ -3,7 +3,7 @@
 // (the first byte picks which). Whatever reads as a mesh is written back as
 // binary STL, which reads again to the same facet count; a small mesh is
 // also sliced with caps, seen as a relief and repaired, whatever numbers it
-// holds.
+// holds. No corner read is ever anything but a finite number.
 #include "fuzz/FuzzCommon.h"
 
 #include "stl/file/StlFile.h"
@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -34,8 +35,16 @@ void useMesh(const stl::StlShape& shape)
         (void)copy.makePattern(stl::StlShape::Front, 64 / extent, 1, true, nullptr, true, false);
 }
 
+bool finite(const Point3d<double>& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 void check(const stl::StlShape& shape, const QTemporaryDir& dir)
 {
+    for (const stl::StlFile::Facet& f : shape.facets)
+        fuzz::require(finite(f.corner1) && finite(f.corner2) && finite(f.corner3),
+                      "every corner read is a finite number");
     (void)shape.getMaxRadius();
     useMesh(shape);
     if (shape.facets.size() > 4096)

@@ -20,6 +20,8 @@ PACKAGES=(
   # the desktop entry's check; a private loopback for the program's own
   # single-instance tests
   xvfb xauth fontconfig fonts-dejavu-core desktop-file-utils shared-mime-info iproute2
+  # STL meshes from independent writers for the STL import's tests
+  openscad admesh
 )
 if [ "${1:-}" = --fuzz ]; then
   PACKAGES+=(clang libclang-rt-dev)

@@ -5,8 +5,11 @@
 //
 // A binary source must hold exactly the 84 + 50 x count bytes its facet
 // count announces; a text source must open with a "solid " line followed by
-// a "facet normal " line. Errors inside the data end the reading; callers
-// tell a complete read from an interrupted one by errorText().
+// a "facet normal " line. Every facet is read or the reading stops with an
+// error naming the line or facet: numbers out of range, corners that are
+// not finite numbers, lines past a megabyte and text after the last solid
+// are refused. Callers tell a complete read from an interrupted one by
+// errorText().
 #include "foundation/math/Point3d.h"
 
 #include <QString>
@@ -60,6 +63,9 @@ public:
     const QString& name() const { return m_name; }
     bool isAscii() const { return m_ascii; }
     int line() const { return m_line; }
+    // The facet count a binary source announces (its size agrees with it);
+    // -1 for text, where it is known only at the end.
+    qint64 facetCount() const { return m_count; }
 
     void setError(const QString& text);
     void setError();
@@ -73,7 +79,12 @@ private:
     int read(void* data, int size);
     bool readFloat(double* v);
     bool readPoint(Point3d<double>* p);
-    bool readLine(char* buffer, int size);
+    enum class Line { Ok, End, TooLong };
+    // The next line that is not blank, without its surrounding white
+    // space; a line longer than limit is not read.
+    Line readLine(QByteArray* text, qint64 limit);
+    bool lineError(const QString& text);
+    bool nextSolid();
     bool readAsciiFacet(Facet* facet);
     bool readBinaryFacet(Facet* facet);
 
@@ -84,6 +95,8 @@ private:
     QString m_name;
     bool m_ascii = false;
     int m_line = 0;
+    qint64 m_count = -1;
+    qint64 m_facetNumber = 0; // facets read since the last rewind
 };
 
 } // namespace stl

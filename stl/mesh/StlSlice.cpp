@@ -5,6 +5,9 @@
 #include "stl/mesh/CapTessellator.h"
 #include "stl/mesh/StlShape.h"
 
+#include <tuple>
+#include <utility>
+
 namespace stl {
 
 namespace {
@@ -12,9 +15,13 @@ namespace {
 using P3 = Point3d<double>;
 
 // Where the edge p-q meets the plane at height z; false when both ends lie
-// strictly on one side.
-bool cut(const P3& p, const P3& q, double z, P3* out)
+// strictly on one side. The ends are taken in one fixed order, so that the
+// two facets sharing an edge get exactly the same point, and the walls of a
+// slab meet each other and its cap without gaps.
+bool cut(P3 p, P3 q, double z, P3* out)
 {
+    if (std::tie(q.z, q.x, q.y) < std::tie(p.z, p.x, p.y))
+        std::swap(p, q);
     if (!planeIntersect(Vector3d<double>(p, q), Plane3d(0, 0, 1, -z), out))
         return false;
     out->z = z;
@@ -135,9 +142,28 @@ StlShape StlShape::slice(double z1, double z2, bool patch, unsigned tag) const
         const double a = f.corner1.z, b = f.corner2.z, c = f.corner3.z;
         if ((a < z1 && b < z1 && c < z1) || (a > z2 && b > z2 && c > z2))
             continue;
-        if ((a > z1 && a < z2 && b > z1 && b < z2 && c > z1 && c < z2) || (a == z1 && b == z1 && c == z1)
-            || (a == z2 && b == z2 && c == z2)) {
+        if (a > z1 && a < z2 && b > z1 && b < z2 && c > z1 && c < z2) {
             out.append(f);
+            continue;
+        }
+        const bool flatAtZ1 = a == z1 && b == z1 && c == z1, flatAtZ2 = a == z2 && b == z2 && c == z2;
+        if (flatAtZ1 || flatAtZ2) {
+            // A face lying in a cutting plane belongs to the slab only where
+            // it faces out of it (down at z1, up at z2); one facing into the
+            // slab is the top or bottom of material beyond the plane. With
+            // the cap it closes the cut: their shared edges cancel.
+            if (!patch) {
+                out.append(f);
+                continue;
+            }
+            const double up = crossProduct(f.corner1, f.corner2, f.corner3).z;
+            if (flatAtZ1 && up <= 0) {
+                out.append(f);
+                atZ1.append(f);
+            } else if (flatAtZ2 && up >= 0) {
+                out.append(f);
+                atZ2.append(f);
+            }
             continue;
         }
         for (const StlFile::Facet& p : splitFacet(f, z1, z2)) {

@@ -181,10 +181,17 @@ TEST(StlSlice, BoxCutGetsTaggedCapsFacingOutwards)
     EXPECT_NEAR(down, 1, 1e-12);
     EXPECT_NEAR(up, 1, 1e-12);
 
-    // Cut exactly at the bottom: the bottom face stays, and the walls'
-    // bottom edges give a cap over it.
+    // Cut exactly at the bottom: the bottom face stays and closes the slab
+    // there by itself; only the cut at 0.5 gets a cap. Cut exactly at the
+    // top, the top face (facing into the slab below it) goes to no slab
+    // below, and the cap closes that slab instead.
     const StlShape low = box.slice(0, 0.5, true, 5);
-    EXPECT_NEAR(area(tagged(low, 5, true)), 2, 1e-12);
+    EXPECT_NEAR(area(tagged(low, 5, true)), 1, 1e-12);
+    EXPECT_NEAR(area(tagged(low, 5, false)), 1 + 4 * 0.5, 1e-12);
+    const StlShape under = box.slice(-1, 1, true, 5);
+    EXPECT_NEAR(area(tagged(under, 5, true)), 0, 1e-12); // both faces stay: nothing to close
+    const StlShape beyond = box.slice(1, 2, true, 5);
+    EXPECT_TRUE(beyond.facets.isEmpty()); // the top faces up, away from the slab above
 
     // Two neighbouring slabs joined without their caps give the box again.
     const StlShape joined = StlShape::combine(box.slice(0, 0.5, true, 5), box.slice(0.5, 1, true, 5), 5);
@@ -201,11 +208,20 @@ TEST(StlSlice, TubeCapsKeepTheirHole)
     const QList<StlFile::Facet> caps = tagged(slab, 9, true);
     ASSERT_FALSE(caps.isEmpty());
     EXPECT_NEAR(area(caps), 2 * (16 - 4), 1e-9);
+    QList<P> wallCorners;
+    for (const StlFile::Facet& f : tagged(slab, 9, false))
+        wallCorners << f.corner1 << f.corner2 << f.corner3;
     for (const StlFile::Facet& c : caps) {
-        // No cap triangle lies inside the hole.
+        // No cap triangle lies inside the hole, and every corner is one of
+        // the walls' own: the caps meet the walls edge to edge.
         const P m = (c.corner1 + c.corner2 + c.corner3) / 3;
         EXPECT_FALSE(m.x > 1 && m.x < 3 && m.y > 1 && m.y < 3);
+        for (const P& p : {c.corner1, c.corner2, c.corner3})
+            EXPECT_TRUE(wallCorners.contains(p));
     }
+    // Each side's diagonals add a corner to each edge of the outline: 8 + 8
+    // corners and one hole make 8 + 8 + 2 - 2 triangles a side.
+    EXPECT_EQ(caps.size(), 2 * 16);
 }
 
 TEST(StlSlice, OpenChainsAreDropped)

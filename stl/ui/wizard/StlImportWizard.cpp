@@ -711,8 +711,12 @@ void StlImportWizard::fileChosen()
         return;
     }
     const QString path = modelName;
-    if (!fileOpen(path)) {
-        QelMessageBox::critical(this, tr("File Error"), tr("Invalid or corrupted Stl file"), tr("dismiss"));
+    QString why;
+    if (!fileOpen(path, &why)) {
+        // A cancel is no error; a reason, when there is one, names the file.
+        if (!why.isEmpty())
+            QelMessageBox::critical(this, tr("File Error"), tr("Invalid or corrupted Stl file") + "\n\n" + why,
+                                    tr("dismiss"));
         return;
     }
     modelName = QFileInfo(path).baseName();
@@ -731,7 +735,7 @@ void StlImportWizard::fileChosen()
     autoGuessUnits();
 }
 
-bool StlImportWizard::fileOpen(const QString& path)
+bool StlImportWizard::fileOpen(const QString& path, QString* why)
 {
     StlShape read;
     QString error;
@@ -745,6 +749,8 @@ bool StlImportWizard::fileOpen(const QString& path)
     originalShape = workingShape;
     originalShape.name = QFileInfo(path).baseName();
     workingShape.name = originalShape.name;
+    if (why)
+        *why = finished ? error : QString();
     return finished && error.isEmpty() && !originalShape.facets.isEmpty();
 }
 

@@ -122,7 +122,8 @@ TEST_F(Wizard, BadFileIsReportedAndTheStartPageStays)
     read(fresh, QStringLiteral(QEL_TEST_DATA "/stl/syntax-error.stl"));
     EXPECT_EQ(fresh.currentPage(), fresh.ChooseFilePage);
     ASSERT_FALSE(boxes.shown.isEmpty());
-    EXPECT_EQ(boxes.shown.last(), "File Error|Invalid or corrupted Stl file");
+    EXPECT_EQ(boxes.shown.last(), "File Error|Invalid or corrupted Stl file\n\n"
+                                  "\"syntax-error.stl\" is damaged: Syntax error at line 12");
 }
 
 // The cube is one inch thick; a slice of a quarter inch off its front.
