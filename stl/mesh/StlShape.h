@@ -89,6 +89,8 @@ public:
     // with this mesh's matrix and no name. With patch, each open cut is
     // closed by flat triangles carrying tag.
     StlShape slice(double z1, double z2, bool patch, unsigned tag) const;
+    // The same with progress, one step a facet; a cancel gives an empty mesh.
+    StlShape slice(double z1, double z2, bool patch, unsigned tag, ProgressReporter* progress) const;
     // The part of one facet between z1 and z2: 0 to 3 triangles wound like
     // the facet, with its normal and tag 0.
     QList<StlFile::Facet> splitFacet(const StlFile::Facet& facet, double z1, double z2) const;

@@ -3,6 +3,7 @@
 // what lets the cap find the cut edges again.
 #include "foundation/math/Plane.h"
 #include "stl/mesh/CapTessellator.h"
+#include "stl/mesh/ProgressSteps.h"
 #include "stl/mesh/StlShape.h"
 
 #include <tuple>
@@ -132,6 +133,12 @@ QList<StlFile::Facet> StlShape::splitFacet(const StlFile::Facet& facet, double z
 
 StlShape StlShape::slice(double z1, double z2, bool patch, unsigned tag) const
 {
+    return slice(z1, z2, patch, tag, nullptr);
+}
+
+StlShape StlShape::slice(double z1, double z2, bool patch, unsigned tag, ProgressReporter* progress) const
+{
+    ProgressSteps steps(progress);
     StlShape out;
     out.matrix = matrix;
     QList<StlFile::Facet> atZ1, atZ2;
@@ -139,6 +146,8 @@ StlShape StlShape::slice(double z1, double z2, bool patch, unsigned tag) const
         return int(f.corner1.z == z) + int(f.corner2.z == z) + int(f.corner3.z == z);
     };
     for (const StlFile::Facet& f : facets) {
+        if (!steps.advance())
+            return StlShape();
         const double a = f.corner1.z, b = f.corner2.z, c = f.corner3.z;
         if ((a < z1 && b < z1 && c < z1) || (a > z2 && b > z2 && c > z2))
             continue;
@@ -176,6 +185,8 @@ StlShape StlShape::slice(double z1, double z2, bool patch, unsigned tag) const
             }
         }
     }
+    if (!steps.finish())
+        return StlShape();
     out.patch(z1, z2, atZ1, atZ2, tag);
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/io/Fio.h"
 #include "foundation/runtime/AppHooks.h"
+#include "stl/mesh/MeshMemory.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/TestUtil.h"
 
@@ -302,6 +303,8 @@ TEST(StlShape, ReadFileNamesTheFileInItsErrors)
         {write("short.stl", fixture::read("stl", "two-facets.stl").chopped(1)), "\"short.stl\" is not an STL file"},
         {write("broken.stl", fixture::read("stl", "syntax-error.stl")), "\"broken.stl\" is damaged: Syntax error at line 12"},
         {write("empty.stl", QByteArray(84, '\0')), "\"empty.stl\" holds no triangles"},
+        {write("nan.stl", fixture::read("stl", "nan-corner.stl")),
+         "\"nan.stl\" is damaged: Facet 2 has a corner that is not a finite number"},
     };
     for (const Case& c : cases) {
         QString error;
@@ -313,4 +316,31 @@ TEST(StlShape, ReadFileNamesTheFileInItsErrors)
     const StlShape good = StlShape::readFile(fixture::path("stl", "two-facets.stl"), nullptr, &error);
     EXPECT_EQ(good.facets.size(), 2);
     EXPECT_TRUE(error.isEmpty());
+}
+
+// A file announcing more facets than the free memory holds is refused by
+// its count before anything is allocated; a text file, once it has read
+// that many. The limit is fixed low here instead of measured.
+TEST(StlShape, FacetCountsBeyondTheMemoryAreRefused)
+{
+    EXPECT_GT(stl::maxFacets(), 1000); // any machine that runs the tests
+    stl::setMaxFacets(2);
+    struct Case
+    {
+        const char* file;
+        qsizetype facets;
+    } cases[] = {{"two-facets.stl", 2}, {"two-facets-ascii.stl", 2}, {"colour-attributes.stl", 0},
+                 {"cube.stl", 0}};
+    for (const Case& c : cases) {
+        QString error;
+        const StlShape s = StlShape::readFile(fixture::path("stl", c.file), nullptr, &error);
+        EXPECT_EQ(s.facets.size(), c.facets) << c.file;
+        if (c.facets == 0) {
+            EXPECT_EQ(error, QStringLiteral("\"%1\" holds more triangles than the memory free now can take.")
+                                 .arg(QLatin1String(c.file)));
+        }
+    }
+    stl::setMaxFacets(0);
+    QString error;
+    EXPECT_EQ(StlShape::readFile(fixture::path("stl", "cube.stl"), nullptr, &error).facets.size(), 12);
 }

@@ -4,6 +4,7 @@
 // counting, by admesh, and after writing and reading it again.
 #include "relief/pattern/Pattern.h"
 #include "stl/mesh/StlShape.h"
+#include "stl/mesh/tests/MeshCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <map>
 #include <tuple>
 #include <utility>
 
@@ -75,39 +75,6 @@ Report admesh(const QString& path)
     if (!p.waitForFinished(20000))
         return Report();
     return parseReport(QString::fromLatin1(p.readAllStandardOutput()));
-}
-
-// Open edges counted on exact corner positions: an edge of a closed solid
-// belongs to exactly two facets, which run along it in opposite directions.
-struct Edges
-{
-    int notTwo = 0;   // edges with fewer or more than two facets
-    int unpaired = 0; // directed edges without their reverse
-};
-
-Edges countEdges(const StlShape& s)
-{
-    using Key = std::tuple<double, double, double, double, double, double>;
-    std::map<Key, int> directed;
-    for (const StlFile::Facet& f : s.facets) {
-        const P c[3] = {f.corner1, f.corner2, f.corner3};
-        for (int i = 0; i < 3; ++i) {
-            const P& a = c[i];
-            const P& b = c[(i + 1) % 3];
-            ++directed[Key(a.x, a.y, a.z, b.x, b.y, b.z)];
-        }
-    }
-    Edges e;
-    for (const auto& [k, n] : directed) {
-        const auto& [ax, ay, az, bx, by, bz] = k;
-        const auto back = directed.find(Key(bx, by, bz, ax, ay, az));
-        const int reverse = back == directed.end() ? 0 : back->second;
-        if (n + reverse != 2)
-            ++e.notTwo;
-        if (n != 1 || reverse != 1)
-            ++e.unpaired;
-    }
-    return e;
 }
 
 // The area of the mesh's section at height z, from the facets crossing the
@@ -228,7 +195,7 @@ TEST(IndependentMeshes, EverySlabOfACutIsClosed)
         if (!QFile::exists(QDir(meshDir()).filePath(QLatin1String(name))))
             continue;
         const StlShape mesh = readMesh(QLatin1String(name));
-        ASSERT_EQ(countEdges(mesh).notTwo, 0) << name << " is closed to begin with";
+        ASSERT_EQ(meshcheck::countEdges(mesh).notTwo, 0) << name << " is closed to begin with";
         const double lo = mesh.minCorner.z, hi = mesh.maxCorner.z;
         // Two planes between vertex rings; one exactly through a ring of
         // corners, where there is one; and the bottom and top faces.
@@ -244,7 +211,7 @@ TEST(IndependentMeshes, EverySlabOfACutIsClosed)
                                       mesh.slice(z2, hi + 1, true, 1)};
             for (int k = 0; k < 3; ++k) {
                 const StlShape& slab = slabs[k];
-                const Edges e = countEdges(slab);
+                const meshcheck::Edges e = meshcheck::countEdges(slab);
                 EXPECT_EQ(e.notTwo, 0) << name << " slab " << k << " cut at " << z1 << ", " << z2;
                 EXPECT_EQ(e.unpaired, 0) << name << " slab " << k;
                 const double z = k == 2 ? z2 : z1;
@@ -254,7 +221,7 @@ TEST(IndependentMeshes, EverySlabOfACutIsClosed)
                 ASSERT_TRUE(slab.saveBinary(path, nullptr));
                 QString error;
                 const StlShape again = StlShape::readFile(path, nullptr, &error);
-                EXPECT_EQ(countEdges(again).notTwo, 0) << name << " slab " << k << " as written";
+                EXPECT_EQ(meshcheck::countEdges(again).notTwo, 0) << name << " slab " << k << " as written";
                 if (k == 1) {
                     const Report r = admesh(path);
                     EXPECT_EQ(r.facets, slab.facets.size()) << name;
