@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <tuple>
 #include <vector>
 
@@ -22,21 +21,40 @@ QList<Segment> edgesInPlane(const QList<StlFile::Facet>& pieces, double z)
     }
     // An edge met by two pieces running opposite ways is closed already
     // (a face lying in the plane beside a wall, or two walls folding at
-    // the plane); what is left is the outline the cap must close.
-    using Key = std::array<double, 6>;
-    auto key = [](const Point3d<double>& a, const Point3d<double>& b) {
-        return Key{a.x, a.y, a.z, b.x, b.y, b.z};
+    // the plane); what is left is the outline the cap must close. Edges are
+    // sorted by their ends regardless of direction, so that each one's
+    // partners sit next to it.
+    struct Entry
+    {
+        std::array<double, 6> key; // the lesser end first
+        bool forward;              // the edge runs from the lesser end
+        qsizetype index;
     };
-    std::multimap<Key, qsizetype> open;
-    std::vector<char> closed(size_t(all.size()), 0);
+    std::vector<Entry> entries;
+    entries.reserve(size_t(all.size()));
     for (qsizetype i = 0; i < all.size(); ++i) {
-        const auto back = open.find(key(all[i].end, all[i].start));
-        if (back != open.end()) {
-            closed[size_t(i)] = closed[size_t(back->second)] = 1;
-            open.erase(back);
-        } else {
-            open.emplace(key(all[i].start, all[i].end), i);
-        }
+        const Point3d<double>& a = all[i].start;
+        const Point3d<double>& b = all[i].end;
+        const bool forward = std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+        const Point3d<double>& lo = forward ? a : b;
+        const Point3d<double>& hi = forward ? b : a;
+        entries.push_back({{lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}, forward, i});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& p, const Entry& q) {
+        return std::tie(p.key, p.index) < std::tie(q.key, q.index);
+    });
+    std::vector<char> closed(size_t(all.size()), 0);
+    for (size_t i = 0; i < entries.size();) {
+        size_t j = i;
+        while (j < entries.size() && entries[j].key == entries[i].key)
+            ++j;
+        // Within one edge, pair each forward run with a backward one.
+        std::vector<qsizetype> forward, backward;
+        for (size_t k = i; k < j; ++k)
+            (entries[k].forward ? forward : backward).push_back(entries[k].index);
+        for (size_t k = 0; k < std::min(forward.size(), backward.size()); ++k)
+            closed[size_t(forward[k])] = closed[size_t(backward[k])] = 1;
+        i = j;
     }
     QList<Segment> out;
     for (qsizetype i = 0; i < all.size(); ++i)
@@ -60,9 +78,24 @@ public:
     explicit EndIndex(const QList<Segment>& segments)
     {
         m_entries.reserve(size_t(segments.size()));
-        for (qsizetype i = 0; i < segments.size(); ++i)
-            m_entries.push_back({cell(segments[i].end.x), cell(segments[i].end.y), i});
+        m_exact.reserve(size_t(segments.size()));
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            const P& e = segments[i].end;
+            m_entries.push_back({cell(e.x), cell(e.y), i});
+            m_exact.push_back({e.x, e.y, i});
+        }
         std::sort(m_entries.begin(), m_entries.end());
+        std::sort(m_exact.begin(), m_exact.end());
+    }
+
+    // Calls visit(j) for every segment ending exactly at p (in x and y).
+    template<typename Visit>
+    void at(const P& p, Visit&& visit) const
+    {
+        const Entry key{p.x, p.y, -1};
+        for (auto it = std::lower_bound(m_exact.begin(), m_exact.end(), key);
+             it != m_exact.end() && it->cx == p.x && it->cy == p.y; ++it)
+            visit(it->index);
     }
 
     // Calls visit(j) for every segment whose end lies in the cell of p or
@@ -91,7 +124,8 @@ private:
 
     static double cell(double v) { return std::floor(v / Gap); }
 
-    std::vector<Entry> m_entries;
+    std::vector<Entry> m_entries; // by cell
+    std::vector<Entry> m_exact;   // by position
 };
 
 } // namespace
@@ -119,7 +153,7 @@ QList<QList<Point3d<double>>> chainLoops(QList<Segment> segments)
             qsizetype found = -1;
             bool exact = false;
             double best = Gap;
-            index.near(want, [&](qsizetype j) {
+            const auto consider = [&](qsizetype j) {
                 if (j == cur || (used[size_t(j)] && j != first))
                     return;
                 const P& end = segments[j].end;
@@ -134,7 +168,10 @@ QList<QList<Point3d<double>>> chainLoops(QList<Segment> segments)
                     best = d;
                     found = j;
                 }
-            });
+            };
+            index.at(want, consider);
+            if (found < 0)
+                index.near(want, consider);
             if (found < 0)
                 break; // the chain stays open: give the loop up
             if (found == first) {

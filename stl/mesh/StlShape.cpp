@@ -240,11 +240,16 @@ StlShape* StlShape::load(Fio* f, ProgressReporter* progress)
     return shape.release();
 }
 
-bool StlShape::saveBinary(const QString& path, ProgressReporter* progress) const
+bool StlShape::saveBinary(const QString& path, ProgressReporter* progress, QString* why) const
 {
     SafeFile out(path);
-    if (!out.open())
+    auto failed = [&] {
+        if (why)
+            *why = out.errorString();
         return false;
+    };
+    if (!out.open())
+        return failed();
     QByteArray bytes(80, '\0');
     const QByteArray header = path.toLatin1();
     const qsizetype n = std::min<qsizetype>(80, qstrnlen(header.constData(), header.size()));
@@ -262,13 +267,15 @@ bool StlShape::saveBinary(const QString& path, ProgressReporter* progress) const
         bytes.append(2, '\0');
         if (bytes.size() >= (1 << 16)) {
             if (!out.write(bytes))
-                return false;
+                return failed();
             bytes.clear();
         }
         if (!steps.advance())
             return false;
     }
-    return steps.finish() && out.write(bytes) && out.commit();
+    if (!steps.finish())
+        return false;
+    return (out.write(bytes) && out.commit()) || failed();
 }
 
 bool StlShape::saveAscii(const QString& path) const

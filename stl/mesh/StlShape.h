@@ -64,8 +64,10 @@ public:
     bool save(Fio* f, ProgressReporter* progress) const;
     static StlShape* load(Fio* f, ProgressReporter* progress);
 
-    // Binary and text STL files, written whole or not at all.
-    bool saveBinary(const QString& path, ProgressReporter* progress) const;
+    // Binary and text STL files, written whole or not at all. A failed
+    // binary write says why in *why (when given): "No space left on
+    // device", "it is a folder" ...
+    bool saveBinary(const QString& path, ProgressReporter* progress, QString* why = nullptr) const;
     bool saveAscii(const QString& path) const;
 
     // The relief of one face at `resolution` pixels per inch, the mesh
