@@ -486,16 +486,18 @@ private:
                 .push_back(r);
     }
 
-    int cellX(double x) const
+    int cellX(double x) const { return cellOf((x - m_minX) / m_cellW); }
+    int cellY(double y) const { return cellOf((y - m_minY) / m_cellH); }
+    // Clamped before it becomes an integer: coordinates near the range of
+    // a double make the quotient huge, infinite or not a number.
+    int cellOf(double t) const
     {
-        return m_cellW > 0 ? std::clamp(int((x - m_minX) / m_cellW), 0, m_side - 1) : 0;
-    }
-    int cellY(double y) const
-    {
-        return m_cellH > 0 ? std::clamp(int((y - m_minY) / m_cellH), 0, m_side - 1) : 0;
+        if (!(t > 0))
+            return 0;
+        return t < m_side - 1 ? int(t) : m_side - 1;
     }
 
-    bool isEar(int ear) const
+    bool isEar(int ear)
     {
         const int a = prev(ear), c = next(ear);
         if (turn(a, ear, c) <= 0)
@@ -507,12 +509,21 @@ private:
         const int y0 = cellY(std::min({A.y, B.y, C.y})), y1 = cellY(std::max({A.y, B.y, C.y}));
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
-                for (int p : m_grid[size_t(y) * size_t(m_side) + size_t(x)]) {
+                std::vector<int>& cell = m_grid[size_t(y) * size_t(m_side) + size_t(x)];
+                for (size_t k = 0; k < cell.size();) {
+                    const int p = cell[k];
                     const Node& n = m_nodes[size_t(p)];
-                    if (n.gone || p == a || p == ear || p == c || sameSpot(p, a) || sameSpot(p, ear)
-                        || sameSpot(p, c))
+                    // Corners clipped away or turned convex never count
+                    // again: they leave the grid as they are met.
+                    if (n.gone || turn(n.prev, p, n.next) > 0) {
+                        cell[k] = cell.back();
+                        cell.pop_back();
                         continue;
-                    if (inTriangle(A.x, A.y, B.x, B.y, C.x, C.y, n.x, n.y) && turn(n.prev, p, n.next) <= 0)
+                    }
+                    ++k;
+                    if (p == a || p == ear || p == c || sameSpot(p, a) || sameSpot(p, ear) || sameSpot(p, c))
+                        continue;
+                    if (inTriangle(A.x, A.y, B.x, B.y, C.x, C.y, n.x, n.y))
                         return false;
                 }
             }

@@ -565,14 +565,15 @@ TEST_F(Wizard, RepairStartsAFreshTree)
 // A big mesh is cut on a worker: the window's events go on while it cuts
 // (a timer fires before the cut returns), Cancel leaves the tree as it was,
 // and every slab the wizard writes is a closed solid.
-TEST(WizardWorker, SlicingRunsOffTheWindowThreadAndCanBeCancelled)
+TEST_F(Wizard, SlicingRunsOffTheWindowThreadAndCanBeCancelled)
 {
-    wizardtest::Scripted script;
-    const QString path = QDir(script.folder.path()).filePath("sphere.stl");
+    const QString path = QDir(folder.path()).filePath("sphere.stl");
     ASSERT_TRUE(meshcheck::uvSphere(300, 400, 0.5).saveBinary(path, nullptr)); // 239,200 facets
     StlImportWizard w(StlImportWizard::StlMode);
-    script.read(w, path);
-    ASSERT_EQ(w.currentPage(), w.Import) << qPrintable(script.boxes.shown.join('\n'));
+    if (onScreen())
+        showAndWait(w);
+    read(w, path);
+    ASSERT_EQ(w.currentPage(), w.Import) << qPrintable(boxes.shown.join('\n'));
     w.next();
     ASSERT_EQ(w.currentPage(), w.Adjust);
     QTreeWidgetItem* root = w.stlDragListView->topLevelItem(0);
@@ -598,6 +599,7 @@ TEST(WizardWorker, SlicingRunsOffTheWindowThreadAndCanBeCancelled)
     takeSlice(false);
     EXPECT_TRUE(ranDuringCut);
     ASSERT_EQ(childNames(root), QStringList({"Working", "Slice1"}));
+    shot(w, "StlImportWizard-6-sphere-sliced");
 
     w.next();
     ASSERT_EQ(w.currentPage(), w.ConfirmImport);
