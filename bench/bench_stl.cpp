@@ -1,6 +1,6 @@
 // links: stl
-// The STL import at 10^5 and 10^6 triangles: reading a binary STL from
-// memory, the relief of its front at 128 pixels per inch, and a slab cut
+// The STL import at 10^5 and 10^6 triangles: reading a binary and a text
+// STL from memory, the relief of its front at 128 pixels per inch, and a slab cut
 // with its caps; and one plane through 10^4 and 10^5 cut segments. A copy
 // of the file's bytes is the baseline. Each benchmark reports its complexity
 // over the sizes, so the growth from one size to the next shows directly.
@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -29,16 +30,20 @@ const stl::StlShape& sphere(int64_t n)
     return it->second;
 }
 
-const QByteArray& fileBytes(int64_t n)
+// The sphere's file, binary or text.
+const QByteArray& fileBytes(int64_t n, bool text = false)
 {
-    static std::map<int64_t, QByteArray> files;
-    auto it = files.find(n);
+    static std::map<std::pair<int64_t, bool>, QByteArray> files;
+    auto it = files.find({n, text});
     if (it == files.end()) {
         const QString path = QStringLiteral("/tmp/bench_stl_%1.stl").arg(n);
-        sphere(n).saveBinary(path, nullptr);
+        if (text)
+            sphere(n).saveAscii(path);
+        else
+            sphere(n).saveBinary(path, nullptr);
         QFile f(path);
         f.open(QIODevice::ReadOnly);
-        it = files.emplace(n, f.readAll()).first;
+        it = files.emplace(std::pair(n, text), f.readAll()).first;
         QFile::remove(path);
     }
     return it->second;
@@ -55,9 +60,9 @@ void BM_MemoryCopy(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
-void BM_ReadBinary(benchmark::State& state)
+void BM_Read(benchmark::State& state, bool text)
 {
-    QByteArray bytes = fileBytes(state.range(0));
+    QByteArray bytes = fileBytes(state.range(0), text);
     for (auto _ : state) {
         QBuffer buffer(&bytes);
         stl::StlFile file(&buffer, stl::StlFile::Read);
@@ -105,7 +110,8 @@ void BM_PlaneThroughSegments(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_MemoryCopy)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_ReadBinary)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(BM_Read, binary, false)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(BM_Read, text, true)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_Relief)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_CutSlab)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_PlaneThroughSegments)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();

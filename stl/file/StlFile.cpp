@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <charconv>
+#include <algorithm>
 #include <cstring>
 
 namespace stl {
@@ -16,6 +17,8 @@ namespace {
 constexpr qint64 DetectLineSize = 4096;
 // No number of a facet line needs more; a longer line is refused by name.
 constexpr qint64 MaxLineSize = 1 << 20;
+// Bytes read from the source at a time.
+constexpr qint64 ChunkSize = 1 << 16;
 constexpr qint64 HeaderSize = 80;
 constexpr qint64 FacetSize = 50;
 
@@ -152,6 +155,8 @@ bool StlFile::close()
     }
     m_device->close();
     m_device = nullptr;
+    m_chunk.clear();
+    m_chunkPos = 0;
     m_file.reset();
     m_isFile = false;
     return true;
@@ -185,22 +190,32 @@ bool StlFile::rewindSource()
 
 bool StlFile::seek(qint64 position)
 {
+    m_chunk.clear();
+    m_chunkPos = 0;
     return m_device && m_device->seek(position);
 }
 
-int StlFile::readByte()
+bool StlFile::fill()
 {
-    char c;
-    if (!m_device || !m_device->getChar(&c))
-        return -1;
-    return static_cast<unsigned char>(c);
+    if (m_chunkPos < m_chunk.size())
+        return true;
+    m_chunk = m_device->read(ChunkSize);
+    m_chunkPos = 0;
+    return !m_chunk.isEmpty();
 }
 
 int StlFile::read(void* data, int size)
 {
     if (!m_device)
         return -1;
-    return int(m_device->read(static_cast<char*>(data), size));
+    int done = 0;
+    while (done < size && fill()) {
+        const int n = int(std::min<qsizetype>(size - done, m_chunk.size() - m_chunkPos));
+        std::memcpy(static_cast<char*>(data) + done, m_chunk.constData() + m_chunkPos, size_t(n));
+        m_chunkPos += n;
+        done += n;
+    }
+    return done;
 }
 
 bool StlFile::readFloat(double* v)
@@ -219,16 +234,25 @@ bool StlFile::readPoint(Point3d<double>* p)
 
 StlFile::Line StlFile::readLine(QByteArray* text, qint64 limit)
 {
+    QByteArray raw;
     for (;;) {
-        // Qt reads at most one byte less than it is given room for.
-        const QByteArray raw = m_device->readLine(limit + 1);
+        raw.clear();
+        bool complete = false;
+        while (!complete && fill()) {
+            const char* from = m_chunk.constData() + m_chunkPos;
+            const qsizetype left = m_chunk.size() - m_chunkPos;
+            const void* feed = std::memchr(from, '\n', size_t(left));
+            const qsizetype n = feed ? static_cast<const char*>(feed) - from + 1 : left;
+            raw.append(from, n);
+            m_chunkPos += n;
+            complete = feed != nullptr;
+            if (raw.size() - int(complete) > limit)
+                return Line::TooLong; // the rest of the line stays unread
+        }
         if (raw.isEmpty())
             return Line::End;
-        const bool complete = raw.endsWith('\n');
         if (complete)
             ++m_line;
-        else if (raw.size() >= limit)
-            return Line::TooLong; // the rest of the line stays unread
         *text = raw.trimmed();
         if (!text->isEmpty())
             return Line::Ok;

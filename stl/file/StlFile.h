@@ -75,7 +75,8 @@ private:
     bool openDevice(QIODevice* device, std::unique_ptr<QFile> owned);
     bool rewindSource();
     bool seek(qint64 position);
-    int readByte();
+    // Refills the chunk when it is used up; false at the end of the data.
+    bool fill();
     int read(void* data, int size);
     bool readFloat(double* v);
     bool readPoint(Point3d<double>* p);
@@ -90,6 +91,8 @@ private:
 
     std::unique_ptr<QFile> m_file; // the source opened from a path
     QIODevice* m_device = nullptr; // the open source (file or buffer)
+    QByteArray m_chunk;            // bytes read ahead from the source
+    qsizetype m_chunkPos = 0;      // the next unread byte of m_chunk
     bool m_isFile = false;
     QString m_errorText;
     QString m_name;
