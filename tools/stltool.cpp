@@ -30,25 +30,26 @@
 
 namespace {
 
-const char* const usageText = "stltool FILE.stl info | relief OUT.png [--cells N] | slice Z1 [Z2 ...] OUTPREFIX "
-                              "| repair OUT.stl";
+const char* const usageText
+    = "stltool FILE.stl info | relief OUT.png [--cells N] | slice Z1 [Z2 ...] OUTPREFIX "
+      "| repair OUT.stl";
 
-const char* const helpText =
-    "Reads an STL mesh (binary or text) as the import wizard does and:\n"
-    "  info                  prints its form, name, facet count, box, size and\n"
-    "                        the units the wizard guesses for it\n"
-    "  relief OUT.png        writes the relief of its front that the wizard makes\n"
-    "                        (16-bit grey PNG, 0 outside the mesh), in the guessed\n"
-    "                        units\n"
-    "    --cells N           cells per inch (1 to 1024; default 128)\n"
-    "  slice Z1 [Z2 ...] OUTPREFIX\n"
-    "                        cuts it at the heights given (in its own units) into\n"
-    "                        slabs closed by flat caps, written as binary STL files\n"
-    "                        OUTPREFIX1.stl, OUTPREFIX2.stl ... from the bottom up\n"
-    "  repair OUT.stl        runs the repair toolkit and writes the repaired mesh\n"
-    "                        as binary STL\n"
-    "Exit code 0; 1 when the mesh cannot be read or an output cannot be written;\n"
-    "2 on bad usage.\n";
+const char* const helpText
+    = "Reads an STL mesh (binary or text) as the import wizard does and:\n"
+      "  info                  prints its form, name, facet count, box, size and\n"
+      "                        the units the wizard guesses for it\n"
+      "  relief OUT.png        writes the relief of its front that the wizard makes\n"
+      "                        (16-bit grey PNG, 0 outside the mesh), in the guessed\n"
+      "                        units\n"
+      "    --cells N           cells per inch (1 to 1024; default 128)\n"
+      "  slice Z1 [Z2 ...] OUTPREFIX\n"
+      "                        cuts it at the heights given (in its own units) into\n"
+      "                        slabs closed by flat caps, written as binary STL files\n"
+      "                        OUTPREFIX1.stl, OUTPREFIX2.stl ... from the bottom up\n"
+      "  repair OUT.stl        runs the repair toolkit and writes the repaired mesh\n"
+      "                        as binary STL\n"
+      "Exit code 0; 1 when the mesh cannot be read or an output cannot be written;\n"
+      "2 on bad usage.\n";
 
 bool number(const char* text, double* out)
 {
@@ -139,14 +140,15 @@ int relief(tool::Tool& tool, const QString& path, stl::StlShape mesh, const QStr
         return tool.fail(target, QStringLiteral("the picture could not be made"));
     if (!writeSafely(tool, target, path, png))
         return 1;
-    const uint16_t highest = *std::max_element(pattern.data->heights.get(), pattern.data->heights.get() + size_t(w) * size_t(h));
-    std::printf("relief: %d x %d cells at %g per inch, highest %u, rise %g inches\n", w, h, cells, unsigned(highest),
-                double(pattern.data->rise));
+    const uint16_t highest
+        = *std::max_element(pattern.data->heights.get(), pattern.data->heights.get() + size_t(w) * size_t(h));
+    std::printf("relief: %d x %d cells at %g per inch, highest %u, rise %g inches\n", w, h, cells,
+        unsigned(highest), double(pattern.data->rise));
     return 0;
 }
 
 int slice(tool::Tool& tool, const QString& path, const stl::StlShape& mesh, std::vector<double> planes,
-          const QString& prefix)
+    const QString& prefix)
 {
     std::sort(planes.begin(), planes.end());
     planes.erase(std::unique(planes.begin(), planes.end()), planes.end());
@@ -166,9 +168,9 @@ int slice(tool::Tool& tool, const QString& path, const stl::StlShape& mesh, std:
         for (const stl::StlFile::Facet& f : slab.facets)
             caps += f.tag == 1;
         std::printf("slab %zu: z %s to %s: %lld facets, %lld of them caps -> %s\n", i + 1,
-                    i == 0 ? "bottom" : num(bounds[i]).constData(),
-                    i + 2 == bounds.size() ? "top" : num(bounds[i + 1]).constData(), qlonglong(slab.facets.size()),
-                    qlonglong(caps), QFileInfo(target).fileName().toLocal8Bit().constData());
+            i == 0 ? "bottom" : num(bounds[i]).constData(),
+            i + 2 == bounds.size() ? "top" : num(bounds[i + 1]).constData(), qlonglong(slab.facets.size()),
+            qlonglong(caps), QFileInfo(target).fileName().toLocal8Bit().constData());
     }
     return 0;
 }
@@ -190,9 +192,11 @@ int repair(tool::Tool& tool, const QString& path, const stl::StlShape& mesh, con
     if (!repaired.saveBinary(target, nullptr, &why))
         return tool.fail(target, why);
     const stl::StlRepairToolkit::Counts& c = kit.counts();
-    std::printf("facets: %lld read, %lld written\n", qlonglong(mesh.facets.size()), qlonglong(repaired.facets.size()));
-    std::printf("open edges %d, edges of three or more facets %d, wrong windings %d, facets dropped %d, culled %d\n",
-                c.degreeOne, c.degreeThreePlus, c.wrongWinding, c.elided, c.culled);
+    std::printf("facets: %lld read, %lld written\n", qlonglong(mesh.facets.size()),
+        qlonglong(repaired.facets.size()));
+    std::printf(
+        "open edges %d, edges of three or more facets %d, wrong windings %d, facets dropped %d, culled %d\n",
+        c.degreeOne, c.degreeThreePlus, c.wrongWinding, c.elided, c.culled);
     return 0;
 }
 
@@ -220,7 +224,8 @@ int run(tool::Tool& tool, int argc, char** argv)
                 if (!number(argv[++i], &cells) || cells != std::floor(cells) || cells < 1 || cells > 1024)
                     return tool.usage(QStringLiteral("the cells per inch are a whole number from 1 to 1024"));
             } else if (argv[i][0] == '-' && argv[i][1] != 0) {
-                return tool.usage(QStringLiteral("unknown option \"%1\"").arg(QString::fromLocal8Bit(argv[i])));
+                return tool.usage(
+                    QStringLiteral("unknown option \"%1\"").arg(QString::fromLocal8Bit(argv[i])));
             } else if (target.isEmpty()) {
                 target = QString::fromLocal8Bit(argv[i]);
             } else {
@@ -235,7 +240,8 @@ int run(tool::Tool& tool, int argc, char** argv)
         for (int i = 3; i + 1 < argc; ++i) {
             double z = 0;
             if (!number(argv[i], &z))
-                return tool.usage(QStringLiteral("\"%1\" is not a height").arg(QString::fromLocal8Bit(argv[i])));
+                return tool.usage(
+                    QStringLiteral("\"%1\" is not a height").arg(QString::fromLocal8Bit(argv[i])));
             planes.push_back(z);
         }
         target = rest.last();
@@ -267,7 +273,7 @@ int run(tool::Tool& tool, int argc, char** argv)
 }
 
 // The readers log what they refuse; the tool reports it itself.
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) { }
 
 } // namespace
 

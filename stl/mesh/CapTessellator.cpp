@@ -27,7 +27,7 @@ QList<Segment> edgesInPlane(const QList<StlFile::Facet>& pieces, double z)
     struct Entry
     {
         std::array<double, 6> key; // the lesser end first
-        bool forward;              // the edge runs from the lesser end
+        bool forward; // the edge runs from the lesser end
         qsizetype index;
     };
     std::vector<Entry> entries;
@@ -40,9 +40,8 @@ QList<Segment> edgesInPlane(const QList<StlFile::Facet>& pieces, double z)
         const Point3d<double>& hi = forward ? b : a;
         entries.push_back({{lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}, forward, i});
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& p, const Entry& q) {
-        return std::tie(p.key, p.index) < std::tie(q.key, q.index);
-    });
+    std::sort(entries.begin(), entries.end(),
+        [](const Entry& p, const Entry& q) { return std::tie(p.key, p.index) < std::tie(q.key, q.index); });
     std::vector<char> closed(size_t(all.size()), 0);
     for (size_t i = 0; i < entries.size();) {
         size_t j = i;
@@ -89,10 +88,9 @@ public:
     }
 
     // Calls visit(j) for every segment ending exactly at p (in x and y).
-    template<typename Visit>
-    void at(const P& p, Visit&& visit) const
+    template <typename Visit> void at(const P& p, Visit&& visit) const
     {
-        const Entry key{p.x, p.y, -1};
+        const Entry key {p.x, p.y, -1};
         for (auto it = std::lower_bound(m_exact.begin(), m_exact.end(), key);
              it != m_exact.end() && it->cx == p.x && it->cy == p.y; ++it)
             visit(it->index);
@@ -100,13 +98,12 @@ public:
 
     // Calls visit(j) for every segment whose end lies in the cell of p or
     // one next to it.
-    template<typename Visit>
-    void near(const P& p, Visit&& visit) const
+    template <typename Visit> void near(const P& p, Visit&& visit) const
     {
         const double cx = cell(p.x), cy = cell(p.y);
         for (double dx = -1; dx <= 1; ++dx) {
             for (double dy = -1; dy <= 1; ++dy) {
-                const Entry key{cx + dx, cy + dy, -1};
+                const Entry key {cx + dx, cy + dy, -1};
                 auto it = std::lower_bound(m_entries.begin(), m_entries.end(), key);
                 for (; it != m_entries.end() && it->cx == key.cx && it->cy == key.cy; ++it)
                     visit(it->index);
@@ -119,13 +116,16 @@ private:
     {
         double cx, cy;
         qsizetype index;
-        bool operator<(const Entry& o) const { return std::tie(cx, cy, index) < std::tie(o.cx, o.cy, o.index); }
+        bool operator<(const Entry& o) const
+        {
+            return std::tie(cx, cy, index) < std::tie(o.cx, o.cy, o.index);
+        }
     };
 
     static double cell(double v) { return std::floor(v / Gap); }
 
     std::vector<Entry> m_entries; // by cell
-    std::vector<Entry> m_exact;   // by position
+    std::vector<Entry> m_exact; // by position
 };
 
 } // namespace
@@ -143,7 +143,7 @@ QList<QList<Point3d<double>>> chainLoops(QList<Segment> segments)
         if (used[size_t(first)])
             continue;
         used[size_t(first)] = 1;
-        QList<Point3d<double>> points{segments[first].end};
+        QList<Point3d<double>> points {segments[first].end};
         qsizetype cur = first;
         bool closed = false;
         for (;;) {
@@ -199,7 +199,7 @@ struct Ring
     std::vector<P> points;
     double area = 0; // positive when counter-clockwise seen from above
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    int depth = 0;   // how many other loops enclose it
+    int depth = 0; // how many other loops enclose it
     int parent = -1; // the loop that encloses it most closely
 };
 
@@ -243,7 +243,8 @@ int locate(const P& p, const std::vector<P>& ring)
 
 bool encloses(const Ring& outer, const Ring& inner)
 {
-    if (inner.minX < outer.minX || inner.maxX > outer.maxX || inner.minY < outer.minY || inner.maxY > outer.maxY)
+    if (inner.minX < outer.minX || inner.maxX > outer.maxX || inner.minY < outer.minY
+        || inner.maxY > outer.maxY)
         return false;
     for (const P& p : inner.points)
         if (const int where = locate(p, outer.points))
@@ -274,7 +275,7 @@ void nest(std::vector<Ring>& rings)
 class EarClipper
 {
 public:
-    EarClipper(double mirror, const std::vector<P>* points) : m_mirror(mirror), m_points(points) {}
+    EarClipper(double mirror, const std::vector<P>* points) : m_mirror(mirror), m_points(points) { }
 
     // Links a loop of point indices into a ring; returns its first node.
     int addRing(const std::vector<int>& indices, bool reversed)
@@ -284,7 +285,7 @@ public:
         for (int k = 0; k < n; ++k) {
             const int i = indices[size_t(reversed ? n - 1 - k : k)];
             m_nodes.push_back({m_mirror * (*m_points)[size_t(i)].x, (*m_points)[size_t(i)].y, i,
-                               first + (k + n - 1) % n, first + (k + 1) % n});
+                first + (k + n - 1) % n, first + (k + 1) % n});
         }
         return first;
     }
@@ -296,7 +297,8 @@ public:
         int left = hole;
         for (int p = m_nodes[size_t(hole)].next; p != hole; p = m_nodes[size_t(p)].next)
             if (m_nodes[size_t(p)].x < m_nodes[size_t(left)].x
-                || (m_nodes[size_t(p)].x == m_nodes[size_t(left)].x && m_nodes[size_t(p)].y < m_nodes[size_t(left)].y))
+                || (m_nodes[size_t(p)].x == m_nodes[size_t(left)].x
+                    && m_nodes[size_t(p)].y < m_nodes[size_t(left)].y))
                 left = p;
         int to = findBridge(left, outer);
         if (to < 0)
@@ -338,8 +340,8 @@ public:
                 stop = ear;
             }
         }
-        out->push_back({m_nodes[size_t(prev(ear))].point, m_nodes[size_t(ear)].point,
-                        m_nodes[size_t(next(ear))].point});
+        out->push_back(
+            {m_nodes[size_t(prev(ear))].point, m_nodes[size_t(ear)].point, m_nodes[size_t(next(ear))].point});
     }
 
 private:
@@ -363,10 +365,12 @@ private:
         return (q.x - p.x) * (r.y - q.y) - (q.y - p.y) * (r.x - q.x);
     }
 
-    static bool inTriangle(double ax, double ay, double bx, double by, double cx, double cy, double px, double py)
+    static bool inTriangle(
+        double ax, double ay, double bx, double by, double cx, double cy, double px, double py)
     {
-        return (cx - px) * (ay - py) >= (ax - px) * (cy - py) && (ax - px) * (by - py) >= (bx - px) * (ay - py)
-               && (bx - px) * (cy - py) >= (cx - px) * (by - py);
+        return (cx - px) * (ay - py) >= (ax - px) * (cy - py)
+            && (ax - px) * (by - py) >= (bx - px) * (ay - py)
+            && (bx - px) * (cy - py) >= (cx - px) * (by - py);
     }
 
     bool sameSpot(int i, int j) const
@@ -408,7 +412,8 @@ private:
             if (hx >= n.x && n.x >= mx && hx != n.x
                 && inTriangle(hy < my ? hx : qx, hy, mx, my, hy < my ? qx : hx, hy, n.x, n.y)) {
                 const double tan = std::abs(hy - n.y) / (hx - n.x);
-                if (locallyInside(p, hole) && (tan < tanMin || (tan == tanMin && n.x > m_nodes[size_t(m)].x))) {
+                if (locallyInside(p, hole)
+                    && (tan < tanMin || (tan == tanMin && n.x > m_nodes[size_t(m)].x))) {
                     m = p;
                     tanMin = tan;
                 }

@@ -10,7 +10,7 @@ namespace stl {
 
 namespace {
 
-std::atomic<qint64> fixedLimit{0};
+std::atomic<qint64> fixedLimit {0};
 
 // The kernel's estimate of what can be allocated without swapping; the
 // free pages where it gives none.

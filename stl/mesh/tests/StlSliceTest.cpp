@@ -1,5 +1,6 @@
 #include "stl/mesh/CapTessellator.h"
 #include "stl/mesh/StlShape.h"
+#include "stl/mesh/tests/MeshCheck.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -243,4 +244,35 @@ TEST(StlSlice, OpenChainsAreDropped)
     ASSERT_EQ(loops.size(), 1);
     EXPECT_EQ(loops[0].size(), 5);
     EXPECT_EQ(loops[0].first(), loops[0].last());
+}
+
+// Slabs of a sphere and a ring turned every which way, as the wizard cuts a
+// tilted mesh: every slab is closed (each edge shared by two facets running
+// opposite ways) and its caps cover exactly the section, holes left open.
+// QEL_STL_TURNS sets how many turns (12 by default; 2000 pass in seconds).
+TEST(StlSlice, SlabsOfTurnedMeshesAreClosed)
+{
+    const StlShape meshes[] = {meshcheck::uvSphere(12, 20, 1), meshcheck::torus(24, 10, 2, 0.7)};
+    const int asked = qEnvironmentVariableIntValue("QEL_STL_TURNS");
+    const int turns = asked > 0 ? asked : 12;
+    for (const StlShape& original : meshes) {
+        for (int k = 0; k < turns; ++k) {
+            StlShape mesh = original;
+            const double a = 0.37 + 1.3 * k, b = 0.11 + 0.7 * k;
+            mesh.transform(TransformMatrix::factory(TransformMatrix::MatrixType::EulerAngles, b, a, 0.3 * k));
+            const double lo = mesh.minCorner.z, hi = mesh.maxCorner.z;
+            const double z1 = lo + (0.2 + 0.05 * (k % 5)) * (hi - lo), z2 = lo + (0.55 + 0.04 * (k % 7)) * (hi - lo);
+            const StlShape slabs[] = {mesh.slice(lo - 1, z1, true, 1), mesh.slice(z1, z2, true, 1),
+                                      mesh.slice(z2, hi + 1, true, 1)};
+            for (int s = 0; s < 3; ++s) {
+                const meshcheck::Edges e = meshcheck::countEdges(slabs[s]);
+                EXPECT_EQ(e.notTwo, 0) << "turn " << k << " slab " << s;
+                EXPECT_EQ(e.unpaired, 0) << "turn " << k << " slab " << s;
+                const double z = s == 2 ? z2 : z1;
+                const double section = meshcheck::sectionArea(mesh, z);
+                EXPECT_NEAR(meshcheck::capArea(slabs[s], 1, z), section, 1e-9 * (1 + section))
+                    << "turn " << k << " slab " << s;
+            }
+        }
+    }
 }

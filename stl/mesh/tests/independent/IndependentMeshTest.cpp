@@ -14,7 +14,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <tuple>
-#include <utility>
 
 using stl::StlFile;
 using stl::StlShape;
@@ -28,7 +27,7 @@ QString meshDir()
     return qEnvironmentVariable("QEL_STL_MESHES");
 }
 
-#define NEED_MESH(file)                                                                                       \
+#define NEED_MESH(file)                                                                                      \
     if (meshDir().isEmpty() || !QFile::exists(QDir(meshDir()).filePath(file)))                               \
     GTEST_SKIP() << "no " << file << " (made by openscad at test time)"
 
@@ -77,52 +76,13 @@ Report admesh(const QString& path)
     return parseReport(QString::fromLatin1(p.readAllStandardOutput()));
 }
 
-// The area of the mesh's section at height z, from the facets crossing the
-// plane alone: each gives one segment, turned so that the material (behind
-// the facet's outward face) lies on its left; the segments' shoelace then
-// sums to the enclosed area, holes taken away, whatever order they come in.
-double sectionArea(const StlShape& s, double z)
-{
-    double twice = 0;
-    for (const StlFile::Facet& f : s.facets) {
-        const P c[3] = {f.corner1, f.corner2, f.corner3};
-        P hit[2];
-        int n = 0;
-        for (int i = 0; i < 3 && n < 2; ++i) {
-            const P& a = c[i];
-            const P& b = c[(i + 1) % 3];
-            if ((a.z < z) != (b.z < z)) {
-                const double t = (z - a.z) / (b.z - a.z);
-                hit[n++] = a + (b - a) * t;
-            }
-        }
-        if (n != 2)
-            continue;
-        const P out = crossProduct(f.corner1, f.corner2, f.corner3);
-        const P d = hit[1] - hit[0];
-        if (-d.y * out.x + d.x * out.y > 0)
-            std::swap(hit[0], hit[1]);
-        twice += hit[0].x * hit[1].y - hit[1].x * hit[0].y;
-    }
-    return std::abs(twice) / 2;
-}
-
-double capArea(const StlShape& slab, int tag, double z)
-{
-    double a = 0;
-    for (const StlFile::Facet& f : slab.facets)
-        if (f.tag == tag && f.corner1.z == z)
-            a += crossProduct(f.corner1, f.corner2, f.corner3).z / 2;
-    return std::abs(a);
-}
-
 } // namespace
 
 TEST(IndependentMeshes, CountsAndBoxesAgreeWithAdmesh)
 {
     NEED_MESH("sphere.stl");
-    const char* names[] = {"sphere.stl",   "sphere-bin.stl", "sphere-admesh.stl",
-                           "torus.stl",    "roundbox.stl",   "text.stl"};
+    const char* names[]
+        = {"sphere.stl", "sphere-bin.stl", "sphere-admesh.stl", "torus.stl", "roundbox.stl", "text.stl"};
     for (const char* name : names) {
         const QString path = QDir(meshDir()).filePath(QLatin1String(name));
         if (!QFile::exists(path))
@@ -203,20 +163,21 @@ TEST(IndependentMeshes, EverySlabOfACutIsClosed)
         for (const StlFile::Facet& f : mesh.facets)
             if (f.corner1.z > lo + 0.1 * (hi - lo) && f.corner1.z < hi - 0.1 * (hi - lo))
                 corner = f.corner1.z;
-        const double planes[][2] = {
-            {lo + 0.37 * (hi - lo), lo + 0.71 * (hi - lo)}, {corner, lo + 0.83 * (hi - lo)}, {lo, hi}};
+        const double planes[][2]
+            = {{lo + 0.37 * (hi - lo), lo + 0.71 * (hi - lo)}, {corner, lo + 0.83 * (hi - lo)}, {lo, hi}};
         for (const auto& zz : planes) {
             const double z1 = std::min(zz[0], zz[1]), z2 = std::max(zz[0], zz[1]);
             const StlShape slabs[] = {mesh.slice(lo - 1, z1, true, 1), mesh.slice(z1, z2, true, 1),
-                                      mesh.slice(z2, hi + 1, true, 1)};
+                mesh.slice(z2, hi + 1, true, 1)};
             for (int k = 0; k < 3; ++k) {
                 const StlShape& slab = slabs[k];
                 const meshcheck::Edges e = meshcheck::countEdges(slab);
                 EXPECT_EQ(e.notTwo, 0) << name << " slab " << k << " cut at " << z1 << ", " << z2;
                 EXPECT_EQ(e.unpaired, 0) << name << " slab " << k;
                 const double z = k == 2 ? z2 : z1;
-                const double section = z > lo && z < hi ? sectionArea(mesh, z) : 0;
-                EXPECT_NEAR(capArea(slab, 1, z), section, 1e-9 * (1 + section)) << name << " slab " << k;
+                const double section = z > lo && z < hi ? meshcheck::sectionArea(mesh, z) : 0;
+                EXPECT_NEAR(meshcheck::capArea(slab, 1, z), section, 1e-9 * (1 + section))
+                    << name << " slab " << k;
                 const QString path = dir.filePath(QStringLiteral("slab%1.stl").arg(k));
                 ASSERT_TRUE(slab.saveBinary(path, nullptr));
                 QString error;

@@ -23,7 +23,7 @@ TEST(StlProgress, FailuresOnTheWorkerAreToldNotThrown)
         QString box;
     } cases[] = {
         {"out of memory", [] { throw std::bad_alloc(); }, false,
-         "Loading|There is not enough memory for this mesh."},
+            "Loading|There is not enough memory for this mesh."},
         {"another failure", [] { throw std::runtime_error("disk gone"); }, false, "Loading|disk gone"},
         {"anything else", [] { throw 7; }, false, "Loading|An unexpected failure."},
         {"no failure", [] {}, true, QString()},
@@ -31,10 +31,11 @@ TEST(StlProgress, FailuresOnTheWorkerAreToldNotThrown)
     for (const Case& c : cases) {
         boxes.shown.clear();
         QThread* ranOn = nullptr;
-        const bool finished = runWithProgress(nullptr, QStringLiteral("Loading"), "Stl Test", [&](ProgressReporter*) {
-            ranOn = QThread::currentThread();
-            c.job();
-        });
+        const bool finished
+            = runWithProgress(nullptr, QStringLiteral("Loading"), "Stl Test", [&](ProgressReporter*) {
+                  ranOn = QThread::currentThread();
+                  c.job();
+              });
         EXPECT_EQ(finished, c.finished) << c.what;
         EXPECT_NE(ranOn, QThread::currentThread()) << c.what;
         EXPECT_EQ(boxes.shown.value(0), c.box) << c.what;
