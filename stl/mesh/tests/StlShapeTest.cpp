@@ -176,9 +176,14 @@ TEST(StlShape, RecordBytesSpelledOut)
     for (int i = 0; i < 9; ++i) // the identity, column by column
         hex += (i % 4 == 0) ? one : zero;
     hex += "0001 6D 00000001 ";
+    const QByteArray head = hex;
     for (int v : {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0})
         hex += v ? one : zero;
     EXPECT_EQ(testutil::toHex(bytes), testutil::toHex(testutil::hex(hex.constData())));
+    // The same record with "nan" for the second corner's x.
+    QByteArray nanHex = head;
+    for (int i = 0; i < 12; ++i)
+        nanHex += i == 6 ? "0003 6E616E " : (i == 2 || i == 10) ? one : zero;
 
     // Back again: same facets, name, matrix and box; tags 0.
     {
@@ -201,6 +206,7 @@ TEST(StlShape, RecordBytesSpelledOut)
         {"other magic", testutil::hex("53544C77 00000001") + bytes.mid(8)},
         {"cut short", bytes.chopped(1)},
         {"count beyond the data", bytes.left(bytes.size() - 12 * 3 - 4) + testutil::hex("7FFFFFFF")},
+        {"a corner that is not a number", testutil::hex(nanHex.constData())},
     };
     for (Case& c : bad) {
         QBuffer buffer(&c.bytes);
