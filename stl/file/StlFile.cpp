@@ -347,7 +347,7 @@ bool StlFile::nextSolid()
     case Line::Ok:
         break;
     }
-    if (line == "solid" || line.startsWith("solid "))
+    if (line.startsWith("solid"))
         return true;
     return lineError(QStringLiteral("Syntax error at line %1"));
 }
@@ -371,7 +371,7 @@ bool StlFile::readAsciiFacet(Facet* facet)
         bool ok = false;
         switch (state) {
         case ExpectFacet:
-            if (line == "endsolid" || line.startsWith("endsolid ")) {
+            if (line.startsWith("endsolid")) {
                 if (!nextSolid())
                     return false;
                 continue;
