@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QtDebug>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <charconv>
 #include <algorithm>
@@ -28,8 +29,9 @@ bool isBlank(int c)
 }
 
 // Three numbers separated by white space, read the same way whatever the
-// process's locale says about decimal separators. A number beyond the range
-// of a double (either way) is refused rather than read as something else.
+// process's locale says about decimal separators. STL numbers are single
+// precision: one beyond that range (or too small for a double) is refused
+// rather than read as something else, or written back as infinity.
 enum class Numbers { Ok, Missing, OutOfRange };
 
 Numbers parse3(const char* text, const char* end, Point3d<double>* p)
@@ -42,7 +44,7 @@ Numbers parse3(const char* text, const char* end, Point3d<double>* p)
         if (s < end && *s == '+')
             ++s;
         const auto r = std::from_chars(s, end, d);
-        if (r.ec == std::errc::result_out_of_range)
+        if (r.ec == std::errc::result_out_of_range || (std::isfinite(d) && std::abs(d) > FLT_MAX))
             return Numbers::OutOfRange;
         if (r.ec != std::errc() || r.ptr == s)
             return Numbers::Missing;

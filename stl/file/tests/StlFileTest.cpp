@@ -216,6 +216,8 @@ TEST(StlFile, TextFormErrors)
         {"a number too large for a double", head + "outer loop\nvertex 1e400 0 0\n", 0,
          "A number out of range at line 4"},
         {"a normal too large", "solid x\nfacet normal 0 -1e999 0\n", 0, "A number out of range at line 2"},
+        {"a number beyond single precision", head + "outer loop\nvertex 0 -3.5e38 0\n", 0,
+         "A number out of range at line 4"},
         {"a corner that is not a number", head + "outer loop\nvertex 0 nan 0\n", 0,
          "A corner that is not a finite number at line 4"},
         {"an infinite corner", head + "outer loop\nvertex 0 0 0\nvertex inf 0 0\n", 0,
