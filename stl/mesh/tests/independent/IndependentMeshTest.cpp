@@ -142,6 +142,26 @@ TEST(IndependentMeshes, ReliefHeightsFollowTheSphere)
     EXPECT_GT(checked, 50);
 }
 
+// The sphere written in millimetres and in inches makes one relief, each
+// read in its own units.
+TEST(IndependentMeshes, ReliefsInMillimetresAndInchesAgree)
+{
+    NEED_MESH("sphere-inches.stl");
+    StlShape mm = readMesh(QStringLiteral("sphere-bin.stl"));
+    StlShape in = readMesh(QStringLiteral("sphere-inches.stl"));
+    EXPECT_NEAR(in.maxCorner.x * 25.4, mm.maxCorner.x, 1e-4);
+    const Pattern a = mm.makePattern(StlShape::Front, 128, 25.4, true, nullptr, true, true);
+    const Pattern b = in.makePattern(StlShape::Front, 128, 1, true, nullptr, true, true);
+    ASSERT_TRUE(a.data && b.data);
+    ASSERT_EQ(a.data->width(), b.data->width());
+    ASSERT_EQ(a.data->height(), b.data->height());
+    int worst = 0;
+    for (int i = 0; i < a.data->width() * a.data->height(); ++i)
+        worst = std::max(worst, std::abs(int(a.data->heights[size_t(i)]) - int(b.data->heights[size_t(i)])));
+    EXPECT_LE(worst, 2); // single-precision corners, scaled
+    EXPECT_NEAR(a.data->rise, b.data->rise, 1e-5);
+}
+
 // Every slab of a mesh cut twice is a closed solid: each edge belongs to two
 // facets running opposite ways, checked on the slab, on its binary file read
 // again, and by admesh; the caps cover exactly the section.

@@ -17,6 +17,10 @@ fi
 cat > sphere.scad <<'SCAD'
 sphere(r = 10, $fn = 48);
 SCAD
+# The same sphere in inches.
+cat > sphere-inches.scad <<'SCAD'
+scale(1 / 25.4) sphere(r = 10, $fn = 48);
+SCAD
 cat > torus.scad <<'SCAD'
 rotate_extrude($fn = 48) translate([12, 0, 0]) circle(r = 4, $fn = 24);
 SCAD
@@ -34,6 +38,7 @@ make() { # name format
 make sphere asciistl
 cp sphere.scad sphere-bin.scad
 make sphere-bin binstl
+make sphere-inches binstl
 make torus asciistl
 make roundbox binstl
 make text asciistl || rm -f text.stl # no font: the text mesh is left out
