@@ -1,6 +1,7 @@
 #pragma once
-// Test helpers for meshes: a closed sphere of any size, and the count of
-// edges that keep a mesh from being a closed solid.
+// Test helpers for meshes: a closed sphere and ring of any size, the area of
+// a section and of its caps, and the count of edges that keep a mesh from
+// being a closed solid.
 #include "stl/mesh/StlShape.h"
 
 #include <cmath>
@@ -10,6 +11,16 @@
 #include <vector>
 
 namespace meshcheck {
+
+inline void addFacet(
+    stl::StlShape& s, const Point3d<double>& a, const Point3d<double>& b, const Point3d<double>& c)
+{
+    stl::StlFile::Facet f;
+    f.corner1 = a;
+    f.corner2 = b;
+    f.corner3 = c;
+    s.append(f);
+}
 
 // A closed sphere of `stacks` rings by `slices` segments, facing outwards:
 // neighbouring facets share their corners exactly. 2 x slices x (stacks - 1)
@@ -29,13 +40,7 @@ inline stl::StlShape uvSphere(int stacks, int slices, double radius)
         }
     auto at = [&](int i, int j) { return ring[size_t(i) * size_t(slices) + size_t((j + slices) % slices)]; };
     stl::StlShape s;
-    auto add = [&](const P& a, const P& b, const P& c) {
-        stl::StlFile::Facet f;
-        f.corner1 = a;
-        f.corner2 = b;
-        f.corner3 = c;
-        s.append(f);
-    };
+    auto add = [&](const P& a, const P& b, const P& c) { addFacet(s, a, b, c); };
     for (int i = 0; i < stacks; ++i)
         for (int j = 0; j < slices; ++j) {
             if (i > 0)
@@ -58,13 +63,7 @@ inline stl::StlShape torus(int around, int across, double R, double r)
         return P((R + r * std::cos(v)) * std::cos(u), (R + r * std::cos(v)) * std::sin(u), r * std::sin(v));
     };
     stl::StlShape s;
-    auto add = [&](const P& a, const P& b, const P& c) {
-        stl::StlFile::Facet f;
-        f.corner1 = a;
-        f.corner2 = b;
-        f.corner3 = c;
-        s.append(f);
-    };
+    auto add = [&](const P& a, const P& b, const P& c) { addFacet(s, a, b, c); };
     for (int i = 0; i < around; ++i)
         for (int j = 0; j < across; ++j) {
             add(at(i, j), at(i + 1, j), at(i + 1, j + 1));
