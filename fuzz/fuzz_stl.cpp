@@ -3,18 +3,21 @@
 // (the first byte picks which). Whatever reads as a mesh is written back as
 // binary STL, which reads again to the same facet count; a small mesh is
 // also sliced with caps, seen as a relief and repaired, whatever numbers it
-// holds.
+// holds. No corner read is ever anything but a finite number, and the
+// slabs of a closed mesh are closed.
 #include "fuzz/FuzzCommon.h"
 
 #include "stl/file/StlFile.h"
 #include "relief/pattern/Pattern.h"
 #include "stl/mesh/StlShape.h"
+#include "stl/mesh/tests/MeshCheck.h"
 #include "stl/repair/StlRepairToolkit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -24,6 +27,15 @@ void useMesh(const stl::StlShape& shape)
         return;
     const double zMid = (shape.minCorner.z + shape.maxCorner.z) / 2;
     const stl::StlShape slab = shape.slice(shape.minCorner.z, zMid, true, 1);
+    // A closed solid cut anywhere gives closed slabs.
+    const meshcheck::Edges before = meshcheck::countEdges(shape);
+    if (before.notTwo == 0 && before.unpaired == 0) {
+        const double z = shape.minCorner.z + 0.37 * (shape.maxCorner.z - shape.minCorner.z);
+        for (const stl::StlShape& s : {slab, shape.slice(z, shape.maxCorner.z + 1, true, 1)}) {
+            const meshcheck::Edges after = meshcheck::countEdges(s);
+            fuzz::require(after.notTwo == 0 && after.unpaired == 0, "the slabs of a closed mesh are closed");
+        }
+    }
     (void)stl::StlShape::combine(slab, shape, 1);
     const double extent = std::max(shape.maxCorner.x - shape.minCorner.x, shape.maxCorner.y - shape.minCorner.y);
     stl::StlRepairToolkit repair(shape, 1.0 / 128);
@@ -34,8 +46,16 @@ void useMesh(const stl::StlShape& shape)
         (void)copy.makePattern(stl::StlShape::Front, 64 / extent, 1, true, nullptr, true, false);
 }
 
+bool finite(const Point3d<double>& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 void check(const stl::StlShape& shape, const QTemporaryDir& dir)
 {
+    for (const stl::StlFile::Facet& f : shape.facets)
+        fuzz::require(finite(f.corner1) && finite(f.corner2) && finite(f.corner3),
+                      "every corner read is a finite number");
     (void)shape.getMaxRadius();
     useMesh(shape);
     if (shape.facets.size() > 4096)

@@ -23,6 +23,8 @@ PACKAGES=(
   xvfb xauth fontconfig fonts-dejavu-core desktop-file-utils shared-mime-info iproute2
   # an independent writer of drawing files, for the DXF import's tests
   python3-ezdxf
+  # STL meshes from independent writers for the STL import's tests
+  openscad admesh
 )
 if [ "${1:-}" = --fuzz ]; then
   PACKAGES+=(clang libclang-rt-dev)

@@ -5,8 +5,11 @@
 //
 // A binary source must hold exactly the 84 + 50 x count bytes its facet
 // count announces; a text source must open with a "solid " line followed by
-// a "facet normal " line. Errors inside the data end the reading; callers
-// tell a complete read from an interrupted one by errorText().
+// a "facet normal " line. Every facet is read or the reading stops with an
+// error naming the line or facet: numbers out of range, corners that are
+// not finite numbers, lines past a megabyte and text after the last solid
+// are refused. Callers tell a complete read from an interrupted one by
+// errorText().
 #include "foundation/math/Point3d.h"
 
 #include <QString>
@@ -60,6 +63,9 @@ public:
     const QString& name() const { return m_name; }
     bool isAscii() const { return m_ascii; }
     int line() const { return m_line; }
+    // The facet count a binary source announces (its size agrees with it);
+    // -1 for text, where it is known only at the end.
+    qint64 facetCount() const { return m_count; }
 
     void setError(const QString& text);
     void setError();
@@ -69,21 +75,31 @@ private:
     bool openDevice(QIODevice* device, std::unique_ptr<QFile> owned);
     bool rewindSource();
     bool seek(qint64 position);
-    int readByte();
+    // Refills the chunk when it is used up; false at the end of the data.
+    bool fill();
     int read(void* data, int size);
     bool readFloat(double* v);
     bool readPoint(Point3d<double>* p);
-    bool readLine(char* buffer, int size);
+    enum class Line { Ok, End, TooLong };
+    // The next line that is not blank, without its surrounding white
+    // space; a line longer than limit is not read.
+    Line readLine(QByteArray* text, qint64 limit);
+    bool lineError(const QString& text);
+    bool nextSolid();
     bool readAsciiFacet(Facet* facet);
     bool readBinaryFacet(Facet* facet);
 
     std::unique_ptr<QFile> m_file; // the source opened from a path
     QIODevice* m_device = nullptr; // the open source (file or buffer)
+    QByteArray m_chunk;            // bytes read ahead from the source
+    qsizetype m_chunkPos = 0;      // the next unread byte of m_chunk
     bool m_isFile = false;
     QString m_errorText;
     QString m_name;
     bool m_ascii = false;
     int m_line = 0;
+    qint64 m_count = -1;
+    qint64 m_facetNumber = 0; // facets read since the last rewind
 };
 
 } // namespace stl

@@ -3,69 +3,182 @@
 #include "stl/mesh/StlShape.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace stl::cap {
 
 QList<Segment> edgesInPlane(const QList<StlFile::Facet>& pieces, double z)
 {
-    QList<Segment> out;
+    QList<Segment> all;
     for (const StlFile::Facet& f : pieces) {
-        const bool on1 = f.corner1.z == z, on2 = f.corner2.z == z, on3 = f.corner3.z == z;
-        if (int(on1) + int(on2) + int(on3) != 2)
-            continue;
-        if (on1 && on2)
-            out.append({f.corner1, f.corner2});
-        else if (on2 && on3)
-            out.append({f.corner2, f.corner3});
-        else
-            out.append({f.corner3, f.corner1});
+        const Point3d<double> c[3] = {f.corner1, f.corner2, f.corner3};
+        for (int i = 0; i < 3; ++i)
+            if (c[i].z == z && c[(i + 1) % 3].z == z)
+                all.append({c[i], c[(i + 1) % 3]});
     }
+    // An edge met by two pieces running opposite ways is closed already
+    // (a face lying in the plane beside a wall, or two walls folding at
+    // the plane); what is left is the outline the cap must close. Edges are
+    // sorted by their ends regardless of direction, so that each one's
+    // partners sit next to it.
+    struct Entry
+    {
+        std::array<double, 6> key; // the lesser end first
+        bool forward; // the edge runs from the lesser end
+        qsizetype index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(all.size()));
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const Point3d<double>& a = all[i].start;
+        const Point3d<double>& b = all[i].end;
+        const bool forward = std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+        const Point3d<double>& lo = forward ? a : b;
+        const Point3d<double>& hi = forward ? b : a;
+        entries.push_back({{lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}, forward, i});
+    }
+    std::sort(entries.begin(), entries.end(),
+        [](const Entry& p, const Entry& q) { return std::tie(p.key, p.index) < std::tie(q.key, q.index); });
+    std::vector<char> closed(size_t(all.size()), 0);
+    for (size_t i = 0; i < entries.size();) {
+        size_t j = i;
+        while (j < entries.size() && entries[j].key == entries[i].key)
+            ++j;
+        // Within one edge, pair each forward run with a backward one.
+        std::vector<qsizetype> forward, backward;
+        for (size_t k = i; k < j; ++k)
+            (entries[k].forward ? forward : backward).push_back(entries[k].index);
+        for (size_t k = 0; k < std::min(forward.size(), backward.size()); ++k)
+            closed[size_t(forward[k])] = closed[size_t(backward[k])] = 1;
+        i = j;
+    }
+    QList<Segment> out;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (!closed[size_t(i)])
+            out.append(all[i]);
     return out;
 }
 
+namespace {
+
+using P = Point3d<double>;
+
+// The widest gap between two chained ends, in x and y.
+constexpr double Gap = 1e-6;
+
+// The segments by the grid cell (of the gap's size) of their ends, so that
+// the segment ending at a point is found among a few neighbours.
+class EndIndex
+{
+public:
+    explicit EndIndex(const QList<Segment>& segments)
+    {
+        m_entries.reserve(size_t(segments.size()));
+        m_exact.reserve(size_t(segments.size()));
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            const P& e = segments[i].end;
+            m_entries.push_back({cell(e.x), cell(e.y), i});
+            m_exact.push_back({e.x, e.y, i});
+        }
+        std::sort(m_entries.begin(), m_entries.end());
+        std::sort(m_exact.begin(), m_exact.end());
+    }
+
+    // Calls visit(j) for every segment ending exactly at p (in x and y).
+    template <typename Visit> void at(const P& p, Visit&& visit) const
+    {
+        const Entry key {p.x, p.y, -1};
+        for (auto it = std::lower_bound(m_exact.begin(), m_exact.end(), key);
+             it != m_exact.end() && it->cx == p.x && it->cy == p.y; ++it)
+            visit(it->index);
+    }
+
+    // Calls visit(j) for every segment whose end lies in the cell of p or
+    // one next to it.
+    template <typename Visit> void near(const P& p, Visit&& visit) const
+    {
+        const double cx = cell(p.x), cy = cell(p.y);
+        for (double dx = -1; dx <= 1; ++dx) {
+            for (double dy = -1; dy <= 1; ++dy) {
+                const Entry key {cx + dx, cy + dy, -1};
+                auto it = std::lower_bound(m_entries.begin(), m_entries.end(), key);
+                for (; it != m_entries.end() && it->cx == key.cx && it->cy == key.cy; ++it)
+                    visit(it->index);
+            }
+        }
+    }
+
+private:
+    struct Entry
+    {
+        double cx, cy;
+        qsizetype index;
+        bool operator<(const Entry& o) const
+        {
+            return std::tie(cx, cy, index) < std::tie(o.cx, o.cy, o.index);
+        }
+    };
+
+    static double cell(double v) { return std::floor(v / Gap); }
+
+    std::vector<Entry> m_entries; // by cell
+    std::vector<Entry> m_exact; // by position
+};
+
+} // namespace
+
 QList<QList<Point3d<double>>> chainLoops(QList<Segment> segments)
 {
-    segments.removeIf([](const Segment& s) { return eq(s.start, s.end); });
+    // Only edges of no length at all are dropped: every other one is an
+    // edge of a wall that the cap must meet.
+    segments.removeIf([](const Segment& s) { return s.start == s.end; });
+    const qsizetype n = segments.size();
+    const EndIndex index(segments);
+    std::vector<char> used(size_t(n), 0);
     QList<QList<Point3d<double>>> loops;
-    while (!segments.isEmpty()) {
-        const qsizetype n = segments.size();
-        std::vector<bool> used(size_t(n), false);
-        QList<Point3d<double>> points;
-        const qsizetype first = 0;
+    for (qsizetype first = 0; first < n; ++first) {
+        if (used[size_t(first)])
+            continue;
+        used[size_t(first)] = 1;
+        QList<Point3d<double>> points {segments[first].end};
         qsizetype cur = first;
-        used[size_t(first)] = true;
-        points.append(segments[first].end);
         bool closed = false;
         for (;;) {
-            const Point3d<double> want = segments[cur].start;
+            // The segment ending where this one starts: an equal end first
+            // (closing the loop when it can), else the nearest within the gap.
+            const P want = segments[cur].start;
             qsizetype found = -1;
-            for (qsizetype k = 0; k < n && found < 0; ++k) {
-                const qsizetype j = (cur + k) % n;
-                if ((!used[size_t(j)] || j == first) && eq(segments[j].end, want))
-                    found = j;
-            }
-            if (found < 0) {
-                double best = 1e-6;
-                for (qsizetype k = 0; k < n; ++k) {
-                    const qsizetype j = (cur + k) % n;
-                    if (j == cur || (used[size_t(j)] && j != first))
-                        continue;
-                    const double d = std::hypot(segments[j].end.x - want.x, segments[j].end.y - want.y);
-                    if (d < best) {
-                        best = d;
+            bool exact = false;
+            double best = Gap;
+            const auto consider = [&](qsizetype j) {
+                if (j == cur || (used[size_t(j)] && j != first))
+                    return;
+                const P& end = segments[j].end;
+                if (eq(end, want)) {
+                    if (!exact || j == first)
                         found = j;
-                    }
+                    exact = true;
+                    return;
                 }
-            }
+                const double d = std::hypot(end.x - want.x, end.y - want.y);
+                if (!exact && d < best) {
+                    best = d;
+                    found = j;
+                }
+            };
+            index.at(want, consider);
+            if (found < 0)
+                index.near(want, consider);
             if (found < 0)
                 break; // the chain stays open: give the loop up
             if (found == first) {
                 closed = true;
                 break;
             }
-            used[size_t(found)] = true;
+            used[size_t(found)] = 1;
             points.append(segments[found].end);
             cur = found;
         }
@@ -74,91 +187,419 @@ QList<QList<Point3d<double>>> chainLoops(QList<Segment> segments)
             if (points.size() > 3)
                 loops.append(points);
         }
-        QList<Segment> rest;
-        for (qsizetype j = 0; j < n; ++j)
-            if (!used[size_t(j)])
-                rest.append(segments[j]);
-        segments = rest;
     }
     return loops;
 }
 
 namespace {
 
-struct Edge
+// One closed loop of a cap without its repeated last point.
+struct Ring
 {
-    double x0, y0, x1, y1; // y0 < y1
-    double xAt(double y) const { return x0 + (x1 - x0) * (y - y0) / (y1 - y0); }
+    std::vector<P> points;
+    double area = 0; // positive when counter-clockwise seen from above
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    int depth = 0; // how many other loops enclose it
+    int parent = -1; // the loop that encloses it most closely
+};
+
+Ring makeRing(const QList<P>& loop)
+{
+    Ring r;
+    r.points.assign(loop.begin(), loop.end() - 1);
+    r.minX = r.maxX = r.points[0].x;
+    r.minY = r.maxY = r.points[0].y;
+    for (size_t i = 0; i < r.points.size(); ++i) {
+        const P& a = r.points[i];
+        const P& b = r.points[(i + 1) % r.points.size()];
+        r.area += (a.x * b.y - b.x * a.y) / 2;
+        r.minX = std::min(r.minX, a.x);
+        r.maxX = std::max(r.maxX, a.x);
+        r.minY = std::min(r.minY, a.y);
+        r.maxY = std::max(r.maxY, a.y);
+    }
+    return r;
+}
+
+// 1 inside, -1 outside, 0 on the outline (even-odd rule).
+int locate(const P& p, const std::vector<P>& ring)
+{
+    bool inside = false;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const P& a = ring[j];
+        const P& b = ring[i];
+        const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        if (cross == 0 && p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) && p.y >= std::min(a.y, b.y)
+            && p.y <= std::max(a.y, b.y))
+            return 0;
+        if ((a.y > p.y) != (b.y > p.y)) {
+            const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+            if (p.x < x)
+                inside = !inside;
+        }
+    }
+    return inside ? 1 : -1;
+}
+
+bool encloses(const Ring& outer, const Ring& inner)
+{
+    if (inner.minX < outer.minX || inner.maxX > outer.maxX || inner.minY < outer.minY
+        || inner.maxY > outer.maxY)
+        return false;
+    for (const P& p : inner.points)
+        if (const int where = locate(p, outer.points))
+            return where > 0;
+    return false; // the same outline
+}
+
+// Which loops lie inside which: an even depth is an outline, an odd one a
+// hole of its parent.
+void nest(std::vector<Ring>& rings)
+{
+    for (size_t i = 0; i < rings.size(); ++i) {
+        for (size_t j = 0; j < rings.size(); ++j) {
+            if (i == j || !encloses(rings[j], rings[i]))
+                continue;
+            ++rings[i].depth;
+            const int p = rings[i].parent;
+            if (p < 0 || std::abs(rings[j].area) < std::abs(rings[size_t(p)].area))
+                rings[i].parent = int(j);
+        }
+    }
+}
+
+// Ear clipping of one outline with its holes, on a ring of linked corners.
+// Coordinates are mirrored when the outline runs clockwise, so that here it
+// always runs counter-clockwise and its holes clockwise; the triangles come
+// out wound like the outline in the real plane.
+class EarClipper
+{
+public:
+    EarClipper(double mirror, const std::vector<P>* points) : m_mirror(mirror), m_points(points) { }
+
+    // Links a loop of point indices into a ring; returns its first node.
+    int addRing(const std::vector<int>& indices, bool reversed)
+    {
+        const int first = int(m_nodes.size());
+        const int n = int(indices.size());
+        for (int k = 0; k < n; ++k) {
+            const int i = indices[size_t(reversed ? n - 1 - k : k)];
+            m_nodes.push_back({m_mirror * (*m_points)[size_t(i)].x, (*m_points)[size_t(i)].y, i,
+                first + (k + n - 1) % n, first + (k + 1) % n});
+        }
+        return first;
+    }
+
+    // Joins a hole's ring to the outline's through a pair of edges running
+    // both ways between a corner of each, seen from one another.
+    void bridge(int outer, int hole)
+    {
+        int left = hole;
+        for (int p = m_nodes[size_t(hole)].next; p != hole; p = m_nodes[size_t(p)].next)
+            if (m_nodes[size_t(p)].x < m_nodes[size_t(left)].x
+                || (m_nodes[size_t(p)].x == m_nodes[size_t(left)].x
+                    && m_nodes[size_t(p)].y < m_nodes[size_t(left)].y))
+                left = p;
+        int to = findBridge(left, outer);
+        if (to < 0)
+            to = nearest(left, outer);
+        split(to, left);
+    }
+
+    // Triangles of point indices, each wound like the ring.
+    void clip(int start, std::vector<std::array<int, 3>>* out)
+    {
+        indexReflex(start);
+        int count = 1;
+        for (int p = next(start); p != start; p = next(p))
+            ++count;
+        int ear = start, stop = start;
+        while (count > 3) {
+            const int c = next(ear);
+            if (isEar(ear)) {
+                cut(ear, out);
+                --count;
+                ear = next(c);
+                stop = ear;
+                continue;
+            }
+            ear = c;
+            if (ear == stop) {
+                // No ear in a whole round (a loop that touches itself or
+                // runs back on itself): clip a convex corner, or any, so
+                // that every edge of the loop still gets its triangle.
+                int pick = ear;
+                for (int p = next(ear); p != ear; p = next(p))
+                    if (turn(prev(p), p, next(p)) > 0) {
+                        pick = p;
+                        break;
+                    }
+                ear = next(pick);
+                cut(pick, out);
+                --count;
+                stop = ear;
+            }
+        }
+        out->push_back(
+            {m_nodes[size_t(prev(ear))].point, m_nodes[size_t(ear)].point, m_nodes[size_t(next(ear))].point});
+    }
+
+private:
+    struct Node
+    {
+        double x, y;
+        int point;
+        int prev, next;
+        bool gone = false;
+    };
+
+    int next(int i) const { return m_nodes[size_t(i)].next; }
+    int prev(int i) const { return m_nodes[size_t(i)].prev; }
+
+    // Positive when a, b, c turn left (counter-clockwise).
+    double turn(int a, int b, int c) const
+    {
+        const Node& p = m_nodes[size_t(a)];
+        const Node& q = m_nodes[size_t(b)];
+        const Node& r = m_nodes[size_t(c)];
+        return (q.x - p.x) * (r.y - q.y) - (q.y - p.y) * (r.x - q.x);
+    }
+
+    static bool inTriangle(
+        double ax, double ay, double bx, double by, double cx, double cy, double px, double py)
+    {
+        return (cx - px) * (ay - py) >= (ax - px) * (cy - py)
+            && (ax - px) * (by - py) >= (bx - px) * (ay - py)
+            && (bx - px) * (cy - py) >= (cx - px) * (by - py);
+    }
+
+    bool sameSpot(int i, int j) const
+    {
+        return m_nodes[size_t(i)].x == m_nodes[size_t(j)].x && m_nodes[size_t(i)].y == m_nodes[size_t(j)].y;
+    }
+
+    // The corner of the outline a hole's leftmost corner sees to its left.
+    int findBridge(int hole, int outer) const
+    {
+        const double hx = m_nodes[size_t(hole)].x, hy = m_nodes[size_t(hole)].y;
+        double qx = -INFINITY;
+        int m = -1;
+        int p = outer;
+        do {
+            const Node& a = m_nodes[size_t(p)];
+            const Node& b = m_nodes[size_t(a.next)];
+            if (hy <= a.y && hy >= b.y && b.y != a.y) {
+                const double x = a.x + (hy - a.y) * (b.x - a.x) / (b.y - a.y);
+                if (x <= hx && x > qx) {
+                    qx = x;
+                    m = a.x < b.x ? p : a.next;
+                    if (x == hx)
+                        return m;
+                }
+            }
+            p = a.next;
+        } while (p != outer);
+        if (m < 0)
+            return -1;
+        // A corner inside the triangle of the hole's corner, the ray's hit
+        // and the candidate may hide it; take the one nearest the ray.
+        const int stop = m;
+        const double mx = m_nodes[size_t(m)].x, my = m_nodes[size_t(m)].y;
+        double tanMin = INFINITY;
+        p = m;
+        do {
+            const Node& n = m_nodes[size_t(p)];
+            if (hx >= n.x && n.x >= mx && hx != n.x
+                && inTriangle(hy < my ? hx : qx, hy, mx, my, hy < my ? qx : hx, hy, n.x, n.y)) {
+                const double tan = std::abs(hy - n.y) / (hx - n.x);
+                if (locallyInside(p, hole)
+                    && (tan < tanMin || (tan == tanMin && n.x > m_nodes[size_t(m)].x))) {
+                    m = p;
+                    tanMin = tan;
+                }
+            }
+            p = n.next;
+        } while (p != stop);
+        return m;
+    }
+
+    bool locallyInside(int a, int b) const
+    {
+        return turn(prev(a), a, next(a)) > 0 ? turn(a, b, next(a)) <= 0 && turn(a, prev(a), b) <= 0
+                                             : turn(a, b, prev(a)) > 0 || turn(a, next(a), b) > 0;
+    }
+
+    int nearest(int hole, int outer) const
+    {
+        int best = outer;
+        double bestD = INFINITY;
+        int p = outer;
+        do {
+            const double dx = m_nodes[size_t(p)].x - m_nodes[size_t(hole)].x;
+            const double dy = m_nodes[size_t(p)].y - m_nodes[size_t(hole)].y;
+            if (dx * dx + dy * dy < bestD) {
+                bestD = dx * dx + dy * dy;
+                best = p;
+            }
+            p = next(p);
+        } while (p != outer);
+        return best;
+    }
+
+    // Links a to b by two new edges, duplicating both corners.
+    void split(int a, int b)
+    {
+        const int a2 = int(m_nodes.size()), b2 = a2 + 1;
+        const int an = next(a), bp = prev(b);
+        m_nodes.push_back(m_nodes[size_t(a)]);
+        m_nodes.push_back(m_nodes[size_t(b)]);
+        m_nodes[size_t(a)].next = b;
+        m_nodes[size_t(b)].prev = a;
+        m_nodes[size_t(a2)].next = an;
+        m_nodes[size_t(an)].prev = a2;
+        m_nodes[size_t(b2)].next = a2;
+        m_nodes[size_t(a2)].prev = b2;
+        m_nodes[size_t(bp)].next = b2;
+        m_nodes[size_t(b2)].prev = bp;
+    }
+
+    // Only corners that do not turn left can lie inside an ear; they are
+    // kept in a grid so that each ear looks at the few near it.
+    void indexReflex(int start)
+    {
+        std::vector<int> reflex;
+        double minX = m_nodes[size_t(start)].x, maxX = minX, minY = m_nodes[size_t(start)].y, maxY = minY;
+        int p = start;
+        do {
+            const Node& n = m_nodes[size_t(p)];
+            minX = std::min(minX, n.x);
+            maxX = std::max(maxX, n.x);
+            minY = std::min(minY, n.y);
+            maxY = std::max(maxY, n.y);
+            if (turn(n.prev, p, n.next) <= 0)
+                reflex.push_back(p);
+            p = n.next;
+        } while (p != start);
+        m_side = std::max(1, int(std::sqrt(double(reflex.size()))));
+        m_minX = minX;
+        m_minY = minY;
+        m_cellW = (maxX - minX) / m_side;
+        m_cellH = (maxY - minY) / m_side;
+        m_grid.assign(size_t(m_side) * size_t(m_side), {});
+        for (int r : reflex)
+            m_grid[size_t(cellY(m_nodes[size_t(r)].y)) * size_t(m_side) + size_t(cellX(m_nodes[size_t(r)].x))]
+                .push_back(r);
+    }
+
+    int cellX(double x) const { return cellOf((x - m_minX) / m_cellW); }
+    int cellY(double y) const { return cellOf((y - m_minY) / m_cellH); }
+    // Clamped before it becomes an integer: coordinates near the range of
+    // a double make the quotient huge, infinite or not a number.
+    int cellOf(double t) const
+    {
+        if (!(t > 0))
+            return 0;
+        return t < m_side - 1 ? int(t) : m_side - 1;
+    }
+
+    bool isEar(int ear)
+    {
+        const int a = prev(ear), c = next(ear);
+        if (turn(a, ear, c) <= 0)
+            return false;
+        const Node& A = m_nodes[size_t(a)];
+        const Node& B = m_nodes[size_t(ear)];
+        const Node& C = m_nodes[size_t(c)];
+        const int x0 = cellX(std::min({A.x, B.x, C.x})), x1 = cellX(std::max({A.x, B.x, C.x}));
+        const int y0 = cellY(std::min({A.y, B.y, C.y})), y1 = cellY(std::max({A.y, B.y, C.y}));
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                std::vector<int>& cell = m_grid[size_t(y) * size_t(m_side) + size_t(x)];
+                for (size_t k = 0; k < cell.size();) {
+                    const int p = cell[k];
+                    const Node& n = m_nodes[size_t(p)];
+                    // Corners clipped away or turned convex never count
+                    // again: they leave the grid as they are met.
+                    if (n.gone || turn(n.prev, p, n.next) > 0) {
+                        cell[k] = cell.back();
+                        cell.pop_back();
+                        continue;
+                    }
+                    ++k;
+                    if (p == a || p == ear || p == c || sameSpot(p, a) || sameSpot(p, ear) || sameSpot(p, c))
+                        continue;
+                    if (inTriangle(A.x, A.y, B.x, B.y, C.x, C.y, n.x, n.y))
+                        return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    void cut(int ear, std::vector<std::array<int, 3>>* out)
+    {
+        const int a = prev(ear), c = next(ear);
+        out->push_back({m_nodes[size_t(a)].point, m_nodes[size_t(ear)].point, m_nodes[size_t(c)].point});
+        m_nodes[size_t(a)].next = c;
+        m_nodes[size_t(c)].prev = a;
+        m_nodes[size_t(ear)].gone = true;
+    }
+
+    double m_mirror;
+    const std::vector<P>* m_points;
+    std::vector<Node> m_nodes;
+    std::vector<std::vector<int>> m_grid;
+    int m_side = 1;
+    double m_minX = 0, m_minY = 0, m_cellW = 0, m_cellH = 0;
 };
 
 } // namespace
 
 QList<StlFile::Facet> triangulate(const QList<QList<Point3d<double>>>& loops, int32_t tag)
 {
+    std::vector<Ring> rings;
+    for (const QList<P>& loop : loops)
+        if (loop.size() > 3)
+            rings.push_back(makeRing(loop));
+    nest(rings);
+    // Every corner once, by ring, so that triangles name corners by index.
+    std::vector<P> points;
+    std::vector<std::vector<int>> indices(rings.size());
+    for (size_t r = 0; r < rings.size(); ++r)
+        for (const P& p : rings[r].points) {
+            indices[r].push_back(int(points.size()));
+            points.push_back(p);
+        }
+
     QList<StlFile::Facet> out;
-    std::vector<Edge> edges;
-    std::vector<double> ys;
-    double area = 0, z = 0;
-    for (const QList<Point3d<double>>& loop : loops) {
-        for (qsizetype i = 0; i + 1 < loop.size(); ++i) {
-            const Point3d<double>& a = loop[i];
-            const Point3d<double>& b = loop[i + 1];
-            z = a.z;
-            area += a.x * b.y - b.x * a.y;
-            ys.push_back(a.y);
-            if (a.y < b.y)
-                edges.push_back({a.x, a.y, b.x, b.y});
-            else if (b.y < a.y)
-                edges.push_back({b.x, b.y, a.x, a.y});
-        }
-    }
-    if (edges.empty())
-        return out;
-    // Where two edges cross inside, the bands must split too.
-    for (size_t i = 0; i < edges.size(); ++i) {
-        for (size_t j = i + 1; j < edges.size(); ++j) {
-            const Edge& p = edges[i];
-            const Edge& q = edges[j];
-            const double lo = std::max(p.y0, q.y0), hi = std::min(p.y1, q.y1);
-            if (!(lo < hi))
-                continue;
-            const double dl = p.xAt(lo) - q.xAt(lo), dh = p.xAt(hi) - q.xAt(hi);
-            if ((dl < 0 && dh > 0) || (dl > 0 && dh < 0))
-                ys.push_back(lo + (hi - lo) * dl / (dl - dh));
-        }
-    }
-    std::sort(ys.begin(), ys.end());
-    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-    const bool clockwise = area < 0;
-    const Point3d<double> normal(0, 0, clockwise ? -1 : 1);
-    auto addTriangle = [&](Point3d<double> a, Point3d<double> b, Point3d<double> c) {
-        const Point3d<double> n = crossProduct(a, b, c);
-        if (n.z == 0)
-            return;
-        StlFile::Facet f;
-        f.normal = normal;
-        f.corner1 = a;
-        f.corner2 = clockwise ? c : b;
-        f.corner3 = clockwise ? b : c;
-        f.tag = tag;
-        out.append(f);
-    };
-    std::vector<const Edge*> across;
-    for (size_t k = 0; k + 1 < ys.size(); ++k) {
-        const double ya = ys[k], yb = ys[k + 1], ym = (ya + yb) / 2;
-        across.clear();
-        for (const Edge& e : edges)
-            if (e.y0 <= ya && e.y1 >= yb)
-                across.push_back(&e);
-        std::sort(across.begin(), across.end(),
-                  [ym](const Edge* a, const Edge* b) { return a->xAt(ym) < b->xAt(ym); });
-        for (size_t i = 0; i + 1 < across.size(); i += 2) {
-            const Edge* l = across[i];
-            const Edge* r = across[i + 1];
-            const Point3d<double> la(l->xAt(ya), ya, z), ra(r->xAt(ya), ya, z);
-            const Point3d<double> rb(r->xAt(yb), yb, z), lb(l->xAt(yb), yb, z);
-            addTriangle(la, ra, rb);
-            addTriangle(la, rb, lb);
+    std::vector<std::array<int, 3>> triangles;
+    for (size_t r = 0; r < rings.size(); ++r) {
+        if (rings[r].depth % 2 != 0)
+            continue;
+        const double mirror = rings[r].area < 0 ? -1 : 1;
+        EarClipper clipper(mirror, &points);
+        const int outer = clipper.addRing(indices[r], false);
+        // Holes, leftmost first, each wound against the outline.
+        std::vector<size_t> holes;
+        for (size_t h = 0; h < rings.size(); ++h)
+            if (rings[h].parent == int(r) && rings[h].depth % 2 != 0)
+                holes.push_back(h);
+        std::sort(holes.begin(), holes.end(), [&](size_t a, size_t b) {
+            return mirror > 0 ? rings[a].minX < rings[b].minX : -rings[a].maxX < -rings[b].maxX;
+        });
+        for (size_t h : holes)
+            clipper.bridge(outer, clipper.addRing(indices[h], mirror * rings[h].area > 0));
+        triangles.clear();
+        clipper.clip(outer, &triangles);
+        const Point3d<double> normal(0, 0, mirror);
+        for (const auto& t : triangles) {
+            StlFile::Facet f;
+            f.normal = normal;
+            f.corner1 = points[size_t(t[0])];
+            f.corner2 = points[size_t(t[1])];
+            f.corner3 = points[size_t(t[2])];
+            f.tag = tag;
+            out.append(f);
         }
     }
     return out;

@@ -15,7 +15,7 @@ struct Segment
 };
 
 // The edges of the pieces that lie exactly at height z, in each piece's
-// winding. A piece lying wholly in the plane gives none.
+// winding, less the pairs that two pieces share running opposite ways.
 QList<Segment> edgesInPlane(const QList<StlFile::Facet>& pieces, double z);
 
 // Closed loops, each ending with a repeat of its first point. The walk runs

@@ -4,6 +4,7 @@
 #include "foundation/io/Magics.h"
 #include "foundation/io/SafeFile.h"
 #include "foundation/math/Plane.h"
+#include "stl/mesh/MeshMemory.h"
 #include "stl/mesh/ProgressSteps.h"
 
 #include <QFileInfo>
@@ -46,10 +47,21 @@ bool writePoint(Fio* f, const Point3d<double>& p)
     return f->writeFloat(p.x) && f->writeFloat(p.y) && f->writeFloat(p.z);
 }
 
+bool finite(const Point3d<double>& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 bool readPoint(Fio* f, Point3d<double>* p)
 {
     return f->readFloat(p->x) && f->readFloat(p->y) && f->readFloat(p->z);
 }
+
+} // namespace
+
+namespace {
+
+const char* const TooManyFacets = "More triangles than the free memory holds";
 
 } // namespace
 
@@ -68,12 +80,25 @@ StlShape::StlShape(StlFile* file, ProgressReporter* progress)
 {
     if (!file)
         return;
+    // Refused before anything is allocated: the count a binary file
+    // announces, and a text file's growing count.
+    const qint64 limit = maxFacets();
+    if (file->facetCount() > limit) {
+        file->setError(QLatin1String(TooManyFacets));
+        return;
+    }
+    if (file->facetCount() > 0)
+        facets.reserve(qsizetype(file->facetCount()));
     ProgressSteps steps(progress);
     bool cancelled = false;
     for (;;) {
         StlFile::Facet facet;
         if (!file->readFacet(&facet))
             break;
+        if (facets.size() >= limit) {
+            file->setError(QLatin1String(TooManyFacets));
+            break;
+        }
         append(facet);
         if (!steps.advance()) {
             cancelled = true;
@@ -195,13 +220,16 @@ StlShape* StlShape::load(Fio* f, ProgressReporter* progress)
         || version > MagicVersion::StlShape)
         return nullptr;
     auto shape = std::make_unique<StlShape>();
-    if (!TransformMatrix::load(f, &shape->matrix) || !f->readString(shape->name) || !f->readInt(count) || count < 0)
+    if (!TransformMatrix::load(f, &shape->matrix) || !f->readString(shape->name) || !f->readInt(count) || count < 0
+        || count > maxFacets())
         return nullptr;
     ProgressSteps steps(progress);
     for (int i = 0; i < count; ++i) {
         StlFile::Facet facet;
         if (!readPoint(f, &facet.normal) || !readPoint(f, &facet.corner1) || !readPoint(f, &facet.corner2)
             || !readPoint(f, &facet.corner3))
+            return nullptr;
+        if (!finite(facet.corner1) || !finite(facet.corner2) || !finite(facet.corner3))
             return nullptr;
         shape->append(facet);
         if (!steps.advance())
@@ -212,11 +240,16 @@ StlShape* StlShape::load(Fio* f, ProgressReporter* progress)
     return shape.release();
 }
 
-bool StlShape::saveBinary(const QString& path, ProgressReporter* progress) const
+bool StlShape::saveBinary(const QString& path, ProgressReporter* progress, QString* why) const
 {
     SafeFile out(path);
-    if (!out.open())
+    auto failed = [&] {
+        if (why)
+            *why = out.errorString();
         return false;
+    };
+    if (!out.open())
+        return failed();
     QByteArray bytes(80, '\0');
     const QByteArray header = path.toLatin1();
     const qsizetype n = std::min<qsizetype>(80, qstrnlen(header.constData(), header.size()));
@@ -234,13 +267,15 @@ bool StlShape::saveBinary(const QString& path, ProgressReporter* progress) const
         bytes.append(2, '\0');
         if (bytes.size() >= (1 << 16)) {
             if (!out.write(bytes))
-                return false;
+                return failed();
             bytes.clear();
         }
         if (!steps.advance())
             return false;
     }
-    return steps.finish() && out.write(bytes) && out.commit();
+    if (!steps.finish())
+        return false;
+    return (out.write(bytes) && out.commit()) || failed();
 }
 
 bool StlShape::saveAscii(const QString& path) const
@@ -280,6 +315,8 @@ StlShape StlShape::readFile(const QString& path, ProgressReporter* progress, QSt
     StlShape shape(&file, progress);
     if (progress && progress->wasCancelled())
         return fail(QString());
+    if (file.errorText() == QLatin1String(TooManyFacets))
+        return fail(QStringLiteral("\"%1\" holds more triangles than the memory free now can take.").arg(shown));
     if (!file.errorText().isEmpty())
         return fail(QStringLiteral("\"%1\" is damaged: %2").arg(shown, file.errorText()));
     if (shape.facets.isEmpty())

@@ -64,8 +64,10 @@ public:
     bool save(Fio* f, ProgressReporter* progress) const;
     static StlShape* load(Fio* f, ProgressReporter* progress);
 
-    // Binary and text STL files, written whole or not at all.
-    bool saveBinary(const QString& path, ProgressReporter* progress) const;
+    // Binary and text STL files, written whole or not at all. A failed
+    // binary write says why in *why (when given): "No space left on
+    // device", "it is a folder" ...
+    bool saveBinary(const QString& path, ProgressReporter* progress, QString* why = nullptr) const;
     bool saveAscii(const QString& path) const;
 
     // The relief of one face at `resolution` pixels per inch, the mesh
@@ -89,6 +91,8 @@ public:
     // with this mesh's matrix and no name. With patch, each open cut is
     // closed by flat triangles carrying tag.
     StlShape slice(double z1, double z2, bool patch, unsigned tag) const;
+    // The same with progress, one step a facet; a cancel gives an empty mesh.
+    StlShape slice(double z1, double z2, bool patch, unsigned tag, ProgressReporter* progress) const;
     // The part of one facet between z1 and z2: 0 to 3 triangles wound like
     // the facet, with its normal and tag 0.
     QList<StlFile::Facet> splitFacet(const StlFile::Facet& facet, double z1, double z2) const;

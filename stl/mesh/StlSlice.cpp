@@ -3,7 +3,11 @@
 // what lets the cap find the cut edges again.
 #include "foundation/math/Plane.h"
 #include "stl/mesh/CapTessellator.h"
+#include "stl/mesh/ProgressSteps.h"
 #include "stl/mesh/StlShape.h"
+
+#include <tuple>
+#include <utility>
 
 namespace stl {
 
@@ -12,9 +16,13 @@ namespace {
 using P3 = Point3d<double>;
 
 // Where the edge p-q meets the plane at height z; false when both ends lie
-// strictly on one side.
-bool cut(const P3& p, const P3& q, double z, P3* out)
+// strictly on one side. The ends are taken in one fixed order, so that the
+// two facets sharing an edge get exactly the same point, and the walls of a
+// slab meet each other and its cap without gaps.
+bool cut(P3 p, P3 q, double z, P3* out)
 {
+    if (std::tie(q.z, q.x, q.y) < std::tie(p.z, p.x, p.y))
+        std::swap(p, q);
     if (!planeIntersect(Vector3d<double>(p, q), Plane3d(0, 0, 1, -z), out))
         return false;
     out->z = z;
@@ -125,6 +133,12 @@ QList<StlFile::Facet> StlShape::splitFacet(const StlFile::Facet& facet, double z
 
 StlShape StlShape::slice(double z1, double z2, bool patch, unsigned tag) const
 {
+    return slice(z1, z2, patch, tag, nullptr);
+}
+
+StlShape StlShape::slice(double z1, double z2, bool patch, unsigned tag, ProgressReporter* progress) const
+{
+    ProgressSteps steps(progress);
     StlShape out;
     out.matrix = matrix;
     QList<StlFile::Facet> atZ1, atZ2;
@@ -132,12 +146,33 @@ StlShape StlShape::slice(double z1, double z2, bool patch, unsigned tag) const
         return int(f.corner1.z == z) + int(f.corner2.z == z) + int(f.corner3.z == z);
     };
     for (const StlFile::Facet& f : facets) {
+        if (!steps.advance())
+            return StlShape();
         const double a = f.corner1.z, b = f.corner2.z, c = f.corner3.z;
         if ((a < z1 && b < z1 && c < z1) || (a > z2 && b > z2 && c > z2))
             continue;
-        if ((a > z1 && a < z2 && b > z1 && b < z2 && c > z1 && c < z2) || (a == z1 && b == z1 && c == z1)
-            || (a == z2 && b == z2 && c == z2)) {
+        if (a > z1 && a < z2 && b > z1 && b < z2 && c > z1 && c < z2) {
             out.append(f);
+            continue;
+        }
+        const bool flatAtZ1 = a == z1 && b == z1 && c == z1, flatAtZ2 = a == z2 && b == z2 && c == z2;
+        if (flatAtZ1 || flatAtZ2) {
+            // A face lying in a cutting plane belongs to the slab only where
+            // it faces out of it (down at z1, up at z2); one facing into the
+            // slab is the top or bottom of material beyond the plane. With
+            // the cap it closes the cut: their shared edges cancel.
+            if (!patch) {
+                out.append(f);
+                continue;
+            }
+            const double up = crossProduct(f.corner1, f.corner2, f.corner3).z;
+            if (flatAtZ1 && up <= 0) {
+                out.append(f);
+                atZ1.append(f);
+            } else if (flatAtZ2 && up >= 0) {
+                out.append(f);
+                atZ2.append(f);
+            }
             continue;
         }
         for (const StlFile::Facet& p : splitFacet(f, z1, z2)) {
@@ -150,6 +185,8 @@ StlShape StlShape::slice(double z1, double z2, bool patch, unsigned tag) const
             }
         }
     }
+    if (!steps.finish())
+        return StlShape();
     out.patch(z1, z2, atZ1, atZ2, tag);
     return out;
 }

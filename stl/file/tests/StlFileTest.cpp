@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 using stl::StlFile;
 
@@ -122,14 +123,36 @@ TEST(StlFile, BinarySizeMustMatchTheCountExactly)
     }
 }
 
-TEST(StlFile, BinaryAttributeCountEndsTheReadingQuietly)
+// Some writers keep a colour in the attribute word: the facets are read
+// all the same, none is left behind.
+TEST(StlFile, BinaryAttributeBytesDoNotStopTheReading)
 {
-    QByteArray b = binary("attr", 3, {flat, flat, flat});
-    b[84 + 50 + 48] = 1; // the second facet's attribute count
-    const Read r = readBytes(b);
+    const QByteArray bytes = fixture::read("stl", "colour-attributes.stl");
+    ASSERT_EQ(bytes.size(), 84 + 3 * 50);
+    EXPECT_EQ(testutil::toHex(bytes.mid(84 + 48, 2)), "1F 80"); // the first facet's colour word
+    EXPECT_EQ(testutil::toHex(bytes.mid(84 + 150 - 2, 2)), "00 FC");
+    const Read r = readBytes(bytes);
+    ASSERT_TRUE(r.opened);
+    ASSERT_EQ(r.facets.size(), 3);
+    EXPECT_EQ(r.facets[2].corner1, P(0, 0, 2));
+    EXPECT_TRUE(r.error.isEmpty());
+}
+
+TEST(StlFile, BinaryCornersThatAreNotNumbersAreRefusedByFacet)
+{
+    const Read r = readBytes(fixture::read("stl", "nan-corner.stl"));
     ASSERT_TRUE(r.opened);
     EXPECT_EQ(r.facets.size(), 1);
-    EXPECT_TRUE(r.error.isEmpty());
+    EXPECT_EQ(r.error, "Facet 2 has a corner that is not a finite number");
+
+    const float inf = std::numeric_limits<float>::infinity();
+    QList<float> infinite = flat;
+    infinite[11] = -inf; // the third corner's z
+    QList<float> badNormal = flat;
+    badNormal[0] = std::numeric_limits<float>::quiet_NaN(); // normals are worked out again
+    const Read r2 = readBytes(binary("inf", 3, {flat, badNormal, infinite}));
+    EXPECT_EQ(r2.facets.size(), 2);
+    EXPECT_EQ(r2.error, "Facet 3 has a corner that is not a finite number");
 }
 
 TEST(StlFile, BinaryHeadersThatLookLikeText)
@@ -168,7 +191,8 @@ TEST(StlFile, TextFormBlankLinesIndentationAndNumbers)
 TEST(StlFile, TextFormErrors)
 {
     const QByteArray head = "solid x\nfacet normal 0 0 1\n";
-    const QByteArray longLine = "vertex 0 0 " + QByteArray(70, '0') + "\n";
+    // Lines 3 to 8 after the head.
+    const QByteArray facet = "outer loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
     struct Case
     {
         const char* what;
@@ -180,9 +204,28 @@ TEST(StlFile, TextFormErrors)
          "Syntax error at line 5"},
         {"a word instead of endloop", head + "outer loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nend\n", 0,
          "Syntax error at line 7"},
-        {"an over-long line ends quietly", head + "outer loop\n" + longLine, 0, QString()},
-        {"normal with two numbers ends quietly", "solid x\nfacet normal 0 0\n", 0, QString()},
-        {"data simply ends", head + "outer loop\nvertex 0 0 0\n", 0, QString()},
+        {"a line past a megabyte", head + "outer loop\nvertex 0 0 " + QByteArray(1 << 20, '0') + "\n", 0,
+         "Line 4 is too long"},
+        {"normal with two numbers", "solid x\nfacet normal 0 0\n", 0, "Syntax error at line 2"},
+        {"data ends inside a facet", head + "outer loop\nvertex 0 0 0\n", 0,
+         "The data ends inside a facet at line 4"},
+        {"text after the solid", head + facet + "endsolid x\nrubbish\n", 1, "Syntax error at line 10"},
+        {"a line that is no facet", head + facet + "vertex 0 0 0\n", 1, "Syntax error at line 9"},
+        {"a number too small for a double", head + "outer loop\nvertex 0 0 1e-400\n", 0,
+         "A number out of range at line 4"},
+        {"a number too large for a double", head + "outer loop\nvertex 1e400 0 0\n", 0,
+         "A number out of range at line 4"},
+        {"a normal too large", "solid x\nfacet normal 0 -1e999 0\n", 0, "A number out of range at line 2"},
+        {"a number beyond single precision", head + "outer loop\nvertex 0 -3.5e38 0\n", 0,
+         "A number out of range at line 4"},
+        {"a corner that is not a number", head + "outer loop\nvertex 0 nan 0\n", 0,
+         "A corner that is not a finite number at line 4"},
+        {"an infinite corner", head + "outer loop\nvertex 0 0 0\nvertex inf 0 0\n", 0,
+         "A corner that is not a finite number at line 5"},
+        {"a normal that is not a number is worked out again", "solid x\nfacet normal nan nan nan\n" + facet,
+         1, QString()},
+        {"two solids, one after the other", head + facet + "endsolid x\nsolid y\nfacet normal 0 0 1\n" + facet
+         + "endsolid y\n", 2, QString()},
     };
     for (const Case& c : cases) {
         const Read r = readBytes(c.bytes);
@@ -200,6 +243,19 @@ TEST(StlFile, TextFormErrors)
     EXPECT_EQ(f.corner3, P(0, 1.5, 0));
     EXPECT_FALSE(file.readFacet(&f));
     EXPECT_EQ(file.errorText(), "Syntax error at line 12");
+}
+
+// Lines of seventeen significant digits pass 78 characters; every facet is
+// read, to the last digit.
+TEST(StlFile, LongTextLinesAreReadWhole)
+{
+    const Read r = readBytes(fixture::read("stl", "long-lines.stl"));
+    ASSERT_TRUE(r.opened);
+    ASSERT_EQ(r.facets.size(), 3);
+    EXPECT_TRUE(r.error.isEmpty());
+    EXPECT_EQ(r.facets[0].normal, P(0, 0, 1));
+    EXPECT_EQ(r.facets[0].corner1, P(0.10000000000000001, -12.345678901234567, 3.1415926535897931));
+    EXPECT_EQ(r.facets[2].corner1, P(-12.345678901234567, 3.1415926535897931, 0.10000000000000001));
 }
 
 TEST(StlFile, OpeningTwiceAndMissingFiles)

@@ -2,6 +2,7 @@
 
 #include "foundation/io/Fio.h"
 #include "foundation/runtime/AppHooks.h"
+#include "stl/mesh/MeshMemory.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/TestUtil.h"
 
@@ -175,9 +176,14 @@ TEST(StlShape, RecordBytesSpelledOut)
     for (int i = 0; i < 9; ++i) // the identity, column by column
         hex += (i % 4 == 0) ? one : zero;
     hex += "0001 6D 00000001 ";
+    const QByteArray head = hex;
     for (int v : {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0})
         hex += v ? one : zero;
     EXPECT_EQ(testutil::toHex(bytes), testutil::toHex(testutil::hex(hex.constData())));
+    // The same record with "nan" for the second corner's x.
+    QByteArray nanHex = head;
+    for (int i = 0; i < 12; ++i)
+        nanHex += i == 6 ? "0003 6E616E " : (i == 2 || i == 10) ? one : zero;
 
     // Back again: same facets, name, matrix and box; tags 0.
     {
@@ -200,6 +206,7 @@ TEST(StlShape, RecordBytesSpelledOut)
         {"other magic", testutil::hex("53544C77 00000001") + bytes.mid(8)},
         {"cut short", bytes.chopped(1)},
         {"count beyond the data", bytes.left(bytes.size() - 12 * 3 - 4) + testutil::hex("7FFFFFFF")},
+        {"a corner that is not a number", testutil::hex(nanHex.constData())},
     };
     for (Case& c : bad) {
         QBuffer buffer(&c.bytes);
@@ -302,6 +309,8 @@ TEST(StlShape, ReadFileNamesTheFileInItsErrors)
         {write("short.stl", fixture::read("stl", "two-facets.stl").chopped(1)), "\"short.stl\" is not an STL file"},
         {write("broken.stl", fixture::read("stl", "syntax-error.stl")), "\"broken.stl\" is damaged: Syntax error at line 12"},
         {write("empty.stl", QByteArray(84, '\0')), "\"empty.stl\" holds no triangles"},
+        {write("nan.stl", fixture::read("stl", "nan-corner.stl")),
+         "\"nan.stl\" is damaged: Facet 2 has a corner that is not a finite number"},
     };
     for (const Case& c : cases) {
         QString error;
@@ -313,4 +322,31 @@ TEST(StlShape, ReadFileNamesTheFileInItsErrors)
     const StlShape good = StlShape::readFile(fixture::path("stl", "two-facets.stl"), nullptr, &error);
     EXPECT_EQ(good.facets.size(), 2);
     EXPECT_TRUE(error.isEmpty());
+}
+
+// A file announcing more facets than the free memory holds is refused by
+// its count before anything is allocated; a text file, once it has read
+// that many. The limit is fixed low here instead of measured.
+TEST(StlShape, FacetCountsBeyondTheMemoryAreRefused)
+{
+    EXPECT_GT(stl::maxFacets(), 1000); // any machine that runs the tests
+    stl::setMaxFacets(2);
+    struct Case
+    {
+        const char* file;
+        qsizetype facets;
+    } cases[] = {{"two-facets.stl", 2}, {"two-facets-ascii.stl", 2}, {"colour-attributes.stl", 0},
+                 {"cube.stl", 0}};
+    for (const Case& c : cases) {
+        QString error;
+        const StlShape s = StlShape::readFile(fixture::path("stl", c.file), nullptr, &error);
+        EXPECT_EQ(s.facets.size(), c.facets) << c.file;
+        if (c.facets == 0) {
+            EXPECT_EQ(error, QStringLiteral("\"%1\" holds more triangles than the memory free now can take.")
+                                 .arg(QLatin1String(c.file)));
+        }
+    }
+    stl::setMaxFacets(0);
+    QString error;
+    EXPECT_EQ(StlShape::readFile(fixture::path("stl", "cube.stl"), nullptr, &error).facets.size(), 12);
 }

@@ -1,5 +1,6 @@
 #include "stl/mesh/CapTessellator.h"
 #include "stl/mesh/StlShape.h"
+#include "stl/mesh/tests/MeshCheck.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -181,10 +182,17 @@ TEST(StlSlice, BoxCutGetsTaggedCapsFacingOutwards)
     EXPECT_NEAR(down, 1, 1e-12);
     EXPECT_NEAR(up, 1, 1e-12);
 
-    // Cut exactly at the bottom: the bottom face stays, and the walls'
-    // bottom edges give a cap over it.
+    // Cut exactly at the bottom: the bottom face stays and closes the slab
+    // there by itself; only the cut at 0.5 gets a cap. Cut exactly at the
+    // top, the top face (facing into the slab below it) goes to no slab
+    // below, and the cap closes that slab instead.
     const StlShape low = box.slice(0, 0.5, true, 5);
-    EXPECT_NEAR(area(tagged(low, 5, true)), 2, 1e-12);
+    EXPECT_NEAR(area(tagged(low, 5, true)), 1, 1e-12);
+    EXPECT_NEAR(area(tagged(low, 5, false)), 1 + 4 * 0.5, 1e-12);
+    const StlShape under = box.slice(-1, 1, true, 5);
+    EXPECT_NEAR(area(tagged(under, 5, true)), 0, 1e-12); // both faces stay: nothing to close
+    const StlShape beyond = box.slice(1, 2, true, 5);
+    EXPECT_TRUE(beyond.facets.isEmpty()); // the top faces up, away from the slab above
 
     // Two neighbouring slabs joined without their caps give the box again.
     const StlShape joined = StlShape::combine(box.slice(0, 0.5, true, 5), box.slice(0.5, 1, true, 5), 5);
@@ -201,11 +209,20 @@ TEST(StlSlice, TubeCapsKeepTheirHole)
     const QList<StlFile::Facet> caps = tagged(slab, 9, true);
     ASSERT_FALSE(caps.isEmpty());
     EXPECT_NEAR(area(caps), 2 * (16 - 4), 1e-9);
+    QList<P> wallCorners;
+    for (const StlFile::Facet& f : tagged(slab, 9, false))
+        wallCorners << f.corner1 << f.corner2 << f.corner3;
     for (const StlFile::Facet& c : caps) {
-        // No cap triangle lies inside the hole.
+        // No cap triangle lies inside the hole, and every corner is one of
+        // the walls' own: the caps meet the walls edge to edge.
         const P m = (c.corner1 + c.corner2 + c.corner3) / 3;
         EXPECT_FALSE(m.x > 1 && m.x < 3 && m.y > 1 && m.y < 3);
+        for (const P& p : {c.corner1, c.corner2, c.corner3})
+            EXPECT_TRUE(wallCorners.contains(p));
     }
+    // Each side's diagonals add a corner to each edge of the outline: 8 + 8
+    // corners and one hole make 8 + 8 + 2 - 2 triangles a side.
+    EXPECT_EQ(caps.size(), 2 * 16);
 }
 
 TEST(StlSlice, OpenChainsAreDropped)
@@ -227,4 +244,35 @@ TEST(StlSlice, OpenChainsAreDropped)
     ASSERT_EQ(loops.size(), 1);
     EXPECT_EQ(loops[0].size(), 5);
     EXPECT_EQ(loops[0].first(), loops[0].last());
+}
+
+// Slabs of a sphere and a ring turned every which way, as the wizard cuts a
+// tilted mesh: every slab is closed (each edge shared by two facets running
+// opposite ways) and its caps cover exactly the section, holes left open.
+// QEL_STL_TURNS sets how many turns (12 by default; 2000 pass in seconds).
+TEST(StlSlice, SlabsOfTurnedMeshesAreClosed)
+{
+    const StlShape meshes[] = {meshcheck::uvSphere(12, 20, 1), meshcheck::torus(24, 10, 2, 0.7)};
+    const int asked = qEnvironmentVariableIntValue("QEL_STL_TURNS");
+    const int turns = asked > 0 ? asked : 12;
+    for (const StlShape& original : meshes) {
+        for (int k = 0; k < turns; ++k) {
+            StlShape mesh = original;
+            const double a = 0.37 + 1.3 * k, b = 0.11 + 0.7 * k;
+            mesh.transform(TransformMatrix::factory(TransformMatrix::MatrixType::EulerAngles, b, a, 0.3 * k));
+            const double lo = mesh.minCorner.z, hi = mesh.maxCorner.z;
+            const double z1 = lo + (0.2 + 0.05 * (k % 5)) * (hi - lo), z2 = lo + (0.55 + 0.04 * (k % 7)) * (hi - lo);
+            const StlShape slabs[] = {mesh.slice(lo - 1, z1, true, 1), mesh.slice(z1, z2, true, 1),
+                                      mesh.slice(z2, hi + 1, true, 1)};
+            for (int s = 0; s < 3; ++s) {
+                const meshcheck::Edges e = meshcheck::countEdges(slabs[s]);
+                EXPECT_EQ(e.notTwo, 0) << "turn " << k << " slab " << s;
+                EXPECT_EQ(e.unpaired, 0) << "turn " << k << " slab " << s;
+                const double z = s == 2 ? z2 : z1;
+                const double section = meshcheck::sectionArea(mesh, z);
+                EXPECT_NEAR(meshcheck::capArea(slabs[s], 1, z), section, 1e-9 * (1 + section))
+                    << "turn " << k << " slab " << s;
+            }
+        }
+    }
 }

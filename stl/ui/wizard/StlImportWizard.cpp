@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace stl {
@@ -711,8 +712,12 @@ void StlImportWizard::fileChosen()
         return;
     }
     const QString path = modelName;
-    if (!fileOpen(path)) {
-        QelMessageBox::critical(this, tr("File Error"), tr("Invalid or corrupted Stl file"), tr("dismiss"));
+    QString why;
+    if (!fileOpen(path, &why)) {
+        // A cancel is no error; a reason, when there is one, names the file.
+        if (!why.isEmpty())
+            QelMessageBox::critical(this, tr("File Error"), tr("Invalid or corrupted Stl file") + "\n\n" + why,
+                                    tr("dismiss"));
         return;
     }
     modelName = QFileInfo(path).baseName();
@@ -731,7 +736,7 @@ void StlImportWizard::fileChosen()
     autoGuessUnits();
 }
 
-bool StlImportWizard::fileOpen(const QString& path)
+bool StlImportWizard::fileOpen(const QString& path, QString* why)
 {
     StlShape read;
     QString error;
@@ -745,6 +750,8 @@ bool StlImportWizard::fileOpen(const QString& path)
     originalShape = workingShape;
     originalShape.name = QFileInfo(path).baseName();
     workingShape.name = originalShape.name;
+    if (why)
+        *why = finished ? error : QString();
     return finished && error.isEmpty() && !originalShape.facets.isEmpty();
 }
 
@@ -1180,7 +1187,6 @@ void StlImportWizard::takeSlice()
             rotaryBoardReady(std::move(board));
         return;
     }
-    hasSlices = true;
     const bool section = sliceController->sectionMode;
     const bool tilted = int(d->spin) != 0 || int(d->tilt) != 0;
     const int type = d->type;
@@ -1197,8 +1203,17 @@ void StlImportWizard::takeSlice()
     if (type != StlSliceData::Working && !(z >= work.minCorner.z + 0.001 && z <= work.maxCorner.z - 0.001))
         return;
     // The cut faces carry tag 1, so that joining pieces again drops them.
-    StlShape front = work.slice(z, work.maxCorner.z + 1, true, 1);
-    StlShape back = work.slice(work.minCorner.z - 1, z, true, 1);
+    // A big mesh takes a while: the cut runs on a worker, with Cancel.
+    StlShape front, back;
+    const bool finished = runWithProgress(this, tr("Slicing STL Model"), "Stl Slice", [&](ProgressReporter* p) {
+        p->setTotal(int(std::min<qsizetype>(2 * work.facets.size(), std::numeric_limits<int>::max())));
+        front = work.slice(z, work.maxCorner.z + 1, true, 1, p);
+        if (!p->wasCancelled())
+            back = work.slice(work.minCorner.z - 1, z, true, 1, p);
+    });
+    if (!finished)
+        return;
+    hasSlices = true;
     if (tilted) {
         back.transform(inv);
         if (section)

@@ -176,7 +176,8 @@ public slots:
     void showSize();
     void fileChosen();
     void browseFiles(const QString& extension);
-    bool fileOpen(const QString& path);
+    // False with *why (when given) saying what is wrong with the file.
+    bool fileOpen(const QString& path, QString* why = nullptr);
     void modeToggled(bool on);
     // Naming of pieces from either list's context menu.
     void contextMenu(QTreeWidgetItem* item, const QPoint& point, int column);

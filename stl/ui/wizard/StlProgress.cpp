@@ -1,10 +1,14 @@
 #include "stl/ui/wizard/StlProgress.h"
 
+#include "foundation/runtime/QelMessageBox.h"
+
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <exception>
+#include <new>
 
 namespace stl {
 
@@ -39,7 +43,21 @@ bool runWithProgress(QWidget* parent, const QString& label, const char* name,
     dialog.setValue(0);
 
     QEventLoop loop;
-    QThread* worker = QThread::create([&] { job(&progress); });
+    // Nothing may leave the worker by an exception: that would end the
+    // program. A failure (most likely memory running out on a huge mesh)
+    // is told on the window's thread once the worker is done.
+    QString failure;
+    QThread* worker = QThread::create([&] {
+        try {
+            job(&progress);
+        } catch (const std::bad_alloc&) {
+            failure = QObject::tr("There is not enough memory for this mesh.");
+        } catch (const std::exception& e) {
+            failure = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            failure = QObject::tr("An unexpected failure.");
+        }
+    });
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
@@ -55,6 +73,11 @@ bool runWithProgress(QWidget* parent, const QString& label, const char* name,
         loop.exec();
     worker->wait();
     delete worker;
+    if (!failure.isEmpty()) {
+        dialog.hide();
+        QelMessageBox::critical(parent, label, failure, QObject::tr("dismiss"));
+        return false;
+    }
     return !progress.cancelled;
 }
 

@@ -6,6 +6,7 @@
 #include "stl/ui/STLWin.h"
 #include "stl/ui/slices/SliceController.h"
 #include "stl/ui/wizard/StlImportWizard.h"
+#include "stl/mesh/tests/MeshCheck.h"
 #include "stl/ui/wizard/tests/WizardTestUtil.h"
 #include "tests/common/Screenshot.h"
 #include "views/area/ViewArea.h"
@@ -17,10 +18,12 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QValidator>
@@ -118,11 +121,19 @@ TEST_F(Wizard, ReadsTheFileOntoTheOrientationPage)
 
 TEST_F(Wizard, BadFileIsReportedAndTheStartPageStays)
 {
-    StlImportWizard fresh(StlImportWizard::StlMode);
-    read(fresh, QStringLiteral(QEL_TEST_DATA "/stl/syntax-error.stl"));
-    EXPECT_EQ(fresh.currentPage(), fresh.ChooseFilePage);
-    ASSERT_FALSE(boxes.shown.isEmpty());
-    EXPECT_EQ(boxes.shown.last(), "File Error|Invalid or corrupted Stl file");
+    // The reason names the file and the line or facet; a mesh whose corners
+    // are not numbers never reaches the pages (no "nan" sizes, no Next).
+    const QString cases[][2] = {
+        {"syntax-error.stl", "\"syntax-error.stl\" is damaged: Syntax error at line 12"},
+        {"nan-corner.stl", "\"nan-corner.stl\" is damaged: Facet 2 has a corner that is not a finite number"},
+    };
+    for (const auto& c : cases) {
+        StlImportWizard fresh(StlImportWizard::StlMode);
+        read(fresh, QStringLiteral(QEL_TEST_DATA "/stl/") + c[0]);
+        EXPECT_EQ(fresh.currentPage(), fresh.ChooseFilePage);
+        ASSERT_FALSE(boxes.shown.isEmpty());
+        EXPECT_EQ(boxes.shown.last(), "File Error|Invalid or corrupted Stl file\n\n" + c[1]);
+    }
 }
 
 // The cube is one inch thick; a slice of a quarter inch off its front.
@@ -549,4 +560,58 @@ TEST_F(Wizard, RepairStartsAFreshTree)
     EXPECT_FALSE(w->undoSliceToolButton->isEnabled());
     w->undoSlice();
     EXPECT_EQ(w->stlDragListView->topLevelItem(0)->childCount(), 0);
+}
+
+// A big mesh is cut on a worker: the window's events go on while it cuts
+// (a timer fires before the cut returns), Cancel leaves the tree as it was,
+// and every slab the wizard writes is a closed solid.
+TEST_F(Wizard, SlicingRunsOffTheWindowThreadAndCanBeCancelled)
+{
+    const QString path = QDir(folder.path()).filePath("sphere.stl");
+    ASSERT_TRUE(meshcheck::uvSphere(300, 400, 0.5).saveBinary(path, nullptr)); // 239,200 facets
+    StlImportWizard w(StlImportWizard::StlMode);
+    if (onScreen())
+        showAndWait(w);
+    read(w, path);
+    ASSERT_EQ(w.currentPage(), w.Import) << qPrintable(boxes.shown.join('\n'));
+    w.next();
+    ASSERT_EQ(w.currentPage(), w.Adjust);
+    QTreeWidgetItem* root = w.stlDragListView->topLevelItem(0);
+
+    bool cutting = false, ranDuringCut = false;
+    auto takeSlice = [&](bool cancel) {
+        QTimer::singleShot(0, &w, [&] {
+            ranDuringCut = cutting;
+            auto* d = w.findChild<QProgressDialog*>(QStringLiteral("Stl Slice"));
+            if (auto* button = d ? d->findChild<QPushButton*>() : nullptr; button && cancel)
+                button->click();
+        });
+        cutting = true;
+        w.takeSlice();
+        cutting = false;
+    };
+    takeSlice(true);
+    EXPECT_TRUE(ranDuringCut);
+    EXPECT_EQ(root->childCount(), 0);
+    EXPECT_FALSE(w.hasSlices);
+
+    ranDuringCut = false;
+    takeSlice(false);
+    EXPECT_TRUE(ranDuringCut);
+    ASSERT_EQ(childNames(root), QStringList({"Working", "Slice1"}));
+    shot(w, "StlImportWizard-6-sphere-sliced");
+
+    w.next();
+    ASSERT_EQ(w.currentPage(), w.ConfirmImport);
+    QTemporaryDir out;
+    w.stlFileRadioButton->click();
+    ASSERT_TRUE(w.saveStlSlices(out.path()));
+    for (const char* name : {"Working.stl", "Slice1.stl"}) {
+        QString error;
+        const StlShape slab = StlShape::readFile(QDir(out.path()).filePath(name), nullptr, &error);
+        ASSERT_FALSE(slab.facets.isEmpty()) << name << qPrintable(error);
+        const meshcheck::Edges e = meshcheck::countEdges(slab);
+        EXPECT_EQ(e.notTwo, 0) << name;
+        EXPECT_EQ(e.unpaired, 0) << name;
+    }
 }

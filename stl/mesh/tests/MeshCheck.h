@@ -1,0 +1,152 @@
+#pragma once
+// Test helpers for meshes: a closed sphere and ring of any size, the area of
+// a section and of its caps, and the count of edges that keep a mesh from
+// being a closed solid.
+#include "stl/mesh/StlShape.h"
+
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace meshcheck {
+
+inline void addFacet(
+    stl::StlShape& s, const Point3d<double>& a, const Point3d<double>& b, const Point3d<double>& c)
+{
+    stl::StlFile::Facet f;
+    f.corner1 = a;
+    f.corner2 = b;
+    f.corner3 = c;
+    s.append(f);
+}
+
+// A closed sphere of `stacks` rings by `slices` segments, facing outwards:
+// neighbouring facets share their corners exactly. 2 x slices x (stacks - 1)
+// facets.
+inline stl::StlShape uvSphere(int stacks, int slices, double radius)
+{
+    using P = Point3d<double>;
+    std::vector<P> ring((size_t(stacks) + 1) * size_t(slices));
+    for (int i = 0; i <= stacks; ++i)
+        for (int j = 0; j < slices; ++j) {
+            const double t = M_PI * i / stacks, p = 2 * M_PI * j / slices;
+            const double r = i == 0 || i == stacks ? 0 : radius * std::sin(t);
+            ring[size_t(i) * size_t(slices) + size_t(j)] = P(r * std::cos(p), r * std::sin(p),
+                i == 0            ? radius
+                    : i == stacks ? -radius
+                                  : radius * std::cos(t));
+        }
+    auto at = [&](int i, int j) { return ring[size_t(i) * size_t(slices) + size_t((j + slices) % slices)]; };
+    stl::StlShape s;
+    auto add = [&](const P& a, const P& b, const P& c) { addFacet(s, a, b, c); };
+    for (int i = 0; i < stacks; ++i)
+        for (int j = 0; j < slices; ++j) {
+            if (i > 0)
+                add(at(i, j), at(i + 1, j), at(i, j + 1));
+            if (i + 1 < stacks)
+                add(at(i, j + 1), at(i + 1, j), at(i + 1, j + 1));
+        }
+    s.transform(TransformMatrix::factory(TransformMatrix::MatrixType::Identity)); // the normals
+    return s;
+}
+
+// A closed ring of `around` x `across` quads, major radius R and minor r,
+// about the z axis, facing outwards.
+inline stl::StlShape torus(int around, int across, double R, double r)
+{
+    using P = Point3d<double>;
+    auto at = [&](int i, int j) {
+        const double u = 2 * M_PI * ((i + around) % around) / around,
+                     v = 2 * M_PI * ((j + across) % across) / across;
+        return P((R + r * std::cos(v)) * std::cos(u), (R + r * std::cos(v)) * std::sin(u), r * std::sin(v));
+    };
+    stl::StlShape s;
+    auto add = [&](const P& a, const P& b, const P& c) { addFacet(s, a, b, c); };
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < across; ++j) {
+            add(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            add(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+    s.transform(TransformMatrix::factory(TransformMatrix::MatrixType::Identity));
+    return s;
+}
+
+// The area of a closed mesh's section at height z, from the facets
+// crossing the plane alone: each gives one segment, turned so that the
+// material (behind the facet's outward face) lies on its left; the
+// segments' shoelace sums to the enclosed area, holes taken away, whatever
+// order they come in.
+inline double sectionArea(const stl::StlShape& s, double z)
+{
+    using P = Point3d<double>;
+    double twice = 0;
+    for (const stl::StlFile::Facet& f : s.facets) {
+        const P c[3] = {f.corner1, f.corner2, f.corner3};
+        P hit[2];
+        int n = 0;
+        for (int i = 0; i < 3 && n < 2; ++i) {
+            const P& a = c[i];
+            const P& b = c[(i + 1) % 3];
+            if ((a.z < z) != (b.z < z)) {
+                const double t = (z - a.z) / (b.z - a.z);
+                hit[n++] = a + (b - a) * t;
+            }
+        }
+        if (n != 2)
+            continue;
+        const P out = crossProduct(f.corner1, f.corner2, f.corner3);
+        const P d = hit[1] - hit[0];
+        if (-d.y * out.x + d.x * out.y > 0)
+            std::swap(hit[0], hit[1]);
+        twice += hit[0].x * hit[1].y - hit[1].x * hit[0].y;
+    }
+    return std::abs(twice) / 2;
+}
+
+// The area of the caps carrying tag at height z.
+inline double capArea(const stl::StlShape& slab, int tag, double z)
+{
+    double a = 0;
+    for (const stl::StlFile::Facet& f : slab.facets)
+        if (f.tag == tag && f.corner1.z == z)
+            a += crossProduct(f.corner1, f.corner2, f.corner3).z / 2;
+    return std::abs(a);
+}
+
+// Edges counted on exact corner positions: an edge of a closed solid
+// belongs to exactly two facets, which run along it in opposite directions.
+struct Edges
+{
+    int notTwo = 0; // edges with fewer or more than two facets
+    int unpaired = 0; // directed edges without their reverse
+};
+
+inline Edges countEdges(const stl::StlShape& s)
+{
+    using P = Point3d<double>;
+    using Key = std::tuple<double, double, double, double, double, double>;
+    std::map<Key, int> directed;
+    for (const stl::StlFile::Facet& f : s.facets) {
+        const P c[3] = {f.corner1, f.corner2, f.corner3};
+        for (int i = 0; i < 3; ++i) {
+            const P& a = c[i];
+            const P& b = c[(i + 1) % 3];
+            ++directed[Key(a.x, a.y, a.z, b.x, b.y, b.z)];
+        }
+    }
+    Edges e;
+    for (const auto& [k, n] : directed) {
+        const auto& [ax, ay, az, bx, by, bz] = k;
+        const auto back = directed.find(Key(bx, by, bz, ax, ay, az));
+        const int reverse = back == directed.end() ? 0 : back->second;
+        if (n + reverse != 2)
+            ++e.notTwo;
+        if (n != 1 || reverse != 1)
+            ++e.unpaired;
+    }
+    return e;
+}
+
+} // namespace meshcheck

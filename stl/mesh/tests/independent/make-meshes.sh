@@ -1,0 +1,48 @@
+#!/bin/bash
+# Writes the meshes that the STL import is tested on, made by programs of
+# other authors: openscad writes them as STL text and binary; admesh writes
+# a binary copy of one and reports the facet count and box of each.
+# Usage: make-meshes.sh OUTDIR. Without openscad or admesh nothing is made
+# (the tests that need the meshes then skip).
+set -eu
+out=$1
+mkdir -p "$out"
+cd "$out"
+rm -f ./*.stl ./*.report
+if ! command -v openscad >/dev/null || ! command -v admesh >/dev/null; then
+  echo "openscad or admesh is not installed: no meshes made" >&2
+  exit 0
+fi
+
+cat > sphere.scad <<'SCAD'
+sphere(r = 10, $fn = 48);
+SCAD
+# The same sphere in inches.
+cat > sphere-inches.scad <<'SCAD'
+scale(1 / 25.4) sphere(r = 10, $fn = 48);
+SCAD
+cat > torus.scad <<'SCAD'
+rotate_extrude($fn = 48) translate([12, 0, 0]) circle(r = 4, $fn = 24);
+SCAD
+cat > roundbox.scad <<'SCAD'
+minkowski() { cube([20, 12, 6], center = true); sphere(r = 2, $fn = 16); }
+SCAD
+# Letters with holes (A, 8) and an island in a hole (the 8's bars).
+cat > text.scad <<'SCAD'
+linear_extrude(height = 5) text("A8", size = 20, font = "DejaVu Sans:style=Bold");
+SCAD
+
+make() { # name format
+  openscad --export-format "$2" -o "$1.stl" "$1.scad" >/dev/null 2>&1
+}
+make sphere asciistl
+cp sphere.scad sphere-bin.scad
+make sphere-bin binstl
+make sphere-inches binstl
+make torus asciistl
+make roundbox binstl
+make text asciistl || rm -f text.stl # no font: the text mesh is left out
+admesh --write-binary-stl=sphere-admesh.stl sphere.stl >/dev/null
+for f in ./*.stl; do
+  admesh "$f" > "${f%.stl}.report"
+done
