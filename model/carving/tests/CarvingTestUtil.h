@@ -31,8 +31,9 @@ inline Carving* polyline(
     auto* c = new Carving(b, face, Carving::VectorOutline);
     for (auto [x, y] : pts)
         c->addVertex(Dim(x), Dim(y), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
-    if (closed)
+    if (closed) {
         EXPECT_TRUE(c->setAutoClose(true));
+    }
     return c;
 }
 
