@@ -1,0 +1,230 @@
+#pragma once
+// The pixel canvas of one pattern-editor tab, without its widget: the relief
+// as a stack of layers merged into one composite height map, edits whose
+// pixel changes become undo steps of the touched rectangle only, the
+// selection (wand mask plus selection areas) and the tools that act on it.
+// The display (ui/) draws what areaChanged() names; the window forwards the
+// mouse as CanvasMouse and answers through CanvasHost.
+#include "foundation/runtime/Undo.h"
+#include "patterneditor/canvas/CanvasTypes.h"
+#include "patterneditor/canvas/DataCopy.h"
+#include "patterneditor/canvas/SelectArea.h"
+#include "relief/pattern/Mask.h"
+#include "relief/pattern/Pattern.h"
+
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <memory>
+#include <vector>
+
+class CanvasEdit : public QObject, public UndoTarget
+{
+    Q_OBJECT
+public:
+    class EditObj;
+    class PatternObj;
+
+    explicit CanvasEdit(CanvasHost* editor = nullptr, QObject* parent = nullptr);
+    ~CanvasEdit() override;
+
+    CanvasHost* editor() const { return m_editor; }
+
+    // Layers, in creation order; the canvas owns them.
+    PatternObj* addPattern(int x, int y, const Pattern& pattern);
+    const std::vector<EditObj*>& layers() const { return m_layers; }
+    PatternObj* firstPattern() const;
+    QRect canvasRect() const { return m_canvasRect; }
+    const Pattern& composite() const { return m_composite; }
+    // Composite sample at a canvas point (0 outside).
+    int compositeAt(const QPoint& canvasPoint) const;
+    // Non-zero bounds of the composite, in composite coordinates.
+    QRect compositeBounds() const;
+
+    // Re-renders the composite (with its depth and rise) and returns a
+    // pattern sharing its data; the area form re-renders only there
+    // (composite coordinates).
+    Pattern render(bool notify);
+    void render(const QRect& area, bool notify);
+
+    // Edits: every change of layer samples runs between these.
+    void beginEdit(const QString& name);
+    void endEdit();
+    void revertEdit();
+    bool editOpen() const { return m_editOpen; }
+    void beginWandEdit(const char* name);
+    void endWandEdit(bool active);
+
+    Undo& undoStack() { return m_undo; }
+    bool editUndo();
+    bool editRedo();
+    bool undo(UndoEvent* event, bool redo) override;
+    void finalize(UndoEvent* event, bool undone) override;
+
+    // Selection.
+    const Mask& selection() const { return m_selection; }
+    const Mask& wandMask() const { return m_wandMask; }
+    bool wandActive() const { return m_wandActive; }
+    int maskGeneration() const { return m_maskGeneration; }
+    const std::vector<std::unique_ptr<SelectArea>>& selectAreas() const { return m_areas; }
+    void addSelectArea(const QRect& rect, SelectArea::Type type);
+    void recalcMask();
+    bool hasSelection() const { return m_selection.hasData(); }
+
+    // View mapping (widget pixels <-> canvas samples).
+    void setViewport(const CanvasViewport& viewport) { m_view = viewport; }
+    const CanvasViewport& viewport() const { return m_view; }
+    static QPoint scr2obj(int x, int y, const CanvasViewport& v);
+    static QPoint obj2scr(int x, int y, const CanvasViewport& v);
+    QPoint scr2obj(const QPoint& p) const { return scr2obj(p.x(), p.y(), m_view); }
+    QPoint obj2scr(const QPoint& p) const { return obj2scr(p.x(), p.y(), m_view); }
+    QRect scr2obj(const QRect& r) const;
+    QRect obj2scr(const QRect& r) const;
+
+    // Mouse and keys (modes of CanvasInput).
+    int mousePress(const CanvasMouse& e);
+    int mouseMove(const CanvasMouse& e, int& mode);
+    void mouseRelease(const CanvasMouse& e, int mode);
+    int keyPress(int key) const;
+    void keyRelease(int mode);
+    int actionAt(const QPoint& canvasPoint, SelectArea** area = nullptr, SelectArea::Hit* hit = nullptr) const;
+
+    // Tools.
+    EditorPen toolPen(double scale) const;
+    void doPen(const QPoint& widgetPoint, const EditorPen& pen, bool restore, bool start);
+    void applyPen(PatternObj* layer, const QPoint& canvasPoint, int z, const EditorPen& pen,
+                  bool restore);
+    void inLineBlur(PatternObj* layer, const QPoint& centre, const EditorPen& pen, int strength);
+    void doFill(const QPoint& widgetPoint);
+    void doDropper(const QPoint& widgetPoint);
+    void doWand(const QPoint& widgetPoint, bool subtract);
+    QImage copyImage() const;
+    void doDelete(bool crop);
+    void editDelete() { doDelete(false); }
+    void editCrop() { doDelete(true); }
+    void editSelectNone();
+    void editSelectAll() {}
+
+    // Artwork fields (kept for the artwork file).
+    QString name, description, fileName;
+    float widthInches = 3.0f, heightInches = 3.0f;
+    float depthScale = 0.25f;
+    int resolution = 0;
+    QString firstId, secondId, artworkId;
+    int formatValue = 1;
+    bool padding = true;
+    int paddingMargin = 200;
+
+signals:
+    // The composite changed over this canvas rectangle; the display redraws
+    // it (grown by a sample).
+    void areaChanged(const QRect& canvasArea);
+    // The canvas rectangle (and with it the composite) changed size.
+    void canvasResized();
+    void selectionChanged();
+    void patternChanged();
+    void updateUI();
+
+private:
+    friend class EditObj;
+    friend class PatternObj;
+    void registerLayer(EditObj* layer);
+    void recalcSize();
+    void renderArea(const QRect& area);
+    ToolOptions options() const;
+    bool pointInView(const QPoint& widgetPoint) const;
+    // Composite point under a widget point inside the composite's non-zero
+    // bounds, or false.
+    bool pickComposite(const QPoint& widgetPoint, QPoint& compositePoint) const;
+    void pressAction(int action, const CanvasMouse& e, int& mode);
+
+    CanvasHost* m_editor;
+    Undo m_undo{20};
+    std::vector<EditObj*> m_layers;
+    std::vector<std::unique_ptr<EditObj>> m_owned;
+    QRect m_canvasRect{QPoint(0, 0), QPoint(-1, -1)};
+    Pattern m_composite;
+    CanvasViewport m_view;
+
+    Mask m_wandMask;
+    Mask m_selection;
+    std::unique_ptr<DataCopy> m_wandSnapshot;
+    int m_maskGeneration = 0;
+    int m_wandDepth = 0;
+    bool m_wandActive = false;
+    bool m_oldMaskUndo = false;
+    std::vector<std::unique_ptr<SelectArea>> m_areas;
+    SelectArea* m_pickedArea = nullptr;
+    SelectArea::Hit m_pickedHit;
+    bool m_editOpen = false;
+
+    // The stroke in progress.
+    EditorPen m_pen;
+    QPoint m_lastStroke{INT_MIN, INT_MIN};
+    int m_lastHeight = INT_MIN;
+    QPointF m_dragStart, m_dragEnd;
+    bool m_rubberBand = false;
+};
+
+class CanvasEdit::EditObj : public UndoTarget
+{
+public:
+    enum Type { PatternLayer = 0 };
+    EditObj(Type type, CanvasEdit* canvas) : m_type(type), m_canvas(canvas) {}
+    ~EditObj() override = default;
+
+    Type type() const { return m_type; }
+    CanvasEdit* canvas() const { return m_canvas; }
+    QRect rect() const { return m_rect; }
+    void setRect(const QRect& r, Undo* undo);
+    void setRect(int x, int y, int w, int h, Undo* undo) { setRect(QRect(x, y, w, h), undo); }
+    void move(int x, int y, Undo* undo) { setRect(QRect(QPoint(x, y), m_rect.size()), undo); }
+
+    virtual void beginEdit(Undo* undo) = 0;
+    virtual void revertEdit(Undo* undo) = 0;
+    virtual void endEdit(Undo* undo) = 0;
+    // Re-renders the composite over r (canvas coordinates) and tells the
+    // display.
+    void update(const QRect& r);
+    void update();
+    bool undo(UndoEvent* event, bool redo) override;
+
+protected:
+    Type m_type;
+    CanvasEdit* m_canvas;
+    QRect m_rect{QPoint(0, 0), QPoint(-1, -1)};
+    QRect m_drawn{QPoint(0, 0), QPoint(-1, -1)};
+};
+
+class CanvasEdit::PatternObj : public CanvasEdit::EditObj
+{
+public:
+    PatternObj(CanvasEdit* canvas, int x, int y, const Pattern& pattern);
+    ~PatternObj() override;
+
+    const Pattern& pattern() const { return m_pattern; }
+    int width() const { return m_pattern.data ? m_pattern.data->w : 0; }
+    int height() const { return m_pattern.data ? m_pattern.data->h : 0; }
+    const uint16_t* samples() const { return m_pattern.data ? m_pattern.data->heights.get() : nullptr; }
+    // The samples, after saving what r (layer coordinates) holds for undo;
+    // every tool writes through this.
+    uint16_t* writable(const QRect& r);
+    // The samples of r (layer coordinates) as they were when the open edit
+    // began (the live samples when none is open).
+    void original(const QRect& r, uint16_t* out) const;
+    int originalAt(int x, int y) const;
+    void setPattern(const Pattern& p, Undo* undo);
+
+    void beginEdit(Undo* undo) override;
+    void revertEdit(Undo* undo) override;
+    void endEdit(Undo* undo) override;
+    QRect fill(const QPoint& seed, int level, int tolerance, int value, bool contiguous,
+               bool foregroundOnly, const Mask& mask);
+    bool undo(UndoEvent* event, bool redo) override;
+    void finalize(UndoEvent* event, bool undone) override;
+
+private:
+    Pattern m_pattern;
+    Pattern m_kept;
+    std::unique_ptr<DataCopy> m_snapshot;
+};
