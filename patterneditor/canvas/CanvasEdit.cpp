@@ -16,6 +16,17 @@ int roundAway(float v)
     return int(v < 0 ? v - 0.5f : v + 0.5f);
 }
 
+// Bounds of the non-zero samples; empty (0, 0, -1, -1) when there are none
+// (the pattern's own bounds give one sample then).
+QRect nonZeroBounds(const Pattern& p)
+{
+    const Pattern::Data* d = p.data;
+    if (!d || !d->heights || !d->w || !d->h)
+        return emptyRect;
+    const QRect b = findBounds(d->heights.get(), d->w, d->h);
+    return b == QRect(0, 0, 1, 1) && !d->heights[0] ? emptyRect : b;
+}
+
 // A zero-filled w x h pattern keeping name, depth and resolution of from.
 Pattern blankLike(const Pattern& from, int w, int h)
 {
@@ -30,7 +41,7 @@ Pattern blankLike(const Pattern& from, int w, int h)
 Pattern padded(const Pattern& p, int m)
 {
     const Pattern::Data* d = p.data;
-    const QRect b = p.boundsRect();
+    const QRect b = nonZeroBounds(p);
     const int l = b.isEmpty() ? 0 : b.left(), t = b.isEmpty() ? 0 : b.top();
     const int r = b.isEmpty() ? -1 : b.right(), bo = b.isEmpty() ? -1 : b.bottom();
     const int padL = std::max(0, m - l), padR = std::max(0, r + m - d->w);
@@ -86,7 +97,7 @@ int CanvasEdit::compositeAt(const QPoint& q) const
 
 QRect CanvasEdit::compositeBounds() const
 {
-    return m_composite.data && m_composite.data->heights ? m_composite.boundsRect() : emptyRect;
+    return nonZeroBounds(m_composite);
 }
 
 void CanvasEdit::recalcSize()
