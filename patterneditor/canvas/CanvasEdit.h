@@ -162,6 +162,10 @@ private:
     EditorPen m_pen;
     QPoint m_lastStroke{INT_MIN, INT_MIN};
     int m_lastHeight = INT_MIN;
+    std::vector<double> m_factors; // p / A per cell of the pen below
+    const EditorPen::Data* m_factorPen = nullptr;
+    int m_factorHeight = -1;
+    bool m_flatPen = false;
     QPointF m_dragStart, m_dragEnd;
     bool m_rubberBand = false;
 };

@@ -4,6 +4,7 @@
 #include "patterneditor/canvas/CanvasEdit.h"
 
 #include "patterneditor/canvas/FloodFill.h"
+#include "patterneditor/canvas/PenRows.h"
 #include "relief/pattern/Filter.h"
 
 #include <algorithm>
@@ -17,15 +18,6 @@ constexpr int Full = Pattern::MaxHeight;
 int clampHeight(long long v)
 {
     return int(std::clamp<long long>(v, 0, Full));
-}
-
-// The blend of a sample w toward the tool height a by the pen weight p.
-inline int blend(int w, int p, int a)
-{
-    if (a == 0)
-        return 0;
-    const double c = w - (double(p) / a) * (w - a);
-    return clampHeight((long long)c);
 }
 
 } // namespace
@@ -96,45 +88,48 @@ void CanvasEdit::applyPen(PatternObj* layer, const QPoint& c, int z, const Edito
     }
     const QRect lr = square.translated(-origin);
     uint16_t* s = layer->writable(lr);
-    std::vector<uint16_t> base;
-    if (restore && o.tool == EditorTool::Eraser) {
-        base.resize(size_t(lr.width()) * lr.height());
-        layer->original(lr, base.data());
-    }
     const int lw = layer->width();
-    const int a = o.toolHeight, pressure = o.pressure;
-    const int carveLift = int(a - pressure * a * 0.01);
+    const int a = o.toolHeight;
+    // The blend factors p / A, once per pen and height rather than per cell.
+    if (m_factorPen != d || m_factorHeight != a) {
+        m_factors.resize(d->values.size());
+        for (size_t i = 0; i < d->values.size(); ++i)
+            m_factors[i] = a ? double(d->values[i]) / a : 0.0;
+        m_factorPen = d;
+        m_factorHeight = a;
+        m_flatPen = true;
+        for (size_t i = 0; i < d->values.size(); ++i)
+            m_flatPen &= !d->inside[i] || d->values[i] == a;
+    }
     const bool masked = m_selection.hasData();
+    const bool restoring = restore && o.tool == EditorTool::Eraser;
+    const int carveLift = int(a - o.pressure * a * 0.01);
+    std::vector<uint8_t> in;
+    std::vector<uint16_t> base;
+    if (restoring)
+        base.resize(size_t(lr.width()));
     for (int y = lr.top(); y <= lr.bottom(); ++y) {
         const int py = y + origin.y() - c.y();
-        uint16_t* row = s + size_t(y) * lw;
-        for (int x = lr.left(); x <= lr.right(); ++x) {
-            const int px = x + origin.x() - c.x();
-            if (!d->isInside(px, py) || (masked && !m_selection.selects(x + origin.x(), y + origin.y())))
-                continue;
-            const int w = row[x];
-            const int p = d->at(px, py);
-            switch (o.tool) {
-            case EditorTool::Eraser:
-                if (restore)
-                    row[x] = base[size_t(y - lr.top()) * lr.width() + (x - lr.left())];
-                else if (p < w)
-                    row[x] = uint16_t(blend(w, p, a));
-                break;
-            case EditorTool::Paint:
-                row[x] = uint16_t(blend(w, p, a));
-                break;
-            case EditorTool::MagicPaint:
-                if (p > w)
-                    row[x] = uint16_t(blend(w, p, a));
-                break;
-            case EditorTool::Carve:
-                row[x] = uint16_t(std::min(clampHeight((long long)z - (long long)p * a / Full + carveLift), w));
-                break;
-            default:
-                break;
-            }
+        const int px0 = lr.left() + origin.x() - c.x();
+        const size_t penAt = size_t(py + r) * d->side + size_t(px0 + r);
+        uint16_t* row = s + size_t(y) * lw + lr.left();
+        const uint8_t* inside = d->inside.data() + penAt;
+        if (masked) {
+            // Cells the selection leaves out count as outside.
+            in.assign(inside, inside + lr.width());
+            for (int i = 0; i < lr.width(); ++i)
+                in[size_t(i)] &= m_selection.selects(lr.left() + i + origin.x(), y + origin.y());
+            inside = in.data();
         }
+        if (restoring) {
+            layer->original(QRect(lr.left(), y, lr.width(), 1), base.data());
+            for (int i = 0; i < lr.width(); ++i)
+                if (inside[i])
+                    row[i] = base[size_t(i)];
+            continue;
+        }
+        dabRow(o.tool, row, d->values.data() + penAt, inside, m_factors.data() + penAt, lr.width(), a, z,
+               carveLift, m_flatPen);
     }
     layer->update(square);
 }
