@@ -1,5 +1,6 @@
 #include "patterneditor/canvas/CanvasEdit.h"
 
+#include "foundation/io/Base32.h"
 #include "patterneditor/canvas/CanvasUndo.h"
 
 #include <algorithm>
@@ -62,7 +63,15 @@ Pattern padded(const Pattern& p, int m)
 
 } // namespace
 
-CanvasEdit::CanvasEdit(CanvasHost* editor, QObject* parent) : QObject(parent), m_editor(editor) {}
+CanvasEdit::CanvasEdit(CanvasHost* editor, QObject* parent) : QObject(parent), m_editor(editor)
+{
+    // The first two identifiers are carried, never interpreted: a new
+    // canvas gives both one stable value.
+    Base32 stable;
+    stable.fromUInt(1);
+    firstId = secondId = stable.toString();
+    artworkId = Base32::createUuid().toString();
+}
 
 CanvasEdit::~CanvasEdit()
 {
@@ -70,9 +79,9 @@ CanvasEdit::~CanvasEdit()
     m_undo.clear();
 }
 
-CanvasEdit::PatternObj* CanvasEdit::addPattern(int x, int y, const Pattern& pattern)
+CanvasEdit::PatternObj* CanvasEdit::addPattern(int x, int y, const Pattern& pattern, bool normalise)
 {
-    return new PatternObj(this, x, y, pattern);
+    return new PatternObj(this, x, y, pattern, normalise);
 }
 
 void CanvasEdit::registerLayer(EditObj* layer)
@@ -381,16 +390,21 @@ bool CanvasEdit::EditObj::undo(UndoEvent* event, bool redo)
     return false;
 }
 
-CanvasEdit::PatternObj::PatternObj(CanvasEdit* canvas, int x, int y, const Pattern& pattern)
+CanvasEdit::PatternObj::PatternObj(CanvasEdit* canvas, int x, int y, const Pattern& pattern, bool normalise)
     : EditObj(PatternLayer, canvas), m_pattern(pattern, true)
 {
     canvas->registerLayer(this);
     m_pattern.detach();
     if (m_pattern.data && m_pattern.data->hasSamples()) {
-        m_pattern.data->fix(false, 100);
+        if (normalise)
+            m_pattern.data->fix(false, 100);
         if (canvas->padding)
             m_pattern = padded(m_pattern, canvas->paddingMargin);
     }
+    // The conform flag is for carvings that take a new pattern; a layer is
+    // the editor's own, as a reader of the artwork file finds it.
+    if (m_pattern.data)
+        m_pattern.data->conform = false;
     m_kept = Pattern(m_pattern, true);
     m_rect = QRect(x, y, width(), height());
     update();

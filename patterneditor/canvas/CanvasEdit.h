@@ -13,6 +13,8 @@
 #include "relief/pattern/Pattern.h"
 
 #include <QImage>
+
+class Fio;
 #include <QObject>
 #include <QRect>
 #include <memory>
@@ -31,7 +33,7 @@ public:
     CanvasHost* editor() const { return m_editor; }
 
     // Layers, in creation order; the canvas owns them.
-    PatternObj* addPattern(int x, int y, const Pattern& pattern);
+    PatternObj* addPattern(int x, int y, const Pattern& pattern, bool normalise = true);
     const std::vector<EditObj*>& layers() const { return m_layers; }
     PatternObj* firstPattern() const;
     QRect canvasRect() const { return m_canvasRect; }
@@ -104,6 +106,19 @@ public:
     void editCrop() { doDelete(true); }
     void editSelectNone();
     void editSelectAll() {}
+
+    // The artwork file (".mpw"). save() writes through a temporary file
+    // renamed over the target; on failure *error holds the path, ": " and
+    // the reason, and no file is left. load() reads into an empty canvas and
+    // changes nothing when the file is bad (*error: the stream's message);
+    // data after the record still loads, with *warning set and no file name
+    // remembered.
+    bool save(const QString& path, QString* error);
+    bool save(Fio* f) const;
+    bool load(const QString& path, QString* error, QString* warning);
+    bool load(Fio* f);
+    // Name, size in inches, depth scale and resolution from the last layer.
+    void takeSizeFromLastLayer();
 
     // Artwork fields (kept for the artwork file).
     QString name, description, fileName;
@@ -203,7 +218,9 @@ protected:
 class CanvasEdit::PatternObj : public CanvasEdit::EditObj
 {
 public:
-    PatternObj(CanvasEdit* canvas, int x, int y, const Pattern& pattern);
+    // A layer holding a private copy of pattern at (x, y): normalised to
+    // 1..16383 (normalise) and padded with the canvas margin.
+    PatternObj(CanvasEdit* canvas, int x, int y, const Pattern& pattern, bool normalise = true);
     ~PatternObj() override;
 
     const Pattern& pattern() const { return m_pattern; }
