@@ -139,12 +139,40 @@ void CanvasEdit::recalcSize()
     emit canvasResized();
 }
 
+bool CanvasEdit::shareComposite()
+{
+    // One layer covering the canvas is its own composite: the samples are
+    // shared, not copied on every change.
+    const PatternObj* only = m_layers.size() == 1 ? firstPattern() : nullptr;
+    Pattern::Data* d = only && only->rect() == m_canvasRect ? only->pattern().data : nullptr;
+    if (d && d->heights) {
+        if (m_composite.data != d) {
+            const QString keep = m_composite.name;
+            m_composite = only->pattern();
+            m_composite.name = keep;
+        }
+        return true;
+    }
+    if (m_composite.data && m_composite.data->refCount > 1 && !m_canvasRect.isEmpty()) {
+        // No longer one layer: a composite of its own again.
+        Pattern fresh(m_composite.name);
+        fresh.data = new Pattern::Data(m_canvasRect.width(), m_canvasRect.height(), m_composite.data, true);
+        fresh.data->depth = Pattern::MaxHeight;
+        m_composite = fresh;
+        m_renderAll = true;
+    }
+    return false;
+}
+
 void CanvasEdit::renderArea(const QRect& area)
 {
+    if (shareComposite())
+        return;
     Pattern::Data* c = m_composite.data;
     if (!c || !c->heights)
         return;
-    const QRect a = area & QRect(0, 0, c->w, c->h);
+    const QRect a = (m_renderAll ? QRect(0, 0, c->w, c->h) : area) & QRect(0, 0, c->w, c->h);
+    m_renderAll = false;
     if (a.isEmpty())
         return;
     // Later layers cover earlier ones completely inside their rectangles.
@@ -174,12 +202,16 @@ Pattern CanvasEdit::render(bool)
         return Pattern(m_composite);
     m_composite.name = name;
     renderArea(QRect(0, 0, c->w, c->h));
+    // A composite shared with its only layer hands out a copy, so that its
+    // depth and rise do not become the layer's.
+    Pattern out(m_composite, true);
+    c = out.data;
     int largest = 0;
     for (size_t i = 0, n = c->sampleCount(); i < n && largest < Pattern::MaxHeight; ++i)
         largest = std::max(largest, int(c->heights[i]));
     c->depth = std::max(1, largest);
     c->rise = float(largest) * depthScale / Pattern::MaxHeight;
-    return Pattern(m_composite);
+    return out;
 }
 
 void CanvasEdit::beginEdit(const QString& editName)

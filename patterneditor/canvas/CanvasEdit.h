@@ -43,9 +43,9 @@ public:
     // Non-zero bounds of the composite, in composite coordinates.
     QRect compositeBounds() const;
 
-    // Re-renders the composite (with its depth and rise) and returns a
-    // pattern sharing its data; the area form re-renders only there
-    // (composite coordinates).
+    // Re-renders the composite and returns a copy of it with its depth and
+    // rise set; the area form re-renders only there (composite
+    // coordinates).
     Pattern render(bool notify);
     void render(const QRect& area, bool notify);
 
@@ -146,6 +146,8 @@ private:
     void registerLayer(EditObj* layer);
     void recalcSize();
     void renderArea(const QRect& area);
+    bool shareComposite();
+    bool m_renderAll = false;
     ToolOptions options() const;
     bool pointInView(const QPoint& widgetPoint) const;
     // Composite point under a widget point inside the composite's non-zero

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -461,8 +462,10 @@ int CanvasEdit::mouseMove(const CanvasMouse& e, int& mode)
         const int h = compositeAt(q);
         const double depth = h ? std::max(h / 16384.0 * m_composite.data->rise, 0.001) : 0.0;
         const double res = resolution > 0 ? resolution : 1;
-        m_editor->setStatus(QString::asprintf("%.3f%s x %.3f%s x %.3f%s", c.x() / res, "in", c.y() / res,
-                                              "in", depth, "in"));
+        char text[96];
+        std::snprintf(text, sizeof text, "%.3f%s x %.3f%s x %.3f%s", c.x() / res, "in", c.y() / res, "in", depth,
+                      "in");
+        m_editor->setStatus(QString::fromLatin1(text));
     }
     switch (mode) {
     case CanvasInput::RubberBand:

@@ -339,3 +339,25 @@ TEST(CanvasLayers, LaterLayerCoversEarlierEvenWithZeros)
     EXPECT_EQ(s.canvas.compositeAt({9, 12}), 16384); // the first layer, flat: normalised to full
     EXPECT_EQ(s.canvas.canvasRect(), QRect(0, 0, 40, 40));
 }
+
+TEST(CanvasLayers, RenderedCompositeIsACopyWithItsOwnDepthAndRise)
+{
+    // One layer covering the canvas shares its samples with the composite;
+    // what render() hands out is a copy with the composite's depth and rise.
+    TestCanvas s(50, 40, [](int x, int) { return x < 25 ? 0 : 3000; });
+    uint16_t* samples = s.layer->writable(QRect(0, 0, 50, 40));
+    for (int i = 0; i < 50 * 40; ++i)
+        samples[i] = samples[i] ? 8192 : 0;
+    s.canvas.depthScale = 0.5f;
+    const float layerRise = s.layer->pattern().data->rise;
+    const int layerDepth = s.layer->pattern().data->depth;
+    const Pattern r = s.canvas.render(true);
+    ASSERT_TRUE(r.data);
+    EXPECT_NE(r.data, s.layer->pattern().data);
+    EXPECT_EQ(r.data->depth, 8192);
+    EXPECT_FLOAT_EQ(r.data->rise, 0.25f);
+    EXPECT_EQ(r.data->heights[size_t(10) * 50 + 30], 8192);
+    EXPECT_EQ(s.canvas.compositeAt({30, 10}), 8192);
+    EXPECT_FLOAT_EQ(s.layer->pattern().data->rise, layerRise);
+    EXPECT_EQ(s.layer->pattern().data->depth, layerDepth);
+}
