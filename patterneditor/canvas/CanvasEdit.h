@@ -107,6 +107,22 @@ public:
     void editSelectNone();
     void editSelectAll() {}
 
+    // Commands on the layers (each one undo step).
+    void scale(double fx, double fy);
+    void pad(int left, int top, int width, int height);
+    void retrim();
+    // A layer at (0, 0) from a picture (the clipboard's, given by the
+    // window); false when the picture gives no samples.
+    bool pasteImage(const QImage& image);
+    // Takes over changed pattern settings (size, depth) for the layer of
+    // that pattern's name.
+    void updatePattern(const Pattern& p);
+    // Rescales the first layer's heights to percent of the full range.
+    void editSettings(int percent);
+    // The artwork as one pattern; finished: trimmed to its non-zero samples
+    // and given the artwork's name and sizes.
+    Pattern getPattern(bool finished);
+
     // The artwork file (".mpw"). save() writes through a temporary file
     // renamed over the target; on failure *error holds the path, ": " and
     // the reason, and no file is left. load() reads into an empty canvas and
@@ -237,6 +253,9 @@ public:
     void original(const QRect& r, uint16_t* out) const;
     int originalAt(int x, int y) const;
     void setPattern(const Pattern& p, Undo* undo);
+    bool scale(int width, int height, Undo* undo);
+    bool pad(int left, int top, int width, int height, Undo* undo);
+    bool trim(Undo* undo);
 
     void beginEdit(Undo* undo) override;
     void revertEdit(Undo* undo) override;
