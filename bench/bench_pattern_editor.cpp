@@ -73,7 +73,7 @@ void BM_Effect(benchmark::State& state)
 
 constexpr int kCanvasW = 3072, kCanvasH = 1536, kBrush = 64, kDabs = 200;
 
-class BenchHost : public CanvasHost
+class BenchHost : public PatternCanvasHost
 {
 public:
     ToolOptions options;

@@ -63,7 +63,7 @@ Pattern padded(const Pattern& p, int m)
 
 } // namespace
 
-CanvasEdit::CanvasEdit(CanvasHost* editor, QObject* parent) : QObject(parent), m_editor(editor)
+CanvasEdit::CanvasEdit(PatternCanvasHost* editor, QObject* parent) : QObject(parent), m_editor(editor)
 {
     // The first two identifiers are carried, never interpreted: a new
     // canvas gives both one stable value.

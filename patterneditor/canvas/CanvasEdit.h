@@ -4,7 +4,7 @@
 // pixel changes become undo steps of the touched rectangle only, the
 // selection (wand mask plus selection areas) and the tools that act on it.
 // The display (ui/) draws what areaChanged() names; the window forwards the
-// mouse as CanvasMouse and answers through CanvasHost.
+// mouse as CanvasMouse and answers through PatternCanvasHost.
 #include "foundation/runtime/Undo.h"
 #include "patterneditor/canvas/CanvasTypes.h"
 #include "patterneditor/canvas/DataCopy.h"
@@ -27,10 +27,10 @@ public:
     class EditObj;
     class PatternObj;
 
-    explicit CanvasEdit(CanvasHost* editor = nullptr, QObject* parent = nullptr);
+    explicit CanvasEdit(PatternCanvasHost* editor = nullptr, QObject* parent = nullptr);
     ~CanvasEdit() override;
 
-    CanvasHost* editor() const { return m_editor; }
+    PatternCanvasHost* editor() const { return m_editor; }
 
     // Layers, in creation order; the canvas owns them.
     PatternObj* addPattern(int x, int y, const Pattern& pattern, bool normalise = true);
@@ -171,7 +171,7 @@ private:
     bool pickComposite(const QPoint& widgetPoint, QPoint& compositePoint) const;
     void pressAction(int action, const CanvasMouse& e, int& mode);
 
-    CanvasHost* m_editor;
+    PatternCanvasHost* m_editor;
     Undo m_undo{20};
     std::vector<EditObj*> m_layers;
     std::vector<std::unique_ptr<EditObj>> m_owned;

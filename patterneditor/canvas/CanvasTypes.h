@@ -49,10 +49,10 @@ struct ToolOptions
 
 // The window side of a canvas. A canvas without one runs no tool that
 // reads tool options.
-class CanvasHost
+class PatternCanvasHost
 {
 public:
-    virtual ~CanvasHost() = default;
+    virtual ~PatternCanvasHost() = default;
     virtual ToolOptions toolOptions() const = 0;
     // The dropper's pick: every tool's height (allTools) or the box only.
     virtual void setToolHeight(int height, bool allTools) = 0;

@@ -1,5 +1,8 @@
 #include "patterneditor/canvas/EditorPen.h"
 
+#include "relief/paths/MooreTrace.h"
+#include "relief/paths/Path.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -144,4 +147,15 @@ std::shared_ptr<EditorPen::Data> EditorPen::profile(int brush, const QPolygon& c
             d->inside[i] = s != 0;
         }
     return d;
+}
+
+QImage EditorPen::outline() const
+{
+    if (!m_data)
+        return QImage();
+    const int s = m_data->side;
+    PathList paths = mooreTrace(m_data->values.data(), s, s, 0, 0, 0, 1);
+    if (paths.isEmpty() || !paths.at(0) || paths.at(0)->isEmpty())
+        return QImage();
+    return paths.at(0)->toImage(s, s);
 }

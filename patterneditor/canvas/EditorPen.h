@@ -3,6 +3,7 @@
 // weights with an inside flag per cell, built once per stroke from one of
 // the eleven brushes, a size and a value, and shared by reference between
 // the window that builds it and the canvas that paints with it.
+#include <QImage>
 #include <QPolygon>
 #include <QRect>
 #include <QString>
@@ -57,6 +58,10 @@ public:
     void init() { m_data.reset(); }
 
     bool isNull() const { return !m_data; }
+    // The outline of the footprint's non-zero samples as a side x side
+    // picture (the brush preview the canvas shows as its cursor); null when
+    // the footprint is empty.
+    QImage outline() const;
     const Data* data() const { return m_data.get(); }
     int useCount() const { return int(m_data.use_count()); }
 

@@ -9,7 +9,7 @@
 
 namespace canvastest {
 
-class Host : public CanvasHost
+class Host : public PatternCanvasHost
 {
 public:
     ToolOptions options;

@@ -1,6 +1,7 @@
 #include "patterneditor/ui/canvas/CanvasView.h"
 
 #include "views/area/ViewArea.h"
+#include "views/area/ViewCursors.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -357,9 +358,61 @@ ViewObject::InputMode CanvasView::mousePress(QMouseEvent* e)
     return mode ? InputMode(mode) : ViewObject::mousePress(e);
 }
 
+// The cursor of what the current tool does at a point; the brush tools
+// show their outline instead (the brush preview).
+void CanvasView::setViewCursor(const QPoint& at)
+{
+    SelectArea* area = nullptr;
+    SelectArea::Hit hit;
+    const int action = m_canvas->actionAt(CanvasEdit::scr2obj(at.x(), at.y(), viewport()), &area, &hit);
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (action) {
+    case 0:
+        setCursor(viewCursor(ViewCursor::Forbidden));
+        break;
+    case 1:
+        setCursor(viewCursor(ViewCursor::MagPlus));
+        break;
+    case 2:
+        setCursor(viewCursor(ViewCursor::Pan));
+        break;
+    case 5:
+    case 9:
+    case 11:
+        setCursor(Qt::CrossCursor);
+        break;
+    case 10:
+        switch (hit.cursor()) {
+        case SelectArea::Hit::DiagonalDown: shape = Qt::SizeFDiagCursor; break;
+        case SelectArea::Hit::DiagonalUp: shape = Qt::SizeBDiagCursor; break;
+        case SelectArea::Hit::Horizontal: shape = Qt::SizeHorCursor; break;
+        case SelectArea::Hit::Vertical: shape = Qt::SizeVerCursor; break;
+        default: shape = Qt::PointingHandCursor; break;
+        }
+        setCursor(shape);
+        break;
+    default:
+        setCursor(viewCursor(ViewCursor::Arrow));
+        break;
+    }
+    if (action == 3 && m_canvas->editor()) {
+        const ToolOptions o = m_canvas->editor()->toolOptions();
+        if (o.brush != m_previewBrush || o.brushSize != m_previewSize) {
+            m_previewBrush = o.brush;
+            m_previewSize = o.brushSize;
+            m_previewOutline = EditorPen(o.brush, o.brushSize, 16384).outline();
+        }
+        setBrushPreview(at, m_previewOutline);
+    } else if (m_previewShown) {
+        hideBrushPreview();
+    }
+}
+
 bool CanvasView::mouseMove(QMouseEvent* e, InputMode& mode, const QPoint& last)
 {
     syncViewport();
+    if (mode == NoInput)
+        setViewCursor(e->position().toPoint());
     int m = mode;
     m_canvas->mouseMove({e->position().toPoint(), Qt::NoButton, e->modifiers()}, m);
     mode = InputMode(m);

@@ -61,6 +61,10 @@ public:
     bool mouseRelease(QMouseEvent* e, InputMode mode) override;
     bool overCanvas(QEvent* e) override;
 
+    // The cursor (and brush preview) for the current tool at a widget point.
+    void setViewCursor(const QPoint& at);
+    bool brushPreviewShown() const { return m_previewShown; }
+
     // The dash offset of the marching ants (advances once per tick).
     int dashOffset() const { return m_dash; }
 
@@ -94,6 +98,8 @@ private:
     QPoint m_previewAt{-50, -50};
     QImage m_preview;
     bool m_previewShown = false;
+    QImage m_previewOutline;
+    int m_previewBrush = -1, m_previewSize = -1;
     PathList m_outlines;
     int m_antsTimer = 0;
     int m_dash = 0;

@@ -5,6 +5,7 @@
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "tests/common/Screenshot.h"
 #include "views/area/ViewArea.h"
+#include "views/area/ViewCursors.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -97,6 +98,15 @@ TEST(CanvasView, DrawsTheReliefAndRedrawsOnlyWhatChanged)
     host.options.toolHeight = 4000;
     host.options.brushSize = 10;
     const QPoint at = CanvasEdit::obj2scr(120, 90, v);
+    // Over the canvas a brush tool shows its outline; the pointer does not.
+    view.setViewCursor(at);
+    EXPECT_TRUE(view.brushPreviewShown());
+    host.options.tool = EditorTool::Pointer;
+    view.setViewCursor(at);
+    EXPECT_FALSE(view.brushPreviewShown());
+    EXPECT_EQ(view.cursor().shape(), viewCursor(ViewCursor::Forbidden).shape());
+    host.options.tool = EditorTool::Paint;
+    view.takeRedrawn();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), view.mapToGlobal(QPointF(at)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &press);
