@@ -166,6 +166,23 @@ void BM_BrushStroke(benchmark::State& state)
     }
 }
 
+// The same stroke with another brush and tool: range(0) is the tool,
+// range(1) the brush, range(2) its size in cells.
+void BM_StrokeTools(benchmark::State& state)
+{
+    BenchCanvas b(reliefHeight);
+    b.host.options.tool = int(state.range(0));
+    b.host.options.brush = int(state.range(1));
+    b.host.options.brushSize = int(state.range(2));
+    b.host.options.pressure = 50;
+    for (auto _ : state) {
+        paintStroke(b.canvas);
+        state.PauseTiming();
+        b.canvas.editUndo();
+        state.ResumeTiming();
+    }
+}
+
 void BM_CopyStrokeBox(benchmark::State& state)
 {
     const std::vector<uint16_t> src = relief(kCanvasW, kCanvasH);
@@ -219,6 +236,12 @@ void BM_WandWholeMap(benchmark::State& state)
 
 BENCHMARK(BM_CopyDabBoxes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrushStroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StrokeTools)
+    ->Args({EditorTool::Paint, 1, 64})     // soft brush
+    ->Args({EditorTool::Carve, 7, 64})     // sweep
+    ->Args({EditorTool::Blur, 1, 64})
+    ->Args({EditorTool::Paint, 0, 400})    // a 100-pixel brush at a zoom of 1/4
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyStrokeBox)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoStroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyCanvas)->Unit(benchmark::kMicrosecond);

@@ -165,9 +165,13 @@ void CanvasEdit::inLineBlur(PatternObj* layer, const QPoint& centre, const Edito
     const std::vector<int> kernel = Filter::gaussian(sigma, k);
     blurred = in;
     const int kr = k / 2;
+    const int r = pd->radius();
     for (int y = 0; y < d; ++y)
         for (int x = 0; x < d; ++x) {
-            if (!sel[size_t(y) * d + x])
+            // Only samples the pen blends are blurred: the others are never
+            // read.
+            const int dx = x + win.left() - centre.x(), dy = y + win.top() - centre.y();
+            if (!sel[size_t(y) * d + x] || std::abs(dx) > r || std::abs(dy) > r || !pd->at(dx, dy))
                 continue;
             double sum = 0;
             long long c = 0;
@@ -180,7 +184,6 @@ void CanvasEdit::inLineBlur(PatternObj* layer, const QPoint& centre, const Edito
             if (c > 0)
                 blurred[size_t(y) * d + x] = uint16_t(clampHeight((long long)((sum + double(c / 2)) / double(c))));
         }
-    const int r = pd->radius();
     uint16_t* s = layer->writable(inMap);
     for (int y = inMap.top(); y <= inMap.bottom(); ++y)
         for (int x = inMap.left(); x <= inMap.right(); ++x) {
