@@ -13,6 +13,22 @@ enum RunKind : uint32_t { Literal = 0, Zero = 1u << 30, Repeat = 2u << 30 };
 constexpr uint32_t CountMask = (1u << 30) - 1;
 constexpr size_t MinRun = 4;
 
+// The first and last element in which two rows of n bytes differ; false
+// when they are equal.
+bool rowChange(const unsigned char* old, const unsigned char* now, size_t n, int elementSize, int& x0, int& x1)
+{
+    if (!n || std::memcmp(old, now, n) == 0)
+        return false;
+    size_t first = 0, last = n - 1;
+    while (old[first] == now[first])
+        ++first;
+    while (old[last] == now[last])
+        --last;
+    x0 = int(first / size_t(elementSize));
+    x1 = int(last / size_t(elementSize));
+    return true;
+}
+
 void putHead(QByteArray& out, uint32_t head)
 {
     out.append(reinterpret_cast<const char*>(&head), 4);
@@ -141,31 +157,31 @@ void DataCopy::touch(const QRect& rect)
         }
 }
 
-QRect DataCopy::touchedChanges() const
+template <class F>
+void DataCopy::forSavedRows(F&& f) const
 {
-    QRect r = emptyRect;
     const size_t rowBytes = size_t(m_elementSize) * m_width;
     for (size_t i = 0; i < m_tiles.size(); ++i) {
         if (!m_tiles[i])
             continue;
         const QRect t = tileRect(int(i));
         const size_t tileRow = size_t(m_elementSize) * t.width();
-        for (int y = 0; y < t.height(); ++y) {
-            const unsigned char* old = m_tiles[i].get() + size_t(y) * tileRow;
-            const unsigned char* now =
-                m_source + size_t(t.top() + y) * rowBytes + size_t(m_elementSize) * t.left();
-            if (std::memcmp(old, now, tileRow) == 0)
-                continue;
-            size_t first = 0, last = tileRow - 1;
-            while (old[first] == now[first])
-                ++first;
-            while (old[last] == now[last])
-                --last;
-            const QRect hit(QPoint(t.left() + int(first / m_elementSize), t.top() + y),
-                            QPoint(t.left() + int(last / m_elementSize), t.top() + y));
-            r = r.isEmpty() ? hit : (r | hit);
-        }
+        for (int y = 0; y < t.height(); ++y)
+            f(m_tiles[i].get() + size_t(y) * tileRow,
+              size_t(t.top() + y) * rowBytes + size_t(m_elementSize) * t.left(), tileRow, t.left(), t.top() + y);
     }
+}
+
+QRect DataCopy::touchedChanges() const
+{
+    QRect r = emptyRect;
+    forSavedRows([&](const unsigned char* old, size_t at, size_t n, int left, int y) {
+        int x0, x1;
+        if (!rowChange(old, m_source + at, n, m_elementSize, x0, x1))
+            return;
+        const QRect hit(QPoint(left + x0, y), QPoint(left + x1, y));
+        r = r.isEmpty() ? hit : (r | hit);
+    });
     return r;
 }
 
@@ -199,13 +215,19 @@ void DataCopy::packTouched(unsigned char* out) const
     }
 }
 
-void DataCopy::endTouched(const QRect& changed)
+void DataCopy::takeChanged(const QRect& changed)
 {
+    // A rectangle reaching outside the buffer is cut to it.
     const QRect inside = changed.normalized() == changed
                              ? changed & QRect(0, 0, m_width, m_height)
                              : QRect();
     m_changed = inside.isEmpty() ? emptyRect : inside;
     m_delta.clear();
+}
+
+void DataCopy::endTouched(const QRect& changed)
+{
+    takeChanged(changed);
     if (!m_changed.isEmpty() && m_source) {
         std::vector<unsigned char> packed(size_t(m_elementSize) * m_changed.width() * m_changed.height());
         packTouched(packed.data());
@@ -220,17 +242,9 @@ void DataCopy::endTouched(const QRect& changed)
 void DataCopy::revert(void* dest) const
 {
     if (m_touched && dest) {
-        const size_t rowBytes = size_t(m_elementSize) * m_width;
-        for (size_t i = 0; i < m_tiles.size(); ++i) {
-            if (!m_tiles[i])
-                continue;
-            const QRect t = tileRect(int(i));
-            const size_t tileRow = size_t(m_elementSize) * t.width();
-            for (int y = 0; y < t.height(); ++y)
-                std::memcpy(static_cast<unsigned char*>(dest) + size_t(t.top() + y) * rowBytes +
-                                size_t(m_elementSize) * t.left(),
-                            m_tiles[i].get() + size_t(y) * tileRow, tileRow);
-        }
+        forSavedRows([&](const unsigned char* saved, size_t at, size_t n, int, int) {
+            std::memcpy(static_cast<unsigned char*>(dest) + at, saved, n);
+        });
         return;
     }
     if (m_snapshot && dest)
@@ -254,15 +268,9 @@ void DataCopy::end()
         for (int y = 0; y < m_height; ++y) {
             const unsigned char* old = m_snapshot.get() + size_t(y) * rowBytes;
             const unsigned char* now = m_source + size_t(y) * rowBytes;
-            if (std::memcmp(old, now, rowBytes) == 0)
+            int x0, x1;
+            if (!rowChange(old, now, rowBytes, m_elementSize, x0, x1))
                 continue;
-            size_t first = 0, last = rowBytes - 1;
-            while (old[first] == now[first])
-                ++first;
-            while (old[last] == now[last])
-                --last;
-            const int x0 = int(first / size_t(m_elementSize));
-            const int x1 = int(last / size_t(m_elementSize));
             if (!found) {
                 r = QRect(QPoint(x0, y), QPoint(x1, y));
                 found = true;
@@ -284,12 +292,7 @@ void DataCopy::end(const QRect& changed)
     }
     if (!m_snapshot)
         return;
-    // A rectangle reaching outside the buffer is cut to it.
-    const QRect inside = changed.normalized() == changed
-                             ? changed & QRect(0, 0, m_width, m_height)
-                             : QRect();
-    m_changed = inside.isEmpty() ? emptyRect : inside;
-    m_delta.clear();
+    takeChanged(changed);
     if (!m_changed.isEmpty() && m_source) {
         const QRect& changed = m_changed;
         // The exclusive-or bytes are packed over the start of the snapshot:

@@ -68,9 +68,16 @@ private:
     bool applyRuns(unsigned char* dest) const;
     int tilesAcross() const { return (m_width + Tile - 1) / Tile; }
     QRect tileRect(int index) const;
+    // f(saved row, its byte offset in the buffer, its bytes, tile left,
+    // row y) for every row of every saved tile.
+    template <class F>
+    void forSavedRows(F&& f) const;
     QRect touchedChanges() const;
     void packTouched(unsigned char* out) const;
     void endTouched(const QRect& changed);
+    // Keeps changed (cut to the buffer) as the changed rectangle and empties
+    // the delta.
+    void takeChanged(const QRect& changed);
 
     bool m_touched = false;
     std::vector<std::unique_ptr<unsigned char[]>> m_tiles;
