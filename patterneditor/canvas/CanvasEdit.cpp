@@ -216,7 +216,7 @@ Pattern CanvasEdit::render(bool)
 
 void CanvasEdit::beginEdit(const QString& editName)
 {
-    m_undo.checkPoint(editName);
+    m_editCheckpoint = m_undo.checkPoint(editName);
     m_editOpen = true;
     for (EditObj* layer : m_layers)
         layer->beginEdit(&m_undo);
@@ -227,15 +227,19 @@ void CanvasEdit::endEdit()
     for (EditObj* layer : m_layers)
         layer->endEdit(&m_undo);
     m_editOpen = false;
+    m_editCheckpoint = nullptr;
 }
 
 void CanvasEdit::revertEdit()
 {
+    // What the edit recorded besides pixels (replaced patterns, moved
+    // layers) is undone and forgotten first.
+    if (m_editCheckpoint && m_undo.cursor() > 0 && m_undo.eventAt(m_undo.cursor() - 1) != m_editCheckpoint)
+        m_undo.undo(m_editCheckpoint, true);
     for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it)
         (*it)->revertEdit(&m_undo);
     for (EditObj* layer : m_layers)
         layer->update(layer->rect());
-    m_editOpen = false;
 }
 
 void CanvasEdit::beginWandEdit(const char* editName)
@@ -478,8 +482,15 @@ void CanvasEdit::PatternObj::setPattern(const Pattern& p, Undo* undo)
                                                 Pattern(m_pattern, true)));
     m_pattern = Pattern(p, true);
     m_pattern.detach();
+    restartSnapshot();
     setRect(QRect(m_rect.topLeft(), QSize(width(), height())), undo);
     update();
+}
+
+void CanvasEdit::PatternObj::restartSnapshot()
+{
+    if (m_snapshot && m_snapshot->snapshotting())
+        m_snapshot->beginTouched(samples(), 2, width(), height());
 }
 
 void CanvasEdit::PatternObj::beginEdit(Undo*)
@@ -519,6 +530,7 @@ bool CanvasEdit::PatternObj::undo(UndoEvent* event, bool redo)
         auto* e = static_cast<UndoEv2<Pattern, Pattern>*>(event);
         m_pattern = Pattern(redo ? e->v1 : e->v2, true);
         m_pattern.detach();
+        restartSnapshot();
         update(m_rect);
         return true;
     }

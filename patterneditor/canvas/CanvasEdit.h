@@ -5,6 +5,7 @@
 // selection (wand mask plus selection areas) and the tools that act on it.
 // The display (ui/) draws what areaChanged() names; the window forwards the
 // mouse as CanvasMouse and answers through PatternCanvasHost.
+#include "foundation/math/Plane.h"
 #include "foundation/runtime/Undo.h"
 #include "patterneditor/canvas/CanvasTypes.h"
 #include "patterneditor/canvas/DataCopy.h"
@@ -107,6 +108,24 @@ public:
     void editSelectNone();
     void editSelectAll() {}
 
+    // Levelling (the level tweak tool). The release of its press opens an
+    // edit and asks for the levelling dialog with the horizontal plane
+    // through the picked point; each preview of the dialog, and its close
+    // (finished), runs applyLeveling with the dialog's values.
+    struct Leveling
+    {
+        Plane3d plane;  // in the first layer's sample coordinates
+        int offset = 0;
+        bool cancelled = false;
+        bool topClipping = false, bottomClipping = false, dithering = false;
+    };
+    void doLeveling(const QPoint& compositePoint);
+    void applyLeveling(const Leveling& values, bool finished);
+    bool levelingActive() const { return m_levelingOpen; }
+    // Centering (the rotate tweak tool): the rotation in degrees that makes
+    // the line from start to end horizontal or vertical.
+    static float centeringAngle(const QPointF& start, const QPointF& end);
+
     // Commands on the layers (each one undo step).
     void scale(double fx, double fy);
     void pad(int left, int top, int width, int height);
@@ -155,6 +174,13 @@ signals:
     void selectionChanged();
     void patternChanged();
     void updateUI();
+    // The levelling dialog is wanted: its plane, the non-zero bounds of the
+    // composite, its resolution and the palette band's new low end.
+    void levelingRequested(const Plane3d& plane, const QRect& bounds, int resolution, int bandLow);
+    // Levelling ended: the palette band returns to its full range.
+    void levelingFinished();
+    // A centering line was drawn: rotate the artwork by this many degrees.
+    void rotateRequested(float degrees);
 
 private:
     friend class EditObj;
@@ -190,6 +216,14 @@ private:
     SelectArea* m_pickedArea = nullptr;
     SelectArea::Hit m_pickedHit;
     bool m_editOpen = false;
+    UndoEvent* m_editCheckpoint = nullptr;
+    // Levelling: the press point (composite x, y and height), the open
+    // levelling and the layer's rise and the depth scale it started from.
+    QPoint m_levelPoint;
+    int m_levelHeight = 0;
+    bool m_levelingOpen = false;
+    float m_levelStartRise = 0, m_levelStartScale = 0;
+    bool m_centeringSet = false;
 
     // The stroke in progress.
     EditorPen m_pen;
@@ -256,6 +290,9 @@ public:
     bool scale(int width, int height, Undo* undo);
     bool pad(int left, int top, int width, int height, Undo* undo);
     bool trim(Undo* undo);
+    // Levels the heights against a plane (see CanvasLeveling.cpp); returns
+    // 2 - the height scale it applied.
+    double levelWedge(const Plane3d& plane, int offset, unsigned char flags, const Mask& mask, Undo* undo);
 
     void beginEdit(Undo* undo) override;
     void revertEdit(Undo* undo) override;
@@ -266,6 +303,10 @@ public:
     void finalize(UndoEvent* event, bool undone) override;
 
 private:
+    // A pattern replaced while an edit is open: the snapshot follows the
+    // new samples (the replacement is an undo step of its own).
+    void restartSnapshot();
+
     Pattern m_pattern;
     Pattern m_kept;
     std::unique_ptr<DataCopy> m_snapshot;

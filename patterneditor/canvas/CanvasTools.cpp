@@ -449,8 +449,25 @@ void CanvasEdit::pressAction(int action, const CanvasMouse& e, int& mode)
         if (m_editor)
             emit updateUI();
         break;
+    case 9:
+        if (m_centeringSet) {
+            m_dragEnd = e.pos;
+            m_centeringSet = false;
+            emit rotateRequested(centeringAngle(m_dragStart, m_dragEnd));
+        } else {
+            m_dragStart = m_dragEnd = e.pos;
+            mode = CanvasInput::CenteringPress;
+        }
+        break;
     case 10:
         mode = CanvasInput::DragHandle;
+        break;
+    case 11:
+        if (m_levelingOpen)
+            break;
+        m_levelPoint = scr2obj(e.pos) - m_canvasRect.topLeft();
+        m_levelHeight = compositeBounds().contains(m_levelPoint) ? compositeAt(scr2obj(e.pos)) : 0;
+        mode = CanvasInput::LevelingPress;
         break;
     default:
         break;
@@ -471,9 +488,22 @@ int CanvasEdit::mouseMove(const CanvasMouse& e, int& mode)
         m_editor->setStatus(QString::fromLatin1(text));
     }
     switch (mode) {
+    case CanvasInput::None:
+        if (m_centeringSet)
+            m_dragEnd = e.pos;
+        break;
     case CanvasInput::RubberBand:
+    case CanvasInput::CenteringDrag:
         m_dragEnd = e.pos;
         break;
+    case CanvasInput::CenteringPress: {
+        const QPointF dd = QPointF(e.pos) - m_dragStart;
+        if (dd.x() * dd.x() + dd.y() * dd.y() >= 64) {
+            mode = CanvasInput::CenteringDrag;
+            m_dragEnd = e.pos;
+        }
+        break;
+    }
     case CanvasInput::SelectPress: {
         const QPointF dd = QPointF(e.pos) - m_dragStart;
         if (dd.x() * dd.x() + dd.y() * dd.y() >= 64) {
@@ -499,7 +529,7 @@ int CanvasEdit::mouseMove(const CanvasMouse& e, int& mode)
     return mode;
 }
 
-void CanvasEdit::mouseRelease(const CanvasMouse&, int mode)
+void CanvasEdit::mouseRelease(const CanvasMouse& e, int mode)
 {
     switch (mode) {
     case CanvasInput::SelectPress:
@@ -517,6 +547,18 @@ void CanvasEdit::mouseRelease(const CanvasMouse&, int mode)
     case CanvasInput::PenStroke:
         endEdit();
         emit patternChanged();
+        break;
+    case CanvasInput::CenteringPress:
+        // A click: the line's end comes with the next press.
+        m_dragEnd = e.pos;
+        m_centeringSet = true;
+        break;
+    case CanvasInput::CenteringDrag:
+        m_dragEnd = e.pos;
+        emit rotateRequested(centeringAngle(m_dragStart, m_dragEnd));
+        break;
+    case CanvasInput::LevelingPress:
+        doLeveling(m_levelPoint);
         break;
     default:
         break;
