@@ -107,6 +107,13 @@ public:
     void editCrop() { doDelete(true); }
     void editSelectNone();
     void editSelectAll() {}
+    // Copy then Delete; the picture is for the clipboard.
+    QImage editCut();
+    // The window switched tools: the tweaks of a tool left or entered reset.
+    void toolChanged(int previous, int tool);
+    // The tweak guide the display draws: the centering line (widget points)
+    // while one is drawn.
+    bool centeringLine(QPointF& start, QPointF& end) const;
 
     // Levelling (the level tweak tool). The release of its press opens an
     // edit and asks for the levelling dialog with the horizontal plane

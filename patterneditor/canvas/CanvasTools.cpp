@@ -332,6 +332,34 @@ void CanvasEdit::doDelete(bool crop)
     endEdit();
 }
 
+QImage CanvasEdit::editCut()
+{
+    const QImage image = copyImage();
+    doDelete(false);
+    return image;
+}
+
+void CanvasEdit::toolChanged(int previous, int tool)
+{
+    if (previous == EditorTool::RotateTweak || tool == EditorTool::RotateTweak)
+        m_centeringSet = false;
+    if ((previous == EditorTool::LevelTweak || tool == EditorTool::LevelTweak) && m_levelingOpen) {
+        Leveling cancel;
+        cancel.cancelled = true;
+        applyLeveling(cancel, true);
+    }
+    emit updateUI();
+}
+
+bool CanvasEdit::centeringLine(QPointF& start, QPointF& end) const
+{
+    if (!m_centeringSet && m_dragStart == m_dragEnd)
+        return false;
+    start = m_dragStart;
+    end = m_dragEnd;
+    return options().tool == EditorTool::RotateTweak;
+}
+
 void CanvasEdit::editSelectNone()
 {
     if (m_areas.empty() && !m_wandActive)

@@ -285,6 +285,10 @@ TEST(CanvasSelect, DropperAndCopy)
     ASSERT_EQ(image.size(), QSize(4, 4));
     EXPECT_EQ(image.pixelIndex(3, 3), (37 * 254 - 254) / 16383 + 1);
     EXPECT_EQ(image.pixelIndex(0, 0), (s.at(0, 0) * 254 - 254) / 16383 + 1);
+    // Cut: the same picture, and the selected samples cleared.
+    EXPECT_EQ(s.canvas.editCut(), image);
+    EXPECT_EQ(s.at(3, 3), 0);
+    EXPECT_NE(s.at(4, 4), 0);
 }
 
 TEST(CanvasSelect, EscapeAndDeleteKeys)

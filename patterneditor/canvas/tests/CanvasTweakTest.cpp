@@ -104,8 +104,25 @@ TEST(CanvasTweak, LevelingPreviewsRestartAndCloseAsOneStep)
     EXPECT_EQ(std::vector<uint16_t>(layer->samples(), layer->samples() + 60 * 30), once);
     canvas.applyLeveling(values, true);
     EXPECT_FALSE(canvas.levelingActive());
+    EXPECT_EQ(canvas.undoStack().lastCheckPoint(), QStringLiteral("Apply Leveling"));
     EXPECT_EQ(host.toolSet, EditorTool::Pointer);
     ASSERT_TRUE(canvas.editUndo());
     EXPECT_EQ(std::vector<uint16_t>(layer->samples(), layer->samples() + 60 * 30), before);
     EXPECT_FLOAT_EQ(canvas.depthScale, 0.25f);
+}
+
+TEST(CanvasTweak, LeavingTheLevelToolCancelsALeveling)
+{
+    TestCanvas s(40, 20, [](int x, int) { return 500 + 10 * x; });
+    const std::vector<uint16_t> before = s.samples();
+    s.host.options.tool = EditorTool::LevelTweak;
+    s.click({5, 5});
+    ASSERT_TRUE(s.canvas.levelingActive());
+    CanvasEdit::Leveling values;
+    values.plane = Plane3d(Point3d<double>(0, 0, 0), Point3d<double>(39, 0, 3000), Point3d<double>(0, 19, 0));
+    s.canvas.applyLeveling(values, false);
+    EXPECT_NE(s.samples(), before);
+    s.canvas.toolChanged(EditorTool::LevelTweak, EditorTool::Pointer);
+    EXPECT_FALSE(s.canvas.levelingActive());
+    EXPECT_EQ(s.samples(), before);
 }

@@ -226,6 +226,17 @@ void CanvasView::paintEvent(QPaintEvent* e)
 void CanvasView::drawDecorations(QPainter& p)
 {
     const CanvasViewport v = viewport();
+    // The rotate tweak: the line being drawn, else a cross through the
+    // middle.
+    QPointF start, end;
+    if (m_canvas->centeringLine(start, end)) {
+        p.setPen(QPen(Qt::blue, 1));
+        p.drawLine(start, end);
+    } else if (m_canvas->editor() && m_canvas->editor()->toolOptions().tool == EditorTool::RotateTweak) {
+        p.setPen(QPen(Qt::blue, 1));
+        p.drawLine(0, height() / 2, width(), height() / 2);
+        p.drawLine(width() / 2, 0, width() / 2, height());
+    }
     p.setPen(QPen(Qt::yellow, 1));
     for (const auto& area : m_canvas->selectAreas())
         for (const auto& pts : screenPaths(area->paths(), v))
@@ -416,6 +427,9 @@ bool CanvasView::mouseMove(QMouseEvent* e, InputMode& mode, const QPoint& last)
     int m = mode;
     m_canvas->mouseMove({e->position().toPoint(), Qt::NoButton, e->modifiers()}, m);
     mode = InputMode(m);
+    QPointF start, end;
+    if (m_canvas->centeringLine(start, end))
+        update(); // the line follows the pointer
     return ViewObject::mouseMove(e, mode, last);
 }
 
