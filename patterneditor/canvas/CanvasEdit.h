@@ -10,6 +10,7 @@
 #include "patterneditor/canvas/CanvasTypes.h"
 #include "patterneditor/canvas/DataCopy.h"
 #include "patterneditor/canvas/SelectArea.h"
+#include "relief/pattern/Filter.h"
 #include "relief/pattern/Mask.h"
 #include "relief/pattern/Pattern.h"
 
@@ -133,6 +134,19 @@ public:
     // the line from start to end horizontal or vertical.
     static float centeringAngle(const QPointF& start, const QPointF& end);
 
+    // Filter runs: a filter is previewed on the worker thread, layer after
+    // layer, each run starting again from the samples as they were when
+    // beginFilter opened its edit; endFilter keeps the result (one undo
+    // step) or puts the samples back. Progress goes to the host; the
+    // filterNotify signal says a run over every layer has finished. While
+    // a run is going the canvas takes no tool input.
+    bool beginFilter(int effect);
+    bool applyFilter(int effect, float value, bool acceptWhenDone = false);
+    bool endFilter(bool accept);
+    bool acceptFilter() { return endFilter(true); }
+    void cancelFilter();
+    bool filterRunning() const { return m_filterRunning; }
+
     // Commands on the layers (each one undo step).
     void scale(double fx, double fy);
     void pad(int left, int top, int width, int height);
@@ -188,8 +202,18 @@ signals:
     void levelingFinished();
     // A centering line was drawn: rotate the artwork by this many degrees.
     void rotateRequested(float degrees);
+    // A filter run has gone over every layer.
+    void filterNotify();
+
+protected:
+    void timerEvent(QTimerEvent* e) override;
 
 private:
+    void startFilter();
+    void filterDone();
+    void placeRotation(PatternObj* layer);
+    void stopProgress();
+
     friend class EditObj;
     friend class PatternObj;
     void registerLayer(EditObj* layer);
@@ -231,6 +255,18 @@ private:
     bool m_levelingOpen = false;
     float m_levelStartRise = 0, m_levelStartScale = 0;
     bool m_centeringSet = false;
+
+    // The filter run.
+    Filter m_filter;
+    Filter::RotateInfo m_rotateJob;
+    std::vector<uint16_t> m_filterSource; // the layer's samples as the run began
+    int m_effect = 0;
+    float m_parameter = 0;
+    size_t m_filterLayer = 0;
+    QRect m_startRect;
+    int m_progressTimer = 0;
+    bool m_filterRunning = false;
+    bool m_acceptWhenDone = false;
 
     // The stroke in progress.
     EditorPen m_pen;

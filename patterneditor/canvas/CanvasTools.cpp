@@ -423,6 +423,8 @@ int CanvasEdit::actionAt(const QPoint& q, SelectArea** area, SelectArea::Hit* hi
 
 int CanvasEdit::mousePress(const CanvasMouse& e)
 {
+    if (m_filterRunning)
+        return CanvasInput::Handled; // the worker owns the samples
     if (e.button != Qt::LeftButton || (e.modifiers & Qt::ShiftModifier))
         return e.button == Qt::RightButton && options().tool == EditorTool::Zoom ? CanvasInput::Handled
                                                                                  : CanvasInput::None;

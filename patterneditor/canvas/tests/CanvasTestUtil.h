@@ -26,7 +26,12 @@ public:
     }
     void setTool(int t) override { toolSet = t; }
     void setStatus(const QString& s) override { status = s; }
-    void setProgress(int, int) override {}
+    void setProgress(int done, int total) override
+    {
+        progressDone = done;
+        progressTotal = total;
+    }
+    int progressDone = -1, progressTotal = -1;
 };
 
 inline Pattern makePattern(int w, int h, const std::function<int(int, int)>& f)
