@@ -200,7 +200,8 @@ signals:
     void levelingRequested(const Plane3d& plane, const QRect& bounds, int resolution, int bandLow);
     // Levelling ended: the palette band returns to its full range.
     void levelingFinished();
-    // A centering line was drawn: rotate the artwork by this many degrees.
+    // A centering line was drawn and the artwork is being turned by this
+    // many degrees (the display centres the view again).
     void rotateRequested(float degrees);
     // A filter run has gone over every layer.
     void filterNotify();
@@ -210,6 +211,7 @@ protected:
 
 private:
     void startFilter();
+    void doCentering();
     void filterDone();
     void placeRotation(PatternObj* layer);
     void stopProgress();

@@ -332,6 +332,18 @@ void CanvasEdit::doDelete(bool crop)
     endEdit();
 }
 
+// Turns the artwork so that the drawn line becomes horizontal or vertical:
+// a rotation run that closes its own edit when it is done.
+void CanvasEdit::doCentering()
+{
+    const float angle = centeringAngle(m_dragStart, m_dragEnd);
+    m_centeringSet = false;
+    m_dragStart = m_dragEnd;
+    beginFilter(Filter::Rotate);
+    applyFilter(Filter::Rotate, angle, true);
+    emit rotateRequested(angle);
+}
+
 QImage CanvasEdit::editCut()
 {
     const QImage image = copyImage();
@@ -482,8 +494,7 @@ void CanvasEdit::pressAction(int action, const CanvasMouse& e, int& mode)
     case 9:
         if (m_centeringSet) {
             m_dragEnd = e.pos;
-            m_centeringSet = false;
-            emit rotateRequested(centeringAngle(m_dragStart, m_dragEnd));
+            doCentering();
         } else {
             m_dragStart = m_dragEnd = e.pos;
             mode = CanvasInput::CenteringPress;
@@ -585,7 +596,7 @@ void CanvasEdit::mouseRelease(const CanvasMouse& e, int mode)
         break;
     case CanvasInput::CenteringDrag:
         m_dragEnd = e.pos;
-        emit rotateRequested(centeringAngle(m_dragStart, m_dragEnd));
+        doCentering();
         break;
     case CanvasInput::LevelingPress:
         doLeveling(m_levelPoint);
