@@ -64,6 +64,8 @@ CanvasView::CanvasView(CanvasEdit* canvas, ViewArea* area)
     connect(canvas, &CanvasEdit::areaChanged, this, &CanvasView::canvasAreaChanged);
     connect(canvas, &CanvasEdit::canvasResized, this, [this] { redraw(true); });
     connect(canvas, &CanvasEdit::selectionChanged, this, &CanvasView::selectionChanged);
+    // A rotated artwork comes back to the middle of the view.
+    connect(canvas, &CanvasEdit::rotateRequested, this, [this] { centerView(0, 0); });
     if (area)
         area->setChild(this, this);
 }
@@ -311,6 +313,16 @@ void CanvasView::hideBrushPreview()
 {
     setBrushPreview(QPoint(-50, -50), m_preview);
     m_previewShown = false;
+}
+
+void CanvasView::centerView(int dx, int dy)
+{
+    const QRect r = m_canvas->canvasRect();
+    if (!m_area || r.isEmpty())
+        return;
+    const QPoint centre(int(r.left() + (r.right() - r.left()) * 0.5) + dx, int(r.top() + (r.bottom() - r.top()) * 0.5) + dy);
+    m_area->zoom(1.0f, CanvasEdit::obj2scr(centre.x(), centre.y(), viewport()), true);
+    redraw(true);
 }
 
 QRect CanvasView::objectRect(float scale, int panX, int panY)

@@ -61,6 +61,10 @@ public:
     bool mouseRelease(QMouseEvent* e, InputMode mode) override;
     bool overCanvas(QEvent* e) override;
 
+    // Brings the canvas's centre, moved by (dx, dy) samples, to the middle
+    // of the view at the same zoom.
+    void centerView(int dx, int dy);
+
     // The cursor (and brush preview) for the current tool at a widget point.
     void setViewCursor(const QPoint& at);
     bool brushPreviewShown() const { return m_previewShown; }

@@ -140,5 +140,11 @@ TEST(CanvasView, DrawsTheReliefAndRedrawsOnlyWhatChanged)
     EXPECT_NE(view.dashOffset(), dash);
     canvas.editSelectNone();
     QApplication::processEvents();
+
+    // Centring on a point brings it to the middle of the view.
+    view.centerView(-60, -45); // the canvas centre is (119, 89): (59, 44)
+    const QPoint middle = CanvasEdit::obj2scr(59, 44, canvas.viewport());
+    EXPECT_LE(std::abs(middle.x() - view.width() / 2), 2);
+    EXPECT_LE(std::abs(middle.y() - view.height() / 2), 2);
     screenshot::save(area.grab().toImage(), QStringLiteral("pattern-canvas-view"));
 }
