@@ -275,11 +275,14 @@ void CanvasEdit::endWandEdit(bool active)
     }
 }
 
-bool CanvasEdit::editUndo()
+// One user step back or forward; a step made only of wand records from
+// before the canvas changed size is passed over to the next one.
+bool CanvasEdit::step(bool forward)
 {
     do {
         m_oldMaskUndo = false;
-        if (!m_undo.canUndo() || !m_undo.undo())
+        const bool ok = forward ? m_undo.canRedo() && m_undo.redo() : m_undo.canUndo() && m_undo.undo();
+        if (!ok)
             return false;
     } while (m_oldMaskUndo);
     emit patternChanged();
@@ -287,16 +290,14 @@ bool CanvasEdit::editUndo()
     return true;
 }
 
+bool CanvasEdit::editUndo()
+{
+    return step(false);
+}
+
 bool CanvasEdit::editRedo()
 {
-    do {
-        m_oldMaskUndo = false;
-        if (!m_undo.canRedo() || !m_undo.redo())
-            return false;
-    } while (m_oldMaskUndo);
-    emit patternChanged();
-    emit updateUI();
-    return true;
+    return step(true);
 }
 
 bool CanvasEdit::undo(UndoEvent* event, bool redo)

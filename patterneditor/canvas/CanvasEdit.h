@@ -219,6 +219,7 @@ private:
     friend class EditObj;
     friend class PatternObj;
     void registerLayer(EditObj* layer);
+    bool step(bool forward);
     void recalcSize();
     void renderArea(const QRect& area);
     bool shareComposite();
