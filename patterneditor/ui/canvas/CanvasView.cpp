@@ -248,7 +248,7 @@ void CanvasView::drawDecorations(QPainter& p)
         return;
     // The marching ants: dashes of 8 pixels, black and white, shifted by
     // one pixel on every tick of the timer.
-    for (const auto& pts : screenPaths(m_outlines, v)) {
+    for (const auto& pts : antPaths()) {
         double along = 0;
         for (size_t i = 1; i < pts.size(); ++i) {
             along += std::hypot(double(pts[i].x() - pts[i - 1].x()), double(pts[i].y() - pts[i - 1].y()));
@@ -263,7 +263,25 @@ void CanvasView::selectionChanged()
 {
     stopSelectTimer();
     m_outlines = m_canvas->selection().paths();
+    m_antsView = CanvasViewport{0, 0, 0, 0, 0};
     update();
+}
+
+// The selection's outlines in widget points, kept until the selection or
+// the view changes: a repaint of the ants only draws them.
+const std::vector<std::vector<QPoint>>& CanvasView::antPaths()
+{
+    const CanvasViewport v = viewport();
+    if (v.scale != m_antsView.scale || v.panX != m_antsView.panX || v.panY != m_antsView.panY ||
+        v.width != m_antsView.width || v.height != m_antsView.height) {
+        m_antsView = v;
+        m_antsPaths = screenPaths(m_outlines, v);
+        m_antsBounds = QRect();
+        for (const auto& pts : m_antsPaths)
+            for (const QPoint& p : pts)
+                m_antsBounds |= QRect(p, QSize(1, 1));
+    }
+    return m_antsPaths;
 }
 
 void CanvasView::startSelectTimer()
@@ -290,11 +308,7 @@ void CanvasView::timerEvent(QTimerEvent* e)
         return;
     }
     m_dash = (m_dash + 1) % 16;
-    QRect dirty;
-    for (const auto& pts : screenPaths(m_outlines, viewport()))
-        for (const QPoint& p : pts)
-            dirty |= QRect(p, QSize(1, 1));
-    update(dirty.adjusted(-1, -1, 1, 1));
+    update(m_antsBounds.adjusted(-1, -1, 1, 1));
 }
 
 void CanvasView::setBrushPreview(const QPoint& at, const QImage& outline)

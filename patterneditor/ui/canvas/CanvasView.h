@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <vector>
 
 class ViewArea;
 
@@ -86,6 +87,7 @@ private:
     void mergePattern(const QRect& layerScreen, const QRect& area, const Pattern& pattern);
     void drawDecorations(QPainter& p);
     void startSelectTimer();
+    const std::vector<std::vector<QPoint>>& antPaths();
     void stopSelectTimer();
 
     CanvasEdit* m_canvas;
@@ -106,5 +108,8 @@ private:
     int m_previewBrush = -1, m_previewSize = -1;
     PathList m_outlines;
     int m_antsTimer = 0;
+    CanvasViewport m_antsView{0, 0, 0, 0, 0};
+    std::vector<std::vector<QPoint>> m_antsPaths;
+    QRect m_antsBounds;
     int m_dash = 0;
 };
