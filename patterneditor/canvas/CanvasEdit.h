@@ -205,6 +205,8 @@ signals:
     void rotateRequested(float degrees);
     // A filter run has gone over every layer.
     void filterNotify();
+    // The zoom tool: zoom the view by factor about a widget point.
+    void zoomRequested(float factor, const QPoint& about);
 
 protected:
     void timerEvent(QTimerEvent* e) override;

@@ -437,9 +437,12 @@ int CanvasEdit::mousePress(const CanvasMouse& e)
 {
     if (m_filterRunning)
         return CanvasInput::Handled; // the worker owns the samples
-    if (e.button != Qt::LeftButton || (e.modifiers & Qt::ShiftModifier))
-        return e.button == Qt::RightButton && options().tool == EditorTool::Zoom ? CanvasInput::Handled
-                                                                                 : CanvasInput::None;
+    if (e.button != Qt::LeftButton || (e.modifiers & Qt::ShiftModifier)) {
+        if (e.button != Qt::RightButton || options().tool != EditorTool::Zoom)
+            return CanvasInput::None;
+        emit zoomRequested(0.5f, e.pos);
+        return CanvasInput::Handled;
+    }
     const QPoint q = scr2obj(e.pos);
     int action = actionAt(q, &m_pickedArea, &m_pickedHit);
     const int tool = options().tool;
@@ -456,6 +459,9 @@ void CanvasEdit::pressAction(int action, const CanvasMouse& e, int& mode)
 {
     const ToolOptions o = options();
     switch (action) {
+    case 1:
+        emit zoomRequested(e.modifiers & Qt::ControlModifier ? 0.5f : 2.0f, e.pos);
+        break;
     case 2:
         mode = CanvasInput::Pan;
         break;

@@ -64,6 +64,10 @@ CanvasView::CanvasView(CanvasEdit* canvas, ViewArea* area)
     connect(canvas, &CanvasEdit::areaChanged, this, &CanvasView::canvasAreaChanged);
     connect(canvas, &CanvasEdit::canvasResized, this, [this] { redraw(true); });
     connect(canvas, &CanvasEdit::selectionChanged, this, &CanvasView::selectionChanged);
+    connect(canvas, &CanvasEdit::zoomRequested, this, [this](float factor, const QPoint& about) {
+        if (m_area)
+            m_area->zoom(factor, about, true);
+    });
     // A rotated artwork comes back to the middle of the view.
     connect(canvas, &CanvasEdit::rotateRequested, this, [this] { centerView(0, 0); });
     if (area)

@@ -141,6 +141,16 @@ TEST(CanvasView, DrawsTheReliefAndRedrawsOnlyWhatChanged)
     canvas.editSelectNone();
     QApplication::processEvents();
 
+    // The zoom tool doubles the scale about the click, Control halves it.
+    host.options.tool = EditorTool::Zoom;
+    const float scale = area.curScale;
+    const QPoint click(view.width() / 2, view.height() / 2);
+    canvas.mouseRelease({click, Qt::LeftButton, {}}, canvas.mousePress({click, Qt::LeftButton, {}}));
+    EXPECT_NEAR(area.curScale, std::min(scale * 2, area.maxScale), 1e-4);
+    canvas.mousePress({click, Qt::LeftButton, Qt::ControlModifier});
+    EXPECT_NEAR(area.curScale, std::min(scale * 2, area.maxScale) / 2, 1e-4);
+    host.options.tool = EditorTool::Paint;
+
     // Centring on a point brings it to the middle of the view.
     view.centerView(-60, -45); // the canvas centre is (119, 89): (59, 44)
     const QPoint middle = CanvasEdit::obj2scr(59, 44, canvas.viewport());
