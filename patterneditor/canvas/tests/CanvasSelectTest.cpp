@@ -365,3 +365,20 @@ TEST(CanvasLayers, RenderedCompositeIsACopyWithItsOwnDepthAndRise)
     EXPECT_FLOAT_EQ(s.layer->pattern().data->rise, layerRise);
     EXPECT_EQ(s.layer->pattern().data->depth, layerDepth);
 }
+
+TEST(CanvasSelect, DraggingAHandleResizesTheArea)
+{
+    TestCanvas s(60, 40, plateaus);
+    s.canvas.addSelectArea(QRect(QPoint(10, 10), QPoint(29, 19)), SelectArea::Add);
+    s.host.options.tool = EditorTool::Pointer;
+    s.press({30, 20}); // within 5 of the bottom-right corner
+    EXPECT_EQ(s.mode, CanvasInput::DragHandle);
+    s.move({40, 25});
+    s.release({40, 25});
+    EXPECT_EQ(s.canvas.selectAreas()[0]->rects()[0], QRect(QPoint(10, 10), QPoint(40, 25)));
+    EXPECT_TRUE(s.canvas.selection().selects(40, 25));
+    EXPECT_FALSE(s.canvas.selection().selects(41, 25));
+    // Away from every handle the pointer does nothing.
+    s.press({50, 35});
+    EXPECT_EQ(s.mode, CanvasInput::Handled);
+}
