@@ -75,7 +75,10 @@ CanvasEdit::CanvasEdit(PatternCanvasHost* editor, QObject* parent) : QObject(par
 
 CanvasEdit::~CanvasEdit()
 {
-    // The undo events point at the layers: drop them first.
+    // A filter run writes into the layers from buffers of this canvas:
+    // stop it before anything goes. The undo events point at the layers:
+    // drop them next.
+    m_filter.stop();
     m_undo.clear();
 }
 

@@ -124,3 +124,13 @@ TEST(CanvasFilter, RotationByZeroKeepsTheReliefInPlace)
     ASSERT_TRUE(canvas.editUndo());
     EXPECT_EQ(layer->rect(), rect);
 }
+
+TEST(CanvasFilter, ACanvasGoesAwayInTheMiddleOfARun)
+{
+    // A slow effect on a large map, abandoned at once: nothing may run on.
+    auto s = std::make_unique<TestCanvas>(1500, 1000, ramp);
+    s->canvas.beginFilter(Filter::Median);
+    s->canvas.applyFilter(Filter::Median, 6);
+    s.reset();
+    SUCCEED();
+}
