@@ -111,26 +111,32 @@ void CanvasEdit::applyPen(PatternObj* layer, const QPoint& c, int z, const Edito
         base.resize(size_t(lr.width()));
     for (int y = lr.top(); y <= lr.bottom(); ++y) {
         const int py = y + origin.y() - c.y();
-        const int px0 = lr.left() + origin.x() - c.x();
-        const size_t penAt = size_t(py + r) * d->side + size_t(px0 + r);
-        uint16_t* row = s + size_t(y) * lw + lr.left();
+        // Only the row's inside span of the pen, within the layer.
+        const auto span = d->spans[size_t(py + r)];
+        const int x0 = std::max(lr.left(), span.first + c.x() - origin.x());
+        const int x1 = std::min(lr.right(), span.second + c.x() - origin.x());
+        const int n = x1 - x0 + 1;
+        if (n <= 0)
+            continue;
+        const size_t penAt = size_t(py + r) * d->side + size_t(x0 + origin.x() - c.x() + r);
+        uint16_t* row = s + size_t(y) * lw + x0;
         const uint8_t* inside = d->inside.data() + penAt;
         if (masked) {
             // Cells the selection leaves out count as outside.
-            in.assign(inside, inside + lr.width());
-            for (int i = 0; i < lr.width(); ++i)
-                in[size_t(i)] &= m_selection.selects(lr.left() + i + origin.x(), y + origin.y());
+            in.assign(inside, inside + n);
+            for (int i = 0; i < n; ++i)
+                in[size_t(i)] &= m_selection.selects(x0 + i + origin.x(), y + origin.y());
             inside = in.data();
         }
         if (restoring) {
-            layer->original(QRect(lr.left(), y, lr.width(), 1), base.data());
-            for (int i = 0; i < lr.width(); ++i)
+            layer->original(QRect(x0, y, n, 1), base.data());
+            for (int i = 0; i < n; ++i)
                 if (inside[i])
                     row[i] = base[size_t(i)];
             continue;
         }
-        dabRow(o.tool, row, d->values.data() + penAt, inside, m_factors.data() + penAt, lr.width(), a, z,
-               carveLift, m_flatPen);
+        dabRow(o.tool, row, d->values.data() + penAt, inside, m_factors.data() + penAt, n, a, z, carveLift,
+               m_flatPen);
     }
     layer->update(square);
 }

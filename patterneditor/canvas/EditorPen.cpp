@@ -75,6 +75,20 @@ bool shapeCell(int shape, double size, int r, int value, int x, int y, int& samp
     }
 }
 
+// The inside span of every row.
+void fillSpans(EditorPen::Data& d)
+{
+    const int r = d.radius();
+    d.spans.assign(size_t(d.side), {r + 1, r});
+    for (int y = 0; y < d.side; ++y)
+        for (int x = 0; x < d.side; ++x)
+            if (d.inside[size_t(y) * d.side + x]) {
+                auto& s = d.spans[size_t(y)];
+                s.first = std::min(s.first, x - r);
+                s.second = std::max(s.second, x - r);
+            }
+}
+
 } // namespace
 
 const std::array<EditBrush, 11>& brushCollection()
@@ -111,6 +125,7 @@ std::shared_ptr<EditorPen::Data> EditorPen::shape(int shape, double size, int va
                 d->values[i] = uint16_t(std::clamp(sample, 0, 65535));
             }
         }
+    fillSpans(*d);
     return d;
 }
 
@@ -120,8 +135,10 @@ std::shared_ptr<EditorPen::Data> EditorPen::profile(int brush, const QPolygon& c
     auto d = blank(brush, size, value);
     d->curve = curve;
     const int r = d->radius();
-    if (curve.size() < 4)
+    if (curve.size() < 4) {
+        fillSpans(*d);
         return d;
+    }
     int maxX = 0;
     for (const QPoint& p : curve)
         maxX = std::max(maxX, p.x());
@@ -146,6 +163,7 @@ std::shared_ptr<EditorPen::Data> EditorPen::profile(int brush, const QPolygon& c
             d->values[i] = s;
             d->inside[i] = s != 0;
         }
+    fillSpans(*d);
     return d;
 }
 

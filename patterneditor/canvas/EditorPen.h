@@ -40,6 +40,9 @@ public:
         std::vector<uint16_t> values;  // side x side, row by row from -r
         std::vector<uint8_t> inside;   // 1 where the footprint counts
         QPolygon curve;                // the profile of a carving brush
+        // Per row, the first and last inside column (-r .. r); first > last
+        // for a row with nothing inside.
+        std::vector<std::pair<int, int>> spans;
 
         int radius() const { return side / 2; }
         uint16_t at(int x, int y) const { return values[size_t(y + radius()) * side + (x + radius())]; }
