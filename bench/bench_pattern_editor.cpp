@@ -2,11 +2,16 @@
 // The pattern editor's core beside a plain copy of the same canvas: one
 // undo snapshot of a brush stroke on a six-million-sample canvas (the
 // snapshot is a full copy, the delta only the stroke), and the effects over
-// a 512 x 512 map.
+// a 512 x 512 map. On the canvas itself (3072 x 1536): a stroke of 200 dabs
+// of a 64-cell brush beside a copy of the dabs' boxes, the undo of that
+// stroke beside a copy of its box, and a magic-wand fill of the whole map
+// beside a copy of the map.
+#include "patterneditor/canvas/CanvasEdit.h"
 #include "patterneditor/canvas/DataCopy.h"
 #include "relief/pattern/Filter.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -66,8 +71,181 @@ void BM_Effect(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(src.size()) * 2);
 }
 
+constexpr int kCanvasW = 3072, kCanvasH = 1536, kBrush = 64, kDabs = 200;
+
+class BenchHost : public PatternCanvasHost
+{
+public:
+    ToolOptions options;
+    ToolOptions toolOptions() const override { return options; }
+    void setToolHeight(int, bool) override {}
+    void setTool(int) override {}
+    void setStatus(const QString&) override {}
+    void setProgress(int, int) override {}
+};
+
+struct BenchCanvas
+{
+    BenchHost host;
+    CanvasEdit canvas{&host};
+    BenchCanvas(int (*height)(int x, int y))
+    {
+        canvas.padding = false;
+        CanvasViewport v;
+        v.width = v.height = 8192;
+        v.panX = v.panY = -4096;
+        canvas.setViewport(v);
+        Pattern p(QStringLiteral("bench"));
+        p.data = new Pattern::Data(kCanvasW, kCanvasH, nullptr, true);
+        for (int y = 0; y < kCanvasH; ++y)
+            for (int x = 0; x < kCanvasW; ++x)
+                p.data->heights[size_t(y) * kCanvasW + x] = uint16_t(height(x, y));
+        canvas.addPattern(0, 0, p);
+        host.options.tool = EditorTool::Paint;
+        host.options.brush = 0;
+        host.options.brushSize = kBrush;
+        host.options.toolHeight = 12000;
+    }
+};
+
+int reliefHeight(int x, int y)
+{
+    return 1 + (x * 7 + y * 13) % 16000;
+}
+
+// The stroke's points: one pixel apart (one dab each), bending across the
+// middle of the canvas.
+QPoint dab(int i)
+{
+    return QPoint(600 + i, 700 + i / 2);
+}
+
+// Press, 199 moves and release, as the window forwards them.
+void paintStroke(CanvasEdit& canvas)
+{
+    int mode = canvas.mousePress({dab(0), Qt::LeftButton, {}});
+    for (int i = 1; i < kDabs; ++i)
+        canvas.mouseMove({dab(i), Qt::LeftButton, {}}, mode);
+    canvas.mouseRelease({dab(kDabs - 1), Qt::LeftButton, {}}, mode);
+}
+
+QRect strokeBox()
+{
+    QRect box;
+    for (int i = 0; i < kDabs; ++i)
+        box |= QRect(dab(i) - QPoint(kBrush / 2, kBrush / 2), QSize(kBrush + 1, kBrush + 1));
+    return box;
+}
+
+void copyRect(const std::vector<uint16_t>& from, std::vector<uint16_t>& to, const QRect& r)
+{
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memcpy(to.data() + size_t(y) * kCanvasW + r.left(), from.data() + size_t(y) * kCanvasW + r.left(),
+                    size_t(r.width()) * 2);
+}
+
+void BM_CopyDabBoxes(benchmark::State& state)
+{
+    const std::vector<uint16_t> src = relief(kCanvasW, kCanvasH);
+    std::vector<uint16_t> dst(src.size());
+    for (auto _ : state) {
+        for (int i = 0; i < kDabs; ++i)
+            copyRect(src, dst, QRect(dab(i) - QPoint(kBrush / 2, kBrush / 2), QSize(kBrush + 1, kBrush + 1)));
+        benchmark::DoNotOptimize(dst.data());
+    }
+}
+
+void BM_BrushStroke(benchmark::State& state)
+{
+    BenchCanvas b(reliefHeight);
+    for (auto _ : state) {
+        paintStroke(b.canvas);
+        state.PauseTiming();
+        b.canvas.editUndo();
+        state.ResumeTiming();
+    }
+}
+
+// The same stroke with another brush and tool: range(0) is the tool,
+// range(1) the brush, range(2) its size in cells.
+void BM_StrokeTools(benchmark::State& state)
+{
+    BenchCanvas b(reliefHeight);
+    b.host.options.tool = int(state.range(0));
+    b.host.options.brush = int(state.range(1));
+    b.host.options.brushSize = int(state.range(2));
+    b.host.options.pressure = 50;
+    for (auto _ : state) {
+        paintStroke(b.canvas);
+        state.PauseTiming();
+        b.canvas.editUndo();
+        state.ResumeTiming();
+    }
+}
+
+void BM_CopyStrokeBox(benchmark::State& state)
+{
+    const std::vector<uint16_t> src = relief(kCanvasW, kCanvasH);
+    std::vector<uint16_t> dst(src.size());
+    const QRect box = strokeBox();
+    for (auto _ : state) {
+        copyRect(src, dst, box);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.counters["box_samples"] = double(box.width()) * box.height();
+}
+
+void BM_UndoStroke(benchmark::State& state)
+{
+    BenchCanvas b(reliefHeight);
+    paintStroke(b.canvas);
+    for (auto _ : state) {
+        b.canvas.editUndo();
+        state.PauseTiming();
+        b.canvas.editRedo();
+        state.ResumeTiming();
+    }
+}
+
+void BM_CopyCanvas(benchmark::State& state)
+{
+    const std::vector<uint16_t> src = relief(kCanvasW, kCanvasH);
+    std::vector<uint16_t> dst(src.size());
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), src.size() * 2);
+        benchmark::DoNotOptimize(dst.data());
+    }
+}
+
+void BM_WandWholeMap(benchmark::State& state)
+{
+    // Every sample lies within the tolerance: the fill floods the map.
+    BenchCanvas b([](int x, int y) { return 8000 + (x + y) % 50; });
+    b.host.options.tool = EditorTool::Wand;
+    b.host.options.tolerance = 200;
+    for (auto _ : state) {
+        b.canvas.mousePress({QPoint(100, 100), Qt::LeftButton, {}});
+        state.PauseTiming();
+        b.canvas.mouseRelease({QPoint(100, 100), Qt::LeftButton, {}}, CanvasInput::Handled);
+        b.canvas.editUndo();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_CopyDabBoxes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrushStroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StrokeTools)
+    ->Args({EditorTool::Paint, 1, 64})     // soft brush
+    ->Args({EditorTool::Carve, 7, 64})     // sweep
+    ->Args({EditorTool::Blur, 1, 64})
+    ->Args({EditorTool::Paint, 0, 400})    // a 100-pixel brush at a zoom of 1/4
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyStrokeBox)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoStroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyCanvas)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WandWholeMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemoryCopy);
 BENCHMARK(BM_SnapshotStroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Effect)

@@ -198,3 +198,81 @@ TEST(DataCopy, RevertRestartAndNoSnapshot)
     EXPECT_EQ(copy.changed(), QRect(0, 0, 3, 3));
     EXPECT_EQ(qUncompress(copy.delta()), QByteArray(18, '\0'));
 }
+
+// A touched snapshot saves only the tiles named before each write; its
+// changed rectangle, its delta's effect and the samples it reports as
+// original must equal those of a whole snapshot of the same edit.
+TEST(DataCopy, TouchedSnapshotAgreesWithAWholeOne)
+{
+    const int w = 300, h = 170;
+    const struct
+    {
+        const char* name;
+        std::vector<QRect> writes; // rectangles filled with changing values
+        bool sameValue;            // write what is there already
+    } cases[] = {
+        {"one sample", {QRect(5, 2, 1, 1)}, false},
+        {"across tile edges", {QRect(60, 60, 10, 10)}, false},
+        {"two far apart", {QRect(3, 4, 2, 2), QRect(280, 160, 20, 10)}, false},
+        {"last row and column", {QRect(299, 0, 1, 170), QRect(0, 169, 300, 1)}, false},
+        {"nothing changes", {QRect(10, 10, 100, 100)}, true},
+    };
+    for (const auto& c : cases) {
+        Map map(size_t(w) * h);
+        for (size_t i = 0; i < map.size(); ++i)
+            map[i] = uint16_t(i * 2654435761u >> 16);
+        const Map before = map;
+        DataCopy whole(map.data(), 2, w, h);
+        DataCopy touched;
+        touched.beginTouched(map.data(), 2, w, h);
+        uint16_t k = 1;
+        for (const QRect& r : c.writes) {
+            touched.touch(r);
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    map[size_t(y) * w + x] = c.sameValue ? map[size_t(y) * w + x] : uint16_t(before[size_t(y) * w + x] + k++);
+        }
+        const QRect probe(50, 50, 30, 30);
+        Map orig(size_t(probe.width()) * probe.height());
+        touched.original(probe, orig.data());
+        for (int y = 0; y < probe.height(); ++y)
+            for (int x = 0; x < probe.width(); ++x)
+                ASSERT_EQ(orig[size_t(y) * probe.width() + x],
+                          before[size_t(y + probe.top()) * w + x + probe.left()]) << c.name;
+        const Map after = map;
+        whole.end();
+        touched.end();
+        EXPECT_EQ(touched.changed(), whole.changed()) << c.name;
+        EXPECT_EQ(touched.delta().isEmpty(), whole.delta().isEmpty()) << c.name;
+        if (whole.delta().isEmpty())
+            continue;
+        EXPECT_TRUE(touched.packedAsRuns()) << c.name;
+        ASSERT_TRUE(touched.apply(map.data())) << c.name;
+        EXPECT_EQ(map, before) << c.name;
+        ASSERT_TRUE(touched.apply(map.data())) << c.name;
+        EXPECT_EQ(map, after) << c.name;
+    }
+}
+
+TEST(DataCopy, TouchedRevertPutsBackOnlyWhatWasSaved)
+{
+    Map map(200 * 100, 7);
+    DataCopy copy;
+    copy.beginTouched(map.data(), 2, 200, 100);
+    copy.touch(QRect(10, 10, 5, 5));
+    map[size_t(12) * 200 + 12] = 99;
+    copy.revert(map.data());
+    EXPECT_EQ(map, Map(200 * 100, 7));
+    // A wand-like delta of one repeated value over a large area packs into
+    // a few runs.
+    copy.beginTouched(map.data(), 2, 200, 100);
+    copy.touch(QRect(0, 0, 200, 100));
+    for (int y = 20; y < 80; ++y)
+        for (int x = 0; x < 200; ++x)
+            map[size_t(y) * 200 + x] ^= 1;
+    copy.end();
+    EXPECT_EQ(copy.changed(), QRect(0, 20, 200, 60));
+    EXPECT_LT(copy.delta().size(), 64);
+    ASSERT_TRUE(copy.apply(map.data()));
+    EXPECT_EQ(map, Map(200 * 100, 7));
+}

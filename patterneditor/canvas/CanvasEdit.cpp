@@ -1,0 +1,548 @@
+#include "patterneditor/canvas/CanvasEdit.h"
+
+#include "foundation/io/Base32.h"
+#include "patterneditor/canvas/CanvasUndo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const QRect emptyRect(QPoint(0, 0), QPoint(-1, -1));
+
+// Rounding half away from zero.
+int roundAway(float v)
+{
+    return int(v < 0 ? v - 0.5f : v + 0.5f);
+}
+
+// Bounds of the non-zero samples; empty (0, 0, -1, -1) when there are none
+// (the pattern's own bounds give one sample then).
+QRect nonZeroBounds(const Pattern& p)
+{
+    const Pattern::Data* d = p.data;
+    if (!d || !d->heights || !d->w || !d->h)
+        return emptyRect;
+    const QRect b = findBounds(d->heights.get(), d->w, d->h);
+    return b == QRect(0, 0, 1, 1) && !d->heights[0] ? emptyRect : b;
+}
+
+// A zero-filled w x h pattern keeping name, depth and resolution of from.
+Pattern blankLike(const Pattern& from, int w, int h)
+{
+    Pattern p(from.name);
+    p.data = new Pattern::Data(w, h, from.data, true);
+    if (from.data)
+        p.data->depth = from.data->depth;
+    return p;
+}
+
+// The layer padding: at least margin empty samples around the non-zero ones.
+Pattern padded(const Pattern& p, int m)
+{
+    const Pattern::Data* d = p.data;
+    const QRect b = nonZeroBounds(p);
+    const int l = b.isEmpty() ? 0 : b.left(), t = b.isEmpty() ? 0 : b.top();
+    const int r = b.isEmpty() ? -1 : b.right(), bo = b.isEmpty() ? -1 : b.bottom();
+    const int padL = std::max(0, m - l), padR = std::max(0, r + m - d->w);
+    const int padT = std::max(0, m - t), padB = std::max(0, bo + m - d->h);
+    if (!padL && !padR && !padT && !padB)
+        return p;
+    Pattern out = blankLike(p, d->w + padL + padR, d->h + padT + padB);
+    out.data->rise = d->rise;
+    for (int y = 0; y < d->h; ++y)
+        std::memcpy(out.data->heights.get() + size_t(y + padT) * out.data->w + padL,
+                    d->heights.get() + size_t(y) * d->w, size_t(d->w) * 2);
+    int maxV = 0;
+    for (size_t i = 0; i < d->sampleCount(); ++i)
+        maxV = std::max(maxV, int(d->heights[i]));
+    out.data->depth = std::max(d->depth, maxV);
+    return out;
+}
+
+} // namespace
+
+CanvasEdit::CanvasEdit(PatternCanvasHost* editor, QObject* parent) : QObject(parent), m_editor(editor)
+{
+    // The first two identifiers are carried, never interpreted: a new
+    // canvas gives both one stable value.
+    Base32 stable;
+    stable.fromUInt(1);
+    firstId = secondId = stable.toString();
+    artworkId = Base32::createUuid().toString();
+}
+
+CanvasEdit::~CanvasEdit()
+{
+    // A filter run writes into the layers from buffers of this canvas:
+    // stop it before anything goes. The undo events point at the layers:
+    // drop them next.
+    m_filter.stop();
+    m_undo.clear();
+}
+
+CanvasEdit::PatternObj* CanvasEdit::addPattern(int x, int y, const Pattern& pattern, bool normalise)
+{
+    return new PatternObj(this, x, y, pattern, normalise);
+}
+
+void CanvasEdit::registerLayer(EditObj* layer)
+{
+    m_layers.push_back(layer);
+    m_owned.emplace_back(layer);
+}
+
+CanvasEdit::PatternObj* CanvasEdit::firstPattern() const
+{
+    return m_layers.empty() ? nullptr : static_cast<PatternObj*>(m_layers.front());
+}
+
+int CanvasEdit::compositeAt(const QPoint& q) const
+{
+    const QPoint c = q - m_canvasRect.topLeft();
+    const Pattern::Data* d = m_composite.data;
+    if (!d || !d->heights || c.x() < 0 || c.y() < 0 || c.x() >= d->w || c.y() >= d->h)
+        return 0;
+    return d->heights[size_t(c.y()) * d->w + c.x()];
+}
+
+QRect CanvasEdit::compositeBounds() const
+{
+    return nonZeroBounds(m_composite);
+}
+
+void CanvasEdit::recalcSize()
+{
+    QRect united;
+    int res = 0;
+    for (EditObj* layer : m_layers) {
+        auto* p = static_cast<PatternObj*>(layer);
+        if (p->pattern().data) {
+            p->pattern().data->rise = depthScale;
+            if (!res && p->pattern().data->resolution)
+                res = p->pattern().data->resolution;
+        }
+        united = united.isNull() ? layer->rect() : (united | layer->rect());
+    }
+    if (united.isNull())
+        united = emptyRect;
+    if (united == m_canvasRect)
+        return;
+    m_canvasRect = united;
+    Pattern fresh(m_composite.name);
+    if (!united.isEmpty()) {
+        fresh.data = new Pattern::Data(united.width(), united.height(), nullptr, true);
+        fresh.data->depth = Pattern::MaxHeight;
+        fresh.data->resolution = res;
+    }
+    m_composite = fresh;
+    recalcMask();
+    renderArea(QRect(QPoint(0, 0), united.size()));
+    emit canvasResized();
+}
+
+bool CanvasEdit::shareComposite()
+{
+    // One layer covering the canvas is its own composite: the samples are
+    // shared, not copied on every change.
+    const PatternObj* only = m_layers.size() == 1 ? firstPattern() : nullptr;
+    Pattern::Data* d = only && only->rect() == m_canvasRect ? only->pattern().data : nullptr;
+    if (d && d->heights) {
+        if (m_composite.data != d) {
+            const QString keep = m_composite.name;
+            m_composite = only->pattern();
+            m_composite.name = keep;
+        }
+        return true;
+    }
+    if (m_composite.data && m_composite.data->refCount > 1 && !m_canvasRect.isEmpty()) {
+        // No longer one layer: a composite of its own again.
+        Pattern fresh(m_composite.name);
+        fresh.data = new Pattern::Data(m_canvasRect.width(), m_canvasRect.height(), m_composite.data, true);
+        fresh.data->depth = Pattern::MaxHeight;
+        m_composite = fresh;
+        m_renderAll = true;
+    }
+    return false;
+}
+
+void CanvasEdit::renderArea(const QRect& area)
+{
+    if (shareComposite())
+        return;
+    Pattern::Data* c = m_composite.data;
+    if (!c || !c->heights)
+        return;
+    const QRect a = (m_renderAll ? QRect(0, 0, c->w, c->h) : area) & QRect(0, 0, c->w, c->h);
+    m_renderAll = false;
+    if (a.isEmpty())
+        return;
+    // Later layers cover earlier ones completely inside their rectangles.
+    for (EditObj* layer : m_layers) {
+        auto* p = static_cast<PatternObj*>(layer);
+        const QRect lr = layer->rect().translated(-m_canvasRect.topLeft());
+        const QRect in = a & lr;
+        if (in.isEmpty() || !p->samples())
+            continue;
+        const int lw = p->width();
+        for (int y = in.top(); y <= in.bottom(); ++y)
+            std::memcpy(c->heights.get() + size_t(y) * c->w + in.left(),
+                        p->samples() + size_t(y - lr.top()) * lw + (in.left() - lr.left()),
+                        size_t(in.width()) * 2);
+    }
+}
+
+void CanvasEdit::render(const QRect& area, bool)
+{
+    renderArea(area);
+}
+
+Pattern CanvasEdit::render(bool)
+{
+    Pattern::Data* c = m_composite.data;
+    if (!c || !c->heights)
+        return Pattern(m_composite);
+    m_composite.name = name;
+    renderArea(QRect(0, 0, c->w, c->h));
+    // A composite shared with its only layer hands out a copy, so that its
+    // depth and rise do not become the layer's.
+    Pattern out(m_composite, true);
+    c = out.data;
+    int largest = 0;
+    for (size_t i = 0, n = c->sampleCount(); i < n && largest < Pattern::MaxHeight; ++i)
+        largest = std::max(largest, int(c->heights[i]));
+    c->depth = std::max(1, largest);
+    c->rise = float(largest) * depthScale / Pattern::MaxHeight;
+    return out;
+}
+
+void CanvasEdit::beginEdit(const QString& editName)
+{
+    m_editCheckpoint = m_undo.checkPoint(editName);
+    m_editOpen = true;
+    for (EditObj* layer : m_layers)
+        layer->beginEdit(&m_undo);
+}
+
+void CanvasEdit::endEdit()
+{
+    for (EditObj* layer : m_layers)
+        layer->endEdit(&m_undo);
+    m_editOpen = false;
+    m_editCheckpoint = nullptr;
+}
+
+void CanvasEdit::revertEdit()
+{
+    // What the edit recorded besides pixels (replaced patterns, moved
+    // layers) is undone and forgotten first.
+    if (m_editCheckpoint && m_undo.cursor() > 0 && m_undo.eventAt(m_undo.cursor() - 1) != m_editCheckpoint)
+        m_undo.undo(m_editCheckpoint, true);
+    for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it)
+        (*it)->revertEdit(&m_undo);
+    for (EditObj* layer : m_layers)
+        layer->update(layer->rect());
+}
+
+void CanvasEdit::beginWandEdit(const char* editName)
+{
+    if (m_wandDepth > 0) {
+        ++m_wandDepth;
+        return;
+    }
+    if (editName)
+        m_undo.checkPoint(QString::fromLatin1(editName));
+    if (m_wandMask.hasData()) {
+        const QRect r = m_wandMask.data->rect;
+        m_wandSnapshot = std::make_unique<DataCopy>();
+        // The wand may write anywhere in the mask: save it whole.
+        m_wandSnapshot->beginTouched(m_wandMask.data->values.data(), 2, r.width(), r.height());
+        m_wandSnapshot->touch(QRect(0, 0, r.width(), r.height()));
+    }
+    m_wandDepth = 1;
+}
+
+void CanvasEdit::endWandEdit(bool active)
+{
+    if (m_wandDepth > 0 && --m_wandDepth == 0 && m_wandSnapshot) {
+        m_wandSnapshot->end();
+        if (!m_wandSnapshot->changed().isEmpty())
+            m_undo.add(new UndoEv2<int, DataCopy*>(this, CanvasUndo::WandMask, m_maskGeneration,
+                                                   m_wandSnapshot.release()));
+        m_wandSnapshot.reset();
+    }
+    if (active != m_wandActive) {
+        m_wandActive = active;
+        m_undo.add(new UndoEv2<int, bool>(this, CanvasUndo::WandSelection, m_maskGeneration, active));
+    }
+}
+
+// One user step back or forward; a step made only of wand records from
+// before the canvas changed size is passed over to the next one.
+bool CanvasEdit::step(bool forward)
+{
+    do {
+        m_oldMaskUndo = false;
+        const bool ok = forward ? m_undo.canRedo() && m_undo.redo() : m_undo.canUndo() && m_undo.undo();
+        if (!ok)
+            return false;
+    } while (m_oldMaskUndo);
+    emit patternChanged();
+    emit updateUI();
+    return true;
+}
+
+bool CanvasEdit::editUndo()
+{
+    return step(false);
+}
+
+bool CanvasEdit::editRedo()
+{
+    return step(true);
+}
+
+bool CanvasEdit::undo(UndoEvent* event, bool redo)
+{
+    if (event->code == CanvasUndo::WandMask) {
+        auto* e = static_cast<UndoEv2<int, DataCopy*>*>(event);
+        if (e->v1 != m_maskGeneration) {
+            m_oldMaskUndo = true;
+            return true;
+        }
+        if (!m_wandMask.hasData() || !e->v2->apply(m_wandMask.data->values.data()))
+            return false;
+    } else if (event->code == CanvasUndo::WandSelection) {
+        auto* e = static_cast<UndoEv2<int, bool>*>(event);
+        if (e->v1 != m_maskGeneration) {
+            m_oldMaskUndo = true;
+            return true;
+        }
+        m_wandActive = redo ? e->v2 : !e->v2;
+    } else {
+        return false;
+    }
+    recalcMask();
+    return true;
+}
+
+void CanvasEdit::finalize(UndoEvent* event, bool)
+{
+    if (event->code == CanvasUndo::WandMask)
+        delete static_cast<UndoEv2<int, DataCopy*>*>(event)->v2;
+}
+
+void CanvasEdit::addSelectArea(const QRect& rect, SelectArea::Type type)
+{
+    m_areas.push_back(std::make_unique<SelectArea>(rect, type));
+    recalcMask();
+}
+
+void CanvasEdit::recalcMask()
+{
+    if (!m_wandMask.hasData() || m_wandMask.data->rect != m_canvasRect) {
+        m_wandMask = m_canvasRect.isEmpty() ? Mask() : Mask(m_canvasRect);
+        ++m_maskGeneration;
+        m_wandActive = false;
+    }
+    if (m_areas.empty() && !m_wandActive) {
+        m_selection = Mask();
+    } else {
+        if (!m_selection.hasData() || m_selection.data->rect != m_canvasRect)
+            m_selection = Mask(m_canvasRect);
+        if (m_selection.hasData()) {
+            if (m_wandMask.hasData() && m_wandActive)
+                m_selection.data->values = m_wandMask.data->values;
+            else
+                std::fill(m_selection.data->values.begin(), m_selection.data->values.end(), 0);
+        }
+        for (const auto& area : m_areas)
+            area->updateMask(m_selection);
+    }
+    emit selectionChanged();
+}
+
+QPoint CanvasEdit::scr2obj(int x, int y, const CanvasViewport& v)
+{
+    const float s = v.scale > 0 ? v.scale : 1.0f;
+    return QPoint(roundAway((float(x) - 0.5f * v.width - float(v.panX)) / s),
+                  roundAway((float(y) - 0.5f * v.height - float(v.panY)) / s));
+}
+
+QPoint CanvasEdit::obj2scr(int x, int y, const CanvasViewport& v)
+{
+    return QPoint(roundAway(0.5f * v.width + float(v.panX) + float(x) * v.scale),
+                  roundAway(0.5f * v.height + float(v.panY) + float(y) * v.scale));
+}
+
+QRect CanvasEdit::scr2obj(const QRect& r) const
+{
+    return QRect(scr2obj(r.topLeft()), scr2obj(r.bottomRight()));
+}
+
+QRect CanvasEdit::obj2scr(const QRect& r) const
+{
+    return QRect(obj2scr(r.topLeft()), obj2scr(r.bottomRight()));
+}
+
+// ---- layers ----
+
+void CanvasEdit::EditObj::setRect(const QRect& r, Undo* undo)
+{
+    if (undo)
+        undo->add(new UndoEv2<QRect, QRect>(this, CanvasUndo::LayerRect, r, m_rect));
+    m_rect = r;
+    m_canvas->recalcSize();
+}
+
+void CanvasEdit::EditObj::update(const QRect& r)
+{
+    if (r.isEmpty())
+        return;
+    const QRect c = r & m_canvas->m_canvasRect;
+    m_canvas->renderArea(c.translated(-m_canvas->m_canvasRect.topLeft()));
+    emit m_canvas->areaChanged(r.adjusted(-1, -1, 1, 1));
+}
+
+void CanvasEdit::EditObj::update()
+{
+    if (m_rect != m_drawn)
+        m_canvas->recalcSize();
+    update(m_rect | m_drawn);
+    m_drawn = m_rect;
+}
+
+bool CanvasEdit::EditObj::undo(UndoEvent* event, bool redo)
+{
+    if (event->code == CanvasUndo::LayerRect) {
+        auto* e = static_cast<UndoEv2<QRect, QRect>*>(event);
+        m_rect = redo ? e->v1 : e->v2;
+        m_canvas->recalcSize();
+        update();
+        return true;
+    }
+    if (event->code == CanvasUndo::DepthScale) {
+        auto* e = static_cast<UndoEv2<float, float>*>(event);
+        m_canvas->depthScale = redo ? e->v1 : e->v2;
+        return true;
+    }
+    return false;
+}
+
+CanvasEdit::PatternObj::PatternObj(CanvasEdit* canvas, int x, int y, const Pattern& pattern, bool normalise)
+    : EditObj(PatternLayer, canvas), m_pattern(pattern, true)
+{
+    canvas->registerLayer(this);
+    m_pattern.detach();
+    if (m_pattern.data && m_pattern.data->hasSamples()) {
+        if (normalise)
+            m_pattern.data->fix(false, 100);
+        if (canvas->padding)
+            m_pattern = padded(m_pattern, canvas->paddingMargin);
+    }
+    // The conform flag is for carvings that take a new pattern; a layer is
+    // the editor's own, as a reader of the artwork file finds it.
+    if (m_pattern.data)
+        m_pattern.data->conform = false;
+    m_kept = Pattern(m_pattern, true);
+    m_rect = QRect(x, y, width(), height());
+    update();
+}
+
+CanvasEdit::PatternObj::~PatternObj() = default;
+
+uint16_t* CanvasEdit::PatternObj::writable(const QRect& r)
+{
+    if (m_snapshot)
+        m_snapshot->touch(r);
+    return m_pattern.data ? m_pattern.data->heights.get() : nullptr;
+}
+
+void CanvasEdit::PatternObj::original(const QRect& r, uint16_t* out) const
+{
+    if (m_snapshot && m_snapshot->snapshotting()) {
+        m_snapshot->original(r, out);
+        return;
+    }
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memcpy(out + size_t(y - r.top()) * r.width(), samples() + size_t(y) * width() + r.left(),
+                    size_t(r.width()) * 2);
+}
+
+int CanvasEdit::PatternObj::originalAt(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width() || y >= height())
+        return 0;
+    uint16_t v = 0;
+    original(QRect(x, y, 1, 1), &v);
+    return v;
+}
+
+void CanvasEdit::PatternObj::setPattern(const Pattern& p, Undo* undo)
+{
+    if (undo)
+        undo->add(new UndoEv2<Pattern, Pattern>(this, CanvasUndo::LayerPattern, Pattern(p, true),
+                                                Pattern(m_pattern, true)));
+    m_pattern = Pattern(p, true);
+    m_pattern.detach();
+    restartSnapshot();
+    setRect(QRect(m_rect.topLeft(), QSize(width(), height())), undo);
+    update();
+}
+
+void CanvasEdit::PatternObj::restartSnapshot()
+{
+    if (m_snapshot && m_snapshot->snapshotting())
+        m_snapshot->beginTouched(samples(), 2, width(), height());
+}
+
+void CanvasEdit::PatternObj::beginEdit(Undo*)
+{
+    if (!m_snapshot)
+        m_snapshot = std::make_unique<DataCopy>();
+    m_snapshot->beginTouched(samples(), 2, width(), height());
+}
+
+void CanvasEdit::PatternObj::revertEdit(Undo*)
+{
+    if (m_snapshot && m_pattern.data)
+        m_snapshot->revert(m_pattern.data->heights.get());
+}
+
+void CanvasEdit::PatternObj::endEdit(Undo* undo)
+{
+    if (!m_snapshot)
+        return;
+    m_snapshot->end();
+    if (m_snapshot->changed().isEmpty())
+        return;
+    undo->add(new UndoEv1<DataCopy*>(this, CanvasUndo::LayerPixels, m_snapshot.release()));
+}
+
+bool CanvasEdit::PatternObj::undo(UndoEvent* event, bool redo)
+{
+    if (event->code == CanvasUndo::LayerPixels) {
+        auto* copy = static_cast<UndoEv1<DataCopy*>*>(event)->v1;
+        if (!m_pattern.data || copy->width() != width() || copy->height() != height() ||
+            !copy->apply(m_pattern.data->heights.get()))
+            return false;
+        update(copy->changed().translated(m_rect.topLeft()));
+        return true;
+    }
+    if (event->code == CanvasUndo::LayerPattern) {
+        auto* e = static_cast<UndoEv2<Pattern, Pattern>*>(event);
+        m_pattern = Pattern(redo ? e->v1 : e->v2, true);
+        m_pattern.detach();
+        restartSnapshot();
+        update(m_rect);
+        return true;
+    }
+    return EditObj::undo(event, redo);
+}
+
+void CanvasEdit::PatternObj::finalize(UndoEvent* event, bool)
+{
+    if (event->code == CanvasUndo::LayerPixels)
+        delete static_cast<UndoEv1<DataCopy*>*>(event)->v1;
+}

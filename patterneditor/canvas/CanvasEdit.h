@@ -1,0 +1,361 @@
+#pragma once
+// The pixel canvas of one pattern-editor tab, without its widget: the relief
+// as a stack of layers merged into one composite height map, edits whose
+// pixel changes become undo steps of the touched rectangle only, the
+// selection (wand mask plus selection areas) and the tools that act on it.
+// The display (ui/) draws what areaChanged() names; the window forwards the
+// mouse as CanvasMouse and answers through PatternCanvasHost.
+#include "foundation/math/Plane.h"
+#include "foundation/runtime/Undo.h"
+#include "patterneditor/canvas/CanvasTypes.h"
+#include "patterneditor/canvas/DataCopy.h"
+#include "patterneditor/canvas/SelectArea.h"
+#include "relief/pattern/Filter.h"
+#include "relief/pattern/Mask.h"
+#include "relief/pattern/Pattern.h"
+
+#include <QImage>
+
+class Fio;
+#include <QObject>
+#include <QRect>
+#include <memory>
+#include <vector>
+
+class CanvasEdit : public QObject, public UndoTarget
+{
+    Q_OBJECT
+public:
+    class EditObj;
+    class PatternObj;
+
+    explicit CanvasEdit(PatternCanvasHost* editor = nullptr, QObject* parent = nullptr);
+    ~CanvasEdit() override;
+
+    PatternCanvasHost* editor() const { return m_editor; }
+
+    // Layers, in creation order; the canvas owns them.
+    PatternObj* addPattern(int x, int y, const Pattern& pattern, bool normalise = true);
+    const std::vector<EditObj*>& layers() const { return m_layers; }
+    PatternObj* firstPattern() const;
+    QRect canvasRect() const { return m_canvasRect; }
+    const Pattern& composite() const { return m_composite; }
+    // Composite sample at a canvas point (0 outside).
+    int compositeAt(const QPoint& canvasPoint) const;
+    // Non-zero bounds of the composite, in composite coordinates.
+    QRect compositeBounds() const;
+
+    // Re-renders the composite and returns a copy of it with its depth and
+    // rise set; the area form re-renders only there (composite
+    // coordinates).
+    Pattern render(bool notify);
+    void render(const QRect& area, bool notify);
+
+    // Edits: every change of layer samples runs between these.
+    void beginEdit(const QString& name);
+    void endEdit();
+    void revertEdit();
+    bool editOpen() const { return m_editOpen; }
+    void beginWandEdit(const char* name);
+    void endWandEdit(bool active);
+
+    Undo& undoStack() { return m_undo; }
+    bool editUndo();
+    bool editRedo();
+    bool undo(UndoEvent* event, bool redo) override;
+    void finalize(UndoEvent* event, bool undone) override;
+
+    // Selection.
+    const Mask& selection() const { return m_selection; }
+    const Mask& wandMask() const { return m_wandMask; }
+    bool wandActive() const { return m_wandActive; }
+    int maskGeneration() const { return m_maskGeneration; }
+    const std::vector<std::unique_ptr<SelectArea>>& selectAreas() const { return m_areas; }
+    void addSelectArea(const QRect& rect, SelectArea::Type type);
+    void recalcMask();
+    bool hasSelection() const { return m_selection.hasData(); }
+
+    // View mapping (widget pixels <-> canvas samples).
+    void setViewport(const CanvasViewport& viewport) { m_view = viewport; }
+    const CanvasViewport& viewport() const { return m_view; }
+    static QPoint scr2obj(int x, int y, const CanvasViewport& v);
+    static QPoint obj2scr(int x, int y, const CanvasViewport& v);
+    QPoint scr2obj(const QPoint& p) const { return scr2obj(p.x(), p.y(), m_view); }
+    QPoint obj2scr(const QPoint& p) const { return obj2scr(p.x(), p.y(), m_view); }
+    QRect scr2obj(const QRect& r) const;
+    QRect obj2scr(const QRect& r) const;
+
+    // Mouse and keys (modes of CanvasInput).
+    int mousePress(const CanvasMouse& e);
+    int mouseMove(const CanvasMouse& e, int& mode);
+    void mouseRelease(const CanvasMouse& e, int mode);
+    int keyPress(int key) const;
+    void keyRelease(int mode);
+    int actionAt(const QPoint& canvasPoint, SelectArea** area = nullptr, SelectArea::Hit* hit = nullptr) const;
+
+    // Tools.
+    EditorPen toolPen(double scale) const;
+    void doPen(const QPoint& widgetPoint, const EditorPen& pen, bool restore, bool start);
+    void applyPen(PatternObj* layer, const QPoint& canvasPoint, int z, const EditorPen& pen,
+                  bool restore);
+    void inLineBlur(PatternObj* layer, const QPoint& centre, const EditorPen& pen, int strength);
+    void doFill(const QPoint& widgetPoint);
+    void doDropper(const QPoint& widgetPoint);
+    void doWand(const QPoint& widgetPoint, bool subtract);
+    QImage copyImage() const;
+    void doDelete(bool crop);
+    void editDelete() { doDelete(false); }
+    void editCrop() { doDelete(true); }
+    void editSelectNone();
+    void editSelectAll() {}
+    // Copy then Delete; the picture is for the clipboard.
+    QImage editCut();
+    // The window switched tools: the tweaks of a tool left or entered reset.
+    void toolChanged(int previous, int tool);
+    // The tweak guide the display draws: the centering line (widget points)
+    // while one is drawn.
+    bool centeringLine(QPointF& start, QPointF& end) const;
+
+    // Levelling (the level tweak tool). The release of its press opens an
+    // edit and asks for the levelling dialog with the horizontal plane
+    // through the picked point; each preview of the dialog, and its close
+    // (finished), runs applyLeveling with the dialog's values.
+    struct Leveling
+    {
+        Plane3d plane;  // in the first layer's sample coordinates
+        int offset = 0;
+        bool cancelled = false;
+        bool topClipping = false, bottomClipping = false, dithering = false;
+    };
+    void doLeveling(const QPoint& compositePoint);
+    void applyLeveling(const Leveling& values, bool finished);
+    bool levelingActive() const { return m_levelingOpen; }
+    // Centering (the rotate tweak tool): the rotation in degrees that makes
+    // the line from start to end horizontal or vertical.
+    static float centeringAngle(const QPointF& start, const QPointF& end);
+
+    // Filter runs: a filter is previewed on the worker thread, layer after
+    // layer, each run starting again from the samples as they were when
+    // beginFilter opened its edit; endFilter keeps the result (one undo
+    // step) or puts the samples back. Progress goes to the host; the
+    // filterNotify signal says a run over every layer has finished. While
+    // a run is going the canvas takes no tool input.
+    bool beginFilter(int effect);
+    bool applyFilter(int effect, float value, bool acceptWhenDone = false);
+    bool endFilter(bool accept);
+    bool acceptFilter() { return endFilter(true); }
+    void cancelFilter();
+    bool filterRunning() const { return m_filterRunning; }
+
+    // Commands on the layers (each one undo step).
+    void scale(double fx, double fy);
+    void pad(int left, int top, int width, int height);
+    void retrim();
+    // A layer at (0, 0) from a picture (the clipboard's, given by the
+    // window); false when the picture gives no samples.
+    bool pasteImage(const QImage& image);
+    // Takes over changed pattern settings (size, depth) for the layer of
+    // that pattern's name.
+    void updatePattern(const Pattern& p);
+    // Rescales the first layer's heights to percent of the full range.
+    void editSettings(int percent);
+    // The artwork as one pattern; finished: trimmed to its non-zero samples
+    // and given the artwork's name and sizes.
+    Pattern getPattern(bool finished);
+
+    // The artwork file (".mpw"). save() writes through a temporary file
+    // renamed over the target; on failure *error holds the path, ": " and
+    // the reason, and no file is left. load() reads into an empty canvas and
+    // changes nothing when the file is bad (*error: the stream's message);
+    // data after the record still loads, with *warning set and no file name
+    // remembered.
+    bool save(const QString& path, QString* error);
+    bool save(Fio* f) const;
+    bool load(const QString& path, QString* error, QString* warning);
+    bool load(Fio* f);
+    // Name, size in inches, depth scale and resolution from the last layer.
+    void takeSizeFromLastLayer();
+
+    // Artwork fields (kept for the artwork file).
+    QString name, description, fileName;
+    float widthInches = 3.0f, heightInches = 3.0f;
+    float depthScale = 0.25f;
+    int resolution = 0;
+    QString firstId, secondId, artworkId;
+    int formatValue = 1;
+    bool padding = true;
+    int paddingMargin = 200;
+
+signals:
+    // The composite changed over this canvas rectangle; the display redraws
+    // it (grown by a sample).
+    void areaChanged(const QRect& canvasArea);
+    // The canvas rectangle (and with it the composite) changed size.
+    void canvasResized();
+    void selectionChanged();
+    void patternChanged();
+    void updateUI();
+    // The levelling dialog is wanted: its plane, the non-zero bounds of the
+    // composite, its resolution and the palette band's new low end.
+    void levelingRequested(const Plane3d& plane, const QRect& bounds, int resolution, int bandLow);
+    // Levelling ended: the palette band returns to its full range.
+    void levelingFinished();
+    // A centering line was drawn and the artwork is being turned by this
+    // many degrees (the display centres the view again).
+    void rotateRequested(float degrees);
+    // A filter run has gone over every layer.
+    void filterNotify();
+    // The zoom tool: zoom the view by factor about a widget point.
+    void zoomRequested(float factor, const QPoint& about);
+
+protected:
+    void timerEvent(QTimerEvent* e) override;
+
+private:
+    void startFilter();
+    void doCentering();
+    void filterDone();
+    void placeRotation(PatternObj* layer);
+    void stopProgress();
+
+    friend class EditObj;
+    friend class PatternObj;
+    void registerLayer(EditObj* layer);
+    bool step(bool forward);
+    void recalcSize();
+    void renderArea(const QRect& area);
+    bool shareComposite();
+    bool m_renderAll = false;
+    ToolOptions options() const;
+    bool pointInView(const QPoint& widgetPoint) const;
+    // Composite point under a widget point inside the composite's non-zero
+    // bounds, or false.
+    bool pickComposite(const QPoint& widgetPoint, QPoint& compositePoint) const;
+    void pressAction(int action, const CanvasMouse& e, int& mode);
+
+    PatternCanvasHost* m_editor;
+    Undo m_undo{20};
+    std::vector<EditObj*> m_layers;
+    std::vector<std::unique_ptr<EditObj>> m_owned;
+    QRect m_canvasRect{QPoint(0, 0), QPoint(-1, -1)};
+    Pattern m_composite;
+    CanvasViewport m_view;
+
+    Mask m_wandMask;
+    Mask m_selection;
+    std::unique_ptr<DataCopy> m_wandSnapshot;
+    int m_maskGeneration = 0;
+    int m_wandDepth = 0;
+    bool m_wandActive = false;
+    bool m_oldMaskUndo = false;
+    std::vector<std::unique_ptr<SelectArea>> m_areas;
+    SelectArea* m_pickedArea = nullptr;
+    SelectArea::Hit m_pickedHit;
+    bool m_editOpen = false;
+    UndoEvent* m_editCheckpoint = nullptr;
+    // Levelling: the press point (composite x, y and height), the open
+    // levelling and the layer's rise and the depth scale it started from.
+    QPoint m_levelPoint;
+    int m_levelHeight = 0;
+    bool m_levelingOpen = false;
+    float m_levelStartRise = 0, m_levelStartScale = 0;
+    bool m_centeringSet = false;
+
+    // The filter run.
+    Filter m_filter;
+    Filter::RotateInfo m_rotateJob;
+    std::vector<uint16_t> m_filterSource; // the layer's samples as the run began
+    int m_effect = 0;
+    float m_parameter = 0;
+    size_t m_filterLayer = 0;
+    QRect m_startRect;
+    int m_progressTimer = 0;
+    bool m_filterRunning = false;
+    bool m_acceptWhenDone = false;
+
+    // The stroke in progress.
+    EditorPen m_pen;
+    QPoint m_lastStroke{INT_MIN, INT_MIN};
+    int m_lastHeight = INT_MIN;
+    std::vector<double> m_factors; // p / A per cell of the pen below
+    const EditorPen::Data* m_factorPen = nullptr;
+    int m_factorHeight = -1;
+    bool m_flatPen = false;
+    QPointF m_dragStart, m_dragEnd;
+    bool m_rubberBand = false;
+};
+
+class CanvasEdit::EditObj : public UndoTarget
+{
+public:
+    enum Type { PatternLayer = 0 };
+    EditObj(Type type, CanvasEdit* canvas) : m_type(type), m_canvas(canvas) {}
+    ~EditObj() override = default;
+
+    Type type() const { return m_type; }
+    CanvasEdit* canvas() const { return m_canvas; }
+    QRect rect() const { return m_rect; }
+    void setRect(const QRect& r, Undo* undo);
+    void setRect(int x, int y, int w, int h, Undo* undo) { setRect(QRect(x, y, w, h), undo); }
+    void move(int x, int y, Undo* undo) { setRect(QRect(QPoint(x, y), m_rect.size()), undo); }
+
+    virtual void beginEdit(Undo* undo) = 0;
+    virtual void revertEdit(Undo* undo) = 0;
+    virtual void endEdit(Undo* undo) = 0;
+    // Re-renders the composite over r (canvas coordinates) and tells the
+    // display.
+    void update(const QRect& r);
+    void update();
+    bool undo(UndoEvent* event, bool redo) override;
+
+protected:
+    Type m_type;
+    CanvasEdit* m_canvas;
+    QRect m_rect{QPoint(0, 0), QPoint(-1, -1)};
+    QRect m_drawn{QPoint(0, 0), QPoint(-1, -1)};
+};
+
+class CanvasEdit::PatternObj : public CanvasEdit::EditObj
+{
+public:
+    // A layer holding a private copy of pattern at (x, y): normalised to
+    // 1..16383 (normalise) and padded with the canvas margin.
+    PatternObj(CanvasEdit* canvas, int x, int y, const Pattern& pattern, bool normalise = true);
+    ~PatternObj() override;
+
+    const Pattern& pattern() const { return m_pattern; }
+    int width() const { return m_pattern.data ? m_pattern.data->w : 0; }
+    int height() const { return m_pattern.data ? m_pattern.data->h : 0; }
+    const uint16_t* samples() const { return m_pattern.data ? m_pattern.data->heights.get() : nullptr; }
+    // The samples, after saving what r (layer coordinates) holds for undo;
+    // every tool writes through this.
+    uint16_t* writable(const QRect& r);
+    // The samples of r (layer coordinates) as they were when the open edit
+    // began (the live samples when none is open).
+    void original(const QRect& r, uint16_t* out) const;
+    int originalAt(int x, int y) const;
+    void setPattern(const Pattern& p, Undo* undo);
+    bool scale(int width, int height, Undo* undo);
+    bool pad(int left, int top, int width, int height, Undo* undo);
+    bool trim(Undo* undo);
+    // Levels the heights against a plane (see CanvasLeveling.cpp); returns
+    // 2 - the height scale it applied.
+    double levelWedge(const Plane3d& plane, int offset, unsigned char flags, const Mask& mask, Undo* undo);
+
+    void beginEdit(Undo* undo) override;
+    void revertEdit(Undo* undo) override;
+    void endEdit(Undo* undo) override;
+    QRect fill(const QPoint& seed, int level, int tolerance, int value, bool contiguous,
+               bool foregroundOnly, const Mask& mask);
+    bool undo(UndoEvent* event, bool redo) override;
+    void finalize(UndoEvent* event, bool undone) override;
+
+private:
+    // A pattern replaced while an edit is open: the snapshot follows the
+    // new samples (the replacement is an undo step of its own).
+    void restartSnapshot();
+
+    Pattern m_pattern;
+    Pattern m_kept;
+    std::unique_ptr<DataCopy> m_snapshot;
+};
