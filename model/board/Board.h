@@ -284,6 +284,14 @@ public:
     const Notices& notices() const { return m_notices; }
     Notices takeNotices();
 
+    // Takes a share of an object that is a carving's modifier (an envelope,
+    // a pattern trajectory). A carving's copies and the undo steps share
+    // it, on this board and on others a copy went to, so it lives as long
+    // as the last board holding it; `destroy` frees it then. Taking one
+    // twice keeps one share.
+    void adopt(void* object, void (*destroy)(void*));
+    bool adopted(const void* object) const;
+
     // Map access. Face maps are row-major, width x height cells; null when
     // the board has no maps.
     bool hasMaps() const { return !m_depth.empty(); }
@@ -400,6 +408,7 @@ private:
         std::vector<uint16_t> owner;
     } m_pushed;
     std::unordered_set<CarvingNode*> m_owned;
+    std::vector<std::shared_ptr<void>> m_adopted;
     bool m_destroying = false;
     BoardVertexSide m_vertexSide{this};
 };

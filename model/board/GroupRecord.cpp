@@ -319,8 +319,8 @@ void CarvingGroup::assignLoaded(bool selected, bool isExpanded, int merge, int c
     expanded = isExpanded;
     m_mergeType = merge;
     m_clipType = clip;
-    if (name)
-        m_name = *name;
+    // Without a stored name the group stays nameless, as it was saved.
+    m_name = name ? *name : QString();
 }
 
 void CarvingVectorGroup::placeRefused()

@@ -141,6 +141,8 @@ Carving::Carving(Carving* source, MirrorType m, D<Dim> axis, Board* board_, Face
     sweepMate = source->sweepMate;
     flattened = source->flattened;
     trajectory = source->trajectory;
+    // A copy on another board shares the modifiers with it.
+    adoptModifiers(m_board);
     if (source->surface)
         surface = QelPtr<Surface>(source->surface->clone(nullptr));
     if (m == MirrorUnlinked && type != ReliefPattern)

@@ -63,7 +63,8 @@ EnvelopeEditWidget::~EnvelopeEditWidget()
     m_session.reset();
     if (m_carving)
         m_carving->setDirty();
-    if (!m_carving || m_carving->envelope != m_envelope)
+    // One the carving took (even if undone since) is its board's.
+    if (!m_carving || !m_carving->board() || !m_carving->board()->adopted(m_envelope))
         delete m_envelope;
 }
 

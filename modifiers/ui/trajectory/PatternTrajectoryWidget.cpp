@@ -215,7 +215,8 @@ PatternTrajectoryWidget::~PatternTrajectoryWidget()
         m_carving->setDirty();
     if (m_host && m_libraryWasHidden)
         m_host->setPatternLibraryVisible(false);
-    if (!m_carving || m_carving->trajectory != m_trajectory)
+    // One the carving took (even if undone since) is its board's.
+    if (!m_carving || !m_carving->board() || !m_carving->board()->adopted(m_trajectory))
         delete m_trajectory;
 }
 
