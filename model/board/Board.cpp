@@ -218,7 +218,7 @@ QString Board::checkSize(int upm_, int l, int w, int t)
     return QString();
 }
 
-bool Board::resize(MeasureSystem ms, int upm_, int l, int w, int t, bool undoable, QString* error)
+bool Board::resize(MeasureSystem ms, int upm_, int l, int w, int t, bool undoable, QString* error, bool withMaps)
 {
     if (error)
         *error = QString();
@@ -245,7 +245,18 @@ bool Board::resize(MeasureSystem ms, int upm_, int l, int w, int t, bool undoabl
     setAnchors();
     if (l == 0 || w == 0 || t == 0)
         return false;
-    size_t cells = size_t(mapCells(l, w, t));
+    if (withMaps)
+        makeMaps();
+    return true;
+}
+
+void Board::makeMaps()
+{
+    if (hasMaps())
+        return;
+    const size_t cells = size_t(mapCells(m_width[0], m_height[0], m_thickness[0]));
+    if (cells == 0)
+        return;
     m_depth.assign(cells, 0);
     m_owner.assign(cells, 0);
     size_t offset = 0;
@@ -260,7 +271,6 @@ bool Board::resize(MeasureSystem ms, int upm_, int l, int w, int t, bool undoabl
         }
     }
     setDirty();
-    return true;
 }
 
 void Board::setFaceSizes(int l, int w, int t)

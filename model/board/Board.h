@@ -112,8 +112,12 @@ public:
     // Changes units and dimensions. True when the maps were (re)built or
     // nothing changed; false when only the units changed, a dimension is 0
     // (no maps), or the size is refused (error set, nothing changed).
+    // Without `withMaps` the maps are left for makeMaps (the record reader
+    // makes them once the whole record has read).
     bool resize(MeasureSystem ms, int upm, int length, int width, int thickness, bool undoable,
-                QString* error = nullptr);
+                QString* error = nullptr, bool withMaps = true);
+    // Makes the maps for the present size when there are none.
+    void makeMaps();
     // The reason a size is refused, or a null text when it is acceptable.
     static QString checkSize(int upm, int length, int width, int thickness);
     // Cells of one map for a board of that size (64 bits; never overflows
