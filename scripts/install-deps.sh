@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building, running and testing need.
 # Safe to run again: apt-get skips what is already there. With --fuzz it
-# also installs clang and its sanitizer runtimes for the fuzz targets.
+# also installs clang's sanitizer runtimes for the fuzz targets.
 set -euo pipefail
 
 PACKAGES=(
@@ -20,9 +20,12 @@ PACKAGES=(
   # the desktop entry's check; a private loopback for the program's own
   # single-instance tests
   xvfb xauth fontconfig fonts-dejavu-core desktop-file-utils shared-mime-info iproute2
+  # the other compiler: a test compiles the bit stamp's unaligned vector
+  # types with it (one compiler ignores alignment lowered by an alias)
+  clang
 )
 if [ "${1:-}" = --fuzz ]; then
-  PACKAGES+=(clang libclang-rt-dev)
+  PACKAGES+=(libclang-rt-dev)
 fi
 
 missing=()
