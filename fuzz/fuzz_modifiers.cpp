@@ -21,7 +21,6 @@
 #include "relief/bits/StandardBits.h"
 
 #include <memory>
-#include <set>
 
 namespace {
 
@@ -84,13 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         case 1: {
             auto* relief = new Carving(&board, TopFace, block(20, 12), Dim(40), Dim(40), Dim(20), Dim(12), Dim(8));
-            std::unique_ptr<Envelope> e(Envelope::load(&f, relief));
-            if (e) {
-                relief->setEnvelope(e.get());
+            if (Envelope* e = Envelope::load(&f, relief)) {
+                relief->setEnvelope(e); // the board frees it
                 board.synchronousRender = true;
                 board.render();
                 writeAgain([&](Fio* out) { e->save(out); });
-                relief->setEnvelope(nullptr);
             }
             break;
         }
@@ -98,13 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CarvingNode* owner = CarvingNode::load(&f, &board, TopFace, false);
             if (owner && owner->isCarving()) {
                 auto* c = static_cast<Carving*>(owner);
-                std::unique_ptr<PatternTrajectory> t(PatternTrajectory::load(&f, c));
-                if (t) {
-                    c->setPatternTrajectory(t.get(), false);
+                if (PatternTrajectory* t = PatternTrajectory::load(&f, c)) {
+                    c->setPatternTrajectory(t, false); // the board frees it
                     board.synchronousRender = true;
                     board.render();
                     writeAgain([&](Fio* out) { c->save(out); });
-                    c->setPatternTrajectory(nullptr, false);
                 }
             }
             break;
@@ -113,28 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::unique_ptr<Board> loaded(Board::load(&f));
             if (!loaded)
                 break;
-            // The carvings do not free their modifiers.
-            std::set<Envelope*> envelopes;
-            std::set<PatternTrajectory*> trajectories;
-            for (int face = 0; face < faceCount; ++face) {
-                CarvingIterator it(loaded->nodes(Face(face)));
-                for (Carving* c = it.toFirst(); c; c = it.next()) {
-                    if (c->envelope)
-                        envelopes.insert(c->envelope);
-                    if (c->trajectory)
-                        trajectories.insert(c->trajectory);
-                }
-            }
             if (loaded->faceWidth(TopFace) * qint64(loaded->faceHeight(TopFace)) <= 4000000) {
                 loaded->synchronousRender = true;
                 loaded->render();
             }
             writeAgain([&](Fio* out) { loaded->save(out); });
-            loaded.reset();
-            for (Envelope* e : envelopes)
-                delete e;
-            for (PatternTrajectory* t : trajectories)
-                delete t;
             break;
         }
         }

@@ -24,7 +24,8 @@
 # scratch folder, so that a tool that wrongly replaces it cannot touch the
 # real one), all made in a mount namespace of our own (unshare); where none
 # can be made the case is skipped (exit code 77). Setup commands see $TOOL
-# and $DATA.
+# and $DATA. The argument ">/dev/full" is not passed on: it sends the tool's
+# standard output to /dev/full, where every write fails as on a full disk.
 #
 # Besides the exit code and both outputs, every case checks the scratch
 # folder: the files it held before the run are unchanged, and the only new
@@ -103,11 +104,14 @@ if [ $needs_ns = 1 ]; then
   dd if=/dev/zero of="$tmp/full/.filler" bs=4096 2> /dev/null
 fi
 
-args=()
+args=() stdout_to=$out/stdout
+add_arg() {
+  if [ "$1" = ">/dev/full" ]; then stdout_to=/dev/full; else args+=("$(subst "$1")"); fi
+}
 if [ -n "$row" ]; then
-  for a in $args_text; do args+=("$(subst "$a")"); done
+  for a in $args_text; do add_arg "$a"; done
 else
-  while IFS= read -r a || [ -n "$a" ]; do args+=("$(subst "$a")"); done < "$source/args"
+  while IFS= read -r a || [ -n "$a" ]; do add_arg "$a"; done < "$source/args"
 fi
 
 # Every file of the scratch folder with a digest of its bytes.
@@ -123,7 +127,7 @@ snapshot() {
 }
 before=$(snapshot)
 
-( cd "$tmp" && "$tool" "${args[@]}" ) > "$out/stdout" 2> "$out/stderr"
+( cd "$tmp" && "$tool" "${args[@]}" ) > "$stdout_to" 2> "$out/stderr"
 status=$?
 
 normalise() { sed "s|$tmp|@TMP@|g; s|$data|@DATA@|g" "$1"; }

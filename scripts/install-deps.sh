@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building, running and testing need.
 # Safe to run again: apt-get skips what is already there. With --fuzz it
-# also installs clang and its sanitizer runtimes for the fuzz targets.
+# also installs clang's sanitizer runtimes for the fuzz targets.
 set -euo pipefail
 
 PACKAGES=(
@@ -25,9 +25,12 @@ PACKAGES=(
   python3-ezdxf
   # STL meshes from independent writers for the STL import's tests
   openscad admesh
+  # the other compiler: a test compiles the bit stamp's unaligned vector
+  # types with it (one compiler ignores alignment lowered by an alias)
+  clang
 )
 if [ "${1:-}" = --fuzz ]; then
-  PACKAGES+=(clang libclang-rt-dev)
+  PACKAGES+=(libclang-rt-dev)
 fi
 
 missing=()

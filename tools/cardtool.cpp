@@ -35,7 +35,8 @@ const char* const helpText =
     "works on a card:\n"
     "  format [TOTAL SECTOR]   a new card (default 1048576 bytes in sectors of\n"
     "                          65536); an existing file must be a card image\n"
-    "  ls                      the files on the card: type, size, check sum, name\n"
+    "  ls                      the files on the card: type, size, check sum, name;\n"
+    "                          \"(damaged)\" after one whose writing was cut off\n"
     "  df                      the free bytes\n"
     "  put FILE [NAME [TYPE]] [--overwrite]\n"
     "                          copy FILE onto the card (type 9, a project, unless\n"
@@ -182,8 +183,16 @@ int card(tool::Tool& tool, int argc, char** argv)
                 file_info info;
                 if (flash_stat(address, &info) != 0)
                     continue;
-                char line[80];
-                std::snprintf(line, sizeof line, "%c %10u %08x %.32s\n", info.type, info.size, info.cksum, info.name);
+                // A file that cannot be opened (its writing was cut off, its
+                // size does not fit its blocks) is listed, but as damaged:
+                // get refuses it.
+                file_handle fh;
+                const bool damaged = flash_open(address, &fh) != 0;
+                if (!damaged)
+                    flash_close(&fh);
+                char line[96];
+                std::snprintf(line, sizeof line, "%c %10u %08x %.32s%s\n", info.type, info.size, info.cksum, info.name,
+                              damaged ? "  (damaged)" : "");
                 report += line;
             }
         } else if (cmd == "df") {

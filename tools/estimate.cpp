@@ -102,6 +102,10 @@ int estimate(tool::Tool& tool, int argc, char** argv)
     // Every tick file is written before any replaces its target, so that a
     // failed one leaves none behind.
     std::vector<std::unique_ptr<SafeFile>> outputs;
+    // The names of several streams are made from this one: it too must be
+    // a place for a regular file, not a device whose folder takes them.
+    if (const QString refused = SafeFile::refusal(ticks, {}); !ticks.isEmpty() && !refused.isNull())
+        return tool.fail(ticks, refused);
     if (!ticks.isEmpty())
         for (const int q : qualities) {
             const QString name = qualities.size() > 1 ? ticks + QStringLiteral(".q%1").arg(q) : ticks;

@@ -578,6 +578,8 @@ IwStatus IwBSplineCurve::ExtendByLength(bool atEnd, double length)
         }
         return s;
     }
+    if (m_degree == 1)
+        return ExtendPolyline(length);
     const int p = int(m_degree);
     const IwExtent1d iv = GetNaturalInterval();
     std::vector<double> U = m_knots;
@@ -647,6 +649,28 @@ IwStatus IwBSplineCurve::ExtendByLength(bool atEnd, double length)
         U[i] = b + delta;
     m_knots.swap(U);
     m_cp.swap(P);
+    m_analytic = false;
+    return IW_SUCCESS;
+}
+
+IwStatus IwBSplineCurve::ExtendPolyline(double length)
+{
+    // A polyline goes on straight, as a piece of its own at the end weight
+    // (so at the end's speed). Its last piece continued would not: with
+    // unequal weights its parameter runs towards a limit point, which no
+    // longer length reaches, or towards a pole.
+    const IwExtent1d iv = GetNaturalInterval();
+    IwVector3d der[2];
+    Evaluate(iv.max, 1, true, der);
+    const double speed = der[1].Length();
+    if (!(speed > 0.0) || !std::isfinite(speed))
+        return IW_ERR_BAD_ARGUMENT;
+    const double end = iv.max + length / speed;
+    if (!(end > iv.max) || !std::isfinite(end))
+        return IW_ERR_BAD_ARGUMENT;
+    m_cp.push_back(iwk::Hp::fromPoint(der[0] + der[1] * (length / speed), m_cp.back().w));
+    m_knots.back() = end;
+    m_knots.push_back(end);
     m_analytic = false;
     return IW_SUCCESS;
 }

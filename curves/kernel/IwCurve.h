@@ -230,6 +230,8 @@ private:
                                    const std::function<IwVector3d(double)>& dF, double theta0, double theta1,
                                    double tolerance, double size, bool uniformSpeed, IwBSplineCurve*& out);
     void updateRational();
+    // ExtendByLength at the end of a degree-1 curve.
+    IwStatus ExtendPolyline(double length);
 
     long m_degree = 1;
     long m_dimension = 3;

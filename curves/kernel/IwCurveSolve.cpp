@@ -123,13 +123,15 @@ bool refine(const IwBSplineCurve& A, const IwExtent1d& ia, const IwBSplineCurve&
 double footOnFlatPiece(const IwBSplineCurve& A, double lo, double hi, const IwVector3d& x)
 {
     IwVector3d D[3];
-    auto g = [&](double s) {
-        A.Evaluate(s, 2, false, D);
+    // The piece's own derivative at its end, which may be a knot where the
+    // next piece turns (a corner of a polyline).
+    auto g = [&](double s, bool fromLeft = false) {
+        A.Evaluate(s, 2, fromLeft, D);
         return (D[0] - x).Dot(D[1]);
     };
     if (g(lo) >= 0)
         return lo;
-    if (g(hi) <= 0)
+    if (g(hi, true) <= 0)
         return hi;
     double s = 0.5 * (lo + hi);
     for (int it = 0; it < 100; ++it) {
@@ -285,12 +287,24 @@ void recurse(const Ctx& c, const std::vector<Hp>& a, double a0, double a1, const
             rb.min = std::max(rb.min, 0.5 * (a1 + b0));
         }
         // A crossing first: from the feet of the chords' meeting point on
-        // each piece, Newton on the difference of the points.
-        double cs = footOnFlatPiece(*c.A, a0, a1, 0.5 * (xa + xb));
-        double ct = footOnFlatPiece(*c.B, b0, b1, 0.5 * (xa + xb));
-        crossingNewton(*c.A, ra, *c.B, rb, cs, ct);
+        // each piece, Newton on the difference of the points, within the
+        // pieces, then a little beyond them. Beyond them first, it could
+        // turn a corner of a polyline onto a crossing of the next pieces
+        // and miss this one.
+        const double footA = footOnFlatPiece(*c.A, a0, a1, 0.5 * (xa + xb));
+        const double footB = footOnFlatPiece(*c.B, b0, b1, 0.5 * (xa + xb));
+        double cs = footA, ct = footB;
+        crossingNewton(*c.A, IwExtent1d(a0, a1), *c.B, IwExtent1d(b0, b1), cs, ct);
         IwVector3d pa = c.A->PointAt(cs), pb = c.B->PointAt(ct);
         double dist = pa.DistanceBetween(pb);
+        if (dist > c.tol) {
+            cs = footA;
+            ct = footB;
+            crossingNewton(*c.A, ra, *c.B, rb, cs, ct);
+            pa = c.A->PointAt(cs);
+            pb = c.B->PointAt(ct);
+            dist = pa.DistanceBetween(pb);
+        }
         if (dist <= c.tol) {
             s = cs;
             t = ct;

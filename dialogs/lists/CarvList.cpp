@@ -284,7 +284,7 @@ void CarvList::refresh(CarvListItem* r)
         return;
     m_updating = true;
     CarvingNode* node = r->node();
-    r->setText(0, node->name());
+    r->setText(0, node->displayName());
     r->setIcon(0, rowIcon(node));
     const bool layered = node->isGroup() || static_cast<Carving*>(node)->canLayer();
     r->setMergeValue(layered ? node->mergeType() : -1);

@@ -3,6 +3,7 @@
 #include "foundation/io/Magics.h"
 #include "geometry/solver/Solver.h"
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cstring>
 
@@ -359,8 +360,11 @@ bool Constraint::loadAll(Fio* f)
     // variables made for them, behind.
     const qsizetype constraintsBefore = constraints().size();
     const qsizetype varsBefore = ConsVar::globals().size();
+    QList<Constraint*> read;
     for (int i = 0; i < count; ++i) {
-        if (!load(f)) {
+        Constraint* c = load(f);
+        read.append(c);
+        if (!c) {
             const QList<Constraint*> made = constraints().mid(constraintsBefore);
             for (Constraint* c : made)
                 delete c;
@@ -374,9 +378,33 @@ bool Constraint::loadAll(Fio* f)
     // it again would move them by the last digits of the stored reals, so
     // that a project saved again without an edit would not be the same.
     const QList<Constraint*> made = constraints().mid(constraintsBefore);
+    listInOrderRead(read);
     for (Constraint* c : made)
         c->activate(c->met() ? SolveNone : SolveFull, nullptr);
     return true;
+}
+
+void Constraint::listInOrderRead(const QList<Constraint*>& read)
+{
+    // Constraints a board nested in the stream made (an editing board's)
+    // were listed when that board was read, before others made earlier
+    // where the project was drawn: the list is put in the order it was
+    // saved in, so that it is saved again the same.
+    const QSet<Constraint*> moved(read.begin(), read.end());
+    QList<Constraint*>& all = constraints();
+    QList<Constraint*> ordered;
+    ordered.reserve(all.size());
+    for (Constraint* c : all)
+        if (!moved.contains(c))
+            ordered.append(c);
+    const QSet<Constraint*> listed(all.begin(), all.end());
+    QSet<Constraint*> placed;
+    for (Constraint* c : read)
+        if (listed.contains(c) && !placed.contains(c)) {
+            placed.insert(c);
+            ordered.append(c);
+        }
+    all.swap(ordered);
 }
 
 // ---- copies onto a copied outline ----

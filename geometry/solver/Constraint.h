@@ -56,6 +56,8 @@ public:
     static Constraint* load(Fio* f);
     static bool saveAll(Fio* f, bool onlyWritten);
     static bool loadAll(Fio* f);
+    // Puts the listed constraints among `read` last, in that order.
+    static void listInOrderRead(const QList<Constraint*>& read);
 
     // Gives the target outline a copy of every active constraint that ties
     // the source outline's vertices, on the corresponding points.

@@ -9,6 +9,8 @@
 #include <QtDebug>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 constexpr Face neighbours[faceCount][5] = {
@@ -92,7 +94,45 @@ Board::~Board()
             delete n;
         }
     }
+    // The modifiers once no carving of this board refers to them, the
+    // latest first.
+    while (!m_adopted.empty())
+        m_adopted.pop_back();
     freeBoard();
+}
+
+namespace {
+
+// Every adopted object and its shares, so that a second board taking one
+// shares it instead of freeing it a second time. Boards live on several
+// threads (the preview builder's).
+std::mutex g_adoptedMutex;
+std::unordered_map<const void*, std::weak_ptr<void>> g_adoptedShares;
+
+} // namespace
+
+void Board::adopt(void* object, void (*destroy)(void*))
+{
+    if (!object || !destroy || adopted(object))
+        return;
+    std::lock_guard<std::mutex> lock(g_adoptedMutex);
+    std::shared_ptr<void> share = g_adoptedShares[object].lock();
+    if (!share) {
+        share = std::shared_ptr<void>(object, [destroy](void* p) {
+            {
+                std::lock_guard<std::mutex> l(g_adoptedMutex);
+                g_adoptedShares.erase(p);
+            }
+            destroy(p);
+        });
+        g_adoptedShares[object] = share;
+    }
+    m_adopted.push_back(std::move(share));
+}
+
+bool Board::adopted(const void* object) const
+{
+    return std::any_of(m_adopted.begin(), m_adopted.end(), [object](const auto& a) { return a.get() == object; });
 }
 
 void Board::init(int upm_, MeasureSystem ms, const QString& name_)
@@ -178,7 +218,7 @@ QString Board::checkSize(int upm_, int l, int w, int t)
     return QString();
 }
 
-bool Board::resize(MeasureSystem ms, int upm_, int l, int w, int t, bool undoable, QString* error)
+bool Board::resize(MeasureSystem ms, int upm_, int l, int w, int t, bool undoable, QString* error, bool withMaps)
 {
     if (error)
         *error = QString();
@@ -205,7 +245,18 @@ bool Board::resize(MeasureSystem ms, int upm_, int l, int w, int t, bool undoabl
     setAnchors();
     if (l == 0 || w == 0 || t == 0)
         return false;
-    size_t cells = size_t(mapCells(l, w, t));
+    if (withMaps)
+        makeMaps();
+    return true;
+}
+
+void Board::makeMaps()
+{
+    if (hasMaps())
+        return;
+    const size_t cells = size_t(mapCells(m_width[0], m_height[0], m_thickness[0]));
+    if (cells == 0)
+        return;
     m_depth.assign(cells, 0);
     m_owner.assign(cells, 0);
     size_t offset = 0;
@@ -220,7 +271,6 @@ bool Board::resize(MeasureSystem ms, int upm_, int l, int w, int t, bool undoabl
         }
     }
     setDirty();
-    return true;
 }
 
 void Board::setFaceSizes(int l, int w, int t)

@@ -112,8 +112,12 @@ public:
     // Changes units and dimensions. True when the maps were (re)built or
     // nothing changed; false when only the units changed, a dimension is 0
     // (no maps), or the size is refused (error set, nothing changed).
+    // Without `withMaps` the maps are left for makeMaps (the record reader
+    // makes them once the whole record has read).
     bool resize(MeasureSystem ms, int upm, int length, int width, int thickness, bool undoable,
-                QString* error = nullptr);
+                QString* error = nullptr, bool withMaps = true);
+    // Makes the maps for the present size when there are none.
+    void makeMaps();
     // The reason a size is refused, or a null text when it is acceptable.
     static QString checkSize(int upm, int length, int width, int thickness);
     // Cells of one map for a board of that size (64 bits; never overflows
@@ -284,6 +288,14 @@ public:
     const Notices& notices() const { return m_notices; }
     Notices takeNotices();
 
+    // Takes a share of an object that is a carving's modifier (an envelope,
+    // a pattern trajectory). A carving's copies and the undo steps share
+    // it, on this board and on others a copy went to, so it lives as long
+    // as the last board holding it; `destroy` frees it then. Taking one
+    // twice keeps one share.
+    void adopt(void* object, void (*destroy)(void*));
+    bool adopted(const void* object) const;
+
     // Map access. Face maps are row-major, width x height cells; null when
     // the board has no maps.
     bool hasMaps() const { return !m_depth.empty(); }
@@ -400,6 +412,7 @@ private:
         std::vector<uint16_t> owner;
     } m_pushed;
     std::unordered_set<CarvingNode*> m_owned;
+    std::vector<std::shared_ptr<void>> m_adopted;
     bool m_destroying = false;
     BoardVertexSide m_vertexSide{this};
 };

@@ -239,8 +239,10 @@ Board* Board::load(Fio* f)
             return fail();
     }
 
+    // The maps (up to a gigabyte) are made only once the whole record has
+    // read: a damaged file that declares a large board fails first.
     QString sizeError;
-    if (!b->resize(MeasureSystem(ms), u, l, w, t, false, &sizeError) || !sizeError.isNull()) {
+    if (!b->resize(MeasureSystem(ms), u, l, w, t, false, &sizeError, false) || !sizeError.isNull()) {
         f->setError(sizeError.isNull() ? QStringLiteral("Bad board size") : sizeError);
         return nullptr;
     }
@@ -343,6 +345,7 @@ Board* Board::load(Fio* f)
                 c->refreshMirror();
         }
     }
+    b->makeMaps();
     return board.release();
 }
 

@@ -68,6 +68,8 @@ public:
     CarvingGroup* parent() const { return m_parent; }
     void setParent(CarvingGroup* g) { m_parent = g; }
     const QString& name() const { return m_name; }
+    // The name the window shows: "Unnamed" for a node that has none.
+    QString displayName() const { return m_name.isEmpty() ? QStringLiteral("Unnamed") : m_name; }
     void setIcon(const QImage& icon) { m_icon = icon; }
     int mergeType() const { return m_mergeType; }
     int clipType() const { return m_clipType; }

@@ -83,6 +83,12 @@ bool VectorGroupRegions::load(Fio* f)
         int rid = 0;
         if (!f->readShort(r.type) || !f->readShort(r.state) || !f->readInt(rid))
             return false;
+        // A region is untouched, carved along its centreline or pocketed,
+        // and not selected, selected or newly joined: nothing else.
+        if (r.type < 0 || r.type > 2 || r.state < 0 || r.state > 2) {
+            f->setError(QString::fromLatin1(badMagic));
+            return false;
+        }
         r.id = rid & 0xFFFF;
         choices.push_back(r);
     }
@@ -319,8 +325,8 @@ void CarvingGroup::assignLoaded(bool selected, bool isExpanded, int merge, int c
     expanded = isExpanded;
     m_mergeType = merge;
     m_clipType = clip;
-    if (name)
-        m_name = *name;
+    // Without a stored name the group stays nameless, as it was saved.
+    m_name = name ? *name : QString();
 }
 
 void CarvingVectorGroup::placeRefused()

@@ -554,10 +554,22 @@ void Carving::setEnvelope(Envelope* e)
     auto apply = [e](Carving* c) {
         c->record(new EnvelopePair(c, EnvelopeChanged, e, c->envelope));
         c->envelope = e;
+        c->adoptModifiers(c->m_board);
     };
     apply(this);
     for (const Sibling& s : siblings())
         apply(s.carving);
+}
+
+void Carving::adoptModifiers(Board* b) const
+{
+    if (!b)
+        return;
+    const ModifierRecords& mods = modifierRecords();
+    if (envelope)
+        b->adopt(envelope, mods.destroyEnvelope);
+    if (trajectory)
+        b->adopt(trajectory, mods.destroyTrajectory);
 }
 
 void Carving::setPatternTrajectory(PatternTrajectory* t, bool undoable)
@@ -568,6 +580,7 @@ void Carving::setPatternTrajectory(PatternTrajectory* t, bool undoable)
         if (undoable)
             c->record(new TrajectoryPair(c, TrajectoryChanged, t, c->trajectory));
         c->trajectory = t;
+        c->adoptModifiers(c->m_board);
     };
     apply(this);
     for (const Sibling& s : siblings())

@@ -141,6 +141,11 @@ Carving::Carving(Carving* source, MirrorType m, D<Dim> axis, Board* board_, Face
     sweepMate = source->sweepMate;
     flattened = source->flattened;
     trajectory = source->trajectory;
+    // A copy on another board shares the modifiers with it; not one on a
+    // board that lives inside a modifier (a trajectory's path, an
+    // envelope's relief), which would keep its own modifier alive.
+    if (m_board && !m_board->trajectoryBoard && !m_board->envelopeBoard)
+        adoptModifiers(m_board);
     if (source->surface)
         surface = QelPtr<Surface>(source->surface->clone(nullptr));
     if (m == MirrorUnlinked && type != ReliefPattern)

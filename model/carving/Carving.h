@@ -153,6 +153,9 @@ public:
         std::function<Envelope*(Fio*, Carving*)> loadEnvelope;
         std::function<bool(Fio*, const PatternTrajectory*)> saveTrajectory;
         std::function<PatternTrajectory*(Fio*, Carving*)> loadTrajectory;
+        // Free a modifier once its board closes (Board::adopt).
+        void (*destroyEnvelope)(void*) = nullptr;
+        void (*destroyTrajectory)(void*) = nullptr;
     };
     static ModifierRecords& modifierRecords();
 
@@ -491,6 +494,7 @@ public:
     bool setTiltMaskFallThrough(bool on);
     bool setHTiltAngle(float a);
     bool setVTiltAngle(float a);
+    // The board takes the modifier (Board::adopt).
     void setEnvelope(Envelope* e);
     void setPatternTrajectory(PatternTrajectory* t, bool undoable);
     bool setCutInner(bool on);
@@ -539,9 +543,11 @@ public:
     Carving* master = nullptr;
     QList<Carving*> copies;
     Carving* sweepMate = nullptr;
-    Envelope* envelope = nullptr;      // the envelope modifier (not owned)
+    // The modifiers, owned by the board (Board::adopt): copies and undo
+    // steps share them.
+    Envelope* envelope = nullptr;      // the envelope modifier
     Envelope* envelopeFrame = nullptr; // not saved
-    PatternTrajectory* trajectory = nullptr; // not owned
+    PatternTrajectory* trajectory = nullptr;
     bool decorated = false;
     bool flattened = false;
     PathSpline* pathSpline = nullptr; // owned
@@ -574,6 +580,8 @@ public:
 private:
     void finishConstruction();
     void claimLoadedCut();
+    // Gives the board the carving's modifiers to keep (Board::adopt).
+    void adoptModifiers(Board* b) const;
     // On removal: a mate sweeping along this carving as its second rail
     // gets an empty surface and loses its region; any other mate forgets
     // this carving as its sweep mate.

@@ -436,13 +436,11 @@ Carving* Carving::load(
     }
     if (f1 & F1Pattern) {
         Pattern::load(&c->pattern, f, true, true);
+        // The cut's conform flag is its own record's; the pattern's flag
+        // stays on the pattern. Moving it onto the cut turned Conform back
+        // on for a carving the user had set off, and saved other bytes.
         if (!c->pattern.data)
             return fail();
-        if (c->pattern.data->conform) {
-            if (c->selectedCut)
-                c->selectedCut->conform = true;
-            c->pattern.detach()->conform = false;
-        }
     }
     if (f1 & F1SweepMate) {
         if (depth >= maxNesting) {
@@ -493,7 +491,11 @@ Carving* Carving::load(
         c->closed = spline->closed;
         c->pathSpline = spline.release();
     }
-    if ((f1 & F1Name) && !f->readString(c->m_name))
+    // A carving saved without a name stays without one (the window shows
+    // it as "Unnamed"), so that it is saved again as it was.
+    if (!(f1 & F1Name))
+        c->m_name.clear();
+    else if (!f->readString(c->m_name))
         return fail();
     if ((f1 & F1Icon) && !f->readImage(c->m_icon))
         return fail();
@@ -572,6 +574,7 @@ Carving* Carving::load(
                 return fail();
             }
             c->envelope = e;
+            c->adoptModifiers(board);
         }
         if (f2 & F2Trajectory) {
             PatternTrajectory* t = mods.loadTrajectory ? mods.loadTrajectory(f, c) : nullptr;
@@ -581,6 +584,7 @@ Carving* Carving::load(
                 return fail();
             }
             c->trajectory = t;
+            c->adoptModifiers(board);
         }
         filters.scramblerOff();
         if (!filters.verifyChecksum(tr(checksumFailText)))

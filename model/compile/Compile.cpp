@@ -235,7 +235,7 @@ bool Board::checkHiddenCarvings(QStringList& names)
         for (Carving* c = it.toFirst(); c; c = it.next()) {
             const bool noDepth = c->cut && c->cut->depth == 0 && !c->isCutOut() && c->type != Carving::DrillHole;
             if (c->isHidden() || noDepth)
-                names.append(c->name());
+                names.append(c->displayName());
         }
     }
     render();
@@ -264,7 +264,7 @@ bool Board::validateCarveDepth(QStringList& names)
             (void)segments;
             if (fails) {
                 c->setSelected(true, false);
-                names.append(c->name());
+                names.append(c->displayName());
                 ok = false;
             }
         }
@@ -287,7 +287,7 @@ bool Board::checkConform(QStringList& names)
                 tooDeep = vg->tooDeep;
             if (tooDeep) {
                 n->setSelected(true, false);
-                names.append(n->name());
+                names.append(n->displayName());
                 ok = false;
             }
         }

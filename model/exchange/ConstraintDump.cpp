@@ -1,11 +1,11 @@
 #include "model/exchange/ConstraintDump.h"
 #include "foundation/io/Fio.h"
+#include "foundation/io/SafeFile.h"
 #include "geometry/solver/ConsVar.h"
 #include "geometry/solver/Constraint.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace ConstraintDump {
 
@@ -40,10 +40,8 @@ bool save(const QString& path, QString* error)
         setError(error, QStringLiteral("%1: %2").arg(path, why));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
-        file.cancelWriting();
+    if (!writeFileSafely(path, bytes, &why)) {
+        setError(error, QStringLiteral("%1: %2").arg(path, why));
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "model/exchange/PatternModeller.h"
+#include "foundation/io/SafeFile.h"
 #include "model/property/CarvingCommands.h"
 #include "relief/pattern/Pattern.h"
 #include "relief/surface/Surface.h"
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <atomic>
 #include <memory>
@@ -83,9 +83,7 @@ PatternModeller::Start PatternModeller::launchPatternEmbossa(const Pattern& patt
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         pattern.toPtr(out);
-        QSaveFile file(handOver);
-        if (out.status() != QDataStream::Ok || !file.open(QIODevice::WriteOnly)
-            || file.write(bytes) != bytes.size() || !file.commit())
+        if (out.status() != QDataStream::Ok || !writeFileSafely(handOver, bytes, nullptr))
             return Start::CannotWrite;
     }
     auto* process = new QProcess(this);

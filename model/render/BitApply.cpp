@@ -6,6 +6,7 @@
 #include "model/render/MapOps.h"
 #include "model/render/RenderWay.h"
 #include "model/render/RowWaves.h"
+#include "model/render/UnalignedVectors.h"
 #include "foundation/runtime/ParallelFor.h"
 #include "foundation/runtime/VectorState.h"
 #include "relief/bits/Bit.h"
@@ -791,7 +792,7 @@ void stampRowWide(int16_t* __restrict depth, uint16_t* __restrict owners, const 
 // sources before it in its row where that passes its threshold, else the
 // one the rows before left it.
 using Shorts = int16_t __attribute__((vector_size(32)));
-using ShortsUnaligned = int16_t __attribute__((vector_size(32), aligned(2), may_alias));
+using ShortsUnaligned = unaligned::Shorts16;
 constexpr int rowLanes = int(sizeof(Shorts) / sizeof(int16_t));
 // The bits stamped this way: small, their values within 1 .. rowStampValue.
 constexpr int rowStampRadius = 7;

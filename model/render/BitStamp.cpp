@@ -15,6 +15,7 @@
 // for the sources before the cell, which tell whether the cell was cut
 // before its own turn as a source and by whom.
 #include "model/render/BitStamp.h"
+#include "model/render/UnalignedVectors.h"
 #include "foundation/runtime/ParallelFor.h"
 #include "foundation/runtime/VectorState.h"
 #include <algorithm>
@@ -194,7 +195,7 @@ inline int threshold(int c, int bare) { return c == -1 ? 32767 : c == 0 ? bare :
 // between targets is moot.
 #pragma GCC diagnostic ignored "-Wpsabi"
 using Lanes = int32_t __attribute__((vector_size(64)));
-using LanesUnaligned = int32_t __attribute__((vector_size(64), aligned(4), may_alias));
+using LanesUnaligned = unaligned::Ints16;
 constexpr int half = lanes / 2;
 static_assert(sizeof(Lanes) == half * sizeof(int32_t));
 
@@ -202,9 +203,9 @@ static_assert(sizeof(Lanes) == half * sizeof(int32_t));
 [[gnu::always_inline]] inline Lanes maxLanes(Lanes a, Lanes b) { return a > b ? a : b; }
 // The bounds on 16-bit lanes: a block's 32 at once, or a half widened.
 using Shorts = int16_t __attribute__((vector_size(64)));
-using ShortsUnaligned = int16_t __attribute__((vector_size(64), aligned(2), may_alias));
+using ShortsUnaligned = unaligned::Shorts32;
 using HalfShorts = int16_t __attribute__((vector_size(32)));
-using HalfShortsUnaligned = int16_t __attribute__((vector_size(32), aligned(2), may_alias));
+using HalfShortsUnaligned = unaligned::Shorts16;
 static_assert(sizeof(Shorts) == lanes * sizeof(int16_t));
 [[gnu::always_inline]] inline Shorts loadShorts(const int16_t* p)
 {

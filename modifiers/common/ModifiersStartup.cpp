@@ -41,13 +41,15 @@ void initModifiers()
         records.loadEnvelope = [](Fio* f, Carving* c) { return Envelope::load(f, c); };
         records.saveTrajectory = [](Fio* f, const PatternTrajectory* t) { return t->save(f); };
         records.loadTrajectory = [](Fio* f, Carving* c) { return PatternTrajectory::load(f, c); };
+        records.destroyEnvelope = [](void* e) { delete static_cast<Envelope*>(e); };
+        records.destroyTrajectory = [](void* t) { delete static_cast<PatternTrajectory*>(t); };
 
         Carving::ModifierSteps& steps = Carving::modifierSteps();
         steps.envelopePattern = [](Envelope* e) { return guarded([e] { return e->pattern(); }); };
         steps.envelopeStale = [](Envelope* e) { e->setStale(); };
-        steps.trajectoryStale = [](PatternTrajectory* t) { t->dirty = true; };
+        steps.trajectoryStale = [](PatternTrajectory* t) { t->stale = true; };
         steps.renewTrajectory = [](PatternTrajectory* t) {
-            if (!t->dirty)
+            if (!t->needsRenewal())
                 return;
             guarded([t] {
                 t->renew();

@@ -146,7 +146,7 @@ PatternTrajectory::PatternTrajectory(const PatternTrajectory& other)
 
 void PatternTrajectory::renew()
 {
-    if (!dirty)
+    if (!needsRenewal())
         return;
     PatternTrajectory fresh(*this);
     fresh.genPreview(true);
@@ -159,6 +159,7 @@ void PatternTrajectory::renew()
     std::swap(originY, fresh.originY);
     std::swap(maxDepth, fresh.maxDepth);
     std::swap(dirty, fresh.dirty);
+    std::swap(stale, fresh.stale);
     std::swap(bundles, fresh.bundles);
     std::swap(offsetSide, fresh.offsetSide);
     std::swap(m_warning, fresh.m_warning);
@@ -394,10 +395,9 @@ PatternTrajectory* PatternTrajectory::load(Fio* f, Carving* carving)
     t->dirty = dirty != 0;
     t->claimBoard();
     // A preview that carved nothing was saved without a relief: the
-    // trajectory is kept and makes its preview again.
-    if (!carvedAnything(t->pattern)) {
+    // trajectory is kept and makes its preview again at the next render.
+    // Its dirty flag stays as stored, so that it is saved as it was read.
+    if (!carvedAnything(t->pattern))
         t->pattern = Pattern(t->pattern.name);
-        t->dirty = true;
-    }
     return t.release();
 }

@@ -109,6 +109,9 @@ public:
     // from the owner's present outline) and previewed in full. The object
     // stays the one its owner and the owner's undo steps know.
     void renew();
+    // Whether the next render renews it: dirty, its owner changed since the
+    // preview, or read without a preview (a stored one that carved nothing).
+    bool needsRenewal() const { return dirty || stale || !pattern.data; }
 
     // The editing board shown as its editor drew it: a bundle whose carving
     // no longer has the bundle's angle, size and flips, or a bundle without
@@ -127,6 +130,9 @@ public:
     int originX = 0, originY = 0;
     int maxDepth = 0;
     bool dirty = true;
+    // Not saved: the owner carving changed (opening the project counts), so
+    // the preview is made again; the saved dirty flag stays as it was.
+    bool stale = false;
     std::vector<std::unique_ptr<PatternBundle>> bundles;
     bool offsetSide = false;
 

@@ -431,7 +431,9 @@ Pattern::Data* Pattern::Data::load(Data* existing, Fio* f, bool header, bool det
             if (!f->readInt(res) || !f->readInt(w) || !f->readInt(h) || !checkSize(f, w, h))
                 return nullptr;
             made.reset(new Data(w, h, nullptr, false));
-            made->conform = false;
+            // As stored (absent before version 7), so that it is saved again
+            // as it was read.
+            made->conform = flags & 2;
             QImage thumb;
             if (!f->readInt(depth) || !f->readImage(thumb))
                 return nullptr;

@@ -335,6 +335,11 @@ bool Surface::loadBase(Fio* f, bool header, bool detail, int version, int& flags
                 unsigned char t;
                 if (!f->readInt(flags) || !f->readByte(t))
                     return false;
+                // A kind byte beyond every kind names no surface.
+                if (t > Material) {
+                    f->setError(QString::fromLatin1(unrecognized));
+                    return false;
+                }
                 copy.type = Type(t);
             }
         }

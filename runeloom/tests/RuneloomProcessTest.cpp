@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,26 +54,59 @@ TEST(RuneloomProgram, CommandLine)
                                    "REPLY_FILE (created or emptied), and prints its version on standard\n"
                                    "output first. It runs until it is killed.\n"));
     EXPECT_EQ(help.err, QByteArray());
-    // Wrong argument counts and a command file that cannot be opened:
-    // status 1, nothing written anywhere.
-    const QStringList bad[] = {{},
-                               {QStringLiteral("one")},
-                               {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
-                               {dir.filePath(QStringLiteral("missing.txt")), dir.filePath(QStringLiteral("reply.txt"))}};
-    for (const QStringList& args : bad) {
-        const HelperRun r = runHelper(args, dir.path());
-        EXPECT_EQ(r.status, 1) << args.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(r.out, QByteArray());
-        EXPECT_EQ(r.err, QByteArray());
-        EXPECT_TRUE(files(dir.path()).isEmpty()) << files(dir.path()).join(QLatin1Char(' ')).toStdString();
+    // Wrong argument counts, unknown options and files that cannot be
+    // used: status 1, the reason on standard error, nothing written.
+    const QString command = dir.filePath(QStringLiteral("c.txt"));
+    {
+        QFile f(command);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("QEL_START EOL\n");
     }
-    // A reply file that cannot be made.
-    QFile(dir.filePath(QStringLiteral("c.txt"))).open(QIODevice::WriteOnly);
-    const HelperRun r = runHelper({dir.filePath(QStringLiteral("c.txt")), dir.filePath(QStringLiteral("no/such/r.txt"))},
-                            dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, QByteArray());
-    EXPECT_EQ(files(dir.path()), QStringList{QStringLiteral("c.txt")});
+    ASSERT_TRUE(QFile::link(command, dir.filePath(QStringLiteral("link.txt"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+    QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString usage = QStringLiteral("runeloom: expects a command file and a reply file (try --help)\n");
+    const QString sameFile = QStringLiteral(": it is also an input; choose another output\n");
+    const struct
+    {
+        QStringList args;
+        QString err;
+    } bad[] = {
+        {{}, usage},
+        {{QStringLiteral("one")}, usage},
+        {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, usage},
+        {{QStringLiteral("--version")}, QStringLiteral("runeloom: --version: unknown option (try --help)\n")},
+        {{QStringLiteral("-x"), command, QStringLiteral("r.txt")},
+         QStringLiteral("runeloom: -x: unknown option (try --help)\n")},
+        {{dir.filePath(QStringLiteral("missing.txt")), dir.filePath(QStringLiteral("reply.txt"))},
+         QStringLiteral("runeloom: %1: No such file or directory\n").arg(dir.filePath(QStringLiteral("missing.txt")))},
+        {{command, command}, QStringLiteral("runeloom: ") + command + sameFile},
+        {{command, dir.filePath(QStringLiteral("link.txt"))},
+         QStringLiteral("runeloom: ") + dir.filePath(QStringLiteral("link.txt")) + sameFile},
+        {{command, dir.filePath(QStringLiteral("no/such/r.txt"))},
+         QStringLiteral("runeloom: %1: No such file or directory\n").arg(dir.filePath(QStringLiteral("no/such/r.txt")))},
+    };
+    const QStringList before = files(dir.path());
+    for (const auto& c : bad) {
+        const HelperRun r = runHelper(c.args, dir.path());
+        EXPECT_EQ(r.status, 1) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.out, QByteArray());
+        EXPECT_EQ(QString::fromLocal8Bit(r.err), c.err);
+        EXPECT_EQ(files(dir.path()), before) << files(dir.path()).join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(files(dir.filePath(QStringLiteral("locked"))), QStringList());
+    }
+    QFile f(command);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("QEL_START EOL\n")) << "the command file is left as it was";
+    // A reply folder that takes no files (root writes anyway).
+    if (::geteuid() != 0) {
+        const QString reply = dir.filePath(QStringLiteral("locked/r.txt"));
+        const HelperRun r = runHelper({command, reply}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(QString::fromLocal8Bit(r.err), QStringLiteral("runeloom: %1: Permission denied\n").arg(reply));
+    }
+    QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(RuneloomProgram, VersionLineThenJobs)

@@ -181,6 +181,12 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
             break;
     }
 
+    // A one-shot compile runs unattended: a box would wait for a click that
+    // never comes. The plain service writes its text to the log and to
+    // standard error and takes the default answer.
+    if (decision.role == StartupRole::Compile)
+        MessageService::install(nullptr);
+
     // This process runs the instance: its log starts afresh.
     truncateLog();
     writeVersionLines();

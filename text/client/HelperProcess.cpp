@@ -1,8 +1,8 @@
 #include "text/client/HelperProcess.h"
+#include "foundation/io/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -237,11 +237,7 @@ namespace StaleHelper {
 
 bool remember(const QString& pidFile, pid_t pid)
 {
-    QSaveFile f(pidFile);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(QByteArray::number(qint64(pid)) + '\n');
-    return f.commit();
+    return writeFileSafely(pidFile, QByteArray::number(qint64(pid)) + '\n', nullptr);
 }
 
 bool stop(const QString& pidFile, const QString& program, const QString& commandPath)

@@ -6,7 +6,9 @@
 // - every other error is one line on standard error, "<tool>: <file>:
 //   <reason>", and exits 1;
 // - no exception leaves main: the last catch names the file being worked on;
-// - inputs are read whole, refusing folders; outputs go through SafeFile.
+// - inputs are read whole, refusing folders; outputs go through SafeFile;
+// - standard output is flushed and checked at the end: output that did not
+//   all arrive (a full disk, a closed pipe) is an error, status 1.
 #include "foundation/io/SafeFile.h"
 
 #include <QByteArray>
@@ -14,7 +16,9 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -37,6 +41,8 @@ public:
         for (int i = 1; i < argc; ++i)
             if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
                 std::printf("usage: %s\n%s", m_usage, m_help);
+                if (outputFailed())
+                    std::exit(1);
                 return true;
             }
         return false;
@@ -118,7 +124,18 @@ public:
 
     // Runs the tool's body; an exception that escapes it is reported
     // against the file named in `file` (status 1).
+    // Standard output is checked once the body has returned.
     template <class Body> int run(Body&& body) noexcept
+    {
+        const int status = guarded(std::forward<Body>(body));
+        return outputFailed() ? 1 : status;
+    }
+
+    // The file being worked on, for the last catch.
+    QString file;
+
+private:
+    template <class Body> int guarded(Body&& body) noexcept
     {
         try {
             return std::forward<Body>(body)();
@@ -131,10 +148,20 @@ public:
         }
     }
 
-    // The file being worked on, for the last catch.
-    QString file;
+    // Flushes standard output; true (after saying so on standard error)
+    // when some of it was not written.
+    bool outputFailed() const
+    {
+        errno = 0;
+        const bool flushFailed = std::fflush(stdout) != 0;
+        const int code = errno;
+        if (!flushFailed && !std::ferror(stdout))
+            return false;
+        std::fprintf(stderr, "%s: standard output: %s\n", m_name,
+                     flushFailed && code ? std::strerror(code) : "not all of it could be written");
+        return true;
+    }
 
-private:
     // Line breaks and control characters (from a damaged file's text)
     // would break the one line.
     static QString oneLine(QString text)

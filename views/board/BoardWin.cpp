@@ -473,7 +473,7 @@ QString BoardWin::statusText(Board* board, const BoardPixel& at)
         if (c->type == Carving::ReliefPattern)
             object = QStringLiteral("  [Pattern: ") + c->pattern.name + QLatin1Char(']');
         else
-            object = QStringLiteral("  [Carving: ") + c->name() + QLatin1Char(']');
+            object = QStringLiteral("  [Carving: ") + c->displayName() + QLatin1Char(']');
     }
     const QByteArray obj = object.toUtf8();
     const double x = at.x.value() / u, y = at.y.value() / u;

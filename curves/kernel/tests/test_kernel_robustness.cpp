@@ -297,6 +297,38 @@ TEST(KernelRobustness, ExtensionAddsTheAskedLengthOrFails)
     }
 }
 
+TEST(KernelRobustness, ARationalPolylineGoesOnStraight)
+{
+    // A line from (0, 0) to (10, 0) with unequal weights. Its piece
+    // continued as it is parametrised would run towards (15, 0) and never
+    // pass it (weights 1, 3), or to a pole at one and a half times its
+    // parameter span (weights 3, 1): extensions past them failed.
+    for (const std::vector<double>& w : {std::vector<double>{1, 3}, std::vector<double>{3, 1}})
+        for (const double want : {2.0, 10.0, 100.0})
+            for (const bool atEnd : {true, false}) {
+                IwBSplineCurve* raw = nullptr;
+                IwTA<double> weights(w);
+                ASSERT_EQ(IwBSplineCurve::CreateCanonical(ctx(), 1, IwTA<IwVector3d>({{0, 0, 0}, {10, 0, 0}}),
+                                                          &weights, IwTA<long>(std::vector<long>{2, 2}),
+                                                          IwTA<double>(std::vector<double>{0, 1}), raw),
+                          IW_SUCCESS);
+                Curve c(raw);
+                const IwVector3d middle = c->PointAt(0.5);
+                ASSERT_EQ(c->ExtendByLength(atEnd, want), IW_SUCCESS) << w[0] << " " << want << " " << atEnd;
+                const IwExtent1d iv = c->GetNaturalInterval();
+                const IwVector3d far = atEnd ? IwVector3d(10 + want, 0, 0) : IwVector3d(-want, 0, 0);
+                EXPECT_LT(c->PointAt(atEnd ? iv.max : iv.min).DistanceBetween(far), 1e-9 * want);
+                EXPECT_LT(c->PointAt(atEnd ? iv.min : iv.max).DistanceBetween(atEnd ? IwVector3d(0, 0, 0)
+                                                                                    : IwVector3d(10, 0, 0)),
+                          1e-12);
+                EXPECT_NEAR(c->Length(iv), 10 + want, 1e-9 * (10 + want));
+                // The old part keeps its parametrisation at the end it grew
+                // from.
+                if (atEnd)
+                    EXPECT_LT(c->PointAt(0.5).DistanceBetween(middle), 1e-12);
+            }
+}
+
 TEST(KernelRobustness, ApproximationChecksTheCurveBetweenThePoints)
 {
     // Whole-cell points of a quarter circle: many poles on rounded points
@@ -567,6 +599,48 @@ TEST(KernelRobustness, CrossingsAgreeWithFinePolylines)
         }
         Curve a = cubicBezier(p, i % 3 ? &w : nullptr), b = cubicBezier(q, nullptr);
         expectSameCrossings(*a, *b, "random " + std::to_string(i));
+    }
+}
+
+TEST(KernelRobustness, CrossingsOfPolylinesBesideTheirCorners)
+{
+    // Two polylines of two pieces, the second rational. The search from
+    // the crossing of one pair of pieces went on past a corner onto the
+    // crossing of the next pair, and the first crossing was lost at every
+    // tolerance.
+    const std::vector<IwVector3d> pa{{2.7643742037947643, 4.9785673656172857, 0},
+                                     {5.6436362998812744, -1.4887722810915776, 0},
+                                     {-8.397927008569404, -3.9983791062500043, 0}};
+    const std::vector<IwVector3d> pb{{-4.0903541914733736, 1.9425460384532371, 0},
+                                     {6.7054320629266115, -8.877179197324331, 0},
+                                     {-2.5969165149495756, 8.0926200378507787, 0}};
+    IwTA<double> wb(std::vector<double>{18.908903465917017, 7.9321825382167743, 9.9076194767680388});
+    IwBSplineCurve *ra = nullptr, *rb = nullptr;
+    const IwTA<long> mults(std::vector<long>{2, 1, 2});
+    const IwTA<double> knots(std::vector<double>{0, 1, 2});
+    ASSERT_EQ(IwBSplineCurve::CreateCanonical(ctx(), 1, IwTA<IwVector3d>(pa), nullptr, mults, knots, ra), IW_SUCCESS);
+    ASSERT_EQ(IwBSplineCurve::CreateCanonical(ctx(), 1, IwTA<IwVector3d>(pb), &wb, mults, knots, rb), IW_SUCCESS);
+    Curve a(ra), b(rb);
+    // The crossings of the straight pieces (weights move the parameter
+    // along a piece, never the piece): a's second with each of b's.
+    std::vector<IwVector3d> expected;
+    for (int j = 0; j < 2; ++j) {
+        const IwVector3d r = pa[2] - pa[1], q = pb[j + 1] - pb[j], w = pb[j] - pa[1];
+        const double den = r.x * q.y - r.y * q.x;
+        expected.push_back(pa[1] + r * ((w.x * q.y - w.y * q.x) / den));
+    }
+    for (double tol : {1e-9, 1e-5}) {
+        IwTA<IwSolution> sols;
+        a->Intersect(a->GetNaturalInterval(), *b, b->GetNaturalInterval(), tol, sols);
+        ASSERT_EQ(sols.GetSize(), 2u) << tol;
+        for (const IwVector3d& x : expected) {
+            double best = 1e300;
+            for (const IwSolution& sol : sols)
+                best = std::min(best, sol.point.DistanceBetween(x));
+            EXPECT_LT(best, 1e-9) << tol;
+        }
+        for (const IwSolution& sol : sols)
+            EXPECT_LE(a->PointAt(sol.params[0]).DistanceBetween(b->PointAt(sol.params[1])), tol);
     }
 }
 

@@ -1,5 +1,6 @@
 // Outputs that replace their target whole or not at all.
 #include "foundation/io/SafeFile.h"
+#include "tests/common/FullDisk.h"
 #include "tests/common/TestUtil.h"
 
 #include <QDir>
@@ -148,6 +149,24 @@ TEST_F(SafeFileTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary)
     EXPECT_FALSE(f.commit());
     EXPECT_EQ(contents(at("out.bin")), "the earlier contents");
     EXPECT_EQ(names(dir.path()), QStringList {"out.bin"});
+}
+
+TEST_F(SafeFileTest, AFullDiskKeepsTheOldFileAndSaysSo)
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << qPrintable(disk.reason());
+    const QString target = disk.path(QStringLiteral("x.cod"));
+    put(target, "the earlier program");
+    ASSERT_TRUE(disk.fill());
+    // Small and large outputs alike: nothing fits, the old bytes stay.
+    for (const qsizetype size : {qsizetype(1), qsizetype(100), qsizetype(200000)}) {
+        QString error;
+        EXPECT_FALSE(writeFileSafely(target, QByteArray(size, 'x'), &error)) << size;
+        EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOSPC))) << size;
+        EXPECT_EQ(contents(target), "the earlier program");
+        EXPECT_EQ(disk.names(), QStringList {"x.cod"}) << "no temporary left";
+    }
 }
 
 TEST_F(SafeFileTest, OutputsFinishedTogetherReplaceNothingUntilCommitted)

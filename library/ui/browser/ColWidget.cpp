@@ -1,5 +1,6 @@
 #include "library/ui/browser/ColWidget.h"
 
+#include "foundation/io/SafeFile.h"
 #include "foundation/runtime/QelSettings.h"
 #include "library/collection/Collection.h"
 #include "library/ui/browser/LibraryHost.h"
@@ -19,7 +20,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QTabWidget>
 #include <memory>
@@ -432,13 +432,10 @@ void ColWidget::rescan()
         if (QFileInfo::exists(seed)) {
             // Seeded byte for byte, through a temporary file.
             QFile in(seed);
-            QSaveFile out(materials);
-            if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
+            if (in.open(QIODevice::ReadOnly)) {
                 const QByteArray bytes = in.readAll();
-                if (in.error() == QFileDevice::NoError && out.write(bytes) == bytes.size())
-                    out.commit();
-                else
-                    out.cancelWriting();
+                if (in.error() == QFileDevice::NoError)
+                    writeFileSafely(materials, bytes, nullptr, {seed});
             }
         }
         if (Collection* c = Collection::open(materials, true)) {

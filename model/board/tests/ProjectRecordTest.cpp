@@ -29,7 +29,9 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -41,8 +43,8 @@ Pattern smallPattern(const char* name = "leaf")
 {
     std::vector<uint16_t> cells(16, 100);
     Pattern p(QString::fromLatin1(name), 4, 4, cells.data());
-    // The legacy conform flag of pattern data moves to the cut on reading;
-    // a pattern made today does not carry it.
+    // The pattern's own conform flag off, as most stored patterns have it
+    // (the cut's conform flag is the one that counts).
     p.detach()->conform = false;
     return p;
 }
@@ -1394,3 +1396,49 @@ TEST(ProjectFile, SavingOverWhatIsNoRegularFileIsRefusedAndLeavesItAlone)
 }
 
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QEL_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QEL_UNDER_SANITIZER 1
+#endif
+#endif
+
+// Reads the project in a process that may take only 256 MB more address
+// space than it has; exits 0 when the reader refused it with a message.
+namespace {
+[[noreturn]] void readUnderMemoryLimit(const QByteArray& bytes)
+{
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    struct rlimit limit;
+    limit.rlim_cur = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+    limit.rlim_max = RLIM_INFINITY;
+    ::setrlimit(RLIMIT_AS, &limit);
+    QString error;
+    const bool refused = !ProjectFile::decode(bytes, &error) && !error.isEmpty();
+    std::fprintf(stderr, "%s\n", qPrintable(error));
+    std::_Exit(refused ? 0 : 1);
+}
+} // namespace
+
+// A 300-byte file cut short after a board record declaring 11000 x 11000 x
+// 20 cells (maps of nearly a gigabyte) fails on its damage before the maps
+// are made.
+TEST(ProjectRecord, ADamagedFileDeclaringALargeBoardFailsBeforeMakingItsMaps)
+{
+#ifdef QEL_UNDER_SANITIZER
+    GTEST_SKIP() << "a sanitizer reserves more address space than any limit allows";
+#else
+    const QByteArray bytes = fixture::read(QStringLiteral("project"), QStringLiteral("truncated-large-board.mpc"));
+    ASSERT_EQ(bytes.size(), 300);
+    ASSERT_EQ(bytes.mid(0x26, 12).toHex(), QByteArray("00002af800002af800000014"));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(readUnderMemoryLimit(bytes), ::testing::ExitedWithCode(0), "");
+#endif
+}

@@ -1,6 +1,7 @@
 #include "model/exchange/ConstraintDump.h"
 #include "geometry/solver/ConsVar.h"
 #include "geometry/solver/Constraint.h"
+#include "tests/common/FullDisk.h"
 #include "tests/common/TestUtil.h"
 #include <QDir>
 #include <QFile>
@@ -88,6 +89,26 @@ TEST_F(ConstraintDumpTest, NamesAndFailures)
     EXPECT_TRUE(error.startsWith(dir.filePath("taken.mcn") + ": ")) << error.toStdString();
     EXPECT_TRUE(QFileInfo(dir.filePath("taken.mcn")).isDir());
     EXPECT_EQ(ConstraintDump::load(dir.filePath("missing.mcn"), &error), -1);
+}
+
+TEST_F(ConstraintDumpTest, AFullDiskKeepsTheEarlierDump)
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << qPrintable(disk.reason());
+    makeList();
+    const QString path = disk.path(QStringLiteral("dump.mcn"));
+    QString error;
+    ASSERT_TRUE(ConstraintDump::save(path, &error)) << error.toStdString();
+    ASSERT_TRUE(disk.fill());
+    new DistanceCons(ConsPoint::global(0, 0, false), ConsPoint::global(0, 5, false), ConsValue::global(5, true),
+                     Constraint::Y, nullptr);
+    EXPECT_FALSE(ConstraintDump::save(path, &error));
+    EXPECT_EQ(error, path + QStringLiteral(": No space left on device"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(toHex(f.readAll()), toHex(fixture())) << "the earlier dump stays whole";
+    EXPECT_EQ(disk.names(), QStringList{"dump.mcn"});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "model/exchange/PatternModeller.h"
 #include "model/property/CarvingCommands.h"
 #include "relief/pattern/Pattern.h"
+#include "tests/common/FullDisk.h"
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -135,6 +136,22 @@ TEST(PatternModeller, RefusalsAndIds)
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
     EXPECT_TRUE(PatternModeller::findProgram(plain.fileName()).isEmpty());
+}
+
+TEST(PatternModeller, AHandOverThatDoesNotFitStartsNothing)
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << qPrintable(disk.reason());
+    QTemporaryDir bin;
+    Library ui;
+    PatternModeller m(disk.folder(), &ui);
+    m.setProgram(script(bin, "modeller", "cp \"$1\" \"$2\""));
+    ASSERT_TRUE(disk.fill());
+    Notice w;
+    EXPECT_EQ(m.launchPatternEmbossa(relief("full", 9), &w), PatternModeller::Start::CannotWrite);
+    EXPECT_EQ(m.jobCount(), 0);
+    EXPECT_EQ(disk.names(), QStringList()) << "no empty hand-over file, no temporary";
 }
 
 TEST(PatternModeller, AModellerThatWritesNothingSavesNothing)

@@ -9,10 +9,13 @@
 #include "foundation/io/Fio.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
+#include "model/board/ProjectFile.h"
+#include "model/board/tests/ModelRoundTrips.h"
 #include "model/carving/Carving.h"
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
 #include "relief/bits/StandardBits.h"
+#include "tests/common/Fixture.h"
 #include "tests/common/StreamTestUtil.h"
 
 #include <QCoreApplication>
@@ -46,30 +49,47 @@ std::vector<uint16_t> owners(const Board& b)
     return std::vector<uint16_t>(m, m + size_t(b.faceWidth(TopFace)) * size_t(b.faceHeight(TopFace)));
 }
 
-// The modifiers belong to their carvings, which do not free them: a test
-// frees the ones it made or read.
-struct Modifiers
+// A relief bent by its envelope, a line with three copies of a small
+// relief along it (a pattern trajectory) and two squares carved by their
+// vector group's centreline, on the top face.
+void addEveryModifier(Board& board)
 {
-    ~Modifiers()
-    {
-        for (Envelope* e : envelopes)
-            delete e;
-        for (PatternTrajectory* t : trajectories)
-            delete t;
-    }
-    void take(Board& b)
-    {
-        CarvingIterator it(b.nodes(TopFace));
-        for (Carving* c = it.toFirst(); c; c = it.next()) {
-            if (c->envelope)
-                envelopes.push_back(c->envelope);
-            if (c->trajectory)
-                trajectories.push_back(c->trajectory);
-        }
-    }
-    std::vector<Envelope*> envelopes;
-    std::vector<PatternTrajectory*> trajectories;
-};
+    // A relief bent by its envelope: one corner pulled outwards.
+    auto* relief = new Carving(&board, TopFace, dome(40, 30), Dim(20), Dim(20), Dim(40), Dim(30), Dim(8));
+    auto* e = new Envelope(relief);
+    e->corner(2)->move(Dim(70), Dim(51), nullptr); // from (60, 45)
+    relief->setEnvelope(e);
+    // Three copies of a small relief along a line.
+    Carving* line = testoutline::polyline(&board, TopFace, {{40, 120}, {200, 120}});
+    line->setName(QStringLiteral("line"));
+    auto* t = new PatternTrajectory(line);
+    auto* leaf = new Carving(t->board, TopFace, dome(12, 8), Dim(5), Dim(5), Dim(12), Dim(8), Dim(0));
+    leaf->hide(true, false);
+    leaf->cut->setDepth(Dim(6));
+    t->addBundle(leaf)->count = 3;
+    line->setPatternTrajectory(t, false);
+    // Two squares carved by their vector group's centreline.
+    auto* vg = new CarvingVectorGroup(&board, TopFace);
+    Carving* a = testoutline::polyline(&board, TopFace, {{120, 20}, {160, 20}, {160, 60}, {120, 60}}, true);
+    Carving* b = testoutline::polyline(&board, TopFace, {{170, 20}, {220, 20}, {220, 70}, {170, 70}}, true);
+    EXPECT_TRUE(vg->init({a, b}).isEmpty());
+    // The first square's inside carved along its centreline.
+    static_cast<VectorGroupData*>(vg->data())->centerlineRegion(140, 40, VectorGroupData::Toggle);
+}
+
+// A trajectory along `line` whose copies never fit (no spacing), set on it
+// (its board then owns it).
+PatternTrajectory* trajectoryPlacingNothing(Carving* line)
+{
+    auto* t = new PatternTrajectory(line);
+    auto* leaf = new Carving(t->board, TopFace, dome(12, 8), Dim(5), Dim(5), Dim(12), Dim(8), Dim(0));
+    leaf->hide(true, false);
+    PatternBundle* b = t->addBundle(leaf);
+    b->spacingFixed = 1;
+    b->spacing = 0;
+    line->setPatternTrajectory(t, false);
+    return t;
+}
 
 // Where the render put the carving whose render index is `index`.
 int cellsOwnedBy(const std::vector<uint16_t>& owners, int index)
@@ -86,39 +106,16 @@ TEST(ModifiedBoard, RendersTheSameInTheBackgroundAndInlineAndCompiles)
 {
     initStandardBits();
     initModifiers();
-    Modifiers kept;
     QByteArray project;
     {
         Board board(128, 240, 200, 64, Inches, QStringLiteral("modifiers"));
-        // A relief bent by its envelope: one corner pulled outwards.
-        auto* relief = new Carving(&board, TopFace, dome(40, 30), Dim(20), Dim(20), Dim(40), Dim(30), Dim(8));
-        auto* e = new Envelope(relief);
-        e->corner(2)->move(Dim(70), Dim(51), nullptr); // from (60, 45)
-        relief->setEnvelope(e);
-        // Three copies of a small relief along a line.
-        Carving* line = testoutline::polyline(&board, TopFace, {{40, 120}, {200, 120}});
-        line->setName(QStringLiteral("line"));
-        auto* t = new PatternTrajectory(line);
-        auto* leaf = new Carving(t->board, TopFace, dome(12, 8), Dim(5), Dim(5), Dim(12), Dim(8), Dim(0));
-        leaf->hide(true, false);
-        leaf->cut->setDepth(Dim(6));
-        t->addBundle(leaf)->count = 3;
-        line->setPatternTrajectory(t, false);
-        // Two squares carved by their vector group's centreline.
-        auto* vg = new CarvingVectorGroup(&board, TopFace);
-        Carving* a = testoutline::polyline(&board, TopFace, {{120, 20}, {160, 20}, {160, 60}, {120, 60}}, true);
-        Carving* b = testoutline::polyline(&board, TopFace, {{170, 20}, {220, 20}, {220, 70}, {170, 70}}, true);
-        ASSERT_TRUE(vg->init({a, b}).isEmpty());
-        // The first square's inside carved along its centreline.
-        static_cast<VectorGroupData*>(vg->data())->centerlineRegion(140, 40, VectorGroupData::Toggle);
-        kept.take(board);
+        addEveryModifier(board);
         project = testutil::written([&](Fio& f) { EXPECT_TRUE(board.save(&f)) << qPrintable(f.errorText()); });
     }
 
     testutil::Reader in(project);
     std::unique_ptr<Board> board(Board::load(&in.f));
     ASSERT_TRUE(board) << qPrintable(in.f.errorText());
-    kept.take(*board);
     Carving* relief = nullptr;
     Carving* line = nullptr;
     CarvingVectorGroup* vg = nullptr;
@@ -176,8 +173,8 @@ TEST(ModifiedBoard, AnEnvelopeWhoseSideLostItsSamplesCarvesNothingAndLogs)
     Board board(128, 120, 100, 64, Inches, QStringLiteral("bad"));
     board.synchronousRender = true;
     auto* relief = new Carving(&board, TopFace, dome(40, 30), Dim(20), Dim(20), Dim(40), Dim(30), Dim(8));
-    auto e = std::make_unique<Envelope>(relief);
-    relief->setEnvelope(e.get());
+    auto* e = new Envelope(relief); // the board's once set
+    relief->setEnvelope(e);
     // Two corners on one point: the side between them has no length.
     e->corner(1)->move(e->corner(0)->x(), e->corner(0)->y(), nullptr);
     e->setStale();
@@ -186,7 +183,6 @@ TEST(ModifiedBoard, AnEnvelopeWhoseSideLostItsSamplesCarvesNothingAndLogs)
     // The render went on without the relief.
     const std::vector<uint16_t> o = owners(board);
     EXPECT_EQ(cellsOwnedBy(o, relief->renderIndex), 0);
-    relief->setEnvelope(nullptr);
 }
 
 TEST(ModifiedBoard, ATrajectoryThatPlacesNothingTellsTheUserOnce)
@@ -196,13 +192,7 @@ TEST(ModifiedBoard, ATrajectoryThatPlacesNothingTellsTheUserOnce)
     Board board(128, 240, 200, 64, Inches, QStringLiteral("spacing"));
     board.synchronousRender = true;
     Carving* line = testoutline::polyline(&board, TopFace, {{40, 120}, {200, 120}});
-    auto t = std::make_unique<PatternTrajectory>(line);
-    auto* leaf = new Carving(t->board, TopFace, dome(12, 8), Dim(5), Dim(5), Dim(12), Dim(8), Dim(0));
-    leaf->hide(true, false);
-    PatternBundle* b = t->addBundle(leaf);
-    b->spacingFixed = 1;
-    b->spacing = 0;
-    line->setPatternTrajectory(t.get(), false);
+    trajectoryPlacingNothing(line);
     line->setDirty();
     board.takeNotices();
     board.render();
@@ -214,5 +204,66 @@ TEST(ModifiedBoard, ATrajectoryThatPlacesNothingTellsTheUserOnce)
     EXPECT_EQ(cellsOwnedBy(owners(board), line->renderIndex), 0);
     board.render();
     EXPECT_TRUE(board.takeNotices().isEmpty());
-    line->setPatternTrajectory(nullptr, false);
+}
+
+// A project opened and saved again without a change keeps every byte: each
+// modifier, carvings saved without a name, a relief whose pattern has the
+// conform flag while the user set its cut's Conform off, and a trajectory
+// whose saved preview carved nothing. What the user set comes back as set.
+TEST(ModifiedBoard, OpenedAndSavedAgainWithoutAChangeKeepsEveryByte)
+{
+    initStandardBits();
+    initModifiers();
+    QByteArray project;
+    QString error;
+    {
+        Board board(128, 300, 200, 64, Inches, QStringLiteral("round trip"));
+        board.synchronousRender = true;
+        addEveryModifier(board);
+        Carving* plain = testoutline::polyline(&board, TopFace, {{20, 150}, {60, 150}, {60, 190}}, true);
+        plain->setName(QString());
+        std::vector<uint16_t> cells(64, 500);
+        const Pattern flagged(QStringLiteral("flagged"), 8, 8, cells.data()); // conform flag set, as made
+        ASSERT_TRUE(flagged.data->conform);
+        auto* relief = new Carving(&board, TopFace, flagged, Dim(250), Dim(20), Dim(8), Dim(8), Dim(4));
+        relief->setName(QString());
+        relief->cut->setConform(false);
+        // The preview of this one carves nothing.
+        PatternTrajectory* t
+            = trajectoryPlacingNothing(testoutline::polyline(&board, TopFace, {{240, 150}, {280, 150}}));
+        board.render(); // the previews made, as a saved project holds them
+        ASSERT_FALSE(t->dirty);
+        project = ProjectFile::encode(board, &error);
+        ASSERT_FALSE(project.isEmpty()) << qPrintable(error);
+    }
+    QString detail;
+    EXPECT_TRUE(roundtrip::comesBack(project, modelrt::project, &detail)) << qPrintable(detail);
+    // A stored one too (written by this test when asked).
+    fixture::writeIfAsked(QStringLiteral("modifiers"), QStringLiteral("every-modifier.mpc"), project);
+    EXPECT_TRUE(roundtrip::comesBack(fixture::read(QStringLiteral("modifiers"), QStringLiteral("every-modifier.mpc")),
+                                     modelrt::project, &detail))
+        << qPrintable(detail);
+
+    std::unique_ptr<Board> board = ProjectFile::decode(project, &error);
+    ASSERT_TRUE(board) << qPrintable(error);
+    Carving* relief = nullptr;
+    Carving* emptyLine = nullptr;
+    int unnamed = 0;
+    CarvingIterator it(board->nodes(TopFace));
+    for (Carving* c = it.toFirst(); c; c = it.next()) {
+        if (c->pattern.name == QLatin1String("flagged"))
+            relief = c;
+        if (c->trajectory && !c->trajectory->pattern.data)
+            emptyLine = c;
+        if (c->name().isEmpty()) {
+            ++unnamed;
+            EXPECT_EQ(c->displayName(), QStringLiteral("Unnamed"));
+        }
+    }
+    EXPECT_GE(unnamed, 2);
+    ASSERT_TRUE(relief && emptyLine);
+    EXPECT_FALSE(relief->cut->conform) << "Conform stays off as the user set it";
+    EXPECT_TRUE(relief->pattern.data->conform) << "the pattern's own flag stays too";
+    EXPECT_FALSE(emptyLine->trajectory->dirty) << "as stored";
+    EXPECT_TRUE(emptyLine->trajectory->needsRenewal()) << "its preview is made again at the next render";
 }

@@ -616,8 +616,8 @@ TEST(PatternTrajectory, RecordWithTwoBundlesRoundTripsAndMatchesItsFixture)
             EXPECT_TRUE(t->save(&f));
         });
     };
-    // The preview's reliefs are new patterns, which carry the conform flag
-    // that reading a relief clears: the record settles after one read.
+    // The record as read once and saved again (the preview's reliefs keep
+    // the conform flag new patterns carry).
     std::unique_ptr<PatternTrajectory> first;
     const QByteArray bytes = reread(r.bytes(), first);
     ASSERT_FALSE(bytes.isEmpty());
@@ -714,7 +714,7 @@ TEST(PatternTrajectory, RecordWithTwoBundlesRoundTripsAndMatchesItsFixture)
     EXPECT_TRUE(fixture::sameBytes(stored, again));
 }
 
-TEST(PatternTrajectory, ATrajectoryThatCarvedNothingComesBackDirty)
+TEST(PatternTrajectory, ATrajectoryThatCarvedNothingIsPreviewedAgainKeepingItsDirtyFlag)
 {
     Recorded r;
     // Never previewed: no combined relief, and no bundles either.
@@ -725,7 +725,8 @@ TEST(PatternTrajectory, ATrajectoryThatCarvedNothingComesBackDirty)
     CarvingNode* owner = CarvingNode::load(&in.f, &r.o.board, TopFace, false);
     std::unique_ptr<PatternTrajectory> t(PatternTrajectory::load(&in.f, static_cast<Carving*>(owner)));
     ASSERT_TRUE(t) << qPrintable(in.f.errorText());
-    EXPECT_TRUE(t->dirty);
+    EXPECT_FALSE(t->dirty) << "saved again as it was read";
+    EXPECT_TRUE(t->needsRenewal());
     EXPECT_TRUE(t->bundles.empty());
     EXPECT_EQ(t->pattern.data, nullptr);
     EXPECT_EQ(in.f.remaining(), 0);

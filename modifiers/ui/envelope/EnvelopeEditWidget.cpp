@@ -63,7 +63,10 @@ EnvelopeEditWidget::~EnvelopeEditWidget()
     m_session.reset();
     if (m_carving)
         m_carving->setDirty();
-    if (!m_carving || m_carving->envelope != m_envelope)
+    // One the carving holds, or took and its board keeps (undone since), is
+    // not the editor's.
+    const Board* b = m_carving ? m_carving->board() : nullptr;
+    if (!m_carving || (m_carving->envelope != m_envelope && !(b && b->adopted(m_envelope))))
         delete m_envelope;
 }
 

@@ -215,7 +215,10 @@ PatternTrajectoryWidget::~PatternTrajectoryWidget()
         m_carving->setDirty();
     if (m_host && m_libraryWasHidden)
         m_host->setPatternLibraryVisible(false);
-    if (!m_carving || m_carving->trajectory != m_trajectory)
+    // One the carving holds, or took and its board keeps (undone since), is
+    // not the editor's.
+    const Board* b = m_carving ? m_carving->board() : nullptr;
+    if (!m_carving || (m_carving->trajectory != m_trajectory && !(b && b->adopted(m_trajectory))))
         delete m_trajectory;
 }
 

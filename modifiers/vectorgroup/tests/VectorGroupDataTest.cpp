@@ -289,6 +289,26 @@ TEST(VectorGroupData, DamagedRecordsFail)
     testutil::Reader r(newer);
     VectorGroupData d;
     EXPECT_FALSE(d.load(&r.f));
+
+    // The last region's tool (pocket, 00 02) and state (selected, 00 01)
+    // beyond their kinds, above and below: refused with the reader's
+    // message, never taken as a kind that does not exist.
+    const qsizetype type = good.size() - 8, state = good.size() - 6;
+    ASSERT_EQ(good.mid(type, 4).toHex(), QByteArray("00020001"));
+    const struct
+    {
+        qsizetype at;
+        const char* value;
+    } bad[] = {{type, "0003"}, {type, "ffff"}, {state, "0003"}, {state, "8000"}};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.value);
+        QByteArray bytes = good;
+        bytes.replace(b.at, 2, QByteArray::fromHex(b.value));
+        testutil::Reader damaged(bytes);
+        VectorGroupData v;
+        EXPECT_FALSE(v.load(&damaged.f));
+        EXPECT_EQ(damaged.f.errorText(), QStringLiteral("Corrupted or not a recognized format."));
+    }
 }
 
 TEST(VectorGroupData, AMemberThatCannotMoveIsAnError)

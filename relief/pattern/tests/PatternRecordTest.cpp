@@ -54,7 +54,6 @@ TEST(PatternRecord, FileRoundTripIsByteIdentical)
     const QString a = dir.filePath("a.ptn"), b = dir.filePath("b.ptn");
     Pattern p = makeBitmap(37, 23);
     p.data->fullDepth = true;
-    p.data->conform = false; // a bitmap read back has it cleared
     ASSERT_TRUE(p.save(a));
     Pattern q;
     ASSERT_TRUE(q.load(a, true));
@@ -64,7 +63,7 @@ TEST(PatternRecord, FileRoundTripIsByteIdentical)
     EXPECT_EQ(q.data->depth, p.data->depth);
     EXPECT_FLOAT_EQ(q.data->rise, 0.5f);
     EXPECT_TRUE(q.data->fullDepth);
-    EXPECT_FALSE(q.data->conform); // cleared when a bitmap is read
+    EXPECT_TRUE(q.data->conform); // set on a new bitmap, and kept as stored
     EXPECT_EQ(q.data->recordVersion, 8);
     EXPECT_EQ(q.data->recordKind, 1);
     ASSERT_TRUE(q.save(b));

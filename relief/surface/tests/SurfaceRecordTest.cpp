@@ -177,6 +177,15 @@ TEST(SurfaceRecord, OlderAndBadHeads)
         EXPECT_EQ(s.textureNumber, 5);
         EXPECT_EQ(s.thumbnail.size(), QSize(2, 2));
     }
+    // A collection item's head read into an existing surface: a kind byte
+    // beyond every kind is refused, the surface left as it was.
+    {
+        testutil::Reader r(hex("88 23 00 03 00 00 00 00 00 00 00 01 F6 00 05"));
+        Surface s(Surface::Contour);
+        EXPECT_FALSE(s.loadHeader(&r.f));
+        EXPECT_EQ(r.f.errorText(), QStringLiteral("Unrecognized surface or texture!"));
+        EXPECT_EQ(s.type, Surface::Contour);
+    }
     struct Bad
     {
         const char* name;

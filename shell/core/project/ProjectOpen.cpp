@@ -1,6 +1,7 @@
 #include "shell/core/project/ProjectOpen.h"
 
 #include "foundation/io/Fio.h"
+#include "foundation/io/SafeFile.h"
 #include "foundation/math/Dim.h"
 #include "geometry/vertex/Vertex.h"
 #include "model/board/Board.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace ProjectOpen {
 
@@ -166,19 +166,9 @@ bool writeCompiledProgram(const QByteArray& program, const QString& projectPath,
     };
     if (sameDocument(target, projectPath))
         return fail(QStringLiteral("the program would replace the project"));
-    const QFileInfo info(target);
-    if (info.exists() && !info.isFile())
-        return fail(QStringLiteral("not a regular file"));
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(program) != program.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
+    QString why;
+    if (!writeFileSafely(target, program, &why, {projectPath}))
         return fail(why);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
     return true;
 }
 

@@ -372,6 +372,19 @@ compile)
   [ $status = 0 ] || fail "-t of a bad project exited with $status, expected 0"
   [ ! -e "$scratch/work/bad.cod" ] || fail "a program was written for a bad project"
   grep -qF 'Message box (critical) "Read Error": '"$scratch/work/bad.mpc: " "$log" || fail "no Read Error box"
+  # The same unattended, with the boxes a user sees (QEL_TEST unset): a
+  # damaged, a missing and an empty project each say why on standard error
+  # and end at once (status 124 would be a box waiting for a click).
+  : > "$scratch/work/empty.mpc"
+  for p in bad missing empty; do
+    (cd "$scratch/work" && timeout 40 bash "$xvfb_test" \
+       env -u QEL_TEST QT_QPA_PLATFORM=xcb "$designer" -t $p.mpc > "$scratch/$p.out" 2> "$scratch/$p.err")
+    status=$?
+    [ $status = 0 ] || fail "-t of the $p project exited with $status, expected 0"
+    grep -qF 'Message box (critical) "Read Error": '"$scratch/work/$p.mpc: " "$scratch/$p.err" \
+      || fail "no Read Error on standard error for the $p project"
+    [ ! -e "$scratch/work/$p.cod" ] || fail "a program was written for the $p project"
+  done
   ;;
 
 main-window-project)

@@ -30,4 +30,9 @@ rm back.cod before.img
 printf '\377\377\377\377' | dd of=cut.img bs=1 seek=$((16 + 0x40000 + 1024 + 60)) conv=notrunc 2>/dev/null
 "$tool" cut.img ls 2>&1
 "$tool" cut.img get one.cod unfinished.cod 2>&1; echo "exit $?"
+# A size that fits the card but not the file's one block (10239 bytes):
+# listed as damaged too, and refused.
+printf '\000\000\047\377' | dd of=cut.img bs=1 seek=$((16 + 0x40000 + 1024 + 60)) conv=notrunc 2>/dev/null
+"$tool" cut.img ls 2>&1
+"$tool" cut.img get one.cod unfinished.cod 2>&1; echo "exit $?"
 ls
