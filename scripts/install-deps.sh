@@ -20,6 +20,9 @@ PACKAGES=(
   # the desktop entry's check; a private loopback for the program's own
   # single-instance tests
   xvfb xauth fontconfig fonts-dejavu-core desktop-file-utils shared-mime-info iproute2
+  # the pattern library's tests: another program locking and reading a
+  # collection file
+  sqlite3
 )
 if [ "${1:-}" = --fuzz ]; then
   PACKAGES+=(clang libclang-rt-dev)
