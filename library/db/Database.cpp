@@ -152,7 +152,9 @@ QStringList Database::tables()
 
 void Database::noteError(const QSqlError& error)
 {
-    m_lastError = error.text();
+    // SQLite's own words say what is wrong; the driver's add only which
+    // call failed.
+    m_lastError = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     m_lastFault = faultOf(error);
 }
 

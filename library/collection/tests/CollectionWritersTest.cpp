@@ -17,7 +17,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+using libtest::bytesOf;
 using libtest::rows;
+using libtest::shell;
 using library::DbFault;
 
 namespace {
@@ -28,23 +30,6 @@ Pattern* ramp(const QString& name, uint16_t top = 16384)
     auto* p = new Pattern(name, 3, 2, h);
     p->setItemName(name, false);
     return p;
-}
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Runs statements in the sqlite3 shell, another program on the file.
-QString shell(const QString& path, const QString& statements)
-{
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {path});
-    p.write(statements.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
 }
 
 // What one racing writer does, reproducibly from its tag: adds its own
@@ -188,12 +173,8 @@ TEST(CollectionWriters, ALockedCollectionIsBusyAndReadsOnceTheLockEnds)
         CollectionRef c(Collection::open(path, true));
         ASSERT_EQ(c->addItem(ramp("held"), 0), 1);
     }
-    // The sqlite3 shell holds an exclusive lock until its input ends.
-    QProcess holder;
-    holder.start(QStringLiteral("sqlite3"), {path});
-    holder.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
-    ASSERT_TRUE(holder.waitForReadyRead(5000));
-    ASSERT_EQ(holder.readAllStandardOutput().trimmed(), QByteArray("locked"));
+    libtest::LockHolder holder(path);
+    ASSERT_TRUE(holder.locked());
 
     QString error;
     DbFault fault = DbFault::None;
@@ -205,15 +186,13 @@ TEST(CollectionWriters, ALockedCollectionIsBusyAndReadsOnceTheLockEnds)
     EXPECT_TRUE(error.contains("favorites.mpn") && error.contains("busy")) << error.toStdString();
     EXPECT_FALSE(error.contains("not a collection")) << error.toStdString();
 
-    holder.write("COMMIT;\n");
-    holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(5000));
+    ASSERT_TRUE(holder.release());
     CollectionRef c(Collection::open(QUrl::fromLocalFile(path), false, &error, false, &fault, 200));
     ASSERT_TRUE(c) << error.toStdString();
     EXPECT_EQ(c->itemList(), QList<int>({1}));
 }
 
-TEST(CollectionWriters, DamagedTruncatedAndReadOnlyFilesSayWhyAndStayAsTheyWere)
+TEST(CollectionWriters, DamagedAndTruncatedFilesSayWhyAndStayAsTheyWere)
 {
     QTemporaryDir dir;
     const QString good = dir.filePath("good.mpn");
@@ -257,15 +236,25 @@ TEST(CollectionWriters, DamagedTruncatedAndReadOnlyFilesSayWhyAndStayAsTheyWere)
         EXPECT_EQ(bytesOf(c.path), before) << c.path.toStdString();
     }
 
-    // A file the user may not write is read, never written.
-    const QString locked = writeFile("locked.mpn", goodBytes);
+}
+
+TEST(CollectionWriters, AFileTheUserMayNotWriteIsReadAndNeverWritten)
+{
+    QTemporaryDir dir;
+    const QString locked = dir.filePath("locked.mpn");
+    {
+        CollectionRef c(Collection::open(locked, true));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_GT(c->addItem(ramp(QStringLiteral("p%1").arg(i)), 0), 0);
+    }
+    const QByteArray goodBytes = bytesOf(locked);
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     if (QFileInfo(locked).isWritable())
         GTEST_SKIP() << "running as a user who writes read-only files";
     CollectionRef c(Collection::open(locked, false));
     ASSERT_TRUE(c);
     EXPECT_TRUE(c->writeProtected());
-    EXPECT_EQ(c->itemList().size(), 40);
+    EXPECT_EQ(c->itemList().size(), 3);
     std::unique_ptr<Pattern> more(ramp("more"));
     EXPECT_EQ(c->addItem(more.get(), 0), 0);
     EXPECT_TRUE(Collection::faultText(locked, DbFault::ReadOnly, {}).contains("read-only"));

@@ -385,8 +385,11 @@ bool ColWidget::scanCollection(const QUrl& url, const bool& stop, DragList* list
     library::DbFault fault = library::DbFault::None;
     Collection* c = Collection::open(url, false, &error, !writableFile(url), &fault, kScanBusyWait);
     if (!c) {
+        if (fault == library::DbFault::Busy) {
+            m_busySeen = true;
+            error += tr("; it is listed once it is free");
+        }
         noteProblem(error);
-        m_busySeen = m_busySeen || fault == library::DbFault::Busy;
         return false;
     }
     if (c->writeProtected())
