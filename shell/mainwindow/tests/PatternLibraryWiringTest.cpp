@@ -8,6 +8,7 @@
 #include "library/collection/Collection.h"
 #include "library/ui/browser/ColWidget.h"
 #include "library/ui/dock/PatternTools.h"
+#include "library/ui/search/ColSearchDialog.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
@@ -17,14 +18,17 @@
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 #include "tests/common/Fixture.h"
+#include "tests/common/Screenshot.h"
 #include "views/board/BoardInput.h"
 #include "views/board/BoardWin.h"
 #include "views/board/CanvasTools.h"
 #include "views/pattern/PatternWin.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -243,4 +247,29 @@ TEST(PatternLibraryWiring, TheTrajectoryEditorAddsTheDocksPattern)
     EXPECT_EQ(board->undoStack()->checkPointCount(), steps + 1) << "OK is one undo step";
     t.w.editUndo();
     EXPECT_EQ(target->trajectory, nullptr);
+}
+
+TEST(PatternLibraryWiring, SearchCollectionsOpensTheOneSearchWindow)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    makeFavorites();
+    auto* action = t.w.findChild<QAction*>("searchCollectionsAction");
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(t.w.fileMenu->actions().contains(action));
+    EXPECT_EQ(action->text(), "Search Collections...");
+    EXPECT_TRUE(action->isEnabled()) << "without a document too";
+    t.w.show();
+    action->trigger();
+    ColSearchDialog* d = ColSearchDialog::instance();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->parentWidget(), &t.w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    clickRow(d->colWidget->itemList, "Leaf");
+    EXPECT_EQ(d->shown().name, "Leaf");
+    action->trigger();
+    EXPECT_EQ(ColSearchDialog::instance(), d) << "one window, shown again";
+    QTest::qWait(200);
+    EXPECT_FALSE(screenshot::save(d->grab().toImage(), "window_search_collections").isEmpty());
 }
