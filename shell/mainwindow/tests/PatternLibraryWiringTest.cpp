@@ -8,6 +8,7 @@
 #include "library/collection/Collection.h"
 #include "library/ui/browser/ColWidget.h"
 #include "library/ui/dock/PatternTools.h"
+#include "library/ui/list/DragList.h"
 #include "library/ui/search/ColSearchDialog.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -16,6 +17,7 @@
 #include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
 #include "relief/pattern/Pattern.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
+#include "shell/widgets/PopupCalendar.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/Screenshot.h"
@@ -31,7 +33,9 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -272,4 +276,20 @@ TEST(PatternLibraryWiring, SearchCollectionsOpensTheOneSearchWindow)
     EXPECT_EQ(ColSearchDialog::instance(), d) << "one window, shown again";
     QTest::qWait(200);
     EXPECT_FALSE(screenshot::save(d->grab().toImage(), "window_search_collections").isEmpty());
+}
+
+TEST(PatternLibraryWiring, TheLibrarysDateCellsUseTheProgramsCalendar)
+{
+    Window t;
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        auto* calendar = qobject_cast<PopupCalendar*>(QApplication::activeModalWidget());
+        seen = calendar ? calendar->windowTitle() : QStringLiteral("none");
+        if (!calendar)
+            return;
+        QTest::keyClick(calendar, Qt::Key_Right);
+        QTest::keyClick(calendar, Qt::Key_Return);
+    });
+    EXPECT_EQ(DragList::pickDate(&t.w, QDate(2026, 12, 14), QPoint()), QDate(2026, 12, 15));
+    EXPECT_EQ(seen, "Date Picker");
 }
