@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -238,8 +239,26 @@ TEST(CollectionWriters, DamagedAndTruncatedFilesSayWhyAndStayAsTheyWere)
 
 }
 
+// The checks on a file this process may not write (run as another user
+// when this one writes anything).
+void checkProtected(const QString& locked)
+{
+    CollectionRef c(Collection::open(locked, false));
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->writeProtected());
+    EXPECT_EQ(c->itemList().size(), 3);
+    std::unique_ptr<Pattern> more(ramp("more"));
+    EXPECT_EQ(c->addItem(more.get(), 0), 0);
+    EXPECT_FALSE(c->renameItem(1, "x"));
+}
+
 TEST(CollectionWriters, AFileTheUserMayNotWriteIsReadAndNeverWritten)
 {
+    if (const QString given = qEnvironmentVariable("LIBRARY_PROTECTED_FILE"); !given.isEmpty()) {
+        checkProtected(given);
+        fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
     QTemporaryDir dir;
     const QString locked = dir.filePath("locked.mpn");
     {
@@ -249,15 +268,26 @@ TEST(CollectionWriters, AFileTheUserMayNotWriteIsReadAndNeverWritten)
     }
     const QByteArray goodBytes = bytesOf(locked);
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (QFileInfo(locked).isWritable())
-        GTEST_SKIP() << "running as a user who writes read-only files";
-    CollectionRef c(Collection::open(locked, false));
-    ASSERT_TRUE(c);
-    EXPECT_TRUE(c->writeProtected());
-    EXPECT_EQ(c->itemList().size(), 3);
-    std::unique_ptr<Pattern> more(ramp("more"));
-    EXPECT_EQ(c->addItem(more.get(), 0), 0);
     EXPECT_TRUE(Collection::faultText(locked, DbFault::ReadOnly, {}).contains("read-only"));
-    c.reset();
+    if (!QFileInfo(locked).isWritable()) {
+        checkProtected(locked);
+    } else {
+        // The super-user writes anything: the checks run as nobody.
+        if (QStandardPaths::findExecutable("setpriv").isEmpty())
+            GTEST_SKIP() << "running as a user who writes read-only files, without setpriv";
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                              QFile::ExeOther);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LIBRARY_PROTECTED_FILE"), locked);
+        env.insert(QStringLiteral("HOME"), dir.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QStringLiteral("setpriv"),
+                    {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
+                     "--gtest_filter=CollectionWriters.AFileTheUserMayNotWriteIsReadAndNeverWritten"});
+        ASSERT_TRUE(child.waitForFinished(30000));
+        EXPECT_EQ(child.exitCode(), 0) << "the checks as nobody";
+    }
     EXPECT_EQ(bytesOf(locked), goodBytes);
 }
