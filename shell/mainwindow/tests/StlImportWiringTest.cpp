@@ -42,7 +42,9 @@ TEST(ImportWiring, ImportStlSavesThePiecesIntoFavoritesAndMakesRotaryBoards)
         wizard->next();
         EXPECT_EQ(wizard->currentPage(), wizard->ConfirmImport);
         EXPECT_TRUE(wizard->favoritesRadioButton->isChecked());
-        EXPECT_EQ(wizard->catLineEdit->text(), QStringLiteral("Favorites/cube"));
+        // Proposed by the category browser: below the first category of
+        // the favourites the window's first scan made.
+        EXPECT_EQ(wizard->catLineEdit->text(), QStringLiteral("My Favorites/Favorites/cube"));
         shelltest::screenshot(wizard, QStringLiteral("stl-import-wizard"));
         wizard->accept();
         return wizard->QDialog::result();
@@ -56,6 +58,8 @@ TEST(ImportWiring, ImportStlSavesThePiecesIntoFavoritesAndMakesRotaryBoards)
     CollectionItem* item = favorites->item(favorites->itemList()[0]);
     EXPECT_EQ(item->name(), QStringLiteral("cube"));
     ASSERT_TRUE(item->itemIsPattern());
+    EXPECT_EQ(favorites->catName(item->itemCategory()), QStringLiteral("cube"));
+    EXPECT_EQ(favorites->catName(favorites->catParent(item->itemCategory())), QStringLiteral("Favorites"));
 
     // Rotary mode: the cut button makes a rotary board in a window.
     chooser.answers = {QStringLiteral(QEL_TEST_DATA "/stl/cube.stl")};
