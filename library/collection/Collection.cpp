@@ -323,19 +323,15 @@ void Collection::adopt(CollectionItem* item, int id, int category)
 
 int Collection::addItem(CollectionItem* item, int category)
 {
-    if (!item || readOnly())
-        return 0;
-    QString header, detail;
-    if (!blobs(item, true, &header, &detail))
-        return 0;
-    int id = 0;
-    if (!m_db.writeTransaction([&] { return (id = insertItem(item, category, header, detail)) > 0; }))
-        return 0;
-    adopt(item, id, category);
-    return id;
+    return storeItem(item, category, false);
 }
 
 int Collection::replaceItem(CollectionItem* item, int category)
+{
+    return storeItem(item, category, true);
+}
+
+int Collection::storeItem(CollectionItem* item, int category, bool replacing)
 {
     if (!item || readOnly())
         return 0;
@@ -345,7 +341,9 @@ int Collection::replaceItem(CollectionItem* item, int category)
     int id = 0;
     QList<int> replaced;
     const bool stored = m_db.writeTransaction([&] {
-        replaced = m_db.findRecords(kItem, {{QStringLiteral("CategoryID"), category}, {QStringLiteral("Name"), item->name()}});
+        if (replacing)
+            replaced = m_db.findRecords(kItem, {{QStringLiteral("CategoryID"), category},
+                                                {QStringLiteral("Name"), item->name()}});
         for (int old : std::as_const(replaced))
             if (!m_db.deleteRecordByID(old, kItem))
                 return false;

@@ -145,6 +145,8 @@ private:
     Collection() = default;
     ~Collection() override;
     bool blobs(const CollectionItem* item, bool adding, QString* header, QString* detail) const;
+    // addItem, or with replacing replaceItem.
+    int storeItem(CollectionItem* item, int category, bool replacing);
     // Inserts the item's row under the next free ID, inside the caller's
     // write transaction; the ID, or 0.
     int insertItem(CollectionItem* item, int category, const QString& header, const QString& detail);

@@ -181,20 +181,14 @@ bool Database::writeTransaction(const std::function<bool()>& work)
     }
     if (!begun)
         return false;
-    if (!work()) {
-        const QString why = m_lastError;
-        const DbFault fault = m_lastFault;
-        exec(QStringLiteral("ROLLBACK"));
-        m_lastError = why;
-        m_lastFault = fault;
-        return false;
-    }
-    for (int i = 0; i < kTries; ++i) {
-        if (exec(QStringLiteral("COMMIT")))
-            return true;
-        if (m_lastFault != DbFault::Busy)
-            break;
-    }
+    if (work())
+        for (int i = 0; i < kTries; ++i) {
+            if (exec(QStringLiteral("COMMIT")))
+                return true;
+            if (m_lastFault != DbFault::Busy)
+                break;
+        }
+    // The reason is the failure's, not the rollback's.
     const QString why = m_lastError;
     const DbFault fault = m_lastFault;
     exec(QStringLiteral("ROLLBACK"));
