@@ -63,8 +63,11 @@ Collection* openCollection(const QUrl& url)
 }
 
 // Listing waits only briefly for another program's lock: the window must
-// not freeze, and a busy collection is tried again later.
+// not freeze, and a busy collection is tried again later. A click waits a
+// little longer (another program's write takes milliseconds) before it
+// says the collection is busy.
 constexpr int kScanBusyWait = 250;
+constexpr int kClickBusyWait = 1000;
 
 ColWidgetItem* rowOf(QTreeWidgetItem* row)
 {
@@ -328,7 +331,7 @@ bool ColWidget::fetchItem(QTreeWidgetItem* r, Collection** collection, Collectio
     }
     QString error;
     library::DbFault fault = library::DbFault::None;
-    Collection* c = Collection::open(url, false, &error, !writableFile(url), &fault);
+    Collection* c = Collection::open(url, false, &error, !writableFile(url), &fault, kClickBusyWait);
     if (!c) {
         m_fetchError = error;
         return false;
