@@ -240,6 +240,13 @@ void ColWidget::showProblems()
 
 void ColWidget::retryBusy()
 {
+    // Not under an open menu, a dialog or an edit of a row: their rows and
+    // collection must stay. Tried again later.
+    if (m_current || QApplication::activePopupWidget() || QApplication::activeModalWidget() ||
+        itemList->editing()) {
+        m_retryTimer->start(busyRetryMsecs());
+        return;
+    }
     // A hidden browser reads the collection again when it is next shown.
     m_scanned = false;
     if (isVisible())

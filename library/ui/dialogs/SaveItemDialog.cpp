@@ -123,7 +123,10 @@ SaveItemDialog::SaveItemDialog(QWidget* parent, const char* name, bool modal, Qt
     // The library browser makes the favourites file at its first scan; a
     // save that comes first makes it here.
     const QString path = favoritesPath();
-    m_collection.reset(Collection::open(path, !QFileInfo::exists(path), &m_openError));
+    // Another program's lock is waited for a second at most: the dialog
+    // then says the collection is busy rather than freeze.
+    m_collection.reset(Collection::open(QUrl::fromLocalFile(path), !QFileInfo::exists(path), &m_openError, false,
+                                        nullptr, 1000));
     cat_view->setup(QAbstractItemView::SingleSelection, true, false, true, {QStringLiteral("Name")});
     cat_view->setRootIsDecorated(true);
     cat_view->setAcceptDrops(false);

@@ -8,9 +8,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -143,4 +145,26 @@ TEST(ColWidgetFaults, AnItemWhoseStoredDataIsDamagedSaysSoWhenPicked)
     w.itemList->itemPressed(rowNamed(w.itemList, "Leaf"), 0);
     EXPECT_EQ(picked.count(), 1) << "the other items still read";
     EXPECT_EQ(bytesOf(l.favorites), damaged);
+}
+
+TEST(ColWidgetFaults, TheRetryWaitsWhileAMenuHoldsARowAndItsCollection)
+{
+    Library l;
+    RetryQuickly quick;
+    std::optional<libtest::LockHolder> holder(std::in_place, l.favorites);
+    ASSERT_TRUE(holder->locked());
+    ColWidget w;
+    w.show();
+    ColWidgetItem* eagle = rowNamed(w.itemList, "Eagle");
+    ASSERT_NE(eagle, nullptr);
+    QMenu menu;
+    w.fillMenu(&menu, eagle);
+    ASSERT_NE(w.currentCollection(), nullptr);
+    ASSERT_TRUE(holder->release());
+    holder.reset();
+    QTest::qWait(400);
+    EXPECT_EQ(rowNamed(w.itemList, "Eagle"), eagle) << "the rows stay while the menu's collection is held";
+    EXPECT_EQ(rowNamed(w.itemList, "Leaf"), nullptr);
+    w.fillMenu(&menu, nullptr); // the menu done: its collection let go
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowNamed(w.itemList, "Leaf") != nullptr; }, 5000));
 }
