@@ -333,6 +333,7 @@ int Collection::replaceItem(CollectionItem* item, int category)
 
 int Collection::storeItem(CollectionItem* item, int category, bool replacing)
 {
+    m_detailError.clear();
     if (!item || readOnly())
         return 0;
     QString header, detail;
