@@ -81,7 +81,15 @@ TEST(ColWidgetFaults, AHiddenBrowserReadsTheUnlockedCollectionWhenShownAgain)
 TEST(ColWidgetFaults, DamagedFavouritesAreNamedWithTheReasonAndLeftAsTheyWere)
 {
     Library l;
-    QByteArray scrambled = bytesOf(l.favorites);
+    {
+        // Enough rows for the file to span several pages.
+        CollectionRef f(Collection::open(l.favorites, false));
+        for (int i = 0; i < 30; ++i)
+            ASSERT_GT(f->addItem(ramp(QStringLiteral("Leaf %1").arg(i), 500), 1), 0);
+    }
+    const QByteArray whole = bytesOf(l.favorites);
+    ASSERT_GT(whole.size(), 8192);
+    QByteArray scrambled = whole;
     for (int i = 100; i < 4096 && i < scrambled.size(); ++i)
         scrambled[i] = char(i * 37);
     const struct
@@ -92,6 +100,7 @@ TEST(ColWidgetFaults, DamagedFavouritesAreNamedWithTheReasonAndLeftAsTheyWere)
     } cases[] = {
         {"noise", QByteArray(3000, 'x'), "not a collection file"},
         {"scrambled", scrambled, "damaged"},
+        {"truncated", whole.left(whole.size() / 2), "damaged"},
     };
     for (const auto& c : cases) {
         {
