@@ -417,8 +417,12 @@ bool ColWidget::scanCollection(const QUrl& url, const bool& stop, DragList* list
         if (stop)
             break;
         CollectionItem* item = c->item(id);
-        if (!item)
+        if (!item) {
+            // A row of a kind the library does not read says nothing; a
+            // row that does not read says why.
+            noteProblem(c->lastError());
             continue;
+        }
         if (!materials)
             item->readOnly = readOnly;
         scanItem(u, *item, list, materials ? item->readOnly : readOnly);
