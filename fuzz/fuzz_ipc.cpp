@@ -1,10 +1,13 @@
 // links: shellcore
 // The single-instance link's readers of what another process sends: a
 // request line arriving in pieces (the first byte chooses the piece size),
-// read back as a request; the greeting a client checks.
+// read back as a request; the greeting a client checks; the display names
+// of the environment made into a socket's name.
 #include "fuzz/FuzzCommon.h"
 
 #include "shell/core/link/IpcProtocol.h"
+#include "shell/core/link/LinkPlace.h"
+#include <cctype>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -23,5 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ipc::parseRequest(QString::fromLatin1(bytes), someAreFiles);
     (void)ipc::greetingAccepted(bytes, false);
     (void)ipc::greetingAccepted(bytes, true);
+    const qsizetype half = bytes.size() / 2;
+    const QByteArray token = ipc::sessionToken("xcb", bytes.left(half), bytes.mid(half));
+    for (char c : token)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_'))
+            __builtin_trap();
     return 0;
 }

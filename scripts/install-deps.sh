@@ -17,12 +17,15 @@ PACKAGES=(
   # peer of the Voronoi benchmark only)
   googletest libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   # headless GUI tests: a virtual X server for OpenGL views, fonts for text;
-  # the desktop entry's check; a private loopback for the program's own
-  # single-instance tests
+  # the desktop entry's check; `ss`, which shows what the program listens on
+  # in its single-instance tests (their other user comes from util-linux's
+  # setpriv, always installed)
   xvfb xauth fontconfig fonts-dejavu-core desktop-file-utils shared-mime-info iproute2
   # the pattern library's tests: another program locking and reading a
   # collection file
   sqlite3
+  # an independent writer of drawing files, for the DXF import's tests
+  python3-ezdxf
 )
 if [ "${1:-}" = --fuzz ]; then
   PACKAGES+=(clang libclang-rt-dev)

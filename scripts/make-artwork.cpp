@@ -1,7 +1,7 @@
 // Draws the program's own pictures: the splash picture
-// (shell/resources/splashscreen_v3.png) and the pine wood texture
-// (share/woods1/Pine_Natural.jpg). They are kept in the tree; run this again
-// only to change them:
+// (shell/resources/splashscreen_v3.png) and the pine and mahogany wood
+// textures (share/woods1/Pine_Natural.jpg, Mahogany_Natural.jpg). They are
+// kept in the tree; run this again only to change them:
 //
 //   g++ -std=c++20 -fPIC scripts/make-artwork.cpp -o /tmp/make-artwork \
 //       $(pkg-config --cflags --libs Qt6Gui) && /tmp/make-artwork .
@@ -59,13 +59,32 @@ QColor pineAt(double x, double y)
     return QColor(r, g, b);
 }
 
-QImage pine(int w, int h)
+QColor mahoganyAt(double x, double y)
+{
+    // Close, even grain in a deep red-brown, with a soft ribbon figure.
+    const double warp = 3.0 * fbm(x / 120.0, y / 300.0);
+    const double grain = std::sin((x / 5.0 + warp) * 1.0);
+    const double ribbon = 0.10 * std::sin(x / 38.0 + 2.0 * fbm(x / 200.0, y / 90.0));
+    const double fine = 0.10 * (fbm(x / 2.0, y / 45.0) - 0.5);
+    const double shade = 1.0 - 0.12 * std::max(0.0, grain) + ribbon + fine;
+    const int r = std::clamp(int(168 * shade), 0, 255);
+    const int g = std::clamp(int(86 * shade), 0, 255);
+    const int b = std::clamp(int(52 * shade), 0, 255);
+    return QColor(r, g, b);
+}
+
+QImage wood(int w, int h, QColor (*at)(double, double))
 {
     QImage img(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.setPixelColor(x, y, pineAt(x, y));
+            img.setPixelColor(x, y, at(x, y));
     return img;
+}
+
+QImage pine(int w, int h)
+{
+    return wood(w, h, pineAt);
 }
 
 QImage splash()
@@ -121,7 +140,9 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     const bool ok = splash().save(root + QStringLiteral("/shell/resources/splashscreen_v3.png"))
-                    && pine(512, 512).save(root + QStringLiteral("/share/woods1/Pine_Natural.jpg"), "JPG", 88);
+                    && pine(512, 512).save(root + QStringLiteral("/share/woods1/Pine_Natural.jpg"), "JPG", 88)
+                    && wood(512, 512, mahoganyAt)
+                           .save(root + QStringLiteral("/share/woods1/Mahogany_Natural.jpg"), "JPG", 88);
     std::printf(ok ? "written\n" : "failed\n");
     return ok ? 0 : 1;
 }

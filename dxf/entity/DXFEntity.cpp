@@ -22,6 +22,16 @@ constexpr double twoPi = 2 * M_PI;
 
 bool within(double a, double b, double delta) { return a > b - delta && a < b + delta; }
 
+// True when every value is a finite number no farther from 0 than the
+// drawing's limit (a NaN fails every comparison, so it fails here too).
+bool inRange(std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (!(std::fabs(v) <= DXF_COORDINATE_LIMIT))
+            return false;
+    return true;
+}
+
 const char* const rule = "=============================================";
 
 // Reads the base section and the kind's own head; the type read must be the
@@ -181,6 +191,8 @@ DXFLine::DXFLine(const DoublePoint& start, double startZ, const DoublePoint& end
 
 void DXFLine::validateEntityData()
 {
+    if (!inRange({_startPoint.x, _startPoint.y, _startPointZ, _endPoint.x, _endPoint.y, _endPointZ}))
+        addError(DXF_ERROR_OUT_OF_RANGE);
     if (within(_startPoint.x, _endPoint.x, LINE_DELTA) && within(_startPoint.y, _endPoint.y, LINE_DELTA)
         && _startPointZ == _endPointZ)
         addError(1);
@@ -327,6 +339,10 @@ DXFCircularArc::DXFCircularArc(const DoublePoint& centre, double centreZ, double
 
 void DXFCircularArc::validateEntityData()
 {
+    // The far side of the circle must lie within the limit as well.
+    if (!inRange({_centerPoint.x, _centerPoint.y, _centerPointZ, _radius, std::fabs(_centerPoint.x) + _radius,
+                  std::fabs(_centerPoint.y) + _radius, _angles._startAngle, _angles._endAngle}))
+        addError(DXF_ERROR_OUT_OF_RANGE);
     if (_angles._endAngle - _angles._startAngle == 0.0)
         addError(18);
 }
@@ -531,6 +547,11 @@ DXFEllipse::DXFEllipse(const DL_EllipseData& d)
 
 void DXFEllipse::validateEntityData()
 {
+    const double major = std::hypot(_majorAxisEndPoint.x - _centerPoint.x, _majorAxisEndPoint.y - _centerPoint.y);
+    if (!inRange({_centerPoint.x, _centerPoint.y, _centerPointZ, _majorAxisEndPoint.x, _majorAxisEndPoint.y,
+                  _majorAxisEndPointZ, _ratio, std::fabs(_centerPoint.x) + major, std::fabs(_centerPoint.y) + major,
+                  _angles._startAngle, _angles._endAngle}))
+        addError(DXF_ERROR_OUT_OF_RANGE);
     if (within(_centerPoint.x, _majorAxisEndPoint.x, 1e-6) && within(_centerPoint.y, _majorAxisEndPoint.y, 1e-6)
         && _centerPointZ == _majorAxisEndPointZ)
         addError(13);
@@ -832,10 +853,33 @@ DXFSpline::DXFSpline(const DL_SplineData& d)
 {
 }
 
-void DXFSpline::addControlPoint(const DL_ControlPointData& d) { _controlPointList.append(DXFControlPoint(d.x, d.y, d.z)); }
+void DXFSpline::addControlPoint(const DL_ControlPointData& d)
+{
+    _controlPointList.append(DXFControlPoint(d.x, d.y, d.z));
+    _weightList.append(d.w);
+}
+
+bool DXFSpline::isRational() const
+{
+    for (double w : _weightList)
+        if (w != 1.0)
+            return true;
+    return false;
+}
 
 void DXFSpline::validateEntityData()
 {
+    if (_degree < 1 || _degree > 3)
+        addError(DXF_ERROR_SPLINE_DEGREE);
+    bool finite = true;
+    for (const DXFControlPoint& p : _controlPointList)
+        finite = finite && inRange({p._point.x, p._point.y, p._z});
+    for (double k : _knotValueList)
+        finite = finite && inRange({k});
+    for (double w : _weightList)
+        finite = finite && std::isfinite(w) && w > 0 && w <= DXF_COORDINATE_LIMIT;
+    if (!finite)
+        addError(DXF_ERROR_OUT_OF_RANGE);
     if (_controlPointList.size() != _numControlPoints)
         addError(2);
     if (qint64(_numControlPoints) < qint64(_degree) + 1)
@@ -972,6 +1016,13 @@ void DXFPolyline::validateEntityData()
 {
     for (DXFEntity* e : _entityList)
         e->validateEntityData();
+}
+
+void DXFPolyline::takeMemberErrors()
+{
+    for (const DXFEntity* e : _entityList)
+        for (E_DXF_ERROR code : e->_errorList.errors())
+            addError(code);
 }
 
 DoubleRect DXFPolyline::getBoundingBox() const { return unionOfBoxes(_entityList); }

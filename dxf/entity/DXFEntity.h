@@ -258,6 +258,12 @@ public:
     int _numControlPoints = 0;
     QList<double> _knotValueList;
     QList<DXFControlPoint> _controlPointList;
+    // The weight of each control point as read (1 for a plain spline); not
+    // part of the record, which only ever holds splines of the import.
+    QList<double> _weightList;
+
+    // True when some weight is not 1.
+    bool isRational() const;
 };
 
 class DXFPolyline : public DXFEntity
@@ -280,6 +286,10 @@ public:
     bool hit(DoublePoint p, double* distance, double tolerance) const override;
     bool save(Fio* f) const override;
     bool load(Fio* f) override;
+
+    // Gives the polyline every error of its members (after validation), so
+    // that one bad segment takes the whole polyline out of an import.
+    void takeMemberErrors();
 
     // The members, owned by the polyline, in vertex order.
     QList<DXFEntity*> _entityList;

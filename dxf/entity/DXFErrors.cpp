@@ -92,6 +92,12 @@ DXFErrorList::DXFErrorList()
          QT_TRANSLATE_NOOP("DXFErrorList", "The end angle must be in the range 0 degrees to 360 degrees.\n")},
         {2, E_DXF_ENTITY_TYPE_CIRCULAR_ARC,
          QT_TRANSLATE_NOOP("DXFErrorList", "The start and end angles must not be equal.\n")},
+        {2, E_DXF_ENTITY_TYPE_UNINITIALIZED,
+         QT_TRANSLATE_NOOP("DXFErrorList",
+                           "A coordinate, length, angle, knot or weight is not a finite number, or lies beyond "
+                           "1000000 drawing units from the origin.\n")},
+        {2, E_DXF_ENTITY_TYPE_SPLINE,
+         QT_TRANSLATE_NOOP("DXFErrorList", "Invalid spline degree. Only splines of degree 1, 2 or 3 can be imported.\n")},
     };
     for (int code = 0; code < DXF_ERROR_COUNT; ++code)
         _dxfErrorList.append(DXFError(code, entries[code].severity, entries[code].type, tr(entries[code].text)));

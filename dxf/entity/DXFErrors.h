@@ -22,8 +22,15 @@ typedef int E_DXF_ERROR;
 typedef int E_DXF_ERROR_SEVERITY;
 typedef int E_DXF_POLYLINE_ENTITY_TYPE;
 
-// Number of codes in the catalogue (0 to 18).
-inline constexpr int DXF_ERROR_COUNT = 19;
+// Number of codes in the catalogue (0 to 20). Codes 19 and 20 keep numbers
+// that no drawing can hold (not finite, or too large for a board's grid)
+// and spline degrees without a cubic form out of the workspace.
+inline constexpr int DXF_ERROR_COUNT = 21;
+inline constexpr E_DXF_ERROR DXF_ERROR_OUT_OF_RANGE = 19;
+inline constexpr E_DXF_ERROR DXF_ERROR_SPLINE_DEGREE = 20;
+// The largest distance from the origin of any coordinate or length read
+// from a drawing: beyond it the board grid's integers would overflow.
+inline constexpr double DXF_COORDINATE_LIMIT = 1e6;
 
 class DXFError
 {

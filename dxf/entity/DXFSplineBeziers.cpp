@@ -1,5 +1,6 @@
 // A drawing spline as cubic Bezier pieces, through the curve engine.
 #include "dxf/entity/DXFEntity.h"
+#include "dxf/entity/DXFRationalSpline.h"
 
 #include "curves/SmCurve.h"
 #include "curves/SmPointArray.h"
@@ -13,10 +14,16 @@ QList<DXFBezierSpline*> DXFSpline::convertToBeziers() const
     QList<DXFBezierSpline*> pieces;
     // Pieces are handed out four control points at a time, so the curve must
     // be cubic: degrees 1 and 2 are raised to 3. Higher degrees have no exact
-    // cubic form and are refused. Rational weights are not read at all, so a
-    // rational spline comes out as its polynomial counterpart.
+    // cubic form and are refused. A rational spline (some weight not 1) is
+    // followed by cubics within the Bezier tolerance.
     if (_degree < 1 || _degree > 3) {
         qWarning("Error importing DXF spline. Degree %d is not supported.", _degree);
+        return pieces;
+    }
+    if (isRational()) {
+        pieces = rationalToBeziers(*this);
+        if (pieces.isEmpty())
+            qWarning("Error importing DXF spline. Failure creating an SmCurve.");
         return pieces;
     }
     SmControlPointArray points;

@@ -1,8 +1,11 @@
 #include "dxf/reader/DXFParser.h"
 
+#include "dxf/reader/DXFByteCheck.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QtDebug>
 
@@ -10,7 +13,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
+#include <istream>
+#include <streambuf>
 
 namespace dxf {
 
@@ -45,37 +49,37 @@ const char* const unitNames[DXF_UNKNOWN_UNITS + 1] = {
 
 QString internalError() { return tr("The DXF file could not be imported due to an internal error.\n"); }
 
-// dxflib sizes some arrays from counts in the file before reading what they
-// count (spline knots, control and fit points, light polyline vertices,
-// leader vertices): a crafted count takes gigabytes. A count larger than the
-// file's number of lines cannot be honest, and such a file is not read. The
-// file is walked in the same code and value line pairs that dxflib reads.
-bool countsFit(const QByteArray& bytes)
+// The blocks that hold a layout rather than a drawing's part: model space
+// and the paper spaces, named with "*" in newer files and "$" in R12 ones.
+bool isLayoutBlock(const QString& name)
 {
-    const QList<QByteArray> lines = bytes.split('\n');
-    const long long limit = lines.size();
-    QByteArray entity;
-    for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
-        // Codes and counts are read as dxflib reads them: the leading
-        // digits, so "72J8" is code 72 and a line without digits is code 0.
-        const long long code = std::strtoll(lines.at(i).trimmed().constData(), nullptr, 10);
-        const QByteArray value = lines.at(i + 1).trimmed();
-        if (code == 0) {
-            // Compared without regard to case: a file that dxflib may take
-            // for one of these entities is checked all the same.
-            entity = value.toUpper();
-            continue;
-        }
-        const bool counted = (entity == "SPLINE" && (code == 72 || code == 73 || code == 74))
-            || (entity == "LWPOLYLINE" && code == 90) || (entity == "LEADER" && code == 76);
-        if (!counted)
-            continue;
-        // dxflib reads the leading digits (strtol and atoi alike).
-        const long long n = std::strtoll(value.constData(), nullptr, 10);
-        if (n < 0 || n > limit)
-            return false;
-    }
-    return true;
+    static const QRegularExpression layout(QStringLiteral("^[*$](model|paper)_space\\d*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return layout.match(name).hasMatch();
+}
+
+bool isPaperSpaceBlock(const QString& name)
+{
+    static const QRegularExpression paper(QStringLiteral("^[*$]paper_space\\d*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return paper.match(name).hasMatch();
+}
+
+// "2 LINE, 1 ARC" from counts by kind.
+QString kindCounts(const QMap<QString, int>& counts)
+{
+    QStringList parts;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        parts << QString::number(it.value()) + QLatin1Char(' ') + it.key();
+    return parts.join(QLatin1String(", "));
+}
+
+// The units the workspace takes as they are (or, for feet and decimetres,
+// scales): every other unit's numbers are read as inches.
+bool workspaceUnit(int units)
+{
+    return units == 0 || units == 1 || units == 2 || units == 4 || units == 5 || units == 14
+        || units == DXF_UNKNOWN_UNITS;
 }
 
 } // namespace
@@ -130,32 +134,86 @@ void DxfCreator::_addCallback(const QString& name, bool implemented)
 void DxfCreator::addBlock(const DL_BlockData& data)
 {
     _addCallback(QStringLiteral("addBlock"), false);
-    _blockNames.append(QString::fromStdString(data.name));
+    _block = QString::fromStdString(data.name);
+    _blockNames.append(_block);
+}
+
+void DxfCreator::endBlock()
+{
+    _addCallback(QStringLiteral("endBlock"), false);
+    _block.clear();
+}
+
+DxfCreator::Placement DxfCreator::placement(bool planar)
+{
+    if (getAttributes().isInPaperSpace() || isPaperSpaceBlock(_block))
+        return Placement::PaperSpace;
+    if (!planar)
+        return Placement::Model;
+    // Arcs, circles and 2D polylines lie in the plane whose normal is their
+    // extrusion. The drawing's plane seen from above keeps them as they
+    // are; seen from below (the normal pointing down) the plane's x axis
+    // is the drawing's -x, by the arbitrary-axis rule. Any other plane
+    // shows them as ellipses or lines, which this import does not make.
+    double n[3] = {0, 0, 1};
+    getExtrusion()->getDirection(n);
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > 0) || !std::isfinite(length))
+        return Placement::Model;
+    if (std::fabs(n[0]) <= 1e-9 * length && std::fabs(n[1]) <= 1e-9 * length)
+        return n[2] > 0 ? Placement::Model : Placement::Mirrored;
+    return Placement::OffPlane;
+}
+
+bool DxfCreator::keep(Placement where, const char* kind)
+{
+    if (where == Placement::PaperSpace)
+        ++_paperSpace[QLatin1String(kind)];
+    else if (where == Placement::OffPlane)
+        ++_offPlane[QLatin1String(kind)];
+    return where == Placement::Model || where == Placement::Mirrored;
 }
 
 void DxfCreator::addLine(const DL_LineData& data)
 {
     _addCallback(QStringLiteral("addLine"), true);
-    _list->append(new DXFLine(data));
+    if (keep(placement(false), "LINE"))
+        _list->append(new DXFLine(data));
 }
 
 void DxfCreator::addArc(const DL_ArcData& data)
 {
     _addCallback(QStringLiteral("addArc"), true);
-    _list->append(new DXFCircularArc(data));
+    const Placement where = placement(true);
+    if (!keep(where, "ARC"))
+        return;
+    DL_ArcData arc = data;
+    if (where == Placement::Mirrored) {
+        // Mirrored in x, the counter-clockwise range a1..a2 becomes the
+        // counter-clockwise range 180-a2..180-a1.
+        arc.cx = -data.cx;
+        arc.angle1 = 180.0 - data.angle2;
+        arc.angle2 = 180.0 - data.angle1;
+    }
+    _list->append(new DXFCircularArc(arc));
 }
 
 void DxfCreator::addCircle(const DL_CircleData& data)
 {
     _addCallback(QStringLiteral("addEllipse"), true);
-    const DL_EllipseData e(data.cx, data.cy, data.cz, data.cx + data.radius, data.cy, data.cz, 1.0, 0.0,
-                           6.283185307179586);
+    const Placement where = placement(true);
+    if (!keep(where, "CIRCLE"))
+        return;
+    const double cx = where == Placement::Mirrored ? -data.cx : data.cx;
+    const DL_EllipseData e(cx, data.cy, data.cz, cx + data.radius, data.cy, data.cz, 1.0, 0.0, 6.283185307179586);
     _list->append(new DXFEllipse(e));
 }
 
 void DxfCreator::addEllipse(const DL_EllipseData& data)
 {
     _addCallback(QStringLiteral("addEllipse"), true);
+    if (!keep(placement(false), "ELLIPSE"))
+        return;
     // The entity keeps an absolute major-axis end: the one opposite the
     // record's axis vector.
     DL_EllipseData e = data;
@@ -172,6 +230,11 @@ void DxfCreator::addPolyline(const DL_PolylineData& data)
         finishPolyline(false);
     const int count = data.number == 0 ? -1 : int(std::min<unsigned>(data.number, unsigned(INT_MAX)));
     _builder = std::make_unique<DXFPolylineBuilder>(count, (data.flags & 1) != 0);
+    // 3D polylines and meshes (flags 8, 16, 64) lie in the drawing's own
+    // coordinates; 2D ones in their extrusion's plane.
+    const Placement where = placement((data.flags & (8 | 16 | 64)) == 0);
+    _builder->_skip = !keep(where, "POLYLINE");
+    _builder->_mirrored = where == Placement::Mirrored;
 }
 
 void DxfCreator::addVertex(const DL_VertexData& data)
@@ -181,7 +244,12 @@ void DxfCreator::addVertex(const DL_VertexData& data)
         qWarning("Vertex seen outside of DXFPolyline definition in DXFCreator::addVertex().");
         return;
     }
-    if (_builder->addVertex(data))
+    DL_VertexData vertex = data;
+    if (_builder->_mirrored) {
+        vertex.x = -vertex.x;
+        vertex.bulge = -vertex.bulge;
+    }
+    if (_builder->addVertex(vertex))
         finishPolyline(true);
 }
 
@@ -197,7 +265,9 @@ void DxfCreator::finishPolyline(bool close)
     if (close && b._closed && b._lastVertex
         && (b._lastVertex->x != b._firstVertex->x || b._lastVertex->y != b._firstVertex->y))
         b.addVertex(*b._firstVertex);
-    if (!b._polyline->_entityList.isEmpty())
+    if (b._skip)
+        b._polyline.reset();
+    else if (!b._polyline->_entityList.isEmpty())
         _list->append(b._polyline.release());
     else
         qWarning("Empty Polyline");
@@ -207,8 +277,23 @@ void DxfCreator::finishPolyline(bool close)
 void DxfCreator::addSpline(const DL_SplineData& data)
 {
     _addCallback(QStringLiteral("addSpline"), true);
+    _spline = nullptr;
+    if (!keep(placement(false), "SPLINE"))
+        return;
     _spline = new DXFSpline(data);
     _list->append(_spline);
+}
+
+void DxfCreator::addFitPoint(const DL_FitPointData&)
+{
+    if (_spline && !_fitPointSplines.contains(_spline))
+        _fitPointSplines.append(_spline);
+}
+
+bool DxfCreator::hasFitPointsOnly(const DXFEntity* e) const
+{
+    const auto* spline = dynamic_cast<const DXFSpline*>(e);
+    return spline && spline->_controlPointList.isEmpty() && _fitPointSplines.contains(e);
 }
 
 void DxfCreator::addControlPoint(const DL_ControlPointData& data)
@@ -232,8 +317,6 @@ void DxfCreator::setVariableInt(const std::string& key, int value, int)
 bool DxfCreator::partialImport(QString* text) const
 {
     text->clear();
-    if (_unimplemented.isEmpty())
-        return false;
     bool hatching = false;
     for (auto it = _unimplemented.constBegin(); it != _unimplemented.constEnd(); ++it) {
         const QString& name = it.key();
@@ -247,8 +330,7 @@ bool DxfCreator::partialImport(QString* text) const
             continue;
         if (name == QLatin1String("addBlock")) {
             for (const QString& block : _blockNames)
-                if (block != QLatin1String("*Model_Space") && block != QLatin1String("*Paper_Space")
-                    && block != QLatin1String("*Paper_Space0")) {
+                if (!isLayoutBlock(block)) {
                     *text += tr("Blocks are not supported.\n");
                     break;
                 }
@@ -271,7 +353,23 @@ bool DxfCreator::partialImport(QString* text) const
             continue;
         *text += name.mid(3) + tr(" is not supported.\n");
     }
+    *text += leftOutLines();
     return !text->isEmpty();
+}
+
+QString DxfCreator::leftOutLines() const
+{
+    QString text;
+    if (const unsigned inserts = _unimplemented.value(QStringLiteral("addInsert")))
+        text += tr("Block references (INSERT) not imported: %1.\n").arg(inserts);
+    if (!_paperSpace.isEmpty())
+        text += tr("Entities in paper space not imported: %1.\n").arg(kindCounts(_paperSpace));
+    if (!_offPlane.isEmpty())
+        text += tr("Entities outside the drawing's plane not imported: %1.\n").arg(kindCounts(_offPlane));
+    if (_truncated)
+        text += tr("The file ends before its end-of-file mark: it may have been cut off, and whatever followed "
+                   "the cut is missing.\n");
+    return text;
 }
 
 void DxfCreator::_dump(QTextStream* out) const
@@ -311,23 +409,96 @@ DXFParser::DXFParser()
 
 DXFParser::~DXFParser() = default;
 
-bool DXFParser::readDrawing(const QByteArray& bytes)
+QString DXFParser::byteFaultText(const DXFByteCheck& check) const
 {
-    if (!countsFit(bytes))
-        return false;
-    std::istringstream stream(std::string(bytes.constData(), size_t(bytes.size())));
+    switch (check.fault) {
+    case DXFByteCheck::Binary:
+        return tr("The DXF file '%1' is a binary DXF file, which cannot be imported. Save the drawing as a text "
+                  "(ASCII) DXF file and import that.\n")
+            .arg(_fileName);
+    case DXFByteCheck::LongLine:
+        return tr("The DXF file '%1' cannot be imported: line %2 is %3 characters long, and no line may be longer "
+                  "than %4 characters.\n")
+            .arg(_fileName)
+            .arg(check.line)
+            .arg(check.length)
+            .arg(DXFByteCheck::MaxLineLength);
+    case DXFByteCheck::CountTooLarge:
+        return tr("The DXF file '%1' cannot be imported: the count on line %2 is larger than the file could "
+                  "hold.\n")
+            .arg(_fileName)
+            .arg(check.line);
+    case DXFByteCheck::None: break;
+    }
+    return QString();
+}
+
+namespace {
+
+// Hands the file's bytes to dxflib in slices without copying them; between
+// slices it reports how far the reading got (in thousandths) and ends the
+// input when the reader is cancelled.
+class ProgressBuffer : public std::streambuf
+{
+public:
+    ProgressBuffer(const QByteArray& bytes, ProgressReporter* progress) : _bytes(bytes), _progress(progress)
+    {
+        if (_progress)
+            _progress->setTotal(1000);
+    }
+    bool cancelled() const { return _cancelled; }
+
+protected:
+    int_type underflow() override
+    {
+        const qsizetype size = _bytes.size();
+        if (_next >= size)
+            return traits_type::eof();
+        if (_progress) {
+            if (_progress->wasCancelled()) {
+                _cancelled = true;
+                return traits_type::eof();
+            }
+            _progress->setCount(int(_next * 1000 / size));
+        }
+        char* begin = const_cast<char*>(_bytes.constData()) + _next;
+        const qsizetype n = std::min<qsizetype>(slice, size - _next);
+        setg(begin, begin, begin + n);
+        _next += n;
+        return traits_type::to_int_type(*begin);
+    }
+
+private:
+    static constexpr qsizetype slice = 1 << 16;
+    const QByteArray& _bytes;
+    ProgressReporter* _progress;
+    qsizetype _next = 0;
+    bool _cancelled = false;
+};
+
+} // namespace
+
+bool DXFParser::readDrawing(const QByteArray& bytes, ProgressReporter* progress)
+{
+    ProgressBuffer buffer(bytes, progress);
+    std::istream stream(&buffer);
     DL_Dxf reader;
     // dxflib reports trouble by exceptions from the standard library
     // (allocation, conversions); any of them fails the import.
+    bool read = false;
     try {
-        return reader.in(stream, _creator.get());
+        read = reader.in(stream, _creator.get());
     } catch (...) {
-        return false;
+        read = false;
     }
+    _cancelled = buffer.cancelled();
+    return read && !_cancelled;
 }
 
-E_DXF_IMPORT_ERROR DXFParser::import(const QString& fileName, DXFEntityList* list, QString* text)
+E_DXF_IMPORT_ERROR DXFParser::import(const QString& fileName, DXFEntityList* list, QString* text,
+                                     ProgressReporter* progress)
 {
+    _cancelled = false;
     if (!text)
         return E_DXF_IMPORT_ERROR_NULL_IMPORTSTRPTR;
     *text = QString();
@@ -348,6 +519,7 @@ E_DXF_IMPORT_ERROR DXFParser::import(const QString& fileName, DXFEntityList* lis
     _fileName = fileName;
     _creator = std::make_unique<DxfCreator>(_list, &_units);
     bool read = false;
+    DXFByteCheck check;
     {
         // The file is read here and handed to dxflib as a stream: dxflib's
         // own file reading never ends on a folder or a device, so only a
@@ -355,20 +527,27 @@ E_DXF_IMPORT_ERROR DXFParser::import(const QString& fileName, DXFEntityList* lis
         QFile file(fileName);
         if (QFileInfo(fileName).isFile() && file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.readAll();
-            if (file.error() == QFileDevice::NoError)
-                read = readDrawing(bytes);
+            if (file.error() == QFileDevice::NoError) {
+                check = DXFByteCheck::check(bytes);
+                read = check.fault == DXFByteCheck::None && readDrawing(bytes, progress);
+            }
         }
     }
     if (!read) {
-        *text = internalError();
+        if (_cancelled)
+            *text = tr("The import of the DXF file '%1' was cancelled.\n").arg(_fileName);
+        else
+            *text = check.fault != DXFByteCheck::None ? byteFaultText(check) : internalError();
         _creator.reset();
         return E_DXF_IMPORT_ERROR_FAILED;
     }
+    _creator->setTruncated(!check.endsWithEof);
     _list->numberEntities();
     QString partialText;
-    const bool partial = _creator->partialImport(&partialText);
-    if (partial)
-        *text += partialText;
+    _creator->partialImport(&partialText);
+    partialText += noteLines();
+    const bool partial = !partialText.isEmpty();
+    *text += partialText;
     if (_list->isEmpty()) {
         text->prepend(tr("After excluding unsupported entities, there are no entities left to import.\n"));
         return E_DXF_IMPORT_ERROR_NO_ENTITIES_AFTER_PARTIAL_IMPORT;
@@ -398,19 +577,45 @@ E_DXF_IMPORT_ERROR DXFParser::import(const QString& fileName, DXFEntityList* lis
     return E_DXF_IMPORT_ERROR_NONE;
 }
 
+QString DXFParser::noteLines() const
+{
+    QString text;
+    for (const DXFEntity* e : *_list) {
+        if (const auto* ellipse = dynamic_cast<const DXFEllipse*>(e)) {
+            const double range = ellipse->_angles._endAngle - ellipse->_angles._startAngle;
+            if (range > 0 && range < 2 * M_PI - 1e-9)
+                text += tr("%1 is part of an ellipse only, and is imported as the whole ellipse.\n").arg(e->_name);
+        } else if (_creator->hasFitPointsOnly(e)) {
+            text += tr("%1 is given by fit points only, which cannot be imported.\n").arg(e->_name);
+        }
+    }
+    if (!workspaceUnit(_units))
+        text += tr("The drawing's unit, %1, is not one of the workspace's units: its numbers are read as inches.\n")
+                    .arg(getDXFMeasurementUnitsStr(_units));
+    return text;
+}
+
 bool DXFParser::validate(QString* text)
 {
     bool valid = true;
+    QStringList invalid;
     if (_list)
         for (DXFEntity* e : *_list) {
             e->validateEntityData();
+            // One bad segment (a bulge too large for any board) takes its
+            // whole polyline out.
+            if (auto* polyline = dynamic_cast<DXFPolyline*>(e))
+                polyline->takeMemberErrors();
             valid = valid && e->_valid;
+            if (!e->_valid)
+                invalid << e->_name;
         }
     if (valid) {
         *text = tr("There were no errors.");
         return true;
     }
-    *text = tr("The following errors were found.\n") + getErrorStr();
+    *text = tr("The following errors were found.\n") + getErrorStr()
+        + tr("Not imported: %1.\n").arg(invalid.join(QLatin1String(", ")));
     return false;
 }
 

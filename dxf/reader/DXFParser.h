@@ -3,6 +3,7 @@
 // screen orientation (y down, smallest x and y at 0), with one result code
 // and one text for the user saying how much of the drawing was taken over.
 #include "dxf/entity/DXFEntity.h"
+#include "foundation/runtime/AppHooks.h"
 
 #include <QMap>
 #include <QString>
@@ -15,6 +16,8 @@
 class QTextStream;
 
 namespace dxf {
+
+struct DXFByteCheck;
 
 enum E_DXF_IMPORT_ERROR : int {
     E_DXF_IMPORT_ERROR_NONE = 0,
@@ -48,6 +51,11 @@ public:
 
     int _numVertices;
     bool _closed;
+    // The polyline is read but not kept (paper space, or a plane that is
+    // not the drawing's).
+    bool _skip = false;
+    // Its plane's normal points down: x is mirrored and bulges turn.
+    bool _mirrored = false;
     std::unique_ptr<DXFPolyline> _polyline;
     std::unique_ptr<DL_VertexData> _firstVertex;
     std::unique_ptr<DL_VertexData> _lastVertex;
@@ -62,7 +70,7 @@ public:
 
     void addLayer(const DL_LayerData&) override { _addCallback(QStringLiteral("addLayer"), false); }
     void addBlock(const DL_BlockData& data) override;
-    void endBlock() override { _addCallback(QStringLiteral("endBlock"), false); }
+    void endBlock() override;
     void addPoint(const DL_PointData&) override { _addCallback(QStringLiteral("addPoint"), false); }
     void addLine(const DL_LineData& data) override;
     void addXLine(const DL_XLineData&) override { _addCallback(QStringLiteral("addXLine"), false); }
@@ -75,6 +83,7 @@ public:
     void addSpline(const DL_SplineData& data) override;
     void addControlPoint(const DL_ControlPointData& data) override;
     void addKnot(const DL_KnotData& data) override;
+    void addFitPoint(const DL_FitPointData& data) override;
     void addInsert(const DL_InsertData&) override { _addCallback(QStringLiteral("addInsert"), false); }
     void addTrace(const DL_TraceData&) override { _addCallback(QStringLiteral("addTrace"), false); }
     void add3dFace(const DL_3dFaceData&) override { _addCallback(QStringLiteral("add3dFace"), false); }
@@ -141,7 +150,14 @@ public:
 
     void _addCallback(const QString& name, bool implemented);
     // The report of unsupported content; false when there is nothing to say.
+    // After the lines of unsupported kinds it names what was read but left
+    // out: entities in paper space or off the drawing's plane, block
+    // references, and the end of a file that was cut off.
     bool partialImport(QString* text) const;
+    // The file lacks its end-of-file mark.
+    void setTruncated(bool truncated) { _truncated = truncated; }
+    // Splines that came with fit points but no control points.
+    bool hasFitPointsOnly(const DXFEntity* e) const;
     void _dump(QTextStream* out) const;
 
     const QMap<QString, unsigned int>& implementedCalls() const { return _implemented; }
@@ -151,6 +167,13 @@ private:
     // Hands the polyline in progress to the list (closing it first when
     // close is set) and ends the builder.
     void finishPolyline(bool close);
+    // Where the entity of the current callback lies, from its attributes,
+    // its extrusion and the block being defined.
+    enum class Placement { Model, Mirrored, PaperSpace, OffPlane };
+    Placement placement(bool planar);
+    // True when the entity is kept; otherwise it is counted under its kind.
+    bool keep(Placement where, const char* kind);
+    QString leftOutLines() const;
 
     DXFEntityList* _list;
     int* _units;
@@ -159,6 +182,12 @@ private:
     QStringList _blockNames;
     DXFSpline* _spline = nullptr;
     std::unique_ptr<DXFPolylineBuilder> _builder;
+    QString _block;
+    bool _truncated = false;
+    // Entities read but left out, by kind.
+    QMap<QString, int> _paperSpace;
+    QMap<QString, int> _offPlane;
+    QList<const DXFEntity*> _fitPointSplines;
 };
 
 class DXFParser
@@ -169,7 +198,13 @@ public:
     DXFParser(const DXFParser&) = delete;
     DXFParser& operator=(const DXFParser&) = delete;
 
-    E_DXF_IMPORT_ERROR import(const QString& fileName, DXFEntityList* list, QString* text);
+    // With a progress reporter, the reading reports how far it got (in
+    // thousandths of the file) and stops when the reporter is cancelled:
+    // the result is then E_DXF_IMPORT_ERROR_FAILED and cancelled() is true.
+    // The reporter is called on the thread that runs the import.
+    E_DXF_IMPORT_ERROR import(const QString& fileName, DXFEntityList* list, QString* text,
+                              ProgressReporter* progress = nullptr);
+    bool cancelled() const { return _cancelled; }
     bool validate(QString* text);
     QString getErrorStr() const;
     void removeInvalidEntities();
@@ -182,11 +217,18 @@ public:
 
 private:
     // Runs dxflib over the file's bytes with the creator; false on failure.
-    bool readDrawing(const QByteArray& bytes);
+    bool readDrawing(const QByteArray& bytes, ProgressReporter* progress);
+    // The user text for bytes that dxflib is not given.
+    QString byteFaultText(const DXFByteCheck& check) const;
+    // Lines naming what the import takes over differently from the file:
+    // partial ellipses made whole, splines given by fit points only, and
+    // a unit the workspace reads as inches.
+    QString noteLines() const;
 
     DXFEntityList* _list = nullptr;
     int _units = DXF_UNKNOWN_UNITS;
     QString _fileName;
+    bool _cancelled = false;
     QStringList _importErrorNames;
     std::unique_ptr<DxfCreator> _creator;
 };

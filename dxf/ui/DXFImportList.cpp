@@ -24,14 +24,14 @@ QString dragMimeType()
 // ---- rows ----
 
 DXFImportListItem::DXFImportListItem(DXFImportList* list, DXFModelItem* item, const QString& text)
-    : QTreeWidgetItem(list), _item(item)
+    : QTreeWidgetItem(list, RowType), _item(item)
 {
     setText(0, text);
     init();
 }
 
 DXFImportListItem::DXFImportListItem(DXFImportListItem* parent, DXFModelItem* item, const QString& text)
-    : QTreeWidgetItem(parent), _item(item)
+    : QTreeWidgetItem(parent, RowType), _item(item)
 {
     setText(0, text);
     init();
@@ -83,7 +83,7 @@ void DXFImportListItem::doUpdate()
 void DXFImportListItem::updateSelection(DXFModelItem*)
 {
     DXFImportList* l = list();
-    if (!l) {
+    if (!l || l->_bulk) {
         return;
     }
     const bool was = l->_syncing;
@@ -102,18 +102,25 @@ void DXFImportListItem::setRowSelected(bool on)
 
 bool DXFImportListItem::operator<(const QTreeWidgetItem& other) const
 {
-    DXFImportList* l = list();
-    const auto* o = dynamic_cast<const DXFImportListItem*>(&other);
-    if (!o || !l || !l->model())
+    // Called n log n times when a whole drawing is sorted: kept cheap.
+    if (other.type() != RowType)
         return false;
-    const bool ascending = l->header()->sortIndicatorOrder() == Qt::AscendingOrder;
-    DXFModelItem* deleted = l->model()->_deletedList;
-    // The deleted list sorts last in either direction.
-    if (_item == deleted)
-        return !ascending;
-    if (o->_item == deleted)
-        return ascending;
-    return QTreeWidgetItem::operator<(other);
+    const auto* o = static_cast<const DXFImportListItem*>(&other);
+    if (!QTreeWidgetItem::parent()) {
+        DXFImportList* l = list();
+        if (!l || !l->model())
+            return false;
+        const bool ascending = l->header()->sortIndicatorOrder() == Qt::AscendingOrder;
+        DXFModelItem* deleted = l->model()->_deletedList;
+        // The deleted list sorts last in either direction.
+        if (_item == deleted)
+            return !ascending;
+        if (o->_item == deleted)
+            return ascending;
+    }
+    // The row's text is its item's name (renaming in place sets both): the
+    // list's ordinary text comparison, without going through variants.
+    return _item->_name < o->_item->_name;
 }
 
 // ---- the list ----
@@ -129,6 +136,9 @@ DXFImportList::DXFImportList(QWidget* parent, const char* name) : QTreeWidget(pa
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSortingEnabled(true);
     sortByColumn(0, Qt::AscendingOrder);
+    // Every row is one line of text: the tree need not measure each row to
+    // place or repaint a selection of a whole drawing.
+    setUniformRowHeights(true);
     setAcceptDrops(true);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragDrop);
@@ -229,6 +239,50 @@ void DXFImportList::importListItemRenamed(QTreeWidgetItem* r, int column)
         return;
     auto* row = static_cast<DXFImportListItem*>(r);
     row->item()->_name = r->text(0);
+}
+
+void DXFImportList::beginBulkUpdate(bool addingRows)
+{
+    _bulk = true;
+    // Sorted as each row comes, a whole drawing would be sorted again and
+    // again.
+    _sortAfterBulk = addingRows && isSortingEnabled();
+    if (_sortAfterBulk)
+        setSortingEnabled(false);
+}
+
+void DXFImportList::endBulkUpdate()
+{
+    _bulk = false;
+    const bool was = _syncing;
+    _syncing = true;
+    if (_sortAfterBulk)
+        setSortingEnabled(true);
+    _sortAfterBulk = false;
+    QItemSelection selection;
+    collectSelected(invisibleRootItem(), QModelIndex(), &selection);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    _syncing = was;
+}
+
+void DXFImportList::collectSelected(QTreeWidgetItem* parent, const QModelIndex& parentIndex,
+                                    QItemSelection* selection) const
+{
+    const QAbstractItemModel* m = QTreeWidget::model();
+    int first = -1;
+    const int n = parent->childCount();
+    for (int i = 0; i <= n; ++i) {
+        auto* r = i < n ? static_cast<DXFImportListItem*>(parent->child(i)) : nullptr;
+        const bool on = r && r->item()->_selected && (r->flags() & Qt::ItemIsSelectable);
+        if (on && first < 0)
+            first = i;
+        if (!on && first >= 0) {
+            selection->append(QItemSelectionRange(m->index(first, 0, parentIndex), m->index(i - 1, 0, parentIndex)));
+            first = -1;
+        }
+        if (r && r->childCount() > 0)
+            collectSelected(r, m->index(i, 0, parentIndex), selection);
+    }
 }
 
 void DXFImportList::importListContextMenuRequested(const QPoint&)

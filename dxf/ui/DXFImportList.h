@@ -25,6 +25,9 @@ class DXFImportListItem : public QObject, public QTreeWidgetItem
 {
     Q_OBJECT
 public:
+    // The item type of every row of the list.
+    static constexpr int RowType = QTreeWidgetItem::UserType + 61;
+
     DXFImportListItem(DXFImportList* list, DXFModelItem* item, const QString& text);
     DXFImportListItem(DXFImportListItem* parent, DXFModelItem* item, const QString& text);
 
@@ -62,6 +65,15 @@ public:
     // The data a drag of the selected rows carries.
     QMimeData* dragData() const;
 
+    // Many rows at once (a whole drawing announced, everything selected):
+    // between begin and end, rows follow their items' selection only at the
+    // end, in one selection of ranges, so that the work grows with the
+    // number of rows and not its square. Rows added meanwhile (addingRows)
+    // are sorted once at the end.
+    void beginBulkUpdate(bool addingRows = false);
+    void endBulkUpdate();
+    bool inBulkUpdate() const { return _bulk; }
+
     static const char* const dragSubtype;
 
 signals:
@@ -86,10 +98,14 @@ private:
     friend class DXFImportListItem;
     void selectionFromRows();
     void forget(QTreeWidgetItem* row);
+    // Adds the runs of rows below the parent whose items are selected.
+    void collectSelected(QTreeWidgetItem* parent, const QModelIndex& parentIndex, QItemSelection* selection) const;
 
     DXFModel* _model = nullptr;
     std::map<DXFModelItem*, DXFImportListItem*> _items;
     bool _syncing = false;
+    bool _bulk = false;
+    bool _sortAfterBulk = false;
 };
 
 } // namespace dxf

@@ -7,6 +7,8 @@
 
 #include <QProgressDialog>
 
+#include <functional>
+
 namespace dxf {
 
 class DXFProgress : public ProgressReporter
@@ -30,5 +32,12 @@ public:
 private:
     QProgressDialog _dialog;
 };
+
+// Runs the job on a worker thread while the window stays responsive: a
+// modal progress window (shown once the job takes longer than a moment)
+// follows the job's count and sets its cancelled flag from its Cancel
+// button. The job may only touch what it owns; false when it was cancelled.
+bool runWithProgress(QWidget* parent, const QString& caption, const QString& label, const char* name,
+                     const std::function<void(ProgressReporter*)>& job);
 
 } // namespace dxf

@@ -319,6 +319,16 @@ void DXFWin::setDirty()
     _boundsDirty = true;
 }
 
+void DXFWin::holdDrawing(bool hold)
+{
+    if (hold) {
+        _refreshTimer.stop();
+        return;
+    }
+    setDirty();
+    _refreshTimer.start(30);
+}
+
 void DXFWin::viewTimerUpdate()
 {
     if (!_viewDirty)

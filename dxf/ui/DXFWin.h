@@ -73,6 +73,9 @@ public:
 
     virtual void setMode(int mode);
     virtual void setDirty();
+    // While held the view draws nothing (a whole drawing is being announced
+    // to it); released, it draws everything once.
+    void holdDrawing(bool hold);
     virtual void setViewDirty();
     virtual bool inDragOrRotate() const;
     virtual void pointerButtonClicked();

@@ -40,7 +40,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace dxf {
 
@@ -324,8 +326,18 @@ bool DXFWinDialog::importDrawing()
     DXFParser parser;
     DXFEntityList list;
     QString text;
-    const E_DXF_IMPORT_ERROR result = parser.import(_fileName, &list, &text);
+    E_DXF_IMPORT_ERROR result = E_DXF_IMPORT_ERROR_FAILED;
+    // The file is read on a worker thread: the window keeps painting and
+    // the progress window can cancel a large drawing.
+    runWithProgress(this, tr("Import DXF File"), tr("Reading %1").arg(QFileInfo(_fileName).fileName()),
+                    "ReadDrawing", [&](ProgressReporter* progress) {
+                        result = parser.import(_fileName, &list, &text, progress);
+                    });
     const int drawingUnits = parser.units();
+    if (parser.cancelled()) {
+        list.deleteEntities();
+        return false;
+    }
     auto fail = [&](const QString& message) {
         QelMessageBox::critical(this, tr("Import DXF File Error"), message);
         list.deleteEntities();
@@ -362,6 +374,11 @@ bool DXFWinDialog::importDrawing()
     _splashFrame->hide();
     _importFrame->show();
     init();
+    // Feet are worked in inches and decimetres in centimetres: the drawing
+    // starts scaled by 12 or 10 (not an undo step), and the scale field
+    // shows it, so that sizes are right and the scale stays in step.
+    if (drawingUnits == 2 || drawingUnits == 14)
+        _model->scale(drawingUnits == 2 ? 12.0 : 10.0, false);
     const double k = factor(0, _importedUnits);
     _newBoardMarginX *= k;
     _newBoardMarginY *= k;
@@ -472,15 +489,61 @@ void DXFWinDialog::init()
     boardLengthLabel->setText(unit);
     boardWidthLabel->setText(unit);
 
+    dxfImportList->beginBulkUpdate(true);
+    announceItems();
+    dxfImportList->expandAll();
+    selectAllItems(true);
+    dxfImportList->endBulkUpdate();
+    _view->resetZoom();
+}
+
+void DXFWinDialog::announceItems()
+{
     DXFFullModelIterator it(_model);
+    int total = 0;
+    for (DXFModelItem* item = it.toFirst(); item; item = ++it)
+        ++total;
+    // Listing and drawing a large drawing takes seconds: a progress window
+    // (modal, so the workspace cannot be used half built) keeps the window
+    // painting meanwhile.
+    std::unique_ptr<QProgressDialog> progress;
+    if (total >= _announceProgressFrom) {
+        progress = std::make_unique<QProgressDialog>(tr("Listing the drawing's shapes"), QString(), 0, total, this);
+        progress->setObjectName(QStringLiteral("ListShapes"));
+        progress->setWindowTitle(tr("Import DXF File"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(_announceProgressDelay);
+        progress->setCancelButton(nullptr);
+    }
+    // The progress window lets events through at each step: the view, which
+    // would draw every shape made so far each time, waits for the end.
+    if (progress)
+        _view->holdDrawing(true);
+    const int step = std::max(1024, total / 100);
+    int done = 0;
     for (DXFModelItem* item = it.toFirst(); item; item = ++it) {
         _view->created(item);
         dxfImportList->created(item);
+        if (progress && ++done % step == 0)
+            progress->setValue(done);
     }
-    dxfImportList->expandAll();
-    _model->selectAll(true);
-    updateButtonsForSelectionChange();
-    _view->resetZoom();
+    if (progress)
+        _view->holdDrawing(false);
+}
+
+void DXFWinDialog::selectAllItems(bool selected)
+{
+    // Each item's selection signal would refresh the buttons over the whole
+    // selection: refreshed once at the end instead.
+    _bulkSelection = true;
+    const bool listInBulk = dxfImportList->inBulkUpdate();
+    if (!listInBulk)
+        dxfImportList->beginBulkUpdate();
+    _model->selectAll(selected);
+    if (!listInBulk)
+        dxfImportList->endBulkUpdate();
+    _bulkSelection = false;
+    updateSelection();
 }
 
 // ---- Finish ----
@@ -797,7 +860,8 @@ void DXFWinDialog::updateWorkingModelSize()
 void DXFWinDialog::updateSelection()
 {
     _selectionDirty = true;
-    updateButtonsForSelectionChange();
+    if (!_bulkSelection)
+        updateButtonsForSelectionChange();
 }
 
 void DXFWinDialog::truncateInput(const QString& text, QLineEdit* field)
@@ -973,16 +1037,14 @@ void DXFWinDialog::menuSelectAll()
 {
     if (!_model)
         return;
-    _model->selectAll(true);
-    updateButtonsForSelectionChange();
+    selectAllItems(true);
 }
 
 void DXFWinDialog::menuDeselectAll()
 {
     if (!_model)
         return;
-    _model->selectAll(false);
-    updateButtonsForSelectionChange();
+    selectAllItems(false);
 }
 
 void DXFWinDialog::menuGroup()

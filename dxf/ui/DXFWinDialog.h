@@ -61,6 +61,13 @@ public:
     // The installed samples folder (default: the current folder's
     // "samples") and the parent of the sample copy's error box.
     void setSamplesDir(const QString& dir) { _samplesDir = dir; }
+    // From how many workspace items on the window shows its progress while
+    // it lists and draws them, and after how long.
+    void setAnnounceProgress(int items, int delayMs)
+    {
+        _announceProgressFrom = items;
+        _announceProgressDelay = delayMs;
+    }
     void setMainWindow(QWidget* w) { _mainWindow = w; }
 
     // Chooses that file as if picked on the start page.
@@ -160,6 +167,10 @@ private:
     bool importDrawing();
     void setupMeasurementUnits(int drawingUnits);
     void init();
+    // Announces every item of the model to the view and the list.
+    void announceItems();
+    // Selects or deselects every item, refreshing the list and the buttons once.
+    void selectAllItems(bool selected);
     void _updateMeasurementUnitConversionFactor();
     void _scaleChanged(const QString& text);
     void _workingModelSizeChanged(int axis, const QString& text);
@@ -191,8 +202,12 @@ private:
     bool _undoRunning = false;
     bool _autoConnectRunning = false;
     bool _initialised = false;
+    // Every item's selection is being set at once.
+    bool _bulkSelection = false;
     QTimer _timer;
     QString _samplesDir;
+    int _announceProgressFrom = 20000;
+    int _announceProgressDelay = 300;
     QWidget* _mainWindow = nullptr;
     Converter _converter;
     DialogRunner _runDialog;

@@ -19,18 +19,22 @@ public:
                 return QString();
             return dialog.selectedFiles().constFirst();
         }
-        return r.mode == Open ? QFileDialog::getOpenFileName(r.parent, r.caption, r.startDir, r.filter)
-                              : QFileDialog::getSaveFileName(r.parent, r.caption, r.startDir, r.filter);
+        if (r.mode == Open)
+            return QFileDialog::getOpenFileName(r.parent, r.caption, r.startDir, r.filter);
+        return QFileDialog::getSaveFileName(r.parent, r.caption, r.startDir, r.filter, nullptr,
+                                            r.confirmOverwrite ? QFileDialog::Options()
+                                                               : QFileDialog::DontConfirmOverwrite);
     }
 };
 
 FileChooser* g_installed = nullptr;
 
 QString ask(FileChooser::Mode mode, QWidget* parent, const QString& caption, const QString& startDir,
-            const QString& filter, bool preview = false)
+            const QString& filter, bool preview = false, bool confirmOverwrite = true)
 {
     FileChooser::Request r;
     r.preview = preview;
+    r.confirmOverwrite = confirmOverwrite;
     r.mode = mode;
     r.parent = parent;
     r.caption = caption;
@@ -69,9 +73,10 @@ QString chooseFileToOpenWithPreview(QWidget* parent, const QString& caption, con
     return ask(FileChooser::Open, parent, caption, startDir, filter, true);
 }
 
-QString chooseFileToSave(QWidget* parent, const QString& caption, const QString& startDir, const QString& filter)
+QString chooseFileToSave(QWidget* parent, const QString& caption, const QString& startDir, const QString& filter,
+                         bool confirmOverwrite)
 {
-    return ask(FileChooser::Save, parent, caption, startDir, filter);
+    return ask(FileChooser::Save, parent, caption, startDir, filter, false, confirmOverwrite);
 }
 
 ScriptedFileChooser::ScriptedFileChooser(QStringList list)

@@ -22,6 +22,9 @@ public:
         QString startDir;
         QString filter; // ";;"-separated name filters, as the file dialog takes them
         bool preview = false; // show the contents preview pane when there is one
+        // A save request whose caller asks its own question about replacing
+        // an existing file sets this false, so that the user is asked once.
+        bool confirmOverwrite = true;
     };
 
     virtual ~FileChooser() = default;
@@ -42,7 +45,8 @@ public:
 QString chooseFileToOpen(QWidget* parent, const QString& caption, const QString& startDir, const QString& filter);
 QString chooseFileToOpenWithPreview(QWidget* parent, const QString& caption, const QString& startDir,
                                     const QString& filter);
-QString chooseFileToSave(QWidget* parent, const QString& caption, const QString& startDir, const QString& filter);
+QString chooseFileToSave(QWidget* parent, const QString& caption, const QString& startDir, const QString& filter,
+                         bool confirmOverwrite = true);
 
 // A chooser that answers each request with the next of a list of paths (a
 // null path stands for Cancel; Cancel once the list is used up) and keeps

@@ -195,10 +195,10 @@ void FlashDialog::show()
 
 QString FlashDialog::timeText(int s)
 {
+    // Always hours, minutes and seconds, as the label says: "13:26" under
+    // it would read as thirteen hours.
     const int hours = s / 3600, minutes = (s / 60) % 60, seconds = s % 60;
-    if (hours)
-        return QString::asprintf("%d:%02d:%02d", hours, minutes, seconds);
-    return QString::asprintf("%d:%02d", minutes, seconds);
+    return QString::asprintf("%d:%02d:%02d", hours, minutes, seconds);
 }
 
 QString FlashDialog::dateText(quint32 t, qint64 now)

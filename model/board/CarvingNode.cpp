@@ -145,7 +145,9 @@ void CarvingNode::setSelected(bool selected, bool undoable)
         if (e)
             e->v1 = selected;
         else
-            u->insert(new UndoEv2<bool, bool>(this, Selection, selected, m_selected), true);
+            // Choosing what to edit changes nothing that is saved: the
+            // stack's modified state stays as it was.
+            u->insert(new UndoEv2<bool, bool>(this, Selection, selected, m_selected), false);
     }
     m_selected = selected;
     if (m_board)

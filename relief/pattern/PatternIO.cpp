@@ -8,9 +8,10 @@
 #include "foundation/io/EncryptedData.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
+#include "foundation/io/SafeFile.h"
 #include "relief/pattern/GlyphGenerator.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -234,24 +235,20 @@ bool Pattern::save(const QString& fileName) const
 
 bool Pattern::save(const QString& fileName, int version) const
 {
-    // Written beside the target and renamed over it, so that a failed save
-    // leaves the previous file intact.
-    const QString temp = fileName + QStringLiteral(".part");
+    // Made whole in memory, then written beside the target and renamed over
+    // it: a failed save leaves the previous file intact, and no file other
+    // than the target is written (no temporary file of a fixed name, which
+    // could be there already or be a link elsewhere).
+    QByteArray bytes;
     bool ok;
     {
-        Fio f;
-        if (!f.open(temp, Fio::Write))
-            return false;
+        QBuffer buffer(&bytes);
+        Fio f(&buffer, Fio::Write);
         ok = save(&f, nullptr, version);
         ok = f.close() && ok;
     }
-    if (!ok
-        || std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData())
-               != 0) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
+    QString error;
+    return ok && writeFileSafely(fileName, bytes, &error);
 }
 
 // ---- reading ----

@@ -10,12 +10,16 @@
 #include "shell/window/ShellWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QtDebug>
 
 namespace {
@@ -56,7 +60,28 @@ void ShellHelp::launchHelp(const QString& page)
             qWarning("Help Encountered an Error: %s", qPrintable(message));
         });
     }
+    keepUsable(g_helpWindow);
     g_helpWindow->showPage(page);
+}
+
+void ShellHelp::keepUsable(QWidget* help)
+{
+    // A modal dialog blocks every window but its own: help asked for from
+    // one becomes its window while it is open, and goes back to the main
+    // window (still open) when the dialog ends.
+    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    QWidget* owner = modal && modal != help ? static_cast<QWidget*>(modal) : mainWindow();
+    if (help->parentWidget() == owner)
+        return;
+    const bool shown = help->isVisible();
+    const QRect place = help->geometry();
+    help->setParent(owner, Qt::Window);
+    help->setGeometry(place);
+    if (shown)
+        help->show();
+    if (modal)
+        QObject::connect(modal, &QDialog::finished, help, [help] { keepUsable(help); },
+                         Qt::SingleShotConnection);
 }
 
 HelpWindow* ShellHelp::helpWindow()
@@ -83,8 +108,23 @@ void ShellHelp::openPdf(const QString& fileName)
 
 void ShellHelp::helpOpenInBrowser(const QString& senderName)
 {
-    if (!launchURL(webAddressFor(senderName)))
-        QelMessageBox::critical(mainWindow(), QObject::tr("Critical!"), QObject::tr("Browser reports error!"));
+    const QString url = webAddressFor(senderName);
+    if (!launchURL(url))
+        QelMessageBox::critical(mainWindow(), QObject::tr("Critical!"),
+                                QObject::tr("Browser reports error!") + QStringLiteral("\n\n")
+                                    + browserFailure(url, QStandardPaths::findExecutable(QStringLiteral("xdg-open"))));
+}
+
+QString ShellHelp::browserFailure(const QString& url, const QString& opener)
+{
+    const QUrl u(url, QUrl::StrictMode);
+    if (!u.isValid() || u.scheme().isEmpty())
+        return QObject::tr("The address %1 is not a valid web address.").arg(url);
+    if (opener.isEmpty())
+        return QObject::tr("%1 could not be opened: no program to open web pages was found "
+                           "(xdg-open, from the package xdg-utils, is not installed).")
+            .arg(url);
+    return QObject::tr("%1 could not be opened: %2 did not start a web browser.").arg(url, opener);
 }
 
 bool ShellHelp::launchURL(const QString& url)

@@ -25,6 +25,9 @@ public:
     // Shows a page ("file.htm#anchor") of "docs/html" below the current
     // folder (the program folder).
     static void launchHelp(const QString& page);
+    // Makes the help window usable beside the modal dialog that is open, if
+    // any (its window while it lasts), else a window of the main window's.
+    static void keepUsable(QWidget* help);
     static void helpContents() { launchHelp(QStringLiteral("index.htm")); }
     // The viewer, once it was opened; null before.
     static HelpWindow* helpWindow();
@@ -40,6 +43,9 @@ public:
     // Opens the web page of a Help menu action (by its object name).
     static void helpOpenInBrowser(const QString& senderName);
     static bool launchURL(const QString& url);
+    // Why a web page did not open, for the user: `opener` is the program
+    // that opens addresses on this desktop (empty: none is installed).
+    static QString browserFailure(const QString& url, const QString& opener);
 
     // Starts the automatic update check when it is on and due; the action
     // shows whether it is on. Never waits for the network.

@@ -1354,7 +1354,9 @@ void MainForm::preferences()
         QelMessageBox::information(this, tr("Restart Vedaravi"),
                                    tr("Hardware Acceleration settings will take effect after you\n"
                                       "quit and restart the Tessellan Vedaravi software."));
-    // The open canvases redraw with the new light once they exist.
+    // Every open view draws again at once, in the new light and perspective.
+    for (GLWin* view : findChildren<GLWin*>())
+        view->scheduleDraw();
 }
 
 void MainForm::fileOpenWithNavigation()

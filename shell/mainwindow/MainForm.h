@@ -178,7 +178,7 @@ public:
     // (MainFormText.cpp).
     bool askText(const TextAsk& ask, Pattern* out) override;
     // A picture dropped on a canvas goes to the image-to-relief wizard.
-    void importDroppedImage(const QImage& image) override;
+    bool importDroppedImage(const QImage& image, Pattern* out) override;
     // A double click on carvings with a generated surface (ModifierEditors.cpp).
     bool editSurface(int kind, const QList<Carving*>& carvings) override;
     // The answer of the last save question (a running close stops on no).
@@ -332,6 +332,9 @@ public:
     // Offers a relief for the pattern library through the save-item dialog
     // (name preset when not null); true when it was stored.
     bool saveItem(bool unused, const Pattern& pattern, const QString& name);
+    // A relief read from a raw exchange file: offered for the library under
+    // its file's name; true when the user stored it.
+    bool offerRawPattern(const Pattern& raw, const QString& name);
     // Asks for a new library category, suggesting `suggestion`; empty when
     // cancelled.
     QString askLibraryCategory(const QString& suggestion);
@@ -347,6 +350,8 @@ public:
     void showSamples(const QDir& folder);
     // Enables the actions for a view (null: none) and refreshes the bar.
     void updateActions(BoardWin* canvas);
+    void followViewOptions(const BoardWin* canvas);
+    void takeTextureOption(BoardWin* canvas);
     void updateActions();
     // Auto-Join of the trim tool (the bar's box while that tool is current).
     bool autoJoin() const;
@@ -570,6 +575,8 @@ private:
     void tiltClosing();
     void tiltChanged();
     void carvingInfoApplied(const CarvingInfo& info);
+    // Gives the keyboard to the active canvas.
+    void focusCanvas();
     void sendRecord(const std::function<void(CarvingInfo&)>& fill, bool readControls = true);
     void rotateBy(int degrees);
     void surfaceKind(int kind);

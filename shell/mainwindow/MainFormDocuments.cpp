@@ -28,6 +28,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPixmap>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -188,6 +189,13 @@ void MainForm::applyShading()
         }
         w->doneCurrent();
     }
+    // Without a shader both views show the top layer's wood as a picture.
+    QPixmap top;
+    if (s.kind == BoardShading::None && active->board() && !active->board()->hasTracingImage && !s.topTexture.isEmpty()
+        && top.load(s.topTexture))
+        for (BoardWin* w : {active, linked})
+            if (w)
+                w->setTexturePixmap(top);
 }
 
 BoardWin* MainForm::makeDocumentWindow(Board* board, const QString& fileName, bool split, RotaryBoardWin** rotary)
@@ -255,6 +263,8 @@ void MainForm::showDocumentWindow(QWidget* window)
         sub->showMaximized();
     }
     windowActivated(window);
+    // The keys go to the drawing, not to the first field of the bar.
+    focusCanvas();
 }
 
 void MainForm::createWin(std::unique_ptr<Board> owned, const QImage* image, const QString& fileName)
@@ -285,14 +295,31 @@ void MainForm::createWin(std::unique_ptr<Board> owned, const QImage* image, cons
 
     RotaryBoardWin* rotary = nullptr;
     BoardWin* canvas = makeDocumentWindow(board, fileName, board->rotary, &rotary);
-    applyOptions(canvas);
+    takeTextureOption(canvas);
     if (rotary) {
         rotary->setBoard(board);
-        applyOptions(rotary);
+        takeTextureOption(rotary);
         m_views.getSlaveView(canvas->area())->setChild(rotary, rotary);
         connect(canvas->document(), &DocumentController::renderFinished, rotary, &RotaryBoardWin::doDrawScene);
     }
+    // Made active, the window's toggles follow the new view; the wood the
+    // board names replaces the default one; then the grid and snap options
+    // stored for board canvases apply.
     showDocumentWindow(m_views.getWidget(canvas->area()));
+    if (!board->skinTexture.isEmpty() && !board->hasTracingImage)
+        for (BoardWin* w : {canvas, static_cast<BoardWin*>(rotary)})
+            if (w)
+                w->setWood(board->skinTexture);
+    setBoardWinOptions();
+}
+
+void MainForm::takeTextureOption(BoardWin* canvas)
+{
+    // A new view keeps its own defaults (outlines and labels on) but for the
+    // wood, which the window's texture choice decides.
+    BoardWin::Options o = canvas->getOptions();
+    o.texture = woodTextureAction->isChecked();
+    canvas->setOptions(o);
 }
 
 BoardWin* MainForm::startCreateBoardWin(Board* board, const QString& fileName)
@@ -307,8 +334,9 @@ void MainForm::finishCreateBoardWin(BoardWin* canvas)
     QWidget* window = canvas && canvas->area() ? m_views.getWidget(canvas->area()) : nullptr;
     if (!window || !m_created.contains(window) || winList().contains(window))
         return;
+    takeTextureOption(canvas);
     showDocumentWindow(window);
-    applyOptions(canvas);
+    setBoardWinOptions();
 }
 
 void MainForm::windowActivated(QWidget* given)
@@ -325,6 +353,8 @@ void MainForm::windowActivated(QWidget* given)
     BoardWin* canvas = canvasOf(area);
     if (canvas)
         canvas->setShown(true);
+    // What the bar said was about the window that was active.
+    setStatus(tr("Ready"));
 
     fileSaveAction->setEnabled(canvas && canvas->document() && canvas->document()->isModified());
     fileSaveAsAction->setEnabled(canvas != nullptr);
@@ -546,8 +576,11 @@ bool MainForm::promptSave(ViewArea* area)
     if (!canvas || !canvas->board() || !canvas->document() || !canvas->document()->isModified())
         return true;
     setActiveWin(canvas);
-    PromptToSaveDlg dialog(tr("Your project has changed.  Do you want to save these changes?"), tr("Save Changes"),
-                           this, "promptSave", true);
+    // With several projects open, the question says which one it is about.
+    const QString name = canvas->fileName().isEmpty() ? tr("Untitled Project") : QFileInfo(canvas->fileName()).fileName();
+    PromptToSaveDlg dialog(QStringLiteral("<b>%1</b><br><br>").arg(name.toHtmlEscaped())
+                               + tr("Your project has changed.  Do you want to save these changes?"),
+                           tr("Save Changes"), this, "promptSave", true);
     switch (dialog.exec()) {
     case PromptToSaveDlg::Save:
         fileSave();
@@ -673,9 +706,14 @@ bool MainForm::fileOpen(const QString& path, bool maximize)
         return false;
     case ProjectOpen::Kind::Collection:
         return true;
+    case ProjectOpen::Kind::RawPattern:
+        // A relief in the exchange format is offered to the library; the
+        // open counts as done whether or not the user keeps it.
+        offerRawPattern(*r.pattern, QFileInfo(path).baseName());
+        storeFileLocation(QFileInfo(path));
+        return true;
     case ProjectOpen::Kind::Artwork:
     case ProjectOpen::Kind::ReliefPattern:
-    case ProjectOpen::Kind::RawPattern:
         laterWindow(LaterWindow::PatternLibrary, tr("Opening %1").arg(QFileInfo(path).fileName()));
         return false;
     case ProjectOpen::Kind::Project:
@@ -718,7 +756,6 @@ bool MainForm::saveBoard(BoardWin* canvas, const QString& path)
 {
     if (!canvas || !canvas->board())
         return false;
-    storeFileLocation(QFileInfo(path));
     QString error;
     if (!ProjectFile::save(*canvas->board(), path, &error)) {
         // The saver names the file itself; the box puts the path first.
@@ -730,6 +767,8 @@ bool MainForm::saveBoard(BoardWin* canvas, const QString& path)
         fileSaveAction->setEnabled(canvas->document()->isModified());
         return false;
     }
+    // Only a file that was written joins the recent projects.
+    storeFileLocation(QFileInfo(path));
     canvas->setFileName(path);
     canvas->document()->setSaved();
     fileSaveAction->setEnabled(false);
@@ -756,7 +795,9 @@ void MainForm::fileSaveAs()
     if (!canvas || !canvas->board())
         return;
     QelSettings settings;
-    QString name = chooseFileToSave(this, tr("Save File"), settings.getLastDir(QelSettings::FileProject), tr("Pieces (*.mpc)"));
+    // The question about replacing a file is asked below, once.
+    QString name = chooseFileToSave(this, tr("Save File"), settings.getLastDir(QelSettings::FileProject),
+                                    tr("Pieces (*.mpc)"), false);
     if (name.isNull())
         return;
     if (name.isEmpty()) {

@@ -162,9 +162,18 @@ void MainForm::importImage(bool fromClipboard)
     });
 }
 
-void MainForm::importDroppedImage(const QImage& image)
+bool MainForm::importDroppedImage(const QImage& image, Pattern* out)
 {
-    runImageImport([&image](AImportDialog& wizard) { wizard.set2dImage(image); });
+    // The relief goes where the picture was dropped, not to the library.
+    AImportDialog wizard(this, "Import", true);
+    wizard.set2dImage(image);
+    if (runDialog(wizard) != QDialog::Accepted)
+        return false;
+    const Pattern& relief = wizard.result();
+    if (!relief.data || !relief.data->hasSamples())
+        return false;
+    *out = relief;
+    return true;
 }
 
 void MainForm::runImageImport(const std::function<void(AImportDialog&)>& start)

@@ -82,6 +82,24 @@ bool MainForm::saveItem(bool, const Pattern& pattern, const QString& name)
     return true;
 }
 
+bool MainForm::offerRawPattern(const Pattern& raw, const QString& name)
+{
+    SaveItemDialog dialog(this, "saveItemDialog", true);
+    if (!usable(dialog))
+        return false;
+    dialog.setName(name);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    // Heights brought into the library's range first, on a copy of its own.
+    auto* kept = new Pattern(raw, true);
+    if (kept->data)
+        kept->data->fix(false, 0);
+    if (!dialog.save(kept))
+        return false;
+    rescanPatternLibrary();
+    return true;
+}
+
 QString MainForm::askLibraryCategory(const QString& suggestion)
 {
     SaveItemDialog dialog(nullptr, "saveItemDialog", false);

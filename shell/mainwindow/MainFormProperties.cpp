@@ -130,6 +130,13 @@ void MainForm::initPropertyPanel()
     m_carvingDialogs = new CarvingDialogCommands(*m_panel, this);
     connect(m_panel, &PropertyPanel::carvingInfoShown, this, &MainForm::showCarvingActions);
     connect(m_panel, &PropertyPanel::carvingInfoSent, this, &MainForm::carvingInfoApplied);
+    // A value committed in the property bar hands the keyboard back to the
+    // canvas: Delete, Undo and the tool keys act on the drawing again.
+    for (QLineEdit* box : std::initializer_list<QLineEdit*>{carvingDepthBox, carvingWidthBox,
+             carvingHeightBox, carvingLengthBox, carvingAngleBox})
+        connect(box, &QLineEdit::returnPressed, this, &MainForm::focusCanvas, Qt::QueuedConnection);
+    for (QCheckBox* box : {piercedCheckBox, flattenCheckBox, conformCheckBox, floorFeatherCheckBox})
+        connect(box, &QCheckBox::clicked, this, &MainForm::focusCanvas, Qt::QueuedConnection);
     connect(m_carvingDialogs->cutOutDialog()->flipButton, &QPushButton::clicked, this, &MainForm::cutFlip);
     connect(m_carvingDialogs->cutOutDialog()->hideButton, &QPushButton::toggled, this, &MainForm::cutHide);
 
@@ -188,6 +195,12 @@ bool MainForm::sendCarvingInfo(CarvingInfo info, bool readControls)
     canvas->setFocus();
     canvas->update(false);
     return changed;
+}
+
+void MainForm::focusCanvas()
+{
+    if (BoardWin* canvas = activeWin())
+        canvas->setFocus(Qt::OtherFocusReason);
 }
 
 void MainForm::carvingInfoApplied(const CarvingInfo& info)
@@ -838,8 +851,27 @@ void MainForm::setAutoJoin(bool on)
         updateActions();
 }
 
+void MainForm::followViewOptions(const BoardWin* canvas)
+{
+    // The toggles show the view's own options; being set here, they must
+    // not write them back.
+    if (!canvas)
+        return;
+    const BoardWin::Options o = canvas->getOptions();
+    const bool was = m_restoringViewActions;
+    m_restoringViewActions = true;
+    const std::pair<QAction*, bool> toggles[] = {{glPerspectiveAction, o.perspective}, {viewLinesAction, o.lines},
+        {viewGridAction, o.grid}, {viewControlPtAction, o.controlPoints}, {hideConnectedAction, o.hideConnected},
+        {snapGridAction, o.snapGrid}, {centerGridAction, o.centerGrid}, {viewLabelsAction, o.labels}};
+    for (const auto& [action, on] : toggles)
+        if (action->isChecked() != on)
+            action->setChecked(on);
+    m_restoringViewActions = was;
+}
+
 void MainForm::updateActions(BoardWin* canvas)
 {
+    followViewOptions(canvas);
     Board* b = canvas ? canvas->board() : nullptr;
     if (canvas && b)
         m_panel->refresh();

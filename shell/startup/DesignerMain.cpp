@@ -55,10 +55,21 @@ void openGlError()
                                         "drivers."));
 }
 
+// Takes the link for this process before it runs as the instance. Busy when
+// another start took it a moment ago.
+IpcServerThread::Claim claimIpcServer()
+{
+    if (!ipcServerPtr) {
+        ipcQueue = new IpcRequestQueue();
+        ipcServerPtr = new IpcServerThread(ipcQueue);
+    }
+    return ipcServerPtr->claim();
+}
+
 void startIpcServer()
 {
-    ipcQueue = new IpcRequestQueue();
-    ipcServerPtr = new IpcServerThread(ipcQueue);
+    if (!ipcServerPtr)
+        claimIpcServer();
     ipcServerPtr->start();
     // The instance answers before it acts on its own files: a second start
     // right after this one then hands its request over instead of racing it,
@@ -69,6 +80,20 @@ void startIpcServer()
         std::atexit(stopIpcServer);
         registered = true;
     }
+}
+
+// Hands the request to the running instance; the exit status.
+int handOff(IpcClient& client, const StartupState& state, const StartupDecision& decision)
+{
+    const bool sent = state.operation == 1 ? client.sendOpenRequest(decision.mode, decision.files)
+                                           : client.sendRequest(QStringLiteral("notify"));
+    if (!sent) {
+        qWarning("ipcClient: the request could not be handed over: %s", decision.request.trimmed().constData());
+        closeUtil();
+        return 1;
+    }
+    closeUtil();
+    return 0;
 }
 
 // Ends the server thread and lets go of its queue, in that order: the
@@ -142,22 +167,18 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
         args << QFile::decodeName(argv[i]);
     parseCommandLine(state, args, startDir);
 
+    // Looks for a running instance; without one, this process takes the
+    // link. When another start took it in the meantime (both looked at
+    // once), that one is the instance: this start looks again and hands
+    // its request over.
     StartupDecision decision;
-    {
+    for (int round = 0; round < 2; ++round) {
         IpcClient client;
         decision = decideStartup(state, client.found());
-        if (decision.role == StartupRole::HandOff) {
-            const bool sent = state.operation == 1 ? client.sendOpenRequest(decision.mode, decision.files)
-                                                   : client.sendRequest(QStringLiteral("notify"));
-            if (!sent) {
-                qWarning("ipcClient: the request could not be handed over: %s",
-                         decision.request.trimmed().constData());
-                closeUtil();
-                return 1;
-            }
-            closeUtil();
-            return 0;
-        }
+        if (decision.role == StartupRole::HandOff)
+            return handOff(client, state, decision);
+        if (claimIpcServer() != IpcServerThread::Claim::Busy)
+            break;
     }
 
     // This process runs the instance: its log starts afresh.

@@ -403,9 +403,24 @@ void BoardInput::toolChanged()
 
 void BoardInput::cancelLineCarving()
 {
+    Carving* figure = m_figure;
     m_figure = nullptr;
     m_fig = FigureState{};
     setConnect(nullptr);
+    if (!figure)
+        return;
+    // A figure of one point (a first click, then Escape, another tool, a
+    // right click, Undo or Delete) is no figure: it goes again, within the
+    // step that placed it, so that it is neither kept nor saved.
+    const Vertex* first = figure->first(Vertex::VDimension);
+    if (first && first->next(Vertex::VDimension)) {
+        if (DocumentController* d = doc())
+            d->requestRender();
+        return;
+    }
+    if (m_dragged && m_dragged->owner() == figure)
+        m_dragged = nullptr;
+    continueStep([figure] { return figure->remove(true); });
 }
 
 bool BoardInput::handleTimer(QTimerEvent* e)
@@ -1922,6 +1937,19 @@ void BoardInput::dragMove(QDragMoveEvent* e)
         e->ignore();
 }
 
+void BoardInput::dropPatternAt(const Pattern& pattern, const BoardPixel& at)
+{
+    if (DocumentController* d = doc())
+        d->edit(QStringLiteral("Drop Pattern"), [&] {
+            Carving* c = placePattern(pattern, at);
+            if (c) {
+                at.board->clearSelected();
+                doSelection(c, false, nullptr);
+            }
+            return c != nullptr;
+        });
+}
+
 void BoardInput::drop(QDropEvent* e)
 {
     const QPoint p = e->position().toPoint();
@@ -1939,23 +1967,19 @@ void BoardInput::drop(QDropEvent* e)
         QPointer<BoardWin> canvas(m_w);
         QMetaObject::invokeMethod(
             m_w,
-            [canvas, image] {
-                if (canvas)
-                    if (CanvasHost* h = canvas->host())
-                        h->importDroppedImage(image);
+            [canvas, image, at] {
+                CanvasHost* h = canvas ? canvas->host() : nullptr;
+                Pattern relief;
+                if (h && h->importDroppedImage(image, &relief) && canvas && canvas->board() == at.board) {
+                    canvas->input()->dropPatternAt(relief, at);
+                    canvas->update(true);
+                }
             },
             Qt::QueuedConnection);
         return;
     }
     if (m_dropPattern->data) {
-        d->edit(QStringLiteral("Drop Pattern"), [&] {
-            Carving* c = placePattern(*m_dropPattern, at);
-            if (c) {
-                at.board->clearSelected();
-                doSelection(c, false, nullptr);
-            }
-            return c != nullptr;
-        });
+        dropPatternAt(*m_dropPattern, at);
         *m_dropPattern = Pattern();
         if (inMainWindow())
             m_w->host()->clearSelectedPattern();

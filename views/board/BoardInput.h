@@ -76,6 +76,12 @@ public:
     bool queryPending() const { return m_queryPending; }
     // Ends the figure in progress (its points stay).
     void cancelLineCarving();
+    // The timer that lifts the press lock once the context menu is gone (0:
+    // none pending).
+    int pressLockTimer() const { return m_lockTimer; }
+    bool pressLocked() const { return m_pressLock; }
+    // Places a relief at a point of a face as one step, selected.
+    void dropPatternAt(const Pattern& pattern, const BoardPixel& at);
 
     // What a click at the pixel would do; `out` receives the carving for
     // OnCarving and InsideGroup.

@@ -1,4 +1,5 @@
 #include "views/board/BoardWin.h"
+#include "views/gl/GLFont.h"
 
 #include "curves/SmCompositeCurve.h"
 #include "curves/SmCurve.h"
@@ -574,6 +575,7 @@ bool BoardWin::drawScene(int stepX, int stepY, bool refine, bool* labels)
                 enableTexture(true);
         }
     }
+    makeLabelFonts();
     Board* const oldBoard = m_selBoard;
     const int oldFace = m_selFace;
     if (!refine) {
@@ -587,6 +589,16 @@ bool BoardWin::drawScene(int stepX, int stepY, bool refine, bool* labels)
     if (m_selBoard != oldBoard || m_selFace != oldFace)
         emit faceSelected(m_selBoard, m_selFace);
     return true;
+}
+
+void BoardWin::makeLabelFonts()
+{
+    static const QString digits = QStringLiteral(" 0123456789.-");
+    const std::pair<QColor, QColor> colours[] = {
+        {Qt::black, Qt::green}, {Qt::black, Qt::yellow}, {Qt::white, Qt::blue}};
+    for (size_t i = 0; i < m_labelFonts.size(); ++i)
+        if (!m_labelFonts[i])
+            m_labelFonts[i] = std::make_unique<GLFont>(this, QFont(), colours[i].first, colours[i].second, digits);
 }
 
 bool BoardWin::drawBoard(Board* board, int tag, int stepX, int stepY, bool refine, float tx, float ty, float tz,
@@ -1442,7 +1454,10 @@ void BoardWin::drawSpan(Dim x1, Dim y1, Dim x2, Dim y2, Color colour, const QStr
                         int pickKind, void* pickData)
 {
     int tw = 0, th = 0;
-    if (!text.isEmpty()) {
+    if (!text.isEmpty() && m_labelFonts[0]) {
+        tw = int(m_labelFonts[0]->width(text, 1));
+        th = m_labelFonts[0]->glyphHeight();
+    } else if (!text.isEmpty()) {
         const QFontMetrics fm(labelFont());
         tw = fm.horizontalAdvance(text);
         th = fm.height();

@@ -35,6 +35,7 @@ class Cut;
 class CarvingNode;
 class CarvingVectorGroup;
 class DocumentController;
+class GLFont;
 class Path;
 class Pattern;
 class SmCompositeCurve;
@@ -104,11 +105,14 @@ public:
         bool decoration = false;
     };
     // A picture dropped on the canvas: the window's image import makes a
-    // relief of it.
-    virtual void importDroppedImage(const QImage& image)
+    // relief of it; true (and the relief in *out) when the user accepted,
+    // and the canvas places it where the picture was dropped.
+    virtual bool importDroppedImage(const QImage& image, Pattern* out)
     {
         (void)image;
+        (void)out;
         unavailable(QStringLiteral("Import"));
+        return false;
     }
     virtual bool askText(const TextAsk& ask, Pattern* out)
     {
@@ -343,6 +347,7 @@ public:
 
     // ---- drawing ----
     bool drawScene(int stepX, int stepY, bool refine, bool* labels) override;
+    void makeLabelFonts();
     // The faces of the last frame, put back while only what lies over them
     // changes.
     SurfaceMemo& surfaceMemo() { return m_surfaceMemo; }
@@ -397,6 +402,8 @@ public:
     void setReferenceCurves(int face, std::vector<std::unique_ptr<SmCompositeCurve>> curves);
     int referenceFace() const { return m_referenceFace; }
     const std::vector<std::unique_ptr<SmCompositeCurve>>& referenceCurves() const { return m_referenceCurves; }
+    // The font that measures label texts; null before the first frame.
+    const GLFont* labelMeasureFont() const { return m_labelFonts[0].get(); }
 
     // ---- input (keys, mouse, double clicks: see BoardInput) ----
     InputMode keyPress(QKeyEvent* e) override;
@@ -488,6 +495,9 @@ private:
     QString m_woodName;
     std::unique_ptr<Texture> m_texture;
     bool m_textureReload = true;
+    // The glyphs of the dimension labels in three colour pairs, made with
+    // the first frame; the first measures the labels' texts.
+    std::array<std::unique_ptr<GLFont>, 3> m_labelFonts;
     SurfaceMemo m_surfaceMemo;
     Board* m_selBoard = nullptr;
     int m_selFace = -1;

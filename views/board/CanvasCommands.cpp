@@ -159,25 +159,24 @@ bool CanvasCommands::cancelAction()
 
 void CanvasCommands::menuShow()
 {
-    m_menuShown = true;
+    // The click that closes the menu must not act on the canvas too: the
+    // canvas swallows presses until the menu is gone.
+    m_w->input()->m_pressLock = true;
     m_w->setCursor(Qt::ArrowCursor);
 }
 
 void CanvasCommands::menuHide()
 {
     m_w->unsetCursor();
-    if (m_menuTimer)
-        killTimer(m_menuTimer);
-    m_menuTimer = startTimer(0);
+    BoardInput* in = m_w->input();
+    if (in->m_lockTimer)
+        m_w->killTimer(in->m_lockTimer);
+    in->m_lockTimer = m_w->startTimer(0);
 }
 
-void CanvasCommands::timerEvent(QTimerEvent* e)
+bool CanvasCommands::menuShown() const
 {
-    if (e->timerId() != m_menuTimer)
-        return;
-    killTimer(m_menuTimer);
-    m_menuTimer = 0;
-    m_menuShown = false;
+    return m_w->input()->m_pressLock;
 }
 
 void CanvasCommands::addItem(QMenu* menu, const QString& text, const char* slot, int param)

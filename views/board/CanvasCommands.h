@@ -54,7 +54,8 @@ public:
     QMenu* orientMenu() const { return m_orientMenu; }
     // True from the menu's showing until the event loop has turned after
     // it closed (a click that closes the menu is no click on the board).
-    bool menuShown() const { return m_menuShown; }
+    // The context menu is open, or its closing click not yet passed.
+    bool menuShown() const;
 
     // ---- selection-wide commands ----
     bool doAction(ActionId id, const QString& name, int unused = 0);
@@ -187,9 +188,6 @@ public slots:
     void endSmartBezierTool();
     void toggleKeepOut();
 
-protected:
-    void timerEvent(QTimerEvent* e) override;
-
 private:
     DocumentController* doc() const;
     Undo* undoStack() const;
@@ -216,6 +214,4 @@ private:
     QMenu* m_formMenu;
     QMenu* m_intersectMenu;
     QMenu* m_orientMenu;
-    bool m_menuShown = false;
-    int m_menuTimer = 0;
 };

@@ -44,7 +44,7 @@ TEST(DXFErrors, CatalogueReportsAndNames)
 {
     for (int i = 0; i < 5; ++i)
         DXFErrorList list;
-    ASSERT_EQ(DXFErrorList::catalogue().size(), 19);
+    ASSERT_EQ(DXFErrorList::catalogue().size(), 21);
     EXPECT_EQ(catalogueText(0), "No errors found.\n");
     EXPECT_EQ(catalogueText(18), "The start and end angles must not be equal.\n");
     EXPECT_EQ(DXFErrorList::catalogue().at(8)._severity, 1);

@@ -316,3 +316,44 @@ TEST(DXFGeometry, SplinesBecomeCubicPieces)
     EXPECT_TRUE(spline(3, {0, 0, 0, 0, 1, 1, 1, 1}, {}).convertToBeziers().isEmpty());
     EXPECT_TRUE(spline(-2, {0, 1}, {{0, 0}, {1, 1}, {2, 2}}).convertToBeziers().isEmpty());
 }
+
+TEST(DXFGeometry, RationalSplinesFollowTheirCurve)
+{
+    // The whole circle of radius 5 about (1, 2) as a rational quadratic of
+    // nine control points (the square's corners weighted sqrt(1/2)) and
+    // double interior knots: four spans, one per quarter.
+    const double w = std::sqrt(0.5);
+    const double pts[9][3] = {{6, 2, 1}, {6, 7, w}, {1, 7, 1}, {-4, 7, w}, {-4, 2, 1},
+                              {-4, -3, w}, {1, -3, 1}, {6, -3, w}, {6, 2, 1}};
+    const QList<double> knots = {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1};
+    DXFSpline circle(DL_SplineData(2, int(knots.size()), 9, 0, 0));
+    for (double k : knots)
+        circle.addKnot(k);
+    for (const auto& p : pts)
+        circle.addControlPoint(DL_ControlPointData(p[0], p[1], 0, p[2]));
+    ASSERT_TRUE(circle.isRational());
+    const QList<DXFBezierSpline*> pieces = circle.convertToBeziers();
+    ASSERT_GE(pieces.size(), 4);
+    double worst = 0;
+    for (int i = 0; i < pieces.size(); ++i) {
+        const DXFBezierSpline* b = pieces.at(i);
+        // Pieces join end to start, and the last ends where the first begins.
+        const DoublePoint next = pieces.at((i + 1) % pieces.size())->_cpts[0];
+        EXPECT_NEAR(b->_cpts[3].distanceTo(next), 0, 1e-12) << i;
+        for (int s = 0; s <= 40; ++s) {
+            const double t = s / 40.0, u = 1 - t;
+            const double x = u * u * u * b->_cpts[0].x + 3 * u * u * t * b->_cpts[1].x + 3 * u * t * t * b->_cpts[2].x
+                + t * t * t * b->_cpts[3].x;
+            const double y = u * u * u * b->_cpts[0].y + 3 * u * u * t * b->_cpts[1].y + 3 * u * t * t * b->_cpts[2].y
+                + t * t * t * b->_cpts[3].y;
+            worst = std::max(worst, std::fabs(std::hypot(x - 1, y - 2) - 5));
+        }
+    }
+    EXPECT_LT(worst, 1e-5);
+    qDeleteAll(pieces);
+
+    // Lists that do not fit the degree give no pieces (and no crash).
+    DXFSpline broken(circle);
+    broken._knotValueList.removeLast();
+    EXPECT_TRUE(broken.convertToBeziers().isEmpty());
+}

@@ -2,6 +2,7 @@
 // collected with their geometry after the import's flip, and units.
 #include "dxf/reader/DXFCommon.h"
 #include "dxf/reader/DXFParser.h"
+#include "dxf/reader/tests/ImportedDrawing.h"
 
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -11,40 +12,9 @@
 
 using namespace dxf;
 
-namespace {
-
-QString fixture(const char* name) { return QStringLiteral(QEL_TEST_DATA "/dxf/") + QLatin1String(name); }
-
-struct Imported
-{
-    DXFParser parser;
-    DXFEntityList list;
-    QString text;
-    E_DXF_IMPORT_ERROR code = E_DXF_IMPORT_ERROR_END;
-
-    explicit Imported(const char* name) { code = parser.import(fixture(name), &list, &text); }
-    ~Imported() { list.deleteEntities(); }
-    QStringList names() const
-    {
-        QStringList n;
-        for (const DXFEntity* e : list)
-            n << e->_name;
-        return n;
-    }
-    template <typename T>
-    T* at(int i) const
-    {
-        return dynamic_cast<T*>(list.at(i));
-    }
-};
-
-void expectPoint(const DoublePoint& p, double x, double y)
-{
-    EXPECT_NEAR(p.x, x, 1e-9);
-    EXPECT_NEAR(p.y, y, 1e-9);
-}
-
-} // namespace
+using dxftest::expectPoint;
+using dxftest::fixture;
+using dxftest::Imported;
 
 TEST(DXFParser, ResultCodesAndReports)
 {
@@ -71,13 +41,15 @@ TEST(DXFParser, ResultCodesAndReports)
         // Entities inside block definitions are taken like any other; one
         // line however many blocks of other names there are.
         {"blocks.dxf", E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_ENTITIES_VALID,
-         partialHead + "Blocks are not supported.\n", {"Line1", "Line2", "Line3"}, DXF_UNKNOWN_UNITS},
+         partialHead + "Blocks are not supported.\nBlock references (INSERT) not imported: 1.\n",
+         {"Line1", "Line2", "Line3"}, DXF_UNKNOWN_UNITS},
         {"modelspace.dxf", E_DXF_IMPORT_ERROR_NONE, "", {"Line1"}, DXF_UNKNOWN_UNITS},
         {"degenerate.dxf",
          E_DXF_IMPORT_ERROR_NO_ENTITIES_AFTER_VALIDATION,
          "After removing invalid entities, there are no entities left to import.\n"
          "The following errors were found.\n"
-         "Error: The start and end points of a line must not be equal.\n",
+         "Error: The start and end points of a line must not be equal.\n"
+         "Not imported: Line1.\n",
          {},
          DXF_UNKNOWN_UNITS},
         {"splines.dxf",
@@ -85,7 +57,8 @@ TEST(DXFParser, ResultCodesAndReports)
          "Invalid entities were found in this file, and were not imported.\n"
          "The following errors were found.\n"
          "Error: Invalid knot multiple found. The number of interior knots (knots with a value other than zero or "
-         "one), with the same value must be less than or equal to the degree of the spline + 1.\n",
+         "one), with the same value must be less than or equal to the degree of the spline + 1.\n"
+         "Not imported: Spline2.\n",
          {"Spline1", "Line1"},
          DXF_UNKNOWN_UNITS},
         {"unsupported.dxf",
@@ -93,7 +66,8 @@ TEST(DXFParser, ResultCodesAndReports)
          "Unsupported and invalid entities were found in this file, and were not imported.\n"
          "Point is not supported.\nText is not supported.\nXLine is not supported.\n"
          "The following errors were found.\n"
-         "Error: The start and end angles must not be equal.\n",
+         "Error: The start and end angles must not be equal.\n"
+         "Not imported: CircularArc1.\n",
          {"Line1"},
          DXF_UNKNOWN_UNITS},
         {"polylines.dxf", E_DXF_IMPORT_ERROR_NONE, "", {"Polyline1", "Polyline2", "Polyline3"}, DXF_UNKNOWN_UNITS},
@@ -231,7 +205,8 @@ TEST(DXFParser, ArgumentAndFileErrors)
     // A count that no file of this size can hold is not handed to dxflib,
     // which would size its arrays from it.
     EXPECT_EQ(parser.import(fixture("huge-count.dxf"), &list, &text), E_DXF_IMPORT_ERROR_FAILED);
-    EXPECT_EQ(text, internal);
+    EXPECT_TRUE(text.startsWith("The DXF file '" + fixture("huge-count.dxf") + "' cannot be imported: the count on line "))
+        << text.toStdString();
     list.deleteEntities();
 
     // A folder exists but cannot be read as a drawing.

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTreeWidgetItem>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -150,18 +151,114 @@ TEST(DXFWindow, DrawingUnitsMapToWindowUnits)
 {
     SKIP_WITHOUT_OPENGL();
     QTemporaryDir dir;
+    // lines.dxf spans 20 by 30 drawing units. Feet are worked in inches and
+    // decimetres in centimetres: the drawing starts scaled by 12 or 10, and
+    // the scale field says so.
     const struct
     {
         int insunits;
         int units;
-    } cases[] = {{4, 2}, {2, 0}, {14, 1}, {5, 1}, {1, 0}, {0, 0}, {6, 0}};
+        const char* scale;
+        const char* sizeX;
+    } cases[] = {{4, 2, "1.000", "20.0"}, {2, 0, "12.000", "240.0"}, {14, 1, "10.000", "200.0"},
+                 {5, 1, "1.000", "20.0"}, {1, 0, "1.000", "20.0"},   {0, 0, "1.000", "20.0"},
+                 {6, 0, "1.000", "20.0"}};
     for (const auto& c : cases) {
         Window t;
         t.d.loadFile(drawingInUnits(dir, c.insunits));
         ASSERT_NE(t.d.model(), nullptr) << c.insunits;
         EXPECT_EQ(t.d.importedUnits(), c.units) << c.insunits;
         EXPECT_EQ(t.d.previewUnits(), c.units) << c.insunits;
+        if (c.scale != QLatin1String("1.000")) {
+            EXPECT_EQ(t.d.scaleEdit->text(), QLatin1String(c.scale)) << c.insunits;
+        }
+        t.d.updateWorkingModelSize();
+        EXPECT_EQ(t.d.xWorkingModelSizeEdit->text(), QLatin1String(c.sizeX)) << c.insunits;
+        // The scale is where the workspace starts: nothing to undo.
+        EXPECT_FALSE(t.d.undoToolButton->isEnabled()) << c.insunits;
     }
+    // A 10 by 7 rectangle in feet, written by an independent writer.
+    Window t;
+    t.d.loadFile(drawing("ezdxf/feet.dxf"));
+    ASSERT_NE(t.d.model(), nullptr);
+    t.d.updateWorkingModelSize();
+    EXPECT_EQ(t.d.selectedSizeLabel->text(), QStringLiteral("1 Selected: 120.000 by 84.000 inches"));
+    screenshot(&t.d, "dxf_window_feet");
+}
+
+TEST(DXFWindow, ALargeDrawingShowsProgressWhileItIsListed)
+{
+    SKIP_WITHOUT_OPENGL();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.dxf"));
+    QByteArray bytes = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 3000; ++i)
+        bytes += "0\nLINE\n8\n0\n10\n" + QByteArray::number(i % 60) + "\n20\n" + QByteArray::number(i / 60)
+            + "\n11\n" + QByteArray::number(i % 60 + 0.5) + "\n21\n" + QByteArray::number(i / 60 + 0.5) + "\n";
+    bytes += "0\nENDSEC\n0\nEOF\n";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    // Which progress windows were shown, and on which thread the file was
+    // read is the progress runner's own test; here the listing's window.
+    struct Shown : QObject
+    {
+        QStringList names;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && qobject_cast<QProgressDialog*>(o))
+                names << o->objectName();
+            return false;
+        }
+    } shown;
+    qApp->installEventFilter(&shown);
+    Window t;
+    t.d.setAnnounceProgress(1, 0);
+    t.d.loadFile(path);
+    qApp->removeEventFilter(&shown);
+    ASSERT_NE(t.d.model(), nullptr);
+    EXPECT_TRUE(shown.names.contains(QStringLiteral("ListShapes"))) << shown.names.join(' ').toStdString();
+    EXPECT_EQ(t.d.model()->_selection.size(), 3000u);
+    EXPECT_EQ(t.d.dxfImportList->selectionModel()->selectedRows().size(), 3000);
+}
+
+TEST(DXFWindow, ListSelectionFollowsTheWholeWorkspaceAtOnce)
+{
+    SKIP_WITHOUT_OPENGL();
+    Window t;
+    t.d.loadFile(drawing("ezdxf/entities-r2000.dxf"));
+    ASSERT_NE(t.d.model(), nullptr);
+    auto selectedRows = [&] {
+        int n = 0;
+        for (const auto& [item, row] : t.d.dxfImportList->rows())
+            n += row->isSelected() ? 1 : 0;
+        return n;
+    };
+    // Seven shapes, all selected, in rows sorted by name below their list.
+    EXPECT_EQ(t.d.model()->_selection.size(), 7u);
+    EXPECT_EQ(selectedRows(), 7);
+    EXPECT_EQ(t.d.dxfImportList->selectionModel()->selectedRows().size(), 7);
+    QTreeWidgetItem* unassigned = t.d.dxfImportList->row(t.d.model()->_unassignedList);
+    ASSERT_TRUE(unassigned);
+    QStringList names;
+    for (int i = 0; i < unassigned->childCount(); ++i)
+        names << unassigned->child(i)->text(0);
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(names, sorted);
+    t.d.menuDeselectAll();
+    EXPECT_EQ(t.d.model()->_selection.size(), 0u);
+    EXPECT_EQ(selectedRows(), 0);
+    t.d.menuSelectAll();
+    EXPECT_EQ(selectedRows(), 7);
+    t.d.updateWorkingModelSize();
+    EXPECT_EQ(t.d.itemCntlCD->intValue(), 7);
+    // A row chosen by hand still selects just its item.
+    t.d.dxfImportList->clearSelection();
+    EXPECT_EQ(t.d.model()->_selection.size(), 0u);
+    unassigned->child(0)->setSelected(true);
+    EXPECT_EQ(t.d.model()->_selection.size(), 1u);
 }
 
 TEST(DXFWindow, BadFilesSayWhyAndStayOnTheStartPage)

@@ -103,7 +103,10 @@ QStringList rowNames(QTreeWidget* list)
 TEST(FlashDialog, TimesAndDates)
 {
     EXPECT_EQ(FlashDialog::timeText(3725), "1:02:05");
-    EXPECT_EQ(FlashDialog::timeText(125), "2:05");
+    // Under an hour too, the figure reads as the label's hours:minutes:seconds.
+    EXPECT_EQ(FlashDialog::timeText(125), "0:02:05");
+    EXPECT_EQ(FlashDialog::timeText(806), "0:13:26");
+    EXPECT_EQ(FlashDialog::timeText(0), "0:00:00");
     const qint64 now = 1700000000;
     const quint32 days299 = quint32(now - 299 * 86400), days301 = quint32(now - 301 * 86400);
     const QDateTime a = QDateTime::fromSecsSinceEpoch(days299), b = QDateTime::fromSecsSinceEpoch(days301);

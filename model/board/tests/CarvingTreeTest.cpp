@@ -172,6 +172,23 @@ TEST(CarvingTree, SelectionWithinOneStepKeepsOneEvent)
     EXPECT_TRUE(t.a->isSelected()) << "not selectable: nothing changes";
 }
 
+TEST(CarvingTree, SelectingChangesNothingToSave)
+{
+    // A saved board: choosing what to edit leaves it unchanged, and an edit
+    // afterwards still marks it.
+    Tree t;
+    Undo* u = t.board.undoStack();
+    u->setState(false, false, false);
+    u->checkPoint("select");
+    t.a->setSelected(true, true);
+    t.b->setSelected(true, true);
+    EXPECT_FALSE(u->isModified());
+    EXPECT_TRUE(t.a->isSelected() && t.b->isSelected());
+    u->checkPoint("edit");
+    t.c->setMergeType(3);
+    EXPECT_TRUE(u->isModified());
+}
+
 TEST(CarvingTree, SelectionCountsAndClearing)
 {
     Tree t;

@@ -1,23 +1,21 @@
 #include "shell/core/link/IpcClient.h"
 #include "foundation/runtime/Version.h"
+#include "shell/core/link/LinkPlace.h"
 #include "shell/core/link/PeerCredentials.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QTimer>
 #include <QtDebug>
 
-IpcClientSocket::IpcClientSocket(IpcClient* client, const QString& host, quint16 port)
-    : QTcpSocket(client), m_client(client), m_port(port)
+IpcClientSocket::IpcClientSocket(IpcClient* client, const QString& path) : QLocalSocket(client), m_client(client)
 {
-    connect(this, &QTcpSocket::connected, this, &IpcClientSocket::onConnected);
-    connect(this, &QTcpSocket::readyRead, this, &IpcClientSocket::onReadyRead);
-    connect(this, &QTcpSocket::disconnected, this, &IpcClientSocket::onDisconnected);
-    connect(this, &QTcpSocket::errorOccurred, this, &IpcClientSocket::onError);
+    connect(this, &QLocalSocket::readyRead, this, &IpcClientSocket::onReadyRead);
+    connect(this, &QLocalSocket::disconnected, this, &IpcClientSocket::onDisconnected);
+    connect(this, &QLocalSocket::errorOccurred, this, &IpcClientSocket::onError);
     client->m_pending++;
-    connectToHost(host, port);
+    connectToServer(path);
 }
 
 IpcClientSocket::~IpcClientSocket()
@@ -36,16 +34,11 @@ void IpcClientSocket::drop()
     deleteLater();
 }
 
-void IpcClientSocket::onConnected()
-{
-    IpcServerPorts::remove(m_port);
-}
-
 void IpcClientSocket::onReadyRead()
 {
     if (!m_client || m_dropping || m_client->m_accepted == this)
         return;
-    // Everything that came, in 2048-byte reads; a silent port never wakes
+    // Everything that came, in 2048-byte reads; a silent server never wakes
     // this again, so nothing may be left unread.
     while (bytesAvailable() > 0 && m_greeting.size() <= ipc::maxGreetingBytes)
         m_greeting += read(2048);
@@ -60,8 +53,8 @@ void IpcClientSocket::onReadyRead()
     }
     // The greeting names our server; make sure it runs as our user, so that
     // no other user's process can collect the names of the files we open.
-    if (!peer::sameUser(peerPort(), localPort())) {
-        qDebug("ipcClient: the server on port %u belongs to another user", unsigned(m_port));
+    if (!peer::sameUser(int(socketDescriptor()))) {
+        qDebug("ipcClient: the server at %s belongs to another user", qPrintable(fullServerName()));
         drop();
         return;
     }
@@ -74,30 +67,31 @@ void IpcClientSocket::onDisconnected()
     drop();
 }
 
-void IpcClientSocket::onError(QAbstractSocket::SocketError)
+void IpcClientSocket::onError(QLocalSocket::LocalSocketError)
 {
     drop();
 }
 
-IpcClient::IpcClient(int timeoutMs, const QList<quint16>& ports, QObject* parent) : QObject(parent)
+IpcClient::IpcClient(int timeoutMs, const QString& socketPath, QObject* parent) : QObject(parent)
 {
-    for (quint16 port : ports)
-        new IpcClientSocket(this, QString::fromLatin1(ipc::serverAddress), port);
+    const QString path = socketPath.isEmpty() ? ipc::linkPlace().socketPath : socketPath;
+    if (path.isEmpty())
+        return;
+    new IpcClientSocket(this, path);
 
     QDeadlineTimer deadline(timeoutMs);
     while (!m_accepted && m_pending != 0 && !deadline.hasExpired()) {
-        // Let the sockets work, then wait a little while they keep working.
+        // Let the socket work, then wait a little while it keeps working.
         QCoreApplication::processEvents();
         QEventLoop wait;
         QTimer::singleShot(qMin<qint64>(100, qMax<qint64>(0, deadline.remainingTime())), &wait,
                            &QEventLoop::quit);
         wait.exec();
-        // Sockets given up meanwhile are deleted here, so the count is true.
+        // A socket given up meanwhile is deleted here, so the count is true.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     if (m_accepted)
-        qDebug("ipcClient: connected to server on: %s :%u", qPrintable(m_accepted->peerAddress().toString()),
-               unsigned(m_accepted->peerPort()));
+        qDebug("ipcClient: connected to server on: %s", qPrintable(path));
 }
 
 IpcClient::~IpcClient()
@@ -137,14 +131,14 @@ bool IpcClient::sendOpenRequest(unsigned mode, const QStringList& files)
 bool IpcClient::sendLine(const QByteArray& line)
 {
     IpcClientSocket* s = m_accepted;
-    if (!s)
+    if (!s || s->state() != QLocalSocket::ConnectedState)
         return false;
     qint64 written = s->write(line);
     bool ok = written == line.size();
     while (ok && s->bytesToWrite() > 0)
         ok = s->waitForBytesWritten(3000);
-    s->disconnectFromHost();
-    if (s->state() != QAbstractSocket::UnconnectedState)
+    s->disconnectFromServer();
+    if (s->state() != QLocalSocket::UnconnectedState)
         s->waitForDisconnected(1000);
     return ok;
 }

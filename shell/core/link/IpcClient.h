@@ -1,40 +1,35 @@
 #pragma once
-// The client side of the single-instance link: a starting process looks for
-// a running instance on every candidate port at once, for up to 3000 ms,
-// and hands the first one that greets it as this build's server (and runs
-// as this user) one request line.
+// The client side of the single-instance link: a starting process connects
+// to the link's socket of its user and session, waits up to 3000 ms for a
+// greeting of this build's server (run by this user), and hands it one
+// request line.
 #include "shell/core/link/IpcProtocol.h"
 
 #include <QByteArray>
-#include <QList>
+#include <QLocalSocket>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QTcpSocket>
 
 class IpcClient;
 
-class IpcClientSocket : public QTcpSocket
+class IpcClientSocket : public QLocalSocket
 {
     Q_OBJECT
 public:
-    IpcClientSocket(IpcClient* client, const QString& host, quint16 port);
+    IpcClientSocket(IpcClient* client, const QString& path);
     ~IpcClientSocket() override;
 
-    quint16 port() const { return m_port; }
-
 private slots:
-    void onConnected();
     void onReadyRead();
     void onDisconnected();
-    void onError(QAbstractSocket::SocketError);
+    void onError(QLocalSocket::LocalSocketError);
 
 private:
     friend class IpcClient;
     void drop();
 
     IpcClient* m_client;
-    quint16 m_port;
     QByteArray m_greeting;
     bool m_dropping = false;
 };
@@ -45,9 +40,9 @@ class IpcClient : public QObject
 public:
     static constexpr const char* clientTag = ipc::clientTag;
 
-    // Searches at once: on return, socket() is the server's connection or null.
-    explicit IpcClient(int timeoutMs = 3000, const QList<quint16>& ports = IpcServerPorts::ports(),
-                       QObject* parent = nullptr);
+    // Searches at once: on return, socket() is the server's connection or
+    // null. An empty path stands for ipc::linkPlace()'s.
+    explicit IpcClient(int timeoutMs = 3000, const QString& socketPath = QString(), QObject* parent = nullptr);
     ~IpcClient() override;
 
     IpcClientSocket* socket() const { return m_accepted; }

@@ -2,14 +2,8 @@
 #include "foundation/runtime/Version.h"
 
 #include <QFile>
-#include <mutex>
 
 namespace {
-
-const QList<quint16> kDefaultPorts{4930, 5930, 6930, 7930, 8930};
-
-std::mutex g_portsMutex;
-QList<quint16> g_ports = kDefaultPorts;
 
 // The longest run of pieces tried as one file name.
 constexpr int kMaxJoinedPieces = 8;
@@ -42,29 +36,6 @@ QStringList rejoinPieces(const QStringList& pieces, const std::function<bool(con
 }
 
 } // namespace
-
-QList<quint16> IpcServerPorts::ports()
-{
-    std::lock_guard<std::mutex> l(g_portsMutex);
-    return g_ports;
-}
-
-void IpcServerPorts::remove(quint16 port)
-{
-    std::lock_guard<std::mutex> l(g_portsMutex);
-    g_ports.removeAll(port);
-}
-
-void IpcServerPorts::reset()
-{
-    set(kDefaultPorts);
-}
-
-void IpcServerPorts::set(const QList<quint16>& ports)
-{
-    std::lock_guard<std::mutex> l(g_portsMutex);
-    g_ports = ports;
-}
 
 namespace ipc {
 

@@ -1,6 +1,5 @@
 #pragma once
-// The single-instance link's wire texts: the candidate ports, the server's
-// greeting, the request lines a starting process sends, and how a received
+// The single-instance link's wire texts: the server's greeting, the request lines a starting process sends, and how a received
 // line is read back. Every text travels as 8-bit bytes and a line ends at a
 // line feed. File names travel as the file system's own bytes, so that the
 // receiver can name the very same files again.
@@ -9,19 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-// The process-wide list of candidate server ports, tried in this order. A
-// client that reaches a server on a port removes it, so that a server
-// started later in the same process does not try it.
-class IpcServerPorts
-{
-public:
-    static QList<quint16> ports();
-    static void remove(quint16 port);
-    // Back to 4930, 5930, 6930, 7930, 8930, or another list (for tests).
-    static void reset();
-    static void set(const QList<quint16>& ports);
-};
 
 // The open request's mode: what the running instance does with the files.
 enum class IpcMode : unsigned {
@@ -35,7 +21,6 @@ enum class IpcMode : unsigned {
 namespace ipc {
 
 inline constexpr const char* clientTag = "TSclient";
-inline constexpr const char* serverAddress = "127.0.0.1";
 // A request line longer than this is dropped unread.
 inline constexpr int maxRequestBytes = 64 * 1024;
 // A greeting longer than this is no greeting of ours.

@@ -1,15 +1,20 @@
 #include "shell/core/link/IpcServerThread.h"
 #include "foundation/runtime/Version.h"
 #include "shell/core/link/IpcRequestQueue.h"
+#include "shell/core/link/LinkPlace.h"
 #include "shell/core/link/PeerCredentials.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QtDebug>
-#include <arpa/inet.h>
 #include <cerrno>
-#include <netinet/in.h>
+#include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -51,9 +56,9 @@ bool sendAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-quint16 portOf(const sockaddr_in& a)
+QByteArray systemError()
 {
-    return ntohs(a.sin_port);
+    return QByteArray(std::strerror(errno));
 }
 
 bool transientAcceptError(int e)
@@ -73,10 +78,10 @@ IpcServerThread::~IpcServerThread()
     stopServer();
 }
 
-void IpcServerThread::setPorts(const QList<quint16>& ports)
+void IpcServerThread::setSocketPath(const QString& path)
 {
-    m_ports = ports;
-    m_portsSet = true;
+    m_path = path;
+    m_lockPath = ipc::lockPathFor(path);
 }
 
 QString IpcServerThread::getServerTag()
@@ -91,56 +96,121 @@ QString IpcServerThread::getVersion()
 
 void IpcServerThread::stopServer()
 {
-    if (!isRunning())
-        return;
-    m_stop.store(true);
-    wait();
+    if (isRunning()) {
+        m_stop.store(true);
+        wait();
+    }
+    // Claimed but never started: the socket and the lock are let go here.
+    release();
 }
 
-quint16 IpcServerThread::waitUntilListening(int timeoutMs) const
+bool IpcServerThread::waitUntilListening(int timeoutMs) const
 {
     QDeadlineTimer deadline(timeoutMs);
-    while (m_port.load() == 0 && !isFinished() && !deadline.hasExpired())
+    while (!m_listening.load() && !isFinished() && !deadline.hasExpired())
         QThread::msleep(5);
-    return m_port.load();
+    return m_listening.load();
+}
+
+IpcServerThread::Claim IpcServerThread::claim()
+{
+    if (m_listenFd >= 0)
+        return Claim::Listening;
+    if (m_path.isEmpty()) {
+        const ipc::LinkPlace place = ipc::linkPlace();
+        if (place.socketPath.isEmpty()) {
+            qDebug("ipcServer: no private place for the link: %s", qPrintable(place.problem));
+            return Claim::Failed;
+        }
+        m_path = place.socketPath;
+        m_lockPath = place.lockPath;
+    }
+    const QByteArray lockName = QFile::encodeName(m_lockPath);
+    m_lockFd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lockFd < 0) {
+        qDebug("ipcServer: cannot open %s: %s", lockName.constData(), systemError().constData());
+        return Claim::Failed;
+    }
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        if (!busy)
+            qDebug("ipcServer: cannot lock %s: %s", lockName.constData(), systemError().constData());
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        return busy ? Claim::Busy : Claim::Failed;
+    }
+    const Claim c = bindAndListen();
+    if (c != Claim::Listening) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+    return c;
+}
+
+IpcServerThread::Claim IpcServerThread::bindAndListen()
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (name.size() >= qsizetype(sizeof addr.sun_path)) {
+        qDebug("ipcServer: the name %s is too long for a socket", name.constData());
+        return Claim::Failed;
+    }
+    std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+    // Whoever holds the lock is the server; a socket file here without one
+    // was left by an instance that died.
+    ::unlink(name.constData());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        qDebug("ipcServer: cannot listen on %s: %s", name.constData(), systemError().constData());
+        if (fd >= 0)
+            ::close(fd);
+        return Claim::Failed;
+    }
+    // The folder keeps others out already; the socket does as well.
+    if (::chmod(name.constData(), 0600) != 0 || ::listen(fd, 10) != 0) {
+        qDebug("ipcServer: cannot listen on %s: %s", name.constData(), systemError().constData());
+        ::close(fd);
+        ::unlink(name.constData());
+        return Claim::Failed;
+    }
+    m_listenFd = fd;
+    return Claim::Listening;
+}
+
+void IpcServerThread::release()
+{
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        ::unlink(QFile::encodeName(m_path).constData());
+    }
+    m_listenFd = -1;
+    m_listening.store(false);
+    // The lock file stays: removing it would let a later start lock a new
+    // file while a third one still waits on the old.
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
 }
 
 void IpcServerThread::run()
 {
     const QByteArray greeting = getVersion().toLatin1();
-    const QList<quint16> ports = m_portsSet ? m_ports : IpcServerPorts::ports();
-
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    const Claim c = claim();
+    if (c == Claim::Busy)
+        qDebug("ipcServer: another instance holds the link at %s", qPrintable(m_path));
+    if (c != Claim::Listening)
         return;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    inet_pton(AF_INET, serverAddress, &addr.sin_addr);
-    bool bound = false;
-    for (quint16 port : ports) {
-        addr.sin_port = htons(port);
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-            bound = true;
-            break;
-        }
-    }
-    if (!bound || ::listen(fd, 10) != 0) {
-        ::close(fd);
-        return;
-    }
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    const quint16 port = portOf(addr);
-    qDebug("ipcServer: listening on %s :%u", serverAddress, unsigned(port));
-    m_port.store(port);
+    qDebug("ipcServer: listening on %s", qPrintable(m_path));
+    m_listening.store(true);
 
     while (!m_stop.load()) {
-        const int ready = waitReadable(fd, kSliceMs, m_stop);
+        const int ready = waitReadable(m_listenFd, kSliceMs, m_stop);
         if (ready == 0)
             continue;
         int client = -1;
         if (ready > 0)
-            client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+            client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) {
             if (ready > 0 && transientAcceptError(errno)) {
                 QThread::msleep(kSliceMs);
@@ -153,20 +223,18 @@ void IpcServerThread::run()
         if (!m_stop.load() && !line.isEmpty() && m_queue)
             m_queue->enqueue(line);
     }
-    ::close(fd);
+    release();
     qDebug("ipcServer: server exiting.");
 }
 
 QString IpcServerThread::serve(int fd, const QByteArray& greeting)
 {
-    sockaddr_in peerAddr{}, ourAddr{};
-    socklen_t a = sizeof peerAddr, b = sizeof ourAddr;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peerAddr), &a) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&ourAddr), &b) != 0
-        || !peer::sameUser(portOf(peerAddr), portOf(ourAddr))) {
-        // Another user's process gets nothing, not even the greeting, so its
-        // own start goes on to run an instance of its own.
-        qDebug("ipcServer: refused a connection from another user (port %u)", unsigned(portOf(peerAddr)));
+    if (!peer::sameUser(fd)) {
+        // Another user's process gets nothing, not even the greeting, and
+        // nothing it sent is read.
+        const std::optional<uid_t> uid = peer::uidOf(fd);
+        qDebug("ipcServer: refused a connection from another user (%s)",
+               uid ? qPrintable(QStringLiteral("uid %1").arg(*uid)) : "unknown");
         ::close(fd);
         return QString();
     }

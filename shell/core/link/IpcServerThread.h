@@ -1,11 +1,12 @@
 #pragma once
-// The server side of the single-instance link: a thread that listens on the
-// first free candidate port of the loopback address, greets each client of
-// this user, reads one request line and queues it for the GUI thread. It
-// ends by polling its stop flag; nothing ever terminates it.
+// The server side of the single-instance link: a thread that listens on a
+// Unix domain socket in the user's private runtime folder, greets each
+// client of this user, reads one request line and queues it for the GUI
+// thread. A lock file beside the socket makes it the one server of its
+// user and session. It ends by polling its stop flag; nothing ever
+// terminates it.
 #include "shell/core/link/IpcProtocol.h"
 
-#include <QList>
 #include <QString>
 #include <QThread>
 #include <atomic>
@@ -16,20 +17,29 @@ class IpcServerThread : public QThread
 {
     Q_OBJECT
 public:
-    static constexpr const char* serverAddress = ipc::serverAddress;
+    enum class Claim {
+        Listening, // this process is the server
+        Busy,      // another process holds the link's lock
+        Failed,    // no private place, or the socket could not be made
+    };
 
     explicit IpcServerThread(IpcRequestQueue* queue, QObject* parent = nullptr);
     ~IpcServerThread() override;
 
-    // The ports to try; IpcServerPorts::ports() unless set before start().
-    void setPorts(const QList<quint16>& ports);
+    // The socket to listen on, its lock file beside it; ipc::linkPlace()
+    // unless set before claim() or start().
+    void setSocketPath(const QString& path);
+    QString socketPath() const { return m_path; }
+
+    // Takes the lock, replaces a socket left by a process that died, binds
+    // and listens, at once on the calling thread; run() does it otherwise.
+    Claim claim();
     // Sets the stop flag and waits for the thread to end (it notices the
-    // flag within about 100 ms).
+    // flag within about 100 ms); the socket file goes, the lock is let go.
     void stopServer();
-    // The port listened on; 0 until listening (or when no port was free).
-    quint16 listeningPort() const { return m_port.load(); }
-    // Blocks until the thread listens or has ended; the port or 0.
-    quint16 waitUntilListening(int timeoutMs = 5000) const;
+    bool isListening() const { return m_listening.load(); }
+    // Blocks until the thread listens or has ended; whether it listens.
+    bool waitUntilListening(int timeoutMs = 5000) const;
 
     static QString getServerTag();
     static QString getVersion();
@@ -40,10 +50,14 @@ protected:
 private:
     // One connection: the line it delivered, or a null string.
     QString serve(int fd, const QByteArray& greeting);
+    Claim bindAndListen();
+    void release();
 
     IpcRequestQueue* m_queue;
-    QList<quint16> m_ports;
-    bool m_portsSet = false;
+    QString m_path;
+    QString m_lockPath;
+    int m_listenFd = -1;
+    int m_lockFd = -1;
     std::atomic<bool> m_stop{false};
-    std::atomic<quint16> m_port{0};
+    std::atomic<bool> m_listening{false};
 };

@@ -1,30 +1,21 @@
 #pragma once
-// Who owns the other end of a loopback TCP connection. Linux lists every
-// TCP socket with its owner's user id in /proc/net/tcp; the socket of the
-// peer is the one whose local port is the peer's and whose remote port is
-// ours. The link uses this to speak only with processes of its own user.
-#include <QByteArray>
-#include <QtGlobal>
-#include <functional>
+// Who is at the other end of a connected Unix domain socket. The kernel
+// records the peer's user id when the connection is made (for the server's
+// end, when the peer called connect; for the client's, when the server
+// called listen); the peer can neither choose it nor change it afterwards,
+// not even by closing at once. The link speaks only with processes of its
+// own user.
 #include <optional>
+#include <sys/types.h>
 
 namespace peer {
 
-// The owner of the socket 127.0.0.1:<localPort> -> 127.0.0.1:<remotePort>
-// in a /proc/net/tcp listing; none when the listing has no such line.
-std::optional<quint32> uidInListing(const QByteArray& listing, quint16 localPort, quint16 remotePort);
+// The peer's user id; none when the descriptor is no connected Unix socket
+// (or the peer's process lies outside this process's view, as the kernel
+// then names no process).
+std::optional<uid_t> uidOf(int fd);
 
-// The owner of that loopback socket on this machine; none when it cannot
-// be found (the connection is gone, or the listing is unreadable).
-using UidLookup = std::function<std::optional<quint32>(quint16 localPort, quint16 remotePort)>;
-std::optional<quint32> loopbackSocketUid(quint16 localPort, quint16 remotePort);
-
-// Whether the process on the far end of a connection from `peerPort` to
-// `ourPort` runs as this process's user.
-bool sameUser(quint16 peerPort, quint16 ourPort);
-
-// Replaces the lookup behind sameUser (tests stand in another user); an
-// empty function restores the real one.
-void setUidLookup(UidLookup lookup);
+// Whether the peer runs as this process's effective user.
+bool sameUser(int fd);
 
 } // namespace peer

@@ -8,6 +8,10 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QFile>
 #include <QTest>
 #include <QTextBrowser>
@@ -74,12 +78,83 @@ TEST(ShellHelp, PagesAndTopicsInTheHelpWindow)
     EXPECT_TRUE(help->browser()->source().toString().endsWith(QStringLiteral("/docs/html/index.htm")));
     shelltest::screenshot(help, QStringLiteral("help-window"));
 
-    // A topic whose page is not installed: named in the window and the log.
-    EXPECT_TRUE(Help::showTopic(Help::DrillTool));
-    EXPECT_TRUE(help->browser()->toPlainText().contains(QStringLiteral("Patterns.htm")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Help Encountered an Error: no page Patterns.htm in %1")
+    // A page that is not installed: named in the window and the log.
+    ShellHelp::launchHelp(QStringLiteral("Missing_page.htm#_Anchor"));
+    EXPECT_TRUE(help->browser()->toPlainText().contains(QStringLiteral("Missing_page.htm")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Help Encountered an Error: no page Missing_page.htm in %1")
                                  .arg(QStringLiteral(QEL_SHARE_DIR "/docs/html"))));
     EXPECT_FALSE(Help::showContents());
+}
+
+TEST(ShellHelp, EveryTopicAndEveryLinkHasItsPageAndAnchor)
+{
+    // The pages the dialogs' Help buttons open, and the pages they link
+    // to, are all shipped, each with the anchor asked for.
+    const QDir html(QStringLiteral(QEL_SHARE_DIR "/docs/html"));
+    QStringList targets;
+    for (int topic = 0; topic <= Help::PatternSettings; ++topic)
+        targets << helpTopicPage(topic);
+    targets << QStringLiteral("index.htm") << QStringLiteral("tutorials.htm");
+    static const QRegularExpression href(QStringLiteral("href=\"([^\"]+)\""));
+    for (const QString& page : html.entryList({QStringLiteral("*.htm")}, QDir::Files)) {
+        const QString text = QString::fromUtf8(readFile(html.filePath(page)));
+        for (auto m = href.globalMatch(text); m.hasNext();)
+            targets << m.next().captured(1);
+    }
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        const QString file = target.section(QLatin1Char('#'), 0, 0);
+        const QString anchor = target.section(QLatin1Char('#'), 1);
+        const QString text = QString::fromUtf8(readFile(html.filePath(file)));
+        ASSERT_FALSE(text.isEmpty());
+        if (!anchor.isEmpty())
+            EXPECT_TRUE(text.contains(QStringLiteral("name=\"%1\"").arg(anchor)));
+    }
+}
+
+TEST(ShellHelp, HelpFromAModalDialogCanBeUsedWhileTheDialogIsOpen)
+{
+    PrivateHome home;
+    CurrentFolder folder(QStringLiteral(QEL_SHARE_DIR));
+    FakeWindow window;
+    QDialog dialog(&window.main);
+    bool inside = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        Help::showTopic(Help::Preferences);
+        HelpWindow* help = ShellHelp::helpWindow();
+        // A window of the modal dialog's own is not blocked by it.
+        inside = help && help->parentWidget() == &dialog && help->isVisible();
+        shelltest::screenshot(help, QStringLiteral("help-over-modal-dialog"));
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(inside);
+    // The dialog gone, the help stays open with the main window.
+    HelpWindow* help = ShellHelp::helpWindow();
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->parentWidget(), &window.main);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->browser()->source().toString().endsWith(QStringLiteral("using_software.htm#_Preferences")));
+}
+
+TEST(ShellHelp, ABrowserThatCannotStartIsExplained)
+{
+    struct Row
+    {
+        const char* url;
+        const char* opener;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"https://example.org/", "", "xdg-open, from the package xdg-utils, is not installed"},
+        {"https://example.org/", "/usr/bin/xdg-open", "/usr/bin/xdg-open did not start a web browser"},
+        {"not an address", "/usr/bin/xdg-open", "is not a valid web address"},
+    };
+    for (const Row& r : rows) {
+        const QString why = ShellHelp::browserFailure(QString::fromLatin1(r.url), QString::fromLatin1(r.opener));
+        EXPECT_TRUE(why.contains(QString::fromLatin1(r.says))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QString::fromLatin1(r.url))) << why.toStdString();
+    }
 }
 
 TEST(ShellHelp, ManualsOpenInTheFirstViewerThatStarts)

@@ -8,6 +8,7 @@
 #include "tests/common/Fixture.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <vector>
 
 using namespace shelltest;
@@ -115,6 +116,23 @@ TEST_F(OpenRequestsTest, ConvertsAPatternButNeverOverItsInput)
     EXPECT_EQ(m_boxes.boxes, QStringList{QStringLiteral("Failed: Save to %1 failed.").arg(in)});
     ASSERT_TRUE(inFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(inFile.readAll(), before);
+
+    // Nothing but the output is written: a link beside it, named as the
+    // temporary file of a save once was, and the file it points to stay.
+    m_boxes.boxes.clear();
+    const QString victim = dir + QStringLiteral("/victim.txt");
+    QFile victimFile(victim);
+    ASSERT_TRUE(victimFile.open(QIODevice::WriteOnly) && victimFile.write("keep") == 4);
+    victimFile.close();
+    const QString other = dir + QStringLiteral("/other.ptn");
+    ASSERT_TRUE(QFile::link(victim, other + QStringLiteral(".part")));
+    m_handler.processIpcOpenRequest(4, {in, other});
+    EXPECT_TRUE(m_boxes.boxes.isEmpty());
+    ASSERT_TRUE(back.load(other, true));
+    ASSERT_TRUE(victimFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victimFile.readAll(), QByteArray("keep"));
+    victimFile.close();
+    EXPECT_EQ(QFileInfo(other + QStringLiteral(".part")).symLinkTarget(), victim);
 
     m_boxes.boxes.clear();
     m_handler.processIpcOpenRequest(4, {dir + QStringLiteral("/missing.ptn"), out});

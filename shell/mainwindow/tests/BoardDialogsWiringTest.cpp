@@ -374,7 +374,7 @@ TEST(BoardDialogsWiring, SamplesWindowListsAndOpensTheShippedSamples)
     Window t;
     QTemporaryDir install;
     ASSERT_TRUE(QDir(install.path()).mkdir("samples"));
-    for (const char* name : {"Plaque.mpc", "Plaque.bmp", "Sampler.mpc", "Sampler.bmp", "nopreview.bmp"})
+    for (const char* name : {"Plaque.mpc", "Plaque.bmp", "Showcase.mpc", "Showcase.bmp", "nopreview.bmp"})
         ASSERT_TRUE(QFile::copy(QStringLiteral(QEL_SHARE_DIR "/samples/") + name,
                                 install.filePath(QStringLiteral("samples/") + name)));
     const QString old = QDir::currentPath();

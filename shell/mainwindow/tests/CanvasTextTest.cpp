@@ -39,22 +39,6 @@ QList<Carving*> carvingsOf(Board* b)
     return list;
 }
 
-// The widget pixel the canvas maps nearest to board point (x, y).
-QPoint pixelOf(BoardWin* canvas, Board* b, double x, double y)
-{
-    QPoint at(-1, -1);
-    double best = 1e9;
-    for (int py = 0; py < canvas->height(); ++py)
-        for (int px = 0; px < canvas->width(); ++px) {
-            const BoardPixel p = canvas->mapCoord(px, py, b, 0);
-            const double d = std::hypot(p.x.value() - x, p.y.value() - y);
-            if (p.board == b && d < best) {
-                best = d;
-                at = QPoint(px, py);
-            }
-        }
-    return at;
-}
 
 // Once the text dialog is up: runs `during` in it, then OK (when `accept`
 // and `during` agreed) or Cancel, as a user would click them.
@@ -99,12 +83,7 @@ TEST(CanvasWindow, TheTextToolAndEditTextRunTheTextDialogOverTheCanvas)
 {
     SKIP_WITHOUT_X();
     initStandardBits();
-    QTemporaryDir exchange;
-    Runeloomerator::kill();
-    Runeloomerator::Config config;
-    config.program = QStringLiteral(RUNELOOM_PATH);
-    config.folder = exchange.path();
-    Runeloomerator::setConfig(config);
+    FontHelper helper;
 
     Window t;
     t.w.resize(1000, 700);
@@ -227,6 +206,4 @@ TEST(CanvasWindow, TheTextToolAndEditTextRunTheTextDialogOverTheCanvas)
     ASSERT_TRUE(doc->undo());
     EXPECT_TRUE(carvingsOf(b).isEmpty());
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
-    Runeloomerator::kill();
-    Runeloomerator::setConfig({});
 }

@@ -270,7 +270,8 @@ TEST(ImportWiring, ImportImageRunsTheReliefWizardAndOffersTheRelief)
     EXPECT_EQ(shown, QSize(40, 30));
     // A picture dropped on the canvas: the same wizard on that picture.
     shown = QSize();
-    t.w.importDroppedImage(QImage(50, 20, QImage::Format_RGB32));
+    Pattern relief;
+    EXPECT_FALSE(t.w.importDroppedImage(QImage(50, 20, QImage::Format_RGB32), &relief));
     EXPECT_EQ(shown, QSize(50, 20));
     EXPECT_TRUE(t.boxes.boxes.isEmpty());
     QApplication::clipboard()->clear();

@@ -3,8 +3,13 @@
 // recorder answering its message boxes, and the window itself.
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
+#include "text/client/Runeloomerator.h"
+#include "views/board/BoardWin.h"
 
 #include <QGuiApplication>
+#include <QPoint>
+#include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace shelltest {
@@ -14,6 +19,47 @@ struct Window
     PrivateHome home;
     BoxRecorder boxes;
     MainForm w{false};
+};
+
+// The widget pixel the canvas maps nearest to board point (x, y) of the
+// top face, looking at every `step`-th pixel; (-1, -1) when none maps.
+inline QPoint pixelOf(BoardWin* canvas, Board* b, double x, double y, int step = 1)
+{
+    QPoint at(-1, -1);
+    double best = 1e9;
+    for (int py = 0; py < canvas->height(); py += step)
+        for (int px = 0; px < canvas->width(); px += step) {
+            const BoardPixel p = canvas->mapCoord(px, py, b, 0);
+            const double d = std::hypot(p.x.value() - x, p.y.value() - y);
+            if (p.board == b && d < best) {
+                best = d;
+                at = QPoint(px, py);
+            }
+        }
+    return at;
+}
+
+// The font helper the text dialog asks for outlines, the one built with the
+// tests, with an exchange folder of its own, for the length of a test.
+class FontHelper
+{
+public:
+    FontHelper()
+    {
+        Runeloomerator::kill();
+        Runeloomerator::Config config;
+        config.program = QStringLiteral(RUNELOOM_PATH);
+        config.folder = m_exchange.path();
+        Runeloomerator::setConfig(config);
+    }
+    ~FontHelper()
+    {
+        Runeloomerator::kill();
+        Runeloomerator::setConfig({});
+    }
+
+private:
+    QTemporaryDir m_exchange;
 };
 
 } // namespace shelltest

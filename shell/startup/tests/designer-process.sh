@@ -4,19 +4,13 @@
 #
 #   designer-process.sh <case> <designer> <test data folder> <artifact folder>
 #
-# Cases: missing-install, opengl-error, handoff, install, one-shot-without-file,
-# main-window. Each runs with a
-# home folder of its own; where the system allows it, in a private network
-# namespace, so that no other instance on this machine answers on the
-# single-instance ports.
+# Cases: missing-install, opengl-error, handoff, other-display, stale-socket,
+# simultaneous, other-user, install, one-shot-without-file, compile,
+# main-window, main-window-project. Each runs with a home folder and a
+# runtime folder of its own, so no other instance on this machine meets it
+# on the single-instance link. Status 77: skipped (other-user needs root).
 set -uo pipefail
 case_name=$1 designer=$2 data=$3 artifacts=$4
-
-if [ -z "${QEL_PRIVATE_NET:-}" ] && command -v unshare > /dev/null && command -v ip > /dev/null \
-   && unshare -rn true 2> /dev/null; then
-  export QEL_PRIVATE_NET=1
-  exec unshare -rn bash -c 'ip link set lo up && exec bash "$@"' bash "$0" "$@"
-fi
 
 mkdir -p "$artifacts"
 designer=$(realpath "$designer") data=$(realpath "$data") artifacts=$(realpath "$artifacts")
@@ -24,18 +18,22 @@ scratch=$(mktemp -d "$artifacts/run-$case_name.XXXXXX")
 # The virtual X server wrapper that leaves the exit status to the program.
 xvfb_test=$(dirname "$(realpath "$0")")/../../../scripts/xvfb-test.sh
 xpid=
+xvfbpid=
 cleanup() {
   stop_a
+  [ -z "$xvfbpid" ] || kill "$xvfbpid" 2> /dev/null
   wait 2> /dev/null
+  rm -rf "$XDG_RUNTIME_DIR" ${other_bin:+"$other_bin"}
   [ "${keep:-0}" = 1 ] || rm -rf "$scratch"
 }
 trap cleanup EXIT
 
 export HOME=$scratch/home
-export XDG_RUNTIME_DIR=$scratch/runtime
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME BROWSER
+# Short, so that the socket's name fits an address wherever the build is.
+export XDG_RUNTIME_DIR=$(mktemp -d /tmp/qel-run.XXXXXX)
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME BROWSER WAYLAND_DISPLAY DISPLAY
 export QEL_TEST=1
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$scratch/work"
+mkdir -p "$HOME" "$scratch/work"
 chmod 700 "$XDG_RUNTIME_DIR"
 library=$HOME/Library/Tessellan
 log=$library/tslog.txt
@@ -57,22 +55,59 @@ run_x() {
     env QT_QPA_PLATFORM=xcb "$designer" "$@" > "$scratch/$name.out" 2> "$scratch/$name.err"
 }
 
-# Instance A in the background; stop_a ends the program (by its process
-# id, below the X server wrappers), and the wrappers then end its server.
+# One virtual X server for the starts of a case, as one session's display:
+# DISPLAY names it, and `sock` the link's socket for it, spelt out by hand.
+start_x() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$scratch/display" 2> "$scratch/xvfb.err" &
+  xvfbpid=$!
+  for ((i = 0; i < 100; i++)); do
+    grep -q '^[0-9]' "$scratch/display" 2> /dev/null && break
+    sleep 0.1
+  done
+  local n
+  n=$(head -n 1 "$scratch/display")
+  [ -n "$n" ] || fail "no virtual X server"
+  export DISPLAY=:$n
+  sock=$XDG_RUNTIME_DIR/designer-$(id -u)-x_3A$n.sock
+}
+
+# designer on that display, in the work folder: run_d <name> <args...>
+run_d() {
+  local name=$1; shift
+  (cd "$scratch/work" && timeout 90 env QT_QPA_PLATFORM=xcb "$designer" "$@" > "$scratch/$name.out" 2> "$scratch/$name.err")
+}
+
+# Instance A in the background on that display; stop_a ends it by its
+# process id.
 start_a() {
-  (cd "$scratch/a" && exec bash "$xvfb_test" \
-     env QT_QPA_PLATFORM=xcb "$designer" > "$scratch/a.out" 2> "$scratch/a.err") &
+  mkdir -p "$scratch/a"
+  (cd "$scratch/a" && exec env QT_QPA_PLATFORM=xcb "$designer" > "$scratch/a.out" 2> "$scratch/a.err") &
   xpid=$!
 }
 stop_a() {
   [ -n "$xpid" ] || return 0
-  local p q
-  # The program is a grandchild: wrapper script, then xvfb-run.
-  for p in $(pgrep -P "$xpid"); do
-    for q in $(pgrep -P "$p" -x designer); do kill "$q" 2> /dev/null; done
-  done
+  kill "$xpid" 2> /dev/null
   wait "$xpid" 2> /dev/null
   xpid=
+}
+
+# Waits up to $2 seconds for a line of the file $3 (A's standard error).
+wait_err() {
+  local line=$1 seconds=${2:-30} file=${3:-$scratch/a.err}
+  for ((i = 0; i < seconds * 10; i++)); do
+    grep -qxF -- "$line" "$file" 2> /dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The link listens on its socket only, which is A's user's alone.
+expect_only_the_socket() {
+  [ "$(stat -c %a "$sock")" = 600 ] || fail "the socket's mode is $(stat -c %a "$sock")"
+  if command -v ss > /dev/null; then
+    ss -lxnp | grep -F "$sock" | grep -q '"designer"' || fail "ss does not show designer on $sock"
+    ! ss -ltnp | grep -q '"designer"' || fail "designer listens on TCP: $(ss -ltnp | grep designer)"
+  fi
 }
 
 # Waits up to $2 seconds for a line of the log.
@@ -132,33 +167,146 @@ opengl-error)
   ;;
 
 handoff)
-  mkdir -p "$scratch/a"
+  start_x
   start_a
-  wait_log "ipcServer: listening on 127.0.0.1 :4930" 60 || fail "instance A does not listen on 4930"
+  wait_log "ipcServer: listening on $sock" 60 || fail "instance A does not listen on $sock"
   head -n 1 "$log" | grep -qx "Tessellan Version 3.102 Build 12440" || fail "A's log does not start with the version"
+  expect_only_the_socket
 
   # B, started elsewhere with a relative name, hands the absolute path over.
   printf 'QELB\000\001\000' > "$scratch/work/x.mpc"
-  (cd "$scratch/work" && run_x b x.mpc)
+  run_d b x.mpc
   status=$?
   [ $status = 0 ] || fail "B exited with $status, expected 0"
-  expect_stderr b "ipcClient: connected to server on: 127.0.0.1 :4930"
+  expect_stderr b "ipcClient: connected to server on: $sock"
   wait_log "ipcServer: received request: TSclient,open,0,$scratch/work/x.mpc" || fail "A did not receive B's request"
   wait_log "processIpcOpenRequest: called with mode: 0" || fail "A did not carry out the request"
   wait_log "fileOpen: $scratch/work/x.mpc" || fail "A did not open the file"
 
   # C without arguments only raises A.
-  (cd "$scratch/work" && run_x c)
+  run_d c
   status=$?
   [ $status = 0 ] || fail "C exited with $status, expected 0"
   wait_log "ipcServer: received request: TSclient,notify" || fail "A did not receive C's notify"
+  # A's window after the hand-offs, on the display they share.
+  if [ -x "${XWINDOWTOOL:-}" ]; then
+    rm -f "$artifacts/designer-handoff.png"
+    "$XWINDOWTOOL" shoot Tessellan "$artifacts/designer-handoff.png" 30 || fail "no picture of A's window"
+  fi
 
   # B and C appended to A's log and never emptied it.
   head -n 1 "$log" | grep -qx "Tessellan Version 3.102 Build 12440" || fail "A's log was emptied"
-  [ "$(grep -c '^ipcClient: connected to server on: 127.0.0.1 :4930$' "$log")" = 2 ] \
-    || fail "the hand-offs are not in the log"
+  [ "$(grep -cxF "ipcClient: connected to server on: $sock" "$log")" = 2 ] || fail "the hand-offs are not in the log"
   [ "$(ls -A "$scratch/work")" = "x.mpc" ] || fail "files left in the start folder: $(ls -A "$scratch/work")"
-  expect_stderr c "ipcClient: connected to server on: 127.0.0.1 :4930"
+  expect_stderr c "ipcClient: connected to server on: $sock"
+  [ -f "${sock%.sock}.lock" ] || fail "no lock file beside the socket"
+  ;;
+
+other-display)
+  # A start on another display of the same user is a session of its own:
+  # it installs the collection itself, and A hears nothing of it.
+  start_x
+  start_a
+  wait_log "ipcServer: listening on $sock" 60 || fail "instance A does not listen on $sock"
+  cp "$data/collection/garden.mpn" "$scratch/work/"
+  (cd "$scratch/work" && run_x d -install garden.mpn)
+  status=$?
+  [ $status = 0 ] || fail "D exited with $status, expected 0"
+  grep -q '^ipcClient' "$scratch/d.err" && fail "D handed over to A"
+  d_sock=$(sed -n 's/^ipcServer: listening on //p' "$scratch/d.err")
+  [[ "$d_sock" =~ ^$XDG_RUNTIME_DIR/designer-$(id -u)-x_3A[0-9]+\.sock$ && "$d_sock" != "$sock" ]] \
+    || fail "D did not listen on a socket of its own display: [$d_sock]"
+  cmp -s "$data/collection/garden.mpn" "$library/garden.mpn" || fail "D did not install the collection"
+  kill -0 "$xpid" 2> /dev/null || fail "A is gone"
+  grep -q 'received request' "$scratch/a.err" && fail "A received a request"
+  [ -S "$sock" ] || fail "A's socket is gone"
+  ;;
+
+stale-socket)
+  # An instance killed outright leaves its socket; the next start replaces
+  # it, and a later one hands over to that start.
+  start_x
+  start_a
+  wait_log "ipcServer: listening on $sock" 60 || fail "instance A does not listen on $sock"
+  kill -9 "$xpid"
+  wait "$xpid" 2> /dev/null
+  xpid=
+  [ -S "$sock" ] || fail "no socket left behind"
+  start_a
+  wait_err "ipcServer: listening on $sock" 60 || fail "the next start does not listen on $sock"
+  grep -q '^ipcClient' "$scratch/a.err" && fail "the next start handed over to a dead instance"
+  run_d b
+  status=$?
+  [ $status = 0 ] || fail "B exited with $status, expected 0"
+  expect_stderr b "ipcClient: connected to server on: $sock"
+  wait_err "ipcServer: received request: TSclient,notify" || fail "the new instance did not receive B's notify"
+  ;;
+
+simultaneous)
+  # Two starts at once on one display: one instance, to which the other
+  # hands its file.
+  start_x
+  printf 'QELB\000\001\000' > "$scratch/work/x.mpc"
+  mkdir -p "$scratch/p" "$scratch/q"
+  (cd "$scratch/p" && exec env QT_QPA_PLATFORM=xcb "$designer" "$scratch/work/x.mpc" > "$scratch/p.out" 2> "$scratch/p.err") &
+  p=$!
+  (cd "$scratch/q" && exec env QT_QPA_PLATFORM=xcb "$designer" "$scratch/work/x.mpc" > "$scratch/q.out" 2> "$scratch/q.err") &
+  q=$!
+  ended=
+  for ((i = 0; i < 300; i++)); do
+    kill -0 $p 2> /dev/null || { ended=$p; break; }
+    kill -0 $q 2> /dev/null || { ended=$q; break; }
+    sleep 0.1
+  done
+  [ -n "$ended" ] || { kill $p $q; fail "neither start handed over"; }
+  wait "$ended"
+  status=$?
+  if [ "$ended" = "$p" ]; then xpid=$q loser=p winner=q; else xpid=$p loser=q winner=p; fi
+  [ $status = 0 ] || fail "the start that ended exited with $status, expected 0"
+  grep -qxF "ipcClient: connected to server on: $sock" "$scratch/$loser.err" || fail "$loser did not hand over"
+  wait_err "ipcServer: received request: TSclient,open,0,$scratch/work/x.mpc" 30 "$scratch/$winner.err" \
+    || fail "$winner did not receive the request"
+  [ "$(cat "$scratch/p.err" "$scratch/q.err" | grep -c '^ipcServer: listening on')" = 1 ] || fail "not exactly one server"
+  ;;
+
+other-user)
+  # A client of another user gets nothing: the folder and the socket keep
+  # it out, and where they let it in (opened here on purpose), the
+  # credentials of its connection do, also when it closes at once.
+  [ "$(id -u)" = 0 ] || { echo "designer other-user: skipped (needs root)"; exit 77; }
+  [ -x "${LINKCLIENT:-}" ] || fail "no linkclient"
+  start_x
+  start_a
+  wait_log "ipcServer: listening on $sock" 60 || fail "instance A does not listen on $sock"
+  # A copy the other user may run, wherever the build lies.
+  other_bin=$(mktemp -d /tmp/qel-other.XXXXXX)
+  cp "$LINKCLIENT" "$other_bin/linkclient"
+  chmod 755 "$other_bin" "$other_bin/linkclient"
+  as_other() { setpriv --reuid=65534 --regid=65534 --clear-groups "$other_bin/linkclient" "$@"; }
+  as_other --help > /dev/null || fail "the other user cannot run linkclient"
+  line="TSclient,open,0,$scratch/work/theirs.mpc"
+  as_other "$sock" wait "$line" > /dev/null 2>&1
+  [ $? = 3 ] || fail "another user reached the socket through its folder"
+  chmod 711 "$XDG_RUNTIME_DIR"
+  chmod 666 "$sock"
+  as_other "$sock" wait "$line" > "$scratch/other.out" 2>&1
+  status=$?
+  [ $status = 1 ] || fail "another user's client: status $status, expected 1 (not greeted): $(cat "$scratch/other.out")"
+  as_other "$sock" blurt "$line" || fail "another user's quick client could not connect"
+  refused="ipcServer: refused a connection from another user (uid 65534)"
+  for ((i = 0; i < 50; i++)); do
+    [ "$(grep -cxF "$refused" "$log")" = 2 ] && break
+    sleep 0.1
+  done
+  [ "$(grep -cxF "$refused" "$log")" = 2 ] || fail "the two connections were not refused"
+  # The queue is read once a second: give it two.
+  sleep 2
+  grep -q 'received request\|processIpcOpenRequest\|theirs.mpc' "$log" && fail "A acted on another user's request"
+  # A still serves its own user.
+  chmod 700 "$XDG_RUNTIME_DIR"
+  run_d b
+  [ $? = 0 ] || fail "B could not hand over"
+  wait_log "ipcServer: received request: TSclient,notify" || fail "A did not receive B's notify"
   ;;
 
 install)
@@ -166,7 +314,11 @@ install)
   (cd "$scratch/work" && run_x first -install garden.mpn)
   status=$?
   [ $status = 0 ] || fail "install exited with $status, expected 0"
-  expect_stderr first "ipcServer: listening on 127.0.0.1 :4930" \
+  # The link listened for the while, on the socket of the run's own display.
+  first_sock=$(sed -n 's/^ipcServer: listening on //p' "$scratch/first.err")
+  [[ "$first_sock" =~ ^$XDG_RUNTIME_DIR/designer-$(id -u)-x_3A[0-9]+\.sock$ ]] || fail "no socket: [$first_sock]"
+  [ ! -e "$first_sock" ] || fail "the socket was left behind"
+  expect_stderr first "ipcServer: listening on $first_sock" \
     "importCollection: installed $scratch/work/garden.mpn as $library/garden.mpn" \
     "ipcServer: server exiting."
   cmp -s "$data/collection/garden.mpn" "$library/garden.mpn" || fail "garden.mpn not copied into the library"
@@ -260,6 +412,9 @@ main-window)
   status=$?
   [ $status = 0 ] || fail "closing the main window: status $status, expected 0"
   [ -s "$shot" ] || fail "no picture of the main window"
+  # Closed, the program takes its socket away; the lock file stays.
+  ls "$XDG_RUNTIME_DIR"/*.lock > /dev/null 2>&1 || fail "no lock file in the runtime folder"
+  ! ls "$XDG_RUNTIME_DIR"/*.sock > /dev/null 2>&1 || fail "the socket was left behind"
   grep -q '/state/tb\|StandardToolbar' -r "$HOME/.config" 2> /dev/null || fail "no toolbar settings written at close"
   ;;
 

@@ -521,6 +521,33 @@ TEST(BoardInput, DroppedCarvingsAndPatternsAreOneStepEach)
     EXPECT_EQ(c.host.droppedImages, QList<QSize>({QSize(40, 30)}));
     EXPECT_EQ(c.bytes(), before);
 
+    // Made into a relief by the import, the picture lands where it was
+    // dropped, as one step.
+    c.host.droppedRelief = pattern;
+    {
+        QMimeData picture;
+        picture.setImageData(QImage(40, 30, QImage::Format_RGB32));
+        QDragEnterEvent enter(c.pixel(300, 150), Qt::CopyAction, &picture, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(c.view, &enter);
+        QDropEvent drop(QPointF(c.pixel(300, 150)), Qt::CopyAction, &picture, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(c.view, &drop);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    ASSERT_EQ(c.carvings().size(), 3);
+    Carving* dropped = c.carvings().last();
+    for (Carving* k : c.carvings())
+        if (k->type == Carving::ReliefPattern && k != placed)
+            dropped = k;
+    EXPECT_TRUE(dropped->isSelected());
+    EXPECT_FALSE(placed->isSelected());
+    dropped->dimensions(&x, &y, &w, &h);
+    EXPECT_NEAR(x, 300, 2);
+    EXPECT_NEAR(y, 150, 2);
+    EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Drop Pattern"));
+    ASSERT_TRUE(c.doc()->undo());
+    EXPECT_EQ(c.carvings().size(), 2);
+    c.host.droppedRelief = Pattern();
+
     // Anything else is refused.
     QMimeData text;
     text.setText(QStringLiteral("words"));

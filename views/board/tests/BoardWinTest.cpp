@@ -16,6 +16,7 @@
 #include "tests/common/Fixture.h"
 #include "views/board/BoardInput.h"
 #include "views/board/BoardWin.h"
+#include "views/gl/GLFont.h"
 #include "views/board/RotaryBoardWin.h"
 
 #include <QCoreApplication>
@@ -522,6 +523,25 @@ TEST(BoardWinDrawing, SelectedSegmentsShowBarsLengthsAndCornerAngles)
     for (const GLDrawing::Label& l : c.view->labels())
         EXPECT_NE(l.pickId, int(BoardWin::PickAngleLabel));
     side->remove(nullptr);
+}
+
+// The first frame makes the dimension labels' glyphs, which measure the
+// span labels: the digits, point, minus and space, and nothing else.
+TEST(BoardWinDrawing, TheFirstFrameMakesTheLabelGlyphs)
+{
+    Canvas c(new Board(100, 1000, 500, 50, Inches, QStringLiteral("glyphs")));
+    c.view->updateGL();
+    const GLFont* font = c.view->labelMeasureFont();
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->characters(), QStringLiteral(" 0123456789.-"));
+    const float one = font->width(QChar(u'1'), 1);
+    EXPECT_GT(one, 0);
+    EXPECT_FLOAT_EQ(font->width(QStringLiteral("1.1"), 1), 2 * one + font->width(QChar(u'.'), 1));
+    EXPECT_EQ(font->width(QChar(u'x'), 1), 0) << "a letter is not in the set";
+    EXPECT_TRUE(font->texture());
+    // Made once.
+    c.view->updateGL();
+    EXPECT_EQ(c.view->labelMeasureFont(), font);
 }
 
 // The handles the editing code works with: Bezier control points, the box

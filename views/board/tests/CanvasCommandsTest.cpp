@@ -88,8 +88,7 @@ QString rightClickMenu(Canvas& c, QPoint p)
     c.click(p, Qt::RightButton);
     QMenu* m = c.view->commands()->contextMenu();
     const QString text = menuText(m);
-    // (No event loop here: the canvas would try to paint without OpenGL.)
-    m->hide();
+    c.closeMenu();
     return text;
 }
 
@@ -151,7 +150,7 @@ TEST(CanvasCommands, TheContextMenuListsWhatLiesUnderTheMouse)
         qputenv("QEL_SCREENSHOT_DIR",
                 QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots")));
     EXPECT_FALSE(screenshot::save(m->grab().toImage(), QStringLiteral("views-canvas-context-menu")).isEmpty());
-    m->hide();
+    c.closeMenu();
     // The orientation sub-menu shows the segment's constraint: the
     // rectangle's left side is held vertical.
     QStringList checked;
@@ -164,8 +163,33 @@ TEST(CanvasCommands, TheContextMenuListsWhatLiesUnderTheMouse)
     for (QAction* a : c.view->commands()->contextMenu()->actions())
         if (a->text() == QLatin1String("Save As..."))
             a->trigger();
-    c.view->commands()->contextMenu()->hide();
+    c.closeMenu();
     EXPECT_EQ(c.host.commands, QStringList{QStringLiteral("3")});
+}
+
+TEST(CanvasCommands, TheClickThatClosesTheContextMenuDoesNothingElse)
+{
+    Canvas c;
+    Carving* r = rectangle(c);
+    ASSERT_TRUE(r);
+    c.doc()->board()->clearSelected();
+    c.view->updateGL();
+    const int steps = c.steps();
+    c.click(c.pixel(300, 180), Qt::RightButton);
+    ASSERT_TRUE(c.view->commands()->contextMenu()->isVisible());
+    EXPECT_TRUE(c.view->commands()->menuShown());
+    // A press on the rectangle's outline while the menu is up: taken by the
+    // menu, not by the canvas.
+    c.view->commands()->contextMenu()->hide();
+    c.click(c.pixel(100, 100));
+    EXPECT_FALSE(r->isSelected());
+    EXPECT_EQ(c.steps(), steps);
+    // Once the menu is gone the canvas takes presses again.
+    c.closeMenu();
+    EXPECT_FALSE(c.view->commands()->menuShown());
+    c.view->updateGL();
+    c.click(c.pixel(100, 100));
+    EXPECT_TRUE(r->isSelected());
 }
 
 TEST(CanvasCommands, TheContextMenuOfEachLabelAndHandleKind)

@@ -12,8 +12,11 @@
 #include "model/document/DocumentController.h"
 #include "tests/common/StreamTestUtil.h"
 #include "views/board/BoardWin.h"
+#include "views/board/BoardInput.h"
 #include "views/board/CanvasCommands.h"
 
+#include <QMenu>
+#include <QTimerEvent>
 #include <QtTest/QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -58,7 +61,16 @@ struct Host : CanvasHost
     bool labelsOn() const override { return labels; }
     void unavailable(const QString& command) override { later.append(command); }
     QList<QSize> droppedImages;
-    void importDroppedImage(const QImage& image) override { droppedImages.append(image.size()); }
+    // The relief a dropped picture becomes (none: the import is refused).
+    Pattern droppedRelief;
+    bool importDroppedImage(const QImage& image, Pattern* out) override
+    {
+        droppedImages.append(image.size());
+        if (!droppedRelief.data)
+            return false;
+        *out = droppedRelief;
+        return true;
+    }
     bool askValue(ValueAsk& a) override
     {
         asked.append(a);
@@ -160,6 +172,17 @@ struct Canvas
     {
         press(p, b);
         release(p, b);
+    }
+    // The context menu closed, and the lock on the canvas's presses lifted
+    // as the event loop's next pass does (tests here run without one: the
+    // canvas would try to paint without OpenGL).
+    void closeMenu()
+    {
+        view->commands()->contextMenu()->hide();
+        if (const int id = view->input()->pressLockTimer()) {
+            QTimerEvent lift(id);
+            QCoreApplication::sendEvent(view, &lift);
+        }
     }
     void drag(QPoint from, QPoint to)
     {

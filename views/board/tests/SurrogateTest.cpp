@@ -35,7 +35,7 @@ TEST(BoardWinSurrogate, NoContextMenuWhileAnotherCanvasStandsIn)
         c.click(c.pixel(150, 80), Qt::RightButton);
         QMenu* menu = c.view->commands()->contextMenu();
         EXPECT_EQ(menu->isVisible(), r.shown);
-        menu->hide();
+        c.closeMenu();
         EXPECT_EQ(c.view->document()->undoStack()->checkPointCount(), steps);
     }
     c.view->setContextMenus(true);

@@ -1,5 +1,4 @@
 #include "shell/core/link/IpcProtocol.h"
-#include "shell/core/link/PeerCredentials.h"
 #include "shell/core/link/QuitHandler.h"
 
 #include "tests/common/Fixture.h"
@@ -22,15 +21,6 @@ TEST(IpcProtocol, LinesAreTheFixtureBytes)
     EXPECT_EQ(ipc::greeting(true).toLatin1(), QByteArray("Tessellan 3.102 (TSserver Beta 1.0)\n"));
     EXPECT_EQ(testutil::toHex(ipc::shortRequest(QStringLiteral("notify"))),
               "54 53 63 6C 69 65 6E 74 2C 6E 6F 74 69 66 79 0A");
-}
-
-TEST(IpcProtocol, DefaultPortsInOrder)
-{
-    IpcServerPorts::reset();
-    EXPECT_EQ(IpcServerPorts::ports(), (QList<quint16>{4930, 5930, 6930, 7930, 8930}));
-    IpcServerPorts::remove(5930);
-    EXPECT_EQ(IpcServerPorts::ports(), (QList<quint16>{4930, 6930, 7930, 8930}));
-    IpcServerPorts::reset();
 }
 
 TEST(IpcProtocol, GreetingNeedsOwnTagAndLineEnd)
@@ -127,20 +117,6 @@ TEST(IpcProtocol, NamesComeBackAsTheyWereSent)
     const ipc::Request joined = ipc::parseRequest(
         QStringLiteral("TSclient,open,0,/w/d.mpc,/w/a,b,c.mpc,/w/x,/w/missing"), isFile);
     EXPECT_EQ(joined.files, (QStringList{"/w/d.mpc", "/w/a,b,c.mpc", "/w/x", "/w/missing"}));
-}
-
-TEST(PeerCredentials, ListingGivesTheSocketOwner)
-{
-    const QByteArray listing = fixture::read("ipc", "proc-net-tcp");
-    // The client's socket 40000 -> 4930 and the server's 4930 -> 40000.
-    EXPECT_EQ(peer::uidInListing(listing, 40000, 4930), std::optional<quint32>(1001));
-    EXPECT_EQ(peer::uidInListing(listing, 4930, 40000), std::optional<quint32>(1000));
-    // A closed connection waiting out its time shows owner 0.
-    EXPECT_EQ(peer::uidInListing(listing, 40001, 4930), std::optional<quint32>(0));
-    // Another address, another port, or nothing at all: no owner.
-    EXPECT_EQ(peer::uidInListing(listing, 40002, 4930), std::nullopt);
-    EXPECT_EQ(peer::uidInListing(listing, 40003, 4930), std::nullopt);
-    EXPECT_EQ(peer::uidInListing(QByteArray(), 40000, 4930), std::nullopt);
 }
 
 namespace {

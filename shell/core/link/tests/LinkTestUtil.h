@@ -1,22 +1,26 @@
 #pragma once
-// Helpers of the link tests: free loopback ports, a plain POSIX client, and
-// a capture of the log lines the link writes.
+// Helpers of the link tests (and of others that talk to a local peer): free
+// loopback ports, a plain POSIX client of the link's socket, and a capture
+// of the log lines the link writes.
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 #include <arpa/inet.h>
+#include <cstring>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace linktest {
 
-// Ports nobody listens on right now: bound to port 0 and let go.
+// Loopback ports nobody listens on right now: bound to port 0 and let go.
 inline QList<quint16> freePorts(int n)
 {
     QList<int> fds;
@@ -37,42 +41,52 @@ inline QList<quint16> freePorts(int n)
     return ports;
 }
 
-// A listening socket that holds a port for the length of a test.
-class PortHolder
+// The address of a Unix domain socket at `path`.
+inline sockaddr_un unixAddress(const char* path)
 {
-public:
-    explicit PortHolder(quint16 port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        m_ok = ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_fd, 1) == 0;
-    }
-    ~PortHolder() { ::close(m_fd); }
-    bool ok() const { return m_ok; }
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path, sizeof a.sun_path - 1);
+    return a;
+}
 
-private:
-    int m_fd = -1;
-    bool m_ok = false;
-};
+// Binds a new Unix domain socket to `path` and, when asked, listens on it;
+// the descriptor or -1. Plain system calls only, so that a forked child
+// may use it (as may the helpers below).
+inline int bindTo(const char* path, bool listening)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un a = unixAddress(path);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0
+        && (!listening || ::listen(fd, 1) == 0))
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
 
-// A blocking client on 127.0.0.1.
+// Connects a Unix domain socket to `path`; the descriptor or -1.
+inline int connectTo(const char* path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un a = unixAddress(path);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// A blocking client of the link's socket.
 class RawClient
 {
 public:
-    explicit RawClient(quint16 port)
+    explicit RawClient(const QString& path)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        m_fd = connectTo(QFile::encodeName(path).constData());
     }
     ~RawClient() { close(); }
-    bool connected() const { return m_connected; }
+    bool connected() const { return m_fd >= 0; }
 
     // Reads until a line feed, the end of the stream or the time-out.
     QByteArray readLine(int timeoutMs = 3000)
@@ -104,9 +118,17 @@ public:
         char c;
         return ::recv(m_fd, &c, 1, 0) <= 0;
     }
+    // Sends all bytes; false when the server closed the connection first.
     bool send(const QByteArray& bytes)
     {
-        return ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
     }
     void close()
     {
@@ -117,7 +139,6 @@ public:
 
 private:
     int m_fd = -1;
-    bool m_connected = false;
     bool m_eof = false;
 };
 

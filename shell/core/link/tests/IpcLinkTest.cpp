@@ -1,0 +1,507 @@
+#include "shell/core/link/IpcClient.h"
+#include "shell/core/link/IpcRequestQueue.h"
+#include "shell/core/link/IpcServerThread.h"
+#include "shell/core/link/LinkPlace.h"
+#include "shell/core/link/PeerCredentials.h"
+#include "shell/core/link/tests/LinkTestUtil.h"
+
+#include "tests/common/Fixture.h"
+#include "tests/common/Wait.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+using linktest::LogCapture;
+using linktest::RawClient;
+using testutil::waitFor;
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;
+
+class IpcServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("designer-test.sock"));
+        m_server = std::make_unique<IpcServerThread>(&m_queue);
+        m_server->setSocketPath(m_path);
+    }
+    void TearDown() override { m_server->stopServer(); }
+    bool start()
+    {
+        m_server->start();
+        return m_server->waitUntilListening();
+    }
+    // What another user needs to reach connect(): a way into the folder and
+    // leave to write to the socket. Only the credentials check stays.
+    void openToOthers()
+    {
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0666), 0);
+    }
+    QByteArray path() const { return QFile::encodeName(m_path); }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    IpcRequestQueue m_queue;
+    std::unique_ptr<IpcServerThread> m_server;
+};
+
+// Runs `body` in a child process as another user; its exit status, or -1.
+// Only plain system calls in the body: the parent has threads.
+template <typename F>
+int asOtherUser(F body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0)
+            _exit(3);
+        _exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A child that holds the link's lock and listens on its socket, then waits
+// to be killed: an instance that will die without cleaning up.
+pid_t startDoomedServer(const QByteArray& socketPath, const QByteArray& lockPath)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT, 0600);
+        if (lock < 0 || ::flock(lock, LOCK_EX) != 0 || linktest::bindTo(socketPath.constData(), true) < 0)
+            _exit(3);
+        (void)!::write(ready[1], "r", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const bool ok = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    if (!ok) {
+        ::waitpid(child, nullptr, 0);
+        return -1;
+    }
+    return child;
+}
+
+class Recorder : public IpcRequestHandler
+{
+public:
+    void processIpcOpenRequest(unsigned mode, const QStringList& files) override
+    {
+        calls << QStringLiteral("open %1 %2").arg(mode).arg(files.join(QLatin1Char('|')));
+    }
+    void userNotify() override { calls << QStringLiteral("notify"); }
+    QStringList calls;
+};
+
+} // namespace
+
+TEST_F(IpcServerTest, GreetsAndQueuesOneLine)
+{
+    LogCapture log;
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(waitFor([&] { return log.contains(QStringLiteral("ipcServer: listening on %1").arg(m_path)); }));
+    // The socket is its user's alone.
+    struct stat st{};
+    ASSERT_EQ(::stat(path().constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    RawClient c(m_path);
+    ASSERT_TRUE(c.connected());
+    EXPECT_TRUE(fixture::sameBytes(fixture::read("ipc", "greeting"), c.readLine()));
+    ASSERT_TRUE(c.send(fixture::read("ipc", "open-two-files")));
+    ASSERT_TRUE(waitFor([&] { return m_queue.count() == 1; }));
+    EXPECT_EQ(m_queue.dequeue(), QStringLiteral("TSclient,open,0,/work/a.mpc,/work/b b.mpc"));
+    EXPECT_TRUE(log.contains(QStringLiteral("ipcServer: received request: TSclient,open,0,/work/a.mpc,/work/b b.mpc")));
+    // The server closes after one line; nothing is ever sent back.
+    EXPECT_TRUE(c.closedByPeer(2000));
+
+    // Stopped, the server takes its socket away; the lock file stays.
+    m_server->stopServer();
+    EXPECT_FALSE(QFileInfo::exists(m_path));
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("designer-test.lock"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("ipcServer: server exiting.")));
+}
+
+TEST_F(IpcServerTest, IncompleteSilentForeignOrOverlongClientsQueueNothing)
+{
+    LogCapture log;
+    ASSERT_TRUE(start());
+    {
+        // A complete request without its line feed, then the close.
+        RawClient c(m_path);
+        c.readLine();
+        c.send("TSclient,notify");
+    }
+    {
+        // Another protocol.
+        RawClient c(m_path);
+        c.readLine();
+        c.send("GET / HTTP/1.0\r\n\r\n");
+        EXPECT_TRUE(c.closedByPeer(2000));
+    }
+    {
+        // A request of 1 MB: dropped once past the cap, unread beyond it.
+        RawClient c(m_path);
+        c.readLine();
+        c.send("TSclient,open,0," + QByteArray(1024 * 1024, 'a') + "\n");
+        EXPECT_TRUE(c.closedByPeer(2000));
+    }
+    {
+        // A second of silence ends the connection.
+        RawClient c(m_path);
+        c.readLine();
+        c.send("TSclient,no");
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(c.closedByPeer(3000));
+        EXPECT_GE(t.elapsed(), 900);
+    }
+    {
+        RawClient c(m_path);
+        c.readLine();
+        c.send("TSclient,notify\n");
+    }
+    ASSERT_TRUE(waitFor([&] { return m_queue.count() == 1; }));
+    EXPECT_EQ(m_queue.dequeue(), QStringLiteral("TSclient,notify"));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("ipcServer: dropped a connection that sent no request of ours")).size(),
+              2);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("ipcServer: received request:")).size(), 1);
+}
+
+TEST_F(IpcServerTest, OneOfTwoServersListensAndTheOtherTakesOverLater)
+{
+    IpcRequestQueue queue;
+    IpcServerThread second(&queue);
+    second.setSocketPath(m_path);
+    m_server->start();
+    second.start();
+    ASSERT_TRUE(waitFor([&] { return (m_server->isListening() || m_server->isFinished())
+                                     && (second.isListening() || second.isFinished()); }));
+    EXPECT_NE(m_server->isListening(), second.isListening());
+    IpcServerThread& winner = m_server->isListening() ? *m_server : second;
+    IpcServerThread& loser = m_server->isListening() ? second : *m_server;
+    EXPECT_TRUE(loser.wait(2000));
+    EXPECT_EQ(loser.claim(), IpcServerThread::Claim::Busy);
+
+    // Once the first has gone, the link is free for the other.
+    winner.stopServer();
+    EXPECT_EQ(loser.claim(), IpcServerThread::Claim::Listening);
+    RawClient c(m_path);
+    EXPECT_TRUE(c.connected());
+    loser.stopServer();
+}
+
+TEST_F(IpcServerTest, ReplacesTheSocketOfAnInstanceKilledOutright)
+{
+    const pid_t doomed = startDoomedServer(path(), QFile::encodeName(ipc::lockPathFor(m_path)));
+    ASSERT_GT(doomed, 0);
+    // While it lives, it is the server.
+    EXPECT_EQ(m_server->claim(), IpcServerThread::Claim::Busy);
+    ::kill(doomed, SIGKILL);
+    ::waitpid(doomed, nullptr, 0);
+    // Its socket file is left behind and refuses connections.
+    EXPECT_TRUE(QFileInfo::exists(m_path));
+    EXPECT_FALSE(RawClient(m_path).connected());
+
+    ASSERT_TRUE(start());
+    IpcClient client(3000, m_path);
+    ASSERT_TRUE(client.found());
+    EXPECT_TRUE(client.sendRequest(QStringLiteral("notify")));
+    ASSERT_TRUE(waitFor([&] { return m_queue.count() == 1; }));
+}
+
+TEST_F(IpcServerTest, RefusesAClientOfAnotherUserBeforeReadingAnything)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    LogCapture log;
+    ASSERT_TRUE(start());
+    const QByteArray socketPath = path();
+    const char* p = socketPath.constData();
+    // The folder and the socket keep every other user out.
+    EXPECT_EQ(asOtherUser([p] { return linktest::connectTo(p) < 0 ? 0 : 1; }), 0);
+
+    openToOthers();
+    // A client that waits for the greeting gets none and is closed.
+    EXPECT_EQ(asOtherUser([p] {
+                  const int fd = linktest::connectTo(p);
+                  if (fd < 0)
+                      return 4;
+                  pollfd pf{fd, POLLIN, 0};
+                  char buf[64];
+                  const bool greeted = ::poll(&pf, 1, 2000) > 0 && ::recv(fd, buf, sizeof buf, 0) > 0;
+                  return greeted ? 1 : 0;
+              }),
+              0)
+        << "1: greeted; 3: could not change user; 4: no connection";
+    // One that sends its line and closes at once is judged by the
+    // credentials of its connection, which outlive it.
+    EXPECT_EQ(asOtherUser([p] {
+                  const int fd = linktest::connectTo(p);
+                  if (fd < 0)
+                      return 4;
+                  const char line[] = "TSclient,open,0,/tmp/theirs.mpc\n";
+                  (void)!::send(fd, line, sizeof line - 1, MSG_NOSIGNAL);
+                  ::close(fd);
+                  return 0;
+              }),
+              0);
+    const QString refused = QStringLiteral("ipcServer: refused a connection from another user (uid %1)").arg(kOtherUser);
+    EXPECT_TRUE(waitFor([&] { return log.lines().count(refused) == 2; }));
+    QThread::msleep(200);
+    EXPECT_EQ(m_queue.count(), 0);
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("ipcServer: received request")).isEmpty());
+
+    // Our own user is still served.
+    RawClient mine(m_path);
+    EXPECT_FALSE(mine.readLine().isEmpty());
+}
+
+TEST_F(IpcServerTest, StopsWithinAFewPollsEvenWithAClientConnected)
+{
+    ASSERT_TRUE(start());
+    RawClient c(m_path);
+    c.readLine();
+    c.send("TSclient,"); // then silence
+    QThread::msleep(50);
+    QElapsedTimer t;
+    t.start();
+    m_server->stopServer();
+    EXPECT_LT(t.elapsed(), 600);
+    EXPECT_TRUE(m_server->isFinished());
+    EXPECT_EQ(m_queue.count(), 0);
+}
+
+TEST_F(IpcServerTest, ClientFindsTheServerAndHandsItALine)
+{
+    LogCapture log;
+    ASSERT_TRUE(start());
+    IpcClient client(3000, m_path);
+    ASSERT_TRUE(client.found());
+    EXPECT_TRUE(log.contains(QStringLiteral("ipcClient: connected to server on: %1").arg(m_path)));
+    EXPECT_TRUE(client.sendRequest(QStringLiteral("notify")));
+    ASSERT_TRUE(waitFor([&] { return m_queue.count() == 1; }));
+    EXPECT_EQ(m_queue.dequeue(), QStringLiteral("TSclient,notify"));
+}
+
+TEST(IpcClient, MissingOrStaleSocketsComeBackQuickly)
+{
+    QTemporaryDir dir;
+    const QString stale = dir.filePath(QStringLiteral("stale.sock"));
+    {
+        // A socket file nobody listens on any more.
+        const int fd = linktest::bindTo(QFile::encodeName(stale).constData(), false);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    for (const QString& path : {dir.filePath(QStringLiteral("missing.sock")), stale}) {
+        QElapsedTimer t;
+        t.start();
+        IpcClient client(3000, path);
+        EXPECT_FALSE(client.found());
+        EXPECT_FALSE(client.sendRequest(QStringLiteral("notify")));
+        EXPECT_LT(t.elapsed(), 600);
+    }
+}
+
+TEST(IpcClient, TakesOnlyAServerOfThisBuild)
+{
+    struct Case
+    {
+        QByteArray greeting;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Tessellan 3.102 (TSserver 1.0)\n", true},
+        {"Tessellan 3.102 (TSserver Beta 1.0)\n", false},
+        {"SSH-2.0-OpenSSH_9.2\r\n", false},
+        {"Tessellan 3.102 (TSserver 1.0)", false}, // never completes its line
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.greeting.constData());
+        QLocalServer fake;
+        ASSERT_TRUE(fake.listen(dir.filePath(QStringLiteral("fake.sock"))));
+        QObject::connect(&fake, &QLocalServer::newConnection, [&] {
+            QLocalSocket* s = fake.nextPendingConnection();
+            s->write(c.greeting);
+        });
+        QElapsedTimer t;
+        t.start();
+        IpcClient client(800, fake.fullServerName());
+        EXPECT_EQ(client.found(), c.found);
+        EXPECT_LT(t.elapsed(), 1500);
+    }
+}
+
+TEST(IpcClient, RefusesAServerOfAnotherUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a server as another user";
+    LogCapture log;
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("theirs.sock")));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Another user's server greeting as ours does.
+        if (setgroups(0, nullptr) != 0 || setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0)
+            _exit(3);
+        ::umask(0);
+        const int fd = linktest::bindTo(path.constData(), true);
+        if (fd < 0)
+            _exit(4);
+        (void)!::write(ready[1], "r", 1);
+        const int c = ::accept(fd, nullptr, nullptr);
+        const char greeting[] = "Tessellan 3.102 (TSserver 1.0)\n";
+        (void)!::send(c, greeting, sizeof greeting - 1, MSG_NOSIGNAL);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char r = 0;
+    ASSERT_EQ(::read(ready[0], &r, 1), 1);
+    ::close(ready[0]);
+    {
+        IpcClient client(1500, QFile::decodeName(path));
+        EXPECT_FALSE(client.found());
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("ipcClient: the server at %1 belongs to another user").arg(QFile::decodeName(path))));
+}
+
+TEST(PeerCredentials, TheKernelNamesThePeer)
+{
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_EQ(peer::uidOf(pair[0]), std::optional<uid_t>(geteuid()));
+    EXPECT_TRUE(peer::sameUser(pair[1]));
+    ::close(pair[0]);
+    ::close(pair[1]);
+    // Neither an unconnected socket nor a pipe has a peer to name.
+    const int lone = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(peer::uidOf(lone), std::nullopt);
+    EXPECT_FALSE(peer::sameUser(lone));
+    ::close(lone);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    EXPECT_EQ(peer::uidOf(pipeFds[0]), std::nullopt);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+}
+
+TEST(IpcRequestQueue, HandsLinesOverInArrivalOrder)
+{
+    IpcRequestQueue queue;
+    Recorder rec;
+    queue.enqueue(QStringLiteral("TSclient,open,0,/a.mpc"));
+    queue.enqueue(QString());
+    queue.enqueue(QStringLiteral(""));
+    queue.enqueue(QStringLiteral("TSclient,notify"));
+    queue.enqueue(QStringLiteral("TSclient,open"));
+    queue.enqueue(QStringLiteral("TSclient"));
+    queue.enqueue(QStringLiteral("TSclient,open,7,/b.mpc"));
+    EXPECT_EQ(queue.count(), 5);
+
+    // Without a main window the lines wait.
+    queue.timeout();
+    EXPECT_EQ(queue.count(), 5);
+
+    queue.setHandler(&rec);
+    queue.timeout();
+    EXPECT_EQ(queue.count(), 0);
+    // Every open request also raises the window; ignored lines do nothing.
+    EXPECT_EQ(rec.calls, (QStringList{"open 0 /a.mpc", "notify", "notify", "open 7 /b.mpc", "notify"}));
+}
+
+TEST(IpcRequestQueue, PollsOnceASecondAndTakesLinesFromAnyThread)
+{
+    IpcRequestQueue queue;
+    Recorder rec;
+    queue.setHandler(&rec);
+    queue.startPolling();
+    queue.startPolling();
+    EXPECT_TRUE(queue.isPolling());
+    std::vector<std::unique_ptr<QThread>> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back(QThread::create([&queue, w] {
+            for (int i = 0; i < 50; ++i)
+                queue.enqueue(QStringLiteral("TSclient,open,0,/w%1-%2").arg(w).arg(i));
+        }));
+        writers.back()->start();
+    }
+    for (auto& t : writers)
+        t->wait();
+    ASSERT_TRUE(waitFor([&] { return rec.calls.size() == 400; }, 3000));
+    // Each writer's lines keep their order.
+    for (int w = 0; w < 4; ++w) {
+        const QStringList mine = rec.calls.filter(QStringLiteral("/w%1-").arg(w));
+        ASSERT_EQ(mine.size(), 50);
+        for (int i = 0; i < 50; ++i)
+            EXPECT_EQ(mine[i], QStringLiteral("open 0 /w%1-%2").arg(w).arg(i));
+    }
+}
+
+TEST(IpcClient, GoingAwayClosesConnectionsStillOpen)
+{
+    // A server that takes the connection but never greets.
+    QTemporaryDir dir;
+    QLocalServer mute;
+    ASSERT_TRUE(mute.listen(dir.filePath(QStringLiteral("mute.sock"))));
+    auto client = std::make_unique<IpcClient>(200, mute.fullServerName());
+    EXPECT_FALSE(client->found());
+    ASSERT_TRUE(waitFor([&] { return mute.hasPendingConnections(); }));
+    QLocalSocket* theirs = mute.nextPendingConnection();
+    EXPECT_EQ(theirs->state(), QLocalSocket::ConnectedState);
+    client.reset();
+    EXPECT_TRUE(waitFor([&] {
+        theirs->waitForReadyRead(10);
+        return theirs->state() == QLocalSocket::UnconnectedState;
+    }));
+}
+
+TEST(IpcClient, AServerGoneBeforeTheRequestIsAFailedHandOff)
+{
+    QTemporaryDir dir;
+    QLocalServer fake;
+    ASSERT_TRUE(fake.listen(dir.filePath(QStringLiteral("fake.sock"))));
+    QObject::connect(&fake, &QLocalServer::newConnection, [&] {
+        QLocalSocket* s = fake.nextPendingConnection();
+        s->write("Tessellan 3.102 (TSserver 1.0)\n");
+        s->flush();
+        s->disconnectFromServer();
+    });
+    IpcClient client(2000, fake.fullServerName());
+    ASSERT_TRUE(client.found());
+    ASSERT_TRUE(waitFor([&] { return client.socket()->state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_FALSE(client.sendRequest(QStringLiteral("notify")));
+}

@@ -1,0 +1,615 @@
+// The window as a new user meets it, through the real widgets at default
+// settings: the shipped samples open with every carving's outline and the
+// wood drawn, a click that only selects changes nothing to save, a figure
+// begun and abandoned leaves nothing behind, a failed Save As is not
+// remembered, and the keyboard works on the drawing after an open and
+// after a value is typed into the property bar, and a raw relief file is
+// offered to the library; every dialog's Help opens its page, usable
+// beside the dialog.
+#include "dialogs/board/BoardSettingsDialog.h"
+#include "dialogs/board/NewDialog.h"
+#include "dialogs/board/PreferencesDialog.h"
+#include "dialogs/cut/BitSelectDialog.h"
+#include "dialogs/cut/CarvingCutDialog.h"
+#include "dialogs/cut/DrillDialog.h"
+#include "dialogs/cut/TabDialog.h"
+#include "dialogs/layout/OffsetDialog.h"
+#include "dialogs/property/SnapIntervalDlg.h"
+#include "foundation/runtime/AppHooks.h"
+#include "foundation/runtime/QelSettings.h"
+#include "foundation/ui/FileChoice.h"
+#include "library/collection/Collection.h"
+#include "library/ui/dialogs/SaveItemDialog.h"
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+#include "model/document/DocumentController.h"
+#include "relief/pattern/Pattern.h"
+#include "modifiers/ui/envelope/EnvelopeEditWidget.h"
+#include "patterneditor/ui/imports/ImportTextureDialog.h"
+#include "relief/bits/StandardBits.h"
+#include "shell/help/HelpWindow.h"
+#include "shell/help/ShellHelp.h"
+#include "shell/mainwindow/CustomizeDialog.h"
+#include "shell/mainwindow/tests/WindowFixture.h"
+#include "shell/window/ShellHooks.h"
+#include "shell/widgets/FractionEdit.h"
+#include "shell/widgets/PromptToSaveDlg.h"
+#include "shell/widgets/VPromptToSaveDlg.h"
+#include "tests/common/Fixture.h"
+#include "views/board/BoardWin.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+
+using namespace shelltest;
+
+namespace {
+
+QString samplesDir()
+{
+    return QStringLiteral(QEL_SHARE_DIR) + QStringLiteral("/samples");
+}
+
+// The projects a user is given: the shipped samples.
+QStringList givenProjects()
+{
+    QStringList list;
+    for (const QFileInfo& f : QDir(samplesDir()).entryInfoList({QStringLiteral("*.mpc")}, QDir::Files, QDir::Name))
+        list << f.absoluteFilePath();
+    return list;
+}
+
+QString copyInto(const PrivateHome& home, const QString& source)
+{
+    const QString target = home.path(QFileInfo(source).fileName());
+    QFile::remove(target);
+    QFile::copy(source, target);
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return target;
+}
+
+// The canvas's finished frame.
+QImage frameOf(BoardWin* canvas)
+{
+    canvas->scheduleDraw();
+    QTest::qWait(30);
+    waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }, 5000);
+    return canvas->grabFramebuffer();
+}
+
+BoardWin* openShown(Window& t, const QString& path)
+{
+    if (!t.w.fileOpen(path, true))
+        return nullptr;
+    t.w.resize(1200, 850);
+    t.w.show();
+    if (!QTest::qWaitForWindowExposed(&t.w))
+        return nullptr;
+    BoardWin* canvas = t.w.activeWin();
+    if (canvas)
+        waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }, 5000);
+    return canvas;
+}
+
+QList<Carving*> carvingsOn(Board* b, int face)
+{
+    QList<Carving*> list;
+    CarvingIterator it(b->nodes(Face(face)));
+    for (Carving* c = it.toFirst(); c; c = it.next())
+        list << c;
+    return list;
+}
+
+int carvingCount(Board* b)
+{
+    int n = 0;
+    for (int f = 0; f < faceCount; ++f)
+        n += int(carvingsOn(b, f).size());
+    return n;
+}
+
+struct Outlines
+{
+    QSet<Carving*> seen;          // carvings with outline pixels on screen
+    QHash<Carving*, QPoint> at;   // one such pixel per carving
+};
+
+// The carvings whose outlines are drawn: the pixels that change when the
+// outlines are switched off, mapped back onto the board through the
+// canvas's own mapping.
+Outlines drawnOutlines(MainForm& w, BoardWin* canvas)
+{
+    Board* b = canvas->board();
+    b->clearSelected();
+    canvas->update(false);
+    const QImage on = frameOf(canvas);
+    w.viewLinesAction->setChecked(false);
+    const QImage off = frameOf(canvas);
+    w.viewLinesAction->setChecked(true);
+    frameOf(canvas);
+    Outlines r;
+    const qreal ratio = on.devicePixelRatio();
+    const int tolerance = std::max(4, b->upm / 16);
+    for (int y = 0; y < canvas->height(); y += 2)
+        for (int x = 0; x < canvas->width(); x += 2) {
+            const QPoint px(int(x * ratio), int(y * ratio));
+            if (on.pixel(px) == off.pixel(px))
+                continue;
+            const BoardPixel p = canvas->mapCoord(x, y);
+            if (p.board != b || p.face < 0)
+                continue;
+            for (Carving* c : carvingsOn(b, p.face))
+                if (c->isNear(int(p.x.value()), int(p.y.value()), tolerance) && !r.seen.contains(c)) {
+                    r.seen.insert(c);
+                    r.at.insert(c, QPoint(x, y));
+                }
+        }
+    return r;
+}
+
+// Whether the carving has carved the board within its box.
+bool leavesAMark(Board* b, int face, Carving* c)
+{
+    if (!c->hasDepth() || !b->hasMaps())
+        return false;
+    int x = 0, y = 0, w = 0, h = 0;
+    c->dimensions(&x, &y, &w, &h);
+    for (int j = std::max(0, y); j < std::min(b->faceHeight(face), y + h); ++j)
+        for (int i = std::max(0, x); i < std::min(b->faceWidth(face), x + w); ++i)
+            if (b->depthRow(Face(face), j)[i] != 0)
+                return true;
+    return false;
+}
+
+// How far the board's face is from grey: the mean of red minus blue over
+// the canvas's middle, where the board lies (wood is yellow to brown).
+double warmth(const QImage& frame)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = frame.height() * 2 / 5; y < frame.height() * 3 / 5; y += 3)
+        for (int x = frame.width() * 2 / 5; x < frame.width() * 3 / 5; x += 3) {
+            const QColor c = frame.pixelColor(x, y);
+            sum += c.red() - c.blue();
+            ++n;
+        }
+    return n ? sum / n : 0;
+}
+
+// Answers the save question (Cancel) whenever one shows, and keeps its text.
+struct SavePrompts
+{
+    SavePrompts()
+    {
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<PromptToSaveDlg*>(top); d && d->isVisible()) {
+                    shelltest::screenshot(d, QStringLiteral("first-use-save-question"));
+                    texts << d->save_label->text();
+                    d->done(PromptToSaveDlg::Cancel);
+                }
+        });
+        timer.start();
+    }
+    QTimer timer;
+    QStringList texts;
+};
+
+} // namespace
+
+TEST(FirstUse, EveryGivenProjectShowsEachCarvingsOutlineAndItsWood)
+{
+    SKIP_WITHOUT_X();
+    const QStringList projects = givenProjects();
+    ASSERT_GE(projects.size(), 2);
+    for (const QString& source : projects) {
+        SCOPED_TRACE(source.toStdString());
+        Window t;
+        BoardWin* canvas = openShown(t, copyInto(t.home, source));
+        ASSERT_TRUE(canvas);
+        // A new window shows the outlines, and the toggle says so.
+        EXPECT_TRUE(canvas->getOptions().lines);
+        EXPECT_TRUE(t.w.viewLinesAction->isChecked());
+        shelltest::screenshot(&t.w, QStringLiteral("first-use-open-") + QFileInfo(source).baseName());
+        Board* b = canvas->board();
+        const Outlines drawn = drawnOutlines(t.w, canvas);
+        // Each carving shows: by its outline, or, when it carves, by the
+        // mark it leaves in the board (its outline is then drawn only while
+        // it is selected).
+        for (int f = 0; f < faceCount; ++f) {
+            for (Carving* c : carvingsOn(b, f)) {
+                if (!c->isHidden()) {
+                    EXPECT_TRUE(drawn.seen.contains(c) || leavesAMark(b, f, c))
+                        << "neither outline nor mark for " << c->name().toStdString();
+                }
+            }
+        }
+        EXPECT_GT(warmth(frameOf(canvas)), 20) << "the board's face shows no wood";
+        if (BoardWin* turned = t.w.slaveWin()) {
+            EXPECT_GT(warmth(frameOf(turned)), 20) << "the turned view shows no wood";
+        }
+        EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(FirstUse, ClickingACarvingSelectsItAndLeavesNothingToSave)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    SavePrompts prompts;
+    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Plaque.mpc")));
+    ASSERT_TRUE(canvas);
+    const Outlines drawn = drawnOutlines(t.w, canvas);
+    ASSERT_FALSE(drawn.seen.isEmpty());
+    Carving* c = *drawn.seen.begin();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, drawn.at.value(c));
+    QTest::qWait(50);
+    EXPECT_TRUE(c->isSelected());
+    EXPECT_FALSE(canvas->document()->isModified());
+    EXPECT_FALSE(t.w.fileSaveAction->isEnabled());
+    shelltest::screenshot(&t.w, QStringLiteral("first-use-selected"));
+    // The bar tells where the mouse is on the board ...
+    auto* status = t.w.findChild<QLabel*>(QStringLiteral("statusLabel"));
+    ASSERT_TRUE(status);
+    QTest::mouseMove(canvas, drawn.at.value(c) + QPoint(3, 3));
+    ASSERT_TRUE(waitFor([&] { return status->text().contains(QStringLiteral(" x ")); })) << status->text().toStdString();
+    // ... closing asks nothing, and the bar forgets the closed project.
+    t.w.fileClose();
+    EXPECT_TRUE(t.w.winList().isEmpty());
+    EXPECT_EQ(status->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(FirstUse, TheSaveQuestionNamesTheProject)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    SavePrompts prompts;
+    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Plaque.mpc")));
+    ASSERT_TRUE(canvas);
+    canvas->document()->edit(QStringLiteral("Change"), [&] {
+        return carvingsOn(canvas->board(), 0).value(0)->offset(Dim(10), Dim(0)).flag;
+    });
+    ASSERT_TRUE(canvas->document()->isModified());
+    t.w.fileClose();
+    ASSERT_EQ(prompts.texts.size(), 1);
+    EXPECT_TRUE(prompts.texts[0].contains(QStringLiteral("Plaque.mpc")));
+    EXPECT_TRUE(prompts.texts[0].contains(QStringLiteral("Your project has changed.")));
+    // Cancelled: the window stays.
+    EXPECT_EQ(t.w.winList().size(), 1);
+}
+
+TEST(FirstUse, AFigureBegunAndAbandonedLeavesNothingBehind)
+{
+    SKIP_WITHOUT_X();
+    // One click of the rectangle tool, then each way a user gives up on it.
+    struct Way
+    {
+        const char* name;
+        std::function<void(MainForm&, BoardWin*)> giveUp;
+    };
+    const Way ways[] = {
+        {"Escape", [](MainForm&, BoardWin* c) { QTest::keyClick(c, Qt::Key_Escape); }},
+        {"another tool", [](MainForm& w, BoardWin*) { w.circleToolAction->trigger(); }},
+        {"right click",
+         [](MainForm&, BoardWin* c) { QTest::mouseClick(c, Qt::RightButton, {}, QPoint(c->width() / 2, c->height() / 2)); }},
+        {"Undo", [](MainForm& w, BoardWin*) { w.editUndoAction->trigger(); }},
+        {"Delete", [](MainForm& w, BoardWin*) { w.editDelete(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Window t;
+        auto board = std::make_unique<Board>(128, 12 * 128, 8 * 128, 96, Inches, QString());
+        t.w.createWin(std::move(board), nullptr);
+        t.w.resize(1000, 750);
+        t.w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+        BoardWin* canvas = t.w.activeWin();
+        frameOf(canvas);
+        Board* b = canvas->board();
+        t.w.rectangleToolAction->trigger();
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(canvas->width() / 2, canvas->height() / 2));
+        QTest::qWait(30);
+        ASSERT_EQ(carvingCount(b), 1) << "the first click begins a figure";
+        way.giveUp(t.w, canvas);
+        QTest::qWait(30);
+        EXPECT_EQ(carvingCount(b), 0);
+        if (std::string(way.name) == "Escape")
+            shelltest::screenshot(&t.w, QStringLiteral("first-use-figure-abandoned"));
+        // Saved and opened again: still nothing.
+        const QString path = t.home.path(QStringLiteral("abandoned.mpc"));
+        ASSERT_TRUE(t.w.saveBoard(canvas, path));
+        t.w.fileClose();
+        ASSERT_TRUE(t.w.fileOpen(path, true));
+        EXPECT_EQ(carvingCount(t.w.activeWin()->board()), 0);
+        EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(FirstUse, SaveAsThatFailsIsNotRememberedAndAsksOnceBeforeReplacing)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Plaque.mpc")));
+    ASSERT_TRUE(canvas);
+    const QString nowhere = t.home.path(QStringLiteral("no-such-folder/lost.mpc"));
+    {
+        ScriptedFileChooser chooser({nowhere});
+        t.w.fileSaveAsAction->trigger();
+        ASSERT_EQ(chooser.asked.size(), 1);
+        // The window asks about replacing itself: the file dialog must not.
+        EXPECT_FALSE(chooser.asked[0].confirmOverwrite);
+    }
+    ASSERT_EQ(t.boxes.boxes.size(), 1);
+    EXPECT_TRUE(t.boxes.boxes[0].startsWith(QStringLiteral("Save Error: ")));
+    EXPECT_FALSE(QelSettings().recentFilesList().contains(nowhere));
+    EXPECT_NE(canvas->fileName(), nowhere);
+
+    // Over an existing file: one question, the window's, and then saved.
+    const QString existing = t.home.path(QStringLiteral("existing.mpc"));
+    QFile::copy(samplesDir() + QStringLiteral("/Plaque.mpc"), existing);
+    t.boxes.boxes.clear();
+    ScriptedFileChooser chooser({existing});
+    t.w.fileSaveAsAction->trigger();
+    ASSERT_EQ(t.boxes.boxes.size(), 1);
+    EXPECT_TRUE(t.boxes.boxes[0].startsWith(QStringLiteral("File Exists: ")));
+    EXPECT_EQ(canvas->fileName(), existing);
+    EXPECT_TRUE(QelSettings().recentFilesList().contains(existing));
+}
+
+TEST(FirstUse, TheKeyboardActsOnTheDrawingAfterAnOpenAndAfterATypedValue)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Plaque.mpc")));
+    ASSERT_TRUE(canvas);
+    t.w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t.w));
+    EXPECT_EQ(QApplication::focusWidget(), canvas);
+
+    Board* b = canvas->board();
+    const Outlines drawn = drawnOutlines(t.w, canvas);
+    ASSERT_FALSE(drawn.seen.isEmpty());
+    Carving* c = *drawn.seen.begin();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, drawn.at.value(c));
+    ASSERT_TRUE(waitFor([&] { return c->isSelected(); }));
+    const int before = carvingCount(b);
+
+    // A value typed into the first field the selection offers and
+    // committed: the keys are the drawing's again.
+    FractionEdit* field = nullptr;
+    for (FractionEdit* f : {t.w.carvingDepthBox, t.w.carvingLengthBox, t.w.carvingWidthBox})
+        if (!field && f->isEnabled())
+            field = f;
+    ASSERT_TRUE(field);
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    const QString value = field->text();
+    field->selectAll();
+    QTest::keyClicks(field, value.isEmpty() ? QStringLiteral("0.1") : value);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::focusWidget(), canvas);
+
+    // Delete goes to the focused widget, as a user's key does.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QTest::qWait(50);
+    EXPECT_LT(carvingCount(b), before);
+    EXPECT_FALSE(carvingsOn(b, 0).contains(c));
+    EXPECT_EQ(canvas->document()->undoName(), QStringLiteral("Delete"));
+    shelltest::screenshot(&t.w, QStringLiteral("first-use-deleted-by-key"));
+}
+
+TEST(FirstUse, ARawReliefFileIsOfferedToTheLibrary)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    // A small dome in the exchange format.
+    std::vector<uint16_t> heights(24 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x)
+            heights[size_t(y * 24 + x)] = uint16_t(std::max(0, 400 - (x - 12) * (x - 12) - (y - 8) * (y - 8)) * 10);
+    const Pattern dome(QStringLiteral("dome"), 24, 16, heights.data());
+    const QString path = t.home.path(QStringLiteral("dome.ptr"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QDataStream out(&f);
+        dome.toPtr(out);
+    }
+    // Kept in the library under the name the dialog proposes.
+    QString proposed;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<SaveItemDialog*>(QApplication::activeModalWidget())) {
+            proposed = d->file_textbox->text();
+            shelltest::screenshot(d, QStringLiteral("first-use-raw-relief-offered"));
+            d->buttonOk->click();
+        }
+    });
+    answer.start(20);
+    EXPECT_TRUE(t.w.fileOpen(path, true));
+    answer.stop();
+    EXPECT_EQ(proposed, QStringLiteral("dome"));
+    EXPECT_TRUE(t.w.winList().isEmpty());
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
+    CollectionRef favorites(Collection::open(QelSettings::libraryDir() + "/favorites.mpn", false));
+    ASSERT_TRUE(favorites);
+    ASSERT_EQ(favorites->itemList().size(), 1);
+    EXPECT_EQ(favorites->item(favorites->itemList()[0])->name(), QStringLiteral("dome"));
+    EXPECT_TRUE(favorites->item(favorites->itemList()[0])->itemIsPattern());
+    EXPECT_TRUE(QelSettings().recentFilesList().contains(path));
+}
+
+TEST(FirstUse, EveryDialogsHelpButtonOpensItsPageBesideTheDialog)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    CurrentFolder folder(QStringLiteral(QEL_SHARE_DIR));
+    AppHooks* before = AppHooks::instance();
+    ShellHooks::installDefault();
+    initStandardBits();
+    Board board(128, 12 * 128, 8 * 128, 96, Inches, QStringLiteral("help"));
+    struct Row
+    {
+        const char* name;
+        std::function<QDialog*()> make;
+    };
+    const Row rows[] = {
+        {"new", [&] { return new NewDialog(&t.w, "newDialog"); }},
+        {"preferences", [&] { return new PreferencesDialog(&t.w, "preferencesDialog"); }},
+        {"board-settings", [&] { return new BoardSettingsDialog(&t.w, "boardSettingsDialog"); }},
+        {"snap", [&] { return new SnapIntervalDlg(&t.w, "snapDialog", true); }},
+        {"copy-offset", [&] { return new OffsetDialog(&board, &t.w, "offsetDialog"); }},
+        {"drill", [&] { return new DrillDialog(&board, TopFace, &t.w, "drillDialog"); }},
+        {"tabs", [&] { return new TabDialog(&t.w, "tabDialog"); }},
+        {"profile", [&] { return new CarvingCutDialog(&t.w, "cutDialog"); }},
+        {"bit", [&] { return new BitSelectDialog(&board, TopFace, &t.w, "bitDialog"); }},
+        {"tracing-image", [&] { return new ImportTextureDialog(&t.w, "importTexture", true); }},
+        {"customize", [&] { return new CustomizeDialog(&t.w, "customizeDialog", true); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<QDialog> dialog(row.make());
+        // The button as the user sees it: the one labelled Help.
+        QPushButton* help = nullptr;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (QString(b->text()).remove(QLatin1Char('&')) == QLatin1String("Help"))
+                help = b;
+        ASSERT_TRUE(help);
+        dialog->setModal(true);
+        bool beside = false;
+        QString page, text;
+        QTimer::singleShot(0, dialog.get(), [&] {
+            QTest::mouseClick(help, Qt::LeftButton);
+            HelpWindow* h = ShellHelp::helpWindow();
+            if (h) {
+                beside = h->parentWidget() == dialog.get() && h->isVisible();
+                page = h->browser()->source().toLocalFile();
+                text = h->browser()->toPlainText();
+                if (std::string(row.name) == "preferences")
+                    shelltest::screenshot(h, QStringLiteral("first-use-help-of-preferences"));
+            }
+            dialog->reject();
+        });
+        dialog->exec();
+        EXPECT_TRUE(beside) << "help usable while the dialog is open";
+        EXPECT_TRUE(QFileInfo(page).isFile()) << page.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Page not found")));
+    }
+    AppHooks::install(before);
+}
+
+TEST(FirstUse, TheLightChosenInPreferencesShowsAtOnce)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")));
+    ASSERT_TRUE(canvas);
+    const QImage before = frameOf(canvas);
+    const auto frames = canvas->presentedFrames();
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<PreferencesDialog*>(QApplication::activeModalWidget())) {
+            answer.stop();
+            // From the top left to the bottom right.
+            d->lightDirectionBox->setCurrentIndex((d->lightDirectionBox->currentIndex() + 4) % 8);
+            shelltest::screenshot(d, QStringLiteral("first-use-preferences"));
+            d->buttonOk->click();
+        }
+    });
+    answer.start(20);
+    t.w.preferencesAction->trigger();
+    answer.stop();
+    // Drawn again without anything else happening to the view.
+    ASSERT_TRUE(waitFor([&] { return canvas->presentedFrames() > frames && !canvas->refinePending(); }, 5000));
+    const QImage after = canvas->grabFramebuffer();
+    EXPECT_NE(before, after);
+    shelltest::screenshot(&t.w, QStringLiteral("first-use-new-light"));
+}
+
+TEST(FirstUse, TheWoodStaysAfterAnEditorTookTheWindowsPlace)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")));
+    ASSERT_TRUE(canvas);
+    ASSERT_GT(warmth(frameOf(canvas)), 20);
+    Carving* rosette = nullptr;
+    for (Carving* c : carvingsOn(canvas->board(), 0))
+        if (c->name() == QLatin1String("Rosette"))
+            rosette = c;
+    ASSERT_TRUE(rosette);
+    rosette->setSelected(true, false);
+    t.w.editEnvelopeActivated();
+    QPointer<EnvelopeEditWidget> panel = t.w.findChild<EnvelopeEditWidget*>();
+    ASSERT_FALSE(panel.isNull());
+    waitFor([&] { return panel->canvas()->presentedFrames() > 0; }, 3000);
+    QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(t.w.activeWin(), canvas);
+    EXPECT_GT(warmth(frameOf(canvas)), 20) << "the board's face lost its wood";
+    shelltest::screenshot(&t.w, QStringLiteral("first-use-after-editor"));
+}
+
+TEST(FirstUse, ATracingImageShowsOnItsBoard)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    QImage tracing(160, 100, QImage::Format_RGB32);
+    tracing.fill(QColor(40, 160, 60)); // green: no wood is
+    t.w.createWin(std::make_unique<Board>(128, 8 * 128, 5 * 128, 64, Inches, QString()), &tracing);
+    t.w.resize(1000, 750);
+    t.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    BoardWin* canvas = t.w.activeWin();
+    ASSERT_TRUE(canvas);
+    const QImage frame = frameOf(canvas);
+    const QColor middle = frame.pixelColor(frame.width() / 2 + 7, frame.height() / 2 + 7);
+    EXPECT_GT(middle.green(), middle.red() + 40) << middle.name().toStdString();
+    EXPECT_GT(middle.green(), middle.blue() + 40) << middle.name().toStdString();
+    shelltest::screenshot(&t.w, QStringLiteral("first-use-tracing-image"));
+}
+
+TEST(FirstUse, BothViewsOfARotaryProjectTakeItsTopWood)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    auto made = std::make_unique<Board>(128, 10 * 128, 4 * 128, 256, Inches, QString());
+    made->rotary = true;
+    Board* board = made.get();
+    t.w.createWin(std::move(made), nullptr);
+    t.w.resize(1200, 800);
+    t.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    BoardWin* flat = t.w.activeWin();
+    BoardWin* turned = t.w.slaveWin();
+    ASSERT_TRUE(flat && turned);
+    // The board's top wood changed (as the board settings change it), then
+    // any view option: both views show the new wood, deep red-brown where
+    // the default pine is yellow.
+    board->skinTexture = QStringLiteral("Mahogany_Natural.jpg");
+    t.w.viewGridAction->trigger();
+    for (BoardWin* view : {flat, turned}) {
+        const QImage frame = frameOf(view);
+        const QColor middle = frame.pixelColor(frame.width() / 2 + 9, frame.height() / 2 + 9);
+        EXPECT_GT(middle.red() - middle.green(), 40) << middle.name().toStdString();
+    }
+    shelltest::screenshot(&t.w, QStringLiteral("first-use-rotary-wood"));
+}

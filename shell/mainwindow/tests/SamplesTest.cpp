@@ -1,0 +1,235 @@
+// The sample projects shipped in share/samples: each loads without a word
+// of complaint, renders, compiles and has a time estimate; the showcase
+// shows what the program does (a relief, text in two modes, a V-carve and a
+// cut-out on a new board's defaults). The showcase is written by the
+// disabled test below; run it again only to change it:
+//
+//   xvfb-run build/shell/shell_tests --gtest_also_run_disabled_tests
+//       --gtest_filter=Samples.DISABLED_WriteTheShowcase
+#include "machine/emulator/exec/Estimate.h"
+#include "model/board/Board.h"
+#include "model/board/ProjectFile.h"
+#include "model/carving/Carving.h"
+#include "model/document/DocumentController.h"
+#include "model/cut/Cut.h"
+#include "relief/bits/StandardBits.h"
+#include "relief/pattern/Pattern.h"
+#include "shell/mainwindow/tests/WindowFixture.h"
+#include "shell/widgets/tests/ShellTestUtil.h"
+#include "text/ui/TextDialog.h"
+#include "views/board/CanvasTools.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+
+namespace {
+
+QString samplesDir()
+{
+    return QStringLiteral(QEL_SHARE_DIR) + QStringLiteral("/samples");
+}
+
+// Everything the program logs while `work` runs.
+QStringList logged(const std::function<void()>& work)
+{
+    static QStringList* sink = nullptr;
+    QStringList lines;
+    sink = &lines;
+    const QtMessageHandler old = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type != QtDebugMsg && sink)
+            *sink << m;
+    });
+    work();
+    qInstallMessageHandler(old);
+    sink = nullptr;
+    return lines;
+}
+
+Carving* addRectangle(Board& b, double x0, double y0, double x1, double y1, const QString& name)
+{
+    auto* c = new Carving(&b, TopFace, Carving::VectorOutline);
+    FigureState st;
+    const D<Dim> a(x0, y0), e(x1, y1);
+    DrawingTool::forTool(CanvasTool::Rectangle)->makeCarving(c, &a, &e, false, st);
+    c->setName(name);
+    return c;
+}
+
+// A new board's defaults (128 cells per inch), 14 x 9 inches, 3/4 inch
+// thick: a domed rosette relief, a V-carved border and a cut-out around it
+// all (the text is added through the window's text tool). The cut-out keeps
+// clear of the board's left and top edges, where the machine's rollers
+// hold the board.
+std::unique_ptr<Board> showcase()
+{
+    initStandardBits();
+    const int cpi = 128;
+    auto b = std::make_unique<Board>(cpi, 14 * cpi, 9 * cpi, 96, Inches, QStringLiteral("Showcase"));
+    b->skinTexture = QStringLiteral("Pine_Natural.jpg");
+
+    // The relief: a dome with eight ripples, 3 inches across.
+    const int n = 3 * 128;
+    std::vector<uint16_t> heights(size_t(n) * size_t(n));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const double dx = (x - n / 2.0) / (n / 2.0), dy = (y - n / 2.0) / (n / 2.0);
+            const double r = std::hypot(dx, dy);
+            const double a = std::atan2(dy, dx);
+            const double h = r >= 1 ? 0 : (1 - r * r) * (0.8 + 0.2 * std::cos(8 * a) * r);
+            heights[size_t(y) * size_t(n) + size_t(x)] = uint16_t(h * 8000);
+        }
+    const Pattern rosette(QStringLiteral("Rosette"), n, n, heights.data());
+    auto* relief = new Carving(b.get(), TopFace, rosette, Dim(2.5 * cpi), Dim(3 * cpi), Dim(3 * cpi),
+                               Dim(3 * cpi), Dim(0));
+    relief->setName(QStringLiteral("Rosette"));
+
+    Carving* border = addRectangle(*b, 1.75 * cpi, 1.25 * cpi, 12.25 * cpi, 7.75 * cpi, QStringLiteral("Border"));
+    if (border->cut) {
+        border->cut->setBit(vg90);
+        border->cut->setDepth(Dim(cpi / 8.0));
+    }
+    Carving* outline = addRectangle(*b, 1.25 * cpi, 0.75 * cpi, 12.75 * cpi, 8.25 * cpi, QStringLiteral("Cut-out"));
+    outline->setCutOut(true);
+    b->clearSelected();
+    return b;
+}
+
+
+// Text placed with the text tool as a user places it: a click, the text
+// typed, the mode chosen, OK once the outlines are there.
+bool placeText(MainForm& w, BoardWin* canvas, const QString& text, Pattern::RenderMode mode, double x, double y)
+{
+    bool ran = false, ok = false;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TextDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || GLWin::doingRender || ran)
+            return;
+        ran = true;
+        answer.stop();
+        d->setMode(mode);
+        d->setPtSize(72);
+        d->textBox->selectAll();
+        QTest::keyClicks(d->textBox, text);
+        ok = waitFor([&] { return d->preview() && d->generator; }, 30000);
+        waitFor([] { return false; }, 1500);
+        QTest::mouseClick(ok ? static_cast<QWidget*>(d->buttonOk) : d->buttonCancel, Qt::LeftButton);
+    });
+    answer.start();
+    w.setTool(CanvasTool::Text);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, canvas->board(), x, y, 2));
+    waitFor([&] { return ran && !QApplication::activeModalWidget(); }, 60000);
+    return ok;
+}
+
+} // namespace
+
+TEST(Samples, DISABLED_WriteTheShowcase)
+{
+    SKIP_WITHOUT_X();
+    FontHelper helper;
+    {
+        Window t;
+        t.w.resize(1200, 850);
+        t.w.show();
+        std::unique_ptr<Board> made = showcase();
+        const int cpi = made->upm;
+        t.w.createWin(std::move(made), nullptr);
+        BoardWin* canvas = t.w.activeWin();
+        ASSERT_TRUE(waitFor([&] { return canvas->isVisible() && canvas->presentedFrames() > 0; }));
+        ASSERT_TRUE(placeText(t.w, canvas, QStringLiteral("Welcome"), Pattern::Raster, 8.5 * cpi, 3.5 * cpi));
+        // Sunk into the board: the same relief inverted. (Outline and
+        // centreline text do not compile yet: "Data overflow".)
+        ASSERT_TRUE(placeText(t.w, canvas, QStringLiteral("Home"), Pattern::Raster, 8.5 * cpi, 5.7 * cpi));
+        CarvingIterator it(canvas->board()->nodes(TopFace));
+        for (Carving* c = it.toFirst(); c; c = it.next())
+            if (c->name() == QLatin1String("Home"))
+                canvas->document()->edit(QStringLiteral("Invert"), [c] { return c->setInverted(true); });
+        canvas->board()->clearSelected();
+        canvas->document()->renderNow();
+        ASSERT_TRUE(t.w.saveBoard(canvas, samplesDir() + QStringLiteral("/Showcase.mpc")));
+        // The samples window's picture of it, as large as the others'.
+        canvas->update(false);
+        const QImage frame = grabWithViews(canvas);
+        const QPoint a = pixelOf(canvas, canvas->board(), 0, 0, 2);
+        const QPoint z = pixelOf(canvas, canvas->board(), 14 * cpi - 1, 9 * cpi - 1, 2);
+        const qreal r = frame.devicePixelRatio();
+        const QRect face(QPoint(int(a.x() * r), int(a.y() * r)), QPoint(int(z.x() * r), int(z.y() * r)));
+        ASSERT_TRUE(frame.copy(face.normalized())
+                        .scaled(100, 70, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_RGB888)
+                        .save(samplesDir() + QStringLiteral("/Showcase.bmp")));
+        t.w.fileClose();
+    }
+}
+
+TEST(Samples, EachLoadsQuietlyRendersCompilesAndHasAnEstimate)
+{
+    PrivateHome home;
+    const QFileInfoList samples = QDir(samplesDir()).entryInfoList({QStringLiteral("*.mpc")}, QDir::Files);
+    ASSERT_FALSE(samples.isEmpty());
+    QStringList names;
+    for (const QFileInfo& f : samples) {
+        SCOPED_TRACE(f.fileName().toStdString());
+        names << f.baseName();
+        std::unique_ptr<Board> b;
+        QByteArray program;
+        QString error;
+        const QStringList log = logged([&] {
+            b = ProjectFile::load(f.absoluteFilePath(), &error);
+            if (!b)
+                return;
+            b->synchronousRender = true;
+            b->render();
+            program = b->compile(false, &error);
+        });
+        ASSERT_TRUE(b) << error.toStdString();
+        const Notices notices = b->takeNotices();
+        EXPECT_TRUE(notices.isEmpty()) << notices.size() << " notices, the first: "
+                                       << (notices.isEmpty() ? std::string() : notices[0].text.toStdString());
+        EXPECT_TRUE(log.isEmpty()) << log.join(QLatin1Char('\n')).toStdString();
+        ASSERT_FALSE(program.isEmpty()) << error.toStdString();
+        const emu::EstimateReport e
+            = emu::estimateProgram(reinterpret_cast<const uint8_t*>(program.constData()), size_t(program.size()), 0);
+        EXPECT_EQ(e.code, 0);
+        if (f.baseName() == QLatin1String("Showcase")) {
+            EXPECT_GT(e.seconds, 600.0f) << "the showcase is real work for the machine";
+        }
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("Showcase")));
+}
+
+TEST(Samples, TheShowcaseShowsWhatTheProgramDoes)
+{
+    PrivateHome home;
+    QString error;
+    std::unique_ptr<Board> b = ProjectFile::load(samplesDir() + QStringLiteral("/Showcase.mpc"), &error);
+    ASSERT_TRUE(b) << error.toStdString();
+    EXPECT_EQ(b->upm, 128);
+    EXPECT_FALSE(b->rotary);
+    bool relief = false, raisedText = false, sunkenText = false, vcarve = false, cutOut = false;
+    CarvingIterator it(b->nodes(TopFace));
+    for (Carving* c = it.toFirst(); c; c = it.next()) {
+        const Pattern::Data* d = c->type == Carving::ReliefPattern ? c->pattern.data : nullptr;
+        relief = relief || (d && !d->isText());
+        raisedText = raisedText || (d && d->isText() && !c->inverted);
+        sunkenText = sunkenText || (d && d->isText() && c->inverted);
+        vcarve = vcarve || (c->type == Carving::VectorOutline && c->cut && c->cut->bit == vg90);
+        cutOut = cutOut || c->isCutOut();
+    }
+    EXPECT_TRUE(relief);
+    EXPECT_TRUE(raisedText);
+    EXPECT_TRUE(sunkenText);
+    EXPECT_TRUE(vcarve);
+    EXPECT_TRUE(cutOut);
+}
