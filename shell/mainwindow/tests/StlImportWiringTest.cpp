@@ -5,6 +5,7 @@
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "library/collection/Collection.h"
+#include "library/ui/dialogs/CategoryBrowserDialog.h"
 #include "model/board/Board.h"
 #include "relief/pattern/Pattern.h"
 #include "shell/mainwindow/MainForm.h"
@@ -13,7 +14,10 @@
 #include "stl/ui/wizard/StlImportWizard.h"
 #include "views/board/BoardWin.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -46,6 +50,22 @@ TEST(ImportWiring, ImportStlSavesThePiecesIntoFavoritesAndMakesRotaryBoards)
         // the favourites the window's first scan made.
         EXPECT_EQ(wizard->catLineEdit->text(), QStringLiteral("My Favorites/Favorites/cube"));
         shelltest::screenshot(wizard, QStringLiteral("stl-import-wizard"));
+        // The location's button picks the category in the category browser,
+        // opened on the field's last category ("cube" is none yet: the
+        // browser's first one, Favorites, is taken).
+        QString browsed;
+        QTimer::singleShot(0, [&] {
+            auto* browser = qobject_cast<CategoryBrowserDialog*>(QApplication::activeModalWidget());
+            if (!browser)
+                return;
+            browsed = browser->windowTitle() + " " + browser->getCatPath();
+            shelltest::screenshot(browser, QStringLiteral("stl-import-category-browser"));
+            browser->buttonOk->click();
+        });
+        wizard->browseToolButton->click();
+        EXPECT_EQ(browsed, "Select Category My Favorites/Favorites");
+        EXPECT_EQ(wizard->catLineEdit->text(), QStringLiteral("My Favorites/Favorites"));
+        wizard->catLineEdit->setText(QStringLiteral("My Favorites/Favorites/cube"));
         wizard->accept();
         return wizard->QDialog::result();
     };
