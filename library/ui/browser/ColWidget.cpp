@@ -337,8 +337,7 @@ bool ColWidget::fetchItem(QTreeWidgetItem* r, Collection** collection, Collectio
         return true;
     }
     QString error;
-    library::DbFault fault = library::DbFault::None;
-    Collection* c = Collection::open(url, false, &error, !writableFile(url), &fault, kClickBusyWait);
+    Collection* c = Collection::open(url, false, &error, !writableFile(url), nullptr, kClickBusyWait);
     if (!c) {
         m_fetchError = error;
         return false;
@@ -428,8 +427,11 @@ bool ColWidget::scanCollection(const QUrl& url, const bool& stop, DragList* list
         scanItem(u, *item, list, materials ? item->readOnly : readOnly);
         if (list == matchList && isVisible()) {
             QCoreApplication::processEvents();
-            if (!self)
+            if (!self) {
+                // The browser went while events ran: nothing of it is used.
+                c->close();
                 return true;
+            }
         }
     }
     // A file that opened but whose rows do not all read is damaged.
