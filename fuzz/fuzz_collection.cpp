@@ -58,5 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int id : collection->tagList())
             (void)collection->getTag(id);
     }
+    collection.reset();
+    // Opened for writing, as the browser opens the favourites: a file that
+    // fails says which, and reading never changes a byte of it.
+    QString error;
+    library::DbFault fault = library::DbFault::None;
+    CollectionRef writable(Collection::open(QUrl::fromLocalFile(path), false, &error, false, &fault, 50));
+    fuzz::require(writable || error.contains(path), "a refused collection names its file");
+    if (writable)
+        for (int id : writable->itemList().mid(0, 64))
+            if (CollectionItem* item = writable->item(id))
+                (void)writable->loadDetail(item);
+    writable.reset();
+    QFile file(path);
+    fuzz::require(file.open(QIODevice::ReadOnly) && file.readAll() == input, "reading leaves the file as it was");
     return 0;
 }

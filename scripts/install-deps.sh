@@ -21,6 +21,9 @@ PACKAGES=(
   # in its single-instance tests (their other user comes from util-linux's
   # setpriv, always installed)
   xvfb xauth fontconfig fonts-dejavu-core desktop-file-utils shared-mime-info iproute2
+  # the pattern library's tests: another program locking and reading a
+  # collection file
+  sqlite3
   # an independent writer of drawing files, for the DXF import's tests
   python3-ezdxf
   # STL meshes from independent writers for the STL import's tests

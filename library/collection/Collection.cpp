@@ -4,6 +4,7 @@
 #include "relief/surface/Surface.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -42,18 +43,58 @@ CollectionItem* makeItem(const QString& type)
 
 Collection* Collection::open(const QUrl& url, bool create, QString* error, bool readOnly)
 {
+    return open(url, create, error, readOnly, nullptr);
+}
+
+QString Collection::faultText(const QString& path, library::DbFault fault, const QString& reason)
+{
+    using library::DbFault;
+    switch (fault) {
+    case DbFault::Busy:
+        return QObject::tr("%1: the collection is busy: another program is using it").arg(path);
+    case DbFault::Damaged:
+        return QObject::tr("%1: the collection is damaged (%2); the file was left as it is").arg(path, reason);
+    case DbFault::NotDatabase:
+        return QObject::tr("%1: not a collection file (%2)").arg(path, reason);
+    case DbFault::ReadOnly:
+        return QObject::tr("%1: the file is read-only: the collection can be used but not changed").arg(path);
+    default:
+        return reason.startsWith(path) ? reason : path + QStringLiteral(": ") + reason;
+    }
+}
+
+Collection* Collection::open(const QUrl& url, bool create, QString* error, bool readOnly, library::DbFault* fault,
+                             int busyTimeout)
+{
+    using library::DbFault;
     auto* c = new Collection();
+    const QString path = url.toLocalFile();
+    const QFileInfo info(path);
+    // Never try to write a file the user may not write: read it only.
+    if (!readOnly && url.isLocalFile() && info.isFile() && info.size() > 0 && !info.isWritable()) {
+        readOnly = true;
+        c->m_writeProtected = true;
+    }
     c->m_db.setReadOnly(readOnly);
+    c->m_db.setBusyTimeout(busyTimeout);
     QString why;
+    DbFault kind = DbFault::None;
     if (!c->m_db.openDB(url, create)) {
         why = c->m_db.lastError();
+        kind = c->m_db.lastFault() == DbFault::None ? DbFault::Other : c->m_db.lastFault();
     } else {
         // A file of another kind is refused before any row is read.
         const QStringList tables = c->m_db.tables();
-        if (!tables.contains(kCategory) || !tables.contains(kItem) || !tables.contains(kTag))
-            why = url.toLocalFile() + QStringLiteral(": ")
-                  + (c->m_db.lastError().isEmpty() ? QObject::tr("not a collection file") : c->m_db.lastError());
+        if (c->m_db.lastFault() != DbFault::None) {
+            kind = c->m_db.lastFault();
+            why = faultText(path, kind, c->m_db.lastError());
+        } else if (!tables.contains(kCategory) || !tables.contains(kItem) || !tables.contains(kTag)) {
+            kind = DbFault::NotDatabase;
+            why = faultText(path, kind, QObject::tr("it holds no library tables"));
+        }
     }
+    if (fault)
+        *fault = kind;
     if (!why.isEmpty()) {
         if (error)
             *error = why;
@@ -62,6 +103,15 @@ Collection* Collection::open(const QUrl& url, bool create, QString* error, bool 
     }
     c->m_url = url;
     return c;
+}
+
+QString Collection::lastError() const
+{
+    if (!m_detailError.isEmpty())
+        return m_detailError;
+    if (m_db.lastFault() == library::DbFault::None)
+        return QString();
+    return faultText(path(), m_db.lastFault(), m_db.lastError());
 }
 
 Collection::~Collection()
@@ -115,11 +165,15 @@ QList<int> Collection::tagList()
 
 int Collection::addCategory(int parent, const QString& name)
 {
-    const int id = std::max(1, m_db.lastID(kCategory) + 1);
-    if (!m_db.insert(kCategory, {{QStringLiteral("ID"), id}, {QStringLiteral("Parent"), parent},
-                                 {QStringLiteral("Name"), name}}))
-        return 0;
-    return id;
+    // The next free ID is read and used inside one write: another writer
+    // cannot take it in between.
+    int id = 0;
+    const bool stored = m_db.writeTransaction([&] {
+        id = std::max(1, m_db.lastID(kCategory) + 1);
+        return m_db.insert(kCategory, {{QStringLiteral("ID"), id}, {QStringLiteral("Parent"), parent},
+                                       {QStringLiteral("Name"), name}});
+    });
+    return stored ? id : 0;
 }
 
 bool Collection::deleteCategory(int id)
@@ -241,14 +295,9 @@ bool Collection::blobs(const CollectionItem* item, bool adding, QString* header,
     return true;
 }
 
-int Collection::addItem(CollectionItem* item, int category)
+int Collection::insertItem(CollectionItem* item, int category, const QString& header, const QString& detail)
 {
-    if (!item || readOnly())
-        return 0;
     const int id = std::max(1, m_db.lastID(kItem) + 1);
-    QString header, detail;
-    if (!blobs(item, true, &header, &detail))
-        return 0;
     const QMap<QString, QVariant> values = {
         {QStringLiteral("ID"), id},
         {QStringLiteral("CategoryID"), category},
@@ -260,13 +309,52 @@ int Collection::addItem(CollectionItem* item, int category)
         {QStringLiteral("Header"), header},
         {QStringLiteral("Detail"), detail},
     };
-    if (!m_db.insert(kItem, values))
-        return 0;
+    return m_db.insert(kItem, values) ? id : 0;
+}
+
+void Collection::adopt(CollectionItem* item, int id, int category)
+{
     dropItem(id);
     item->setCollection(this);
     item->setId(id);
     item->itemCat = category;
     m_itemCache.insert(id, item);
+}
+
+int Collection::addItem(CollectionItem* item, int category)
+{
+    return storeItem(item, category, false);
+}
+
+int Collection::replaceItem(CollectionItem* item, int category)
+{
+    return storeItem(item, category, true);
+}
+
+int Collection::storeItem(CollectionItem* item, int category, bool replacing)
+{
+    m_detailError.clear();
+    if (!item || readOnly())
+        return 0;
+    QString header, detail;
+    if (!blobs(item, true, &header, &detail))
+        return 0;
+    int id = 0;
+    QList<int> replaced;
+    const bool stored = m_db.writeTransaction([&] {
+        if (replacing)
+            replaced = m_db.findRecords(kItem, {{QStringLiteral("CategoryID"), category},
+                                                {QStringLiteral("Name"), item->name()}});
+        for (int old : std::as_const(replaced))
+            if (!m_db.deleteRecordByID(old, kItem))
+                return false;
+        return (id = insertItem(item, category, header, detail)) > 0;
+    });
+    if (!stored)
+        return 0;
+    for (int old : std::as_const(replaced))
+        dropItem(old);
+    adopt(item, id, category);
     return id;
 }
 
@@ -318,6 +406,22 @@ void Collection::dropItem(int id)
         delete old;
 }
 
+QString Collection::itemDigest(int id)
+{
+    QSqlQuery q = m_db.getRecordByID(id, kItem, {QStringLiteral("Type"), QStringLiteral("Header"),
+                                                 QStringLiteral("Detail"), QStringLiteral("Name")});
+    if (!q.isActive() || !q.next())
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray field = q.value(i).toString().toUtf8();
+        // Lengths keep the fields apart: no two rows hash alike by a shift.
+        hash.addData(QByteArray::number(field.size()) + ':');
+        hash.addData(field);
+    }
+    return QStringLiteral("sha256:") + QString::fromLatin1(hash.result().toHex());
+}
+
 bool Collection::renameItem(int id, const QString& name)
 {
     dropItem(id);
@@ -357,9 +461,12 @@ void Collection::deleteBranch(int id)
 
 void Collection::setTag(const QString& name, const QString& value)
 {
-    m_db.deleteRecord(kTag, QStringLiteral("Name"), name);
-    const int id = std::max(1, m_db.lastID(kTag) + 1);
-    m_db.insert(kTag, {{QStringLiteral("ID"), id}, {QStringLiteral("Name"), name}, {QStringLiteral("Value"), value}});
+    m_db.writeTransaction([&] {
+        m_db.deleteRecord(kTag, QStringLiteral("Name"), name);
+        const int id = std::max(1, m_db.lastID(kTag) + 1);
+        return m_db.insert(kTag,
+                           {{QStringLiteral("ID"), id}, {QStringLiteral("Name"), name}, {QStringLiteral("Value"), value}});
+    });
 }
 
 Collection::NameValue Collection::getTag(int id)
@@ -434,21 +541,32 @@ bool Collection::populate(const QString& folder)
 
 bool Collection::loadDetail(CollectionItem* item)
 {
+    m_detailError.clear();
     if (!item)
         return false;
     const QVariant v = m_db.getFieldByID(item->id(), kItem, QStringLiteral("Detail"));
-    if (!v.isValid())
+    if (!v.isValid()) {
+        // No row, or a row that no longer reads: the file says which.
+        if (m_db.lastFault() != library::DbFault::None)
+            m_detailError = QObject::tr("%1: the item \"%2\" cannot be read: %3")
+                                .arg(path(), item->name(), m_db.lastError());
         return false;
+    }
     // An item without detail (a surface without profile data) is complete;
     // text that does not decode is damage.
     if (v.toString().isEmpty())
         return true;
     QByteArray detail = Database::binaryDecode(v.toString());
-    if (detail.isEmpty())
-        return false;
-    QBuffer buffer(&detail);
-    Fio f(&buffer, Fio::Read);
-    return item->loadDetail(&f);
+    bool read = false;
+    if (!detail.isEmpty()) {
+        QBuffer buffer(&detail);
+        Fio f(&buffer, Fio::Read);
+        read = item->loadDetail(&f);
+    }
+    if (!read)
+        m_detailError =
+            QObject::tr("%1: the item \"%2\" cannot be read: its stored data is damaged").arg(path(), item->name());
+    return read;
 }
 
 bool Collection::setItemField(int id, const QString& field, const QString& value)

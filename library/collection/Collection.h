@@ -45,6 +45,14 @@ public:
     {
         return open(QUrl::fromLocalFile(path), create, error, readOnly);
     }
+    // The same, telling why it failed (busy, damaged, no database) and
+    // waiting at most busyTimeout ms for another program's lock. A file
+    // the user may not write is opened for reading only (see
+    // writeProtected).
+    static Collection* open(const QUrl& url, bool create, QString* error, bool readOnly, library::DbFault* fault,
+                            int busyTimeout = 5000);
+    // The message for a collection file that failed with that fault.
+    static QString faultText(const QString& path, library::DbFault fault, const QString& reason);
     // Drops one reference; the last one deletes the collection with the
     // items it handed out.
     void close();
@@ -57,6 +65,10 @@ public:
     void setName(const QString& name) { m_name = name; }
     void setDesc(const QString& desc) { m_desc = desc; }
     bool readOnly() const { return m_db.readOnly(); }
+    // Opened for reading only because the file may not be written.
+    bool writeProtected() const { return m_writeProtected; }
+    // Why the last operation failed, naming the file; empty when it did not.
+    QString lastError() const;
     library::CollectionDB* db() { return &m_db; }
 
     // IDs in ascending order.
@@ -90,11 +102,21 @@ public:
     // Stores a new row (the next free ID) and takes the item over; the new
     // ID, or 0 on failure (the item then stays the caller's).
     int addItem(CollectionItem* item, int category);
+    // Stores the item under its name in the category in place of every
+    // item of that name there, in one step: either those rows are gone and
+    // the new one is stored (its ID returned), or, on any failure, the file
+    // is as it was and 0 is returned (the item then stays the caller's).
+    // The rows are found inside the write, so another writer's changes in
+    // between are neither lost nor doubled.
+    int replaceItem(CollectionItem* item, int category);
     // Rewrites the row of the item's ID. When the collection holds another
     // object for that ID, that object takes the new value, so pointers
     // handed out stay valid.
     bool updateItem(CollectionItem* item);
     bool renameItem(int id, const QString& name);
+    // A digest of everything the item's row stores (type, header, detail,
+    // name): equal digests, equal items. Empty when the row does not read.
+    QString itemDigest(int id);
     bool deleteItem(int id);
     // Deletes the items of that category (not of its sub-categories).
     bool deleteItembyCategory(int category);
@@ -123,12 +145,20 @@ private:
     Collection() = default;
     ~Collection() override;
     bool blobs(const CollectionItem* item, bool adding, QString* header, QString* detail) const;
+    // addItem, or with replacing replaceItem.
+    int storeItem(CollectionItem* item, int category, bool replacing);
+    // Inserts the item's row under the next free ID, inside the caller's
+    // write transaction; the ID, or 0.
+    int insertItem(CollectionItem* item, int category, const QString& header, const QString& detail);
+    void adopt(CollectionItem* item, int id, int category);
     void dropItem(int id);
 
     QUrl m_url;
     QString m_name;
     QString m_desc;
     int m_refCount = 1;
+    bool m_writeProtected = false;
+    QString m_detailError;
     library::CollectionDB m_db;
     QMap<int, Cat> m_catCache;
     QMap<int, CollectionItem*> m_itemCache;

@@ -60,9 +60,12 @@ void CollectionDB::createDatabase()
 QList<int> CollectionDB::ints(QSqlQuery& q)
 {
     QList<int> out;
-    if (run(q))
+    if (run(q)) {
         while (q.next())
             out << q.value(0).toInt();
+        if (!stepped(q))
+            return {};
+    }
     return out;
 }
 

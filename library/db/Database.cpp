@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QThread>
 #include <QtDebug>
 
 namespace library {
@@ -28,6 +29,28 @@ int letterValue(char c)
     return 255;
 }
 
+// SQLite's primary result codes, as the driver reports them.
+DbFault faultOf(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    if (!ok)
+        return DbFault::Other;
+    switch (code) {
+    case 5:  // SQLITE_BUSY
+    case 6:  // SQLITE_LOCKED
+        return DbFault::Busy;
+    case 8: // SQLITE_READONLY
+        return DbFault::ReadOnly;
+    case 11: // SQLITE_CORRUPT
+        return DbFault::Damaged;
+    case 26: // SQLITE_NOTADB
+        return DbFault::NotDatabase;
+    default:
+        return DbFault::Other;
+    }
+}
+
 } // namespace
 
 Database::Database()
@@ -48,6 +71,7 @@ bool Database::openDB(const QUrl& url, bool create)
 {
     closeDB();
     m_lastError.clear();
+    m_lastFault = DbFault::None;
     if (!url.isLocalFile()) {
         m_lastError = QObject::tr("%1: not a file address").arg(url.toString());
         return false;
@@ -73,13 +97,15 @@ bool Database::openDB(const QUrl& url, bool create)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setDatabaseName(path);
-        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeout);
         if (m_readOnly && !fresh)
             options += QStringLiteral(";QSQLITE_OPEN_READONLY");
         db.setConnectOptions(options);
         opened = db.open();
-        if (!opened)
-            m_lastError = path + QStringLiteral(": ") + db.lastError().text();
+        if (!opened) {
+            noteError(db.lastError());
+            m_lastError = path + QStringLiteral(": ") + m_lastError;
+        }
     }
     if (!opened) {
         QSqlDatabase::removeDatabase(m_connection);
@@ -111,13 +137,64 @@ bool Database::isOpen() const
 
 QStringList Database::tables()
 {
-    if (!m_open)
-        return {};
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    const QStringList list = db.tables();
-    if (list.isEmpty() && db.lastError().isValid())
-        m_lastError = db.lastError().text();
+    // Read through a statement of our own, so that a busy or damaged file
+    // says so instead of looking like a file without tables.
+    QSqlQuery q = prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+    QStringList list;
+    if (run(q)) {
+        while (q.next())
+            list << q.value(0).toString();
+        if (!stepped(q))
+            return {};
+    }
     return list;
+}
+
+void Database::noteError(const QSqlError& error)
+{
+    // SQLite's own words say what is wrong; the driver's add only which
+    // call failed.
+    m_lastError = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    m_lastFault = faultOf(error);
+}
+
+bool Database::exec(const QString& statement)
+{
+    QSqlQuery q = prepare(statement);
+    return run(q);
+}
+
+bool Database::writeTransaction(const std::function<bool()>& work)
+{
+    if (!m_open || m_readOnly)
+        return false;
+    // The busy timeout waits inside each try; a writer that keeps the file
+    // longer than that is waited for a few times more.
+    constexpr int kTries = 4;
+    bool begun = false;
+    for (int i = 0; i < kTries && !begun; ++i) {
+        begun = exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!begun && m_lastFault != DbFault::Busy)
+            return false;
+        if (!begun)
+            QThread::msleep(20);
+    }
+    if (!begun)
+        return false;
+    if (work())
+        for (int i = 0; i < kTries; ++i) {
+            if (exec(QStringLiteral("COMMIT")))
+                return true;
+            if (m_lastFault != DbFault::Busy)
+                break;
+        }
+    // The reason is the failure's, not the rollback's.
+    const QString why = m_lastError;
+    const DbFault fault = m_lastFault;
+    exec(QStringLiteral("ROLLBACK"));
+    m_lastError = why;
+    m_lastFault = fault;
+    return false;
 }
 
 bool Database::knownTable(const QString& table) const
@@ -140,7 +217,7 @@ QSqlQuery Database::prepare(const QString& statement)
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
     if (!q.prepare(statement))
-        m_lastError = q.lastError().text();
+        noteError(q.lastError());
     return q;
 }
 
@@ -148,11 +225,25 @@ bool Database::run(QSqlQuery& query)
 {
     if (!m_open)
         return false;
-    if (query.exec())
+    // A statement that did not prepare keeps the reason it gave then.
+    if (query.lastError().isValid())
+        return false;
+    if (query.exec()) {
+        m_lastFault = DbFault::None;
         return true;
+    }
     // Reported as data: the caller decides whether the user sees it. This
     // may run on the preview worker thread, which shows nothing.
-    m_lastError = query.lastError().text();
+    noteError(query.lastError());
+    qWarning("library database: %s", qPrintable(m_lastError));
+    return false;
+}
+
+bool Database::stepped(const QSqlQuery& query)
+{
+    if (!query.lastError().isValid())
+        return true;
+    noteError(query.lastError());
     qWarning("library database: %s", qPrintable(m_lastError));
     return false;
 }
@@ -178,9 +269,12 @@ QVariant Database::getField(const QString& key, const QVariant& value, const QSt
     QSqlQuery q = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(column, table, key));
     q.addBindValue(sqlValue(value));
     QVariant last;
-    if (run(q))
+    if (run(q)) {
         while (q.next())
             last = q.value(0);
+        if (!stepped(q))
+            return {};
+    }
     return last;
 }
 

@@ -12,8 +12,14 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <functional>
 
 namespace library {
+
+// Why the last statement or open failed, as far as the caller must tell
+// the user apart: another program holds the file, the file is damaged, it
+// is no database, or it cannot be written.
+enum class DbFault { None, Busy, Damaged, NotDatabase, ReadOnly, Other };
 
 class Database
 {
@@ -27,6 +33,9 @@ public:
     // and hold bytes; with create a missing or empty file gets the schema
     // (createDatabase). An existing file is never given a second schema.
     bool openDB(const QUrl& url, bool create);
+    // How long a statement waits for another connection's lock before it
+    // fails as busy; set before openDB.
+    void setBusyTimeout(int msecs) { m_busyTimeout = msecs; }
     // Closes the connection (if any) and forgets it; always true.
     bool closeDB();
     bool isOpen() const;
@@ -38,6 +47,14 @@ public:
     bool readOnly() const { return m_readOnly; }
     // The reason the last failed statement or open gave, for messages.
     const QString& lastError() const { return m_lastError; }
+    DbFault lastFault() const { return m_lastFault; }
+
+    // Runs work between BEGIN IMMEDIATE and COMMIT, so that what it reads
+    // (the next free ID) and what it writes are one step no other writer
+    // can come between. A busy file is waited for and tried again; when
+    // work returns false or the commit fails, everything it wrote is
+    // rolled back. The result tells whether the work was committed.
+    bool writeTransaction(const std::function<bool()>& work);
 
     // The value of `column` in the last row whose `key` equals value;
     // invalid when none.
@@ -76,9 +93,17 @@ protected:
     QSqlQuery prepare(const QString& statement);
     // Runs a prepared query with its bound values; keeps the error text.
     bool run(QSqlQuery& query);
+    // After stepping through a query's rows: false (and the error kept)
+    // when the rows ended on an error rather than at their end.
+    bool stepped(const QSqlQuery& query);
 
 private:
+    bool exec(const QString& statement);
+    void noteError(const class QSqlError& error);
+
     QString m_connection;
+    int m_busyTimeout = 5000;
+    DbFault m_lastFault = DbFault::None;
     bool m_open = false;
     bool m_readOnly = false;
     QString m_lastError;

@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QSet>
 #include <climits>
+#include <sys/stat.h>
 
 namespace library {
 
@@ -34,11 +36,6 @@ const QString kModified = QStringLiteral("modified");
 // toolkit versions: one stream version, fixed here.
 constexpr QDataStream::Version kBundleStreamVersion = QDataStream::Qt_6_0;
 
-QDateTime toSeconds(const QDateTime& t)
-{
-    return t.addMSecs(-t.time().msec());
-}
-
 QByteArray pngBytes(const QImage& image)
 {
     QByteArray bytes;
@@ -55,12 +52,20 @@ QString encodePng(const QImage& image)
 
 } // namespace
 
-bool isCurrent(const QVariant& stored, const QDateTime& fileModified)
+QString fileStamp(const QString& path)
 {
-    const QDateTime t = stored.metaType().id() == QMetaType::QDateTime
-                            ? stored.toDateTime()
-                            : QDateTime::fromString(stored.toString(), Qt::ISODate);
-    return t.isValid() && fileModified.isValid() && t >= toSeconds(fileModified);
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1:%2.%3")
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
+}
+
+bool isCurrent(const QVariant& stored, const QString& stamp)
+{
+    return !stamp.isEmpty() && stored.toString() == stamp;
 }
 
 // ---------------------------------------------------------------- worker
@@ -118,7 +123,7 @@ bool WorkerThread::checkForChanges()
 {
     QVariantList folders;
     QString current;
-    QMap<QString, QDateTime> scanned;
+    QMap<QString, QString> scanned;
     {
         PreviewDB db;
         if (openDB(db))
@@ -133,7 +138,7 @@ bool WorkerThread::checkForChanges()
         if (!fi.exists() || !fi.isDir())
             continue;
         const auto at = scanned.constFind(folder);
-        if (at != scanned.constEnd() && fi.lastModified() <= *at)
+        if (at != scanned.constEnd() && fileStamp(folder) == *at)
             continue;
         if (folder != current)
             return true;
@@ -173,8 +178,10 @@ void WorkerThread::runPass()
     m_rescanRequested = false;
     PreviewDB db;
     QVariantList folders;
-    if (openDB(db))
+    if (openDB(db)) {
         folders = db.getValues(kDirectory, kPath);
+        purgeMissing(db);
+    }
     closeDB(db);
     const QStringList filters = QString::fromLatin1(PreviewBuilder::nameFilter).split(QLatin1Char(';'));
     for (const QVariant& v : folders) {
@@ -182,10 +189,13 @@ void WorkerThread::runPass()
         const QFileInfo fi(folder);
         if (!fi.exists() || !fi.isDir())
             continue;
+        // Taken before the folder is read: a change while it is read makes
+        // the next pass read it again.
+        const QString folderStamp = fileStamp(folder);
         {
             QMutexLocker locked(m_lock);
             const auto at = m_scanTimes.constFind(folder);
-            if (at != m_scanTimes.constEnd() && *at >= fi.lastModified())
+            if (at != m_scanTimes.constEnd() && *at == folderStamp)
                 continue;
         }
         setCurrentDirectory(folder);
@@ -207,17 +217,31 @@ void WorkerThread::runPass()
         if (interrupted || m_rescanRequested)
             break;
         QMutexLocker locked(m_lock);
-        m_scanTimes.insert(folder, QDateTime::currentDateTime());
+        m_scanTimes.insert(folder, folderStamp);
     }
     setCurrentDirectory(QString());
 }
 
-bool WorkerThread::takeUp(PreviewDB& db, const QFileInfo& file, const QString& table)
+void WorkerThread::purgeMissing(PreviewDB& db)
+{
+    static const QStringList tables = {kItem, kCollection, QStringLiteral("collectionItem"),
+                                       QStringLiteral("collectionIdToSequence"), kBlacklist};
+    for (const QString& table : tables) {
+        QSet<QString> paths;
+        for (const QVariant& v : db.getValues(table, kPath))
+            paths << v.toString();
+        for (const QString& path : std::as_const(paths))
+            if (!QFileInfo::exists(path))
+                db.deleteRecord(table, kPath, path);
+    }
+}
+
+bool WorkerThread::takeUp(PreviewDB& db, const QFileInfo& file, const QString& table, const QString& stamp)
 {
     const QString path = file.absoluteFilePath();
     bool make = false;
     if (openDB(db)) {
-        const bool current = isCurrent(db.getField(kPath, path, table, kModified), file.lastModified());
+        const bool current = isCurrent(db.getField(kPath, path, table, kModified), stamp);
         if (!current) {
             db.deleteRecord(table, kPath, path);
             if (table == kCollection)
@@ -227,7 +251,7 @@ bool WorkerThread::takeUp(PreviewDB& db, const QFileInfo& file, const QString& t
             // The work file always names the last file taken up, so a crash
             // while making its preview blacklists it at the next start.
             db.queryItem(QStringLiteral("DELETE FROM workfile"));
-            if (!db.insert(kWorkfile, {{kPath, path}, {kModified, file.lastModified()}}))
+            if (!db.insert(kWorkfile, {{kPath, path}, {kModified, stamp}}))
                 qDebug("Failed to insert into workfile: %s", qPrintable(path));
             make = !current;
         }
@@ -238,17 +262,18 @@ bool WorkerThread::takeUp(PreviewDB& db, const QFileInfo& file, const QString& t
 
 WorkerThread::Outcome WorkerThread::fileJob(PreviewDB& db, const QFileInfo& file)
 {
-    if (!takeUp(db, file, kItem))
-        return Outcome::Done;
     const QString path = file.absoluteFilePath();
+    // The file's state before it is read: a save while the preview is made
+    // leaves the preview outdated.
+    const QString stamp = fileStamp(path);
+    if (!takeUp(db, file, kItem, stamp))
+        return Outcome::Done;
     const QImage image = makePreview(path);
     if (openDB(db)) {
         if (!image.isNull()) {
-            if (!db.insert(kItem, {{kPath, path},
-                                   {kModified, QDateTime::currentDateTime()},
-                                   {QStringLiteral("image"), encodePng(image)}}))
+            if (!db.insert(kItem, {{kPath, path}, {kModified, stamp}, {QStringLiteral("image"), encodePng(image)}}))
                 qDebug("error inserting into item table");
-        } else if (!db.insert(kBlacklist, {{kPath, path}, {kModified, QDateTime::currentDateTime()}})) {
+        } else if (!db.insert(kBlacklist, {{kPath, path}, {kModified, stamp}})) {
             qDebug("error inserting into blacklist table");
         }
     }
@@ -258,9 +283,10 @@ WorkerThread::Outcome WorkerThread::fileJob(PreviewDB& db, const QFileInfo& file
 
 WorkerThread::Outcome WorkerThread::collectionJob(PreviewDB& db, const QFileInfo& file)
 {
-    if (!takeUp(db, file, kCollection))
-        return Outcome::Done;
     const QString path = file.absoluteFilePath();
+    const QString stamp = fileStamp(path);
+    if (!takeUp(db, file, kCollection, stamp))
+        return Outcome::Done;
     // Read only: the worker never changes a collection, and another
     // connection (the GUI's) may hold the file at the same time.
     CollectionRef collection(Collection::open(path, false, nullptr, true));
@@ -279,12 +305,16 @@ WorkerThread::Outcome WorkerThread::collectionJob(PreviewDB& db, const QFileInfo
         QImage thumb;
         if (item) {
             const QVariantList key{path, id};
+            // Kept by what the item holds, not by its ID or date: an item
+            // replaced under a reused ID, or changed twice in a second, is
+            // another item.
+            const QString digest = collection->itemDigest(id);
             QVariant stored;
             if (openDB(db))
                 stored = db.queryItem(
                     QStringLiteral("SELECT modified FROM collectionItem WHERE path = ? AND id = ?"), key);
             closeDB(db);
-            if (isCurrent(stored, item->dateChanged())) {
+            if (isCurrent(stored, digest)) {
                 if (openDB(db))
                     thumb = PreviewBuilder::decodeImage(
                         db.queryItem(QStringLiteral("SELECT thumbnail FROM collectionItem WHERE path = ? AND id = ?"),
@@ -308,7 +338,7 @@ WorkerThread::Outcome WorkerThread::collectionJob(PreviewDB& db, const QFileInfo
                         if (openDB(db))
                             ok = db.insert(QStringLiteral("collectionItem"),
                                            {{kPath, path},
-                                            {kModified, QDateTime::currentDateTime()},
+                                            {kModified, digest},
                                             {QStringLiteral("id"), id},
                                             {QStringLiteral("image"), encodedPreview},
                                             {QStringLiteral("thumbnail"), encodedThumb}});
@@ -343,11 +373,16 @@ WorkerThread::Outcome WorkerThread::collectionJob(PreviewDB& db, const QFileInfo
     while (thumbs.size() < ids.size())
         thumbs << QImage();
     bool ok = false;
-    if (openDB(db))
+    if (openDB(db)) {
+        // Items no longer in the collection lose their previews.
+        for (const QVariant& v : db.getValues(kPath, path, QStringLiteral("collectionItem"), QStringLiteral("id")))
+            if (!ids.contains(v.toInt()))
+                db.queryItem(QStringLiteral("DELETE FROM collectionItem WHERE path = ? AND id = ?"), {path, v});
         ok = db.insert(kCollection, {{kPath, path},
-                                     {kModified, QDateTime::currentDateTime()},
+                                     {kModified, stamp},
                                      {QStringLiteral("thumbBundle"),
                                       Database::binaryEncode(PreviewBuilder::encodeBundle(thumbs))}});
+    }
     closeDB(db);
     if (!ok)
         qDebug("error inserting into collection table");
@@ -481,7 +516,7 @@ PreviewBuilder::PreviewBuilder(const QString& cachePath, bool generate, const QS
         for (const QVariant& v : m_db.getValues(kBlacklist, kPath)) {
             const QString path = v.toString();
             const QFileInfo fi(path);
-            if (!fi.exists() || !isCurrent(m_db.getField(kPath, path, kBlacklist, kModified), fi.lastModified()))
+            if (!fi.exists() || !isCurrent(m_db.getField(kPath, path, kBlacklist, kModified), fileStamp(path)))
                 m_db.deleteRecord(kBlacklist, kPath, path);
         }
         // The last run ended while the worker was at this file.
@@ -597,7 +632,7 @@ QImage PreviewBuilder::getPreview(const QString& path)
     QString encoded;
     const QFileInfo fi(path);
     if (fi.exists()) {
-        if (openDB() && isCurrent(m_db.getField(kPath, path, kItem, kModified), fi.lastModified()))
+        if (openDB() && isCurrent(m_db.getField(kPath, path, kItem, kModified), fileStamp(path)))
             encoded = m_db.getField(kPath, path, kItem, QStringLiteral("image")).toString();
         closeDB();
         addDirectory(fi.absolutePath());
@@ -615,7 +650,7 @@ QPair<int, QImage> PreviewBuilder::getCompositePreview(const QString& path, cons
     const QFileInfo fi(path);
     if (fi.exists()) {
         QString encoded;
-        if (openDB() && isCurrent(m_db.getField(kPath, path, kCollection, kModified), fi.lastModified()))
+        if (openDB() && isCurrent(m_db.getField(kPath, path, kCollection, kModified), fileStamp(path)))
             encoded = m_db.getField(kPath, path, kCollection, QStringLiteral("thumbBundle")).toString();
         closeDB();
         const QList<QImage> thumbs = decodeBundle(Database::binaryDecode(encoded));

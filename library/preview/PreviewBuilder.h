@@ -62,7 +62,9 @@ private:
     Outcome collectionJob(PreviewDB& db, const QFileInfo& file);
     // Deletes an outdated row and replaces the work file; false when no
     // preview is to be made (current or blacklisted).
-    bool takeUp(PreviewDB& db, const QFileInfo& file, const QString& table);
+    bool takeUp(PreviewDB& db, const QFileInfo& file, const QString& table, const QString& stamp);
+    // Drops the rows of files that are gone.
+    void purgeMissing(PreviewDB& db);
     bool openDB(PreviewDB& db);
     void closeDB(PreviewDB& db);
     void setCurrentDirectory(const QString& folder);
@@ -72,7 +74,7 @@ private:
     std::atomic<bool> m_rescanRequested{false};
     std::atomic<bool> m_stop{false};
     QImage m_background;
-    QMap<QString, QDateTime> m_scanTimes;     // under m_lock
+    QMap<QString, QString> m_scanTimes;       // folder stamps, under m_lock
     QString m_currentDirectory;               // under m_lock
     QMutex m_sleepLock;
     QWaitCondition m_wake;
@@ -136,8 +138,12 @@ private:
     bool m_shutDown = false;
 };
 
-// A stored time is current for a file when it is valid and not earlier than
-// the file's modification time (both to the second, as the cache keeps it).
-bool isCurrent(const QVariant& stored, const QDateTime& fileModified);
+// What tells one state of a file from another: its size and its
+// modification time to the nanosecond ("size:seconds.nanoseconds"); empty
+// when the file cannot be looked at. A preview is kept with the stamp its
+// file had when the preview was begun.
+QString fileStamp(const QString& path);
+// A stored stamp is current when it is the file's stamp now.
+bool isCurrent(const QVariant& stored, const QString& stamp);
 
 } // namespace library

@@ -2,6 +2,8 @@
 // What the pattern library's tests share: rows of a statement read through
 // a connection of the test's own, and the fixtures' paths.
 #include <QAtomicInt>
+#include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -32,6 +34,66 @@ inline QStringList rows(const QString& path, const QString& statement)
     }
     QSqlDatabase::removeDatabase(name);
     return out;
+}
+
+inline QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs statements in the sqlite3 shell, another program on the file; its
+// output and errors.
+inline QString shell(const QString& path, const QString& statements)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {path});
+    p.write(statements.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+
+// The sqlite3 shell holding an exclusive lock on a file until release().
+struct LockHolder
+{
+    QProcess p;
+    explicit LockHolder(const QString& path)
+    {
+        p.start(QStringLiteral("sqlite3"), {path});
+        p.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
+    }
+    bool locked() { return p.waitForReadyRead(5000) && p.readAllStandardOutput().trimmed() == "locked"; }
+    bool release()
+    {
+        p.write("COMMIT;\n");
+        p.closeWriteChannel();
+        return p.waitForFinished(5000);
+    }
+    ~LockHolder()
+    {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(1000);
+        }
+    }
+};
+
+// Zeroes the page of the file that holds `inside` (bytes found in it),
+// keeping the page's first four bytes (an overflow page's link to the
+// next); false when the bytes are not in the file.
+inline bool zeroPageHolding(const QString& path, const QByteArray& inside)
+{
+    QByteArray bytes = bytesOf(path);
+    const qsizetype at = bytes.indexOf(inside);
+    if (at < 0 || bytes.size() < 100)
+        return false;
+    const int pageSize = (uchar(bytes[16]) << 8) | uchar(bytes[17]);
+    const qsizetype page = at / pageSize * pageSize;
+    for (qsizetype i = page + 4; i < page + pageSize && i < bytes.size(); ++i)
+        bytes[i] = 0;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 inline QString fixture(const QString& name)

@@ -931,8 +931,9 @@ void MainForm::resetDefaultActions()
           preferencesAction, helpSamplesAction, helpTutorialsAction, helpStart_WizardAction, patternStoreAction,
           homepageAction, helpUpdate_SoftwareAction, helpHardwareManualNewerAction, helpHardwareManualOlderAction,
           helpSoftwareManualAction, helpWebLoginAction, helpForumAction, helpAboutAction, toggleTabViewAction,
-          carvListAction, vectorizeImageAction})
-        a->setEnabled(true);
+          carvListAction, vectorizeImageAction, m_searchCollectionsAction})
+        if (a)
+            a->setEnabled(true);
     importSurfaceFileAction->setEnabled(false);
     launchPatternEmbossaAction->setEnabled(!g_modellerPath.isEmpty());
     fileOpenWithPreviewAction->setVisible(g_previewBuilderRunning);

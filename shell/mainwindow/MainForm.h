@@ -653,5 +653,6 @@ private:
     std::vector<std::pair<QAction*, bool>> m_viewActionsBefore;
     bool m_restoringViewActions = false;
     PatternTools* m_patternTools = nullptr;
+    QAction* m_searchCollectionsAction = nullptr;
     std::unique_ptr<LibraryHost> m_libraryHost;
 };

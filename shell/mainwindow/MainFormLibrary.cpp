@@ -7,11 +7,16 @@
 #include "library/ui/browser/LibraryHost.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
 #include "library/ui/dock/PatternTools.h"
+#include "library/ui/list/DragList.h"
+#include "library/ui/search/ColSearchDialog.h"
 #include "relief/pattern/Pattern.h"
 #include "shell/mainwindow/MainForm.h"
+#include "shell/widgets/PopupCalendar.h"
 #include "views/board/CanvasTools.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 
 namespace {
 
@@ -21,6 +26,7 @@ class WindowLibraryHost : public LibraryHost
 public:
     explicit WindowLibraryHost(MainForm* window) : m_window(window) {}
     bool mainWindowVisible() const override { return m_window->isVisible(); }
+    QWidget* mainWindow() const override { return m_window; }
     bool modellerKnown() const override { return !MainForm::patternModellerPath().isEmpty(); }
     void openInPatternEmbossa(const Pattern& pattern) override { m_window->launchPatternEmbossa(pattern); }
     // The built-in pattern editor is not in this version: its seam says so.
@@ -50,6 +56,14 @@ bool usable(SaveItemDialog& dialog)
     return false;
 }
 
+// A save that stored nothing says why (unless the user declined).
+bool reported(SaveItemDialog& dialog, bool stored)
+{
+    if (!stored && !dialog.saveError().isEmpty())
+        QelMessageBox::warning(nullptr, QObject::tr("Save Error"), dialog.saveError());
+    return stored;
+}
+
 } // namespace
 
 bool MainForm::saveItem(bool, const Pattern& pattern, const QString& name)
@@ -62,7 +76,7 @@ bool MainForm::saveItem(bool, const Pattern& pattern, const QString& name)
     if (dialog.exec() != QDialog::Accepted)
         return false;
     // The library takes a detached copy.
-    if (!dialog.save(new Pattern(pattern, true)))
+    if (!reported(dialog, dialog.save(new Pattern(pattern, true))))
         return false;
     rescanPatternLibrary();
     return true;
@@ -100,7 +114,7 @@ bool MainForm::savePatternToLibrary(const Pattern& pattern, const QString& name,
     if (!usable(dialog))
         return false;
     dialog.setName(name);
-    if (!dialog.save(new Pattern(pattern, true), category))
+    if (!reported(dialog, dialog.save(new Pattern(pattern, true), category)))
         return false;
     rescanPatternLibrary();
     return true;
@@ -110,11 +124,22 @@ void MainForm::initPatternTools()
 {
     m_libraryHost = std::make_unique<WindowLibraryHost>(this);
     LibraryHost::install(m_libraryHost.get());
+    // The library's lists edit their date cells with the program's calendar.
+    DragList::pickDate = [](QWidget* parent, const QDate& date, const QPoint& at) {
+        return PopupCalendar::getDate(parent, date, at);
+    };
     m_patternTools = new PatternTools(Qt::RightDockWidgetArea, nullptr, "patternTools");
     addDockWidget(Qt::RightDockWidgetArea, m_patternTools);
     // Shown by the pattern tool.
     m_patternTools->hide();
     m_patternTools->rescan();
+    // Browsing and searching the library in a window of its own, beside
+    // the other library commands of the File menu.
+    auto* search = new QAction(tr("Search Collections..."), this);
+    search->setObjectName(QStringLiteral("searchCollectionsAction"));
+    connect(search, &QAction::triggered, this, [] { ColSearchDialog::launch(); });
+    fileMenu->insertAction(vectorizeImageAction, search);
+    m_searchCollectionsAction = search;
 }
 
 // Follows the pattern tool: shown while it is chosen. (Toggling by the

@@ -43,10 +43,12 @@ void setModified(const QString& path, const QDateTime& when)
     ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
 }
 
-// Moves a folder's time past any scan recorded so far.
+// Moves a folder's time past any scan recorded so far (and past the last
+// touch, so two touches within a second differ).
 void touchFolder(const QString& path)
 {
-    const QDateTime later = QDateTime::currentDateTime().addSecs(30);
+    static int ahead = 30;
+    const QDateTime later = QDateTime::currentDateTime().addSecs(ahead++);
     timeval times[2];
     times[0].tv_sec = times[1].tv_sec = later.toSecsSinceEpoch();
     times[0].tv_usec = times[1].tv_usec = 0;
@@ -186,16 +188,21 @@ TEST(PreviewBuilder, ACrashAtAFileBlacklistsItAtTheNextStartAndANormalExitNothin
     writePattern(f.file("a.ptn"));
     const QDateTime fileTime = QDateTime::currentDateTime().addSecs(-60);
     setModified(f.file("a.ptn"), fileTime);
+    // The file's state: its size, then its time in seconds and nanoseconds.
+    const QString stamp = QStringLiteral("%1:%2.%3")
+                              .arg(QFileInfo(f.file("a.ptn")).size())
+                              .arg(fileTime.toSecsSinceEpoch())
+                              .arg(fileTime.time().msec() * 1000000, 9, 10, QLatin1Char('0'));
+    EXPECT_EQ(library::fileStamp(f.file("a.ptn")), stamp);
     {
         // A run that died while the worker was at a.ptn.
         library::PreviewDB db;
         ASSERT_TRUE(db.openCache(f.cache()));
-        ASSERT_TRUE(db.insert("workfile", {{"path", f.file("a.ptn")}, {"modified", fileTime}}));
+        ASSERT_TRUE(db.insert("workfile", {{"path", f.file("a.ptn")}, {"modified", stamp}}));
     }
     {
         PreviewBuilder next(f.cache(), false, QString());
-        EXPECT_EQ(f.rows("SELECT path, modified FROM blacklist"),
-                  QStringList({f.file("a.ptn") + "|" + fileTime.toString(Qt::ISODate)}));
+        EXPECT_EQ(f.rows("SELECT path, modified FROM blacklist"), QStringList({f.file("a.ptn") + "|" + stamp}));
         EXPECT_TRUE(f.rows("SELECT path FROM workfile").isEmpty());
         next.addDirectory(f.files());
         QMutex lock;
@@ -297,4 +304,65 @@ TEST(PreviewBuilder, TheWorkerThreadMakesPreviewsInTheBackground)
     builder.shutDown();
     EXPECT_FALSE(builder.worker()->isRunning());
     EXPECT_TRUE(f.rows("SELECT path FROM workfile").isEmpty());
+}
+
+TEST(PreviewBuilder, PreviewsFollowEveryChangeAndForgetWhatIsGone)
+{
+    Fixture f;
+    const QString ptn = f.file("a.ptn"), set = f.file("set.mpn");
+    writePattern(ptn);
+    {
+        CollectionRef c(Collection::open(set, true));
+        ASSERT_EQ(c->addItem(relief("one"), 0), 1);
+        ASSERT_EQ(c->addItem(relief("two"), 0), 2);
+    }
+    const QDateTime second = QDateTime::currentDateTime().addSecs(-20);
+    setModified(ptn, second);
+    PreviewBuilder builder(f.cache(), false, QString());
+    builder.addDirectory(f.files());
+    QMutex lock;
+    WorkerThread worker(f.cache(), &lock, QString());
+    worker.runPass();
+    ASSERT_FALSE(builder.getPreview(ptn).isNull());
+    const QStringList thumbs = f.rows("SELECT id, thumbnail FROM collectionItem ORDER BY id");
+    ASSERT_EQ(thumbs.size(), 2);
+
+    // Saved again within the same second (same size too): not current.
+    setModified(ptn, second.addMSecs(400));
+    EXPECT_TRUE(builder.getPreview(ptn).isNull()) << "a save within the second is a change";
+
+    // Item 2 replaced by another item under the same ID, its date unchanged.
+    {
+        CollectionRef c(Collection::open(set, false));
+        const QDateTime date = c->item(2)->dateChanged();
+        ASSERT_TRUE(c->deleteItem(2));
+        const uint16_t flat[8] = {16384, 16384, 16384, 16384, 0, 0, 0, 0};
+        auto* other = new Pattern("two", 4, 2, flat);
+        other->setItemName("two", false);
+        other->setItemDateChanged(date);
+        ASSERT_EQ(c->addItem(other, 0), 2);
+    }
+    touchFolder(f.files());
+    worker.runPass();
+    const QStringList after = f.rows("SELECT id, thumbnail FROM collectionItem ORDER BY id");
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0], thumbs[0]) << "the unchanged item keeps its preview";
+    EXPECT_NE(after[1], thumbs[1]) << "the new item under the old ID gets its own";
+    EXPECT_FALSE(builder.getPreview(ptn).isNull());
+
+    // Deleted files and items lose their rows at the next pass.
+    {
+        CollectionRef c(Collection::open(set, false));
+        ASSERT_TRUE(c->deleteItem(1));
+    }
+    ASSERT_TRUE(QFile::remove(ptn));
+    touchFolder(f.files());
+    worker.runPass();
+    EXPECT_EQ(f.rows("SELECT count(*) FROM item"), QStringList({"0"}));
+    EXPECT_EQ(f.rows("SELECT id FROM collectionItem"), QStringList({"2"}));
+    ASSERT_TRUE(QFile::remove(set));
+    touchFolder(f.files());
+    worker.runPass();
+    for (const char* table : {"item", "collection", "collectionItem", "collectionIdToSequence", "blacklist"})
+        EXPECT_EQ(f.rows(QStringLiteral("SELECT count(*) FROM %1").arg(table)), QStringList({"0"})) << table;
 }

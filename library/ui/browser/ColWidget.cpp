@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -58,6 +61,13 @@ Collection* openCollection(const QUrl& url)
 {
     return Collection::open(url, false, nullptr, !writableFile(url));
 }
+
+// Listing waits only briefly for another program's lock: the window must
+// not freeze, and a busy collection is tried again later. A click waits a
+// little longer (another program's write takes milliseconds) before it
+// says the collection is busy.
+constexpr int kScanBusyWait = 250;
+constexpr int kClickBusyWait = 1000;
 
 ColWidgetItem* rowOf(QTreeWidgetItem* row)
 {
@@ -191,6 +201,56 @@ ColWidget::ColWidget(QWidget* parent, const char* name, Qt::WindowFlags fl) : VC
     m_validator = new MyDragValidator(itemList);
     itemList->dragValidator = m_validator;
     colWidgetList().append(this);
+
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    m_statusLabel->setWordWrap(true);
+    m_statusLabel->setTextFormat(Qt::PlainText);
+    m_statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statusLabel->hide();
+    if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
+        box->addWidget(m_statusLabel);
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, &ColWidget::retryBusy);
+}
+
+int& ColWidget::busyRetryMsecs()
+{
+    static int msecs = 2000;
+    return msecs;
+}
+
+QString ColWidget::problems() const
+{
+    return m_problems.join(QLatin1Char('\n'));
+}
+
+void ColWidget::noteProblem(const QString& text)
+{
+    if (!text.isEmpty() && !m_problems.contains(text))
+        m_problems << text;
+}
+
+void ColWidget::showProblems()
+{
+    m_statusLabel->setText(problems());
+    m_statusLabel->setVisible(!m_problems.isEmpty());
+}
+
+void ColWidget::retryBusy()
+{
+    // Not under an open menu, a dialog or an edit of a row: their rows and
+    // collection must stay. Tried again later.
+    if (m_current || QApplication::activePopupWidget() || QApplication::activeModalWidget() ||
+        itemList->editing()) {
+        m_retryTimer->start(busyRetryMsecs());
+        return;
+    }
+    // A hidden browser reads the collection again when it is next shown.
+    m_scanned = false;
+    if (isVisible())
+        rescan();
 }
 
 ColWidget::~ColWidget()
@@ -248,6 +308,7 @@ int ColWidget::findUrl(const QUrl& url, bool add)
 
 bool ColWidget::fetchItem(QTreeWidgetItem* r, Collection** collection, CollectionItem** item)
 {
+    m_fetchError.clear();
     *collection = nullptr;
     *item = nullptr;
     ColWidgetItem* row = rowOf(r);
@@ -275,11 +336,17 @@ bool ColWidget::fetchItem(QTreeWidgetItem* r, Collection** collection, Collectio
         *item = new Surface(*s);
         return true;
     }
-    Collection* c = openCollection(url);
-    if (!c)
+    QString error;
+    Collection* c = Collection::open(url, false, &error, !writableFile(url), nullptr, kClickBusyWait);
+    if (!c) {
+        m_fetchError = error;
         return false;
+    }
     CollectionItem* it = c->item(row->id.b);
     if (!it || !it->itemLoadDetail()) {
+        m_fetchError = c->lastError();
+        if (m_fetchError.isEmpty())
+            m_fetchError = tr("%1: the item \"%2\" is no longer in the collection").arg(c->path(), row->text(0));
         c->close();
         return false;
     }
@@ -323,9 +390,19 @@ bool ColWidget::scanCollection(const QUrl& url, const bool& stop, DragList* list
     const bool readOnly = !favorites;
     if (favorites && !m_type.isNull() && m_type != QLatin1String("Pattern"))
         return true;
-    Collection* c = openCollection(url);
-    if (!c)
+    QString error;
+    library::DbFault fault = library::DbFault::None;
+    Collection* c = Collection::open(url, false, &error, !writableFile(url), &fault, kScanBusyWait);
+    if (!c) {
+        if (fault == library::DbFault::Busy) {
+            m_busySeen = true;
+            error += tr("; it is listed once it is free");
+        }
+        noteProblem(error);
         return false;
+    }
+    if (c->writeProtected())
+        noteProblem(Collection::faultText(c->path(), library::DbFault::ReadOnly, QString()));
     const int u = findUrl(url, true);
     QPointer<ColWidget> self(this);
     if (list != matchList)
@@ -339,17 +416,27 @@ bool ColWidget::scanCollection(const QUrl& url, const bool& stop, DragList* list
         if (stop)
             break;
         CollectionItem* item = c->item(id);
-        if (!item)
+        if (!item) {
+            // A row of a kind the library does not read says nothing; a
+            // row that does not read says why.
+            noteProblem(c->lastError());
             continue;
+        }
         if (!materials)
             item->readOnly = readOnly;
         scanItem(u, *item, list, materials ? item->readOnly : readOnly);
         if (list == matchList && isVisible()) {
             QCoreApplication::processEvents();
-            if (!self)
-                break;
+            if (!self) {
+                // The browser went while events ran: nothing of it is used.
+                c->close();
+                return true;
+            }
         }
     }
+    // A file that opened but whose rows do not all read is damaged.
+    noteProblem(c->lastError());
+    m_busySeen = m_busySeen || c->db()->lastFault() == library::DbFault::Busy;
     c->close();
     return true;
 }
@@ -408,6 +495,8 @@ void ColWidget::rescan()
         return;
     }
     releaseCurrent();
+    m_problems.clear();
+    m_busySeen = false;
     const bool noStop = false;
     locationCombo->clear();
     locationCombo->addItem(tr("All Local Collections"), 1);
@@ -445,6 +534,9 @@ void ColWidget::rescan()
     }
     locationCombo->setVisible(locationCombo->count() >= 2);
     m_scanned = true;
+    showProblems();
+    if (m_busySeen)
+        m_retryTimer->start(busyRetryMsecs());
 }
 
 void ColWidget::deleteEmptyCats(DragList* list)
@@ -559,8 +651,12 @@ void ColWidget::itemClicked(QTreeWidgetItem* row)
 {
     Collection* c = nullptr;
     CollectionItem* it = nullptr;
-    if (!fetchItem(row, &c, &it))
+    if (!fetchItem(row, &c, &it)) {
+        // The row lists but its data does not read: say so.
+        noteProblem(m_fetchError);
+        showProblems();
         return;
+    }
     if (it)
         emit itemSelected(c, it);
     release(c, it);
@@ -570,8 +666,11 @@ void ColWidget::itemDoubleClicked(QTreeWidgetItem* row)
 {
     Collection* c = nullptr;
     CollectionItem* it = nullptr;
-    if (!fetchItem(row, &c, &it))
+    if (!fetchItem(row, &c, &it)) {
+        noteProblem(m_fetchError);
+        showProblems();
         return;
+    }
     if (it)
         emit itemDblClicked(c, it);
     release(c, it);

@@ -28,6 +28,8 @@
 class Pattern;
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QTimer;
 class QMenu;
 class QPushButton;
 class QTabWidget;
@@ -112,6 +114,12 @@ public:
     void modifyCurrent();
     bool isScanned() const { return m_scanned; }
     bool isSearching() const { return m_terms.active; }
+    // What went wrong with the library's files at the last scan or click
+    // (busy, damaged, read-only collections, items that do not read), one
+    // message a line; empty when nothing did. Shown below the lists.
+    QString problems() const;
+    // How often a busy collection is tried again while the browser shows.
+    static int& busyRetryMsecs();
 
     // Rows and their sources (also used by the import and export).
     bool fetchItem(QTreeWidgetItem* row, Collection** collection, CollectionItem** item);
@@ -180,6 +188,9 @@ private:
     void release(Collection* collection, CollectionItem* item);
     void setMaterialFlag(int id, bool readOnly);
     void onRenamed(QTreeWidgetItem* row, int column);
+    void noteProblem(const QString& text);
+    void showProblems();
+    void retryBusy();
 
     QString m_type;
     SearchTerms m_terms;
@@ -192,6 +203,11 @@ private:
     int m_currentCat = 0;
     QTreeWidgetItem* m_menuRow = nullptr;
     MyDragValidator* m_validator;
+    QLabel* m_statusLabel;
+    QStringList m_problems;
+    QString m_fetchError;
+    bool m_busySeen = false;
+    QTimer* m_retryTimer;
 };
 
 // The folder of the last file dialog of the library (the home folder when

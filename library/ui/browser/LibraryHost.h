@@ -5,6 +5,7 @@
 // on their own and these requests do nothing.
 class Pattern;
 class QString;
+class QWidget;
 
 class LibraryHost
 {
@@ -12,6 +13,8 @@ public:
     virtual ~LibraryHost() = default;
     // Whether the main window exists and is shown.
     virtual bool mainWindowVisible() const = 0;
+    // The main window, parent of the library's own windows; null when none.
+    virtual QWidget* mainWindow() const { return nullptr; }
     // Whether the program of the outside pattern modeller is known.
     virtual bool modellerKnown() const = 0;
     virtual void openInPatternEmbossa(const Pattern& pattern) = 0;

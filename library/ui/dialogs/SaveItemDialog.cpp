@@ -123,7 +123,10 @@ SaveItemDialog::SaveItemDialog(QWidget* parent, const char* name, bool modal, Qt
     // The library browser makes the favourites file at its first scan; a
     // save that comes first makes it here.
     const QString path = favoritesPath();
-    m_collection.reset(Collection::open(path, !QFileInfo::exists(path), &m_openError));
+    // Another program's lock is waited for a second at most: the dialog
+    // then says the collection is busy rather than freeze.
+    m_collection.reset(Collection::open(QUrl::fromLocalFile(path), !QFileInfo::exists(path), &m_openError, false,
+                                        nullptr, 1000));
     cat_view->setup(QAbstractItemView::SingleSelection, true, false, true, {QStringLiteral("Name")});
     cat_view->setRootIsDecorated(true);
     cat_view->setAcceptDrops(false);
@@ -255,27 +258,31 @@ bool SaveItemDialog::save(CollectionItem* item)
         return false;
     }
     const QString name = file_textbox->text();
+    int oldId = 0;
     if (CollectionItem* old = m_collection->item(name, currentCategory())) {
         ConfirmDialog ask(tr("<p align=\"center\">Are you sure you want to overwrite %1 ?</p>").arg(name.toHtmlEscaped()),
                           tr("Replace"), QString(), tr("Cancel"), this);
         ask.setWindowTitle(tr("Confirm Overwrite Item"));
         ask.exec();
-        const int category = old->itemCategory();
-        if (ask.result != ConfirmDialog::Ok || !m_collection->deleteItem(old->id())) {
+        if (ask.result != ConfirmDialog::Ok) {
             closeCollection();
             return false;
         }
-        popItemView(category);
+        oldId = old->id();
     }
     // A copy may still name the row it was copied from: it is a new item.
     item->setCollection(nullptr);
     item->setId(0);
     item->setItemName(name, true);
-    const bool stored = m_collection->addItem(item, m_target) > 0;
-    if (stored)
+    // The old item goes only together with the new one's arrival: a failed
+    // store or another writer in between leaves it where it was.
+    const int id = oldId > 0 ? m_collection->replaceItem(item, m_target) : m_collection->addItem(item, m_target);
+    if (id > 0)
         (void)owned.release();
+    else
+        m_saveError = m_collection->lastError();
     closeCollection();
-    return stored;
+    return id > 0;
 }
 
 bool SaveItemDialog::save(CollectionItem* item, const QString& category)
@@ -314,18 +321,17 @@ bool SaveItemDialog::multiItemSave(const QList<CollectionItem*>& items, const QS
                     break;
                 }
             }
-            const int oldCategory = old->itemCategory();
-            result = m_collection->deleteItem(old->id());
-            if (!result)
-                break;
-            popItemView(oldCategory);
         }
+        const int oldId = old && old->itemIsPattern() ? old->id() : 0;
         pattern->setCollection(nullptr);
         pattern->setId(0);
         pattern->setItemName(name, true);
-        result = m_collection->addItem(pattern, m_target) > 0;
+        const int id = oldId > 0 ? m_collection->replaceItem(pattern, m_target) : m_collection->addItem(pattern, m_target);
+        result = id > 0;
         if (result)
             (void)item.release();
+        else
+            m_saveError = m_collection->lastError();
     }
     // Items not reached stay the dialog's to free.
     for (qsizetype j = i + 1; j < items.size(); ++j)

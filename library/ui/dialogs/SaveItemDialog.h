@@ -54,6 +54,8 @@ public:
     // in openError()).
     bool isUsable() const { return bool(m_collection); }
     const QString& openError() const { return m_openError; }
+    // Why the last save stored nothing (empty when the user declined).
+    const QString& saveError() const { return m_saveError; }
 
     void setName(const QString& name);
     // Selects the category row of exactly that name; its id (0 when none)
@@ -98,6 +100,7 @@ private:
 
     CollectionRef m_collection;
     QString m_openError;
+    QString m_saveError;
     int m_target = 0;
     bool m_filling = false;
     QMenu* m_menu;

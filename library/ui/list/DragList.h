@@ -223,6 +223,8 @@ public:
     EditPopup* editor() const { return m_editor; }
     // The cell's rectangle in the viewport.
     QRect cellRect(ListItem* row, int column) const;
+    // A row's text is being edited in place.
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
 
     // Asks whether to save a modified row before a press moves on:
     // 0 save, 1 don't save, 2 cancel. Replaceable for tests.

@@ -171,7 +171,8 @@ TEST(MainForm, ActionsGroupsAndMenusMatchTheListing)
     }
     EXPECT_EQ(got.toStdString(), want.toStdString());
 
-    // Counted another way: 217 form actions in 29 groups (and outside).
+    // Counted another way: 217 form actions in 29 groups (and outside), and
+    // the window's own "Search Collections..." of the library.
     int actions = 0, groups = 0;
     for (QActionGroup* g : t.w.findChildren<QActionGroup*>()) {
         ++groups;
@@ -181,7 +182,7 @@ TEST(MainForm, ActionsGroupsAndMenusMatchTheListing)
         if (auto* a = qobject_cast<QAction*>(c); a && !a->objectName().isEmpty() && !a->menu())
             ++actions;
     EXPECT_EQ(groups, 29);
-    EXPECT_EQ(actions, 217);
+    EXPECT_EQ(actions, 218);
     EXPECT_EQ(t.w.menubar->actions().size(), 9);
 }
 
@@ -198,7 +199,7 @@ TEST(MainForm, WithoutADocumentOnlyTheStartCommandsAreOn)
                       "patternStoreAction", "homepageAction", "helpUpdate_SoftwareAction",
                       "helpHardwareManualNewerAction", "helpHardwareManualOlderAction", "helpSoftwareManualAction",
                       "helpWebLoginAction", "helpForumAction", "helpAboutAction", "toggleTabViewAction",
-                      "carvListAction"};
+                      "carvListAction", "searchCollectionsAction"};
         l.sort();
         return l;
     }();

@@ -8,6 +8,8 @@
 #include "library/collection/Collection.h"
 #include "library/ui/browser/ColWidget.h"
 #include "library/ui/dock/PatternTools.h"
+#include "library/ui/list/DragList.h"
+#include "library/ui/search/ColSearchDialog.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
@@ -15,19 +17,25 @@
 #include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
 #include "relief/pattern/Pattern.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
+#include "shell/widgets/PopupCalendar.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 #include "tests/common/Fixture.h"
+#include "tests/common/Screenshot.h"
 #include "views/board/BoardInput.h"
 #include "views/board/BoardWin.h"
 #include "views/board/CanvasTools.h"
 #include "views/pattern/PatternWin.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -243,4 +251,45 @@ TEST(PatternLibraryWiring, TheTrajectoryEditorAddsTheDocksPattern)
     EXPECT_EQ(board->undoStack()->checkPointCount(), steps + 1) << "OK is one undo step";
     t.w.editUndo();
     EXPECT_EQ(target->trajectory, nullptr);
+}
+
+TEST(PatternLibraryWiring, SearchCollectionsOpensTheOneSearchWindow)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    makeFavorites();
+    auto* action = t.w.findChild<QAction*>("searchCollectionsAction");
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(t.w.fileMenu->actions().contains(action));
+    EXPECT_EQ(action->text(), "Search Collections...");
+    EXPECT_TRUE(action->isEnabled()) << "without a document too";
+    t.w.show();
+    action->trigger();
+    ColSearchDialog* d = ColSearchDialog::instance();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->parentWidget(), &t.w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    clickRow(d->colWidget->itemList, "Leaf");
+    EXPECT_EQ(d->shown().name, "Leaf");
+    action->trigger();
+    EXPECT_EQ(ColSearchDialog::instance(), d) << "one window, shown again";
+    QTest::qWait(200);
+    EXPECT_FALSE(screenshot::save(d->grab().toImage(), "window_search_collections").isEmpty());
+}
+
+TEST(PatternLibraryWiring, TheLibrarysDateCellsUseTheProgramsCalendar)
+{
+    Window t;
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        auto* calendar = qobject_cast<PopupCalendar*>(QApplication::activeModalWidget());
+        seen = calendar ? calendar->windowTitle() : QStringLiteral("none");
+        if (!calendar)
+            return;
+        QTest::keyClick(calendar, Qt::Key_Right);
+        QTest::keyClick(calendar, Qt::Key_Return);
+    });
+    EXPECT_EQ(DragList::pickDate(&t.w, QDate(2026, 12, 14), QPoint()), QDate(2026, 12, 15));
+    EXPECT_EQ(seen, "Date Picker");
 }

@@ -5,6 +5,7 @@
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "library/collection/Collection.h"
+#include "library/ui/dialogs/CategoryBrowserDialog.h"
 #include "model/board/Board.h"
 #include "relief/pattern/Pattern.h"
 #include "shell/mainwindow/MainForm.h"
@@ -13,7 +14,10 @@
 #include "stl/ui/wizard/StlImportWizard.h"
 #include "views/board/BoardWin.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -42,8 +46,26 @@ TEST(ImportWiring, ImportStlSavesThePiecesIntoFavoritesAndMakesRotaryBoards)
         wizard->next();
         EXPECT_EQ(wizard->currentPage(), wizard->ConfirmImport);
         EXPECT_TRUE(wizard->favoritesRadioButton->isChecked());
-        EXPECT_EQ(wizard->catLineEdit->text(), QStringLiteral("Favorites/cube"));
+        // Proposed by the category browser: below the first category of
+        // the favourites the window's first scan made.
+        EXPECT_EQ(wizard->catLineEdit->text(), QStringLiteral("My Favorites/Favorites/cube"));
         shelltest::screenshot(wizard, QStringLiteral("stl-import-wizard"));
+        // The location's button picks the category in the category browser,
+        // opened on the field's last category ("cube" is none yet: the
+        // browser's first one, Favorites, is taken).
+        QString browsed;
+        QTimer::singleShot(0, [&] {
+            auto* browser = qobject_cast<CategoryBrowserDialog*>(QApplication::activeModalWidget());
+            if (!browser)
+                return;
+            browsed = browser->windowTitle() + " " + browser->getCatPath();
+            shelltest::screenshot(browser, QStringLiteral("stl-import-category-browser"));
+            browser->buttonOk->click();
+        });
+        wizard->browseToolButton->click();
+        EXPECT_EQ(browsed, "Select Category My Favorites/Favorites");
+        EXPECT_EQ(wizard->catLineEdit->text(), QStringLiteral("My Favorites/Favorites"));
+        wizard->catLineEdit->setText(QStringLiteral("My Favorites/Favorites/cube"));
         wizard->accept();
         return wizard->QDialog::result();
     };
@@ -56,6 +78,8 @@ TEST(ImportWiring, ImportStlSavesThePiecesIntoFavoritesAndMakesRotaryBoards)
     CollectionItem* item = favorites->item(favorites->itemList()[0]);
     EXPECT_EQ(item->name(), QStringLiteral("cube"));
     ASSERT_TRUE(item->itemIsPattern());
+    EXPECT_EQ(favorites->catName(item->itemCategory()), QStringLiteral("cube"));
+    EXPECT_EQ(favorites->catName(favorites->catParent(item->itemCategory())), QStringLiteral("Favorites"));
 
     // Rotary mode: the cut button makes a rotary board in a window.
     chooser.answers = {QStringLiteral(QEL_TEST_DATA "/stl/cube.stl")};

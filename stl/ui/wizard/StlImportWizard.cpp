@@ -3,6 +3,7 @@
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
+#include "library/ui/dialogs/CategoryBrowserDialog.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
 #include "model/board/Board.h"
 #include "relief/pattern/Pattern.h"
@@ -1622,7 +1623,10 @@ void StlImportWizard::setSaveDir()
     if (favoritesRadioButton->isChecked()) {
         QString text = catLineEdit->text();
         text.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        catLineEdit->setText(normalizeCategoryPath(text));
+        CategoryBrowserDialog browser(nullptr, "categoryBrowser", true);
+        browser.setCat(text.section(QLatin1Char('/'), -1));
+        if (browser.exec() == QDialog::Accepted)
+            catLineEdit->setText(browser.getCatPath());
     } else if (stlFileRadioButton->isChecked() || patternRadioButton->isChecked()) {
         const auto type = stlFileRadioButton->isChecked() ? QelSettings::FileStl : QelSettings::FilePattern;
         const QString dir = QFileDialog::getExistingDirectory(this, tr("Directory for save"), settings.getLastDir(type));
@@ -1648,7 +1652,18 @@ void StlImportWizard::initCatName()
 {
     QString name = modelName.mid(modelName.lastIndexOf(QLatin1Char('/')) + 1);
     name = name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
-    catLineEdit->setText(QStringLiteral("Favorites/") + name);
+    // The favourites' category of that name when there is one, else a new
+    // one under the category the browser opens on.
+    CategoryBrowserDialog browser(nullptr, "categoryBrowser", true);
+    browser.setCat(name);
+    QString path = browser.getCatPath();
+    // Without favourites yet the category goes below "Favorites", which the
+    // save makes.
+    if (path.isEmpty())
+        path = QStringLiteral("Favorites");
+    if (!path.contains(name))
+        path += QLatin1Char('/') + name;
+    catLineEdit->setText(path);
 }
 
 QString StlImportWizard::prepCats()

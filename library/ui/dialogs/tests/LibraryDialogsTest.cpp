@@ -216,6 +216,39 @@ TEST(SaveItemDialog, SavesIntoTheChosenCategoryAndAsksBeforeOverwriting)
     screenshot::save(d.grab().toImage(), "library-save-item-dialog-items");
 }
 
+TEST(SaveItemDialog, AnOverwriteThatCannotStoreKeepsTheOldItemAndSaysWhy)
+{
+    Favorites fav;
+    {
+        SaveItemDialog d;
+        d.setName("Oak leaf");
+        ASSERT_TRUE(d.save(ramp("x", 100), "Leaves"));
+    }
+    const QStringList before = libtest::rows(fav.path, "SELECT ID, Name, Header FROM Item");
+    // Another program refuses the new row once the old one is deleted.
+    ASSERT_EQ(libtest::shell(fav.path, "CREATE TRIGGER refuse BEFORE INSERT ON Item "
+                                       "BEGIN SELECT RAISE(ABORT, 'disk quota reached'); END;"),
+              QString());
+    for (bool batch : {false, true}) {
+        SaveItemDialog d;
+        d.setName("Oak leaf");
+        Answers a;
+        a.click(batch ? "replaceBtn" : "m_ok");
+        a.next();
+        if (batch) {
+            Pattern* p = ramp("Oak leaf", 300);
+            p->name = "Oak leaf";
+            EXPECT_FALSE(d.multiItemSave({p}, "Leaves"));
+        } else {
+            EXPECT_FALSE(d.save(ramp("x", 300), "Leaves"));
+        }
+        EXPECT_EQ(a.seen.size(), 1);
+        EXPECT_TRUE(d.saveError().contains("favorites.mpn") && d.saveError().contains("disk quota reached"))
+            << d.saveError().toStdString();
+        EXPECT_EQ(libtest::rows(fav.path, "SELECT ID, Name, Header FROM Item"), before) << "batch " << batch;
+    }
+}
+
 TEST(SaveItemDialog, BatchesReplaceAllAndStopAtASurface)
 {
     Favorites fav;

@@ -1,6 +1,9 @@
 #include "foundation/io/Fio.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/ui/FileChoice.h"
+#include "library/collection/Collection.h"
+#include "library/ui/dialogs/CategoryBrowserDialog.h"
+#include "library/ui/dialogs/SaveItemDialog.h"
 #include "relief/pattern/Pattern.h"
 #include "stl/ui/OrientationWin.h"
 #include "stl/ui/STLWin.h"
@@ -12,7 +15,9 @@
 #include "views/area/ViewArea.h"
 #include "views/gl/GLWin.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QDir>
@@ -193,6 +198,52 @@ TEST_F(Wizard, SlicesUndoesAndSavesPatterns)
     EXPECT_EQ(w->result(), QDialog::Accepted);
     EXPECT_TRUE(QFileInfo::exists(QDir(out.path()).filePath("patterns/Working.ptn")));
     EXPECT_TRUE(QFileInfo::exists(QDir(out.path()).filePath("patterns/Slice1.ptn")));
+}
+
+TEST_F(Wizard, TheLibraryCategoryIsProposedAndChosenInTheCategoryBrowser)
+{
+    QTemporaryDir lib;
+    const QString favorites = lib.filePath("favorites.mpn");
+    {
+        CollectionRef c(Collection::open(favorites, true));
+        const int fav = c->addCategory(0, "Favorites");
+        const int birds = c->addCategory(fav, "Birds");
+        c->addCategory(birds, "Owls");
+    }
+    SaveItemDialog::favoritesOverride() = favorites;
+    w->favoritesRadioButton->click();
+    // A model of no category's name goes below the browser's first one.
+    w->initCatName();
+    EXPECT_EQ(w->catLineEdit->text(), "My Favorites/Favorites/cube");
+    {
+        CollectionRef c(Collection::open(favorites, false));
+        c->addCategory(2, "cube");
+    }
+    w->initCatName();
+    EXPECT_EQ(w->catLineEdit->text(), "My Favorites/Favorites/Birds/cube") << "the category of the model's name";
+
+    // Browsing opens the category browser on the field's last category;
+    // its path is taken when the user accepts.
+    w->catLineEdit->setText("Favorites\\Birds\\Owls");
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<CategoryBrowserDialog*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        opened = d->windowTitle() + " " + d->getCat();
+        screenshot::save(d->grab().toImage(), "StlImportWizard-category-browser");
+        d->buttonOk->click();
+    });
+    w->setSaveDir();
+    EXPECT_EQ(opened, "Select Category Owls");
+    EXPECT_EQ(w->catLineEdit->text(), "My Favorites/Favorites/Birds/Owls");
+    // The categories the save makes: none new for a path that exists.
+    EXPECT_EQ(w->prepCats(), "Owls");
+    {
+        CollectionRef c(Collection::open(favorites, false));
+        EXPECT_EQ(c->categoryList().size(), 5);
+    }
+    SaveItemDialog::favoritesOverride().clear();
 }
 
 TEST_F(Wizard, ExistingFilesAskBeforeOverwriting)
