@@ -9,12 +9,26 @@ using TestApplication = QApplication;
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
 #endif
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Every test process gets a home folder of its own, so that nothing a
+    // test saves (the library's collections, settings, caches) lands in the
+    // user's real folders or changes what a later run of another test sees.
+    QTemporaryDir home;
+    if (home.isValid()) {
+        const QByteArray path = QFile::encodeName(home.path());
+        qputenv("HOME", path);
+        qputenv("XDG_CONFIG_HOME", path + "/.config");
+        qputenv("XDG_DATA_HOME", path + "/.local/share");
+        qputenv("XDG_CACHE_HOME", path + "/.cache");
+    }
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -81,6 +81,9 @@ run_d() {
 # process id.
 start_a() {
   mkdir -p "$scratch/a"
+  # A restart's wait must not read the lines of the start before it: the
+  # new process truncates the file only once it runs.
+  rm -f "$scratch/a.out" "$scratch/a.err"
   (cd "$scratch/a" && exec env QT_QPA_PLATFORM=xcb "$designer" > "$scratch/a.out" 2> "$scratch/a.err") &
   xpid=$!
 }
