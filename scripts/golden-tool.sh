@@ -69,6 +69,10 @@ tmp=$(mktemp -d)
 out=$(mktemp -d)
 # Qt warns on standard error when it has no runtime folder of the session.
 export XDG_RUNTIME_DIR=$out
+# Settings and the library folder a tool touches stay out of the user's own.
+export HOME=$out/home XDG_CONFIG_HOME=$out/home/.config XDG_DATA_HOME=$out/home/.local/share
+export XDG_CACHE_HOME=$out/home/.cache
+mkdir -p "$HOME"
 cleanup() {
   [ -n "${QEL_GOLDEN_NS:-}" ] && umount "$tmp/ro" "$tmp/full" "$tmp/device" 2> /dev/null
   chmod -R u+w "$tmp" 2> /dev/null
