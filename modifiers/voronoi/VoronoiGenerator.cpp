@@ -254,7 +254,7 @@ ChainList VoronoiGenerator::generate(double minDistance, bool clipped)
                 continue;
             }
             // Ties go to the event.
-            if (site && (sy.value < top.y || (sy.value == top.y && sx.value < top.x)))
+            if (site && (double(site->y.value) < top.y || (double(site->y.value) == top.y && sx.value < top.x)))
                 break;
             m_events.pop();
             updateSweepline(e->keyY);
@@ -341,45 +341,50 @@ void VoronoiGenerator::insertNode(const Vertex* site)
 
 Node* VoronoiGenerator::nodeByX(VertexCoord x) const
 {
+    // Compared unrounded: a site within half a hundredth of a breakpoint
+    // must still land on the arc it lies under.
+    const double at = double(x.value);
     Node* n = m_root;
-    while (n->edge) {
-        const VertexCoord bp(xOfBreakpoint(n, m_sweep).toDouble());
-        n = bp <= x ? n->right : n->left;
-    }
+    while (n->edge)
+        n = breakpointX(n, m_sweep) <= at ? n->right : n->left;
     return n;
 }
 
 GeneralCoord VoronoiGenerator::xOfBreakpoint(const Node* n, GeneralCoord sweep) const
 {
+    return GeneralCoord(breakpointX(n, sweep) / 100);
+}
+
+// The x (in site units) where the parabolas of the edge's left site L and
+// right site R cross, for a sweep line at `sweep`. With x = L.x + t, the
+// heights above the sweep dL and dR, and g = R.x − L.x, the crossings solve
+// (dL − dR)·t² − 2·dL·g·t + dL·(g² − dR·(dL − dR)) = 0, whose discriminant
+// is 4·dL·dR·(g² + (dL − dR)²). At a site insertion every term but the root
+// is an exact integer, and each root is taken in the form that does not
+// cancel.
+double VoronoiGenerator::breakpointX(const Node* n, GeneralCoord sweep) const
+{
     const Vertex* L = n->edge->left;
     const Vertex* R = n->edge->right;
-    const double lx = L->x.toDouble(), ly = L->y.toDouble();
-    const double rx = R->x.toDouble(), ry = R->y.toDouble();
-    const bool lOn = GeneralCoord(ly) == sweep, rOn = GeneralCoord(ry) == sweep;
+    const double lx = double(L->x.value), rx = double(R->x.value);
+    const bool lOn = __int128(L->y.value) * 10 == sweep.value, rOn = __int128(R->y.value) * 10 == sweep.value;
     if (lOn && rOn)
-        return GeneralCoord((lx + rx) / 2);
+        return (lx + rx) / 2;
     if (lOn)
-        return GeneralCoord(lx);
+        return lx;
     if (rOn)
-        return GeneralCoord(rx);
-    const double ys = sweep.toDouble();
-    const double dL = 2 * (ly - ys), dR = 2 * (ry - ys);
-    const double a = 1 / dL - 1 / dR;
-    const double b = -2 * lx / dL + 2 * rx / dR;
-    const double c = (dL / 4 + ys + lx * lx / dL) - (dR / 4 + ys + rx * rx / dR);
-    double x;
-    if (std::fabs(a) > 1e-8) {
-        // Rounding may leave the discriminant a hair below zero where the
-        // two parabolas just touch.
-        const double root = std::sqrt(std::max(0.0, b * b - 4 * a * c));
-        const double x1 = (-b - root) / (2 * a), x2 = (root - b) / (2 * a);
-        x = L->y <= R->y ? std::min(x1, x2) : std::max(x1, x2);
-    } else if (std::fabs(b) > 1e-8) {
-        x = -c / b;
-    } else {
-        x = (lx + rx) / 2;
-    }
-    return GeneralCoord(x);
+        return rx;
+    const double ys = double(sweep.value) / 10;
+    const double dL = ys - double(L->y.value), dR = ys - double(R->y.value);
+    const double g = rx - lx, A = dL - dR;
+    if (A == 0)
+        return lx + g / 2;
+    const double S = std::sqrt(dL * dR * (g * g + A * A));
+    const double far = dL * g + (g >= 0 ? S : -S); // no cancellation
+    const double tFar = far / A;
+    const double tNear = far == 0 ? 0 : dL * (g * g - dR * A) / far;
+    const double t = L->y <= R->y ? std::min(tFar, tNear) : std::max(tFar, tNear);
+    return lx + t;
 }
 
 double VoronoiGenerator::evaluateParabola(const Vertex* site, double x) const
@@ -392,41 +397,51 @@ double VoronoiGenerator::evaluateParabola(const Vertex* site, double x) const
     return d / 4 + ys + sx * sx / d + x * x / d - 2 * sx * x / d;
 }
 
+bool VoronoiGenerator::circleOf(const Vertex* a, const Vertex* b, const Vertex* c, Circle* out)
+{
+    const __int128 ex1 = diff(b->x.value, a->x.value), ey1 = diff(b->y.value, a->y.value);
+    const __int128 ex2 = diff(c->x.value, a->x.value), ey2 = diff(c->y.value, a->y.value);
+    const __int128 limit = __int128(1) << 30;
+    auto small = [&](__int128 v) { return v < limit && v > -limit; };
+    double ux, uy;
+    if (small(ex1) && small(ey1) && small(ex2) && small(ey2)) {
+        // Whether the breakpoints converge is the exact turn of the three
+        // sites: collinear samples on the grid make no circle at all.
+        const __int128 turn = ex1 * ey2 - ey1 * ex2;
+        if (turn <= 0)
+            return false;
+        // The centre relative to a from exact numerators: one rounding each.
+        const __int128 b2 = ex1 * ex1 + ey1 * ey1, c2 = ex2 * ex2 + ey2 * ey2;
+        const double d = 2 * double(turn);
+        ux = double(ey2 * b2 - ey1 * c2) / d;
+        uy = double(ex1 * c2 - ex2 * b2) / d;
+    } else {
+        const double bx = double(ex1), by = double(ey1), cx = double(ex2), cy = double(ey2);
+        const double turn = bx * cy - by * cx;
+        if (!(turn > 0))
+            return false;
+        const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+        ux = (cy * b2 - by * c2) / (2 * turn);
+        uy = (bx * c2 - cx * b2) / (2 * turn);
+    }
+    const double r = std::sqrt(ux * ux + uy * uy);
+    // centre + radius, without the cancellation of a centre far above its
+    // lowest point: r + uy = ux² / (r − uy) when uy < 0.
+    const double rise = uy >= 0 ? uy + r : ux * ux / (r - uy);
+    out->x = double(a->x.value) + ux;
+    out->y = double(a->y.value) + uy;
+    out->bottom = double(a->y.value) + rise;
+    return GeneralCoord::rangeCheck(out->x / 100) && GeneralCoord::rangeCheck(out->y / 100) &&
+           GeneralCoord::rangeCheck(out->bottom / 100);
+}
+
 bool VoronoiGenerator::circleCentre(const Vertex* a, const Vertex* b, const Vertex* c, double* x, double* y)
 {
-    const double ax = a->x.toDouble(), ay = a->y.toDouble();
-    const double bx = b->x.toDouble(), by = b->y.toDouble();
-    const double cx = c->x.toDouble(), cy = c->y.toDouble();
-    const double d1x = bx - ax, d1y = by - ay, d2x = cx - bx, d2y = cy - by;
-    // Whether the breakpoints converge is decided on the exact site values:
-    // in doubles, collinear samples on the 1/100 grid can turn a hair
-    // either way and make circles billions of units away, whose rounded
-    // keys then arrive out of order.
-    const __int128 ex1 = diff(b->x.value, a->x.value), ey1 = diff(b->y.value, a->y.value);
-    const __int128 ex2 = diff(c->x.value, b->x.value), ey2 = diff(c->y.value, b->y.value);
-    const __int128 limit = __int128(1) << 62; // products of smaller values fit
-    auto small = [&](__int128 v) { return v < limit && v > -limit; };
-    if (small(ex1) && small(ey1) && small(ex2) && small(ey2)) {
-        if (!(ex1 * ey2 - ey1 * ex2 > 0))
-            return false;
-    } else if (!(d1x * d2y - d1y * d2x > 0)) {
+    Circle circle;
+    if (!circleOf(a, b, c, &circle))
         return false;
-    }
-    const double m1x = (ax + bx) / 2, m1y = (ay + by) / 2, m2x = (bx + cx) / 2, m2y = (by + cy) / 2;
-    double X, Y;
-    if (std::fabs(d1y) > std::fabs(d2y)) {
-        const double s = ((m1y - m2y) + (m1x - m2x) * d1x / d1y) / (d1x * d2y / d1y - d2x);
-        X = m2x + s * d2y;
-        Y = m2y - s * d2x;
-    } else {
-        const double s = ((m2y - m1y) + d2x * (m2x - m1x) / d2y) / (d1y * d2x / d2y - d1x);
-        X = m1x + s * d1y;
-        Y = m1y - s * d1x;
-    }
-    if (!GeneralCoord::rangeCheck(X) || !GeneralCoord::rangeCheck(Y))
-        return false;
-    *x = X;
-    *y = Y;
+    *x = circle.x / 100;
+    *y = circle.y / 100;
     return true;
 }
 
@@ -446,19 +461,14 @@ void VoronoiGenerator::checkCircle(Node* leaf)
     const Vertex* c = rp->edge->right;
     if (a == c)
         return;
-    double X, Y;
-    if (!circleCentre(a, leaf->site, c, &X, &Y))
+    Circle circle;
+    if (!circleOf(a, leaf->site, c, &circle))
         return;
-    const GeneralCoord cx(X), cy(Y);
-    const double dx = leaf->site->x.toDouble() - cx.toDouble();
-    const double dy = leaf->site->y.toDouble() - cy.toDouble();
-    const double y = cy.toDouble() + std::sqrt(dx * dx + dy * dy);
-    if (!GeneralCoord::rangeCheck(y))
-        return;
-    const GeneralCoord kx(leaf->site->x.toDouble()), ky(y);
+    const GeneralCoord cx(circle.x / 100), cy(circle.y / 100);
+    const GeneralCoord kx(leaf->site->x.toDouble()), ky(circle.bottom / 100);
     CircleEvent* e = m_eventStore.make(CircleEvent{cx, cy, kx, ky, leaf, false});
     leaf->event = e;
-    m_events.push(QueuedEvent{ky.value, kx.value, e});
+    m_events.push(QueuedEvent{circle.bottom, kx.value, e});
 }
 
 void VoronoiGenerator::replaceChild(Node* parent, Node* from, Node* to)

@@ -209,9 +209,12 @@ public:
 private:
     // A queued event with a copy of its key, so that ordering the queue
     // does not visit the events themselves.
+    // The key's y is the circle's unrounded lowest point in site units
+    // (hundredths), so that events closer than the computed grid are still
+    // taken in their true order; x is the vanishing arc's site x.
     struct QueuedEvent
     {
-        int64_t y;
+        double y;
         int64_t x;
         CircleEvent* event;
     };
@@ -223,6 +226,14 @@ private:
             return b.y < a.y || (b.y == a.y && b.x < a.x);
         }
     };
+    // The circle through three sites whose breakpoints converge, in site
+    // units: its centre and its lowest point (where the sweep leaves it).
+    struct Circle
+    {
+        double x, y, bottom;
+    };
+    static bool circleOf(const Vertex* a, const Vertex* b, const Vertex* c, Circle* out);
+    double breakpointX(const Node* n, GeneralCoord sweep) const;
 
     void insertNode(const Vertex* site);
     Node* nodeByX(VertexCoord x) const;
