@@ -33,6 +33,10 @@ Coord fixedDistance(__int128 dx, __int128 dy)
     // fits, even when their sum would not.
     auto square = [](__int128 d) {
         const __int128 a = d < 0 ? -d : d;
+        // The usual case in 64 bits: the same quotient without a 128-bit
+        // division.
+        if (a < 3037000499)
+            return double(int64_t(a) * int64_t(a) / Coord::scale);
         if (a > __int128(INT64_MAX))
             return double(a) * double(a) / double(Coord::scale);
         return double((a * a) / Coord::scale);
@@ -254,7 +258,7 @@ ChainList VoronoiGenerator::generate(double minDistance, bool clipped)
                 continue;
             }
             // Ties go to the event.
-            if (site && (double(site->y.value) < top.y || (double(site->y.value) == top.y && sx.value < top.x)))
+            if (site && (double(site->y.value) < top.y || (double(site->y.value) == top.y && sx < e->keyX)))
                 break;
             m_events.pop();
             updateSweepline(e->keyY);
@@ -304,6 +308,11 @@ void VoronoiGenerator::insertNode(const Vertex* site)
         Edge* e = newEdge(p, old, site);
         Node* l = newLeaf(old);
         Node* r = newLeaf(site);
+        Node* after = arc->next;
+        link(arc->prev, l);
+        link(l, arc);
+        link(arc, r);
+        link(r, after);
         arc->site = nullptr;
         arc->edge = e;
         arc->left = l;
@@ -325,6 +334,14 @@ void VoronoiGenerator::insertNode(const Vertex* site)
     Node* leftOld = newLeaf(old);
     Node* middle = newLeaf(site);
     Node* rightOld = newLeaf(old);
+    Node* before = arc->prev;
+    Node* after = arc->next;
+    link(before, leftOld);
+    link(leftOld, inner);
+    link(inner, middle);
+    link(middle, arc);
+    link(arc, rightOld);
+    link(rightOld, after);
     inner->left = leftOld;
     inner->right = middle;
     leftOld->parent = middle->parent = inner;
@@ -453,8 +470,8 @@ Point2d* VoronoiGenerator::edgeIntersection(const Vertex* a, const Vertex* b, co
 
 void VoronoiGenerator::checkCircle(Node* leaf)
 {
-    Node* lp = Node::leftParent(leaf);
-    Node* rp = Node::rightParent(leaf);
+    Node* lp = leaf->prev;
+    Node* rp = leaf->next;
     if (!lp || !rp)
         return;
     const Vertex* a = lp->edge->left;
@@ -468,7 +485,15 @@ void VoronoiGenerator::checkCircle(Node* leaf)
     const GeneralCoord kx(leaf->site->x.toDouble()), ky(circle.bottom / 100);
     CircleEvent* e = m_eventStore.make(CircleEvent{cx, cy, kx, ky, leaf, false});
     leaf->event = e;
-    m_events.push(QueuedEvent{circle.bottom, kx.value, e});
+    m_events.push(QueuedEvent{circle.bottom, e});
+}
+
+void VoronoiGenerator::link(Node* a, Node* b)
+{
+    if (a)
+        a->next = b;
+    if (b)
+        b->prev = a;
 }
 
 void VoronoiGenerator::replaceChild(Node* parent, Node* from, Node* to)
@@ -486,12 +511,12 @@ void VoronoiGenerator::collapseNode(CircleEvent* event)
 {
     Node* leaf = event->node;
     leaf->event = nullptr;
-    Node* lp = Node::leftParent(leaf);
-    Node* rp = Node::rightParent(leaf);
+    Node* lp = leaf->prev;
+    Node* rp = leaf->next;
     if (!lp || !rp)
         throw Error(QStringLiteral("Error: an arc at the end of the beach line vanished"));
-    Node* leftArc = Node::leftChild(lp);
-    Node* rightArc = Node::rightChild(rp);
+    Node* leftArc = lp->prev;
+    Node* rightArc = rp->next;
     if (leftArc == rightArc)
         throw Error(QStringLiteral("Error: left and right parabolas have the same focus"));
     for (Node* n : {leftArc, rightArc})
@@ -507,13 +532,13 @@ void VoronoiGenerator::collapseNode(CircleEvent* event)
     if (m_record)
         m_vertexRecords.push_back(VertexRecord{centre, {leftArc->site, leaf->site, rightArc->site}});
 
-    // The higher of the two breakpoints is the last one met on the way up.
-    Node* higher = nullptr;
-    for (Node* n = leaf->parent; n; n = n->parent)
-        if (n == lp || n == rp)
-            higher = n;
+    // A leaf's parent is one of its two breakpoints, the lower one; the
+    // other, higher up, stays and carries the new edge.
+    Node* higher = leaf->parent == lp ? rp : lp;
     Edge* e = newEdge(centre, leftArc->site, rightArc->site);
     higher->edge = e;
+    link(leftArc, higher);
+    link(higher, rightArc);
 
     Node* parent = leaf->parent;
     Node* sibling = parent->left == leaf ? parent->right : parent->left;
@@ -559,19 +584,31 @@ void VoronoiGenerator::rotateRight(Node* n)
 
 void VoronoiGenerator::rebalance(Node* n)
 {
+    int before = n ? n->height : 0;
     while (n) {
+        Node* up = n->parent;
+        // A rotation also updates the height of the subtree's parent: keep
+        // what it was, for the test below on the next step.
+        const int upBefore = up ? up->height : 0;
         Node::updateHeight(n);
         const int bf = Node::balanceFactor(n);
         if (bf == 2) {
             if (Node::balanceFactor(n->left) == -1)
                 rotateLeft(n->left);
             rotateRight(n);
+            n = n->parent; // the subtree's new root
         } else if (bf == -2) {
             if (Node::balanceFactor(n->right) == 1)
                 rotateRight(n->right);
             rotateLeft(n);
+            n = n->parent;
         }
-        n = n->parent;
+        // A subtree as high as before changes nothing above it: every
+        // ancestor keeps its height and balance.
+        if (n->height == before)
+            return;
+        n = up;
+        before = upBefore;
     }
 }
 

@@ -105,6 +105,11 @@ struct Node
     const Vertex* site = nullptr;
     CircleEvent* event = nullptr;
     Edge* edge = nullptr;
+    // Neighbours in the beach line's order, which rotations keep: a leaf's
+    // are its left and right breakpoints, a breakpoint's the arcs it
+    // separates. The same nodes as the tree walks below find.
+    Node* prev = nullptr;
+    Node* next = nullptr;
     int height = 0;
 
     static int balanceFactor(const Node* n);
@@ -215,7 +220,6 @@ private:
     struct QueuedEvent
     {
         double y;
-        int64_t x;
         CircleEvent* event;
     };
     struct CompareEventVertex
@@ -223,7 +227,7 @@ private:
         // The smallest key point, by y then x, on top.
         bool operator()(const QueuedEvent& a, const QueuedEvent& b) const
         {
-            return b.y < a.y || (b.y == a.y && b.x < a.x);
+            return b.y < a.y || (b.y == a.y && b.event->keyX < a.event->keyX);
         }
     };
     // The circle through three sites whose breakpoints converge, in site
@@ -243,6 +247,7 @@ private:
     void rotateRight(Node* n);
     void rebalance(Node* n);
     void replaceChild(Node* parent, Node* from, Node* to);
+    static void link(Node* a, Node* b);
     void finishEdgesNormal(ChainList& result, VertexCoord minDistance);
     void finishEdgesClipped(ChainList& result, VertexCoord minDistance);
     QelMath::Point2d clipStartToBounds(const Edge* e) const;
