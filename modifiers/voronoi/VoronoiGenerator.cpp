@@ -258,7 +258,7 @@ ChainList VoronoiGenerator::generate(double minDistance, bool clipped)
                 continue;
             }
             // Ties go to the event.
-            if (site && (double(site->y.value) < top.y || (double(site->y.value) == top.y && sx < e->keyX)))
+            if (site && (double(site->y.value) < top.y || (double(site->y.value) == top.y && sx.value < top.x)))
                 break;
             m_events.pop();
             updateSweepline(e->keyY);
@@ -314,7 +314,7 @@ void VoronoiGenerator::insertNode(const Vertex* site)
         link(arc, r);
         link(r, after);
         arc->site = nullptr;
-        arc->edge = e;
+        arc->setEdge(e);
         arc->left = l;
         arc->right = r;
         l->parent = r->parent = arc;
@@ -346,7 +346,7 @@ void VoronoiGenerator::insertNode(const Vertex* site)
     inner->right = middle;
     leftOld->parent = middle->parent = inner;
     arc->site = nullptr;
-    arc->edge = e2;
+    arc->setEdge(e2);
     arc->left = inner;
     arc->right = rightOld;
     inner->parent = rightOld->parent = arc;
@@ -358,13 +358,38 @@ void VoronoiGenerator::insertNode(const Vertex* site)
 
 Node* VoronoiGenerator::nodeByX(VertexCoord x) const
 {
-    // Compared unrounded: a site within half a hundredth of a breakpoint
-    // must still land on the arc it lies under.
-    const double at = double(x.value);
+    // Compared exactly: a site within half a hundredth of a breakpoint must
+    // still land on the arc it lies under.
     Node* n = m_root;
     while (n->edge)
-        n = breakpointX(n, m_sweep) <= at ? n->right : n->left;
+        n = breakpointAtOrLeftOf(n, x.value) ? n->right : n->left;
     return n;
+}
+
+// Whether the inner node's breakpoint lies at or left of x (hundredths) for
+// the current sweep line. With the sweep on a site's row every term of the
+// breakpoint's quadratic is an integer, and the comparison is decided
+// exactly without its root: with t = x − L.x and u = (dL − dR)·t − dL·g, the
+// breakpoint (dL·g − S)/(dL − dR) lies at or left of x exactly when u ≥ −S
+// for dL > dR and u ≤ −S for dL < dR, S² being dL·dR·(g² + (dL − dR)²).
+bool VoronoiGenerator::breakpointAtOrLeftOf(const Node* n, int64_t x) const
+{
+    const int64_t sweep = m_sweep.value;
+    const int64_t limit = int64_t(1) << 27;
+    const int64_t dL = sweep / 10 - n->ly, dR = sweep / 10 - n->ry;
+    const int64_t g = n->rx - n->lx, t = x - n->lx;
+    auto small = [&](int64_t v) { return v < limit && v > -limit; };
+    if (sweep % 10 != 0 || dL <= 0 || dR <= 0 || !small(dL) || !small(dR) || !small(g) || !small(t))
+        return breakpointX(n, m_sweep) <= double(x);
+    typedef __int128 I;
+    const I A = I(dL) - dR;
+    if (A == 0)
+        return g <= 2 * I(t);
+    const I u = A * t - I(dL) * g;
+    const I s2 = I(dL) * dR * (I(g) * g + A * A);
+    if (A > 0)
+        return u >= 0 || u * u <= s2;
+    return u <= 0 && u * u >= s2;
 }
 
 GeneralCoord VoronoiGenerator::xOfBreakpoint(const Node* n, GeneralCoord sweep) const
@@ -485,7 +510,7 @@ void VoronoiGenerator::checkCircle(Node* leaf)
     const GeneralCoord kx(leaf->site->x.toDouble()), ky(circle.bottom / 100);
     CircleEvent* e = m_eventStore.make(CircleEvent{cx, cy, kx, ky, leaf, false});
     leaf->event = e;
-    m_events.push(QueuedEvent{circle.bottom, e});
+    m_events.push(QueuedEvent{circle.bottom, kx.value, e});
 }
 
 void VoronoiGenerator::link(Node* a, Node* b)
@@ -536,7 +561,7 @@ void VoronoiGenerator::collapseNode(CircleEvent* event)
     // other, higher up, stays and carries the new edge.
     Node* higher = leaf->parent == lp ? rp : lp;
     Edge* e = newEdge(centre, leftArc->site, rightArc->site);
-    higher->edge = e;
+    higher->setEdge(e);
     link(leftArc, higher);
     link(higher, rightArc);
 

@@ -97,7 +97,18 @@ struct CircleEvent;
 struct Node
 {
     explicit Node(const Vertex* s) : site(s) {}
-    explicit Node(Edge* e) : edge(e) {}
+    explicit Node(Edge* e) { setEdge(e); }
+
+    // Makes the node the breakpoint of an edge, keeping its sites'
+    // coordinates at hand for the descent that places a new site.
+    void setEdge(Edge* e)
+    {
+        edge = e;
+        lx = e->left->x.value;
+        ly = e->left->y.value;
+        rx = e->right->x.value;
+        ry = e->right->y.value;
+    }
 
     Node* parent = nullptr;
     Node* left = nullptr;
@@ -111,6 +122,8 @@ struct Node
     Node* prev = nullptr;
     Node* next = nullptr;
     int height = 0;
+    // A breakpoint's left and right sites, in hundredths.
+    int64_t lx = 0, ly = 0, rx = 0, ry = 0;
 
     static int balanceFactor(const Node* n);
     static void updateHeight(Node* n);
@@ -220,6 +233,7 @@ private:
     struct QueuedEvent
     {
         double y;
+        int64_t x;
         CircleEvent* event;
     };
     struct CompareEventVertex
@@ -227,7 +241,7 @@ private:
         // The smallest key point, by y then x, on top.
         bool operator()(const QueuedEvent& a, const QueuedEvent& b) const
         {
-            return b.y < a.y || (b.y == a.y && b.event->keyX < a.event->keyX);
+            return b.y < a.y || (b.y == a.y && b.x < a.x);
         }
     };
     // The circle through three sites whose breakpoints converge, in site
@@ -238,6 +252,7 @@ private:
     };
     static bool circleOf(const Vertex* a, const Vertex* b, const Vertex* c, Circle* out);
     double breakpointX(const Node* n, GeneralCoord sweep) const;
+    bool breakpointAtOrLeftOf(const Node* n, int64_t x) const;
 
     void insertNode(const Vertex* site);
     Node* nodeByX(VertexCoord x) const;
