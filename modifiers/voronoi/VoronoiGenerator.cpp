@@ -441,8 +441,13 @@ double VoronoiGenerator::evaluateParabola(const Vertex* site, double x) const
 
 bool VoronoiGenerator::circleOf(const Vertex* a, const Vertex* b, const Vertex* c, Circle* out)
 {
-    const __int128 ex1 = diff(b->x.value, a->x.value), ey1 = diff(b->y.value, a->y.value);
-    const __int128 ex2 = diff(c->x.value, a->x.value), ey2 = diff(c->y.value, a->y.value);
+    return circleOf(a->x.value, a->y.value, b->x.value, b->y.value, c->x.value, c->y.value, out);
+}
+
+bool VoronoiGenerator::circleOf(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy, Circle* out)
+{
+    const __int128 ex1 = diff(bx, ax), ey1 = diff(by, ay);
+    const __int128 ex2 = diff(cx, ax), ey2 = diff(cy, ay);
     const __int128 limit = __int128(1) << 30;
     auto small = [&](__int128 v) { return v < limit && v > -limit; };
     double ux, uy;
@@ -470,9 +475,9 @@ bool VoronoiGenerator::circleOf(const Vertex* a, const Vertex* b, const Vertex* 
     // centre + radius, without the cancellation of a centre far above its
     // lowest point: r + uy = ux² / (r − uy) when uy < 0.
     const double rise = uy >= 0 ? uy + r : ux * ux / (r - uy);
-    out->x = double(a->x.value) + ux;
-    out->y = double(a->y.value) + uy;
-    out->bottom = double(a->y.value) + rise;
+    out->x = double(ax) + ux;
+    out->y = double(ay) + uy;
+    out->bottom = double(ay) + rise;
     return GeneralCoord::rangeCheck(out->x / 100) && GeneralCoord::rangeCheck(out->y / 100) &&
            GeneralCoord::rangeCheck(out->bottom / 100);
 }
@@ -499,12 +504,13 @@ void VoronoiGenerator::checkCircle(Node* leaf)
     Node* rp = leaf->next;
     if (!lp || !rp)
         return;
-    const Vertex* a = lp->edge->left;
-    const Vertex* c = rp->edge->right;
-    if (a == c)
+    // The breakpoints' own copies of their sites' coordinates: the left
+    // breakpoint's left site and the right one's right site. Sites are
+    // distinct, so equal coordinates are one site.
+    if (lp->lx == rp->rx && lp->ly == rp->ry)
         return;
     Circle circle;
-    if (!circleOf(a, leaf->site, c, &circle))
+    if (!circleOf(lp->lx, lp->ly, leaf->site->x.value, leaf->site->y.value, rp->rx, rp->ry, &circle))
         return;
     const GeneralCoord cx(circle.x / 100), cy(circle.y / 100);
     const GeneralCoord kx(leaf->site->x.toDouble()), ky(circle.bottom / 100);

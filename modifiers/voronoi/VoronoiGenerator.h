@@ -251,6 +251,7 @@ private:
         double x, y, bottom;
     };
     static bool circleOf(const Vertex* a, const Vertex* b, const Vertex* c, Circle* out);
+    static bool circleOf(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy, Circle* out);
     double breakpointX(const Node* n, GeneralCoord sweep) const;
     bool breakpointAtOrLeftOf(const Node* n, int64_t x) const;
 
