@@ -275,17 +275,28 @@ TEST(VoronoiGenerator, ChainsEndWhereThreeEdgesMeet)
 
 TEST(VoronoiGenerator, SquareCentrelineRunsAlongTheDiagonals)
 {
-    VoronoiGenerator g(sampled(square(10, 20, 10), 0.4));
-    const ChainList chains = g.generate(0.8, false);
-    ASSERT_FALSE(chains.empty());
-    double deepest = 0;
-    for (const auto& c : chains)
-        for (const CenterlineSegment& s : c->segments())
-            for (const Point3d& p : {s.start, s.end}) {
-                EXPECT_NEAR(std::fabs(p.x - 15), std::fabs(p.y - 25), 0.35) << p.x << "," << p.y;
-                deepest = std::max(deepest, p.z);
-            }
-    EXPECT_NEAR(deepest, 5, 0.05);
+    // Finely sampled, the square's centre is the circle of many sites at
+    // once; events taken out of order there left it off by the sweep's
+    // allowance. The deepest point is as far from its nearest samples as
+    // the centre is: 5 on the 0.01 step, √25.04 on the 0.4 step (no sample
+    // at a side's middle).
+    const struct
+    {
+        double step, depth;
+    } cases[] = {{0.4, std::sqrt(25.04)}, {0.01, 5}};
+    for (const auto& [step, depth] : cases) {
+        VoronoiGenerator g(sampled(square(10, 20, 10), step));
+        const ChainList chains = g.generate(0.8, false);
+        ASSERT_FALSE(chains.empty()) << step;
+        double deepest = 0;
+        for (const auto& c : chains)
+            for (const CenterlineSegment& s : c->segments())
+                for (const Point3d& p : {s.start, s.end}) {
+                    EXPECT_NEAR(std::fabs(p.x - 15), std::fabs(p.y - 25), 0.35) << p.x << "," << p.y;
+                    deepest = std::max(deepest, p.z);
+                }
+        EXPECT_NEAR(deepest, depth, 0.001) << step;
+    }
 }
 
 namespace {
