@@ -4,6 +4,10 @@
 // into centreline chains. Sites are held at 1/100 and computed points at
 // 1/1000 of an outline unit (FixedPoint.h). The sweep advances in y; sites
 // are taken by y, then x, and an event ties with a site in its favour.
+// The diagram is exact on its sites: the tests that shape it (the turn of
+// three sites, the arc above a new site) are decided in integers, and
+// events are ordered by their circles' unrounded lowest points; only the
+// points it hands out are rounded to their grid.
 //
 // A generator is built from the points, generate() is called once, and the
 // generator is destroyed; it owns every site, point, edge, node and event.
