@@ -448,15 +448,20 @@ bool VoronoiGenerator::circleOf(int64_t ax, int64_t ay, int64_t bx, int64_t by, 
 {
     const __int128 ex1 = diff(bx, ax), ey1 = diff(by, ay);
     const __int128 ex2 = diff(cx, ax), ey2 = diff(cy, ay);
-    const __int128 limit = __int128(1) << 30;
-    auto small = [&](__int128 v) { return v < limit && v > -limit; };
-    double ux, uy;
-    if (small(ex1) && small(ey1) && small(ex2) && small(ey2)) {
-        // Whether the breakpoints converge is the exact turn of the three
-        // sites: collinear samples on the grid make no circle at all.
-        const __int128 turn = ex1 * ey2 - ey1 * ex2;
+    auto within = [](__int128 v, int bits) { return v < (__int128(1) << bits) && v > -(__int128(1) << bits); };
+    auto all = [&](int bits) { return within(ex1, bits) && within(ey1, bits) && within(ex2, bits) && within(ey2, bits); };
+    // Whether the breakpoints converge is the exact turn of the three sites:
+    // collinear samples on the grid make no circle at all.
+    __int128 turn = 0;
+    if (all(62)) {
+        turn = ex1 * ey2 - ey1 * ex2;
         if (turn <= 0)
             return false;
+    } else if (!(double(ex1) * double(ey2) - double(ey1) * double(ex2) > 0)) {
+        return false;
+    }
+    double ux, uy;
+    if (all(30)) {
         // The centre relative to a from exact numerators: one rounding each.
         const __int128 b2 = ex1 * ex1 + ey1 * ey1, c2 = ex2 * ex2 + ey2 * ey2;
         const double d = 2 * double(turn);
@@ -464,12 +469,10 @@ bool VoronoiGenerator::circleOf(int64_t ax, int64_t ay, int64_t bx, int64_t by, 
         uy = double(ex1 * c2 - ex2 * b2) / d;
     } else {
         const double bx = double(ex1), by = double(ey1), cx = double(ex2), cy = double(ey2);
-        const double turn = bx * cy - by * cx;
-        if (!(turn > 0))
-            return false;
         const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
-        ux = (cy * b2 - by * c2) / (2 * turn);
-        uy = (bx * c2 - cx * b2) / (2 * turn);
+        const double d = 2 * (bx * cy - by * cx);
+        ux = (cy * b2 - by * c2) / d;
+        uy = (bx * c2 - cx * b2) / d;
     }
     const double r = std::sqrt(ux * ux + uy * uy);
     // centre + radius, without the cancellation of a centre far above its
