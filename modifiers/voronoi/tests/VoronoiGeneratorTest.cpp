@@ -451,8 +451,12 @@ TEST(VoronoiGenerator, VerticesAreEmptyCircleCentres)
                 EXPECT_NEAR(rec.centre->x.toDouble(), double(ux / 100), grid + 1e-12 * std::fabs(double(ux)));
                 EXPECT_NEAR(rec.centre->y.toDouble(), double(uy / 100), grid + 1e-12 * std::fabs(double(uy)));
             }
-            const long double r = std::hypot(ux - ax, uy - ay) + 1;
-            near.near(ux, uy, r, [&](const Vertex* s) {
+            const long double r2 = (ux - ax) * (ux - ax) + (uy - ay) * (uy - ay), r = std::sqrt(r2);
+            near.near(ux, uy, r + 1, [&](const Vertex* s) {
+                // Sites plainly outside need no exact test.
+                const long double dx = s->x.value - ux, dy = s->y.value - uy;
+                if (dx * dx + dy * dy > r2 * (1 + 1e-12L) + 1)
+                    return;
                 if (strictlyInside(a, b, c, s) && ++inside <= 5)
                     ADD_FAILURE() << "site " << s->x.toDouble() << "," << s->y.toDouble() << " inside the circle of "
                                   << double(ux / 100) << "," << double(uy / 100);
