@@ -33,6 +33,10 @@ Coord fixedDistance(__int128 dx, __int128 dy)
     // fits, even when their sum would not.
     auto square = [](__int128 d) {
         const __int128 a = d < 0 ? -d : d;
+        // The usual case in 64 bits: the same quotient without a 128-bit
+        // division.
+        if (a < 3037000499)
+            return double(int64_t(a) * int64_t(a) / Coord::scale);
         if (a > __int128(INT64_MAX))
             return double(a) * double(a) / double(Coord::scale);
         return double((a * a) / Coord::scale);
@@ -254,7 +258,7 @@ ChainList VoronoiGenerator::generate(double minDistance, bool clipped)
                 continue;
             }
             // Ties go to the event.
-            if (site && (sy.value < top.y || (sy.value == top.y && sx.value < top.x)))
+            if (site && (double(site->y.value) < top.y || (double(site->y.value) == top.y && sx.value < top.x)))
                 break;
             m_events.pop();
             updateSweepline(e->keyY);
@@ -304,8 +308,13 @@ void VoronoiGenerator::insertNode(const Vertex* site)
         Edge* e = newEdge(p, old, site);
         Node* l = newLeaf(old);
         Node* r = newLeaf(site);
+        Node* after = arc->next;
+        link(arc->prev, l);
+        link(l, arc);
+        link(arc, r);
+        link(r, after);
         arc->site = nullptr;
-        arc->edge = e;
+        arc->setEdge(e);
         arc->left = l;
         arc->right = r;
         l->parent = r->parent = arc;
@@ -325,11 +334,19 @@ void VoronoiGenerator::insertNode(const Vertex* site)
     Node* leftOld = newLeaf(old);
     Node* middle = newLeaf(site);
     Node* rightOld = newLeaf(old);
+    Node* before = arc->prev;
+    Node* after = arc->next;
+    link(before, leftOld);
+    link(leftOld, inner);
+    link(inner, middle);
+    link(middle, arc);
+    link(arc, rightOld);
+    link(rightOld, after);
     inner->left = leftOld;
     inner->right = middle;
     leftOld->parent = middle->parent = inner;
     arc->site = nullptr;
-    arc->edge = e2;
+    arc->setEdge(e2);
     arc->left = inner;
     arc->right = rightOld;
     inner->parent = rightOld->parent = arc;
@@ -341,45 +358,75 @@ void VoronoiGenerator::insertNode(const Vertex* site)
 
 Node* VoronoiGenerator::nodeByX(VertexCoord x) const
 {
+    // Compared exactly: a site within half a hundredth of a breakpoint must
+    // still land on the arc it lies under.
     Node* n = m_root;
-    while (n->edge) {
-        const VertexCoord bp(xOfBreakpoint(n, m_sweep).toDouble());
-        n = bp <= x ? n->right : n->left;
-    }
+    while (n->edge)
+        n = breakpointAtOrLeftOf(n, x.value) ? n->right : n->left;
     return n;
+}
+
+// Whether the inner node's breakpoint lies at or left of x (hundredths) for
+// the current sweep line. With the sweep on a site's row every term of the
+// breakpoint's quadratic is an integer, and the comparison is decided
+// exactly without its root: with t = x − L.x and u = (dL − dR)·t − dL·g, the
+// breakpoint (dL·g − S)/(dL − dR) lies at or left of x exactly when u ≥ −S
+// for dL > dR and u ≤ −S for dL < dR, S² being dL·dR·(g² + (dL − dR)²).
+bool VoronoiGenerator::breakpointAtOrLeftOf(const Node* n, int64_t x) const
+{
+    const int64_t sweep = m_sweep.value;
+    const int64_t limit = int64_t(1) << 27;
+    const int64_t dL = sweep / 10 - n->ly, dR = sweep / 10 - n->ry;
+    const int64_t g = n->rx - n->lx, t = x - n->lx;
+    auto small = [&](int64_t v) { return v < limit && v > -limit; };
+    if (sweep % 10 != 0 || dL <= 0 || dR <= 0 || !small(dL) || !small(dR) || !small(g) || !small(t))
+        return breakpointX(n, m_sweep) <= double(x);
+    typedef __int128 I;
+    const I A = I(dL) - dR;
+    if (A == 0)
+        return g <= 2 * I(t);
+    const I u = A * t - I(dL) * g;
+    const I s2 = I(dL) * dR * (I(g) * g + A * A);
+    if (A > 0)
+        return u >= 0 || u * u <= s2;
+    return u <= 0 && u * u >= s2;
 }
 
 GeneralCoord VoronoiGenerator::xOfBreakpoint(const Node* n, GeneralCoord sweep) const
 {
+    return GeneralCoord(breakpointX(n, sweep) / 100);
+}
+
+// The x (in site units) where the parabolas of the edge's left site L and
+// right site R cross, for a sweep line at `sweep`. With x = L.x + t, the
+// heights above the sweep dL and dR, and g = R.x − L.x, the crossings solve
+// (dL − dR)·t² − 2·dL·g·t + dL·(g² − dR·(dL − dR)) = 0, whose discriminant
+// is 4·dL·dR·(g² + (dL − dR)²). At a site insertion every term but the root
+// is an exact integer, and each root is taken in the form that does not
+// cancel.
+double VoronoiGenerator::breakpointX(const Node* n, GeneralCoord sweep) const
+{
     const Vertex* L = n->edge->left;
     const Vertex* R = n->edge->right;
-    const double lx = L->x.toDouble(), ly = L->y.toDouble();
-    const double rx = R->x.toDouble(), ry = R->y.toDouble();
-    const bool lOn = GeneralCoord(ly) == sweep, rOn = GeneralCoord(ry) == sweep;
+    const double lx = double(L->x.value), rx = double(R->x.value);
+    const bool lOn = __int128(L->y.value) * 10 == sweep.value, rOn = __int128(R->y.value) * 10 == sweep.value;
     if (lOn && rOn)
-        return GeneralCoord((lx + rx) / 2);
+        return (lx + rx) / 2;
     if (lOn)
-        return GeneralCoord(lx);
+        return lx;
     if (rOn)
-        return GeneralCoord(rx);
-    const double ys = sweep.toDouble();
-    const double dL = 2 * (ly - ys), dR = 2 * (ry - ys);
-    const double a = 1 / dL - 1 / dR;
-    const double b = -2 * lx / dL + 2 * rx / dR;
-    const double c = (dL / 4 + ys + lx * lx / dL) - (dR / 4 + ys + rx * rx / dR);
-    double x;
-    if (std::fabs(a) > 1e-8) {
-        // Rounding may leave the discriminant a hair below zero where the
-        // two parabolas just touch.
-        const double root = std::sqrt(std::max(0.0, b * b - 4 * a * c));
-        const double x1 = (-b - root) / (2 * a), x2 = (root - b) / (2 * a);
-        x = L->y <= R->y ? std::min(x1, x2) : std::max(x1, x2);
-    } else if (std::fabs(b) > 1e-8) {
-        x = -c / b;
-    } else {
-        x = (lx + rx) / 2;
-    }
-    return GeneralCoord(x);
+        return rx;
+    const double ys = double(sweep.value) / 10;
+    const double dL = ys - double(L->y.value), dR = ys - double(R->y.value);
+    const double g = rx - lx, A = dL - dR;
+    if (A == 0)
+        return lx + g / 2;
+    const double S = std::sqrt(dL * dR * (g * g + A * A));
+    const double far = dL * g + (g >= 0 ? S : -S); // no cancellation
+    const double tFar = far / A;
+    const double tNear = far == 0 ? 0 : dL * (g * g - dR * A) / far;
+    const double t = L->y <= R->y ? std::min(tFar, tNear) : std::max(tFar, tNear);
+    return lx + t;
 }
 
 double VoronoiGenerator::evaluateParabola(const Vertex* site, double x) const
@@ -392,41 +439,59 @@ double VoronoiGenerator::evaluateParabola(const Vertex* site, double x) const
     return d / 4 + ys + sx * sx / d + x * x / d - 2 * sx * x / d;
 }
 
+bool VoronoiGenerator::circleOf(const Vertex* a, const Vertex* b, const Vertex* c, Circle* out)
+{
+    return circleOf(a->x.value, a->y.value, b->x.value, b->y.value, c->x.value, c->y.value, out);
+}
+
+bool VoronoiGenerator::circleOf(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy, Circle* out)
+{
+    const __int128 ex1 = diff(bx, ax), ey1 = diff(by, ay);
+    const __int128 ex2 = diff(cx, ax), ey2 = diff(cy, ay);
+    auto within = [](__int128 v, int bits) { return v < (__int128(1) << bits) && v > -(__int128(1) << bits); };
+    auto all = [&](int bits) { return within(ex1, bits) && within(ey1, bits) && within(ex2, bits) && within(ey2, bits); };
+    // Whether the breakpoints converge is the exact turn of the three sites:
+    // collinear samples on the grid make no circle at all.
+    __int128 turn = 0;
+    if (all(62)) {
+        turn = ex1 * ey2 - ey1 * ex2;
+        if (turn <= 0)
+            return false;
+    } else if (!(double(ex1) * double(ey2) - double(ey1) * double(ex2) > 0)) {
+        return false;
+    }
+    double ux, uy;
+    if (all(30)) {
+        // The centre relative to a from exact numerators: one rounding each.
+        const __int128 b2 = ex1 * ex1 + ey1 * ey1, c2 = ex2 * ex2 + ey2 * ey2;
+        const double d = 2 * double(turn);
+        ux = double(ey2 * b2 - ey1 * c2) / d;
+        uy = double(ex1 * c2 - ex2 * b2) / d;
+    } else {
+        const double bx = double(ex1), by = double(ey1), cx = double(ex2), cy = double(ey2);
+        const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+        const double d = 2 * (bx * cy - by * cx);
+        ux = (cy * b2 - by * c2) / d;
+        uy = (bx * c2 - cx * b2) / d;
+    }
+    const double r = std::sqrt(ux * ux + uy * uy);
+    // centre + radius, without the cancellation of a centre far above its
+    // lowest point: r + uy = ux² / (r − uy) when uy < 0.
+    const double rise = uy >= 0 ? uy + r : ux * ux / (r - uy);
+    out->x = double(ax) + ux;
+    out->y = double(ay) + uy;
+    out->bottom = double(ay) + rise;
+    return GeneralCoord::rangeCheck(out->x / 100) && GeneralCoord::rangeCheck(out->y / 100) &&
+           GeneralCoord::rangeCheck(out->bottom / 100);
+}
+
 bool VoronoiGenerator::circleCentre(const Vertex* a, const Vertex* b, const Vertex* c, double* x, double* y)
 {
-    const double ax = a->x.toDouble(), ay = a->y.toDouble();
-    const double bx = b->x.toDouble(), by = b->y.toDouble();
-    const double cx = c->x.toDouble(), cy = c->y.toDouble();
-    const double d1x = bx - ax, d1y = by - ay, d2x = cx - bx, d2y = cy - by;
-    // Whether the breakpoints converge is decided on the exact site values:
-    // in doubles, collinear samples on the 1/100 grid can turn a hair
-    // either way and make circles billions of units away, whose rounded
-    // keys then arrive out of order.
-    const __int128 ex1 = diff(b->x.value, a->x.value), ey1 = diff(b->y.value, a->y.value);
-    const __int128 ex2 = diff(c->x.value, b->x.value), ey2 = diff(c->y.value, b->y.value);
-    const __int128 limit = __int128(1) << 62; // products of smaller values fit
-    auto small = [&](__int128 v) { return v < limit && v > -limit; };
-    if (small(ex1) && small(ey1) && small(ex2) && small(ey2)) {
-        if (!(ex1 * ey2 - ey1 * ex2 > 0))
-            return false;
-    } else if (!(d1x * d2y - d1y * d2x > 0)) {
+    Circle circle;
+    if (!circleOf(a, b, c, &circle))
         return false;
-    }
-    const double m1x = (ax + bx) / 2, m1y = (ay + by) / 2, m2x = (bx + cx) / 2, m2y = (by + cy) / 2;
-    double X, Y;
-    if (std::fabs(d1y) > std::fabs(d2y)) {
-        const double s = ((m1y - m2y) + (m1x - m2x) * d1x / d1y) / (d1x * d2y / d1y - d2x);
-        X = m2x + s * d2y;
-        Y = m2y - s * d2x;
-    } else {
-        const double s = ((m2y - m1y) + d2x * (m2x - m1x) / d2y) / (d1y * d2x / d2y - d1x);
-        X = m1x + s * d1y;
-        Y = m1y - s * d1x;
-    }
-    if (!GeneralCoord::rangeCheck(X) || !GeneralCoord::rangeCheck(Y))
-        return false;
-    *x = X;
-    *y = Y;
+    *x = circle.x / 100;
+    *y = circle.y / 100;
     return true;
 }
 
@@ -438,27 +503,31 @@ Point2d* VoronoiGenerator::edgeIntersection(const Vertex* a, const Vertex* b, co
 
 void VoronoiGenerator::checkCircle(Node* leaf)
 {
-    Node* lp = Node::leftParent(leaf);
-    Node* rp = Node::rightParent(leaf);
+    Node* lp = leaf->prev;
+    Node* rp = leaf->next;
     if (!lp || !rp)
         return;
-    const Vertex* a = lp->edge->left;
-    const Vertex* c = rp->edge->right;
-    if (a == c)
+    // The breakpoints' own copies of their sites' coordinates: the left
+    // breakpoint's left site and the right one's right site. Sites are
+    // distinct, so equal coordinates are one site.
+    if (lp->lx == rp->rx && lp->ly == rp->ry)
         return;
-    double X, Y;
-    if (!circleCentre(a, leaf->site, c, &X, &Y))
+    Circle circle;
+    if (!circleOf(lp->lx, lp->ly, leaf->site->x.value, leaf->site->y.value, rp->rx, rp->ry, &circle))
         return;
-    const GeneralCoord cx(X), cy(Y);
-    const double dx = leaf->site->x.toDouble() - cx.toDouble();
-    const double dy = leaf->site->y.toDouble() - cy.toDouble();
-    const double y = cy.toDouble() + std::sqrt(dx * dx + dy * dy);
-    if (!GeneralCoord::rangeCheck(y))
-        return;
-    const GeneralCoord kx(leaf->site->x.toDouble()), ky(y);
+    const GeneralCoord cx(circle.x / 100), cy(circle.y / 100);
+    const GeneralCoord kx(leaf->site->x.toDouble()), ky(circle.bottom / 100);
     CircleEvent* e = m_eventStore.make(CircleEvent{cx, cy, kx, ky, leaf, false});
     leaf->event = e;
-    m_events.push(QueuedEvent{ky.value, kx.value, e});
+    m_events.push(QueuedEvent{circle.bottom, kx.value, e});
+}
+
+void VoronoiGenerator::link(Node* a, Node* b)
+{
+    if (a)
+        a->next = b;
+    if (b)
+        b->prev = a;
 }
 
 void VoronoiGenerator::replaceChild(Node* parent, Node* from, Node* to)
@@ -476,12 +545,12 @@ void VoronoiGenerator::collapseNode(CircleEvent* event)
 {
     Node* leaf = event->node;
     leaf->event = nullptr;
-    Node* lp = Node::leftParent(leaf);
-    Node* rp = Node::rightParent(leaf);
+    Node* lp = leaf->prev;
+    Node* rp = leaf->next;
     if (!lp || !rp)
         throw Error(QStringLiteral("Error: an arc at the end of the beach line vanished"));
-    Node* leftArc = Node::leftChild(lp);
-    Node* rightArc = Node::rightChild(rp);
+    Node* leftArc = lp->prev;
+    Node* rightArc = rp->next;
     if (leftArc == rightArc)
         throw Error(QStringLiteral("Error: left and right parabolas have the same focus"));
     for (Node* n : {leftArc, rightArc})
@@ -497,13 +566,13 @@ void VoronoiGenerator::collapseNode(CircleEvent* event)
     if (m_record)
         m_vertexRecords.push_back(VertexRecord{centre, {leftArc->site, leaf->site, rightArc->site}});
 
-    // The higher of the two breakpoints is the last one met on the way up.
-    Node* higher = nullptr;
-    for (Node* n = leaf->parent; n; n = n->parent)
-        if (n == lp || n == rp)
-            higher = n;
+    // A leaf's parent is one of its two breakpoints, the lower one; the
+    // other, higher up, stays and carries the new edge.
+    Node* higher = leaf->parent == lp ? rp : lp;
     Edge* e = newEdge(centre, leftArc->site, rightArc->site);
-    higher->edge = e;
+    higher->setEdge(e);
+    link(leftArc, higher);
+    link(higher, rightArc);
 
     Node* parent = leaf->parent;
     Node* sibling = parent->left == leaf ? parent->right : parent->left;
@@ -549,19 +618,31 @@ void VoronoiGenerator::rotateRight(Node* n)
 
 void VoronoiGenerator::rebalance(Node* n)
 {
+    int before = n ? n->height : 0;
     while (n) {
+        Node* up = n->parent;
+        // A rotation also updates the height of the subtree's parent: keep
+        // what it was, for the test below on the next step.
+        const int upBefore = up ? up->height : 0;
         Node::updateHeight(n);
         const int bf = Node::balanceFactor(n);
         if (bf == 2) {
             if (Node::balanceFactor(n->left) == -1)
                 rotateLeft(n->left);
             rotateRight(n);
+            n = n->parent; // the subtree's new root
         } else if (bf == -2) {
             if (Node::balanceFactor(n->right) == 1)
                 rotateRight(n->right);
             rotateLeft(n);
+            n = n->parent;
         }
-        n = n->parent;
+        // A subtree as high as before changes nothing above it: every
+        // ancestor keeps its height and balance.
+        if (n->height == before)
+            return;
+        n = up;
+        before = upBefore;
     }
 }
 

@@ -4,6 +4,10 @@
 // into centreline chains. Sites are held at 1/100 and computed points at
 // 1/1000 of an outline unit (FixedPoint.h). The sweep advances in y; sites
 // are taken by y, then x, and an event ties with a site in its favour.
+// The diagram is exact on its sites: the tests that shape it (the turn of
+// three sites, the arc above a new site) are decided in integers, and
+// events are ordered by their circles' unrounded lowest points; only the
+// points it hands out are rounded to their grid.
 //
 // A generator is built from the points, generate() is called once, and the
 // generator is destroyed; it owns every site, point, edge, node and event.
@@ -97,7 +101,18 @@ struct CircleEvent;
 struct Node
 {
     explicit Node(const Vertex* s) : site(s) {}
-    explicit Node(Edge* e) : edge(e) {}
+    explicit Node(Edge* e) { setEdge(e); }
+
+    // Makes the node the breakpoint of an edge, keeping its sites'
+    // coordinates at hand for the descent that places a new site.
+    void setEdge(Edge* e)
+    {
+        edge = e;
+        lx = e->left->x.value;
+        ly = e->left->y.value;
+        rx = e->right->x.value;
+        ry = e->right->y.value;
+    }
 
     Node* parent = nullptr;
     Node* left = nullptr;
@@ -105,7 +120,14 @@ struct Node
     const Vertex* site = nullptr;
     CircleEvent* event = nullptr;
     Edge* edge = nullptr;
+    // Neighbours in the beach line's order, which rotations keep: a leaf's
+    // are its left and right breakpoints, a breakpoint's the arcs it
+    // separates. The same nodes as the tree walks below find.
+    Node* prev = nullptr;
+    Node* next = nullptr;
     int height = 0;
+    // A breakpoint's left and right sites, in hundredths.
+    int64_t lx = 0, ly = 0, rx = 0, ry = 0;
 
     static int balanceFactor(const Node* n);
     static void updateHeight(Node* n);
@@ -209,9 +231,12 @@ public:
 private:
     // A queued event with a copy of its key, so that ordering the queue
     // does not visit the events themselves.
+    // The key's y is the circle's unrounded lowest point in site units
+    // (hundredths), so that events closer than the computed grid are still
+    // taken in their true order; x is the vanishing arc's site x.
     struct QueuedEvent
     {
-        int64_t y;
+        double y;
         int64_t x;
         CircleEvent* event;
     };
@@ -223,6 +248,16 @@ private:
             return b.y < a.y || (b.y == a.y && b.x < a.x);
         }
     };
+    // The circle through three sites whose breakpoints converge, in site
+    // units: its centre and its lowest point (where the sweep leaves it).
+    struct Circle
+    {
+        double x, y, bottom;
+    };
+    static bool circleOf(const Vertex* a, const Vertex* b, const Vertex* c, Circle* out);
+    static bool circleOf(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy, Circle* out);
+    double breakpointX(const Node* n, GeneralCoord sweep) const;
+    bool breakpointAtOrLeftOf(const Node* n, int64_t x) const;
 
     void insertNode(const Vertex* site);
     Node* nodeByX(VertexCoord x) const;
@@ -232,6 +267,7 @@ private:
     void rotateRight(Node* n);
     void rebalance(Node* n);
     void replaceChild(Node* parent, Node* from, Node* to);
+    static void link(Node* a, Node* b);
     void finishEdgesNormal(ChainList& result, VertexCoord minDistance);
     void finishEdgesClipped(ChainList& result, VertexCoord minDistance);
     QelMath::Point2d clipStartToBounds(const Edge* e) const;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QPainterPath>
+
 #include <cmath>
 #include <random>
 
@@ -272,89 +275,209 @@ TEST(VoronoiGenerator, ChainsEndWhereThreeEdgesMeet)
 
 TEST(VoronoiGenerator, SquareCentrelineRunsAlongTheDiagonals)
 {
-    VoronoiGenerator g(sampled(square(10, 20, 10), 0.4));
-    const ChainList chains = g.generate(0.8, false);
-    ASSERT_FALSE(chains.empty());
-    double deepest = 0;
-    for (const auto& c : chains)
-        for (const CenterlineSegment& s : c->segments())
-            for (const Point3d& p : {s.start, s.end}) {
-                EXPECT_NEAR(std::fabs(p.x - 15), std::fabs(p.y - 25), 0.35) << p.x << "," << p.y;
-                deepest = std::max(deepest, p.z);
-            }
-    EXPECT_NEAR(deepest, 5, 0.05);
+    // Finely sampled, the square's centre is the circle of many sites at
+    // once; events taken out of order there left it off by the sweep's
+    // allowance. The deepest point is as far from its nearest samples as
+    // the centre is: 5 on the 0.01 step, √25.04 on the 0.4 step (no sample
+    // at a side's middle).
+    const struct
+    {
+        double step, depth;
+    } cases[] = {{0.4, std::sqrt(25.04)}, {0.01, 5}};
+    for (const auto& [step, depth] : cases) {
+        VoronoiGenerator g(sampled(square(10, 20, 10), step));
+        const ChainList chains = g.generate(0.8, false);
+        ASSERT_FALSE(chains.empty()) << step;
+        double deepest = 0;
+        for (const auto& c : chains)
+            for (const CenterlineSegment& s : c->segments())
+                for (const Point3d& p : {s.start, s.end}) {
+                    EXPECT_NEAR(std::fabs(p.x - 15), std::fabs(p.y - 25), 0.35) << p.x << "," << p.y;
+                    deepest = std::max(deepest, p.z);
+                }
+        EXPECT_NEAR(deepest, depth, 0.001) << step;
+    }
 }
+
+namespace {
+
+// Sites of the kinds the generator must be exact on, all on its 1/100 grid.
+Points randomSites(int n, double span)
+{
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> coord(0, int(span * 100));
+    Points out;
+    for (int i = 0; i < n; ++i)
+        out.append(QelMath::Point2d(coord(rng) / 100.0, coord(rng) / 100.0));
+    return out;
+}
+
+// Outline samples taken as the centreline engine takes them: every 0.4
+// along the outline, each on its tenth (x + 0.5 rounded down).
+Points onTenths(const Points& samples)
+{
+    Points out;
+    for (const QelMath::Point2d& p : samples)
+        out.append(QelMath::Point2d(std::trunc(10 * p.x + 5) / 10, std::trunc(10 * p.y + 5) / 10));
+    return out;
+}
+
+Points glyphSites(const QString& text, double height)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(int(height));
+    QPainterPath path;
+    path.addText(10, 10 + height, font, text);
+    Points out;
+    for (const QPolygonF& poly : path.toSubpathPolygons()) {
+        Points corners;
+        for (const QPointF& q : poly)
+            corners.append(QelMath::Point2d(q.x(), q.y()));
+        out += onTenths(sampled(corners, 0.4));
+    }
+    return out;
+}
+
+Points starSites(int count)
+{
+    std::mt19937 rng(4127);
+    Points out;
+    for (int i = 0; i < count; ++i) {
+        const double size = i % 2 ? 60 : 300;
+        out += sampled(randomPolygon(rng, QelMath::Point2d(700 * i + size, size), size), 0.4);
+    }
+    return out;
+}
+
+// Sites in hundredths, bucketed, for asking which lie near a circle.
+class SiteGrid
+{
+public:
+    explicit SiteGrid(const std::vector<Vertex*>& sites) : m_sites(sites)
+    {
+        for (const Vertex* v : sites) {
+            m_x0 = std::min(m_x0, v->x.value);
+            m_y0 = std::min(m_y0, v->y.value);
+            m_x1 = std::max(m_x1, v->x.value);
+            m_y1 = std::max(m_y1, v->y.value);
+        }
+        const double span = double(std::max(m_x1 - m_x0, m_y1 - m_y0)) + 1;
+        m_cell = std::max<int64_t>(1, int64_t(span / std::sqrt(double(sites.size()) + 1)));
+        m_w = (m_x1 - m_x0) / m_cell + 1;
+        m_h = (m_y1 - m_y0) / m_cell + 1;
+        m_cells.resize(size_t(m_w * m_h));
+        for (const Vertex* v : sites)
+            m_cells[size_t((v->y.value - m_y0) / m_cell * m_w + (v->x.value - m_x0) / m_cell)].push_back(v);
+    }
+    // Every site within the square of half side r around (x, y).
+    template <class F>
+    void near(long double x, long double y, long double r, F f) const
+    {
+        auto cellOf = [&](long double v, int64_t v0, int64_t n) {
+            const long double c = std::floor((v - v0) / m_cell);
+            return int64_t(std::max<long double>(0, std::min<long double>(c, n - 1)));
+        };
+        const int64_t cx0 = cellOf(x - r, m_x0, m_w), cx1 = cellOf(x + r, m_x0, m_w);
+        const int64_t cy0 = cellOf(y - r, m_y0, m_h), cy1 = cellOf(y + r, m_y0, m_h);
+        for (int64_t cy = cy0; cy <= cy1; ++cy)
+            for (int64_t cx = cx0; cx <= cx1; ++cx)
+                for (const Vertex* v : m_cells[size_t(cy * m_w + cx)])
+                    f(v);
+    }
+
+private:
+    const std::vector<Vertex*>& m_sites;
+    int64_t m_x0 = INT64_MAX, m_y0 = INT64_MAX, m_x1 = INT64_MIN, m_y1 = INT64_MIN;
+    int64_t m_cell = 1, m_w = 1, m_h = 1;
+    std::vector<std::vector<const Vertex*>> m_cells;
+};
+
+// Whether s lies strictly inside the circle through a, b and c: the
+// in-circle determinant in exact integers (hundredths; coordinates below
+// 2^26 keep every product within 128 bits).
+bool strictlyInside(const Vertex* a, const Vertex* b, const Vertex* c, const Vertex* s)
+{
+    typedef __int128 I;
+    const I adx = I(a->x.value) - s->x.value, ady = I(a->y.value) - s->y.value;
+    const I bdx = I(b->x.value) - s->x.value, bdy = I(b->y.value) - s->y.value;
+    const I cdx = I(c->x.value) - s->x.value, cdy = I(c->y.value) - s->y.value;
+    const I det = (adx * adx + ady * ady) * (bdx * cdy - bdy * cdx) - (bdx * bdx + bdy * bdy) * (adx * cdy - ady * cdx) +
+                  (cdx * cdx + cdy * cdy) * (adx * bdy - ady * bdx);
+    const I turn = (I(b->x.value) - a->x.value) * (I(c->y.value) - a->y.value) -
+                   (I(b->y.value) - a->y.value) * (I(c->x.value) - a->x.value);
+    return turn > 0 ? det > 0 : det < 0;
+}
+
+} // namespace
 
 // The defining property of the diagram, checked from first principles rather
 // than against frozen output: every Voronoi vertex is the centre of the
-// circle through its three sites, and that circle holds no other site; every
-// centreline point carries its distance to the nearest site.
-//
-// The generator keeps its points on a 1/1000 grid and orders events by keys
-// on that grid, allowing the sweep to step back by 0.005: two events closer
-// than that may be taken in either order. So the generator's vertex lies
-// within half a grid step of the exact centre, and a site may reach into a
-// circle by no more than the sweep's 0.005; the exact centre itself is
-// equidistant from its sites within 1e-9 of the polygon's size.
-TEST(VoronoiGenerator, VerticesAreEmptyCircleCentresOnRandomPolygons)
+// circle through its three sites, and no site lies strictly inside that
+// circle (decided exactly, in integers); every centreline point carries its
+// distance to the nearest site. The only allowance is the rounding of the
+// generator's computed points to its 1/1000 grid.
+TEST(VoronoiGenerator, VerticesAreEmptyCircleCentres)
 {
-    const double grid = 0.0005, ordering = 0.005;
-    std::mt19937 rng(4127);
-    int checkedVertices = 0, checkedPoints = 0;
-    for (int round = 0; round < 12; ++round) {
-        const double size = round % 2 ? 60 : 300;
-        const Points outline = sampled(randomPolygon(rng, QelMath::Point2d(size, size), size), 0.4);
-        VoronoiGenerator g(outline);
+    const double grid = 0.0005;
+    const struct
+    {
+        const char* name;
+        Points sites;
+    } kinds[] = {
+        {"random", randomSites(20000, 2000)},
+        {"star outlines", starSites(12)},
+        {"glyphs 2 inches tall", glyphSites(QStringLiteral("Rag & Bone 8"), 256)},
+        {"a square sampled every 0.01", sampled(square(10, 20, 10), 0.01)},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        VoronoiGenerator g(kind.sites);
         g.setRecordVertices(true);
         const ChainList chains = g.generate(0.8, false);
-        std::vector<QelMath::Point2d> sites;
-        for (const Vertex* v : g.sites())
-            sites.push_back(v->toPoint());
-        const long double tolerance = 1e-9L * size;
-        ASSERT_FALSE(g.vertices().empty());
+        const SiteGrid near(g.sites());
+        ASSERT_GT(g.vertices().size(), 1000u);
+        int inside = 0;
         for (const auto& rec : g.vertices()) {
-            // Far centres of nearly collinear sites never reach a chain (the
-            // finishing drops what leaves the sites' bounds).
-            if (!g.bounds().contains(rec.centre->toPoint()))
-                continue;
-            // The circle through the three sites, computed apart in long double.
-            const long double ax = rec.sites[0]->x.toDouble(), ay = rec.sites[0]->y.toDouble();
-            const long double bx = rec.sites[1]->x.toDouble(), by = rec.sites[1]->y.toDouble();
-            const long double cx = rec.sites[2]->x.toDouble(), cy = rec.sites[2]->y.toDouble();
+            const Vertex *a = rec.sites[0], *b = rec.sites[1], *c = rec.sites[2];
+            // The centre, computed apart in long double (in hundredths).
+            const long double ax = a->x.value, ay = a->y.value, bx = b->x.value, by = b->y.value;
+            const long double cx = c->x.value, cy = c->y.value;
             const long double d = 2 * (ax * (by - cy) + bx * (cy - ay) + cx * (ay - by));
             ASSERT_NE(d, 0.0L);
             const long double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
             const long double ux = (a2 * (by - cy) + b2 * (cy - ay) + c2 * (ay - by)) / d;
             const long double uy = (a2 * (cx - bx) + b2 * (ax - cx) + c2 * (bx - ax)) / d;
-            const long double ra = std::hypot(ux - ax, uy - ay);
-            EXPECT_NEAR(double(std::hypot(ux - bx, uy - by)), double(ra), double(tolerance));
-            EXPECT_NEAR(double(std::hypot(ux - cx, uy - cy)), double(ra), double(tolerance));
-            // The generator's vertex is that centre on its grid, and so as
-            // far from each of the three sites within the grid's reach.
-            EXPECT_NEAR(rec.centre->x.toDouble(), double(ux), grid + 1e-9 * size);
-            EXPECT_NEAR(rec.centre->y.toDouble(), double(uy), grid + 1e-9 * size);
-            const double r0 = rec.centre->distanceTo(*rec.sites[0]).toDouble();
-            for (int k = 1; k < 3; ++k)
-                EXPECT_NEAR(rec.centre->distanceTo(*rec.sites[k]).toDouble(), r0, 2 * (grid * M_SQRT2 + grid) + 1e-12);
-            // No site lies inside the circle.
-            long double nearest = INFINITY;
-            for (const QelMath::Point2d& s : sites)
-                nearest = std::min(nearest, std::hypot(ux - s.x, uy - s.y));
-            EXPECT_GE(double(nearest), double(ra) - ordering) << "vertex " << double(ux) << "," << double(uy);
-            ++checkedVertices;
+            if (std::fabs(double(ux)) < 1e9 && std::fabs(double(uy)) < 1e9) {
+                EXPECT_NEAR(rec.centre->x.toDouble(), double(ux / 100), grid + 1e-12 * std::fabs(double(ux)));
+                EXPECT_NEAR(rec.centre->y.toDouble(), double(uy / 100), grid + 1e-12 * std::fabs(double(uy)));
+            }
+            const long double r2 = (ux - ax) * (ux - ax) + (uy - ay) * (uy - ay), r = std::sqrt(r2);
+            near.near(ux, uy, r + 1, [&](const Vertex* s) {
+                // Sites plainly outside need no exact test.
+                const long double dx = s->x.value - ux, dy = s->y.value - uy;
+                if (dx * dx + dy * dy > r2 * (1 + 1e-12L) + 1)
+                    return;
+                if (strictlyInside(a, b, c, s) && ++inside <= 5)
+                    ADD_FAILURE() << "site " << s->x.toDouble() << "," << s->y.toDouble() << " inside the circle of "
+                                  << double(ux / 100) << "," << double(uy / 100);
+            });
         }
-        // Centreline points: z is the distance to the nearest site.
-        for (const auto& c : chains)
-            for (const CenterlineSegment& s : c->segments()) {
+        EXPECT_EQ(inside, 0);
+        // Centreline points: z is the distance to the nearest site. The point
+        // is the vertex rounded (by up to grid·√2), which may bring another
+        // site nearer by twice that, and z is rounded once more.
+        int checked = 0;
+        for (const auto& chain : chains)
+            for (const CenterlineSegment& s : chain->segments()) {
+                if (++checked > 3000)
+                    break;
                 double nearest = INFINITY;
-                for (const QelMath::Point2d& q : sites)
-                    nearest = std::min(nearest, q.distanceTo(QelMath::Point2d(s.start.x, s.start.y)));
-                EXPECT_NEAR(s.start.z, nearest, 3 * grid + ordering);
-                ++checkedPoints;
+                near.near(100 * s.start.x, 100 * s.start.y, 100 * s.start.z + 1, [&](const Vertex* v) {
+                    nearest = std::min(nearest, v->toPoint().distanceTo(QelMath::Point2d(s.start.x, s.start.y)));
+                });
+                EXPECT_NEAR(s.start.z, nearest, grid * (1 + 2 * M_SQRT2) + 1e-9);
             }
     }
-    EXPECT_GT(checkedVertices, 10000);
-    EXPECT_GT(checkedPoints, 1000);
 }
 
 TEST(SegmentChain, JoinsCountGapsAndTurnSegmentsAround)
