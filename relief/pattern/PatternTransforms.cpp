@@ -1065,6 +1065,53 @@ Pattern Pattern::scaleToSize(int width, int height) const
         true);
 }
 
+namespace {
+
+// Down each source column of a scaled row: the blend of two source rows at
+// fy, an empty sample taking the other's value. Both sides of each choice
+// are made, so that the loop runs without branches on vector lanes.
+QEL_VECTOR_CLONES void scaleDownRow(const uint16_t* __restrict a0, const uint16_t* __restrict b0, float fy,
+                                    float* __restrict vs, int sw)
+{
+    for (int c = 0; c < sw; ++c) {
+        const float a = a0[c], b = b0[c];
+        const float mixed = a + (b - a) * fy;
+        const float notA = b == 0 ? a : mixed;
+        vs[c] = a == 0 ? b : notA;
+    }
+}
+
+// Across a scaled row from the blends down the columns, in blocks: the two
+// sides read one by one, then blended on vector lanes; with twoLevel a
+// sample is 0, 1 or full height.
+QEL_VECTOR_CLONES void scaleAcrossRow(const float* __restrict vs, const int* __restrict cols,
+                                      const float* __restrict fxs, bool twoLevel, uint16_t* __restrict out,
+                                      int inner)
+{
+    constexpr int block = 256;
+    float lefts[block], rights[block];
+    for (int i0 = 0; i0 < inner; i0 += block) {
+        const int len = std::min(block, inner - i0);
+        const int* cs = cols + i0;
+        for (int i = 0; i < len; ++i) {
+            lefts[i] = vs[cs[i]];
+            rights[i] = vs[cs[i] + 1];
+        }
+        const float* fs = fxs + i0;
+        uint16_t* o = out + i0;
+        for (int i = 0; i < len; ++i) {
+            const float left = lefts[i], right = rights[i], fx = fs[i];
+            const int mixed = int(left * (1 - fx) + right * fx + 0.5f);
+            const int notLeft = right == 0 ? int(left) : mixed;
+            const int value = left == 0 ? int(right) : notLeft;
+            const int two = value == 0 ? 0 : value < 8192 ? 1 : int(Pattern::MaxHeight);
+            o[i] = uint16_t(twoLevel ? two : value);
+        }
+    }
+}
+
+} // namespace
+
 Pattern Pattern::scale2(int width, int height, bool twoLevel) const
 {
     if (!data)
@@ -1148,34 +1195,8 @@ Pattern Pattern::scale2(int width, int height, bool twoLevel) const
                 // output column that reads it, then across.
                 const uint16_t* b0 = a0 + sw;
                 float* vs = down.data();
-                // (Both sides of each choice are made, so that the loops run
-                // without branches.)
-                for (int c = 0; c < sw; ++c) {
-                    const float a = a0[c], b = b0[c];
-                    const float mixed = a + (b - a) * fy;
-                    const float notA = b == 0 ? a : mixed;
-                    vs[c] = a == 0 ? b : notA;
-                }
-                // Across in blocks: the two sides read one by one, then
-                // blended on vector lanes.
-                constexpr int block = 256;
-                float lefts[block], rights[block];
-                for (int i0 = 0; i0 < inner; i0 += block) {
-                    const int len = std::min(block, inner - i0);
-                    const int* cs = cols.data() + i0;
-                    for (int i = 0; i < len; ++i) {
-                        lefts[i] = vs[cs[i]];
-                        rights[i] = vs[cs[i] + 1];
-                    }
-                    const float* fs = fxs.data() + i0;
-                    uint16_t* o = out + i0;
-                    for (int i = 0; i < len; ++i) {
-                        const float left = lefts[i], right = rights[i], fx = fs[i];
-                        const int mixed = int(left * (1 - fx) + right * fx + 0.5f);
-                        const int notLeft = right == 0 ? int(left) : mixed;
-                        o[i] = finish(left == 0 ? int(right) : notLeft);
-                    }
-                }
+                scaleDownRow(a0, b0, fy, vs, sw);
+                scaleAcrossRow(vs, cols.data(), fxs.data(), decltype(two)::value, out, inner);
                 for (int i = inner; i < width; ++i) { // the last source column
                     const int c = cols[size_t(i)];
                     const float a = a0[c], b = b0[c];

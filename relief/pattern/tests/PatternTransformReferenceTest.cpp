@@ -316,6 +316,23 @@ TEST(PatternTransformReference, TiltMatchesSampleBySample)
     }
 }
 
+// Two-level scaling at the middle level: below 8192 a sample becomes 1, from
+// it on full height; an empty sample takes its neighbour's value, and stays
+// empty between empty ones.
+TEST(PatternTransformReference, TwoLevelScaleSplitsAtTheMiddleLevel)
+{
+    const Map row{0, 0, 1, 8190, 8191, 8192, 8193, 16383, 16384};
+    const int w = int(row.size()), h = 3;
+    Map m;
+    for (int y = 0; y < h; ++y)
+        m.insert(m.end(), row.begin(), row.end());
+    const Pattern p(QStringLiteral("m"), w, h, m.data());
+    const Map same = samples(p.scale2(w, h, true));
+    EXPECT_EQ(Map(same.begin(), same.begin() + w), (Map{0, 1, 1, 1, 1, 16384, 16384, 16384, 16384}));
+    for (auto [tw, th] : {std::pair{w, h}, {2 * w, h}, {w - 3, 2 * h}})
+        EXPECT_EQ(samples(p.scale2(tw, th, true)), referenceScale(m, w, h, tw, th, true)) << tw << "x" << th;
+}
+
 // Scaling and tilting maps large enough to be shared out in bands of rows,
 // on one thread, on three and on one per core: every sample as the plain
 // loops make it, with a band boundary falling inside a source row's blend.
