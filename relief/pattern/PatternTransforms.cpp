@@ -1171,7 +1171,7 @@ Pattern Pattern::scale2(int width, int height, bool twoLevel) const
     constexpr int bandRows = 64;
     const int bands = (height + bandRows - 1) / bandRows;
     const int workers = int(std::clamp<size_t>(size_t(width) * size_t(height) >> 18, 1,
-                                               size_t(std::min(QelParallel::threads(), bands))));
+                                               size_t(std::clamp(bands, 1, QelParallel::threads()))));
     std::vector<std::vector<float>> downs(static_cast<size_t>(workers));
     // The rows of one band, made once for each choice of twoLevel so that
     // the choice is not made per sample.
@@ -1372,7 +1372,7 @@ Pattern Pattern::tilt(double angleX, double angleY, bool clip, double* scale)
     constexpr int bandRows = 64;
     const int bands = (h + bandRows - 1) / bandRows;
     const int workers = int(std::clamp<size_t>(size_t(w) * size_t(h) >> 18, 1,
-                                               size_t(std::min(QelParallel::threads(), bands))));
+                                               size_t(std::clamp(bands, 1, QelParallel::threads()))));
     struct Extremes
     {
         double minD = MaxHeight, maxD = 0, maxE = 0, minE = MaxHeight;
