@@ -4,7 +4,9 @@
 // circles built at the origin and far from it (the two should cost the same),
 // ellipses of several sizes and axis ratios, and nearest point and length on
 // curves of 10, 1,000 and 3,000 spans, with a plain memory copy as the
-// yardstick; the pole counts of ellipses and of the wrapper's fits.
+// yardstick; the pole counts of ellipses and of the wrapper's fits; a
+// straight rational cubic across a curved one at tolerances of 1e-9 to 1e-3,
+// beside a length computation of the two.
 #include "curves/SmCurve.h"
 #include "curves/kernel/IwCurve.h"
 #include "curves/kernel/tests/UniformCubic.h"
@@ -277,6 +279,47 @@ void CurveLength(benchmark::State& state)
         benchmark::DoNotOptimize(c->Length(c->GetNaturalInterval()));
 }
 BENCHMARK(CurveLength)->Arg(10)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
+// A straight rational cubic (its inner poles on the chord, weighted) across
+// a curved one, found at tolerances of 1e-9 (arg 9) to 1e-3 (arg 3), and
+// told over one length computation of each of the two ("x_length").
+void IntersectStraightAcrossCurved(benchmark::State& state)
+{
+    IwContext context;
+    const IwVector3d s(-6.0, -4.0, 0), e(7.0, 5.0, 0);
+    IwTA<IwVector3d> line, bent;
+    for (double f : {0.0, 1 / 3.0 - 0.1, 2 / 3.0 + 0.1, 1.0})
+        line.Add(s + (e - s) * f);
+    for (const IwVector3d& p : {IwVector3d(-5, 6, 0), IwVector3d(8, 3, 0), IwVector3d(-7, -1, 0), IwVector3d(6, -8, 0)})
+        bent.Add(p);
+    IwTA<double> weights(std::vector<double>{1, 12.8, 15.5, 1});
+    IwBSplineCurve *a = nullptr, *b = nullptr;
+    const IwTA<long> mults(std::vector<long>{4, 4});
+    const IwTA<double> knots(std::vector<double>{0, 1});
+    IwBSplineCurve::CreateCanonical(context, 3, line, &weights, mults, knots, a);
+    IwBSplineCurve::CreateCanonical(context, 3, bent, nullptr, mults, knots, b);
+    std::unique_ptr<IwBSplineCurve> ownA(a), ownB(b);
+    const double tolerance = std::pow(10.0, -double(state.range(0)));
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i) {
+        benchmark::DoNotOptimize(a->Length(a->GetNaturalInterval()));
+        benchmark::DoNotOptimize(b->Length(b->GetNaturalInterval()));
+    }
+    const double lengthMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / 200;
+    size_t found = 0;
+    double ms = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        IwTA<IwSolution> sols;
+        a->Intersect(a->GetNaturalInterval(), *b, b->GetNaturalInterval(), tolerance, sols);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        found = sols.GetSize();
+    }
+    state.counters["crossings"] = double(found);
+    if (state.iterations() > 0)
+        state.counters["x_length"] = ms / double(state.iterations()) / lengthMs;
+}
+BENCHMARK(IntersectStraightAcrossCurved)->DenseRange(3, 9, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

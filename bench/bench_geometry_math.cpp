@@ -99,7 +99,7 @@ void BM_FitSpline(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FitSpline)->Arg(500)->Arg(3000);
+BENCHMARK(BM_FitSpline)->Arg(500)->Arg(1000)->Arg(2000)->Arg(3000);
 
 } // namespace
 

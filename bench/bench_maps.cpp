@@ -3,9 +3,10 @@
 // cells). Each benchmark reports "x_copy", its time over a plain memory copy
 // of the same map measured in this run; tracing with a wide pen also reports
 // "x_pen0" (over the pen-0 trace), pattern records "x_zlib" (over zlib's own
-// compress or uncompress of the same samples). Rotation runs on one thread
-// (argument 1) and on as many as the machine has (argument 0), and is also
-// told over a copy of four maps of the face ("x_copy4").
+// compress or uncompress of the same samples). Rotation, scaling and tilting
+// run on one thread (argument 1) and on as many as the machine has
+// (argument 0), and are also told over a copy of four maps of the face
+// ("x_copy4").
 #include "foundation/io/Fio.h"
 #include "foundation/runtime/ParallelFor.h"
 #include "relief/paths/MooreTrace.h"
@@ -237,13 +238,15 @@ void BM_RotateStrict(benchmark::State& state)
 
 void BM_Scale(benchmark::State& state)
 {
-    measure(state, [&] { benchmark::DoNotOptimize(relief().scale2(2500, 1800, false).data); });
+    measureOnThreads(state, int(state.range(0)),
+                     [&] { benchmark::DoNotOptimize(relief().scale2(2500, 1800, false).data); });
 }
 
 void BM_Tilt(benchmark::State& state)
 {
     Pattern p = relief();
-    measure(state, [&] { benchmark::DoNotOptimize(p.tilt(10, 5, false, nullptr).data); });
+    measureOnThreads(state, int(state.range(0)),
+                     [&] { benchmark::DoNotOptimize(p.tilt(10, 5, false, nullptr).data); });
 }
 
 void BM_Trim(benchmark::State& state)
@@ -335,8 +338,8 @@ void BM_PatternLoad(benchmark::State& state)
 BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rotate30)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotateStrict)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scale)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Tilt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scale)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tilt)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Trim)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundsRect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond);

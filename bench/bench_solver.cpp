@@ -1,8 +1,9 @@
 // links: geometry relief
 // Time per solve while one end of a constrained outline is dragged, in quick
-// (drag) and full (release) mode, for outlines of about 50, 200 and 1000
-// constraints, beside a plain memory copy of 64 MB measured in the same run
-// (perCopy: one solve's time over one copy's).
+// (drag) and full (release) mode, for outlines of about 50, 200, 1000 and
+// (in the clean run) 2000 constraints, so that the growth shows, beside a
+// plain memory copy of 64 MB measured in the same run (perCopy: one solve's
+// time over one copy's).
 //
 // The solves and the footprints of a few standard bits are measured twice:
 // first in a clean process, then again after the image calls that once
@@ -140,7 +141,7 @@ BENCHMARK(memoryCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(dragEnd)
     ->Name("dragEnd/clean")
     ->ArgNames({"constraints", "mode"})
-    ->ArgsProduct({{50, 200, 1000}, {SolveQuick, SolveFull}})
+    ->ArgsProduct({{50, 200, 1000, 2000}, {SolveQuick, SolveFull}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(footprints)->Name("footprints/clean")->Unit(benchmark::kMicrosecond);
 BENCHMARK(imageCalls)->Unit(benchmark::kMicrosecond);

@@ -332,8 +332,12 @@ void recurse(const Ctx& c, const std::vector<Hp>& a, double a0, double a1, const
             c.out->push_back({IW_SO_POINT, {s, t}, (pa + pb) * 0.5, dist});
         return;
     }
+    // The larger piece is split, also a flat one: a long straight piece
+    // kept whole has a box that every flat-enough bit of the other curve
+    // inside it overlaps, and each became a pair to solve (a straight span
+    // across a curved one cost seconds at a tolerance of 1e-9).
     std::vector<Hp> l, r;
-    if (!flatA && (da >= db || flatB)) {
+    if (flatB || (da >= db && !(flatA && da <= c.small))) {
         iwk::splitBezier(a, 0.5, l, r);
         double m = 0.5 * (a0 + a1);
         recurse(c, l, a0, m, b, b0, b1, depth + 1);

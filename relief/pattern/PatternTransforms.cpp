@@ -1065,6 +1065,53 @@ Pattern Pattern::scaleToSize(int width, int height) const
         true);
 }
 
+namespace {
+
+// Down each source column of a scaled row: the blend of two source rows at
+// fy, an empty sample taking the other's value. Both sides of each choice
+// are made, so that the loop runs without branches on vector lanes.
+QEL_VECTOR_CLONES void scaleDownRow(const uint16_t* __restrict a0, const uint16_t* __restrict b0, float fy,
+                                    float* __restrict vs, int sw)
+{
+    for (int c = 0; c < sw; ++c) {
+        const float a = a0[c], b = b0[c];
+        const float mixed = a + (b - a) * fy;
+        const float notA = b == 0 ? a : mixed;
+        vs[c] = a == 0 ? b : notA;
+    }
+}
+
+// Across a scaled row from the blends down the columns, in blocks: the two
+// sides read one by one, then blended on vector lanes; with twoLevel a
+// sample is 0, 1 or full height.
+QEL_VECTOR_CLONES void scaleAcrossRow(const float* __restrict vs, const int* __restrict cols,
+                                      const float* __restrict fxs, bool twoLevel, uint16_t* __restrict out,
+                                      int inner)
+{
+    constexpr int block = 256;
+    float lefts[block], rights[block];
+    for (int i0 = 0; i0 < inner; i0 += block) {
+        const int len = std::min(block, inner - i0);
+        const int* cs = cols + i0;
+        for (int i = 0; i < len; ++i) {
+            lefts[i] = vs[cs[i]];
+            rights[i] = vs[cs[i] + 1];
+        }
+        const float* fs = fxs + i0;
+        uint16_t* o = out + i0;
+        for (int i = 0; i < len; ++i) {
+            const float left = lefts[i], right = rights[i], fx = fs[i];
+            const int mixed = int(left * (1 - fx) + right * fx + 0.5f);
+            const int notLeft = right == 0 ? int(left) : mixed;
+            const int value = left == 0 ? int(right) : notLeft;
+            const int two = value == 0 ? 0 : value < 8192 ? 1 : int(Pattern::MaxHeight);
+            o[i] = uint16_t(twoLevel ? two : value);
+        }
+    }
+}
+
+} // namespace
+
 Pattern Pattern::scale2(int width, int height, bool twoLevel) const
 {
     if (!data)
@@ -1109,17 +1156,36 @@ Pattern Pattern::scale2(int width, int height, bool twoLevel) const
     // Blending down whole source rows pays when most source columns are
     // read.
     const bool across = sw <= 2 * inner + 64;
-    std::vector<float> down(across ? size_t(sw) : 0);
-    // The rows, made once for each choice of twoLevel so that the choice
-    // is not made per sample.
-    auto rows = [&](auto two) {
+    // The source row and fraction of each output row, summed in float one
+    // step at a time as they always were, so that bands of rows can start
+    // anywhere.
+    std::vector<float> sys(static_cast<size_t>(height));
+    {
+        float sy = 0;
+        for (int j = 0; j < height; ++j, sy += stepY)
+            sys[size_t(j)] = sy;
+    }
+    // Bands of rows on the crew (a thread is worth starting for a quarter
+    // of a million cells or more), each thread with a row of blends of its
+    // own.
+    constexpr int bandRows = 64;
+    const int bands = (height + bandRows - 1) / bandRows;
+    const int workers = int(std::clamp<size_t>(size_t(width) * size_t(height) >> 18, 1,
+                                               size_t(std::clamp(bands, 1, QelParallel::threads()))));
+    std::vector<std::vector<float>> downs(static_cast<size_t>(workers));
+    // The rows of one band, made once for each choice of twoLevel so that
+    // the choice is not made per sample.
+    auto rows = [&](auto two, int worker, int band) {
         auto finish = [](int value) {
             if (decltype(two)::value && value)
                 value = value < 8192 ? 1 : MaxHeight;
             return uint16_t(value);
         };
-        float sy = 0;
-        for (int j = 0; j < height; ++j, sy += stepY) {
+        std::vector<float>& down = downs[size_t(worker)];
+        if (across && down.empty())
+            down.resize(size_t(sw));
+        for (int j = band * bandRows; j < std::min(height, band * bandRows + bandRows); ++j) {
+            const float sy = sys[size_t(j)];
             const int row = std::min(int(sy), sh - 1);
             const float fy = sy - row;
             const uint16_t* a0 = s + size_t(row) * sw;
@@ -1129,34 +1195,8 @@ Pattern Pattern::scale2(int width, int height, bool twoLevel) const
                 // output column that reads it, then across.
                 const uint16_t* b0 = a0 + sw;
                 float* vs = down.data();
-                // (Both sides of each choice are made, so that the loops run
-                // without branches.)
-                for (int c = 0; c < sw; ++c) {
-                    const float a = a0[c], b = b0[c];
-                    const float mixed = a + (b - a) * fy;
-                    const float notA = b == 0 ? a : mixed;
-                    vs[c] = a == 0 ? b : notA;
-                }
-                // Across in blocks: the two sides read one by one, then
-                // blended on vector lanes.
-                constexpr int block = 256;
-                float lefts[block], rights[block];
-                for (int i0 = 0; i0 < inner; i0 += block) {
-                    const int len = std::min(block, inner - i0);
-                    const int* cs = cols.data() + i0;
-                    for (int i = 0; i < len; ++i) {
-                        lefts[i] = vs[cs[i]];
-                        rights[i] = vs[cs[i] + 1];
-                    }
-                    const float* fs = fxs.data() + i0;
-                    uint16_t* o = out + i0;
-                    for (int i = 0; i < len; ++i) {
-                        const float left = lefts[i], right = rights[i], fx = fs[i];
-                        const int mixed = int(left * (1 - fx) + right * fx + 0.5f);
-                        const int notLeft = right == 0 ? int(left) : mixed;
-                        o[i] = finish(left == 0 ? int(right) : notLeft);
-                    }
-                }
+                scaleDownRow(a0, b0, fy, vs, sw);
+                scaleAcrossRow(vs, cols.data(), fxs.data(), decltype(two)::value, out, inner);
                 for (int i = inner; i < width; ++i) { // the last source column
                     const int c = cols[size_t(i)];
                     const float a = a0[c], b = b0[c];
@@ -1192,10 +1232,15 @@ Pattern Pattern::scale2(int width, int height, bool twoLevel) const
             }
         }
     };
-    if (twoLevel)
-        rows(std::true_type());
-    else
-        rows(std::false_type());
+    QelParallel::forEach(
+        bands,
+        [&](int worker, int band) {
+            if (twoLevel)
+                rows(std::true_type(), worker, band);
+            else
+                rows(std::false_type(), worker, band);
+        },
+        workers);
     return r;
 }
 
@@ -1220,6 +1265,77 @@ Pattern Pattern::mirror(int type) const
     }
     return r;
 }
+
+namespace {
+
+// The elevations' extremes over one row of a tilt, folded into the given
+// ones. Four lanes of extremes, so that each step does not wait for the
+// one before (the extremes do not depend on the order).
+void tiltRowExtremes(const uint16_t* row, const double* across, double down, double k, int w, double& maxE,
+                     double& minE, double& minD, double& maxD)
+{
+    constexpr int L = 4;
+    double rowMaxE[L], rowMinE[L];
+    int rowMin[L], rowMax[L];
+    for (int u = 0; u < L; ++u) {
+        rowMaxE[u] = maxE;
+        rowMinE[u] = minE;
+        rowMin[u] = Pattern::MaxHeight;
+        rowMax[u] = 0;
+    }
+    auto step = [&](int u, int x) {
+        const int v = row[x];
+        const double e = k * (across[x] + down) + v;
+        // Empty cells count as neither.
+        rowMaxE[u] = std::max(rowMaxE[u], v ? e : rowMaxE[u]);
+        rowMinE[u] = std::min(rowMinE[u], v ? e : rowMinE[u]);
+        rowMin[u] = std::min(rowMin[u], v ? v : rowMin[u]);
+        rowMax[u] = std::max(rowMax[u], v);
+    };
+    int x = 0;
+    for (; x + L <= w; x += L)
+        for (int u = 0; u < L; ++u)
+            step(u, x + u);
+    for (; x < w; ++x)
+        step(0, x);
+    for (int u = 0; u < L; ++u) {
+        maxE = std::max(maxE, rowMaxE[u]);
+        minE = std::min(minE, rowMinE[u]);
+        minD = std::min<double>(minD, rowMin[u]);
+        maxD = std::max<double>(maxD, rowMax[u]);
+    }
+}
+
+// One row of a tilt's cells: empty cells stay empty, cells below the
+// lowest depth are cut off when clipping, the rest spread over the levels.
+// Both sides of each choice are computed (the level is bounded before it
+// becomes an integer), so that the row runs on vector lanes.
+QEL_VECTOR_CLONES void tiltRow(const uint16_t* __restrict from, const double* __restrict across, double down,
+                               double k, bool clip, double minD, double low, double range, uint16_t* __restrict row,
+                               int w)
+{
+    for (int x = 0; x < w; ++x) {
+        const int v = from[x];
+        const double e = k * (across[x] + down) + v;
+        const double level = std::max(0.0, std::min((e - low) / range * 16383 + 1.5, double(Pattern::MaxHeight)));
+        const bool cut = v == 0 || (clip && e < minD);
+        row[x] = cut ? uint16_t(0) : uint16_t(int(level));
+    }
+}
+
+// The same where every cell of the result stands at one height (a flat
+// result stands at full height).
+void tiltRowFlat(const uint16_t* from, const double* across, double down, double k, bool clip, double minD,
+                 uint16_t* row, int w)
+{
+    for (int x = 0; x < w; ++x) {
+        const int v = from[x];
+        const double e = k * (across[x] + down) + v;
+        row[x] = v == 0 || (clip && e < minD) ? uint16_t(0) : uint16_t(Pattern::MaxHeight);
+    }
+}
+
+} // namespace
 
 Pattern Pattern::tilt(double angleX, double angleY, bool clip, double* scale)
 {
@@ -1250,64 +1366,49 @@ Pattern Pattern::tilt(double angleX, double angleY, bool clip, double* scale)
     std::vector<double> across(static_cast<size_t>(w));
     for (int x = 0; x < w; ++x)
         across[size_t(x)] = (x - x0) * -tx;
+    // Bands of rows on the crew, as for scaling: first the extremes of
+    // each band (max and min do not depend on the order they are taken
+    // in), then the cells.
+    constexpr int bandRows = 64;
+    const int bands = (h + bandRows - 1) / bandRows;
+    const int workers = int(std::clamp<size_t>(size_t(w) * size_t(h) >> 18, 1,
+                                               size_t(std::clamp(bands, 1, QelParallel::threads()))));
+    struct Extremes
+    {
+        double minD = MaxHeight, maxD = 0, maxE = 0, minE = MaxHeight;
+    };
+    std::vector<Extremes> found(static_cast<size_t>(bands));
+    QelParallel::forEach(
+        bands,
+        [&](int, int band) {
+            Extremes& f = found[size_t(band)];
+            for (int y = band * bandRows; y < std::min(h, band * bandRows + bandRows); ++y)
+                tiltRowExtremes(s + size_t(y) * w, across.data(), (y - y0) * ty, k, w, f.maxE, f.minE,
+                                f.minD, f.maxD);
+        },
+        workers);
     double minD = MaxHeight, maxD = 0, maxE = 0, minE = MaxHeight;
-    for (int y = 0; y < h; ++y) {
-        const double down = (y - y0) * ty;
-        const uint16_t* row = s + size_t(y) * w;
-        // Four lanes of extremes, so that each step does not wait for the
-        // one before (the extremes do not depend on the order).
-        constexpr int L = 4;
-        double rowMaxE[L], rowMinE[L];
-        int rowMin[L], rowMax[L];
-        for (int u = 0; u < L; ++u) {
-            rowMaxE[u] = maxE;
-            rowMinE[u] = minE;
-            rowMin[u] = MaxHeight;
-            rowMax[u] = 0;
-        }
-        auto step = [&](int u, int x) {
-            const int v = row[x];
-            const double e = k * (across[size_t(x)] + down) + v;
-            // Empty cells count as neither.
-            rowMaxE[u] = std::max(rowMaxE[u], v ? e : rowMaxE[u]);
-            rowMinE[u] = std::min(rowMinE[u], v ? e : rowMinE[u]);
-            rowMin[u] = std::min(rowMin[u], v ? v : rowMin[u]);
-            rowMax[u] = std::max(rowMax[u], v);
-        };
-        int x = 0;
-        for (; x + L <= w; x += L)
-            for (int u = 0; u < L; ++u)
-                step(u, x + u);
-        for (; x < w; ++x)
-            step(0, x);
-        for (int u = 0; u < L; ++u) {
-            maxE = std::max(maxE, rowMaxE[u]);
-            minE = std::min(minE, rowMinE[u]);
-            minD = std::min<double>(minD, rowMin[u]);
-            maxD = std::max<double>(maxD, rowMax[u]);
-        }
+    for (const Extremes& f : found) {
+        maxE = std::max(maxE, f.maxE);
+        minE = std::min(minE, f.minE);
+        minD = std::min(minD, f.minD);
+        maxD = std::max(maxD, f.maxD);
     }
     const double low = clip ? minD : minE;
     const double range = maxE - low;
-    for (int y = 0; y < h; ++y) {
-        const double down = (y - y0) * ty;
-        const uint16_t* from = s + size_t(y) * w;
-        uint16_t* row = t + size_t(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const int v = from[x];
-            if (!v) {
-                row[x] = 0;
-                continue;
+    QelParallel::forEach(
+        bands,
+        [&](int, int band) {
+            for (int y = band * bandRows; y < std::min(h, band * bandRows + bandRows); ++y) {
+                uint16_t* row = t + size_t(y) * w;
+                const uint16_t* from = s + size_t(y) * w;
+                if (range <= 0)
+                    tiltRowFlat(from, across.data(), (y - y0) * ty, k, clip, minD, row, w);
+                else
+                    tiltRow(from, across.data(), (y - y0) * ty, k, clip, minD, low, range, row, w);
             }
-            const double e = k * (across[size_t(x)] + down) + v;
-            if (clip && e < minD)
-                row[x] = 0;
-            else if (range <= 0) // a flat result stands at full height
-                row[x] = MaxHeight;
-            else
-                row[x] = uint16_t(std::min(int((e - low) / range * 16383 + 1.5), int(MaxHeight)));
-        }
-    }
+        },
+        workers);
     d->depth = MaxHeight;
     if (minD != maxD) {
         if (scale && !clip && maxD > minD)

@@ -543,10 +543,11 @@ std::vector<IwVector3d> polylineCrossings(const IwBSplineCurve& a, const IwBSpli
     return out;
 }
 
-void expectSameCrossings(const IwBSplineCurve& a, const IwBSplineCurve& b, const std::string& what)
+void expectSameCrossings(const IwBSplineCurve& a, const IwBSplineCurve& b, const std::string& what,
+                         double tolerance = 1e-5)
 {
     IwTA<IwSolution> sols;
-    a.Intersect(a.GetNaturalInterval(), b, b.GetNaturalInterval(), 1e-5, sols);
+    a.Intersect(a.GetNaturalInterval(), b, b.GetNaturalInterval(), tolerance, sols);
     const std::vector<IwVector3d> ref = polylineCrossings(a, b, 1200);
     ASSERT_EQ(sols.GetSize(), ref.size()) << what;
     for (const IwVector3d& q : ref) {
@@ -556,7 +557,7 @@ void expectSameCrossings(const IwBSplineCurve& a, const IwBSplineCurve& b, const
         EXPECT_LT(best, 1e-3) << what;
     }
     for (const IwSolution& s : sols)
-        EXPECT_LE(a.PointAt(s.params[0]).DistanceBetween(b.PointAt(s.params[1])), 1e-5) << what;
+        EXPECT_LE(a.PointAt(s.params[0]).DistanceBetween(b.PointAt(s.params[1])), tolerance) << what;
 }
 
 } // namespace
@@ -641,6 +642,28 @@ TEST(KernelRobustness, CrossingsOfPolylinesBesideTheirCorners)
         }
         for (const IwSolution& sol : sols)
             EXPECT_LE(a->PointAt(sol.params[0]).DistanceBetween(b->PointAt(sol.params[1])), tol);
+    }
+}
+
+TEST(KernelRobustness, StraightRationalSpansAcrossCurvedOnesAtFineTolerances)
+{
+    // A straight span kept whole while the curved one was split until flat
+    // to the tolerance: every bit of it inside the straight span's box was
+    // solved, seconds per pair at 1e-9. The crossings are those of fine
+    // polylines at every tolerance.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> at(-10, 10), weight(0.05, 20);
+    for (int i = 0; i < 16; ++i) {
+        std::vector<IwVector3d> p, q;
+        const std::vector<double> w{1, weight(rng), weight(rng), 1};
+        const IwVector3d s(at(rng), at(rng), 0), e(at(rng), at(rng), 0);
+        for (int k = 0; k < 4; ++k) {
+            p.push_back(s + (e - s) * (k / 3.0 + (k == 1 ? -0.1 : k == 2 ? 0.1 : 0.0)));
+            q.emplace_back(at(rng), at(rng), 0);
+        }
+        Curve a = cubicBezier(p, &w), b = cubicBezier(q, nullptr);
+        for (double tol : {1e-9, 1e-7})
+            expectSameCrossings(*a, *b, "straight " + std::to_string(i) + " at " + std::to_string(tol), tol);
     }
 }
 

@@ -316,6 +316,53 @@ TEST(PatternTransformReference, TiltMatchesSampleBySample)
     }
 }
 
+// Two-level scaling at the middle level: below 8192 a sample becomes 1, from
+// it on full height; an empty sample takes its neighbour's value, and stays
+// empty between empty ones.
+TEST(PatternTransformReference, TwoLevelScaleSplitsAtTheMiddleLevel)
+{
+    const Map row{0, 0, 1, 8190, 8191, 8192, 8193, 16383, 16384};
+    const int w = int(row.size()), h = 3;
+    Map m;
+    for (int y = 0; y < h; ++y)
+        m.insert(m.end(), row.begin(), row.end());
+    const Pattern p(QStringLiteral("m"), w, h, m.data());
+    const Map same = samples(p.scale2(w, h, true));
+    EXPECT_EQ(Map(same.begin(), same.begin() + w), (Map{0, 1, 1, 1, 1, 16384, 16384, 16384, 16384}));
+    for (auto [tw, th] : {std::pair{w, h}, {2 * w, h}, {w - 3, 2 * h}})
+        EXPECT_EQ(samples(p.scale2(tw, th, true)), referenceScale(m, w, h, tw, th, true)) << tw << "x" << th;
+}
+
+// Scaling and tilting maps large enough to be shared out in bands of rows,
+// on one thread, on three and on one per core: every sample as the plain
+// loops make it, with a band boundary falling inside a source row's blend.
+TEST(PatternTransformReference, ScaleAndTiltMatchOnLargeMapsOnAnyThreads)
+{
+    std::mt19937 rng(11);
+    for (auto [w, h] : {std::pair{1100, 700}, {530, 1210}}) {
+        const Map m = randomMap(rng, w, h);
+        Pattern p(QStringLiteral("l"), w, h, m.data());
+        p.setRise(0.3f);
+        const Map scaled = referenceScale(m, w, h, w + 37, h * 2 - 3, false);
+        const Map scaledTwo = referenceScale(m, w, h, w / 2 + 1, h + 5, true);
+        const Map tilted = referenceTilt(m, w, h, p.data->depth, p.data->rise, p.data->resolution, 10, 5, false);
+        const Map clipped =
+            referenceTilt(m, w, h, p.data->depth, p.data->rise, p.data->resolution, -30, 12.5, true);
+        for (int threads : {1, 3, 0}) {
+            QelParallel::setThreads(threads);
+            const Map gotScaled = samples(p.scale2(w + 37, h * 2 - 3, false));
+            const Map gotScaledTwo = samples(p.scale2(w / 2 + 1, h + 5, true));
+            const Map gotTilted = samples(p.tilt(10, 5, false, nullptr));
+            const Map gotClipped = samples(p.tilt(-30, 12.5, true, nullptr));
+            QelParallel::setThreads(0);
+            ASSERT_EQ(gotScaled, scaled) << w << "x" << h << " on " << threads;
+            ASSERT_EQ(gotScaledTwo, scaledTwo) << w << "x" << h << " on " << threads;
+            ASSERT_EQ(gotTilted, tilted) << w << "x" << h << " on " << threads;
+            ASSERT_EQ(gotClipped, clipped) << w << "x" << h << " on " << threads;
+        }
+    }
+}
+
 TEST(PatternTransformReference, BoundsMatchACellByCellScan)
 {
     std::mt19937 rng(5);
