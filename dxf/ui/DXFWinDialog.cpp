@@ -491,9 +491,9 @@ void DXFWinDialog::init()
 
     dxfImportList->beginBulkUpdate(true);
     announceItems();
-    dxfImportList->expandAll();
     selectAllItems(true);
     dxfImportList->endBulkUpdate();
+    dxfImportList->expandAll();
     _view->resetZoom();
 }
 

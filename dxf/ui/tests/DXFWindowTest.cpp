@@ -3,6 +3,7 @@
 // board page, the context menu, Finish with its check, and the conversion
 // handed to the converter; screenshots of the pages.
 #include "dxf/ui/DXFImportList.h"
+#include "dxf/ui/DXFImportListModel.h"
 #include "dxf/ui/DXFStart.h"
 #include "dxf/ui/DXFWin.h"
 #include "dxf/ui/DXFWinDialog.h"
@@ -30,7 +31,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-#include <QTreeWidgetItem>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -138,7 +138,7 @@ TEST(DXFWindow, StartPageChoosesADrawingThatOpensTheWorkspace)
     // Everything selected: the two lines, listed and drawn.
     EXPECT_EQ(t.d.model()->_selection.size(), 2u);
     EXPECT_EQ(t.d.view()->shapes().size(), 2u);
-    EXPECT_EQ(t.d.dxfImportList->rows().size(), 4u);
+    EXPECT_EQ(t.d.dxfImportList->rows()->rowTotal(), 4u);
     t.d.updateWorkingModelSize();
     EXPECT_EQ(t.d.xWorkingModelSizeEdit->text(), QStringLiteral("20.0"));
     EXPECT_EQ(t.d.yWorkingModelSizeEdit->text(), QStringLiteral("30.0"));
@@ -229,21 +229,23 @@ TEST(DXFWindow, ListSelectionFollowsTheWholeWorkspaceAtOnce)
     Window t;
     t.d.loadFile(drawing("ezdxf/entities-r2000.dxf"));
     ASSERT_NE(t.d.model(), nullptr);
+    DXFImportList* list = t.d.dxfImportList;
     auto selectedRows = [&] {
         int n = 0;
-        for (const auto& [item, row] : t.d.dxfImportList->rows())
-            n += row->isSelected() ? 1 : 0;
+        DXFFullModelIterator it(t.d.model());
+        for (DXFModelItem* item = it.toFirst(); item; item = ++it)
+            n += list->isRowSelected(item) ? 1 : 0;
         return n;
     };
     // Seven shapes, all selected, in rows sorted by name below their list.
     EXPECT_EQ(t.d.model()->_selection.size(), 7u);
     EXPECT_EQ(selectedRows(), 7);
     EXPECT_EQ(t.d.dxfImportList->selectionModel()->selectedRows().size(), 7);
-    QTreeWidgetItem* unassigned = t.d.dxfImportList->row(t.d.model()->_unassignedList);
-    ASSERT_TRUE(unassigned);
+    const QModelIndex unassigned = list->indexOf(t.d.model()->_unassignedList);
+    ASSERT_TRUE(unassigned.isValid());
     QStringList names;
-    for (int i = 0; i < unassigned->childCount(); ++i)
-        names << unassigned->child(i)->text(0);
+    for (int i = 0; i < list->rows()->rowCount(unassigned); ++i)
+        names << list->rows()->index(i, 0, unassigned).data().toString();
     QStringList sorted = names;
     sorted.sort();
     EXPECT_EQ(names, sorted);
@@ -257,7 +259,7 @@ TEST(DXFWindow, ListSelectionFollowsTheWholeWorkspaceAtOnce)
     // A row chosen by hand still selects just its item.
     t.d.dxfImportList->clearSelection();
     EXPECT_EQ(t.d.model()->_selection.size(), 0u);
-    unassigned->child(0)->setSelected(true);
+    list->selectionModel()->select(list->rows()->index(0, 0, unassigned), QItemSelectionModel::Select);
     EXPECT_EQ(t.d.model()->_selection.size(), 1u);
 }
 
