@@ -55,6 +55,16 @@ void DXFImportList::initialize(DXFModel* model)
     });
 }
 
+void DXFImportList::clear()
+{
+    if (_model)
+        disconnect(_model, nullptr, this, nullptr);
+    _model = nullptr;
+    _bulk = false;
+    _addingRows = false;
+    _rows->setWorkspace(nullptr);
+}
+
 QModelIndex DXFImportList::indexOf(DXFModelItem* item) const
 {
     _rows->syncPending();

@@ -27,6 +27,8 @@ public:
     explicit DXFImportList(QWidget* parent = nullptr, const char* name = nullptr);
 
     void initialize(DXFModel* model);
+    // Shows no workspace any more (one given up before it was shown).
+    void clear();
     DXFModel* model() const { return _model; }
     DXFImportListModel* rows() const { return _rows; }
     // The item's row (after the rows caught up with the workspace); invalid

@@ -72,6 +72,7 @@ void DXFImportListModel::setWorkspace(DXFModel* model)
     _nodes.clear();
     _top.rows.clear();
     _top.dirty = false;
+    _adding = false;
     _model = model;
     endResetModel();
 }

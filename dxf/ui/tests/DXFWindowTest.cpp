@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -186,7 +187,7 @@ TEST(DXFWindow, DrawingUnitsMapToWindowUnits)
     screenshot(&t.d, "dxf_window_feet");
 }
 
-TEST(DXFWindow, ALargeDrawingShowsProgressWhileItIsListed)
+TEST(DXFWindow, ALargeDrawingShowsProgressWhileItIsListedAndCancelGivesItUp)
 {
     SKIP_WITHOUT_OPENGL();
     QTemporaryDir dir;
@@ -215,12 +216,41 @@ TEST(DXFWindow, ALargeDrawingShowsProgressWhileItIsListed)
     qApp->installEventFilter(&shown);
     Window t;
     t.d.setAnnounceProgress(1, 0);
+    // The listing's Cancel, pressed while the window's timers keep firing:
+    // the window is back on its start page with nothing of the drawing
+    // left, and the same drawing can be chosen again.
+    int ticks = 0;
+    int ticksWhileListing = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        auto* dialog = t.d.findChild<QProgressDialog*>(QStringLiteral("ListShapes"));
+        if (!dialog || !dialog->isVisible())
+            return;
+        ++ticksWhileListing;
+        if (auto* cancel = dialog->findChild<QPushButton*>())
+            cancel->click();
+    });
+    tick.start(0);
+    t.d.loadFile(path);
+    tick.stop();
+    EXPECT_GT(ticksWhileListing, 0);
+    EXPECT_EQ(t.d.model(), nullptr);
+    EXPECT_EQ(t.d.view(), nullptr);
+    EXPECT_EQ(t.d.dxfImportList->rows()->rowCount(), 0);
+    EXPECT_TRUE(t.d._splashFrame->isVisible());
+    EXPECT_FALSE(t.d._importFrame->isVisible());
+    EXPECT_TRUE(t.boxes.shown.isEmpty()) << t.boxes.shown.join('\n').toStdString();
+    screenshot(&t.d, "dxf_window_listing_cancelled");
+
     t.d.loadFile(path);
     qApp->removeEventFilter(&shown);
     ASSERT_NE(t.d.model(), nullptr);
     EXPECT_TRUE(shown.names.contains(QStringLiteral("ListShapes"))) << shown.names.join(' ').toStdString();
     EXPECT_EQ(t.d.model()->_selection.size(), 3000u);
     EXPECT_EQ(t.d.dxfImportList->selectionModel()->selectedRows().size(), 3000);
+    EXPECT_EQ(t.d.view()->shapes().size(), 3000u);
+    EXPECT_TRUE(t.d._importFrame->isVisible());
 }
 
 TEST(DXFWindow, ListSelectionFollowsTheWholeWorkspaceAtOnce)
