@@ -47,7 +47,6 @@ void DXFImportList::initialize(DXFModel* model)
     connect(model, &DXFModel::created, this, &DXFImportList::created);
     connect(model, &DXFModel::removed, this, &DXFImportList::removed);
     connect(model, &DXFModel::itemSelectionChanged, this, &DXFImportList::rowsFromItem);
-    connect(model, &DXFModel::boardSelectionChanged, this, &DXFImportList::rowsFromBoards);
     // The rows point at the workspace's items: none may outlive it.
     connect(model, &QObject::destroyed, this, [this] {
         _model = nullptr;
@@ -86,8 +85,14 @@ void DXFImportList::created(DXFModelItem* item)
 {
     if (!item)
         return;
-    if (!_rows->addItem(item))
+    if (!_rows->addItem(item)) {
         qWarning("DXFImportList::created: Error! Parent not found in list");
+        return;
+    }
+    // The model tells of other items' selection; a board is made current
+    // without telling it.
+    if (qobject_cast<DXFBoard*>(item))
+        connect(item, &DXFModelItem::updateSelection, this, &DXFImportList::rowsFromItem, Qt::UniqueConnection);
 }
 
 void DXFImportList::removed(DXFModelItem* item)
@@ -129,14 +134,6 @@ void DXFImportList::rowsFromItem(DXFModelItem* item)
     _syncing = true;
     selectionModel()->select(i, item->_selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
     _syncing = was;
-}
-
-void DXFImportList::rowsFromBoards()
-{
-    if (!_model)
-        return;
-    for (DXFBoard* b : _model->_boardList)
-        rowsFromItem(b);
 }
 
 void DXFImportList::itemsFromRows(const QItemSelection& selected, const QItemSelection& deselected)

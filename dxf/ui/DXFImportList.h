@@ -71,7 +71,6 @@ protected:
 
 private:
     void rowsFromItem(DXFModelItem* item);
-    void rowsFromBoards();
     void itemsFromRows(const QItemSelection& selected, const QItemSelection& deselected);
     void selectRowsOfSelectedItems(const QModelIndex& parent, int first, int last);
     // Every row's selection from its item, in one selection of ranges.

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <thread>
 #include <unordered_set>
 
 namespace dxf {
@@ -97,8 +98,45 @@ bool DXFImportListModel::less(const Node* node, const DXFModelItem* a, const DXF
 
 void DXFImportListModel::sortRows(Node* node)
 {
-    std::sort(node->rows.begin(), node->rows.end(),
-              [&](const DXFModelItem* a, const DXFModelItem* b) { return less(node, a, b); });
+    if (node == &_top || node->rows.size() < 4096) {
+        std::sort(node->rows.begin(), node->rows.end(),
+                  [&](const DXFModelItem* a, const DXFModelItem* b) { return less(node, a, b); });
+        childRowsMoved(node);
+        return;
+    }
+    // A whole drawing in one container: the names are gathered beside
+    // their items so that comparing touches the text alone, and parts are
+    // sorted side by side, then merged.
+    struct Key
+    {
+        QStringView name;
+        DXFModelItem* item;
+    };
+    const bool ascending = _order == Qt::AscendingOrder;
+    auto keyLess = [ascending](const Key& a, const Key& b) {
+        const int c = ascending ? a.name.compare(b.name) : b.name.compare(a.name);
+        return c != 0 ? c < 0 : std::less<const DXFModelItem*>()(a.item, b.item);
+    };
+    std::vector<Key> keys;
+    keys.reserve(node->rows.size());
+    for (DXFModelItem* item : node->rows)
+        keys.push_back({QStringView(item->_name), item});
+    const size_t parts = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<size_t> bounds;
+    for (size_t i = 0; i <= parts; ++i)
+        bounds.push_back(keys.size() * i / parts);
+    {
+        std::vector<std::thread> workers;
+        for (size_t i = 1; i < parts; ++i)
+            workers.emplace_back([&, i] { std::sort(keys.begin() + bounds[i], keys.begin() + bounds[i + 1], keyLess); });
+        std::sort(keys.begin(), keys.begin() + bounds[1], keyLess);
+        for (auto& w : workers)
+            w.join();
+    }
+    for (size_t i = 1; i < parts; ++i)
+        std::inplace_merge(keys.begin(), keys.begin() + bounds[i], keys.begin() + bounds[i + 1], keyLess);
+    for (size_t i = 0; i < keys.size(); ++i)
+        node->rows[i] = keys[i].item;
     childRowsMoved(node);
 }
 

@@ -266,6 +266,9 @@ void DXFWin::setModel(DXFModel* model)
     connect(model, &DXFModel::created, this, &DXFWin::created);
     connect(model, &DXFModel::removed, this, &DXFWin::removed);
     connect(model, &DXFModel::updateAll, this, &DXFWin::updateAll);
+    // A changed selection is repainted: one connection for every item
+    // rather than one per item.
+    connect(model, &DXFModel::itemSelectionChanged, this, &DXFWin::setViewDirty);
     connect(model, &DXFModel::updateScale, this, [this](double) { resetZoom(); });
 }
 
@@ -279,9 +282,14 @@ void DXFWin::created(DXFModelItem* item)
         _shapes.erase(it);
     }
     auto* shape = new DXFWinShape(this, item);
-    _shapes[item] = shape;
+    // Items are mostly announced in the order they were made, which is
+    // mostly the order of their addresses.
+    _shapes.emplace_hint(_shapes.end(), item, shape);
     connect(item, &DXFModelItem::update, shape, &DXFWinShape::doUpdate);
-    connect(item, &DXFModelItem::updateSelection, shape, &DXFWinShape::doUpdateSelection);
+    // The model tells of other items' selection (setModel); a board is made
+    // current without telling it.
+    if (isBoard(item))
+        connect(item, &DXFModelItem::updateSelection, shape, &DXFWinShape::doUpdateSelection);
     shape->doUpdate();
 }
 

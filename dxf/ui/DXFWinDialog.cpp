@@ -857,7 +857,9 @@ void DXFWinDialog::_workingModelSizeChanged(int axis, const QString& text)
 
 void DXFWinDialog::updateWorkingModelSize()
 {
-    if (!_model || !_selectionDirty || _undoRunning || _autoConnectRunning)
+    // Not while every item's selection is being set (the listing of a
+    // drawing lets the timer run): once afterwards.
+    if (!_model || !_selectionDirty || _undoRunning || _autoConnectRunning || _bulkSelection)
         return;
     _selectionDirty = false;
     int n = 0;

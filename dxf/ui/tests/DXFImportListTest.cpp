@@ -175,3 +175,50 @@ TEST(DXFImportList, RemovedRowTakesItsDescendantsEntries)
     EXPECT_EQ(f.list.rows()->rowTotal(), 4u);
     f.list.updateAll(); // reaches no deleted row
 }
+
+TEST(DXFImportList, RowsFollowBoardsGroupsAndNames)
+{
+    Fixture f(false);
+    // The current board's row is selected, and stays so when the user
+    // deselects it: the model keeps a current board.
+    f.model->selectBoard(0);
+    EXPECT_TRUE(f.list.isRowSelected(f.board()));
+    f.selectRow(f.board(), false);
+    EXPECT_TRUE(f.board()->_selected);
+    EXPECT_TRUE(f.list.isRowSelected(f.board()));
+
+    // Grouping two shapes: a group row in the unassigned list holding both,
+    // selected with them; undo takes the group row away again.
+    f.model->selectAll(false);
+    f.selectRow(f.shapes[0], true);
+    f.selectRow(f.shapes[2], true);
+    ASSERT_TRUE(f.model->groupSelectedItems());
+    DXFGroup* group = *f.model->_groups.begin();
+    EXPECT_EQ(f.rowParent(group), f.model->_unassignedList);
+    EXPECT_EQ(f.rowParent(f.shapes[0]), group);
+    EXPECT_EQ(f.rowParent(f.shapes[2]), group);
+    EXPECT_EQ(f.rowParent(f.shapes[1]), f.model->_unassignedList);
+    f.model->selectAll(false);
+    f.selectRow(group, true);
+    EXPECT_TRUE(f.shapes[0]->_selected);
+    EXPECT_TRUE(f.list.isRowSelected(f.shapes[2]));
+    EXPECT_FALSE(f.list.isRowSelected(f.shapes[1]));
+    f.model->undo();
+    EXPECT_FALSE(f.list.indexOf(group).isValid());
+    EXPECT_EQ(f.rowParent(f.shapes[0]), f.model->_unassignedList);
+    EXPECT_EQ(f.list.rows()->rowTotal(), 6u);
+
+    // A renamed row moves to its place among its siblings' names.
+    auto names = [&] {
+        QStringList out;
+        const QModelIndex parent = f.row(f.model->_unassignedList);
+        for (int i = 0; i < f.list.rows()->rowCount(parent); ++i)
+            out << f.list.rows()->index(i, 0, parent).data().toString();
+        return out;
+    };
+    const QStringList before = names();
+    ASSERT_EQ(before.size(), 3);
+    f.list.rows()->setData(f.list.rows()->index(0, 0, f.row(f.model->_unassignedList)), QStringLiteral("zz"),
+                           Qt::EditRole);
+    EXPECT_EQ(names(), QStringList({before[1], before[2], "zz"}));
+}
