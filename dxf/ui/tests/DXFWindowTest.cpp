@@ -251,6 +251,7 @@ TEST(DXFWindow, ALargeDrawingShowsProgressWhileItIsListedAndCancelGivesItUp)
     EXPECT_EQ(t.d.dxfImportList->selectionModel()->selectedRows().size(), 3000);
     EXPECT_EQ(t.d.view()->shapes().size(), 3000u);
     EXPECT_TRUE(t.d._importFrame->isVisible());
+    screenshot(&t.d, "dxf_window_large_drawing");
 }
 
 TEST(DXFWindow, ListSelectionFollowsTheWholeWorkspaceAtOnce)
