@@ -269,6 +269,7 @@ TEST(DXFWindow, ListSelectionFollowsTheWholeWorkspaceAtOnce)
         return n;
     };
     // Seven shapes, all selected, in rows sorted by name below their list.
+    screenshot(&t.d, "dxf_window_entities");
     EXPECT_EQ(t.d.model()->_selection.size(), 7u);
     EXPECT_EQ(selectedRows(), 7);
     EXPECT_EQ(t.d.dxfImportList->selectionModel()->selectedRows().size(), 7);
