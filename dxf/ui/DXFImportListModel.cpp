@@ -222,8 +222,10 @@ bool DXFImportListModel::addItem(DXFModelItem* item)
     Node* parent = item->_parent ? nodeOf(item->_parent) : &_top;
     if (!parent)
         return false;
-    if (nodeOf(item) || (parent->rows.size() < 4096 && std::count(parent->rows.begin(), parent->rows.end(), item)))
-        removeItem(item); // announced again: the new row replaces the old one
+    // Announced again (or found by a sync first): the new row replaces the
+    // old one. Rows gathered in bulk are not sorted yet; each is announced once.
+    if (nodeOf(item) || (!_adding && rowOf(parent, item) >= 0))
+        removeItem(item);
     auto* container = qobject_cast<DXFContainer*>(item);
     if (_adding) {
         parent->rows.push_back(item);
