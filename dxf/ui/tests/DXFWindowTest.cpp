@@ -293,6 +293,17 @@ TEST(DXFWindow, ListSelectionFollowsTheWholeWorkspaceAtOnce)
     EXPECT_EQ(t.d.model()->_selection.size(), 0u);
     list->selectionModel()->select(list->rows()->index(0, 0, unassigned), QItemSelectionModel::Select);
     EXPECT_EQ(t.d.model()->_selection.size(), 1u);
+    // Rename: the list opens its editor on that row; the typed text becomes
+    // the item's name and the row moves to its place.
+    DXFModelItem* chosen = *t.d.model()->_selection.begin();
+    t.d.menuRename();
+    auto* editor = list->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("zzLeaf"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor commits on its next turn
+    EXPECT_EQ(chosen->_name, QStringLiteral("zzLeaf"));
+    EXPECT_EQ(list->indexOf(chosen).row(), list->rows()->rowCount(unassigned) - 1);
 }
 
 TEST(DXFWindow, BadFilesSayWhyAndStayOnTheStartPage)
