@@ -222,3 +222,40 @@ TEST(DXFImportList, RowsFollowBoardsGroupsAndNames)
                            Qt::EditRole);
     EXPECT_EQ(names(), QStringList({before[1], before[2], "zz"}));
 }
+
+TEST(DXFImportList, ScatteredMovesRebuildTheRowsKeepingOpenRowsAndSelection)
+{
+    // Every other one of 200 shapes deleted at once: too many separate runs
+    // of rows to tell one by one, so the rows are rebuilt in one go.
+    DXFEntityList entities;
+    for (int i = 0; i < 200; ++i)
+        entities.append(new DXFLine(DoublePoint(i, 0), 0, DoublePoint(i + 1, 1), 0));
+    DXFModel model(0, &entities);
+    DXFImportList list;
+    list.initialize(&model);
+    DXFFullModelIterator it(&model);
+    for (DXFModelItem* item = it.toFirst(); item; item = ++it)
+        list.created(item);
+    list.expand(list.indexOf(model._unassignedList));
+    const QList<DXFModelItem*> shapes = model._unassignedList->children();
+    for (int i = 0; i < shapes.size(); i += 2)
+        shapes[i]->setSelected(true);
+    QSignalSpy rebuilt(list.rows(), &DXFImportListModel::rowsRebuilt);
+    model.deleteSelectedItems();
+    // The kept shapes: the odd ones, in name order, unselected.
+    const QModelIndex unassigned = list.indexOf(model._unassignedList);
+    EXPECT_EQ(rebuilt.size(), 1);
+    EXPECT_TRUE(list.isExpanded(unassigned));
+    ASSERT_EQ(list.rows()->rowCount(unassigned), 100);
+    ASSERT_EQ(list.rows()->rowCount(list.indexOf(model._deletedList)), 100);
+    for (int i = 0; i < shapes.size(); ++i) {
+        DXFModelItem* parent = list.itemAt(list.indexOf(shapes[i]).parent());
+        EXPECT_EQ(parent, i % 2 ? model._unassignedList : model._deletedList) << i;
+    }
+    // Selecting the deleted shapes again selects their rows.
+    for (int i = 0; i < shapes.size(); i += 2)
+        shapes[i]->setSelected(true);
+    EXPECT_TRUE(list.isRowSelected(shapes[0]));
+    EXPECT_FALSE(list.isRowSelected(shapes[1]));
+    EXPECT_EQ(list.selectionModel()->selectedRows().size(), 100);
+}
