@@ -1,5 +1,6 @@
 #include "dxf/ui/DXFImportList.h"
 
+#include "dxf/ui/DXFImportListModel.h"
 #include "dxf/workspace/DXFModel.h"
 
 #include <QCursor>
@@ -12,125 +13,12 @@ namespace dxf {
 
 const char* const DXFImportList::dragSubtype = "dxfTextDrag_subtype";
 
-namespace {
-
-QString dragMimeType()
-{
-    return QStringLiteral("text/") + QLatin1String(DXFImportList::dragSubtype);
-}
-
-} // namespace
-
-// ---- rows ----
-
-DXFImportListItem::DXFImportListItem(DXFImportList* list, DXFModelItem* item, const QString& text)
-    : QTreeWidgetItem(list, RowType), _item(item)
-{
-    setText(0, text);
-    init();
-}
-
-DXFImportListItem::DXFImportListItem(DXFImportListItem* parent, DXFModelItem* item, const QString& text)
-    : QTreeWidgetItem(parent, RowType), _item(item)
-{
-    setText(0, text);
-    init();
-}
-
-void DXFImportListItem::init()
-{
-    setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled |
-             Qt::ItemIsEditable);
-    connect(_item, &DXFModelItem::update, this, &DXFImportListItem::doUpdate);
-    connect(_item, &DXFModelItem::updateSelection, this, &DXFImportListItem::updateSelection);
-}
-
-DXFImportList* DXFImportListItem::list() const
-{
-    return qobject_cast<DXFImportList*>(treeWidget());
-}
-
-void DXFImportListItem::doUpdate()
-{
-    if (text(0) != _item->_name) {
-        DXFImportList* l = list();
-        const bool was = l ? l->_syncing : false;
-        if (l)
-            l->_syncing = true;
-        setText(0, _item->_name);
-        if (l)
-            l->_syncing = was;
-    }
-    updateSelection(_item);
-    QTreeWidgetItem* parentRow = QTreeWidgetItem::parent();
-    DXFImportList* l = list();
-    if (!parentRow || !l)
-        return;
-    auto* parentItem = static_cast<DXFImportListItem*>(parentRow);
-    if (parentItem->_item == _item->_parent)
-        return;
-    DXFImportListItem* newParent = l->row(_item->_parent);
-    if (!newParent)
-        return;
-    const bool was = l->_syncing;
-    l->_syncing = true;
-    parentRow->removeChild(this);
-    newParent->addChild(this);
-    setSelected(_item->_selected);
-    l->_syncing = was;
-}
-
-void DXFImportListItem::updateSelection(DXFModelItem*)
-{
-    DXFImportList* l = list();
-    if (!l || l->_bulk) {
-        return;
-    }
-    const bool was = l->_syncing;
-    l->_syncing = true;
-    if (isSelected() != _item->_selected)
-        setSelected(_item->_selected);
-    l->_syncing = was;
-}
-
-void DXFImportListItem::setRowSelected(bool on)
-{
-    if (_item->_selected != on)
-        _item->setSelected(on);
-    updateSelection(_item);
-}
-
-bool DXFImportListItem::operator<(const QTreeWidgetItem& other) const
-{
-    // Called n log n times when a whole drawing is sorted: kept cheap.
-    if (other.type() != RowType)
-        return false;
-    const auto* o = static_cast<const DXFImportListItem*>(&other);
-    if (!QTreeWidgetItem::parent()) {
-        DXFImportList* l = list();
-        if (!l || !l->model())
-            return false;
-        const bool ascending = l->header()->sortIndicatorOrder() == Qt::AscendingOrder;
-        DXFModelItem* deleted = l->model()->_deletedList;
-        // The deleted list sorts last in either direction.
-        if (_item == deleted)
-            return !ascending;
-        if (o->_item == deleted)
-            return ascending;
-    }
-    // The row's text is its item's name (renaming in place sets both): the
-    // list's ordinary text comparison, without going through variants.
-    return _item->_name < o->_item->_name;
-}
-
-// ---- the list ----
-
-DXFImportList::DXFImportList(QWidget* parent, const char* name) : QTreeWidget(parent)
+DXFImportList::DXFImportList(QWidget* parent, const char* name) : QTreeView(parent)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
-    setColumnCount(1);
-    setHeaderLabels({tr("Imported DXF Items")});
+    _rows = new DXFImportListModel(this);
+    setModel(_rows);
     header()->setSectionResizeMode(QHeaderView::Stretch);
     setRootIsDecorated(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -144,169 +32,209 @@ DXFImportList::DXFImportList(QWidget* parent, const char* name) : QTreeWidget(pa
     setDragDropMode(QAbstractItemView::DragDrop);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QTreeWidget::itemSelectionChanged, this, &DXFImportList::selectionFromRows);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &DXFImportList::itemsFromRows);
+    connect(_rows, &DXFImportListModel::rowsNeedSelection, this, &DXFImportList::selectRowsOfSelectedItems);
+    connect(_rows, &DXFImportListModel::rowsAboutToBeRebuilt, this, &DXFImportList::keepOpenRows);
+    connect(_rows, &DXFImportListModel::rowsRebuilt, this, &DXFImportList::reopenRows);
 }
 
 void DXFImportList::initialize(DXFModel* model)
 {
     _model = model;
-    connect(this, &QWidget::customContextMenuRequested, this, &DXFImportList::importListContextMenuRequested);
-    connect(this, &QTreeWidget::itemChanged, this, &DXFImportList::importListItemRenamed);
+    _rows->setWorkspace(model);
+    connect(this, &QWidget::customContextMenuRequested, this, &DXFImportList::importListContextMenuRequested,
+            Qt::UniqueConnection);
     connect(model, &DXFModel::created, this, &DXFImportList::created);
     connect(model, &DXFModel::removed, this, &DXFImportList::removed);
+    connect(model, &DXFModel::itemSelectionChanged, this, &DXFImportList::rowsFromItem);
+    // The rows point at the workspace's items: none may outlive it.
+    connect(model, &QObject::destroyed, this, [this] {
+        _model = nullptr;
+        _rows->setWorkspace(nullptr);
+    });
 }
 
-DXFImportListItem* DXFImportList::row(DXFModelItem* item) const
+void DXFImportList::clear()
 {
-    auto it = _items.find(item);
-    return it == _items.end() ? nullptr : it->second;
+    if (_model)
+        disconnect(_model, nullptr, this, nullptr);
+    _model = nullptr;
+    _bulk = false;
+    _addingRows = false;
+    _rows->setWorkspace(nullptr);
+}
+
+QModelIndex DXFImportList::indexOf(DXFModelItem* item) const
+{
+    _rows->syncPending();
+    return _rows->indexOf(item);
+}
+
+DXFModelItem* DXFImportList::itemAt(const QModelIndex& index) const
+{
+    return _rows->itemAt(index);
+}
+
+bool DXFImportList::isRowSelected(DXFModelItem* item) const
+{
+    const QModelIndex i = indexOf(item);
+    return i.isValid() && selectionModel()->isSelected(i);
 }
 
 void DXFImportList::created(DXFModelItem* item)
 {
     if (!item)
         return;
-    DXFImportListItem* r = nullptr;
-    const bool was = _syncing;
-    _syncing = true;
-    if (item->_parent) {
-        DXFImportListItem* parentRow = row(item->_parent);
-        if (!parentRow) {
-            qWarning("DXFImportList::created: Error! Parent not found in list");
-            _syncing = was;
-            return;
-        }
-        r = new DXFImportListItem(parentRow, item, item->_name);
-    } else {
-        r = new DXFImportListItem(this, item, item->_name);
-        if (!qobject_cast<DXFBoard*>(item))
-            r->setFlags(r->flags() & ~Qt::ItemIsSelectable);
+    if (!_rows->addItem(item)) {
+        qWarning("DXFImportList::created: Error! Parent not found in list");
+        return;
     }
-    if (DXFImportListItem* old = row(item)) {
-        // Announced again: the new row replaces the old one.
-        forget(old);
-        delete static_cast<QTreeWidgetItem*>(old);
-    }
-    _items[item] = r;
-    _syncing = was;
-    r->doUpdate();
-}
-
-void DXFImportList::forget(QTreeWidgetItem* r)
-{
-    for (int i = 0; i < r->childCount(); ++i)
-        forget(r->child(i));
-    auto* row = static_cast<DXFImportListItem*>(r);
-    auto it = _items.find(row->item());
-    if (it != _items.end() && it->second == row)
-        _items.erase(it);
+    // The model tells of other items' selection; a board is made current
+    // without telling it.
+    if (qobject_cast<DXFBoard*>(item))
+        connect(item, &DXFModelItem::updateSelection, this, &DXFImportList::rowsFromItem, Qt::UniqueConnection);
 }
 
 void DXFImportList::removed(DXFModelItem* item)
 {
-    DXFImportListItem* r = row(item);
-    if (!r)
-        return;
-    const bool was = _syncing;
-    _syncing = true;
-    // Rows still hanging below go with it; none of their entries may stay.
-    forget(r);
-    delete static_cast<QTreeWidgetItem*>(r);
-    _syncing = was;
+    // Rows still hanging below go with it.
+    _rows->removeItem(item);
 }
 
 void DXFImportList::updateAll()
 {
-    if (!_model)
-        return;
-    DXFFullModelIterator it(_model);
-    for (DXFModelItem* item = it.toFirst(); item; item = ++it)
-        if (DXFImportListItem* r = row(item))
-            r->doUpdate();
+    _rows->refreshAll();
+    if (!_bulk)
+        selectionFromItems();
 }
 
 void DXFImportList::startItemRename(DXFModelItem* item)
 {
-    if (DXFImportListItem* r = row(item)) {
-        scrollToItem(r);
-        editItem(r, 0);
-    }
+    const QModelIndex i = indexOf(item);
+    if (!i.isValid())
+        return;
+    scrollTo(i);
+    edit(i);
 }
 
-void DXFImportList::importListItemRenamed(QTreeWidgetItem* r, int column)
+// ---- selection both ways ----
+
+void DXFImportList::rowsFromItem(DXFModelItem* item)
 {
-    if (_syncing || column != 0 || !r)
+    if (_bulk || !item)
         return;
-    auto* row = static_cast<DXFImportListItem*>(r);
-    row->item()->_name = r->text(0);
+    // No sync here: the workspace may be in the middle of a command. A row
+    // not there yet takes its item's state when it comes.
+    const QModelIndex i = _rows->indexOf(item);
+    if (!i.isValid() || !(i.flags() & Qt::ItemIsSelectable))
+        return;
+    if (selectionModel()->isSelected(i) == item->_selected)
+        return;
+    const bool was = _syncing;
+    _syncing = true;
+    selectionModel()->select(i, item->_selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+    _syncing = was;
+}
+
+void DXFImportList::itemsFromRows(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (_syncing || !_model || _rows->changingRows())
+        return;
+    _syncing = true;
+    // The items decide: selecting a group selects its members, a board row
+    // stays selected while its board is the current one.
+    std::vector<DXFModelItem*> touched;
+    auto apply = [&](const QItemSelection& ranges, bool on) {
+        for (const QItemSelectionRange& r : ranges)
+            for (int row = r.top(); row <= r.bottom(); ++row)
+                if (DXFModelItem* item = _rows->itemAt(_rows->index(row, 0, r.parent()))) {
+                    touched.push_back(item);
+                    if (item->_selected != on)
+                        item->setSelected(on);
+                }
+    };
+    apply(deselected, false);
+    apply(selected, true);
+    for (DXFModelItem* item : touched) {
+        const QModelIndex i = _rows->indexOf(item);
+        if (i.isValid() && selectionModel()->isSelected(i) != item->_selected)
+            selectionModel()->select(i, item->_selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+    }
+    _syncing = false;
+}
+
+void DXFImportList::selectRowsOfSelectedItems(const QModelIndex& parent, int first, int last)
+{
+    if (_bulk)
+        return;
+    QItemSelection selection;
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex i = _rows->index(row, 0, parent);
+        DXFModelItem* item = _rows->itemAt(i);
+        if (item && item->_selected && (i.flags() & Qt::ItemIsSelectable))
+            selection.select(i, i);
+    }
+    if (selection.isEmpty())
+        return;
+    const bool was = _syncing;
+    _syncing = true;
+    selectionModel()->select(selection, QItemSelectionModel::Select);
+    _syncing = was;
+}
+
+void DXFImportList::selectionFromItems()
+{
+    const bool was = _syncing;
+    _syncing = true;
+    selectionModel()->select(_rows->selectedItemRows(), QItemSelectionModel::ClearAndSelect);
+    _syncing = was;
 }
 
 void DXFImportList::beginBulkUpdate(bool addingRows)
 {
     _bulk = true;
-    // Sorted as each row comes, a whole drawing would be sorted again and
-    // again.
-    _sortAfterBulk = addingRows && isSortingEnabled();
-    if (_sortAfterBulk)
-        setSortingEnabled(false);
+    _addingRows = addingRows;
+    if (addingRows)
+        _rows->beginAdding();
 }
 
 void DXFImportList::endBulkUpdate()
 {
+    if (_addingRows)
+        _rows->endAdding();
+    _addingRows = false;
     _bulk = false;
-    const bool was = _syncing;
-    _syncing = true;
-    if (_sortAfterBulk)
-        setSortingEnabled(true);
-    _sortAfterBulk = false;
-    QItemSelection selection;
-    collectSelected(invisibleRootItem(), QModelIndex(), &selection);
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    _syncing = was;
+    _rows->syncPending();
+    selectionFromItems();
 }
 
-void DXFImportList::collectSelected(QTreeWidgetItem* parent, const QModelIndex& parentIndex,
-                                    QItemSelection* selection) const
+void DXFImportList::keepOpenRows()
 {
-    const QAbstractItemModel* m = QTreeWidget::model();
-    int first = -1;
-    const int n = parent->childCount();
-    for (int i = 0; i <= n; ++i) {
-        auto* r = i < n ? static_cast<DXFImportListItem*>(parent->child(i)) : nullptr;
-        const bool on = r && r->item()->_selected && (r->flags() & Qt::ItemIsSelectable);
-        if (on && first < 0)
-            first = i;
-        if (!on && first >= 0) {
-            selection->append(QItemSelectionRange(m->index(first, 0, parentIndex), m->index(i - 1, 0, parentIndex)));
-            first = -1;
-        }
-        if (r && r->childCount() > 0)
-            collectSelected(r, m->index(i, 0, parentIndex), selection);
+    _openRows.clear();
+    for (DXFModelItem* c : _rows->containers()) {
+        const QModelIndex i = _rows->indexOf(c);
+        if (i.isValid() && isExpanded(i))
+            _openRows.push_back(c);
     }
 }
+
+void DXFImportList::reopenRows()
+{
+    for (DXFModelItem* c : _openRows) {
+        const QModelIndex i = _rows->indexOf(c);
+        if (i.isValid())
+            expand(i);
+    }
+    _openRows.clear();
+    if (!_bulk)
+        selectionFromItems();
+}
+
+// ---- menus, keys, drags ----
 
 void DXFImportList::importListContextMenuRequested(const QPoint&)
 {
     emit createContextMenu(QCursor::pos());
-}
-
-void DXFImportList::selectionFromRows()
-{
-    if (_syncing)
-        return;
-    _syncing = true;
-    // Copy first: selecting an item can make the model announce changes.
-    std::vector<std::pair<DXFModelItem*, DXFImportListItem*>> rows(_items.begin(), _items.end());
-    for (auto& [item, r] : rows) {
-        if (row(item) != r)
-            continue;
-        if (r->isSelected() != item->_selected)
-            r->setRowSelected(r->isSelected());
-    }
-    for (auto& [item, r] : _items)
-        if (r->isSelected() != item->_selected)
-            r->setSelected(item->_selected);
-    _syncing = false;
 }
 
 void DXFImportList::keyPressEvent(QKeyEvent* e)
@@ -323,22 +251,9 @@ void DXFImportList::keyPressEvent(QKeyEvent* e)
         _model->deleteSelectedItems();
 }
 
-QStringList DXFImportList::mimeTypes() const
-{
-    return {QStringLiteral("text/plain"), dragMimeType()};
-}
-
 QMimeData* DXFImportList::dragData() const
 {
-    auto* data = new QMimeData;
-    data->setText(QStringLiteral("dxfTextDrag"));
-    data->setData(dragMimeType(), QByteArrayLiteral("dxfTextDrag"));
-    return data;
-}
-
-QMimeData* DXFImportList::mimeData(const QList<QTreeWidgetItem*>&) const
-{
-    return dragData();
+    return _rows->mimeData({});
 }
 
 void DXFImportList::dragEnterEvent(QDragEnterEvent* e)
@@ -351,7 +266,7 @@ void DXFImportList::dragEnterEvent(QDragEnterEvent* e)
 
 void DXFImportList::dragMoveEvent(QDragMoveEvent* e)
 {
-    if (e->mimeData()->hasText() && itemAt(e->position().toPoint()))
+    if (e->mimeData()->hasText() && indexAt(e->position().toPoint()).isValid())
         e->acceptProposedAction();
     else
         e->ignore();
@@ -359,7 +274,7 @@ void DXFImportList::dragMoveEvent(QDragMoveEvent* e)
 
 void DXFImportList::dropEvent(QDropEvent* e)
 {
-    QTreeWidgetItem* target = itemAt(e->position().toPoint());
+    const QModelIndex target = indexAt(e->position().toPoint());
     if (dropOn(target, e->mimeData(), e->source())) {
         e->setDropAction(Qt::CopyAction);
         e->accept();
@@ -368,13 +283,13 @@ void DXFImportList::dropEvent(QDropEvent* e)
     }
 }
 
-bool DXFImportList::dropOn(QTreeWidgetItem* t, const QMimeData* data, QObject* source)
+bool DXFImportList::dropOn(const QModelIndex& t, const QMimeData* data, QObject* source)
 {
-    if (!_model || !t || !data || !data->hasText() || source != this || !data->hasFormat(dragMimeType()))
+    DXFModelItem* target = _rows->itemAt(t);
+    if (!_model || !target || !data || !data->hasText() || source != this ||
+        !data->hasFormat(DXFImportListModel::dragMimeType()))
         return false;
-    auto* targetRow = static_cast<DXFImportListItem*>(t);
-    DXFModelItem* target = targetRow->item();
-    if (targetRow->isSelected() && !qobject_cast<DXFBoard*>(target))
+    if (selectionModel()->isSelected(t) && !qobject_cast<DXFBoard*>(target))
         return false;
     if (target == _model->_deletedList) {
         _model->deleteSelectedItems();
@@ -393,11 +308,10 @@ bool DXFImportList::boardDrop(DXFModelItem* target)
     if (qobject_cast<DXFContainer*>(target)) {
         destination = target;
     } else {
-        DXFImportListItem* r = row(target);
-        QTreeWidgetItem* parentRow = r ? r->QTreeWidgetItem::parent() : nullptr;
-        if (!parentRow || parentRow->isSelected())
+        const QModelIndex parentRow = indexOf(target).parent();
+        if (!parentRow.isValid() || selectionModel()->isSelected(parentRow))
             return false;
-        destination = static_cast<DXFImportListItem*>(parentRow)->item();
+        destination = _rows->itemAt(parentRow);
     }
     _model->reparentSelectedItems(destination, false);
     return true;

@@ -116,6 +116,7 @@ void DXFWinShape::drawShape(double scale)
     else
         g.color(0, 0, 1, 1);
     if (isBoard(_item)) {
+        _win->endLines(true);
         drawBoard(scale);
         return;
     }
@@ -127,13 +128,14 @@ void DXFWinShape::drawShape(double scale)
         switch (e->_dxfEntityType) {
         case E_DXF_ENTITY_TYPE_LINE: {
             const auto* l = static_cast<const DXFLine*>(e);
-            g.begin(GL_LINES);
+            _win->beginLines();
             g.vertex(float(l->_startPoint.x), float(l->_startPoint.y), z);
             g.vertex(float(l->_endPoint.x), float(l->_endPoint.y), z);
-            g.end();
+            _win->endLines(false);
             break;
         }
         case E_DXF_ENTITY_TYPE_CIRCULAR_ARC: {
+            _win->endLines(true);
             const auto* a = static_cast<const DXFCircularArc*>(e);
             const DoublePoint& c = a->_centerPoint;
             const double r = a->_radius;
@@ -152,6 +154,7 @@ void DXFWinShape::drawShape(double scale)
             break;
         }
         case E_DXF_ENTITY_TYPE_ELLIPSE: {
+            _win->endLines(true);
             const auto* el = static_cast<const DXFEllipse*>(e);
             const DoublePoint& c = el->_centerPoint;
             const double mx = el->_majorAxisEndPoint.x - c.x, my = el->_majorAxisEndPoint.y - c.y;
@@ -171,6 +174,7 @@ void DXFWinShape::drawShape(double scale)
             break;
         }
         case E_DXF_ENTITY_TYPE_BEZIER_SPLINE: {
+            _win->endLines(true);
             const auto* b = static_cast<const DXFBezierSpline*>(e);
             const DoublePoint* p = b->_cpts;
             const double L = p[0].distanceTo(p[1]) + p[1].distanceTo(p[2]) + p[2].distanceTo(p[3]);
@@ -266,6 +270,9 @@ void DXFWin::setModel(DXFModel* model)
     connect(model, &DXFModel::created, this, &DXFWin::created);
     connect(model, &DXFModel::removed, this, &DXFWin::removed);
     connect(model, &DXFModel::updateAll, this, &DXFWin::updateAll);
+    // A changed selection is repainted: one connection for every item
+    // rather than one per item.
+    connect(model, &DXFModel::itemSelectionChanged, this, &DXFWin::setViewDirty);
     connect(model, &DXFModel::updateScale, this, [this](double) { resetZoom(); });
 }
 
@@ -279,9 +286,14 @@ void DXFWin::created(DXFModelItem* item)
         _shapes.erase(it);
     }
     auto* shape = new DXFWinShape(this, item);
-    _shapes[item] = shape;
+    // Items are mostly announced in the order they were made, which is
+    // mostly the order of their addresses.
+    _shapes.emplace_hint(_shapes.end(), item, shape);
     connect(item, &DXFModelItem::update, shape, &DXFWinShape::doUpdate);
-    connect(item, &DXFModelItem::updateSelection, shape, &DXFWinShape::doUpdateSelection);
+    // The model tells of other items' selection (setModel); a board is made
+    // current without telling it.
+    if (isBoard(item))
+        connect(item, &DXFModelItem::updateSelection, shape, &DXFWinShape::doUpdateSelection);
     shape->doUpdate();
 }
 
@@ -317,6 +329,23 @@ void DXFWin::setDirty()
 {
     _viewDirty = true;
     _boundsDirty = true;
+}
+
+void DXFWin::beginLines()
+{
+    if (!_linesOpen) {
+        gl().begin(GL_LINES);
+        _linesOpen = true;
+    }
+}
+
+void DXFWin::endLines(bool always)
+{
+    // Outside a whole-scene pass every line is closed at once.
+    if (_linesOpen && (always || !_batchLines)) {
+        gl().end();
+        _linesOpen = false;
+    }
 }
 
 void DXFWin::holdDrawing(bool hold)
@@ -580,8 +609,14 @@ bool DXFWin::drawScene(int, int, bool, bool* labels)
         const int W = viewport()[2], H = viewport()[3];
         translate(-W / (2 * s), -H / (2 * s), 0);
         recordDrawingMatrix(false);
+        // Every shape is drawn at the same width: lines in a row go to the
+        // driver as one batch, a drawing of a million lines in one pass.
+        setLineWidth(float(std::clamp(s, 0.5, 1.0)));
+        _batchLines = true;
         for (auto& [item, shape] : _shapes)
             shape->drawShape(s);
+        endLines(true);
+        _batchLines = false;
         if (_showGrid) {
             drawGrid();
             if (_showGridLabel) {

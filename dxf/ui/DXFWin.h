@@ -157,6 +157,10 @@ private:
     void drawGridLabel();
     void drawRubberBand();
     void drawRotateGuide();
+    // Segments of lines; endLines(false) closes them only outside a
+    // whole-scene pass, endLines(true) always.
+    void beginLines();
+    void endLines(bool always);
     double unitFactor() const;
 
     DXFModel* _model = nullptr;
@@ -178,6 +182,8 @@ private:
     bool _showGridLabel = true;
     bool _ownContextMenu = false;
     bool _fitted = false;
+    bool _batchLines = false;
+    bool _linesOpen = false;
     DoublePoint _zoomAnchor, _dragLast, _rotateLast, _bandAnchor, _bandCorner, _guideCenter;
     QPoint _panAnchor;
     double _rotateAccum = 0.0;

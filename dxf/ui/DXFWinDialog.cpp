@@ -373,7 +373,8 @@ bool DXFWinDialog::importDrawing()
     _updateMeasurementUnitConversionFactor();
     _splashFrame->hide();
     _importFrame->show();
-    init();
+    if (!init())
+        return false;
     // Feet are worked in inches and decimetres in centimetres: the drawing
     // starts scaled by 12 or 10 (not an undo step), and the scale field
     // shows it, so that sizes are right and the scale stays in step.
@@ -431,7 +432,8 @@ bool DXFWinDialog::loadWorkspace()
     _updateOKButton();
     _splashFrame->hide();
     _importFrame->show();
-    init();
+    if (!init())
+        return false;
     _model->selectBoard(0);
     updateButtonsForSelectionChange();
     return true;
@@ -454,10 +456,10 @@ bool DXFWinDialog::writeWorkspace(const QString& path)
     return true;
 }
 
-void DXFWinDialog::init()
+bool DXFWinDialog::init()
 {
     if (_initialised)
-        return;
+        return true;
     _initialised = true;
     std::unique_ptr<GlApi> gl;
     if (glFactory())
@@ -490,14 +492,36 @@ void DXFWinDialog::init()
     boardWidthLabel->setText(unit);
 
     dxfImportList->beginBulkUpdate(true);
-    announceItems();
-    dxfImportList->expandAll();
-    selectAllItems(true);
+    _bulkSelection = true;
+    const bool listed = announceItems();
+    _bulkSelection = false;
+    if (!listed) {
+        abandonWorkspace();
+        return false;
+    }
     dxfImportList->endBulkUpdate();
+    dxfImportList->expandAll();
+    updateSelection();
     _view->resetZoom();
+    return true;
 }
 
-void DXFWinDialog::announceItems()
+void DXFWinDialog::abandonWorkspace()
+{
+    _timer.stop();
+    disconnect(&_timer, nullptr, this, nullptr);
+    dxfImportList->clear();
+    dxfViewArea->setChild(nullptr, nullptr);
+    delete _view;
+    _view = nullptr;
+    delete _model;
+    _model = nullptr;
+    _initialised = false;
+    _importFrame->hide();
+    _splashFrame->show();
+}
+
+bool DXFWinDialog::announceItems()
 {
     DXFFullModelIterator it(_model);
     int total = 0;
@@ -505,15 +529,15 @@ void DXFWinDialog::announceItems()
         ++total;
     // Listing and drawing a large drawing takes seconds: a progress window
     // (modal, so the workspace cannot be used half built) keeps the window
-    // painting meanwhile.
+    // painting meanwhile, and its Cancel gives the drawing up.
     std::unique_ptr<QProgressDialog> progress;
     if (total >= _announceProgressFrom) {
-        progress = std::make_unique<QProgressDialog>(tr("Listing the drawing's shapes"), QString(), 0, total, this);
+        progress = std::make_unique<QProgressDialog>(tr("Listing the drawing's shapes"), tr("Cancel"), 0, total, this);
         progress->setObjectName(QStringLiteral("ListShapes"));
         progress->setWindowTitle(tr("Import DXF File"));
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(_announceProgressDelay);
-        progress->setCancelButton(nullptr);
+        progress->setAutoReset(false);
     }
     // The progress window lets events through at each step: the view, which
     // would draw every shape made so far each time, waits for the end.
@@ -524,11 +548,19 @@ void DXFWinDialog::announceItems()
     for (DXFModelItem* item = it.toFirst(); item; item = ++it) {
         _view->created(item);
         dxfImportList->created(item);
-        if (progress && ++done % step == 0)
+        // Everything starts selected: each enabled shape, in the order in
+        // which selecting all would reach it.
+        if (item->_enabled && qobject_cast<DXFShape*>(item))
+            item->setSelected(true);
+        if (progress && ++done % step == 0) {
             progress->setValue(done);
+            if (progress->wasCanceled())
+                return false;
+        }
     }
     if (progress)
         _view->holdDrawing(false);
+    return true;
 }
 
 void DXFWinDialog::selectAllItems(bool selected)
@@ -825,7 +857,9 @@ void DXFWinDialog::_workingModelSizeChanged(int axis, const QString& text)
 
 void DXFWinDialog::updateWorkingModelSize()
 {
-    if (!_model || !_selectionDirty || _undoRunning || _autoConnectRunning)
+    // Not while every item's selection is being set (the listing of a
+    // drawing lets the timer run): once afterwards.
+    if (!_model || !_selectionDirty || _undoRunning || _autoConnectRunning || _bulkSelection)
         return;
     _selectionDirty = false;
     int n = 0;

@@ -166,9 +166,13 @@ private:
     bool loadWorkspace();
     bool importDrawing();
     void setupMeasurementUnits(int drawingUnits);
-    void init();
-    // Announces every item of the model to the view and the list.
-    void announceItems();
+    // False when the listing was cancelled: the workspace is then given up.
+    bool init();
+    // Announces every item of the model to the view and the list and
+    // selects every enabled shape; false when cancelled.
+    bool announceItems();
+    // Back to the start page without a workspace, as before the file was chosen.
+    void abandonWorkspace();
     // Selects or deselects every item, refreshing the list and the buttons once.
     void selectAllItems(bool selected);
     void _updateMeasurementUnitConversionFactor();

@@ -218,6 +218,7 @@ void DXFModel::updateSelection(DXFModelItem* item)
         _selection.insert(item);
     else
         _selection.erase(item);
+    emit itemSelectionChanged(item);
     emit selectionChanged();
 }
 

@@ -185,6 +185,9 @@ signals:
     void boardSelectionChanged();
     void updateScale(double factor);
     void unitsChanged(int units);
+    // One item's selection changed (boards excepted), before selectionChanged:
+    // for views that follow items without a connection to each of them.
+    void itemSelectionChanged(DXFModelItem* item);
 
 public slots:
     void updateSelection(DXFModelItem* item);

@@ -1,6 +1,7 @@
 // The item list: rows follow the workspace, the deleted list sorts last,
 // renaming, the keys, and drops of the list's own drag.
 #include "dxf/ui/DXFImportList.h"
+#include "dxf/ui/DXFImportListModel.h"
 #include "dxf/workspace/DXFModel.h"
 
 #include <QMimeData>
@@ -44,9 +45,16 @@ struct Fixture
     QStringList topRows() const
     {
         QStringList out;
-        for (int i = 0; i < list.topLevelItemCount(); ++i)
-            out << list.topLevelItem(i)->text(0);
+        for (int i = 0; i < list.rows()->rowCount(); ++i)
+            out << list.rows()->index(i, 0).data().toString();
         return out;
+    }
+    QModelIndex row(DXFModelItem* item) const { return list.indexOf(item); }
+    // The item whose row holds the item's row.
+    DXFModelItem* rowParent(DXFModelItem* item) const { return list.itemAt(row(item).parent()); }
+    void selectRow(DXFModelItem* item, bool on)
+    {
+        list.selectionModel()->select(row(item), on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
     }
 };
 
@@ -55,25 +63,25 @@ struct Fixture
 TEST(DXFImportList, RowsMirrorTheWorkspaceWithTheDeletedListLast)
 {
     Fixture f;
-    EXPECT_EQ(f.list.headerItem()->text(0), QStringLiteral("Imported DXF Items"));
-    EXPECT_EQ(f.list.rows().size(), 3u + 3u);
+    EXPECT_EQ(f.list.rows()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Imported DXF Items"));
+    EXPECT_EQ(f.list.rows()->rowTotal(), 3u + 3u);
     EXPECT_EQ(f.topRows(), QStringList({"Board1", "Unassigned List", "Deleted List"}));
     f.list.sortByColumn(0, Qt::DescendingOrder);
     EXPECT_EQ(f.topRows(), QStringList({"Unassigned List", "Board1", "Deleted List"}));
     // Only boards can be selected at the top.
-    EXPECT_FALSE(f.list.row(f.model->_unassignedList)->flags() & Qt::ItemIsSelectable);
-    EXPECT_FALSE(f.list.row(f.model->_deletedList)->flags() & Qt::ItemIsSelectable);
-    EXPECT_TRUE(f.list.row(f.board())->flags() & Qt::ItemIsSelectable);
-    EXPECT_EQ(f.list.row(f.shapes[0])->QTreeWidgetItem::parent(), f.list.row(f.model->_unassignedList));
+    EXPECT_FALSE(f.row(f.model->_unassignedList).flags() & Qt::ItemIsSelectable);
+    EXPECT_FALSE(f.row(f.model->_deletedList).flags() & Qt::ItemIsSelectable);
+    EXPECT_TRUE(f.row(f.board()).flags() & Qt::ItemIsSelectable);
+    EXPECT_EQ(f.rowParent(f.shapes[0]), f.model->_unassignedList);
 }
 
 TEST(DXFImportList, SelectionGoesBothWays)
 {
     Fixture f;
     f.shapes[1]->setSelected(true);
-    EXPECT_TRUE(f.list.row(f.shapes[1])->isSelected());
-    f.list.row(f.shapes[1])->setSelected(false);
-    f.list.row(f.shapes[2])->setSelected(true);
+    EXPECT_TRUE(f.list.isRowSelected(f.shapes[1]));
+    f.selectRow(f.shapes[1], false);
+    f.selectRow(f.shapes[2], true);
     EXPECT_FALSE(f.shapes[1]->_selected);
     EXPECT_TRUE(f.shapes[2]->_selected);
     EXPECT_EQ(f.model->_selection.size(), 1u);
@@ -83,13 +91,13 @@ TEST(DXFImportList, RenameTakesTheTextAsTyped)
 {
     Fixture f;
     for (const QString& name : {QStringLiteral("Leaf"), QString()}) {
-        f.list.row(f.shapes[0])->setText(0, name);
+        f.list.rows()->setData(f.row(f.shapes[0]), name, Qt::EditRole);
         EXPECT_EQ(f.shapes[0]->_name, name);
     }
     // A name the model sets reaches the row at the item's next update.
     f.shapes[1]->_name = QStringLiteral("Stem");
     f.shapes[1]->sendUpdate();
-    EXPECT_EQ(f.list.row(f.shapes[1])->text(0), QStringLiteral("Stem"));
+    EXPECT_EQ(f.row(f.shapes[1]).data().toString(), QStringLiteral("Stem"));
 }
 
 TEST(DXFImportList, DropsActOnTheSelectionByTarget)
@@ -101,29 +109,29 @@ TEST(DXFImportList, DropsActOnTheSelectionByTarget)
 
     // Onto the board: the selected shape moves into it, and its row follows.
     f.shapes[0]->setSelected(true);
-    EXPECT_TRUE(f.list.dropOn(f.list.row(f.board()), data.get(), &f.list));
+    EXPECT_TRUE(f.list.dropOn(f.row(f.board()), data.get(), &f.list));
     EXPECT_EQ(f.shapes[0]->_parent, f.board());
-    EXPECT_EQ(f.list.row(f.shapes[0])->QTreeWidgetItem::parent(), f.list.row(f.board()));
+    EXPECT_EQ(f.rowParent(f.shapes[0]), f.board());
 
     // From another widget, or another kind of data: refused.
     QWidget other;
     f.model->selectAll(false);
     f.shapes[1]->setSelected(true);
-    EXPECT_FALSE(f.list.dropOn(f.list.row(f.board()), data.get(), &other));
+    EXPECT_FALSE(f.list.dropOn(f.row(f.board()), data.get(), &other));
     QMimeData plain;
     plain.setText(QStringLiteral("dxfTextDrag"));
-    EXPECT_FALSE(f.list.dropOn(f.list.row(f.board()), &plain, &f.list));
+    EXPECT_FALSE(f.list.dropOn(f.row(f.board()), &plain, &f.list));
     EXPECT_EQ(f.shapes[1]->_parent, f.model->_unassignedList);
 
     // Onto the deleted list.
-    EXPECT_TRUE(f.list.dropOn(f.list.row(f.model->_deletedList), data.get(), &f.list));
+    EXPECT_TRUE(f.list.dropOn(f.row(f.model->_deletedList), data.get(), &f.list));
     EXPECT_EQ(f.shapes[1]->getTopLevelParent(), f.model->_deletedList);
-    EXPECT_EQ(f.list.row(f.shapes[1])->QTreeWidgetItem::parent(), f.list.row(f.model->_deletedList));
+    EXPECT_EQ(f.rowParent(f.shapes[1]), f.model->_deletedList);
 
     // Onto a shape row: into that shape's container; onto a selected shape row: refused.
     f.shapes[1]->setSelected(true);
-    EXPECT_FALSE(f.list.dropOn(f.list.row(f.shapes[1]), data.get(), &f.list));
-    EXPECT_TRUE(f.list.dropOn(f.list.row(f.shapes[2]), data.get(), &f.list));
+    EXPECT_FALSE(f.list.dropOn(f.row(f.shapes[1]), data.get(), &f.list));
+    EXPECT_TRUE(f.list.dropOn(f.row(f.shapes[2]), data.get(), &f.list));
     EXPECT_EQ(f.shapes[1]->_parent, f.model->_unassignedList);
 
     // Onto the unassigned list: back from the deleted list.
@@ -131,9 +139,9 @@ TEST(DXFImportList, DropsActOnTheSelectionByTarget)
     f.shapes[2]->setSelected(true);
     f.model->deleteSelectedItems();
     f.shapes[2]->setSelected(true);
-    EXPECT_TRUE(f.list.dropOn(f.list.row(f.model->_unassignedList), data.get(), &f.list));
+    EXPECT_TRUE(f.list.dropOn(f.row(f.model->_unassignedList), data.get(), &f.list));
     EXPECT_EQ(f.shapes[2]->_parent, f.model->_unassignedList);
-    EXPECT_FALSE(f.list.dropOn(nullptr, data.get(), &f.list));
+    EXPECT_FALSE(f.list.dropOn(QModelIndex(), data.get(), &f.list));
 }
 
 TEST(DXFImportList, KeysReachUndoRedoAndDelete)
@@ -144,7 +152,7 @@ TEST(DXFImportList, KeysReachUndoRedoAndDelete)
     EXPECT_EQ(f.shapes[2]->getTopLevelParent(), f.model->_deletedList);
     QTest::keyClick(&f.list, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(f.shapes[2]->getTopLevelParent(), f.model->_unassignedList);
-    EXPECT_EQ(f.list.row(f.shapes[2])->QTreeWidgetItem::parent(), f.list.row(f.model->_unassignedList));
+    EXPECT_EQ(f.rowParent(f.shapes[2]), f.model->_unassignedList);
     QTest::keyClick(&f.list, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(f.shapes[2]->getTopLevelParent(), f.model->_deletedList);
     // Delete with nothing deletable does nothing; other keys move nothing.
@@ -160,10 +168,94 @@ TEST(DXFImportList, RemovedRowTakesItsDescendantsEntries)
     Fixture f;
     f.shapes[0]->setSelected(true);
     f.model->reparentSelectedItems(f.board(), false);
-    ASSERT_EQ(f.list.row(f.shapes[0])->QTreeWidgetItem::parent(), f.list.row(f.board()));
+    ASSERT_EQ(f.rowParent(f.shapes[0]), f.board());
     f.list.removed(f.board());
-    EXPECT_EQ(f.list.row(f.board()), nullptr);
-    EXPECT_EQ(f.list.row(f.shapes[0]), nullptr);
-    EXPECT_EQ(f.list.rows().size(), 4u);
+    EXPECT_FALSE(f.row(f.board()).isValid());
+    EXPECT_FALSE(f.row(f.shapes[0]).isValid());
+    EXPECT_EQ(f.list.rows()->rowTotal(), 4u);
     f.list.updateAll(); // reaches no deleted row
+}
+
+TEST(DXFImportList, RowsFollowBoardsGroupsAndNames)
+{
+    Fixture f(false);
+    // The current board's row is selected, and stays so when the user
+    // deselects it: the model keeps a current board.
+    f.model->selectBoard(0);
+    EXPECT_TRUE(f.list.isRowSelected(f.board()));
+    f.selectRow(f.board(), false);
+    EXPECT_TRUE(f.board()->_selected);
+    EXPECT_TRUE(f.list.isRowSelected(f.board()));
+
+    // Grouping two shapes: a group row in the unassigned list holding both,
+    // selected with them; undo takes the group row away again.
+    f.model->selectAll(false);
+    f.selectRow(f.shapes[0], true);
+    f.selectRow(f.shapes[2], true);
+    ASSERT_TRUE(f.model->groupSelectedItems());
+    DXFGroup* group = *f.model->_groups.begin();
+    EXPECT_EQ(f.rowParent(group), f.model->_unassignedList);
+    EXPECT_EQ(f.rowParent(f.shapes[0]), group);
+    EXPECT_EQ(f.rowParent(f.shapes[2]), group);
+    EXPECT_EQ(f.rowParent(f.shapes[1]), f.model->_unassignedList);
+    f.model->selectAll(false);
+    f.selectRow(group, true);
+    EXPECT_TRUE(f.shapes[0]->_selected);
+    EXPECT_TRUE(f.list.isRowSelected(f.shapes[2]));
+    EXPECT_FALSE(f.list.isRowSelected(f.shapes[1]));
+    f.model->undo();
+    EXPECT_FALSE(f.list.indexOf(group).isValid());
+    EXPECT_EQ(f.rowParent(f.shapes[0]), f.model->_unassignedList);
+    EXPECT_EQ(f.list.rows()->rowTotal(), 6u);
+
+    // A renamed row moves to its place among its siblings' names.
+    auto names = [&] {
+        QStringList out;
+        const QModelIndex parent = f.row(f.model->_unassignedList);
+        for (int i = 0; i < f.list.rows()->rowCount(parent); ++i)
+            out << f.list.rows()->index(i, 0, parent).data().toString();
+        return out;
+    };
+    const QStringList before = names();
+    ASSERT_EQ(before.size(), 3);
+    f.list.rows()->setData(f.list.rows()->index(0, 0, f.row(f.model->_unassignedList)), QStringLiteral("zz"),
+                           Qt::EditRole);
+    EXPECT_EQ(names(), QStringList({before[1], before[2], "zz"}));
+}
+
+TEST(DXFImportList, ScatteredMovesRebuildTheRowsKeepingOpenRowsAndSelection)
+{
+    // Every other one of 200 shapes deleted at once: too many separate runs
+    // of rows to tell one by one, so the rows are rebuilt in one go.
+    DXFEntityList entities;
+    for (int i = 0; i < 200; ++i)
+        entities.append(new DXFLine(DoublePoint(i, 0), 0, DoublePoint(i + 1, 1), 0));
+    DXFModel model(0, &entities);
+    DXFImportList list;
+    list.initialize(&model);
+    DXFFullModelIterator it(&model);
+    for (DXFModelItem* item = it.toFirst(); item; item = ++it)
+        list.created(item);
+    list.expand(list.indexOf(model._unassignedList));
+    const QList<DXFModelItem*> shapes = model._unassignedList->children();
+    for (int i = 0; i < shapes.size(); i += 2)
+        shapes[i]->setSelected(true);
+    QSignalSpy rebuilt(list.rows(), &DXFImportListModel::rowsRebuilt);
+    model.deleteSelectedItems();
+    // The kept shapes: the odd ones, in name order, unselected.
+    const QModelIndex unassigned = list.indexOf(model._unassignedList);
+    EXPECT_EQ(rebuilt.size(), 1);
+    EXPECT_TRUE(list.isExpanded(unassigned));
+    ASSERT_EQ(list.rows()->rowCount(unassigned), 100);
+    ASSERT_EQ(list.rows()->rowCount(list.indexOf(model._deletedList)), 100);
+    for (int i = 0; i < shapes.size(); ++i) {
+        DXFModelItem* parent = list.itemAt(list.indexOf(shapes[i]).parent());
+        EXPECT_EQ(parent, i % 2 ? model._unassignedList : model._deletedList) << i;
+    }
+    // Selecting the deleted shapes again selects their rows.
+    for (int i = 0; i < shapes.size(); i += 2)
+        shapes[i]->setSelected(true);
+    EXPECT_TRUE(list.isRowSelected(shapes[0]));
+    EXPECT_FALSE(list.isRowSelected(shapes[1]));
+    EXPECT_EQ(list.selectionModel()->selectedRows().size(), 100);
 }

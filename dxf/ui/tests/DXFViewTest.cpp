@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace dxf;
@@ -251,4 +252,29 @@ TEST(DXFView, GridStepsWalkTheMultipliersAndLabelTheMajorStep)
     EXPECT_EQ(f.view->gridLabel(), QStringLiteral("10.00 mm / Major Division"));
     f.view->toggleGrid();
     EXPECT_FALSE(f.view->showGrid());
+}
+
+TEST(DXFView, SelectionOfShapesAndBoardsMarksTheViewForRepaint)
+{
+    SKIP_WITHOUT_OPENGL();
+    ViewFixture f;
+    f.model->addBoard(DoublePoint(30, 30), false, 0.5, 0.5);
+    f.model->addBoard(DoublePoint(30, 30), false, 0.5, 0.5);
+    ASSERT_EQ(f.model->currentBoard(), f.model->_boardList.at(1));
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a shape selected", [&] { f.top->setSelected(true); }},
+        {"a shape deselected", [&] { f.top->setSelected(false); }},
+        {"everything selected", [&] { f.model->selectAll(true); }},
+        {"another board made current", [&] { f.model->selectBoard(0); }},
+    };
+    for (const auto& c : cases) {
+        f.view->viewTimerUpdate(); // paints and clears the mark
+        ASSERT_FALSE(f.view->viewDirty()) << c.what;
+        c.change();
+        EXPECT_TRUE(f.view->viewDirty()) << c.what;
+    }
 }

@@ -3,6 +3,7 @@
 // board page, the context menu, Finish with its check, and the conversion
 // handed to the converter; screenshots of the pages.
 #include "dxf/ui/DXFImportList.h"
+#include "dxf/ui/DXFImportListModel.h"
 #include "dxf/ui/DXFStart.h"
 #include "dxf/ui/DXFWin.h"
 #include "dxf/ui/DXFWinDialog.h"
@@ -30,7 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-#include <QTreeWidgetItem>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ TEST(DXFWindow, StartPageChoosesADrawingThatOpensTheWorkspace)
     // Everything selected: the two lines, listed and drawn.
     EXPECT_EQ(t.d.model()->_selection.size(), 2u);
     EXPECT_EQ(t.d.view()->shapes().size(), 2u);
-    EXPECT_EQ(t.d.dxfImportList->rows().size(), 4u);
+    EXPECT_EQ(t.d.dxfImportList->rows()->rowTotal(), 4u);
     t.d.updateWorkingModelSize();
     EXPECT_EQ(t.d.xWorkingModelSizeEdit->text(), QStringLiteral("20.0"));
     EXPECT_EQ(t.d.yWorkingModelSizeEdit->text(), QStringLiteral("30.0"));
@@ -186,7 +187,7 @@ TEST(DXFWindow, DrawingUnitsMapToWindowUnits)
     screenshot(&t.d, "dxf_window_feet");
 }
 
-TEST(DXFWindow, ALargeDrawingShowsProgressWhileItIsListed)
+TEST(DXFWindow, ALargeDrawingShowsProgressWhileItIsListedAndCancelGivesItUp)
 {
     SKIP_WITHOUT_OPENGL();
     QTemporaryDir dir;
@@ -215,12 +216,42 @@ TEST(DXFWindow, ALargeDrawingShowsProgressWhileItIsListed)
     qApp->installEventFilter(&shown);
     Window t;
     t.d.setAnnounceProgress(1, 0);
+    // The listing's Cancel, pressed while the window's timers keep firing:
+    // the window is back on its start page with nothing of the drawing
+    // left, and the same drawing can be chosen again.
+    int ticks = 0;
+    int ticksWhileListing = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        auto* dialog = t.d.findChild<QProgressDialog*>(QStringLiteral("ListShapes"));
+        if (!dialog || !dialog->isVisible())
+            return;
+        ++ticksWhileListing;
+        if (auto* cancel = dialog->findChild<QPushButton*>())
+            cancel->click();
+    });
+    tick.start(0);
+    t.d.loadFile(path);
+    tick.stop();
+    EXPECT_GT(ticksWhileListing, 0);
+    EXPECT_EQ(t.d.model(), nullptr);
+    EXPECT_EQ(t.d.view(), nullptr);
+    EXPECT_EQ(t.d.dxfImportList->rows()->rowCount(), 0);
+    EXPECT_TRUE(t.d._splashFrame->isVisible());
+    EXPECT_FALSE(t.d._importFrame->isVisible());
+    EXPECT_TRUE(t.boxes.shown.isEmpty()) << t.boxes.shown.join('\n').toStdString();
+    screenshot(&t.d, "dxf_window_listing_cancelled");
+
     t.d.loadFile(path);
     qApp->removeEventFilter(&shown);
     ASSERT_NE(t.d.model(), nullptr);
     EXPECT_TRUE(shown.names.contains(QStringLiteral("ListShapes"))) << shown.names.join(' ').toStdString();
     EXPECT_EQ(t.d.model()->_selection.size(), 3000u);
     EXPECT_EQ(t.d.dxfImportList->selectionModel()->selectedRows().size(), 3000);
+    EXPECT_EQ(t.d.view()->shapes().size(), 3000u);
+    EXPECT_TRUE(t.d._importFrame->isVisible());
+    screenshot(&t.d, "dxf_window_large_drawing");
 }
 
 TEST(DXFWindow, ListSelectionFollowsTheWholeWorkspaceAtOnce)
@@ -229,21 +260,24 @@ TEST(DXFWindow, ListSelectionFollowsTheWholeWorkspaceAtOnce)
     Window t;
     t.d.loadFile(drawing("ezdxf/entities-r2000.dxf"));
     ASSERT_NE(t.d.model(), nullptr);
+    DXFImportList* list = t.d.dxfImportList;
     auto selectedRows = [&] {
         int n = 0;
-        for (const auto& [item, row] : t.d.dxfImportList->rows())
-            n += row->isSelected() ? 1 : 0;
+        DXFFullModelIterator it(t.d.model());
+        for (DXFModelItem* item = it.toFirst(); item; item = ++it)
+            n += list->isRowSelected(item) ? 1 : 0;
         return n;
     };
     // Seven shapes, all selected, in rows sorted by name below their list.
+    screenshot(&t.d, "dxf_window_entities");
     EXPECT_EQ(t.d.model()->_selection.size(), 7u);
     EXPECT_EQ(selectedRows(), 7);
     EXPECT_EQ(t.d.dxfImportList->selectionModel()->selectedRows().size(), 7);
-    QTreeWidgetItem* unassigned = t.d.dxfImportList->row(t.d.model()->_unassignedList);
-    ASSERT_TRUE(unassigned);
+    const QModelIndex unassigned = list->indexOf(t.d.model()->_unassignedList);
+    ASSERT_TRUE(unassigned.isValid());
     QStringList names;
-    for (int i = 0; i < unassigned->childCount(); ++i)
-        names << unassigned->child(i)->text(0);
+    for (int i = 0; i < list->rows()->rowCount(unassigned); ++i)
+        names << list->rows()->index(i, 0, unassigned).data().toString();
     QStringList sorted = names;
     sorted.sort();
     EXPECT_EQ(names, sorted);
@@ -257,8 +291,19 @@ TEST(DXFWindow, ListSelectionFollowsTheWholeWorkspaceAtOnce)
     // A row chosen by hand still selects just its item.
     t.d.dxfImportList->clearSelection();
     EXPECT_EQ(t.d.model()->_selection.size(), 0u);
-    unassigned->child(0)->setSelected(true);
+    list->selectionModel()->select(list->rows()->index(0, 0, unassigned), QItemSelectionModel::Select);
     EXPECT_EQ(t.d.model()->_selection.size(), 1u);
+    // Rename: the list opens its editor on that row; the typed text becomes
+    // the item's name and the row moves to its place.
+    DXFModelItem* chosen = *t.d.model()->_selection.begin();
+    t.d.menuRename();
+    auto* editor = list->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("zzLeaf"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor commits on its next turn
+    EXPECT_EQ(chosen->_name, QStringLiteral("zzLeaf"));
+    EXPECT_EQ(list->indexOf(chosen).row(), list->rows()->rowCount(unassigned) - 1);
 }
 
 TEST(DXFWindow, BadFilesSayWhyAndStayOnTheStartPage)
