@@ -33,10 +33,9 @@ private:
     QProgressDialog _dialog;
 };
 
-// Runs the job on a worker thread while the window stays responsive: a
-// modal progress window (shown once the job takes longer than a moment)
-// follows the job's count and sets its cancelled flag from its Cancel
-// button. The job may only touch what it owns; false when it was cancelled.
+// Runs the job on a worker thread under the import's progress window
+// (runOnWorker); false when it was cancelled, or when it failed by an
+// exception, which is told in a box with the caption as its title.
 bool runWithProgress(QWidget* parent, const QString& caption, const QString& label, const char* name,
                      const std::function<void(ProgressReporter*)>& job);
 

@@ -391,13 +391,13 @@ DXFUndo* DXFUndo::load(Fio* f, QList<DXFModelItem*>* loose)
         // through exactly one event.
         QSet<DXFModelItem*> held;
         for (DXFUndoEvent* event : std::as_const(undo->_events))
-            if (auto* life = dynamic_cast<DXFLifeEvent*>(event); life && life->owns())
+            if (auto* life = dynamic_cast<DXFLifeEvent*>(event); life && life->owns()) {
                 if (!own.contains(life->item()) || held.contains(life->item())) {
                     corrupt(f, "history item held twice");
                     return fail();
-                } else {
-                    held.insert(life->item());
                 }
+                held.insert(life->item());
+            }
         if (held.size() != own.size()) {
             corrupt(f, "history item held by nothing");
             return fail();

@@ -232,9 +232,11 @@ TEST(DXFPieceGen, ATurnedEllipseBecomesFittedBeziersAndAnEmptyGroupStays)
     EXPECT_EQ(c->type, Carving::VectorOutline);
     EXPECT_TRUE(c->isSelected());
     EXPECT_GT(c->vertices().size(), 4);
-    for (const Vertex* v : c->vertices())
-        if (v->type() == Vertex::VDimension)
+    for (const Vertex* v : c->vertices()) {
+        if (v->type() == Vertex::VDimension) {
             EXPECT_EQ(v->form(), Vertex::BezierForm);
+        }
+    }
     // Every outline point lies on the ellipse (2 by 1 units, turned 30
     // degrees, 128 units per inch).
     for (const Vertex* v : c->vertices()) {
