@@ -1,0 +1,141 @@
+// The canvas shows the selection as it is once a message box closes: the
+// checks behind a box select what they name (the carvings too deep to
+// carve, the carving a compile failed on), and the handles must follow at
+// once, not at the next zoom.
+#include "foundation/ui/WidgetMessageService.h"
+#include "model/board/Board.h"
+#include "model/carving/Carving.h"
+#include "model/cut/Cut.h"
+#include "model/document/DocumentController.h"
+#include "shell/mainwindow/tests/WindowFixture.h"
+#include "views/board/BoardWin.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+
+namespace {
+
+QString samplesDir()
+{
+    return QStringLiteral(QEL_SHARE_DIR) + QStringLiteral("/samples");
+}
+
+// The canvas's finished frame, as the screen shows it now.
+QImage shownFrame(BoardWin* canvas)
+{
+    waitFor([&] {
+        return canvas->document()->isRenderCurrent() && canvas->presentedFrames() > 0 && !canvas->refinePending();
+    }, 5000);
+    return canvas->grabFramebuffer();
+}
+
+// The frame the canvas draws when made to draw again.
+QImage redrawnFrame(BoardWin* canvas)
+{
+    canvas->updateGL();
+    return shownFrame(canvas);
+}
+
+Carving* named(Board* b, const QString& name)
+{
+    CarvingIterator it(b->nodes(TopFace));
+    for (Carving* c = it.toFirst(); c; c = it.next())
+        if (c->name() == name)
+            return c;
+    return nullptr;
+}
+
+// Real boxes, as the program shows them, each answered (OK) once it shows;
+// their captions are kept.
+struct RealBoxes
+{
+    RealBoxes()
+    {
+        WidgetMessageService::installDefault();
+        timer.setInterval(30);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            // Shown long enough for the window behind it to handle its
+            // events (the selection's news among them).
+            if (++ticks < 10)
+                return;
+            ticks = 0;
+            captions << box->windowTitle();
+            shelltest::screenshot(box, QStringLiteral("first-use-box-") + box->windowTitle().replace(' ', '-'));
+            box->buttons().value(0)->click();
+        });
+        timer.start();
+    }
+    ~RealBoxes() { MessageService::install(nullptr); }
+    QTimer timer;
+    int ticks = 0;
+    QStringList captions;
+};
+
+} // namespace
+
+TEST(FirstUse, TheHandlesFollowTheSelectionABoxNamed)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    const QString path = t.home.path(QStringLiteral("Showcase.mpc"));
+    QFile::copy(samplesDir() + QStringLiteral("/Showcase.mpc"), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(t.w.fileOpen(path, true));
+    t.w.resize(1200, 850);
+    t.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    BoardWin* canvas = t.w.activeWin();
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
+    const int cpi = b->upm;
+    Carving* cutOut = named(b, QStringLiteral("Cut-out"));
+    Carving* border = named(b, QStringLiteral("Border"));
+    ASSERT_TRUE(cutOut && border && border->cut);
+    const QImage plain = shownFrame(canvas);
+
+    // The cut-out selected with a click on its outline.
+    const QPoint onCutOut = pixelOf(canvas, b, 6 * cpi, 0.75 * cpi);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, onCutOut);
+    ASSERT_TRUE(waitFor([&] { return cutOut->isSelected(); }));
+    const QImage cutOutSelected = shownFrame(canvas);
+
+    // The border cut deeper than its bit reaches, then Upload: the check
+    // selects the border and says so in a box.
+    canvas->document()->edit(QStringLiteral("Depth"), [&] { return border->cut->setDepth(Dim(0.7 * cpi)); });
+    const QImage deepened = shownFrame(canvas);
+    {
+        RealBoxes boxes;
+        t.w.fileUploadAction->setEnabled(true);
+        t.w.fileUploadAction->trigger();
+        ASSERT_EQ(boxes.captions, QStringList(QStringLiteral("Carvings Too Deep")));
+    }
+    ASSERT_TRUE(border->isSelected());
+    ASSERT_FALSE(cutOut->isSelected());
+    QTest::qWait(100);
+    const QImage shown = shownFrame(canvas);
+    shelltest::screenshot(&t.w, QStringLiteral("first-use-handles-after-box"));
+
+    // The border's corner shows a handle, the cut-out's corner none.
+    auto pixel = [&](const QImage& frame, double x, double y) {
+        const QPoint p = pixelOf(canvas, b, x, y);
+        const qreal r = frame.devicePixelRatio();
+        return frame.pixel(int(p.x() * r), int(p.y() * r));
+    };
+    EXPECT_NE(pixel(shown, 1.75 * cpi, 1.25 * cpi), pixel(deepened, 1.75 * cpi, 1.25 * cpi)) << "no handle on the border";
+    EXPECT_NE(pixel(cutOutSelected, 1.25 * cpi, 0.75 * cpi), pixel(plain, 1.25 * cpi, 0.75 * cpi));
+    EXPECT_EQ(pixel(shown, 1.25 * cpi, 0.75 * cpi), pixel(plain, 1.25 * cpi, 0.75 * cpi))
+        << "the cut-out's handle stayed";
+    // And the picture is the one a fresh draw gives.
+    EXPECT_TRUE(shown == redrawnFrame(canvas));
+}
