@@ -31,9 +31,12 @@ QString samplesDir()
 // The canvas's finished frame, as the screen shows it now.
 QImage shownFrame(BoardWin* canvas)
 {
-    waitFor([&] {
-        return canvas->document()->isRenderCurrent() && canvas->presentedFrames() > 0 && !canvas->refinePending();
-    }, 5000);
+    waitFor(
+        [&] {
+            return canvas->document()->isRenderCurrent() && canvas->presentedFrames() > 0
+                && !canvas->refinePending();
+        },
+        5000);
     return canvas->grabFramebuffer();
 }
 
@@ -71,7 +74,8 @@ struct RealBoxes
                 return;
             ticks = 0;
             captions << box->windowTitle();
-            shelltest::screenshot(box, QStringLiteral("first-use-box-") + box->windowTitle().replace(' ', '-'));
+            shelltest::screenshot(
+                box, QStringLiteral("first-use-box-") + box->windowTitle().replace(' ', '-'));
             box->buttons().value(0)->click();
         });
         timer.start();
@@ -132,7 +136,8 @@ TEST(FirstUse, TheHandlesFollowTheSelectionABoxNamed)
         const qreal r = frame.devicePixelRatio();
         return frame.pixel(int(p.x() * r), int(p.y() * r));
     };
-    EXPECT_NE(pixel(shown, 1.75 * cpi, 1.25 * cpi), pixel(deepened, 1.75 * cpi, 1.25 * cpi)) << "no handle on the border";
+    EXPECT_NE(pixel(shown, 1.75 * cpi, 1.25 * cpi), pixel(deepened, 1.75 * cpi, 1.25 * cpi))
+        << "no handle on the border";
     EXPECT_NE(pixel(cutOutSelected, 1.25 * cpi, 0.75 * cpi), pixel(plain, 1.25 * cpi, 0.75 * cpi));
     EXPECT_EQ(pixel(shown, 1.25 * cpi, 0.75 * cpi), pixel(plain, 1.25 * cpi, 0.75 * cpi))
         << "the cut-out's handle stayed";
