@@ -60,11 +60,6 @@ using namespace shelltest;
 
 namespace {
 
-QString samplesDir()
-{
-    return QStringLiteral(QEL_SHARE_DIR) + QStringLiteral("/samples");
-}
-
 // The projects a user is given: the shipped samples.
 QStringList givenProjects()
 {
@@ -74,15 +69,6 @@ QStringList givenProjects()
     return list;
 }
 
-QString copyInto(const PrivateHome& home, const QString& source)
-{
-    const QString target = home.path(QFileInfo(source).fileName());
-    QFile::remove(target);
-    QFile::copy(source, target);
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return target;
-}
-
 // The canvas's finished frame.
 QImage frameOf(BoardWin* canvas)
 {
@@ -90,20 +76,6 @@ QImage frameOf(BoardWin* canvas)
     QTest::qWait(30);
     waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }, 5000);
     return canvas->grabFramebuffer();
-}
-
-BoardWin* openShown(Window& t, const QString& path)
-{
-    if (!t.w.fileOpen(path, true))
-        return nullptr;
-    t.w.resize(1200, 850);
-    t.w.show();
-    if (!QTest::qWaitForWindowExposed(&t.w))
-        return nullptr;
-    BoardWin* canvas = t.w.activeWin();
-    if (canvas)
-        waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }, 5000);
-    return canvas;
 }
 
 QList<Carving*> carvingsOn(Board* b, int face)

@@ -33,11 +33,6 @@ using namespace shelltest;
 
 namespace {
 
-QString samplesDir()
-{
-    return QStringLiteral(QEL_SHARE_DIR) + QStringLiteral("/samples");
-}
-
 // Everything the program logs while `work` runs.
 QStringList logged(const std::function<void()>& work)
 {

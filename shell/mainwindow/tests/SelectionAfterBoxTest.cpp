@@ -11,8 +11,6 @@
 #include "views/board/BoardWin.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -22,11 +20,6 @@
 using namespace shelltest;
 
 namespace {
-
-QString samplesDir()
-{
-    return QStringLiteral(QEL_SHARE_DIR) + QStringLiteral("/samples");
-}
 
 // The canvas's finished frame, as the screen shows it now.
 QImage shownFrame(BoardWin* canvas)
@@ -92,14 +85,7 @@ TEST(FirstUse, TheHandlesFollowTheSelectionABoxNamed)
 {
     SKIP_WITHOUT_X();
     Window t;
-    const QString path = t.home.path(QStringLiteral("Showcase.mpc"));
-    QFile::copy(samplesDir() + QStringLiteral("/Showcase.mpc"), path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    ASSERT_TRUE(t.w.fileOpen(path, true));
-    t.w.resize(1200, 850);
-    t.w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
-    BoardWin* canvas = t.w.activeWin();
+    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")));
     ASSERT_TRUE(canvas);
     Board* b = canvas->board();
     const int cpi = b->upm;
