@@ -593,7 +593,8 @@ bool BoardWin::drawScene(int stepX, int stepY, bool refine, bool* labels)
         m_selFace = -1;
         m_groupBox.clear();
         m_advAttach.clear();
-        m_drawnSelection = m_board ? m_board->selectState : -1;
+        if (!renderingToImage())
+            m_drawnSelection = m_board ? m_board->selectState : -1;
     }
     if (m_board && m_board->hasMaps() && !drawBoard(m_board, 0, stepX, stepY, refine, 0, 0, 0, Quat()))
         return false;
