@@ -3,16 +3,20 @@
 // carve, the carving a compile failed on), and the handles must follow at
 // once, not at the next zoom.
 #include "foundation/ui/WidgetMessageService.h"
+#include "machine/card/FlashFs.h"
+#include "machine/upload/CardRoads.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
+#include "relief/bits/StandardBits.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "views/board/BoardWin.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -79,6 +83,46 @@ struct RealBoxes
     QStringList captions;
 };
 
+// The colour of the frame's pixel nearest to board point (x, y).
+QRgb pixelAt(BoardWin* canvas, const QImage& frame, double x, double y)
+{
+    const QPoint p = pixelOf(canvas, canvas->board(), x, y, 2);
+    const qreal r = frame.devicePixelRatio();
+    return frame.pixel(int(p.x() * r), int(p.y() * r));
+}
+
+// A carving of straight lines through the points (board cells).
+Carving* lines(
+    Board* b, const QString& name, std::initializer_list<std::pair<double, double>> points, bool closed)
+{
+    auto* c = new Carving(b, TopFace, Carving::VectorOutline);
+    c->setName(name);
+    for (auto [x, y] : points)
+        c->addVertex(Dim(x), Dim(y), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+    c->setAutoClose(closed);
+    c->setDirty();
+    return c;
+}
+
+// An emulated memory card in place of the programmer, for a test's length.
+struct EmulatedCard
+{
+    EmulatedCard()
+    {
+        qputenv("QEL_CARD_IMAGE", QFile::encodeName(dir.filePath(QStringLiteral("card.img"))));
+        flash_reset();
+        ready = useEmulatedCardIfConfigured();
+        qunsetenv("QEL_CARD_IMAGE");
+    }
+    ~EmulatedCard()
+    {
+        forgetEmulatedCard();
+        flash_reset();
+    }
+    QTemporaryDir dir;
+    bool ready = false;
+};
+
 } // namespace
 
 TEST(FirstUse, TheHandlesFollowTheSelectionABoxNamed)
@@ -118,7 +162,7 @@ TEST(FirstUse, TheHandlesFollowTheSelectionABoxNamed)
 
     // The border's corner shows a handle, the cut-out's corner none.
     auto pixel = [&](const QImage& frame, double x, double y) {
-        const QPoint p = pixelOf(canvas, b, x, y);
+        const QPoint p = pixelOf(canvas, b, x, y, 2);
         const qreal r = frame.devicePixelRatio();
         return frame.pixel(int(p.x() * r), int(p.y() * r));
     };
@@ -128,5 +172,54 @@ TEST(FirstUse, TheHandlesFollowTheSelectionABoxNamed)
     EXPECT_EQ(pixel(shown, 1.25 * cpi, 0.75 * cpi), pixel(plain, 1.25 * cpi, 0.75 * cpi))
         << "the cut-out's handle stayed";
     // And the picture is the one a fresh draw gives.
+    EXPECT_TRUE(shown == redrawnFrame(canvas));
+}
+
+TEST(FirstUse, TheHandlesFollowTheCarvingAFailedCompileNamed)
+{
+    // A groove 260 cells (about two inches) deep with a long ballnose on a
+    // board three inches thick: within the bit's reach, so the checks pass,
+    // but deeper than a cut program holds. The compile names and selects it.
+    SKIP_WITHOUT_X();
+    initStandardBits();
+    EmulatedCard card;
+    ASSERT_TRUE(card.ready);
+    Window t;
+    const int cpi = 128;
+    auto made = std::make_unique<Board>(cpi, 12 * cpi, 8 * cpi, 3 * cpi, Inches, QStringLiteral("Deep"));
+    Carving* frame = lines(made.get(), QStringLiteral("Frame"),
+        {{1.0 * cpi, 1.0 * cpi}, {11.0 * cpi, 1.0 * cpi}, {11.0 * cpi, 7.0 * cpi}, {1.0 * cpi, 7.0 * cpi}},
+        true);
+    Carving* groove = lines(
+        made.get(), QStringLiteral("Groove"), {{3.0 * cpi, 4.0 * cpi}, {9.0 * cpi, 4.0 * cpi}}, false);
+    groove->cut->setBit(bn8_long);
+    groove->cut->setDepth(Dim(260));
+    t.w.createWin(std::move(made), nullptr);
+    t.w.resize(1200, 850);
+    t.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    BoardWin* canvas = t.w.activeWin();
+    ASSERT_TRUE(canvas);
+    const QImage plain = shownFrame(canvas);
+
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, canvas->board(), 6 * cpi, 1 * cpi));
+    ASSERT_TRUE(waitFor([&] { return frame->isSelected(); }));
+    ASSERT_NE(
+        pixelAt(canvas, shownFrame(canvas), 1 * cpi, 1 * cpi), pixelAt(canvas, plain, 1 * cpi, 1 * cpi));
+    {
+        RealBoxes boxes;
+        t.w.fileUploadAction->setEnabled(true);
+        t.w.fileUploadAction->trigger();
+        ASSERT_EQ(boxes.captions, QStringList(QStringLiteral("Project Error")));
+    }
+    ASSERT_TRUE(groove->isSelected());
+    ASSERT_FALSE(frame->isSelected());
+    QTest::qWait(100);
+    const QImage shown = shownFrame(canvas);
+    shelltest::screenshot(&t.w, QStringLiteral("first-use-handles-after-failed-compile"));
+    EXPECT_NE(pixelAt(canvas, shown, 3 * cpi, 4 * cpi), pixelAt(canvas, plain, 3 * cpi, 4 * cpi))
+        << "no handle on the groove";
+    EXPECT_EQ(pixelAt(canvas, shown, 1 * cpi, 1 * cpi), pixelAt(canvas, plain, 1 * cpi, 1 * cpi))
+        << "the frame's handle stayed";
     EXPECT_TRUE(shown == redrawnFrame(canvas));
 }
