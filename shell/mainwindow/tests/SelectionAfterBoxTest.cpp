@@ -123,6 +123,15 @@ struct EmulatedCard
     bool ready = false;
 };
 
+// Upload chosen in the window, every box it shows answered: their captions.
+QStringList uploadAnswered(MainForm& w)
+{
+    RealBoxes boxes;
+    w.fileUploadAction->setEnabled(true);
+    w.fileUploadAction->trigger();
+    return boxes.captions;
+}
+
 } // namespace
 
 TEST(FirstUse, TheHandlesFollowTheSelectionABoxNamed)
@@ -148,12 +157,7 @@ TEST(FirstUse, TheHandlesFollowTheSelectionABoxNamed)
     // selects the border and says so in a box.
     canvas->document()->edit(QStringLiteral("Depth"), [&] { return border->cut->setDepth(Dim(0.7 * cpi)); });
     const QImage deepened = shownFrame(canvas);
-    {
-        RealBoxes boxes;
-        t.w.fileUploadAction->setEnabled(true);
-        t.w.fileUploadAction->trigger();
-        ASSERT_EQ(boxes.captions, QStringList(QStringLiteral("Carvings Too Deep")));
-    }
+    ASSERT_EQ(uploadAnswered(t.w), QStringList(QStringLiteral("Carvings Too Deep")));
     ASSERT_TRUE(border->isSelected());
     ASSERT_FALSE(cutOut->isSelected());
     QTest::qWait(100);
@@ -161,15 +165,12 @@ TEST(FirstUse, TheHandlesFollowTheSelectionABoxNamed)
     shelltest::screenshot(&t.w, QStringLiteral("first-use-handles-after-box"));
 
     // The border's corner shows a handle, the cut-out's corner none.
-    auto pixel = [&](const QImage& frame, double x, double y) {
-        const QPoint p = pixelOf(canvas, b, x, y, 2);
-        const qreal r = frame.devicePixelRatio();
-        return frame.pixel(int(p.x() * r), int(p.y() * r));
-    };
-    EXPECT_NE(pixel(shown, 1.75 * cpi, 1.25 * cpi), pixel(deepened, 1.75 * cpi, 1.25 * cpi))
+    EXPECT_NE(
+        pixelAt(canvas, shown, 1.75 * cpi, 1.25 * cpi), pixelAt(canvas, deepened, 1.75 * cpi, 1.25 * cpi))
         << "no handle on the border";
-    EXPECT_NE(pixel(cutOutSelected, 1.25 * cpi, 0.75 * cpi), pixel(plain, 1.25 * cpi, 0.75 * cpi));
-    EXPECT_EQ(pixel(shown, 1.25 * cpi, 0.75 * cpi), pixel(plain, 1.25 * cpi, 0.75 * cpi))
+    EXPECT_NE(pixelAt(canvas, cutOutSelected, 1.25 * cpi, 0.75 * cpi),
+        pixelAt(canvas, plain, 1.25 * cpi, 0.75 * cpi));
+    EXPECT_EQ(pixelAt(canvas, shown, 1.25 * cpi, 0.75 * cpi), pixelAt(canvas, plain, 1.25 * cpi, 0.75 * cpi))
         << "the cut-out's handle stayed";
     // And the picture is the one a fresh draw gives.
     EXPECT_TRUE(shown == redrawnFrame(canvas));
@@ -194,11 +195,7 @@ TEST(FirstUse, TheHandlesFollowTheCarvingAFailedCompileNamed)
         made.get(), QStringLiteral("Groove"), {{3.0 * cpi, 4.0 * cpi}, {9.0 * cpi, 4.0 * cpi}}, false);
     groove->cut->setBit(bn8_long);
     groove->cut->setDepth(Dim(260));
-    t.w.createWin(std::move(made), nullptr);
-    t.w.resize(1200, 850);
-    t.w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
-    BoardWin* canvas = t.w.activeWin();
+    BoardWin* canvas = showNew(t, std::move(made));
     ASSERT_TRUE(canvas);
     const QImage plain = shownFrame(canvas);
 
@@ -206,12 +203,7 @@ TEST(FirstUse, TheHandlesFollowTheCarvingAFailedCompileNamed)
     ASSERT_TRUE(waitFor([&] { return frame->isSelected(); }));
     ASSERT_NE(
         pixelAt(canvas, shownFrame(canvas), 1 * cpi, 1 * cpi), pixelAt(canvas, plain, 1 * cpi, 1 * cpi));
-    {
-        RealBoxes boxes;
-        t.w.fileUploadAction->setEnabled(true);
-        t.w.fileUploadAction->trigger();
-        ASSERT_EQ(boxes.captions, QStringList(QStringLiteral("Project Error")));
-    }
+    ASSERT_EQ(uploadAnswered(t.w), QStringList(QStringLiteral("Project Error")));
     ASSERT_TRUE(groove->isSelected());
     ASSERT_FALSE(frame->isSelected());
     QTest::qWait(100);

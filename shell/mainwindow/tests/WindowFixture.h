@@ -40,12 +40,10 @@ inline QString copyInto(const PrivateHome& home, const QString& source)
     return target;
 }
 
-// The project opened in the window, shown at a size the tests share, once
-// its canvas showed a finished frame; null when it did not open.
-inline BoardWin* openShown(Window& t, const QString& path)
+// The window shown at a size the tests share, once its active canvas showed
+// a finished frame; null when there is none.
+inline BoardWin* shownCanvas(Window& t)
 {
-    if (!t.w.fileOpen(path, true))
-        return nullptr;
     t.w.resize(1200, 850);
     t.w.show();
     if (!QTest::qWaitForWindowExposed(&t.w))
@@ -54,6 +52,19 @@ inline BoardWin* openShown(Window& t, const QString& path)
     if (canvas)
         waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }, 5000);
     return canvas;
+}
+
+// The project opened in the window and shown; null when it did not open.
+inline BoardWin* openShown(Window& t, const QString& path)
+{
+    return t.w.fileOpen(path, true) ? shownCanvas(t) : nullptr;
+}
+
+// A new board in a document window of its own, shown.
+inline BoardWin* showNew(Window& t, std::unique_ptr<Board> board)
+{
+    t.w.createWin(std::move(board), nullptr);
+    return shownCanvas(t);
 }
 
 // The widget pixel the canvas maps nearest to board point (x, y) of the

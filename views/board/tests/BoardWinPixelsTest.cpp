@@ -43,6 +43,17 @@ bool whiteNear(const QImage& image, QPoint p, int radius)
     return false;
 }
 
+// The board's canvas in the window, rendered and shown (null when no frame
+// showed).
+BoardWin* shownView(PixelWindow& w, Board* board)
+{
+    auto* view = new BoardWin(w.area, "board");
+    view->setBoard(board);
+    view->document()->renderNow();
+    w.show(*view);
+    return view->presentedFrames() >= 1 ? view : nullptr;
+}
+
 } // namespace
 
 TEST(BoardWinPixels, TheTopFaceAndASelectedOutlineWhereTheBoardPutsThem)
@@ -139,11 +150,8 @@ TEST(BoardWinPixels, TheMarksOfASelectedOutline)
     shape->setSelected(true, false);
 
     PixelWindow w(QSize(800, 500));
-    auto* view = new BoardWin(w.area, "board");
-    view->setBoard(board);
-    view->document()->renderNow();
-    w.show(*view);
-    ASSERT_GE(view->presentedFrames(), 1);
+    BoardWin* view = shownView(w, board);
+    ASSERT_TRUE(view);
     const QImage frame = view->grabFramebuffer();
     screenshot::save(frame, QStringLiteral("views-board-canvas-marks"));
 
@@ -358,11 +366,8 @@ TEST(BoardWinPixels, TheHandlesFollowASelectionTheModelMade)
     first->setSelected(true, false);
 
     PixelWindow w(QSize(800, 500));
-    auto* view = new BoardWin(w.area, "board");
-    view->setBoard(board);
-    view->document()->renderNow();
-    w.show(*view);
-    ASSERT_GE(view->presentedFrames(), 1);
+    BoardWin* view = shownView(w, board);
+    ASSERT_TRUE(view);
     const QImage before = view->grabFramebuffer();
     const int renders = view->document()->renderCount();
 
