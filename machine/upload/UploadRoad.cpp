@@ -55,8 +55,11 @@ bool ModelUploadBoard::checkConform(QStringList& names)
 }
 QByteArray ModelUploadBoard::compile(QString* error)
 {
-    m_board.synchronousRender = true;
+    // The compile and its closing render run in line; the window's renders
+    // of the board go back to the background afterwards.
+    const bool inLine = std::exchange(m_board.synchronousRender, true);
     QByteArray program = m_board.compile(false, error);
+    m_board.synchronousRender = inLine;
     m_failed.clear();
     if (program.isEmpty())
         for (int f = 0; f < faceCount; ++f) {

@@ -60,6 +60,7 @@ void DocumentController::attach()
     Board* b = m_board.get();
     connect(b, &Board::renderRequested, this, &DocumentController::scheduleRender);
     connect(b, &Board::renderFinished, this, &DocumentController::onRenderFinished);
+    connect(b, &Board::rendered, this, &DocumentController::adoptRender);
     connect(b, &Board::selectionChanged, this, &DocumentController::selectionChanged);
     connect(b, &Board::noticesPosted, this, &DocumentController::announceNotices);
     if (Undo* u = b->undoStack())
@@ -207,6 +208,17 @@ void DocumentController::renderStarted()
     ++m_renders;
     m_renderRevision = m_revision;
     m_renderGeneration = m_board->renderer().generation();
+    m_renderShown = false;
+}
+
+void DocumentController::adoptRender()
+{
+    // A board without maps renders nothing and announces no end.
+    const quint64 generation = m_board->renderer().generation();
+    if (generation == m_renderGeneration || !m_board->hasMaps())
+        return;
+    m_renderGeneration = generation;
+    m_renderRevision = m_revision;
     m_renderShown = false;
 }
 

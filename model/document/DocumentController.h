@@ -103,6 +103,9 @@ private:
     void scheduleRender();
     void runRender();
     void renderStarted();
+    // A render the board started itself (the checks before an upload, a
+    // compile's closing render): its end is announced like the controller's.
+    void adoptRender();
     void onRenderFinished(quint64 generation);
     void onUndoState();
     void announceNotices();

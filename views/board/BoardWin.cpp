@@ -113,6 +113,7 @@ Board* BoardWin::releaseBoard()
         m_groupBox.clear();
     m_board = nullptr;
     m_lastSelection = -1;
+    m_drawnSelection = -1;
     forgetEditMarks();
     setMouseTracking(false);
     return board;
@@ -138,12 +139,15 @@ void BoardWin::setBoard(Board* board)
         board->setUndo(new Undo(20));
         m_document = std::make_unique<DocumentController>(std::unique_ptr<Board>(board));
         connect(m_document.get(), &DocumentController::renderFinished, this, &BoardWin::documentRendered);
+        connect(m_document.get(), &DocumentController::selectionChanged, this,
+                &BoardWin::documentSelectionChanged);
         if (board->hasTracingImage) {
             m_texturePixmap = std::make_unique<QPixmap>(QPixmap::fromImage(board->tracingImage));
             m_textureReload = true;
         }
     }
     m_lastSelection = -1;
+    m_drawnSelection = -1;
     setMouseTracking(board != nullptr);
     if (isVisible()) {
         if (area())
@@ -170,6 +174,12 @@ void BoardWin::documentRendered()
     if (isVisible())
         updateGL();
     else
+        scheduleDraw();
+}
+
+void BoardWin::documentSelectionChanged()
+{
+    if (m_board && m_board->selectState != m_drawnSelection)
         scheduleDraw();
 }
 
@@ -583,6 +593,8 @@ bool BoardWin::drawScene(int stepX, int stepY, bool refine, bool* labels)
         m_selFace = -1;
         m_groupBox.clear();
         m_advAttach.clear();
+        if (!renderingToImage())
+            m_drawnSelection = m_board ? m_board->selectState : -1;
     }
     if (m_board && m_board->hasMaps() && !drawBoard(m_board, 0, stepX, stepY, refine, 0, 0, 0, Quat()))
         return false;

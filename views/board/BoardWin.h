@@ -435,6 +435,10 @@ signals:
 public slots:
     // A finished render of the document: shown at once when visible.
     void documentRendered();
+    // The document's selection changed: drawn again unless the last frame
+    // already shows it. (The checks behind a message box select what they
+    // name without a word to the views.)
+    void documentSelectionChanged();
     // The window's tool changed: the active canvas ends what it was drawing.
     void toolChanged(int tool);
     // The next clicks step through the carvings stacked under the point.
@@ -502,6 +506,7 @@ private:
     Board* m_selBoard = nullptr;
     int m_selFace = -1;
     int m_lastSelection = -1;
+    int m_drawnSelection = -1; // the board's selection state the handles were last placed for
     GroupBox m_groupBox;
     int m_bandFace = -1;
     int m_bandX1 = 0, m_bandY1 = 0, m_bandX2 = 0, m_bandY2 = 0;

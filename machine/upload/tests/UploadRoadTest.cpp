@@ -237,6 +237,21 @@ TEST(UploadRoad, ACarvingAFailedCompileNamesStaysSelectedThroughTheChecks)
     EXPECT_TRUE(groove->isSelected());
 }
 
+TEST(UploadRoad, CompilingForTheCardLeavesTheBoardsRendersInTheBackground)
+{
+    // The board stays open in its window after an upload: its later renders
+    // must not run on the window's thread.
+    initStandardBits();
+    DemoBoardOptions options;
+    options.cellsPerInch = 16;
+    options.reliefs = 1;
+    auto board = buildDemoBoard(options);
+    ModelUploadBoard road(*board, "/projects/tray.mpc");
+    QString error;
+    EXPECT_FALSE(road.compile(&error).isEmpty()) << error.toStdString();
+    EXPECT_FALSE(board->synchronousRender);
+}
+
 TEST(UploadRoad, ConfirmedOverwriteKeepsTheOldFileUntilTheNewOneIsComplete)
 {
     FormattedCard card;

@@ -235,6 +235,33 @@ TEST(DocumentController, ARenderOverTakenByAChangeIsNotShownAsCurrent)
     EXPECT_TRUE(doc.isRenderCurrent());
 }
 
+TEST(DocumentController, ARenderTheBoardStartsItselfIsAnnouncedWhenItEnds)
+{
+    // The checks before an upload select what they find and render the
+    // board themselves, in the background: the views hear of the end of
+    // that render as of any other, and until then the maps are not current.
+    initStandardBits();
+    DocumentController doc(demo());
+    doc.renderNow();
+    ASSERT_TRUE(doc.isRenderCurrent());
+    Spy spy(doc);
+    QStringList tooDeep;
+    doc.board()->validateCarveDepth(tooDeep);
+    EXPECT_EQ(spy.renders, 1);
+    EXPECT_FALSE(doc.isRenderCurrent()) << "the maps are being rendered again";
+    doc.board()->waitTasks();
+    spin();
+    EXPECT_EQ(spy.finished, 1);
+    EXPECT_TRUE(doc.isRenderCurrent());
+    // A compile's closing render too.
+    QString error;
+    doc.board()->synchronousRender = true;
+    EXPECT_FALSE(doc.board()->compile(false, &error).isEmpty()) << error.toStdString();
+    spin();
+    EXPECT_EQ(spy.finished, 2);
+    EXPECT_TRUE(doc.isRenderCurrent());
+}
+
 TEST(DocumentController, NoticesComeBackAsDataAndNoBoxOpens)
 {
     Boxes boxes;

@@ -60,11 +60,6 @@ using namespace shelltest;
 
 namespace {
 
-QString samplesDir()
-{
-    return QStringLiteral(QEL_SHARE_DIR) + QStringLiteral("/samples");
-}
-
 // The projects a user is given: the shipped samples.
 QStringList givenProjects()
 {
@@ -74,15 +69,6 @@ QStringList givenProjects()
     return list;
 }
 
-QString copyInto(const PrivateHome& home, const QString& source)
-{
-    const QString target = home.path(QFileInfo(source).fileName());
-    QFile::remove(target);
-    QFile::copy(source, target);
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return target;
-}
-
 // The canvas's finished frame.
 QImage frameOf(BoardWin* canvas)
 {
@@ -90,20 +76,6 @@ QImage frameOf(BoardWin* canvas)
     QTest::qWait(30);
     waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }, 5000);
     return canvas->grabFramebuffer();
-}
-
-BoardWin* openShown(Window& t, const QString& path)
-{
-    if (!t.w.fileOpen(path, true))
-        return nullptr;
-    t.w.resize(1200, 850);
-    t.w.show();
-    if (!QTest::qWaitForWindowExposed(&t.w))
-        return nullptr;
-    BoardWin* canvas = t.w.activeWin();
-    if (canvas)
-        waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }, 5000);
-    return canvas;
 }
 
 QList<Carving*> carvingsOn(Board* b, int face)
@@ -191,6 +163,24 @@ double warmth(const QImage& frame)
     return n ? sum / n : 0;
 }
 
+// Whether the view draws the wood picture on the board: its middle changes
+// when the wood is switched off. (Without a picture the faces are plain
+// brown whether the wood is on or off, which the warmth alone passes.)
+bool woodShown(MainForm& w, BoardWin* view)
+{
+    const QImage on = frameOf(view);
+    w.noTextureAction->trigger();
+    const QImage off = frameOf(view);
+    w.woodTextureAction->trigger();
+    frameOf(view);
+    int changed = 0, n = 0;
+    for (int y = on.height() * 2 / 5; y < on.height() * 3 / 5; y += 3)
+        for (int x = on.width() * 2 / 5; x < on.width() * 3 / 5; x += 3, ++n)
+            if (on.pixel(x, y) != off.pixel(x, y))
+                ++changed;
+    return n > 0 && changed > n / 2;
+}
+
 // Answers the save question (Cancel) whenever one shows, and keeps its text.
 struct SavePrompts
 {
@@ -241,8 +231,10 @@ TEST(FirstUse, EveryGivenProjectShowsEachCarvingsOutlineAndItsWood)
             }
         }
         EXPECT_GT(warmth(frameOf(canvas)), 20) << "the board's face shows no wood";
+        EXPECT_TRUE(woodShown(t.w, canvas)) << "the board's face shows no wood picture";
         if (BoardWin* turned = t.w.slaveWin()) {
             EXPECT_GT(warmth(frameOf(turned)), 20) << "the turned view shows no wood";
+            EXPECT_TRUE(woodShown(t.w, turned)) << "the turned view shows no wood picture";
         }
         EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
     }
@@ -565,6 +557,7 @@ TEST(FirstUse, TheWoodStaysAfterAnEditorTookTheWindowsPlace)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(t.w.activeWin(), canvas);
     EXPECT_GT(warmth(frameOf(canvas)), 20) << "the board's face lost its wood";
+    EXPECT_TRUE(woodShown(t.w, canvas)) << "the board's face lost its wood picture";
     shelltest::screenshot(&t.w, QStringLiteral("first-use-after-editor"));
 }
 
@@ -610,6 +603,7 @@ TEST(FirstUse, BothViewsOfARotaryProjectTakeItsTopWood)
         const QImage frame = frameOf(view);
         const QColor middle = frame.pixelColor(frame.width() / 2 + 9, frame.height() / 2 + 9);
         EXPECT_GT(middle.red() - middle.green(), 40) << middle.name().toStdString();
+        EXPECT_TRUE(woodShown(t.w, view));
     }
     shelltest::screenshot(&t.w, QStringLiteral("first-use-rotary-wood"));
 }

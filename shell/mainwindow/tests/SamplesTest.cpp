@@ -33,11 +33,6 @@ using namespace shelltest;
 
 namespace {
 
-QString samplesDir()
-{
-    return QStringLiteral(QEL_SHARE_DIR) + QStringLiteral("/samples");
-}
-
 // Everything the program logs while `work` runs.
 QStringList logged(const std::function<void()>& work)
 {
@@ -147,14 +142,10 @@ TEST(Samples, DISABLED_WriteTheShowcase)
         t.w.createWin(std::move(made), nullptr);
         BoardWin* canvas = t.w.activeWin();
         ASSERT_TRUE(waitFor([&] { return canvas->isVisible() && canvas->presentedFrames() > 0; }));
+        // Raised letters (a relief of the glyphs) and letters carved along
+        // their outlines.
         ASSERT_TRUE(placeText(t.w, canvas, QStringLiteral("Welcome"), Pattern::Raster, 8.5 * cpi, 3.5 * cpi));
-        // Sunk into the board: the same relief inverted. (Outline and
-        // centreline text do not compile yet: "Data overflow".)
-        ASSERT_TRUE(placeText(t.w, canvas, QStringLiteral("Home"), Pattern::Raster, 8.5 * cpi, 5.7 * cpi));
-        CarvingIterator it(canvas->board()->nodes(TopFace));
-        for (Carving* c = it.toFirst(); c; c = it.next())
-            if (c->name() == QLatin1String("Home"))
-                canvas->document()->edit(QStringLiteral("Invert"), [c] { return c->setInverted(true); });
+        ASSERT_TRUE(placeText(t.w, canvas, QStringLiteral("Home"), Pattern::Vector, 8.5 * cpi, 5.7 * cpi));
         canvas->board()->clearSelected();
         canvas->document()->renderNow();
         ASSERT_TRUE(t.w.saveBoard(canvas, samplesDir() + QStringLiteral("/Showcase.mpc")));
@@ -217,19 +208,19 @@ TEST(Samples, TheShowcaseShowsWhatTheProgramDoes)
     ASSERT_TRUE(b) << error.toStdString();
     EXPECT_EQ(b->upm, 128);
     EXPECT_FALSE(b->rotary);
-    bool relief = false, raisedText = false, sunkenText = false, vcarve = false, cutOut = false;
+    bool relief = false, raisedText = false, outlineText = false, vcarve = false, cutOut = false;
     CarvingIterator it(b->nodes(TopFace));
     for (Carving* c = it.toFirst(); c; c = it.next()) {
         const Pattern::Data* d = c->type == Carving::ReliefPattern ? c->pattern.data : nullptr;
         relief = relief || (d && !d->isText());
-        raisedText = raisedText || (d && d->isText() && !c->inverted);
-        sunkenText = sunkenText || (d && d->isText() && c->inverted);
+        raisedText = raisedText || (d && d->isText() && d->renderMode == Pattern::Raster && !c->inverted);
+        outlineText = outlineText || (d && d->isText() && d->renderMode == Pattern::Vector);
         vcarve = vcarve || (c->type == Carving::VectorOutline && c->cut && c->cut->bit == vg90);
         cutOut = cutOut || c->isCutOut();
     }
     EXPECT_TRUE(relief);
     EXPECT_TRUE(raisedText);
-    EXPECT_TRUE(sunkenText);
+    EXPECT_TRUE(outlineText);
     EXPECT_TRUE(vcarve);
     EXPECT_TRUE(cutOut);
 }

@@ -6,9 +6,12 @@
 #include "text/client/Runeloomerator.h"
 #include "views/board/BoardWin.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPoint>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -20,6 +23,49 @@ struct Window
     BoxRecorder boxes;
     MainForm w{false};
 };
+
+// The shipped sample projects' folder.
+inline QString samplesDir()
+{
+    return QStringLiteral(QEL_SHARE_DIR) + QStringLiteral("/samples");
+}
+
+// A copy of a project in the test's home folder, writable by its owner.
+inline QString copyInto(const PrivateHome& home, const QString& source)
+{
+    const QString target = home.path(QFileInfo(source).fileName());
+    QFile::remove(target);
+    QFile::copy(source, target);
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return target;
+}
+
+// The window shown at a size the tests share, once its active canvas showed
+// a finished frame; null when there is none.
+inline BoardWin* shownCanvas(Window& t)
+{
+    t.w.resize(1200, 850);
+    t.w.show();
+    if (!QTest::qWaitForWindowExposed(&t.w))
+        return nullptr;
+    BoardWin* canvas = t.w.activeWin();
+    if (canvas)
+        waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }, 5000);
+    return canvas;
+}
+
+// The project opened in the window and shown; null when it did not open.
+inline BoardWin* openShown(Window& t, const QString& path)
+{
+    return t.w.fileOpen(path, true) ? shownCanvas(t) : nullptr;
+}
+
+// A new board in a document window of its own, shown.
+inline BoardWin* showNew(Window& t, std::unique_ptr<Board> board)
+{
+    t.w.createWin(std::move(board), nullptr);
+    return shownCanvas(t);
+}
 
 // The widget pixel the canvas maps nearest to board point (x, y) of the
 // top face, looking at every `step`-th pixel; (-1, -1) when none maps.

@@ -6,7 +6,7 @@
 #
 # Cases: missing-install, opengl-error, handoff, other-display, stale-socket,
 # simultaneous, other-user, install, one-shot-without-file, compile,
-# main-window, main-window-project. Each runs with a home folder and a
+# main-window, main-window-project, first-run. Each runs with a home folder and a
 # runtime folder of its own, so no other instance on this machine meets it
 # on the single-instance link. Status 77: skipped (other-user needs root).
 set -uo pipefail
@@ -432,6 +432,35 @@ main-window)
   ls "$XDG_RUNTIME_DIR"/*.lock > /dev/null 2>&1 || fail "no lock file in the runtime folder"
   ! ls "$XDG_RUNTIME_DIR"/*.sock > /dev/null 2>&1 || fail "the socket was left behind"
   grep -q '/state/tb\|StandardToolbar' -r "$HOME/.config" 2> /dev/null || fail "no toolbar settings written at close"
+  ;;
+
+first-run)
+  # scripts/run.sh without files, as a new user starts the program: the
+  # shipped showcase, copied to the user's data folder, opens in the main
+  # window. The installing and building are the build's own, done already:
+  # a copy of the script runs beside steps that do nothing.
+  [ -x "${XWINDOWTOOL:-}" ] || fail "no xwindowtool"
+  source_root=$(realpath "$(dirname "$(realpath "$0")")/../../..")
+  build=$(dirname "$(dirname "$designer")")
+  mkdir -p "$scratch/tree/scripts"
+  cp "$source_root/scripts/run.sh" "$scratch/tree/scripts/"
+  for step in install-deps build; do printf '#!/usr/bin/env bash\n' > "$scratch/tree/scripts/$step.sh"; done
+  sample=$HOME/.local/share/designer/sample.mpc
+  shot=$artifacts/designer-first-run.png
+  rm -f "$shot"
+  (cd "$scratch/work" && timeout 110 bash "$xvfb_test" bash -c '
+     BUILD_DIR=$5 QT_QPA_PLATFORM=xcb bash "$1" > "$4/a.out" 2> "$4/a.err" &
+     pid=$!
+     '"$close_once"'
+     "$2" shoot "Tessellan - [sample.mpc]" "$3" 60 || { kill $pid; exit 91; }
+     close_once "Tessellan - [sample.mpc]" || { kill $pid; exit 92; }
+     wait $pid' bash "$scratch/tree/scripts/run.sh" "$XWINDOWTOOL" "$shot" "$scratch" "$build")
+  status=$?
+  [ $status = 0 ] || fail "closing the main window: status $status, expected 0"
+  [ -s "$shot" ] || fail "no picture of the main window"
+  cmp -s "$source_root/share/samples/Showcase.mpc" "$sample" || fail "the user's copy is not the shipped showcase"
+  grep -qF "fileOpen: $sample" "$log" || fail "the showcase was not opened"
+  ! grep -q 'Message box' "$log" || fail "a box was shown: $(grep 'Message box' "$log")"
   ;;
 
 *)

@@ -43,6 +43,17 @@ bool whiteNear(const QImage& image, QPoint p, int radius)
     return false;
 }
 
+// The board's canvas in the window, rendered and shown (null when no frame
+// showed).
+BoardWin* shownView(PixelWindow& w, Board* board)
+{
+    auto* view = new BoardWin(w.area, "board");
+    view->setBoard(board);
+    view->document()->renderNow();
+    w.show(*view);
+    return view->presentedFrames() >= 1 ? view : nullptr;
+}
+
 } // namespace
 
 TEST(BoardWinPixels, TheTopFaceAndASelectedOutlineWhereTheBoardPutsThem)
@@ -139,11 +150,8 @@ TEST(BoardWinPixels, TheMarksOfASelectedOutline)
     shape->setSelected(true, false);
 
     PixelWindow w(QSize(800, 500));
-    auto* view = new BoardWin(w.area, "board");
-    view->setBoard(board);
-    view->document()->renderNow();
-    w.show(*view);
-    ASSERT_GE(view->presentedFrames(), 1);
+    BoardWin* view = shownView(w, board);
+    ASSERT_TRUE(view);
     const QImage frame = view->grabFramebuffer();
     screenshot::save(frame, QStringLiteral("views-board-canvas-marks"));
 
@@ -336,4 +344,40 @@ TEST(BoardWinPixels, KeptFacesGiveTheSamePictureAsARedraw)
     memo.setEnabled(false);
     EXPECT_EQ(differingPixels(flat, frame()), 0);
     EXPECT_GT(differingPixels(flat, kept), 0);
+}
+
+// A selection the model makes on its own (the checks before an upload
+// select what they name) is drawn without anything else happening to the
+// view: the handles leave the carving let go and appear on the one chosen.
+TEST(BoardWinPixels, TheHandlesFollowASelectionTheModelMade)
+{
+    SKIP_WITHOUT_OPENGL();
+    GLWin::_ambientLight = -1;
+    GLWin::_lightPos = -1;
+    auto* board = new Board(100, 1000, 500, 50, Inches, QStringLiteral("choice"));
+    auto line = [&](int y) {
+        auto* c = new Carving(board, TopFace, Carving::VectorOutline);
+        c->addVertex(200, y, Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        c->addVertex(800, y, Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        return c;
+    };
+    Carving* first = line(150);
+    Carving* second = line(350);
+    first->setSelected(true, false);
+
+    PixelWindow w(QSize(800, 500));
+    BoardWin* view = shownView(w, board);
+    ASSERT_TRUE(view);
+    const QImage before = view->grabFramebuffer();
+    const int renders = view->document()->renderCount();
+
+    board->clearSelected();
+    second->setSelected(true, false);
+    PixelWindow::settle(*view);
+    const QImage after = view->grabFramebuffer();
+    screenshot::save(after, QStringLiteral("views-board-canvas-model-selection"));
+    EXPECT_EQ(view->document()->renderCount(), renders) << "drawn again, not rendered";
+    const QPoint firstEnd = pixelOf(*view, 200, 150), secondEnd = pixelOf(*view, 200, 350);
+    EXPECT_NE(before.pixel(firstEnd), after.pixel(firstEnd)) << "the first line kept its handle";
+    EXPECT_NE(before.pixel(secondEnd), after.pixel(secondEnd)) << "the second line got no handle";
 }
