@@ -11,7 +11,7 @@
 #include "library/ui/search/ColSearchDialog.h"
 #include "relief/pattern/Pattern.h"
 #include "shell/mainwindow/MainForm.h"
-#include "shell/widgets/PopupCalendar.h"
+#include "foundation/ui/PopupCalendar.h"
 #include "views/board/CanvasTools.h"
 
 #include <QAction>
