@@ -18,7 +18,7 @@
 #include "relief/bits/StandardBits.h"
 #include "relief/surface/Material.h"
 #include "library/collection/Collection.h"
-#include "shell/mainwindow/MaterialsLibrary.h"
+#include "library/ui/browser/ColWidget.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "views/board/BoardWin.h"
 
@@ -423,27 +423,29 @@ TEST(BoardDialogsWiring, MaterialsOfATemporaryFile)
         return s ? s->name() + QStringLiteral(" ") + s->dateChanged().toString(Qt::ISODate) : QString();
     };
     const QString oakRow = row(1);
+    // The browser's installed library and materials collection: the
+    // temporary folder's.
+    ColWidget::dataFolder() = dir.filePath(QStringLiteral("data"));
+    ColWidget::materialsPath = path;
     {
-        MaterialsLibrary library(path, dir.filePath(QStringLiteral("data")));
         QTimer::singleShot(0, [] {
             auto* d = qobject_cast<SurfaceDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
             d->buttonOk->click();
         });
-        const QelPtr<Surface> chosen = SurfaceDialog::ask(Surface::Material, Surface(), &library);
+        const QelPtr<Surface> chosen = SurfaceDialog::ask(Surface::Material, Surface());
         ASSERT_FALSE(chosen.isNull());
         EXPECT_EQ(chosen->name(), QStringLiteral("Oak grain"));
     }
     EXPECT_EQ(row(1), oakRow) << "an unedited material is not rewritten";
     {
-        MaterialsLibrary library(path, dir.filePath(QStringLiteral("data")));
         QTimer::singleShot(0, [] {
             auto* d = qobject_cast<SurfaceDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
             d->cloneButton->click();
             d->buttonOk->click();
         });
-        const QelPtr<Surface> chosen = SurfaceDialog::ask(Surface::Material, Surface(), &library);
+        const QelPtr<Surface> chosen = SurfaceDialog::ask(Surface::Material, Surface());
         ASSERT_FALSE(chosen.isNull());
         EXPECT_EQ(chosen->name(), QStringLiteral("Clone of Oak grain"));
     }
@@ -451,14 +453,16 @@ TEST(BoardDialogsWiring, MaterialsOfATemporaryFile)
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.join('\n').toStdString();
 
     const QString missing = dir.filePath(QStringLiteral("gone.mpn"));
-    MaterialsLibrary library(missing, dir.filePath(QStringLiteral("data")));
+    ColWidget::materialsPath = missing;
     QTimer::singleShot(0, [] {
         auto* d = qobject_cast<SurfaceDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         EXPECT_FALSE(d->cloneButton->isEnabled());
         d->buttonOk->click();
     });
-    const QelPtr<Surface> none = SurfaceDialog::ask(Surface::Material, Surface(), &library);
+    const QelPtr<Surface> none = SurfaceDialog::ask(Surface::Material, Surface());
+    ColWidget::dataFolder() = QStringLiteral("data");
+    ColWidget::materialsPath.clear();
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes.first().contains(QStringLiteral("The materials database is missing or corrupted")));
     EXPECT_TRUE(boxes.boxes.first().contains(missing)) << "the reason names the file";
