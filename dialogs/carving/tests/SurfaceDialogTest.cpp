@@ -377,3 +377,41 @@ TEST_F(SurfaceDialogTest, TexturesFromTheInstalledLibrary)
     d.setType(Surface::Contour);
     EXPECT_EQ(rowNames(d.colWidget->itemList), QStringList({"Woods", "Ridge"}));
 }
+
+// Renaming and deleting in the browser: the current material takes the new
+// name; after a deletion the neighbouring material is shown and the list
+// stays the materials collection's.
+TEST_F(SurfaceDialogTest, RenameAndDeleteInTheBrowser)
+{
+    put(material(QStringLiteral("Ash"), 0.02, false));
+    put(material(QStringLiteral("Beech"), 0.03, false));
+    {
+        // An installed material, listed only when the whole library is.
+        CollectionRef c(Collection::open(data + QStringLiteral("/installed.mpn"), true));
+        ASSERT_TRUE(c);
+        c->addItem(material(QStringLiteral("Cedar"), 0.04, true), 0);
+    }
+    SurfaceDialog d;
+    d.setType(Surface::Material);
+    d.setSurface(QelPtr<Surface>(new Surface()));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    DragList* list = d.colWidget->itemList;
+    EXPECT_EQ(rowNames(list), QStringList({"Ash", "Beech"}));
+    press(list, QStringLiteral("Beech"));
+    d.colWidget->ItemRenamed(list->currentItem(), 0, QStringLiteral("Birch"));
+    EXPECT_EQ(d.current()->name(), QStringLiteral("Birch"));
+    EXPECT_EQ(stored(), QStringList({"Ash 0.02", "Birch 0.03"}));
+
+    QTimer::singleShot(0, [] {
+        auto* ask = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(ask, nullptr);
+        ask->findChild<QPushButton*>(QStringLiteral("m_ok"))->click();
+    });
+    d.colWidget->multiDelete();
+    EXPECT_EQ(stored(), QStringList({"Ash 0.02"}));
+    EXPECT_EQ(rowNames(list), QStringList({"Ash"}));
+    EXPECT_EQ(d.current()->name(), QStringLiteral("Ash"));
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->text(0), QStringLiteral("Ash"));
+}
