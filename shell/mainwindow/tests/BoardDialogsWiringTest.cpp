@@ -37,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -291,6 +292,57 @@ TEST(BoardDialogsWiring, SurfacingMaterialsLiveInTheUsersCollection)
     ASSERT_EQ(ids.size(), 2);
     EXPECT_EQ(file->item(ids[1])->name(), QStringLiteral("Clone of Default"));
     EXPECT_FALSE(file->item(ids[1])->readOnly);
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
+}
+
+// Select Texture from the window: the surfacing dialog's browser lists the
+// textures of the installed library; the one pressed, with the interval of
+// the entry, fills the carving in one step.
+TEST(BoardDialogsWiring, TexturesArePickedInTheLibraryBrowser)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    {
+        CollectionRef file(Collection::open(data + QStringLiteral("/woods.mpn"), true));
+        ASSERT_TRUE(file);
+        for (int n : {2, 6}) {
+            auto* texture = new Surface(n);
+            texture->setItemName(QStringLiteral("Grain %1").arg(n), false);
+            ASSERT_GT(file->addItem(texture, 0), 0);
+        }
+    }
+    ColWidget::dataFolder() = data;
+    Carving* c = openOneRegion(t.w);
+    DocumentController* doc = t.w.activeWin()->document();
+    ASSERT_TRUE(t.w.SelectTextureAction->isEnabled());
+    QStringList listed;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        auto& s = dynamic_cast<SurfaceDialog&>(d);
+        s.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&s));
+        QTreeWidget* list = s.colWidget->itemList;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            listed << list->topLevelItem(i)->text(0);
+        if (list->topLevelItemCount() == 2) {
+            QTreeWidgetItem* row = list->topLevelItem(1);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+        }
+        s.intervalEdit->setText(QStringLiteral("0.250"));
+        shelltest::screenshot(&s, QStringLiteral("surfacing-textures"));
+        s.accept();
+        return s.result();
+    };
+    Steps ok(doc);
+    t.w.SelectTextureAction->trigger();
+    ColWidget::dataFolder() = QStringLiteral("data");
+    EXPECT_EQ(listed, QStringList({"Grain 2", "Grain 6"}));
+    EXPECT_EQ(ok.added(), 1);
+    ASSERT_EQ(c->surface->type, Surface::Texture);
+    EXPECT_EQ(c->surface->textureNumber, 6);
+    EXPECT_FLOAT_EQ(c->surface->interval, 0.25f);
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
 }
 
