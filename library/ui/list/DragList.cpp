@@ -880,9 +880,10 @@ void DragList::mousePressEvent(QMouseEvent* e)
         const int answer = askToSave(this);
         if (answer == 2)
             return;
+        current->modified = false;
+        // The save may list the rows afresh: the row is not used after it.
         if (answer == 0)
             emit saveModifications();
-        current->modified = false;
     }
     QTreeWidget::mousePressEvent(e);
 }
