@@ -1,11 +1,14 @@
 #include "dialogs/carving/SurfaceDialog.h"
-#include "dialogs/carving/SurfaceBrowser.h"
 #include "dialogs/common/DialogUtil.h"
 #include "dialogs/common/LengthField.h"
 #include "foundation/runtime/QelMessageBox.h"
+#include "library/ui/browser/ColWidget.h"
+#include "library/ui/list/DragList.h"
 #include "relief/surface/Material.h"
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,23 +20,54 @@
 #include <cmath>
 #include <vector>
 
-SurfaceDialog::SurfaceDialog(SurfaceLibrary* library, QWidget* parent, const char* name, bool modal)
-    : VSurfaceDialog(parent, name, modal), m_library(library), m_surface(new Surface())
+namespace {
+
+// A copy of a library item that does not point into its collection: the
+// collection is closed once the browser's signal has been handled.
+void detach(Surface& s)
+{
+    s.setCollection(nullptr);
+}
+
+} // namespace
+
+SurfaceDialog::SurfaceDialog(QWidget* parent, const char* name, bool modal)
+    : VSurfaceDialog(parent, name, modal), m_surface(new Surface())
 {
     setCursor(Qt::ArrowCursor);
-    colWidget->setLibrary(library);
-    connect(colWidget, &SurfaceBrowser::itemSelected, this, &SurfaceDialog::itemSelected);
-    connect(colWidget, &SurfaceBrowser::itemRenamed, this, &SurfaceDialog::itemRenamed);
-    connect(colWidget, &SurfaceBrowser::itemDeleted, this, &SurfaceDialog::itemDeleted);
+    colWidget->scaleToFitCheckBox->hide();
+    connect(colWidget, &ColWidget::itemSelected, this, &SurfaceDialog::itemSelected);
+    connect(colWidget, &ColWidget::itemRenamed, this, &SurfaceDialog::itemRenamed);
+    connect(colWidget, &ColWidget::itemDeleted, this, &SurfaceDialog::itemDeleted);
+    connect(colWidget->itemList, &DragList::saveModifications, this, &SurfaceDialog::saveClicked);
     updatePattern();
 }
 
 SurfaceDialog::~SurfaceDialog() = default;
 
-QelPtr<Surface> SurfaceDialog::ask(int kind, const Surface& common, SurfaceLibrary* library, QWidget* parent,
+bool SurfaceDialog::ensureMaterials(const QString& path, QString* error)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    CollectionRef file(Collection::open(path, true, error));
+    if (!file)
+        return false;
+    auto* first = new Surface(defaultMaterial());
+    first->readOnly = false;
+    first->setItemDateChanged(QDateTime::currentDateTime());
+    if (!file->addItem(first, 0)) {
+        delete first;
+        if (error)
+            *error = path + QStringLiteral(": ") + tr("the default material could not be stored");
+        return false;
+    }
+    return true;
+}
+
+QelPtr<Surface> SurfaceDialog::ask(int kind, const Surface& common, QWidget* parent,
                                    const std::function<int(QDialog&)>& run)
 {
-    SurfaceDialog d(library, parent);
+    SurfaceDialog d(parent);
     d.setType(Surface::Type(kind));
     d.setSurface(QelPtr<Surface>(new Surface(common)));
     if ((run ? run(d) : d.exec()) != QDialog::Accepted)
@@ -73,13 +107,59 @@ void SurfaceDialog::setType(Surface::Type type)
     perlinFrame->setVisible(type == Surface::Material);
 }
 
-bool SurfaceDialog::openMaterials()
+CollectionRef SurfaceDialog::openMaterials()
 {
     QString reason;
-    if (m_library && m_library->openMaterials(&reason))
-        return true;
-    materialsMissing(reason);
-    return false;
+    CollectionRef c(Collection::open(ColWidget::materialsFile(), false, &reason));
+    if (!c)
+        materialsMissing(reason);
+    return c;
+}
+
+Surface* SurfaceDialog::materialOf(Collection* materials, int id)
+{
+    auto* s = materials && id > 0 ? dynamic_cast<Surface*>(materials->item(id)) : nullptr;
+    return s && s->type == Surface::Material ? s : nullptr;
+}
+
+void SurfaceDialog::takeRowOfSelection()
+{
+    // A material found in the materials list is that row from now on: a
+    // save rewrites that row, whatever id the board's copy remembered.
+    auto* row = dynamic_cast<ColWidgetItem*>(colWidget->itemList->currentItem());
+    if (!materialMode() || !row || row->isCategory() || !row->isSelected())
+        return;
+    m_surface->setId(row->id.b);
+    m_surface->readOnly = row->readOnly;
+}
+
+void SurfaceDialog::rescanMaterials()
+{
+    colWidget->scanMaterialCollection();
+}
+
+void SurfaceDialog::addCurrentToMaterials(Collection* materials)
+{
+    // The collection keeps its own copy: the current surface stays ours,
+    // now naming its row.
+    auto* stored = new Surface(*m_surface);
+    detach(*stored);
+    stored->setId(0);
+    const QDateTime now = QDateTime::currentDateTime();
+    stored->setItemDateCreated(now);
+    stored->setItemDateChanged(now);
+    const int id = materials->addItem(stored, 0);
+    if (id <= 0) {
+        delete stored;
+        return;
+    }
+    m_surface->setId(id);
+    m_surface->itemCat = 0;
+    rescanMaterials();
+    if (Surface* added = materialOf(materials, id)) {
+        showItem(*added);
+        colWidget->selectItem(*added);
+    }
 }
 
 void SurfaceDialog::materialsMissing(const QString& reason)
@@ -102,17 +182,20 @@ bool SurfaceDialog::setSurface(const QelPtr<Surface>& s)
     m_surface = s.isNull() ? QelPtr<Surface>(new Surface()) : s;
     if (materialMode() && m_surface->type != Surface::Material) {
         Surface* first = nullptr;
-        if (openMaterials()) {
-            colWidget->rescan();
-            const QList<int> ids = m_library->materialIds();
-            first = ids.isEmpty() ? nullptr : m_library->material(ids.first());
+        CollectionRef materials = openMaterials();
+        if (materials) {
+            rescanMaterials();
+            const QList<int> ids = materials->itemListOfType(QLatin1String(Surface::typeName(Surface::Material)));
+            first = ids.isEmpty() ? nullptr : materialOf(materials.get(), ids.first());
             if (!first)
-                materialsMissing(tr("It holds no material."));
+                materialsMissing(materials->path() + QStringLiteral(": ") + tr("it holds no material."));
         }
-        if (first)
+        if (first) {
             *m_surface = *first;
-        else
+            detach(*m_surface);
+        } else {
             m_surface = new Surface();
+        }
     } else if (!materialMode() && m_surface->type == Surface::Material) {
         m_surface = new Surface();
     }
@@ -121,14 +204,14 @@ bool SurfaceDialog::setSurface(const QelPtr<Surface>& s)
         return true;
     if (m_surface->isValid()) {
         if (colWidget->selectItem(*m_surface)) {
-            itemSelected(m_surface.data());
-        } else if (m_surface->type == Surface::Material && m_materialsOk && openMaterials()) {
-            m_surface->thumb(true);
-            const int id = m_library->addMaterial(m_surface.data(), 0);
-            colWidget->rescan();
-            if (Surface* added = id ? m_library->material(id) : nullptr) {
-                colWidget->selectItem(*added);
-                itemSelected(added);
+            takeRowOfSelection();
+            showItem(*m_surface);
+        } else if (m_surface->type == Surface::Material && m_materialsOk) {
+            // A material of the board that the collection does not hold
+            // (any more) is stored again, so that it can be picked.
+            if (CollectionRef materials = openMaterials()) {
+                m_surface->thumb(true);
+                addCurrentToMaterials(materials.get());
             }
         }
     }
@@ -146,19 +229,30 @@ QelPtr<Surface> SurfaceDialog::surface() const
 void SurfaceDialog::setVisible(bool visible)
 {
     const bool wasVisible = isVisible();
+    // In material mode the browser lists the materials collection alone,
+    // not the whole library it would list when first shown.
+    if (visible && !wasVisible && materialMode() && !colWidget->isScanned())
+        rescanMaterials();
     VSurfaceDialog::setVisible(visible);
     if (visible && !wasVisible)
         setSurface(m_surface);
 }
 
-void SurfaceDialog::itemSelected(Surface* item)
+void SurfaceDialog::itemSelected(const Collection*, const CollectionItem* item)
 {
-    if (!item || !item->itemIsSurface())
-        return;
+    if (const auto* s = item && item->itemIsSurface() ? dynamic_cast<const Surface*>(item) : nullptr)
+        showItem(*s);
+}
+
+void SurfaceDialog::showItem(const Surface& chosen)
+{
+    const Surface* item = &chosen;
     if (materialMode()) {
         // The library's own item is never edited in place.
-        if (item != m_surface.data())
+        if (item != m_surface.data()) {
             m_surface = new Surface(*item);
+            detach(*m_surface);
+        }
         if (const ::Material* m = m_surface->material) {
             const QSignalBlocker b1(gridHDensitySpinBox), b2(gridVDensitySpinBox), b3(octaveSpinBox),
                 b4(persistencePercentSpinBox), b5(thresholdPercentSpinBox), b6(scaleSpinBox), b7(blurSpinBox),
@@ -178,6 +272,7 @@ void SurfaceDialog::itemSelected(Surface* item)
         outputFiltersGroupBox->setEnabled(editable);
     } else if (item != m_surface.data()) {
         *m_surface = *item;
+        detach(*m_surface);
     }
     m_edited = false;
     saveButton->setEnabled(false);
@@ -254,21 +349,29 @@ void SurfaceDialog::modifySelection()
 
 void SurfaceDialog::saveClicked()
 {
-    if (!m_surface->material || m_surface->readOnly || !m_materialsOk || !openMaterials())
+    if (!m_surface->material || m_surface->readOnly || m_surface->id() <= 0 || !m_materialsOk)
+        return;
+    CollectionRef materials = openMaterials();
+    if (!materials)
         return;
     m_surface->thumb(true);
-    if (!m_library->updateMaterial(*m_surface))
+    Surface row(*m_surface);
+    detach(row);
+    row.setItemDateChanged(QDateTime::currentDateTime());
+    if (!materials->updateItem(&row))
         return;
+    materials.reset();
     m_edited = false;
     saveButton->setEnabled(false);
     cloneButton->setEnabled(true);
-    colWidget->rescan();
+    rescanMaterials();
     colWidget->selectItem(*m_surface);
 }
 
 void SurfaceDialog::cloneClicked()
 {
-    if (!m_materialsOk || !openMaterials())
+    CollectionRef materials = m_materialsOk ? openMaterials() : CollectionRef();
+    if (!materials)
         return;
     ::Material* made;
     QString name;
@@ -285,16 +388,11 @@ void SurfaceDialog::cloneClicked()
     m_surface->setItemName(name, m_surface->collection() != nullptr);
     m_surface->readOnly = false;
     m_surface->thumb(true);
-    const int id = m_library->addMaterial(m_surface.data(), 0);
-    colWidget->rescan();
-    if (Surface* added = id ? m_library->material(id) : nullptr) {
-        itemSelected(added);
-        colWidget->selectItem(*added);
-    }
+    addCurrentToMaterials(materials.get());
     updatePattern();
 }
 
-void SurfaceDialog::itemRenamed(Surface* item)
+void SurfaceDialog::itemRenamed(const Collection*, const CollectionItem* item)
 {
     if (item)
         m_surface->setItemName(item->name(), false);
@@ -304,10 +402,13 @@ void SurfaceDialog::itemDeleted(int neighbourId)
 {
     // A deletion in another kind of library reports an id of another
     // collection: nothing to follow here.
-    if (!materialMode() || neighbourId < 0 || !m_materialsOk || !openMaterials())
+    if (!materialMode() || !m_materialsOk)
         return;
-    if (Surface* item = m_library->material(neighbourId)) {
-        itemSelected(item);
+    // The browser listed the whole library again: back to the materials.
+    rescanMaterials();
+    CollectionRef materials = neighbourId > 0 ? openMaterials() : CollectionRef();
+    if (Surface* item = materialOf(materials.get(), neighbourId)) {
+        showItem(*item);
         colWidget->selectItem(*item);
     }
 }

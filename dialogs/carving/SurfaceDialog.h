@@ -3,7 +3,9 @@
 // surface, a texture or a procedural material, and where materials are
 // edited, cloned and saved into the user's materials collection. The board
 // opens it with the kind asked for (setType) and a copy of the selection's
-// common surface (setSurface), and on acceptance applies surface().
+// common surface (setSurface), and on acceptance applies surface(). Items
+// are picked in the library browser; in material mode it lists the user's
+// materials collection alone.
 //
 // A materials collection that is missing or unreadable is told once; the
 // dialog then shows an empty surface with the material controls disabled
@@ -12,11 +14,12 @@
 // written.
 #include "dialogs/carving/VSurfaceDialog.h"
 #include "foundation/runtime/QelPtr.h"
+#include "library/collection/Collection.h"
 #include "relief/surface/Surface.h"
 
 #include <functional>
 
-class SurfaceLibrary;
+class CollectionItem;
 
 class SurfaceDialog : public VSurfaceDialog
 {
@@ -29,12 +32,16 @@ public:
     // started from a copy of the selection's common surface; the surface
     // chosen, or null when cancelled. `run` runs the prepared dialog
     // (exec() when empty).
-    static QelPtr<Surface> ask(int kind, const Surface& common, SurfaceLibrary* library, QWidget* parent = nullptr,
+    static QelPtr<Surface> ask(int kind, const Surface& common, QWidget* parent = nullptr,
                                const std::function<int(QDialog&)>& run = {});
 
-    SurfaceDialog(SurfaceLibrary* library, QWidget* parent = nullptr, const char* name = nullptr,
-                  bool modal = true);
+    explicit SurfaceDialog(QWidget* parent = nullptr, const char* name = nullptr, bool modal = true);
     ~SurfaceDialog() override;
+
+    // Makes the user's materials collection when it is missing, as a new
+    // collection holding the default material; false with a reason when it
+    // cannot be made. An existing file is left as it is, corrupt or not.
+    static bool ensureMaterials(const QString& path, QString* error);
 
     void setType(Surface::Type type);
     bool setSurface(const QelPtr<Surface>& surface);
@@ -68,18 +75,27 @@ public slots:
     void saveClicked() override;
     void blurChanged(int n) override;
     void modifySelection();
-    void itemSelected(Surface* item);
-    void itemRenamed(Surface* item);
+    void itemSelected(const Collection* collection, const CollectionItem* item);
+    void itemRenamed(const Collection* collection, const CollectionItem* item);
     void itemDeleted(int neighbourId);
 
 private:
+    void showItem(const Surface& item);
     // Runs a parameter change on the current material, when there is one.
     void editMaterial(const std::function<void(::Material&)>& change);
-    bool openMaterials();
+    // The user's materials collection, opened for one operation; null (the
+    // controls then off and the user told once) when it cannot be opened.
+    CollectionRef openMaterials();
+    // The material row of that id in the open collection; null when none.
+    static Surface* materialOf(Collection* materials, int id);
+    // Stores the current surface as a new material in category 0, lists it
+    // and shows the stored row.
+    void addCurrentToMaterials(Collection* materials);
+    void rescanMaterials();
+    void takeRowOfSelection();
     void materialsMissing(const QString& reason);
     void updatePattern();
 
-    SurfaceLibrary* m_library;
     QelPtr<Surface> m_surface;
     QImage m_preview;
     bool m_materialsOk = true;

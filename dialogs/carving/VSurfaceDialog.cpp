@@ -1,7 +1,7 @@
 #include "dialogs/carving/VSurfaceDialog.h"
-#include "dialogs/carving/SurfaceBrowser.h"
 #include "dialogs/common/FormParts.h"
 #include "dialogs/common/LengthField.h"
+#include "library/ui/browser/ColWidget.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -39,8 +39,7 @@ VSurfaceDialog::VSurfaceDialog(QWidget* parent, const char* name, bool modal, Qt
     auto* top = new QHBoxLayout();
     groupBox7 = make<QGroupBox>(this, "groupBox7");
     auto* g7 = new QVBoxLayout(groupBox7);
-    colWidget = new SurfaceBrowser(groupBox7);
-    colWidget->setObjectName(QStringLiteral("colWidget"));
+    colWidget = new ColWidget(groupBox7, "colWidget");
     g7->addWidget(colWidget);
     groupBox2 = make<QGroupBox>(this, "groupBox2");
     auto* g2 = new QVBoxLayout(groupBox2);

@@ -14,7 +14,7 @@ class QPushButton;
 class QSpinBox;
 class QToolButton;
 class QVBoxLayout;
-class SurfaceBrowser;
+class ColWidget;
 
 class VSurfaceDialog : public QDialog
 {
@@ -26,7 +26,7 @@ public:
     ~VSurfaceDialog() override;
 
     QGroupBox* groupBox7;
-    SurfaceBrowser* colWidget;
+    ColWidget* colWidget;
     QGroupBox* groupBox2;
     QLabel* preview;
     QFrame* perlinFrame;

@@ -10,6 +10,7 @@
 #include "foundation/io/Fio.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
+#include "foundation/ui/DoubleBox.h"
 #include "foundation/ui/FileChoice.h"
 #include "foundation/runtime/Util.h"
 #include "views/area/ViewArea.h"
@@ -20,7 +21,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -154,8 +154,7 @@ DXFWinDialog::DXFWinDialog(QWidget* parent, const char* name) : VDXFWinDialog(pa
              totalWidthLineEdit, dxfImportList, this})
         o->installEventFilter(this);
 
-    connect(thresholdDoubleBox, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
-            &DXFWinDialog::thresholdChanged);
+    connect(thresholdDoubleBox, &DoubleBox::dblValueChanged, this, &DXFWinDialog::thresholdChanged);
 
     connect(importedUnitsCombo, qOverload<int>(&QComboBox::activated), this, &DXFWinDialog::importedUnitsChanged);
     connect(previewUnitsCombo, qOverload<int>(&QComboBox::activated), this, &DXFWinDialog::previewUnitsChanged);
@@ -942,7 +941,7 @@ void DXFWinDialog::autoConnectSliderChanged()
 {
     const int v = std::clamp(thresholdSlider->value(), 1, 1000);
     const QSignalBlocker block(thresholdDoubleBox);
-    thresholdDoubleBox->setValue(v / 1000.0);
+    thresholdDoubleBox->setValue(v);
     _threshold = v / 1000.0;
 }
 

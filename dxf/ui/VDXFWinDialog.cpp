@@ -1,12 +1,12 @@
 #include "dxf/ui/VDXFWinDialog.h"
 
 #include "dxf/ui/DXFImportList.h"
+#include "foundation/ui/DoubleBox.h"
 #include "views/area/ViewArea.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -181,11 +181,13 @@ VDXFWinDialog::VDXFWinDialog(QWidget* parent, const char* name) : QDialog(parent
     thresholdSlider->setRange(1, 1000);
     thresholdSlider->setValue(125);
     thresholdLabel = label(autoconnect, "thresholdLabel", tr("Threshold:"));
-    thresholdDoubleBox = named(new QDoubleSpinBox(autoconnect), "thresholdDoubleBox");
-    thresholdDoubleBox->setDecimals(3);
-    thresholdDoubleBox->setRange(0.001, 1.0);
-    thresholdDoubleBox->setSingleStep(0.001);
-    thresholdDoubleBox->setValue(0.125);
+    // Thousandths kept as a whole number, shown and typed as a decimal.
+    thresholdDoubleBox = new DoubleBox(autoconnect, "thresholdDoubleBox");
+    thresholdDoubleBox->init(1, 1000, 1);
+    thresholdDoubleBox->setPlaces(3);
+    thresholdDoubleBox->setDecimalInput(true);
+    thresholdDoubleBox->setScalar(0.001);
+    thresholdDoubleBox->setValue(125);
     thresholdUnitLabel = label(autoconnect, "thresholdUnitLabel", tr("Centimeters"));
     itemCntLabel = label(autoconnect, "itemCntLabel", tr("Selected"));
     itemCntLabel->setAlignment(Qt::AlignCenter);

@@ -4,6 +4,7 @@
 // workspace.
 #include <QDialog>
 
+class DoubleBox;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -15,7 +16,6 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QSplitter;
-class QDoubleSpinBox;
 class QTabWidget;
 class QTextEdit;
 class QToolButton;
@@ -67,7 +67,7 @@ public:
     QSlider* thresholdSlider;
     QLabel* thresholdLabel;
     // Thousandths of the preview unit, shown as the unit's value.
-    QDoubleSpinBox* thresholdDoubleBox;
+    DoubleBox* thresholdDoubleBox;
     QLabel* thresholdUnitLabel;
     QLabel* itemCntLabel;
     QLCDNumber* itemCntlCD;

@@ -34,7 +34,11 @@ bool CollectionItem::operator==(const CollectionItem& other) const
         return false;
     if (itemIsPattern())
         return static_cast<const Pattern&>(*this).data == static_cast<const Pattern&>(other).data;
-    return false;
+    // Surfaces compare by their own (virtual) rule, so that a browser can
+    // find the library row of a surface it was handed.
+    const auto* mine = dynamic_cast<const Surface*>(this);
+    const auto* theirs = dynamic_cast<const Surface*>(&other);
+    return mine && theirs && *mine == *theirs;
 }
 
 bool CollectionItem::itemLoadDetail()

@@ -53,7 +53,6 @@ class Undo;
 class CarvListDialog;
 class BoardSettingsDialog;
 class CarvTiltDialog;
-class SurfaceLibrary;
 class PatternTools;
 class LibraryHost;
 class Surface;
@@ -627,11 +626,9 @@ private:
     TextDialog* m_textDialog = nullptr;
     // The carving list dock, made on first use.
     QPointer<CarvListDialog> m_carvList;
-    // The board settings dialog and the tilt panel, made on first use; the
-    // pattern library the surfacing dialog browses.
+    // The board settings dialog and the tilt panel, made on first use.
     BoardSettingsDialog* m_boardSettings = nullptr;
     QPointer<CarvTiltDialog> m_tiltDialog;
-    std::shared_ptr<SurfaceLibrary> m_surfaceLibrary;
     QMetaObject::Connection m_tiltToolLink;
     bool m_tiltUpdating = false;
     ViewManager m_views;

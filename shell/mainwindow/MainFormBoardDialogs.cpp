@@ -14,7 +14,7 @@
 #include "model/board/Board.h"
 #include "model/document/DocumentController.h"
 #include "model/property/CarvingInfo.h"
-#include "shell/mainwindow/MaterialsLibrary.h"
+#include "library/ui/browser/ColWidget.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "dialogs/lists/CarvList.h"
 #include "dialogs/lists/VCarvListDialog.h"
@@ -333,18 +333,13 @@ bool MainForm::askCopyOffsets(const CarvingCommands::OffsetRequest& request,
 
 QelPtr<Surface> MainForm::askSurface(int kind, const Surface& common)
 {
-    if (!m_surfaceLibrary) {
-        const QString materials = QDir(QelSettings::libraryDir()).filePath(QStringLiteral("materials.mpn"));
-        // A user without a materials collection gets a new one (an existing
-        // file, readable or not, is left alone: the dialog says what is
-        // wrong with it).
-        QString error;
-        if (!MaterialsLibrary::ensureMaterials(materials, &error))
-            qWarning("%s", qPrintable(error));
-        m_surfaceLibrary = std::make_shared<MaterialsLibrary>(materials, QDir::current().filePath(QStringLiteral("data")));
-    }
-    return SurfaceDialog::ask(kind, common, m_surfaceLibrary.get(), this,
-                              [this](QDialog& d) { return runDialog(d); });
+    // A user without a materials collection gets a new one (an existing
+    // file, readable or not, is left alone: the dialog says what is wrong
+    // with it).
+    QString error;
+    if (!SurfaceDialog::ensureMaterials(ColWidget::materialsFile(), &error))
+        qWarning("%s", qPrintable(error));
+    return SurfaceDialog::ask(kind, common, this, [this](QDialog& d) { return runDialog(d); });
 }
 
 bool MainForm::askPuff(const Surface& common, bool metric, CarvingCommands::PuffAnswer* answer)

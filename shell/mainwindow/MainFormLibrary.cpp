@@ -7,11 +7,9 @@
 #include "library/ui/browser/LibraryHost.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
 #include "library/ui/dock/PatternTools.h"
-#include "library/ui/list/DragList.h"
 #include "library/ui/search/ColSearchDialog.h"
 #include "relief/pattern/Pattern.h"
 #include "shell/mainwindow/MainForm.h"
-#include "shell/widgets/PopupCalendar.h"
 #include "views/board/CanvasTools.h"
 
 #include <QAction>
@@ -124,10 +122,6 @@ void MainForm::initPatternTools()
 {
     m_libraryHost = std::make_unique<WindowLibraryHost>(this);
     LibraryHost::install(m_libraryHost.get());
-    // The library's lists edit their date cells with the program's calendar.
-    DragList::pickDate = [](QWidget* parent, const QDate& date, const QPoint& at) {
-        return PopupCalendar::getDate(parent, date, at);
-    };
     m_patternTools = new PatternTools(Qt::RightDockWidgetArea, nullptr, "patternTools");
     addDockWidget(Qt::RightDockWidgetArea, m_patternTools);
     // Shown by the pattern tool.

@@ -1,24 +1,31 @@
-// The surfacing dialog over a materials collection held in memory: the
-// modes, a material shown without edits, clones named "Clone of ...", saves
-// only of edited materials, a missing collection told once without
-// stopping, and the parameter controls with no material.
-#include "dialogs/carving/SurfaceBrowser.h"
+// The surfacing dialog over a materials collection file made in the test,
+// picked in the library browser: the modes, a material shown without
+// edits, clones named "Clone of ...", saves only of edited materials, a
+// missing collection told once without stopping, and the parameter
+// controls with no material.
 #include "dialogs/carving/SurfaceDialog.h"
 #include "dialogs/common/LengthField.h"
 #include "dialogs/common/tests/DialogTestUtil.h"
+#include "library/collection/Collection.h"
+#include "library/ui/browser/ColWidget.h"
+#include "library/ui/list/DragList.h"
+#include "relief/pattern/Pattern.h"
 #include "relief/surface/Material.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QApplication>
 #include <QTimer>
-#include <map>
+#include <QTreeWidgetItemIterator>
 #include <memory>
 
 using namespace dialogtest;
@@ -34,76 +41,87 @@ Surface* material(const QString& name, double frequency, bool readOnly)
     return s;
 }
 
-class MemoryLibrary : public SurfaceLibrary
-{
-public:
-    QList<Surface*> items(const QString& type) override
-    {
-        QList<Surface*> out;
-        if (type == QLatin1String("Material") && available)
-            for (auto& [id, s] : rows)
-                out << s.get();
-        return out;
-    }
-    bool openMaterials(QString* error) override
-    {
-        if (!available && error)
-            *error = QStringLiteral("no such file");
-        return available;
-    }
-    QList<int> materialIds() override
-    {
-        QList<int> ids;
-        for (auto& [id, s] : rows)
-            ids << id;
-        return ids;
-    }
-    Surface* material(int id) override
-    {
-        auto it = rows.find(id);
-        return it == rows.end() ? nullptr : it->second.get();
-    }
-    int addMaterial(Surface* s, int category) override
-    {
-        const int id = rows.empty() ? 1 : rows.rbegin()->first + 1;
-        s->setId(id);
-        s->setItemCat(category);
-        rows[id] = std::make_unique<Surface>(*s);
-        ++adds;
-        return id;
-    }
-    bool updateMaterial(const Surface& s) override
-    {
-        auto it = rows.find(s.id());
-        if (it == rows.end())
-            return false;
-        *it->second = s;
-        ++updates;
-        return true;
-    }
-    void put(Surface* s)
-    {
-        addMaterial(s, 0);
-        delete s;
-        adds = 0;
-    }
-
-    std::map<int, std::unique_ptr<Surface>> rows;
-    bool available = true;
-    int adds = 0, updates = 0;
-};
-
+// The browser's library in a folder of the test's own: an empty installed
+// folder, the favourites and the materials collection beside them.
 class SurfaceDialogTest : public DialogTest
 {
 protected:
-    MemoryLibrary library;
+    QTemporaryDir dir;
+    QString data = dir.filePath(QStringLiteral("data"));
+    QString materials = dir.filePath(QStringLiteral("lib/materials.mpn"));
+
+    SurfaceDialogTest()
+    {
+        QDir().mkpath(data);
+        QDir().mkpath(dir.filePath(QStringLiteral("lib")));
+        ColWidget::dataFolder() = data;
+        ColWidget::favoritesPath = dir.filePath(QStringLiteral("lib/favorites.mpn"));
+        ColWidget::materialsPath = materials;
+        CollectionRef c(Collection::open(materials, true));
+        EXPECT_TRUE(c);
+    }
+    ~SurfaceDialogTest() override
+    {
+        ColWidget::dataFolder() = QStringLiteral("data");
+        ColWidget::favoritesPath.clear();
+        ColWidget::materialsPath.clear();
+    }
+    // Stores the item in the materials collection; its id.
+    int put(Surface* s)
+    {
+        CollectionRef c(Collection::open(materials, false));
+        const int id = c ? c->addItem(s, 0) : 0;
+        EXPECT_GT(id, 0);
+        return id;
+    }
+    // The materials as stored: "name" and, for a material, its horizontal
+    // frequency, one line each in id order.
+    QStringList stored()
+    {
+        QStringList out;
+        CollectionRef c(Collection::open(materials, false));
+        for (int id : c ? c->itemList() : QList<int>())
+            if (auto* s = dynamic_cast<Surface*>(c->item(id)))
+                out << s->name() + (s->material ? QStringLiteral(" %1").arg(s->material->hFrequency) : QString());
+        return out;
+    }
+    QByteArray bytes() const
+    {
+        QFile f(materials);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The stored material of that name; null when none.
+    std::unique_ptr<Surface> storedNamed(const QString& name)
+    {
+        CollectionRef c(Collection::open(materials, false));
+        auto* s = c ? dynamic_cast<Surface*>(c->item(name)) : nullptr;
+        return std::unique_ptr<Surface>(s ? new Surface(*s) : nullptr);
+    }
+    // Presses the row of that name as the user does.
+    static void press(QTreeWidget* list, const QString& name)
+    {
+        for (QTreeWidgetItemIterator it(list); *it; ++it)
+            if ((*it)->text(0) == name) {
+                list->scrollToItem(*it);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(*it).center());
+                return;
+            }
+        ADD_FAILURE() << "no row " << name.toStdString();
+    }
+    static QStringList rowNames(QTreeWidget* list)
+    {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(list); *it; ++it)
+            out << (*it)->text(0);
+        return out;
+    }
 };
 
 } // namespace
 
 TEST_F(SurfaceDialogTest, Modes)
 {
-    SurfaceDialog d(&library);
+    SurfaceDialog d;
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Select Surfacing"));
     const struct
     {
@@ -135,12 +153,19 @@ TEST_F(SurfaceDialogTest, Modes)
 
 TEST_F(SurfaceDialogTest, ShowingAMaterialEditsNothing)
 {
-    library.put(material(QStringLiteral("Oak grain"), 0.0155, true));
-    SurfaceDialog d(&library);
+    put(material(QStringLiteral("Oak grain"), 0.0155, true));
+    put(material(QStringLiteral("Pine"), 0.02, false));
+    const QByteArray before = bytes();
+    SurfaceDialog d;
     d.setType(Surface::Material);
     d.setSurface(QelPtr<Surface>(new Surface()));
     d.show();
-    // The first material of the collection; ceil(256 x 0.0155) = 4.
+    // The browser lists the materials collection alone, its first material
+    // chosen: ceil(256 x 0.0155) = 4.
+    EXPECT_EQ(rowNames(d.colWidget->itemList), QStringList({"Oak grain", "Pine"}));
+    ASSERT_NE(d.colWidget->itemList->currentItem(), nullptr);
+    EXPECT_EQ(d.colWidget->itemList->currentItem()->text(0), QStringLiteral("Oak grain"));
+    EXPECT_FALSE(d.colWidget->scaleToFitCheckBox->isVisible());
     EXPECT_EQ(d.current()->name(), QStringLiteral("Oak grain"));
     EXPECT_EQ(d.gridHDensitySpinBox->value(), 4);
     EXPECT_EQ(d.persistencePercentSpinBox->value(), 50);
@@ -154,23 +179,26 @@ TEST_F(SurfaceDialogTest, ShowingAMaterialEditsNothing)
     picture(d, QStringLiteral("dialogs-surfacing"));
     // OK rewrites neither a read-only nor an unedited material.
     d.buttonOk->click();
-    EXPECT_EQ(library.updates, 0);
-    EXPECT_EQ(library.adds, 0);
+    EXPECT_EQ(bytes(), before);
 }
 
 TEST_F(SurfaceDialogTest, CloneEditAndSave)
 {
-    library.put(material(QStringLiteral("Oak grain"), 0.02, true));
-    SurfaceDialog d(&library);
+    put(material(QStringLiteral("Oak grain"), 0.02, true));
+    SurfaceDialog d;
     d.setType(Surface::Material);
     d.setSurface(QelPtr<Surface>(new Surface()));
     d.show();
     d.cloneButton->click();
-    ASSERT_EQ(library.rows.size(), 2u);
-    Surface* clone = library.rows.rbegin()->second.get();
-    EXPECT_EQ(clone->name(), QStringLiteral("Clone of Oak grain"));
-    EXPECT_FALSE(clone->readOnly);
+    EXPECT_EQ(stored(), QStringList({"Oak grain 0.02", "Clone of Oak grain 0.02"}));
+    // The clone is listed, chosen and writable.
+    EXPECT_EQ(rowNames(d.colWidget->itemList), QStringList({"Clone of Oak grain", "Oak grain"}));
+    auto* row = dynamic_cast<ColWidgetItem*>(d.colWidget->itemList->currentItem());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(0), QStringLiteral("Clone of Oak grain"));
+    EXPECT_FALSE(row->readOnly);
     EXPECT_EQ(d.current()->name(), QStringLiteral("Clone of Oak grain"));
+    EXPECT_FALSE(d.current()->readOnly);
     EXPECT_TRUE(d.noiseOptionsGroupBox->isEnabled());
 
     // H Samples 4 on the 256-sample preview: 0.015625; Save turns on.
@@ -178,22 +206,21 @@ TEST_F(SurfaceDialogTest, CloneEditAndSave)
     EXPECT_DOUBLE_EQ(d.current()->material->hFrequency, 0.015625);
     EXPECT_TRUE(d.saveButton->isEnabled());
     EXPECT_FALSE(d.cloneButton->isEnabled());
-    EXPECT_TRUE(d.colWidget->currentModified());
+    EXPECT_TRUE(row->modified);
     // The check boxes ignore the intermediate state.
     const bool smoothing = d.current()->material->smoothing;
     d.useSmoothingChanged(Qt::PartiallyChecked);
     EXPECT_EQ(d.current()->material->smoothing, smoothing);
-    // The library's own item is untouched until saved.
-    EXPECT_DOUBLE_EQ(clone->material->hFrequency, 0.02);
+    // The collection's row is untouched until saved.
+    EXPECT_EQ(stored(), QStringList({"Oak grain 0.02", "Clone of Oak grain 0.02"}));
     d.buttonOk->click();
-    EXPECT_EQ(library.updates, 1);
-    EXPECT_DOUBLE_EQ(clone->material->hFrequency, 0.015625);
+    EXPECT_EQ(stored(), QStringList({"Oak grain 0.02", "Clone of Oak grain 0.015625"}));
 }
 
 TEST_F(SurfaceDialogTest, MissingCollectionWarnsAndDisables)
 {
-    library.available = false;
-    SurfaceDialog d(&library);
+    ASSERT_TRUE(QFile::remove(materials));
+    SurfaceDialog d;
     d.setType(Surface::Material);
     d.setSurface(QelPtr<Surface>(new Surface()));
     d.show();
@@ -211,12 +238,14 @@ TEST_F(SurfaceDialogTest, MissingCollectionWarnsAndDisables)
     d.buttonOk->click();
     EXPECT_EQ(boxes.shown.size(), 1);
     EXPECT_FALSE(d.surface()->isValid());
+    EXPECT_FALSE(QFile::exists(materials)) << "a missing collection is not made by the dialog";
 }
 
 TEST_F(SurfaceDialogTest, ClearSelectionLeavesNoMaterialToEdit)
 {
-    library.put(material(QStringLiteral("Oak grain"), 0.02, false));
-    SurfaceDialog d(&library);
+    put(material(QStringLiteral("Oak grain"), 0.02, false));
+    const QByteArray before = bytes();
+    SurfaceDialog d;
     d.setType(Surface::Material);
     d.setSurface(QelPtr<Surface>(new Surface()));
     d.show();
@@ -228,7 +257,7 @@ TEST_F(SurfaceDialogTest, ClearSelectionLeavesNoMaterialToEdit)
     d.useCosFilter(Qt::Checked);
     EXPECT_FALSE(d.saveButton->isEnabled());
     d.buttonOk->click();
-    EXPECT_EQ(library.updates, 0);
+    EXPECT_EQ(bytes(), before);
     EXPECT_FALSE(d.surface()->isValid());
 }
 
@@ -236,7 +265,7 @@ TEST_F(SurfaceDialogTest, ClearSelectionLeavesNoMaterialToEdit)
 // one comes out; cancelling answers null.
 TEST_F(SurfaceDialogTest, AskAnswersTheBoard)
 {
-    library.put(material(QStringLiteral("Oak grain"), 0.02, true));
+    put(material(QStringLiteral("Oak grain"), 0.02, true));
     const Surface none;
     QTimer::singleShot(0, [] {
         auto* d = qobject_cast<SurfaceDialog*>(QApplication::activeModalWidget());
@@ -244,9 +273,145 @@ TEST_F(SurfaceDialogTest, AskAnswersTheBoard)
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Select Material"));
         d->buttonOk->click();
     });
-    const QelPtr<Surface> chosen = SurfaceDialog::ask(Surface::Material, none, &library);
+    const QelPtr<Surface> chosen = SurfaceDialog::ask(Surface::Material, none);
     ASSERT_FALSE(chosen.isNull());
     EXPECT_EQ(chosen->name(), QStringLiteral("Oak grain"));
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    EXPECT_TRUE(SurfaceDialog::ask(Surface::Texture, none, &library).isNull());
+    EXPECT_TRUE(SurfaceDialog::ask(Surface::Texture, none).isNull());
+}
+
+// Picking in the browser: another material is shown without writing; an
+// edited one is saved when the user answers the browser's question so, and
+// a read-only one cannot be edited.
+TEST_F(SurfaceDialogTest, PickingInTheBrowser)
+{
+    put(material(QStringLiteral("Oak grain"), 0.02, true));
+    put(material(QStringLiteral("Pine"), 0.03, false));
+    const QByteArray before = bytes();
+    SurfaceDialog d;
+    d.setType(Surface::Material);
+    d.setSurface(QelPtr<Surface>(new Surface()));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    press(d.colWidget->itemList, QStringLiteral("Pine"));
+    EXPECT_EQ(d.current()->name(), QStringLiteral("Pine"));
+    EXPECT_EQ(d.gridHDensitySpinBox->value(), 8); // ceil(256 x 0.03)
+    EXPECT_TRUE(d.noiseOptionsGroupBox->isEnabled());
+    EXPECT_FALSE(d.saveButton->isEnabled());
+    EXPECT_EQ(bytes(), before) << "picking writes nothing";
+
+    d.octaveSpinBox->setValue(7);
+    int asked = 0;
+    const auto keep = DragList::askToSave;
+    DragList::askToSave = [&](QWidget*) { return ++asked, 0; };
+    press(d.colWidget->itemList, QStringLiteral("Oak grain"));
+    DragList::askToSave = keep;
+    EXPECT_EQ(asked, 1);
+    const auto pine = storedNamed(QStringLiteral("Pine"));
+    ASSERT_TRUE(pine && pine->material);
+    EXPECT_EQ(pine->material->octaves, 7) << "saved through the browser's question";
+    EXPECT_EQ(d.current()->name(), QStringLiteral("Oak grain"));
+    EXPECT_FALSE(d.noiseOptionsGroupBox->isEnabled());
+    d.octavesChanged(9);
+    EXPECT_EQ(d.current()->material->octaves, 3) << "a read-only material is not edited";
+}
+
+// A material of the board that the collection does not hold is stored,
+// listed and chosen.
+TEST_F(SurfaceDialogTest, AMaterialNotInTheCollectionIsAdded)
+{
+    put(material(QStringLiteral("Oak grain"), 0.02, true));
+    SurfaceDialog d;
+    d.setType(Surface::Material);
+    d.setSurface(QelPtr<Surface>(material(QStringLiteral("Walnut"), 0.05, false)));
+    d.show();
+    EXPECT_EQ(stored(), QStringList({"Oak grain 0.02", "Walnut 0.05"}));
+    ASSERT_NE(d.colWidget->itemList->currentItem(), nullptr);
+    EXPECT_EQ(d.colWidget->itemList->currentItem()->text(0), QStringLiteral("Walnut"));
+    EXPECT_EQ(d.current()->name(), QStringLiteral("Walnut"));
+    EXPECT_GT(d.current()->id(), 0);
+    // Shown again: found, not stored twice.
+    SurfaceDialog again;
+    again.setType(Surface::Material);
+    again.setSurface(QelPtr<Surface>(material(QStringLiteral("Walnut"), 0.05, false)));
+    again.show();
+    EXPECT_EQ(stored().size(), 2);
+    EXPECT_EQ(again.colWidget->itemList->currentItem()->text(0), QStringLiteral("Walnut"));
+}
+
+// Textures come from the installed library: the browser lists only that
+// kind; the one pressed is returned with the interval of the entry.
+TEST_F(SurfaceDialogTest, TexturesFromTheInstalledLibrary)
+{
+    {
+        CollectionRef c(Collection::open(data + QStringLiteral("/surfaces.mpn"), true));
+        ASSERT_TRUE(c);
+        const int cat = c->addCategory(0, QStringLiteral("Woods"));
+        for (int n : {3, 5}) {
+            auto* t = new Surface(n);
+            t->setItemName(QStringLiteral("Texture %1").arg(n), false);
+            c->addItem(t, cat);
+        }
+        auto* contour = new Surface(Surface::Contour);
+        contour->setItemName(QStringLiteral("Ridge"), false);
+        c->addItem(contour, cat);
+        const uint16_t h[4] = {0, 1, 2, 3};
+        auto* p = new Pattern(QStringLiteral("Leaf"), 2, 2, h);
+        p->setItemName(QStringLiteral("Leaf"), false);
+        c->addItem(p, cat);
+    }
+    SurfaceDialog d;
+    d.setType(Surface::Texture);
+    d.setSurface(QelPtr<Surface>(new Surface()));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_EQ(rowNames(d.colWidget->itemList), QStringList({"Woods", "Texture 3", "Texture 5"}));
+    press(d.colWidget->itemList, QStringLiteral("Texture 5"));
+    EXPECT_EQ(d.current()->type, Surface::Texture);
+    EXPECT_EQ(d.current()->textureNumber, 5);
+    EXPECT_EQ(d.current()->collection(), nullptr) << "no pointer into a closed collection";
+    lengthField::setValue(d.intervalEdit, 0.5, 3);
+    picture(d, QStringLiteral("dialogs-surfacing-textures"));
+    EXPECT_FLOAT_EQ(d.surface()->interval, 0.5f);
+    // The contour mode lists the contour only.
+    d.setType(Surface::Contour);
+    EXPECT_EQ(rowNames(d.colWidget->itemList), QStringList({"Woods", "Ridge"}));
+}
+
+// Renaming and deleting in the browser: the current material takes the new
+// name; after a deletion the neighbouring material is shown and the list
+// stays the materials collection's.
+TEST_F(SurfaceDialogTest, RenameAndDeleteInTheBrowser)
+{
+    put(material(QStringLiteral("Ash"), 0.02, false));
+    put(material(QStringLiteral("Beech"), 0.03, false));
+    {
+        // An installed material, listed only when the whole library is.
+        CollectionRef c(Collection::open(data + QStringLiteral("/installed.mpn"), true));
+        ASSERT_TRUE(c);
+        c->addItem(material(QStringLiteral("Cedar"), 0.04, true), 0);
+    }
+    SurfaceDialog d;
+    d.setType(Surface::Material);
+    d.setSurface(QelPtr<Surface>(new Surface()));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    DragList* list = d.colWidget->itemList;
+    EXPECT_EQ(rowNames(list), QStringList({"Ash", "Beech"}));
+    press(list, QStringLiteral("Beech"));
+    d.colWidget->ItemRenamed(list->currentItem(), 0, QStringLiteral("Birch"));
+    EXPECT_EQ(d.current()->name(), QStringLiteral("Birch"));
+    EXPECT_EQ(stored(), QStringList({"Ash 0.02", "Birch 0.03"}));
+
+    QTimer::singleShot(0, [] {
+        auto* ask = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(ask, nullptr);
+        ask->findChild<QPushButton*>(QStringLiteral("m_ok"))->click();
+    });
+    d.colWidget->multiDelete();
+    EXPECT_EQ(stored(), QStringList({"Ash 0.02"}));
+    EXPECT_EQ(rowNames(list), QStringList({"Ash"}));
+    EXPECT_EQ(d.current()->name(), QStringLiteral("Ash"));
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->text(0), QStringLiteral("Ash"));
 }

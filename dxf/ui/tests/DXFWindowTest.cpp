@@ -10,6 +10,7 @@
 #include "dxf/workspace/DXFModel.h"
 #include "foundation/runtime/AppHooks.h"
 #include "foundation/runtime/QelMessageBox.h"
+#include "foundation/ui/DoubleBox.h"
 #include "foundation/ui/FileChoice.h"
 
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -367,13 +367,41 @@ TEST(DXFWindow, ThresholdBoxAndSliderFollowEachOther)
 {
     SKIP_WITHOUT_OPENGL();
     Window t;
+    // The box keeps thousandths as a whole number and shows them as a
+    // decimal.
+    t.d.loadFile(drawing("lines.dxf"));
+    ASSERT_NE(t.d.model(), nullptr);
+    t.d.toolTabWidget->setCurrentWidget(t.d.autoconnect);
+    DoubleBox* box = t.d.thresholdDoubleBox;
+    EXPECT_TRUE(box->isEnabled());
     EXPECT_EQ(t.d.thresholdSlider->value(), 125);
-    EXPECT_DOUBLE_EQ(t.d.thresholdDoubleBox->value(), 0.125);
+    EXPECT_EQ(box->value(), 125);
+    EXPECT_EQ(box->text(), QStringLiteral("0.125"));
+    EXPECT_EQ(box->minimum(), 1);
+    EXPECT_EQ(box->maximum(), 1000);
     t.d.thresholdSlider->setValue(1);
-    EXPECT_DOUBLE_EQ(t.d.thresholdDoubleBox->value(), 0.001);
+    EXPECT_EQ(box->value(), 1);
+    EXPECT_EQ(box->text(), QStringLiteral("0.001"));
     EXPECT_DOUBLE_EQ(t.d.threshold(), 0.001);
-    t.d.thresholdDoubleBox->setValue(0.5);
-    EXPECT_EQ(t.d.thresholdSlider->value(), 500);
+    // Typed decimals are read back, truncated to whole thousandths, and
+    // move the slider and the threshold with them; text that is no number
+    // changes nothing.
+    const struct
+    {
+        const char* typed;
+        int value;
+        double threshold;
+    } cases[] = {{"0.5", 500, 0.5}, {"0.0199", 19, 0.019}, {"1", 1000, 1.0}, {"abc", 1000, 1.0}};
+    for (const auto& c : cases) {
+        box->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        box->interpretText();
+        EXPECT_EQ(box->value(), c.value) << c.typed;
+        EXPECT_EQ(t.d.thresholdSlider->value(), c.value) << c.typed;
+        EXPECT_NEAR(t.d.threshold(), c.threshold, 1e-12) << c.typed;
+    }
+    box->setValue(125);
+    screenshot(&t.d, "dxf_window_auto_connect");
 }
 
 TEST(DXFWindow, BoardPageAddsBoardsAndChecksTheFields)

@@ -644,6 +644,10 @@ bool ColWidget::scanMaterialCollection()
     const bool ok = scanCollection(QUrl::fromLocalFile(materialsFile()), noStop, itemList);
     itemList->reparent();
     m_filling = false;
+    // The list is what its host asked for: showing it does not list the
+    // whole library instead.
+    m_scanned = true;
+    showProblems();
     return ok;
 }
 

@@ -110,6 +110,7 @@ public:
     const QString& type() const { return m_type; }
     static void rescanAll(const QString& type = QString());
     bool selectItem(const CollectionItem& item);
+    // Lists the materials collection alone (until the next rescan).
     bool scanMaterialCollection();
     void modifyCurrent();
     bool isScanned() const { return m_scanned; }

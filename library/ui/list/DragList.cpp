@@ -1,7 +1,7 @@
 #include "library/ui/list/DragList.h"
+#include "foundation/ui/PopupCalendar.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QDialog>
 #include <QEventLoop>
 #include <QHeaderView>
@@ -579,18 +579,7 @@ std::function<int(QWidget*)> DragList::askToSave = [](QWidget* parent) {
     return answer == QMessageBox::Save ? 0 : answer == QMessageBox::Discard ? 1 : 2;
 };
 
-std::function<QDate(QWidget*, const QDate&, const QPoint&)> DragList::pickDate =
-    [](QWidget* parent, const QDate& date, const QPoint& at) {
-        QDialog popup(parent, Qt::Popup);
-        auto* layout = new QVBoxLayout(&popup);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* calendar = new QCalendarWidget(&popup);
-        calendar->setSelectedDate(date);
-        layout->addWidget(calendar);
-        QObject::connect(calendar, &QCalendarWidget::activated, &popup, &QDialog::accept);
-        popup.move(at);
-        return popup.exec() == QDialog::Accepted ? calendar->selectedDate() : date;
-    };
+std::function<QDate(QWidget*, const QDate&, const QPoint&)> DragList::pickDate = &PopupCalendar::getDate;
 
 DragList::DragList(QWidget* parent, const char* name, Qt::WindowFlags fl) : QTreeWidget(parent)
 {
@@ -891,9 +880,10 @@ void DragList::mousePressEvent(QMouseEvent* e)
         const int answer = askToSave(this);
         if (answer == 2)
             return;
+        current->modified = false;
+        // The save may list the rows afresh: the row is not used after it.
         if (answer == 0)
             emit saveModifications();
-        current->modified = false;
     }
     QTreeWidget::mousePressEvent(e);
 }

@@ -271,6 +271,14 @@ TEST(SurfaceRecord, NamesAndEquality)
     std::unique_ptr<CollectionItem> item(a.itemClone());
     ASSERT_TRUE(item);
     EXPECT_TRUE(*static_cast<Surface*>(item.get()) == a);
+    // Compared as library items, surfaces follow their own rule too.
+    const CollectionItem &ia = a, &ib = b, &ic = *item;
+    EXPECT_TRUE(ia == ic);
+    EXPECT_FALSE(ia == ib);
+    const Surface t3(3), t3again(3), t4(4);
+    const CollectionItem &i3 = t3, &i3again = t3again, &i4 = t4;
+    EXPECT_TRUE(i3 == i3again);
+    EXPECT_FALSE(i3 == i4);
 }
 
 // ---- surface files ----

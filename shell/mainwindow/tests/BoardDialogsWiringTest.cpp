@@ -18,7 +18,7 @@
 #include "relief/bits/StandardBits.h"
 #include "relief/surface/Material.h"
 #include "library/collection/Collection.h"
-#include "shell/mainwindow/MaterialsLibrary.h"
+#include "library/ui/browser/ColWidget.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "views/board/BoardWin.h"
 
@@ -37,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -294,6 +295,57 @@ TEST(BoardDialogsWiring, SurfacingMaterialsLiveInTheUsersCollection)
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
 }
 
+// Select Texture from the window: the surfacing dialog's browser lists the
+// textures of the installed library; the one pressed, with the interval of
+// the entry, fills the carving in one step.
+TEST(BoardDialogsWiring, TexturesArePickedInTheLibraryBrowser)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    {
+        CollectionRef file(Collection::open(data + QStringLiteral("/woods.mpn"), true));
+        ASSERT_TRUE(file);
+        for (int n : {2, 6}) {
+            auto* texture = new Surface(n);
+            texture->setItemName(QStringLiteral("Grain %1").arg(n), false);
+            ASSERT_GT(file->addItem(texture, 0), 0);
+        }
+    }
+    ColWidget::dataFolder() = data;
+    Carving* c = openOneRegion(t.w);
+    DocumentController* doc = t.w.activeWin()->document();
+    ASSERT_TRUE(t.w.SelectTextureAction->isEnabled());
+    QStringList listed;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        auto& s = dynamic_cast<SurfaceDialog&>(d);
+        s.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&s));
+        QTreeWidget* list = s.colWidget->itemList;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            listed << list->topLevelItem(i)->text(0);
+        if (list->topLevelItemCount() == 2) {
+            QTreeWidgetItem* row = list->topLevelItem(1);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+        }
+        s.intervalEdit->setText(QStringLiteral("0.250"));
+        shelltest::screenshot(&s, QStringLiteral("surfacing-textures"));
+        s.accept();
+        return s.result();
+    };
+    Steps ok(doc);
+    t.w.SelectTextureAction->trigger();
+    ColWidget::dataFolder() = QStringLiteral("data");
+    EXPECT_EQ(listed, QStringList({"Grain 2", "Grain 6"}));
+    EXPECT_EQ(ok.added(), 1);
+    ASSERT_EQ(c->surface->type, Surface::Texture);
+    EXPECT_EQ(c->surface->textureNumber, 6);
+    EXPECT_FLOAT_EQ(c->surface->interval, 0.25f);
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
+}
+
 TEST(BoardDialogsWiring, ACorruptMaterialsFileWarnsAndChangesNothing)
 {
     SKIP_WITHOUT_X();
@@ -423,27 +475,29 @@ TEST(BoardDialogsWiring, MaterialsOfATemporaryFile)
         return s ? s->name() + QStringLiteral(" ") + s->dateChanged().toString(Qt::ISODate) : QString();
     };
     const QString oakRow = row(1);
+    // The browser's installed library and materials collection: the
+    // temporary folder's.
+    ColWidget::dataFolder() = dir.filePath(QStringLiteral("data"));
+    ColWidget::materialsPath = path;
     {
-        MaterialsLibrary library(path, dir.filePath(QStringLiteral("data")));
         QTimer::singleShot(0, [] {
             auto* d = qobject_cast<SurfaceDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
             d->buttonOk->click();
         });
-        const QelPtr<Surface> chosen = SurfaceDialog::ask(Surface::Material, Surface(), &library);
+        const QelPtr<Surface> chosen = SurfaceDialog::ask(Surface::Material, Surface());
         ASSERT_FALSE(chosen.isNull());
         EXPECT_EQ(chosen->name(), QStringLiteral("Oak grain"));
     }
     EXPECT_EQ(row(1), oakRow) << "an unedited material is not rewritten";
     {
-        MaterialsLibrary library(path, dir.filePath(QStringLiteral("data")));
         QTimer::singleShot(0, [] {
             auto* d = qobject_cast<SurfaceDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
             d->cloneButton->click();
             d->buttonOk->click();
         });
-        const QelPtr<Surface> chosen = SurfaceDialog::ask(Surface::Material, Surface(), &library);
+        const QelPtr<Surface> chosen = SurfaceDialog::ask(Surface::Material, Surface());
         ASSERT_FALSE(chosen.isNull());
         EXPECT_EQ(chosen->name(), QStringLiteral("Clone of Oak grain"));
     }
@@ -451,14 +505,16 @@ TEST(BoardDialogsWiring, MaterialsOfATemporaryFile)
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.join('\n').toStdString();
 
     const QString missing = dir.filePath(QStringLiteral("gone.mpn"));
-    MaterialsLibrary library(missing, dir.filePath(QStringLiteral("data")));
+    ColWidget::materialsPath = missing;
     QTimer::singleShot(0, [] {
         auto* d = qobject_cast<SurfaceDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         EXPECT_FALSE(d->cloneButton->isEnabled());
         d->buttonOk->click();
     });
-    const QelPtr<Surface> none = SurfaceDialog::ask(Surface::Material, Surface(), &library);
+    const QelPtr<Surface> none = SurfaceDialog::ask(Surface::Material, Surface());
+    ColWidget::dataFolder() = QStringLiteral("data");
+    ColWidget::materialsPath.clear();
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes.first().contains(QStringLiteral("The materials database is missing or corrupted")));
     EXPECT_TRUE(boxes.boxes.first().contains(missing)) << "the reason names the file";

@@ -17,7 +17,7 @@
 #include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
 #include "relief/pattern/Pattern.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
-#include "shell/widgets/PopupCalendar.h"
+#include "foundation/ui/PopupCalendar.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/Screenshot.h"

@@ -1,7 +1,8 @@
 // The tree list: typed texts, sums and sorting, the synchronisation
-// protocol, in-place editing, deleting with the keyboard and the save
-// prompt on a modified row.
+// protocol, in-place editing, deleting with the keyboard, the save prompt
+// on a modified row and the calendar of date cells.
 #include "library/ui/list/DragList.h"
+#include "foundation/ui/PopupCalendar.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -246,6 +247,50 @@ TEST(DragList, ModifiedRowAsksBeforeAPressMovesOn)
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(saved, 1);
     DragList::askToSave = old;
+}
+
+// A save that lists the rows afresh (as the library browser's hosts do):
+// the press goes on to the new row under it, and nothing touches the row
+// the save deleted (a fault only a memory checker sees otherwise).
+TEST(DragList, ASaveThatListsTheRowsAfreshLetsThePressMoveOn)
+{
+    DragList list;
+    list.setup(QAbstractItemView::SingleSelection, true, false, false, {"Name"});
+    list.resize(300, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const auto fill = [&list] {
+        list.clear();
+        for (int i : {1, 2})
+            (new ListItem({i, 0}, ListId::null, &list))->setValue(0, QStringLiteral("row %1").arg(i));
+    };
+    fill();
+    ListItem* first = list.firstRow();
+    list.setCurrentItem(first);
+    first->modified = true;
+    const QPoint atSecond = list.visualItemRect(first->nextItem()).center();
+    auto old = DragList::askToSave;
+    DragList::askToSave = [](QWidget*) { return 0; };
+    QObject::connect(&list, &DragList::saveModifications, &list, fill);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, atSecond);
+    DragList::askToSave = old;
+    ASSERT_NE(list.currentItem(), nullptr);
+    EXPECT_EQ(list.currentItem()->text(0), QStringLiteral("row 2"));
+    EXPECT_FALSE(list.firstRow()->modified);
+}
+
+// Date cells are picked in the program's month calendar.
+TEST(DragList, DateCellsUseTheProgramsCalendar)
+{
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        auto* calendar = qobject_cast<PopupCalendar*>(QApplication::activeModalWidget());
+        seen = calendar ? calendar->windowTitle() : QStringLiteral("none");
+        if (calendar)
+            QTest::keyClick(calendar, Qt::Key_Escape);
+    });
+    EXPECT_EQ(DragList::pickDate(nullptr, QDate(2026, 12, 14), QPoint()), QDate(2026, 12, 14));
+    EXPECT_EQ(seen, QStringLiteral("Date Picker"));
 }
 
 TEST(DragList, RowsPaintThroughPooledPixmaps)

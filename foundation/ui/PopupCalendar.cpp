@@ -1,4 +1,4 @@
-#include "shell/widgets/PopupCalendar.h"
+#include "foundation/ui/PopupCalendar.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "shell/widgets/DoubleBox.h"
+#include "foundation/ui/DoubleBox.h"
 
 #include <QLineEdit>
 
