@@ -1,0 +1,106 @@
+#include "patterneditor/ui/dialogs/VPatternSettingsDialog.h"
+
+#include "shell/widgets/FractionEdit.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+VPatternSettingsDialog::VPatternSettingsDialog(QWidget* parent, const char* name, bool modal) : QDialog(parent)
+{
+    setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("VPatternSettingsDialog"));
+    setModal(modal);
+    setFixedSize(420, 510);
+    setSizeGripEnabled(true);
+
+    auto* layout = new QVBoxLayout(this);
+    settingTabs = new QTabWidget(this);
+    settingTabs->setObjectName(QStringLiteral("settingTabs"));
+    settings = new QWidget(settingTabs);
+    settings->setObjectName(QStringLiteral("settings"));
+    auto* page = new QGridLayout(settings);
+    auto named = [](QWidget* w, const char* objectName) {
+        w->setObjectName(QString::fromLatin1(objectName));
+        return w;
+    };
+    sizeLabel = static_cast<QLabel*>(named(new QLabel(settings), "sizeLabel"));
+    widthBox = new FractionEdit(settings, "widthBox");
+    sizeLabel2 = static_cast<QLabel*>(named(new QLabel(settings), "sizeLabel2"));
+    heightBox = new FractionEdit(settings, "heightBox");
+    sizeLable3 = static_cast<QLabel*>(named(new QLabel(settings), "sizeLable3"));
+    depthLabel = static_cast<QLabel*>(named(new QLabel(settings), "depthLabel"));
+    depthBox = new FractionEdit(settings, "depthBox");
+    depthBox->setMinimumWidth(60);
+    depthBox->setMaximumWidth(80);
+    auto* sizeRow = new QHBoxLayout();
+    for (QWidget* w : std::initializer_list<QWidget*>{sizeLabel, widthBox, sizeLabel2, heightBox, sizeLable3,
+                                                      depthLabel, depthBox})
+        sizeRow->addWidget(w);
+    page->addLayout(sizeRow, 0, 0, 1, 2);
+    nameLabel = static_cast<QLabel*>(named(new QLabel(settings), "nameLabel"));
+    nameBox = static_cast<QLineEdit*>(named(new QLineEdit(settings), "nameBox"));
+    page->addWidget(nameLabel, 1, 0);
+    page->addWidget(nameBox, 1, 1);
+    descGroup = static_cast<QGroupBox*>(named(new QGroupBox(settings), "descGroup"));
+    auto* descLayout = new QVBoxLayout(descGroup);
+    descBox = static_cast<QTextEdit*>(named(new QTextEdit(descGroup), "descBox"));
+    descBox->setAcceptRichText(false);
+    descLayout->addWidget(descBox);
+    page->addWidget(descGroup, 2, 0, 1, 2);
+    settingTabs->addTab(settings, QString());
+
+    histogram = named(new QWidget(settingTabs), "histogram");
+    auto* histLayout = new QVBoxLayout(histogram);
+    canvasFrame = static_cast<QFrame*>(named(new QFrame(histogram), "canvasFrame"));
+    canvasFrame->setFixedSize(350, 350);
+    canvasFrame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    histLayout->addWidget(canvasFrame, 0, Qt::AlignCenter);
+    settingTabs->addTab(histogram, QString());
+    layout->addWidget(settingTabs);
+
+    auto* buttons = new QHBoxLayout();
+    buttonHelp = static_cast<QPushButton*>(named(new QPushButton(this), "buttonHelp"));
+    buttonHelp->setAutoDefault(true);
+    buttonOk = static_cast<QPushButton*>(named(new QPushButton(this), "buttonOk"));
+    buttonOk->setAutoDefault(true);
+    buttonOk->setDefault(true);
+    buttonCancel = static_cast<QPushButton*>(named(new QPushButton(this), "buttonCancel"));
+    buttonCancel->setAutoDefault(true);
+    buttons->addWidget(buttonHelp);
+    buttons->addStretch(1);
+    buttons->addWidget(buttonOk);
+    buttons->addWidget(buttonCancel);
+    layout->addLayout(buttons);
+
+    languageChange();
+    connect(buttonOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    for (QLineEdit* edit : std::initializer_list<QLineEdit*>{widthBox, depthBox, heightBox, nameBox})
+        connect(edit, &QLineEdit::textChanged, this, [this] { checkSettings(); });
+}
+
+void VPatternSettingsDialog::languageChange()
+{
+    setWindowTitle(tr("Pattern Settings"));
+    buttonHelp->setText(tr("&Help"));
+    buttonHelp->setShortcut(QKeySequence(tr("F1")));
+    buttonOk->setText(tr("&OK"));
+    buttonOk->setShortcut(QKeySequence());
+    buttonCancel->setText(tr("&Cancel"));
+    buttonCancel->setShortcut(QKeySequence());
+    settingTabs->setTabText(settingTabs->indexOf(settings), tr("Pattern Settings"));
+    settingTabs->setTabText(settingTabs->indexOf(histogram), tr("Histogram"));
+    sizeLabel->setText(tr("Size:"));
+    sizeLabel2->setText(tr(" x"));
+    sizeLable3->setText(tr(" y"));
+    depthLabel->setText(tr("Depth:"));
+    nameLabel->setText(tr("Name:"));
+    descGroup->setTitle(tr("Description (optional)"));
+}
