@@ -2,6 +2,8 @@
 
 #include "relief/pattern/Pattern.h"
 
+#include <algorithm>
+
 namespace {
 QString modeName(int mode)
 {
@@ -16,6 +18,19 @@ QString modeName(int mode)
         return QStringLiteral("Unknown");
     }
 }
+// The rectangle of non-zero samples; the null rectangle, (0, 0, 0, 0), when
+// there is none.
+QRect nonZeroBounds(const Pattern& pattern)
+{
+    const Pattern::Data* d = pattern.data;
+    if (!d || !d->heights)
+        return QRect();
+    const uint16_t* s = d->heights.get();
+    if (std::all_of(s, s + d->sampleCount(), [](uint16_t v) { return v == 0; }))
+        return QRect();
+    return pattern.boundsRect();
+}
+
 } // namespace
 
 DiagnosticRows patternDiagnostics(const Pattern& pattern)
@@ -37,9 +52,7 @@ DiagnosticRows patternDiagnostics(const Pattern& pattern)
     add("UPI", QString::number(d ? d->resolution : 0));
     add("Width (pixels)", QString::number(d ? d->width() : 0));
     add("Height (pixels)", QString::number(d ? d->height() : 0));
-    QRect b = d ? pattern.boundsRect() : QRect();
-    if (b.isEmpty())
-        b = QRect(); // shown as (0, 0, 0, 0)
+    const QRect b = nonZeroBounds(pattern);
     add("Bounds Rectangle", QStringLiteral("(%1, %2, %3, %4)").arg(b.left()).arg(b.top()).arg(b.width()).arg(b.height()));
     add("Unique ID", QString::number(d ? unsigned(d->uniqueId) : 0u));
     return rows;
