@@ -3,12 +3,15 @@
 #include "patterneditor/canvas/CanvasEdit.h"
 #include "shell/widgets/FractionEdit.h"
 
+#include <QPushButton>
+
 CanvasSizeDialog::CanvasSizeDialog(QWidget* parent, const char* name, bool modal)
     : VCanvasSizeDialog(parent, name, modal)
 {
     for (FractionEdit* box : {widthBox, heightBox}) {
         box->setMinLimit(0);
         box->setValue(0.0, 3);
+        connect(box, &QLineEdit::textChanged, this, &CanvasSizeDialog::checkSettings);
     }
     for (FractionEdit* box : {patWidthBox, patHeightBox}) {
         box->setFrame(false);
@@ -33,6 +36,14 @@ void CanvasSizeDialog::setHeight(double inches)
 {
     heightBox->setValue(inches, 3);
     heightBox->setMinLimit(patHeightBox->value());
+}
+
+void CanvasSizeDialog::checkSettings()
+{
+    auto fits = [](const FractionEdit* box, const FractionEdit* pattern) {
+        return box->valid() && box->value() >= pattern->value();
+    };
+    buttonOk->setEnabled(fits(widthBox, patWidthBox) && fits(heightBox, patHeightBox));
 }
 
 double CanvasSizeDialog::width() const

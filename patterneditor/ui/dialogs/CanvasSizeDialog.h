@@ -26,5 +26,7 @@ public:
     static bool run(CanvasEdit* canvas, QWidget* parent);
 
 public slots:
-    virtual void checkSettings() {}
+    // OK only while both canvas sizes are numbers no smaller than the
+    // pattern's (the fields' own check admits any positive number).
+    virtual void checkSettings();
 };
