@@ -111,13 +111,16 @@ CanvasEdit::Leveling LevelingDlg::values() const
 
 // A slider and its box show one value: the change of one is copied to the
 // other, whose own change signal then only clears the guard, so that one
-// move previews once.
+// move previews once; a value both already hold previews nothing.
 void LevelingDlg::echo(int guard, QAbstractSlider* slider, QSpinBox* box, int v, bool fromSlider)
 {
     if (m_syncGuard) {
         m_syncGuard = 0;
         return;
     }
+    // A box repeats its value when its typing is confirmed: nothing new.
+    if ((fromSlider ? box->value() : slider->value()) == v)
+        return;
     m_syncGuard = guard;
     if (fromSlider)
         box->setValue(v);
