@@ -1,5 +1,7 @@
 #include "patterneditor/ui/dialogs/VPatternDiagnosticsDialog.h"
 
+#include "patterneditor/ui/dialogs/FormParts.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -27,37 +29,12 @@ VPatternDiagnosticsDialog::VPatternDiagnosticsDialog(QWidget* parent, const char
     patTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     page->addWidget(patTable, 0, Qt::AlignHCenter | Qt::AlignTop);
     settingTabs->addTab(settings, QString());
-    histogram = new QWidget(settingTabs);
-    histogram->setObjectName(QStringLiteral("histogram"));
-    auto* histLayout = new QVBoxLayout(histogram);
-    canvasFrame = new QFrame(histogram);
-    canvasFrame->setObjectName(QStringLiteral("canvasFrame"));
-    canvasFrame->setFixedSize(350, 350);
-    canvasFrame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    histLayout->addWidget(canvasFrame, 0, Qt::AlignCenter);
-    settingTabs->addTab(histogram, QString());
+    histogram = formparts::addHistogramPage(settingTabs, &canvasFrame);
     layout->addWidget(settingTabs);
 
-    auto* buttons = new QHBoxLayout();
-    buttonHelp = new QPushButton(this);
-    buttonHelp->setObjectName(QStringLiteral("buttonHelp"));
-    buttonHelp->setAutoDefault(true);
-    buttonOk = new QPushButton(this);
-    buttonOk->setObjectName(QStringLiteral("buttonOk"));
-    buttonOk->setAutoDefault(true);
-    buttonOk->setDefault(true);
-    buttonCancel = new QPushButton(this);
-    buttonCancel->setObjectName(QStringLiteral("buttonCancel"));
-    buttonCancel->setAutoDefault(true);
-    buttons->addWidget(buttonHelp);
-    buttons->addStretch(1);
-    buttons->addWidget(buttonOk);
-    buttons->addWidget(buttonCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(formparts::helpOkCancelRow(this, &buttonHelp, &buttonOk, &buttonCancel));
 
     languageChange();
-    connect(buttonOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(buttonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void VPatternDiagnosticsDialog::languageChange()

@@ -1,5 +1,6 @@
 #include "patterneditor/ui/dialogs/VPatternSettingsDialog.h"
 
+#include "patterneditor/ui/dialogs/FormParts.h"
 #include "shell/widgets/FractionEdit.h"
 
 #include <QFrame>
@@ -56,32 +57,12 @@ VPatternSettingsDialog::VPatternSettingsDialog(QWidget* parent, const char* name
     page->addWidget(descGroup, 2, 0, 1, 2);
     settingTabs->addTab(settings, QString());
 
-    histogram = named(new QWidget(settingTabs), "histogram");
-    auto* histLayout = new QVBoxLayout(histogram);
-    canvasFrame = static_cast<QFrame*>(named(new QFrame(histogram), "canvasFrame"));
-    canvasFrame->setFixedSize(350, 350);
-    canvasFrame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    histLayout->addWidget(canvasFrame, 0, Qt::AlignCenter);
-    settingTabs->addTab(histogram, QString());
+    histogram = formparts::addHistogramPage(settingTabs, &canvasFrame);
     layout->addWidget(settingTabs);
 
-    auto* buttons = new QHBoxLayout();
-    buttonHelp = static_cast<QPushButton*>(named(new QPushButton(this), "buttonHelp"));
-    buttonHelp->setAutoDefault(true);
-    buttonOk = static_cast<QPushButton*>(named(new QPushButton(this), "buttonOk"));
-    buttonOk->setAutoDefault(true);
-    buttonOk->setDefault(true);
-    buttonCancel = static_cast<QPushButton*>(named(new QPushButton(this), "buttonCancel"));
-    buttonCancel->setAutoDefault(true);
-    buttons->addWidget(buttonHelp);
-    buttons->addStretch(1);
-    buttons->addWidget(buttonOk);
-    buttons->addWidget(buttonCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(formparts::helpOkCancelRow(this, &buttonHelp, &buttonOk, &buttonCancel));
 
     languageChange();
-    connect(buttonOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(buttonCancel, &QPushButton::clicked, this, &QDialog::reject);
     for (QLineEdit* edit : std::initializer_list<QLineEdit*>{widthBox, depthBox, heightBox, nameBox})
         connect(edit, &QLineEdit::textChanged, this, [this] { checkSettings(); });
 }
