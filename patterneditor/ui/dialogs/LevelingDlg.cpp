@@ -4,12 +4,43 @@
 #include "shell/widgets/DoubleBox.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 
+namespace {
+
+// What the picture label shows until the window puts its own picture
+// there: a plane in perspective with the axes its two angles turn it
+// about: the X angle about the line across (raising the bottom edge), the
+// Y angle about the line down the columns (raising the right edge).
+QPixmap planePicture()
+{
+    QPixmap pixmap(170, 140);
+    pixmap.fill(Qt::white);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPolygonF plane({QPointF(30, 95), QPointF(120, 110), QPointF(150, 55), QPointF(60, 40)});
+    p.setPen(QPen(QColor(40, 70, 140), 1.5));
+    p.setBrush(QColor(150, 190, 240, 160));
+    p.drawPolygon(plane);
+    p.setPen(QPen(Qt::darkRed, 1.5, Qt::DashLine));
+    p.drawLine(QPointF(45, 68), QPointF(135, 83));
+    p.setPen(QPen(Qt::darkGreen, 1.5, Qt::DashLine));
+    p.drawLine(QPointF(75, 102), QPointF(105, 48));
+    p.setPen(Qt::black);
+    p.drawText(QPointF(138, 90), QStringLiteral("X"));
+    p.drawText(QPointF(108, 44), QStringLiteral("Y"));
+    return pixmap;
+}
+
+} // namespace
+
 LevelingDlg::LevelingDlg(QWidget* parent, const char* name, bool modal) : VLevelingDialog(parent, name, modal)
 {
+    pixmapLabel->setPixmap(planePicture());
     auto angleBox = [&](const char* objectName, const QRect& at) {
         auto* box = new DoubleBox(int(-m_maxAngleTenths), int(m_maxAngleTenths), 1, this, objectName);
         box->setScalar(0.1);
