@@ -102,7 +102,9 @@ TEST(FilterDlg, SetUpForEachEffect)
 
 TEST(FilterDlg, PreviewsRunOffTheGuiThreadAndOkKeepsTheResultAsOneStep)
 {
-    TestCanvas s(400, 300, dome);
+    // Large enough that a 3 x 3 median over it takes a good many
+    // milliseconds: the GUI thread gets its timer in while it runs.
+    TestCanvas s(900, 600, [](int x, int y) { return dome(x / 2, y / 2); });
     const std::vector<uint16_t> before = s.samples();
     const int steps = s.canvas.undoStack().checkPointCount();
     FilterDlg d;
@@ -111,11 +113,11 @@ TEST(FilterDlg, PreviewsRunOffTheGuiThreadAndOkKeepsTheResultAsOneStep)
     // the run does not hold the GUI thread.
     bool runningWhenTimerFired = false;
     QTimer::singleShot(0, [&] { runningWhenTimerFired = s.canvas.filterRunning(); });
-    ASSERT_TRUE(d.start(&s.canvas, Filter::Blur, 0.25));
+    ASSERT_TRUE(d.start(&s.canvas, Filter::Denoise, 0.25));
     EXPECT_TRUE(s.canvas.filterRunning());
     ASSERT_TRUE(testutil::waitFor([&] { return done.size() == 1; }, 20000));
     EXPECT_TRUE(runningWhenTimerFired);
-    EXPECT_EQ(s.samples(), filtered(before, Filter::Blur, 1, 400, 300));
+    EXPECT_EQ(s.samples(), filtered(before, Filter::Denoise, 1, 900, 600));
 
     d.filterSlider->setFocus();
     QTest::keyClick(d.filterSlider, Qt::Key_Right);
@@ -123,9 +125,9 @@ TEST(FilterDlg, PreviewsRunOffTheGuiThreadAndOkKeepsTheResultAsOneStep)
     QTest::mouseClick(d.buttonOk, Qt::LeftButton);
     EXPECT_FALSE(d.isVisible());
     ASSERT_TRUE(testutil::waitFor([&] { return !s.canvas.editOpen() && !s.canvas.filterRunning(); }, 20000));
-    EXPECT_EQ(s.samples(), filtered(before, Filter::Blur, 3, 400, 300));
+    EXPECT_EQ(s.samples(), filtered(before, Filter::Denoise, 3, 900, 600));
     EXPECT_EQ(s.canvas.undoStack().checkPointCount(), steps + 1);
-    EXPECT_EQ(s.canvas.undoStack().lastCheckPoint(), QStringLiteral("Blur"));
+    EXPECT_EQ(s.canvas.undoStack().lastCheckPoint(), QStringLiteral("Denoise"));
     ASSERT_TRUE(s.canvas.editUndo());
     EXPECT_EQ(s.samples(), before);
 }
