@@ -9,6 +9,20 @@
 
 namespace formparts {
 
+QVBoxLayout* patternPages(QDialog* dialog, QTabWidget** tabs, QWidget** settings)
+{
+    dialog->setFixedSize(420, 510);
+    dialog->setSizeGripEnabled(true);
+    auto* layout = new QVBoxLayout(dialog);
+    *tabs = new QTabWidget(dialog);
+    (*tabs)->setObjectName(QStringLiteral("settingTabs"));
+    *settings = new QWidget(*tabs);
+    (*settings)->setObjectName(QStringLiteral("settings"));
+    (*tabs)->addTab(*settings, QString());
+    layout->addWidget(*tabs);
+    return layout;
+}
+
 QWidget* addHistogramPage(QTabWidget* tabs, QFrame** frame)
 {
     auto* page = new QWidget(tabs);

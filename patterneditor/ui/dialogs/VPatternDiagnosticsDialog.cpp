@@ -14,23 +14,14 @@ VPatternDiagnosticsDialog::VPatternDiagnosticsDialog(QWidget* parent, const char
 {
     setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("VPatternDiagnosticsDialog"));
     setModal(modal);
-    setFixedSize(420, 510);
-    setSizeGripEnabled(true);
-
-    auto* layout = new QVBoxLayout(this);
-    settingTabs = new QTabWidget(this);
-    settingTabs->setObjectName(QStringLiteral("settingTabs"));
-    settings = new QWidget(settingTabs);
-    settings->setObjectName(QStringLiteral("settings"));
+    auto* layout = formparts::patternPages(this, &settingTabs, &settings);
     auto* page = new QVBoxLayout(settings);
     patTable = new QTableWidget(1, 2, settings);
     patTable->setObjectName(QStringLiteral("patTable"));
     patTable->setFixedSize(250, 400);
     patTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     page->addWidget(patTable, 0, Qt::AlignHCenter | Qt::AlignTop);
-    settingTabs->addTab(settings, QString());
     histogram = formparts::addHistogramPage(settingTabs, &canvasFrame);
-    layout->addWidget(settingTabs);
 
     layout->addLayout(formparts::helpOkCancelRow(this, &buttonHelp, &buttonOk, &buttonCancel));
 

@@ -18,14 +18,7 @@ VPatternSettingsDialog::VPatternSettingsDialog(QWidget* parent, const char* name
 {
     setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("VPatternSettingsDialog"));
     setModal(modal);
-    setFixedSize(420, 510);
-    setSizeGripEnabled(true);
-
-    auto* layout = new QVBoxLayout(this);
-    settingTabs = new QTabWidget(this);
-    settingTabs->setObjectName(QStringLiteral("settingTabs"));
-    settings = new QWidget(settingTabs);
-    settings->setObjectName(QStringLiteral("settings"));
+    auto* layout = formparts::patternPages(this, &settingTabs, &settings);
     auto* page = new QGridLayout(settings);
     auto named = [](QWidget* w, const char* objectName) {
         w->setObjectName(QString::fromLatin1(objectName));
@@ -55,10 +48,8 @@ VPatternSettingsDialog::VPatternSettingsDialog(QWidget* parent, const char* name
     descBox->setAcceptRichText(false);
     descLayout->addWidget(descBox);
     page->addWidget(descGroup, 2, 0, 1, 2);
-    settingTabs->addTab(settings, QString());
 
     histogram = formparts::addHistogramPage(settingTabs, &canvasFrame);
-    layout->addWidget(settingTabs);
 
     layout->addLayout(formparts::helpOkCancelRow(this, &buttonHelp, &buttonOk, &buttonCancel));
 
