@@ -103,6 +103,17 @@ void Undo::insert(UndoEvent* event, bool setModified)
     }
 }
 
+bool Undo::dropEmptyStep(UndoEvent* checkPoint)
+{
+    if (m_cursor == 0 || m_cursor != int(m_events.size()) || m_events.back() != checkPoint ||
+        !isCheckPoint(checkPoint))
+        return false;
+    dropEvent(m_events.size() - 1, false);
+    --m_cursor;
+    updateFlags(m_cursor > 0 && m_checkPoints > 0, false, m_modified);
+    return true;
+}
+
 bool Undo::undo(UndoEvent* target, bool dropRedo)
 {
     if (m_cursor == 0)

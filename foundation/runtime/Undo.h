@@ -92,6 +92,10 @@ public:
     // Applies again up to and including `target`, or through the next step.
     bool redo(UndoEvent* target = nullptr);
 
+    // Forgets the checkpoint of a cancelled edit that recorded nothing: only
+    // when it is the last event and applied. The modified flag stays.
+    bool dropEmptyStep(UndoEvent* checkPoint);
+
     void finalizeAfter(UndoEvent* event);
     void clearUndone();
     void clear();

@@ -1,6 +1,8 @@
 #include "foundation/ui/DoubleBox.h"
 
 #include <QLineEdit>
+#include <algorithm>
+#include <cmath>
 
 DoubleBox::DoubleBox(int minimum, int maximum, int step, QWidget* parent, const char* name) : QSpinBox(parent)
 {
@@ -42,8 +44,10 @@ int DoubleBox::valueFromText(const QString& text) const
     const double number = text.trimmed().toDouble(&ok);
     if (!ok || m_scalar == 0)
         return value();
-    // Truncated toward zero.
-    return int(number / m_scalar);
+    // Truncated toward zero, after allowing for the quotient's rounding
+    // error: 0.7 at a scale of 0.1 is 7, not 6.9999... made 6.
+    const double q = number / m_scalar;
+    return int(q + (q < 0 ? -1e-9 : 1e-9) * std::max(1.0, std::fabs(q)));
 }
 
 QValidator::State DoubleBox::validate(QString& text, int& pos) const

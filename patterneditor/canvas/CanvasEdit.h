@@ -154,6 +154,22 @@ public:
     // A layer at (0, 0) from a picture (the clipboard's, given by the
     // window); false when the picture gives no samples.
     bool pasteImage(const QImage& image);
+    // The Canvas Size command: the size of the composite's non-zero samples
+    // and of the whole canvas in inches at the composite's resolution
+    // (false when there are no samples); editSize pads the canvas out to a
+    // larger size with the old canvas centred, as one undo step, and never
+    // shrinks it (false when nothing changed).
+    struct SizeInches
+    {
+        double patternWidth = 0, patternHeight = 0, canvasWidth = 0, canvasHeight = 0;
+        int resolution = 0;
+    };
+    bool sizeInches(SizeInches& out);
+    bool editSize(double newWidth, double newHeight);
+    // Accepted pattern settings as one undo step: the first layer scaled by
+    // (fx, fy) and its used height range stretched to percent of the full
+    // range (percent < 1 keeps the heights). False when nothing changed.
+    bool applySettings(double fx, double fy, int percent);
     // Takes over changed pattern settings (size, depth) for the layer of
     // that pattern's name.
     void updatePattern(const Pattern& p);

@@ -120,6 +120,9 @@ bool CanvasEdit::endFilter(bool accept)
     } else {
         cancelFilter();
         revertEdit();
+        // A cancelled filter leaves no step behind.
+        if (m_editCheckpoint)
+            m_undo.dropEmptyStep(m_editCheckpoint);
         m_editOpen = false;
         m_editCheckpoint = nullptr;
     }

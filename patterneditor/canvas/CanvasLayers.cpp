@@ -161,6 +161,61 @@ void CanvasEdit::editSettings(int percent)
     emit patternChanged();
 }
 
+bool CanvasEdit::sizeInches(SizeInches& out)
+{
+    const Pattern r = render(false);
+    if (!r.data || !r.data->hasSamples() || r.data->resolution <= 0)
+        return false;
+    const QRect b = nonZero(r);
+    if (b.isEmpty())
+        return false;
+    const double res = r.data->resolution;
+    auto rounded = [](double v) { return std::round(v * 1000) / 1000; };
+    out.resolution = r.data->resolution;
+    out.patternWidth = rounded(b.width() / res);
+    out.patternHeight = rounded(b.height() / res);
+    out.canvasWidth = r.data->w / res;
+    out.canvasHeight = r.data->h / res;
+    return true;
+}
+
+bool CanvasEdit::editSize(double newWidth, double newHeight)
+{
+    const Pattern r = render(false);
+    if (!r.data || !r.data->hasSamples() || r.data->resolution <= 0)
+        return false;
+    const double res = r.data->resolution;
+    const int dx = std::max(0, int(res * newWidth - r.data->w));
+    const int dy = std::max(0, int(res * newHeight - r.data->h));
+    if (!dx && !dy)
+        return false;
+    // The first layer grows to the new size; the old canvas sits in its
+    // middle (integer halves towards zero).
+    pad(-dx / 2, -dy / 2, r.data->w + dx, r.data->h + dy);
+    m_undo.setState(m_undo.canUndoFlag(), m_undo.canRedoFlag(), true);
+    return true;
+}
+
+bool CanvasEdit::applySettings(double fx, double fy, int percent)
+{
+    PatternObj* first = firstPattern();
+    const bool resize = fx != 1.0 || fy != 1.0;
+    if (!first || !first->samples() || (!resize && percent < 1))
+        return false;
+    m_undo.checkPoint(QStringLiteral("Pattern Settings"));
+    if (resize)
+        first->scale(int(first->width() * fx), int(first->height() * fy), &m_undo);
+    if (percent >= 1) {
+        Pattern out(first->pattern(), true);
+        out.data->fix(false, percent);
+        out.data->rise = depthScale;
+        first->setPattern(out, &m_undo);
+    }
+    first->update();
+    emit patternChanged();
+    return true;
+}
+
 Pattern CanvasEdit::getPattern(bool finished)
 {
     Pattern out = render(true);

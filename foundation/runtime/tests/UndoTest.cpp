@@ -316,3 +316,23 @@ TEST(Undo, EventsHoldValuesByCopy)
 }
 
 } // namespace
+
+TEST(Undo, DropEmptyStepForgetsOnlyATrailingEmptyCheckpoint)
+{
+    MockTarget t;
+    Undo undo(5);
+    UndoEvent* a = undo.checkPoint("A");
+    undo.add(new UndoEvent(&t, 1), true);
+    EXPECT_FALSE(undo.dropEmptyStep(a)); // not last: it holds an edit
+    UndoEvent* b = undo.checkPoint("B");
+    EXPECT_FALSE(undo.dropEmptyStep(nullptr));
+    EXPECT_TRUE(undo.dropEmptyStep(b));
+    EXPECT_EQ(undo.eventCount(), 2);
+    EXPECT_EQ(undo.checkPointCount(), 1);
+    EXPECT_EQ(undo.lastCheckPoint(), QStringLiteral("A"));
+    EXPECT_TRUE(undo.canUndoFlag());
+    EXPECT_TRUE(undo.isModified());
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(undo.eventCount(), 2); // the step of A is now the redo part
+    EXPECT_FALSE(undo.dropEmptyStep(a)); // not applied last
+}

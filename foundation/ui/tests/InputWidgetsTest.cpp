@@ -27,10 +27,10 @@ TEST(DoubleBox, ShowsTheScaledValue)
 
 TEST(DoubleBox, ReadsTypedText)
 {
-    DoubleBox box(0, 100000, 1);
+    DoubleBox box(-100000, 100000, 1);
     box.setScalar(0.01);
     box.setDecimalInput(true);
-    for (auto [typed, value] : {std::pair{"2.5", 250}, std::pair{"0.0199", 1}}) {
+    for (auto [typed, value] : {std::pair{"2.5", 250}, std::pair{"0.0199", 1}, std::pair{"0.7", 70}, std::pair{"-0.29", -29}}) {
         box.findChild<QLineEdit*>()->selectAll();
         QTest::keyClicks(&box, QString::fromLatin1(typed));
         box.interpretText();

@@ -77,7 +77,7 @@ TEST(CanvasFilter, PreviewsRestartAndCancelPutsBack)
         ASSERT_EQ(s.samples()[k], before[k] ? std::min(before[k] + 200, 16384) : 0) << k;
     s.canvas.endFilter(false);
     EXPECT_EQ(s.samples(), before);
-    EXPECT_EQ(s.canvas.undoStack().eventCount(), events + 1); // the checkpoint, no pixels
+    EXPECT_EQ(s.canvas.undoStack().eventCount(), events); // no pixels, and no empty step left
 }
 
 TEST(CanvasFilter, SelectionLimitsTheEffect)

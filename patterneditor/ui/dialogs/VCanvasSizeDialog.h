@@ -1,0 +1,34 @@
+#pragma once
+// The form of the canvas-size dialog: the pattern's and the canvas's length
+// and width in inches on one page, OK and Cancel.
+#include <QDialog>
+
+class FractionEdit;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+class VCanvasSizeDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit VCanvasSizeDialog(QWidget* parent = nullptr, const char* name = nullptr, bool modal = false);
+
+    QTabWidget* tabWidget;
+    QWidget* pieceTab;
+    QLabel* widthLabel_2;
+    FractionEdit* patWidthBox;
+    QLabel* heightLabel_2;
+    FractionEdit* patHeightBox;
+    QLabel* widthLabel;
+    FractionEdit* widthBox;
+    QLabel* heightLabel;
+    FractionEdit* heightBox;
+    QPushButton* buttonOk;
+    QPushButton* buttonCancel;
+
+public slots:
+    virtual void languageChange();
+};
