@@ -203,6 +203,7 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     initPropertyPanel();
     initCanvasCommands();
     installLibraryTransferHooks();
+    installPatternEditorHooks();
     // The outside pattern modeller: the configured program, or ours on the
     // search path.
     if (g_modellerPath.isEmpty())
@@ -1274,7 +1275,6 @@ void MainForm::laterWindow(LaterWindow which, const QString& command)
         "the machine windows",
         "the modifier editors",
         "the board canvas for the text tool",
-        "the pattern library",
         "the image, STL and DXF importers",
     };
     QString what = QString(command).remove(QLatin1Char('&')).remove(QStringLiteral("...")).trimmed();
@@ -1515,9 +1515,9 @@ MachineRoads* MainForm::machineRoads()
 {
     if (!m_roads) {
         m_roads = new MachineRoads(this);
-        connect(m_roads, &MachineRoads::patternDownloaded, this, [this](const Pattern&, bool) {
-            laterWindow(LaterWindow::PatternLibrary, tr("Opening a scanned pattern"));
-        });
+        // A scan opens in the editor as unsaved work.
+        connect(m_roads, &MachineRoads::patternDownloaded, this,
+                [this](const Pattern& pattern, bool) { openInPatternEditor(pattern, true); });
         connect(m_roads, &MachineRoads::boardCreated, this,
                 [this](Board* board) { createWin(std::unique_ptr<Board>(board), nullptr); });
         FlashDialog::showHelpTopic = [](int topic) { Help::showTopic(topic); };
@@ -1589,7 +1589,6 @@ TextDialog* MainForm::textDialog()
 }
 
 // The pattern library, the pattern editor and the outside modeller.
-QEL_LATER(launchPatternEditor, PatternLibrary)
 void MainForm::launchPatternEmbossa()
 {
     // A new empty relief to model.

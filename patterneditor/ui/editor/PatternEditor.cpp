@@ -1,0 +1,733 @@
+// The pattern editor window: construction, tabs, closing, status and
+// progress, tools and their settings, and the action states.
+#include "patterneditor/ui/editor/PatternEditor.h"
+
+#include "foundation/runtime/QelMessageBox.h"
+#include "patterneditor/ui/canvas/CanvasView.h"
+#include "views/area/ViewArea.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+
+PatternEditor* s_editor = nullptr;
+
+bool isBrushTool(int t)
+{
+    return t == 1 || t == 2 || t == 7 || t == 19 || t == 20;
+}
+bool isHeightTool(int t)
+{
+    return t == 1 || t == 6 || t == 7 || t == 11 || t == 19 || t == 20;
+}
+bool isWandTool(int t)
+{
+    return t >= 11 && t <= 16;
+}
+bool isSelectionTool(int t)
+{
+    return t == 8 || t == 9 || t == 10 || (t >= 12 && t <= 16);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// DepthBox
+
+DepthBox::DepthBox(int minimum, int maximum, QWidget* parent)
+    : QDoubleSpinBox(parent), m_min(minimum), m_max(maximum), m_value(maximum)
+{
+    setDecimals(3);
+    setKeyboardTracking(false);
+    setScalar(m_scalar);
+    connect(this, &QDoubleSpinBox::valueChanged, this, [this](double shown) {
+        if (m_scalar > 0)
+            m_value = std::clamp(int(std::lround(shown / m_scalar)), m_min, m_max);
+    });
+}
+
+int DepthBox::intValue() const
+{
+    return m_value;
+}
+
+void DepthBox::setIntValue(int value)
+{
+    m_value = std::clamp(value, m_min, m_max);
+    const QSignalBlocker quiet(this);
+    setValue(m_value * m_scalar);
+}
+
+void DepthBox::setScalar(double scalar)
+{
+    m_scalar = scalar;
+    const QSignalBlocker quiet(this);
+    setRange(m_min * scalar, m_max * scalar);
+    setSingleStep(scalar * int(0.01 / std::max(scalar, 1e-9) + 0.5));
+    setValue(m_value * scalar);
+}
+
+// ---------------------------------------------------------------------------
+// Tabs
+
+PatternEditor::EditPane::EditPane(QWidget* parent) : QSplitter(parent)
+{
+    m_canvas = new CanvasEdit(s_editor, this);
+    m_area = new ViewArea(this, "canvasArea");
+    m_view = new CanvasView(m_canvas, m_area);
+    m_view->setObjectName(QStringLiteral("canvasView"));
+    addWidget(m_area);
+}
+
+PatternEditor::EditPane::~EditPane()
+{
+    // A filter still running must stop before its canvas goes.
+    m_canvas->cancelFilter();
+}
+
+PatternEditor::MyTabWidget::MyTabWidget(QWidget* parent) : QTabWidget(parent)
+{
+    setTabPosition(QTabWidget::North);
+    m_close = new QToolButton(this);
+    m_close->setObjectName(QStringLiteral("closeTabButton"));
+    m_close->setAutoRaise(true);
+    m_close->setText(QStringLiteral("x"));
+    m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    m_close->setIconSize(QSize(10, 10));
+    m_close->setToolTip(tr("Close File"));
+    setCornerWidget(m_close, Qt::TopRightCorner);
+    m_close->hide();
+    updateTabBar();
+}
+
+void PatternEditor::MyTabWidget::updateTabBar()
+{
+    if (count() == 0) {
+        tabBar()->hide();
+        m_close->hide();
+    } else if (count() >= 2) {
+        tabBar()->show();
+        m_close->show();
+    }
+}
+
+void PatternEditor::MyTabWidget::enableTabBar(bool on)
+{
+    tabBar()->setEnabled(on);
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+PatternEditor::Shell& PatternEditor::shell()
+{
+    static Shell s;
+    return s;
+}
+
+PatternEditor::PatternEditor(QWidget* parent, const char* name, Qt::WindowFlags fl)
+    : VPatternEditor(parent, name ? name : "PatternEditor", fl)
+{
+    m_settings[EditorTool::Eraser].toolHeight = 0;
+    m_settings[EditorTool::Carve].toolHeight = 4096;
+    m_settings[EditorTool::Blur].pressure = 50;
+    m_settings[EditorTool::Carve].pressure = 50;
+    m_settings[EditorTool::Blur].brush = 1;
+    m_settings[EditorTool::Carve].brush = 7;
+    s_editor = this;
+    buildStatusBar();
+    buildTabs();
+    buildInputToolbar();
+    buildSizeToolbar();
+    m_ready = true;
+    fillToolbars();
+    filterToolbar->hide();
+    flipRotateToolbar->hide();
+    pointerAction->setChecked(true);
+    loadToolSettings();
+    singleSelectAction->setChecked(true);
+    circleSelectAction->setVisible(false);
+    freehandSelectAction->setVisible(false);
+    viewMenu->addSeparator();
+    viewMenu->addAction(tr("Diagnostics"), this, &PatternEditor::diagnostics);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &PatternEditor::updatePaste);
+    connect(editSettingsAction, &QAction::triggered, this, &PatternEditor::settings);
+    connect(editCanvasSizeAction, &QAction::triggered, this, &PatternEditor::editSize);
+    connect(levelingAction, &QAction::triggered, this, &PatternEditor::leveling);
+    updatePane();
+}
+
+PatternEditor::~PatternEditor()
+{
+    qDeleteAll(m_closing);
+    if (s_editor == this)
+        s_editor = nullptr;
+}
+
+PatternEditor* PatternEditor::instance()
+{
+    return s_editor;
+}
+
+void PatternEditor::buildStatusBar()
+{
+    m_status = new QLabel(tr("Ready"), this);
+    m_status->setObjectName(QStringLiteral("statusLabel"));
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progressBar"));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    QFont f(QStringLiteral("Helvetica"));
+    f.setPointSize(6);
+    m_progress->setFont(f);
+    statusBar()->addWidget(m_status, 4);
+    statusBar()->addWidget(m_progress, 1);
+}
+
+void PatternEditor::buildTabs()
+{
+    m_tabs = new MyTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("tabWidget"));
+    setCentralWidget(m_tabs);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &PatternEditor::updatePane);
+    connect(m_tabs->closeButton(), &QToolButton::clicked, this, &PatternEditor::fileClose);
+}
+
+void PatternEditor::buildInputToolbar()
+{
+    heightDblLbl = new QLabel(tr("Tool Height:"), brushToolbar);
+    heightDblLbl->setObjectName(QStringLiteral("heightDblLbl"));
+    heightDblBox = new DepthBox(0, 16384, brushToolbar);
+    heightDblBox->setObjectName(QStringLiteral("heightDblBox"));
+    heightDblLbl->setBuddy(heightDblBox);
+    brushToolbar->insertWidget(brushToolbar->actions().value(0), heightDblLbl);
+    brushToolbar->insertWidget(brushToolbar->actions().value(1), heightDblBox);
+
+    toleranceDblLbl = new QLabel(tr("Tolerance:"), inputToolbar);
+    toleranceDblLbl->setObjectName(QStringLiteral("toleranceDblLbl"));
+    toleranceDblBox = new DepthBox(1, 16384, inputToolbar);
+    toleranceDblBox->setObjectName(QStringLiteral("toleranceDblBox"));
+    toleranceDblLbl->setBuddy(toleranceDblBox);
+    inputToolbar->addWidget(toleranceDblLbl);
+    inputToolbar->addWidget(toleranceDblBox);
+    inputToolbar->addSeparator();
+    contiguousLbl = new QLabel(tr("Contiguous:"), inputToolbar);
+    contiguousBox = new QCheckBox(inputToolbar);
+    contiguousBox->setObjectName(QStringLiteral("contiguousBox"));
+    contiguousBox->setChecked(true);
+    inputToolbar->addWidget(contiguousLbl);
+    inputToolbar->addWidget(contiguousBox);
+    inputToolbar->addSeparator();
+    foregroundLbl = new QLabel(tr("Foreground Only:"), inputToolbar);
+    foregroundBox = new QCheckBox(inputToolbar);
+    foregroundBox->setObjectName(QStringLiteral("foregroundBox"));
+    foregroundBox->setChecked(true);
+    inputToolbar->addWidget(foregroundLbl);
+    inputToolbar->addWidget(foregroundBox);
+    inputToolbar->addSeparator();
+    for (QWidget* w : {(QWidget*)heightDblBox, (QWidget*)toleranceDblBox, (QWidget*)toolPressureBox})
+        w->installEventFilter(this);
+}
+
+void PatternEditor::fillToolbars()
+{
+    standardToolbar->addActions({fileNewAction, fileOpenAction, fileSaveAction});
+    standardToolbar->addSeparator();
+    standardToolbar->addActions({editUndoAction, editRedoAction});
+    standardToolbar->addSeparator();
+    standardToolbar->addActions({editCutAction, editCopyAction, editDeleteAction, editCropAction});
+    toolsToolbar->addActions({pointerAction, panAction, zoomAction, rotateAction});
+    toolsToolbar->addSeparator();
+    toolsToolbar->addActions({paintAction, magicPaintAction, carveToolAction, eraserAction, blurAction,
+                              fillAction, dropperAction});
+    toolsToolbar->addSeparator();
+    toolsToolbar->addActions({centeringAction, levelingAction});
+    selectionToolbar->addActions({rectSelectAction, magicWandAction, magicWandUprAction, magicWandLwrAction});
+    selectionToolbar->addSeparator();
+    selectionToolbar->addActions({singleSelectAction, addSelectAction, minusSelectAction});
+    filterToolbar->addActions({invertAction, roundEdgesAction, trimEdgesAction, raiseLowerAction, smoothAction,
+                               blurFilterAction, denoiseAction, quantizeAction});
+    flipRotateToolbar->addActions(
+        {flipHorizAction, flipVertAction, rotate90RightAction, rotate90LeftAction, rotate180Action});
+}
+
+// ---------------------------------------------------------------------------
+// Opening and tabs
+
+PatternEditor* PatternEditor::launch()
+{
+    if (!s_editor)
+        new PatternEditor(nullptr, "PatternEditor");
+    s_editor->show();
+    s_editor->raise();
+    s_editor->activateWindow();
+    return s_editor;
+}
+
+PatternEditor* PatternEditor::launch(const Pattern& pattern, bool modified)
+{
+    if (pattern.isVector()) {
+        QWidget* parent = shell().mainWindow ? shell().mainWindow() : nullptr;
+        QelMessageBox::critical(parent, tr("Can't Edit"), tr("Editing vector patterns not yet supported"));
+        return nullptr;
+    }
+    PatternEditor* w = launch();
+    EditPane* pane = w->newPane(pattern);
+    pane->canvas()->addPattern(0, 0, pattern);
+    w->showPane(pane);
+    if (modified) {
+        Undo& u = pane->canvas()->undoStack();
+        u.setState(u.canUndoFlag(), u.canRedoFlag(), true);
+    }
+    w->updateUndo();
+    return w;
+}
+
+PatternEditor::EditPane* PatternEditor::newPane(const Pattern& pattern)
+{
+    auto* pane = new EditPane(m_tabs);
+    CanvasEdit* canvas = pane->canvas();
+    const Pattern::Data* d = pattern.data;
+    canvas->resolution = d && d->hasSamples() ? d->resolution : 0;
+    if (d && d->hasSamples()) {
+        canvas->name = pattern.name;
+        canvas->description.clear();
+        canvas->widthInches = float(d->w) / float(d->resolution);
+        canvas->heightInches = float(d->h) / float(d->resolution);
+        const int depth = std::max(1, d->depth);
+        canvas->depthScale = depth > 255 ? d->rise * 16384 / depth : d->rise * 255 / depth;
+    }
+    connectPane(pane);
+    m_tabs->addTab(pane, canvas->name.isNull() ? tr("Unnamed") : canvas->name);
+    m_tabs->updateTabBar();
+    return pane;
+}
+
+void PatternEditor::connectPane(EditPane* pane)
+{
+    CanvasEdit* canvas = pane->canvas();
+    connect(&canvas->undoStack(), &Undo::stateChanged, this, &PatternEditor::updateUndo);
+    connect(canvas, &CanvasEdit::patternChanged, this, &PatternEditor::updateSizeToolbar);
+    connect(canvas, &CanvasEdit::updateUI, this, &PatternEditor::updateToolbars);
+    connect(canvas, &CanvasEdit::selectionChanged, this, &PatternEditor::updateToolbars);
+    connect(this, &PatternEditor::toolChanged, canvas,
+            [canvas, this, previous = int(m_tool)](int tool) mutable {
+                canvas->toolChanged(previous, tool);
+                previous = tool;
+            });
+    pane->view()->installEventFilter(this);
+}
+
+void PatternEditor::showPane(EditPane* pane)
+{
+    m_tabs->setCurrentWidget(pane);
+    updatePane();
+}
+
+PatternEditor::EditPane* PatternEditor::currentPane() const
+{
+    return qobject_cast<EditPane*>(m_tabs->currentWidget());
+}
+
+CanvasEdit* PatternEditor::currentCanvas() const
+{
+    EditPane* p = currentPane();
+    return p ? p->canvas() : nullptr;
+}
+
+QList<PatternEditor::EditPane*> PatternEditor::panes() const
+{
+    QList<EditPane*> out;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        out << qobject_cast<EditPane*>(m_tabs->widget(i));
+    return out;
+}
+
+void PatternEditor::updatePaneTab(EditPane* pane)
+{
+    const int i = m_tabs->indexOf(pane);
+    if (i >= 0)
+        m_tabs->setTabText(i, pane->canvas()->name.isNull() ? tr("Unnamed") : pane->canvas()->name);
+}
+
+bool PatternEditor::closePane(EditPane* pane)
+{
+    if (pane->canvas()->undoStack().isModified()) {
+        if (currentPane() != pane)
+            showPane(pane);
+        const QString message = tr("Your project has changed.  Do you want to save these changes?");
+        const QString caption = tr("Save Changes");
+        int answer;
+        if (shell().promptToSave) {
+            answer = shell().promptToSave(this, message, caption);
+        } else {
+            const auto b = QMessageBox::question(this, caption, message,
+                                                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+            answer = b == QMessageBox::Save ? 1 : b == QMessageBox::Cancel ? 0 : 2;
+        }
+        if (answer == 1) {
+            fileSave();
+            if (pane->canvas()->undoStack().isModified())
+                return false;
+        } else if (answer == 0) {
+            return false;
+        }
+    }
+    if (m_filterPane == pane)
+        launchFilter(Filter::NoFilter, 0);
+    m_tabs->removeTab(m_tabs->indexOf(pane));
+    m_tabs->updateTabBar();
+    if (!m_closing.contains(pane)) {
+        if (m_closeTimer)
+            killTimer(m_closeTimer);
+        pane->hide();
+        m_closing << pane;
+        m_closeTimer = startTimer(500);
+    }
+    return true;
+}
+
+void PatternEditor::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() != m_closeTimer)
+        return VPatternEditor::timerEvent(e);
+    killTimer(m_closeTimer);
+    m_closeTimer = 0;
+    qDeleteAll(m_closing);
+    m_closing.clear();
+}
+
+void PatternEditor::fileClose()
+{
+    if (EditPane* p = currentPane())
+        closePane(p);
+}
+
+void PatternEditor::fileExit()
+{
+    close();
+}
+
+void PatternEditor::closeEvent(QCloseEvent* e)
+{
+    // Every tab is closed as its own close would; one cancel keeps the
+    // window open.
+    for (EditPane* p : panes())
+        if (!closePane(p)) {
+            e->ignore();
+            return;
+        }
+    e->accept();
+}
+
+void PatternEditor::fileDownload()
+{
+    if (shell().downloadScan)
+        shell().downloadScan();
+}
+
+void PatternEditor::helpContents() {}
+
+void PatternEditor::helpAbout() {}
+
+// ---------------------------------------------------------------------------
+// Status
+
+void PatternEditor::setStatus(const QString& text)
+{
+    m_status->setText(text);
+    statusBar()->clearMessage();
+}
+
+void PatternEditor::clearStatus()
+{
+    setStatus(tr("Ready"));
+}
+
+QString PatternEditor::statusText() const
+{
+    return m_status->text();
+}
+
+void PatternEditor::setProgress(int done, int total)
+{
+    m_progress->setRange(0, std::max(total, 1));
+    m_progress->setValue(done >= total ? 0 : done);
+}
+
+// ---------------------------------------------------------------------------
+// The current tab
+
+void PatternEditor::updatePane()
+{
+    QAction* edits[] = {editUndoAction,      editRedoAction,       editCutAction,   editCopyAction,
+                        editPasteAction,     editSelectAllAction,  editSelectNoneAction,
+                        editDeleteAction,    editCropAction};
+    for (QAction* a : edits)
+        disconnect(a, &QAction::triggered, nullptr, nullptr);
+    if (CanvasEdit* c = currentCanvas()) {
+        connect(editUndoAction, &QAction::triggered, c, &CanvasEdit::editUndo);
+        connect(editRedoAction, &QAction::triggered, c, &CanvasEdit::editRedo);
+        connect(editCutAction, &QAction::triggered, c, [c] { QApplication::clipboard()->setImage(c->editCut()); });
+        connect(editCopyAction, &QAction::triggered, c,
+                [c] { QApplication::clipboard()->setImage(c->copyImage()); });
+        connect(editPasteAction, &QAction::triggered, c,
+                [c] { c->pasteImage(QApplication::clipboard()->image()); });
+        connect(editSelectAllAction, &QAction::triggered, c, &CanvasEdit::editSelectAll);
+        connect(editSelectNoneAction, &QAction::triggered, c, &CanvasEdit::editSelectNone);
+        connect(editDeleteAction, &QAction::triggered, c, &CanvasEdit::editDelete);
+        connect(editCropAction, &QAction::triggered, c, &CanvasEdit::editCrop);
+    }
+    updateNavigation();
+    updateToolbars();
+    updateGLOptions();
+    CanvasEdit* c = currentCanvas();
+    if (!c) {
+        setWindowTitle(QStringLiteral("Tessellan"));
+        updateSizeToolbar();
+        return;
+    }
+    setWindowTitle(QStringLiteral("Tessellan - [%1]").arg(c->name.isNull() ? tr("Unnamed") : c->name));
+    updateSizeToolbar();
+    currentPane()->view()->centerView(0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Tools
+
+ToolOptions PatternEditor::toolOptions() const
+{
+    ToolOptions o;
+    o.tool = m_tool;
+    o.toolHeight = heightDblBox->intValue();
+    o.pressure = toolPressureBox->value();
+    o.brush = m_settings[size_t(m_tool)].brush;
+    o.brushSize = brushSizeBox->value();
+    o.tolerance = toleranceDblBox->intValue();
+    o.contiguous = contiguousBox->isChecked();
+    o.foregroundOnly = foregroundBox->isChecked();
+    o.selectType = selectType();
+    return o;
+}
+
+int PatternEditor::selectType() const
+{
+    return addSelectAction->isChecked() ? 1 : minusSelectAction->isChecked() ? 2 : 0;
+}
+
+void PatternEditor::setSelectType(int type)
+{
+    (type == 1 ? addSelectAction : type == 2 ? minusSelectAction : singleSelectAction)->setChecked(true);
+}
+
+namespace {
+
+// The tool number of each tool action, by object name.
+int toolOf(const QAction* a)
+{
+    static const std::pair<const char*, int> table[] = {
+        {"pointerAction", 0},       {"eraserAction", 1},         {"blurAction", 2},
+        {"rotateAction", 3},        {"panAction", 4},            {"zoomAction", 5},
+        {"dropperAction", 6},       {"paintAction", 7},          {"rectSelectAction", 8},
+        {"circleSelectAction", 9},  {"freehandSelectAction", 10}, {"fillAction", 11},
+        {"magicWandAction", 12},    {"magicWandUprAction", 15},  {"magicWandLwrAction", 16},
+        {"centeringAction", 17},    {"levelingAction", 18},      {"carveToolAction", 19},
+        {"magicPaintAction", 20},
+    };
+    for (const auto& [name, tool] : table)
+        if (a && a->objectName() == QLatin1String(name))
+            return tool;
+    return -1;
+}
+
+} // namespace
+
+void PatternEditor::toolSelected(QAction* action)
+{
+    if (!m_ready)
+        return;
+    const int tool = toolOf(action);
+    if (tool < 0 || tool == m_tool)
+        return;
+    saveToolSettings();
+    m_tool = tool;
+    loadToolSettings();
+    updateNavigation();
+    updateToolbars();
+    emit toolChanged(tool);
+}
+
+void PatternEditor::saveToolSettings()
+{
+    ToolSettings& s = m_settings[size_t(m_tool)];
+    s.contiguous = contiguousBox->isChecked();
+    s.tolerance = toleranceDblBox->intValue();
+    s.toolHeight = heightDblBox->intValue();
+    s.pressure = toolPressureBox->value();
+    if (isBrushTool(m_tool))
+        s.sizes[s.sizeSlot] = brushSizeBox->value();
+}
+
+void PatternEditor::loadToolSettings()
+{
+    const ToolSettings& s = m_settings[size_t(m_tool)];
+    contiguousBox->setChecked(s.contiguous);
+    toleranceDblBox->setIntValue(s.tolerance);
+    heightDblBox->setIntValue(s.toolHeight);
+    toolPressureBox->setValue(s.pressure);
+    if (isBrushTool(m_tool)) {
+        brushSizeBox->setValue(s.sizes[s.sizeSlot]);
+        QPushButton* buttons[] = {pbBrushA, pbBrushB, pbBrushC};
+        for (int i = 0; i < 3; ++i)
+            buttons[i]->setChecked(i == s.sizeSlot);
+    }
+}
+
+void PatternEditor::setTool(int tool)
+{
+    for (QAction* a : toolActionGroup->actions())
+        if (toolOf(a) == tool && tool != EditorTool::LevelTweak) {
+            if (!a->isChecked()) {
+                a->setChecked(true);
+                toolSelected(a);
+            }
+            return;
+        }
+}
+
+void PatternEditor::setToolHeight(int height, bool allTools)
+{
+    if (allTools)
+        setAllToolHeights(height);
+    else
+        heightDblBox->setIntValue(height);
+}
+
+void PatternEditor::setAllToolHeights(int height)
+{
+    heightDblBox->setIntValue(height);
+    for (ToolSettings& s : m_settings)
+        s.toolHeight = height;
+}
+
+void PatternEditor::updateToolHeightScalar()
+{
+    CanvasEdit* c = currentCanvas();
+    const double d = c && !c->layers().empty() ? c->depthScale : m_depth;
+    heightDblBox->setScalar(d / 16384);
+}
+
+void PatternEditor::updateToleranceScalar()
+{
+    toleranceDblBox->setScalar(m_depth / 16384);
+}
+
+// ---------------------------------------------------------------------------
+// Action states
+
+bool PatternEditor::filterRunning() const
+{
+    return !m_filterPane.isNull();
+}
+
+void PatternEditor::updateToolbars()
+{
+    m_updating = true;
+    CanvasEdit* c = currentCanvas();
+    const bool T = c != nullptr;
+    const bool S = c && c->hasSelection();
+    const bool F = filterRunning();
+    const int t = m_tool;
+    for (QToolBar* bar : {standardToolbar, toolsToolbar, brushToolbar, selectionToolbar, filterToolbar,
+                          flipRotateToolbar, inputToolbar})
+        bar->setEnabled(!F);
+    menuBar()->setEnabled(!F);
+    m_tabs->enableTabBar(!F);
+    for (QAction* a : {fileSaveAsAction, fileCloseAction, fileExportAction, filePrintAction, editSelectAllAction})
+        a->setEnabled(T);
+    for (QAction* a : {editCutAction, editCopyAction, editSelectNoneAction, editDeleteAction, editCropAction})
+        a->setEnabled(S);
+    flipRotateMenu->menuAction()->setEnabled(T);
+    for (QAction* a : {flipHorizAction, flipVertAction, rotate90RightAction, rotate90LeftAction, rotate180Action,
+                       editSettingsAction, raiseLowerAction, invertAction, roundEdgesAction, trimEdgesAction,
+                       smoothAction, blurFilterAction, denoiseAction, quantizeAction})
+        a->setEnabled(T);
+    for (QAction* a : {rotateAction, panAction, zoomAction, paintAction, magicPaintAction, carveToolAction,
+                       eraserAction, blurAction, fillAction, dropperAction, centeringAction, levelingAction,
+                       rectSelectAction, circleSelectAction, freehandSelectAction, magicWandAction,
+                       magicWandUprAction, magicWandLwrAction})
+        a->setEnabled(T);
+    penActionGroup->setEnabled(t == 1 || t == 7 || t == 20);
+    paintBrushAction->setEnabled(t == 1 || t == 7 || t == 20);
+    carveBrushAction->setEnabled(t == 19);
+    for (QAction* a : {singleSelectAction, addSelectAction, minusSelectAction})
+        a->setEnabled(isSelectionTool(t));
+    lightingMenu->menuAction()->setEnabled(T);
+    for (QAction* a : glLightingActionGroup->actions())
+        a->setEnabled(T);
+    for (QAction* a : {glTextureAction, glPerspectiveAction, frontFaceAction, isoFrontAction, objectListAction})
+        a->setEnabled(T);
+    for (QWidget* w : {(QWidget*)toleranceDblLbl, (QWidget*)toleranceDblBox, (QWidget*)contiguousLbl,
+                       (QWidget*)contiguousBox, (QWidget*)foregroundLbl, (QWidget*)foregroundBox})
+        w->setEnabled(isWandTool(t));
+    heightDblLbl->setEnabled(isHeightTool(t));
+    heightDblBox->setEnabled(isHeightTool(t));
+    toolPressureLabel->setEnabled(t == 2 || t == 19);
+    toolPressureBox->setEnabled(t == 2 || t == 19);
+    for (QWidget* w : {(QWidget*)brushSizeBox, (QWidget*)pbBrushA, (QWidget*)pbBrushB, (QWidget*)pbBrushC})
+        w->setEnabled(isBrushTool(t));
+    updateUndo();
+    updatePaste();
+    m_updating = false;
+}
+
+void PatternEditor::updateUndo()
+{
+    CanvasEdit* c = currentCanvas();
+    fileSaveAction->setEnabled(c && c->undoStack().isModified());
+    editUndoAction->setEnabled(c && c->undoStack().canUndo());
+    editRedoAction->setEnabled(c && c->undoStack().canRedo());
+}
+
+void PatternEditor::updatePaste()
+{
+    // Pasting a picture into the relief is not offered.
+    editPasteAction->setEnabled(false);
+}
+
+// ---------------------------------------------------------------------------
+// Event filter: the input boxes select their text on focus, the canvas
+// takes the keyboard when the pointer enters it.
+
+bool PatternEditor::eventFilter(QObject* obj, QEvent* e)
+{
+    if (e->type() == QEvent::Enter && qobject_cast<CanvasView*>(obj)) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!qobject_cast<QLineEdit*>(focus))
+            static_cast<QWidget*>(obj)->setFocus();
+    } else if (e->type() == QEvent::FocusIn) {
+        if (auto* box = qobject_cast<QAbstractSpinBox*>(obj))
+            QTimer::singleShot(0, box, &QAbstractSpinBox::selectAll);
+    }
+    return VPatternEditor::eventFilter(obj, e);
+}
