@@ -178,7 +178,16 @@ PatternEditor::PatternEditor(QWidget* parent, const char* name, Qt::WindowFlags 
 
 PatternEditor::~PatternEditor()
 {
-    qDeleteAll(m_closing);
+    // The tabs go first, while the window they report to is whole.
+    QList<EditPane*> all = panes() + m_closing;
+    m_closing.clear();
+    for (EditPane* p : all) {
+        disconnect(&p->canvas()->undoStack(), nullptr, this, nullptr);
+        disconnect(p->canvas(), nullptr, this, nullptr);
+        disconnect(this, nullptr, p->canvas(), nullptr);
+    }
+    disconnect(m_tabs, nullptr, this, nullptr);
+    qDeleteAll(all);
     if (s_editor == this)
         s_editor = nullptr;
 }
