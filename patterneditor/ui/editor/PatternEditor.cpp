@@ -5,6 +5,7 @@
 #include "foundation/runtime/QelMessageBox.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "views/area/ViewArea.h"
+#include "views/pattern/PatternWin.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -92,16 +93,36 @@ void DepthBox::setScalar(double scalar)
 PatternEditor::EditPane::EditPane(QWidget* parent) : QSplitter(parent)
 {
     m_canvas = new CanvasEdit(s_editor, this);
+    // The 3D preview beside the canvas, wood loaded but not shown.
+    m_previewArea = new ViewArea(this, "previewArea");
+    m_preview = new PatternWin(m_previewArea, "PatternEditor");
+    m_previewArea->setChild(m_preview, m_preview);
+    m_preview->setTexture("pine.jpg");
+    m_preview->enableTexture(false);
+    m_preview->setTridentVisible(true);
     m_area = new ViewArea(this, "canvasArea");
     m_view = new CanvasView(m_canvas, m_area);
     m_view->setObjectName(QStringLiteral("canvasView"));
+    addWidget(m_previewArea);
     addWidget(m_area);
+    setSizes({300, 600});
+    connect(m_canvas, &CanvasEdit::patternChanged, this, &EditPane::updatePreview);
+    connect(&m_canvas->undoStack(), &Undo::stateChanged, this, &EditPane::updatePreview);
+}
+
+void PatternEditor::EditPane::updatePreview()
+{
+    m_preview->setPattern(m_canvas->composite());
 }
 
 PatternEditor::EditPane::~EditPane()
 {
-    // A filter still running must stop before its canvas goes.
+    // A filter still running must stop before its canvas goes, and the
+    // canvas goes before the views it reports to.
     m_canvas->cancelFilter();
+    disconnect(&m_canvas->undoStack(), nullptr, this, nullptr);
+    disconnect(m_canvas, nullptr, this, nullptr);
+    delete m_canvas;
 }
 
 PatternEditor::MyTabWidget::MyTabWidget(QWidget* parent) : QTabWidget(parent)
@@ -169,6 +190,7 @@ PatternEditor::PatternEditor(QWidget* parent, const char* name, Qt::WindowFlags 
     freehandSelectAction->setVisible(false);
     viewMenu->addSeparator();
     viewMenu->addAction(tr("Diagnostics"), this, &PatternEditor::diagnostics);
+    buildRecentMenu();
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &PatternEditor::updatePaste);
     connect(editSettingsAction, &QAction::triggered, this, &PatternEditor::settings);
     connect(editCanvasSizeAction, &QAction::triggered, this, &PatternEditor::editSize);
@@ -349,6 +371,7 @@ void PatternEditor::connectPane(EditPane* pane)
 
 void PatternEditor::showPane(EditPane* pane)
 {
+    pane->updatePreview();
     m_tabs->setCurrentWidget(pane);
     updatePane();
 }

@@ -14,6 +14,7 @@
 #include <functional>
 
 class CanvasView;
+class PatternWin;
 class QCheckBox;
 class QDialog;
 class QProgressBar;
@@ -194,6 +195,8 @@ private:
     void buildTabs();
     void buildInputToolbar();
     void buildSizeToolbar();
+    void buildRecentMenu();
+    void setOpenRecentMenu();
     void fillToolbars();
     void connectPane(EditPane* pane);
     void updatePaneTab(EditPane* pane);
@@ -209,6 +212,7 @@ private:
     bool validate();
     int runDialog(QDialog& dialog);
 
+    QMenu* m_recent = nullptr;
     QLabel* m_status = nullptr;
     QProgressBar* m_progress = nullptr;
     MyTabWidget* m_tabs = nullptr;
@@ -232,9 +236,14 @@ public:
     ~EditPane() override;
     CanvasEdit* canvas() const { return m_canvas; }
     CanvasView* view() const { return m_view; }
+    PatternWin* preview() const { return m_preview; }
+    // The 3D preview shows the canvas's composite again.
+    void updatePreview();
 
 private:
     CanvasEdit* m_canvas;
+    ViewArea* m_previewArea;
+    PatternWin* m_preview;
     ViewArea* m_area;
     CanvasView* m_view;
 };

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <cmath>
 
@@ -64,6 +65,22 @@ void PatternEditor::importImageFile()
                          QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png *.mng *.gif *.xpm);;"));
     if (!path.isEmpty() && fileOpen(path))
         s.setLastFile(QFileInfo(path), QelSettings::FileType(5));
+}
+
+void PatternEditor::buildRecentMenu()
+{
+    m_recent = new QMenu(tr("Open &Recent"), this);
+    m_recent->setObjectName(QStringLiteral("recentFilesMenu"));
+    fileMenu->insertMenu(fileMenu->actions().value(2), m_recent);
+    connect(m_recent, &QMenu::aboutToShow, this, &PatternEditor::setOpenRecentMenu);
+    connect(m_recent, &QMenu::triggered, this, [this](QAction* a) { fileOpen(a->text()); });
+}
+
+void PatternEditor::setOpenRecentMenu()
+{
+    m_recent->clear();
+    for (const QString& path : QelSettings{QString::fromLatin1(product)}.recentFilesList())
+        m_recent->addAction(path);
 }
 
 bool PatternEditor::fileOpen(const QString& path)

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -55,6 +56,8 @@ struct Editor
 {
     Editor()
     {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
         PatternEditor::shell() = {};
         PatternEditor::shell().promptToSave = [this](QWidget*, const QString& message, const QString&) {
@@ -65,6 +68,8 @@ struct Editor
     }
     ~Editor()
     {
+        if (!w)
+            return;
         for (PatternEditor::EditPane* p : w->panes())
             p->canvas()->undoStack().setState(false, false, false);
         delete w;
@@ -116,8 +121,17 @@ QStringList enabled(PatternEditor* w, const QStringList& of)
 
 } // namespace
 
+// The tabs hold a 3D preview, an OpenGL view: the window runs under a
+// (virtual) X server and the tests skip elsewhere.
+#define SKIP_WITHOUT_X()                                                                  \
+    do {                                                                                   \
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))                      \
+            GTEST_SKIP() << "the editor's tabs hold OpenGL views (run under xvfb-run)";    \
+    } while (0)
+
 TEST(PatternEditor, ActionStatesFollowTabSelectionFilterAndTool)
 {
+    SKIP_WITHOUT_X();
     Editor e;
     const QStringList watched = {
         "fileSaveAction",      "fileSaveAsAction",    "fileCloseAction",       "editUndoAction",
@@ -185,6 +199,7 @@ TEST(PatternEditor, ActionStatesFollowTabSelectionFilterAndTool)
 
 TEST(PatternEditor, EachToolKeepsItsOwnSettings)
 {
+    SKIP_WITHOUT_X();
     Editor e;
     PatternEditor::launch(dome(), false);
     const struct
@@ -222,6 +237,7 @@ TEST(PatternEditor, EachToolKeepsItsOwnSettings)
 
 TEST(PatternEditor, SavesArtworkAndPatternFilesAndKeepsTheOldFileOnFailure)
 {
+    SKIP_WITHOUT_X();
     Editor e;
     PatternEditor::launch(dome(), true);
     CanvasEdit* c = e.w->currentCanvas();
@@ -286,6 +302,7 @@ TEST(PatternEditor, SavesArtworkAndPatternFilesAndKeepsTheOldFileOnFailure)
 
 TEST(PatternEditor, ClosingAModifiedTabAsksFirst)
 {
+    SKIP_WITHOUT_X();
     const struct
     {
         int answer;
@@ -313,6 +330,7 @@ TEST(PatternEditor, ClosingAModifiedTabAsksFirst)
 
 TEST(PatternEditor, FiltersRunOnTheWorkerAsOneUndoStepOrAreCancelled)
 {
+    SKIP_WITHOUT_X();
     Editor e;
     PatternEditor::launch(dome(), false);
     CanvasEdit* c = e.w->currentCanvas();
@@ -351,6 +369,7 @@ TEST(PatternEditor, FiltersRunOnTheWorkerAsOneUndoStepOrAreCancelled)
 
 TEST(PatternEditor, AdjustSizeChecksItsLimits)
 {
+    SKIP_WITHOUT_X();
     Editor e;
     // A plateau of 1 x 0.5 in at 128 samples per inch.
     Pattern block = makePattern(128, 64, [](int, int) { return 5000; });
@@ -394,6 +413,7 @@ TEST(PatternEditor, AdjustSizeChecksItsLimits)
 
 TEST(PatternEditor, NewPatternAndPicture)
 {
+    SKIP_WITHOUT_X();
     Editor e;
     e.w->fileNewAction->trigger();
     ASSERT_EQ(e.w->panes().size(), 1);
