@@ -179,6 +179,7 @@ PatternEditor::PatternEditor(QWidget* parent, const char* name, Qt::WindowFlags 
     buildTabs();
     buildInputToolbar();
     buildSizeToolbar();
+    assignIcons();
     m_ready = true;
     fillToolbars();
     filterToolbar->hide();
@@ -278,6 +279,45 @@ void PatternEditor::buildInputToolbar()
     inputToolbar->addSeparator();
     for (QWidget* w : {(QWidget*)heightDblBox, (QWidget*)toleranceDblBox, (QWidget*)toolPressureBox})
         w->installEventFilter(this);
+}
+
+// The program's pictures (where it has one for a command); commands
+// without one show their text.
+void PatternEditor::assignIcons()
+{
+    const std::pair<QAction*, const char*> table[] = {
+        {fileNewAction, "newdoc"},        {fileOpenAction, "open"},          {fileSaveAction, "save"},
+        {filePrintAction, "print"},       {editUndoAction, "undo"},          {editRedoAction, "redo"},
+        {editCutAction, "cut"},           {editCopyAction, "copy"},          {editPasteAction, "paste"},
+        {editDeleteAction, "delete"},     {editSelectAllAction, "SelectAll_v2"},
+        {pointerAction, "pointer"},       {panAction, "pan"},                {zoomAction, "zoom"},
+        {rotateAction, "rotate"},         {flipHorizAction, "flipH"},        {flipVertAction, "flipV"},
+        {rotate90RightAction, "rotateRight"}, {rotate90LeftAction, "rotateleft"},
+        {rotate180Action, "rotate180"},   {invertAction, "invert"},          {trimEdgesAction, "trim"},
+        {rectSelectAction, "rectangle"},  {circleSelectAction, "circle"},    {topLeftAction, "topleft"},
+        {topCenterAction, "top"},         {topRightAction, "topright"},      {centerLeftAction, "left"},
+        {centerRightAction, "right"},     {botLeftAction, "bottomleft"},     {botCenterAction, "bottom"},
+        {botRightAction, "bottomright"},  {glTextureAction, "woodtexture"},  {glPerspectiveAction, "perspective"},
+        {frontFaceAction, "front"},       {isoFrontAction, "iso"},           {fileImportAction, "import"},
+    };
+    for (const auto& [action, name] : table) {
+        const QPixmap p(QStringLiteral(":/icons/%1_22.png").arg(QLatin1String(name)));
+        if (!p.isNull())
+            action->setIcon(QIcon(p));
+    }
+    QIcon lock;
+    lock.addPixmap(QPixmap(QStringLiteral(":/icons/LockIcon_22.png")), QIcon::Normal, QIcon::On);
+    lock.addPixmap(QPixmap(QStringLiteral(":/icons/UnlockIcon_22.png")), QIcon::Normal, QIcon::Off);
+    if (!lock.isNull()) {
+        lockAspectButton->setIcon(lock);
+        lockAspectButton->setText(QString());
+    }
+    for (auto [label, name] : {std::pair{widthTextLabel, "width"}, std::pair{heightTextLabel, "height"}}) {
+        const QPixmap p(QStringLiteral(":/icons/%1_22.png").arg(QLatin1String(name)));
+        if (!p.isNull())
+            label->setPixmap(p);
+    }
+    flipRotateMenu->menuAction()->setIcon(flipHorizAction->icon());
 }
 
 void PatternEditor::fillToolbars()

@@ -198,6 +198,7 @@ private:
     void buildRecentMenu();
     void setOpenRecentMenu();
     void fillToolbars();
+    void assignIcons();
     void connectPane(EditPane* pane);
     void updatePaneTab(EditPane* pane);
     void saveToolSettings();
@@ -208,6 +209,7 @@ private:
     bool askReplace(const QString& path);
     void widthChanged();
     void heightChanged();
+    void sizeChanged(bool width);
     void depthChanged();
     bool validate();
     int runDialog(QDialog& dialog);

@@ -308,24 +308,25 @@ void PatternEditor::updateSizeToolbar()
 
 void PatternEditor::widthChanged()
 {
-    const double w = widthLineEdit->text().toDouble();
-    if (w == rnd2(m_width, 3))
-        return;
-    const double h = lockAspectButton->isChecked() && m_width > 0 ? w * m_height / m_width : m_height;
-    widthLineEdit->setText(fixed3(w));
-    heightLineEdit->setText(fixed3(h));
-    if (validate()) {
-        m_width = w;
-        m_height = h;
-    }
+    sizeChanged(true);
 }
 
 void PatternEditor::heightChanged()
 {
-    const double h = heightLineEdit->text().toDouble();
-    if (h == rnd2(m_height, 3))
+    sizeChanged(false);
+}
+
+// A new width (or height) confirmed: with the lock on the other side
+// follows in proportion; the window keeps both once they pass the checks.
+void PatternEditor::sizeChanged(bool width)
+{
+    QLineEdit* field = width ? widthLineEdit : heightLineEdit;
+    const double kept = width ? m_width : m_height, other = width ? m_height : m_width;
+    const double v = field->text().toDouble();
+    if (v == rnd2(kept, 3))
         return;
-    const double w = lockAspectButton->isChecked() && m_height > 0 ? h * m_width / m_height : m_width;
+    const double follows = lockAspectButton->isChecked() && kept > 0 ? v * other / kept : other;
+    const double w = width ? v : follows, h = width ? follows : v;
     widthLineEdit->setText(fixed3(w));
     heightLineEdit->setText(fixed3(h));
     if (validate()) {
