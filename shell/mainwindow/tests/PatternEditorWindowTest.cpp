@@ -4,12 +4,14 @@
 // and redo, saved as artwork and opened again, exported as a PNG picture
 // and as an STL mesh read back by the program's STL reader; and the other
 // roads in: the editor command, an artwork file and a downloaded scan.
+#include "dialogs/property/CarvingDialogCommands.h"
 #include "foundation/ui/FileChoice.h"
 #include "machine/ui/FlashDialog.h"
 #include "machine/ui/MachineRoads.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
+#include "shell/widgets/PromptToSaveDlg.h"
 #include "stl/file/StlFile.h"
 #include "stl/simplify/StlUtil.h"
 
@@ -218,4 +220,21 @@ TEST(PatternEditorWindow, EveryRoadFromTheMainWindowReachesTheEditor)
     EXPECT_TRUE(e->fileSaveAction->isEnabled());
     // None of them ended at a box.
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
+
+    // Closing the scan's tab asks with the program's save question; "Don't
+    // Save" closes it.
+    QStringList asked;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        asked << d.objectName();
+        d.show();
+        QTest::qWait(50);
+        shelltest::screenshot(&d, QStringLiteral("pattern-editor-save-changes"));
+        return int(PromptToSaveDlg::DontSave);
+    };
+    e->fileCloseAction->trigger();
+    EXPECT_EQ(asked, QStringList{"promptToSave"});
+    EXPECT_EQ(e->panes().size(), 2);
+    // Closing the window closes every tab; none of them is modified.
+    e->close();
+    EXPECT_TRUE(e->panes().isEmpty());
 }
