@@ -6,6 +6,9 @@
 // roads in: the editor command, an artwork file and a downloaded scan.
 #include "dialogs/property/CarvingDialogCommands.h"
 #include "foundation/ui/FileChoice.h"
+#include "library/ui/browser/ColWidget.h"
+#include "library/ui/dock/PatternTools.h"
+#include "views/board/CanvasTools.h"
 #include "machine/ui/FlashDialog.h"
 #include "machine/ui/MachineRoads.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
@@ -23,6 +26,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 
 using namespace shelltest;
 
@@ -221,6 +225,21 @@ TEST(PatternEditorWindow, EveryRoadFromTheMainWindowReachesTheEditor)
     // None of them ended at a box.
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
 
+    // The artwork goes to the library under its name and shows in the dock.
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        d.show();
+        QTest::qWait(50);
+        shelltest::screenshot(&d, QStringLiteral("pattern-editor-save-to-library"));
+        return int(QDialog::Accepted);
+    };
+    e->showPane(e->panes().first());
+    e->fileExportAction->trigger();
+    t.w.setTool(CanvasTool::PatternTool);
+    bool listed = false;
+    for (QTreeWidgetItemIterator it(t.w.patternTools()->browser()->itemList); *it; ++it)
+        listed = listed || (*it)->text(0) == QLatin1String("Rosette");
+    EXPECT_TRUE(listed);
+
     // Closing the scan's tab asks with the program's save question; "Don't
     // Save" closes it.
     QStringList asked;
@@ -231,6 +250,7 @@ TEST(PatternEditorWindow, EveryRoadFromTheMainWindowReachesTheEditor)
         shelltest::screenshot(&d, QStringLiteral("pattern-editor-save-changes"));
         return int(PromptToSaveDlg::DontSave);
     };
+    e->showPane(e->panes().last());
     e->fileCloseAction->trigger();
     EXPECT_EQ(asked, QStringList{"promptToSave"});
     EXPECT_EQ(e->panes().size(), 2);
