@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QSettings>
@@ -409,6 +410,30 @@ TEST(PatternEditor, AdjustSizeChecksItsLimits)
     const QRect now = e.w->currentCanvas()->compositeBounds();
     EXPECT_NEAR(now.width(), was.width() * 1.5, 2);
     EXPECT_NEAR(now.height(), was.height() * 1.5, 2);
+}
+
+TEST(PatternEditor, APictureFromAnotherProgramOpensAsARelief)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    // A grey ramp written by ImageMagick: black left, white right.
+    const QString png = e.path("ramp.png");
+    QProcess convert;
+    convert.start(QStringLiteral("convert"), {"-size", "30x40", "gradient:white-black", "-rotate", "90", png});
+    if (!convert.waitForFinished(10000) || convert.exitCode() != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    ScriptedFileChooser chooser({png});
+    e.w->importImageFileAction->trigger();
+    ASSERT_EQ(e.w->panes().size(), 1) << e.boxes.seen.join('\n').toStdString();
+    EXPECT_EQ(chooser.asked.value(0).caption, "Import an image file");
+    EXPECT_EQ(e.w->windowTitle(), "Tessellan - [ramp]");
+    const Pattern p = e.w->currentCanvas()->getPattern(true);
+    ASSERT_TRUE(p.data && p.data->hasSamples());
+    EXPECT_EQ(QSize(p.data->w, p.data->h), QSize(40, 30));
+    // Heights rise from left to right along a row.
+    const uint16_t* row = p.data->heights.get() + 15 * p.data->w;
+    EXPECT_LT(row[2], row[20]);
+    EXPECT_LT(row[20], row[37]);
 }
 
 TEST(PatternEditor, NewPatternAndPicture)
