@@ -25,6 +25,8 @@ PACKAGES=(
   python3-ezdxf
   # STL meshes from independent writers for the STL import's tests
   openscad admesh
+  # pictures from an independent writer for the pattern editor's image open
+  imagemagick
 )
 if [ "${1:-}" = --fuzz ]; then
   PACKAGES+=(clang libclang-rt-dev)

@@ -430,10 +430,11 @@ TEST(PatternEditor, APictureFromAnotherProgramOpensAsARelief)
     const Pattern p = e.w->currentCanvas()->getPattern(true);
     ASSERT_TRUE(p.data && p.data->hasSamples());
     EXPECT_EQ(QSize(p.data->w, p.data->h), QSize(40, 30));
-    // Heights rise from left to right along a row.
+    // Dark is high: the heights fall from the black left to the white
+    // right along a row.
     const uint16_t* row = p.data->heights.get() + 15 * p.data->w;
-    EXPECT_LT(row[2], row[20]);
-    EXPECT_LT(row[20], row[37]);
+    EXPECT_GT(row[2], row[20]);
+    EXPECT_GT(row[20], row[37]);
 }
 
 TEST(PatternEditor, NewPatternAndPicture)
