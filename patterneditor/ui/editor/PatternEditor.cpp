@@ -3,6 +3,7 @@
 #include "patterneditor/ui/editor/PatternEditor.h"
 
 #include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/QelSettings.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "views/area/ViewArea.h"
 #include "views/pattern/PatternWin.h"
@@ -196,7 +197,27 @@ PatternEditor::PatternEditor(QWidget* parent, const char* name, Qt::WindowFlags 
     connect(editSettingsAction, &QAction::triggered, this, &PatternEditor::settings);
     connect(editCanvasSizeAction, &QAction::triggered, this, &PatternEditor::editSize);
     connect(levelingAction, &QAction::triggered, this, &PatternEditor::leveling);
+    // Background samples in translucent red on every tab's canvas.
+    connect(highlightAction, &QAction::toggled, this, [this](bool on) {
+        for (EditPane* p : panes())
+            p->view()->updateHighlight(on);
+    });
+    getSettings();
     updatePane();
+}
+
+void PatternEditor::recordSettings()
+{
+    QelSettings s{QStringLiteral("Pattern Editor")};
+    s.setValue(QStringLiteral("geometry"), saveGeometry());
+    s.setValue(QStringLiteral("toolbars"), saveState());
+}
+
+void PatternEditor::getSettings()
+{
+    QelSettings s{QStringLiteral("Pattern Editor")};
+    restoreState(s.value(QStringLiteral("toolbars")).toByteArray());
+    restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
 }
 
 PatternEditor::~PatternEditor()
@@ -509,6 +530,7 @@ void PatternEditor::closeEvent(QCloseEvent* e)
             e->ignore();
             return;
         }
+    recordSettings();
     e->accept();
 }
 

@@ -199,6 +199,9 @@ private:
     void setOpenRecentMenu();
     void fillToolbars();
     void assignIcons();
+    // Window geometry and toolbar layout under the editor's own settings.
+    void recordSettings();
+    void getSettings();
     void connectPane(EditPane* pane);
     void updatePaneTab(EditPane* pane);
     void saveToolSettings();

@@ -453,5 +453,9 @@ TEST(PatternEditor, NewPatternAndPicture)
     QTest::qWait(50);
     EXPECT_TRUE(e.w->tabWidget()->tabBar()->isVisible());
     EXPECT_EQ(e.w->statusText(), "Ready");
+    // The highlight shows the background of every tab in translucent red.
+    e.w->highlightAction->setChecked(true);
+    for (PatternEditor::EditPane* p : e.w->panes())
+        EXPECT_EQ(p->view()->colorTable()[0], qRgba(255, 0, 0, 100));
     EXPECT_FALSE(screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor")).isEmpty());
 }
