@@ -8,6 +8,7 @@
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
+#include "tests/common/Fixture.h"
 #include "tests/common/Screenshot.h"
 
 #include <QAction>
@@ -410,6 +411,36 @@ TEST(PatternEditor, AdjustSizeChecksItsLimits)
     const QRect now = e.w->currentCanvas()->compositeBounds();
     EXPECT_NEAR(now.width(), was.width() * 1.5, 2);
     EXPECT_NEAR(now.height(), was.height() * 1.5, 2);
+}
+
+TEST(PatternEditor, OpensAHandWrittenPatternFile)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    // The oldest plain pattern record, spelled out: the pattern magic
+    // 47FE version 1, its tag 0 and an ignored 99, the name "legacy"; the
+    // data magic 774F version 1, its tag 1, kind 0 (a byte per sample), the
+    // rise as the text "0.5", 3 x 1 samples of largest value 9, then the
+    // samples 9, 0, 4.
+    const QByteArray bytes = fixture::read("patterneditor", "legacy-v1.ptn");
+    ASSERT_EQ(bytes.size(), 49);
+    EXPECT_EQ(bytes.left(4).toHex(' '), "47 fe 00 01");
+    EXPECT_EQ(bytes.right(3).toHex(' '), "09 00 04");
+    ASSERT_TRUE(e.w->fileOpen(fixture::path("patterneditor", "legacy-v1.ptn")))
+        << e.boxes.seen.join('\n').toStdString();
+    EXPECT_EQ(e.w->windowTitle(), "Tessellan - [legacy]");
+    // A map of largest value 9 (at most 255) is on the 8-bit scale: the
+    // full-scale depth is the rise x 255 / 9.
+    EXPECT_EQ(e.w->depthLineEdit->text(), "14.167");
+    EXPECT_EQ(e.w->widthLineEdit->text(), "0.023"); // 3 samples at 128 per inch
+    const Pattern p = e.w->currentCanvas()->getPattern(true);
+    ASSERT_TRUE(p.data && p.data->hasSamples());
+    ASSERT_EQ(QSize(p.data->w, p.data->h), QSize(3, 1));
+    const uint16_t* h = p.data->heights.get();
+    EXPECT_EQ(h[1], 0);
+    // The canvas stretches the heights over its range: the order stays.
+    EXPECT_GT(h[0], h[2]);
+    EXPECT_GT(h[2], 0);
 }
 
 TEST(PatternEditor, APictureFromAnotherProgramOpensAsARelief)
