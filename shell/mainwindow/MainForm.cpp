@@ -19,6 +19,7 @@
 #include "shell/link/OpenRequests.h"
 #include "shell/mainwindow/ComboAction.h"
 #include "machine/ui/FlashDialog.h"
+#include "patterneditor/ui/editor/PatternEditor.h"
 #include "machine/ui/MachineRoads.h"
 #include "shell/mainwindow/IconFactory.h"
 #include "shell/widgets/Cursors.h"
@@ -1260,6 +1261,9 @@ void MainForm::cleanup()
     // Modelling jobs end with the program; their exchange files go.
     if (m_modeller)
         m_modeller->shutdown();
+    // The pattern editor (closed by now, its tabs asked about) goes before
+    // the application, stopping any filter run of its canvases.
+    delete PatternEditor::instance();
 }
 
 // ---------------------------------------------------------------------------
