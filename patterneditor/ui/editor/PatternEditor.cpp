@@ -196,7 +196,6 @@ PatternEditor::PatternEditor(QWidget* parent, const char* name, Qt::WindowFlags 
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &PatternEditor::updatePaste);
     connect(editSettingsAction, &QAction::triggered, this, &PatternEditor::settings);
     connect(editCanvasSizeAction, &QAction::triggered, this, &PatternEditor::editSize);
-    connect(levelingAction, &QAction::triggered, this, &PatternEditor::leveling);
     // Background samples in translucent red on every tab's canvas.
     connect(highlightAction, &QAction::toggled, this, [this](bool on) {
         for (EditPane* p : panes())
@@ -422,6 +421,10 @@ void PatternEditor::connectPane(EditPane* pane)
     connect(canvas, &CanvasEdit::patternChanged, this, &PatternEditor::updateSizeToolbar);
     connect(canvas, &CanvasEdit::updateUI, this, &PatternEditor::updateToolbars);
     connect(canvas, &CanvasEdit::selectionChanged, this, &PatternEditor::updateToolbars);
+    connect(canvas, &CanvasEdit::levelingRequested, this,
+            [this, canvas](const Plane3d& plane, const QRect& bounds, int resolution, int bandLow) {
+                leveling(canvas, plane, bounds, resolution, bandLow);
+            });
     connect(this, &PatternEditor::toolChanged, canvas,
             [canvas, this, previous = int(m_tool)](int tool) mutable {
                 canvas->toolChanged(previous, tool);

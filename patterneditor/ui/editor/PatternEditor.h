@@ -122,7 +122,8 @@ public:
     void editSize();
     void settings();
     void diagnostics();
-    void leveling();
+    // The level tweak's press on a canvas asks for the levelling dialog.
+    void leveling(CanvasEdit* canvas, const Plane3d& plane, const QRect& bounds, int resolution, int bandLow);
 
     DepthBox* heightDblBox = nullptr;
     DepthBox* toleranceDblBox = nullptr;

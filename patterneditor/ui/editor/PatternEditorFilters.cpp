@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QProgressDialog>
+#include <QTimer>
 
 namespace {
 
@@ -116,7 +117,18 @@ void PatternEditor::diagnostics() {}
 
 void PatternEditor::colorization() {}
 
-void PatternEditor::leveling() {}
+void PatternEditor::leveling(CanvasEdit* canvas, const Plane3d& plane, const QRect& bounds, int resolution,
+                             int bandLow)
+{
+    // Without the dialog the levelling edit the press opened is closed
+    // unchanged.
+    (void)plane, (void)bounds, (void)resolution, (void)bandLow;
+    QTimer::singleShot(0, canvas, [canvas] {
+        CanvasEdit::Leveling none;
+        none.cancelled = true;
+        canvas->applyLeveling(none, true);
+    });
+}
 
 void PatternEditor::fileExportToSTL()
 {
