@@ -468,6 +468,19 @@ TEST(PatternEditor, APictureFromAnotherProgramOpensAsARelief)
     EXPECT_GT(row[20], row[37]);
 }
 
+TEST(PatternEditor, AnOutlinePatternIsRefused)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    for (Pattern::RenderMode mode : {Pattern::Vector, Pattern::Centerline}) {
+        Pattern p = dome();
+        p.data->renderMode = mode;
+        EXPECT_EQ(PatternEditor::launch(p, false), nullptr);
+        EXPECT_EQ(e.boxes.seen.last(), "Can't Edit: Editing vector patterns not yet supported");
+    }
+    EXPECT_TRUE(e.w->panes().isEmpty());
+}
+
 TEST(PatternEditor, NewPatternAndPicture)
 {
     SKIP_WITHOUT_X();
