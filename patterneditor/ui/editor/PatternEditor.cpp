@@ -431,6 +431,13 @@ void PatternEditor::connectPane(EditPane* pane)
                 previous = tool;
             });
     pane->view()->installEventFilter(this);
+    // The colorization dialog's palette offset recolours every canvas.
+    CanvasView* view = pane->view();
+    connect(this, &PatternEditor::colorizationChanged, view, [view, this](int offset) {
+        view->setColorization(colorizationOK());
+        view->buildColorTable(offset);
+        view->redraw(true);
+    });
 }
 
 void PatternEditor::showPane(EditPane* pane)

@@ -123,6 +123,11 @@ public:
     void settings();
     void diagnostics();
     // The level tweak's press on a canvas asks for the levelling dialog.
+    // The colorization dialog: its value re-emitted to every canvas, and
+    // whether it allows colours (off until the dialog says otherwise).
+    void colorizationHandler(int value) { emit colorizationChanged(value); }
+    bool colorizationOK() const { return m_colorOK; }
+    void setColorizationOK(bool on) { m_colorOK = on; }
     void leveling(CanvasEdit* canvas, const Plane3d& plane, const QRect& bounds, int resolution, int bandLow);
 
     DepthBox* heightDblBox = nullptr;
@@ -230,6 +235,7 @@ private:
     int m_resolution = 0;
     QPointer<EditPane> m_filterPane;
     int m_currentFilter = 0;
+    bool m_colorOK = false;
     QList<EditPane*> m_closing;
     int m_closeTimer = 0;
 };

@@ -497,6 +497,16 @@ TEST(PatternEditor, NewPatternAndPicture)
     QTest::qWait(50);
     EXPECT_TRUE(e.w->tabWidget()->tabBar()->isVisible());
     EXPECT_EQ(e.w->statusText(), "Ready");
+    // The colorization's palette offset reaches every canvas: colours only
+    // while the dialog allows them.
+    e.w->setColorizationOK(true);
+    e.w->colorizationHandler(0);
+    for (PatternEditor::EditPane* p : e.w->panes())
+        EXPECT_NE(qGreen(p->view()->colorTable()[200]), qRed(p->view()->colorTable()[200]));
+    e.w->setColorizationOK(false);
+    e.w->colorizationHandler(0);
+    for (PatternEditor::EditPane* p : e.w->panes())
+        EXPECT_EQ(p->view()->colorTable()[200], qRgb(200, 200, 200));
     // The highlight shows the background of every tab in translucent red.
     e.w->highlightAction->setChecked(true);
     for (PatternEditor::EditPane* p : e.w->panes())
