@@ -364,6 +364,25 @@ TEST(PatternEditor, FiltersRunOnTheWorkerAsOneUndoStepOrAreCancelled)
     e.w->editUndoAction->trigger();
     EXPECT_EQ(heights(c), before);
 
+    // With a selection only the selected samples change.
+    const QRect bounds = c->compositeBounds();
+    const QPoint middle = c->canvasRect().topLeft() + bounds.center();
+    c->addSelectArea(QRect(middle, QSize(10, 10)), SelectArea::Add);
+    const std::vector<uint16_t> unselected = heights(c);
+    e.w->invertAction->trigger();
+    waitForFilter(e.w);
+    const std::vector<uint16_t> inverted = heights(c);
+    const int cw = c->render(false).data->w;
+    int changedInside = 0, changedOutside = 0;
+    for (size_t i = 0; i < inverted.size(); ++i) {
+        const QPoint at(int(i % size_t(cw)), int(i / size_t(cw)));
+        const bool inside = QRect(bounds.center(), QSize(10, 10)).contains(at);
+        (inside ? changedInside : changedOutside) += inverted[i] != unselected[i];
+    }
+    EXPECT_GT(changedInside, 50);
+    EXPECT_EQ(changedOutside, 0);
+    c->editSelectNone();
+
     // Adjustable filters wait for their dialog: nothing runs yet.
     e.w->blurFilterAction->trigger();
     EXPECT_FALSE(e.w->filterRunning());
