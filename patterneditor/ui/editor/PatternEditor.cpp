@@ -832,6 +832,17 @@ bool PatternEditor::eventFilter(QObject* obj, QEvent* e)
     } else if (e->type() == QEvent::FocusIn) {
         if (auto* box = qobject_cast<QAbstractSpinBox*>(obj))
             QTimer::singleShot(0, box, &QAbstractSpinBox::selectAll);
+    } else if (e->type() == QEvent::FocusOut) {
+        // Leaving a size field confirms it as Return does.
+        if (obj == widthLineEdit)
+            widthChanged();
+        else if (obj == heightLineEdit)
+            heightChanged();
+        else if (obj == depthLineEdit) {
+            depthChanged();
+            updateToleranceScalar();
+        }
+        return false;
     }
     return VPatternEditor::eventFilter(obj, e);
 }
