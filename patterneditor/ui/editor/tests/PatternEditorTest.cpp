@@ -286,6 +286,11 @@ TEST(PatternEditor, SavesArtworkAndPatternFilesAndKeepsTheOldFileOnFailure)
     EXPECT_FALSE(e.w->fileOpen(e.path("junk.mpw")));
     EXPECT_EQ(e.boxes.seen.last(), "Read Error: " + e.path("junk.mpw") + ": Corrupted or not a recognized format.");
     EXPECT_EQ(e.w->panes().size(), 2);
+    // A file that is not there: the system's reason.
+    EXPECT_FALSE(e.w->fileOpen(e.path("gone.mpw")));
+    EXPECT_TRUE(e.boxes.seen.last().startsWith("Read Error: " + e.path("gone.mpw") + ": "));
+    EXPECT_NE(e.boxes.seen.last(), "Read Error: " + e.path("gone.mpw") + ": Corrupted or not a recognized format.");
+    EXPECT_EQ(e.w->panes().size(), 2);
 
     // A target that is not a regular file is refused, and the box says
     // why; the tab stays as it was.
@@ -516,6 +521,12 @@ TEST(PatternEditor, NewPatternAndPicture)
     QTest::qWait(50);
     EXPECT_TRUE(e.w->tabWidget()->tabBar()->isVisible());
     EXPECT_EQ(e.w->statusText(), "Ready");
+    // Progress: a part done shows; done (or more) shows an empty bar.
+    e.w->setProgress(150, 300);
+    EXPECT_EQ(e.w->progressBar()->value(), 150);
+    EXPECT_EQ(e.w->progressBar()->maximum(), 300);
+    e.w->setProgress(300, 300);
+    EXPECT_EQ(e.w->progressBar()->value(), 0);
     // The colorization's palette offset reaches every canvas: colours only
     // while the dialog allows them.
     e.w->setColorizationOK(true);
