@@ -305,25 +305,49 @@ void PatternEditor::buildInputToolbar()
 // without one show their text.
 void PatternEditor::assignIcons()
 {
-    const std::pair<QAction*, const char*> table[] = {
-        {fileNewAction, "newdoc"},        {fileOpenAction, "open"},          {fileSaveAction, "save"},
-        {filePrintAction, "print"},       {editUndoAction, "undo"},          {editRedoAction, "redo"},
-        {editCutAction, "cut"},           {editCopyAction, "copy"},          {editPasteAction, "paste"},
-        {editDeleteAction, "delete"},     {editSelectAllAction, "SelectAll_v2"},
-        {pointerAction, "pointer"},       {panAction, "pan"},                {zoomAction, "zoom"},
-        {rotateAction, "rotate"},         {flipHorizAction, "flipH"},        {flipVertAction, "flipV"},
-        {rotate90RightAction, "rotateRight"}, {rotate90LeftAction, "rotateleft"},
-        {rotate180Action, "rotate180"},   {invertAction, "invert"},          {trimEdgesAction, "trim"},
-        {rectSelectAction, "rectangle"},  {circleSelectAction, "circle"},    {topLeftAction, "topleft"},
-        {topCenterAction, "top"},         {topRightAction, "topright"},      {centerLeftAction, "left"},
-        {centerRightAction, "right"},     {botLeftAction, "bottomleft"},     {botCenterAction, "bottom"},
-        {botRightAction, "bottomright"},  {glTextureAction, "woodtexture"},  {glPerspectiveAction, "perspective"},
-        {frontFaceAction, "front"},       {isoFrontAction, "iso"},           {fileImportAction, "import"},
+    const struct
+    {
+        QAction* action;
+        const char *picture, *keys;
+    } table[] = {
+        {fileNewAction, "newdoc", ""},           {fileOpenAction, "open", ""},
+        {fileSaveAction, "save", ""},            {fileDownloadAction, "import", ""},
+        {filePrintAction, "print", ""},          {editUndoAction, "undo", ""},
+        {editRedoAction, "redo", ""},            {editCutAction, "cut", ""},
+        {editCopyAction, "copy", ""},            {editPasteAction, "paste", ""},
+        {editDeleteAction, "delete", ""},        {editCropAction, "crop", ""},
+        {flipHorizAction, "flipV", "Ctrl+Alt+H"}, {flipVertAction, "flipH", "Ctrl+Alt+V"},
+        {rotate90RightAction, "rotateRight", "Alt+Shift+R"}, {rotate90LeftAction, "rotateleft", ""},
+        {rotate180Action, "rotate180", "Alt+Shift+H"}, {pointerAction, "pointer", "Home"},
+        {rotateAction, "rotate", ""},            {panAction, "pan", ""},
+        {zoomAction, "zoom", ""},                {paintAction, "paintBrush", "P"},
+        {magicPaintAction, "magicPaintBrush", "Alt+P"}, {carveToolAction, "carvingTool", ""},
+        {eraserAction, "eraser", "E"},           {blurAction, "blurTool", "B"},
+        {fillAction, "paintBucket", "F"},        {dropperAction, "eyedropper", "D"},
+        {centeringAction, "rotateCenter", "N"},  {levelingAction, "level", "L"},
+        {raiseLowerAction, "updown", "Shift+R"}, {invertAction, "invert", "Shift+I"},
+        {roundEdgesAction, "roundEdges", "Shift+E"}, {trimEdgesAction, "trimEdges", "Alt+Shift+E"},
+        {smoothAction, "blurFilter", "Shift+S"}, {blurFilterAction, "blurFilter", "Shift+B"},
+        {denoiseAction, "denoiseFilter", "Shift+N"}, {quantizeAction, "quantize", "Shift+Q"},
+        {rectSelectAction, "rectSelect", "R"},   {circleSelectAction, "circleSelect", "C"},
+        {freehandSelectAction, "freehandSelect", "S"}, {magicWandAction, "magicWand", "W"},
+        {magicWandUprAction, "magicWandUpr", "Alt++"}, {magicWandLwrAction, "magicWandLwr", "Alt+-"},
+        {singleSelectAction, "rectSelect", "Alt+="}, {addSelectAction, "rectSelectAdd", "+"},
+        {minusSelectAction, "rectSelectMinus", "-"}, {topLeftAction, "topleft", ""},
+        {topCenterAction, "top", ""},            {topRightAction, "topright", ""},
+        {centerLeftAction, "left", ""},          {centerRightAction, "right", ""},
+        {botRightAction, "bottomright", ""},     {botCenterAction, "bottom", ""},
+        {botLeftAction, "bottomleft", ""},       {glTextureAction, "boardtexture", ""},
+        {glPerspectiveAction, "perspective", ""}, {frontFaceAction, "front", "Ctrl+Shift+F"},
+        {isoFrontAction, "iso", "Ctrl+Shift+I"}, {colorizationAction, "colorize", ""},
+        {highlightAction, "highlight", ""},
     };
-    for (const auto& [action, name] : table) {
-        const QPixmap p(QStringLiteral(":/icons/%1_22.png").arg(QLatin1String(name)));
+    for (const auto& t : table) {
+        const QPixmap p(QStringLiteral(":/icons/%1_22.png").arg(QLatin1String(t.picture)));
         if (!p.isNull())
-            action->setIcon(QIcon(p));
+            t.action->setIcon(QIcon(p));
+        if (*t.keys)
+            t.action->setShortcut(QKeySequence(QLatin1String(t.keys)));
     }
     QIcon lock;
     lock.addPixmap(QPixmap(QStringLiteral(":/icons/LockIcon_22.png")), QIcon::Normal, QIcon::On);
@@ -342,24 +366,27 @@ void PatternEditor::assignIcons()
 
 void PatternEditor::fillToolbars()
 {
+    // The paint and wand pull-downs stand as their actions side by side.
     standardToolbar->addActions({fileNewAction, fileOpenAction, fileSaveAction});
     standardToolbar->addSeparator();
     standardToolbar->addActions({editUndoAction, editRedoAction});
     standardToolbar->addSeparator();
-    standardToolbar->addActions({editCutAction, editCopyAction, editDeleteAction, editCropAction});
-    toolsToolbar->addActions({pointerAction, panAction, zoomAction, rotateAction});
-    toolsToolbar->addSeparator();
-    toolsToolbar->addActions({paintAction, magicPaintAction, carveToolAction, eraserAction, blurAction,
-                              fillAction, dropperAction});
-    toolsToolbar->addSeparator();
-    toolsToolbar->addActions({centeringAction, levelingAction});
-    selectionToolbar->addActions({rectSelectAction, magicWandAction, magicWandUprAction, magicWandLwrAction});
+    standardToolbar->addActions({editCutAction, editCopyAction, editPasteAction, editDeleteAction});
+    standardToolbar->addSeparator();
+    standardToolbar->addActions({glTextureAction, frontFaceAction});
+    toolsToolbar->addActions({pointerAction, rotateAction, panAction, zoomAction, carveToolAction, paintAction,
+                              magicPaintAction, eraserAction, blurAction, fillAction, dropperAction,
+                              centeringAction});
+    selectionToolbar->addActions({rectSelectAction, circleSelectAction, freehandSelectAction, magicWandAction});
     selectionToolbar->addSeparator();
-    selectionToolbar->addActions({singleSelectAction, addSelectAction, minusSelectAction});
-    filterToolbar->addActions({invertAction, roundEdgesAction, trimEdgesAction, raiseLowerAction, smoothAction,
-                               blurFilterAction, denoiseAction, quantizeAction});
-    flipRotateToolbar->addActions(
-        {flipHorizAction, flipVertAction, rotate90RightAction, rotate90LeftAction, rotate180Action});
+    selectionToolbar->addActions({singleSelectAction, addSelectAction, minusSelectAction, magicWandUprAction,
+                                  magicWandLwrAction});
+    filterToolbar->addActions({invertAction, roundEdgesAction, trimEdgesAction});
+    filterToolbar->addSeparator();
+    filterToolbar->addActions({raiseLowerAction, smoothAction, blurFilterAction, denoiseAction, quantizeAction});
+    flipRotateToolbar->addActions({flipHorizAction, flipVertAction});
+    flipRotateToolbar->addSeparator();
+    flipRotateToolbar->addActions({rotate90RightAction, rotate90LeftAction, rotate180Action});
 }
 
 // ---------------------------------------------------------------------------
