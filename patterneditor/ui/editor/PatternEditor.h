@@ -153,9 +153,9 @@ public slots:
     void toolSelected(QAction* action) override;
     void penSelected(QAction*) override {}
     void selectTypeSelected(QAction*) override {}
-    void updateGLOptions() override {}
-    void frontFace() override {}
-    void isoFront() override {}
+    void updateGLOptions() override;
+    void frontFace() override;
+    void isoFront() override;
     void objectList() override {}
     void flipHoriz() override { launchFilter(Filter::FlipHorizontally, 0); }
     void flipVert() override { launchFilter(Filter::FlipVertically, 0); }
@@ -179,7 +179,7 @@ public slots:
     void updateUndo();
     void updatePaste();
     void updatePane();
-    void updateNavigation() {}
+    void updateNavigation();
     void updateToolbars();
     void updateSizeToolbar();
     void updateToolHeightScalar();

@@ -2,6 +2,7 @@
 // settings, the depth-scaled input boxes, and which actions each state
 // enables.
 #include "patterneditor/ui/editor/PatternEditor.h"
+#include "views/pattern/PatternWin.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -255,6 +256,15 @@ void PatternEditor::updateToolbars()
     toolPressureBox->setEnabled(t == 2 || t == 19);
     for (QWidget* w : {(QWidget*)brushSizeBox, (QWidget*)pbBrushA, (QWidget*)pbBrushB, (QWidget*)pbBrushC})
         w->setEnabled(isBrushTool(t));
+    if (T) {
+        PatternWin* view = currentPane()->preview();
+        glTextureAction->setChecked(view->textureEnabled());
+        glPerspectiveAction->setChecked(!view->isOrtho());
+        QAction* const byPosition[] = {topLeftAction,    topCenterAction, topRightAction, centerRightAction,
+                                       centerLeftAction, botLeftAction,   botCenterAction, botRightAction};
+        const int p = GLWin::_lightPos;
+        byPosition[p >= 1 && p <= 7 ? p : 0]->setChecked(true);
+    }
     updateUndo();
     updatePaste();
     m_updating = false;
@@ -274,3 +284,44 @@ void PatternEditor::updatePaste()
     editPasteAction->setEnabled(false);
 }
 
+
+// ---------------------------------------------------------------------------
+// The current tab's 3D preview
+
+void PatternEditor::updateNavigation()
+{
+    if (EditPane* p = currentPane())
+        p->preview()->navigationMode = m_tool == EditorTool::Pan ? 1 : m_tool == EditorTool::Zoom ? 2 : 0;
+}
+
+void PatternEditor::updateGLOptions()
+{
+    EditPane* pane = currentPane();
+    if (m_updating || !pane)
+        return;
+    PatternWin* view = pane->preview();
+    view->enableTexture(glTextureAction->isChecked());
+    view->enableOrtho(!glPerspectiveAction->isChecked());
+    // Positions in the order of the lighting pull-down.
+    QAction* const order[] = {topLeftAction,    topCenterAction, topRightAction,  centerRightAction,
+                              centerLeftAction, botLeftAction,   botCenterAction, botRightAction};
+    for (int i = 0; i < 8; ++i)
+        if (order[i]->isChecked()) {
+            GLWin::_lightPos = i;
+            lightingMenu->menuAction()->setIcon(order[i]->icon());
+            break;
+        }
+    view->updateGL();
+}
+
+void PatternEditor::frontFace()
+{
+    if (EditPane* p = currentPane())
+        p->preview()->setFace(0);
+}
+
+void PatternEditor::isoFront()
+{
+    if (EditPane* p = currentPane())
+        p->preview()->setFace(6);
+}

@@ -8,6 +8,7 @@
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
+#include "views/pattern/PatternWin.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/Screenshot.h"
 
@@ -490,6 +491,38 @@ TEST(PatternEditor, APictureFromAnotherProgramOpensAsARelief)
     const uint16_t* row = p.data->heights.get() + 15 * p.data->w;
     EXPECT_GT(row[2], row[20]);
     EXPECT_GT(row[20], row[37]);
+}
+
+TEST(PatternEditor, ViewOptionsReachThePreview)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    PatternEditor::launch(dome(), false);
+    PatternWin* view = e.w->currentPane()->preview();
+    EXPECT_TRUE(view->isOrtho());
+    e.w->glPerspectiveAction->trigger();
+    EXPECT_FALSE(view->isOrtho());
+    e.w->glTextureAction->trigger();
+    EXPECT_TRUE(view->textureEnabled());
+    e.w->topRightAction->trigger();
+    EXPECT_EQ(GLWin::_lightPos, 2);
+    e.w->botLeftAction->trigger();
+    EXPECT_EQ(GLWin::_lightPos, 5);
+    // The pan and magnify tools set the preview's left button.
+    const struct
+    {
+        QAction* tool;
+        int mode;
+    } tools[] = {{e.w->panAction, 1}, {e.w->zoomAction, 2}, {e.w->paintAction, 0}};
+    for (const auto& t : tools) {
+        t.tool->trigger();
+        EXPECT_EQ(view->navigationMode, t.mode) << t.tool->objectName().toStdString();
+    }
+    // A second tab shows the options of its own view.
+    PatternEditor::launch(dome(), false);
+    EXPECT_FALSE(e.w->glPerspectiveAction->isChecked());
+    EXPECT_TRUE(e.w->botLeftAction->isChecked());
+    GLWin::_lightPos = -1;
 }
 
 TEST(PatternEditor, AnOutlinePatternIsRefused)
