@@ -200,6 +200,69 @@ TEST(PatternEditor, ActionStatesFollowTabSelectionFilterAndTool)
     EXPECT_TRUE(e.w->editUndoAction->isEnabled());
 }
 
+TEST(PatternEditor, EveryActionFollowsTheStateTable)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    // The enabled actions by state: those that keep their state, those that
+    // need a tab, those that need a selection; undo and save follow the
+    // tab's undo stack and Paste is never offered.
+    const QStringList keep = {"pointerAction", "patchAction", "fileNewAction", "fileOpenAction",
+                              "fileDownloadAction", "fileExitAction", "fileExportToImageAction",
+                              "fileExportToSTLAction"};
+    const QStringList tab = {
+        "fileSaveAsAction", "fileCloseAction", "fileExportAction", "filePrintAction", "editSelectAllAction",
+        "flipHorizAction", "flipVertAction", "rotate90RightAction", "rotate90LeftAction", "rotate180Action",
+        "editSettingsAction", "raiseLowerAction", "invertAction", "roundEdgesAction", "trimEdgesAction",
+        "smoothAction", "blurFilterAction", "denoiseAction", "quantizeAction", "rotateAction", "panAction",
+        "zoomAction", "paintAction", "magicPaintAction", "carveToolAction", "eraserAction", "blurAction",
+        "fillAction", "dropperAction", "centeringAction", "levelingAction", "rectSelectAction",
+        "magicWandAction", "magicWandUprAction", "magicWandLwrAction", "topLeftAction", "topCenterAction",
+        "topRightAction", "centerLeftAction", "centerRightAction", "botRightAction", "botCenterAction",
+        "botLeftAction", "glTextureAction", "glPerspectiveAction", "frontFaceAction", "isoFrontAction",
+        "objectListAction"};
+    const QStringList selection = {"editCutAction", "editCopyAction", "editSelectNoneAction", "editDeleteAction",
+                                   "editCropAction"};
+    const QStringList undo = {"fileSaveAction", "editUndoAction"};
+    QStringList all = keep + tab + selection + undo +
+                      QStringList{"editPasteAction", "editRedoAction", "singleSelectAction", "addSelectAction",
+                                  "minusSelectAction"};
+    auto sorted = [](QStringList l) {
+        l.sort();
+        return l.join(' ').toStdString();
+    };
+    const struct
+    {
+        const char* state;
+        bool tab, selection, edited;
+    } rows[] = {{"no tab", false, false, false},
+                {"a tab", true, false, false},
+                {"a selection", true, true, false},
+                {"an edit", true, true, true}};
+    for (const auto& r : rows) {
+        if (r.tab && e.w->panes().isEmpty())
+            PatternEditor::launch(dome(), false);
+        CanvasEdit* c = e.w->currentCanvas();
+        if (r.selection && !c->hasSelection()) {
+            const QPoint middle = c->canvasRect().center();
+            c->addSelectArea(QRect(middle - QPoint(15, 10), QSize(30, 20)), SelectArea::Add);
+        }
+        if (r.edited) {
+            e.w->invertAction->trigger();
+            waitForFilter(e.w);
+        }
+        e.w->updateToolbars();
+        QStringList want = keep;
+        if (r.tab)
+            want += tab;
+        if (r.selection)
+            want += selection;
+        if (r.edited)
+            want += undo;
+        EXPECT_EQ(sorted(enabled(e.w, all)), sorted(want)) << r.state;
+    }
+}
+
 TEST(PatternEditor, EachToolKeepsItsOwnSettings)
 {
     SKIP_WITHOUT_X();
