@@ -315,6 +315,22 @@ TEST(PatternEditor, SavesArtworkAndPatternFilesAndKeepsTheOldFileOnFailure)
     ASSERT_TRUE(QFile::exists(e.path("dome.mpw"))) << e.boxes.seen.join('\n').toStdString();
     EXPECT_EQ(c->fileName, e.path("dome.mpw"));
     EXPECT_FALSE(e.w->fileSaveAction->isEnabled());
+    // Saved again: written back to its file without a question.
+    e.w->invertAction->trigger();
+    waitForFilter(e.w);
+    ASSERT_TRUE(e.w->fileSaveAction->isEnabled());
+    const int asked = chooser.asked.size();
+    const QByteArray first = [&] {
+        QFile f(e.path("dome.mpw"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    e.w->fileSaveAction->trigger();
+    EXPECT_EQ(chooser.asked.size(), asked);
+    EXPECT_FALSE(e.w->fileSaveAction->isEnabled());
+    QFile rewritten(e.path("dome.mpw"));
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
+    EXPECT_NE(rewritten.readAll(), first);
+    e.w->editUndoAction->trigger();
     // Save as pattern file: the tab keeps its artwork file name.
     e.w->fileSaveAs();
     ASSERT_TRUE(QFile::exists(e.path("copy.ptn")));
@@ -617,6 +633,7 @@ TEST(PatternEditor, NewPatternAndPicture)
     QTest::qWait(50);
     EXPECT_TRUE(e.w->tabWidget()->tabBar()->isVisible());
     EXPECT_EQ(e.w->statusText(), "Ready");
+    EXPECT_FALSE(screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor")).isEmpty());
     // Progress: a part done shows; done (or more) shows an empty bar.
     e.w->setProgress(150, 300);
     EXPECT_EQ(e.w->progressBar()->value(), 150);
@@ -637,5 +654,4 @@ TEST(PatternEditor, NewPatternAndPicture)
     e.w->highlightAction->setChecked(true);
     for (PatternEditor::EditPane* p : e.w->panes())
         EXPECT_EQ(p->view()->colorTable()[0], qRgba(255, 0, 0, 100));
-    EXPECT_FALSE(screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor")).isEmpty());
 }
