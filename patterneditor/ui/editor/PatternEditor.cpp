@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -139,6 +140,11 @@ PatternEditor::PatternEditor(QWidget* parent, const char* name, Qt::WindowFlags 
     freehandSelectAction->setVisible(false);
     viewMenu->addSeparator();
     viewMenu->addAction(tr("Diagnostics"), this, &PatternEditor::diagnostics);
+    // The toolbars, each shown or hidden from the View menu.
+    QMenu* bars = createPopupMenu();
+    bars->setTitle(tr("&Toolbars"));
+    bars->setObjectName(QStringLiteral("toolbarsMenu"));
+    viewMenu->insertMenu(viewMenu->actions().value(0), bars);
     buildRecentMenu();
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &PatternEditor::updatePaste);
     connect(editSettingsAction, &QAction::triggered, this, &PatternEditor::settings);

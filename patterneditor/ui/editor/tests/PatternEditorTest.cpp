@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QProcess>
@@ -627,6 +628,16 @@ TEST(PatternEditor, NewPatternAndPicture)
     const Pattern p = e.w->currentCanvas()->render(false);
     EXPECT_EQ(e.w->currentCanvas()->compositeBounds().size(), QSize(2, 1));
     EXPECT_FALSE(e.w->tabWidget()->tabBar()->isVisible());
+    // The View menu starts with the toolbars, the Filter Toolbar hidden.
+    auto* bars = e.w->findChild<QMenu*>(QStringLiteral("toolbarsMenu"));
+    ASSERT_NE(bars, nullptr);
+    EXPECT_EQ(e.w->viewMenu->actions().value(0), bars->menuAction());
+    EXPECT_EQ(bars->actions().size(), 8);
+    for (QAction* a : bars->actions()) {
+        if (a->text() == QLatin1String("Filter Toolbar")) {
+            EXPECT_FALSE(a->isChecked());
+        }
+    }
     PatternEditor::launch(dome(), false);
     e.w->resize(900, 600);
     e.w->show();
