@@ -81,7 +81,9 @@ PatternEditor::MyTabWidget::MyTabWidget(QWidget* parent) : QTabWidget(parent)
     m_close->setObjectName(QStringLiteral("closeTabButton"));
     m_close->setAutoRaise(true);
     m_close->setText(QStringLiteral("x"));
-    m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    const QPixmap cross(QStringLiteral(":/icons/delete_22.png"));
+    m_close->setIcon(cross.isNull() ? style()->standardIcon(QStyle::SP_TitleBarCloseButton)
+                                    : QIcon(cross.scaled(10, 10, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     m_close->setIconSize(QSize(10, 10));
     m_close->setToolTip(tr("Close File"));
     setCornerWidget(m_close, Qt::TopRightCorner);
