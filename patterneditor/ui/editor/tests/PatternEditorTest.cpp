@@ -1,6 +1,6 @@
 // The pattern editor window driven through its actions: which actions each
 // state enables, each tool keeping its own settings, files opened and
-// saved (a failed save keeping the old file), the question before a
+// saved (a target that is no file refused, saying why), the question before a
 // modified tab closes, filters on the worker as one undo step or cancelled,
 // the Adjust Size limits, and a picture of the window.
 #include "foundation/runtime/QelMessageBox.h"
@@ -302,7 +302,7 @@ TEST(PatternEditor, EachToolKeepsItsOwnSettings)
     EXPECT_NEAR(e.w->heightDblBox->value(), 1234 * scalar, 1e-3);
 }
 
-TEST(PatternEditor, SavesArtworkAndPatternFilesAndKeepsTheOldFileOnFailure)
+TEST(PatternEditor, SavesArtworkAndPatternFilesAndRefusesATargetThatIsNoFile)
 {
     SKIP_WITHOUT_X();
     Editor e;
