@@ -16,6 +16,8 @@ PACKAGES=(
   # tests and benchmarks (libboost-dev: Boost.Polygon's Voronoi builder, the
   # peer of the Voronoi benchmark only)
   googletest libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
+  # pictures from an independent writer for the pattern editor's image open
+  imagemagick
   # headless GUI tests: a virtual X server for OpenGL views, fonts for text;
   # the desktop entry's check; `ss`, which shows what the program listens on
   # in its single-instance tests (their other user comes from util-linux's

@@ -19,6 +19,7 @@
 #include "shell/link/OpenRequests.h"
 #include "shell/mainwindow/ComboAction.h"
 #include "machine/ui/FlashDialog.h"
+#include "patterneditor/ui/editor/PatternEditor.h"
 #include "machine/ui/MachineRoads.h"
 #include "shell/mainwindow/IconFactory.h"
 #include "shell/widgets/Cursors.h"
@@ -203,6 +204,7 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     initPropertyPanel();
     initCanvasCommands();
     installLibraryTransferHooks();
+    installPatternEditorHooks();
     // The outside pattern modeller: the configured program, or ours on the
     // search path.
     if (g_modellerPath.isEmpty())
@@ -1260,6 +1262,9 @@ void MainForm::cleanup()
     // Modelling jobs end with the program; their exchange files go.
     if (m_modeller)
         m_modeller->shutdown();
+    // The pattern editor (closed by now, its tabs asked about) goes before
+    // the application, stopping any filter run of its canvases.
+    delete PatternEditor::instance();
 }
 
 // ---------------------------------------------------------------------------
@@ -1275,7 +1280,6 @@ void MainForm::laterWindow(LaterWindow which, const QString& command)
         "the machine windows",
         "the modifier editors",
         "the board canvas for the text tool",
-        "the pattern library",
         "the image, STL and DXF importers",
     };
     QString what = QString(command).remove(QLatin1Char('&')).remove(QStringLiteral("...")).trimmed();
@@ -1516,9 +1520,9 @@ MachineRoads* MainForm::machineRoads()
 {
     if (!m_roads) {
         m_roads = new MachineRoads(this);
-        connect(m_roads, &MachineRoads::patternDownloaded, this, [this](const Pattern&, bool) {
-            laterWindow(LaterWindow::PatternLibrary, tr("Opening a scanned pattern"));
-        });
+        // A scan opens in the editor as unsaved work.
+        connect(m_roads, &MachineRoads::patternDownloaded, this,
+                [this](const Pattern& pattern, bool) { openInPatternEditor(pattern, true); });
         connect(m_roads, &MachineRoads::boardCreated, this,
                 [this](Board* board) { createWin(std::unique_ptr<Board>(board), nullptr); });
         FlashDialog::showHelpTopic = [](int topic) { Help::showTopic(topic); };
@@ -1590,7 +1594,6 @@ TextDialog* MainForm::textDialog()
 }
 
 // The pattern library, the pattern editor and the outside modeller.
-QEL_LATER(launchPatternEditor, PatternLibrary)
 void MainForm::launchPatternEmbossa()
 {
     // A new empty relief to model.

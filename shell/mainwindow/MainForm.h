@@ -117,12 +117,17 @@ public:
         MachineRoads,      // upload, memory card, scans, firmware
         ModifierEditors,   // vector groups, envelopes, trajectories, sweeps
         TextTool,          // text editing and decoration
-        PatternLibrary,    // pattern tools, samples, pattern editor and modeller
         Importers,         // image, tracing-image, STL and DXF imports
     };
 
     explicit MainForm(bool showStartPage, QWidget* parent = nullptr);
     ~MainForm() override;
+
+    // The pattern editor: a tab for a copy of the pattern (modified: it
+    // asks to be saved); a relief file's pattern, or the image import when
+    // the editor cannot edit it.
+    void openInPatternEditor(const Pattern& pattern, bool modified);
+    void openReliefPattern(const Pattern& pattern);
 
     // ShellWindow
     QMainWindow* window() override { return this; }
@@ -569,6 +574,7 @@ private:
     void initCanvasCommands();
     // What the library's import needs of the window.
     static void installLibraryTransferHooks();
+    static void installPatternEditorHooks();
     void showCarvingActions(const Board* board, const CarvingInfo& info);
     void showTiltRecord(const Board* board, const CarvingInfo& info);
     void tiltClosing();

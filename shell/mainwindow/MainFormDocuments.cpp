@@ -10,6 +10,8 @@
 #include "model/board/ProjectFile.h"
 #include "model/document/DocumentController.h"
 #include "shell/core/project/ProjectOpen.h"
+#include "patterneditor/ui/editor/PatternEditor.h"
+#include "patterneditor/ui/imports/AImportDialog.h"
 #include "shell/core/startup/CollectionInstall.h"
 #include "shell/link/OpenRequests.h"
 #include "shell/mainwindow/MainForm.h"
@@ -712,10 +714,18 @@ bool MainForm::fileOpen(const QString& path, bool maximize)
         offerRawPattern(*r.pattern, QFileInfo(path).baseName());
         storeFileLocation(QFileInfo(path));
         return true;
-    case ProjectOpen::Kind::Artwork:
+    case ProjectOpen::Kind::Artwork: {
+        // The editor says itself why an artwork did not open.
+        PatternEditor* editor = PatternEditor::launch();
+        if (!editor || !editor->fileOpen(path))
+            return false;
+        storeFileLocation(QFileInfo(path));
+        return true;
+    }
     case ProjectOpen::Kind::ReliefPattern:
-        laterWindow(LaterWindow::PatternLibrary, tr("Opening %1").arg(QFileInfo(path).fileName()));
-        return false;
+        openReliefPattern(*r.pattern);
+        storeFileLocation(QFileInfo(path));
+        return true;
     case ProjectOpen::Kind::Project:
         break;
     }

@@ -27,8 +27,7 @@ public:
     QWidget* mainWindow() const override { return m_window; }
     bool modellerKnown() const override { return !MainForm::patternModellerPath().isEmpty(); }
     void openInPatternEmbossa(const Pattern& pattern) override { m_window->launchPatternEmbossa(pattern); }
-    // The built-in pattern editor is not in this version: its seam says so.
-    void openInPatternEditor(const Pattern&) override { m_window->launchPatternEditor(); }
+    void openInPatternEditor(const Pattern& pattern) override { m_window->openInPatternEditor(pattern, false); }
     void patternDockHidden() override
     {
         // Hidden while the pattern tool is still chosen (not because another
@@ -36,10 +35,7 @@ public:
         if (m_window->patternToolAction->isChecked())
             m_window->setTool(CanvasTool::Pointer);
     }
-    void unavailable(const QString& command) override
-    {
-        m_window->laterWindow(MainForm::LaterWindow::PatternLibrary, command);
-    }
+    void unavailable(const QString& command) override { qDebug("library command without a window: %s", qPrintable(command)); }
 
 private:
     MainForm* m_window;

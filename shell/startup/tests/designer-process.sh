@@ -6,7 +6,7 @@
 #
 # Cases: missing-install, opengl-error, handoff, other-display, stale-socket,
 # simultaneous, other-user, install, one-shot-without-file, compile,
-# main-window, main-window-project, first-run. Each runs with a home folder and a
+# main-window, main-window-project, first-run, pattern-editor. Each runs with a home folder and a
 # runtime folder of its own, so no other instance on this machine meets it
 # on the single-instance link. Status 77: skipped (other-user needs root).
 set -uo pipefail
@@ -461,6 +461,32 @@ first-run)
   cmp -s "$source_root/share/samples/Showcase.mpc" "$sample" || fail "the user's copy is not the shipped showcase"
   grep -qF "fileOpen: $sample" "$log" || fail "the showcase was not opened"
   ! grep -q 'Message box' "$log" || fail "a box was shown: $(grep 'Message box' "$log")"
+  ;;
+
+pattern-editor)
+  # `designer FILE.ptn` and `designer FILE.mpw` open the pattern editor
+  # with the file; closing it and then the main window ends the program.
+  [ -x "${XWINDOWTOOL:-}" ] || fail "no xwindowtool"
+  for f in Rosette.ptn Rosette.mpw; do
+    mkdir -p "$scratch/$f.d"
+    cp "$data/../../share/samples/$f" "$scratch/$f.d/$f"
+    shot=$artifacts/designer-pattern-editor-${f#*.}.png
+    rm -f "$shot"
+    (cd "$scratch/$f.d" && timeout 110 bash "$xvfb_test" bash -c '
+       QT_QPA_PLATFORM=xcb "$1" "$5" > "$4/a.out" 2> "$4/a.err" &
+       pid=$!
+       '"$close_once"'
+       sleep 8
+       "$2" shoot "Tessellan - [Rosette]" "$3" 60 || { kill $pid; exit 91; }
+       "$2" close "Tessellan - [Rosette]" > /dev/null 2>&1 || { kill $pid; exit 92; }
+       sleep 2
+       close_once Tessellan || { kill $pid; exit 93; }
+       wait $pid' bash "$designer" "$XWINDOWTOOL" "$shot" "$scratch" "$f")
+    status=$?
+    [ $status = 0 ] || fail "$f: status $status, expected 0"
+    [ -s "$shot" ] || fail "$f: no picture of the pattern editor"
+    grep -qF "fileOpen: $scratch/$f.d/$f" "$log" || fail "$f was not opened"
+  done
   ;;
 
 *)

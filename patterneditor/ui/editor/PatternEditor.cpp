@@ -1,0 +1,627 @@
+// The pattern editor window: construction, tabs, closing, status and
+// progress, the pictures and toolbars, and the event filter.
+#include "patterneditor/ui/editor/PatternEditor.h"
+
+#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/QelSettings.h"
+#include "patterneditor/ui/canvas/CanvasView.h"
+#include "views/area/ViewArea.h"
+#include "views/pattern/PatternWin.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+
+PatternEditor* s_editor = nullptr;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Tabs
+
+PatternEditor::EditPane::EditPane(QWidget* parent) : QSplitter(parent)
+{
+    m_canvas = new CanvasEdit(s_editor, this);
+    // The 3D preview beside the canvas, wood loaded but not shown.
+    m_previewArea = new ViewArea(this, "previewArea");
+    m_preview = new PatternWin(m_previewArea, "PatternEditor");
+    m_previewArea->setChild(m_preview, m_preview);
+    m_preview->setTexture("pine.jpg");
+    m_preview->enableTexture(false);
+    m_preview->setTridentVisible(true);
+    m_area = new ViewArea(this, "canvasArea");
+    m_view = new CanvasView(m_canvas, m_area);
+    m_view->setObjectName(QStringLiteral("canvasView"));
+    addWidget(m_previewArea);
+    addWidget(m_area);
+    setSizes({300, 600});
+    connect(m_canvas, &CanvasEdit::patternChanged, this, &EditPane::updatePreview);
+    connect(&m_canvas->undoStack(), &Undo::stateChanged, this, &EditPane::updatePreview);
+}
+
+void PatternEditor::EditPane::updatePreview()
+{
+    m_preview->setPattern(m_canvas->composite());
+}
+
+PatternEditor::EditPane::~EditPane()
+{
+    // A filter still running must stop before its canvas goes, and the
+    // canvas goes before the views it reports to.
+    m_canvas->cancelFilter();
+    disconnect(&m_canvas->undoStack(), nullptr, this, nullptr);
+    disconnect(m_canvas, nullptr, this, nullptr);
+    delete m_canvas;
+}
+
+PatternEditor::MyTabWidget::MyTabWidget(QWidget* parent) : QTabWidget(parent)
+{
+    setTabPosition(QTabWidget::North);
+    m_close = new QToolButton(this);
+    m_close->setObjectName(QStringLiteral("closeTabButton"));
+    m_close->setAutoRaise(true);
+    m_close->setText(QStringLiteral("x"));
+    const QPixmap cross(QStringLiteral(":/icons/delete_22.png"));
+    m_close->setIcon(cross.isNull() ? style()->standardIcon(QStyle::SP_TitleBarCloseButton)
+                                    : QIcon(cross.scaled(10, 10, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    m_close->setIconSize(QSize(10, 10));
+    m_close->setToolTip(tr("Close File"));
+    setCornerWidget(m_close, Qt::TopRightCorner);
+    m_close->hide();
+    updateTabBar();
+}
+
+void PatternEditor::MyTabWidget::updateTabBar()
+{
+    if (count() == 0) {
+        tabBar()->hide();
+        m_close->hide();
+    } else if (count() >= 2) {
+        tabBar()->show();
+        m_close->show();
+    }
+}
+
+void PatternEditor::MyTabWidget::enableTabBar(bool on)
+{
+    tabBar()->setEnabled(on);
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+PatternEditor::Shell& PatternEditor::shell()
+{
+    static Shell s;
+    return s;
+}
+
+PatternEditor::PatternEditor(QWidget* parent, const char* name, Qt::WindowFlags fl)
+    : VPatternEditor(parent, name ? name : "PatternEditor", fl)
+{
+    m_settings[EditorTool::Eraser].toolHeight = 0;
+    m_settings[EditorTool::Carve].toolHeight = 4096;
+    m_settings[EditorTool::Blur].pressure = 50;
+    m_settings[EditorTool::Carve].pressure = 50;
+    m_settings[EditorTool::Blur].brush = 1;
+    m_settings[EditorTool::Carve].brush = 7;
+    s_editor = this;
+    buildStatusBar();
+    buildTabs();
+    buildInputToolbar();
+    buildSizeToolbar();
+    assignIcons();
+    m_ready = true;
+    fillToolbars();
+    filterToolbar->hide();
+    flipRotateToolbar->hide();
+    pointerAction->setChecked(true);
+    loadToolSettings();
+    singleSelectAction->setChecked(true);
+    circleSelectAction->setVisible(false);
+    freehandSelectAction->setVisible(false);
+    viewMenu->addSeparator();
+    viewMenu->addAction(tr("Diagnostics"), this, &PatternEditor::diagnostics);
+    // The toolbars, each shown or hidden from the View menu.
+    QMenu* bars = createPopupMenu();
+    bars->setTitle(tr("&Toolbars"));
+    bars->setObjectName(QStringLiteral("toolbarsMenu"));
+    viewMenu->insertMenu(viewMenu->actions().value(0), bars);
+    buildRecentMenu();
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &PatternEditor::updatePaste);
+    connect(editSettingsAction, &QAction::triggered, this, &PatternEditor::settings);
+    connect(editCanvasSizeAction, &QAction::triggered, this, &PatternEditor::editSize);
+    // Background samples in translucent red on every tab's canvas.
+    connect(highlightAction, &QAction::toggled, this, [this](bool on) {
+        for (EditPane* p : panes())
+            p->view()->updateHighlight(on);
+    });
+    getSettings();
+    updatePane();
+}
+
+void PatternEditor::recordSettings()
+{
+    QelSettings s{QStringLiteral("Pattern Editor")};
+    s.setValue(QStringLiteral("geometry"), saveGeometry());
+    s.setValue(QStringLiteral("toolbars"), saveState());
+}
+
+void PatternEditor::getSettings()
+{
+    QelSettings s{QStringLiteral("Pattern Editor")};
+    restoreState(s.value(QStringLiteral("toolbars")).toByteArray());
+    restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
+}
+
+PatternEditor::~PatternEditor()
+{
+    // The tabs go first, while the window they report to is whole.
+    QList<EditPane*> all = panes() + m_closing;
+    m_closing.clear();
+    for (EditPane* p : all) {
+        disconnect(&p->canvas()->undoStack(), nullptr, this, nullptr);
+        disconnect(p->canvas(), nullptr, this, nullptr);
+        disconnect(this, nullptr, p->canvas(), nullptr);
+    }
+    disconnect(m_tabs, nullptr, this, nullptr);
+    qDeleteAll(all);
+    if (s_editor == this)
+        s_editor = nullptr;
+}
+
+PatternEditor* PatternEditor::instance()
+{
+    return s_editor;
+}
+
+void PatternEditor::buildStatusBar()
+{
+    m_status = new QLabel(tr("Ready"), this);
+    m_status->setObjectName(QStringLiteral("statusLabel"));
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progressBar"));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    QFont f(QStringLiteral("Helvetica"));
+    f.setPointSize(6);
+    m_progress->setFont(f);
+    statusBar()->addWidget(m_status, 4);
+    statusBar()->addWidget(m_progress, 1);
+}
+
+void PatternEditor::buildTabs()
+{
+    m_tabs = new MyTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("tabWidget"));
+    setCentralWidget(m_tabs);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &PatternEditor::updatePane);
+    connect(m_tabs->closeButton(), &QToolButton::clicked, this, &PatternEditor::fileClose);
+}
+
+void PatternEditor::buildInputToolbar()
+{
+    heightDblLbl = new QLabel(tr("Tool Height:"), brushToolbar);
+    heightDblLbl->setObjectName(QStringLiteral("heightDblLbl"));
+    heightDblBox = new DepthBox(0, 16384, brushToolbar);
+    heightDblBox->setObjectName(QStringLiteral("heightDblBox"));
+    heightDblLbl->setBuddy(heightDblBox);
+    brushToolbar->insertWidget(brushToolbar->actions().value(0), heightDblLbl);
+    brushToolbar->insertWidget(brushToolbar->actions().value(1), heightDblBox);
+
+    toleranceDblLbl = new QLabel(tr("Tolerance:"), inputToolbar);
+    toleranceDblLbl->setObjectName(QStringLiteral("toleranceDblLbl"));
+    toleranceDblBox = new DepthBox(1, 16384, inputToolbar);
+    toleranceDblBox->setObjectName(QStringLiteral("toleranceDblBox"));
+    toleranceDblLbl->setBuddy(toleranceDblBox);
+    inputToolbar->addWidget(toleranceDblLbl);
+    inputToolbar->addWidget(toleranceDblBox);
+    inputToolbar->addSeparator();
+    contiguousLbl = new QLabel(tr("Contiguous:"), inputToolbar);
+    contiguousBox = new QCheckBox(inputToolbar);
+    contiguousBox->setObjectName(QStringLiteral("contiguousBox"));
+    contiguousBox->setChecked(true);
+    inputToolbar->addWidget(contiguousLbl);
+    inputToolbar->addWidget(contiguousBox);
+    inputToolbar->addSeparator();
+    foregroundLbl = new QLabel(tr("Foreground Only:"), inputToolbar);
+    foregroundBox = new QCheckBox(inputToolbar);
+    foregroundBox->setObjectName(QStringLiteral("foregroundBox"));
+    foregroundBox->setChecked(true);
+    inputToolbar->addWidget(foregroundLbl);
+    inputToolbar->addWidget(foregroundBox);
+    inputToolbar->addSeparator();
+    for (QWidget* w : {(QWidget*)heightDblBox, (QWidget*)toleranceDblBox, (QWidget*)toolPressureBox})
+        w->installEventFilter(this);
+}
+
+// The program's pictures (where it has one for a command); commands
+// without one show their text.
+void PatternEditor::assignIcons()
+{
+    const struct
+    {
+        QAction* action;
+        const char *picture, *keys;
+    } table[] = {
+        {fileNewAction, "newdoc", ""},           {fileOpenAction, "open", ""},
+        {fileSaveAction, "save", ""},            {fileDownloadAction, "import", ""},
+        {filePrintAction, "print", ""},          {editUndoAction, "undo", ""},
+        {editRedoAction, "redo", ""},            {editCutAction, "cut", ""},
+        {editCopyAction, "copy", ""},            {editPasteAction, "paste", ""},
+        {editDeleteAction, "delete", ""},        {editCropAction, "crop", ""},
+        {flipHorizAction, "flipV", "Ctrl+Alt+H"}, {flipVertAction, "flipH", "Ctrl+Alt+V"},
+        {rotate90RightAction, "rotateRight", "Alt+Shift+R"}, {rotate90LeftAction, "rotateleft", ""},
+        {rotate180Action, "rotate180", "Alt+Shift+H"}, {pointerAction, "pointer", "Home"},
+        {rotateAction, "rotate", ""},            {panAction, "pan", ""},
+        {zoomAction, "zoom", ""},                {paintAction, "paintBrush", "P"},
+        {magicPaintAction, "magicPaintBrush", "Alt+P"}, {carveToolAction, "carvingTool", ""},
+        {eraserAction, "eraser", "E"},           {blurAction, "blurTool", "B"},
+        {fillAction, "paintBucket", "F"},        {dropperAction, "eyedropper", "D"},
+        {centeringAction, "rotateCenter", "N"},  {levelingAction, "level", "L"},
+        {raiseLowerAction, "updown", "Shift+R"}, {invertAction, "invert", "Shift+I"},
+        {roundEdgesAction, "roundEdges", "Shift+E"}, {trimEdgesAction, "trimEdges", "Alt+Shift+E"},
+        {smoothAction, "blurFilter", "Shift+S"}, {blurFilterAction, "blurFilter", "Shift+B"},
+        {denoiseAction, "denoiseFilter", "Shift+N"}, {quantizeAction, "quantize", "Shift+Q"},
+        {rectSelectAction, "rectSelect", "R"},   {circleSelectAction, "circleSelect", "C"},
+        {freehandSelectAction, "freehandSelect", "S"}, {magicWandAction, "magicWand", "W"},
+        {magicWandUprAction, "magicWandUpr", "Alt++"}, {magicWandLwrAction, "magicWandLwr", "Alt+-"},
+        {singleSelectAction, "rectSelect", "Alt+="}, {addSelectAction, "rectSelectAdd", "+"},
+        {minusSelectAction, "rectSelectMinus", "-"}, {topLeftAction, "topleft", ""},
+        {topCenterAction, "top", ""},            {topRightAction, "topright", ""},
+        {centerLeftAction, "left", ""},          {centerRightAction, "right", ""},
+        {botRightAction, "bottomright", ""},     {botCenterAction, "bottom", ""},
+        {botLeftAction, "bottomleft", ""},       {glTextureAction, "boardtexture", ""},
+        {glPerspectiveAction, "perspective", ""}, {frontFaceAction, "front", "Ctrl+Shift+F"},
+        {isoFrontAction, "iso", "Ctrl+Shift+I"}, {colorizationAction, "colorize", ""},
+        {highlightAction, "highlight", ""},
+    };
+    for (const auto& t : table) {
+        const QPixmap p(QStringLiteral(":/icons/%1_22.png").arg(QLatin1String(t.picture)));
+        if (!p.isNull())
+            t.action->setIcon(QIcon(p));
+        if (*t.keys)
+            t.action->setShortcut(QKeySequence(QLatin1String(t.keys)));
+    }
+    QIcon lock;
+    lock.addPixmap(QPixmap(QStringLiteral(":/icons/LockIcon_22.png")), QIcon::Normal, QIcon::On);
+    lock.addPixmap(QPixmap(QStringLiteral(":/icons/UnlockIcon_22.png")), QIcon::Normal, QIcon::Off);
+    if (!lock.isNull()) {
+        lockAspectButton->setIcon(lock);
+        lockAspectButton->setText(QString());
+    }
+    for (auto [label, name] : {std::pair{widthTextLabel, "width"}, std::pair{heightTextLabel, "height"}}) {
+        const QPixmap p(QStringLiteral(":/icons/%1_22.png").arg(QLatin1String(name)));
+        if (!p.isNull())
+            label->setPixmap(p);
+    }
+    flipRotateMenu->menuAction()->setIcon(flipHorizAction->icon());
+}
+
+void PatternEditor::fillToolbars()
+{
+    // The paint and wand pull-downs stand as their actions side by side.
+    standardToolbar->addActions({fileNewAction, fileOpenAction, fileSaveAction});
+    standardToolbar->addSeparator();
+    standardToolbar->addActions({editUndoAction, editRedoAction});
+    standardToolbar->addSeparator();
+    standardToolbar->addActions({editCutAction, editCopyAction, editPasteAction, editDeleteAction});
+    standardToolbar->addSeparator();
+    standardToolbar->addActions({glTextureAction, frontFaceAction});
+    toolsToolbar->addActions({pointerAction, rotateAction, panAction, zoomAction, carveToolAction, paintAction,
+                              magicPaintAction, eraserAction, blurAction, fillAction, dropperAction,
+                              centeringAction});
+    selectionToolbar->addActions({rectSelectAction, circleSelectAction, freehandSelectAction, magicWandAction});
+    selectionToolbar->addSeparator();
+    selectionToolbar->addActions({singleSelectAction, addSelectAction, minusSelectAction, magicWandUprAction,
+                                  magicWandLwrAction});
+    filterToolbar->addActions({invertAction, roundEdgesAction, trimEdgesAction});
+    filterToolbar->addSeparator();
+    filterToolbar->addActions({raiseLowerAction, smoothAction, blurFilterAction, denoiseAction, quantizeAction});
+    flipRotateToolbar->addActions({flipHorizAction, flipVertAction});
+    flipRotateToolbar->addSeparator();
+    flipRotateToolbar->addActions({rotate90RightAction, rotate90LeftAction, rotate180Action});
+}
+
+// ---------------------------------------------------------------------------
+// Opening and tabs
+
+PatternEditor* PatternEditor::launch()
+{
+    if (!s_editor)
+        new PatternEditor(nullptr, "PatternEditor");
+    s_editor->show();
+    s_editor->raise();
+    s_editor->activateWindow();
+    return s_editor;
+}
+
+PatternEditor* PatternEditor::launch(const Pattern& pattern, bool modified)
+{
+    if (pattern.isVector()) {
+        QWidget* parent = shell().mainWindow ? shell().mainWindow() : nullptr;
+        QelMessageBox::critical(parent, tr("Can't Edit"), tr("Editing vector patterns not yet supported"));
+        return nullptr;
+    }
+    PatternEditor* w = launch();
+    EditPane* pane = w->newPane(pattern);
+    pane->canvas()->addPattern(0, 0, pattern);
+    w->showPane(pane);
+    if (modified) {
+        Undo& u = pane->canvas()->undoStack();
+        u.setState(u.canUndoFlag(), u.canRedoFlag(), true);
+    }
+    w->updateUndo();
+    return w;
+}
+
+PatternEditor::EditPane* PatternEditor::newPane(const Pattern& pattern)
+{
+    auto* pane = new EditPane(m_tabs);
+    CanvasEdit* canvas = pane->canvas();
+    const Pattern::Data* d = pattern.data;
+    canvas->resolution = d && d->hasSamples() ? d->resolution : 0;
+    if (d && d->hasSamples()) {
+        canvas->name = pattern.name;
+        canvas->description.clear();
+        canvas->widthInches = float(d->w) / float(d->resolution);
+        canvas->heightInches = float(d->h) / float(d->resolution);
+        const int depth = std::max(1, d->depth);
+        canvas->depthScale = depth > 255 ? d->rise * 16384 / depth : d->rise * 255 / depth;
+    }
+    connectPane(pane);
+    m_tabs->addTab(pane, canvas->name.isNull() ? tr("Unnamed") : canvas->name);
+    m_tabs->updateTabBar();
+    return pane;
+}
+
+void PatternEditor::connectPane(EditPane* pane)
+{
+    CanvasEdit* canvas = pane->canvas();
+    connect(&canvas->undoStack(), &Undo::stateChanged, this, &PatternEditor::updateUndo);
+    connect(canvas, &CanvasEdit::patternChanged, this, &PatternEditor::updateSizeToolbar);
+    connect(canvas, &CanvasEdit::updateUI, this, &PatternEditor::updateToolbars);
+    connect(canvas, &CanvasEdit::selectionChanged, this, &PatternEditor::updateToolbars);
+    connect(canvas, &CanvasEdit::levelingRequested, this,
+            [this, canvas](const Plane3d& plane, const QRect& bounds, int resolution, int bandLow) {
+                leveling(canvas, plane, bounds, resolution, bandLow);
+            });
+    connect(this, &PatternEditor::toolChanged, canvas,
+            [canvas, this, previous = int(m_tool)](int tool) mutable {
+                canvas->toolChanged(previous, tool);
+                previous = tool;
+            });
+    pane->view()->installEventFilter(this);
+    // The colorization dialog's palette offset recolours every canvas.
+    CanvasView* view = pane->view();
+    connect(this, &PatternEditor::colorizationChanged, view, [view, this](int offset) {
+        view->setColorization(colorizationOK());
+        view->buildColorTable(offset);
+        view->redraw(true);
+    });
+}
+
+void PatternEditor::showPane(EditPane* pane)
+{
+    pane->updatePreview();
+    m_tabs->setCurrentWidget(pane);
+    updatePane();
+}
+
+PatternEditor::EditPane* PatternEditor::currentPane() const
+{
+    return qobject_cast<EditPane*>(m_tabs->currentWidget());
+}
+
+CanvasEdit* PatternEditor::currentCanvas() const
+{
+    EditPane* p = currentPane();
+    return p ? p->canvas() : nullptr;
+}
+
+QList<PatternEditor::EditPane*> PatternEditor::panes() const
+{
+    QList<EditPane*> out;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        out << qobject_cast<EditPane*>(m_tabs->widget(i));
+    return out;
+}
+
+void PatternEditor::updatePaneTab(EditPane* pane)
+{
+    const int i = m_tabs->indexOf(pane);
+    if (i >= 0)
+        m_tabs->setTabText(i, pane->canvas()->name.isNull() ? tr("Unnamed") : pane->canvas()->name);
+}
+
+bool PatternEditor::closePane(EditPane* pane)
+{
+    if (pane->canvas()->undoStack().isModified()) {
+        if (currentPane() != pane)
+            showPane(pane);
+        const QString message = tr("Your project has changed.  Do you want to save these changes?");
+        const QString caption = tr("Save Changes");
+        int answer;
+        if (shell().promptToSave) {
+            answer = shell().promptToSave(this, message, caption);
+        } else {
+            const auto b = QMessageBox::question(this, caption, message,
+                                                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+            answer = b == QMessageBox::Save ? 1 : b == QMessageBox::Cancel ? 0 : 2;
+        }
+        if (answer == 1) {
+            fileSave();
+            if (pane->canvas()->undoStack().isModified())
+                return false;
+        } else if (answer == 0) {
+            return false;
+        }
+    }
+    if (m_filterPane == pane)
+        launchFilter(Filter::NoFilter, 0);
+    m_tabs->removeTab(m_tabs->indexOf(pane));
+    m_tabs->updateTabBar();
+    if (!m_closing.contains(pane)) {
+        if (m_closeTimer)
+            killTimer(m_closeTimer);
+        pane->hide();
+        m_closing << pane;
+        m_closeTimer = startTimer(500);
+    }
+    return true;
+}
+
+void PatternEditor::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() != m_closeTimer)
+        return VPatternEditor::timerEvent(e);
+    killTimer(m_closeTimer);
+    m_closeTimer = 0;
+    qDeleteAll(m_closing);
+    m_closing.clear();
+}
+
+void PatternEditor::fileClose()
+{
+    if (EditPane* p = currentPane())
+        closePane(p);
+}
+
+void PatternEditor::fileExit()
+{
+    close();
+}
+
+void PatternEditor::closeEvent(QCloseEvent* e)
+{
+    // Every tab is closed as its own close would; one cancel keeps the
+    // window open.
+    for (EditPane* p : panes())
+        if (!closePane(p)) {
+            e->ignore();
+            return;
+        }
+    recordSettings();
+    e->accept();
+}
+
+void PatternEditor::fileDownload()
+{
+    if (shell().downloadScan)
+        shell().downloadScan();
+}
+
+void PatternEditor::helpContents() {}
+
+void PatternEditor::helpAbout() {}
+
+// ---------------------------------------------------------------------------
+// Status
+
+void PatternEditor::setStatus(const QString& text)
+{
+    m_status->setText(text);
+    statusBar()->clearMessage();
+}
+
+void PatternEditor::clearStatus()
+{
+    setStatus(tr("Ready"));
+}
+
+QString PatternEditor::statusText() const
+{
+    return m_status->text();
+}
+
+void PatternEditor::setProgress(int done, int total)
+{
+    m_progress->setRange(0, std::max(total, 1));
+    m_progress->setValue(done >= total ? 0 : done);
+}
+
+// ---------------------------------------------------------------------------
+// The current tab
+
+void PatternEditor::updatePane()
+{
+    QAction* edits[] = {editUndoAction,      editRedoAction,       editCutAction,   editCopyAction,
+                        editPasteAction,     editSelectAllAction,  editSelectNoneAction,
+                        editDeleteAction,    editCropAction};
+    for (QAction* a : edits)
+        disconnect(a, &QAction::triggered, nullptr, nullptr);
+    if (CanvasEdit* c = currentCanvas()) {
+        connect(editUndoAction, &QAction::triggered, c, &CanvasEdit::editUndo);
+        connect(editRedoAction, &QAction::triggered, c, &CanvasEdit::editRedo);
+        connect(editCutAction, &QAction::triggered, c, [c] { QApplication::clipboard()->setImage(c->editCut()); });
+        connect(editCopyAction, &QAction::triggered, c,
+                [c] { QApplication::clipboard()->setImage(c->copyImage()); });
+        connect(editPasteAction, &QAction::triggered, c,
+                [c] { c->pasteImage(QApplication::clipboard()->image()); });
+        connect(editSelectAllAction, &QAction::triggered, c, &CanvasEdit::editSelectAll);
+        connect(editSelectNoneAction, &QAction::triggered, c, &CanvasEdit::editSelectNone);
+        connect(editDeleteAction, &QAction::triggered, c, &CanvasEdit::editDelete);
+        connect(editCropAction, &QAction::triggered, c, &CanvasEdit::editCrop);
+    }
+    updateNavigation();
+    updateToolbars();
+    updateGLOptions();
+    CanvasEdit* c = currentCanvas();
+    if (!c) {
+        setWindowTitle(QStringLiteral("Tessellan"));
+        updateSizeToolbar();
+        return;
+    }
+    setWindowTitle(QStringLiteral("Tessellan - [%1]").arg(c->name.isNull() ? tr("Unnamed") : c->name));
+    updateSizeToolbar();
+    currentPane()->view()->centerView(0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Event filter: the input boxes select their text on focus, the canvas
+// takes the keyboard when the pointer enters it.
+
+bool PatternEditor::eventFilter(QObject* obj, QEvent* e)
+{
+    if (e->type() == QEvent::Enter && qobject_cast<CanvasView*>(obj)) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!qobject_cast<QLineEdit*>(focus))
+            static_cast<QWidget*>(obj)->setFocus();
+    } else if (e->type() == QEvent::FocusIn) {
+        if (auto* box = qobject_cast<QAbstractSpinBox*>(obj))
+            QTimer::singleShot(0, box, &QAbstractSpinBox::selectAll);
+    } else if (e->type() == QEvent::FocusOut) {
+        // Leaving a size field confirms it as Return does.
+        if (obj == widthLineEdit)
+            widthChanged();
+        else if (obj == heightLineEdit)
+            heightChanged();
+        else if (obj == depthLineEdit) {
+            depthChanged();
+            updateToleranceScalar();
+        }
+        return false;
+    }
+    return VPatternEditor::eventFilter(obj, e);
+}

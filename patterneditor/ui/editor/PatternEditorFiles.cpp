@@ -1,0 +1,390 @@
+// The pattern editor's file commands: new, open (artwork, pattern or
+// picture), save and save as (artwork or pattern file), the picture export
+// and the Adjust Size toolbar.
+#include "foundation/io/Fio.h"
+#include "foundation/io/SafeFile.h"
+#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/QelSettings.h"
+#include "foundation/ui/FileChoice.h"
+#include "patterneditor/ui/canvas/CanvasView.h"
+#include "patterneditor/ui/editor/PatternEditor.h"
+
+#include <QBuffer>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <cmath>
+
+namespace {
+
+const char* const product = "Pattern Editor";
+
+double rnd2(double x, int n)
+{
+    const double p = std::pow(10.0, n);
+    return double(int(x * p + (x >= 0 || std::isnan(x) ? 0.5 : -0.5))) / p;
+}
+
+QString fixed3(double v)
+{
+    return QString::number(v, 'f', 3);
+}
+
+} // namespace
+
+void PatternEditor::fileNew()
+{
+    std::vector<uint16_t> samples(size_t(1000) * 1000, 0);
+    samples[0] = samples[1] = 257;
+    Pattern p(QStringLiteral("new"), 1000, 1000, samples.data());
+    p.data->fix(false, 0);
+    EditPane* pane = newPane(p);
+    pane->canvas()->addPattern(0, 0, p);
+    showPane(pane);
+}
+
+void PatternEditor::fileOpen()
+{
+    QelSettings s{QString::fromLatin1(product)};
+    const QString path = chooseFileToOpen(this, tr("Open Pattern"), s.getLastDir(QelSettings::FileType(0)),
+                                          QStringLiteral("Artwork (*.mpw);;Patterns (*.ptn);;"));
+    if (!path.isEmpty() && fileOpen(path))
+        s.setLastFile(QFileInfo(path), QelSettings::FileType(0));
+}
+
+void PatternEditor::importImageFile()
+{
+    QelSettings s;
+    const QString path =
+        chooseFileToOpen(this, tr("Import an image file"), s.getLastDir(QelSettings::FileType(5)),
+                         QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png *.mng *.gif *.xpm);;"));
+    if (!path.isEmpty() && fileOpen(path))
+        s.setLastFile(QFileInfo(path), QelSettings::FileType(5));
+}
+
+void PatternEditor::buildRecentMenu()
+{
+    m_recent = new QMenu(tr("Open &Recent"), this);
+    m_recent->setObjectName(QStringLiteral("recentFilesMenu"));
+    fileMenu->insertMenu(fileMenu->actions().value(2), m_recent);
+    connect(m_recent, &QMenu::aboutToShow, this, &PatternEditor::setOpenRecentMenu);
+    connect(m_recent, &QMenu::triggered, this, [this](QAction* a) { fileOpen(a->text()); });
+}
+
+void PatternEditor::setOpenRecentMenu()
+{
+    m_recent->clear();
+    for (const QString& path : QelSettings{QString::fromLatin1(product)}.recentFilesList())
+        m_recent->addAction(path);
+}
+
+bool PatternEditor::fileOpen(const QString& path)
+{
+    for (EditPane* p : panes())
+        if (!p->canvas()->fileName.isEmpty() && p->canvas()->fileName == path) {
+            showPane(p);
+            return true;
+        }
+    QString error;
+    Fio f;
+    if (!f.open(path, Fio::Read)) {
+        error = f.errorText();
+    } else {
+        Fio::Header header;
+        const bool artwork = header.load(&f) && header.type() == Fio::FileArtwork;
+        f.close();
+        if (artwork) {
+            EditPane* pane = newPane(Pattern());
+            QString warning;
+            if (pane->canvas()->load(path, &error, &warning)) {
+                updatePaneTab(pane);
+                showPane(pane);
+                if (!warning.isEmpty())
+                    QelMessageBox::warning(this, tr("Read Error"), warning);
+                return true;
+            }
+            closePane(pane);
+        } else {
+            Pattern pattern(QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0));
+            if (!pattern.load(path, true)) {
+                QImage image;
+                if (image.load(path))
+                    pattern.importImage(image, QString(), false);
+            }
+            if (pattern.data && pattern.data->hasSamples())
+                return launch(pattern, false) != nullptr;
+            if (pattern.isVector())
+                return launch(pattern, false) != nullptr;
+        }
+    }
+    QelMessageBox::critical(this, tr("Read Error"),
+                            path + QStringLiteral(": ") +
+                                (error.isEmpty() ? QString::fromLatin1(badMagic) : error));
+    return false;
+}
+
+bool PatternEditor::checkPatternSettings(EditPane* pane)
+{
+    if (pane->canvas()->name.isEmpty()) {
+        showPane(pane);
+        settings();
+    }
+    return !pane->canvas()->name.isEmpty();
+}
+
+void PatternEditor::fileSave()
+{
+    EditPane* pane = currentPane();
+    if (!pane || !checkPatternSettings(pane))
+        return;
+    CanvasEdit* c = pane->canvas();
+    if (c->fileName.isEmpty()) {
+        doSaveAs(pane, c->name);
+        return;
+    }
+    QString error;
+    if (c->save(c->fileName, &error))
+        storeFileLocation(c->fileName);
+    else
+        QelMessageBox::critical(this, tr("Save Error"), error);
+}
+
+void PatternEditor::fileSaveAs()
+{
+    EditPane* pane = currentPane();
+    if (!pane || !checkPatternSettings(pane))
+        return;
+    doSaveAs(pane, pane->canvas()->fileName.isEmpty() ? pane->canvas()->name : QString());
+}
+
+QString PatternEditor::chooseSaveName(const QString& caption, const QString& start, const QString& filter)
+{
+    const QString name = chooseFileToSave(this, caption, start, filter, false);
+    if (name.isNull())
+        return name;
+    if (name.isEmpty())
+        QelMessageBox::critical(this, tr("Save Error"), tr("You did not enter a file name to save."));
+    return name;
+}
+
+bool PatternEditor::askReplace(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return QelMessageBox::warning(this, tr("File Exists"),
+                                  path + tr(" already exists.  Do you want to replace it?"), tr("Replace"),
+                                  tr("Cancel"), QString(), 1, 1) == 0;
+}
+
+bool PatternEditor::doSaveAs(EditPane* pane, const QString& proposal)
+{
+    CanvasEdit* c = pane->canvas();
+    QelSettings s{QString::fromLatin1(product)};
+    QString start = s.getLastDir(QelSettings::FileType(0));
+    if (!proposal.isEmpty())
+        start = QDir(start).filePath(c->name);
+    QString name = chooseSaveName(tr("Save Artwork"), start, QStringLiteral("Artwork (*.mpw);;Patterns (*.ptn)"));
+    bool ok = false;
+    if (!name.isEmpty()) {
+        // The chooser does not say which filter was picked: a bare name is
+        // an artwork, the first filter's kind.
+        if (QFileInfo(name).suffix().isEmpty())
+            name += QStringLiteral(".mpw");
+        if (askReplace(name)) {
+            if (QFileInfo(name).suffix().toLower() == QLatin1String("ptn")) {
+                ok = writePatternFile(c, name);
+            } else {
+                QString error;
+                ok = c->save(name, &error);
+                if (ok)
+                    storeFileLocation(name);
+                else
+                    QelMessageBox::critical(this, tr("Save Error"), error);
+            }
+        }
+    }
+    updatePane();
+    return ok;
+}
+
+bool PatternEditor::writePatternFile(CanvasEdit* canvas, const QString& path)
+{
+    const Pattern pattern = canvas->getPattern(true);
+    QByteArray bytes;
+    QString error;
+    {
+        QBuffer buffer(&bytes);
+        Fio f(&buffer, Fio::Write);
+        if (!pattern.save(&f, nullptr, 7) || !f.close())
+            error = f.errorText();
+    }
+    if (error.isEmpty() && writeFileSafely(path, bytes, &error))
+        return true;
+    QelMessageBox::critical(this, tr("Save Error"),
+                            path + QStringLiteral(": ") + (error.isEmpty() ? tr("unknown internal error") : error));
+    return false;
+}
+
+void PatternEditor::storeFileLocation(const QString& path)
+{
+    QelSettings{QString::fromLatin1(product)}.setLastFile(QFileInfo(path), QelSettings::FileType(0));
+}
+
+void PatternEditor::fileExportToImage()
+{
+    CanvasEdit* c = currentCanvas();
+    if (!c)
+        return;
+    QelSettings s{QString::fromLatin1(product)};
+    QString name = chooseSaveName(tr("Export To Image"),
+                                  QDir(s.getLastDir(QelSettings::FileType(0))).filePath(c->name),
+                                  QStringLiteral("Images (*.png)"));
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".png");
+    if (!askReplace(name))
+        return;
+    const QImage image = c->getPattern(true).getImage();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QString error;
+    // The picture goes through the same safe write as every other file,
+    // and a failure is said rather than lost.
+    if (!image.save(&buffer, "PNG") || !writeFileSafely(QFileInfo(name).absoluteFilePath(), bytes, &error))
+        QelMessageBox::critical(this, tr("Save Error"),
+                                name + QStringLiteral(": ") + (error.isEmpty() ? tr("unknown internal error") : error));
+}
+
+// ---------------------------------------------------------------------------
+// Adjust Size toolbar
+
+void PatternEditor::buildSizeToolbar()
+{
+    for (QLineEdit* e : {widthLineEdit, heightLineEdit, depthLineEdit})
+        e->installEventFilter(this);
+    connect(widthLineEdit, &QLineEdit::returnPressed, this, &PatternEditor::widthChanged);
+    connect(heightLineEdit, &QLineEdit::returnPressed, this, &PatternEditor::heightChanged);
+    connect(depthLineEdit, &QLineEdit::returnPressed, this, &PatternEditor::depthChanged);
+    connect(depthLineEdit, &QLineEdit::returnPressed, this, &PatternEditor::updateToleranceScalar);
+    widthTextLabel->setText(tr("W:"));
+    heightTextLabel->setText(tr("H:"));
+    lockAspectButton->setText(tr("Lock"));
+}
+
+void PatternEditor::updateSizeToolbar()
+{
+    CanvasEdit* c = currentCanvas();
+    for (QLineEdit* e : {widthLineEdit, heightLineEdit, depthLineEdit})
+        e->setEnabled(c != nullptr);
+    if (!c) {
+        for (QLineEdit* e : {widthLineEdit, heightLineEdit, depthLineEdit})
+            e->clear();
+        return;
+    }
+    const Pattern& p = c->composite();
+    const bool has = p.data && p.data->hasSamples();
+    m_resolution = has ? p.data->resolution : 0;
+    const QRect b = has ? p.boundsRect() : QRect();
+    const double w = m_resolution ? double(b.width()) / m_resolution : 0;
+    const double h = m_resolution ? double(b.height()) / m_resolution : 0;
+    const double d = has ? p.data->rise : 0;
+    if (rnd2(w, 3) != rnd2(m_width, 3) || rnd2(h, 3) != rnd2(m_height, 3) || rnd2(d, 3) != rnd2(m_depth, 3)) {
+        m_width = rnd2(w, 3);
+        m_height = rnd2(h, 3);
+        m_depth = rnd2(d, 3);
+    }
+    widthLineEdit->setText(fixed3(m_width));
+    heightLineEdit->setText(fixed3(m_height));
+    depthLineEdit->setText(fixed3(d));
+    updateToolHeightScalar();
+    updateToleranceScalar();
+}
+
+void PatternEditor::widthChanged()
+{
+    sizeChanged(true);
+}
+
+void PatternEditor::heightChanged()
+{
+    sizeChanged(false);
+}
+
+// A new width (or height) confirmed: with the lock on the other side
+// follows in proportion; the window keeps both once they pass the checks.
+void PatternEditor::sizeChanged(bool width)
+{
+    QLineEdit* field = width ? widthLineEdit : heightLineEdit;
+    const double kept = width ? m_width : m_height, other = width ? m_height : m_width;
+    const double v = field->text().toDouble();
+    if (v == rnd2(kept, 3))
+        return;
+    const double follows = lockAspectButton->isChecked() && kept > 0 ? v * other / kept : other;
+    const double w = width ? v : follows, h = width ? follows : v;
+    widthLineEdit->setText(fixed3(w));
+    heightLineEdit->setText(fixed3(h));
+    if (validate()) {
+        m_width = w;
+        m_height = h;
+    }
+}
+
+void PatternEditor::depthChanged()
+{
+    const double d = depthLineEdit->text().toDouble();
+    if (d == rnd2(m_depth, 3))
+        return;
+    depthLineEdit->setText(fixed3(d));
+    if (validate())
+        m_depth = d;
+}
+
+bool PatternEditor::validate()
+{
+    const double w = widthLineEdit->text().toDouble(), h = heightLineEdit->text().toDouble(),
+                 d = depthLineEdit->text().toDouble();
+    const double r = m_resolution;
+    if (r == 0)
+        return false;
+    QString error;
+    if (w * h * r * r > 6000000)
+        error = tr("Pattern Too Large");
+    else if (h * r < 1 || w * r < 1)
+        error = tr("Pattern Too Small");
+    else if (d <= 0)
+        error = tr("Pattern Too Shallow");
+    else if (d > 2.125)
+        error = tr("Pattern Too Deep");
+    if (!error.isEmpty()) {
+        errorTextLabel->setText(QStringLiteral("<font color=\"red\">%1</font>").arg(error));
+        return false;
+    }
+    errorTextLabel->clear();
+    CanvasEdit* c = currentCanvas();
+    if (!c)
+        return true;
+    if (rnd2(w, 3) != rnd2(m_width, 3) || rnd2(h, 3) != rnd2(m_height, 3)) {
+        const double sx = rnd2(w, 3) != rnd2(m_width, 3) && m_width > 0 ? w / m_width : 1;
+        const double sy = rnd2(h, 3) != rnd2(m_height, 3) && m_height > 0 ? h / m_height : 1;
+        c->scale(sx, sy);
+        currentPane()->view()->centerView(0, 0);
+    } else if (rnd2(d, 3) != rnd2(m_depth, 3)) {
+        Pattern p = c->render(false);
+        p.data->fix(false, 0);
+        p.setRise(float(d));
+        c->updatePattern(p);
+        updateToolHeightScalar();
+    }
+    return true;
+}
+
+int PatternEditor::runDialog(QDialog& dialog)
+{
+    return shell().runDialog ? shell().runDialog(dialog) : dialog.exec();
+}
