@@ -6,6 +6,7 @@
 // roads in: the editor command, an artwork file and a downloaded scan.
 #include "dialogs/property/CarvingDialogCommands.h"
 #include "foundation/ui/FileChoice.h"
+#include "model/board/Board.h"
 #include "library/ui/browser/ColWidget.h"
 #include "library/ui/dock/PatternTools.h"
 #include "views/board/CanvasTools.h"
