@@ -3,6 +3,7 @@
 #include "dialogs/common/tests/DialogTestUtil.h"
 #include "dialogs/samples/SamplesDialog.h"
 #include "model/board/ProjectFile.h"
+#include "patterneditor/canvas/CanvasEdit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -115,8 +116,11 @@ TEST_F(SamplesDialogTest, ShippedSamplesOpen)
     shipped.setSorting(QDir::Name | QDir::IgnoreCase);
     QStringList opened;
     SamplesDialog w(nullptr, shipped, [&](const QString& path) {
-        QString error;
-        const bool ok = ProjectFile::load(path, &error) != nullptr;
+        // Projects open in the main window, artwork in the pattern editor.
+        QString error, warning;
+        CanvasEdit artwork;
+        const bool ok = path.endsWith(QLatin1String(".mpw")) ? artwork.load(path, &error, &warning) && warning.isEmpty()
+                                                              : ProjectFile::load(path, &error) != nullptr;
         EXPECT_TRUE(ok) << path.toStdString() << ": " << error.toStdString();
         opened << QFileInfo(path).fileName();
         return ok;
