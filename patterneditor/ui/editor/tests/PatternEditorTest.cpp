@@ -555,7 +555,11 @@ TEST(PatternEditor, APictureFromAnotherProgramOpensAsARelief)
     // A grey ramp written by ImageMagick: black left, white right.
     const QString png = e.path("ramp.png");
     QProcess convert;
-    convert.start(QStringLiteral("convert"), {"-size", "30x40", "gradient:white-black", "-rotate", "90", png});
+    // The package's own program: a machine may put another "convert" first
+    // on the path.
+    const QString program = QFileInfo::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
+                                                                                  : QStringLiteral("convert");
+    convert.start(program, {"-size", "30x40", "gradient:white-black", "-rotate", "90", png});
     if (!convert.waitForFinished(10000) || convert.exitCode() != 0)
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     ScriptedFileChooser chooser({png});
