@@ -131,6 +131,7 @@ PatternEditor::PatternEditor(QWidget* parent, const char* name, Qt::WindowFlags 
     buildInputToolbar();
     buildSizeToolbar();
     assignIcons();
+    buildBrushChooser();
     m_ready = true;
     fillToolbars();
     filterToolbar->hide();

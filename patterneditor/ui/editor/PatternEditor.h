@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <functional>
 
+class BrushChooser;
 class CanvasView;
 class PatternWin;
 class QCheckBox;
@@ -151,7 +152,7 @@ public slots:
     void helpIndex() override {}
     void helpAbout() override;
     void toolSelected(QAction* action) override;
-    void penSelected(QAction*) override {}
+    void penSelected(QAction* action) override;
     void selectTypeSelected(QAction*) override {}
     void updateGLOptions() override;
     void frontFace() override;
@@ -185,6 +186,8 @@ public slots:
     void updateToolHeightScalar();
     void updateToleranceScalar();
     void acceptFilter();
+    // Size slot A, B or C (0 to 2) of the current tool.
+    void brushSizeSlot(int slot);
 
 signals:
     void toolChanged(int tool);
@@ -198,6 +201,7 @@ protected:
 
 private:
     void buildStatusBar();
+    void buildBrushChooser();
     void buildTabs();
     void buildInputToolbar();
     void buildSizeToolbar();
@@ -231,6 +235,7 @@ private:
     bool m_updating = false;
     int m_tool = EditorTool::Pointer;
     ToolSettings m_settings[21];
+    BrushChooser* m_brushes = nullptr;
     double m_width = 0, m_height = 0, m_depth = 0.25;
     int m_resolution = 0;
     QPointer<EditPane> m_filterPane;
