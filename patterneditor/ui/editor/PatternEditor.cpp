@@ -253,8 +253,10 @@ void PatternEditor::buildInputToolbar()
     inputToolbar->addWidget(foregroundLbl);
     inputToolbar->addWidget(foregroundBox);
     inputToolbar->addSeparator();
-    for (QWidget* w : {(QWidget*)heightDblBox, (QWidget*)toleranceDblBox, (QWidget*)toolPressureBox})
+    for (QWidget* w : {(QWidget*)heightDblBox, (QWidget*)toleranceDblBox, (QWidget*)toolPressureBox}) {
         w->installEventFilter(this);
+        w->findChild<QLineEdit*>()->installEventFilter(this);
+    }
 }
 
 // The program's pictures (where it has one for a command); commands
@@ -605,13 +607,12 @@ void PatternEditor::updatePane()
 
 bool PatternEditor::eventFilter(QObject* obj, QEvent* e)
 {
+    if (filterMouse(obj, e))
+        return true;
     if (e->type() == QEvent::Enter && qobject_cast<CanvasView*>(obj)) {
         QWidget* focus = QApplication::focusWidget();
         if (!qobject_cast<QLineEdit*>(focus))
             static_cast<QWidget*>(obj)->setFocus();
-    } else if (e->type() == QEvent::FocusIn) {
-        if (auto* box = qobject_cast<QAbstractSpinBox*>(obj))
-            QTimer::singleShot(0, box, &QAbstractSpinBox::selectAll);
     } else if (e->type() == QEvent::FocusOut) {
         // Leaving a size field confirms it as Return does.
         if (obj == widthLineEdit)

@@ -202,6 +202,7 @@ protected:
 private:
     void buildStatusBar();
     void buildBrushChooser();
+    bool filterMouse(QObject* obj, QEvent* e);
     void buildTabs();
     void buildInputToolbar();
     void buildSizeToolbar();
@@ -236,6 +237,7 @@ private:
     int m_tool = EditorTool::Pointer;
     ToolSettings m_settings[21];
     BrushChooser* m_brushes = nullptr;
+    QObject* m_filterMouse = nullptr; // the field whose mouse events are swallowed
     double m_width = 0, m_height = 0, m_depth = 0.25;
     int m_resolution = 0;
     QPointer<EditPane> m_filterPane;

@@ -8,7 +8,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
@@ -138,8 +140,48 @@ TEST(PatternEditor, EachToolKeepsItsBrushAndItsThreeSizes)
     w->setTool(EditorTool::Paint);
     EXPECT_EQ(w->brushSizeBox->value(), 40);
     EXPECT_TRUE(w->pbBrushB->isChecked());
+    w->insertToolBarBreak(w->brushToolbar);
+    w->insertToolBarBreak(w->inputToolbar);
     w->resize(1600, 700);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     screenshot::save(w->grab().toImage(), QStringLiteral("pattern-editor-brush-toolbar"));
+}
+
+// The click that gives a tool field the focus selects all its text, a drag
+// of that click does not change it, and the next click places the cursor.
+TEST(PatternEditor, TheClickIntoAToolFieldSelectsItAll)
+{
+    BrushEditor e;
+    if (!e.w)
+        GTEST_SKIP() << "needs a display (run under xvfb)";
+    PatternEditor* w = e.w;
+    // The brush toolbar on a line of its own, so that its fields show.
+    w->insertToolBarBreak(w->brushToolbar);
+    w->insertToolBarBreak(w->inputToolbar);
+    w->resize(1600, 700);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const std::pair<int, QAbstractSpinBox*> fields[] = {
+        {EditorTool::Paint, w->heightDblBox},
+        {EditorTool::Blur, w->toolPressureBox},
+        {EditorTool::Fill, w->toleranceDblBox},
+    };
+    for (const auto& [tool, box] : fields) {
+        w->setTool(tool);
+        w->activateWindow();
+        w->brushSizeBox->setFocus();
+        QApplication::processEvents();
+        auto* edit = box->findChild<QLineEdit*>();
+        ASSERT_TRUE(edit->isVisible());
+        const QPoint at(edit->width() / 2, edit->height() / 2);
+        QTest::mousePress(edit, Qt::LeftButton, {}, at);
+        QTest::mouseMove(edit, at + QPoint(3, 0));
+        QTest::mouseRelease(edit, Qt::LeftButton, {}, at + QPoint(3, 0));
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_EQ(edit->selectedText(), edit->text()) << box->objectName().toStdString();
+        QApplication::processEvents();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, at);
+        EXPECT_TRUE(edit->selectedText().isEmpty()) << box->objectName().toStdString();
+    }
 }
