@@ -535,9 +535,17 @@ void PatternEditor::fileDownload()
         shell().downloadScan();
 }
 
-void PatternEditor::helpContents() {}
+void PatternEditor::helpContents()
+{
+    if (shell().launchHelp)
+        shell().launchHelp(QStringLiteral("Pattern_Editor/index.htm"));
+}
 
-void PatternEditor::helpAbout() {}
+void PatternEditor::helpAbout()
+{
+    if (shell().about)
+        shell().about();
+}
 
 // ---------------------------------------------------------------------------
 // Status

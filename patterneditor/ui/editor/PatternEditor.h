@@ -71,6 +71,9 @@ public:
         // 1 save, 0 cancel, anything else discard.
         std::function<int(QWidget* parent, const QString& message, const QString& caption)> promptToSave;
         std::function<int(QDialog&)> runDialog;
+        // The help page of that name, and the program's About box.
+        std::function<void(const QString& page)> launchHelp;
+        std::function<void()> about;
     };
     static Shell& shell();
 

@@ -185,3 +185,17 @@ TEST(PatternEditor, TheClickIntoAToolFieldSelectsItAll)
         EXPECT_TRUE(edit->selectedText().isEmpty()) << box->objectName().toStdString();
     }
 }
+
+// Help opens the editor's own page; About asks the program for its box.
+TEST(PatternEditor, HelpCommandsReachTheProgram)
+{
+    BrushEditor e;
+    if (!e.w)
+        GTEST_SKIP() << "needs a display (run under xvfb)";
+    QStringList asked;
+    PatternEditor::shell().launchHelp = [&asked](const QString& page) { asked << page; };
+    PatternEditor::shell().about = [&asked] { asked << QStringLiteral("about"); };
+    e.w->helpContentsAction->trigger();
+    e.w->helpAboutAction->trigger();
+    EXPECT_EQ(asked, QStringList({QStringLiteral("Pattern_Editor/index.htm"), QStringLiteral("about")}));
+}
