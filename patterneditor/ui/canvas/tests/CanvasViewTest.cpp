@@ -15,6 +15,31 @@
 
 using namespace canvastest;
 
+namespace {
+
+// A 240 x 180 canvas of those heights, shown in a 480 x 360 view fitted to it.
+struct ShownCanvas
+{
+    explicit ShownCanvas(const std::function<int(int, int)>& heights)
+    {
+        canvas.padding = false;
+        area.resize(480, 360);
+        canvas.addPattern(0, 0, makePattern(240, 180, heights));
+        area.show();
+        if (!QTest::qWaitForWindowExposed(&area))
+            return;
+        area.scale();
+        view.redraw(true);
+        QApplication::processEvents();
+    }
+    Host host;
+    CanvasEdit canvas{&host};
+    ViewArea area{nullptr, "area"};
+    CanvasView view{&canvas, &area};
+};
+
+} // namespace
+
 TEST(CanvasView, PaletteIndicesAndColours)
 {
     const struct
@@ -48,22 +73,16 @@ TEST(CanvasView, PaletteIndicesAndColours)
 
 TEST(CanvasView, DrawsTheReliefAndRedrawsOnlyWhatChanged)
 {
-    Host host;
-    CanvasEdit canvas(&host);
-    canvas.padding = false;
-    ViewArea area(nullptr, "area");
-    area.resize(480, 360);
-    CanvasView view(&canvas, &area);
     // A dome, with an empty ring around it.
-    canvas.addPattern(0, 0, makePattern(240, 180, [](int x, int y) {
+    ShownCanvas fixture([](int x, int y) {
         const double d = std::hypot(x - 120.0, y - 90.0);
         return d < 80 ? int(16384 * (1 - d / 100)) : 0;
-    }));
-    area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
-    area.scale();
-    view.redraw(true);
-    QApplication::processEvents();
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture.area));
+    Host& host = fixture.host;
+    CanvasEdit& canvas = fixture.canvas;
+    ViewArea& area = fixture.area;
+    CanvasView& view = fixture.view;
     view.takeRedrawn();
 
     const CanvasViewport& v = canvas.viewport();
@@ -164,18 +183,12 @@ TEST(CanvasView, DrawsTheReliefAndRedrawsOnlyWhatChanged)
 // level tweak's lines between the points picked so far.
 TEST(CanvasView, TweakGuides)
 {
-    Host host;
-    CanvasEdit canvas(&host);
-    canvas.padding = false;
-    ViewArea area(nullptr, "area");
-    area.resize(480, 360);
-    CanvasView view(&canvas, &area);
-    canvas.addPattern(0, 0, makePattern(240, 180, [](int, int) { return 0; }));
-    area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
-    area.scale();
-    view.redraw(true);
-    QApplication::processEvents();
+    ShownCanvas fixture([](int, int) { return 0; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture.area));
+    Host& host = fixture.host;
+    CanvasEdit& canvas = fixture.canvas;
+    ViewArea& area = fixture.area;
+    CanvasView& view = fixture.view;
     const CanvasViewport& v = canvas.viewport();
     const QRgb blue = QColor(Qt::blue).rgb(), yellow = QColor(Qt::yellow).rgb();
     const QPoint a = CanvasEdit::obj2scr(20, 40, v), b = CanvasEdit::obj2scr(200, 40, v),
