@@ -324,27 +324,8 @@ void PatternEditor::assignIcons()
 
 void PatternEditor::fillToolbars()
 {
-    // The paint and wand pull-downs stand as their actions side by side.
-    standardToolbar->addActions({fileNewAction, fileOpenAction, fileSaveAction});
-    standardToolbar->addSeparator();
-    standardToolbar->addActions({editUndoAction, editRedoAction});
-    standardToolbar->addSeparator();
-    standardToolbar->addActions({editCutAction, editCopyAction, editPasteAction, editDeleteAction});
-    standardToolbar->addSeparator();
-    standardToolbar->addActions({glTextureAction, frontFaceAction});
-    toolsToolbar->addActions({pointerAction, rotateAction, panAction, zoomAction, carveToolAction, paintAction,
-                              magicPaintAction, eraserAction, blurAction, fillAction, dropperAction,
-                              centeringAction});
-    selectionToolbar->addActions({rectSelectAction, circleSelectAction, freehandSelectAction, magicWandAction});
-    selectionToolbar->addSeparator();
-    selectionToolbar->addActions({singleSelectAction, addSelectAction, minusSelectAction, magicWandUprAction,
-                                  magicWandLwrAction});
-    filterToolbar->addActions({invertAction, roundEdgesAction, trimEdgesAction});
-    filterToolbar->addSeparator();
-    filterToolbar->addActions({raiseLowerAction, smoothAction, blurFilterAction, denoiseAction, quantizeAction});
-    flipRotateToolbar->addActions({flipHorizAction, flipVertAction});
-    flipRotateToolbar->addSeparator();
-    flipRotateToolbar->addActions({rotate90RightAction, rotate90LeftAction, rotate180Action});
+    for (QToolBar* bar : {standardToolbar, toolsToolbar, selectionToolbar, filterToolbar, flipRotateToolbar})
+        defaultToolbar(bar);
 }
 
 // ---------------------------------------------------------------------------

@@ -109,6 +109,11 @@ public:
     void setSelectType(int type);
     void setAllToolHeights(int height);
     const ToolSettings& toolSettings(int tool) const { return m_settings[size_t(tool)]; }
+    // The default contents of a toolbar, null for a separator; empty for a
+    // toolbar without defaults. defaultToolbar refills a toolbar with them
+    // and is false (leaving the toolbar alone) when it has none.
+    QList<QAction*> getToolBarDefaults(QToolBar* bar) const;
+    bool defaultToolbar(QToolBar* bar);
     // Whether a filter runs (toolbars, menus and tabs are off meanwhile).
     bool filterRunning() const;
 

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -198,4 +199,35 @@ TEST(PatternEditor, HelpCommandsReachTheProgram)
     e.w->helpContentsAction->trigger();
     e.w->helpAboutAction->trigger();
     EXPECT_EQ(asked, QStringList({QStringLiteral("Pattern_Editor/index.htm"), QStringLiteral("about")}));
+}
+
+// A toolbar moved about goes back to its defaults, separators included;
+// the toolbars holding fields have none and are left alone.
+TEST(PatternEditor, ToolbarsGoBackToTheirDefaults)
+{
+    BrushEditor e;
+    if (!e.w)
+        GTEST_SKIP() << "needs a display (run under xvfb)";
+    PatternEditor* w = e.w;
+    auto names = [](QToolBar* bar) {
+        QStringList out;
+        for (QAction* a : bar->actions())
+            out << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+        return out;
+    };
+    const QStringList flip = {"flipHorizAction", "flipVertAction", "|", "rotate90RightAction", "rotate90LeftAction",
+                              "rotate180Action"};
+    EXPECT_EQ(names(w->flipRotateToolbar), flip);
+    w->flipRotateToolbar->clear();
+    w->flipRotateToolbar->addAction(w->invertAction);
+    EXPECT_TRUE(w->defaultToolbar(w->flipRotateToolbar));
+    EXPECT_EQ(names(w->flipRotateToolbar), flip);
+    EXPECT_EQ(names(w->standardToolbar).count(QStringLiteral("|")), 3);
+    EXPECT_EQ(w->getToolBarDefaults(w->toolsToolbar).size(), 12);
+
+    const int fields = w->brushToolbar->actions().size();
+    const QPointer<QSpinBox> size(w->brushSizeBox);
+    EXPECT_FALSE(w->defaultToolbar(w->brushToolbar));
+    EXPECT_EQ(w->brushToolbar->actions().size(), fields);
+    EXPECT_FALSE(size.isNull());
 }
