@@ -19,6 +19,7 @@
 class Fio;
 #include <QObject>
 #include <QRect>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -115,6 +116,20 @@ public:
     // The tweak guide the display draws: the centering line (widget points)
     // while one is drawn.
     bool centeringLine(QPointF& start, QPointF& end) const;
+    // The level tweak's guides, also drawn by the display: the levelling
+    // rectangle (widget points) and the points picked so far (composite
+    // coordinates; stage 2 has two of them, stage 4 three). Entering or
+    // leaving the tool returns the stage to 0; Select None hides the
+    // rectangle.
+    struct LevelGuide
+    {
+        bool rectShown = false;
+        QPointF corner1, corner2;
+        int stage = 0;
+        std::array<QPoint, 3> picked{};
+    };
+    const LevelGuide& levelGuide() const { return m_levelGuide; }
+    void setLevelGuide(const LevelGuide& guide) { m_levelGuide = guide; }
 
     // Levelling (the level tweak tool). The release of its press opens an
     // edit and asks for the levelling dialog with the horizontal plane
@@ -276,6 +291,7 @@ private:
     bool m_levelingOpen = false;
     float m_levelStartRise = 0, m_levelStartScale = 0;
     bool m_centeringSet = false;
+    LevelGuide m_levelGuide;
 
     // The filter run.
     Filter m_filter;

@@ -361,6 +361,8 @@ void CanvasEdit::toolChanged(int previous, int tool)
 {
     if (previous == EditorTool::RotateTweak || tool == EditorTool::RotateTweak)
         m_centeringSet = false;
+    if (previous == EditorTool::LevelTweak || tool == EditorTool::LevelTweak)
+        m_levelGuide.stage = 0;
     if ((previous == EditorTool::LevelTweak || tool == EditorTool::LevelTweak) && m_levelingOpen) {
         Leveling cancel;
         cancel.cancelled = true;
@@ -380,6 +382,7 @@ bool CanvasEdit::centeringLine(QPointF& start, QPointF& end) const
 
 void CanvasEdit::editSelectNone()
 {
+    m_levelGuide.rectShown = false;
     if (m_areas.empty() && !m_wandActive)
         return;
     if (m_wandActive) {

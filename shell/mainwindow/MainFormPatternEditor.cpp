@@ -5,6 +5,7 @@
 #include "machine/ui/MachineRoads.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
 #include "patterneditor/ui/imports/AImportDialog.h"
+#include "shell/help/ShellHelp.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/PromptToSaveDlg.h"
 
@@ -33,6 +34,8 @@ void MainForm::installPatternEditorHooks()
         MainForm* w = window();
         return w ? w->runDialog(dialog) : dialog.exec();
     };
+    s.launchHelp = [](const QString& page) { ShellHelp::launchHelp(page); };
+    s.about = [] { ShellHelp::helpAbout(); };
 }
 
 void MainForm::launchPatternEditor()

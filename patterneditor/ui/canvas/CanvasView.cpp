@@ -232,17 +232,7 @@ void CanvasView::paintEvent(QPaintEvent* e)
 void CanvasView::drawDecorations(QPainter& p)
 {
     const CanvasViewport v = viewport();
-    // The rotate tweak: the line being drawn, else a cross through the
-    // middle.
-    QPointF start, end;
-    if (m_canvas->centeringLine(start, end)) {
-        p.setPen(QPen(Qt::blue, 1));
-        p.drawLine(start, end);
-    } else if (m_canvas->editor() && m_canvas->editor()->toolOptions().tool == EditorTool::RotateTweak) {
-        p.setPen(QPen(Qt::blue, 1));
-        p.drawLine(0, height() / 2, width(), height() / 2);
-        p.drawLine(width() / 2, 0, width() / 2, height());
-    }
+    drawTweakGuides(p, v);
     p.setPen(QPen(Qt::yellow, 1));
     for (const auto& area : m_canvas->selectAreas())
         for (const auto& pts : screenPaths(area->paths(), v))
@@ -261,6 +251,32 @@ void CanvasView::drawDecorations(QPainter& p)
         }
     }
     startSelectTimer();
+}
+
+void CanvasView::drawTweakGuides(QPainter& p, const CanvasViewport& v)
+{
+    const CanvasEdit::LevelGuide& level = m_canvas->levelGuide();
+    const int tool = m_canvas->editor() ? m_canvas->editor()->toolOptions().tool : -1;
+    QPointF start, end;
+    if (level.rectShown) {
+        p.setPen(QPen(Qt::yellow, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(level.corner1, level.corner2).normalized());
+        return;
+    }
+    p.setPen(QPen(Qt::blue, 1));
+    if (m_canvas->centeringLine(start, end)) {
+        p.drawLine(start, end);
+    } else if (tool == EditorTool::RotateTweak) {
+        // Nothing drawn yet: a cross through the middle to line up against.
+        p.drawLine(0, height() / 2, width(), height() / 2);
+        p.drawLine(width() / 2, 0, width() / 2, height());
+    } else if (tool == EditorTool::LevelTweak && (level.stage == 2 || level.stage == 4)) {
+        auto screen = [&](int i) { return CanvasEdit::obj2scr(level.picked[i].x(), level.picked[i].y(), v); };
+        p.drawLine(screen(0), screen(1));
+        if (level.stage == 4)
+            p.drawLine(screen(1), screen(2));
+    }
 }
 
 void CanvasView::selectionChanged()

@@ -86,6 +86,7 @@ private:
     void renderObjects(const QRect& area);
     void mergePattern(const QRect& layerScreen, const QRect& area, const Pattern& pattern);
     void drawDecorations(QPainter& p);
+    void drawTweakGuides(QPainter& p, const CanvasViewport& v);
     void startSelectTimer();
     const std::vector<std::vector<QPoint>>& antPaths();
     void stopSelectTimer();

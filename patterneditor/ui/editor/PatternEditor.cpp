@@ -131,6 +131,7 @@ PatternEditor::PatternEditor(QWidget* parent, const char* name, Qt::WindowFlags 
     buildInputToolbar();
     buildSizeToolbar();
     assignIcons();
+    buildBrushChooser();
     m_ready = true;
     fillToolbars();
     filterToolbar->hide();
@@ -252,8 +253,10 @@ void PatternEditor::buildInputToolbar()
     inputToolbar->addWidget(foregroundLbl);
     inputToolbar->addWidget(foregroundBox);
     inputToolbar->addSeparator();
-    for (QWidget* w : {(QWidget*)heightDblBox, (QWidget*)toleranceDblBox, (QWidget*)toolPressureBox})
+    for (QWidget* w : {(QWidget*)heightDblBox, (QWidget*)toleranceDblBox, (QWidget*)toolPressureBox}) {
         w->installEventFilter(this);
+        w->findChild<QLineEdit*>()->installEventFilter(this);
+    }
 }
 
 // The program's pictures (where it has one for a command); commands
@@ -321,27 +324,8 @@ void PatternEditor::assignIcons()
 
 void PatternEditor::fillToolbars()
 {
-    // The paint and wand pull-downs stand as their actions side by side.
-    standardToolbar->addActions({fileNewAction, fileOpenAction, fileSaveAction});
-    standardToolbar->addSeparator();
-    standardToolbar->addActions({editUndoAction, editRedoAction});
-    standardToolbar->addSeparator();
-    standardToolbar->addActions({editCutAction, editCopyAction, editPasteAction, editDeleteAction});
-    standardToolbar->addSeparator();
-    standardToolbar->addActions({glTextureAction, frontFaceAction});
-    toolsToolbar->addActions({pointerAction, rotateAction, panAction, zoomAction, carveToolAction, paintAction,
-                              magicPaintAction, eraserAction, blurAction, fillAction, dropperAction,
-                              centeringAction});
-    selectionToolbar->addActions({rectSelectAction, circleSelectAction, freehandSelectAction, magicWandAction});
-    selectionToolbar->addSeparator();
-    selectionToolbar->addActions({singleSelectAction, addSelectAction, minusSelectAction, magicWandUprAction,
-                                  magicWandLwrAction});
-    filterToolbar->addActions({invertAction, roundEdgesAction, trimEdgesAction});
-    filterToolbar->addSeparator();
-    filterToolbar->addActions({raiseLowerAction, smoothAction, blurFilterAction, denoiseAction, quantizeAction});
-    flipRotateToolbar->addActions({flipHorizAction, flipVertAction});
-    flipRotateToolbar->addSeparator();
-    flipRotateToolbar->addActions({rotate90RightAction, rotate90LeftAction, rotate180Action});
+    for (QToolBar* bar : {standardToolbar, toolsToolbar, selectionToolbar, filterToolbar, flipRotateToolbar})
+        defaultToolbar(bar);
 }
 
 // ---------------------------------------------------------------------------
@@ -532,9 +516,17 @@ void PatternEditor::fileDownload()
         shell().downloadScan();
 }
 
-void PatternEditor::helpContents() {}
+void PatternEditor::helpContents()
+{
+    if (shell().launchHelp)
+        shell().launchHelp(QStringLiteral("Pattern_Editor/index.htm"));
+}
 
-void PatternEditor::helpAbout() {}
+void PatternEditor::helpAbout()
+{
+    if (shell().about)
+        shell().about();
+}
 
 // ---------------------------------------------------------------------------
 // Status
@@ -604,13 +596,12 @@ void PatternEditor::updatePane()
 
 bool PatternEditor::eventFilter(QObject* obj, QEvent* e)
 {
+    if (filterMouse(obj, e))
+        return true;
     if (e->type() == QEvent::Enter && qobject_cast<CanvasView*>(obj)) {
         QWidget* focus = QApplication::focusWidget();
         if (!qobject_cast<QLineEdit*>(focus))
             static_cast<QWidget*>(obj)->setFocus();
-    } else if (e->type() == QEvent::FocusIn) {
-        if (auto* box = qobject_cast<QAbstractSpinBox*>(obj))
-            QTimer::singleShot(0, box, &QAbstractSpinBox::selectAll);
     } else if (e->type() == QEvent::FocusOut) {
         // Leaving a size field confirms it as Return does.
         if (obj == widthLineEdit)

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <functional>
 
+class BrushChooser;
 class CanvasView;
 class PatternWin;
 class QCheckBox;
@@ -70,6 +71,9 @@ public:
         // 1 save, 0 cancel, anything else discard.
         std::function<int(QWidget* parent, const QString& message, const QString& caption)> promptToSave;
         std::function<int(QDialog&)> runDialog;
+        // The help page of that name, and the program's About box.
+        std::function<void(const QString& page)> launchHelp;
+        std::function<void()> about;
     };
     static Shell& shell();
 
@@ -105,6 +109,11 @@ public:
     void setSelectType(int type);
     void setAllToolHeights(int height);
     const ToolSettings& toolSettings(int tool) const { return m_settings[size_t(tool)]; }
+    // The default contents of a toolbar, null for a separator; empty for a
+    // toolbar without defaults. defaultToolbar refills a toolbar with them
+    // and is false (leaving the toolbar alone) when it has none.
+    QList<QAction*> getToolBarDefaults(QToolBar* bar) const;
+    bool defaultToolbar(QToolBar* bar);
     // Whether a filter runs (toolbars, menus and tabs are off meanwhile).
     bool filterRunning() const;
 
@@ -151,7 +160,7 @@ public slots:
     void helpIndex() override {}
     void helpAbout() override;
     void toolSelected(QAction* action) override;
-    void penSelected(QAction*) override {}
+    void penSelected(QAction* action) override;
     void selectTypeSelected(QAction*) override {}
     void updateGLOptions() override;
     void frontFace() override;
@@ -185,6 +194,8 @@ public slots:
     void updateToolHeightScalar();
     void updateToleranceScalar();
     void acceptFilter();
+    // Size slot A, B or C (0 to 2) of the current tool.
+    void brushSizeSlot(int slot);
 
 signals:
     void toolChanged(int tool);
@@ -198,6 +209,8 @@ protected:
 
 private:
     void buildStatusBar();
+    void buildBrushChooser();
+    bool filterMouse(QObject* obj, QEvent* e);
     void buildTabs();
     void buildInputToolbar();
     void buildSizeToolbar();
@@ -231,6 +244,8 @@ private:
     bool m_updating = false;
     int m_tool = EditorTool::Pointer;
     ToolSettings m_settings[21];
+    BrushChooser* m_brushes = nullptr;
+    QObject* m_filterMouse = nullptr; // the field whose mouse events are swallowed
     double m_width = 0, m_height = 0, m_depth = 0.25;
     int m_resolution = 0;
     QPointer<EditPane> m_filterPane;

@@ -1,6 +1,7 @@
 // The pattern editor window's tools: the tool actions, each tool's kept
 // settings, the depth-scaled input boxes, and which actions each state
 // enables.
+#include "patterneditor/ui/editor/BrushChooser.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
 #include "views/pattern/PatternWin.h"
 
@@ -160,6 +161,7 @@ void PatternEditor::loadToolSettings()
         QPushButton* buttons[] = {pbBrushA, pbBrushB, pbBrushC};
         for (int i = 0; i < 3; ++i)
             buttons[i]->setChecked(i == s.sizeSlot);
+        m_brushes->setCurrent(s.brush);
     }
 }
 

@@ -15,6 +15,31 @@
 
 using namespace canvastest;
 
+namespace {
+
+// A 240 x 180 canvas of those heights, shown in a 480 x 360 view fitted to it.
+struct ShownCanvas
+{
+    explicit ShownCanvas(const std::function<int(int, int)>& heights)
+    {
+        canvas.padding = false;
+        area.resize(480, 360);
+        canvas.addPattern(0, 0, makePattern(240, 180, heights));
+        area.show();
+        if (!QTest::qWaitForWindowExposed(&area))
+            return;
+        area.scale();
+        view.redraw(true);
+        QApplication::processEvents();
+    }
+    Host host;
+    CanvasEdit canvas{&host};
+    ViewArea area{nullptr, "area"};
+    CanvasView view{&canvas, &area};
+};
+
+} // namespace
+
 TEST(CanvasView, PaletteIndicesAndColours)
 {
     const struct
@@ -48,22 +73,16 @@ TEST(CanvasView, PaletteIndicesAndColours)
 
 TEST(CanvasView, DrawsTheReliefAndRedrawsOnlyWhatChanged)
 {
-    Host host;
-    CanvasEdit canvas(&host);
-    canvas.padding = false;
-    ViewArea area(nullptr, "area");
-    area.resize(480, 360);
-    CanvasView view(&canvas, &area);
     // A dome, with an empty ring around it.
-    canvas.addPattern(0, 0, makePattern(240, 180, [](int x, int y) {
+    ShownCanvas fixture([](int x, int y) {
         const double d = std::hypot(x - 120.0, y - 90.0);
         return d < 80 ? int(16384 * (1 - d / 100)) : 0;
-    }));
-    area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
-    area.scale();
-    view.redraw(true);
-    QApplication::processEvents();
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture.area));
+    Host& host = fixture.host;
+    CanvasEdit& canvas = fixture.canvas;
+    ViewArea& area = fixture.area;
+    CanvasView& view = fixture.view;
     view.takeRedrawn();
 
     const CanvasViewport& v = canvas.viewport();
@@ -157,4 +176,67 @@ TEST(CanvasView, DrawsTheReliefAndRedrawsOnlyWhatChanged)
     EXPECT_LE(std::abs(middle.x() - view.width() / 2), 2);
     EXPECT_LE(std::abs(middle.y() - view.height() / 2), 2);
     screenshot::save(area.grab().toImage(), QStringLiteral("pattern-canvas-view"));
+}
+
+// The tweak guides over the relief: the levelling rectangle in yellow (it
+// wins over every other guide), the rotate tweak's cross in blue, and the
+// level tweak's lines between the points picked so far.
+TEST(CanvasView, TweakGuides)
+{
+    ShownCanvas fixture([](int, int) { return 0; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture.area));
+    Host& host = fixture.host;
+    CanvasEdit& canvas = fixture.canvas;
+    ViewArea& area = fixture.area;
+    CanvasView& view = fixture.view;
+    const CanvasViewport& v = canvas.viewport();
+    const QRgb blue = QColor(Qt::blue).rgb(), yellow = QColor(Qt::yellow).rgb();
+    const QPoint a = CanvasEdit::obj2scr(20, 40, v), b = CanvasEdit::obj2scr(200, 40, v),
+                 c = CanvasEdit::obj2scr(200, 150, v);
+    const QPoint abMiddle((a.x() + b.x()) / 2, a.y()), bcMiddle(b.x(), (b.y() + c.y()) / 2);
+    const QPoint crossRow(5, view.height() / 2), crossColumn(view.width() / 2, 5);
+
+    CanvasEdit::LevelGuide levelRect;
+    levelRect.rectShown = true;
+    levelRect.corner1 = QPointF(100, 80);
+    levelRect.corner2 = QPointF(20, 20);
+    CanvasEdit::LevelGuide picked;
+    picked.picked = {QPoint(20, 40), QPoint(200, 40), QPoint(200, 150)};
+    const struct
+    {
+        const char* name;
+        int tool, stage;
+        bool rect;
+        std::vector<std::pair<QPoint, QRgb>> drawn;
+        std::vector<std::pair<QPoint, QRgb>> notDrawn;
+    } cases[] = {
+        {"rectangle", EditorTool::Paint, 0, true, {{{20, 50}, yellow}, {{60, 20}, yellow}, {{100, 79}, yellow}}, {}},
+        {"rectangle over the cross", EditorTool::RotateTweak, 0, true, {{{60, 80}, yellow}}, {{crossRow, blue}}},
+        {"cross", EditorTool::RotateTweak, 0, false, {{crossRow, blue}, {crossColumn, blue}}, {}},
+        {"no guide", EditorTool::Paint, 2, false, {}, {{crossRow, blue}, {abMiddle, blue}}},
+        {"level idle", EditorTool::LevelTweak, 0, false, {}, {{abMiddle, blue}, {crossRow, blue}}},
+        {"two points", EditorTool::LevelTweak, 2, false, {{abMiddle, blue}}, {{bcMiddle, blue}}},
+        {"three points", EditorTool::LevelTweak, 4, false, {{abMiddle, blue}, {bcMiddle, blue}}, {}},
+    };
+    for (const auto& t : cases) {
+        host.options.tool = t.tool;
+        CanvasEdit::LevelGuide guide = t.rect ? levelRect : picked;
+        guide.stage = t.stage;
+        canvas.setLevelGuide(guide);
+        const QImage shown = view.grab().toImage();
+        for (const auto& [at, colour] : t.drawn)
+            EXPECT_EQ(shown.pixel(at), colour) << t.name << " at " << at.x() << "," << at.y();
+        for (const auto& [at, colour] : t.notDrawn)
+            EXPECT_NE(shown.pixel(at), colour) << t.name << " at " << at.x() << "," << at.y();
+        if (std::string(t.name) == "three points")
+            screenshot::save(area.grab().toImage(), QStringLiteral("pattern-canvas-level-guides"));
+    }
+
+    // Entering or leaving the level tweak forgets its points; Select None
+    // hides the rectangle.
+    canvas.toolChanged(EditorTool::LevelTweak, EditorTool::Paint);
+    EXPECT_EQ(canvas.levelGuide().stage, 0);
+    canvas.setLevelGuide(levelRect);
+    canvas.editSelectNone();
+    EXPECT_FALSE(canvas.levelGuide().rectShown);
 }
