@@ -1,9 +1,10 @@
 #include "shell/mainwindow/IconFactory.h"
 
+#include "relief/bits/BitProfilePicture.h"
+
 #include <QBitmap>
 #include <QFile>
 #include <QPainter>
-#include <QPainterPath>
 
 bool IconFactory::getIcon(const QString& name, QPixmap& out)
 {
@@ -175,18 +176,7 @@ QPixmap CarveToolIF::buildPixmap(const QPolygon& outline, int side, bool disable
         QPen pen(disabled ? Qt::gray : Qt::blue, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         pen.setCosmetic(true);  // one pixel wide at any picture size
         p.setPen(pen);
-        p.setWindow(-20, -20, 140, 140);
-        p.setViewport(0, 0, side, side);
-        if (outline.size() >= 4) {
-            for (int sign : {-1, 1}) {
-                auto at = [&outline, sign](int i) {
-                    return QPointF(50 + sign * outline[i].x() / 2.0, 100 - outline[i].y());
-                };
-                QPainterPath path(at(0));
-                path.cubicTo(at(1), at(2), at(3));
-                p.drawPath(path);
-            }
-        }
+        drawBitProfile(p, outline, side);
     }
     const QRgb corner = image.pixel(0, 0);
     for (int y = 0; y < side; ++y)

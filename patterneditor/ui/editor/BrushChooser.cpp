@@ -1,11 +1,11 @@
 #include "patterneditor/ui/editor/BrushChooser.h"
 
 #include "patterneditor/canvas/EditorPen.h"
+#include "relief/bits/BitProfilePicture.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolBar>
 
 namespace {
@@ -35,14 +35,7 @@ QPixmap carvingPicture(const QPolygon& curve, int side)
     QPen pen(Qt::blue, 1.5);
     pen.setCosmetic(true);
     p.setPen(pen);
-    p.setWindow(-20, -20, 140, 140);
-    p.setViewport(0, 0, side, side);
-    for (int sign : {-1, 1}) {
-        auto at = [&](int i) { return QPointF(50 + sign * curve[i].x() / 2.0, 100 - curve[i].y()); };
-        QPainterPath path(at(0));
-        path.cubicTo(at(1), at(2), at(3));
-        p.drawPath(path);
-    }
+    drawBitProfile(p, curve, side);
     return pixmap;
 }
 
