@@ -177,8 +177,10 @@ bool writeBoard(const tool::Tool& tool, const QString& in, const QString& out, D
     // The window's units: millimetres and centimetres as they are, decimetres
     // in centimetres and feet in inches (scaled), every other unit as inches.
     const int units = drawingUnits == 4 ? 2 : (drawingUnits == 5 || drawingUnits == 14) ? 1 : 0;
+    // The model takes the entities its shapes hold; what it hands back
+    // (emptied polylines, splines whose pieces it made) stays in the list,
+    // which frees it at the end.
     DXFModel model(units, list);
-    list->clear(); // the model took the entities over
     if (drawingUnits == 2 || drawingUnits == 14)
         model.scale(drawingUnits == 2 ? 12.0 : 10.0, false);
     model.selectAll(true);
