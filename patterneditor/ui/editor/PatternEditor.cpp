@@ -5,6 +5,7 @@
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
+#include "patterneditor/ui/dialogs/LevelingDlg.h"
 #include "views/area/ViewArea.h"
 #include "views/pattern/PatternWin.h"
 
@@ -127,6 +128,7 @@ PatternEditor::PatternEditor(QWidget* parent, const char* name, Qt::WindowFlags 
     m_settings[EditorTool::Carve].brush = 7;
     s_editor = this;
     buildStatusBar();
+    buildDialogs();
     buildTabs();
     buildInputToolbar();
     buildSizeToolbar();
@@ -403,10 +405,9 @@ void PatternEditor::connectPane(EditPane* pane)
     connect(canvas, &CanvasEdit::patternChanged, this, &PatternEditor::updateSizeToolbar);
     connect(canvas, &CanvasEdit::updateUI, this, &PatternEditor::updateToolbars);
     connect(canvas, &CanvasEdit::selectionChanged, this, &PatternEditor::updateToolbars);
-    connect(canvas, &CanvasEdit::levelingRequested, this,
-            [this, canvas](const Plane3d& plane, const QRect& bounds, int resolution, int bandLow) {
-                leveling(canvas, plane, bounds, resolution, bandLow);
-            });
+    m_levelDlg->attach(canvas);
+    // A finished filter run may end a filter: the actions come back.
+    connect(canvas, &CanvasEdit::filterNotify, this, &PatternEditor::updateToolbars, Qt::QueuedConnection);
     connect(this, &PatternEditor::toolChanged, canvas,
             [canvas, this, previous = int(m_tool)](int tool) mutable {
                 canvas->toolChanged(previous, tool);

@@ -14,6 +14,9 @@
 #include <functional>
 
 class CanvasView;
+class ColorizationDlg;
+class FilterDlg;
+class LevelingDlg;
 class PatternWin;
 class QCheckBox;
 class QDialog;
@@ -116,19 +119,23 @@ public:
     // Filters, transforms and the auxiliary dialogs.
     void launchFilter(int effect, int value);
 
-    // The dialogs of the editor's auxiliary commands. Each is one call that
-    // the command runs; they open nothing yet.
+    // The dialogs of the editor's auxiliary commands, on the current tab.
+    // The filter dialog (one per window, non-modal) adjusts the filters
+    // that take a value; canvas size and settings are modal, each OK one
+    // undo step; every Diagnostics call opens a new non-modal dialog.
     void openFilterDialog(int effect);
     void editSize();
     void settings();
     void diagnostics();
-    // The level tweak's press on a canvas asks for the levelling dialog.
+    FilterDlg* filterDlg() const { return m_filterDlg; }
     // The colorization dialog: its value re-emitted to every canvas, and
-    // whether it allows colours (off until the dialog says otherwise).
+    // whether it allows colours (as the dialog says).
     void colorizationHandler(int value) { emit colorizationChanged(value); }
     bool colorizationOK() const { return m_colorOK; }
     void setColorizationOK(bool on) { m_colorOK = on; }
-    void leveling(CanvasEdit* canvas, const Plane3d& plane, const QRect& bounds, int resolution, int bandLow);
+    ColorizationDlg* colorizationDlg() const { return m_colorDlg; }
+    // The level tweak tool of every canvas levels through this dialog.
+    LevelingDlg* levelingDlg() const { return m_levelDlg; }
 
     DepthBox* heightDblBox = nullptr;
     DepthBox* toleranceDblBox = nullptr;
@@ -198,6 +205,7 @@ protected:
 
 private:
     void buildStatusBar();
+    void buildDialogs();
     void buildTabs();
     void buildInputToolbar();
     void buildSizeToolbar();
@@ -236,6 +244,9 @@ private:
     QPointer<EditPane> m_filterPane;
     int m_currentFilter = 0;
     bool m_colorOK = false;
+    FilterDlg* m_filterDlg = nullptr;
+    ColorizationDlg* m_colorDlg = nullptr;
+    LevelingDlg* m_levelDlg = nullptr;
     QList<EditPane*> m_closing;
     int m_closeTimer = 0;
 };

@@ -1,6 +1,7 @@
 // The pattern editor window's tools: the tool actions, each tool's kept
 // settings, the depth-scaled input boxes, and which actions each state
 // enables.
+#include "patterneditor/ui/dialogs/FilterDlg.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
 #include "views/pattern/PatternWin.h"
 
@@ -207,7 +208,9 @@ void PatternEditor::updateToleranceScalar()
 
 bool PatternEditor::filterRunning() const
 {
-    return !m_filterPane.isNull();
+    // An immediate effect, the filter dialog open, or its kept run going.
+    const CanvasEdit* c = currentCanvas();
+    return !m_filterPane.isNull() || (m_filterDlg && m_filterDlg->isVisible()) || (c && c->filterRunning());
 }
 
 void PatternEditor::updateToolbars()
