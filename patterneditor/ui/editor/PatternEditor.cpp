@@ -4,6 +4,7 @@
 
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
+#include "foundation/ui/DoubleBox.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "patterneditor/ui/dialogs/LevelingDlg.h"
 #include "views/area/ViewArea.h"
@@ -226,7 +227,7 @@ void PatternEditor::buildInputToolbar()
 {
     heightDblLbl = new QLabel(tr("Tool Height:"), brushToolbar);
     heightDblLbl->setObjectName(QStringLiteral("heightDblLbl"));
-    heightDblBox = new DepthBox(0, 16384, brushToolbar);
+    heightDblBox = new DoubleBox(0, 16384, 163, brushToolbar);
     heightDblBox->setObjectName(QStringLiteral("heightDblBox"));
     heightDblLbl->setBuddy(heightDblBox);
     brushToolbar->insertWidget(brushToolbar->actions().value(0), heightDblLbl);
@@ -234,7 +235,7 @@ void PatternEditor::buildInputToolbar()
 
     toleranceDblLbl = new QLabel(tr("Tolerance:"), inputToolbar);
     toleranceDblLbl->setObjectName(QStringLiteral("toleranceDblLbl"));
-    toleranceDblBox = new DepthBox(1, 16384, inputToolbar);
+    toleranceDblBox = new DoubleBox(1, 16384, 163, inputToolbar);
     toleranceDblBox->setObjectName(QStringLiteral("toleranceDblBox"));
     toleranceDblLbl->setBuddy(toleranceDblBox);
     inputToolbar->addWidget(toleranceDblLbl);

@@ -7,13 +7,13 @@
 #include "patterneditor/canvas/CanvasEdit.h"
 #include "patterneditor/ui/editor/VPatternEditor.h"
 
-#include <QDoubleSpinBox>
 #include <QPointer>
 #include <QSplitter>
 #include <QTabWidget>
 #include <functional>
 
 class CanvasView;
+class DoubleBox;
 class ColorizationDlg;
 class FilterDlg;
 class LevelingDlg;
@@ -23,24 +23,6 @@ class QDialog;
 class QProgressBar;
 class QToolButton;
 class ViewArea;
-
-// A spin box holding a height in height units (0..16384) while it shows
-// inches: the unit value times its scalar (the full-scale depth / 16384).
-class DepthBox : public QDoubleSpinBox
-{
-    Q_OBJECT
-public:
-    DepthBox(int minimum, int maximum, QWidget* parent);
-    int intValue() const;
-    void setIntValue(int value);
-    double scalar() const { return m_scalar; }
-    void setScalar(double scalar);
-
-private:
-    int m_min, m_max;
-    int m_value;
-    double m_scalar = 0.25 / 16384;
-};
 
 class PatternEditor : public VPatternEditor, public PatternCanvasHost
 {
@@ -137,8 +119,8 @@ public:
     // The level tweak tool of every canvas levels through this dialog.
     LevelingDlg* levelingDlg() const { return m_levelDlg; }
 
-    DepthBox* heightDblBox = nullptr;
-    DepthBox* toleranceDblBox = nullptr;
+    DoubleBox* heightDblBox = nullptr;
+    DoubleBox* toleranceDblBox = nullptr;
     QLabel *heightDblLbl = nullptr, *toleranceDblLbl = nullptr, *contiguousLbl = nullptr,
            *foregroundLbl = nullptr;
     QCheckBox *contiguousBox = nullptr, *foregroundBox = nullptr;

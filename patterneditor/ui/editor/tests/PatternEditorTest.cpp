@@ -325,7 +325,7 @@ TEST(PatternEditor, EachToolKeepsItsOwnSettings)
     }
     // The fill tool's tolerance survives a visit to the wand.
     e.w->setTool(EditorTool::Fill);
-    e.w->toleranceDblBox->setIntValue(900);
+    e.w->toleranceDblBox->setValue(900);
     e.w->setTool(EditorTool::Wand);
     EXPECT_EQ(e.w->toolOptions().tolerance, 5100);
     e.w->setTool(EditorTool::Fill);
@@ -335,8 +335,10 @@ TEST(PatternEditor, EachToolKeepsItsOwnSettings)
     e.w->setTool(EditorTool::Paint);
     EXPECT_EQ(e.w->toolOptions().toolHeight, 1234);
     // Tool height shown in inches at the pattern's full-scale depth.
-    const double scalar = e.w->heightDblBox->scalar();
-    EXPECT_NEAR(e.w->heightDblBox->value(), 1234 * scalar, 1e-3);
+    const double scalar = e.w->heightDblBox->getScalar();
+    EXPECT_EQ(e.w->heightDblBox->value(), 1234);
+    EXPECT_NEAR(e.w->heightDblBox->text().toDouble(), 1234 * scalar, 1e-3);
+    EXPECT_EQ(e.w->heightDblBox->singleStep(), 163); // a hundredth of the depth
 }
 
 TEST(PatternEditor, SavesArtworkAndPatternFilesAndRefusesATargetThatIsNoFile)
