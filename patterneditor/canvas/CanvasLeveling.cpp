@@ -124,10 +124,20 @@ void CanvasEdit::applyLeveling(const Leveling& values, bool finished)
         }
     }
     layer->update(layer->rect());
-    if (finished) {
+    if (finished && values.cancelled) {
+        // The samples are back as they were: a cancelled levelling leaves
+        // no step behind.
+        depthScale = m_levelStartScale;
+        if (m_editCheckpoint)
+            m_undo.dropEmptyStep(m_editCheckpoint);
+        m_editOpen = false;
+        m_editCheckpoint = nullptr;
+    } else if (finished) {
         // Undo brings back the depth scale the levelling started from.
         m_undo.add(new UndoEv2<float, float>(layer, CanvasUndo::DepthScale, depthScale, m_levelStartScale));
         endEdit();
+    }
+    if (finished) {
         m_levelingOpen = false;
         if (m_editor)
             m_editor->setTool(EditorTool::Pointer);

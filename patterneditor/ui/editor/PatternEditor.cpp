@@ -4,7 +4,9 @@
 
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
+#include "foundation/ui/DoubleBox.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
+#include "patterneditor/ui/dialogs/LevelingDlg.h"
 #include "views/area/ViewArea.h"
 #include "views/pattern/PatternWin.h"
 
@@ -127,6 +129,7 @@ PatternEditor::PatternEditor(QWidget* parent, const char* name, Qt::WindowFlags 
     m_settings[EditorTool::Carve].brush = 7;
     s_editor = this;
     buildStatusBar();
+    buildDialogs();
     buildTabs();
     buildInputToolbar();
     buildSizeToolbar();
@@ -225,7 +228,7 @@ void PatternEditor::buildInputToolbar()
 {
     heightDblLbl = new QLabel(tr("Tool Height:"), brushToolbar);
     heightDblLbl->setObjectName(QStringLiteral("heightDblLbl"));
-    heightDblBox = new DepthBox(0, 16384, brushToolbar);
+    heightDblBox = new DoubleBox(0, 16384, 163, brushToolbar);
     heightDblBox->setObjectName(QStringLiteral("heightDblBox"));
     heightDblLbl->setBuddy(heightDblBox);
     brushToolbar->insertWidget(brushToolbar->actions().value(0), heightDblLbl);
@@ -233,7 +236,7 @@ void PatternEditor::buildInputToolbar()
 
     toleranceDblLbl = new QLabel(tr("Tolerance:"), inputToolbar);
     toleranceDblLbl->setObjectName(QStringLiteral("toleranceDblLbl"));
-    toleranceDblBox = new DepthBox(1, 16384, inputToolbar);
+    toleranceDblBox = new DoubleBox(1, 16384, 163, inputToolbar);
     toleranceDblBox->setObjectName(QStringLiteral("toleranceDblBox"));
     toleranceDblLbl->setBuddy(toleranceDblBox);
     inputToolbar->addWidget(toleranceDblLbl);
@@ -387,10 +390,9 @@ void PatternEditor::connectPane(EditPane* pane)
     connect(canvas, &CanvasEdit::patternChanged, this, &PatternEditor::updateSizeToolbar);
     connect(canvas, &CanvasEdit::updateUI, this, &PatternEditor::updateToolbars);
     connect(canvas, &CanvasEdit::selectionChanged, this, &PatternEditor::updateToolbars);
-    connect(canvas, &CanvasEdit::levelingRequested, this,
-            [this, canvas](const Plane3d& plane, const QRect& bounds, int resolution, int bandLow) {
-                leveling(canvas, plane, bounds, resolution, bandLow);
-            });
+    m_levelDlg->attach(canvas);
+    // A finished filter run may end a filter: the actions come back.
+    connect(canvas, &CanvasEdit::filterNotify, this, &PatternEditor::updateToolbars, Qt::QueuedConnection);
     connect(this, &PatternEditor::toolChanged, canvas,
             [canvas, this, previous = int(m_tool)](int tool) mutable {
                 canvas->toolChanged(previous, tool);

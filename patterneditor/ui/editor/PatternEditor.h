@@ -7,7 +7,6 @@
 #include "patterneditor/canvas/CanvasEdit.h"
 #include "patterneditor/ui/editor/VPatternEditor.h"
 
-#include <QDoubleSpinBox>
 #include <QPointer>
 #include <QSplitter>
 #include <QTabWidget>
@@ -15,30 +14,16 @@
 
 class BrushChooser;
 class CanvasView;
+class DoubleBox;
+class ColorizationDlg;
+class FilterDlg;
+class LevelingDlg;
 class PatternWin;
 class QCheckBox;
 class QDialog;
 class QProgressBar;
 class QToolButton;
 class ViewArea;
-
-// A spin box holding a height in height units (0..16384) while it shows
-// inches: the unit value times its scalar (the full-scale depth / 16384).
-class DepthBox : public QDoubleSpinBox
-{
-    Q_OBJECT
-public:
-    DepthBox(int minimum, int maximum, QWidget* parent);
-    int intValue() const;
-    void setIntValue(int value);
-    double scalar() const { return m_scalar; }
-    void setScalar(double scalar);
-
-private:
-    int m_min, m_max;
-    int m_value;
-    double m_scalar = 0.25 / 16384;
-};
 
 class PatternEditor : public VPatternEditor, public PatternCanvasHost
 {
@@ -125,22 +110,26 @@ public:
     // Filters, transforms and the auxiliary dialogs.
     void launchFilter(int effect, int value);
 
-    // The dialogs of the editor's auxiliary commands. Each is one call that
-    // the command runs; they open nothing yet.
+    // The dialogs of the editor's auxiliary commands, on the current tab.
+    // The filter dialog (one per window, non-modal) adjusts the filters
+    // that take a value; canvas size and settings are modal, each OK one
+    // undo step; every Diagnostics call opens a new non-modal dialog.
     void openFilterDialog(int effect);
     void editSize();
     void settings();
     void diagnostics();
-    // The level tweak's press on a canvas asks for the levelling dialog.
+    FilterDlg* filterDlg() const { return m_filterDlg; }
     // The colorization dialog: its value re-emitted to every canvas, and
-    // whether it allows colours (off until the dialog says otherwise).
+    // whether it allows colours (as the dialog says).
     void colorizationHandler(int value) { emit colorizationChanged(value); }
     bool colorizationOK() const { return m_colorOK; }
     void setColorizationOK(bool on) { m_colorOK = on; }
-    void leveling(CanvasEdit* canvas, const Plane3d& plane, const QRect& bounds, int resolution, int bandLow);
+    ColorizationDlg* colorizationDlg() const { return m_colorDlg; }
+    // The level tweak tool of every canvas levels through this dialog.
+    LevelingDlg* levelingDlg() const { return m_levelDlg; }
 
-    DepthBox* heightDblBox = nullptr;
-    DepthBox* toleranceDblBox = nullptr;
+    DoubleBox* heightDblBox = nullptr;
+    DoubleBox* toleranceDblBox = nullptr;
     QLabel *heightDblLbl = nullptr, *toleranceDblLbl = nullptr, *contiguousLbl = nullptr,
            *foregroundLbl = nullptr;
     QCheckBox *contiguousBox = nullptr, *foregroundBox = nullptr;
@@ -211,6 +200,7 @@ private:
     void buildStatusBar();
     void buildBrushChooser();
     bool filterMouse(QObject* obj, QEvent* e);
+    void buildDialogs();
     void buildTabs();
     void buildInputToolbar();
     void buildSizeToolbar();
@@ -251,6 +241,9 @@ private:
     QPointer<EditPane> m_filterPane;
     int m_currentFilter = 0;
     bool m_colorOK = false;
+    FilterDlg* m_filterDlg = nullptr;
+    ColorizationDlg* m_colorDlg = nullptr;
+    LevelingDlg* m_levelDlg = nullptr;
     QList<EditPane*> m_closing;
     int m_closeTimer = 0;
 };

@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QProgressDialog>
-#include <QTimer>
 
 namespace {
 
@@ -99,35 +98,6 @@ void PatternEditor::keyPressEvent(QKeyEvent* e)
         return;
     }
     VPatternEditor::keyPressEvent(e);
-}
-
-// The dialogs of these commands are classes of their own, reached from
-// here once they are part of the program; until then the commands open
-// nothing.
-void PatternEditor::openFilterDialog(int effect)
-{
-    (void)effect;
-}
-
-void PatternEditor::editSize() {}
-
-void PatternEditor::settings() {}
-
-void PatternEditor::diagnostics() {}
-
-void PatternEditor::colorization() {}
-
-void PatternEditor::leveling(CanvasEdit* canvas, const Plane3d& plane, const QRect& bounds, int resolution,
-                             int bandLow)
-{
-    // Without the dialog the levelling edit the press opened is closed
-    // unchanged.
-    (void)plane, (void)bounds, (void)resolution, (void)bandLow;
-    QTimer::singleShot(0, canvas, [canvas] {
-        CanvasEdit::Leveling none;
-        none.cancelled = true;
-        canvas->applyLeveling(none, true);
-    });
 }
 
 void PatternEditor::fileExportToSTL()

@@ -1,6 +1,8 @@
 // The pattern editor window's tools: the tool actions, each tool's kept
 // settings, the depth-scaled input boxes, and which actions each state
 // enables.
+#include "foundation/ui/DoubleBox.h"
+#include "patterneditor/ui/dialogs/FilterDlg.h"
 #include "patterneditor/ui/editor/BrushChooser.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
 #include "views/pattern/PatternWin.h"
@@ -38,53 +40,17 @@ bool isSelectionTool(int t)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// DepthBox
-
-DepthBox::DepthBox(int minimum, int maximum, QWidget* parent)
-    : QDoubleSpinBox(parent), m_min(minimum), m_max(maximum), m_value(maximum)
-{
-    setDecimals(3);
-    setKeyboardTracking(false);
-    setScalar(m_scalar);
-    connect(this, &QDoubleSpinBox::valueChanged, this, [this](double shown) {
-        if (m_scalar > 0)
-            m_value = std::clamp(int(std::lround(shown / m_scalar)), m_min, m_max);
-    });
-}
-
-int DepthBox::intValue() const
-{
-    return m_value;
-}
-
-void DepthBox::setIntValue(int value)
-{
-    m_value = std::clamp(value, m_min, m_max);
-    const QSignalBlocker quiet(this);
-    setValue(m_value * m_scalar);
-}
-
-void DepthBox::setScalar(double scalar)
-{
-    m_scalar = scalar;
-    const QSignalBlocker quiet(this);
-    setRange(m_min * scalar, m_max * scalar);
-    setSingleStep(scalar * int(0.01 / std::max(scalar, 1e-9) + 0.5));
-    setValue(m_value * scalar);
-}
-
-// ---------------------------------------------------------------------------
 // Tools
 
 ToolOptions PatternEditor::toolOptions() const
 {
     ToolOptions o;
     o.tool = m_tool;
-    o.toolHeight = heightDblBox->intValue();
+    o.toolHeight = heightDblBox->value();
     o.pressure = toolPressureBox->value();
     o.brush = m_settings[size_t(m_tool)].brush;
     o.brushSize = brushSizeBox->value();
-    o.tolerance = toleranceDblBox->intValue();
+    o.tolerance = toleranceDblBox->value();
     o.contiguous = contiguousBox->isChecked();
     o.foregroundOnly = foregroundBox->isChecked();
     o.selectType = selectType();
@@ -142,8 +108,8 @@ void PatternEditor::saveToolSettings()
 {
     ToolSettings& s = m_settings[size_t(m_tool)];
     s.contiguous = contiguousBox->isChecked();
-    s.tolerance = toleranceDblBox->intValue();
-    s.toolHeight = heightDblBox->intValue();
+    s.tolerance = toleranceDblBox->value();
+    s.toolHeight = heightDblBox->value();
     s.pressure = toolPressureBox->value();
     if (isBrushTool(m_tool))
         s.sizes[s.sizeSlot] = brushSizeBox->value();
@@ -153,8 +119,8 @@ void PatternEditor::loadToolSettings()
 {
     const ToolSettings& s = m_settings[size_t(m_tool)];
     contiguousBox->setChecked(s.contiguous);
-    toleranceDblBox->setIntValue(s.tolerance);
-    heightDblBox->setIntValue(s.toolHeight);
+    toleranceDblBox->setValue(s.tolerance);
+    heightDblBox->setValue(s.toolHeight);
     toolPressureBox->setValue(s.pressure);
     if (isBrushTool(m_tool)) {
         brushSizeBox->setValue(s.sizes[s.sizeSlot]);
@@ -182,12 +148,12 @@ void PatternEditor::setToolHeight(int height, bool allTools)
     if (allTools)
         setAllToolHeights(height);
     else
-        heightDblBox->setIntValue(height);
+        heightDblBox->setValue(height);
 }
 
 void PatternEditor::setAllToolHeights(int height)
 {
-    heightDblBox->setIntValue(height);
+    heightDblBox->setValue(height);
     for (ToolSettings& s : m_settings)
         s.toolHeight = height;
 }
@@ -196,12 +162,18 @@ void PatternEditor::updateToolHeightScalar()
 {
     CanvasEdit* c = currentCanvas();
     const double d = c && !c->layers().empty() ? c->depthScale : m_depth;
-    heightDblBox->setScalar(d / 16384);
+    // The value counts in height units, shown in inches with a line step
+    // of a hundredth of the depth.
+    const double scalar = d / 16384;
+    heightDblBox->setScalar(scalar);
+    heightDblBox->setSingleStep(int(d * 0.01 / scalar));
+    heightDblBox->setValue(heightDblBox->value());
 }
 
 void PatternEditor::updateToleranceScalar()
 {
     toleranceDblBox->setScalar(m_depth / 16384);
+    toleranceDblBox->setValue(toleranceDblBox->value());
 }
 
 // ---------------------------------------------------------------------------
@@ -209,7 +181,9 @@ void PatternEditor::updateToleranceScalar()
 
 bool PatternEditor::filterRunning() const
 {
-    return !m_filterPane.isNull();
+    // An immediate effect, the filter dialog open, or its kept run going.
+    const CanvasEdit* c = currentCanvas();
+    return !m_filterPane.isNull() || (m_filterDlg && m_filterDlg->isVisible()) || (c && c->filterRunning());
 }
 
 void PatternEditor::updateToolbars()

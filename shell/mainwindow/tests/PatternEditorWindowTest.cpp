@@ -5,6 +5,7 @@
 // and as an STL mesh read back by the program's STL reader; and the other
 // roads in: the editor command, an artwork file and a downloaded scan.
 #include "dialogs/property/CarvingDialogCommands.h"
+#include "foundation/ui/DoubleBox.h"
 #include "foundation/ui/FileChoice.h"
 #include "model/board/Board.h"
 #include "library/ui/browser/ColWidget.h"
@@ -89,7 +90,7 @@ TEST(PatternEditorWindow, OpenPaintFilterUndoSaveReopenAndExport)
     // A stroke of the paint tool at full height across the middle.
     e->paintAction->trigger();
     ASSERT_EQ(e->tool(), EditorTool::Paint);
-    e->heightDblBox->setIntValue(16384);
+    e->heightDblBox->setValue(16384);
     CanvasView* view = e->currentPane()->view();
     const QPoint middle = c->obj2scr(c->canvasRect().center());
     QTest::mousePress(view, Qt::LeftButton, {}, middle - QPoint(40, 0));

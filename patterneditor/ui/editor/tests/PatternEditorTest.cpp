@@ -4,9 +4,16 @@
 // modified tab closes, filters on the worker as one undo step or cancelled,
 // the Adjust Size limits, and a picture of the window.
 #include "foundation/runtime/QelMessageBox.h"
+#include "foundation/ui/DoubleBox.h"
 #include "foundation/ui/FileChoice.h"
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
+#include "patterneditor/ui/dialogs/CanvasSizeDialog.h"
+#include "patterneditor/ui/dialogs/ColorizationDlg.h"
+#include "patterneditor/ui/dialogs/FilterDlg.h"
+#include "patterneditor/ui/dialogs/LevelingDlg.h"
+#include "patterneditor/ui/dialogs/PatternDiagnosticsDialog.h"
+#include "patterneditor/ui/dialogs/PatternSettingsDialog.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
 #include "views/pattern/PatternWin.h"
 #include "tests/common/Fixture.h"
@@ -14,7 +21,13 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDial>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,6 +116,30 @@ void waitForFilter(PatternEditor* w)
 {
     for (int i = 0; i < 500 && w->filterRunning(); ++i)
         QTest::qWait(10);
+}
+
+// The filter dialog's preview run has finished.
+void waitForPreview(CanvasEdit* c)
+{
+    for (int i = 0; i < 500 && c->filterRunning(); ++i)
+        QTest::qWait(10);
+}
+
+// Runs act on the modal dialog of type D once its event loop has started
+// (looking again for a second while it has not); `seen` tells whether one
+// came.
+template <class D>
+void whenShown(bool* seen, const std::function<void(D*)>& act, int tries = 200)
+{
+    *seen = false;
+    QTimer::singleShot(tries == 200 ? 0 : 5, [seen, act, tries] {
+        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+            *seen = true;
+            act(d);
+        } else if (tries > 0) {
+            whenShown<D>(seen, act, tries - 1);
+        }
+    });
 }
 
 std::vector<uint16_t> heights(CanvasEdit* c)
@@ -288,7 +325,7 @@ TEST(PatternEditor, EachToolKeepsItsOwnSettings)
     }
     // The fill tool's tolerance survives a visit to the wand.
     e.w->setTool(EditorTool::Fill);
-    e.w->toleranceDblBox->setIntValue(900);
+    e.w->toleranceDblBox->setValue(900);
     e.w->setTool(EditorTool::Wand);
     EXPECT_EQ(e.w->toolOptions().tolerance, 5100);
     e.w->setTool(EditorTool::Fill);
@@ -298,8 +335,10 @@ TEST(PatternEditor, EachToolKeepsItsOwnSettings)
     e.w->setTool(EditorTool::Paint);
     EXPECT_EQ(e.w->toolOptions().toolHeight, 1234);
     // Tool height shown in inches at the pattern's full-scale depth.
-    const double scalar = e.w->heightDblBox->scalar();
-    EXPECT_NEAR(e.w->heightDblBox->value(), 1234 * scalar, 1e-3);
+    const double scalar = e.w->heightDblBox->getScalar();
+    EXPECT_EQ(e.w->heightDblBox->value(), 1234);
+    EXPECT_NEAR(e.w->heightDblBox->text().toDouble(), 1234 * scalar, 1e-3);
+    EXPECT_EQ(e.w->heightDblBox->singleStep(), 163); // a hundredth of the depth
 }
 
 TEST(PatternEditor, SavesArtworkAndPatternFilesAndRefusesATargetThatIsNoFile)
@@ -469,9 +508,13 @@ TEST(PatternEditor, FiltersRunOnTheWorkerAsOneUndoStepOrAreCancelled)
     EXPECT_EQ(changedOutside, 0);
     c->editSelectNone();
 
-    // Adjustable filters wait for their dialog: nothing runs yet.
+    // Adjustable filters open their dialog (see below); closing it
+    // without OK leaves the samples as they were.
     e.w->blurFilterAction->trigger();
-    EXPECT_FALSE(e.w->filterRunning());
+    EXPECT_TRUE(e.w->filterDlg()->isVisible());
+    e.w->filterDlg()->reject();
+    waitForFilter(e.w);
+    EXPECT_EQ(heights(c), inverted);
 }
 
 TEST(PatternEditor, AdjustSizeChecksItsLimits)
@@ -669,4 +712,183 @@ TEST(PatternEditor, NewPatternAndPicture)
     e.w->highlightAction->setChecked(true);
     for (PatternEditor::EditPane* p : e.w->panes())
         EXPECT_EQ(p->view()->colorTable()[0], qRgba(255, 0, 0, 100));
+}
+
+// Every filter that takes a value opens the one filter dialog with its
+// caption and range while the window's menus and toolbars rest; Cancel puts
+// every sample back and records nothing, OK keeps the result as one undo
+// step and gives the window back.
+TEST(PatternEditor, FilterDialogFromEachFilterActionOkIsOneUndoStepCancelRestores)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    PatternEditor::launch(dome(), false);
+    CanvasEdit* c = e.w->currentCanvas();
+    FilterDlg* dlg = e.w->filterDlg();
+    const std::vector<uint16_t> before = heights(c);
+    const struct
+    {
+        QAction* action;
+        int effect, value;
+    } cases[] = {
+        {e.w->raiseLowerAction, Filter::RaiseLower, 2000}, {e.w->trimEdgesAction, Filter::TrimEdges, 20},
+        {e.w->blurFilterAction, Filter::Blur, 6},          {e.w->denoiseAction, Filter::Denoise, 6},
+        {e.w->quantizeAction, Filter::Quantize, 4},        {e.w->smoothAction, Filter::Smooth, 6},
+    };
+    for (const auto& k : cases) {
+        const QString effect = Filter::effectName(k.effect);
+        for (const bool ok : {false, true}) {
+            k.action->trigger();
+            ASSERT_TRUE(dlg->isVisible()) << effect.toStdString();
+            EXPECT_FALSE(dlg->isModal());
+            EXPECT_EQ(dlg->windowTitle(), effect);
+            EXPECT_FALSE(e.w->menuBar()->isEnabled()) << effect.toStdString();
+            EXPECT_FALSE(e.w->filterToolbar->isEnabled());
+            dlg->setValue(k.value);
+            waitForPreview(c);
+            if (k.effect == Filter::RaiseLower) { // shown in inches of the pattern's depth
+                EXPECT_NEAR(dlg->box()->getScalar(), c->depthScale / 16384, 1e-9);
+            }
+            if (ok && k.effect == Filter::Blur) {
+                EXPECT_FALSE(screenshot::save(dlg->grab().toImage(), QStringLiteral("pattern-editor-filter-dialog"))
+                                 .isEmpty());
+            }
+            QTest::mouseClick(ok ? dlg->buttonOk : dlg->buttonCancel, Qt::LeftButton);
+            EXPECT_FALSE(dlg->isVisible());
+            waitForFilter(e.w);
+            QTest::qWait(20);
+            EXPECT_TRUE(e.w->menuBar()->isEnabled()) << effect.toStdString() << ok;
+            EXPECT_TRUE(e.w->filterToolbar->isEnabled());
+            EXPECT_EQ(e.w->editUndoAction->isEnabled(), ok) << effect.toStdString();
+            EXPECT_EQ(heights(c) != before, ok) << effect.toStdString();
+            if (!ok)
+                continue;
+            e.w->editUndoAction->trigger();
+            EXPECT_EQ(heights(c), before) << effect.toStdString();
+            EXPECT_FALSE(e.w->editUndoAction->isEnabled()) << effect.toStdString(); // one step only
+        }
+    }
+}
+
+// Canvas Size and Settings are modal: OK applies (the canvas grows as one
+// undo step; the name reaches the tab and caption), Cancel changes nothing.
+// A pattern without a name asks for its settings before it is saved.
+TEST(PatternEditor, CanvasSizeAndSettingsDialogsApplyOnOkOnly)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    PatternEditor::launch(dome(), false);
+    CanvasEdit* c = e.w->currentCanvas();
+    const QSize size = c->canvasRect().size();
+    bool seen = false;
+    for (const bool ok : {false, true}) {
+        whenShown<CanvasSizeDialog>(&seen, [ok](CanvasSizeDialog* d) {
+            d->setWidth(d->width() + 0.5);
+            QTest::mouseClick(ok ? d->buttonOk : d->buttonCancel, Qt::LeftButton);
+        });
+        e.w->editCanvasSizeAction->trigger();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(c->canvasRect().size(), ok ? size + QSize(c->resolution / 2, 0) : size) << ok;
+        EXPECT_EQ(e.w->editUndoAction->isEnabled(), ok);
+    }
+    e.w->editUndoAction->trigger();
+    EXPECT_EQ(c->canvasRect().size(), size);
+
+    for (const bool ok : {false, true}) {
+        whenShown<PatternSettingsDialog>(&seen, [ok](PatternSettingsDialog* d) {
+            d->nameBox->setText(QStringLiteral("rose"));
+            QTest::mouseClick(ok ? d->buttonOk : d->buttonCancel, Qt::LeftButton);
+        });
+        e.w->editSettingsAction->trigger();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(c->name, ok ? "rose" : "dome");
+        EXPECT_EQ(e.w->tabWidget()->tabText(0), c->name);
+        EXPECT_TRUE(e.w->windowTitle().contains(c->name));
+    }
+
+    // Save of an unnamed pattern: the settings first; cancelled, nothing is
+    // asked or written; named there, the save goes on under that name.
+    c->name.clear();
+    ScriptedFileChooser chooser({e.path("leaf")});
+    whenShown<PatternSettingsDialog>(&seen, [](PatternSettingsDialog* d) { d->reject(); });
+    e.w->fileSaveAsAction->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(chooser.asked.isEmpty());
+    whenShown<PatternSettingsDialog>(&seen, [](PatternSettingsDialog* d) {
+        d->nameBox->setText(QStringLiteral("leaf"));
+        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+    });
+    e.w->fileSaveAsAction->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(chooser.asked.size(), 1);
+    EXPECT_TRUE(QFile::exists(e.path("leaf.mpw"))) << e.boxes.seen.join('\n').toStdString();
+}
+
+// Diagnostics opens a new non-modal dialog each time; Colorization's
+// changes reach every canvas's palette at once; the level tool's press
+// opens the levelling dialog, whose OK is one undo step and whose Cancel
+// leaves the samples alone.
+TEST(PatternEditor, DiagnosticsColorizationAndLevelingDialogs)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    PatternEditor::launch(dome(), false);
+    CanvasEdit* c = e.w->currentCanvas();
+    CanvasView* view = e.w->currentPane()->view();
+
+    QAction* diagnostics = nullptr;
+    for (QAction* a : e.w->viewMenu->actions())
+        if (a->text() == QLatin1String("Diagnostics"))
+            diagnostics = a;
+    ASSERT_TRUE(diagnostics);
+    diagnostics->trigger();
+    diagnostics->trigger();
+    const auto opened = e.w->findChildren<PatternDiagnosticsDialog*>();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_TRUE(opened[0]->isVisible() && !opened[0]->isModal());
+
+    ColorizationDlg* colors = e.w->colorizationDlg();
+    e.w->colorizationAction->trigger();
+    ASSERT_TRUE(colors->isVisible());
+    EXPECT_FALSE(colors->isModal());
+    EXPECT_TRUE(e.w->colorizationOK());
+    QSignalSpy changed(e.w, &PatternEditor::colorizationChanged);
+    const auto grey = [view] {
+        return std::all_of(view->colorTable().begin() + 1, view->colorTable().end(),
+                           [](QRgb v) { return qRed(v) == qGreen(v) && qGreen(v) == qBlue(v); });
+    };
+    colors->colorizationDial->setValue(40);
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_EQ(changed.last().value(0).toInt(), 40);
+    EXPECT_FALSE(grey());
+    QTest::qWait(20);
+    EXPECT_FALSE(screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-colorized")).isEmpty());
+    colors->noColorBox->setChecked(true);
+    EXPECT_FALSE(e.w->colorizationOK());
+    EXPECT_TRUE(grey());
+    colors->reject();
+
+    LevelingDlg* level = e.w->levelingDlg();
+    ASSERT_TRUE(e.w->levelingAction->isVisible());
+    e.w->levelingAction->trigger();
+    const std::vector<uint16_t> before = heights(c);
+    const QPoint middle = c->compositeBounds().center();
+    for (const bool ok : {false, true}) {
+        c->doLeveling(middle);
+        ASSERT_TRUE(level->isVisible()) << ok;
+        level->XSlider->setFocus();
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(level->XSlider, Qt::Key_Up);
+        EXPECT_NE(heights(c), before);
+        if (ok) {
+            EXPECT_FALSE(screenshot::save(level->grab().toImage(), QStringLiteral("pattern-editor-leveling")).isEmpty());
+        }
+        QTest::mouseClick(ok ? level->buttonOk : level->buttonCancel, Qt::LeftButton);
+        EXPECT_FALSE(c->levelingActive());
+        EXPECT_EQ(heights(c) != before, ok);
+        EXPECT_EQ(e.w->editUndoAction->isEnabled(), ok);
+    }
+    e.w->editUndoAction->trigger();
+    EXPECT_EQ(heights(c), before);
+    EXPECT_FALSE(e.w->editUndoAction->isEnabled());
 }

@@ -1,0 +1,71 @@
+// The pattern editor's auxiliary dialogs: the filter dialog for the filters
+// that take a value, canvas size, pattern settings, diagnostics,
+// colorization and leveling, each reached from the window's commands.
+#include "patterneditor/ui/canvas/CanvasView.h"
+#include "patterneditor/ui/dialogs/CanvasSizeDialog.h"
+#include "patterneditor/ui/dialogs/ColorizationDlg.h"
+#include "patterneditor/ui/dialogs/FilterDlg.h"
+#include "patterneditor/ui/dialogs/LevelingDlg.h"
+#include "patterneditor/ui/dialogs/PatternDiagnosticsDialog.h"
+#include "patterneditor/ui/dialogs/PatternSettingsDialog.h"
+#include "patterneditor/ui/editor/PatternEditor.h"
+
+#include <QTimer>
+
+void PatternEditor::buildDialogs()
+{
+    m_filterDlg = new FilterDlg(this, "filterDlg", false);
+    // Toolbars, menus and tabs stay off while the dialog is open; they come
+    // back once it closed (after an OK, when the kept run has finished).
+    connect(m_filterDlg, &QDialog::finished, this, [this] { QTimer::singleShot(0, this, &PatternEditor::updateToolbars); });
+
+    m_colorDlg = new ColorizationDlg(this, "colorizationDlg", false);
+    m_colorOK = m_colorDlg->isColorOK();
+    connect(m_colorDlg, &ColorizationDlg::colorChanged, this, [this](int offset) {
+        setColorizationOK(m_colorDlg->isColorOK());
+        colorizationHandler(offset);
+    });
+
+    m_levelDlg = new LevelingDlg(this, "levelingDlg", false);
+    levelingAction->setVisible(true);
+}
+
+void PatternEditor::openFilterDialog(int effect)
+{
+    CanvasEdit* c = currentCanvas();
+    if (!c)
+        return;
+    // Raise/Lower shows its value in inches of the pattern's depth.
+    const double depth = c->layers().empty() ? m_depth : c->depthScale;
+    m_filterDlg->start(c, effect, depth);
+    updateToolbars();
+}
+
+void PatternEditor::editSize()
+{
+    if (CanvasEdit* c = currentCanvas())
+        CanvasSizeDialog::run(c, this);
+}
+
+void PatternEditor::settings()
+{
+    CanvasEdit* c = currentCanvas();
+    if (!c || !PatternSettingsDialog::run(c, this))
+        return;
+    // The name shows on the tab and the caption, the size and depth on the
+    // Adjust Size bar.
+    updatePaneTab(currentPane());
+    setWindowTitle(QStringLiteral("Tessellan - [%1]").arg(c->name.isNull() ? tr("Unnamed") : c->name));
+    updateSizeToolbar();
+}
+
+void PatternEditor::diagnostics()
+{
+    PatternDiagnosticsDialog::showFor(currentCanvas(), this);
+}
+
+void PatternEditor::colorization()
+{
+    m_colorDlg->show();
+    m_colorDlg->raise();
+}
