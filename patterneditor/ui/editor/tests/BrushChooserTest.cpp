@@ -1,6 +1,7 @@
 // The brush toolbar of the pattern editor window: the eleven brushes with
 // their pictures, each tool keeping its own brush, and the size slots A, B
 // and C keeping a size each.
+#include "foundation/ui/DoubleBox.h"
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
 #include "patterneditor/ui/editor/BrushChooser.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
