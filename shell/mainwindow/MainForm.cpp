@@ -17,7 +17,7 @@
 #include "shell/core/startup/CollectionInstall.h"
 #include "shell/help/ShellHelp.h"
 #include "shell/link/OpenRequests.h"
-#include "shell/mainwindow/ComboAction.h"
+#include "shell/widgets/ComboAction.h"
 #include "machine/ui/FlashDialog.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
 #include "machine/ui/MachineRoads.h"

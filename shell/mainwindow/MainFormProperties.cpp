@@ -11,7 +11,7 @@
 #include "model/document/DocumentController.h"
 #include "model/property/CarvingCommands.h"
 #include "model/property/PropertyEdits.h"
-#include "shell/mainwindow/ComboAction.h"
+#include "shell/widgets/ComboAction.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/FractionEdit.h"
 #include "views/gl/GLWin.h"

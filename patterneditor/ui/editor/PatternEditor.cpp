@@ -131,6 +131,7 @@ PatternEditor::PatternEditor(QWidget* parent, const char* name, Qt::WindowFlags 
     buildStatusBar();
     buildDialogs();
     buildTabs();
+    buildCombos();
     buildInputToolbar();
     buildSizeToolbar();
     assignIcons();
@@ -150,6 +151,8 @@ PatternEditor::PatternEditor(QWidget* parent, const char* name, Qt::WindowFlags 
     QMenu* bars = createPopupMenu();
     bars->setTitle(tr("&Toolbars"));
     bars->setObjectName(QStringLiteral("toolbarsMenu"));
+    bars->addSeparator();
+    bars->addAction(tr("Customize..."), this, &PatternEditor::customize);
     viewMenu->insertMenu(viewMenu->actions().value(0), bars);
     buildRecentMenu();
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &PatternEditor::updatePaste);

@@ -6,6 +6,7 @@
 // filters on the current tab's canvas, which carries out every edit.
 #include "patterneditor/canvas/CanvasEdit.h"
 #include "patterneditor/ui/editor/VPatternEditor.h"
+#include "shell/widgets/CustomizeDialog.h"
 
 #include <QPointer>
 #include <QSplitter>
@@ -13,6 +14,7 @@
 #include <functional>
 
 class BrushChooser;
+class ComboAction;
 class CanvasView;
 class DoubleBox;
 class ColorizationDlg;
@@ -25,7 +27,7 @@ class QProgressBar;
 class QToolButton;
 class ViewArea;
 
-class PatternEditor : public VPatternEditor, public PatternCanvasHost
+class PatternEditor : public VPatternEditor, public PatternCanvasHost, public CustomizableWindow
 {
     Q_OBJECT
 public:
@@ -97,8 +99,13 @@ public:
     // The default contents of a toolbar, null for a separator; empty for a
     // toolbar without defaults. defaultToolbar refills a toolbar with them
     // and is false (leaving the toolbar alone) when it has none.
-    QList<QAction*> getToolBarDefaults(QToolBar* bar) const;
-    bool defaultToolbar(QToolBar* bar);
+    QList<QAction*> getToolBarDefaults(QToolBar* bar) const override;
+    bool defaultToolbar(QToolBar* bar) override;
+    // The pull-downs standing for the paint tools, the magic wands and the
+    // light directions.
+    ComboAction* paintCombo() const { return m_paintCombo; }
+    ComboAction* wandCombo() const { return m_wandCombo; }
+    ComboAction* lightingCombo() const { return m_lightingCombo; }
     // Whether a filter runs (toolbars, menus and tabs are off meanwhile).
     bool filterRunning() const;
 
@@ -136,6 +143,8 @@ public:
     QProgressBar* progressBar() const { return m_progress; }
 
 public slots:
+    // The toolbar customisation dialog over this window.
+    void customize();
     void fileNew() override;
     void fileOpen() override;
     void fileSave() override;
@@ -207,6 +216,7 @@ private:
     void buildRecentMenu();
     void setOpenRecentMenu();
     void fillToolbars();
+    void buildCombos();
     void assignIcons();
     // Window geometry and toolbar layout under the editor's own settings.
     void recordSettings();
@@ -231,6 +241,9 @@ private:
     QProgressBar* m_progress = nullptr;
     MyTabWidget* m_tabs = nullptr;
     bool m_ready = false;
+    ComboAction* m_paintCombo = nullptr;
+    ComboAction* m_wandCombo = nullptr;
+    ComboAction* m_lightingCombo = nullptr;
     bool m_updating = false;
     int m_tool = EditorTool::Pointer;
     ToolSettings m_settings[21];

@@ -30,7 +30,7 @@
 #include "relief/bits/StandardBits.h"
 #include "shell/help/HelpWindow.h"
 #include "shell/help/ShellHelp.h"
-#include "shell/mainwindow/CustomizeDialog.h"
+#include "shell/widgets/CustomizeDialog.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/window/ShellHooks.h"
 #include "shell/widgets/FractionEdit.h"

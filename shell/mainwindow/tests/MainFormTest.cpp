@@ -3,8 +3,8 @@
 // stored toolbar layouts and settings, shortcuts, the context menu of
 // enabled actions, and a picture of the window.
 #include "shell/mainwindow/tests/WindowFixture.h"
-#include "shell/mainwindow/ComboAction.h"
-#include "shell/mainwindow/CustomizeDialog.h"
+#include "shell/widgets/ComboAction.h"
+#include "shell/widgets/CustomizeDialog.h"
 #include "shell/mainwindow/MainForm.h"
 #include "dialogs/board/NewDialog.h"
 #include "foundation/runtime/Cache.h"

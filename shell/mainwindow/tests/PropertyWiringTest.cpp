@@ -14,7 +14,7 @@
 #include "model/document/DocumentController.h"
 #include "model/exchange/PatternModeller.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
-#include "shell/mainwindow/ComboAction.h"
+#include "shell/widgets/ComboAction.h"
 #include "library/collection/Collection.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
 #include "shell/mainwindow/MainForm.h"

@@ -224,7 +224,8 @@ TEST(PatternEditor, ToolbarsGoBackToTheirDefaults)
     EXPECT_TRUE(w->defaultToolbar(w->flipRotateToolbar));
     EXPECT_EQ(names(w->flipRotateToolbar), flip);
     EXPECT_EQ(names(w->standardToolbar).count(QStringLiteral("|")), 3);
-    EXPECT_EQ(w->getToolBarDefaults(w->toolsToolbar).size(), 12);
+    // The paint tools stand there as one pull-down.
+    EXPECT_EQ(w->getToolBarDefaults(w->toolsToolbar).size(), 11);
 
     const int fields = w->brushToolbar->actions().size();
     const QPointer<QSpinBox> size(w->brushSizeBox);

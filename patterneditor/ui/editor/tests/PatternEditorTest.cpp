@@ -3,6 +3,7 @@
 // saved (a target that is no file refused, saying why), the question before a
 // modified tab closes, filters on the worker as one undo step or cancelled,
 // the Adjust Size limits, and a picture of the window.
+#include "foundation/runtime/AppHooks.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/ui/DoubleBox.h"
 #include "foundation/ui/FileChoice.h"
@@ -15,6 +16,8 @@
 #include "patterneditor/ui/dialogs/PatternDiagnosticsDialog.h"
 #include "patterneditor/ui/dialogs/PatternSettingsDialog.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
+#include "shell/widgets/ComboAction.h"
+#include "shell/widgets/CustomizeDialog.h"
 #include "views/pattern/PatternWin.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/Screenshot.h"
@@ -23,6 +26,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QToolButton>
 #include <QDial>
 #include <QSignalSpy>
 #include <QSlider>
@@ -675,11 +681,13 @@ TEST(PatternEditor, NewPatternAndPicture)
     const Pattern p = e.w->currentCanvas()->render(false);
     EXPECT_EQ(e.w->currentCanvas()->compositeBounds().size(), QSize(2, 1));
     EXPECT_FALSE(e.w->tabWidget()->tabBar()->isVisible());
-    // The View menu starts with the toolbars, the Filter Toolbar hidden.
+    // The View menu starts with the toolbars, the Filter Toolbar hidden, and
+    // the command that customises them.
     auto* bars = e.w->findChild<QMenu*>(QStringLiteral("toolbarsMenu"));
     ASSERT_NE(bars, nullptr);
     EXPECT_EQ(e.w->viewMenu->actions().value(0), bars->menuAction());
-    EXPECT_EQ(bars->actions().size(), 8);
+    ASSERT_EQ(bars->actions().size(), 10);
+    EXPECT_EQ(bars->actions().last()->text(), QStringLiteral("Customize..."));
     for (QAction* a : bars->actions()) {
         if (a->text() == QLatin1String("Filter Toolbar")) {
             EXPECT_FALSE(a->isChecked());
@@ -891,4 +899,127 @@ TEST(PatternEditor, DiagnosticsColorizationAndLevelingDialogs)
     e.w->editUndoAction->trigger();
     EXPECT_EQ(heights(c), before);
     EXPECT_FALSE(e.w->editUndoAction->isEnabled());
+}
+
+// Opens a combo's pull-down from its toolbar button, as a click on the arrow
+// does, and picks the entry at `row`; the open menu is kept as a picture.
+void pickFromPullDown(QToolBar* bar, ComboAction* combo, int row, const QString& picture)
+{
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(combo));
+    ASSERT_NE(button, nullptr) << combo->objectName().toStdString();
+    EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
+    bool shown = false;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        shown = true;
+        if (!picture.isEmpty()) {
+            EXPECT_FALSE(screenshot::save(menu->grab().toImage(), picture).isEmpty());
+        }
+        QAction* entry = menu->actions().value(row);
+        menu->close();
+        if (entry)
+            entry->trigger();
+    });
+    button->showMenu();
+    EXPECT_TRUE(shown) << combo->objectName().toStdString();
+}
+
+TEST(PatternEditor, PullDownsPickToolsAndLightDirections)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    PatternEditor::launch(dome(), false);
+    e.w->show();
+    QTest::qWait(50);
+    // The paint and wand tools stand on their toolbars as one pull-down each.
+    EXPECT_TRUE(e.w->toolsToolbar->actions().contains(e.w->paintCombo()));
+    EXPECT_FALSE(e.w->toolsToolbar->actions().contains(e.w->magicPaintAction));
+    EXPECT_TRUE(e.w->selectionToolbar->actions().contains(e.w->wandCombo()));
+    EXPECT_EQ(e.w->wandCombo()->items(),
+              (QList<QAction*>{e.w->magicWandAction, e.w->magicWandUprAction, e.w->magicWandLwrAction}));
+
+    pickFromPullDown(e.w->toolsToolbar, e.w->paintCombo(), 1, QStringLiteral("pattern-editor-paint-pulldown"));
+    EXPECT_EQ(e.w->tool(), EditorTool::MagicPaint);
+    EXPECT_TRUE(e.w->magicPaintAction->isChecked());
+    EXPECT_EQ(e.w->paintCombo()->currentItem(), e.w->magicPaintAction);
+    // The button then runs the chosen tool again.
+    e.w->pointerAction->trigger();
+    e.w->paintCombo()->trigger();
+    EXPECT_EQ(e.w->tool(), EditorTool::MagicPaint);
+
+    pickFromPullDown(e.w->selectionToolbar, e.w->wandCombo(), 2, QString());
+    EXPECT_EQ(e.w->tool(), EditorTool::WandLower);
+
+    // The lighting pull-down is offered for the toolbars; on one, it moves
+    // the preview's light.
+    e.w->toolsToolbar->addAction(e.w->lightingCombo());
+    e.w->lightingCombo()->addedTo(e.w->toolsToolbar->widgetForAction(e.w->lightingCombo()), e.w->toolsToolbar);
+    pickFromPullDown(e.w->toolsToolbar, e.w->lightingCombo(), 6, QStringLiteral("pattern-editor-lighting-pulldown"));
+    EXPECT_TRUE(e.w->botCenterAction->isChecked());
+    EXPECT_EQ(GLWin::_lightPos, 6);
+    EXPECT_FALSE(screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-pulldowns")).isEmpty());
+    GLWin::_lightPos = -1;
+}
+
+TEST(PatternEditor, CustomizeArrangesTheActionToolbarsAndResetRestoresTheDefaults)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    PatternEditor::launch(dome(), false);
+    const QList<QAction*> defaults = e.w->toolsToolbar->actions();
+    QStringList offered;
+    bool ran = false;
+    // The dialog's Help button reaches the program's help viewer.
+    struct HelpHooks : AppHooks
+    {
+        bool showHelpTopic(int topic) override
+        {
+            topics << topic;
+            return true;
+        }
+        QList<int> topics;
+    } hooks;
+    AppHooks* before = AppHooks::instance();
+    AppHooks::install(&hooks);
+    PatternEditor::shell().runDialog = [&](QDialog& d) {
+        auto* dialog = qobject_cast<CustomizeDialog*>(&d);
+        if (!dialog)
+            return 0;
+        ran = true;
+        for (int i = 0; i < dialog->toolbarBox->count(); ++i)
+            offered << dialog->toolbarBox->itemText(i);
+        dialog->toolbarBox->setCurrentIndex(offered.indexOf(QStringLiteral("Tools Toolbar")));
+        dialog->toolbarSelected(dialog->toolbarBox->currentIndex());
+        EXPECT_EQ(dialog->chosenList->count(), defaults.size());
+        EXPECT_FALSE(screenshot::save(dialog->grab().toImage(), QStringLiteral("pattern-editor-customize")).isEmpty());
+        // The first entry taken off applies to the toolbar at once.
+        dialog->dropTo(dialog->availableList, {dialog->chosenList->item(0)}, nullptr);
+        EXPECT_FALSE(e.w->toolsToolbar->actions().contains(e.w->pointerAction));
+        // Reset, answered Yes, refills the toolbar with its defaults.
+        e.boxes.answer = 0;
+        dialog->resetPressed();
+        QTest::mouseClick(dialog->buttonHelp, Qt::LeftButton);
+        return 1;
+    };
+    QMenu* bars = e.w->findChild<QMenu*>(QStringLiteral("toolbarsMenu"));
+    ASSERT_NE(bars, nullptr);
+    QAction* customize = nullptr;
+    for (QAction* a : bars->actions())
+        if (a->text() == QStringLiteral("Customize..."))
+            customize = a;
+    ASSERT_NE(customize, nullptr);
+    customize->trigger();
+    AppHooks::install(before);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(hooks.topics, QList<int>{14});
+    // The toolbars of fields are not offered.
+    EXPECT_EQ(offered, (QStringList{"Standard Toolbar", "Tools Toolbar", "Selection Toolbar", "Filter Toolbar",
+                                    "Flip/Rotate Toolbar"}));
+    EXPECT_EQ(e.w->toolsToolbar->actions(), defaults);
+    EXPECT_EQ(e.w->toolsToolbar->actions().value(5), e.w->paintCombo());
+    auto* button = qobject_cast<QToolButton*>(e.w->toolsToolbar->widgetForAction(e.w->paintCombo()));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
 }

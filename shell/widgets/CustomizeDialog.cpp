@@ -1,7 +1,7 @@
-#include "shell/mainwindow/CustomizeDialog.h"
+#include "shell/widgets/CustomizeDialog.h"
+#include "foundation/runtime/AppHooks.h"
 #include "foundation/runtime/QelMessageBox.h"
-#include "shell/help/ShellHelp.h"
-#include "shell/mainwindow/ComboAction.h"
+#include "shell/widgets/ComboAction.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -428,7 +428,8 @@ void CustomizeDialog::resetPressed()
 
 void CustomizeDialog::help()
 {
-    Help::showTopic(14);
+    // The help viewer lives in the shell, above these widgets.
+    AppHooks::instance()->showHelpTopic(14);
 }
 
 void CustomizeDialog::accept()

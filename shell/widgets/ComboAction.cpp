@@ -1,4 +1,4 @@
-#include "shell/mainwindow/ComboAction.h"
+#include "shell/widgets/ComboAction.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>
