@@ -2,6 +2,7 @@
 
 #include "patterneditor/canvas/EditorPen.h"
 #include "relief/bits/BitProfilePicture.h"
+#include "shell/widgets/ComboAction.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -54,6 +55,15 @@ QIcon BrushChooser::brushIcon(int brush)
 BrushChooser::BrushChooser(QWidget* owner, QActionGroup* shapes, QActionGroup* carving, QToolBar* bar)
     : QObject(owner)
 {
+    // One pull-down on the toolbar, the shapes on one tab and the carving
+    // brushes on the other; choosing one triggers it, and its group tells
+    // the window.
+    m_combo = new ComboAction(owner, "brushCombo", true, true);
+    m_combo->setText(tr("Brush tools"));
+    m_combo->groupName = m_combo->text();
+    m_combo->insertTab(tr("Standard"), shapes);
+    m_combo->insertTab(tr("Carving"), carving);
+    connect(m_combo, &ComboAction::selected, m_combo, qOverload<QAction*>(&ComboAction::activate));
     const auto& brushes = brushCollection();
     for (size_t i = 0; i < brushes.size(); ++i) {
         const EditBrush& b = brushes[i];
@@ -62,9 +72,10 @@ BrushChooser::BrushChooser(QWidget* owner, QActionGroup* shapes, QActionGroup* c
         a->setObjectName(QLatin1String(b.name) + (carve ? QLatin1String("_CarveAction") : QLatin1String("_PaintAction")));
         a->setCheckable(true);
         (carve ? carving : shapes)->addAction(a);
-        bar->addAction(a);
+        m_combo->insert(a, -1, carve ? 1 : 0);
         m_actions.push_back(a);
     }
+    ComboAction::addToToolBar(bar, m_combo);
     setCurrent(0);
 }
 
@@ -78,6 +89,8 @@ int BrushChooser::brushOf(const QAction* action) const
 
 void BrushChooser::setCurrent(int brush)
 {
-    if (brush >= 0 && size_t(brush) < m_actions.size())
+    if (brush >= 0 && size_t(brush) < m_actions.size()) {
         m_actions[size_t(brush)]->setChecked(true);
+        m_combo->setCurrent(int(brush), ComboAction::EmitNever);
+    }
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <vector>
 
+class ComboAction;
 class QAction;
 class QActionGroup;
 class QToolBar;
@@ -15,6 +16,7 @@ class QWidget;
 // A child of the window, which deletes it.
 class BrushChooser : public QObject
 {
+    Q_OBJECT
 public:
     // Adds the actions (in collection order) to the groups and the toolbar.
     BrushChooser(QWidget* owner, QActionGroup* shapes, QActionGroup* carving, QToolBar* bar);
@@ -24,6 +26,8 @@ public:
     // Shows a brush as the chosen one.
     void setCurrent(int brush);
     const std::vector<QAction*>& actions() const { return m_actions; }
+    // The toolbar's pull-down of every brush, on two tabs.
+    ComboAction* combo() const { return m_combo; }
 
     // A shape's picture is its footprint at the icon's size; a carving
     // brush's is the cross-section drawn by its profile curve.
@@ -31,4 +35,5 @@ public:
 
 private:
     std::vector<QAction*> m_actions;
+    ComboAction* m_combo = nullptr;
 };

@@ -3,6 +3,7 @@
 // select-all on focus.
 #include "patterneditor/ui/editor/BrushChooser.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
+#include "shell/widgets/ComboAction.h"
 
 #include <QActionGroup>
 #include <QLineEdit>
@@ -14,6 +15,7 @@ void PatternEditor::buildBrushChooser()
     m_brushes = new BrushChooser(this, paintBrushAction, carveBrushAction, brushToolbar);
     for (QActionGroup* g : {paintBrushAction, carveBrushAction})
         connect(g, &QActionGroup::triggered, this, &PatternEditor::penSelected);
+    connect(m_brushes->combo(), &ComboAction::activated, this, &PatternEditor::penSelected);
     QPushButton* buttons[] = {pbBrushA, pbBrushB, pbBrushC};
     for (int slot = 0; slot < 3; ++slot)
         connect(buttons[slot], &QPushButton::clicked, this, [this, slot] { brushSizeSlot(slot); });

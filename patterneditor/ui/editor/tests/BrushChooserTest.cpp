@@ -5,6 +5,7 @@
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
 #include "patterneditor/ui/editor/BrushChooser.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
+#include "shell/widgets/ComboAction.h"
 #include "tests/common/Screenshot.h"
 
 #include <QAction>
@@ -120,6 +121,24 @@ TEST(PatternEditor, EachToolKeepsItsBrushAndItsThreeSizes)
     EXPECT_FALSE(w->paintBrushAction->isEnabled());
     e.action("vee_CarveAction")->trigger();
     EXPECT_EQ(w->toolOptions().brush, 9);
+
+    // The brush toolbar shows them in one pull-down, shapes and carving
+    // brushes on two tabs; choosing from it gives the tool that brush, and
+    // the pull-down follows the tool's brush.
+    auto* combo = w->findChild<ComboAction*>(QStringLiteral("brushCombo"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(w->brushToolbar->actions().contains(combo));
+    EXPECT_EQ(combo->getTabNames(), (QStringList{"Standard", "Carving"}));
+    EXPECT_EQ(combo->items().size(), 11);
+    EXPECT_EQ(combo->groupName, "Brush tools");
+    EXPECT_EQ(combo->currentItem(), e.action("vee_CarveAction"));
+    combo->setCurrent(e.action("macaroni_CarveAction"));
+    EXPECT_EQ(w->toolOptions().brush, 10);
+    EXPECT_TRUE(e.action("macaroni_CarveAction")->isChecked());
+    w->setTool(EditorTool::Paint);
+    EXPECT_EQ(combo->currentItem(), e.action("SoftBrush_PaintAction"));
+    w->setTool(EditorTool::Carve);
+    EXPECT_EQ(combo->currentItem(), e.action("macaroni_CarveAction"));
 
     // Slots A, B and C each keep the size last set in them, per tool.
     w->setTool(EditorTool::Paint);
