@@ -39,6 +39,7 @@ double g_copyMs = 0;
 struct Figures
 {
     std::vector<double> perSolve, away;
+    double rules = 0; // simple rules applied per solve (the same every round)
 };
 std::map<std::pair<int, int>, Figures> g_figures; // (mode, constraints)
 std::vector<double> g_copies;
@@ -95,6 +96,7 @@ void dragEnd(benchmark::State& state)
         Figures& f = g_figures[{int(type), outline.count}];
         f.perSolve.push_back((ms[0] + ms[1]) / 2 / double(state.iterations()));
         f.away.push_back(ms[0] / double(state.iterations()));
+        f.rules = propagated / 2 / double(state.iterations());
     }
     state.counters["nodes"] = perSolve(nodes);
     state.counters["candidates"] = perSolve(candidates);
@@ -187,7 +189,8 @@ double growth(const std::vector<std::pair<double, double>>& points)
 
 // One line per mode: the median time per solve at each size, as
 // milliseconds and as a ratio to the copy, the step away at the largest
-// size, and the growth over all sizes and from about 200 constraints up.
+// size, the growth over all sizes and from about 200 constraints up, and
+// the growth of the rules applied, which is the work itself.
 void printSummary()
 {
     if (g_figures.empty() || g_copies.empty())
@@ -195,7 +198,7 @@ void printSummary()
     const double copy = median(g_copies);
     std::printf("\nsolver summary (medians of each round; copy of 64 MB %.2f ms)\n", copy);
     for (const int mode : {int(SolveQuick), int(SolveFull)}) {
-        std::vector<std::pair<double, double>> all, from200;
+        std::vector<std::pair<double, double>> all, from200, rules;
         double away = 0;
         std::printf("  %s:", mode == SolveQuick ? "quick" : "full ");
         for (const auto& [key, f] : g_figures) {
@@ -206,11 +209,16 @@ void printSummary()
             all.emplace_back(key.second, t);
             if (key.second >= 200)
                 from200.emplace_back(key.second, t);
+            if (f.rules > 0)
+                rules.emplace_back(key.second, f.rules);
             away = median(f.away);
         }
         if (all.size() >= 2)
             std::printf("; step away at the largest %.2f ms; growth n^%.2f over all sizes, n^%.2f from 200", away,
                         growth(all), from200.size() >= 2 ? growth(from200) : 0.0);
+        // The work itself, which no load on the machine changes.
+        if (rules.size() >= 2)
+            std::printf("; rules applied per solve grow as n^%.2f", growth(rules));
         std::printf("\n");
     }
 }
