@@ -1071,6 +1071,11 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
             auto* child = new SolveNode(this, node);
             child->addRule(candidates.at(i));
             child->apply();
+            // Every branch propagates to its end, even one whose rank
+            // already rules it out unless it solves: undoing a branch puts
+            // the unmet list back as a set but not in its order, which the
+            // later branches and queries follow, so a branch cut short
+            // would change the choices after it.
             propagate(unsatisfied, child);
 
             bool kept = false;
