@@ -6,7 +6,8 @@
 // curves of 10, 1,000 and 3,000 spans, with a plain memory copy as the
 // yardstick; the pole counts of ellipses and of the wrapper's fits; a
 // straight rational cubic across a curved one at tolerances of 1e-9 to 1e-3,
-// beside a length computation of the two.
+// beside a length computation of the two, and the worst such ratio over the
+// kernel tests' 120 random pairs of cubics at each tolerance.
 #include "curves/SmCurve.h"
 #include "curves/kernel/IwCurve.h"
 #include "curves/kernel/tests/UniformCubic.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -320,6 +322,90 @@ void IntersectStraightAcrossCurved(benchmark::State& state)
         state.counters["x_length"] = ms / double(state.iterations()) / lengthMs;
 }
 BENCHMARK(IntersectStraightAcrossCurved)->DenseRange(3, 9, 2)->Unit(benchmark::kMillisecond);
+
+// A rational or plain cubic Bezier on four poles over [0, 1].
+std::unique_ptr<IwBSplineCurve> cubicBezier(IwContext& context, const std::vector<IwVector3d>& poles,
+                                            const std::vector<double>* weights)
+{
+    IwTA<double> w;
+    if (weights)
+        w = IwTA<double>(*weights);
+    IwBSplineCurve* c = nullptr;
+    IwBSplineCurve::CreateCanonical(context, 3, IwTA<IwVector3d>(poles), weights ? &w : nullptr,
+                                    IwTA<long>(std::vector<long>{4, 4}), IwTA<double>(std::vector<double>{0, 1}), c);
+    return std::unique_ptr<IwBSplineCurve>(c);
+}
+
+// The 120 random pairs of cubics of the kernel's crossing tests, in a box
+// 20 units wide, every second one straight and two in three rational.
+std::vector<std::pair<std::unique_ptr<IwBSplineCurve>, std::unique_ptr<IwBSplineCurve>>> randomPairs(IwContext& context)
+{
+    std::vector<std::pair<std::unique_ptr<IwBSplineCurve>, std::unique_ptr<IwBSplineCurve>>> pairs;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> at(-10, 10), weight(0.05, 20);
+    for (int i = 0; i < 120; ++i) {
+        std::vector<IwVector3d> p, q;
+        std::vector<double> w{1, weight(rng), weight(rng), 1};
+        const IwVector3d s(at(rng), at(rng), 0), e(at(rng), at(rng), 0);
+        for (int k = 0; k < 4; ++k) {
+            p.push_back(i % 2 ? s + (e - s) * (k / 3.0 + (k == 1 ? -0.1 : k == 2 ? 0.1 : 0.0))
+                              : IwVector3d(at(rng), at(rng), 0));
+            q.emplace_back(at(rng), at(rng), 0);
+        }
+        pairs.emplace_back(cubicBezier(context, p, i % 3 ? &w : nullptr), cubicBezier(context, q, nullptr));
+    }
+    return pairs;
+}
+
+// Fastest of `runs` runs of f, in seconds.
+template <class F>
+double fastest(int runs, F f)
+{
+    double best = 1e300;
+    for (int r = 0; r < runs; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+// Each of the random pairs intersected at a tolerance of 1e-Arg, told over a
+// length computation of its two curves: "worst_x_length" is the largest
+// ratio over the pairs (at "worst_pair"), "median_x_length" the middle one.
+void IntersectRandomPairs(benchmark::State& state)
+{
+    IwContext context;
+    const auto pairs = randomPairs(context);
+    const double tolerance = std::pow(10.0, -double(state.range(0)));
+    std::vector<double> ratios;
+    double worst = 0;
+    int worstAt = -1;
+    for (auto _ : state) {
+        ratios.clear();
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const IwBSplineCurve &a = *pairs[i].first, &b = *pairs[i].second;
+            const double length = fastest(5, [&] {
+                benchmark::DoNotOptimize(a.Length(a.GetNaturalInterval()));
+                benchmark::DoNotOptimize(b.Length(b.GetNaturalInterval()));
+            });
+            const double crossing = fastest(3, [&] {
+                IwTA<IwSolution> sols;
+                a.Intersect(a.GetNaturalInterval(), b, b.GetNaturalInterval(), tolerance, sols);
+                benchmark::DoNotOptimize(sols.GetSize());
+            });
+            ratios.push_back(crossing / length);
+        }
+        const auto top = std::max_element(ratios.begin(), ratios.end());
+        worst = *top;
+        worstAt = int(top - ratios.begin());
+    }
+    state.counters["worst_x_length"] = worst;
+    state.counters["worst_pair"] = worstAt;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    state.counters["median_x_length"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(IntersectRandomPairs)->DenseRange(3, 9, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

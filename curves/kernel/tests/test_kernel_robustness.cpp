@@ -603,6 +603,27 @@ TEST(KernelRobustness, CrossingsAgreeWithFinePolylines)
     }
 }
 
+TEST(KernelRobustness, TwoShallowCrossingsCloseTogetherStayTwoAtEveryTolerance)
+{
+    // A rational cubic crossing a plain one twice, 0.01 of its parameter
+    // apart, the curves within 1e-3 of each other along much of the way
+    // between: at 1e-3 the search finds a cloud of points along the stretch,
+    // which the merge must tell apart as two places, not one touch.
+    const std::vector<double> w{1, 1.4414108842391931, 13.498382077859569, 1};
+    Curve a = cubicBezier({{-7.5515050377762911, -8.3072627859567234, 0},
+                           {1.5031847297686376, -0.99537494896411793, 0},
+                           {-4.081876564656401, -1.3109405313212523, 0},
+                           {-4.5495730069229099, 5.0679289642128573, 0}},
+                          &w);
+    Curve b = cubicBezier({{-1.6498288131397114, 7.8911941762298596, 0},
+                           {-8.5887183918549503, -4.8440275315645431, 0},
+                           {-0.17100908472213305, -2.2826987715595326, 0},
+                           {8.3787737009652794, 7.027419474619883, 0}},
+                          nullptr);
+    for (double tol : {1e-3, 1e-5, 1e-7, 1e-9})
+        expectSameCrossings(*a, *b, "shallow pair at " + std::to_string(tol), tol);
+}
+
 TEST(KernelRobustness, CrossingsOfPolylinesBesideTheirCorners)
 {
     // Two polylines of two pieces, the second rational. The search from
