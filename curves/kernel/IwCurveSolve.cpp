@@ -96,7 +96,8 @@ bool refine(const IwBSplineCurve& A, const IwExtent1d& ia, const IwBSplineCurve&
         bool moved = false;
         for (int half = 0; half < 30; ++half) {
             const double ns = std::clamp(s + ds, ia.min, ia.max), nt = std::clamp(t + dt, ib.min, ib.max);
-            const double nf = dist2(ns, nt);
+            // A side held at the end of its range keeps its point.
+            const double nf = (ns == s ? a[0] : A.PointAt(ns)).DistanceBetweenSquared(nt == t ? b[0] : B.PointAt(nt));
             if (nf < f || (nf == f && ns == s && nt == t)) {
                 const bool tiny = std::fabs(ns - s) <= 1e-15 * (1.0 + std::fabs(s))
                     && std::fabs(nt - t) <= 1e-15 * (1.0 + std::fabs(t));
@@ -180,8 +181,10 @@ void crossingNewton(const IwBSplineCurve& A, const IwExtent1d& ia, const IwBSpli
             if (ns == s && nt == t)
                 break; // a shorter step stays here too
             // The points first: most tries fail, and only a step taken
-            // needs the tangents (the points come out the same either way).
-            const double nf = A.PointAt(ns).DistanceBetweenSquared(B.PointAt(nt));
+            // needs the tangents (the points come out the same either way);
+            // a side held at the end of its range keeps its point.
+            const IwVector3d pa = ns == s ? a[0] : A.PointAt(ns), pb = nt == t ? b[0] : B.PointAt(nt);
+            const double nf = pa.DistanceBetweenSquared(pb);
             if (nf < f) {
                 s = ns;
                 t = nt;
