@@ -385,11 +385,11 @@ void IntersectRandomPairs(benchmark::State& state)
         ratios.clear();
         for (size_t i = 0; i < pairs.size(); ++i) {
             const IwBSplineCurve &a = *pairs[i].first, &b = *pairs[i].second;
-            const double length = fastest(5, [&] {
+            const double length = fastest(20, [&] {
                 benchmark::DoNotOptimize(a.Length(a.GetNaturalInterval()));
                 benchmark::DoNotOptimize(b.Length(b.GetNaturalInterval()));
             });
-            const double crossing = fastest(3, [&] {
+            const double crossing = fastest(5, [&] {
                 IwTA<IwSolution> sols;
                 a.Intersect(a.GetNaturalInterval(), b, b.GetNaturalInterval(), tolerance, sols);
                 benchmark::DoNotOptimize(sols.GetSize());
