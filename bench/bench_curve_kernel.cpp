@@ -10,6 +10,7 @@
 // kernel tests' 120 random pairs of cubics at each tolerance.
 #include "curves/SmCurve.h"
 #include "curves/kernel/IwCurve.h"
+#include "curves/kernel/tests/RandomCubicPairs.h"
 #include "curves/kernel/tests/UniformCubic.h"
 
 #include <benchmark/benchmark.h>
@@ -19,7 +20,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace {
@@ -336,24 +336,13 @@ std::unique_ptr<IwBSplineCurve> cubicBezier(IwContext& context, const std::vecto
     return std::unique_ptr<IwBSplineCurve>(c);
 }
 
-// The 120 random pairs of cubics of the kernel's crossing tests, in a box
-// 20 units wide, every second one straight and two in three rational.
+// The 120 random pairs of cubics of the kernel's crossing tests.
 std::vector<std::pair<std::unique_ptr<IwBSplineCurve>, std::unique_ptr<IwBSplineCurve>>> randomPairs(IwContext& context)
 {
     std::vector<std::pair<std::unique_ptr<IwBSplineCurve>, std::unique_ptr<IwBSplineCurve>>> pairs;
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<double> at(-10, 10), weight(0.05, 20);
-    for (int i = 0; i < 120; ++i) {
-        std::vector<IwVector3d> p, q;
-        std::vector<double> w{1, weight(rng), weight(rng), 1};
-        const IwVector3d s(at(rng), at(rng), 0), e(at(rng), at(rng), 0);
-        for (int k = 0; k < 4; ++k) {
-            p.push_back(i % 2 ? s + (e - s) * (k / 3.0 + (k == 1 ? -0.1 : k == 2 ? 0.1 : 0.0))
-                              : IwVector3d(at(rng), at(rng), 0));
-            q.emplace_back(at(rng), at(rng), 0);
-        }
-        pairs.emplace_back(cubicBezier(context, p, i % 3 ? &w : nullptr), cubicBezier(context, q, nullptr));
-    }
+    for (const CubicPairPoles& pp : randomCubicPairs(11, 120))
+        pairs.emplace_back(cubicBezier(context, pp.first, pp.rational ? &pp.weights : nullptr),
+                           cubicBezier(context, pp.second, nullptr));
     return pairs;
 }
 

@@ -3,6 +3,7 @@
 // extensions, fits, crossings and tessellation.
 #include "curves/kernel/IwCurve.h"
 #include "curves/kernel/IwThreadedContext.h"
+#include "curves/kernel/tests/RandomCubicPairs.h"
 #include "curves/kernel/tests/UniformCubic.h"
 
 #include <gtest/gtest.h>
@@ -587,18 +588,10 @@ TEST(KernelRobustness, CrossingsAgreeWithFinePolylines)
         expectSameCrossings(*a, *b, "shallow");
     }
     // And random pairs of cubics, rational and straight ones among them.
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<double> at(-10, 10), weight(0.05, 20);
-    for (int i = 0; i < 120; ++i) {
-        std::vector<IwVector3d> p, q;
-        std::vector<double> w{1, weight(rng), weight(rng), 1};
-        const IwVector3d s(at(rng), at(rng), 0), e(at(rng), at(rng), 0);
-        for (int k = 0; k < 4; ++k) {
-            p.push_back(i % 2 ? s + (e - s) * (k / 3.0 + (k == 1 ? -0.1 : k == 2 ? 0.1 : 0.0))
-                              : IwVector3d(at(rng), at(rng), 0));
-            q.emplace_back(at(rng), at(rng), 0);
-        }
-        Curve a = cubicBezier(p, i % 3 ? &w : nullptr), b = cubicBezier(q, nullptr);
+    const std::vector<CubicPairPoles> pairs = randomCubicPairs(11, 120);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const CubicPairPoles& pp = pairs[i];
+        Curve a = cubicBezier(pp.first, pp.rational ? &pp.weights : nullptr), b = cubicBezier(pp.second, nullptr);
         expectSameCrossings(*a, *b, "random " + std::to_string(i));
     }
 }
