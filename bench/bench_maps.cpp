@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 #include <zlib.h>
 
@@ -284,7 +285,8 @@ void BM_Tilt(benchmark::State& state)
 // told over a copy of that map, and "growth" is the exponent of the cells
 // in the time (1 is linear), from a least-squares line through the
 // logarithms. Arg 0: rotation, 1: scaling (to 0.8 x 1.2 of the map's
-// sides), 2: tilting; second Arg: threads as above.
+// sides), 2: tilting; second Arg: threads as above. "ms_<size>" and
+// "copy_ms_<size>" are the times themselves.
 void BM_TransformGrowth(benchmark::State& state)
 {
     const int op = int(state.range(0)), threads = int(state.range(1));
@@ -314,7 +316,7 @@ void BM_TransformGrowth(benchmark::State& state)
             QelParallel::setThreads(threads);
             wallClock = threads != 1;
             run();
-            seconds[i] = bestOf(3, run);
+            seconds[i] = bestOf(5, run);
             wallClock = false;
             QelParallel::setThreads(0);
         }
@@ -327,6 +329,8 @@ void BM_TransformGrowth(benchmark::State& state)
         sxx += x * x;
         sxy += x * y;
         state.counters[names[i]] = seconds[i] / copies[i];
+        state.counters[std::string("ms") + (names[i] + 6)] = 1e3 * seconds[i];
+        state.counters[std::string("copy_ms") + (names[i] + 6)] = 1e3 * copies[i];
     }
     state.counters["growth"] = (4 * sxy - sx * sy) / (4 * sxx - sx * sx);
     state.counters["threads"] = threads == 0 ? QelParallel::threads() : threads;
