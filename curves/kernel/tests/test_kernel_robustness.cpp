@@ -325,8 +325,9 @@ TEST(KernelRobustness, ARationalPolylineGoesOnStraight)
                 EXPECT_NEAR(c->Length(iv), 10 + want, 1e-9 * (10 + want));
                 // The old part keeps its parametrisation at the end it grew
                 // from.
-                if (atEnd)
+                if (atEnd) {
                     EXPECT_LT(c->PointAt(0.5).DistanceBetween(middle), 1e-12);
+                }
             }
 }
 
