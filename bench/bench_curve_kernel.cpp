@@ -7,7 +7,8 @@
 // yardstick; the pole counts of ellipses and of the wrapper's fits; a
 // straight rational cubic across a curved one at tolerances of 1e-9 to 1e-3,
 // beside a length computation of the two, and the worst such ratio over the
-// kernel tests' 120 random pairs of cubics at each tolerance.
+// kernel tests' 120 random pairs of cubics at each tolerance; two waves of
+// 25 to 200 spans crossed, each over a length computation, with the growth.
 #include "curves/SmCurve.h"
 #include "curves/kernel/IwCurve.h"
 #include "curves/kernel/tests/RandomCubicPairs.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -395,6 +397,44 @@ void IntersectRandomPairs(benchmark::State& state)
     state.counters["median_x_length"] = ratios[ratios.size() / 2];
 }
 BENCHMARK(IntersectRandomPairs)->DenseRange(3, 9, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Two waves of 25, 50, 100 and 200 spans crossing about once every four
+// spans, intersected at a tolerance of 1e-Arg: "x_length_<spans>" is each
+// time over a length computation of the two, "growth" the exponent of the
+// spans in the intersection time (1 is linear).
+void IntersectWavesGrowth(benchmark::State& state)
+{
+    const double tolerance = std::pow(10.0, -double(state.range(0)));
+    const int sizes[4] = {25, 50, 100, 200};
+    double seconds[4] = {};
+    for (auto _ : state) {
+        for (int i = 0; i < 4; ++i) {
+            auto a = wave(sizes[i], 0, 0), b = wave(sizes[i], 1.3, 2.0);
+            const double length = fastest(20, [&] {
+                benchmark::DoNotOptimize(a->Length(a->GetNaturalInterval()));
+                benchmark::DoNotOptimize(b->Length(b->GetNaturalInterval()));
+            });
+            size_t found = 0;
+            seconds[i] = fastest(9, [&] {
+                IwTA<IwSolution> sols;
+                a->Intersect(a->GetNaturalInterval(), *b, b->GetNaturalInterval(), tolerance, sols);
+                found = sols.GetSize();
+            });
+            state.counters["x_length_" + std::to_string(sizes[i])] = seconds[i] / length;
+            state.counters["crossings_" + std::to_string(sizes[i])] = double(found);
+        }
+    }
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double x = std::log(double(sizes[i])), y = std::log(seconds[i]);
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    state.counters["growth"] = (4 * sxy - sx * sy) / (4 * sxx - sx * sx);
+}
+BENCHMARK(IntersectWavesGrowth)->Arg(3)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
