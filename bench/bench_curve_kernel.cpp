@@ -11,6 +11,7 @@
 // 25 to 200 spans crossed, each over a length computation, with the growth.
 #include "curves/SmCurve.h"
 #include "curves/kernel/IwCurve.h"
+#include "bench/GrowthExponent.h"
 #include "curves/kernel/tests/RandomCubicPairs.h"
 #include "curves/kernel/tests/UniformCubic.h"
 
@@ -405,11 +406,11 @@ BENCHMARK(IntersectRandomPairs)->DenseRange(3, 9, 2)->Iterations(1)->Unit(benchm
 void IntersectWavesGrowth(benchmark::State& state)
 {
     const double tolerance = std::pow(10.0, -double(state.range(0)));
-    const int sizes[4] = {25, 50, 100, 200};
+    const double sizes[4] = {25, 50, 100, 200};
     double seconds[4] = {};
     for (auto _ : state) {
         for (int i = 0; i < 4; ++i) {
-            auto a = wave(sizes[i], 0, 0), b = wave(sizes[i], 1.3, 2.0);
+            auto a = wave(int(sizes[i]), 0, 0), b = wave(int(sizes[i]), 1.3, 2.0);
             const double length = fastest(20, [&] {
                 benchmark::DoNotOptimize(a->Length(a->GetNaturalInterval()));
                 benchmark::DoNotOptimize(b->Length(b->GetNaturalInterval()));
@@ -420,19 +421,11 @@ void IntersectWavesGrowth(benchmark::State& state)
                 a->Intersect(a->GetNaturalInterval(), *b, b->GetNaturalInterval(), tolerance, sols);
                 found = sols.GetSize();
             });
-            state.counters["x_length_" + std::to_string(sizes[i])] = seconds[i] / length;
-            state.counters["crossings_" + std::to_string(sizes[i])] = double(found);
+            state.counters["x_length_" + std::to_string(int(sizes[i]))] = seconds[i] / length;
+            state.counters["crossings_" + std::to_string(int(sizes[i]))] = double(found);
         }
     }
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (int i = 0; i < 4; ++i) {
-        const double x = std::log(double(sizes[i])), y = std::log(seconds[i]);
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-    }
-    state.counters["growth"] = (4 * sxy - sx * sy) / (4 * sxx - sx * sx);
+    state.counters["growth"] = growthExponent(sizes, seconds, 4);
 }
 BENCHMARK(IntersectWavesGrowth)->Arg(3)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // links: foundation
 // Segment intersection and Bezier fitting over a few thousand segments; the
 // fit also over a copy of its points and as its growth over four sizes.
+#include "bench/GrowthExponent.h"
 #include "foundation/math/FitSpline.h"
 #include "foundation/math/SegmentIntersection.h"
 
@@ -158,21 +159,14 @@ BENCHMARK(BM_FitSpline)->Arg(500)->Arg(1000)->Arg(2000)->Arg(3000);
 // "ms_<n>" the times.
 void BM_FitSplineGrowth(benchmark::State& state)
 {
-    const int sizes[4] = {500, 1000, 2000, 3000};
+    const double sizes[4] = {500, 1000, 2000, 3000};
     double ms[4] = {};
     for (auto _ : state)
         for (int i = 0; i < 4; ++i)
-            ms[i] = 1e3 * fitSeconds(sizes[i], 5);
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (int i = 0; i < 4; ++i) {
-        const double x = std::log(double(sizes[i])), y = std::log(ms[i]);
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-        state.counters["ms_" + std::to_string(sizes[i])] = ms[i];
-    }
-    state.counters["growth"] = (4 * sxy - sx * sy) / (4 * sxx - sx * sx);
+            ms[i] = 1e3 * fitSeconds(int(sizes[i]), 5);
+    for (int i = 0; i < 4; ++i)
+        state.counters["ms_" + std::to_string(int(sizes[i]))] = ms[i];
+    state.counters["growth"] = growthExponent(sizes, ms, 4);
 }
 BENCHMARK(BM_FitSplineGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 // ("x_rotate"). The three are also measured on maps of a quarter, half,
 // once and twice the face's cells, each over a copy of its own map, with
 // the growth of their time in the cells.
+#include "bench/GrowthExponent.h"
 #include "foundation/io/Fio.h"
 #include "foundation/runtime/ParallelFor.h"
 #include "relief/paths/MooreTrace.h"
@@ -321,18 +322,12 @@ void BM_TransformGrowth(benchmark::State& state)
             QelParallel::setThreads(0);
         }
     }
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (int i = 0; i < 4; ++i) {
-        const double x = std::log(factors[i]), y = std::log(seconds[i]);
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
         state.counters[names[i]] = seconds[i] / copies[i];
         state.counters[std::string("ms") + (names[i] + 6)] = 1e3 * seconds[i];
         state.counters[std::string("copy_ms") + (names[i] + 6)] = 1e3 * copies[i];
     }
-    state.counters["growth"] = (4 * sxy - sx * sy) / (4 * sxx - sx * sx);
+    state.counters["growth"] = growthExponent(factors, seconds, 4);
     state.counters["threads"] = threads == 0 ? QelParallel::threads() : threads;
 }
 
