@@ -6,9 +6,13 @@
 // curves of 10, 1,000 and 3,000 spans, with a plain memory copy as the
 // yardstick; the pole counts of ellipses and of the wrapper's fits; a
 // straight rational cubic across a curved one at tolerances of 1e-9 to 1e-3,
-// beside a length computation of the two.
+// beside a length computation of the two, and the worst such ratio over the
+// kernel tests' 120 random pairs of cubics at each tolerance; two waves of
+// 25 to 200 spans crossed, each over a length computation, with the growth.
 #include "curves/SmCurve.h"
 #include "curves/kernel/IwCurve.h"
+#include "bench/GrowthExponent.h"
+#include "curves/kernel/tests/RandomCubicPairs.h"
 #include "curves/kernel/tests/UniformCubic.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -320,6 +325,109 @@ void IntersectStraightAcrossCurved(benchmark::State& state)
         state.counters["x_length"] = ms / double(state.iterations()) / lengthMs;
 }
 BENCHMARK(IntersectStraightAcrossCurved)->DenseRange(3, 9, 2)->Unit(benchmark::kMillisecond);
+
+// A rational or plain cubic Bezier on four poles over [0, 1].
+std::unique_ptr<IwBSplineCurve> cubicBezier(IwContext& context, const std::vector<IwVector3d>& poles,
+                                            const std::vector<double>* weights)
+{
+    IwTA<double> w;
+    if (weights)
+        w = IwTA<double>(*weights);
+    IwBSplineCurve* c = nullptr;
+    IwBSplineCurve::CreateCanonical(context, 3, IwTA<IwVector3d>(poles), weights ? &w : nullptr,
+                                    IwTA<long>(std::vector<long>{4, 4}), IwTA<double>(std::vector<double>{0, 1}), c);
+    return std::unique_ptr<IwBSplineCurve>(c);
+}
+
+// The 120 random pairs of cubics of the kernel's crossing tests.
+std::vector<std::pair<std::unique_ptr<IwBSplineCurve>, std::unique_ptr<IwBSplineCurve>>> randomPairs(IwContext& context)
+{
+    std::vector<std::pair<std::unique_ptr<IwBSplineCurve>, std::unique_ptr<IwBSplineCurve>>> pairs;
+    for (const CubicPairPoles& pp : randomCubicPairs(11, 120))
+        pairs.emplace_back(cubicBezier(context, pp.first, pp.rational ? &pp.weights : nullptr),
+                           cubicBezier(context, pp.second, nullptr));
+    return pairs;
+}
+
+// Fastest of `runs` runs of f, in seconds.
+template <class F>
+double fastest(int runs, F f)
+{
+    double best = 1e300;
+    for (int r = 0; r < runs; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+// Each of the random pairs intersected at a tolerance of 1e-Arg, told over a
+// length computation of its two curves: "worst_x_length" is the largest
+// ratio over the pairs (at "worst_pair"), "median_x_length" the middle one.
+void IntersectRandomPairs(benchmark::State& state)
+{
+    IwContext context;
+    const auto pairs = randomPairs(context);
+    const double tolerance = std::pow(10.0, -double(state.range(0)));
+    std::vector<double> ratios;
+    double worst = 0;
+    int worstAt = -1;
+    for (auto _ : state) {
+        ratios.clear();
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const IwBSplineCurve &a = *pairs[i].first, &b = *pairs[i].second;
+            const double length = fastest(20, [&] {
+                benchmark::DoNotOptimize(a.Length(a.GetNaturalInterval()));
+                benchmark::DoNotOptimize(b.Length(b.GetNaturalInterval()));
+            });
+            const double crossing = fastest(5, [&] {
+                IwTA<IwSolution> sols;
+                a.Intersect(a.GetNaturalInterval(), b, b.GetNaturalInterval(), tolerance, sols);
+                benchmark::DoNotOptimize(sols.GetSize());
+            });
+            ratios.push_back(crossing / length);
+        }
+        const auto top = std::max_element(ratios.begin(), ratios.end());
+        worst = *top;
+        worstAt = int(top - ratios.begin());
+    }
+    state.counters["worst_x_length"] = worst;
+    state.counters["worst_pair"] = worstAt;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    state.counters["median_x_length"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(IntersectRandomPairs)->DenseRange(3, 9, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Two waves of 25, 50, 100 and 200 spans crossing about once every four
+// spans, intersected at a tolerance of 1e-Arg: "x_length_<spans>" is each
+// time over a length computation of the two, "growth" the exponent of the
+// spans in the intersection time (1 is linear).
+void IntersectWavesGrowth(benchmark::State& state)
+{
+    const double tolerance = std::pow(10.0, -double(state.range(0)));
+    const double sizes[4] = {25, 50, 100, 200};
+    double seconds[4] = {};
+    for (auto _ : state) {
+        for (int i = 0; i < 4; ++i) {
+            auto a = wave(int(sizes[i]), 0, 0), b = wave(int(sizes[i]), 1.3, 2.0);
+            const double length = fastest(20, [&] {
+                benchmark::DoNotOptimize(a->Length(a->GetNaturalInterval()));
+                benchmark::DoNotOptimize(b->Length(b->GetNaturalInterval()));
+            });
+            size_t found = 0;
+            seconds[i] = fastest(9, [&] {
+                IwTA<IwSolution> sols;
+                a->Intersect(a->GetNaturalInterval(), *b, b->GetNaturalInterval(), tolerance, sols);
+                found = sols.GetSize();
+            });
+            state.counters["x_length_" + std::to_string(int(sizes[i]))] = seconds[i] / length;
+            state.counters["crossings_" + std::to_string(int(sizes[i]))] = double(found);
+        }
+    }
+    state.counters["growth"] = growthExponent(sizes, seconds, 4);
+}
+BENCHMARK(IntersectWavesGrowth)->Arg(3)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

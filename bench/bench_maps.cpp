@@ -6,7 +6,11 @@
 // compress or uncompress of the same samples). Rotation, scaling and tilting
 // run on one thread (argument 1) and on as many as the machine has
 // (argument 0), and are also told over a copy of four maps of the face
-// ("x_copy4").
+// ("x_copy4"); scaling and tilting also over rotation on as many threads
+// ("x_rotate"). The three are also measured on maps of a quarter, half,
+// once and twice the face's cells, each over a copy of its own map, with
+// the growth of their time in the cells.
+#include "bench/GrowthExponent.h"
 #include "foundation/io/Fio.h"
 #include "foundation/runtime/ParallelFor.h"
 #include "relief/paths/MooreTrace.h"
@@ -20,6 +24,8 @@
 #include <ctime>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 #include <zlib.h>
 
@@ -236,17 +242,93 @@ void BM_RotateStrict(benchmark::State& state)
                      [&] { benchmark::DoNotOptimize(p.rotate(-75, true).data); });
 }
 
+// The benchmarks' rotation of p on `threads` threads (0: one per core),
+// the fastest of a few runs, timed as measureOnThreads times it.
+double rotateSeconds(Pattern p, int threads)
+{
+    QelParallel::setThreads(threads);
+    wallClock = threads != 1;
+    p.rotate(30, false); // warm, as measure() does
+    const double s = bestOf(5, [&] { benchmark::DoNotOptimize(p.rotate(30, false).data); });
+    wallClock = false;
+    QelParallel::setThreads(0);
+    return s;
+}
+
+// The rotation of the face on as many threads, measured once per count.
+double faceRotateSeconds(int threads)
+{
+    static std::map<int, double> seconds;
+    if (!seconds.count(threads))
+        seconds[threads] = rotateSeconds(relief(), threads);
+    return seconds[threads];
+}
+
 void BM_Scale(benchmark::State& state)
 {
-    measureOnThreads(state, int(state.range(0)),
-                     [&] { benchmark::DoNotOptimize(relief().scale2(2500, 1800, false).data); });
+    const int threads = int(state.range(0));
+    const double rotate = faceRotateSeconds(threads);
+    measureOnThreads(state, threads, [&] { benchmark::DoNotOptimize(relief().scale2(2500, 1800, false).data); });
+    state.counters["x_rotate"] = state.counters["x_copy"] * copySeconds() / rotate;
 }
 
 void BM_Tilt(benchmark::State& state)
 {
+    const int threads = int(state.range(0));
+    const double rotate = faceRotateSeconds(threads);
     Pattern p = relief();
-    measureOnThreads(state, int(state.range(0)),
-                     [&] { benchmark::DoNotOptimize(p.tilt(10, 5, false, nullptr).data); });
+    measureOnThreads(state, threads, [&] { benchmark::DoNotOptimize(p.tilt(10, 5, false, nullptr).data); });
+    state.counters["x_rotate"] = state.counters["x_copy"] * copySeconds() / rotate;
+}
+
+// Growth over map sizes. The face scaled to a quarter, half, once and twice
+// its cells (the same discs, larger or smaller); each transform of each is
+// told over a copy of that map, and "growth" is the exponent of the cells
+// in the time (1 is linear), from a least-squares line through the
+// logarithms. Arg 0: rotation, 1: scaling (to 0.8 x 1.2 of the map's
+// sides), 2: tilting; second Arg: threads as above. "ms_<size>" and
+// "copy_ms_<size>" are the times themselves.
+void BM_TransformGrowth(benchmark::State& state)
+{
+    const int op = int(state.range(0)), threads = int(state.range(1));
+    const double factors[4] = {0.25, 0.5, 1.0, 2.0};
+    static const char* const names[4] = {"x_copy_q", "x_copy_h", "x_copy_1", "x_copy_2"};
+    double seconds[4] = {}, copies[4] = {};
+    for (auto _ : state) {
+        for (int i = 0; i < 4; ++i) {
+            const double side = std::sqrt(factors[i]);
+            const int w = int(std::lround(mapW * side)), h = int(std::lround(mapH * side));
+            Pattern p = i == 2 ? relief() : relief().scale2(w, h, false);
+            p.setRise(0.5f);
+            std::vector<uint16_t> out(size_t(w) * h);
+            copies[i] = bestOf(10, [&] {
+                std::memcpy(out.data(), p.data->heights.get(), out.size() * sizeof(uint16_t));
+                benchmark::DoNotOptimize(out.data());
+                benchmark::ClobberMemory();
+            });
+            auto run = [&] {
+                if (op == 0)
+                    benchmark::DoNotOptimize(p.rotate(30, false).data);
+                else if (op == 1)
+                    benchmark::DoNotOptimize(p.scale2(w * 4 / 5, h * 6 / 5, false).data);
+                else
+                    benchmark::DoNotOptimize(p.tilt(10, 5, false, nullptr).data);
+            };
+            QelParallel::setThreads(threads);
+            wallClock = threads != 1;
+            run();
+            seconds[i] = bestOf(5, run);
+            wallClock = false;
+            QelParallel::setThreads(0);
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        state.counters[names[i]] = seconds[i] / copies[i];
+        state.counters[std::string("ms") + (names[i] + 6)] = 1e3 * seconds[i];
+        state.counters[std::string("copy_ms") + (names[i] + 6)] = 1e3 * copies[i];
+    }
+    state.counters["growth"] = growthExponent(factors, seconds, 4);
+    state.counters["threads"] = threads == 0 ? QelParallel::threads() : threads;
 }
 
 void BM_Trim(benchmark::State& state)
@@ -340,6 +422,7 @@ BENCHMARK(BM_Rotate30)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotateStrict)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scale)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tilt)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformGrowth)->ArgsProduct({{0, 1, 2}, {1, 0}})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Trim)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundsRect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond);

@@ -51,8 +51,13 @@ int findSpan(const std::vector<double>& U, int p, int n, double u, bool fromLeft
     return a;
 }
 
-void basisDerivs(const std::vector<double>& U, int p, int span, double u, int nd, double* out)
+// The basis functions of degree p (a template argument where it is a
+// constant, so that the small loops unroll: the same operations in the
+// same order either way) and their first nd derivatives at u in span.
+template <int Fixed>
+void basisDerivsOf(const std::vector<double>& U, int degree, int span, double u, int nd, double* out)
 {
+    const int p = Fixed >= 0 ? Fixed : degree;
     double ndu[kMaxDegree + 1][kMaxDegree + 1];
     double left[kMaxDegree + 1], right[kMaxDegree + 1];
     double a[2][kMaxDegree + 1];
@@ -106,6 +111,20 @@ void basisDerivs(const std::vector<double>& U, int p, int span, double u, int nd
         for (int j = 0; j <= p; ++j)
             out[k * w + j] *= f;
         f *= (p - k);
+    }
+}
+
+void basisDerivs(const std::vector<double>& U, int p, int span, double u, int nd, double* out)
+{
+    switch (p) {
+    case 1:
+        return basisDerivsOf<1>(U, p, span, u, nd, out);
+    case 2:
+        return basisDerivsOf<2>(U, p, span, u, nd, out);
+    case 3:
+        return basisDerivsOf<3>(U, p, span, u, nd, out);
+    default:
+        return basisDerivsOf<-1>(U, p, span, u, nd, out);
     }
 }
 

@@ -96,7 +96,8 @@ bool refine(const IwBSplineCurve& A, const IwExtent1d& ia, const IwBSplineCurve&
         bool moved = false;
         for (int half = 0; half < 30; ++half) {
             const double ns = std::clamp(s + ds, ia.min, ia.max), nt = std::clamp(t + dt, ib.min, ib.max);
-            const double nf = dist2(ns, nt);
+            // A side held at the end of its range keeps its point.
+            const double nf = (ns == s ? a[0] : A.PointAt(ns)).DistanceBetweenSquared(nt == t ? b[0] : B.PointAt(nt));
             if (nf < f || (nf == f && ns == s && nt == t)) {
                 const bool tiny = std::fabs(ns - s) <= 1e-15 * (1.0 + std::fabs(s))
                     && std::fabs(nt - t) <= 1e-15 * (1.0 + std::fabs(t));
@@ -177,18 +178,19 @@ void crossingNewton(const IwBSplineCurve& A, const IwExtent1d& ia, const IwBSpli
         bool moved = false;
         for (int half = 0; half < 30 && !moved; ++half) {
             const double ns = std::clamp(s + ds, ia.min, ia.max), nt = std::clamp(t + dt, ib.min, ib.max);
-            IwVector3d na[2], nb[2];
-            A.Evaluate(ns, 1, false, na);
-            B.Evaluate(nt, 1, false, nb);
-            const double nf = na[0].DistanceBetweenSquared(nb[0]);
+            if (ns == s && nt == t)
+                break; // a shorter step stays here too
+            // The points first: most tries fail, and only a step taken
+            // needs the tangents (the points come out the same either way);
+            // a side held at the end of its range keeps its point.
+            const IwVector3d pa = ns == s ? a[0] : A.PointAt(ns), pb = nt == t ? b[0] : B.PointAt(nt);
+            const double nf = pa.DistanceBetweenSquared(pb);
             if (nf < f) {
                 s = ns;
                 t = nt;
                 f = nf;
-                a[0] = na[0];
-                a[1] = na[1];
-                b[0] = nb[0];
-                b[1] = nb[1];
+                A.Evaluate(ns, 1, false, a);
+                B.Evaluate(nt, 1, false, b);
                 moved = true;
             }
             ds *= 0.5;
@@ -350,6 +352,24 @@ void recurse(const Ctx& c, const std::vector<Hp>& a, double a0, double a1, const
     }
 }
 
+// Whether some point of B near the parameter t lies within tol of p: a few
+// Newton steps towards the foot of p, kept inside the interval.
+bool withinNear(const IwBSplineCurve& B, const IwExtent1d& ib, const IwVector3d& p, double t, double tol)
+{
+    for (int it = 0; it < 6; ++it) {
+        IwVector3d D[3];
+        B.Evaluate(t, 2, false, D);
+        const IwVector3d r = D[0] - p;
+        if (r.Length() <= tol)
+            return true;
+        const double f = r.Dot(D[1]), fp = D[1].Dot(D[1]) + r.Dot(D[2]);
+        if (!(fp > 0))
+            return false;
+        t = std::clamp(t - f / fp, ib.min, ib.max);
+    }
+    return false;
+}
+
 // One answer per place: solutions within the tolerance of each other, or
 // joined by a stretch along which the curves stay within the tolerance (a
 // touching region, where every piece pair near the touch finds a point),
@@ -381,14 +401,23 @@ void dedupe(std::vector<IwSolution>& sols, double tol, const IwBSplineCurve* A =
             u -= len;
         return std::clamp(u, iv.min, iv.max);
     };
+    // Whether B passes within the tolerance of every eighth point of A
+    // between x and y. A point of B near the one between x's and y's feet
+    // that is close enough settles a point without the search over the
+    // whole of B (the nearest point is no farther); only the points it
+    // leaves open are searched, so that a cloud of answers along a shallow
+    // crossing does not cost seven searches per pair.
     auto touching = [&](const IwSolution& x, const IwSolution& y) {
         if (!A || !B)
             return false;
+        const IwExtent1d ib = B->GetNaturalInterval();
         for (int k = 1; k < 8; ++k) {
             const IwVector3d p = A->PointAt(along(x.params[0], y.params[0], k / 8.0));
+            const double guess = std::clamp(x.params[1] + (y.params[1] - x.params[1]) * (k / 8.0), ib.min, ib.max);
+            if (withinNear(*B, ib, p, guess, tol))
+                continue;
             IwTA<IwSolution> foot;
-            if (B->DropPoint(p, B->GetNaturalInterval(), tol, tol, IW_PS_NEAREST, foot) != IW_SUCCESS
-                || foot[0].distance > tol)
+            if (B->DropPoint(p, ib, tol, tol, IW_PS_NEAREST, foot) != IW_SUCCESS || foot[0].distance > tol)
                 return false;
         }
         return true;

@@ -13,6 +13,19 @@ double dot2(const P3& a, const P3& b) { return a.x * b.x + a.y * b.y; }
 
 bool isZero(const P3& p) { return p.x == 0 && p.y == 0 && p.z == 0; }
 
+// De Casteljau's steps for one degree, written out so that the fit's
+// passes over every point of a long run inline them; the same sums in the
+// same order as calcBezier, so the same bits.
+inline P3 lerp(const P3& a, const P3& b, double t) { return a * (1 - t) + b * t; }
+
+inline P3 bezier3(const P3* c, double t)
+{
+    const P3 a = lerp(c[0], c[1], t), b = lerp(c[1], c[2], t), d = lerp(c[2], c[3], t);
+    return lerp(lerp(a, b, t), lerp(b, d, t), t);
+}
+
+inline P3 bezier2(const P3* c, double t) { return lerp(lerp(c[0], c[1], t), lerp(c[1], c[2], t), t); }
+
 } // namespace
 
 double distance2(const P3& p, const P3& q) { return std::hypot(q.x - p.x, q.y - p.y); }
@@ -158,7 +171,7 @@ int fitSpline(const QVector<P3>& P, int last, P3* tangent, double errorLimit, do
                 int index = k - 1;
                 bool first = true;
                 for (int i = 1; i < k; ++i) {
-                    const double d = distance(calcBezier(3, ctrl, t[i]), P[i]);
+                    const double d = distance(bezier3(ctrl, t[i]), P[i]);
                     if (first || d >= maxD) {
                         maxD = d;
                         index = i;
@@ -201,9 +214,9 @@ int fitSpline(const QVector<P3>& P, int last, P3* tangent, double errorLimit, do
                 for (int j = 0; j < 2; ++j)
                     d2[j] = (d1[j + 1] - d1[j]) * 2.0;
                 for (int i = 0; i <= k; ++i) {
-                    const P3 Q = calcBezier(3, ctrl, t[i]);
-                    const P3 Q1 = calcBezier(2, d1, t[i]);
-                    const P3 Q2 = calcBezier(1, d2, t[i]);
+                    const P3 Q = bezier3(ctrl, t[i]);
+                    const P3 Q1 = bezier2(d1, t[i]);
+                    const P3 Q2 = lerp(d2[0], d2[1], t[i]);
                     const P3 diff = Q - P[i];
                     const double num = dot2(diff, Q1);
                     const double den = dot2(Q1, Q1) + dot2(diff, Q2);

@@ -3,6 +3,7 @@
 // extensions, fits, crossings and tessellation.
 #include "curves/kernel/IwCurve.h"
 #include "curves/kernel/IwThreadedContext.h"
+#include "curves/kernel/tests/RandomCubicPairs.h"
 #include "curves/kernel/tests/UniformCubic.h"
 
 #include <gtest/gtest.h>
@@ -324,8 +325,9 @@ TEST(KernelRobustness, ARationalPolylineGoesOnStraight)
                 EXPECT_NEAR(c->Length(iv), 10 + want, 1e-9 * (10 + want));
                 // The old part keeps its parametrisation at the end it grew
                 // from.
-                if (atEnd)
+                if (atEnd) {
                     EXPECT_LT(c->PointAt(0.5).DistanceBetween(middle), 1e-12);
+                }
             }
 }
 
@@ -587,20 +589,33 @@ TEST(KernelRobustness, CrossingsAgreeWithFinePolylines)
         expectSameCrossings(*a, *b, "shallow");
     }
     // And random pairs of cubics, rational and straight ones among them.
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<double> at(-10, 10), weight(0.05, 20);
-    for (int i = 0; i < 120; ++i) {
-        std::vector<IwVector3d> p, q;
-        std::vector<double> w{1, weight(rng), weight(rng), 1};
-        const IwVector3d s(at(rng), at(rng), 0), e(at(rng), at(rng), 0);
-        for (int k = 0; k < 4; ++k) {
-            p.push_back(i % 2 ? s + (e - s) * (k / 3.0 + (k == 1 ? -0.1 : k == 2 ? 0.1 : 0.0))
-                              : IwVector3d(at(rng), at(rng), 0));
-            q.emplace_back(at(rng), at(rng), 0);
-        }
-        Curve a = cubicBezier(p, i % 3 ? &w : nullptr), b = cubicBezier(q, nullptr);
+    const std::vector<CubicPairPoles> pairs = randomCubicPairs(11, 120);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const CubicPairPoles& pp = pairs[i];
+        Curve a = cubicBezier(pp.first, pp.rational ? &pp.weights : nullptr), b = cubicBezier(pp.second, nullptr);
         expectSameCrossings(*a, *b, "random " + std::to_string(i));
     }
+}
+
+TEST(KernelRobustness, TwoShallowCrossingsCloseTogetherStayTwoAtEveryTolerance)
+{
+    // A rational cubic crossing a plain one twice, 0.01 of its parameter
+    // apart, the curves within 1e-3 of each other along much of the way
+    // between: at 1e-3 the search finds a cloud of points along the stretch,
+    // which the merge must tell apart as two places, not one touch.
+    const std::vector<double> w{1, 1.4414108842391931, 13.498382077859569, 1};
+    Curve a = cubicBezier({{-7.5515050377762911, -8.3072627859567234, 0},
+                           {1.5031847297686376, -0.99537494896411793, 0},
+                           {-4.081876564656401, -1.3109405313212523, 0},
+                           {-4.5495730069229099, 5.0679289642128573, 0}},
+                          &w);
+    Curve b = cubicBezier({{-1.6498288131397114, 7.8911941762298596, 0},
+                           {-8.5887183918549503, -4.8440275315645431, 0},
+                           {-0.17100908472213305, -2.2826987715595326, 0},
+                           {8.3787737009652794, 7.027419474619883, 0}},
+                          nullptr);
+    for (double tol : {1e-3, 1e-5, 1e-7, 1e-9})
+        expectSameCrossings(*a, *b, "shallow pair at " + std::to_string(tol), tol);
 }
 
 TEST(KernelRobustness, CrossingsOfPolylinesBesideTheirCorners)

@@ -262,3 +262,118 @@ TEST(FitSpline, TangentsAndBezierPoints)
     EXPECT_EQ(normalize2(P3(3, 4, 7)), P3(0.6, 0.8, 7));
     EXPECT_EQ(normalize2(P3(0, 0, 7)), P3(0, 0, 7));
 }
+
+namespace {
+
+// The boundary of a disc of cells, as a tracer walks it: a staircase of
+// whole-cell points around the circle.
+QVector<P3> tracedCircle(double radius)
+{
+    QVector<P3> run;
+    for (int i = 0; i <= 720; ++i) {
+        const double a = 2 * M_PI * i / 720;
+        const P3 p(std::round(radius * std::cos(a)), std::round(radius * std::sin(a)), 0);
+        if (run.isEmpty() || !(run.last() == p))
+            run.append(p);
+    }
+    return run;
+}
+
+QVector<P3> zigzag(int n)
+{
+    QVector<P3> run;
+    for (int i = 0; i < n; ++i)
+        run.append(P3(i * 0.5, 3.0 * std::abs(i % 20 - 10) / 10.0, 0));
+    return run;
+}
+
+// A long straight run, then a turn of 30 degrees and a second straight.
+QVector<P3> straightWithAKink(int n)
+{
+    QVector<P3> run;
+    for (int i = 0; i < n; ++i)
+        run.append(P3(i * 0.5, 0, -0.001 * i));
+    const P3 corner = run.last();
+    for (int i = 1; i < n / 2; ++i)
+        run.append(corner + P3(0.5 * i * std::cos(M_PI / 6), 0.5 * i * std::sin(M_PI / 6), 0));
+    return run;
+}
+
+QVector<P3> wave(int n)
+{
+    QVector<P3> run;
+    for (int i = 0; i < n; ++i) {
+        const double t = i * 0.5;
+        run.append(P3(t, 40 * std::sin(t / 25) + 5 * std::sin(t / 4), -0.001 * i));
+    }
+    return run;
+}
+
+// The largest distance from a point of points[first..last] to the nearest
+// sample of the piece.
+double pieceDeviation(const QVector<P3>& points, int first, int last, const Piece& piece)
+{
+    return chainDeviation(points.mid(first, last - first + 1), {piece});
+}
+
+// Every number each call hands back, folded into one digest (FNV-1a over
+// the bytes), and the largest distance of a point from its own piece.
+quint64 chainDigest(QVector<P3> run, double errorLimit, double lineTolerance, int* pieces, double* deviation)
+{
+    quint64 h = 1469598103934665603ull;
+    auto fold = [&](const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            h ^= static_cast<const unsigned char*>(data)[i];
+            h *= 1099511628211ull;
+        }
+    };
+    P3 tangent;
+    while (run.size() > 1) {
+        Piece p{};
+        ErrorStruct err;
+        const int k = fitSpline(run, int(run.size()) - 1, &tangent, errorLimit, lineTolerance, &err, &p.degree, p.ctrl);
+        fold(&k, sizeof k);
+        fold(&p.degree, sizeof p.degree);
+        for (int j = 0; j <= p.degree; ++j)
+            fold(&p.ctrl[j], sizeof(P3));
+        fold(&err.maxError, sizeof(double) * 3);
+        fold(&err.maxIndex, sizeof err.maxIndex);
+        fold(&tangent, sizeof tangent);
+        *deviation = std::max(*deviation, pieceDeviation(run, 0, k, p));
+        ++*pieces;
+        run.remove(0, k);
+    }
+    return h;
+}
+
+} // namespace
+
+// Long runs fitted as the callers fit them, each call offered the whole
+// rest of the run: every piece, error figure and tangent stays as it was
+// (digests taken from the plain fit), and the chain lies within the
+// tolerance of every point.
+TEST(FitSpline, PiecesOfLongRunsStayAsTheyWere)
+{
+    struct Case
+    {
+        const char* what;
+        QVector<P3> run;
+        double errorLimit, lineTolerance;
+        int pieces;
+        quint64 digest;
+    } cases[] = {
+        {"traced circle", tracedCircle(60), 0.5, 0.1, 175, 0xc75b1d96a3bfb726ull},
+        {"traced circle, fine", tracedCircle(60), 0.1, 0.02, 263, 0x4d4087a3343d6aeaull},
+        {"zigzag", zigzag(300), 0.5, 0.1, 29, 0xa1614d9bec04517dull},
+        {"straight with a kink", straightWithAKink(400), 0.5, 0.1, 2, 0x63e8fb48f409ad00ull},
+        {"wave", wave(1000), 0.5, 0.1, 40, 0x2ffdd27d1705d965ull},
+    };
+    for (const Case& c : cases) {
+        int pieces = 0;
+        double deviation = 0;
+        const quint64 digest = chainDigest(c.run, c.errorLimit, c.lineTolerance, &pieces, &deviation);
+        EXPECT_EQ(pieces, c.pieces) << c.what;
+        EXPECT_EQ(digest, c.digest) << c.what;
+        EXPECT_LT(deviation, c.errorLimit) << c.what;
+    }
+}
