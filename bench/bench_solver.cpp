@@ -11,6 +11,7 @@
 // first in a clean process, then again after the image calls that once
 // left the process slow (a PNG write and an ARGB32 to RGBA8888
 // conversion). Both runs should show the same times.
+#include "bench/GrowthExponent.h"
 #include "geometry/solver/Solver.h"
 #include "geometry/solver/tests/ZigzagOutline.h"
 #include "foundation/runtime/VectorState.h"
@@ -171,20 +172,15 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-// The exponent k of time ~ n^k: the least-squares slope of log time over
-// log n.
+// The exponent k of time ~ n^k over (n, time) pairs.
 double growth(const std::vector<std::pair<double, double>>& points)
 {
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    std::vector<double> sizes, times;
     for (const auto& [n, t] : points) {
-        const double x = std::log(n), y = std::log(t);
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
+        sizes.push_back(n);
+        times.push_back(t);
     }
-    const double k = double(points.size());
-    return (k * sxy - sx * sy) / (k * sxx - sx * sx);
+    return growthExponent(sizes.data(), times.data(), sizes.size());
 }
 
 // One line per mode: the median time per solve at each size, as
