@@ -3,21 +3,28 @@
 // (drag) and full (release) mode, for outlines of about 50, 200, 1000 and
 // (in the clean run) 2000 constraints, so that the growth shows, beside a
 // plain memory copy of 64 MB measured in the same run (perCopy: one solve's
-// time over one copy's).
+// time over one copy's). A closing summary gives, for the clean run, the
+// median time per solve at each size with its ratio to the copy, and the
+// growth exponent over the sizes.
 //
 // The solves and the footprints of a few standard bits are measured twice:
 // first in a clean process, then again after the image calls that once
 // left the process slow (a PNG write and an ARGB32 to RGBA8888
 // conversion). Both runs should show the same times.
+#include "bench/GrowthExponent.h"
 #include "geometry/solver/Solver.h"
 #include "geometry/solver/tests/ZigzagOutline.h"
 #include "foundation/runtime/VectorState.h"
 #include "relief/bits/Bit.h"
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -26,6 +33,18 @@ using solvertest::ZigzagOutline;
 
 // Milliseconds of one plain copy of 64 MB, measured first in the same run.
 double g_copyMs = 0;
+
+// The clean run's figures for the closing summary: each round's time per
+// solve and per step away, by mode and constraint count (the copies'
+// times too, one per round).
+struct Figures
+{
+    std::vector<double> perSolve, away;
+    double rules = 0; // simple rules applied per solve (the same every round)
+};
+std::map<std::pair<int, int>, Figures> g_figures; // (mode, constraints)
+std::vector<double> g_copies;
+bool g_afterImages = false;
 
 // One iteration is a drag step away and the step back, as a mouse drag
 // wobbles: the outline returns to where it was, so every iteration does the
@@ -74,6 +93,12 @@ void dragEnd(benchmark::State& state)
     state.counters["backMs"] = benchmark::Counter(ms[1], benchmark::Counter::kAvgIterations);
     if (g_copyMs > 0 && state.iterations() > 0)
         state.counters["perCopy"] = (ms[0] + ms[1]) / 2 / double(state.iterations()) / g_copyMs;
+    if (!g_afterImages && state.iterations() > 0) {
+        Figures& f = g_figures[{int(type), outline.count}];
+        f.perSolve.push_back((ms[0] + ms[1]) / 2 / double(state.iterations()));
+        f.away.push_back(ms[0] / double(state.iterations()));
+        f.rules = propagated / 2 / double(state.iterations());
+    }
     state.counters["nodes"] = perSolve(nodes);
     state.counters["candidates"] = perSolve(candidates);
     state.counters["propagated"] = perSolve(propagated);
@@ -93,8 +118,10 @@ void memoryCopy(benchmark::State& state)
         benchmark::ClobberMemory();
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
-    if (state.iterations() > 0)
+    if (state.iterations() > 0) {
         g_copyMs = ms / double(state.iterations());
+        g_copies.push_back(g_copyMs);
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
@@ -133,6 +160,63 @@ void imageCalls(benchmark::State& state)
         inUse = inUse || QelCpu::upperVectorStateInUse();
     }
     state.counters["upperInUse"] = inUse ? 1 : 0;
+    g_afterImages = true;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// The exponent k of time ~ n^k over (n, time) pairs.
+double growth(const std::vector<std::pair<double, double>>& points)
+{
+    std::vector<double> sizes, times;
+    for (const auto& [n, t] : points) {
+        sizes.push_back(n);
+        times.push_back(t);
+    }
+    return growthExponent(sizes.data(), times.data(), sizes.size());
+}
+
+// One line per mode: the median time per solve at each size, as
+// milliseconds and as a ratio to the copy, the step away at the largest
+// size, the growth over all sizes and from about 200 constraints up, and
+// the growth of the rules applied, which is the work itself.
+void printSummary()
+{
+    if (g_figures.empty() || g_copies.empty())
+        return;
+    const double copy = median(g_copies);
+    std::printf("\nsolver summary (medians of each round; copy of 64 MB %.2f ms)\n", copy);
+    for (const int mode : {int(SolveQuick), int(SolveFull)}) {
+        std::vector<std::pair<double, double>> all, from200, rules;
+        double away = 0;
+        std::printf("  %s:", mode == SolveQuick ? "quick" : "full ");
+        for (const auto& [key, f] : g_figures) {
+            if (key.first != mode)
+                continue;
+            const double t = median(f.perSolve);
+            std::printf(" %d: %.2f ms (%.3fx copy)", key.second, t, t / copy);
+            all.emplace_back(key.second, t);
+            if (key.second >= 200)
+                from200.emplace_back(key.second, t);
+            if (f.rules > 0)
+                rules.emplace_back(key.second, f.rules);
+            away = median(f.away);
+        }
+        if (all.size() >= 2)
+            std::printf("; step away at the largest %.2f ms; growth n^%.2f over all sizes, n^%.2f from 200", away,
+                        growth(all), from200.size() >= 2 ? growth(from200) : 0.0);
+        // The work itself, which no load on the machine changes.
+        if (rules.size() >= 2)
+            std::printf("; rules applied per solve grow as n^%.2f", growth(rules));
+        std::printf("\n");
+    }
 }
 
 } // namespace
@@ -152,4 +236,13 @@ BENCHMARK(dragEnd)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(footprints)->Name("footprints/afterImages")->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printSummary();
+    return 0;
+}

@@ -781,17 +781,67 @@ void Solver::markOne(Constraint* c)
     }
 }
 
-void Solver::markNear(const ConsRule* rule)
+bool Solver::hasCoincidences()
 {
-    // The constraints of the edited variables were marked as the rule's
-    // edits went through updateCons; left are the coincidences that look
-    // past their own variables.
     if (m_coincidences < 0) {
         m_coincidences = 0;
         for (int i = 0; i < cons.count() && !m_coincidences; ++i)
             m_coincidences = isCoincidence(cons.at(i)) ? 1 : 0;
     }
-    if (!m_coincidences)
+    return m_coincidences != 0;
+}
+
+void Solver::noteRuleGivers()
+{
+    m_givers.clear();
+    m_giversKnown = true;
+    for (int i = 0; i < unsatisfied.count(); ++i) {
+        Constraint* c = unsatisfied.at(i);
+        // A coincidence also looks at its neighbours: always asked.
+        if (isCoincidence(c)) {
+            m_givers.push_back(c);
+            continue;
+        }
+        ++stats.asked;
+        if (ConsRule* r = c->active ? c->simpleSolve(this) : nullptr) {
+            r->free();
+            m_givers.push_back(c);
+        }
+    }
+}
+
+void Solver::markFirstAsks(const SolveNode* node)
+{
+    // Only a child whose one rule is its candidate, applied to its
+    // parent's state, starts where the givers were noted.
+    if (!m_giversKnown || !node->parent || node->rules.count() != 1) {
+        setFirst(m_maybe, unsatisfied.count());
+        return;
+    }
+    m_maybe.assign(size_t(unsatisfied.count() + 63) / 64 + 1, 0);
+    for (Constraint* c : m_givers) {
+        const int at = unmetAt(c);
+        if (at >= 0)
+            setBit(m_maybe, at);
+    }
+    const ConsRule* candidate = node->rules.at(0);
+    for (int i = 0; i < candidate->edits.count(); ++i) {
+        const DynList<Constraint>& list = candidate->edits.at(i)->var->constraints;
+        for (int k = 0; k < list.count(); ++k) {
+            Constraint* c = list.at(k);
+            const int at = c->active ? unmetAt(c) : -1;
+            if (at >= 0)
+                setBit(m_maybe, at);
+        }
+    }
+}
+
+void Solver::markNear(const ConsRule* rule)
+{
+    // The constraints of the edited variables were marked as the rule's
+    // edits went through updateCons; left are the coincidences that look
+    // past their own variables.
+    if (!hasCoincidences())
         return;
     for (int i = 0; i < rule->edits.count(); ++i) {
         const DynList<Constraint>& list = rule->edits.at(i)->var->constraints;
@@ -855,7 +905,7 @@ void Solver::propagateUnmet(SolveNode* node)
     // Always the first unmet constraint (in the list's order) that gives a
     // rule; the list changes with every rule applied.
     int budget = kPropagationRulesPerConstraint * (cons.count() + 16);
-    setFirst(m_maybe, unsatisfied.count());
+    markFirstAsks(node);
     m_trackUnmet = true;
     int at = 0;
     for (;;) {
@@ -1011,6 +1061,7 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
         ++stats.nodesExpanded;
         node->apply();
         step += 1;
+        noteRuleGivers();
         for (int i = 0; i < unsatisfied.count(); ++i)
             unsatisfied.at(i)->query(candidates, this);
 
@@ -1020,6 +1071,11 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
             auto* child = new SolveNode(this, node);
             child->addRule(candidates.at(i));
             child->apply();
+            // Every branch propagates to its end, even one whose rank
+            // already rules it out unless it solves: undoing a branch puts
+            // the unmet list back as a set but not in its order, which the
+            // later branches and queries follow, so a branch cut short
+            // would change the choices after it.
             propagate(unsatisfied, child);
 
             bool kept = false;
@@ -1085,6 +1141,7 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
     delete m_root;
     m_root = nullptr;
     m_listCurrent = false;
+    m_giversKnown = false;
 }
 
 bool Solver::solve(SolveType type, int timeLimit, SnapShot* snap)

@@ -216,6 +216,20 @@ private:
     // where they gave none before. They are marked for another look.
     void markNear(const ConsRule* rule);
     void markOne(Constraint* c);
+    // Whether a coincidence takes part (found out once per solve).
+    bool hasCoincidences();
+    // Every child of a search node starts from the node's state one step
+    // on, and a constraint's simple rule depends only on its own variables
+    // and the step (a coincidence's also on its neighbours). The unmet
+    // constraints that give a rule there, and the coincidences, are noted
+    // once per node; each child then asks first only them and the
+    // constraints of the variables its candidate edited, where every unmet
+    // one was asked before: the others would give none, so the first that
+    // gives a rule is the same.
+    void noteRuleGivers();
+    void markFirstAsks(const SolveNode* node);
+    std::vector<Constraint*> m_givers;
+    bool m_giversKnown = false;
 
     // One bit per position of the list being propagated: the constraints
     // that may give a rule. Clear bits need not be asked again.
