@@ -556,6 +556,15 @@ QEL_VECTOR_CLONES bool anyCutBefore(const int16_t* __restrict early, const int16
     return any != 0;
 }
 
+// How many map rows ahead of the one made into band values their cells
+// are asked for, and asking for the cells from p on (bytes long).
+constexpr int rowsAhead = 2;
+void fetchAhead(const void* p, int bytes)
+{
+    for (int b = 0; b < bytes; b += 64)
+        __builtin_prefetch(static_cast<const char*>(p) + b);
+}
+
 // How many threads a stamp gathers on (0: one per core the machine has).
 std::atomic<int> stampThreadsAsked{0};
 
@@ -770,6 +779,12 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             noSources(cLo, place, v);
             const int16_t* d = maps.depth[y0 + ry] + x0;
             const uint16_t* o = maps.owner[y0 + ry] + x0;
+            // A strip's share of a map row is short: the processor does not
+            // fetch the next rows' ahead on its own.
+            if (ry + rowsAhead < rh) {
+                fetchAhead(maps.depth[y0 + ry + rowsAhead] + x0 + s0 - r + cLo, (cHi - cLo) * sizeof(int16_t));
+                fetchAhead(maps.owner[y0 + ry + rowsAhead] + x0 + s0 - r + cLo, (cHi - cLo) * sizeof(uint16_t));
+            }
             const int kinds = sourceValues(d + s0 - r + cLo, o + s0 - r + cLo, fixed.data(), uint32_t(fixed.size()),
                                           cHi - cLo, place + cLo, v + cLo);
             noSources(vs - cHi, place + cHi, v + cHi);
