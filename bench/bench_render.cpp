@@ -311,6 +311,18 @@ void BM_ApplyHalfInchBallnose(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyHalfInchBallnose)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// The same with the gather's vectors kept to eight lanes, as on
+// processors without the widest registers (1 or 2 threads).
+void BM_ApplyHalfInchBallnoseEightLanes(benchmark::State& state)
+{
+    useBitStampThreads(int(state.range(0)));
+    useBitStampNarrowLanes(true);
+    applyBallnose(state, benchBoard(), Way::Board);
+    useBitStampNarrowLanes(false);
+    useBitStampThreads(0);
+}
+BENCHMARK(BM_ApplyHalfInchBallnoseEightLanes)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 void BM_ApplyHalfInchBallnoseSequential(benchmark::State& state)
 {
     applyBallnose(state, benchBoard(), Way::Sequential);
