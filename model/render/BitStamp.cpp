@@ -808,6 +808,16 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         fixed[i] = table[i] == 255;
     auto isFixed = [&](unsigned owner) { return fixed[owner < fixed.size() ? owner : 0]; };
 
+    // Per row of the ring and strip of columns whether the strip's row is
+    // quiet: no source reaches it, and no fixed carving's source cut it (a
+    // cut clears it), so nothing is written back there and no owner is
+    // followed there (its carved cells, if any, are fixed ones nothing made
+    // active, whose owners are never read). Set by the gather.
+    std::vector<uint8_t> quiet(size_t(ringRows) * size_t(strips), 0);
+    auto quietAt = [&](int ringRow, int rx) -> uint8_t& {
+        return quiet[size_t(ringRow) * size_t(strips) + size_t(rx / stripWidth)];
+    };
+
     // Writing back what was cut in one row.
     auto writeRow = [&](int ry) {
         int16_t* d = maps.depth[y0 + ry] + x0;
@@ -815,7 +825,7 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         const int ringRow = ry % ringRows;
         const size_t row = size_t(ringRow) * stride;
         for (int b = 0; b < rw; b += lanes) {
-            if (b + lanes <= rw && !anyWritten(&best[row + size_t(b)], d + b, bare))
+            if (quietAt(ringRow, b) || (b + lanes <= rw && !anyWritten(&best[row + size_t(b)], d + b, bare)))
                 continue;
             for (int rx = b, end = std::min(rw, b + lanes); rx < end; ++rx) {
                 const size_t at = row + size_t(rx);
@@ -945,8 +955,10 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         for (int yo = yoBegin; yo < yoEnd; ++yo) {
             const int io = yo + r;
             const size_t row = slot(b0 + yo) + size_t(s0);
+            const bool reached = sourceRows[size_t(io + r + 1)] != sourceRows[size_t(io - r)];
+            quietAt((b0 + yo) % ringRows, s0) = !reached;
             // No source in reach of the row: nothing cuts it.
-            if (sourceRows[size_t(io + r + 1)] == sourceRows[size_t(io - r)]) {
+            if (!reached) {
                 const int cells = (sw + lanes - 1) / lanes * lanes;
                 std::fill_n(&best[row], cells, int16_t(noSource));
                 std::fill_n(&early[row], cells, int16_t(noSource));
@@ -995,6 +1007,8 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         for (int dy = std::max({-r, -ry, lo - ry}), dyEnd = std::min({r, rh - 1 - ry, hi - ry}); dy <= dyEnd; ++dy) {
             const size_t off = size_t(dy + r) * n;
             const size_t t = slot(ry + dy) + size_t(rx);
+            for (int c = rx + dxLo; c <= rx + dxHi; c = (c / stripWidth + 1) * stripWidth)
+                quietAt((ry + dy) % ringRows, c) = 0;
             // The window of cell tx, ty holds this source at (dy + r) * vs + (dx + r).
             const int at = (dy + r) * vs + r;
             cutRow(&k.rise[off + size_t(dxLo + r)], &k.reached[off + size_t(dxLo + r)], dxHi - dxLo + 1, E, at + dxLo,
@@ -1097,6 +1111,8 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             const size_t row = size_t(ringRow) * stride;
             for (int b = s0; b < s1; b += lanes) {
                 // Most blocks hold no source an earlier one cut.
+                if (quietAt(ringRow, b))
+                    continue;
                 if (b + lanes <= s1 && !anyCutBefore(&early[row + size_t(b)], d + b, o + b, &held[row + size_t(b)]))
                     continue;
                 for (int rx = b, end = std::min(s1, b + lanes); rx < end; ++rx) {
