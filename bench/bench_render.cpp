@@ -10,7 +10,7 @@
 // with it, and by face size at 128 cells an inch), and by the sequential
 // stamp it replaced. The render and the 1/2 inch bit run on one thread and
 // on as many as the machine has (argument 1 and 0), the 1/2 inch bit also
-// on 2 and 4; the rest on one.
+// on 2 and 4 and by face size on 2; the rest on one.
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/compile/DemoBoard.h"
@@ -49,19 +49,19 @@ struct BenchBoard
     std::vector<uint16_t> owners;
 };
 
-BenchBoard& benchBoard(int cellsPerInch = 128, double length = 24, double width = 12)
+BenchBoard& benchBoard(int cellsPerInch = 128, double length = 24, double width = 12, int reliefs = 36)
 {
     // Never destroyed: the boards' carvings outlive the registry of shared
     // surfaces that static destruction takes down first.
-    static auto& boards = *new std::map<std::tuple<int, double, double>, BenchBoard>;
-    BenchBoard& bb = boards[{cellsPerInch, length, width}];
+    static auto& boards = *new std::map<std::tuple<int, double, double, int>, BenchBoard>;
+    BenchBoard& bb = boards[{cellsPerInch, length, width, reliefs}];
     if (!bb.board) {
         DemoBoardOptions options;
         options.cellsPerInch = cellsPerInch;
         options.lengthInches = length;
         options.widthInches = width;
         options.thicknessInches = 0.75;
-        options.reliefs = 36;
+        options.reliefs = reliefs;
         bb.board = buildDemoBoard(options);
         Board& b = *bb.board;
         b.synchronousRender = true;
@@ -311,6 +311,18 @@ void BM_ApplyHalfInchBallnose(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyHalfInchBallnose)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// The same with the gather's vectors kept to eight lanes, as on
+// processors without the widest registers (1 or 2 threads).
+void BM_ApplyHalfInchBallnoseEightLanes(benchmark::State& state)
+{
+    useBitStampThreads(int(state.range(0)));
+    useBitStampNarrowLanes(true);
+    applyBallnose(state, benchBoard(), Way::Board);
+    useBitStampNarrowLanes(false);
+    useBitStampThreads(0);
+}
+BENCHMARK(BM_ApplyHalfInchBallnoseEightLanes)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 void BM_ApplyHalfInchBallnoseSequential(benchmark::State& state)
 {
     applyBallnose(state, benchBoard(), Way::Sequential);
@@ -337,15 +349,28 @@ void BM_ApplyHalfInchBallnoseByResolution(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyHalfInchBallnoseByResolution)->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond);
 
-// ... and by face size at 128 cells an inch (the footprint stays).
+// ... and by face size at 128 cells an inch (the footprint stays), the
+// reliefs as many as the face's area holds at the same density, on 1, 2 or
+// all threads (0). "growth": the exponent of the cells that the time grew
+// by from the face half as large on as many threads (the sizes run in
+// order), 1 where the work per cell stays.
 void BM_ApplyHalfInchBallnoseBySize(benchmark::State& state)
 {
-    const double scale = std::sqrt(double(state.range(0)) / 4);
-    useBitStampThreads(int(state.range(1)));
-    applyBallnose(state, benchBoard(128, 24 * scale, 12 * scale), Way::Board);
+    const int quarters = int(state.range(0)), threads = int(state.range(1));
+    const double scale = std::sqrt(double(quarters) / 4);
+    useBitStampThreads(threads);
+    BenchBoard& bb = benchBoard(128, 24 * scale, 12 * scale, 9 * quarters);
+    const double seconds = applyBallnose(state, bb, Way::Board);
     useBitStampThreads(0);
+    // Per thread count and size the time last measured (a benchmark runs
+    // more than once while its iterations are found).
+    static std::map<std::pair<int, int>, double> times;
+    times[{threads, quarters}] = seconds;
+    const auto before = times.find({threads, quarters / 2});
+    if (quarters > 1 && before != times.end())
+        state.counters["growth"] = std::log(seconds / before->second) / std::log(2.0);
 }
-BENCHMARK(BM_ApplyHalfInchBallnoseBySize)->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyHalfInchBallnoseBySize)->ArgsProduct({{1, 2, 4, 8}, {1, 2, 0}})->Unit(benchmark::kMillisecond);
 
 // The 1/16 in ballnose as the render's last pass stamps it over the merged
 // face: on one thread (1) or on the pool (0).

@@ -31,6 +31,9 @@ bool upperVectorStateInUse();
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__) \
     && !defined(QEL_NO_VECTOR_CLONES) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define QEL_VECTOR_CLONES __attribute__((target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")))
+// Set where functions may be built for those levels by hand and one picked
+// at run time (__builtin_cpu_supports), as the clones are.
+#define QEL_VECTOR_LEVELS 1
 #else
 #define QEL_VECTOR_CLONES
 #endif

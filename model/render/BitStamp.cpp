@@ -188,98 +188,129 @@ bool loadKernel(const short* data, int r, int stride, GatherKernel& k)
 // bare one the compile skim, any other its own depth.
 inline int threshold(int c, int bare) { return c == -1 ? 32767 : c == 0 ? bare : c; }
 
-// The gather keeps its 32 lanes in two vectors of sixteen, which stay in
-// registers across the footprint (on processors with the widest lanes one
-// register each; elsewhere the compiler splits them). Only inlined
-// functions pass them, so the note that their calling convention differs
-// between targets is moot.
+// The gather's vectors stay in registers across the footprint. Only
+// inlined functions pass them, so the note that their calling convention
+// differs between targets is moot.
 #pragma GCC diagnostic ignored "-Wpsabi"
-using Lanes = int32_t __attribute__((vector_size(64)));
-using LanesUnaligned = unaligned::Ints16;
-constexpr int half = lanes / 2;
-static_assert(sizeof(Lanes) == half * sizeof(int32_t));
-
-[[gnu::always_inline]] inline Lanes loadLanes(const int32_t* p) { return *reinterpret_cast<const LanesUnaligned*>(p); }
-[[gnu::always_inline]] inline Lanes maxLanes(Lanes a, Lanes b) { return a > b ? a : b; }
-// The bounds on 16-bit lanes: a block's 32 at once, or a half widened.
-using Shorts = int16_t __attribute__((vector_size(64)));
-using ShortsUnaligned = unaligned::Shorts32;
-using HalfShorts = int16_t __attribute__((vector_size(32)));
-using HalfShortsUnaligned = unaligned::Shorts16;
-static_assert(sizeof(Shorts) == lanes * sizeof(int16_t));
-[[gnu::always_inline]] inline Shorts loadShorts(const int16_t* p)
-{
-    return *reinterpret_cast<const ShortsUnaligned*>(p);
-}
-[[gnu::always_inline]] inline Lanes loadWidened(const int16_t* p)
-{
-    return __builtin_convertvector(*reinterpret_cast<const HalfShortsUnaligned*>(p), Lanes);
-}
 // Column bounds are kept no lower than this: any bound below the smallest
 // threshold (0) passes nothing over it alike, and with a row part (never
 // below 1 - largestValue) added they stay within 16 bits.
 constexpr int16_t lowestBound = -16384;
 static_assert(lowestBound + 1 - largestValue > INT16_MIN);
 
-// Whether any lane of a comparison's result is set: its lanes narrowed to
-// bytes (one instruction where the widest lanes exist) and read as two
-// words.
-[[gnu::always_inline]] inline bool anyLane(Lanes m)
+// The gather's vectors by how many 32-bit lanes (H) one holds: sixteen
+// where the processor has the widest registers, else eight, so that the
+// compiler keeps them in registers (wider than the registers it keeps them
+// in memory, which costs the gather several times its time). Ints: H cut
+// values; Shorts: the 16-bit bounds of 2H cells; HalfShorts: H of them;
+// Bytes: a comparison of 2H bounds narrowed.
+template <int H>
+struct Wide;
+template <>
+struct Wide<16>
 {
-    using Bytes = int8_t __attribute__((vector_size(16)));
-    const Bytes b = __builtin_convertvector(m, Bytes);
-    uint64_t w[2];
+    typedef int32_t Ints __attribute__((vector_size(64)));
+    typedef unaligned::Ints16 IntsUnaligned;
+    typedef int16_t Shorts __attribute__((vector_size(64)));
+    typedef unaligned::Shorts32 ShortsUnaligned;
+    typedef int16_t HalfShorts __attribute__((vector_size(32)));
+    typedef int8_t Bytes __attribute__((vector_size(32)));
+};
+template <>
+struct Wide<8>
+{
+    typedef int32_t Ints __attribute__((vector_size(32)));
+    typedef unaligned::Ints8 IntsUnaligned;
+    typedef int16_t Shorts __attribute__((vector_size(32)));
+    typedef unaligned::Shorts16 ShortsUnaligned;
+    typedef int16_t HalfShorts __attribute__((vector_size(16)));
+    typedef int8_t Bytes __attribute__((vector_size(16)));
+};
+
+template <int H>
+[[gnu::always_inline]] inline typename Wide<H>::Ints loadInts(const int32_t* p)
+{
+    return *reinterpret_cast<const typename Wide<H>::IntsUnaligned*>(p);
+}
+template <int H>
+[[gnu::always_inline]] inline typename Wide<H>::Shorts loadBounds(const int16_t* p)
+{
+    return *reinterpret_cast<const typename Wide<H>::ShortsUnaligned*>(p);
+}
+template <class V>
+[[gnu::always_inline]] inline V maxOf(const V& a, const V& b)
+{
+    return a > b ? a : b;
+}
+
+// Which quarters of 2H cells a 16-bit comparison has a lane set in: its
+// lanes narrowed to bytes and read as words of eight (H / 4 of them).
+template <int H>
+[[gnu::always_inline]] inline void boundWords(const typename Wide<H>::Shorts& m, uint64_t (&w)[H / 4])
+{
+    const typename Wide<H>::Bytes b = __builtin_convertvector(m, typename Wide<H>::Bytes);
     std::memcpy(w, &b, sizeof w);
-    return (w[0] | w[1]) != 0;
+}
+template <int H>
+[[gnu::always_inline]] inline bool anyBound(const typename Wide<H>::Shorts& m)
+{
+    uint64_t w[H / 4];
+    boundWords<H>(m, w);
+    uint64_t any = 0;
+    for (uint64_t word : w)
+        any |= word;
+    return any != 0;
 }
 
-// Which quarters of a 16-bit comparison's 32 lanes have a lane set: the
-// lanes narrowed to bytes and read as four words (lanes 0-7, ..., 24-31).
-[[gnu::always_inline]] inline void laneWords(Shorts m, uint64_t (&w)[4])
+// A footprint row's bound over 2H cells: the column pass of its source row
+// plus the row part of the rise.
+template <int H>
+[[gnu::always_inline]] inline typename Wide<H>::Shorts boundOfRow(const GatherKernel& k, const int16_t* bounds,
+                                                                 ptrdiff_t boundStride, int row)
 {
-    using Bytes = int8_t __attribute__((vector_size(lanes)));
-    const Bytes b = __builtin_convertvector(m, Bytes);
-    std::memcpy(w, &b, sizeof w);
-}
-[[gnu::always_inline]] inline bool anyLane(Shorts m)
-{
-    uint64_t w[4];
-    laneWords(m, w);
-    return (w[0] | w[1] | w[2] | w[3]) != 0;
+    return loadBounds<H>(bounds - row * boundStride) + int16_t(k.down[size_t(row)]);
 }
 
-// A footprint row's bound over a block's lanes: the column pass of its
-// source row plus the row part of the rise.
-[[gnu::always_inline]] inline Shorts rowBound(const GatherKernel& k, const int16_t* bounds, ptrdiff_t boundStride,
-                                              int row)
-{
-    return loadShorts(bounds - row * boundStride) + int16_t(k.down[size_t(row)]);
-}
-
-// What a row's bound must pass over 16 lanes: the threshold and the cut
+// What a row's bound must pass over H lanes: the threshold and the cut
 // gathered so far (a, less its window's last place) less one, narrowed to
 // 16 bits.
-[[gnu::always_inline]] inline HalfShorts narrowedLimit(Lanes floor, Lanes a, Lanes place)
+template <int H>
+[[gnu::always_inline]] inline typename Wide<H>::HalfShorts
+narrowedLimit(const typename Wide<H>::Ints& floor, const typename Wide<H>::Ints& a, const typename Wide<H>::Ints& place)
 {
-    const Lanes least = floor * 0 + INT16_MIN, most = floor * 0 + INT16_MAX;
-    const Lanes t = maxLanes(floor, ((a + place) >> 16) - 1);
-    return __builtin_convertvector(maxLanes(least, t < most ? t : most), HalfShorts);
+    using Ints = typename Wide<H>::Ints;
+    const Ints least = floor * 0 + INT16_MIN, most = floor * 0 + INT16_MAX;
+    const Ints t = maxOf(floor, ((a + place) >> 16) - 1);
+    return __builtin_convertvector(maxOf(least, t < most ? t : most), typename Wide<H>::HalfShorts);
 }
 
-// Splits a lane value (less its window's last place) into the cut and the
-// offset of its source in the cell's window.
-[[gnu::always_inline]] inline void splitLanes(Lanes v, int16_t* cut, uint16_t* at)
+// The limits of two halves side by side, as the bounds of 2H cells.
+[[gnu::always_inline]] inline Wide<16>::Shorts joined(const Wide<16>::HalfShorts& a, const Wide<16>::HalfShorts& b)
 {
-    for (int l = 0; l < half; ++l) {
+    return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                   22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+}
+[[gnu::always_inline]] inline Wide<8>::Shorts joined(const Wide<8>::HalfShorts& a, const Wide<8>::HalfShorts& b)
+{
+    return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
+// Splits H lane values (less their window's last place) into the cut and
+// the offset of its source in the cell's window.
+template <int H>
+[[gnu::always_inline]] inline void splitLanes(const typename Wide<H>::Ints& v, int16_t* cut, uint16_t* at)
+{
+    for (int l = 0; l < H; ++l) {
         cut[l] = int16_t(v[l] >> 16);
         at[l] = uint16_t(v[l]);
     }
 }
 
 // One segment's offsets over the lanes from src on (one half or both).
-template <int Halves>
+template <int Halves, int H>
 [[gnu::always_inline]] inline void gatherSegment(const GatherKernel& k, const GatherKernel::Segment& seg,
-                                                 const int32_t* src, Lanes& a0, Lanes& a1)
+                                                 const int32_t* src, typename Wide<H>::Ints& a0,
+                                                 typename Wide<H>::Ints& a1)
 {
     if (seg.run) {
         const int32_t* rises = k.pairRises.data() + seg.pairBegin;
@@ -287,9 +318,9 @@ template <int Halves>
         const int32_t* q = src + seg.across + seg.firstDx;
         for (ptrdiff_t i = 0, n = ptrdiff_t(seg.pairEnd - seg.pairBegin); i < n; ++i) {
             const int32_t rise = rises[i];
-            a0 = maxLanes(a0, maxLanes(loadLanes(p - i), loadLanes(q + i)) + rise);
+            a0 = maxOf(a0, maxOf(loadInts<H>(p - i), loadInts<H>(q + i)) + rise);
             if (Halves == 2)
-                a1 = maxLanes(a1, maxLanes(loadLanes(p - i + half), loadLanes(q + i + half)) + rise);
+                a1 = maxOf(a1, maxOf(loadInts<H>(p - i + H), loadInts<H>(q + i + H)) + rise);
         }
     }
     const GatherKernel::Pair* pairs = k.pairs.data();
@@ -297,65 +328,64 @@ template <int Halves>
         const int32_t* p = src + pairs[i].a;
         const int32_t* q = src + pairs[i].b;
         const int32_t rise = pairs[i].rise;
-        a0 = maxLanes(a0, maxLanes(loadLanes(p), loadLanes(q)) + rise);
+        a0 = maxOf(a0, maxOf(loadInts<H>(p), loadInts<H>(q)) + rise);
         if (Halves == 2)
-            a1 = maxLanes(a1, maxLanes(loadLanes(p + half), loadLanes(q + half)) + rise);
+            a1 = maxOf(a1, maxOf(loadInts<H>(p + H), loadInts<H>(q + H)) + rise);
     }
     const GatherKernel::Single* singles = k.singles.data();
     for (size_t i = seg.singleBegin; i < seg.singleEnd; ++i) {
         const int32_t* p = src + singles[i].a;
         const int32_t rise = singles[i].rise;
-        a0 = maxLanes(a0, loadLanes(p) + rise);
+        a0 = maxOf(a0, loadInts<H>(p) + rise);
         if (Halves == 2)
-            a1 = maxLanes(a1, loadLanes(p + half) + rise);
+            a1 = maxOf(a1, loadInts<H>(p + H) + rise);
     }
 }
 
-// The gather of `lanes` output cells (at band value `at` on): the largest
+// The gather of 2H output cells (at band value `at` on): the largest
 // value of all sources and of those before each cell, split into the cut
 // and which offset of the cell's window its source sits at (the place
 // `last` of the window's last cell less the source's place).
 //
 // With bounds (per footprint row j = dy + r the column pass of its source
-// row at the block, at bounds - j * boundStride; per lane the threshold,
+// row at the cells, at bounds - j * boundStride; per lane the threshold,
 // floor), a footprint row is passed over when it can change no lane: its
 // bound passes neither the lane's threshold (a cut no deeper is never
 // written, nor does it make the cell's source held by another) nor the cut
 // gathered so far (a row reaching no deeper cannot change the maximum, nor
 // tie with it). Where the gathered cut is no deeper than the threshold it
 // may then be too shallow, which no reader of it can tell.
-QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int32_t last,
-                                   const int16_t* bounds, ptrdiff_t boundStride, const int32_t* floor,
-                                   int16_t* __restrict best,
-                                   uint16_t* __restrict bestAt, int16_t* __restrict early,
-                                   uint16_t* __restrict earlyAt)
+template <int H>
+[[gnu::always_inline]] inline void gatherCells(const GatherKernel& k, const int32_t* at, int32_t last,
+                                               const int16_t* bounds, ptrdiff_t boundStride, const int32_t* floor,
+                                               int16_t* __restrict best, uint16_t* __restrict bestAt,
+                                               int16_t* __restrict early, uint16_t* __restrict earlyAt)
 {
-    Lanes step;
-    for (int l = 0; l < half; ++l)
+    using Ints = typename Wide<H>::Ints;
+    using Shorts = typename Wide<H>::Shorts;
+    Ints step;
+    for (int l = 0; l < H; ++l)
         step[l] = l;
-    const Lanes place0 = step + last, place1 = place0 + half;
-    const Lanes lowest = step * 0 + INT32_MIN;
-    Lanes a0 = lowest, a1 = lowest;
-    Lanes f0 = lowest, f1 = lowest;
+    const Ints place0 = step + last, place1 = place0 + H;
+    const Ints lowest = step * 0 + INT32_MIN;
+    Ints a0 = lowest, a1 = lowest;
+    Ints f0 = lowest, f1 = lowest;
     if (bounds) {
-        f0 = loadLanes(floor);
-        f1 = loadLanes(floor + half);
+        f0 = loadInts<H>(floor);
+        f1 = loadInts<H>(floor + H);
     }
     auto splitAll = [&](int16_t* cut, uint16_t* where) {
-        splitLanes(a0 + place0, cut, where);
-        splitLanes(a1 + place1, cut + half, where + half);
+        splitLanes<H>(a0 + place0, cut, where);
+        splitLanes<H>(a1 + place1, cut + H, where + H);
     };
     // What a row's bound must pass, per lane on 16 bits (where all bounds
-    // lie, so that one comparison tests all 32 lanes): the threshold and the
+    // lie, so that one comparison tests all 2H lanes): the threshold and the
     // cut gathered so far less one, narrowed again after each row gathered.
     Shorts limit{};
-    auto narrowLimit = [&] {
-        limit = __builtin_shufflevector(narrowedLimit(f0, a0, place0), narrowedLimit(f1, a1, place1), 0, 1, 2, 3, 4, 5,
-                                        6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
-                                        27, 28, 29, 30, 31);
-    };
+    auto narrowLimit = [&] { limit = joined(narrowedLimit<H>(f0, a0, place0), narrowedLimit<H>(f1, a1, place1)); };
     if (bounds)
         narrowLimit();
+    constexpr int words = H / 4;
     const size_t count = k.segments.size();
     for (size_t s = 0; s < count; ++s) {
         const GatherKernel::Segment& seg = k.segments[s];
@@ -365,37 +395,89 @@ QEL_VECTOR_CLONES void gatherLanes(const GatherKernel& k, const int32_t* at, int
         bool low = true, high = true;
         if (bounds) {
             if (seg.groupEnd) {
-                Shorts most = rowBound(k, bounds, boundStride, seg.row);
-                for (size_t g = s + 1; g < seg.groupEnd; ++g) {
-                    const Shorts v = rowBound(k, bounds, boundStride, k.segments[g].row);
-                    most = most > v ? most : v;
-                }
-                if (!anyLane(most > limit)) {
+                Shorts most = boundOfRow<H>(k, bounds, boundStride, seg.row);
+                for (size_t g = s + 1; g < seg.groupEnd; ++g)
+                    most = maxOf(most, boundOfRow<H>(k, bounds, boundStride, k.segments[g].row));
+                if (!anyBound<H>(most > limit)) {
                     s = seg.groupEnd - 1;
                     continue;
                 }
             }
-            uint64_t w[4];
-            laneWords(rowBound(k, bounds, boundStride, seg.row) > limit, w);
-            low = (w[0] | w[1]) != 0;
-            high = (w[2] | w[3]) != 0;
+            uint64_t w[words];
+            boundWords<H>(boundOfRow<H>(k, bounds, boundStride, seg.row) > limit, w);
+            uint64_t lowWords = 0, highWords = 0;
+            for (int i = 0; i < words / 2; ++i) {
+                lowWords |= w[i];
+                highWords |= w[i + words / 2];
+            }
+            low = lowWords != 0;
+            high = highWords != 0;
         }
         if (low && high)
-            gatherSegment<2>(k, seg, at, a0, a1);
+            gatherSegment<2, H>(k, seg, at, a0, a1);
         else if (low)
-            gatherSegment<1>(k, seg, at, a0, a1);
+            gatherSegment<1, H>(k, seg, at, a0, a1);
         else if (high)
-            gatherSegment<1>(k, seg, at + half, a1, a0);
+            gatherSegment<1, H>(k, seg, at + H, a1, a0);
         if (bounds && (low || high))
             narrowLimit();
     }
     splitAll(best, bestAt);
     if (k.before == count)
-        for (int l = 0; l < lanes; ++l) {
+        for (int l = 0; l < 2 * H; ++l) {
             early[l] = best[l];
             earlyAt[l] = bestAt[l];
         }
 }
+
+// A function F::run<H> built for each level of vector registers, and the
+// one for the widest the processor has (or the widest of eight lanes)
+// picked at run time: H = 16 where its registers hold sixteen 32-bit
+// lanes, else 8.
+template <class F, class R, class... A>
+R atPlainLevel(A... a)
+{
+    return F::template run<8>(a...);
+}
+#ifdef QEL_VECTOR_LEVELS
+template <class F, class R, class... A>
+__attribute__((target("arch=x86-64-v3"))) R atLevel3(A... a)
+{
+    return F::template run<8>(a...);
+}
+template <class F, class R, class... A>
+__attribute__((target("arch=x86-64-v4"))) R atLevel4(A... a)
+{
+    return F::template run<16>(a...);
+}
+#endif
+template <class F, class R, class... A>
+R (*atWidestLevel(bool sixteen))(A...)
+{
+#ifdef QEL_VECTOR_LEVELS
+    if (sixteen && __builtin_cpu_supports("x86-64-v4"))
+        return atLevel4<F, R, A...>;
+    if (__builtin_cpu_supports("x86-64-v3"))
+        return atLevel3<F, R, A...>;
+#endif
+    return atPlainLevel<F, R, A...>;
+}
+
+// The gather of a block of `lanes` cells, as gatherCells: in one call
+// where the registers hold sixteen lanes, else in halves one after the
+// other (all the block's arguments lie lane by lane).
+struct GatherBlock
+{
+    template <int H>
+    [[gnu::always_inline]] static void run(const GatherKernel* k, const int32_t* at, int32_t last,
+                                           const int16_t* bounds, ptrdiff_t boundStride, const int32_t* floor,
+                                           int16_t* best, uint16_t* bestAt, int16_t* early, uint16_t* earlyAt)
+    {
+        for (int o = 0; o < lanes; o += 2 * H)
+            gatherCells<H>(*k, at + o, last + o, bounds ? bounds + o : nullptr, boundStride, floor + o, best + o,
+                           bestAt + o, early + o, earlyAt + o);
+    }
+};
 
 // One row of band values: a source's depth in the upper half less its
 // place, no source (a bare or cut-through cell, or one a fixed carving
@@ -470,41 +552,44 @@ QEL_VECTOR_CLONES void noSources(int n, int32_t place, int32_t* __restrict out)
 // 2r, written up to its end: the caller pads); the column bounds kept no
 // lower than lowestBound. columns / reaches: the footprint's columns dx + r
 // it reaches and their column parts.
-QEL_VECTOR_CLONES void boundAcross(const int32_t* __restrict values, const int* __restrict columns,
-                                   const int16_t* __restrict reaches, int count, int r, int n, int32_t place,
-                                   int16_t* __restrict out, int16_t* __restrict depths)
+struct BoundAcross
 {
-    // A depth (at least noSource) plus a column part (at least
-    // 1 - largestValue) stays within 16 bits.
-    static_assert(noSource + 1 - largestValue > INT16_MIN);
-    const int blocks = (n + lanes - 1) / lanes;
-    for (int c = 0; c < blocks * lanes + 2 * r; ++c)
-        depths[c] = int16_t(int32_t(uint32_t(values[c]) + uint32_t(place + c)) >> 16);
-    Shorts floorBound;
-    for (int l = 0; l < lanes; ++l)
-        floorBound[l] = lowestBound;
-    for (int o = 0; o < blocks * lanes; o += lanes) {
-        Shorts most = floorBound;
-        for (int j = 0; j < count; ++j) {
-            const Shorts v = loadShorts(depths + o + columns[j]) + reaches[j];
-            most = most > v ? most : v;
+    template <int H>
+    [[gnu::always_inline]] static void run(const int32_t* __restrict values, const int* __restrict columns,
+                                           const int16_t* __restrict reaches, int count, int r, int n,
+                                           int32_t place, int16_t* __restrict out, int16_t* __restrict depths)
+    {
+        // A depth (at least noSource) plus a column part (at least
+        // 1 - largestValue) stays within 16 bits.
+        static_assert(noSource + 1 - largestValue > INT16_MIN);
+        using Bounds = typename Wide<H>::Shorts;
+        const int blocks = (n + lanes - 1) / lanes;
+        for (int c = 0; c < blocks * lanes + 2 * r; ++c)
+            depths[c] = int16_t(int32_t(uint32_t(values[c]) + uint32_t(place + c)) >> 16);
+        Bounds floorBound;
+        for (int l = 0; l < 2 * H; ++l)
+            floorBound[l] = lowestBound;
+        for (int o = 0; o < blocks * lanes; o += 2 * H) {
+            Bounds most = floorBound;
+            for (int j = 0; j < count; ++j)
+                most = maxOf(most, loadBounds<H>(depths + o + columns[j]) + reaches[j]);
+            *reinterpret_cast<typename Wide<H>::ShortsUnaligned*>(out + o) = most;
         }
-        *reinterpret_cast<ShortsUnaligned*>(out + o) = most;
     }
-}
+};
 
 // The row pass: whether any cell of the block (n cells) may be cut deeper
 // than its threshold, from the column passes of its rows (footprint row
 // dy + r at rows - (dy + r) * stride) and the row part of the rise; and per
 // lane the threshold (floor; lanes past n never cut).
-QEL_VECTOR_CLONES bool mayCut(const int16_t* __restrict rows, ptrdiff_t stride, const int32_t* __restrict down, int r,
-                              int n,
-                              const int16_t* __restrict depth, int bare, int32_t* __restrict floor)
+template <int H>
+[[gnu::always_inline]] inline bool cellsMayCut(const int16_t* rows, ptrdiff_t stride, const int32_t* down, int r,
+                                               const int32_t* floor)
 {
-    Shorts bound, limit;
-    for (int l = 0; l < lanes; ++l) {
+    using Bounds = typename Wide<H>::Shorts;
+    Bounds bound, limit;
+    for (int l = 0; l < 2 * H; ++l) {
         bound[l] = INT16_MIN;
-        floor[l] = l < n ? threshold(depth[l], bare) : 32767;
         limit[l] = int16_t(floor[l]);
     }
     auto take = [&](int dyLo, int dyHi) {
@@ -512,21 +597,33 @@ QEL_VECTOR_CLONES bool mayCut(const int16_t* __restrict rows, ptrdiff_t stride, 
             const int32_t d = down[dy + r];
             if (d == GatherKernel::none)
                 continue;
-            const Shorts v = loadShorts(rows - (dy + r) * stride) + int16_t(d);
-            bound = bound > v ? bound : v;
+            bound = maxOf(bound, loadBounds<H>(rows - (dy + r) * stride) + int16_t(d));
         }
     };
-    auto passes = [&] { return anyLane(bound > limit); };
     // The nearest rows first: most blocks that are cut at all are cut from
     // them, and need no more.
     const int near = std::min(r, 4);
     take(-near, near);
-    if (passes())
+    if (anyBound<H>(bound > limit))
         return true;
     take(-r, -near - 1);
     take(near + 1, r);
-    return passes();
+    return anyBound<H>(bound > limit);
 }
+struct MayCut
+{
+    template <int H>
+    [[gnu::always_inline]] static bool run(const int16_t* rows, ptrdiff_t stride, const int32_t* down, int r, int n,
+                                           const int16_t* depth, int bare, int32_t* floor)
+    {
+        for (int l = 0; l < lanes; ++l)
+            floor[l] = l < n ? threshold(depth[l], bare) : 32767;
+        for (int o = 0; o < lanes; o += 2 * H)
+            if (cellsMayCut<H>(rows + o, stride, down, r, floor + o))
+                return true;
+        return false;
+    }
+};
 
 // Whether any of a block's `lanes` cells is cut deeper than its threshold
 // (best: the deepest cuts, depth: the cells' own depths), most blocks being
@@ -555,6 +652,38 @@ QEL_VECTOR_CLONES bool anyCutBefore(const int16_t* __restrict early, const int16
     }
     return any != 0;
 }
+
+// How many map rows ahead of the one made into band values their cells
+// are asked for, and asking for the cells from p on (bytes long).
+constexpr int rowsAhead = 2;
+void fetchAhead(const void* p, int bytes)
+{
+    for (int b = 0; b < bytes; b += 64)
+        __builtin_prefetch(static_cast<const char*>(p) + b);
+}
+
+// The gather's vector functions at one level of registers.
+struct AtLevel
+{
+    void (*gather)(const GatherKernel*, const int32_t*, int32_t, const int16_t*, ptrdiff_t, const int32_t*, int16_t*,
+                   uint16_t*, int16_t*, uint16_t*);
+    void (*boundAcross)(const int32_t*, const int*, const int16_t*, int, int, int, int32_t, int16_t*, int16_t*);
+    bool (*mayCut)(const int16_t*, ptrdiff_t, const int32_t*, int, int, const int16_t*, int, int32_t*);
+};
+// The widest level the processor has, or the widest of eight lanes.
+AtLevel atLevel(bool sixteen)
+{
+    AtLevel at;
+    at.gather = atWidestLevel<GatherBlock, void, const GatherKernel*, const int32_t*, int32_t, const int16_t*,
+                              ptrdiff_t, const int32_t*, int16_t*, uint16_t*, int16_t*, uint16_t*>(sixteen);
+    at.boundAcross = atWidestLevel<BoundAcross, void, const int32_t*, const int*, const int16_t*, int, int, int,
+                                   int32_t, int16_t*, int16_t*>(sixteen);
+    at.mayCut = atWidestLevel<MayCut, bool, const int16_t*, ptrdiff_t, const int32_t*, int, int, const int16_t*, int,
+                              int32_t*>(sixteen);
+    return at;
+}
+// Whether the gather was asked to keep to eight lanes.
+std::atomic<bool> narrowLanesAsked{false};
 
 // How many threads a stamp gathers on (0: one per core the machine has).
 std::atomic<int> stampThreadsAsked{0};
@@ -599,6 +728,8 @@ void keepWorkspace(std::unique_ptr<Workspace> w)
 }
 
 } // namespace
+
+void useBitStampNarrowLanes(bool narrow) { narrowLanesAsked.store(narrow, std::memory_order_relaxed); }
 
 void useBitStampThreads(int threads) { stampThreadsAsked.store(std::max(0, threads), std::memory_order_relaxed); }
 
@@ -677,6 +808,16 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         fixed[i] = table[i] == 255;
     auto isFixed = [&](unsigned owner) { return fixed[owner < fixed.size() ? owner : 0]; };
 
+    // Per row of the ring and strip of columns whether the strip's row is
+    // quiet: no source reaches it, and no fixed carving's source cut it (a
+    // cut clears it), so nothing is written back there and no owner is
+    // followed there (its carved cells, if any, are fixed ones nothing made
+    // active, whose owners are never read). Set by the gather.
+    std::vector<uint8_t> quiet(size_t(ringRows) * size_t(strips), 0);
+    auto quietAt = [&](int ringRow, int rx) -> uint8_t& {
+        return quiet[size_t(ringRow) * size_t(strips) + size_t(rx / stripWidth)];
+    };
+
     // Writing back what was cut in one row.
     auto writeRow = [&](int ry) {
         int16_t* d = maps.depth[y0 + ry] + x0;
@@ -684,7 +825,7 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         const int ringRow = ry % ringRows;
         const size_t row = size_t(ringRow) * stride;
         for (int b = 0; b < rw; b += lanes) {
-            if (b + lanes <= rw && !anyWritten(&best[row + size_t(b)], d + b, bare))
+            if (quietAt(ringRow, b) || (b + lanes <= rw && !anyWritten(&best[row + size_t(b)], d + b, bare)))
                 continue;
             for (int rx = b, end = std::min(rw, b + lanes); rx < end; ++rx) {
                 const size_t at = row + size_t(rx);
@@ -705,6 +846,11 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // Blocks whose bound passes no threshold are not gathered: worth it
     // once the footprint outweighs the two passes of the bound.
     const bool bounded = r >= boundedRadius;
+    static const AtLevel widest = atLevel(true), narrow = atLevel(false);
+    const AtLevel& level = narrowLanesAsked.load(std::memory_order_relaxed) ? narrow : widest;
+    const auto gatherLanes = level.gather;
+    const auto boundAcross = level.boundAcross;
+    const auto mayCut = level.mayCut;
     // The footprint's columns for the column pass: where in a row of
     // values each one's source sits from an output's, and its column part.
     std::vector<int> reachedColumns;
@@ -770,6 +916,12 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             noSources(cLo, place, v);
             const int16_t* d = maps.depth[y0 + ry] + x0;
             const uint16_t* o = maps.owner[y0 + ry] + x0;
+            // A strip's share of a map row is short: the processor does not
+            // fetch the next rows' ahead on its own.
+            if (ry + rowsAhead < rh) {
+                fetchAhead(maps.depth[y0 + ry + rowsAhead] + x0 + s0 - r + cLo, (cHi - cLo) * sizeof(int16_t));
+                fetchAhead(maps.owner[y0 + ry + rowsAhead] + x0 + s0 - r + cLo, (cHi - cLo) * sizeof(uint16_t));
+            }
             const int kinds = sourceValues(d + s0 - r + cLo, o + s0 - r + cLo, fixed.data(), uint32_t(fixed.size()),
                                           cHi - cLo, place + cLo, v + cLo);
             noSources(vs - cHi, place + cHi, v + cHi);
@@ -803,8 +955,10 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         for (int yo = yoBegin; yo < yoEnd; ++yo) {
             const int io = yo + r;
             const size_t row = slot(b0 + yo) + size_t(s0);
+            const bool reached = sourceRows[size_t(io + r + 1)] != sourceRows[size_t(io - r)];
+            quietAt((b0 + yo) % ringRows, s0) = !reached;
             // No source in reach of the row: nothing cuts it.
-            if (sourceRows[size_t(io + r + 1)] == sourceRows[size_t(io - r)]) {
+            if (!reached) {
                 const int cells = (sw + lanes - 1) / lanes * lanes;
                 std::fill_n(&best[row], cells, int16_t(noSource));
                 std::fill_n(&early[row], cells, int16_t(noSource));
@@ -825,8 +979,8 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                 }
                 // The latest place the window of the block's first cell holds.
                 const int32_t last = (io + r) * vs + (o + 2 * r);
-                gatherLanes(k, &values[size_t(io) * vs + size_t(o + r)], last, bounds, vs, floor, &best[at], &bestAt[at],
-                            &early[at], &earlyAt[at]);
+                gatherLanes(&k, &values[size_t(io) * vs + size_t(o + r)], last, bounds, vs, floor, &best[at],
+                            &bestAt[at], &early[at], &earlyAt[at]);
             }
         }
     };
@@ -853,6 +1007,8 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         for (int dy = std::max({-r, -ry, lo - ry}), dyEnd = std::min({r, rh - 1 - ry, hi - ry}); dy <= dyEnd; ++dy) {
             const size_t off = size_t(dy + r) * n;
             const size_t t = slot(ry + dy) + size_t(rx);
+            for (int c = rx + dxLo; c <= rx + dxHi; c = (c / stripWidth + 1) * stripWidth)
+                quietAt((ry + dy) % ringRows, c) = 0;
             // The window of cell tx, ty holds this source at (dy + r) * vs + (dx + r).
             const int at = (dy + r) * vs + r;
             cutRow(&k.rise[off + size_t(dxLo + r)], &k.reached[off + size_t(dxLo + r)], dxHi - dxLo + 1, E, at + dxLo,
@@ -955,6 +1111,8 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             const size_t row = size_t(ringRow) * stride;
             for (int b = s0; b < s1; b += lanes) {
                 // Most blocks hold no source an earlier one cut.
+                if (quietAt(ringRow, b))
+                    continue;
                 if (b + lanes <= s1 && !anyCutBefore(&early[row + size_t(b)], d + b, o + b, &held[row + size_t(b)]))
                     continue;
                 for (int rx = b, end = std::min(s1, b + lanes); rx < end; ++rx) {

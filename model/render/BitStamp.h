@@ -20,3 +20,9 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
 // owners strip by strip and write its rows back. 1: the caller alone; 0
 // (the default): one per core.
 void useBitStampThreads(int threads);
+
+// Whether the gather keeps to vectors of eight 32-bit lanes from now on,
+// as on processors without the widest registers, even where these exist
+// (it takes the widest by default): for comparing both ways on one
+// machine.
+void useBitStampNarrowLanes(bool narrow);

@@ -16,9 +16,11 @@ namespace unaligned {
 typedef int16_t Shorts16 __attribute__((vector_size(32), aligned(2), may_alias));
 typedef int16_t Shorts32 __attribute__((vector_size(64), aligned(2), may_alias));
 typedef int32_t Ints16 __attribute__((vector_size(64), aligned(4), may_alias));
+typedef int32_t Ints8 __attribute__((vector_size(32), aligned(4), may_alias));
 
 static_assert(alignof(Shorts16) == 2 && sizeof(Shorts16) == 32);
 static_assert(alignof(Shorts32) == 2 && sizeof(Shorts32) == 64);
 static_assert(alignof(Ints16) == 4 && sizeof(Ints16) == 64);
+static_assert(alignof(Ints8) == 4 && sizeof(Ints8) == 32);
 
 } // namespace unaligned

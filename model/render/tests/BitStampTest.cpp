@@ -393,3 +393,73 @@ TEST(BitStamp, LongChainsOfCutsAcrossStripsAndBandsMatchTheSequentialStamp)
         EXPECT_EQ(want.owner[size_t(290) * w + 651], 2) << what;
     }
 }
+
+// The gather on vectors of eight lanes (as on processors without the
+// widest registers) against the sequential stamp and the gather on the
+// widest vectors: random faces, the shipped bits at several resolutions,
+// a compile skim, one strip and several, one thread and several; through
+// the board's way too. Footprints the gather does not take are declined
+// alike.
+TEST(BitStamp, GatherOnEightLanesMatchesTheSequentialStampAndTheWidestLanes)
+{
+    initStandardBits();
+    Bit inch("inch", Bit::Ballnose, 1.0f, 0);
+    struct Case
+    {
+        Bit* bit;
+        float resolution;
+        int threads, w, h;
+    };
+    const Case cases[] = {{bn2, 128, 1, 150, 110}, {bn2, 64, 3, 560, 300}, {bn16, 128, 2, 600, 200},
+                          {bn8, 64, 1, 300, 160},  {bn4, 32, 2, 520, 140}, {&inch, 32, 1, 200, 150},
+                          {vg90, 64, 1, 200, 120}, {vg90, 16, 3, 540, 200}, {st8, 128, 1, 300, 140},
+                          {ogee8_p, 32, 1, 160, 100}};
+    const std::vector<int> levels = {0, 0, 30, 0, 255};
+    Random rnd{6868};
+    int gathered = 0;
+    for (const Case& c : cases) {
+        const Maps start = randomFace(c.w, c.h, rnd);
+        Maps narrow(start), widest(start), board(start), sequential(start);
+        const int bare = rnd(2) ? 25 : 0;
+        int r = 0;
+        const short* footprint = Bit::isEdgeType(c.bit->type) ? nullptr : c.bit->getData(c.resolution, &r, 16);
+        useBitStampThreads(c.threads);
+        useBitStampNarrowLanes(true);
+        const bool took = stampBitByGather(narrow.face(), 0, 0, c.w, c.h, footprint, r, levels, bare, nullptr);
+        applyBitToMaps(board.face(), 0, 0, c.w, c.h, c.bit, c.resolution, BitApplyMode::Stamp, levels, bare, nullptr);
+        useBitStampNarrowLanes(false);
+        const bool tookWidest = stampBitByGather(widest.face(), 0, 0, c.w, c.h, footprint, r, levels, bare, nullptr);
+        useBitStampThreads(0);
+        applyBitToMapsSequential(sequential.face(), 0, 0, c.w, c.h, c.bit, c.resolution, BitApplyMode::Stamp, levels,
+                                 bare, nullptr);
+        const std::string what = c.bit->name.toStdString() + " at " + std::to_string(int(c.resolution));
+        ASSERT_EQ(took, tookWidest) << what;
+        ASSERT_NE(sequential.depth, start.depth) << what;
+        if (took) {
+            ++gathered;
+            ASSERT_EQ(narrow.depth, sequential.depth) << what;
+            ASSERT_EQ(narrow.owner, sequential.owner) << what;
+            ASSERT_EQ(widest.depth, sequential.depth) << what;
+            ASSERT_EQ(widest.owner, sequential.owner) << what;
+        } else {
+            EXPECT_EQ(narrow.depth, start.depth) << what;
+        }
+        ASSERT_EQ(board.depth, sequential.depth) << what;
+        ASSERT_EQ(board.owner, sequential.owner) << what;
+    }
+    EXPECT_EQ(gathered, int(std::size(cases)));
+    // Footprint values the packed lanes cannot hold are declined on eight
+    // lanes too, the maps untouched.
+    const short negative[9] = {0, -2, 0, -2, 1, -2, 0, -2, 0};
+    const short huge[9] = {0, 20000, 0, 1, 1, 1, 0, 1, 0};
+    Maps m(10, 10);
+    m.depth[55] = 100;
+    m.owner[55] = 1;
+    const Maps before(m);
+    useBitStampNarrowLanes(true);
+    EXPECT_FALSE(stampBitByGather(m.face(), 0, 0, 10, 10, negative, 1, levels, 0, nullptr));
+    EXPECT_FALSE(stampBitByGather(m.face(), 0, 0, 10, 10, huge, 1, levels, 0, nullptr));
+    useBitStampNarrowLanes(false);
+    EXPECT_EQ(m.depth, before.depth);
+    EXPECT_EQ(m.owner, before.owner);
+}
