@@ -211,6 +211,30 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// The medians of one program's starts.
+struct Series
+{
+    std::vector<double> mapped, frame;
+    bool add(const Milestones& m)
+    {
+        mapped.push_back(m.mapped);
+        frame.push_back(m.frame);
+        return m.mapped >= 0 && m.frame >= 0;
+    }
+};
+
+void report(benchmark::State& state, const char* prefix, const Series& s, const Series& bare)
+{
+    const std::string p = prefix;
+    state.counters[p + "mapped_ms"] = 1000 * median(s.mapped);
+    state.counters[p + "frame_ms"] = 1000 * median(s.frame);
+    state.counters["x_bare_" + p + "mapped"] = median(s.mapped) / median(bare.mapped);
+    state.counters["x_bare_" + p + "frame"] = median(s.frame) / median(bare.frame);
+}
+
+// QEL_STARTUP_BASELINE may name another build of the designer (placed in
+// the same bin folder, so that it finds the same installation), measured in
+// the same rounds: its counters start with "base_".
 void BM_ProcessStart(benchmark::State& state)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -218,30 +242,28 @@ void BM_ProcessStart(benchmark::State& state)
         return;
     }
     const int rounds = std::max(1, qEnvironmentVariableIntValue("QEL_STARTUP_ROUNDS") ?: 7);
-    std::vector<double> mapped, frame, bareMapped, bareFrame;
+    const QByteArray baseline = qgetenv("QEL_STARTUP_BASELINE");
+    Series designer, bare, base;
     for (auto _ : state) {
         startOnce(BARE_WINDOW_PATH, false);
         startOnce(DESIGNER_PATH, true);
         for (int i = 0; i < rounds; ++i) {
-            const Milestones bare = startOnce(BARE_WINDOW_PATH, false);
-            const Milestones designer = startOnce(DESIGNER_PATH, true);
-            if (bare.frame < 0 || designer.frame < 0 || designer.mapped < 0) {
+            bool ok = bare.add(startOnce(BARE_WINDOW_PATH, false));
+            ok = designer.add(startOnce(DESIGNER_PATH, true)) && ok;
+            if (!baseline.isEmpty())
+                ok = base.add(startOnce(baseline.constData(), true)) && ok;
+            if (!ok) {
                 state.SkipWithError("a process ended or stalled before its first frame");
                 return;
             }
-            bareMapped.push_back(bare.mapped);
-            bareFrame.push_back(bare.frame);
-            mapped.push_back(designer.mapped);
-            frame.push_back(designer.frame);
         }
-        state.SetIterationTime(median(frame));
+        state.SetIterationTime(median(designer.frame));
     }
-    state.counters["mapped_ms"] = 1000 * median(mapped);
-    state.counters["bare_mapped_ms"] = 1000 * median(bareMapped);
-    state.counters["x_bare_mapped"] = median(mapped) / median(bareMapped);
-    state.counters["frame_ms"] = 1000 * median(frame);
-    state.counters["bare_frame_ms"] = 1000 * median(bareFrame);
-    state.counters["x_bare_frame"] = median(frame) / median(bareFrame);
+    state.counters["bare_mapped_ms"] = 1000 * median(bare.mapped);
+    state.counters["bare_frame_ms"] = 1000 * median(bare.frame);
+    report(state, "", designer, bare);
+    if (!baseline.isEmpty())
+        report(state, "base_", base, bare);
 }
 
 } // namespace

@@ -66,7 +66,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     Window window;
-    window.resize(1024, 768);
+    window.resize(800, 600);
     window.show();
     ExposeWatch watch;
     window.windowHandle()->installEventFilter(&watch);
