@@ -4,12 +4,14 @@
 // milestone is written to it as one line the moment it is reached ("mapped"
 // when the main window is first shown on the screen, "frame" when the first
 // opened document's picture is finished); the benchmark reads the lines with
-// its own clock. Without the variable nothing is written.
+// its own clock. Without the variable, or when the descriptor is no pipe,
+// nothing is written.
 //
 // Header only, so that the benchmark's bare window links nothing of ours.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace startupprobe {
@@ -18,14 +20,18 @@ inline int fd()
 {
     static const int f = [] {
         const char* v = std::getenv("QEL_STARTUP_PROBE_FD");
-        return v && *v ? std::atoi(v) : -1;
+        const int n = v && *v ? std::atoi(v) : -1;
+        // Only a pipe the benchmark handed down: never a file this process
+        // opened itself.
+        struct stat st;
+        return n > 2 && ::fstat(n, &st) == 0 && S_ISFIFO(st.st_mode) ? n : -1;
     }();
     return f;
 }
 
 inline bool enabled()
 {
-    return fd() > 2;
+    return fd() >= 0;
 }
 
 inline void mark(const char* milestone)
