@@ -112,9 +112,27 @@ bool Database::openDB(const QUrl& url, bool create)
         return false;
     }
     m_open = true;
+    if (!waitsForDisk())
+        exec(QStringLiteral("PRAGMA synchronous=OFF"));
     if (fresh)
-        createDatabase();
+        createFresh();
     return true;
+}
+
+// One commit (a few waits for the disk) instead of one per statement, and a
+// start cut short leaves no half-made schema. A file opened for reading, or
+// one whose transaction cannot begin, is made statement by statement.
+void Database::createFresh()
+{
+    bool begun = false;
+    if (!m_readOnly)
+        writeTransaction([this, &begun] {
+            begun = true;
+            createDatabase();
+            return m_open;
+        });
+    if (!begun && m_open)
+        createDatabase();
 }
 
 bool Database::closeDB()

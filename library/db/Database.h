@@ -83,6 +83,10 @@ public:
 protected:
     // Makes the schema and seed rows of a new file.
     virtual void createDatabase() = 0;
+    // Whether each commit waits until the disk holds it (SQLite's default).
+    // A file that is made anew whenever it cannot be read, a cache, need
+    // not: its writes then cost no wait for the disk.
+    virtual bool waitsForDisk() const { return true; }
     // The columns of each table the subclass knows, for checking names.
     virtual const QMap<QString, QStringList>& columns() const = 0;
     bool knownTable(const QString& table) const;
@@ -98,6 +102,8 @@ protected:
     bool stepped(const QSqlQuery& query);
 
 private:
+    // A new file's schema and seed rows as one transaction.
+    void createFresh();
     bool exec(const QString& statement);
     void noteError(const class QSqlError& error);
 

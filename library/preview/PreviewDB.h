@@ -34,6 +34,8 @@ public:
 protected:
     void createDatabase() override;
     const QMap<QString, QStringList>& columns() const override;
+    // A cache that cannot be read is made anew (openCache).
+    bool waitsForDisk() const override { return false; }
 };
 
 } // namespace library

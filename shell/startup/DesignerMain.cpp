@@ -13,6 +13,7 @@
 #include "shell/link/OpenRequests.h"
 #include "shell/startup/PlatformGlue.h"
 #include "shell/startup/Splash.h"
+#include "shell/startup/StartupMilestones.h"
 #include "shell/widgets/Cursors.h"
 #include "shell/window/ShellHooks.h"
 #include "shell/window/ShellWindow.h"
@@ -53,6 +54,15 @@ void openGlError()
                             QObject::tr("The Tessellan Vedaravi requires system support for\nOpenGL.  Please ensure "
                                         "that you have an OpenGL capable\nvideo card and have installed its latest "
                                         "drivers."));
+}
+
+// Whether views can draw here; the box when not.
+bool openGlUsable()
+{
+    if (GLWin::hasOpenGL())
+        return true;
+    openGlError();
+    return false;
 }
 
 // Takes the link for this process before it runs as the instance. Busy when
@@ -150,12 +160,6 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
     initUtilAppend();
     writeVersionLines();
 
-    if (!GLWin::hasOpenGL()) {
-        openGlError();
-        closeUtil();
-        return -1;
-    }
-
     initMac();
     QCoreApplication::processEvents();
 
@@ -175,8 +179,13 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
     for (int round = 0; round < 2; ++round) {
         IpcClient client;
         decision = decideStartup(state, client.found());
-        if (decision.role == StartupRole::HandOff)
+        if (decision.role == StartupRole::HandOff) {
+            if (!openGlUsable()) {
+                closeUtil();
+                return -1;
+            }
             return handOff(client, state, decision);
+        }
         if (claimIpcServer() != IpcServerThread::Claim::Busy)
             break;
     }
@@ -192,6 +201,14 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
     writeVersionLines();
     startIpcServer();
 
+    // The jobs without a window check OpenGL before they act; the window
+    // checks it once it shows (see below).
+    const bool windowRole = decision.role == StartupRole::Interactive || decision.role == StartupRole::Compile;
+    if (!windowRole && !openGlUsable()) {
+        endIpcServer();
+        closeUtil();
+        return -1;
+    }
     if (decision.role == StartupRole::Install) {
         for (const QString& f : decision.files)
             if (!importCollection(f))
@@ -224,6 +241,7 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
         services.loadStandardServices();
 
     const bool noFiles = decision.files.isEmpty();
+    StartupMilestones::watchMapped();
     std::unique_ptr<QMainWindow> windowOwner;
     ShellWindow* window = services.createMainWindow ? services.createMainWindow(noFiles) : nullptr;
     if (!window) {
@@ -239,8 +257,13 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
         QCoreApplication::processEvents();
     }
 
+    // The OpenGL check waits until the window shows: making the first
+    // context loads the driver, a large part of a start's wait. It still
+    // comes before any document opens a view.
     int status = 0;
-    if (decision.role == StartupRole::Compile) {
+    if (!openGlUsable()) {
+        status = -1;
+    } else if (decision.role == StartupRole::Compile) {
         bool written = false;
         if (decision.files.isEmpty())
             qWarning("Compile Failed %s", "no project named");
@@ -255,8 +278,13 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
         ShellRequestHandler handler;
         ipcQueue->setHandler(&handler);
         ipcQueue->startPolling();
+        // The preview builder reads its cache and starts its thread once
+        // the first picture is on the screen: until then the render and
+        // the first frames have the processor to themselves.
         if (services.startPreviewBuilder)
-            services.startPreviewBuilder();
+            StartupMilestones::afterFirstFrame(window->window(), services.startPreviewBuilder);
+        else
+            StartupMilestones::afterFirstFrame(window->window(), [] {});
         // A close request acted on while the program was still starting up
         // (events run while the splash fades and while files open) has
         // already closed the window; the event loop would never see the

@@ -95,6 +95,45 @@ TEST(Database, ANewFileHasTheSchemaAndTheRootOnly)
     EXPECT_EQ(libtest::rows(path, "SELECT COUNT(*) FROM Category"), QStringList({"1"}));
 }
 
+namespace {
+
+// A database whose new file gets two tables, and which looks at its own
+// file from another connection between them.
+class TwoTables : public Database
+{
+public:
+    QString path;
+    QStringList seenBetween;
+
+protected:
+    void createDatabase() override
+    {
+        createTable(QStringLiteral("A"), {QStringLiteral("ID INTEGER")});
+        seenBetween = libtest::rows(path, QStringLiteral("SELECT name FROM sqlite_master"));
+        createTable(QStringLiteral("B"), {QStringLiteral("ID INTEGER")});
+    }
+    const QMap<QString, QStringList>& columns() const override
+    {
+        static const QMap<QString, QStringList> c = {{QStringLiteral("A"), {QStringLiteral("ID")}},
+                                                     {QStringLiteral("B"), {QStringLiteral("ID")}}};
+        return c;
+    }
+};
+
+} // namespace
+
+TEST(Database, ANewFilesSchemaIsOneTransaction)
+{
+    // Nobody else sees a half-made schema: the first table is not there
+    // for another connection until the whole schema is committed.
+    QTemporaryDir dir;
+    TwoTables db;
+    db.path = dir.filePath("two.db");
+    ASSERT_TRUE(db.openDB(QUrl::fromLocalFile(db.path), true));
+    EXPECT_EQ(db.seenBetween, QStringList());
+    EXPECT_EQ(libtest::rows(db.path, "SELECT name FROM sqlite_master ORDER BY name"), QStringList({"A", "B"}));
+}
+
 TEST(Database, OpeningRefusesWhatIsNoFileOrHasNoBytes)
 {
     QTemporaryDir dir;

@@ -15,6 +15,16 @@ using library::PreviewDB;
 using preview::Trace;
 using preview::Vector;
 
+TEST(PreviewDB, TheCacheIsWrittenWithoutWaitingForTheDisk)
+{
+    // Made anew whenever it cannot be read, the cache need not wait for
+    // each commit to reach the disk (a first start makes it).
+    QTemporaryDir dir;
+    library::PreviewDB db;
+    ASSERT_TRUE(db.openCache(dir.filePath("previewCache")));
+    EXPECT_EQ(db.queryItem(QStringLiteral("PRAGMA synchronous")).toInt(), 0);
+}
+
 TEST(PreviewDB, ANewCacheHasTheSchemaAndVersion3)
 {
     QTemporaryDir dir;

@@ -32,6 +32,7 @@ void IpcClientSocket::drop()
         return;
     m_dropping = true;
     deleteLater();
+    m_client->wake();
 }
 
 void IpcClientSocket::onReadyRead()
@@ -80,15 +81,22 @@ IpcClient::IpcClient(int timeoutMs, const QString& socketPath, QObject* parent) 
     new IpcClientSocket(this, path);
 
     QDeadlineTimer deadline(timeoutMs);
-    while (!m_accepted && m_pending != 0 && !deadline.hasExpired()) {
-        // Let the socket work, then wait a little while it keeps working.
+    for (;;) {
+        // Let the socket work; one given up meanwhile is deleted here, so
+        // the count is true. With no server to answer (the usual first
+        // start) the socket fails at once, and the search ends without a
+        // wait.
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (m_accepted || m_pending == 0 || deadline.hasExpired())
+            break;
+        // Then wait while it keeps working, until it answers or gives up.
         QEventLoop wait;
+        m_wait = &wait;
         QTimer::singleShot(qMin<qint64>(100, qMax<qint64>(0, deadline.remainingTime())), &wait,
                            &QEventLoop::quit);
         wait.exec();
-        // A socket given up meanwhile is deleted here, so the count is true.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_wait = nullptr;
     }
     if (m_accepted)
         qDebug("ipcClient: connected to server on: %s", qPrintable(path));
@@ -108,6 +116,13 @@ void IpcClient::accept(IpcClientSocket* s)
     m_accepted = s;
     if (m_pending > 0)
         m_pending--;
+    wake();
+}
+
+void IpcClient::wake()
+{
+    if (m_wait)
+        m_wait->quit();
 }
 
 void IpcClient::socketGone(IpcClientSocket* s)

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 class IpcClient;
+class QEventLoop;
 
 class IpcClientSocket : public QLocalSocket
 {
@@ -58,7 +59,10 @@ private:
     friend class IpcClientSocket;
     void accept(IpcClientSocket* s);
     void socketGone(IpcClientSocket* s);
+    // Ends the search's wait: a socket answered or was given up.
+    void wake();
 
     QPointer<IpcClientSocket> m_accepted;
     int m_pending = 0;
+    QEventLoop* m_wait = nullptr;
 };

@@ -409,6 +409,9 @@ main-window-project)
   [ $status = 0 ] || fail "closing the main window: status $status, expected 0"
   [ -s "$shot" ] || fail "no picture of the main window"
   grep -qF "fileOpen: $scratch/a/sample.mpc" "$log" || fail "the project was not opened"
+  # The preview builder starts once the project's first picture is shown.
+  sed -n "\|fileOpen: $scratch/a/sample.mpc|,\$p" "$log" | grep -qx "Starting Preview Generation" \
+    || fail "the preview builder did not start after the project opened"
   ;;
 
 main-window)
@@ -428,6 +431,8 @@ main-window)
   status=$?
   [ $status = 0 ] || fail "closing the main window: status $status, expected 0"
   [ -s "$shot" ] || fail "no picture of the main window"
+  # Without a project the preview builder starts once the event loop runs.
+  grep -qx "Starting Preview Generation" "$log" || fail "the preview builder did not start"
   # Closed, the program takes its socket away; the lock file stays.
   ls "$XDG_RUNTIME_DIR"/*.lock > /dev/null 2>&1 || fail "no lock file in the runtime folder"
   ! ls "$XDG_RUNTIME_DIR"/*.sock > /dev/null 2>&1 || fail "the socket was left behind"
