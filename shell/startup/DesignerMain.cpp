@@ -21,10 +21,12 @@
 #include "views/gl/GLWin.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QPointer>
+#include <QThread>
 #include <QtDebug>
 #include <cstdio>
 #include <cstdlib>
@@ -174,9 +176,13 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
     // Looks for a running instance; without one, this process takes the
     // link. When another start took it in the meantime (both looked at
     // once), that one is the instance: this start looks again and hands
-    // its request over.
+    // its request over. That one may hold the link a moment before it
+    // listens, so this start keeps looking for a while, not just once.
     StartupDecision decision;
-    for (int round = 0; round < 2; ++round) {
+    const QDeadlineTimer patience(3000);
+    for (int round = 0;; ++round) {
+        if (round > 1)
+            QThread::msleep(20);
         IpcClient client;
         decision = decideStartup(state, client.found());
         if (decision.role == StartupRole::HandOff) {
@@ -186,7 +192,7 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
             }
             return handOff(client, state, decision);
         }
-        if (claimIpcServer() != IpcServerThread::Claim::Busy)
+        if (claimIpcServer() != IpcServerThread::Claim::Busy || patience.hasExpired())
             break;
     }
 
