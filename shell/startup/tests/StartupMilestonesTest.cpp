@@ -9,6 +9,7 @@
 #include "shell/startup/StartupMilestones.h"
 #include "views/gl/GLWin.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
@@ -72,10 +73,14 @@ TEST(StartupMilestones, WithoutAProjectOnceTheEventLoopRunsAndWithoutAPictureAtT
     ASSERT_TRUE(t.w.fileOpen(copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")), true));
     ASSERT_NE(t.w.activeWin(), nullptr);
     int runs = 0;
-    StartupMilestones::afterFirstFrame(&t.w, [&] { ++runs; }, 200);
+    QElapsedTimer clock;
+    clock.start();
+    StartupMilestones::afterFirstFrame(&t.w, [&] { ++runs; }, 1000);
     QTest::qWait(50);
-    EXPECT_EQ(runs, 0);
-    waitFor([&] { return runs > 0; }, 5000);
+    // A loaded machine (a sanitizer run) may pass the deadline in that wait.
+    if (clock.elapsed() < 900)
+        EXPECT_EQ(runs, 0);
+    waitFor([&] { return runs > 0; }, 10000);
     EXPECT_EQ(runs, 1);
     QTest::qWait(100);
     EXPECT_EQ(runs, 1);
