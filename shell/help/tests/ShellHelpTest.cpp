@@ -107,8 +107,9 @@ TEST(ShellHelp, EveryTopicAndEveryLinkHasItsPageAndAnchor)
         const QString anchor = target.section(QLatin1Char('#'), 1);
         const QString text = QString::fromUtf8(readFile(html.filePath(file)));
         ASSERT_FALSE(text.isEmpty());
-        if (!anchor.isEmpty())
+        if (!anchor.isEmpty()) {
             EXPECT_TRUE(text.contains(QStringLiteral("name=\"%1\"").arg(anchor)));
+        }
     }
 }
 

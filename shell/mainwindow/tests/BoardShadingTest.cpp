@@ -60,10 +60,12 @@ TEST(BoardShading, TheTextureChoiceAndTheLayersDecideTheShader)
             EXPECT_DOUBLE_EQ(s.depth1, 25);
             EXPECT_DOUBLE_EQ(s.depth2, 50);
         }
-        if (r.kind == BoardShading::RotaryLaminate)
+        if (r.kind == BoardShading::RotaryLaminate) {
             EXPECT_NEAR(s.radius, 200 / (2 * M_PI), 1e-9);
-        if (r.kind == BoardShading::Lithophane)
+        }
+        if (r.kind == BoardShading::Lithophane) {
             EXPECT_EQ(s.thickness, 50);
+        }
     }
     // Without a board: no shader, but a lithophane still asks for one.
     EXPECT_EQ(chooseBoardShading(nullptr, false, true, false, 3.0f, &pathOf).kind, BoardShading::None);

@@ -78,8 +78,9 @@ TEST(StartupMilestones, WithoutAProjectOnceTheEventLoopRunsAndWithoutAPictureAtT
     StartupMilestones::afterFirstFrame(&t.w, [&] { ++runs; }, 1000);
     QTest::qWait(50);
     // A loaded machine (a sanitizer run) may pass the deadline in that wait.
-    if (clock.elapsed() < 900)
+    if (clock.elapsed() < 900) {
         EXPECT_EQ(runs, 0);
+    }
     waitFor([&] { return runs > 0; }, 10000);
     EXPECT_EQ(runs, 1);
     QTest::qWait(100);
