@@ -11,7 +11,7 @@
 // 25 to 200 spans crossed, each over a length computation, with the growth.
 #include "curves/SmCurve.h"
 #include "curves/kernel/IwCurve.h"
-#include "bench/GrowthExponent.h"
+#include "bench/BenchFigures.h"
 #include "curves/kernel/tests/RandomCubicPairs.h"
 #include "curves/kernel/tests/UniformCubic.h"
 
@@ -394,8 +394,7 @@ void IntersectRandomPairs(benchmark::State& state)
     }
     state.counters["worst_x_length"] = worst;
     state.counters["worst_pair"] = worstAt;
-    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-    state.counters["median_x_length"] = ratios[ratios.size() / 2];
+    state.counters["median_x_length"] = median(ratios);
 }
 BENCHMARK(IntersectRandomPairs)->DenseRange(3, 9, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 

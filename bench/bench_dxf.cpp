@@ -7,18 +7,16 @@
 //
 // Needs an X server with OpenGL; on a machine without a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_dxf
+#include "bench/OpenGlBenchMain.h"
 #include "dxf/reader/DXFParser.h"
 #include "dxf/ui/DXFWinDialog.h"
 #include "dxf/workspace/DXFModel.h"
 #include "foundation/runtime/QelMessageBox.h"
-#include "views/gl/GLWin.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 
 using namespace dxf;
 
@@ -106,16 +104,5 @@ BENCHMARK(BM_OpenInWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    GLWin::initHardwareAcceleration(GLWin::HWDefault);
-    QApplication app(argc, argv);
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !GLWin::hasOpenGL()) {
-        std::fprintf(stderr, "bench_dxf needs an X server with OpenGL (run it under xvfb-run)\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOpenGlBenchmarks(argc, argv, "bench_dxf");
 }

@@ -1,7 +1,7 @@
 // links: foundation
 // Segment intersection and Bezier fitting over a few thousand segments; the
 // fit also over a copy of its points and as its growth over four sizes.
-#include "bench/GrowthExponent.h"
+#include "bench/BenchFigures.h"
 #include "foundation/math/FitSpline.h"
 #include "foundation/math/SegmentIntersection.h"
 

@@ -10,7 +10,7 @@
 // ("x_rotate"). The three are also measured on maps of a quarter, half,
 // once and twice the face's cells, each over a copy of its own map, with
 // the growth of their time in the cells.
-#include "bench/GrowthExponent.h"
+#include "bench/BenchFigures.h"
 #include "foundation/io/Fio.h"
 #include "foundation/runtime/ParallelFor.h"
 #include "relief/paths/MooreTrace.h"

@@ -11,6 +11,7 @@
 // stamp it replaced. The render and the 1/2 inch bit run on one thread and
 // on as many as the machine has (argument 1 and 0), the 1/2 inch bit also
 // on 2 and 4 and by face size on 2; the rest on one.
+#include "bench/BenchFigures.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/compile/DemoBoard.h"
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -212,6 +214,32 @@ void BM_FeatherRounds(benchmark::State& state)
 }
 BENCHMARK(BM_FeatherRounds)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// The growth counters of a run over 1, 2, 4, 8 quarters of the face's
+// cells (in that order) in a series of runs on as many threads: "growth",
+// the exponent of the cells that the time grew by from the size half as
+// large, and at the largest size "growth_all", over all four.
+void noteGrowth(benchmark::State& state, int series, int threads, int quarters, double seconds)
+{
+    // The time last measured per series, threads and size (a benchmark runs
+    // more than once while its iterations are found).
+    static std::map<std::tuple<int, int, int>, double> times;
+    times[{series, threads, quarters}] = seconds;
+    const auto before = times.find({series, threads, quarters / 2});
+    if (quarters > 1 && before != times.end()) {
+        const double sizes[] = {1, 2}, pair[] = {before->second, seconds};
+        state.counters["growth"] = growthExponent(sizes, pair, 2);
+    }
+    double sizes[4], all[4];
+    for (int i = 0; i < 4; ++i) {
+        const auto at = times.find({series, threads, 1 << i});
+        if (quarters != 8 || at == times.end())
+            return;
+        sizes[i] = double(1 << i);
+        all[i] = at->second;
+    }
+    state.counters["growth_all"] = growthExponent(sizes, all, 4);
+}
+
 // Growth with the cells: first argument the cells in quarters of the 24 x
 // 12 in face at 128 cells an inch (1, 2, 4, 8), by resolution; second the
 // threads (1, or 0: one per core), or -1 for the plain passes and the
@@ -344,16 +372,15 @@ void BM_ApplyHalfInchBallnoseByResolution(benchmark::State& state)
 {
     const int cellsPerInch = int(std::lround(128 * std::sqrt(double(state.range(0)) / 4)));
     useBitStampThreads(int(state.range(1)));
-    applyBallnose(state, benchBoard(cellsPerInch), Way::Board);
+    const double seconds = applyBallnose(state, benchBoard(cellsPerInch), Way::Board);
     useBitStampThreads(0);
+    noteGrowth(state, 1, int(state.range(1)), int(state.range(0)), seconds);
 }
 BENCHMARK(BM_ApplyHalfInchBallnoseByResolution)->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 // ... and by face size at 128 cells an inch (the footprint stays), the
 // reliefs as many as the face's area holds at the same density, on 1, 2 or
-// all threads (0). "growth": the exponent of the cells that the time grew
-// by from the face half as large on as many threads (the sizes run in
-// order), 1 where the work per cell stays.
+// all threads (0); a growth of 1 means the work per cell stays.
 void BM_ApplyHalfInchBallnoseBySize(benchmark::State& state)
 {
     const int quarters = int(state.range(0)), threads = int(state.range(1));
@@ -362,13 +389,7 @@ void BM_ApplyHalfInchBallnoseBySize(benchmark::State& state)
     BenchBoard& bb = benchBoard(128, 24 * scale, 12 * scale, 9 * quarters);
     const double seconds = applyBallnose(state, bb, Way::Board);
     useBitStampThreads(0);
-    // Per thread count and size the time last measured (a benchmark runs
-    // more than once while its iterations are found).
-    static std::map<std::pair<int, int>, double> times;
-    times[{threads, quarters}] = seconds;
-    const auto before = times.find({threads, quarters / 2});
-    if (quarters > 1 && before != times.end())
-        state.counters["growth"] = std::log(seconds / before->second) / std::log(2.0);
+    noteGrowth(state, 2, threads, quarters, seconds);
 }
 BENCHMARK(BM_ApplyHalfInchBallnoseBySize)->ArgsProduct({{1, 2, 4, 8}, {1, 2, 0}})->Unit(benchmark::kMillisecond);
 

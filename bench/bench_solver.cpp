@@ -11,7 +11,7 @@
 // first in a clean process, then again after the image calls that once
 // left the process slow (a PNG write and an ARGB32 to RGBA8888
 // conversion). Both runs should show the same times.
-#include "bench/GrowthExponent.h"
+#include "bench/BenchFigures.h"
 #include "geometry/solver/Solver.h"
 #include "geometry/solver/tests/ZigzagOutline.h"
 #include "foundation/runtime/VectorState.h"
@@ -161,15 +161,6 @@ void imageCalls(benchmark::State& state)
     }
     state.counters["upperInUse"] = inUse ? 1 : 0;
     g_afterImages = true;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
 // The exponent k of time ~ n^k over (n, time) pairs.

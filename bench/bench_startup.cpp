@@ -20,6 +20,7 @@
 // foundation/runtime/StartupProbe.h); the times are this process's clock.
 // Medians of QEL_STARTUP_ROUNDS rounds (7 unless set), after one unmeasured
 // start of each.
+#include "bench/BenchFigures.h"
 #include "foundation/runtime/QelSettings.h"
 #include "shell/mainwindow/MainForm.h"
 
@@ -201,14 +202,6 @@ Milestones startOnce(const char* program, bool withSample)
     }
     ::close(fds[0]);
     return m;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // The medians of one program's starts.

@@ -12,10 +12,10 @@
 // Needs an X server with OpenGL; on a machine without a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_views
 // (LIBGL_ALWAYS_SOFTWARE=1 picks Mesa's llvmpipe where a GPU driver exists).
+#include "bench/OpenGlBenchMain.h"
 #include "views/area/ViewArea.h"
 #include "views/pattern/PatternWin.h"
 
-#include <QApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QWindow>
@@ -23,7 +23,6 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -179,17 +178,5 @@ BENCHMARK(BM_Face)->UseManualTime()->Unit(benchmark::kMillisecond)->Args({3, 0})
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    GLWin::initHardwareAcceleration(GLWin::HWDefault);
-    QApplication app(argc, argv);
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !GLWin::hasOpenGL()) {
-        std::fprintf(stderr, "bench_views: needs an X server with OpenGL (try xvfb-run -a)\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_preview.reset();
-    return 0;
+    return runOpenGlBenchmarks(argc, argv, "bench_views", [] { g_preview.reset(); });
 }

@@ -14,8 +14,7 @@ double dot2(const P3& a, const P3& b) { return a.x * b.x + a.y * b.y; }
 bool isZero(const P3& p) { return p.x == 0 && p.y == 0 && p.z == 0; }
 
 // De Casteljau's steps for one degree, written out so that the fit's
-// passes over every point of a long run inline them; the same sums in the
-// same order as calcBezier, so the same bits.
+// passes over every point of a long run inline them.
 inline P3 lerp(const P3& a, const P3& b, double t) { return a * (1 - t) + b * t; }
 
 inline P3 bezier3(const P3* c, double t)
@@ -40,13 +39,16 @@ double magnitude2(const P3& p) { return std::hypot(p.x, p.y); }
 
 P3 calcBezier(int degree, const P3* ctrl, double t)
 {
-    P3 v[4];
-    for (int i = 0; i <= degree; ++i)
-        v[i] = ctrl[i];
-    for (int level = 1; level <= degree; ++level)
-        for (int i = 0; i <= degree - level; ++i)
-            v[i] = v[i] * (1 - t) + v[i + 1] * t;
-    return v[0];
+    switch (degree) {
+    case 3:
+        return bezier3(ctrl, t);
+    case 2:
+        return bezier2(ctrl, t);
+    case 1:
+        return lerp(ctrl[0], ctrl[1], t);
+    default:
+        return ctrl[0];
+    }
 }
 
 P3 calcTangent(const QVector<P3>& run, int i)

@@ -287,10 +287,7 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
         // The preview builder reads its cache and starts its thread once
         // the first picture is on the screen: until then the render and
         // the first frames have the processor to themselves.
-        if (services.startPreviewBuilder)
-            StartupMilestones::afterFirstFrame(window->window(), services.startPreviewBuilder);
-        else
-            StartupMilestones::afterFirstFrame(window->window(), [] {});
+        StartupMilestones::afterFirstFrame(window->window(), services.startPreviewBuilder);
         // A close request acted on while the program was still starting up
         // (events run while the splash fades and while files open) has
         // already closed the window; the event loop would never see the

@@ -38,7 +38,8 @@ public:
 // Runs its work once, whichever comes first: the picture or the deadline.
 struct Once
 {
-    std::function<void()> then;
+    bool pending = true;
+    std::function<void()> then; // may be empty: the moment is still reported
     QMetaObject::Connection renders, frames;
     // The frames the canvas had shown when the render it waits for ended;
     // later frames show that render.
@@ -46,15 +47,17 @@ struct Once
 
     void run(bool settled)
     {
-        if (!then)
+        if (!pending)
             return;
+        pending = false;
         QObject::disconnect(renders);
         QObject::disconnect(frames);
         if (settled)
             startupprobe::mark("frame");
         std::function<void()> work = std::move(then);
         then = nullptr;
-        work();
+        if (work)
+            work();
     }
 };
 

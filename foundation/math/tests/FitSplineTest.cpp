@@ -377,3 +377,26 @@ TEST(FitSpline, PiecesOfLongRunsStayAsTheyWere)
         EXPECT_LT(deviation, c.errorLimit) << c.what;
     }
 }
+
+TEST(FitSpline, BezierPointsOfEachDegree)
+{
+    // Bernstein weights worked out by hand: a cubic at 1/2 weighs its points
+    // 1/8, 3/8, 3/8, 1/8; a quadratic at 1/4 9/16, 6/16, 1/16.
+    const P3 cubic[4] = {P3(0, 0, 0), P3(1, 2, 8), P3(3, 2, 8), P3(4, 0, 0)};
+    const P3 quadratic[3] = {P3(0, 0, 0), P3(2, 4, 0), P3(4, 0, 0)};
+    const P3 line[2] = {P3(0, 0, 0), P3(4, 8, 0)};
+    struct Case
+    {
+        int degree;
+        const P3* ctrl;
+        double t;
+        P3 expected;
+    } cases[] = {{3, cubic, 0.5, P3(2, 1.5, 6)}, {3, cubic, 0, P3(0, 0, 0)},   {3, cubic, 1, P3(4, 0, 0)},
+                 {2, quadratic, 0.25, P3(1, 1.5, 0)}, {1, line, 0.25, P3(1, 2, 0)}, {0, line, 0.7, P3(0, 0, 0)}};
+    for (const Case& c : cases) {
+        const P3 p = calcBezier(c.degree, c.ctrl, c.t);
+        EXPECT_DOUBLE_EQ(p.x, c.expected.x) << c.degree << " at " << c.t;
+        EXPECT_DOUBLE_EQ(p.y, c.expected.y) << c.degree << " at " << c.t;
+        EXPECT_DOUBLE_EQ(p.z, c.expected.z) << c.degree << " at " << c.t;
+    }
+}
