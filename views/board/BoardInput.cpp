@@ -34,6 +34,10 @@
 using namespace CanvasTool;
 using IM = ViewObject::InputMode;
 
+// The drag state travels as the container's mode type, but most of its
+// values are the canvas's own; compare them as the numbers they share.
+static constexpr bool operator==(IM a, BoardInput::Mode b) { return std::int32_t(a) == std::int32_t(b); }
+
 namespace {
 
 D<Dim> at2(const BoardPixel& p)
@@ -459,7 +463,7 @@ IM BoardInput::mousePress(QMouseEvent* e)
     m_cancelPending = cancel;
     if (cancel)
         m_cancelPos = m_pressPos;
-    if (r != InsideGroup && r != PressAttach)
+    if (r != PressAttach)
         endAttach();
     if (r == 0)
         r = m_w->GLWin::mousePress(e);

@@ -221,7 +221,8 @@ void GLWin::initializeGL()
         makeCurrent();
         m_shader.reset();
         m_boundTexture = nullptr;
-        static_cast<GlNative*>(m_ownGl.get())->releaseFrames();
+        if (m_native)
+            static_cast<GlNative*>(m_ownGl.get())->releaseFrames();
         doneCurrent();
     }, Qt::DirectConnection);
 }
