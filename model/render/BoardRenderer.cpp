@@ -22,6 +22,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -129,7 +130,12 @@ void BoardRenderer::runPass(RenderPass& pass)
     b.renderList(TopFace).clear();
     b.renderList(BackFace).clear();
 
-    OfflineTask* last = &m_tasks;
+    // An interactive render hands its stamps to a task that heads its
+    // chain, so that the bit work after it finds the maps as the pass
+    // would have left them.
+    const bool background = !compiling && !b.synchronousRender;
+    RenderTailTask* tail = background ? new RenderTailTask(&m_tasks, *this) : nullptr;
+    OfflineTask* last = tail ? static_cast<OfflineTask*>(tail) : &m_tasks;
     OfflineTask** chain = &last;
     const bool B = !b.nodes(BackFace).isEmpty();
     const bool T = !b.nodes(TopFace).isEmpty();
@@ -137,6 +143,9 @@ void BoardRenderer::runPass(RenderPass& pass)
         if (Script* script = pass.script())
             script->loadPiece(pass.scriptBoard(), f, kind);
     };
+    // A compile pass emits its cuts in the order it makes them, reading the
+    // maps as it goes: it cuts every stamp at once.
+    m_keepStamps = !compiling;
     if (b.co2Car && compiling) {
         if (B || T) {
             piece(TopFace, 32);
@@ -156,22 +165,16 @@ void BoardRenderer::runPass(RenderPass& pass)
             renderFace(pass, TopFace, false, chain);
         }
     }
+    m_keepStamps = false;
 
-    const int w = b.faceWidth(TopFace), h = b.faceHeight(TopFace);
-    const int full = 16 * b.faceThickness(TopFace);
-    // Each top row meets only its own back row.
-    inRenderBands(h, 64, [&](int from, int to) {
-        for (int j = from; j < to; ++j)
-            joinCutThroughs(b.depthRow(TopFace, j), b.depthRow(BackFace, h - 1 - j), w, full);
-    });
-    for (Carving* c : b.renderList(TopFace)) {
-        if (c->isCutOut() && c->cutHidden && !c->isHidden() && c->canCut() && !b.tooThickToCut(false))
-            hidePiece(c, c->cutInner);
+    // Hiding a cut-out's piece reads the carving, which only the pass may
+    // do: then the faces are finished here.
+    if (tail && !piecesToHide()) {
+        tail->setStamps(std::exchange(m_stamps, Stamps()));
+    } else {
+        flushStamps();
+        finishFaces(true);
     }
-    renderEdge(LongEdge1, 1, 0, 1, h - 1);
-    renderEdge(LongEdge2, 0, h - 1, 0, 0);
-    renderEdge(EndEdge1, 2, 0, 3, 0);
-    renderEdge(EndEdge2, 3, w - 1, 2, w - 1);
     if (!compiling && b.synchronousRender) {
         std::vector<OfflineTask*> tasks;
         tasks.swap(m_inlineTasks);
@@ -179,12 +182,43 @@ void BoardRenderer::runPass(RenderPass& pass)
         renderEnd(nullptr);
     } else if (!compiling) {
         auto* end = new RenderEndTask(last, &b, m_generation);
+        if (tail)
+            tail->submit();
         end->submit();
         m_tasks.submit();
         AppHooks::instance()->trackTask(&m_tasks);
     }
     emit b.rendered();
     b.forceRender = false;
+}
+
+bool BoardRenderer::piecesToHide() const
+{
+    for (Carving* c : m_board.renderList(TopFace))
+        if (c->isCutOut() && c->cutHidden && !c->isHidden() && c->canCut() && !m_board.tooThickToCut(false))
+            return true;
+    return false;
+}
+
+void BoardRenderer::finishFaces(bool hidePieces)
+{
+    Board& b = m_board;
+    const int w = b.faceWidth(TopFace), h = b.faceHeight(TopFace);
+    const int full = 16 * b.faceThickness(TopFace);
+    // Each top row meets only its own back row.
+    inRenderBands(h, 64, [&](int from, int to) {
+        for (int j = from; j < to; ++j)
+            joinCutThroughs(b.depthRow(TopFace, j), b.depthRow(BackFace, h - 1 - j), w, full);
+    });
+    if (hidePieces)
+        for (Carving* c : b.renderList(TopFace)) {
+            if (c->isCutOut() && c->cutHidden && !c->isHidden() && c->canCut() && !b.tooThickToCut(false))
+                hidePiece(c, c->cutInner);
+        }
+    renderEdge(LongEdge1, 1, 0, 1, h - 1);
+    renderEdge(LongEdge2, 0, h - 1, 0, 0);
+    renderEdge(EndEdge1, 2, 0, 3, 0);
+    renderEdge(EndEdge2, 3, w - 1, 2, w - 1);
 }
 
 std::function<void(Board&, Face)>& BoardRenderer::editorBoardCheck()
@@ -198,6 +232,7 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
     const bool compiling = pass.compiling;
     if (!m_board.hasMaps() || face < 0 || face >= faceCount)
         return;
+    flushStamps(face);
     const int W = m_board.faceWidth(face), H = m_board.faceHeight(face);
     if ((m_board.profileBoard || m_board.envelopeBoard || m_board.trajectoryBoard) && !m_board.forceRender) {
         // Editor boards show only what their editor drew. A trajectory's
@@ -551,6 +586,7 @@ void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, Offli
     // depth, and the parting rows ramping from there to the part-off depth.
     int minBody = 32767;
     if (m_board.rotary) {
+        flushStamps(face);
         const double res = m_board.unitsPerInch;
         const int bodyTop = int(std::trunc(res * (partingHeight + headKeepout)));
         const int bodyEnd = H - int(std::trunc(res * (partingHeight + tailKeepout)));

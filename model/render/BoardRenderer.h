@@ -17,14 +17,17 @@
 #include "model/render/RenderPass.h"
 #include "foundation/runtime/OfflineTask.h"
 #include <QtGlobal>
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 class Bit;
 class Board;
 class Carving;
 class RenderEndTask;
+class RenderTailTask;
 
 class BoardRenderer
 {
@@ -68,6 +71,21 @@ public:
                   Bit* bit, int featherAbove);
     int featherAboveBoard(Face face, int x0, int y0, int x1, int y1, int passes);
     void rout(int x, int y, int depth, unsigned short owner, Bit* bit, Face face);
+    // One rout() stamp: its centre, its depth in sixteenths, its owner and
+    // the bit's footprint (null: the one cell).
+    struct Stamp
+    {
+        int x, y, depth;
+        uint16_t owner;
+        const short* footprint;
+        int radius;
+    };
+    // A pass's stamps per face, in the order the carvings made them.
+    using Stamps = std::array<std::vector<Stamp>, faceCount>;
+    // Cuts stamps into their faces: the rows in bands side by side, each
+    // band taking every stamp in order, so that each cell sees the same
+    // writes in the same order as stamps cut one after another.
+    void cutStamps(const Stamps& stamps);
     void keyhole(int x1, int y1, Bit* headBit, int x2, int y2, Bit* neckBit, int depth, unsigned short owner,
                  Face face);
     void edgeRout(int start, int end, int depth, Bit* bit, Face edgeFace, int offset, unsigned short owner);
@@ -100,6 +118,11 @@ public:
     // The completion pass of an interactive render (worker thread, or
     // inline); posts the completion event to the board.
     void renderEnd(RenderEndTask* task);
+    // The background part that heads an interactive render's chain: the
+    // stamps the pass kept, then the faces finished (see finishFaces).
+    void renderTail(const Stamps& stamps);
+    // The thread the last background part ran on (tests).
+    std::thread::id tailThread() const { return m_tailThread; }
 
 private:
     // A face's maps as the map passes take them (none where the board has
@@ -109,10 +132,26 @@ private:
     void renderFace(RenderPass& pass, Face face, bool noFinish, OfflineTask** chain);
     // The extra depth of the compile skim in cells, 0 interactively.
     int featherAbove(const RenderPass& pass) const;
+    void cutStamp(const Stamp& s, Face face, int rowFrom, int rowTo);
+    // Cuts the stamps kept for a face (all faces) now, before other work
+    // reads or writes its maps.
+    void flushStamps(Face face);
+    void flushStamps();
+    // After the faces' carvings: cut-throughs joined, the pieces of hidden
+    // cut-outs taken away (when asked), the edge faces derived.
+    void finishFaces(bool hidePieces);
+    // Whether finishing needs the carvings (a cut-out hides its piece).
+    bool piecesToHide() const;
 
     Board& m_board;
     TaskGroup m_tasks;
     std::vector<OfflineTask*> m_inlineTasks;
     bool m_compiling = false;
     quint64 m_generation = 0;
+    // While an interactive pass runs, rout() keeps its stamps here instead
+    // of cutting them: the tool paths are the carvings' part of the work,
+    // the stamps the maps' part, which the pass's background part cuts.
+    bool m_keepStamps = false;
+    Stamps m_stamps;
+    std::thread::id m_tailThread;
 };

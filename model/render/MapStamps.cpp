@@ -215,51 +215,92 @@ void BoardRenderer::rout(int x, int y, int depth, unsigned short owner, Bit* bit
 {
     if (!m_board.hasMaps() || face < 0 || face >= faceCount)
         return;
-    const int W = m_board.faceWidth(face), H = m_board.faceHeight(face);
-    const int D = 16 * depth;
     int r = 0;
     const short* fp = bit && !Bit::isEdgeType(bit->type) ? bit->getData(m_board.unitsPerInch, &r, 16) : nullptr;
-    if (bit && fp) {
-        const int n = 2 * r + 1;
-        for (int dy = -r; dy <= r; ++dy) {
-            int j = y + dy;
-            if (j < 0 || j >= H)
-                continue;
+    if (bit && !fp)
+        return; // a bit without a footprint stamps nothing
+    const Stamp s{x, y, 16 * depth, uint16_t(owner), fp, r};
+    if (m_keepStamps)
+        m_stamps[size_t(face)].push_back(s);
+    else
+        cutStamp(s, face, 0, m_board.faceHeight(face));
+}
+
+void BoardRenderer::cutStamp(const Stamp& s, Face face, int rowFrom, int rowTo)
+{
+    const int W = m_board.faceWidth(face), H = m_board.faceHeight(face);
+    const int D = s.depth;
+    if (s.footprint) {
+        const int r = s.radius, n = 2 * r + 1;
+        const int j0 = std::max({s.y - r, 0, rowFrom}), j1 = std::min({s.y + r, H - 1, rowTo - 1});
+        for (int j = j0; j <= j1; ++j) {
+            const int dy = j - s.y;
             int16_t* drow = m_board.depthRow(face, j);
             uint16_t* orow = m_board.ownerRow(face, j);
             for (int dx = -r; dx <= r; ++dx) {
-                int i = x + dx;
+                int i = s.x + dx;
                 if (i < 0 || i >= W)
                     continue;
-                int v = fp[(dy + r) * n + dx + r];
+                int v = s.footprint[(dy + r) * n + dx + r];
                 if (v == 0)
                     continue;
                 int cand = D - v + 1;
                 if (cand > 0 && int(uint16_t(drow[i])) < cand) {
                     drow[i] = int16_t(cand);
-                    orow[i] = owner;
+                    orow[i] = s.owner;
                 }
             }
         }
         return;
     }
-    if (bit)
-        return; // a bit without a footprint stamps nothing
-    if (x < 0 || x >= W || y < 0 || y >= H)
+    if (s.x < 0 || s.x >= W || s.y < 0 || s.y >= H || s.y < rowFrom || s.y >= rowTo)
         return;
-    int16_t& cell = m_board.depthRow(face, y)[x];
+    int16_t& cell = m_board.depthRow(face, s.y)[s.x];
     if (cell < D) {
         cell = int16_t(D);
-        m_board.ownerRow(face, y)[x] = owner;
+        m_board.ownerRow(face, s.y)[s.x] = s.owner;
     } else if (D < 0) {
         int v = cell + D;
         if (v < 0) {
             cell = 0;
-            m_board.ownerRow(face, y)[x] = 0;
+            m_board.ownerRow(face, s.y)[s.x] = 0;
         } else {
             cell = int16_t(v);
         }
     }
+}
+
+void BoardRenderer::cutStamps(const Stamps& stamps)
+{
+    if (!m_board.hasMaps())
+        return;
+    for (int f = 0; f < faceCount; ++f) {
+        const std::vector<Stamp>& list = stamps[size_t(f)];
+        if (list.empty())
+            continue;
+        const Face face = Face(f);
+        inRenderBands(m_board.faceHeight(face), 64, [&](int from, int to) {
+            for (const Stamp& s : list)
+                cutStamp(s, face, from, to);
+        });
+    }
+}
+
+void BoardRenderer::flushStamps(Face face)
+{
+    std::vector<Stamp>& list = m_stamps[size_t(face)];
+    if (list.empty())
+        return;
+    Stamps one;
+    one[size_t(face)].swap(list);
+    cutStamps(one);
+}
+
+void BoardRenderer::flushStamps()
+{
+    Stamps all;
+    all.swap(m_stamps);
+    cutStamps(all);
 }
 
 void BoardRenderer::keyhole(int x1, int y1, Bit* headBit, int x2, int y2, Bit* neckBit, int depth, unsigned short owner,
@@ -274,6 +315,7 @@ void BoardRenderer::keyhole(int x1, int y1, Bit* headBit, int x2, int y2, Bit* n
 
 void BoardRenderer::edgeRout(int startPos, int end, int depth, Bit* bit, Face edgeFace, int offset, unsigned short owner)
 {
+    flushStamps();
     if (!bit || !m_board.hasMaps())
         return;
     int r = 0;
@@ -339,6 +381,7 @@ void BoardRenderer::edgeRout(int startPos, int end, int depth, Bit* bit, Face ed
 
 void BoardRenderer::drill(int x, int y, int depth, int radius, unsigned short owner, Face face)
 {
+    flushStamps();
     if (!m_board.hasMaps() || face < 0 || face >= faceCount || radius < 0)
         return;
     int w = m_board.faceWidth(face), h = m_board.faceHeight(face);

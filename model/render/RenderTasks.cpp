@@ -50,6 +50,25 @@ bool ApplyBitTask::run()
     return true;
 }
 
+RenderTailTask::RenderTailTask(OfflineTask* parent, BoardRenderer& renderer)
+    : OfflineTask(parent), m_renderer(renderer)
+{
+    setTaskName(QStringLiteral("RenderTailTask"));
+}
+
+void RenderTailTask::setStamps(BoardRenderer::Stamps stamps)
+{
+    m_stamps = std::move(stamps);
+    m_given = true;
+}
+
+bool RenderTailTask::run()
+{
+    if (m_given)
+        m_renderer.renderTail(m_stamps);
+    return true;
+}
+
 RenderEndTask::RenderEndTask(OfflineTask* parent, Board* board, quint64 generation)
     : OfflineTask(parent), m_board(board), m_generation(generation)
 {
@@ -138,6 +157,13 @@ void BoardRenderer::cancelTasks()
 {
     m_tasks.cancel();
     waitTasks();
+}
+
+void BoardRenderer::renderTail(const Stamps& stamps)
+{
+    m_tailThread = std::this_thread::get_id();
+    cutStamps(stamps);
+    finishFaces(false);
 }
 
 void BoardRenderer::renderEnd(RenderEndTask* task)

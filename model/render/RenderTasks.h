@@ -4,6 +4,7 @@
 // with the event that carries the news.
 #include "foundation/runtime/OfflineTask.h"
 #include "model/board/Board.h"
+#include "model/render/BoardRenderer.h"
 #include <QEvent>
 #include <atomic>
 
@@ -32,6 +33,24 @@ private:
     Board::BitMode m_mode;
     std::atomic<int> m_row;
     int m_weight;
+};
+
+// The head of an interactive render's chain: what the pass left for the
+// background (the stamps along the carvings' tool paths, the cut-throughs
+// and the edge faces), before any bit work of the render.
+class RenderTailTask : public OfflineTask
+{
+public:
+    RenderTailTask(OfflineTask* parent, BoardRenderer& renderer);
+    // The work, given once the pass has ended; a task never given any
+    // passes its turn at once (the pass finished the maps itself).
+    void setStamps(BoardRenderer::Stamps stamps);
+    bool run() override;
+
+private:
+    BoardRenderer& m_renderer;
+    BoardRenderer::Stamps m_stamps;
+    bool m_given = false;
 };
 
 class RenderEndTask : public OfflineTask
