@@ -182,10 +182,50 @@ private:
     // Where a constraint sits in `unsatisfied`, or -1; adding and dropping
     // keep every member's slot current. The list itself changes exactly as
     // a plain unordered list would.
-    int unmetAt(Constraint* c) { return c->unmetOwner == m_serial ? c->unmetSlot : unmetLookup(c); }
+    int unmetAt(Constraint* c)
+    {
+        if (m_search)
+            return m_searchSlot[size_t(searchIndexOf(c))];
+        return c->unmetOwner == m_serial ? c->unmetSlot : unmetLookup(c);
+    }
     int unmetLookup(Constraint* c);
     void addUnmet(Constraint* c);
     void dropUnmet(int at);
+
+    // During the search the unmet bookkeeping lives in arrays of the
+    // solver's own rather than in the constraints: each constraint the
+    // search meets gets a number, and each variable the list of its
+    // constraints' numbers and kinds. Putting a variable's constraints back
+    // in or out of the unmet list then reads no constraint at all, and
+    // measuring them reads only those that can have changed.
+    struct SearchCons
+    {
+        int32_t index;
+        uint8_t flags; // SearchFlag
+    };
+    enum SearchFlag : uint8_t { SearchActive = 1, SearchAxisX = 2, SearchAxisY = 4 };
+    void beginSearchIndex();
+    void endSearchIndex();
+    int searchIndexOf(Constraint* c)
+    {
+        return c->searchOwner == m_search ? c->searchIndex : addSearchIndex(c, -1);
+    }
+    int addSearchIndex(Constraint* c, int slot);
+    // Where the variable's constraints start in m_searchVarCons.
+    int searchVarOf(ConsVar* v) { return v->searchOwner == m_search ? v->searchIndex : addSearchVar(v); }
+    int addSearchVar(ConsVar* v);
+    void addUnmetAt(Constraint* c, int index);
+    // restoreCons of a variable's constraints.
+    void restoreVar(ConsVar* v, uint64_t unmet, uint64_t changed);
+    // updateInSearch of a variable's constraints.
+    void updateVarInSearch(ConsVar* v, Constraint::Axis moved);
+    template <typename Entry>
+    void updateSearched(const DynList<Constraint>& list, Constraint::Axis moved, Entry entry);
+    uint64_t m_search = 0; // this search's number, or 0 outside it
+    std::vector<Constraint*> m_searchCons;
+    std::vector<int32_t> m_searchSlot;     // by number: the slot in `unsatisfied`, or -1
+    std::vector<int32_t> m_unmetNumbers;   // by slot in `unsatisfied`: the number
+    std::vector<SearchCons> m_searchVarCons;
     // updateCons after a change of one axis only (X or Y, else Both): while
     // the search keeps the unmet list current, the distances along the
     // other axis keep their state and their rules and are passed over.
