@@ -155,13 +155,29 @@ ConsRule* ConsRule::alloc(Constraint* c, const char* n)
 
 void ConsRule::free()
 {
-    if (edits.count() > kOwnEdits) {
-        DynList<ConsRuleEdit>& pool = editPool();
-        for (int i = kOwnEdits; i < edits.count(); ++i)
-            pool.append(edits.at(i));
-    }
     edits.clear();
     rulePool().append(this);
+}
+
+ConsRuleEdit* ConsRuleEdits::add()
+{
+    if (m_count < kOwn)
+        return &m_own[m_count++];
+    ConsRuleEdit* e = ConsRuleEdit::alloc();
+    m_more.push_back(e);
+    ++m_count;
+    return e;
+}
+
+void ConsRuleEdits::clear()
+{
+    if (!m_more.empty()) {
+        DynList<ConsRuleEdit>& pool = editPool();
+        for (ConsRuleEdit* e : m_more)
+            pool.append(e);
+        m_more.clear();
+    }
+    m_count = 0;
 }
 
 // ---- rules ----
@@ -181,12 +197,11 @@ void ConsRule::set(ConsPoint* p, Axis axis, Dim x, Dim y)
         if (edits.at(i)->var == p)
             e = edits.at(i);
     if (!e) {
-        e = newEdit();
+        e = edits.add();
         e->var = p;
         e->axis = axis;
         e->x = p->x;
         e->y = p->y;
-        edits.append(e);
     } else if (e->axis != axis) {
         e->axis = Both;
     }
@@ -208,12 +223,11 @@ void ConsRule::set(ConsValue* v, Dim value)
             return;
         }
     }
-    Edit* e = newEdit();
+    Edit* e = edits.add();
     e->var = v;
     e->axis = Both;
     e->x = value;
     e->y = 0;
-    edits.append(e);
 }
 
 void ConsRule::apply(Solver* solver)

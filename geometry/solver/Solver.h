@@ -36,6 +36,32 @@ public:
     static DynList<ConsRuleEdit>& freeEdits();
 };
 
+// A rule's edits, in the order they were set. The first ones live in the
+// list itself, inside the rule (most rules have one or two), so that reading
+// them follows no pointer; further ones come from the pool.
+class ConsRuleEdits
+{
+public:
+    ConsRuleEdits() = default;
+    ConsRuleEdits(const ConsRuleEdits&) = delete;
+    ConsRuleEdits& operator=(const ConsRuleEdits&) = delete;
+    ~ConsRuleEdits() { clear(); }
+
+    int count() const { return m_count; }
+    ConsRuleEdit* at(int i) { return i < kOwn ? &m_own[i] : m_more[size_t(i - kOwn)]; }
+    const ConsRuleEdit* at(int i) const { return i < kOwn ? &m_own[i] : m_more[size_t(i - kOwn)]; }
+    // A new edit at the end, its fields as the last user left them.
+    ConsRuleEdit* add();
+    // Empties the list; the pooled edits go back to the pool.
+    void clear();
+
+private:
+    static constexpr int kOwn = 2;
+    int m_count = 0;
+    ConsRuleEdit m_own[kOwn];
+    std::vector<ConsRuleEdit*> m_more;
+};
+
 // A candidate edit proposed by one constraint.
 class ConsRule
 {
@@ -67,16 +93,9 @@ public:
     Dim errorChange;
     Dim moveChange;
     bool ended = false;
-    DynList<Edit> edits; // owned: freeing the rule recycles them
+    ConsRuleEdits edits; // freeing the rule recycles them
 
     static DynList<ConsRule>& freeRules();
-
-private:
-    // The first edits live in the rule itself (most rules have one or two);
-    // further ones come from the pool.
-    static constexpr int kOwnEdits = 2;
-    Edit* newEdit() { return edits.count() < kOwnEdits ? &m_ownEdits[edits.count()] : Edit::alloc(); }
-    Edit m_ownEdits[kOwnEdits];
 };
 
 // Remembered positions of the last drag step.
