@@ -234,18 +234,22 @@ void ConsRule::apply(Solver* solver)
 {
     for (int i = 0; i < edits.count(); ++i) {
         Edit* e = edits.at(i);
-        e->unmetKept = e->var->constraints.count() <= 64;
+        // What unapply needs goes into the edit, or during the search onto
+        // the solver's stack of them.
+        Edit* old = solver->m_search ? solver->pushUndo() : e;
+        old->var = e->var;
+        old->unmetKept = e->var->constraints.count() <= 64;
         // The set below notes which constraints were unmet before it and
         // which it moved.
-        e->unmetBefore = 0;
-        e->unmetChanged = 0;
-        solver->m_recordEdit = e->unmetKept ? e : nullptr;
+        old->unmetBefore = 0;
+        old->unmetChanged = 0;
+        solver->m_recordEdit = old->unmetKept ? old : nullptr;
         if (e->var->type == ConsVar::Point) {
             auto* p = static_cast<ConsPoint*>(e->var);
-            e->oldX = p->x;
-            e->oldY = p->y;
-            e->oldLevelX = p->levelX;
-            e->oldLevelY = p->levelY;
+            old->oldX = p->x;
+            old->oldY = p->y;
+            old->oldLevelX = p->levelX;
+            old->oldLevelY = p->levelY;
             if (e->axis == X)
                 solver->setx(p, e->x);
             else if (e->axis == Y)
@@ -254,8 +258,8 @@ void ConsRule::apply(Solver* solver)
                 solver->set(p, e->x, e->y);
         } else {
             auto* v = static_cast<ConsValue*>(e->var);
-            e->oldX = v->value;
-            e->oldLevelX = v->level;
+            old->oldX = v->value;
+            old->oldLevelX = v->level;
             solver->set(v, e->x);
         }
     }
@@ -264,7 +268,9 @@ void ConsRule::apply(Solver* solver)
 void ConsRule::unapply(Solver* solver)
 {
     for (int i = edits.count() - 1; i >= 0; --i) {
-        Edit* e = edits.at(i);
+        // The search undoes its rules in the reverse order of applying
+        // them, so the last edit on its stack is this one.
+        const Edit* e = solver->m_search ? &solver->m_undo.back() : edits.at(i);
         if (e->var->type == ConsVar::Point) {
             auto* p = static_cast<ConsPoint*>(e->var);
             p->x = e->oldX;
@@ -283,6 +289,8 @@ void ConsRule::unapply(Solver* solver)
             solver->restoreVar(e->var, e->unmetBefore, e->unmetChanged);
         else
             solver->updateCons(e->var->constraints);
+        if (solver->m_search)
+            solver->m_undo.pop_back();
     }
 }
 
@@ -769,6 +777,7 @@ void Solver::beginSearchIndex()
     m_searchCons.clear();
     m_searchSlot.clear();
     m_searchVarCons.clear();
+    m_undo.clear();
     m_unmetNumbers.resize(size_t(unsatisfied.count()));
     // Every member of the unmet list is numbered now; a constraint numbered
     // later is not in it.

@@ -245,6 +245,15 @@ private:
     std::vector<int32_t> m_searchSlot;     // by number: the slot in `unsatisfied`, or -1
     std::vector<int32_t> m_unmetNumbers;   // by slot in `unsatisfied`: the number
     std::vector<SearchCons> m_searchVarCons;
+    // What the applied rules' edits need to be undone, in the order they
+    // were applied: one stack, read backwards as they are undone, rather
+    // than in the rules, which are long out of the cache by then.
+    std::vector<ConsRuleEdit> m_undo;
+    ConsRuleEdit* pushUndo()
+    {
+        m_undo.emplace_back();
+        return &m_undo.back();
+    }
     // updateCons after a change of one axis only (X or Y, else Both): while
     // the search keeps the unmet list current, the distances along the
     // other axis keep their state and their rules and are passed over.
