@@ -99,6 +99,10 @@ public:
     // that refer to it. The last of them to be destroyed frees it. Zero for
     // variables owned elsewhere (the global list, a composite, the caller).
     int32_t copyHolders = 0;
+    // Scratch of the solver's search: the search that listed the
+    // variable's constraints in its own arrays, and where they start.
+    uint64_t searchOwner = 0;
+    int32_t searchIndex = -1;
 
 protected:
     // load() that also insists on the record's type.

@@ -83,6 +83,10 @@ public:
     // test.
     int32_t unmetSlot = -1;
     uint64_t unmetOwner = 0;
+    // Scratch of the solver's search: the search that numbered the
+    // constraint for its own arrays, and the number.
+    uint64_t searchOwner = 0;
+    int32_t searchIndex = -1;
     ConsVar* varSlots[4] = {};
     Dim cachedError;
     // Scratch of propagation over a fixed list: the list and the

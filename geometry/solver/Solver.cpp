@@ -155,13 +155,29 @@ ConsRule* ConsRule::alloc(Constraint* c, const char* n)
 
 void ConsRule::free()
 {
-    if (edits.count() > kOwnEdits) {
-        DynList<ConsRuleEdit>& pool = editPool();
-        for (int i = kOwnEdits; i < edits.count(); ++i)
-            pool.append(edits.at(i));
-    }
     edits.clear();
     rulePool().append(this);
+}
+
+ConsRuleEdit* ConsRuleEdits::add()
+{
+    if (m_count < kOwn)
+        return &m_own[m_count++];
+    ConsRuleEdit* e = ConsRuleEdit::alloc();
+    m_more.push_back(e);
+    ++m_count;
+    return e;
+}
+
+void ConsRuleEdits::clear()
+{
+    if (!m_more.empty()) {
+        DynList<ConsRuleEdit>& pool = editPool();
+        for (ConsRuleEdit* e : m_more)
+            pool.append(e);
+        m_more.clear();
+    }
+    m_count = 0;
 }
 
 // ---- rules ----
@@ -181,12 +197,11 @@ void ConsRule::set(ConsPoint* p, Axis axis, Dim x, Dim y)
         if (edits.at(i)->var == p)
             e = edits.at(i);
     if (!e) {
-        e = newEdit();
+        e = edits.add();
         e->var = p;
         e->axis = axis;
         e->x = p->x;
         e->y = p->y;
-        edits.append(e);
     } else if (e->axis != axis) {
         e->axis = Both;
     }
@@ -208,30 +223,33 @@ void ConsRule::set(ConsValue* v, Dim value)
             return;
         }
     }
-    Edit* e = newEdit();
+    Edit* e = edits.add();
     e->var = v;
     e->axis = Both;
     e->x = value;
     e->y = 0;
-    edits.append(e);
 }
 
 void ConsRule::apply(Solver* solver)
 {
     for (int i = 0; i < edits.count(); ++i) {
         Edit* e = edits.at(i);
-        e->unmetKept = e->var->constraints.count() <= 64;
+        // What unapply needs goes into the edit, or during the search onto
+        // the solver's stack of them.
+        Edit* old = solver->m_search ? solver->pushUndo() : e;
+        old->var = e->var;
+        old->unmetKept = e->var->constraints.count() <= 64;
         // The set below notes which constraints were unmet before it and
         // which it moved.
-        e->unmetBefore = 0;
-        e->unmetChanged = 0;
-        solver->m_recordEdit = e->unmetKept ? e : nullptr;
+        old->unmetBefore = 0;
+        old->unmetChanged = 0;
+        solver->m_recordEdit = old->unmetKept ? old : nullptr;
         if (e->var->type == ConsVar::Point) {
             auto* p = static_cast<ConsPoint*>(e->var);
-            e->oldX = p->x;
-            e->oldY = p->y;
-            e->oldLevelX = p->levelX;
-            e->oldLevelY = p->levelY;
+            old->oldX = p->x;
+            old->oldY = p->y;
+            old->oldLevelX = p->levelX;
+            old->oldLevelY = p->levelY;
             if (e->axis == X)
                 solver->setx(p, e->x);
             else if (e->axis == Y)
@@ -240,8 +258,8 @@ void ConsRule::apply(Solver* solver)
                 solver->set(p, e->x, e->y);
         } else {
             auto* v = static_cast<ConsValue*>(e->var);
-            e->oldX = v->value;
-            e->oldLevelX = v->level;
+            old->oldX = v->value;
+            old->oldLevelX = v->level;
             solver->set(v, e->x);
         }
     }
@@ -250,7 +268,9 @@ void ConsRule::apply(Solver* solver)
 void ConsRule::unapply(Solver* solver)
 {
     for (int i = edits.count() - 1; i >= 0; --i) {
-        Edit* e = edits.at(i);
+        // The search undoes its rules in the reverse order of applying
+        // them, so the last edit on its stack is this one.
+        const Edit* e = solver->m_search ? &solver->m_undo.back() : edits.at(i);
         if (e->var->type == ConsVar::Point) {
             auto* p = static_cast<ConsPoint*>(e->var);
             p->x = e->oldX;
@@ -266,9 +286,11 @@ void ConsRule::unapply(Solver* solver)
         // of the variable is met or unmet exactly as before the edit, and
         // only those the edit moved are listed otherwise.
         if (e->unmetKept)
-            solver->restoreCons(e->var->constraints, e->unmetBefore, e->unmetChanged);
+            solver->restoreVar(e->var, e->unmetBefore, e->unmetChanged);
         else
             solver->updateCons(e->var->constraints);
+        if (solver->m_search)
+            solver->m_undo.pop_back();
     }
 }
 
@@ -580,19 +602,28 @@ void Solver::set(ConsPoint* p, Dim x, Dim y)
 {
     placeX(p, x);
     placeY(p, y);
-    updateCons(p->constraints);
+    if (m_listCurrent)
+        updateVarInSearch(p, Constraint::Both);
+    else
+        updateAll(p->constraints);
 }
 
 void Solver::setx(ConsPoint* p, Dim x)
 {
     placeX(p, x);
-    updateMoved(p->constraints, Constraint::X);
+    if (m_listCurrent)
+        updateVarInSearch(p, Constraint::X);
+    else
+        updateAll(p->constraints);
 }
 
 void Solver::sety(ConsPoint* p, Dim y)
 {
     placeY(p, y);
-    updateMoved(p->constraints, Constraint::Y);
+    if (m_listCurrent)
+        updateVarInSearch(p, Constraint::Y);
+    else
+        updateAll(p->constraints);
 }
 
 void Solver::set(ConsValue* v, Dim value)
@@ -601,7 +632,10 @@ void Solver::set(ConsValue* v, Dim value)
         v->value = value;
         v->level = step;
     }
-    updateCons(v->constraints);
+    if (m_listCurrent)
+        updateVarInSearch(v, Constraint::Both);
+    else
+        updateAll(v->constraints);
 }
 
 int Solver::unmetLookup(Constraint* c)
@@ -615,6 +649,10 @@ int Solver::unmetLookup(Constraint* c)
 
 __attribute__((always_inline)) inline void Solver::addUnmet(Constraint* c)
 {
+    if (m_search) {
+        addUnmetAt(c, searchIndexOf(c));
+        return;
+    }
     c->unmetOwner = m_serial;
     c->unmetSlot = unsatisfied.append(c) - 1;
     // Newly unmet: its rule has not been asked for yet.
@@ -622,11 +660,34 @@ __attribute__((always_inline)) inline void Solver::addUnmet(Constraint* c)
         setBit(m_maybe, c->unmetSlot);
 }
 
+__attribute__((always_inline)) inline void Solver::addUnmetAt(Constraint* c, int index)
+{
+    const int at = unsatisfied.append(c) - 1;
+    m_searchSlot[size_t(index)] = at;
+    m_unmetNumbers.push_back(index);
+    if (m_trackUnmet)
+        setBit(m_maybe, at);
+}
+
 __attribute__((always_inline)) inline void Solver::dropUnmet(int at)
 {
     Constraint* c = unsatisfied.take(at);
     if (!c)
         return;
+    if (m_search) {
+        // The same move of the last member into the gap, in the numbers.
+        m_searchSlot[size_t(m_unmetNumbers[size_t(at)])] = -1;
+        const int last = unsatisfied.count();
+        if (at < last) {
+            const int moved = m_unmetNumbers[size_t(last)];
+            m_unmetNumbers[size_t(at)] = moved;
+            m_searchSlot[size_t(moved)] = at;
+        }
+        m_unmetNumbers.pop_back();
+        if (m_trackUnmet)
+            moveBit(m_maybe, last, at);
+        return;
+    }
     c->unmetSlot = -1;
     // The unordered list fills the gap with its last member, and its bit
     // goes along.
@@ -670,33 +731,91 @@ void Solver::updateAll(const DynList<Constraint>& list)
     }
 }
 
-void Solver::updateInSearch(const DynList<Constraint>& list, Constraint::Axis moved)
+namespace {
+
+uint8_t searchFlags(const Constraint* c)
 {
-    // What updateMoved does while the unmet list is current: an inactive
+    uint8_t flags = c->active ? 1 : 0;
+    if (c->kind == Constraint::Distance) {
+        const Constraint::Axis axis = static_cast<const DistanceCons*>(c)->axis;
+        flags |= axis == Constraint::X ? 2 : axis == Constraint::Y ? 4 : 0;
+    }
+    return flags;
+}
+
+} // namespace
+
+int Solver::addSearchIndex(Constraint* c, int slot)
+{
+    const int index = int(m_searchCons.size());
+    c->searchOwner = m_search;
+    c->searchIndex = index;
+    m_searchCons.push_back(c);
+    m_searchSlot.push_back(slot);
+    return index;
+}
+
+int Solver::addSearchVar(ConsVar* v)
+{
+    // A variable's constraints do not change while the search runs, nor
+    // does whether they are active.
+    const int begin = int(m_searchVarCons.size());
+    const DynList<Constraint>& list = v->constraints;
+    for (int i = 0; i < list.count(); ++i) {
+        Constraint* c = list.at(i);
+        const int index = searchIndexOf(c);
+        m_searchVarCons.push_back({index, searchFlags(c)});
+    }
+    v->searchOwner = m_search;
+    v->searchIndex = begin;
+    return begin;
+}
+
+void Solver::beginSearchIndex()
+{
+    m_search = nextSolverSerial();
+    m_searchCons.clear();
+    m_searchSlot.clear();
+    m_searchVarCons.clear();
+    m_undo.clear();
+    m_unmetNumbers.resize(size_t(unsatisfied.count()));
+    // Every member of the unmet list is numbered now; a constraint numbered
+    // later is not in it.
+    for (int i = 0; i < unsatisfied.count(); ++i)
+        m_unmetNumbers[size_t(i)] = addSearchIndex(unsatisfied.at(i), i);
+}
+
+void Solver::endSearchIndex()
+{
+    for (size_t i = 0; i < m_searchCons.size(); ++i) {
+        m_searchCons[i]->unmetOwner = m_serial;
+        m_searchCons[i]->unmetSlot = m_searchSlot[i];
+    }
+    m_search = 0;
+}
+
+template <typename Entry>
+void Solver::updateSearched(const DynList<Constraint>& list, Constraint::Axis moved, Entry entry)
+{
+    // What updateAll does while the unmet list is current: an inactive
     // constraint is never in it (activity does not change during the
     // search), and a distance along the other axis than the one that moved
     // keeps its state and its rule. Axis distances are measured here.
     ConsRuleEdit* record = m_recordEdit;
     m_recordEdit = nullptr;
-    // The axis whose distances stay as they are, or none (-1).
-    const int still = moved == Constraint::X ? Constraint::Y : moved == Constraint::Y ? Constraint::X : -1;
+    // The distances whose axis stayed as it was, or none.
+    const uint8_t still = moved == Constraint::X ? SearchAxisY : moved == Constraint::Y ? SearchAxisX : 0;
     uint64_t before = 0;
     uint64_t changed = 0;
     const int n = list.count();
     for (int i = 0; i < n; ++i) {
-        Constraint* c = list.at(i);
-        if (!c->active)
+        const SearchCons e = entry(i);
+        if (!(e.flags & SearchActive) || (e.flags & still))
             continue;
-        bool met;
-        if (c->kind == Constraint::Distance) {
-            const auto* d = static_cast<const DistanceCons*>(c);
-            if (d->axis == still)
-                continue;
-            met = d->axis == Constraint::X || d->axis == Constraint::Y ? d->axisMet() : c->met();
-        } else {
-            met = c->met();
-        }
-        const int at = unmetAt(c);
+        Constraint* c = m_searchCons[size_t(e.index)];
+        const bool met = (e.flags & (SearchAxisX | SearchAxisY)) ? static_cast<const DistanceCons*>(c)->axisMet()
+                                                                  : c->met();
+        const int at = m_searchSlot[size_t(e.index)];
         const uint64_t bit = i < 64 ? uint64_t(1) << i : 0;
         if (at >= 0)
             before |= bit;
@@ -706,7 +825,7 @@ void Solver::updateInSearch(const DynList<Constraint>& list, Constraint::Axis mo
                 changed |= bit;
             }
         } else if (at < 0) {
-            addUnmet(c);
+            addUnmetAt(c, e.index);
             changed |= bit;
         } else if (m_trackUnmet) {
             // Still unmet, but its variables changed: its simple rule may
@@ -717,6 +836,48 @@ void Solver::updateInSearch(const DynList<Constraint>& list, Constraint::Axis mo
     if (record) {
         record->unmetBefore = before;
         record->unmetChanged = changed;
+    }
+}
+
+void Solver::updateInSearch(const DynList<Constraint>& list, Constraint::Axis moved)
+{
+    updateSearched(list, moved, [&](int i) {
+        Constraint* c = list.at(i);
+        return SearchCons{searchIndexOf(c), searchFlags(c)};
+    });
+}
+
+void Solver::updateVarInSearch(ConsVar* v, Constraint::Axis moved)
+{
+    // Numbered first: numbering may move the array.
+    const int begin = searchVarOf(v);
+    const SearchCons* entries = m_searchVarCons.data() + begin;
+    updateSearched(v->constraints, moved, [entries](int i) { return entries[i]; });
+}
+
+void Solver::restoreVar(ConsVar* v, uint64_t unmet, uint64_t changed)
+{
+    if (!m_search) {
+        restoreCons(v->constraints, unmet, changed);
+        return;
+    }
+    const int n = std::min(v->constraints.count(), 64);
+    if (n < 64)
+        changed &= (uint64_t(1) << n) - 1;
+    // Numbered first: numbering may move the array.
+    const int begin = searchVarOf(v);
+    const SearchCons* entries = m_searchVarCons.data() + begin;
+    // In list order, as measuring them again would go.
+    for (; changed; changed &= changed - 1) {
+        const int i = __builtin_ctzll(changed);
+        const int index = entries[i].index;
+        const int at = m_searchSlot[size_t(index)];
+        if (!((unmet >> i) & 1)) {
+            if (at >= 0)
+                dropUnmet(at);
+        } else if (at < 0) {
+            addUnmetAt(m_searchCons[size_t(index)], index);
+        }
     }
 }
 
@@ -1040,6 +1201,7 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
     // solveInit measured every constraint last; from here on every change
     // goes through the rules, which keep the unmet list current.
     m_listCurrent = true;
+    beginSearchIndex();
     std::deque<SolveNode*> queue;
     DynList<ConsRule> candidates;
     m_root = new SolveNode(this, nullptr);
@@ -1140,6 +1302,7 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
     }
     delete m_root;
     m_root = nullptr;
+    endSearchIndex();
     m_listCurrent = false;
     m_giversKnown = false;
 }

@@ -36,6 +36,32 @@ public:
     static DynList<ConsRuleEdit>& freeEdits();
 };
 
+// A rule's edits, in the order they were set. The first ones live in the
+// list itself, inside the rule (most rules have one or two), so that reading
+// them follows no pointer; further ones come from the pool.
+class ConsRuleEdits
+{
+public:
+    ConsRuleEdits() = default;
+    ConsRuleEdits(const ConsRuleEdits&) = delete;
+    ConsRuleEdits& operator=(const ConsRuleEdits&) = delete;
+    ~ConsRuleEdits() { clear(); }
+
+    int count() const { return m_count; }
+    ConsRuleEdit* at(int i) { return i < kOwn ? &m_own[i] : m_more[size_t(i - kOwn)]; }
+    const ConsRuleEdit* at(int i) const { return i < kOwn ? &m_own[i] : m_more[size_t(i - kOwn)]; }
+    // A new edit at the end, its fields as the last user left them.
+    ConsRuleEdit* add();
+    // Empties the list; the pooled edits go back to the pool.
+    void clear();
+
+private:
+    static constexpr int kOwn = 2;
+    int m_count = 0;
+    ConsRuleEdit m_own[kOwn];
+    std::vector<ConsRuleEdit*> m_more;
+};
+
 // A candidate edit proposed by one constraint.
 class ConsRule
 {
@@ -67,16 +93,9 @@ public:
     Dim errorChange;
     Dim moveChange;
     bool ended = false;
-    DynList<Edit> edits; // owned: freeing the rule recycles them
+    ConsRuleEdits edits; // freeing the rule recycles them
 
     static DynList<ConsRule>& freeRules();
-
-private:
-    // The first edits live in the rule itself (most rules have one or two);
-    // further ones come from the pool.
-    static constexpr int kOwnEdits = 2;
-    Edit* newEdit() { return edits.count() < kOwnEdits ? &m_ownEdits[edits.count()] : Edit::alloc(); }
-    Edit m_ownEdits[kOwnEdits];
 };
 
 // Remembered positions of the last drag step.
@@ -182,10 +201,59 @@ private:
     // Where a constraint sits in `unsatisfied`, or -1; adding and dropping
     // keep every member's slot current. The list itself changes exactly as
     // a plain unordered list would.
-    int unmetAt(Constraint* c) { return c->unmetOwner == m_serial ? c->unmetSlot : unmetLookup(c); }
+    int unmetAt(Constraint* c)
+    {
+        if (m_search)
+            return m_searchSlot[size_t(searchIndexOf(c))];
+        return c->unmetOwner == m_serial ? c->unmetSlot : unmetLookup(c);
+    }
     int unmetLookup(Constraint* c);
     void addUnmet(Constraint* c);
     void dropUnmet(int at);
+
+    // During the search the unmet bookkeeping lives in arrays of the
+    // solver's own rather than in the constraints: each constraint the
+    // search meets gets a number, and each variable the list of its
+    // constraints' numbers and kinds. Putting a variable's constraints back
+    // in or out of the unmet list then reads no constraint at all, and
+    // measuring them reads only those that can have changed.
+    struct SearchCons
+    {
+        int32_t index;
+        uint8_t flags; // SearchFlag
+    };
+    enum SearchFlag : uint8_t { SearchActive = 1, SearchAxisX = 2, SearchAxisY = 4 };
+    void beginSearchIndex();
+    void endSearchIndex();
+    int searchIndexOf(Constraint* c)
+    {
+        return c->searchOwner == m_search ? c->searchIndex : addSearchIndex(c, -1);
+    }
+    int addSearchIndex(Constraint* c, int slot);
+    // Where the variable's constraints start in m_searchVarCons.
+    int searchVarOf(ConsVar* v) { return v->searchOwner == m_search ? v->searchIndex : addSearchVar(v); }
+    int addSearchVar(ConsVar* v);
+    void addUnmetAt(Constraint* c, int index);
+    // restoreCons of a variable's constraints.
+    void restoreVar(ConsVar* v, uint64_t unmet, uint64_t changed);
+    // updateInSearch of a variable's constraints.
+    void updateVarInSearch(ConsVar* v, Constraint::Axis moved);
+    template <typename Entry>
+    void updateSearched(const DynList<Constraint>& list, Constraint::Axis moved, Entry entry);
+    uint64_t m_search = 0; // this search's number, or 0 outside it
+    std::vector<Constraint*> m_searchCons;
+    std::vector<int32_t> m_searchSlot;     // by number: the slot in `unsatisfied`, or -1
+    std::vector<int32_t> m_unmetNumbers;   // by slot in `unsatisfied`: the number
+    std::vector<SearchCons> m_searchVarCons;
+    // What the applied rules' edits need to be undone, in the order they
+    // were applied: one stack, read backwards as they are undone, rather
+    // than in the rules, which are long out of the cache by then.
+    std::vector<ConsRuleEdit> m_undo;
+    ConsRuleEdit* pushUndo()
+    {
+        m_undo.emplace_back();
+        return &m_undo.back();
+    }
     // updateCons after a change of one axis only (X or Y, else Both): while
     // the search keeps the unmet list current, the distances along the
     // other axis keep their state and their rules and are passed over.

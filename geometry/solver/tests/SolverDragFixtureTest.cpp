@@ -9,6 +9,7 @@
 #include "SolverTestUtil.h"
 #include "ZigzagOutline.h"
 #include "tests/common/Fixture.h"
+#include <QFile>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -466,4 +467,37 @@ TEST_F(SolverDragFixtureTest, LongOutlinesEndWhereTheyAlwaysDid)
     // Worth their time: most chain drags succeed, some fail.
     EXPECT_GT(failed, 0);
     EXPECT_LT(failed, drags / 2);
+}
+
+// A wider comparison for changes meant to keep every solution: with
+// QEL_SOLVER_DIGESTS=<file>, the outcomes of many more random figures and
+// chains than the fixtures hold are written to the file when it does not
+// exist, and compared with it when it does (run once before the change and
+// once after).
+TEST_F(SolverDragFixtureTest, ManyMoreDragsEndAsRecorded)
+{
+    const QByteArray file = qgetenv("QEL_SOLVER_DIGESTS");
+    if (file.isEmpty())
+        GTEST_SKIP() << "set QEL_SOLVER_DIGESTS to a file to record or compare";
+    QByteArray text;
+    for (int seed = 1; seed <= 5500; ++seed)
+        text += outcomeLine("figure" + QByteArray::number(seed), runScenario(uint64_t(seed))) + '\n';
+    for (int seed = 1; seed <= 1080; ++seed)
+        text += outcomeLine("chain" + QByteArray::number(seed), runChain(uint64_t(seed))) + '\n';
+    QFile f(QString::fromLocal8Bit(file));
+    if (!f.exists()) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(text), text.size());
+        return;
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> want = f.readAll().split('\n');
+    const QList<QByteArray> now = text.split('\n');
+    ASSERT_EQ(want.size(), now.size());
+    int differing = 0;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        if (want[i] != now[i] && ++differing <= 10)
+            ADD_FAILURE() << "recorded " << want[i].constData() << ", now " << now[i].constData();
+    }
+    EXPECT_EQ(differing, 0);
 }
