@@ -268,7 +268,8 @@ TEST(Board, PathAtFindsOutlinesWithinTwiceTheToleranceAndOtherCarvingsOnTheirToo
     const Path path = testoutline::trianglePath();
     auto* traced = new Carving(&board, TopFace, &path, 10, 10, 50, 30, false);
     std::vector<uint16_t> cells(16, 100);
-    auto* relief = new Carving(&board, TopFace, Pattern("leaf", 4, 4, cells.data()), 700, 300, 100, 100, 0);
+    // A relief beside them, which the search must pass over.
+    new Carving(&board, TopFace, Pattern("leaf", 4, 4, cells.data()), 700, 300, 100, 100, 0);
     struct Case
     {
         int x, y;

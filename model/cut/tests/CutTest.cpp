@@ -63,7 +63,7 @@ TEST(Cut, APositionSelectsTheCutOfTheSegmentItLiesIn)
     ASSERT_NE(seg, nullptr);
     ASSERT_NE(seg->cut, nullptr);
     ASSERT_NE(seg->cut, c->cut);
-    for (const auto [position, wanted] : {std::pair{7500, seg->cut}, std::pair{2500, c->cut},
+    for (const auto& [position, wanted] : {std::pair{7500, seg->cut}, std::pair{2500, c->cut},
                                           std::pair{9900, seg->cut}, std::pair{100, c->cut}}) {
         SCOPED_TRACE(position);
         c->selectedCut = nullptr;

@@ -90,8 +90,9 @@ TEST(SurfaceDoubleClick, OpensTheEditorOfTheSelectionsGeneratedSurface)
             : k.listed == 2                             ? QList<Carving*>{a, b}
                                                         : QList<Carving*>{b, a};
         EXPECT_EQ(host.asked[0].second, expected);
-        if (k.mates)
+        if (k.mates) {
             EXPECT_TRUE(b->isSelected()) << "the rail is selected with the sweep";
+        }
     }
 }
 

@@ -17,7 +17,7 @@ TEST(EditWin, NoContextMenuAndTheMiddleButtonStaysOutOfTheFlatCanvas)
     auto* flat = new EditWin2d(&area, &host, "flat", {}, std::make_unique<GlRecorder>());
     auto* solid = new EditWin3d(&area, &host, "solid", {}, std::make_unique<GlRecorder>());
     for (BoardWin* w : {static_cast<BoardWin*>(flat), static_cast<BoardWin*>(solid)}) {
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5));
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
         EXPECT_TRUE(w->eventFilter(w, &menu));
         EXPECT_TRUE(w->isOrtho());
     }
