@@ -20,6 +20,7 @@
 #include "foundation/runtime/VectorState.h"
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -300,10 +301,11 @@ narrowedLimit(const typename Wide<H>::Ints& floor, const typename Wide<H>::Ints&
 template <int H>
 [[gnu::always_inline]] inline void splitLanes(const typename Wide<H>::Ints& v, int16_t* cut, uint16_t* at)
 {
-    for (int l = 0; l < H; ++l) {
-        cut[l] = int16_t(v[l] >> 16);
-        at[l] = uint16_t(v[l]);
-    }
+    using Half = typename Wide<H>::HalfShorts;
+    const Half upper = __builtin_convertvector(v >> 16, Half);
+    const Half lower = __builtin_convertvector(v, Half); // the low 16 bits of each lane
+    std::memcpy(cut, &upper, sizeof upper);
+    std::memcpy(at, &lower, sizeof lower);
 }
 
 // One segment's offsets over the lanes from src on (one half or both).
@@ -625,32 +627,34 @@ struct MayCut
     }
 };
 
-// Whether any of a block's `lanes` cells is cut deeper than its threshold
-// (best: the deepest cuts, depth: the cells' own depths), most blocks being
-// cut nowhere.
-QEL_VECTOR_CLONES bool anyWritten(const int16_t* __restrict best, const int16_t* __restrict depth, int bare)
+// Which of a block's `lanes` cells are cut deeper than their thresholds
+// (best: the deepest cuts, depth: the cells' own depths), a bit per cell;
+// most blocks are cut nowhere.
+static_assert(lanes == 32);
+QEL_VECTOR_CLONES uint32_t writtenCells(const int16_t* __restrict best, const int16_t* __restrict depth, int bare)
 {
-    int any = 0;
+    uint32_t cells = 0;
     for (int l = 0; l < lanes; ++l) {
         const int d = depth[l];
         const int limit = d == -1 ? 32767 : d == 0 ? bare : d;
-        any |= (best[l] > noSource) & (best[l] > limit);
+        cells |= uint32_t((best[l] > noSource) & (best[l] > limit)) << l;
     }
-    return any != 0;
+    return cells;
 }
 
 // The owners of a block's `lanes` cells copied to held (what each source
-// holds unless an earlier source cut it), and whether an earlier source
-// cut any source of the block (early: the deepest cuts before each cell).
-QEL_VECTOR_CLONES bool anyCutBefore(const int16_t* __restrict early, const int16_t* __restrict depth,
-                                    const uint16_t* __restrict owner, uint16_t* __restrict held)
+// holds unless an earlier source cut it), and which of its sources an
+// earlier source cut, a bit per cell (early: the deepest cuts before each
+// cell).
+QEL_VECTOR_CLONES uint32_t cutBefore(const int16_t* __restrict early, const int16_t* __restrict depth,
+                                     const uint16_t* __restrict owner, uint16_t* __restrict held)
 {
-    int any = 0;
+    uint32_t cells = 0;
     for (int l = 0; l < lanes; ++l) {
         held[l] = owner[l];
-        any |= (depth[l] > 0) & (early[l] > depth[l]);
+        cells |= uint32_t((depth[l] > 0) & (early[l] > depth[l])) << l;
     }
-    return any != 0;
+    return cells;
 }
 
 // How many map rows ahead of the one made into band values their cells
@@ -824,16 +828,22 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         uint16_t* o = maps.owner[y0 + ry] + x0;
         const int ringRow = ry % ringRows;
         const size_t row = size_t(ringRow) * stride;
+        auto write = [&](int rx) {
+            const size_t at = row + size_t(rx);
+            d[rx] = best[at];
+            o[rx] = held[sourceSlot(rx, ringRow, bestAt[at])];
+        };
         for (int b = 0; b < rw; b += lanes) {
-            if (quietAt(ringRow, b) || (b + lanes <= rw && !anyWritten(&best[row + size_t(b)], d + b, bare)))
+            if (quietAt(ringRow, b))
                 continue;
-            for (int rx = b, end = std::min(rw, b + lanes); rx < end; ++rx) {
-                const size_t at = row + size_t(rx);
-                if (best[at] > noSource && best[at] > threshold(d[rx], bare)) {
-                    d[rx] = best[at];
-                    o[rx] = held[sourceSlot(rx, ringRow, bestAt[at])];
-                }
+            if (b + lanes <= rw) {
+                for (uint32_t cells = writtenCells(&best[row + size_t(b)], d + b, bare); cells; cells &= cells - 1)
+                    write(b + std::countr_zero(cells));
+                continue;
             }
+            for (int rx = b; rx < rw; ++rx)
+                if (best[row + size_t(rx)] > noSource && best[row + size_t(rx)] > threshold(d[rx], bare))
+                    write(rx);
         }
     };
 
@@ -1109,43 +1119,50 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             const uint16_t* o = maps.owner[y0 + ry] + x0;
             const int ringRow = ry % ringRows;
             const size_t row = size_t(ringRow) * stride;
+            // The owner held by source rx, which an earlier source cut.
+            auto follow = [&](int rx) {
+                const size_t at = row + size_t(rx);
+                int px = rx, py = ry, pr = ringRow;
+                uint16_t from = earlyAt[at];
+                for (;;) {
+                    const int q = int((uint64_t(from) * inverse) >> 40);
+                    const int c = int(from) - q * vs;
+                    py += r - q;
+                    px += r - c;
+                    pr += r - q;
+                    pr += pr < 0 ? ringRows : 0;
+                    const size_t p = size_t(pr) * stride + size_t(px);
+                    if (py < b0 || (px >= s0 && px < s1)) {
+                        held[at] = held[p];
+                        return true;
+                    }
+                    if (early[p] <= maps.depth[y0 + py][x0 + px]) {
+                        held[at] = maps.owner[y0 + py][x0 + px];
+                        return true;
+                    }
+                    if (++walked > walkLimit)
+                        return false;
+                    from = earlyAt[p];
+                }
+            };
             for (int b = s0; b < s1; b += lanes) {
                 // Most blocks hold no source an earlier one cut.
                 if (quietAt(ringRow, b))
                     continue;
-                if (b + lanes <= s1 && !anyCutBefore(&early[row + size_t(b)], d + b, o + b, &held[row + size_t(b)]))
+                if (b + lanes <= s1) {
+                    for (uint32_t cells = cutBefore(&early[row + size_t(b)], d + b, o + b, &held[row + size_t(b)]);
+                         cells; cells &= cells - 1)
+                        if (!follow(b + std::countr_zero(cells)))
+                            return false;
                     continue;
-                for (int rx = b, end = std::min(s1, b + lanes); rx < end; ++rx) {
+                }
+                for (int rx = b; rx < s1; ++rx) {
                     const int E = d[rx];
                     if (E <= 0)
                         continue;
-                    const size_t at = row + size_t(rx);
-                    if (early[at] <= E) {
-                        held[at] = o[rx];
-                        continue;
-                    }
-                    int px = rx, py = ry, pr = ringRow;
-                    uint16_t from = earlyAt[at];
-                    for (;;) {
-                        const int q = int((uint64_t(from) * inverse) >> 40);
-                        const int c = int(from) - q * vs;
-                        py += r - q;
-                        px += r - c;
-                        pr += r - q;
-                        pr += pr < 0 ? ringRows : 0;
-                        const size_t p = size_t(pr) * stride + size_t(px);
-                        if (py < b0 || (px >= s0 && px < s1)) {
-                            held[at] = held[p];
-                            break;
-                        }
-                        if (early[p] <= maps.depth[y0 + py][x0 + px]) {
-                            held[at] = maps.owner[y0 + py][x0 + px];
-                            break;
-                        }
-                        if (++walked > walkLimit)
-                            return false;
-                        from = earlyAt[p];
-                    }
+                    held[row + size_t(rx)] = o[rx];
+                    if (early[row + size_t(rx)] > E && !follow(rx))
+                        return false;
                 }
             }
         }
