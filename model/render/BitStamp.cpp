@@ -1213,9 +1213,13 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         for (int ry = w0 + item * writeRows, end = std::min(w1, ry + writeRows); ry < end; ++ry)
             writeRow(ry);
     };
-    // Owners are followed in strips narrower than the gather's, which
-    // spread better over the threads; the walks between them stay short.
-    const int followWidth = threads > 1 ? 128 : rw;
+    // Owners are followed in two strips per thread, at least 128 columns
+    // wide: a source whose first cut came from another strip walks that
+    // cut's chain, which in strips a few footprints wide cost more than
+    // the narrow strips gained in spreading over two threads; the values
+    // prepared beside them fill in behind.
+    const int followWidth =
+        threads > 1 ? std::max(128, (rw + 2 * threads * lanes - 1) / (2 * threads * lanes) * lanes) : rw;
     const int followStrips = (rw + followWidth - 1) / followWidth;
     std::vector<uint8_t> stripFollowed(static_cast<size_t>(followStrips));
     forEach(prepareItems(0), [&](int worker, int strip) { prepareItem(worker, 0, strip); });
@@ -1262,11 +1266,11 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                 return;
             }
             item -= pastCuts;
-            if (item < prepares) {
-                prepareItem(worker, after, item);
+            if (item >= followStrips) {
+                prepareItem(worker, after, item - followStrips);
                 return;
             }
-            const int strip = item - prepares, s0 = strip * followWidth;
+            const int strip = item, s0 = strip * followWidth;
             stripFollowed[size_t(strip)] = followStrip(b0, bh, s0, std::min(rw, s0 + followWidth));
         });
         if (std::find(stripFollowed.begin(), stripFollowed.end(), 0) != stripFollowed.end())
