@@ -244,23 +244,41 @@ template <class V>
     return a > b ? a : b;
 }
 
-// Which quarters of 2H cells a 16-bit comparison has a lane set in: its
-// lanes narrowed to bytes and read as words of eight (H / 4 of them).
-template <int H>
-[[gnu::always_inline]] inline void boundWords(const typename Wide<H>::Shorts& m, uint64_t (&w)[H / 4])
+// Whether a 16-bit comparison of 2H cells has a lane set in its lower
+// half and in its upper half, or anywhere: its lanes narrowed to bytes,
+// read as words of eight and folded.
+typedef uint64_t Words4 __attribute__((vector_size(32)));
+typedef uint64_t Words2 __attribute__((vector_size(16)));
+[[gnu::always_inline]] inline Words4 halfWords(const Wide<16>::Shorts& m)
 {
-    const typename Wide<H>::Bytes b = __builtin_convertvector(m, typename Wide<H>::Bytes);
-    std::memcpy(w, &b, sizeof w);
+    const Wide<16>::Bytes b = __builtin_convertvector(m, Wide<16>::Bytes);
+    Words4 w;
+    std::memcpy(&w, &b, sizeof w);
+    return w | __builtin_shufflevector(w, w, 1, 0, 3, 2); // lanes 0 and 2: the halves
+}
+[[gnu::always_inline]] inline Words2 halfWords(const Wide<8>::Shorts& m)
+{
+    const Wide<8>::Bytes b = __builtin_convertvector(m, Wide<8>::Bytes);
+    Words2 w;
+    std::memcpy(&w, &b, sizeof w);
+    return w;
+}
+template <int H>
+[[gnu::always_inline]] inline void boundHalves(const typename Wide<H>::Shorts& m, bool& low, bool& high)
+{
+    const auto w = halfWords(m);
+    low = w[0] != 0;
+    high = w[H / 8] != 0;
 }
 template <int H>
 [[gnu::always_inline]] inline bool anyBound(const typename Wide<H>::Shorts& m)
 {
-    uint64_t w[H / 4];
-    boundWords<H>(m, w);
-    uint64_t any = 0;
-    for (uint64_t word : w)
-        any |= word;
-    return any != 0;
+    auto w = halfWords(m);
+    if constexpr (H == 16)
+        w |= __builtin_shufflevector(w, w, 2, 3, 0, 1);
+    else
+        w |= __builtin_shufflevector(w, w, 1, 0);
+    return w[0] != 0;
 }
 
 // A footprint row's bound over 2H cells: the column pass of its source row
@@ -274,15 +292,14 @@ template <int H>
 
 // What a row's bound must pass over H lanes: the threshold and the cut
 // gathered so far (a, less its window's last place) less one, narrowed to
-// 16 bits.
+// 16 bits. Both lie within them but for the cut's lowest value less one
+// (-32769), below the threshold (16 bits, as the stamp takes only such):
+// their larger needs no clamping.
 template <int H>
 [[gnu::always_inline]] inline typename Wide<H>::HalfShorts
 narrowedLimit(const typename Wide<H>::Ints& floor, const typename Wide<H>::Ints& a, const typename Wide<H>::Ints& place)
 {
-    using Ints = typename Wide<H>::Ints;
-    const Ints least = floor * 0 + INT16_MIN, most = floor * 0 + INT16_MAX;
-    const Ints t = maxOf(floor, ((a + place) >> 16) - 1);
-    return __builtin_convertvector(maxOf(least, t < most ? t : most), typename Wide<H>::HalfShorts);
+    return __builtin_convertvector(maxOf(floor, ((a + place) >> 16) - 1), typename Wide<H>::HalfShorts);
 }
 
 // The limits of two halves side by side, as the bounds of 2H cells.
@@ -387,7 +404,6 @@ template <int H>
     auto narrowLimit = [&] { limit = joined(narrowedLimit<H>(f0, a0, place0), narrowedLimit<H>(f1, a1, place1)); };
     if (bounds)
         narrowLimit();
-    constexpr int words = H / 4;
     const size_t count = k.segments.size();
     for (size_t s = 0; s < count; ++s) {
         const GatherKernel::Segment& seg = k.segments[s];
@@ -405,15 +421,7 @@ template <int H>
                     continue;
                 }
             }
-            uint64_t w[words];
-            boundWords<H>(boundOfRow<H>(k, bounds, boundStride, seg.row) > limit, w);
-            uint64_t lowWords = 0, highWords = 0;
-            for (int i = 0; i < words / 2; ++i) {
-                lowWords |= w[i];
-                highWords |= w[i + words / 2];
-            }
-            low = lowWords != 0;
-            high = highWords != 0;
+            boundHalves<H>(boundOfRow<H>(k, bounds, boundStride, seg.row) > limit, low, high);
         }
         if (low && high)
             gatherSegment<2, H>(k, seg, at, a0, a1);
@@ -740,7 +748,8 @@ void useBitStampThreads(int threads) { stampThreadsAsked.store(std::max(0, threa
 bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, const short* footprint, int r,
                       const std::vector<int>& table, int bare, BitApplyProgress* progress)
 {
-    if (!footprint || r < 0 || table.empty())
+    // Thresholds (the skim among them) are compared on 16 bits.
+    if (!footprint || r < 0 || table.empty() || bare < INT16_MIN || bare > INT16_MAX)
         return false;
     // A strip's columns and the footprint's rows must keep two sources of
     // one output's window within 65536 places of each other.
