@@ -545,6 +545,13 @@ QEL_VECTOR_CLONES void cutRow(const int16_t* __restrict rise, const int16_t* __r
     }
 }
 
+// n band values taken `add` places on (to[i] = from[i] + add).
+QEL_VECTOR_CLONES void shiftedValues(const int32_t* __restrict from, size_t n, int32_t add, int32_t* __restrict to)
+{
+    for (size_t i = 0; i < n; ++i)
+        to[i] = int32_t(uint32_t(from[i]) + uint32_t(add));
+}
+
 // The same for columns or rows outside the region.
 QEL_VECTOR_CLONES void noSources(int n, int32_t place, int32_t* __restrict out)
 {
@@ -718,6 +725,8 @@ struct Workspace
     {
         std::vector<int32_t> values;
         std::vector<int16_t> columns;
+        // Per row of values what its map row held (as sourceValues tells).
+        std::vector<uint8_t> kinds;
         // How many of the band's rows of values before each hold a source.
         std::vector<int> sourceRows;
     };
@@ -900,6 +909,7 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         // The column pass reads and writes up to a block past a row's end.
         const size_t values = size_t(band + 2 * r) * size_t(vs) + lanes;
         sv.values.resize(std::max(sv.values.size(), values));
+        sv.kinds.resize(std::max(sv.kinds.size(), size_t(band + 2 * r)));
         if (bounded)
             sv.columns.resize(std::max(sv.columns.size(), values));
     }
@@ -916,18 +926,30 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     };
     auto prepareStrip = [&](Scratch& sc, int b0, int bh, int strip) {
         const int s0 = strip * stripWidth;
-        std::vector<int32_t>& values = stripValues[size_t(strip)].values;
+        Workspace::Strip& sv = stripValues[size_t(strip)];
+        std::vector<int32_t>& values = sv.values;
+        std::vector<uint8_t>& kinds = sv.kinds;
         std::vector<std::pair<int, int>>& fixedHere = fixedOf(b0, strip);
         fixedHere.clear();
         const int sw = std::min(stripWidth, rw - s0);
-        std::vector<int>& sourceRows = stripValues[size_t(strip)].sourceRows;
-        sourceRows.assign(size_t(bh + 2 * r + 1), 0);
-        for (int i = 0; i < bh + 2 * r; ++i) {
+        // The band's first 2r rows are the last of the band before (of full
+        // height), which this strip prepared last: their values are taken
+        // `band` rows up (each place that much less), their column bounds
+        // as they are.
+        const int carried = b0 > 0 && band > 2 * r ? 2 * r : 0;
+        if (carried) {
+            shiftedValues(&values[size_t(band) * vs], size_t(carried) * vs, band * vs, values.data());
+            std::copy_n(kinds.begin() + band, carried, kinds.begin());
+            if (bounded)
+                std::memmove(sv.columns.data(), &sv.columns[size_t(band) * vs],
+                             (size_t(carried) * vs + lanes) * sizeof(int16_t));
+        }
+        for (int i = carried; i < bh + 2 * r; ++i) {
             const int ry = b0 - r + i;
             int32_t* v = &values[size_t(i) * vs];
             const int32_t place = i * vs;
             const int cLo = std::max(0, r - s0), cHi = std::min(sw + 2 * r, rw - s0 + r);
-            sourceRows[size_t(i) + 1] = sourceRows[size_t(i)];
+            kinds[size_t(i)] = 0;
             if (ry < 0 || ry >= rh || cLo >= cHi) {
                 noSources(vs, place, v);
                 continue;
@@ -941,19 +963,27 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                 fetchAhead(maps.depth[y0 + ry + rowsAhead] + x0 + s0 - r + cLo, (cHi - cLo) * sizeof(int16_t));
                 fetchAhead(maps.owner[y0 + ry + rowsAhead] + x0 + s0 - r + cLo, (cHi - cLo) * sizeof(uint16_t));
             }
-            const int kinds = sourceValues(d + s0 - r + cLo, o + s0 - r + cLo, fixed.data(), uint32_t(fixed.size()),
-                                          cHi - cLo, place + cLo, v + cLo);
+            kinds[size_t(i)] = uint8_t(sourceValues(d + s0 - r + cLo, o + s0 - r + cLo, fixed.data(),
+                                                    uint32_t(fixed.size()), cHi - cLo, place + cLo, v + cLo));
             noSources(vs - cHi, place + cHi, v + cHi);
-            sourceRows[size_t(i) + 1] += kinds >> 1;
-            if ((kinds & 1) && ry >= b0 && ry < b0 + bh)
+        }
+        std::vector<int>& sourceRows = sv.sourceRows;
+        sourceRows.assign(size_t(bh + 2 * r + 1), 0);
+        for (int i = 0; i < bh + 2 * r; ++i) {
+            const int ry = b0 - r + i;
+            sourceRows[size_t(i) + 1] = sourceRows[size_t(i)] + (kinds[size_t(i)] >> 1);
+            if ((kinds[size_t(i)] & 1) && ry >= b0 && ry < b0 + bh) {
+                const int16_t* d = maps.depth[y0 + ry] + x0;
+                const uint16_t* o = maps.owner[y0 + ry] + x0;
                 for (int rx = s0; rx < s0 + sw; ++rx)
                     if (d[rx] > 0 && isFixed(o[rx]))
                         fixedHere.emplace_back(ry, rx);
+            }
         }
         // A row of no source passes nothing: its column bounds are the lowest.
         if (bounded) {
             const int blocks = (sw + lanes + lanes - 1) / lanes;
-            for (int i = 0; i < bh + 2 * r; ++i) {
+            for (int i = carried; i < bh + 2 * r; ++i) {
                 int16_t* out = &stripValues[size_t(strip)].columns[size_t(i) * vs];
                 if (sourceRows[size_t(i) + 1] == sourceRows[size_t(i)])
                     std::fill_n(out, blocks * lanes, lowestBound);
