@@ -1208,25 +1208,27 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         return true;
     };
 
-    // Band b0's gather in items: on one thread one per strip, prepared
-    // and gathered while its values are fresh; on more, one per rows of a
-    // strip prepared before.
+    // Band b0's gather in items: one per strip, prepared and gathered while
+    // its values are fresh in the thread's cache, where the strips are many
+    // against the threads (the rows written back fill in behind the last);
+    // else one per rows of a strip prepared before.
+    const bool wholeStrips = strips >= 4 * threads;
     auto bandHeight = [&](int b0) { return std::min(band, rh - b0); };
     auto gatherItems = [&](int b0) {
-        return threads == 1 ? strips : strips * ((bandHeight(b0) + gatherRowsPerItem - 1) / gatherRowsPerItem);
+        return wholeStrips ? strips : strips * ((bandHeight(b0) + gatherRowsPerItem - 1) / gatherRowsPerItem);
     };
     auto gatherItem = [&](int worker, int b0, int item) {
         const int bh = bandHeight(b0);
-        if (threads == 1) {
-            prepareStrip(scratch[0], b0, bh, item);
-            gatherRows(scratch[0], b0, item, 0, bh);
+        if (wholeStrips) {
+            prepareStrip(scratch[size_t(worker)], b0, bh, item);
+            gatherRows(scratch[size_t(worker)], b0, item, 0, bh);
             return;
         }
         const int chunks = (bh + gatherRowsPerItem - 1) / gatherRowsPerItem;
         const int yo = item % chunks * gatherRowsPerItem;
         gatherRows(scratch[size_t(worker)], b0, item / chunks, yo, std::min(bh, yo + gatherRowsPerItem));
     };
-    auto prepareItems = [&](int b0) { return threads > 1 && b0 < rh ? strips : 0; };
+    auto prepareItems = [&](int b0) { return !wholeStrips && b0 < rh ? strips : 0; };
     auto prepareItem = [&](int worker, int b0, int strip) {
         prepareStrip(scratch[size_t(worker)], b0, bandHeight(b0), strip);
     };

@@ -143,7 +143,8 @@ TEST(BitStamp, GatherMatchesTheSequentialStampCellForCell)
 
 // Faces of several strips and bands gathered on several threads, the next
 // band gathered while the owners of the last are followed: the same cells
-// and owners as stamping the sources one by one.
+// and owners as stamping the sources one by one. The widest faces hold
+// enough strips that each thread prepares and gathers whole strips.
 TEST(BitStamp, ThreadedGatherOverSeveralBandsMatchesTheSequentialStamp)
 {
     initStandardBits();
@@ -153,12 +154,14 @@ TEST(BitStamp, ThreadedGatherOverSeveralBandsMatchesTheSequentialStamp)
         Bit* bit;
         float resolution;
         int threads;
+        int width = 0; // 0: about 600 columns
     };
-    const Case cases[] = {{bn2, 32, 3}, {bn2, 64, 2}, {&inch, 32, 4}, {bn8, 64, 3}, {vg90, 32, 2}};
+    const Case cases[] = {{bn2, 32, 3},       {bn2, 64, 2},        {&inch, 32, 4}, {bn8, 64, 3},
+                          {vg90, 32, 2},      {bn2, 32, 2, 2300}, {vg90, 64, 2, 2100}};
     const std::vector<int> levels = {0, 0, 30, 0, 255};
     Random rnd{4242};
     for (const Case& c : cases) {
-        const int w = 560 + rnd(100), h = 300 + rnd(150);
+        const int w = c.width ? c.width + rnd(100) : 560 + rnd(100), h = 300 + rnd(150);
         const Maps start = randomFace(w, h, rnd);
         Maps a(start), b(start);
         int r = 0;
