@@ -1006,13 +1006,10 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             const size_t row = slot(b0 + yo) + size_t(s0);
             const bool reached = sourceRows[size_t(io + r + 1)] != sourceRows[size_t(io - r)];
             quietAt((b0 + yo) % ringRows, s0) = !reached;
-            // No source in reach of the row: nothing cuts it.
-            if (!reached) {
-                const int cells = (sw + lanes - 1) / lanes * lanes;
-                std::fill_n(&best[row], cells, int16_t(noSource));
-                std::fill_n(&early[row], cells, int16_t(noSource));
+            // No source in reach of the row: nothing cuts it (its cuts are
+            // set to none once a fixed carving's source cuts there).
+            if (!reached)
                 continue;
-            }
             const int16_t* depth = maps.depth[y0 + b0 + yo] + x0 + s0;
             for (int o = 0; o < sw; o += lanes) {
                 const size_t at = row + size_t(o);
@@ -1057,7 +1054,13 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             const size_t off = size_t(dy + r) * n;
             const size_t t = slot(ry + dy) + size_t(rx);
             for (int c = rx + dxLo; c <= rx + dxHi; c = (c / stripWidth + 1) * stripWidth)
-                quietAt((ry + dy) % ringRows, c) = 0;
+                if (uint8_t& q = quietAt((ry + dy) % ringRows, c)) {
+                    const int s0 = c / stripWidth * stripWidth;
+                    const int cells = (std::min(stripWidth, rw - s0) + lanes - 1) / lanes * lanes;
+                    std::fill_n(&best[slot(ry + dy) + size_t(s0)], cells, int16_t(noSource));
+                    std::fill_n(&early[slot(ry + dy) + size_t(s0)], cells, int16_t(noSource));
+                    q = 0;
+                }
             // The window of cell tx, ty holds this source at (dy + r) * vs + (dx + r).
             const int at = (dy + r) * vs + r;
             cutRow(&k.rise[off + size_t(dxLo + r)], &k.reached[off + size_t(dxLo + r)], dxHi - dxLo + 1, E, at + dxLo,
@@ -1079,7 +1082,9 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // The sources made active in the last round, and all of the band's.
     std::vector<std::pair<int, int>> fresh, joined;
     std::vector<int> fixedNext(static_cast<size_t>(strips));
-    auto isCut = [&](int rx, int ry) { return early[slot(ry) + size_t(rx)] > maps.depth[y0 + ry][x0 + rx]; };
+    auto isCut = [&](int rx, int ry) {
+        return !quietAt(ry % ringRows, rx) && early[slot(ry) + size_t(rx)] > maps.depth[y0 + ry][x0 + rx];
+    };
     // The band's sources that the cuts so far make active and were not.
     auto findFresh = [&](int b0) {
         fresh.clear();
