@@ -20,6 +20,7 @@
 #include "foundation/runtime/VectorState.h"
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -243,23 +244,41 @@ template <class V>
     return a > b ? a : b;
 }
 
-// Which quarters of 2H cells a 16-bit comparison has a lane set in: its
-// lanes narrowed to bytes and read as words of eight (H / 4 of them).
-template <int H>
-[[gnu::always_inline]] inline void boundWords(const typename Wide<H>::Shorts& m, uint64_t (&w)[H / 4])
+// Whether a 16-bit comparison of 2H cells has a lane set in its lower
+// half and in its upper half, or anywhere: its lanes narrowed to bytes,
+// read as words of eight and folded.
+typedef uint64_t Words4 __attribute__((vector_size(32)));
+typedef uint64_t Words2 __attribute__((vector_size(16)));
+[[gnu::always_inline]] inline Words4 halfWords(const Wide<16>::Shorts& m)
 {
-    const typename Wide<H>::Bytes b = __builtin_convertvector(m, typename Wide<H>::Bytes);
-    std::memcpy(w, &b, sizeof w);
+    const Wide<16>::Bytes b = __builtin_convertvector(m, Wide<16>::Bytes);
+    Words4 w;
+    std::memcpy(&w, &b, sizeof w);
+    return w | __builtin_shufflevector(w, w, 1, 0, 3, 2); // lanes 0 and 2: the halves
+}
+[[gnu::always_inline]] inline Words2 halfWords(const Wide<8>::Shorts& m)
+{
+    const Wide<8>::Bytes b = __builtin_convertvector(m, Wide<8>::Bytes);
+    Words2 w;
+    std::memcpy(&w, &b, sizeof w);
+    return w;
+}
+template <int H>
+[[gnu::always_inline]] inline void boundHalves(const typename Wide<H>::Shorts& m, bool& low, bool& high)
+{
+    const auto w = halfWords(m);
+    low = w[0] != 0;
+    high = w[H / 8] != 0;
 }
 template <int H>
 [[gnu::always_inline]] inline bool anyBound(const typename Wide<H>::Shorts& m)
 {
-    uint64_t w[H / 4];
-    boundWords<H>(m, w);
-    uint64_t any = 0;
-    for (uint64_t word : w)
-        any |= word;
-    return any != 0;
+    auto w = halfWords(m);
+    if constexpr (H == 16)
+        w |= __builtin_shufflevector(w, w, 2, 3, 0, 1);
+    else
+        w |= __builtin_shufflevector(w, w, 1, 0);
+    return w[0] != 0;
 }
 
 // A footprint row's bound over 2H cells: the column pass of its source row
@@ -273,15 +292,14 @@ template <int H>
 
 // What a row's bound must pass over H lanes: the threshold and the cut
 // gathered so far (a, less its window's last place) less one, narrowed to
-// 16 bits.
+// 16 bits. Both lie within them but for the cut's lowest value less one
+// (-32769), below the threshold (16 bits, as the stamp takes only such):
+// their larger needs no clamping.
 template <int H>
 [[gnu::always_inline]] inline typename Wide<H>::HalfShorts
 narrowedLimit(const typename Wide<H>::Ints& floor, const typename Wide<H>::Ints& a, const typename Wide<H>::Ints& place)
 {
-    using Ints = typename Wide<H>::Ints;
-    const Ints least = floor * 0 + INT16_MIN, most = floor * 0 + INT16_MAX;
-    const Ints t = maxOf(floor, ((a + place) >> 16) - 1);
-    return __builtin_convertvector(maxOf(least, t < most ? t : most), typename Wide<H>::HalfShorts);
+    return __builtin_convertvector(maxOf(floor, ((a + place) >> 16) - 1), typename Wide<H>::HalfShorts);
 }
 
 // The limits of two halves side by side, as the bounds of 2H cells.
@@ -300,10 +318,11 @@ narrowedLimit(const typename Wide<H>::Ints& floor, const typename Wide<H>::Ints&
 template <int H>
 [[gnu::always_inline]] inline void splitLanes(const typename Wide<H>::Ints& v, int16_t* cut, uint16_t* at)
 {
-    for (int l = 0; l < H; ++l) {
-        cut[l] = int16_t(v[l] >> 16);
-        at[l] = uint16_t(v[l]);
-    }
+    using Half = typename Wide<H>::HalfShorts;
+    const Half upper = __builtin_convertvector(v >> 16, Half);
+    const Half lower = __builtin_convertvector(v, Half); // the low 16 bits of each lane
+    std::memcpy(cut, &upper, sizeof upper);
+    std::memcpy(at, &lower, sizeof lower);
 }
 
 // One segment's offsets over the lanes from src on (one half or both).
@@ -385,7 +404,6 @@ template <int H>
     auto narrowLimit = [&] { limit = joined(narrowedLimit<H>(f0, a0, place0), narrowedLimit<H>(f1, a1, place1)); };
     if (bounds)
         narrowLimit();
-    constexpr int words = H / 4;
     const size_t count = k.segments.size();
     for (size_t s = 0; s < count; ++s) {
         const GatherKernel::Segment& seg = k.segments[s];
@@ -403,15 +421,7 @@ template <int H>
                     continue;
                 }
             }
-            uint64_t w[words];
-            boundWords<H>(boundOfRow<H>(k, bounds, boundStride, seg.row) > limit, w);
-            uint64_t lowWords = 0, highWords = 0;
-            for (int i = 0; i < words / 2; ++i) {
-                lowWords |= w[i];
-                highWords |= w[i + words / 2];
-            }
-            low = lowWords != 0;
-            high = highWords != 0;
+            boundHalves<H>(boundOfRow<H>(k, bounds, boundStride, seg.row) > limit, low, high);
         }
         if (low && high)
             gatherSegment<2, H>(k, seg, at, a0, a1);
@@ -535,6 +545,13 @@ QEL_VECTOR_CLONES void cutRow(const int16_t* __restrict rise, const int16_t* __r
     }
 }
 
+// n band values taken `add` places on (to[i] = from[i] + add).
+QEL_VECTOR_CLONES void shiftedValues(const int32_t* __restrict from, size_t n, int32_t add, int32_t* __restrict to)
+{
+    for (size_t i = 0; i < n; ++i)
+        to[i] = int32_t(uint32_t(from[i]) + uint32_t(add));
+}
+
 // The same for columns or rows outside the region.
 QEL_VECTOR_CLONES void noSources(int n, int32_t place, int32_t* __restrict out)
 {
@@ -625,32 +642,34 @@ struct MayCut
     }
 };
 
-// Whether any of a block's `lanes` cells is cut deeper than its threshold
-// (best: the deepest cuts, depth: the cells' own depths), most blocks being
-// cut nowhere.
-QEL_VECTOR_CLONES bool anyWritten(const int16_t* __restrict best, const int16_t* __restrict depth, int bare)
+// Which of a block's `lanes` cells are cut deeper than their thresholds
+// (best: the deepest cuts, depth: the cells' own depths), a bit per cell;
+// most blocks are cut nowhere.
+static_assert(lanes == 32);
+QEL_VECTOR_CLONES uint32_t writtenCells(const int16_t* __restrict best, const int16_t* __restrict depth, int bare)
 {
-    int any = 0;
+    uint32_t cells = 0;
     for (int l = 0; l < lanes; ++l) {
         const int d = depth[l];
         const int limit = d == -1 ? 32767 : d == 0 ? bare : d;
-        any |= (best[l] > noSource) & (best[l] > limit);
+        cells |= uint32_t((best[l] > noSource) & (best[l] > limit)) << l;
     }
-    return any != 0;
+    return cells;
 }
 
 // The owners of a block's `lanes` cells copied to held (what each source
-// holds unless an earlier source cut it), and whether an earlier source
-// cut any source of the block (early: the deepest cuts before each cell).
-QEL_VECTOR_CLONES bool anyCutBefore(const int16_t* __restrict early, const int16_t* __restrict depth,
-                                    const uint16_t* __restrict owner, uint16_t* __restrict held)
+// holds unless an earlier source cut it), and which of its sources an
+// earlier source cut, a bit per cell (early: the deepest cuts before each
+// cell).
+QEL_VECTOR_CLONES uint32_t cutBefore(const int16_t* __restrict early, const int16_t* __restrict depth,
+                                     const uint16_t* __restrict owner, uint16_t* __restrict held)
 {
-    int any = 0;
+    uint32_t cells = 0;
     for (int l = 0; l < lanes; ++l) {
         held[l] = owner[l];
-        any |= (depth[l] > 0) & (early[l] > depth[l]);
+        cells |= uint32_t((depth[l] > 0) & (early[l] > depth[l])) << l;
     }
-    return any != 0;
+    return cells;
 }
 
 // How many map rows ahead of the one made into band values their cells
@@ -706,6 +725,8 @@ struct Workspace
     {
         std::vector<int32_t> values;
         std::vector<int16_t> columns;
+        // Per row of values what its map row held (as sourceValues tells).
+        std::vector<uint8_t> kinds;
         // How many of the band's rows of values before each hold a source.
         std::vector<int> sourceRows;
     };
@@ -736,7 +757,8 @@ void useBitStampThreads(int threads) { stampThreadsAsked.store(std::max(0, threa
 bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, const short* footprint, int r,
                       const std::vector<int>& table, int bare, BitApplyProgress* progress)
 {
-    if (!footprint || r < 0 || table.empty())
+    // Thresholds (the skim among them) are compared on 16 bits.
+    if (!footprint || r < 0 || table.empty() || bare < INT16_MIN || bare > INT16_MAX)
         return false;
     // A strip's columns and the footprint's rows must keep two sources of
     // one output's window within 65536 places of each other.
@@ -824,16 +846,22 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         uint16_t* o = maps.owner[y0 + ry] + x0;
         const int ringRow = ry % ringRows;
         const size_t row = size_t(ringRow) * stride;
+        auto write = [&](int rx) {
+            const size_t at = row + size_t(rx);
+            d[rx] = best[at];
+            o[rx] = held[sourceSlot(rx, ringRow, bestAt[at])];
+        };
         for (int b = 0; b < rw; b += lanes) {
-            if (quietAt(ringRow, b) || (b + lanes <= rw && !anyWritten(&best[row + size_t(b)], d + b, bare)))
+            if (quietAt(ringRow, b))
                 continue;
-            for (int rx = b, end = std::min(rw, b + lanes); rx < end; ++rx) {
-                const size_t at = row + size_t(rx);
-                if (best[at] > noSource && best[at] > threshold(d[rx], bare)) {
-                    d[rx] = best[at];
-                    o[rx] = held[sourceSlot(rx, ringRow, bestAt[at])];
-                }
+            if (b + lanes <= rw) {
+                for (uint32_t cells = writtenCells(&best[row + size_t(b)], d + b, bare); cells; cells &= cells - 1)
+                    write(b + std::countr_zero(cells));
+                continue;
             }
+            for (int rx = b; rx < rw; ++rx)
+                if (best[row + size_t(rx)] > noSource && best[row + size_t(rx)] > threshold(d[rx], bare))
+                    write(rx);
         }
     };
 
@@ -881,6 +909,7 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         // The column pass reads and writes up to a block past a row's end.
         const size_t values = size_t(band + 2 * r) * size_t(vs) + lanes;
         sv.values.resize(std::max(sv.values.size(), values));
+        sv.kinds.resize(std::max(sv.kinds.size(), size_t(band + 2 * r)));
         if (bounded)
             sv.columns.resize(std::max(sv.columns.size(), values));
     }
@@ -897,18 +926,30 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     };
     auto prepareStrip = [&](Scratch& sc, int b0, int bh, int strip) {
         const int s0 = strip * stripWidth;
-        std::vector<int32_t>& values = stripValues[size_t(strip)].values;
+        Workspace::Strip& sv = stripValues[size_t(strip)];
+        std::vector<int32_t>& values = sv.values;
+        std::vector<uint8_t>& kinds = sv.kinds;
         std::vector<std::pair<int, int>>& fixedHere = fixedOf(b0, strip);
         fixedHere.clear();
         const int sw = std::min(stripWidth, rw - s0);
-        std::vector<int>& sourceRows = stripValues[size_t(strip)].sourceRows;
-        sourceRows.assign(size_t(bh + 2 * r + 1), 0);
-        for (int i = 0; i < bh + 2 * r; ++i) {
+        // The band's first 2r rows are the last of the band before (of full
+        // height), which this strip prepared last: their values are taken
+        // `band` rows up (each place that much less), their column bounds
+        // as they are.
+        const int carried = b0 > 0 && band > 2 * r ? 2 * r : 0;
+        if (carried) {
+            shiftedValues(&values[size_t(band) * vs], size_t(carried) * vs, band * vs, values.data());
+            std::copy_n(kinds.begin() + band, carried, kinds.begin());
+            if (bounded)
+                std::memmove(sv.columns.data(), &sv.columns[size_t(band) * vs],
+                             (size_t(carried) * vs + lanes) * sizeof(int16_t));
+        }
+        for (int i = carried; i < bh + 2 * r; ++i) {
             const int ry = b0 - r + i;
             int32_t* v = &values[size_t(i) * vs];
             const int32_t place = i * vs;
             const int cLo = std::max(0, r - s0), cHi = std::min(sw + 2 * r, rw - s0 + r);
-            sourceRows[size_t(i) + 1] = sourceRows[size_t(i)];
+            kinds[size_t(i)] = 0;
             if (ry < 0 || ry >= rh || cLo >= cHi) {
                 noSources(vs, place, v);
                 continue;
@@ -922,19 +963,27 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                 fetchAhead(maps.depth[y0 + ry + rowsAhead] + x0 + s0 - r + cLo, (cHi - cLo) * sizeof(int16_t));
                 fetchAhead(maps.owner[y0 + ry + rowsAhead] + x0 + s0 - r + cLo, (cHi - cLo) * sizeof(uint16_t));
             }
-            const int kinds = sourceValues(d + s0 - r + cLo, o + s0 - r + cLo, fixed.data(), uint32_t(fixed.size()),
-                                          cHi - cLo, place + cLo, v + cLo);
+            kinds[size_t(i)] = uint8_t(sourceValues(d + s0 - r + cLo, o + s0 - r + cLo, fixed.data(),
+                                                    uint32_t(fixed.size()), cHi - cLo, place + cLo, v + cLo));
             noSources(vs - cHi, place + cHi, v + cHi);
-            sourceRows[size_t(i) + 1] += kinds >> 1;
-            if ((kinds & 1) && ry >= b0 && ry < b0 + bh)
+        }
+        std::vector<int>& sourceRows = sv.sourceRows;
+        sourceRows.assign(size_t(bh + 2 * r + 1), 0);
+        for (int i = 0; i < bh + 2 * r; ++i) {
+            const int ry = b0 - r + i;
+            sourceRows[size_t(i) + 1] = sourceRows[size_t(i)] + (kinds[size_t(i)] >> 1);
+            if ((kinds[size_t(i)] & 1) && ry >= b0 && ry < b0 + bh) {
+                const int16_t* d = maps.depth[y0 + ry] + x0;
+                const uint16_t* o = maps.owner[y0 + ry] + x0;
                 for (int rx = s0; rx < s0 + sw; ++rx)
                     if (d[rx] > 0 && isFixed(o[rx]))
                         fixedHere.emplace_back(ry, rx);
+            }
         }
         // A row of no source passes nothing: its column bounds are the lowest.
         if (bounded) {
             const int blocks = (sw + lanes + lanes - 1) / lanes;
-            for (int i = 0; i < bh + 2 * r; ++i) {
+            for (int i = carried; i < bh + 2 * r; ++i) {
                 int16_t* out = &stripValues[size_t(strip)].columns[size_t(i) * vs];
                 if (sourceRows[size_t(i) + 1] == sourceRows[size_t(i)])
                     std::fill_n(out, blocks * lanes, lowestBound);
@@ -957,13 +1006,10 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             const size_t row = slot(b0 + yo) + size_t(s0);
             const bool reached = sourceRows[size_t(io + r + 1)] != sourceRows[size_t(io - r)];
             quietAt((b0 + yo) % ringRows, s0) = !reached;
-            // No source in reach of the row: nothing cuts it.
-            if (!reached) {
-                const int cells = (sw + lanes - 1) / lanes * lanes;
-                std::fill_n(&best[row], cells, int16_t(noSource));
-                std::fill_n(&early[row], cells, int16_t(noSource));
+            // No source in reach of the row: nothing cuts it (its cuts are
+            // set to none once a fixed carving's source cuts there).
+            if (!reached)
                 continue;
-            }
             const int16_t* depth = maps.depth[y0 + b0 + yo] + x0 + s0;
             for (int o = 0; o < sw; o += lanes) {
                 const size_t at = row + size_t(o);
@@ -1008,7 +1054,13 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             const size_t off = size_t(dy + r) * n;
             const size_t t = slot(ry + dy) + size_t(rx);
             for (int c = rx + dxLo; c <= rx + dxHi; c = (c / stripWidth + 1) * stripWidth)
-                quietAt((ry + dy) % ringRows, c) = 0;
+                if (uint8_t& q = quietAt((ry + dy) % ringRows, c)) {
+                    const int s0 = c / stripWidth * stripWidth;
+                    const int cells = (std::min(stripWidth, rw - s0) + lanes - 1) / lanes * lanes;
+                    std::fill_n(&best[slot(ry + dy) + size_t(s0)], cells, int16_t(noSource));
+                    std::fill_n(&early[slot(ry + dy) + size_t(s0)], cells, int16_t(noSource));
+                    q = 0;
+                }
             // The window of cell tx, ty holds this source at (dy + r) * vs + (dx + r).
             const int at = (dy + r) * vs + r;
             cutRow(&k.rise[off + size_t(dxLo + r)], &k.reached[off + size_t(dxLo + r)], dxHi - dxLo + 1, E, at + dxLo,
@@ -1030,7 +1082,9 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
     // The sources made active in the last round, and all of the band's.
     std::vector<std::pair<int, int>> fresh, joined;
     std::vector<int> fixedNext(static_cast<size_t>(strips));
-    auto isCut = [&](int rx, int ry) { return early[slot(ry) + size_t(rx)] > maps.depth[y0 + ry][x0 + rx]; };
+    auto isCut = [&](int rx, int ry) {
+        return !quietAt(ry % ringRows, rx) && early[slot(ry) + size_t(rx)] > maps.depth[y0 + ry][x0 + rx];
+    };
     // The band's sources that the cuts so far make active and were not.
     auto findFresh = [&](int b0) {
         fresh.clear();
@@ -1109,68 +1163,77 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
             const uint16_t* o = maps.owner[y0 + ry] + x0;
             const int ringRow = ry % ringRows;
             const size_t row = size_t(ringRow) * stride;
+            // The owner held by source rx, which an earlier source cut.
+            auto follow = [&](int rx) {
+                const size_t at = row + size_t(rx);
+                int px = rx, py = ry, pr = ringRow;
+                uint16_t from = earlyAt[at];
+                for (;;) {
+                    const int q = int((uint64_t(from) * inverse) >> 40);
+                    const int c = int(from) - q * vs;
+                    py += r - q;
+                    px += r - c;
+                    pr += r - q;
+                    pr += pr < 0 ? ringRows : 0;
+                    const size_t p = size_t(pr) * stride + size_t(px);
+                    if (py < b0 || (px >= s0 && px < s1)) {
+                        held[at] = held[p];
+                        return true;
+                    }
+                    if (early[p] <= maps.depth[y0 + py][x0 + px]) {
+                        held[at] = maps.owner[y0 + py][x0 + px];
+                        return true;
+                    }
+                    if (++walked > walkLimit)
+                        return false;
+                    from = earlyAt[p];
+                }
+            };
             for (int b = s0; b < s1; b += lanes) {
                 // Most blocks hold no source an earlier one cut.
                 if (quietAt(ringRow, b))
                     continue;
-                if (b + lanes <= s1 && !anyCutBefore(&early[row + size_t(b)], d + b, o + b, &held[row + size_t(b)]))
+                if (b + lanes <= s1) {
+                    for (uint32_t cells = cutBefore(&early[row + size_t(b)], d + b, o + b, &held[row + size_t(b)]);
+                         cells; cells &= cells - 1)
+                        if (!follow(b + std::countr_zero(cells)))
+                            return false;
                     continue;
-                for (int rx = b, end = std::min(s1, b + lanes); rx < end; ++rx) {
+                }
+                for (int rx = b; rx < s1; ++rx) {
                     const int E = d[rx];
                     if (E <= 0)
                         continue;
-                    const size_t at = row + size_t(rx);
-                    if (early[at] <= E) {
-                        held[at] = o[rx];
-                        continue;
-                    }
-                    int px = rx, py = ry, pr = ringRow;
-                    uint16_t from = earlyAt[at];
-                    for (;;) {
-                        const int q = int((uint64_t(from) * inverse) >> 40);
-                        const int c = int(from) - q * vs;
-                        py += r - q;
-                        px += r - c;
-                        pr += r - q;
-                        pr += pr < 0 ? ringRows : 0;
-                        const size_t p = size_t(pr) * stride + size_t(px);
-                        if (py < b0 || (px >= s0 && px < s1)) {
-                            held[at] = held[p];
-                            break;
-                        }
-                        if (early[p] <= maps.depth[y0 + py][x0 + px]) {
-                            held[at] = maps.owner[y0 + py][x0 + px];
-                            break;
-                        }
-                        if (++walked > walkLimit)
-                            return false;
-                        from = earlyAt[p];
-                    }
+                    held[row + size_t(rx)] = o[rx];
+                    if (early[row + size_t(rx)] > E && !follow(rx))
+                        return false;
                 }
             }
         }
         return true;
     };
 
-    // Band b0's gather in items: on one thread one per strip, prepared
-    // and gathered while its values are fresh; on more, one per rows of a
-    // strip prepared before.
+    // Band b0's gather in items: one per strip, prepared and gathered while
+    // its values are fresh in the thread's cache, where the strips are many
+    // against the threads (the rows written back fill in behind the last);
+    // else one per rows of a strip prepared before.
+    const bool wholeStrips = strips >= 4 * threads;
     auto bandHeight = [&](int b0) { return std::min(band, rh - b0); };
     auto gatherItems = [&](int b0) {
-        return threads == 1 ? strips : strips * ((bandHeight(b0) + gatherRowsPerItem - 1) / gatherRowsPerItem);
+        return wholeStrips ? strips : strips * ((bandHeight(b0) + gatherRowsPerItem - 1) / gatherRowsPerItem);
     };
     auto gatherItem = [&](int worker, int b0, int item) {
         const int bh = bandHeight(b0);
-        if (threads == 1) {
-            prepareStrip(scratch[0], b0, bh, item);
-            gatherRows(scratch[0], b0, item, 0, bh);
+        if (wholeStrips) {
+            prepareStrip(scratch[size_t(worker)], b0, bh, item);
+            gatherRows(scratch[size_t(worker)], b0, item, 0, bh);
             return;
         }
         const int chunks = (bh + gatherRowsPerItem - 1) / gatherRowsPerItem;
         const int yo = item % chunks * gatherRowsPerItem;
         gatherRows(scratch[size_t(worker)], b0, item / chunks, yo, std::min(bh, yo + gatherRowsPerItem));
     };
-    auto prepareItems = [&](int b0) { return threads > 1 && b0 < rh ? strips : 0; };
+    auto prepareItems = [&](int b0) { return !wholeStrips && b0 < rh ? strips : 0; };
     auto prepareItem = [&](int worker, int b0, int strip) {
         prepareStrip(scratch[size_t(worker)], b0, bandHeight(b0), strip);
     };
@@ -1196,9 +1259,13 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
         for (int ry = w0 + item * writeRows, end = std::min(w1, ry + writeRows); ry < end; ++ry)
             writeRow(ry);
     };
-    // Owners are followed in strips narrower than the gather's, which
-    // spread better over the threads; the walks between them stay short.
-    const int followWidth = threads > 1 ? 128 : rw;
+    // Owners are followed in two strips per thread, at least 128 columns
+    // wide: a source whose first cut came from another strip walks that
+    // cut's chain, which in strips a few footprints wide cost more than
+    // the narrow strips gained in spreading over two threads; the values
+    // prepared beside them fill in behind.
+    const int followWidth =
+        threads > 1 ? std::max(128, (rw + 2 * threads * lanes - 1) / (2 * threads * lanes) * lanes) : rw;
     const int followStrips = (rw + followWidth - 1) / followWidth;
     std::vector<uint8_t> stripFollowed(static_cast<size_t>(followStrips));
     forEach(prepareItems(0), [&](int worker, int strip) { prepareItem(worker, 0, strip); });
@@ -1245,11 +1312,11 @@ bool stampBitByGather(const FaceMaps& maps, int x0, int y0, int x1, int y1, cons
                 return;
             }
             item -= pastCuts;
-            if (item < prepares) {
-                prepareItem(worker, after, item);
+            if (item >= followStrips) {
+                prepareItem(worker, after, item - followStrips);
                 return;
             }
-            const int strip = item - prepares, s0 = strip * followWidth;
+            const int strip = item, s0 = strip * followWidth;
             stripFollowed[size_t(strip)] = followStrip(b0, bh, s0, std::min(rw, s0 + followWidth));
         });
         if (std::find(stripFollowed.begin(), stripFollowed.end(), 0) != stripFollowed.end())

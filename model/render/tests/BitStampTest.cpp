@@ -143,7 +143,8 @@ TEST(BitStamp, GatherMatchesTheSequentialStampCellForCell)
 
 // Faces of several strips and bands gathered on several threads, the next
 // band gathered while the owners of the last are followed: the same cells
-// and owners as stamping the sources one by one.
+// and owners as stamping the sources one by one. The widest faces hold
+// enough strips that each thread prepares and gathers whole strips.
 TEST(BitStamp, ThreadedGatherOverSeveralBandsMatchesTheSequentialStamp)
 {
     initStandardBits();
@@ -153,12 +154,14 @@ TEST(BitStamp, ThreadedGatherOverSeveralBandsMatchesTheSequentialStamp)
         Bit* bit;
         float resolution;
         int threads;
+        int width = 0; // 0: about 600 columns
     };
-    const Case cases[] = {{bn2, 32, 3}, {bn2, 64, 2}, {&inch, 32, 4}, {bn8, 64, 3}, {vg90, 32, 2}};
+    const Case cases[] = {{bn2, 32, 3},       {bn2, 64, 2},        {&inch, 32, 4}, {bn8, 64, 3},
+                          {vg90, 32, 2},      {bn2, 32, 2, 2300}, {vg90, 64, 2, 2100}};
     const std::vector<int> levels = {0, 0, 30, 0, 255};
     Random rnd{4242};
     for (const Case& c : cases) {
-        const int w = 560 + rnd(100), h = 300 + rnd(150);
+        const int w = c.width ? c.width + rnd(100) : 560 + rnd(100), h = 300 + rnd(150);
         const Maps start = randomFace(w, h, rnd);
         Maps a(start), b(start);
         int r = 0;
@@ -173,6 +176,51 @@ TEST(BitStamp, ThreadedGatherOverSeveralBandsMatchesTheSequentialStamp)
         ASSERT_EQ(a.owner, b.owner) << what;
         EXPECT_NE(a.depth, start.depth) << what;
     }
+}
+
+// A block of deep flat cells that nothing cuts, whose cuts the gather
+// therefore never sets, first cuts shallower sources across the border of
+// the strips two threads follow the owners in: the walk from each of them
+// must take the block as uncut, whatever the working store still holds
+// from the stamp before (there, a deep column a few cells past the border
+// that cut every cell around it, owned by 3). The shallower sources pass
+// the block's owner on to the cells past the block's reach.
+TEST(BitStamp, AWalkIntoABlockNothingCutsTakesItsOwnOwner)
+{
+    initStandardBits();
+    const int w = 600, h = 120;
+    const std::vector<int> levels = {0, 0, 0, 0};
+    int r = 0;
+    const short* footprint = bn2->getData(64, &r, 16);
+    ASSERT_EQ(r, 15); // bounded before gathering (at least 8), reaching 15 cells
+    Maps column(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            column.depth[size_t(y) * w + x] = int16_t(x == 170 ? 9000 : 1);
+            column.owner[size_t(y) * w + x] = 3;
+        }
+    // The block (owner 1) on columns 128..159, rows 50..69, the shallower
+    // sources (owner 2) on columns 160..163, past the strips' border at 160.
+    Maps start(w, h);
+    for (int y = 50; y < 70; ++y) {
+        for (int x = 128; x < 164; ++x) {
+            start.depth[size_t(y) * w + x] = int16_t(x < 160 ? 2000 : 1000);
+            start.owner[size_t(y) * w + x] = uint16_t(x < 160 ? 1 : 2);
+        }
+    }
+    useBitStampThreads(2);
+    const bool first = stampBitByGather(column.face(), 0, 0, w, h, footprint, r, levels, 0, nullptr);
+    Maps a(start), b(start);
+    const bool gathered = stampBitByGather(a.face(), 0, 0, w, h, footprint, r, levels, 0, nullptr);
+    useBitStampThreads(0);
+    ASSERT_TRUE(first && gathered);
+    applyBitToMapsSequential(b.face(), 0, 0, w, h, bn2, 64, BitApplyMode::Stamp, levels, 0, nullptr);
+    EXPECT_EQ(a.depth, b.depth);
+    EXPECT_EQ(a.owner, b.owner);
+    // Column 176 lies 13 cells from the shallower sources and 17 from the
+    // block: cut by the former, owned by the latter.
+    EXPECT_GT(b.depth[size_t(60) * w + 176], 0);
+    EXPECT_EQ(b.owner[size_t(60) * w + 176], 1);
 }
 
 // Footprint values the packed lanes cannot hold are left to the sequential
