@@ -109,13 +109,10 @@ inline DynList<ConsRuleEdit>& editPool()
     return *pool;
 }
 
-inline DynList<ConsRule>& rulePool()
-{
-    static DynList<ConsRule>* pool = new DynList<ConsRule>;
-    return *pool;
-}
-
 } // namespace
+
+// Never freed: rules are recycled while the program runs.
+DynList<ConsRule>* const ConsRule::s_pool = new DynList<ConsRule>;
 
 DynList<ConsRuleEdit>& ConsRuleEdit::freeEdits()
 {
@@ -137,52 +134,28 @@ void ConsRuleEdit::free()
 
 DynList<ConsRule>& ConsRule::freeRules()
 {
-    return rulePool();
+    return *s_pool;
 }
 
-ConsRule* ConsRule::alloc(Constraint* c, const char* n)
+ConsRuleEdit* ConsRuleEdits::addMore()
 {
-    DynList<ConsRule>& pool = rulePool();
-    ConsRule* r = pool.count() > 0 ? pool.take(pool.count() - 1) : new ConsRule;
-    r->constraint = c;
-    r->name = n;
-    r->fixedCount = r->brokenCount = 0;
-    r->errorChange = 0;
-    r->moveChange = 0;
-    r->ended = false;
-    return r;
-}
-
-void ConsRule::free()
-{
-    edits.clear();
-    rulePool().append(this);
-}
-
-ConsRuleEdit* ConsRuleEdits::add()
-{
-    if (m_count < kOwn)
-        return &m_own[m_count++];
     ConsRuleEdit* e = ConsRuleEdit::alloc();
     m_more.push_back(e);
     ++m_count;
     return e;
 }
 
-void ConsRuleEdits::clear()
+void ConsRuleEdits::clearMore()
 {
-    if (!m_more.empty()) {
-        DynList<ConsRuleEdit>& pool = editPool();
-        for (ConsRuleEdit* e : m_more)
-            pool.append(e);
-        m_more.clear();
-    }
-    m_count = 0;
+    DynList<ConsRuleEdit>& pool = editPool();
+    for (ConsRuleEdit* e : m_more)
+        pool.append(e);
+    m_more.clear();
 }
 
 // ---- rules ----
 
-void ConsRule::set(ConsPoint* p, Axis axis, Dim x, Dim y)
+void ConsRule::setSlow(ConsPoint* p, Axis axis, Dim x, Dim y)
 {
     if (!std::isfinite(double(x))) {
         std::fprintf(dfp, "ConsRule::set: non-finite x=%.3f: %s\n", double(x), name);
@@ -460,15 +433,6 @@ SolveNode::~SolveNode()
     rules.clear();
 }
 
-void SolveNode::addRule(ConsRule* rule)
-{
-    rules.append(rule);
-    errorSum = double(errorSum) + double(rule->errorChange);
-    if (errorSum < minError)
-        minError = errorSum;
-    moveSum = double(moveSum) + double(rule->moveChange);
-}
-
 void SolveNode::apply()
 {
     if (appliedChild)
@@ -580,22 +544,6 @@ bool Solver::reset()
     step = 0;
     updateCons(cons);
     return true;
-}
-
-void Solver::placeX(ConsPoint* p, Dim x)
-{
-    if (step >= p->levelX) {
-        p->x = x;
-        p->levelX = step;
-    }
-}
-
-void Solver::placeY(ConsPoint* p, Dim y)
-{
-    if (step >= p->levelY) {
-        p->y = y;
-        p->levelY = step;
-    }
 }
 
 void Solver::set(ConsPoint* p, Dim x, Dim y)
