@@ -756,7 +756,9 @@ void Solver::updateSearched(const DynList<Constraint>& list, Constraint::Axis mo
     uint64_t before = 0;
     uint64_t changed = 0;
     const int n = list.count();
-    for (int i = 0; i < n; ++i) {
+    // Bit i for the i-th constraint, none from the 64th on.
+    uint64_t bit = 1;
+    for (int i = 0; i < n; ++i, bit <<= 1) {
         const SearchCons e = entry(i);
         if (!(e.flags & SearchActive) || (e.flags & still))
             continue;
@@ -764,7 +766,6 @@ void Solver::updateSearched(const DynList<Constraint>& list, Constraint::Axis mo
         const bool met = (e.flags & (SearchAxisX | SearchAxisY)) ? static_cast<const DistanceCons*>(c)->axisMet()
                                                                   : c->met();
         const int at = m_searchSlot[size_t(e.index)];
-        const uint64_t bit = i < 64 ? uint64_t(1) << i : 0;
         if (at >= 0)
             before |= bit;
         if (met) {
@@ -803,7 +804,8 @@ void Solver::updateVarInSearch(ConsVar* v, Constraint::Axis moved)
     updateSearched(v->constraints, moved, [entries](int i) { return entries[i]; });
 }
 
-void Solver::restoreVar(ConsVar* v, uint64_t unmet, uint64_t changed)
+// Once for every edit undone: inline in its one caller.
+__attribute__((always_inline)) inline void Solver::restoreVar(ConsVar* v, uint64_t unmet, uint64_t changed)
 {
     if (!m_search) {
         restoreCons(v->constraints, unmet, changed);
