@@ -753,6 +753,8 @@ void Solver::updateSearched(const DynList<Constraint>& list, Constraint::Axis mo
     m_recordEdit = nullptr;
     // The distances whose axis stayed as it was, or none.
     const uint8_t still = moved == Constraint::X ? SearchAxisY : moved == Constraint::Y ? SearchAxisX : 0;
+    // An entry is passed over when it is inactive or a distance along `still`.
+    const uint8_t passOver = SearchActive | still;
     uint64_t before = 0;
     uint64_t changed = 0;
     const int n = list.count();
@@ -760,7 +762,7 @@ void Solver::updateSearched(const DynList<Constraint>& list, Constraint::Axis mo
     uint64_t bit = 1;
     for (int i = 0; i < n; ++i, bit <<= 1) {
         const SearchCons e = entry(i);
-        if (!(e.flags & SearchActive) || (e.flags & still))
+        if ((e.flags ^ SearchActive) & passOver)
             continue;
         Constraint* c = m_searchCons[size_t(e.index)];
         const bool met = (e.flags & (SearchAxisX | SearchAxisY)) ? static_cast<const DistanceCons*>(c)->axisMet()
