@@ -243,28 +243,39 @@ void ConsRule::unapply(Solver* solver)
     for (int i = edits.count() - 1; i >= 0; --i) {
         // The search undoes its rules in the reverse order of applying
         // them, so the last edit on its stack is this one.
-        const Edit* e = solver->m_search ? &solver->m_undo.back() : edits.at(i);
-        if (e->var->type == ConsVar::Point) {
-            auto* p = static_cast<ConsPoint*>(e->var);
-            p->x = e->oldX;
-            p->y = e->oldY;
-            p->levelX = e->oldLevelX;
-            p->levelY = e->oldLevelY;
-        } else {
-            auto* v = static_cast<ConsValue*>(e->var);
-            v->value = e->oldX;
-            v->level = e->oldLevelX;
-        }
-        // Every later change has been undone already, so each constraint
-        // of the variable is met or unmet exactly as before the edit, and
-        // only those the edit moved are listed otherwise.
-        if (e->unmetKept)
-            solver->restoreVar(e->var, e->unmetBefore, e->unmetChanged);
-        else
-            solver->updateCons(e->var->constraints);
         if (solver->m_search)
-            solver->m_undo.pop_back();
+            solver->undoLastEdit();
+        else
+            solver->undoEdit(edits.at(i));
     }
+}
+
+__attribute__((always_inline)) inline void Solver::undoLastEdit()
+{
+    undoEdit(&m_undo.back());
+    m_undo.pop_back();
+}
+
+__attribute__((always_inline)) inline void Solver::undoEdit(const ConsRuleEdit* e)
+{
+    if (e->var->type == ConsVar::Point) {
+        auto* p = static_cast<ConsPoint*>(e->var);
+        p->x = e->oldX;
+        p->y = e->oldY;
+        p->levelX = e->oldLevelX;
+        p->levelY = e->oldLevelY;
+    } else {
+        auto* v = static_cast<ConsValue*>(e->var);
+        v->value = e->oldX;
+        v->level = e->oldLevelX;
+    }
+    // Every later change has been undone already, so each constraint
+    // of the variable is met or unmet exactly as before the edit, and
+    // only those the edit moved are listed otherwise.
+    if (e->unmetKept)
+        restoreVar(e->var, e->unmetBefore, e->unmetChanged);
+    else
+        updateCons(e->var->constraints);
 }
 
 void ConsRule::end()
@@ -458,8 +469,15 @@ void SolveNode::unapply()
 {
     if (appliedChild)
         appliedChild->unapply();
-    for (int i = rules.count() - 1; i >= 0; --i)
-        rules.at(i)->unapply(solver);
+    if (solver->m_search) {
+        // The rules' edits are the last ones on the solver's stack: undone
+        // from there, in the same order, without a look at the rules.
+        for (int i = 0; i < editCount; ++i)
+            solver->undoLastEdit();
+    } else {
+        for (int i = rules.count() - 1; i >= 0; --i)
+            rules.at(i)->unapply(solver);
+    }
     if (parent) {
         solver->step = parent->step;
         if (parent->appliedChild == this)

@@ -174,6 +174,7 @@ public:
     void addRule(ConsRule* rule)
     {
         rules.append(rule);
+        editCount += rule->edits.count();
         errorSum = double(errorSum) + double(rule->errorChange);
         if (errorSum < minError)
             minError = errorSum;
@@ -188,6 +189,7 @@ public:
     SolveNode* parent;
     SolveNode* appliedChild = nullptr;
     DynList<ConsRule> rules; // owned
+    int32_t editCount = 0;   // of all the rules
     int32_t step;
     Dim errorSum;
     Dim moveSum;
@@ -286,6 +288,10 @@ private:
     void addUnmetAt(Constraint* c, int index);
     // restoreCons of a variable's constraints.
     void restoreVar(ConsVar* v, uint64_t unmet, uint64_t changed);
+    // Puts back the variable and the unmet list as they were before the
+    // edit; the one off the top of the undo stack.
+    void undoEdit(const ConsRuleEdit* e);
+    void undoLastEdit();
     // updateInSearch of a variable's constraints.
     void updateVarInSearch(ConsVar* v, Constraint::Axis moved);
     template <typename Entry>
