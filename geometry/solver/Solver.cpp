@@ -439,8 +439,13 @@ SolveNode::~SolveNode()
     } else if (solver->m_root == this) {
         solver->m_root = nullptr;
     }
-    for (int i = 0; i < rules.count(); ++i)
-        rules.at(i)->free();
+    // Most nodes' rules go back to the pool without a look at them.
+    for (int i = 0; i < rules.count(); ++i) {
+        if (ownEditsOnly)
+            rules.at(i)->freeOwnOnly();
+        else
+            rules.at(i)->free();
+    }
     rules.clear();
 }
 

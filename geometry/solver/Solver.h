@@ -59,6 +59,10 @@ public:
             clearMore();
         m_count = 0;
     }
+    // Whether all the edits live in the list itself (clear() has nothing to
+    // give back then, and forgetting them is all it does).
+    bool ownOnly() const { return m_more.empty(); }
+    void forget() { m_count = 0; }
 
 private:
     ConsRuleEdit* addMore();
@@ -84,6 +88,9 @@ public:
     {
         DynList<ConsRule>& pool = *s_pool;
         ConsRule* r = pool.count() > 0 ? pool.take(pool.count() - 1) : new ConsRule;
+        // A rule may come back from a search node without its edits
+        // forgotten (see SolveNode): forgotten here, in a line written anyway.
+        r->edits.forget();
         r->constraint = c;
         r->name = name;
         r->fixedCount = r->brokenCount = 0;
@@ -97,6 +104,9 @@ public:
         edits.clear();
         s_pool->append(this);
     }
+    // free() for a rule whose edits all live in the rule: the rule itself is
+    // not touched, as alloc forgets the edits.
+    void freeOwnOnly() { s_pool->append(this); }
 
     void set(ConsPoint* p, Axis axis, Dim x, Dim y)
     {
@@ -175,6 +185,7 @@ public:
     {
         rules.append(rule);
         editCount += rule->edits.count();
+        ownEditsOnly = ownEditsOnly && rule->edits.ownOnly();
         errorSum = double(errorSum) + double(rule->errorChange);
         if (errorSum < minError)
             minError = errorSum;
@@ -190,6 +201,7 @@ public:
     SolveNode* appliedChild = nullptr;
     DynList<ConsRule> rules; // owned
     int32_t editCount = 0;   // of all the rules
+    bool ownEditsOnly = true; // no rule has pooled edits
     int32_t step;
     Dim errorSum;
     Dim moveSum;
