@@ -86,7 +86,8 @@ bool DistanceCons::solveSingle(double* coord, double centre, double length, doub
     return true;
 }
 
-ConsRule* DistanceCons::simpleSolveAxis(Solver* solver)
+// Most rules of a search come from here: inline in simpleSolve.
+__attribute__((always_inline)) inline ConsRule* DistanceCons::simpleSolveAxis(Solver* solver)
 {
     ConsPoint* a = point(0);
     ConsPoint* b = point(1);

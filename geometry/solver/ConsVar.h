@@ -134,11 +134,12 @@ public:
     bool moveTo(ConsPoint* target, SolveType type, Undo* undo);
     bool moveTo(Dim x, Dim y, SolveType type, Undo* undo);
 
+    // What the solver reads for every rule sits together.
     Dim x, y;
-    Dim savedX, savedY;
-    Dim targetX, targetY;
     int32_t levelX = 0;
     int32_t levelY = 0;
+    Dim savedX, savedY;
+    Dim targetX, targetY;
 
 protected:
     void init(Dim x, Dim y, bool readOnly);
@@ -169,11 +170,12 @@ public:
     void set(Dim v, Undo* undo);
     Dim move(Dim delta, SolveType type, Undo* undo, int timeLimit = 0, SnapShot* snap = nullptr);
 
-    QString name;
+    // What the solver reads for every rule sits together.
     Dim value;
+    int32_t level = 0;
     Dim saved;
     Dim target;
-    int32_t level = 0;
+    QString name;
 
 protected:
     void init(Dim v, bool readOnly);

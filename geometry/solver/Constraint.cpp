@@ -48,7 +48,6 @@ QList<Constraint*>& Constraint::constraints()
 Constraint::Constraint(ConsType k, Undo* undo, std::initializer_list<ConsVar*> list)
     : varCount(int(list.size())), kind(k)
 {
-    descBuf[0] = 0;
     vars = varCount <= 4 ? varSlots : new ConsVar*[size_t(varCount)];
     int i = 0;
     for (ConsVar* v : list)
@@ -62,7 +61,6 @@ Constraint::Constraint(ConsType k, Undo* undo, std::initializer_list<ConsVar*> l
 
 Constraint::Constraint(ConsType k, int count) : varCount(count), kind(k)
 {
-    descBuf[0] = 0;
     vars = count <= 4 ? varSlots : new ConsVar*[size_t(count)];
     for (int i = 0; i < count; ++i)
         vars[i] = nullptr;
@@ -225,10 +223,9 @@ QByteArray Constraint::fmtVar(const ConsVar* v, bool length, bool yCoord)
 
 const char* Constraint::setDesc(const QByteArray& text)
 {
-    const size_t n = std::min(size_t(text.size()), sizeof(descBuf) - 1);
-    std::memcpy(descBuf, text.constData(), n);
-    descBuf[n] = 0;
-    return descBuf;
+    // At most a line, as the tracing expects.
+    m_desc = text.left(127);
+    return m_desc.constData();
 }
 
 // ---- records ----

@@ -34,7 +34,7 @@ public:
     bool undo(UndoEvent* event, bool redo) override;
     void finalize(UndoEvent* event, bool undone) override;
 
-    // One line for tracing, kept in descBuf.
+    // One line for tracing, valid until the next call.
     virtual const char* desc() = 0;
     virtual Dim error() const = 0;
     // The one deterministic edit that follows from firmer variables, or null.
@@ -93,7 +93,6 @@ public:
     // constraint's position in it.
     int32_t propSlot = -1;
     const void* propList = nullptr;
-    char descBuf[128];
 
 protected:
     Constraint(ConsType kind, Undo* undo, std::initializer_list<ConsVar*> vars);
@@ -108,6 +107,9 @@ protected:
     const char* setDesc(const QByteArray& text);
 
 private:
+    // The last desc() text; kept out of the object, whose fields the solver
+    // reads for every rule.
+    QByteArray m_desc;
     bool m_listed = false;
     // The slots (bit i for vars[i]) holding values made for this copy.
     uint8_t m_heldValues = 0;

@@ -109,13 +109,10 @@ inline DynList<ConsRuleEdit>& editPool()
     return *pool;
 }
 
-inline DynList<ConsRule>& rulePool()
-{
-    static DynList<ConsRule>* pool = new DynList<ConsRule>;
-    return *pool;
-}
-
 } // namespace
+
+// Never freed: rules are recycled while the program runs.
+DynList<ConsRule>* const ConsRule::s_pool = new DynList<ConsRule>;
 
 DynList<ConsRuleEdit>& ConsRuleEdit::freeEdits()
 {
@@ -137,52 +134,28 @@ void ConsRuleEdit::free()
 
 DynList<ConsRule>& ConsRule::freeRules()
 {
-    return rulePool();
+    return *s_pool;
 }
 
-ConsRule* ConsRule::alloc(Constraint* c, const char* n)
+ConsRuleEdit* ConsRuleEdits::addMore()
 {
-    DynList<ConsRule>& pool = rulePool();
-    ConsRule* r = pool.count() > 0 ? pool.take(pool.count() - 1) : new ConsRule;
-    r->constraint = c;
-    r->name = n;
-    r->fixedCount = r->brokenCount = 0;
-    r->errorChange = 0;
-    r->moveChange = 0;
-    r->ended = false;
-    return r;
-}
-
-void ConsRule::free()
-{
-    edits.clear();
-    rulePool().append(this);
-}
-
-ConsRuleEdit* ConsRuleEdits::add()
-{
-    if (m_count < kOwn)
-        return &m_own[m_count++];
     ConsRuleEdit* e = ConsRuleEdit::alloc();
     m_more.push_back(e);
     ++m_count;
     return e;
 }
 
-void ConsRuleEdits::clear()
+void ConsRuleEdits::clearMore()
 {
-    if (!m_more.empty()) {
-        DynList<ConsRuleEdit>& pool = editPool();
-        for (ConsRuleEdit* e : m_more)
-            pool.append(e);
-        m_more.clear();
-    }
-    m_count = 0;
+    DynList<ConsRuleEdit>& pool = editPool();
+    for (ConsRuleEdit* e : m_more)
+        pool.append(e);
+    m_more.clear();
 }
 
 // ---- rules ----
 
-void ConsRule::set(ConsPoint* p, Axis axis, Dim x, Dim y)
+void ConsRule::setSlow(ConsPoint* p, Axis axis, Dim x, Dim y)
 {
     if (!std::isfinite(double(x))) {
         std::fprintf(dfp, "ConsRule::set: non-finite x=%.3f: %s\n", double(x), name);
@@ -270,28 +243,39 @@ void ConsRule::unapply(Solver* solver)
     for (int i = edits.count() - 1; i >= 0; --i) {
         // The search undoes its rules in the reverse order of applying
         // them, so the last edit on its stack is this one.
-        const Edit* e = solver->m_search ? &solver->m_undo.back() : edits.at(i);
-        if (e->var->type == ConsVar::Point) {
-            auto* p = static_cast<ConsPoint*>(e->var);
-            p->x = e->oldX;
-            p->y = e->oldY;
-            p->levelX = e->oldLevelX;
-            p->levelY = e->oldLevelY;
-        } else {
-            auto* v = static_cast<ConsValue*>(e->var);
-            v->value = e->oldX;
-            v->level = e->oldLevelX;
-        }
-        // Every later change has been undone already, so each constraint
-        // of the variable is met or unmet exactly as before the edit, and
-        // only those the edit moved are listed otherwise.
-        if (e->unmetKept)
-            solver->restoreVar(e->var, e->unmetBefore, e->unmetChanged);
-        else
-            solver->updateCons(e->var->constraints);
         if (solver->m_search)
-            solver->m_undo.pop_back();
+            solver->undoLastEdit();
+        else
+            solver->undoEdit(edits.at(i));
     }
+}
+
+__attribute__((always_inline)) inline void Solver::undoLastEdit()
+{
+    undoEdit(&m_undo.back());
+    m_undo.pop_back();
+}
+
+__attribute__((always_inline)) inline void Solver::undoEdit(const ConsRuleEdit* e)
+{
+    if (e->var->type == ConsVar::Point) {
+        auto* p = static_cast<ConsPoint*>(e->var);
+        p->x = e->oldX;
+        p->y = e->oldY;
+        p->levelX = e->oldLevelX;
+        p->levelY = e->oldLevelY;
+    } else {
+        auto* v = static_cast<ConsValue*>(e->var);
+        v->value = e->oldX;
+        v->level = e->oldLevelX;
+    }
+    // Every later change has been undone already, so each constraint
+    // of the variable is met or unmet exactly as before the edit, and
+    // only those the edit moved are listed otherwise.
+    if (e->unmetKept)
+        restoreVar(e->var, e->unmetBefore, e->unmetChanged);
+    else
+        updateCons(e->var->constraints);
 }
 
 void ConsRule::end()
@@ -455,18 +439,14 @@ SolveNode::~SolveNode()
     } else if (solver->m_root == this) {
         solver->m_root = nullptr;
     }
-    for (int i = 0; i < rules.count(); ++i)
-        rules.at(i)->free();
+    // Most nodes' rules go back to the pool without a look at them.
+    for (int i = 0; i < rules.count(); ++i) {
+        if (ownEditsOnly)
+            rules.at(i)->freeOwnOnly();
+        else
+            rules.at(i)->free();
+    }
     rules.clear();
-}
-
-void SolveNode::addRule(ConsRule* rule)
-{
-    rules.append(rule);
-    errorSum = double(errorSum) + double(rule->errorChange);
-    if (errorSum < minError)
-        minError = errorSum;
-    moveSum = double(moveSum) + double(rule->moveChange);
 }
 
 void SolveNode::apply()
@@ -494,8 +474,15 @@ void SolveNode::unapply()
 {
     if (appliedChild)
         appliedChild->unapply();
-    for (int i = rules.count() - 1; i >= 0; --i)
-        rules.at(i)->unapply(solver);
+    if (solver->m_search) {
+        // The rules' edits are the last ones on the solver's stack: undone
+        // from there, in the same order, without a look at the rules.
+        for (int i = 0; i < editCount; ++i)
+            solver->undoLastEdit();
+    } else {
+        for (int i = rules.count() - 1; i >= 0; --i)
+            rules.at(i)->unapply(solver);
+    }
     if (parent) {
         solver->step = parent->step;
         if (parent->appliedChild == this)
@@ -580,22 +567,6 @@ bool Solver::reset()
     step = 0;
     updateCons(cons);
     return true;
-}
-
-void Solver::placeX(ConsPoint* p, Dim x)
-{
-    if (step >= p->levelX) {
-        p->x = x;
-        p->levelX = step;
-    }
-}
-
-void Solver::placeY(ConsPoint* p, Dim y)
-{
-    if (step >= p->levelY) {
-        p->y = y;
-        p->levelY = step;
-    }
 }
 
 void Solver::set(ConsPoint* p, Dim x, Dim y)
@@ -805,18 +776,21 @@ void Solver::updateSearched(const DynList<Constraint>& list, Constraint::Axis mo
     m_recordEdit = nullptr;
     // The distances whose axis stayed as it was, or none.
     const uint8_t still = moved == Constraint::X ? SearchAxisY : moved == Constraint::Y ? SearchAxisX : 0;
+    // An entry is passed over when it is inactive or a distance along `still`.
+    const uint8_t passOver = SearchActive | still;
     uint64_t before = 0;
     uint64_t changed = 0;
     const int n = list.count();
-    for (int i = 0; i < n; ++i) {
+    // Bit i for the i-th constraint, none from the 64th on.
+    uint64_t bit = 1;
+    for (int i = 0; i < n; ++i, bit <<= 1) {
         const SearchCons e = entry(i);
-        if (!(e.flags & SearchActive) || (e.flags & still))
+        if ((e.flags ^ SearchActive) & passOver)
             continue;
         Constraint* c = m_searchCons[size_t(e.index)];
         const bool met = (e.flags & (SearchAxisX | SearchAxisY)) ? static_cast<const DistanceCons*>(c)->axisMet()
                                                                   : c->met();
         const int at = m_searchSlot[size_t(e.index)];
-        const uint64_t bit = i < 64 ? uint64_t(1) << i : 0;
         if (at >= 0)
             before |= bit;
         if (met) {
@@ -855,7 +829,8 @@ void Solver::updateVarInSearch(ConsVar* v, Constraint::Axis moved)
     updateSearched(v->constraints, moved, [entries](int i) { return entries[i]; });
 }
 
-void Solver::restoreVar(ConsVar* v, uint64_t unmet, uint64_t changed)
+// Once for every edit undone: inline in its one caller.
+__attribute__((always_inline)) inline void Solver::restoreVar(ConsVar* v, uint64_t unmet, uint64_t changed)
 {
     if (!m_search) {
         restoreCons(v->constraints, unmet, changed);

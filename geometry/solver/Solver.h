@@ -51,15 +51,28 @@ public:
     ConsRuleEdit* at(int i) { return i < kOwn ? &m_own[i] : m_more[size_t(i - kOwn)]; }
     const ConsRuleEdit* at(int i) const { return i < kOwn ? &m_own[i] : m_more[size_t(i - kOwn)]; }
     // A new edit at the end, its fields as the last user left them.
-    ConsRuleEdit* add();
+    ConsRuleEdit* add() { return m_count < kOwn ? &m_own[m_count++] : addMore(); }
     // Empties the list; the pooled edits go back to the pool.
-    void clear();
+    void clear()
+    {
+        if (!m_more.empty())
+            clearMore();
+        m_count = 0;
+    }
+    // Whether all the edits live in the list itself (clear() has nothing to
+    // give back then, and forgetting them is all it does).
+    bool ownOnly() const { return m_more.empty(); }
+    void forget() { m_count = 0; }
 
 private:
+    ConsRuleEdit* addMore();
+    void clearMore();
     static constexpr int kOwn = 2;
+    // The count and the further edits sit together, ahead of the own
+    // edits: undoing a rule reads the one and freeing it the other.
     int m_count = 0;
-    ConsRuleEdit m_own[kOwn];
     std::vector<ConsRuleEdit*> m_more;
+    ConsRuleEdit m_own[kOwn];
 };
 
 // A candidate edit proposed by one constraint.
@@ -69,10 +82,45 @@ public:
     enum Axis : int32_t { Both = 0, X = 1, Y = 2 };
     typedef ConsRuleEdit Edit;
 
-    static ConsRule* alloc(Constraint* c, const char* name);
-    void free();
+    // A rule is made and freed for every step of the search, so the common
+    // paths of these are inline.
+    static ConsRule* alloc(Constraint* c, const char* name)
+    {
+        DynList<ConsRule>& pool = *s_pool;
+        ConsRule* r = pool.count() > 0 ? pool.take(pool.count() - 1) : new ConsRule;
+        // A rule may come back from a search node without its edits
+        // forgotten (see SolveNode): forgotten here, in a line written anyway.
+        r->edits.forget();
+        r->constraint = c;
+        r->name = name;
+        r->fixedCount = r->brokenCount = 0;
+        r->errorChange = 0;
+        r->moveChange = 0;
+        r->ended = false;
+        return r;
+    }
+    void free()
+    {
+        edits.clear();
+        s_pool->append(this);
+    }
+    // free() for a rule whose edits all live in the rule: the rule itself is
+    // not touched, as alloc forgets the edits.
+    void freeOwnOnly() { s_pool->append(this); }
 
-    void set(ConsPoint* p, Axis axis, Dim x, Dim y);
+    void set(ConsPoint* p, Axis axis, Dim x, Dim y)
+    {
+        // The first edit of a rule with finite coordinates, as setSlow makes it.
+        if (edits.count() > 0 || !std::isfinite(double(x)) || !std::isfinite(double(y))) {
+            setSlow(p, axis, x, y);
+            return;
+        }
+        Edit* e = edits.add();
+        e->var = p;
+        e->axis = axis;
+        e->x = axis != Y ? x : p->x;
+        e->y = axis != X ? y : p->y;
+    }
     void set(ConsPoint* p, Dim x, Dim y) { set(p, Both, x, y); }
     void setx(ConsPoint* p, Dim x) { set(p, X, x, p->y); }
     void sety(ConsPoint* p, Dim y) { set(p, Y, p->x, y); }
@@ -96,6 +144,11 @@ public:
     ConsRuleEdits edits; // freeing the rule recycles them
 
     static DynList<ConsRule>& freeRules();
+
+private:
+    void setSlow(ConsPoint* p, Axis axis, Dim x, Dim y);
+    // freeRules(), reached without a call.
+    static DynList<ConsRule>* const s_pool;
 };
 
 // Remembered positions of the last drag step.
@@ -128,7 +181,16 @@ public:
     SolveNode(const SolveNode&) = delete;
     SolveNode& operator=(const SolveNode&) = delete;
 
-    void addRule(ConsRule* rule);
+    void addRule(ConsRule* rule)
+    {
+        rules.append(rule);
+        editCount += rule->edits.count();
+        ownEditsOnly = ownEditsOnly && rule->edits.ownOnly();
+        errorSum = double(errorSum) + double(rule->errorChange);
+        if (errorSum < minError)
+            minError = errorSum;
+        moveSum = double(moveSum) + double(rule->moveChange);
+    }
     void apply();
     void unapply();
     void prune();
@@ -138,6 +200,8 @@ public:
     SolveNode* parent;
     SolveNode* appliedChild = nullptr;
     DynList<ConsRule> rules; // owned
+    int32_t editCount = 0;   // of all the rules
+    bool ownEditsOnly = true; // no rule has pooled edits
     int32_t step;
     Dim errorSum;
     Dim moveSum;
@@ -236,6 +300,10 @@ private:
     void addUnmetAt(Constraint* c, int index);
     // restoreCons of a variable's constraints.
     void restoreVar(ConsVar* v, uint64_t unmet, uint64_t changed);
+    // Puts back the variable and the unmet list as they were before the
+    // edit; the one off the top of the undo stack.
+    void undoEdit(const ConsRuleEdit* e);
+    void undoLastEdit();
     // updateInSearch of a variable's constraints.
     void updateVarInSearch(ConsVar* v, Constraint::Axis moved);
     template <typename Entry>
@@ -267,8 +335,20 @@ private:
     void updateInSearch(const DynList<Constraint>& list, Constraint::Axis moved);
     void updateAll(const DynList<Constraint>& list);
     // A coordinate changes only while the step is at least its level.
-    void placeX(ConsPoint* p, Dim x);
-    void placeY(ConsPoint* p, Dim y);
+    void placeX(ConsPoint* p, Dim x)
+    {
+        if (step >= p->levelX) {
+            p->x = x;
+            p->levelX = step;
+        }
+    }
+    void placeY(ConsPoint* p, Dim y)
+    {
+        if (step >= p->levelY) {
+            p->y = y;
+            p->levelY = step;
+        }
+    }
     void solveInit(SnapShot* snap);
     // Applies simple rules until none applies; inside the search the rules
     // go into the node.

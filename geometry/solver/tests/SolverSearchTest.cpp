@@ -61,6 +61,36 @@ TEST_F(SolverSearchTest, NodeRulesGoInAtTheParentsStep)
     delete root;
 }
 
+// A node hands its rules back to the pool when it goes, those whose edits
+// all live in the rule without touching them: whichever way a rule went
+// back, it comes out again with no edits, and a node of rules with more
+// edits than a rule holds gives the extra ones back too.
+TEST_F(SolverSearchTest, RulesComeBackFromANodeWithoutEdits)
+{
+    ConsPoint p(0, 0), q(5, 5), r(9, 9);
+    Solver s;
+    for (const int editCount : {1, 2, 3}) {
+        SCOPED_TRACE(editCount);
+        auto* root = new SolveNode(&s, nullptr);
+        ConsRule* rule = ConsRule::alloc(nullptr, "probe");
+        ConsPoint* points[] = {&p, &q, &r};
+        for (int i = 0; i < editCount; ++i)
+            rule->set(points[i], 1, 2);
+        root->addRule(rule);
+        EXPECT_EQ(root->editCount, editCount);
+        const int pooledEdits = ConsRuleEdit::freeEdits().count();
+        delete root;
+        EXPECT_EQ(ConsRuleEdit::freeEdits().count(), pooledEdits + (editCount > 2 ? 1 : 0));
+        ConsRule* again = ConsRule::alloc(nullptr, "probe");
+        EXPECT_EQ(again, rule); // the pool hands back the last rule in
+        EXPECT_EQ(again->edits.count(), 0);
+        again->set(&q, 3, 4);
+        ASSERT_EQ(again->edits.count(), 1);
+        EXPECT_EQ(again->edits.at(0)->var, &q);
+        again->free();
+    }
+}
+
 // Equal error changes are told apart by movement: the rule or node that
 // moves the sticky variables less is the better one. Each table row is
 // (error, move) of the first and of the second, and the expected result.
