@@ -702,19 +702,15 @@ void Solver::updateAll(const DynList<Constraint>& list)
     }
 }
 
-namespace {
-
-uint8_t searchFlags(const Constraint* c)
+uint8_t Solver::searchFlags(const Constraint* c)
 {
-    uint8_t flags = c->active ? 1 : 0;
+    uint8_t flags = c->active ? SearchActive : 0;
     if (c->kind == Constraint::Distance) {
         const Constraint::Axis axis = static_cast<const DistanceCons*>(c)->axis;
-        flags |= axis == Constraint::X ? 2 : axis == Constraint::Y ? 4 : 0;
+        flags |= axis == Constraint::X ? SearchAxisX : axis == Constraint::Y ? SearchAxisY : 0;
     }
     return flags;
 }
-
-} // namespace
 
 int Solver::addSearchIndex(Constraint* c, int slot)
 {

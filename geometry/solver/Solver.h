@@ -287,6 +287,7 @@ private:
         uint8_t flags; // SearchFlag
     };
     enum SearchFlag : uint8_t { SearchActive = 1, SearchAxisX = 2, SearchAxisY = 4 };
+    static uint8_t searchFlags(const Constraint* c);
     void beginSearchIndex();
     void endSearchIndex();
     int searchIndexOf(Constraint* c)

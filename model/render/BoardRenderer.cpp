@@ -192,12 +192,15 @@ void BoardRenderer::runPass(RenderPass& pass)
     b.forceRender = false;
 }
 
+bool BoardRenderer::hidesPiece(Carving* c) const
+{
+    return c->isCutOut() && c->cutHidden && !c->isHidden() && c->canCut() && !m_board.tooThickToCut(false);
+}
+
 bool BoardRenderer::piecesToHide() const
 {
-    for (Carving* c : m_board.renderList(TopFace))
-        if (c->isCutOut() && c->cutHidden && !c->isHidden() && c->canCut() && !m_board.tooThickToCut(false))
-            return true;
-    return false;
+    const QList<Carving*>& list = m_board.renderList(TopFace);
+    return std::any_of(list.begin(), list.end(), [this](Carving* c) { return hidesPiece(c); });
 }
 
 void BoardRenderer::finishFaces(bool hidePieces)
@@ -212,7 +215,7 @@ void BoardRenderer::finishFaces(bool hidePieces)
     });
     if (hidePieces)
         for (Carving* c : b.renderList(TopFace)) {
-            if (c->isCutOut() && c->cutHidden && !c->isHidden() && c->canCut() && !b.tooThickToCut(false))
+            if (hidesPiece(c))
                 hidePiece(c, c->cutInner);
         }
     renderEdge(LongEdge1, 1, 0, 1, h - 1);

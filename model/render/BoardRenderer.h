@@ -142,6 +142,7 @@ private:
     void finishFaces(bool hidePieces);
     // Whether finishing needs the carvings (a cut-out hides its piece).
     bool piecesToHide() const;
+    bool hidesPiece(Carving* c) const;
 
     Board& m_board;
     TaskGroup m_tasks;
