@@ -55,17 +55,25 @@ BoardWin* shownView(PixelWindow& w, Board* board)
     return view->presentedFrames() >= 1 ? view : nullptr;
 }
 
+// The sample project's board, with the default lighting (null, the reason
+// reported, when it does not load).
+Board* sampleBoard()
+{
+    GLWin::_ambientLight = -1;
+    GLWin::_lightPos = -1;
+    QString error;
+    std::unique_ptr<Board> owned = ProjectFile::load(fixture::path("project", "sample.mpc"), &error);
+    EXPECT_TRUE(owned) << qPrintable(error);
+    return owned.release();
+}
+
 } // namespace
 
 TEST(BoardWinPixels, TheTopFaceAndASelectedOutlineWhereTheBoardPutsThem)
 {
     SKIP_WITHOUT_OPENGL();
-    GLWin::_ambientLight = -1;
-    GLWin::_lightPos = -1;
-    QString error;
-    std::unique_ptr<Board> owned = ProjectFile::load(fixture::path("project", "sample.mpc"), &error);
-    ASSERT_TRUE(owned) << qPrintable(error);
-    Board* board = owned.release();
+    Board* board = sampleBoard();
+    ASSERT_TRUE(board);
     Carving* shape = carvingNamed(*board, QStringLiteral("shape"));
     ASSERT_TRUE(shape);
     shape->setSelected(true, false);
@@ -356,13 +364,11 @@ TEST(BoardWinPixels, KeptFacesGiveTheSamePictureAsARedraw)
 TEST(BoardWinPixels, FramesCopiedAsTheyAreGiveThePicturesOfARedraw)
 {
     SKIP_WITHOUT_OPENGL();
-    GLWin::_ambientLight = -1;
-    GLWin::_lightPos = -1;
-    QString error;
-    std::unique_ptr<Board> owned = ProjectFile::load(fixture::path("project", "sample.mpc"), &error);
-    ASSERT_TRUE(owned) << qPrintable(error);
+    Board* board = sampleBoard();
+    ASSERT_TRUE(board);
+    board->hasTracingImage = false; // plain wood, lit
     PixelWindow w(QSize(600, 400));
-    BoardWin* view = shownView(w, owned.release());
+    BoardWin* view = shownView(w, board);
     ASSERT_TRUE(view);
     SurfaceMemo& memo = view->surfaceMemo();
     // A frame whose faces are drawn and kept, then one that puts them back.

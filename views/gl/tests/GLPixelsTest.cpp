@@ -21,6 +21,18 @@ void flatGrid(PixelView& v, float x, float y, int n, short value, float zScale, 
     v.popMatrix();
 }
 
+// A view in the window that draws a green quad over most of it.
+PixelView* greenQuadView(PixelWindow& w)
+{
+    auto* view = new PixelView(w.area);
+    view->scene = [](PixelView& v, int, int, bool, bool*) {
+        v.setRgba(Qt::green);
+        v.drawQuadFlat(-50, -30, 0, 100, 60, nullptr);
+        return true;
+    };
+    return view;
+}
+
 } // namespace
 
 TEST(GLViewPixels, TheLithophaneIsGreyByThicknessAndRedOutsideIt)
@@ -101,12 +113,7 @@ TEST(GLViewPixels, AFinishedFrameLeavesEveryChannelWritable)
 {
     SKIP_WITHOUT_OPENGL();
     PixelWindow w(QSize(120, 80));
-    auto* view = new PixelView(w.area);
-    view->scene = [&](PixelView& v, int, int, bool, bool*) {
-        v.setRgba(Qt::green);
-        v.drawQuadFlat(-50, -30, 0, 100, 60, nullptr);
-        return true;
-    };
+    PixelView* view = greenQuadView(w);
     w.show(*view);
     ASSERT_GE(view->presentedFrames(), 1);
     const QImage shown = view->grabFramebuffer();
@@ -123,12 +130,7 @@ TEST(GLViewPixels, AViewMovedToAnotherWindowDrawsInItsNewContext)
 {
     SKIP_WITHOUT_OPENGL();
     PixelWindow w(QSize(120, 80));
-    auto* view = new PixelView(w.area);
-    view->scene = [&](PixelView& v, int, int, bool, bool*) {
-        v.setRgba(Qt::green);
-        v.drawQuadFlat(-50, -30, 0, 100, 60, nullptr);
-        return true;
-    };
+    PixelView* view = greenQuadView(w);
     w.show(*view);
     EXPECT_GT(rgbAt(view->grabFramebuffer(), 60, 40).g, 0.9);
     QWidget other;
