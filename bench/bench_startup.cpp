@@ -160,12 +160,15 @@ Milestones readMilestones(int fd, double t0)
 }
 
 // One start of `program` in a fresh home; the sample is copied there first
-// (as scripts/run.sh does), so the program may write beside it.
-Milestones startOnce(const char* program, bool withSample)
+// (as scripts/run.sh does), so the program may write beside it. `variant`,
+// when given, is the bare window's one argument.
+Milestones startOnce(const char* program, bool withSample, const std::string& variant = {})
 {
     QTemporaryDir home;
     std::vector<std::string> env = freshEnvironment(home.path());
     std::vector<std::string> args{program};
+    if (!variant.empty())
+        args.push_back(variant);
     if (withSample) {
         const QString copy = home.filePath(QStringLiteral("data/sample.mpc"));
         QFile::copy(QStringLiteral(SAMPLE_PATH), copy);
@@ -225,9 +228,22 @@ void report(benchmark::State& state, const char* prefix, const Series& s, const 
     state.counters["x_bare_" + p + "frame"] = median(s.frame) / median(bare.frame);
 }
 
+// The bare window's variants QEL_STARTUP_VARIANTS names (separated by
+// commas; see startup_bare_window.cpp).
+std::vector<std::string> bareVariants()
+{
+    std::vector<std::string> names;
+    for (const QByteArray& v : qgetenv("QEL_STARTUP_VARIANTS").split(','))
+        if (!v.trimmed().isEmpty())
+            names.push_back(v.trimmed().toStdString());
+    return names;
+}
+
 // QEL_STARTUP_BASELINE may name another build of the designer (placed in
 // the same bin folder, so that it finds the same installation), measured in
-// the same rounds: its counters start with "base_".
+// the same rounds: its counters start with "base_". The bare window's
+// variants are measured in the same rounds too, their counters starting
+// with their names.
 void BM_ProcessStart(benchmark::State& state)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -236,7 +252,9 @@ void BM_ProcessStart(benchmark::State& state)
     }
     const int rounds = std::max(1, qEnvironmentVariableIntValue("QEL_STARTUP_ROUNDS") ?: 7);
     const QByteArray baseline = qgetenv("QEL_STARTUP_BASELINE");
+    const std::vector<std::string> variants = bareVariants();
     Series designer, bare, base;
+    std::vector<Series> varied(variants.size());
     for (auto _ : state) {
         startOnce(BARE_WINDOW_PATH, false);
         startOnce(DESIGNER_PATH, true);
@@ -245,6 +263,8 @@ void BM_ProcessStart(benchmark::State& state)
             ok = designer.add(startOnce(DESIGNER_PATH, true)) && ok;
             if (!baseline.isEmpty())
                 ok = base.add(startOnce(baseline.constData(), true)) && ok;
+            for (size_t v = 0; v < variants.size(); ++v)
+                ok = varied[v].add(startOnce(BARE_WINDOW_PATH, false, variants[v])) && ok;
             if (!ok) {
                 state.SkipWithError("a process ended or stalled before its first frame");
                 return;
@@ -257,6 +277,8 @@ void BM_ProcessStart(benchmark::State& state)
     report(state, "", designer, bare);
     if (!baseline.isEmpty())
         report(state, "base_", base, bare);
+    for (size_t v = 0; v < variants.size(); ++v)
+        report(state, (variants[v] + "_").c_str(), varied[v], bare);
 }
 
 } // namespace

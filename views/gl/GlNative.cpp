@@ -3,13 +3,25 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLPaintDevice>
 #include <QOpenGLWidget>
 #include <QPainter>
 
+namespace {
+
+bool s_directCopies = true;
+
+} // namespace
+
 GlNative::GlNative(QOpenGLWidget* widget) : m_widget(widget) {}
+
+void GlNative::setDirectCopies(bool on)
+{
+    s_directCopies = on;
+}
 
 GlNative::~GlNative() = default;
 
@@ -60,6 +72,61 @@ void makeFrame(std::unique_ptr<QOpenGLFramebufferObject>& fbo, QSize size)
     fbo = std::make_unique<QOpenGLFramebufferObject>(size, format);
 }
 
+// A framebuffer's attachment: a texture or a renderbuffer, and its name
+// (0: none).
+struct Attachment
+{
+    GLenum target = 0;
+    GLuint name = 0;
+};
+
+Attachment attachmentOf(QOpenGLExtraFunctions* g, GLuint fbo, GLenum point)
+{
+    g->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    GLint type = GL_NONE, name = 0;
+    g->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, point, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_TEXTURE && type != GL_RENDERBUFFER)
+        return {};
+    g->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, point, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    return {GLenum(type == GL_TEXTURE ? GL_TEXTURE_2D : GL_RENDERBUFFER), GLuint(name)};
+}
+
+bool canCopyImages(QOpenGLContext* c)
+{
+    return s_directCopies && c && !c->isOpenGLES()
+           && (c->format().version() >= qMakePair(4, 3) || c->hasExtension("GL_ARB_copy_image"));
+}
+
+// Copies one frame's colour (and depth) to another frame of the same size
+// as they are, texel for texel: what a blit of the same size does, without
+// the shaders a software driver compiles for a blit. False, with nothing
+// copied, where it cannot (attachments of other formats, no such copy).
+// The framebuffer bound afterwards is none in particular: the caller binds
+// its own again.
+bool copyAttachments(GLuint to, GLuint from, QSize size, bool depth)
+{
+    QOpenGLContext* c = QOpenGLContext::currentContext();
+    if (!canCopyImages(c))
+        return false;
+    QOpenGLExtraFunctions* g = c->extraFunctions();
+    const GLenum points[2] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT};
+    Attachment source[2], target[2];
+    for (int i = 0; i < (depth ? 2 : 1); ++i) {
+        source[i] = attachmentOf(g, from, points[i]);
+        target[i] = attachmentOf(g, to, points[i]);
+        if (!source[i].name || !target[i].name)
+            return false;
+    }
+    g->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Errors of earlier calls are not this copy's.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    for (int i = 0; i < (depth ? 2 : 1); ++i)
+        g->glCopyImageSubData(source[i].name, source[i].target, 0, 0, 0, 0, target[i].name, target[i].target, 0, 0,
+                              0, 0, size.width(), size.height(), 1);
+    return glGetError() == GL_NO_ERROR;
+}
+
 } // namespace
 
 bool GlNative::beginFrame(int w, int h, bool image)
@@ -104,8 +171,9 @@ bool GlNative::keepFrame()
     if (!m_kept->isValid())
         return false;
     const QRect all(QPoint(0, 0), size);
-    QOpenGLFramebufferObject::blitFramebuffer(m_kept.get(), all, m_target, all,
-                                              GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    if (!copyAttachments(m_kept->handle(), m_target->handle(), size, true))
+        QOpenGLFramebufferObject::blitFramebuffer(m_kept.get(), all, m_target, all,
+                                                  GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     bindTarget();
     return true;
 }
@@ -116,8 +184,9 @@ bool GlNative::restoreFrame()
         || !QOpenGLContext::currentContext())
         return false;
     const QRect all(QPoint(0, 0), m_target->size());
-    QOpenGLFramebufferObject::blitFramebuffer(m_target, all, m_kept.get(), all,
-                                              GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    if (!copyAttachments(m_target->handle(), m_kept->handle(), m_target->size(), true))
+        QOpenGLFramebufferObject::blitFramebuffer(m_target, all, m_kept.get(), all,
+                                                  GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     bindTarget();
     return true;
 }
@@ -127,6 +196,12 @@ void GlNative::endFrame()
     if (m_target)
         QOpenGLFramebufferObject::bindDefault();
     m_target = nullptr;
+    // The widget's own clear of its framebuffer before each paint (the
+    // toolkit's, with this context's state) clears every channel: with the
+    // alpha masked, as the frames draw, a software driver clears by
+    // drawing, which compiles shaders for it first.
+    if (m_widget && QOpenGLContext::currentContext())
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void GlNative::showFront()
@@ -148,6 +223,10 @@ void GlNative::showFront()
     }
     if (!m_front)
         return;
+    if (s == size && target != 0 && copyAttachments(target, m_front->handle(), s, false)) {
+        f()->glBindFramebuffer(GL_FRAMEBUFFER, target);
+        return;
+    }
     // The frame's top left corner to the window's, never scaled.
     QOpenGLFramebufferObject::blitFramebuffer(nullptr, QRect(0, size.height() - s.height(), s.width(), s.height()),
                                               m_front.get(), QRect(QPoint(0, 0), s), GL_COLOR_BUFFER_BIT,

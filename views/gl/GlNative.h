@@ -22,6 +22,9 @@ public:
 
     // Frees the frames; the widget's context must be current.
     void releaseFrames();
+    // Off: frames are copied with framebuffer blits, the older way (to
+    // compare the pictures of the two).
+    static void setDirectCopies(bool on);
     // The size of the shown frame (empty before the first present).
     QSize frontSize() const;
 

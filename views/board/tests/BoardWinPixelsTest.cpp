@@ -9,6 +9,7 @@
 #include "tests/common/Fixture.h"
 #include "tests/common/Screenshot.h"
 #include "views/board/BoardWin.h"
+#include "views/gl/GlNative.h"
 
 #include <functional>
 
@@ -54,17 +55,25 @@ BoardWin* shownView(PixelWindow& w, Board* board)
     return view->presentedFrames() >= 1 ? view : nullptr;
 }
 
+// The sample project's board, with the default lighting (null, the reason
+// reported, when it does not load).
+Board* sampleBoard()
+{
+    GLWin::_ambientLight = -1;
+    GLWin::_lightPos = -1;
+    QString error;
+    std::unique_ptr<Board> owned = ProjectFile::load(fixture::path("project", "sample.mpc"), &error);
+    EXPECT_TRUE(owned) << qPrintable(error);
+    return owned.release();
+}
+
 } // namespace
 
 TEST(BoardWinPixels, TheTopFaceAndASelectedOutlineWhereTheBoardPutsThem)
 {
     SKIP_WITHOUT_OPENGL();
-    GLWin::_ambientLight = -1;
-    GLWin::_lightPos = -1;
-    QString error;
-    std::unique_ptr<Board> owned = ProjectFile::load(fixture::path("project", "sample.mpc"), &error);
-    ASSERT_TRUE(owned) << qPrintable(error);
-    Board* board = owned.release();
+    Board* board = sampleBoard();
+    ASSERT_TRUE(board);
     Carving* shape = carvingNamed(*board, QStringLiteral("shape"));
     ASSERT_TRUE(shape);
     shape->setSelected(true, false);
@@ -344,6 +353,43 @@ TEST(BoardWinPixels, KeptFacesGiveTheSamePictureAsARedraw)
     memo.setEnabled(false);
     EXPECT_EQ(differingPixels(flat, frame()), 0);
     EXPECT_GT(differingPixels(flat, kept), 0);
+}
+
+// The frames are copied between the view's framebuffers (the faces kept
+// for a drag and put back, the finished frame onto the window) texel for
+// texel, depth included: the sample's faces put back give the picture of
+// drawing them, to the last byte and with the lines over them where a
+// redraw puts them (blits of the depth lost some), and the frame shows as
+// a blit showed it.
+TEST(BoardWinPixels, FramesCopiedAsTheyAreGiveThePicturesOfARedraw)
+{
+    SKIP_WITHOUT_OPENGL();
+    Board* board = sampleBoard();
+    ASSERT_TRUE(board);
+    board->hasTracingImage = false; // plain wood, lit
+    PixelWindow w(QSize(600, 400));
+    BoardWin* view = shownView(w, board);
+    ASSERT_TRUE(view);
+    SurfaceMemo& memo = view->surfaceMemo();
+    // A frame whose faces are drawn and kept, then one that puts them back.
+    auto frames = [&](bool direct) {
+        GlNative::setDirectCopies(direct);
+        memo.forget();
+        view->updateGL();
+        const QImage drawn = view->grabFramebuffer();
+        const int reused = memo.reused();
+        view->updateGL();
+        EXPECT_EQ(memo.reused(), reused + 1);
+        return std::make_pair(drawn, view->grabFramebuffer());
+    };
+    const auto blitted = frames(false);
+    const auto copied = frames(true);
+    GlNative::setDirectCopies(true);
+    ASSERT_FALSE(copied.first.isNull());
+    EXPECT_TRUE(copied.first == blitted.first);
+    EXPECT_TRUE(copied.second == copied.first);
+    EXPECT_EQ(differingPixels(copied.second, copied.first), 0);
+    screenshot::save(copied.second, QStringLiteral("views-board-canvas-copied-frames"));
 }
 
 // A selection the model makes on its own (the checks before an upload

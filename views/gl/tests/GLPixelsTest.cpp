@@ -21,6 +21,18 @@ void flatGrid(PixelView& v, float x, float y, int n, short value, float zScale, 
     v.popMatrix();
 }
 
+// A view in the window that draws a green quad over most of it.
+PixelView* greenQuadView(PixelWindow& w)
+{
+    auto* view = new PixelView(w.area);
+    view->scene = [](PixelView& v, int, int, bool, bool*) {
+        v.setRgba(Qt::green);
+        v.drawQuadFlat(-50, -30, 0, 100, 60, nullptr);
+        return true;
+    };
+    return view;
+}
+
 } // namespace
 
 TEST(GLViewPixels, TheLithophaneIsGreyByThicknessAndRedOutsideIt)
@@ -93,16 +105,32 @@ TEST(GLViewPixels, AnAbandonedFrameIsNeverShown)
     EXPECT_GT(rgbAt(view->grabFramebuffer(), 60, 40).r, 0.9);
 }
 
+// Between frames the view's context writes every channel (the frames
+// themselves keep their alpha opaque): the widget's own clear before each
+// paint is then a clear, not a quad drawn for the mask, for which a
+// software driver compiles shaders first.
+TEST(GLViewPixels, AFinishedFrameLeavesEveryChannelWritable)
+{
+    SKIP_WITHOUT_OPENGL();
+    PixelWindow w(QSize(120, 80));
+    PixelView* view = greenQuadView(w);
+    w.show(*view);
+    ASSERT_GE(view->presentedFrames(), 1);
+    const QImage shown = view->grabFramebuffer();
+    EXPECT_GT(rgbAt(shown, 60, 40).g, 0.9);
+    EXPECT_EQ(qAlpha(shown.pixel(60, 40)), 255);
+    view->makeCurrent();
+    GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    view->doneCurrent();
+    EXPECT_TRUE(mask[0] && mask[1] && mask[2] && mask[3]);
+}
+
 TEST(GLViewPixels, AViewMovedToAnotherWindowDrawsInItsNewContext)
 {
     SKIP_WITHOUT_OPENGL();
     PixelWindow w(QSize(120, 80));
-    auto* view = new PixelView(w.area);
-    view->scene = [&](PixelView& v, int, int, bool, bool*) {
-        v.setRgba(Qt::green);
-        v.drawQuadFlat(-50, -30, 0, 100, 60, nullptr);
-        return true;
-    };
+    PixelView* view = greenQuadView(w);
     w.show(*view);
     EXPECT_GT(rgbAt(view->grabFramebuffer(), 60, 40).g, 0.9);
     QWidget other;
