@@ -784,8 +784,11 @@ void Solver::updateSearched(const DynList<Constraint>& list, Constraint::Axis mo
         if ((e.flags ^ SearchActive) & passOver)
             continue;
         Constraint* c = m_searchCons[size_t(e.index)];
-        const bool met = (e.flags & (SearchAxisX | SearchAxisY)) ? static_cast<const DistanceCons*>(c)->axisMet()
-                                                                  : c->met();
+        // An axis distance's axis is taken from its entry, known before the
+        // constraint is read.
+        const bool met = (e.flags & (SearchAxisX | SearchAxisY))
+                             ? static_cast<const DistanceCons*>(c)->axisMet(e.flags & SearchAxisX)
+                             : c->met();
         const int at = m_searchSlot[size_t(e.index)];
         if (at >= 0)
             before |= bit;
