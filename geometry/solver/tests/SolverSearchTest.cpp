@@ -3,7 +3,9 @@
 #include "SolverTestUtil.h"
 #include "foundation/runtime/VectorState.h"
 #include <cmath>
+#include <memory>
 #include <random>
+#include <vector>
 
 using namespace solvertest;
 
