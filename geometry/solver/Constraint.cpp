@@ -48,7 +48,7 @@ QList<Constraint*>& Constraint::constraints()
 Constraint::Constraint(ConsType k, Undo* undo, std::initializer_list<ConsVar*> list)
     : varCount(int(list.size())), kind(k)
 {
-    vars = varCount <= 4 ? varSlots : new ConsVar*[size_t(varCount)];
+    Q_ASSERT(varCount <= kMaxVars);
     int i = 0;
     for (ConsVar* v : list)
         vars[i++] = v;
@@ -61,9 +61,7 @@ Constraint::Constraint(ConsType k, Undo* undo, std::initializer_list<ConsVar*> l
 
 Constraint::Constraint(ConsType k, int count) : varCount(count), kind(k)
 {
-    vars = count <= 4 ? varSlots : new ConsVar*[size_t(count)];
-    for (int i = 0; i < count; ++i)
-        vars[i] = nullptr;
+    Q_ASSERT(varCount <= kMaxVars);
     constraints().append(this);
     m_listed = true;
 }
@@ -81,8 +79,6 @@ Constraint::~Constraint()
         if (v->copyHolders > 0 && --v->copyHolders == 0)
             delete v;
     }
-    if (vars != varSlots)
-        delete[] vars;
 }
 
 void Constraint::unlist()
@@ -593,36 +589,90 @@ bool plainLength(double x, double y, double* len)
     return *len < 1e150;
 }
 
-// How far, as the chord on unit circles, the direction of arm BA is from
-// arm BC turned counter-clockwise by the angle value: 2 sin(d/2) for an
-// angular difference d; and the mean arm length. False when an arm is too
-// short or the value too near 0 or 360 degrees to decide this way.
-bool angleChord(const AngleCons* c, double* chord, double* meanArm)
+// The angle's met() without its arc tangents and, mostly, without the arm
+// lengths: 1 met, 0 not met, -1 left to the exact measure.
+//
+// With u = A - B, w = C - B and Rw the arm BC turned counter-clockwise by
+// the value, the chord on unit circles between the directions of u and Rw
+// is 2 sin(d/2) for their angular difference d, and
+//     chord^2 = 2 (1 - cos d) = 2 (L - dot) / L
+//             = 2 cross^2 / (L (L + dot))       (the same, for dot > 0)
+// where L = |u| |w|, dot = u . Rw and cross = u x Rw. The second form has no
+// cancellation when the angle is nearly met. Both compare against the
+// squared bounds by multiplying out, so there is one square root (of
+// |u|^2 |w|^2) and no division.
+//
+// The angle is met when d is under twice the tolerance in degrees, or when
+// the chord it spans at the mean arm length is under twice the tolerance:
+// the chord under limit = max(2 sin(2 tiny / 2 degrees), 2 tiny / meanArm).
+// The mean arm is at least sqrt(L) (the arithmetic mean is at least the
+// geometric one), so with L^2 at or above kFarArms the second bound is the
+// smaller one and the limit is the first, without the arm lengths.
+//
+// The exact measure is within 1e-9 limit + 1e-12 of the true chord measure
+// near the limit (its arc tangents and sines lose a few units in the last
+// place, 1e-13 of a degree at most). The chord here is within 1e-13 of the
+// true one: cross and dot are differences of products of the very
+// coordinate differences the exact measure takes, each off by a few units in
+// the last place of L (with the rounded cosine and sine of the value, whose
+// rotation is off by as little), which moves the chord by a few 1e-16; L,
+// L + dot, the products and the squared bounds are a handful of relative
+// roundings of 1.1e-16 each, on a squared chord of at most 4. Another 1e-12
+// of slack covers that many times over.
+// 2 sin(tiny degrees), and the L^2 above which the mean arm is surely long
+// enough for that to be the limit: (2 tiny / it)^4, with a margin for the
+// rounding of L^2.
+const double kDegreeLimit = 2 * std::sin(double(tiny) * kDegToRad);
+const double kFarArms = std::pow(2 * double(tiny) / kDegreeLimit, 4) * (1 + 1e-6);
+
+int angleMet(const AngleCons* c)
 {
-    const ConsPoint* a = c->point(0);
-    const ConsPoint* b = c->point(1);
-    const ConsPoint* p = c->point(2);
     const double value = c->val(3)->value;
     // Close to a full turn the exact measure compares the unwrapped
     // difference, which this chord does not see.
     if (!(value >= 1 && value <= 359))
-        return false;
+        return -1;
+    const ConsPoint* a = c->point(0);
+    const ConsPoint* b = c->point(1);
+    const ConsPoint* p = c->point(2);
     const double ux = double(a->x) - double(b->x), uy = double(a->y) - double(b->y);
     const double wx = double(p->x) - double(b->x), wy = double(p->y) - double(b->y);
-    double lu, lw;
-    if (!plainLength(ux, uy, &lu) || !plainLength(wx, wy, &lw) || lu < 1e-6 || lw < 1e-6)
-        return false;
+    const double uu = ux * ux + uy * uy, ww = wx * wx + wy * wy;
+    // Arms from 1e-6 to 1e75 long: none of the products below overflows
+    // (nor is any a number that is not one).
+    if (!(uu >= 1e-12 && ww >= 1e-12 && uu < 1e150 && ww < 1e150))
+        return -1;
     if (value != c->metFor) {
         c->metCos = std::cos(value * kDegToRad);
         c->metSin = std::sin(value * kDegToRad);
         c->metFor = value;
     }
-    const double tx = (wx * c->metCos - wy * c->metSin) / lw;
-    const double ty = (wx * c->metSin + wy * c->metCos) / lw;
-    const double cx = ux / lu - tx, cy = uy / lu - ty;
-    *chord = std::sqrt(cx * cx + cy * cy);
-    *meanArm = (lu + lw) / 2;
-    return true;
+    const double rx = wx * c->metCos - wy * c->metSin;
+    const double ry = wx * c->metSin + wy * c->metCos;
+    const double cross = ux * ry - uy * rx;
+    const double dot = ux * rx + uy * ry;
+    const double l2 = uu * ww;
+    const double l = std::sqrt(l2);
+    double limit = kDegreeLimit;
+    if (!(l2 >= kFarArms)) {
+        const double arm = (std::sqrt(uu) + std::sqrt(ww)) / 2;
+        limit = std::max(kDegreeLimit, 2 * double(tiny) / arm);
+        // Near a half turn the exact measure divides two vanishing sines;
+        // tiny arms there are left to it.
+        if (limit > 1.8 && dot < 0)
+            return -1;
+    }
+    const double slack = 1e-9 * limit + 2e-12;
+    const double lo = limit - slack, hi = limit + slack;
+    // chord^2 = num / den, den > 0.
+    const bool acute = dot > 0;
+    const double num = acute ? 2 * cross * cross : 2 * (l - dot);
+    const double den = acute ? l * (l + dot) : l;
+    if (num < lo * lo * den)
+        return 1;
+    if (num > hi * hi * den)
+        return 0;
+    return -1;
 }
 
 } // namespace
@@ -663,23 +713,9 @@ bool Constraint::met() const
         break;
     }
     case Angle: {
-        // Met when the angular difference is under twice the tolerance in
-        // degrees, or when the chord it spans at the mean arm length is
-        // under twice the tolerance: the chord on unit circles under the
-        // larger of the two bounds.
-        double chord, arm;
-        if (!angleChord(static_cast<const AngleCons*>(this), &chord, &arm))
-            break;
-        const double limit = std::max(2 * std::sin(double(tiny) * kDegToRad), 2 * double(tiny) / arm);
-        // Near a half turn the exact measure divides two vanishing sines;
-        // tiny arms there are left to it.
-        if (chord > 1.9 && limit > 1.8)
-            break;
-        const double slack = 1e-9 * limit + 1e-12;
-        if (chord < limit - slack)
-            return true;
-        if (chord > limit + slack)
-            return false;
+        const int m = angleMet(static_cast<const AngleCons*>(this));
+        if (m >= 0)
+            return m == 1;
         break;
     }
     default:

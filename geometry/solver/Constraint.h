@@ -72,8 +72,10 @@ public:
 
     // The fields the solver reads for every rule sit together, ahead of the
     // description text; the variables themselves sit in the constraint
-    // (every kind has at most four), not in a block of their own.
-    ConsVar** vars = nullptr;
+    // (every kind has at most four), first, where reading one follows no
+    // pointer.
+    static constexpr int kMaxVars = 4;
+    ConsVar* vars[kMaxVars] = {};
     int32_t varCount = 0;
     ConsType kind;
     bool active = false;
@@ -87,7 +89,6 @@ public:
     // constraint for its own arrays, and the number.
     uint64_t searchOwner = 0;
     int32_t searchIndex = -1;
-    ConsVar* varSlots[4] = {};
     Dim cachedError;
     // Scratch of propagation over a fixed list: the list and the
     // constraint's position in it.
@@ -127,11 +128,13 @@ public:
     void query(DynList<ConsRule>& rules, Solver* solver) override;
 
     // met() of a distance along one axis (X or Y), which is cheap inline.
-    bool axisMet() const
+    bool axisMet() const { return axisMet(axis == X); }
+    // The same for a caller that knows the axis already.
+    bool axisMet(bool isX) const
     {
         const ConsPoint* a = point(0);
         const ConsPoint* b = point(1);
-        return errorMet(double(val(2)->value) - (axis == X ? double(b->x) - double(a->x) : double(b->y) - double(a->y)));
+        return errorMet(double(val(2)->value) - (isX ? double(b->x) - double(a->x) : double(b->y) - double(a->y)));
     }
 
     static bool solveSingle(double* coord, double centre, double length, double offset);

@@ -172,7 +172,7 @@ void ConsRule::setSlow(ConsPoint* p, Axis axis, Dim x, Dim y)
     if (!e) {
         e = edits.add();
         e->var = p;
-        e->axis = axis;
+        e->axis = int8_t(axis);
         e->x = p->x;
         e->y = p->y;
     } else if (e->axis != axis) {
@@ -211,13 +211,15 @@ void ConsRule::apply(Solver* solver)
         // the solver's stack of them.
         Edit* old = solver->m_search ? solver->pushUndo() : e;
         old->var = e->var;
-        old->unmetKept = e->var->constraints.count() <= 64;
+        old->unmetKept = e->var->constraints.count() <= ConsRuleEdit::kKeptBits;
         // The set below notes which constraints were unmet before it and
         // which it moved.
         old->unmetBefore = 0;
         old->unmetChanged = 0;
+        old->searchBegin = -1;
+        old->isPoint = e->var->type == ConsVar::Point;
         solver->m_recordEdit = old->unmetKept ? old : nullptr;
-        if (e->var->type == ConsVar::Point) {
+        if (old->isPoint) {
             auto* p = static_cast<ConsPoint*>(e->var);
             old->oldX = p->x;
             old->oldY = p->y;
@@ -258,7 +260,7 @@ __attribute__((always_inline)) inline void Solver::undoLastEdit()
 
 __attribute__((always_inline)) inline void Solver::undoEdit(const ConsRuleEdit* e)
 {
-    if (e->var->type == ConsVar::Point) {
+    if (e->isPoint) {
         auto* p = static_cast<ConsPoint*>(e->var);
         p->x = e->oldX;
         p->y = e->oldY;
@@ -273,7 +275,7 @@ __attribute__((always_inline)) inline void Solver::undoEdit(const ConsRuleEdit* 
     // of the variable is met or unmet exactly as before the edit, and
     // only those the edit moved are listed otherwise.
     if (e->unmetKept)
-        restoreVar(e->var, e->unmetBefore, e->unmetChanged);
+        restoreVar(e);
     else
         updateCons(e->var->constraints);
 }
@@ -681,17 +683,17 @@ void Solver::updateAll(const DynList<Constraint>& list)
         const int at = unmetAt(c);
         const uint64_t bit = i < 64 ? uint64_t(1) << i : 0;
         if (record && at >= 0)
-            record->unmetBefore |= bit;
+            record->unmetBefore |= uint32_t(bit);
         if (!c->active || c->met()) {
             if (at >= 0) {
                 dropUnmet(at);
                 if (record)
-                    record->unmetChanged |= bit;
+                    record->unmetChanged |= uint32_t(bit);
             }
         } else if (at < 0) {
             addUnmet(c);
             if (record)
-                record->unmetChanged |= bit;
+                record->unmetChanged |= uint32_t(bit);
         } else if (m_trackUnmet) {
             // Still unmet, but its variables changed: its simple rule may
             // now apply.
@@ -784,8 +786,11 @@ void Solver::updateSearched(const DynList<Constraint>& list, Constraint::Axis mo
         if ((e.flags ^ SearchActive) & passOver)
             continue;
         Constraint* c = m_searchCons[size_t(e.index)];
-        const bool met = (e.flags & (SearchAxisX | SearchAxisY)) ? static_cast<const DistanceCons*>(c)->axisMet()
-                                                                  : c->met();
+        // An axis distance's axis is taken from its entry, known before the
+        // constraint is read.
+        const bool met = (e.flags & (SearchAxisX | SearchAxisY))
+                             ? static_cast<const DistanceCons*>(c)->axisMet(e.flags & SearchAxisX)
+                             : c->met();
         const int at = m_searchSlot[size_t(e.index)];
         if (at >= 0)
             before |= bit;
@@ -804,8 +809,9 @@ void Solver::updateSearched(const DynList<Constraint>& list, Constraint::Axis mo
         }
     }
     if (record) {
-        record->unmetBefore = before;
-        record->unmetChanged = changed;
+        // A record is kept for short lists only, whose bits all fit.
+        record->unmetBefore = uint32_t(before);
+        record->unmetChanged = uint32_t(changed);
     }
 }
 
@@ -822,21 +828,30 @@ void Solver::updateVarInSearch(ConsVar* v, Constraint::Axis moved)
     // Numbered first: numbering may move the array.
     const int begin = searchVarOf(v);
     const SearchCons* entries = m_searchVarCons.data() + begin;
+    if (m_recordEdit)
+        m_recordEdit->searchBegin = begin;
     updateSearched(v->constraints, moved, [entries](int i) { return entries[i]; });
 }
 
 // Once for every edit undone: inline in its one caller.
-__attribute__((always_inline)) inline void Solver::restoreVar(ConsVar* v, uint64_t unmet, uint64_t changed)
+__attribute__((always_inline)) inline void Solver::restoreVar(const ConsRuleEdit* e)
 {
+    uint64_t changed = e->unmetChanged;
+    const uint64_t unmet = e->unmetBefore;
     if (!m_search) {
-        restoreCons(v->constraints, unmet, changed);
+        restoreCons(e->var->constraints, unmet, changed);
         return;
     }
-    const int n = std::min(v->constraints.count(), 64);
-    if (n < 64)
-        changed &= (uint64_t(1) << n) - 1;
-    // Numbered first: numbering may move the array.
-    const int begin = searchVarOf(v);
+    // Where the search found the variable's entries when it measured them,
+    // noted in the edit, whose bits then name none past the list's end;
+    // the variable itself is not read.
+    int begin = e->searchBegin;
+    if (begin < 0) {
+        const int n = std::min(e->var->constraints.count(), 64);
+        if (n < 64)
+            changed &= (uint64_t(1) << n) - 1;
+        begin = searchVarOf(e->var);
+    }
     const SearchCons* entries = m_searchVarCons.data() + begin;
     // In list order, as measuring them again would go.
     for (; changed; changed &= changed - 1) {

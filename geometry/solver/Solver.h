@@ -17,9 +17,19 @@ public:
     static ConsRuleEdit* alloc();
     void free();
 
+    // The fields fill one cache line: a rule's edits and the search's
+    // stack of them are read for every rule.
     ConsVar* var = nullptr;
-    int32_t axis = 0; // ConsRule::Axis, points only
-    Dim x, y;         // the new point, or the new value in x
+    int8_t axis = 0; // ConsRule::Axis, points only
+    // Whether the bits below are kept (for variables of at most 32
+    // constraints), and whether the variable is a point.
+    bool unmetKept = false;
+    bool isPoint = false;
+    // Where the search's entries of the variable start (-1: not noted).
+    // With isPoint, noted by `apply` so that undoing the edit need not read
+    // the variable, which is long out of the cache by then.
+    int32_t searchBegin = -1;
+    Dim x, y; // the new point, or the new value in x
     Dim oldX, oldY;
     int32_t oldLevelX = 0;
     int32_t oldLevelY = 0;
@@ -27,14 +37,15 @@ public:
     // it, and which of them `apply` moved into or out of the unmet list
     // (bit k for its k-th constraint), so that `unapply`, which puts the
     // variable back exactly, puts the unmet list back without measuring
-    // them again. Kept for variables of at most 64 constraints.
-    uint64_t unmetBefore = 0;
-    uint64_t unmetChanged = 0;
-    bool unmetKept = false;
+    // them again.
+    static constexpr int kKeptBits = 32;
+    uint32_t unmetBefore = 0;
+    uint32_t unmetChanged = 0;
 
     // Recycled edits; never freed while the program runs.
     static DynList<ConsRuleEdit>& freeEdits();
 };
+static_assert(sizeof(void*) != 8 || sizeof(ConsRuleEdit) == 64, "an edit fills one cache line");
 
 // A rule's edits, in the order they were set. The first ones live in the
 // list itself, inside the rule (most rules have one or two), so that reading
@@ -117,7 +128,7 @@ public:
         }
         Edit* e = edits.add();
         e->var = p;
-        e->axis = axis;
+        e->axis = int8_t(axis);
         e->x = axis != Y ? x : p->x;
         e->y = axis != X ? y : p->y;
     }
@@ -300,7 +311,7 @@ private:
     int addSearchVar(ConsVar* v);
     void addUnmetAt(Constraint* c, int index);
     // restoreCons of a variable's constraints.
-    void restoreVar(ConsVar* v, uint64_t unmet, uint64_t changed);
+    void restoreVar(const ConsRuleEdit* e);
     // Puts back the variable and the unmet list as they were before the
     // edit; the one off the top of the undo stack.
     void undoEdit(const ConsRuleEdit* e);

@@ -104,8 +104,19 @@ TEST_F(ConstraintTest, MetAgreesWithTheErrorAtTheTolerance)
         const double scale = pick({1e-3, 1.0, 1e3, 1e6});
         b.x = uniform(-1, 1) * scale;
         b.y = uniform(-1, 1) * scale;
-        const double arm1 = pick({0.0, 1e-7, 1e-3, 0.0099, 0.0101, 0.0105, 1.0, 100.0, 1e5}) * uniform(0.5, 1.5);
-        const double arm2 = pick({1e-3, 0.0101, 1.0, 100.0, 1e5}) * uniform(0.5, 1.5);
+        // Arms of all sizes, and arms around the mean length at which the
+        // chord of twice the tolerance spans twice the tolerance in degrees
+        // (both about that long, or one much longer), around the length
+        // below which an arm tells nothing, and around the lengths at which
+        // the chord limit passes a quarter and a near half turn.
+        const double crossOver = 0.01 / std::sin(0.01 * M_PI / 180);
+        double arm1 = pick({0.0, 1e-7, 1e-6, 1e-3, 0.0099, 0.0101, 0.0105, 0.011, 0.0141, 1.0, 100.0, 1e5}) *
+                      uniform(0.5, 1.5);
+        double arm2 = pick({1e-3, 0.0101, 0.0141, 1.0, 100.0, 1e5}) * uniform(0.5, 1.5);
+        if (uniform(0, 1) < 0.2) {
+            arm1 = crossOver * (1 + pick({0.0, 1e-12, 1e-9, 1e-6, 1e-3}) * uniform(-1, 1));
+            arm2 = pick({arm1, crossOver * (1 + 1e-9 * uniform(-1, 1)), 0.5, 200.0});
+        }
         const double t1 = uniform(-M_PI, M_PI);
         const double t2 = uniform(-M_PI, M_PI);
         a.x = double(b.x) + arm1 * std::cos(t1);
@@ -124,11 +135,12 @@ TEST_F(ConstraintTest, MetAgreesWithTheErrorAtTheTolerance)
         const double meanArm = (std::hypot(double(a.x) - double(b.x), double(a.y) - double(b.y)) +
                                 std::hypot(double(c.x) - double(b.x), double(c.y) - double(b.y))) / 2;
         const double chordAngle = meanArm > 0.01 ? 2 * std::asin(std::min(1.0, 0.01 / meanArm)) * 180 / M_PI : 180;
-        switch (int(uniform(0, 5))) {
+        switch (int(uniform(0, 6))) {
         case 0: v.value = exact + nearLimit(); break;
         case 1: v.value = exact + pick({1.0, -1.0}) * chordAngle * (1 + pick({0.0, 1e-13, 1e-10, 1e-7, 1e-3}) * uniform(-1, 1)); break;
         case 2: v.value = exact + pick({180.0, -180.0}) + pick({0.0, 1e-12, 1e-6, 1e-2}) * uniform(-1, 1); break;
         case 3: v.value = pick({0.0, 0.5, 1.0, 359.0, 359.5, 360.0, 370.0, -10.0}) + nearLimit(); break;
+        case 4: v.value = exact + pick({90.0, -90.0}) + pick({0.0, 1e-12, 1e-6, 1e-2}) * uniform(-1, 1); break;
         default: v.value = uniform(-10, 370); break;
         }
         check(ang);

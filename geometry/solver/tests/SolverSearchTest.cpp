@@ -3,7 +3,9 @@
 #include "SolverTestUtil.h"
 #include "foundation/runtime/VectorState.h"
 #include <cmath>
+#include <memory>
 #include <random>
+#include <vector>
 
 using namespace solvertest;
 
@@ -276,3 +278,57 @@ TEST_F(SolverSearchTest, SolveSettlesTheVectorState)
 #endif
 
 } // namespace
+
+// A hub point held to many spokes by x and y distances, and to a dragged
+// end by a fixed length: the search moves the hub and undoes those moves
+// again, for hubs whose constraints fit the bits an edit keeps of them and
+// for hubs with more, which are measured again instead. Every drag ends
+// with all constraints met and the spokes where the hub took them.
+TEST_F(SolverSearchTest, HubsOfManyConstraintsFollowEveryDrag)
+{
+    for (int spokes : {8, 20, 40}) {
+        SCOPED_TRACE(testing::Message() << spokes << " spokes");
+        Constraint::clearAll();
+        std::vector<std::unique_ptr<ConsPoint>> points;
+        std::vector<std::unique_ptr<ConsValue>> values;
+        std::vector<Constraint*> cons;
+        auto point = [&](double x, double y) {
+            points.emplace_back(new ConsPoint(x, y));
+            return points.back().get();
+        };
+        auto value = [&](double v) {
+            values.emplace_back(new ConsValue(v, true));
+            return values.back().get();
+        };
+        ConsPoint* end = point(0, 0);
+        end->setSticky(true);
+        ConsPoint* hub = point(100, 0);
+        cons.push_back(new DistanceCons(end, hub, value(100), Constraint::Both, nullptr));
+        for (int i = 0; i < spokes; ++i) {
+            const double t = 2 * M_PI * i / spokes;
+            ConsPoint* s = point(100 + 50 * std::cos(t), 50 * std::sin(t));
+            s->setSticky(true);
+            cons.push_back(new DistanceCons(hub, s, value(double(s->x) - 100), Constraint::X, nullptr));
+            cons.push_back(new DistanceCons(hub, s, value(double(s->y)), Constraint::Y, nullptr));
+        }
+        for (Constraint* c : cons)
+            c->active = true;
+        ASSERT_EQ(hub->constraints.count(), 1 + 2 * spokes);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> step(-30, 30);
+        int searched = 0;
+        for (int i = 0; i < 8; ++i) {
+            Solver s(end);
+            s.reset();
+            s.set(end, double(end->x) + step(rng), double(end->y) + step(rng));
+            const bool ok = s.solve(SolveFull);
+            searched += s.stats.candidates > 0 ? 1 : 0;
+            s.finish(ok, nullptr);
+            ASSERT_TRUE(ok) << "drag " << i;
+            for (Constraint* c : cons)
+                EXPECT_TRUE(c->met()) << "drag " << i << ": " << c->desc();
+        }
+        EXPECT_GT(searched, 0);
+        Constraint::clearAll();
+    }
+}
