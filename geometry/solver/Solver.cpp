@@ -416,10 +416,45 @@ void SnapShot::record(Solver* solver)
 
 // ---- search tree ----
 
-SolveNode::SolveNode(Solver* s, SolveNode* p) : solver(s), parent(p)
+namespace {
+
+// Dropped nodes; never freed while the program runs.
+std::vector<SolveNode*>& nodePool()
+{
+    static auto* pool = new std::vector<SolveNode*>;
+    return *pool;
+}
+
+} // namespace
+
+SolveNode::SolveNode(Solver* s, SolveNode* p)
 {
     rules.setUnordered(true);
     children.setUnordered(true);
+    init(s, p);
+}
+
+SolveNode* SolveNode::make(Solver* s, SolveNode* p)
+{
+    std::vector<SolveNode*>& pool = nodePool();
+    if (pool.empty())
+        return new SolveNode(s, p);
+    SolveNode* node = pool.back();
+    pool.pop_back();
+    node->init(s, p);
+    return node;
+}
+
+void SolveNode::init(Solver* s, SolveNode* p)
+{
+    solver = s;
+    parent = p;
+    appliedChild = nullptr;
+    editCount = 0;
+    ownEditsOnly = true;
+    errorSum = 0;
+    moveSum = 0;
+    stall = 0;
     if (parent) {
         step = parent->step + 1;
         minError = parent->minError;
@@ -432,12 +467,24 @@ SolveNode::SolveNode(Solver* s, SolveNode* p) : solver(s), parent(p)
 
 SolveNode::~SolveNode()
 {
+    release();
+}
+
+void SolveNode::drop()
+{
+    release();
+    nodePool().push_back(this);
+}
+
+void SolveNode::release()
+{
     while (children.count() > 0)
-        delete children.at(children.count() - 1);
+        children.at(children.count() - 1)->drop();
     if (parent) {
         parent->children.remove(parent->children.lookup(this));
         if (parent->appliedChild == this)
             parent->appliedChild = nullptr;
+        parent = nullptr;
     } else if (solver->m_root == this) {
         solver->m_root = nullptr;
     }
@@ -501,7 +548,7 @@ void SolveNode::prune()
         SolveNode* up = node->parent;
         if (up && up->appliedChild == node)
             node->unapply();
-        delete node;
+        node->drop();
         node = (up && up->children.count() == 0) ? up : nullptr;
     }
 }
@@ -541,7 +588,8 @@ Solver::Solver(ConsVar* var) : m_serial(nextSolverSerial())
 
 Solver::~Solver()
 {
-    delete m_root;
+    if (m_root)
+        m_root->drop();
     for (int i = 0; i < composites.count(); ++i)
         delete composites.at(i);
     composites.clear();
@@ -1190,7 +1238,7 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
     beginSearchIndex();
     std::deque<SolveNode*> queue;
     DynList<ConsRule> candidates;
-    m_root = new SolveNode(this, nullptr);
+    m_root = SolveNode::make(this, nullptr);
     queue.push_back(m_root);
     SolveNode* best = nullptr;
     double bestMove = 0;
@@ -1216,7 +1264,7 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
         const int n = candidates.count();
         stats.candidates += n;
         for (int i = 0; i < n; ++i) {
-            auto* child = new SolveNode(this, node);
+            auto* child = SolveNode::make(this, node);
             child->addRule(candidates.at(i));
             child->apply();
             // Every branch propagates to its end, even one whose rank
@@ -1263,7 +1311,7 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
                 node->apply();
                 step += 1;
                 if (!kept)
-                    delete child;
+                    child->drop();
             }
         }
         candidates.clear();
@@ -1286,7 +1334,8 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
         // the search stays applied.
         m_root->unapply();
     }
-    delete m_root;
+    if (m_root)
+        m_root->drop();
     m_root = nullptr;
     endSearchIndex();
     m_listCurrent = false;

@@ -192,6 +192,12 @@ public:
     SolveNode(const SolveNode&) = delete;
     SolveNode& operator=(const SolveNode&) = delete;
 
+    // A node is made and dropped for every candidate of the search: drop()
+    // does what deleting it would and keeps it, with the room its lists
+    // grew, for the next make().
+    static SolveNode* make(Solver* solver, SolveNode* parent);
+    void drop();
+
     void addRule(ConsRule* rule)
     {
         rules.append(rule);
@@ -219,6 +225,12 @@ public:
     Dim minError;
     DynList<SolveNode> children;
     int32_t stall = 0;
+
+private:
+    void init(Solver* solver, SolveNode* parent);
+    // Everything the destructor does: the children go, the node leaves its
+    // parent, the rules go back to their pool.
+    void release();
 };
 
 class Solver
