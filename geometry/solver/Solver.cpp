@@ -203,41 +203,50 @@ void ConsRule::set(ConsValue* v, Dim value)
     e->y = 0;
 }
 
+__attribute__((always_inline)) inline void Solver::applyEdit(ConsRuleEdit* e)
+{
+    // What unapply needs goes into the edit, or during the search onto the
+    // stack of them, with the edit itself for keepPropagated.
+    ConsRuleEdit* old = e;
+    if (m_search) {
+        old = pushUndo();
+        old->axis = e->axis;
+        old->x = e->x;
+        old->y = e->y;
+    }
+    old->var = e->var;
+    old->unmetKept = e->var->constraints.count() <= ConsRuleEdit::kKeptBits;
+    // The set below notes which constraints were unmet before it and
+    // which it moved.
+    old->unmetBefore = 0;
+    old->unmetChanged = 0;
+    old->searchBegin = -1;
+    old->isPoint = e->var->type == ConsVar::Point;
+    m_recordEdit = old->unmetKept ? old : nullptr;
+    if (old->isPoint) {
+        auto* p = static_cast<ConsPoint*>(e->var);
+        old->oldX = p->x;
+        old->oldY = p->y;
+        old->oldLevelX = p->levelX;
+        old->oldLevelY = p->levelY;
+        if (e->axis == ConsRule::X)
+            setx(p, e->x);
+        else if (e->axis == ConsRule::Y)
+            sety(p, e->y);
+        else
+            set(p, e->x, e->y);
+    } else {
+        auto* v = static_cast<ConsValue*>(e->var);
+        old->oldX = v->value;
+        old->oldLevelX = v->level;
+        set(v, e->x);
+    }
+}
+
 void ConsRule::apply(Solver* solver)
 {
-    for (int i = 0; i < edits.count(); ++i) {
-        Edit* e = edits.at(i);
-        // What unapply needs goes into the edit, or during the search onto
-        // the solver's stack of them.
-        Edit* old = solver->m_search ? solver->pushUndo() : e;
-        old->var = e->var;
-        old->unmetKept = e->var->constraints.count() <= ConsRuleEdit::kKeptBits;
-        // The set below notes which constraints were unmet before it and
-        // which it moved.
-        old->unmetBefore = 0;
-        old->unmetChanged = 0;
-        old->searchBegin = -1;
-        old->isPoint = e->var->type == ConsVar::Point;
-        solver->m_recordEdit = old->unmetKept ? old : nullptr;
-        if (old->isPoint) {
-            auto* p = static_cast<ConsPoint*>(e->var);
-            old->oldX = p->x;
-            old->oldY = p->y;
-            old->oldLevelX = p->levelX;
-            old->oldLevelY = p->levelY;
-            if (e->axis == X)
-                solver->setx(p, e->x);
-            else if (e->axis == Y)
-                solver->sety(p, e->y);
-            else
-                solver->set(p, e->x, e->y);
-        } else {
-            auto* v = static_cast<ConsValue*>(e->var);
-            old->oldX = v->value;
-            old->oldLevelX = v->level;
-            solver->set(v, e->x);
-        }
-    }
+    for (int i = 0; i < edits.count(); ++i)
+        solver->applyEdit(edits.at(i));
 }
 
 void ConsRule::unapply(Solver* solver)
@@ -451,6 +460,7 @@ void SolveNode::init(Solver* s, SolveNode* p)
     parent = p;
     appliedChild = nullptr;
     editCount = 0;
+    propagatedCount = 0;
     ownEditsOnly = true;
     errorSum = 0;
     moveSum = 0;
@@ -496,6 +506,12 @@ void SolveNode::release()
             rules.at(i)->free();
     }
     rules.clear();
+    propagated.clear();
+}
+
+void SolveNode::keepPropagated(const std::vector<ConsRuleEdit>& undo)
+{
+    propagated.assign(undo.end() - propagatedCount, undo.end());
 }
 
 void SolveNode::apply()
@@ -514,6 +530,8 @@ void SolveNode::apply()
         parent->apply();
     for (int i = 0; i < rules.count(); ++i)
         rules.at(i)->apply(solver);
+    for (ConsRuleEdit& e : propagated)
+        solver->applyEdit(&e);
     if (parent)
         parent->appliedChild = this;
     solver->step = step;
@@ -1117,9 +1135,16 @@ void Solver::propagateUnmet(SolveNode* node)
         }
         ++stats.propagated;
         r->apply(this);
-        node->addRule(r);
+        node->addPropagated(r);
         if (m_coincidences != 0)
             markNear(r);
+        // Applied once, and again only from the node's note of its edits:
+        // the rule goes back to the pool at once, and the next one reuses
+        // it while it is still at hand.
+        if (r->edits.ownOnly())
+            r->freeOwnOnly();
+        else
+            r->free();
         if (--budget <= 0) {
             std::fprintf(dfp, "Solver: propagation stopped at %s\n", c->desc());
             break;
@@ -1307,6 +1332,8 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
                     }
                 }
             }
+            if (kept)
+                child->keepPropagated(m_undo);
             if (!(i == n - 1 && kept)) {
                 node->apply();
                 step += 1;
