@@ -506,7 +506,9 @@ void SolveNode::release()
             rules.at(i)->free();
     }
     rules.clear();
-    propagated.clear();
+    // Only kept nodes hold edits, and few are kept: their room is given
+    // back rather than held in the pool.
+    std::vector<ConsRuleEdit>().swap(propagated);
 }
 
 void SolveNode::keepPropagated(const std::vector<ConsRuleEdit>& undo)
