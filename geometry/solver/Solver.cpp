@@ -203,41 +203,50 @@ void ConsRule::set(ConsValue* v, Dim value)
     e->y = 0;
 }
 
+__attribute__((always_inline)) inline void Solver::applyEdit(ConsRuleEdit* e)
+{
+    // What unapply needs goes into the edit, or during the search onto the
+    // stack of them, with the edit itself for keepPropagated.
+    ConsRuleEdit* old = e;
+    if (m_search) {
+        old = pushUndo();
+        old->axis = e->axis;
+        old->x = e->x;
+        old->y = e->y;
+    }
+    old->var = e->var;
+    old->unmetKept = e->var->constraints.count() <= ConsRuleEdit::kKeptBits;
+    // The set below notes which constraints were unmet before it and
+    // which it moved.
+    old->unmetBefore = 0;
+    old->unmetChanged = 0;
+    old->searchBegin = -1;
+    old->isPoint = e->var->type == ConsVar::Point;
+    m_recordEdit = old->unmetKept ? old : nullptr;
+    if (old->isPoint) {
+        auto* p = static_cast<ConsPoint*>(e->var);
+        old->oldX = p->x;
+        old->oldY = p->y;
+        old->oldLevelX = p->levelX;
+        old->oldLevelY = p->levelY;
+        if (e->axis == ConsRule::X)
+            setx(p, e->x);
+        else if (e->axis == ConsRule::Y)
+            sety(p, e->y);
+        else
+            set(p, e->x, e->y);
+    } else {
+        auto* v = static_cast<ConsValue*>(e->var);
+        old->oldX = v->value;
+        old->oldLevelX = v->level;
+        set(v, e->x);
+    }
+}
+
 void ConsRule::apply(Solver* solver)
 {
-    for (int i = 0; i < edits.count(); ++i) {
-        Edit* e = edits.at(i);
-        // What unapply needs goes into the edit, or during the search onto
-        // the solver's stack of them.
-        Edit* old = solver->m_search ? solver->pushUndo() : e;
-        old->var = e->var;
-        old->unmetKept = e->var->constraints.count() <= ConsRuleEdit::kKeptBits;
-        // The set below notes which constraints were unmet before it and
-        // which it moved.
-        old->unmetBefore = 0;
-        old->unmetChanged = 0;
-        old->searchBegin = -1;
-        old->isPoint = e->var->type == ConsVar::Point;
-        solver->m_recordEdit = old->unmetKept ? old : nullptr;
-        if (old->isPoint) {
-            auto* p = static_cast<ConsPoint*>(e->var);
-            old->oldX = p->x;
-            old->oldY = p->y;
-            old->oldLevelX = p->levelX;
-            old->oldLevelY = p->levelY;
-            if (e->axis == X)
-                solver->setx(p, e->x);
-            else if (e->axis == Y)
-                solver->sety(p, e->y);
-            else
-                solver->set(p, e->x, e->y);
-        } else {
-            auto* v = static_cast<ConsValue*>(e->var);
-            old->oldX = v->value;
-            old->oldLevelX = v->level;
-            solver->set(v, e->x);
-        }
-    }
+    for (int i = 0; i < edits.count(); ++i)
+        solver->applyEdit(edits.at(i));
 }
 
 void ConsRule::unapply(Solver* solver)
@@ -416,10 +425,46 @@ void SnapShot::record(Solver* solver)
 
 // ---- search tree ----
 
-SolveNode::SolveNode(Solver* s, SolveNode* p) : solver(s), parent(p)
+namespace {
+
+// Dropped nodes; never freed while the program runs.
+std::vector<SolveNode*>& nodePool()
+{
+    static auto* pool = new std::vector<SolveNode*>;
+    return *pool;
+}
+
+} // namespace
+
+SolveNode::SolveNode(Solver* s, SolveNode* p)
 {
     rules.setUnordered(true);
     children.setUnordered(true);
+    init(s, p);
+}
+
+SolveNode* SolveNode::make(Solver* s, SolveNode* p)
+{
+    std::vector<SolveNode*>& pool = nodePool();
+    if (pool.empty())
+        return new SolveNode(s, p);
+    SolveNode* node = pool.back();
+    pool.pop_back();
+    node->init(s, p);
+    return node;
+}
+
+void SolveNode::init(Solver* s, SolveNode* p)
+{
+    solver = s;
+    parent = p;
+    appliedChild = nullptr;
+    editCount = 0;
+    propagatedCount = 0;
+    ownEditsOnly = true;
+    errorSum = 0;
+    moveSum = 0;
+    stall = 0;
     if (parent) {
         step = parent->step + 1;
         minError = parent->minError;
@@ -432,12 +477,24 @@ SolveNode::SolveNode(Solver* s, SolveNode* p) : solver(s), parent(p)
 
 SolveNode::~SolveNode()
 {
+    release();
+}
+
+void SolveNode::drop()
+{
+    release();
+    nodePool().push_back(this);
+}
+
+void SolveNode::release()
+{
     while (children.count() > 0)
-        delete children.at(children.count() - 1);
+        children.at(children.count() - 1)->drop();
     if (parent) {
         parent->children.remove(parent->children.lookup(this));
         if (parent->appliedChild == this)
             parent->appliedChild = nullptr;
+        parent = nullptr;
     } else if (solver->m_root == this) {
         solver->m_root = nullptr;
     }
@@ -449,6 +506,14 @@ SolveNode::~SolveNode()
             rules.at(i)->free();
     }
     rules.clear();
+    // Only kept nodes hold edits, and few are kept: their room is given
+    // back rather than held in the pool.
+    std::vector<ConsRuleEdit>().swap(propagated);
+}
+
+void SolveNode::keepPropagated(const std::vector<ConsRuleEdit>& undo)
+{
+    propagated.assign(undo.end() - propagatedCount, undo.end());
 }
 
 void SolveNode::apply()
@@ -467,6 +532,8 @@ void SolveNode::apply()
         parent->apply();
     for (int i = 0; i < rules.count(); ++i)
         rules.at(i)->apply(solver);
+    for (ConsRuleEdit& e : propagated)
+        solver->applyEdit(&e);
     if (parent)
         parent->appliedChild = this;
     solver->step = step;
@@ -501,7 +568,7 @@ void SolveNode::prune()
         SolveNode* up = node->parent;
         if (up && up->appliedChild == node)
             node->unapply();
-        delete node;
+        node->drop();
         node = (up && up->children.count() == 0) ? up : nullptr;
     }
 }
@@ -541,7 +608,8 @@ Solver::Solver(ConsVar* var) : m_serial(nextSolverSerial())
 
 Solver::~Solver()
 {
-    delete m_root;
+    if (m_root)
+        m_root->drop();
     for (int i = 0; i < composites.count(); ++i)
         delete composites.at(i);
     composites.clear();
@@ -1069,9 +1137,16 @@ void Solver::propagateUnmet(SolveNode* node)
         }
         ++stats.propagated;
         r->apply(this);
-        node->addRule(r);
+        node->addPropagated(r);
         if (m_coincidences != 0)
             markNear(r);
+        // Applied once, and again only from the node's note of its edits:
+        // the rule goes back to the pool at once, and the next one reuses
+        // it while it is still at hand.
+        if (r->edits.ownOnly())
+            r->freeOwnOnly();
+        else
+            r->free();
         if (--budget <= 0) {
             std::fprintf(dfp, "Solver: propagation stopped at %s\n", c->desc());
             break;
@@ -1190,7 +1265,7 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
     beginSearchIndex();
     std::deque<SolveNode*> queue;
     DynList<ConsRule> candidates;
-    m_root = new SolveNode(this, nullptr);
+    m_root = SolveNode::make(this, nullptr);
     queue.push_back(m_root);
     SolveNode* best = nullptr;
     double bestMove = 0;
@@ -1216,7 +1291,7 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
         const int n = candidates.count();
         stats.candidates += n;
         for (int i = 0; i < n; ++i) {
-            auto* child = new SolveNode(this, node);
+            auto* child = SolveNode::make(this, node);
             child->addRule(candidates.at(i));
             child->apply();
             // Every branch propagates to its end, even one whose rank
@@ -1259,11 +1334,13 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
                     }
                 }
             }
+            if (kept)
+                child->keepPropagated(m_undo);
             if (!(i == n - 1 && kept)) {
                 node->apply();
                 step += 1;
                 if (!kept)
-                    delete child;
+                    child->drop();
             }
         }
         candidates.clear();
@@ -1286,7 +1363,8 @@ void Solver::treeSolve(int beam, int depthLimit, int stallLimit, int timeLimit)
         // the search stays applied.
         m_root->unapply();
     }
-    delete m_root;
+    if (m_root)
+        m_root->drop();
     m_root = nullptr;
     endSearchIndex();
     m_listCurrent = false;

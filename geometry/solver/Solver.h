@@ -192,6 +192,12 @@ public:
     SolveNode(const SolveNode&) = delete;
     SolveNode& operator=(const SolveNode&) = delete;
 
+    // A node is made and dropped for every candidate of the search: drop()
+    // does what deleting it would and keeps it, with the room its lists
+    // grew, for the next make().
+    static SolveNode* make(Solver* solver, SolveNode* parent);
+    void drop();
+
     void addRule(ConsRule* rule)
     {
         rules.append(rule);
@@ -202,6 +208,21 @@ public:
             minError = errorSum;
         moveSum = double(moveSum) + double(rule->moveChange);
     }
+    // What addRule notes of a rule that propagation applied, without
+    // keeping the rule: its edits are noted in the solver's undo stack, and
+    // taken from there (keepPropagated) only when the node is kept.
+    void addPropagated(const ConsRule* rule)
+    {
+        editCount += rule->edits.count();
+        propagatedCount += rule->edits.count();
+        errorSum = double(errorSum) + double(rule->errorChange);
+        if (errorSum < minError)
+            minError = errorSum;
+        moveSum = double(moveSum) + double(rule->moveChange);
+    }
+    // Takes the propagated edits, the last ones applied, from the undo
+    // stack, so that apply() can apply them again later.
+    void keepPropagated(const std::vector<ConsRuleEdit>& undo);
     void apply();
     void unapply();
     void prune();
@@ -211,7 +232,11 @@ public:
     SolveNode* parent;
     SolveNode* appliedChild = nullptr;
     DynList<ConsRule> rules; // owned
-    int32_t editCount = 0;   // of all the rules
+    // The edits of the propagated rules, applied after the rules (each
+    // with its variable, axis and new value).
+    std::vector<ConsRuleEdit> propagated;
+    int32_t propagatedCount = 0;
+    int32_t editCount = 0;   // of all the rules and propagated edits
     bool ownEditsOnly = true; // no rule has pooled edits
     int32_t step;
     Dim errorSum;
@@ -219,6 +244,12 @@ public:
     Dim minError;
     DynList<SolveNode> children;
     int32_t stall = 0;
+
+private:
+    void init(Solver* solver, SolveNode* parent);
+    // Everything the destructor does: the children go, the node leaves its
+    // parent, the rules go back to their pool.
+    void release();
 };
 
 class Solver
@@ -273,6 +304,9 @@ public:
 private:
     friend class SolveNode;
     void setupLists();
+    // One edit of a rule: what the edit replaces goes onto the undo stack
+    // (during the search, with the edit itself) or into the edit.
+    void applyEdit(ConsRuleEdit* e);
     // Where a constraint sits in `unsatisfied`, or -1; adding and dropping
     // keep every member's slot current. The list itself changes exactly as
     // a plain unordered list would.

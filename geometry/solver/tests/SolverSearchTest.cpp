@@ -93,6 +93,48 @@ TEST_F(SolverSearchTest, RulesComeBackFromANodeWithoutEdits)
     }
 }
 
+// A dropped node comes back from make() as a new one would be: no rules,
+// children or kept edits, no sums or stall, its step from the new parent.
+// (A node that kept its old sums would rank and stall wrongly.)
+TEST_F(SolverSearchTest, DroppedNodesComeBackClean)
+{
+    ConsPoint p(0, 0);
+    Solver s;
+    s.step = 1;
+    SolveNode* root = SolveNode::make(&s, nullptr);
+    SolveNode* child = SolveNode::make(&s, root);
+    ConsRule* rule = ConsRule::alloc(nullptr, "probe");
+    rule->set(&p, 3, 4);
+    rule->errorChange = -2.5;
+    rule->moveChange = 1.5;
+    child->addRule(rule);
+    child->stall = 3;
+    child->propagated.resize(2);
+    child->propagatedCount = 2;
+    SolveNode::make(&s, child); // a grandchild, dropped with the root
+    root->drop();
+
+    SolveNode* again = SolveNode::make(&s, nullptr);
+    s.step = 4;
+    SolveNode* next = SolveNode::make(&s, again);
+    for (SolveNode* n : {again, next}) {
+        EXPECT_EQ(n->rules.count(), 0);
+        EXPECT_EQ(n->children.count(), n == again ? 1 : 0);
+        EXPECT_TRUE(n->propagated.empty());
+        EXPECT_EQ(n->propagatedCount, 0);
+        EXPECT_EQ(n->editCount, 0);
+        EXPECT_TRUE(n->ownEditsOnly);
+        EXPECT_EQ(double(n->errorSum), 0.0);
+        EXPECT_EQ(double(n->moveSum), 0.0);
+        EXPECT_EQ(n->stall, 0);
+        EXPECT_EQ(n->appliedChild, nullptr);
+    }
+    EXPECT_EQ(next->parent, again);
+    EXPECT_EQ(again->step, 1);
+    EXPECT_EQ(next->step, 2);
+    again->drop();
+}
+
 // Equal error changes are told apart by movement: the rule or node that
 // moves the sticky variables less is the better one. Each table row is
 // (error, move) of the first and of the second, and the expected result.
