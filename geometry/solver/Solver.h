@@ -201,24 +201,16 @@ public:
     void addRule(ConsRule* rule)
     {
         rules.append(rule);
-        editCount += rule->edits.count();
         ownEditsOnly = ownEditsOnly && rule->edits.ownOnly();
-        errorSum = double(errorSum) + double(rule->errorChange);
-        if (errorSum < minError)
-            minError = errorSum;
-        moveSum = double(moveSum) + double(rule->moveChange);
+        addSums(rule);
     }
     // What addRule notes of a rule that propagation applied, without
     // keeping the rule: its edits are noted in the solver's undo stack, and
     // taken from there (keepPropagated) only when the node is kept.
     void addPropagated(const ConsRule* rule)
     {
-        editCount += rule->edits.count();
         propagatedCount += rule->edits.count();
-        errorSum = double(errorSum) + double(rule->errorChange);
-        if (errorSum < minError)
-            minError = errorSum;
-        moveSum = double(moveSum) + double(rule->moveChange);
+        addSums(rule);
     }
     // Takes the propagated edits, the last ones applied, from the undo
     // stack, so that apply() can apply them again later.
@@ -246,6 +238,15 @@ public:
     int32_t stall = 0;
 
 private:
+    // A rule's edits, error and movement added to the node's.
+    void addSums(const ConsRule* rule)
+    {
+        editCount += rule->edits.count();
+        errorSum = double(errorSum) + double(rule->errorChange);
+        if (errorSum < minError)
+            minError = errorSum;
+        moveSum = double(moveSum) + double(rule->moveChange);
+    }
     void init(Solver* solver, SolveNode* parent);
     // Everything the destructor does: the children go, the node leaves its
     // parent, the rules go back to their pool.
