@@ -9,6 +9,7 @@
 #include <QOpenGLPaintDevice>
 #include <QOpenGLWidget>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 
@@ -305,6 +306,26 @@ void GlNative::vertex(float x, float y, float z) { glVertex3f(x, y, z); }
 void GlNative::normal(float x, float y, float z) { glNormal3f(x, y, z); }
 void GlNative::texCoord(float s, float t) { glTexCoord2f(s, t); }
 void GlNative::color(float r, float g, float b, float a) { glColor4f(r, g, b, a); }
+// A long triangle strip goes to the driver in overlapping pieces of at most
+// kStripPiece vertices. The software renderer's path for two-sided lighting
+// (and other per-triangle stages) hands its triangles on through a buffer of
+// a few dozen vertices and, each time that buffer fills, marks every vertex
+// of the whole draw as not yet emitted: a strip of n vertices costs about n
+// squared / 30 writes, which made a pattern preview's fine frame twice as
+// slow as its triangles. Each piece starts at an even vertex and repeats the
+// two before it, so the triangles, their order and their winding are those
+// of the one strip, and the picture is the same pixel for pixel.
+void GlNative::drawStripInPieces(int count)
+{
+    static_assert(kStripPiece % 2 == 0, "pieces must start at even vertices to keep the winding");
+    if (count <= kStripPiece) {
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
+        return;
+    }
+    for (int first = 0; first + 2 < count; first += kStripPiece - 2)
+        glDrawArrays(GL_TRIANGLE_STRIP, first, std::min(kStripPiece, count - first));
+}
+
 void GlNative::drawArrays(GLenum mode, int count, const float* xyz, const float* normals, const float* st)
 {
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -317,7 +338,10 @@ void GlNative::drawArrays(GLenum mode, int count, const float* xyz, const float*
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, 0, st);
     }
-    glDrawArrays(mode, 0, count);
+    if (mode == GL_TRIANGLE_STRIP)
+        drawStripInPieces(count);
+    else
+        glDrawArrays(mode, 0, count);
     glDisableClientState(GL_VERTEX_ARRAY);
     if (normals)
         glDisableClientState(GL_NORMAL_ARRAY);

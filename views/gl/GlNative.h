@@ -44,6 +44,8 @@ public:
     void texCoord(float s, float t) override;
     void color(float r, float g, float b, float a) override;
     void drawArrays(GLenum mode, int count, const float* xyz, const float* normals, const float* st) override;
+    // The most vertices of a triangle strip given to the driver in one draw.
+    static constexpr int kStripPiece = 512;
     void enable(GLenum cap) override;
     void disable(GLenum cap) override;
     void lineWidth(float width) override;
@@ -79,6 +81,7 @@ public:
 private:
     QOpenGLFunctions* f() const;
     void bindTarget();
+    void drawStripInPieces(int count);
 
     QOpenGLWidget* m_widget;
     std::unique_ptr<QOpenGLFramebufferObject> m_back;

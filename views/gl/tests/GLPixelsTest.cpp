@@ -5,6 +5,7 @@
 #include "PixelView.h"
 #include "tests/common/Screenshot.h"
 #include "views/gl/GLFont.h"
+#include "views/gl/GlNative.h"
 
 #include <cmath>
 
@@ -20,6 +21,24 @@ void flatGrid(PixelView& v, float x, float y, int n, short value, float zScale, 
     v.drawSurface(map.data(), n, n, 2, zScale, 0, step, step, nullptr, false, false, false);
     v.popMatrix();
 }
+
+// A ribbon of `count` strip vertices across the view, twisting about its
+// length so that both of its faces show, with normals across it.
+struct Ribbon
+{
+    std::vector<float> xyz, normals;
+    explicit Ribbon(int count)
+    {
+        const int columns = (count + 1) / 2;
+        for (int i = 0; i < count; ++i) {
+            const float t = float(i / 2) / float(std::max(1, columns - 1));
+            const float a = 5.0f * 3.14159265f * t, side = i % 2 ? 25.0f : -25.0f;
+            xyz.insert(xyz.end(), {-90 + 180 * t, side * std::cos(a), side * std::sin(a)});
+            normals.insert(normals.end(), {0.0f, -std::sin(a), std::cos(a)});
+        }
+    }
+    int count() const { return int(xyz.size() / 3); }
+};
 
 // A view in the window that draws a green quad over most of it.
 PixelView* greenQuadView(PixelWindow& w)
@@ -224,4 +243,53 @@ TEST(GLViewPixels, PicturesOffScreenAtAnySize)
     EXPECT_EQ(shown.pixelColor(80, 50), QColor(Qt::blue));
     EXPECT_EQ(shown.pixelColor(2, 2), QColor(Qt::black));
     EXPECT_EQ(view->renderPixmap(0, 0).size(), QSize(160, 100));
+}
+
+// A long triangle strip goes to the driver in pieces; with two-sided lighting
+// (the pattern preview's) the picture is the one a single draw of the strip
+// gives, pixel for pixel: lengths just past a piece, several pieces, and an
+// odd count that ends in the middle of a piece.
+TEST(GLViewPixels, LongStripsDrawnInPiecesShowWhatOneDrawShows)
+{
+    SKIP_WITHOUT_OPENGL();
+    PixelWindow w(QSize(200, 80));
+    auto* view = new PixelView(w.area);
+    view->enableRender(false);
+    w.show(*view);
+    const int piece = GlNative::kStripPiece;
+    for (const int count : {piece - 1, piece + 1, piece + 2, 3 * piece + 7, 9001}) {
+        const Ribbon ribbon(count);
+        auto picture = [&](bool oneDraw) {
+            view->scene = [&, oneDraw](PixelView& v, int, int, bool, bool*) {
+                const float one = 1.0f;
+                v.gl().lightModel(GL_LIGHT_MODEL_TWO_SIDE, &one);
+                v.setLighting(true);
+                if (!oneDraw) {
+                    v.gl().drawArrays(GL_TRIANGLE_STRIP, ribbon.count(), ribbon.xyz.data(),
+                                      ribbon.normals.data(), nullptr);
+                    return true;
+                }
+                glEnableClientState(GL_VERTEX_ARRAY);
+                glEnableClientState(GL_NORMAL_ARRAY);
+                glVertexPointer(3, GL_FLOAT, 0, ribbon.xyz.data());
+                glNormalPointer(GL_FLOAT, 0, ribbon.normals.data());
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, ribbon.count());
+                glDisableClientState(GL_VERTEX_ARRAY);
+                glDisableClientState(GL_NORMAL_ARRAY);
+                return true;
+            };
+            view->updateGL();
+            return view->grabFramebuffer();
+        };
+        const QImage whole = picture(true), pieces = picture(false);
+        EXPECT_EQ(pieces, whole) << count << " vertices";
+        if (count == 9001)
+            screenshot::save(pieces, QStringLiteral("views-strip-in-pieces"));
+        // Both faces of the ribbon are lit, and they differ from the background.
+        const QColor background = whole.pixelColor(2, 2);
+        int lit = 0;
+        for (int x = 20; x < 180; x += 4)
+            lit += whole.pixelColor(x, 40) != background;
+        EXPECT_GT(lit, 30) << count;
+    }
 }
