@@ -44,25 +44,19 @@ void clearGray(QOpenGLFunctions* f)
     f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-class Canvas : public QOpenGLWidget, protected QOpenGLFunctions
+// A grey OpenGL canvas, as a widget or as a native window.
+template <class Base>
+class GreyCanvas : public Base, protected QOpenGLFunctions
 {
 public:
-    Canvas() { connect(this, &QOpenGLWidget::frameSwapped, this, markFrame); }
+    GreyCanvas() { QObject::connect(this, &Base::frameSwapped, this, markFrame); }
 
 protected:
-    void initializeGL() override { initializeOpenGLFunctions(); }
+    void initializeGL() override { this->initializeOpenGLFunctions(); }
     void paintGL() override { clearGray(this); }
 };
-
-class CanvasWindow : public QOpenGLWindow, protected QOpenGLFunctions
-{
-public:
-    CanvasWindow() { connect(this, &QOpenGLWindow::frameSwapped, this, markFrame); }
-
-protected:
-    void initializeGL() override { initializeOpenGLFunctions(); }
-    void paintGL() override { clearGray(this); }
-};
+using Canvas = GreyCanvas<QOpenGLWidget>;
+using CanvasWindow = GreyCanvas<QOpenGLWindow>;
 
 // A plain centre: its first paint after the window was mapped is the frame
 // of the raster variant.

@@ -749,19 +749,20 @@ void Solver::updateAll(const DynList<Constraint>& list)
     for (int i = 0; i < list.count(); ++i) {
         Constraint* c = list.at(i);
         const int at = unmetAt(c);
-        const uint64_t bit = i < 64 ? uint64_t(1) << i : 0;
+        // A record is kept for short lists only, whose bits all fit.
+        const uint32_t bit = i < ConsRuleEdit::kKeptBits ? uint32_t(1) << i : 0;
         if (record && at >= 0)
-            record->unmetBefore |= uint32_t(bit);
+            record->unmetBefore |= bit;
         if (!c->active || c->met()) {
             if (at >= 0) {
                 dropUnmet(at);
                 if (record)
-                    record->unmetChanged |= uint32_t(bit);
+                    record->unmetChanged |= bit;
             }
         } else if (at < 0) {
             addUnmet(c);
             if (record)
-                record->unmetChanged |= uint32_t(bit);
+                record->unmetChanged |= bit;
         } else if (m_trackUnmet) {
             // Still unmet, but its variables changed: its simple rule may
             // now apply.
@@ -915,8 +916,8 @@ __attribute__((always_inline)) inline void Solver::restoreVar(const ConsRuleEdit
     // the variable itself is not read.
     int begin = e->searchBegin;
     if (begin < 0) {
-        const int n = std::min(e->var->constraints.count(), 64);
-        if (n < 64)
+        const int n = std::min(e->var->constraints.count(), ConsRuleEdit::kKeptBits);
+        if (n < ConsRuleEdit::kKeptBits)
             changed &= (uint64_t(1) << n) - 1;
         begin = searchVarOf(e->var);
     }

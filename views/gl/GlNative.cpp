@@ -128,6 +128,18 @@ bool copyAttachments(GLuint to, GLuint from, QSize size, bool depth)
     return glGetError() == GL_NO_ERROR;
 }
 
+// The colour and depth of one frame into another of the same size: copied
+// texel for texel where the context can, else blitted.
+void copyFrame(QOpenGLFramebufferObject* to, QOpenGLFramebufferObject* from)
+{
+    const QSize size = from->size();
+    if (copyAttachments(to->handle(), from->handle(), size, true))
+        return;
+    const QRect all(QPoint(0, 0), size);
+    QOpenGLFramebufferObject::blitFramebuffer(to, all, from, all, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                                              GL_NEAREST);
+}
+
 } // namespace
 
 bool GlNative::beginFrame(int w, int h, bool image)
@@ -171,10 +183,7 @@ bool GlNative::keepFrame()
     makeFrame(m_kept, size);
     if (!m_kept->isValid())
         return false;
-    const QRect all(QPoint(0, 0), size);
-    if (!copyAttachments(m_kept->handle(), m_target->handle(), size, true))
-        QOpenGLFramebufferObject::blitFramebuffer(m_kept.get(), all, m_target, all,
-                                                  GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    copyFrame(m_kept.get(), m_target);
     bindTarget();
     return true;
 }
@@ -184,10 +193,7 @@ bool GlNative::restoreFrame()
     if (!m_target || !m_kept || !m_kept->isValid() || m_kept->size() != m_target->size()
         || !QOpenGLContext::currentContext())
         return false;
-    const QRect all(QPoint(0, 0), m_target->size());
-    if (!copyAttachments(m_target->handle(), m_kept->handle(), m_target->size(), true))
-        QOpenGLFramebufferObject::blitFramebuffer(m_target, all, m_kept.get(), all,
-                                                  GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    copyFrame(m_target, m_kept.get());
     bindTarget();
     return true;
 }
