@@ -28,7 +28,7 @@ QList<Segment> edgesInPlane(const QList<StlFile::Facet>& pieces, double z, Progr
 // Closed loops, each ending with a repeat of its first point. The walk runs
 // backwards along the segments, so that a loop closes the side wall it came
 // from; a chain whose ends do not meet within 1e-6 is dropped (*open, when
-// given, counts them: a hole in the mesh where it was cut).
+// given, counts the pieces given up: a hole in the mesh where it was cut).
 QList<QList<Point3d<double>>> chainLoops(QList<Segment> segments, ProgressShare* share = nullptr,
                                          int* open = nullptr);
 

@@ -119,8 +119,8 @@ public:
     StlShape slice(double z1, double z2, bool patch, unsigned tag) const;
     // The same with progress, one step a facet and as many again while the
     // cuts are closed; a cancel in either gives an empty mesh. *openCuts
-    // (when given) counts the cut outlines that do not close (a hole in the
-    // mesh where it is cut): their part of the cap is left out.
+    // (when given) counts the pieces of cut outline that do not close (a
+    // hole in the mesh where it is cut): their part of the cap is left out.
     StlShape slice(double z1, double z2, bool patch, unsigned tag, ProgressReporter* progress,
                    int* openCuts = nullptr) const;
     // The part of one facet between z1 and z2: 0 to 3 triangles wound like
@@ -130,7 +130,8 @@ public:
     void patch(double z1, double z2, const QList<StlFile::Facet>& atZ1, const QList<StlFile::Facet>& atZ2,
                unsigned tag);
     // The same with a share of a progress; false after a cancel (the mesh
-    // then holds part of its caps). *openCuts adds the outlines left open.
+    // then holds part of its caps). *openCuts adds the pieces of outline
+    // left open.
     bool patch(double z1, double z2, const QList<StlFile::Facet>& atZ1, const QList<StlFile::Facet>& atZ2,
                unsigned tag, ProgressShare* share, int* openCuts);
 

@@ -1,3 +1,4 @@
+#include "foundation/runtime/AppHooks.h"
 #include "stl/mesh/CapTessellator.h"
 #include "stl/mesh/StlShape.h"
 #include "stl/mesh/tests/MeshCheck.h"
@@ -5,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -379,4 +381,53 @@ TEST(StlSlice, FacetsWithoutAreaInSinglePrecisionAreNotWritten)
     const QByteArray bytes = file.readAll();
     ASSERT_EQ(bytes.size(), 84 + 50 * kept);
     EXPECT_EQ(bytes.mid(80, 4), QByteArray("\x03\x00\x00\x00", 4));
+}
+
+// With a progress, a cut counts its facets twice: once cutting, once
+// closing the cuts; the count rises while the caps are built and ends at
+// the total, and a Cancel while they are built is obeyed there (an empty
+// slab). The outlines left open are counted.
+TEST(StlSlice, CapsReportProgressAndStopOnCancel)
+{
+    class Recorder : public ProgressReporter
+    {
+    public:
+        explicit Recorder(int total, int cancelAt) : m_total(total), m_cancelAt(cancelAt) {}
+        int getTotal() const override { return m_total; }
+        int getCount() const override { return counts.empty() ? 0 : counts.back(); }
+        void setCount(int c) override { counts.push_back(c); }
+        bool wasCancelled() const override { return m_cancelAt > 0 && getCount() >= m_cancelAt; }
+        std::vector<int> counts;
+
+    private:
+        int m_total, m_cancelAt;
+    };
+    // A squat sphere whose band between two rings every plane between them
+    // crosses: 40,000 cut segments.
+    const StlShape mesh = meshcheck::uvSphere(4, 20000, 1.0);
+    const int facets = int(mesh.facets.size());
+    Recorder all(2 * facets, 0);
+    int open = -1;
+    const StlShape slab = mesh.slice(-2, 0.3, true, 1, &all, &open);
+    EXPECT_FALSE(slab.facets.isEmpty());
+    EXPECT_EQ(open, 0);
+    ASSERT_FALSE(all.counts.empty());
+    EXPECT_EQ(all.counts.back(), 2 * facets);
+    EXPECT_TRUE(std::is_sorted(all.counts.begin(), all.counts.end()));
+    // Reports while the caps are built, not one jump at the end.
+    EXPECT_GT(std::count_if(all.counts.begin(), all.counts.end(),
+                            [&](int c) { return c > facets && c < 2 * facets; }),
+              100);
+
+    Recorder cancelling(2 * facets, facets + facets / 2);
+    EXPECT_TRUE(mesh.slice(-2, 0.3, true, 1, &cancelling).facets.isEmpty());
+    EXPECT_LT(cancelling.counts.back(), 2 * facets);
+
+    // A cup without one wall: its cut outlines (one a plane) do not close.
+    StlShape cup;
+    walls(cup, square, 0, 1);
+    cup.facets.remove(0, 2);
+    Recorder some(2 * int(cup.facets.size()), 0);
+    (void)cup.slice(0.25, 0.75, true, 4, &some, &open);
+    EXPECT_GE(open, 2);
 }
