@@ -99,6 +99,21 @@ void BM_Relief(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+// A turn of the mesh as the wizard's orientation buttons make it, on the
+// window's thread: the facets are shared with the views, so the turn copies
+// them first.
+void BM_Turn(benchmark::State& state)
+{
+    const stl::StlShape& mesh = sphere(state.range(0));
+    const TransformMatrix m = TransformMatrix::factory(TransformMatrix::MatrixType::RotXNeg90);
+    for (auto _ : state) {
+        stl::StlShape turned = mesh;
+        turned.transform(m);
+        benchmark::DoNotOptimize(turned.facets.constData());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 // The middle third of the sphere with both caps.
 void BM_CutSlab(benchmark::State& state)
 {
@@ -196,6 +211,7 @@ BENCHMARK_CAPTURE(BM_Read, text, true)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+BENCHMARK(BM_Turn)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_Relief)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_CutSlab)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_PlaneThroughSegments)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();

@@ -18,8 +18,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// Kept within a screen's reach: a mesh of huge coordinates projects far
+// beyond any int.
 int roundHalfAway(double v)
 {
+    if (!(std::abs(v) < 1e6))
+        return v < 0 ? -1000000 : 1000000;
     return int(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
 }
 

@@ -9,6 +9,7 @@
 #include "stl/ui/start/StlStart.h"
 #include "stl/ui/wizard/StlImportWizard.h"
 #include "stl/ui/wizard/tests/WizardTestUtil.h"
+#include "tests/common/Wait.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -64,18 +65,6 @@ inline void resetPeakMemory()
         f.write("5");
 }
 
-inline bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
 // A view has shown a frame drawn after `frames` and has nothing left to draw.
 inline bool drawnSince(const STLWin* v, int frames)
 {
@@ -121,16 +110,16 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
     scripted.files.answers = {path};
     QTextBrowser* page = w.startPanel->browser();
     QTest::mouseClick(page->viewport(), Qt::LeftButton, Qt::NoModifier, linkPoint(page, QStringLiteral("#import")));
-    out.read = waitUntil([&] { return w.currentPage() == w.Import && drawnSince(w.importView, importFrames); }, ms);
+    out.read = testutil::waitFor([&] { return w.currentPage() == w.Import && drawnSince(w.importView, importFrames); }, ms);
     out.readMs = reading.elapsed();
-    out.shown = out.read && waitUntil([&] { return w.thumbnailsPending() == 0; }, ms);
+    out.shown = out.read && testutil::waitFor([&] { return w.thumbnailsPending() == 0; }, ms);
     if (out.shown)
         out.orientation = w.importView->grabFramebuffer();
 
     const int adjustFrames = w.adjustView->presentedFrames();
     if (out.shown) {
         QTest::mouseClick(w.nextButton, Qt::LeftButton);
-        out.shown = waitUntil([&] { return w.currentPage() == w.Adjust && drawnSince(w.adjustView, adjustFrames); },
+        out.shown = testutil::waitFor([&] { return w.currentPage() == w.Adjust && drawnSince(w.adjustView, adjustFrames); },
                               ms);
         if (out.shown)
             out.slicing = w.adjustView->grabFramebuffer();
@@ -138,7 +127,7 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
     if (out.shown) {
         const int frames = w.adjustView->presentedFrames();
         QTest::mouseClick(w.sliceToolButton, Qt::LeftButton);
-        out.sliced = waitUntil(
+        out.sliced = testutil::waitFor(
             [&] {
                 return w.stlDragListView->topLevelItem(0)->childCount() == 2 && drawnSince(w.adjustView, frames)
                        && w.thumbnailsPending() == 0;
