@@ -1,15 +1,31 @@
-// links: stl
+// links: stl_ui Qt6::Test
 // The STL import at 10^5 and 10^6 triangles: reading a binary and a text
 // STL from memory, the relief of its front at 128 pixels per inch, and a slab cut
 // with its caps; and one plane through 10^4 and 10^5 cut segments. A copy
 // of the file's bytes is the baseline. Each benchmark reports its complexity
 // over the sizes, so the growth from one size to the next shows directly.
+//
+// BM_WindowReadShowCut opens a file of 10^6 triangles in the import wizard
+// as a user does (the start page's link, Next, the slicing button) and
+// reports the longest the window's thread went without handling its events
+// (a 5 ms timer on it): "block_ms" once the software renderer's shaders are
+// compiled (a small mesh goes through first), "cold_block_ms" for that
+// first small mesh, and block_ms over the time of reading the same file
+// alone ("x_read"). "bytes_per_facet" is the peak memory of the process per
+// triangle, from two sizes (10^6 and 2 x 10^5, so that what does not grow
+// with the mesh drops out), and "copies" that over the size of a triangle
+// of the mesh. It needs an X server with OpenGL:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_stl
+#include "bench/OpenGlBenchMain.h"
 #include "relief/pattern/Pattern.h"
 #include "stl/mesh/StlShape.h"
 #include "stl/mesh/tests/MeshCheck.h"
+#include "stl/ui/wizard/tests/WizardFlow.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <map>
@@ -83,6 +99,21 @@ void BM_Relief(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+// A turn of the mesh as the wizard's orientation buttons make it, on the
+// window's thread: the facets are shared with the views, so the turn copies
+// them first.
+void BM_Turn(benchmark::State& state)
+{
+    const stl::StlShape& mesh = sphere(state.range(0));
+    const TransformMatrix m = TransformMatrix::factory(TransformMatrix::MatrixType::RotXNeg90);
+    for (auto _ : state) {
+        stl::StlShape turned = mesh;
+        turned.transform(m);
+        benchmark::DoNotOptimize(turned.facets.constData());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 // The middle third of the sphere with both caps.
 void BM_CutSlab(benchmark::State& state)
 {
@@ -107,8 +138,68 @@ void BM_PlaneThroughSegments(benchmark::State& state)
     state.SetComplexityN(segments);
 }
 
+// A sphere of about n triangles in a binary file headed "solid ...".
+QString windowMesh(const QTemporaryDir& dir, int64_t n)
+{
+    const QString path = dir.filePath(QStringLiteral("mesh%1.stl").arg(n));
+    const int slices = 1000;
+    meshcheck::uvSphere(int(n / (2 * slices)) + 1, slices, 1.0).saveBinary(path, nullptr);
+    QFile f(path);
+    f.open(QIODevice::ReadWrite);
+    f.write(QByteArray("solid sphere").leftJustified(80, ' '));
+    return path;
+}
+
+// One wizard, shown, taken through read, show and cut.
+wizardflow::Figures throughWindow(wizardtest::Scripted& scripted, const QString& path)
+{
+    stl::StlImportWizard w(stl::StlImportWizard::StlMode);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return {};
+    return wizardflow::readShowAndCut(w, scripted, path, 600000);
+}
+
+void BM_WindowReadShowCut(benchmark::State& state)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !GLWin::hasOpenGL()) {
+        state.SkipWithError("needs an X server with OpenGL (run under xvfb-run -a)");
+        return;
+    }
+    const int64_t n = state.range(0), small = n / 5;
+    QTemporaryDir dir;
+    const QString big = windowMesh(dir, n), smaller = windowMesh(dir, small),
+                  warm = windowMesh(dir, 80000);
+    for (auto _ : state) {
+        wizardtest::Scripted scripted;
+        const wizardflow::Figures cold = throughWindow(scripted, warm);
+        const wizardflow::Figures g = throughWindow(scripted, smaller);
+        const wizardflow::Figures f = throughWindow(scripted, big);
+        if (!cold.sliced || !f.sliced || !g.sliced) {
+            state.SkipWithError("the wizard did not read, show and cut the mesh");
+            return;
+        }
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        const stl::StlShape read = stl::StlShape::readFile(big, nullptr, &error);
+        const double readMs = t.nsecsElapsed() / 1e6;
+        state.SetIterationTime(f.readMs / 1e3);
+        const double perFacet = double(f.peakBytes - g.peakBytes) / double(n - small);
+        state.counters["block_ms"] = double(f.longestBlockMs);
+        state.counters["cold_block_ms"] = double(cold.longestBlockMs);
+        state.counters["x_read"] = double(f.longestBlockMs) / readMs;
+        state.counters["read_ms"] = readMs;
+        state.counters["bytes_per_facet"] = perFacet;
+        state.counters["copies"] = perFacet / double(sizeof(stl::StlFile::Facet));
+        state.counters["facets"] = double(read.facets.size());
+    }
+}
+
 } // namespace
 
+// First, before the other benchmarks hold meshes of their own.
+BENCHMARK(BM_WindowReadShowCut)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MemoryCopy)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK_CAPTURE(BM_Read, binary, false)
     ->Arg(100000)
@@ -120,8 +211,23 @@ BENCHMARK_CAPTURE(BM_Read, text, true)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+BENCHMARK(BM_Turn)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_Relief)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_CutSlab)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_PlaneThroughSegments)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
-BENCHMARK_MAIN();
+// With an X server the window is measured too; without one the rest run on
+// Qt's offscreen platform.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    GLWin::initHardwareAcceleration(GLWin::HWDefault);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -27,9 +27,10 @@ void useMesh(const stl::StlShape& shape)
         return;
     const double zMid = (shape.minCorner.z + shape.maxCorner.z) / 2;
     const stl::StlShape slab = shape.slice(shape.minCorner.z, zMid, true, 1);
-    // A closed solid cut anywhere gives closed slabs.
+    // A closed solid cut anywhere gives closed slabs (a flat one, a sheet
+    // seen from both sides, has no inside to cut).
     const meshcheck::Edges before = meshcheck::countEdges(shape);
-    if (before.notTwo == 0 && before.unpaired == 0) {
+    if (before.notTwo == 0 && before.unpaired == 0 && shape.maxCorner.z > shape.minCorner.z) {
         const double z = shape.minCorner.z + 0.37 * (shape.maxCorner.z - shape.minCorner.z);
         for (const stl::StlShape& s : {slab, shape.slice(z, shape.maxCorner.z + 1, true, 1)}) {
             const meshcheck::Edges after = meshcheck::countEdges(s);
@@ -61,11 +62,18 @@ void check(const stl::StlShape& shape, const QTemporaryDir& dir)
     if (shape.facets.size() > 4096)
         return;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("again.stl"));
-    fuzz::require(shape.saveBinary(path, nullptr), "a mesh read is written as binary STL");
+    qsizetype written = -1;
+    fuzz::require(shape.saveBinary(path, nullptr, nullptr, &written), "a mesh read is written as binary STL");
+    qsizetype kept = 0;
+    for (const stl::StlFile::Facet& f : shape.facets)
+        kept += !stl::StlShape::vanishesInFile(f);
+    fuzz::require(written == kept, "every facet with area in single precision is written");
     QString error;
     const stl::StlShape again = stl::StlShape::readFile(path, nullptr, &error);
-    fuzz::require(again.facets.size() == shape.facets.size() || shape.facets.isEmpty(),
-                  "binary STL written reads back whole", error);
+    fuzz::require(again.facets.size() == kept || kept == 0, "binary STL written reads back whole", error);
+    for (const stl::StlFile::Facet& f : again.facets)
+        fuzz::require(f.corner1 != f.corner2 && f.corner2 != f.corner3 && f.corner3 != f.corner1,
+                      "no facet written has two corners at one point");
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -123,12 +124,15 @@ bool writeSafely(tool::Tool& tool, const QString& target, const QString& input, 
     return true;
 }
 
+// Takes the mesh over: the relief turns it in place, and a copy still held
+// elsewhere would make that turn copy every facet first.
 int relief(tool::Tool& tool, const QString& path, stl::StlShape mesh, const QString& target, double cells)
 {
     const double unit = unitsPerInch(mesh);
-    const Pattern pattern = mesh.makePattern(stl::StlShape::Front, cells, unit, true, nullptr, true, true);
+    stl::ReliefRefusal why;
+    const Pattern pattern = mesh.makePattern(stl::StlShape::Front, cells, unit, true, nullptr, true, true, &why);
     if (!pattern.data)
-        return tool.fail(path, QStringLiteral("the mesh makes no relief (it has no width, length or depth)"));
+        return tool.fail(path, QStringLiteral("the mesh makes no relief: %1").arg(why.text));
     const int w = pattern.data->width(), h = pattern.data->height();
     QImage image(w, h, QImage::Format_Grayscale16);
     for (int y = 0; y < h; ++y)
@@ -152,6 +156,13 @@ int slice(tool::Tool& tool, const QString& path, const stl::StlShape& mesh, std:
 {
     std::sort(planes.begin(), planes.end());
     planes.erase(std::unique(planes.begin(), planes.end()), planes.end());
+    // A plane at or beyond the mesh's ends leaves a slab with nothing in it:
+    // refused before anything is written.
+    for (double z : planes)
+        if (!(z > mesh.minCorner.z && z < mesh.maxCorner.z))
+            return tool.fail(path, QStringLiteral("the height %1 does not cut the mesh, which reaches from z %2 to %3")
+                                       .arg(QString::fromLatin1(num(z)), QString::fromLatin1(num(mesh.minCorner.z)),
+                                            QString::fromLatin1(num(mesh.maxCorner.z))));
     std::vector<double> bounds = {mesh.minCorner.z - 1};
     bounds.insert(bounds.end(), planes.begin(), planes.end());
     bounds.push_back(mesh.maxCorner.z + 1);
@@ -162,14 +173,15 @@ int slice(tool::Tool& tool, const QString& path, const stl::StlShape& mesh, std:
         if (!refused.isNull())
             return tool.fail(target, refused);
         QString why;
-        if (!slab.saveBinary(target, nullptr, &why))
+        qsizetype written = 0;
+        if (!slab.saveBinary(target, nullptr, &why, &written))
             return tool.fail(target, why);
         qsizetype caps = 0;
         for (const stl::StlFile::Facet& f : slab.facets)
-            caps += f.tag == 1;
+            caps += f.tag == 1 && !stl::StlShape::vanishesInFile(f);
         std::printf("slab %zu: z %s to %s: %lld facets, %lld of them caps -> %s\n", i + 1,
             i == 0 ? "bottom" : num(bounds[i]).constData(),
-            i + 2 == bounds.size() ? "top" : num(bounds[i + 1]).constData(), qlonglong(slab.facets.size()),
+            i + 2 == bounds.size() ? "top" : num(bounds[i + 1]).constData(), qlonglong(written),
             qlonglong(caps), QFileInfo(target).fileName().toLocal8Bit().constData());
     }
     return 0;
@@ -266,7 +278,7 @@ int run(tool::Tool& tool, int argc, char** argv)
     if (!std::strcmp(command, "info"))
         return info(path, mesh, ascii, name);
     if (!std::strcmp(command, "relief"))
-        return relief(tool, path, mesh, target, cells);
+        return relief(tool, path, std::move(mesh), target, cells);
     if (!std::strcmp(command, "slice"))
         return slice(tool, path, mesh, planes, target);
     return repair(tool, path, mesh, target);

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace stl {
 
@@ -52,6 +53,36 @@ Numbers parse3(const char* text, const char* end, Point3d<double>* p)
     }
     *p = Point3d<double>(v[0], v[1], v[2]);
     return Numbers::Ok;
+}
+
+// Whether a line starts with the words given (any case, any blanks between
+// them), each ending at a blank or at the end of the line; *rest (when
+// given) points after the last word.
+bool startsWithWords(const QByteArray& line, std::initializer_list<const char*> words, const char** rest = nullptr)
+{
+    const char* s = line.constData();
+    const char* end = s + line.size();
+    for (const char* word : words) {
+        while (s < end && isBlank(static_cast<unsigned char>(*s)))
+            ++s;
+        const size_t n = std::strlen(word);
+        if (size_t(end - s) < n || qstrnicmp(s, word, n) != 0)
+            return false;
+        s += n;
+        if (s < end && !isBlank(static_cast<unsigned char>(*s)))
+            return false;
+    }
+    if (rest)
+        *rest = s;
+    return true;
+}
+
+// Whether a line starts with the keyword in any case (what follows does
+// not matter: "endsolid name", "endloop").
+bool startsWithKeyword(const QByteArray& line, const char* keyword)
+{
+    const size_t n = std::strlen(keyword);
+    return size_t(line.size()) >= n && qstrnicmp(line.constData(), keyword, n) == 0;
 }
 
 bool isFinite(const Point3d<double>& p)
@@ -183,6 +214,16 @@ void StlFile::setError()
     }
 }
 
+qint64 StlFile::sourceSize() const
+{
+    return m_device ? std::max<qint64>(0, m_device->size()) : 0;
+}
+
+qint64 StlFile::bytesRead() const
+{
+    return m_device ? m_device->pos() - (m_chunk.size() - m_chunkPos) : 0;
+}
+
 bool StlFile::rewindSource()
 {
     m_line = 0;
@@ -242,16 +283,24 @@ StlFile::Line StlFile::readLine(QByteArray* text, qint64 limit)
         bool complete = false;
         while (!complete && fill()) {
             const char* from = m_chunk.constData() + m_chunkPos;
-            const qsizetype left = m_chunk.size() - m_chunkPos;
-            const void* feed = std::memchr(from, '\n', size_t(left));
-            const qsizetype n = feed ? static_cast<const char*>(feed) - from + 1 : left;
-            raw.append(from, n);
-            m_chunkPos += n;
-            complete = feed != nullptr;
-            if (raw.size() - int(complete) > limit)
+            const char* end = from + (m_chunk.size() - m_chunkPos);
+            const char* stop = from;
+            while (stop < end && *stop != '\n' && *stop != '\r')
+                ++stop;
+            raw.append(from, stop - from);
+            m_chunkPos += stop - from;
+            if (stop < end) {
+                // A line feed, a carriage return, or the two together end
+                // a line: writers on every system are read alike.
+                complete = true;
+                ++m_chunkPos;
+                if (*stop == '\r' && fill() && m_chunk.at(m_chunkPos) == '\n')
+                    ++m_chunkPos;
+            }
+            if (raw.size() > limit)
                 return Line::TooLong; // the rest of the line stays unread
         }
-        if (raw.isEmpty())
+        if (raw.isEmpty() && !complete)
             return Line::End;
         if (complete)
             ++m_line;
@@ -263,46 +312,65 @@ StlFile::Line StlFile::readLine(QByteArray* text, qint64 limit)
     }
 }
 
-bool StlFile::rewind()
+bool StlFile::binarySizeMatches(qint64* count)
 {
-    if (!m_device)
-        return false;
-    if (!rewindSource())
-        return false;
-    m_errorText.clear();
-    m_ascii = false;
-
-    QByteArray first, second;
-    if (readLine(&first, DetectLineSize) == Line::Ok && first.startsWith("solid ")
-        && readLine(&second, DetectLineSize) == Line::Ok && second.startsWith("facet normal ")) {
-        if (!rewindSource() || readLine(&first, DetectLineSize) != Line::Ok)
-            return false;
-        m_name = QString::fromLatin1(first.mid(6));
-        m_ascii = true;
-        m_count = -1;
-        return true;
-    }
-
-    // Binary: the size must be exactly what the facet count announces,
-    // worked out in 64 bits so that no count wraps round.
     if (!rewindSource())
         return false;
     unsigned char header[HeaderSize];
-    unsigned char count[4];
-    if (read(header, int(HeaderSize)) != HeaderSize || read(count, 4) != 4)
+    unsigned char bytes[4];
+    if (read(header, int(HeaderSize)) != HeaderSize || read(bytes, 4) != 4)
         return false;
-    const quint64 n = quint64(count[0]) | quint64(count[1]) << 8 | quint64(count[2]) << 16 | quint64(count[3]) << 24;
+    // Worked out in 64 bits, so that no count wraps round.
+    const quint64 n = quint64(bytes[0]) | quint64(bytes[1]) << 8 | quint64(bytes[2]) << 16 | quint64(bytes[3]) << 24;
     const quint64 expected = quint64(HeaderSize) + 4 + quint64(FacetSize) * n;
     if (m_device->size() < 0 || quint64(m_device->size()) != expected)
         return false;
-    if (!seek(HeaderSize + 4))
-        return false;
-    m_count = qint64(n);
+    *count = qint64(n);
     int len = 0;
     while (len < 79 && header[len] != 0)
         ++len;
     m_name = QString::fromLatin1(reinterpret_cast<const char*>(header), len).simplified();
     return true;
+}
+
+// Text opens with a "solid" line (named or not) followed by a facet, or by
+// the end of an empty solid; keywords in any case, any blanks between words.
+bool StlFile::looksLikeText()
+{
+    if (!rewindSource())
+        return false;
+    QByteArray first, second;
+    if (readLine(&first, DetectLineSize) != Line::Ok || !startsWithWords(first, {"solid"})
+        || readLine(&second, DetectLineSize) != Line::Ok)
+        return false;
+    if (!startsWithWords(second, {"facet", "normal"}) && !startsWithKeyword(second, "endsolid"))
+        return false;
+    m_name = QString::fromLatin1(first.mid(6));
+    return rewindSource() && readLine(&first, DetectLineSize) == Line::Ok;
+}
+
+bool StlFile::rewind()
+{
+    if (!m_device)
+        return false;
+    m_errorText.clear();
+    m_ascii = false;
+    m_count = -1;
+    // The size decides first: many writers begin a binary header with
+    // "solid", and a text file of exactly the size its first bytes would
+    // announce is beyond any real one (those bytes are printable, so the
+    // count would pass 150 million facets).
+    qint64 count = 0;
+    if (binarySizeMatches(&count)) {
+        m_count = count;
+        return seek(HeaderSize + 4);
+    }
+    if (looksLikeText()) {
+        m_ascii = true;
+        return true;
+    }
+    m_name.clear();
+    return false;
 }
 
 bool StlFile::readFacet(Facet* facet)
@@ -332,7 +400,12 @@ bool StlFile::readBinaryFacet(Facet* facet)
 
 bool StlFile::lineError(const QString& text)
 {
-    setError(text.arg(m_line));
+    return lineError(text, m_line);
+}
+
+bool StlFile::lineError(const QString& text, int line)
+{
+    setError(text.arg(line));
     return false;
 }
 
@@ -345,11 +418,11 @@ bool StlFile::nextSolid()
     case Line::End:
         return false;
     case Line::TooLong:
-        return lineError(QStringLiteral("Line %1 is too long").arg(m_line + 1));
+        return lineError(QStringLiteral("Line %1 is too long"), m_line + 1);
     case Line::Ok:
         break;
     }
-    if (line.startsWith("solid"))
+    if (startsWithWords(line, {"solid"}))
         return true;
     return lineError(QStringLiteral("Syntax error at line %1"));
 }
@@ -362,29 +435,30 @@ bool StlFile::readAsciiFacet(Facet* facet)
     for (;;) {
         const Line got = readLine(&line, MaxLineSize);
         if (got == Line::TooLong)
-            return lineError(QStringLiteral("Line %1 is too long").arg(m_line + 1));
+            return lineError(QStringLiteral("Line %1 is too long"), m_line + 1);
         if (got == Line::End) {
             if (state == ExpectFacet)
                 return false;
             return lineError(QStringLiteral("The data ends inside a facet at line %1"));
         }
         const char* end = line.constData() + line.size();
+        const char* rest = nullptr;
         Numbers numbers = Numbers::Ok;
         bool ok = false;
         switch (state) {
         case ExpectFacet:
-            if (line.startsWith("endsolid")) {
+            if (startsWithKeyword(line, "endsolid")) {
                 if (!nextSolid())
                     return false;
                 continue;
             }
-            ok = line.startsWith("facet normal ");
+            ok = startsWithWords(line, {"facet", "normal"}, &rest);
             if (ok)
-                numbers = parse3(line.constData() + 13, end, &facet->normal);
+                numbers = parse3(rest, end, &facet->normal);
             state = ExpectLoop;
             break;
         case ExpectLoop:
-            ok = line.startsWith("outer loop");
+            ok = startsWithWords(line, {"outer", "loop"});
             state = Vertex1;
             break;
         case Vertex1:
@@ -393,20 +467,20 @@ bool StlFile::readAsciiFacet(Facet* facet)
             Point3d<double>* corner = state == Vertex1   ? &facet->corner1
                                       : state == Vertex2 ? &facet->corner2
                                                          : &facet->corner3;
-            ok = line.startsWith("vertex ");
+            ok = startsWithWords(line, {"vertex"}, &rest);
             if (ok)
-                numbers = parse3(line.constData() + 7, end, corner);
+                numbers = parse3(rest, end, corner);
             if (ok && numbers == Numbers::Ok && !isFinite(*corner))
                 return lineError(QStringLiteral("A corner that is not a finite number at line %1"));
             state = State(state + 1);
             break;
         }
         case ExpectEndloop:
-            ok = line.startsWith("endloop");
+            ok = startsWithKeyword(line, "endloop");
             state = ExpectEndfacet;
             break;
         case ExpectEndfacet:
-            if (!line.startsWith("endfacet"))
+            if (!startsWithKeyword(line, "endfacet"))
                 break;
             ++m_facetNumber;
             return true;

@@ -3,9 +3,11 @@
 // disk or from a memory buffer. The form is found when the source is opened;
 // facets are handed out one at a time.
 //
-// A binary source must hold exactly the 84 + 50 x count bytes its facet
-// count announces; a text source must open with a "solid " line followed by
-// a "facet normal " line. Every facet is read or the reading stops with an
+// A source of exactly the 84 + 50 x count bytes its facet count announces
+// is binary, whatever its header says; otherwise a text source must open
+// with a "solid" line (named or not) followed by a "facet normal" line or
+// the end of the solid. Text keywords are read in any case, with any blanks
+// between words, and lines may end in line feeds, carriage returns or both. Every facet is read or the reading stops with an
 // error naming the line or facet: numbers out of range, corners that are
 // not finite numbers, lines past a megabyte and text after the last solid
 // are refused. Callers tell a complete read from an interrupted one by
@@ -66,6 +68,9 @@ public:
     // The facet count a binary source announces (its size agrees with it);
     // -1 for text, where it is known only at the end.
     qint64 facetCount() const { return m_count; }
+    // The bytes of the source, and those read so far (for progress).
+    qint64 sourceSize() const;
+    qint64 bytesRead() const;
 
     void setError(const QString& text);
     void setError();
@@ -85,6 +90,12 @@ private:
     // space; a line longer than limit is not read.
     Line readLine(QByteArray* text, qint64 limit);
     bool lineError(const QString& text);
+    bool lineError(const QString& text, int line);
+    // The two forms: a binary source of exactly the size its count gives
+    // (its count and name read), or text that opens like STL (its name
+    // read; positioned at the second line).
+    bool binarySizeMatches(qint64* count);
+    bool looksLikeText();
     bool nextSolid();
     bool readAsciiFacet(Facet* facet);
     bool readBinaryFacet(Facet* facet);

@@ -1,5 +1,6 @@
 #include "stl/mesh/CapTessellator.h"
 
+#include "stl/mesh/ProgressSteps.h"
 #include "stl/mesh/StlShape.h"
 
 #include <algorithm>
@@ -10,10 +11,26 @@
 
 namespace stl::cap {
 
-QList<Segment> edgesInPlane(const QList<StlFile::Facet>& pieces, double z)
+namespace {
+
+bool advance(ProgressShare* share, qint64 n = 1)
+{
+    return !share || share->advance(n);
+}
+
+bool poll(ProgressShare* share)
+{
+    return !share || share->poll();
+}
+
+} // namespace
+
+QList<Segment> edgesInPlane(const QList<StlFile::Facet>& pieces, double z, ProgressShare* share)
 {
     QList<Segment> all;
     for (const StlFile::Facet& f : pieces) {
+        if (!advance(share))
+            return {};
         const Point3d<double> c[3] = {f.corner1, f.corner2, f.corner3};
         for (int i = 0; i < 3; ++i)
             if (c[i].z == z && c[(i + 1) % 3].z == z)
@@ -130,8 +147,10 @@ private:
 
 } // namespace
 
-QList<QList<Point3d<double>>> chainLoops(QList<Segment> segments)
+QList<QList<Point3d<double>>> chainLoops(QList<Segment> segments, ProgressShare* share, int* open)
 {
+    if (open)
+        *open = 0;
     // Only edges of no length at all are dropped: every other one is an
     // edge of a wall that the cap must meet.
     segments.removeIf([](const Segment& s) { return s.start == s.end; });
@@ -142,6 +161,8 @@ QList<QList<Point3d<double>>> chainLoops(QList<Segment> segments)
     for (qsizetype first = 0; first < n; ++first) {
         if (used[size_t(first)])
             continue;
+        if (!advance(share))
+            return {};
         used[size_t(first)] = 1;
         QList<Point3d<double>> points {segments[first].end};
         qsizetype cur = first;
@@ -181,11 +202,15 @@ QList<QList<Point3d<double>>> chainLoops(QList<Segment> segments)
             used[size_t(found)] = 1;
             points.append(segments[found].end);
             cur = found;
+            if (!advance(share))
+                return {};
         }
         if (closed) {
             points.append(points.first());
             if (points.size() > 3)
                 loops.append(points);
+        } else if (open) {
+            ++*open;
         }
     }
     return loops;
@@ -254,10 +279,14 @@ bool encloses(const Ring& outer, const Ring& inner)
 
 // Which loops lie inside which: an even depth is an outline, an odd one a
 // hole of its parent.
-void nest(std::vector<Ring>& rings)
+bool nest(std::vector<Ring>& rings, ProgressShare* share)
 {
     for (size_t i = 0; i < rings.size(); ++i) {
+        if (!advance(share))
+            return false;
         for (size_t j = 0; j < rings.size(); ++j) {
+            if (!poll(share))
+                return false;
             if (i == j || !encloses(rings[j], rings[i]))
                 continue;
             ++rings[i].depth;
@@ -266,6 +295,7 @@ void nest(std::vector<Ring>& rings)
                 rings[i].parent = int(j);
         }
     }
+    return true;
 }
 
 // Ear clipping of one outline with its holes, on a ring of linked corners.
@@ -275,7 +305,10 @@ void nest(std::vector<Ring>& rings)
 class EarClipper
 {
 public:
-    EarClipper(double mirror, const std::vector<P>* points) : m_mirror(mirror), m_points(points) { }
+    EarClipper(double mirror, const std::vector<P>* points, ProgressShare* share)
+        : m_mirror(mirror), m_points(points), m_share(share)
+    {
+    }
 
     // Links a loop of point indices into a ring; returns its first node.
     int addRing(const std::vector<int>& indices, bool reversed)
@@ -306,8 +339,9 @@ public:
         split(to, left);
     }
 
-    // Triangles of point indices, each wound like the ring.
-    void clip(int start, std::vector<std::array<int, 3>>* out)
+    // Triangles of point indices, each wound like the ring; false after a
+    // cancel.
+    bool clip(int start, std::vector<std::array<int, 3>>* out)
     {
         indexReflex(start);
         int count = 1;
@@ -315,8 +349,12 @@ public:
             ++count;
         int ear = start, stop = start;
         while (count > 3) {
+            if (!poll(m_share))
+                return false;
             const int c = next(ear);
             if (isEar(ear)) {
+                if (!advance(m_share))
+                    return false;
                 cut(ear, out);
                 --count;
                 ear = next(c);
@@ -342,6 +380,7 @@ public:
         }
         out->push_back(
             {m_nodes[size_t(prev(ear))].point, m_nodes[size_t(ear)].point, m_nodes[size_t(next(ear))].point});
+        return true;
     }
 
 private:
@@ -547,6 +586,7 @@ private:
 
     double m_mirror;
     const std::vector<P>* m_points;
+    ProgressShare* m_share;
     std::vector<Node> m_nodes;
     std::vector<std::vector<int>> m_grid;
     int m_side = 1;
@@ -555,13 +595,14 @@ private:
 
 } // namespace
 
-QList<StlFile::Facet> triangulate(const QList<QList<Point3d<double>>>& loops, int32_t tag)
+QList<StlFile::Facet> triangulate(const QList<QList<Point3d<double>>>& loops, int32_t tag, ProgressShare* share)
 {
     std::vector<Ring> rings;
     for (const QList<P>& loop : loops)
         if (loop.size() > 3)
             rings.push_back(makeRing(loop));
-    nest(rings);
+    if (!nest(rings, share))
+        return {};
     // Every corner once, by ring, so that triangles name corners by index.
     std::vector<P> points;
     std::vector<std::vector<int>> indices(rings.size());
@@ -577,7 +618,7 @@ QList<StlFile::Facet> triangulate(const QList<QList<Point3d<double>>>& loops, in
         if (rings[r].depth % 2 != 0)
             continue;
         const double mirror = rings[r].area < 0 ? -1 : 1;
-        EarClipper clipper(mirror, &points);
+        EarClipper clipper(mirror, &points, share);
         const int outer = clipper.addRing(indices[r], false);
         // Holes, leftmost first, each wound against the outline.
         std::vector<size_t> holes;
@@ -587,10 +628,14 @@ QList<StlFile::Facet> triangulate(const QList<QList<Point3d<double>>>& loops, in
         std::sort(holes.begin(), holes.end(), [&](size_t a, size_t b) {
             return mirror > 0 ? rings[a].minX < rings[b].minX : -rings[a].maxX < -rings[b].maxX;
         });
-        for (size_t h : holes)
+        for (size_t h : holes) {
+            if (!advance(share))
+                return {};
             clipper.bridge(outer, clipper.addRing(indices[h], mirror * rings[h].area > 0));
+        }
         triangles.clear();
-        clipper.clip(outer, &triangles);
+        if (!clipper.clip(outer, &triangles))
+            return {};
         const Point3d<double> normal(0, 0, mirror);
         for (const auto& t : triangles) {
             StlFile::Facet f;

@@ -6,6 +6,13 @@
 
 #include <QList>
 
+namespace stl {
+class ProgressShare;
+}
+
+// Each step takes an optional share of a progress, advanced as it goes and
+// asked about a cancel (after which it stops with what it has; the share
+// tells). Its work: a unit per piece, per segment, and per corner of a loop.
 namespace stl::cap {
 
 struct Segment
@@ -16,15 +23,18 @@ struct Segment
 
 // The edges of the pieces that lie exactly at height z, in each piece's
 // winding, less the pairs that two pieces share running opposite ways.
-QList<Segment> edgesInPlane(const QList<StlFile::Facet>& pieces, double z);
+QList<Segment> edgesInPlane(const QList<StlFile::Facet>& pieces, double z, ProgressShare* share = nullptr);
 
 // Closed loops, each ending with a repeat of its first point. The walk runs
 // backwards along the segments, so that a loop closes the side wall it came
-// from; a chain whose ends do not meet within 1e-6 is dropped.
-QList<QList<Point3d<double>>> chainLoops(QList<Segment> segments);
+// from; a chain whose ends do not meet within 1e-6 is dropped (*open, when
+// given, counts the pieces given up: a hole in the mesh where it was cut).
+QList<QList<Point3d<double>>> chainLoops(QList<Segment> segments, ProgressShare* share = nullptr,
+                                         int* open = nullptr);
 
 // Triangles covering the loops by the odd rule, wound like the loops as a
 // whole, with the normal (0, 0, +-1) of that winding and the given tag.
-QList<StlFile::Facet> triangulate(const QList<QList<Point3d<double>>>& loops, int32_t tag);
+QList<StlFile::Facet> triangulate(const QList<QList<Point3d<double>>>& loops, int32_t tag,
+                                  ProgressShare* share = nullptr);
 
 } // namespace stl::cap

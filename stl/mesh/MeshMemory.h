@@ -7,8 +7,12 @@
 
 namespace stl {
 
-// Each facet is kept a few times over while a mesh is imported (the file's
-// mesh, the working copy, the views' buffers and one slab in the making).
+// Each facet is kept a few times over while a mesh is imported: the mesh as
+// read (shared with the working copy until it is turned), the pieces a cut
+// makes of it, the buffers of the view that shows it (60 bytes a facet) and
+// what a cut holds while it runs. bench_stl measures the peak of reading,
+// showing and cutting a mesh in the wizard at about 3.2 facets' worth a
+// facet; the wizard's test keeps it below this bound.
 constexpr qint64 FacetCopies = 4;
 
 // The largest facet count that fits the memory available now.

@@ -15,9 +15,33 @@ namespace stl {
 
 namespace {
 
-// The largest grid a relief may take; beyond it the scale is surely wrong.
+// The largest grid a relief may take (depth counted in cells like the
+// sides); beyond it the scale is surely wrong.
 constexpr double MaxSide = 65536;
 constexpr double MaxPixels = double(1 << 28);
+// Whether a facet's corners lie on one line within the precision STL files
+// keep them in (single): its height over its longest side is a few units of
+// the last place of its coordinates or less. Such a facet has no area but
+// rounding errors; mapped into pixels, the tolerance of the coverage test
+// would let it cover a row of pixels along its line.
+bool noArea(const StlFile::Facet& f)
+{
+    const Point3d<double> e1 = f.corner2 - f.corner1, e2 = f.corner3 - f.corner1, e3 = f.corner3 - f.corner2;
+    const double longest2 = std::max({dot(e1, e1), dot(e2, e2), dot(e3, e3)});
+    const Point3d<double> n = crossProduct(e1, e2);
+    double m = 0;
+    for (const Point3d<double>* c : {&f.corner1, &f.corner2, &f.corner3})
+        m = std::max({m, std::abs(c->x), std::abs(c->y), std::abs(c->z)});
+    const double tolerance = 4 * m / (1 << 24);
+    return dot(n, n) <= tolerance * tolerance * longest2;
+}
+
+Pattern cancelled(ReliefRefusal* why)
+{
+    if (why)
+        *why = ReliefRefusal{ReliefRefusal::Cancelled, QString()};
+    return Pattern(QString());
+}
 
 struct P2
 {
@@ -34,11 +58,55 @@ double length(const P2& u)
     return std::sqrt(u.x * u.x + u.y * u.y);
 }
 
+QString inches(double v)
+{
+    return QString::number(v, 'g', 4);
+}
+
 } // namespace
 
-Pattern StlShape::makePattern(int face, double resolution, double unit, bool withHeights,
-                              ProgressReporter* progress, bool padRim, bool fullDepth)
+bool StlShape::reliefSize(double resolution, double unit, int* width, int* height, ReliefRefusal* why) const
 {
+    auto refuse = [&](ReliefRefusal::Kind kind, const QString& text) {
+        if (why)
+            *why = ReliefRefusal{kind, text};
+        return false;
+    };
+    const double X = maxCorner.x - minCorner.x, Y = maxCorner.y - minCorner.y, Z = maxCorner.z - minCorner.z;
+    const double s = resolution / unit;
+    // Sizes in inches; one a double cannot hold counts as too large.
+    const double size[3] = {X / unit, Y / unit, Z / unit};
+    const char* names[3] = {"wide", "long", "deep"};
+    // A relief holds at most MaxSide cells a side, depth included.
+    const double largest = MaxSide / resolution;
+    for (int i = 0; i < 3; ++i)
+        if (!(std::abs(size[i]) <= largest))
+            return refuse(ReliefRefusal::TooLarge,
+                          QStringLiteral("it is too large: %1 inches %2 (a relief is at most %3 inches)")
+                              .arg(inches(size[i]), QLatin1String(names[i]), inches(largest)));
+    if (!(X > 0))
+        return refuse(ReliefRefusal::Flat, QStringLiteral("it has no width"));
+    if (!(Y > 0))
+        return refuse(ReliefRefusal::Flat, QStringLiteral("it has no length"));
+    if (!(Z > 0))
+        return refuse(ReliefRefusal::Flat, QStringLiteral("it is flat: it has no depth"));
+    const double wd = std::ceil(X * s), hd = std::ceil(Y * s);
+    if (wd * hd > MaxPixels)
+        return refuse(ReliefRefusal::TooLarge,
+                      QStringLiteral("it is too large: %1 x %2 inches (a relief holds at most %3 million cells, "
+                                     "%4 x %4 inches at %5 cells per inch)")
+                          .arg(inches(size[0]), inches(size[1]), QString::number(MaxPixels / 1e6, 'f', 0),
+                               inches(std::sqrt(MaxPixels) / resolution), inches(resolution)));
+    *width = int(wd);
+    *height = int(hd);
+    return true;
+}
+
+Pattern StlShape::makePattern(int face, double resolution, double unit, bool withHeights,
+                              ProgressReporter* progress, bool padRim, bool fullDepth, ReliefRefusal* why)
+{
+    if (why)
+        *why = ReliefRefusal();
     if (face == Front)
         transform(TransformMatrix::factory(TransformMatrix::MatrixType::MirrorY));
     else if (face == Back)
@@ -46,14 +114,12 @@ Pattern StlShape::makePattern(int face, double resolution, double unit, bool wit
     else
         return Pattern(QString());
 
+    if (!(resolution > 0) || !(unit > 0) || !std::isfinite(resolution / unit))
+        return Pattern(QString());
+    int width = 0, height = 0;
+    if (!reliefSize(resolution, unit, &width, &height, why))
+        return Pattern(QString());
     const double X = maxCorner.x - minCorner.x, Y = maxCorner.y - minCorner.y, Z = maxCorner.z - minCorner.z;
-    const double s = resolution / unit;
-    if (!(X > 0) || !(Y > 0) || !(Z > 0) || !(s > 0) || !std::isfinite(X * s) || !std::isfinite(Y * s))
-        return Pattern(QString());
-    const double wd = std::ceil(X * s), hd = std::ceil(Y * s);
-    if (wd > MaxSide || hd > MaxSide || wd * hd > MaxPixels)
-        return Pattern(QString());
-    int width = int(wd), height = int(hd);
     const double fx = (width - 1) / X, fy = (height - 1) / Y, fz = 16383 / Z;
 
     std::vector<uint16_t> grid(size_t(width) * size_t(height), 0);
@@ -67,7 +133,7 @@ Pattern StlShape::makePattern(int face, double resolution, double unit, bool wit
                                    (corners[k]->z - minCorner.z) * fz);
         const bool finite = std::isfinite(c[0].x + c[0].y + c[0].z + c[1].x + c[1].y + c[1].z + c[2].x + c[2].y + c[2].z);
         const Plane3d plane(c[0], c[1], c[2]);
-        if (finite && std::abs(plane.c) >= 1e-9) {
+        if (finite && std::abs(plane.c) >= 1e-9 && !noArea(f)) {
             const P2 e[3] = {{c[1].x - c[0].x, c[1].y - c[0].y},
                              {c[2].x - c[1].x, c[2].y - c[1].y},
                              {c[0].x - c[2].x, c[0].y - c[2].y}};
@@ -100,10 +166,17 @@ Pattern StlShape::makePattern(int face, double resolution, double unit, bool wit
             }
         }
         if (!steps.advance())
-            return Pattern(QString());
+            return cancelled(why);
     }
-    if (!steps.finish() || highest == 0)
+    if (!steps.finish())
+        return cancelled(why);
+    if (highest == 0) {
+        if (why)
+            *why = ReliefRefusal{ReliefRefusal::NoSurface,
+                                 QStringLiteral("seen from the front it shows no surface: every facet is edge-on "
+                                                "or has no area")};
         return Pattern(QString());
+    }
 
     if (padRim) {
         const int w2 = width + 2, h2 = height + 2;

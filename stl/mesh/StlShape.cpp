@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <climits>
+#include <optional>
 #include <cmath>
 #include <cstring>
 
@@ -76,6 +78,39 @@ StlShape::StlShape() = default;
 
 StlShape::~StlShape() = default;
 
+namespace {
+
+// Progress over the bytes of the source, for a reporter given no total: a
+// text file's facet count is known only at its end.
+class ByteProgress
+{
+public:
+    ByteProgress(ProgressReporter* progress, const StlFile* file) : m_progress(progress), m_file(file)
+    {
+        m_progress->setTotal(int(std::min<qint64>(file->sourceSize() / 1024 + 1, INT_MAX)));
+    }
+    // Every few thousand facets the count follows the bytes read; false
+    // once cancelled.
+    bool advance()
+    {
+        return ++m_facets % 4096 != 0 || report(m_file->bytesRead() / 1024);
+    }
+    bool finish() { return report(m_progress->getTotal()); }
+
+private:
+    bool report(qint64 kib)
+    {
+        m_progress->setCount(int(std::min<qint64>(kib, m_progress->getTotal())));
+        return !m_progress->wasCancelled();
+    }
+
+    ProgressReporter* m_progress;
+    const StlFile* m_file;
+    qint64 m_facets = 0;
+};
+
+} // namespace
+
 StlShape::StlShape(StlFile* file, ProgressReporter* progress)
 {
     if (!file)
@@ -89,7 +124,12 @@ StlShape::StlShape(StlFile* file, ProgressReporter* progress)
     }
     if (file->facetCount() > 0)
         facets.reserve(qsizetype(file->facetCount()));
-    ProgressSteps steps(progress);
+    // A caller that sized the progress counts facets; one that did not is
+    // shown the bytes read.
+    std::optional<ByteProgress> bytes;
+    if (progress && progress->getTotal() <= 0)
+        bytes.emplace(progress, file);
+    ProgressSteps steps(bytes ? nullptr : progress);
     bool cancelled = false;
     for (;;) {
         StlFile::Facet facet;
@@ -100,12 +140,12 @@ StlShape::StlShape(StlFile* file, ProgressReporter* progress)
             break;
         }
         append(facet);
-        if (!steps.advance()) {
+        if (!(bytes ? bytes->advance() : steps.advance())) {
             cancelled = true;
             break;
         }
     }
-    if (cancelled || !steps.finish()) {
+    if (cancelled || !(bytes ? bytes->finish() : steps.finish())) {
         *this = StlShape();
         return;
     }
@@ -240,7 +280,24 @@ StlShape* StlShape::load(Fio* f, ProgressReporter* progress)
     return shape.release();
 }
 
-bool StlShape::saveBinary(const QString& path, ProgressReporter* progress, QString* why) const
+namespace {
+
+Point3d<float> narrowed(const Point3d<double>& p)
+{
+    return Point3d<float>(float(p.x), float(p.y), float(p.z));
+}
+
+} // namespace
+
+// Left out of a binary file: its two other edges run along one edge both
+// ways and cancel, so a closed mesh stays closed without it.
+bool StlShape::vanishesInFile(const StlFile::Facet& f)
+{
+    const Point3d<float> a = narrowed(f.corner1), b = narrowed(f.corner2), c = narrowed(f.corner3);
+    return a == b || b == c || c == a;
+}
+
+bool StlShape::saveBinary(const QString& path, ProgressReporter* progress, QString* why, qsizetype* written) const
 {
     SafeFile out(path);
     auto failed = [&] {
@@ -254,17 +311,22 @@ bool StlShape::saveBinary(const QString& path, ProgressReporter* progress, QStri
     const QByteArray header = path.toLatin1();
     const qsizetype n = std::min<qsizetype>(80, qstrnlen(header.constData(), header.size()));
     std::memcpy(bytes.data(), header.constData(), size_t(n));
-    const uint32_t count = uint32_t(facets.size());
+    qsizetype kept = 0;
+    for (const StlFile::Facet& f : facets)
+        kept += !vanishesInFile(f);
+    const uint32_t count = uint32_t(kept);
     const char c[4] = {char(count & 0xFF), char(count >> 8 & 0xFF), char(count >> 16 & 0xFF), char(count >> 24 & 0xFF)};
     bytes.append(c, 4);
     ProgressSteps steps(progress);
     for (const StlFile::Facet& f : facets) {
-        for (const Point3d<double>* p : {&f.normal, &f.corner1, &f.corner2, &f.corner3}) {
-            appendFloatLE(bytes, p->x);
-            appendFloatLE(bytes, p->y);
-            appendFloatLE(bytes, p->z);
+        if (!vanishesInFile(f)) {
+            for (const Point3d<double>* p : {&f.normal, &f.corner1, &f.corner2, &f.corner3}) {
+                appendFloatLE(bytes, p->x);
+                appendFloatLE(bytes, p->y);
+                appendFloatLE(bytes, p->z);
+            }
+            bytes.append(2, '\0');
         }
-        bytes.append(2, '\0');
         if (bytes.size() >= (1 << 16)) {
             if (!out.write(bytes))
                 return failed();
@@ -275,7 +337,11 @@ bool StlShape::saveBinary(const QString& path, ProgressReporter* progress, QStri
     }
     if (!steps.finish())
         return false;
-    return (out.write(bytes) && out.commit()) || failed();
+    if (!(out.write(bytes) && out.commit()))
+        return failed();
+    if (written)
+        *written = kept;
+    return true;
 }
 
 bool StlShape::saveAscii(const QString& path) const
@@ -296,8 +362,10 @@ bool StlShape::saveAscii(const QString& path) const
     return out.open() && out.write(text) && out.commit();
 }
 
-StlShape StlShape::readFile(const QString& path, ProgressReporter* progress, QString* error)
+StlShape StlShape::readFile(const QString& path, ProgressReporter* progress, QString* error, bool* tooBig)
 {
+    if (tooBig)
+        *tooBig = false;
     const QString shown = QFileInfo(path).fileName();
     auto fail = [&](const QString& why) {
         if (error)
@@ -315,8 +383,11 @@ StlShape StlShape::readFile(const QString& path, ProgressReporter* progress, QSt
     StlShape shape(&file, progress);
     if (progress && progress->wasCancelled())
         return fail(QString());
-    if (file.errorText() == QLatin1String(TooManyFacets))
+    if (file.errorText() == QLatin1String(TooManyFacets)) {
+        if (tooBig)
+            *tooBig = true;
         return fail(QStringLiteral("\"%1\" holds more triangles than the memory free now can take.").arg(shown));
+    }
     if (!file.errorText().isEmpty())
         return fail(QStringLiteral("\"%1\" is damaged: %2").arg(shown, file.errorText()));
     if (shape.facets.isEmpty())

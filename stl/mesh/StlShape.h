@@ -17,7 +17,17 @@ class ProgressReporter;
 
 namespace stl {
 
+class ProgressShare;
 class RotaryQuestions;
+
+// Why a mesh makes no relief, in words the user is told after the piece's
+// name ("Slice1 makes no relief: it is flat: it has no depth").
+struct ReliefRefusal
+{
+    enum Kind { None, Flat, TooLarge, NoSurface, Cancelled };
+    Kind kind = None;
+    QString text;
+};
 
 class StlShape
 {
@@ -46,6 +56,10 @@ public:
     virtual ~StlShape();
     StlShape(const StlShape&) = default;
     StlShape& operator=(const StlShape&) = default;
+    // A mesh moved keeps its facets to itself: turning it then works in
+    // place instead of copying facets still shared with the moved-from one.
+    StlShape(StlShape&&) noexcept = default;
+    StlShape& operator=(StlShape&&) noexcept = default;
 
     void append(const StlFile::Facet& facet);
     void updateExtents();
@@ -66,16 +80,28 @@ public:
 
     // Binary and text STL files, written whole or not at all. A failed
     // binary write says why in *why (when given): "No space left on
-    // device", "it is a folder" ...
-    bool saveBinary(const QString& path, ProgressReporter* progress, QString* why = nullptr) const;
+    // device", "it is a folder" ... The binary file holds the corners in
+    // single precision; a facet two of whose corners become one point
+    // there has no area and is left out (*written, when given, counts the
+    // facets written).
+    bool saveBinary(const QString& path, ProgressReporter* progress, QString* why = nullptr,
+                    qsizetype* written = nullptr) const;
     bool saveAscii(const QString& path) const;
+    // Whether two corners of a facet are one point in single precision.
+    static bool vanishesInFile(const StlFile::Facet& f);
 
     // The relief of one face at `resolution` pixels per inch, the mesh
     // being in `unit` model units per inch. Orients the mesh in place. A
     // face other than Front and Back, a mesh with no width, length or
-    // depth, one that covers no pixel, or a cancel give a null pattern.
+    // depth, one too large for a relief (beyond 65536 cells a side, the
+    // depth counted at the same resolution, or 2^28 cells in all), one that
+    // covers no pixel, or a cancel give a null pattern; *why (when given)
+    // says which.
     Pattern makePattern(int face, double resolution, double unit, bool withHeights,
-                        ProgressReporter* progress, bool padRim, bool fullDepth);
+                        ProgressReporter* progress, bool padRim, bool fullDepth, ReliefRefusal* why = nullptr);
+    // The grid of the relief of the mesh as it is oriented now; false with
+    // *why when it makes none for its size.
+    bool reliefSize(double resolution, double unit, int* width, int* height, ReliefRefusal* why) const;
 
     // A rotary project: the mesh turned by rotation degrees about y and
     // tilt degrees about x (inverted: the given angles are those of the
@@ -91,19 +117,31 @@ public:
     // with this mesh's matrix and no name. With patch, each open cut is
     // closed by flat triangles carrying tag.
     StlShape slice(double z1, double z2, bool patch, unsigned tag) const;
-    // The same with progress, one step a facet; a cancel gives an empty mesh.
-    StlShape slice(double z1, double z2, bool patch, unsigned tag, ProgressReporter* progress) const;
+    // The same with progress, one step a facet and as many again while the
+    // cuts are closed; a cancel in either gives an empty mesh. *openCuts
+    // (when given) counts the pieces of cut outline that do not close (a
+    // hole in the mesh where it is cut): their part of the cap is left out.
+    StlShape slice(double z1, double z2, bool patch, unsigned tag, ProgressReporter* progress,
+                   int* openCuts = nullptr) const;
     // The part of one facet between z1 and z2: 0 to 3 triangles wound like
     // the facet, with its normal and tag 0.
     QList<StlFile::Facet> splitFacet(const StlFile::Facet& facet, double z1, double z2) const;
     // Closes the cuts at z1 and z2 from the pieces that touch each plane.
     void patch(double z1, double z2, const QList<StlFile::Facet>& atZ1, const QList<StlFile::Facet>& atZ2,
                unsigned tag);
+    // The same with a share of a progress; false after a cancel (the mesh
+    // then holds part of its caps). *openCuts adds the pieces of outline
+    // left open.
+    bool patch(double z1, double z2, const QList<StlFile::Facet>& atZ1, const QList<StlFile::Facet>& atZ2,
+               unsigned tag, ProgressShare* share, int* openCuts);
 
     // Reads a whole STL file; on failure *error (when given) says why,
     // naming the file, and the result is empty (a cancel leaves *error
-    // empty).
-    static StlShape readFile(const QString& path, ProgressReporter* progress, QString* error);
+    // empty). *tooBig (when given) tells a file refused only because the
+    // free memory cannot hold its facets. A progress given no total shows
+    // the bytes read.
+    static StlShape readFile(const QString& path, ProgressReporter* progress, QString* error,
+                             bool* tooBig = nullptr);
 };
 
 // Coordinates within 1e-9 of each other.

@@ -1,11 +1,17 @@
-// Cutting a mesh into horizontal slabs and closing the cuts. Heights are
-// compared exactly: cut points get exactly the plane's height, which is
-// what lets the cap find the cut edges again.
+// Cutting a mesh into horizontal slabs and closing the cuts. A corner
+// within single precision of a cutting plane (at the mesh's size) is moved
+// onto it first: slabs are written in single precision, where a cut point
+// beside such a corner would fall onto it or leave a sliver a few units of
+// the last place wide. After that heights are compared exactly: cut points
+// get exactly the plane's height, which is what lets the cap find the cut
+// edges again.
 #include "foundation/math/Plane.h"
 #include "stl/mesh/CapTessellator.h"
 #include "stl/mesh/ProgressSteps.h"
 #include "stl/mesh/StlShape.h"
 
+#include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <utility>
 
@@ -28,6 +34,46 @@ bool cut(P3 p, P3 q, double z, P3* out)
     out->z = z;
     return true;
 }
+
+// Heights this close to a plane, relative to the largest coordinate of the
+// mesh (or the plane's own height, when larger), are one height in single
+// precision, the precision of STL files: four to eight units of its last
+// place.
+constexpr double SingleTolerance = 1.0 / (1 << 21);
+
+// Moves corners near the cutting planes onto them.
+class Snap
+{
+public:
+    Snap(const StlShape& mesh, double z1, double z2) : m_z1(z1), m_z2(z2)
+    {
+        double m = 0;
+        for (const Point3d<double>& c : {mesh.minCorner, mesh.maxCorner})
+            m = std::max({m, std::abs(c.x), std::abs(c.y), std::abs(c.z)});
+        m_tol1 = SingleTolerance * std::max(m, std::abs(z1));
+        m_tol2 = SingleTolerance * std::max(m, std::abs(z2));
+    }
+    double operator()(double z) const
+    {
+        if (std::abs(z - m_z1) <= m_tol1)
+            return m_z1;
+        if (std::abs(z - m_z2) <= m_tol2)
+            return m_z2;
+        return z;
+    }
+    // The move depends on the corner alone, so every facet sharing a corner
+    // moves it alike and the slab stays closed.
+    StlFile::Facet operator()(StlFile::Facet f) const
+    {
+        f.corner1.z = (*this)(f.corner1.z);
+        f.corner2.z = (*this)(f.corner2.z);
+        f.corner3.z = (*this)(f.corner3.z);
+        return f;
+    }
+
+private:
+    double m_z1, m_z2, m_tol1 = 0, m_tol2 = 0;
+};
 
 } // namespace
 
@@ -136,18 +182,23 @@ StlShape StlShape::slice(double z1, double z2, bool patch, unsigned tag) const
     return slice(z1, z2, patch, tag, nullptr);
 }
 
-StlShape StlShape::slice(double z1, double z2, bool patch, unsigned tag, ProgressReporter* progress) const
+StlShape StlShape::slice(double z1, double z2, bool patch, unsigned tag, ProgressReporter* progress,
+                         int* openCuts) const
 {
+    if (openCuts)
+        *openCuts = 0;
     ProgressSteps steps(progress);
     StlShape out;
     out.matrix = matrix;
     QList<StlFile::Facet> atZ1, atZ2;
+    const Snap snap(*this, z1, z2);
     auto onPlanes = [](const StlFile::Facet& f, double z) {
         return int(f.corner1.z == z) + int(f.corner2.z == z) + int(f.corner3.z == z);
     };
-    for (const StlFile::Facet& f : facets) {
+    for (const StlFile::Facet& source : facets) {
         if (!steps.advance())
             return StlShape();
+        const StlFile::Facet f = snap(source);
         const double a = f.corner1.z, b = f.corner2.z, c = f.corner3.z;
         if ((a < z1 && b < z1 && c < z1) || (a > z2 && b > z2 && c > z2))
             continue;
@@ -187,20 +238,36 @@ StlShape StlShape::slice(double z1, double z2, bool patch, unsigned tag, Progres
     }
     if (!steps.finish())
         return StlShape();
-    out.patch(z1, z2, atZ1, atZ2, tag);
+    // The caps take as many steps again as the facets did.
+    ProgressShare share(progress ? &steps : nullptr, facets.size(), 3 * (atZ1.size() + atZ2.size()));
+    if (!out.patch(z1, z2, atZ1, atZ2, tag, &share, openCuts) || !share.finish() || !steps.finish())
+        return StlShape();
     return out;
 }
 
 void StlShape::patch(double z1, double z2, const QList<StlFile::Facet>& atZ1, const QList<StlFile::Facet>& atZ2,
                      unsigned tag)
 {
+    patch(z1, z2, atZ1, atZ2, tag, nullptr, nullptr);
+}
+
+bool StlShape::patch(double z1, double z2, const QList<StlFile::Facet>& atZ1, const QList<StlFile::Facet>& atZ2,
+                     unsigned tag, ProgressShare* share, int* openCuts)
+{
     const std::pair<double, const QList<StlFile::Facet>*> planes[] = {{z1, &atZ1}, {z2, &atZ2}};
     for (const auto& [z, pieces] : planes) {
         if (pieces->isEmpty())
             continue;
-        const auto loops = cap::chainLoops(cap::edgesInPlane(*pieces, z));
-        facets.append(cap::triangulate(loops, int32_t(tag)));
+        int open = 0;
+        const auto loops = cap::chainLoops(cap::edgesInPlane(*pieces, z, share), share, &open);
+        const QList<StlFile::Facet> lids = cap::triangulate(loops, int32_t(tag), share);
+        if (share && share->wasCancelled())
+            return false;
+        if (openCuts)
+            *openCuts += open;
+        facets.append(lids);
     }
+    return true;
 }
 
 } // namespace stl

@@ -4,6 +4,8 @@
 #include "foundation/io/Magics.h"
 #include "stl/mesh/StlShape.h"
 
+#include <atomic>
+
 namespace stl {
 
 namespace {
@@ -20,15 +22,23 @@ QImage whiteThumbnail()
 // a 32-bit image length, the mesh head and the trailing fields.
 constexpr qint64 MinItemBytes = 4 + 4 + 2 + 4 + 2 + 4 + 4 + 4 + 4 + 4 + 2 + 2 + 4;
 
+quint64 nextSerial()
+{
+    static std::atomic<quint64> serial {0};
+    return ++serial;
+}
+
 } // namespace
 
-StlSliceData::StlSliceData(const StlShape* mesh, Type t) : shape(mesh ? new StlShape(*mesh) : nullptr), type(t)
+StlSliceData::StlSliceData(const StlShape* mesh, Type t)
+    : shape(mesh ? new StlShape(*mesh) : nullptr), type(t), serial(nextSerial())
 {
 }
 
 StlSliceData::StlSliceData(const StlSliceData& o)
     : shape(o.shape ? new StlShape(*o.shape) : nullptr), spin(o.spin), tilt(o.tilt), type(o.type),
-      selectedForSave(o.selectedForSave), doubleSided(o.doubleSided), name(o.name), thumbnail(o.thumbnail)
+      selectedForSave(o.selectedForSave), doubleSided(o.doubleSided), name(o.name), thumbnail(o.thumbnail),
+      serial(nextSerial())
 {
 }
 

@@ -35,6 +35,9 @@ public:
     bool doubleSided = false;
     QString name;
     QImage thumbnail;
+    // Tells this record from every other one made in the process (a
+    // thumbnail made on a worker finds its record by it).
+    const quint64 serial;
 
     // A copy of the mesh (none for null).
     StlSliceData(const StlShape* mesh, Type type);

@@ -9,7 +9,6 @@
 #include "views/area/ViewCursors.h"
 
 #include <QFontMetrics>
-#include <QPixmap>
 #include <cmath>
 
 using stl::StlFile;
@@ -19,8 +18,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// Kept within a screen's reach: a mesh of huge coordinates projects far
+// beyond any int.
 int roundHalfAway(double v)
 {
+    if (!(std::abs(v) < 1e6))
+        return v < 0 ? -1000000 : 1000000;
     return int(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
 }
 
@@ -41,7 +44,7 @@ struct STLWin::Frame
 };
 
 STLWin::STLWin(ViewArea* area, const char* name, Qt::WindowFlags flags, std::unique_ptr<GlApi> gl)
-    : GLWin(area, name, flags, std::move(gl))
+    : GLWin(area, name, flags, std::move(gl)), m_buffers(&this->gl())
 {
     endDraw();
     QelSettings settings;
@@ -56,7 +59,39 @@ STLWin::STLWin(ViewArea* area, const char* name, Qt::WindowFlags flags, std::uni
     m_labelFont.setWeight(QFont::DemiBold);
 }
 
-STLWin::~STLWin() = default;
+STLWin::~STLWin()
+{
+    if (context()) {
+        makeCurrent();
+        m_buffers.release();
+        doneCurrent();
+    }
+}
+
+void STLWin::setShape(const StlShape& shape)
+{
+    m_shape = shape;
+    m_buffers.setFacets(m_shape.facets);
+}
+
+void STLWin::hideEvent(QHideEvent* e)
+{
+    GLWin::hideEvent(e);
+    releaseBuffers();
+}
+
+// Out of sight the buffers go (shown again, the view uploads anew); while a
+// frame is being drawn they go when it ends.
+void STLWin::releaseBuffers()
+{
+    if (drawingNow()) {
+        m_releasePending = true;
+        return;
+    }
+    m_releasePending = false;
+    makeContextCurrent();
+    m_buffers.release();
+}
 
 STLWin::Frame STLWin::frame() const
 {
@@ -71,46 +106,22 @@ STLWin::Frame STLWin::frame() const
     return f;
 }
 
-// The direction the tool comes from, in mesh coordinates: the spin turns
-// about y, the tilt about the horizontal axis across the spin.
-static TransformMatrix toolTransform(double tiltDegrees, double spinDegrees)
+stl::UndercutTest STLWin::activeTest(const StlShape& shape) const
 {
-    const double spin = spinDegrees * kPi / 180, tilt = tiltDegrees * kPi / 180;
-    TransformMatrix t = TransformMatrix::factory(TransformMatrix::MatrixType::EulerAngles, 0, spin, 0);
-    t *= TransformMatrix(tilt, std::cos(spin), 0, std::sin(spin));
-    return t.inverse();
-}
-
-Point3d<double> STLWin::toolDirection() const
-{
-    return toolTransform(m_tiltAngle, m_spinAngle).transform(Point3d<double>(0, 0, 1));
+    if (m_undercutVisible)
+        return stl::UndercutTest::flat(m_tiltAngle, m_spinAngle, m_bitAngle);
+    if (m_minDiameterVisible)
+        return stl::UndercutTest::rotary(m_tiltAngle, m_spinAngle, m_planeZ, shape.minCorner, shape.maxCorner);
+    return stl::UndercutTest();
 }
 
 std::vector<bool> STLWin::highlightedFacets() const
 {
-    std::vector<bool> out(size_t(m_shape.facets.size()), false);
-    if (m_undercutVisible) {
-        const Point3d<double> d = toolDirection();
-        const double limit = std::sin(m_bitAngle);
-        for (qsizetype i = 0; i < m_shape.facets.size(); ++i)
-            out[size_t(i)] = limit > dot(d, m_shape.facets[i].normal);
-    } else if (m_minDiameterVisible) {
-        const double spin = m_spinAngle * kPi / 180, tilt = m_tiltAngle * kPi / 180;
-        TransformMatrix m2 = TransformMatrix::factory(TransformMatrix::MatrixType::EulerAngles, 0, -spin, 0);
-        m2 *= TransformMatrix(tilt, std::cos(spin), 0, std::sin(-spin));
-        const Point3d<double> lo = m_shape.minCorner, hi = m_shape.maxCorner, c = (lo + hi) * 0.5;
-        const Point3d<double> a(c.x, 2 * lo.y + c.y, c.z - m_planeZ), b(c.x, 2 * hi.y + c.y, c.z - m_planeZ);
-        const Vector3d<double> axis(m2.transform(a), m2.transform(b));
-        for (qsizetype i = 0; i < m_shape.facets.size(); ++i) {
-            const StlFile::Facet& f = m_shape.facets[i];
-            const Point3d<double> g = (f.corner1 + f.corner2 + f.corner3) * (1.0 / 3);
-            const Point3d<double> q = closestPoint(axis, g);
-            out[size_t(i)] = dot(f.normal, g - q) < 1e-6;
-        }
-    } else {
-        for (qsizetype i = 0; i < m_shape.facets.size(); ++i)
-            out[size_t(i)] = m_shape.facets[i].tag == -1;
-    }
+    const stl::UndercutTest test = activeTest(m_shape);
+    const QList<StlFile::Facet>& facets = m_shape.facets;
+    std::vector<bool> out(size_t(facets.size()), false);
+    for (qsizetype i = 0; i < facets.size(); ++i)
+        out[size_t(i)] = test.fails(facets[i]);
     return out;
 }
 
@@ -132,36 +143,38 @@ void STLWin::arrowHead(double radius, double length)
     drawDisk(0, radius, 16, 16);
 }
 
-void STLWin::drawFacets(const Frame& f)
+// The mesh from its buffers: the facets the bit reaches in the mesh's
+// colours, then those it does not in the highlight's. A big mesh is
+// uploaded and drawn in pieces, the window's events running between them.
+bool STLWin::drawFacets(const Frame&)
 {
+    m_buffers.beginFrame(activeTest(m_shape), m_contextSerial);
+    while (!m_buffers.work())
+        if (!betweenRows(false, true))
+            return false;
     GlApi& g = gl();
     setMaterial(g, GL_FRONT, GL_AMBIENT, 0.15f, 0.1f, 0.05f, 1);
     setMaterial(g, GL_FRONT, GL_DIFFUSE, 0.6f, 0.4f, 0.2f, 1);
     setMaterial(g, GL_BACK, GL_AMBIENT, 0.15f, 0.1f, 0.05f, 1);
     setMaterial(g, GL_BACK, GL_DIFFUSE, 0.8f, 0.4f, 0.4f, 1);
     setRgba(QColor::fromRgbF(0.6f, 0.4f, 0.2f));
-    const std::vector<bool> marked = highlightedFacets();
-    bool current = false;
-    const float s = float(f.s);
-    for (qsizetype i = 0; i < m_shape.facets.size(); ++i) {
-        const StlFile::Facet& t = m_shape.facets[i];
-        if (marked[size_t(i)] != current) {
-            current = marked[size_t(i)];
-            if (current) {
+    const qsizetype n = m_buffers.count(), pass = m_buffers.passing();
+    for (qsizetype first = 0; first < n; first += stl::MeshBuffers::Piece) {
+        if (first > 0 && !betweenRows(false, true))
+            return false;
+        const qsizetype end = std::min(n, first + stl::MeshBuffers::Piece);
+        if (first < pass)
+            m_buffers.draw(first, std::min(end, pass) - first);
+        if (end > pass) {
+            const qsizetype from = std::max(first, pass);
+            if (from == pass) {
                 setMaterial(g, GL_FRONT, GL_AMBIENT, 0.05f, 0.1f, 0.15f, 1);
                 setMaterial(g, GL_FRONT, GL_DIFFUSE, 0.2f, 0.4f, 0.6f, 1);
-            } else {
-                setMaterial(g, GL_FRONT, GL_AMBIENT, 0.15f, 0.1f, 0.05f, 1);
-                setMaterial(g, GL_FRONT, GL_DIFFUSE, 0.6f, 0.4f, 0.2f, 1);
             }
+            m_buffers.draw(from, end - from);
         }
-        g.begin(GL_POLYGON);
-        g.normal(float(t.normal.x) * s, float(t.normal.y) * s, float(t.normal.z) * s);
-        g.vertex(float(t.corner1.x), float(t.corner1.y), float(t.corner1.z));
-        g.vertex(float(t.corner2.x), float(t.corner2.y), float(t.corner2.z));
-        g.vertex(float(t.corner3.x), float(t.corner3.y), float(t.corner3.z));
-        g.end();
     }
+    return true;
 }
 
 void STLWin::drawRefPlane(const Frame& f)
@@ -296,7 +309,7 @@ void STLWin::drawSlicingPlane(const Frame& f)
     const double Y = 1.1 * (f.hy * std::fabs(std::cos(tilt)) +
                             (f.hx * std::fabs(std::sin(spin)) + f.hz * std::fabs(std::cos(spin))) * std::fabs(std::sin(tilt)));
     const double z0 = m_planeZ - f.c.z, z1 = z0 - 3 / s;
-    const TransformMatrix T = toolTransform(m_tiltAngle, m_spinAngle);
+    const TransformMatrix T = stl::toolTransform(m_tiltAngle, m_spinAngle);
     auto at = [&](double x, double y, double z) {
         const Point3d<double> p = T.transform(Point3d<double>(x, y, z)) + f.c;
         return p;
@@ -373,8 +386,17 @@ bool STLWin::drawScene(int, int, bool, bool* labels)
     pushMatrix();
     translate(-f.c.x, -f.c.y, -f.c.z);
     gl().lightModel(GL_LIGHT_MODEL_TWO_SIDE, &one);
-    drawFacets(f);
+    const bool drawn = drawFacets(f);
     gl().lightModel(GL_LIGHT_MODEL_TWO_SIDE, &zero);
+    if (m_releasePending && !isVisible()) {
+        m_releasePending = false;
+        m_buffers.release();
+    }
+    if (!drawn) {
+        popMatrix();
+        setLighting(false);
+        return false;
+    }
     if (m_refPlaneVisible)
         drawRefPlane(f);
     if (m_refCylinderVisible)
@@ -402,6 +424,15 @@ bool STLWin::mouseMove(QMouseEvent* e, InputMode& mode, const QPoint& last)
     const bool result = GLWin::mouseMove(e, mode, last);
     emit orientationChanged(trackball().rotation());
     return result;
+}
+
+void STLWin::updateView()
+{
+    if (!isVisible() && context()) {
+        scheduleDraw();
+        return;
+    }
+    GLWin::updateView();
 }
 
 void STLWin::setMode(ViewObject::InputMode mode)
@@ -451,72 +482,22 @@ QPoint STLWin::screenCoord(int, int)
 
 // ---- thumbnails ----
 
+stl::ThumbnailLight STLWin::thumbnailLight() const
+{
+    const Lighting l = lighting();
+    stl::ThumbnailLight t;
+    t.ambient = l.ambient;
+    t.direction = Point3d<double>(l.direction[0], l.direction[1], l.direction[2]);
+    t.specular = l.specular;
+    return t;
+}
+
+stl::UndercutTest STLWin::thumbnailTest(const StlShape& shape) const
+{
+    return activeTest(shape);
+}
+
 QImage STLWin::makeImage(const StlShape& shape, int w, int h, QColor border)
 {
-    const bool keepPlane = m_planeVisible, keepBox = m_boundingBoxVisible, keepPosition = m_positionVisible,
-               keepAxis = m_refAxisVisible, keepRefPlane = m_refPlaneVisible, keepCylinder = m_refCylinderVisible,
-               keepUndercut = m_undercutVisible;
-    m_planeVisible = m_boundingBoxVisible = m_positionVisible = false;
-    m_refAxisVisible = m_refPlaneVisible = m_refCylinderVisible = false;
-    const StlShape keepShape = m_shape;
-    m_shape = shape;
-
-    const Quat rotation = trackball().rotation();
-    ViewArea* a = area();
-    float scale = 0, defScale = 0;
-    int panX = 0, panY = 0;
-    if (a) {
-        scale = a->curScale;
-        defScale = a->defScale;
-        panX = a->panX;
-        panY = a->panY;
-        a->resetView();
-    } else {
-        resetView();
-    }
-    const QPixmap pixmap = renderPixmap(0, 0, false);
-    trackball().setRotation(rotation);
-    if (a) {
-        a->curScale = scale;
-        a->defScale = defScale;
-        a->panX = panX;
-        a->panY = panY;
-    }
-    m_planeVisible = keepPlane;
-    m_boundingBoxVisible = keepBox;
-    m_positionVisible = keepPosition;
-    m_refAxisVisible = keepAxis;
-    m_refPlaneVisible = keepRefPlane;
-    m_refCylinderVisible = keepCylinder;
-    m_undercutVisible = keepUndercut;
-    m_shape = keepShape;
-
-    // The smallest rectangle holding every pixel that is not white.
-    const QImage picture = pixmap.toImage();
-    int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if (qGray(picture.pixel(x, y)) != 255) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    const int iw = std::max(0, w - 4), ih = std::max(0, h - 4);
-    QImage inner;
-    if (left < right && top < bottom && w > 4 && h > 4) {
-        inner = picture.copy(QRect(QPoint(left, top), QPoint(right, bottom)))
-                    .scaled(iw, ih, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    } else {
-        inner = QImage(iw, ih, QImage::Format_RGB32);
-        inner.fill(Qt::white);
-    }
-    // (A white image of no width still has its height.)
-    const QSize innerSize = inner.isNull() ? QSize(iw, ih) : inner.size();
-    QImage out(innerSize.width() + 4, innerSize.height() + 4, QImage::Format_RGB32);
-    out.fill(border);
-    for (int y = 0; y < inner.height(); ++y)
-        for (int x = 0; x < inner.width(); ++x)
-            out.setPixel(x + 2, y + 2, inner.pixel(x, y));
-    return out;
+    return stl::meshThumbnail(shape, w, h, border, thumbnailLight(), thumbnailTest(shape));
 }

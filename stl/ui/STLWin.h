@@ -9,8 +9,15 @@
 //
 // The setters only store their value; the owner repaints when it wants the
 // change shown. setRotation repaints at once.
+//
+// The mesh goes to OpenGL once, into buffers the view draws from, and a big
+// one is uploaded and drawn in pieces with the window's events let through
+// between them: the window never waits long on a frame. A hidden view lets
+// its buffers go.
 #include "foundation/math/Quat.h"
+#include "stl/mesh/MeshThumbnail.h"
 #include "stl/mesh/StlShape.h"
+#include "stl/ui/MeshBuffers.h"
 #include "views/gl/GLWin.h"
 
 #include <QColor>
@@ -30,11 +37,15 @@ public:
     bool drawScene(int stepX, int stepY, bool refine, bool* labels) override;
     bool mouseMove(QMouseEvent* e, InputMode& mode, const QPoint& last) override;
     QRect objectRect(float scale, int panX, int panY) override;
+    // A view out of sight (another page of the wizard) draws when it is
+    // shown again, not now.
+    using GLWin::updateView;
+    void updateView() override;
     ObjectPoint objectCoord(int x, int y) override;
     QPoint screenCoord(int x, int y) override;
 
     // ---- settings ----
-    virtual void setShape(const stl::StlShape& shape) { m_shape = shape; }
+    virtual void setShape(const stl::StlShape& shape);
     const stl::StlShape& shape() const { return m_shape; }
     virtual void setPlaneVisible(bool on) { m_planeVisible = on; }
     virtual bool planeVisible() const { return m_planeVisible; }
@@ -69,9 +80,12 @@ public:
     virtual bool minDiameterOk() const { return m_minDiameterOk; }
     virtual void setUnits(const QString& units) { m_units = units; }
     // A thumbnail of another mesh within w x h with a 2-pixel frame in the
-    // border colour; the view shows its own mesh, guides, rotation, pan and
-    // zoom again afterwards.
+    // border colour, seen as this view would show it at its reset view; the
+    // view itself is not touched. thumbnailLight and thumbnailTest give
+    // what a thumbnail made elsewhere (on a worker) needs for the same.
     virtual QImage makeImage(const stl::StlShape& shape, int w, int h, QColor border);
+    stl::ThumbnailLight thumbnailLight() const;
+    stl::UndercutTest thumbnailTest(const stl::StlShape& shape) const;
     virtual void setFrontDistance(double d) { m_frontDistance = d; }
     virtual void setBackDistance(double d) { m_backDistance = d; }
     // The drag used when a mouse event brings none; sets the cursor.
@@ -95,6 +109,8 @@ public:
     // settings (undercut, else rotary when the minimum diameter shows, else
     // the simplifier's mark): the highlighted facets.
     std::vector<bool> highlightedFacets() const;
+    // What the view's buffers take in OpenGL's memory (bytes).
+    qsizetype bufferBytes() const { return m_buffers.bytes(); }
 
 public slots:
     // Sets the trackball and repaints, even when the rotation is the same;
@@ -104,14 +120,18 @@ public slots:
 signals:
     void orientationChanged(const Quat& q);
 
+protected:
+    void hideEvent(QHideEvent* e) override;
+
 private:
     struct Frame;
+    stl::UndercutTest activeTest(const stl::StlShape& shape) const;
+    void releaseBuffers();
     Frame frame() const;
-    Point3d<double> toolDirection() const;
     void sphere(double radius);
     void rod(double radius, double length);
     void arrowHead(double radius, double length);
-    void drawFacets(const Frame& f);
+    bool drawFacets(const Frame& f);
     void drawRefPlane(const Frame& f);
     void drawRefCylinder(const Frame& f);
     void drawRefAxis(const Frame& f);
@@ -121,6 +141,8 @@ private:
     void addLabel(const QString& text, const QColor& colour, int x, int y);
 
     stl::StlShape m_shape;
+    stl::MeshBuffers m_buffers;
+    bool m_releasePending = false;
     bool m_boundingBoxVisible = false;
     bool m_positionVisible = false;
     bool m_minDiameterVisible = false;

@@ -505,38 +505,47 @@ GlMat GLWin::viewMatrix(float scale, int panX, int panY, bool rotate)
     return m;
 }
 
+GLWin::Lighting GLWin::lighting(int ambientLevel, int position, Finish finish)
+{
+    static const float directions[8][3] = {
+        {-0.426f, 0.349f, 0.835f}, {0.0f, 0.648f, 0.762f},  {0.426f, 0.349f, 0.835f},
+        {0.648f, 0.0f, 0.762f},    {-0.648f, 0.0f, 0.762f}, {-0.426f, -0.349f, 0.835f},
+        {0.0f, -0.648f, 0.762f},   {0.426f, -0.349f, 0.835f},
+    };
+    Lighting l;
+    l.specular = finish == SemiGloss ? 0.3f : finish == HighGloss ? 0.6f : 0.2f;
+    l.ambient = 0.5f;
+    switch (ambientLevel) {
+    case 0:
+        l.ambient = 0.0f;
+        break;
+    case 1:
+        l.ambient = 0.25f;
+        break;
+    case 3:
+        l.ambient = 0.75f;
+        break;
+    case 4:
+        l.ambient = 1.0f;
+        break;
+    default:
+        break;
+    }
+    const int p = position >= 0 && position < 8 ? position : 0;
+    std::copy(directions[p], directions[p] + 3, l.direction);
+    return l;
+}
+
 void GLWin::setupLighting()
 {
     static const float shininess = 100.0f;
     GlApi& g = gl();
     const float control = float(GL_SEPARATE_SPECULAR_COLOR);
     g.lightModel(GL_LIGHT_MODEL_COLOR_CONTROL, &control);
-    const float s = m_finish == SemiGloss ? 0.3f : m_finish == HighGloss ? 0.6f : 0.2f;
-    float a = 0.5f;
-    switch (_ambientLight) {
-    case 0:
-        a = 0.0f;
-        break;
-    case 1:
-        a = 0.25f;
-        break;
-    case 3:
-        a = 0.75f;
-        break;
-    case 4:
-        a = 1.0f;
-        break;
-    default:
-        break;
-    }
-    static const float directions[8][3] = {
-        {-0.426f, 0.349f, 0.835f}, {0.0f, 0.648f, 0.762f},  {0.426f, 0.349f, 0.835f},
-        {0.648f, 0.0f, 0.762f},    {-0.648f, 0.0f, 0.762f}, {-0.426f, -0.349f, 0.835f},
-        {0.0f, -0.648f, 0.762f},   {0.426f, -0.349f, 0.835f},
-    };
-    const int p = _lightPos >= 0 && _lightPos < 8 ? _lightPos : 0;
+    const Lighting l = lighting();
+    const float a = l.ambient, s = l.specular;
     const float ambient[4] = {a, a, a, 1}, specular[4] = {s, s, s, 1}, diffuse[4] = {1, 1, 1, 1};
-    const float position[4] = {directions[p][0], directions[p][1], directions[p][2], 0};
+    const float position[4] = {l.direction[0], l.direction[1], l.direction[2], 0};
     g.light(GL_LIGHT1, GL_AMBIENT, ambient);
     g.light(GL_LIGHT1, GL_SPECULAR, specular);
     g.light(GL_LIGHT1, GL_DIFFUSE, diffuse);

@@ -73,6 +73,17 @@ public:
     bool draw(int stepX, int stepY, bool refine);
     void setupProjection();
     void setupLighting();
+    // The light every view sets up: the ambient level (of the scene and of
+    // the light alike), the direction towards the light in the eye's frame,
+    // and the specular level of a finish.
+    struct Lighting
+    {
+        float ambient;
+        float direction[3];
+        float specular;
+    };
+    static Lighting lighting(int ambientLevel, int position, Finish finish);
+    Lighting lighting() const { return lighting(_ambientLight, _lightPos, m_finish); }
     void setupView(bool clear, bool rotate);
     // The projection for a viewport of that size (the eye distance, near
     // and far planes with it), and the view's modelview at a zoom and pan,

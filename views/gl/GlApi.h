@@ -6,6 +6,7 @@
 // real thing: the fixed-function pipeline of a compatibility context.
 #include <GL/gl.h>
 #include <QColor>
+#include <QtGlobal>
 #include <QFont>
 #include <QImage>
 #include <QString>
@@ -63,6 +64,28 @@ public:
     // normal (x, y, z) and texture coordinate (s, t) per vertex when given.
     virtual void drawArrays(GLenum mode, int count, const float* xyz, const float* normals,
                             const float* st) = 0;
+
+    // ---- buffers kept by OpenGL ----
+    // A corner of a mesh in a vertex buffer (16 bytes): its position and
+    // its unit normal in signed bytes (each coordinate times 127; the light
+    // needs no more).
+    struct MeshVertex
+    {
+        float x, y, z;
+        qint8 nx, ny, nz, pad;
+    };
+    // Names of the buffers of the current context.
+    virtual GLuint genBuffer() = 0;
+    virtual void deleteBuffer(GLuint buffer) = 0;
+    // Sizes a buffer (contents undefined): GL_ARRAY_BUFFER holds
+    // MeshVertex records, GL_ELEMENT_ARRAY_BUFFER unsigned 32-bit indices.
+    virtual void bufferData(GLenum target, GLuint buffer, qsizetype bytes) = 0;
+    virtual void bufferSubData(GLenum target, GLuint buffer, qsizetype offset, qsizetype bytes,
+                               const void* data) = 0;
+    // Triangles of `count` indices from index `first` of the index buffer
+    // into the vertex buffer, lit by the vertices' normals (normalised
+    // after the modelview, whatever its scale).
+    virtual void drawMesh(GLuint vertices, GLuint indices, qsizetype first, qsizetype count) = 0;
 
     // ---- state ----
     virtual void enable(GLenum cap) = 0;

@@ -10,6 +10,7 @@
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -353,6 +354,74 @@ void GlNative::drawArrays(GLenum mode, int count, const float* xyz, const float*
         glDisableClientState(GL_NORMAL_ARRAY);
     if (st)
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+GLuint GlNative::genBuffer()
+{
+    GLuint b = 0;
+    f()->glGenBuffers(1, &b);
+    return b;
+}
+
+void GlNative::deleteBuffer(GLuint buffer)
+{
+    if (!buffer)
+        return;
+    f()->glDeleteBuffers(1, &buffer);
+    // The software renderer keeps a deleted buffer's memory as long as the
+    // last draw that read it stays the context's current one: a draw of
+    // one point from memory of our own, writing nothing, takes its place.
+    static const float point[3] = {0, 0, 0};
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glStencilMask(0);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, point);
+    glDrawArrays(GL_POINTS, 0, 1);
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
+void GlNative::bufferData(GLenum target, GLuint buffer, qsizetype bytes)
+{
+    f()->glBindBuffer(target, buffer);
+    f()->glBufferData(target, bytes, nullptr, GL_STATIC_DRAW);
+    f()->glBindBuffer(target, 0);
+}
+
+void GlNative::bufferSubData(GLenum target, GLuint buffer, qsizetype offset, qsizetype bytes, const void* data)
+{
+    f()->glBindBuffer(target, buffer);
+    f()->glBufferSubData(target, offset, bytes, data);
+    f()->glBindBuffer(target, 0);
+}
+
+void GlNative::drawMesh(GLuint vertices, GLuint indices, qsizetype first, qsizetype count)
+{
+    if (count <= 0)
+        return;
+    QOpenGLFunctions* g = f();
+    g->glBindBuffer(GL_ARRAY_BUFFER, vertices);
+    g->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(MeshVertex), nullptr);
+    glNormalPointer(GL_BYTE, sizeof(MeshVertex), reinterpret_cast<const void*>(offsetof(MeshVertex, nx)));
+    const GLboolean normalize = glIsEnabled(GL_NORMALIZE);
+    glEnable(GL_NORMALIZE);
+    glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(first * qsizetype(sizeof(quint32))));
+    if (!normalize)
+        glDisable(GL_NORMALIZE);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    // The other draws hand over arrays of their own memory: no buffer may
+    // stay bound for them.
+    g->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    g->glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void GlNative::enable(GLenum cap) { glEnable(cap); }

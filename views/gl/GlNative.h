@@ -46,6 +46,11 @@ public:
     void drawArrays(GLenum mode, int count, const float* xyz, const float* normals, const float* st) override;
     // The most vertices of a triangle strip given to the driver in one draw.
     static constexpr int kStripPiece = 512;
+    GLuint genBuffer() override;
+    void deleteBuffer(GLuint buffer) override;
+    void bufferData(GLenum target, GLuint buffer, qsizetype bytes) override;
+    void bufferSubData(GLenum target, GLuint buffer, qsizetype offset, qsizetype bytes, const void* data) override;
+    void drawMesh(GLuint vertices, GLuint indices, qsizetype first, qsizetype count) override;
     void enable(GLenum cap) override;
     void disable(GLenum cap) override;
     void lineWidth(float width) override;

@@ -1,6 +1,7 @@
 #include "views/gl/GlRecorder.h"
 
 #include <algorithm>
+#include <cstring>
 
 void GlRecorder::add(Op op, unsigned a, unsigned b, float f0, float f1, float f2, float f3,
                      std::string name)
@@ -120,6 +121,62 @@ void GlRecorder::drawArrays(GLenum mode, int count, const float* xyz, const floa
         vertex(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
     }
     end();
+}
+
+GLuint GlRecorder::genBuffer()
+{
+    add(GenBuffer, m_nextName);
+    m_buffers[m_nextName];
+    return m_nextName++;
+}
+
+void GlRecorder::deleteBuffer(GLuint buffer)
+{
+    add(DeleteBuffer, buffer);
+    m_buffers.erase(buffer);
+}
+
+void GlRecorder::bufferData(GLenum target, GLuint buffer, qsizetype bytes)
+{
+    add(BufferData, target, buffer, float(bytes));
+    if (auto it = m_buffers.find(buffer); it != m_buffers.end())
+        it->second = QByteArray(bytes, '\0');
+}
+
+void GlRecorder::bufferSubData(GLenum target, GLuint buffer, qsizetype offset, qsizetype bytes, const void* data)
+{
+    add(BufferSubData, target, buffer, float(offset), float(bytes));
+    auto it = m_buffers.find(buffer);
+    if (it != m_buffers.end() && offset >= 0 && offset + bytes <= it->second.size())
+        std::memcpy(it->second.data() + offset, data, size_t(bytes));
+}
+
+void GlRecorder::drawMesh(GLuint vertices, GLuint indices, qsizetype first, qsizetype count)
+{
+    add(DrawMesh, unsigned(first), unsigned(count));
+    const auto v = m_buffers.find(vertices), i = m_buffers.find(indices);
+    if (!keep || v == m_buffers.end() || i == m_buffers.end())
+        return;
+    const auto* corners = reinterpret_cast<const MeshVertex*>(v->second.constData());
+    const auto* index = reinterpret_cast<const quint32*>(i->second.constData());
+    const qsizetype cornerCount = v->second.size() / qsizetype(sizeof(MeshVertex));
+    begin(GL_TRIANGLES);
+    for (qsizetype k = first; k < first + count && k < i->second.size() / 4; ++k) {
+        if (qsizetype(index[k]) >= cornerCount)
+            continue;
+        const MeshVertex& c = corners[index[k]];
+        normal(c.nx / 127.0f, c.ny / 127.0f, c.nz / 127.0f);
+        vertex(c.x, c.y, c.z);
+    }
+    end();
+}
+
+qsizetype GlRecorder::bufferBytes() const
+{
+    qsizetype n = 0;
+    for (const auto& [name, bytes] : m_buffers)
+        n += bytes.size();
+    return n;
 }
 
 void GlRecorder::enable(GLenum cap) { add(Enable, cap); }

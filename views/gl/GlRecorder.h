@@ -6,7 +6,9 @@
 #include "views/gl/GlApi.h"
 
 #include <array>
+#include <QByteArray>
 #include <deque>
+#include <map>
 #include <string>
 
 class GlRecorder : public GlApi
@@ -15,6 +17,7 @@ public:
     enum Op {
         MakeCurrent, BeginFrame, Present, FrameImage, EndFrame, ShowFront, DrawTexts,
         Begin, End, Vertex, Normal, TexCoord, Color, DrawArrays,
+        GenBuffer, DeleteBuffer, BufferData, BufferSubData, DrawMesh,
         Enable, Disable, LineWidth, LineStipple, PointSize, FrontFace, BlendFunc, DepthMask,
         DepthFunc, ShadeModel, Hint, ClearColor, ClearDepth, Clear, Viewport, GetError, Finish,
         Material, Light, LightModel, LoadMatrix,
@@ -83,6 +86,16 @@ public:
     // Recorded as the begin, vertices and end OpenGL sees, after a
     // DrawArrays call with the count.
     void drawArrays(GLenum mode, int count, const float* xyz, const float* normals, const float* st) override;
+    GLuint genBuffer() override;
+    void deleteBuffer(GLuint buffer) override;
+    void bufferData(GLenum target, GLuint buffer, qsizetype bytes) override;
+    void bufferSubData(GLenum target, GLuint buffer, qsizetype offset, qsizetype bytes, const void* data) override;
+    // Recorded as a DrawMesh call with the first index and the count, then
+    // the begin, normals and vertices and end OpenGL sees (read from the
+    // buffers' bytes, kept here).
+    void drawMesh(GLuint vertices, GLuint indices, qsizetype first, qsizetype count) override;
+    // The bytes of the buffers alive (for the memory they take).
+    qsizetype bufferBytes() const;
     void enable(GLenum cap) override;
     void disable(GLenum cap) override;
     void lineWidth(float width) override;
@@ -126,4 +139,5 @@ private:
     std::array<double, 16> m_projection{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::array<double, 16> m_texture{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     GLuint m_nextName = 1;
+    std::map<GLuint, QByteArray> m_buffers;
 };

@@ -272,3 +272,80 @@ TEST(StlFile, OpeningTwiceAndMissingFiles)
     StlFile::Facet f;
     EXPECT_TRUE(file.readFacet(&f));
 }
+
+// What other writers put in files: a binary header that begins like STL
+// text (the size decides, whatever the header says), and text with an
+// unnamed solid, capitals, tabs and lines ending in carriage returns.
+TEST(StlFile, FilesAsOtherWritersWriteThem)
+{
+    const QByteArray bin = fixture::read("stl", "solid-header-binary.stl");
+    ASSERT_EQ(bin.size(), 84 + 50);
+    EXPECT_EQ(bin.left(30), "solid part\nfacet normal 0 0 1\n");
+    EXPECT_EQ(testutil::toHex(bin.mid(80, 4)), "01 00 00 00");
+    EXPECT_EQ(testutil::toHex(bin.mid(84 + 8, 4)), "00 00 80 3F"); // normal z 1.0f
+    const Read b = readBytes(bin);
+    ASSERT_TRUE(b.opened);
+    EXPECT_FALSE(b.ascii);
+    EXPECT_EQ(b.name, "solid part facet normal 0 0 1 outer loop");
+    ASSERT_EQ(b.facets.size(), 1);
+    EXPECT_EQ(b.facets[0].corner2, P(10, 0, 0));
+    EXPECT_TRUE(b.error.isEmpty());
+
+    const QByteArray text = fixture::read("stl", "quirks-ascii.stl");
+    EXPECT_EQ(text.left(25), "solid\rFACET NORMAL\t0 0 1\r");
+    EXPECT_FALSE(text.contains('\n'));
+    const Read t = readBytes(text);
+    ASSERT_TRUE(t.opened);
+    EXPECT_TRUE(t.ascii);
+    EXPECT_EQ(t.name, "");
+    ASSERT_EQ(t.facets.size(), 2);
+    EXPECT_EQ(t.facets[0].normal, P(0, 0, 1));
+    EXPECT_EQ(t.facets[0].corner2, P(2, 0, 0));
+    EXPECT_EQ(t.facets[1].normal, P(0, 0, -1));
+    EXPECT_EQ(t.facets[1].corner3, P(2, 0, 0));
+    EXPECT_TRUE(t.error.isEmpty());
+
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        bool ascii;
+        int facets;
+        QString error;
+    } cases[] = {
+        {"lines ending in CR LF, LF and CR mixed",
+         "solid m\r\nfacet normal 0 0 1\nouter loop\rvertex 0 0 0\r\nvertex 1 0 0\nvertex 0 1 0\rendloop\n"
+         "endfacet\r\nendsolid m\r\n",
+         true, 1, QString()},
+        {"an empty solid", "solid empty\nendsolid empty\n", true, 0, QString()},
+        {"an empty unnamed solid in capitals", "SOLID\r\nENDSOLID\r\n", true, 0, QString()},
+        {"a line number counted by carriage returns", "solid x\rfacet normal 0 0 1\router loop\rvertex 0 0\r",
+         true, 0, "Syntax error at line 4"},
+        {"a word that only begins like a keyword", "solid x\nfacetnormal 0 0 1\n", false, 0, QString()},
+        {"solid run into another word", "solidworks\nfacet normal 0 0 1\n", false, 0, QString()},
+    };
+    for (const Case& c : cases) {
+        const Read r = readBytes(c.bytes);
+        EXPECT_EQ(r.opened, c.ascii) << c.what;
+        EXPECT_EQ(r.ascii, c.ascii) << c.what;
+        EXPECT_EQ(r.facets.size(), c.facets) << c.what;
+        EXPECT_EQ(r.error, c.error) << c.what;
+    }
+}
+
+// A refused line names its number once, without a second substitution
+// (which the toolkit warns about).
+TEST(StlFile, AnOverlongLineIsNamedWithoutWarnings)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                                                const QString& text) {
+        if (type != QtDebugMsg)
+            warnings << text;
+    });
+    const Read r = readBytes("solid x\nfacet normal 0 0 1\nouter loop\nvertex " + QByteArray(2 << 20, '1') + "\n");
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(r.error, "Line 4 is too long");
+    EXPECT_TRUE(warnings.isEmpty()) << qPrintable(warnings.join('\n'));
+}

@@ -149,4 +149,37 @@ inline Edges countEdges(const stl::StlShape& s)
     return e;
 }
 
+// Facets without area: two corners at one point, or all three on a line
+// (exactly, as the mesh holds them).
+inline int degenerateFacets(const stl::StlShape& s)
+{
+    int n = 0;
+    for (const stl::StlFile::Facet& f : s.facets)
+        n += crossProduct(f.corner2 - f.corner1, f.corner3 - f.corner1) == Point3d<double>(0, 0, 0);
+    return n;
+}
+
+// A mesh of revolution about z: the profile's points (radius, height) from
+// the bottom of the axis to its top, turned in `around` steps, facing
+// outwards; the profile's ends on the axis close it.
+inline stl::StlShape revolved(const std::vector<std::pair<double, double>>& profile, int around)
+{
+    using P = Point3d<double>;
+    stl::StlShape s;
+    auto at = [&](size_t i, int j) {
+        const double a = 2 * M_PI * ((j + around) % around) / around, r = profile[i].first;
+        return r == 0 ? P(0, 0, profile[i].second) : P(r * std::cos(a), r * std::sin(a), profile[i].second);
+    };
+    for (size_t i = 0; i + 1 < profile.size(); ++i)
+        for (int j = 0; j < around; ++j) {
+            const P a = at(i, j), b = at(i, j + 1), c = at(i + 1, j + 1), d = at(i + 1, j);
+            if (profile[i].first != 0)
+                addFacet(s, a, b, c);
+            if (profile[i + 1].first != 0)
+                addFacet(s, a, c, d);
+        }
+    s.transform(TransformMatrix::factory(TransformMatrix::MatrixType::Identity));
+    return s;
+}
+
 } // namespace meshcheck

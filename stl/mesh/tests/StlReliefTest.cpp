@@ -170,3 +170,77 @@ TEST(StlRelief, RefusedCases)
     ramp(huge);
     EXPECT_FALSE(huge.makePattern(StlShape::Front, 1e9, 1, true, nullptr, false, false).data);
 }
+
+// A mesh that makes no relief says why, in words the user is told: flat,
+// too large for a relief (the size named, never an endless rise), or
+// showing no surface from the front. An octahedron of 2e38 and one stray
+// facet at 1e38 are too large; facets of no area cover nothing, even where
+// single-precision corners are a rounding error off their line.
+TEST(StlRelief, RefusalsSayWhy)
+{
+    auto octahedron = [](double r) {
+        StlShape s;
+        const P px(r, 0, 0), nx(-r, 0, 0), py(0, r, 0), ny(0, -r, 0), pz(0, 0, r), nz(0, 0, -r);
+        add(s, px, py, pz);
+        add(s, py, nx, pz);
+        add(s, nx, ny, pz);
+        add(s, ny, px, pz);
+        add(s, py, px, nz);
+        add(s, nx, py, nz);
+        add(s, ny, nx, nz);
+        add(s, px, ny, nz);
+        return s;
+    };
+    StlShape plate, walls, huge = octahedron(1e38), stray, deep, lines;
+    add(plate, P(0, 0, 0), P(1, 0, 0), P(1, 1, 0));
+    add(plate, P(0, 0, 0), P(1, 1, 0), P(0, 1, 0));
+    add(walls, P(0, 0, 0), P(1, 0, 0), P(1, 0, 1));
+    add(walls, P(0, 1, 0), P(0, 0, 0), P(0, 0, 1));
+    ramp(stray);
+    add(stray, P(1e38, 0, 0), P(1e38, 1, 0), P(1e38, 0, 1));
+    ramp(deep);
+    add(deep, P(0, 0, 0), P(1, 0, 3.4e38), P(0, 1, 0));
+    // Slivers across 200 inches: corners p, p + d and p + 2d, each rounded
+    // to single precision.
+    for (int k = 0; k < 200; ++k) {
+        const float x = 0.37f * float(k), y = 0.11f * float(k % 7);
+        const float dx = 0.731f, dy = 0.0173f, dz = 0.29f;
+        add(lines, P(x, y, 0), P(x + dx, y + dy, dz), P(x + 2 * dx, y + 2 * dy, 2 * dz));
+        add(lines, P(x, y, 1), P(x, y, 1), P(x + dx, y + dy, 0.5f));
+    }
+    struct Case
+    {
+        const char* what;
+        StlShape& mesh;
+        stl::ReliefRefusal::Kind kind;
+        QString text;
+    } cases[] = {
+        {"a flat plate", plate, stl::ReliefRefusal::Flat, "it is flat: it has no depth"},
+        {"only vertical facets", walls, stl::ReliefRefusal::NoSurface,
+         "seen from the front it shows no surface: every facet is edge-on or has no area"},
+        {"an octahedron 2e38 wide", huge, stl::ReliefRefusal::TooLarge,
+         "it is too large: 2e+38 inches wide (a relief is at most 512 inches)"},
+        {"a stray facet at 1e38", stray, stl::ReliefRefusal::TooLarge,
+         "it is too large: 1e+38 inches wide (a relief is at most 512 inches)"},
+        {"a corner 3.4e38 deep", deep, stl::ReliefRefusal::TooLarge,
+         "it is too large: 3.4e+38 inches deep (a relief is at most 512 inches)"},
+        {"facets of no area", lines, stl::ReliefRefusal::NoSurface,
+         "seen from the front it shows no surface: every facet is edge-on or has no area"},
+    };
+    for (const Case& c : cases) {
+        stl::ReliefRefusal why;
+        StlShape copy = c.mesh;
+        EXPECT_FALSE(copy.makePattern(StlShape::Front, 128, 1, true, nullptr, true, false, &why).data) << c.what;
+        EXPECT_EQ(why.kind, c.kind) << c.what;
+        EXPECT_EQ(why.text, c.text) << c.what;
+    }
+    // At the size limit the rise is finite and what the depth says.
+    StlShape big;
+    add(big, P(0, 0, 0), P(1, 0, 512), P(1, 1, 512));
+    add(big, P(0, 0, 0), P(1, 1, 512), P(0, 1, 0));
+    stl::ReliefRefusal why;
+    const Pattern p = big.makePattern(StlShape::Front, 128, 1, true, nullptr, false, false, &why);
+    ASSERT_TRUE(p.data) << qPrintable(why.text);
+    EXPECT_EQ(why.kind, stl::ReliefRefusal::None);
+    EXPECT_FLOAT_EQ(p.data->rise, 512.0f * 16384 / 16384);
+}

@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QFileInfo>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using stl::StlFile;
 using stl::StlShape;
@@ -93,6 +96,49 @@ TEST(StlShape, LoadingCancelledEmptiesTheMesh)
     CancelAt progress(10, 1);
     const StlShape s(&file, &progress);
     EXPECT_TRUE(s.facets.isEmpty());
+}
+
+// A reporter given no total follows the bytes read, binary or text (whose
+// facet count is known only at its end): its count rises to a total it
+// was given, and a cancel on the way empties the mesh.
+TEST(StlShape, LoadingWithoutATotalShowsTheBytesRead)
+{
+    class Recorder : public ProgressReporter
+    {
+    public:
+        void setTotal(int t) override { total = t; }
+        int getTotal() const override { return total; }
+        void setCount(int c) override { counts.push_back(c); }
+        int getCount() const override { return counts.empty() ? 0 : counts.back(); }
+        bool wasCancelled() const override { return cancelAt > 0 && getCount() >= cancelAt; }
+        int total = 0;
+        int cancelAt = 0;
+        std::vector<int> counts;
+    };
+    QTemporaryDir dir;
+    StlShape mesh;
+    for (int i = 0; i < 20000; ++i)
+        mesh.append(facet(P(0, 0, 1), P(i, 0, 0), P(i + 1, 0, 0), P(i, 1, 0)));
+    const QString bin = dir.filePath("m.stl"), text = dir.filePath("m-text.stl");
+    ASSERT_TRUE(mesh.saveBinary(bin, nullptr));
+    ASSERT_TRUE(mesh.saveAscii(text));
+    for (const QString& path : {bin, text}) {
+        Recorder r;
+        QString error;
+        const StlShape s = StlShape::readFile(path, &r, &error);
+        EXPECT_EQ(s.facets.size(), 20000) << qPrintable(error);
+        // In KiB of the file: 977 for the binary one.
+        EXPECT_EQ(r.total, QFileInfo(path).size() / 1024 + 1) << qPrintable(path);
+        ASSERT_GE(r.counts.size(), 4u) << qPrintable(path);
+        EXPECT_TRUE(std::is_sorted(r.counts.begin(), r.counts.end()));
+        EXPECT_GT(r.counts.front(), 0);
+        EXPECT_EQ(r.counts.back(), r.total);
+
+        Recorder cancelling;
+        cancelling.cancelAt = 1;
+        EXPECT_TRUE(StlShape::readFile(path, &cancelling, &error).facets.isEmpty());
+        EXPECT_TRUE(error.isEmpty()); // a cancel is no error
+    }
 }
 
 TEST(StlShape, CopiesShareUntilChangedAndTransformsCompose)
@@ -309,6 +355,7 @@ TEST(StlShape, ReadFileNamesTheFileInItsErrors)
         {write("short.stl", fixture::read("stl", "two-facets.stl").chopped(1)), "\"short.stl\" is not an STL file"},
         {write("broken.stl", fixture::read("stl", "syntax-error.stl")), "\"broken.stl\" is damaged: Syntax error at line 12"},
         {write("empty.stl", QByteArray(84, '\0')), "\"empty.stl\" holds no triangles"},
+        {write("empty-text.stl", "solid nothing\nendsolid nothing\n"), "\"empty-text.stl\" holds no triangles"},
         {write("nan.stl", fixture::read("stl", "nan-corner.stl")),
          "\"nan.stl\" is damaged: Facet 2 has a corner that is not a finite number"},
     };
@@ -339,8 +386,10 @@ TEST(StlShape, FacetCountsBeyondTheMemoryAreRefused)
                  {"cube.stl", 0}};
     for (const Case& c : cases) {
         QString error;
-        const StlShape s = StlShape::readFile(fixture::path("stl", c.file), nullptr, &error);
+        bool tooBig = c.facets != 0;
+        const StlShape s = StlShape::readFile(fixture::path("stl", c.file), nullptr, &error, &tooBig);
         EXPECT_EQ(s.facets.size(), c.facets) << c.file;
+        EXPECT_EQ(tooBig, c.facets == 0) << c.file;
         if (c.facets == 0) {
             EXPECT_EQ(error, QStringLiteral("\"%1\" holds more triangles than the memory free now can take.")
                                  .arg(QLatin1String(c.file)));

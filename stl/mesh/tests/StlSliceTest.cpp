@@ -1,8 +1,12 @@
+#include "foundation/runtime/AppHooks.h"
 #include "stl/mesh/CapTessellator.h"
 #include "stl/mesh/StlShape.h"
 #include "stl/mesh/tests/MeshCheck.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -275,4 +279,155 @@ TEST(StlSlice, SlabsOfTurnedMeshesAreClosed)
             }
         }
     }
+}
+
+namespace {
+
+// The mesh as a binary file holds it: corners in single precision.
+StlShape throughFile(const StlShape& mesh, const QString& path, qsizetype* written = nullptr)
+{
+    EXPECT_TRUE(mesh.saveBinary(path, nullptr, nullptr, written));
+    QString error;
+    StlShape again = StlShape::readFile(path, nullptr, &error);
+    EXPECT_TRUE(error.isEmpty() || mesh.facets.isEmpty()) << qPrintable(error);
+    return again;
+}
+
+} // namespace
+
+// A cutting plane within single precision of a ring of corners: cut points
+// beside those corners fall onto them when written. Every slab, as written
+// and read again, is a closed solid without facets of no area. The meshes
+// come from single-precision files, as imported ones do.
+TEST(StlSlice, SlabsCutBesideCornersAreClosedAsWritten)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.stl"), slabFile = dir.filePath("slab.stl");
+    const StlShape sphere = throughFile(meshcheck::uvSphere(24, 32, 10), source);
+    // A millimetre model with rings every 6.35 mm (a quarter inch).
+    std::vector<std::pair<double, double>> profile = {{0, 0}};
+    for (int k = 0; k <= 4; ++k)
+        profile.emplace_back(k % 2 ? 12.0 : 10.0, 6.35 * k);
+    profile.emplace_back(0, 25.4);
+    const StlShape rings = throughFile(meshcheck::revolved(profile, 40), source);
+    // A ring of the sphere away from its poles, as the file holds it.
+    const double ring = sphere.facets[400].corner1.z;
+    ASSERT_GT(std::abs(ring), 1);
+    ASSERT_LT(std::abs(ring), 9);
+
+    struct Case
+    {
+        const char* what;
+        const StlShape& mesh;
+        double z;
+    } cases[] = {
+        {"sphere cut 1e-13 above a ring", sphere, ring + 1e-13},
+        {"sphere cut 1e-13 below a ring", sphere, ring - 1e-13},
+        {"sphere cut through a ring", sphere, ring},
+        {"sphere cut a few units of single precision off a ring", sphere, ring * (1 + 5e-7)},
+        {"sphere cut beyond single precision off a ring", sphere, ring + 3e-5},
+        // The front of the model less a quarter inch, worked out in double:
+        // 19.05 in double is not the single 19.05 of the ring.
+        {"rings cut a quarter inch from the front", rings, rings.maxCorner.z - 0.25 * 25.4},
+        {"rings cut 1e-13 from a ring", rings, double(float(12.7)) + 1e-13},
+    };
+    for (const Case& c : cases) {
+        const StlShape slabs[] = {c.mesh.slice(c.z, c.mesh.maxCorner.z + 1, true, 1),
+                                  c.mesh.slice(c.mesh.minCorner.z - 1, c.z, true, 1)};
+        for (int k = 0; k < 2; ++k) {
+            qsizetype written = -1;
+            const StlShape again = throughFile(slabs[k], slabFile, &written);
+            EXPECT_EQ(again.facets.size(), written) << c.what;
+            EXPECT_GT(again.facets.size(), 100) << c.what;
+            EXPECT_EQ(meshcheck::degenerateFacets(again), 0) << c.what << ", slab " << k;
+            const meshcheck::Edges e = meshcheck::countEdges(again);
+            EXPECT_EQ(e.notTwo, 0) << c.what << ", slab " << k;
+            EXPECT_EQ(e.unpaired, 0) << c.what << ", slab " << k;
+        }
+    }
+}
+
+// A facet two of whose corners are one point in single precision is left
+// out of a binary file, and the count says so; the other facets are written
+// as they are.
+TEST(StlSlice, FacetsWithoutAreaInSinglePrecisionAreNotWritten)
+{
+    const P a(1, 2, 3), b(4, 2, 3), c(1, 6, 3);
+    struct Case
+    {
+        const char* what;
+        StlFile::Facet facet;
+        bool vanishes;
+    } cases[] = {
+        {"an ordinary facet", tri(a, b, c), false},
+        {"two corners 1e-12 apart", tri(a, b, a + P(1e-12, 0, 0)), true},
+        {"two corners one unit of single precision apart", tri(a, b, P(std::nextafter(1.0f, 2.0f), 2, 3)), false},
+        {"all three corners at one point", tri(a, a, a), true},
+        {"three distinct corners on a line", tri(a, b, P(7, 2, 3)), false},
+    };
+    StlShape mesh;
+    int kept = 0;
+    for (const Case& k : cases) {
+        EXPECT_EQ(StlShape::vanishesInFile(k.facet), k.vanishes) << k.what;
+        mesh.append(k.facet);
+        kept += !k.vanishes;
+    }
+    QTemporaryDir dir;
+    qsizetype written = -1;
+    ASSERT_TRUE(mesh.saveBinary(dir.filePath("m.stl"), nullptr, nullptr, &written));
+    EXPECT_EQ(written, kept);
+    QFile file(dir.filePath("m.stl"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.size(), 84 + 50 * kept);
+    EXPECT_EQ(bytes.mid(80, 4), QByteArray("\x03\x00\x00\x00", 4));
+}
+
+// With a progress, a cut counts its facets twice: once cutting, once
+// closing the cuts; the count rises while the caps are built and ends at
+// the total, and a Cancel while they are built is obeyed there (an empty
+// slab). The outlines left open are counted.
+TEST(StlSlice, CapsReportProgressAndStopOnCancel)
+{
+    class Recorder : public ProgressReporter
+    {
+    public:
+        explicit Recorder(int total, int cancelAt) : m_total(total), m_cancelAt(cancelAt) {}
+        int getTotal() const override { return m_total; }
+        int getCount() const override { return counts.empty() ? 0 : counts.back(); }
+        void setCount(int c) override { counts.push_back(c); }
+        bool wasCancelled() const override { return m_cancelAt > 0 && getCount() >= m_cancelAt; }
+        std::vector<int> counts;
+
+    private:
+        int m_total, m_cancelAt;
+    };
+    // A squat sphere whose band between two rings every plane between them
+    // crosses: 40,000 cut segments.
+    const StlShape mesh = meshcheck::uvSphere(4, 20000, 1.0);
+    const int facets = int(mesh.facets.size());
+    Recorder all(2 * facets, 0);
+    int open = -1;
+    const StlShape slab = mesh.slice(-2, 0.3, true, 1, &all, &open);
+    EXPECT_FALSE(slab.facets.isEmpty());
+    EXPECT_EQ(open, 0);
+    ASSERT_FALSE(all.counts.empty());
+    EXPECT_EQ(all.counts.back(), 2 * facets);
+    EXPECT_TRUE(std::is_sorted(all.counts.begin(), all.counts.end()));
+    // Reports while the caps are built, not one jump at the end.
+    EXPECT_GT(std::count_if(all.counts.begin(), all.counts.end(),
+                            [&](int c) { return c > facets && c < 2 * facets; }),
+              100);
+
+    Recorder cancelling(2 * facets, facets + facets / 2);
+    EXPECT_TRUE(mesh.slice(-2, 0.3, true, 1, &cancelling).facets.isEmpty());
+    EXPECT_LT(cancelling.counts.back(), 2 * facets);
+
+    // A cup without one wall: its cut outlines (one a plane) do not close.
+    StlShape cup;
+    walls(cup, square, 0, 1);
+    cup.facets.remove(0, 2);
+    Recorder some(2 * int(cup.facets.size()), 0);
+    (void)cup.slice(0.25, 0.75, true, 4, &some, &open);
+    EXPECT_GE(open, 2);
 }

@@ -96,8 +96,13 @@ void StlSliceItem::updatePixmap(const StlThumbnailMaker& maker)
 {
     if (!m_data->shape || !maker)
         return;
-    m_data->thumbnail = maker(*m_data->shape, 32, 32, StlSliceData::background(m_data->type));
-    setIcon(0, QIcon(QPixmap::fromImage(m_data->thumbnail)));
+    setThumbnail(maker(*m_data->shape, 32, 32, StlSliceData::background(m_data->type)));
+}
+
+void StlSliceItem::setThumbnail(const QImage& image)
+{
+    m_data->thumbnail = image;
+    setIcon(0, QIcon(QPixmap::fromImage(image)));
 }
 
 StlSliceItem* StlSliceItem::getLastChild() const

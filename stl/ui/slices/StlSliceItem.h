@@ -39,6 +39,8 @@ public:
     void setName(const QString& name);
     // A 32 x 32 picture of the mesh on the background of the type.
     void updatePixmap(const StlThumbnailMaker& maker);
+    // Takes a picture made elsewhere as the record's thumbnail and shows it.
+    void setThumbnail(const QImage& image);
     // Column 0 shows the record's name and thumbnail.
     void showRecord();
 

@@ -103,6 +103,21 @@ TEST(STLWinPixels, ABoxSeenFromAboveAndTurnedShowsItsUndercutWalls)
     EXPECT_GT(inside.brown, 20);
     EXPECT_EQ(view->shape().maxCorner, P(2, 2, 2));
     EXPECT_TRUE(view->boundingBoxVisible());
+
+    // The thumbnail is drawn without OpenGL, lit as OpenGL lights the view:
+    // the top of a box seen from above has the colour of the view's frame.
+    view->setBoundingBoxVisible(false);
+    view->setRefPlaneVisible(false);
+    view->setRefAxisVisible(false);
+    view->setPlaneVisible(false);
+    view->setRefCylinderVisible(false);
+    view->setRotation(Quat(1, 0, 0, 0));
+    const Rgb gl = rgbAt(view->grabFramebuffer(), 150, 100);
+    const QImage own = view->makeImage(view->shape(), 32, 32, Qt::green);
+    const Rgb cpu = rgbAt(own, 16, 16);
+    EXPECT_NEAR(cpu.r, gl.r, 0.03);
+    EXPECT_NEAR(cpu.g, gl.g, 0.03);
+    EXPECT_NEAR(cpu.b, gl.b, 0.03);
 }
 
 TEST(STLWinPixels, TheOrientationCubeTurnsAPickedFaceToTheViewer)

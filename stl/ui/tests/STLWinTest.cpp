@@ -154,46 +154,72 @@ TEST(STLWin, UndercutColouringOfTheRotaryTestAndTheSimplifierMark)
     EXPECT_EQ(v.highlightedFacets(), (std::vector<bool>{false, false, false, true}));
 }
 
-TEST(STLWin, AFrameSendsTheMaterialOnlyWhereTheColourClassChanges)
+// The mesh goes to OpenGL once, into a vertex and an index buffer: the
+// facets the bit reaches are drawn first in the mesh's colours, those it
+// cannot reach after them in the highlight's, with their unit normals
+// (normalised after the zoom by OpenGL).
+TEST(STLWin, AFrameDrawsTheMeshFromBuffersInTwoColourClasses)
 {
     Fixture f;
     STLWin& v = *f.view;
     v.setShape(withNormals({P(0, 0, 1), P(0, 0, 1), P(1, 0, 0), P(1, 0, 0), P(0, 0, 1)}));
-    // The front diffuse materials from the view's own first one (the mesh's
-    // ambient) on; the frame's set-up before it is the base's.
-    auto frontDiffuse = [&] {
-        std::vector<std::array<float, 4>> out;
-        bool mesh = false;
+    // The front diffuse material in force at each mesh draw.
+    auto drawsByDiffuse = [&] {
+        std::vector<std::pair<std::array<float, 4>, unsigned>> out;
+        std::array<float, 4> diffuse{};
         for (const GlRecorder::Call& c : f.rec().calls()) {
-            if (c.op != GlRecorder::Material || c.a != GL_FRONT)
-                continue;
-            mesh = mesh || (c.b == GL_AMBIENT && c.f == std::array<float, 4>{0.15f, 0.1f, 0.05f, 1});
-            if (mesh && c.b == GL_DIFFUSE)
-                out.push_back(c.f);
+            if (c.op == GlRecorder::Material && c.a == GL_FRONT && c.b == GL_DIFFUSE)
+                diffuse = c.f;
+            if (c.op == GlRecorder::DrawMesh)
+                out.emplace_back(diffuse, c.b);
         }
         return out;
     };
     f.rec().clear();
     v.updateGL();
-    int polygons = 0;
+    EXPECT_EQ(f.rec().count(GlRecorder::GenBuffer), 2); // corners and order
+    EXPECT_EQ(f.rec().count(GlRecorder::Begin, GL_POLYGON), 0);
+    const std::array<float, 4> brown{0.6f, 0.4f, 0.2f, 1}, blue{0.2f, 0.4f, 0.6f, 1};
+    EXPECT_EQ(drawsByDiffuse(), (std::vector<std::pair<std::array<float, 4>, unsigned>>{{brown, 15u}}));
+    int triangles = 0;
     for (const GlRecorder::Primitive& p : f.rec().primitives())
-        if (p.mode == GL_POLYGON) {
-            ++polygons;
-            EXPECT_EQ(p.vertices.size(), 3u);
-            // Normals scaled by the zoom (10).
-            EXPECT_FLOAT_EQ(p.normals[0].x * p.normals[0].x + p.normals[0].z * p.normals[0].z, 100.0f);
+        if (p.mode == GL_TRIANGLES) {
+            triangles += int(p.vertices.size()) / 3;
+            for (const Point3d<float>& n : p.normals)
+                EXPECT_NEAR(n.x * n.x + n.y * n.y + n.z * n.z, 1.0f, 1e-4f);
         }
-    EXPECT_EQ(polygons, 5);
-    EXPECT_EQ(frontDiffuse().size(), 1u); // nothing highlighted: once
+    EXPECT_EQ(triangles, 5);
 
+    // The undercut shown: the two walls after the rest, in blue. The
+    // corners stay uploaded; only the order goes up again.
     f.rec().clear();
     v.setUndercutVisible(true);
     v.updateGL();
-    const auto d = frontDiffuse();
-    ASSERT_EQ(d.size(), 3u); // normal, highlight at facet 3, normal at facet 5
-    EXPECT_EQ(d[0], (std::array<float, 4>{0.6f, 0.4f, 0.2f, 1}));
-    EXPECT_EQ(d[1], (std::array<float, 4>{0.2f, 0.4f, 0.6f, 1}));
-    EXPECT_EQ(d[2], (std::array<float, 4>{0.6f, 0.4f, 0.2f, 1}));
+    EXPECT_EQ(drawsByDiffuse(), (std::vector<std::pair<std::array<float, 4>, unsigned>>{{brown, 9u}, {blue, 6u}}));
+    EXPECT_EQ(f.rec().count(GlRecorder::BufferSubData, GL_ARRAY_BUFFER), 0);
+    EXPECT_EQ(f.rec().count(GlRecorder::BufferSubData, GL_ELEMENT_ARRAY_BUFFER), 2);
+    const std::vector<GlRecorder::Primitive> prims = f.rec().primitives();
+    ASSERT_EQ(prims.size(), 2u);
+    // The walls face +x.
+    for (const Point3d<float>& n : prims[1].normals)
+        EXPECT_NEAR(n.x, 1.0f, 1e-4f);
+
+    // Another frame of the same mesh and settings sends nothing up.
+    f.rec().clear();
+    v.updateGL();
+    EXPECT_EQ(f.rec().count(GlRecorder::BufferData), 0);
+    EXPECT_EQ(f.rec().count(GlRecorder::BufferSubData), 0);
+    EXPECT_EQ(f.rec().count(GlRecorder::DrawMesh), 2);
+    // A copy of the same mesh keeps the buffers; another mesh replaces them.
+    v.setShape(StlShape(v.shape()));
+    f.rec().clear();
+    v.updateGL();
+    EXPECT_EQ(f.rec().count(GlRecorder::BufferData), 0);
+    v.setShape(stltest::box(P(0, 0, 0), P(1, 1, 1)));
+    f.rec().clear();
+    v.updateGL();
+    EXPECT_EQ(f.rec().count(GlRecorder::BufferData), 2);
+    EXPECT_EQ(v.bufferBytes(), 12 * 3 * qsizetype(sizeof(GlApi::MeshVertex) + sizeof(quint32)));
 }
 
 TEST(STLWin, LabelsOfTheDistancesAndTheMinimumDiameter)
@@ -302,9 +328,8 @@ TEST(STLWin, ThumbnailsTooSmallForAMeshAreOnlyTheirBorder)
     EXPECT_EQ(v.trackball().rotation(), q);
     EXPECT_EQ(f.area.panX, 7);
     EXPECT_EQ(f.area.curScale, 3.0f);
-    // A picture that shows nothing (the recorder draws no pixels): a white
-    // image inside the frame.
-    const QImage empty = v.makeImage(own, 10, 8, Qt::blue);
+    // A mesh with nothing to show: a white image inside the frame.
+    const QImage empty = v.makeImage(StlShape(), 10, 8, Qt::blue);
     ASSERT_EQ(empty.size(), QSize(10, 8));
     EXPECT_EQ(empty.pixelColor(1, 1), QColor(Qt::blue));
     EXPECT_EQ(empty.pixelColor(2, 2), QColor(Qt::white));

@@ -7,6 +7,7 @@
 #include "library/ui/dialogs/SaveItemDialog.h"
 #include "model/board/Board.h"
 #include "relief/pattern/Pattern.h"
+#include "stl/mesh/MeshThumbnail.h"
 #include "stl/mesh/StlRotary.h"
 #include "stl/repair/StlRepairToolkit.h"
 #include "stl/ui/OrientationWin.h"
@@ -23,6 +24,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -33,12 +35,12 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QThreadPool>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <array>
@@ -51,28 +53,6 @@ namespace stl {
 namespace {
 
 constexpr double Pi = 3.141592653589793;
-
-// A picture of a mesh seen from the front, where no OpenGL is there to draw
-// it with the mesh view.
-QImage projection(const StlShape& mesh, int w, int h, const QColor& background)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(background);
-    const double X = mesh.maxCorner.x - mesh.minCorner.x, Y = mesh.maxCorner.y - mesh.minCorner.y;
-    const double s = std::max(X, Y);
-    if (mesh.facets.isEmpty() || !(s > 0))
-        return image;
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(background.lightness() > 128 ? QColor(90, 90, 110) : QColor(220, 220, 230));
-    auto map = [&](const Point3d<double>& c) {
-        return QPointF(1 + (c.x - mesh.minCorner.x) / s * (w - 2), h - 1 - (c.y - mesh.minCorner.y) / s * (h - 2));
-    };
-    for (const StlFile::Facet& f : mesh.facets)
-        p.drawPolygon(QPolygonF({map(f.corner1), map(f.corner2), map(f.corner3)}));
-    return image;
-}
 
 void paint(QLineEdit* e, bool ok)
 {
@@ -124,7 +104,15 @@ StlSliceItem* asSlice(QTreeWidgetItem* item)
 
 } // namespace
 
-StlImportWizard::StlImportWizard(int m, QWidget* parent) : VStlImportWizard(parent), mode(m)
+// Where a thumbnail made on a worker goes: the wizard while it lives (the
+// workers hold only a weak link to it).
+struct StlImportWizard::ThumbnailSink
+{
+    StlImportWizard* wizard;
+};
+
+StlImportWizard::StlImportWizard(int m, QWidget* parent)
+    : VStlImportWizard(parent), mode(m), m_thumbnailSink(std::make_shared<ThumbnailSink>(ThumbnailSink{this}))
 {
     stlUndo = new StlUndo(undoSliceToolButton, redoSliceToolButton);
     sliceController = new SliceController(this);
@@ -341,6 +329,11 @@ void StlImportWizard::setMode(int m)
             QTreeWidgetItem* item = std::exchange(m_renaming, nullptr);
             if (item)
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            // A thumbnail that came while the name was typed shows now.
+            if (const quint64 serial = std::exchange(m_thumbnailAfterRename, 0))
+                for (QTreeWidgetItemIterator it(stlDragListView); *it; ++it)
+                    if (StlSliceItem* s = asSlice(*it); s && s->data()->serial == serial)
+                        s->setThumbnail(s->data()->thumbnail);
         });
     }
     connect(resetAxesRotationBtnImport, &QToolButton::clicked, this, &StlImportWizard::explicitRevert);
@@ -566,7 +559,6 @@ int StlImportWizard::launch(const StlShape& mesh)
     initCatName();
     newRoot(originalShape, StlSliceData::Section);
     showPage(Import, true, false, false);
-    thumbnail(currentSlice, importView);
     setupStl(true);
     autoGuessUnits();
     return QDialog::exec();
@@ -607,18 +599,60 @@ void StlImportWizard::newRoot(const StlShape& mesh, int type)
     thumbnail(root, importView);
 }
 
+// The picture is made on a worker, as the view would show the mesh; the
+// item shows it when it comes (the one it was made for, if still there).
 void StlImportWizard::thumbnail(StlSliceItem* item, STLWin* view)
 {
-    if (!item)
+    if (!item || !item->data()->shape)
         return;
-    // A view never shown yet has no OpenGL context to draw with.
-    if (!GLWin::hasOpenGL() || !view->context()) {
-        item->updatePixmap(projection);
-        return;
-    }
-    item->updatePixmap([view](const StlShape& mesh, int w, int h, const QColor& background) {
-        return view->makeImage(mesh, w, h, background);
+    const StlSliceData* d = item->data();
+    const quint64 serial = d->serial;
+    const StlShape mesh = *d->shape;
+    const QColor border = StlSliceData::background(d->type);
+    const ThumbnailLight light = view->thumbnailLight();
+    const UndercutTest test = view->thumbnailTest(mesh);
+    const std::weak_ptr<ThumbnailSink> sink = m_thumbnailSink;
+    ++m_thumbnailsPending;
+    QThreadPool::globalInstance()->start([mesh, border, light, test, sink, serial] {
+        const QImage image = meshThumbnail(mesh, 32, 32, border, light, test);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [sink, serial, image] {
+                if (const std::shared_ptr<ThumbnailSink> s = sink.lock())
+                    s->wizard->thumbnailReady(serial, image);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void StlImportWizard::thumbnailReady(quint64 serial, const QImage& image)
+{
+    --m_thumbnailsPending;
+    // A new picture is no edit of the item: a name being typed in place
+    // must be neither taken as finished nor reset by it (the view puts the
+    // item's text back into an open editor when the item changes), so the
+    // picture waits for the end of the renaming.
+    const QSignalBlocker quiet(stlDragListView);
+    for (QTreeWidgetItemIterator it(stlDragListView); *it; ++it) {
+        StlSliceItem* s = asSlice(*it);
+        if (!s || s->data()->serial != serial)
+            continue;
+        if (s == m_renaming) {
+            s->data()->thumbnail = image;
+            m_thumbnailAfterRename = serial;
+        } else {
+            s->setThumbnail(image);
+        }
+    }
+}
+
+// Items brought back by undo or redo may hold records whose thumbnails
+// came while they were out of the tree.
+void StlImportWizard::refreshThumbnails()
+{
+    for (QTreeWidgetItemIterator it(stlDragListView); *it; ++it)
+        if (StlSliceItem* s = asSlice(*it); s && s->data()->shape && s->data()->thumbnail.isNull())
+            thumbnail(s);
 }
 
 void StlImportWizard::thumbnail(StlSliceItem* item)
@@ -714,9 +748,13 @@ void StlImportWizard::fileChosen()
     }
     const QString path = modelName;
     QString why;
-    if (!fileOpen(path, &why)) {
+    bool tooBig = false;
+    if (!fileOpen(path, &why, &tooBig)) {
         // A cancel is no error; a reason, when there is one, names the file.
-        if (!why.isEmpty())
+        // A sound file the memory cannot hold is not called corrupted.
+        if (tooBig)
+            QelMessageBox::critical(this, tr("Not Enough Memory"), why, tr("dismiss"));
+        else if (!why.isEmpty())
             QelMessageBox::critical(this, tr("File Error"), tr("Invalid or corrupted Stl file") + "\n\n" + why,
                                     tr("dismiss"));
         return;
@@ -732,18 +770,20 @@ void StlImportWizard::fileChosen()
         newRoot(originalShape, StlSliceData::Section);
     }
     showPage(Import, true, false, false);
-    // Drawn again now that the view is on screen.
-    thumbnail(currentSlice, importView);
     autoGuessUnits();
 }
 
-bool StlImportWizard::fileOpen(const QString& path, QString* why)
+bool StlImportWizard::fileOpen(const QString& path, QString* why, bool* tooBig)
 {
     StlShape read;
     QString error;
+    bool memory = false;
+    // The progress, given no total, follows the bytes read.
     const bool finished = runWithProgress(this, tr("Loading STL File"), "Stl Load", [&](ProgressReporter* p) {
-        read = StlShape::readFile(path, p, &error);
+        read = StlShape::readFile(path, p, &error, &memory);
     });
+    if (tooBig)
+        *tooBig = finished && memory;
     // The car's halves are split at its mid-height: z = 0.
     if (finished && mode == Co2CarMode)
         read.centerObject();
@@ -1113,32 +1153,60 @@ TransformMatrix StlImportWizard::sliceMatrix() const
     return m;
 }
 
+namespace {
+
+// The z range of a mesh's corners moved by `offset` and turned by m, and
+// the largest distance of them from the y axis, without copying the mesh.
+struct TurnedExtent
+{
+    double minZ = 0, maxZ = 0, maxRadius = 0;
+};
+
+TurnedExtent turnedExtent(const StlShape& mesh, const TransformMatrix& m, const Point3d<double>& offset,
+                          double zShift)
+{
+    TurnedExtent e;
+    bool first = true;
+    double r2 = 0;
+    for (const StlFile::Facet& f : mesh.facets) {
+        for (const Point3d<double>* c : {&f.corner1, &f.corner2, &f.corner3}) {
+            const Point3d<double> p = m.transform(*c + offset);
+            const double z = p.z + zShift;
+            e.minZ = first ? z : std::min(e.minZ, z);
+            e.maxZ = first ? z : std::max(e.maxZ, z);
+            r2 = std::max(r2, p.x * p.x + z * z);
+            first = false;
+        }
+    }
+    e.maxRadius = std::sqrt(r2);
+    return e;
+}
+
+} // namespace
+
 void StlImportWizard::tiltCalcTimeout()
 {
     if (!currentSlice || !currentSlice->data()->shape)
         return;
+    const StlShape& mesh = *currentSlice->data()->shape;
     if (rotaryToolButton->isChecked()) {
         // The smallest stock that holds the piece turned as the rotary
         // project will turn it.
         const double s = currentSlice->data()->spin * Pi / 180, t = currentSlice->data()->tilt * Pi / 180;
         TransformMatrix m = TransformMatrix::factory(TransformMatrix::MatrixType::EulerAngles, 0, -s, 0);
         m *= TransformMatrix(t, 1, 0, 0);
-        StlShape copy = *currentSlice->data()->shape;
-        copy.transform(m.inverse());
-        copy.translate(0, 0, adjustView->planeZ());
-        const double r = copy.getMaxRadius();
+        const double r = turnedExtent(mesh, m.inverse(), Point3d<double>(0, 0, 0), adjustView->planeZ()).maxRadius;
         const double u = getConversionFactor(QStringLiteral("inches"), inUnits);
         adjustView->setMinDiameter(2 * r, r / u <= StlShape::MAX_CYLINDER_RADIUS);
         stlViewAreaAdjust->updateView();
         return;
     }
-    StlShape copy = *currentSlice->data()->shape;
-    const double cz = (copy.minCorner.z + copy.maxCorner.z) / 2;
-    copy.centerObject();
-    copy.transform(sliceMatrix());
+    // The piece turned about its centre.
+    const Point3d<double> centre = (mesh.minCorner + mesh.maxCorner) * 0.5;
+    const TurnedExtent e = turnedExtent(mesh, sliceMatrix(), centre * -1.0, 0);
     const double oldFront = sliceController->maxZ;
-    sliceController->minZ = copy.minCorner.z + cz;
-    sliceController->maxZ = copy.maxCorner.z + cz;
+    sliceController->minZ = e.minZ + centre.z;
+    sliceController->maxZ = e.maxZ + centre.z;
     sliceController->updatePlane(sliceController->maxZ + sliceController->planeZ - oldFront,
                                  SliceController::External);
 }
@@ -1206,14 +1274,21 @@ void StlImportWizard::takeSlice()
     // The cut faces carry tag 1, so that joining pieces again drops them.
     // A big mesh takes a while: the cut runs on a worker, with Cancel.
     StlShape front, back;
+    int openCuts = 0;
     const bool finished = runWithProgress(this, tr("Slicing STL Model"), "Stl Slice", [&](ProgressReporter* p) {
-        p->setTotal(int(std::min<qsizetype>(2 * work.facets.size(), std::numeric_limits<int>::max())));
-        front = work.slice(z, work.maxCorner.z + 1, true, 1, p);
+        // Each cut counts its facets twice: once cutting, once capping.
+        p->setTotal(int(std::min<qsizetype>(4 * work.facets.size(), std::numeric_limits<int>::max())));
+        front = work.slice(z, work.maxCorner.z + 1, true, 1, p, &openCuts);
         if (!p->wasCancelled())
             back = work.slice(work.minCorner.z - 1, z, true, 1, p);
     });
     if (!finished)
         return;
+    if (openCuts > 0)
+        QelMessageBox::warning(this, tr("Cut Not Closed"),
+                               tr("The model has a hole where it was cut: the outline of the cut does not close "
+                                  "there, and both pieces are left open along it."),
+                               tr("OK"));
     hasSlices = true;
     if (tilted) {
         back.transform(inv);
@@ -1264,7 +1339,6 @@ void StlImportWizard::takeSlice()
             currentSlice = slice;
             stlDragListView->setCurrentItem(slice);
         }
-        thumbnail(currentSlice);
     }
     setupStl(false);
 }
@@ -1351,6 +1425,7 @@ void StlImportWizard::undoSlice()
 {
     stlUndo->undo();
     currentSlice = asSlice(stlDragListView->topLevelItem(0));
+    refreshThumbnails();
     setupStl(false);
 }
 
@@ -1358,6 +1433,7 @@ void StlImportWizard::redoSlice()
 {
     stlUndo->redo();
     currentSlice = asSlice(stlDragListView->topLevelItem(0));
+    refreshThumbnails();
     setupStl(false);
 }
 
@@ -1703,6 +1779,7 @@ QList<StlShape> StlImportWizard::regenerateSliceList()
 
 QList<Pattern> StlImportWizard::genPats()
 {
+    m_reliefRefused = false;
     const QList<StlShape> meshes = regenerateSliceList();
     int total = 0;
     for (const StlShape& m : meshes)
@@ -1710,26 +1787,42 @@ QList<Pattern> StlImportWizard::genPats()
     const double unit = getConversionFactor(QStringLiteral("inches"), inUnits);
     const bool fullDepth = fullDepthToolButton->isChecked();
     QList<Pattern> patterns;
+    QString refusal;
     const bool finished = runWithProgress(this, tr("Creating Patterns"), "Stl Import", [&](ProgressReporter* p) {
         p->setTotal(total);
         for (const StlShape& m : meshes) {
             StlShape copy = m;
-            Pattern pattern = copy.makePattern(StlShape::Front, resolution, unit, true, p, true, fullDepth);
+            ReliefRefusal why;
+            Pattern pattern = copy.makePattern(StlShape::Front, resolution, unit, true, p, true, fullDepth, &why);
             if (p->wasCancelled())
                 return;
-            if (pattern.data) {
-                pattern.name = m.name;
-                patterns << pattern;
+            if (!pattern.data) {
+                refusal = tr("%1 makes no relief: %2.").arg(m.name, why.text);
+                return;
             }
+            pattern.name = m.name;
+            patterns << pattern;
         }
     });
-    if (!finished)
+    if (!finished || !refusal.isEmpty())
         patterns.clear();
+    if (finished && !refusal.isEmpty()) {
+        // Said by name, and the wizard stays open for the piece to be left
+        // out or changed.
+        m_reliefRefused = true;
+        QelMessageBox::warning(this, tr("No Relief"),
+                               refusal + "\n\n" + tr("Uncheck it on this page, or change it, and finish again."),
+                               tr("OK"));
+    }
     return patterns;
 }
 
 bool StlImportWizard::confirmExit()
 {
+    // Nothing came of the export because a piece makes no relief: the user
+    // was told which, and stays.
+    if (std::exchange(m_reliefRefused, false))
+        return false;
     return QelMessageBox::question(this, tr("Empty Export Notification"),
                                    tr("<p align=\"center\"> No slices selected for export. Do you want to...</p>"),
                                    tr("Exit Wizard"), tr("Return to Wizard"))

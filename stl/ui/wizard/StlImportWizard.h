@@ -161,6 +161,9 @@ public:
 
     bool acceptDrop(StlSliceItem* target, StlSliceItem* dropped) override;
 
+    // Thumbnails asked for and not come yet (they are made on workers).
+    int thumbnailsPending() const { return m_thumbnailsPending; }
+
     static double getConversionFactor(const QString& from, const QString& to);
     double getConversion() const;
     QWidget* currentPage() const;
@@ -176,8 +179,9 @@ public slots:
     void showSize();
     void fileChosen();
     void browseFiles(const QString& extension);
-    // False with *why (when given) saying what is wrong with the file.
-    bool fileOpen(const QString& path, QString* why = nullptr);
+    // False with *why (when given) saying what is wrong with the file, and
+    // *tooBig whether only the free memory is too small for it.
+    bool fileOpen(const QString& path, QString* why = nullptr, bool* tooBig = nullptr);
     void modeToggled(bool on);
     // Naming of pieces from either list's context menu.
     void contextMenu(QTreeWidgetItem* item, const QPoint& point, int column);
@@ -289,6 +293,8 @@ private:
     void newRoot(const StlShape& mesh, int type);
     void thumbnail(StlSliceItem* item, STLWin* view);
     void thumbnail(StlSliceItem* item);
+    void thumbnailReady(quint64 serial, const QImage& image);
+    void refreshThumbnails();
     TransformMatrix sliceMatrix() const;
     void setSpinTilt(StlSliceItem* item, double spin, double tilt);
     QLineEdit* scaleEdit(int axis) const;
@@ -302,6 +308,12 @@ private:
     // The folder the model was read from (a slice saved from the context
     // menu goes there).
     QString m_modelDir;
+    // The last genPats stopped at a piece that makes no relief (and said so).
+    bool m_reliefRefused = false;
+    struct ThumbnailSink;
+    std::shared_ptr<ThumbnailSink> m_thumbnailSink;
+    int m_thumbnailsPending = 0;
+    quint64 m_thumbnailAfterRename = 0;
 };
 
 } // namespace stl

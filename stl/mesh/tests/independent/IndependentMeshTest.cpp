@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <tuple>
 
 using stl::StlFile;
@@ -211,4 +212,207 @@ TEST(IndependentMeshes, EverySlabOfACutIsClosed)
             }
         }
     }
+}
+
+namespace {
+
+// What admesh says of the facets of a file: degenerate ones, and those
+// with an edge no other facet shares.
+struct Degrees
+{
+    int degenerate = -1;
+    int disconnected = -1;
+};
+
+Degrees admeshDegrees(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("admesh"), {path});
+    if (!p.waitForFinished(20000))
+        return Degrees();
+    const QString text = QString::fromLatin1(p.readAllStandardOutput());
+    auto number = [&](const char* pattern) {
+        const QRegularExpressionMatch m = QRegularExpression(QLatin1String(pattern)).match(text);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    return Degrees{number("Degenerate facets\\s*:\\s*(\\d+)"), number("Total disconnected facets\\s*:\\s*(\\d+)")};
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString writeBytes(const QTemporaryDir& dir, const char* name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    return path;
+}
+
+bool sameFacets(const StlShape& a, const StlShape& b)
+{
+    if (a.facets.size() != b.facets.size())
+        return false;
+    for (qsizetype i = 0; i < a.facets.size(); ++i) {
+        const StlFile::Facet &f = a.facets[i], &g = b.facets[i];
+        if (f.corner1 != g.corner1 || f.corner2 != g.corner2 || f.corner3 != g.corner3)
+            return false;
+    }
+    return true;
+}
+
+// A slab as written, read again: closed, every facet with area; admesh
+// agrees.
+void expectClosedAsWritten(const QString& path, qsizetype written, const std::string& what)
+{
+    QString error;
+    const StlShape again = StlShape::readFile(path, nullptr, &error);
+    ASSERT_TRUE(error.isEmpty()) << what << ": " << qPrintable(error);
+    EXPECT_EQ(again.facets.size(), written) << what;
+    EXPECT_EQ(meshcheck::degenerateFacets(again), 0) << what;
+    const meshcheck::Edges e = meshcheck::countEdges(again);
+    EXPECT_EQ(e.notTwo, 0) << what;
+    EXPECT_EQ(e.unpaired, 0) << what;
+    const Degrees d = admeshDegrees(path);
+    EXPECT_EQ(d.degenerate, 0) << what;
+    EXPECT_EQ(d.disconnected, 0) << what;
+}
+
+} // namespace
+
+// The meshes openscad wrote, rewritten at test time as other exporters
+// write: a binary file whose header begins with "solid", and text with an
+// unnamed solid, keywords in capitals, tabs and lines ending in carriage
+// returns. Each reads to the same facets as the original, as many as admesh
+// counts in the original.
+TEST(IndependentMeshes, CopiesAsOtherWritersWriteThemReadAlike)
+{
+    NEED_MESH("sphere.stl");
+    QTemporaryDir dir;
+    const Report report = admesh(QDir(meshDir()).filePath("sphere-bin.stl"));
+    ASSERT_EQ(report.facets, 2300);
+
+    QByteArray bin = fileBytes(QDir(meshDir()).filePath("sphere-bin.stl"));
+    bin.replace(0, 80, QByteArray("solid OpenSCAD_Model").leftJustified(80, ' '));
+    const QByteArray text = fileBytes(QDir(meshDir()).filePath("sphere.stl"));
+    ASSERT_TRUE(text.startsWith("solid OpenSCAD_Model\n"));
+    QByteArray unnamed = text;
+    unnamed.replace(0, text.indexOf('\n'), "solid");
+    QByteArray shouting = text.toUpper();
+    shouting.replace("FACET NORMAL ", "FACET\tNORMAL\t").replace("VERTEX ", "VERTEX\t").replace('\n', '\r');
+
+    const StlShape binOriginal = readMesh(QStringLiteral("sphere-bin.stl"));
+    const StlShape textOriginal = readMesh(QStringLiteral("sphere.stl"));
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        const StlShape& original;
+    } cases[] = {
+        {"solid-header.stl", bin, binOriginal},
+        {"unnamed.stl", unnamed, textOriginal},
+        {"capitals-tabs-cr.stl", shouting, textOriginal},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const StlShape s = StlShape::readFile(writeBytes(dir, c.name, c.bytes), nullptr, &error);
+        EXPECT_TRUE(error.isEmpty()) << c.name << ": " << qPrintable(error);
+        EXPECT_EQ(s.facets.size(), report.facets) << c.name;
+        EXPECT_TRUE(sameFacets(s, c.original)) << c.name;
+    }
+}
+
+// Cuts beside rings of corners, as the wizard makes them: a millimetre model
+// with rings every quarter inch cut a quarter inch from its front (worked
+// out in double, a few units of single precision off the ring's height), and
+// the sphere cut 1e-13 beside a ring. Every slab written, by the mesh and
+// by stltool, is closed with no degenerate facet, by our count and by
+// admesh's.
+TEST(IndependentMeshes, SlabsCutBesideVertexRingsAreClosedAsWritten)
+{
+    NEED_MESH("rings.stl");
+    QTemporaryDir dir;
+    const StlShape rings = readMesh(QStringLiteral("rings.stl"));
+    const StlShape sphere = readMesh(QStringLiteral("sphere.stl"));
+    // A ring of the sphere away from its poles.
+    double ring = sphere.minCorner.z;
+    for (const StlFile::Facet& f : sphere.facets)
+        if (f.corner1.z > 0.3 * sphere.maxCorner.z && f.corner1.z < 0.7 * sphere.maxCorner.z)
+            ring = f.corner1.z;
+    struct Case
+    {
+        const char* what;
+        const char* file;
+        const StlShape& mesh;
+        double z;
+    } cases[] = {
+        {"rings a quarter inch from the front", "rings.stl", rings, rings.maxCorner.z - 0.25 * 25.4},
+        {"sphere 1e-13 above a ring", "sphere.stl", sphere, ring + 1e-13},
+        {"sphere 1e-13 below a ring", "sphere.stl", sphere, ring - 1e-13},
+    };
+    for (const Case& c : cases) {
+        const StlShape slabs[] = {c.mesh.slice(c.z, c.mesh.maxCorner.z + 1, true, 1),
+                                  c.mesh.slice(c.mesh.minCorner.z - 1, c.z, true, 1)};
+        for (int k = 0; k < 2; ++k) {
+            const QString path = dir.filePath(QStringLiteral("slab%1.stl").arg(k));
+            qsizetype written = 0;
+            ASSERT_TRUE(slabs[k].saveBinary(path, nullptr, nullptr, &written));
+            expectClosedAsWritten(path, written, std::string(c.what) + ", slab " + std::to_string(k));
+        }
+        const QString tool = qEnvironmentVariable("QEL_STLTOOL");
+        if (tool.isEmpty())
+            continue;
+        QProcess p;
+        p.start(tool, {QDir(meshDir()).filePath(QLatin1String(c.file)), QStringLiteral("slice"),
+                       QString::number(c.z, 'g', 17), dir.filePath(QStringLiteral("tool"))});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 0) << c.what << ": " << p.readAllStandardError().toStdString();
+        for (int k = 1; k <= 2; ++k) {
+            const QString path = dir.filePath(QStringLiteral("tool%1.stl").arg(k));
+            QString error;
+            const StlShape slab = StlShape::readFile(path, nullptr, &error);
+            expectClosedAsWritten(path, slab.facets.size(), std::string(c.what) + ", stltool slab " + std::to_string(k));
+        }
+    }
+}
+
+// stltool's relief turns the mesh it read in place: its peak memory grows
+// by about one mesh's facets over a small file's, not two (the turn of a
+// mesh still shared would copy every facet first).
+TEST(IndependentMeshes, ToolReliefKeepsOneCopyOfTheMesh)
+{
+    const QString tool = qEnvironmentVariable("QEL_STLTOOL");
+    if (tool.isEmpty())
+        GTEST_SKIP() << "no stltool given (QEL_STLTOOL)";
+    QTemporaryDir dir;
+    // The most a child of this process held, after each run: the largest
+    // so far, counted from its fork (so this process holds no big mesh
+    // when it starts one).
+    auto peakAfter = [&](const QString& file) {
+        QProcess p;
+        p.start(tool, {file, QStringLiteral("relief"), dir.filePath("out.png"), QStringLiteral("--cells"),
+                       QStringLiteral("64")});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        rusage usage {};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return qint64(usage.ru_maxrss) * 1024;
+    };
+    const QString small = dir.filePath("small.stl"), big = dir.filePath("big.stl");
+    ASSERT_TRUE(meshcheck::uvSphere(10, 20, 1).saveBinary(small, nullptr));
+    const qint64 base = peakAfter(small);
+    qsizetype facets = 0;
+    {
+        const StlShape sphere = meshcheck::uvSphere(501, 1000, 1); // 1,000,000 facets
+        ASSERT_TRUE(sphere.saveBinary(big, nullptr));
+        facets = sphere.facets.size();
+    }
+    const qint64 peak = peakAfter(big);
+    const double perFacet = double(peak - base) / double(facets);
+    RecordProperty("bytesPerFacet", int(perFacet));
+    EXPECT_LT(perFacet, 1.5 * sizeof(StlFile::Facet)) << perFacet << " bytes per facet";
+    EXPECT_GT(perFacet, 0.8 * sizeof(StlFile::Facet)) << perFacet << " bytes per facet";
 }

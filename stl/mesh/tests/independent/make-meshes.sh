@@ -27,6 +27,10 @@ SCAD
 cat > roundbox.scad <<'SCAD'
 minkowski() { cube([20, 12, 6], center = true); sphere(r = 2, $fn = 16); }
 SCAD
+# A millimetre model with rings of corners every quarter inch (6.35 mm).
+cat > rings.scad <<'SCAD'
+rotate_extrude($fn = 40) polygon([[0, 0], [10, 0], [12, 6.35], [10, 12.7], [12, 19.05], [10, 25.4], [0, 25.4]]);
+SCAD
 # Letters with holes (A, 8) and an island in a hole (the 8's bars).
 cat > text.scad <<'SCAD'
 linear_extrude(height = 5) text("A8", size = 20, font = "DejaVu Sans:style=Bold");
@@ -41,6 +45,7 @@ make sphere-bin binstl
 make sphere-inches binstl
 make torus asciistl
 make roundbox binstl
+make rings binstl
 make text asciistl || rm -f text.stl # no font: the text mesh is left out
 admesh --write-binary-stl=sphere-admesh.stl sphere.stl >/dev/null
 for f in ./*.stl; do

@@ -10,6 +10,7 @@
 #include "stl/ui/wizard/StlImportWizard.h"
 #include "stl/ui/wizard/tests/WizardTestUtil.h"
 #include "tests/common/Screenshot.h"
+#include "tests/common/Wait.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -68,7 +69,8 @@ TEST(StlWizardPixels, EveryPageShowsTheMesh)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     scripted.read(w, path);
     ASSERT_EQ(w.currentPage(), w.Import);
-    // The model's thumbnail, made before any view was shown.
+    // The model's thumbnail, made on a worker.
+    ASSERT_TRUE(testutil::waitFor([&] { return w.thumbnailsPending() == 0; }));
     const QImage rootThumb = w.stlDragListView->topLevelItem(0)->icon(0).pixmap(32, 32).toImage();
     screenshot::save(rootThumb, QStringLiteral("StlImportWizard-gl-model-thumbnail"));
     EXPECT_GT(meshPixels(rootThumb), 20);
@@ -120,7 +122,8 @@ TEST(StlWizardPixels, EveryPageShowsTheMesh)
     EXPECT_GT(meshPixels(frameOf(w.confirmView)), 1000);
     screenshot::save(w.grab().toImage(), QStringLiteral("StlImportWizard-gl-confirm"));
 
-    // The thumbnails are drawn by the mesh view.
+    // The thumbnails show the pieces as the mesh view would.
+    ASSERT_TRUE(testutil::waitFor([&] { return w.thumbnailsPending() == 0; }));
     const QIcon icon = w.currentSlice->icon(0);
     ASSERT_FALSE(icon.isNull());
     const QImage thumb = icon.pixmap(32, 32).toImage();

@@ -12,6 +12,7 @@
 #include "stl/mesh/tests/MeshCheck.h"
 #include "stl/ui/wizard/tests/WizardTestUtil.h"
 #include "tests/common/Screenshot.h"
+#include "tests/common/Wait.h"
 #include "views/area/ViewArea.h"
 #include "views/gl/GLWin.h"
 
@@ -348,7 +349,11 @@ TEST_F(Wizard, ViewsShowTheMeshesOfTheirPages)
     EXPECT_TRUE(w->adjustView->refPlaneVisible());
     EXPECT_TRUE(w->adjustView->undercutVisible());
     EXPECT_TRUE(w->confirmView->undercutVisible());
-    EXPECT_FALSE(w->stlDragListView->topLevelItem(0)->icon(0).isNull()); // the thumbnail
+    // The thumbnail is made on a worker: asked for while reading, shown
+    // once it comes.
+    EXPECT_GT(w->thumbnailsPending(), 0);
+    ASSERT_TRUE(testutil::waitFor([&] { return w->thumbnailsPending() == 0; }));
+    EXPECT_FALSE(w->stlDragListView->topLevelItem(0)->icon(0).isNull());
 
     // The slicing page shows the piece from a fixed slant.
     w->next();

@@ -1,0 +1,160 @@
+#pragma once
+// The import wizard driven the way a user drives it, for the tests and the
+// benchmark: a mesh file opened through the start page's import link, shown
+// on the orientation page, Next clicked, and a slice taken with the slicing
+// button; all the while a timer on the window's thread measures the longest
+// the window went without handling its events, and the process's peak
+// memory is watched. Needs the wizard shown (an X server with OpenGL).
+#include "stl/ui/STLWin.h"
+#include "stl/ui/start/StlStart.h"
+#include "stl/ui/wizard/StlImportWizard.h"
+#include "stl/ui/wizard/tests/WizardTestUtil.h"
+#include "tests/common/Wait.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest/QTest>
+#include <algorithm>
+#include <functional>
+
+namespace wizardflow {
+
+// The middle of the link to `href` in a rendered page, in the coordinates
+// of the page's viewport; a null point when the page has no such link.
+inline QPoint linkPoint(QTextBrowser* b, const QString& href)
+{
+    QTextDocument* doc = b->document();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().anchorHref() != href)
+                continue;
+            QTextCursor from(doc), to(doc);
+            from.setPosition(f.position());
+            to.setPosition(f.position() + f.length());
+            const QRect a = b->cursorRect(from), z = b->cursorRect(to);
+            return QPoint((a.left() + z.left()) / 2, (a.top() + a.bottom()) / 2);
+        }
+    }
+    return QPoint();
+}
+
+// A number of kilobytes from /proc/self/status ("VmRSS", "VmHWM"), in bytes.
+inline qint64 statusBytes(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+// The peak memory starts again from what the process holds now.
+inline void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// A view has shown a frame drawn after `frames` and has nothing left to draw.
+inline bool drawnSince(const STLWin* v, int frames)
+{
+    return v->presentedFrames() > frames && !v->refinePending() && !v->drawingNow();
+}
+
+struct Figures
+{
+    bool read = false, shown = false, sliced = false;
+    qint64 longestBlockMs = 0; // the longest wait between two ticks of a 5 ms timer
+    qint64 readMs = 0;         // from the click on the link to the page with the mesh
+    qint64 peakBytes = 0;      // peak memory over the memory before the reading
+    int loadMaximum = 0;       // the load's progress window, when it showed
+    int loadValue = 0;
+    QImage orientation, slicing, cut; // the views' frames after each step
+};
+
+// Opens `path` in the shown wizard `w` (on its start page) and takes one
+// slice, waiting at most `ms` for each step.
+inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scripted, const QString& path,
+                              int ms)
+{
+    Figures out;
+    QTimer ticks;
+    QElapsedTimer since;
+    auto tick = [&] {
+        out.longestBlockMs = std::max(out.longestBlockMs, since.restart());
+        if (auto* d = w.findChild<QProgressDialog*>(QStringLiteral("Stl Load")); d && d->isVisible()) {
+            out.loadMaximum = std::max(out.loadMaximum, d->maximum());
+            out.loadValue = std::max(out.loadValue, d->value());
+        }
+    };
+    QObject::connect(&ticks, &QTimer::timeout, tick);
+    QTest::qWait(50);
+    const qint64 before = statusBytes("VmRSS:");
+    resetPeakMemory();
+    since.start();
+    ticks.start(5);
+
+    QElapsedTimer reading;
+    reading.start();
+    const int importFrames = w.importView->presentedFrames();
+    scripted.files.answers = {path};
+    QTextBrowser* page = w.startPanel->browser();
+    QTest::mouseClick(page->viewport(), Qt::LeftButton, Qt::NoModifier, linkPoint(page, QStringLiteral("#import")));
+    out.read = testutil::waitFor([&] { return w.currentPage() == w.Import && drawnSince(w.importView, importFrames); }, ms);
+    out.readMs = reading.elapsed();
+    out.shown = out.read && testutil::waitFor([&] { return w.thumbnailsPending() == 0; }, ms);
+    if (out.shown)
+        out.orientation = w.importView->grabFramebuffer();
+
+    const int adjustFrames = w.adjustView->presentedFrames();
+    if (out.shown) {
+        QTest::mouseClick(w.nextButton, Qt::LeftButton);
+        out.shown = testutil::waitFor([&] { return w.currentPage() == w.Adjust && drawnSince(w.adjustView, adjustFrames); },
+                              ms);
+        if (out.shown)
+            out.slicing = w.adjustView->grabFramebuffer();
+    }
+    if (out.shown) {
+        const int frames = w.adjustView->presentedFrames();
+        QTest::mouseClick(w.sliceToolButton, Qt::LeftButton);
+        out.sliced = testutil::waitFor(
+            [&] {
+                return w.stlDragListView->topLevelItem(0)->childCount() == 2 && drawnSince(w.adjustView, frames)
+                       && w.thumbnailsPending() == 0;
+            },
+            ms);
+        if (out.sliced)
+            out.cut = w.adjustView->grabFramebuffer();
+    }
+    ticks.stop();
+    tick();
+    out.peakBytes = statusBytes("VmHWM:") - before;
+    return out;
+}
+
+// The software renderer (Mesa's) compiles its shaders the first time each
+// kind of picture is drawn in a run: some hundred milliseconds each,
+// whatever the mesh. A small mesh taken through the same steps in a wizard
+// of its own compiles them, so that a measurement after it sees what the
+// size of the mesh costs. (The same serves to measure a mesh in a wizard of
+// its own.)
+inline Figures warmUp(wizardtest::Scripted& scripted, const QString& smallMesh)
+{
+    stl::StlImportWizard w(stl::StlImportWizard::StlMode);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return {};
+    return readShowAndCut(w, scripted, smallMesh, 60000);
+}
+
+} // namespace wizardflow
