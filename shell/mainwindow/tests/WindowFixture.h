@@ -60,6 +60,30 @@ inline BoardWin* openShown(Window& t, const QString& path)
     return t.w.fileOpen(path, true) ? shownCanvas(t) : nullptr;
 }
 
+// The canvas's finished frame.
+inline QImage frameOf(BoardWin* canvas)
+{
+    canvas->scheduleDraw();
+    QTest::qWait(30);
+    waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }, 5000);
+    return canvas->grabFramebuffer();
+}
+
+// How far the board's face is from grey: the mean of red minus blue over
+// the canvas's middle, where the board lies (wood is yellow to brown).
+inline double warmth(const QImage& frame)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = frame.height() * 2 / 5; y < frame.height() * 3 / 5; y += 3)
+        for (int x = frame.width() * 2 / 5; x < frame.width() * 3 / 5; x += 3) {
+            const QColor c = frame.pixelColor(x, y);
+            sum += c.red() - c.blue();
+            ++n;
+        }
+    return n ? sum / n : 0;
+}
+
 // A new board in a document window of its own, shown.
 inline BoardWin* showNew(Window& t, std::unique_ptr<Board> board)
 {
