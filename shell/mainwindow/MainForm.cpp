@@ -1367,7 +1367,7 @@ void MainForm::fileOpenWithNavigation()
 {
     QelSettings settings;
     const QString path = chooseFileToOpen(this, tr("Open"), settings.getLastDir(QelSettings::FileProject),
-                                          tr("Projects (*.mpc);;Collections (*.mpn);;All files (*)"));
+                                          tr("Pieces (*.mpc);;Collections (*.mpn);;All files (*)"));
     if (!path.isEmpty())
         fileOpen(path, true);
 }
