@@ -9,10 +9,14 @@
 #include "model/document/DocumentController.h"
 #include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
+#include "shell/widgets/FractionEdit.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 #include "views/board/BoardWin.h"
 
 #include <QLineF>
+#include <QActionGroup>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -76,4 +80,121 @@ TEST(NewUser, ConnectedLinesEndedWithADoubleClickHaveNoEmptySegment)
     QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, b, 9 * 128, 6 * 128, 2));
     EXPECT_EQ(cornersOf(made[0]).size(), 3);
     shelltest::screenshot(&t.w, QStringLiteral("new-user-connected-lines"));
+}
+
+TEST(NewUser, TheSizeFieldsSayWhatTheCanvasLabelsSay)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = newBoard(t);
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
+    // A rectangle dragged out between two points that fall between cells.
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.drawingMenu->menuAction(), t.w.rectangleToolAction}));
+    const QPoint a = pixelOf(canvas, b, 3.1 * 128, 2.3 * 128, 1), z = pixelOf(canvas, b, 5.85 * 128, 3.95 * 128, 1);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, a);
+    for (int i = 1; i <= 8; ++i)
+        QTest::mouseMove(canvas, a + (z - a) * i / 8);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, z);
+    QTest::qWait(100);
+    ASSERT_EQ(carvingsOf(b).size(), 1);
+    Carving* rectangle = carvingsOf(b)[0];
+    ASSERT_TRUE(rectangle->isSelected());
+    frameOf(canvas);
+    QStringList labels;
+    for (const auto& l : canvas->labels())
+        labels << l.text;
+    const QString width = t.w.carvingWidthBox->text(), height = t.w.carvingHeightBox->text();
+    shelltest::screenshot(&t.w, QStringLiteral("new-user-size-fields-and-labels"));
+    EXPECT_TRUE(labels.contains(width)) << width.toStdString() << " not among " << labels.join(", ").toStdString();
+    EXPECT_TRUE(labels.contains(height)) << height.toStdString() << " not among " << labels.join(", ").toStdString();
+    // Spelt out from the corners, in inches to three places.
+    const QList<QPointF> corners = cornersOf(rectangle);
+    ASSERT_EQ(corners.size(), 4);
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (const QPointF& p : corners) {
+        x0 = std::min(x0, p.x()), x1 = std::max(x1, p.x()), y0 = std::min(y0, p.y()), y1 = std::max(y1, p.y());
+    }
+    EXPECT_EQ(width, QString::number((x1 - x0) / 128, 'f', 3));
+    EXPECT_EQ(height, QString::number((y1 - y0) / 128, 'f', 3));
+}
+
+TEST(NewUser, PastedCarvingsAreNamedAsCopies)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")));
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
+    Carving* border = nullptr;
+    for (Carving* c : carvingsOf(b))
+        if (c->name() == QLatin1String("Border"))
+            border = c;
+    ASSERT_TRUE(border);
+    // The border chosen with a click on its line, copied and pasted twice
+    // through the Edit menu.
+    b->clearSelected();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, b, 7 * 128, 1.25 * 128, 1));
+    ASSERT_TRUE(border->isSelected());
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.editCopyAction}));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.editPasteAction}));
+    QStringList names;
+    for (Carving* c : carvingsOf(b))
+        names << c->name();
+    EXPECT_EQ(names.count(QStringLiteral("Border")), 1) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Border copy"))) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Border copy 2"))) << names.join(", ").toStdString();
+    EXPECT_FALSE(border->isSelected()) << "the pasted copy is the selection";
+    // One step each: Undo takes the last paste away, copy and all.
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.editUndoAction}));
+    names.clear();
+    for (Carving* c : carvingsOf(b))
+        names << c->name();
+    EXPECT_FALSE(names.contains(QStringLiteral("Border copy 2")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Border copy")));
+}
+
+TEST(NewUser, TheFeatherMenuOffersItsChoicesForARelief)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")));
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
+    b->clearSelected();
+    // The rosette (a relief, which can be feathered) chosen with a click.
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, b, 4 * 128, 4.5 * 128, 1));
+    Carving* rosette = nullptr;
+    for (Carving* c : carvingsOf(b))
+        if (c->name() == QLatin1String("Rosette"))
+            rosette = c;
+    ASSERT_TRUE(rosette && rosette->isSelected());
+    ASSERT_TRUE(rosette->canFeather());
+    // Carving > Feather > 1/4 inch, as a user picks it.
+    QMenuBar* bar = t.w.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(t.w.carvingMenu->menuAction()).center());
+    ASSERT_TRUE(waitFor([&] { return t.w.carvingMenu->isVisible(); }));
+    QAction* feather = t.w.featherMenu->menuAction();
+    ASSERT_TRUE(feather->isEnabled());
+    const QPoint at = t.w.carvingMenu->actionGeometry(feather).center();
+    QTest::mouseMove(t.w.carvingMenu, at);
+    QTest::mouseClick(t.w.carvingMenu, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(waitFor([&] { return t.w.featherMenu->isVisible(); }));
+    for (QAction* a : t.w.featherMenu->actions())
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString() << " offered but off";
+    shelltest::screenshot(t.w.featherMenu, QStringLiteral("new-user-feather-menu-for-a-relief"));
+    const QPoint quarter = t.w.featherMenu->actionGeometry(t.w.FeatherQuarterInchAction).center();
+    QTest::mouseMove(t.w.featherMenu, quarter);
+    QTest::mouseClick(t.w.featherMenu, Qt::LeftButton, {}, quarter);
+    EXPECT_NEAR(double(rosette->feather), b->unitsPerInch / 4.0, 0.01);
+    // A carving that cannot be feathered: the entry is off and opens nothing.
+    b->clearSelected();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, b, 7 * 128, 1.25 * 128, 1));
+    Carving* border = nullptr;
+    for (Carving* c : carvingsOf(b))
+        if (c->isSelected())
+            border = c;
+    ASSERT_TRUE(border);
+    EXPECT_EQ(feather->isEnabled(), border->canFeather()) << border->name().toStdString();
 }
