@@ -7,6 +7,8 @@
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
+#include "modifiers/envelope/Envelope.h"
+#include "modifiers/ui/envelope/EnvelopeEditWidget.h"
 #include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/widgets/FractionEdit.h"
@@ -15,6 +17,7 @@
 
 #include <QLineF>
 #include <QActionGroup>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -197,4 +200,46 @@ TEST(NewUser, TheFeatherMenuOffersItsChoicesForARelief)
             border = c;
     ASSERT_TRUE(border);
     EXPECT_EQ(feather->isEnabled(), border->canFeather()) << border->name().toStdString();
+}
+
+TEST(NewUser, TheEnvelopeEditorShowsTheReliefFromTheStart)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")));
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
+    b->clearSelected();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, b, 4 * 128, 4.5 * 128, 1));
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.carvingMenu->menuAction(), t.w.editEnvelopeAction}));
+    EnvelopeEditWidget* panel = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (panel = t.w.findChild<EnvelopeEditWidget*>()) != nullptr; }));
+    GLWin* view = panel->canvas();
+    const auto finished = [&] {
+        waitFor([&] { return view->presentedFrames() > 0 && !view->refinePending(); }, 10000);
+        QTest::qWait(200);
+        waitFor([&] { return !view->refinePending(); }, 10000);
+        return view->grabFramebuffer();
+    };
+    const QImage first = finished();
+    // Carved into the envelope's board already.
+    Board* eb = panel->envelope()->board();
+    ASSERT_TRUE(eb->hasMaps());
+    int deep = 0;
+    for (int j = 0; j < eb->faceHeight(TopFace); ++j)
+        for (int i = 0; i < eb->faceWidth(TopFace); ++i)
+            deep += eb->depthRow(TopFace, j)[i] != 0;
+    EXPECT_GT(deep, eb->faceWidth(TopFace) * eb->faceHeight(TopFace) / 10);
+    shelltest::screenshot(&t.w, QStringLiteral("new-user-envelope-editor-opened"));
+    // Preview adds nothing to what the editor showed: the relief was there.
+    QTest::mouseClick(panel->previewButton, Qt::LeftButton);
+    const QImage previewed = finished();
+    shelltest::screenshot(&t.w, QStringLiteral("new-user-envelope-editor-previewed"));
+    int differing = 0;
+    for (int y = 0; y < first.height(); y += 2)
+        for (int x = 0; x < first.width(); x += 2)
+            differing += first.pixel(x, y) != previewed.pixel(x, y);
+    EXPECT_LT(differing, first.width() * first.height() / 4 / 100) << "the relief showed only after Preview";
+    QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
