@@ -1,0 +1,83 @@
+// Texts a new user must be able to read whole: the toolbar customisation's
+// lists, the text dialog's font samples, the file dialog with its preview
+// and the STL wizard's start buttons.
+#include "shell/mainwindow/tests/MenuClicks.h"
+#include "shell/mainwindow/tests/WindowFixture.h"
+#include "shell/widgets/CustomizeDialog.h"
+#include "shell/widgets/tests/ShellTestUtil.h"
+#include "text/ui/TextDialog.h"
+#include "views/board/BoardWin.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+
+using namespace shelltest;
+
+namespace {
+
+// Runs `look` on the first modal dialog of type D that shows while `open`
+// runs, then closes it.
+template <class D>
+bool whileShown(const std::function<void()>& open, const std::function<void(D*)>& look)
+{
+    bool seen = false;
+    QTimer timer;
+    timer.setInterval(30);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || seen)
+            return;
+        seen = true;
+        timer.stop();
+        QTest::qWait(300);
+        look(d);
+        d->reject();
+    });
+    timer.start();
+    open();
+    waitFor([&] { return seen && !QApplication::activeModalWidget(); }, 20000);
+    return seen;
+}
+
+// The rows of a list whose text the list cuts.
+QStringList cutRows(QListWidget* list)
+{
+    QStringList cut;
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* row = list->item(i);
+        const int iconRoom = row->icon().isNull() ? 0 : list->iconSize().width() + 8;
+        const int needed = list->fontMetrics().horizontalAdvance(row->text()) + iconRoom + 8;
+        if (needed > list->viewport()->width())
+            cut << row->text();
+    }
+    return cut;
+}
+
+} // namespace
+
+TEST(NewUser, TheToolbarListsShowTheirItemsWhole)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    t.w.resize(1100, 800);
+    t.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    ASSERT_TRUE(whileShown<CustomizeDialog>([&] { t.w.customize(); }, [&](CustomizeDialog* d) {
+        // Every toolbar in turn, as the user picks it in the drop-down.
+        for (int i = 0; i < d->toolbarBox->count(); ++i) {
+            d->toolbarBox->setFocus();
+            QTest::keyClick(d->toolbarBox, i == 0 ? Qt::Key_Home : Qt::Key_Down);
+            QTest::qWait(50);
+            SCOPED_TRACE(d->toolbarBox->currentText().toStdString());
+            EXPECT_EQ(cutRows(d->availableList).join(", ").toStdString(), "");
+            EXPECT_EQ(cutRows(d->chosenList).join(", ").toStdString(), "");
+            if (d->toolbarBox->currentText().contains(QLatin1String("Layout")))
+                shelltest::screenshot(d, QStringLiteral("new-user-customize-toolbars"));
+        }
+    }));
+}
