@@ -81,3 +81,19 @@ TEST(NewUser, TheToolbarListsShowTheirItemsWhole)
         }
     }));
 }
+
+TEST(NewUser, TheTextDialogsFontSamplesShowWhole)
+{
+    SKIP_WITHOUT_X();
+    FontHelper helper;
+    Window t;
+    BoardWin* canvas = showNew(t, std::make_unique<Board>(128, 12 * 128, 8 * 128, 96, Inches, QString()));
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.drawingMenu->menuAction(), t.w.textToolAction}));
+    const QPoint middle = pixelOf(canvas, canvas->board(), 6 * 128, 4 * 128, 2);
+    ASSERT_TRUE(whileShown<TextDialog>([&] { QTest::mouseClick(canvas, Qt::LeftButton, {}, middle); },
+                                       [&](TextDialog* d) {
+                                           QTest::qWait(1500);
+                                           shelltest::screenshot(d, QStringLiteral("new-user-text-dialog"));
+                                       }));
+}
