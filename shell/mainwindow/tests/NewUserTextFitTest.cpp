@@ -1,6 +1,8 @@
 // Texts a new user must be able to read whole: the toolbar customisation's
 // lists, the text dialog's font samples, the file dialog with its preview
 // and the STL wizard's start buttons.
+#include "foundation/ui/FileChoice.h"
+#include "library/ui/preview/FilePreview.h"
 #include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/widgets/CustomizeDialog.h"
@@ -11,6 +13,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -58,6 +62,14 @@ QStringList cutRows(QListWidget* list)
     return cut;
 }
 
+// The part of a drop-down that shows its current text.
+QRect fieldOf(QComboBox* box)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    return box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+}
+
 } // namespace
 
 TEST(NewUser, TheToolbarListsShowTheirItemsWhole)
@@ -96,4 +108,33 @@ TEST(NewUser, TheTextDialogsFontSamplesShowWhole)
                                            QTest::qWait(1500);
                                            shelltest::screenshot(d, QStringLiteral("new-user-text-dialog"));
                                        }));
+}
+
+TEST(NewUser, TheOpenWithPreviewDialogShowsWhereItLooksAndWhatItLists)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    // As the program starts: the file dialog's preview pane, and its entry.
+    FileChooser::previewPane() = [](QFileDialog* dialog) { FilePreview::attach(dialog); };
+    MainForm::setPreviewBuilderRunning(true);
+    t.w.resize(1100, 800);
+    t.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    ASSERT_TRUE(whileShown<QFileDialog>(
+        [&] { ASSERT_TRUE(chooseFromMenus(t.w, {t.w.fileMenu->menuAction(), t.w.fileOpenWithPreviewAction})); },
+        [&](QFileDialog* d) {
+            shelltest::screenshot(d, QStringLiteral("new-user-open-with-preview"));
+            auto* lookIn = d->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+            auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_TRUE(lookIn && types);
+            EXPECT_FALSE(lookIn->currentText().isEmpty()) << "Look in names no folder";
+            // The chosen type reads whole in its field, and the folder has
+            // room for more than its icon.
+            EXPECT_GE(fieldOf(types).width(), types->fontMetrics().horizontalAdvance(types->currentText()))
+                << types->currentText().toStdString();
+            EXPECT_GE(fieldOf(lookIn).width(), lookIn->fontMetrics().horizontalAdvance(QStringLiteral("/home/user/Pieces")))
+                << "the folder's name has no room";
+        }));
+    MainForm::setPreviewBuilderRunning(false);
+    FileChooser::previewPane() = nullptr;
 }
