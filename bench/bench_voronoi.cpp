@@ -234,6 +234,14 @@ SplineData* textOutline(int* segments)
     return sd;
 }
 
+// Outline samples as the centreline engine takes them for sites (on the
+// tenth), in hundredths.
+void appendSites(const QVector<QelMath::Point2d>& line, std::vector<BoostPoint>* out)
+{
+    for (const QelMath::Point2d& p : line)
+        out->push_back(BoostPoint(int(std::lround(10 * std::round(10 * p.x))), int(std::lround(10 * std::round(10 * p.y)))));
+}
+
 void BM_VCarveText(benchmark::State& state)
 {
     initStandardBits();
@@ -254,9 +262,7 @@ void BM_VCarveText(benchmark::State& state)
         }
         if (samples.empty())
             for (const auto& line : pp.polylines())
-                for (const QelMath::Point2d& p : line)
-                    samples.push_back(BoostPoint(int(std::lround(10 * std::round(10 * p.x))),
-                                                 int(std::lround(10 * std::round(10 * p.y)))));
+                appendSites(line, &samples);
     }
     const Sites s = makeSites(samples);
     const double boost = boostSeconds(s, 5);
@@ -291,9 +297,7 @@ void BM_VCarveCircle(benchmark::State& state)
         }
     }
     std::vector<BoostPoint> samples;
-    for (const QelMath::Point2d& p : circle)
-        samples.push_back(BoostPoint(int(std::lround(10 * std::round(10 * p.x))),
-                                     int(std::lround(10 * std::round(10 * p.y)))));
+    appendSites(circle, &samples);
     const Sites s = makeSites(samples);
     state.counters["samples"] = double(s.points.size());
     state.counters["paths"] = paths;

@@ -27,13 +27,12 @@ using namespace shelltest;
 
 namespace {
 
-QList<Carving*> carvingsOf(Board* b)
+QStringList namesOf(const QList<Carving*>& carvings)
 {
-    QList<Carving*> list;
-    CarvingIterator it(b->nodes(TopFace));
-    for (Carving* c = it.toFirst(); c; c = it.next())
-        list << c;
-    return list;
+    QStringList names;
+    for (Carving* c : carvings)
+        names << c->name();
+    return names;
 }
 
 // The corner points of an outline, in order.
@@ -44,6 +43,22 @@ QList<QPointF> cornersOf(Carving* c)
         if (v->type() == Vertex::VDimension)
             points << QPointF(v->x().value(), v->y().value());
     return points;
+}
+
+// The showcase opened in the window, with nothing selected.
+BoardWin* openShowcase(Window& t)
+{
+    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")));
+    if (canvas)
+        canvas->board()->clearSelected();
+    return canvas;
+}
+
+// A click on the board at (x, y) inches of its top face, as a user picks a
+// carving there.
+void clickAt(BoardWin* canvas, double x, double y)
+{
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, canvas->board(), x * 128, y * 128, 1));
 }
 
 // A new 12 x 8 inch board at a new board's resolution, shown.
@@ -73,7 +88,7 @@ TEST(NewUser, ConnectedLinesEndedWithADoubleClickHaveNoEmptySegment)
     QTest::mouseMove(canvas, z);
     QTest::mouseDClick(t.w.windowHandle(), Qt::LeftButton, {}, canvas->mapTo(&t.w, z));
     QTest::qWait(100);
-    const QList<Carving*> made = carvingsOf(b);
+    const QList<Carving*> made = topFaceCarvings(b);
     ASSERT_EQ(made.size(), 1);
     const QList<QPointF> corners = cornersOf(made[0]);
     ASSERT_EQ(corners.size(), 3) << "three corners, no second one on the last";
@@ -100,8 +115,8 @@ TEST(NewUser, TheSizeFieldsSayWhatTheCanvasLabelsSay)
         QTest::mouseMove(canvas, a + (z - a) * i / 8);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, z);
     QTest::qWait(100);
-    ASSERT_EQ(carvingsOf(b).size(), 1);
-    Carving* rectangle = carvingsOf(b)[0];
+    ASSERT_EQ(topFaceCarvings(b).size(), 1);
+    Carving* rectangle = topFaceCarvings(b)[0];
     ASSERT_TRUE(rectangle->isSelected());
     frameOf(canvas);
     QStringList labels;
@@ -126,34 +141,26 @@ TEST(NewUser, PastedCarvingsAreNamedAsCopies)
 {
     SKIP_WITHOUT_X();
     Window t;
-    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")));
+    BoardWin* canvas = openShowcase(t);
     ASSERT_TRUE(canvas);
     Board* b = canvas->board();
-    Carving* border = nullptr;
-    for (Carving* c : carvingsOf(b))
-        if (c->name() == QLatin1String("Border"))
-            border = c;
+    Carving* border = topFaceCarving(b, QStringLiteral("Border"));
     ASSERT_TRUE(border);
     // The border chosen with a click on its line, copied and pasted twice
     // through the Edit menu.
-    b->clearSelected();
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, b, 7 * 128, 1.25 * 128, 1));
+    clickAt(canvas, 7, 1.25);
     ASSERT_TRUE(border->isSelected());
     ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.editCopyAction}));
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.editPasteAction}));
-    QStringList names;
-    for (Carving* c : carvingsOf(b))
-        names << c->name();
+    QStringList names = namesOf(topFaceCarvings(b));
     EXPECT_EQ(names.count(QStringLiteral("Border")), 1) << names.join(", ").toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("Border copy"))) << names.join(", ").toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("Border copy 2"))) << names.join(", ").toStdString();
     EXPECT_FALSE(border->isSelected()) << "the pasted copy is the selection";
     // One step each: Undo takes the last paste away, copy and all.
     ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.editUndoAction}));
-    names.clear();
-    for (Carving* c : carvingsOf(b))
-        names << c->name();
+    names = namesOf(topFaceCarvings(b));
     EXPECT_FALSE(names.contains(QStringLiteral("Border copy 2")));
     EXPECT_TRUE(names.contains(QStringLiteral("Border copy")));
 }
@@ -162,16 +169,12 @@ TEST(NewUser, TheFeatherMenuOffersItsChoicesForARelief)
 {
     SKIP_WITHOUT_X();
     Window t;
-    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")));
+    BoardWin* canvas = openShowcase(t);
     ASSERT_TRUE(canvas);
     Board* b = canvas->board();
-    b->clearSelected();
     // The rosette (a relief, which can be feathered) chosen with a click.
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, b, 4 * 128, 4.5 * 128, 1));
-    Carving* rosette = nullptr;
-    for (Carving* c : carvingsOf(b))
-        if (c->name() == QLatin1String("Rosette"))
-            rosette = c;
+    clickAt(canvas, 4, 4.5);
+    Carving* rosette = topFaceCarving(b, QStringLiteral("Rosette"));
     ASSERT_TRUE(rosette && rosette->isSelected());
     ASSERT_TRUE(rosette->canFeather());
     // Carving > Feather > 1/4 inch, as a user picks it.
@@ -193,12 +196,9 @@ TEST(NewUser, TheFeatherMenuOffersItsChoicesForARelief)
     EXPECT_NEAR(double(rosette->feather), b->unitsPerInch / 4.0, 0.01);
     // A carving that cannot be feathered: the entry is off and opens nothing.
     b->clearSelected();
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, b, 7 * 128, 1.25 * 128, 1));
-    Carving* border = nullptr;
-    for (Carving* c : carvingsOf(b))
-        if (c->isSelected())
-            border = c;
-    ASSERT_TRUE(border);
+    clickAt(canvas, 7, 1.25);
+    Carving* border = topFaceCarving(b, QStringLiteral("Border"));
+    ASSERT_TRUE(border && border->isSelected());
     EXPECT_EQ(feather->isEnabled(), border->canFeather()) << border->name().toStdString();
 }
 
@@ -206,11 +206,9 @@ TEST(NewUser, TheEnvelopeEditorShowsTheReliefFromTheStart)
 {
     SKIP_WITHOUT_X();
     Window t;
-    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")));
+    BoardWin* canvas = openShowcase(t);
     ASSERT_TRUE(canvas);
-    Board* b = canvas->board();
-    b->clearSelected();
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, b, 4 * 128, 4.5 * 128, 1));
+    clickAt(canvas, 4, 4.5);
     ASSERT_TRUE(chooseFromMenus(t.w, {t.w.carvingMenu->menuAction(), t.w.editEnvelopeAction}));
     EnvelopeEditWidget* panel = nullptr;
     ASSERT_TRUE(waitFor([&] { return (panel = t.w.findChild<EnvelopeEditWidget*>()) != nullptr; }));

@@ -135,9 +135,7 @@ TEST(NewUser, TheHelpWindowClosesAsAnyWindowAndTheTutorialShips)
     SKIP_WITHOUT_X();
     Window t;
     CurrentFolder folder(QStringLiteral(QEL_PROGRAM_DIR));
-    t.w.resize(1000, 700);
-    t.w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    ASSERT_TRUE(shownEmpty(t));
     // Help > Tutorials shows the tutorial that ships, in the help window.
     ASSERT_TRUE(chooseFromMenus(t.w, {t.w.helpMenu->menuAction(), t.w.helpTutorialsAction}));
     HelpWindow* help = ShellHelp::helpWindow();
@@ -184,9 +182,7 @@ TEST(FileTypes, TheOpenDialogNamesTheProgramsFiles)
     QDir().mkpath(folder);
     for (const char* name : {"Showcase.mpc", "Rosette.mpw", "Rosette.ptn"})
         QFile::copy(samplesDir() + QLatin1Char('/') + QLatin1String(name), folder + QLatin1Char('/') + QLatin1String(name));
-    t.w.resize(1000, 700);
-    t.w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    ASSERT_TRUE(shownEmpty(t));
 
     QStringList filters;
     QHash<QString, QString> types;
@@ -232,9 +228,7 @@ TEST(NewUser, EverySampleHasARealPictureAndEveryProjectCarves)
     SKIP_WITHOUT_X();
     Window t;
     CurrentFolder folder(QStringLiteral(QEL_PROGRAM_DIR));
-    t.w.resize(1100, 800);
-    t.w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    ASSERT_TRUE(shownEmpty(t));
     const QImage placeholder = QPixmap(QStringLiteral(QEL_PROGRAM_DIR "/samples/nopreview.bmp"))
                                    .scaled(100, 70, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
                                    .toImage();
@@ -302,9 +296,7 @@ TEST(NewUser, AShippedPatternIsPlacedFromTheLibraryOnANewBoard)
     // The program runs in its folder, where the installed library lies.
     CurrentFolder folder(QStringLiteral(QEL_PROGRAM_DIR));
     Window t;
-    t.w.resize(1200, 850);
-    t.w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    ASSERT_TRUE(shownEmpty(t));
     // File > New: a 12 x 8 inch board, 3/4 inch thick, typed in.
     QTimer answer;
     answer.setInterval(30);
@@ -355,10 +347,7 @@ TEST(NewUser, AShippedPatternIsPlacedFromTheLibraryOnANewBoard)
     const QPoint middle = pixelOf(canvas, board, board->faceWidth(TopFace) / 2.0, board->faceHeight(TopFace) / 2.0, 2);
     ASSERT_GE(middle.x(), 0);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, middle);
-    QList<Carving*> placed;
-    CarvingIterator it(board->nodes(TopFace));
-    for (Carving* c = it.toFirst(); c; c = it.next())
-        placed << c;
+    const QList<Carving*> placed = topFaceCarvings(board);
     ASSERT_EQ(placed.size(), 1);
     EXPECT_EQ(placed[0]->type, Carving::ReliefPattern);
     EXPECT_EQ(placed[0]->name(), QStringLiteral("Star"));
@@ -388,9 +377,7 @@ TEST(NewUser, TheManualsOpenFromTheHelpMenu)
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QByteArray oldBrowser = qgetenv("BROWSER");
     qputenv("BROWSER", viewer.toUtf8());
-    t.w.resize(1000, 700);
-    t.w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    ASSERT_TRUE(shownEmpty(t));
     // The hardware manuals sit in a sub-menu of their own.
     QAction* hardware = nullptr;
     for (QAction* a : t.w.helpMenu->actions())
@@ -440,9 +427,7 @@ TEST(NewUser, AManualThatIsNotInstalledIsNamed)
     QTemporaryDir bare;
     CurrentFolder folder(bare.path());
     Window t;
-    t.w.resize(1000, 700);
-    t.w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    ASSERT_TRUE(shownEmpty(t));
     ASSERT_TRUE(chooseFromMenus(t.w, {t.w.helpMenu->menuAction(), t.w.helpSoftwareManualAction}));
     ASSERT_EQ(t.boxes.boxes.size(), 1);
     EXPECT_EQ(t.boxes.boxes[0], QStringLiteral("Manual missing: The manual Tessellan_Software_Manual.pdf is not "

@@ -4,6 +4,9 @@
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 #include "text/client/Runeloomerator.h"
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
 #include "views/board/BoardWin.h"
 
 #include <QFile>
@@ -82,6 +85,33 @@ inline double warmth(const QImage& frame)
             ++n;
         }
     return n ? sum / n : 0;
+}
+
+// The window shown at a size the tests share, without a document.
+inline bool shownEmpty(Window& t)
+{
+    t.w.resize(1100, 800);
+    t.w.show();
+    return QTest::qWaitForWindowExposed(&t.w);
+}
+
+// The carvings of a board's top face, in tree order.
+inline QList<Carving*> topFaceCarvings(Board* b)
+{
+    QList<Carving*> list;
+    CarvingIterator it(b->nodes(TopFace));
+    for (Carving* c = it.toFirst(); c; c = it.next())
+        list << c;
+    return list;
+}
+
+// The top face's carving of that name; null when there is none.
+inline Carving* topFaceCarving(Board* b, const QString& name)
+{
+    for (Carving* c : topFaceCarvings(b))
+        if (c->name() == name)
+            return c;
+    return nullptr;
 }
 
 // A new board in a document window of its own, shown.
