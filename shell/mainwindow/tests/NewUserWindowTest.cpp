@@ -203,11 +203,15 @@ TEST(FileTypes, TheOpenDialogNamesTheProgramsFiles)
         // All files: the last of the types offered.
         QTest::keyClick(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")), Qt::Key_End);
         auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-        waitFor([&] { return list && list->model()->rowCount(list->rootIndex()) >= 3; }, 5000);
-        QTest::qWait(300);
-        for (int r = 0; list && r < list->model()->rowCount(list->rootIndex()); ++r)
-            types.insert(list->model()->index(r, 0, list->rootIndex()).data().toString(),
-                         list->model()->index(r, 2, list->rootIndex()).data().toString());
+        // The list fills in, and finds each file's type, in the background.
+        const auto read = [&] {
+            types.clear();
+            for (int r = 0; list && r < list->model()->rowCount(list->rootIndex()); ++r)
+                types.insert(list->model()->index(r, 0, list->rootIndex()).data().toString(),
+                             list->model()->index(r, 2, list->rootIndex()).data().toString());
+            return types.size() >= 3 && types.value(QStringLiteral("Rosette.ptn")).startsWith(QLatin1String("Tess"));
+        };
+        waitFor(read, 15000);
         shelltest::screenshot(dialog, QStringLiteral("new-user-open-dialog-types"));
         dialog->reject();
     });

@@ -118,14 +118,14 @@ std::unique_ptr<Board> plaque()
     const int cpi = 128;
     auto b = std::make_unique<Board>(cpi, 12 * cpi, 5 * cpi, 96, Inches, QStringLiteral("Plaque"));
     b->skinTexture = QStringLiteral("Pine_Natural.jpg");
-    addRosette(*b, 1.5 * cpi, 1.75 * cpi, 1.75 * cpi, QStringLiteral("Left rosette"));
-    addRosette(*b, 8.75 * cpi, 1.75 * cpi, 1.75 * cpi, QStringLiteral("Right rosette"));
-    Carving* border = addRectangle(*b, 1.2 * cpi, 1.2 * cpi, 10.8 * cpi, 3.8 * cpi, QStringLiteral("Border"));
+    addRosette(*b, 1.95 * cpi, 1.75 * cpi, 1.5 * cpi, QStringLiteral("Left rosette"));
+    addRosette(*b, 8.8 * cpi, 1.75 * cpi, 1.5 * cpi, QStringLiteral("Right rosette"));
+    Carving* border = addRectangle(*b, 1.6 * cpi, 1.1 * cpi, 10.9 * cpi, 3.9 * cpi, QStringLiteral("Border"));
     if (border->cut) {
         border->cut->setBit(vg90);
         border->cut->setDepth(Dim(cpi / 10.0));
     }
-    Carving* outline = addRectangle(*b, 0.8 * cpi, 0.8 * cpi, 11.2 * cpi, 4.2 * cpi, QStringLiteral("Cut-out"));
+    Carving* outline = addRectangle(*b, 1.25 * cpi, 0.75 * cpi, 11.25 * cpi, 4.25 * cpi, QStringLiteral("Cut-out"));
     outline->setCutOut(true);
     b->clearSelected();
     return b;
@@ -225,7 +225,7 @@ TEST(Samples, DISABLED_WriteThePlaque)
     t.w.createWin(std::move(made), nullptr);
     BoardWin* canvas = t.w.activeWin();
     ASSERT_TRUE(waitFor([&] { return canvas->isVisible() && canvas->presentedFrames() > 0; }));
-    ASSERT_TRUE(placeText(t.w, canvas, QStringLiteral("Mill House"), Pattern::Raster, 6 * cpi, 2.5 * cpi, 64));
+    ASSERT_TRUE(placeText(t.w, canvas, QStringLiteral("Mill House"), Pattern::Raster, 6.25 * cpi, 2.5 * cpi, 60));
     canvas->board()->clearSelected();
     canvas->document()->renderNow();
     ASSERT_TRUE(t.w.saveBoard(canvas, samplesDir() + QStringLiteral("/Plaque.mpc")));
