@@ -16,6 +16,13 @@
 // thousand segments) end to end at the compile scale of 32 cells per unit: sampling,
 // masks, Voronoi chains, shaping and ordering. It reports "x_boost_sites",
 // its time over Boost's diagram of the same samples.
+//
+// BM_VCarveCircle carves a circle of radius 3000 to 5000 units (sampled
+// every 0.4) end to end at 32 cells per unit, as BM_VCarveText does, and
+// reports "x_boost_sites" beside Boost's diagram of its samples and
+// "x_copy", its time over a copy of the samples; the region mask that keeps
+// the chains inside the outline costs about the same at every size, so both
+// ratios stay level over the sizes.
 #include "modifiers/centerline/CenterlinePointPath.h"
 #include "modifiers/voronoi/VoronoiGenerator.h"
 #include "relief/bits/StandardBits.h"
@@ -227,6 +234,14 @@ SplineData* textOutline(int* segments)
     return sd;
 }
 
+// Outline samples as the centreline engine takes them for sites (on the
+// tenth), in hundredths.
+void appendSites(const QVector<QelMath::Point2d>& line, std::vector<BoostPoint>* out)
+{
+    for (const QelMath::Point2d& p : line)
+        out->push_back(BoostPoint(int(std::lround(10 * std::round(10 * p.x))), int(std::lround(10 * std::round(10 * p.y)))));
+}
+
 void BM_VCarveText(benchmark::State& state)
 {
     initStandardBits();
@@ -247,9 +262,7 @@ void BM_VCarveText(benchmark::State& state)
         }
         if (samples.empty())
             for (const auto& line : pp.polylines())
-                for (const QelMath::Point2d& p : line)
-                    samples.push_back(BoostPoint(int(std::lround(10 * std::round(10 * p.x))),
-                                                 int(std::lround(10 * std::round(10 * p.y)))));
+                appendSites(line, &samples);
     }
     const Sites s = makeSites(samples);
     const double boost = boostSeconds(s, 5);
@@ -260,6 +273,41 @@ void BM_VCarveText(benchmark::State& state)
     state.counters["x_boost_sites"] = best / boost;
 }
 BENCHMARK(BM_VCarveText)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_VCarveCircle(benchmark::State& state)
+{
+    initStandardBits();
+    const double radius = double(state.range(0));
+    QVector<QelMath::Point2d> circle;
+    const int n = int(std::ceil(2 * M_PI * radius / 0.4));
+    for (int i = 0; i < n; ++i)
+        circle.append(QelMath::Point2d(radius + 10 + radius * std::cos(2 * M_PI * i / n),
+                                       radius + 10 + radius * std::sin(2 * M_PI * i / n)));
+    double best = 1e30;
+    int paths = 0;
+    for (auto _ : state) {
+        const double t0 = now();
+        CenterlinePointPath pp(PointPath::Polylines{circle}, vg90);
+        const PathList result = pp.getPaths(32);
+        best = std::min(best, now() - t0);
+        paths = result.count();
+        if (!pp.warning().isEmpty()) {
+            state.SkipWithError(qPrintable(pp.warning()));
+            return;
+        }
+    }
+    std::vector<BoostPoint> samples;
+    appendSites(circle, &samples);
+    const Sites s = makeSites(samples);
+    state.counters["samples"] = double(s.points.size());
+    state.counters["paths"] = paths;
+    state.counters["ms"] = best * 1e3;
+    state.counters["x_boost_sites"] = best / boostSeconds(s, 3);
+    state.counters["x_copy"] = best / copySeconds(s);
+}
+BENCHMARK(BM_VCarveCircle)
+    ->Arg(3000)->Arg(3500)->Arg(4000)->Arg(4100)->Arg(4500)->Arg(5000)
+    ->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // About 10^5 sites of one kind, on the 1/100 grid:
 //   0 random     uniform in a square

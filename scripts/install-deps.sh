@@ -30,6 +30,8 @@ PACKAGES=(
   python3-ezdxf
   # STL meshes from independent writers for the STL import's tests
   openscad admesh
+  # an independent reader of the PDF manuals the build writes
+  poppler-utils
   # the other compiler: a test compiles the bit stamp's unaligned vector
   # types with it (one compiler ignores alignment lowered by an alias)
   clang

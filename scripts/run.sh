@@ -15,7 +15,7 @@ if [ $# = 0 ]; then
   sample=${XDG_DATA_HOME:-$HOME/.local/share}/designer/sample.mpc
   if [ ! -f "$sample" ]; then
     mkdir -p "$(dirname "$sample")"
-    cp "$build/samples/sample.mpc" "$sample"
+    cp "$build/samples/Showcase.mpc" "$sample"
   fi
   set -- "$sample"
 fi

@@ -16,6 +16,7 @@ enum {
     Textures = 11,
     DrillTool = 12,
     Preferences = 13,
+    Tabs = 16,
 };
 }
 

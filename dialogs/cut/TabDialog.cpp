@@ -13,7 +13,7 @@ TabDialog::TabDialog(QWidget* parent, const char* name, bool modal) : VTabDialog
         connect(c, &QComboBox::activated, this, &TabDialog::comboChanged);
     connect(tabDepthFractionEdit, &QLineEdit::textChanged, this, &TabDialog::comboChanged);
     // Tabs hold routed cut-outs in the board: their help is the routing page.
-    connect(buttonHelp, &QPushButton::clicked, this, [] { dialogutil::openHelp(HelpTopic::Routing); });
+    connect(buttonHelp, &QPushButton::clicked, this, [] { dialogutil::openHelp(HelpTopic::Tabs); });
 }
 
 int TabDialog::exec(bool metricBoard, int units, double thickness, bool reset)

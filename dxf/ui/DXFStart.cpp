@@ -1,4 +1,5 @@
 #include "dxf/ui/DXFStart.h"
+#include "foundation/ui/StartButton.h"
 
 #include <QFile>
 #include <QImage>
@@ -59,20 +60,10 @@ QPixmap drawnPicture(const QString& name)
     for (const ButtonArt& b : kButtons) {
         if (name != QLatin1String(b.name))
             continue;
-        QImage image(220, 56, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(40, 24, 10), 2));
-        p.setBrush(b.highlighted ? QColor(255, 214, 120) : QColor(226, 180, 110));
-        p.drawRoundedRect(QRectF(2, 2, 216, 52), 12, 12);
-        QFont f = p.font();
-        f.setPixelSize(18);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(QColor(40, 24, 10));
-        p.drawText(image.rect(), Qt::AlignCenter, QString::fromLatin1(b.text));
-        return QPixmap::fromImage(image);
+        StartButtonStyle style;
+        style.fill = b.highlighted ? QColor(255, 214, 120) : QColor(226, 180, 110);
+        style.border = style.text = QColor(40, 24, 10);
+        return QPixmap::fromImage(startButtonPicture(QString::fromLatin1(b.text), style));
     }
     return QPixmap();
 }

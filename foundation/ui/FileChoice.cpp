@@ -14,6 +14,10 @@ public:
             QFileDialog dialog(r.parent, r.caption, r.startDir, r.filter);
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+            // Room for the pane (which takes half the dialog's width) and
+            // for the folder and the file types beside it, read whole.
+            dialog.setMinimumSize(640, 480);
+            dialog.resize(980, 600);
             previewPane()(&dialog);
             if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
                 return QString();

@@ -185,8 +185,16 @@ public:
         r.quality = dialog.qualityBox->currentIndex();
         r.wood = std::max(dialog.woodTypeBox->currentIndex(), 0);
         r.replaceAddress = dialog.replaceAddress();
+        chosenName = r.chosenName;
+        if (r.wood >= 0 && r.wood < 2 && r.quality >= 0 && r.quality < 4)
+            estimate = int(r.times[r.wood][r.quality]);
         return true;
     }
+
+    // What the user chose in the upload dialog, for the word that it was
+    // written.
+    QString chosenName;
+    int estimate = -1;
 
 private:
     MachineRoads& m_roads;
@@ -208,7 +216,8 @@ void MachineRoads::fileUpload(Board* board, const QString& path)
 void MachineRoads::fileUpload(UploadBoard& board)
 {
     WindowQuestions q(*this, tr("Upload Project"));
-    uploadBoard(board, q);
+    if (uploadBoard(board, q) == UploadOutcome::Written)
+        emit programWritten(q.chosenName, q.estimate);
 }
 
 void MachineRoads::fileFlashManager()

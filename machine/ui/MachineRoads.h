@@ -61,6 +61,9 @@ signals:
     void boardCreated(Board* board);
     // Called with each dialog right before it runs (tests take screenshots).
     void dialogShown(QWidget* dialog);
+    // An upload wrote its program to the card under `name`; `seconds` is
+    // the estimate for the quality chosen (-1: none).
+    void programWritten(const QString& name, int seconds);
 
 private:
     friend class WindowQuestions;

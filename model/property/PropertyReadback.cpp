@@ -63,7 +63,8 @@ template <typename T> void keepIfEqual(bool& set, const T& a, const T& b)
         set = false;
 }
 
-QString radiusText(Dim r, int upm) { return QString::number(r.value() / (upm ? upm : 1), 'f', 3); }
+// A length as the fields show it: in the board's measure, to three places.
+QString lengthText(Dim r, int upm) { return QString::number(r.value() / (upm ? upm : 1), 'f', 3); }
 
 class Reader
 {
@@ -344,8 +345,10 @@ void Reader::firstCarving(Carving* c)
         r.radius = cut->diameter;
     }
     if (dimensionBox(c)) {
-        int x = 0, y = 0, w = 0, h = 0;
-        c->dimensions(&x, &y, &w, &h);
+        // Not rounded to whole cells: the canvas's labels show the same
+        // lengths unrounded, and the two must agree.
+        Dim w, h;
+        c->dimensions(nullptr, nullptr, &w, &h);
         r.widthSet = r.widthEnabled = r.heightSet = r.heightEnabled = true;
         r.width = w;
         r.height = h;
@@ -514,7 +517,7 @@ void Reader::laterCarving(Carving* c)
     else
         r.lengthEnabled = false;
     if (c->hasRadius() && !r.radiusIsDiameter) {
-        if (radiusText(c->radius(), b.upm) != radiusText(r.radius, b.upm))
+        if (lengthText(c->radius(), b.upm) != lengthText(r.radius, b.upm))
             r.radiusSet = false;
     } else if (kind == Carving::DrillHole && r.radiusIsDiameter && cut) {
         keepIfEqual(r.radiusSet, cut->diameter, r.radius);
@@ -522,10 +525,12 @@ void Reader::laterCarving(Carving* c)
         r.radiusEnabled = r.radiusSet = false;
     }
     if (dimensionBox(c)) {
-        int x = 0, y = 0, w = 0, h = 0;
-        c->dimensions(&x, &y, &w, &h);
-        keepIfEqual(r.widthSet, Dim(w), r.width);
-        keepIfEqual(r.heightSet, Dim(h), r.height);
+        Dim w, h;
+        c->dimensions(nullptr, nullptr, &w, &h);
+        if (lengthText(w, b.upm) != lengthText(r.width, b.upm))
+            r.widthSet = false;
+        if (lengthText(h, b.upm) != lengthText(r.height, b.upm))
+            r.heightSet = false;
     } else {
         r.widthEnabled = r.heightEnabled = false;
     }

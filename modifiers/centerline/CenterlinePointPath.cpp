@@ -17,10 +17,71 @@ using Voronoi::ChainList;
 
 namespace {
 
-// A region mask larger than this many cells (256 MB) is not made; the
-// chains are then judged by the crossing rule alone, as for touching
-// outlines.
-const qint64 maxMaskCells = qint64(1) << 26;
+// The region mask holds at most this many cells (16 MB): up to it a cell
+// is one outline unit; a larger outline gets cells of several units, so
+// that the mask costs about the same whatever the outline's size.
+const qint64 maxMaskCells = qint64(1) << 22;
+
+// The nested region labels of a group (PointPath::genMask) on cells of
+// `unit` outline units, and the test of a chain's deep point against them.
+class RegionMask
+{
+public:
+    explicit RegionMask(const PointPath::Polylines& group)
+    {
+        const QelMath::Rect2d box = PointPath::boundingBox(group);
+        const double cells = (box.right - box.left + 6) * (box.bottom - box.top + 6);
+        m_unit = std::max(1.0, std::sqrt(cells / double(maxMaskCells)));
+        if (m_unit == 1.0) {
+            m_grid = QelMath::Rect2di(box.padded(1.0), 2);
+            m_cells.reset(PointPath::genMask(group, m_grid, true));
+            return;
+        }
+        m_origin = Point2d(box.left, box.top);
+        PointPath::Polylines scaled;
+        for (const auto& line : group) {
+            QVector<Point2d> copy;
+            copy.reserve(line.size());
+            for (const Point2d& p : line)
+                copy.append(toCells(p));
+            scaled.append(copy);
+        }
+        m_grid = QelMath::Rect2di(PointPath::boundingBox(scaled).padded(1.0), 2);
+        m_cells.reset(PointPath::genMask(scaled, m_grid, true));
+    }
+
+    // Whether the mask decides about a point of depth z: one deeper than two
+    // cells never lies in an outline's cell. (Without a mask, when outlines
+    // touch, none is.)
+    bool judges(double z) const { return m_cells && z > 2 * m_unit; }
+
+    // 1: the point lies directly inside an outline, 0: elsewhere, -1: off
+    // the grid (then the crossing rule decides).
+    int inside(const MPoint& point) const
+    {
+        const Point2d p = toCells(Point2d(point.x, point.y));
+        const int W = m_grid.width(), H = m_grid.height();
+        const double fx = std::floor(p.x), fy = std::floor(p.y);
+        const double col = std::round(p.x - m_grid.left), row = std::round(p.y - m_grid.top);
+        if (!(fx >= m_grid.left && fx <= m_grid.right && fy >= m_grid.top && fy <= m_grid.bottom && col >= 0
+              && col < W && row >= 0 && row < H))
+            return -1;
+        return m_cells[size_t(row) * size_t(W) + size_t(col)] == 3 ? 1 : 0;
+    }
+
+private:
+    Point2d toCells(const Point2d& p) const
+    {
+        if (m_unit == 1.0)
+            return p;
+        return Point2d((p.x - m_origin.x) / m_unit, (p.y - m_origin.y) / m_unit);
+    }
+
+    std::unique_ptr<unsigned int[]> m_cells;
+    QelMath::Rect2di m_grid;
+    double m_unit = 1;
+    Point2d m_origin;
+};
 
 // A piece of the sites' boundary between two rows, for the crossing rule.
 struct BoundarySegment
@@ -115,10 +176,7 @@ ChainList CenterlinePointPath::genCenterlines(const Polylines& group) const
             if (!(std::fabs(p.x) <= maxCoordinate && std::fabs(p.y) <= maxCoordinate))
                 throw Voronoi::Error(QStringLiteral("The outline lies too far out to carve along its centreline"));
     const QelMath::Rect2di grid(PointPath::boundingBox(group).padded(1.0), 2);
-    const int W = grid.width(), H = grid.height();
-    std::unique_ptr<unsigned int[]> mask;
-    if (qint64(W) * H <= maxMaskCells)
-        mask.reset(PointPath::genMask(group, grid, true));
+    const RegionMask mask(group);
 
     // Sites, and the boundary between them row by row.
     QVector<Point2d> sites;
@@ -169,17 +227,14 @@ ChainList CenterlinePointPath::genCenterlines(const Polylines& group) const
         bool rejected = false;
         for (const Voronoi::CenterlineSegment& s : chain->segments()) {
             for (const MPoint& p : {s.start, s.end}) {
-                if (p.z > 2 && mask) {
-                    const double fx = std::floor(p.x), fy = std::floor(p.y);
-                    const double col = std::round(p.x - grid.left), row = std::round(p.y - grid.top);
-                    if (fx >= grid.left && fx <= grid.right && fy >= grid.top && fy <= grid.bottom && col >= 0
-                        && col < W && row >= 0 && row < H) {
-                        if (mask[size_t(row) * size_t(W) + size_t(col)] != 3) {
-                            rejected = true;
-                            break;
-                        }
-                        continue;
+                if (mask.judges(p.z)) {
+                    const int inside = mask.inside(p);
+                    if (inside == 0) {
+                        rejected = true;
+                        break;
                     }
+                    if (inside == 1)
+                        continue;
                 }
                 if (p.z > 0.1)
                     tests.push_back(Point2d(p.x, p.y));

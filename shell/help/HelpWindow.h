@@ -3,6 +3,7 @@
 // the program folder) in a browser window with back, forward and contents.
 #include <QWidget>
 
+class QPushButton;
 class QTextBrowser;
 class QToolBar;
 
@@ -17,6 +18,7 @@ public:
     bool showPage(const QString& page);
     QTextBrowser* browser() const { return m_browser; }
     QString helpFolder() const { return m_folder; }
+    QPushButton* closeButton() const { return m_close; }
 
 signals:
     void error(const QString& message);
@@ -25,4 +27,5 @@ private:
     QString m_folder;
     QTextBrowser* m_browser;
     QToolBar* m_tools;
+    QPushButton* m_close;
 };

@@ -26,6 +26,15 @@ namespace {
 
 QPointer<HelpWindow> g_helpWindow;
 
+// The programs of the viewer commands, for the user.
+QString commandNames(const QList<QStringList>& commands)
+{
+    QStringList names;
+    for (const QStringList& c : commands)
+        names << c.first();
+    return names.join(QStringLiteral(", "));
+}
+
 QWidget* mainWindow()
 {
     ShellWindow* w = ShellWindow::instance();
@@ -91,6 +100,14 @@ HelpWindow* ShellHelp::helpWindow()
 
 void ShellHelp::openPdf(const QString& fileName)
 {
+    // The manuals ship in the program folder, the current folder.
+    const QString shipped = QDir::current().absoluteFilePath(fileName);
+    if (!QFileInfo(shipped).isFile()) {
+        QelMessageBox::critical(mainWindow(), QObject::tr("Manual missing"),
+                                QObject::tr("The manual %1 is not installed: %2 was not found.")
+                                    .arg(fileName, QDir::toNativeSeparators(shipped)));
+        return;
+    }
     const QString copy = QelSettings::libraryDir() + QLatin1Char('/') + fileName;
     if (QFileInfo(fileName).completeSuffix() == QLatin1String("pdf") && !QFileInfo::exists(copy)) {
         const QString error = fileCopy(fileName, copy);
@@ -104,13 +121,22 @@ void ShellHelp::openPdf(const QString& fileName)
         if (QProcess::startDetached(c.first(), c.mid(1), QDir::currentPath()))
             return;
     }
+    QelMessageBox::critical(mainWindow(), QObject::tr("No PDF viewer"),
+                            QObject::tr("No program to show PDF files could be started (tried: %1). The manual "
+                                        "is %2.")
+                                .arg(commandNames(commands), QDir::toNativeSeparators(shipped)));
 }
 
 void ShellHelp::helpOpenInBrowser(const QString& senderName)
 {
+    // The tutorial ships with the help pages: no network needed.
+    if (senderName == QLatin1String("helpTutorialsAction")) {
+        launchHelp(QStringLiteral("tutorials.htm"));
+        return;
+    }
     const QString url = webAddressFor(senderName);
     if (!launchURL(url))
-        QelMessageBox::critical(mainWindow(), QObject::tr("Critical!"),
+        QelMessageBox::critical(mainWindow(), QObject::tr("Web page not opened"),
                                 QObject::tr("Browser reports error!") + QStringLiteral("\n\n")
                                     + browserFailure(url, QStandardPaths::findExecutable(QStringLiteral("xdg-open"))));
 }

@@ -1367,7 +1367,7 @@ void MainForm::fileOpenWithNavigation()
 {
     QelSettings settings;
     const QString path = chooseFileToOpen(this, tr("Open"), settings.getLastDir(QelSettings::FileProject),
-                                          tr("Projects (*.mpc);;Collections (*.mpn);;All files (*)"));
+                                          tr("Pieces (*.mpc);;Collections (*.mpn);;All files (*)"));
     if (!path.isEmpty())
         fileOpen(path, true);
 }
@@ -1526,6 +1526,12 @@ MachineRoads* MainForm::machineRoads()
         connect(m_roads, &MachineRoads::boardCreated, this,
                 [this](Board* board) { createWin(std::unique_ptr<Board>(board), nullptr); });
         FlashDialog::showHelpTopic = [](int topic) { Help::showTopic(topic); };
+        // The upload says when its program is on the card.
+        connect(m_roads, &MachineRoads::programWritten, this, [this](const QString& name, int seconds) {
+            setStatus(seconds >= 0 ? tr("\"%1\" was written to the memory card (estimated carving time %2).")
+                                         .arg(name, FlashDialog::timeText(seconds))
+                                   : tr("\"%1\" was written to the memory card.").arg(name));
+        });
     }
     return m_roads;
 }

@@ -47,6 +47,7 @@ class OfflineTask;
 class QImage;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QelSettings;
 class TextDialog;
 class Undo;
@@ -355,6 +356,10 @@ public:
     // Enables the actions for a view (null: none) and refreshes the bar.
     void updateActions(BoardWin* canvas);
     void followViewOptions(const BoardWin* canvas);
+    // The window in a workspace window of its own, as the workspace shows
+    // documents.
+    QMdiSubWindow* addToWorkspace(QWidget* window);
+    void updateCaption();
     void takeTextureOption(BoardWin* canvas);
     void updateActions();
     // Auto-Join of the trim tool (the bar's box while that tool is current).

@@ -259,14 +259,22 @@ void MainForm::showDocumentWindow(QWidget* window)
         window->show();
         m_tabWidget->setCurrentWidget(window);
     } else {
-        QMdiSubWindow* sub = m_workspace->addSubWindow(window);
-        sub->installEventFilter(this);
+        QMdiSubWindow* sub = addToWorkspace(window);
         window->show();
         sub->showMaximized();
     }
     windowActivated(window);
     // The keys go to the drawing, not to the first field of the bar.
     focusCanvas();
+}
+
+QMdiSubWindow* MainForm::addToWorkspace(QWidget* window)
+{
+    QMdiSubWindow* sub = m_workspace->addSubWindow(window);
+    sub->installEventFilter(this);
+    // The program's own picture, not the toolkit's logo, in its corner.
+    sub->setWindowIcon(fileNewAction->icon());
+    return sub;
 }
 
 void MainForm::createWin(std::unique_ptr<Board> owned, const QImage* image, const QString& fileName)
@@ -362,17 +370,18 @@ void MainForm::windowActivated(QWidget* given)
     fileSaveAsAction->setEnabled(canvas != nullptr);
     fileCloseAction->setEnabled(canvas != nullptr);
 
-    if (m_tabView) {
-        if (window) {
-            setWindowTitle(tr("Tessellan - [%1]").arg(window->windowTitle()));
-            m_closeButton->show();
-        } else {
-            setWindowTitle(tr("Tessellan"));
-            m_closeButton->hide();
-        }
-    }
+    updateCaption();
+    if (m_tabView)
+        m_closeButton->setVisible(window != nullptr);
     lookAtToolAction->setVisible(canvas && canvas->board() && canvas->board()->rotary);
     emit winChanged(canvas);
+}
+
+void MainForm::updateCaption()
+{
+    // The caption names the active document, in tabs and in the workspace.
+    QWidget* window = m_views.getWidget(m_activeArea);
+    setWindowTitle(window ? tr("Tessellan - [%1]").arg(window->windowTitle()) : tr("Tessellan"));
 }
 
 void MainForm::setActiveWin(BoardWin* canvas)
@@ -414,7 +423,9 @@ void MainForm::toggleTabView(bool on)
                 sub->setWidget(nullptr);
                 m_tabWidget->addTab(w, w->windowTitle());
                 w->show();
-                sub->deleteLater();
+                // At once: a maximised window that goes later puts back the
+                // caption it found, after the tabs have set theirs.
+                delete sub;
             }
         } else {
             // Back where each window was, unless the space they share has
@@ -426,13 +437,15 @@ void MainForm::toggleTabView(bool on)
             while (m_tabWidget->count() > 0) {
                 QWidget* w = m_tabWidget->widget(0);
                 m_tabWidget->removeTab(0);
-                QMdiSubWindow* sub = m_workspace->addSubWindow(w);
-                sub->installEventFilter(this);
+                QMdiSubWindow* sub = addToWorkspace(w);
                 sub->move(0, 0);
                 w->show();
                 ViewArea* area = m_views.getViewArea(w);
                 const int state = area ? area->applyCachedGeometry(resized) : 0;
-                anyMaximized = anyMaximized || (state & Qt::WindowMaximized);
+                // A window that was never in the workspace has no place of
+                // its own there yet: it fills it, as a new one does.
+                const bool placed = area && area->hasCachedGeometry();
+                anyMaximized = anyMaximized || (state & Qt::WindowMaximized) || !placed;
                 if (w == current) {
                     currentSub = sub;
                     currentState = state;
@@ -452,7 +465,6 @@ void MainForm::toggleTabView(bool on)
         }
     }
     stack->setCurrentWidget(on ? static_cast<QWidget*>(m_tabWidget) : m_workspace);
-    setWindowTitle(tr("Tessellan"));
     if (current) {
         if (on)
             m_tabWidget->setCurrentWidget(current);
@@ -460,6 +472,7 @@ void MainForm::toggleTabView(bool on)
     } else if (on) {
         m_closeButton->setVisible(m_tabWidget->count() > 0);
     }
+    updateCaption();
 }
 
 void MainForm::hideWindow(QWidget* editor)
@@ -829,12 +842,10 @@ void MainForm::fileSaveAs()
     const QString label = QFileInfo(name).fileName();
     if (window)
         window->setWindowTitle(label);
-    if (m_tabView && window) {
-        const int i = m_tabWidget->indexOf(window);
-        m_tabWidget->setTabText(i, label);
-        if (i == m_tabWidget->currentIndex())
-            setWindowTitle(tr("Tessellan - [%1]").arg(label));
-    }
+    if (m_tabView && window)
+        m_tabWidget->setTabText(m_tabWidget->indexOf(window), label);
+    if (window && m_views.getViewArea(window) == m_activeArea)
+        setWindowTitle(tr("Tessellan - [%1]").arg(label));
 }
 
 bool MainForm::compile(const QString& path)

@@ -98,6 +98,10 @@ void MainForm::initPropertyPanel()
     c.showFeatherChoice = [this](bool enabled, QAction* choice) {
         ComboAction* feather = combo(QStringLiteral("featherCombo"));
         feather->setEnabled(enabled);
+        // The entries go with the menu that offers them: an enabled
+        // Feather menu of disabled entries offered nothing.
+        for (QAction* item : feather->items())
+            item->setEnabled(enabled);
         feather->setCurrent(int(feather->items().indexOf(choice)), ComboAction::EmitNever);
         feather->makeMenu(true);
         featherMenu->menuAction()->setEnabled(enabled);

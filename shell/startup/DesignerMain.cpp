@@ -105,6 +105,13 @@ int handOff(IpcClient& client, const StartupState& state, const StartupDecision&
         return 1;
     }
     closeUtil();
+    if (decision.mode == unsigned(IpcMode::Compile) && state.operation == 1) {
+        // The running program only notes such a request: this start
+        // compiled nothing and must not report success.
+        std::fprintf(stderr, "designer: the program is already running and does not compile a board for another "
+                             "start (-t): close it and run the command again\n");
+        return 1;
+    }
     return 0;
 }
 

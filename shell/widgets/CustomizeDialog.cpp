@@ -344,6 +344,10 @@ void CustomizeDialog::reloadLists()
             if (rowIndex(availableList->item(r)) == i)
                 delete availableList->takeItem(r);
     }
+    // Wide enough for their longest rows: no name is cut.
+    for (QListWidget* list : {static_cast<QListWidget*>(chosenList), static_cast<QListWidget*>(availableList)})
+        list->setMinimumWidth(std::min(420, list->sizeHintForColumn(0) + 2 * list->frameWidth()
+                                                + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4));
 }
 
 void CustomizeDialog::insertIntoToolBar(QToolBar* bar, QAction* before, QAction* action)

@@ -153,15 +153,27 @@ FontListItem* itemAt(const QListWidget* list, const QModelIndex& index)
     return static_cast<FontListItem*>(list->item(index.row()));
 }
 
+namespace {
+
+// The room the sample's ink may take inside the rounded frame: clear of its
+// border and of the rounding of its ends.
+QSize sampleRoom(const QSize& picture)
+{
+    return QSize(picture.width() - 12, picture.height() - 8);
+}
+
+} // namespace
+
 int sampleSize(const QString& family, const QSize& picture)
 {
+    const QSize room = sampleRoom(picture);
     int lo = 2, hi = 36;
     for (;;) {
         const int mid = (lo + hi + 1) / 2;
         if (mid >= hi)
             break;
-        const QFontMetrics fm(sampleFont(family, mid));
-        if (fm.horizontalAdvance(sampleText) <= picture.width() - 4 && fm.lineSpacing() <= picture.height() - 4)
+        const QRect ink = QFontMetrics(sampleFont(family, mid)).tightBoundingRect(sampleText);
+        if (ink.width() <= room.width() && ink.height() <= room.height())
             lo = mid;
         else
             hi = mid;
@@ -175,11 +187,12 @@ void drawSample(QPixmap& picture, const QString& family, int pointSize)
     QPainter p(&picture);
     drawFrame(p, picture.size());
     const QFont f = sampleFont(family, pointSize);
-    const QFontMetrics fm(f);
+    const QRect ink = QFontMetrics(f).tightBoundingRect(sampleText);
     p.setFont(f);
     p.setPen(Qt::black);
-    p.drawText((picture.width() - fm.horizontalAdvance(sampleText)) / 2,
-               (picture.height() - fm.lineSpacing()) / 2 + fm.ascent(), sampleText);
+    // The ink, not the advance, in the middle of the frame.
+    p.drawText((picture.width() - ink.width()) / 2 - ink.left(), (picture.height() - ink.height()) / 2 - ink.top(),
+               sampleText);
 }
 
 } // namespace FontList

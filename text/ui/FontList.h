@@ -65,7 +65,8 @@ namespace FontList {
 void fill(QListWidget* list);
 // The item of a list at a model index.
 FontListItem* itemAt(const QListWidget* list, const QModelIndex& index);
-// The point size at which "Abcd" fits the picture (2 to 35).
+// The point size at which the ink of "Abcd" fits inside the picture's
+// frame (2 to 35).
 int sampleSize(const QString& family, const QSize& picture);
 // Draws the sample picture of a family at a point size.
 void drawSample(QPixmap& picture, const QString& family, int pointSize);

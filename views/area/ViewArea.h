@@ -64,6 +64,7 @@ public:
     // window), remembered and given back when it returns to a workspace.
     void cacheGeometry();
     int applyCachedGeometry(bool keepGeometry);
+    bool hasCachedGeometry() const { return m_geometryCached; }
     void checkButtons(int qtButtonState);
     bool childOverCanvas(QEvent* e);
 

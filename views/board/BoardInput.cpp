@@ -1479,6 +1479,15 @@ bool BoardInput::mouseRelease(QMouseEvent* e, IM mode)
 
 IM BoardInput::mouseDblPress(QMouseEvent* e)
 {
+    // A double click ends a line in progress: its first click placed the
+    // last point, the second adds none (a point on the last one would be a
+    // segment of no length).
+    if (m_figure && e->button() == Qt::LeftButton) {
+        cancelLineCarving();
+        endTool(false);
+        m_w->update(true);
+        return IM(0);
+    }
     if (e->button() == Qt::MiddleButton || !m_w->m_selBoard || m_w->m_selBoard->numSelected() == 0)
         return mousePress(e);
     const BoardPixel at = m_w->mapCoord(int(e->position().x()), int(e->position().y()), nullptr, -1);

@@ -835,6 +835,7 @@ bool CanvasCommands::doPaste(Board* b, int face)
         // The pasted carvings become the selection.
         for (CarvingNode* n : selected)
             n->setSelected(false, true);
+        nameAsCopies(b, face);
         return true;
     });
     if (!ok) {
@@ -848,6 +849,29 @@ bool CanvasCommands::doPaste(Board* b, int face)
     m_w->m_selFace = face;
     refresh(true);
     return true;
+}
+
+void CanvasCommands::nameAsCopies(Board* b, int face)
+{
+    // The pasted nodes are the face's selection. Each whose name another
+    // node of the face already has becomes "<name> copy" (then "copy 2",
+    // ...), so that the carving list tells the copies from their originals.
+    const QList<CarvingNode*> pasted = selectedNodes(b, face);
+    QSet<QString> taken;
+    CarvingNodeIterator all(b->nodes(Face(face)));
+    for (CarvingNode* n = all.toFirst(); n; n = all.next())
+        if (!pasted.contains(n))
+            taken.insert(n->name());
+    for (CarvingNode* n : pasted) {
+        const QString name = n->name();
+        if (name.isEmpty() || !taken.contains(name))
+            continue;
+        QString copy = tr("%1 copy").arg(name);
+        for (int k = 2; taken.contains(copy); ++k)
+            copy = tr("%1 copy %2").arg(name).arg(k);
+        n->setName(copy);
+        taken.insert(copy);
+    }
 }
 
 void CanvasCommands::editSelectAll()

@@ -199,6 +199,9 @@ private:
     void undoRedo(bool redo);
     bool selectionAction(ActionId id, const QString& name);
     QList<CarvingNode*> selectedNodes(Board* b, int face) const;
+    // Renames the pasted nodes (the face's selection) whose names the face
+    // already holds.
+    void nameAsCopies(Board* b, int face);
     // Edit Text: the text dialog runs over each selected text or
     // decorated carving in turn; what was accepted is one step `name`.
     bool editTexts(const QList<CarvingNode*>& nodes, const QString& name);

@@ -314,9 +314,7 @@ void GLDrawing::drawLabels()
     for (const Label& l : m_labels)
         texts.push_back(GlText{l.x, l.y, l.font, l.color, l.text});
     m_gl->drawTexts(texts, m_viewport[2], m_viewport[3]);
-    // What the toolkit's painter bound is unknown now.
-    m_boundTexture = nullptr;
-    m_gl->bindTexture(0);
+    forgetBoundTexture();
     for (const Label& l : m_labels)
         if (l.pickId != 0)
             pickVRect(l.x, l.y, l.x + l.width, l.y + l.height, l.pickId, l.data);
@@ -494,6 +492,12 @@ void GLDrawing::upload(Texture* t)
     m_gl->bindTexture(t->name);
     m_boundTexture = t;
     m_gl->texImage(t->image.width(), t->image.height(), t->image.constBits());
+}
+
+void GLDrawing::forgetBoundTexture()
+{
+    m_boundTexture = nullptr;
+    m_gl->bindTexture(0);
 }
 
 void GLDrawing::releaseTexture(Texture* texture)

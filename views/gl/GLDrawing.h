@@ -116,6 +116,10 @@ public:
     bool lightingOn() const { return m_lightingOn; }
     bool texturingOn() const { return m_texturingOn; }
     Texture* boundTexture() const { return m_boundTexture; }
+    // Something outside this drawing bound a texture of its own (a frame
+    // buffer made for a new size, the toolkit's painter): the next
+    // setTexture binds again whatever it was given.
+    void forgetBoundTexture();
     int batch() const { return m_batch; }
     void enableTexture(bool on) { m_useTexture = on; }
     bool textureEnabled() const { return m_useTexture; }

@@ -325,6 +325,9 @@ void GLWin::paintCycle()
     bool result = false;
     const bool framed = gl().beginFrame(m_viewport[2], m_viewport[3], m_toImage);
     if (framed) {
+        // A frame buffer made for a new size was bound as a texture while
+        // it was made: the wood the last frame bound is not bound any more.
+        forgetBoundTexture();
         gl().viewport(0, 0, m_viewport[2], m_viewport[3]);
         setupProjection();
         loadIdentity();

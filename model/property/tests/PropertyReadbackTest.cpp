@@ -135,8 +135,20 @@ TEST(PropertyReadback, SharedAndDifferingValues)
          [](Board* b, QList<Carving*>& s) { s = {box(b, 10, 10, 50, 30), box(b, 100, 10, 50, 30)}; },
          [](const CarvingInfo& r) {
              EXPECT_TRUE(r.widthSet && r.heightSet);
-             EXPECT_EQ(r.width.value(), 50);
-             EXPECT_EQ(r.height.value(), 30);
+             EXPECT_NEAR(r.width.value(), 50, 1e-3);
+             EXPECT_NEAR(r.height.value(), 30, 1e-3);
+         }},
+        {"sizes are not rounded to whole cells: a box a fraction of a cell wider has a size of its own",
+         [](Board* b, QList<Carving*>& s) { s = {box(b, 10, 10, 50, 30), box(b, 100, 10, 50.4, 30.0001)}; },
+         [](const CarvingInfo& r) {
+             EXPECT_FALSE(r.widthSet) << "0.500 and 0.504 inches";
+             EXPECT_TRUE(r.heightSet) << "both 0.300 inches as the field shows them";
+         }},
+        {"one box's size to the fraction of a cell",
+         [](Board* b, QList<Carving*>& s) { s = {box(b, 10, 10, 50.25, 30.75)}; },
+         [](const CarvingInfo& r) {
+             EXPECT_NEAR(r.width.value(), 50.25, 1e-3);
+             EXPECT_NEAR(r.height.value(), 30.75, 1e-3);
          }},
     };
     // Whether a relief can be cut through depends on the relief bit.

@@ -391,3 +391,30 @@ TEST(CenterlinePointPath, APentagramsMiddleIsOutsideByTheEvenOddRule)
         EXPECT_LT(nearest, 6) << "arm " << k;
     }
 }
+
+TEST(CenterlinePointPath, AnIslandInAHoleIsLeftAloneAtEverySize)
+{
+    // A target: a disc with a hole and an island in the hole. Only the ring
+    // between the disc's edge and the hole holds centrelines; the island
+    // (nested a level deeper) and the hole do not, whether the region mask
+    // has a cell per unit (small) or coarser cells (an outline thousands of
+    // units across).
+    for (const double k : {1.0, 110.0}) {
+        SCOPED_TRACE(k);
+        const Point2d c(50 * k, 50 * k);
+        CenterlinePointPath pp(Polylines{circle(c, 40 * k), circle(c, 20 * k, true), circle(c, 10 * k)}, vbit(4));
+        const Voronoi::ChainList chains = pp.genCenterlines(pp.polylines());
+        ASSERT_FALSE(chains.empty());
+        double deepest = 0;
+        for (const auto& ch : chains)
+            for (const auto& s : ch->segments())
+                for (const MPoint& q : {s.start, s.end}) {
+                    const double r = Point2d(q.x, q.y).distanceTo(c);
+                    EXPECT_GT(r, 20 * k - 0.2) << q.x << "," << q.y << " depth " << q.z;
+                    EXPECT_LT(r, 40 * k + 0.2) << q.x << "," << q.y << " depth " << q.z;
+                    deepest = std::max(deepest, q.z);
+                }
+        // The ring's middle is carved at its half width.
+        EXPECT_NEAR(deepest, 10 * k, 0.2 * k);
+    }
+}

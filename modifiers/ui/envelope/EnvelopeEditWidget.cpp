@@ -8,6 +8,7 @@
 #include "views/gl/GLDrawSink.h"
 
 #include <QPushButton>
+#include <QTimer>
 
 // ------------------------------------------------------------------ canvas
 
@@ -77,6 +78,10 @@ void EnvelopeEditWidget::createEnvelope()
     if (m_envelope->outline())
         m_envelope->outline()->setSelected(true, true);
     m_session->showBoard(m_envelope->board());
+    // The relief shows at once, in the envelope as it stands, not a plain
+    // board until Preview is pressed: once the canvas has taken the board
+    // (a render asked for before that is dropped).
+    QTimer::singleShot(0, this, &EnvelopeEditWidget::doPreview);
 }
 
 void EnvelopeEditWidget::doPreview()

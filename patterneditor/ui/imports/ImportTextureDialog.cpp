@@ -65,7 +65,7 @@ ImportTextureDialog::ImportTextureDialog(QWidget* parent, const char* name, bool
 
 void ImportTextureDialog::launchHelp()
 {
-    AppHooks::instance()->showHelpTopic(Help::Import);
+    AppHooks::instance()->showHelpTopic(Help::TracingImage);
 }
 
 void ImportTextureDialog::openFile()

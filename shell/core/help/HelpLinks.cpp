@@ -22,6 +22,9 @@ QString helpTopicPage(int topic, bool* known)
         "Patterns.htm#_Drill_Tool",
         "using_software.htm#_Preferences",
         "using_software.htm#_Tool_bars",
+        nullptr,
+        "using_two_dimensional_geometry.htm#_Tabs",
+        "Import_and_upload.htm#_Tracing_Image",
     };
     const bool has = topic >= 0 && topic < int(std::size(pages)) && pages[topic];
     if (known)

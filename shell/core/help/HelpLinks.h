@@ -24,6 +24,10 @@ enum Topic {
     Preferences = 13,
     ToolBars = 14,
     PatternSettings = 15,
+    // The tab dialog's own part of the routing page.
+    Tabs = 16,
+    // The tracing-image dialog's own part of the import page.
+    TracingImage = 17,
 };
 
 } // namespace Help

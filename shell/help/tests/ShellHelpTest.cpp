@@ -92,7 +92,7 @@ TEST(ShellHelp, EveryTopicAndEveryLinkHasItsPageAndAnchor)
     // to, are all shipped, each with the anchor asked for.
     const QDir html(QStringLiteral(QEL_SHARE_DIR "/docs/html"));
     QStringList targets;
-    for (int topic = 0; topic <= Help::PatternSettings; ++topic)
+    for (int topic = 0; topic <= Help::TracingImage; ++topic)
         targets << helpTopicPage(topic);
     targets << QStringLiteral("index.htm") << QStringLiteral("tutorials.htm");
     static const QRegularExpression href(QStringLiteral("href=\"([^\"]+)\""));
@@ -169,7 +169,7 @@ TEST(ShellHelp, ManualsOpenInTheFirstViewerThatStarts)
     // A viewer that writes down its folder and arguments.
     const QString record = program.filePath(QStringLiteral("viewer.txt"));
     const QString viewer = program.filePath(QStringLiteral("viewer.sh"));
-    writeFile(viewer, QStringLiteral("#!/bin/sh\necho \"$(pwd) $*\" > %1\n").arg(record).toUtf8());
+    writeFile(viewer, QStringLiteral("#!/bin/sh\necho \"$(pwd) $*\" >> %1\n").arg(record).toUtf8());
     QFile::setPermissions(viewer, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     qputenv("BROWSER", QStringLiteral("/no/such/viewer:%1 --page 1 %s").arg(viewer).toUtf8());
@@ -184,17 +184,35 @@ TEST(ShellHelp, ManualsOpenInTheFirstViewerThatStarts)
     qputenv("BROWSER", QStringLiteral("%1").arg(viewer).toUtf8());
     ShellHelp::helpSoftwareManual();
     qunsetenv("BROWSER");
+    EXPECT_TRUE(waitFor([&] { return readFile(record).count('\n') == 2; }, 5000));
     EXPECT_EQ(readFile(copy), QByteArray("%PDF-1.4 first\n"));
     EXPECT_TRUE(boxes.boxes.isEmpty());
 
-    // A manual that is not installed: the copy's error is shown.
-    QFile::remove(record);
+    // A manual that is not installed: said so, with the file named; no
+    // viewer is started on nothing.
     qputenv("BROWSER", viewer.toUtf8());
     ShellHelp::helpHardwareManualOlder();
     qunsetenv("BROWSER");
     ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_TRUE(boxes.boxes[0].startsWith(QStringLiteral(
-        "Operation failed:Check your Samples directory: Operation failed due to the following error:\n")));
+    EXPECT_EQ(boxes.boxes[0], QStringLiteral("Manual missing: The manual Tessellan_manual_Elder_SN.pdf is not "
+                                             "installed: %1 was not found.")
+                                  .arg(program.filePath(QStringLiteral("Tessellan_manual_Elder_SN.pdf"))));
+    QTest::qWait(300);
+    EXPECT_EQ(readFile(record).count('\n'), 2);
+
+    // No viewer starts: said so, with where the manual is.
+    boxes.boxes.clear();
+    qputenv("BROWSER", "/no/such/viewer");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", program.path().toUtf8());
+    ShellHelp::helpSoftwareManual();
+    qputenv("PATH", path);
+    qunsetenv("BROWSER");
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].startsWith(QStringLiteral("No PDF viewer: No program to show PDF files could be "
+                                                         "started (tried: /no/such/viewer, xdg-open)")))
+        << boxes.boxes[0].toStdString();
+    EXPECT_TRUE(boxes.boxes[0].endsWith(program.filePath(manual) + QLatin1Char('.')));
 }
 
 TEST(ShellHelp, WebPagesAndTheUpdateCheck)

@@ -5,13 +5,14 @@
 // remembered, and the keyboard works on the drawing after an open and
 // after a value is typed into the property bar, and a raw relief file is
 // offered to the library; every dialog's Help opens its page, usable
-// beside the dialog.
+// beside the dialog, and the page names only controls the dialog shows.
 #include "dialogs/board/BoardSettingsDialog.h"
 #include "dialogs/board/NewDialog.h"
 #include "dialogs/board/PreferencesDialog.h"
 #include "dialogs/cut/BitSelectDialog.h"
 #include "dialogs/cut/CarvingCutDialog.h"
 #include "dialogs/cut/DrillDialog.h"
+#include "dialogs/carving/SurfaceDialog.h"
 #include "dialogs/cut/TabDialog.h"
 #include "dialogs/layout/OffsetDialog.h"
 #include "dialogs/property/SnapIntervalDlg.h"
@@ -19,6 +20,7 @@
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "library/collection/Collection.h"
+#include "machine/ui/FlashDialog.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -26,6 +28,7 @@
 #include "model/document/DocumentController.h"
 #include "relief/pattern/Pattern.h"
 #include "modifiers/ui/envelope/EnvelopeEditWidget.h"
+#include "patterneditor/ui/imports/AImportDialog.h"
 #include "patterneditor/ui/imports/ImportTextureDialog.h"
 #include "relief/bits/StandardBits.h"
 #include "shell/help/HelpWindow.h"
@@ -39,7 +42,14 @@
 #include "tests/common/Fixture.h"
 #include "views/board/BoardWin.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextDocumentFragment>
+#include <QWizard>
 #include <QComboBox>
 #include <QDataStream>
 #include <QDir>
@@ -67,15 +77,6 @@ QStringList givenProjects()
     for (const QFileInfo& f : QDir(samplesDir()).entryInfoList({QStringLiteral("*.mpc")}, QDir::Files, QDir::Name))
         list << f.absoluteFilePath();
     return list;
-}
-
-// The canvas's finished frame.
-QImage frameOf(BoardWin* canvas)
-{
-    canvas->scheduleDraw();
-    QTest::qWait(30);
-    waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }, 5000);
-    return canvas->grabFramebuffer();
 }
 
 QList<Carving*> carvingsOn(Board* b, int face)
@@ -148,21 +149,6 @@ bool leavesAMark(Board* b, int face, Carving* c)
     return false;
 }
 
-// How far the board's face is from grey: the mean of red minus blue over
-// the canvas's middle, where the board lies (wood is yellow to brown).
-double warmth(const QImage& frame)
-{
-    double sum = 0;
-    int n = 0;
-    for (int y = frame.height() * 2 / 5; y < frame.height() * 3 / 5; y += 3)
-        for (int x = frame.width() * 2 / 5; x < frame.width() * 3 / 5; x += 3) {
-            const QColor c = frame.pixelColor(x, y);
-            sum += c.red() - c.blue();
-            ++n;
-        }
-    return n ? sum / n : 0;
-}
-
 // Whether the view draws the wood picture on the board: its middle changes
 // when the wood is switched off. (Without a picture the faces are plain
 // brown whether the wood is on or off, which the warmth alone passes.)
@@ -179,6 +165,80 @@ bool woodShown(MainForm& w, BoardWin* view)
             if (on.pixel(x, y) != off.pixel(x, y))
                 ++changed;
     return n > 0 && changed > n / 2;
+}
+
+// A control's text as a help page names it: without the mnemonic's
+// ampersand, a trailing colon or ellipsis and surrounding blanks.
+QString controlName(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+// Whether a control of the dialog is there for the user: shown, or on a
+// page of its tabs (or another stack of pages) that the user can turn to.
+bool reachable(QWidget* w, QWidget* dialog)
+{
+    if (w->window() != dialog)
+        return false;
+    for (QWidget* p = w; p && p != dialog; p = p->parentWidget())
+        if (p->isHidden() && !qobject_cast<QStackedWidget*>(p->parentWidget()) && !qobject_cast<QWizardPage*>(p))
+            return false;
+    return true;
+}
+
+// The texts a dialog shows: its buttons, labels, group boxes, tabs and the
+// items of its drop-down lists, of the controls the user can reach.
+QStringList textsShownBy(QWidget* dialog)
+{
+    QStringList texts{controlName(dialog->windowTitle())};
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!reachable(w, dialog))
+            continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            texts << controlName(b->text());
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            texts << controlName(QTextDocumentFragment::fromHtml(l->text()).toPlainText());
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            texts << controlName(g->title());
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i)
+                texts << controlName(c->itemText(i));
+        else if (auto* tabs = qobject_cast<QTabWidget*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << controlName(tabs->tabText(i));
+    }
+    // A wizard's buttons each show on some page.
+    if (auto* wizard = qobject_cast<QWizard*>(dialog))
+        for (QWizard::WizardButton b : {QWizard::BackButton, QWizard::NextButton, QWizard::FinishButton})
+            texts << controlName(wizard->buttonText(b));
+    texts.removeAll(QString());
+    return texts;
+}
+
+// The controls a help page's part names: the bold words from its anchor to
+// the next heading.
+QStringList controlsNamedIn(const QString& page, const QString& anchor)
+{
+    QFile f(page);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString html = QString::fromUtf8(f.readAll());
+    const qsizetype from = anchor.isEmpty() ? 0 : html.indexOf(QStringLiteral("name=\"%1\"").arg(anchor));
+    if (from < 0)
+        return {};
+    html = html.mid(from);
+    const qsizetype next = html.indexOf(QStringLiteral("<h3"), 1);
+    if (next > 0)
+        html.truncate(next);
+    QStringList names;
+    static const QRegularExpression bold(QStringLiteral("<b>(.*?)</b>"), QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = bold.globalMatch(html); it.hasNext();)
+        names << controlName(QTextDocumentFragment::fromHtml(it.next().captured(1)).toPlainText().simplified());
+    return names;
 }
 
 // Answers the save question (Cancel) whenever one shows, and keeps its text.
@@ -474,7 +534,16 @@ TEST(FirstUse, EveryDialogsHelpButtonOpensItsPageBesideTheDialog)
         {"profile", [&] { return new CarvingCutDialog(&t.w, "cutDialog"); }},
         {"bit", [&] { return new BitSelectDialog(&board, TopFace, &t.w, "bitDialog"); }},
         {"tracing-image", [&] { return new ImportTextureDialog(&t.w, "importTexture", true); }},
+        {"image-import", [&] { return new AImportDialog(&t.w, "importImage", true); }},
         {"customize", [&] { return new CustomizeDialog(&t.w, "customizeDialog", true); }},
+        {"upload", [&] {
+             t.w.machineRoads(); // as the upload command makes them
+             auto* d = new FlashDialog(4096, &t.w);
+             d->nameBox->setText(QStringLiteral("help"));
+             d->configDisplay(DisplayType::Upload);
+             return d;
+         }},
+        {"surface", [&] { return new SurfaceDialog(&t.w, "surfaceDialog"); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -488,6 +557,7 @@ TEST(FirstUse, EveryDialogsHelpButtonOpensItsPageBesideTheDialog)
         dialog->setModal(true);
         bool beside = false;
         QString page, text;
+        QStringList named, shown;
         QTimer::singleShot(0, dialog.get(), [&] {
             QTest::mouseClick(help, Qt::LeftButton);
             HelpWindow* h = ShellHelp::helpWindow();
@@ -495,6 +565,8 @@ TEST(FirstUse, EveryDialogsHelpButtonOpensItsPageBesideTheDialog)
                 beside = h->parentWidget() == dialog.get() && h->isVisible();
                 page = h->browser()->source().toLocalFile();
                 text = h->browser()->toPlainText();
+                named = controlsNamedIn(page, h->browser()->source().fragment());
+                shown = textsShownBy(dialog.get());
                 if (std::string(row.name) == "preferences")
                     shelltest::screenshot(h, QStringLiteral("first-use-help-of-preferences"));
             }
@@ -504,6 +576,12 @@ TEST(FirstUse, EveryDialogsHelpButtonOpensItsPageBesideTheDialog)
         EXPECT_TRUE(beside) << "help usable while the dialog is open";
         EXPECT_TRUE(QFileInfo(page).isFile()) << page.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("Page not found")));
+        // The page's part about the dialog names its controls in bold, and
+        // each of them is there, as shown.
+        EXPECT_FALSE(named.isEmpty()) << "no control named on " << page.toStdString();
+        for (const QString& name : named)
+            EXPECT_TRUE(shown.contains(name)) << "\"" << name.toStdString() << "\" is not in the dialog, which shows: "
+                                              << shown.join(QStringLiteral(" | ")).toStdString();
     }
     AppHooks::install(before);
 }

@@ -15,6 +15,7 @@
 #include "shell/widgets/tests/ShellTestUtil.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -76,6 +77,12 @@ TEST(MachineRoadWiring, FromTheWindowsUploadToAFileOnTheEmulatedCard)
     w.fileUploadAction->trigger();
     EXPECT_EQ(shown, QStringList({"Upload Project"}));
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.join('\n').toStdString();
+    // The window says that the program is on the card, with the estimate
+    // the dialog showed for the quality chosen.
+    EXPECT_TRUE(w.statusLabel()->text().startsWith(
+        QStringLiteral("\"demo\" was written to the memory card (estimated carving time ")))
+        << w.statusLabel()->text().toStdString();
+    screenshot::save(w.grab().toImage(), "window_after_upload");
     w.fileFlashAction->setEnabled(true);
     w.fileFlashAction->trigger();
     EXPECT_EQ(shown, QStringList({"Upload Project", "Flash Manager"}));

@@ -4,6 +4,9 @@
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 #include "text/client/Runeloomerator.h"
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
 #include "views/board/BoardWin.h"
 
 #include <QFile>
@@ -58,6 +61,57 @@ inline BoardWin* shownCanvas(Window& t)
 inline BoardWin* openShown(Window& t, const QString& path)
 {
     return t.w.fileOpen(path, true) ? shownCanvas(t) : nullptr;
+}
+
+// The canvas's finished frame.
+inline QImage frameOf(BoardWin* canvas)
+{
+    canvas->scheduleDraw();
+    QTest::qWait(30);
+    waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }, 5000);
+    return canvas->grabFramebuffer();
+}
+
+// How far the board's face is from grey: the mean of red minus blue over
+// the canvas's middle, where the board lies (wood is yellow to brown).
+inline double warmth(const QImage& frame)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = frame.height() * 2 / 5; y < frame.height() * 3 / 5; y += 3)
+        for (int x = frame.width() * 2 / 5; x < frame.width() * 3 / 5; x += 3) {
+            const QColor c = frame.pixelColor(x, y);
+            sum += c.red() - c.blue();
+            ++n;
+        }
+    return n ? sum / n : 0;
+}
+
+// The window shown at a size the tests share, without a document.
+inline bool shownEmpty(Window& t)
+{
+    t.w.resize(1100, 800);
+    t.w.show();
+    return QTest::qWaitForWindowExposed(&t.w);
+}
+
+// The carvings of a board's top face, in tree order.
+inline QList<Carving*> topFaceCarvings(Board* b)
+{
+    QList<Carving*> list;
+    CarvingIterator it(b->nodes(TopFace));
+    for (Carving* c = it.toFirst(); c; c = it.next())
+        list << c;
+    return list;
+}
+
+// The top face's carving of that name; null when there is none.
+inline Carving* topFaceCarving(Board* b, const QString& name)
+{
+    for (Carving* c : topFaceCarvings(b))
+        if (c->name() == name)
+            return c;
+    return nullptr;
 }
 
 // A new board in a document window of its own, shown.

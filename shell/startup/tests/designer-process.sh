@@ -186,6 +186,15 @@ handoff)
   wait_log "processIpcOpenRequest: called with mode: 0" || fail "A did not carry out the request"
   wait_log "fileOpen: $scratch/work/x.mpc" || fail "A did not open the file"
 
+  # T asks for a compile (test mode), which the running program does not do:
+  # said on standard error, with a status that is not success.
+  run_d t -t x.mpc
+  status=$?
+  [ $status != 0 ] || fail "T exited with 0 though nothing was compiled"
+  expect_stderr t "ipcClient: connected to server on: $sock" \
+    "designer: the program is already running and does not compile a board for another start (-t): close it and run the command again"
+  wait_log "processIpcOpenRequest: test mode not implemented." || fail "A did not answer T's request"
+
   # C without arguments only raises A.
   run_d c
   status=$?
@@ -199,7 +208,7 @@ handoff)
 
   # B and C appended to A's log and never emptied it.
   head -n 1 "$log" | grep -qx "Tessellan Version 3.102 Build 12440" || fail "A's log was emptied"
-  [ "$(grep -cxF "ipcClient: connected to server on: $sock" "$log")" = 2 ] || fail "the hand-offs are not in the log"
+  [ "$(grep -cxF "ipcClient: connected to server on: $sock" "$log")" = 3 ] || fail "the hand-offs are not in the log"
   [ "$(ls -A "$scratch/work")" = "x.mpc" ] || fail "files left in the start folder: $(ls -A "$scratch/work")"
   expect_stderr c "ipcClient: connected to server on: $sock"
   [ -f "${sock%.sock}.lock" ] || fail "no lock file beside the socket"

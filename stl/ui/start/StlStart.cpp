@@ -1,7 +1,9 @@
 #include "stl/ui/start/StlStart.h"
 
+#include "foundation/ui/StartButton.h"
 #include "stl/ui/StlUiResources.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
@@ -26,11 +28,21 @@ struct Button
     const char* anchor;
     const char* normal;
     const char* lit;
+    const char* label;
 };
 
-constexpr Button Import{"#import", "stlsplashimport.png", "stlsplashimporthighlighted.png"};
-constexpr Button Resume{"#resume", "stlsplashresume.png", "stlsplashresumehighlighted.png"};
-constexpr Button Exit{"#exit", "stlsplashexit.png", "stlsplashexithighlighted.png"};
+constexpr Button Import{"#import", "stlsplashimport.png", "stlsplashimporthighlighted.png", "Import STL File"};
+constexpr Button Resume{"#resume", "stlsplashresume.png", "stlsplashresumehighlighted.png", "Resume Workspace"};
+constexpr Button Exit{"#exit", "stlsplashexit.png", "stlsplashexithighlighted.png", "Exit"};
+
+// A button's picture, drawn with its label set to fit.
+QImage buttonPicture(const Button& b, bool lit)
+{
+    StartButtonStyle style;
+    style.fill = lit ? QColor(255, 200, 60) : QColor(240, 240, 240);
+    style.border = style.text = QColor(30, 30, 30);
+    return startButtonPicture(QCoreApplication::translate("StlStart", b.label), style);
+}
 
 QList<Button> buttons(int mode)
 {
@@ -61,7 +73,7 @@ StlStart::StlStart(QWidget* parent, int mode) : QWidget(parent), m_mode(mode)
     if (parent)
         setGeometry(0, 0, parent->width(), parent->height());
     for (const Button& b : buttons(m_mode)) {
-        const QImage image(imagePath(b.normal));
+        const QImage image = buttonPicture(b, false);
         m_buttonWidth = std::max(m_buttonWidth, image.width());
         m_buttonsHeight += image.height();
     }
@@ -77,8 +89,8 @@ void StlStart::updateContent(const QSize& size)
     QTextDocument* doc = m_browser->document();
     doc->addResource(QTextDocument::ImageResource, QUrl(QLatin1String(Blank)), blank);
     for (const Button& b : buttons(m_mode)) {
-        doc->addResource(QTextDocument::ImageResource, QUrl(QLatin1String(b.normal)), QImage(imagePath(b.normal)));
-        doc->addResource(QTextDocument::ImageResource, QUrl(QLatin1String(b.lit)), QImage(imagePath(b.lit)));
+        doc->addResource(QTextDocument::ImageResource, QUrl(QLatin1String(b.normal)), buttonPicture(b, false));
+        doc->addResource(QTextDocument::ImageResource, QUrl(QLatin1String(b.lit)), buttonPicture(b, true));
     }
     setGeometry(0, 0, size.width(), size.height());
 

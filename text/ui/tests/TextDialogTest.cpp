@@ -489,11 +489,41 @@ TEST(FontSamples, SizesThatFit)
     // at no size in a tiny one (it gets 2 points).
     EXPECT_EQ(FontList::sampleSize(QStringLiteral("DejaVu Sans"), QSize(2000, 2000)), 35);
     EXPECT_EQ(FontList::sampleSize(QStringLiteral("DejaVu Sans"), QSize(5, 5)), 2);
+    // In the list's 64 x 32 frame the ink keeps clear of the border: 52 x
+    // 24 pixels at most, and one point more would not fit.
     const int s = FontList::sampleSize(QStringLiteral("DejaVu Sans"), QSize(64, 32));
     QFont f(QStringLiteral("DejaVu Sans"));
+    f.setStyleStrategy(QFont::ForceOutline);
     f.setPointSize(s);
-    EXPECT_LE(QFontMetrics(f).horizontalAdvance(QStringLiteral("Abcd")), 60);
+    const QRect ink = QFontMetrics(f).tightBoundingRect(QStringLiteral("Abcd"));
+    EXPECT_LE(ink.width(), 52);
+    EXPECT_LE(ink.height(), 24);
     f.setPointSize(s + 1);
-    const QFontMetrics bigger(f);
-    EXPECT_TRUE(bigger.horizontalAdvance(QStringLiteral("Abcd")) > 60 || bigger.lineSpacing() > 28);
+    const QRect bigger = QFontMetrics(f).tightBoundingRect(QStringLiteral("Abcd"));
+    EXPECT_TRUE(bigger.width() > 52 || bigger.height() > 24);
+}
+
+TEST(FontSamples, TheInkStaysInsideTheFrame)
+{
+    // Drawn as the list draws them: every pixel the letters darken lies
+    // inside the frame, away from its border, for the fonts a new system
+    // has, whatever their shapes.
+    const QPixmap frame = FontListIcon::defaultIcon();
+    const QImage empty = frame.toImage().convertToFormat(QImage::Format_RGB32);
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "DejaVu Serif Condensed"}) {
+        SCOPED_TRACE(family);
+        QPixmap picture(frame.size());
+        FontList::drawSample(picture, QLatin1String(family), FontList::sampleSize(QLatin1String(family), frame.size()));
+        const QImage drawn = picture.toImage().convertToFormat(QImage::Format_RGB32);
+        int inkPixels = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (drawn.pixel(x, y) == empty.pixel(x, y))
+                    continue;
+                ++inkPixels;
+                EXPECT_TRUE(x >= 4 && x < drawn.width() - 4 && y >= 2 && y < drawn.height() - 2)
+                    << "ink at " << x << "," << y;
+            }
+        EXPECT_GT(inkPixels, 100) << "the letters are drawn";
+    }
 }

@@ -3,6 +3,7 @@
 // fields, OK building the texture or refusing one too large for OpenGL, the
 // file and clipboard roads, help, and a picture of it.
 #include "patterneditor/ui/imports/ImportTextureDialog.h"
+#include "shell/core/help/HelpLinks.h"
 
 #include "dialogs/common/tests/DialogTestUtil.h"
 #include "foundation/ui/FileChoice.h"
@@ -170,7 +171,8 @@ TEST_F(TextureDialogTest, FileClipboardHelpAndPicture)
     QTest::mouseClick(d->clipboardPushButton, Qt::LeftButton); // empty: nothing changes
     EXPECT_EQ(d->_2dva->sourceImage().size(), QSize(300, 200));
 
+    // Its own part of the import page, not the picture import's.
     QTest::mouseClick(d->buttonHelp, Qt::LeftButton);
-    EXPECT_EQ(hooks.topics, QList<int>{7});
+    EXPECT_EQ(hooks.topics, QList<int>{Help::TracingImage});
     screenshot::save(d->grab().toImage(), QStringLiteral("tracing_image_import"));
 }

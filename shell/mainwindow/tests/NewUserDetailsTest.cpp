@@ -1,0 +1,243 @@
+// Details a new user meets on the canvas and in the property bar, through
+// the real window: a line ended with a double click, the size fields beside
+// the canvas's labels, a paste, the Carving menu for a relief and the
+// envelope editor's first picture.
+#include "geometry/vertex/Vertex.h"
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+#include "model/document/DocumentController.h"
+#include "modifiers/envelope/Envelope.h"
+#include "modifiers/ui/envelope/EnvelopeEditWidget.h"
+#include "shell/mainwindow/tests/MenuClicks.h"
+#include "shell/mainwindow/tests/WindowFixture.h"
+#include "shell/widgets/FractionEdit.h"
+#include "shell/widgets/tests/ShellTestUtil.h"
+#include "views/board/BoardWin.h"
+
+#include <QLineF>
+#include <QActionGroup>
+#include <QPushButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+
+namespace {
+
+QStringList namesOf(const QList<Carving*>& carvings)
+{
+    QStringList names;
+    for (Carving* c : carvings)
+        names << c->name();
+    return names;
+}
+
+// The corner points of an outline, in order.
+QList<QPointF> cornersOf(Carving* c)
+{
+    QList<QPointF> points;
+    for (Vertex* v : c->vertices())
+        if (v->type() == Vertex::VDimension)
+            points << QPointF(v->x().value(), v->y().value());
+    return points;
+}
+
+// The showcase opened in the window, with nothing selected.
+BoardWin* openShowcase(Window& t)
+{
+    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")));
+    if (canvas)
+        canvas->board()->clearSelected();
+    return canvas;
+}
+
+// A click on the board at (x, y) inches of its top face, as a user picks a
+// carving there.
+void clickAt(BoardWin* canvas, double x, double y)
+{
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, canvas->board(), x * 128, y * 128, 1));
+}
+
+// A new 12 x 8 inch board at a new board's resolution, shown.
+BoardWin* newBoard(Window& t)
+{
+    return showNew(t, std::make_unique<Board>(128, 12 * 128, 8 * 128, 96, Inches, QString()));
+}
+
+} // namespace
+
+TEST(NewUser, ConnectedLinesEndedWithADoubleClickHaveNoEmptySegment)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = newBoard(t);
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.drawingMenu->menuAction(), t.w.connectedToolAction}));
+    const QPoint a = pixelOf(canvas, b, 2 * 128, 2 * 128, 2), m = pixelOf(canvas, b, 6 * 128, 2 * 128, 2),
+                 z = pixelOf(canvas, b, 6 * 128, 5 * 128, 2);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, a);
+    QTest::mouseMove(canvas, m);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, m);
+    // The last point placed with a double click, as a user ends a line:
+    // through the window system, which makes the second press a double
+    // click.
+    QTest::mouseMove(canvas, z);
+    QTest::mouseDClick(t.w.windowHandle(), Qt::LeftButton, {}, canvas->mapTo(&t.w, z));
+    QTest::qWait(100);
+    const QList<Carving*> made = topFaceCarvings(b);
+    ASSERT_EQ(made.size(), 1);
+    const QList<QPointF> corners = cornersOf(made[0]);
+    ASSERT_EQ(corners.size(), 3) << "three corners, no second one on the last";
+    for (int i = 1; i < corners.size(); ++i)
+        EXPECT_GT(QLineF(corners[i - 1], corners[i]).length(), 64) << i;
+    // The line is finished: a click elsewhere does not go on with it.
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, b, 9 * 128, 6 * 128, 2));
+    EXPECT_EQ(cornersOf(made[0]).size(), 3);
+    shelltest::screenshot(&t.w, QStringLiteral("new-user-connected-lines"));
+}
+
+TEST(NewUser, TheSizeFieldsSayWhatTheCanvasLabelsSay)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = newBoard(t);
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
+    // A rectangle dragged out between two points that fall between cells.
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.drawingMenu->menuAction(), t.w.rectangleToolAction}));
+    const QPoint a = pixelOf(canvas, b, 3.1 * 128, 2.3 * 128, 1), z = pixelOf(canvas, b, 5.85 * 128, 3.95 * 128, 1);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, a);
+    for (int i = 1; i <= 8; ++i)
+        QTest::mouseMove(canvas, a + (z - a) * i / 8);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, z);
+    QTest::qWait(100);
+    ASSERT_EQ(topFaceCarvings(b).size(), 1);
+    Carving* rectangle = topFaceCarvings(b)[0];
+    ASSERT_TRUE(rectangle->isSelected());
+    frameOf(canvas);
+    QStringList labels;
+    for (const auto& l : canvas->labels())
+        labels << l.text;
+    const QString width = t.w.carvingWidthBox->text(), height = t.w.carvingHeightBox->text();
+    shelltest::screenshot(&t.w, QStringLiteral("new-user-size-fields-and-labels"));
+    EXPECT_TRUE(labels.contains(width)) << width.toStdString() << " not among " << labels.join(", ").toStdString();
+    EXPECT_TRUE(labels.contains(height)) << height.toStdString() << " not among " << labels.join(", ").toStdString();
+    // Spelt out from the corners, in inches to three places.
+    const QList<QPointF> corners = cornersOf(rectangle);
+    ASSERT_EQ(corners.size(), 4);
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (const QPointF& p : corners) {
+        x0 = std::min(x0, p.x()), x1 = std::max(x1, p.x()), y0 = std::min(y0, p.y()), y1 = std::max(y1, p.y());
+    }
+    EXPECT_EQ(width, QString::number((x1 - x0) / 128, 'f', 3));
+    EXPECT_EQ(height, QString::number((y1 - y0) / 128, 'f', 3));
+}
+
+TEST(NewUser, PastedCarvingsAreNamedAsCopies)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = openShowcase(t);
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
+    Carving* border = topFaceCarving(b, QStringLiteral("Border"));
+    ASSERT_TRUE(border);
+    // The border chosen with a click on its line, copied and pasted twice
+    // through the Edit menu.
+    clickAt(canvas, 7, 1.25);
+    ASSERT_TRUE(border->isSelected());
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.editCopyAction}));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.editPasteAction}));
+    QStringList names = namesOf(topFaceCarvings(b));
+    EXPECT_EQ(names.count(QStringLiteral("Border")), 1) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Border copy"))) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Border copy 2"))) << names.join(", ").toStdString();
+    EXPECT_FALSE(border->isSelected()) << "the pasted copy is the selection";
+    // One step each: Undo takes the last paste away, copy and all.
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.editUndoAction}));
+    names = namesOf(topFaceCarvings(b));
+    EXPECT_FALSE(names.contains(QStringLiteral("Border copy 2")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Border copy")));
+}
+
+TEST(NewUser, TheFeatherMenuOffersItsChoicesForARelief)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = openShowcase(t);
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
+    // The rosette (a relief, which can be feathered) chosen with a click.
+    clickAt(canvas, 4, 4.5);
+    Carving* rosette = topFaceCarving(b, QStringLiteral("Rosette"));
+    ASSERT_TRUE(rosette && rosette->isSelected());
+    ASSERT_TRUE(rosette->canFeather());
+    // Carving > Feather > 1/4 inch, as a user picks it.
+    QMenuBar* bar = t.w.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(t.w.carvingMenu->menuAction()).center());
+    ASSERT_TRUE(waitFor([&] { return t.w.carvingMenu->isVisible(); }));
+    QAction* feather = t.w.featherMenu->menuAction();
+    ASSERT_TRUE(feather->isEnabled());
+    const QPoint at = t.w.carvingMenu->actionGeometry(feather).center();
+    QTest::mouseMove(t.w.carvingMenu, at);
+    QTest::mouseClick(t.w.carvingMenu, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(waitFor([&] { return t.w.featherMenu->isVisible(); }));
+    for (QAction* a : t.w.featherMenu->actions())
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString() << " offered but off";
+    shelltest::screenshot(t.w.featherMenu, QStringLiteral("new-user-feather-menu-for-a-relief"));
+    const QPoint quarter = t.w.featherMenu->actionGeometry(t.w.FeatherQuarterInchAction).center();
+    QTest::mouseMove(t.w.featherMenu, quarter);
+    QTest::mouseClick(t.w.featherMenu, Qt::LeftButton, {}, quarter);
+    EXPECT_NEAR(double(rosette->feather), b->unitsPerInch / 4.0, 0.01);
+    // A carving that cannot be feathered: the entry is off and opens nothing.
+    b->clearSelected();
+    clickAt(canvas, 7, 1.25);
+    Carving* border = topFaceCarving(b, QStringLiteral("Border"));
+    ASSERT_TRUE(border && border->isSelected());
+    EXPECT_EQ(feather->isEnabled(), border->canFeather()) << border->name().toStdString();
+}
+
+TEST(NewUser, TheEnvelopeEditorShowsTheReliefFromTheStart)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = openShowcase(t);
+    ASSERT_TRUE(canvas);
+    clickAt(canvas, 4, 4.5);
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.carvingMenu->menuAction(), t.w.editEnvelopeAction}));
+    EnvelopeEditWidget* panel = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (panel = t.w.findChild<EnvelopeEditWidget*>()) != nullptr; }));
+    GLWin* view = panel->canvas();
+    const auto finished = [&] {
+        waitFor([&] { return view->presentedFrames() > 0 && !view->refinePending(); }, 10000);
+        QTest::qWait(200);
+        waitFor([&] { return !view->refinePending(); }, 10000);
+        return view->grabFramebuffer();
+    };
+    const QImage first = finished();
+    // Carved into the envelope's board already.
+    Board* eb = panel->envelope()->board();
+    ASSERT_TRUE(eb->hasMaps());
+    int deep = 0;
+    for (int j = 0; j < eb->faceHeight(TopFace); ++j)
+        for (int i = 0; i < eb->faceWidth(TopFace); ++i)
+            deep += eb->depthRow(TopFace, j)[i] != 0;
+    EXPECT_GT(deep, eb->faceWidth(TopFace) * eb->faceHeight(TopFace) / 10);
+    shelltest::screenshot(&t.w, QStringLiteral("new-user-envelope-editor-opened"));
+    // Preview adds nothing to what the editor showed: the relief was there.
+    QTest::mouseClick(panel->previewButton, Qt::LeftButton);
+    const QImage previewed = finished();
+    shelltest::screenshot(&t.w, QStringLiteral("new-user-envelope-editor-previewed"));
+    int differing = 0;
+    for (int y = 0; y < first.height(); y += 2)
+        for (int x = 0; x < first.width(); x += 2)
+            differing += first.pixel(x, y) != previewed.pixel(x, y);
+    EXPECT_LT(differing, first.width() * first.height() / 4 / 100) << "the relief showed only after Preview";
+    QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
