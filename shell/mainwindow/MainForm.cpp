@@ -1308,8 +1308,7 @@ void MainForm::later(LaterWindow which)
 
 void MainForm::fileNew()
 {
-    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
-        wizard->hide();
+    hideStartWizard();
     NewDialog dialog(this, "newDialog", true);
     dialog.setRotaryEnabled(true);
     dialog.setScaleBox(standardUnits);
@@ -1370,6 +1369,12 @@ void MainForm::fileOpenWithNavigation()
                                           tr("Projects (*.mpc);;Collections (*.mpn);;All files (*)"));
     if (!path.isEmpty())
         fileOpen(path, true);
+}
+
+void MainForm::hideStartWizard()
+{
+    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
+        wizard->hide();
 }
 
 void MainForm::fileExit()
@@ -1560,9 +1565,7 @@ void MainForm::fileDownload()
 
 void MainForm::fileDownloadFromDisk()
 {
-    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
-        if (wizard->isVisible())
-            wizard->hide();
+    hideStartWizard();
     machineRoads()->fileDownloadFromDisk();
 }
 

@@ -169,6 +169,8 @@ public:
     bool storeFileLocation(const QFileInfo& info);
     bool promptSave(ViewArea* area);
     bool fileChoose(bool withPreview, const QString& dir);
+    // Every road that opens or makes something hides the welcome page first.
+    void hideStartWizard();
     // Documents closed and waiting for their views to finish drawing.
     int pendingDeletions() const { return int(m_deferred.size()); }
     // CanvasHost

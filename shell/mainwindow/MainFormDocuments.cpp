@@ -696,9 +696,7 @@ bool MainForm::fileOpen(const QString& path, bool maximize)
         windowActivated(w);
         return true;
     }
-    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
-        if (wizard->isVisible())
-            wizard->hide();
+    hideStartWizard();
 
     ProjectOpen::Result r =
         ProjectOpen::open(path, [](const QString& p) { return isCollectionFile(p) && importCollection(p); });
@@ -742,9 +740,7 @@ bool MainForm::fileOpen(const QString& path, bool maximize)
 
 bool MainForm::fileChoose(bool preview, const QString& dir)
 {
-    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
-        if (wizard->isVisible())
-            wizard->hide();
+    hideStartWizard();
     QelSettings settings;
     const QString start = dir.isNull() ? settings.getLastDir(QelSettings::FileProject) : dir;
     const QString filters = tr("All (*.mpc *.mpw *.ptn *.mpn *.ptr);;Artwork (*.mpw);;Patterns (*.ptn);;"
