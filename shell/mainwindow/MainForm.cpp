@@ -1364,11 +1364,9 @@ void MainForm::preferences()
 
 void MainForm::fileOpenWithNavigation()
 {
-    QelSettings settings;
-    const QString path = chooseFileToOpen(this, tr("Open"), settings.getLastDir(QelSettings::FileProject),
-                                          tr("Projects (*.mpc);;Collections (*.mpn);;All files (*)"));
-    if (!path.isEmpty())
-        fileOpen(path, true);
+    // File > Open, Ctrl+O and the welcome page's "Open a project...": the
+    // one chooser that offers every file the program opens.
+    fileChoose(false, QString());
 }
 
 void MainForm::hideStartWizard()

@@ -197,3 +197,33 @@ TEST(FirstStart, TheWelcomePagesLinksOpenWhatTheyName)
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
     shelltest::screenshot(&t.w, QStringLiteral("first-start-new-board"));
 }
+
+TEST(FirstStart, FileOpenOffersEveryFileTheProgramOpens)
+{
+    SKIP_WITHOUT_X();
+    FirstStart t;
+    const QStringList opened = filesOfEveryKind();
+    t.w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t.w));
+    QString caption, filter;
+    QStringList listed;
+    const bool asked = whileShown(fileDialog, [&](QWidget* shown) {
+        auto* d = static_cast<QFileDialog*>(shown);
+        caption = d->windowTitle();
+        filter = d->selectedNameFilter();
+        listed = filedialog::listedFiles(d);
+        shelltest::screenshot(d, QStringLiteral("first-start-file-open"));
+        EXPECT_TRUE(filedialog::clickFile(d, QStringLiteral("Rosette.ptn")));
+        EXPECT_TRUE(filedialog::clickOpen(d));
+    }, [&] { QTest::keyClick(&t.w, Qt::Key_O, Qt::ControlModifier); });
+    ASSERT_TRUE(asked) << "Ctrl+O asks for a file";
+    EXPECT_EQ(caption, QStringLiteral("Load Project"));
+    EXPECT_EQ(filter, QStringLiteral("All (*.mpc *.mpw *.ptn *.mpn *.ptr)"));
+    EXPECT_EQ(listed, opened);
+    // The pattern picked opens in the pattern editor.
+    PatternEditor* editor = PatternEditor::instance();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Tessellan - [Rosette]"));
+    delete editor;
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
+}
