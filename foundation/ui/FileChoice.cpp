@@ -14,6 +14,8 @@ public:
             QFileDialog dialog(r.parent, r.caption, r.startDir, r.filter);
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+            // Room for the list and the pane beside it.
+            dialog.setMinimumSize(640, 480);
             previewPane()(&dialog);
             if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
                 return QString();

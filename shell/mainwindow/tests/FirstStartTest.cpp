@@ -227,3 +227,38 @@ TEST(FirstStart, FileOpenOffersEveryFileTheProgramOpens)
     delete editor;
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
 }
+
+TEST(FirstStart, OpenWithPreviewShowsThePictureOfThePatternPicked)
+{
+    SKIP_WITHOUT_X();
+    FirstStart t;
+    filesOfEveryKind();
+    // The preview builder and the dialog's pane, as the program starts them.
+    library::PreviewBuilder builder(QelSettings::libraryDir() + QStringLiteral("/previewCache"), true, QString());
+    library::PreviewBuilder::setInstance(&builder);
+    FileChooser::previewPane() = [](QFileDialog* dialog) { FilePreview::attach(dialog); };
+    MainForm::setPreviewBuilderRunning(builder.worker() != nullptr);
+    ASSERT_TRUE(t.w.fileOpenWithPreviewAction->isVisible());
+
+    bool shown = false;
+    const bool asked = whileShown(fileDialog, [&](QWidget* w) {
+        auto* d = static_cast<QFileDialog*>(w);
+        auto* pane = d->findChild<FilePreview*>();
+        ASSERT_TRUE(pane);
+        EXPECT_GE(d->height(), 480);
+        EXPECT_GE(d->width(), 640);
+        ASSERT_TRUE(filedialog::clickFile(d, QStringLiteral("Rosette.ptn")));
+        // The builder makes the picture in the background; the pane shows
+        // it once it is there.
+        shown = waitFor([&] { return !pane->stack()->imageView()->image().isNull(); }, 60000);
+        shelltest::screenshot(d, QStringLiteral("first-start-open-with-preview"));
+        d->reject();
+    }, [&] { t.w.fileOpenWithPreviewAction->trigger(); });
+    FileChooser::previewPane() = nullptr;
+    MainForm::setPreviewBuilderRunning(false);
+    builder.shutDown();
+    library::PreviewBuilder::setInstance(nullptr);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(shown) << "no picture in the preview pane";
+    EXPECT_TRUE(t.w.winList().isEmpty());
+}
