@@ -1558,6 +1558,9 @@ void MainForm::fileUpload(Board* board, const QString& path)
 
 void MainForm::fileDownload()
 {
+    // A downloaded scan opens over the window: the welcome page goes first,
+    // as for every road that opens something.
+    hideStartWizard();
     machineRoads()->fileDownload(false);
 }
 
@@ -1579,6 +1582,7 @@ void MainForm::fileFlashAction_activated()
 
 void MainForm::importVezozOvEridFile()
 {
+    hideStartWizard();
     machineRoads()->importVezozOvEridFile();
 }
 

@@ -262,3 +262,38 @@ TEST(FirstStart, OpenWithPreviewShowsThePictureOfThePatternPicked)
     EXPECT_TRUE(shown) << "no picture in the preview pane";
     EXPECT_TRUE(t.w.winList().isEmpty());
 }
+
+TEST(FirstStart, TheCardAndScanRoadsTakeTheWelcomePageAway)
+{
+    SKIP_WITHOUT_X();
+    FirstStart t;
+    // An emulated memory card, as the program uses one without hardware.
+    QTemporaryDir cardFolder;
+    qputenv("QEL_CARD_IMAGE", QFile::encodeName(cardFolder.filePath(QStringLiteral("card.img"))));
+    flash_reset();
+    ASSERT_TRUE(useEmulatedCardIfConfigured());
+    qunsetenv("QEL_CARD_IMAGE");
+    struct Road
+    {
+        const char* name;
+        QAction* action;
+    };
+    const Road roads[] = {{"scan download", t.w.fileDownloadAction},
+                          {"carve on scan", t.w.importVezozOvEridFileAction}};
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        StartWizard* page = t.showPage();
+        ASSERT_TRUE(page);
+        bool pageShownOverIt = false;
+        const bool seen = whileShown(modal, [&](QWidget* d) {
+            pageShownOverIt = page->isVisible();
+            shelltest::screenshot(d, QStringLiteral("first-start-") + QString::fromLatin1(road.name).replace(' ', '-'));
+            d->close();
+        }, [&] { road.action->trigger(); });
+        EXPECT_TRUE(seen) << "the card's scans are listed";
+        EXPECT_FALSE(pageShownOverIt);
+        EXPECT_FALSE(page->isVisible());
+    }
+    forgetEmulatedCard();
+    flash_reset();
+}
