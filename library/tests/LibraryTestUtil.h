@@ -54,14 +54,16 @@ inline QString shell(const QString& path, const QString& statements)
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
 }
 
-// The sqlite3 shell holding an exclusive lock on a file until release().
+// The sqlite3 shell holding a lock on a file until release(): an exclusive
+// one by default (nobody reads or writes); "BEGIN IMMEDIATE;" holds the
+// lock of a writer at work (others read, but none writes).
 struct LockHolder
 {
     QProcess p;
-    explicit LockHolder(const QString& path)
+    explicit LockHolder(const QString& path, const QByteArray& begin = "BEGIN EXCLUSIVE;")
     {
         p.start(QStringLiteral("sqlite3"), {path});
-        p.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
+        p.write(begin + "\nSELECT 'locked';\n");
     }
     bool locked() { return p.waitForReadyRead(5000) && p.readAllStandardOutput().trimmed() == "locked"; }
     bool release()

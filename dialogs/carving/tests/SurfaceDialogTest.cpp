@@ -261,6 +261,29 @@ TEST_F(SurfaceDialogTest, ClearSelectionLeavesNoMaterialToEdit)
     EXPECT_FALSE(d.surface()->isValid());
 }
 
+// A materials collection the user emptied is no fault: nothing is chosen,
+// nothing is said, and Clone makes the default material again.
+TEST_F(SurfaceDialogTest, AnEmptiedMaterialsCollectionClonesTheDefault)
+{
+    SurfaceDialog d;
+    d.setType(Surface::Material);
+    d.setSurface(QelPtr<Surface>(new Surface()));
+    d.show();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_FALSE(d.current()->isValid());
+    ASSERT_TRUE(d.cloneButton->isEnabled());
+    d.cloneButton->click();
+    // H and V samples 4 on the 256-sample preview.
+    EXPECT_EQ(stored(), QStringList({"Default 0.015625"}));
+    EXPECT_EQ(d.current()->name(), QStringLiteral("Default"));
+    EXPECT_EQ(d.gridVDensitySpinBox->value(), 4);
+    EXPECT_EQ(d.octaveSpinBox->value(), 4);
+    EXPECT_EQ(d.persistencePercentSpinBox->value(), 25);
+    EXPECT_EQ(d.scaleSpinBox->value(), 20);
+    EXPECT_TRUE(d.useNoiseSmoothingCheckBox->isChecked());
+    EXPECT_FALSE(d.useCosFilterCheckBox->isChecked());
+}
+
 // The board's question: a copy of the common surface goes in, the chosen
 // one comes out; cancelling answers null.
 TEST_F(SurfaceDialogTest, AskAnswersTheBoard)

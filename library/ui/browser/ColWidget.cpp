@@ -1,8 +1,8 @@
 #include "library/ui/browser/ColWidget.h"
 
-#include "foundation/io/SafeFile.h"
 #include "foundation/runtime/QelSettings.h"
 #include "library/collection/Collection.h"
+#include "library/collection/MaterialsSeed.h"
 #include "library/ui/browser/LibraryHost.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
 #include "library/ui/dialogs/SmallDialogs.h"
@@ -516,22 +516,7 @@ void ColWidget::rescan()
     deleteEmptyCats(itemList);
     itemList->sortItems(0, Qt::AscendingOrder);
     m_filling = false;
-    if (!QFileInfo::exists(materials)) {
-        const QString seed = QDir(dataFolder()).filePath(QStringLiteral("materials.src"));
-        if (QFileInfo::exists(seed)) {
-            // Seeded byte for byte, through a temporary file.
-            QFile in(seed);
-            if (in.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = in.readAll();
-                if (in.error() == QFileDevice::NoError)
-                    writeFileSafely(materials, bytes, nullptr, {seed});
-            }
-        }
-        if (Collection* c = Collection::open(materials, true)) {
-            c->setName(QStringLiteral("Materials"));
-            c->close();
-        }
-    }
+    library::ensureMaterials(materials, dataFolder(), nullptr);
     locationCombo->setVisible(locationCombo->count() >= 2);
     m_scanned = true;
     showProblems();

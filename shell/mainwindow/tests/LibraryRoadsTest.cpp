@@ -1,0 +1,295 @@
+// The pattern library's roads through the real window, on a fresh home
+// folder, the program run from its own folder: material mode lists the
+// shipped "Default" and clones it; the shipped textures and contours are
+// listed and change the carving they are applied to; each save into the
+// library says why when the favourites cannot take it (another program
+// writing, a full disk); a collection opened from the File menu that is
+// busy, damaged or no collection is named so; a favourites collection on a
+// read-only disk offers no edits; the search window is usable and has help.
+#include "dialogs/carving/SurfaceDialog.h"
+#include "foundation/runtime/AppHooks.h"
+#include "foundation/runtime/QelSettings.h"
+#include "foundation/ui/FileChoice.h"
+#include "library/collection/Collection.h"
+#include "library/tests/LibraryTestUtil.h"
+#include "library/ui/browser/ColWidget.h"
+#include "library/ui/dialogs/SaveItemDialog.h"
+#include "library/ui/dock/PatternTools.h"
+#include "library/ui/list/DragList.h"
+#include "library/ui/search/ColSearchDialog.h"
+#include "model/board/Board.h"
+#include "model/carving/Carving.h"
+#include "model/document/DocumentController.h"
+#include "foundation/math/Quat.h"
+#include "geometry/vertex/Vertex.h"
+#include "patterneditor/ui/editor/PatternEditor.h"
+#include "relief/pattern/Pattern.h"
+#include "relief/surface/Material.h"
+#include "shell/help/HelpWindow.h"
+#include "shell/help/ShellHelp.h"
+#include "shell/mainwindow/MainForm.h"
+#include "shell/mainwindow/tests/WindowFixture.h"
+#include "shell/window/ShellHooks.h"
+#include "stl/ui/start/StlStart.h"
+#include "stl/ui/wizard/StlImportWizard.h"
+#include "tests/common/FullDisk.h"
+#include "tests/common/LinkClick.h"
+#include "views/area/ViewArea.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidgetItemIterator>
+#include <functional>
+#include <optional>
+
+using namespace shelltest;
+
+namespace {
+
+// The program's window on a fresh home, run from the program's folder. The
+// library folder may first be put on a small disk of its own.
+struct Program
+{
+    CurrentFolder folder{QStringLiteral(QEL_INSTALL_DIR)};
+    PrivateHome home;
+    BoxRecorder boxes;
+    std::unique_ptr<FullDisk> disk;
+    std::unique_ptr<MainForm> window;
+
+    // The library folder on a small disk of its own (root only): false,
+    // with the reason, when it cannot be mounted.
+    bool libraryOnASmallDisk(QString* why)
+    {
+        disk = std::make_unique<FullDisk>(1024);
+        if (!disk->mounted()) {
+            *why = disk->reason();
+            return false;
+        }
+        // Where the library folder would be made, a link to the disk.
+        QDir().mkpath(QDir::home().filePath(QStringLiteral("Library")));
+        QFile::link(disk->folder(), QDir::home().filePath(QStringLiteral("Library/Tessellan")));
+        QelSettings::resetCaches();
+        return QelSettings::libraryDir() == QDir::home().filePath(QStringLiteral("Library/Tessellan"));
+    }
+    MainForm& w()
+    {
+        if (!window) {
+            window = std::make_unique<MainForm>(false);
+            window->resize(1200, 850);
+            window->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        }
+        return *window;
+    }
+    QString favorites() const { return QelSettings::libraryDir() + QStringLiteral("/favorites.mpn"); }
+    QString materials() const { return QelSettings::libraryDir() + QStringLiteral("/materials.mpn"); }
+};
+
+// Runs `answer` on the first shown window `find` finds while `act` runs;
+// whether one showed.
+bool whileShown(const std::function<QWidget*()>& find, const std::function<void(QWidget*)>& answer,
+                const std::function<void()>& act)
+{
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(40);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* shown = find();
+        if (!shown || !shown->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        QPointer<QWidget> window(shown);
+        answer(shown);
+        // A failed answer must not leave the test waiting on the window.
+        if (auto* d = qobject_cast<QDialog*>(window.data()); d && d->isVisible())
+            d->reject();
+    });
+    poll.start();
+    act();
+    poll.stop();
+    return seen;
+}
+
+template <typename T>
+std::function<QWidget*()> modalOf()
+{
+    return [] { return qobject_cast<T*>(QApplication::activeModalWidget()); };
+}
+
+// A board with one region carving, selected, in a window of its own.
+Carving* oneRegion(MainForm& w)
+{
+    auto board = std::make_unique<Board>(128, 12 * 128, 8 * 128, 128, Inches, QStringLiteral("region"));
+    auto* c = new Carving(board.get(), TopFace, Carving::VectorOutline);
+    for (auto [x, y] : {std::pair{256.0, 256.0}, {768.0, 256.0}, {768.0, 768.0}, {256.0, 768.0}})
+        c->addVertex(Dim(x), Dim(y), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    EXPECT_TRUE(c->setAutoClose(true));
+    EXPECT_TRUE(c->setRegion(true));
+    c->setSelected(true, false);
+    w.createWin(std::move(board), nullptr);
+    return c;
+}
+
+// The depths of the top face inside the carving's box, as last rendered.
+std::vector<int> depthsIn(MainForm& w, Carving* c)
+{
+    DocumentController* doc = w.activeWin()->document();
+    doc->renderNow();
+    Board* b = doc->board();
+    int x = 0, y = 0, wd = 0, ht = 0;
+    c->dimensions(&x, &y, &wd, &ht);
+    std::vector<int> out;
+    if (!b->hasMaps())
+        return out;
+    for (int j = std::max(0, y); j < std::min(b->faceHeight(TopFace), y + ht); ++j)
+        for (int i = std::max(0, x); i < std::min(b->faceWidth(TopFace), x + wd); ++i)
+            out.push_back(b->depthRow(TopFace, j)[i]);
+    return out;
+}
+
+QStringList rowNames(QTreeWidget* list)
+{
+    QStringList out;
+    for (QTreeWidgetItemIterator it(list); *it; ++it)
+        out << (*it)->text(0);
+    return out;
+}
+
+QTreeWidgetItem* rowNamed(QTreeWidget* list, const QString& name)
+{
+    for (QTreeWidgetItemIterator it(list); *it; ++it)
+        if ((*it)->text(0) == name)
+            return *it;
+    return nullptr;
+}
+
+// Presses the row as the user does; false when the list has none.
+bool press(QTreeWidget* list, const QString& name)
+{
+    QTreeWidgetItem* row = rowNamed(list, name);
+    if (!row)
+        return false;
+    list->scrollToItem(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    return true;
+}
+
+// A small relief in the exchange format at `path`.
+void writeRawRelief(const QString& path)
+{
+    std::vector<uint16_t> heights(24 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x)
+            heights[size_t(y * 24 + x)] = uint16_t(std::max(0, 400 - (x - 12) * (x - 12) - (y - 8) * (y - 8)) * 10);
+    const Pattern dome(QStringLiteral("dome"), 24, 16, heights.data());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+        QDataStream out(&f);
+        dome.toPtr(out);
+    }
+}
+
+// What keeps the favourites from taking a save.
+enum class Cause { AnotherWriter, FullDisk };
+
+// The library's favourites as the cause leaves them while a save runs.
+struct Obstacle
+{
+    Cause cause;
+    Program& p;
+    std::optional<libtest::LockHolder> writer;
+    // Sets the obstacle up; false when it cannot be here.
+    bool begin()
+    {
+        if (cause == Cause::FullDisk)
+            return p.disk && p.disk->fill();
+        // Another program in the middle of a write: others read, none writes.
+        writer.emplace(p.favorites(), "BEGIN IMMEDIATE;");
+        return writer->locked();
+    }
+    void end()
+    {
+        if (writer)
+            writer->release();
+        writer.reset();
+    }
+    // The words the box must hold.
+    QString says() const { return cause == Cause::FullDisk ? QStringLiteral("full") : QStringLiteral("busy"); }
+};
+
+// Sets up the program for the cause: a full disk needs the library folder
+// on a disk of its own. False (with a reason) when that cannot be here.
+bool prepare(Program& p, Cause cause, QString* why)
+{
+    return cause != Cause::FullDisk || p.libraryOnASmallDisk(why);
+}
+
+const char* nameOf(Cause c)
+{
+    return c == Cause::FullDisk ? "full disk" : "another writer";
+}
+
+} // namespace
+
+TEST(LibraryRoads, MaterialModeListsTheShippedDefaultAndClonesIt)
+{
+    SKIP_WITHOUT_X();
+    Program p;
+    Carving* c = oneRegion(p.w());
+    // The first start made the user's materials from the installed seed.
+    ASSERT_TRUE(QFile::exists(p.materials()));
+    EXPECT_EQ(libtest::bytesOf(p.materials()), libtest::bytesOf(QStringLiteral(QEL_INSTALL_DIR "/data/materials.src")));
+    QStringList listed;
+    bool defaultReadOnly = false;
+    const bool shown = whileShown(modalOf<SurfaceDialog>(), [&](QWidget* w) {
+        auto* d = static_cast<SurfaceDialog*>(w);
+        listed = rowNames(d->colWidget->itemList);
+        EXPECT_EQ(d->current()->name(), QStringLiteral("Default"));
+        defaultReadOnly = !d->noiseOptionsGroupBox->isEnabled();
+        shelltest::screenshot(d, QStringLiteral("library-roads-select-material"));
+        QTest::mouseClick(d->cloneButton, Qt::LeftButton);
+        EXPECT_EQ(d->current()->name(), QStringLiteral("Clone of Default"));
+        EXPECT_TRUE(d->noiseOptionsGroupBox->isEnabled());
+        // One more octave, typed as the user does.
+        d->octaveSpinBox->setFocus();
+        QTest::keyClick(d->octaveSpinBox, Qt::Key_Up);
+        shelltest::screenshot(d, QStringLiteral("library-roads-material-cloned"));
+        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+    }, [&] { p.w().SelectMaterialAction->trigger(); });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(listed, QStringList{"Default"});
+    EXPECT_TRUE(defaultReadOnly) << "the shipped material is cloned to be edited";
+    ASSERT_EQ(c->surface->type, Surface::Material);
+    EXPECT_EQ(c->surface->name(), QStringLiteral("Clone of Default"));
+    ASSERT_TRUE(c->surface->material);
+    // The default's parameters, spelled out: 4 and 4 samples across 256,
+    // 4 octaves (one more now), smoothing, 25 %, no threshold, scale 20.
+    EXPECT_DOUBLE_EQ(c->surface->material->hFrequency, 4.0 / 256);
+    EXPECT_DOUBLE_EQ(c->surface->material->vFrequency, 4.0 / 256);
+    EXPECT_EQ(c->surface->material->octaves, 5);
+    EXPECT_TRUE(c->surface->material->smoothing);
+    EXPECT_DOUBLE_EQ(c->surface->material->persistence, 0.25);
+    EXPECT_EQ(c->surface->material->scale, 20);
+    // Both kept in the user's collection.
+    CollectionRef file(Collection::open(p.materials(), false));
+    ASSERT_TRUE(file);
+    QStringList stored;
+    for (int id : file->itemListOfType(QStringLiteral("Material")))
+        stored << file->item(id)->name();
+    EXPECT_EQ(stored, (QStringList{"Default", "Clone of Default"}));
+    EXPECT_TRUE(p.boxes.boxes.isEmpty()) << p.boxes.boxes.join('\n').toStdString();
+}
