@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
@@ -389,6 +390,10 @@ void SurfaceDialog::itemDeleted(int neighbourId)
 
 void SurfaceDialog::accept()
 {
+    // Nothing chosen is no surface to apply: it would leave the carvings
+    // flat pockets.
+    if (!m_surface->isValid())
+        return;
     // A material is stored back only when it was edited and may be written.
     if (materialMode() && m_surface->type == Surface::Material && m_edited && !m_surface->readOnly)
         saveClicked();
@@ -414,6 +419,7 @@ void SurfaceDialog::help()
 
 void SurfaceDialog::updatePattern()
 {
+    buttonOk->setEnabled(m_surface->isValid());
     if (!m_surface->isValid()) {
         m_preview = QImage();
         preview->setPixmap(QPixmap());

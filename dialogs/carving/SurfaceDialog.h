@@ -11,7 +11,7 @@
 // dialog then shows an empty surface with the material controls disabled
 // instead of stopping. The parameter controls never touch a material that
 // is not there, and OK stores a material only when it was edited and may be
-// written.
+// written. OK is off while nothing is chosen.
 #include "dialogs/carving/VSurfaceDialog.h"
 #include "foundation/runtime/QelPtr.h"
 #include "library/collection/Collection.h"

@@ -515,9 +515,12 @@ TEST(BoardDialogsWiring, MaterialsOfATemporaryFile)
         auto* d = qobject_cast<SurfaceDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         EXPECT_FALSE(d->cloneButton->isEnabled());
-        d->buttonOk->click();
+        // Nothing chosen: OK is off, Cancel closes.
+        EXPECT_FALSE(d->buttonOk->isEnabled());
+        d->buttonCancel->click();
     });
     const QelPtr<Surface> none = SurfaceDialog::ask(Surface::Material, Surface());
+    EXPECT_TRUE(none.isNull());
     ColWidget::dataFolder() = QStringLiteral("data");
     ColWidget::materialsPath.clear();
     ASSERT_EQ(boxes.boxes.size(), 1);

@@ -293,3 +293,68 @@ TEST(LibraryRoads, MaterialModeListsTheShippedDefaultAndClonesIt)
     EXPECT_EQ(stored, (QStringList{"Default", "Clone of Default"}));
     EXPECT_TRUE(p.boxes.boxes.isEmpty()) << p.boxes.boxes.join('\n').toStdString();
 }
+
+TEST(LibraryRoads, TheShippedTexturesAndContoursAreListedAndFillTheCarving)
+{
+    SKIP_WITHOUT_X();
+    Program p;
+    Carving* c = oneRegion(p.w());
+    const std::vector<int> flat = depthsIn(p.w(), c);
+    struct Mode
+    {
+        const char* name;
+        QAction* action;
+        const char* pick;
+        Surface::Type type;
+        int number;
+        QStringList listed;
+    };
+    const Mode modes[] = {
+        {"texture", p.w().SelectTextureAction, "Weave", Surface::Texture, 4,
+         {"Crossed Ridges", "Egg Crate", "Ridge Grid", "Ridges Across", "Ridges Down", "Ripples", "Weave"}},
+        {"contour", p.w().SelectSurfaceAction, "Dome", Surface::Contour, 9,
+         {"Arch Across", "Arch Down", "Dome", "Framed Panel", "Pillow", "Ring", "Rounded Slope, High Bottom",
+          "Rounded Slope, High Left", "Rounded Slope, High Right", "Rounded Slope, High Top",
+          "Straight Slope, High Bottom", "Straight Slope, High Left", "Straight Slope, High Right",
+          "Straight Slope, High Top", "Wide Ring"}},
+    };
+    std::vector<int> before = flat;
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.name);
+        QStringList listed;
+        bool okBeforeAChoice = true;
+        const bool shown = whileShown(modalOf<SurfaceDialog>(), [&](QWidget* w) {
+            auto* d = static_cast<SurfaceDialog*>(w);
+            listed = rowNames(d->colWidget->itemList);
+            // Nothing chosen yet: nothing to apply.
+            d->clearButton->click();
+            okBeforeAChoice = d->buttonOk->isEnabled();
+            EXPECT_TRUE(press(d->colWidget->itemList, QLatin1String(m.pick)));
+            EXPECT_FALSE(d->previewImage().isNull());
+            shelltest::screenshot(d, QStringLiteral("library-roads-select-") + QLatin1String(m.name));
+            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+        }, [&] { m.action->trigger(); });
+        ASSERT_TRUE(shown);
+        listed.sort();
+        EXPECT_EQ(listed, m.listed);
+        EXPECT_FALSE(okBeforeAChoice);
+        ASSERT_TRUE(c->surface);
+        EXPECT_EQ(c->surface->type, m.type);
+        EXPECT_EQ(c->surface->textureNumber, m.number);
+        // The carving's relief is what the surface makes: not flat, and not
+        // what it was before.
+        const std::vector<int> now = depthsIn(p.w(), c);
+        EXPECT_NE(now, flat);
+        EXPECT_NE(now, before);
+        before = now;
+    }
+    // The board drawn anew with the dome, seen from an angle.
+    BoardWin* canvas = p.w().activeWin();
+    c->setSelected(false, false);
+    canvas->trackball().setRotation(Quat::rotation(-35, 1, 0, 0));
+    const auto frames = canvas->presentedFrames();
+    canvas->scheduleDraw();
+    waitFor([&] { return canvas->presentedFrames() > frames && !canvas->refinePending(); }, 10000);
+    shelltest::screenshot(&p.w(), QStringLiteral("library-roads-dome-carved"));
+    EXPECT_TRUE(p.boxes.boxes.isEmpty()) << p.boxes.boxes.join('\n').toStdString();
+}
