@@ -358,3 +358,120 @@ TEST(LibraryRoads, TheShippedTexturesAndContoursAreListedAndFillTheCarving)
     shelltest::screenshot(&p.w(), QStringLiteral("library-roads-dome-carved"));
     EXPECT_TRUE(p.boxes.boxes.isEmpty()) << p.boxes.boxes.join('\n').toStdString();
 }
+
+TEST(LibraryRoads, ARawReliefKeptInTheLibrarySaysWhyItCouldNotBe)
+{
+    SKIP_WITHOUT_X();
+    for (Cause cause : {Cause::AnotherWriter, Cause::FullDisk}) {
+        SCOPED_TRACE(nameOf(cause));
+        Program p;
+        QString why;
+        if (!prepare(p, cause, &why)) {
+            std::printf("skipped: %s\n", qPrintable(why));
+            continue;
+        }
+        p.w();
+        const QString raw = QDir::home().filePath(QStringLiteral("dome.ptr"));
+        writeRawRelief(raw);
+        Obstacle obstacle{cause, p, {}};
+        bool offered = false;
+        whileShown(modalOf<SaveItemDialog>(), [&](QWidget* w) {
+            auto* d = static_cast<SaveItemDialog*>(w);
+            offered = true;
+            ASSERT_TRUE(obstacle.begin());
+            shelltest::screenshot(d, QStringLiteral("library-roads-raw-relief-offered"));
+            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+        }, [&] { p.w().fileOpen(raw, true); });
+        obstacle.end();
+        EXPECT_TRUE(offered);
+        ASSERT_EQ(p.boxes.boxes.size(), 1);
+        EXPECT_TRUE(p.boxes.boxes[0].startsWith(QStringLiteral("Save Error: ") + p.favorites()))
+            << p.boxes.boxes[0].toStdString();
+        EXPECT_TRUE(p.boxes.boxes[0].contains(obstacle.says())) << p.boxes.boxes[0].toStdString();
+    }
+}
+
+TEST(LibraryRoads, ThePatternEditorsSaveToTheLibrarySaysWhyItCouldNot)
+{
+    SKIP_WITHOUT_X();
+    for (Cause cause : {Cause::AnotherWriter, Cause::FullDisk}) {
+        SCOPED_TRACE(nameOf(cause));
+        Program p;
+        QString why;
+        if (!prepare(p, cause, &why)) {
+            std::printf("skipped: %s\n", qPrintable(why));
+            continue;
+        }
+        const QString ptn = QDir::home().filePath(QStringLiteral("Rosette.ptn"));
+        QFile::copy(samplesDir() + QStringLiteral("/Rosette.ptn"), ptn);
+        ASSERT_TRUE(p.w().fileOpen(ptn, true));
+        PatternEditor* editor = PatternEditor::instance();
+        ASSERT_TRUE(editor);
+        Obstacle obstacle{cause, p, {}};
+        bool offered = false;
+        whileShown(modalOf<SaveItemDialog>(), [&](QWidget* w) {
+            auto* d = static_cast<SaveItemDialog*>(w);
+            offered = true;
+            ASSERT_TRUE(obstacle.begin());
+            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+        }, [&] { editor->fileExportAction->trigger(); });
+        obstacle.end();
+        shelltest::screenshot(editor, QStringLiteral("library-roads-pattern-editor-save-failed"));
+        for (PatternEditor::EditPane* pane : editor->panes())
+            pane->canvas()->undoStack().setState(false, false, false);
+        delete editor;
+        EXPECT_TRUE(offered);
+        ASSERT_EQ(p.boxes.boxes.size(), 1);
+        EXPECT_TRUE(p.boxes.boxes[0].startsWith(QStringLiteral("Save Error: ") + p.favorites()))
+            << p.boxes.boxes[0].toStdString();
+        EXPECT_TRUE(p.boxes.boxes[0].contains(obstacle.says())) << p.boxes.boxes[0].toStdString();
+    }
+}
+
+TEST(LibraryRoads, TheStlWizardsFinishIntoFavoritesSaysWhyItCouldNot)
+{
+    SKIP_WITHOUT_X();
+    Program p;
+    p.w();
+    ScriptedFileChooser chooser({QStringLiteral(QEL_TEST_DATA "/stl/cube.stl")});
+    Obstacle obstacle{Cause::AnotherWriter, p, {}};
+    bool stayedOpen = false, savedOnceFree = false;
+    QStringList boxesWhileBusy;
+    whileShown(modalOf<stl::StlImportWizard>(), [&](QWidget* w) {
+        auto* wizard = static_cast<stl::StlImportWizard*>(w);
+        // The start page's Import, then the pages up to the last.
+        auto* startPage = wizard->findChild<stl::StlStart*>();
+        ASSERT_TRUE(startPage);
+        auto* start = startPage->findChild<QTextBrowser*>();
+        ASSERT_TRUE(start);
+        ASSERT_TRUE(waitFor([&] { return linkclick::linkPoint(start, QStringLiteral("#import")).x() >= 0; }));
+        ASSERT_TRUE(linkclick::clickLink(start, QStringLiteral("#import")));
+        ASSERT_EQ(wizard->currentPage(), wizard->Import);
+        QTest::mouseClick(wizard->nextButton, Qt::LeftButton);
+        QTest::mouseClick(wizard->nextButton, Qt::LeftButton);
+        ASSERT_EQ(wizard->currentPage(), wizard->ConfirmImport);
+        ASSERT_TRUE(wizard->favoritesRadioButton->isChecked());
+        ASSERT_TRUE(obstacle.begin());
+        QTest::mouseClick(wizard->finishButton, Qt::LeftButton);
+        stayedOpen = wizard->isVisible();
+        boxesWhileBusy = p.boxes.boxes;
+        shelltest::screenshot(wizard, QStringLiteral("library-roads-stl-finish-failed"));
+        // Once the other program is done, Finish saves.
+        obstacle.end();
+        QTest::mouseClick(wizard->finishButton, Qt::LeftButton);
+        savedOnceFree = !wizard->isVisible();
+        if (wizard->isVisible())
+            wizard->reject();
+    }, [&] { p.w().importSTLFileAction->trigger(); });
+    obstacle.end();
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(boxesWhileBusy.size(), 1) << boxesWhileBusy.join('\n').toStdString();
+    EXPECT_TRUE(boxesWhileBusy[0].startsWith(QStringLiteral("Save Error: ") + p.favorites()))
+        << boxesWhileBusy[0].toStdString();
+    EXPECT_TRUE(boxesWhileBusy[0].contains(QStringLiteral("busy"))) << boxesWhileBusy[0].toStdString();
+    EXPECT_TRUE(savedOnceFree);
+    CollectionRef favorites(Collection::open(p.favorites(), false));
+    ASSERT_TRUE(favorites);
+    ASSERT_EQ(favorites->itemList().size(), 1);
+    EXPECT_EQ(favorites->item(favorites->itemList()[0])->name(), QStringLiteral("cube"));
+}
