@@ -698,8 +698,13 @@ bool MainForm::fileOpen(const QString& path, bool maximize)
     }
     hideStartWizard();
 
-    ProjectOpen::Result r =
-        ProjectOpen::open(path, [](const QString& p) { return isCollectionFile(p) && importCollection(p); });
+    // A file that is a collection the library cannot use now (busy,
+    // damaged) is named as the library browser names it.
+    ProjectOpen::Result r = ProjectOpen::open(path, [](const QString& p, QString* why) {
+        const CollectionCheck check = checkCollectionFile(p);
+        *why = check.problem;
+        return check.isCollection && importCollection(p);
+    });
     switch (r.kind) {
     case ProjectOpen::Kind::Failed:
         QelMessageBox::critical(this, tr(ProjectOpen::readErrorTitle), r.error);

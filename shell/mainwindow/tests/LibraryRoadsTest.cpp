@@ -475,3 +475,65 @@ TEST(LibraryRoads, TheStlWizardsFinishIntoFavoritesSaysWhyItCouldNot)
     ASSERT_EQ(favorites->itemList().size(), 1);
     EXPECT_EQ(favorites->item(favorites->itemList()[0])->name(), QStringLiteral("cube"));
 }
+
+TEST(LibraryRoads, ACollectionThatCannotBeUsedIsNamedSoWhenOpened)
+{
+    SKIP_WITHOUT_X();
+    Program p;
+    p.w();
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.mpn"));
+    {
+        CollectionRef c(Collection::open(good, true));
+        ASSERT_TRUE(c);
+        for (int i = 0; i < 40; ++i) {
+            std::vector<uint16_t> h(64 * 64, uint16_t(100 + i));
+            auto* item = new Pattern(QStringLiteral("p%1").arg(i), 64, 64, h.data());
+            item->setItemName(QStringLiteral("p%1").arg(i), false);
+            ASSERT_GT(c->addItem(item, 0), 0);
+        }
+    }
+    const QByteArray bytes = libtest::bytesOf(good);
+    auto writeFile = [&](const QString& name, const QByteArray& content) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return dir.filePath(name);
+    };
+    QByteArray scrambled = bytes;
+    for (int i = 100; i < 4096; ++i)
+        scrambled[i] = char(i * 37);
+    const QString busy = writeFile(QStringLiteral("busy.mpn"), bytes);
+    libtest::LockHolder holder(busy);
+    ASSERT_TRUE(holder.locked());
+    struct Case
+    {
+        QString path;
+        QString says; // after "Read Error: <path>: "
+    };
+    const Case cases[] = {
+        {busy, QStringLiteral("the collection is busy: another program is using it")},
+        {writeFile(QStringLiteral("scrambled.mpn"), scrambled), QStringLiteral("the collection is damaged (")},
+        {writeFile(QStringLiteral("cut.mpn"), bytes.left(bytes.size() / 2)), QStringLiteral("the collection is damaged (")},
+        {writeFile(QStringLiteral("noise.mpn"), QByteArray(4096, 'x')), QStringLiteral("not a collection file (")},
+        // Not named as a collection and no database: the open routine's own words.
+        {writeFile(QStringLiteral("noise.dat"), QByteArray(4096, 'x')), QStringLiteral("Not a recognized project file")},
+    };
+    const QStringList installed = QDir(QelSettings::libraryDir()).entryList({QStringLiteral("*.mpn")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        p.boxes.boxes.clear();
+        const QByteArray before = libtest::bytesOf(c.path);
+        EXPECT_FALSE(p.w().fileOpen(c.path, true));
+        ASSERT_EQ(p.boxes.boxes.size(), 1);
+        EXPECT_TRUE(p.boxes.boxes[0].startsWith(QStringLiteral("Read Error: ") + c.path + QStringLiteral(": ") + c.says))
+            << p.boxes.boxes[0].toStdString();
+        EXPECT_EQ(libtest::bytesOf(c.path), before) << "left as it was";
+    }
+    // Nothing was installed; a good collection still is.
+    EXPECT_EQ(QDir(QelSettings::libraryDir()).entryList({QStringLiteral("*.mpn")}), installed);
+    p.boxes.boxes.clear();
+    EXPECT_TRUE(p.w().fileOpen(good, true));
+    EXPECT_TRUE(p.boxes.boxes.isEmpty()) << p.boxes.boxes.join('\n').toStdString();
+    EXPECT_TRUE(QDir(QelSettings::libraryDir()).entryList({QStringLiteral("*.mpn")}).contains(QStringLiteral("good.mpn")));
+}
