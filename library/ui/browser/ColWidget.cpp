@@ -387,7 +387,6 @@ void ColWidget::scanItem(int urlIndex, const CollectionItem& item, DragList* lis
 bool ColWidget::scanCollection(const QUrl& url, const bool& stop, DragList* list)
 {
     const bool favorites = isFavorites(url), materials = isMaterials(url);
-    const bool readOnly = !favorites;
     if (favorites && !m_type.isNull() && m_type != QLatin1String("Pattern"))
         return true;
     QString error;
@@ -403,6 +402,10 @@ bool ColWidget::scanCollection(const QUrl& url, const bool& stop, DragList* list
     }
     if (c->writeProtected())
         noteProblem(Collection::faultText(c->path(), library::DbFault::ReadOnly, QString()));
+    // A file the user may not write offers no edits: its rows are read-only
+    // (no menu, no renaming, no drops), and the note below the list says
+    // why.
+    const bool readOnly = !favorites || c->writeProtected();
     const int u = findUrl(url, true);
     QPointer<ColWidget> self(this);
     if (list != matchList)
@@ -422,7 +425,7 @@ bool ColWidget::scanCollection(const QUrl& url, const bool& stop, DragList* list
             noteProblem(c->lastError());
             continue;
         }
-        if (!materials)
+        if (!materials || c->writeProtected())
             item->readOnly = readOnly;
         scanItem(u, *item, list, materials ? item->readOnly : readOnly);
         if (list == matchList && isVisible()) {

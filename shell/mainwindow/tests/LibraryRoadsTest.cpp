@@ -537,3 +537,59 @@ TEST(LibraryRoads, ACollectionThatCannotBeUsedIsNamedSoWhenOpened)
     EXPECT_TRUE(p.boxes.boxes.isEmpty()) << p.boxes.boxes.join('\n').toStdString();
     EXPECT_TRUE(QDir(QelSettings::libraryDir()).entryList({QStringLiteral("*.mpn")}).contains(QStringLiteral("good.mpn")));
 }
+
+TEST(LibraryRoads, FavouritesOnAReadOnlyDiskOfferNoEdits)
+{
+    SKIP_WITHOUT_X();
+    Program p;
+    QString why;
+    if (!p.libraryOnASmallDisk(&why))
+        GTEST_SKIP() << why.toStdString();
+    {
+        CollectionRef c(Collection::open(p.favorites(), true));
+        ASSERT_TRUE(c);
+        const int cat = c->addCategory(0, QStringLiteral("Favorites"));
+        std::vector<uint16_t> h(32 * 32, 2000);
+        auto* item = new Pattern(QStringLiteral("Leaf"), 32, 32, h.data());
+        item->setItemName(QStringLiteral("Leaf"), false);
+        ASSERT_GT(c->addItem(item, cat), 0);
+    }
+    ASSERT_TRUE(p.disk->setReadOnly());
+    const QByteArray before = libtest::bytesOf(p.favorites());
+    // The pattern tool on a board shows the dock.
+    oneRegion(p.w());
+    p.w().patternToolAction->trigger();
+    PatternTools* dock = p.w().patternTools();
+    ASSERT_TRUE(dock && dock->isVisible());
+    ColWidget* browser = dock->browser();
+    DragList* list = browser->itemList;
+    ASSERT_TRUE(waitFor([&] { return rowNamed(list, QStringLiteral("Leaf")) != nullptr; }));
+    list->expandAll();
+    for (const char* name : {"Favorites", "Leaf"}) {
+        SCOPED_TRACE(name);
+        QTreeWidgetItem* row = rowNamed(list, QLatin1String(name));
+        ASSERT_TRUE(row);
+        const QPoint at = list->visualItemRect(row).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        // The right button, and the menu event the platform sends with it.
+        QStringList offered;
+        whileShown([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                   [&](QWidget* w) {
+                       for (QAction* a : w->actions())
+                           offered << a->text();
+                       static_cast<QMenu*>(w)->close();
+                   },
+                   [&] {
+                       QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
+                       QContextMenuEvent menu(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+                       QApplication::sendEvent(list->viewport(), &menu);
+                       QTest::qWait(100);
+                   });
+        // No Delete, no Rename (names are edited only from the menu).
+        EXPECT_TRUE(offered.isEmpty()) << offered.join(", ").toStdString();
+    }
+    const QString note = browser->findChild<QLabel*>(QStringLiteral("statusLabel"))->text();
+    EXPECT_TRUE(note.contains(p.favorites()) && note.contains(QStringLiteral("read-only"))) << note.toStdString();
+    shelltest::screenshot(&p.w(), QStringLiteral("library-roads-read-only-favourites"));
+    EXPECT_EQ(libtest::bytesOf(p.favorites()), before);
+}
