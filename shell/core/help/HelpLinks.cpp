@@ -22,6 +22,8 @@ QString helpTopicPage(int topic, bool* known)
         "Patterns.htm#_Drill_Tool",
         "using_software.htm#_Preferences",
         "using_software.htm#_Tool_bars",
+        nullptr,
+        "Patterns.htm#_Pattern_Library",
     };
     const bool has = topic >= 0 && topic < int(std::size(pages)) && pages[topic];
     if (known)

@@ -24,6 +24,7 @@ enum Topic {
     Preferences = 13,
     ToolBars = 14,
     PatternSettings = 15,
+    PatternLibrary = 16,
 };
 
 } // namespace Help

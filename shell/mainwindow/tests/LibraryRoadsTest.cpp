@@ -593,3 +593,41 @@ TEST(LibraryRoads, FavouritesOnAReadOnlyDiskOfferNoEdits)
     shelltest::screenshot(&p.w(), QStringLiteral("library-roads-read-only-favourites"));
     EXPECT_EQ(libtest::bytesOf(p.favorites()), before);
 }
+
+TEST(LibraryRoads, TheSearchWindowShowsWholeNamesAndHasHelp)
+{
+    SKIP_WITHOUT_X();
+    Program p;
+    AppHooks* hooks = AppHooks::instance();
+    ShellHooks::installDefault();
+    auto* search = p.w().findChild<QAction*>(QStringLiteral("searchCollectionsAction"));
+    ASSERT_TRUE(search);
+    search->trigger();
+    ColSearchDialog* d = ColSearchDialog::instance();
+    ASSERT_TRUE(d && d->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    EXPECT_GE(d->width(), 700);
+    EXPECT_GE(d->height(), 450);
+    // The installed library is listed, every name whole.
+    DragList* list = d->colWidget->itemList;
+    ASSERT_TRUE(waitFor([&] { return rowNamed(list, QStringLiteral("Rounded Slope, High Bottom")) != nullptr; }));
+    for (QTreeWidgetItemIterator it(list); *it; ++it) {
+        // Room in the row for its picture and its whole name.
+        QTreeWidgetItem* row = *it;
+        list->scrollToItem(row);
+        const int needed = row->icon(0).actualSize(list->iconSize()).width()
+                           + QFontMetrics(list->font()).horizontalAdvance(row->text(0)) + 8;
+        EXPECT_GE(list->visualItemRect(row).width(), needed) << row->text(0).toStdString();
+    }
+    EXPECT_GE(d->preview->width(), 200);
+    shelltest::screenshot(d, QStringLiteral("library-roads-search-window"));
+    QTest::mouseClick(d->buttonHelp, Qt::LeftButton);
+    HelpWindow* help = ShellHelp::helpWindow();
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->browser()->source().toLocalFile().endsWith(QStringLiteral("Patterns.htm")));
+    EXPECT_EQ(help->browser()->source().fragment(), QStringLiteral("_Pattern_Library"));
+    EXPECT_TRUE(help->browser()->toPlainText().contains(QStringLiteral("The pattern library")));
+    shelltest::screenshot(help, QStringLiteral("library-roads-search-help"));
+    AppHooks::install(hooks);
+}

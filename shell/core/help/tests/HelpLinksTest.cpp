@@ -13,7 +13,8 @@ TEST(HelpLinks, TopicPages)
     EXPECT_EQ(helpTopicPage(11), QStringLiteral("using_two_dimensional_geometry.htm#_Textures_1"));
     EXPECT_EQ(helpTopicPage(12), QStringLiteral("Patterns.htm#_Drill_Tool"));
     EXPECT_EQ(helpTopicPage(14), QStringLiteral("using_software.htm#_Tool_bars"));
-    for (int t : {6, 15, -1, 99}) {
+    EXPECT_EQ(helpTopicPage(16), QStringLiteral("Patterns.htm#_Pattern_Library"));
+    for (int t : {6, 15, 17, -1, 99}) {
         EXPECT_EQ(helpTopicPage(t, &known), QStringLiteral("index.htm")) << t;
         EXPECT_FALSE(known) << t;
     }
