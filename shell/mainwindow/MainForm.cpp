@@ -1268,43 +1268,7 @@ void MainForm::cleanup()
 }
 
 // ---------------------------------------------------------------------------
-// The seam of the windows to come
-
-void MainForm::laterWindow(LaterWindow which, const QString& command)
-{
-    static const char* const names[] = {
-        "the document windows",
-        "the board canvas",
-        "the property panel",
-        "the path offset, carving list and tilt windows",
-        "the machine windows",
-        "the modifier editors",
-        "the board canvas for the text tool",
-        "the image, STL and DXF importers",
-    };
-    QString what = QString(command).remove(QLatin1Char('&')).remove(QStringLiteral("...")).trimmed();
-    if (what.isEmpty())
-        what = which == LaterWindow::PropertyPanel ? tr("Changing the selected carving") : tr("This command");
-    qDebug("not available: %s (%s)", qPrintable(what), names[int(which)]);
-    QelMessageBox::information(this, tr("Not Available"),
-                               tr("\"%1\" is not available in this version: it needs %2, which this version does "
-                                  "not have yet.")
-                                   .arg(what, tr(names[int(which)])));
-}
-
-void MainForm::later(LaterWindow which)
-{
-    auto* action = qobject_cast<QAction*>(sender());
-    QString command = action ? action->text() : QString();
-    if (!action) {
-        if (auto* w = qobject_cast<QWidget*>(sender()))
-            command = w->objectName();
-    }
-    laterWindow(which, command);
-}
-
-// ---------------------------------------------------------------------------
-// Commands that work now
+// The file commands
 
 void MainForm::fileNew()
 {
@@ -1496,15 +1460,6 @@ void MainForm::updateLightingPos(QAction* action)
 }
 
 // ---------------------------------------------------------------------------
-// Commands whose windows come later: one seam per window.
-
-#define QEL_LATER(slot, window) \
-    void MainForm::slot() { later(LaterWindow::window); }
-#define QEL_LATER_BOOL(slot, window) \
-    void MainForm::slot(bool) { later(LaterWindow::window); }
-#define QEL_LATER_ACTION(slot, window) \
-    void MainForm::slot(QAction* a) { laterWindow(LaterWindow::window, a ? a->text() : QString()); }
-
 // Entries of the menus that have no command behind them.
 #define QEL_INERT(slot) \
     void MainForm::slot() { qDebug(#slot ": no command behind this entry"); }

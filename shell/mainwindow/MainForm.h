@@ -108,18 +108,6 @@ public:
         int setCurrentTab(QWidget* page);
     };
 
-    // The windows that commands open which this version does not have yet.
-    enum class LaterWindow {
-        DocumentWindows,   // board canvas, project files, imports, printing
-        CanvasCommands,    // edit, layout and view commands on the canvas
-        PropertyPanel,     // the selected carving's properties
-        BoardDialogs,      // path offset, carving list, tilt
-        MachineRoads,      // upload, memory card, scans, firmware
-        ModifierEditors,   // vector groups, envelopes, trajectories, sweeps
-        TextTool,          // text editing and decoration
-        Importers,         // image, tracing-image, STL and DXF imports
-    };
-
     explicit MainForm(bool showStartPage, QWidget* parent = nullptr);
     ~MainForm() override;
 
@@ -247,7 +235,6 @@ public:
     int toolNumber(const QAction* action) const;
     bool resetToolOn() const override { return resetTool; }
     bool autoJoinOn() const override { return autoJoin(); }
-    void unavailable(const QString& command) override { laterWindow(LaterWindow::CanvasCommands, command); }
     bool askValue(ValueAsk& ask) override;
     void addWindowActions(QMenu* menu, bool twoSided) override;
     bool windowCommandEnabled(WindowCommand c) const override;
@@ -317,9 +304,6 @@ public:
 
     // The text tool's dialog, made on first use (it starts the font helper).
     TextDialog* textDialog();
-
-    // The seam of a window this version does not have yet: says so.
-    void laterWindow(LaterWindow which, const QString& command);
 
     // ---- the property bar and the carving commands ----
     PropertyPanel* propertyPanel() const { return m_panel; }
@@ -598,7 +582,6 @@ private:
     void buildCombos();
     void buildContextMenus();
     void completeMenus();
-    void later(LaterWindow which);
     bool isInputField(QObject* o) const;
     void inputFieldLeft(QObject* field);
 

@@ -35,7 +35,6 @@ public:
         if (m_window->patternToolAction->isChecked())
             m_window->setTool(CanvasTool::Pointer);
     }
-    void unavailable(const QString& command) override { qDebug("library command without a window: %s", qPrintable(command)); }
 
 private:
     MainForm* m_window;

@@ -729,9 +729,9 @@ IM BoardInput::leftPress(QMouseEvent* e, bool&)
                          ? m_press.board->pathAt(Face(m_press.face), int(m_press.x.value()), int(m_press.y.value()),
                                                  pickTolerance(), true)
                          : nullptr;
-        if (!m_w->commands()->toolClick(tool(), pickKind(m_press), v, c, m_pressPos, m_press.x, m_press.y))
-            if (CanvasHost* h = m_w->host())
-                h->unavailable(QStringLiteral("Canvas command"));
+        // A click of an editing tool where it finds nothing to edit does
+        // nothing.
+        m_w->commands()->toolClick(tool(), pickKind(m_press), v, c, m_pressPos, m_press.x, m_press.y);
         return IM(m_attachPending ? PressAttach : 0);
     }
     case EditAttach:
