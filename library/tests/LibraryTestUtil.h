@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <algorithm>
 
 namespace libtest {
 
@@ -96,6 +97,25 @@ inline bool zeroPageHolding(const QString& path, const QByteArray& inside)
         bytes[i] = 0;
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Writes `bytes` to a file named `name` in `folder`; its path.
+inline QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
+// A collection's bytes with its first page after the file header
+// overwritten: the schema no longer reads (a damaged file).
+inline QByteArray scrambled(QByteArray bytes)
+{
+    for (int i = 100; i < std::min<int>(4096, int(bytes.size())); ++i)
+        bytes[i] = char(i * 37);
+    return bytes;
 }
 
 inline QString fixture(const QString& name)

@@ -65,32 +65,6 @@ struct FirstStart
     }
 };
 
-// Runs `answer` once on the first modal window (or file dialog) that shows
-// while `act` runs; whether it showed.
-bool whileShown(const std::function<QWidget*()>& find, const std::function<void(QWidget*)>& answer,
-                const std::function<void()>& act)
-{
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(40);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* shown = find();
-        if (!shown || !shown->isVisible())
-            return;
-        poll.stop();
-        seen = true;
-        QPointer<QWidget> window(shown);
-        answer(shown);
-        // A failed answer must not leave the test waiting on the window.
-        if (auto* d = qobject_cast<QDialog*>(window.data()); d && d->isVisible())
-            d->reject();
-    });
-    poll.start();
-    act();
-    poll.stop();
-    return seen;
-}
-
 QWidget* modal()
 {
     return QApplication::activeModalWidget();

@@ -98,38 +98,6 @@ struct Program
     QString materials() const { return QelSettings::libraryDir() + QStringLiteral("/materials.mpn"); }
 };
 
-// Runs `answer` on the first shown window `find` finds while `act` runs;
-// whether one showed.
-bool whileShown(const std::function<QWidget*()>& find, const std::function<void(QWidget*)>& answer,
-                const std::function<void()>& act)
-{
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(40);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* shown = find();
-        if (!shown || !shown->isVisible())
-            return;
-        poll.stop();
-        seen = true;
-        QPointer<QWidget> window(shown);
-        answer(shown);
-        // A failed answer must not leave the test waiting on the window.
-        if (auto* d = qobject_cast<QDialog*>(window.data()); d && d->isVisible())
-            d->reject();
-    });
-    poll.start();
-    act();
-    poll.stop();
-    return seen;
-}
-
-template <typename T>
-std::function<QWidget*()> modalOf()
-{
-    return [] { return qobject_cast<T*>(QApplication::activeModalWidget()); };
-}
-
 // A board with one region carving, selected, in a window of its own.
 Carving* oneRegion(MainForm& w)
 {
@@ -241,6 +209,53 @@ bool prepare(Program& p, Cause cause, QString* why)
 const char* nameOf(Cause c)
 {
     return c == Cause::FullDisk ? "full disk" : "another writer";
+}
+
+} // namespace
+
+namespace {
+
+// The one box a save that stored nothing shows: "Save Error", the
+// favourites file, the cause.
+void expectOneSaveError(const QStringList& boxes, const QString& favorites, const QString& says)
+{
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Save Error: ") + favorites)) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(says)) << boxes[0].toStdString();
+}
+
+// Runs `road` up to its save-item dialog, puts the cause in the way and
+// saves as the user does: one box says why.
+void expectTheSaveToSayWhy(Program& p, Cause cause, const std::function<void()>& road, const QString& shot)
+{
+    Obstacle obstacle{cause, p, {}};
+    bool offered = false;
+    whileShown(modalOf<SaveItemDialog>(), [&](QWidget* w) {
+        auto* d = static_cast<SaveItemDialog*>(w);
+        offered = true;
+        ASSERT_TRUE(obstacle.begin());
+        shelltest::screenshot(d, shot);
+        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+    }, road);
+    obstacle.end();
+    EXPECT_TRUE(offered);
+    expectOneSaveError(p.boxes.boxes, p.favorites(), obstacle.says());
+}
+
+// The test body once for each cause, each in a program of its own; a cause
+// that cannot be set up here (a full disk needs root) is skipped, said so.
+void forEachCause(const std::function<void(Program&, Cause)>& body)
+{
+    for (Cause cause : {Cause::AnotherWriter, Cause::FullDisk}) {
+        SCOPED_TRACE(nameOf(cause));
+        Program p;
+        QString why;
+        if (!prepare(p, cause, &why)) {
+            std::printf("skipped: %s\n", qPrintable(why));
+            continue;
+        }
+        body(p, cause);
+    }
 }
 
 } // namespace
@@ -362,70 +377,30 @@ TEST(LibraryRoads, TheShippedTexturesAndContoursAreListedAndFillTheCarving)
 TEST(LibraryRoads, ARawReliefKeptInTheLibrarySaysWhyItCouldNotBe)
 {
     SKIP_WITHOUT_X();
-    for (Cause cause : {Cause::AnotherWriter, Cause::FullDisk}) {
-        SCOPED_TRACE(nameOf(cause));
-        Program p;
-        QString why;
-        if (!prepare(p, cause, &why)) {
-            std::printf("skipped: %s\n", qPrintable(why));
-            continue;
-        }
+    forEachCause([](Program& p, Cause cause) {
         p.w();
         const QString raw = QDir::home().filePath(QStringLiteral("dome.ptr"));
         writeRawRelief(raw);
-        Obstacle obstacle{cause, p, {}};
-        bool offered = false;
-        whileShown(modalOf<SaveItemDialog>(), [&](QWidget* w) {
-            auto* d = static_cast<SaveItemDialog*>(w);
-            offered = true;
-            ASSERT_TRUE(obstacle.begin());
-            shelltest::screenshot(d, QStringLiteral("library-roads-raw-relief-offered"));
-            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
-        }, [&] { p.w().fileOpen(raw, true); });
-        obstacle.end();
-        EXPECT_TRUE(offered);
-        ASSERT_EQ(p.boxes.boxes.size(), 1);
-        EXPECT_TRUE(p.boxes.boxes[0].startsWith(QStringLiteral("Save Error: ") + p.favorites()))
-            << p.boxes.boxes[0].toStdString();
-        EXPECT_TRUE(p.boxes.boxes[0].contains(obstacle.says())) << p.boxes.boxes[0].toStdString();
-    }
+        expectTheSaveToSayWhy(p, cause, [&] { p.w().fileOpen(raw, true); },
+                              QStringLiteral("library-roads-raw-relief-offered"));
+    });
 }
 
 TEST(LibraryRoads, ThePatternEditorsSaveToTheLibrarySaysWhyItCouldNot)
 {
     SKIP_WITHOUT_X();
-    for (Cause cause : {Cause::AnotherWriter, Cause::FullDisk}) {
-        SCOPED_TRACE(nameOf(cause));
-        Program p;
-        QString why;
-        if (!prepare(p, cause, &why)) {
-            std::printf("skipped: %s\n", qPrintable(why));
-            continue;
-        }
+    forEachCause([](Program& p, Cause cause) {
         const QString ptn = QDir::home().filePath(QStringLiteral("Rosette.ptn"));
         QFile::copy(samplesDir() + QStringLiteral("/Rosette.ptn"), ptn);
         ASSERT_TRUE(p.w().fileOpen(ptn, true));
         PatternEditor* editor = PatternEditor::instance();
         ASSERT_TRUE(editor);
-        Obstacle obstacle{cause, p, {}};
-        bool offered = false;
-        whileShown(modalOf<SaveItemDialog>(), [&](QWidget* w) {
-            auto* d = static_cast<SaveItemDialog*>(w);
-            offered = true;
-            ASSERT_TRUE(obstacle.begin());
-            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
-        }, [&] { editor->fileExportAction->trigger(); });
-        obstacle.end();
-        shelltest::screenshot(editor, QStringLiteral("library-roads-pattern-editor-save-failed"));
+        expectTheSaveToSayWhy(p, cause, [&] { editor->fileExportAction->trigger(); },
+                              QStringLiteral("library-roads-pattern-editor-save"));
         for (PatternEditor::EditPane* pane : editor->panes())
             pane->canvas()->undoStack().setState(false, false, false);
         delete editor;
-        EXPECT_TRUE(offered);
-        ASSERT_EQ(p.boxes.boxes.size(), 1);
-        EXPECT_TRUE(p.boxes.boxes[0].startsWith(QStringLiteral("Save Error: ") + p.favorites()))
-            << p.boxes.boxes[0].toStdString();
-        EXPECT_TRUE(p.boxes.boxes[0].contains(obstacle.says())) << p.boxes.boxes[0].toStdString();
-    }
+    });
 }
 
 TEST(LibraryRoads, TheStlWizardsFinishIntoFavoritesSaysWhyItCouldNot)
@@ -465,10 +440,7 @@ TEST(LibraryRoads, TheStlWizardsFinishIntoFavoritesSaysWhyItCouldNot)
     }, [&] { p.w().importSTLFileAction->trigger(); });
     obstacle.end();
     EXPECT_TRUE(stayedOpen);
-    ASSERT_EQ(boxesWhileBusy.size(), 1) << boxesWhileBusy.join('\n').toStdString();
-    EXPECT_TRUE(boxesWhileBusy[0].startsWith(QStringLiteral("Save Error: ") + p.favorites()))
-        << boxesWhileBusy[0].toStdString();
-    EXPECT_TRUE(boxesWhileBusy[0].contains(QStringLiteral("busy"))) << boxesWhileBusy[0].toStdString();
+    expectOneSaveError(boxesWhileBusy, p.favorites(), QStringLiteral("busy"));
     EXPECT_TRUE(savedOnceFree);
     CollectionRef favorites(Collection::open(p.favorites(), false));
     ASSERT_TRUE(favorites);
@@ -495,14 +467,8 @@ TEST(LibraryRoads, ACollectionThatCannotBeUsedIsNamedSoWhenOpened)
     }
     const QByteArray bytes = libtest::bytesOf(good);
     auto writeFile = [&](const QString& name, const QByteArray& content) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return dir.filePath(name);
+        return libtest::writeFile(dir.path(), name, content);
     };
-    QByteArray scrambled = bytes;
-    for (int i = 100; i < 4096; ++i)
-        scrambled[i] = char(i * 37);
     const QString busy = writeFile(QStringLiteral("busy.mpn"), bytes);
     libtest::LockHolder holder(busy);
     ASSERT_TRUE(holder.locked());
@@ -513,7 +479,7 @@ TEST(LibraryRoads, ACollectionThatCannotBeUsedIsNamedSoWhenOpened)
     };
     const Case cases[] = {
         {busy, QStringLiteral("the collection is busy: another program is using it")},
-        {writeFile(QStringLiteral("scrambled.mpn"), scrambled), QStringLiteral("the collection is damaged (")},
+        {writeFile(QStringLiteral("scrambled.mpn"), libtest::scrambled(bytes)), QStringLiteral("the collection is damaged (")},
         {writeFile(QStringLiteral("cut.mpn"), bytes.left(bytes.size() / 2)), QStringLiteral("the collection is damaged (")},
         {writeFile(QStringLiteral("noise.mpn"), QByteArray(4096, 'x')), QStringLiteral("not a collection file (")},
         // Not named as a collection and no database: the open routine's own words.

@@ -32,14 +32,8 @@ TEST(CollectionInstall, TheCheckNamesBusyDamagedAndForeignFiles)
     const QString garden = fixture::path("collection", "garden.mpn");
     const QByteArray bytes = libtest::bytesOf(garden);
     auto writeFile = [&](const QString& name, const QByteArray& content) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return dir.filePath(name);
+        return libtest::writeFile(dir.path(), name, content);
     };
-    QByteArray scrambled = bytes;
-    for (int i = 100; i < std::min<int>(4096, int(scrambled.size())); ++i)
-        scrambled[i] = char(i * 37);
     const QString busy = writeFile(QStringLiteral("busy.mpn"), bytes);
     libtest::LockHolder holder(busy);
     ASSERT_TRUE(holder.locked());
@@ -51,7 +45,7 @@ TEST(CollectionInstall, TheCheckNamesBusyDamagedAndForeignFiles)
     } cases[] = {
         {garden, true, {}},
         {busy, false, QStringLiteral("the collection is busy: another program is using it")},
-        {writeFile(QStringLiteral("scrambled.mpn"), scrambled), false, QStringLiteral("the collection is damaged (")},
+        {writeFile(QStringLiteral("scrambled.mpn"), libtest::scrambled(bytes)), false, QStringLiteral("the collection is damaged (")},
         {fixture::path("collection", "other-tables.mpn"), false, QStringLiteral("not a collection file (")},
         {fixture::path("collection", "text.mpn"), false, QStringLiteral("not a collection file (")},
         {writeFile(QStringLiteral("text.dat"), QByteArray(4096, 'x')), false, {}},
