@@ -2,6 +2,7 @@
 #include "dialogs/common/DialogUtil.h"
 #include "dialogs/common/LengthField.h"
 #include "foundation/runtime/QelMessageBox.h"
+#include "library/collection/MaterialsSeed.h"
 #include "library/ui/browser/ColWidget.h"
 #include "library/ui/list/DragList.h"
 #include "relief/surface/Material.h"
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
@@ -45,25 +47,6 @@ SurfaceDialog::SurfaceDialog(QWidget* parent, const char* name, bool modal)
 
 SurfaceDialog::~SurfaceDialog() = default;
 
-bool SurfaceDialog::ensureMaterials(const QString& path, QString* error)
-{
-    if (QFileInfo::exists(path))
-        return true;
-    CollectionRef file(Collection::open(path, true, error));
-    if (!file)
-        return false;
-    auto* first = new Surface(defaultMaterial());
-    first->readOnly = false;
-    first->setItemDateChanged(QDateTime::currentDateTime());
-    if (!file->addItem(first, 0)) {
-        delete first;
-        if (error)
-            *error = path + QStringLiteral(": ") + tr("the default material could not be stored");
-        return false;
-    }
-    return true;
-}
-
 QelPtr<Surface> SurfaceDialog::ask(int kind, const Surface& common, QWidget* parent,
                                    const std::function<int(QDialog&)>& run)
 {
@@ -73,14 +56,6 @@ QelPtr<Surface> SurfaceDialog::ask(int kind, const Surface& common, QWidget* par
     if ((run ? run(d) : d.exec()) != QDialog::Accepted)
         return {};
     return d.surface();
-}
-
-Surface SurfaceDialog::defaultMaterial()
-{
-    Surface s(Surface::Material);
-    s.setMaterial(new ::Material(0.015625, 0.015625, 4, true, 0.25, 0, 20, 0, false));
-    s.setItemName(QStringLiteral("Default"), false);
-    return s;
 }
 
 bool SurfaceDialog::materialMode() const
@@ -186,9 +161,9 @@ bool SurfaceDialog::setSurface(const QelPtr<Surface>& s)
         if (materials) {
             rescanMaterials();
             const QList<int> ids = materials->itemListOfType(QLatin1String(Surface::typeName(Surface::Material)));
+            // A collection the user emptied shows nothing chosen; Clone
+            // then makes the default material again.
             first = ids.isEmpty() ? nullptr : materialOf(materials.get(), ids.first());
-            if (!first)
-                materialsMissing(materials->path() + QStringLiteral(": ") + tr("it holds no material."));
         }
         if (first) {
             *m_surface = *first;
@@ -379,7 +354,7 @@ void SurfaceDialog::cloneClicked()
         made = new ::Material(*m_surface->material);
         name = tr("Clone of ") + m_surface->name();
     } else {
-        const Surface d = defaultMaterial();
+        const Surface d = library::defaultMaterial();
         made = new ::Material(*d.material);
         name = d.name();
     }
@@ -415,6 +390,10 @@ void SurfaceDialog::itemDeleted(int neighbourId)
 
 void SurfaceDialog::accept()
 {
+    // Nothing chosen is no surface to apply: it would leave the carvings
+    // flat pockets.
+    if (!m_surface->isValid())
+        return;
     // A material is stored back only when it was edited and may be written.
     if (materialMode() && m_surface->type == Surface::Material && m_edited && !m_surface->readOnly)
         saveClicked();
@@ -440,6 +419,7 @@ void SurfaceDialog::help()
 
 void SurfaceDialog::updatePattern()
 {
+    buttonOk->setEnabled(m_surface->isValid());
     if (!m_surface->isValid()) {
         m_preview = QImage();
         preview->setPixmap(QPixmap());

@@ -11,7 +11,7 @@
 // dialog then shows an empty surface with the material controls disabled
 // instead of stopping. The parameter controls never touch a material that
 // is not there, and OK stores a material only when it was edited and may be
-// written.
+// written. OK is off while nothing is chosen.
 #include "dialogs/carving/VSurfaceDialog.h"
 #include "foundation/runtime/QelPtr.h"
 #include "library/collection/Collection.h"
@@ -38,11 +38,6 @@ public:
     explicit SurfaceDialog(QWidget* parent = nullptr, const char* name = nullptr, bool modal = true);
     ~SurfaceDialog() override;
 
-    // Makes the user's materials collection when it is missing, as a new
-    // collection holding the default material; false with a reason when it
-    // cannot be made. An existing file is left as it is, corrupt or not.
-    static bool ensureMaterials(const QString& path, QString* error);
-
     void setType(Surface::Type type);
     bool setSurface(const QelPtr<Surface>& surface);
     // The current surface, its interval from the entry when that is valid.
@@ -53,9 +48,6 @@ public:
     bool materialsAvailable() const { return m_materialsOk; }
     // The preview as last drawn (a null image for an empty surface).
     const QImage& previewImage() const { return m_preview; }
-
-    // The default material of a clone made from no material.
-    static Surface defaultMaterial();
 
     void setVisible(bool visible) override;
 

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <algorithm>
 
 namespace libtest {
 
@@ -54,14 +55,16 @@ inline QString shell(const QString& path, const QString& statements)
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
 }
 
-// The sqlite3 shell holding an exclusive lock on a file until release().
+// The sqlite3 shell holding a lock on a file until release(): an exclusive
+// one by default (nobody reads or writes); "BEGIN IMMEDIATE;" holds the
+// lock of a writer at work (others read, but none writes).
 struct LockHolder
 {
     QProcess p;
-    explicit LockHolder(const QString& path)
+    explicit LockHolder(const QString& path, const QByteArray& begin = "BEGIN EXCLUSIVE;")
     {
         p.start(QStringLiteral("sqlite3"), {path});
-        p.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
+        p.write(begin + "\nSELECT 'locked';\n");
     }
     bool locked() { return p.waitForReadyRead(5000) && p.readAllStandardOutput().trimmed() == "locked"; }
     bool release()
@@ -94,6 +97,25 @@ inline bool zeroPageHolding(const QString& path, const QByteArray& inside)
         bytes[i] = 0;
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Writes `bytes` to a file named `name` in `folder`; its path.
+inline QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
+// A collection's bytes with its first page after the file header
+// overwritten: the schema no longer reads (a damaged file).
+inline QByteArray scrambled(QByteArray bytes)
+{
+    for (int i = 100; i < std::min<int>(4096, int(bytes.size())); ++i)
+        bytes[i] = char(i * 37);
+    return bytes;
 }
 
 inline QString fixture(const QString& name)

@@ -114,6 +114,24 @@ bool DocumentController::gestureStep(UndoEvent* mark, const std::function<bool()
     return ok;
 }
 
+bool DocumentController::abandonStep(UndoEvent* checkPoint, bool modifiedBefore)
+{
+    Undo* u = undoStack();
+    if (!u || !checkPoint || !u->isCheckPoint(checkPoint))
+        return false;
+    // The last step only: nothing after it may be taken back with it.
+    for (int i = u->cursor() - 1; i >= 0 && u->eventAt(i) != checkPoint; --i)
+        if (u->isCheckPoint(u->eventAt(i)))
+            return false;
+    m_board->cancelTasks();
+    if (!u->undo(checkPoint, true) || !u->dropEmptyStep(checkPoint))
+        return false;
+    u->setState(u->checkPointCount() > 0, false, modifiedBefore);
+    changed();
+    onUndoState();
+    return true;
+}
+
 bool DocumentController::undo()
 {
     return step(false);

@@ -49,6 +49,11 @@ public:
     // the mark and applies the whole change from the press again.
     UndoEvent* beginGesture(const QString& name);
     bool gestureStep(UndoEvent* mark, const std::function<bool()>& change);
+    // A step the user began and then gave up (a figure abandoned at its
+    // first click): taken back and forgotten, the modified flag as it was
+    // before (`modifiedBefore`), so that it leaves no step and no change.
+    // Only while it is the last step; false (nothing done) otherwise.
+    bool abandonStep(UndoEvent* checkPoint, bool modifiedBefore);
     bool canUndo() const;
     bool canRedo() const;
     // The name of the step undo() would take back (null when none).

@@ -1268,48 +1268,11 @@ void MainForm::cleanup()
 }
 
 // ---------------------------------------------------------------------------
-// The seam of the windows to come
-
-void MainForm::laterWindow(LaterWindow which, const QString& command)
-{
-    static const char* const names[] = {
-        "the document windows",
-        "the board canvas",
-        "the property panel",
-        "the path offset, carving list and tilt windows",
-        "the machine windows",
-        "the modifier editors",
-        "the board canvas for the text tool",
-        "the image, STL and DXF importers",
-    };
-    QString what = QString(command).remove(QLatin1Char('&')).remove(QStringLiteral("...")).trimmed();
-    if (what.isEmpty())
-        what = which == LaterWindow::PropertyPanel ? tr("Changing the selected carving") : tr("This command");
-    qDebug("not available: %s (%s)", qPrintable(what), names[int(which)]);
-    QelMessageBox::information(this, tr("Not Available"),
-                               tr("\"%1\" is not available in this version: it needs %2, which this version does "
-                                  "not have yet.")
-                                   .arg(what, tr(names[int(which)])));
-}
-
-void MainForm::later(LaterWindow which)
-{
-    auto* action = qobject_cast<QAction*>(sender());
-    QString command = action ? action->text() : QString();
-    if (!action) {
-        if (auto* w = qobject_cast<QWidget*>(sender()))
-            command = w->objectName();
-    }
-    laterWindow(which, command);
-}
-
-// ---------------------------------------------------------------------------
-// Commands that work now
+// The file commands
 
 void MainForm::fileNew()
 {
-    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
-        wizard->hide();
+    hideStartWizard();
     NewDialog dialog(this, "newDialog", true);
     dialog.setRotaryEnabled(true);
     dialog.setScaleBox(standardUnits);
@@ -1365,11 +1328,15 @@ void MainForm::preferences()
 
 void MainForm::fileOpenWithNavigation()
 {
-    QelSettings settings;
-    const QString path = chooseFileToOpen(this, tr("Open"), settings.getLastDir(QelSettings::FileProject),
-                                          tr("Pieces (*.mpc);;Collections (*.mpn);;All files (*)"));
-    if (!path.isEmpty())
-        fileOpen(path, true);
+    // File > Open, Ctrl+O and the welcome page's "Open a project...": the
+    // one chooser that offers every file the program opens.
+    fileChoose(false, QString());
+}
+
+void MainForm::hideStartWizard()
+{
+    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
+        wizard->hide();
 }
 
 void MainForm::fileExit()
@@ -1493,15 +1460,6 @@ void MainForm::updateLightingPos(QAction* action)
 }
 
 // ---------------------------------------------------------------------------
-// Commands whose windows come later: one seam per window.
-
-#define QEL_LATER(slot, window) \
-    void MainForm::slot() { later(LaterWindow::window); }
-#define QEL_LATER_BOOL(slot, window) \
-    void MainForm::slot(bool) { later(LaterWindow::window); }
-#define QEL_LATER_ACTION(slot, window) \
-    void MainForm::slot(QAction* a) { laterWindow(LaterWindow::window, a ? a->text() : QString()); }
-
 // Entries of the menus that have no command behind them.
 #define QEL_INERT(slot) \
     void MainForm::slot() { qDebug(#slot ": no command behind this entry"); }
@@ -1561,14 +1519,15 @@ void MainForm::fileUpload(Board* board, const QString& path)
 
 void MainForm::fileDownload()
 {
+    // A downloaded scan opens over the window: the welcome page goes first,
+    // as for every road that opens something.
+    hideStartWizard();
     machineRoads()->fileDownload(false);
 }
 
 void MainForm::fileDownloadFromDisk()
 {
-    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
-        if (wizard->isVisible())
-            wizard->hide();
+    hideStartWizard();
     machineRoads()->fileDownloadFromDisk();
 }
 
@@ -1584,6 +1543,7 @@ void MainForm::fileFlashAction_activated()
 
 void MainForm::importVezozOvEridFile()
 {
+    hideStartWizard();
     machineRoads()->importVezozOvEridFile();
 }
 

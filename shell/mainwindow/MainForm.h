@@ -109,18 +109,6 @@ public:
         int setCurrentTab(QWidget* page);
     };
 
-    // The windows that commands open which this version does not have yet.
-    enum class LaterWindow {
-        DocumentWindows,   // board canvas, project files, imports, printing
-        CanvasCommands,    // edit, layout and view commands on the canvas
-        PropertyPanel,     // the selected carving's properties
-        BoardDialogs,      // path offset, carving list, tilt
-        MachineRoads,      // upload, memory card, scans, firmware
-        ModifierEditors,   // vector groups, envelopes, trajectories, sweeps
-        TextTool,          // text editing and decoration
-        Importers,         // image, tracing-image, STL and DXF imports
-    };
-
     explicit MainForm(bool showStartPage, QWidget* parent = nullptr);
     ~MainForm() override;
 
@@ -170,6 +158,8 @@ public:
     bool storeFileLocation(const QFileInfo& info);
     bool promptSave(ViewArea* area);
     bool fileChoose(bool withPreview, const QString& dir);
+    // Every road that opens or makes something hides the welcome page first.
+    void hideStartWizard();
     // Documents closed and waiting for their views to finish drawing.
     int pendingDeletions() const { return int(m_deferred.size()); }
     // CanvasHost
@@ -246,7 +236,6 @@ public:
     int toolNumber(const QAction* action) const;
     bool resetToolOn() const override { return resetTool; }
     bool autoJoinOn() const override { return autoJoin(); }
-    void unavailable(const QString& command) override { laterWindow(LaterWindow::CanvasCommands, command); }
     bool askValue(ValueAsk& ask) override;
     void addWindowActions(QMenu* menu, bool twoSided) override;
     bool windowCommandEnabled(WindowCommand c) const override;
@@ -316,9 +305,6 @@ public:
 
     // The text tool's dialog, made on first use (it starts the font helper).
     TextDialog* textDialog();
-
-    // The seam of a window this version does not have yet: says so.
-    void laterWindow(LaterWindow which, const QString& command);
 
     // ---- the property bar and the carving commands ----
     PropertyPanel* propertyPanel() const { return m_panel; }
@@ -601,7 +587,6 @@ private:
     void buildCombos();
     void buildContextMenus();
     void completeMenus();
-    void later(LaterWindow which);
     bool isInputField(QObject* o) const;
     void inputFieldLeft(QObject* field);
 

@@ -14,6 +14,7 @@
 #include "model/board/Board.h"
 #include "model/document/DocumentController.h"
 #include "model/property/CarvingInfo.h"
+#include "library/collection/MaterialsSeed.h"
 #include "library/ui/browser/ColWidget.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "dialogs/lists/CarvList.h"
@@ -333,11 +334,11 @@ bool MainForm::askCopyOffsets(const CarvingCommands::OffsetRequest& request,
 
 QelPtr<Surface> MainForm::askSurface(int kind, const Surface& common)
 {
-    // A user without a materials collection gets a new one (an existing
-    // file, readable or not, is left alone: the dialog says what is wrong
-    // with it).
+    // A user without a materials collection gets the installed seed (an
+    // existing file, readable or not, is left alone: the dialog says what
+    // is wrong with it).
     QString error;
-    if (!SurfaceDialog::ensureMaterials(ColWidget::materialsFile(), &error))
+    if (!library::ensureMaterials(ColWidget::materialsFile(), ColWidget::dataFolder(), &error))
         qWarning("%s", qPrintable(error));
     return SurfaceDialog::ask(kind, common, this, [this](QDialog& d) { return runDialog(d); });
 }

@@ -709,12 +709,15 @@ bool MainForm::fileOpen(const QString& path, bool maximize)
         windowActivated(w);
         return true;
     }
-    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
-        if (wizard->isVisible())
-            wizard->hide();
+    hideStartWizard();
 
-    ProjectOpen::Result r =
-        ProjectOpen::open(path, [](const QString& p) { return isCollectionFile(p) && importCollection(p); });
+    // A file that is a collection the library cannot use now (busy,
+    // damaged) is named as the library browser names it.
+    ProjectOpen::Result r = ProjectOpen::open(path, [](const QString& p, QString* why) {
+        const CollectionCheck check = checkCollectionFile(p);
+        *why = check.problem;
+        return check.isCollection && importCollection(p);
+    });
     switch (r.kind) {
     case ProjectOpen::Kind::Failed:
         QelMessageBox::critical(this, tr(ProjectOpen::readErrorTitle), r.error);
@@ -755,9 +758,7 @@ bool MainForm::fileOpen(const QString& path, bool maximize)
 
 bool MainForm::fileChoose(bool preview, const QString& dir)
 {
-    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
-        if (wizard->isVisible())
-            wizard->hide();
+    hideStartWizard();
     QelSettings settings;
     const QString start = dir.isNull() ? settings.getLastDir(QelSettings::FileProject) : dir;
     const QString filters = tr("All (*.mpc *.mpw *.ptn *.mpn *.ptr);;Artwork (*.mpw);;Patterns (*.ptn);;"

@@ -126,9 +126,7 @@ static constexpr int kTracingBoardThickness = 96;
 
 void MainForm::importTextureFile()
 {
-    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
-        if (wizard->isVisible())
-            wizard->hide();
+    hideStartWizard();
     ImportTextureDialog dialog(this, "Import", true);
     if (runDialog(dialog) != QDialog::Accepted || dialog.texture().isNull())
         return;
@@ -225,8 +223,7 @@ private:
 
 void MainForm::importDXFFile()
 {
-    if (auto* wizard = findChild<QWidget*>(QStringLiteral("startWizard")))
-        wizard->hide();
+    hideStartWizard();
     dxf::DXFWinDialog dialog(this, "ImportDXFDialog");
     dialog.setMainWindow(this);
     dialog.setConverter([this](const QString& file, dxf::DXFModel* model, int importedUnits, int previewUnits,

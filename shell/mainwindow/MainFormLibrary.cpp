@@ -35,42 +35,25 @@ public:
         if (m_window->patternToolAction->isChecked())
             m_window->setTool(CanvasTool::Pointer);
     }
-    void unavailable(const QString& command) override { qDebug("library command without a window: %s", qPrintable(command)); }
 
 private:
     MainForm* m_window;
 };
 
-// The favourites collection could not be opened: said once, by name.
-bool usable(SaveItemDialog& dialog)
-{
-    if (dialog.isUsable())
-        return true;
-    QelMessageBox::warning(nullptr, QObject::tr("Save Error"), dialog.openError());
-    return false;
-}
-
-// A save that stored nothing says why (unless the user declined).
-bool reported(SaveItemDialog& dialog, bool stored)
-{
-    if (!stored && !dialog.saveError().isEmpty())
-        QelMessageBox::warning(nullptr, QObject::tr("Save Error"), dialog.saveError());
-    return stored;
-}
 
 } // namespace
 
 bool MainForm::saveItem(bool, const Pattern& pattern, const QString& name)
 {
     SaveItemDialog dialog(nullptr, "saveItemDialog", false);
-    if (!usable(dialog))
+    if (!dialog.tellIfUnusable(nullptr))
         return false;
     if (!name.isNull())
         dialog.setName(name);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     // The library takes a detached copy.
-    if (!reported(dialog, dialog.save(new Pattern(pattern, true))))
+    if (!dialog.tellIfNotSaved(dialog.save(new Pattern(pattern, true)), nullptr))
         return false;
     rescanPatternLibrary();
     return true;
@@ -79,7 +62,7 @@ bool MainForm::saveItem(bool, const Pattern& pattern, const QString& name)
 bool MainForm::offerRawPattern(const Pattern& raw, const QString& name)
 {
     SaveItemDialog dialog(this, "saveItemDialog", true);
-    if (!usable(dialog))
+    if (!dialog.tellIfUnusable(nullptr))
         return false;
     dialog.setName(name);
     if (dialog.exec() != QDialog::Accepted)
@@ -88,7 +71,8 @@ bool MainForm::offerRawPattern(const Pattern& raw, const QString& name)
     auto* kept = new Pattern(raw, true);
     if (kept->data)
         kept->data->fix(false, 0);
-    if (!dialog.save(kept))
+    // A busy, read-only or full collection says why.
+    if (!dialog.tellIfNotSaved(dialog.save(kept), this))
         return false;
     rescanPatternLibrary();
     return true;
@@ -97,7 +81,7 @@ bool MainForm::offerRawPattern(const Pattern& raw, const QString& name)
 QString MainForm::askLibraryCategory(const QString& suggestion)
 {
     SaveItemDialog dialog(nullptr, "saveItemDialog", false);
-    if (!usable(dialog))
+    if (!dialog.tellIfUnusable(nullptr))
         return QString();
     return dialog.addNewCategory(suggestion);
 }
@@ -105,10 +89,10 @@ QString MainForm::askLibraryCategory(const QString& suggestion)
 bool MainForm::savePatternToLibrary(const Pattern& pattern, const QString& name, const QString& category)
 {
     SaveItemDialog dialog(nullptr, "saveItemDialog", false);
-    if (!usable(dialog))
+    if (!dialog.tellIfUnusable(nullptr))
         return false;
     dialog.setName(name);
-    if (!reported(dialog, dialog.save(new Pattern(pattern, true), category)))
+    if (!dialog.tellIfNotSaved(dialog.save(new Pattern(pattern, true), category), nullptr))
         return false;
     rescanPatternLibrary();
     return true;

@@ -25,8 +25,7 @@
 #include <QPushButton>
 #include <QToolBar>
 
-// What a property edit asks of the window. The dialogs and editors that
-// this version does not have yet say so and answer "cancelled".
+// What a property edit asks of the window: its dialogs and editors.
 class MainFormCarvingCommands : public CarvingCommands
 {
 public:

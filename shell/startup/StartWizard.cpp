@@ -59,10 +59,13 @@ void StartWizard::show()
 
 void StartWizard::linkActivated(const QUrl& url)
 {
-    // Links of the page are anchors ("#new_project").
-    const QString link = url.path().isEmpty() && url.hasFragment() ? QLatin1Char('#') + url.fragment()
-                                                                    : url.toString();
-    jobClicked(link);
+    // Links of the page are anchors ("#new_project"); the browser hands
+    // them back resolved against the page it loaded
+    // ("file:///.../StartupWizard.html#new_project").
+    const QUrl page = m_browser->source().adjusted(QUrl::RemoveFragment);
+    const bool anchor = url.hasFragment() && (url.adjusted(QUrl::RemoveFragment).isEmpty()
+                                              || url.adjusted(QUrl::RemoveFragment) == page);
+    jobClicked(anchor ? QLatin1Char('#') + url.fragment() : url.toString());
 }
 
 void StartWizard::jobClicked(const QString& link)

@@ -7,6 +7,7 @@
 //   FullDisk disk;
 //   if (!disk.mounted()) GTEST_SKIP() << disk.reason();
 //   write the old file to disk.path("x.cod"), then disk.fill(), then save.
+// setReadOnly() turns it into a read-only file system instead.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,14 @@ public:
         const bool full = n < 0 && errno == ENOSPC;
         ::close(fd);
         return full;
+    }
+
+    // Makes the file system read-only: every write fails, also the
+    // super-user's (a file's permission bits do not stop root).
+    bool setReadOnly() const
+    {
+        return m_mounted && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
+                                    MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
 
     // The names in the folder, the filler left out: what a failed save

@@ -405,26 +405,33 @@ void BoardInput::toolChanged()
     m_w->updateGL();
 }
 
-void BoardInput::cancelLineCarving()
+bool BoardInput::cancelLineCarving()
 {
     Carving* figure = m_figure;
+    UndoEvent* step = m_figureStep;
     m_figure = nullptr;
+    m_figureStep = nullptr;
     m_fig = FigureState{};
     setConnect(nullptr);
     if (!figure)
-        return;
+        return false;
     // A figure of one point (a first click, then Escape, another tool, a
-    // right click, Undo or Delete) is no figure: it goes again, within the
-    // step that placed it, so that it is neither kept nor saved.
+    // right click, Undo or Delete) is no figure: the step that placed it is
+    // taken back whole, so that it is neither kept nor saved and leaves the
+    // project as unchanged as it was.
     const Vertex* first = figure->first(Vertex::VDimension);
+    DocumentController* d = doc();
     if (first && first->next(Vertex::VDimension)) {
-        if (DocumentController* d = doc())
+        if (d)
             d->requestRender();
-        return;
+        return false;
     }
     if (m_dragged && m_dragged->owner() == figure)
         m_dragged = nullptr;
+    if (d && step && d->abandonStep(step, m_modifiedBeforeFigure))
+        return true;
     continueStep([figure] { return figure->remove(true); });
+    return false;
 }
 
 bool BoardInput::handleTimer(QTimerEvent* e)
@@ -722,9 +729,9 @@ IM BoardInput::leftPress(QMouseEvent* e, bool&)
                          ? m_press.board->pathAt(Face(m_press.face), int(m_press.x.value()), int(m_press.y.value()),
                                                  pickTolerance(), true)
                          : nullptr;
-        if (!m_w->commands()->toolClick(tool(), pickKind(m_press), v, c, m_pressPos, m_press.x, m_press.y))
-            if (CanvasHost* h = m_w->host())
-                h->unavailable(QStringLiteral("Canvas command"));
+        // A click of an editing tool where it finds nothing to edit does
+        // nothing.
+        m_w->commands()->toolClick(tool(), pickKind(m_press), v, c, m_pressPos, m_press.x, m_press.y);
         return IM(m_attachPending ? PressAttach : 0);
     }
     case EditAttach:
@@ -1386,10 +1393,14 @@ bool BoardInput::mouseRelease(QMouseEvent* e, IM mode)
             return true;
         }
         if (DrawingTool::forTool(T)) {
-            doc()->edit(QStringLiteral("Add Figure"), [&] {
+            DocumentController* d = doc();
+            m_modifiedBeforeFigure = d->isModified();
+            UndoEvent* step = d->beginGesture(QStringLiteral("Add Figure"));
+            d->gestureStep(step, [&] {
                 startFigure(T, m_press, nullptr);
                 return true;
             });
+            m_figureStep = m_figure ? step : nullptr;
             m_dragged = nullptr;
             m_hover = m_press;
         }

@@ -74,8 +74,9 @@ public:
     // The next clicks select among the carvings stacked under the point.
     void querySelect() { m_queryPending = true; }
     bool queryPending() const { return m_queryPending; }
-    // Ends the figure in progress (its points stay).
-    void cancelLineCarving();
+    // Ends the figure in progress (its points stay; a figure of one point
+    // goes). True when that took back the step its first click made.
+    bool cancelLineCarving();
     // The timer that lifts the press lock once the context menu is gone (0:
     // none pending).
     int pressLockTimer() const { return m_lockTimer; }
@@ -199,6 +200,11 @@ private:
     ConsPoint* m_connect = nullptr;
     FigureState m_fig;
     Carving* m_figure = nullptr;
+    // The step a figure begun by a click opened, and whether the document
+    // was modified before it: a figure given up at its first point takes
+    // that step back whole.
+    UndoEvent* m_figureStep = nullptr;
+    bool m_modifiedBeforeFigure = false;
     BoardPixel m_hover;
     bool m_pressLock = false;
     int m_lockTimer = 0;

@@ -74,21 +74,11 @@ public:
     virtual bool resetToolOn() const { return true; }
     // Whether trimming joins the ends the trim leaves at one place.
     virtual bool autoJoinOn() const { return true; }
-    // A command whose window this version does not have yet.
-    virtual void unavailable(const QString&) {}
     // Asks the user for a hole or keyhole on the board's face, a new one or
     // (`existing`) the one the choice holds; false when cancelled (or when
     // the window has no such dialog).
-    virtual bool chooseDrill(const Board*, int, DrillChoice*, bool)
-    {
-        unavailable(QStringLiteral("Drill Hole"));
-        return false;
-    }
-    virtual bool chooseKeyhole(const Board*, int, KeyholeChoice*, bool)
-    {
-        unavailable(QStringLiteral("Cut Keyhole"));
-        return false;
-    }
+    virtual bool chooseDrill(const Board*, int, DrillChoice*, bool) { return false; }
+    virtual bool chooseKeyhole(const Board*, int, KeyholeChoice*, bool) { return false; }
     // The text tool's dialog, run over `canvas`. New text goes centred on
     // (x, y) of the board's face; with `carving` set the dialog starts from
     // the carving's text (or, with `decoration`, from the text it is
@@ -107,19 +97,8 @@ public:
     // A picture dropped on the canvas: the window's image import makes a
     // relief of it; true (and the relief in *out) when the user accepted,
     // and the canvas places it where the picture was dropped.
-    virtual bool importDroppedImage(const QImage& image, Pattern* out)
-    {
-        (void)image;
-        (void)out;
-        unavailable(QStringLiteral("Import"));
-        return false;
-    }
-    virtual bool askText(const TextAsk& ask, Pattern* out)
-    {
-        (void)out;
-        unavailable(ask.carving ? QStringLiteral("Edit Text") : QStringLiteral("Add Text"));
-        return false;
-    }
+    virtual bool importDroppedImage(const QImage&, Pattern*) { return false; }
+    virtual bool askText(const TextAsk&, Pattern*) { return false; }
     // Whether the window's labels action is on.
     virtual bool labelsOn() const { return false; }
     // The value pop-up at the mouse: a length, angle or radius typed in, or

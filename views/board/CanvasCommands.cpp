@@ -145,12 +145,14 @@ void CanvasCommands::constraintError()
                               "constraint."));
 }
 
-bool CanvasCommands::cancelAction()
+bool CanvasCommands::cancelAction(bool* stepTakenBack)
 {
     BoardInput* in = m_w->input();
     const bool pending = in->m_attachPending || in->m_figure;
     in->endAttach();
-    in->cancelLineCarving();
+    const bool takenBack = in->cancelLineCarving();
+    if (stepTakenBack)
+        *stepTakenBack = takenBack;
     in->m_dragged = nullptr;
     return pending;
 }
@@ -602,9 +604,12 @@ bool CanvasCommands::doAction(ActionId id, const QString& name, int)
     if (!b || f < 0 || !doc() || b != m_w->board())
         return true;
     bool changed = false;
+    bool takenBack = false;
     if (id == ActDelete)
-        changed = cancelAction();
-    const QList<CarvingNode*> nodes = selectedNodes(b, f);
+        changed = cancelAction(&takenBack);
+    // Delete over a figure given up at its first point deletes that point
+    // only: the selection its step took back is not deleted with it.
+    const QList<CarvingNode*> nodes = takenBack ? QList<CarvingNode*>() : selectedNodes(b, f);
     bool result = true;
     switch (id) {
     case ActDelete:
@@ -891,9 +896,12 @@ void CanvasCommands::editSelectAll()
 
 void CanvasCommands::undoRedo(bool redo)
 {
-    const bool cancelled = cancelAction();
+    bool takenBack = false;
+    const bool cancelled = cancelAction(&takenBack);
     DocumentController* d = doc();
-    const bool done = d && (redo ? d->redo() : d->undo());
+    // Undo over a figure given up at its first point takes back that point
+    // only, not the step before it.
+    const bool done = !takenBack && d && (redo ? d->redo() : d->undo());
     if (!done && !cancelled)
         return;
     QApplication::setOverrideCursor(Qt::BusyCursor);

@@ -126,7 +126,9 @@ public:
     // itself; false when nothing was cut.
     bool doTrim(Carving* c);
     // Cancels a pending attachment or line carving; true when one was.
-    bool cancelAction();
+    // *stepTakenBack tells whether a figure given up at its first point
+    // took back the step its click made.
+    bool cancelAction(bool* stepTakenBack = nullptr);
     // A left click of an editing tool: on a label (length, angle, radius),
     // on a vertex (`v`) or on an outline (`c`) at widget pixel `pos` and
     // board point (x, y). True when a command ran.

@@ -235,7 +235,9 @@ TEST_F(SurfaceDialogTest, MissingCollectionWarnsAndDisables)
         EXPECT_FALSE(w->isEnabled());
     d.cloneClicked();
     d.saveClicked();
-    d.buttonOk->click();
+    EXPECT_FALSE(d.buttonOk->isEnabled()) << "nothing chosen, nothing to apply";
+    d.accept();
+    EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(boxes.shown.size(), 1);
     EXPECT_FALSE(d.surface()->isValid());
     EXPECT_FALSE(QFile::exists(materials)) << "a missing collection is not made by the dialog";
@@ -259,6 +261,61 @@ TEST_F(SurfaceDialogTest, ClearSelectionLeavesNoMaterialToEdit)
     d.buttonOk->click();
     EXPECT_EQ(bytes(), before);
     EXPECT_FALSE(d.surface()->isValid());
+}
+
+// Nothing chosen is nothing to apply (it would leave the carvings flat
+// pockets): OK, and Return, wait until an item is picked.
+TEST_F(SurfaceDialogTest, OkWaitsForAChoice)
+{
+    {
+        CollectionRef c(Collection::open(data + QStringLiteral("/surfaces.mpn"), true));
+        ASSERT_TRUE(c);
+        auto* t = new Surface(4);
+        t->setItemName(QStringLiteral("Weave"), false);
+        ASSERT_GT(c->addItem(t, 0), 0);
+    }
+    SurfaceDialog d;
+    d.setType(Surface::Texture);
+    d.setSurface(QelPtr<Surface>(new Surface()));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_FALSE(d.buttonOk->isEnabled());
+    QTest::keyClick(&d, Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    press(d.colWidget->itemList, QStringLiteral("Weave"));
+    EXPECT_TRUE(d.buttonOk->isEnabled());
+    d.clearButton->click();
+    EXPECT_FALSE(d.buttonOk->isEnabled());
+    press(d.colWidget->itemList, QStringLiteral("Weave"));
+    QTest::keyClick(&d, Qt::Key_Return);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.surface()->textureNumber, 4);
+}
+
+// A materials collection the user emptied is no fault: nothing is chosen,
+// nothing is said, and Clone makes the default material again.
+TEST_F(SurfaceDialogTest, AnEmptiedMaterialsCollectionClonesTheDefault)
+{
+    SurfaceDialog d;
+    d.setType(Surface::Material);
+    d.setSurface(QelPtr<Surface>(new Surface()));
+    d.show();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_FALSE(d.current()->isValid());
+    EXPECT_FALSE(d.buttonOk->isEnabled());
+    ASSERT_TRUE(d.cloneButton->isEnabled());
+    d.cloneButton->click();
+    // H and V samples 4 on the 256-sample preview.
+    EXPECT_EQ(stored(), QStringList({"Default 0.015625"}));
+    EXPECT_EQ(d.current()->name(), QStringLiteral("Default"));
+    EXPECT_EQ(d.gridVDensitySpinBox->value(), 4);
+    EXPECT_EQ(d.octaveSpinBox->value(), 4);
+    EXPECT_EQ(d.persistencePercentSpinBox->value(), 25);
+    EXPECT_EQ(d.scaleSpinBox->value(), 20);
+    EXPECT_TRUE(d.useNoiseSmoothingCheckBox->isChecked());
+    EXPECT_FALSE(d.useCosFilterCheckBox->isChecked());
+    EXPECT_TRUE(d.buttonOk->isEnabled());
 }
 
 // The board's question: a copy of the common surface goes in, the chosen

@@ -206,14 +206,8 @@ TEST(CollectionWriters, DamagedAndTruncatedFilesSayWhyAndStayAsTheyWere)
     const QByteArray goodBytes = bytesOf(good);
     ASSERT_GT(goodBytes.size(), 8192);
     auto writeFile = [&](const QString& name, const QByteArray& bytes) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return dir.filePath(name);
+        return libtest::writeFile(dir.path(), name, bytes);
     };
-    QByteArray scrambled = goodBytes;
-    for (int i = 100; i < 4096; ++i)
-        scrambled[i] = char(i * 37);
     struct Case
     {
         QString path;
@@ -222,7 +216,7 @@ TEST(CollectionWriters, DamagedAndTruncatedFilesSayWhyAndStayAsTheyWere)
     };
     const QList<Case> cases = {
         {writeFile("noise.mpn", QByteArray(4096, 'x')), DbFault::NotDatabase, "not a collection file"},
-        {writeFile("scrambled.mpn", scrambled), DbFault::Damaged, "damaged"},
+        {writeFile("scrambled.mpn", libtest::scrambled(goodBytes)), DbFault::Damaged, "damaged"},
         {writeFile("cut.mpn", goodBytes.left(goodBytes.size() / 2)), DbFault::Damaged, "damaged"},
     };
     for (const Case& c : cases) {

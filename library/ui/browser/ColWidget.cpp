@@ -1,8 +1,8 @@
 #include "library/ui/browser/ColWidget.h"
 
-#include "foundation/io/SafeFile.h"
 #include "foundation/runtime/QelSettings.h"
 #include "library/collection/Collection.h"
+#include "library/collection/MaterialsSeed.h"
 #include "library/ui/browser/LibraryHost.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
 #include "library/ui/dialogs/SmallDialogs.h"
@@ -387,7 +387,6 @@ void ColWidget::scanItem(int urlIndex, const CollectionItem& item, DragList* lis
 bool ColWidget::scanCollection(const QUrl& url, const bool& stop, DragList* list)
 {
     const bool favorites = isFavorites(url), materials = isMaterials(url);
-    const bool readOnly = !favorites;
     if (favorites && !m_type.isNull() && m_type != QLatin1String("Pattern"))
         return true;
     QString error;
@@ -403,6 +402,10 @@ bool ColWidget::scanCollection(const QUrl& url, const bool& stop, DragList* list
     }
     if (c->writeProtected())
         noteProblem(Collection::faultText(c->path(), library::DbFault::ReadOnly, QString()));
+    // A file the user may not write offers no edits: its rows are read-only
+    // (no menu, no renaming, no drops), and the note below the list says
+    // why.
+    const bool readOnly = !favorites || c->writeProtected();
     const int u = findUrl(url, true);
     QPointer<ColWidget> self(this);
     if (list != matchList)
@@ -422,7 +425,7 @@ bool ColWidget::scanCollection(const QUrl& url, const bool& stop, DragList* list
             noteProblem(c->lastError());
             continue;
         }
-        if (!materials)
+        if (!materials || c->writeProtected())
             item->readOnly = readOnly;
         scanItem(u, *item, list, materials ? item->readOnly : readOnly);
         if (list == matchList && isVisible()) {
@@ -516,22 +519,7 @@ void ColWidget::rescan()
     deleteEmptyCats(itemList);
     itemList->sortItems(0, Qt::AscendingOrder);
     m_filling = false;
-    if (!QFileInfo::exists(materials)) {
-        const QString seed = QDir(dataFolder()).filePath(QStringLiteral("materials.src"));
-        if (QFileInfo::exists(seed)) {
-            // Seeded byte for byte, through a temporary file.
-            QFile in(seed);
-            if (in.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = in.readAll();
-                if (in.error() == QFileDevice::NoError)
-                    writeFileSafely(materials, bytes, nullptr, {seed});
-            }
-        }
-        if (Collection* c = Collection::open(materials, true)) {
-            c->setName(QStringLiteral("Materials"));
-            c->close();
-        }
-    }
+    library::ensureMaterials(materials, dataFolder(), nullptr);
     locationCombo->setVisible(locationCombo->count() >= 2);
     m_scanned = true;
     showProblems();

@@ -21,8 +21,6 @@ public:
     virtual void openInPatternEditor(const Pattern& pattern) = 0;
     // The pattern dock was hidden by the user: leave the pattern tool.
     virtual void patternDockHidden() = 0;
-    // A command whose window this version does not have yet.
-    virtual void unavailable(const QString& command) = 0;
 
     static LibraryHost* instance();
     // Installs the host (null: none); the caller keeps it alive while set.

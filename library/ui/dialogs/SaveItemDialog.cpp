@@ -285,6 +285,21 @@ bool SaveItemDialog::save(CollectionItem* item)
     return id > 0;
 }
 
+bool SaveItemDialog::tellIfUnusable(QWidget* parent) const
+{
+    if (isUsable())
+        return true;
+    QelMessageBox::warning(parent, tr("Save Error"), m_openError);
+    return false;
+}
+
+bool SaveItemDialog::tellIfNotSaved(bool stored, QWidget* parent) const
+{
+    if (!stored && !m_saveError.isEmpty())
+        QelMessageBox::warning(parent, tr("Save Error"), m_saveError);
+    return stored;
+}
+
 bool SaveItemDialog::save(CollectionItem* item, const QString& category)
 {
     makeActiveCat(category);

@@ -56,6 +56,12 @@ public:
     const QString& openError() const { return m_openError; }
     // Why the last save stored nothing (empty when the user declined).
     const QString& saveError() const { return m_saveError; }
+    // The roads that store into the library say why they could not, in a
+    // "Save Error" box over `parent`: tellIfUnusable when the collection
+    // did not open (returns isUsable()), tellIfNotSaved when a save stored
+    // nothing and the user did not decline (returns `stored`).
+    bool tellIfUnusable(QWidget* parent) const;
+    bool tellIfNotSaved(bool stored, QWidget* parent) const;
 
     void setName(const QString& name);
     // Selects the category row of exactly that name; its id (0 when none)

@@ -1,12 +1,15 @@
 #include "library/ui/preview/FilePreview.h"
 #include "library/preview/PreviewBuilder.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using library::PreviewBuilder;
@@ -147,13 +150,38 @@ FilePreview::FilePreview(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_label);
     if (parent)
         setMinimumSize(parent->width() / 2, parent->height() * 8 / 10);
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(kWaitMsecs);
+    connect(m_retry, &QTimer::timeout, this, &FilePreview::retry);
 }
 
 void FilePreview::previewUrl(const QUrl& url)
 {
+    if (url != m_url)
+        m_waited = 0;
     m_url = url;
     const bool ok = m_stack->showPreview(url);
     m_label->setVisible(!ok);
+    // The builder makes a missing preview in the background: the pane asks
+    // again until it is there (for a while, for the kinds it makes).
+    if (!ok && builderMakes(url) && m_waited < kWaitRounds)
+        m_retry->start();
+    else
+        m_retry->stop();
+}
+
+bool FilePreview::builderMakes(const QUrl& url)
+{
+    const QFileInfo file(url.toLocalFile());
+    return file.isFile() && QDir::match(QString::fromLatin1(PreviewBuilder::nameFilter), file.fileName());
+}
+
+void FilePreview::retry()
+{
+    ++m_waited;
+    if (isVisible() && m_url.isValid())
+        previewUrl(m_url);
 }
 
 void FilePreview::resizeEvent(QResizeEvent* event)
@@ -172,6 +200,9 @@ FilePreview* FilePreview::attach(QFileDialog* dialog)
     auto* pane = new FilePreview(dialog);
     // Beside the file list, across the dialog's rows.
     grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
-    connect(dialog, &QFileDialog::currentUrlChanged, pane, &FilePreview::previewUrl);
+    // The widget dialog tells a selected file by its path (it does not
+    // announce the selection as a URL).
+    connect(dialog, &QFileDialog::currentChanged, pane,
+            [pane](const QString& path) { pane->previewUrl(QUrl::fromLocalFile(path)); });
     return pane;
 }

@@ -8,7 +8,8 @@
 //
 // Use: auto* pane = new FilePreview(dialog); ... pane->previewUrl(url) for
 // each file the dialog selects (FilePreview::attach does that for a
-// QFileDialog).
+// QFileDialog). A file whose preview the builder has yet to make is asked
+// for again until it shows.
 #include <QImage>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -17,6 +18,7 @@
 
 class QFileDialog;
 class QLabel;
+class QTimer;
 
 // A picture at the top-left of a scrolled area on a plain background; no
 // horizontal scroll bar.
@@ -87,7 +89,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Whether the preview builder makes previews of that file.
+    static bool builderMakes(const QUrl& url);
+    void retry();
+
+    static constexpr int kWaitMsecs = 400;
+    static constexpr int kWaitRounds = 75; // 30 s
     PreviewStack* m_stack;
     QLabel* m_label;
     QUrl m_url;
+    QTimer* m_retry;
+    int m_waited = 0;
 };

@@ -1,5 +1,6 @@
 #include "library/ui/search/ColSearchDialog.h"
 
+#include "foundation/runtime/AppHooks.h"
 #include "library/ui/browser/ColWidget.h"
 #include "library/ui/browser/LibraryHost.h"
 #include "library/ui/dock/PatternTools.h"
@@ -14,6 +15,10 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The help viewer's topic of the pattern library.
+constexpr int kHelpTopic = 18;
+constexpr int kPreviewSize = 240;
 
 QPointer<ColSearchDialog>& liveDialog()
 {
@@ -45,7 +50,7 @@ VColSearchDialog::VColSearchDialog(QWidget* parent, const char* name, bool modal
     previewColumn->addItem(new QSpacerItem(20, 48, QSizePolicy::Minimum, QSizePolicy::Expanding));
     preview = new ViewArea(this, "preview");
     preview->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    preview->setMinimumSize(150, 150);
+    preview->setMinimumSize(kPreviewSize, kPreviewSize);
     previewColumn->addWidget(preview);
     previewColumn->addItem(new QSpacerItem(20, 48, QSizePolicy::Minimum, QSizePolicy::Expanding));
     previewRow->addLayout(previewColumn);
@@ -65,8 +70,10 @@ VColSearchDialog::VColSearchDialog(QWidget* parent, const char* name, bool modal
     layout->addLayout(buttons);
 
     languageChange();
-    resize(QSize(464, 227).expandedTo(minimumSizeHint()));
+    // Room for names in the list and a preview that shows a pattern.
+    resize(QSize(760, 480).expandedTo(minimumSizeHint()));
     connect(buttonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttonHelp, &QPushButton::clicked, this, [] { AppHooks::instance()->showHelpTopic(kHelpTopic); });
     connect(colWidget, &ColWidget::itemSelected, this, &VColSearchDialog::itemSelected);
 }
 

@@ -118,6 +118,48 @@ TEST(DocumentController, OneEditIsOneUndoStep)
     EXPECT_EQ(doc.revision(), revision);
 }
 
+// A step begun and given up is taken back whole and forgotten: the earlier
+// steps and the saved state stay as they were. Only the last step goes.
+TEST(DocumentController, AnAbandonedStepLeavesNoStepAndNoChange)
+{
+    DocumentController doc(demo());
+    QList<Carving*> r = reliefs(doc.board());
+    ASSERT_GE(r.size(), 3);
+    const int feather0 = r[0]->feather, angle1 = r[1]->angle;
+    for (bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "saved before" : "modified before");
+        // A step of its own on another carving each time.
+        Carving* edited = saved ? r[0] : r[2];
+        const int featherBefore = edited->feather;
+        ASSERT_TRUE(doc.edit(QStringLiteral("Feather"), [&] { return edited->setFeather(featherBefore + 3); }));
+        if (saved)
+            doc.setSaved();
+        const int feather = edited->feather;
+        const bool modifiedBefore = doc.isModified();
+        ASSERT_EQ(modifiedBefore, !saved);
+        UndoEvent* step = doc.beginGesture(QStringLiteral("Add Figure"));
+        doc.gestureStep(step, [&] { return r[1]->setAngleValue(angle1 + 30); });
+        ASSERT_TRUE(doc.isModified());
+        ASSERT_TRUE(doc.abandonStep(step, modifiedBefore));
+        EXPECT_EQ(r[1]->angle, angle1);
+        EXPECT_EQ(edited->feather, feather);
+        EXPECT_EQ(doc.undoName(), QStringLiteral("Feather"));
+        EXPECT_EQ(doc.isModified(), modifiedBefore);
+        EXPECT_FALSE(doc.canRedo());
+        // Undo takes back the step before it, as ever.
+        ASSERT_TRUE(doc.undo());
+        EXPECT_EQ(edited->feather, featherBefore);
+        ASSERT_TRUE(doc.redo());
+    }
+    // A step with another after it is not the last: nothing is done.
+    UndoEvent* first = doc.beginGesture(QStringLiteral("First"));
+    doc.gestureStep(first, [&] { return r[1]->setAngleValue(angle1 + 10); });
+    ASSERT_TRUE(doc.edit(QStringLiteral("Second"), [&] { return r[0]->setFeather(feather0 + 9); }));
+    EXPECT_FALSE(doc.abandonStep(first, false));
+    EXPECT_EQ(r[1]->angle, angle1 + 10);
+    EXPECT_EQ(doc.undoName(), QStringLiteral("Second"));
+}
+
 TEST(DocumentController, UndoAndRedoRestoreTheMapsExactly)
 {
     for (bool background : {false, true}) {

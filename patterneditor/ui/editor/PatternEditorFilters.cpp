@@ -166,6 +166,7 @@ void PatternEditor::fileExport()
     }
     if (pattern->data)
         pattern->data->fix(false, 0);
-    if (dialog.save(pattern) && shell().rescanLibrary)
+    // A busy, read-only or full collection says why.
+    if (dialog.tellIfNotSaved(dialog.save(pattern), this) && shell().rescanLibrary)
         shell().rescanLibrary(QStringLiteral("Pattern"));
 }

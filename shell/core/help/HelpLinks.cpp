@@ -25,6 +25,7 @@ QString helpTopicPage(int topic, bool* known)
         nullptr,
         "using_two_dimensional_geometry.htm#_Tabs",
         "Import_and_upload.htm#_Tracing_Image",
+        "Patterns.htm#_Pattern_Library",
     };
     const bool has = topic >= 0 && topic < int(std::size(pages)) && pages[topic];
     if (known)

@@ -28,6 +28,8 @@ enum Topic {
     Tabs = 16,
     // The tracing-image dialog's own part of the import page.
     TracingImage = 17,
+    // The pattern library's part of the patterns page.
+    PatternLibrary = 18,
 };
 
 } // namespace Help

@@ -41,7 +41,7 @@ bool hasHeightMap(const Pattern& p)
 
 } // namespace
 
-Result open(const QString& path, const std::function<bool(const QString&)>& collection)
+Result open(const QString& path, const CollectionHook& collection)
 {
     Fio f;
     if (!f.open(path, Fio::Read)) {
@@ -103,9 +103,15 @@ Result open(const QString& path, const std::function<bool(const QString&)>& coll
         }
     }
 
-    if (collection && collection(path)) {
+    QString why;
+    if (collection && collection(path, &why)) {
         Result r;
         r.kind = Kind::Collection;
+        return r;
+    }
+    if (!why.isEmpty()) {
+        Result r;
+        r.error = why;
         return r;
     }
     return failed(path, tr(notRecognised));

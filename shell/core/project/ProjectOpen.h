@@ -52,10 +52,15 @@ struct Result
     ~Result();
 };
 
+// The collection hook: true when it took the file as a collection. When it
+// refuses a collection it cannot use now (busy, damaged), *why holds the
+// whole text of the box, naming the file.
+using CollectionHook = std::function<bool(const QString& path, QString* why)>;
+
 // Recognises and reads the file at `path`. `collection` is asked last
 // (installing the file as a collection when it is one); without it no file
 // is a collection.
-Result open(const QString& path, const std::function<bool(const QString&)>& collection = {});
+Result open(const QString& path, const CollectionHook& collection = {});
 
 // The warning text for a board loaded with duplicate dimensional vertices;
 // a null text when it has none.

@@ -1,35 +1,34 @@
 #include "shell/core/startup/CollectionInstall.h"
 #include "foundation/runtime/Util.h"
+#include "library/collection/Collection.h"
 
-#include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#include <QUrl>
 #include <QStringList>
 #include <cstdlib>
 
+CollectionCheck checkCollectionFile(const QString& path, int busyWaitMsecs)
+{
+    using library::DbFault;
+    CollectionCheck check;
+    const QFileInfo fi(path);
+    if (!fi.isFile())
+        return check;
+    QString error;
+    DbFault fault = DbFault::None;
+    CollectionRef c(Collection::open(QUrl::fromLocalFile(fi.absoluteFilePath()), false, &error, true, &fault,
+                                     busyWaitMsecs));
+    check.isCollection = bool(c);
+    const bool named = fi.suffix().compare(QLatin1String("mpn"), Qt::CaseInsensitive) == 0;
+    if (!c && (fault == DbFault::Busy || fault == DbFault::Damaged || named))
+        check.problem = error;
+    return check;
+}
+
 bool isCollectionFile(const QString& path)
 {
-    const QFileInfo fi(path);
-    if (!fi.isFile() || fi.size() == 0)
-        return false;
-    static QAtomicInt serial;
-    const QString connection = QStringLiteral("collection-check-%1").arg(serial.fetchAndAddRelaxed(1));
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(fi.absoluteFilePath());
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            const QStringList tables = db.tables();
-            ok = tables.contains(QStringLiteral("Category")) && tables.contains(QStringLiteral("Item"))
-                 && tables.contains(QStringLiteral("Tag"));
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return ok;
+    return checkCollectionFile(path).isCollection;
 }
 
 CollectionInstall installCollection(const QString& path, const QString& libraryDir)

@@ -92,7 +92,7 @@ TEST(ShellHelp, EveryTopicAndEveryLinkHasItsPageAndAnchor)
     // to, are all shipped, each with the anchor asked for.
     const QDir html(QStringLiteral(QEL_SHARE_DIR "/docs/html"));
     QStringList targets;
-    for (int topic = 0; topic <= Help::TracingImage; ++topic)
+    for (int topic = 0; topic <= Help::PatternLibrary; ++topic)
         targets << helpTopicPage(topic);
     targets << QStringLiteral("index.htm") << QStringLiteral("tutorials.htm");
     static const QRegularExpression href(QStringLiteral("href=\"([^\"]+)\""));

@@ -18,6 +18,7 @@
 #include "relief/bits/StandardBits.h"
 #include "relief/surface/Material.h"
 #include "library/collection/Collection.h"
+#include "library/tests/LibraryTestUtil.h"
 #include "library/ui/browser/ColWidget.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "views/board/BoardWin.h"
@@ -254,6 +255,8 @@ TEST(BoardDialogsWiring, CopyOffsetMakesTheCopiesInOneStep)
 TEST(BoardDialogsWiring, SurfacingMaterialsLiveInTheUsersCollection)
 {
     SKIP_WITHOUT_X();
+    // The program's folder, with its installed data.
+    CurrentFolder program(QStringLiteral(QEL_PROGRAM_DIR));
     Window t;
     Carving* c = openOneRegion(t.w);
     DocumentController* doc = t.w.activeWin()->document();
@@ -266,8 +269,10 @@ TEST(BoardDialogsWiring, SurfacingMaterialsLiveInTheUsersCollection)
     t.w.SelectMaterialAction->trigger();
     EXPECT_EQ(cancel.added(), 0);
     EXPECT_NE(c->surface->type, Surface::Material);
-    // The first use made the user's collection, holding the default material.
+    // The first use made the user's collection from the installed seed,
+    // holding the default material.
     ASSERT_TRUE(QFile::exists(materials));
+    EXPECT_EQ(libtest::bytesOf(materials), libtest::bytesOf(QStringLiteral(QEL_PROGRAM_DIR "/data/materials.src")));
 
     // Clone the default material and choose the clone: it is stored in the
     // file and the carving takes it in one step.
@@ -510,9 +515,12 @@ TEST(BoardDialogsWiring, MaterialsOfATemporaryFile)
         auto* d = qobject_cast<SurfaceDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         EXPECT_FALSE(d->cloneButton->isEnabled());
-        d->buttonOk->click();
+        // Nothing chosen: OK is off, Cancel closes.
+        EXPECT_FALSE(d->buttonOk->isEnabled());
+        d->buttonCancel->click();
     });
     const QelPtr<Surface> none = SurfaceDialog::ask(Surface::Material, Surface());
+    EXPECT_TRUE(none.isNull());
     ColWidget::dataFolder() = QStringLiteral("data");
     ColWidget::materialsPath.clear();
     ASSERT_EQ(boxes.boxes.size(), 1);

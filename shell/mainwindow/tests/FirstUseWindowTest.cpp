@@ -375,6 +375,7 @@ TEST(FirstUse, AFigureBegunAndAbandonedLeavesNothingBehind)
         BoardWin* canvas = t.w.activeWin();
         frameOf(canvas);
         Board* b = canvas->board();
+        ASSERT_FALSE(t.w.fileSaveAction->isEnabled());
         t.w.rectangleToolAction->trigger();
         QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(canvas->width() / 2, canvas->height() / 2));
         QTest::qWait(30);
@@ -382,6 +383,10 @@ TEST(FirstUse, AFigureBegunAndAbandonedLeavesNothingBehind)
         way.giveUp(t.w, canvas);
         QTest::qWait(30);
         EXPECT_EQ(carvingCount(b), 0);
+        // No step and no change: nothing to save, nothing to undo.
+        EXPECT_FALSE(canvas->document()->isModified());
+        EXPECT_FALSE(t.w.fileSaveAction->isEnabled());
+        EXPECT_FALSE(canvas->document()->canUndo());
         if (std::string(way.name) == "Escape")
             shelltest::screenshot(&t.w, QStringLiteral("first-use-figure-abandoned"));
         // Saved and opened again: still nothing.
@@ -391,6 +396,46 @@ TEST(FirstUse, AFigureBegunAndAbandonedLeavesNothingBehind)
         ASSERT_TRUE(t.w.fileOpen(path, true));
         EXPECT_EQ(carvingCount(t.w.activeWin()->board()), 0);
         EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A figure given up at its first click over earlier work: the work stays as
+// it was (the selected carving is neither deleted nor undone), and a saved
+// project stays saved.
+TEST(FirstUse, AFigureAbandonedOverEarlierWorkLeavesThatWork)
+{
+    SKIP_WITHOUT_X();
+    const char* const ways[] = {"Escape", "Undo", "Delete"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        Window t;
+        BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Plaque.mpc")));
+        ASSERT_TRUE(canvas);
+        Board* b = canvas->board();
+        const int before = carvingCount(b);
+        Carving* kept = carvingsOn(b, 0).value(0);
+        ASSERT_TRUE(kept);
+        // A step of the user's, then saved; the carving selected.
+        canvas->document()->edit(QStringLiteral("Move"), [&] { return kept->offset(Dim(10), Dim(0)).flag; });
+        ASSERT_TRUE(t.w.saveBoard(canvas, canvas->fileName()));
+        kept->setSelected(true, false);
+        const QString step = canvas->document()->undoName();
+        t.w.squareToolAction->trigger();
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(canvas->width() / 2, canvas->height() / 2));
+        QTest::qWait(30);
+        ASSERT_EQ(carvingCount(b), before + 1);
+        if (std::string(way) == "Escape")
+            QTest::keyClick(canvas, Qt::Key_Escape);
+        else if (std::string(way) == "Undo")
+            t.w.editUndoAction->trigger();
+        else
+            t.w.editDelete();
+        QTest::qWait(30);
+        EXPECT_EQ(carvingCount(b), before);
+        EXPECT_TRUE(carvingsOn(b, 0).contains(kept));
+        EXPECT_EQ(canvas->document()->undoName(), step);
+        EXPECT_FALSE(canvas->document()->isModified());
+        EXPECT_FALSE(t.w.fileSaveAction->isEnabled());
     }
 }
 

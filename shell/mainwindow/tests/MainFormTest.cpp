@@ -419,7 +419,7 @@ TEST(MainForm, SubMenuEntriesAndContextMenu)
     EXPECT_STREQ(t.w.menuName(&other), "Sub-Menu");
 }
 
-TEST(MainForm, CommandsOfLaterWindowsSaySo)
+TEST(MainForm, CommandsWithoutACanvasDoNothingAndTheTogglesWork)
 {
     Window t;
     // A canvas command without a canvas does nothing.

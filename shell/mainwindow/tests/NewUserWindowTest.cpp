@@ -200,8 +200,8 @@ TEST(FileTypes, TheOpenDialogNamesTheProgramsFiles)
         QTest::keyClicks(name, folder);
         QTest::keyClick(name, Qt::Key_Return);
         QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("detailModeButton")), Qt::LeftButton);
-        // All files: the last of the types offered.
-        QTest::keyClick(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")), Qt::Key_End);
+        // Every file the program opens: the first of the types offered.
+        QTest::keyClick(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")), Qt::Key_Home);
         auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         // The list fills in, and finds each file's type, in the background.
         const auto read = [&] {
@@ -221,7 +221,8 @@ TEST(FileTypes, TheOpenDialogNamesTheProgramsFiles)
     look.stop();
     qputenv("XDG_DATA_HOME", oldData);
     ASSERT_FALSE(filters.isEmpty());
-    EXPECT_EQ(filters.first(), QStringLiteral("Pieces (*.mpc)")) << "the name Save As uses";
+    EXPECT_EQ(filters.first(), QStringLiteral("All (*.mpc *.mpw *.ptn *.mpn *.ptr)"));
+    EXPECT_FALSE(filters.join(';').contains(QLatin1String("Projects"))) << "Save As names them pieces";
     EXPECT_EQ(types.value(QStringLiteral("Showcase.mpc")), QStringLiteral("Tessellan piece"));
     EXPECT_EQ(types.value(QStringLiteral("Rosette.mpw")), QStringLiteral("Tessellan artwork"));
     EXPECT_EQ(types.value(QStringLiteral("Rosette.ptn")), QStringLiteral("Tessellan relief pattern"));

@@ -1,7 +1,7 @@
 // The main window's property bar and carving commands: the input toolbar
 // follows the active document's selection both ways, commands send one
-// record each as one undo step, the windows this version lacks say so, and
-// the side-file commands (constraint dump, printing, font check).
+// record each as one undo step, and the side-file commands (constraint
+// dump, printing, font check).
 #include "dialogs/property/CarvingDialogCommands.h"
 #include "dialogs/property/PropertyPanel.h"
 #include "dialogs/property/SnapIntervalDlg.h"

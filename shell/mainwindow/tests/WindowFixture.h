@@ -9,13 +9,18 @@
 #include "model/carving/Carving.h"
 #include "views/board/BoardWin.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPoint>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace shelltest {
@@ -161,6 +166,40 @@ public:
 private:
     QTemporaryDir m_exchange;
 };
+
+// Runs `answer` on the first shown window `find` finds while `act` runs
+// (a modal dialog runs its own event loop); whether one showed. A dialog
+// the answer left open is rejected, so that a failed answer never leaves
+// the test waiting on it.
+inline bool whileShown(const std::function<QWidget*()>& find, const std::function<void(QWidget*)>& answer,
+                       const std::function<void()>& act)
+{
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(40);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* shown = find();
+        if (!shown || !shown->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        QPointer<QWidget> window(shown);
+        answer(shown);
+        if (auto* d = qobject_cast<QDialog*>(window.data()); d && d->isVisible())
+            d->reject();
+    });
+    poll.start();
+    act();
+    poll.stop();
+    return seen;
+}
+
+// The active modal window when it is a T.
+template <typename T>
+std::function<QWidget*()> modalOf()
+{
+    return [] { return qobject_cast<T*>(QApplication::activeModalWidget()); };
+}
 
 } // namespace shelltest
 

@@ -2,6 +2,7 @@
 #include "shell/help/ShellHelp.h"
 #include "shell/startup/StartWizard.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
+#include "tests/common/LinkClick.h"
 
 #include <QCheckBox>
 #include <QTextBrowser>
@@ -39,7 +40,7 @@ TEST_F(StartWizardTest, FloatsInTheMiddleWithThePage)
     shelltest::screenshot(&m_window.main, QStringLiteral("start-wizard"));
 }
 
-TEST_F(StartWizardTest, LinksDoWhatTheySay)
+TEST_F(StartWizardTest, TheLinkHandlerTakesBareAnchors)
 {
     QelSettings().writeEntry(QStringLiteral("/startwizard/prev_path"), QStringLiteral("/w/last.mpc"));
     StartWizard w(&m_window.main);
@@ -67,6 +68,39 @@ TEST_F(StartWizardTest, LinksDoWhatTheySay)
     EXPECT_TRUE(ShellHelp::helpWindow()->browser()->source().toString().endsWith(QStringLiteral("tutorials.htm")));
     emit w.browser()->anchorClicked(QUrl(QStringLiteral("#documentation")));
     EXPECT_TRUE(ShellHelp::helpWindow()->browser()->source().toString().endsWith(QStringLiteral("index.htm")));
+    EXPECT_TRUE(m_boxes.boxes.isEmpty());
+}
+
+// The page as the browser shows it: its links come back resolved against
+// the page's file, and each does what it says.
+TEST_F(StartWizardTest, TheRenderedLinksDoWhatTheySay)
+{
+    QelSettings().writeEntry(QStringLiteral("/startwizard/prev_path"), QStringLiteral("/w/last.mpc"));
+    m_window.main.show();
+    StartWizard w(&m_window.main);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window.main));
+    const struct
+    {
+        const char* link;
+        QStringList calls;
+    } cases[] = {
+        {"#new_project", {"new"}},
+        {"#previous_project", {"open /w/last.mpc 1"}},
+        {"#open_project", {"navigate"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        m_window.calls.clear();
+        w.show();
+        ASSERT_TRUE(linkclick::clickLink(w.browser(), QLatin1String(c.link)));
+        EXPECT_EQ(m_window.calls, c.calls);
+        EXPECT_FALSE(w.isVisible());
+    }
+    // The tutorial opens in the help window.
+    w.show();
+    ASSERT_TRUE(linkclick::clickLink(w.browser(), QStringLiteral("#tutorial")));
+    ASSERT_NE(ShellHelp::helpWindow(), nullptr);
+    EXPECT_TRUE(ShellHelp::helpWindow()->browser()->source().toString().endsWith(QStringLiteral("tutorials.htm")));
     EXPECT_TRUE(m_boxes.boxes.isEmpty());
 }
 

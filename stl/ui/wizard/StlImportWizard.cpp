@@ -1921,7 +1921,8 @@ bool StlImportWizard::saveToFavorites()
     QList<CollectionItem*> items;
     for (const Pattern& p : patterns)
         items << new Pattern(p, true);
-    return dialog.multiItemSave(items, category);
+    // A busy, read-only or full collection says why; the wizard stays open.
+    return dialog.tellIfNotSaved(dialog.multiItemSave(items, category), this);
 }
 
 } // namespace stl

@@ -938,12 +938,14 @@ TEST(BoardInput, DrillAndKeyholeClicksPlaceWhatTheDialogChose)
     EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Cut Keyhole"));
     expectUndoRedo(c, before, c.bytes());
 
-    // A window without the dialogs says so.
+    // A window without the dialogs places nothing.
     Host plain;
     c.view->setHost(&plain);
     plain.tool = CanvasTool::KeyholeTool;
+    const QByteArray unchanged = c.bytes();
     c.click(c.pixel(100, 150));
-    EXPECT_EQ(plain.later, QStringList{QStringLiteral("Cut Keyhole")});
+    EXPECT_EQ(c.bytes(), unchanged);
+    c.view->setHost(nullptr);
 }
 
 namespace {
@@ -1108,13 +1110,14 @@ TEST(BoardInput, TheTextToolAndEditTextRunTheWindowsDialog)
     EXPECT_FALSE(text->isHidden());
     EXPECT_TRUE(text->isSelected());
 
-    // A window without the dialog says so.
+    // A window without the dialog changes nothing.
     Host plain;
     c.view->setHost(&plain);
     plain.tool = CanvasTool::Text;
+    before = c.bytes();
     c.click(c.pixel(100, 150));
     c.view->commands()->editText();
-    EXPECT_EQ(plain.later, (QStringList{QStringLiteral("Add Text"), QStringLiteral("Edit Text")}));
+    EXPECT_EQ(c.bytes(), before);
     c.view->setHost(&host);
 }
 

@@ -878,7 +878,6 @@ TEST(CanvasCommands, TrimCutsTheStretchBetweenTheCrossingsAroundTheClick)
     c.host.tool = CanvasTool::Trim;
     c.click(c.pixel(250, 125));
     c.host.tool = CanvasTool::Pointer;
-    EXPECT_TRUE(c.host.later.isEmpty()) << c.host.later.join(',').toStdString();
     EXPECT_EQ(c.doc()->undoName(), QStringLiteral("Trim Carving"));
     const QList<Carving*> now = c.carvings();
     EXPECT_FALSE(now.contains(a));

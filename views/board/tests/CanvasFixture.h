@@ -43,7 +43,6 @@ struct Host : CanvasHost
     QList<int> toolsSet;
     // Whether the canvas shows lengths, angles and attachments.
     bool labels = false;
-    QStringList later;
     QStringList commands;
     // The values typed into the pop-ups, in order (NaN: text that is no
     // number); none left: the pop-up is cancelled.
@@ -59,7 +58,6 @@ struct Host : CanvasHost
         tool = t;
     }
     bool labelsOn() const override { return labels; }
-    void unavailable(const QString& command) override { later.append(command); }
     QList<QSize> droppedImages;
     // The relief a dropped picture becomes (none: the import is refused).
     Pattern droppedRelief;

@@ -94,7 +94,6 @@ struct Host : LibraryHost
     void openInPatternEmbossa(const Pattern& p) override { calls << "embossa " + p.name; }
     void openInPatternEditor(const Pattern& p) override { calls << "editor " + p.name; }
     void patternDockHidden() override { calls << "hidden"; }
-    void unavailable(const QString& c) override { calls << "unavailable " + c; }
     Host() { LibraryHost::install(this); }
     ~Host() override { LibraryHost::install(nullptr); }
 };

@@ -6,7 +6,9 @@
 #include "library/preview/PreviewBuilder.h"
 #include "library/ui/preview/FilePreview.h"
 #include "relief/pattern/Pattern.h"
+#include "tests/common/FileDialogDriver.h"
 #include "tests/common/Screenshot.h"
+#include "tests/common/Wait.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -165,17 +167,41 @@ TEST(FilePreview, ACollectionShowsItsGridAndAClickEnlargesAnItem)
     screenshot::save(host.grab().toImage(), "library-file-preview-empty-collection");
 }
 
-TEST(FilePreview, AFileDialogGetsAPaneThatFollowsItsCurrentFile)
+TEST(FilePreview, AFileDialogGetsAPaneThatFollowsTheFileClickedInIt)
 {
     PreviewFolder cache;
     QFileDialog dialog(nullptr, "Open", cache.file(""));
     FilePreview* pane = FilePreview::attach(&dialog);
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
-    emit dialog.currentUrlChanged(cache.url("dome.ptn"));
-    EXPECT_FALSE(pane->stack()->imageView()->image().isNull());
     dialog.resize(900, 500);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // The row clicked in the dialog's own list.
+    ASSERT_TRUE(filedialog::clickFile(&dialog, "dome.ptn"));
+    EXPECT_TRUE(testutil::waitFor([&] { return !pane->stack()->imageView()->image().isNull(); }));
+    EXPECT_TRUE(pane->label()->isHidden());
     screenshot::save(dialog.grab().toImage(), "library-file-dialog-with-preview");
+    // Then a collection's row: its grid.
+    ASSERT_TRUE(filedialog::clickFile(&dialog, "set.mpn"));
+    EXPECT_TRUE(testutil::waitFor([&] { return pane->stack()->collectionView()->itemCount == 5; }));
+}
+
+TEST(FilePreview, APreviewTheBuilderMakesLaterShowsWhenItIsThere)
+{
+    PreviewFolder cache;
+    QFileDialog dialog(nullptr, "Open", cache.file(""));
+    FilePreview* pane = FilePreview::attach(&dialog);
+    ASSERT_NE(pane, nullptr);
+    dialog.resize(900, 500);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // No preview yet: the label, until a pass of the builder made it.
+    ASSERT_TRUE(filedialog::clickFile(&dialog, "later.ptn"));
+    EXPECT_TRUE(testutil::waitFor([&] { return !pane->label()->isHidden(); }));
+    QMutex lock;
+    library::WorkerThread worker(cache.builder->cachePath(), &lock, QString());
+    worker.runPass();
+    EXPECT_TRUE(testutil::waitFor([&] { return !pane->stack()->imageView()->image().isNull(); }));
+    EXPECT_TRUE(pane->label()->isHidden());
 }

@@ -15,6 +15,7 @@ TEST(HelpLinks, TopicPages)
     EXPECT_EQ(helpTopicPage(14), QStringLiteral("using_software.htm#_Tool_bars"));
     EXPECT_EQ(helpTopicPage(16), QStringLiteral("using_two_dimensional_geometry.htm#_Tabs"));
     EXPECT_EQ(helpTopicPage(17), QStringLiteral("Import_and_upload.htm#_Tracing_Image"));
+    EXPECT_EQ(helpTopicPage(18), QStringLiteral("Patterns.htm#_Pattern_Library"));
     for (int t : {6, 15, -1, 99}) {
         EXPECT_EQ(helpTopicPage(t, &known), QStringLiteral("index.htm")) << t;
         EXPECT_FALSE(known) << t;

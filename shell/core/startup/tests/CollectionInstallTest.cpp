@@ -1,5 +1,6 @@
 #include "shell/core/startup/CollectionInstall.h"
 
+#include "library/tests/LibraryTestUtil.h"
 #include "tests/common/Fixture.h"
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,47 @@ TEST(CollectionInstall, RecognisesCollectionsByTheirTables)
     EXPECT_FALSE(isCollectionFile(empty));
     // Looking is all: a file that is no collection is not turned into one.
     EXPECT_EQ(QFileInfo(empty).size(), 0);
+}
+
+// A file that cannot be a collection now is named as the library browser
+// names it; a file of another kind is simply no collection.
+TEST(CollectionInstall, TheCheckNamesBusyDamagedAndForeignFiles)
+{
+    QTemporaryDir dir;
+    const QString garden = fixture::path("collection", "garden.mpn");
+    const QByteArray bytes = libtest::bytesOf(garden);
+    auto writeFile = [&](const QString& name, const QByteArray& content) {
+        return libtest::writeFile(dir.path(), name, content);
+    };
+    const QString busy = writeFile(QStringLiteral("busy.mpn"), bytes);
+    libtest::LockHolder holder(busy);
+    ASSERT_TRUE(holder.locked());
+    const struct
+    {
+        QString path;
+        bool isCollection;
+        QString problem; // what the text says after "<path>: "; empty: none
+    } cases[] = {
+        {garden, true, {}},
+        {busy, false, QStringLiteral("the collection is busy: another program is using it")},
+        {writeFile(QStringLiteral("scrambled.mpn"), libtest::scrambled(bytes)), false, QStringLiteral("the collection is damaged (")},
+        {fixture::path("collection", "other-tables.mpn"), false, QStringLiteral("not a collection file (")},
+        {fixture::path("collection", "text.mpn"), false, QStringLiteral("not a collection file (")},
+        {writeFile(QStringLiteral("text.dat"), QByteArray(4096, 'x')), false, {}},
+        {dir.filePath(QStringLiteral("missing.mpn")), false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QByteArray before = libtest::bytesOf(c.path);
+        const CollectionCheck check = checkCollectionFile(c.path, 200);
+        EXPECT_EQ(check.isCollection, c.isCollection);
+        if (c.problem.isEmpty())
+            EXPECT_TRUE(check.problem.isEmpty()) << check.problem.toStdString();
+        else
+            EXPECT_TRUE(check.problem.startsWith(QFileInfo(c.path).absoluteFilePath() + QStringLiteral(": ") + c.problem))
+                << check.problem.toStdString();
+        EXPECT_EQ(libtest::bytesOf(c.path), before) << "looking changes nothing";
+    }
 }
 
 TEST(CollectionInstall, ShippedCollectionIsEmptyButValid)

@@ -1,0 +1,2 @@
+QELCONTOUR7
+Arch Across

@@ -1,0 +1,2 @@
+QELCONTOUR8
+Arch Down

@@ -1,0 +1,2 @@
+QELCONTOUR9
+Dome

@@ -1,0 +1,2 @@
+QELCONTOUR10
+Ring

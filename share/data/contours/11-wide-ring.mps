@@ -1,0 +1,2 @@
+QELCONTOUR11
+Wide Ring

@@ -1,0 +1,2 @@
+QELCONTOUR12
+Rounded Slope, High Right

@@ -1,0 +1,2 @@
+QELCONTOUR13
+Rounded Slope, High Left

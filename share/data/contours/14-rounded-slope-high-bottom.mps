@@ -1,0 +1,2 @@
+QELCONTOUR14
+Rounded Slope, High Bottom

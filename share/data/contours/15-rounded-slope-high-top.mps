@@ -1,0 +1,2 @@
+QELCONTOUR15
+Rounded Slope, High Top

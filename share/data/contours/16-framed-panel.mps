@@ -1,0 +1,2 @@
+QELCONTOUR16
+Framed Panel

@@ -1,0 +1,2 @@
+QELCONTOUR17
+Pillow

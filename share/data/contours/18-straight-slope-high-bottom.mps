@@ -1,0 +1,2 @@
+QELCONTOUR18
+Straight Slope, High Bottom

@@ -1,0 +1,2 @@
+QELCONTOUR19
+Straight Slope, High Top

@@ -1,0 +1,2 @@
+QELCONTOUR20
+Straight Slope, High Right

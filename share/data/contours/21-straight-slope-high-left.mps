@@ -1,0 +1,2 @@
+QELCONTOUR21
+Straight Slope, High Left

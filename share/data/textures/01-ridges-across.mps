@@ -1,0 +1,2 @@
+QELTEXTURE1
+Ridges Across

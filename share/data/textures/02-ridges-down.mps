@@ -1,0 +1,2 @@
+QELTEXTURE2
+Ridges Down

@@ -1,0 +1,2 @@
+QELTEXTURE3
+Crossed Ridges

@@ -1,0 +1,2 @@
+QELTEXTURE4
+Weave

@@ -1,0 +1,2 @@
+QELTEXTURE5
+Ridge Grid

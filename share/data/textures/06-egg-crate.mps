@@ -1,0 +1,2 @@
+QELTEXTURE6
+Egg Crate

@@ -1,0 +1,2 @@
+QELTEXTURE22
+Ripples
