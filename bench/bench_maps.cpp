@@ -9,7 +9,8 @@
 // ("x_copy4"); scaling and tilting also over rotation on as many threads
 // ("x_rotate"). The three are also measured on maps of a quarter, half,
 // once and twice the face's cells, each over a copy of its own map, with
-// the growth of their time in the cells.
+// the growth of their time in the cells; rotation also on two maps of about
+// 6.5 and 6.8 million cells, as time per cell of the one over the other.
 #include "bench/BenchFigures.h"
 #include "foundation/io/Fio.h"
 #include "foundation/runtime/ParallelFor.h"
@@ -76,6 +77,16 @@ const Pattern& relief()
         return made;
     }();
     return p;
+}
+
+// A map with no empty cell (a photograph's relief): gentle waves.
+Pattern denseRelief(int w, int h)
+{
+    std::vector<uint16_t> map(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            map[size_t(y) * w + x] = uint16_t(1 + 8000 * (1 + std::sin(x / 37.0) * std::cos(y / 53.0)));
+    return Pattern(QStringLiteral("dense"), w, h, map.data());
 }
 
 // Best of several runs of f, in seconds.
@@ -331,6 +342,46 @@ void BM_TransformGrowth(benchmark::State& state)
     state.counters["threads"] = threads == 0 ? QelParallel::threads() : threads;
 }
 
+// Rotation just below and just above 2^24 cells of working store (the
+// turned square of 3600 x 1800 holds about 16.2 million cells, that of
+// 3700 x 1850 about 17.1 million): the time per cell of the larger over
+// that of the smaller ("x_per_cell", 1 for time that grows with the cells),
+// each also over a copy of its own map. Arg: threads as above.
+void BM_RotateNearTheStoreLimit(benchmark::State& state)
+{
+    const int threads = int(state.range(0));
+    const bool dense = state.range(1) != 0;
+    const int sizes[2][2] = {{3600, 1800}, {3700, 1850}};
+    double seconds[2] = {}, copies[2] = {};
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) {
+            const int w = sizes[i][0], h = sizes[i][1];
+            Pattern p = dense ? denseRelief(w, h) : relief().scale2(w, h, false);
+            p.setRise(0.5f);
+            std::vector<uint16_t> out(size_t(w) * h);
+            copies[i] = bestOf(10, [&] {
+                std::memcpy(out.data(), p.data->heights.get(), out.size() * sizeof(uint16_t));
+                benchmark::DoNotOptimize(out.data());
+                benchmark::ClobberMemory();
+            });
+            auto run = [&] { benchmark::DoNotOptimize(p.rotate(30, false).data); };
+            QelParallel::setThreads(threads);
+            wallClock = threads != 1;
+            run();
+            seconds[i] = bestOf(5, run);
+            wallClock = false;
+            QelParallel::setThreads(0);
+        }
+    }
+    const double cells[2] = {3600.0 * 1800, 3700.0 * 1850};
+    state.counters["ms_3600"] = 1e3 * seconds[0];
+    state.counters["ms_3700"] = 1e3 * seconds[1];
+    state.counters["x_copy_3600"] = seconds[0] / copies[0];
+    state.counters["x_copy_3700"] = seconds[1] / copies[1];
+    state.counters["x_per_cell"] = (seconds[1] / cells[1]) / (seconds[0] / cells[0]);
+    state.counters["threads"] = threads == 0 ? QelParallel::threads() : threads;
+}
+
 void BM_Trim(benchmark::State& state)
 {
     measure(state, [&] { benchmark::DoNotOptimize(relief().trim().data); });
@@ -423,6 +474,7 @@ BENCHMARK(BM_RotateStrict)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scale)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tilt)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformGrowth)->ArgsProduct({{0, 1, 2}, {1, 0}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateNearTheStoreLimit)->ArgsProduct({{1, 0}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Trim)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundsRect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond);
