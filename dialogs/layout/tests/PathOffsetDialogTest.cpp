@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <cmath>
 
 using namespace dialogtest;
 
@@ -181,4 +182,52 @@ TEST_F(PathOffsetDialogTest, DocumentHostUndoesOnlyItsOwnStep)
     PathOffsetDialog d(&metricHost);
     EXPECT_EQ(d.unitsLabel->text(), QStringLiteral("cm"));
     EXPECT_EQ(d.distanceBox->text(), QStringLiteral("2.54"));
+}
+
+// An offset with nothing in it (an arc offset toward its centre by more
+// than its radius) makes no carving: the dialog says why where the user
+// looks, and the next value that has an offset puts one on the board and
+// clears the note.
+TEST_F(PathOffsetDialogTest, AnOffsetPastTheBendSaysSoInsteadOfAnEmptyCarving)
+{
+    DocumentController doc(board(100, 50));
+    Board* b = doc.board();
+    // A half circle of radius 40 (0.4 in) about (100, 60).
+    Carving* src = testoutline::polyline(b, TopFace, {{140, 60}, {60, 60}});
+    Vertex* arc = testoutline::points(src)[0];
+    ASSERT_TRUE(arc->_setForm(Vertex::FArc, false));
+    ASSERT_TRUE(arc->setCenter(Dim(100), Dim(60), true, nullptr, false));
+    src->setSelected(true, false);
+    DocumentPathOffset host(&doc);
+    const auto top = [&] { return b->nodes(TopFace).size(); };
+
+    auto* d = new PathOffsetDialog(&host);
+    d->start();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    // One inch outward: the arc of radius 1.4 in.
+    EXPECT_EQ(top(), 2);
+    EXPECT_FALSE(d->noteLabel->isVisible());
+    // The other side, one inch toward the centre: nothing there.
+    QTest::mouseClick(d->flipButton, Qt::LeftButton);
+    EXPECT_EQ(top(), 1) << "no empty carving";
+    EXPECT_TRUE(d->noteLabel->isVisible());
+    EXPECT_EQ(d->noteLabel->text(),
+              QStringLiteral("Nothing to carve: no part of the outline has an offset at this distance on this side "
+                             "(the distance is wider than the outline's bend). Choose a smaller distance or the "
+                             "other side."));
+    picture(*d, QStringLiteral("dialogs-path-offset-past-the-bend"));
+    // A quarter inch toward the centre fits.
+    d->distanceBox->selectAll();
+    QTest::keyClicks(d->distanceBox, QStringLiteral("0.25"));
+    QTest::keyClick(d->distanceBox, Qt::Key_Return);
+    EXPECT_EQ(top(), 2);
+    EXPECT_FALSE(d->noteLabel->isVisible());
+    auto* made = static_cast<Carving*>(b->nodeAt(TopFace, 0));
+    ASSERT_NE(made, src);
+    for (const Vertex* v : testoutline::points(made))
+        EXPECT_NEAR(std::hypot(v->x().value() - 100, v->y().value() - 60), 15, 0.01);
+    d->buttonOk->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(top(), 2);
 }
