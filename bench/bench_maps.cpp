@@ -292,6 +292,32 @@ void BM_Tilt(benchmark::State& state)
     state.counters["x_rotate"] = state.counters["x_copy"] * copySeconds() / rotate;
 }
 
+// A copy of p's map, best of ten, in seconds: the reference of a transform
+// of that map.
+double mapCopySeconds(const Pattern& p)
+{
+    std::vector<uint16_t> out(p.data->sampleCount());
+    return bestOf(10, [&] {
+        std::memcpy(out.data(), p.data->heights.get(), out.size() * sizeof(uint16_t));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    });
+}
+
+// Best of five runs of a transform on `threads` threads (0: one per core)
+// after one unmeasured run, in seconds; several threads by the wall clock.
+template <class F>
+double transformSeconds(int threads, F run)
+{
+    QelParallel::setThreads(threads);
+    wallClock = threads != 1;
+    run();
+    const double s = bestOf(5, run);
+    wallClock = false;
+    QelParallel::setThreads(0);
+    return s;
+}
+
 // Growth over map sizes. The face scaled to a quarter, half, once and twice
 // its cells (the same discs, larger or smaller); each transform of each is
 // told over a copy of that map, and "growth" is the exponent of the cells
@@ -311,26 +337,15 @@ void BM_TransformGrowth(benchmark::State& state)
             const int w = int(std::lround(mapW * side)), h = int(std::lround(mapH * side));
             Pattern p = i == 2 ? relief() : relief().scale2(w, h, false);
             p.setRise(0.5f);
-            std::vector<uint16_t> out(size_t(w) * h);
-            copies[i] = bestOf(10, [&] {
-                std::memcpy(out.data(), p.data->heights.get(), out.size() * sizeof(uint16_t));
-                benchmark::DoNotOptimize(out.data());
-                benchmark::ClobberMemory();
-            });
-            auto run = [&] {
+            copies[i] = mapCopySeconds(p);
+            seconds[i] = transformSeconds(threads, [&] {
                 if (op == 0)
                     benchmark::DoNotOptimize(p.rotate(30, false).data);
                 else if (op == 1)
                     benchmark::DoNotOptimize(p.scale2(w * 4 / 5, h * 6 / 5, false).data);
                 else
                     benchmark::DoNotOptimize(p.tilt(10, 5, false, nullptr).data);
-            };
-            QelParallel::setThreads(threads);
-            wallClock = threads != 1;
-            run();
-            seconds[i] = bestOf(5, run);
-            wallClock = false;
-            QelParallel::setThreads(0);
+            });
         }
     }
     for (int i = 0; i < 4; ++i) {
@@ -346,7 +361,8 @@ void BM_TransformGrowth(benchmark::State& state)
 // turned square of 3600 x 1800 holds about 16.2 million cells, that of
 // 3700 x 1850 about 17.1 million): the time per cell of the larger over
 // that of the smaller ("x_per_cell", 1 for time that grows with the cells),
-// each also over a copy of its own map. Arg: threads as above.
+// each also over a copy of its own map. Args: threads as above; the face's
+// sparse relief (0) or a map without empty cells (1).
 void BM_RotateNearTheStoreLimit(benchmark::State& state)
 {
     const int threads = int(state.range(0));
@@ -358,19 +374,8 @@ void BM_RotateNearTheStoreLimit(benchmark::State& state)
             const int w = sizes[i][0], h = sizes[i][1];
             Pattern p = dense ? denseRelief(w, h) : relief().scale2(w, h, false);
             p.setRise(0.5f);
-            std::vector<uint16_t> out(size_t(w) * h);
-            copies[i] = bestOf(10, [&] {
-                std::memcpy(out.data(), p.data->heights.get(), out.size() * sizeof(uint16_t));
-                benchmark::DoNotOptimize(out.data());
-                benchmark::ClobberMemory();
-            });
-            auto run = [&] { benchmark::DoNotOptimize(p.rotate(30, false).data); };
-            QelParallel::setThreads(threads);
-            wallClock = threads != 1;
-            run();
-            seconds[i] = bestOf(5, run);
-            wallClock = false;
-            QelParallel::setThreads(0);
+            copies[i] = mapCopySeconds(p);
+            seconds[i] = transformSeconds(threads, [&] { benchmark::DoNotOptimize(p.rotate(30, false).data); });
         }
     }
     const double cells[2] = {3600.0 * 1800, 3700.0 * 1850};

@@ -28,21 +28,31 @@ Pattern* ramp(const QString& name, int top, const QDateTime& created)
 const QDateTime kMonday(QDate(2024, 3, 4), QTime(9, 0));
 const QDateTime kTuesday(QDate(2024, 3, 5), QTime(9, 0));
 
-} // namespace
-
-TEST(SharedCollection, AStaleViewNeitherDeletesNorOverwritesTheOtherInstancesItem)
+// Two instances on one new collection file: A makes it, B opens it.
+class SharedCollection : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        a.reset(Collection::open(path, true));
+        ASSERT_TRUE(a);
+        b.reset(Collection::open(path, false));
+        ASSERT_TRUE(b);
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath("shared.mpn");
-    CollectionRef a(Collection::open(path, true));
-    ASSERT_TRUE(a);
+    CollectionRef a, b;
+};
+
+} // namespace
+
+TEST_F(SharedCollection, AStaleViewNeitherDeletesNorOverwritesTheOtherInstancesItem)
+{
     ASSERT_EQ(a->addItem(ramp("rose", 300, kMonday), 0), 1);
     ASSERT_EQ(a->addItem(ramp("tulip", 400, kMonday), 0), 2);
 
-    // Instance B opens the same file, deletes item 2 and stores its own;
-    // the new item gets the freed ID.
-    CollectionRef b(Collection::open(path, false));
-    ASSERT_TRUE(b);
+    // Instance B deletes item 2 and stores its own; the new item gets the
+    // freed ID.
     ASSERT_TRUE(b->deleteItem(2));
     ASSERT_EQ(b->addItem(ramp("lily", 500, kTuesday), 0), 2);
     const QString lily = b->itemDigest(2);
@@ -79,18 +89,12 @@ TEST(SharedCollection, AStaleViewNeitherDeletesNorOverwritesTheOtherInstancesIte
 // the same name), the row still is not the one the view read: its date of
 // creation tells them apart. The detail of the view's item is never read
 // from the new row.
-TEST(SharedCollection, AnItemStoredAgainUnderTheSameNameIsAnotherItem)
+TEST_F(SharedCollection, AnItemStoredAgainUnderTheSameNameIsAnotherItem)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("shared.mpn");
-    CollectionRef a(Collection::open(path, true));
-    ASSERT_TRUE(a);
     ASSERT_EQ(a->addItem(ramp("rose", 300, kMonday), 0), 1);
     CollectionItem* seen = a->item(1);
     ASSERT_NE(seen, nullptr);
 
-    CollectionRef b(Collection::open(path, false));
-    ASSERT_TRUE(b);
     ASSERT_TRUE(b->deleteItem(1));
     ASSERT_EQ(b->addItem(ramp("rose", 16000, kTuesday), 0), 1);
 
@@ -113,17 +117,11 @@ TEST(SharedCollection, AnItemStoredAgainUnderTheSameNameIsAnotherItem)
 
 // Categories: a branch the other instance replaced under the same ID is
 // not deleted with its items.
-TEST(SharedCollection, AStaleCategoryDeletesNothing)
+TEST_F(SharedCollection, AStaleCategoryDeletesNothing)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("shared.mpn");
-    CollectionRef a(Collection::open(path, true));
-    ASSERT_TRUE(a);
     ASSERT_EQ(a->addCategory(0, QStringLiteral("Leaves")), 1);
     ASSERT_NE(a->findCat(1), nullptr);
 
-    CollectionRef b(Collection::open(path, false));
-    ASSERT_TRUE(b);
     ASSERT_TRUE(b->deleteCategory(1));
     ASSERT_EQ(b->addCategory(0, QStringLiteral("Flowers")), 1);
     ASSERT_EQ(b->addItem(ramp("lily", 500, kTuesday), 1), 1);

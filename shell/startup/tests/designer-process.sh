@@ -104,6 +104,22 @@ wait_err() {
   return 1
 }
 
+# Of two starts p and q begun at once, waits up to $1 seconds for the
+# first to end (the one that hands over) and collects its status: sets
+# status, loser and winner, and xpid to the one that runs on.
+first_to_end() {
+  local ended= i
+  for ((i = 0; i < $1 * 10; i++)); do
+    kill -0 $p 2> /dev/null || { ended=$p; break; }
+    kill -0 $q 2> /dev/null || { ended=$q; break; }
+    sleep 0.1
+  done
+  [ -n "$ended" ] || { kill $p $q; return 1; }
+  wait "$ended"
+  status=$?
+  if [ "$ended" = "$p" ]; then xpid=$q loser=p winner=q; else xpid=$p loser=q winner=p; fi
+}
+
 # The link listens on its socket only, which is A's user's alone.
 expect_only_the_socket() {
   [ "$(stat -c %a "$sock")" = 600 ] || fail "the socket's mode is $(stat -c %a "$sock")"
@@ -266,16 +282,7 @@ simultaneous)
   p=$!
   (cd "$scratch/q" && exec env QT_QPA_PLATFORM=xcb "$designer" "$scratch/work/x.mpc" > "$scratch/q.out" 2> "$scratch/q.err") &
   q=$!
-  ended=
-  for ((i = 0; i < 300; i++)); do
-    kill -0 $p 2> /dev/null || { ended=$p; break; }
-    kill -0 $q 2> /dev/null || { ended=$q; break; }
-    sleep 0.1
-  done
-  [ -n "$ended" ] || { kill $p $q; fail "neither start handed over"; }
-  wait "$ended"
-  status=$?
-  if [ "$ended" = "$p" ]; then xpid=$q loser=p winner=q; else xpid=$p loser=q winner=p; fi
+  first_to_end 30 || fail "neither start handed over"
   [ $status = 0 ] || fail "the start that ended exited with $status, expected 0"
   grep -qxF "ipcClient: connected to server on: $sock" "$scratch/$loser.err" || fail "$loser did not hand over"
   wait_err "ipcServer: received request: TSclient,open,0,$scratch/work/x.mpc" 30 "$scratch/$winner.err" \
@@ -307,16 +314,7 @@ simultaneous-load)
     (cd "$scratch/q" && exec strace -f -qq -o /dev/null -e trace=open,openat -e inject=open,openat:delay_enter=20000 \
        env QT_QPA_PLATFORM=xcb "$designer" "$scratch/work/q$r.mpc" > "$scratch/q.out" 2> "$scratch/q.err") &
     q=$!
-    ended=
-    for ((i = 0; i < 900; i++)); do
-      kill -0 $p 2> /dev/null || { ended=$p; break; }
-      kill -0 $q 2> /dev/null || { ended=$q; break; }
-      sleep 0.1
-    done
-    [ -n "$ended" ] || { kill $p $q; fail "round $r: neither start handed over"; }
-    wait "$ended"
-    status=$?
-    if [ "$ended" = "$p" ]; then xpid=$q loser=p winner=q; else xpid=$p loser=q winner=p; fi
+    first_to_end 90 || fail "round $r: neither start handed over"
     [ $status = 0 ] || fail "round $r: the start that ended ($loser) exited with $status, expected 0"
     for who in p q; do
       wait_err "fileOpen: $scratch/work/$who$r.mpc" 90 "$scratch/$winner.err" \
