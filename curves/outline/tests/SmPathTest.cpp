@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -241,6 +242,48 @@ TEST(SmPath, FitsAClosedToolPath)
     tiny.put(2, 0, 0);
     tiny.end();
     EXPECT_EQ(SmPath(tiny).count(), 0);
+}
+
+TEST(SmPath, FitsAnOpenToolPathAsAnOpenRun)
+{
+    // The tool path of a drawn half circle of radius 40 about (100, 60),
+    // from (140, 60) round through (100, 100) to (60, 61), its last cell
+    // one row below its first: it was taken for a run that closes, its end
+    // moved onto its start, and fitted as a closed run it left both ends
+    // along the chord between them and curled round into the circle.
+    auto* drawn = new SmCurve();
+    ASSERT_TRUE(drawn->makeArc(100, 60, 0, 40, 0, M_PI, false));
+    Path arc;
+    SmPath(drawn).convertToOld(&arc);
+    ASSERT_FALSE(arc.isClosed());
+    SmPath p(arc);
+    ASSERT_EQ(p.count(), 1);
+    const SmCurve* c = p.curve(0);
+    EXPECT_NEAR(p.startX, 140, 1e-6);
+    EXPECT_NEAR(p.startY, 60, 1e-6);
+    EXPECT_NEAR(p.endX, 60, 1e-6);
+    EXPECT_NEAR(p.endY, 61, 1e-6); // the tool path's last cell
+    // Every point near the circle, the angle about its centre never
+    // turning back.
+    double worst = 0, back = 0, angle = 0;
+    for (double t = c->startParam(); t <= c->endParam(); t += 0.25) {
+        double x, y;
+        ASSERT_TRUE(c->evaluatePt(t, x, y));
+        worst = std::max(worst, std::fabs(std::hypot(x - 100, y - 60) - 40));
+        const double a = std::atan2(y - 60, x - 100);
+        back = std::max(back, (angle - a) * 40);
+        angle = std::max(angle, a);
+    }
+    EXPECT_LT(worst, 1.0);
+    EXPECT_LT(back, SmCurve::fitTolerance);
+    // Square to the radius at both ends: a unit in, the curve is where the
+    // circle is a unit along.
+    const double step = 1.0 / 40;
+    double x, y;
+    ASSERT_TRUE(c->evaluatePt(c->startParam() + 1, x, y));
+    EXPECT_LT(std::hypot(x - (100 + 40 * std::cos(step)), y - (60 + 40 * std::sin(step))), 0.2);
+    ASSERT_TRUE(c->evaluatePt(c->endParam() - 1, x, y));
+    EXPECT_LT(std::hypot(x - (100 - 40 * std::cos(step)), y - (61 + 40 * std::sin(step))), 0.2);
 }
 
 TEST(SmPath, OffsetIntoAToolPath)
