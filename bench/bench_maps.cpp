@@ -9,7 +9,8 @@
 // ("x_copy4"); scaling and tilting also over rotation on as many threads
 // ("x_rotate"). The three are also measured on maps of a quarter, half,
 // once and twice the face's cells, each over a copy of its own map, with
-// the growth of their time in the cells.
+// the growth of their time in the cells; rotation also on two maps of about
+// 6.5 and 6.8 million cells, as time per cell of the one over the other.
 #include "bench/BenchFigures.h"
 #include "foundation/io/Fio.h"
 #include "foundation/runtime/ParallelFor.h"
@@ -76,6 +77,16 @@ const Pattern& relief()
         return made;
     }();
     return p;
+}
+
+// A map with no empty cell (a photograph's relief): gentle waves.
+Pattern denseRelief(int w, int h)
+{
+    std::vector<uint16_t> map(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            map[size_t(y) * w + x] = uint16_t(1 + 8000 * (1 + std::sin(x / 37.0) * std::cos(y / 53.0)));
+    return Pattern(QStringLiteral("dense"), w, h, map.data());
 }
 
 // Best of several runs of f, in seconds.
@@ -281,6 +292,32 @@ void BM_Tilt(benchmark::State& state)
     state.counters["x_rotate"] = state.counters["x_copy"] * copySeconds() / rotate;
 }
 
+// A copy of p's map, best of ten, in seconds: the reference of a transform
+// of that map.
+double mapCopySeconds(const Pattern& p)
+{
+    std::vector<uint16_t> out(p.data->sampleCount());
+    return bestOf(10, [&] {
+        std::memcpy(out.data(), p.data->heights.get(), out.size() * sizeof(uint16_t));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    });
+}
+
+// Best of five runs of a transform on `threads` threads (0: one per core)
+// after one unmeasured run, in seconds; several threads by the wall clock.
+template <class F>
+double transformSeconds(int threads, F run)
+{
+    QelParallel::setThreads(threads);
+    wallClock = threads != 1;
+    run();
+    const double s = bestOf(5, run);
+    wallClock = false;
+    QelParallel::setThreads(0);
+    return s;
+}
+
 // Growth over map sizes. The face scaled to a quarter, half, once and twice
 // its cells (the same discs, larger or smaller); each transform of each is
 // told over a copy of that map, and "growth" is the exponent of the cells
@@ -300,26 +337,15 @@ void BM_TransformGrowth(benchmark::State& state)
             const int w = int(std::lround(mapW * side)), h = int(std::lround(mapH * side));
             Pattern p = i == 2 ? relief() : relief().scale2(w, h, false);
             p.setRise(0.5f);
-            std::vector<uint16_t> out(size_t(w) * h);
-            copies[i] = bestOf(10, [&] {
-                std::memcpy(out.data(), p.data->heights.get(), out.size() * sizeof(uint16_t));
-                benchmark::DoNotOptimize(out.data());
-                benchmark::ClobberMemory();
-            });
-            auto run = [&] {
+            copies[i] = mapCopySeconds(p);
+            seconds[i] = transformSeconds(threads, [&] {
                 if (op == 0)
                     benchmark::DoNotOptimize(p.rotate(30, false).data);
                 else if (op == 1)
                     benchmark::DoNotOptimize(p.scale2(w * 4 / 5, h * 6 / 5, false).data);
                 else
                     benchmark::DoNotOptimize(p.tilt(10, 5, false, nullptr).data);
-            };
-            QelParallel::setThreads(threads);
-            wallClock = threads != 1;
-            run();
-            seconds[i] = bestOf(5, run);
-            wallClock = false;
-            QelParallel::setThreads(0);
+            });
         }
     }
     for (int i = 0; i < 4; ++i) {
@@ -328,6 +354,36 @@ void BM_TransformGrowth(benchmark::State& state)
         state.counters[std::string("copy_ms") + (names[i] + 6)] = 1e3 * copies[i];
     }
     state.counters["growth"] = growthExponent(factors, seconds, 4);
+    state.counters["threads"] = threads == 0 ? QelParallel::threads() : threads;
+}
+
+// Rotation just below and just above 2^24 cells of working store (the
+// turned square of 3600 x 1800 holds about 16.2 million cells, that of
+// 3700 x 1850 about 17.1 million): the time per cell of the larger over
+// that of the smaller ("x_per_cell", 1 for time that grows with the cells),
+// each also over a copy of its own map. Args: threads as above; the face's
+// sparse relief (0) or a map without empty cells (1).
+void BM_RotateNearTheStoreLimit(benchmark::State& state)
+{
+    const int threads = int(state.range(0));
+    const bool dense = state.range(1) != 0;
+    const int sizes[2][2] = {{3600, 1800}, {3700, 1850}};
+    double seconds[2] = {}, copies[2] = {};
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) {
+            const int w = sizes[i][0], h = sizes[i][1];
+            Pattern p = dense ? denseRelief(w, h) : relief().scale2(w, h, false);
+            p.setRise(0.5f);
+            copies[i] = mapCopySeconds(p);
+            seconds[i] = transformSeconds(threads, [&] { benchmark::DoNotOptimize(p.rotate(30, false).data); });
+        }
+    }
+    const double cells[2] = {3600.0 * 1800, 3700.0 * 1850};
+    state.counters["ms_3600"] = 1e3 * seconds[0];
+    state.counters["ms_3700"] = 1e3 * seconds[1];
+    state.counters["x_copy_3600"] = seconds[0] / copies[0];
+    state.counters["x_copy_3700"] = seconds[1] / copies[1];
+    state.counters["x_per_cell"] = (seconds[1] / cells[1]) / (seconds[0] / cells[0]);
     state.counters["threads"] = threads == 0 ? QelParallel::threads() : threads;
 }
 
@@ -423,6 +479,7 @@ BENCHMARK(BM_RotateStrict)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scale)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tilt)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformGrowth)->ArgsProduct({{0, 1, 2}, {1, 0}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateNearTheStoreLimit)->ArgsProduct({{1, 0}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Trim)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundsRect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond);

@@ -19,7 +19,8 @@
 // turns. The processes report their milestones through a pipe (see
 // foundation/runtime/StartupProbe.h); the times are this process's clock.
 // Medians of QEL_STARTUP_ROUNDS rounds (7 unless set), after one unmeasured
-// start of each.
+// start of each; "slowest_frame_ms" is the slowest start's frame, and
+// "missing" counts starts that ended or stalled for a minute before it.
 #include "bench/BenchFigures.h"
 #include "foundation/runtime/QelSettings.h"
 #include "shell/mainwindow/MainForm.h"
@@ -207,16 +208,23 @@ Milestones startOnce(const char* program, bool withSample, const std::string& va
     return m;
 }
 
-// The medians of one program's starts.
+// The medians of one program's starts. A slow start is a figure like any
+// other (the program reports its frame whenever it comes); a start that
+// ended or stalled for a minute without its milestones is counted apart.
 struct Series
 {
     std::vector<double> mapped, frame;
-    bool add(const Milestones& m)
+    int missing = 0;
+    void add(const Milestones& m)
     {
-        mapped.push_back(m.mapped);
-        frame.push_back(m.frame);
-        return m.mapped >= 0 && m.frame >= 0;
+        if (m.mapped >= 0 && m.frame >= 0) {
+            mapped.push_back(m.mapped);
+            frame.push_back(m.frame);
+        } else {
+            ++missing;
+        }
     }
+    double slowestFrame() const { return frame.empty() ? 0 : *std::max_element(frame.begin(), frame.end()); }
 };
 
 void report(benchmark::State& state, const char* prefix, const Series& s, const Series& bare)
@@ -224,6 +232,8 @@ void report(benchmark::State& state, const char* prefix, const Series& s, const 
     const std::string p = prefix;
     state.counters[p + "mapped_ms"] = 1000 * median(s.mapped);
     state.counters[p + "frame_ms"] = 1000 * median(s.frame);
+    state.counters[p + "slowest_frame_ms"] = 1000 * s.slowestFrame();
+    state.counters[p + "missing"] = s.missing;
     state.counters["x_bare_" + p + "mapped"] = median(s.mapped) / median(bare.mapped);
     state.counters["x_bare_" + p + "frame"] = median(s.frame) / median(bare.frame);
 }
@@ -259,21 +269,22 @@ void BM_ProcessStart(benchmark::State& state)
         startOnce(BARE_WINDOW_PATH, false);
         startOnce(DESIGNER_PATH, true);
         for (int i = 0; i < rounds; ++i) {
-            bool ok = bare.add(startOnce(BARE_WINDOW_PATH, false));
-            ok = designer.add(startOnce(DESIGNER_PATH, true)) && ok;
+            bare.add(startOnce(BARE_WINDOW_PATH, false));
+            designer.add(startOnce(DESIGNER_PATH, true));
             if (!baseline.isEmpty())
-                ok = base.add(startOnce(baseline.constData(), true)) && ok;
+                base.add(startOnce(baseline.constData(), true));
             for (size_t v = 0; v < variants.size(); ++v)
-                ok = varied[v].add(startOnce(BARE_WINDOW_PATH, false, variants[v])) && ok;
-            if (!ok) {
-                state.SkipWithError("a process ended or stalled before its first frame");
-                return;
-            }
+                varied[v].add(startOnce(BARE_WINDOW_PATH, false, variants[v]));
+        }
+        if (designer.frame.empty() || bare.frame.empty()) {
+            state.SkipWithError("no start reached its first frame");
+            return;
         }
         state.SetIterationTime(median(designer.frame));
     }
     state.counters["bare_mapped_ms"] = 1000 * median(bare.mapped);
     state.counters["bare_frame_ms"] = 1000 * median(bare.frame);
+    state.counters["bare_missing"] = bare.missing;
     report(state, "", designer, bare);
     if (!baseline.isEmpty())
         report(state, "base_", base, bare);

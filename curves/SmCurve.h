@@ -127,6 +127,9 @@ public:
     void create3dPath(double depth, double& walked, double& total, bool quadratic, bool forward);
     bool interpolatePoints(SmPointArray* points);
     bool fitCurveToPoints(SmPointArray* points, bool closed, SmCurve*& out);
+    // The same with the end tangents given (any length).
+    bool fitCurveToPoints(
+        SmPointArray* points, const IwVector3d& startTangent, const IwVector3d& endTangent, SmCurve*& out);
     bool createCurve(SmPointArray points, SmKnotArray knots, unsigned long degree);
 
     // Largest distance of a fitted curve from the points it was fitted to.

@@ -12,6 +12,15 @@
 
 namespace {
 IwContext& context() { return *IwThreadedContext::getContext(); }
+
+// The points of an array in the plane z = 0.
+IwTA<IwVector3d> planePoints(const SmPointArray* points)
+{
+    IwTA<IwVector3d> q;
+    for (int i = 0; i < int(points->getNumberOfPoints()); ++i)
+        q.Add(IwVector3d(points->x(i), points->y(i), 0.0));
+    return q;
+}
 }
 
 void SmCurve::reverse()
@@ -317,9 +326,7 @@ bool SmCurve::fitCurveToPoints(SmPointArray* points, bool closed, SmCurve*& out)
     if (!points || points->getNumberOfPoints() < 4 || !out)
         return false;
     const int n = int(points->getNumberOfPoints());
-    IwTA<IwVector3d> q;
-    for (int i = 0; i < n; ++i)
-        q.Add(IwVector3d(points->x(i), points->y(i), 0.0));
+    const IwTA<IwVector3d> q = planePoints(points);
     IwVector3d t0, t1;
     if (closed) {
         t0 = t1 = ((q[0] - q[size_t(n) - 2]) + (q[1] - q[0])).Unit();
@@ -333,6 +340,16 @@ bool SmCurve::fitCurveToPoints(SmPointArray* points, bool closed, SmCurve*& out)
         delete interp;
         t1 = ((q[size_t(n) - 1] - q[size_t(n) - 2]) + (q[size_t(n) - 2] - q[size_t(n) - 3])).Unit();
     }
+    return fitCurveToPoints(points, t0, t1, out);
+}
+
+bool SmCurve::fitCurveToPoints(
+    SmPointArray* points, const IwVector3d& startTangent, const IwVector3d& endTangent, SmCurve*& out)
+{
+    if (!points || points->getNumberOfPoints() < 4 || !out)
+        return false;
+    const int n = int(points->getNumberOfPoints());
+    const IwTA<IwVector3d> q = planePoints(points);
     double lo = 4;
     double hi = std::min(double(n - 5), std::max(4.0, 6.0 * std::sqrt(double(n - 1)) - 2.0));
     int count = int(hi);
@@ -340,7 +357,8 @@ bool SmCurve::fitCurveToPoints(SmPointArray* points, bool closed, SmCurve*& out)
     bool ok = false;
     for (int attempt = 0; attempt < 10; ++attempt) {
         IwBSplineCurve* c = nullptr;
-        ok = IwBSplineCurve::ApproximatePoints(context(), q, count, t0, t1, fitTolerance, c) == IW_SUCCESS;
+        ok = IwBSplineCurve::ApproximatePoints(context(), q, count, startTangent, endTangent, fitTolerance, c)
+            == IW_SUCCESS;
         if (ok) {
             delete fitted;
             fitted = c;

@@ -1,10 +1,13 @@
 #include "runeloom/RuneloomServer.h"
 #include "foundation/runtime/Version.h"
 #include "runeloom/FontGlyph.h"
+#include "foundation/runtime/StandardOutput.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 using namespace Glyph;
@@ -103,9 +106,22 @@ void RuneloomServer::applyCommand(RuneloomJob& job, const QString& line)
 
 void RuneloomServer::writeToken(const char* token)
 {
-    const QByteArray line = frame(token);
-    std::fwrite(line.constData(), 1, size_t(line.size()), m_out);
-    std::fflush(m_out);
+    send(frame(token));
+}
+
+void RuneloomServer::send(const QByteArray& bytes)
+{
+    if (!m_error.isEmpty())
+        return;
+    // A reply that does not reach the file whole (a full disk) is no reply:
+    // the other side is told by the helper's end, never by silence.
+    errno = 0;
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out) == size_t(bytes.size());
+    const int writeError = errno;
+    if (written && std::fflush(m_out) == 0)
+        return;
+    const int code = written ? errno : writeError;
+    m_error = code ? QString::fromLocal8Bit(std::strerror(code)) : QStringLiteral("the reply could not be written");
 }
 
 void RuneloomServer::enterIdle()
@@ -130,8 +146,7 @@ void RuneloomServer::reply()
         font->printGlyphs(out, m_job.lines);
     }
     out.append(frame(QEL_EOF));
-    std::fwrite(out.constData(), 1, size_t(out.size()), m_out);
-    std::fflush(m_out);
+    send(out);
     enterIdle();
 }
 
@@ -209,14 +224,15 @@ void RuneloomServer::drain()
 
 void RuneloomServer::serve()
 {
-    for (;;)
+    while (m_error.isEmpty())
         step();
 }
 
-RuneloomThread::RuneloomThread(FILE* in, FILE* out, const QString& commandPath)
+RuneloomThread::RuneloomThread(FILE* in, FILE* out, const QString& commandPath, const QString& replyPath)
     : m_in(in)
     , m_out(out)
     , m_commandPath(commandPath)
+    , m_replyPath(replyPath)
 {
 }
 
@@ -224,7 +240,14 @@ void RuneloomThread::run()
 {
     std::fputs(Version::s_fullVersion, stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    // The other side waits for this line: without it there is nobody to serve.
+    if (standardOutputFailed("runeloom")) {
+        m_status = 1;
+        return;
+    }
     RuneloomServer server(m_in, m_out, m_commandPath);
     server.serve();
+    std::fprintf(stderr, "runeloom: %s: %s\n", m_replyPath.toLocal8Bit().constData(),
+                 server.error().toLocal8Bit().constData());
+    m_status = 1;
 }

@@ -59,8 +59,11 @@ public:
     bool step();
     // Handles every complete line the command file holds now; never waits.
     void drain();
-    // Serves for ever.
-    [[noreturn]] void serve();
+    // Serves until a reply cannot be written.
+    void serve();
+    // Why a reply could not be written ("No space left on device"); empty
+    // while every reply arrived whole.
+    const QString& error() const { return m_error; }
 
     State state() const { return m_state; }
     const RuneloomJob& job() const { return m_job; }
@@ -76,6 +79,7 @@ private:
     void enterAborting();
     void reply();
     void writeToken(const char* token);
+    void send(const QByteArray& bytes);
 
     FILE* m_in;
     FILE* m_out;
@@ -85,14 +89,18 @@ private:
     int m_pollMs;
     State m_state = Idle;
     RuneloomJob m_job;
+    QString m_error;
 };
 
 // The helper's one worker thread: writes the version line to standard
-// output, then serves the protocol for ever.
+// output, then serves the protocol until a reply cannot be written; then it
+// says why on standard error and ends with status 1.
 class RuneloomThread : public QThread
 {
 public:
-    RuneloomThread(FILE* in, FILE* out, const QString& commandPath);
+    RuneloomThread(FILE* in, FILE* out, const QString& commandPath, const QString& replyPath);
+    // The program's exit status once the thread has ended.
+    int status() const { return m_status; }
 
 protected:
     void run() override;
@@ -101,4 +109,6 @@ private:
     FILE* m_in;
     FILE* m_out;
     QString m_commandPath;
+    QString m_replyPath;
+    int m_status = 0;
 };

@@ -3,6 +3,7 @@
 // and then answers font queries and glyph jobs until it is killed.
 #include "foundation/io/SafeFile.h"
 #include "runeloom/RuneloomServer.h"
+#include "foundation/runtime/StandardOutput.h"
 
 #include <QGuiApplication>
 #include <cerrno>
@@ -26,8 +27,9 @@ int main(int argc, char** argv)
                     "Font outline helper of designer. Reads font queries and glyph jobs from\n"
                     "COMMAND_FILE as the other side appends them, writes the answers to\n"
                     "REPLY_FILE (created or emptied), and prints its version on standard\n"
-                    "output first. It runs until it is killed.\n");
-        return 0;
+                    "output first. It runs until it is killed, or until an answer cannot be\n"
+                    "written (then it says why on standard error and exits with 1).\n");
+        return standardOutputFailed("runeloom") ? 1 : 0;
     }
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] == '-' && argv[i][1] != 0)
@@ -50,9 +52,12 @@ int main(int argc, char** argv)
         return refuse(argv[2], std::strerror(errno));
     QGuiApplication app(argc, argv);
     const QString commandPath = QString::fromLocal8Bit(argv[1]);
-    RuneloomThread worker(in, out, commandPath);
+    RuneloomThread worker(in, out, commandPath, QString::fromLocal8Bit(argv[2]));
+    // The worker ends only when it cannot go on; the program ends with it.
+    QObject::connect(&worker, &QThread::finished, &app, [&] { app.exit(worker.status()); });
     worker.start();
     const int status = app.exec();
+    worker.wait();
     std::fclose(out);
     return status;
 }

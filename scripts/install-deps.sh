@@ -26,6 +26,9 @@ PACKAGES=(
   # the pattern library's tests: another program locking and reading a
   # collection file
   sqlite3
+  # system calls seen from outside: a save's folder sync, and a start whose
+  # every file open is slowed (the single-instance link under load)
+  strace
   # an independent writer of drawing files, for the DXF import's tests
   python3-ezdxf
   # STL meshes from independent writers for the STL import's tests

@@ -36,7 +36,7 @@ const char* const helpText =
     "  format [TOTAL SECTOR]   a new card (default 1048576 bytes in sectors of\n"
     "                          65536); an existing file must be a card image\n"
     "  ls                      the files on the card: type, size, check sum, name;\n"
-    "                          \"(damaged)\" after one whose writing was cut off\n"
+    "                          \"(damaged)\" after one that does not read whole\n"
     "  df                      the free bytes\n"
     "  put FILE [NAME [TYPE]] [--overwrite]\n"
     "                          copy FILE onto the card (type 9, a project, unless\n"
@@ -53,6 +53,24 @@ int findByName(const QByteArray& name, int type = 0)
 {
     int address = 0;
     return flash_findname(name.constData(), type, &address) == 0 ? address : 0;
+}
+
+// A file of the card read whole, its check word verified: 0, or the
+// card's error code. ls and get judge a file by this one reading, so that
+// ls never lists as sound a file get refuses.
+int readWhole(int at, QByteArray* data)
+{
+    file_handle fh;
+    // The size is checked against the card when the file opens, before the
+    // buffer is sized by it.
+    int r = flash_open(at, &fh);
+    if (r != 0)
+        return r;
+    data->resize(qsizetype(fh.size));
+    int len = int(data->size());
+    r = flash_read(&fh, data->data(), &len);
+    flash_close(&fh);
+    return r;
 }
 
 // The number of words after IMAGE and the command, per command.
@@ -183,13 +201,11 @@ int card(tool::Tool& tool, int argc, char** argv)
                 file_info info;
                 if (flash_stat(address, &info) != 0)
                     continue;
-                // A file that cannot be opened (its writing was cut off, its
-                // size does not fit its blocks) is listed, but as damaged:
-                // get refuses it.
-                file_handle fh;
-                const bool damaged = flash_open(address, &fh) != 0;
-                if (!damaged)
-                    flash_close(&fh);
+                // A file that does not read whole (its writing was cut off,
+                // its size does not fit its blocks, its check word does not
+                // hold) is listed, but as damaged: get refuses it.
+                QByteArray data;
+                const bool damaged = readWhole(address, &data) != 0;
                 char line[96];
                 std::snprintf(line, sizeof line, "%c %10u %08x %.32s%s\n", info.type, info.size, info.cksum, info.name,
                               damaged ? "  (damaged)" : "");
@@ -233,18 +249,8 @@ int card(tool::Tool& tool, int argc, char** argv)
             if (flash_stat(at, &stat) == 0 && flash_unfinished(&stat))
                 return tool.fail(QString::fromLocal8Bit(argv[3]),
                                  QStringLiteral("the file is unfinished (its writing was cut off)"));
-            file_handle fh;
-            // The size is checked against the card when the file opens,
-            // before the buffer is sized by it.
-            int r = flash_open(at, &fh);
             QByteArray data;
-            if (r == 0) {
-                data.resize(qsizetype(fh.size));
-                int len = int(data.size());
-                r = flash_read(&fh, data.data(), &len);
-                flash_close(&fh);
-            }
-            if (r != 0)
+            if (const int r = readWhole(at, &data); r != 0)
                 return cardError("get", r);
             if (!writeFileSafely(target, data, &error, {image}))
                 return tool.fail(target, error);

@@ -517,19 +517,27 @@ IwStatus IwBSplineCurve::ApproximatePoints(IwContext& context, const IwTA<IwVect
     // Largest distance of the curve from the point chain between the feet
     // of neighbouring points, beyond what a smooth turn between them may
     // bulge (a quarter of their distance): catches loops and swings that
-    // the points themselves do not see.
+    // the points themselves do not see. A loop that runs out along the chord
+    // and back over itself strays no distance from it: how far the curve
+    // runs back along the chord, beyond the tolerance, counts too.
     auto betweenExcess = [&]() {
         double excess = 0;
         for (long j = 0; j < m; ++j) {
             const IwVector3d a = q[size_t(j)], c = q[size_t(j) + 1];
             const IwVector3d d = c - a;
-            const double len2 = d.LengthSquared();
-            const double allow = tolerance + 0.25 * std::sqrt(len2);
-            for (int k = 1; k < 8; ++k) {
+            const double len2 = d.LengthSquared(), len = std::sqrt(len2);
+            const double allow = tolerance + 0.25 * len;
+            double furthest = -1e300;
+            for (int k = 0; k <= 8; ++k) {
                 const double t = ub[size_t(j)] + (ub[size_t(j) + 1] - ub[size_t(j)]) * k / 8.0;
                 IwVector3d pt;
                 iwk::evaluate(U, P, p, t, 0, false, &pt);
-                const double f = len2 > 0 ? std::clamp((pt - a).Dot(d) / len2, 0.0, 1.0) : 0.0;
+                const double along = len > 0 ? (pt - a).Dot(d) / len : 0.0;
+                furthest = std::max(furthest, along);
+                excess = std::max(excess, furthest - along - tolerance);
+                if (k == 0 || k == 8)
+                    continue;
+                const double f = len2 > 0 ? std::clamp(along / len, 0.0, 1.0) : 0.0;
                 excess = std::max(excess, pt.DistanceBetween(a + d * f) - allow);
             }
         }

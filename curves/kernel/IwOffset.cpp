@@ -237,6 +237,121 @@ bool crossing(const IwVector3d& a, const IwVector3d& b, const IwVector3d& c, con
     return s > eps && s < 1.0 - eps && t > eps && t < 1.0 - eps;
 }
 
+// The foot of q on the segments first .. of a polyline (from line[i] to
+// line[i + 1]), the nearest one: its distance, with the segment and the
+// point.
+double footOn(const std::vector<IwVector3d>& line, size_t first, size_t end, const IwVector3d& q,
+    size_t& segment, IwVector3d& at)
+{
+    double best = 1e300;
+    for (size_t i = first; i + 1 < end; ++i) {
+        const IwVector3d &a = line[i], &b = line[i + 1];
+        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+        const IwVector3d f = a + (b - a) * t;
+        const double dist = std::hypot(q.x - f.x, q.y - f.y);
+        if (dist < best) {
+            best = dist;
+            segment = i;
+            at = f;
+        }
+    }
+    return best;
+}
+
+// The index of the first point of a polyline's last `length` (0 for a
+// shorter line).
+size_t tailStart(const std::vector<IwVector3d>& line, double length)
+{
+    size_t i = line.size() - 1;
+    for (double walked = 0; i > 0 && walked < length; --i)
+        walked += (line[i] - line[i - 1]).Length();
+    return i;
+}
+// One past the index of the last point of a polyline's first `length`.
+size_t headEnd(const std::vector<IwVector3d>& line, double length)
+{
+    size_t i = 0;
+    for (double walked = 0; i + 1 < line.size() && walked < length; ++i)
+        walked += (line[i + 1] - line[i]).Length();
+    return i + 1;
+}
+
+// Whether every point of line from index `from` on lies within `near` of
+// the first `length` of other.
+bool besideHead(const std::vector<IwVector3d>& line, size_t from, const std::vector<IwVector3d>& other,
+    double length, double near)
+{
+    const size_t head = headEnd(other, length);
+    size_t s;
+    IwVector3d at;
+    for (size_t i = from; i < line.size(); ++i)
+        if (footOn(other, 0, head, line[i], s, at) > near)
+            return false;
+    return true;
+}
+
+enum class Meeting { Apart, Covered, Joined };
+
+// Joins next to cur where next, having started beside the last `reach` of
+// cur, leaves it, provided the part of cur after that point lies beside
+// next too. Covered: next lies wholly beside cur and adds nothing.
+Meeting joinBeside(
+    std::vector<IwVector3d>& cur, const std::vector<IwVector3d>& next, double near, double reach)
+{
+    const size_t tail = tailStart(cur, reach);
+    // The run at the start of next that keeps beside the tail, and the foot
+    // on cur of its last point.
+    size_t beside = 0, segment = 0;
+    IwVector3d foot;
+    for (size_t s; beside < next.size(); ++beside) {
+        IwVector3d at;
+        if (footOn(cur, tail, cur.size(), next[beside], s, at) > near)
+            break;
+        segment = s;
+        foot = at;
+    }
+    if (beside == next.size())
+        return Meeting::Covered;
+    if (beside == 0 || !besideHead(cur, segment + 1, next, 2 * reach + near, near))
+        return Meeting::Apart;
+    cur.resize(segment + 1);
+    cur.push_back(foot);
+    cur.insert(cur.end(), next.begin() + std::ptrdiff_t(beside - 1), next.end());
+    return Meeting::Joined;
+}
+
+// A rail that wiggles by less than the tolerance (a spline fitted to grid
+// points does) bends tighter than the distance at each wiggle, and its raw
+// offset folds back there in slivers thinner than the tolerance. Their
+// sides lie almost over each other and seldom cross cleanly, so the cuts
+// leave short pieces over the piece before them or the one after, or
+// starting a little behind the end of the one before. They are all one
+// line: a piece lying wholly within `near` of a neighbour goes, and a piece
+// that starts beside the end of the one before joins it where it leaves it
+// (see joinBeside). Whatever goes lies within `near` of what stays.
+std::vector<std::vector<IwVector3d>> joinSlivers(
+    std::vector<std::vector<IwVector3d>> pieces, double near, double reach)
+{
+    std::vector<std::vector<IwVector3d>> out;
+    for (std::vector<IwVector3d>& next : pieces) {
+        for (;;) {
+            if (out.empty()) {
+                out.push_back(std::move(next));
+                break;
+            }
+            if (joinBeside(out.back(), next, near, reach) != Meeting::Apart)
+                break;
+            if (!besideHead(out.back(), 0, next, 2 * reach + near, near)) {
+                out.push_back(std::move(next));
+                break;
+            }
+            out.pop_back(); // the piece before lies over the start of this one
+        }
+    }
+    return out;
+}
+
 // The one-sided offset of an open polyline, as the polygon offset of the
 // rail gives it: the raw offset (each segment moved by d, outside corners
 // joined by an arc or a miter, inside corners through the rail's vertex)
@@ -464,6 +579,9 @@ std::vector<std::vector<IwVector3d>> offsetOpen(const std::vector<IwVector3d>& i
     }
     if (cur.size() >= 2)
         pieces.push_back(std::move(cur));
+    // A sliver reaches back along the line by the distance times the turn
+    // of a wiggle at most, well under a radian.
+    pieces = joinSlivers(std::move(pieces), delta, r + 8 * delta);
     // What is left of a cut line shorter than the tolerance is noise.
     std::vector<std::vector<IwVector3d>> out;
     for (std::vector<IwVector3d>& piece : pieces) {

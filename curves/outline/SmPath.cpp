@@ -90,6 +90,65 @@ void SmPath::clear()
 // ---------------------------------------------------------------------------
 // construction helpers
 
+namespace {
+
+typedef std::vector<std::pair<double, double>> GridRun;
+
+// The direction in which a run of grid points leaves its first point (or,
+// atEnd, arrives at its last): x and y fitted by least squares as
+// quadratics in the length walked over the first `span` units, through the
+// end point itself as the fitted curve runs. Two points a few cells apart
+// would give a direction off by the grid's rounding and, on a bend, by the
+// chord's lean: several degrees each, which an offset turns into its
+// distance times as much.
+IwVector3d endDirection(const GridRun& run, bool atEnd, double span)
+{
+    const size_t n = run.size();
+    auto at = [&](size_t k) { return atEnd ? run[n - 1 - k] : run[k]; };
+    // Sums of s^2 .. s^4 and of the offsets from the end times s and s^2.
+    double s2 = 0, s3 = 0, s4 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double s = 0;
+    for (size_t k = 1; k < n && s < span; ++k) {
+        s += std::hypot(at(k).first - at(k - 1).first, at(k).second - at(k - 1).second);
+        const double dx = at(k).first - at(0).first, dy = at(k).second - at(0).second;
+        s2 += s * s;
+        s3 += s * s * s;
+        s4 += s * s * s * s;
+        x1 += s * dx;
+        x2 += s * s * dx;
+        y1 += s * dy;
+        y2 += s * s * dy;
+    }
+    // The linear coefficients of the two quadratics.
+    const double det = s2 * s4 - s3 * s3;
+    IwVector3d d = det > 1e-9 * s4 * s4
+        ? IwVector3d((x1 * s4 - x2 * s3) / det, (y1 * s4 - y2 * s3) / det, 0.0)
+        : IwVector3d(at(n - 1).first - at(0).first, at(n - 1).second - at(0).second, 0.0);
+    return atEnd ? -d : d;
+}
+
+// Fits the points gathered from a run of grid points. A run whose last
+// point is its first is fitted with one tangent through that point. An open
+// one (a path carving's groove, an offset's open end) leaves and ends in
+// the directions of its own ends, measured on the grid points over ten
+// cells or a quarter of a shorter run; fitted with the closing tangent, it
+// would leave each end toward the other and curl back.
+bool fitRun(SmPointArray* points, const GridRun& run, SmCurve*& out)
+{
+    SmCurve scratch;
+    const int last = int(points->getNumberOfPoints()) - 1;
+    if (last > 0 && points->x(last) == points->x(0) && points->y(last) == points->y(0))
+        return scratch.fitCurveToPoints(points, true, out);
+    double length = 0;
+    for (size_t k = 1; k < run.size(); ++k)
+        length += std::hypot(run[k].first - run[k - 1].first, run[k].second - run[k - 1].second);
+    const double span = std::min(10.0, length / 4);
+    return scratch.fitCurveToPoints(
+        points, endDirection(run, false, span), endDirection(run, true, span), out);
+}
+
+} // namespace
+
 bool SmPath::fitPoints(const Path& path)
 {
     m_fitting.reset();
@@ -99,6 +158,7 @@ bool SmPath::fitPoints(const Path& path)
         return resetBoundingBox();
     }
     m_fitting.addPoint(x, y, 0.0);
+    GridRun run {{x, y}};
     // Points closer than three units to the first point of their cluster
     // are averaged, so the fit sees the outline rather than the grid steps.
     std::vector<std::pair<double, double>> cluster;
@@ -116,6 +176,7 @@ bool SmPath::fitPoints(const Path& path)
             }
         }
         cluster.emplace_back(x, y);
+        run.emplace_back(x, y);
     }
     if (!cluster.empty())
         m_fitting.addPoint(cluster.back().first, cluster.back().second, 0.0);
@@ -132,15 +193,18 @@ bool SmPath::fitPoints(const Path& path)
             }
         }
         n = int(m_fitting.getNumberOfPoints());
+        // A run that ends within two units of its start, across and along,
+        // closes on it. (Near in one of them alone is not near: an arc
+        // whose ends lie level would be closed across its chord.)
         const double dx = std::fabs(m_fitting.x(n - 1) - fx), dy = std::fabs(m_fitting.y(n - 1) - fy);
-        if ((dx > 0 && dx < 2) || (dy > 0 && dy < 2)) {
+        if ((dx > 0 || dy > 0) && dx < 2 && dy < 2) {
             m_fitting.delLast();
             m_fitting.appendPoint(fx, fy, 0.0);
         }
     }
     SmCurve* fitted = new SmCurve();
-    SmCurve scratch;
-    if (scratch.fitCurveToPoints(&m_fitting, true, fitted) && fitted->getCurve())
+    const bool fittedOk = fitRun(&m_fitting, run, fitted);
+    if (fittedOk && fitted->getCurve())
         append(fitted);
     else
         delete fitted;

@@ -45,8 +45,14 @@ void PathOffsetDialog::start()
 
 void PathOffsetDialog::apply()
 {
-    if (m_host)
-        m_step = m_host->applyPathOffset((m_flip ? -1.0 : 1.0) * double(m_distance), m_fillet);
+    if (!m_host)
+        return;
+    m_step = m_host->applyPathOffset((m_flip ? -1.0 : 1.0) * double(m_distance), m_fillet);
+    // Said in the dialog, not in a box: the next value tried may work.
+    const QString why = m_step.isValid() ? QString() : m_host->refusal();
+    noteLabel->setText(why);
+    noteLabel->setVisible(!why.isEmpty());
+    adjustSize();
 }
 
 void PathOffsetDialog::applyOffset()

@@ -16,6 +16,7 @@ DocumentPathOffset::DocumentPathOffset(DocumentController* document, QObject* pa
 
 PathOffsetHost::Step DocumentPathOffset::applyPathOffset(double distance, QelMath::FilletType fillet)
 {
+    m_refusal.clear();
     if (!m_document || !m_document->board())
         return {};
     const Board& board = *m_document->board();
@@ -23,8 +24,14 @@ PathOffsetHost::Step DocumentPathOffset::applyPathOffset(double distance, QelMat
     info.pathOffsetSet = true;
     info.pathOffsetDistance = Dim(int(std::lround(distance * board.upm)));
     info.pathOffsetFillet = fillet;
-    if (!sendCarvingInfo(*m_document, info))
+    // The command fails, changing nothing, only where an outline has no
+    // offset at that distance.
+    if (!sendCarvingInfo(*m_document, info)) {
+        m_refusal = QObject::tr("Nothing to carve: no part of the outline has an offset at this distance on this "
+                                "side (the distance is wider than the outline's bend). Choose a smaller distance "
+                                "or the other side.");
         return {};
+    }
     m_lastSerial = m_nextSerial++;
     m_cursor = m_document->undoStack()->cursor();
     m_events = m_document->undoStack()->eventCount();

@@ -7,6 +7,7 @@
 #include "foundation/math/Segment.h"
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QtGlobal>
 
 class DocumentController;
@@ -36,6 +37,9 @@ public:
     // Whether the board measures in centimetres; false when the host does
     // not know (the application's active board then tells).
     virtual bool knowsUnit(bool* metric) const { return false; }
+    // Why the last applyPathOffset applied nothing, for the user; empty when
+    // it applied an offset (or there was nothing to offset).
+    virtual QString refusal() const { return QString(); }
 };
 
 // The host over one document: the offset goes through the property record
@@ -51,8 +55,10 @@ public:
     bool isLastStep(const Step& step) const override;
     bool undoStep(const Step& step) override;
     bool knowsUnit(bool* metric) const override;
+    QString refusal() const override { return m_refusal; }
 
 private:
+    QString m_refusal;
     QPointer<DocumentController> m_document;
     // The last step applied here, while nothing has changed the document
     // since; 0 otherwise.

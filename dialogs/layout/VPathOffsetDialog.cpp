@@ -42,6 +42,10 @@ VPathOffsetDialog::VPathOffsetDialog(QWidget* parent, const char* name, bool, Qt
     fieldsLayout->addWidget(filletLabel, 1, 0);
     fieldsLayout->addWidget(filletBox, 1, 1, 1, 3);
     VPathOffsetDialogLayout->addLayout(fieldsLayout);
+    noteLabel = make<QLabel>(this, "noteLabel");
+    noteLabel->setWordWrap(true);
+    noteLabel->hide();
+    VPathOffsetDialogLayout->addWidget(noteLabel);
 
     buttonLayout = formparts::buttonRow(this, nullptr, &buttonOk, &buttonCancel);
     VPathOffsetDialogLayout->addLayout(buttonLayout);

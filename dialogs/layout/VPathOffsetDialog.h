@@ -26,6 +26,9 @@ public:
     QPushButton* flipButton;
     QLabel* filletLabel;
     QComboBox* filletBox;
+    // Why the board shows no offset for the values entered; hidden while
+    // it shows one.
+    QLabel* noteLabel;
     QPushButton* buttonOk;
     QPushButton* buttonCancel;
 

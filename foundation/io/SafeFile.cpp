@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,36 @@ QString resolved(const QString& path)
         return info.canonicalFilePath();
     const QString folder = info.absoluteDir().canonicalPath();
     return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + QLatin1Char('/') + info.fileName();
+}
+
+// The temporary file's name beside a target called `name`: ".<name>.<8 hex
+// digits>.part", with the name cut short where the whole would pass the
+// folder's limit on a name's length (a legal target name of 241 bytes or
+// more would otherwise leave no room for the temporary one).
+QByteArray temporaryName(const QByteArray& name, const QByteArray& folder)
+{
+    const QByteArray tail = '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0')
+                          + ".part";
+    long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = NAME_MAX;
+    const qsizetype room = std::max<qsizetype>(1, qsizetype(limit) - 1 - tail.size());
+    return '.' + name.left(room) + tail;
+}
+
+// Makes a rename in `folder` last: the folder's own entry list reaches the
+// disk. File systems that cannot sync a folder say so with EINVAL; that is
+// no failure of ours.
+int syncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int code = 0;
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+        code = errno;
+    ::close(fd);
+    return code;
 }
 
 bool sameFile(const QString& a, const QString& b)
@@ -95,11 +126,9 @@ bool SafeFile::open()
 
     struct stat old;
     const bool replacing = ::stat(m_finalPath.constData(), &old) == 0;
+    m_folder = QFile::encodeName(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString temp = folder + QStringLiteral("/.%1.%2.part")
-                                          .arg(finalInfo.fileName())
-                                          .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        const QByteArray tempName = QFile::encodeName(temp);
+        const QByteArray tempName = m_folder + '/' + temporaryName(QFile::encodeName(finalInfo.fileName()), m_folder);
         // Created as any new file is (the process's mask applies); a
         // replaced file keeps its permissions.
         m_fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -162,6 +191,10 @@ bool SafeFile::commit()
         return fail(systemError(errno));
     m_tempPath.clear();
     m_finished = false;
+    // The new file is in place; without this a power cut could still bring
+    // back the old entry (or none).
+    if (const int code = syncFolder(m_folder); code != 0)
+        return fail(QStringLiteral("its folder could not be written to disk: %1").arg(systemError(code)));
     return true;
 }
 

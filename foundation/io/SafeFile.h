@@ -3,7 +3,8 @@
 //
 // The bytes go to a temporary file in the target's folder; every write, the
 // flush to disk and the close are checked, and only then is the temporary
-// file renamed over the target. A target that is one of the inputs of the
+// file renamed over the target; the folder is then synced, so that the new
+// entry outlasts a power cut. A target that is one of the inputs of the
 // work (the same file under any name: its canonical path or its device and
 // inode), a folder, a device, a pipe or a socket is refused before anything
 // is written. A target that is a link to a regular file is replaced through
@@ -55,6 +56,7 @@ private:
     QString m_target;
     QStringList m_inputs;
     QByteArray m_finalPath; // the target with a link resolved
+    QByteArray m_folder;    // the folder it lies in
     QByteArray m_tempPath;
     QString m_error;
     int m_fd = -1;

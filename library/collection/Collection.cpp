@@ -107,8 +107,8 @@ Collection* Collection::open(const QUrl& url, bool create, QString* error, bool 
 
 QString Collection::lastError() const
 {
-    if (!m_detailError.isEmpty())
-        return m_detailError;
+    if (!m_error.isEmpty())
+        return m_error;
     if (m_db.lastFault() == library::DbFault::None)
         return QString();
     return faultText(path(), m_db.lastFault(), m_db.lastError());
@@ -178,8 +178,11 @@ int Collection::addCategory(int parent, const QString& name)
 
 bool Collection::deleteCategory(int id)
 {
+    QMap<QString, QVariant> match{{QStringLiteral("ID"), id}};
+    if (auto it = m_catCache.constFind(id); it != m_catCache.constEnd())
+        match.insert(QStringLiteral("Name"), it->name);
     m_catCache.remove(id);
-    return m_db.deleteRecordByID(id, kCategory);
+    return m_db.deleteMatching(kCategory, match) > 0;
 }
 
 bool Collection::setCatParent(int id, int parent)
@@ -255,6 +258,7 @@ CollectionItem* Collection::item(int id)
     // The record may carry a name of its own: the row's stays.
     item->setItemName(q.value(4).toString(), false);
     item->setCollection(this);
+    m_stamps.insert(id, {q.value(4).toString(), q.value(6)});
     if (readOnly())
         item->readOnly = true;
     CollectionItem* raw = item.release();
@@ -319,6 +323,29 @@ void Collection::adopt(CollectionItem* item, int id, int category)
     item->setId(id);
     item->itemCat = category;
     m_itemCache.insert(id, item);
+    m_stamps.insert(id, {item->name(), Database::sqlValue(item->dateCreated())});
+}
+
+QMap<QString, QVariant> Collection::rowOf(int id) const
+{
+    QMap<QString, QVariant> match{{QStringLiteral("ID"), id}};
+    if (auto it = m_stamps.constFind(id); it != m_stamps.constEnd()) {
+        match.insert(QStringLiteral("Name"), it->name);
+        match.insert(QStringLiteral("DateCreated"), it->created);
+    }
+    return match;
+}
+
+bool Collection::notThere(int id, const QString& name)
+{
+    // A failed statement keeps the database's own reason.
+    if (m_db.lastFault() != library::DbFault::None)
+        return false;
+    m_error = m_db.keyExists(QStringLiteral("ID"), id, kItem)
+                  ? QObject::tr("%1: the item \"%2\" was replaced by another program; nothing was changed")
+                        .arg(path(), name)
+                  : QObject::tr("%1: the item \"%2\" is no longer in the collection").arg(path(), name);
+    return false;
 }
 
 int Collection::addItem(CollectionItem* item, int category)
@@ -333,7 +360,7 @@ int Collection::replaceItem(CollectionItem* item, int category)
 
 int Collection::storeItem(CollectionItem* item, int category, bool replacing)
 {
-    m_detailError.clear();
+    m_error.clear();
     if (!item || readOnly())
         return 0;
     QString header, detail;
@@ -352,14 +379,17 @@ int Collection::storeItem(CollectionItem* item, int category, bool replacing)
     });
     if (!stored)
         return 0;
-    for (int old : std::as_const(replaced))
+    for (int old : std::as_const(replaced)) {
         dropItem(old);
+        m_stamps.remove(old);
+    }
     adopt(item, id, category);
     return id;
 }
 
 bool Collection::updateItem(CollectionItem* item)
 {
+    m_error.clear();
     if (!item || readOnly() || item->id() <= 0)
         return false;
     QString header, detail;
@@ -375,8 +405,10 @@ bool Collection::updateItem(CollectionItem* item)
         {QStringLiteral("Header"), header},
         {QStringLiteral("Detail"), detail},
     };
-    if (!m_db.keyExists(QStringLiteral("ID"), item->id(), kItem) || !m_db.updateByID(kItem, values, item->id()))
-        return false;
+    const int rows = m_db.updateMatching(kItem, values, rowOf(item->id()));
+    if (rows <= 0)
+        return rows == 0 && notThere(item->id(), item->name());
+    m_stamps.insert(item->id(), {item->name(), Database::sqlValue(item->dateCreated())});
     auto it = m_itemCache.find(item->id());
     if (it != m_itemCache.end() && it.value() != item) {
         CollectionItem* kept = it.value();
@@ -424,14 +456,37 @@ QString Collection::itemDigest(int id)
 
 bool Collection::renameItem(int id, const QString& name)
 {
+    // The item read from the row is read again under its new name.
     dropItem(id);
-    return m_db.setFieldByID(id, kItem, QStringLiteral("Name"), name);
+    return setItemField(id, QStringLiteral("Name"), name);
 }
 
 bool Collection::deleteItem(int id)
 {
+    m_error.clear();
+    const QMap<QString, QVariant> match = rowOf(id);
     dropItem(id);
-    return m_db.deleteRecordByID(id, kItem);
+    const int rows = m_db.deleteMatching(kItem, match);
+    if (rows <= 0)
+        return rows == 0 && notThere(id, match.value(QStringLiteral("Name")).toString());
+    m_stamps.remove(id);
+    return true;
+}
+
+bool Collection::deleteItem(int id, const QString& name)
+{
+    m_error.clear();
+    QMap<QString, QVariant> match = rowOf(id);
+    if (match.value(QStringLiteral("Name")).toString() != name) {
+        match.remove(QStringLiteral("DateCreated"));
+        match.insert(QStringLiteral("Name"), name);
+    }
+    dropItem(id);
+    const int rows = m_db.deleteMatching(kItem, match);
+    if (rows <= 0)
+        return rows == 0 && notThere(id, name);
+    m_stamps.remove(id);
+    return true;
 }
 
 bool Collection::deleteItembyCategory(int category)
@@ -451,7 +506,9 @@ void Collection::deleteBranch(int id)
             return;
         visited << category;
         const QList<int> children = categoryList(category);
-        deleteCategory(category);
+        // A category another program replaced keeps its items.
+        if (!deleteCategory(category))
+            return;
         deleteItembyCategory(category);
         for (int child : children)
             drop(child);
@@ -541,15 +598,19 @@ bool Collection::populate(const QString& folder)
 
 bool Collection::loadDetail(CollectionItem* item)
 {
-    m_detailError.clear();
+    m_error.clear();
     if (!item)
         return false;
-    const QVariant v = m_db.getFieldByID(item->id(), kItem, QStringLiteral("Detail"));
+    // The detail of the row the header came from, never of an item another
+    // program stored since under the same ID.
+    const QVariant v = m_db.fieldMatching(kItem, QStringLiteral("Detail"), rowOf(item->id()));
     if (!v.isValid()) {
         // No row, or a row that no longer reads: the file says which.
         if (m_db.lastFault() != library::DbFault::None)
-            m_detailError = QObject::tr("%1: the item \"%2\" cannot be read: %3")
+            m_error = QObject::tr("%1: the item \"%2\" cannot be read: %3")
                                 .arg(path(), item->name(), m_db.lastError());
+        else
+            notThere(item->id(), item->name());
         return false;
     }
     // An item without detail (a surface without profile data) is complete;
@@ -564,7 +625,7 @@ bool Collection::loadDetail(CollectionItem* item)
         read = item->loadDetail(&f);
     }
     if (!read)
-        m_detailError =
+        m_error =
             QObject::tr("%1: the item \"%2\" cannot be read: its stored data is damaged").arg(path(), item->name());
     return read;
 }
@@ -572,5 +633,16 @@ bool Collection::loadDetail(CollectionItem* item)
 bool Collection::setItemField(int id, const QString& field, const QString& value)
 {
     static const QStringList fields = {QStringLiteral("CategoryID"), QStringLiteral("Name"), QStringLiteral("Desc")};
-    return fields.contains(field) && m_db.setFieldByID(id, kItem, field, value);
+    m_error.clear();
+    if (!fields.contains(field) || readOnly())
+        return false;
+    // The item itself may be asking (it stores its own changed fields): it
+    // stays.
+    const QMap<QString, QVariant> match = rowOf(id);
+    const int rows = m_db.updateMatching(kItem, {{field, value}}, match);
+    if (rows <= 0)
+        return rows == 0 && notThere(id, match.value(QStringLiteral("Name"), value).toString());
+    if (field == QLatin1String("Name") && m_stamps.contains(id))
+        m_stamps[id].name = value;
+    return true;
 }

@@ -82,7 +82,9 @@ public:
     QList<int> tagList();
 
     int addCategory(int parent, const QString& name);
-    // Deletes the row only: its items and sub-categories stay.
+    // Deletes the row only: its items and sub-categories stay. As with
+    // items, a category row this collection read is deleted only while it
+    // still holds the name it read.
     bool deleteCategory(int id);
     bool setCatParent(int id, int parent);
     bool setCatName(int id, const QString& name);
@@ -112,12 +114,22 @@ public:
     // Rewrites the row of the item's ID. When the collection holds another
     // object for that ID, that object takes the new value, so pointers
     // handed out stay valid.
+    //
+    // Changes and deletions by ID act on the row this collection last read
+    // or wrote under that ID, never on another: IDs are reused (the next
+    // one is the largest plus one), so another program sharing the file may
+    // have deleted that row and stored a new item under the same ID. Such a
+    // row is left alone, the call fails and lastError() says so. A row this
+    // collection has not read yet is taken as it is.
     bool updateItem(CollectionItem* item);
     bool renameItem(int id, const QString& name);
     // A digest of everything the item's row stores (type, header, detail,
     // name): equal digests, equal items. Empty when the row does not read.
     QString itemDigest(int id);
     bool deleteItem(int id);
+    // Deletes the row of that ID only while it still holds an item of that
+    // name (a list showing `name` under `id` may be older than the file).
+    bool deleteItem(int id, const QString& name);
     // Deletes the items of that category (not of its sub-categories).
     bool deleteItembyCategory(int category);
     // Deletes the category with its items and its sub-categories' (never
@@ -152,16 +164,27 @@ private:
     int insertItem(CollectionItem* item, int category, const QString& header, const QString& detail);
     void adopt(CollectionItem* item, int id, int category);
     void dropItem(int id);
+    // What picks the row of `id`: the ID, and the name and creation date
+    // the row held when this collection last read or wrote it.
+    QMap<QString, QVariant> rowOf(int id) const;
+    // A change or deletion by rowOf(id) that met no row: says why.
+    bool notThere(int id, const QString& name);
 
     QUrl m_url;
     QString m_name;
     QString m_desc;
     int m_refCount = 1;
     bool m_writeProtected = false;
-    QString m_detailError;
+    QString m_error; // set by this class; the database's own otherwise
     library::CollectionDB m_db;
     QMap<int, Cat> m_catCache;
     QMap<int, CollectionItem*> m_itemCache;
+    struct RowStamp
+    {
+        QString name;
+        QVariant created; // as stored (text or null)
+    };
+    QMap<int, RowStamp> m_stamps;
 };
 
 // Closes a collection when it goes out of scope.

@@ -179,4 +179,67 @@ QList<int> CollectionDB::getItemIDbyCatID(int category)
     return findRecords(QStringLiteral("Item"), QStringLiteral("CategoryID"), category);
 }
 
+bool CollectionDB::where(const QString& table, const QMap<QString, QVariant>& match, QString* clause) const
+{
+    if (!knownTable(table) || match.isEmpty())
+        return false;
+    QStringList terms;
+    for (auto it = match.constBegin(); it != match.constEnd(); ++it) {
+        if (!knownColumn(table, it.key()))
+            return false;
+        terms << it.key() + QStringLiteral(" IS ?");
+    }
+    *clause = QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    return true;
+}
+
+int CollectionDB::changed(QSqlQuery& q)
+{
+    return run(q) ? q.numRowsAffected() : -1;
+}
+
+int CollectionDB::deleteMatching(const QString& table, const QMap<QString, QVariant>& match)
+{
+    QString clause;
+    if (readOnly() || !where(table, match, &clause))
+        return -1;
+    QSqlQuery q = prepare(QStringLiteral("DELETE FROM %1").arg(table) + clause);
+    for (const QVariant& v : match)
+        q.addBindValue(sqlValue(v));
+    return changed(q);
+}
+
+int CollectionDB::updateMatching(const QString& table, const QMap<QString, QVariant>& values,
+                                 const QMap<QString, QVariant>& match)
+{
+    QString clause;
+    if (readOnly() || values.isEmpty() || !where(table, match, &clause))
+        return -1;
+    QStringList sets;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (!knownColumn(table, it.key()) || it.key() == QLatin1String("ID"))
+            return -1;
+        sets << it.key() + QStringLiteral("=?");
+    }
+    QSqlQuery q = prepare(QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", "))) + clause);
+    for (const QVariant& v : values)
+        q.addBindValue(sqlValue(v));
+    for (const QVariant& v : match)
+        q.addBindValue(sqlValue(v));
+    return changed(q);
+}
+
+QVariant CollectionDB::fieldMatching(const QString& table, const QString& field, const QMap<QString, QVariant>& match)
+{
+    QString clause;
+    if (!knownColumn(table, field) || !where(table, match, &clause))
+        return {};
+    QSqlQuery q = prepare(QStringLiteral("SELECT %1 FROM %2").arg(field, table) + clause);
+    for (const QVariant& v : match)
+        q.addBindValue(sqlValue(v));
+    if (!run(q) || !q.next())
+        return {};
+    return q.value(0);
+}
+
 } // namespace library

@@ -38,12 +38,27 @@ public:
     QList<int> getCatIDbyParentID(int parent);
     QList<int> getItemIDbyCatID(int category);
 
+    // By a row's identity rather than by its ID alone: `match` names
+    // columns and the values the row must hold in them (a null value
+    // matches a null field). The number of rows deleted or changed (0 when
+    // none matched), -1 when the statement failed.
+    int deleteMatching(const QString& table, const QMap<QString, QVariant>& match);
+    int updateMatching(const QString& table, const QMap<QString, QVariant>& values,
+                       const QMap<QString, QVariant>& match);
+    // The field of the row that matches; invalid when none does.
+    QVariant fieldMatching(const QString& table, const QString& field, const QMap<QString, QVariant>& match);
+
 protected:
     void createDatabase() override;
     const QMap<QString, QStringList>& columns() const override;
 
 private:
     QList<int> ints(QSqlQuery& q);
+    // " WHERE a IS ? AND b IS ?" for the columns of `match`; false for an
+    // unknown table or column, or an empty match.
+    bool where(const QString& table, const QMap<QString, QVariant>& match, QString* clause) const;
+    // Runs a changing statement; the rows it changed, -1 on failure.
+    int changed(QSqlQuery& q);
 };
 
 } // namespace library

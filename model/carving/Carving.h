@@ -506,7 +506,10 @@ public:
     bool setUserTabDepth(Dim d);
 
     // Makes the offset carving of this one and selects it instead of this
-    // one (see the offset constructor).
+    // one (see the offset constructor). An offset with nothing in it (no
+    // part of the outline has an offset at that distance: it is wider than
+    // the outline's bend) makes no carving: false, and the board is as it
+    // was.
     bool pathOffset(Dim distance, QelMath::FilletType fillet);
 
     // ---- Bezier control points and outline fitting ----

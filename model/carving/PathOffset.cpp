@@ -593,6 +593,15 @@ void Carving::offsetOutline(Carving* source, double d, QelMath::FilletType fille
 bool Carving::pathOffset(Dim distance, QelMath::FilletType fillet)
 {
     auto* copy = new Carving(this, distance.value(), fillet);
+    // A circle always has its offset; an outline or a path may have none at
+    // that distance (an arc offset past its centre, legs shorter than the
+    // distance): an empty carving would carve nothing.
+    const bool empty = copy->type == PathCarving ? copy->toolPaths.isEmpty()
+                                                 : copy->type != Circle && !copy->first(Vertex::VDimension);
+    if (empty) {
+        copy->remove(true);
+        return false;
+    }
     setSelected(false, true);
     copy->setSelected(true, true);
     if (m_board)

@@ -59,6 +59,18 @@ namespace {
 
 // Larger maps in an exchange stream are refused before anything is allocated.
 constexpr qint64 maxExchangeSamples = qint64(1) << 28;
+// The largest rise value (in 1/128 inch) the stream carries: up to 2^24 the
+// float rise holds it exactly, so that it is written back as it was read
+// (131072 inches, far beyond any board).
+constexpr qint32 maxRiseValue = qint32(1) << 24;
+
+// The rise as the stream stores it: trunc(rise * 128 + 0.5), kept within
+// what the stream can carry.
+qint32 riseValue(float rise)
+{
+    const double v = double(rise) * 128 + 0.5;
+    return v >= 0 && v < double(maxRiseValue) + 1 ? qint32(v) : (v > 0 ? maxRiseValue : 0);
+}
 
 } // namespace
 
@@ -67,7 +79,7 @@ void Pattern::toPtr(QDataStream& out) const
     const int w = data ? data->width() : 0;
     const int h = data ? data->height() : 0;
     const float rise = data ? data->rise : 0.0f;
-    out << qint32(1) << qint32(w) << qint32(h) << qint32(int(rise * 128 + 0.5));
+    out << qint32(1) << qint32(w) << qint32(h) << riseValue(rise);
     QByteArray row(2 * qsizetype(w), '\0');
     for (int y = h - 1; y >= 0; --y) {
         if (data->hasSamples()) {
@@ -89,8 +101,9 @@ Pattern* Pattern::fromPtr(QDataStream& in, const QString& name)
         return nullptr;
     // Sizes come from outside: refuse negative, oversized or half-empty maps
     // (a 0 side would loop or allocate on the other's say-so), a map the
-    // stream cannot hold, and a negative rise.
-    if (!storedSizeOk(w, h) || rise < 0 || qint64(w) * h > maxExchangeSamples)
+    // stream cannot hold, and a rise that is negative or beyond what the
+    // stream carries back.
+    if (!storedSizeOk(w, h) || rise < 0 || rise > maxRiseValue || qint64(w) * h > maxExchangeSamples)
         return nullptr;
     QIODevice* dev = in.device();
     const qint64 bytes = 2 * qint64(w) * h;

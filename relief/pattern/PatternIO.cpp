@@ -95,6 +95,16 @@ bool checkSize(Fio* f, int w, int h)
     return true;
 }
 
+// The depth a record of one byte per sample (versions 1 to 5) stores is
+// taken as it is up to the largest depth a pattern can have; above that it
+// is that largest depth. Its samples (at most 255) need no rescaling, and
+// the pattern then saves as it reads again: a larger depth would be
+// rescaled, samples and all, by every later reading of the newer record.
+int storedNarrowDepth(int depth)
+{
+    return std::min(depth, int(Pattern::MaxHeight));
+}
+
 bool fail(Fio* f, const char* text)
 {
     f->setError(QString::fromLatin1(text));
@@ -437,7 +447,7 @@ Pattern::Data* Pattern::Data::load(Data* existing, Fio* f, bool header, bool det
             QImage thumb;
             if (!f->readInt(depth) || !f->readImage(thumb))
                 return nullptr;
-            made->depth = depth;
+            made->depth = version >= 6 ? depth : storedNarrowDepth(depth);
             made->thumbnail.reset(new QImage(thumb));
         } else if (type == 0) {
             QString text;
@@ -547,7 +557,7 @@ Pattern::Data* Pattern::Data::loadOldVers(Fio* f, unsigned short version, bool h
         if (!f->readInt(w) || !f->readInt(h) || !f->readInt(depth) || !checkSize(f, w, h))
             return nullptr;
         d.reset(new Data(w, h, nullptr, false));
-        d->depth = depth;
+        d->depth = storedNarrowDepth(depth);
         if (version >= 2) {
             QImage thumb;
             if (!f->readImage(thumb))

@@ -15,8 +15,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
+#include <sys/mman.h>
 
 // ---- the operation cache ----
 
@@ -177,30 +179,46 @@ std::pair<int, int> meet(std::pair<int, int> a, std::pair<int, int> b)
 }
 
 // The rotation's working store, kept by each thread between rotations so that
-// rotating large maps again does not fault in fresh pages every time; a store
-// beyond keepLimit samples is given back after use.
+// rotating large maps again does not fault in fresh pages every time (a
+// fresh store costs a page fault and a zeroed page for every page the
+// rotation touches, and faults of several threads wait on each other).
+// Up to keepLimit samples it is kept as it is; a larger one stays mapped
+// too, but its pages are handed back lazily after use: the system takes
+// them only when it needs the memory, and until then the next rotation
+// finds them in place.
 class RotationScratch
 {
 public:
     uint16_t* take(size_t n)
     {
         if (n > m_size) {
-            m_data.reset(new uint16_t[n]);
+            unmap();
+            void* p = ::mmap(nullptr, n * sizeof(uint16_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            m_data = static_cast<uint16_t*>(p);
             m_size = n;
         }
-        return m_data.get();
+        return m_data;
     }
     void release()
     {
-        if (m_size > keepLimit) {
-            m_data.reset();
-            m_size = 0;
-        }
+        if (m_size > keepLimit)
+            ::madvise(m_data, m_size * sizeof(uint16_t), MADV_FREE);
     }
+    ~RotationScratch() { unmap(); }
 
 private:
-    static constexpr size_t keepLimit = size_t(1) << 24; // 32 MiB
-    std::unique_ptr<uint16_t[]> m_data;
+    void unmap()
+    {
+        if (m_data)
+            ::munmap(m_data, m_size * sizeof(uint16_t));
+        m_data = nullptr;
+        m_size = 0;
+    }
+
+    static constexpr size_t keepLimit = size_t(1) << 26; // 128 MiB
+    uint16_t* m_data = nullptr;
     size_t m_size = 0;
 };
 

@@ -2,13 +2,17 @@
 // makes, and one job answered through the files while it runs.
 #include "foundation/runtime/Version.h"
 #include "runeloom/protocol/GlyphProtocol.h"
+#include "tests/common/FullDisk.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -52,7 +56,8 @@ TEST(RuneloomProgram, CommandLine)
                                    "Font outline helper of designer. Reads font queries and glyph jobs from\n"
                                    "COMMAND_FILE as the other side appends them, writes the answers to\n"
                                    "REPLY_FILE (created or emptied), and prints its version on standard\n"
-                                   "output first. It runs until it is killed.\n"));
+                                   "output first. It runs until it is killed, or until an answer cannot be\n"
+                                   "written (then it says why on standard error and exits with 1).\n"));
     EXPECT_EQ(help.err, QByteArray());
     // Wrong argument counts, unknown options and files that cannot be
     // used: status 1, the reason on standard error, nothing written.
@@ -155,4 +160,59 @@ TEST(RuneloomProgram, VersionLineThenJobs)
     EXPECT_EQ(p.readAllStandardError(), QByteArray());
     EXPECT_EQ(files(dir.path()),
               (QStringList{QStringLiteral("guitoruneloom.txt"), QStringLiteral("runeloomtogui.txt")}));
+}
+
+// Output that cannot be written ends the helper with a message and status 1,
+// never a silent run: its help and its version line on a full standard
+// output, and a reply on a full disk (the other side then sees it gone
+// instead of waiting on an empty reply).
+TEST(RuneloomProgram, WhatCannotBeWrittenEndsItWithAMessage)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    QTemporaryDir dir, runtime;
+    const QString full = QStringLiteral("runeloom: standard output: %1\n").arg(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    {
+        QProcess p;
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QStringLiteral(RUNELOOM_PATH), {QStringLiteral("--help")});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardError()), full);
+    }
+    const QString cmd = dir.filePath(QStringLiteral("guitoruneloom.txt"));
+    QFile(cmd).open(QIODevice::WriteOnly);
+    {
+        QProcess p;
+        p.setProcessEnvironment(quietEnvironment(runtime.path()));
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QStringLiteral(RUNELOOM_PATH), {cmd, dir.filePath(QStringLiteral("reply.txt"))});
+        ASSERT_TRUE(p.waitForFinished(20000)) << "the helper kept running without its version line out";
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardError()), full);
+    }
+
+    FullDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << qPrintable(disk.reason());
+    const QString reply = disk.path(QStringLiteral("runeloomtogui.txt"));
+    QProcess p;
+    p.setProcessEnvironment(quietEnvironment(runtime.path()));
+    p.start(QStringLiteral(RUNELOOM_PATH), {cmd, reply});
+    ASSERT_TRUE(p.waitForReadyRead(20000));
+    EXPECT_EQ(p.readLine(), QByteArray(Version::s_fullVersion) + '\n');
+    ASSERT_TRUE(disk.fill());
+    QFile commands(cmd);
+    ASSERT_TRUE(commands.open(QIODevice::Append));
+    commands.write("QEL_STARTEOL\nQEL_CMD_PREFIX queryFont 1EOL\nQEL_EOFEOL\n");
+    commands.flush();
+    const bool ended = p.waitForFinished(20000);
+    if (!ended)
+        p.kill();
+    ASSERT_TRUE(ended) << "the helper kept running after a reply was lost";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardError()),
+              QStringLiteral("runeloom: %1: %2\n").arg(reply, QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    EXPECT_EQ(disk.names(), QStringList{QStringLiteral("runeloomtogui.txt")});
 }

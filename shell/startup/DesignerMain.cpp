@@ -27,6 +27,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QtDebug>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,10 @@ void startIpcServer()
 {
     if (!ipcServerPtr)
         claimIpcServer();
+    // A claim that failed was logged with its reason; the thread would only
+    // say it again.
+    if (!ipcServerPtr->problem().isNull())
+        return;
     ipcServerPtr->start();
     // The instance answers before it acts on its own files: a second start
     // right after this one then hands its request over instead of racing it,
@@ -94,18 +99,18 @@ void startIpcServer()
     }
 }
 
-// Hands the request to the running instance; the exit status.
-int handOff(IpcClient& client, const StartupState& state, const StartupDecision& decision)
+// Hands the request to the running instance; the exit status. The start
+// that hands over needs nothing else of this machine (no OpenGL): the
+// request goes before anything slow.
+int handOff(IpcClient& client, const StartupDecision& decision)
 {
-    const bool sent = state.operation == 1 ? client.sendOpenRequest(decision.mode, decision.files)
-                                           : client.sendRequest(QStringLiteral("notify"));
-    if (!sent) {
+    const bool sent = client.handOver(decision.request);
+    if (!sent)
         qWarning("ipcClient: the request could not be handed over: %s", decision.request.trimmed().constData());
-        closeUtil();
-        return 1;
-    }
     closeUtil();
-    if (decision.mode == unsigned(IpcMode::Compile) && state.operation == 1) {
+    if (!sent)
+        return 1;
+    if (decision.mode == unsigned(IpcMode::Compile)) {
         // The running program only notes such a request: this start
         // compiled nothing and must not report success.
         std::fprintf(stderr, "designer: the program is already running and does not compile a board for another "
@@ -113,6 +118,14 @@ int handOff(IpcClient& client, const StartupState& state, const StartupDecision&
         return 1;
     }
     return 0;
+}
+
+// The text the user reads when this start cannot take the link.
+QString linkOffText(const QString& problem)
+{
+    return QObject::tr("Starting the program again will open a second window instead of handing files to "
+                       "this one: the folder for its link cannot be used.\n%1")
+        .arg(problem);
 }
 
 // Ends the server thread and lets go of its queue, in that order: the
@@ -154,8 +167,14 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
     GLWin::initHardwareAcceleration(QelSettings().readNumEntry(QStringLiteral("/state/view/hwAccel"), 0));
 
     QApplication app(argc, argv);
-    // Scripted runs (QEL_TEST) log boxes and take their default answer.
-    if (qEnvironmentVariableIsEmpty("QEL_TEST"))
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QFile::decodeName(argv[i]);
+    // Scripted runs (QEL_TEST) log boxes and take their default answer, and
+    // so does a one-shot compile ("-t"), even before it knows it has an
+    // installation: a box would wait for a click that never comes. The
+    // plain service writes its text to the log and to standard error.
+    if (qEnvironmentVariableIsEmpty("QEL_TEST") && !args.contains(QStringLiteral("-t")))
         WidgetMessageService::installDefault();
     ShellHooks::installDefault();
 
@@ -175,9 +194,6 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
     StartupState state;
     state.filesToOpen = filesToOpen();
     filesToOpen().clear();
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QFile::decodeName(argv[i]);
     parseCommandLine(state, args, startDir);
 
     // Looks for a running instance; without one, this process takes the
@@ -192,22 +208,11 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
             QThread::msleep(20);
         IpcClient client;
         decision = decideStartup(state, client.found());
-        if (decision.role == StartupRole::HandOff) {
-            if (!openGlUsable()) {
-                closeUtil();
-                return -1;
-            }
-            return handOff(client, state, decision);
-        }
+        if (decision.role == StartupRole::HandOff)
+            return handOff(client, decision);
         if (claimIpcServer() != IpcServerThread::Claim::Busy || patience.hasExpired())
             break;
     }
-
-    // A one-shot compile runs unattended: a box would wait for a click that
-    // never comes. The plain service writes its text to the log and to
-    // standard error and takes the default answer.
-    if (decision.role == StartupRole::Compile)
-        MessageService::install(nullptr);
 
     // This process runs the instance: its log starts afresh.
     truncateLog();
@@ -291,6 +296,12 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
         ShellRequestHandler handler;
         ipcQueue->setHandler(&handler);
         ipcQueue->startPolling();
+        // Without the link a later start opens a window of its own; the
+        // user is told why once the window is there.
+        if (!ipcServerPtr->problem().isNull())
+            QTimer::singleShot(0, window->window(), [w = window->window(), text = linkOffText(ipcServerPtr->problem())] {
+                QelMessageBox::warning(w, QObject::tr("Single Instance"), text);
+            });
         // The preview builder reads its cache and starts its thread once
         // the first picture is on the screen: until then the render and
         // the first frames have the processor to themselves.

@@ -35,29 +35,34 @@ public:
     }
 };
 
-// Runs its work once, whichever comes first: the picture or the deadline.
+// Runs its work once, whichever comes first: the picture or the deadline;
+// the picture itself is reported whenever it comes, also after the
+// deadline (a slow start is a figure of its own, not a missing one).
 struct Once
 {
-    bool pending = true;
-    std::function<void()> then; // may be empty: the moment is still reported
+    std::function<void()> then; // may be empty
+    std::function<void()> framed;
     QMetaObject::Connection renders, frames;
     // The frames the canvas had shown when the render it waits for ended;
     // later frames show that render.
     int framesAtRender = 1 << 30;
 
-    void run(bool settled)
+    void work()
     {
-        if (!pending)
-            return;
-        pending = false;
+        std::function<void()> w = std::move(then);
+        then = nullptr;
+        if (w)
+            w();
+    }
+    void settled()
+    {
         QObject::disconnect(renders);
         QObject::disconnect(frames);
-        if (settled)
-            startupprobe::mark("frame");
-        std::function<void()> work = std::move(then);
-        then = nullptr;
-        if (work)
-            work();
+        std::function<void()> f = std::move(framed);
+        framed = nullptr;
+        if (f)
+            f();
+        work();
     }
 };
 
@@ -78,13 +83,14 @@ void watchMapped()
     QCoreApplication::instance()->installEventFilter(new ExposeWatch);
 }
 
-void afterFirstFrame(QMainWindow* window, std::function<void()> then, int latestMs)
+void afterFirstFrame(QMainWindow* window, std::function<void()> then, int latestMs, std::function<void()> framed)
 {
     auto once = std::make_shared<Once>();
     once->then = std::move(then);
+    once->framed = framed ? std::move(framed) : [] { startupprobe::mark("frame"); };
     BoardWin* view = window->findChild<BoardWin*>();
     if (!view || !view->document()) {
-        QTimer::singleShot(0, window, [once] { once->run(true); });
+        QTimer::singleShot(0, window, [once] { once->settled(); });
         return;
     }
     if (view->document()->isRenderCurrent())
@@ -95,9 +101,9 @@ void afterFirstFrame(QMainWindow* window, std::function<void()> then, int latest
     // swapped in.
     once->frames = QObject::connect(view, &QOpenGLWidget::frameSwapped, view, [view, once] {
         if (settled(view, once->framesAtRender))
-            once->run(true);
+            once->settled();
     });
-    QTimer::singleShot(latestMs, window, [once] { once->run(false); });
+    QTimer::singleShot(latestMs, window, [once] { once->work(); });
 }
 
 } // namespace StartupMilestones

@@ -17,8 +17,10 @@ void watchMapped();
 // After the files on the command line were opened: runs `then` once the
 // first project among them shows its finished picture, or after
 // `latestMs` at the latest (a render that takes long holds nothing back
-// for longer); with no project open, once the event loop runs. `then`
-// may be empty: the moment is still reported to the benchmark.
-void afterFirstFrame(QMainWindow* window, std::function<void()> then, int latestMs = 3000);
+// for longer); with no project open, once the event loop runs. The
+// picture is reported by `framed` (to the benchmark unless given) whenever
+// it comes, also after `latestMs`. `then` may be empty.
+void afterFirstFrame(QMainWindow* window, std::function<void()> then, int latestMs = 3000,
+                     std::function<void()> framed = {});
 
 } // namespace StartupMilestones

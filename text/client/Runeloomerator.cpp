@@ -366,6 +366,10 @@ QString Runeloomerator::waitText(Wait w) const
 {
     switch (w) {
     case Dead:
+        // The helper ends by itself, with status 1, only when its answer
+        // cannot be written (a full disk); it says so on standard error.
+        if (m_process && m_process->exitedNormally() && m_process->exitCode() == 1)
+            return QStringLiteral("it could not write its answer to %1").arg(m_replyPath);
         return QStringLiteral("the font helper died");
     case TimedOut:
         return QStringLiteral("no answer from the font helper within %1 ms").arg(m_config.limits.replyMs);
@@ -512,8 +516,9 @@ void Runeloomerator::run()
         return;
     }
     if (!m_abortRequested) {
-        if (!write(frame(QEL_START), true) || waitFor(QEL_START) != Got) {
-            failed(QStringLiteral("the font helper did not answer"));
+        const Wait w = write(frame(QEL_START), true) ? waitFor(QEL_START) : Broken;
+        if (w != Got) {
+            failed(w == Dead ? waitText(w) : QStringLiteral("the font helper did not answer"));
             return;
         }
     }

@@ -10,6 +10,7 @@
 // - standard output is flushed and checked at the end: output that did not
 //   all arrive (a full disk, a closed pipe) is an error, status 1.
 #include "foundation/io/SafeFile.h"
+#include "foundation/runtime/StandardOutput.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -148,19 +149,7 @@ private:
         }
     }
 
-    // Flushes standard output; true (after saying so on standard error)
-    // when some of it was not written.
-    bool outputFailed() const
-    {
-        errno = 0;
-        const bool flushFailed = std::fflush(stdout) != 0;
-        const int code = errno;
-        if (!flushFailed && !std::ferror(stdout))
-            return false;
-        std::fprintf(stderr, "%s: standard output: %s\n", m_name,
-                     flushFailed && code ? std::strerror(code) : "not all of it could be written");
-        return true;
-    }
+    bool outputFailed() const { return ::standardOutputFailed(m_name); }
 
     // Line breaks and control characters (from a damaged file's text)
     // would break the one line.

@@ -123,6 +123,58 @@ TEST(Offset, TightBendLeavesNoLoop)
         }
 }
 
+TEST(Offset, WigglesBelowTheToleranceLeaveOnePiece)
+{
+    // A half circle of radius 40 about the origin, counter-clockwise (its
+    // centre on the left), whose radius wiggles by up to 0.15 every 3 units
+    // of length, as a spline fitted to grid points does; the wiggles fade
+    // out toward the ends, so that the ends' normals are the circle's. At
+    // every wiggle the rail bends tighter than the distances below, on both
+    // sides, and its offset folds there into slivers far thinner than the
+    // tolerance of 1; it once came in over twenty pieces.
+    Poly rail;
+    const int n = 640;
+    for (int i = 0; i <= n; ++i) {
+        const double a = M_PI * i / n, rho = 40 + 0.15 * std::pow(std::sin(a), 2) * std::cos(84 * a);
+        rail.push_back({rho * std::cos(a), rho * std::sin(a), 0});
+    }
+    struct Case
+    {
+        double d, radius;
+    };
+    // Negative: right of the way, outward.
+    for (const Case& c : {Case {-60, 100}, Case {20, 20}, Case {35, 5}}) {
+        for (bool sharp : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.d << (sharp ? " sharp" : " round"));
+            const auto out = IwOffsetEngine::OffsetPolyline(rail, false, c.d, sharp, 1.0);
+            ASSERT_EQ(out.size(), 1u);
+            const Poly& o = out[0];
+            double worst = 0;
+            for (const IwVector3d& q : o)
+                worst = std::max(worst, std::fabs(distanceTo(rail, q) - std::fabs(c.d)));
+            EXPECT_LE(worst, 1.0);
+            // The circle at the distance, once round from the start's normal
+            // to the end's: every point of it near the piece, which never
+            // turns back (by more than half the tolerance).
+            EXPECT_LT((o.front() - IwVector3d(c.radius, 0, 0)).Length(), 1.0);
+            EXPECT_LT((o.back() - IwVector3d(-c.radius, 0, 0)).Length(), 1.0);
+            for (int k = 0; k <= 90; ++k) {
+                const double a = M_PI * k / 90;
+                EXPECT_LT(distanceTo(o, {c.radius * std::cos(a), c.radius * std::sin(a), 0}), 1.0) << k;
+            }
+            double back = 0;
+            for (size_t i = 1; i < o.size(); ++i) {
+                const double turn = std::remainder(
+                    std::atan2(o[i].y, o[i].x) - std::atan2(o[i - 1].y, o[i - 1].x), 2 * M_PI);
+                back = std::max(back, -turn * c.radius);
+            }
+            EXPECT_LT(back, 0.5);
+        }
+    }
+    // Inward past the radius nothing is left.
+    EXPECT_TRUE(IwOffsetEngine::OffsetPolyline(rail, false, 41, true, 1.0).empty());
+}
+
 TEST(Offset, ManyCurvesFollowSidesAndSenses)
 {
     IwTA<IwBSplineCurve*> lines;

@@ -385,6 +385,47 @@ TEST(KernelRobustness, ApproximationChecksTheCurveBetweenThePoints)
     }
 }
 
+TEST(KernelRobustness, ApproximationNeverRunsBackAlongItself)
+{
+    // The points a path carving's fit gathers from the tool path of a half
+    // circle of radius 40 about (100, 60) (the first one, and then the mean
+    // of every three cells or so), with the directions of its ends. With
+    // nearly as many poles as points the fit once ran out along the path a
+    // cell past its second point and back, a loop that strays from the
+    // chain of points by no distance at all.
+    IwTA<IwVector3d> pts;
+    for (const auto& [x, y] :
+        std::initializer_list<std::pair<double, double>> {{140, 60}, {140, 62.5}, {139.3333, 66}, {139, 69},
+            {138, 72}, {137, 75}, {135.6667, 78}, {134, 81.25}, {132, 84}, {129.75, 86.75}, {127, 89.75},
+            {123.75, 92}, {121, 94.3333}, {118, 95.6667}, {114.75, 97.25}, {112, 98.3333}, {108.5, 99},
+            {104.5, 100}, {100.5, 100}, {96.5, 100}, {92.5, 99}, {89, 98.3333}, {86, 97.3333}, {83, 96.3333},
+            {80, 94.6667}, {77, 92.3333}, {74, 90.25}, {71.6667, 88}, {69, 84.75}, {67.3333, 82},
+            {65.3333, 79}, {64, 76}, {62.6667, 73}, {62, 70}, {61, 66.5}, {60, 61}})
+        pts.Add(IwVector3d(x, y, 0));
+    const IwVector3d t0 {-0.0233, 0.9903, 0}, t1 {-0.1002, -0.9585, 0};
+    int succeeded = 0;
+    for (long poles = 20; poles <= 31; ++poles) {
+        IwBSplineCurve* raw = nullptr;
+        const IwStatus s = IwBSplineCurve::ApproximatePoints(ctx(), pts, poles, t0, t1, 0.5, raw);
+        Curve c(raw);
+        if (s != IW_SUCCESS)
+            continue;
+        ++succeeded;
+        // The angle about the centre never turns back by more than the
+        // tolerance along the circle.
+        const IwExtent1d iv = c->GetNaturalInterval();
+        double angle = 0, back = 0;
+        for (int k = 0; k <= 2000; ++k) {
+            const IwVector3d q = c->PointAt(iv.min + iv.GetLength() * k / 2000);
+            const double a = std::atan2(q.y - 60, q.x - 100);
+            back = std::max(back, (angle - a) * 40);
+            angle = std::max(angle, a);
+        }
+        EXPECT_LT(back, 0.5) << poles;
+    }
+    EXPECT_GT(succeeded, 0);
+}
+
 TEST(KernelRobustness, ReparametrisationMakesParameterStepsLengths)
 {
     IwTA<double> rk(std::vector<double>{0, 1});

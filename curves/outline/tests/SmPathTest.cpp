@@ -1,11 +1,14 @@
 #include "curves/outline/SmPath.h"
+#include "curves/SmCompositeCurve.h"
 
 #include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 SmCurve* line(double x0, double y0, double x1, double y1)
@@ -27,6 +30,13 @@ SmPath polyline(std::initializer_list<std::pair<double, double>> pts)
     }
     p.resetBoundingBox();
     return p;
+}
+
+double segmentDistance(double x, double y, std::pair<double, double> a, std::pair<double, double> b)
+{
+    const double dx = b.first - a.first, dy = b.second - a.second, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((x - a.first) * dx + (y - a.second) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(x - a.first - t * dx, y - a.second - t * dy);
 }
 
 SmPath square10()
@@ -241,6 +251,101 @@ TEST(SmPath, FitsAClosedToolPath)
     tiny.put(2, 0, 0);
     tiny.end();
     EXPECT_EQ(SmPath(tiny).count(), 0);
+}
+
+TEST(SmPath, FitsAnOpenToolPathAsAnOpenRun)
+{
+    // The tool path of a drawn half circle of radius 40 about (100, 60),
+    // from (140, 60) round through (100, 100) to (60, 61), its last cell
+    // one row below its first: it was taken for a run that closes, its end
+    // moved onto its start, and fitted as a closed run it left both ends
+    // along the chord between them and curled round into the circle.
+    auto* drawn = new SmCurve();
+    ASSERT_TRUE(drawn->makeArc(100, 60, 0, 40, 0, M_PI, false));
+    Path arc;
+    SmPath(drawn).convertToOld(&arc);
+    ASSERT_FALSE(arc.isClosed());
+    SmPath p(arc);
+    ASSERT_EQ(p.count(), 1);
+    const SmCurve* c = p.curve(0);
+    EXPECT_NEAR(p.startX, 140, 1e-6);
+    EXPECT_NEAR(p.startY, 60, 1e-6);
+    EXPECT_NEAR(p.endX, 60, 1e-6);
+    EXPECT_NEAR(p.endY, 61, 1e-6); // the tool path's last cell
+    // Every point near the circle, the angle about its centre never
+    // turning back.
+    double worst = 0, back = 0, angle = 0;
+    for (double t = c->startParam(); t <= c->endParam(); t += 0.25) {
+        double x, y;
+        ASSERT_TRUE(c->evaluatePt(t, x, y));
+        worst = std::max(worst, std::fabs(std::hypot(x - 100, y - 60) - 40));
+        const double a = std::atan2(y - 60, x - 100);
+        back = std::max(back, (angle - a) * 40);
+        angle = std::max(angle, a);
+    }
+    EXPECT_LT(worst, 1.0);
+    EXPECT_LT(back, SmCurve::fitTolerance);
+    // Square to the radius at both ends: a unit in, the curve is where the
+    // circle is a unit along.
+    const double step = 1.0 / 40;
+    double x, y;
+    ASSERT_TRUE(c->evaluatePt(c->startParam() + 1, x, y));
+    EXPECT_LT(std::hypot(x - (100 + 40 * std::cos(step)), y - (60 + 40 * std::sin(step))), 0.2);
+    ASSERT_TRUE(c->evaluatePt(c->endParam() - 1, x, y));
+    EXPECT_LT(std::hypot(x - (100 - 40 * std::cos(step)), y - (61 + 40 * std::sin(step))), 0.2);
+}
+
+// Open tool paths on the grid, a half circle of radius 40 about (100, 60)
+// and an L, fitted and offset to either side: where the offset has anything
+// it is one piece, every point of it at the distance from the tool path.
+// Fitted as closed runs, with their wiggles cut into slivers, the offsets
+// wrapped round the ends and came in up to thirteen pieces, or none.
+TEST(SmPath, AnOpenToolPathsOffsetIsOnePiece)
+{
+    Path arc;
+    arc.putArc(100, 60, 40, 0, M_PI);
+    arc.put(60, 60, 0);
+    arc.end();
+    Path ell;
+    ell.putLine(20, 20, 80, 20);
+    ell.putLine(80, 20, 80, 120);
+    ell.put(80, 120, 0);
+    ell.end();
+    const struct
+    {
+        const Path* path;
+        double distance; // the sign picks the side: positive is outside
+        int pieces;
+    } cases[] = {{&arc, 60, 1}, {&arc, -20, 1}, {&arc, -35, 1}, {&arc, -60, 0}, {&ell, 40, 1}, {&ell, 70, 1},
+        {&ell, -40, 1}, {&ell, -70, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.path == &arc ? "arc " : "L ") << c.distance);
+        std::vector<std::pair<double, double>> rail;
+        PathIterator it(c.path);
+        double x, y;
+        for (bool more = it.first(x, y); more; more = it.next(x, y))
+            rail.emplace_back(x, y);
+        const SmPath fitted(*c.path);
+        ASSERT_EQ(fitted.count(), 1);
+        SmCompositeCurve composite;
+        composite.addCurve(fitted.curve(0)->getCurve());
+        SmCompositeCurve result;
+        EXPECT_EQ(composite.offset(std::fabs(c.distance), c.distance >= 0, true, &result), c.pieces);
+        double worst = 0;
+        for (unsigned i = 0; i < result.getNumberOfCurves(); ++i) {
+            std::unique_ptr<SmCurve> piece(result.getCurve(i));
+            for (double t = piece->startParam(); t <= piece->endParam(); t += 0.5) {
+                piece->evaluatePt(t, x, y);
+                double nearest = 1e300;
+                for (size_t k = 0; k + 1 < rail.size(); ++k)
+                    nearest = std::min(nearest, segmentDistance(x, y, rail[k], rail[k + 1]));
+                worst = std::max(worst, std::fabs(nearest - std::fabs(c.distance)));
+            }
+        }
+        // The offset's tolerance of a unit beside the fitted curve, which
+        // keeps its own beside the points.
+        EXPECT_LT(worst, 1.0 + SmCurve::fitTolerance);
+    }
 }
 
 TEST(SmPath, OffsetIntoAToolPath)

@@ -169,6 +169,38 @@ TEST_F(SafeFileTest, AFullDiskKeepsTheOldFileAndSaysSo)
     }
 }
 
+// File names up to the file system's limit of 255 bytes save and replace,
+// whatever characters fill them; one byte more is refused by the system.
+TEST_F(SafeFileTest, NamesUpToTheLimitSaveAndReplace)
+{
+    const QString e = QString::fromUtf8("\xc3\xa9"); // two bytes in UTF-8
+    const struct
+    {
+        QString name;
+        int bytes;
+    } cases[] = {
+        {QString(236, 'a') + ".mpc", 240},
+        {QString(237, 'a') + ".mpc", 241},
+        {QString(246, 'b') + ".ptn", 250},
+        {e.repeated(123) + ".ptn", 250},
+        {QString(251, 'c') + ".cod", 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ASSERT_EQ(QFile::encodeName(c.name).size(), c.bytes);
+        QString error;
+        ASSERT_TRUE(writeFileSafely(at(c.name), "first", &error)) << qPrintable(error);
+        ASSERT_TRUE(writeFileSafely(at(c.name), "second", &error)) << qPrintable(error);
+        EXPECT_EQ(contents(at(c.name)), "second");
+        EXPECT_EQ(names(dir.path()), QStringList {c.name}) << "no temporary left";
+        ASSERT_TRUE(QFile::remove(at(c.name)));
+    }
+    QString error;
+    EXPECT_FALSE(writeFileSafely(at(QString(252, 'd') + ".cod"), "x", &error));
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
+    EXPECT_TRUE(names(dir.path()).isEmpty()) << qPrintable(names(dir.path()).join(' '));
+}
+
 TEST_F(SafeFileTest, OutputsFinishedTogetherReplaceNothingUntilCommitted)
 {
     put(at("a.png"), "old a");

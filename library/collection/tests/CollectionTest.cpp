@@ -301,3 +301,21 @@ TEST(Collection, MissingCorruptForeignAndReadOnlyFiles)
     EXPECT_FALSE(shipped->renameItem(1, "x"));
     EXPECT_EQ(rows(path, "SELECT Name FROM Item"), QStringList({"Oak grain"}));
 }
+
+// The user's own collections keep SQLite's default: every commit waits
+// until the disk holds it, so that a power cut loses no saved item. (Only
+// the preview cache, made anew whenever it cannot be read, does not.)
+TEST(Collection, EveryCommitWaitsForTheDisk)
+{
+    QTemporaryDir dir;
+    const QStringList before = QSqlDatabase::connectionNames();
+    CollectionRef c(Collection::open(dir.filePath("mine.mpn"), true));
+    ASSERT_TRUE(c);
+    QStringList added = QSqlDatabase::connectionNames();
+    for (const QString& name : before)
+        added.removeAll(name);
+    ASSERT_EQ(added.size(), 1);
+    QSqlQuery q(QSqlDatabase::database(added[0], false));
+    ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA synchronous")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2) << "FULL";
+}

@@ -883,10 +883,11 @@ void ColWidget::multiDelete()
             neighbour = rowOf(itemList->itemBelow(row));
         if (neighbour)
             reported = neighbour->isCategory() ? 0 : neighbour->id.b;
+        // The row may be older than the file: only the item it shows goes.
         if (row->isCategory())
             deleteCategory(c, row->id.b);
         else
-            c->deleteItem(row->id.b);
+            c->deleteItem(row->id.b, row->text(0));
         c->close();
         delete row;
     }

@@ -224,6 +224,49 @@ TEST(PathOffset, PathCarvingsAndOtherKinds)
     EXPECT_EQ(none->name(), "Offset");
 }
 
+// An open arc offset toward its centre by more than its radius has no
+// offset (its offset radius would fall below zero): the command makes no
+// carving and leaves the board as it was. Within the radius, and on the
+// outer side, the offset is the arc at the distance, every point of it as
+// far from the arc as asked.
+TEST(PathOffset, AnOpenArcOffsetPastItsCentreMakesNoCarving)
+{
+    const struct
+    {
+        double distance; // negative: toward the centre
+        double radius;   // of the offset; 0 for none
+    } cases[] = {{-20, 20}, {-39.5, 0.5}, {-60, 0}, {-45, 0}, {60, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.distance);
+        Fixture f;
+        // A half circle of radius 40 about (100, 60), from (140, 60) to
+        // (60, 60).
+        Carving* src = polyline(&f.board, {{140, 60}, {60, 60}}, false);
+        Vertex* arc = points(src)[0];
+        ASSERT_TRUE(arc->_setForm(Vertex::FArc, false));
+        ASSERT_TRUE(arc->setCenter(Dim(100), Dim(60), true, nullptr, false));
+        ASSERT_FALSE(arc->arcReversed());
+        src->setSelected(true, false);
+        const bool made = src->pathOffset(Dim(c.distance), QelMath::Corner);
+        ASSERT_EQ(made, c.radius > 1) << "radius " << c.radius;
+        if (!made) {
+            EXPECT_EQ(f.board.nodes(TopFace).size(), 1) << "no empty carving";
+            EXPECT_TRUE(src->isSelected());
+            continue;
+        }
+        auto* off = static_cast<Carving*>(f.board.nodeAt(TopFace, 0));
+        ASSERT_NE(off, src);
+        const auto pts = points(off);
+        ASSERT_EQ(pts.size(), 2u);
+        EXPECT_EQ(pts[0]->form(), Vertex::FArc);
+        for (const Vertex* v : pts)
+            EXPECT_NEAR(std::hypot(v->x().value() - 100, v->y().value() - 60), c.radius, 0.01);
+        const D<Dim> centre = pts[0]->center();
+        EXPECT_NEAR(centre.x.value(), 100, 0.01);
+        EXPECT_NEAR(centre.y.value(), 60, 0.01);
+    }
+}
+
 TEST(PathOffset, TheCommandSelectsTheNewCarving)
 {
     Fixture f;

@@ -165,6 +165,8 @@ TEST(PatternExchange, BadStreamsAreRefused)
         {"negative version", head(-1, 1, 1, 0, 2)},
         {"negative width", head(1, -1, 1, 0, 2)},
         {"negative rise", head(1, 1, 1, -5, 2)},
+        {"rise past what comes back", head(1, 1, 1, (1 << 24) + 1, 2)},
+        {"largest rise", head(1, 1, 1, 0x7fffffff, 2)},
         {"huge map", head(1, 1 << 20, 1 << 20, 0, 2)},
         {"no columns, many rows", head(1, 0, 1 << 20, 0, 2)},
         {"many columns, no rows", head(1, 1 << 24, 0, 0, 2)},
@@ -179,6 +181,25 @@ TEST(PatternExchange, BadStreamsAreRefused)
     QDataStream zero(head(0, 1, 1, 0, 2));
     std::unique_ptr<Pattern> ok(Pattern::fromPtr(zero, QStringLiteral("v0")));
     EXPECT_TRUE(ok);
+
+    // The largest rise the stream takes comes back as it was: 2^24 / 128
+    // inches, written again as 00 00 01 00 00 00.
+    const QByteArray largest = head(1, 1, 1, 1 << 24, 2);
+    QDataStream in(largest);
+    std::unique_ptr<Pattern> high(Pattern::fromPtr(in, QStringLiteral("high")));
+    ASSERT_TRUE(high);
+    EXPECT_FLOAT_EQ(high->data->rise, 131072.0f);
+    QByteArray back;
+    QDataStream out(&back, QIODevice::WriteOnly);
+    high->toPtr(out);
+    EXPECT_EQ(back.mid(12, 4).toHex(' '), QByteArray("01 00 00 00"));
+    // A rise set elsewhere beyond it is written as the largest, never as
+    // an overflowed number.
+    high->data->rise = 3e9f;
+    QByteArray clamped;
+    QDataStream out2(&clamped, QIODevice::WriteOnly);
+    high->toPtr(out2);
+    EXPECT_EQ(clamped.mid(12, 4).toHex(' '), QByteArray("01 00 00 00"));
 }
 
 TEST(PatternExchange, DragCarriesTheRecords)

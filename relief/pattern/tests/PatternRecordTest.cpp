@@ -51,7 +51,9 @@ QByteArray zipped(const QByteArray& raw)
 TEST(PatternRecord, FileRoundTripIsByteIdentical)
 {
     QTemporaryDir dir;
-    const QString a = dir.filePath("a.ptn"), b = dir.filePath("b.ptn");
+    // The second name is 250 bytes long: names near the file system's
+    // limit save as well.
+    const QString a = dir.filePath("a.ptn"), b = dir.filePath(QString(246, 'b') + ".ptn");
     Pattern p = makeBitmap(37, 23);
     p.data->fullDepth = true;
     ASSERT_TRUE(p.save(a));
@@ -335,6 +337,46 @@ TEST(PatternRecord, OlderProtectedVersionsLoad)
     }
 }
 
+namespace {
+
+// A plain old record (versions 1 to 3: no keys or checksums) of a 3 x 1
+// bitmap whose samples are the bytes 09 00 04.
+QByteArray plainOldRecord(int patternVersion, int version, int kind, int depth = 9)
+{
+    return written([&](Fio& f) {
+        f.writeMagic(0x47FE, patternVersion);
+        if (patternVersion == 1) {
+            f.writeInt(0); // the pattern's tag
+            f.writeInt(99); // ignored
+        }
+        f.writeString(QStringLiteral("legacy"));
+        f.writeMagic(0x774F, version);
+        f.writeInt(patternVersion == 1 ? 1 : 0);
+        f.writeByte(kind);
+        f.writeFloat(0.5);
+        if (kind == 2 || kind == 4)
+            f.writeInt(12345);
+        f.writeInt(3);
+        f.writeInt(1);
+        f.writeInt(depth);
+        if (version >= 2) {
+            QImage thumb(32, 32, QImage::Format_ARGB32);
+            thumb.fill(0);
+            f.writeImage(thumb);
+        }
+        const QByteArray raw = hex("09 00 04");
+        if (kind >= 3) {
+            const QByteArray packed = zipped(raw);
+            f.writeInt(packed.size());
+            f.writeData(packed.constData(), packed.size());
+        } else {
+            f.writeData(raw.constData(), raw.size());
+        }
+    });
+}
+
+} // namespace
+
 TEST(PatternRecord, PlainOldVersionsLoad)
 {
     // Versions 1 to 3 have no keys or checksums; kinds 0 and 2 store one
@@ -343,37 +385,7 @@ TEST(PatternRecord, PlainOldVersionsLoad)
     struct Case { int patternVersion; int version; int kind; };
     const Case cases[] = {{1, 1, 0}, {2, 2, 2}, {2, 3, 3}, {2, 3, 4}};
     for (const Case& c : cases) {
-        const QByteArray bytes = written([&](Fio& f) {
-            f.writeMagic(0x47FE, c.patternVersion);
-            if (c.patternVersion == 1) {
-                f.writeInt(0); // the pattern's tag
-                f.writeInt(99); // ignored
-            }
-            f.writeString(QStringLiteral("legacy"));
-            f.writeMagic(0x774F, c.version);
-            f.writeInt(c.patternVersion == 1 ? 1 : 0);
-            f.writeByte(c.kind);
-            f.writeFloat(0.5);
-            if (c.kind == 2 || c.kind == 4)
-                f.writeInt(12345);
-            f.writeInt(3);
-            f.writeInt(1);
-            f.writeInt(9);
-            if (c.version >= 2) {
-                QImage thumb(32, 32, QImage::Format_ARGB32);
-                thumb.fill(0);
-                f.writeImage(thumb);
-            }
-            const QByteArray raw = hex("09 00 04");
-            if (c.kind >= 3) {
-                const QByteArray packed = zipped(raw);
-                f.writeInt(packed.size());
-                f.writeData(packed.constData(), packed.size());
-            } else {
-                f.writeData(raw.constData(), raw.size());
-            }
-        });
-        Reader r(bytes);
+        Reader r(plainOldRecord(c.patternVersion, c.version, c.kind));
         Pattern p = Pattern::load(&r.f);
         ASSERT_NE(p.data, nullptr) << c.kind << r.f.errorText().toStdString();
         EXPECT_EQ(p.name, QStringLiteral("legacy"));
@@ -382,6 +394,40 @@ TEST(PatternRecord, PlainOldVersionsLoad)
         EXPECT_EQ(p.data->recordKind, c.kind);
         EXPECT_FALSE(p.data->conform);
         EXPECT_TRUE(r.f.assertEOF()) << c.kind;
+    }
+}
+
+// Records of one byte per sample may carry a depth far above any sample;
+// it is kept only up to the largest depth, so that such a file saves as it
+// reads, again and again (a larger depth was rescaled, samples and all, by
+// every reading of the newer record written for it).
+TEST(PatternRecord, ANarrowRecordWithAHugeDepthSavesAsItReads)
+{
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        std::vector<uint16_t> expect;
+    } cases[] = {
+        {"plain version 1", plainOldRecord(1, 1, 0, 40000), {9, 0, 4}},
+        {"plain version 3, packed", plainOldRecord(2, 3, 3, 2000000000), {9, 0, 4}},
+        {"protected version 4", handRecord(4, 2, 2, 40000, hex("00 05 C8 01"), false), {0, 5, 200, 1}},
+        {"protected version 5", handRecord(5, 2, 2, 16385, hex("00 05 C8 01"), false), {0, 5, 200, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reader r(c.bytes);
+        Pattern p = Pattern::load(&r.f);
+        ASSERT_NE(p.data, nullptr) << r.f.errorText().toStdString();
+        EXPECT_EQ(p.data->depth, 16384);
+        EXPECT_EQ(samples(p), c.expect);
+        const QByteArray first = saved(p);
+        Reader again(first);
+        Pattern q = Pattern::load(&again.f);
+        ASSERT_NE(q.data, nullptr) << again.f.errorText().toStdString();
+        EXPECT_EQ(samples(q), c.expect) << "the samples were rescaled";
+        EXPECT_EQ(q.data->depth, 16384);
+        EXPECT_EQ(saved(q), first);
     }
 }
 

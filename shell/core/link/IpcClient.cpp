@@ -73,7 +73,8 @@ void IpcClientSocket::onError(QLocalSocket::LocalSocketError)
     drop();
 }
 
-IpcClient::IpcClient(int timeoutMs, const QString& socketPath, QObject* parent) : QObject(parent)
+IpcClient::IpcClient(int timeoutMs, const QString& socketPath, QObject* parent)
+    : QObject(parent), m_path(socketPath), m_timeoutMs(timeoutMs)
 {
     const QString path = socketPath.isEmpty() ? ipc::linkPlace().socketPath : socketPath;
     if (path.isEmpty())
@@ -141,6 +142,15 @@ bool IpcClient::sendRequest(const QString& word)
 bool IpcClient::sendOpenRequest(unsigned mode, const QStringList& files)
 {
     return sendLine(ipc::openRequest(mode, files));
+}
+
+bool IpcClient::handOver(const QByteArray& line)
+{
+    if (sendLine(line))
+        return true;
+    qDebug("ipcClient: the request did not go through; looking for the instance once more");
+    IpcClient again(m_timeoutMs, m_path);
+    return again.found() && again.sendLine(line);
 }
 
 bool IpcClient::sendLine(const QByteArray& line)

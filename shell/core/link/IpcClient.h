@@ -54,6 +54,10 @@ public:
     bool sendRequest(const QString& word);
     bool sendOpenRequest(unsigned mode, const QStringList& files);
     bool sendLine(const QByteArray& line);
+    // Sends the line; when it does not go through (the server let go of
+    // the connection first), looks for the server once more and sends it
+    // again. Whether it went out.
+    bool handOver(const QByteArray& line);
 
 private:
     friend class IpcClientSocket;
@@ -62,6 +66,8 @@ private:
     // Ends the search's wait: a socket answered or was given up.
     void wake();
 
+    QString m_path;
+    int m_timeoutMs;
     QPointer<IpcClientSocket> m_accepted;
     int m_pending = 0;
     QEventLoop* m_wait = nullptr;

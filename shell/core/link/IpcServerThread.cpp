@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QtDebug>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -19,28 +20,10 @@
 
 namespace {
 
-constexpr int kSliceMs = 100;     // how often the stop flag is looked at
-constexpr int kReadWaitMs = 1000; // silence after which a client is dropped
+constexpr int kSliceMs = 100;  // how often the stop flag is looked at
 constexpr int kReadBytes = 2048;
-
-// Waits up to `ms` for the descriptor to become readable, in slices, so that
-// the stop flag is seen. 1 readable, 0 timeout or stop, -1 error.
-int waitReadable(int fd, int ms, const std::atomic<bool>& stop)
-{
-    QDeadlineTimer deadline(ms);
-    while (!stop.load()) {
-        const int left = int(qMin<qint64>(deadline.remainingTime(), kSliceMs));
-        pollfd p{fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, left);
-        if (r > 0)
-            return 1;
-        if (r < 0 && errno != EINTR)
-            return -1;
-        if (deadline.hasExpired())
-            return 0;
-    }
-    return 0;
-}
+// Connections served at once; later ones wait in the listen queue.
+constexpr size_t kMaxConnections = 16;
 
 bool sendAll(int fd, const QByteArray& bytes)
 {
@@ -59,6 +42,11 @@ bool sendAll(int fd, const QByteArray& bytes)
 QByteArray systemError()
 {
     return QByteArray(std::strerror(errno));
+}
+
+QString systemErrorText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 bool transientAcceptError(int e)
@@ -112,15 +100,26 @@ bool IpcServerThread::waitUntilListening(int timeoutMs) const
     return m_listening.load();
 }
 
+IpcServerThread::Claim IpcServerThread::failed(const QString& why)
+{
+    // Said once: a later claim of the same process does not try again.
+    m_problem = why;
+    qDebug("ipcServer: %s", qPrintable(why));
+    return Claim::Failed;
+}
+
 IpcServerThread::Claim IpcServerThread::claim()
 {
+    if (!m_problem.isNull())
+        return Claim::Failed;
     if (m_listenFd >= 0)
         return Claim::Listening;
     if (m_path.isEmpty()) {
         const ipc::LinkPlace place = ipc::linkPlace();
+        if (!place.skipped.isNull())
+            qDebug("ipcServer: the runtime folder is not used for the link: %s", qPrintable(place.skipped));
         if (place.socketPath.isEmpty()) {
-            qDebug("ipcServer: no private place for the link: %s", qPrintable(place.problem));
-            return Claim::Failed;
+            return failed(QStringLiteral("no private place for the link: %1").arg(place.problem));
         }
         m_path = place.socketPath;
         m_lockPath = place.lockPath;
@@ -128,16 +127,14 @@ IpcServerThread::Claim IpcServerThread::claim()
     const QByteArray lockName = QFile::encodeName(m_lockPath);
     m_lockFd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_lockFd < 0) {
-        qDebug("ipcServer: cannot open %s: %s", lockName.constData(), systemError().constData());
-        return Claim::Failed;
+        return failed(QStringLiteral("cannot open %1: %2").arg(m_lockPath, systemErrorText()));
     }
     if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
         const bool busy = errno == EWOULDBLOCK;
-        if (!busy)
-            qDebug("ipcServer: cannot lock %s: %s", lockName.constData(), systemError().constData());
+        const QString why = systemErrorText();
         ::close(m_lockFd);
         m_lockFd = -1;
-        return busy ? Claim::Busy : Claim::Failed;
+        return busy ? Claim::Busy : failed(QStringLiteral("cannot lock %1: %2").arg(m_lockPath, why));
     }
     const Claim c = bindAndListen();
     if (c != Claim::Listening) {
@@ -153,8 +150,7 @@ IpcServerThread::Claim IpcServerThread::bindAndListen()
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (name.size() >= qsizetype(sizeof addr.sun_path)) {
-        qDebug("ipcServer: the name %s is too long for a socket", name.constData());
-        return Claim::Failed;
+        return failed(QStringLiteral("the name %1 is too long for a socket").arg(m_path));
     }
     std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
     // Whoever holds the lock is the server; a socket file here without one
@@ -162,17 +158,17 @@ IpcServerThread::Claim IpcServerThread::bindAndListen()
     ::unlink(name.constData());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        qDebug("ipcServer: cannot listen on %s: %s", name.constData(), systemError().constData());
+        const QString why = systemErrorText();
         if (fd >= 0)
             ::close(fd);
-        return Claim::Failed;
+        return failed(QStringLiteral("cannot listen on %1: %2").arg(m_path, why));
     }
     // The folder keeps others out already; the socket does as well.
     if (::chmod(name.constData(), 0600) != 0 || ::listen(fd, 10) != 0) {
-        qDebug("ipcServer: cannot listen on %s: %s", name.constData(), systemError().constData());
+        const QString why = systemErrorText();
         ::close(fd);
         ::unlink(name.constData());
-        return Claim::Failed;
+        return failed(QStringLiteral("cannot listen on %1: %2").arg(m_path, why));
     }
     m_listenFd = fd;
     return Claim::Listening;
@@ -204,31 +200,48 @@ void IpcServerThread::run()
     qDebug("ipcServer: listening on %s", qPrintable(m_path));
     m_listening.store(true);
 
+    std::vector<Connection> open;
+    std::vector<pollfd> fds;
     while (!m_stop.load()) {
-        const int ready = waitReadable(m_listenFd, kSliceMs, m_stop);
-        if (ready == 0)
-            continue;
-        int client = -1;
-        if (ready > 0)
-            client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) {
-            if (ready > 0 && transientAcceptError(errno)) {
-                QThread::msleep(kSliceMs);
-                continue;
-            }
-            m_stop.store(true);
+        // The listening socket first (while there is room), then every
+        // connection: a client that is slow to send holds up nobody else.
+        fds.clear();
+        const bool room = open.size() < kMaxConnections;
+        fds.push_back({room ? m_listenFd : -1, POLLIN, 0});
+        for (const Connection& k : open)
+            fds.push_back({k.fd, POLLIN, 0});
+        const int r = ::poll(fds.data(), nfds_t(fds.size()), kSliceMs);
+        if (r < 0 && errno != EINTR) {
+            qDebug("ipcServer: cannot wait for clients: %s", systemError().constData());
             break;
         }
-        const QString line = serve(client, greeting);
-        if (!m_stop.load() && !line.isEmpty() && m_queue)
-            m_queue->enqueue(line);
+        for (size_t i = open.size(); i-- > 0;) {
+            const short events = fds[i + 1].revents;
+            if (r > 0 && events != 0 ? read(open[i]) : keepWaiting(open[i]))
+                continue;
+            ::close(open[i].fd);
+            open.erase(open.begin() + qsizetype(i));
+        }
+        if (r > 0 && (fds[0].revents & POLLIN) && !acceptOne(greeting, open))
+            break;
     }
+    for (const Connection& k : open)
+        ::close(k.fd);
     release();
     qDebug("ipcServer: server exiting.");
 }
 
-QString IpcServerThread::serve(int fd, const QByteArray& greeting)
+bool IpcServerThread::acceptOne(const QByteArray& greeting, std::vector<Connection>& open)
 {
+    const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+        if (transientAcceptError(errno)) {
+            QThread::msleep(kSliceMs);
+            return true;
+        }
+        qDebug("ipcServer: cannot accept clients: %s", systemError().constData());
+        return false;
+    }
     if (!peer::sameUser(fd)) {
         // Another user's process gets nothing, not even the greeting, and
         // nothing it sent is read.
@@ -236,40 +249,55 @@ QString IpcServerThread::serve(int fd, const QByteArray& greeting)
         qDebug("ipcServer: refused a connection from another user (%s)",
                uid ? qPrintable(QStringLiteral("uid %1").arg(*uid)) : "unknown");
         ::close(fd);
-        return QString();
+        return true;
     }
     if (!sendAll(fd, greeting)) {
         ::close(fd);
-        return QString();
+        return true;
     }
+    Connection k;
+    k.fd = fd;
+    k.pid = peer::pidOf(fd);
+    k.since.start();
+    open.push_back(std::move(k));
+    return true;
+}
 
-    ipc::LineReader reader;
+bool IpcServerThread::read(Connection& k)
+{
     char buffer[kReadBytes];
-    for (;;) {
-        if (m_stop.load())
-            break;
-        if (waitReadable(fd, kReadWaitMs, m_stop) <= 0) {
-            reader = ipc::LineReader();
-            break;
-        }
-        ssize_t n;
-        do
-            n = ::recv(fd, buffer, sizeof buffer, 0);
-        while (n < 0 && errno == EINTR);
-        if (n <= 0) {
-            reader = ipc::LineReader();
-            break;
-        }
-        const ipc::LineReader::State state = reader.feed(QByteArray(buffer, qsizetype(n)));
-        if (state == ipc::LineReader::Dropped) {
-            qDebug("ipcServer: dropped a connection that sent no request of ours");
-            break;
-        }
-        if (state == ipc::LineReader::Done) {
-            qDebug("ipcServer: received request: %s", qPrintable(reader.line()));
-            break;
-        }
+    ssize_t n;
+    do
+        n = ::recv(k.fd, buffer, sizeof buffer, 0);
+    while (n < 0 && errno == EINTR);
+    // Closed before its line feed, or broken: nothing is queued.
+    if (n <= 0)
+        return false;
+    const ipc::LineReader::State state = k.reader.feed(QByteArray(buffer, qsizetype(n)));
+    if (state == ipc::LineReader::Dropped) {
+        qDebug("ipcServer: dropped a connection that sent no request of ours");
+        return false;
     }
-    ::close(fd);
-    return reader.line();
+    if (state == ipc::LineReader::Done) {
+        qDebug("ipcServer: received request: %s", qPrintable(k.reader.line()));
+        if (m_queue)
+            m_queue->enqueue(k.reader.line());
+        return false;
+    }
+    return true;
+}
+
+bool IpcServerThread::keepWaiting(const Connection& k) const
+{
+    // A starting process may be slow to send (a loaded machine, a slow
+    // disk); it is waited for as long as it runs, up to a limit.
+    if (k.pid > 0 && ::kill(k.pid, 0) != 0 && errno == ESRCH) {
+        qDebug("ipcServer: dropped a client whose process ended before its request");
+        return false;
+    }
+    if (k.since.hasExpired(m_patienceMs.load())) {
+        qDebug("ipcServer: gave up on a client that sent no request in %d ms", m_patienceMs.load());
+        return false;
+    }
+    return true;
 }

@@ -117,16 +117,22 @@ QString lockPathFor(const QString& socketPath)
 LinkPlace linkPlace(const QString& runtimeDir, const QString& fallbackBase, const QByteArray& token, bool beta)
 {
     const QString name = socketName(token, beta);
+    QString skipped;
     if (runtimeDir.startsWith(QLatin1Char('/'))) {
         const LinkPlace p = placeIn(runtimeDir, name);
         if (!p.socketPath.isEmpty())
             return p;
+        skipped = p.problem;
+    } else if (!runtimeDir.isEmpty()) {
+        skipped = QStringLiteral("%1: not an absolute path").arg(runtimeDir);
     }
     const QString folder = fallbackBase + QStringLiteral("/designer-%1").arg(geteuid());
     // Made private; one that is there already is only used when it is ours
     // and private, which placeIn checks without following a link.
     ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    return placeIn(folder, name);
+    LinkPlace p = placeIn(folder, name);
+    p.skipped = skipped;
+    return p;
 }
 
 LinkPlace linkPlace()

@@ -25,6 +25,9 @@ struct LinkPlace
     QString socketPath; // empty when no place could be had
     QString lockPath;
     QString problem; // why not, when socketPath is empty
+    // Why the runtime folder was passed over for the fallback ("<folder>:
+    // it belongs to user 1000"); null when it was used or not set.
+    QString skipped;
 };
 
 // The lock file beside a socket: "x.sock" gives "x.lock", another name

@@ -14,6 +14,15 @@ std::optional<uid_t> uidOf(int fd)
     return cred.uid;
 }
 
+pid_t pidOf(int fd)
+{
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
+        return 0;
+    return cred.pid;
+}
+
 bool sameUser(int fd)
 {
     const std::optional<uid_t> uid = uidOf(fd);

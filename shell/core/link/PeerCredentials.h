@@ -15,6 +15,9 @@ namespace peer {
 // then names no process).
 std::optional<uid_t> uidOf(int fd);
 
+// The peer's process id as the connection was made; 0 when unknown.
+pid_t pidOf(int fd);
+
 // Whether the peer runs as this process's effective user.
 bool sameUser(int fd);
 

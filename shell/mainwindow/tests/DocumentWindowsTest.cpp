@@ -15,6 +15,7 @@
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/tests/ShellTestUtil.h"
 #include "tests/common/Fixture.h"
+#include "tests/common/FullDisk.h"
 #include "views/area/ViewArea.h"
 #include "views/board/RotaryBoardWin.h"
 
@@ -152,24 +153,29 @@ TEST(DocumentWindows, AFailedSaveKeepsTheOldFileAndSaysWhy)
     canvas->document()->undoStack()->setState(false, false, true);
     ASSERT_TRUE(canvas->document()->isModified());
 
-    // A file whose temporary sibling cannot be made (its name would be too
-    // long, for every user, root included).
-    const QString longName = t.home.path(QString(251, QLatin1Char('k')) + QStringLiteral(".mpc"));
-    {
-        QFile old(longName);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old project");
+    // A file on a disk that is full (a small file system of its own; its
+    // mount needs root, as in CI).
+    FullDisk disk;
+    if (disk.mounted()) {
+        const QString full = disk.path(QStringLiteral("keep.mpc"));
+        {
+            QFile old(full);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old project");
+        }
+        ASSERT_TRUE(disk.fill());
+        EXPECT_FALSE(t.w.saveBoard(canvas, full));
+        EXPECT_EQ(readAll(full), QByteArray("old project"));
+        EXPECT_EQ(disk.names(), QStringList{QStringLiteral("keep.mpc")}) << "no temporary left";
+        ASSERT_EQ(t.boxes.boxes.size(), 1);
+        EXPECT_TRUE(t.boxes.boxes.first().startsWith(QStringLiteral("Save Error: ") + full + QStringLiteral(": ")))
+            << qPrintable(t.boxes.boxes.first());
+        // Nothing saved: still modified, still under its old name, and Save
+        // is on offer again.
+        EXPECT_TRUE(canvas->document()->isModified());
+        EXPECT_EQ(canvas->fileName(), path);
+        EXPECT_TRUE(t.w.fileSaveAction->isEnabled());
     }
-    EXPECT_FALSE(t.w.saveBoard(canvas, longName));
-    EXPECT_EQ(readAll(longName), QByteArray("old project"));
-    ASSERT_EQ(t.boxes.boxes.size(), 1);
-    EXPECT_TRUE(t.boxes.boxes.first().startsWith(QStringLiteral("Save Error: ") + longName + QStringLiteral(": ")))
-        << qPrintable(t.boxes.boxes.first());
-    // Nothing saved: still modified, still under its old name, and Save is
-    // on offer again.
-    EXPECT_TRUE(canvas->document()->isModified());
-    EXPECT_EQ(canvas->fileName(), path);
-    EXPECT_TRUE(t.w.fileSaveAction->isEnabled());
 
     // A folder without write permission (not for root, who may write
     // anywhere).
@@ -185,7 +191,7 @@ TEST(DocumentWindows, AFailedSaveKeepsTheOldFileAndSaysWhy)
         QFile::setPermissions(t.home.path(QStringLiteral("ro")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         EXPECT_EQ(readAll(inside), QByteArray("old"));
-        EXPECT_EQ(t.boxes.boxes.size(), 2);
+        EXPECT_EQ(t.boxes.boxes.size(), disk.mounted() ? 2 : 1);
     }
 }
 

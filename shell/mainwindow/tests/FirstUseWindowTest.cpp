@@ -470,6 +470,30 @@ TEST(FirstUse, SaveAsThatFailsIsNotRememberedAndAsksOnceBeforeReplacing)
     EXPECT_TRUE(QelSettings().recentFilesList().contains(existing));
 }
 
+// A name of 250 bytes is as good as any: the project saves under it and
+// opens again.
+TEST(FirstUse, SaveAsUnderANameOf250BytesAndOpenAgain)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Plaque.mpc")));
+    ASSERT_TRUE(canvas);
+    const QString name = QString(246, 'p') + QStringLiteral(".mpc");
+    ASSERT_EQ(QFile::encodeName(name).size(), 250);
+    const QString target = t.home.path(name);
+    {
+        ScriptedFileChooser chooser({target});
+        t.w.fileSaveAsAction->trigger();
+    }
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(canvas->fileName(), target);
+    ASSERT_TRUE(QFileInfo(target).isFile());
+    t.w.fileClose();
+    ASSERT_TRUE(t.w.fileOpen(target, true));
+    EXPECT_EQ(t.w.activeWin()->fileName(), target);
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(FirstUse, TheKeyboardActsOnTheDrawingAfterAnOpenAndAfterATypedValue)
 {
     SKIP_WITHOUT_X();

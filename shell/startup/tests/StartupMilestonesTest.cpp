@@ -86,3 +86,36 @@ TEST(StartupMilestones, WithoutAProjectOnceTheEventLoopRunsAndWithoutAPictureAtT
     QTest::qWait(100);
     EXPECT_EQ(runs, 1);
 }
+
+// A start slower than the deadline: the work runs at the deadline, and the
+// finished picture is still reported when it comes (a slow start is a
+// figure, not a missing one), once.
+TEST(StartupMilestones, APictureAfterTheDeadlineIsStillReported)
+{
+    if (!hasGl())
+        GTEST_SKIP() << "needs an X server with OpenGL";
+    Window t;
+    t.w.hide();
+    ASSERT_TRUE(t.w.fileOpen(copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")), true));
+    ASSERT_NE(t.w.activeWin(), nullptr);
+    int runs = 0, framed = 0;
+    bool ranBeforeThePicture = false;
+    StartupMilestones::afterFirstFrame(&t.w, [&] {
+        ++runs;
+        ranBeforeThePicture = framed == 0;
+    }, 200, [&] { ++framed; });
+    waitFor([&] { return runs > 0; }, 10000);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(framed, 0) << "a hidden window shows no picture";
+
+    t.w.resize(800, 600);
+    t.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    waitFor([&] { return framed > 0; }, 30000);
+    EXPECT_EQ(framed, 1);
+    EXPECT_TRUE(ranBeforeThePicture);
+    QTest::qWait(200);
+    EXPECT_EQ(framed, 1);
+    EXPECT_EQ(runs, 1);
+    shelltest::screenshot(&t.w, QStringLiteral("startup-late-picture"));
+}

@@ -5,7 +5,7 @@
 #   designer-process.sh <case> <designer> <test data folder> <artifact folder>
 #
 # Cases: missing-install, opengl-error, handoff, other-display, stale-socket,
-# simultaneous, other-user, install, one-shot-without-file, compile,
+# simultaneous, simultaneous-load, squatted, other-user, install, one-shot-without-file, compile,
 # main-window, main-window-project, first-run, pattern-editor. Each runs with a home folder and a
 # runtime folder of its own, so no other instance on this machine meets it
 # on the single-instance link. Status 77: skipped (other-user needs root).
@@ -104,6 +104,22 @@ wait_err() {
   return 1
 }
 
+# Of two starts p and q begun at once, waits up to $1 seconds for the
+# first to end (the one that hands over) and collects its status: sets
+# status, loser and winner, and xpid to the one that runs on.
+first_to_end() {
+  local ended= i
+  for ((i = 0; i < $1 * 10; i++)); do
+    kill -0 $p 2> /dev/null || { ended=$p; break; }
+    kill -0 $q 2> /dev/null || { ended=$q; break; }
+    sleep 0.1
+  done
+  [ -n "$ended" ] || { kill $p $q; return 1; }
+  wait "$ended"
+  status=$?
+  if [ "$ended" = "$p" ]; then xpid=$q loser=p winner=q; else xpid=$p loser=q winner=p; fi
+}
+
 # The link listens on its socket only, which is A's user's alone.
 expect_only_the_socket() {
   [ "$(stat -c %a "$sock")" = 600 ] || fail "the socket's mode is $(stat -c %a "$sock")"
@@ -156,6 +172,17 @@ missing-install)
   [ "$(grep -c . "$scratch/bare.err")" = 2 ] || fail "more on standard error than the box"
   # The check runs before the log: nothing is written anywhere.
   [ -z "$(find "$HOME" -mindepth 1 -print -quit)" ] || fail "files left in the home folder: $(find "$HOME")"
+  # A one-shot compile with the boxes a user sees (QEL_TEST unset) says
+  # why on standard error and ends at once: it never waits on a box
+  # (status 124 would be one waiting for a click).
+  printf 'QELB\000\001\000' > "$scratch/x.mpc"
+  timeout 40 bash "$xvfb_test" env -u QEL_TEST QT_QPA_PLATFORM=xcb "$scratch/bare/bin/designer" -t "$scratch/x.mpc" \
+    > "$scratch/bare-t.out" 2> "$scratch/bare-t.err"
+  status=$?
+  [ $status = 255 ] || fail "-t without an installation: exit status $status, expected 255"
+  grep -qF 'Message box (critical) "Install Error": Files required for the Tessellan Vedaravi have been' \
+    "$scratch/bare-t.err" || fail "-t without an installation: no Install Error on standard error"
+  [ ! -e "$scratch/x.cod" ] || fail "-t without an installation wrote a program"
   ;;
 
 opengl-error)
@@ -264,21 +291,54 @@ simultaneous)
   p=$!
   (cd "$scratch/q" && exec env QT_QPA_PLATFORM=xcb "$designer" "$scratch/work/x.mpc" > "$scratch/q.out" 2> "$scratch/q.err") &
   q=$!
-  ended=
-  for ((i = 0; i < 300; i++)); do
-    kill -0 $p 2> /dev/null || { ended=$p; break; }
-    kill -0 $q 2> /dev/null || { ended=$q; break; }
-    sleep 0.1
-  done
-  [ -n "$ended" ] || { kill $p $q; fail "neither start handed over"; }
-  wait "$ended"
-  status=$?
-  if [ "$ended" = "$p" ]; then xpid=$q loser=p winner=q; else xpid=$p loser=q winner=p; fi
+  first_to_end 30 || fail "neither start handed over"
   [ $status = 0 ] || fail "the start that ended exited with $status, expected 0"
   grep -qxF "ipcClient: connected to server on: $sock" "$scratch/$loser.err" || fail "$loser did not hand over"
   wait_err "ipcServer: received request: TSclient,open,0,$scratch/work/x.mpc" 30 "$scratch/$winner.err" \
     || fail "$winner did not receive the request"
   [ "$(cat "$scratch/p.err" "$scratch/q.err" | grep -c '^ipcServer: listening on')" = 1 ] || fail "not exactly one server"
+  ;;
+
+simultaneous-load)
+  # Two starts at the same instant on one display, each with a project of
+  # its own, while busy processes load every core and every file open of
+  # the second start waits 20 ms first (strace's injected delay), as on a
+  # slow disk: in every round one instance opens both projects.
+  command -v strace > /dev/null || { echo "designer simultaneous-load: skipped (no strace)"; exit 77; }
+  # A container may forbid tracing: then the slowed start cannot be made.
+  strace -f -qq -o /dev/null -e trace=openat -e inject=openat:delay_enter=1 true 2> /dev/null \
+    || { echo "designer simultaneous-load: skipped (strace cannot trace here)"; exit 77; }
+  rounds=${QEL_SIMULTANEOUS_ROUNDS:-20}
+  start_x
+  mkdir -p "$scratch/p" "$scratch/q"
+  busy=()
+  stop_busy() { [ ${#busy[@]} = 0 ] || kill "${busy[@]}" 2> /dev/null; busy=(); }
+  trap 'stop_busy; cleanup' EXIT
+  for ((i = 0; i < $(nproc); i++)); do
+    (while :; do :; done) &
+    busy+=($!)
+  done
+  for ((r = 1; r <= rounds; r++)); do
+    for who in p q; do cp "$data/project/board-v10.mpc" "$scratch/work/$who$r.mpc"; done
+    rm -f "$scratch"/[pq].out "$scratch"/[pq].err
+    (cd "$scratch/p" && exec env QT_QPA_PLATFORM=xcb "$designer" "$scratch/work/p$r.mpc" > "$scratch/p.out" 2> "$scratch/p.err") &
+    p=$!
+    (cd "$scratch/q" && exec strace -f -qq -o /dev/null -e trace=open,openat -e inject=open,openat:delay_enter=20000 \
+       env QT_QPA_PLATFORM=xcb "$designer" "$scratch/work/q$r.mpc" > "$scratch/q.out" 2> "$scratch/q.err") &
+    q=$!
+    first_to_end 90 || fail "round $r: neither start handed over"
+    [ $status = 0 ] || fail "round $r: the start that ended ($loser) exited with $status, expected 0"
+    for who in p q; do
+      wait_err "fileOpen: $scratch/work/$who$r.mpc" 90 "$scratch/$winner.err" \
+        || fail "round $r: $winner did not open $who$r.mpc (the second start was $loser)"
+    done
+    grep -q 'Message box' "$scratch/$winner.err" && fail "round $r: a box was shown: $(grep 'Message box' "$scratch/$winner.err")"
+    # The slowed start runs under strace: the instance is strace's child.
+    [ "$winner" = q ] && kill $(ps -o pid= --ppid "$q") 2> /dev/null
+    stop_a
+    echo "round $r: $winner opened both, $loser handed over"
+  done
+  stop_busy
   ;;
 
 other-user)
@@ -319,6 +379,47 @@ other-user)
   run_d b
   [ $? = 0 ] || fail "B could not hand over"
   wait_log "ipcServer: received request: TSclient,notify" || fail "A did not receive B's notify"
+  ;;
+
+squatted)
+  # The link's folders held by another user: the runtime folder and the
+  # fallback "/tmp/designer-<uid>" (in a /tmp of this test's own). The
+  # program runs without the link, says each reason once in its log and
+  # tells the user why a later start will open a window of its own.
+  [ "$(id -u)" = 0 ] || { echo "designer squatted: skipped (needs root)"; exit 77; }
+  unshare -m --propagation private true 2> /dev/null || { echo "designer squatted: skipped (no mount namespace)"; exit 77; }
+  unshare -m --propagation private bash -s "$designer" "$scratch" << 'INNER'
+designer=$1 scratch=$2
+mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 3
+mkdir /tmp/designer-0 /tmp/run && chown 65534:65534 /tmp/designer-0 /tmp/run && chmod 700 /tmp/designer-0 /tmp/run
+export XDG_RUNTIME_DIR=/tmp/run
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$scratch/display" 2> "$scratch/xvfb.err" &
+x=$!
+for ((i = 0; i < 100; i++)); do grep -q '^[0-9]' "$scratch/display" 2> /dev/null && break; sleep 0.1; done
+export DISPLAY=:$(head -n 1 "$scratch/display")
+(cd "$scratch/work" && exec env QT_QPA_PLATFORM=xcb "$designer" > "$scratch/sq.out" 2> "$scratch/sq.err") &
+pid=$!
+for ((i = 0; i < 600; i++)); do
+  grep -q '^Message box (warning) "Single Instance"' "$scratch/sq.err" && break
+  kill -0 $pid 2> /dev/null || break
+  sleep 0.1
+done
+sleep 1
+kill $pid $x 2> /dev/null
+wait
+INNER
+  status=$?
+  [ $status = 0 ] || fail "the private /tmp could not be made (status $status)"
+  count() { grep -cxF -- "$1" "$scratch/sq.err"; }
+  [ "$(count "ipcServer: the runtime folder is not used for the link: /tmp/run: it belongs to user 65534")" = 1 ] \
+    || fail "the runtime folder's owner is not said once"
+  [ "$(count "ipcServer: no private place for the link: /tmp/designer-0: it belongs to user 65534")" = 1 ] \
+    || fail "the squatted folder is not said once"
+  [ "$(grep -c '^Message box (warning) "Single Instance": Starting the program again will open a second window' \
+      "$scratch/sq.err")" = 1 ] || fail "the user was not told that the link is off"
+  grep -qxF "no private place for the link: /tmp/designer-0: it belongs to user 65534" "$scratch/sq.err" \
+    || fail "the box does not say why"
+  grep -q 'ipcServer: listening' "$scratch/sq.err" && fail "a link was made in a folder of another user"
   ;;
 
 install)

@@ -2,10 +2,12 @@
 // system (DejaVu, installed by the install script).
 #include "relief/pattern/GlyphGenerator.h"
 #include "relief/pattern/Pattern.h"
+#include "tests/common/FullDisk.h"
 #include "tests/common/StreamTestUtil.h"
 #include "text/client/tests/ClientTestUtil.h"
 #include "text/client/tests/OutlineText.h"
 
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainterPath>
@@ -111,6 +113,39 @@ TEST_F(RealHelper, AKilledHelperIsStartedAfreshForTheNextJob)
     ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 20000)) << c->lastError().toStdString();
     EXPECT_NE(c->helperPid(), pid);
     EXPECT_EQ(outlinetext::count(*r.taken, QStringLiteral("S")), 2);
+    Runeloomerator::unlockInstance();
+}
+
+// The exchange files on a disk that fills up: the helper cannot write its
+// answer, says why and ends; the user is told at once what happened (not
+// after the reply's time limit), and nothing waits on an empty reply.
+TEST_F(RealHelper, AnAnswerThatCannotBeWrittenIsReportedAtOnce)
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << qPrintable(disk.reason());
+    Runeloomerator::kill();
+    Runeloomerator::Config config = Runeloomerator::config();
+    config.folder = disk.folder();
+    config.limits.replyMs = 60000;
+    Runeloomerator::setConfig(config);
+    Runeloomerator* c = Runeloomerator::getAndLockInstance();
+    Receiver r(c);
+    // A first job gives both exchange files the room their next commands
+    // need; the next answer needs more than is left.
+    job(c, &r, QStringLiteral("Hi"));
+    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 20000)) << c->lastError().toStdString();
+    ASSERT_TRUE(disk.fill());
+    QElapsedTimer t;
+    t.start();
+    job(c, &r, QString(60, QLatin1Char('W')));
+    ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 20000)) << c->lastError().toStdString();
+    EXPECT_LT(t.elapsed(), 15000) << "reported only at the reply's time limit";
+    const QString reply = disk.path(QStringLiteral("runeloomtogui.txt"));
+    EXPECT_EQ(r.errorText, QStringLiteral("The font helper stopped (it could not write its answer to %1); it is started "
+                                          "afresh for the next change")
+                               .arg(reply));
+    EXPECT_EQ(r.results, 1);
     Runeloomerator::unlockInstance();
 }
 

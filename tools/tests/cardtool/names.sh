@@ -35,4 +35,12 @@ printf '\377\377\377\377' | dd of=cut.img bs=1 seek=$((16 + 0x40000 + 1024 + 60)
 printf '\000\000\047\377' | dd of=cut.img bs=1 seek=$((16 + 0x40000 + 1024 + 60)) conv=notrunc 2>/dev/null
 "$tool" cut.img ls 2>&1
 "$tool" cut.img get one.cod unfinished.cod 2>&1; echo "exit $?"
+# The right size but no check word (a writer that stores the size first,
+# cut off before the check word): it opens but does not read whole; listed
+# as damaged like the others, and refused.
+"$tool" cut.img format > /dev/null 2>&1
+"$tool" cut.img put one.cod > /dev/null 2>&1
+printf '\377\377\377\377' | dd of=cut.img bs=1 seek=$((16 + 0x40000 + 1024 + 56)) conv=notrunc 2>/dev/null
+"$tool" cut.img ls 2>&1
+"$tool" cut.img get one.cod unfinished.cod 2>&1; echo "exit $?"
 ls

@@ -372,6 +372,26 @@ TEST(ColWidget, MultiDeleteRemovesWritableRowsFromTheirOwnCollection)
     EXPECT_EQ(names(l.favorites, "SELECT Name FROM Category ORDER BY ID"), QStringList({"My Favorites", "Favorites"}));
 }
 
+// The list is older than the file: another instance deleted the row shown
+// and stored an item of its own under the freed ID. Deleting the shown row
+// leaves that item alone.
+TEST(ColWidget, AStaleRowDeletesNothingOfAnotherInstance)
+{
+    Library l;
+    ColWidget w;
+    w.rescan();
+    ASSERT_NE(rowNamed(w.itemList, "Leaf"), nullptr);
+    {
+        CollectionRef other(Collection::open(l.favorites, false));
+        ASSERT_TRUE(other->deleteItem(1));
+        ASSERT_EQ(other->addItem(ramp("Oak", 100), 2), 1);
+    }
+    rowNamed(w.itemList, "Leaf")->setSelected(true);
+    answer("m_ok");
+    w.multiDelete();
+    EXPECT_EQ(names(l.favorites, "SELECT ID, Name FROM Item ORDER BY ID"), QStringList({"1|Oak"}));
+}
+
 TEST(ColWidget, AClickHandsTheItemOverWhileItsCollectionIsOpen)
 {
     Library l;

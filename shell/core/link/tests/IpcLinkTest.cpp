@@ -150,6 +150,7 @@ TEST_F(IpcServerTest, GreetsAndQueuesOneLine)
 TEST_F(IpcServerTest, IncompleteSilentForeignOrOverlongClientsQueueNothing)
 {
     LogCapture log;
+    m_server->setPatience(1000);
     ASSERT_TRUE(start());
     {
         // A complete request without its line feed, then the close.
@@ -172,7 +173,7 @@ TEST_F(IpcServerTest, IncompleteSilentForeignOrOverlongClientsQueueNothing)
         EXPECT_TRUE(c.closedByPeer(2000));
     }
     {
-        // A second of silence ends the connection.
+        // Silence past the patience ends the connection, and the log says so.
         RawClient c(m_path);
         c.readLine();
         c.send("TSclient,no");
@@ -180,6 +181,7 @@ TEST_F(IpcServerTest, IncompleteSilentForeignOrOverlongClientsQueueNothing)
         t.start();
         EXPECT_TRUE(c.closedByPeer(3000));
         EXPECT_GE(t.elapsed(), 900);
+        EXPECT_TRUE(log.contains(QStringLiteral("ipcServer: gave up on a client that sent no request in 1000 ms")));
     }
     {
         RawClient c(m_path);
@@ -191,6 +193,64 @@ TEST_F(IpcServerTest, IncompleteSilentForeignOrOverlongClientsQueueNothing)
     EXPECT_EQ(log.lines().filter(QStringLiteral("ipcServer: dropped a connection that sent no request of ours")).size(),
               2);
     EXPECT_EQ(log.lines().filter(QStringLiteral("ipcServer: received request:")).size(), 1);
+}
+
+// A start that is slow to send its line (a loaded machine, a slow disk) is
+// waited for while its process runs, and holds up nobody else meanwhile;
+// one whose process has ended is let go at once.
+TEST_F(IpcServerTest, ASlowClientIsWaitedForAndHoldsUpNobody)
+{
+    LogCapture log;
+    ASSERT_TRUE(start());
+    RawClient slow(m_path);
+    ASSERT_FALSE(slow.readLine().isEmpty());
+    ASSERT_TRUE(slow.send("TSclient,open,0,/work/sl"));
+    QThread::msleep(300);
+    {
+        RawClient quick(m_path);
+        ASSERT_FALSE(quick.readLine().isEmpty());
+        ASSERT_TRUE(quick.send("TSclient,notify\n"));
+        QElapsedTimer t;
+        t.start();
+        ASSERT_TRUE(waitFor([&] { return m_queue.count() == 1; }, 5000));
+        EXPECT_LT(t.elapsed(), 1000) << "the quick client waited behind the slow one";
+        EXPECT_EQ(m_queue.dequeue(), QStringLiteral("TSclient,notify"));
+    }
+    // Well past the one second the server used to give a client.
+    QThread::msleep(2500);
+    ASSERT_TRUE(slow.send("ow.mpc\n"));
+    ASSERT_TRUE(waitFor([&] { return m_queue.count() == 1; }));
+    EXPECT_EQ(m_queue.dequeue(), QStringLiteral("TSclient,open,0,/work/slow.mpc"));
+    EXPECT_TRUE(slow.closedByPeer(2000));
+
+    // A connection whose process is gone (a child kept it open) is let go.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const QByteArray socketPath = path();
+    const pid_t starter = fork();
+    if (starter == 0) {
+        const int fd = linktest::connectTo(socketPath.constData());
+        char buf[64];
+        if (fd < 0 || ::recv(fd, buf, sizeof buf, 0) <= 0)
+            _exit(3);
+        if (fork() == 0) { // keeps the connection open after the starter ended
+            ::close(ready[0]);
+            pollfd p{fd, POLLIN, 0};
+            ::poll(&p, 1, 20000); // until the server lets go
+            _exit(0);
+        }
+        (void)!::write(ready[1], "r", 1);
+        _exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(::waitpid(starter, nullptr, 0), starter);
+    EXPECT_TRUE(waitFor([&] {
+        return log.contains(QStringLiteral("ipcServer: dropped a client whose process ended before its request"));
+    }, 3000));
+    EXPECT_EQ(m_queue.count(), 0);
 }
 
 TEST_F(IpcServerTest, OneOfTwoServersListensAndTheOtherTakesOverLater)
@@ -504,4 +564,40 @@ TEST(IpcClient, AServerGoneBeforeTheRequestIsAFailedHandOff)
     ASSERT_TRUE(client.found());
     ASSERT_TRUE(waitFor([&] { return client.socket()->state() == QLocalSocket::UnconnectedState; }));
     EXPECT_FALSE(client.sendRequest(QStringLiteral("notify")));
+}
+
+// A hand-over that does not go through (the server let go of the
+// connection before the line) is tried once more on a new connection.
+TEST(IpcClient, AHandOverThatDoesNotGoThroughIsTriedOnceMore)
+{
+    for (const int dropped : {1, 2}) {
+        SCOPED_TRACE(dropped);
+        QTemporaryDir dir;
+        QLocalServer fake;
+        ASSERT_TRUE(fake.listen(dir.filePath(QStringLiteral("fake.sock"))));
+        int connections = 0;
+        QByteArray received;
+        QObject::connect(&fake, &QLocalServer::newConnection, [&] {
+            QLocalSocket* s = fake.nextPendingConnection();
+            s->write("Tessellan 3.102 (TSserver 1.0)\n");
+            s->flush();
+            if (++connections <= dropped) {
+                s->disconnectFromServer();
+                return;
+            }
+            QObject::connect(s, &QLocalSocket::readyRead, [&, s] { received += s->readAll(); });
+        });
+        IpcClient client(2000, fake.fullServerName());
+        ASSERT_TRUE(client.found());
+        ASSERT_TRUE(waitFor([&] { return client.socket()->state() == QLocalSocket::UnconnectedState; }));
+        const bool sent = client.handOver("TSclient,notify\n");
+        if (dropped == 1) {
+            EXPECT_TRUE(sent);
+            EXPECT_TRUE(waitFor([&] { return received == "TSclient,notify\n"; }));
+        } else {
+            EXPECT_FALSE(sent);
+            EXPECT_TRUE(received.isEmpty());
+        }
+        EXPECT_EQ(connections, 2) << "tried once more, not again and again";
+    }
 }

@@ -116,16 +116,37 @@ TEST(LinkPlace, RuntimeFolderFirstThenAPrivateOneOfOurOwn)
         deep += QStringLiteral("/deeper");
     ASSERT_TRUE(QDir().mkpath(deep));
     ::chmod(local(deep).constData(), 0700);
-    for (const QString& r : {QString(), QStringLiteral("run"), deep}) {
+    const struct
+    {
+        QString runtime;
+        QString skipped; // why it was passed over
+    } passed[] = {
+        {QString(), QString()},
+        {QStringLiteral("run"), QStringLiteral("run: not an absolute path")},
+        {deep, deep + QLatin1Char('/') + ownName("none") + QStringLiteral(": the name is too long for a socket")},
+    };
+    for (const auto& [r, skipped] : passed) {
         SCOPED_TRACE(qPrintable(r));
         p = ipc::linkPlace(r, tmp, "none", false);
         EXPECT_EQ(p.socketPath, fallback + QLatin1Char('/') + ownName("none"));
+        EXPECT_EQ(p.skipped, skipped);
         struct stat st{};
         ASSERT_EQ(::lstat(local(fallback).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
     ::chmod(local(runtime).constData(), 0755);
-    EXPECT_EQ(ipc::linkPlace(runtime, tmp, "none", false).socketPath, fallback + QLatin1Char('/') + ownName("none"));
+    p = ipc::linkPlace(runtime, tmp, "none", false);
+    EXPECT_EQ(p.socketPath, fallback + QLatin1Char('/') + ownName("none"));
+    EXPECT_EQ(p.skipped, runtime + QStringLiteral(": others may enter it"));
+    if (::geteuid() == 0) {
+        // One that belongs to another user is said so.
+        ::chmod(local(runtime).constData(), 0700);
+        ASSERT_EQ(::chown(local(runtime).constData(), 65534, 65534), 0);
+        p = ipc::linkPlace(runtime, tmp, "none", false);
+        EXPECT_EQ(p.socketPath, fallback + QLatin1Char('/') + ownName("none"));
+        EXPECT_EQ(p.skipped, runtime + QStringLiteral(": it belongs to user 65534"));
+        ASSERT_EQ(::chown(local(runtime).constData(), 0, 0), 0);
+    }
 
     // Somebody else's folder of that name, or a link there, is not used.
     ASSERT_TRUE(QDir(fallback).removeRecursively());
