@@ -87,6 +87,11 @@ CanvasEdit::PatternObj* CanvasEdit::addPattern(int x, int y, const Pattern& patt
     return new PatternObj(this, x, y, pattern, normalise);
 }
 
+CanvasEdit::PatternObj* CanvasEdit::addStoredPattern(int x, int y, const Pattern& pattern)
+{
+    return new PatternObj(this, x, y, pattern, false, false);
+}
+
 void CanvasEdit::registerLayer(EditObj* layer)
 {
     m_layers.push_back(layer);
@@ -119,7 +124,7 @@ void CanvasEdit::recalcSize()
     for (EditObj* layer : m_layers) {
         auto* p = static_cast<PatternObj*>(layer);
         if (p->pattern().data) {
-            p->pattern().data->rise = depthScale;
+            conformLayer(p->pattern().data);
             if (!res && p->pattern().data->resolution)
                 res = p->pattern().data->resolution;
         }
@@ -140,6 +145,23 @@ void CanvasEdit::recalcSize()
     recalcMask();
     renderArea(QRect(QPoint(0, 0), united.size()));
     emit canvasResized();
+}
+
+void CanvasEdit::conformLayer(Pattern::Data* d) const
+{
+    if (!d)
+        return;
+    d->depth = Pattern::MaxHeight;
+    d->rise = depthScale;
+    // The conform flag is for carvings that take a new pattern; a layer is
+    // the editor's own, as a reader of the artwork file finds it.
+    d->conform = false;
+}
+
+void CanvasEdit::conformLayers()
+{
+    for (EditObj* layer : m_layers)
+        conformLayer(static_cast<PatternObj*>(layer)->pattern().data);
 }
 
 bool CanvasEdit::shareComposite()
@@ -425,12 +447,14 @@ bool CanvasEdit::EditObj::undo(UndoEvent* event, bool redo)
     if (event->code == CanvasUndo::DepthScale) {
         auto* e = static_cast<UndoEv2<float, float>*>(event);
         m_canvas->depthScale = redo ? e->v1 : e->v2;
+        m_canvas->conformLayers();
         return true;
     }
     return false;
 }
 
-CanvasEdit::PatternObj::PatternObj(CanvasEdit* canvas, int x, int y, const Pattern& pattern, bool normalise)
+CanvasEdit::PatternObj::PatternObj(CanvasEdit* canvas, int x, int y, const Pattern& pattern, bool normalise,
+                                   bool pad)
     : EditObj(PatternLayer, canvas), m_pattern(pattern, true)
 {
     canvas->registerLayer(this);
@@ -438,13 +462,10 @@ CanvasEdit::PatternObj::PatternObj(CanvasEdit* canvas, int x, int y, const Patte
     if (m_pattern.data && m_pattern.data->hasSamples()) {
         if (normalise)
             m_pattern.data->fix(false, 100);
-        if (canvas->padding)
+        if (pad && canvas->padding)
             m_pattern = padded(m_pattern, canvas->paddingMargin);
     }
-    // The conform flag is for carvings that take a new pattern; a layer is
-    // the editor's own, as a reader of the artwork file finds it.
-    if (m_pattern.data)
-        m_pattern.data->conform = false;
+    canvas->conformLayer(m_pattern.data);
     m_kept = Pattern(m_pattern, true);
     m_rect = QRect(x, y, width(), height());
     update();
@@ -486,6 +507,7 @@ void CanvasEdit::PatternObj::setPattern(const Pattern& p, Undo* undo)
                                                 Pattern(m_pattern, true)));
     m_pattern = Pattern(p, true);
     m_pattern.detach();
+    m_canvas->conformLayer(m_pattern.data);
     restartSnapshot();
     setRect(QRect(m_rect.topLeft(), QSize(width(), height())), undo);
     update();
@@ -534,6 +556,7 @@ bool CanvasEdit::PatternObj::undo(UndoEvent* event, bool redo)
         auto* e = static_cast<UndoEv2<Pattern, Pattern>*>(event);
         m_pattern = Pattern(redo ? e->v1 : e->v2, true);
         m_pattern.detach();
+        m_canvas->conformLayer(m_pattern.data);
         restartSnapshot();
         update(m_rect);
         return true;

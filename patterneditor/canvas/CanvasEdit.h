@@ -35,8 +35,11 @@ public:
 
     PatternCanvasHost* editor() const { return m_editor; }
 
-    // Layers, in creation order; the canvas owns them.
+    // Layers, in creation order; the canvas owns them. A new layer is
+    // normalised and padded (PatternObj); a stored one (read from the
+    // artwork file) is taken as it is, so that reading it changes nothing.
     PatternObj* addPattern(int x, int y, const Pattern& pattern, bool normalise = true);
+    PatternObj* addStoredPattern(int x, int y, const Pattern& pattern);
     const std::vector<EditObj*>& layers() const { return m_layers; }
     PatternObj* firstPattern() const;
     QRect canvasRect() const { return m_canvasRect; }
@@ -206,6 +209,12 @@ public:
     bool load(Fio* f);
     // Name, size in inches, depth scale and resolution from the last layer.
     void takeSizeFromLastLayer();
+    // Every layer's pattern states what its samples mean: 16384 stands for
+    // depthScale inches (depth 16384, rise depthScale). Kept whenever a
+    // layer or the depth scale changes, so that a layer written to the
+    // artwork file reads back as the same depth scale, never a deeper one.
+    void conformLayers();
+    void conformLayer(Pattern::Data* d) const;
 
     // Artwork fields (kept for the artwork file).
     QString name, description, fileName;
@@ -351,8 +360,8 @@ class CanvasEdit::PatternObj : public CanvasEdit::EditObj
 {
 public:
     // A layer holding a private copy of pattern at (x, y): normalised to
-    // 1..16383 (normalise) and padded with the canvas margin.
-    PatternObj(CanvasEdit* canvas, int x, int y, const Pattern& pattern, bool normalise = true);
+    // 1..16383 (normalise) and padded with the canvas margin (pad).
+    PatternObj(CanvasEdit* canvas, int x, int y, const Pattern& pattern, bool normalise = true, bool pad = true);
     ~PatternObj() override;
 
     const Pattern& pattern() const { return m_pattern; }

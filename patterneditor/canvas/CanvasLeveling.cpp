@@ -123,11 +123,13 @@ void CanvasEdit::applyLeveling(const Leveling& values, bool finished)
             recomputeScale();
         }
     }
+    conformLayers();
     layer->update(layer->rect());
     if (finished && values.cancelled) {
         // The samples are back as they were: a cancelled levelling leaves
         // no step behind.
         depthScale = m_levelStartScale;
+        conformLayers();
         if (m_editCheckpoint)
             m_undo.dropEmptyStep(m_editCheckpoint);
         m_editOpen = false;

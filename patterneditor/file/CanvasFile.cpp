@@ -65,9 +65,17 @@ bool readLayer(Fio* f, StoredLayer& out)
 
 bool CanvasEdit::save(Fio* f) const
 {
+    // A reader takes the size in inches from the last layer: written so, a
+    // file read back saves to the same bytes.
+    float w = widthInches, h = heightInches;
+    if (const Pattern::Data* d = m_layers.empty() ? nullptr : static_cast<PatternObj*>(m_layers.back())->pattern().data;
+        d && d->resolution > 0) {
+        w = float(d->w) / float(d->resolution);
+        h = float(d->h) / float(d->resolution);
+    }
     f->startMd5();
     bool ok = f->writeMagic(CanvasMagic, CanvasVersion) && f->writeInt(1) && f->writeString(name) &&
-              f->writeString(description) && f->writeFloat(widthInches) && f->writeFloat(heightInches) &&
+              f->writeString(description) && f->writeFloat(w) && f->writeFloat(h) &&
               f->writeFloat(depthScale) && f->writeString(QString::fromLatin1(firstId.toLatin1())) &&
               f->writeString(QString::fromLatin1(secondId.toLatin1())) &&
               f->writeString(QString::fromLatin1(artworkId.toLatin1())) && f->writeShort(short(formatValue)) &&
@@ -79,7 +87,12 @@ bool CanvasEdit::save(Fio* f) const
              f->writeInt(r.left()) && f->writeInt(r.top()) && f->writeInt(r.width()) && f->writeInt(r.height());
         if (ok && layer->type() != EditObj::PatternLayer)
             ok = fail(f, unknownType);
-        ok = ok && static_cast<const PatternObj*>(layer)->pattern().save(f, nullptr);
+        // The last layer is written under the artwork's name, the name a
+        // reader gives it, so that what is read saves to the same bytes.
+        Pattern stored(static_cast<const PatternObj*>(layer)->pattern());
+        if (i + 1 == m_layers.size())
+            stored.name = name;
+        ok = ok && stored.save(f, nullptr);
     }
     if (!ok) {
         f->getMd5();
@@ -158,10 +171,18 @@ bool CanvasEdit::load(Fio* f)
     for (int i = 0; i < 3; ++i)
         (i == 0 ? firstId : i == 1 ? secondId : artworkId) = version >= 2 ? base32Text(ids[i]) : QString();
     formatValue = version >= 2 ? value : 1;
-    // The stored samples are the editor's own: taken as they are (normalising
-    // them again would shift every height on each reload).
+    // The depth scale is what the last layer's pattern says 16384 stands
+    // for (its rise at its depth); each layer then states it, as the
+    // canvas's layers always do.
+    if (!layers.empty() && layers.back().pattern.data->depth > 0) {
+        const Pattern::Data* d = layers.back().pattern.data;
+        depthScale = float(Pattern::MaxHeight) * d->rise / float(d->depth);
+    }
+    // The stored layers are the editor's own: taken as they are (normalising
+    // them again would shift every height on each reload, padding them again
+    // would move what lies near their edges).
     for (const StoredLayer& l : layers)
-        addPattern(l.x, l.y, l.pattern, false);
+        addStoredPattern(l.x, l.y, l.pattern);
     takeSizeFromLastLayer();
     return true;
 }
@@ -182,6 +203,7 @@ void CanvasEdit::takeSizeFromLastLayer()
     if (d->depth > 0)
         depthScale = float(Pattern::MaxHeight) * d->rise / float(d->depth);
     resolution = d->resolution;
+    conformLayers();
 }
 
 bool CanvasEdit::load(const QString& path, QString* error, QString* warning)

@@ -77,11 +77,18 @@ TEST(CanvasFile, BytesSpelledOutField)
     const Pattern& layerPattern = canvas.firstPattern()->pattern();
 
     const QByteArray header = QByteArray("QELW") + QByteArray::fromHex("0001" "00");
-    QByteArray record = QByteArray::fromHex("7723" "0002" "00000001") + str("Leaf") + str("") + str("2.5") +
-                        str("1.25") + str("0.25") + str("3") + str("3") + str("4") +
+    // The size in inches is written as a reader takes it, from the last
+    // layer: 3 and 2 samples at 128 a inch (the canvas's own 2.5 x 1.25 is
+    // not what a reader would find).
+    QByteArray record = QByteArray::fromHex("7723" "0002" "00000001") + str("Leaf") + str("") + str("0.0234375") +
+                        str("0.015625") + str("0.25") + str("3") + str("3") + str("4") +
                         QByteArray::fromHex("0001" "00000001");
     record += QByteArray::fromHex("3994" "0001" "0000" "00000000" "00000005" "fffffffd" "00000003" "00000002");
-    record += patternRecord(layerPattern);
+    // The last layer's pattern is written under the artwork's name, which
+    // a reader gives it.
+    Pattern named(layerPattern);
+    named.name = QStringLiteral("Leaf");
+    record += patternRecord(named);
     // Last the checksum text: a string of Base32 digits. Its value is the
     // section digest of the record as the stream sees it (before the
     // pattern's scrambled sections are scrambled), which the stream's own
