@@ -17,6 +17,9 @@
 #include <QImage>
 
 class Fio;
+namespace artwork {
+struct Record;
+}
 #include <QObject>
 #include <QRect>
 #include <array>
@@ -196,6 +199,14 @@ public:
     // The artwork as one pattern; finished: trimmed to its non-zero samples
     // and given the artwork's name and sizes.
     Pattern getPattern(bool finished);
+    // The pattern a tab was opened from, as it was read. Its layer holds it
+    // normalised (the used heights stretched over the full range); while
+    // the artwork is still just that (the same finished samples and depth),
+    // the pattern to save is the one read, under the artwork's name, so a
+    // pattern file saved again without an edit is the pattern it was.
+    // Otherwise it is the finished artwork.
+    void keepOpenedPattern(const Pattern& asRead);
+    Pattern patternToSave();
 
     // The artwork file (".mpw"). save() writes through a temporary file
     // renamed over the target; on failure *error holds the path, ": " and
@@ -207,6 +218,9 @@ public:
     bool save(Fio* f) const;
     bool load(const QString& path, QString* error, QString* warning);
     bool load(Fio* f);
+    // Takes an artwork read apart from the canvas (artwork::readFile, on a
+    // worker thread) into this empty canvas.
+    void take(artwork::Record&& record);
     // Name, size in inches, depth scale and resolution from the last layer.
     void takeSizeFromLastLayer();
     // Every layer's pattern states what its samples mean: 16384 stands for
@@ -313,6 +327,10 @@ private:
     int m_progressTimer = 0;
     bool m_filterRunning = false;
     bool m_acceptWhenDone = false;
+
+    // The pattern the tab was opened from, and the finished artwork it
+    // gave (see keepOpenedPattern).
+    Pattern m_opened, m_openedFinished;
 
     // The stroke in progress.
     EditorPen m_pen;

@@ -233,3 +233,31 @@ Pattern CanvasEdit::getPattern(bool finished)
     cut.data->rise = out.data->rise;
     return cut;
 }
+
+namespace {
+
+bool sameRelief(const Pattern& a, const Pattern& b)
+{
+    const Pattern::Data *x = a.data, *y = b.data;
+    return x && y && x->heights && y->heights && x->w == y->w && x->h == y->h && x->rise == y->rise &&
+           x->resolution == y->resolution &&
+           std::memcmp(x->heights.get(), y->heights.get(), x->sampleCount() * 2) == 0;
+}
+
+} // namespace
+
+void CanvasEdit::keepOpenedPattern(const Pattern& asRead)
+{
+    m_opened = Pattern(asRead, true);
+    m_openedFinished = getPattern(true);
+}
+
+Pattern CanvasEdit::patternToSave()
+{
+    Pattern now = getPattern(true);
+    if (!sameRelief(now, m_openedFinished))
+        return now;
+    Pattern asRead(m_opened, true);
+    asRead.name = now.name;
+    return asRead;
+}

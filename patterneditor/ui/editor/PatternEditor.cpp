@@ -347,6 +347,15 @@ PatternEditor* PatternEditor::launch()
     return s_editor;
 }
 
+bool PatternEditor::openFile(const QString& path)
+{
+    PatternEditor* w = s_editor ? s_editor : new PatternEditor(nullptr, "PatternEditor");
+    if (!w->fileOpen(path))
+        return false;
+    launch();
+    return true;
+}
+
 PatternEditor* PatternEditor::launch(const Pattern& pattern, bool modified)
 {
     if (pattern.isVector()) {
@@ -357,6 +366,7 @@ PatternEditor* PatternEditor::launch(const Pattern& pattern, bool modified)
     PatternEditor* w = launch();
     EditPane* pane = w->newPane(pattern);
     pane->canvas()->addPattern(0, 0, pattern);
+    pane->canvas()->keepOpenedPattern(pattern);
     w->showPane(pane);
     if (modified) {
         Undo& u = pane->canvas()->undoStack();

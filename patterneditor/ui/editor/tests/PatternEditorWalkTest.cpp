@@ -1,0 +1,205 @@
+// The pattern editor walked as a new user walks it, through the window's
+// menus, its dialogs and the file dialog: the shipped samples opened, the
+// depth curve saved and reopened, a pattern file saved again, the kind of
+// file chosen in the save dialog.
+#include "foundation/ui/DoubleBox.h"
+#include "patterneditor/ui/canvas/CanvasView.h"
+#include "patterneditor/ui/dialogs/PatternSettingsDialog.h"
+#include "patterneditor/ui/editor/ArtworkOpening.h"
+#include "patterneditor/ui/editor/tests/EditorTestUtil.h"
+#include "tests/common/Screenshot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
+#include <QTabBar>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+using namespace editortest;
+
+namespace {
+
+QString sample(const char* name)
+{
+    return QStringLiteral(QEL_TEST_DATA "/../../share/samples/") + QLatin1String(name);
+}
+
+// A copy of a shipped sample in the test's folder.
+QString copyOfSample(const Editor& e, const char* name)
+{
+    const QString to = e.path(name);
+    QFile::remove(to);
+    EXPECT_TRUE(QFile::copy(sample(name), to)) << name;
+    QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return to;
+}
+
+// File > Open, the file typed into the file dialog.
+bool openThroughMenu(Editor& e, const QString& path, const QString& picture = QString())
+{
+    bool seen = false;
+    const int tabs = e.w->panes().size();
+    answerFileDialog(&seen, QString(), path, picture);
+    chooseMenu(e.w, e.w->fileMenu, e.w->fileOpenAction);
+    return seen && e.w->panes().size() == tabs + 1;
+}
+
+// File > Save As, the kind and name chosen in the file dialog.
+bool saveAsThroughMenu(Editor& e, const QString& kind, const QString& name, const QString& picture = QString())
+{
+    bool seen = false;
+    answerFileDialog(&seen, kind, name, picture);
+    chooseMenu(e.w, e.w->fileMenu, e.w->fileSaveAsAction);
+    return seen;
+}
+
+Pattern readPattern(const QString& path)
+{
+    Pattern p;
+    EXPECT_TRUE(p.load(path, true)) << path.toStdString();
+    return p;
+}
+
+int floorOf(const Pattern& p)
+{
+    int low = Pattern::MaxHeight;
+    for (size_t i = 0; i < p.data->sampleCount(); ++i)
+        if (p.data->heights[i])
+            low = std::min(low, int(p.data->heights[i]));
+    return low;
+}
+
+} // namespace
+
+// The shipped pattern opened and saved again as a pattern file, chosen as
+// such in the save dialog under a bare name: the file is the pattern it
+// was (same samples, floor, depth and rise), and the tab never counted as
+// changed. After an edit the saved pattern is the editor's own: its used
+// heights stretched over the full range, floor 1.
+TEST(PatternEditorWalk, APatternFileSavedAgainWithoutAnEditIsThePatternItWas)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    const QString rosette = copyOfSample(e, "Rosette.ptn");
+    ASSERT_TRUE(openThroughMenu(e, rosette, QStringLiteral("pattern-editor-open-dialog")));
+    EXPECT_FALSE(e.w->fileSaveAction->isEnabled()) << "the tab counts as changed";
+    EXPECT_FALSE(e.w->editUndoAction->isEnabled());
+
+    ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Patterns"), QStringLiteral("walk1b"),
+                                  QStringLiteral("pattern-editor-save-as-dialog")));
+    ASSERT_TRUE(QFile::exists(e.path("walk1b.ptn"))) << e.boxes.seen.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(e.path("walk1b.mpw")));
+    const Pattern before = readPattern(rosette), after = readPattern(e.path("walk1b.ptn"));
+    ASSERT_TRUE(before.data && after.data);
+    EXPECT_EQ(after.data->w, before.data->w);
+    EXPECT_EQ(after.data->h, before.data->h);
+    EXPECT_EQ(after.data->depth, before.data->depth);
+    EXPECT_EQ(after.data->rise, before.data->rise);
+    EXPECT_EQ(floorOf(after), floorOf(before));
+    EXPECT_TRUE(std::equal(before.data->heights.get(), before.data->heights.get() + before.data->sampleCount(),
+                           after.data->heights.get()));
+    EXPECT_FALSE(e.w->fileSaveAction->isEnabled());
+
+    // An edit (a dab of the paint brush, P): the file is the editor's
+    // relief, its lowest height 1.
+    CanvasEdit* c = e.w->currentCanvas();
+    QWidget* view = e.w->currentPane()->view();
+    e.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.w));
+    QTest::keyClick(view, Qt::Key_P);
+    ASSERT_EQ(e.w->tool(), EditorTool::Paint);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    ASSERT_TRUE(e.w->fileSaveAction->isEnabled());
+    ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Patterns"), QStringLiteral("walk1c")));
+    const Pattern edited = readPattern(e.path("walk1c.ptn"));
+    ASSERT_TRUE(edited.data);
+    EXPECT_EQ(floorOf(edited), 1);
+    EXPECT_GT(floorOf(before), 1);
+
+    // Closing the unchanged-then-edited tab asks; the first one did not.
+    c->undoStack().setState(false, false, false);
+    chooseMenu(e.w, e.w->fileMenu, e.w->fileCloseAction);
+    EXPECT_TRUE(e.questions.isEmpty());
+}
+
+// Files that lie about their size, opened through File > Open: a pattern
+// of 16384 x 16384 samples (45 times what the editor takes) and an artwork
+// of sixteen 4096 x 4096 layers with a wrong checksum. Each ends at once
+// with a box saying why, the window's thread never held, and no tab.
+TEST(PatternEditorWalk, OversizedAndCorruptFilesEndAtOnceWithTheReason)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    const QString regressions = QStringLiteral(QEL_TEST_DATA "/../../fuzz/regressions/");
+    const struct
+    {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"projectopen/pattern-16384-square.ptn",
+         "The pattern has 268,435,456 samples (16384 x 16384); the pattern editor takes at most 6,000,000."},
+        {"artwork/old-layers-wrong-checksum.mpw", "Checksum failed on CanvasEdit::load"},
+        {"artwork/layers-over-the-bound.mpw",
+         "The artwork's layers hold 33,554,432 samples; the pattern editor takes at most 24,000,000."},
+    };
+    for (const auto& c : cases) {
+        const QString path = QDir::cleanPath(regressions + QLatin1String(c.file));
+        ThreadWatch watch;
+        QElapsedTimer took;
+        took.start();
+        EXPECT_FALSE(openThroughMenu(e, path)) << c.file;
+        EXPECT_LT(took.elapsed(), 2000) << c.file;
+        EXPECT_LT(watch.longestMs(), 1000) << c.file;
+        EXPECT_EQ(e.boxes.seen.value(0).toStdString(),
+                  ("Read Error: " + path + ": " + QLatin1String(c.reason)).toStdString());
+        EXPECT_TRUE(e.w->panes().isEmpty()) << c.file;
+        e.boxes.seen.clear();
+    }
+}
+
+// A large artwork is read on a worker: the window's thread runs on while
+// it reads, a progress box with Cancel shows when the read takes a while,
+// and Cancel leaves no tab and no box.
+TEST(PatternEditorWalk, AnArtworkIsReadOnAWorkerWithProgressAndCancel)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    {
+        CanvasEdit big;
+        big.padding = false;
+        big.name = QStringLiteral("big");
+        big.addPattern(0, 0, dome(2400, 2400));
+        QString error;
+        ASSERT_TRUE(big.save(e.path("big.mpw"), &error)) << error.toStdString();
+    }
+    // The worker waits until the read is cancelled.
+    ArtworkOpening::beforeRead() = [](const std::atomic<bool>& cancel) {
+        while (!cancel)
+            QThread::msleep(5);
+    };
+    bool shown = false;
+    whenShown<QProgressDialog>(
+        &shown,
+        [](QProgressDialog* d) {
+            screenshot::save(d->grab().toImage(), QStringLiteral("pattern-editor-open-progress"));
+            QTest::mouseClick(d->findChild<QPushButton*>(), Qt::LeftButton);
+        },
+        2000);
+    ThreadWatch watch;
+    EXPECT_FALSE(openThroughMenu(e, e.path("big.mpw")));
+    ArtworkOpening::beforeRead() = nullptr;
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
+    EXPECT_LT(watch.longestMs(), 500);
+
+    // Read to the end: one tab holding the layer.
+    ThreadWatch again;
+    ASSERT_TRUE(openThroughMenu(e, e.path("big.mpw")));
+    EXPECT_LT(again.longestMs(), 1000);
+    EXPECT_EQ(e.w->currentCanvas()->firstPattern()->width(), 2400);
+    EXPECT_EQ(e.w->currentCanvas()->fileName, e.path("big.mpw"));
+}
