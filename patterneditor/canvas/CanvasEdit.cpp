@@ -28,6 +28,15 @@ QRect nonZeroBounds(const Pattern& p)
     return b == QRect(0, 0, 1, 1) && !d->heights[0] ? emptyRect : b;
 }
 
+// The largest sample of a map (the scan stops at the full height).
+int largestHeight(const Pattern::Data* d)
+{
+    int largest = 0;
+    for (size_t i = 0, n = d->sampleCount(); i < n && largest < Pattern::MaxHeight; ++i)
+        largest = std::max(largest, int(d->heights[i]));
+    return largest;
+}
+
 // A zero-filled w x h pattern keeping name, depth and resolution of from.
 Pattern blankLike(const Pattern& from, int w, int h)
 {
@@ -231,12 +240,18 @@ Pattern CanvasEdit::render(bool)
     // depth and rise do not become the layer's.
     Pattern out(m_composite, true);
     c = out.data;
-    int largest = 0;
-    for (size_t i = 0, n = c->sampleCount(); i < n && largest < Pattern::MaxHeight; ++i)
-        largest = std::max(largest, int(c->heights[i]));
+    const int largest = largestHeight(c);
     c->depth = std::max(1, largest);
     c->rise = float(largest) * depthScale / Pattern::MaxHeight;
     return out;
+}
+
+double CanvasEdit::reliefDepth() const
+{
+    const Pattern::Data* c = m_composite.data;
+    if (!c || !c->heights)
+        return 0;
+    return float(largestHeight(c)) * depthScale / Pattern::MaxHeight;
 }
 
 void CanvasEdit::beginEdit(const QString& editName)

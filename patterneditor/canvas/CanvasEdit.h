@@ -57,6 +57,9 @@ public:
     // coordinates).
     Pattern render(bool notify);
     void render(const QRect& area, bool notify);
+    // The relief's depth in inches: its largest height at the depth scale
+    // (what render gives as the rise, without a copy).
+    double reliefDepth() const;
 
     // Edits: every change of layer samples runs between these.
     void beginEdit(const QString& name);

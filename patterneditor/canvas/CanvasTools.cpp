@@ -536,7 +536,7 @@ int CanvasEdit::mouseMove(const CanvasMouse& e, int& mode)
     if (m_editor && m_composite.data) {
         const QPoint c = q - m_canvasRect.topLeft();
         const int h = compositeAt(q);
-        const double depth = h ? std::max(h / 16384.0 * m_composite.data->rise, 0.001) : 0.0;
+        const double depth = h ? std::max(h / 16384.0 * depthScale, 0.001) : 0.0;
         const double res = resolution > 0 ? resolution : 1;
         char text[96];
         std::snprintf(text, sizeof text, "%.3f%s x %.3f%s x %.3f%s", c.x() / res, "in", c.y() / res, "in", depth,

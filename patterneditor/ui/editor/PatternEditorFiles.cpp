@@ -342,7 +342,7 @@ void PatternEditor::updateSizeToolbar()
     const QRect b = has ? p.boundsRect() : QRect();
     const double w = m_resolution ? double(b.width()) / m_resolution : 0;
     const double h = m_resolution ? double(b.height()) / m_resolution : 0;
-    const double d = has ? p.data->rise : 0;
+    const double d = has ? c->reliefDepth() : 0;
     if (rnd2(w, 3) != rnd2(m_width, 3) || rnd2(h, 3) != rnd2(m_height, 3) || rnd2(d, 3) != rnd2(m_depth, 3)) {
         m_width = rnd2(w, 3);
         m_height = rnd2(h, 3);

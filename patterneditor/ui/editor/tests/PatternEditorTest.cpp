@@ -483,8 +483,10 @@ TEST(PatternEditor, OpensAHandWrittenPatternFile)
         << e.boxes.seen.join('\n').toStdString();
     EXPECT_EQ(e.w->windowTitle(), "Tessellan - [legacy]");
     // A map of largest value 9 (at most 255) is on the 8-bit scale: the
-    // full-scale depth is the rise x 255 / 9.
-    EXPECT_EQ(e.w->depthLineEdit->text(), "14.167");
+    // full-scale depth is the rise x 255 / 9 = 14.1667 in. The bar shows the
+    // relief's depth, its highest height (16383 once the canvas stretched
+    // the heights) at that scale.
+    EXPECT_EQ(e.w->depthLineEdit->text(), "14.166");
     EXPECT_EQ(e.w->widthLineEdit->text(), "0.023"); // 3 samples at 128 per inch
     const Pattern p = e.w->currentCanvas()->getPattern(true);
     ASSERT_TRUE(p.data && p.data->hasSamples());

@@ -4,6 +4,7 @@
 // file chosen in the save dialog.
 #include "foundation/ui/DoubleBox.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
+#include "patterneditor/ui/dialogs/DepthCurveView.h"
 #include "patterneditor/ui/dialogs/PatternSettingsDialog.h"
 #include "patterneditor/ui/editor/ArtworkOpening.h"
 #include "patterneditor/ui/editor/tests/EditorTestUtil.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
@@ -73,7 +75,68 @@ int floorOf(const Pattern& p)
     return low;
 }
 
+// Drags with the left button in the depth curve from one scene point to
+// another, as the mouse does.
+void drag(DepthCurveView* view, QPointF from, QPointF to)
+{
+    QWidget* port = view->viewport();
+    const QPoint a = view->mapFromScene(from), b = view->mapFromScene(to);
+    QTest::mousePress(port, Qt::LeftButton, {}, a);
+    QMouseEvent move(QEvent::MouseMove, b, port->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(port, &move);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, b);
+}
+
 } // namespace
+
+// The shipped artwork made shallower with the depth curve (Edit > Pattern
+// Settings, its node dragged on the depth page), then saved, closed and
+// opened again three times through the menus: the depth the Adjust Size
+// bar shows and every height stay what the curve made them. Before, each
+// reading made the relief deeper (0.185, 0.250, 0.338, 0.457 in).
+TEST(PatternEditorWalk, TheDepthCurveKeepsItsDepthThroughThreeSavesAndReopens)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    const QString rosette = copyOfSample(e, "Rosette.mpw");
+    ASSERT_TRUE(openThroughMenu(e, rosette));
+    const double before = e.w->depthLineEdit->text().toDouble();
+    int percent = 0;
+    bool seen = false;
+    whenShown<PatternSettingsDialog>(&seen, [&percent](PatternSettingsDialog* d) {
+        QTabBar* tabs = d->settingTabs->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QTest::qWait(50);
+        const QPointF node = d->bottomNode()->pos();
+        drag(d->curveView(), node, QPointF(node.x(), 40 + 0.74 * 255));
+        percent = d->depthPercent();
+        screenshot::save(d->grab().toImage(), QStringLiteral("pattern-editor-depth-curve"));
+        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+    });
+    chooseMenu(e.w, e.w->editMenu, e.w->editSettingsAction);
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(percent, 74);
+    const QString depth = e.w->depthLineEdit->text();
+    // The curve's rule, worked out apart: the used heights span 74 % of
+    // the range they spanned, at the same depth scale.
+    EXPECT_NEAR(depth.toDouble(), before * 0.74, 0.003) << depth.toStdString();
+    const std::vector<uint16_t> made = heights(e.w->currentCanvas());
+    for (int round = 0; round < 3; ++round) {
+        // Saved: with Save while there is a change, then over the same
+        // file with Save As (the replace question answered Replace).
+        if (e.w->fileSaveAction->isEnabled())
+            chooseMenu(e.w, e.w->fileMenu, e.w->fileSaveAction);
+        else
+            ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Artwork"), QStringLiteral("Rosette"))) << round;
+        chooseMenu(e.w, e.w->fileMenu, e.w->fileCloseAction);
+        ASSERT_TRUE(e.w->panes().isEmpty()) << round;
+        ASSERT_TRUE(openThroughMenu(e, rosette)) << round;
+        EXPECT_EQ(e.w->depthLineEdit->text(), depth) << round;
+        EXPECT_TRUE(heights(e.w->currentCanvas()) == made) << round;
+    }
+    EXPECT_TRUE(e.questions.isEmpty());
+    EXPECT_EQ(e.boxes.seen.size(), 2) << e.boxes.seen.join('\n').toStdString(); // the replace questions
+}
 
 // The shipped pattern opened and saved again as a pattern file, chosen as
 // such in the save dialog under a bare name: the file is the pattern it
