@@ -16,8 +16,12 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -189,6 +193,34 @@ inline void answerFileDialog(bool* seen, const QString& filter, const QString& n
             waitUntil([d] { return !d->isVisible(); }, 500);
         }
     }, 2000); // a first file dialog takes a while to come
+}
+
+// Drags a horizontal slider's handle with the mouse to where it shows
+// `value`, through the places in between.
+inline void dragSlider(QSlider* slider, int value)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.orientation = slider->orientation();
+    opt.minimum = slider->minimum();
+    opt.maximum = slider->maximum();
+    opt.sliderPosition = opt.sliderValue = slider->value();
+    opt.subControls = QStyle::SC_All;
+    QStyle* style = slider->style();
+    const QRect handle = style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
+    const QRect groove = style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, slider);
+    const int span = groove.width() - handle.width();
+    const int to = groove.left() + handle.width() / 2 +
+                   QStyle::sliderPositionFromValue(opt.minimum, opt.maximum, value, span);
+    const QPoint from = handle.center();
+    QTest::mousePress(slider, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 8; ++i) {
+        const QPoint at(from.x() + (to - from.x()) * i / 8, from.y());
+        QMouseEvent move(QEvent::MouseMove, at, slider->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(slider, &move);
+        QTest::qWait(5);
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(to, from.y()));
 }
 
 // The longest the window's thread went without running its events while

@@ -5,10 +5,12 @@
 #include "foundation/ui/DoubleBox.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "patterneditor/ui/dialogs/DepthCurveView.h"
+#include "patterneditor/ui/dialogs/FilterDlg.h"
 #include "patterneditor/ui/dialogs/PatternSettingsDialog.h"
 #include "patterneditor/ui/editor/ArtworkOpening.h"
 #include "patterneditor/ui/editor/tests/EditorTestUtil.h"
 #include "tests/common/Screenshot.h"
+#include "views/pattern/PatternWin.h"
 
 #include <QDir>
 #include <QFile>
@@ -265,4 +267,52 @@ TEST(PatternEditorWalk, AnArtworkIsReadOnAWorkerWithProgressAndCancel)
     EXPECT_LT(again.longestMs(), 1000);
     EXPECT_EQ(e.w->currentCanvas()->firstPattern()->width(), 2400);
     EXPECT_EQ(e.w->currentCanvas()->fileName, e.path("big.mpw"));
+}
+
+// The filter dialog's slider dragged with the mouse previews its new value
+// on the canvas and in the 3D view before OK; OK keeps that result as one
+// step, and Quantize dragged from 128 to 1 flattens the relief.
+TEST(PatternEditorWalk, TheFilterDialogPreviewsEveryNewValueBeforeOk)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
+    CanvasEdit* c = e.w->currentCanvas();
+    PatternWin* view3d = e.w->currentPane()->preview();
+    FilterDlg* d = e.w->filterDlg();
+    for (const bool blur : {true, false}) {
+        const std::vector<uint16_t> original = heights(c);
+        chooseMenu(e.w, e.w->filterMenu, blur ? e.w->blurFilterAction : e.w->quantizeAction);
+        ASSERT_TRUE(waitUntil([d] { return d->isVisible(); }));
+        // The first preview (Blur 1, Quantize 128) and its picture.
+        ASSERT_TRUE(waitUntil([c] { return !c->filterRunning(); }));
+        QTest::qWait(300);
+        const std::vector<uint16_t> first = heights(c);
+        const QImage firstFrame = view3d->grab().toImage();
+        dragSlider(d->filterSlider, blur ? 10 : 1);
+        EXPECT_EQ(d->value(), blur ? 10 : 1);
+        ASSERT_TRUE(waitUntil([c] { return !c->filterRunning(); }));
+        QTest::qWait(300);
+        const std::vector<uint16_t> moved = heights(c);
+        EXPECT_TRUE(moved != first) << "the canvas did not change before OK";
+        EXPECT_TRUE(view3d->grab().toImage() != firstFrame) << "the 3D view did not change before OK";
+        // What the preview shows is the effect at the slider's value.
+        std::vector<uint16_t> expected = original;
+        const Pattern layer = c->firstPattern()->pattern();
+        Filter::apply(blur ? Filter::Blur : Filter::Quantize, blur ? 10 : 1, original.data(), expected.data(),
+                      layer.data->w, layer.data->h, Mask(), nullptr);
+        EXPECT_TRUE(moved == expected);
+        if (!blur) {
+            int levels = 0;
+            std::vector<bool> seen(16385);
+            for (uint16_t v : moved)
+                levels += !seen[v] && (seen[v] = true);
+            EXPECT_LE(levels, 2); // the floor and one level
+        }
+        screenshot::save(e.w->grab().toImage(),
+                         blur ? QStringLiteral("pattern-editor-blur-preview") : QStringLiteral("pattern-editor-quantize-preview"));
+        QTest::mouseClick(blur ? d->buttonOk : d->buttonCancel, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([e = e.w] { return !e->filterRunning(); }));
+        EXPECT_TRUE(heights(c) == (blur ? moved : original));
+    }
 }
