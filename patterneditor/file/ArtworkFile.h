@@ -5,11 +5,10 @@
 // checksum and counts the samples its layers declare without decoding or
 // allocating them; only a file that passes, and whose samples fit the
 // editor's bound and the memory free, is then decoded.
+#include "foundation/runtime/AppHooks.h"
 #include "relief/pattern/Pattern.h"
 
 #include <QString>
-#include <atomic>
-#include <functional>
 #include <vector>
 
 class Fio;
@@ -46,10 +45,10 @@ struct Record
 
 struct ReadControl
 {
-    // Bytes read so far of the whole (both passes count half each).
-    std::function<void(qint64 done, qint64 total)> progress;
-    // Set from another thread to stop the read between layers.
-    const std::atomic<bool>* cancel = nullptr;
+    // Told how far the read is (a count out of 1000; both passes count
+    // half each); its cancelled flag, set from another thread, stops the
+    // read between layers.
+    ProgressReporter* progress = nullptr;
     // The bound on the samples of all layers, and the memory that is free
     // (bytes; 0: the system's, asked when the measuring pass ends).
     qint64 sampleLimit = MaxSamples;

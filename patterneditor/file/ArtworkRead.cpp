@@ -9,6 +9,7 @@
 #include "patterneditor/file/ArtworkFile.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace artwork {
 
@@ -37,7 +38,14 @@ bool fail(Fio* f, const char* text)
 
 bool cancelled(const ReadControl& c)
 {
-    return c.cancel && c.cancel->load();
+    return c.progress && c.progress->wasCancelled();
+}
+
+// How far the read is: bytes done of the whole, both passes.
+void report(const ReadControl& c, qint64 done, qint64 whole)
+{
+    if (c.progress)
+        c.progress->setCount(int(std::clamp<qint64>(done * 1000 / std::max<qint64>(whole, 1), 0, 1000)));
 }
 
 // One layer record. A measuring pass leaves the pattern without samples
@@ -97,8 +105,8 @@ bool readPass(Fio* f, Record& out, const ReadControl& control, qint64 start, qin
             ok = fail(f, cancelledText);
         else
             ok = readLayer(f, out.layers[i]);
-        if (ok && control.progress)
-            control.progress((measuring ? 0 : total) + f->tell() - start, 2 * total);
+        if (ok)
+            report(control, (measuring ? 0 : total) + f->tell() - start, 2 * total);
     }
     if (!ok) {
         f->getMd5();
@@ -143,6 +151,8 @@ bool readRecord(Fio* f, Record& out, const ReadControl& control)
 {
     const qint64 start = f->tell();
     const qint64 total = std::max<qint64>(1, f->remaining());
+    if (control.progress)
+        control.progress->setTotal(1000);
     Record measured;
     f->setMeasureOnly(true);
     const bool checked = readPass(f, measured, control, start, total, true);
@@ -156,8 +166,7 @@ bool readRecord(Fio* f, Record& out, const ReadControl& control)
         return false;
     if (!readPass(f, out, control, start, total, false))
         return false;
-    if (control.progress)
-        control.progress(2 * total, 2 * total);
+    report(control, 2 * total, 2 * total);
     return true;
 }
 

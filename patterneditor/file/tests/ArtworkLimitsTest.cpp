@@ -205,23 +205,28 @@ TEST(ArtworkLimits, AReadStopsWhenCancelledAndReportsItsProgress)
 {
     QTemporaryDir dir;
     const QString path = writeTemp(dir, "four.mpw", artworkOf(4, 200, 100, true));
-    std::atomic<bool> cancel{false};
+    // Counts what it is told; cancelled when asked.
+    struct Progress : ProgressReporter
+    {
+        void setTotal(int t) override { total = t; }
+        void setCount(int c) override { seen << c; }
+        bool wasCancelled() const override { return cancel; }
+        int total = 0;
+        QList<int> seen;
+        bool cancel = false;
+    } progress;
     artwork::ReadControl control;
-    control.cancel = &cancel;
-    QList<qint64> seen;
-    qint64 whole = 0;
-    control.progress = [&](qint64 done, qint64 total) {
-        seen << done;
-        whole = total;
-    };
+    control.progress = &progress;
     artwork::Record record;
     QString error;
     ASSERT_TRUE(artwork::readFile(path, record, &error, nullptr, control));
-    // Four layers measured, four read, then the whole.
-    ASSERT_EQ(seen.size(), 9);
-    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_EQ(seen.last(), whole);
-    cancel = true;
+    // Four layers measured (up to half), four read, then the whole.
+    EXPECT_EQ(progress.total, 1000);
+    ASSERT_EQ(progress.seen.size(), 9);
+    EXPECT_TRUE(std::is_sorted(progress.seen.begin(), progress.seen.end()));
+    EXPECT_LE(progress.seen[3], 500);
+    EXPECT_EQ(progress.seen.last(), 1000);
+    progress.cancel = true;
     EXPECT_FALSE(artwork::readFile(path, record, &error, nullptr, control));
     EXPECT_EQ(error, QString::fromLatin1(artwork::cancelledText));
 }

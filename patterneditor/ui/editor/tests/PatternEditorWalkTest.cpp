@@ -242,8 +242,8 @@ TEST(PatternEditorWalk, AnArtworkIsReadOnAWorkerWithProgressAndCancel)
         ASSERT_TRUE(big.save(e.path("big.mpw"), &error)) << error.toStdString();
     }
     // The worker waits until the read is cancelled.
-    ArtworkOpening::beforeRead() = [](const std::atomic<bool>& cancel) {
-        while (!cancel)
+    ArtworkOpening::beforeRead() = [](const ProgressReporter& progress) {
+        while (!progress.wasCancelled())
             QThread::msleep(5);
     };
     bool shown = false;
@@ -315,4 +315,43 @@ TEST(PatternEditorWalk, TheFilterDialogPreviewsEveryNewValueBeforeOk)
         ASSERT_TRUE(waitUntil([e = e.w] { return !e->filterRunning(); }));
         EXPECT_TRUE(heights(c) == (blur ? moved : original));
     }
+}
+
+// Tool Height and Tolerance take inches with a decimal point, typed as the
+// user types them: a click into the field (which selects it all), the
+// number, Return.
+TEST(PatternEditorWalk, ToolHeightAndToleranceTakeADecimalPoint)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
+    e.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.w));
+    QWidget* view = e.w->currentPane()->view();
+    // Inches of the full-scale depth, 0.25 in for the sample.
+    const double scale = e.w->currentCanvas()->depthScale / 16384.0;
+    const struct
+    {
+        Qt::Key tool;
+        DoubleBox* box;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {Qt::Key_P, e.w->heightDblBox, "0.1", "0.100"},
+        {Qt::Key_W, e.w->toleranceDblBox, "0.05", "0.050"},
+    };
+    for (const auto& c : cases) {
+        QTest::keyClick(view, c.tool);
+        ASSERT_TRUE(c.box->isEnabled()) << c.typed;
+        QLineEdit* field = c.box->findChild<QLineEdit*>();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClicks(field, QLatin1String(c.typed));
+        EXPECT_EQ(field->text().toStdString(), c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(field->text().toStdString(), c.shown);
+        // The box's value counts height units: the typed inches at the
+        // depth scale, truncated.
+        EXPECT_EQ(c.box->value(), int(QString::fromLatin1(c.typed).toDouble() / scale + 1e-6));
+    }
+    EXPECT_EQ(e.w->toolOptions().toolHeight, int(0.1 / scale + 1e-6));
 }
