@@ -224,6 +224,7 @@ private:
     // Window geometry and toolbar layout under the editor's own settings.
     void recordSettings();
     void getSettings();
+    void fitToolbars();
     void connectPane(EditPane* pane);
     void updatePaneTab(EditPane* pane);
     void saveToolSettings();

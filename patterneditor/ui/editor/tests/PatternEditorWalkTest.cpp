@@ -19,6 +19,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -353,5 +355,51 @@ TEST(PatternEditorWalk, ToolHeightAndToleranceTakeADecimalPoint)
         // depth scale, truncated.
         EXPECT_EQ(c.box->value(), int(QString::fromLatin1(c.typed).toDouble() / scale + 1e-6));
     }
+    EXPECT_EQ(e.w->toolOptions().tolerance, int(0.05 / scale + 1e-6));
+    QTest::keyClick(view, Qt::Key_P); // the paint tool kept its height
     EXPECT_EQ(e.w->toolOptions().toolHeight, int(0.1 / scale + 1e-6));
+}
+
+// At the first start every toolbar shows whole at the window's size (no
+// action behind an extension button) and every action on a toolbar has a
+// picture of the program's, in both sizes and both looks.
+TEST(PatternEditorWalk, EveryToolbarShowsWholeAndEveryActionHasAPicture)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.w));
+    QTest::qWait(100);
+    screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-first-start"));
+    QStringList cut, bare;
+    for (QToolBar* bar : e.w->findChildren<QToolBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        if (more && more->isVisible())
+            cut << bar->windowTitle();
+        // What the toolbar shows for each action: a button with a picture
+        // (the pull-downs show their current action's).
+        for (QAction* a : bar->actions()) {
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+            if (button && button->icon().isNull())
+                bare << a->objectName() + QStringLiteral(" (") + a->text() + QLatin1Char(')');
+        }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+    EXPECT_TRUE(bare.isEmpty()) << bare.join(", ").toStdString();
+    // The pictures the editor names for its tools, filters and selections,
+    // each drawn at 22 and 32 pixels, normal and disabled.
+    const char* const pictures[] = {
+        "crop",        "paintBrush",    "magicPaintBrush", "carvingTool",  "eraser",         "blurTool",
+        "paintBucket", "eyedropper",    "rotateCenter",    "level",        "updown",         "roundEdges",
+        "trimEdges",   "blurFilter",    "denoiseFilter",   "quantize",     "rectSelect",     "circleSelect",
+        "freehandSelect", "magicWand",  "magicWandUpr",    "magicWandLwr", "rectSelectAdd",  "rectSelectMinus",
+        "boardtexture", "colorize",     "highlight"};
+    for (const char* word : pictures)
+        for (const char* kind : {"_22.png", "_22BW.png", "_32.png", "_32BW.png"}) {
+            const QImage image(QStringLiteral(":/icons/") + QLatin1String(word) + QLatin1String(kind));
+            EXPECT_FALSE(image.isNull()) << word << kind;
+            EXPECT_EQ(image.width(), kind[1] == '2' && kind[2] == '2' ? 22 : 32) << word << kind;
+        }
 }
