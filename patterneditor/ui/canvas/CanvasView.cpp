@@ -135,7 +135,12 @@ void CanvasView::resizeEvent(QResizeEvent*)
     m_screen = QImage(size(), QImage::Format_Indexed8);
     m_screen.setColorTable(m_palette);
     syncViewport();
-    redraw(false);
+    // A resized window shows the relief in the middle of the view again
+    // (which draws it).
+    if (m_area && !m_canvas->canvasRect().isEmpty())
+        centerView(0, 0);
+    else
+        redraw(false);
 }
 
 QRect CanvasView::takeRedrawn()
@@ -355,7 +360,12 @@ void CanvasView::centerView(int dx, int dy)
     if (!m_area || r.isEmpty())
         return;
     const QPoint centre(int(r.left() + (r.right() - r.left()) * 0.5) + dx, int(r.top() + (r.bottom() - r.top()) * 0.5) + dy);
-    m_area->zoom(1.0f, CanvasEdit::obj2scr(centre.x(), centre.y(), viewport()), true);
+    // The pan that brings the point to the middle, wherever it is now (the
+    // container's own zoom about a point takes only points on screen).
+    const QPoint at = CanvasEdit::obj2scr(centre.x(), centre.y(), viewport());
+    m_area->panX += width() / 2 - at.x();
+    m_area->panY += height() / 2 - at.y();
+    m_area->zoom(1.0f, true);
     redraw(true);
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/ui/DoubleBox.h"
 #include "foundation/ui/IconSet.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
+#include "patterneditor/ui/dialogs/ColorizationDlg.h"
 #include "patterneditor/ui/dialogs/LevelingDlg.h"
 #include "shell/widgets/ComboAction.h"
 #include "shell/widgets/ProgramIcons.h"
@@ -452,8 +453,13 @@ void PatternEditor::connectPane(EditPane* pane)
                 previous = tool;
             });
     pane->view()->installEventFilter(this);
-    // The colorization dialog's palette offset recolours every canvas.
+    // The colorization dialog's palette offset recolours every canvas; a
+    // new one shows in the window's colours, rotation and highlight from
+    // its first frame.
     CanvasView* view = pane->view();
+    view->setColorization(colorizationOK());
+    view->updateHighlight(highlightAction->isChecked());
+    view->buildColorTable(m_colorDlg->offset());
     connect(this, &PatternEditor::colorizationChanged, view, [view, this](int offset) {
         view->setColorization(colorizationOK());
         view->buildColorTable(offset);
@@ -638,6 +644,7 @@ void PatternEditor::updatePane()
     if (!c) {
         setWindowTitle(QStringLiteral("Tessellan"));
         updateSizeToolbar();
+        clearStatus(); // no pointer over a canvas any more
         return;
     }
     setWindowTitle(QStringLiteral("Tessellan - [%1]").arg(c->name.isNull() ? tr("Unnamed") : c->name));

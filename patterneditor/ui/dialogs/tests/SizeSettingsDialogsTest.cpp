@@ -9,10 +9,12 @@
 #include "patterneditor/ui/dialogs/PatternDiagnosticsDialog.h"
 #include "patterneditor/ui/dialogs/PatternSettingsDialog.h"
 #include "shell/widgets/FractionEdit.h"
+#include "tests/common/Screenshot.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -191,4 +193,19 @@ TEST(PatternDiagnosticsDialog, ShowsTheCompositeAsATable)
     QTest::mouseClick(d->buttonOk, Qt::LeftButton);
     EXPECT_FALSE(d->isVisible());
     EXPECT_FALSE(PatternDiagnosticsDialog::showFor(nullptr, &window));
+
+    // The values of the largest canvas show whole in their column.
+    TestCanvas full(3071, 1535, [](int, int) { return 16000; });
+    full.canvas.name = QStringLiteral("a pattern of the full size");
+    PatternDiagnosticsDialog* wide = PatternDiagnosticsDialog::showFor(&full.canvas, &window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wide));
+    QTableWidget* table = wide->patTable;
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < 2; ++c) {
+            const QString text = table->item(r, c)->text();
+            EXPECT_LE(table->fontMetrics().horizontalAdvance(text) + 8, table->columnWidth(c)) << text.toStdString();
+        }
+    screenshot::save(wide->grab().toImage(), QStringLiteral("pattern_diagnostics_full_size"));
+    delete wide;
 }

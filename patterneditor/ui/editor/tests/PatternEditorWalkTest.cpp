@@ -403,3 +403,40 @@ TEST(PatternEditorWalk, EveryToolbarShowsWholeAndEveryActionHasAPicture)
             EXPECT_EQ(image.width(), kind[1] == '2' && kind[2] == '2' ? 22 : 32) << word << kind;
         }
 }
+
+// The status line, the view and the tab's colours as the window changes:
+// a new tab is drawn in the window's colours from its first frame; the
+// relief stays in the middle of the view when the window is resized; the
+// pointer's place on the status line goes once the last tab closed; the
+// brush size box shows the first size of the brushes.
+TEST(PatternEditorWalk, ColoursCentreAndStatusFollowTheWindow)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    EXPECT_EQ(e.w->brushSizeBox->value(), 12);
+    ASSERT_TRUE(e.w->colorizationOK());
+    ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
+    CanvasView* view = e.w->currentPane()->view();
+    QTest::qWait(100);
+    // The middle of the relief is drawn in a colour, not a grey.
+    const QRect r = e.w->currentCanvas()->canvasRect();
+    auto middle = [&] { return CanvasEdit::obj2scr(r.center().x(), r.center().y(), e.w->currentCanvas()->viewport()); };
+    const QColor c = view->grab().toImage().pixelColor(middle());
+    EXPECT_FALSE(c.red() == c.green() && c.green() == c.blue()) << qPrintable(c.name());
+    screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-new-tab-colours"));
+
+    for (const QSize size : {QSize(1000, 700), QSize(1250, 900)}) {
+        e.w->resize(size);
+        QTest::qWait(200);
+        const QPoint at = middle(), centre = view->rect().center();
+        EXPECT_LE(std::abs(at.x() - centre.x()), 2) << size.width();
+        EXPECT_LE(std::abs(at.y() - centre.y()), 2) << size.width();
+    }
+
+    QTest::mouseMove(view, view->rect().center());
+    QTest::mouseMove(view, view->rect().center() + QPoint(5, 5));
+    EXPECT_TRUE(e.w->statusText().contains(QLatin1String("in x"))) << e.w->statusText().toStdString();
+    chooseMenu(e.w, e.w->fileMenu, e.w->fileCloseAction);
+    ASSERT_TRUE(e.w->panes().isEmpty());
+    EXPECT_EQ(e.w->statusText(), QStringLiteral("Ready"));
+}
