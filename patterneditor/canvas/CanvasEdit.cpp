@@ -1,6 +1,7 @@
 #include "patterneditor/canvas/CanvasEdit.h"
 
 #include "foundation/io/Base32.h"
+#include "patterneditor/canvas/BlurBase.h"
 #include "patterneditor/canvas/CanvasUndo.h"
 
 #include <algorithm>

@@ -16,6 +16,7 @@
 
 #include <QImage>
 
+class BlurBase;
 class Fio;
 namespace artwork {
 struct Record;
@@ -109,6 +110,9 @@ public:
     void applyPen(PatternObj* layer, const QPoint& canvasPoint, int z, const EditorPen& pen,
                   bool restore);
     void inLineBlur(PatternObj* layer, const QPoint& centre, const EditorPen& pen, int strength);
+    // A dab changed the square (canvas coordinates): shown at once, or with
+    // the other dabs of the mouse event.
+    void dabDone(PatternObj* layer, const QRect& square);
     void doFill(const QPoint& widgetPoint);
     void doDropper(const QPoint& widgetPoint);
     void doWand(const QPoint& widgetPoint, bool subtract);
@@ -335,8 +339,13 @@ private:
     // gave (see keepOpenedPattern).
     Pattern m_opened, m_openedFinished;
 
-    // The stroke in progress.
+    // The stroke in progress. Its dabs' updates are gathered into one per
+    // mouse event (m_strokeArea, while m_gathering); a blur stroke blends
+    // from the stroke base blurred once (m_blurBase).
     EditorPen m_pen;
+    bool m_gathering = false;
+    QRect m_strokeArea;
+    std::unique_ptr<BlurBase> m_blurBase;
     QPoint m_lastStroke{INT_MIN, INT_MIN};
     int m_lastHeight = INT_MIN;
     std::vector<double> m_factors; // p / A per cell of the pen below
