@@ -4,6 +4,7 @@
 #include "patterneditor/canvas/BlurBase.h"
 #include "patterneditor/canvas/CanvasUndo.h"
 
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -89,6 +90,8 @@ CanvasEdit::~CanvasEdit()
     // stop it before anything goes. The undo events point at the layers:
     // drop them next.
     m_filter.stop();
+    if (m_levelWorker)
+        m_levelWorker->wait();
     m_undo.clear();
 }
 

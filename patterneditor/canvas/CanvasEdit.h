@@ -18,6 +18,7 @@
 
 class BlurBase;
 class Fio;
+class QThread;
 namespace artwork {
 struct Record;
 }
@@ -156,8 +157,18 @@ public:
         bool topClipping = false, bottomClipping = false, dithering = false;
     };
     void doLeveling(const QPoint& compositePoint);
+    // Levels now (on this thread) with the values; finished ends the
+    // levelling (cancelled: as it was; otherwise one undo step).
     void applyLeveling(const Leveling& values, bool finished);
+    // The same on a worker, as the dialog asks: each request's levelling is
+    // computed off this thread and shown when done, the latest winning
+    // (an older one still running is dropped when it ends); a finishing
+    // request ends the levelling once its result is in (at once when the
+    // preview shown already has its values, or when cancelled).
+    void requestLeveling(const Leveling& values, bool finished);
     bool levelingActive() const { return m_levelingOpen; }
+    // Whether a levelling computed on the worker is still to be shown.
+    bool levelingPending() const { return m_levelWorker != nullptr; }
     // Centering (the rotate tweak tool): the rotation in degrees that makes
     // the line from start to end horizontal or vertical.
     static float centeringAngle(const QPointF& start, const QPointF& end);
@@ -320,6 +331,24 @@ private:
     int m_levelHeight = 0;
     bool m_levelingOpen = false;
     float m_levelStartRise = 0, m_levelStartScale = 0;
+    // The levelling on the worker: the first layer's samples as it began,
+    // the run going, the latest request waiting for it, and the values of
+    // the preview shown.
+    struct LevelRun
+    {
+        Leveling values;
+        bool finish = false;
+    };
+    std::vector<uint16_t> m_levelBase;
+    std::unique_ptr<QThread> m_levelWorker;
+    std::unique_ptr<LevelRun> m_levelWaiting;
+    int m_levelGeneration = 0;
+    std::unique_ptr<Leveling> m_levelShown;
+    void startLevelRun();
+    void levelRunDone(int generation, const Leveling& values, std::vector<uint16_t>&& samples, double k,
+                      bool finish);
+    void showLevelled(const Leveling& values, std::vector<uint16_t>&& samples, double k);
+    void finishLeveling(bool cancelled);
     bool m_centeringSet = false;
     LevelGuide m_levelGuide;
 

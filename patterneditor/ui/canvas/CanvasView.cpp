@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QPaintEvent>
 #include <cmath>
 #include <cstring>
@@ -62,7 +63,10 @@ CanvasView::CanvasView(CanvasEdit* canvas, ViewArea* area)
     setFocusPolicy(Qt::ClickFocus);
     buildColorTable(0);
     connect(canvas, &CanvasEdit::areaChanged, this, &CanvasView::canvasAreaChanged);
-    connect(canvas, &CanvasEdit::canvasResized, this, [this] { redraw(true); });
+    connect(canvas, &CanvasEdit::canvasResized, this, [this] {
+        redraw(true);
+        QTimer::singleShot(0, this, &CanvasView::fitIfUnscaled);
+    });
     connect(canvas, &CanvasEdit::selectionChanged, this, &CanvasView::selectionChanged);
     connect(canvas, &CanvasEdit::zoomRequested, this, [this](float factor, const QPoint& about) {
         if (m_area)
@@ -127,6 +131,18 @@ CanvasViewport CanvasView::viewport() const
 void CanvasView::syncViewport()
 {
     m_canvas->setViewport(viewport());
+}
+
+void CanvasView::fitIfUnscaled()
+{
+    // A view laid out while its canvas was still empty has no scale yet:
+    // once the canvas holds a relief, the container fits it (so that the
+    // magnifier has a scale to work on). Not from inside a redraw: fitting
+    // lays the view out anew.
+    if (m_area && m_area->curScale <= 0 && !m_canvas->canvasRect().isEmpty() && isVisible()) {
+        m_area->scale();
+        redraw(true);
+    }
 }
 
 void CanvasView::resizeEvent(QResizeEvent*)

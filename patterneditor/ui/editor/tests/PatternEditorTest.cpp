@@ -788,12 +788,14 @@ TEST(PatternEditor, DiagnosticsColorizationAndLevelingDialogs)
         level->XSlider->setFocus();
         for (int i = 0; i < 5; ++i)
             QTest::keyClick(level->XSlider, Qt::Key_Up);
+        // Levelled on the worker, shown when done.
+        ASSERT_TRUE(waitUntil([c] { return !c->levelingPending(); }));
         EXPECT_NE(heights(c), before);
         if (ok) {
             EXPECT_FALSE(screenshot::save(level->grab().toImage(), QStringLiteral("pattern-editor-leveling")).isEmpty());
         }
         QTest::mouseClick(ok ? level->buttonOk : level->buttonCancel, Qt::LeftButton);
-        EXPECT_FALSE(c->levelingActive());
+        ASSERT_TRUE(waitUntil([c] { return !c->levelingActive(); }));
         EXPECT_EQ(heights(c) != before, ok);
         EXPECT_EQ(e.w->editUndoAction->isEnabled(), ok);
     }

@@ -6,6 +6,7 @@
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "patterneditor/ui/dialogs/DepthCurveView.h"
 #include "patterneditor/ui/dialogs/FilterDlg.h"
+#include "patterneditor/ui/dialogs/LevelingDlg.h"
 #include "patterneditor/ui/dialogs/PatternSettingsDialog.h"
 #include "patterneditor/ui/editor/ArtworkOpening.h"
 #include "patterneditor/ui/editor/tests/EditorTestUtil.h"
@@ -13,6 +14,7 @@
 #include "views/pattern/PatternWin.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -439,4 +441,89 @@ TEST(PatternEditorWalk, ColoursCentreAndStatusFollowTheWindow)
     chooseMenu(e.w, e.w->fileMenu, e.w->fileCloseAction);
     ASSERT_TRUE(e.w->panes().isEmpty());
     EXPECT_EQ(e.w->statusText(), QStringLiteral("Ready"));
+}
+
+// On a canvas of the largest size (3071 x 1535), a stroke of the 99-pixel
+// blur brush and five steps of the levelling dialog's slider: no mouse
+// event or key holds the window's thread long (the blur works a dab's box
+// at a time, the levelling runs on the worker), and each is one undo step.
+TEST(PatternEditorWalk, AFullCanvasBlurStrokeAndLevellingKeepTheWindowAnswering)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    {
+        CanvasEdit full;
+        full.padding = false;
+        full.name = QStringLiteral("full");
+        full.addPattern(0, 0, makePattern(3071, 1535, [](int x, int y) {
+            return 1 + (x * 7 + y * 13) % 15000 + int((uint32_t(x) * 374761393u + uint32_t(y) * 668265263u) >> 22);
+        }));
+        QString error;
+        ASSERT_TRUE(full.save(e.path("full.mpw"), &error)) << error.toStdString();
+    }
+    ASSERT_TRUE(openThroughMenu(e, e.path("full.mpw")));
+    CanvasEdit* c = e.w->currentCanvas();
+    CanvasView* view = e.w->currentPane()->view();
+    e.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.w));
+    // The view shows the whole canvas: a screen pixel is several samples,
+    // the 99-pixel brush some 600 samples across.
+    ASSERT_LT(c->viewport().scale, 0.25f);
+    QTest::keyClick(view, Qt::Key_B);
+    ASSERT_EQ(e.w->tool(), EditorTool::Blur);
+    QLineEdit* size = e.w->brushSizeBox->findChild<QLineEdit*>();
+    QTest::mouseClick(size, Qt::LeftButton);
+    QTest::keyClick(size, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(size, QStringLiteral("99"));
+    QTest::keyClick(size, Qt::Key_Return);
+    ASSERT_EQ(e.w->brushSizeBox->value(), 99);
+    const std::vector<uint16_t> before = heights(c);
+
+    // The stroke: a press and ten moves of 40 pixels, each timed.
+    qint64 slowest = 0;
+    auto timed = [&](const std::function<void()>& event) {
+        QElapsedTimer t;
+        t.start();
+        event();
+        slowest = std::max(slowest, t.elapsed());
+    };
+    QPoint at = view->rect().center() - QPoint(200, 0);
+    timed([&] { QTest::mousePress(view, Qt::LeftButton, {}, at); });
+    for (int i = 0; i < 10; ++i) {
+        at += QPoint(40, i % 2 ? 10 : -10);
+        timed([&] {
+            QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(view, &move);
+        });
+    }
+    timed([&] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); });
+    EXPECT_LT(slowest, 250) << "ms for one mouse event of the stroke";
+    EXPECT_TRUE(heights(c) != before);
+    EXPECT_TRUE(e.w->editUndoAction->isEnabled());
+    screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-full-canvas-blur"));
+
+    // The levelling: the level tool's click on the relief opens the dialog;
+    // five steps of its X slider.
+    const std::vector<uint16_t> blurred = heights(c);
+    QTest::keyClick(view, Qt::Key_L);
+    ASSERT_EQ(e.w->tool(), EditorTool::LevelTweak);
+    slowest = 0;
+    timed([&] { QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center()); });
+    LevelingDlg* level = e.w->levelingDlg();
+    ASSERT_TRUE(waitUntil([level] { return level->isVisible(); }));
+    level->activateWindow();
+    QTest::mouseClick(level->XSlider, Qt::LeftButton, {}, level->XSlider->rect().center());
+    for (int i = 0; i < 5; ++i)
+        timed([&] { QTest::keyClick(level->XSlider, Qt::Key_Up); });
+    EXPECT_LT(slowest, 250) << "ms for one step of the levelling";
+    ASSERT_TRUE(waitUntil([c] { return !c->levelingPending(); }, 30000));
+    EXPECT_TRUE(heights(c) != blurred);
+    screenshot::save(level->grab().toImage(), QStringLiteral("pattern-editor-full-canvas-leveling"));
+    QTest::mouseClick(level->buttonOk, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([c] { return !c->levelingActive(); }, 30000));
+    // Two steps: the stroke and the levelling.
+    chooseMenu(e.w, e.w->editMenu, e.w->editUndoAction);
+    EXPECT_TRUE(heights(c) == blurred);
+    chooseMenu(e.w, e.w->editMenu, e.w->editUndoAction);
+    EXPECT_TRUE(heights(c) == before);
 }
