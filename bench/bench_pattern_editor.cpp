@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -187,15 +188,26 @@ void BM_BrushStroke(benchmark::State& state)
     }
 }
 
+// A canvas holding a stroke of the tool, brush and size of range(0) to
+// range(2).
+std::unique_ptr<BenchCanvas> strokeMade(const benchmark::State& state)
+{
+    auto b = std::make_unique<BenchCanvas>(reliefFor(int(state.range(0))));
+    b->host.options.tool = int(state.range(0));
+    b->host.options.brush = int(state.range(1));
+    b->host.options.brushSize = int(state.range(2));
+    b->host.options.pressure = 50;
+    paintStroke(b->canvas);
+    return b;
+}
+
 // The same stroke with another brush and tool: range(0) is the tool,
 // range(1) the brush, range(2) its size in cells.
 void BM_StrokeTools(benchmark::State& state)
 {
-    BenchCanvas b(reliefFor(int(state.range(0))));
-    b.host.options.tool = int(state.range(0));
-    b.host.options.brush = int(state.range(1));
-    b.host.options.brushSize = int(state.range(2));
-    b.host.options.pressure = 50;
+    const std::unique_ptr<BenchCanvas> made = strokeMade(state);
+    BenchCanvas& b = *made;
+    b.canvas.editUndo();
     for (auto _ : state) {
         paintStroke(b.canvas);
         state.PauseTiming();
@@ -222,12 +234,8 @@ void BM_CopyStrokeBox(benchmark::State& state)
 // clock (the redo that sets the next one up is not timed).
 void BM_UndoStroke(benchmark::State& state)
 {
-    BenchCanvas b(reliefFor(int(state.range(0))));
-    b.host.options.tool = int(state.range(0));
-    b.host.options.brush = int(state.range(1));
-    b.host.options.brushSize = int(state.range(2));
-    b.host.options.pressure = 50;
-    paintStroke(b.canvas);
+    const std::unique_ptr<BenchCanvas> made = strokeMade(state);
+    BenchCanvas& b = *made;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         b.canvas.editUndo();
@@ -242,12 +250,8 @@ void BM_UndoStroke(benchmark::State& state)
 // figure of a step that itself takes a few microseconds.
 void BM_UndoStrokePausedClock(benchmark::State& state)
 {
-    BenchCanvas b(reliefFor(int(state.range(0))));
-    b.host.options.tool = int(state.range(0));
-    b.host.options.brush = int(state.range(1));
-    b.host.options.brushSize = int(state.range(2));
-    b.host.options.pressure = 50;
-    paintStroke(b.canvas);
+    const std::unique_ptr<BenchCanvas> made = strokeMade(state);
+    BenchCanvas& b = *made;
     for (auto _ : state) {
         b.canvas.editUndo();
         state.PauseTiming();

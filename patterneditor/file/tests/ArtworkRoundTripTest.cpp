@@ -7,11 +7,10 @@
 // levelling, a pasted layer, trimming, undo and redo), on a canvas made as
 // the window makes one (normalised and padded layer, the pattern's depth
 // scale).
-#include "foundation/io/Fio.h"
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
+#include "patterneditor/file/tests/ArtworkBytes.h"
 #include "tests/common/Fixture.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -22,27 +21,6 @@
 using namespace canvastest;
 
 namespace {
-
-QByteArray saved(const CanvasEdit& canvas)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    Fio f(&buffer, Fio::Write);
-    if (!Fio::Header(Fio::FileArtwork, 1).save(&f) || !canvas.save(&f))
-        return QByteArray();
-    return buffer.data();
-}
-
-bool loadBytes(CanvasEdit& canvas, QByteArray bytes, QString* error)
-{
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    Fio f(&buffer, Fio::Read);
-    Fio::Header header;
-    const bool ok = header.load(&f) && header.type() == Fio::FileArtwork && canvas.load(&f);
-    *error = f.errorText();
-    return ok;
-}
 
 bool waitForFilter(CanvasEdit& canvas)
 {
@@ -261,18 +239,18 @@ TEST(ArtworkRoundTrip, EveryCommandSavesAndReadsBackExactly)
             if (HasFatalFailure())
                 return;
             const QString trail = QStringLiteral("seed %1: ").arg(seed) + walk.done.join(QStringLiteral(", "));
-            const QByteArray first = saved(walk.canvas);
+            const QByteArray first = artworktest::saved(walk.canvas);
             ASSERT_FALSE(first.isEmpty()) << trail.toStdString();
             Host host;
             CanvasEdit again(&host);
             QString error;
-            ASSERT_TRUE(loadBytes(again, first, &error)) << trail.toStdString() << ": " << error.toStdString();
+            ASSERT_TRUE(artworktest::load(again, first, &error)) << trail.toStdString() << ": " << error.toStdString();
             ASSERT_EQ(again.canvasRect(), walk.canvas.canvasRect()) << trail.toStdString();
             ASSERT_EQ(again.layers().size(), walk.canvas.layers().size()) << trail.toStdString();
             ASSERT_EQ(again.depthScale, walk.canvas.depthScale) << trail.toStdString();
             ASSERT_TRUE(heightsOf(again) == heightsOf(walk.canvas)) << trail.toStdString();
             ASSERT_EQ(again.render(false).data->rise, walk.canvas.render(false).data->rise) << trail.toStdString();
-            ASSERT_TRUE(fixture::sameBytes(first, saved(again))) << trail.toStdString();
+            ASSERT_TRUE(fixture::sameBytes(first, artworktest::saved(again))) << trail.toStdString();
         }
     }
 }
@@ -289,14 +267,14 @@ TEST(ArtworkRoundTrip, TheDepthCurveDoesNotGrowOnEachReading)
     // 74 % of the 0.3 in relief the pattern had, by the rule of the curve:
     // the heights span 74 % of the full range at the same depth scale.
     EXPECT_NEAR(depth, 0.3 * 16384 / 12000 * 0.74, 0.002);
-    QByteArray bytes = saved(walk.canvas);
+    QByteArray bytes = artworktest::saved(walk.canvas);
     for (int i = 0; i < 3; ++i) {
         Host host;
         CanvasEdit again(&host);
         QString error;
-        ASSERT_TRUE(loadBytes(again, bytes, &error)) << error.toStdString();
+        ASSERT_TRUE(artworktest::load(again, bytes, &error)) << error.toStdString();
         EXPECT_EQ(again.render(false).data->rise, depth) << i;
-        bytes = saved(again);
+        bytes = artworktest::saved(again);
     }
 }
 
@@ -314,15 +292,15 @@ TEST(ArtworkRoundTrip, ALayerOfSmallHeightsKeepsItsDepth)
     d->depth = 190;
     d->rise = 0.25f;
     d->resolution = 100;
-    QByteArray bytes = saved(source);
+    QByteArray bytes = artworktest::saved(source);
     for (int i = 0; i < 3; ++i) {
         CanvasEdit again(&host);
         QString error;
-        ASSERT_TRUE(loadBytes(again, bytes, &error)) << error.toStdString();
+        ASSERT_TRUE(artworktest::load(again, bytes, &error)) << error.toStdString();
         // 16384 stands for 0.25 * 16384 / 190 in; the highest sample, 190,
         // for 0.25 in.
         EXPECT_FLOAT_EQ(again.depthScale, 0.25f * 16384 / 190) << i;
         EXPECT_FLOAT_EQ(again.render(false).data->rise, 0.25f) << i;
-        bytes = saved(again);
+        bytes = artworktest::saved(again);
     }
 }

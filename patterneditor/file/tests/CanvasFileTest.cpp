@@ -6,6 +6,7 @@
 #include "foundation/io/EncryptedData.h"
 #include "foundation/io/Fio.h"
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
+#include "patterneditor/file/tests/ArtworkBytes.h"
 
 #include "tests/common/Fixture.h"
 
@@ -20,12 +21,9 @@ namespace {
 
 QByteArray savedBytes(const CanvasEdit& canvas)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    Fio f(&buffer, Fio::Write);
-    EXPECT_TRUE(Fio::Header(Fio::FileArtwork, 1).save(&f));
-    EXPECT_TRUE(canvas.save(&f)) << f.errorText().toStdString();
-    return buffer.data();
+    const QByteArray bytes = artworktest::saved(canvas);
+    EXPECT_FALSE(bytes.isEmpty());
+    return bytes;
 }
 
 QByteArray str(const char* s)

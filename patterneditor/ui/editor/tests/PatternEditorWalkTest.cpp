@@ -8,6 +8,7 @@
 #include "patterneditor/ui/dialogs/FilterDlg.h"
 #include "patterneditor/ui/dialogs/LevelingDlg.h"
 #include "patterneditor/ui/dialogs/PatternSettingsDialog.h"
+#include "patterneditor/ui/dialogs/tests/DepthCurveDrag.h"
 #include "patterneditor/ui/editor/ArtworkOpening.h"
 #include "patterneditor/ui/editor/tests/EditorTestUtil.h"
 #include "tests/common/Screenshot.h"
@@ -72,6 +73,18 @@ Pattern readPattern(const QString& path)
     return p;
 }
 
+// An artwork of one layer holding the pattern, written as the editor
+// writes it.
+void saveArtwork(const QString& path, const Pattern& pattern)
+{
+    CanvasEdit art;
+    art.padding = false;
+    art.name = pattern.name;
+    art.addPattern(0, 0, pattern);
+    QString error;
+    ASSERT_TRUE(art.save(path, &error)) << error.toStdString();
+}
+
 int floorOf(const Pattern& p)
 {
     int low = Pattern::MaxHeight;
@@ -79,18 +92,6 @@ int floorOf(const Pattern& p)
         if (p.data->heights[i])
             low = std::min(low, int(p.data->heights[i]));
     return low;
-}
-
-// Drags with the left button in the depth curve from one scene point to
-// another, as the mouse does.
-void drag(DepthCurveView* view, QPointF from, QPointF to)
-{
-    QWidget* port = view->viewport();
-    const QPoint a = view->mapFromScene(from), b = view->mapFromScene(to);
-    QTest::mousePress(port, Qt::LeftButton, {}, a);
-    QMouseEvent move(QEvent::MouseMove, b, port->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, {});
-    QApplication::sendEvent(port, &move);
-    QTest::mouseRelease(port, Qt::LeftButton, {}, b);
 }
 
 } // namespace
@@ -114,7 +115,7 @@ TEST(PatternEditorWalk, TheDepthCurveKeepsItsDepthThroughThreeSavesAndReopens)
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         QTest::qWait(50);
         const QPointF node = d->bottomNode()->pos();
-        drag(d->curveView(), node, QPointF(node.x(), 40 + 0.74 * 255));
+        dragInCurve(d->curveView(), node, QPointF(node.x(), 40 + 0.74 * 255));
         percent = d->depthPercent();
         screenshot::save(d->grab().toImage(), QStringLiteral("pattern-editor-depth-curve"));
         QTest::mouseClick(d->buttonOk, Qt::LeftButton);
@@ -237,14 +238,7 @@ TEST(PatternEditorWalk, AnArtworkIsReadOnAWorkerWithProgressAndCancel)
 {
     SKIP_WITHOUT_X();
     Editor e;
-    {
-        CanvasEdit big;
-        big.padding = false;
-        big.name = QStringLiteral("big");
-        big.addPattern(0, 0, dome(2400, 2400));
-        QString error;
-        ASSERT_TRUE(big.save(e.path("big.mpw"), &error)) << error.toStdString();
-    }
+    saveArtwork(e.path("big.mpw"), dome(2400, 2400));
     // The worker waits until the read is cancelled.
     ArtworkOpening::beforeRead() = [](const ProgressReporter& progress) {
         while (!progress.wasCancelled())
@@ -451,16 +445,10 @@ TEST(PatternEditorWalk, AFullCanvasBlurStrokeAndLevellingKeepTheWindowAnswering)
 {
     SKIP_WITHOUT_X();
     Editor e;
-    {
-        CanvasEdit full;
-        full.padding = false;
-        full.name = QStringLiteral("full");
-        full.addPattern(0, 0, makePattern(3071, 1535, [](int x, int y) {
-            return 1 + (x * 7 + y * 13) % 15000 + int((uint32_t(x) * 374761393u + uint32_t(y) * 668265263u) >> 22);
-        }));
-        QString error;
-        ASSERT_TRUE(full.save(e.path("full.mpw"), &error)) << error.toStdString();
-    }
+    saveArtwork(e.path("full.mpw"), makePattern(3071, 1535, [](int x, int y) {
+                    return 1 + (x * 7 + y * 13) % 15000 +
+                           int((uint32_t(x) * 374761393u + uint32_t(y) * 668265263u) >> 22);
+                }));
     ASSERT_TRUE(openThroughMenu(e, e.path("full.mpw")));
     CanvasEdit* c = e.w->currentCanvas();
     CanvasView* view = e.w->currentPane()->view();
