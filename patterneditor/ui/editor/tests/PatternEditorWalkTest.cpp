@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressDialog>
@@ -229,6 +231,22 @@ TEST(PatternEditorWalk, OversizedAndCorruptFilesEndAtOnceWithTheReason)
         EXPECT_TRUE(e.w->panes().isEmpty()) << c.file;
         e.boxes.seen.clear();
     }
+
+    // A picture of 3000 x 2001 pixels written by ImageMagick: one row more
+    // than the editor takes, refused before it is decoded.
+    const QString png = e.path("wide.png");
+    QProcess convert;
+    const QString program = QFileInfo::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
+                                                                                  : QStringLiteral("convert");
+    convert.start(program, {"-size", "3000x2001", "xc:gray50", png});
+    if (!convert.waitForFinished(20000) || convert.exitCode() != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    EXPECT_FALSE(openThroughMenu(e, png));
+    EXPECT_EQ(e.boxes.seen.value(0).toStdString(),
+              ("Read Error: " + png + ": The pattern has 6,003,000 samples (3000 x 2001); the pattern editor "
+                                      "takes at most 6,000,000.")
+                  .toStdString());
+    EXPECT_TRUE(e.w->panes().isEmpty());
 }
 
 // A large artwork is read on a worker: the window's thread runs on while
