@@ -2,17 +2,19 @@
 // The pattern editor's core beside a plain copy of the same canvas: one
 // undo snapshot of a brush stroke on a six-million-sample canvas (the
 // snapshot is a full copy, the delta only the stroke), and the effects over
-// a 512 x 512 map. On the canvas itself (3072 x 1536): a stroke of 200 dabs
-// of a 64-cell brush beside a copy of the dabs' boxes, the undo of that
-// stroke beside a copy of its box, and a magic-wand fill of the whole map
-// beside a copy of the map.
+// a 512 x 512 map. On the canvas itself (3072 x 1536): strokes of 200 dabs
+// (a 64-cell brush; the blur brush at 99 cells) beside a copy of the dabs'
+// boxes, the undo of a stroke beside a copy of its box, and a magic-wand
+// fill of the whole map beside a copy of the map.
 #include "patterneditor/canvas/CanvasEdit.h"
 #include "patterneditor/canvas/DataCopy.h"
 #include "relief/pattern/Filter.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -72,6 +74,7 @@ void BM_Effect(benchmark::State& state)
 }
 
 constexpr int kCanvasW = 3072, kCanvasH = 1536, kBrush = 64, kDabs = 200;
+constexpr int kBlurBrush = 99;
 
 class BenchHost : public PatternCanvasHost
 {
@@ -113,6 +116,19 @@ int reliefHeight(int x, int y)
     return 1 + (x * 7 + y * 13) % 16000;
 }
 
+// The ramp with a grain of noise (the blur leaves a plain ramp as it is, so
+// its stroke and undo would measure no change).
+int grainyHeight(int x, int y)
+{
+    const uint32_t grain = (uint32_t(x) * 374761393u + uint32_t(y) * 668265263u) >> 22;
+    return 1 + (x * 7 + y * 13) % 15000 + int(grain);
+}
+
+int (*reliefFor(int tool))(int, int)
+{
+    return tool == EditorTool::Blur ? grainyHeight : reliefHeight;
+}
+
 // The stroke's points: one pixel apart (one dab each), bending across the
 // middle of the canvas.
 QPoint dab(int i)
@@ -129,11 +145,16 @@ void paintStroke(CanvasEdit& canvas)
     canvas.mouseRelease({dab(kDabs - 1), Qt::LeftButton, {}}, mode);
 }
 
-QRect strokeBox()
+QRect dabBox(int i, int brush)
+{
+    return QRect(dab(i) - QPoint(brush / 2, brush / 2), QSize(brush + 1, brush + 1));
+}
+
+QRect strokeBox(int brush)
 {
     QRect box;
     for (int i = 0; i < kDabs; ++i)
-        box |= QRect(dab(i) - QPoint(kBrush / 2, kBrush / 2), QSize(kBrush + 1, kBrush + 1));
+        box |= dabBox(i, brush);
     return box;
 }
 
@@ -144,13 +165,14 @@ void copyRect(const std::vector<uint16_t>& from, std::vector<uint16_t>& to, cons
                     size_t(r.width()) * 2);
 }
 
+// range(0): the brush's size in cells.
 void BM_CopyDabBoxes(benchmark::State& state)
 {
     const std::vector<uint16_t> src = relief(kCanvasW, kCanvasH);
     std::vector<uint16_t> dst(src.size());
     for (auto _ : state) {
         for (int i = 0; i < kDabs; ++i)
-            copyRect(src, dst, QRect(dab(i) - QPoint(kBrush / 2, kBrush / 2), QSize(kBrush + 1, kBrush + 1)));
+            copyRect(src, dst, dabBox(i, int(state.range(0))));
         benchmark::DoNotOptimize(dst.data());
     }
 }
@@ -166,15 +188,26 @@ void BM_BrushStroke(benchmark::State& state)
     }
 }
 
+// A canvas holding a stroke of the tool, brush and size of range(0) to
+// range(2).
+std::unique_ptr<BenchCanvas> strokeMade(const benchmark::State& state)
+{
+    auto b = std::make_unique<BenchCanvas>(reliefFor(int(state.range(0))));
+    b->host.options.tool = int(state.range(0));
+    b->host.options.brush = int(state.range(1));
+    b->host.options.brushSize = int(state.range(2));
+    b->host.options.pressure = 50;
+    paintStroke(b->canvas);
+    return b;
+}
+
 // The same stroke with another brush and tool: range(0) is the tool,
 // range(1) the brush, range(2) its size in cells.
 void BM_StrokeTools(benchmark::State& state)
 {
-    BenchCanvas b(reliefHeight);
-    b.host.options.tool = int(state.range(0));
-    b.host.options.brush = int(state.range(1));
-    b.host.options.brushSize = int(state.range(2));
-    b.host.options.pressure = 50;
+    const std::unique_ptr<BenchCanvas> made = strokeMade(state);
+    BenchCanvas& b = *made;
+    b.canvas.editUndo();
     for (auto _ : state) {
         paintStroke(b.canvas);
         state.PauseTiming();
@@ -183,11 +216,12 @@ void BM_StrokeTools(benchmark::State& state)
     }
 }
 
+// range(0): the brush's size in cells.
 void BM_CopyStrokeBox(benchmark::State& state)
 {
     const std::vector<uint16_t> src = relief(kCanvasW, kCanvasH);
     std::vector<uint16_t> dst(src.size());
-    const QRect box = strokeBox();
+    const QRect box = strokeBox(int(state.range(0)));
     for (auto _ : state) {
         copyRect(src, dst, box);
         benchmark::DoNotOptimize(dst.data());
@@ -195,10 +229,29 @@ void BM_CopyStrokeBox(benchmark::State& state)
     state.counters["box_samples"] = double(box.width()) * box.height();
 }
 
+// The undo of a stroke: range(0) is the tool, range(1) the brush,
+// range(2) its size in cells. Timed around the undo alone with the steady
+// clock (the redo that sets the next one up is not timed).
 void BM_UndoStroke(benchmark::State& state)
 {
-    BenchCanvas b(reliefHeight);
-    paintStroke(b.canvas);
+    const std::unique_ptr<BenchCanvas> made = strokeMade(state);
+    BenchCanvas& b = *made;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        b.canvas.editUndo();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        b.canvas.editRedo();
+    }
+}
+
+// The same undo timed by pausing the benchmark's own clocks around the
+// redo: each pause and resume reads the process's CPU clock, a system call
+// of about a microsecond, more on a loaded machine, which lands in the
+// figure of a step that itself takes a few microseconds.
+void BM_UndoStrokePausedClock(benchmark::State& state)
+{
+    const std::unique_ptr<BenchCanvas> made = strokeMade(state);
+    BenchCanvas& b = *made;
     for (auto _ : state) {
         b.canvas.editUndo();
         state.PauseTiming();
@@ -234,16 +287,25 @@ void BM_WandWholeMap(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CopyDabBoxes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyDabBoxes)->Arg(kBrush)->Arg(kBlurBrush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrushStroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StrokeTools)
     ->Args({EditorTool::Paint, 1, 64})     // soft brush
     ->Args({EditorTool::Carve, 7, 64})     // sweep
     ->Args({EditorTool::Blur, 1, 64})
+    ->Args({EditorTool::Blur, 1, kBlurBrush}) // the blur tool's 99-cell brush
     ->Args({EditorTool::Paint, 0, 400})    // a 100-pixel brush at a zoom of 1/4
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CopyStrokeBox)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_UndoStroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyStrokeBox)->Arg(kBrush)->Arg(kBlurBrush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoStroke)
+    ->Args({EditorTool::Paint, 0, kBrush})
+    ->Args({EditorTool::Blur, 1, kBlurBrush})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoStrokePausedClock)
+    ->Args({EditorTool::Paint, 0, kBrush})
+    ->Args({EditorTool::Blur, 1, kBlurBrush})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyCanvas)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WandWholeMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemoryCopy);

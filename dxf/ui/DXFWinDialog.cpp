@@ -12,6 +12,7 @@
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/DoubleBox.h"
 #include "foundation/ui/FileChoice.h"
+#include "foundation/ui/IconSet.h"
 #include "foundation/runtime/Util.h"
 #include "views/area/ViewArea.h"
 #include "views/gl/GlApi.h"
@@ -52,24 +53,6 @@ DXFWinDialog::GlFactory& glFactory()
 {
     static DXFWinDialog::GlFactory f;
     return f;
-}
-
-// An icon from the program's embedded images: the name with "_22.png",
-// "_22BW.png", "_32.png" and "_32BW.png"; names not found are left out.
-QIcon iconSet(const QString& word)
-{
-    QIcon icon;
-    auto add = [&](const QString& suffix, QIcon::Mode mode) {
-        const QString path = QStringLiteral(":/icons/") + word + suffix;
-        QPixmap pm;
-        if (QFile::exists(path) && pm.load(path))
-            icon.addPixmap(pm, mode);
-    };
-    add(QStringLiteral("_22.png"), QIcon::Normal);
-    add(QStringLiteral("_22BW.png"), QIcon::Disabled);
-    add(QStringLiteral("_32.png"), QIcon::Normal);
-    add(QStringLiteral("_32BW.png"), QIcon::Disabled);
-    return icon;
 }
 
 void setIcon(QToolButton* b, const QString& word)

@@ -177,6 +177,13 @@ public:
     void stopEncrypt();
     bool filtersActive() const { return !m_md5.empty() || !m_lfsr.empty(); }
 
+    // A measuring pass: readers that can leave bulky data undecoded (the
+    // compressed sample maps of patterns) read past it instead, keeping the
+    // stream and its digests in step, so that a file is checked and its
+    // sizes counted before anything large is allocated.
+    void setMeasureOnly(bool on) { m_measureOnly = on; }
+    bool measureOnly() const { return m_measureOnly; }
+
     bool warningShown() const { return m_warningShown; }
     void setWarningShown(bool shown = true) { m_warningShown = shown; }
 
@@ -197,6 +204,7 @@ private:
     bool readRaw(void* buffer, qint64 n);
 
     bool m_warningShown = false;
+    bool m_measureOnly = false;
     Notices m_notices;
     Answers m_answers;
     FILE* m_file = nullptr;

@@ -25,7 +25,7 @@ public:
         }
         if (r.mode == Open)
             return QFileDialog::getOpenFileName(r.parent, r.caption, r.startDir, r.filter);
-        return QFileDialog::getSaveFileName(r.parent, r.caption, r.startDir, r.filter, nullptr,
+        return QFileDialog::getSaveFileName(r.parent, r.caption, r.startDir, r.filter, r.selectedFilter,
                                             r.confirmOverwrite ? QFileDialog::Options()
                                                                : QFileDialog::DontConfirmOverwrite);
     }
@@ -34,9 +34,11 @@ public:
 FileChooser* g_installed = nullptr;
 
 QString ask(FileChooser::Mode mode, QWidget* parent, const QString& caption, const QString& startDir,
-            const QString& filter, bool preview = false, bool confirmOverwrite = true)
+            const QString& filter, bool preview = false, bool confirmOverwrite = true,
+            QString* selectedFilter = nullptr)
 {
     FileChooser::Request r;
+    r.selectedFilter = selectedFilter;
     r.preview = preview;
     r.confirmOverwrite = confirmOverwrite;
     r.mode = mode;
@@ -78,9 +80,9 @@ QString chooseFileToOpenWithPreview(QWidget* parent, const QString& caption, con
 }
 
 QString chooseFileToSave(QWidget* parent, const QString& caption, const QString& startDir, const QString& filter,
-                         bool confirmOverwrite)
+                         bool confirmOverwrite, QString* selectedFilter)
 {
-    return ask(FileChooser::Save, parent, caption, startDir, filter, false, confirmOverwrite);
+    return ask(FileChooser::Save, parent, caption, startDir, filter, false, confirmOverwrite, selectedFilter);
 }
 
 ScriptedFileChooser::ScriptedFileChooser(QStringList list)
@@ -97,5 +99,7 @@ ScriptedFileChooser::~ScriptedFileChooser()
 QString ScriptedFileChooser::choose(const Request& request)
 {
     asked << request;
+    if (request.selectedFilter)
+        *request.selectedFilter = request.filter.section(QStringLiteral(";;"), 0, 0);
     return answers.isEmpty() ? QString() : answers.takeFirst();
 }

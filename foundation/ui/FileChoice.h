@@ -25,6 +25,8 @@ public:
         // A save request whose caller asks its own question about replacing
         // an existing file sets this false, so that the user is asked once.
         bool confirmOverwrite = true;
+        // Where given, the name filter the user chose (one of `filter`).
+        QString* selectedFilter = nullptr;
     };
 
     virtual ~FileChooser() = default;
@@ -46,11 +48,12 @@ QString chooseFileToOpen(QWidget* parent, const QString& caption, const QString&
 QString chooseFileToOpenWithPreview(QWidget* parent, const QString& caption, const QString& startDir,
                                     const QString& filter);
 QString chooseFileToSave(QWidget* parent, const QString& caption, const QString& startDir, const QString& filter,
-                         bool confirmOverwrite = true);
+                         bool confirmOverwrite = true, QString* selectedFilter = nullptr);
 
 // A chooser that answers each request with the next of a list of paths (a
 // null path stands for Cancel; Cancel once the list is used up) and keeps
-// what it was asked. Installed while it lives.
+// what it was asked. Installed while it lives; the filter it says was
+// chosen is the request's first.
 class ScriptedFileChooser : public FileChooser
 {
 public:

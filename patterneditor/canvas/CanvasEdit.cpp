@@ -1,8 +1,10 @@
 #include "patterneditor/canvas/CanvasEdit.h"
 
 #include "foundation/io/Base32.h"
+#include "patterneditor/canvas/BlurBase.h"
 #include "patterneditor/canvas/CanvasUndo.h"
 
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,6 +28,15 @@ QRect nonZeroBounds(const Pattern& p)
         return emptyRect;
     const QRect b = findBounds(d->heights.get(), d->w, d->h);
     return b == QRect(0, 0, 1, 1) && !d->heights[0] ? emptyRect : b;
+}
+
+// The largest sample of a map (the scan stops at the full height).
+int largestHeight(const Pattern::Data* d)
+{
+    int largest = 0;
+    for (size_t i = 0, n = d->sampleCount(); i < n && largest < Pattern::MaxHeight; ++i)
+        largest = std::max(largest, int(d->heights[i]));
+    return largest;
 }
 
 // A zero-filled w x h pattern keeping name, depth and resolution of from.
@@ -79,12 +90,19 @@ CanvasEdit::~CanvasEdit()
     // stop it before anything goes. The undo events point at the layers:
     // drop them next.
     m_filter.stop();
+    if (m_levelWorker)
+        m_levelWorker->wait();
     m_undo.clear();
 }
 
 CanvasEdit::PatternObj* CanvasEdit::addPattern(int x, int y, const Pattern& pattern, bool normalise)
 {
     return new PatternObj(this, x, y, pattern, normalise);
+}
+
+CanvasEdit::PatternObj* CanvasEdit::addStoredPattern(int x, int y, const Pattern& pattern)
+{
+    return new PatternObj(this, x, y, pattern, false, false);
 }
 
 void CanvasEdit::registerLayer(EditObj* layer)
@@ -119,7 +137,7 @@ void CanvasEdit::recalcSize()
     for (EditObj* layer : m_layers) {
         auto* p = static_cast<PatternObj*>(layer);
         if (p->pattern().data) {
-            p->pattern().data->rise = depthScale;
+            conformLayer(p->pattern().data);
             if (!res && p->pattern().data->resolution)
                 res = p->pattern().data->resolution;
         }
@@ -140,6 +158,23 @@ void CanvasEdit::recalcSize()
     recalcMask();
     renderArea(QRect(QPoint(0, 0), united.size()));
     emit canvasResized();
+}
+
+void CanvasEdit::conformLayer(Pattern::Data* d) const
+{
+    if (!d)
+        return;
+    d->depth = Pattern::MaxHeight;
+    d->rise = depthScale;
+    // The conform flag is for carvings that take a new pattern; a layer is
+    // the editor's own, as a reader of the artwork file finds it.
+    d->conform = false;
+}
+
+void CanvasEdit::conformLayers()
+{
+    for (EditObj* layer : m_layers)
+        conformLayer(static_cast<PatternObj*>(layer)->pattern().data);
 }
 
 bool CanvasEdit::shareComposite()
@@ -209,12 +244,18 @@ Pattern CanvasEdit::render(bool)
     // depth and rise do not become the layer's.
     Pattern out(m_composite, true);
     c = out.data;
-    int largest = 0;
-    for (size_t i = 0, n = c->sampleCount(); i < n && largest < Pattern::MaxHeight; ++i)
-        largest = std::max(largest, int(c->heights[i]));
+    const int largest = largestHeight(c);
     c->depth = std::max(1, largest);
     c->rise = float(largest) * depthScale / Pattern::MaxHeight;
     return out;
+}
+
+double CanvasEdit::reliefDepth() const
+{
+    const Pattern::Data* c = m_composite.data;
+    if (!c || !c->heights)
+        return 0;
+    return float(largestHeight(c)) * depthScale / Pattern::MaxHeight;
 }
 
 void CanvasEdit::beginEdit(const QString& editName)
@@ -425,12 +466,14 @@ bool CanvasEdit::EditObj::undo(UndoEvent* event, bool redo)
     if (event->code == CanvasUndo::DepthScale) {
         auto* e = static_cast<UndoEv2<float, float>*>(event);
         m_canvas->depthScale = redo ? e->v1 : e->v2;
+        m_canvas->conformLayers();
         return true;
     }
     return false;
 }
 
-CanvasEdit::PatternObj::PatternObj(CanvasEdit* canvas, int x, int y, const Pattern& pattern, bool normalise)
+CanvasEdit::PatternObj::PatternObj(CanvasEdit* canvas, int x, int y, const Pattern& pattern, bool normalise,
+                                   bool pad)
     : EditObj(PatternLayer, canvas), m_pattern(pattern, true)
 {
     canvas->registerLayer(this);
@@ -438,13 +481,10 @@ CanvasEdit::PatternObj::PatternObj(CanvasEdit* canvas, int x, int y, const Patte
     if (m_pattern.data && m_pattern.data->hasSamples()) {
         if (normalise)
             m_pattern.data->fix(false, 100);
-        if (canvas->padding)
+        if (pad && canvas->padding)
             m_pattern = padded(m_pattern, canvas->paddingMargin);
     }
-    // The conform flag is for carvings that take a new pattern; a layer is
-    // the editor's own, as a reader of the artwork file finds it.
-    if (m_pattern.data)
-        m_pattern.data->conform = false;
+    canvas->conformLayer(m_pattern.data);
     m_kept = Pattern(m_pattern, true);
     m_rect = QRect(x, y, width(), height());
     update();
@@ -486,6 +526,7 @@ void CanvasEdit::PatternObj::setPattern(const Pattern& p, Undo* undo)
                                                 Pattern(m_pattern, true)));
     m_pattern = Pattern(p, true);
     m_pattern.detach();
+    m_canvas->conformLayer(m_pattern.data);
     restartSnapshot();
     setRect(QRect(m_rect.topLeft(), QSize(width(), height())), undo);
     update();
@@ -534,6 +575,7 @@ bool CanvasEdit::PatternObj::undo(UndoEvent* event, bool redo)
         auto* e = static_cast<UndoEv2<Pattern, Pattern>*>(event);
         m_pattern = Pattern(redo ? e->v1 : e->v2, true);
         m_pattern.detach();
+        m_canvas->conformLayer(m_pattern.data);
         restartSnapshot();
         update(m_rect);
         return true;

@@ -16,7 +16,12 @@
 
 #include <QImage>
 
+class BlurBase;
 class Fio;
+class QThread;
+namespace artwork {
+struct Record;
+}
 #include <QObject>
 #include <QRect>
 #include <array>
@@ -35,8 +40,11 @@ public:
 
     PatternCanvasHost* editor() const { return m_editor; }
 
-    // Layers, in creation order; the canvas owns them.
+    // Layers, in creation order; the canvas owns them. A new layer is
+    // normalised and padded (PatternObj); a stored one (read from the
+    // artwork file) is taken as it is, so that reading it changes nothing.
     PatternObj* addPattern(int x, int y, const Pattern& pattern, bool normalise = true);
+    PatternObj* addStoredPattern(int x, int y, const Pattern& pattern);
     const std::vector<EditObj*>& layers() const { return m_layers; }
     PatternObj* firstPattern() const;
     QRect canvasRect() const { return m_canvasRect; }
@@ -51,6 +59,9 @@ public:
     // coordinates).
     Pattern render(bool notify);
     void render(const QRect& area, bool notify);
+    // The relief's depth in inches: its largest height at the depth scale
+    // (what render gives as the rise, without a copy).
+    double reliefDepth() const;
 
     // Edits: every change of layer samples runs between these.
     void beginEdit(const QString& name);
@@ -100,6 +111,9 @@ public:
     void applyPen(PatternObj* layer, const QPoint& canvasPoint, int z, const EditorPen& pen,
                   bool restore);
     void inLineBlur(PatternObj* layer, const QPoint& centre, const EditorPen& pen, int strength);
+    // A dab changed the square (canvas coordinates): shown at once, or with
+    // the other dabs of the mouse event.
+    void dabDone(PatternObj* layer, const QRect& square);
     void doFill(const QPoint& widgetPoint);
     void doDropper(const QPoint& widgetPoint);
     void doWand(const QPoint& widgetPoint, bool subtract);
@@ -143,8 +157,18 @@ public:
         bool topClipping = false, bottomClipping = false, dithering = false;
     };
     void doLeveling(const QPoint& compositePoint);
+    // Levels now (on this thread) with the values; finished ends the
+    // levelling (cancelled: as it was; otherwise one undo step).
     void applyLeveling(const Leveling& values, bool finished);
+    // The same on a worker, as the dialog asks: each request's levelling is
+    // computed off this thread and shown when done, the latest winning
+    // (an older one still running is dropped when it ends); a finishing
+    // request ends the levelling once its result is in (at once when the
+    // preview shown already has its values, or when cancelled).
+    void requestLeveling(const Leveling& values, bool finished);
     bool levelingActive() const { return m_levelingOpen; }
+    // Whether a levelling computed on the worker is still to be shown.
+    bool levelingPending() const { return m_levelWorker != nullptr; }
     // Centering (the rotate tweak tool): the rotation in degrees that makes
     // the line from start to end horizontal or vertical.
     static float centeringAngle(const QPointF& start, const QPointF& end);
@@ -193,6 +217,14 @@ public:
     // The artwork as one pattern; finished: trimmed to its non-zero samples
     // and given the artwork's name and sizes.
     Pattern getPattern(bool finished);
+    // The pattern a tab was opened from, as it was read. Its layer holds it
+    // normalised (the used heights stretched over the full range); while
+    // the artwork is still just that (the same finished samples and depth),
+    // the pattern to save is the one read, under the artwork's name, so a
+    // pattern file saved again without an edit is the pattern it was.
+    // Otherwise it is the finished artwork.
+    void keepOpenedPattern(const Pattern& asRead);
+    Pattern patternToSave();
 
     // The artwork file (".mpw"). save() writes through a temporary file
     // renamed over the target; on failure *error holds the path, ": " and
@@ -204,8 +236,17 @@ public:
     bool save(Fio* f) const;
     bool load(const QString& path, QString* error, QString* warning);
     bool load(Fio* f);
+    // Takes an artwork read apart from the canvas (artwork::readFile, on a
+    // worker thread) into this empty canvas.
+    void take(artwork::Record&& record);
     // Name, size in inches, depth scale and resolution from the last layer.
     void takeSizeFromLastLayer();
+    // Every layer's pattern states what its samples mean: 16384 stands for
+    // depthScale inches (depth 16384, rise depthScale). Kept whenever a
+    // layer or the depth scale changes, so that a layer written to the
+    // artwork file reads back as the same depth scale, never a deeper one.
+    void conformLayers();
+    void conformLayer(Pattern::Data* d) const;
 
     // Artwork fields (kept for the artwork file).
     QString name, description, fileName;
@@ -290,6 +331,24 @@ private:
     int m_levelHeight = 0;
     bool m_levelingOpen = false;
     float m_levelStartRise = 0, m_levelStartScale = 0;
+    // The levelling on the worker: the first layer's samples as it began,
+    // the run going, the latest request waiting for it, and the values of
+    // the preview shown.
+    struct LevelRun
+    {
+        Leveling values;
+        bool finish = false;
+    };
+    std::vector<uint16_t> m_levelBase;
+    std::unique_ptr<QThread> m_levelWorker;
+    std::unique_ptr<LevelRun> m_levelWaiting;
+    int m_levelGeneration = 0;
+    std::unique_ptr<Leveling> m_levelShown;
+    void startLevelRun();
+    void levelRunDone(int generation, const Leveling& values, std::vector<uint16_t>&& samples, double k,
+                      bool finish);
+    void showLevelled(const Leveling& values, std::vector<uint16_t>&& samples, double k);
+    void finishLeveling(bool cancelled);
     bool m_centeringSet = false;
     LevelGuide m_levelGuide;
 
@@ -305,8 +364,17 @@ private:
     bool m_filterRunning = false;
     bool m_acceptWhenDone = false;
 
-    // The stroke in progress.
+    // The pattern the tab was opened from, and the finished artwork it
+    // gave (see keepOpenedPattern).
+    Pattern m_opened, m_openedFinished;
+
+    // The stroke in progress. Its dabs' updates are gathered into one per
+    // mouse event (m_strokeArea, while m_gathering); a blur stroke blends
+    // from the stroke base blurred once (m_blurBase).
     EditorPen m_pen;
+    bool m_gathering = false;
+    QRect m_strokeArea;
+    std::unique_ptr<BlurBase> m_blurBase;
     QPoint m_lastStroke{INT_MIN, INT_MIN};
     int m_lastHeight = INT_MIN;
     std::vector<double> m_factors; // p / A per cell of the pen below
@@ -351,8 +419,8 @@ class CanvasEdit::PatternObj : public CanvasEdit::EditObj
 {
 public:
     // A layer holding a private copy of pattern at (x, y): normalised to
-    // 1..16383 (normalise) and padded with the canvas margin.
-    PatternObj(CanvasEdit* canvas, int x, int y, const Pattern& pattern, bool normalise = true);
+    // 1..16383 (normalise) and padded with the canvas margin (pad).
+    PatternObj(CanvasEdit* canvas, int x, int y, const Pattern& pattern, bool normalise = true, bool pad = true);
     ~PatternObj() override;
 
     const Pattern& pattern() const { return m_pattern; }

@@ -138,6 +138,7 @@ void CanvasEdit::updatePattern(const Pattern& p)
                 m_undo.checkPoint(QStringLiteral("Change Depth"));
                 m_undo.add(new UndoEv2<float, float>(layer, CanvasUndo::DepthScale, k, depthScale));
                 depthScale = k;
+                conformLayers();
             }
         }
         break;
@@ -155,7 +156,7 @@ void CanvasEdit::editSettings(int percent)
     beginEdit(QStringLiteral("Change Bit Depth "));
     first->writable(QRect(0, 0, first->width(), first->height()));
     first->pattern().data->fix(false, percent);
-    first->pattern().data->rise = depthScale;
+    conformLayer(first->pattern().data);
     endEdit();
     first->update(first->rect());
     emit patternChanged();
@@ -208,7 +209,6 @@ bool CanvasEdit::applySettings(double fx, double fy, int percent)
     if (percent >= 1) {
         Pattern out(first->pattern(), true);
         out.data->fix(false, percent);
-        out.data->rise = depthScale;
         first->setPattern(out, &m_undo);
     }
     first->update();
@@ -232,4 +232,32 @@ Pattern CanvasEdit::getPattern(bool finished)
     cut.data->depth = out.data->depth;
     cut.data->rise = out.data->rise;
     return cut;
+}
+
+namespace {
+
+bool sameRelief(const Pattern& a, const Pattern& b)
+{
+    const Pattern::Data *x = a.data, *y = b.data;
+    return x && y && x->heights && y->heights && x->w == y->w && x->h == y->h && x->rise == y->rise &&
+           x->resolution == y->resolution &&
+           std::memcmp(x->heights.get(), y->heights.get(), x->sampleCount() * 2) == 0;
+}
+
+} // namespace
+
+void CanvasEdit::keepOpenedPattern(const Pattern& asRead)
+{
+    m_opened = Pattern(asRead, true);
+    m_openedFinished = getPattern(true);
+}
+
+Pattern CanvasEdit::patternToSave()
+{
+    Pattern now = getPattern(true);
+    if (!sameRelief(now, m_openedFinished))
+        return now;
+    Pattern asRead(m_opened, true);
+    asRead.name = now.name;
+    return asRead;
 }

@@ -1,28 +1,41 @@
 // The level tweak (levelling the relief against a tilted plane, previewed
-// from the levelling dialog) and the rotation a centering line asks for.
+// from the levelling dialog on a worker) and the rotation a centering line
+// asks for.
 #include "patterneditor/canvas/CanvasEdit.h"
 
 #include "patterneditor/canvas/CanvasUndo.h"
 #include "relief/pattern/Filter.h"
 
+#include <QThread>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <random>
 
 namespace {
+
 enum LevelFlags : unsigned char { TopClipping = 1, BottomClipping = 2, Dithering = 4 };
+
+unsigned char flagsOf(const CanvasEdit::Leveling& v)
+{
+    return (v.topClipping ? TopClipping : 0) | (v.bottomClipping ? BottomClipping : 0) |
+           (v.dithering ? Dithering : 0);
 }
 
-double CanvasEdit::PatternObj::levelWedge(const Plane3d& plane, int offset, unsigned char flags, const Mask& mask,
-                                          Undo* undo)
+bool sameLeveling(const CanvasEdit::Leveling& a, const CanvasEdit::Leveling& b)
 {
-    const int w = width(), h = height();
-    if (!samples() || !w || !h || plane.c == 0)
-        return 0;
-    const uint16_t* s = samples();
-    // Each sample less the plane's height there plus its height at the
-    // first point and the offset.
+    const Plane3d &p = a.plane, &q = b.plane;
+    return p.a == q.a && p.b == q.b && p.c == q.c && p.d == q.d && p.p1.x == q.p1.x && p.p1.y == q.p1.y &&
+           p.p1.z == q.p1.z && a.offset == b.offset && a.cancelled == b.cancelled && flagsOf(a) == flagsOf(b);
+}
+
+// The samples s (w x h) levelled against the plane into o: each selected
+// sample less the plane's height there plus its height at the first point
+// and the offset, the range then stretched over the full height. Returns
+// 2 - the scale it stretched by.
+double levelInto(const uint16_t* s, int w, int h, const Plane3d& plane, int offset, unsigned char flags,
+                 const Mask& mask, uint16_t* o)
+{
     std::vector<int> v(size_t(w) * h);
     long long lo = INT_MAX, hi = INT_MIN;
     for (int y = 0; y < h; ++y)
@@ -43,8 +56,6 @@ double CanvasEdit::PatternObj::levelWedge(const Plane3d& plane, int offset, unsi
     const double base = std::trunc(double(lift) + 1);
     // A flat result (hi = lo) keeps the scale of one step.
     const double scale = double(Pattern::MaxHeight) / double(std::max<long long>(hi - lo, 1));
-    Pattern out(m_pattern, true);
-    uint16_t* o = out.data->heights.get();
     std::minstd_rand random(12345);
     const size_t n = v.size();
     for (size_t k = 0; k < n; ++k) {
@@ -59,8 +70,52 @@ double CanvasEdit::PatternObj::levelWedge(const Plane3d& plane, int offset, unsi
             z = int(scale * (base + v[k]));
         o[k] = uint16_t(std::clamp(z, 0, int(Pattern::MaxHeight)));
     }
-    setPattern(out, undo);
     return 2 - scale;
+}
+
+// The levelling of a whole layer as the dialog shows it: levelled, then
+// its edges rounded within the selection. Returns k as levelInto.
+double levelled(const std::vector<uint16_t>& base, int w, int h, const CanvasEdit::Leveling& values,
+                const Mask& seen, std::vector<uint16_t>& out)
+{
+    if (values.plane.c == 0) {
+        out = base; // no plane to level against
+        return 0;
+    }
+    std::vector<uint16_t> wedge(base.size());
+    const double k = levelInto(base.data(), w, h, values.plane, values.offset, flagsOf(values), seen, wedge.data());
+    out = wedge;
+    if (k > 0)
+        Filter::apply(Filter::RoundEdges, 100, wedge.data(), out.data(), w, h, seen, nullptr);
+    return k;
+}
+
+// The selection as a layer sees it, with data of its own (the worker reads
+// it while the window may change the selection).
+Mask seenBy(const Mask& selection, const QPoint& origin)
+{
+    Mask m;
+    if (selection.hasData()) {
+        m = Mask(selection.data->rect);
+        m.data->values = selection.data->values;
+    }
+    m.dx = origin.x();
+    m.dy = origin.y();
+    return m;
+}
+
+} // namespace
+
+double CanvasEdit::PatternObj::levelWedge(const Plane3d& plane, int offset, unsigned char flags, const Mask& mask,
+                                          Undo* undo)
+{
+    const int w = width(), h = height();
+    if (!samples() || !w || !h || plane.c == 0)
+        return 0;
+    Pattern out(m_pattern, true);
+    const double k = levelInto(samples(), w, h, plane, offset, flags, mask, out.data->heights.get());
+    setPattern(out, undo);
+    return k;
 }
 
 void CanvasEdit::doLeveling(const QPoint& c)
@@ -72,6 +127,8 @@ void CanvasEdit::doLeveling(const QPoint& c)
     m_levelingOpen = true;
     m_levelStartRise = 0;
     m_levelStartScale = depthScale;
+    m_levelBase.assign(first->samples(), first->samples() + size_t(first->width()) * first->height());
+    m_levelShown.reset();
     const int z = compositeAt(c + m_canvasRect.topLeft());
     const int bandLow = z >= 1 ? ((z * 254 - 254) / 16383 + 1) & 255 : 0;
     const QRect bounds = compositeBounds();
@@ -86,64 +143,133 @@ void CanvasEdit::applyLeveling(const Leveling& values, bool finished)
     PatternObj* layer = firstPattern();
     if (!layer || !m_levelingOpen)
         return;
-    const Mask seen = [&] {
-        Mask m = m_selection;
-        m.dx = layer->rect().left();
-        m.dy = layer->rect().top();
-        return m;
-    }();
+    ++m_levelGeneration; // a run on the worker is of no use now
+    m_levelWaiting.reset();
+    if (values.cancelled || (finished && m_levelShown && sameLeveling(values, *m_levelShown))) {
+        if (finished)
+            finishLeveling(values.cancelled);
+        return;
+    }
+    std::vector<uint16_t> samples;
+    const double k = levelled(m_levelBase, layer->width(), layer->height(), values,
+                              seenBy(m_selection, layer->rect().topLeft()), samples);
+    showLevelled(values, std::move(samples), k);
+    if (finished)
+        finishLeveling(false);
+}
+
+void CanvasEdit::requestLeveling(const Leveling& values, bool finished)
+{
+    if (!firstPattern() || !m_levelingOpen)
+        return;
+    if (values.cancelled || (finished && !m_levelWorker && m_levelShown && sameLeveling(values, *m_levelShown))) {
+        applyLeveling(values, finished);
+        return;
+    }
+    m_levelWaiting = std::make_unique<LevelRun>(LevelRun{values, finished});
+    if (!m_levelWorker)
+        startLevelRun();
+}
+
+void CanvasEdit::startLevelRun()
+{
+    PatternObj* layer = firstPattern();
+    std::unique_ptr<LevelRun> run = std::move(m_levelWaiting);
+    if (!layer || !run)
+        return;
+    const int generation = ++m_levelGeneration;
+    const int w = layer->width(), h = layer->height();
+    const Mask seen = seenBy(m_selection, layer->rect().topLeft());
+    m_levelWorker.reset(QThread::create([this, generation, run = *run, base = m_levelBase, w, h, seen] {
+        std::vector<uint16_t> samples;
+        const double k = levelled(base, w, h, run.values, seen, samples);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, run, samples = std::move(samples), k]() mutable {
+                levelRunDone(generation, run.values, std::move(samples), k, run.finish);
+            },
+            Qt::QueuedConnection);
+    }));
+    m_levelWorker->start();
+}
+
+void CanvasEdit::levelRunDone(int generation, const Leveling& values, std::vector<uint16_t>&& samples, double k,
+                              bool finish)
+{
+    if (m_levelWorker) {
+        m_levelWorker->wait();
+        m_levelWorker.reset();
+    }
+    // A newer request waits: its run starts, this result is already old.
+    if (m_levelWaiting) {
+        startLevelRun();
+        return;
+    }
+    if (generation != m_levelGeneration || !m_levelingOpen)
+        return;
+    showLevelled(values, std::move(samples), k);
+    if (finish)
+        finishLeveling(false);
+    else
+        emit patternChanged();
+}
+
+// The levelled samples as the first layer's pattern: each preview starts
+// again from the samples as the levelling began.
+void CanvasEdit::showLevelled(const Leveling& values, std::vector<uint16_t>&& samples, double k)
+{
+    PatternObj* layer = firstPattern();
     if (m_levelStartRise > 0)
-        revertEdit(); // each preview starts from the samples as they were
+        revertEdit();
     else
         m_levelStartRise = layer->pattern().data->rise;
-    auto recomputeScale = [&] {
-        const Pattern::Data* d = layer->pattern().data;
+    Pattern out(layer->pattern(), true);
+    std::copy(samples.begin(), samples.end(), out.data->heights.get());
+    layer->setPattern(out, &m_undo);
+    if (k > 0) {
+        Pattern::Data* d = layer->pattern().data;
+        d->rise = float(m_levelStartRise * k);
         int largest = 0;
         for (size_t i = 0; i < d->sampleCount(); ++i)
             largest = std::max(largest, int(d->heights[i]));
         if (largest > 0) {
-            const float k = float(Pattern::MaxHeight) * d->rise / float(largest);
-            if (std::fabs(k - depthScale) > 0.001f)
-                depthScale = k;
-        }
-    };
-    if (values.cancelled) {
-        layer->pattern().data->rise = m_levelStartRise;
-        recomputeScale();
-    } else {
-        const unsigned char flags = (values.topClipping ? TopClipping : 0) |
-                                    (values.bottomClipping ? BottomClipping : 0) | (values.dithering ? Dithering : 0);
-        const double k = layer->levelWedge(values.plane, values.offset, flags, seen, &m_undo);
-        if (k > 0) {
-            const Pattern copy(layer->pattern(), true);
-            Filter::apply(Filter::RoundEdges, 100, copy.data->heights.get(),
-                          layer->writable(QRect(0, 0, layer->width(), layer->height())), layer->width(),
-                          layer->height(), seen, nullptr);
-            layer->pattern().data->rise = float(m_levelStartRise * k);
-            recomputeScale();
+            const float scale = float(Pattern::MaxHeight) * d->rise / float(largest);
+            if (std::fabs(scale - depthScale) > 0.001f)
+                depthScale = scale;
         }
     }
+    conformLayers();
     layer->update(layer->rect());
-    if (finished && values.cancelled) {
-        // The samples are back as they were: a cancelled levelling leaves
-        // no step behind.
+    m_levelShown = std::make_unique<Leveling>(values);
+}
+
+void CanvasEdit::finishLeveling(bool cancelled)
+{
+    PatternObj* layer = firstPattern();
+    if (cancelled) {
+        // The samples back as they were: a cancelled levelling leaves no
+        // step behind.
+        if (m_levelStartRise > 0)
+            revertEdit();
         depthScale = m_levelStartScale;
+        conformLayers();
+        layer->update(layer->rect());
         if (m_editCheckpoint)
             m_undo.dropEmptyStep(m_editCheckpoint);
         m_editOpen = false;
         m_editCheckpoint = nullptr;
-    } else if (finished) {
+    } else {
         // Undo brings back the depth scale the levelling started from.
         m_undo.add(new UndoEv2<float, float>(layer, CanvasUndo::DepthScale, depthScale, m_levelStartScale));
         endEdit();
     }
-    if (finished) {
-        m_levelingOpen = false;
-        if (m_editor)
-            m_editor->setTool(EditorTool::Pointer);
-        emit levelingFinished();
-        emit patternChanged();
-    }
+    m_levelingOpen = false;
+    m_levelShown.reset();
+    m_levelBase.clear();
+    if (m_editor)
+        m_editor->setTool(EditorTool::Pointer);
+    emit levelingFinished();
+    emit patternChanged();
 }
 
 float CanvasEdit::centeringAngle(const QPointF& start, const QPointF& end)

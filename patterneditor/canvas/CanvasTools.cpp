@@ -3,6 +3,7 @@
 // and key handlers that drive them.
 #include "patterneditor/canvas/CanvasEdit.h"
 
+#include "patterneditor/canvas/BlurBase.h"
 #include "patterneditor/canvas/FloodFill.h"
 #include "patterneditor/canvas/PenRows.h"
 #include "relief/pattern/Filter.h"
@@ -15,11 +16,6 @@
 namespace {
 
 constexpr int Full = Pattern::MaxHeight;
-
-int clampHeight(long long v)
-{
-    return int(std::clamp<long long>(v, 0, Full));
-}
 
 } // namespace
 
@@ -61,14 +57,30 @@ void CanvasEdit::doPen(const QPoint& p, const EditorPen& pen, bool restore, bool
     const int z = layer->originalAt(q.x(), q.y());
     if (m_lastHeight == INT_MIN || start)
         m_lastHeight = z;
+    if (start)
+        m_blurBase.reset(); // the base of a new stroke
     const int n = std::max({std::abs(p.x() - m_lastStroke.x()), std::abs(p.y() - m_lastStroke.y()), 1});
+    // The dabs of this event are shown together, once.
+    m_gathering = true;
+    m_strokeArea = QRect();
     for (int i = 0; i < n; ++i) {
         const double t = 1.0 - double(i) / n;
         const QPoint w(int(p.x() * t + m_lastStroke.x() * (1 - t)), int(p.y() * t + m_lastStroke.y() * (1 - t)));
         applyPen(layer, scr2obj(w), int(z * t + m_lastHeight * (1 - t)), pen, restore);
     }
+    m_gathering = false;
+    if (!m_strokeArea.isEmpty())
+        layer->update(m_strokeArea);
     m_lastStroke = p;
     m_lastHeight = z;
+}
+
+void CanvasEdit::dabDone(PatternObj* layer, const QRect& square)
+{
+    if (m_gathering)
+        m_strokeArea |= square;
+    else
+        layer->update(square);
 }
 
 void CanvasEdit::applyPen(PatternObj* layer, const QPoint& c, int z, const EditorPen& pen, bool restore)
@@ -84,7 +96,7 @@ void CanvasEdit::applyPen(PatternObj* layer, const QPoint& c, int z, const Edito
     const QPoint origin = layer->rect().topLeft();
     if (o.tool == EditorTool::Blur) {
         inLineBlur(layer, c - origin, pen, o.pressure);
-        layer->update(square);
+        dabDone(layer, square);
         return;
     }
     const QRect lr = square.translated(-origin);
@@ -138,71 +150,49 @@ void CanvasEdit::applyPen(PatternObj* layer, const QPoint& c, int z, const Edito
         dabRow(o.tool, row, d->values.data() + penAt, inside, m_factors.data() + penAt, n, a, z, carveLift,
                m_flatPen);
     }
-    layer->update(square);
+    dabDone(layer, square);
 }
 
+// The blur stamp: in the window of the pen's size about the centre, each
+// pen cell moves towards the blur of the stroke base by its weight. The
+// base's blur is made once per stroke (BlurBase), so a dab costs its box.
 void CanvasEdit::inLineBlur(PatternObj* layer, const QPoint& centre, const EditorPen& pen, int n)
 {
     const EditorPen::Data* pd = pen.data();
-    const double sigma = n / 50.0 + 0.78;
-    int k = int(n / 10.0 + 3);
+    const int k = int(n / 10.0 + 3);
     const int d = std::max(k, int(pd->size + 0.5)) & ~1;
-    const int half = d / 2;
     if (d <= 0)
         return;
+    const int half = d / 2, r = pd->radius();
     const int w = layer->width(), h = layer->height();
-    const QRect win(centre.x() - half, centre.y() - half, d, d);
-    const QRect inMap = win & QRect(0, 0, w, h);
-    if (inMap.isEmpty())
+    const QRect cells = QRect(centre.x() - half, centre.y() - half, d, d) &
+                        QRect(centre.x() - r, centre.y() - r, pd->side, pd->side) & QRect(0, 0, w, h);
+    if (cells.isEmpty())
         return;
-    std::vector<uint16_t> in(size_t(d) * d, 0), blurred;
-    std::vector<uint8_t> sel(size_t(d) * d, 0);
-    {
-        std::vector<uint16_t> part(size_t(inMap.width()) * inMap.height());
-        layer->original(inMap, part.data());
-        for (int y = inMap.top(); y <= inMap.bottom(); ++y)
-            for (int x = inMap.left(); x <= inMap.right(); ++x) {
-                const size_t i = size_t(y - win.top()) * d + (x - win.left());
-                in[i] = part[size_t(y - inMap.top()) * inMap.width() + (x - inMap.left())];
-                const QPoint cp = QPoint(x, y) + layer->rect().topLeft();
-                sel[i] = m_selection.selects(cp.x(), cp.y());
-            }
+    if (!m_blurBase || m_blurBase->strength() != n)
+        m_blurBase = std::make_unique<BlurBase>(w, h, n, [layer](const QRect& rect, uint16_t* out) {
+            layer->original(rect, out);
+        });
+    m_blurBase->prepare(cells);
+    uint16_t* s = layer->writable(cells);
+    const QPoint origin = layer->rect().topLeft();
+    std::vector<uint16_t> mixed;
+    for (int y = cells.top(); y <= cells.bottom(); ++y) {
+        const uint16_t* weights =
+            pd->values.data() + size_t(y - centre.y() + r) * pd->side + (cells.left() - centre.x() + r);
+        const uint16_t* blurred = m_blurBase->row(cells.left(), y);
+        if (m_selection.hasData()) {
+            // A cell the selection leaves out is blended towards its own
+            // sample of the stroke base.
+            mixed.resize(size_t(cells.width()));
+            layer->original(QRect(cells.left(), y, cells.width(), 1), mixed.data());
+            for (int i = 0; i < cells.width(); ++i)
+                if (m_selection.selects(cells.left() + i + origin.x(), y + origin.y()))
+                    mixed[size_t(i)] = blurred[i];
+            blurred = mixed.data();
+        }
+        blurBlendRow(s + size_t(y) * w + cells.left(), blurred, weights, cells.width());
     }
-    const std::vector<int> kernel = Filter::gaussian(sigma, k);
-    blurred = in;
-    const int kr = k / 2;
-    const int r = pd->radius();
-    for (int y = 0; y < d; ++y)
-        for (int x = 0; x < d; ++x) {
-            // Only samples the pen blends are blurred: the others are never
-            // read.
-            const int dx = x + win.left() - centre.x(), dy = y + win.top() - centre.y();
-            if (!sel[size_t(y) * d + x] || std::abs(dx) > r || std::abs(dy) > r || !pd->at(dx, dy))
-                continue;
-            double sum = 0;
-            long long c = 0;
-            for (int j = std::max(-kr, -y); j <= kr && y + j < d; ++j)
-                for (int i = std::max(-kr, -x); i <= kr && x + i < d; ++i) {
-                    const int wt = kernel[size_t(j + kr) * k + (i + kr)];
-                    c += wt;
-                    sum += double(wt) * in[size_t(y + j) * d + (x + i)];
-                }
-            if (c > 0)
-                blurred[size_t(y) * d + x] = uint16_t(clampHeight((long long)((sum + double(c / 2)) / double(c))));
-        }
-    uint16_t* s = layer->writable(inMap);
-    for (int y = inMap.top(); y <= inMap.bottom(); ++y)
-        for (int x = inMap.left(); x <= inMap.right(); ++x) {
-            const int dx = x - centre.x(), dy = y - centre.y();
-            if (std::abs(dx) > r || std::abs(dy) > r)
-                continue;
-            const int wgt = pd->at(dx, dy);
-            if (!wgt)
-                continue;
-            uint16_t& out = s[size_t(y) * w + x];
-            const int b = blurred[size_t(y - win.top()) * d + (x - win.left())];
-            out = uint16_t(clampHeight((long long)((b - out) * double(wgt) / Full + out)));
-        }
 }
 
 // ---- fill, dropper, wand ----
@@ -536,7 +526,7 @@ int CanvasEdit::mouseMove(const CanvasMouse& e, int& mode)
     if (m_editor && m_composite.data) {
         const QPoint c = q - m_canvasRect.topLeft();
         const int h = compositeAt(q);
-        const double depth = h ? std::max(h / 16384.0 * m_composite.data->rise, 0.001) : 0.0;
+        const double depth = h ? std::max(h / 16384.0 * depthScale, 0.001) : 0.0;
         const double res = resolution > 0 ? resolution : 1;
         char text[96];
         std::snprintf(text, sizeof text, "%.3f%s x %.3f%s x %.3f%s", c.x() / res, "in", c.y() / res, "in", depth,

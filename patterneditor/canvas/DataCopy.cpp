@@ -366,7 +366,10 @@ bool DataCopy::applyRuns(unsigned char* dest) const
         return false;
     auto* d = reinterpret_cast<uint16_t*>(dest);
     const int w = m_changed.width();
-    size_t flat = 0;
+    // The place in the rectangle where the next run goes, moved along
+    // without dividing.
+    int x = 0;
+    uint16_t* rowStart = d + size_t(m_changed.top()) * m_width + m_changed.left();
     while (p < end) {
         uint32_t head;
         std::memcpy(&head, p, 4);
@@ -379,21 +382,24 @@ bool DataCopy::applyRuns(unsigned char* dest) const
             p += 2;
         }
         while (count > 0) {
-            const int y = m_changed.top() + int(flat / size_t(w));
-            const int x = int(flat % size_t(w));
             const size_t n = std::min(count, size_t(w - x));
-            uint16_t* row = d + size_t(y) * m_width + m_changed.left() + x;
+            uint16_t* row = rowStart + x;
             if (kind == Literal) {
-                for (size_t i = 0; i < n; ++i, p += 2) {
+                for (size_t i = 0; i < n; ++i) {
                     uint16_t v;
-                    std::memcpy(&v, p, 2);
+                    std::memcpy(&v, p + 2 * i, 2);
                     row[i] ^= v;
                 }
+                p += 2 * n;
             } else if (kind == Repeat) {
                 for (size_t i = 0; i < n; ++i)
                     row[i] ^= word;
             }
-            flat += n;
+            x += int(n);
+            if (x == w) {
+                x = 0;
+                rowStart += m_width;
+            }
             count -= n;
         }
     }

@@ -66,6 +66,9 @@ public:
     // Sample maps read from outside data: each side at most this long, and
     // a side of 0 only when the other is 0 too (checked before allocating).
     static constexpr int MaxStoredSide = 1 << 16;
+    // The pattern editor takes patterns of at most this many samples (its
+    // size checks and the readers that open a pattern in it refuse more).
+    static constexpr qint64 MaxEditorSamples = 6000000;
     static bool storedSizeOk(qint64 w, qint64 h)
     {
         return w >= 0 && h >= 0 && w <= MaxStoredSide && h <= MaxStoredSide && (w == 0) == (h == 0);
@@ -190,6 +193,13 @@ public:
     bool save(const QString& fileName) const;
     bool save(const QString& fileName, int version) const;
     bool load(const QString& fileName, bool detail);
+    // A pattern file read for the pattern editor: a sample map of more than
+    // maxSamples is refused from the file's header, before any sample is
+    // decoded, with *tooLarge naming its size and the limit (any other
+    // failure leaves it empty).
+    bool loadForEditing(const QString& fileName, qint64 maxSamples, QString* tooLarge);
+    // The text that refuses a map of w x h samples over maxSamples.
+    static QString tooLargeText(qint64 w, qint64 h, qint64 maxSamples);
     static Pattern load(Pattern* into, Fio* f, bool header, bool detail);
     static Pattern load(Fio* f);
 

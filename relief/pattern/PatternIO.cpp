@@ -12,6 +12,7 @@
 #include "relief/pattern/GlyphGenerator.h"
 
 #include <QBuffer>
+#include <QLocale>
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -277,6 +278,10 @@ bool Pattern::Data::readSamples(Fio* f, unsigned short version,
     std::unique_ptr<unsigned char[]> packed(new unsigned char[size_t(n) + 1]);
     if (!f->readData(packed.get(), n))
         return false;
+    if (f->measureOnly()) {
+        out.reset();
+        return true;
+    }
     // Wide samples inflate straight into the scratch map (high byte first)
     // and are turned round in place; narrow ones are widened. The caller
     // commits the scratch map only once the section's check sum holds.
@@ -527,7 +532,7 @@ Pattern::Data* Pattern::Data::load(Data* existing, Fio* f, bool header, bool det
         filters.scramblerOff();
         if (!ok || !filters.verifyChecksum("Detail checksum failed on Pattern::Data load"))
             return dropMade();
-        if (!d->isText())
+        if (!d->isText() && samples)
             d->commitSamples(std::move(samples));
     }
     verifyFont(d);
@@ -577,12 +582,15 @@ Pattern::Data* Pattern::Data::loadOldVers(Fio* f, unsigned short version, bool h
             std::vector<unsigned char> packed(size_t(n) + 1);
             if (!f->readData(packed.data(), n))
                 return nullptr;
-            bytes.resize(size_t(count) + 1);
             uLongf size = uLongf(count);
-            if (uncompress(bytes.data(), &size, packed.data(), uLong(n)) != Z_OK
-                || qint64(size) != count) {
-                fail(f, "Decompression Failure");
-                return nullptr;
+            if (f->measureOnly()) {
+                detail = false; // read past, not decoded
+            } else {
+                bytes.resize(size_t(count) + 1);
+                if (uncompress(bytes.data(), &size, packed.data(), uLong(n)) != Z_OK || qint64(size) != count) {
+                    fail(f, "Decompression Failure");
+                    return nullptr;
+                }
             }
         } else {
             if (!f->checkCount(count))
@@ -698,6 +706,33 @@ bool Pattern::load(const QString& fileName, bool detail)
         return false;
     setItemName(name);
     return true;
+}
+
+QString Pattern::tooLargeText(qint64 w, qint64 h, qint64 maxSamples)
+{
+    const QLocale english(QLocale::English);
+    return QStringLiteral("The pattern has %1 samples (%2 x %3); the pattern editor takes at most %4.")
+        .arg(english.toString(w * h), QString::number(w), QString::number(h), english.toString(maxSamples));
+}
+
+bool Pattern::loadForEditing(const QString& fileName, qint64 maxSamples, QString* tooLarge)
+{
+    {
+        // The header alone, its samples (in the oldest records next to it)
+        // read past and not decoded.
+        Fio f;
+        if (!f.open(fileName, Fio::Read))
+            return false;
+        f.setMeasureOnly(true);
+        Pattern head;
+        const Data* d = load(&head, &f, true, false).data;
+        if (d && !d->isText() && qint64(d->w) * d->h > maxSamples) {
+            if (tooLarge)
+                *tooLarge = tooLargeText(d->w, d->h, maxSamples);
+            return false;
+        }
+    }
+    return load(fileName, true);
 }
 
 bool Pattern::loadHeader(Fio* f)

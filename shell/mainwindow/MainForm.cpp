@@ -1,4 +1,5 @@
 #include "shell/mainwindow/MainForm.h"
+#include "shell/widgets/ProgramIcons.h"
 #include "views/board/BoardWin.h"
 #include "foundation/runtime/Cache.h"
 #include "foundation/runtime/OfflineTask.h"
@@ -117,13 +118,6 @@ void toolbarPlace(QMainWindow* window, QToolBar* bar, int* index, bool* newLine)
 
 } // namespace
 
-// The icons live in a resource of a static library: it is brought in by
-// hand (from the global namespace, as the resource compiler asks).
-static void initIcons()
-{
-    Q_INIT_RESOURCE(mainwindow_icons);
-}
-
 MainForm* MainForm::instance()
 {
     return g_mainForm;
@@ -168,7 +162,7 @@ int MainForm::TabWidget::setCurrentTab(QWidget* page)
 
 MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, nullptr, Qt::Window)
 {
-    initIcons();
+    loadProgramIcons();
     setObjectName(QStringLiteral("MainForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     assignIconSets();

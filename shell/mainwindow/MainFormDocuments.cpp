@@ -731,9 +731,9 @@ bool MainForm::fileOpen(const QString& path, bool maximize)
         storeFileLocation(QFileInfo(path));
         return true;
     case ProjectOpen::Kind::Artwork: {
-        // The editor says itself why an artwork did not open.
-        PatternEditor* editor = PatternEditor::launch();
-        if (!editor || !editor->fileOpen(path))
+        // The editor says itself why an artwork did not open, and shows
+        // only when it did.
+        if (!PatternEditor::openFile(path))
             return false;
         storeFileLocation(QFileInfo(path));
         return true;

@@ -4,6 +4,9 @@
 // recording only the stroke's rectangle.
 #include "patterneditor/canvas/CanvasUndo.h"
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
+#include "relief/pattern/Filter.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -208,4 +211,72 @@ TEST(CanvasPaint, LargeCanvasStrokeRecordsOnlyItsBox)
     EXPECT_LT(record->delta().size(), 200 * 1024);
     ASSERT_TRUE(s.canvas.editUndo());
     EXPECT_TRUE(s.samples() == before);
+}
+
+// A blur stroke worked out apart, the slow way: the stroke base blurred
+// with the Gaussian kernel of the pressure over the whole map (samples
+// outside it 0), then each dab, from the press point and back along the
+// drag, moves every pen cell of its window towards that blur by the pen's
+// weight out of 16384.
+TEST(CanvasPaint, ABlurStrokeBlendsItsBaseBlurredOnceDabByDab)
+{
+    const int W = 90, H = 70;
+    TestCanvas s(W, H, [](int x, int y) { return 1 + (x * 97 + y * 389 + (x * y) % 53 * 211) % 16000; });
+    s.host.options.tool = EditorTool::Blur;
+    s.host.options.pressure = 50;
+    s.host.options.brush = 1; // soft
+    s.host.options.brushSize = 21;
+    s.host.options.toolHeight = 16384;
+    const std::vector<uint16_t> base = s.samples();
+
+    int k = int(50 / 10.0 + 3);
+    const std::vector<int> kernel = Filter::gaussian(50 / 50.0 + 0.78, k);
+    const int kr = k / 2;
+    std::vector<int> blurred(base.size());
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            double sum = 0, weights = 0;
+            for (int j = -kr; j <= kr; ++j)
+                for (int i = -kr; i <= kr; ++i) {
+                    const double wt = kernel[size_t(j + kr) * k + (i + kr)];
+                    weights += wt;
+                    if (x + i >= 0 && x + i < W && y + j >= 0 && y + j < H)
+                        sum += wt * base[size_t(y + j) * W + x + i];
+                }
+            blurred[size_t(y) * W + x] = int(std::floor((sum + std::floor(weights / 2)) / weights));
+        }
+    const EditorPen pen(1, 21, 16384);
+    const EditorPen::Data* pd = pen.data();
+    std::vector<int> expected(base.begin(), base.end());
+    auto dab = [&](QPoint c) {
+        const int d = 21 & ~1, half = d / 2, r = pd->radius();
+        for (int y = c.y() - half; y < c.y() + half; ++y)
+            for (int x = c.x() - half; x < c.x() + half; ++x) {
+                if (x < 0 || y < 0 || x >= W || y >= H || std::abs(x - c.x()) > r || std::abs(y - c.y()) > r)
+                    continue;
+                int& out = expected[size_t(y) * W + x];
+                out = std::clamp(out + int(std::floor((blurred[size_t(y) * W + x] - out) *
+                                                      double(pd->at(x - c.x(), y - c.y())) / 16384)),
+                                 0, 16384);
+            }
+    };
+    const QPoint from(30, 30), to(45, 38);
+    s.press(from);
+    dab(from);
+    s.move(to);
+    const int n = 15;
+    for (int i = 0; i < n; ++i) {
+        const double t = 1.0 - double(i) / n;
+        dab(QPoint(int(to.x() * t + from.x() * (1 - t)), int(to.y() * t + from.y() * (1 - t))));
+    }
+    s.release(to);
+    const std::vector<uint16_t> after = s.samples();
+    int differ = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        differ += after[i] != expected[i];
+    EXPECT_EQ(differ, 0);
+    EXPECT_NE(after, base);
+    // One step, undone exactly.
+    ASSERT_TRUE(s.canvas.editUndo());
+    EXPECT_EQ(s.samples(), base);
 }

@@ -6,6 +6,7 @@
 #include "foundation/io/EncryptedData.h"
 #include "foundation/io/Fio.h"
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
+#include "patterneditor/file/tests/ArtworkBytes.h"
 
 #include "tests/common/Fixture.h"
 
@@ -20,12 +21,9 @@ namespace {
 
 QByteArray savedBytes(const CanvasEdit& canvas)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    Fio f(&buffer, Fio::Write);
-    EXPECT_TRUE(Fio::Header(Fio::FileArtwork, 1).save(&f));
-    EXPECT_TRUE(canvas.save(&f)) << f.errorText().toStdString();
-    return buffer.data();
+    const QByteArray bytes = artworktest::saved(canvas);
+    EXPECT_FALSE(bytes.isEmpty());
+    return bytes;
 }
 
 QByteArray str(const char* s)
@@ -77,11 +75,18 @@ TEST(CanvasFile, BytesSpelledOutField)
     const Pattern& layerPattern = canvas.firstPattern()->pattern();
 
     const QByteArray header = QByteArray("QELW") + QByteArray::fromHex("0001" "00");
-    QByteArray record = QByteArray::fromHex("7723" "0002" "00000001") + str("Leaf") + str("") + str("2.5") +
-                        str("1.25") + str("0.25") + str("3") + str("3") + str("4") +
+    // The size in inches is written as a reader takes it, from the last
+    // layer: 3 and 2 samples at 128 a inch (the canvas's own 2.5 x 1.25 is
+    // not what a reader would find).
+    QByteArray record = QByteArray::fromHex("7723" "0002" "00000001") + str("Leaf") + str("") + str("0.0234375") +
+                        str("0.015625") + str("0.25") + str("3") + str("3") + str("4") +
                         QByteArray::fromHex("0001" "00000001");
     record += QByteArray::fromHex("3994" "0001" "0000" "00000000" "00000005" "fffffffd" "00000003" "00000002");
-    record += patternRecord(layerPattern);
+    // The last layer's pattern is written under the artwork's name, which
+    // a reader gives it.
+    Pattern named(layerPattern);
+    named.name = QStringLiteral("Leaf");
+    record += patternRecord(named);
     // Last the checksum text: a string of Base32 digits. Its value is the
     // section digest of the record as the stream sees it (before the
     // pattern's scrambled sections are scrambled), which the stream's own

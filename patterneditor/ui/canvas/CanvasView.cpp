@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QPaintEvent>
 #include <cmath>
 #include <cstring>
@@ -62,7 +63,10 @@ CanvasView::CanvasView(CanvasEdit* canvas, ViewArea* area)
     setFocusPolicy(Qt::ClickFocus);
     buildColorTable(0);
     connect(canvas, &CanvasEdit::areaChanged, this, &CanvasView::canvasAreaChanged);
-    connect(canvas, &CanvasEdit::canvasResized, this, [this] { redraw(true); });
+    connect(canvas, &CanvasEdit::canvasResized, this, [this] {
+        redraw(true);
+        QTimer::singleShot(0, this, &CanvasView::fitIfUnscaled);
+    });
     connect(canvas, &CanvasEdit::selectionChanged, this, &CanvasView::selectionChanged);
     connect(canvas, &CanvasEdit::zoomRequested, this, [this](float factor, const QPoint& about) {
         if (m_area)
@@ -129,13 +133,30 @@ void CanvasView::syncViewport()
     m_canvas->setViewport(viewport());
 }
 
+void CanvasView::fitIfUnscaled()
+{
+    // A view laid out while its canvas was still empty has no scale yet:
+    // once the canvas holds a relief, the container fits it (so that the
+    // magnifier has a scale to work on). Not from inside a redraw: fitting
+    // lays the view out anew.
+    if (m_area && m_area->curScale <= 0 && !m_canvas->canvasRect().isEmpty() && isVisible()) {
+        m_area->scale();
+        redraw(true);
+    }
+}
+
 void CanvasView::resizeEvent(QResizeEvent*)
 {
     m_back = QPixmap(size());
     m_screen = QImage(size(), QImage::Format_Indexed8);
     m_screen.setColorTable(m_palette);
     syncViewport();
-    redraw(false);
+    // A resized window shows the relief in the middle of the view again
+    // (which draws it).
+    if (m_area && !m_canvas->canvasRect().isEmpty())
+        centerView(0, 0);
+    else
+        redraw(false);
 }
 
 QRect CanvasView::takeRedrawn()
@@ -355,7 +376,12 @@ void CanvasView::centerView(int dx, int dy)
     if (!m_area || r.isEmpty())
         return;
     const QPoint centre(int(r.left() + (r.right() - r.left()) * 0.5) + dx, int(r.top() + (r.bottom() - r.top()) * 0.5) + dy);
-    m_area->zoom(1.0f, CanvasEdit::obj2scr(centre.x(), centre.y(), viewport()), true);
+    // The pan that brings the point to the middle, wherever it is now (the
+    // container's own zoom about a point takes only points on screen).
+    const QPoint at = CanvasEdit::obj2scr(centre.x(), centre.y(), viewport());
+    m_area->panX += width() / 2 - at.x();
+    m_area->panY += height() / 2 - at.y();
+    m_area->zoom(1.0f, true);
     redraw(true);
 }
 

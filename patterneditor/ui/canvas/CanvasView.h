@@ -81,6 +81,7 @@ protected:
 private:
     CanvasViewport viewport() const;
     void syncViewport();
+    void fitIfUnscaled();
     void canvasAreaChanged(const QRect& canvasArea);
     void selectionChanged();
     void renderObjects(const QRect& area);

@@ -17,6 +17,11 @@ ColorizationDlg::ColorizationDlg(QWidget* parent, const char* name, bool modal)
     reset();
 }
 
+int ColorizationDlg::offset() const
+{
+    return colorizationDial->value();
+}
+
 void ColorizationDlg::follow(CanvasView* view)
 {
     QPointer<CanvasView> guard(view);

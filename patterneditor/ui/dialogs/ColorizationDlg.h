@@ -15,6 +15,8 @@ public:
     explicit ColorizationDlg(QWidget* parent = nullptr, const char* name = "colorizationDlg", bool modal = false);
 
     bool isColorOK() const { return m_colorOK; }
+    // The palette's rotation now chosen.
+    int offset() const;
     // Makes view follow this dialog: its palette is rebuilt in the chosen
     // mode and rotation at every change.
     void follow(CanvasView* view);

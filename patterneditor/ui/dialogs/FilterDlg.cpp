@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QTimer>
 
 namespace {
 
@@ -51,6 +52,25 @@ FilterDlg::FilterDlg(QWidget* parent, const char* name, bool modal) : VFilterDlg
     connect(m_box, &QSpinBox::valueChanged, this, &FilterDlg::valueChanged);
     connect(filterSlider, &QSlider::valueChanged, m_box, &QSpinBox::setValue);
     connect(this, &QDialog::finished, this, &FilterDlg::closed);
+    connect(this, &FilterDlg::preview, this, &FilterDlg::previewOnCanvas);
+}
+
+void FilterDlg::previewOnCanvas(int value)
+{
+    m_pendingPreview = value;
+    if (m_previewQueued)
+        return;
+    m_previewQueued = true;
+    QTimer::singleShot(0, this, &FilterDlg::runPendingPreview);
+}
+
+void FilterDlg::runPendingPreview()
+{
+    m_previewQueued = false;
+    // The run on the worker restarts from the untouched samples; the
+    // canvas and its 3D preview show its result when it is done.
+    if (m_canvas && m_effect && isVisible())
+        m_canvas->applyFilter(m_effect, float(m_pendingPreview));
 }
 
 int FilterDlg::value() const

@@ -46,10 +46,17 @@ public slots:
 private:
     void closed(int result);
     void cancelOpenFilter();
+    // A new value to preview on the canvas: the run starts once the events
+    // queued so far are handled, with the latest value of those (a drag
+    // of the slider previews where it stopped, not every step on the way).
+    void previewOnCanvas(int value);
+    void runPendingPreview();
 
     int m_lastPreview = 0;
     bool m_updating = false;
     DoubleBox* m_box;
     QPointer<CanvasEdit> m_canvas;
     int m_effect = 0;
+    int m_pendingPreview = 0;
+    bool m_previewQueued = false;
 };

@@ -261,7 +261,8 @@ void LevelingDlg::levelCanvas(bool finished)
         const CanvasEdit::PatternObj* first = m_canvas->firstPattern();
         patternDepth = first && first->pattern().data ? first->pattern().data->rise : 0;
     }
-    m_canvas->applyLeveling(values(), finished);
+    // Computed on the canvas's worker; the canvas shows it when done.
+    m_canvas->requestLeveling(values(), finished);
     if (finished) {
         disconnect(this, &LevelingDlg::applyLeveling, this, &LevelingDlg::levelCanvas);
         m_canvas = nullptr;

@@ -3,6 +3,7 @@
 #include "patterneditor/ui/dialogs/FormParts.h"
 
 #include <QFrame>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
@@ -18,9 +19,14 @@ VPatternDiagnosticsDialog::VPatternDiagnosticsDialog(QWidget* parent, const char
     auto* page = new QVBoxLayout(settings);
     patTable = new QTableWidget(1, 2, settings);
     patTable->setObjectName(QStringLiteral("patTable"));
-    patTable->setFixedSize(250, 400);
+    // 400 high and at least 250 wide; wider as the page allows, so that a
+    // long value (a large pattern's bounds) shows whole.
+    patTable->setFixedHeight(400);
+    patTable->setMinimumWidth(250);
     patTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    page->addWidget(patTable, 0, Qt::AlignHCenter | Qt::AlignTop);
+    patTable->verticalHeader()->hide();
+    patTable->horizontalHeader()->setStretchLastSection(true);
+    page->addWidget(patTable, 0, Qt::AlignTop);
     histogram = formparts::addHistogramPage(settingTabs, &canvasFrame);
 
     layout->addLayout(formparts::helpOkCancelRow(this, &buttonHelp, &buttonOk, &buttonCancel));

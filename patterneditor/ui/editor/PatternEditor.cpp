@@ -5,8 +5,12 @@
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/DoubleBox.h"
+#include "foundation/ui/IconSet.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
+#include "patterneditor/ui/dialogs/ColorizationDlg.h"
 #include "patterneditor/ui/dialogs/LevelingDlg.h"
+#include "shell/widgets/ComboAction.h"
+#include "shell/widgets/ProgramIcons.h"
 #include "views/area/ViewArea.h"
 #include "views/pattern/PatternWin.h"
 
@@ -16,12 +20,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -121,6 +127,7 @@ PatternEditor::Shell& PatternEditor::shell()
 PatternEditor::PatternEditor(QWidget* parent, const char* name, Qt::WindowFlags fl)
     : VPatternEditor(parent, name ? name : "PatternEditor", fl)
 {
+    loadProgramIcons();
     m_settings[EditorTool::Eraser].toolHeight = 0;
     m_settings[EditorTool::Carve].toolHeight = 4096;
     m_settings[EditorTool::Blur].pressure = 50;
@@ -177,8 +184,36 @@ void PatternEditor::recordSettings()
 void PatternEditor::getSettings()
 {
     QelSettings s{QStringLiteral("Pattern Editor")};
-    restoreState(s.value(QStringLiteral("toolbars")).toByteArray());
-    restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
+    const bool layout = restoreState(s.value(QStringLiteral("toolbars")).toByteArray());
+    if (!restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray()) && !layout)
+        fitToolbars();
+}
+
+// The first start (no layout kept): the toolbars in rows that fit the
+// screen, and the window as wide as the widest row and as much taller as
+// the rows added, so that no toolbar is cut behind its extension button.
+void PatternEditor::fitToolbars()
+{
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth) + 24;
+    const int limit = (shown ? shown->availableGeometry().width() : 1280) - frame;
+    int row = 0, widest = 0, added = 0, rowHeight = 0;
+    for (QToolBar* bar : {standardToolbar, toolsToolbar, brushToolbar, selectionToolbar, filterToolbar,
+                          flipRotateToolbar, inputToolbar, sizeToolbar}) {
+        if (bar->isHidden())
+            continue;
+        const QSize want = bar->sizeHint();
+        rowHeight = std::max(rowHeight, want.height());
+        if (row > 0 && row + want.width() > limit) {
+            insertToolBarBreak(bar);
+            widest = std::max(widest, row);
+            row = 0;
+            ++added;
+        }
+        row += want.width();
+    }
+    widest = std::max(widest, row);
+    resize(std::max(width(), std::min(widest + frame, limit + frame)), height() + added * rowHeight);
 }
 
 PatternEditor::~PatternEditor()
@@ -233,6 +268,8 @@ void PatternEditor::buildInputToolbar()
     heightDblLbl->setObjectName(QStringLiteral("heightDblLbl"));
     heightDblBox = new DoubleBox(0, 16384, 163, brushToolbar);
     heightDblBox->setObjectName(QStringLiteral("heightDblBox"));
+    // Both boxes count height units but show and take inches.
+    heightDblBox->setDecimalInput(true);
     heightDblLbl->setBuddy(heightDblBox);
     brushToolbar->insertWidget(brushToolbar->actions().value(0), heightDblLbl);
     brushToolbar->insertWidget(brushToolbar->actions().value(1), heightDblBox);
@@ -241,6 +278,7 @@ void PatternEditor::buildInputToolbar()
     toleranceDblLbl->setObjectName(QStringLiteral("toleranceDblLbl"));
     toleranceDblBox = new DoubleBox(1, 16384, 163, inputToolbar);
     toleranceDblBox->setObjectName(QStringLiteral("toleranceDblBox"));
+    toleranceDblBox->setDecimalInput(true);
     toleranceDblLbl->setBuddy(toleranceDblBox);
     inputToolbar->addWidget(toleranceDblLbl);
     inputToolbar->addWidget(toleranceDblBox);
@@ -265,8 +303,8 @@ void PatternEditor::buildInputToolbar()
     }
 }
 
-// The program's pictures (where it has one for a command); commands
-// without one show their text.
+// The program's pictures, drawn for it by the icon painter (a command
+// without one would show its text).
 void PatternEditor::assignIcons()
 {
     const struct
@@ -307,9 +345,9 @@ void PatternEditor::assignIcons()
         {highlightAction, "highlight", ""},
     };
     for (const auto& t : table) {
-        const QPixmap p(QStringLiteral(":/icons/%1_22.png").arg(QLatin1String(t.picture)));
-        if (!p.isNull())
-            t.action->setIcon(QIcon(p));
+        const QIcon icon = iconSet(QLatin1String(t.picture));
+        if (!icon.isNull())
+            t.action->setIcon(icon);
         if (*t.keys)
             t.action->setShortcut(QKeySequence(QLatin1String(t.keys)));
     }
@@ -326,6 +364,9 @@ void PatternEditor::assignIcons()
             label->setPixmap(p);
     }
     flipRotateMenu->menuAction()->setIcon(flipHorizAction->icon());
+    // The pull-downs show their current item's new picture.
+    for (ComboAction* combo : findChildren<ComboAction*>())
+        combo->refresh();
 }
 
 void PatternEditor::fillToolbars()
@@ -347,6 +388,15 @@ PatternEditor* PatternEditor::launch()
     return s_editor;
 }
 
+bool PatternEditor::openFile(const QString& path)
+{
+    PatternEditor* w = s_editor ? s_editor : new PatternEditor(nullptr, "PatternEditor");
+    if (!w->fileOpen(path))
+        return false;
+    launch();
+    return true;
+}
+
 PatternEditor* PatternEditor::launch(const Pattern& pattern, bool modified)
 {
     if (pattern.isVector()) {
@@ -357,6 +407,7 @@ PatternEditor* PatternEditor::launch(const Pattern& pattern, bool modified)
     PatternEditor* w = launch();
     EditPane* pane = w->newPane(pattern);
     pane->canvas()->addPattern(0, 0, pattern);
+    pane->canvas()->keepOpenedPattern(pattern);
     w->showPane(pane);
     if (modified) {
         Undo& u = pane->canvas()->undoStack();
@@ -402,8 +453,13 @@ void PatternEditor::connectPane(EditPane* pane)
                 previous = tool;
             });
     pane->view()->installEventFilter(this);
-    // The colorization dialog's palette offset recolours every canvas.
+    // The colorization dialog's palette offset recolours every canvas; a
+    // new one shows in the window's colours, rotation and highlight from
+    // its first frame.
     CanvasView* view = pane->view();
+    view->setColorization(colorizationOK());
+    view->updateHighlight(highlightAction->isChecked());
+    view->buildColorTable(m_colorDlg->offset());
     connect(this, &PatternEditor::colorizationChanged, view, [view, this](int offset) {
         view->setColorization(colorizationOK());
         view->buildColorTable(offset);
@@ -588,6 +644,7 @@ void PatternEditor::updatePane()
     if (!c) {
         setWindowTitle(QStringLiteral("Tessellan"));
         updateSizeToolbar();
+        clearStatus(); // no pointer over a canvas any more
         return;
     }
     setWindowTitle(QStringLiteral("Tessellan - [%1]").arg(c->name.isNull() ? tr("Unnamed") : c->name));

@@ -83,6 +83,9 @@ public:
     MyTabWidget* tabWidget() const { return m_tabs; }
 
     bool fileOpen(const QString& path);
+    // Opens a file for the main window: the window shows only when the
+    // file opened (a refused file leaves no empty editor behind its box).
+    static bool openFile(const QString& path);
     bool doSaveAs(EditPane* pane, const QString& proposal);
     bool checkPatternSettings(EditPane* pane);
 
@@ -221,13 +224,20 @@ private:
     // Window geometry and toolbar layout under the editor's own settings.
     void recordSettings();
     void getSettings();
+    void fitToolbars();
     void connectPane(EditPane* pane);
     void updatePaneTab(EditPane* pane);
     void saveToolSettings();
     void loadToolSettings();
     bool writePatternFile(CanvasEdit* canvas, const QString& path);
+    bool openArtwork(const QString& path);
+    // A pattern file or a picture in a new tab; false with *error (or
+    // *refused: a box has said why already) when it does not open.
+    bool openPatternOrPicture(const QString& path, QString* error, bool* refused);
+    QWidget* boxParent();
     void storeFileLocation(const QString& path);
-    QString chooseSaveName(const QString& caption, const QString& start, const QString& filter);
+    QString chooseSaveName(const QString& caption, const QString& start, const QString& filter,
+                           QString* selectedFilter = nullptr);
     bool askReplace(const QString& path);
     void widthChanged();
     void heightChanged();

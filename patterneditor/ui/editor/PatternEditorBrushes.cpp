@@ -19,6 +19,8 @@ void PatternEditor::buildBrushChooser()
     QPushButton* buttons[] = {pbBrushA, pbBrushB, pbBrushC};
     for (int slot = 0; slot < 3; ++slot)
         connect(buttons[slot], &QPushButton::clicked, this, [this, slot] { brushSizeSlot(slot); });
+    // The form's placeholder gives way to the first size of the brushes.
+    brushSizeBox->setValue(12);
 }
 
 void PatternEditor::penSelected(QAction* action)

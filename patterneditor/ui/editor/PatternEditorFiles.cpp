@@ -7,6 +7,7 @@
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
+#include "patterneditor/ui/editor/ArtworkOpening.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
 
 #include <QBuffer>
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -98,34 +100,75 @@ bool PatternEditor::fileOpen(const QString& path)
         Fio::Header header;
         const bool artwork = header.load(&f) && header.type() == Fio::FileArtwork;
         f.close();
-        if (artwork) {
-            EditPane* pane = newPane(Pattern());
-            QString warning;
-            if (pane->canvas()->load(path, &error, &warning)) {
-                updatePaneTab(pane);
-                showPane(pane);
-                if (!warning.isEmpty())
-                    QelMessageBox::warning(this, tr("Read Error"), warning);
-                return true;
-            }
-            closePane(pane);
-        } else {
-            Pattern pattern(QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0));
-            if (!pattern.load(path, true)) {
-                QImage image;
-                if (image.load(path))
-                    pattern.importImage(image, QString(), false);
-            }
-            if (pattern.data && pattern.data->hasSamples())
-                return launch(pattern, false) != nullptr;
-            if (pattern.isVector())
-                return launch(pattern, false) != nullptr;
-        }
+        if (artwork)
+            return openArtwork(path);
+        bool refused = false;
+        if (openPatternOrPicture(path, &error, &refused))
+            return true;
+        if (refused)
+            return false;
     }
-    QelMessageBox::critical(this, tr("Read Error"),
-                            path + QStringLiteral(": ") +
-                                (error.isEmpty() ? QString::fromLatin1(badMagic) : error));
+    QelMessageBox::critical(boxParent(), tr("Read Error"),
+                            path + QStringLiteral(": ") + (error.isEmpty() ? QString::fromLatin1(badMagic) : error));
     return false;
+}
+
+QWidget* PatternEditor::boxParent()
+{
+    // A window not shown yet (opened for a file from the main window) is
+    // no parent for a box: the main window is.
+    if (isVisible() || !shell().mainWindow)
+        return this;
+    return shell().mainWindow();
+}
+
+bool PatternEditor::openArtwork(const QString& path)
+{
+    artwork::Record record;
+    QString error, warning;
+    switch (ArtworkOpening::read(this, path, record, &error, &warning)) {
+    case ArtworkOpening::Cancelled:
+        return false;
+    case ArtworkOpening::Failed:
+        QelMessageBox::critical(boxParent(), tr("Read Error"), path + QStringLiteral(": ") + error);
+        return false;
+    case ArtworkOpening::Read:
+        break;
+    }
+    EditPane* pane = newPane(Pattern());
+    pane->canvas()->take(std::move(record));
+    if (warning.isEmpty())
+        pane->canvas()->fileName = path;
+    updatePaneTab(pane);
+    showPane(pane);
+    if (!warning.isEmpty())
+        QelMessageBox::warning(boxParent(), tr("Read Error"), warning);
+    return true;
+}
+
+bool PatternEditor::openPatternOrPicture(const QString& path, QString* error, bool* refused)
+{
+    Pattern pattern(QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0));
+    if (!pattern.loadForEditing(path, Pattern::MaxEditorSamples, error)) {
+        if (!error->isEmpty())
+            return false;
+        // A picture larger than the editor takes is refused before it is
+        // decoded, as a pattern file is.
+        QImageReader reader(path);
+        const QSize size = reader.size();
+        if (size.isValid() && qint64(size.width()) * size.height() > Pattern::MaxEditorSamples) {
+            *error = Pattern::tooLargeText(size.width(), size.height(), Pattern::MaxEditorSamples);
+            return false;
+        }
+        QImage image;
+        if (reader.read(&image))
+            pattern.importImage(image, QString(), false);
+    }
+    if (!pattern.data || (!pattern.data->hasSamples() && !pattern.isVector()))
+        return false;
+    // A vector pattern is refused by launch with its own box.
+    *refused = launch(pattern, false) == nullptr;
+    return !*refused;
 }
 
 bool PatternEditor::checkPatternSettings(EditPane* pane)
@@ -162,9 +205,10 @@ void PatternEditor::fileSaveAs()
     doSaveAs(pane, pane->canvas()->fileName.isEmpty() ? pane->canvas()->name : QString());
 }
 
-QString PatternEditor::chooseSaveName(const QString& caption, const QString& start, const QString& filter)
+QString PatternEditor::chooseSaveName(const QString& caption, const QString& start, const QString& filter,
+                                      QString* selectedFilter)
 {
-    const QString name = chooseFileToSave(this, caption, start, filter, false);
+    const QString name = chooseFileToSave(this, caption, start, filter, false, selectedFilter);
     if (name.isNull())
         return name;
     if (name.isEmpty())
@@ -188,13 +232,18 @@ bool PatternEditor::doSaveAs(EditPane* pane, const QString& proposal)
     QString start = s.getLastDir(QelSettings::FileType(0));
     if (!proposal.isEmpty())
         start = QDir(start).filePath(c->name);
-    QString name = chooseSaveName(tr("Save Artwork"), start, QStringLiteral("Artwork (*.mpw);;Patterns (*.ptn)"));
+    QString chosenFilter;
+    QString name = chooseSaveName(tr("Save Artwork"), start, QStringLiteral("Artwork (*.mpw);;Patterns (*.ptn)"),
+                                  &chosenFilter);
     bool ok = false;
     if (!name.isEmpty()) {
-        // The chooser does not say which filter was picked: a bare name is
-        // an artwork, the first filter's kind.
-        if (QFileInfo(name).suffix().isEmpty())
-            name += QStringLiteral(".mpw");
+        // A bare name takes the extension of the kind chosen in the dialog.
+        if (QFileInfo(name).suffix().isEmpty()) {
+            if (chosenFilter.contains(QLatin1String("ptn")))
+                name += QStringLiteral(".ptn");
+            else if (chosenFilter.contains(QLatin1String("mpw")))
+                name += QStringLiteral(".mpw");
+        }
         if (askReplace(name)) {
             if (QFileInfo(name).suffix().toLower() == QLatin1String("ptn")) {
                 ok = writePatternFile(c, name);
@@ -214,7 +263,7 @@ bool PatternEditor::doSaveAs(EditPane* pane, const QString& proposal)
 
 bool PatternEditor::writePatternFile(CanvasEdit* canvas, const QString& path)
 {
-    const Pattern pattern = canvas->getPattern(true);
+    const Pattern pattern = canvas->patternToSave();
     QByteArray bytes;
     QString error;
     {
@@ -293,7 +342,7 @@ void PatternEditor::updateSizeToolbar()
     const QRect b = has ? p.boundsRect() : QRect();
     const double w = m_resolution ? double(b.width()) / m_resolution : 0;
     const double h = m_resolution ? double(b.height()) / m_resolution : 0;
-    const double d = has ? p.data->rise : 0;
+    const double d = has ? c->reliefDepth() : 0;
     if (rnd2(w, 3) != rnd2(m_width, 3) || rnd2(h, 3) != rnd2(m_height, 3) || rnd2(d, 3) != rnd2(m_depth, 3)) {
         m_width = rnd2(w, 3);
         m_height = rnd2(h, 3);

@@ -476,3 +476,42 @@ TEST(PatternRecord, SaveRefusesBadKeysAndMissingData)
     const QByteArray head = written([&](Fio& g) { EXPECT_FALSE(empty.save(&g, nullptr)); });
     EXPECT_EQ(toHex(head), toHex(hex("47 FE 00 02 00 04") + "none"));
 }
+
+// A pattern file read for the editor: a map larger than the editor takes
+// is refused from its header with its size and the limit named, before
+// its samples are decoded (the shipped regression is a 16384 x 16384 map
+// of the oldest, unchecked kind); a map of exactly the limit reads.
+TEST(PatternRecord, AMapBeyondTheEditorsLimitIsRefusedFromItsHeader)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        int w, h;
+        bool reads;
+    } cases[] = {{3000, 2000, true}, {2449, 2450, false}};
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("map.ptn"));
+        Pattern(QStringLiteral("map"), c.w, c.h, nullptr).save(path);
+        Pattern p;
+        QString why;
+        EXPECT_EQ(p.loadForEditing(path, Pattern::MaxEditorSamples, &why), c.reads) << c.w;
+        if (c.reads) {
+            EXPECT_TRUE(why.isEmpty());
+            EXPECT_EQ(p.data->w, c.w);
+        } else {
+            EXPECT_EQ(why, "The pattern has 6,000,050 samples (2449 x 2450); the pattern editor takes at most "
+                           "6,000,000.");
+        }
+    }
+    Pattern huge;
+    QString why;
+    EXPECT_FALSE(huge.loadForEditing(QStringLiteral(QEL_TEST_DATA "/../../fuzz/regressions/projectopen/"
+                                                    "pattern-16384-square.ptn"),
+                                     Pattern::MaxEditorSamples, &why));
+    EXPECT_EQ(why, "The pattern has 268,435,456 samples (16384 x 16384); the pattern editor takes at most 6,000,000.");
+    EXPECT_TRUE(!huge.data || !huge.data->hasSamples());
+    // Any other failure says nothing: the caller tries the file as a picture.
+    why.clear();
+    EXPECT_FALSE(huge.loadForEditing(dir.filePath(QStringLiteral("none.ptn")), Pattern::MaxEditorSamples, &why));
+    EXPECT_TRUE(why.isEmpty());
+}

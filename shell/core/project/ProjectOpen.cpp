@@ -79,12 +79,17 @@ Result open(const QString& path, const CollectionHook& collection)
 
     const QFileInfo info(path);
     auto pattern = std::make_unique<Pattern>(info.baseName());
-    if (pattern->load(path, true) && hasHeightMap(*pattern)) {
+    // A relief opens in the pattern editor: one larger than it takes is
+    // refused before its samples are decoded.
+    QString tooLarge;
+    if (pattern->loadForEditing(path, Pattern::MaxEditorSamples, &tooLarge) && hasHeightMap(*pattern)) {
         Result r;
         r.kind = Kind::ReliefPattern;
         r.pattern = std::move(pattern);
         return r;
     }
+    if (!tooLarge.isEmpty())
+        return failed(path, tooLarge);
     const bool loadedWithoutMap = pattern->data != nullptr;
     pattern.reset();
 

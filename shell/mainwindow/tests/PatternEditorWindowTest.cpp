@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QSpinBox>
@@ -259,4 +260,32 @@ TEST(PatternEditorWindow, EveryRoadFromTheMainWindowReachesTheEditor)
     // Closing the window closes every tab; none of them is modified.
     e->close();
     EXPECT_TRUE(e->panes().isEmpty());
+}
+
+// Files the editor refuses, opened from the main window (the command
+// line's road): an artwork of many large layers with a wrong checksum and
+// a relief 45 times larger than the editor takes. A box says why, and no
+// empty editor window is left behind it.
+TEST(PatternEditorWindow, ARefusedFileLeavesNoEditorBehindItsBox)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    EditorGone gone;
+    const struct
+    {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"artwork/old-layers-wrong-checksum.mpw", "Checksum failed on CanvasEdit::load"},
+        {"projectopen/pattern-16384-square.ptn",
+         "The pattern has 268,435,456 samples (16384 x 16384); the pattern editor takes at most 6,000,000."},
+    };
+    for (const auto& c : cases) {
+        const QString path = QDir::cleanPath(QStringLiteral(QEL_TEST_DATA "/../../fuzz/regressions/") + c.file);
+        EXPECT_FALSE(t.w.fileOpen(path, true)) << c.file;
+        EXPECT_EQ(t.boxes.boxes.join('\n').toStdString(),
+                  ("Read Error: " + path + ": " + QLatin1String(c.reason)).toStdString());
+        EXPECT_TRUE(!PatternEditor::instance() || !PatternEditor::instance()->isVisible()) << c.file;
+        t.boxes.boxes.clear();
+    }
 }

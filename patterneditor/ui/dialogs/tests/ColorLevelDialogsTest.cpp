@@ -18,6 +18,8 @@
 #include <QSpinBox>
 #include <QTest>
 #include <cmath>
+#include "tests/common/Wait.h"
+
 #include <gtest/gtest.h>
 
 using namespace canvastest;
@@ -162,6 +164,8 @@ TEST(LevelingDlg, LevelsAHandMadeMapAsOneStepAndCancelRestores)
     QTest::keyClick(d.depthSlider, Qt::Key_Right);
     QTest::keyClick(d.depthSlider, Qt::Key_Right);
     EXPECT_EQ(previews.size(), 8);
+    // The previews are levelled on the worker: the last one shows.
+    ASSERT_TRUE(testutil::waitFor([&] { return !s.canvas.levelingPending(); }));
     double stretch = 0;
     const std::vector<double> expected = levelexpect::levelled(before, 2, 3, 5, 0, 2, 0.5, 16, &stretch);
     for (int i = 0; i < 64; ++i)

@@ -8,11 +8,14 @@
 #include "patterneditor/ui/dialogs/DepthCurveView.h"
 #include "patterneditor/ui/dialogs/PatternDiagnosticsDialog.h"
 #include "patterneditor/ui/dialogs/PatternSettingsDialog.h"
+#include "patterneditor/ui/dialogs/tests/DepthCurveDrag.h"
 #include "shell/widgets/FractionEdit.h"
+#include "tests/common/Screenshot.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -48,18 +51,6 @@ void retype(QLineEdit* edit, const QString& text)
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
-}
-
-// Drags with the left button in the depth curve from one scene point to
-// another.
-void drag(DepthCurveView* view, QPointF from, QPointF to)
-{
-    QWidget* port = view->viewport();
-    const QPoint a = view->mapFromScene(from), b = view->mapFromScene(to);
-    QTest::mousePress(port, Qt::LeftButton, {}, a);
-    QMouseEvent move(QEvent::MouseMove, b, port->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, {});
-    QApplication::sendEvent(port, &move);
-    QTest::mouseRelease(port, Qt::LeftButton, {}, b);
 }
 
 } // namespace
@@ -118,20 +109,20 @@ TEST(PatternSettingsDialog, DepthCurveNodesDragWithinTheirRange)
     EXPECT_EQ(d.maxDepthLabel(), QStringLiteral("Max Depth: 0.400\""));
 
     // The top node stays put.
-    drag(d.curveView(), QPointF(40, 40), QPointF(40, 90));
+    dragInCurve(d.curveView(), QPointF(40, 40), QPointF(40, 90));
     EXPECT_EQ(d.topNode()->pos(), QPointF(40, 40));
 
-    drag(d.curveView(), QPointF(40, 295), QPointF(40, 213));
+    dragInCurve(d.curveView(), QPointF(40, 295), QPointF(40, 213));
     EXPECT_EQ(bottom->y(), 213);
     EXPECT_EQ(d.depthPercent(), int((213 - 40) / 255.0 * 100));
     EXPECT_EQ(d.percentLabel(), QString::number(d.depthPercent()));
 
-    drag(d.curveView(), QPointF(40, 213), QPointF(40, 168)); // the top of its range
+    dragInCurve(d.curveView(), QPointF(40, 213), QPointF(40, 168)); // the top of its range
     EXPECT_EQ(d.depthPercent(), 50);
     EXPECT_EQ(d.maxDepthLabel(), QStringLiteral("Max Depth: 0.800\""));
-    drag(d.curveView(), QPointF(40, 168), QPointF(40, 100)); // beyond: dropped
+    dragInCurve(d.curveView(), QPointF(40, 168), QPointF(40, 100)); // beyond: dropped
     EXPECT_EQ(bottom->y(), 168);
-    drag(d.curveView(), QPointF(40, 168), QPointF(40, 295));
+    dragInCurve(d.curveView(), QPointF(40, 168), QPointF(40, 295));
     EXPECT_EQ(d.depthPercent(), 100);
     EXPECT_EQ(d.maxDepthLabel(), QStringLiteral("Max Depth: 0.400\""));
 }
@@ -151,7 +142,7 @@ TEST(PatternSettingsDialog, RunFillsTheFieldsAndAppliesWhatWasAccepted)
         EXPECT_TRUE(d->buttonOk->isEnabled());
         QTest::keyClicks(d->descBox, QStringLiteral("a test"));
         d->settingTabs->setCurrentIndex(1);
-        drag(d->curveView(), QPointF(40, 295), QPointF(40, 168));
+        dragInCurve(d->curveView(), QPointF(40, 295), QPointF(40, 168));
         QTest::mouseClick(d->buttonOk, Qt::LeftButton);
     });
     ASSERT_TRUE(PatternSettingsDialog::run(&s.canvas, nullptr));
@@ -191,4 +182,19 @@ TEST(PatternDiagnosticsDialog, ShowsTheCompositeAsATable)
     QTest::mouseClick(d->buttonOk, Qt::LeftButton);
     EXPECT_FALSE(d->isVisible());
     EXPECT_FALSE(PatternDiagnosticsDialog::showFor(nullptr, &window));
+
+    // The values of the largest canvas show whole in their column.
+    TestCanvas full(3071, 1535, [](int, int) { return 16000; });
+    full.canvas.name = QStringLiteral("a pattern of the full size");
+    PatternDiagnosticsDialog* wide = PatternDiagnosticsDialog::showFor(&full.canvas, &window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wide));
+    QTableWidget* table = wide->patTable;
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < 2; ++c) {
+            const QString text = table->item(r, c)->text();
+            EXPECT_LE(table->fontMetrics().horizontalAdvance(text) + 8, table->columnWidth(c)) << text.toStdString();
+        }
+    screenshot::save(wide->grab().toImage(), QStringLiteral("pattern_diagnostics_full_size"));
+    delete wide;
 }

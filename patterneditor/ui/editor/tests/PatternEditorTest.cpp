@@ -8,6 +8,7 @@
 #include "foundation/ui/DoubleBox.h"
 #include "foundation/ui/FileChoice.h"
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
+#include "patterneditor/ui/editor/tests/EditorTestUtil.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "patterneditor/ui/dialogs/CanvasSizeDialog.h"
 #include "patterneditor/ui/dialogs/ColorizationDlg.h"
@@ -55,104 +56,9 @@
 #include <gtest/gtest.h>
 
 using namespace canvastest;
+using namespace editortest;
 
 namespace {
-
-class Boxes : public MessageService
-{
-public:
-    Boxes() { MessageService::install(this); }
-    ~Boxes() override { MessageService::install(nullptr); }
-    int show(Kind, QWidget*, const QString& caption, const QString& text, const QString&, const QString&,
-             const QString&, int, int) override
-    {
-        seen << caption + QStringLiteral(": ") + text;
-        return answer;
-    }
-    QStringList seen;
-    int answer = 0;
-};
-
-// A window of its own for each test, with a private settings folder and a
-// save question answered by `prompt`.
-struct Editor
-{
-    Editor()
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            return;
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
-        PatternEditor::shell() = {};
-        PatternEditor::shell().promptToSave = [this](QWidget*, const QString& message, const QString&) {
-            questions << message;
-            return prompt;
-        };
-        w = PatternEditor::launch();
-    }
-    ~Editor()
-    {
-        if (!w)
-            return;
-        for (PatternEditor::EditPane* p : w->panes())
-            p->canvas()->undoStack().setState(false, false, false);
-        delete w;
-        PatternEditor::shell() = {};
-    }
-    QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
-
-    QTemporaryDir dir;
-    Boxes boxes;
-    PatternEditor* w = nullptr;
-    QStringList questions;
-    int prompt = 2;
-};
-
-Pattern dome(int w = 120, int h = 90)
-{
-    Pattern p = makePattern(w, h, [w, h](int x, int y) {
-        const double d = std::hypot(x - w / 2.0, y - h / 2.0);
-        return d < h / 2.5 ? int(16000 * (1 - d / h)) : 0;
-    });
-    p.name = QStringLiteral("dome");
-    p.data->depth = 16384; // heights on the full 16-bit scale
-    return p;
-}
-
-void waitForFilter(PatternEditor* w)
-{
-    for (int i = 0; i < 500 && w->filterRunning(); ++i)
-        QTest::qWait(10);
-}
-
-// The filter dialog's preview run has finished.
-void waitForPreview(CanvasEdit* c)
-{
-    for (int i = 0; i < 500 && c->filterRunning(); ++i)
-        QTest::qWait(10);
-}
-
-// Runs act on the modal dialog of type D once its event loop has started
-// (looking again for a second while it has not); `seen` tells whether one
-// came.
-template <class D>
-void whenShown(bool* seen, const std::function<void(D*)>& act, int tries = 200)
-{
-    *seen = false;
-    QTimer::singleShot(tries == 200 ? 0 : 5, [seen, act, tries] {
-        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
-            *seen = true;
-            act(d);
-        } else if (tries > 0) {
-            whenShown<D>(seen, act, tries - 1);
-        }
-    });
-}
-
-std::vector<uint16_t> heights(CanvasEdit* c)
-{
-    const Pattern p = c->render(false);
-    return std::vector<uint16_t>(p.data->heights.get(), p.data->heights.get() + p.data->sampleCount());
-}
 
 // The names of the enabled actions of the window's menus and toolbars.
 QStringList enabled(PatternEditor* w, const QStringList& of)
@@ -168,13 +74,6 @@ QStringList enabled(PatternEditor* w, const QStringList& of)
 
 } // namespace
 
-// The tabs hold a 3D preview, an OpenGL view: the window runs under a
-// (virtual) X server and the tests skip elsewhere.
-#define SKIP_WITHOUT_X()                                                                  \
-    do {                                                                                   \
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))                      \
-            GTEST_SKIP() << "the editor's tabs hold OpenGL views (run under xvfb-run)";    \
-    } while (0)
 
 TEST(PatternEditor, ActionStatesFollowTabSelectionFilterAndTool)
 {
@@ -584,8 +483,10 @@ TEST(PatternEditor, OpensAHandWrittenPatternFile)
         << e.boxes.seen.join('\n').toStdString();
     EXPECT_EQ(e.w->windowTitle(), "Tessellan - [legacy]");
     // A map of largest value 9 (at most 255) is on the 8-bit scale: the
-    // full-scale depth is the rise x 255 / 9.
-    EXPECT_EQ(e.w->depthLineEdit->text(), "14.167");
+    // full-scale depth is the rise x 255 / 9 = 14.1667 in. The bar shows the
+    // relief's depth, its highest height (16383 once the canvas stretched
+    // the heights) at that scale.
+    EXPECT_EQ(e.w->depthLineEdit->text(), "14.166");
     EXPECT_EQ(e.w->widthLineEdit->text(), "0.023"); // 3 samples at 128 per inch
     const Pattern p = e.w->currentCanvas()->getPattern(true);
     ASSERT_TRUE(p.data && p.data->hasSamples());
@@ -887,12 +788,14 @@ TEST(PatternEditor, DiagnosticsColorizationAndLevelingDialogs)
         level->XSlider->setFocus();
         for (int i = 0; i < 5; ++i)
             QTest::keyClick(level->XSlider, Qt::Key_Up);
+        // Levelled on the worker, shown when done.
+        ASSERT_TRUE(waitUntil([c] { return !c->levelingPending(); }));
         EXPECT_NE(heights(c), before);
         if (ok) {
             EXPECT_FALSE(screenshot::save(level->grab().toImage(), QStringLiteral("pattern-editor-leveling")).isEmpty());
         }
         QTest::mouseClick(ok ? level->buttonOk : level->buttonCancel, Qt::LeftButton);
-        EXPECT_FALSE(c->levelingActive());
+        ASSERT_TRUE(waitUntil([c] { return !c->levelingActive(); }));
         EXPECT_EQ(heights(c) != before, ok);
         EXPECT_EQ(e.w->editUndoAction->isEnabled(), ok);
     }

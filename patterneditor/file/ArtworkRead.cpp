@@ -1,0 +1,194 @@
+// Reading the artwork file: the canvas record with its settings,
+// identifiers and layers, checked against the checksum at its end. A
+// measuring pass goes first, so that a file that lies about its layers (a
+// wrong checksum, more samples than the editor takes or the memory holds)
+// is refused before any sample map is decoded.
+#include "foundation/io/EncryptedData.h"
+#include "foundation/io/Fio.h"
+#include "foundation/runtime/FreeMemory.h"
+#include "patterneditor/file/ArtworkFile.h"
+
+#include <QLocale>
+#include <algorithm>
+
+namespace artwork {
+
+const char* const cancelledText = "Cancelled";
+const char* const unknownType = "Unknown EditObj type!";
+
+namespace {
+
+// A file names no more layers than this (each holds a whole map).
+constexpr int MaxLayers = 4096;
+
+const char* const notProject = "Not a recognized project file";
+const char* const checksumFailed = "Checksum failed on CanvasEdit::load";
+const char* const oldData = "Invalid Pattern::Data version for CanvasVersion 2";
+
+bool fail(Fio* f, const QString& text)
+{
+    f->setError(text);
+    return false;
+}
+
+bool fail(Fio* f, const char* text)
+{
+    return fail(f, QString::fromLatin1(text));
+}
+
+bool cancelled(const ReadControl& c)
+{
+    return c.progress && c.progress->wasCancelled();
+}
+
+// How far the read is: bytes done of the whole, both passes.
+void report(const ReadControl& c, qint64 done, qint64 whole)
+{
+    if (c.progress)
+        c.progress->setCount(int(std::clamp<qint64>(done * 1000 / std::max<qint64>(whole, 1), 0, 1000)));
+}
+
+// One layer record. A measuring pass leaves the pattern without samples
+// (but with its size); a reading pass needs them.
+bool readLayer(Fio* f, Layer& out)
+{
+    if (!f->readVerifyMagic(LayerMagic, LayerVersion))
+        return false;
+    short type;
+    int reserved, w, h;
+    if (!f->readShort(type) || !f->readInt(reserved) || !f->readInt(out.x) || !f->readInt(out.y) ||
+        !f->readInt(w) || !f->readInt(h))
+        return false;
+    if (type != 0)
+        return fail(f, unknownType);
+    out.pattern = Pattern::load(f);
+    const Pattern::Data* d = out.pattern.data;
+    if (!d || d->isText() || (!f->measureOnly() && !d->hasSamples()) || !d->sampleCount()) {
+        if (!f->hasError())
+            f->setError(QString::fromLatin1(badMagic));
+        return false;
+    }
+    return true;
+}
+
+// The record's settings and identifiers, up to its layer count.
+bool readHead(Fio* f, Record& out, int& count)
+{
+    out.version = f->readVerifyMagic(CanvasMagic, CanvasVersion);
+    if (!out.version)
+        return false;
+    bool ok = f->readInt(out.flags);
+    if (ok && (out.flags & 1))
+        ok = f->readString(out.name) && f->readString(out.description) && f->readFloat(out.width) &&
+             f->readFloat(out.height) && f->readFloat(out.depthScale);
+    short value = 1;
+    if (ok && out.version >= 2)
+        ok = f->readString(out.ids[0]) && f->readString(out.ids[1]) && f->readString(out.ids[2]) &&
+             f->readShort(value);
+    out.formatValue = out.version >= 2 ? value : 1;
+    ok = ok && f->readInt(count);
+    if (ok && (count < 0 || count > MaxLayers))
+        return fail(f, badMagic);
+    return ok;
+}
+
+// One pass over the record: its head, every layer, then the checksum (or,
+// for version 1, the age of its patterns).
+bool readPass(Fio* f, Record& out, const ReadControl& control, qint64 start, qint64 total, bool measuring)
+{
+    f->startMd5();
+    int count = 0;
+    bool ok = readHead(f, out, count);
+    out.layers.assign(ok ? size_t(count) : 0, Layer());
+    for (size_t i = 0; ok && i < out.layers.size(); ++i) {
+        if (cancelled(control))
+            ok = fail(f, cancelledText);
+        else
+            ok = readLayer(f, out.layers[i]);
+        if (ok)
+            report(control, (measuring ? 0 : total) + f->tell() - start, 2 * total);
+    }
+    if (!ok) {
+        f->getMd5();
+        return false;
+    }
+    if (out.version >= 2)
+        return Checksum::verifyText(f, QString::fromLatin1(checksumFailed));
+    f->getMd5();
+    for (const Layer& l : out.layers)
+        if (l.pattern.data->recordVersion > 3)
+            return fail(f, oldData);
+    return true;
+}
+
+QString number(qint64 n)
+{
+    return QLocale(QLocale::English).toString(n);
+}
+
+// The samples the measured layers declare, against the bound and the
+// memory free.
+bool fits(Fio* f, const Record& measured, const ReadControl& control)
+{
+    qint64 samples = 0;
+    for (const Layer& l : measured.layers)
+        samples += qint64(l.pattern.data->sampleCount());
+    if (samples > control.sampleLimit)
+        return fail(f, QStringLiteral("The artwork's layers hold %1 samples; the pattern editor takes at most %2.")
+                           .arg(number(samples), number(control.sampleLimit)));
+    const qint64 free = control.freeMemory > 0 ? control.freeMemory : freeMemoryBytes();
+    const qint64 needed = samples * BytesPerSample;
+    const qint64 mb = 1 << 20;
+    if (needed > free)
+        return fail(f, QStringLiteral("Not enough memory to open the artwork: it needs %1 MB, %2 MB are free.")
+                           .arg(number((needed + mb - 1) / mb), number(free / mb)));
+    return true;
+}
+
+} // namespace
+
+bool readRecord(Fio* f, Record& out, const ReadControl& control)
+{
+    const qint64 start = f->tell();
+    const qint64 total = std::max<qint64>(1, f->remaining());
+    if (control.progress)
+        control.progress->setTotal(1000);
+    Record measured;
+    f->setMeasureOnly(true);
+    const bool checked = readPass(f, measured, control, start, total, true);
+    f->setMeasureOnly(false);
+    if (!checked || !fits(f, measured, control))
+        return false;
+    // The same bytes again, decoded this time: the tags the first pass gave
+    // the shared records are given anew.
+    f->clearTags();
+    if (!f->seek(long(start)))
+        return false;
+    if (!readPass(f, out, control, start, total, false))
+        return false;
+    report(control, 2 * total, 2 * total);
+    return true;
+}
+
+bool readFile(const QString& path, Record& out, QString* error, QString* warning, const ReadControl& control)
+{
+    Fio f;
+    if (!f.open(path, Fio::Read)) {
+        if (error)
+            *error = f.hasError() ? f.errorText() : QString::fromLatin1(notProject);
+        return false;
+    }
+    Fio::Header header;
+    if (!header.load(&f) || header.type() != Fio::FileArtwork || !readRecord(&f, out, control)) {
+        if (!f.hasError())
+            f.setError(QString::fromLatin1(notProject));
+        if (error)
+            *error = f.errorText();
+        return false;
+    }
+    if (!(f.assertEOF() && f.close()) && warning)
+        *warning = path + QStringLiteral(": (Warning) File contains unknown extra data -- read may not be complete");
+    return true;
+}
+
+} // namespace artwork

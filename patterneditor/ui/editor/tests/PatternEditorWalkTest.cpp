@@ -1,0 +1,535 @@
+// The pattern editor walked as a new user walks it, through the window's
+// menus, its dialogs and the file dialog: the shipped samples opened, the
+// depth curve saved and reopened, a pattern file saved again, the kind of
+// file chosen in the save dialog.
+#include "foundation/ui/DoubleBox.h"
+#include "patterneditor/ui/canvas/CanvasView.h"
+#include "patterneditor/ui/dialogs/DepthCurveView.h"
+#include "patterneditor/ui/dialogs/FilterDlg.h"
+#include "patterneditor/ui/dialogs/LevelingDlg.h"
+#include "patterneditor/ui/dialogs/PatternSettingsDialog.h"
+#include "patterneditor/ui/dialogs/tests/DepthCurveDrag.h"
+#include "patterneditor/ui/editor/ArtworkOpening.h"
+#include "patterneditor/ui/editor/tests/EditorTestUtil.h"
+#include "tests/common/Screenshot.h"
+#include "views/pattern/PatternWin.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+using namespace editortest;
+
+namespace {
+
+QString sample(const char* name)
+{
+    return QStringLiteral(QEL_TEST_DATA "/../../share/samples/") + QLatin1String(name);
+}
+
+// A copy of a shipped sample in the test's folder.
+QString copyOfSample(const Editor& e, const char* name)
+{
+    const QString to = e.path(name);
+    QFile::remove(to);
+    EXPECT_TRUE(QFile::copy(sample(name), to)) << name;
+    QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return to;
+}
+
+// File > Open, the file typed into the file dialog.
+bool openThroughMenu(Editor& e, const QString& path, const QString& picture = QString())
+{
+    bool seen = false;
+    const int tabs = e.w->panes().size();
+    answerFileDialog(&seen, QString(), path, picture);
+    chooseMenu(e.w, e.w->fileMenu, e.w->fileOpenAction);
+    return seen && e.w->panes().size() == tabs + 1;
+}
+
+// File > Save As, the kind and name chosen in the file dialog.
+bool saveAsThroughMenu(Editor& e, const QString& kind, const QString& name, const QString& picture = QString())
+{
+    bool seen = false;
+    answerFileDialog(&seen, kind, name, picture);
+    chooseMenu(e.w, e.w->fileMenu, e.w->fileSaveAsAction);
+    return seen;
+}
+
+Pattern readPattern(const QString& path)
+{
+    Pattern p;
+    EXPECT_TRUE(p.load(path, true)) << path.toStdString();
+    return p;
+}
+
+// An artwork of one layer holding the pattern, written as the editor
+// writes it.
+void saveArtwork(const QString& path, const Pattern& pattern)
+{
+    CanvasEdit art;
+    art.padding = false;
+    art.name = pattern.name;
+    art.addPattern(0, 0, pattern);
+    QString error;
+    ASSERT_TRUE(art.save(path, &error)) << error.toStdString();
+}
+
+int floorOf(const Pattern& p)
+{
+    int low = Pattern::MaxHeight;
+    for (size_t i = 0; i < p.data->sampleCount(); ++i)
+        if (p.data->heights[i])
+            low = std::min(low, int(p.data->heights[i]));
+    return low;
+}
+
+} // namespace
+
+// The shipped artwork made shallower with the depth curve (Edit > Pattern
+// Settings, its node dragged on the depth page), then saved, closed and
+// opened again three times through the menus: the depth the Adjust Size
+// bar shows and every height stay what the curve made them. Before, each
+// reading made the relief deeper (0.185, 0.250, 0.338, 0.457 in).
+TEST(PatternEditorWalk, TheDepthCurveKeepsItsDepthThroughThreeSavesAndReopens)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    const QString rosette = copyOfSample(e, "Rosette.mpw");
+    ASSERT_TRUE(openThroughMenu(e, rosette));
+    const double before = e.w->depthLineEdit->text().toDouble();
+    int percent = 0;
+    bool seen = false;
+    whenShown<PatternSettingsDialog>(&seen, [&percent](PatternSettingsDialog* d) {
+        QTabBar* tabs = d->settingTabs->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QTest::qWait(50);
+        const QPointF node = d->bottomNode()->pos();
+        dragInCurve(d->curveView(), node, QPointF(node.x(), 40 + 0.74 * 255));
+        percent = d->depthPercent();
+        screenshot::save(d->grab().toImage(), QStringLiteral("pattern-editor-depth-curve"));
+        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+    });
+    chooseMenu(e.w, e.w->editMenu, e.w->editSettingsAction);
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(percent, 74);
+    const QString depth = e.w->depthLineEdit->text();
+    // The curve's rule, worked out apart: the used heights span 74 % of
+    // the range they spanned, at the same depth scale.
+    EXPECT_NEAR(depth.toDouble(), before * 0.74, 0.003) << depth.toStdString();
+    const std::vector<uint16_t> made = heights(e.w->currentCanvas());
+    for (int round = 0; round < 3; ++round) {
+        // Saved: with Save while there is a change, then over the same
+        // file with Save As (the replace question answered Replace).
+        if (e.w->fileSaveAction->isEnabled())
+            chooseMenu(e.w, e.w->fileMenu, e.w->fileSaveAction);
+        else
+            ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Artwork"), QStringLiteral("Rosette"))) << round;
+        chooseMenu(e.w, e.w->fileMenu, e.w->fileCloseAction);
+        ASSERT_TRUE(e.w->panes().isEmpty()) << round;
+        ASSERT_TRUE(openThroughMenu(e, rosette)) << round;
+        EXPECT_EQ(e.w->depthLineEdit->text(), depth) << round;
+        EXPECT_TRUE(heights(e.w->currentCanvas()) == made) << round;
+    }
+    EXPECT_TRUE(e.questions.isEmpty());
+    EXPECT_EQ(e.boxes.seen.size(), 2) << e.boxes.seen.join('\n').toStdString(); // the replace questions
+}
+
+// The shipped pattern opened and saved again as a pattern file, chosen as
+// such in the save dialog under a bare name: the file is the pattern it
+// was (same samples, floor, depth and rise), and the tab never counted as
+// changed. After an edit the saved pattern is the editor's own: its used
+// heights stretched over the full range, floor 1.
+TEST(PatternEditorWalk, APatternFileSavedAgainWithoutAnEditIsThePatternItWas)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    const QString rosette = copyOfSample(e, "Rosette.ptn");
+    ASSERT_TRUE(openThroughMenu(e, rosette, QStringLiteral("pattern-editor-open-dialog")));
+    EXPECT_FALSE(e.w->fileSaveAction->isEnabled()) << "the tab counts as changed";
+    EXPECT_FALSE(e.w->editUndoAction->isEnabled());
+
+    ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Patterns"), QStringLiteral("walk1b"),
+                                  QStringLiteral("pattern-editor-save-as-dialog")));
+    ASSERT_TRUE(QFile::exists(e.path("walk1b.ptn"))) << e.boxes.seen.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(e.path("walk1b.mpw")));
+    const Pattern before = readPattern(rosette), after = readPattern(e.path("walk1b.ptn"));
+    ASSERT_TRUE(before.data && after.data);
+    EXPECT_EQ(after.data->w, before.data->w);
+    EXPECT_EQ(after.data->h, before.data->h);
+    EXPECT_EQ(after.data->depth, before.data->depth);
+    EXPECT_EQ(after.data->rise, before.data->rise);
+    EXPECT_EQ(floorOf(after), floorOf(before));
+    EXPECT_TRUE(std::equal(before.data->heights.get(), before.data->heights.get() + before.data->sampleCount(),
+                           after.data->heights.get()));
+    EXPECT_FALSE(e.w->fileSaveAction->isEnabled());
+
+    // An edit (a dab of the paint brush, P): the file is the editor's
+    // relief, its lowest height 1.
+    CanvasEdit* c = e.w->currentCanvas();
+    QWidget* view = e.w->currentPane()->view();
+    e.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.w));
+    QTest::keyClick(view, Qt::Key_P);
+    ASSERT_EQ(e.w->tool(), EditorTool::Paint);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    ASSERT_TRUE(e.w->fileSaveAction->isEnabled());
+    ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Patterns"), QStringLiteral("walk1c")));
+    const Pattern edited = readPattern(e.path("walk1c.ptn"));
+    ASSERT_TRUE(edited.data);
+    EXPECT_EQ(floorOf(edited), 1);
+    EXPECT_GT(floorOf(before), 1);
+
+    // Closing the unchanged-then-edited tab asks; the first one did not.
+    c->undoStack().setState(false, false, false);
+    chooseMenu(e.w, e.w->fileMenu, e.w->fileCloseAction);
+    EXPECT_TRUE(e.questions.isEmpty());
+}
+
+// Files that lie about their size, opened through File > Open: a pattern
+// of 16384 x 16384 samples (45 times what the editor takes) and an artwork
+// of sixteen 4096 x 4096 layers with a wrong checksum. Each ends at once
+// with a box saying why, the window's thread never held, and no tab.
+TEST(PatternEditorWalk, OversizedAndCorruptFilesEndAtOnceWithTheReason)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    const QString regressions = QStringLiteral(QEL_TEST_DATA "/../../fuzz/regressions/");
+    const struct
+    {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"projectopen/pattern-16384-square.ptn",
+         "The pattern has 268,435,456 samples (16384 x 16384); the pattern editor takes at most 6,000,000."},
+        {"artwork/old-layers-wrong-checksum.mpw", "Checksum failed on CanvasEdit::load"},
+        {"artwork/layers-over-the-bound.mpw",
+         "The artwork's layers hold 33,554,432 samples; the pattern editor takes at most 24,000,000."},
+    };
+    for (const auto& c : cases) {
+        const QString path = QDir::cleanPath(regressions + QLatin1String(c.file));
+        ThreadWatch watch;
+        QElapsedTimer took;
+        took.start();
+        EXPECT_FALSE(openThroughMenu(e, path)) << c.file;
+        EXPECT_LT(took.elapsed(), 2000) << c.file;
+        EXPECT_LT(watch.longestMs(), 1000) << c.file;
+        EXPECT_EQ(e.boxes.seen.value(0).toStdString(),
+                  ("Read Error: " + path + ": " + QLatin1String(c.reason)).toStdString());
+        EXPECT_TRUE(e.w->panes().isEmpty()) << c.file;
+        e.boxes.seen.clear();
+    }
+
+    // A picture of 3000 x 2001 pixels written by ImageMagick: one row more
+    // than the editor takes, refused before it is decoded.
+    const QString png = e.path("wide.png");
+    QProcess convert;
+    const QString program = QFileInfo::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
+                                                                                  : QStringLiteral("convert");
+    convert.start(program, {"-size", "3000x2001", "xc:gray50", png});
+    if (!convert.waitForFinished(20000) || convert.exitCode() != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    EXPECT_FALSE(openThroughMenu(e, png));
+    EXPECT_EQ(e.boxes.seen.value(0).toStdString(),
+              ("Read Error: " + png + ": The pattern has 6,003,000 samples (3000 x 2001); the pattern editor "
+                                      "takes at most 6,000,000.")
+                  .toStdString());
+    EXPECT_TRUE(e.w->panes().isEmpty());
+}
+
+// A large artwork is read on a worker: the window's thread runs on while
+// it reads, a progress box with Cancel shows when the read takes a while,
+// and Cancel leaves no tab and no box.
+TEST(PatternEditorWalk, AnArtworkIsReadOnAWorkerWithProgressAndCancel)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    saveArtwork(e.path("big.mpw"), dome(2400, 2400));
+    // The worker waits until the read is cancelled.
+    ArtworkOpening::beforeRead() = [](const ProgressReporter& progress) {
+        while (!progress.wasCancelled())
+            QThread::msleep(5);
+    };
+    bool shown = false;
+    whenShown<QProgressDialog>(
+        &shown,
+        [](QProgressDialog* d) {
+            screenshot::save(d->grab().toImage(), QStringLiteral("pattern-editor-open-progress"));
+            QTest::mouseClick(d->findChild<QPushButton*>(), Qt::LeftButton);
+        },
+        2000);
+    ThreadWatch watch;
+    EXPECT_FALSE(openThroughMenu(e, e.path("big.mpw")));
+    ArtworkOpening::beforeRead() = nullptr;
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
+    EXPECT_LT(watch.longestMs(), 500);
+
+    // Read to the end: one tab holding the layer.
+    ThreadWatch again;
+    ASSERT_TRUE(openThroughMenu(e, e.path("big.mpw")));
+    EXPECT_LT(again.longestMs(), 1000);
+    EXPECT_EQ(e.w->currentCanvas()->firstPattern()->width(), 2400);
+    EXPECT_EQ(e.w->currentCanvas()->fileName, e.path("big.mpw"));
+}
+
+// The filter dialog's slider dragged with the mouse previews its new value
+// on the canvas and in the 3D view before OK; OK keeps that result as one
+// step, and Quantize dragged from 128 to 1 flattens the relief.
+TEST(PatternEditorWalk, TheFilterDialogPreviewsEveryNewValueBeforeOk)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
+    CanvasEdit* c = e.w->currentCanvas();
+    PatternWin* view3d = e.w->currentPane()->preview();
+    FilterDlg* d = e.w->filterDlg();
+    for (const bool blur : {true, false}) {
+        const std::vector<uint16_t> original = heights(c);
+        chooseMenu(e.w, e.w->filterMenu, blur ? e.w->blurFilterAction : e.w->quantizeAction);
+        ASSERT_TRUE(waitUntil([d] { return d->isVisible(); }));
+        // The first preview (Blur 1, Quantize 128) and its picture.
+        ASSERT_TRUE(waitUntil([c] { return !c->filterRunning(); }));
+        QTest::qWait(300);
+        const std::vector<uint16_t> first = heights(c);
+        const QImage firstFrame = view3d->grab().toImage();
+        dragSlider(d->filterSlider, blur ? 10 : 1);
+        EXPECT_EQ(d->value(), blur ? 10 : 1);
+        ASSERT_TRUE(waitUntil([c] { return !c->filterRunning(); }));
+        QTest::qWait(300);
+        const std::vector<uint16_t> moved = heights(c);
+        EXPECT_TRUE(moved != first) << "the canvas did not change before OK";
+        EXPECT_TRUE(view3d->grab().toImage() != firstFrame) << "the 3D view did not change before OK";
+        // What the preview shows is the effect at the slider's value.
+        std::vector<uint16_t> expected = original;
+        const Pattern layer = c->firstPattern()->pattern();
+        Filter::apply(blur ? Filter::Blur : Filter::Quantize, blur ? 10 : 1, original.data(), expected.data(),
+                      layer.data->w, layer.data->h, Mask(), nullptr);
+        EXPECT_TRUE(moved == expected);
+        if (!blur) {
+            int levels = 0;
+            std::vector<bool> seen(16385);
+            for (uint16_t v : moved)
+                levels += !seen[v] && (seen[v] = true);
+            EXPECT_LE(levels, 2); // the floor and one level
+        }
+        screenshot::save(e.w->grab().toImage(),
+                         blur ? QStringLiteral("pattern-editor-blur-preview") : QStringLiteral("pattern-editor-quantize-preview"));
+        QTest::mouseClick(blur ? d->buttonOk : d->buttonCancel, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([e = e.w] { return !e->filterRunning(); }));
+        EXPECT_TRUE(heights(c) == (blur ? moved : original));
+    }
+}
+
+// Tool Height and Tolerance take inches with a decimal point, typed as the
+// user types them: a click into the field (which selects it all), the
+// number, Return.
+TEST(PatternEditorWalk, ToolHeightAndToleranceTakeADecimalPoint)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
+    e.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.w));
+    QWidget* view = e.w->currentPane()->view();
+    // Inches of the full-scale depth, 0.25 in for the sample.
+    const double scale = e.w->currentCanvas()->depthScale / 16384.0;
+    const struct
+    {
+        Qt::Key tool;
+        DoubleBox* box;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {Qt::Key_P, e.w->heightDblBox, "0.1", "0.100"},
+        {Qt::Key_W, e.w->toleranceDblBox, "0.05", "0.050"},
+    };
+    for (const auto& c : cases) {
+        QTest::keyClick(view, c.tool);
+        ASSERT_TRUE(c.box->isEnabled()) << c.typed;
+        QLineEdit* field = c.box->findChild<QLineEdit*>();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClicks(field, QLatin1String(c.typed));
+        EXPECT_EQ(field->text().toStdString(), c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(field->text().toStdString(), c.shown);
+        // The box's value counts height units: the typed inches at the
+        // depth scale, truncated.
+        EXPECT_EQ(c.box->value(), int(QString::fromLatin1(c.typed).toDouble() / scale + 1e-6));
+    }
+    EXPECT_EQ(e.w->toolOptions().tolerance, int(0.05 / scale + 1e-6));
+    QTest::keyClick(view, Qt::Key_P); // the paint tool kept its height
+    EXPECT_EQ(e.w->toolOptions().toolHeight, int(0.1 / scale + 1e-6));
+}
+
+// At the first start every toolbar shows whole at the window's size (no
+// action behind an extension button) and every action on a toolbar has a
+// picture of the program's, in both sizes and both looks.
+TEST(PatternEditorWalk, EveryToolbarShowsWholeAndEveryActionHasAPicture)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.w));
+    QTest::qWait(100);
+    screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-first-start"));
+    QStringList cut, bare;
+    for (QToolBar* bar : e.w->findChildren<QToolBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        if (more && more->isVisible())
+            cut << bar->windowTitle();
+        // What the toolbar shows for each action: a button with a picture
+        // (the pull-downs show their current action's).
+        for (QAction* a : bar->actions()) {
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+            if (button && button->icon().isNull())
+                bare << a->objectName() + QStringLiteral(" (") + a->text() + QLatin1Char(')');
+        }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+    EXPECT_TRUE(bare.isEmpty()) << bare.join(", ").toStdString();
+    // The pictures the editor names for its tools, filters and selections,
+    // each drawn at 22 and 32 pixels, normal and disabled.
+    const char* const pictures[] = {
+        "crop",        "paintBrush",    "magicPaintBrush", "carvingTool",  "eraser",         "blurTool",
+        "paintBucket", "eyedropper",    "rotateCenter",    "level",        "updown",         "roundEdges",
+        "trimEdges",   "blurFilter",    "denoiseFilter",   "quantize",     "rectSelect",     "circleSelect",
+        "freehandSelect", "magicWand",  "magicWandUpr",    "magicWandLwr", "rectSelectAdd",  "rectSelectMinus",
+        "boardtexture", "colorize",     "highlight"};
+    for (const char* word : pictures)
+        for (const char* kind : {"_22.png", "_22BW.png", "_32.png", "_32BW.png"}) {
+            const QImage image(QStringLiteral(":/icons/") + QLatin1String(word) + QLatin1String(kind));
+            EXPECT_FALSE(image.isNull()) << word << kind;
+            EXPECT_EQ(image.width(), kind[1] == '2' && kind[2] == '2' ? 22 : 32) << word << kind;
+        }
+}
+
+// The status line, the view and the tab's colours as the window changes:
+// a new tab is drawn in the window's colours from its first frame; the
+// relief stays in the middle of the view when the window is resized; the
+// pointer's place on the status line goes once the last tab closed; the
+// brush size box shows the first size of the brushes.
+TEST(PatternEditorWalk, ColoursCentreAndStatusFollowTheWindow)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    EXPECT_EQ(e.w->brushSizeBox->value(), 12);
+    ASSERT_TRUE(e.w->colorizationOK());
+    ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
+    CanvasView* view = e.w->currentPane()->view();
+    QTest::qWait(100);
+    // The middle of the relief is drawn in a colour, not a grey.
+    const QRect r = e.w->currentCanvas()->canvasRect();
+    auto middle = [&] { return CanvasEdit::obj2scr(r.center().x(), r.center().y(), e.w->currentCanvas()->viewport()); };
+    const QColor c = view->grab().toImage().pixelColor(middle());
+    EXPECT_FALSE(c.red() == c.green() && c.green() == c.blue()) << qPrintable(c.name());
+    screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-new-tab-colours"));
+
+    for (const QSize size : {QSize(1000, 700), QSize(1250, 900)}) {
+        e.w->resize(size);
+        QTest::qWait(200);
+        const QPoint at = middle(), centre = view->rect().center();
+        EXPECT_LE(std::abs(at.x() - centre.x()), 2) << size.width();
+        EXPECT_LE(std::abs(at.y() - centre.y()), 2) << size.width();
+    }
+
+    QTest::mouseMove(view, view->rect().center());
+    QTest::mouseMove(view, view->rect().center() + QPoint(5, 5));
+    EXPECT_TRUE(e.w->statusText().contains(QLatin1String("in x"))) << e.w->statusText().toStdString();
+    chooseMenu(e.w, e.w->fileMenu, e.w->fileCloseAction);
+    ASSERT_TRUE(e.w->panes().isEmpty());
+    EXPECT_EQ(e.w->statusText(), QStringLiteral("Ready"));
+}
+
+// On a canvas of the largest size (3071 x 1535), a stroke of the 99-pixel
+// blur brush and five steps of the levelling dialog's slider: no mouse
+// event or key holds the window's thread long (the blur works a dab's box
+// at a time, the levelling runs on the worker), and each is one undo step.
+TEST(PatternEditorWalk, AFullCanvasBlurStrokeAndLevellingKeepTheWindowAnswering)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    saveArtwork(e.path("full.mpw"), makePattern(3071, 1535, [](int x, int y) {
+                    return 1 + (x * 7 + y * 13) % 15000 +
+                           int((uint32_t(x) * 374761393u + uint32_t(y) * 668265263u) >> 22);
+                }));
+    ASSERT_TRUE(openThroughMenu(e, e.path("full.mpw")));
+    CanvasEdit* c = e.w->currentCanvas();
+    CanvasView* view = e.w->currentPane()->view();
+    e.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.w));
+    // The view shows the whole canvas: a screen pixel is several samples,
+    // the 99-pixel brush some 600 samples across.
+    ASSERT_LT(c->viewport().scale, 0.25f);
+    QTest::keyClick(view, Qt::Key_B);
+    ASSERT_EQ(e.w->tool(), EditorTool::Blur);
+    QLineEdit* size = e.w->brushSizeBox->findChild<QLineEdit*>();
+    QTest::mouseClick(size, Qt::LeftButton);
+    QTest::keyClick(size, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(size, QStringLiteral("99"));
+    QTest::keyClick(size, Qt::Key_Return);
+    ASSERT_EQ(e.w->brushSizeBox->value(), 99);
+    const std::vector<uint16_t> before = heights(c);
+
+    // The stroke: a press and ten moves of 40 pixels, each timed.
+    qint64 slowest = 0;
+    auto timed = [&](const std::function<void()>& event) {
+        QElapsedTimer t;
+        t.start();
+        event();
+        slowest = std::max(slowest, t.elapsed());
+    };
+    QPoint at = view->rect().center() - QPoint(200, 0);
+    timed([&] { QTest::mousePress(view, Qt::LeftButton, {}, at); });
+    for (int i = 0; i < 10; ++i) {
+        at += QPoint(40, i % 2 ? 10 : -10);
+        timed([&] {
+            QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(view, &move);
+        });
+    }
+    timed([&] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); });
+    EXPECT_LT(slowest, 250) << "ms for one mouse event of the stroke";
+    EXPECT_TRUE(heights(c) != before);
+    EXPECT_TRUE(e.w->editUndoAction->isEnabled());
+    screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-full-canvas-blur"));
+
+    // The levelling: the level tool's click on the relief opens the dialog;
+    // five steps of its X slider.
+    const std::vector<uint16_t> blurred = heights(c);
+    QTest::keyClick(view, Qt::Key_L);
+    ASSERT_EQ(e.w->tool(), EditorTool::LevelTweak);
+    slowest = 0;
+    timed([&] { QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center()); });
+    LevelingDlg* level = e.w->levelingDlg();
+    ASSERT_TRUE(waitUntil([level] { return level->isVisible(); }));
+    level->activateWindow();
+    QTest::mouseClick(level->XSlider, Qt::LeftButton, {}, level->XSlider->rect().center());
+    for (int i = 0; i < 5; ++i)
+        timed([&] { QTest::keyClick(level->XSlider, Qt::Key_Up); });
+    EXPECT_LT(slowest, 250) << "ms for one step of the levelling";
+    ASSERT_TRUE(waitUntil([c] { return !c->levelingPending(); }, 30000));
+    EXPECT_TRUE(heights(c) != blurred);
+    screenshot::save(level->grab().toImage(), QStringLiteral("pattern-editor-full-canvas-leveling"));
+    QTest::mouseClick(level->buttonOk, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([c] { return !c->levelingActive(); }, 30000));
+    // Two steps: the stroke and the levelling.
+    chooseMenu(e.w, e.w->editMenu, e.w->editUndoAction);
+    EXPECT_TRUE(heights(c) == blurred);
+    chooseMenu(e.w, e.w->editMenu, e.w->editUndoAction);
+    EXPECT_TRUE(heights(c) == before);
+}
