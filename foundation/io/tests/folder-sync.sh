@@ -7,6 +7,10 @@
 set -uo pipefail
 tests=$1
 command -v strace > /dev/null || { echo "no strace: skipped"; exit 77; }
+# A container may forbid tracing.
+strace -qq -o /dev/null true 2> /dev/null || { echo "strace cannot trace here: skipped"; exit 77; }
+# LeakSanitizer cannot run under a tracer.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 QT_QPA_PLATFORM=offscreen strace -f -qq -e trace=openat,fsync,rename,renameat,renameat2,close -o "$log" \

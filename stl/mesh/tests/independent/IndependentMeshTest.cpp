@@ -384,6 +384,9 @@ TEST(IndependentMeshes, SlabsCutBesideVertexRingsAreClosedAsWritten)
 // mesh still shared would copy every facet first).
 TEST(IndependentMeshes, ToolReliefKeepsOneCopyOfTheMesh)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory and quarantine are not the mesh's";
+#endif
     const QString tool = qEnvironmentVariable("QEL_STLTOOL");
     if (tool.isEmpty())
         GTEST_SKIP() << "no stltool given (QEL_STLTOOL)";
