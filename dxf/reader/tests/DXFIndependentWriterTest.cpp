@@ -364,6 +364,14 @@ TEST(DXFIndependentWriter, CountsThatDisagreeKeepWhatTheFileHolds)
     EXPECT_EQ(square.names(), QStringList({"Polyline1", "Line1"}));
     EXPECT_EQ(square.at<DXFPolyline>(0)->_entityList.size(), 4);
 
+    // An old-style polyline announces no count: the five vertices after a
+    // light polyline of two make four sides, not one.
+    Imported mixed("ezdxf/old-after-light.dxf");
+    EXPECT_EQ(mixed.code, E_DXF_IMPORT_ERROR_NONE) << mixed.text.toStdString();
+    ASSERT_EQ(mixed.names(), QStringList({"Polyline1", "Polyline2"}));
+    EXPECT_EQ(mixed.at<DXFPolyline>(0)->_entityList.size(), 1);
+    EXPECT_EQ(mixed.at<DXFPolyline>(1)->_entityList.size(), 4);
+
     // Splines announcing 6 control points (with 4) and 3 knots (with 8) are
     // left out by name; their lists hold only what the file holds.
     Imported splines("ezdxf/spline-counts.dxf");

@@ -200,6 +200,15 @@ def counts():
     write_bytes("spline-counts.dxf", join(pairs).encode("ascii"))
 
 
+def old_after_light():
+    """A light polyline of two vertices, then an old-style 3D polyline of
+    five (dxflib announces the old one with the light one's count)."""
+    doc, msp = new("R2000", 1)
+    msp.add_lwpolyline([(0, 0), (1, 0)])
+    msp.add_polyline3d([(0, 2, 0), (1, 2, 0), (2, 2, 0), (3, 2, 0), (4, 2, 0)])
+    save(doc, "old-after-light.dxf")
+
+
 def overstated():
     """200 splines, each count of control points overstated to a hundredth
     of the file's lines: each alone is plausible, together they claim twice
@@ -305,6 +314,7 @@ skipped()
 degree5()
 not_numbers()
 counts()
+old_after_light()
 overstated()
 old_polyline_without_end()
 degenerate_polylines()
