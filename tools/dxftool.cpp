@@ -174,15 +174,14 @@ void describe(const DXFEntity* e, const QString& indent, QStringList* lines, QJs
 // written as a project.
 bool writeBoard(const tool::Tool& tool, const QString& in, const QString& out, DXFEntityList* list, int drawingUnits)
 {
-    // The window's units: millimetres and centimetres as they are, decimetres
-    // in centimetres and feet in inches (scaled), every other unit as inches.
-    const int units = drawingUnits == 4 ? 2 : (drawingUnits == 5 || drawingUnits == 14) ? 1 : 0;
+    // The window's units and starting scale.
+    const int units = DXFCommon::workspaceUnits(drawingUnits);
     // The model takes the entities its shapes hold; what it hands back
     // (emptied polylines, splines whose pieces it made) stays in the list,
     // which frees it at the end.
     DXFModel model(units, list);
-    if (drawingUnits == 2 || drawingUnits == 14)
-        model.scale(drawingUnits == 2 ? 12.0 : 10.0, false);
+    if (DXFCommon::startScale(drawingUnits) != 1.0)
+        model.scale(DXFCommon::startScale(drawingUnits), false);
     model.selectAll(true);
     const double margin = 0.5 * DXFCommon::s_rInstance().getMeasurementUnitConversionFactor(0, units);
     DXFPieceGen gen(units, units);
