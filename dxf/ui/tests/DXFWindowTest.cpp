@@ -41,6 +41,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace dxf;
 
@@ -403,6 +404,30 @@ TEST(DXFWindow, BadFilesSayWhyAndStayOnTheStartPage)
         EXPECT_EQ(t.boxes.shown.size(), 1) << path.toStdString();
         EXPECT_TRUE(t.d._splashFrame->isVisible());
     }
+    // A pipe named like a drawing (read, it would wait for a writer) and a
+    // name for /dev/null, chosen on the start page: refused at once, by
+    // name and cause.
+    const QString pipe = dir.filePath(QStringLiteral("pipe.dxf")), null = dir.filePath(QStringLiteral("null.dxf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), null));
+    for (const QString& path : {pipe, null}) {
+        Window t;
+        ScriptedFileChooser chooser({path});
+        clickStartLink(t.d, "#import");
+        EXPECT_EQ(t.d.model(), nullptr);
+        EXPECT_EQ(t.boxes.shown, QStringList{"Import DXF File Error: The DXF file '" + path
+                                             + "' cannot be read: it is not a regular file (a device, pipe or "
+                                               "socket).\n"});
+        EXPECT_TRUE(t.d._splashFrame->isVisible());
+    }
+    // An empty file and one in UTF-16 say so.
+    const QString empty = dir.filePath(QStringLiteral("empty.dxf"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    Window t;
+    ScriptedFileChooser chooser({empty});
+    clickStartLink(t.d, "#import");
+    EXPECT_EQ(t.boxes.shown, QStringList{"Import DXF File Error: The DXF file '" + empty
+                                         + "' is empty: it holds no drawing.\n"});
 }
 
 TEST(DXFWindow, ScaleAndWorkingSizeFieldsScaleTheModel)
