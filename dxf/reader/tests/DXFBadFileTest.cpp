@@ -133,6 +133,45 @@ TEST(DXFBadFile, ByteCheckHandsDxflibWhatTheFileHolds)
     EXPECT_EQ(DXFByteCheck::check(plain).readable.constData(), plain.constData());
 }
 
+TEST(DXFBadFile, ByteCheckNotesWhatEachEntityHolds)
+{
+    // Entities are known by their place among those of their kind; only
+    // those with something to say are noted. Numbers with a comma, blanks
+    // or a NUL after them read as dxflib reads them; "nan" does not. A
+    // vertex's value counts against its polyline, and an old-style
+    // polyline ended by anything but SEQEND is noted.
+    const QByteArray bytes = "0\nLINE\n10\n1,5\n20\n  2 \n"          // lines 1-6: Line 0, fine
+                             "0\nLINE\n10\nnan\n"                        // 7-10: Line 1, "nan" on line 10
+                             "0\nLWPOLYLINE\n90\n3\n10\n0\n10\n1\n"  // 11-18: Polyline 0, 3 announced, 2 found
+                             "0\nPOLYLINE\n70\n0\n"                      // 19-22: Polyline 1
+                             "0\nVERTEX\n10\n0\n"                        // 23-26
+                             "0\nVERTEX\n10\nabc\n"                      // 27-30: "abc" on line 30
+                             "0\nLINE\n10\n" + QByteArray("3\0x", 3) + "\n" // 31-34: Line 2, fine
+                             "0\nEOF\n";
+    const DXFByteCheck check = DXFByteCheck::check(bytes);
+    ASSERT_EQ(check.fault, DXFByteCheck::None);
+    ASSERT_EQ(check.facts[DXFByteCheck::Line].size(), 1u);
+    const DXFObjectFacts& line = check.facts[DXFByteCheck::Line][0];
+    EXPECT_EQ(line.ordinal, 1);
+    EXPECT_EQ(line.line, 8);
+    EXPECT_EQ(line.badLine, 10);
+    EXPECT_EQ(line.badText, "nan");
+    ASSERT_EQ(check.facts[DXFByteCheck::Polyline].size(), 2u);
+    const DXFObjectFacts& light = check.facts[DXFByteCheck::Polyline][0];
+    EXPECT_EQ(light.ordinal, 0);
+    EXPECT_EQ(light.announced[0], 3);
+    EXPECT_EQ(light.found[0], 2);
+    EXPECT_TRUE(light.countsDisagree(0));
+    EXPECT_FALSE(light.noSequenceEnd);
+    const DXFObjectFacts& old = check.facts[DXFByteCheck::Polyline][1];
+    EXPECT_EQ(old.ordinal, 1);
+    EXPECT_EQ(old.badLine, 30);
+    EXPECT_EQ(old.badText, "abc");
+    EXPECT_TRUE(old.noSequenceEnd);
+    EXPECT_EQ(check.lightPolylines, std::vector<bool>({true, false}));
+    EXPECT_TRUE(check.endsWithEof);
+}
+
 TEST(DXFBadFile, NumbersNoBoardCanHoldAreLeftOutByName)
 {
     // A bulge of 1e300, a circle of radius 1e308, a line from -1e308 to
