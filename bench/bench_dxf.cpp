@@ -5,7 +5,9 @@
 // and selected and the view has drawn the whole drawing once; it reads the
 // file too). Each is the median of three; reading and opening alternate.
 // "x_parse" is the open time over the parse time measured beside it
-// ("parse_ms"); "block_ms" the longest time the window's thread went
+// ("parse_ms"), "listed_x_parse" the same up to the workspace page with
+// every shape listed and selected (before the view's first whole frame);
+// "block_ms" the longest time the window's thread went
 // without a turn of its event loop in any of the three openings (a timer on
 // that thread measures it). QEL_BENCH_DXF_LINES adds one more size.
 //
@@ -76,6 +78,7 @@ double parseOnce(const QString& path, int lines)
 struct Opened
 {
     double seconds = 0;
+    double listedSeconds = 0; // until every shape is listed and selected
     qint64 longestBlockMs = 0;
 };
 
@@ -97,6 +100,7 @@ Opened openOnce(const QString& path, int lines)
     gap.start();
     watch.start(2);
     d.loadFile(path);
+    o.listedSeconds = t.nsecsElapsed() / 1e9;
     const bool drawn = d.view() && QTest::qWaitFor([&] { return d.view()->completeDraws() > 0; }, 120000);
     o.seconds = t.nsecsElapsed() / 1e9;
     o.longestBlockMs = std::max(o.longestBlockMs, gap.elapsed());
@@ -135,12 +139,13 @@ void BM_OpenInWindow(benchmark::State& state)
     const int lines = int(state.range(0));
     const QString path = drawing(lines);
     for (auto _ : state) {
-        std::vector<double> parses, opens;
+        std::vector<double> parses, opens, listed;
         qint64 longest = 0;
         for (int i = 0; i < rounds; ++i) {
             parses.push_back(parseOnce(path, lines));
             const Opened o = openOnce(path, lines);
             opens.push_back(o.seconds);
+            listed.push_back(o.listedSeconds);
             longest = std::max(longest, o.longestBlockMs);
         }
         if (*std::min_element(opens.begin(), opens.end()) == 0)
@@ -149,6 +154,7 @@ void BM_OpenInWindow(benchmark::State& state)
         state.SetIterationTime(open);
         state.counters["parse_ms"] = parse * 1000;
         state.counters["x_parse"] = parse > 0 ? open / parse : 0;
+        state.counters["listed_x_parse"] = parse > 0 ? median(listed) / parse : 0;
         state.counters["block_ms"] = double(longest);
     }
     state.counters["lines"] = lines;
