@@ -76,6 +76,20 @@ bool wholeNumber(QByteArrayView t, long long* value)
     return true;
 }
 
+// The number dxflib takes a count for: the leading digits (strtol), so
+// "12F" is 12 and "F" is 0; it saturates.
+long long leadingNumber(QByteArrayView t)
+{
+    qsizetype i = 0;
+    const bool negative = i < t.size() && t[i] == '-';
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+        ++i;
+    long long v = 0;
+    for (; i < t.size() && isDigit(t[i]); ++i)
+        v = v > (LLONG_MAX - 9) / 10 ? LLONG_MAX : v * 10 + (t[i] - '0');
+    return negative ? -v : v;
+}
+
 // A decimal number as drawing files write them: a sign, digits with one
 // decimal point (a comma too, which dxflib reads as one), an exponent.
 // "nan", "inf", hexadecimal and text are not numbers.
@@ -180,7 +194,8 @@ int countRules(Obj t, const CountRule** rules)
 struct Count
 {
     int codes = 0;               // count groups seen
-    long long announced = 0;     // the first one's value
+    long long announced = 0;     // the first one's value, as dxflib reads it
+    QByteArray text;             // and as it stands
     long long valueLine = -1;    // its value line (index)
     std::vector<long long> codeLines;
     long long itemsBefore = 0;   // items before the first count
@@ -302,11 +317,12 @@ private:
 
     bool countGroup(Count& c, long long codeLine, long long valueLine, QByteArrayView value)
     {
-        long long n = 0;
-        if (!wholeNumber(value, &n))
-            n = 0;
+        // dxflib's own reading of the count sizes its arrays, whatever
+        // follows the digits.
+        const long long n = leadingNumber(value);
         if (c.codes++ == 0) {
             c.announced = n;
+            c.text = value.toByteArray();
             c.valueLine = valueLine;
         }
         c.codeLines.push_back(codeLine);
@@ -343,7 +359,8 @@ private:
                 facts->found[i] = c.items;
             }
             if (c.codes == 1 && c.itemsBefore == 0) {
-                if (c.announced != c.items)
+                // Any other text ("12F", "+3") is written as the number.
+                if (c.text != QByteArray::number(c.items))
                     edits.push_back({c.valueLine, false, QByteArray::number(c.items)});
                 continue;
             }

@@ -58,6 +58,9 @@ TEST(DXFBadFile, ByteCheckFindsTheLine)
         // Past the end mark nothing is read, however long.
         {"0\nEOF\n999\n" + QByteArray(5000, 'x'), DXFByteCheck::None, 0, 0, {}},
         {"0\nSPLINE\n72\n99999\n0\nEOF\n", DXFByteCheck::CountTooLarge, 4, 0, "99999"},
+        // dxflib reads a count by its leading digits: "866666666F" would
+        // make room for 866,666,666 knots.
+        {"0\nSPLINE\n72\n866666666F\n0\nEOF\n", DXFByteCheck::CountTooLarge, 4, 0, "866666666F"},
         // Each count alone fits the file's 5 groups; together they do not.
         {"0\nSPLINE\n72\n3\n73\n3\n0\nEOF\n0\n0\n", DXFByteCheck::CountTooLarge, 6, 0, "3"},
         // dxflib takes only "LWPOLYLINE" for one, and sizes nothing from a
@@ -114,6 +117,9 @@ TEST(DXFBadFile, ByteCheckHandsDxflibWhatTheFileHolds)
         {"0\nLWPOLYLINE\n90\n5\n10\n1\n20\n2\n10\n3\n20\n4\n0\nEOF\n",
          "0\nLWPOLYLINE\n90\n2\n10\n1\n20\n2\n10\n3\n20\n4\n0\nEOF\n", true, 0},
         {"0\nLWPOLYLINE\n90\n1\n10\n1\n10\n3\n0\nEOF\n", "0\nLWPOLYLINE\n90\n2\n10\n1\n10\n3\n0\nEOF\n", true, 0},
+        // A count's text that dxflib reads as another number is written
+        // as the number of items too.
+        {"0\nLWPOLYLINE\n90\n1F\n10\n1\n0\nEOF\n", "0\nLWPOLYLINE\n90\n1\n10\n1\n0\nEOF\n", true, 0},
         // Without counts dxflib would keep the last spline's: each is given
         // in front; a second count of a kind becomes a comment.
         {"0\nSPLINE\n40\n0\n0\nEOF\n", "0\nSPLINE\n72\n1\n73\n0\n74\n0\n40\n0\n0\nEOF\n", true, 0},
