@@ -269,8 +269,10 @@ public:
     // One group; false when the walk stops (a fault, or the end mark).
     bool group(long long codeLine, QByteArrayView codeText, long long valueLine, QByteArrayView value)
     {
+        // dxflib keeps a code in an int: one beyond would wrap around (to 0,
+        // an entity's start, for 4294967296).
         long long code = 0;
-        if (!wholeNumber(codeText, &code))
+        if (!wholeNumber(codeText, &code) || code < INT_MIN || code > INT_MAX)
             return fail(DXFByteCheck::BadGroupCode, codeLine, codeText);
         if (code == 0 || code == 9) {
             const Obj next = code == 0 && value == QByteArrayView("EOF") ? Obj::Other : objectType(value);

@@ -77,6 +77,8 @@ TEST(DXFBadFile, ByteCheckFindsTheLine)
         {"0\nSECTION\nabc\nLINE\n", DXFByteCheck::BadGroupCode, 3, 0, "abc"},
         {"0\nLINE\n\n5\n0\nEOF\n", DXFByteCheck::BadGroupCode, 3, 0, ""},
         {"0\nLINE\n10.5\n5\n", DXFByteCheck::BadGroupCode, 3, 0, "10.5"},
+        // dxflib would take 4294967296 for 0 and start a spline there.
+        {"0\nLINE\n4294967296\nSPLINE\n72\n99999\n", DXFByteCheck::BadGroupCode, 3, 0, "4294967296"},
         {"0\nSECTION\n  2 \nENTITIES\n0\nENDSEC\n\n \n", DXFByteCheck::None, 0, 0, {}},
     };
     for (const Case& c : cases) {
