@@ -330,7 +330,8 @@ private:
         c.codeLines.push_back(codeLine);
         // dxflib makes room for every count it meets: together they may not
         // claim more items than the file has groups.
-        _announcedTotal = std::min(_announcedTotal + std::max(n, 0LL), LLONG_MAX / 2);
+        if (n > 0)
+            _announcedTotal = n > _groups - _announcedTotal ? _groups + 1 : _announcedTotal + n;
         if (_announcedTotal > _groups)
             return fail(DXFByteCheck::CountTooLarge, valueLine, value);
         return true;

@@ -61,6 +61,9 @@ TEST(DXFBadFile, ByteCheckFindsTheLine)
         // dxflib reads a count by its leading digits: "866666666F" would
         // make room for 866,666,666 knots.
         {"0\nSPLINE\n72\n866666666F\n0\nEOF\n", DXFByteCheck::CountTooLarge, 4, 0, "866666666F"},
+        // A count beyond every integer: the sum stops at the file's groups.
+        {"0\nSPLINE\n73\n" + QByteArray(40, '7') + "\n73\n5\n", DXFByteCheck::CountTooLarge, 4, 0,
+         QByteArray(40, '7')},
         // Each count alone fits the file's 5 groups; together they do not.
         {"0\nSPLINE\n72\n3\n73\n3\n0\nEOF\n0\n0\n", DXFByteCheck::CountTooLarge, 6, 0, "3"},
         // dxflib takes only "LWPOLYLINE" for one, and sizes nothing from a
