@@ -559,7 +559,6 @@ void DXFWin::setPreviewUnits(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE units)
 
 void DXFWin::resetZoom()
 {
-    _fitPending = false;
     if (area())
         area()->resetView();
     updateBoundingBox();
@@ -639,8 +638,6 @@ void DXFWin::resizeGL(int w, int h)
     // window's layout has settled.
     if (!_fitted && w > 1 && h > 1 && !_shapes.empty()) {
         _fitted = true;
-        // Until then a draw would be at the wrong zoom, and wasted.
-        _fitPending = true;
         QTimer::singleShot(0, this, &DXFWin::resetZoom);
     }
 }
@@ -669,7 +666,7 @@ bool DXFWin::drawScene(int, int, bool, bool* labels)
         const int W = viewport()[2], H = viewport()[3];
         translate(-W / (2 * s), -H / (2 * s), 0);
         recordDrawingMatrix(false);
-        if (_fitPending || !drawShapes(s)) {
+        if (!drawShapes(s)) {
             popMatrix();
             m_currentColor = -1;
             m_lineType = -1;

@@ -213,7 +213,6 @@ private:
     bool _showGridLabel = true;
     bool _ownContextMenu = false;
     bool _fitted = false;
-    bool _fitPending = false;
     bool _batchLines = false;
     bool _linesOpen = false;
     DoublePoint _zoomAnchor, _dragLast, _rotateLast, _bandAnchor, _bandCorner, _guideCenter;
