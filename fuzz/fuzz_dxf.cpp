@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <memory>
 
 using namespace dxf;
@@ -112,6 +113,14 @@ void readDrawing(const QByteArray& bytes)
     const E_DXF_IMPORT_ERROR code = parser.import(path, &list, &text);
     fuzz::require(code >= 0 && code < E_DXF_IMPORT_ERROR_END, "an import ends with a known code");
     fuzz::require(parser.units() >= 0 && parser.units() <= DXF_UNKNOWN_UNITS, "units are a known code");
+    // What an import keeps lies within the drawing limit (moved so that its
+    // smallest x and y are 0): no number that is not finite, none that
+    // would take a board's grid past its integers.
+    for (const DXFEntity* e : list) {
+        const DoubleRect b = e->getBoundingBox();
+        for (double v : {b._left, b._top, b._right, b._bottom})
+            fuzz::require(std::fabs(v) <= 2 * DXF_COORDINATE_LIMIT * (1 + 1e-9), "kept entities lie within the limit");
+    }
     const DoubleRect r = list.getBoundingBox();
     DoubleRect inner = r;
     inner._left = (r._left * 2 + r._right) / 3;

@@ -131,7 +131,9 @@ snapshot() {
 }
 before=$(snapshot)
 
-( cd "$tmp" && "$tool" "${args[@]}" ) > "$stdout_to" 2> "$out/stderr"
+# A tool that waits on its input (a pipe, a device) never ends by itself:
+# the limit turns such a wait into a failure with exit code 124.
+( cd "$tmp" && timeout -k 10 300 "$tool" "${args[@]}" ) > "$stdout_to" 2> "$out/stderr"
 status=$?
 
 normalise() { sed "s|$tmp|@TMP@|g; s|$data|@DATA@|g" "$1"; }

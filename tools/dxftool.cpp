@@ -174,35 +174,35 @@ void describe(const DXFEntity* e, const QString& indent, QStringList* lines, QJs
 // written as a project.
 bool writeBoard(const tool::Tool& tool, const QString& in, const QString& out, DXFEntityList* list, int drawingUnits)
 {
-    // The window's units: millimetres and centimetres as they are, decimetres
-    // in centimetres and feet in inches (scaled), every other unit as inches.
-    const int units = drawingUnits == 4 ? 2 : (drawingUnits == 5 || drawingUnits == 14) ? 1 : 0;
+    // The window's units and starting scale.
+    const int units = DXFCommon::workspaceUnits(drawingUnits);
     // The model takes the entities its shapes hold; what it hands back
     // (emptied polylines, splines whose pieces it made) stays in the list,
     // which frees it at the end.
     DXFModel model(units, list);
-    if (drawingUnits == 2 || drawingUnits == 14)
-        model.scale(drawingUnits == 2 ? 12.0 : 10.0, false);
+    if (DXFCommon::startScale(drawingUnits) != 1.0)
+        model.scale(DXFCommon::startScale(drawingUnits), false);
     model.selectAll(true);
+    const double margin = 0.5 * DXFCommon::s_rInstance().getMeasurementUnitConversionFactor(0, units);
+    DXFPieceGen gen(units, units);
+    // The board's size is checked before anything is joined or made, as the
+    // window checks a board's fields: a drawing too large for the program's
+    // maps would otherwise be converted at its full size first.
+    const DoubleRect all = model.getSelectedItemsBoundingBox();
+    if (!gen.boardSizeProblem(all._right - all._left, all._bottom - all._top, margin, margin).isNull())
+        return tool.fail(in, QStringLiteral("the drawing is too large for one board (%1 by %2 %3)")
+                                 .arg(num(all._right - all._left), num(all._bottom - all._top),
+                                      DXFCommon::s_rInstance().getMeasurementUnitName(units)))
+            == 0;
     model.autoConnectSelectedItems(defaultThreshold, nullptr);
     model.selectAll(true);
     const DoubleRect box = model.getSelectedItemsBoundingBox();
-    const double margin = 0.5 * DXFCommon::s_rInstance().getMeasurementUnitConversionFactor(0, units);
     model.addBoard(DoublePoint(box._right - box._left, box._bottom - box._top), true, margin, margin);
-    DXFPieceGen gen(units, units);
     QList<DXFConvertedBoard> boards = gen.convert(in, &model, nullptr);
     QString error = QStringLiteral("the drawing holds nothing to put on a board");
     QByteArray bytes;
-    if (!boards.isEmpty()) {
-        const Board& board = *boards.first().board;
-        // A board larger than the program's maps can hold is made empty.
-        if (board.faceWidth(TopFace) > 0 && board.faceHeight(TopFace) > 0)
-            bytes = ProjectFile::encode(board, &error);
-        else
-            error = QStringLiteral("the drawing is too large for one board (%1 by %2 %3)")
-                        .arg(num(box._right - box._left), num(box._bottom - box._top),
-                             DXFCommon::s_rInstance().getMeasurementUnitName(units));
-    }
+    if (!boards.isEmpty())
+        bytes = ProjectFile::encode(*boards.first().board, &error);
     for (const DXFConvertedBoard& b : boards)
         delete b.board;
     if (bytes.isEmpty())

@@ -72,6 +72,11 @@ QList<DXFConvertedBoard> DXFPieceGen::convert(const QString& path, DXFModel* mod
     for (DXFBoard* dxfBoard : std::as_const(model->_boardList)) {
         if (dxfBoard->children().isEmpty())
             continue;
+        const QString problem = boardSizeProblem(dxfBoard);
+        if (!problem.isNull()) {
+            warn(QStringLiteral("DXFPieceGen::convert(): %1: %2").arg(dxfBoard->_name, problem));
+            continue;
+        }
         QString name = path + QLatin1Char('_') + dxfBoard->_name;
         name.replace(QLatin1Char('.'), QLatin1Char('_'));
         const DoubleRect& area = dxfBoard->_boundingBox;
@@ -100,6 +105,26 @@ QList<DXFConvertedBoard> DXFPieceGen::convert(const QString& path, DXFModel* mod
             sink->finishBoard(board);
     }
     return made;
+}
+
+QString DXFPieceGen::boardSizeProblem(const DXFBoard* board) const
+{
+    const DoubleRect& area = board->_boundingBox;
+    return boardSizeProblem(area._right - area._left, area._bottom - area._top, board->_marginX, board->_marginY);
+}
+
+QString DXFPieceGen::boardSizeProblem(double areaWidth, double areaHeight, double marginX, double marginY) const
+{
+    const double width = (areaWidth + 2 * marginX) * m_scale;
+    const double length = (areaHeight + 2 * marginY) * m_scale;
+    // Measured before any integer is made of it: a size beyond the grid's
+    // integers would wrap around.
+    if (!(width >= 0 && width <= Board::maxDimension && length >= 0 && length <= Board::maxDimension))
+        return QStringLiteral("Board size %1 x %2 cells outside 0..%3 cells")
+            .arg(width, 0, 'f', 0)
+            .arg(length, 0, 'f', 0)
+            .arg(Board::maxDimension);
+    return Board::checkSize(int(m_resolution), int(width), int(length), 96);
 }
 
 void DXFPieceGen::convertModelItem(DXFModelItem* item, Board* board, DoublePoint offset)

@@ -22,6 +22,7 @@ class Vertex;
 
 namespace dxf {
 
+class DXFBoard;
 class DXFContainer;
 class DXFEntity;
 class DXFModel;
@@ -58,6 +59,14 @@ public:
     // the entities of each shape.
     QList<DXFConvertedBoard> convert(const QString& path, DXFModel* model, ProgressReporter* progress,
                                      DXFBoardSink* sink = nullptr);
+
+    // Why the workspace board cannot become a project board of its size
+    // (its cells beyond what a board's maps may hold); null when it can. A
+    // board that cannot is skipped by convert, with a warning, before
+    // anything is made for it.
+    QString boardSizeProblem(const DXFBoard* board) const;
+    // The same for a work area of that size (workspace units) with margins.
+    QString boardSizeProblem(double width, double height, double marginX, double marginY) const;
 
     void convertModelItem(DXFModelItem* item, Board* board, DoublePoint offset);
     // "Continue" tells that the outline already ends at the entity's start.

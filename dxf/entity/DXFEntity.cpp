@@ -32,6 +32,11 @@ bool inRange(std::initializer_list<double> values)
     return true;
 }
 
+bool inRange(const DoubleRect& box)
+{
+    return inRange({box._left, box._top, box._right, box._bottom});
+}
+
 const char* const rule = "=============================================";
 
 // Reads the base section and the kind's own head; the type read must be the
@@ -339,9 +344,13 @@ DXFCircularArc::DXFCircularArc(const DoublePoint& centre, double centreZ, double
 
 void DXFCircularArc::validateEntityData()
 {
-    // The far side of the circle must lie within the limit as well.
-    if (!inRange({_centerPoint.x, _centerPoint.y, _centerPointZ, _radius, std::fabs(_centerPoint.x) + _radius,
-                  std::fabs(_centerPoint.y) + _radius, _angles._startAngle, _angles._endAngle}))
+    // The arc itself must lie within the limit; the centre of a nearly
+    // straight one may lie farther out, up to the radius limit.
+    const bool finite = std::isfinite(_centerPoint.x) && std::isfinite(_centerPoint.y) && std::isfinite(_radius)
+        && std::isfinite(_angles._startAngle) && std::isfinite(_angles._endAngle);
+    if (finite && !(_radius > 0))
+        addError(DXF_ERROR_RADIUS);
+    else if (!finite || !(_radius <= DXF_ARC_RADIUS_LIMIT) || !inRange({_centerPointZ}) || !inRange(getBoundingBox()))
         addError(DXF_ERROR_OUT_OF_RANGE);
     if (_angles._endAngle - _angles._startAngle == 0.0)
         addError(18);
@@ -547,10 +556,11 @@ DXFEllipse::DXFEllipse(const DL_EllipseData& d)
 
 void DXFEllipse::validateEntityData()
 {
-    const double major = std::hypot(_majorAxisEndPoint.x - _centerPoint.x, _majorAxisEndPoint.y - _centerPoint.y);
+    // The whole curve must lie within the limit: with a ratio above 1 the
+    // minor axis is the longer one.
     if (!inRange({_centerPoint.x, _centerPoint.y, _centerPointZ, _majorAxisEndPoint.x, _majorAxisEndPoint.y,
-                  _majorAxisEndPointZ, _ratio, std::fabs(_centerPoint.x) + major, std::fabs(_centerPoint.y) + major,
-                  _angles._startAngle, _angles._endAngle}))
+                  _majorAxisEndPointZ, _ratio, _angles._startAngle, _angles._endAngle})
+        || !inRange(getBoundingBox()))
         addError(DXF_ERROR_OUT_OF_RANGE);
     if (within(_centerPoint.x, _majorAxisEndPoint.x, 1e-6) && within(_centerPoint.y, _majorAxisEndPoint.y, 1e-6)
         && _centerPointZ == _majorAxisEndPointZ)
@@ -581,22 +591,20 @@ bool DXFEllipse::isRotated() const { return _majorAxisEndPoint.y != _centerPoint
 
 DoubleRect DXFEllipse::getBoundingBox() const
 {
+    // The whole ellipse's extremes: with the axes a and b turned by phi the
+    // half-width is sqrt((a cos phi)^2 + (b sin phi)^2), the half-height
+    // sqrt((a sin phi)^2 + (b cos phi)^2); finite for every finite ellipse,
+    // a collapsed one included.
     const double phi = getRotationAngleInRadians();
-    const double A = _centerPoint.distanceTo(_majorAxisEndPoint);
-    const double B = _ratio * A;
-    const double cx = _centerPoint.x, cy = _centerPoint.y;
-    const double cp = std::cos(phi), sp = std::sin(phi), tp = std::tan(phi);
-    auto x = [&](double t) { return cx + A * std::cos(t) * cp - B * std::sin(t) * sp; };
-    auto y = [&](double t) { return cy + A * std::cos(t) * sp + B * std::sin(t) * cp; };
-    // tan(phi) = 0 gives the infinities the formulas rely on.
-    const double tx = std::atan(-B * tp / A);
-    const double ty = std::atan(B / (A * tp));
-    const double x1 = x(tx), x2 = x(tx + M_PI), y1 = y(ty), y2 = y(ty + M_PI);
+    const double a = _centerPoint.distanceTo(_majorAxisEndPoint);
+    const double b = _ratio * a;
+    const double c = std::cos(phi), s = std::sin(phi);
+    const double hx = std::hypot(a * c, b * s), hy = std::hypot(a * s, b * c);
     DoubleRect box;
-    box._left = std::min(x1, x2);
-    box._right = std::max(x1, x2);
-    box._top = std::min(y1, y2);
-    box._bottom = std::max(y1, y2);
+    box._left = _centerPoint.x - hx;
+    box._right = _centerPoint.x + hx;
+    box._top = _centerPoint.y - hy;
+    box._bottom = _centerPoint.y + hy;
     return box;
 }
 

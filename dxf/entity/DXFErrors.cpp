@@ -98,6 +98,10 @@ DXFErrorList::DXFErrorList()
                            "1000000 drawing units from the origin.\n")},
         {2, E_DXF_ENTITY_TYPE_SPLINE,
          QT_TRANSLATE_NOOP("DXFErrorList", "Invalid spline degree. Only splines of degree 1, 2 or 3 can be imported.\n")},
+        {2, E_DXF_ENTITY_TYPE_UNINITIALIZED,
+         QT_TRANSLATE_NOOP("DXFErrorList",
+                           "A value that should be a number is not one (such as \"nan\", \"inf\" or text).\n")},
+        {2, E_DXF_ENTITY_TYPE_UNINITIALIZED, QT_TRANSLATE_NOOP("DXFErrorList", "The radius must be larger than 0.\n")},
     };
     for (int code = 0; code < DXF_ERROR_COUNT; ++code)
         _dxfErrorList.append(DXFError(code, entries[code].severity, entries[code].type, tr(entries[code].text)));

@@ -22,15 +22,27 @@ typedef int E_DXF_ERROR;
 typedef int E_DXF_ERROR_SEVERITY;
 typedef int E_DXF_POLYLINE_ENTITY_TYPE;
 
-// Number of codes in the catalogue (0 to 20). Codes 19 and 20 keep numbers
-// that no drawing can hold (not finite, or too large for a board's grid)
-// and spline degrees without a cubic form out of the workspace.
-inline constexpr int DXF_ERROR_COUNT = 21;
+// Number of codes in the catalogue (0 to 22). Codes 19 to 22 keep numbers
+// that no drawing can hold (not finite, or too large for a board's grid),
+// spline degrees without a cubic form, values that are not numbers at all
+// and radii that are not positive out of the workspace.
+inline constexpr int DXF_ERROR_COUNT = 23;
 inline constexpr E_DXF_ERROR DXF_ERROR_OUT_OF_RANGE = 19;
 inline constexpr E_DXF_ERROR DXF_ERROR_SPLINE_DEGREE = 20;
+inline constexpr E_DXF_ERROR DXF_ERROR_NOT_A_NUMBER = 21;
+inline constexpr E_DXF_ERROR DXF_ERROR_RADIUS = 22;
+// The codes the polyline reader names: too few vertices, vertices that all
+// lie at one place, and a vertex count that disagrees with the file's.
+inline constexpr E_DXF_ERROR DXF_ERROR_TOO_FEW_VERTICES = 9;
+inline constexpr E_DXF_ERROR DXF_ERROR_VERTEX_COUNT = 10;
+inline constexpr E_DXF_ERROR DXF_ERROR_SAME_VERTICES = 11;
 // The largest distance from the origin of any coordinate or length read
 // from a drawing: beyond it the board grid's integers would overflow.
 inline constexpr double DXF_COORDINATE_LIMIT = 1e6;
+// The largest radius of an arc: a nearly straight one lies within the
+// limit while its centre may not; beyond this its points would lose the
+// precision of the drawing.
+inline constexpr double DXF_ARC_RADIUS_LIMIT = 1e9;
 
 class DXFError
 {

@@ -1,7 +1,9 @@
 #include "dxf/reader/DXFByteCheck.h"
 
+#include <QByteArrayView>
+
 #include <algorithm>
-#include <cstdlib>
+#include <climits>
 #include <cstring>
 
 namespace dxf {
@@ -17,28 +19,441 @@ bool isBinary(const QByteArray& bytes)
     return bytes.size() >= 22 && std::memcmp(bytes.constData() + 22 - n, tail, size_t(n)) == 0;
 }
 
-// One line without its line feed, and with surrounding blanks removed.
-QByteArray trimmedLine(const char* begin, const char* end)
+// UTF-16 text starts with its byte-order mark, or has a NUL beside each
+// character of its first line ("0" is 30 00 or 00 30).
+bool isUtf16(const QByteArray& bytes)
 {
-    return QByteArray::fromRawData(begin, end - begin).trimmed();
+    if (bytes.size() < 2)
+        return false;
+    const unsigned char a = uchar(bytes[0]), b = uchar(bytes[1]);
+    return (a == 0xff && b == 0xfe) || (a == 0xfe && b == 0xff) || ((a == 0) != (b == 0));
 }
 
-// dxflib reads codes and counts as their leading digits (strtol and atoi
-// alike): "72J8" is 72 and a line without digits is 0.
-long long leadingNumber(const QByteArray& text)
+bool isBlank(char c)
 {
-    const QByteArray copy(text.constData(), text.size());
-    return std::strtoll(copy.constData(), nullptr, 10);
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-// The counts by which dxflib sizes arrays before it reads what they count:
-// spline knots, control and fit points, light polyline vertices, leader
-// vertices. Entity names are compared without regard to case, so that a
-// file dxflib may take for one of these entities is checked all the same.
-bool isCounted(const QByteArray& entity, long long code)
+bool allBlank(const char* b, const char* e)
 {
-    return (entity == "SPLINE" && (code == 72 || code == 73 || code == 74)) || (entity == "LWPOLYLINE" && code == 90)
-        || (entity == "LEADER" && code == 76);
+    return std::all_of(b, e, isBlank);
+}
+
+// A line as dxflib keeps it: cut at a NUL, without the blanks and tabs in
+// front and the line-end characters, blanks and tabs behind.
+QByteArrayView stripped(const char* b, const char* e)
+{
+    if (const void* nul = std::memchr(b, 0, size_t(e - b)))
+        e = static_cast<const char*>(nul);
+    while (b < e && (*b == ' ' || *b == '\t'))
+        ++b;
+    while (e > b && (e[-1] == '\r' || e[-1] == '\n' || e[-1] == ' ' || e[-1] == '\t'))
+        --e;
+    return QByteArrayView(b, e - b);
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A whole number, optionally signed; the value saturates.
+bool wholeNumber(QByteArrayView t, long long* value)
+{
+    qsizetype i = 0;
+    const bool negative = i < t.size() && t[i] == '-';
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+        ++i;
+    if (i == t.size())
+        return false;
+    long long v = 0;
+    for (; i < t.size(); ++i) {
+        if (!isDigit(t[i]))
+            return false;
+        v = v > (LLONG_MAX - 9) / 10 ? LLONG_MAX : v * 10 + (t[i] - '0');
+    }
+    *value = negative ? -v : v;
+    return true;
+}
+
+// The number dxflib takes a count for: the leading digits (strtol), so
+// "12F" is 12 and "F" is 0; it saturates.
+long long leadingNumber(QByteArrayView t)
+{
+    qsizetype i = 0;
+    const bool negative = i < t.size() && t[i] == '-';
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+        ++i;
+    long long v = 0;
+    for (; i < t.size() && isDigit(t[i]); ++i)
+        v = v > (LLONG_MAX - 9) / 10 ? LLONG_MAX : v * 10 + (t[i] - '0');
+    return negative ? -v : v;
+}
+
+// A decimal number as drawing files write them: a sign, digits with one
+// decimal point (a comma too, which dxflib reads as one), an exponent.
+// "nan", "inf", hexadecimal and text are not numbers.
+bool decimalNumber(QByteArrayView t)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && (t[i] == '-' || t[i] == '+'))
+        ++i;
+    int digits = 0;
+    for (; i < n && isDigit(t[i]); ++i)
+        ++digits;
+    if (i < n && (t[i] == '.' || t[i] == ','))
+        for (++i; i < n && isDigit(t[i]); ++i)
+            ++digits;
+    if (digits == 0)
+        return false;
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < n && (t[i] == '-' || t[i] == '+'))
+            ++i;
+        int exponent = 0;
+        for (; i < n && isDigit(t[i]); ++i)
+            ++exponent;
+        if (exponent == 0)
+            return false;
+    }
+    return i == n;
+}
+
+// The group codes whose values are numbers (reals and integers alike).
+bool isNumericCode(long long c)
+{
+    return (c >= 10 && c <= 99) || (c >= 110 && c <= 149) || (c >= 160 && c <= 179) || (c >= 210 && c <= 239)
+        || (c >= 270 && c <= 289) || (c >= 370 && c <= 389) || (c >= 400 && c <= 409) || (c >= 420 && c <= 429)
+        || (c >= 440 && c <= 449) || (c >= 460 && c <= 469);
+}
+
+// What dxflib takes an object for, from the value of its group 0 or 9.
+enum class Obj { Other, Line, Arc, Circle, Ellipse, Spline, LightPolyline, Polyline, Vertex, SequenceEnd, Leader };
+
+Obj objectType(QByteArrayView v)
+{
+    static const struct
+    {
+        const char* name;
+        Obj type;
+    } names[] = {{"LINE", Obj::Line},        {"ARC", Obj::Arc},
+                 {"CIRCLE", Obj::Circle},    {"ELLIPSE", Obj::Ellipse},
+                 {"SPLINE", Obj::Spline},    {"LWPOLYLINE", Obj::LightPolyline},
+                 {"POLYLINE", Obj::Polyline}, {"VERTEX", Obj::Vertex},
+                 {"SEQEND", Obj::SequenceEnd}, {"LEADER", Obj::Leader}};
+    if (v.isEmpty() || v[0] == '$')
+        return Obj::Other;
+    for (const auto& n : names)
+        if (v == QByteArrayView(n.name))
+            return n.type;
+    return Obj::Other;
+}
+
+// The entities whose values the import reads.
+bool isRead(Obj t)
+{
+    return t != Obj::Other && t != Obj::SequenceEnd && t != Obj::Leader;
+}
+
+DXFByteCheck::Kind kindOf(Obj t)
+{
+    switch (t) {
+    case Obj::Line: return DXFByteCheck::Line;
+    case Obj::Arc: return DXFByteCheck::Arc;
+    case Obj::Circle: return DXFByteCheck::Circle;
+    case Obj::Ellipse: return DXFByteCheck::Ellipse;
+    case Obj::Spline: return DXFByteCheck::Spline;
+    default: return DXFByteCheck::Polyline;
+    }
+}
+
+// The counts by which dxflib sizes arrays, with the group that each counted
+// item starts: spline knots (40), control points (10) and fit points (11),
+// light polyline vertices (10), leader vertices (10).
+struct CountRule
+{
+    int code;
+    int item;
+};
+
+int countRules(Obj t, const CountRule** rules)
+{
+    static const CountRule spline[] = {{72, 40}, {73, 10}, {74, 11}};
+    static const CountRule light[] = {{90, 10}};
+    static const CountRule leader[] = {{76, 10}};
+    switch (t) {
+    case Obj::Spline: *rules = spline; return 3;
+    case Obj::LightPolyline: *rules = light; return 1;
+    case Obj::Leader: *rules = leader; return 1;
+    default: *rules = nullptr; return 0;
+    }
+}
+
+// One count of the object being read.
+struct Count
+{
+    int codes = 0;               // count groups seen
+    long long announced = 0;     // the first one's value, as dxflib reads it
+    QByteArray text;             // and as it stands
+    long long valueLine = -1;    // its value line (index)
+    std::vector<long long> codeLines;
+    long long itemsBefore = 0;   // items before the first count
+    long long items = 0;
+};
+
+// A change to one line of the file for dxflib.
+struct Edit
+{
+    long long line; // index
+    bool insertAfter;
+    QByteArray text;
+};
+
+// Splits the file into lines the way drawing readers do: a line feed ends
+// a line (a carriage return before it stays in the line, as dxflib keeps
+// it), and so does a carriage return alone.
+class Lines
+{
+public:
+    Lines(const char* begin, const char* end) : _p(begin), _end(end)
+    {
+        for (const char* q = begin; (q = static_cast<const char*>(std::memchr(q, '\r', size_t(end - q))));
+             ++q)
+            if (q + 1 == end || q[1] != '\n') {
+                _loneCr = true;
+                break;
+            }
+    }
+    bool loneCr() const { return _loneCr; }
+    // The next line's content [b, e) and whether a line end follows it;
+    // false past the end. The text after the last line end is a line too.
+    bool next(const char** b, const char** e, bool* ended)
+    {
+        if (_done)
+            return false;
+        *b = _p;
+        const char* eol = _loneCr ? findEnd() : static_cast<const char*>(std::memchr(_p, '\n', size_t(_end - _p)));
+        if (!eol) {
+            *e = _end;
+            *ended = false;
+            _done = true;
+            return true;
+        }
+        *e = eol;
+        *ended = true;
+        _p = eol + 1;
+        return true;
+    }
+
+private:
+    const char* findEnd() const
+    {
+        for (const char* q = _p; q < _end; ++q)
+            if (*q == '\n' || (*q == '\r' && (q + 1 == _end || q[1] != '\n')))
+                return q;
+        return nullptr;
+    }
+
+    const char* _p;
+    const char* _end;
+    bool _loneCr = false;
+    bool _done = false;
+};
+
+class Walk
+{
+public:
+    Walk(DXFByteCheck& out, long long lines) : _out(out), _groups(lines / 2) {}
+
+    // One group; false when the walk stops (a fault, or the end mark).
+    bool group(long long codeLine, QByteArrayView codeText, long long valueLine, QByteArrayView value)
+    {
+        // dxflib keeps a code in an int: one beyond would wrap around (to 0,
+        // an entity's start, for 4294967296).
+        long long code = 0;
+        if (!wholeNumber(codeText, &code) || code < INT_MIN || code > INT_MAX)
+            return fail(DXFByteCheck::BadGroupCode, codeLine, codeText);
+        if (code == 0 || code == 9) {
+            const Obj next = code == 0 && value == QByteArrayView("EOF") ? Obj::Other : objectType(value);
+            endObject(next);
+            if (code == 0 && value == QByteArrayView("EOF")) {
+                _out.endsWithEof = true;
+                return false;
+            }
+            startObject(next, valueLine);
+            return true;
+        }
+        if (code == 999)
+            return true;
+        if (isRead(_type) && isNumericCode(code) && _bad.badLine == 0 && !decimalNumber(value)) {
+            _bad.badLine = valueLine + 1;
+            _bad.badText = value.toByteArray();
+        }
+        for (int i = 0; i < _ruleCount; ++i) {
+            Count& c = _counts[i];
+            if (code == _rules[i].code && !countGroup(c, codeLine, valueLine, value))
+                return false;
+            if (code == _rules[i].item) {
+                ++c.items;
+                if (c.codes == 0)
+                    ++c.itemsBefore;
+            }
+        }
+        return true;
+    }
+
+    // The end of the bytes, or of the part before the end mark.
+    void finish() { endObject(Obj::Other); }
+
+    std::vector<Edit> edits;
+
+private:
+    bool fail(DXFByteCheck::Fault fault, long long line, QByteArrayView text)
+    {
+        _out.fault = fault;
+        _out.line = line + 1;
+        _out.text = text.toByteArray();
+        return false;
+    }
+
+    bool countGroup(Count& c, long long codeLine, long long valueLine, QByteArrayView value)
+    {
+        // dxflib's own reading of the count sizes its arrays, whatever
+        // follows the digits.
+        const long long n = leadingNumber(value);
+        if (c.codes++ == 0) {
+            c.announced = n;
+            c.text = value.toByteArray();
+            c.valueLine = valueLine;
+        }
+        c.codeLines.push_back(codeLine);
+        // dxflib makes room for every count it meets: together they may not
+        // claim more items than the file has groups.
+        if (n > 0)
+            _announcedTotal = n > _groups - _announcedTotal ? _groups + 1 : _announcedTotal + n;
+        if (_announcedTotal > _groups)
+            return fail(DXFByteCheck::CountTooLarge, valueLine, value);
+        return true;
+    }
+
+    void startObject(Obj type, long long typeLine)
+    {
+        _type = type;
+        _typeLine = typeLine;
+        _bad = DXFObjectFacts();
+        _ruleCount = countRules(type, &_rules);
+        for (Count& c : _counts)
+            c = Count();
+        if (type == Obj::Polyline || type == Obj::LightPolyline)
+            _out.lightPolylines.push_back(type == Obj::LightPolyline);
+        if (isRead(type) && type != Obj::Vertex)
+            _ordinal = _ordinals[kindOf(type)]++;
+    }
+
+    // Every count becomes the number of items that follow it, so that
+    // dxflib makes room for exactly those and hands all of them over.
+    void mendCounts(DXFObjectFacts* facts)
+    {
+        for (int i = 0; i < _ruleCount; ++i) {
+            const Count& c = _counts[i];
+            if (facts && i < 3) {
+                facts->announced[i] = c.codes ? c.announced : DXFObjectFacts::notGiven;
+                facts->found[i] = c.items;
+            }
+            if (c.codes == 1 && c.itemsBefore == 0) {
+                // Any other text ("12F", "+3") is written as the number.
+                if (c.text != QByteArray::number(c.items))
+                    edits.push_back({c.valueLine, false, QByteArray::number(c.items)});
+                continue;
+            }
+            // No count (dxflib would keep the last entity's), several, or
+            // items before it: one count in front, the others made comments.
+            edits.push_back(
+                {_typeLine, true, QByteArray::number(_rules[i].code) + '\n' + QByteArray::number(c.items) + '\n'});
+            for (long long l : c.codeLines)
+                edits.push_back({l, false, QByteArrayLiteral("999")});
+        }
+    }
+
+    void endObject(Obj following)
+    {
+        if (_type != Obj::Other) {
+            DXFObjectFacts facts = _bad;
+            facts.ordinal = _ordinal;
+            facts.line = _typeLine + 1;
+            mendCounts(&facts);
+            if (_type == Obj::Polyline) {
+                _pending = facts;
+                _hasPending = true;
+            } else if (_type == Obj::Vertex) {
+                if (_hasPending && _pending.badLine == 0 && facts.badLine) {
+                    _pending.badLine = facts.badLine;
+                    _pending.badText = facts.badText;
+                }
+            } else if (isRead(_type)) {
+                keep(kindOf(_type), facts);
+            }
+        }
+        if (_hasPending && following != Obj::Vertex) {
+            _pending.noSequenceEnd = following != Obj::SequenceEnd;
+            keep(DXFByteCheck::Polyline, _pending);
+            _hasPending = false;
+        }
+        _type = Obj::Other;
+        _ruleCount = 0;
+    }
+
+    void keep(DXFByteCheck::Kind kind, const DXFObjectFacts& f)
+    {
+        if (f.badLine || f.noSequenceEnd || f.countsDisagree(0) || f.countsDisagree(1) || f.countsDisagree(2))
+            _out.facts[kind].push_back(f);
+    }
+
+    DXFByteCheck& _out;
+    const long long _groups;
+    long long _announcedTotal = 0;
+    Obj _type = Obj::Other;
+    long long _typeLine = 0;
+    long long _ordinal = 0;
+    long long _ordinals[DXFByteCheck::KindCount] = {};
+    DXFObjectFacts _bad;
+    const CountRule* _rules = nullptr;
+    int _ruleCount = 0;
+    Count _counts[3];
+    DXFObjectFacts _pending;
+    bool _hasPending = false;
+};
+
+// The file for dxflib: the edits made, every line ended by a line feed
+// (one alone or after its carriage return), up to the end-of-file mark.
+QByteArray rewrite(const char* begin, const char* end, std::vector<Edit> edits, long long lastLine)
+{
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+        return a.line != b.line ? a.line < b.line : (!a.insertAfter && b.insertAfter);
+    });
+    QByteArray out;
+    out.reserve(qsizetype(end - begin) + qsizetype(edits.size()) * 8);
+    Lines lines(begin, end);
+    const char *b = nullptr, *e = nullptr;
+    bool ended = false;
+    auto edit = edits.cbegin();
+    for (long long index = 0; index <= lastLine && lines.next(&b, &e, &ended); ++index) {
+        bool replaced = false;
+        for (; edit != edits.cend() && edit->line == index && !edit->insertAfter; ++edit) {
+            out += edit->text;
+            replaced = true;
+        }
+        if (!replaced)
+            out.append(b, e - b);
+        // A carriage return alone becomes a line feed; the end mark's line
+        // is ended too.
+        if (ended || index == lastLine || (edit != edits.cend() && edit->line == index))
+            out += '\n';
+        for (; edit != edits.cend() && edit->line == index; ++edit)
+            out += edit->text;
+    }
+    return out;
 }
 
 } // namespace
@@ -51,39 +466,75 @@ DXFByteCheck DXFByteCheck::check(const QByteArray& bytes)
         result.line = 1;
         return result;
     }
-    const char* p = bytes.constData();
-    const char* const end = p + bytes.size();
-    // A count larger than the file's number of lines cannot be honest.
-    const long long lines = std::count(p, end, '\n') + 1;
-    QByteArray entity, lastName;
-    long long code = 0;
-    for (long long number = 1; p <= end; ++number) {
-        const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        if (!eol)
-            eol = end;
-        if (eol - p > MaxLineLength) {
+    if (isUtf16(bytes)) {
+        result.fault = Utf16;
+        result.line = 1;
+        return result;
+    }
+    const char* begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    // A UTF-8 byte-order mark is no part of the first group code.
+    const bool bom = bytes.startsWith("\xef\xbb\xbf");
+    if (bom)
+        begin += 3;
+    if (allBlank(begin, end)) {
+        result.fault = Empty;
+        return result;
+    }
+    long long lineCount = 0;
+    {
+        Lines counting(begin, end);
+        const char *b, *e;
+        bool ended;
+        while (counting.next(&b, &e, &ended))
+            ++lineCount;
+    }
+    Lines lines(begin, end);
+    Walk walk(result, lineCount);
+    const char *codeB = nullptr, *codeE = nullptr, *b = nullptr, *e = nullptr;
+    bool ended = false, needsRewrite = bom || lines.loneCr();
+    long long index = 0, lastLine = -1;
+    for (; lines.next(&b, &e, &ended); ++index) {
+        if (e - b > MaxLineLength) {
             result.fault = LongLine;
-            result.line = number;
-            result.length = eol - p;
+            result.line = index + 1;
+            result.length = e - b;
             return result;
         }
-        // Lines pair up as a group code and its value.
-        if (number % 2 == 1) {
-            code = leadingNumber(trimmedLine(p, eol));
-        } else if (code == 0) {
-            entity = trimmedLine(p, eol).toUpper();
-            lastName = entity;
-        } else if (isCounted(entity, code)) {
-            const long long n = leadingNumber(trimmedLine(p, eol));
-            if (n < 0 || n > lines) {
-                result.fault = CountTooLarge;
-                result.line = number;
-                return result;
-            }
+        if (index % 2 == 0) {
+            codeB = b;
+            codeE = e;
+            // Blank lines at the very end are no group.
+            if (stripped(b, e).isEmpty() && allBlank(b, end))
+                break;
+            continue;
         }
-        p = eol + 1;
+        if (!walk.group(index - 1, stripped(codeB, codeE), index, stripped(b, e)))
+            break;
     }
-    result.endsWithEof = lastName == "EOF";
+    // (A last code line without a line end and without its value is no
+    // group for dxflib either.)
+    if (result.fault != None)
+        return result;
+    walk.finish();
+    if (result.endsWithEof) {
+        lastLine = index;
+        // What follows the end mark is not read; blanks are not worth a word.
+        const char* rest = ended ? e + 1 : end;
+        long long line = index + 2;
+        Lines after(rest, end);
+        while (after.next(&b, &e, &ended)) {
+            if (!allBlank(b, e)) {
+                result.afterEofLine = line;
+                break;
+            }
+            ++line;
+        }
+        needsRewrite = needsRewrite || rest != end;
+    }
+    needsRewrite = needsRewrite || !walk.edits.empty();
+    result.readable = needsRewrite ? rewrite(begin, end, std::move(walk.edits), result.endsWithEof ? lastLine : LLONG_MAX)
+                                   : bytes;
     return result;
 }
 

@@ -37,4 +37,19 @@ QString DXFCommon::getMeasurementUnitName(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE
     return _names[unit];
 }
 
+E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE DXFCommon::workspaceUnits(int drawingUnits)
+{
+    switch (drawingUnits) {
+    case 4: return 2;
+    case 5:
+    case 14: return 1;
+    default: return 0;
+    }
+}
+
+double DXFCommon::startScale(int drawingUnits)
+{
+    return drawingUnits == 2 ? 12.0 : drawingUnits == 14 ? 10.0 : 1.0;
+}
+
 } // namespace dxf

@@ -20,6 +20,14 @@ public:
     // "inches", "cm" or "mm"; "Bad Unit" with a warning for a bad unit.
     QString getMeasurementUnitName(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE unit) const;
 
+    // The workspace's unit for a drawing's header unit ("$INSUNITS"):
+    // millimetres and centimetres as they are, decimetres in centimetres,
+    // every other unit (feet, none given) in inches.
+    static E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE workspaceUnits(int drawingUnits);
+    // The scale the workspace starts with for that header unit: feet are
+    // worked in inches (12) and decimetres in centimetres (10); else 1.
+    static double startScale(int drawingUnits);
+
 private:
     DXFCommon();
     double _factors[3][3];

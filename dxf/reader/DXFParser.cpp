@@ -1,6 +1,7 @@
 #include "dxf/reader/DXFParser.h"
 
 #include "dxf/reader/DXFByteCheck.h"
+#include "foundation/io/InputFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -99,7 +100,10 @@ bool DXFPolylineBuilder::addVertex(const DL_VertexData& vertex)
     } else if (v->x != _lastVertex->x || v->y != _lastVertex->y) {
         const DoublePoint from(_lastVertex->x, _lastVertex->y), to(v->x, v->y);
         const double bulge = _lastVertex->bulge;
-        if (bulge == 0.0) {
+        // An arc whose middle lies no farther from its chord than the
+        // import's precision is that chord: its centre would lie out of all
+        // proportion far away.
+        if (!(std::fabs(bulge) * from.distanceTo(to) / 2 > DXFCircularArc::ARC_DELTA)) {
             _polyline->_entityList.append(new DXFLine(from, 0.0, to, 0.0));
         } else {
             DoublePoint centre;
@@ -174,16 +178,52 @@ bool DxfCreator::keep(Placement where, const char* kind)
     return where == Placement::Model || where == Placement::Mirrored;
 }
 
+const DXFObjectFacts* DxfCreator::takeFacts(DXFByteCheck::Kind kind)
+{
+    // Any entity ends a polyline whose end the file does not mark.
+    if (_builder)
+        finishPolyline();
+    const long long ordinal = _ordinals[kind]++;
+    if (!_check)
+        return nullptr;
+    const std::vector<DXFObjectFacts>& facts = _check->facts[kind];
+    size_t& i = _factIndex[kind];
+    while (i < facts.size() && facts[i].ordinal < ordinal)
+        ++i;
+    return i < facts.size() && facts[i].ordinal == ordinal ? &facts[i] : nullptr;
+}
+
+void DxfCreator::refuseBadNumber(DXFEntity* entity, const DXFObjectFacts* facts)
+{
+    if (!facts || !facts->badLine)
+        return;
+    entity->addError(DXF_ERROR_NOT_A_NUMBER);
+    // The text as the file has it, in one short line.
+    QString value = QString::fromLatin1(facts->badText.left(40));
+    for (QChar& c : value)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    _badNumbers.append({entity, tr("line %1 holds \"%2\", which is not a number.\n").arg(facts->badLine).arg(value)});
+}
+
+void DxfCreator::append(DXFEntity* entity, const DXFObjectFacts* facts)
+{
+    refuseBadNumber(entity, facts);
+    _list->append(entity);
+}
+
 void DxfCreator::addLine(const DL_LineData& data)
 {
     _addCallback(QStringLiteral("addLine"), true);
+    const DXFObjectFacts* facts = takeFacts(DXFByteCheck::Line);
     if (keep(placement(false), "LINE"))
-        _list->append(new DXFLine(data));
+        append(new DXFLine(data), facts);
 }
 
 void DxfCreator::addArc(const DL_ArcData& data)
 {
     _addCallback(QStringLiteral("addArc"), true);
+    const DXFObjectFacts* facts = takeFacts(DXFByteCheck::Arc);
     const Placement where = placement(true);
     if (!keep(where, "ARC"))
         return;
@@ -195,23 +235,30 @@ void DxfCreator::addArc(const DL_ArcData& data)
         arc.angle1 = 180.0 - data.angle2;
         arc.angle2 = 180.0 - data.angle1;
     }
-    _list->append(new DXFCircularArc(arc));
+    append(new DXFCircularArc(arc), facts);
 }
 
 void DxfCreator::addCircle(const DL_CircleData& data)
 {
     _addCallback(QStringLiteral("addEllipse"), true);
+    const DXFObjectFacts* facts = takeFacts(DXFByteCheck::Circle);
     const Placement where = placement(true);
     if (!keep(where, "CIRCLE"))
         return;
     const double cx = where == Placement::Mirrored ? -data.cx : data.cx;
     const DL_EllipseData e(cx, data.cy, data.cz, cx + data.radius, data.cy, data.cz, 1.0, 0.0, 6.283185307179586);
-    _list->append(new DXFEllipse(e));
+    auto* circle = new DXFEllipse(e);
+    // A negative radius would put the axis point on the other side, which
+    // the ellipse cannot tell from a positive one.
+    if (!(data.radius > 0) && !(facts && facts->badLine))
+        circle->addError(DXF_ERROR_RADIUS);
+    append(circle, facts);
 }
 
 void DxfCreator::addEllipse(const DL_EllipseData& data)
 {
     _addCallback(QStringLiteral("addEllipse"), true);
+    const DXFObjectFacts* facts = takeFacts(DXFByteCheck::Ellipse);
     if (!keep(placement(false), "ELLIPSE"))
         return;
     // The entity keeps an absolute major-axis end: the one opposite the
@@ -220,16 +267,21 @@ void DxfCreator::addEllipse(const DL_EllipseData& data)
     e.mx = data.cx - data.mx;
     e.my = data.cy - data.my;
     e.mz = data.cz - data.mz;
-    _list->append(new DXFEllipse(e));
+    append(new DXFEllipse(e), facts);
 }
 
 void DxfCreator::addPolyline(const DL_PolylineData& data)
 {
     _addCallback(QStringLiteral("addPolyline"), true);
-    if (_builder)
-        finishPolyline(false);
-    const int count = data.number == 0 ? -1 : int(std::min<unsigned>(data.number, unsigned(INT_MAX)));
+    const DXFObjectFacts* facts = takeFacts(DXFByteCheck::Polyline);
+    // dxflib announces an old-style polyline with the count of the last
+    // light one: only a light polyline's count is its own.
+    const std::vector<bool>* light = _check ? &_check->lightPolylines : nullptr;
+    const bool own = !light || (_polylineIndex < light->size() && (*light)[_polylineIndex]);
+    ++_polylineIndex;
+    const int count = !own || data.number == 0 ? -1 : int(std::min<unsigned>(data.number, unsigned(INT_MAX)));
     _builder = std::make_unique<DXFPolylineBuilder>(count, (data.flags & 1) != 0);
+    _builder->_facts = facts;
     // 3D polylines and meshes (flags 8, 16, 64) lie in the drawing's own
     // coordinates; 2D ones in their extrusion's plane.
     const Placement where = placement((data.flags & (8 | 16 | 64)) == 0);
@@ -250,38 +302,77 @@ void DxfCreator::addVertex(const DL_VertexData& data)
         vertex.bulge = -vertex.bulge;
     }
     if (_builder->addVertex(vertex))
-        finishPolyline(true);
+        finishPolyline();
+}
+
+void DxfCreator::endEntity()
+{
+    _addCallback(QStringLiteral("endEntity"), false);
+    // dxflib ends a light polyline's vertices, and an old-style polyline's
+    // run of vertices, here.
+    if (_builder)
+        finishPolyline();
 }
 
 void DxfCreator::endSequence()
 {
     if (_builder)
-        finishPolyline(true);
+        finishPolyline();
 }
 
-void DxfCreator::finishPolyline(bool close)
+void DxfCreator::finishReading()
+{
+    if (_builder)
+        finishPolyline();
+}
+
+void DxfCreator::finishPolyline()
 {
     DXFPolylineBuilder& b = *_builder;
-    if (close && b._closed && b._lastVertex
+    const int read = b._numVerticesRead;
+    if (b._closed && b._lastVertex
         && (b._lastVertex->x != b._firstVertex->x || b._lastVertex->y != b._firstVertex->y))
         b.addVertex(*b._firstVertex);
-    if (b._skip)
-        b._polyline.reset();
-    else if (!b._polyline->_entityList.isEmpty())
-        _list->append(b._polyline.release());
-    else
-        qWarning("Empty Polyline");
+    std::unique_ptr<DXFPolyline> polyline = std::move(b._polyline);
+    const DXFObjectFacts* facts = b._facts;
+    const bool skip = b._skip;
     _builder.reset();
+    if (skip)
+        return;
+    // A polyline without segments is refused by name: too few vertices,
+    // or all of them at one place.
+    if (polyline->_entityList.isEmpty())
+        polyline->addError(read <= 1 ? DXF_ERROR_TOO_FEW_VERTICES : DXF_ERROR_SAME_VERTICES);
+    if (facts && facts->countsDisagree(0))
+        _notes.append({polyline.get(),
+                       DXFErrorList::catalogue().at(DXF_ERROR_VERTEX_COUNT)._text.trimmed()
+                           + tr(" It gives %1 and has %2; the %2 it has are imported.\n")
+                                 .arg(facts->announced[0])
+                                 .arg(facts->found[0])});
+    if (facts && facts->noSequenceEnd)
+        _notes.append({polyline.get(), tr("its vertices end without their end mark (SEQEND); the %1 read are "
+                                          "imported.\n")
+                                           .arg(read)});
+    append(polyline.release(), facts);
 }
 
 void DxfCreator::addSpline(const DL_SplineData& data)
 {
     _addCallback(QStringLiteral("addSpline"), true);
+    const DXFObjectFacts* facts = takeFacts(DXFByteCheck::Spline);
     _spline = nullptr;
     if (!keep(placement(false), "SPLINE"))
         return;
+    // dxflib is given counts of what the file holds; the spline keeps the
+    // counts the file announces, so that its checks name a disagreement.
     _spline = new DXFSpline(data);
-    _list->append(_spline);
+    auto announced = [&](int i, int* count) {
+        if (facts && facts->announced[i] != DXFObjectFacts::notGiven)
+            *count = int(std::clamp<long long>(facts->announced[i], INT_MIN, INT_MAX));
+    };
+    announced(0, &_spline->_numKnots);
+    announced(1, &_spline->_numControlPoints);
+    append(_spline, facts);
 }
 
 void DxfCreator::addFitPoint(const DL_FitPointData&)
@@ -369,6 +460,27 @@ QString DxfCreator::leftOutLines() const
     if (_truncated)
         text += tr("The file ends before its end-of-file mark: it may have been cut off, and whatever followed "
                    "the cut is missing.\n");
+    if (_afterEofLine)
+        text += tr("The file goes on after its end-of-file mark, from line %1: what follows the mark was not "
+                   "imported.\n")
+                    .arg(_afterEofLine);
+    return text;
+}
+
+QString DxfCreator::entityNotes() const
+{
+    QString text;
+    for (const Note& n : _notes)
+        if (n.entity->_valid)
+            text += n.entity->_name + QStringLiteral(": ") + n.text;
+    return text;
+}
+
+QString DxfCreator::badNumberLines() const
+{
+    QString text;
+    for (const Note& n : _badNumbers)
+        text += n.entity->_name + QStringLiteral(": ") + n.text;
     return text;
 }
 
@@ -428,6 +540,23 @@ QString DXFParser::byteFaultText(const DXFByteCheck& check) const
                   "hold.\n")
             .arg(_fileName)
             .arg(check.line);
+    case DXFByteCheck::Utf16:
+        return tr("The DXF file '%1' is a UTF-16 text file, which cannot be imported. Save the drawing as a "
+                  "DXF file in UTF-8 or ANSI text and import that.\n")
+            .arg(_fileName);
+    case DXFByteCheck::Empty:
+        return tr("The DXF file '%1' is empty: it holds no drawing.\n").arg(_fileName);
+    case DXFByteCheck::BadGroupCode: {
+        QString code = QString::fromLatin1(check.text.left(40));
+        for (QChar& c : code)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                c = QLatin1Char('?');
+        return tr("The DXF file '%1' cannot be imported: line %2 should hold a group code (a whole number) but "
+                  "holds \"%3\".\n")
+            .arg(_fileName)
+            .arg(check.line)
+            .arg(code);
+    }
     case DXFByteCheck::None: break;
     }
     return QString();
@@ -518,44 +647,49 @@ E_DXF_IMPORT_ERROR DXFParser::import(const QString& fileName, DXFEntityList* lis
     }
     _fileName = fileName;
     _creator = std::make_unique<DxfCreator>(_list, &_units);
-    bool read = false;
-    DXFByteCheck check;
-    {
-        // The file is read here and handed to dxflib as a stream: dxflib's
-        // own file reading never ends on a folder or a device, so only a
-        // regular file is read at all.
-        QFile file(fileName);
-        if (QFileInfo(fileName).isFile() && file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            if (file.error() == QFileDevice::NoError) {
-                check = DXFByteCheck::check(bytes);
-                read = check.fault == DXFByteCheck::None && readDrawing(bytes, progress);
-            }
-        }
+    // Only a regular file is read: a pipe would wait for a writer and a
+    // device might never end.
+    QByteArray bytes;
+    QString reason;
+    if (!readRegularFile(fileName, &bytes, &reason)) {
+        *text = tr("The DXF file '%1' cannot be read: %2.\n").arg(_fileName, reason);
+        _creator.reset();
+        return E_DXF_IMPORT_ERROR_FAILED;
     }
+    const DXFByteCheck check = DXFByteCheck::check(bytes);
+    bytes = QByteArray();
+    _creator->setFacts(&check);
+    const bool read = check.fault == DXFByteCheck::None && readDrawing(check.readable, progress);
     if (!read) {
         if (_cancelled)
             *text = tr("The import of the DXF file '%1' was cancelled.\n").arg(_fileName);
         else
             *text = check.fault != DXFByteCheck::None ? byteFaultText(check) : internalError();
+        _list->deleteEntities();
         _creator.reset();
         return E_DXF_IMPORT_ERROR_FAILED;
     }
+    _creator->finishReading();
+    _creator->setFacts(nullptr);
     _creator->setTruncated(!check.endsWithEof);
+    _creator->setAfterEofLine(check.afterEofLine);
     _list->numberEntities();
     QString partialText;
     _creator->partialImport(&partialText);
     partialText += noteLines();
-    const bool partial = !partialText.isEmpty();
-    *text += partialText;
+    const QString unit = unitLine();
     if (_list->isEmpty()) {
-        text->prepend(tr("After excluding unsupported entities, there are no entities left to import.\n"));
+        *text = tr("After excluding unsupported entities, there are no entities left to import.\n") + partialText
+            + unit;
         return E_DXF_IMPORT_ERROR_NO_ENTITIES_AFTER_PARTIAL_IMPORT;
     }
     QString validation;
     const bool invalid = !validate(&validation);
-    if (invalid)
-        *text += validation;
+    const bool partial = !partialText.isEmpty();
+    // Remarks leave nothing out: entities kept whole although the file
+    // disagrees with them (a vertex count, a missing end mark), and a unit
+    // read as inches.
+    *text = partialText + (invalid ? validation : QString()) + _creator->entityNotes() + unit;
     removeInvalidEntities();
     if (_list->isEmpty()) {
         text->prepend(tr("After removing invalid entities, there are no entities left to import.\n"));
@@ -574,6 +708,7 @@ E_DXF_IMPORT_ERROR DXFParser::import(const QString& fileName, DXFEntityList* lis
         text->prepend(tr("Invalid entities were found in this file, and were not imported.\n"));
         return E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND;
     }
+    // Nothing was left out; the text holds the remarks, if any.
     return E_DXF_IMPORT_ERROR_NONE;
 }
 
@@ -589,10 +724,15 @@ QString DXFParser::noteLines() const
             text += tr("%1 is given by fit points only, which cannot be imported.\n").arg(e->_name);
         }
     }
-    if (!workspaceUnit(_units))
-        text += tr("The drawing's unit, %1, is not one of the workspace's units: its numbers are read as inches.\n")
-                    .arg(getDXFMeasurementUnitsStr(_units));
     return text;
+}
+
+QString DXFParser::unitLine() const
+{
+    if (workspaceUnit(_units))
+        return QString();
+    return tr("The drawing's unit, %1, is not one of the workspace's units: its numbers are read as inches.\n")
+        .arg(getDXFMeasurementUnitsStr(_units));
 }
 
 bool DXFParser::validate(QString* text)
@@ -601,11 +741,16 @@ bool DXFParser::validate(QString* text)
     QStringList invalid;
     if (_list)
         for (DXFEntity* e : *_list) {
-            e->validateEntityData();
-            // One bad segment (a bulge too large for any board) takes its
-            // whole polyline out.
-            if (auto* polyline = dynamic_cast<DXFPolyline*>(e))
-                polyline->takeMemberErrors();
+            // An entity refused while it was read (a value that is not a
+            // number, a radius below 0) is not checked further: its other
+            // values say nothing.
+            if (e->_valid) {
+                e->validateEntityData();
+                // One bad segment (a bulge too large for any board) takes
+                // its whole polyline out.
+                if (auto* polyline = dynamic_cast<DXFPolyline*>(e))
+                    polyline->takeMemberErrors();
+            }
             valid = valid && e->_valid;
             if (!e->_valid)
                 invalid << e->_name;
@@ -615,6 +760,7 @@ bool DXFParser::validate(QString* text)
         return true;
     }
     *text = tr("The following errors were found.\n") + getErrorStr()
+        + (_creator ? _creator->badNumberLines() : QString())
         + tr("Not imported: %1.\n").arg(invalid.join(QLatin1String(", ")));
     return false;
 }

@@ -3,6 +3,7 @@
 // screen orientation (y down, smallest x and y at 0), with one result code
 // and one text for the user saying how much of the drawing was taken over.
 #include "dxf/entity/DXFEntity.h"
+#include "dxf/reader/DXFByteCheck.h"
 #include "foundation/runtime/AppHooks.h"
 
 #include <QMap>
@@ -16,8 +17,6 @@
 class QTextStream;
 
 namespace dxf {
-
-struct DXFByteCheck;
 
 enum E_DXF_IMPORT_ERROR : int {
     E_DXF_IMPORT_ERROR_NONE = 0,
@@ -39,7 +38,8 @@ typedef int E_DXF_MEASUREMENT_UNITS;
 inline constexpr int DXF_UNKNOWN_UNITS = 21;
 
 // Builds one polyline from its vertices: lines between vertices, arcs where
-// a vertex has a bulge.
+// a vertex has a bulge (a bulge too slight for the drawing's precision
+// makes a line).
 class DXFPolylineBuilder
 {
 public:
@@ -56,6 +56,8 @@ public:
     bool _skip = false;
     // Its plane's normal points down: x is mirrored and bulges turn.
     bool _mirrored = false;
+    // What the file says about it beyond its vertices (may be null).
+    const DXFObjectFacts* _facts = nullptr;
     std::unique_ptr<DXFPolyline> _polyline;
     std::unique_ptr<DL_VertexData> _firstVertex;
     std::unique_ptr<DL_VertexData> _lastVertex;
@@ -131,7 +133,7 @@ public:
     void linkImage(const DL_ImageDefData&) override { _addCallback(QStringLiteral("linkImage"), false); }
     void addHatchLoop(const DL_HatchLoopData&) override { _addCallback(QStringLiteral("addHatchLoop"), false); }
     void addHatchEdge(const DL_HatchEdgeData&) override { _addCallback(QStringLiteral("addHatchEdge"), false); }
-    void endEntity() override { _addCallback(QStringLiteral("endEntity"), false); }
+    void endEntity() override;
     void addComment(const std::string&) override { _addCallback(QStringLiteral("addComment"), false); }
     void setVariableVector(const std::string&, double, double, double, int) override
     {
@@ -148,14 +150,27 @@ public:
     }
     void endSequence() override;
 
+    // What the file says about its entities beyond the values dxflib reads
+    // (the pre-read walk's facts); without it every entity is taken as read.
+    void setFacts(const DXFByteCheck* check) { _check = check; }
+    // Ends a polyline still in progress when the reading stops.
+    void finishReading();
+
     void _addCallback(const QString& name, bool implemented);
     // The report of unsupported content; false when there is nothing to say.
     // After the lines of unsupported kinds it names what was read but left
     // out: entities in paper space or off the drawing's plane, block
     // references, and the end of a file that was cut off.
     bool partialImport(QString* text) const;
-    // The file lacks its end-of-file mark.
+    // The file lacks its end-of-file mark; or it goes on after it, from
+    // that line.
     void setTruncated(bool truncated) { _truncated = truncated; }
+    void setAfterEofLine(long long line) { _afterEofLine = line; }
+    // Lines naming the entities whose file disagrees with what was read and
+    // kept (a vertex count, a missing end mark), for those still valid.
+    QString entityNotes() const;
+    // Lines naming the entities refused for a value that is not a number.
+    QString badNumberLines() const;
     // Splines that came with fit points but no control points.
     bool hasFitPointsOnly(const DXFEntity* e) const;
     void _dump(QTextStream* out) const;
@@ -164,9 +179,15 @@ public:
     const QMap<QString, unsigned int>& unimplementedCalls() const { return _unimplemented; }
 
 private:
-    // Hands the polyline in progress to the list (closing it first when
-    // close is set) and ends the builder.
-    void finishPolyline(bool close);
+    // Hands the polyline in progress to the list (closing it first when its
+    // flag says closed) and ends the builder.
+    void finishPolyline();
+    // The facts of the next entity of the kind, or null.
+    const DXFObjectFacts* takeFacts(DXFByteCheck::Kind kind);
+    // An entity with a value that is not a number is refused by name.
+    void refuseBadNumber(DXFEntity* entity, const DXFObjectFacts* facts);
+    // Appends the entity, refused when a value was not a number.
+    void append(DXFEntity* entity, const DXFObjectFacts* facts);
     // Where the entity of the current callback lies, from its attributes,
     // its extrusion and the block being defined.
     enum class Placement { Model, Mirrored, PaperSpace, OffPlane };
@@ -184,6 +205,20 @@ private:
     std::unique_ptr<DXFPolylineBuilder> _builder;
     QString _block;
     bool _truncated = false;
+    long long _afterEofLine = 0;
+    const DXFByteCheck* _check = nullptr;
+    long long _ordinals[DXFByteCheck::KindCount] = {};
+    size_t _factIndex[DXFByteCheck::KindCount] = {};
+    size_t _polylineIndex = 0;
+    // Entities kept although the file disagrees, and entities refused for a
+    // value, with what to say.
+    struct Note
+    {
+        const DXFEntity* entity;
+        QString text;
+    };
+    QList<Note> _notes;
+    QList<Note> _badNumbers;
     // Entities read but left out, by kind.
     QMap<QString, int> _paperSpace;
     QMap<QString, int> _offPlane;
@@ -198,6 +233,9 @@ public:
     DXFParser(const DXFParser&) = delete;
     DXFParser& operator=(const DXFParser&) = delete;
 
+    // The text tells what was left out (result codes 6 to 10), then
+    // remarks that leave nothing out; with result 0 it holds only the
+    // remarks, and is empty when there are none.
     // With a progress reporter, the reading reports how far it got (in
     // thousandths of the file) and stops when the reporter is cancelled:
     // the result is then E_DXF_IMPORT_ERROR_FAILED and cancelled() is true.
@@ -221,9 +259,11 @@ private:
     // The user text for bytes that dxflib is not given.
     QString byteFaultText(const DXFByteCheck& check) const;
     // Lines naming what the import takes over differently from the file:
-    // partial ellipses made whole, splines given by fit points only, and
-    // a unit the workspace reads as inches.
+    // partial ellipses made whole, splines given by fit points only.
     QString noteLines() const;
+    // A line for a unit the workspace reads as inches (nothing is left out
+    // for it).
+    QString unitLine() const;
 
     DXFEntityList* _list = nullptr;
     int _units = DXF_UNKNOWN_UNITS;

@@ -42,6 +42,24 @@ void DXFImportList::initialize(DXFModel* model)
 {
     _model = model;
     _rows->setWorkspace(model);
+    connectWorkspace(model);
+}
+
+void DXFImportList::initialize(DXFModel* model, DXFImportListModel::PreparedRows rows)
+{
+    _model = model;
+    _rows->setWorkspace(model, std::move(rows));
+    connectWorkspace(model);
+    // Each container opens on the rows it shows; its others come as they
+    // are scrolled to.
+    for (DXFModelItem* c : _rows->containers())
+        if (const QModelIndex i = _rows->indexOf(c); i.isValid())
+            expand(i);
+    selectionFromItems();
+}
+
+void DXFImportList::connectWorkspace(DXFModel* model)
+{
     connect(this, &QWidget::customContextMenuRequested, this, &DXFImportList::importListContextMenuRequested,
             Qt::UniqueConnection);
     connect(model, &DXFModel::created, this, &DXFImportList::created);
@@ -67,7 +85,7 @@ void DXFImportList::clear()
 QModelIndex DXFImportList::indexOf(DXFModelItem* item) const
 {
     _rows->syncPending();
-    return _rows->indexOf(item);
+    return _rows->reveal(item);
 }
 
 DXFModelItem* DXFImportList::itemAt(const QModelIndex& index) const
@@ -167,12 +185,20 @@ void DXFImportList::selectRowsOfSelectedItems(const QModelIndex& parent, int fir
 {
     if (_bulk)
         return;
+    // Ranges of consecutive selected rows (a whole step of a drawing is
+    // one range).
     QItemSelection selection;
-    for (int row = first; row <= last; ++row) {
-        const QModelIndex i = _rows->index(row, 0, parent);
+    int from = -1;
+    for (int row = first; row <= last + 1; ++row) {
+        const QModelIndex i = row <= last ? _rows->index(row, 0, parent) : QModelIndex();
         DXFModelItem* item = _rows->itemAt(i);
-        if (item && item->_selected && (i.flags() & Qt::ItemIsSelectable))
-            selection.select(i, i);
+        const bool on = item && item->_selected && (i.flags() & Qt::ItemIsSelectable);
+        if (on && from < 0)
+            from = row;
+        if (!on && from >= 0) {
+            selection.select(_rows->index(from, 0, parent), _rows->index(row - 1, 0, parent));
+            from = -1;
+        }
     }
     if (selection.isEmpty())
         return;
@@ -228,6 +254,33 @@ void DXFImportList::reopenRows()
     _openRows.clear();
     if (!_bulk)
         selectionFromItems();
+}
+
+// ---- rows shown as they come into sight ----
+
+void DXFImportList::fetchRowsInSight()
+{
+    for (DXFModelItem* c : _rows->partlyShown()) {
+        const QModelIndex container = _rows->indexOf(c);
+        if (!container.isValid() || !isExpanded(container))
+            continue;
+        const int shown = _rows->rowCount(container);
+        const QRect last = visualRect(_rows->index(shown - 1, 0, container));
+        if (shown == 0 || (last.isValid() && last.top() <= viewport()->height()))
+            _rows->showMore(container);
+    }
+}
+
+void DXFImportList::verticalScrollbarValueChanged(int value)
+{
+    QTreeView::verticalScrollbarValueChanged(value);
+    fetchRowsInSight();
+}
+
+void DXFImportList::resizeEvent(QResizeEvent* e)
+{
+    QTreeView::resizeEvent(e);
+    fetchRowsInSight();
 }
 
 // ---- menus, keys, drags ----

@@ -9,6 +9,8 @@
 //
 // The rows are read from the workspace by DXFImportListModel, so that a
 // drawing of a million shapes opens without a widget row per shape.
+#include "dxf/ui/DXFImportListModel.h"
+
 #include <QItemSelection>
 #include <QTreeView>
 
@@ -16,7 +18,6 @@ class QMimeData;
 
 namespace dxf {
 
-class DXFImportListModel;
 class DXFModel;
 class DXFModelItem;
 
@@ -27,12 +28,15 @@ public:
     explicit DXFImportList(QWidget* parent = nullptr, const char* name = nullptr);
 
     void initialize(DXFModel* model);
+    // Shows the workspace with its rows as prepared (see
+    // DXFImportListModel::prepareRows), every container open.
+    void initialize(DXFModel* model, DXFImportListModel::PreparedRows rows);
     // Shows no workspace any more (one given up before it was shown).
     void clear();
     DXFModel* model() const { return _model; }
     DXFImportListModel* rows() const { return _rows; }
-    // The item's row (after the rows caught up with the workspace); invalid
-    // when the item has none.
+    // The item's row (after the rows caught up with the workspace, and
+    // with the rows up to it shown); invalid when the item has none.
     QModelIndex indexOf(DXFModelItem* item) const;
     DXFModelItem* itemAt(const QModelIndex& index) const;
     bool isRowSelected(DXFModelItem* item) const;
@@ -65,6 +69,8 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void verticalScrollbarValueChanged(int value) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
@@ -77,6 +83,10 @@ private:
     void selectionFromItems();
     void keepOpenRows();
     void reopenRows();
+    // Open containers that show only part of their rows show more once
+    // their last shown row comes into sight.
+    void fetchRowsInSight();
+    void connectWorkspace(DXFModel* model);
 
     DXFModel* _model = nullptr;
     DXFImportListModel* _rows = nullptr;

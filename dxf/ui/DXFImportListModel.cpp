@@ -72,36 +72,96 @@ void DXFImportListModel::setWorkspace(DXFModel* model)
             disconnect(node->container, nullptr, this, nullptr);
     _nodes.clear();
     _top.rows.clear();
+    _top.shown = 0;
     _top.dirty = false;
     _adding = false;
     _model = model;
     endResetModel();
 }
 
+DXFImportListModel::PreparedRows DXFImportListModel::prepareRows(const DXFModel* model, Qt::SortOrder order)
+{
+    PreparedRows prepared;
+    prepared.order = order;
+    prepared.top.push_back(model->_unassignedList);
+    prepared.top.push_back(model->_deletedList);
+    for (DXFBoard* b : model->_boardList)
+        prepared.top.push_back(b);
+    sortItems(prepared.top, model, order, true);
+    for (DXFModelItem* top : prepared.top)
+        prepared.containers.emplace_back(static_cast<DXFContainer*>(top), nullptr);
+    for (size_t i = 0; i < prepared.containers.size(); ++i) {
+        DXFContainer* container = prepared.containers[i].first;
+        const auto& children = container->children();
+        std::vector<DXFModelItem*> rows(children.begin(), children.end());
+        sortItems(rows, model, order, false);
+        for (DXFModelItem* child : rows)
+            if (auto* c = qobject_cast<DXFContainer*>(child))
+                prepared.containers.emplace_back(c, container);
+        prepared.children[container] = std::move(rows);
+    }
+    return prepared;
+}
+
+void DXFImportListModel::setWorkspace(DXFModel* model, PreparedRows prepared)
+{
+    RowChange changing(this);
+    emit rowsAboutToBeRebuilt();
+    beginResetModel();
+    for (auto& [item, node] : _nodes)
+        disconnect(node->container, nullptr, this, nullptr);
+    _nodes.clear();
+    _model = model;
+    _order = prepared.order;
+    _adding = false;
+    _top.dirty = false;
+    _top.rows = std::move(prepared.top);
+    _top.shown = _top.rows.size();
+    for (auto [container, above] : prepared.containers) {
+        Node* node = makeNode(container, above ? nodeOf(above) : &_top);
+        node->rows = std::move(prepared.children[container]);
+        node->shown = std::min(node->rows.size(), fetchStep);
+    }
+    endResetModel();
+    emit rowsRebuilt();
+}
+
 // ---- order ----
 
-bool DXFImportListModel::less(const Node* node, const DXFModelItem* a, const DXFModelItem* b) const
+bool DXFImportListModel::less(const DXFModel* model, Qt::SortOrder order, bool top, const DXFModelItem* a,
+                              const DXFModelItem* b)
 {
     if (a == b)
         return false;
-    if (node == &_top && _model) {
+    if (top && model) {
         // The deleted list stays last in either direction.
-        if (a == _model->_deletedList)
+        if (a == model->_deletedList)
             return false;
-        if (b == _model->_deletedList)
+        if (b == model->_deletedList)
             return true;
     }
     if (a->_name != b->_name)
-        return _order == Qt::AscendingOrder ? a->_name < b->_name : b->_name < a->_name;
+        return order == Qt::AscendingOrder ? a->_name < b->_name : b->_name < a->_name;
     return std::less<const DXFModelItem*>()(a, b);
+}
+
+bool DXFImportListModel::less(const Node* node, const DXFModelItem* a, const DXFModelItem* b) const
+{
+    return less(_model, _order, node == &_top, a, b);
 }
 
 void DXFImportListModel::sortRows(Node* node)
 {
-    if (node == &_top || node->rows.size() < 4096) {
-        std::sort(node->rows.begin(), node->rows.end(),
-                  [&](const DXFModelItem* a, const DXFModelItem* b) { return less(node, a, b); });
-        childRowsMoved(node);
+    sortItems(node->rows, _model, _order, node == &_top);
+    childRowsMoved(node);
+}
+
+void DXFImportListModel::sortItems(std::vector<DXFModelItem*>& rows, const DXFModel* model, Qt::SortOrder order,
+                                   bool top)
+{
+    if (top || rows.size() < 4096) {
+        std::sort(rows.begin(), rows.end(),
+                  [&](const DXFModelItem* a, const DXFModelItem* b) { return less(model, order, top, a, b); });
         return;
     }
     // A whole drawing in one container: the names are gathered beside
@@ -112,14 +172,14 @@ void DXFImportListModel::sortRows(Node* node)
         QStringView name;
         DXFModelItem* item;
     };
-    const bool ascending = _order == Qt::AscendingOrder;
+    const bool ascending = order == Qt::AscendingOrder;
     auto keyLess = [ascending](const Key& a, const Key& b) {
         const int c = ascending ? a.name.compare(b.name) : b.name.compare(a.name);
         return c != 0 ? c < 0 : std::less<const DXFModelItem*>()(a.item, b.item);
     };
     std::vector<Key> keys;
-    keys.reserve(node->rows.size());
-    for (DXFModelItem* item : node->rows)
+    keys.reserve(rows.size());
+    for (DXFModelItem* item : rows)
         keys.push_back({QStringView(item->_name), item});
     const size_t parts = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
     std::vector<size_t> bounds;
@@ -136,8 +196,47 @@ void DXFImportListModel::sortRows(Node* node)
     for (size_t i = 1; i < parts; ++i)
         std::inplace_merge(keys.begin(), keys.begin() + bounds[i], keys.begin() + bounds[i + 1], keyLess);
     for (size_t i = 0; i < keys.size(); ++i)
-        node->rows[i] = keys[i].item;
-    childRowsMoved(node);
+        rows[i] = keys[i].item;
+}
+
+bool DXFImportListModel::exposed(const Node* node) const
+{
+    for (const Node* n = node; n != &_top; n = n->parent) {
+        if (!n->parent)
+            return false;
+        const int r = nodeRow(n);
+        if (r < 0 || size_t(r) >= n->parent->shown)
+            return false;
+    }
+    return true;
+}
+
+void DXFImportListModel::showRows(Node* node, size_t count)
+{
+    count = std::min(count, node->rows.size());
+    if (count <= node->shown)
+        return;
+    const int first = int(node->shown), last = int(count) - 1;
+    if (!exposed(node)) {
+        node->shown = count;
+        return;
+    }
+    RowChange changing(this);
+    const QModelIndex parent = nodeIndex(node);
+    beginInsertRows(parent, first, last);
+    node->shown = count;
+    endInsertRows();
+    emit rowsNeedSelection(parent, first, last);
+}
+
+template <typename Change> void DXFImportListModel::rebuildWith(Change change)
+{
+    RowChange changing(this);
+    emit rowsAboutToBeRebuilt();
+    beginResetModel();
+    change();
+    endResetModel();
+    emit rowsRebuilt();
 }
 
 int DXFImportListModel::rowOf(const Node* node, const DXFModelItem* item) const
@@ -236,8 +335,19 @@ bool DXFImportListModel::addItem(DXFModelItem* item)
     auto it = std::lower_bound(parent->rows.begin(), parent->rows.end(), item,
                                [&](const DXFModelItem* a, const DXFModelItem* b) { return less(parent, a, b); });
     const int r = int(it - parent->rows.begin());
+    // A row among those shown is told; one beyond them is shown later.
+    const bool shownRow = parent->full() || size_t(r) < parent->shown;
+    if (!shownRow || !exposed(parent)) {
+        parent->rows.insert(it, item);
+        parent->shown += shownRow ? 1 : 0;
+        childRowsMoved(parent);
+        if (container)
+            makeNode(container, parent);
+        return true;
+    }
     beginInsertRows(nodeIndex(parent), r, r);
     parent->rows.insert(it, item);
+    ++parent->shown;
     childRowsMoved(parent);
     if (container)
         makeNode(container, parent);
@@ -273,13 +383,17 @@ void DXFImportListModel::removeItem(DXFModelItem* item)
         dropNode(item);
         return;
     }
-    if (_adding) {
+    const bool shownRow = size_t(r) < parent->shown;
+    if (_adding || !shownRow || !exposed(parent)) {
         parent->rows.erase(parent->rows.begin() + r);
+        parent->shown -= shownRow ? 1 : 0;
+        childRowsMoved(parent);
         dropNode(item);
         return;
     }
     beginRemoveRows(nodeIndex(parent), r, r);
     parent->rows.erase(parent->rows.begin() + r);
+    --parent->shown;
     childRowsMoved(parent);
     dropNode(item);
     endRemoveRows();
@@ -297,8 +411,11 @@ void DXFImportListModel::endAdding()
     emit rowsAboutToBeRebuilt();
     beginResetModel();
     sortRows(&_top);
-    for (auto& [item, node] : _nodes)
+    _top.shown = _top.rows.size();
+    for (auto& [item, node] : _nodes) {
         sortRows(node.get());
+        node->shown = std::min(node->rows.size(), fetchStep);
+    }
     endResetModel();
     emit rowsRebuilt();
 }
@@ -392,14 +509,13 @@ void DXFImportListModel::sync(Node* node)
     }
     const auto goneRuns = runsOf(gone);
     const auto addedRuns = runsOf(added);
-    const QModelIndex parentIndex = nodeIndex(node);
     std::vector<DXFModelItem*> goneItems;
     for (int g : gone)
         goneItems.push_back(node->rows[g]);
-    if (goneRuns.size() + addedRuns.size() > maxRunsTold) {
-        emit rowsAboutToBeRebuilt();
-        beginResetModel();
+    auto replaceRows = [&] {
+        // As many rows as were shown, at least a step; more come in sight.
         node->rows = std::move(merged);
+        node->shown = std::min(node->rows.size(), std::max(node->shown, fetchStep));
         childRowsMoved(node);
         for (DXFModelItem* g : goneItems)
             dropNode(g);
@@ -407,13 +523,24 @@ void DXFImportListModel::sync(Node* node)
             if (auto* container = qobject_cast<DXFContainer*>(c))
                 if (!nodeOf(container))
                     makeNode(container, node)->dirty = true;
-        endResetModel();
-        emit rowsRebuilt();
+    };
+    // Rows the view does not know are changed without a word; a container
+    // that shows only part of its rows, or too many separate runs, is
+    // told by one reset.
+    if (!exposed(node)) {
+        replaceRows();
         return;
     }
+    if (!node->full() || goneRuns.size() + addedRuns.size() > maxRunsTold
+        || (merged.size() > fetchStep && newcomers.size() > fetchStep)) {
+        rebuildWith(replaceRows);
+        return;
+    }
+    const QModelIndex parentIndex = nodeIndex(node);
     for (auto run = goneRuns.rbegin(); run != goneRuns.rend(); ++run) {
         beginRemoveRows(parentIndex, run->first, run->second);
         node->rows.erase(node->rows.begin() + run->first, node->rows.begin() + run->second + 1);
+        node->shown = node->rows.size();
         childRowsMoved(node);
         endRemoveRows();
     }
@@ -422,6 +549,7 @@ void DXFImportListModel::sync(Node* node)
     for (const auto& run : addedRuns) {
         beginInsertRows(parentIndex, run.first, run.second);
         node->rows.insert(node->rows.begin() + run.first, merged.begin() + run.first, merged.begin() + run.second + 1);
+        node->shown = node->rows.size();
         childRowsMoved(node);
         for (int i = run.first; i <= run.second; ++i)
             if (auto* container = qobject_cast<DXFContainer*>(node->rows[i])) {
@@ -446,8 +574,8 @@ void DXFImportListModel::refreshAll()
         node->dirty = true;
     syncPending();
     auto changed = [&](const Node* node) {
-        if (!node->rows.empty())
-            emit dataChanged(index(0, 0, nodeIndex(node)), index(int(node->rows.size()) - 1, 0, nodeIndex(node)));
+        if (node->shown > 0 && exposed(node))
+            emit dataChanged(index(0, 0, nodeIndex(node)), index(int(node->shown) - 1, 0, nodeIndex(node)));
     };
     changed(&_top);
     for (auto& [item, node] : _nodes)
@@ -461,7 +589,7 @@ DXFModelItem* DXFImportListModel::itemAt(const QModelIndex& index) const
     if (!index.isValid() || index.model() != this)
         return nullptr;
     const auto* node = static_cast<const Node*>(index.internalPointer());
-    if (!node || index.row() < 0 || size_t(index.row()) >= node->rows.size())
+    if (!node || index.row() < 0 || size_t(index.row()) >= node->shown)
         return nullptr;
     return node->rows[size_t(index.row())];
 }
@@ -472,7 +600,40 @@ QModelIndex DXFImportListModel::indexOf(const DXFModelItem* item) const
         return QModelIndex();
     const Node* parent = item->_parent ? nodeOf(item->_parent) : &_top;
     const int r = rowOf(parent, item);
-    return r < 0 ? QModelIndex() : createIndex(r, 0, const_cast<Node*>(parent));
+    if (r < 0 || size_t(r) >= parent->shown || !exposed(parent))
+        return QModelIndex();
+    return createIndex(r, 0, const_cast<Node*>(parent));
+}
+
+QModelIndex DXFImportListModel::reveal(const DXFModelItem* item)
+{
+    if (!item)
+        return QModelIndex();
+    Node* parent = item->_parent ? nodeOf(item->_parent) : &_top;
+    const int r = rowOf(parent, item);
+    if (r < 0)
+        return QModelIndex();
+    if (parent != &_top && !reveal(parent->container).isValid())
+        return QModelIndex();
+    // Whole steps, as the view fetches them.
+    showRows(parent, (size_t(r) / fetchStep + 1) * fetchStep);
+    return indexOf(item);
+}
+
+std::vector<DXFModelItem*> DXFImportListModel::partlyShown() const
+{
+    std::vector<DXFModelItem*> out;
+    for (auto& [item, node] : _nodes)
+        if (!node->full())
+            out.push_back(node->container);
+    return out;
+}
+
+void DXFImportListModel::showMore(const QModelIndex& container)
+{
+    Node* node = container.isValid() ? nodeOf(itemAt(container)) : &_top;
+    if (node)
+        showRows(node, node->shown + fetchStep);
 }
 
 size_t DXFImportListModel::rowTotal() const
@@ -489,7 +650,9 @@ QItemSelection DXFImportListModel::selectedItemRows() const
     auto collect = [&](const Node* node) {
         const bool top = node == &_top;
         int first = -1;
-        const int n = int(node->rows.size());
+        if (!exposed(node))
+            return;
+        const int n = int(node->shown);
         for (int i = 0; i <= n; ++i) {
             const DXFModelItem* item = i < n ? node->rows[size_t(i)] : nullptr;
             const bool on = item && item->_selected && (!top || qobject_cast<const DXFBoard*>(item));
@@ -523,7 +686,7 @@ QModelIndex DXFImportListModel::index(int row, int column, const QModelIndex& pa
     if (column != 0 || row < 0)
         return QModelIndex();
     const Node* node = parent.isValid() ? nodeOf(itemAt(parent)) : &_top;
-    if (!node || size_t(row) >= node->rows.size())
+    if (!node || size_t(row) >= node->shown)
         return QModelIndex();
     return createIndex(row, 0, const_cast<Node*>(node));
 }
@@ -540,7 +703,7 @@ int DXFImportListModel::rowCount(const QModelIndex& parent) const
     if (parent.column() > 0)
         return 0;
     const Node* node = parent.isValid() ? nodeOf(itemAt(parent)) : &_top;
-    return node ? int(node->rows.size()) : 0;
+    return node ? int(node->shown) : 0;
 }
 
 int DXFImportListModel::columnCount(const QModelIndex&) const
@@ -576,6 +739,14 @@ bool DXFImportListModel::setData(const QModelIndex& index, const QVariant& value
         node->rows.insert(it, item);
         return true;
     }
+    if (size_t(to) >= node->shown) {
+        // Beyond the rows shown: the view is told by one reset.
+        rebuildWith([&] {
+            node->rows.insert(node->rows.begin() + to, item);
+            childRowsMoved(node);
+        });
+        return true;
+    }
     const QModelIndex parentIndex = nodeIndex(node);
     node->rows.insert(node->rows.begin() + from, item);
     beginMoveRows(parentIndex, from, from, parentIndex, to > from ? to + 1 : to);
@@ -599,6 +770,9 @@ Qt::ItemFlags DXFImportListModel::flags(const QModelIndex& index) const
     if (!item)
         return Qt::ItemIsDropEnabled;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEditable;
+    // The view need not ask a shape for rows below it.
+    if (!qobject_cast<const DXFContainer*>(item))
+        f |= Qt::ItemNeverHasChildren;
     // At the top only boards can be selected, not the two lists.
     if (item->_parent || qobject_cast<const DXFBoard*>(item))
         f |= Qt::ItemIsSelectable;

@@ -26,10 +26,10 @@ void DXFProgress::setCount(int count)
 
 
 bool runWithProgress(QWidget* parent, const QString& caption, const QString& label, const char* name,
-                     const std::function<void(ProgressReporter*)>& job)
+                     const std::function<void(ProgressReporter*)>& job, int showAfterMs)
 {
     const WorkerOutcome outcome = runOnWorker(parent, caption, label, name, job,
-                                              QObject::tr("There is not enough memory for this drawing."));
+                                              QObject::tr("There is not enough memory for this drawing."), showAfterMs);
     if (!outcome.failure.isEmpty())
         QelMessageBox::critical(parent, caption, outcome.failure, QObject::tr("dismiss"));
     return outcome.finished;

@@ -37,6 +37,6 @@ private:
 // (runOnWorker); false when it was cancelled, or when it failed by an
 // exception, which is told in a box with the caption as its title.
 bool runWithProgress(QWidget* parent, const QString& caption, const QString& label, const char* name,
-                     const std::function<void(ProgressReporter*)>& job);
+                     const std::function<void(ProgressReporter*)>& job, int showAfterMs = 300);
 
 } // namespace dxf

@@ -1,12 +1,14 @@
 #include "dxf/ui/DXFWin.h"
 
 #include "dxf/workspace/DXFModel.h"
+#include "foundation/runtime/AppHooks.h"
 #include "foundation/runtime/QelSettings.h"
 #include "views/area/ViewArea.h"
 #include "views/area/ViewCursors.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -55,9 +57,14 @@ DXFWinShape::DXFWinShape(DXFWin* win, DXFModelItem* item)
 {
 }
 
-void DXFWinShape::doUpdate()
+void DXFWinShape::refreshBounds()
 {
     _bounds = _item->getBoundingBox();
+}
+
+void DXFWinShape::doUpdate()
+{
+    refreshBounds();
     _win->setDirty();
 }
 
@@ -224,6 +231,7 @@ DXFWin::~DXFWin()
     for (auto& [item, shape] : _shapes)
         delete shape;
     _shapes.clear();
+    ++_shapesVersion;
 }
 
 double DXFWin::viewScale() const
@@ -276,31 +284,90 @@ void DXFWin::setModel(DXFModel* model)
     connect(model, &DXFModel::updateScale, this, [this](double) { resetZoom(); });
 }
 
+namespace {
+
+// A drawing that follows its item: its box when it moves, and for a board
+// its being made current (the model tells of other items' selection).
+DXFWinShape* followingShape(DXFWin* view, DXFModelItem* item)
+{
+    auto* shape = new DXFWinShape(view, item);
+    QObject::connect(item, &DXFModelItem::update, shape, &DXFWinShape::doUpdate);
+    if (isBoard(item))
+        QObject::connect(item, &DXFModelItem::updateSelection, shape, &DXFWinShape::doUpdateSelection);
+    shape->refreshBounds();
+    return shape;
+}
+
+} // namespace
+
 void DXFWin::created(DXFModelItem* item)
 {
     if (!item || !(isBoard(item) || qobject_cast<DXFShape*>(item)))
         return;
+    ++_shapesVersion;
     auto it = _shapes.find(item);
     if (it != _shapes.end()) {
         delete it->second;
         _shapes.erase(it);
     }
-    auto* shape = new DXFWinShape(this, item);
     // Items are mostly announced in the order they were made, which is
     // mostly the order of their addresses.
-    _shapes.emplace_hint(_shapes.end(), item, shape);
-    connect(item, &DXFModelItem::update, shape, &DXFWinShape::doUpdate);
-    // The model tells of other items' selection (setModel); a board is made
-    // current without telling it.
-    if (isBoard(item))
-        connect(item, &DXFModelItem::updateSelection, shape, &DXFWinShape::doUpdateSelection);
-    shape->doUpdate();
+    _shapes.emplace_hint(_shapes.end(), item, followingShape(this, item));
+    setDirty();
+}
+
+void DXFWin::PreparedShapes::clear()
+{
+    for (auto& [item, shape] : shapes)
+        delete shape;
+    shapes.clear();
+}
+
+bool DXFWin::prepareShapes(DXFWin* view, const DXFModel* model, QThread* target, ProgressReporter* progress,
+                           PreparedShapes* prepared)
+{
+    DXFFullModelIterator it(model);
+    int done = 0;
+    for (DXFModelItem* item = it.toFirst(); item; item = ++it) {
+        if (!(isBoard(item) || qobject_cast<DXFShape*>(item)))
+            continue;
+        DXFWinShape* shape = followingShape(view, item);
+        if (target)
+            shape->moveToThread(target);
+        if (prepared->shapes.empty())
+            prepared->bounds = shape->bounds();
+        else
+            prepared->bounds.unionRect(shape->bounds());
+        prepared->shapes.emplace_hint(prepared->shapes.end(), item, shape);
+        if (progress && ++done % 4096 == 0) {
+            progress->setCount(done);
+            if (progress->wasCancelled()) {
+                prepared->clear();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void DXFWin::adoptShapes(PreparedShapes& prepared)
+{
+    ++_shapesVersion;
+    for (auto& [item, shape] : _shapes)
+        delete shape;
+    _shapes = std::move(prepared.shapes);
+    prepared.shapes = {};
+    // The box of them all came with them.
+    _viewBounds = _shapes.empty() ? DoubleRect() : prepared.bounds;
+    _boundsDirty = false;
+    _viewDirty = true;
 }
 
 void DXFWin::removed(DXFModelItem* item)
 {
     auto it = _shapes.find(item);
     if (it != _shapes.end()) {
+        ++_shapesVersion;
         delete it->second;
         _shapes.erase(it);
     }
@@ -346,16 +413,6 @@ void DXFWin::endLines(bool always)
         gl().end();
         _linesOpen = false;
     }
-}
-
-void DXFWin::holdDrawing(bool hold)
-{
-    if (hold) {
-        _refreshTimer.stop();
-        return;
-    }
-    setDirty();
-    _refreshTimer.start(30);
 }
 
 void DXFWin::viewTimerUpdate()
@@ -609,14 +666,12 @@ bool DXFWin::drawScene(int, int, bool, bool* labels)
         const int W = viewport()[2], H = viewport()[3];
         translate(-W / (2 * s), -H / (2 * s), 0);
         recordDrawingMatrix(false);
-        // Every shape is drawn at the same width: lines in a row go to the
-        // driver as one batch, a drawing of a million lines in one pass.
-        setLineWidth(float(std::clamp(s, 0.5, 1.0)));
-        _batchLines = true;
-        for (auto& [item, shape] : _shapes)
-            shape->drawShape(s);
-        endLines(true);
-        _batchLines = false;
+        if (!drawShapes(s)) {
+            popMatrix();
+            m_currentColor = -1;
+            m_lineType = -1;
+            return false;
+        }
         if (_showGrid) {
             drawGrid();
             if (_showGridLabel) {
@@ -632,6 +687,48 @@ bool DXFWin::drawScene(int, int, bool, bool* labels)
     popMatrix();
     m_currentColor = -1;
     m_lineType = -1;
+    return true;
+}
+
+bool DXFWin::drawShapes(double s)
+{
+    GlApi& g = gl();
+    auto state = [&] {
+        g.enable(GL_LINE_SMOOTH);
+        g.hint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+        // Every shape is drawn at the same width: lines in a row go to the
+        // driver as one batch, a drawing of a million lines in few passes.
+        setLineWidth(float(std::clamp(s, 0.5, 1.0)));
+    };
+    state();
+    _batchLines = true;
+    // A drawing of a million lines takes more than a second to send: the
+    // window's events are let through about every 40 ms, and the draw is
+    // given up when a newer one was asked for or the drawings changed.
+    const quint64 version = _shapesVersion;
+    QElapsedTimer slice;
+    slice.start();
+    int sinceLook = 0;
+    for (auto it = _shapes.begin(); it != _shapes.end(); ++it) {
+        it->second->drawShape(s);
+        if (++sinceLook < 2048 || slice.elapsed() < 40)
+            continue;
+        sinceLook = 0;
+        endLines(true);
+        const bool goOn = betweenRows(true, true);
+        if (!goOn || version != _shapesVersion) {
+            // Drawn anew by the view's own timer: the view draws only when
+            // asked, so the newer request may have come and gone.
+            _batchLines = false;
+            _viewDirty = true;
+            return false;
+        }
+        state();
+        slice.restart();
+    }
+    endLines(true);
+    _batchLines = false;
+    ++_completeDraws;
     return true;
 }
 

@@ -19,6 +19,9 @@
 #include <memory>
 #include <set>
 
+class ProgressReporter;
+class QThread;
+
 namespace dxf {
 
 class DXFModel;
@@ -35,6 +38,8 @@ public:
     virtual void drawShape(double scale);
     DXFModelItem* item() const { return _item; }
     const DoubleRect& bounds() const { return _bounds; }
+    // Takes the item's box again (touching nothing of the view).
+    void refreshBounds();
 
 public slots:
     void doUpdate();
@@ -71,11 +76,28 @@ public:
     DXFWin(ViewArea* area, const char* name, Qt::WindowFlags flags = {}, std::unique_ptr<GlApi> gl = {});
     ~DXFWin() override;
 
+    // The drawings of a workspace's boards and shapes, made before the view
+    // shows them (on any thread; see prepareShapes), with their whole box.
+    struct PreparedShapes
+    {
+        std::map<DXFModelItem*, DXFWinShape*> shapes;
+        DoubleRect bounds;
+        // Deletes the drawings not taken over.
+        void clear();
+    };
+    // One drawing per board and shape of the model, each following its
+    // item, all handed to the target thread (null: kept on this one). The
+    // view is only named, never touched: this may run on a worker while
+    // the window waits. With a progress reporter, false when cancelled
+    // (the shapes made are then deleted).
+    static bool prepareShapes(DXFWin* view, const DXFModel* model, QThread* target, ProgressReporter* progress,
+                              PreparedShapes* shapes);
+    // Shows the prepared drawings in place of any it had, taking them over
+    // (the prepared set is left empty).
+    void adoptShapes(PreparedShapes& prepared);
+
     virtual void setMode(int mode);
     virtual void setDirty();
-    // While held the view draws nothing (a whole drawing is being announced
-    // to it); released, it draws everything once.
-    void holdDrawing(bool hold);
     virtual void setViewDirty();
     virtual bool inDragOrRotate() const;
     virtual void pointerButtonClicked();
@@ -123,6 +145,8 @@ public:
     bool suppressContextMenu() const { return _suppressContextMenu; }
     bool viewDirty() const { return _viewDirty; }
     bool rubberBandActive() const { return _rubberBandActive; }
+    // How many draws drew every shape to the end.
+    int completeDraws() const { return _completeDraws; }
     double rotateApplied() const { return _rotateApplied; }
     E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE previewUnits() const { return _previewUnits; }
     // The text of the grid label.
@@ -161,10 +185,17 @@ private:
     // whole-scene pass, endLines(true) always.
     void beginLines();
     void endLines(bool always);
+    // Draws every shape; a long draw lets the window's events through in
+    // between (false when it was given up for a newer one).
+    bool drawShapes(double scale);
     double unitFactor() const;
 
     DXFModel* _model = nullptr;
     std::map<DXFModelItem*, DXFWinShape*> _shapes;
+    // Counts changes to the drawings: a draw that lets events through
+    // stops when it changed meanwhile.
+    quint64 _shapesVersion = 0;
+    int _completeDraws = 0;
     DoubleRect _viewBounds;
     bool _boundsDirty = true;
     bool _viewDirty = true;

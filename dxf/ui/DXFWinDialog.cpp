@@ -2,6 +2,7 @@
 
 #include "dxf/reader/DXFParser.h"
 #include "dxf/ui/DXFImportList.h"
+#include "dxf/ui/DXFOpening.h"
 #include "dxf/ui/DXFProgress.h"
 #include "dxf/ui/DXFStart.h"
 #include "dxf/ui/DXFWin.h"
@@ -38,6 +39,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -305,29 +307,52 @@ void DXFWinDialog::fileChosen(bool sample)
 
 bool DXFWinDialog::importDrawing()
 {
-    DXFParser parser;
-    DXFEntityList list;
-    QString text;
-    E_DXF_IMPORT_ERROR result = E_DXF_IMPORT_ERROR_FAILED;
-    // The file is read on a worker thread: the window keeps painting and
-    // the progress window can cancel a large drawing.
-    runWithProgress(this, tr("Import DXF File"), tr("Reading %1").arg(QFileInfo(_fileName).fileName()),
-                    "ReadDrawing", [&](ProgressReporter* progress) {
-                        result = parser.import(_fileName, &list, &text, progress);
-                    });
-    const int drawingUnits = parser.units();
-    if (parser.cancelled()) {
-        list.deleteEntities();
+    // The drawing is read and its workspace made on a worker thread: the
+    // window keeps painting, the progress window can cancel, and what is
+    // left for this thread is to show what was made.
+    createView();
+    DXFOpening opening;
+    QThread* here = thread();
+    const Qt::SortOrder order = dxfImportList->rows()->sortOrder();
+    // Not finished: cancelled (what was made is freed), or failed by an
+    // exception (told in a box).
+    const bool finished = runWithProgress(
+        this, tr("Import DXF File"), tr("Reading %1").arg(QFileInfo(_fileName).fileName()), "ReadDrawing",
+        [&](ProgressReporter* progress) { opening.readDrawing(_fileName, _view, order, here, progress); },
+        _progressDelay);
+    if (!finished || !opening.model) {
+        if (finished)
+            reportReading(opening.result, opening.text);
+        dropView();
         return false;
     }
-    auto fail = [&](const QString& message) {
-        QelMessageBox::critical(this, tr("Import DXF File Error"), message);
-        list.deleteEntities();
-        return false;
-    };
+    reportReading(opening.result, opening.text);
+    setupMeasurementUnits(opening.drawingUnits);
+    // New boards start with half-inch margins; the workspace started scaled
+    // for feet and decimetres, which the scale field shows.
+    const double k = factor(0, _importedUnits);
+    _newBoardMarginX *= k;
+    _newBoardMarginY *= k;
+    showScale(DXFCommon::startScale(opening.drawingUnits));
+    _splashFrame->hide();
+    _importFrame->show();
+    init(opening);
+    return true;
+}
+
+void DXFWinDialog::reportReading(E_DXF_IMPORT_ERROR result, const QString& text)
+{
     switch (result) {
     case E_DXF_IMPORT_ERROR_NONE:
-        break;
+        // Nothing was left out; remarks (a count that disagrees, a unit
+        // read as inches) are offered all the same.
+        if (!text.isEmpty()
+            && QelMessageBox::information(this, tr("Import DXF File"),
+                                          tr("The DXF file was imported. The report has remarks on how it was read."),
+                                          tr("OK"), tr("Details..."), QString(), 0, 1)
+                == 1)
+            showErrorDialog(text);
+        return;
     case E_DXF_IMPORT_ERROR_NULL_IMPORTSTRPTR:
     case E_DXF_IMPORT_ERROR_NULL_DXFSHAPEDATALISTPTR:
     case E_DXF_IMPORT_ERROR_EMPTY_FILE_NAME:
@@ -335,55 +360,21 @@ bool DXFWinDialog::importDrawing()
     case E_DXF_IMPORT_ERROR_FAILED:
         // An empty name and a missing file are reported like the others:
         // going on would leave an empty workspace.
-        return fail(text.isEmpty() ? parser.getImportErrorStr(result) : text);
-    default: {
+        QelMessageBox::critical(this, tr("Import DXF File Error"),
+                                text.isEmpty() ? DXFParser().getImportErrorStr(result) : text);
+        return;
+    default:
         if (QelMessageBox::warning(this, tr("Import DXF File Warning"), tr("Not all of the DXF file could be imported."),
-                                   tr("OK"), tr("Details..."), QString(), 0, 1) == 1)
+                                   tr("OK"), tr("Details..."), QString(), 0, 1)
+            == 1)
             showErrorDialog(text);
-        if (result == E_DXF_IMPORT_ERROR_NO_ENTITIES_AFTER_PARTIAL_IMPORT ||
-            result == E_DXF_IMPORT_ERROR_NO_ENTITIES_AFTER_VALIDATION) {
-            list.deleteEntities();
-            return false;
-        }
-        break;
+        return;
     }
-    }
-    setupMeasurementUnits(drawingUnits);
-    _model = new DXFModel(_importedUnits, &list);
-    // What the model did not take over stays the list's.
-    list.deleteEntities();
-    _updateMeasurementUnitConversionFactor();
-    _splashFrame->hide();
-    _importFrame->show();
-    if (!init())
-        return false;
-    // Feet are worked in inches and decimetres in centimetres: the drawing
-    // starts scaled by 12 or 10 (not an undo step), and the scale field
-    // shows it, so that sizes are right and the scale stays in step.
-    if (drawingUnits == 2 || drawingUnits == 14)
-        _model->scale(drawingUnits == 2 ? 12.0 : 10.0, false);
-    const double k = factor(0, _importedUnits);
-    _newBoardMarginX *= k;
-    _newBoardMarginY *= k;
-    updateButtonsForSelectionChange();
-    return true;
 }
 
 void DXFWinDialog::setupMeasurementUnits(int drawingUnits)
 {
-    int units = 0;
-    switch (drawingUnits) {
-    case 4:
-        units = 2;
-        break;
-    case 5:
-    case 14:
-        units = 1;
-        break;
-    default:
-        units = 0;
-        break;
-    }
+    const int units = DXFCommon::workspaceUnits(drawingUnits);
     _importedUnits = _previewUnits = units;
     importedUnitsCombo->setCurrentIndex(units);
     previewUnitsCombo->setCurrentIndex(units);
@@ -395,27 +386,28 @@ bool DXFWinDialog::loadWorkspace()
     // Read into a file object of its own: a failed read changes nothing.
     DXFWorkspaceFile file;
     QString error;
-    DXFModel* model = file.load(_fileName, &error);
+    std::unique_ptr<DXFModel> model(file.load(_fileName, &error));
     if (!model) {
         if (!error.isEmpty())
             qWarning("DXFWinDialog: %s: %s", qPrintable(_fileName), qPrintable(error));
         QelMessageBox::critical(this, tr("Load Failed"), tr("File load failed"));
         return false;
     }
-    _model = model;
+    createView();
+    DXFOpening opening;
+    opening.prepare(std::move(model), _view, dxfImportList->rows()->sortOrder());
     _newBoardMarginX = file.marginX;
     _newBoardMarginY = file.marginY;
-    _importedUnits = _model->_units;
+    _importedUnits = opening.model->_units;
     _previewUnits = std::clamp(file.previewUnits, 0, 2);
     importedUnitsCombo->setCurrentIndex(_importedUnits);
     previewUnitsCombo->setCurrentIndex(_previewUnits);
-    updateScale(file.scale);
+    showScale(file.scale);
     _updateMeasurementUnitConversionFactor();
-    _updateOKButton();
     _splashFrame->hide();
     _importFrame->show();
-    if (!init())
-        return false;
+    init(opening);
+    _updateOKButton();
     _model->selectBoard(0);
     updateButtonsForSelectionChange();
     return true;
@@ -438,22 +430,36 @@ bool DXFWinDialog::writeWorkspace(const QString& path)
     return true;
 }
 
-bool DXFWinDialog::init()
+void DXFWinDialog::createView()
 {
-    if (_initialised)
-        return true;
-    _initialised = true;
+    if (_view)
+        return;
     std::unique_ptr<GlApi> gl;
     if (glFactory())
         gl = glFactory()();
     _view = new DXFWin(dxfViewArea, "dxfWin", {}, std::move(gl));
+}
+
+void DXFWinDialog::dropView()
+{
+    if (_initialised || !_view)
+        return;
+    delete _view;
+    _view = nullptr;
+}
+
+void DXFWinDialog::init(DXFOpening& opening)
+{
+    _initialised = true;
+    _model = opening.model.release();
     _view->setModel(_model);
+    _view->adoptShapes(opening.shapes);
     _view->setPreviewUnits(_previewUnits);
     dxfViewArea->allowHBar(false);
     dxfViewArea->allowVBar(false);
     dxfViewArea->setChild(_view, _view);
     _view->show();
-    dxfImportList->initialize(_model);
+    dxfImportList->initialize(_model, std::move(opening.rows));
 
     connect(_model, &DXFModel::updateScale, this, &DXFWinDialog::updateScale);
     connect(_model, &DXFModel::unitsChanged, this, &DXFWinDialog::updateImportedUnits);
@@ -472,77 +478,12 @@ bool DXFWinDialog::init()
     thresholdUnitLabel->setText(unit);
     boardLengthLabel->setText(unit);
     boardWidthLabel->setText(unit);
-
-    dxfImportList->beginBulkUpdate(true);
-    _bulkSelection = true;
-    const bool listed = announceItems();
-    _bulkSelection = false;
-    if (!listed) {
-        abandonWorkspace();
-        return false;
-    }
-    dxfImportList->endBulkUpdate();
-    dxfImportList->expandAll();
-    updateSelection();
+    // The selection's sizes and counts came with the workspace: a
+    // selection of a million shapes is not gone through again here.
+    showWorkingSize(opening.selection);
+    _selectionDirty = false;
+    updateButtons(&opening.selection.shapesBox);
     _view->resetZoom();
-    return true;
-}
-
-void DXFWinDialog::abandonWorkspace()
-{
-    _timer.stop();
-    disconnect(&_timer, nullptr, this, nullptr);
-    dxfImportList->clear();
-    dxfViewArea->setChild(nullptr, nullptr);
-    delete _view;
-    _view = nullptr;
-    delete _model;
-    _model = nullptr;
-    _initialised = false;
-    _importFrame->hide();
-    _splashFrame->show();
-}
-
-bool DXFWinDialog::announceItems()
-{
-    DXFFullModelIterator it(_model);
-    int total = 0;
-    for (DXFModelItem* item = it.toFirst(); item; item = ++it)
-        ++total;
-    // Listing and drawing a large drawing takes seconds: a progress window
-    // (modal, so the workspace cannot be used half built) keeps the window
-    // painting meanwhile, and its Cancel gives the drawing up.
-    std::unique_ptr<QProgressDialog> progress;
-    if (total >= _announceProgressFrom) {
-        progress = std::make_unique<QProgressDialog>(tr("Listing the drawing's shapes"), tr("Cancel"), 0, total, this);
-        progress->setObjectName(QStringLiteral("ListShapes"));
-        progress->setWindowTitle(tr("Import DXF File"));
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(_announceProgressDelay);
-        progress->setAutoReset(false);
-    }
-    // The progress window lets events through at each step: the view, which
-    // would draw every shape made so far each time, waits for the end.
-    if (progress)
-        _view->holdDrawing(true);
-    const int step = std::max(1024, total / 100);
-    int done = 0;
-    for (DXFModelItem* item = it.toFirst(); item; item = ++it) {
-        _view->created(item);
-        dxfImportList->created(item);
-        // Everything starts selected: each enabled shape, in the order in
-        // which selecting all would reach it.
-        if (item->_enabled && qobject_cast<DXFShape*>(item))
-            item->setSelected(true);
-        if (progress && ++done % step == 0) {
-            progress->setValue(done);
-            if (progress->wasCanceled())
-                return false;
-        }
-    }
-    if (progress)
-        _view->holdDrawing(false);
-    return true;
 }
 
 void DXFWinDialog::selectAllItems(bool selected)
@@ -812,11 +753,16 @@ void DXFWinDialog::_scaleChanged(const QString& text)
 
 void DXFWinDialog::updateScale(double ratio)
 {
-    _scale *= ratio;
-    const QSignalBlocker block(scaleEdit);
-    scaleEdit->setText(number3(_scale));
+    showScale(_scale * ratio);
     _selectionDirty = true;
     updateButtonsForSelectionChange();
+}
+
+void DXFWinDialog::showScale(double scale)
+{
+    _scale = scale;
+    const QSignalBlocker block(scaleEdit);
+    scaleEdit->setText(number3(_scale));
 }
 
 void DXFWinDialog::xWorkingModelSizeChanged()
@@ -844,15 +790,17 @@ void DXFWinDialog::updateWorkingModelSize()
     if (!_model || !_selectionDirty || _undoRunning || _autoConnectRunning || _bulkSelection)
         return;
     _selectionDirty = false;
-    int n = 0;
-    for (DXFModelItem* item : _model->_selection)
-        if (!qobject_cast<DXFBoard*>(item))
-            ++n;
+    showWorkingSize(_model->selectionSummary());
+}
+
+void DXFWinDialog::showWorkingSize(const DXFSelectionSummary& selection)
+{
+    const int n = selection.items;
     xWorkingModelSizeEdit->setEnabled(n > 0);
     yWorkingModelSizeEdit->setEnabled(n > 0);
     const QSignalBlocker bx(xWorkingModelSizeEdit), by(yWorkingModelSizeEdit);
     if (n > 0) {
-        const DoubleRect box = _model->getSelectedItemsBoundingBox();
+        const DoubleRect& box = selection.itemsBox;
         _workingSizeX = box._right - box._left;
         _workingSizeY = box._bottom - box._top;
         const QString tx = removeTrailingZeros(number3(_workingSizeX * _unitFactor));
@@ -863,7 +811,7 @@ void DXFWinDialog::updateWorkingModelSize()
                                    QStringLiteral(" by ") + number3(_workingSizeY * _unitFactor) + QStringLiteral(" ") +
                                    previewUnitsCombo->currentText());
         itemCntlCD->display(n);
-        closedCntlCD->display(_model->getNumClosedSelectedItems());
+        closedCntlCD->display(selection.closed);
     } else {
         xWorkingModelSizeEdit->clear();
         yWorkingModelSizeEdit->clear();
@@ -1218,6 +1166,11 @@ QLineEdit* DXFWinDialog::boardField(int index) const
 
 void DXFWinDialog::updateButtonsForSelectionChange()
 {
+    updateButtons(nullptr);
+}
+
+void DXFWinDialog::updateButtons(const DoubleRect* selectedShapesBox)
+{
     if (!_model)
         return;
     const bool canConnect = _model->canAutoConnectSelectedItems();
@@ -1234,7 +1187,7 @@ void DXFWinDialog::updateButtonsForSelectionChange()
         autoMoveCheckBox->setEnabled(true);
         autoMoveCheckBox->setChecked(true);
         title = tr("New Board Dimensions");
-        const DoubleRect r = _model->getSelectedShapesBoundingBox();
+        const DoubleRect r = selectedShapesBox ? *selectedShapesBox : _model->getSelectedShapesBoundingBox();
         length = r._right - r._left;
         width = r._bottom - r._top;
         for (QWidget* w : std::initializer_list<QWidget*>{prevBoardButton, nextBoardButton, zoomToBoardButton,

@@ -26,6 +26,9 @@ namespace dxf {
 class DXFModel;
 class DXFStart;
 class DXFWin;
+struct DXFOpening;
+struct DXFSelectionSummary;
+enum E_DXF_IMPORT_ERROR : int;
 
 class DXFWinDialog : public VDXFWinDialog
 {
@@ -61,14 +64,9 @@ public:
     // The installed samples folder (default: the current folder's
     // "samples") and the parent of the sample copy's error box.
     void setSamplesDir(const QString& dir) { _samplesDir = dir; }
-    // From how many workspace items on the window shows its progress while
-    // it lists and draws them, and after how long.
-    void setAnnounceProgress(int items, int delayMs)
-    {
-        _announceProgressFrom = items;
-        _announceProgressDelay = delayMs;
-    }
     void setMainWindow(QWidget* w) { _mainWindow = w; }
+    // After how long the window shows the progress of reading a drawing.
+    void setProgressDelay(int ms) { _progressDelay = ms; }
 
     // Chooses that file as if picked on the start page.
     void loadFile(const QString& path);
@@ -165,14 +163,22 @@ private:
     void fileChosen(bool sample);
     bool loadWorkspace();
     bool importDrawing();
+    // The box that tells what the reading left out, refused or remarked.
+    void reportReading(E_DXF_IMPORT_ERROR result, const QString& text);
     void setupMeasurementUnits(int drawingUnits);
-    // False when the listing was cancelled: the workspace is then given up.
-    bool init();
-    // Announces every item of the model to the view and the list and
-    // selects every enabled shape; false when cancelled.
-    bool announceItems();
-    // Back to the start page without a workspace, as before the file was chosen.
-    void abandonWorkspace();
+    // The view exists before a workspace is made for it, and goes again
+    // when none was.
+    void createView();
+    void dropView();
+    // Shows the opened workspace: its model, drawings and rows.
+    void init(DXFOpening& opening);
+    // The body of updateButtonsForSelectionChange, with the selected shapes'
+    // box when it is known already.
+    void updateButtons(const DoubleRect* selectedShapesBox);
+    // The selection's size and counts in the working-size fields and the
+    // counters.
+    void showWorkingSize(const DXFSelectionSummary& selection);
+    void showScale(double scale);
     // Selects or deselects every item, refreshing the list and the buttons once.
     void selectAllItems(bool selected);
     void _updateMeasurementUnitConversionFactor();
@@ -210,9 +216,8 @@ private:
     bool _bulkSelection = false;
     QTimer _timer;
     QString _samplesDir;
-    int _announceProgressFrom = 20000;
-    int _announceProgressDelay = 300;
     QWidget* _mainWindow = nullptr;
+    int _progressDelay = 300;
     Converter _converter;
     DialogRunner _runDialog;
 };

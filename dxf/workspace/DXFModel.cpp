@@ -1,5 +1,7 @@
 #include "dxf/workspace/DXFModel.h"
 
+#include "foundation/runtime/AppHooks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -17,13 +19,22 @@ int DXFBoardList::compareItems(const DXFBoard* a, const DXFBoard* b)
     return 0;
 }
 
-DXFModel::DXFModel(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE units, DXFEntityList* entities)
+DXFModel::DXFModel(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE units, DXFEntityList* entities, ProgressReporter* progress)
     : _units(units), _unassignedList(new DXFList(nullptr, QStringLiteral("Unassigned List"))),
       _deletedList(new DXFList(nullptr, QStringLiteral("Deleted List"))), _undo(new DXFUndo)
 {
     if (entities) {
         DXFEntityList keep;
-        for (DXFEntity* entity : std::as_const(*entities)) {
+        const qsizetype count = entities->size();
+        for (qsizetype i = 0; i < count; ++i) {
+            DXFEntity* entity = entities->at(i);
+            if (progress && i % 4096 == 0) {
+                progress->setCount(int(i));
+                if (progress->wasCancelled()) {
+                    keep.append(entities->mid(i));
+                    break;
+                }
+            }
             if (!entity)
                 continue;
             auto* shape = new DXFShape(entity, _unassignedList);
@@ -188,6 +199,36 @@ DoubleRect DXFModel::getSelectedItemsBoundingBox() const
 DoubleRect DXFModel::getSelectedShapesBoundingBox() const
 {
     return unionOf(_selection, [](DXFModelItem* item) { return qobject_cast<DXFShape*>(item) != nullptr; });
+}
+
+DXFSelectionSummary DXFModel::selectionSummary() const
+{
+    DXFSelectionSummary s;
+    bool anyItem = false, anyShape = false;
+    for (DXFModelItem* item : _selection) {
+        auto* shape = qobject_cast<DXFShape*>(item);
+        if (!shape && qobject_cast<DXFBoard*>(item))
+            continue;
+        ++s.items;
+        if (shape && shape->_closed)
+            ++s.closed;
+        if (!item->_enabled)
+            continue;
+        const DoubleRect box = item->getBoundingBox();
+        if (anyItem)
+            s.itemsBox.unionRect(box);
+        else
+            s.itemsBox = box;
+        anyItem = true;
+        if (!shape)
+            continue;
+        if (anyShape)
+            s.shapesBox.unionRect(box);
+        else
+            s.shapesBox = box;
+        anyShape = true;
+    }
+    return s;
 }
 
 DoubleRect DXFModel::getAllItemsBoundingBox(bool withBoards) const

@@ -25,6 +25,17 @@ public:
     static int compareItems(const DXFBoard* a, const DXFBoard* b);
 };
 
+// What the window shows of a selection, gathered in one pass: the items
+// (boards never join a selection), the closed shapes among them, and the
+// boxes of the enabled items and of the enabled shapes.
+struct DXFSelectionSummary
+{
+    int items = 0;
+    int closed = 0;
+    DoubleRect itemsBox;
+    DoubleRect shapesBox;
+};
+
 class DXFModel : public QObject
 {
     Q_OBJECT
@@ -32,7 +43,10 @@ public:
     // Wraps every entity into a shape of the unassigned list. The shapes
     // take the entities over; those taken over are removed from the list,
     // so what stays in it (emptied polylines, splines) remains the caller's.
-    DXFModel(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE units, DXFEntityList* entities);
+    // With a progress reporter the count follows the entities, and a
+    // cancel stops the wrapping: the entities not wrapped stay the caller's.
+    DXFModel(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE units, DXFEntityList* entities,
+             ProgressReporter* progress = nullptr);
     // A blank model without lists and history, for the loader.
     DXFModel();
     DXFModel(const DXFModel&) = delete;
@@ -66,6 +80,9 @@ public:
     DoubleRect getSelectedItemsBoundingBox() const;
     DoubleRect getSelectedShapesBoundingBox() const;
     DoubleRect getAllItemsBoundingBox(bool withBoards) const;
+    // The counts and boxes above in one pass (a selection of a million
+    // shapes takes a pass, not four).
+    DXFSelectionSummary selectionSummary() const;
 
     void selectAll(bool selected);
 

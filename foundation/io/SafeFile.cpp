@@ -1,5 +1,7 @@
 #include "foundation/io/SafeFile.h"
 
+#include "foundation/io/InputFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,9 +103,9 @@ QString SafeFile::refusal(const QString& target, const QStringList& inputs)
     if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) != 0)
         return QStringLiteral("it is a link to a file that cannot be reached");
     if (S_ISDIR(st.st_mode))
-        return QStringLiteral("it is a folder");
+        return folderRefusal();
     if (!S_ISREG(st.st_mode))
-        return QStringLiteral("it is not a regular file (a device, pipe or socket)");
+        return notRegularRefusal();
     return QString();
 }
 

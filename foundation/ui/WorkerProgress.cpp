@@ -46,14 +46,15 @@ void runGuarded(const std::function<void(ProgressReporter*)>& job, ProgressRepor
 } // namespace
 
 WorkerOutcome runOnWorker(QWidget* parent, const QString& caption, const QString& label, const char* name,
-                          const std::function<void(ProgressReporter*)>& job, const QString& outOfMemory)
+                          const std::function<void(ProgressReporter*)>& job, const QString& outOfMemory,
+                          int showAfterMs)
 {
     SharedProgress progress;
     QProgressDialog dialog(label, QObject::tr("Cancel"), 0, 1, parent);
     dialog.setObjectName(QLatin1String(name));
     dialog.setWindowTitle(caption);
     dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(300);
+    dialog.setMinimumDuration(showAfterMs);
     dialog.setAutoReset(false);
     dialog.setAutoClose(false);
     dialog.setValue(0);

@@ -17,9 +17,11 @@ struct WorkerOutcome
     QString failure;       // why the job ended by an exception, if it did
 };
 
-// Runs `job` on a worker thread under a progress window named `name`.
+// Runs `job` on a worker thread under a progress window named `name`,
+// shown once the job has taken `showAfterMs`.
 // Nothing may leave a worker by an exception (that would end the program):
 // an escaping one ends the job, its text in `failure`; a lack of memory
 // reads `outOfMemory`.
 WorkerOutcome runOnWorker(QWidget* parent, const QString& caption, const QString& label, const char* name,
-                          const std::function<void(ProgressReporter*)>& job, const QString& outOfMemory);
+                          const std::function<void(ProgressReporter*)>& job, const QString& outOfMemory,
+                          int showAfterMs = 300);

@@ -1,10 +1,9 @@
 #include "model/board/ProjectFile.h"
 #include "foundation/io/Fio.h"
+#include "foundation/io/InputFile.h"
 #include "foundation/io/SafeFile.h"
 #include "model/board/Board.h"
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 
 namespace ProjectFile {
 
@@ -78,18 +77,10 @@ bool save(const Board& board, const QString& path, QString* error)
 
 std::unique_ptr<Board> load(const QString& path, QString* error, const Answers& answers)
 {
-    if (QFileInfo(path).isDir()) {
-        setError(error, QStringLiteral("Could not open \"%1\": it is a folder").arg(path));
-        return nullptr;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("Could not open \"%1\": %2").arg(path, file.errorString()));
-        return nullptr;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setError(error, QStringLiteral("Could not read \"%1\": %2").arg(path, file.errorString()));
+    QByteArray bytes;
+    QString reason;
+    if (!readRegularFile(path, &bytes, &reason)) {
+        setError(error, QStringLiteral("Could not open \"%1\": %2").arg(path, reason));
         return nullptr;
     }
     QString why;

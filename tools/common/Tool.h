@@ -6,9 +6,11 @@
 // - every other error is one line on standard error, "<tool>: <file>:
 //   <reason>", and exits 1;
 // - no exception leaves main: the last catch names the file being worked on;
-// - inputs are read whole, refusing folders; outputs go through SafeFile;
+// - inputs are read whole, refusing folders, devices, pipes and sockets;
+//   outputs go through SafeFile;
 // - standard output is flushed and checked at the end: output that did not
 //   all arrive (a full disk, a closed pipe) is an error, status 1.
+#include "foundation/io/InputFile.h"
 #include "foundation/io/SafeFile.h"
 #include "foundation/runtime/StandardOutput.h"
 
@@ -77,29 +79,12 @@ public:
     }
     int fail(const SafeFile& out) const { return fail(out.target(), out.errorString()); }
 
-    // Reads a whole input file; false with *reason set (a folder, a file
-    // that cannot be opened or read, one larger than `limit` bytes).
+    // Reads a whole input file; false with *reason set (a folder, a device,
+    // pipe or socket, a file that cannot be opened or read, one larger than
+    // `limit` bytes). Nothing waits on a pipe or reads a device without end.
     static bool read(const QString& path, QByteArray* bytes, QString* reason, qint64 limit = qint64(1) << 31)
     {
-        if (QFileInfo(path).isDir()) {
-            *reason = QStringLiteral("it is a folder");
-            return false;
-        }
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            *reason = f.errorString();
-            return false;
-        }
-        if (f.size() > limit) {
-            *reason = QStringLiteral("it is larger than %1 bytes").arg(limit);
-            return false;
-        }
-        *bytes = f.readAll();
-        if (f.error() != QFileDevice::NoError) {
-            *reason = f.errorString();
-            return false;
-        }
-        return true;
+        return readRegularFile(path, bytes, reason, limit);
     }
 
     // Reads a whole input file and makes it the file an escaping exception

@@ -254,3 +254,28 @@ TEST(DXFPieceGen, ATurnedEllipseBecomesFittedBeziersAndAnEmptyGroupStays)
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->name(), "Empty");
 }
+
+TEST(DXFPieceGen, ABoardTooLargeForTheMapsIsRefusedBeforeAnythingIsMade)
+{
+    // At 128 grid units per inch the maps hold 2^28 cells of a board 96
+    // thick: 10 by 5 inches with half-inch margins (1408 by 768) fits; an
+    // arc of radius 400000 inches does not, nor does a width beyond the
+    // integers of the grid; no board is made for it.
+    DXFPieceGen gen(0, 0);
+    EXPECT_TRUE(gen.boardSizeProblem(10, 5, 0.5, 0.5).isNull());
+    EXPECT_EQ(gen.boardSizeProblem(400000, 400000, 0.5, 0.5),
+              "Board size 51200128 x 51200128 cells outside 0..200000 cells");
+    EXPECT_EQ(gen.boardSizeProblem(1e300, 1, 0, 0).left(11), "Board size ");
+    EXPECT_EQ(gen.boardSizeProblem(1000, 1000, 0, 0), Board::checkSize(128, 128000, 128000, 96));
+    EXPECT_FALSE(Board::checkSize(128, 128000, 128000, 96).isNull());
+
+    DXFModel model(0, nullptr);
+    auto* huge = new DXFBoard(nullptr, "Huge", DoubleRect(DoublePoint(0, 0), DoublePoint(400000, 400000)), 0.5, 0.5);
+    model.createBoard(huge, 0);
+    shapeOn(huge, {new DXFCircularArc(DoublePoint(0, 400000), 0, 400000, 270, 360)}, "Arc");
+    Sink sink;
+    EXPECT_TRUE(gen.convert("/tmp/huge.dxf", &model, nullptr, &sink).isEmpty());
+    EXPECT_TRUE(sink.log.isEmpty());
+    ASSERT_EQ(gen.warnings().size(), 1);
+    EXPECT_TRUE(gen.warnings().first().contains("Huge")) << gen.warnings().first().toStdString();
+}

@@ -44,8 +44,10 @@ TEST(DXFErrors, CatalogueReportsAndNames)
 {
     for (int i = 0; i < 5; ++i)
         DXFErrorList list;
-    ASSERT_EQ(DXFErrorList::catalogue().size(), 21);
+    ASSERT_EQ(DXFErrorList::catalogue().size(), 23);
     EXPECT_EQ(catalogueText(0), "No errors found.\n");
+    EXPECT_EQ(catalogueText(21), "A value that should be a number is not one (such as \"nan\", \"inf\" or text).\n");
+    EXPECT_EQ(catalogueText(22), "The radius must be larger than 0.\n");
     EXPECT_EQ(catalogueText(18), "The start and end angles must not be equal.\n");
     EXPECT_EQ(DXFErrorList::catalogue().at(8)._severity, 1);
     EXPECT_EQ(DXFErrorList::catalogue().at(13)._entityType, E_DXF_ENTITY_TYPE_ELLIPSE);

@@ -49,27 +49,138 @@ TEST(DXFBadFile, ByteCheckFindsTheLine)
         DXFByteCheck::Fault fault;
         long long line;
         long long length;
-        bool eof;
+        QByteArray text;
     } cases[] = {
-        {"0\nSECTION\n0\nEOF\n", DXFByteCheck::None, 0, 0, true},
-        {"0\r\nSECTION\r\n0\r\nEOF", DXFByteCheck::None, 0, 0, true},
-        {"0\nSECTION\n0\nENDSEC\n", DXFByteCheck::None, 0, 0, false},
-        {"999\n" + QByteArray(1023, 'x') + "\n0\nEOF\n", DXFByteCheck::None, 0, 0, true},
+        {"0\nSECTION\n0\nEOF\n", DXFByteCheck::None, 0, 0, {}},
+        {"999\n" + QByteArray(1023, 'x') + "\n0\nEOF\n", DXFByteCheck::None, 0, 0, {}},
         // A carriage return is part of the line dxflib reads.
-        {"999\n" + QByteArray(1023, 'x') + "\r\n0\nEOF\n", DXFByteCheck::LongLine, 2, 1024, false},
-        {"0\nEOF\n999\n" + QByteArray(5000, 'x'), DXFByteCheck::LongLine, 4, 5000, false},
-        {"0\nSPLINE\n72\n99999\n0\nEOF\n", DXFByteCheck::CountTooLarge, 4, 0, false},
-        {"0\nlwpolyline\n90\n-1\n", DXFByteCheck::CountTooLarge, 4, 0, false},
+        {"999\n" + QByteArray(1023, 'x') + "\r\n0\nEOF\n", DXFByteCheck::LongLine, 2, 1024, {}},
+        // Past the end mark nothing is read, however long.
+        {"0\nEOF\n999\n" + QByteArray(5000, 'x'), DXFByteCheck::None, 0, 0, {}},
+        {"0\nSPLINE\n72\n99999\n0\nEOF\n", DXFByteCheck::CountTooLarge, 4, 0, "99999"},
+        // dxflib reads a count by its leading digits: "866666666F" would
+        // make room for 866,666,666 knots.
+        {"0\nSPLINE\n72\n866666666F\n0\nEOF\n", DXFByteCheck::CountTooLarge, 4, 0, "866666666F"},
+        // A count beyond every integer: the sum stops at the file's groups.
+        {"0\nSPLINE\n73\n" + QByteArray(40, '7') + "\n73\n5\n", DXFByteCheck::CountTooLarge, 4, 0,
+         QByteArray(40, '7')},
+        // Each count alone fits the file's 5 groups; together they do not.
+        {"0\nSPLINE\n72\n3\n73\n3\n0\nEOF\n0\n0\n", DXFByteCheck::CountTooLarge, 6, 0, "3"},
+        // dxflib takes only "LWPOLYLINE" for one, and sizes nothing from a
+        // negative count.
+        {"0\nlwpolyline\n90\n-1\n", DXFByteCheck::None, 0, 0, {}},
+        {"0\nLWPOLYLINE\n90\n-1\n", DXFByteCheck::None, 0, 0, {}},
+        {"", DXFByteCheck::Empty, 0, 0, {}},
+        {" \r\n\t\n", DXFByteCheck::Empty, 0, 0, {}},
+        {QByteArray("0\0\n\0E\0O\0F\0", 10), DXFByteCheck::Utf16, 1, 0, {}},
+        {"\xff\xfe" + QByteArray("0\0\n\0", 4), DXFByteCheck::Utf16, 1, 0, {}},
+        {"\xfe\xff" + QByteArray("\0" "0\0\n", 4), DXFByteCheck::Utf16, 1, 0, {}},
+        // Group codes are whole numbers; a blank line is none, except at
+        // the very end.
+        {"0\nSECTION\nabc\nLINE\n", DXFByteCheck::BadGroupCode, 3, 0, "abc"},
+        {"0\nLINE\n\n5\n0\nEOF\n", DXFByteCheck::BadGroupCode, 3, 0, ""},
+        {"0\nLINE\n10.5\n5\n", DXFByteCheck::BadGroupCode, 3, 0, "10.5"},
+        // dxflib would take 4294967296 for 0 and start a spline there.
+        {"0\nLINE\n4294967296\nSPLINE\n72\n99999\n", DXFByteCheck::BadGroupCode, 3, 0, "4294967296"},
+        {"0\nSECTION\n  2 \nENTITIES\n0\nENDSEC\n\n \n", DXFByteCheck::None, 0, 0, {}},
     };
     for (const Case& c : cases) {
         const DXFByteCheck check = DXFByteCheck::check(c.bytes);
-        EXPECT_EQ(check.fault, c.fault) << c.bytes.left(40).toStdString();
-        EXPECT_EQ(check.line, c.line) << c.bytes.left(40).toStdString();
-        EXPECT_EQ(check.length, c.length) << c.bytes.left(40).toStdString();
-        if (c.fault == DXFByteCheck::None) {
-            EXPECT_EQ(check.endsWithEof, c.eof) << c.bytes.left(40).toStdString();
-        }
+        const std::string what = c.bytes.left(40).toStdString();
+        EXPECT_EQ(check.fault, c.fault) << what;
+        EXPECT_EQ(check.line, c.line) << what;
+        EXPECT_EQ(check.length, c.length) << what;
+        EXPECT_EQ(check.text, c.text) << what;
     }
+}
+
+TEST(DXFBadFile, ByteCheckHandsDxflibWhatTheFileHolds)
+{
+    // The bytes dxflib is given: counts that say what follows them, line
+    // feeds, no byte-order mark, nothing after the end mark.
+    struct Case
+    {
+        QByteArray bytes;
+        QByteArray readable;
+        bool eof;
+        long long afterEof;
+    } cases[] = {
+        // Nothing to mend: the file itself.
+        {"0\nSECTION\n0\nEOF\n", "0\nSECTION\n0\nEOF\n", true, 0},
+        {"0\r\nSECTION\r\n0\r\nEOF", "0\r\nSECTION\r\n0\r\nEOF", true, 0},
+        {"0\nSECTION\n0\nENDSEC\n", "0\nSECTION\n0\nENDSEC\n", false, 0},
+        {"\xef\xbb\xbf" "0\nEOF\n", "0\nEOF\n", true, 0},
+        // A carriage return alone ends a line too.
+        {"0\rSECTION\r0\rEOF\r", "0\nSECTION\n0\nEOF\n", true, 0},
+        {"0\rSECTION\r\n0\nEOF", "0\nSECTION\r\n0\nEOF\n", true, 0},
+        // Blanks after the end mark are dropped without a word; anything
+        // else is named by its line.
+        {"0\nEOF\n\n\n", "0\nEOF\n", true, 0},
+        {"0\nEOF\n\n0\nLINE\n", "0\nEOF\n", true, 4},
+        // A light polyline announcing 5 vertices with 2, and one announcing
+        // 1 with 2: each count becomes 2.
+        {"0\nLWPOLYLINE\n90\n5\n10\n1\n20\n2\n10\n3\n20\n4\n0\nEOF\n",
+         "0\nLWPOLYLINE\n90\n2\n10\n1\n20\n2\n10\n3\n20\n4\n0\nEOF\n", true, 0},
+        {"0\nLWPOLYLINE\n90\n1\n10\n1\n10\n3\n0\nEOF\n", "0\nLWPOLYLINE\n90\n2\n10\n1\n10\n3\n0\nEOF\n", true, 0},
+        // A count's text that dxflib reads as another number is written
+        // as the number of items too.
+        {"0\nLWPOLYLINE\n90\n1F\n10\n1\n0\nEOF\n", "0\nLWPOLYLINE\n90\n1\n10\n1\n0\nEOF\n", true, 0},
+        // Without counts dxflib would keep the last spline's: each is given
+        // in front; a second count of a kind becomes a comment.
+        {"0\nSPLINE\n40\n0\n0\nEOF\n", "0\nSPLINE\n72\n1\n73\n0\n74\n0\n40\n0\n0\nEOF\n", true, 0},
+        {"0\nSPLINE\n72\n1\n40\n0\n72\n1\n40\n1\n73\n0\n74\n0\n0\nEOF\n",
+         "0\nSPLINE\n72\n2\n999\n1\n40\n0\n999\n1\n40\n1\n73\n0\n74\n0\n0\nEOF\n", true, 0},
+    };
+    for (const Case& c : cases) {
+        const DXFByteCheck check = DXFByteCheck::check(c.bytes);
+        const std::string what = c.bytes.left(40).toStdString();
+        EXPECT_EQ(check.fault, DXFByteCheck::None) << what;
+        EXPECT_EQ(check.readable, c.readable) << what;
+        EXPECT_EQ(check.endsWithEof, c.eof) << what;
+        EXPECT_EQ(check.afterEofLine, c.afterEof) << what;
+    }
+    // A file that needs nothing mended is not copied.
+    const QByteArray plain = "0\nSECTION\n0\nEOF\n";
+    EXPECT_EQ(DXFByteCheck::check(plain).readable.constData(), plain.constData());
+}
+
+TEST(DXFBadFile, ByteCheckNotesWhatEachEntityHolds)
+{
+    // Entities are known by their place among those of their kind; only
+    // those with something to say are noted. Numbers with a comma, blanks
+    // or a NUL after them read as dxflib reads them; "nan" does not. A
+    // vertex's value counts against its polyline, and an old-style
+    // polyline ended by anything but SEQEND is noted.
+    const QByteArray bytes = "0\nLINE\n10\n1,5\n20\n  2 \n"          // lines 1-6: Line 0, fine
+                             "0\nLINE\n10\nnan\n"                        // 7-10: Line 1, "nan" on line 10
+                             "0\nLWPOLYLINE\n90\n3\n10\n0\n10\n1\n"  // 11-18: Polyline 0, 3 announced, 2 found
+                             "0\nPOLYLINE\n70\n0\n"                      // 19-22: Polyline 1
+                             "0\nVERTEX\n10\n0\n"                        // 23-26
+                             "0\nVERTEX\n10\nabc\n"                      // 27-30: "abc" on line 30
+                             "0\nLINE\n10\n" + QByteArray("3\0x", 3) + "\n" // 31-34: Line 2, fine
+                             "0\nEOF\n";
+    const DXFByteCheck check = DXFByteCheck::check(bytes);
+    ASSERT_EQ(check.fault, DXFByteCheck::None);
+    ASSERT_EQ(check.facts[DXFByteCheck::Line].size(), 1u);
+    const DXFObjectFacts& line = check.facts[DXFByteCheck::Line][0];
+    EXPECT_EQ(line.ordinal, 1);
+    EXPECT_EQ(line.line, 8);
+    EXPECT_EQ(line.badLine, 10);
+    EXPECT_EQ(line.badText, "nan");
+    ASSERT_EQ(check.facts[DXFByteCheck::Polyline].size(), 2u);
+    const DXFObjectFacts& light = check.facts[DXFByteCheck::Polyline][0];
+    EXPECT_EQ(light.ordinal, 0);
+    EXPECT_EQ(light.announced[0], 3);
+    EXPECT_EQ(light.found[0], 2);
+    EXPECT_TRUE(light.countsDisagree(0));
+    EXPECT_FALSE(light.noSequenceEnd);
+    const DXFObjectFacts& old = check.facts[DXFByteCheck::Polyline][1];
+    EXPECT_EQ(old.ordinal, 1);
+    EXPECT_EQ(old.badLine, 30);
+    EXPECT_EQ(old.badText, "abc");
+    EXPECT_TRUE(old.noSequenceEnd);
+    EXPECT_EQ(check.lightPolylines, std::vector<bool>({true, false}));
+    EXPECT_TRUE(check.endsWithEof);
 }
 
 TEST(DXFBadFile, NumbersNoBoardCanHoldAreLeftOutByName)

@@ -6,7 +6,14 @@
 // computed here from the numbers the script writes.
 #include "dxf/reader/tests/ImportedDrawing.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
 #include <cmath>
+#include <functional>
 
 using namespace dxf;
 using dxftest::expectPoint;
@@ -172,8 +179,10 @@ TEST(DXFIndependentWriter, LayoutsUnitsAndWhatIsLeftOut)
         {"ezdxf/r12-layouts.dxf", E_DXF_IMPORT_ERROR_NONE, "", {"Line1"}, DXF_UNKNOWN_UNITS},
         {"ezdxf/feet.dxf", E_DXF_IMPORT_ERROR_NONE, "", {"Polyline1"}, 2},
         {"ezdxf/decimetres.dxf", E_DXF_IMPORT_ERROR_NONE, "", {"Polyline1"}, 14},
-        {"ezdxf/metres.dxf", E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_ENTITIES_VALID,
-         partial + "The drawing's unit, Meters, is not one of the workspace's units: its numbers are read as inches.\n",
+        // Nothing is left out of a drawing in metres (every drawing the
+        // writer makes by default): the unit is only said.
+        {"ezdxf/metres.dxf", E_DXF_IMPORT_ERROR_NONE,
+         "The drawing's unit, Meters, is not one of the workspace's units: its numbers are read as inches.\n",
          {"Polyline1"}, 6},
         // A block with a circle (its circle is taken like any other) and a
         // reference to it, half an ellipse, a spline of fit points only.
@@ -235,4 +244,295 @@ TEST(DXFIndependentWriter, RationalSplineKeepsItsWeights)
     for (int i = 1; i < pieces.size(); ++i)
         expectPoint(pieces.at(i)->_cpts[0], pieces.at(i - 1)->_cpts[3].x, pieces.at(i - 1)->_cpts[3].y);
     qDeleteAll(pieces);
+}
+
+namespace {
+
+// The file's lines, as the writer wrote them (line feeds).
+QStringList fileLines(const char* name)
+{
+    QFile f(dxftest::fixture(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'));
+}
+
+// The 1-based line that reads exactly this text (the first one).
+int lineOf(const QStringList& lines, const QString& text)
+{
+    return int(lines.indexOf(text)) + 1;
+}
+
+// Every entity's kind and box, members too, to compare two readings.
+QStringList shapesOf(const DXFEntityList& list)
+{
+    QStringList out;
+    std::function<void(const DXFEntity*)> add = [&](const DXFEntity* e) {
+        const DoubleRect b = e->getBoundingBox();
+        out << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(e->_name)
+                   .arg(b._left, 0, 'g', 12)
+                   .arg(b._top, 0, 'g', 12)
+                   .arg(b._right, 0, 'g', 12)
+                   .arg(b._bottom, 0, 'g', 12);
+        if (auto* p = dynamic_cast<const DXFPolyline*>(e))
+            for (const DXFEntity* m : p->_entityList)
+                add(m);
+    };
+    for (const DXFEntity* e : list)
+        add(e);
+    return out;
+}
+
+QString catalogue(int code)
+{
+    return DXFErrorList::catalogue().at(code)._text;
+}
+
+} // namespace
+
+TEST(DXFIndependentWriter, ValuesThatAreNotNumbersDropTheirEntityByName)
+{
+    // The same drawing as written imports whole; with one value of each
+    // spoiled ("nan" as a line's x, "NaN" as a circle's radius, "-nan" as an
+    // ellipse's ratio, "inf" as a bulge, "abc" as an arc's angle, "Infinity"
+    // as a knot) each of those entities is left out by name and line, for
+    // that cause alone, and the good line stays where it was.
+    Imported whole("ezdxf/numbers.dxf");
+    EXPECT_EQ(whole.code, E_DXF_IMPORT_ERROR_NONE) << whole.text.toStdString();
+    EXPECT_EQ(whole.names(), QStringList({"Line1", "Line2", "Ellipse1", "Ellipse2", "Polyline1", "CircularArc1",
+                                          "Spline1"}));
+
+    Imported im("ezdxf/not-numbers.dxf");
+    const QStringList lines = fileLines("ezdxf/not-numbers.dxf");
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } spoiled[] = {{"Line2", "nan"},      {"Ellipse1", "NaN"},    {"Ellipse2", "-nan"},
+                   {"Polyline1", "inf"}, {"CircularArc1", "abc"}, {"Spline1", "Infinity"}};
+    QString expected = "Invalid entities were found in this file, and were not imported.\n"
+                       "The following errors were found.\n";
+    for (int i = 0; i < 6; ++i)
+        expected += "Error: " + catalogue(DXF_ERROR_NOT_A_NUMBER);
+    for (const auto& s : spoiled) {
+        const int line = lineOf(lines, s.text);
+        ASSERT_GT(line, 0) << s.text;
+        expected += QStringLiteral("%1: line %2 holds \"%3\", which is not a number.\n").arg(s.name).arg(line).arg(s.text);
+    }
+    expected += "Not imported: Line2, Ellipse1, Ellipse2, Polyline1, CircularArc1, Spline1.\n";
+    EXPECT_EQ(im.code, E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND);
+    EXPECT_EQ(im.text, expected) << im.text.toStdString();
+    ASSERT_EQ(im.names(), QStringList{"Line1"});
+    expectPoint(im.at<DXFLine>(0)->_startPoint, 0, 0);
+    expectPoint(im.at<DXFLine>(0)->_endPoint, 10, 0);
+}
+
+TEST(DXFIndependentWriter, CountsThatDisagreeKeepWhatTheFileHolds)
+{
+    // Three closed triangles (0,0) (4,0) (2,3), shifted by 10 and 20; the
+    // first two announce 5 and 2 vertices. All three keep their three
+    // sides, as the writer's own reading has them, and the two are named.
+    Imported plain("ezdxf/triangles.dxf");
+    Imported im("ezdxf/vertex-count.dxf");
+    EXPECT_EQ(plain.code, E_DXF_IMPORT_ERROR_NONE);
+    EXPECT_EQ(plain.text, "");
+    EXPECT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE);
+    const QString mismatch = catalogue(DXF_ERROR_VERTEX_COUNT).trimmed();
+    EXPECT_EQ(im.text, "Polyline1: " + mismatch + " It gives 5 and has 3; the 3 it has are imported.\n"
+                       "Polyline2: " + mismatch + " It gives 2 and has 3; the 3 it has are imported.\n")
+        << im.text.toStdString();
+    EXPECT_EQ(shapesOf(im.list), shapesOf(plain.list));
+    ASSERT_EQ(im.list.size(), 3);
+    const Placement p{0, 3};
+    for (int i = 0; i < 3; ++i) {
+        const auto* triangle = im.at<DXFPolyline>(i);
+        ASSERT_EQ(triangle->_entityList.size(), 3) << i;
+        const double x = 10.0 * i;
+        const DoublePoint corners[] = {p.at(x, 0), p.at(x + 4, 0), p.at(x + 2, 3)};
+        for (int k = 0; k < 3; ++k) {
+            expectPoint(triangle->_entityList.at(k)->getEndPoints().first, corners[k].x, corners[k].y);
+            expectPoint(triangle->_entityList.at(k)->getEndPoints().second, corners[(k + 1) % 3].x,
+                        corners[(k + 1) % 3].y);
+        }
+    }
+
+    // A closed square whose vertices lack their end mark: kept whole and
+    // named; the line after it is read too.
+    Imported square("ezdxf/no-seqend.dxf");
+    EXPECT_EQ(square.code, E_DXF_IMPORT_ERROR_NONE);
+    EXPECT_EQ(square.text, "Polyline1: its vertices end without their end mark (SEQEND); the 4 read are imported.\n");
+    EXPECT_EQ(square.names(), QStringList({"Polyline1", "Line1"}));
+    EXPECT_EQ(square.at<DXFPolyline>(0)->_entityList.size(), 4);
+
+    // An old-style polyline announces no count: the five vertices after a
+    // light polyline of two make four sides, not one.
+    Imported mixed("ezdxf/old-after-light.dxf");
+    EXPECT_EQ(mixed.code, E_DXF_IMPORT_ERROR_NONE) << mixed.text.toStdString();
+    ASSERT_EQ(mixed.names(), QStringList({"Polyline1", "Polyline2"}));
+    EXPECT_EQ(mixed.at<DXFPolyline>(0)->_entityList.size(), 1);
+    EXPECT_EQ(mixed.at<DXFPolyline>(1)->_entityList.size(), 4);
+
+    // Splines announcing 6 control points (with 4) and 3 knots (with 8) are
+    // left out by name; their lists hold only what the file holds.
+    Imported splines("ezdxf/spline-counts.dxf");
+    EXPECT_EQ(splines.code, E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND);
+    EXPECT_EQ(splines.text, "Invalid entities were found in this file, and were not imported.\n"
+                            "The following errors were found.\n"
+                            "Error: " + catalogue(2) + "Error: " + catalogue(5) + "Error: " + catalogue(4)
+                                + "Error: " + catalogue(5) + "Not imported: Spline1, Spline2.\n")
+        << splines.text.toStdString();
+    EXPECT_EQ(splines.names(), QStringList{"Spline3"});
+
+    // Polylines of one vertex and of three at one place are named too.
+    Imported degenerate("ezdxf/degenerate-polylines.dxf");
+    EXPECT_EQ(degenerate.code, E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND);
+    EXPECT_EQ(degenerate.text, "Invalid entities were found in this file, and were not imported.\n"
+                               "The following errors were found.\n"
+                               "Error: " + catalogue(DXF_ERROR_TOO_FEW_VERTICES) + "Error: "
+                                   + catalogue(DXF_ERROR_SAME_VERTICES) + "Not imported: Polyline1, Polyline2.\n");
+    EXPECT_EQ(degenerate.names(), QStringList{"Polyline3"});
+}
+
+TEST(DXFIndependentWriter, CountsBeyondTheFileAreRefusedBeforeDxflibSizesAnything)
+{
+    // 200 splines whose control point counts each claim a hundredth of the
+    // file's lines: together twice what the file could hold. The line named
+    // is the count that takes the sum of counts (in splines) beyond the
+    // file's groups.
+    Imported plain("ezdxf/many-splines.dxf");
+    EXPECT_EQ(plain.code, E_DXF_IMPORT_ERROR_NONE);
+    EXPECT_EQ(plain.list.size(), 200);
+
+    Imported im("ezdxf/overstated-counts.dxf");
+    const QStringList lines = fileLines("ezdxf/overstated-counts.dxf");
+    const long long groups = lines.size() / 2;
+    long long sum = 0;
+    int crossing = 0;
+    QString type;
+    for (int i = 0; i + 1 < lines.size() && !crossing; i += 2) {
+        const int code = lines[i].trimmed().toInt();
+        if (code == 0)
+            type = lines[i + 1];
+        else if (type == "SPLINE" && (code == 72 || code == 73 || code == 74)) {
+            sum += lines[i + 1].toLongLong();
+            if (sum > groups)
+                crossing = i + 2;
+        }
+    }
+    ASSERT_GT(crossing, 0);
+    EXPECT_EQ(im.code, E_DXF_IMPORT_ERROR_FAILED);
+    EXPECT_EQ(im.text, QStringLiteral("The DXF file '%1' cannot be imported: the count on line %2 is larger than the "
+                                      "file could hold.\n")
+                           .arg(dxftest::fixture("ezdxf/overstated-counts.dxf"))
+                           .arg(crossing));
+    EXPECT_TRUE(im.list.isEmpty());
+}
+
+TEST(DXFIndependentWriter, ASlightBulgeIsTheArcTheWriterReads)
+{
+    // From (0,0) to (100,0) with bulge 1e-5: an arc of radius 2,500,000
+    // whose middle lies bulge * 50 = 0.0005 below the chord, where the
+    // writer's own geometry (slight-bulge.json) puts it. From (100,0) to
+    // (200,0) with bulge 1e-12 (its middle 5e-11 off the chord, below the
+    // drawing's precision): a line.
+    Imported im("ezdxf/slight-bulge.dxf");
+    ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
+    QFile json(dxftest::fixture("ezdxf/slight-bulge.json"));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QJsonObject writer = QJsonDocument::fromJson(json.readAll()).object();
+    auto* polyline = im.at<DXFPolyline>(0);
+    ASSERT_TRUE(polyline);
+    ASSERT_EQ(polyline->_entityList.size(), 2);
+    auto* arc = dynamic_cast<DXFCircularArc*>(polyline->_entityList.at(0));
+    ASSERT_TRUE(arc);
+    // The drawing's top is y = 0 (the arc dips below): (x, y) lands at (x, -y).
+    const Placement p{0, 0};
+    const QJsonArray centre = writer["centre"].toArray();
+    const DoublePoint c = p.at(centre[0].toDouble(), centre[1].toDouble());
+    EXPECT_NEAR(arc->_centerPoint.x, c.x, 1e-6);
+    EXPECT_NEAR(arc->_centerPoint.y, c.y, 1e-6 * 2.5e6);
+    EXPECT_NEAR(arc->_radius, writer["radius"].toDouble(), 1e-6 * 2.5e6);
+    // Mirrored in y, the range from start to end becomes -end to -start.
+    EXPECT_NEAR(arc->_angles.range(), writer["end"].toDouble() - writer["start"].toDouble(), 1e-12);
+    expectPoint(arc->getEndPoints().first, 0, 0);
+    expectPoint(arc->getEndPoints().second, 100, 0);
+    double d = 1;
+    EXPECT_TRUE(arc->hit(p.at(50, -0.0005), &d, 1e-6)) << d;
+    auto* line = dynamic_cast<DXFLine*>(polyline->_entityList.at(1));
+    ASSERT_TRUE(line);
+    expectPoint(line->_startPoint, 100, 0);
+    expectPoint(line->_endPoint, 200, 0);
+}
+
+TEST(DXFIndependentWriter, ExtentsBeyondTheLimitAndRadiiBelowZeroAreRefusedByName)
+{
+    // An ellipse of ratio 1e6 about a 1e5 axis reaches 1e11: it is left out
+    // and the lines keep their places (with ratio 0.5 it stays).
+    Imported fine("ezdxf/ellipse.dxf");
+    EXPECT_EQ(fine.code, E_DXF_IMPORT_ERROR_NONE);
+    EXPECT_EQ(fine.names(), QStringList({"Line1", "Ellipse1", "Line2"}));
+    Imported im("ezdxf/extreme-ellipse.dxf");
+    EXPECT_EQ(im.code, E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND);
+    EXPECT_EQ(im.text, "Invalid entities were found in this file, and were not imported.\n"
+                       "The following errors were found.\n"
+                       "Error: " + catalogue(DXF_ERROR_OUT_OF_RANGE) + "Not imported: Ellipse1.\n");
+    ASSERT_EQ(im.names(), QStringList({"Line1", "Line2"}));
+    // Drawing x spans 0..10, y 0..5.
+    const Placement p{0, 5};
+    expectPoint(im.at<DXFLine>(0)->_startPoint, p.at(0, 0).x, p.at(0, 0).y);
+    expectPoint(im.at<DXFLine>(1)->_endPoint, p.at(10, 5).x, p.at(10, 5).y);
+
+    // An arc of radius -2 and a circle of radius -3, as the writer keeps them.
+    Imported negative("ezdxf/negative-radius.dxf");
+    EXPECT_EQ(negative.code, E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND);
+    EXPECT_EQ(negative.text, "Invalid entities were found in this file, and were not imported.\n"
+                             "The following errors were found.\n"
+                             "Error: " + catalogue(DXF_ERROR_RADIUS) + "Error: " + catalogue(DXF_ERROR_RADIUS)
+                                 + "Not imported: CircularArc1, Ellipse1.\n");
+    EXPECT_EQ(negative.names(), QStringList{"Line1"});
+}
+
+TEST(DXFIndependentWriter, LineEndsEndMarksAndEncodings)
+{
+    // The every-kind drawing with carriage returns alone, and with blank
+    // lines after its end mark, reads as written; a line after the end mark
+    // is named and left out; UTF-16 and an empty file say so.
+    Imported original("ezdxf/entities-r2000.dxf");
+    ASSERT_EQ(original.code, E_DXF_IMPORT_ERROR_NONE);
+    for (const char* file : {"ezdxf/cr-only.dxf", "ezdxf/eof-blank.dxf"}) {
+        Imported im(file);
+        EXPECT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << file;
+        EXPECT_EQ(im.text, "") << file;
+        EXPECT_EQ(shapesOf(im.list), shapesOf(original.list)) << file;
+    }
+    Imported after("ezdxf/after-eof.dxf");
+    const QStringList lines = fileLines("ezdxf/after-eof.dxf");
+    const int line = lineOf(lines, "EOF") + 1;
+    EXPECT_EQ(lines.value(line - 1), "  0");
+    EXPECT_EQ(after.code, E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_ENTITIES_VALID);
+    EXPECT_EQ(after.text, QStringLiteral("Some of the entities in this file are unsupported, and were not imported.\n"
+                                         "The file goes on after its end-of-file mark, from line %1: what follows the "
+                                         "mark was not imported.\n")
+                              .arg(line));
+    EXPECT_EQ(shapesOf(after.list), shapesOf(original.list));
+
+    Imported wide("ezdxf/utf16.dxf");
+    EXPECT_EQ(wide.code, E_DXF_IMPORT_ERROR_FAILED);
+    EXPECT_EQ(wide.text, "The DXF file '" + dxftest::fixture("ezdxf/utf16.dxf")
+                             + "' is a UTF-16 text file, which cannot be imported. Save the drawing as a DXF file in "
+                               "UTF-8 or ANSI text and import that.\n");
+    QTemporaryDir dir;
+    const QString empty = dir.filePath("empty.dxf");
+    QFile(empty).open(QIODevice::WriteOnly);
+    Imported none(empty);
+    EXPECT_EQ(none.code, E_DXF_IMPORT_ERROR_FAILED);
+    EXPECT_EQ(none.text, "The DXF file '" + empty + "' is empty: it holds no drawing.\n");
+
+    // The writer's default drawing is in metres: nothing is left out.
+    Imported metres("ezdxf/default.dxf");
+    EXPECT_EQ(metres.code, E_DXF_IMPORT_ERROR_NONE);
+    EXPECT_EQ(metres.parser.units(), 6);
+    EXPECT_EQ(metres.text, "The drawing's unit, Meters, is not one of the workspace's units: its numbers are read "
+                           "as inches.\n");
+    EXPECT_EQ(metres.names(), QStringList{"Line1"});
 }

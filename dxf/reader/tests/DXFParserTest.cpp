@@ -209,11 +209,20 @@ TEST(DXFParser, ArgumentAndFileErrors)
         << text.toStdString();
     list.deleteEntities();
 
-    // A folder exists but cannot be read as a drawing.
+    // A folder and a device exist but are no drawings: refused by name,
+    // the device before a byte of it is read.
     QTemporaryDir dir;
-    EXPECT_EQ(parser.import(dir.path(), &list, &text), E_DXF_IMPORT_ERROR_FAILED);
-    EXPECT_EQ(text, internal);
-    list.deleteEntities();
+    const struct
+    {
+        QString path;
+        const char* reason;
+    } notFiles[] = {{dir.path(), "it is a folder"},
+                    {"/dev/zero", "it is not a regular file (a device, pipe or socket)"}};
+    for (const auto& c : notFiles) {
+        EXPECT_EQ(parser.import(c.path, &list, &text), E_DXF_IMPORT_ERROR_FAILED);
+        EXPECT_EQ(text, "The DXF file '" + c.path + "' cannot be read: " + c.reason + ".\n");
+        EXPECT_TRUE(list.isEmpty());
+    }
 }
 
 TEST(DXFParser, NamesAndUnits)

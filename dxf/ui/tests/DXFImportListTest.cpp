@@ -259,3 +259,59 @@ TEST(DXFImportList, ScatteredMovesRebuildTheRowsKeepingOpenRowsAndSelection)
     EXPECT_FALSE(list.isRowSelected(shapes[1]));
     EXPECT_EQ(list.selectionModel()->selectedRows().size(), 100);
 }
+
+TEST(DXFImportList, AWholeDrawingIsShownAStepAtATime)
+{
+    // 10,000 shapes whose rows are sorted beforehand (as on the worker that
+    // opens a drawing): the open unassigned list shows one step of them,
+    // all selected in one range; an item further down shows the rows up to
+    // it; deleting them all moves them to the deleted list, which shows one
+    // step too. The rows are sorted by name throughout.
+    const int count = 10000;
+    const size_t step = DXFImportListModel::fetchStep;
+    DXFEntityList entities;
+    for (int i = 0; i < count; ++i)
+        entities.append(new DXFLine(DoublePoint(i, 0), 0, DoublePoint(i + 1, 1), 0));
+    entities.numberEntities();
+    DXFModel model(0, &entities);
+    model.selectAll(true);
+    DXFImportList list;
+    list.resize(300, 400);
+    list.initialize(&model, DXFImportListModel::prepareRows(&model, Qt::AscendingOrder));
+    const QModelIndex unassigned = list.rows()->indexOf(model._unassignedList);
+    ASSERT_TRUE(unassigned.isValid());
+    EXPECT_TRUE(list.isExpanded(unassigned));
+    EXPECT_EQ(list.rows()->rowCount(unassigned), int(step));
+    EXPECT_EQ(list.rows()->rowTotal(), size_t(count) + 2);
+    EXPECT_EQ(list.selectionModel()->selection().size(), 1);
+    EXPECT_EQ(list.selectionModel()->selectedRows().size(), int(step));
+    auto namesBelow = [&](const QModelIndex& parent) {
+        QStringList names;
+        for (int i = 0; i < list.rows()->rowCount(parent); ++i)
+            names << list.rows()->index(i, 0, parent).data().toString();
+        return names;
+    };
+    QStringList sorted = namesBelow(unassigned);
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(namesBelow(unassigned), sorted);
+
+    // The last shape by name ("Line9999" sorts last) is beyond the first
+    // step: asking for its row shows the rows up to it, selected.
+    DXFModelItem* last = nullptr;
+    for (DXFModelItem* item : model._unassignedList->children())
+        if (!last || item->_name > last->_name)
+            last = item;
+    EXPECT_FALSE(list.rows()->indexOf(last).isValid());
+    const QModelIndex lastRow = list.indexOf(last);
+    ASSERT_TRUE(lastRow.isValid());
+    EXPECT_EQ(lastRow.row(), count - 1);
+    EXPECT_EQ(list.rows()->rowCount(unassigned), count);
+    EXPECT_TRUE(list.isRowSelected(last));
+    EXPECT_EQ(list.selectionModel()->selectedRows().size(), count);
+
+    model.deleteSelectedItems();
+    const QModelIndex deleted = list.indexOf(model._deletedList);
+    EXPECT_EQ(list.rows()->rowCount(list.indexOf(model._unassignedList)), 0);
+    EXPECT_EQ(list.rows()->rowCount(deleted), int(step));
+    EXPECT_EQ(list.itemAt(list.indexOf(last).parent()), model._deletedList);
+}

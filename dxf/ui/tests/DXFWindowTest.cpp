@@ -26,14 +26,22 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace dxf;
 
@@ -85,6 +93,55 @@ void screenshot(QWidget* w, const char* name)
     for (GLWin* v : w->findChildren<GLWin*>())
         v->updateGL();
     w->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
+}
+
+// Clicks the start page's picture button with that link where the page
+// shows it.
+void clickStartLink(DXFWinDialog& d, const char* link)
+{
+    QTextBrowser* browser = d.startPage()->browser();
+    QTextDocument* doc = browser->document();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().anchorHref() != QLatin1String(link))
+                continue;
+            QTextCursor cursor(doc);
+            cursor.setPosition(fragment.position());
+            const QRect before = browser->cursorRect(cursor);
+            cursor.setPosition(fragment.position() + 1);
+            const QRect after = browser->cursorRect(cursor);
+            const QPoint at((before.left() + after.left()) / 2, before.center().y());
+            ASSERT_EQ(browser->anchorAt(at), QLatin1String(link)) << "no button under the pointer";
+            QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+            return;
+        }
+    FAIL() << "no button " << link << " on the start page";
+}
+
+// Drags the scroll bar's handle to the end of its groove.
+void dragScrollBarToEnd(QScrollBar* bar)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    ASSERT_TRUE(handle.isValid());
+    const QPoint from = handle.center();
+    const int end = bar->maximum();
+    QTest::mousePress(bar, Qt::LeftButton, {}, from);
+    for (int y = from.y(); y <= bar->height() + handle.height(); y += 8)
+        QTest::mouseMove(bar, QPoint(from.x(), y));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(from.x(), bar->height() + handle.height()));
+    // (The end may have moved on as rows came into sight.)
+    ASSERT_GE(bar->value(), end);
 }
 
 struct Window
@@ -168,6 +225,12 @@ TEST(DXFWindow, DrawingUnitsMapToWindowUnits)
         Window t;
         t.d.loadFile(drawingInUnits(dir, c.insunits));
         ASSERT_NE(t.d.model(), nullptr) << c.insunits;
+        // Nothing is left out of any: a unit read as inches (metres) is a
+        // remark, not a warning.
+        EXPECT_EQ(t.boxes.shown, c.insunits == 6 ? QStringList{"Import DXF File: The DXF file was imported. The report "
+                                                               "has remarks on how it was read."}
+                                                 : QStringList())
+            << c.insunits;
         EXPECT_EQ(t.d.importedUnits(), c.units) << c.insunits;
         EXPECT_EQ(t.d.previewUnits(), c.units) << c.insunits;
         if (c.scale != QLatin1String("1.000")) {
@@ -187,70 +250,91 @@ TEST(DXFWindow, DrawingUnitsMapToWindowUnits)
     screenshot(&t.d, "dxf_window_feet");
 }
 
-TEST(DXFWindow, ALargeDrawingShowsProgressWhileItIsListedAndCancelGivesItUp)
+TEST(DXFWindow, ALargeDrawingOpensWithoutBlockingTheWindowAndCancelGivesItUp)
 {
     SKIP_WITHOUT_OPENGL();
+    // 100,000 short lines: read, wrapped into the workspace, listed and
+    // drawn while a timer on the window's thread measures the longest time
+    // between two of its turns.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("many.dxf"));
+    const int count = 100000;
     QByteArray bytes = "0\nSECTION\n2\nENTITIES\n";
-    for (int i = 0; i < 3000; ++i)
-        bytes += "0\nLINE\n8\n0\n10\n" + QByteArray::number(i % 60) + "\n20\n" + QByteArray::number(i / 60)
-            + "\n11\n" + QByteArray::number(i % 60 + 0.5) + "\n21\n" + QByteArray::number(i / 60 + 0.5) + "\n";
+    for (int i = 0; i < count; ++i)
+        bytes += "0\nLINE\n8\n0\n10\n" + QByteArray::number(i % 300) + "\n20\n" + QByteArray::number(i / 300)
+            + "\n11\n" + QByteArray::number(i % 300 + 0.5) + "\n21\n" + QByteArray::number(i / 300 + 0.5) + "\n";
     bytes += "0\nENDSEC\n0\nEOF\n";
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     f.close();
-    // Which progress windows were shown, and on which thread the file was
-    // read is the progress runner's own test; here the listing's window.
-    struct Shown : QObject
-    {
-        QStringList names;
-        bool eventFilter(QObject* o, QEvent* e) override
-        {
-            if (e->type() == QEvent::Show && qobject_cast<QProgressDialog*>(o))
-                names << o->objectName();
-            return false;
-        }
-    } shown;
-    qApp->installEventFilter(&shown);
+
     Window t;
-    t.d.setAnnounceProgress(1, 0);
-    // The listing's Cancel, pressed while the window's timers keep firing:
-    // the window is back on its start page with nothing of the drawing
-    // left, and the same drawing can be chosen again.
-    int ticks = 0;
-    int ticksWhileListing = 0;
+    t.d.setProgressDelay(0);
+    // Cancel in the reading's progress window, clicked as soon as it shows:
+    // the window is back on its start page with nothing of the drawing.
+    int ticksWhileReading = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        ++ticks;
-        auto* dialog = t.d.findChild<QProgressDialog*>(QStringLiteral("ListShapes"));
+        auto* dialog = t.d.findChild<QProgressDialog*>(QStringLiteral("ReadDrawing"));
         if (!dialog || !dialog->isVisible())
             return;
-        ++ticksWhileListing;
+        ++ticksWhileReading;
         if (auto* cancel = dialog->findChild<QPushButton*>())
-            cancel->click();
+            QTest::mouseClick(cancel, Qt::LeftButton);
     });
     tick.start(0);
-    t.d.loadFile(path);
+    {
+        ScriptedFileChooser chooser({path});
+        clickStartLink(t.d, "#import");
+    }
     tick.stop();
-    EXPECT_GT(ticksWhileListing, 0);
+    EXPECT_GT(ticksWhileReading, 0);
     EXPECT_EQ(t.d.model(), nullptr);
     EXPECT_EQ(t.d.view(), nullptr);
     EXPECT_EQ(t.d.dxfImportList->rows()->rowCount(), 0);
     EXPECT_TRUE(t.d._splashFrame->isVisible());
     EXPECT_FALSE(t.d._importFrame->isVisible());
     EXPECT_TRUE(t.boxes.shown.isEmpty()) << t.boxes.shown.join('\n').toStdString();
-    screenshot(&t.d, "dxf_window_listing_cancelled");
+    screenshot(&t.d, "dxf_window_reading_cancelled");
 
-    t.d.loadFile(path);
-    qApp->removeEventFilter(&shown);
+    // The same drawing again, to its end: from the click to the first
+    // frame that shows it, no turn of the window's thread takes 200 ms.
+    QElapsedTimer gap;
+    qint64 longest = 0;
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&watch, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+    gap.start();
+    watch.start(5);
+    {
+        ScriptedFileChooser chooser({path});
+        clickStartLink(t.d, "#import");
+    }
+    ASSERT_NE(t.d.view(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.d.view()->presentedFrames() > 0; }, 60000));
+    QTest::qWait(300);
+    watch.stop();
+    longest = std::max(longest, gap.elapsed());
+    EXPECT_LT(longest, 200) << "the window's thread was blocked this long (ms)";
     ASSERT_NE(t.d.model(), nullptr);
-    EXPECT_TRUE(shown.names.contains(QStringLiteral("ListShapes"))) << shown.names.join(' ').toStdString();
-    EXPECT_EQ(t.d.model()->_selection.size(), 3000u);
-    EXPECT_EQ(t.d.dxfImportList->selectionModel()->selectedRows().size(), 3000);
-    EXPECT_EQ(t.d.view()->shapes().size(), 3000u);
+    EXPECT_EQ(t.d.model()->_selection.size(), size_t(count));
+    EXPECT_EQ(t.d.view()->shapes().size(), size_t(count));
     EXPECT_TRUE(t.d._importFrame->isVisible());
+    EXPECT_EQ(t.d.model()->thread(), t.d.thread());
+    EXPECT_EQ(t.d.model()->_unassignedList->children().first()->thread(), t.d.thread());
+    // The list shows the first rows of the unassigned list, every one
+    // selected; the scroll bar dragged to its end brings more.
+    DXFImportList* list = t.d.dxfImportList;
+    const QModelIndex unassigned = list->rows()->indexOf(t.d.model()->_unassignedList);
+    ASSERT_TRUE(unassigned.isValid());
+    EXPECT_TRUE(list->isExpanded(unassigned));
+    const int shown = list->rows()->rowCount(unassigned);
+    EXPECT_EQ(shown, int(DXFImportListModel::fetchStep));
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), shown);
+    dragScrollBarToEnd(list->verticalScrollBar());
+    EXPECT_GT(list->rows()->rowCount(unassigned), shown);
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), list->rows()->rowCount(unassigned));
     screenshot(&t.d, "dxf_window_large_drawing");
 }
 
@@ -320,6 +404,30 @@ TEST(DXFWindow, BadFilesSayWhyAndStayOnTheStartPage)
         EXPECT_EQ(t.boxes.shown.size(), 1) << path.toStdString();
         EXPECT_TRUE(t.d._splashFrame->isVisible());
     }
+    // A pipe named like a drawing (read, it would wait for a writer) and a
+    // name for /dev/null, chosen on the start page: refused at once, by
+    // name and cause.
+    const QString pipe = dir.filePath(QStringLiteral("pipe.dxf")), null = dir.filePath(QStringLiteral("null.dxf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), null));
+    for (const QString& path : {pipe, null}) {
+        Window t;
+        ScriptedFileChooser chooser({path});
+        clickStartLink(t.d, "#import");
+        EXPECT_EQ(t.d.model(), nullptr);
+        EXPECT_EQ(t.boxes.shown, QStringList{"Import DXF File Error: The DXF file '" + path
+                                             + "' cannot be read: it is not a regular file (a device, pipe or "
+                                               "socket).\n"});
+        EXPECT_TRUE(t.d._splashFrame->isVisible());
+    }
+    // An empty file and one in UTF-16 say so.
+    const QString empty = dir.filePath(QStringLiteral("empty.dxf"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    Window t;
+    ScriptedFileChooser chooser({empty});
+    clickStartLink(t.d, "#import");
+    EXPECT_EQ(t.boxes.shown, QStringList{"Import DXF File Error: The DXF file '" + empty
+                                         + "' is empty: it holds no drawing.\n"});
 }
 
 TEST(DXFWindow, ScaleAndWorkingSizeFieldsScaleTheModel)
@@ -639,4 +747,24 @@ TEST(DXFWindow, PartialImportShowsItsDetailsOnRequest)
     EXPECT_FALSE(details[0].isEmpty());
     // The supported part is imported.
     EXPECT_NE(t.d.model(), nullptr);
+
+    // Light polylines whose counts disagree keep their vertices: the box
+    // says the drawing was imported, its details name them.
+    Window remarks;
+    details.clear();
+    remarks.d.setDialogRunner([&](QDialog& d) {
+        if (auto* info = qobject_cast<DXFImportInfoDialog*>(&d))
+            details << info->textEdit1->toPlainText();
+        return int(QDialog::Accepted);
+    });
+    remarks.boxes.answer = 1;
+    remarks.d.loadFile(drawing("ezdxf/vertex-count.dxf"));
+    EXPECT_EQ(remarks.boxes.shown,
+              QStringList{"Import DXF File: The DXF file was imported. The report has remarks on how it was read."});
+    ASSERT_EQ(details.size(), 1);
+    EXPECT_TRUE(details[0].startsWith("Polyline1: ")) << details[0].toStdString();
+    EXPECT_TRUE(details[0].contains("Polyline2: ")) << details[0].toStdString();
+    ASSERT_NE(remarks.d.model(), nullptr);
+    EXPECT_EQ(remarks.d.model()->_selection.size(), 3u);
+    screenshot(&remarks.d, "dxf_window_vertex_count");
 }

@@ -5,11 +5,16 @@ independent writer of the format. Run it again after changing it:
     /usr/bin/python3 tests/data/dxf/ezdxf/make_drawings.py tests/data/dxf/ezdxf
 
 The tests compute what they expect from the numbers written here; keep the
-two in step."""
+two in step. Some drawings are written by the writer and then edited as
+text, so that they carry a fault of a real file (a count that disagrees, a
+value that is not a number, a missing end mark, other line ends): the
+writer itself never writes those."""
+import json
 import math
 import sys
 
 import ezdxf
+import ezdxf.math
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else "."
 
@@ -23,6 +28,43 @@ def new(version, units=None):
 
 def save(doc, name):
     doc.saveas(f"{OUT}/{name}")
+
+
+def read_text(name):
+    with open(f"{OUT}/{name}", "rb") as f:
+        return f.read().decode("ascii")
+
+
+def write_bytes(name, data):
+    with open(f"{OUT}/{name}", "wb") as f:
+        f.write(data)
+
+
+def groups(text):
+    """The (code, value) pairs of a drawing's text, as lines."""
+    lines = text.split("\n")
+    return [(lines[i], lines[i + 1]) for i in range(0, len(lines) - 1, 2)]
+
+
+def join(pairs):
+    return "".join(f"{c}\n{v}\n" for c, v in pairs)
+
+
+def edit_values(name, out, changes):
+    """A copy of the drawing with values changed: each (code, old, new)
+    replaces the first value of that group code that reads old and was not
+    changed before."""
+    pairs = groups(read_text(name))
+    done = set()
+    for code, old, new in changes:
+        for i, (c, v) in enumerate(pairs):
+            if c.strip() == code and v == old and i not in done:
+                pairs[i] = (c, new)
+                done.add(i)
+                break
+        else:
+            raise SystemExit(f"{name}: no value {old!r}")
+    write_bytes(out, join(pairs).encode("ascii"))
 
 
 def entities(version, name):
@@ -113,6 +155,151 @@ def degree5():
     save(doc, "degree5.dxf")
 
 
+def not_numbers():
+    """Each entity kind with one value that is not a number, and a good
+    line. The values to spoil are written with numbers that occur once."""
+    doc, msp = new("R2000", 1)
+    msp.add_line((0, 0), (10, 0))
+    msp.add_line((1234.5, 5), (10, 5))
+    msp.add_circle((20, 5), 7.25)
+    msp.add_ellipse((30, 5), major_axis=(4, 0), ratio=0.4375)
+    msp.add_lwpolyline([(0, 10, 0.8125), (4, 10, 0)], format="xyb")
+    msp.add_arc((5, 5), 2, 37.5, 120)
+    msp.add_open_spline([(40, 0), (42, 4), (44, 0), (46, 4), (48, 0)], degree=3,
+                        knots=[0, 0, 0, 0, 0.6875, 1, 1, 1, 1])
+    save(doc, "numbers.dxf")
+    edit_values("numbers.dxf", "not-numbers.dxf",
+                [("10", "1234.5", "nan"), ("40", "7.25", "NaN"), ("40", "0.4375", "-nan"), ("42", "0.8125", "inf"),
+                 ("50", "37.5", "abc"), ("40", "0.6875", "Infinity")])
+
+
+def counts():
+    """Three closed triangles as light polylines; copies announce 5 and 2
+    vertices for the first two. Splines whose counts say more or fewer
+    items than they hold."""
+    doc, msp = new("R2000", 1)
+    for x in (0, 10, 20):
+        msp.add_lwpolyline([(x, 0), (x + 4, 0), (x + 2, 3)], close=True)
+    save(doc, "triangles.dxf")
+    edit_values("triangles.dxf", "vertex-count.dxf", [("90", "3", "5"), ("90", "3", "2")])
+
+    doc, msp = new("R2000", 1)
+    for x in (0, 10, 20):
+        msp.add_open_spline([(x, 0), (x + 2, 4), (x + 4, 4), (x + 6, 0)], degree=3)
+    save(doc, "three-splines.dxf")
+    # The first announces 6 control points, the second 3 knots.
+    pairs = groups(read_text("three-splines.dxf"))
+    spline = 0
+    for i, (c, v) in enumerate(pairs):
+        if v == "SPLINE" and c.strip() == "0":
+            spline += 1
+        if spline == 1 and c.strip() == "73":
+            pairs[i] = (c, "6")
+        if spline == 2 and c.strip() == "72":
+            pairs[i] = (c, "3")
+    write_bytes("spline-counts.dxf", join(pairs).encode("ascii"))
+
+
+def old_after_light():
+    """A light polyline of two vertices, then an old-style 3D polyline of
+    five (dxflib announces the old one with the light one's count)."""
+    doc, msp = new("R2000", 1)
+    msp.add_lwpolyline([(0, 0), (1, 0)])
+    msp.add_polyline3d([(0, 2, 0), (1, 2, 0), (2, 2, 0), (3, 2, 0), (4, 2, 0)])
+    save(doc, "old-after-light.dxf")
+
+
+def overstated():
+    """200 splines, each count of control points overstated to a hundredth
+    of the file's lines: each alone is plausible, together they claim twice
+    what the file could hold."""
+    doc, msp = new("R2000", 1)
+    for i in range(200):
+        msp.add_open_spline([(i, 0), (i + 0.25, 1), (i + 0.5, 1), (i + 0.75, 0)], degree=3)
+    save(doc, "many-splines.dxf")
+    text = read_text("many-splines.dxf")
+    lines = text.count("\n")
+    pairs = groups(text)
+    for i, (c, v) in enumerate(pairs):
+        if c.strip() == "73":
+            pairs[i] = (c, str(lines // 100))
+    write_bytes("overstated-counts.dxf", join(pairs).encode("ascii"))
+
+
+def old_polyline_without_end():
+    """A closed square as an R12 polyline whose vertices have no SEQEND,
+    followed by a line."""
+    doc, msp = new("R12")
+    msp.add_polyline2d([(0, 0), (4, 0), (4, 4), (0, 4)], close=True)
+    msp.add_line((10, 0), (10, 4))
+    save(doc, "polyline-r12.dxf")
+    pairs = groups(read_text("polyline-r12.dxf"))
+    out, skipping = [], False
+    for c, v in pairs:
+        if c.strip() == "0":
+            skipping = v == "SEQEND"
+        if not skipping:
+            out.append((c, v))
+    write_bytes("no-seqend.dxf", join(out).encode("ascii"))
+
+
+def degenerate_polylines():
+    """A light polyline of one vertex, one whose three vertices lie at one
+    place, and a good one."""
+    doc, msp = new("R2000", 1)
+    msp.add_lwpolyline([(1, 1)])
+    msp.add_lwpolyline([(2, 2), (2, 2), (2, 2)])
+    msp.add_lwpolyline([(0, 0), (3, 0)])
+    save(doc, "degenerate-polylines.dxf")
+
+
+def slight_bulge():
+    """A 100-unit segment with bulge 1e-5 (a nearly straight arc whose
+    centre lies 2,500,000 units away), one with 1e-12 (below the drawing's
+    precision), and where the writer's own geometry puts their arcs."""
+    doc, msp = new("R2000", 1)
+    msp.add_lwpolyline([(0, 0, 1e-5), (100, 0, 1e-12), (200, 0, 0)], format="xyb")
+    save(doc, "slight-bulge.dxf")
+    centre, start, end, radius = ezdxf.math.bulge_to_arc((0, 0), (100, 0), 1e-5)
+    with open(f"{OUT}/slight-bulge.json", "w") as f:
+        json.dump({"centre": [centre.x, centre.y], "start": start, "end": end, "radius": radius}, f)
+
+
+def extreme_ellipse():
+    """An ellipse whose minor axis (ratio 1e6 of a 1e5 major axis) reaches
+    1e11, between two good lines."""
+    doc, msp = new("R2000", 1)
+    msp.add_line((0, 0), (10, 0))
+    msp.add_ellipse((0, 0), major_axis=(100000, 0), ratio=0.5)
+    msp.add_line((10, 0), (10, 5))
+    save(doc, "ellipse.dxf")
+    edit_values("ellipse.dxf", "extreme-ellipse.dxf", [("40", "0.5", "1000000.0")])
+
+
+def negative_radii():
+    """An arc and a circle with negative radii (the writer takes them as
+    given), and a good line."""
+    doc, msp = new("R2000", 1)
+    msp.add_arc((5, 5), -2, 0, 90)
+    msp.add_circle((20, 5), -3)
+    msp.add_line((0, 0), (10, 0))
+    save(doc, "negative-radius.dxf")
+
+
+def line_ends_and_end_marks():
+    """The every-kind drawing with carriage returns alone for line ends;
+    with blank lines after its end mark; with a line after its end mark;
+    in UTF-16; and the writer's default drawing (metres, R2013)."""
+    text = read_text("entities-r2000.dxf")
+    write_bytes("cr-only.dxf", text.replace("\n", "\r").encode("ascii"))
+    write_bytes("eof-blank.dxf", (text + "\n\n").encode("ascii"))
+    write_bytes("after-eof.dxf", (text + "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 11\n99.0\n 21\n99.0\n").encode("ascii"))
+    write_bytes("utf16.dxf", text.encode("utf-16"))
+    doc = ezdxf.new()
+    doc.modelspace().add_line((0, 0), (3, 4))
+    save(doc, "default.dxf")
+
+
 for version, name in [("R12", "entities-r12.dxf"), ("R2000", "entities-r2000.dxf"),
                       ("R2010", "entities-r2010.dxf"), ("R2018", "entities-r2018.dxf")]:
     entities(version, name)
@@ -125,3 +312,13 @@ units(6, "metres.dxf")
 r12_layouts()
 skipped()
 degree5()
+not_numbers()
+counts()
+old_after_light()
+overstated()
+old_polyline_without_end()
+degenerate_polylines()
+slight_bulge()
+extreme_ellipse()
+negative_radii()
+line_ends_and_end_marks()
