@@ -281,6 +281,20 @@ int askOverwrite(QWidget* parent, const QString& path)
                                    QObject::tr("No"), QObject::tr("All"));
 }
 
+// Whether the file at path may be written: one that exists is overwritten
+// only when the user says so, or said "All" before (yesToAll); false when
+// the user says No.
+bool mayWrite(QWidget* parent, const QString& path, bool& yesToAll)
+{
+    if (yesToAll || !QFileInfo::exists(path))
+        return true;
+    const int answer = askOverwrite(parent, QDir::toNativeSeparators(path));
+    if (answer == 1)
+        return false;
+    yesToAll = answer == 2;
+    return true;
+}
+
 } // namespace
 
 bool StlImportWizard::savePatterns(const QString& folder)
@@ -293,12 +307,8 @@ bool StlImportWizard::savePatterns(const QString& folder)
     bool yesToAll = false;
     for (const Pattern& p : patterns) {
         const QString path = QDir(folder).filePath(p.name + QStringLiteral(".ptn"));
-        if (!yesToAll && QFileInfo::exists(path)) {
-            const int answer = askOverwrite(this, QDir::toNativeSeparators(path));
-            if (answer == 1)
-                return false;
-            yesToAll = answer == 2;
-        }
+        if (!mayWrite(this, path, yesToAll))
+            return false;
         if (!p.save(path, 7)) {
             QelMessageBox::critical(this, tr("Save Failure"),
                                     tr("%1 could not be written.").arg(QDir::toNativeSeparators(path)),
@@ -326,12 +336,8 @@ bool StlImportWizard::saveStlSlices(const QString& folder)
     bool yesToAll = false;
     for (const StlShape& m : meshes) {
         const QString path = QDir(folder).filePath(m.name + QStringLiteral(".stl"));
-        if (!yesToAll && QFileInfo::exists(path)) {
-            const int answer = askOverwrite(this, QDir::toNativeSeparators(path));
-            if (answer == 1)
-                return false;
-            yesToAll = answer == 2;
-        }
+        if (!mayWrite(this, path, yesToAll))
+            return false;
         bool ok = false;
         if (!runWithProgress(this, tr("Saveing Stl Slices"), "Stl Save", [&](ProgressReporter* p) {
                 p->setTotal(int(m.facets.size()));
