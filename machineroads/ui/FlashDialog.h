@@ -2,7 +2,7 @@
 // The memory-card dialog: the card's files with their details, arranged as
 // the card manager, the upload dialog, the scan download chooser or the list
 // of machine error traces. The card stays mounted while it is open.
-#include "machine/ui/VFlashDialog.h"
+#include "machineroads/ui/VFlashDialog.h"
 
 #include <QString>
 #include <QTreeWidgetItem>

@@ -1,10 +1,10 @@
-#include "machine/ui/ChooseFirmwareDialog.h"
+#include "machineroads/ui/ChooseFirmwareDialog.h"
 
 #include "machine/card/Firmware.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/ui/FileChoice.h"
 #include "foundation/runtime/Util.h"
-#include "machine/upload/CardRoads.h"
+#include "machineroads/upload/CardRoads.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "machine/upload/ScanData.h"
+#include "machineroads/upload/ScanData.h"
 
 #include "machine/card/FlashFs.h"
 

@@ -1,4 +1,4 @@
-#include "machine/upload/UploadRoad.h"
+#include "machineroads/upload/UploadRoad.h"
 
 #include "machine/emulator/exec/Estimate.h"
 #include "machine/program/Script.h"

@@ -1,13 +1,13 @@
-#include "machine/ui/FlashDialog.h"
+#include "machineroads/ui/FlashDialog.h"
 
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/Version.h"
 #include "machine/card/FlashFs.h"
 #include "machine/card/TraceFileHeader.h"
-#include "machine/ui/ChooseFirmwareDialog.h"
-#include "machine/upload/CardDetails.h"
-#include "machine/upload/CardRoads.h"
-#include "machine/upload/ScanData.h"
+#include "machineroads/ui/ChooseFirmwareDialog.h"
+#include "machineroads/upload/CardDetails.h"
+#include "machineroads/upload/CardRoads.h"
+#include "machineroads/upload/ScanData.h"
 
 #include <QApplication>
 #include <QButtonGroup>

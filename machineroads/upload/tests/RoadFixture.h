@@ -1,7 +1,7 @@
 #pragma once
 // An emulated card and a scripted user for the card roads.
 #include "machine/card/tests/CardTestUtil.h"
-#include "machine/upload/UploadRoad.h"
+#include "machineroads/upload/UploadRoad.h"
 
 #include <QByteArray>
 #include <QStringList>

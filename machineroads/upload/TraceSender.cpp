@@ -1,4 +1,4 @@
-#include "machine/upload/TraceSender.h"
+#include "machineroads/upload/TraceSender.h"
 
 #include "foundation/runtime/Version.h"
 #include "machine/card/TraceUpload.h"

@@ -3,7 +3,7 @@
 // compiling, the free space, the firmware and trace steps, the time estimate
 // for each wood type and quality, the user's choice in the upload dialog,
 // and the writing of the program as a project file ('9') on the card.
-#include "machine/upload/CardRoads.h"
+#include "machineroads/upload/CardRoads.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,10 +2,10 @@
 #include "machine/card/TraceFileHeader.h"
 #include "machine/card/tests/FirmwareImages.h"
 #include "machine/card/WebCode.h"
-#include "machine/upload/TraceSender.h"
-#include "machine/upload/tests/RoadFixture.h"
 #include "foundation/runtime/Version.h"
-#include "machine/upload/tests/StubServer.h"
+#include "machineroads/upload/TraceSender.h"
+#include "machineroads/upload/tests/RoadFixture.h"
+#include "machineroads/upload/tests/StubServer.h"
 #include "tests/common/Wait.h"
 
 #include <QTemporaryDir>

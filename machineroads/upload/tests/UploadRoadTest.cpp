@@ -2,7 +2,7 @@
 #include "machine/emulator/tests/ProgramBuilder.h"
 #include "machine/program/ProgramReader.h"
 #include "machine/program/Script.h"
-#include "machine/upload/tests/RoadFixture.h"
+#include "machineroads/upload/tests/RoadFixture.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"

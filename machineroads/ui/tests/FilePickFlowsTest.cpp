@@ -7,10 +7,10 @@
 #include "machine/card/Firmware.h"
 #include "machine/card/FlashFs.h"
 #include "machine/card/tests/FirmwareImages.h"
-#include "machine/ui/ChooseFirmwareDialog.h"
-#include "machine/ui/FlashDialog.h"
-#include "machine/ui/MachineRoads.h"
-#include "machine/upload/tests/RoadFixture.h"
+#include "machineroads/ui/ChooseFirmwareDialog.h"
+#include "machineroads/ui/FlashDialog.h"
+#include "machineroads/ui/MachineRoads.h"
+#include "machineroads/upload/tests/RoadFixture.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // download from the card or from disk, and burning any firmware image. Each
 // mounts the card itself, asks through the program's message boxes and
 // unmounts before it returns.
-#include "machine/upload/UploadRoad.h"
+#include "machineroads/upload/UploadRoad.h"
 #include "relief/pattern/Pattern.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 // A small modal window that sends one trace file from the card to the
 // support server and shows how far it got; accepted once sent.
-#include "machine/upload/TraceSender.h"
+#include "machineroads/upload/TraceSender.h"
 
 #include <QDialog>
 

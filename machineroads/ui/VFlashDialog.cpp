@@ -1,4 +1,4 @@
-#include "machine/ui/VFlashDialog.h"
+#include "machineroads/ui/VFlashDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // Card file details and scans read from hand-spelled bytes.
 #include "machine/program/Script.h"
-#include "machine/upload/CardDetails.h"
-#include "machine/upload/ScanData.h"
+#include "machineroads/upload/CardDetails.h"
+#include "machineroads/upload/ScanData.h"
 #include "model/board/Board.h"
 #include "model/compile/DemoBoard.h"
 

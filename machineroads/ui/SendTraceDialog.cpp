@@ -1,4 +1,4 @@
-#include "machine/ui/SendTraceDialog.h"
+#include "machineroads/ui/SendTraceDialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

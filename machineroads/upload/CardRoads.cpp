@@ -1,4 +1,4 @@
-#include "machine/upload/CardRoads.h"
+#include "machineroads/upload/CardRoads.h"
 
 #include "foundation/runtime/QelSettings.h"
 #include "machine/card/CardLink.h"

@@ -1,4 +1,4 @@
-#include "machine/upload/CardDetails.h"
+#include "machineroads/upload/CardDetails.h"
 
 #include "machine/card/FlashFs.h"
 
