@@ -7,7 +7,7 @@
 #include "patterneditor/ui/imports/AImportDialog.h"
 #include "shell/help/ShellHelp.h"
 #include "shell/mainwindow/MainForm.h"
-#include "shell/widgets/PromptToSaveDlg.h"
+#include "widgets/PromptToSaveDlg.h"
 
 #include <QApplication>
 

@@ -14,7 +14,7 @@
 #include "shell/startup/PlatformGlue.h"
 #include "shell/startup/Splash.h"
 #include "shell/startup/StartupMilestones.h"
-#include "shell/widgets/Cursors.h"
+#include "widgets/Cursors.h"
 #include "shell/window/ShellHooks.h"
 #include "shell/window/ShellWindow.h"
 #include "shell/mainwindow/MainForm.h"

@@ -12,7 +12,7 @@
 #include "model/board/ProjectFile.h"
 #include "model/compile/DemoBoard.h"
 #include "shell/mainwindow/MainForm.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "shell/window/tests/ShellTestUtil.h"
 
 #include <QComboBox>
 #include <QLabel>

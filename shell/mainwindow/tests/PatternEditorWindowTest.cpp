@@ -16,7 +16,7 @@
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
-#include "shell/widgets/PromptToSaveDlg.h"
+#include "widgets/PromptToSaveDlg.h"
 #include "stl/file/StlFile.h"
 #include "stl/simplify/StlUtil.h"
 
