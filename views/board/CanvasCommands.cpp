@@ -630,91 +630,14 @@ bool CanvasCommands::doAction(ActionId id, const QString& name, int)
     bool result = true;
     switch (id) {
     case ActDelete:
-        if (nodes.isEmpty())
-            break;
-        command(name, [&] {
-            QList<CarvingGroup*> parents;
-            for (CarvingNode* n : nodes) {
-                // A node inside a removed group went with it.
-                bool inside = false;
-                for (CarvingNode* o : nodes)
-                    inside = inside || (o != n && o->isGroup() && n->isChildOf(o));
-                if (inside)
-                    continue;
-                CarvingGroup* parent = n->parent();
-                if (n->remove(true)) {
-                    changed = true;
-                    if (parent && !parents.contains(parent))
-                        parents.append(parent);
-                } else {
-                    result = false;
-                }
-            }
-            // A group whose members were all deleted goes too (the members of
-            // a group just made are selected, the group itself is not): no
-            // empty group is left behind.
-            for (int i = 0; i < parents.size(); ++i) {
-                CarvingGroup* g = parents[i];
-                if (!g->children().isEmpty())
-                    continue;
-                CarvingGroup* up = g->parent();
-                if (g->remove(true) && up && !parents.contains(up))
-                    parents.append(up);
-            }
-            return changed;
-        }, false);
+        result = deleteNodes(nodes, name, changed);
         break;
     case ActGroup:
-        if (nodes.isEmpty())
-            break;
-        result = command(name, [&] {
-            auto* group = new CarvingGroup(b, Face(f), nodes.first()->parent());
-            for (int i = int(nodes.size()) - 1; i >= 0; --i) {
-                CarvingNode* n = nodes[i];
-                // Members of a selected group move with it.
-                if (n->parent() && n->parent()->isSelected() && nodes.contains(n->parent()))
-                    continue;
-                if (!n->moveTo(group, nullptr))
-                    return false;
-            }
-            changed = true;
-            return true;
-        });
+        result = groupNodes(b, f, nodes, name, changed);
         break;
-    case ActVectorGroup: {
-        if (nodes.isEmpty())
-            break;
-        auto* group = dynamic_cast<CarvingVectorGroup*>(nodes.first());
-        if (!group) {
-            QList<Carving*> refused;
-            const bool made = command(name, [&] {
-                group = new CarvingVectorGroup(b, Face(f), nodes.first()->parent());
-                refused = group->init(nodes);
-                return refused.isEmpty();
-            });
-            if (!made) {
-                // The members that cannot be grouped are shown selected.
-                doc()->edit(QString(), [&] {
-                    for (CarvingNode* n : nodes)
-                        n->setSelected(false, true);
-                    for (Carving* c : refused)
-                        c->setSelected(true, true);
-                    return true;
-                });
-                m_w->update(true);
-                QelMessageBox::warning(m_w, QStringLiteral("VectorGroup Error"),
-                                       QStringLiteral("Members of a CarvingVectorGroup must be closed, and may not "
-                                                      "intersect"));
-                result = false;
-                break;
-            }
-            group->setSelected(true, true);
-            changed = true;
-        }
-        if (CanvasHost* h = m_w->host())
-            h->openVectorGroup(group);
+    case ActVectorGroup:
+        result = groupVectors(b, f, nodes, name, changed);
         break;
-    }
     case ActEditText:
         // The dialog draws its preview on this canvas: never inside a
         // paint. The selection is read when the dialogs open.
@@ -723,38 +646,136 @@ bool CanvasCommands::doAction(ActionId id, const QString& name, int)
                 refresh(true);
         });
         break;
-    case ActVectorize: {
-        QList<Carving*> carvings;
-        CarvingIterator it(b->nodes(Face(f)), CarvingNodeIterator::SelectedOnly);
-        for (Carving* c = it.toFirst(); c; c = it.next())
-            carvings.append(c);
-        if (carvings.isEmpty())
-            break;
-        // The trace renders the carvings alone and leaves the board as it
-        // was; only the outlines made from it are the step.
-        PathList paths = ::vectorize(*b, carvings);
-        if (paths.isEmpty()) {
-            result = false;
-            break;
-        }
-        command(name, [&] {
-            b->clearSelected();
-            for (Path* p = paths.first(); p; p = paths.next()) {
-                if (float(p->gridLength()) < float(b->upm) * 0.5f)
-                    continue;
-                auto* made = new Carving(b, Face(f), p, Dim(p->minX()), Dim(p->minY()), Dim(p->maxX() - p->minX()),
-                                         Dim(p->maxY() - p->minY()), false);
-                m_w->input()->doSelection(made, false, nullptr);
-                changed = true;
-            }
-            return true;
-        }, false);
+    case ActVectorize:
+        result = vectorizeSelection(b, f, name, changed);
         break;
-    }
     }
     if (changed)
         refresh(true);
     return result;
+}
+
+bool CanvasCommands::deleteNodes(const QList<CarvingNode*>& nodes, const QString& name, bool& changed)
+{
+    if (nodes.isEmpty())
+        return true;
+    bool result = true;
+    command(name, [&] {
+        QList<CarvingGroup*> parents;
+        for (CarvingNode* n : nodes) {
+            // A node inside a removed group went with it.
+            bool inside = false;
+            for (CarvingNode* o : nodes)
+                inside = inside || (o != n && o->isGroup() && n->isChildOf(o));
+            if (inside)
+                continue;
+            CarvingGroup* parent = n->parent();
+            if (n->remove(true)) {
+                changed = true;
+                if (parent && !parents.contains(parent))
+                    parents.append(parent);
+            } else {
+                result = false;
+            }
+        }
+        // A group whose members were all deleted goes too (the members of
+        // a group just made are selected, the group itself is not): no
+        // empty group is left behind.
+        for (int i = 0; i < parents.size(); ++i) {
+            CarvingGroup* g = parents[i];
+            if (!g->children().isEmpty())
+                continue;
+            CarvingGroup* up = g->parent();
+            if (g->remove(true) && up && !parents.contains(up))
+                parents.append(up);
+        }
+        return changed;
+    }, false);
+    return result;
+}
+
+bool CanvasCommands::groupNodes(Board* b, int f, const QList<CarvingNode*>& nodes, const QString& name,
+                                bool& changed)
+{
+    if (nodes.isEmpty())
+        return true;
+    return command(name, [&] {
+        auto* group = new CarvingGroup(b, Face(f), nodes.first()->parent());
+        for (int i = int(nodes.size()) - 1; i >= 0; --i) {
+            CarvingNode* n = nodes[i];
+            // Members of a selected group move with it.
+            if (n->parent() && n->parent()->isSelected() && nodes.contains(n->parent()))
+                continue;
+            if (!n->moveTo(group, nullptr))
+                return false;
+        }
+        changed = true;
+        return true;
+    });
+}
+
+bool CanvasCommands::groupVectors(Board* b, int f, const QList<CarvingNode*>& nodes, const QString& name,
+                                  bool& changed)
+{
+    if (nodes.isEmpty())
+        return true;
+    auto* group = dynamic_cast<CarvingVectorGroup*>(nodes.first());
+    if (!group) {
+        QList<Carving*> refused;
+        const bool made = command(name, [&] {
+            group = new CarvingVectorGroup(b, Face(f), nodes.first()->parent());
+            refused = group->init(nodes);
+            return refused.isEmpty();
+        });
+        if (!made) {
+            // The members that cannot be grouped are shown selected.
+            doc()->edit(QString(), [&] {
+                for (CarvingNode* n : nodes)
+                    n->setSelected(false, true);
+                for (Carving* c : refused)
+                    c->setSelected(true, true);
+                return true;
+            });
+            m_w->update(true);
+            QelMessageBox::warning(m_w, QStringLiteral("VectorGroup Error"),
+                                   QStringLiteral("Members of a CarvingVectorGroup must be closed, and may not "
+                                                  "intersect"));
+            return false;
+        }
+        group->setSelected(true, true);
+        changed = true;
+    }
+    if (CanvasHost* h = m_w->host())
+        h->openVectorGroup(group);
+    return true;
+}
+
+bool CanvasCommands::vectorizeSelection(Board* b, int f, const QString& name, bool& changed)
+{
+    QList<Carving*> carvings;
+    CarvingIterator it(b->nodes(Face(f)), CarvingNodeIterator::SelectedOnly);
+    for (Carving* c = it.toFirst(); c; c = it.next())
+        carvings.append(c);
+    if (carvings.isEmpty())
+        return true;
+    // The trace renders the carvings alone and leaves the board as it
+    // was; only the outlines made from it are the step.
+    PathList paths = ::vectorize(*b, carvings);
+    if (paths.isEmpty())
+        return false;
+    command(name, [&] {
+        b->clearSelected();
+        for (Path* p = paths.first(); p; p = paths.next()) {
+            if (float(p->gridLength()) < float(b->upm) * 0.5f)
+                continue;
+            auto* made = new Carving(b, Face(f), p, Dim(p->minX()), Dim(p->minY()), Dim(p->maxX() - p->minX()),
+                                     Dim(p->maxY() - p->minY()), false);
+            m_w->input()->doSelection(made, false, nullptr);
+            changed = true;
+        }
+        return true;
+    }, false);
+    return true;
 }
 
 void CanvasCommands::toggleKeepOut()

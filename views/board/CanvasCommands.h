@@ -202,6 +202,16 @@ private:
     void refresh(bool properties);
     void undoRedo(bool redo);
     bool selectionAction(ActionId id, const QString& name);
+    // doAction's commands on the face's selected nodes (f the face of b):
+    // false when one was refused; `changed` is set when the board changed.
+    bool deleteNodes(const QList<CarvingNode*>& nodes, const QString& name, bool& changed);
+    bool groupNodes(Board* b, int f, const QList<CarvingNode*>& nodes, const QString& name, bool& changed);
+    // Group Vectors Together: the group made (or the selected one) opens in
+    // the window; members that cannot be grouped are shown and refused.
+    bool groupVectors(Board* b, int f, const QList<CarvingNode*>& nodes, const QString& name, bool& changed);
+    // Vectorize: the selected carvings' carved area traced into selected
+    // outlines.
+    bool vectorizeSelection(Board* b, int f, const QString& name, bool& changed);
     QList<CarvingNode*> selectedNodes(Board* b, int face) const;
     // Renames the pasted nodes (the face's selection) whose names the face
     // already holds.

@@ -29,14 +29,10 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-namespace {
-
 using canvastest::Host;
 using canvastest::expectUndoRedo;
 using canvastest::outline;
 using Canvas = canvastest::InputCanvas;
-
-} // namespace
 
 
 // The drill and keyhole tools: a click asks the window for the hole (its

@@ -31,14 +31,10 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-namespace {
-
 using canvastest::Host;
 using canvastest::expectUndoRedo;
 using canvastest::outline;
 using Canvas = canvastest::InputCanvas;
-
-} // namespace
 
 TEST(GroupScaling, AboutThePivotOppositeTheHandle)
 {

@@ -31,14 +31,9 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-namespace {
-
-using canvastest::Host;
 using canvastest::expectUndoRedo;
 using canvastest::outline;
 using Canvas = canvastest::InputCanvas;
-
-} // namespace
 
 TEST(CanvasSnap, GridTableWithNegativeOffsetsGoingToTheNearestLine)
 {
