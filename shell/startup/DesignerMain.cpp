@@ -1,11 +1,12 @@
 #include "shell/startup/DesignerMain.h"
+#include "foundation/runtime/FreeMemory.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/runtime/Util.h"
 #include "foundation/runtime/Version.h"
 #include "foundation/ui/WidgetMessageService.h"
-#include "machine/ui/ChooseFirmwareDialog.h"
-#include "machine/upload/CardRoads.h"
+#include "machineroads/ui/ChooseFirmwareDialog.h"
+#include "machineroads/upload/CardRoads.h"
 #include "shell/core/link/IpcClient.h"
 #include "shell/core/link/IpcRequestQueue.h"
 #include "shell/core/link/IpcServerThread.h"
@@ -14,7 +15,7 @@
 #include "shell/startup/PlatformGlue.h"
 #include "shell/startup/Splash.h"
 #include "shell/startup/StartupMilestones.h"
-#include "shell/widgets/Cursors.h"
+#include "widgets/Cursors.h"
 #include "shell/window/ShellHooks.h"
 #include "shell/window/ShellWindow.h"
 #include "shell/mainwindow/MainForm.h"
@@ -161,6 +162,7 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
     // File names on the command line are relative to the folder the program
     // was started in, not to the program folder it moves to.
     const QString startDir = QDir::currentPath();
+    giveLargeBlocksBackWhenFreed();
 
     // The views' surface format, and the software renderer when asked for,
     // must be chosen before the application object and its first context.
