@@ -581,6 +581,7 @@ public:
     bool tiltChanged = false;
 
 private:
+    friend class CarvingRecord;
     void finishConstruction();
     void claimLoadedCut();
     // Gives the board the carving's modifiers to keep (Board::adopt).

@@ -122,8 +122,9 @@ TEST(RecordVersions, EveryBoardVersionReadsAsItsLayoutSays)
         auto again = ProjectFile::decode(now, &error);
         ASSERT_TRUE(again) << qPrintable(error);
         expectBoard(*again, v);
-        if (v == MagicVersion::Board)
+        if (v == MagicVersion::Board) {
             EXPECT_TRUE(fixture::sameBytes(stored, now));
+        }
     }
 }
 
@@ -205,8 +206,9 @@ TEST(RecordVersions, EveryCarvingVersionReadsAsItsLayoutSays)
         ASSERT_TRUE(back) << qPrintable(r2.f.errorText());
         again.addNode(back, -1, false);
         expectCarving(*back, v);
-        if (v == MagicVersion::Carving)
+        if (v == MagicVersion::Carving) {
             EXPECT_TRUE(fixture::sameBytes(stored, now));
+        }
     }
 }
 
