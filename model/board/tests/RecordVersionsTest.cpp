@@ -1,4 +1,4 @@
-// Every version of the board and carving records that the readers accept,
+// Every version of the board, carving and vertex records that the readers accept,
 // read from small files written by an independent writer
 // (tests/data/project/versions/make.py, from the layout alone). What each
 // must read as is spelled out below from that layout; the files of the
@@ -209,6 +209,64 @@ TEST(RecordVersions, EveryCarvingVersionReadsAsItsLayoutSays)
         if (v == MagicVersion::Carving) {
             EXPECT_TRUE(fixture::sameBytes(stored, now));
         }
+    }
+}
+
+// A version-2 carving of three outline points whose records are of each
+// vertex version: the position two ints (1), two lengths (2), else a point
+// record; outline points sticky up to version 3 whatever their point says,
+// from 4 as their point record says (here not); the middle point a Bezier
+// point from version 6, its control offsets (-5, 2) and (4, -3) stored
+// alone (6) or as points with offsets (7 on).
+void expectVertices(const Carving& c, int v)
+{
+    EXPECT_EQ(c.name(), QStringLiteral("vertices %1").arg(v));
+    ASSERT_EQ(c.vertices().size(), 3);
+    const double at[3][2] = {{10, 10}, {50, 10}, {50, 40}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Vertex* p = c.vertices()[i];
+        EXPECT_EQ(p->vertexType, Vertex::Outline);
+        EXPECT_EQ(p->x().value(), at[i][0]);
+        EXPECT_EQ(p->y().value(), at[i][1]);
+        EXPECT_EQ(p->sticky, v <= 3);
+        EXPECT_TRUE(p->allowX && p->allowY);
+        EXPECT_EQ(p->intersect(), Vertex::Corner);
+        const bool bezier = i == 1 && v >= 6;
+        EXPECT_EQ(p->form(), bezier ? Vertex::BezierForm : Vertex::LineForm);
+        if (bezier) {
+            EXPECT_EQ(p->prevBezPt->x.value(), -5);
+            EXPECT_EQ(p->prevBezPt->y.value(), 2);
+            EXPECT_EQ(p->nextBezPt->x.value(), 4);
+            EXPECT_EQ(p->nextBezPt->y.value(), -3);
+        }
+    }
+}
+
+TEST(RecordVersions, EveryVertexVersionReadsAsItsLayoutSays)
+{
+    initStandardBits();
+    for (int v = 1; v <= MagicVersion::Vertex; ++v) {
+        SCOPED_TRACE(v);
+        const QByteArray stored = versionFixture(QStringLiteral("vertices-v%1.bin").arg(v));
+        Board board(100, 300, 200, 20, Inches, "versions");
+        testutil::Reader r(stored);
+        CarvingNode* n = CarvingNode::load(&r.f, &board, TopFace, true);
+        ASSERT_TRUE(n) << qPrintable(r.f.errorText());
+        ASSERT_TRUE(n->isCarving());
+        EXPECT_EQ(r.f.tell(), stored.size()) << "the whole record is read";
+        auto* c = static_cast<Carving*>(n);
+        board.addNode(c, -1, false);
+        expectVertices(*c, v);
+
+        // Written again, its points are current records holding the same.
+        const QByteArray now = testutil::written([&](Fio& f) { ASSERT_TRUE(c->save(&f)); });
+        Board again(100, 300, 200, 20, Inches, "again");
+        testutil::Reader r2(now);
+        auto* back = static_cast<Carving*>(CarvingNode::load(&r2.f, &again, TopFace, true));
+        ASSERT_TRUE(back) << qPrintable(r2.f.errorText());
+        again.addNode(back, -1, false);
+        expectVertices(*back, v);
     }
 }
 

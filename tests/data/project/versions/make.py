@@ -229,6 +229,50 @@ def vertex(s, x, y):
     s.point(0, 0).length(0).length(0).point(0, 0).length(0).length(0)
 
 
+def old_vertex(s, version, x, y, bezier=None):
+    """An outline point (line, corner, x and y free) of an older version:
+    its position two ints (1), two lengths (2), else a point record, whose
+    flags are 0 (not sticky); the control points stored as offsets alone
+    for a Bezier point of version 6, as points with offsets from 7."""
+    form = 6 if bezier else 1
+    s.head(0x38E9, version).byte(1).int(0x3).int(0)
+    if version == 1:
+        s.int(x).int(y)
+    elif version == 2:
+        s.length(x).length(y)
+    else:
+        s.point(x, y, 0)
+    s.byte(form).byte(1).byte(0)
+    if version == 6 and bezier:
+        for value in bezier:
+            s.length(value)
+    elif version >= 7:
+        prev_x, prev_y, next_x, next_y = bezier or (0, 0, 0, 0)
+        # A point record, then its coordinates again (these count).
+        s.point(prev_x, prev_y).length(prev_x).length(prev_y)
+        s.point(next_x, next_y).length(next_x).length(next_y)
+
+
+# A version-2 carving (no key, no scrambler) of three points whose records
+# are of vertex version `version`; the middle one is a Bezier point with
+# control offsets (-5, 2) and (4, -3) where the version stores them (6 on).
+def carving_with_vertices(version):
+    s = Stream()
+    s.head(0x637D, 2)
+    s.byte(2).int(F1_AUTO_CLOSE | F1_NAME).int(0).short(0)  # outline, flags, angle
+    s.byte(2).byte(1).byte(0)  # outline, merge, no mirror
+    s.int(3)
+    old_vertex(s, version, 10, 10)
+    old_vertex(s, version, 50, 10, (-5, 2, 4, -3) if version >= 6 else None)
+    old_vertex(s, version, 50, 40)
+    s.int(0)  # zones
+    s.head(0x7E66, 3).int(0xE00).length(40).length(60).int(0)
+    s.short(1).short(3).short(1).length(0).length(0)
+    s.head(0x15B2, 1).int(0).text('1/8" Straight').byte(0).real(0.125).short(0)
+    s.text("vertices %d" % version)
+    return bytes(s.out)
+
+
 F1_AUTO_CLOSE = 1 << 3
 F1_OPT_LEVEL = 1 << 9
 F1_CUT_INNER = 1 << 15
@@ -288,6 +332,9 @@ def main():
     for v in range(1, 10):
         with open(os.path.join(out, "carving-v%d.bin" % v), "wb") as f:
             f.write(carving(v))
+    for v in range(1, 9):
+        with open(os.path.join(out, "vertices-v%d.bin" % v), "wb") as f:
+            f.write(carving_with_vertices(v))
 
 
 if __name__ == "__main__":
