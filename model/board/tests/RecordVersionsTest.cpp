@@ -15,6 +15,7 @@
 #include "relief/bits/StandardBits.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/StreamTestUtil.h"
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -182,30 +183,38 @@ void expectCarving(const Carving& c, int v)
     EXPECT_EQ(c.keyText, QLatin1String(SystemConstants::defaultCarvingKey));
 }
 
+// Reads a stored carving record, all of it, onto a board of 100 cells an
+// inch and 20 cells thick and checks it; written again it is a current
+// record, which must hold the same. `now` receives what was written again.
+void readAndWriteAgain(const QByteArray& stored, const std::function<void(const Carving&)>& expect, QByteArray* now)
+{
+    Board board(100, 300, 200, 20, Inches, "versions");
+    testutil::Reader r(stored);
+    CarvingNode* n = CarvingNode::load(&r.f, &board, TopFace, true);
+    ASSERT_TRUE(n) << qPrintable(r.f.errorText());
+    ASSERT_TRUE(n->isCarving());
+    EXPECT_EQ(r.f.tell(), stored.size()) << "the whole record is read";
+    auto* c = static_cast<Carving*>(n);
+    board.addNode(c, -1, false);
+    expect(*c);
+
+    *now = testutil::written([&](Fio& f) { ASSERT_TRUE(c->save(&f)); });
+    Board again(100, 300, 200, 20, Inches, "again");
+    testutil::Reader r2(*now);
+    auto* back = static_cast<Carving*>(CarvingNode::load(&r2.f, &again, TopFace, true));
+    ASSERT_TRUE(back) << qPrintable(r2.f.errorText());
+    again.addNode(back, -1, false);
+    expect(*back);
+}
+
 TEST(RecordVersions, EveryCarvingVersionReadsAsItsLayoutSays)
 {
     initStandardBits();
     for (int v = 1; v <= MagicVersion::Carving; ++v) {
         SCOPED_TRACE(v);
         const QByteArray stored = versionFixture(carvingFile(v));
-        Board board(100, 300, 200, 20, Inches, "versions");
-        testutil::Reader r(stored);
-        CarvingNode* n = CarvingNode::load(&r.f, &board, TopFace, true);
-        ASSERT_TRUE(n) << qPrintable(r.f.errorText());
-        ASSERT_TRUE(n->isCarving());
-        EXPECT_EQ(r.f.tell(), stored.size()) << "the whole record is read";
-        auto* c = static_cast<Carving*>(n);
-        board.addNode(c, -1, false);
-        expectCarving(*c, v);
-
-        // Written again it is a current record, which holds the same.
-        const QByteArray now = testutil::written([&](Fio& f) { ASSERT_TRUE(c->save(&f)); });
-        Board again(100, 300, 200, 20, Inches, "again");
-        testutil::Reader r2(now);
-        auto* back = static_cast<Carving*>(CarvingNode::load(&r2.f, &again, TopFace, true));
-        ASSERT_TRUE(back) << qPrintable(r2.f.errorText());
-        again.addNode(back, -1, false);
-        expectCarving(*back, v);
+        QByteArray now;
+        readAndWriteAgain(stored, [v](const Carving& c) { expectCarving(c, v); }, &now);
         if (v == MagicVersion::Carving) {
             EXPECT_TRUE(fixture::sameBytes(stored, now));
         }
@@ -249,24 +258,8 @@ TEST(RecordVersions, EveryVertexVersionReadsAsItsLayoutSays)
     for (int v = 1; v <= MagicVersion::Vertex; ++v) {
         SCOPED_TRACE(v);
         const QByteArray stored = versionFixture(QStringLiteral("vertices-v%1.bin").arg(v));
-        Board board(100, 300, 200, 20, Inches, "versions");
-        testutil::Reader r(stored);
-        CarvingNode* n = CarvingNode::load(&r.f, &board, TopFace, true);
-        ASSERT_TRUE(n) << qPrintable(r.f.errorText());
-        ASSERT_TRUE(n->isCarving());
-        EXPECT_EQ(r.f.tell(), stored.size()) << "the whole record is read";
-        auto* c = static_cast<Carving*>(n);
-        board.addNode(c, -1, false);
-        expectVertices(*c, v);
-
-        // Written again, its points are current records holding the same.
-        const QByteArray now = testutil::written([&](Fio& f) { ASSERT_TRUE(c->save(&f)); });
-        Board again(100, 300, 200, 20, Inches, "again");
-        testutil::Reader r2(now);
-        auto* back = static_cast<Carving*>(CarvingNode::load(&r2.f, &again, TopFace, true));
-        ASSERT_TRUE(back) << qPrintable(r2.f.errorText());
-        again.addNode(back, -1, false);
-        expectVertices(*back, v);
+        QByteArray now;
+        readAndWriteAgain(stored, [v](const Carving& c) { expectVertices(c, v); }, &now);
     }
 }
 
