@@ -4,7 +4,8 @@
 #include "curves/Polylines.h"
 #include "curves/kernel/IwThreadedContext.h"
 
-#include <cstring>
+#include "tests/common/BitDigest.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -112,30 +113,24 @@ TEST(Centerline, CurvesStayTheSame)
         delete r;
         SmCompositeCurve flat, lifted;
         const int n = outline.centerline(c.maxDistance, &flat, &lifted);
-        uint64_t h = 1469598103934665603ull;
-        auto mix = [&h](double v) {
-            uint64_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            for (int k = 0; k < 8; ++k)
-                h = (h ^ ((bits >> (8 * k)) & 0xFF)) * 1099511628211ull;
-        };
+        testutil::BitDigest digest;
         for (const SmCompositeCurve* out : {&flat, &lifted}) {
-            mix(double(out->getNumberOfCurves()));
+            digest.add(double(out->getNumberOfCurves()));
             for (unsigned i = 0; i < out->getNumberOfCurves(); ++i) {
                 std::unique_ptr<SmCurve> curve(out->getCurve(i));
                 const IwBSplineCurve* b = curve->getCurve() ? curve->getCurve()->AsBSpline() : nullptr;
                 ASSERT_NE(b, nullptr);
                 for (double k : b->GetKnots())
-                    mix(k);
+                    digest.add(k);
                 for (size_t j = 0; j < b->GetNumberOfControlPoints(); ++j) {
                     const IwVector3d q = b->GetControlPoint(j);
-                    mix(q.x);
-                    mix(q.y);
-                    mix(q.z);
+                    digest.add(q.x);
+                    digest.add(q.y);
+                    digest.add(q.z);
                 }
             }
         }
         EXPECT_EQ(n, c.count);
-        EXPECT_EQ(h, c.digest);
+        EXPECT_EQ(digest.value(), c.digest);
     }
 }

@@ -6,9 +6,9 @@
 #include "curves/generate/ProfileMaps.h"
 #include "curves/kernel/IwThreadedContext.h"
 #include "foundation/runtime/AppHooks.h"
+#include "tests/common/BitDigest.h"
 
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -360,14 +360,10 @@ TEST(SweepNormal, MapsStayTheSame)
         double* map = m.v.data();
         int x0 = 0, y0 = 0, w = 60, h = 60;
         ASSERT_TRUE(rail.sweepNormal(profile.get(), c.sharp, c.s, 10, false, map, x0, y0, w, h, nullptr));
-        uint64_t hash = 1469598103934665603ull;
-        for (double v : m.v) {
-            uint64_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            for (int k = 0; k < 8; ++k)
-                hash = (hash ^ ((bits >> (8 * k)) & 0xFF)) * 1099511628211ull;
-        }
-        EXPECT_EQ(hash, c.digest);
+        testutil::BitDigest digest;
+        for (double v : m.v)
+            digest.add(v);
+        EXPECT_EQ(digest.value(), c.digest);
     }
 }
 

@@ -1,10 +1,10 @@
 #include "curves/kernel/IwOffset.h"
 #include "curves/kernel/IwThreadedContext.h"
+#include "tests/common/BitDigest.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -250,20 +250,13 @@ TEST(Offset, OpenOffsetsStayTheSame)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.d);
         SCOPED_TRACE(c.sharp);
-        uint64_t h = 1469598103934665603ull;
-        auto mix = [&h](uint64_t v) {
-            for (int k = 0; k < 8; ++k)
-                h = (h ^ ((v >> (8 * k)) & 0xFF)) * 1099511628211ull;
-        };
+        testutil::BitDigest digest;
         for (const Poly& piece : IwOffsetEngine::OffsetPolyline(*c.rail, false, c.d, c.sharp, 0.01)) {
-            mix(piece.size());
+            digest.addBits(piece.size());
             for (const IwVector3d& q : piece)
-                for (double v : {q.x, q.y, q.z}) {
-                    uint64_t bits;
-                    std::memcpy(&bits, &v, sizeof bits);
-                    mix(bits);
-                }
+                for (double v : {q.x, q.y, q.z})
+                    digest.add(v);
         }
-        EXPECT_EQ(h, c.digest);
+        EXPECT_EQ(digest.value(), c.digest);
     }
 }

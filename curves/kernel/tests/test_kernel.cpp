@@ -3,8 +3,8 @@
 #include "curves/kernel/IwThreadedContext.h"
 #include "curves/kernel/tests/UniformCubic.h"
 
+#include "tests/common/BitDigest.h"
 #include <gtest/gtest.h>
-#include <cstring>
 
 #include <cmath>
 #include <memory>
@@ -383,32 +383,23 @@ TEST(Kernel, ApproximationsStayTheSame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.poles);
-        uint64_t h = 1469598103934665603ull;
-        auto mix = [&h](uint64_t v) {
-            for (int k = 0; k < 8; ++k)
-                h = (h ^ ((v >> (8 * k)) & 0xFF)) * 1099511628211ull;
-        };
-        auto mixDouble = [&mix](double v) {
-            uint64_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            mix(bits);
-        };
+        testutil::BitDigest digest;
         IwBSplineCurve* raw = nullptr;
         double err = -1;
         const IwStatus s = IwBSplineCurve::ApproximatePoints(ctx(), *c.points, c.poles, c.t0, c.t1, c.tol, raw, &err);
         std::unique_ptr<IwBSplineCurve> curve(raw);
-        mix(uint64_t(s));
-        mixDouble(err);
+        digest.addBits(uint64_t(s));
+        digest.add(err);
         if (curve) {
             for (double k : curve->GetKnots())
-                mixDouble(k);
+                digest.add(k);
             for (size_t i = 0; i < curve->GetNumberOfControlPoints(); ++i) {
                 const IwVector3d q = curve->GetControlPoint(i);
                 for (double v : {q.x, q.y, q.z})
-                    mixDouble(v);
+                    digest.add(v);
             }
         }
-        EXPECT_EQ(h, c.digest);
+        EXPECT_EQ(digest.value(), c.digest);
     }
 }
 

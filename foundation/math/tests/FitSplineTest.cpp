@@ -1,9 +1,9 @@
 #include "foundation/math/FitSpline.h"
+#include "tests/common/BitDigest.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 typedef Point3d<double> P3;
 
@@ -428,17 +428,11 @@ TEST(FitSpline, FitsStayTheSame)
         {repeated, 0.5, 0.1, 2546310466646559458ull},
     };
     for (Case& c : cases) {
-        uint64_t h = 1469598103934665603ull;
-        auto mix = [&h](double v) {
-            uint64_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            for (int k = 0; k < 8; ++k)
-                h = (h ^ ((bits >> (8 * k)) & 0xFF)) * 1099511628211ull;
-        };
-        auto mixPoint = [&mix](const P3& p) {
-            mix(p.x);
-            mix(p.y);
-            mix(p.z);
+        testutil::BitDigest digest;
+        auto addPoint = [&digest](const P3& p) {
+            digest.add(p.x);
+            digest.add(p.y);
+            digest.add(p.z);
         };
         P3 tangent;
         while (c.run.size() > 1) {
@@ -448,17 +442,17 @@ TEST(FitSpline, FitsStayTheSame)
             const int k = fitSpline(c.run, int(c.run.size()) - 1, &tangent, c.errorLimit, c.lineTolerance, &err,
                                     &degree, ctrl);
             ASSERT_GE(k, 1);
-            mix(k);
-            mix(degree);
+            digest.add(double(k));
+            digest.add(double(degree));
             for (int i = 0; i <= degree; ++i)
-                mixPoint(ctrl[i]);
-            mixPoint(tangent);
-            mix(err.maxError);
-            mix(err.meanError);
-            mix(err.rmsError);
-            mix(err.maxIndex);
+                addPoint(ctrl[i]);
+            addPoint(tangent);
+            digest.add(err.maxError);
+            digest.add(err.meanError);
+            digest.add(err.rmsError);
+            digest.add(double(err.maxIndex));
             c.run.remove(0, k);
         }
-        EXPECT_EQ(h, c.digest);
+        EXPECT_EQ(digest.value(), c.digest);
     }
 }
