@@ -111,22 +111,33 @@ public:
         sin2Ay = number == 22 ? std::sin(2 * ay) : 0.0;
     }
 
-    int height(int j) const
+    // One row of heights, the row set by setRow. The texture's group is
+    // chosen once a row, so the loop over the columns runs without it.
+    void fillRow(unsigned short* out, const unsigned short* mrow) const
     {
         if ((number >= 1 && number <= 6) || number == 22)
-            return wave(j);
-        if (number >= 7 && number <= 15)
-            return arch(j);
-        if (number == 16)
-            return panel(j);
-        if (number == 17)
-            return int(doubledome(ratio(std::fabs(ux - j), ux), ratio(ey, uy)) * 16383 + 0.5) + 1;
-        if (number >= 18 && number <= 21)
-            return ramp(j);
-        return 1;
+            eachCell(out, mrow, [this](int j) { return wave(j); });
+        else if (number >= 7 && number <= 15)
+            eachCell(out, mrow, [this](int j) { return arch(j); });
+        else if (number == 16)
+            eachCell(out, mrow, [this](int j) { return panel(j); });
+        else if (number == 17)
+            eachCell(out, mrow, [this](int j) { return dome(j); });
+        else if (number >= 18 && number <= 21)
+            eachCell(out, mrow, [this](int j) { return ramp(j); });
+        else
+            eachCell(out, mrow, [](int) { return 1; });
     }
 
 private:
+    // Sets each cell of the row, those outside the mask to 0.
+    template <class Cell>
+    void eachCell(unsigned short* out, const unsigned short* mrow, Cell cell) const
+    {
+        for (int j = 0; j < w; ++j)
+            out[j] = mrow && !mrow[j] ? 0 : uint16_t(cell(j));
+    }
+
     // Sines of the phase down the rows and across the columns.
     int wave(int j) const
     {
@@ -191,6 +202,11 @@ private:
         return int(doubledome(ratio(ex, ux - 153.6), ratio(ey, uy - 153.6)) * 13055.799215686273 + 0.5) + 1;
     }
 
+    int dome(int j) const
+    {
+        return int(doubledome(ratio(std::fabs(ux - j), ux), ratio(ey, uy)) * 16383 + 0.5) + 1;
+    }
+
     // Straight slopes down or across.
     int ramp(int j) const
     {
@@ -238,7 +254,6 @@ void Surface::fill(unsigned short* heights, int w, int h, float pixelsPerInch, i
         unsigned short* out = heights + size_t(i) * w;
         const unsigned short* mrow = mask ? mask + size_t(i) * w : nullptr;
         window.setRow(i);
-        for (int j = 0; j < w; ++j)
-            out[j] = mrow && !mrow[j] ? 0 : uint16_t(window.height(j));
+        window.fillRow(out, mrow);
     }
 }
