@@ -1,6 +1,7 @@
 #include "shell/mainwindow/CarvingActionStates.h"
 #include "model/board/Board.h"
-#include "model/property/PropertyEdits.h"
+#include "model/document/DocumentController.h"
+#include "model/property/CarvingInfo.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/ComboAction.h"
 #include "views/gl/GLWin.h"

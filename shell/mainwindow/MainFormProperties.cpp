@@ -13,6 +13,7 @@
 #include "model/property/PropertyEdits.h"
 #include "shell/mainwindow/CarvingActionStates.h"
 #include "shell/widgets/ComboAction.h"
+#include "shell/mainwindow/LibraryCommands.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/widgets/FractionEdit.h"
 #include "views/gl/GLWin.h"
@@ -55,9 +56,9 @@ public:
     bool editText(Carving* carving) override { return m_window->decorateWithText(carving); }
     bool savePattern(const Pattern& pattern, const QString& name) override
     {
-        return m_window->saveItem(false, pattern, name);
+        return m_window->library()->saveItem(false, pattern, name);
     }
-    QString askCategory(const QString& suggestion) override { return m_window->askLibraryCategory(suggestion); }
+    QString askCategory(const QString& suggestion) override { return m_window->library()->askLibraryCategory(suggestion); }
     bool savePatternTo(const Pattern& pattern, const QString& name, const QString& category) override
     {
         return m_window->savePatternToLibrary(pattern, name, category);
