@@ -14,6 +14,7 @@
 #include "shell/mainwindow/DocumentCommands.h"
 #include "shell/mainwindow/ImportCommands.h"
 #include "shell/mainwindow/LibraryCommands.h"
+#include "shell/mainwindow/StatusBarTasks.h"
 #include "shell/mainwindow/WindowLayoutStore.h"
 #include "relief/pattern/Pattern.h"
 #include "model/settings/Preferences.h"
@@ -70,31 +71,6 @@ MainForm* MainForm::instance()
 
 // ---------------------------------------------------------------------------
 
-MyProgressBar::MyProgressBar(int totalSteps, QWidget* parent) : QProgressBar(parent)
-{
-    setRange(0, totalSteps);
-    setValue(0);
-}
-
-void MyProgressBar::setText(const QString& text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    update();
-}
-
-void MyProgressBar::paintEvent(QPaintEvent* event)
-{
-    QProgressBar::paintEvent(event);
-    if (m_text.isEmpty())
-        return;
-    QPainter p(this);
-    p.setFont(textFont);
-    p.setPen(Qt::white);
-    p.drawText(contentsRect(), Qt::AlignCenter, m_text);
-}
-
 int MainForm::TabWidget::setCurrentTab(QWidget* page)
 {
     const int i = indexOf(page);
@@ -111,7 +87,7 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     setObjectName(QStringLiteral("MainForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     assignIconSets();
-    buildStatusBar();
+    m_status = new StatusBarTasks(statusBar(), this);
     buildCentralArea();
     m_documents = std::make_unique<DocumentCommands>(*this);
     m_imports = std::make_unique<ImportCommands>(*this);
@@ -221,25 +197,6 @@ void MainForm::setPreviewBuilderRunning(bool on)
 void MainForm::setCompileMode(bool on)
 {
     g_compileMode = on;
-}
-
-void MainForm::buildStatusBar()
-{
-    m_statusLabel = new QLabel(tr("Ready"), statusBar());
-    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
-    m_progressBar = new MyProgressBar(100, statusBar());
-    m_progressBar->setObjectName(QStringLiteral("progressBar"));
-    QFont small(QStringLiteral("Helvetica"));
-    small.setPointSize(6);
-    m_progressBar->setFont(small);
-    QFont text(QStringLiteral("Helvetica"));
-    text.setPointSize(8);
-    text.setBold(true);
-    text.setItalic(true);
-    m_progressBar->textFont = text;
-    m_progressBar->setTextVisible(false);
-    statusBar()->addWidget(m_statusLabel, 4);
-    statusBar()->addWidget(m_progressBar, 1);
 }
 
 void MainForm::buildCentralArea()
@@ -477,30 +434,32 @@ void MainForm::resetDefaultActions()
 
 void MainForm::setStatus(const QString& text)
 {
-    statusBar()->clearMessage();
-    m_statusLabel->setText(text);
+    m_status->setStatus(text);
 }
 
 void MainForm::setProgress(int done, int total)
 {
-    const int steps = m_progressBar->maximum();
-    if (total > 0 && done < total)
-        m_progressBar->setValue((done * steps + total / 2) / total);
-    else
-        m_progressBar->setValue(0);
+    m_status->setProgress(done, total);
 }
 
 void MainForm::trackTask(const OfflineTask* task)
 {
-    if (!m_trackedTasks.contains(task))
-        m_trackedTasks << task;
-    if (!m_progressTimer)
-        m_progressTimer = startTimer(500);
+    m_status->trackTask(task);
 }
 
 void MainForm::untrackTask(const OfflineTask* task)
 {
-    m_trackedTasks.removeAll(task);
+    m_status->untrackTask(task);
+}
+
+QLabel* MainForm::statusLabel() const
+{
+    return m_status->label();
+}
+
+MyProgressBar* MainForm::progressBar() const
+{
+    return m_status->progressBar();
 }
 
 void MainForm::timerEvent(QTimerEvent* event)
@@ -511,32 +470,7 @@ void MainForm::timerEvent(QTimerEvent* event)
         deleteDeferred();
         return;
     }
-    if (event->timerId() != m_progressTimer || !m_progressTimer) {
-        killTimer(event->timerId());
-        return;
-    }
-    QString label = tr("Working");
-    unsigned done = 0;
-    unsigned total = 0;
-    for (const OfflineTask* task : m_trackedTasks) {
-        unsigned d = 0, t = 0;
-        QString text;
-        task->progress(&d, &t, &text);
-        done += d;
-        total += t;
-        if (!text.isEmpty())
-            label = text;
-    }
-    if (done < total) {
-        m_progressBar->setValue(int((done * 100ull + total / 2) / total));
-        m_progressBar->setText(label + QStringLiteral("..."));
-    } else {
-        m_progressBar->setValue(0);
-        m_progressBar->setText(QString());
-        m_trackedTasks.clear();
-        killTimer(m_progressTimer);
-        m_progressTimer = 0;
-    }
+    killTimer(event->timerId());
 }
 
 bool MainForm::isInputField(QObject* o) const

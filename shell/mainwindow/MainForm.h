@@ -5,6 +5,7 @@
 // commands behind every action. Commands whose window is not part of this
 // version go through one seam per window, which says so plainly.
 #include "shell/widgets/CustomizeDialog.h"
+#include "shell/mainwindow/StatusBarTasks.h"
 #include "shell/mainwindow/VMainForm.h"
 #include "shell/window/ShellWindow.h"
 #include "views/board/BoardWin.h"
@@ -18,7 +19,6 @@
 #include <QIcon>
 #include <QList>
 #include <QPointer>
-#include <QProgressBar>
 #include <QTabWidget>
 #include <functional>
 #include <memory>
@@ -61,22 +61,6 @@ class LibraryCommands;
 class Surface;
 class QDir;
 class QToolButton;
-
-class MyProgressBar : public QProgressBar
-{
-    Q_OBJECT
-public:
-    MyProgressBar(int totalSteps, QWidget* parent);
-    void setText(const QString& text);
-    QString text() const override { return m_text; }
-    QFont textFont;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_text;
-};
 
 // The document windows: each window (a container, or the splitter of a
 // rotary board's two) mapped to its master container and that to its
@@ -218,8 +202,8 @@ public:
     void setProgress(int done, int total);
     void trackTask(const OfflineTask* task);
     void untrackTask(const OfflineTask* task);
-    QLabel* statusLabel() const { return m_statusLabel; }
-    MyProgressBar* progressBar() const { return m_progressBar; }
+    QLabel* statusLabel() const;
+    MyProgressBar* progressBar() const;
 
     // The drop-downs, by object name.
     ComboAction* combo(const QString& name) const;
@@ -563,7 +547,6 @@ private:
     void rotateBy(int degrees);
     void surfaceKind(int kind);
     Face activeFace() const;
-    void buildStatusBar();
     // The document window a widget of the holders stands for.
     QWidget* documentWindow(QWidget* w) const;
     void closeDocument(QWidget* window);
@@ -582,10 +565,7 @@ private:
     bool m_tabView = true;
     QSize m_workspaceSize; // the central area's size at the last switch to tabs
     QPointer<QWidget> m_hiddenCentral; // the central area while an editor has the window
-    QLabel* m_statusLabel = nullptr;
-    MyProgressBar* m_progressBar = nullptr;
-    QList<const OfflineTask*> m_trackedTasks;
-    int m_progressTimer = 0;
+    StatusBarTasks* m_status = nullptr;
     QToolBar* m_utilityToolbar = nullptr;
     QToolBar* m_toolbar3d = nullptr;
     QMenu* m_recentMenu = nullptr;
