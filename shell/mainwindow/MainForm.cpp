@@ -164,6 +164,9 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
 
 MainForm::~MainForm()
 {
+    // An editor left open when the program ends reports back to this
+    // window as it goes: it goes first, while the window is whole.
+    endOpenEditor();
     // The canvases go after the window's own parts: they report to nobody.
     disconnect(m_undoLink);
     if (g_mainForm == this)

@@ -239,6 +239,8 @@ public:
     void setSurrogate(BoardWin* editor);
     // Whether an editor's canvas stands in for the active document canvas.
     bool editorOpen() const;
+    // Ends an editor still open (its panel deleted, its board dropped).
+    void endOpenEditor();
     // The active document window's own canvas, whatever stands in for it.
     BoardWin* documentWin() const;
     // The carving list: hidden while an editor's canvas exists (true when
