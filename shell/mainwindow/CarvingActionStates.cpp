@@ -3,7 +3,7 @@
 #include "model/document/DocumentController.h"
 #include "model/property/CarvingInfo.h"
 #include "shell/mainwindow/MainForm.h"
-#include "shell/widgets/ComboAction.h"
+#include "widgets/ComboAction.h"
 #include "views/gl/GLWin.h"
 
 #include <QAction>

@@ -13,7 +13,7 @@
 #include "shell/link/OpenRequests.h"
 #include "shell/mainwindow/LibraryCommands.h"
 #include "shell/mainwindow/MainForm.h"
-#include "shell/widgets/PromptToSaveDlg.h"
+#include "widgets/PromptToSaveDlg.h"
 #include "views/area/ViewArea.h"
 #include "views/board/BoardWin.h"
 

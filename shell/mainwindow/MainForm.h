@@ -4,7 +4,7 @@
 // the settings that bring the window back as the user left it, and the
 // commands behind every action. Commands whose window is not part of this
 // version go through one seam per window, which says so plainly.
-#include "shell/widgets/CustomizeDialog.h"
+#include "widgets/CustomizeDialog.h"
 #include "shell/mainwindow/StatusBarTasks.h"
 #include "shell/mainwindow/VMainForm.h"
 #include "shell/window/ShellWindow.h"

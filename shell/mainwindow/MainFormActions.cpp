@@ -4,9 +4,9 @@
 // of the carving actions the selection allows.
 #include "shell/mainwindow/IconFactory.h"
 #include "shell/mainwindow/MainForm.h"
-#include "shell/widgets/ComboAction.h"
+#include "widgets/ComboAction.h"
 
-#include "shell/widgets/FractionEdit.h"
+#include "widgets/FractionEdit.h"
 
 #include <QActionGroup>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The form's slots and hooks whose work is the machine roads', the import
 // commands' or the library commands': each hands the command over.
 #include "shell/help/ShellHelp.h"
-#include "machine/ui/FlashDialog.h"
-#include "machine/ui/MachineRoads.h"
+#include "machineroads/ui/FlashDialog.h"
+#include "machineroads/ui/MachineRoads.h"
 #include "model/board/Board.h"
 #include "relief/pattern/Pattern.h"
 #include "shell/mainwindow/ImportCommands.h"

@@ -12,10 +12,10 @@
 #include "model/property/CarvingCommands.h"
 #include "model/property/PropertyEdits.h"
 #include "shell/mainwindow/CarvingActionStates.h"
-#include "shell/widgets/ComboAction.h"
+#include "widgets/ComboAction.h"
 #include "shell/mainwindow/LibraryCommands.h"
 #include "shell/mainwindow/MainForm.h"
-#include "shell/widgets/FractionEdit.h"
+#include "widgets/FractionEdit.h"
 #include "views/gl/GLWin.h"
 
 #include <QActionGroup>

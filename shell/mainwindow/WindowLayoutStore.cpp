@@ -1,6 +1,6 @@
 #include "shell/mainwindow/WindowLayoutStore.h"
 #include "foundation/runtime/QelSettings.h"
-#include "shell/widgets/CustomizeDialog.h"
+#include "widgets/CustomizeDialog.h"
 
 #include <QMainWindow>
 #include <QToolBar>
