@@ -320,6 +320,8 @@ private:
     int unmetLookup(Constraint* c);
     void addUnmet(Constraint* c);
     void dropUnmet(int at);
+    // Takes the constraint out of the unmet list when it is there.
+    void leaveUnmet(Constraint* c);
 
     // During the search the unmet bookkeeping lives in arrays of the
     // solver's own rather than in the constraints: each constraint the

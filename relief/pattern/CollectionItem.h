@@ -37,7 +37,9 @@ public:
 
     // A new item owned by the caller: a pattern sharing this pattern's data,
     // or a copy of a surface; null for any other kind.
-    CollectionItem* itemClone() const;
+    virtual CollectionItem* itemClone() const { return nullptr; }
+    // Items are equal when they are of one kind and that kind's own rule
+    // (sameItem) says so.
     bool operator==(const CollectionItem& other) const;
 
     bool itemLoadDetail();
@@ -68,6 +70,15 @@ public:
     QDateTime itemDateCreated;
     QDateTime itemDateChanged;
     bool readOnly = true;
+
+protected:
+    // Whether this item equals other, an item of the same kind; no item of a
+    // kind without a rule of its own equals another.
+    virtual bool sameItem(const CollectionItem& other) const
+    {
+        (void)other;
+        return false;
+    }
 
 private:
     bool storeField(const char* field, const QString& value);

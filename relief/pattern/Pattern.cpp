@@ -413,6 +413,16 @@ QList<QPoint> Pattern::vectorSpacing() const
     return data ? data->spacing : QList<QPoint>();
 }
 
+CollectionItem* Pattern::itemClone() const
+{
+    return new Pattern(*this);
+}
+
+bool Pattern::sameItem(const CollectionItem& other) const
+{
+    return data == static_cast<const Pattern&>(other).data;
+}
+
 QImage Pattern::itemThumb() const
 {
     if (data && data->thumbnail)

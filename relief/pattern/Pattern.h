@@ -187,6 +187,7 @@ public:
     bool loadHeader(Fio* f) override;
     bool loadDetail(Fio* f) override;
     bool unloadDetail() override;
+    CollectionItem* itemClone() const override;
 
     // Records and files.
     bool save(Fio* header, Fio* detail, int version) const;
@@ -276,6 +277,10 @@ private:
     Pattern outlineTransform(OutlineOp op, double a, double b) const;
     QSize rotatedOutlineSize(double radians) const;
     QImage outlineImage() const;
+
+protected:
+    // Patterns are equal when they share their data.
+    bool sameItem(const CollectionItem& other) const override;
 };
 
 // A transform result held by the render cache.

@@ -117,6 +117,17 @@ Surface* Surface::clone(SurfaceRegion* carving) const
     return s;
 }
 
+CollectionItem* Surface::itemClone() const
+{
+    return clone(nullptr);
+}
+
+bool Surface::sameItem(const CollectionItem& other) const
+{
+    const auto* theirs = dynamic_cast<const Surface*>(&other);
+    return theirs && *this == *theirs;
+}
+
 bool Surface::operator==(const Surface& other) const
 {
     if (type != other.type || textureNumber != other.textureNumber)

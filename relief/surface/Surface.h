@@ -61,6 +61,7 @@ public:
     bool loadHeader(Fio* f) override;
     bool loadDetail(Fio* f) override;
     bool unloadDetail() override { return false; }
+    CollectionItem* itemClone() const override;
 
     // A copy of the same kind for the carving (null: no carving), which is
     // marked dirty.
@@ -144,4 +145,7 @@ protected:
     // its origin as the source's is placed. Nothing for other kinds.
     virtual void followMirrorOrigin(const Surface& source, int* x, int* y);
     bool hasPatternData() const;
+    // Surfaces compare by their own (virtual) rule, so that a browser can
+    // find the library row of a surface it was handed.
+    bool sameItem(const CollectionItem& other) const override;
 };

@@ -310,7 +310,12 @@ private:
     QString m_modelDir;
     // The last genPats stopped at a piece that makes no relief (and said so).
     bool m_reliefRefused = false;
-    struct ThumbnailSink;
+    // Where a thumbnail made on a worker goes: the wizard while it lives (the
+    // workers hold only a weak link to it).
+    struct ThumbnailSink
+    {
+        StlImportWizard* wizard;
+    };
     std::shared_ptr<ThumbnailSink> m_thumbnailSink;
     int m_thumbnailsPending = 0;
     quint64 m_thumbnailAfterRename = 0;

@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QSignalSpy>
@@ -268,6 +269,53 @@ TEST_F(Wizard, ExistingFilesAskBeforeOverwriting)
     boxes.answers = {0}; // Yes
     EXPECT_TRUE(w->saveStlSlices(out.path()));
     EXPECT_EQ(QFileInfo(old.fileName()).size(), 84 + 12 * 50);
+}
+
+// Finishing over files that exist asks once a file: Yes writes it, No stops
+// there with the old file kept and the wizard still open, All writes it and
+// every later one without asking again. The same for patterns and for STL
+// files.
+TEST_F(Wizard, FinishingOverExistingFilesAsksOnceAFileOrOnceForAll)
+{
+    w->next();
+    w->takeSlice(); // Working and Slice1
+    w->next();
+    ASSERT_EQ(w->currentPage(), w->ConfirmImport);
+    struct Case
+    {
+        QRadioButton* mode;
+        const char* suffix;
+        QList<int> answers; // 0 Yes, 1 No, 2 All
+        int asked;
+        bool written;
+    };
+    const Case cases[] = {
+        {w->patternRadioButton, ".ptn", {0, 0}, 2, true}, {w->patternRadioButton, ".ptn", {1}, 1, false},
+        {w->patternRadioButton, ".ptn", {2}, 1, true},    {w->stlFileRadioButton, ".stl", {0, 0}, 2, true},
+        {w->stlFileRadioButton, ".stl", {1}, 1, false},   {w->stlFileRadioButton, ".stl", {2}, 1, true},
+    };
+    for (const Case& c : cases) {
+        const QString what = QString::fromLatin1(c.suffix) + " answers " + QString::number(c.answers.first());
+        QTemporaryDir out;
+        QStringList paths;
+        for (const char* name : {"Working", "Slice1"}) {
+            paths << QDir(out.path()).filePath(QString::fromLatin1(name) + QString::fromLatin1(c.suffix));
+            QFile old(paths.last());
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        QTest::mouseClick(c.mode, Qt::LeftButton);
+        w->catLineEdit->selectAll();
+        QTest::keyClicks(w->catLineEdit, out.path());
+        boxes.shown.clear();
+        boxes.answers = c.answers;
+        w->setResult(QDialog::Rejected);
+        QTest::mouseClick(w->finishButton, Qt::LeftButton);
+        EXPECT_EQ(boxes.shown.filter("Overwrite file ?").size(), c.asked) << qPrintable(what);
+        EXPECT_EQ(w->result(), c.written ? QDialog::Accepted : QDialog::Rejected) << qPrintable(what);
+        for (const QString& path : paths)
+            EXPECT_EQ(QFileInfo(path).size() != 3, c.written) << qPrintable(what + " " + path);
+    }
 }
 
 TEST_F(Wizard, WorkspaceKeepsTheSlices)

@@ -1,0 +1,273 @@
+// Reading, writing and allocating the card's blocks: the raw reads and
+// writes, the sector references of open files, and compaction, which moves
+// a sector's blocks in use into the spare one when the write sector is used
+// up.
+#include "machine/card/FlashFsCard.h"
+
+#include "machine/card/CardLink.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace flashfs {
+
+namespace {
+
+void ref(int s)
+{
+    if (s >= 0 && s < kMaxSectors)
+        ++srefcnt[s];
+}
+
+void unref(int s)
+{
+    if (s >= 0 && s < kMaxSectors && srefcnt[s] > 0)
+        --srefcnt[s];
+}
+
+} // namespace
+
+int readBytes(int address, unsigned char* out, int n)
+{
+    while (n > 0) {
+        int len = std::min(n, 4096);
+        const char* p = FLS_ref(address, &len);
+        if (!p || len <= 0)
+            return FLASH_FAIL(FLASH_EIO);
+        std::memcpy(out, p, size_t(len));
+        out += len;
+        address += len;
+        n -= len;
+    }
+    return 0;
+}
+
+int flash_put(int address, const void* data, int length)
+{
+    if (address < kFirmwareArea || (length & 1))
+        return FLASH_FAIL(FLASH_EIO);
+    const char* p = static_cast<const char*>(data);
+    while (length > 0) {
+        int n = std::min(length, 4096);
+        const int rc = FLS_write(address, p, &n);
+        if (rc != 0 || n <= 0)
+            return FLASH_FAIL(FLASH_EDAMAGED);
+        p += n;
+        address += n;
+        length -= n;
+    }
+    return 0;
+}
+
+int readState(int s, unsigned char st[2]) { return readBytes(sectorStart(s), st, 2); }
+
+int readTable(int s, std::vector<unsigned char>& table)
+{
+    table.resize(size_t(128 + 6 * blkcount));
+    return readBytes(sectorStart(s), table.data(), int(table.size()));
+}
+
+int eraseSector(int s)
+{
+    for (int attempt = 0; attempt < 2; ++attempt)
+        if (FLS_erase(sectorStart(s)) == 0)
+            return 0;
+    return FLASH_FAIL(FLASH_EDAMAGED);
+}
+
+void holdSector(file_handle* fh, int which, int address)
+{
+    const int s = address > 0 ? sectorOf(address) : -1;
+    if (fh->refs[which] == s)
+        return;
+    ref(s);
+    unref(fh->refs[which]);
+    fh->refs[which] = s;
+}
+
+void releaseAll(file_handle* fh)
+{
+    for (int& r : fh->refs) {
+        unref(r);
+        r = -1;
+    }
+}
+
+namespace {
+
+int compact()
+{
+    if (freesec == 0)
+        return FLASH_FAIL(FLASH_EIO);
+    int victim = -1;
+    for (int s = topsec; s < nsec; ++s) {
+        if (s == freesec || srefcnt[s] > 0)
+            continue;
+        if (victim < 0 || salloc[s] < salloc[victim])
+            victim = s;
+    }
+    if (victim < 0 || salloc[victim] > blkcount - 4)
+        return FLASH_FAIL(FLASH_EFULL);
+
+    const int spare = freesec;
+    int rc = 0;
+    unsigned char st[2];
+    if (readState(spare, st) != 0 || st[0] != 0xFF || st[1] != 0xFF) {
+        if ((rc = eraseSector(spare)) != 0) {
+            salloc[spare] = 0;
+            return rc;
+        }
+    }
+    salloc[spare] = 0;
+    static const unsigned char filling[2] = {0xF3, 0xFF};
+    if ((rc = flash_put(sectorStart(spare), filling, 2)) != 0) {
+        salloc[spare] = 0;
+        return rc;
+    }
+
+    int next = 1;
+    if (readState(victim, st) == 0 && isValidState(st)) {
+        std::vector<unsigned char> table;
+        if ((rc = readTable(victim, table)) != 0) {
+            salloc[spare] = 0;
+            return rc;
+        }
+        for (int e = 1; e < blkcount; ++e) {
+            const unsigned char* entry = &table[size_t(128 + 6 * e)];
+            if (entry[0] != 0x0F || entry[5] == 0xFF)
+                continue;
+            int failures = 0;
+            for (;;) {
+                if (next >= blkcount) {
+                    salloc[spare] = 0;
+                    return FLASH_FAIL(failures ? FLASH_EDAMAGED : FLASH_EIO);
+                }
+                int r = FLS_copy(blockAddress(victim, e), blockAddress(spare, next), blksize);
+                r = r == 0 ? flash_put(entryAddress(spare, next), entry, 6) : FLASH_FAIL(FLASH_EDAMAGED);
+                if (r == 0) {
+                    ++salloc[spare];
+                    ++next;
+                    break;
+                }
+                static const unsigned char dead[2] = {0, 0};
+                flash_put(entryAddress(spare, next), dead, 2);
+                ++next;
+                if (r != FLASH_EDAMAGED || ++failures >= 3) {
+                    salloc[spare] = 0;
+                    return FLASH_FAIL(r);
+                }
+            }
+        }
+    }
+    static const unsigned char valid[2] = {0xA3, 0x3A};
+    if ((rc = flash_put(sectorStart(spare), valid, 2)) != 0) {
+        static const unsigned char dead[2] = {0, 0};
+        flash_put(sectorStart(spare), dead, 2);
+        salloc[spare] = 0;
+        return rc;
+    }
+    static const unsigned char retired[2] = {0, 0};
+    if ((rc = flash_put(sectorStart(victim), retired, 2)) != 0) {
+        salloc[spare] = 0;
+        return rc;
+    }
+    writesec = spare;
+    writeblk = next;
+    freesec = victim;
+    salloc[victim] = 0;
+    return 0;
+}
+
+} // namespace
+
+int newBlock(int type, const void* data, int length, bool verify, int* address, std::uint32_t* seqOut)
+{
+    int rc = 0;
+    int fullSectors = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::uint32_t seq = nextseq++;
+        if (nextseq == 0)
+            nextseq = 1;
+        if (seq == 0 || seq == kNone)
+            seq = nextseq++;
+        // Find a free entry, compacting when the write sector is used up.
+        int b = -1;
+        for (;;) {
+            if (writesec == 0) {
+                if ((rc = compact()) != 0)
+                    return rc;
+            }
+            std::vector<unsigned char> table;
+            if ((rc = readTable(writesec, table)) != 0)
+                return rc;
+            for (int e = std::max(writeblk, 1); e < blkcount; ++e)
+                if (table[size_t(128 + 6 * e)] == 0xFF) {
+                    b = e;
+                    break;
+                }
+            if (b > 0)
+                break;
+            writesec = 0;
+            if (++fullSectors >= 3)
+                return FLASH_FAIL(FLASH_EDAMAGED);
+        }
+        writeblk = b;
+        const int at = blockAddress(writesec, b);
+        if (length > 0)
+            rc = flash_put(at, data, std::min(length, blksize));
+        if (rc == 0 && verify) {
+            std::vector<unsigned char> back(static_cast<size_t>(blksize));
+            if (readBytes(at, back.data(), blksize) != 0) {
+                rc = FLASH_FAIL(FLASH_EIO);
+            } else {
+                for (int i = std::max(length, 0); i < blksize; ++i)
+                    if (back[size_t(i)] != 0xFF) {
+                        rc = FLASH_FAIL(FLASH_EDAMAGED);
+                        break;
+                    }
+            }
+        }
+        if (rc == 0) {
+            unsigned char entry[6];
+            entry[0] = 0x0F;
+            put32(entry + 1, seq);
+            entry[5] = std::uint8_t(type);
+            rc = flash_put(entryAddress(writesec, b), entry, 6);
+        }
+        if (rc == 0) {
+            ++salloc[writesec];
+            *address = at;
+            if (seqOut)
+                *seqOut = seq;
+            ++writeblk;
+            if (writeblk >= blkcount)
+                writesec = 0;
+            return 0;
+        }
+        static const unsigned char dead[2] = {0, 0};
+        flash_put(entryAddress(writesec, b), dead, 2);
+        ++writeblk;
+        if (writeblk >= blkcount)
+            writesec = 0;
+        if (rc != FLASH_EDAMAGED)
+            return rc;
+    }
+    return rc;
+}
+
+int freeBlock(int address)
+{
+    if (!inFs(address) || (address - sectorStart(sectorOf(address))) % blksize != 0 || blockOf(address) == 0)
+        return FLASH_FAIL(FLASH_EIO);
+    const int s = sectorOf(address);
+    static const unsigned char dead[2] = {0, 0};
+    const int rc = flash_put(entryAddress(s, blockOf(address)), dead, 2);
+    if (rc != 0)
+        return rc;
+    if (salloc[s] > 0)
+        --salloc[s];
+    return 0;
+}
+
+} // namespace flashfs

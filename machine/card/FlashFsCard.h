@@ -1,0 +1,73 @@
+#pragma once
+// The mounted card's layout and bookkeeping, shared by the parts of the
+// card's file system: FlashFsBlocks.cpp reads, writes and allocates blocks,
+// FlashFs.cpp mounts, scans and finds them, FlashFsFiles.cpp keeps the files.
+// For those parts only.
+#include "machine/card/FlashFs.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace flashfs {
+
+constexpr int kFirmwareArea = 0x40000;
+constexpr int kMaxSectors = 256;
+constexpr int kHeaderImage = 68;
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+inline int mountflags = 0;
+inline bool mounted = false;
+inline int nsec = 0, topsec = 0, blksize = 0, blkcount = 0, hdrsize = 0;
+inline int sectorsize = 0;
+inline int freesec = 0, writesec = 0, writeblk = 0;
+inline std::uint32_t nextseq = 1;
+inline std::uint16_t salloc[kMaxSectors];
+inline std::uint8_t srefcnt[kMaxSectors];
+// The line that noted the last failure (flash_errline).
+inline int errline = 0;
+
+#define FLASH_FAIL(code) (flashfs::errline = __LINE__, (code))
+
+inline std::uint32_t get32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+inline void put32(unsigned char* p, std::uint32_t v)
+{
+    p[0] = std::uint8_t(v >> 24);
+    p[1] = std::uint8_t(v >> 16);
+    p[2] = std::uint8_t(v >> 8);
+    p[3] = std::uint8_t(v);
+}
+
+inline int sectorStart(int s) { return s * sectorsize; }
+inline int blockAddress(int s, int b) { return sectorStart(s) + b * blksize; }
+inline int entryAddress(int s, int b) { return sectorStart(s) + 128 + 6 * b; }
+inline bool inFs(int address) { return address >= sectorStart(topsec) && address < sectorStart(nsec); }
+inline int sectorOf(int address) { return address / sectorsize; }
+inline int blockOf(int address) { return (address - sectorStart(sectorOf(address))) / blksize; }
+
+inline bool isValidState(const unsigned char st[2]) { return st[0] == 0xA3 && st[1] == 0x3A; }
+
+inline bool isErasedState(const unsigned char st[2])
+{
+    return (st[1] == 0x00 || st[1] == 0xFF) && (st[0] == 0xFF || st[0] == 0xA3 || st[0] == 0xF3 || st[0] == 0x00);
+}
+
+// Reads n card bytes in pieces the link can give.
+int readBytes(int address, unsigned char* out, int n);
+// Writes bytes in the file-system area: an odd length or an address below it
+// is refused; a failed or empty write means the flash is damaged.
+int flash_put(int address, const void* data, int length);
+int readState(int s, unsigned char st[2]);
+int readTable(int s, std::vector<unsigned char>& table);
+int eraseSector(int s);
+// Moves one of a handle's sector references.
+void holdSector(file_handle* fh, int which, int address);
+void releaseAll(file_handle* fh);
+// Allocates a block of this type holding the data; *address receives it.
+int newBlock(int type, const void* data, int length, bool verify, int* address, std::uint32_t* seqOut);
+int freeBlock(int address);
+
+} // namespace flashfs

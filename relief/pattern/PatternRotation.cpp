@@ -1,0 +1,904 @@
+// Rotation of a pattern's height map by any angle, cell for cell as the
+// filter's rotation of the map framed by zeros, without the framed copy:
+// the rotation's working store, the exact float steps along its rows, the
+// tiles of unchecked cells, and bands of rows on several threads.
+#include "relief/pattern/Pattern.h"
+#include "relief/pattern/PatternTransformCache.h"
+
+#include "foundation/runtime/ParallelFor.h"
+#include "foundation/runtime/VectorState.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+#include <sys/mman.h>
+
+using namespace patterntransform;
+
+namespace {
+
+std::pair<int, int> meet(std::pair<int, int> a, std::pair<int, int> b)
+{
+    const int lo = std::max(a.first, b.first), hi = std::min(a.second, b.second);
+    return lo < hi ? std::make_pair(lo, hi) : std::make_pair(0, 0);
+}
+
+// The rotation's working store, kept by each thread between rotations so that
+// rotating large maps again does not fault in fresh pages every time (a
+// fresh store costs a page fault and a zeroed page for every page the
+// rotation touches, and faults of several threads wait on each other).
+// Up to keepLimit samples it is kept as it is; a larger one stays mapped
+// too, but its pages are handed back lazily after use: the system takes
+// them only when it needs the memory, and until then the next rotation
+// finds them in place.
+class RotationScratch
+{
+public:
+    uint16_t* take(size_t n)
+    {
+        if (n > m_size) {
+            unmap();
+            void* p = ::mmap(nullptr, n * sizeof(uint16_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            m_data = static_cast<uint16_t*>(p);
+            m_size = n;
+        }
+        return m_data;
+    }
+    void release()
+    {
+        if (m_size > keepLimit)
+            ::madvise(m_data, m_size * sizeof(uint16_t), MADV_FREE);
+    }
+    ~RotationScratch() { unmap(); }
+
+private:
+    void unmap()
+    {
+        if (m_data)
+            ::munmap(m_data, m_size * sizeof(uint16_t));
+        m_data = nullptr;
+        m_size = 0;
+    }
+
+    static constexpr size_t keepLimit = size_t(1) << 26; // 128 MiB
+    uint16_t* m_data = nullptr;
+    size_t m_size = 0;
+};
+
+RotationScratch& rotationScratch()
+{
+    thread_local RotationScratch scratch;
+    return scratch;
+}
+
+// A float that starts at `start` and has `step` added to it again and again,
+// one float addition at a time, told without making the additions. While the
+// value stays inside one binade (and the step is not exactly half way between
+// two of its units), each addition rounds to the same whole number k of the
+// binade's unit, so there the value is float(m + j k) * unit, exactly, for
+// the j-th addition. The chain is kept as runs of such additions; a run ends
+// a step before it would reach the edge of its binade, and the next one
+// starts from one real float addition. Values near zero, and ties, make runs
+// of one value.
+class SteppedFloat
+{
+public:
+    struct Run
+    {
+        int first; // index of the run's first value
+        int m, k;
+        float unit;
+        float at(int i) const { return float(m + (i - first) * k) * unit; }
+    };
+
+    explicit SteppedFloat(float step) : m_step(step)
+    {
+        // The whole number of units each addition adds, per binade (the
+        // biased exponent); 0x7fffffff where that is not a fixed number.
+        for (int e = 0; e < 256; ++e) {
+            m_k[e] = noRun;
+            if (e < 24 || e > 254)
+                continue;
+            const double x = std::ldexp(double(step), 150 - e); // step / unit, exactly
+            const double k = std::nearbyint(x);
+            if (std::fabs(x - k) != 0.5 && std::fabs(k) < double(1 << 22))
+                m_k[e] = int(k);
+        }
+    }
+
+    // The runs of the n values that start at start[j], made with
+    // (*along[j])'s step, into *runs[j], for j < N. Each run waits for the
+    // one before it, so making the runs of several chains side by side lets
+    // the processor work on all of them at the same time.
+    template <int N>
+    static void chains(const SteppedFloat* const (&along)[N], const float (&start)[N],
+                       std::vector<Run>* const (&runs)[N], int n)
+    {
+        Cursor at[N];
+        for (int j = 0; j < N; ++j) {
+            runs[j]->clear();
+            at[j].value = start[j];
+        }
+        for (;;) {
+            bool more = false;
+            for (int j = 0; j < N; ++j)
+                if (at[j].i < n) {
+                    along[j]->next(at[j], n, *runs[j]);
+                    more = true;
+                }
+            if (!more)
+                break;
+        }
+    }
+
+private:
+    struct Cursor
+    {
+        float value; // the value at index i
+        int i = 0;
+    };
+
+    // Adds the run that starts at the cursor and moves the cursor past it.
+    void next(Cursor& at, int n, std::vector<Run>& runs) const
+    {
+        const int i = at.i;
+        const float value = at.value;
+        Run run{i, 1, 0, value};
+        int count = 1;
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        const int e = int(bits >> 23) & 0xff;
+        const int k = m_k[e];
+        if (k != noRun) {
+            const uint32_t unitBits = uint32_t(e - 23) << 23;
+            float unit;
+            std::memcpy(&unit, &unitBits, sizeof unit);
+            const int mag = int((bits & 0x7fffff) | 0x800000);
+            const bool negative = bits >> 31;
+            const int m = negative ? -mag : mag;
+            const int grow = negative ? -k : k; // change of the magnitude per addition
+            // Additions whose exact sum stays at least half a unit
+            // inside the binade, where rounding is to whole units.
+            constexpr int lo = (1 << 23) + 1, hi = (1 << 24) - 2;
+            // All of these fit in 32 bits, whose division is the quicker:
+            // it lies on the path each run waits for.
+            int steps = mag >= lo && mag <= hi ? n : 0;
+            if (grow > 0)
+                steps = mag <= hi ? (hi - mag) / grow : 0;
+            else if (grow < 0)
+                steps = mag >= lo ? (mag - lo) / -grow : 0;
+            count = std::min(steps, n - i - 1) + 1;
+            run = Run{i, m, k, unit};
+        }
+        runs.push_back(run);
+        at.i = i + count;
+        if (at.i < n)
+            at.value = run.at(at.i - 1) + m_step;
+    }
+
+    static constexpr int noRun = 0x7fffffff;
+    float m_step;
+    int m_k[256];
+};
+
+// The interval of [0, n) where pred holds on the values of a chain, for a
+// pred that holds on a prefix or on a suffix of them (a threshold at `edge`
+// on values that grow or shrink monotonically). The run holding the change
+// is found by bisection over the runs, the index inside it from the run's
+// own line and checked against pred.
+template <class Pred>
+std::pair<int, int> heldInterval(const std::vector<SteppedFloat::Run>& runs, int n, float edge,
+                                 Pred pred)
+{
+    if (n == 0)
+        return {0, 0};
+    const bool prefix = pred(runs[0].at(0));
+    size_t lo = 1, hi = runs.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (pred(runs[mid].at(runs[mid].first)) == prefix)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    // The change lies in (a, b]: pred(a) agrees with prefix, pred(b) does
+    // not unless b is the run's end. The run's line puts it near g (or past
+    // the run's end when the line meets the edge before the run starts):
+    // probe there first, then bisect what is left.
+    const SteppedFloat::Run& r = runs[lo - 1];
+    int a = r.first, b = lo < runs.size() ? runs[lo].first : n;
+    auto probe = [&](int i) {
+        if (i > a && i < b) {
+            if (pred(r.at(i)) == prefix)
+                a = i;
+            else
+                b = i;
+        }
+    };
+    if (r.k != 0) {
+        const double x = (double(edge) / r.unit - r.m) / r.k;
+        const double at = std::ceil(x) + r.first;
+        const int g = at <= a ? b : int(std::min(at, double(b)));
+        probe(g - 1);
+        probe(g);
+    }
+    while (b - a > 1)
+        probe(a + (b - a) / 2);
+    const int j = b;
+    return prefix ? std::make_pair(0, j) : std::make_pair(j, n);
+}
+
+// Positions of len cells of a tile row, whose float columns are
+// float(mu + j ku) * unitU and rows float(mv + j kv) * unitV (j < len), as
+// offsets into a tile's source rectangle of bw cells a row whose first cell
+// is (l0, m0), with the fractions a and b.
+QEL_VECTOR_CLONES void tilePositions(int mu, int ku, float unitU, int mv, int kv, float unitV,
+                                     int l0, int m0, int bw, int len, int* __restrict ats,
+                                     float* __restrict as, float* __restrict bs)
+{
+    // The offset is made in float from the cells' float columns and rows:
+    // every term is a whole number well below 2^24, so it is exact (and
+    // cheaper than a vector multiply of 32-bit integers).
+    const float fl0 = float(l0), fm0 = float(m0), fbw = float(bw);
+    for (int j = 0; j < len; ++j, mu += ku, mv += kv) {
+        const float u = float(mu) * unitU;
+        const float v = float(mv) * unitV;
+        const float l = float(int(u)), m = float(int(v));
+        ats[j] = int((m - fm0) * fbw + (l - fl0));
+        as[j] = u - l;
+        bs[j] = v - m;
+    }
+}
+
+// Copies a bw x bh rectangle of a map whose rows are `stride` samples
+// apart into `box`, row after row; returns the OR of its samples.
+QEL_VECTOR_CLONES uint16_t copyBox(uint16_t* __restrict box, const uint16_t* __restrict from,
+                                   int stride, int bw, int bh)
+{
+    uint16_t any = 0;
+    for (int y = 0; y < bh; ++y, box += bw, from += stride)
+        for (int x = 0; x < bw; ++x) {
+            box[x] = from[x];
+            any |= from[x];
+        }
+    return any;
+}
+
+// Whether a bw x bh rectangle of a map whose rows are `stride` samples
+// apart holds a non-zero sample (non-zero then), row by row up to the first
+// row that does.
+QEL_VECTOR_CLONES uint16_t orBox(const uint16_t* __restrict from, int stride, int bw, int bh)
+{
+    uint16_t any = 0;
+    for (int y = 0; y < bh && !any; ++y, from += stride)
+        for (int x = 0; x < bw; ++x)
+            any |= from[x];
+    return any;
+}
+
+// The rectangle of a w x h map's non-zero cells (a null one when it has
+// none), from runs of rows on several threads for a large map: the bounds
+// of the runs' own bounds.
+QRect nonZeroBounds(const uint16_t* map, int w, int h)
+{
+    // A thread is worth starting for a quarter of a million cells or more.
+    // (Each run starts its own bounds afresh, so no more runs than threads.)
+    const int runs = int(std::clamp<size_t>(size_t(w) * size_t(h) >> 18, 1,
+                                            size_t(std::min(QelParallel::threads(), h))));
+    std::vector<QRect> found(static_cast<size_t>(runs));
+    QelParallel::forEach(
+        runs,
+        [&](int, int run) {
+            const int y0 = int(int64_t(h) * run / runs), y1 = int(int64_t(h) * (run + 1) / runs);
+            const uint16_t* rows = map + size_t(y0) * w;
+            const QRect b = findBounds(rows, w, y1 - y0);
+            // findBounds tells an empty map by the first cell alone.
+            if (b != QRect(0, 0, 1, 1) || rows[0])
+                found[size_t(run)] = b.translated(0, y0);
+        },
+        runs);
+    QRect all;
+    for (const QRect& b : found)
+        all = all.united(b);
+    return all;
+}
+
+// Which S x S blocks of the source hold only zeros, each found out the
+// first time a tile asks about it, so that a tile over nothing but zero
+// blocks is known to be zero without reading its source. Threads may ask
+// side by side: a block found out twice gets the same answer twice.
+class ZeroBlocks
+{
+public:
+    static constexpr int S = 16;
+
+    ZeroBlocks(const uint16_t* map, int w, int h)
+        : m_map(map), m_w(w), m_h(h), m_bw((w + S - 1) / S), m_bh((h + S - 1) / S),
+          m_state(std::make_unique<std::atomic<uint8_t>[]>(size_t(m_bw) * size_t(m_bh)))
+    {
+    }
+
+    // Whether every cell of columns [x0, x1], rows [y0, y1] is zero.
+    bool zero(int x0, int y0, int x1, int y1) const
+    {
+        for (int by = y0 / S; by <= y1 / S; ++by)
+            for (int bx = x0 / S; bx <= x1 / S; ++bx) {
+                std::atomic<uint8_t>& state = m_state[size_t(by) * m_bw + bx];
+                uint8_t known = state.load(std::memory_order_relaxed);
+                if (known == Unknown) {
+                    const int x = bx * S, y = by * S;
+                    known = orBox(m_map + size_t(y) * m_w + x, m_w, std::min(S, m_w - x),
+                                  std::min(S, m_h - y))
+                                ? Set
+                                : Clear;
+                    state.store(known, std::memory_order_relaxed);
+                }
+                if (known == Set)
+                    return false;
+            }
+        return true;
+    }
+
+private:
+    enum : uint8_t { Unknown, Clear, Set };
+    const uint16_t* m_map;
+    int m_w, m_h, m_bw, m_bh;
+    std::unique_ptr<std::atomic<uint8_t>[]> m_state;
+};
+
+// The bilinear blend of len cells from their two source pairs, each pair
+// two neighbours side by side (the first in the low half); the strict one
+// leaves a cell with a zero among its sources zero.
+template <bool strict>
+[[gnu::always_inline]] inline void blendCells(const uint32_t* __restrict tops,
+                                              const uint32_t* __restrict bottoms,
+                                              const float* __restrict as,
+                                              const float* __restrict bs, int len,
+                                              uint16_t* __restrict out)
+{
+    for (int j = 0; j < len; ++j) {
+        const uint32_t top = tops[j], bottom = bottoms[j];
+        const float p = float(int(top & 0xffff)), r = float(int(top >> 16));
+        const float q = float(int(bottom & 0xffff)), t = float(int(bottom >> 16));
+        const float a = as[j], b = bs[j];
+        const int value = int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
+        if constexpr (strict) {
+            const bool open = (top & 0xffff) == 0 || (top >> 16) == 0
+                              || (bottom & 0xffff) == 0 || (bottom >> 16) == 0;
+            out[j] = uint16_t(open ? 0 : value);
+        } else {
+            out[j] = uint16_t(value);
+        }
+    }
+}
+
+QEL_VECTOR_CLONES void blendLoose(const uint32_t* tops, const uint32_t* bottoms, const float* as,
+                                  const float* bs, int len, uint16_t* out)
+{
+    blendCells<false>(tops, bottoms, as, bs, len, out);
+}
+
+QEL_VECTOR_CLONES void blendStrict(const uint32_t* tops, const uint32_t* bottoms, const float* as,
+                                   const float* bs, int len, uint16_t* out)
+{
+    blendCells<true>(tops, bottoms, as, bs, len, out);
+}
+
+// Rotation of a w x h map as Filter::rotate does it on the map framed by one
+// row and column of zeros (so that the rotated edge blends into the
+// background), without making the framed copy and without a bounds test per
+// cell. The sample positions are the filter's own: each output row starts
+// from the previous row's start plus (s, c) and steps by (s2, c2), summed in
+// float one step at a time as the filter sums them; SteppedFloat tells those
+// sums anywhere along a row without making them, so every output is the
+// filter's. Per row, the columns whose four neighbours lie inside the map
+// are found from the runs (positions grow monotonically along a row) and
+// take the unchecked path, the few columns on the frame a checked one, the
+// rest are zero. The unchecked cells are made in tiles of a band of rows by
+// a run of columns: the tile's source rectangle is copied into a small store
+// first (rows of a wide map that lie a power of two apart would otherwise
+// fight over the same few cache sets), then positions, source reads and the
+// blend each take a pass over a tile row, the first and last on vector lanes.
+class Rotation
+{
+    static constexpr int B = 32; // rows of a band
+    static constexpr int T = 64; // columns of a tile
+    using Run = SteppedFloat::Run;
+
+    struct Row
+    {
+        std::vector<Run> u, v;
+        int frame[2] = {0, 0}, inside[2] = {0, 0};
+        // The columns that were given values that may be non-zero: outside
+        // them the row is zero (tiles that read only zeros, zero frame cells).
+        int live[2] = {0, 0};
+        size_t nextU = 0, nextV = 0; // runs of the next tile
+        uint16_t* out = nullptr;     // indexed by column
+        // One bit per T columns, set where a column of those may be
+        // non-zero: then all of the row's columns there that lie in its
+        // frame are written. Columns of a clear one are zero and may not
+        // have been written at all.
+        uint64_t* mask = nullptr;
+
+        void mark(int column) { mask[column / T / 64] |= uint64_t(1) << (column / T % 64); }
+        bool marked(int column) const
+        {
+            return (mask[column / T / 64] >> (column / T % 64)) & 1;
+        }
+
+        static size_t find(const std::vector<Run>& runs, int i)
+        {
+            auto r = std::upper_bound(runs.begin(), runs.end(), i,
+                                      [](int x, const Run& run) { return x < run.first; });
+            return size_t(r - runs.begin()) - 1;
+        }
+        // The run holding column i, from `from` on.
+        static size_t after(const std::vector<Run>& runs, size_t from, int i)
+        {
+            while (from + 1 < runs.size() && runs[from + 1].first <= i)
+                ++from;
+            return from;
+        }
+    };
+
+public:
+    // `set` is the rectangle of the source's non-zero cells (null when it
+    // has none): cells whose four neighbours all lie outside it are zero.
+    // `blocks` tells where the source is zero block by block.
+    Rotation(float degrees, const uint16_t* source, int w, int h, bool strict, const QRect* set,
+             const ZeroBlocks* blocks)
+        : m_src(source), m_w(w), m_h(h), m_strict(strict), m_set(set ? *set : QRect()),
+          m_blocks(blocks)
+    {
+        const int pw = w + 2, ph = h + 2; // the framed map
+        m_side = int(std::sqrt(double(pw) * pw + double(ph) * ph)) + 1;
+        const float alpha = degrees * float(-M_PI / 180.0);
+        s = std::sin(alpha);
+        c = std::cos(alpha);
+        s2 = std::sin(alpha + float(M_PI / 2));
+        c2 = std::cos(alpha + float(M_PI / 2));
+        const int d = (m_side + 1) / 2;
+        const int f = (m_side + 1) / 2;
+        m_rowU = float((pw + 1) / 2) - s * d - s2 * f + 1e-6f;
+        m_rowV = float((ph + 1) / 2) - c * d - c2 * f + 1e-6f;
+        m_alongU = SteppedFloat(s2);
+        m_alongV = SteppedFloat(c2);
+    }
+
+    void useBlocks(const ZeroBlocks* blocks) { m_blocks = blocks; }
+    int side() const { return m_side; }
+    int bands() const { return (m_side + B - 1) / B; }
+    static constexpr int tileColumns() { return T; }
+    // The words of a row's mask.
+    size_t maskWords() const { return size_t((m_side + T - 1) / T + 63) / 64; }
+
+    // Where each row starts: the row before's start plus (s, c), summed in
+    // float one row at a time as the filter sums them. Told once, so that
+    // bands of rows can be made in any order, on any thread.
+    void rowStarts(std::vector<float>& us, std::vector<float>& vs) const
+    {
+        us.resize(size_t(m_side));
+        vs.resize(size_t(m_side));
+        float u = m_rowU, v = m_rowV;
+        for (int r = 0; r < m_side; ++r, u += s, v += c) {
+            us[size_t(r)] = u;
+            vs[size_t(r)] = v;
+        }
+    }
+
+    // Makes the rows of band `index` from their starts: row r's values go
+    // to store + r * stride, indexed by column, over the columns that may
+    // be non-zero (the rest are not written and are zero); lives[2 r],
+    // lives[2 r + 1] get the row's first non-zero column and one past its
+    // last (an empty pair when all of it is zero); masks + r * maskWords()
+    // gets the row's mask of T-column tiles written with values that may be
+    // non-zero (where clear, the store was left unwritten and the row is
+    // zero). A band writes nothing but its own rows, so bands may be made
+    // side by side by different Rotations.
+    void band(int index, const float* us, const float* vs, int* lives, uint64_t* masks,
+              uint16_t* store, size_t stride)
+    {
+        const size_t words = maskWords();
+        const int n = m_side;
+        const int r0 = index * B;
+        const int count = std::min(B, n - r0);
+        int lo = n, hi = 0; // the band's columns with unchecked cells
+        // Rows' chains do not wait for each other: several rows at a time.
+        int made = 0;
+        for (; made + R <= count; made += R)
+            makeChains<R>(&m_rows[size_t(made)], us + r0 + made, vs + r0 + made);
+        for (; made < count; ++made)
+            makeChains<1>(&m_rows[size_t(made)], us + r0 + made, vs + r0 + made);
+        for (int k = 0; k < count; ++k) {
+            Row& row = m_rows[size_t(k)];
+            findSpans(row);
+            row.out = store + size_t(r0 + k) * stride;
+            row.mask = masks + size_t(r0 + k) * words;
+            std::fill(row.mask, row.mask + words, uint64_t(0));
+            row.live[0] = n;
+            row.live[1] = 0;
+            if (row.frame[0] < row.frame[1]) {
+                checked(row, row.frame[0], row.inside[0]);
+                checked(row, row.inside[1], row.frame[1]);
+            }
+            row.nextU = row.nextV = 0;
+            if (row.inside[0] < row.inside[1]) {
+                lo = std::min(lo, row.inside[0]);
+                hi = std::max(hi, row.inside[1]);
+            }
+        }
+        // Tiles on the mask's columns, so that each tile's cells of a row
+        // are made by one call.
+        for (int c0 = lo / T * T; c0 < hi; c0 += T)
+            tile(m_rows.data(), count, c0, std::min(c0 + T, hi));
+        // Each row's live columns cut to its first and last non-zero cell,
+        // looking only at its marked tiles.
+        for (int k = 0; k < count; ++k) {
+            const Row& row = m_rows[size_t(k)];
+            int* live = &lives[size_t(2) * (r0 + k)];
+            live[0] = live[1] = 0;
+            if (row.live[0] >= row.live[1])
+                continue;
+            const int t0 = row.live[0] / T, t1 = (row.live[1] - 1) / T;
+            for (int t = t0; t <= t1 && live[1] == 0; ++t) {
+                if (!row.marked(t * T))
+                    continue;
+                const uint16_t* a = row.out + std::max(t * T, row.live[0]);
+                const uint16_t* b = row.out + std::min(t * T + T, row.live[1]);
+                const uint16_t* first = firstSet(a, b);
+                if (first != b) {
+                    live[0] = int(first - row.out);
+                    live[1] = live[0] + 1;
+                }
+            }
+            for (int t = t1; t >= t0 && live[1] > live[0]; --t) {
+                if (!row.marked(t * T))
+                    continue;
+                const uint16_t* a = row.out + std::max(t * T, live[0]);
+                const uint16_t* b = row.out + std::min(t * T + T, row.live[1]);
+                if (firstSet(a, b) != b) {
+                    live[1] = int(lastSet(a, b) - row.out) + 1;
+                    break;
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr int R = 4; // rows whose chains are made side by side
+
+    // The chains of `Rows` rows from their starts.
+    template <int Rows>
+    void makeChains(Row* rows, const float* us, const float* vs)
+    {
+        const SteppedFloat* along[2 * Rows];
+        float start[2 * Rows];
+        std::vector<Run>* runs[2 * Rows];
+        for (int k = 0; k < Rows; ++k) {
+            along[2 * k] = &m_alongU;
+            along[2 * k + 1] = &m_alongV;
+            start[2 * k] = us[k];
+            start[2 * k + 1] = vs[k];
+            runs[2 * k] = &rows[k].u;
+            runs[2 * k + 1] = &rows[k].v;
+        }
+        SteppedFloat::chains<2 * Rows>(along, start, runs, m_side);
+    }
+
+    void findSpans(Row& row) const
+    {
+        const int n = m_side, w = m_w, h = m_h;
+        const auto& u = row.u;
+        const auto& v = row.v;
+        // Framed positions with all four neighbours in the framed map.
+        auto inFrame = meet(meet(heldInterval(u, n, 0, [](float x) { return x >= 0; }),
+                                 heldInterval(v, n, 0, [](float x) { return x >= 0; })),
+                            meet(heldInterval(u, n, float(w + 1), [w](float x) { return int(x) <= w; }),
+                                 heldInterval(v, n, float(h + 1), [h](float x) { return int(x) <= h; })));
+        // And with all four in the map itself.
+        auto inside = meet(
+            meet(meet(heldInterval(u, n, 1, [](float x) { return x >= 1; }),
+                      heldInterval(u, n, float(w), [w](float x) { return int(x) <= w - 1; })),
+                 meet(heldInterval(v, n, 1, [](float x) { return x >= 1; }),
+                      heldInterval(v, n, float(h), [h](float x) { return int(x) <= h - 1; }))),
+            inFrame);
+        // Only cells with a neighbour among the non-zero ones can be
+        // non-zero: framed columns [left, right + 1], rows [top, bottom + 1].
+        if (m_set.isNull()) {
+            inFrame = inside = {0, 0};
+        } else {
+            const int l = m_set.left(), r = m_set.right() + 1;
+            const int t = m_set.top(), b = m_set.bottom() + 1;
+            const auto live =
+                meet(meet(heldInterval(u, n, float(l), [l](float x) { return int(x) >= l; }),
+                          heldInterval(u, n, float(r + 1), [r](float x) { return int(x) <= r; })),
+                     meet(heldInterval(v, n, float(t), [t](float x) { return int(x) >= t; }),
+                          heldInterval(v, n, float(b + 1), [b](float x) { return int(x) <= b; })));
+            inFrame = meet(inFrame, live);
+            inside = meet(inside, inFrame);
+        }
+        if (inside.first >= inside.second)
+            inside = {inFrame.second, inFrame.second};
+        row.frame[0] = inFrame.first;
+        row.frame[1] = inFrame.second;
+        row.inside[0] = inside.first;
+        row.inside[1] = inside.second;
+    }
+
+    // The framed map's sample (l, m).
+    float framed(int l, int m) const
+    {
+        return (l >= 1 && l <= m_w && m >= 1 && m <= m_h)
+                   ? float(m_src[size_t(m - 1) * m_w + (l - 1)])
+                   : 0.0f;
+    }
+
+    int blend(float u, float v, float p, float q, float r, float t) const
+    {
+        const int l = int(u), m = int(v);
+        const float a = u - l, b = v - m;
+        if (m_strict && (p == 0 || q == 0 || r == 0 || t == 0))
+            return 0;
+        return int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
+    }
+
+    static void widen(Row& row, int from, int to)
+    {
+        row.live[0] = std::min(row.live[0], from);
+        row.live[1] = std::max(row.live[1], to);
+    }
+
+    // Columns [from, to) of a row, each bounds test made.
+    void checked(Row& row, int from, int to) const
+    {
+        if (from >= to)
+            return;
+        size_t ru = Row::find(row.u, from), rv = Row::find(row.v, from);
+        for (int i = from; i < to; ++i) {
+            ru = Row::after(row.u, ru, i);
+            rv = Row::after(row.v, rv, i);
+            const float u = row.u[ru].at(i), v = row.v[rv].at(i);
+            const int l = int(u), m = int(v);
+            const uint16_t value = uint16_t(blend(u, v, framed(l, m), framed(l, m + 1),
+                                                  framed(l + 1, m), framed(l + 1, m + 1)));
+            row.out[i] = value;
+            if (value) {
+                widen(row, i, i + 1);
+                row.mark(i);
+            }
+        }
+    }
+
+    // The unchecked cells of columns [c0, c1) of a band's rows.
+    void tile(Row* rows, int count, int c0, int c1)
+    {
+        // The source rectangle the tile reads: positions grow monotonically
+        // along each row, so each row's first and last cells bound it.
+        int x0 = m_w, x1 = -1, y0 = m_h, y1 = -1;
+        for (int k = 0; k < count; ++k) {
+            Row& row = rows[k];
+            const int a = std::max(c0, row.inside[0]), b = std::min(c1, row.inside[1]);
+            if (a >= b)
+                continue;
+            row.nextU = Row::after(row.u, row.nextU, a);
+            row.nextV = Row::after(row.v, row.nextV, a);
+            const size_t lastU = Row::after(row.u, row.nextU, b - 1);
+            const size_t lastV = Row::after(row.v, row.nextV, b - 1);
+            for (int l : {int(row.u[row.nextU].at(a)), int(row.u[lastU].at(b - 1))}) {
+                x0 = std::min(x0, l - 1);
+                x1 = std::max(x1, l);
+            }
+            for (int m : {int(row.v[row.nextV].at(a)), int(row.v[lastV].at(b - 1))}) {
+                y0 = std::min(y0, m - 1);
+                y1 = std::max(y1, m);
+            }
+        }
+        if (x1 < x0)
+            return;
+        const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+        // A tile that reads only zeros is zero: told by the block map, or
+        // else while copying.
+        uint16_t any = 0;
+        if (!m_blocks || !m_blocks->zero(x0, y0, x1, y1)) {
+            m_box.resize(size_t(bw) * size_t(bh));
+            any = copyBox(m_box.data(), m_src + size_t(y0) * m_w + x0, m_w, bw, bh);
+        }
+        for (int k = 0; k < count; ++k) {
+            Row& row = rows[k];
+            const int a = std::max(c0, row.inside[0]), b = std::min(c1, row.inside[1]);
+            if (a >= b)
+                continue;
+            if (any)
+                tileRow(row, a, b, x0 + 1, y0 + 1, bw);
+            else if (row.marked(a))
+                std::fill(row.out + a, row.out + b, uint16_t(0));
+        }
+    }
+
+    // Columns [a, b) of a row, all with their four neighbours in the map,
+    // reading the tile's source rectangle whose first cell is (l0, m0) in
+    // framed positions, bw cells wide.
+    void tileRow(Row& row, int a, int b, int l0, int m0, int bw)
+    {
+        // Positions: cell offsets and fractions, run by run.
+        for (int i = a; i < b;) {
+            row.nextU = Row::after(row.u, row.nextU, i);
+            row.nextV = Row::after(row.v, row.nextV, i);
+            int end = b;
+            if (row.nextU + 1 < row.u.size())
+                end = std::min(end, row.u[row.nextU + 1].first);
+            if (row.nextV + 1 < row.v.size())
+                end = std::min(end, row.v[row.nextV + 1].first);
+            positions(row.u[row.nextU], row.v[row.nextV], i, end, a, l0, m0, bw);
+            i = end;
+        }
+        // The sources: two neighbours side by side in each of two rows.
+        const uint16_t* box = m_box.data();
+        const int len = b - a;
+        for (int j = 0; j < len; ++j) {
+            const uint16_t* at = box + m_at[j];
+            std::memcpy(&m_top[j], at, 4);
+            std::memcpy(&m_bottom[j], at + bw, 4);
+        }
+        uint32_t any = 0;
+        for (int j = 0; j < len; ++j)
+            any |= m_top[j] | m_bottom[j];
+        if (any) {
+            blendTile(row.out + a, len);
+            widen(row, a, b);
+            row.mark(a);
+        } else if (row.marked(a)) {
+            std::fill(row.out + a, row.out + b, uint16_t(0));
+        }
+    }
+
+    // Positions of columns [from, to) of a row as offsets into the tile's
+    // source rectangle and fractions, stored from index from - base.
+    void positions(const Run& ru, const Run& rv, int from, int to, int base, int l0, int m0,
+                   int bw)
+    {
+        tilePositions(ru.m + (from - ru.first) * ru.k, ru.k, ru.unit,
+                      rv.m + (from - rv.first) * rv.k, rv.k, rv.unit, l0, m0, bw, to - from,
+                      m_at + (from - base), m_a + (from - base), m_b + (from - base));
+    }
+
+    void blendTile(uint16_t* out, int len) const
+    {
+        if (m_strict)
+            blendStrict(m_top, m_bottom, m_a, m_b, len, out);
+        else
+            blendLoose(m_top, m_bottom, m_a, m_b, len, out);
+    }
+
+    const uint16_t* m_src;
+    int m_w, m_h;
+    bool m_strict;
+    QRect m_set;
+    const ZeroBlocks* m_blocks;
+    int m_side = 0;
+    float s = 0, c = 0, s2 = 0, c2 = 0, m_rowU = 0, m_rowV = 0;
+    SteppedFloat m_alongU{0}, m_alongV{0}; // steps along a row
+    std::vector<Row> m_rows{B};            // the band's rows
+    std::vector<uint16_t> m_box;           // the tile's source rectangle
+    // One tile row's working values.
+    alignas(64) int m_at[T];
+    alignas(64) float m_a[T];
+    alignas(64) float m_b[T];
+    alignas(64) uint32_t m_top[T];
+    alignas(64) uint32_t m_bottom[T];
+};
+} // namespace
+
+Pattern Pattern::rotate(int degrees, bool strict)
+{
+    if (!data)
+        return *this;
+    return cached(QStringLiteral("rot%1").arg(degrees), *this, [&] {
+        if (outlinePath(data))
+            return outlineTransform(OutlineRotate, -degrees * M_PI / 180, 0);
+        if (!data->hasSamples() || data->w <= 0 || data->h <= 0) {
+            Pattern r = bitmapResult(0, 0);
+            r.name = name;
+            return r;
+        }
+        const uint16_t* source = data->heights.get();
+        const QRect set = nonZeroBounds(source, data->w, data->h);
+        const QRect* nonZero = set.isNull() ? nullptr : &set;
+        std::vector<std::unique_ptr<Rotation>> rotations;
+        rotations.push_back(std::make_unique<Rotation>(float(degrees), source, data->w, data->h,
+                                                       strict, nonZero, nullptr));
+        const int g = rotations[0]->side();
+        constexpr int T = Rotation::tileColumns();
+        const int bands = rotations[0]->bands();
+        std::vector<float> us, vs;
+        rotations[0]->rowStarts(us, vs);
+        // Each row has the store's row of its own, written only over the
+        // columns that may be non-zero; the pages of the rest are never
+        // touched.
+        const size_t stride = size_t(g);
+        RotationScratch& scratch = rotationScratch();
+        uint16_t* store = scratch.take(stride * size_t(g));
+        std::vector<int> lives(size_t(2) * g, 0);
+        const size_t words = rotations[0]->maskWords();
+        std::vector<uint64_t> masks(words * size_t(g));
+        // Bands of rows on several threads, each with a Rotation of its own
+        // made by the thread itself on its first band (they keep their
+        // working stores between bands); a thread is worth starting for a
+        // quarter of a million cells or more.
+        const int workers = int(std::clamp<size_t>(size_t(g) * size_t(g) >> 18, 1,
+                                                   size_t(std::min(QelParallel::threads(), bands))));
+        rotations.resize(size_t(workers));
+        const ZeroBlocks blocks(source, data->w, data->h);
+        rotations[0]->useBlocks(&blocks);
+        QelParallel::forEach(
+            bands,
+            [&](int worker, int band) {
+                std::unique_ptr<Rotation>& rotation = rotations[size_t(worker)];
+                if (!rotation)
+                    rotation = std::make_unique<Rotation>(float(degrees), source, data->w,
+                                                          data->h, strict, nonZero, &blocks);
+                rotation->band(band, us.data(), vs.data(), lives.data(), masks.data(), store,
+                               stride);
+            },
+            workers);
+        // The non-zero bounds, from the rows' own.
+        int left = g, right = -1, top = -1, bottom = -1;
+        for (int y = 0; y < g; ++y) {
+            const int a = lives[size_t(2) * y], b = lives[size_t(2) * y + 1];
+            if (a >= b)
+                continue;
+            left = std::min(left, a);
+            right = std::max(right, b - 1);
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+        const int rw = top < 0 ? 0 : right - left + 1, rh = top < 0 ? 0 : bottom - top + 1;
+        Pattern r = bitmapResult(rw, rh, false);
+        r.name = name;
+        // The result's rows, a band at a time on the same threads.
+        uint16_t* result = r.data->heights.get();
+        const int resultBands = (rh + 63) / 64;
+        QelParallel::forEach(
+            resultBands,
+            [&](int, int band) {
+                for (int y = band * 64; y < std::min(rh, band * 64 + 64); ++y) {
+                    uint16_t* to = result + size_t(y) * rw;
+                    const int a = lives[size_t(2) * (top + y)], b = lives[size_t(2) * (top + y) + 1];
+                    if (a >= b) {
+                        std::fill(to, to + rw, uint16_t(0));
+                        continue;
+                    }
+                    std::fill(to, to + (a - left), uint16_t(0));
+                    // Marked tiles from the store in runs, the rest zero.
+                    const uint16_t* from = store + size_t(top + y) * stride;
+                    const uint64_t* mask = masks.data() + size_t(top + y) * words;
+                    auto marked = [&](int t) { return (mask[t / 64] >> (t % 64)) & 1; };
+                    for (int i = a; i < b;) {
+                        const bool set = marked(i / T);
+                        int end = std::min(b, (i / T + 1) * T);
+                        while (end < b && marked(end / T) == set)
+                            end = std::min(b, end + T);
+                        if (set)
+                            std::memcpy(to + (i - left), from + i, size_t(end - i) * sizeof(uint16_t));
+                        else
+                            std::fill(to + (i - left), to + (end - left), uint16_t(0));
+                        i = end;
+                    }
+                    std::fill(to + (b - left), to + rw, uint16_t(0));
+                }
+            },
+            workers);
+        scratch.release();
+        if (rw == 0 || rh == 0)
+            r.data->heights[0] = 0;
+        return r;
+    });
+}
