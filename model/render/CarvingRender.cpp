@@ -1,14 +1,16 @@
 // Carvings cut along tool paths render themselves into the face maps:
 // outlines, circles, paths, vector patterns, drill holes, keyholes, the edge
-// rout and cut-outs. While compiling the same points go to the emitter.
+// rout and cut-outs. The same points go to the pass's output (the cut
+// program while compiling).
 #include "curves/outline/SmPath.h"
-#include "machine/program/Script.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/render/BoardRenderer.h"
 #include "model/render/CutInfo.h"
 #include "model/render/RenderCaps.h"
+#include "model/render/RenderPass.h"
+#include "model/render/RenderPlan.h"
 #include "relief/bits/Bit.h"
 #include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
@@ -128,6 +130,7 @@ void Carving::render(RenderPass& pass)
     if ((type == ReliefPattern || decorated) && pd && pd->renderMode != Pattern::Raster
         && (needsRender || compiling)) {
         toolPaths = PathList();
+        Pattern& workingPattern = pass.plan.of(this).working;
         if (decorated) {
             workingPattern = pattern;
             if (pd->splines) {
@@ -160,8 +163,7 @@ void Carving::render(RenderPass& pass)
             if (pp && !pp->isComplete()) {
                 // Missing samples would carve a wrong shape: nothing is
                 // carved, and a compile says why.
-                if (Script* script = pass.script())
-                    script->refuse(QStringLiteral("Outline too long"), Script::Fault::OutlineTooLong);
+                pass.out.outlineTooLong();
             } else if (pp) {
                 PathList got = pp->getPaths(32);
                 for (int i = 0; i < got.count(); ++i)
@@ -180,8 +182,9 @@ void Carving::renderRouts(RenderPass& pass)
     if (!c || !m_board)
         return;
     const bool compiling = pass.compiling;
+    CarvingRenderData& data = pass.plan.of(this);
     if (compiling)
-        conformTooDeep = false;
+        data.tooDeep = false;
     const bool centerline =
         type == ReliefPattern && pattern.data && pattern.data->renderMode == Pattern::Centerline;
     unsigned short kind = centerline ? 128 : 0;
@@ -277,7 +280,7 @@ void Carving::renderRouts(RenderPass& pass)
                     const double z = pathZ ? p.z : c->depth.value();
                     if (base + z - (lowest + 15) / 16 > (c->bit ? c->bit->maxDepth() : 0) * res
                         || base + z > m_board->faceThickness(TopFace))
-                        conformTooDeep = true;
+                        data.tooDeep = true;
                     // The surface under the bit never lies above the
                     // board's top: a floor below 0 would ask the machine
                     // for a negative surface depth.
@@ -344,7 +347,7 @@ void Carving::render(RenderPass& pass, Cut* c, Bit* bit, PathIterator& path, Pat
         }
         return;
     }
-    Script* script = pass.script();
+    RenderOutput& out = pass.out;
     const float res = m_board->unitsPerInch;
     const int scale = std::max(1, p->scale());
     if (bit->type == Bit::Composite) {
@@ -375,8 +378,8 @@ void Carving::render(RenderPass& pass, Cut* c, Bit* bit, PathIterator& path, Pat
     if (path.length() < end) {
         const double p0 = double(path.length()) / scale;
         const double k = 1.0 / std::max(1e-9, double(end) / scale - p0);
-        if (script)
-            script->vectorBegin(bit, kind, (unsigned short)std::trunc(c->routMaxPassDepth.value()));
+        out.vectorBegin(bit, kind, (unsigned short)std::trunc(c->routMaxPassDepth.value()));
+        const uint16_t owner = uint16_t(pass.plan.of(this).index);
         const bool mirrored = mirrorType == 1 || mirrorType == 2;
         const bool R = c->mate ? c->pairFirst : c->profileReversed;
         const double D = c->depth.value();
@@ -413,14 +416,12 @@ void Carving::render(RenderPass& pass, Cut* c, Bit* bit, PathIterator& path, Pat
             default: w = pathZ ? z : D; break;
             }
             const double depth = std::max(0.0, w - lift) + zAdd;
-            if (script) {
-                script->vectorOptimal(m_board->rotary ? W - x : x, y, depth, floorZ);
-                if (!p->getMark(path.position()))
-                    script->vectorFlush();
-            }
+            out.vectorOptimal(m_board->rotary ? W - x : x, y, depth, floorZ);
+            if (!p->getMark(path.position()))
+                out.vectorFlush();
             const int rx = roundHalfAway(x), ry = roundHalfAway(y);
             if (held && (rx != lastX || ry != lastY)) {
-                pass.renderer.rout(lastX, lastY, pending, uint16_t(renderIndex), bit, m_face);
+                pass.renderer.rout(lastX, lastY, pending, owner, bit, m_face);
                 held = false;
                 pending = 0;
             }
@@ -434,9 +435,8 @@ void Carving::render(RenderPass& pass, Cut* c, Bit* bit, PathIterator& path, Pat
             more = advance();
         }
         if (held)
-            pass.renderer.rout(lastX, lastY, pending, uint16_t(renderIndex), bit, m_face);
-        if (script)
-            script->vectorEnd();
+            pass.renderer.rout(lastX, lastY, pending, owner, bit, m_face);
+        out.vectorEnd();
     }
     while (path.length() < end && advance()) {
     }
@@ -454,14 +454,12 @@ void Carving::renderPoint(RenderPass& pass, Cut* c, Bit* bit, Dim x, Dim y, Dim 
     }
     if (z.value() <= 0)
         return;
-    if (Script* s = pass.script()) {
-        const double px = m_board->rotary ? m_board->faceWidth(TopFace) - x.value() : x.value();
-        s->vectorBegin(bit, 8, (unsigned short)std::trunc(c->cutMaxPassDepth.value()));
-        s->vectorPoint(int(std::trunc(px)), int(std::trunc(y.value())), int(std::trunc(z.value())));
-        s->vectorEnd();
-    }
+    const double px = m_board->rotary ? m_board->faceWidth(TopFace) - x.value() : x.value();
+    pass.out.vectorBegin(bit, 8, (unsigned short)std::trunc(c->cutMaxPassDepth.value()));
+    pass.out.vectorPoint(int(std::trunc(px)), int(std::trunc(y.value())), int(std::trunc(z.value())));
+    pass.out.vectorEnd();
     pass.renderer.rout(int(std::trunc(x.value())), int(std::trunc(y.value())), int(std::trunc(z.value())),
-                       uint16_t(renderIndex), bit, m_face);
+                       uint16_t(pass.plan.of(this).index), bit, m_face);
 }
 
 void Carving::renderDrill(RenderPass& pass, Cut* c, Vertex* v)
@@ -470,15 +468,13 @@ void Carving::renderDrill(RenderPass& pass, Cut* c, Vertex* v)
         return;
     const double depth = c->depth.toBool() ? c->depth.value() : double(m_board->faceThickness(m_face));
     const double x = v->x().value(), y = v->y().value();
-    if (Script* script = pass.script()) {
-        unsigned short passDepth = (unsigned short)std::trunc(c->cutMaxPassDepth.value());
-        if (c->depth.toBool())
-            script->drill(m_face, c->cutBit, c->diameter.value(), x, y, depth, passDepth);
-        else
-            script->drill(m_face, c->cutBit, c->diameter.value(), x, y, passDepth);
-    }
+    const unsigned short passDepth = (unsigned short)std::trunc(c->cutMaxPassDepth.value());
+    if (c->depth.toBool())
+        pass.out.drill(m_face, c->cutBit, c->diameter.value(), x, y, depth, passDepth);
+    else
+        pass.out.drillThrough(m_face, c->cutBit, c->diameter.value(), x, y, passDepth);
     pass.renderer.drill(int(std::trunc(x)), int(std::trunc(y)), int(std::trunc(depth)),
-                   int(std::trunc(c->diameter.value() / 2)), uint16_t(renderIndex), m_face);
+                        int(std::trunc(c->diameter.value() / 2)), uint16_t(pass.plan.of(this).index), m_face);
 }
 
 void Carving::renderKeyhole(RenderPass& pass)
@@ -490,9 +486,9 @@ void Carving::renderKeyhole(RenderPass& pass)
     const int x1 = int(std::trunc(a->x().value())), y1 = int(std::trunc(a->y().value()));
     const int x2 = int(std::trunc(b->x().value())), y2 = int(std::trunc(b->y().value()));
     const int depth = int(std::trunc(cut->depth.value()));
-    if (Script* script = pass.script())
-        script->keyhole(x1, y1, cut->bit, x2, y2, depth);
-    pass.renderer.keyhole(x1, y1, cut->bit, x2, y2, cut->cutBit, depth, uint16_t(renderIndex), m_face);
+    pass.out.keyhole(x1, y1, cut->bit, x2, y2, depth);
+    pass.renderer.keyhole(x1, y1, cut->bit, x2, y2, cut->cutBit, depth, uint16_t(pass.plan.of(this).index),
+                          m_face);
 }
 
 void Carving::renderEdgeRout(RenderPass& pass)
@@ -501,12 +497,14 @@ void Carving::renderEdgeRout(RenderPass& pass)
         return;
     const int depth = int(std::trunc(cut->depth.value()));
     const int inset = int(std::trunc(cut->inset.value()));
-    if (Script* script = pass.script()) {
-        script->edgeRout(cut->bit, depth, inset, (unsigned short)std::trunc(cut->routMaxPassDepth.value()));
+    // A compile writes the edge rout as it stands; the faces show it
+    // interactively only.
+    if (pass.compiling) {
+        pass.out.edgeRout(cut->bit, depth, inset, (unsigned short)std::trunc(cut->routMaxPassDepth.value()));
         return;
     }
     const int W = m_board->faceWidth(TopFace), H = m_board->faceHeight(TopFace);
-    const uint16_t idx = uint16_t(renderIndex);
+    const uint16_t idx = uint16_t(pass.plan.of(this).index);
     pass.renderer.edgeRout(0, W, depth, cut->bit, LongEdge1, inset, idx);
     pass.renderer.edgeRout(0, W, depth, cut->bit, LongEdge2, inset, idx);
     pass.renderer.edgeRout(0, H, depth, cut->bit, EndEdge2, inset, idx);
@@ -538,8 +536,9 @@ void Carving::renderCut(RenderPass& pass, const Path* path, unsigned short kind)
     std::vector<Pt> pts = walk(path);
     if (pts.empty())
         return;
-    Script* script = pass.script();
-    if (script) {
+    RenderOutput& out = pass.out;
+    // What the cutter meets along the path only matters to the program.
+    if (pass.compiling) {
         CutInfo info(m_board, m_face, bit);
         int px = roundHalfAway(pts[0].x), py = roundHalfAway(pts[0].y);
         for (size_t i = 1; i < pts.size(); ++i) {
@@ -552,22 +551,21 @@ void Carving::renderCut(RenderPass& pass, const Path* path, unsigned short kind)
         }
         if (T != 0)
             info.update(px, py);
-        script->cutBegin(kind, info.minDepth / 16, info.minOpposite / 16, info.maxOpposite / 16, info.minX, info.maxX,
-                         info.minY, info.maxY, (unsigned short)c->tabHeightKind, c->minimumTabs, c->tabSpacing,
-                         (unsigned short)std::trunc(c->cutMaxPassDepth.value()), bit);
+        out.cutBegin(kind, info.minDepth / 16, info.minOpposite / 16, info.maxOpposite / 16, info.minX, info.maxX,
+                     info.minY, info.maxY, (unsigned short)c->tabHeightKind, c->minimumTabs, c->tabSpacing,
+                     (unsigned short)std::trunc(c->cutMaxPassDepth.value()), bit);
     }
+    const uint16_t owner = uint16_t(pass.plan.of(this).index);
     int px = roundHalfAway(pts[0].x), py = roundHalfAway(pts[0].y);
     for (size_t i = 0; i < pts.size(); ++i) {
-        if (script)
-            script->vectorOptimal(pts[i].x, pts[i].y, 0, 0);
+        out.vectorOptimal(pts[i].x, pts[i].y, 0, 0);
         int rx = roundHalfAway(pts[i].x), ry = roundHalfAway(pts[i].y);
         if (rx != px || ry != py) {
-            pass.renderer.rout(px, py, T, uint16_t(renderIndex), bit, m_face);
+            pass.renderer.rout(px, py, T, owner, bit, m_face);
             px = rx;
             py = ry;
         }
     }
-    pass.renderer.rout(px, py, T, uint16_t(renderIndex), bit, m_face);
-    if (script)
-        script->cutEnd();
+    pass.renderer.rout(px, py, T, owner, bit, m_face);
+    out.cutEnd();
 }

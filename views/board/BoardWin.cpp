@@ -12,6 +12,7 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
+#include "model/render/RenderPlan.h"
 #include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 #include "views/area/ViewArea.h"
@@ -1351,7 +1352,7 @@ void BoardWin::drawPath(Carving* c)
             drawToolPaths(c);
             return;
         }
-        const Pattern& rendered = c->workingPattern;
+        const Pattern& rendered = renderedPattern(c);
         if (rendered.data && rendered.data->splines) {
             endDraw();
             setColor(White);
