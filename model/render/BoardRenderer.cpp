@@ -7,7 +7,6 @@
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
-#include "model/render/FaceRender.h"
 #include "model/render/MapOps.h"
 #include "model/render/RenderOutput.h"
 #include "model/render/RenderTasks.h"
@@ -134,7 +133,8 @@ void BoardRenderer::runPass(RenderPass& pass)
     // chain, so that the bit work after it finds the maps as the pass
     // would have left them.
     const bool background = !compiling && !b.synchronousRender;
-    RenderTailTask* tail = background ? new RenderTailTask(&m_tasks, *this) : nullptr;
+    RenderTailTask* tail =
+        background ? new RenderTailTask(&m_tasks, [this](const Stamps& stamps) { renderTail(stamps); }) : nullptr;
     OfflineTask* last = tail ? static_cast<OfflineTask*>(tail) : &m_tasks;
     OfflineTask** chain = &last;
     const bool B = !b.nodes(BackFace).isEmpty();
@@ -221,15 +221,27 @@ void BoardRenderer::finishFaces(bool hidePieces)
     renderEdge(EndEdge2, 3, w - 1, 2, w - 1);
 }
 
+CarvingRenderData& renderDataOf(const CarvingNode* node)
+{
+    if (Board* board = node->board())
+        return board->renderer().plan().of(node);
+    thread_local CarvingRenderData scratch;
+    scratch = CarvingRenderData();
+    return scratch;
+}
+
+const Pattern& renderedPattern(const Carving* carving)
+{
+    static const Pattern none;
+    const Board* board = carving->board();
+    const CarvingRenderData* data = board ? board->renderer().plan().find(carving) : nullptr;
+    return data ? data->working : none;
+}
+
 std::function<void(Board&, Face)>& BoardRenderer::editorBoardCheck()
 {
     static std::function<void(Board&, Face)> check;
     return check;
-}
-
-void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, OfflineTask** chain)
-{
-    FaceRender(*this, pass, face, noFinish, chain).run();
 }
 
 // ------------------------------------------------------------ the board's entry points

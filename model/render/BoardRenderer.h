@@ -18,6 +18,7 @@
 #include "model/render/FaceMaps.h"
 #include "model/render/RenderPass.h"
 #include "model/render/RenderPlan.h"
+#include "model/render/RoutStamps.h"
 #include "foundation/runtime/OfflineTask.h"
 #include <QtGlobal>
 #include <array>
@@ -82,17 +83,9 @@ public:
     void multiBit(RenderOutput& out, Face face, int x0, int y0, int x1, int y1, Bit* bit, int featherAbove);
     int featherAboveBoard(Face face, int x0, int y0, int x1, int y1, int passes);
     void rout(int x, int y, int depth, unsigned short owner, Bit* bit, Face face);
-    // One rout() stamp: its centre, its depth in sixteenths, its owner and
-    // the bit's footprint (null: the one cell).
-    struct Stamp
-    {
-        int x, y, depth;
-        uint16_t owner;
-        const short* footprint;
-        int radius;
-    };
-    // A pass's stamps per face, in the order the carvings made them.
-    using Stamps = std::array<std::vector<Stamp>, faceCount>;
+    // One rout() stamp, and a pass's stamps per face (see RoutStamps.h).
+    using Stamp = RoutStamp;
+    using Stamps = RoutStamps;
     // Cuts stamps into their faces: the rows in bands side by side, each
     // band taking every stamp in order, so that each cell sees the same
     // writes in the same order as stamps cut one after another.
@@ -169,3 +162,11 @@ private:
     Stamps m_stamps;
     std::thread::id m_tailThread;
 };
+
+// The render data of a carving (or vector group) in its board's renderer's
+// plan; one without a board writes into a scratch entry of its thread,
+// which nothing keeps.
+CarvingRenderData& renderDataOf(const CarvingNode* node);
+// The pattern last laid on the face for the carving (empty before its
+// first render).
+const Pattern& renderedPattern(const Carving* carving);

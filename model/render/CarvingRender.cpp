@@ -49,6 +49,180 @@ std::vector<Pt> walk(const Path* p)
 
 bool hasZ(const Path* p) { return p && (p->minZ() != 0 || p->maxZ() != 0); }
 
+// What the cut program is told of a carving's path: 128 for a centreline
+// relief, 1 | 2 for a closed outline with a bit (less 2 when it starts with
+// a line, less both when a segment switches to another bit). switches: the
+// segment vertices that switch the cut, in order.
+unsigned short routKind(Carving* carving, std::vector<Vertex*>& switches)
+{
+    const Cut* c = carving->cut;
+    const Pattern::Data* pd = carving->pattern.data;
+    const bool centerline = carving->type == Carving::ReliefPattern && pd && pd->renderMode == Pattern::Centerline;
+    unsigned short kind = centerline ? 128 : 0;
+    if (RenderCaps::closedOutline(carving) && c->bit)
+        kind |= 1 | 2;
+    if (carving->type == Carving::VectorOutline && (kind & 2)) {
+        Vertex* f = carving->first(Vertex::VDimension);
+        if (f && f->form() == Vertex::LineForm)
+            kind &= ~2;
+    }
+    for (Vertex* v : carving->vertices()) {
+        if (v->type() != Vertex::VSegment || !v->cut)
+            continue;
+        switches.push_back(v);
+        if (v->cut->bit != c->bit)
+            kind &= ~3;
+    }
+    return kind;
+}
+
+// The paths a carving's cut runs along: its outline curve where it has one
+// (kept as its tool paths), else its tool paths; set in by the cut's inset
+// unless segments switch the cut.
+PathList routPaths(Carving* carving, bool compiling, bool segmentCuts)
+{
+    const Cut* c = carving->cut;
+    PathList list = carving->paths();
+    const bool vectorRelief =
+        carving->type == Carving::ReliefPattern && carving->pattern.data && carving->pattern.data->isVectorMode();
+    if (!(carving->decorated || vectorRelief)) {
+        if (SmPath* curve = carving->getSmPath()) {
+            auto* p = new Path(compiling ? 32 : 1);
+            curve->convertToOld(p);
+            list = PathList();
+            list.append(p);
+            carving->toolPaths = list;
+        }
+    }
+    if (carving->hasInset() && !segmentCuts && c->inset.toBool() && c->bit) {
+        PathList inset;
+        for (int i = 0; i < list.count(); ++i) {
+            PathList got = carving->offsetPath(list.at(i), -roundHalfAway(c->inset.value()), false);
+            for (int k = 0; k < got.count(); ++k)
+                inset.append(new Path(*got.at(k)));
+        }
+        list = inset;
+    }
+    return list;
+}
+
+// The surface a conforming carving's paths follow: the face as it stood
+// before the carvings cut along tool paths (the pass's snapshot) and, while
+// compiling, the shallowest surface under the bit's footprint less the
+// feather above (in sixteenths), kept for the last cell asked (path points
+// come many to a cell while compiling).
+class ConformSurface
+{
+public:
+    ConformSurface(const RenderPass& pass, const Board& board, Face face, Bit* bit)
+        : m_snap(pass.faceSnapshot), m_compiling(pass.compiling), m_board(board),
+          m_width(board.faceWidth(face)), m_height(board.faceHeight(face)), m_res(board.unitsPerInch),
+          m_featherAbove(m_res * Board::FEATHER_ABOVE),
+          m_footprint(bit ? bit->getData(m_res, &m_r, 16) : nullptr)
+    {
+    }
+
+    // The surface under each point (base) and the floor under the bit, the
+    // points cut to their own z (pathZ) or depth deep with bit: too deep
+    // marks a cut the bit cannot reach or deeper than the board.
+    void follow(const std::vector<Pt>& pts, bool pathZ, double depth, Bit* bit, Path& basePath, Path& floorPath,
+                bool& tooDeep)
+    {
+        for (const Pt& p : pts) {
+            int i = roundHalfAway(p.x), j = roundHalfAway(p.y);
+            double s = snapAt(i, j) / 16;
+            double base = s, floor = s;
+            if (m_compiling) {
+                base = std::max(0.0, s - m_featherAbove);
+                const int lowest = std::min(int(std::trunc(base * 16)), lowestUnderBit(i, j));
+                const double z = pathZ ? p.z : depth;
+                if (base + z - (lowest + 15) / 16 > (bit ? bit->maxDepth() : 0) * m_res
+                    || base + z > m_board.faceThickness(TopFace))
+                    tooDeep = true;
+                // The surface under the bit never lies above the board's
+                // top: a floor below 0 would ask the machine for a negative
+                // surface depth.
+                floor = std::max(0, lowest / 16);
+            }
+            basePath.put(p.x, p.y, base);
+            floorPath.put(p.x, p.y, floor);
+        }
+        basePath.end();
+        floorPath.end();
+    }
+
+private:
+    int snapAt(int i, int j) const
+    {
+        if (i < 0 || i >= m_width || j < 0 || j >= m_height || m_snap.size() < size_t(m_width) * size_t(m_height))
+            return 0;
+        return m_snap[size_t(j) * m_width + i];
+    }
+
+    int lowestUnderBit(int i, int j)
+    {
+        if (m_cell[0] == i && m_cell[1] == j)
+            return m_lowest;
+        int lowest = INT_MAX;
+        const int r = m_r, n = 2 * r + 1;
+        for (int dy = -r; m_footprint && dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) {
+                int ii = i + dx, jj = j + dy;
+                if (ii < 0 || ii >= m_width || jj < 0 || jj >= m_height || m_footprint[(dy + r) * n + dx + r] == 0)
+                    continue;
+                lowest = std::min(lowest, int(std::trunc(snapAt(ii, jj) - 16 * m_featherAbove)));
+            }
+        m_cell[0] = i;
+        m_cell[1] = j;
+        return m_lowest = lowest;
+    }
+
+    const std::vector<int16_t>& m_snap;
+    const bool m_compiling;
+    const Board& m_board;
+    const int m_width, m_height;
+    const float m_res;
+    const double m_featherAbove;
+    int m_r = 0;
+    const short* m_footprint;
+    int m_cell[2] = {INT_MIN, INT_MIN};
+    int m_lowest = INT_MAX;
+};
+
+// A path of the carving cut along, the cut switching at each segment
+// vertex it passes, with its base and floor paths when it conforms.
+void routAlong(RenderPass& pass, Carving& carving, const Path* path, const std::vector<Pt>& pts, Path* basePath,
+               Path* floorPath, const std::vector<Vertex*>& switches, unsigned short kind)
+{
+    PathIterator it(path);
+    std::unique_ptr<PathIterator> bit, fit;
+    if (basePath) {
+        bit = std::make_unique<PathIterator>(basePath);
+        fit = std::make_unique<PathIterator>(floorPath);
+    }
+    double x = 0, y = 0, z = 0, zAdd = 0, floorZ = 0;
+    it.first(x, y, z);
+    if (bit) {
+        double bx, by;
+        bit->first(bx, by, zAdd);
+        fit->first(bx, by, floorZ);
+    }
+    Cut* current = carving.cut;
+    size_t nextSwitch = 0;
+    for (size_t k = 0; k < pts.size() && nextSwitch < switches.size(); ++k) {
+        Vertex* sv = switches[nextSwitch];
+        if (roundHalfAway(pts[k].x) == roundHalfAway(sv->x().value())
+            && roundHalfAway(pts[k].y) == roundHalfAway(sv->y().value())) {
+            carving.render(pass, current, current->bit, it, bit.get(), fit.get(), x, y, z, zAdd, floorZ, pts[k].len,
+                           0, kind);
+            current = sv->cut;
+            ++nextSwitch;
+        }
+    }
+    carving.render(pass, current, current->bit, it, bit.get(), fit.get(), x, y, z, zAdd, floorZ, pts.back().len + 1,
+                   0, kind);
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ CutInfo
@@ -181,85 +355,14 @@ void Carving::renderRouts(RenderPass& pass)
     Cut* c = cut;
     if (!c || !m_board)
         return;
-    const bool compiling = pass.compiling;
     CarvingRenderData& data = pass.plan.of(this);
-    if (compiling)
+    if (pass.compiling)
         data.tooDeep = false;
-    const bool centerline =
-        type == ReliefPattern && pattern.data && pattern.data->renderMode == Pattern::Centerline;
-    unsigned short kind = centerline ? 128 : 0;
-    if (RenderCaps::closedOutline(this) && c->bit)
-        kind |= 1 | 2;
-    if (type == VectorOutline && (kind & 2)) {
-        Vertex* f = first(Vertex::VDimension);
-        if (f && f->form() == Vertex::LineForm)
-            kind &= ~2;
-    }
     std::vector<Vertex*> switches;
-    for (Vertex* v : m_vertices) {
-        if (v->type() != Vertex::VSegment || !v->cut)
-            continue;
-        switches.push_back(v);
-        if (v->cut->bit != c->bit)
-            kind &= ~3;
-    }
-    const bool segmentCuts = !switches.empty();
-
-    PathList list = paths();
-    const bool vectorRelief = type == ReliefPattern && pattern.data && pattern.data->isVectorMode();
-    if (!(decorated || vectorRelief)) {
-        if (SmPath* curve = getSmPath()) {
-            auto* p = new Path(compiling ? 32 : 1);
-            curve->convertToOld(p);
-            list = PathList();
-            list.append(p);
-            toolPaths = list;
-        }
-    }
-    if (hasInset() && !segmentCuts && c->inset.toBool() && c->bit) {
-        PathList inset;
-        for (int i = 0; i < list.count(); ++i) {
-            PathList got = offsetPath(list.at(i), -roundHalfAway(c->inset.value()), false);
-            for (int k = 0; k < got.count(); ++k)
-                inset.append(new Path(*got.at(k)));
-        }
-        list = inset;
-    }
-
-    const int W = m_board->faceWidth(m_face), H = m_board->faceHeight(m_face);
-    const float res = m_board->unitsPerInch;
-    const std::vector<int16_t>& snap = pass.faceSnapshot;
-    auto snapAt = [&](int i, int j) -> int {
-        if (i < 0 || i >= W || j < 0 || j >= H || snap.size() < size_t(W) * size_t(H))
-            return 0;
-        return snap[size_t(j) * W + i];
-    };
+    const unsigned short kind = routKind(this, switches);
+    const PathList list = routPaths(this, pass.compiling, !switches.empty());
     const bool conform = canConform() && c->conform && list.count() > 0;
-    int r = 0;
-    const short* fp = conform && c->bit ? c->bit->getData(res, &r, 16) : nullptr;
-
-    // The shallowest surface under the bit's footprint at a cell, less the
-    // feather above (in sixteenths). Path points come many to a cell while
-    // compiling: the last cell's answer is kept.
-    const double fa = res * Board::FEATHER_ABOVE;
-    int footprintCell[2] = {INT_MIN, INT_MIN}, footprintLowest = INT_MAX;
-    auto lowestUnderBit = [&](int i, int j) {
-        if (footprintCell[0] == i && footprintCell[1] == j)
-            return footprintLowest;
-        int lowest = INT_MAX;
-        const int n = 2 * r + 1;
-        for (int dy = -r; fp && dy <= r; ++dy)
-            for (int dx = -r; dx <= r; ++dx) {
-                int ii = i + dx, jj = j + dy;
-                if (ii < 0 || ii >= W || jj < 0 || jj >= H || fp[(dy + r) * n + dx + r] == 0)
-                    continue;
-                lowest = std::min(lowest, int(std::trunc(snapAt(ii, jj) - 16 * fa)));
-            }
-        footprintCell[0] = i;
-        footprintCell[1] = j;
-        return footprintLowest = lowest;
-    };
-
+    ConformSurface surface(pass, *m_board, m_face, conform ? c->bit : nullptr);
     for (int pi = 0; pi < list.count(); ++pi) {
         const Path* path = list.at(pi);
         std::vector<Pt> pts = walk(path);
@@ -270,27 +373,7 @@ void Carving::renderRouts(RenderPass& pass)
         if (conform) {
             basePath = std::make_unique<Path>(path->scale());
             floorPath = std::make_unique<Path>(path->scale());
-            for (const Pt& p : pts) {
-                int i = roundHalfAway(p.x), j = roundHalfAway(p.y);
-                double s = snapAt(i, j) / 16;
-                double base = s, floor = s;
-                if (compiling) {
-                    base = std::max(0.0, s - fa);
-                    const int lowest = std::min(int(std::trunc(base * 16)), lowestUnderBit(i, j));
-                    const double z = pathZ ? p.z : c->depth.value();
-                    if (base + z - (lowest + 15) / 16 > (c->bit ? c->bit->maxDepth() : 0) * res
-                        || base + z > m_board->faceThickness(TopFace))
-                        data.tooDeep = true;
-                    // The surface under the bit never lies above the
-                    // board's top: a floor below 0 would ask the machine
-                    // for a negative surface depth.
-                    floor = std::max(0, lowest / 16);
-                }
-                basePath->put(p.x, p.y, base);
-                floorPath->put(p.x, p.y, floor);
-            }
-            basePath->end();
-            floorPath->end();
+            surface.follow(pts, pathZ, c->depth.value(), c->bit, *basePath, *floorPath, data.tooDeep);
         }
         if (path->length() == 0 || pts.size() == 1) {
             const double z = pathZ ? pts[0].z : c->depth.value();
@@ -299,33 +382,7 @@ void Carving::renderRouts(RenderPass& pass)
                         Dim(roundHalfAway(z) + roundHalfAway(b)));
             continue;
         }
-        PathIterator it(path);
-        std::unique_ptr<PathIterator> bit, fit;
-        if (basePath) {
-            bit = std::make_unique<PathIterator>(basePath.get());
-            fit = std::make_unique<PathIterator>(floorPath.get());
-        }
-        double x = 0, y = 0, z = 0, zAdd = 0, floorZ = 0;
-        it.first(x, y, z);
-        if (bit) {
-            double bx, by;
-            bit->first(bx, by, zAdd);
-            fit->first(bx, by, floorZ);
-        }
-        Cut* current = c;
-        size_t nextSwitch = 0;
-        for (size_t k = 0; k < pts.size() && nextSwitch < switches.size(); ++k) {
-            Vertex* sv = switches[nextSwitch];
-            if (roundHalfAway(pts[k].x) == roundHalfAway(sv->x().value())
-                && roundHalfAway(pts[k].y) == roundHalfAway(sv->y().value())) {
-                render(pass, current, current->bit, it, bit.get(), fit.get(), x, y, z, zAdd, floorZ, pts[k].len, 0,
-                       kind);
-                current = sv->cut;
-                ++nextSwitch;
-            }
-        }
-        render(pass, current, current->bit, it, bit.get(), fit.get(), x, y, z, zAdd, floorZ, pts.back().len + 1, 0,
-               kind);
+        routAlong(pass, *this, path, pts, basePath.get(), floorPath.get(), switches, kind);
     }
 }
 

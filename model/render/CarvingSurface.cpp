@@ -6,7 +6,7 @@
 #include "model/carving/CarvingRegion.h"
 #include "model/cut/Cut.h"
 #include "model/render/RenderCaps.h"
-#include "model/render/RenderPlan.h"
+#include "model/render/BoardRenderer.h"
 #include "model/surface/GeneratedSurfaces.h"
 #include "relief/surface/PuffSurface.h"
 #include "foundation/runtime/Undo.h"

@@ -6,7 +6,7 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/render/RenderCaps.h"
-#include "model/render/RenderPlan.h"
+#include "model/render/BoardRenderer.h"
 #include "relief/bits/Bit.h"
 #include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"

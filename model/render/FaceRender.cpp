@@ -8,7 +8,6 @@
 #include "model/render/LayerMerge.h"
 #include "model/render/MapOps.h"
 #include "model/render/RenderPass.h"
-#include "model/render/RenderPlan.h"
 #include "model/render/RenderTasks.h"
 #include "model/render/RenderWay.h"
 #include "relief/bits/Bit.h"
@@ -31,6 +30,11 @@ constexpr double partingHeight = rotaryjig::PARTING_REGION_HEIGHT;
 bool drawnOnSurface(const Carving* c) { return !c->isRasterRelief() && !c->region; }
 
 } // namespace
+
+void BoardRenderer::renderFace(RenderPass& pass, Face face, bool noFinish, OfflineTask** chain)
+{
+    FaceRender(*this, pass, face, noFinish, chain).run();
+}
 
 FaceRender::FaceRender(BoardRenderer& renderer, RenderPass& pass, Face face, bool noFinish, OfflineTask** chain)
     : m_renderer(renderer), m_board(renderer.board()), m_pass(pass), m_face(face), m_noFinish(noFinish),

@@ -4,7 +4,6 @@
 #include "model/board/Board.h"
 #include "model/render/BoardRenderer.h"
 #include "model/render/Feather.h"
-#include "model/render/RenderPlan.h"
 #include "model/render/RenderWay.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"

@@ -7,7 +7,7 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/render/RenderCaps.h"
-#include "model/render/RenderPlan.h"
+#include "model/render/BoardRenderer.h"
 #include "model/render/RenderWay.h"
 #include "foundation/runtime/VectorState.h"
 #include <algorithm>

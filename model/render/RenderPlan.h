@@ -6,12 +6,11 @@
 // steps of the same render; some of it is read after the render (the
 // vector outlines a view draws, the compile's findings, the owner values
 // tests look at). A carving's data lives as long as the carving is on the
-// board.
+// board. BoardRenderer.h finds a carving's data (renderDataOf).
 #include "relief/pattern/Pattern.h"
 #include <mutex>
 #include <unordered_map>
 
-class Carving;
 class CarvingNode;
 
 // Where a carving's relief lies on its face for the render, with the depth
@@ -59,10 +58,3 @@ private:
     std::unordered_map<const CarvingNode*, CarvingRenderData> m_data;
 };
 
-// The render data of a carving (or vector group) in its board's plan; one
-// without a board writes into a scratch entry of its thread, which nothing
-// keeps.
-CarvingRenderData& renderDataOf(const CarvingNode* node);
-// The pattern last laid on the face for the carving (empty before its
-// first render).
-const Pattern& renderedPattern(const Carving* carving);

@@ -9,6 +9,7 @@
 // one the rows before left it.
 #include "model/render/BitApplyParts.h"
 #include "model/render/MapOps.h"
+#include "model/render/RowRing.h"
 #include "model/render/UnalignedVectors.h"
 #include "foundation/runtime/VectorState.h"
 #include <algorithm>
@@ -246,8 +247,8 @@ void stampByRows(const FaceMaps& maps, int x0, int y0, int x1, int y1, const Foo
     std::vector<uint8_t> has(size_t(blocks), 0), dirty(size_t(blocks), 0), active(size_t(blocks), 0);
     // The starting depths of the rows around the current one, each copied
     // before any source writes it.
-    const int ringRows = 2 * r + 2;
-    std::vector<int16_t> ring(size_t(ringRows) * size_t(rw));
+    const RowRing rows(2 * r + 2, size_t(rw));
+    std::vector<int16_t> ring(rows.cells());
     int filled = y0;
     for (int j = y0; j < y1; ++j) {
         if (progress) {
@@ -256,8 +257,8 @@ void stampByRows(const FaceMaps& maps, int x0, int y0, int x1, int y1, const Foo
             progress->atRow(j);
         }
         for (; filled <= j + r && filled < y1; ++filled)
-            std::memcpy(&ring[size_t(filled % ringRows) * rw], maps.depth[filled] + x0, size_t(rw) * 2);
-        const int16_t* E0 = &ring[size_t(j % ringRows) * rw] - x0;
+            std::memcpy(&ring[rows.slot(filled)], maps.depth[filled] + x0, size_t(rw) * 2);
+        const int16_t* E0 = &ring[rows.slot(j)] - x0;
         const bool any = rowSources(E0, maps.depth[j], maps.owner[j], fixed.data(), uint32_t(fixed.size()),
                                     before.data(), int(before.size()), x0, x1, blocks, bare, src, srcOwn, has.data(),
                                     dirty.data());

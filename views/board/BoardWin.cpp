@@ -12,7 +12,7 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
-#include "model/render/RenderPlan.h"
+#include "model/render/BoardRenderer.h"
 #include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 #include "views/area/ViewArea.h"

@@ -4,7 +4,6 @@
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
-#include "model/render/RenderPlan.h"
 #include "relief/bits/StandardBits.h"
 #include <gtest/gtest.h>
 #include <vector>

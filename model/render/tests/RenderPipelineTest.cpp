@@ -16,7 +16,6 @@
 #include "tests/common/Fixture.h"
 #include "foundation/runtime/OfflineTask.h"
 #include "model/render/BoardRenderer.h"
-#include "model/render/RenderPlan.h"
 #include <cmath>
 #include <condition_variable>
 #include <map>

@@ -4,7 +4,7 @@
 #include "model/carving/Carving.h"
 #include "model/carving/CarvingRegion.h"
 #include "model/cut/Cut.h"
-#include "model/render/RenderPlan.h"
+#include "model/render/BoardRenderer.h"
 #include "relief/bits/StandardBits.h"
 #include "relief/surface/Surface.h"
 #include <QDir>

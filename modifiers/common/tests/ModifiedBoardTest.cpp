@@ -14,7 +14,7 @@
 #include "model/carving/Carving.h"
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
-#include "model/render/RenderPlan.h"
+#include "model/render/BoardRenderer.h"
 #include "relief/bits/StandardBits.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/StreamTestUtil.h"

@@ -11,7 +11,7 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
-#include "model/render/RenderPlan.h"
+#include "model/render/BoardRenderer.h"
 #include "relief/bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
 #include "tests/common/Fixture.h"
