@@ -16,6 +16,7 @@
 // with the mesh drops out), and "copies" that over the size of a triangle
 // of the mesh. It needs an X server with OpenGL:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_stl
+#include "foundation/runtime/FreeMemory.h"
 #include "bench/OpenGlBenchMain.h"
 #include "relief/pattern/Pattern.h"
 #include "stl/mesh/StlShape.h"
@@ -220,6 +221,7 @@ BENCHMARK(BM_PlaneThroughSegments)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 // Qt's offscreen platform.
 int main(int argc, char** argv)
 {
+    giveLargeBlocksBackWhenFreed();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

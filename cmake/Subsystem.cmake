@@ -171,11 +171,11 @@ if(QEL_BUILD_TESTS)
               ${PROJECT_SOURCE_DIR}/tests/common/Fixture.cpp
               ${PROJECT_SOURCE_DIR}/tests/common/Fixture.h
               ${PROJECT_SOURCE_DIR}/tests/common/Gate.h)
-  target_link_libraries(qel_testmain PUBLIC qel_core GTest::gtest GTest::gmock)
+  target_link_libraries(qel_testmain PUBLIC qel_core GTest::gtest GTest::gmock PRIVATE foundation)
   target_compile_definitions(qel_testmain PRIVATE QEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   add_library(qel_testmain_gui STATIC ${PROJECT_SOURCE_DIR}/tests/common/test_main.cpp
               ${PROJECT_SOURCE_DIR}/tests/common/Fixture.cpp)
-  target_link_libraries(qel_testmain_gui PUBLIC qel_gui GTest::gtest GTest::gmock)
+  target_link_libraries(qel_testmain_gui PUBLIC qel_gui GTest::gtest GTest::gmock PRIVATE foundation)
   target_compile_definitions(qel_testmain_gui PRIVATE QEL_GUI_TESTS=1
     QEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
 endif()

@@ -11,6 +11,7 @@
 // Exit code 0; 1 when the mesh cannot be read or an output cannot be
 // written (the file and the reason go to standard error); 2 on bad usage.
 #include "foundation/io/SafeFile.h"
+#include "foundation/runtime/FreeMemory.h"
 #include "foundation/runtime/Util.h"
 #include "relief/pattern/Pattern.h"
 #include "stl/mesh/StlShape.h"
@@ -292,6 +293,7 @@ void quiet(QtMsgType, const QMessageLogContext&, const QString&) { }
 int main(int argc, char** argv)
 {
     tool::Tool tool("stltool", usageText, helpText);
+    giveLargeBlocksBackWhenFreed();
     if (tool.help(argc, argv))
         return 0;
     qInstallMessageHandler(quiet);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <malloc.h>
 #include <unistd.h>
 
 qint64 freeMemoryBytes()
@@ -19,4 +20,9 @@ qint64 freeMemoryBytes()
     }
     const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
     return pages > 0 && size > 0 ? qint64(pages) * size : qint64(1) << 30;
+}
+
+void giveLargeBlocksBackWhenFreed()
+{
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }

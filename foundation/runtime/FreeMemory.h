@@ -6,3 +6,11 @@
 // The kernel's estimate of what can be allocated without swapping; the free
 // pages where it gives none.
 qint64 freeMemoryBytes();
+
+// Keeps every allocation of 1 MiB or more in a mapping of its own, given
+// back to the system when it is freed. The C library otherwise raises its
+// threshold after each large free, so that later large blocks come from
+// per-thread heaps and stay resident after they are freed: with workers
+// each in a heap of its own, a big mesh's passing copies add up to several
+// times what is alive at once. Called first thing in each program's main.
+void giveLargeBlocksBackWhenFreed();

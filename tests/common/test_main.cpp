@@ -9,6 +9,8 @@ using TestApplication = QApplication;
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
 #endif
+#include "foundation/runtime/FreeMemory.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,6 +18,8 @@ using TestApplication = QGuiApplication;
 
 int main(int argc, char** argv)
 {
+    // Memory is measured in some tests as the program spends it.
+    giveLargeBlocksBackWhenFreed();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Every test process gets a home folder of its own, so that nothing a

@@ -9,6 +9,9 @@
 #include "relief/bits/StandardBits.h"
 #include "tests/common/Screenshot.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QSettings>
@@ -122,6 +125,24 @@ inline void type(QLineEdit* field, const QString& text)
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, text);
+}
+
+// Chooses the combo box's item `index` as the user does: a click opens its
+// list, a click on the row chooses it (also the item already shown). False
+// when the list does not show.
+inline bool chooseItem(QComboBox* box, int index)
+{
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView* list = box->view();
+    if (!QTest::qWaitFor([list] { return list->isVisible(); }, 2000))
+        return false;
+    // The list takes no click in its first moments (it would be the release
+    // of the click that opened it).
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QPoint at = list->visualRect(list->model()->index(index, 0)).center();
+    QTest::mouseMove(list->viewport(), at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    return QTest::qWaitFor([list] { return !list->isVisible(); }, 2000);
 }
 
 // The widgets the Tab key visits from `start` on, `count` of them: those

@@ -89,11 +89,10 @@ TEST_F(PathOffsetDialogTest, OneStepPerChange)
     EXPECT_EQ(stack.steps, QStringList{"offset -0.5 0"});
     d->setFlip();
     EXPECT_EQ(stack.steps, QStringList{"offset 0.5 0"});
-    d->filletBox->setCurrentIndex(2);
-    emit d->filletBox->activated(2);
+    ASSERT_TRUE(chooseItem(d->filletBox, 2));
     EXPECT_EQ(stack.steps, QStringList{"offset 0.5 2"});
     const int undos = stack.undos;
-    emit d->filletBox->activated(2); // the style shown already
+    ASSERT_TRUE(chooseItem(d->filletBox, 2)); // the style shown already
     EXPECT_EQ(stack.undos, undos);
     // Text that is no number reads as 0, and 0 is sent like any other.
     enterDistance(d, QStringLiteral("-"));

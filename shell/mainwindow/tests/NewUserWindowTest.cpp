@@ -6,6 +6,7 @@
 // tutorial is the one that ships.
 #include "dialogs/board/NewDialog.h"
 #include "dialogs/samples/SamplesDialog.h"
+#include "foundation/runtime/QelSettings.h"
 #include "library/ui/browser/ColWidget.h"
 #include "library/ui/dock/PatternTools.h"
 #include "machine/emulator/exec/Estimate.h"
@@ -182,6 +183,10 @@ TEST(FileTypes, TheOpenDialogNamesTheProgramsFiles)
     QDir().mkpath(folder);
     for (const char* name : {"Showcase.mpc", "Rosette.mpw", "Rosette.ptn"})
         QFile::copy(samplesDir() + QLatin1Char('/') + QLatin1String(name), folder + QLatin1Char('/') + QLatin1String(name));
+    // The folder the user last opened a project from, where the dialog
+    // starts. (Typing its path into the name field is no road here: the
+    // field's completer races the key under a slow build.)
+    ASSERT_TRUE(QelSettings().setLastFile(QFileInfo(folder + QStringLiteral("/Showcase.mpc")), QelSettings::FileProject));
     ASSERT_TRUE(shownEmpty(t));
 
     QStringList filters;
@@ -194,11 +199,7 @@ TEST(FileTypes, TheOpenDialogNamesTheProgramsFiles)
             return;
         look.stop();
         filters = dialog->nameFilters();
-        // To the folder as a user goes there: its path typed, Enter; then
-        // the detailed list, which has the Type column.
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QTest::keyClicks(name, folder);
-        QTest::keyClick(name, Qt::Key_Return);
+        // The detailed list, which has the Type column.
         QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("detailModeButton")), Qt::LeftButton);
         // Every file the program opens: the first of the types offered.
         QTest::keyClick(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")), Qt::Key_Home);

@@ -40,6 +40,7 @@ TEST_F(StartWizardTest, FloatsInTheMiddleWithThePage)
     shelltest::screenshot(&m_window.main, QStringLiteral("start-wizard"));
 }
 
+// The handler itself, on the bare anchors the page names.
 TEST_F(StartWizardTest, TheLinkHandlerTakesBareAnchors)
 {
     QelSettings().writeEntry(QStringLiteral("/startwizard/prev_path"), QStringLiteral("/w/last.mpc"));
@@ -58,15 +59,15 @@ TEST_F(StartWizardTest, TheLinkHandlerTakesBareAnchors)
     for (const Case& c : cases) {
         m_window.calls.clear();
         w.show();
-        emit w.browser()->anchorClicked(QUrl(QString::fromLatin1(c.link)));
+        w.jobClicked(QString::fromLatin1(c.link));
         EXPECT_EQ(m_window.calls, c.calls) << c.link;
         EXPECT_FALSE(w.isVisible()) << c.link;
     }
     // The tutorial and the documentation open in the help window.
-    emit w.browser()->anchorClicked(QUrl(QStringLiteral("#tutorial")));
+    w.jobClicked(QStringLiteral("#tutorial"));
     ASSERT_NE(ShellHelp::helpWindow(), nullptr);
     EXPECT_TRUE(ShellHelp::helpWindow()->browser()->source().toString().endsWith(QStringLiteral("tutorials.htm")));
-    emit w.browser()->anchorClicked(QUrl(QStringLiteral("#documentation")));
+    w.jobClicked(QStringLiteral("#documentation"));
     EXPECT_TRUE(ShellHelp::helpWindow()->browser()->source().toString().endsWith(QStringLiteral("index.htm")));
     EXPECT_TRUE(m_boxes.boxes.isEmpty());
 }
@@ -96,11 +97,14 @@ TEST_F(StartWizardTest, TheRenderedLinksDoWhatTheySay)
         EXPECT_EQ(m_window.calls, c.calls);
         EXPECT_FALSE(w.isVisible());
     }
-    // The tutorial opens in the help window.
+    // The tutorial and the documentation open in the help window.
     w.show();
     ASSERT_TRUE(linkclick::clickLink(w.browser(), QStringLiteral("#tutorial")));
     ASSERT_NE(ShellHelp::helpWindow(), nullptr);
     EXPECT_TRUE(ShellHelp::helpWindow()->browser()->source().toString().endsWith(QStringLiteral("tutorials.htm")));
+    w.show();
+    ASSERT_TRUE(linkclick::clickLink(w.browser(), QStringLiteral("#documentation")));
+    EXPECT_TRUE(ShellHelp::helpWindow()->browser()->source().toString().endsWith(QStringLiteral("index.htm")));
     EXPECT_TRUE(m_boxes.boxes.isEmpty());
 }
 
