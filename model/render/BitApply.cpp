@@ -90,6 +90,23 @@ namespace bitapply {
 
 void reportEmptyBit(const Bit* bit) { qDebug("ApplyBit: Bit '%s' is empty (good+bad == 0)!", qPrintable(bit->name)); }
 
+bool loadRegion(const FaceMaps& maps, Bit* bit, float resolution, bool reachAround, Footprint& fp, int& x0,
+                int& y0, int& x1, int& y1, BitApplyProgress* progress)
+{
+    if (maps.depth && maps.owner && fp.load(bit, resolution)) {
+        const int r = reachAround ? fp.r : 0;
+        x0 = std::max(0, x0 - r);
+        y0 = std::max(0, y0 - r);
+        x1 = std::min(maps.width, x1 + r);
+        y1 = std::min(maps.height, y1 + r);
+        if (x0 < x1 && y0 < y1)
+            return true;
+    }
+    if (progress)
+        progress->atRow(y1);
+    return false;
+}
+
 } // namespace bitapply
 
 void useBitStampWay(BitStampWay way) { stampWay.store(int(way), std::memory_order_relaxed); }
@@ -114,31 +131,16 @@ void applyBitToMaps(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* b
 void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
                               BitApplyMode mode, const std::vector<int>& table, int d, BitApplyProgress* progress)
 {
-    if (renderWay() == RenderWay::Reference) {
-        applyBitPlainly(maps, x0, y0, x1, y1, bit, resolution, mode, table, d, progress);
-        return;
-    }
     if (mode != BitApplyMode::Stamp) {
         searchRowsSequential(maps, x0, y0, x1, y1, bit, resolution, mode, table, d, progress,
                              std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         return;
     }
     Footprint fp;
-    if (!maps.depth || !maps.owner || !fp.load(bit, resolution)) {
-        if (progress)
-            progress->atRow(y1);
+    if (!loadRegion(maps, bit, resolution, false, fp, x0, y0, x1, y1, progress))
         return;
-    }
-    x0 = std::max(0, x0);
-    y0 = std::max(0, y0);
-    x1 = std::min(maps.width, x1);
-    y1 = std::min(maps.height, y1);
-    if (x0 >= x1 || y0 >= y1) {
-        if (progress)
-            progress->atRow(y1);
-        return;
-    }
-    if (x1 - x0 >= rowStampLanes && rowStampTakes(fp))
+    // The reference way stamps every source by itself, never by rows.
+    if (renderWay() != RenderWay::Reference && x1 - x0 >= rowStampLanes && rowStampTakes(fp))
         stampByRows(maps, x0, y0, x1, y1, fp, table, int16_t(std::clamp(d, 0, 32767)), progress);
     else
         stampSequentially(maps, x0, y0, x1, y1, fp, table, d, progress);
@@ -148,43 +150,26 @@ void applyBitPlainly(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* 
                      BitApplyMode mode, const std::vector<int>& table, int d, BitApplyProgress* progress)
 {
     Footprint fp;
-    if (!maps.depth || !maps.owner || !fp.load(bit, resolution)) {
-        if (progress)
-            progress->atRow(y1);
+    if (!loadRegion(maps, bit, resolution, mode != BitApplyMode::Stamp, fp, x0, y0, x1, y1, progress))
         return;
-    }
-    const int r = mode == BitApplyMode::Stamp ? 0 : fp.r; // a search reaches around the region
-    x0 = std::max(0, x0 - r);
-    y0 = std::max(0, y0 - r);
-    x1 = std::min(maps.width, x1 + r);
-    y1 = std::min(maps.height, y1 + r);
-    if (x0 < x1 && y0 < y1) {
-        // Every source and every search reads the depths the region started with.
-        std::vector<int16_t> start;
-        for (int j = y0; j < y1; ++j)
-            start.insert(start.end(), maps.depth[j] + x0, maps.depth[j] + x1);
-        for (int j = y0; j < y1; ++j) {
-            if (progress) {
-                if (!progress->keepGoing())
-                    break;
-                progress->atRow(j);
-            }
-            for (int k = x0; k < x1; ++k) {
-                const int E = start[size_t(j - y0) * size_t(x1 - x0) + size_t(k - x0)];
-                int deepest = 0;
-                if (E <= 0 || entryOf(table, maps.owner[j][k]) == 255)
-                    continue;
-                if (mode == BitApplyMode::Stamp)
-                    stampPlainly(maps, x0, y0, x1, y1, fp, k, j, E, d);
-                else if (searchPlainly(maps, x0, y0, x1, y1, fp, start, table, k, j, E, d, deepest))
-                    maps.depth[j][k] = int16_t(deepest);
-                else
-                    reportEmptyBit(bit);
-            }
+    // Every source and every search reads the depths the region started with.
+    std::vector<int16_t> start;
+    for (int j = y0; j < y1; ++j)
+        start.insert(start.end(), maps.depth[j] + x0, maps.depth[j] + x1);
+    eachRow(progress, y0, y1, y1, [&](int j) {
+        for (int k = x0; k < x1; ++k) {
+            const int E = start[size_t(j - y0) * size_t(x1 - x0) + size_t(k - x0)];
+            int deepest = 0;
+            if (E <= 0 || entryOf(table, maps.owner[j][k]) == 255)
+                continue;
+            if (mode == BitApplyMode::Stamp)
+                stampPlainly(maps, x0, y0, x1, y1, fp, k, j, E, d);
+            else if (searchPlainly(maps, x0, y0, x1, y1, fp, start, table, k, j, E, d, deepest))
+                maps.depth[j][k] = int16_t(deepest);
+            else
+                reportEmptyBit(bit);
         }
-    }
-    if (progress)
-        progress->atRow(y1);
+    });
 }
 
 bool stampsByRows(Bit* bit, float resolution)

@@ -26,7 +26,8 @@ void applyBitToMaps(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* b
 // The same, stamping the sources one after another in raster order: the
 // reference the faster stamp is checked against, and the way for the
 // searches and for bits the faster stamp does not take. While the render
-// runs the reference way (RenderWay::Reference) it is applyBitPlainly.
+// runs the reference way (RenderWay::Reference) it stamps every source by
+// itself, never by rows.
 void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
                               BitApplyMode mode, const std::vector<int>& levels, int bare,
                               BitApplyProgress* progress);

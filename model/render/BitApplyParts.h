@@ -147,8 +147,34 @@ int deepestAllowed(int E, Measure measure)
     return t;
 }
 
+// Runs row(j) for the rows from..to - 1 in order, asking the progress
+// before each whether to go on and telling it the row reached, and tells it
+// the region's end row once done or stopped.
+template <typename Row>
+void eachRow(BitApplyProgress* progress, int from, int to, int end, Row row)
+{
+    for (int j = from; j < to; ++j) {
+        if (progress) {
+            if (!progress->keepGoing())
+                break;
+            progress->atRow(j);
+        }
+        row(j);
+    }
+    if (progress)
+        progress->atRow(end);
+}
+
 // Logs that a search found no offset of the bit over the face.
 void reportEmptyBit(const Bit* bit);
+
+// The bit's footprint on the maps and the region x0..x1, y0..y1 grown by
+// the footprint's radius where reachAround (a search measures around the
+// cells it may deepen) and kept on the face. False where there are no maps,
+// the bit has no footprint or nothing of the region is on the face: the
+// progress is then run to the region's end.
+bool loadRegion(const FaceMaps& maps, Bit* bit, float resolution, bool reachAround, Footprint& fp, int& x0,
+                int& y0, int& x1, int& y1, BitApplyProgress* progress);
 
 // ---- the ways, each in a file of its own
 

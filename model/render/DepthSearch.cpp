@@ -729,16 +729,7 @@ void searchDepths(const FaceMaps& maps, int x0, int y0, int x1, int y1, const Fo
                   const std::vector<int>& table, int d, BitApplyProgress* progress, int jFrom, int jTo)
 {
     DepthSearch search(maps, x0, y0, x1, y1, fp, bit, table, d, jFrom);
-    for (int j = jFrom; j < jTo; ++j) {
-        if (progress) {
-            if (!progress->keepGoing())
-                break;
-            progress->atRow(j);
-        }
-        search.searchRow(j);
-    }
-    if (progress)
-        progress->atRow(y1);
+    eachRow(progress, jFrom, jTo, y1, [&](int j) { search.searchRow(j); });
 }
 
 } // namespace bitapply
@@ -752,21 +743,8 @@ void searchRowsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, 
         return;
     }
     Footprint fp;
-    if (!maps.depth || !maps.owner || !fp.load(bit, resolution)) {
-        if (progress)
-            progress->atRow(y1);
+    if (!loadRegion(maps, bit, resolution, true, fp, x0, y0, x1, y1, progress))
         return;
-    }
-    const int r = fp.r;
-    x0 = std::max(0, x0 - r);
-    y0 = std::max(0, y0 - r);
-    x1 = std::min(maps.width, x1 + r);
-    y1 = std::min(maps.height, y1 + r);
-    if (x0 >= x1 || y0 >= y1) {
-        if (progress)
-            progress->atRow(y1);
-        return;
-    }
     const int jFrom = std::clamp(rowsFrom, y0, y1);
     const int jTo = std::clamp(rowsTo, jFrom, y1);
     searchDepths(maps, x0, y0, x1, y1, fp, bit, table, d, progress, jFrom, jTo);

@@ -497,16 +497,7 @@ void stampSequentially(const FaceMaps& maps, int x0, int y0, int x1, int y1, con
                        const std::vector<int>& table, int d, BitApplyProgress* progress)
 {
     SequentialStamp stamp(maps, x0, y0, x1, y1, fp, table, d);
-    for (int j = y0; j < y1; ++j) {
-        if (progress) {
-            if (!progress->keepGoing())
-                break;
-            progress->atRow(j);
-        }
-        stamp.stampRow(j);
-    }
-    if (progress)
-        progress->atRow(y1);
+    eachRow(progress, y0, y1, y1, [&](int j) { stamp.stampRow(j); });
 }
 
 } // namespace bitapply
