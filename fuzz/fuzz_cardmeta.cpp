@@ -8,7 +8,7 @@
 #include "machine/card/CardLink.h"
 #include "machine/card/EmulatedProgrammer.h"
 #include "machine/card/FlashFs.h"
-#include "machine/upload/CardDetails.h"
+#include "machineroads/upload/CardDetails.h"
 
 #include <cstring>
 #include <memory>

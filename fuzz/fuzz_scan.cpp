@@ -4,7 +4,7 @@
 // reads has a relief of exactly its rows and samples.
 #include "fuzz/FuzzCommon.h"
 
-#include "machine/upload/ScanData.h"
+#include "machineroads/upload/ScanData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,7 +4,7 @@
 // toolbar that ends in fixed input widgets, then written again.
 #include "fuzz/FuzzCommon.h"
 
-#include "shell/widgets/CustomizeDialog.h"
+#include "widgets/CustomizeDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

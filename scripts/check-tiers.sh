@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Fails when a source of a core library names a widget or OpenGL header, or
-# a header of a GUI folder (ui/, views/, dialogs/, shell/, uiforms/, app/), in
-# an include line, or lies in a GUI folder itself; or when a source of the
+# a header of a GUI folder (ui/, views/, widgets/, dialogs/, shell/, uiforms/,
+# app/), in an include line, or lies in a GUI folder itself; or when a source of the
 # model or a library below it opens a box or a progress window or lets
 # events run other than through the injected interfaces of
 # foundation/runtime. The core libraries and their sources come from the build
 # (the libraries file CMake writes: name, tier, folder, sources), so a new
 # core folder is checked without being listed here. The compiler's own
-# record of what was included is checked by check-deps.sh.
+# record of what was included is checked by check-deps.sh. Last, the
+# top-level folders' includes run down the floors of scripts/floors.txt
+# (scripts/folder-graph.py --check).
 #   check-tiers.sh SOURCE_FOLDER LIBRARIES_FILE BUILD_FOLDER MODEL_LIBRARIES
 # MODEL_LIBRARIES: the model and the core libraries below it, comma-separated
 # (the ones that never open a box or let events run themselves).
@@ -23,8 +25,8 @@ done
 pattern='#[[:space:]]*include[[:space:]]*[<"](QtWidgets|QtOpenGL|QtOpenGLWidgets|GL/|GLES|EGL/|QtGui/qopengl|OpenGL/|qopengl)'
 # A header of a GUI folder, named by its path (a GUI folder's core/
 # subfolder is a core library: shell/core/).
-pattern="$pattern"'|#[[:space:]]*include[[:space:]]*"((views|dialogs|shell|uiforms|app)/|[^"]*/ui/)'
-corehdr='#[[:space:]]*include[[:space:]]*"(views|dialogs|shell|uiforms|app)/core/'
+pattern="$pattern"'|#[[:space:]]*include[[:space:]]*"((views|widgets|dialogs|shell|uiforms|app)/|[^"]*/ui/)'
+corehdr='#[[:space:]]*include[[:space:]]*"(views|widgets|dialogs|shell|uiforms|app)/core/'
 if [ ${#names[@]} -gt 0 ]; then
   alt=$(printf '%s|' "${names[@]}")
   pattern="$pattern|#[[:space:]]*include[[:space:]]*[<\"](${alt%|}|QOpenGL[A-Za-z]*)[>\"]"
@@ -47,10 +49,10 @@ while IFS=$'\t' read -r name tier dir sources; do
     files+=("$f")
     rel=${f#"$root"/}
     plain="/$rel"
-    while [[ "$plain" =~ ^(.*)/(ui|views|dialogs|shell|uiforms|app)/core/(.*)$ ]]; do
+    while [[ "$plain" =~ ^(.*)/(ui|views|widgets|dialogs|shell|uiforms|app)/core/(.*)$ ]]; do
       plain="${BASH_REMATCH[1]}/${BASH_REMATCH[3]}"
     done
-    if [[ "$plain" =~ /(ui|views|dialogs|shell|uiforms|app)/ ]]; then
+    if [[ "$plain" =~ /(ui|views|widgets|dialogs|shell|uiforms|app)/ ]]; then
       misplaced+="$rel (library $name)"$'\n'
     fi
     [[ "$modellibs" == *",$name,"* ]] && model+=("$f")
@@ -92,5 +94,6 @@ if [ -n "$calls" ]; then
   echo "$calls"
   status=1
 fi
+python3 "$root/scripts/folder-graph.py" "$root" --check "$root/scripts/floors.txt" || status=1
 [ $status = 0 ] && echo "the ${#files[@]} sources of $ncore core libraries include no widget or OpenGL header and open no box"
 exit $status

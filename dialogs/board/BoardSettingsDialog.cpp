@@ -1,7 +1,7 @@
 #include "dialogs/board/BoardSettingsDialog.h"
 #include "dialogs/board/ImageGridView.h"
 #include "dialogs/common/DialogUtil.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/LengthField.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
 #include "model/board/Board.h"

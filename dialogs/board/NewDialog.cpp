@@ -1,7 +1,7 @@
 #include "dialogs/board/NewDialog.h"
 #include "dialogs/board/BoardSettingsDialog.h"
 #include "dialogs/common/DialogUtil.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/LengthField.h"
 #include "foundation/runtime/QelSettings.h"
 
 #include <QComboBox>

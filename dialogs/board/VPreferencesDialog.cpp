@@ -1,5 +1,5 @@
 #include "dialogs/board/VPreferencesDialog.h"
-#include "dialogs/common/FormParts.h"
+#include "foundation/ui/FormParts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "dialogs/board/VVezozOvEridDialog.h"
-#include "dialogs/common/FormParts.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/FormParts.h"
+#include "foundation/ui/LengthField.h"
 #include "views/area/ViewArea.h"
 
 #include <QCheckBox>

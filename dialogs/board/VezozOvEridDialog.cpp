@@ -1,5 +1,5 @@
 #include "dialogs/board/VezozOvEridDialog.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/LengthField.h"
 #include "model/board/ScanSmoothing.h"
 #include "views/area/ViewArea.h"
 #include "views/gl/GlApi.h"

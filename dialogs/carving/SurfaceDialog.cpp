@@ -1,6 +1,6 @@
 #include "dialogs/carving/SurfaceDialog.h"
 #include "dialogs/common/DialogUtil.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/LengthField.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "library/collection/MaterialsSeed.h"
 #include "library/ui/browser/ColWidget.h"

@@ -1,5 +1,5 @@
 #include "dialogs/carving/VCarvTiltDialog.h"
-#include "dialogs/common/FormParts.h"
+#include "foundation/ui/FormParts.h"
 
 #include <QCheckBox>
 #include <QFrame>

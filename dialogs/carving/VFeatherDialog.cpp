@@ -1,5 +1,5 @@
 #include "dialogs/carving/VFeatherDialog.h"
-#include "dialogs/common/FormParts.h"
+#include "foundation/ui/FormParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

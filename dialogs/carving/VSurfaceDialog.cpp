@@ -1,6 +1,6 @@
 #include "dialogs/carving/VSurfaceDialog.h"
-#include "dialogs/common/FormParts.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/FormParts.h"
+#include "foundation/ui/LengthField.h"
 #include "library/ui/browser/ColWidget.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "dialogs/cut/BitSelectDialog.h"
 #include "dialogs/common/DialogUtil.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/LengthField.h"
 #include "dialogs/common/PassDepth.h"
 #include "model/board/Board.h"
 #include "model/cut/CutLimits.h"

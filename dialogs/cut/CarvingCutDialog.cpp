@@ -1,6 +1,6 @@
 #include "dialogs/cut/CarvingCutDialog.h"
 #include "dialogs/common/DialogUtil.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/LengthField.h"
 #include "foundation/runtime/AppHooks.h"
 #include "foundation/runtime/QelMessageBox.h"
 #include "model/cut/CutLimits.h"

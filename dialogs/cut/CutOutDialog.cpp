@@ -1,6 +1,6 @@
 #include "dialogs/cut/CutOutDialog.h"
 #include "dialogs/common/DialogUtil.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/LengthField.h"
 #include "dialogs/common/PassDepth.h"
 #include "foundation/runtime/QelSettings.h"
 #include "model/board/Board.h"

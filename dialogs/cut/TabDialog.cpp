@@ -1,6 +1,6 @@
 #include "dialogs/cut/TabDialog.h"
 #include "dialogs/common/DialogUtil.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/LengthField.h"
 #include "model/cut/CutLimits.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "dialogs/cut/VCarvingCutDialog.h"
-#include "dialogs/common/FormParts.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/FormParts.h"
+#include "foundation/ui/LengthField.h"
 #include "dialogs/cut/ProfilePictures.h"
 
 #include <QButtonGroup>

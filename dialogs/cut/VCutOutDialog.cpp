@@ -1,6 +1,6 @@
 #include "dialogs/cut/VCutOutDialog.h"
-#include "dialogs/common/FormParts.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/FormParts.h"
+#include "foundation/ui/LengthField.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 #include "dialogs/layout/VPathOffsetDialog.h"
-#include "dialogs/common/FormParts.h"
+#include "foundation/ui/FormParts.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,5 +1,5 @@
 #include "dialogs/property/PropertyPanel.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/LengthField.h"
 #include "model/board/Board.h"
 #include "model/document/DocumentController.h"
 #include "model/property/PropertyEdits.h"

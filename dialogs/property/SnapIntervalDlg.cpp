@@ -1,5 +1,5 @@
 #include "dialogs/property/SnapIntervalDlg.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/LengthField.h"
 #include "foundation/runtime/AppHooks.h"
 #include "model/board/Board.h"
 #include <QCheckBox>

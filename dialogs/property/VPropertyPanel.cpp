@@ -1,5 +1,5 @@
 #include "dialogs/property/VPropertyPanel.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/LengthField.h"
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "dialogs/property/VSnapIntervalDlg.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/LengthField.h"
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 // HTML help in the program's own viewer, the topics of the dialogs, the PDF
 // manuals in an outside viewer, the web pages in the browser, the automatic
 // update check, the About box and the start wizard. GUI thread only.
-#include "shell/core/help/HelpLinks.h"
+#include "foundation/help/HelpLinks.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "relief/pattern/Pattern.h"
 #include "shell/core/link/IpcProtocol.h"
 #include "shell/core/startup/CollectionInstall.h"
-#include "shell/widgets/ProgressDialog.h"
+#include "widgets/ProgressDialog.h"
 #include "shell/window/ShellWindow.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,7 @@
 #include "shell/mainwindow/MainForm.h"
-#include "shell/widgets/ProgramIcons.h"
+#include "machineroads/ui/FlashDialog.h"
+#include "machineroads/ui/MachineRoads.h"
+#include "widgets/ProgramIcons.h"
 #include "views/board/BoardWin.h"
 #include "foundation/runtime/Cache.h"
 #include "foundation/runtime/OfflineTask.h"
@@ -18,13 +20,11 @@
 #include "shell/core/startup/CollectionInstall.h"
 #include "shell/help/ShellHelp.h"
 #include "shell/link/OpenRequests.h"
-#include "shell/widgets/ComboAction.h"
-#include "machine/ui/FlashDialog.h"
+#include "widgets/ComboAction.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
-#include "machine/ui/MachineRoads.h"
 #include "shell/mainwindow/IconFactory.h"
-#include "shell/widgets/Cursors.h"
-#include "shell/widgets/FractionEdit.h"
+#include "widgets/Cursors.h"
+#include "widgets/FractionEdit.h"
 #include "text/ui/TextDialog.h"
 #include "views/gl/GLWin.h"
 
@@ -241,6 +241,9 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
 
 MainForm::~MainForm()
 {
+    // An editor left open when the program ends reports back to this
+    // window as it goes: it goes first, while the window is whole.
+    endOpenEditor();
     // The canvases go after the window's own parts: they report to nobody.
     disconnect(m_undoLink);
     if (g_mainForm == this)

@@ -4,7 +4,7 @@
 // the settings that bring the window back as the user left it, and the
 // commands behind every action. Commands whose window is not part of this
 // version go through one seam per window, which says so plainly.
-#include "shell/widgets/CustomizeDialog.h"
+#include "widgets/CustomizeDialog.h"
 #include "shell/mainwindow/VMainForm.h"
 #include "shell/window/ShellWindow.h"
 #include "views/board/BoardWin.h"
@@ -253,6 +253,8 @@ public:
     void setSurrogate(BoardWin* editor);
     // Whether an editor's canvas stands in for the active document canvas.
     bool editorOpen() const;
+    // Ends an editor still open (its panel deleted, its board dropped).
+    void endOpenEditor();
     // The active document window's own canvas, whatever stands in for it.
     BoardWin* documentWin() const;
     // The carving list: hidden while an editor's canvas exists (true when

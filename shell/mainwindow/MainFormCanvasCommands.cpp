@@ -12,7 +12,7 @@
 #include "model/board/Board.h"
 #include "model/board/Clipboard.h"
 #include "model/document/DocumentController.h"
-#include "shell/widgets/EntryDialog.h"
+#include "widgets/EntryDialog.h"
 #include "views/board/CanvasCommands.h"
 #include "views/board/CanvasText.h"
 #include "model/carving/Carving.h"

@@ -16,7 +16,7 @@
 #include "shell/link/OpenRequests.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/mainwindow/BoardShading.h"
-#include "shell/widgets/PromptToSaveDlg.h"
+#include "widgets/PromptToSaveDlg.h"
 #include "text/ui/TextDialog.h"
 #include "views/area/ViewArea.h"
 #include "views/board/BoardWin.h"

@@ -1,13 +1,13 @@
 // The roads from the main window into the pattern editor: its command, the
 // artwork and relief files the open routine recognises, the library's
 // "Open in Pattern Editor" and a scan downloaded from the memory card.
-#include "machine/ui/FlashDialog.h"
-#include "machine/ui/MachineRoads.h"
+#include "machineroads/ui/FlashDialog.h"
+#include "machineroads/ui/MachineRoads.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
 #include "patterneditor/ui/imports/AImportDialog.h"
 #include "shell/help/ShellHelp.h"
 #include "shell/mainwindow/MainForm.h"
-#include "shell/widgets/PromptToSaveDlg.h"
+#include "widgets/PromptToSaveDlg.h"
 
 #include <QApplication>
 

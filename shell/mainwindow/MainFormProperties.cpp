@@ -11,9 +11,9 @@
 #include "model/document/DocumentController.h"
 #include "model/property/CarvingCommands.h"
 #include "model/property/PropertyEdits.h"
-#include "shell/widgets/ComboAction.h"
+#include "widgets/ComboAction.h"
 #include "shell/mainwindow/MainForm.h"
-#include "shell/widgets/FractionEdit.h"
+#include "widgets/FractionEdit.h"
 #include "views/gl/GLWin.h"
 
 #include <QActionGroup>

@@ -7,6 +7,7 @@
 #include "model/carving/Carving.h"
 #include "modifiers/ui/bicubic/BicubicPatchWidget.h"
 #include "modifiers/ui/canvas/EditorHost.h"
+#include "modifiers/ui/canvas/EditorSession.h"
 #include "modifiers/ui/envelope/EnvelopeEditWidget.h"
 #include "modifiers/ui/profile/ProfileEditWidget.h"
 #include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
@@ -160,6 +161,16 @@ bool MainForm::editorOpen() const
 {
     const BoardWin* canvas = documentWin();
     return canvas && canvas->surrogate();
+}
+
+void MainForm::endOpenEditor()
+{
+    // The outermost marked widget first (a dock holds its editor's panel).
+    for (QWidget* panel : findChildren<QWidget*>())
+        if (panel->property(EditorSession::kPanelProperty).toBool()) {
+            delete panel;
+            return;
+        }
 }
 
 void MainForm::setSurrogate(BoardWin* editor)

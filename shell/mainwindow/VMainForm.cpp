@@ -1,5 +1,5 @@
 #include "shell/mainwindow/VMainForm.h"
-#include "shell/widgets/FractionEdit.h"
+#include "widgets/FractionEdit.h"
 
 #include <QAction>
 #include <QActionGroup>

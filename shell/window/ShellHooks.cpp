@@ -1,7 +1,7 @@
 #include "shell/window/ShellHooks.h"
 #include "shell/help/ShellHelp.h"
-#include "shell/widgets/FractionFieldMaker.h"
-#include "shell/widgets/ProgressDialog.h"
+#include "widgets/FractionFieldMaker.h"
+#include "widgets/ProgressDialog.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/window/ShellWindow.h"
 

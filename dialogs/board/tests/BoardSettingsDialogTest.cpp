@@ -3,8 +3,8 @@
 // surface and the core, and what OK says and works out.
 #include "dialogs/board/BoardSettingsDialog.h"
 #include "dialogs/board/ImageGridView.h"
-#include "dialogs/common/LengthField.h"
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "foundation/ui/LengthField.h"
+#include "tests/common/DialogTestUtil.h"
 #include "relief/bits/Bit.h"
 #include "views/gl/GLWin.h"
 

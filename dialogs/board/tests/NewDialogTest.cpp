@@ -3,8 +3,8 @@
 // runs under "/new/*".
 #include "dialogs/board/BoardSettingsDialog.h"
 #include "dialogs/board/NewDialog.h"
-#include "dialogs/common/LengthField.h"
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "foundation/ui/LengthField.h"
+#include "tests/common/DialogTestUtil.h"
 
 #include <QApplication>
 #include <QComboBox>

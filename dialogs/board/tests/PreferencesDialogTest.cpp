@@ -1,7 +1,7 @@
 // The preferences dialog: its two visible pages, the values it is filled
 // with and gives back, and the hidden dock choice passing through.
 #include "dialogs/board/PreferencesDialog.h"
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "tests/common/DialogTestUtil.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

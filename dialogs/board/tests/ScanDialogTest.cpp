@@ -2,8 +2,8 @@
 // its openers read back; and, under a virtual X server, a picture of it
 // with the preview drawn.
 #include "dialogs/board/VezozOvEridDialog.h"
-#include "dialogs/common/LengthField.h"
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "foundation/ui/LengthField.h"
+#include "tests/common/DialogTestUtil.h"
 #include "model/board/ScanSmoothing.h"
 #include "views/area/ViewArea.h"
 #include "views/gl/GLWin.h"

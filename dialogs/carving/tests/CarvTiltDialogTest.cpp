@@ -3,7 +3,7 @@
 // feather control and the wood-type notice forms.
 #include "dialogs/carving/CarvTiltDialog.h"
 #include "dialogs/carving/VFeatherDialog.h"
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "tests/common/DialogTestUtil.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>

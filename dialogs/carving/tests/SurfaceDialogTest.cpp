@@ -4,8 +4,8 @@
 // missing collection told once without stopping, and the parameter
 // controls with no material.
 #include "dialogs/carving/SurfaceDialog.h"
-#include "dialogs/common/LengthField.h"
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "foundation/ui/LengthField.h"
+#include "tests/common/DialogTestUtil.h"
 #include "library/collection/Collection.h"
 #include "library/ui/browser/ColWidget.h"
 #include "library/ui/list/DragList.h"

@@ -1,8 +1,8 @@
 // The bit selection dialog: its lists, the limits of its three fields on a
 // board 96 units deep, the OK rule, and what it hands back.
 #include "dialogs/common/DialogUtil.h"
-#include "dialogs/common/LengthField.h"
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "foundation/ui/LengthField.h"
+#include "tests/common/DialogTestUtil.h"
 #include "dialogs/cut/BitSelectDialog.h"
 #include "model/cut/CutLimits.h"
 #include "relief/bits/Bit.h"

@@ -1,7 +1,7 @@
 // The depth profile dialog: the button a current profile shows, the bit a
 // choice gives, "No Profile", the refusal, and the mirrored pictures.
-#include "dialogs/common/LengthField.h"
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "foundation/ui/LengthField.h"
+#include "tests/common/DialogTestUtil.h"
 #include "dialogs/cut/CarvingCutDialog.h"
 #include "dialogs/cut/ProfilePictures.h"
 #include "model/cut/CutLimits.h"

@@ -2,8 +2,8 @@
 // the lists that change their texts but not their values on metric boards,
 // values the selection's carvings differ in, and what it hands back.
 #include "dialogs/common/DialogUtil.h"
-#include "dialogs/common/LengthField.h"
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "foundation/ui/LengthField.h"
+#include "tests/common/DialogTestUtil.h"
 #include "dialogs/cut/CutOutDialog.h"
 #include "model/cut/CutLimits.h"
 

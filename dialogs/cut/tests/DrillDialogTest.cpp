@@ -2,8 +2,8 @@
 // depth with each bit, the diameter, the suggestion for wide holes, metric
 // boards, and what it hands back.
 #include "dialogs/common/DialogUtil.h"
-#include "dialogs/common/LengthField.h"
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "foundation/ui/LengthField.h"
+#include "tests/common/DialogTestUtil.h"
 #include "dialogs/cut/DrillDialog.h"
 #include "model/cut/CutLimits.h"
 

@@ -2,8 +2,8 @@
 // slot's direction on each face, and metric boards read and converted in
 // centimetres throughout.
 #include "dialogs/common/DialogUtil.h"
-#include "dialogs/common/LengthField.h"
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "foundation/ui/LengthField.h"
+#include "tests/common/DialogTestUtil.h"
 #include "dialogs/cut/KeyholeDialog.h"
 #include "model/cut/CutLimits.h"
 

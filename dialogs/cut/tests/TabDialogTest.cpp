@@ -2,8 +2,8 @@
 // thickness, the OK rule, the reset, the items for lengths, and a board of
 // another resolution.
 #include "dialogs/common/DialogUtil.h"
-#include "dialogs/common/LengthField.h"
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "foundation/ui/LengthField.h"
+#include "tests/common/DialogTestUtil.h"
 #include "dialogs/cut/TabDialog.h"
 
 #include <QComboBox>

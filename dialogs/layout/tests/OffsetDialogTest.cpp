@@ -1,7 +1,7 @@
 // The copy offset dialog: the list of copies for each layout, the spacing
 // raised by the carvings, the enabled states, and the preview's colours.
-#include "dialogs/common/LengthField.h"
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "foundation/ui/LengthField.h"
+#include "tests/common/DialogTestUtil.h"
 #include "dialogs/layout/OffsetDialog.h"
 
 #include <QCheckBox>

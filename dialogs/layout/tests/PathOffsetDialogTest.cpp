@@ -4,7 +4,7 @@
 #include "dialogs/layout/PathOffsetDialog.h"
 #include "curves/SmCurve.h"
 #include "curves/outline/SmPath.h"
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "tests/common/DialogTestUtil.h"
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/document/DocumentController.h"
 #include "relief/paths/Path.h"

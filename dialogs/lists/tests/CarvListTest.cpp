@@ -2,7 +2,7 @@
 // and the board's notices, drops move nodes (in order, one undo step), the
 // merge menu opens "Set Merge Type", and a removed node takes its row and
 // the context row with it.
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "tests/common/DialogTestUtil.h"
 #include "dialogs/lists/CarvList.h"
 #include "dialogs/lists/VCarvListDialog.h"
 #include "model/board/CarvingNode.h"

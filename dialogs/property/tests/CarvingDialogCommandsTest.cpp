@@ -1,5 +1,5 @@
 #include "dialogs/property/CarvingDialogCommands.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/LengthField.h"
 #include "dialogs/cut/BitSelectDialog.h"
 #include "dialogs/cut/CarvingCutDialog.h"
 #include "dialogs/cut/CutOutDialog.h"

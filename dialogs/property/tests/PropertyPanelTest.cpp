@@ -1,6 +1,6 @@
 #include "dialogs/property/PropertyPanel.h"
 #include "dialogs/property/VPropertyPanel.h"
-#include "dialogs/common/LengthField.h"
+#include "foundation/ui/LengthField.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"

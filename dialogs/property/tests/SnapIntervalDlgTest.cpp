@@ -1,6 +1,6 @@
 #include "dialogs/property/SnapIntervalDlg.h"
-#include "dialogs/common/LengthField.h"
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "foundation/ui/LengthField.h"
+#include "tests/common/DialogTestUtil.h"
 #include "model/board/Board.h"
 #include <QCheckBox>
 #include <QLineEdit>

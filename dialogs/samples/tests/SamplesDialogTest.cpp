@@ -1,6 +1,6 @@
 // The samples window over a folder of its own: which files get a panel and
 // in what order, their pictures, at most ten, and opening one.
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "tests/common/DialogTestUtil.h"
 #include "dialogs/samples/SamplesDialog.h"
 #include "model/board/ProjectFile.h"
 #include "patterneditor/canvas/CanvasEdit.h"

@@ -1,5 +1,5 @@
 // The floating tool box's grid and the image view's fit and zoom limits.
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "tests/common/DialogTestUtil.h"
 #include "dialogs/toolbox/ToolBox.h"
 
 #include <QMainWindow>

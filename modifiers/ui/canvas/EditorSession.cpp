@@ -8,6 +8,7 @@ EditorSession::EditorSession(EditorHost* host, QWidget* panel, ViewArea* contain
                              const QString& kind, bool takeWorkspace)
     : m_host(host), m_container(container), m_canvas(canvas), m_kind(kind), m_takeWorkspace(takeWorkspace)
 {
+    panel->setProperty(kPanelProperty, true);
     canvas->setFace(0);
     container->setChild(canvas, canvas);
     container->show();

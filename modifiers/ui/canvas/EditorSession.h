@@ -28,6 +28,9 @@ public:
                   bool takeWorkspace = true);
     ~EditorSession();
     EditorSession(const EditorSession&) = delete;
+    // The property that marks the panel of an open editor, so that a host
+    // going away can end the session while it can still be reported to.
+    static constexpr const char* kPanelProperty = "editorSessionPanel";
     EditorSession& operator=(const EditorSession&) = delete;
 
     // Shows the temporary board in the canvas (the canvas does not own it).

@@ -531,6 +531,9 @@ ProfileEditDockWin::ProfileEditDockWin(Surface::Type kind, const QList<Carving*>
     : QDockWidget(parent), m_host(host)
 {
     setObjectName(QString::fromLatin1(name));
+    // The dock reports to the host as it goes too: a host ending an open
+    // editor ends it here, the holder of its session.
+    setProperty(EditorSession::kPanelProperty, true);
     setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     m_panel = new ProfileEditWidget(kind, carvings, host, this);
     setWidget(m_panel);

@@ -1,7 +1,7 @@
 #include "patterneditor/ui/dialogs/CanvasSizeDialog.h"
 
 #include "patterneditor/canvas/CanvasEdit.h"
-#include "shell/widgets/FractionEdit.h"
+#include "widgets/FractionEdit.h"
 
 #include <QPushButton>
 

@@ -4,7 +4,7 @@
 #include "patterneditor/settings/DepthCurve.h"
 #include "patterneditor/settings/PatternSettings.h"
 #include "patterneditor/ui/dialogs/DepthCurveView.h"
-#include "shell/widgets/FractionEdit.h"
+#include "widgets/FractionEdit.h"
 
 #include <QFrame>
 #include <QGraphicsSimpleTextItem>

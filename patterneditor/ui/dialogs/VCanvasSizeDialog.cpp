@@ -1,6 +1,6 @@
 #include "patterneditor/ui/dialogs/VCanvasSizeDialog.h"
 
-#include "shell/widgets/FractionEdit.h"
+#include "widgets/FractionEdit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

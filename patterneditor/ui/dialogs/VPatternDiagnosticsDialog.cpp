@@ -1,6 +1,6 @@
 #include "patterneditor/ui/dialogs/VPatternDiagnosticsDialog.h"
 
-#include "patterneditor/ui/dialogs/FormParts.h"
+#include "foundation/ui/FormParts.h"
 
 #include <QFrame>
 #include <QHeaderView>

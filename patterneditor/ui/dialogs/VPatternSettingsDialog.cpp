@@ -1,7 +1,7 @@
 #include "patterneditor/ui/dialogs/VPatternSettingsDialog.h"
 
-#include "patterneditor/ui/dialogs/FormParts.h"
-#include "shell/widgets/FractionEdit.h"
+#include "foundation/ui/FormParts.h"
+#include "widgets/FractionEdit.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 
 #include "patterneditor/canvas/EditorPen.h"
 #include "relief/bits/BitProfilePicture.h"
-#include "shell/widgets/ComboAction.h"
+#include "widgets/ComboAction.h"
 
 #include <QAction>
 #include <QActionGroup>

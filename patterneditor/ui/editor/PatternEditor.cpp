@@ -9,8 +9,8 @@
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "patterneditor/ui/dialogs/ColorizationDlg.h"
 #include "patterneditor/ui/dialogs/LevelingDlg.h"
-#include "shell/widgets/ComboAction.h"
-#include "shell/widgets/ProgramIcons.h"
+#include "widgets/ComboAction.h"
+#include "widgets/ProgramIcons.h"
 #include "views/area/ViewArea.h"
 #include "views/pattern/PatternWin.h"
 

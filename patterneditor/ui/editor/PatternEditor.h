@@ -6,7 +6,7 @@
 // filters on the current tab's canvas, which carries out every edit.
 #include "patterneditor/canvas/CanvasEdit.h"
 #include "patterneditor/ui/editor/VPatternEditor.h"
-#include "shell/widgets/CustomizeDialog.h"
+#include "widgets/CustomizeDialog.h"
 
 #include <QPointer>
 #include <QSplitter>

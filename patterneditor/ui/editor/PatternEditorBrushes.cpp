@@ -3,7 +3,7 @@
 // select-all on focus.
 #include "patterneditor/ui/editor/BrushChooser.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
-#include "shell/widgets/ComboAction.h"
+#include "widgets/ComboAction.h"
 
 #include <QActionGroup>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // The editor's toolbars: their pull-downs, their default contents and the
 // customisation dialog over them.
 #include "patterneditor/ui/editor/PatternEditor.h"
-#include "shell/widgets/ComboAction.h"
+#include "widgets/ComboAction.h"
 
 #include <QAction>
 #include <QToolBar>

@@ -4,7 +4,7 @@
 #include "patterneditor/imports/ImageRelief.h"
 #include "patterneditor/ui/crop/ImageEdit.h"
 #include "patterneditor/ui/imports/PictureChoice.h"
-#include "shell/core/help/HelpLinks.h"
+#include "foundation/help/HelpLinks.h"
 #include "views/area/ViewArea.h"
 #include "views/gl/GlApi.h"
 #include "views/pattern/PatternWin.h"

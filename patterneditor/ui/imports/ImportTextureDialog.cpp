@@ -6,7 +6,7 @@
 #include "patterneditor/imports/TracingTexture.h"
 #include "patterneditor/ui/crop/ImageEdit.h"
 #include "patterneditor/ui/imports/PictureChoice.h"
-#include "shell/core/help/HelpLinks.h"
+#include "foundation/help/HelpLinks.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

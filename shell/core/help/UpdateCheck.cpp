@@ -1,7 +1,7 @@
 #include "shell/core/help/UpdateCheck.h"
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/runtime/Version.h"
-#include "shell/core/help/HelpLinks.h"
+#include "foundation/help/HelpLinks.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

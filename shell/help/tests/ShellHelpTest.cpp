@@ -4,7 +4,7 @@
 #include "shell/help/HelpWindow.h"
 #include "shell/help/ShellHelp.h"
 #include "shell/startup/PlatformGlue.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "shell/window/tests/ShellTestUtil.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -3,7 +3,7 @@
 #include "relief/pattern/Pattern.h"
 #include "shell/core/link/tests/LinkTestUtil.h"
 #include "shell/link/OpenRequests.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "shell/window/tests/ShellTestUtil.h"
 
 #include "tests/common/Fixture.h"
 #include <QDir>

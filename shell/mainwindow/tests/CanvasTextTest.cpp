@@ -9,7 +9,7 @@
 #include "model/document/DocumentController.h"
 #include "relief/bits/StandardBits.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "shell/window/tests/ShellTestUtil.h"
 #include "text/client/Runeloomerator.h"
 #include "text/ui/TextDialog.h"
 #include "views/board/CanvasTools.h"

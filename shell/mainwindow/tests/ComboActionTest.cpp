@@ -1,6 +1,6 @@
 // The drop-down toolbar action: current item, what it emits, and its own
 // on state beside its items'.
-#include "shell/widgets/ComboAction.h"
+#include "widgets/ComboAction.h"
 
 #include <QActionGroup>
 #include <QMenu>

@@ -13,7 +13,7 @@
 #include "dialogs/lists/VCarvListDialog.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/mainwindow/MainForm.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "shell/window/tests/ShellTestUtil.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/FullDisk.h"
 #include "views/area/ViewArea.h"

@@ -19,7 +19,7 @@
 #include "patterneditor/ui/crop/ImageEdit.h"
 #include "patterneditor/ui/imports/AImportDialog.h"
 #include "patterneditor/ui/imports/ImportTextureDialog.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "shell/window/tests/ShellTestUtil.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -5,14 +5,14 @@
 #include "machine/card/EmulatedProgrammer.h"
 #include "machine/card/FlashFs.h"
 #include "machine/program/ProgramReader.h"
-#include "machine/ui/FlashDialog.h"
-#include "machine/ui/MachineRoads.h"
-#include "machine/upload/CardRoads.h"
+#include "machineroads/ui/FlashDialog.h"
+#include "machineroads/ui/MachineRoads.h"
+#include "machineroads/upload/CardRoads.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
 #include "model/compile/DemoBoard.h"
 #include "shell/mainwindow/MainForm.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "shell/window/tests/ShellTestUtil.h"
 
 #include <QComboBox>
 #include <QLabel>

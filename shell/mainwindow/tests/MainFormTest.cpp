@@ -3,15 +3,15 @@
 // stored toolbar layouts and settings, shortcuts, the context menu of
 // enabled actions, and a picture of the window.
 #include "shell/mainwindow/tests/WindowFixture.h"
-#include "shell/widgets/ComboAction.h"
-#include "shell/widgets/CustomizeDialog.h"
+#include "widgets/ComboAction.h"
+#include "widgets/CustomizeDialog.h"
 #include "shell/mainwindow/MainForm.h"
 #include "dialogs/board/NewDialog.h"
 #include "foundation/runtime/Cache.h"
 #include "dialogs/board/PreferencesDialog.h"
 #include "model/board/Board.h"
-#include "shell/widgets/FractionEdit.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "widgets/FractionEdit.h"
+#include "shell/window/tests/ShellTestUtil.h"
 #include "views/gl/GLWin.h"
 
 #include "tests/common/Fixture.h"

@@ -383,3 +383,32 @@ TEST(DocumentWindows, EachKindOfEditorKeepsItsOwnViewOptions)
         EXPECT_DOUBLE_EQ(document->snapInterval(), snapBefore);
     }
 }
+
+// The program ends with an editor still open (the window goes as it does at
+// exit): the editor ends while the window it reports to is whole, and the
+// window goes without touching what it has already let go of.
+TEST(DocumentWindows, TheWindowGoesWithAnEditorStillOpen)
+{
+    SKIP_WITHOUT_X();
+    for (const char* kind : {"envelope", "profile"}) {
+        SCOPED_TRACE(kind);
+        auto s = std::make_unique<Sample>();
+        ASSERT_TRUE(s->opened);
+        MainForm& w = s->w;
+        QPointer<QWidget> editor;
+        if (QByteArray(kind) == "envelope") {
+            Carving* target = s->first(&Carving::canEnvelope);
+            ASSERT_NE(target, nullptr);
+            target->setSelected(true, false);
+            w.editEnvelopeActivated();
+            editor = w.findChild<EnvelopeEditWidget*>();
+        } else {
+            ASSERT_TRUE(w.editSurface(Surface::Extrude, {s->square()}));
+            editor = w.findChild<ProfileEditDockWin*>();
+        }
+        ASSERT_FALSE(editor.isNull());
+        ASSERT_TRUE(w.editorOpen());
+        s.reset();
+        EXPECT_TRUE(editor.isNull());
+    }
+}

@@ -11,8 +11,8 @@
 #include "modifiers/ui/envelope/EnvelopeEditWidget.h"
 #include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
-#include "shell/widgets/FractionEdit.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "widgets/FractionEdit.h"
+#include "shell/window/tests/ShellTestUtil.h"
 #include "views/board/BoardWin.h"
 
 #include <QLineF>

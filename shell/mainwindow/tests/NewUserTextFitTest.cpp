@@ -5,8 +5,8 @@
 #include "library/ui/preview/FilePreview.h"
 #include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
-#include "shell/widgets/CustomizeDialog.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "widgets/CustomizeDialog.h"
+#include "shell/window/tests/ShellTestUtil.h"
 #include "text/ui/TextDialog.h"
 #include "views/board/BoardWin.h"
 

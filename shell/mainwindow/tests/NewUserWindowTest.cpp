@@ -18,7 +18,7 @@
 #include "shell/help/ShellHelp.h"
 #include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "shell/window/tests/ShellTestUtil.h"
 #include "views/board/BoardWin.h"
 
 #include <QActionGroup>

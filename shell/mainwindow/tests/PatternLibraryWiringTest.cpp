@@ -18,7 +18,7 @@
 #include "relief/pattern/Pattern.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "foundation/ui/PopupCalendar.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "shell/window/tests/ShellTestUtil.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/Screenshot.h"
 #include "views/board/BoardInput.h"

@@ -16,7 +16,7 @@
 #include "patterneditor/ui/editor/PatternEditor.h"
 #include "relief/pattern/Pattern.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "shell/window/tests/ShellTestUtil.h"
 #include "text/ui/TextDialog.h"
 #include "views/board/CanvasTools.h"
 

@@ -4,7 +4,7 @@
 // once, not at the next zoom.
 #include "foundation/ui/WidgetMessageService.h"
 #include "machine/card/FlashFs.h"
-#include "machine/upload/CardRoads.h"
+#include "machineroads/upload/CardRoads.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"

@@ -10,7 +10,7 @@
 #include "relief/pattern/Pattern.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "shell/window/tests/ShellTestUtil.h"
 #include "stl/ui/wizard/StlImportWizard.h"
 #include "views/board/BoardWin.h"
 

@@ -2,7 +2,7 @@
 // The main window as the window tests use it: a private home folder, a
 // recorder answering its message boxes, and the window itself.
 #include "shell/mainwindow/MainForm.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "shell/window/tests/ShellTestUtil.h"
 #include "text/client/Runeloomerator.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"

@@ -1,7 +1,7 @@
 // The window pictures the tests keep show what the OpenGL views drew, even
 // when taken right after the window shows (before the views have drawn).
 #include "shell/mainwindow/MainForm.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "shell/window/tests/ShellTestUtil.h"
 #include "tests/common/Fixture.h"
 #include "views/board/BoardWin.h"
 

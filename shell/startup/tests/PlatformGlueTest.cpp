@@ -1,5 +1,5 @@
 #include "shell/startup/PlatformGlue.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "shell/window/tests/ShellTestUtil.h"
 
 #include <QApplication>
 #include <QFileOpenEvent>

@@ -1,7 +1,7 @@
 #include "shell/help/HelpWindow.h"
 #include "shell/help/ShellHelp.h"
 #include "shell/startup/StartWizard.h"
-#include "shell/widgets/tests/ShellTestUtil.h"
+#include "shell/window/tests/ShellTestUtil.h"
 #include "tests/common/LinkClick.h"
 
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 // the carving placed, saved, reopened, compiled and written to the emulated
 // card.
 #include "machine/program/ProgramReader.h"
+#include "machineroads/upload/tests/RoadFixture.h"
 #include "modifiers/centerline/CenterlinePointPath.h"
-#include "machine/upload/tests/RoadFixture.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
 #include "model/carving/Carving.h"

@@ -9,7 +9,7 @@
 #include "patterneditor/ui/dialogs/PatternDiagnosticsDialog.h"
 #include "patterneditor/ui/dialogs/PatternSettingsDialog.h"
 #include "patterneditor/ui/dialogs/tests/DepthCurveDrag.h"
-#include "shell/widgets/FractionEdit.h"
+#include "widgets/FractionEdit.h"
 #include "tests/common/Screenshot.h"
 
 #include <QApplication>

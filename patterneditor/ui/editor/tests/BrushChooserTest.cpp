@@ -5,7 +5,7 @@
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
 #include "patterneditor/ui/editor/BrushChooser.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
-#include "shell/widgets/ComboAction.h"
+#include "widgets/ComboAction.h"
 #include "tests/common/Screenshot.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 // help, and pictures of both pages.
 #include "patterneditor/ui/imports/AImportDialog.h"
 
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "tests/common/DialogTestUtil.h"
 #include "foundation/ui/FileChoice.h"
 #include "patterneditor/imports/ImageRelief.h"
 #include "patterneditor/ui/crop/ImageEdit.h"

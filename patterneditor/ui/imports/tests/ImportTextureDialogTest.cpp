@@ -3,9 +3,9 @@
 // fields, OK building the texture or refusing one too large for OpenGL, the
 // file and clipboard roads, help, and a picture of it.
 #include "patterneditor/ui/imports/ImportTextureDialog.h"
-#include "shell/core/help/HelpLinks.h"
+#include "foundation/help/HelpLinks.h"
 
-#include "dialogs/common/tests/DialogTestUtil.h"
+#include "tests/common/DialogTestUtil.h"
 #include "foundation/ui/FileChoice.h"
 #include "patterneditor/ui/crop/ImageEdit.h"
 

@@ -1,4 +1,4 @@
-#include "shell/core/help/HelpLinks.h"
+#include "foundation/help/HelpLinks.h"
 #include "shell/core/help/UpdateCheck.h"
 #include "foundation/runtime/QelSettings.h"
 #include "shell/core/help/tests/FakeSite.h"

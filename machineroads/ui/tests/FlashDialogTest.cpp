@@ -1,0 +1,459 @@
+// The memory-card dialog and the card roads of the window, against the
+// emulated programmer, offscreen, with screenshots.
+#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/Version.h"
+#include "machine/program/ProgramReader.h"
+#include "machine/program/Script.h"
+#include "machineroads/ui/FlashDialog.h"
+#include "machineroads/ui/MachineRoads.h"
+#include "machineroads/ui/SendTraceDialog.h"
+#include "machineroads/upload/CardRoads.h"
+#include "machineroads/upload/ScanData.h"
+#include "machineroads/upload/tests/RoadFixture.h"
+#include "machineroads/upload/tests/StubServer.h"
+#include "views/gl/GlRecorder.h"
+#include "model/board/Board.h"
+#include "model/compile/DemoBoard.h"
+#include "tests/common/Screenshot.h"
+#include "tests/common/Wait.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLCDNumber>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers boxes by caption and records "caption: text".
+class Boxes : public MessageService
+{
+public:
+    Boxes() { MessageService::install(this); }
+    ~Boxes() override { MessageService::install(nullptr); }
+    int show(Kind, QWidget*, const QString& caption, const QString& text, const QString&, const QString&,
+             const QString&, int def, int) override
+    {
+        seen << caption + QStringLiteral(": ") + text;
+        return answers.contains(caption) ? answers.value(caption) : def;
+    }
+    QStringList seen;
+    QMap<QString, int> answers;
+};
+
+int putTyped(const char* name, const QByteArray& data, char type, quint32 time = 1700000000u)
+{
+    file_info info = makeInfo(name, type, time);
+    file_handle fh;
+    int rc = flash_create(&info, &fh);
+    if (rc == 0 && !data.isEmpty())
+        rc = flash_write(&fh, data.constData(), int(data.size()));
+    return rc != 0 ? rc : flash_close(&fh);
+}
+
+QByteArray scanBytes(int rows, int perRow, bool complete)
+{
+    QByteArray b = QByteArray::fromHex("000600000400") + QByteArray::fromHex("03e800");
+    b += char(rows >> 8);
+    b += char(rows);
+    b += char(perRow >> 8);
+    b += char(perRow);
+    const int n = complete ? rows * perRow : rows * perRow / 2;
+    for (int i = 0; i < n; ++i) {
+        const int v = 100 + (i % perRow) * 3 + (i / perRow);
+        b += char(v >> 8);
+        b += char(v);
+    }
+    return b;
+}
+
+const QByteArray& demoProgram()
+{
+    static const QByteArray program = [] {
+        DemoBoardOptions options;
+        options.cellsPerInch = 16;
+        options.reliefs = 2;
+        auto board = buildDemoBoard(options);
+        board->synchronousRender = true;
+        QString error;
+        QByteArray p = board->compile(false, &error);
+        const unsigned times[4] = {125, 3725, 7000, 9000};
+        Script::setMetaData(p, times, 0);
+        return p;
+    }();
+    return program;
+}
+
+QStringList rowNames(QTreeWidget* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        names << list->topLevelItem(i)->text(0);
+    return names;
+}
+
+} // namespace
+
+TEST(FlashDialog, TimesAndDates)
+{
+    EXPECT_EQ(FlashDialog::timeText(3725), "1:02:05");
+    // Under an hour too, the figure reads as the label's hours:minutes:seconds.
+    EXPECT_EQ(FlashDialog::timeText(125), "0:02:05");
+    EXPECT_EQ(FlashDialog::timeText(806), "0:13:26");
+    EXPECT_EQ(FlashDialog::timeText(0), "0:00:00");
+    const qint64 now = 1700000000;
+    const quint32 days299 = quint32(now - 299 * 86400), days301 = quint32(now - 301 * 86400);
+    const QDateTime a = QDateTime::fromSecsSinceEpoch(days299), b = QDateTime::fromSecsSinceEpoch(days301);
+    EXPECT_EQ(FlashDialog::dateText(days299, now), QStringLiteral("%1 %2 %3").arg(a.date().day()).arg(QLocale::c().monthName(a.date().month(), QLocale::ShortFormat)).arg(a.time().toString("hh:mm")));
+    EXPECT_EQ(FlashDialog::dateText(days301, now), QStringLiteral("%1 %2 %3").arg(b.date().day()).arg(QLocale::c().monthName(b.date().month(), QLocale::ShortFormat)).arg(b.date().year()));
+    EXPECT_EQ(FlashDialog::dateText(0, now), "Unknown");
+}
+
+TEST(FlashDialog, ManagerListsSortsShowsDetailsAndDeletes)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    ASSERT_EQ(putTyped("tray", demoProgram(), '9', 1700000300u), 0);
+    ASSERT_EQ(putTyped("bare", QByteArray(3000, 'x'), '9', 1700000100u), 0);
+    ASSERT_EQ(putTyped("face", scanBytes(8, 10, true), 'S', 1700000200u), 0);
+    ASSERT_EQ(putTyped("half", scanBytes(8, 10, false), 'S', 1700000200u), 0);
+    ASSERT_EQ(putTyped("err", "short", 'l'), 0);
+    Boxes boxes;
+    FlashDialog dialog(0);
+    dialog.reloadFiles();
+    dialog.setType('9');
+    dialog.configDisplay(DisplayType::Manage);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Flash Manager");
+    // "None": every type but traces.
+    QStringList names = rowNames(dialog.fileList);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"bare", "face 2D 4.00\" x 6.00\"", "half 2D 4.00\" x 6.00\"", "tray"}));
+    // Sorted by size, then by date key (scans: complete 0, incomplete 1).
+    dialog.fileList->sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(dialog.fileList->topLevelItem(0)->text(0).left(4), "half");
+    EXPECT_EQ(dialog.fileList->topLevelItem(3)->text(0), "bare");
+    dialog.fileList->sortByColumn(2, Qt::DescendingOrder);
+    EXPECT_EQ(dialog.fileList->topLevelItem(0)->text(0), "tray");
+    dialog.fileList->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(rowNames(dialog.fileList).first(), "bare");
+    QStringList statuses;
+    for (int i = 0; i < 4; ++i)
+        statuses << dialog.fileList->topLevelItem(i)->text(2);
+    EXPECT_EQ(statuses.mid(1, 2), QStringList({"Complete", "Incomplete"}));
+
+    // Details of a project with metadata and one without.
+    auto pick = [&](const QString& name) {
+        for (int i = 0; i < dialog.fileList->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = dialog.fileList->topLevelItem(i);
+            if (item->text(0) == name) {
+                dialog.fileList->setCurrentItem(item);
+                item->setSelected(true);
+                dialog.delayInput(item);
+                dialog.itemClicked();
+                return;
+            }
+        }
+        FAIL() << name.toStdString();
+    };
+    pick("tray");
+    EXPECT_EQ(dialog.nameBox->text(), "tray");
+    EXPECT_EQ(dialog.qualityBox->currentIndex(), 1);
+    EXPECT_EQ(dialog.time(0, 1), 3725);
+    EXPECT_EQ(dialog.timeLCDBox->intValue(), 0); // text, not a number
+    EXPECT_FALSE(dialog.timeUnavailableLabel->isVisible());
+    EXPECT_EQ(dialog.typeLabel->text(), "Normal");
+    EXPECT_EQ(dialog.guivBox->text(), QString::fromLatin1(Version::s_version).left(6));
+    screenshot::save(dialog.grab().toImage(), "flash_manager");
+    pick("bare");
+    EXPECT_EQ(dialog.guivBox->text(), "<1.132, Some info unavailable.");
+    EXPECT_TRUE(dialog.timeUnavailableLabel->isVisible());
+    EXPECT_FALSE(dialog.qualityBox->isVisible());
+    pick("face 2D 4.00\" x 6.00\"");
+    EXPECT_EQ(dialog.timeUnavailableLabel->text(), "Time does not apply to Scans");
+    EXPECT_TRUE(dialog.downloadBtn->isEnabled());
+
+    // Deleting three rows asks once, for "the 3 selected files".
+    dialog.fileList->selectAll();
+    dialog.fileList->topLevelItem(0)->setSelected(false);
+    boxes.answers["Confirm Delete"] = 0; // Cancel
+    dialog.fileDelete();
+    EXPECT_EQ(boxes.seen.last(), "Confirm Delete: Are you sure you want to delete the 3 selected files from the flash card?");
+    EXPECT_EQ(dialog.fileList->topLevelItemCount(), 4);
+    boxes.answers["Confirm Delete"] = 1;
+    dialog.fileDelete();
+    EXPECT_EQ(rowNames(dialog.fileList), QStringList({"bare"}));
+    EXPECT_EQ(listFiles(), (std::vector<std::string>{"bare", "err"}));
+    dialog.close();
+    flash_unmount();
+}
+
+TEST(FlashDialog, UploadArrangementAsksBeforeOverwritingAndKeepsTheOldFile)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    ASSERT_EQ(putTyped("tray", QByteArray(flash_freespace() - 1000, 'x'), '9'), 0);
+    Boxes boxes;
+    FlashDialog dialog(int(demoProgram().size()));
+    dialog.nameBox->setText("tray");
+    dialog.setType('9');
+    dialog.configDisplay(DisplayType::Upload);
+    dialog.setTime(0, 1, 125);
+    EXPECT_TRUE(dialog.testTimes());
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Upload Project");
+    EXPECT_EQ(dialog.buttonOk->text(), "Upload");
+    EXPECT_FALSE(dialog.formatBtn->isVisible());
+    EXPECT_TRUE(dialog.deleteBtn->isVisible());
+    EXPECT_TRUE(dialog.freeSpaceLabel->styleSheet().contains("red")) << "the card is too full";
+    screenshot::save(dialog.grab().toImage(), "flash_upload");
+    boxes.answers["Confirm Overwrite File"] = 0;
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible()) << "Cancel keeps the dialog open";
+    EXPECT_EQ(boxes.seen.last(), "Confirm Overwrite File: Are you sure you want to overwrite \"tray\".");
+    boxes.answers["Confirm Overwrite File"] = 1;
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_NE(dialog.replaceAddress(), 0);
+    EXPECT_EQ(listFiles(), std::vector<std::string>{"tray"}) << "deleted only after the new file is written";
+    flash_unmount();
+}
+
+TEST(MachineRoads, UploadFromABoardToTheEmulatedCardThroughTheWindow)
+{
+    QTemporaryDir home;
+    const QString image = home.filePath("card.img");
+    qputenv("QEL_CARD_IMAGE", QFile::encodeName(image));
+    flash_reset();
+    ASSERT_TRUE(useEmulatedCardIfConfigured());
+    Boxes boxes;
+    QWidget window;
+    window.resize(900, 700);
+    MachineRoads roads(&window);
+    QStringList shown;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        shown << d->windowTitle();
+        QTimer::singleShot(0, d, [d, &shown] {
+            screenshot::save(d->grab().toImage(), shown.size() == 1 ? "road_upload_dialog" : "road_manager");
+            if (auto* f = qobject_cast<FlashDialog*>(d); f && f->displayType() == DisplayType::Upload) {
+                f->qualityBox->setCurrentIndex(2);
+                f->accept();
+            } else {
+                d->close();
+            }
+        });
+    });
+    DemoBoardOptions options;
+    options.cellsPerInch = 16;
+    options.reliefs = 2;
+    auto board = buildDemoBoard(options);
+    roads.fileUpload(board.get(), "/projects/demo.mpc");
+    EXPECT_EQ(shown, QStringList({"Upload Project"}));
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
+    EXPECT_FALSE(flash_mounted());
+
+    // The card image on disk holds the program: open it as the next
+    // session would.
+    flash_reset();
+    qunsetenv("QEL_CARD_IMAGE");
+    auto reloaded = EmulatedCard::load(image);
+    ASSERT_TRUE(reloaded);
+    EmulatedCard* raw = reloaded.get();
+    FLS_setTransportFactory([raw] { return raw->transport(); });
+    ASSERT_EQ(flash_mount(), 0);
+    const int address = findFile("demo");
+    ASSERT_NE(address, 0);
+    std::vector<char> data;
+    ASSERT_EQ(getFile(address, data), 0);
+    cutprogram::Program program;
+    QString error;
+    ASSERT_TRUE(cutprogram::readProgram(QByteArray(data.data(), qsizetype(data.size())), &program, &error))
+        << error.toStdString();
+    EXPECT_EQ(uint8_t(data[42]), 3) << "quality Best";
+    EXPECT_GT(program.metadata.times[2], 0u);
+    flash_unmount();
+
+    // The manager on the same card.
+    roads.fileFlashManager();
+    EXPECT_EQ(shown.last(), "Flash Manager");
+    forgetEmulatedCard();
+    FLS_setTransportFactory({});
+    flash_reset();
+}
+
+TEST(MachineRoads, ScanFromTheCardOpensAsItsReliefAndFromDiskToo)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    // 3 rows of 2 samples, row 1 stored backwards, no spikes (threshold 20).
+    const QByteArray scan = QByteArray::fromHex("000200000100" "03e800" "0003" "0002" "0064006e" "006e0064" "0064006e");
+    ASSERT_EQ(putTyped("probe", scan, 'S'), 0);
+    flash_unmount();
+    Boxes boxes;
+    QWidget window;
+    MachineRoads roads(&window);
+    std::vector<int> heights;
+    bool editor = false;
+    QObject::connect(&roads, &MachineRoads::patternDownloaded, [&](const Pattern& p, bool e) {
+        editor = e;
+        heights.clear();
+        for (size_t i = 0; i < p.data->sampleCount(); ++i)
+            heights.push_back(p.data->heights[i]);
+    });
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        QTimer::singleShot(0, d, [d] {
+            auto* f = static_cast<FlashDialog*>(d);
+            screenshot::save(d->grab().toImage(), "road_scan_download");
+            ASSERT_EQ(f->fileList->topLevelItemCount(), 1);
+            f->itemDoubleClicked(f->fileList->topLevelItem(0));
+        });
+    });
+    roads.fileDownload(true);
+    // 100 is the shallowest reading (16384), 110 the deepest (1).
+    EXPECT_EQ(heights, (std::vector<int>{16384, 1, 16384, 1, 16384, 1}));
+    EXPECT_TRUE(editor);
+    EXPECT_FALSE(flash_mounted());
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath("probe.scn"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(scan);
+    file.close();
+    heights.clear();
+    EXPECT_TRUE(roads.scanDownload(file.fileName()));
+    EXPECT_EQ(heights, (std::vector<int>{16384, 1, 16384, 1, 16384, 1}));
+    QFile bad(dir.filePath("bad.scn"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(scan.left(8));
+    bad.close();
+    EXPECT_FALSE(roads.scanDownload(bad.fileName()));
+    EXPECT_EQ(boxes.seen.last(), "Read Error: The scan data is corrupted or in an unrecognized format.");
+}
+
+TEST(MachineRoads, PendingTraceIsSentToTheServerAndDeletedOn200)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    QByteArray trace(176, '\0');
+    std::memcpy(trace.data() + 2, "Spindle stalled", 15);
+    trace += QByteArray(500, 'z');
+    file_info info = makeInfo("trace1", 'l');
+    file_handle fh;
+    ASSERT_EQ(flash_create(&info, &fh), 0);
+    ASSERT_EQ(flash_write(&fh, trace.constData(), int(trace.size())), 0);
+    ASSERT_EQ(flash_close(&fh), 0);
+    ASSERT_EQ(putTyped("keep", "abc", '9'), 0);
+    flash_unmount();
+    Boxes boxes;
+    boxes.answers["Machine Error Trace"] = 0; // View/Send Errors
+    StubServer server;
+    QWidget window;
+    MachineRoads roads(&window);
+    QStringList shown;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        shown << d->windowTitle();
+        if (auto* s = qobject_cast<SendTraceDialog*>(d)) {
+            s->sender().setUrl(QUrl(server.url()));
+            return;
+        }
+        QTimer::singleShot(0, d, [d, &shown] {
+            auto* f = static_cast<FlashDialog*>(d);
+            if (shown.size() == 1) {
+                screenshot::save(d->grab().toImage(), "road_machine_errors");
+                EXPECT_EQ(f->fileList->topLevelItemCount(), 1);
+                EXPECT_EQ(f->fileList->topLevelItem(0)->text(0), "Spindle stalled");
+                EXPECT_EQ(f->fileList->topLevelItem(0)->text(2), "Unsent");
+                f->notesBox->setPlainText("after\nthe bit change");
+                f->accept();
+            } else {
+                d->close();
+            }
+        });
+    });
+    roads.fileFlashManager();
+    EXPECT_EQ(shown, QStringList({"Machine Errors", "Sending Trace To Tessellan", "Flash Manager"}));
+    ASSERT_EQ(server.bodies.size(), 1);
+    EXPECT_TRUE(server.bodies[0].contains("\nDESC=Spindle stalled\n"));
+    EXPECT_TRUE(server.bodies[0].endsWith("\nNOTE=after the bit change\n"));
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(listFiles(), std::vector<std::string>{"keep"});
+    flash_unmount();
+}
+
+TEST(MachineRoads, CarveOnScanBoardFromACardScan)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    const QByteArray trailer = QByteArray::fromHex("e33e20df00000000e33e21de000102000304" "1234");
+    ASSERT_EQ(putTyped("withref", scanBytes(8, 10, true) + trailer, 'S'), 0);
+    ASSERT_EQ(putTyped("noref", scanBytes(8, 10, true), 'S'), 0);
+    flash_unmount();
+    Boxes boxes;
+    QWidget window;
+    MachineRoads roads(&window);
+    roads.glApi = [] { return std::make_unique<GlRecorder>(); };
+    std::unique_ptr<Board> made;
+    QObject::connect(&roads, &MachineRoads::boardCreated, [&](Board* b) { made.reset(b); });
+    QString pick;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        QTimer::singleShot(0, d, [d, &pick] {
+            if (auto* f = qobject_cast<FlashDialog*>(d)) {
+                for (int i = 0; i < f->fileList->topLevelItemCount(); ++i)
+                    if (f->fileList->topLevelItem(i)->text(0).startsWith(pick))
+                        f->itemDoubleClicked(f->fileList->topLevelItem(i));
+            } else {
+                static_cast<QDialog*>(d)->accept();
+            }
+        });
+    });
+    pick = "withref";
+    roads.importVezozOvEridFile();
+    ASSERT_TRUE(made) << boxes.seen.join('\n').toStdString();
+    // A scan 6 inches by 4 inches is a board of 768 x 512 cells.
+    EXPECT_EQ(made->faceWidth(0), 768);
+    EXPECT_EQ(made->faceHeight(0), 512);
+    EXPECT_TRUE(made->scanBoard);
+    EXPECT_EQ(made->scanReference[0], 0x102);
+    EXPECT_EQ(made->scanReference[1], 0x304);
+    EXPECT_EQ(made->scanReference[2], 0x1234);
+    ASSERT_TRUE(made->scanSource.data);
+    EXPECT_EQ(made->scanSource.data->w, 768);
+    EXPECT_EQ(made->scanSource.data->h, 512);
+    EXPECT_FALSE(flash_mounted());
+
+    made.reset();
+    pick = "noref";
+    roads.importVezozOvEridFile();
+    EXPECT_FALSE(made);
+    EXPECT_EQ(boxes.seen.last(), "Error: The scan data does not contain a valid Reference Point");
+}
+
+TEST(MachineRoads, TurnedScanIsAQuarterTurnAtBoardSizeAndHugeScansAreRefused)
+{
+    ScanData scan;
+    // 2 rows of 3 samples: row 0 = 100 105 110, row 1 (stored 105 100 110) = 110 100 105.
+    ASSERT_TRUE(scan.readBytes(QByteArray::fromHex("000180000100" "03e800" "0002" "0003" "0064" "0069" "006e" "0069" "0064" "006e"), true));
+    Pattern turned;
+    QString error;
+    ASSERT_TRUE(MachineRoads::turnedScan(scan, &turned, &error)) << error.toStdString();
+    EXPECT_EQ(turned.data->w, 192);
+    EXPECT_EQ(turned.data->h, 128);
+    // Turned: the first row runs from row 1's first reading (110, the
+    // deepest) to row 0's (100, the shallowest); the last row starts with
+    // row 1's last reading (105).
+    const uint16_t* h = turned.data->heights.get();
+    EXPECT_EQ(h[0], 1);
+    EXPECT_EQ(h[191], 16384);
+    EXPECT_LT(h[0], h[127 * 192]);
+    EXPECT_LT(h[127 * 192], h[191]);
+    scan.xExtent = 70000;
+    EXPECT_FALSE(MachineRoads::turnedScan(scan, &turned, &error));
+    EXPECT_FALSE(error.isEmpty());
+}

@@ -1,0 +1,110 @@
+#pragma once
+// An emulated card and a scripted user for the card roads.
+#include "machine/card/tests/CardTestUtil.h"
+#include "machineroads/upload/UploadRoad.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <functional>
+
+class ScriptedUser : public UploadQuestions
+{
+public:
+    QStringList log;
+    std::vector<MountAnswer> mountAnswers;
+    TraceAnswer traceAnswer = TracesIgnore;
+    bool sendChosen = true;
+    std::function<bool(int, const file_info&)> send = [](int, const file_info&) { return true; };
+    bool burnOffered = false;
+    bool okHidden = true;
+    std::function<bool(UploadRequest&)> dialog = [](UploadRequest& r) {
+        r.chosenName = r.name;
+        return true;
+    };
+    UploadRequest lastRequest;
+    int progressCalls = 0;
+    bool progressVisible = false;
+
+    void showProgress() override { progressVisible = true; }
+    void hideProgress() override { progressVisible = false; }
+    MountAnswer mountFailed(bool corrupted) override
+    {
+        log << (corrupted ? "mount: corrupted" : "mount: no device");
+        if (mountAnswers.empty())
+            return MountCancel;
+        const MountAnswer a = mountAnswers.front();
+        mountAnswers.erase(mountAnswers.begin());
+        return a;
+    }
+    TraceAnswer tracesFound() override
+    {
+        log << "traces found";
+        return traceAnswer;
+    }
+    bool chooseTraces(QString* notes) override
+    {
+        log << "trace list";
+        *notes = "note";
+        return sendChosen;
+    }
+    bool sendTrace(int address, const file_info& info, const QString&) override
+    {
+        log << "send " + QString::fromLatin1(info.name);
+        return send(address, info);
+    }
+    bool offerFirmware(const QString& card, const QString& mine) override
+    {
+        log << "offer " + card + " -> " + mine;
+        return burnOffered;
+    }
+    int burnFirmware(const QString& name, const QString&) override
+    {
+        log << "burn " + name;
+        return 0;
+    }
+    void setProgressLabel(const QString&) override {}
+    std::function<void(int, int)> onProgress;
+    void setProgress(int done, int total) override
+    {
+        ++progressCalls;
+        if (onProgress)
+            onProgress(done, total);
+    }
+    bool message(Severity, const QString& caption, const QString&, bool) override
+    {
+        log << caption;
+        return okHidden;
+    }
+    void checkFirmwareAndTraces() override { log << "firmware and traces"; }
+    bool chooseUpload(UploadRequest& r) override
+    {
+        log << "dialog";
+        const bool ok = dialog(r);
+        lastRequest = r;
+        return ok;
+    }
+};
+
+// A formatted card of 1 MiB, unmounted.
+struct FormattedCard : EmulatedCardScope
+{
+    FormattedCard() : EmulatedCardScope(1 << 20, 4 << 10)
+    {
+        card->strict = false;
+        EXPECT_EQ(flash_format(nullptr), 0);
+    }
+};
+
+// The bytes of a file on the card, read back (empty when it is not there).
+inline QByteArray cardFile(const char* name)
+{
+    EXPECT_EQ(flash_mount(), 0);
+    std::vector<char> data;
+    const int address = findFile(name);
+    QByteArray out;
+    if (address != 0 && getFile(address, data) == 0)
+        out = QByteArray(data.data(), qsizetype(data.size()));
+    flash_unmount();
+    return out;
+}

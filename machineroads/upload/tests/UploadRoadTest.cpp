@@ -1,0 +1,349 @@
+// The upload road against the emulated programmer.
+#include "machine/emulator/tests/ProgramBuilder.h"
+#include "machine/program/ProgramReader.h"
+#include "machine/program/Script.h"
+#include "machineroads/upload/tests/RoadFixture.h"
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+#include "model/compile/DemoBoard.h"
+#include "model/cut/Cut.h"
+#include "relief/bits/StandardBits.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakeBoard : public UploadBoard
+{
+public:
+    explicit FakeBoard(QByteArray program) : m_program(std::move(program)) {}
+    QStringList hidden, deep, conform;
+    bool cutOut = false, isRotary = false, isCo2 = false;
+    QString path = "/projects/tray.mpc";
+    QStringList hiddenCarvings() override { return hidden; }
+    bool validateCarveDepth(QStringList& n) override
+    {
+        n = deep;
+        return deep.isEmpty();
+    }
+    bool checkConform(QStringList& n) override
+    {
+        n = conform;
+        return conform.isEmpty();
+    }
+    QByteArray compile(QString* error) override
+    {
+        if (m_program.isEmpty())
+            *error = "Unsupported bit type used";
+        return m_program;
+    }
+    bool hasCutOut() override { return cutOut; }
+    bool rotary() const override { return isRotary; }
+    bool co2Car() const override { return isCo2; }
+    bool noScale() const override { return false; }
+    QString filePath() const override { return path; }
+
+private:
+    QByteArray m_program;
+};
+
+const QByteArray& demoProgram()
+{
+    static const QByteArray program = [] {
+        DemoBoardOptions options;
+        options.cellsPerInch = 16;
+        options.reliefs = 2;
+        auto board = buildDemoBoard(options);
+        board->synchronousRender = true;
+        QString error;
+        return board->compile(false, &error);
+    }();
+    return program;
+}
+
+} // namespace
+
+TEST(UploadRoad, NamesFromTheProjectPath)
+{
+    EXPECT_EQ(uploadName(QString()), "Unnamed");
+    EXPECT_EQ(uploadName("/a/b/tray.mpc"), "tray");
+    EXPECT_EQ(uploadName("a.mpc.mpc"), "a");
+}
+
+TEST(UploadRoad, WritesTheCompiledProgramWithQualityWoodAndEstimates)
+{
+    ASSERT_FALSE(demoProgram().isEmpty());
+    FormattedCard card;
+    FakeBoard board(demoProgram());
+    board.cutOut = true;
+    ScriptedUser user;
+    user.dialog = [](UploadRequest& r) {
+        r.chosenName = r.name;
+        r.quality = 3; // "Optimal", code 4
+        r.wood = 1;    // softwood, code 256
+        return true;
+    };
+    EXPECT_EQ(uploadBoard(board, user), UploadOutcome::Written);
+    EXPECT_EQ(user.log, QStringList({"firmware and traces", "dialog"}));
+    EXPECT_FALSE(flash_mounted());
+    // Estimates: hardwood and softwood rows, rounded seconds, growing with
+    // quality on this board.
+    for (int w = 0; w < 2; ++w)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_GT(user.lastRequest.times[w][k], 0u) << w << k;
+    // A program of n bytes went over in ceil(n / 128) pieces plus the last report.
+    EXPECT_EQ(user.progressCalls, int((demoProgram().size() + 127) / 128) + 1);
+
+    const QByteArray written = cardFile("tray");
+    ASSERT_EQ(written.size(), demoProgram().size());
+    cutprogram::Program p;
+    QString error;
+    ASSERT_TRUE(cutprogram::readProgram(written, &p, &error)) << error.toStdString();
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(p.metadata.times[k], user.lastRequest.times[1][k]);
+    EXPECT_EQ(p.metadata.boardKind, 0);
+    // The same patches applied by hand give the same bytes.
+    QByteArray expected = demoProgram();
+    Script::setMetaData(expected, user.lastRequest.times[1], 0);
+    ASSERT_TRUE(Script::resetQuality(expected, 4));
+    ASSERT_TRUE(Script::resetWoodType(expected, 256));
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(uint8_t(written[42]), 4) << "quality byte";
+}
+
+TEST(UploadRoad, ChecksAndRefusalsUnmountOnlyAfterAMount)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(FakeBoard&, ScriptedUser&)> setup;
+        UploadOutcome outcome;
+        QStringList log;
+    } cases[] = {
+        {"hidden carvings, cancelled", [](FakeBoard& b, ScriptedUser& u) { b.hidden = {"", "x"}; u.okHidden = false; },
+         UploadOutcome::Stopped, {"Hidden Carvings"}},
+        {"hidden carvings on a CO2 car pass", [](FakeBoard& b, ScriptedUser& u) { b.hidden = {"x"}; b.isCo2 = true; u.dialog = [](UploadRequest&) { return false; }; },
+         UploadOutcome::Cancelled, {"firmware and traces", "dialog"}},
+        {"too deep", [](FakeBoard& b, ScriptedUser&) { b.deep = {"d"}; }, UploadOutcome::Stopped, {"Carvings Too Deep"}},
+        {"too deep on a rotary board passes", [](FakeBoard& b, ScriptedUser& u) { b.deep = {"d"}; b.isRotary = true; u.dialog = [](UploadRequest&) { return false; }; },
+         UploadOutcome::Cancelled, {"firmware and traces", "dialog"}},
+        {"conforming vectors", [](FakeBoard& b, ScriptedUser&) { b.conform = {"v"}; }, UploadOutcome::Refused,
+         {"Conforming Vectors Can Not Be Carved"}},
+    };
+    for (const Case& c : cases) {
+        FormattedCard card;
+        FakeBoard board(demoProgram());
+        ScriptedUser user;
+        c.setup(board, user);
+        EXPECT_EQ(uploadBoard(board, user), c.outcome) << c.what;
+        EXPECT_EQ(user.log, c.log) << c.what;
+        EXPECT_FALSE(flash_mounted()) << c.what;
+        flash_mount();
+        EXPECT_TRUE(listFiles().empty()) << c.what;
+        flash_unmount();
+    }
+    {
+        FormattedCard card;
+        FakeBoard empty{QByteArray()};
+        ScriptedUser user;
+        EXPECT_EQ(uploadBoard(empty, user), UploadOutcome::Refused);
+        EXPECT_EQ(user.log, QStringList({"Project Error"}));
+    }
+    {
+        // A program that carves nothing: "Project Blank" after the firmware step.
+        FormattedCard card;
+        emutest::ProgramBuilder p;
+        p.projectInfo();
+        p.setQuality(2);
+        p.end();
+        FakeBoard board(p.bytes);
+        ScriptedUser user;
+        EXPECT_EQ(uploadBoard(board, user), UploadOutcome::Refused);
+        EXPECT_EQ(user.log, QStringList({"firmware and traces", "Project Blank"}));
+        EXPECT_FALSE(flash_mounted());
+    }
+    {
+        // The emulator's error ends the road with its code.
+        FormattedCard card;
+        emutest::ProgramBuilder p;
+        p.flatBoard();
+        p.header(0);
+        p.end();
+        FakeBoard board(p.bytes);
+        ScriptedUser user;
+        EXPECT_EQ(uploadBoard(board, user), UploadOutcome::Refused);
+        EXPECT_EQ(user.log, QStringList({"firmware and traces", "Project Error"}));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(user.lastRequest.times[0][k], 0u);
+    }
+}
+
+TEST(UploadRoad, TheModelsHiddenCarvingsAndScalingFlagReachTheRoad)
+{
+    FormattedCard card;
+    DemoBoardOptions options;
+    options.cellsPerInch = 16;
+    options.reliefs = 1;
+    auto board = buildDemoBoard(options);
+    Carving* hidden = nullptr;
+    CarvingIterator it(board->nodes(TopFace));
+    for (Carving* c = it.toFirst(); c && !hidden; c = it.next())
+        if (c->type == Carving::ReliefPattern)
+            hidden = c;
+    ASSERT_NE(hidden, nullptr);
+    hidden->setName("Leaf");
+    hidden->hide(true, false);
+    ModelUploadBoard road(*board, "/projects/tray.mpc");
+    EXPECT_EQ(road.hiddenCarvings(), QStringList({"Leaf"}));
+    ScriptedUser user;
+    user.okHidden = false;
+    EXPECT_EQ(uploadBoard(road, user), UploadOutcome::Stopped);
+    EXPECT_EQ(user.log, QStringList({"Hidden Carvings"}));
+
+    hidden->hide(false, false);
+    board->noScale = true;
+    ScriptedUser informed;
+    informed.dialog = [](UploadRequest&) { return false; };
+    EXPECT_EQ(uploadBoard(road, informed), UploadOutcome::Cancelled);
+    EXPECT_EQ(informed.log, QStringList({"Scaling Disabled", "firmware and traces", "dialog"}));
+}
+
+TEST(UploadRoad, ACarvingAFailedCompileNamesStaysSelectedThroughTheChecks)
+{
+    // A groove deeper than a cut program holds (255 cells at 128 cells per
+    // inch): the compile names and selects it, and the conform check that
+    // the road runs next (which selects what it finds) leaves it selected.
+    initStandardBits();
+    DemoBoardOptions options;
+    options.cellsPerInch = 128;
+    options.thicknessInches = 3;
+    options.reliefs = 0;
+    auto board = buildDemoBoard(options);
+    auto* groove = new Carving(board.get(), TopFace, Carving::VectorOutline);
+    groove->setName("Deep");
+    groove->addVertex(Dim(40), Dim(60), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+    groove->addVertex(Dim(300), Dim(60), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
+    groove->cut->bit = bn8;
+    groove->cut->depth = Dim(300);
+    groove->setDirty();
+    ModelUploadBoard road(*board, "/projects/deep.mpc");
+    QString error;
+    EXPECT_TRUE(road.compile(&error).isEmpty());
+    EXPECT_TRUE(error.contains("the carving \"Deep\"")) << error.toStdString();
+    QStringList names;
+    EXPECT_TRUE(road.checkConform(names));
+    EXPECT_TRUE(names.isEmpty());
+    EXPECT_TRUE(groove->isSelected());
+}
+
+TEST(UploadRoad, CompilingForTheCardLeavesTheBoardsRendersInTheBackground)
+{
+    // The board stays open in its window after an upload: its later renders
+    // must not run on the window's thread.
+    initStandardBits();
+    DemoBoardOptions options;
+    options.cellsPerInch = 16;
+    options.reliefs = 1;
+    auto board = buildDemoBoard(options);
+    ModelUploadBoard road(*board, "/projects/tray.mpc");
+    QString error;
+    EXPECT_FALSE(road.compile(&error).isEmpty()) << error.toStdString();
+    EXPECT_FALSE(board->synchronousRender);
+}
+
+TEST(UploadRoad, ConfirmedOverwriteKeepsTheOldFileUntilTheNewOneIsComplete)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    ASSERT_EQ(putFile("tray", pattern(5000)), 0);
+    const int old = findFile("tray");
+    flash_unmount();
+
+    // The power goes half way: the old file is still there and nothing else
+    // reads as a valid file.
+    {
+        FakeBoard board(demoProgram());
+        ScriptedUser user;
+        user.dialog = [old](UploadRequest& r) {
+            r.chosenName = r.name;
+            r.replaceAddress = old;
+            return true;
+        };
+        card.card->powerCutAfter = demoProgram().size() / 2;
+        const UploadOutcome o = uploadBoard(board, user);
+        EXPECT_EQ(o, UploadOutcome::WriteFailed);
+        card.card->restorePower();
+        flash_reset();
+        ASSERT_EQ(flash_mount(), 0);
+        int valid = 0;
+        for (const CardFile& f : cardFiles()) {
+            std::vector<char> data;
+            if (getFile(f.address, data) == 0) {
+                ++valid;
+                EXPECT_EQ(data, pattern(5000));
+            }
+        }
+        EXPECT_EQ(valid, 1);
+        flash_unmount();
+    }
+    // A write that fails half way (the card is full) leaves no new file:
+    // the road warns of the shortage, goes on, and the write fails.
+    {
+        ASSERT_EQ(flash_mount(), 0);
+        ASSERT_EQ(putFile("filler", pattern(flash_freespace() - 1000)), 0);
+        const std::vector<std::string> before = listFiles();
+        flash_unmount();
+        FakeBoard board(demoProgram());
+        ScriptedUser user;
+        int code = 0;
+        EXPECT_EQ(uploadBoard(board, user, &code), UploadOutcome::WriteFailed);
+        EXPECT_EQ(code, FLASH_EFULL);
+        EXPECT_EQ(user.log, QStringList({"Insufficient Space", "firmware and traces", "dialog", "Flash Error"}));
+        ASSERT_EQ(flash_mount(), 0);
+        EXPECT_EQ(listFiles(), before);
+        ASSERT_EQ(flash_delete(findFile("filler")), 0);
+        flash_unmount();
+    }
+    // A damaged card, where not even the deletion can be written: what is
+    // left never reads as a valid file.
+    {
+        FakeBoard board(demoProgram());
+        ScriptedUser user;
+        user.onProgress = [&](int done, int) {
+            if (done == 1024) {
+                card.card->badFrom = 0x40000;
+                card.card->badTo = 1 << 20;
+            }
+        };
+        EXPECT_EQ(uploadBoard(board, user), UploadOutcome::WriteFailed);
+        card.card->badFrom = card.card->badTo = -1;
+        flash_reset();
+        ASSERT_EQ(flash_mount(), 0);
+        for (const CardFile& f : cardFiles()) {
+            std::vector<char> data;
+            if (f.info.size != 5000) {
+                EXPECT_NE(getFile(f.address, data), 0);
+            }
+        }
+        flash_unmount();
+    }
+    // Confirmed and written: only the new file remains.
+    {
+        FakeBoard board(demoProgram());
+        ScriptedUser user;
+        ASSERT_EQ(flash_mount(), 0);
+        const int now = findFile("tray");
+        flash_unmount();
+        user.dialog = [now](UploadRequest& r) {
+            r.chosenName = r.name;
+            r.replaceAddress = now;
+            return true;
+        };
+        EXPECT_EQ(uploadBoard(board, user), UploadOutcome::Written);
+        ASSERT_EQ(flash_mount(), 0);
+        EXPECT_EQ(listFiles(), std::vector<std::string>{"tray"});
+        flash_unmount();
+        EXPECT_EQ(cardFile("tray").size(), demoProgram().size());
+    }
+}

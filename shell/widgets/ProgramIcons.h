@@ -1,6 +1,0 @@
-#pragma once
-// The program's own icons, drawn at build time by the icon painter
-// (shell/iconpainter), as a resource under ":/icons/": every window that
-// shows them loads it first (it lives in a static library, so nothing
-// brings it in by itself).
-void loadProgramIcons();
