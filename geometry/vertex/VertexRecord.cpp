@@ -138,8 +138,6 @@ ConsPoint* loadOwnedPoint(Fio* f)
     return p;
 }
 
-Vertex* loadImpl(Fio* f, VertexOwner* c, QList<Vertex*>* created);
-
 // Detaches a vertex that a reader made but will not hand out and lets the
 // stream delete it when it closes (its tag may still be looked up until
 // then).
@@ -158,6 +156,123 @@ void disown(Fio* f, Vertex* v)
     }));
 }
 
+// A field stored when its presence bit is set: the writer sets the bit when
+// `present` says so and writes it; the reader reads it when the bit is set,
+// else runs `absent` (when given). Fields without a writer are read only.
+class VertexReader;
+struct PresentField
+{
+    unsigned bit;
+    bool (*present)(const Vertex& v) = nullptr;
+    bool (*write)(const Vertex& v, Fio* f) = nullptr;
+    bool (*read)(VertexReader& r) = nullptr;
+    bool (*absent)(VertexReader& r) = nullptr;
+};
+
+// Reads one vertex record (see Vertex::load): a class whose steps share the
+// record's version, presence bits and the vertices made so far.
+class VertexReader
+{
+public:
+    VertexReader(Fio* f, VertexOwner* c, QList<Vertex*>* created) : m_f(f), m_c(c), m_created(created) { }
+
+    Vertex* read();
+
+private:
+    friend const PresentField* presentFields(size_t* count);
+
+    Vertex* fail()
+    {
+        if (!m_f->hasError())
+            m_f->setError(QStringLiteral("Bad vertex record"));
+        return nullptr;
+    }
+    bool missing()
+    {
+        m_f->setError(QStringLiteral("internal error: missing vertex"));
+        return false;
+    }
+    bool readPosition();
+    bool readKinds();
+    bool readControlPoints();
+    void applyKinds();
+    bool readPresentFields();
+    bool readOffset();
+    bool refuseZones();
+    bool readCut();
+    bool readWave(unsigned bit);
+    bool readLinked(Vertex*& into);
+    bool readDropped();
+    bool readArcDirection();
+    bool readCenter();
+    bool readOldHorizontalBase();
+    bool readBasePoint(ConsPoint*& into);
+    // What older versions stored differently.
+    void upgradeArcDirection();
+    void upgradeKinds();
+
+    Fio* m_f;
+    VertexOwner* m_c;
+    QList<Vertex*>* m_created;
+    unsigned short m_version = 0;
+    Vertex* m_v = nullptr;
+    unsigned int m_type = 0, m_presence = 0, m_form = 0, m_join = 0;
+};
+
+// In stored order.
+const PresentField* presentFields(size_t* count)
+{
+    static const PresentField fields[] = {
+        {POffset, [](const Vertex& v) { return v._offset != 0; },
+            [](const Vertex& v, Fio* f) { return f->writeInt(v._offset); },
+            [](VertexReader& r) { return r.readOffset(); }},
+        {PZone, nullptr, nullptr, [](VertexReader& r) { return r.refuseZones(); }},
+        {PCut, [](const Vertex& v) { return v.cut != nullptr; },
+            [](const Vertex& v, Fio* f) { return v.carving && v.carving->saveCut(f, v.cut); },
+            [](VertexReader& r) { return r.readCut(); }},
+        {PAmplitude,
+            [](const Vertex& v) {
+                return (v._form == Vertex::SineForm || v._form == Vertex::SpiralForm) && v._amplitude;
+            },
+            [](const Vertex& v, Fio* f) { return v._amplitude->save(f); },
+            [](VertexReader& r) { return r.readWave(PAmplitude); }},
+        {PWavelength, [](const Vertex& v) { return v._form == Vertex::SineForm && v._wavelength; },
+            [](const Vertex& v, Fio* f) { return v._wavelength->save(f); },
+            [](VertexReader& r) { return r.readWave(PWavelength); }},
+        {PPrev, [](const Vertex& v) { return v.vertexType == Vertex::Midpoint && v._prev; },
+            [](const Vertex& v, Fio* f) { return v._prev->save(f); },
+            [](VertexReader& r) { return r.readLinked(r.m_v->_prev); }},
+        {PNext, [](const Vertex& v) { return v.vertexType == Vertex::Midpoint && v._next; },
+            [](const Vertex& v, Fio* f) { return v._next->save(f); },
+            [](VertexReader& r) { return r.readLinked(r.m_v->_next); }},
+        {POldVertex, nullptr, nullptr, [](VertexReader& r) { return r.readDropped(); }},
+        // The correction of older versions follows the stored direction,
+        // which would otherwise undo it.
+        {PArcDir, [](const Vertex& v) { return (v.flags & Vertex::VArcRev) != 0; },
+            [](const Vertex& v, Fio* f) { return f->writeInt(v.flags & Vertex::VArcRev); },
+            [](VertexReader& r) { return r.readArcDirection(); },
+            [](VertexReader& r) {
+                r.upgradeArcDirection();
+                return true;
+            }},
+        {PCenter, [](const Vertex& v) { return v._form == Vertex::ArcForm && v._center && v._center->set; },
+            [](const Vertex& v, Fio* f) {
+                const Vertex::CenterPt* c = v._center;
+                return c->save(f) && c->radius.save(f) && c->startAngle.save(f) && c->endAngle.save(f);
+            },
+            [](VertexReader& r) { return r.readCenter(); }},
+        {POldHorizBase, nullptr, nullptr, [](VertexReader& r) { return r.readOldHorizontalBase(); }},
+        {PHorizBase, [](const Vertex& v) { return v.horizBasePt != nullptr; },
+            [](const Vertex& v, Fio* f) { return v.horizBasePt->save(f); },
+            [](VertexReader& r) { return r.readBasePoint(r.m_v->horizBasePt); }},
+        {PVertBase, [](const Vertex& v) { return v.vertBasePt != nullptr; },
+            [](const Vertex& v, Fio* f) { return v.vertBasePt->save(f); },
+            [](VertexReader& r) { return r.readBasePoint(r.m_v->vertBasePt); }},
+    };
+    *count = sizeof(fields) / sizeof(fields[0]);
+    return fields;
+}
+
 } // namespace
 
 bool Vertex::save(Fio* f) const
@@ -169,6 +284,8 @@ bool Vertex::save(Fio* f) const
         return false;
     if (written)
         return true;
+    size_t count = 0;
+    const PresentField* fields = presentFields(&count);
     unsigned pf = 0;
     if (allowX)
         pf |= PAllowX;
@@ -176,26 +293,9 @@ bool Vertex::save(Fio* f) const
         pf |= PAllowY;
     if (keepAspect)
         pf |= PKeepAspect;
-    if (_offset != 0)
-        pf |= POffset;
-    if (cut)
-        pf |= PCut;
-    if ((_form == SineForm || _form == SpiralForm) && _amplitude)
-        pf |= PAmplitude;
-    if (_form == SineForm && _wavelength)
-        pf |= PWavelength;
-    if (vertexType == Midpoint && _prev)
-        pf |= PPrev;
-    if (vertexType == Midpoint && _next)
-        pf |= PNext;
-    if (flags & VArcRev)
-        pf |= PArcDir;
-    if (_form == ArcForm && _center && _center->set)
-        pf |= PCenter;
-    if (horizBasePt)
-        pf |= PHorizBase;
-    if (vertBasePt)
-        pf |= PVertBase;
+    for (size_t i = 0; i < count; ++i)
+        if (fields[i].present && fields[i].present(*this))
+            pf |= fields[i].bit;
 
     if (!f->writeByte((unsigned char)vertexType) || !f->writeInt(int(pf)) || !f->writeInt(flags))
         return false;
@@ -205,36 +305,16 @@ bool Vertex::save(Fio* f) const
         return false;
     if (!savePointWithOffset(f, prevBezPt) || !savePointWithOffset(f, nextBezPt))
         return false;
-    if ((pf & POffset) && !f->writeInt(_offset))
-        return false;
-    if ((pf & PCut) && !(carving && carving->saveCut(f, cut)))
-        return false;
-    if ((pf & PAmplitude) && !_amplitude->save(f))
-        return false;
-    if ((pf & PWavelength) && !_wavelength->save(f))
-        return false;
-    if ((pf & PPrev) && !_prev->save(f))
-        return false;
-    if ((pf & PNext) && !_next->save(f))
-        return false;
-    if ((pf & PArcDir) && !f->writeInt(flags & VArcRev))
-        return false;
-    if (pf & PCenter) {
-        if (!_center->save(f) || !_center->radius.save(f) || !_center->startAngle.save(f)
-            || !_center->endAngle.save(f))
+    for (size_t i = 0; i < count; ++i)
+        if ((pf & fields[i].bit) && fields[i].write && !fields[i].write(*this, f))
             return false;
-    }
-    if ((pf & PHorizBase) && !horizBasePt->save(f))
-        return false;
-    if ((pf & PVertBase) && !vertBasePt->save(f))
-        return false;
     return true;
 }
 
 Vertex* Vertex::load(Fio* f, VertexOwner* c)
 {
     QList<Vertex*> created;
-    Vertex* v = loadImpl(f, c, &created);
+    Vertex* v = VertexReader(f, c, &created).read();
     // Keep what the answer links to; the stream keeps the rest (vertices
     // of a failed record, or one that an obsolete item named and dropped)
     // until it closes, since its tag table may still name them.
@@ -293,226 +373,274 @@ void Vertex::forgetLinks(Vertex* v)
     linkers().remove(v);
 }
 
+
 namespace {
 
-Vertex* loadImpl(Fio* f, VertexOwner* c, QList<Vertex*>* created)
+Vertex* VertexReader::read()
 {
-    const unsigned short version = f->readVerifyMagic(Magic::Vertex, MagicVersion::Vertex);
-    if (!version)
+    m_version = m_f->readVerifyMagic(Magic::Vertex, MagicVersion::Vertex);
+    if (!m_version)
         return nullptr;
     void* object = nullptr;
-    if (!f->readTag(Magic::Vertex, object))
+    if (!m_f->readTag(Magic::Vertex, object))
         return nullptr;
     if (object) {
         auto* known = static_cast<Vertex*>(object);
         if (!known->carving) {
-            if (!c) {
-                f->setError(QStringLiteral("internal error: missing vertex"));
+            if (!m_c && !missing())
                 return nullptr;
-            }
-            known->carving = c; // claimed back from the stream
-            created->append(known);
+            known->carving = m_c; // claimed back from the stream
+            m_created->append(known);
         }
         return known;
     }
-    if (!c) {
-        f->setError(QStringLiteral("internal error: missing vertex"));
+    if (!m_c && !missing())
         return nullptr;
-    }
-    auto* v = new Vertex(c, Vertex::Outline);
+    m_v = new Vertex(m_c, Vertex::Outline);
     int id = 0;
-    if (!f->setTag(Magic::Vertex, v, id)) {
-        delete v;
+    if (!m_f->setTag(Magic::Vertex, m_v, id)) {
+        delete m_v;
         return nullptr;
     }
-    created->append(v);
-    auto fail = [&]() -> Vertex* {
-        if (!f->hasError())
-            f->setError(QStringLiteral("Bad vertex record"));
-        return nullptr;
-    };
-
-    unsigned int type = 0, pf = 0;
+    m_created->append(m_v);
     int flags = 0;
-    if (!f->readByte(type) || !f->readInt(pf) || !f->readInt(flags))
+    if (!m_f->readByte(m_type) || !m_f->readInt(m_presence) || !m_f->readInt(flags))
         return fail();
-    v->flags = flags;
+    m_v->flags = flags;
+    if (!readPosition() || !readKinds() || !readControlPoints())
+        return fail();
+    upgradeKinds();
+    applyKinds();
+    if (!readPresentFields())
+        return fail();
+    if (m_version <= 3)
+        m_v->sticky = (m_v->vertexType == Vertex::Outline);
+    return m_v;
+}
 
-    // Position.
-    if (version <= 1) {
+// Two ints (version 1), two lengths (version 2), else a point record.
+bool VertexReader::readPosition()
+{
+    Vertex* v = m_v;
+    if (m_version <= 1) {
         int ix = 0, iy = 0;
-        if (!f->readInt(ix) || !f->readInt(iy))
-            return fail();
+        if (!m_f->readInt(ix) || !m_f->readInt(iy))
+            return false;
         v->ConsPoint::x = v->savedX = v->targetX = ix;
         v->ConsPoint::y = v->savedY = v->targetY = iy;
-    } else if (version == 2) {
+        return true;
+    }
+    if (m_version == 2) {
         Dim dx, dy;
-        if (!dx.load(f) || !dy.load(f))
-            return fail();
+        if (!dx.load(m_f) || !dy.load(m_f))
+            return false;
         v->ConsPoint::x = v->savedX = v->targetX = dx;
         v->ConsPoint::y = v->savedY = v->targetY = dy;
-    } else {
-        // The point record's own flags decide stickiness.
-        v->sticky = false;
-        if (!ConsPoint::load(f, v))
-            return fail();
+        return true;
     }
+    // The point record's own flags decide stickiness.
+    v->sticky = false;
+    return ConsPoint::load(m_f, v) != nullptr;
+}
 
-    unsigned int form = 0, inter = 0, reserved = 0;
-    if (!f->readByte(form) || !f->readByte(inter) || !f->readByte(reserved))
-        return fail();
+bool VertexReader::readKinds()
+{
+    unsigned int reserved = 0;
+    if (!m_f->readByte(m_form) || !m_f->readByte(m_join) || !m_f->readByte(reserved))
+        return false;
     // Out-of-range kinds would reach code that only knows the listed ones.
-    if (type < 1 || type > 7 || form < 1 || form > 7 || inter < 1 || inter > 4) {
-        f->setError(
-            QStringLiteral("Bad vertex record: type %1, form %2, join %3").arg(type).arg(form).arg(inter));
-        return nullptr;
+    if (m_type < 1 || m_type > 7 || m_form < 1 || m_form > 7 || m_join < 1 || m_join > 4) {
+        m_f->setError(
+            QStringLiteral("Bad vertex record: type %1, form %2, join %3").arg(m_type).arg(m_form).arg(m_join));
+        return false;
     }
+    return true;
+}
 
-    // Control points.
-    if (version >= 7) {
-        if (!loadPointWithOffset(f, v->prevBezPt) || !loadPointWithOffset(f, v->nextBezPt))
-            return fail();
-    } else if (version == 6 && form == Vertex::BezierForm) {
-        // Previous point's x and y, then the next point's, as later
-        // versions store them.
-        Dim px, py, nx, ny;
-        if (!px.load(f) || !py.load(f) || !nx.load(f) || !ny.load(f))
-            return fail();
-        v->prevBezPt->x = v->prevBezPt->savedX = v->prevBezPt->targetX = px;
-        v->prevBezPt->y = v->prevBezPt->savedY = v->prevBezPt->targetY = py;
-        v->nextBezPt->x = v->nextBezPt->savedX = v->nextBezPt->targetX = nx;
-        v->nextBezPt->y = v->nextBezPt->savedY = v->nextBezPt->targetY = ny;
-    }
+// Points with their offsets from version 7; a Bezier vertex of version 6
+// stores the offsets alone, the previous point's x and y, then the next's.
+bool VertexReader::readControlPoints()
+{
+    Vertex* v = m_v;
+    if (m_version >= 7)
+        return loadPointWithOffset(m_f, v->prevBezPt) && loadPointWithOffset(m_f, v->nextBezPt);
+    if (m_version != 6 || m_form != Vertex::BezierForm)
+        return true;
+    Dim px, py, nx, ny;
+    if (!px.load(m_f) || !py.load(m_f) || !nx.load(m_f) || !ny.load(m_f))
+        return false;
+    v->prevBezPt->x = v->prevBezPt->savedX = v->prevBezPt->targetX = px;
+    v->prevBezPt->y = v->prevBezPt->savedY = v->prevBezPt->targetY = py;
+    v->nextBezPt->x = v->nextBezPt->savedX = v->nextBezPt->targetX = nx;
+    v->nextBezPt->y = v->nextBezPt->savedY = v->nextBezPt->targetY = ny;
+    return true;
+}
 
-    // Conversions of older records.
-    if (form == Vertex::OldArcForm)
-        form = Vertex::LineForm;
-    if (type == Vertex::Anchor) {
-        type = Vertex::Reference;
-        v->readAsAnchor = true;
-    }
+void VertexReader::applyKinds()
+{
+    Vertex* v = m_v;
+    v->vertexType = Vertex::Type(m_type);
+    v->_form = Vertex::Form(m_form);
+    v->_intersect = Vertex::Intersect(m_join);
+    v->allowX = (m_presence & PAllowX) != 0;
+    v->allowY = (m_presence & PAllowY) != 0;
+    v->keepAspect = (m_presence & PKeepAspect) != 0;
+}
 
-    v->vertexType = Vertex::Type(type);
-    v->_form = Vertex::Form(form);
-    v->_intersect = Vertex::Intersect(inter);
-    v->allowX = (pf & PAllowX) != 0;
-    v->allowY = (pf & PAllowY) != 0;
-    v->keepAspect = (pf & PKeepAspect) != 0;
-
-    if (pf & POffset) {
-        int off = 0;
-        if (!f->readInt(off))
-            return fail();
-        v->_offset = off;
-    }
-    if (pf & PZone) {
-        f->setError(QStringLiteral("Zone data no longer supported"));
-        return nullptr;
-    }
-    if (pf & PCut) {
-        Cut* cut = c->loadCut(f);
-        if (!cut)
-            return fail();
-        v->setCut(cut);
-    }
-    for (unsigned bit : {unsigned(PAmplitude), unsigned(PWavelength)}) {
-        if (!(pf & bit))
-            continue;
-        if (version == 1) {
-            int dropped = 0;
-            if (!f->readInt(dropped))
-                return fail();
-            continue;
-        }
-        ConsValue* val = ConsValue::load(f, nullptr);
-        if (!val)
-            return fail();
-        (bit == PAmplitude ? v->_amplitude : v->_wavelength) = val;
-    }
-    if (pf & PPrev) {
-        Vertex* p = loadImpl(f, c, created);
-        if (!p)
-            return fail();
-        v->_prev = p;
-    }
-    if (pf & PNext) {
-        Vertex* n = loadImpl(f, c, created);
-        if (!n)
-            return fail();
-        v->_next = n;
-    }
-    if (pf & POldVertex) {
-        // Read and dropped: unless something else links to it, the stream
-        // keeps it (see load).
-        if (!loadImpl(f, c, created))
-            return fail();
-    }
-    if (pf & PArcDir) {
-        int dir = 0;
-        if (!f->readInt(dir))
-            return fail();
-        v->flags = (v->flags & ~Vertex::VArcRev) | (dir & Vertex::VArcRev);
-    }
-    // Older versions stored the arc direction of a carving flipped in one
-    // axis inverted. The item above would restore the stored bit, so the
-    // correction comes after it.
-    if (version <= 7 && c->isFlippedH() != c->isFlippedV())
-        v->flags ^= Vertex::VArcRev;
-    if (pf & PCenter) {
-        if (version >= 3) {
-            auto* cp = new Vertex::CenterPt(v, 0, 0);
-            v->_center = cp;
-            cp->sticky = false; // the point record decides (version 3 below)
-            if (!ConsPoint::load(f, cp) || !ConsValue::load(f, &cp->radius)
-                || !ConsValue::load(f, &cp->startAngle) || !ConsValue::load(f, &cp->endAngle)) {
-                if (!f->hasError())
-                    f->setError(QStringLiteral("internal error: missing centerpoint"));
-                return nullptr;
-            }
-            cp->set = true;
-            if (version == 3)
-                cp->sticky = true;
-        } else {
-            Dim cx, cy;
-            if (!cx.load(f) || !cy.load(f))
-                return fail();
-            // The vertex is not in its carving yet, so the centre is made
-            // here; the carving re-creates its constraints once the
-            // vertices are linked.
-            v->_center = new Vertex::CenterPt(v, cx, cy);
-            v->_center->set = true;
+bool VertexReader::readPresentFields()
+{
+    size_t count = 0;
+    const PresentField* fields = presentFields(&count);
+    for (size_t i = 0; i < count; ++i) {
+        const PresentField& field = fields[i];
+        if (m_presence & field.bit) {
+            if (!field.read(*this))
+                return false;
+        } else if (field.absent && !field.absent(*this)) {
+            return false;
         }
     }
-    if (pf & POldHorizBase) {
-        ConsPoint* p = loadOwnedPoint(f);
-        if (!p)
-            return fail();
-        delete v->horizBasePt;
-        v->horizBasePt = p;
-        ConsValue* a = ConsValue::load(f, nullptr);
-        ConsValue* b = a ? ConsValue::load(f, nullptr) : nullptr;
-        if (!a || !b)
-            return fail();
-        if (Dim(a->value) < 0)
-            v->legacyHorizBase = true;
+    return true;
+}
+
+bool VertexReader::readOffset()
+{
+    int off = 0;
+    if (!m_f->readInt(off))
+        return false;
+    m_v->_offset = off;
+    return true;
+}
+
+bool VertexReader::refuseZones()
+{
+    m_f->setError(QStringLiteral("Zone data no longer supported"));
+    return false;
+}
+
+bool VertexReader::readCut()
+{
+    Cut* cut = m_c->loadCut(m_f);
+    if (!cut)
+        return false;
+    m_v->setCut(cut);
+    return true;
+}
+
+// A value record; version 1 stored a plain int, which is dropped.
+bool VertexReader::readWave(unsigned bit)
+{
+    if (m_version == 1) {
+        int dropped = 0;
+        return m_f->readInt(dropped);
     }
-    if (pf & PHorizBase) {
-        ConsPoint* p = loadOwnedPoint(f);
-        if (!p)
-            return fail();
-        delete v->horizBasePt;
-        v->horizBasePt = p;
+    ConsValue* val = ConsValue::load(m_f, nullptr);
+    if (!val)
+        return false;
+    (bit == PAmplitude ? m_v->_amplitude : m_v->_wavelength) = val;
+    return true;
+}
+
+bool VertexReader::readLinked(Vertex*& into)
+{
+    Vertex* linked = VertexReader(m_f, m_c, m_created).read();
+    if (!linked)
+        return false;
+    into = linked;
+    return true;
+}
+
+// Read and dropped: unless something else links to it, the stream keeps it
+// (see Vertex::load).
+bool VertexReader::readDropped()
+{
+    return VertexReader(m_f, m_c, m_created).read() != nullptr;
+}
+
+bool VertexReader::readArcDirection()
+{
+    int dir = 0;
+    if (!m_f->readInt(dir))
+        return false;
+    m_v->flags = (m_v->flags & ~Vertex::VArcRev) | (dir & Vertex::VArcRev);
+    upgradeArcDirection();
+    return true;
+}
+
+// A point record and its radius and angles from version 3; two lengths
+// before.
+bool VertexReader::readCenter()
+{
+    Vertex* v = m_v;
+    if (m_version >= 3) {
+        auto* cp = new Vertex::CenterPt(v, 0, 0);
+        v->_center = cp;
+        cp->sticky = false; // the point record decides (version 3 below)
+        if (!ConsPoint::load(m_f, cp) || !ConsValue::load(m_f, &cp->radius) || !ConsValue::load(m_f, &cp->startAngle)
+            || !ConsValue::load(m_f, &cp->endAngle)) {
+            if (!m_f->hasError())
+                m_f->setError(QStringLiteral("internal error: missing centerpoint"));
+            return false;
+        }
+        cp->set = true;
+        if (m_version == 3)
+            cp->sticky = true;
+        return true;
     }
-    if (pf & PVertBase) {
-        ConsPoint* p = loadOwnedPoint(f);
-        if (!p)
-            return fail();
-        delete v->vertBasePt;
-        v->vertBasePt = p;
+    Dim cx, cy;
+    if (!cx.load(m_f) || !cy.load(m_f))
+        return false;
+    // The vertex is not in its carving yet, so the centre is made here; the
+    // carving re-creates its constraints once the vertices are linked.
+    v->_center = new Vertex::CenterPt(v, cx, cy);
+    v->_center->set = true;
+    return true;
+}
+
+// The older base point came with two values; a negative first one marks it
+// for replacement.
+bool VertexReader::readOldHorizontalBase()
+{
+    if (!readBasePoint(m_v->horizBasePt))
+        return false;
+    ConsValue* a = ConsValue::load(m_f, nullptr);
+    ConsValue* b = a ? ConsValue::load(m_f, nullptr) : nullptr;
+    if (!a || !b)
+        return false;
+    if (Dim(a->value) < 0)
+        m_v->legacyHorizBase = true;
+    return true;
+}
+
+bool VertexReader::readBasePoint(ConsPoint*& into)
+{
+    ConsPoint* p = loadOwnedPoint(m_f);
+    if (!p)
+        return false;
+    delete into;
+    into = p;
+    return true;
+}
+
+// ------------------------------------------------------- older versions
+
+// Older versions stored the arc direction of a carving flipped in one axis
+// inverted.
+void VertexReader::upgradeArcDirection()
+{
+    if (m_version <= 7 && m_c->isFlippedH() != m_c->isFlippedV())
+        m_v->flags ^= Vertex::VArcRev;
+}
+
+// The old arc form is read as a line, an anchor as the reference point.
+void VertexReader::upgradeKinds()
+{
+    if (m_form == Vertex::OldArcForm)
+        m_form = Vertex::LineForm;
+    if (m_type == Vertex::Anchor) {
+        m_type = Vertex::Reference;
+        m_v->readAsAnchor = true;
     }
-    if (version <= 3)
-        v->sticky = (v->vertexType == Vertex::Outline);
-    return v;
 }
 
 } // namespace

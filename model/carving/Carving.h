@@ -12,6 +12,7 @@
 #include "geometry/vertex/Vertex.h"
 #include "geometry/vertex/VertexOwner.h"
 #include "model/board/CarvingNode.h"
+#include "model/carving/CarvingSettings.h"
 #include "relief/paths/Path.h"
 #include "relief/pattern/Pattern.h"
 #include "relief/surface/Surface.h"
@@ -32,21 +33,15 @@ struct RenderPass;
 class SmCurve;
 class SmPath;
 
-class Carving : public CarvingNode, public VertexOwner, public ConsOutline, public SplineFitTarget
+class Carving : public CarvingNode,
+                public VertexOwner,
+                public ConsOutline,
+                public SplineFitTarget,
+                public CarvingSettings
 {
 public:
-    enum Type : int32_t {
-        ReliefPattern = 1,
-        VectorOutline = 2,
-        Circle = 3,
-        EdgeRout = 4,
-        DrillHole = 5,
-        PathCarving = 6,
-        Keyhole = 7,
-    };
-    typedef int DraftLevel;
-    typedef int CutSize;
-    typedef int TabProfile;
+    // The carving's kind (the node's own Type names node kinds).
+    using Type = CarvingSettings::Type;
 
     enum UndoCode {
         AngleDelta = 350,
@@ -523,29 +518,10 @@ public:
     // Stretches an open outline horizontally onto [left, right].
     bool fitVertices(double left, double right);
 
-    // ---- fields ----
-    Type type = VectorOutline;
-    Pattern pattern;
-    bool region = false;
+    // ---- fields (what the record stores is in CarvingSettings) ----
     Cut* cut = nullptr;
     Cut* selectedCut = nullptr;
-    int angle = 0;
-    bool hFlipped = false, vFlipped = false;
     bool closed = false;
-    bool autoClose = false;
-    bool inverted = false;
-    int feather = 0;
-    bool featherFlip = false, floorFeather = true;
-    DraftLevel draftLevel = 0;
-    int optLevel = 0;
-    bool vCentered = false, hCentered = false;
-    bool cutOut = false, cutInner = true, cutHidden = false;
-    CutSize cutSize = 0;
-    TabProfile tabProfile = 1;
-    Dim tabWidth = 0, tabHeight = 0, tabDepth = 0;
-    float hTilt = 0, vTilt = 0;
-    bool tiltMaskFallThrough = false;
-    MirrorType mirrorType = MirrorNone;
     Carving* master = nullptr;
     QList<Carving*> copies;
     Carving* sweepMate = nullptr;
@@ -554,23 +530,17 @@ public:
     Envelope* envelope = nullptr;      // the envelope modifier
     Envelope* envelopeFrame = nullptr; // not saved
     PatternTrajectory* trajectory = nullptr;
-    bool decorated = false;
-    bool flattened = false;
     PathSpline* pathSpline = nullptr; // owned
     bool outlineStale = true;
     bool dirty = true, updating = false, needsRender = true;
     bool resizeGuard = false;
     PathList toolPaths; // the tool path list
     PathList cutPaths;  // the cut-out paths
-    QString keyText;
-    Base32 reservedId;
-    QStringList reservedTexts;
-    // The generated surface of a region (shared; an empty one by default).
-    QelPtr<Surface> surface{new Surface()};
     // Set by the tilt setters, read and cleared by the update chain.
     bool tiltChanged = false;
 
 private:
+    friend class CarvingRecord;
     void finishConstruction();
     void claimLoadedCut();
     // Gives the board the carving's modifiers to keep (Board::adopt).

@@ -15,6 +15,7 @@
 #include "relief/surface/Surface.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -137,336 +138,471 @@ bool onStack(const Undo* u, const UndoEvent* e)
 
 } // namespace
 
-bool setCarvingInfo(Board& board, const CarvingInfo& in, CarvingCommands* commands)
+namespace {
+
+template <typename Apply> bool onCut(Cut* cut, Apply&& apply)
 {
-    const CarvingInfo* info = &in;
-    CarvingCommands none;
-    CarvingCommands& ui = commands ? *commands : none;
-    Undo* u = board.undoStack();
-    // Stage 1: the rollback mark, the last event applied (when called
-    // through the document, the step's own checkpoint, which being the
-    // newest never falls off the stack).
-    UndoEvent* mark = u && u->cursor() > 0 ? u->eventAt(u->cursor() - 1) : nullptr;
-    auto rollback = [&]() {
-        if (u && mark && !onStack(u, mark))
-            mark = nullptr;
-        rollBack(u, mark);
-    };
-    const bool editor = isEditorBoard(board);
-    bool result = true;
+    return cut && apply(cut);
+}
 
-    // Stage 2: pattern from a group (never changes the result).
-    if (info->makePatternSet && !editor)
-        makePatternFromGroup(board, &ui);
+bool isSweep(int kind)
+{
+    return kind == Surface::SweepCorner || kind == Surface::SweepRound || kind == Surface::SweepRail;
+}
 
-    // Stage 3.
-    const QList<Carving*> selection = selectedCarvings(board);
-    Carving* first = selection.isEmpty() ? nullptr : selection.first();
+// One property record applied to the selection, a method a stage. `m_result`
+// is the request's outcome so far; a failed request is rolled back whole.
+class SelectionEdit
+{
+public:
+    SelectionEdit(Board& board, const CarvingInfo& info, CarvingCommands& ui)
+        : m_board(board), m_info(info), m_ui(ui), m_undo(board.undoStack()), m_editor(isEditorBoard(board))
+    {
+        // The rollback mark, the last event applied (when called through the
+        // document, the step's own checkpoint, which being the newest never
+        // falls off the stack).
+        m_mark = m_undo && m_undo->cursor() > 0 ? m_undo->eventAt(m_undo->cursor() - 1) : nullptr;
+    }
 
-    // Stage 4: alignments, on the first selected carving.
-    if (!board.envelopeBoard && first) {
+    bool run()
+    {
+        // A pattern from a group never changes the result.
+        if (m_info.makePatternSet && !m_editor)
+            makePatternFromGroup(m_board, &m_ui);
+        m_selection = selectedCarvings(m_board);
+        m_first = m_selection.isEmpty() ? nullptr : m_selection.first();
+        align();
+        tilt();
+        if (!m_editor) {
+            askCopyOffsets();
+            if (!m_selection.isEmpty()) {
+                applySurface();
+                openEditors();
+            }
+        }
+        if (m_result)
+            editCarvings();
+        if (m_result)
+            runNodeCommands();
+        if (!m_result)
+            takeBack();
+        m_ui.refreshCarvingList();
+        return m_result;
+    }
+
+private:
+    // ------------------------------------------- on the first selected one
+
+    void align()
+    {
+        if (m_board.envelopeBoard || !m_first)
+            return;
         const std::pair<bool, Carving::Alignment> aligns[] = {
-            {info->alignBottomsSet, Carving::AlignBottoms},
-            {info->alignTopsSet, Carving::AlignTops},
-            {info->alignLeftsSet, Carving::AlignLefts},
-            {info->alignRightsSet, Carving::AlignRights},
-            {info->alignHorizMidsSet, Carving::AlignCentersHorizontal},
-            {info->alignVertMidsSet, Carving::AlignCentersVertical},
-            {info->centerGroupHorizSet, Carving::CenterGroupHorizontally},
-            {info->centerGroupVertSet, Carving::CenterGroupVertically},
+            {m_info.alignBottomsSet, Carving::AlignBottoms},
+            {m_info.alignTopsSet, Carving::AlignTops},
+            {m_info.alignLeftsSet, Carving::AlignLefts},
+            {m_info.alignRightsSet, Carving::AlignRights},
+            {m_info.alignHorizMidsSet, Carving::AlignCentersHorizontal},
+            {m_info.alignVertMidsSet, Carving::AlignCentersVertical},
+            {m_info.centerGroupHorizSet, Carving::CenterGroupHorizontally},
+            {m_info.centerGroupVertSet, Carving::CenterGroupVertically},
         };
         for (const auto& [set, how] : aligns)
             if (set)
-                result = first->align(selection, how) && result;
+                m_result = m_first->align(m_selection, how) && m_result;
     }
 
-    // Stage 5: tilt, on the first selected carving.
-    if (info->tiltSet && !editor && first) {
-        const bool ok = first->setHTiltAngle(float(info->hTilt / CarvingInfo::tiltStepsPerDegree))
-            && first->setVTiltAngle(float(info->vTilt / CarvingInfo::tiltStepsPerDegree))
-            && first->setTiltMaskFallThrough(info->tiltFallThrough);
+    void tilt()
+    {
+        if (!m_info.tiltSet || m_editor || !m_first)
+            return;
+        const bool ok = m_first->setHTiltAngle(float(m_info.hTilt / CarvingInfo::tiltStepsPerDegree))
+            && m_first->setVTiltAngle(float(m_info.vTilt / CarvingInfo::tiltStepsPerDegree))
+            && m_first->setTiltMaskFallThrough(m_info.tiltFallThrough);
         if (!ok)
-            result = false;
+            m_result = false;
     }
 
-    // Stages 6 and 7: dialogs and editor panels (not on editor boards).
-    if (!editor) {
-        if (info->copyOffsetSet && first) {
-            CarvingCommands::OffsetRequest request;
-            const Face f = first->face();
-            request.face = QSize(board.faceWidth(f), board.faceHeight(f));
-            request.upm = board.upm;
-            for (Carving* c : selection) {
-                int x = 0, y = 0, w = 0, h = 0;
-                c->dimensions(&x, &y, &w, &h);
-                request.objects.append(QRect(x, y, w, h));
-            }
-            std::vector<std::pair<Dim, Dim>> offsets;
-            if (ui.askCopyOffsets(request, &offsets)) {
-                for (Carving* c : selection) {
-                    for (const auto& [dx, dy] : offsets)
-                        new Carving(c, MirrorSlave, D<Dim>(dx, dy, true), nullptr, Face(-1));
-                    c->recenter();
-                }
-            }
+    // ------------------------------------------------ dialogs and editors
+
+    void askCopyOffsets()
+    {
+        if (!m_info.copyOffsetSet || !m_first)
+            return;
+        CarvingCommands::OffsetRequest request;
+        const Face f = m_first->face();
+        request.face = QSize(m_board.faceWidth(f), m_board.faceHeight(f));
+        request.upm = m_board.upm;
+        for (Carving* c : m_selection) {
+            int x = 0, y = 0, w = 0, h = 0;
+            c->dimensions(&x, &y, &w, &h);
+            request.objects.append(QRect(x, y, w, h));
         }
-        if (!selection.isEmpty()) {
-            if (info->surfaceSet) {
-                const QelPtr<Surface> common = commonSurface(selection);
-                if (info->surfaceKind == Surface::Puff) {
-                    CarvingCommands::PuffAnswer answer;
-                    if (ui.askPuff(*common, board.measureSystem == Centimeters, &answer)) {
-                        // Every carving's outcome counts (not only the last one's).
-                        for (Carving* c : selection) {
-                            bool ok = false;
-                            if (!c->canPuff()) {
-                                ok = false;
-                            } else if (answer.none) {
-                                ok = c->setRegion(false) && c->setSurface(QelPtr<Surface>(new Surface()));
-                            } else if (c->setRegion(true)) {
-                                QelPtr<Surface> s = answer.surfaceFor ? answer.surfaceFor(c) : QelPtr<Surface>();
-                                ok = s && c->setSurface(s);
-                                if (ok) {
-                                    if (c->selectedCut)
-                                        c->selectedCut->setDepth(Dim(puffHeight(*s) * board.unitsPerInch));
-                                    if ((c->type == Carving::ReliefPattern && holdsText(c)) || c->decorated)
-                                        c->setFeatherFlip(true);
-                                }
-                            }
-                            result = result && ok;
-                        }
-                    }
-                } else {
-                    QelPtr<Surface> chosen = ui.askSurface(info->surfaceKind, *common);
-                    if (chosen) {
-                        for (Carving* c : selection) {
-                            if (c->setRegion(true) && c->setSurface(chosen)) {
-                                if (c->surface)
-                                    c->surface->regenerate = true;
-                            } else {
-                                result = false;
-                            }
-                        }
-                    }
-                }
-            }
-            if (info->extrudeSet && info->surfaceKind == Surface::Extrude) {
-                ui.openProfileEditor(Surface::Extrude, selection);
-                result = true;
-            }
-            if (info->revolveSet && info->surfaceKind == Surface::Revolve) {
-                ui.openProfileEditor(Surface::Revolve, selection);
-                result = true;
-            }
-            if (info->sweepSet
-                && (info->surfaceKind == Surface::SweepCorner || info->surfaceKind == Surface::SweepRound
-                    || info->surfaceKind == Surface::SweepRail)) {
-                ui.openProfileEditor(info->surfaceKind, selection);
-                result = true;
-            }
-            if (info->envelopeSet) {
-                ui.openEnvelopeEditor(first);
-                result = true;
-            }
-            if (info->trajectorySet) {
-                ui.openTrajectoryEditor(first);
-                result = true;
-            }
-            if (info->bicubicPatchSet) {
-                ui.openBicubicPatchEditor(first);
-                result = true;
+        std::vector<std::pair<Dim, Dim>> offsets;
+        if (!m_ui.askCopyOffsets(request, &offsets))
+            return;
+        for (Carving* c : m_selection) {
+            for (const auto& [dx, dy] : offsets)
+                new Carving(c, MirrorSlave, D<Dim>(dx, dy, true), nullptr, Face(-1));
+            c->recenter();
+        }
+    }
+
+    void applySurface()
+    {
+        if (!m_info.surfaceSet)
+            return;
+        const QelPtr<Surface> common = commonSurface(m_selection);
+        if (m_info.surfaceKind == Surface::Puff)
+            applyPuff(*common);
+        else
+            applyChosenSurface(*common);
+    }
+
+    void applyPuff(const Surface& common)
+    {
+        CarvingCommands::PuffAnswer answer;
+        if (!m_ui.askPuff(common, m_board.measureSystem == Centimeters, &answer))
+            return;
+        // Every carving's outcome counts (not only the last one's).
+        for (Carving* c : m_selection) {
+            const bool ok = puffOne(c, answer);
+            m_result = m_result && ok;
+        }
+    }
+
+    bool puffOne(Carving* c, const CarvingCommands::PuffAnswer& answer)
+    {
+        if (!c->canPuff())
+            return false;
+        if (answer.none)
+            return c->setRegion(false) && c->setSurface(QelPtr<Surface>(new Surface()));
+        if (!c->setRegion(true))
+            return false;
+        QelPtr<Surface> s = answer.surfaceFor ? answer.surfaceFor(c) : QelPtr<Surface>();
+        if (!s || !c->setSurface(s))
+            return false;
+        if (c->selectedCut)
+            c->selectedCut->setDepth(Dim(puffHeight(*s) * m_board.unitsPerInch));
+        if ((c->type == Carving::ReliefPattern && holdsText(c)) || c->decorated)
+            c->setFeatherFlip(true);
+        return true;
+    }
+
+    void applyChosenSurface(const Surface& common)
+    {
+        QelPtr<Surface> chosen = m_ui.askSurface(m_info.surfaceKind, common);
+        if (!chosen)
+            return;
+        for (Carving* c : m_selection) {
+            if (c->setRegion(true) && c->setSurface(chosen)) {
+                if (c->surface)
+                    c->surface->regenerate = true;
+            } else {
+                m_result = false;
             }
         }
     }
 
-    // Stage 8: per-carving edits, in this order, while everything succeeds.
-    if (result) {
-        for (Carving* c : selection) {
-            bool ok = true;
-            bool recentre = false;
+    // The editor panels, each a command of its own: asking for one counts
+    // as success, whatever failed before.
+    void openEditors()
+    {
+        const int kind = m_info.surfaceKind;
+        const std::pair<bool, std::function<void()>> editors[] = {
+            {m_info.extrudeSet && kind == Surface::Extrude,
+                [&] { m_ui.openProfileEditor(Surface::Extrude, m_selection); }},
+            {m_info.revolveSet && kind == Surface::Revolve,
+                [&] { m_ui.openProfileEditor(Surface::Revolve, m_selection); }},
+            {m_info.sweepSet && isSweep(kind), [&] { m_ui.openProfileEditor(kind, m_selection); }},
+            {m_info.envelopeSet, [&] { m_ui.openEnvelopeEditor(m_first); }},
+            {m_info.trajectorySet, [&] { m_ui.openTrajectoryEditor(m_first); }},
+            {m_info.bicubicPatchSet, [&] { m_ui.openBicubicPatchEditor(m_first); }},
+        };
+        for (const auto& [asked, open] : editors) {
+            if (asked) {
+                open();
+                m_result = true;
+            }
+        }
+    }
+
+    // ------------------------------------------------- on every carving
+
+    // In this order, while everything succeeds. The cut edited is the one
+    // selected when the carving's edits begin.
+    void editCarvings()
+    {
+        for (Carving* c : m_selection) {
             Cut* cut = c->selectedCut;
-            auto cutOk = [&](auto&& apply) { ok = (cut && apply(cut)) && ok; };
-            if (info->widthSet)
-                ok = c->setWidth(info->width, info->keepAspect, Vertex::MoveParms) && ok;
-            if (info->heightSet)
-                ok = c->setHeight(info->height, info->keepAspect, Vertex::MoveParms) && ok;
-            if (info->lengthSet)
-                ok = c->setLength(info->length) && ok;
-            if (info->radiusSet) {
-                if (info->radiusIsDiameter)
-                    cutOk([&](Cut* k) { return k->setDiameter(info->radius); });
-                else
-                    ok = c->setRadius(info->radius) && ok;
-                recentre = true;
-            }
-            if (info->riseSet)
-                cutOk([&](Cut* k) { return k->setRise(info->rise); });
-            if (info->angleSet) {
-                ok = c->setAngle(info->angle) && ok;
-                recentre = true;
-            }
-            if (info->rotateSet) {
-                const int s = c->hFlipped == c->vFlipped ? 1 : -1;
-                ok = c->setAngle(c->currentAngle() + s * info->rotateBy) && ok;
-            }
-            if (info->regionSet)
-                ok = c->setRegion(info->region) && ok;
-            if (info->invertSet)
-                ok = c->setInverted(info->invert) && ok;
-            if (info->hideSet)
-                c->hide(info->hide, true);
-            if (info->placeTabSet)
-                c->placeTab(info->tabWidth, info->tabHeight, info->tabDepth, info->tabProfile);
-            if (info->decorateSet && ui.editText(c))
-                c->setDecorated(holdsText(c));
-            if (info->removeDecorationSet) {
-                c->setDecorated(false);
-                if (cut)
-                    cut->setBit(nullptr);
-                c->setRegion(false);
-                c->setSurface(QelPtr<Surface>(new Surface()));
-            }
-            if (info->bitSet)
-                cutOk([&](Cut* k) { return k->setBit(info->bit); });
-            if (info->cutBitSet)
-                cutOk([&](Cut* k) { return k->setCutBit(info->cutBit); });
-            if (info->piercedSet && cut) {
-                cut->setFullDepth(info->pierced);
-                if (info->pierced)
-                    ok = cut->setDepth(Dim(board.faceThickness(0) + 1)) && ok;
-                c->setDirty();
-            }
-            if (info->flattenSet) {
-                c->setFlattened(info->flatten);
-                c->setDirty();
-            }
-            if (info->depthSet) {
-                if (c->tabProfile >= 2) {
-                    ok = c->setUserTabDepth(info->depth) && ok;
-                } else if (cut) {
-                    ok = cut->setDepth(info->depth) && ok;
-                    if (c->surface && c->surface->isValid() && c->surface->type == Surface::Puff
-                        && c->surface->cutDepth != int(info->depth.value()))
-                        c->surface->regenerate = true;
-                    cut->setFullDepth(false);
-                } else {
-                    ok = false;
-                }
-            }
-            if (info->conformSet && cut) {
-                cut->setConform(info->conform);
-                c->setDirty();
-            }
-            if (info->floorFeatherSet) {
-                c->setFloorFeather(info->floorFeather);
-                c->setDirty();
-            }
-            if (info->cutMaxPassDepthSet)
-                cutOk([&](Cut* k) { return k->setCutMaxPassDepth(info->cutMaxPassDepth); });
-            if (info->routMaxPassDepthSet)
-                cutOk([&](Cut* k) { return k->setRoutMaxPassDepth(info->routMaxPassDepth); });
-            if (info->insetSet)
-                cutOk([&](Cut* k) { return k->setInset(info->inset); });
-            if (info->profileSet)
-                cutOk([&](Cut* k) { return k->setProfile(info->profile); });
-            if (info->cutOutSet)
-                ok = c->setCutOut(info->cutOut) && ok;
-            if (info->cutInnerToggle)
-                ok = c->setCutInner(!c->cutInner) && ok;
-            if (info->featherFlipToggle)
-                ok = c->setFeatherFlip(!c->featherFlip) && ok;
-            if (info->cutHiddenSet)
-                ok = c->setCutHidden(info->cutHidden) && ok;
-            if (info->cutSizeSet)
-                ok = c->setCutSize(info->cutSize) && ok;
-            if (info->hCenterSet && info->vCenterSet)
-                ok = c->bothCenter(info->hCenter && info->vCenter) && ok;
-            else if (info->hCenterSet)
-                ok = c->hCenter(info->hCenter) && ok;
-            else if (info->vCenterSet)
-                ok = c->vCenter(info->vCenter) && ok;
-            const std::tuple<bool, bool, MirrorType> mirrors[] = {
-                {info->mirrorHSet, info->mirrorH, MirrorH},
-                {info->mirrorVSet, info->mirrorV, MirrorV},
-                {info->mirrorBothSet, info->mirrorBoth, MirrorBoth},
-            };
-            for (const auto& [set, on, type] : mirrors) {
-                if (!set)
-                    continue;
-                Carving* m = c->getMirror(type);
-                if (on && !m)
-                    new Carving(c, type, D<Dim>(0, 0, false), nullptr, Face(-1));
-                else if (!on && m)
-                    ok = m->remove(true) && ok;
-            }
-            if (info->pathOffsetSet)
-                ok = c->pathOffset(info->pathOffsetDistance, info->pathOffsetFillet) && ok;
-            if (info->flipHSet)
-                ok = c->hFlip(!c->hFlipped) && ok;
-            if (info->flipVSet)
-                ok = c->vFlip(!c->vFlipped) && ok;
-            if (info->optLevelSet)
-                ok = c->setOptLevel(info->optLevel) && ok;
-            if (info->featherSet)
-                ok = c->setFeather(int(double(board.unitsPerInch) * double(info->feather))) && ok;
-            if (info->draftSet)
-                ok = c->setDraft(info->draft) && ok;
-            if (cut) {
-                if (info->minTabsSet)
-                    cut->setMinimumTabs(info->minTabs);
-                if (info->tabSpacingSet)
-                    cut->setTabSpacing(info->tabSpacing);
-                if (info->tabHeightKindSet)
-                    cut->setTabHeight(info->tabHeightKind);
-                if (info->reverseProfileToggle)
-                    cut->reverseProfile(!cut->profileReversed);
-                if (info->reverseProfileSet)
-                    cut->reverseProfile(info->reverseProfile);
-                if (info->reverseBitToggle)
-                    cut->reverseBit(!cut->bitReversed);
-                if (info->reverseBitSet)
-                    cut->reverseBit(info->reverseBit);
-            }
+            bool recentre = false;
+            bool ok = editSize(c, cut, recentre);
+            ok = editContent(c, cut) && ok;
+            ok = editDepthAndBits(c, cut) && ok;
+            ok = editCutFlags(c) && ok;
+            ok = editCopiesAndShape(c) && ok;
+            editCutTabs(cut);
             if (recentre)
                 ok = c->recenter() && ok;
             if (!ok) {
-                result = false;
+                m_result = false;
                 break;
             }
         }
     }
 
-    // Stage 9: node commands; any failure fails the request.
-    const bool nodeCommands = info->moveToTopSet || info->moveToBottomSet || info->mergeTypeSet
-        || info->clipTypeSet || info->conformSet;
-    if (nodeCommands && result) {
-        for (int f = 0; f < faceCount && result; ++f) {
-            for (CarvingNode* n : selectedNodes(board, Face(f))) {
-                bool ok = true;
-                if (info->moveToTopSet)
-                    ok = moveNodeToTop(n);
-                if (info->moveToBottomSet)
-                    ok = ok && moveNodeToBottom(n);
-                if (info->mergeTypeSet && ok)
-                    n->setMergeType(info->mergeType);
-                if (info->clipTypeSet && ok)
-                    n->setClipType(info->clipType);
-                if (info->conformSet)
-                    if (auto* g = dynamic_cast<CarvingVectorGroup*>(n))
-                        g->carriedFlag = info->conform;
-                if (!ok) {
-                    result = false;
+    bool editSize(Carving* c, Cut* cut, bool& recentre)
+    {
+        const CarvingInfo& in = m_info;
+        bool ok = true;
+        if (in.widthSet)
+            ok = c->setWidth(in.width, in.keepAspect, Vertex::MoveParms) && ok;
+        if (in.heightSet)
+            ok = c->setHeight(in.height, in.keepAspect, Vertex::MoveParms) && ok;
+        if (in.lengthSet)
+            ok = c->setLength(in.length) && ok;
+        if (in.radiusSet) {
+            if (in.radiusIsDiameter)
+                ok = onCut(cut, [&](Cut* k) { return k->setDiameter(in.radius); }) && ok;
+            else
+                ok = c->setRadius(in.radius) && ok;
+            recentre = true;
+        }
+        if (in.riseSet)
+            ok = onCut(cut, [&](Cut* k) { return k->setRise(in.rise); }) && ok;
+        if (in.angleSet) {
+            ok = c->setAngle(in.angle) && ok;
+            recentre = true;
+        }
+        if (in.rotateSet) {
+            const int s = c->hFlipped == c->vFlipped ? 1 : -1;
+            ok = c->setAngle(c->currentAngle() + s * in.rotateBy) && ok;
+        }
+        return ok;
+    }
+
+    bool editContent(Carving* c, Cut* cut)
+    {
+        const CarvingInfo& in = m_info;
+        bool ok = true;
+        if (in.regionSet)
+            ok = c->setRegion(in.region) && ok;
+        if (in.invertSet)
+            ok = c->setInverted(in.invert) && ok;
+        if (in.hideSet)
+            c->hide(in.hide, true);
+        if (in.placeTabSet)
+            c->placeTab(in.tabWidth, in.tabHeight, in.tabDepth, in.tabProfile);
+        if (in.decorateSet && m_ui.editText(c))
+            c->setDecorated(holdsText(c));
+        if (in.removeDecorationSet) {
+            c->setDecorated(false);
+            if (cut)
+                cut->setBit(nullptr);
+            c->setRegion(false);
+            c->setSurface(QelPtr<Surface>(new Surface()));
+        }
+        return ok;
+    }
+
+    bool editDepthAndBits(Carving* c, Cut* cut)
+    {
+        const CarvingInfo& in = m_info;
+        bool ok = true;
+        if (in.bitSet)
+            ok = onCut(cut, [&](Cut* k) { return k->setBit(in.bit); }) && ok;
+        if (in.cutBitSet)
+            ok = onCut(cut, [&](Cut* k) { return k->setCutBit(in.cutBit); }) && ok;
+        if (in.piercedSet && cut) {
+            cut->setFullDepth(in.pierced);
+            if (in.pierced)
+                ok = cut->setDepth(Dim(m_board.faceThickness(0) + 1)) && ok;
+            c->setDirty();
+        }
+        if (in.flattenSet) {
+            c->setFlattened(in.flatten);
+            c->setDirty();
+        }
+        if (in.depthSet)
+            ok = editDepth(c, cut) && ok;
+        if (in.conformSet && cut) {
+            cut->setConform(in.conform);
+            c->setDirty();
+        }
+        if (in.floorFeatherSet) {
+            c->setFloorFeather(in.floorFeather);
+            c->setDirty();
+        }
+        if (in.cutMaxPassDepthSet)
+            ok = onCut(cut, [&](Cut* k) { return k->setCutMaxPassDepth(in.cutMaxPassDepth); }) && ok;
+        if (in.routMaxPassDepthSet)
+            ok = onCut(cut, [&](Cut* k) { return k->setRoutMaxPassDepth(in.routMaxPassDepth); }) && ok;
+        if (in.insetSet)
+            ok = onCut(cut, [&](Cut* k) { return k->setInset(in.inset); }) && ok;
+        if (in.profileSet)
+            ok = onCut(cut, [&](Cut* k) { return k->setProfile(in.profile); }) && ok;
+        return ok;
+    }
+
+    // A carving with tabs takes the depth as its tabs'.
+    bool editDepth(Carving* c, Cut* cut)
+    {
+        const Dim depth = m_info.depth;
+        if (c->tabProfile >= 2)
+            return c->setUserTabDepth(depth);
+        if (!cut)
+            return false;
+        const bool ok = cut->setDepth(depth);
+        if (c->surface && c->surface->isValid() && c->surface->type == Surface::Puff
+            && c->surface->cutDepth != int(depth.value()))
+            c->surface->regenerate = true;
+        cut->setFullDepth(false);
+        return ok;
+    }
+
+    bool editCutFlags(Carving* c)
+    {
+        const CarvingInfo& in = m_info;
+        bool ok = true;
+        if (in.cutOutSet)
+            ok = c->setCutOut(in.cutOut) && ok;
+        if (in.cutInnerToggle)
+            ok = c->setCutInner(!c->cutInner) && ok;
+        if (in.featherFlipToggle)
+            ok = c->setFeatherFlip(!c->featherFlip) && ok;
+        if (in.cutHiddenSet)
+            ok = c->setCutHidden(in.cutHidden) && ok;
+        if (in.cutSizeSet)
+            ok = c->setCutSize(in.cutSize) && ok;
+        if (in.hCenterSet && in.vCenterSet)
+            ok = c->bothCenter(in.hCenter && in.vCenter) && ok;
+        else if (in.hCenterSet)
+            ok = c->hCenter(in.hCenter) && ok;
+        else if (in.vCenterSet)
+            ok = c->vCenter(in.vCenter) && ok;
+        return ok;
+    }
+
+    bool editCopiesAndShape(Carving* c)
+    {
+        const CarvingInfo& in = m_info;
+        bool ok = editMirrors(c);
+        if (in.pathOffsetSet)
+            ok = c->pathOffset(in.pathOffsetDistance, in.pathOffsetFillet) && ok;
+        if (in.flipHSet)
+            ok = c->hFlip(!c->hFlipped) && ok;
+        if (in.flipVSet)
+            ok = c->vFlip(!c->vFlipped) && ok;
+        if (in.optLevelSet)
+            ok = c->setOptLevel(in.optLevel) && ok;
+        if (in.featherSet)
+            ok = c->setFeather(int(double(m_board.unitsPerInch) * double(in.feather))) && ok;
+        if (in.draftSet)
+            ok = c->setDraft(in.draft) && ok;
+        return ok;
+    }
+
+    bool editMirrors(Carving* c)
+    {
+        const std::tuple<bool, bool, MirrorType> mirrors[] = {
+            {m_info.mirrorHSet, m_info.mirrorH, MirrorH},
+            {m_info.mirrorVSet, m_info.mirrorV, MirrorV},
+            {m_info.mirrorBothSet, m_info.mirrorBoth, MirrorBoth},
+        };
+        bool ok = true;
+        for (const auto& [set, on, type] : mirrors) {
+            if (!set)
+                continue;
+            Carving* m = c->getMirror(type);
+            if (on && !m)
+                new Carving(c, type, D<Dim>(0, 0, false), nullptr, Face(-1));
+            else if (!on && m)
+                ok = m->remove(true) && ok;
+        }
+        return ok;
+    }
+
+    void editCutTabs(Cut* cut)
+    {
+        const CarvingInfo& in = m_info;
+        if (!cut)
+            return;
+        if (in.minTabsSet)
+            cut->setMinimumTabs(in.minTabs);
+        if (in.tabSpacingSet)
+            cut->setTabSpacing(in.tabSpacing);
+        if (in.tabHeightKindSet)
+            cut->setTabHeight(in.tabHeightKind);
+        if (in.reverseProfileToggle)
+            cut->reverseProfile(!cut->profileReversed);
+        if (in.reverseProfileSet)
+            cut->reverseProfile(in.reverseProfile);
+        if (in.reverseBitToggle)
+            cut->reverseBit(!cut->bitReversed);
+        if (in.reverseBitSet)
+            cut->reverseBit(in.reverseBit);
+    }
+
+    // ------------------------------------------------------ on every node
+
+    // Any failure fails the request.
+    void runNodeCommands()
+    {
+        const CarvingInfo& in = m_info;
+        if (!(in.moveToTopSet || in.moveToBottomSet || in.mergeTypeSet || in.clipTypeSet || in.conformSet))
+            return;
+        for (int f = 0; f < faceCount && m_result; ++f) {
+            for (CarvingNode* n : selectedNodes(m_board, Face(f))) {
+                if (!nodeCommand(n)) {
+                    m_result = false;
                     break;
                 }
             }
         }
     }
-    if (!result)
-        rollback();
 
-    // Stage 10.
-    ui.refreshCarvingList();
-    return result;
+    bool nodeCommand(CarvingNode* n)
+    {
+        const CarvingInfo& in = m_info;
+        bool ok = true;
+        if (in.moveToTopSet)
+            ok = moveNodeToTop(n);
+        if (in.moveToBottomSet)
+            ok = ok && moveNodeToBottom(n);
+        if (in.mergeTypeSet && ok)
+            n->setMergeType(in.mergeType);
+        if (in.clipTypeSet && ok)
+            n->setClipType(in.clipType);
+        if (in.conformSet)
+            if (auto* g = dynamic_cast<CarvingVectorGroup*>(n))
+                g->carriedFlag = in.conform;
+        return ok;
+    }
+
+    void takeBack()
+    {
+        if (m_undo && m_mark && !onStack(m_undo, m_mark))
+            m_mark = nullptr;
+        rollBack(m_undo, m_mark);
+    }
+
+    Board& m_board;
+    const CarvingInfo& m_info;
+    CarvingCommands& m_ui;
+    Undo* const m_undo;
+    UndoEvent* m_mark = nullptr;
+    const bool m_editor;
+    bool m_result = true;
+    QList<Carving*> m_selection;
+    Carving* m_first = nullptr;
+};
+
+} // namespace
+
+bool setCarvingInfo(Board& board, const CarvingInfo& info, CarvingCommands* commands)
+{
+    CarvingCommands none;
+    return SelectionEdit(board, info, commands ? *commands : none).run();
 }
 
 bool sendCarvingInfo(DocumentController& doc, const CarvingInfo& info, CarvingCommands* commands)

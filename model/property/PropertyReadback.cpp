@@ -78,6 +78,23 @@ private:
     void nodeValues(CarvingNode* n);
     void firstCarving(Carving* c);
     void laterCarving(Carving* c);
+    // The stages of both, by topic, in this order.
+    void firstPlacement(Carving* c, Cut* cut);
+    void firstSurfaces(Carving* c, Cut* cut);
+    void firstLevels(Carving* c, Cut* cut);
+    void firstDepths(Carving* c, Cut* cut);
+    void firstShapeAndDecoration(Carving* c, Cut* cut);
+    void firstBitsAndCutting(Carving* c, Cut* cut);
+    void firstSize(Carving* c, Cut* cut);
+    void firstMirrorsAndTilt(Carving* c, Cut* cut);
+    void laterPlacement(Carving* c, Cut* cut);
+    void laterSurfaces(Carving* c, Cut* cut);
+    void laterLevels(Carving* c, Cut* cut);
+    void laterDepths(Carving* c, Cut* cut);
+    void laterShapeAndDecoration(Carving* c, Cut* cut);
+    void laterBitsAndCutting(Carving* c, Cut* cut);
+    void laterSize(Carving* c, Cut* cut);
+    void laterMirrorsAndTilt(Carving* c, Cut* cut);
 
     Board& b;
     CarvingInfo& r;
@@ -175,6 +192,19 @@ void Reader::nodeValues(CarvingNode* n)
 void Reader::firstCarving(Carving* c)
 {
     Cut* cut = c->selectedCut;
+    firstPlacement(c, cut);
+    firstSurfaces(c, cut);
+    firstLevels(c, cut);
+    firstDepths(c, cut);
+    firstShapeAndDecoration(c, cut);
+    firstBitsAndCutting(c, cut);
+    firstSize(c, cut);
+    firstMirrorsAndTilt(c, cut);
+}
+
+// Centring, copies, text, outline and region.
+void Reader::firstPlacement(Carving* c, Cut* cut)
+{
     const int kind = c->type;
     r.hCenterEnabled = r.vCenterEnabled = true;
     if (c->isHCentered())
@@ -188,7 +218,11 @@ void Reader::firstCarving(Carving* c)
         r.regionEnabled = true;
         r.region = c->region;
     }
-    // Surfaces.
+}
+
+// The surface kind and which surfaces the carving can take.
+void Reader::firstSurfaces(Carving* c, Cut* cut)
+{
     const int k = c->surface && c->surface->isValid() ? int(c->surface->type) : 0;
     if (c->canSurface() || c->canPuff()) {
         r.surfaceEnabled = c->canSurface();
@@ -212,6 +246,12 @@ void Reader::firstCarving(Carving* c)
                 r.surfaceKind = k;
         }
     }
+}
+
+// Optimisation, feather and draft levels.
+void Reader::firstLevels(Carving* c, Cut* cut)
+{
+    const int kind = c->type;
     if (c->canOptimize()) {
         r.optLevelSet = r.optLevelEnabled = true;
         r.optLevel = c->optLevel;
@@ -225,6 +265,12 @@ void Reader::firstCarving(Carving* c)
         r.draftSet = r.draftEnabled = true;
         r.draft = c->draftLevel;
     }
+}
+
+// Tabs, depths, the flags of the floor and the pass depths.
+void Reader::firstDepths(Carving* c, Cut* cut)
+{
+    const int kind = c->type;
     if (c->cutOut && cut) {
         r.minTabsSet = r.minTabsEnabled = true;
         r.minTabs = cut->minimumTabs;
@@ -276,6 +322,12 @@ void Reader::firstCarving(Carving* c)
         r.rise = cut->rise;
         r.riseIsDimension = cut->riseDimension;
     }
+}
+
+// Angle, inversion, visibility, tab placing, decoration and the editors.
+void Reader::firstShapeAndDecoration(Carving* c, Cut* cut)
+{
+    const int kind = c->type;
     if (kind == Carving::ReliefPattern || singleLine(c)) {
         r.angleSet = r.angleEnabled = true;
         r.angle = c->currentAngle();
@@ -303,6 +355,12 @@ void Reader::firstCarving(Carving* c)
     r.envelopeEnabled = r.envelopeEnabled || c->canEnvelope();
     r.trajectoryEnabled = r.trajectoryEnabled || c->canPatternTrajectory();
     r.bicubicPatchEnabled = r.bicubicPatchEnabled || c->canBicubicPatch();
+}
+
+// Reversals, bits and cutting out.
+void Reader::firstBitsAndCutting(Carving* c, Cut* cut)
+{
+    const int kind = c->type;
     if (c->canReverseProfile() && cut) {
         r.reverseProfileSet = r.reverseProfileEnabled = true;
         r.reverseProfile = cut->profileReversed;
@@ -329,6 +387,12 @@ void Reader::firstCarving(Carving* c)
         r.cutSizeSet = true;
         r.cutSize = c->cutSize;
     }
+}
+
+// Path offset, length, radius and the dimension box.
+void Reader::firstSize(Carving* c, Cut* cut)
+{
+    const int kind = c->type;
     if (pathOffsetApplies(c))
         r.pathOffsetSet = r.pathOffsetEnabled = true;
     if (c->cutHidden && !c->isHidden())
@@ -353,6 +417,12 @@ void Reader::firstCarving(Carving* c)
         r.width = w;
         r.height = h;
     }
+}
+
+// Mirrored copies, flips and tilt.
+void Reader::firstMirrorsAndTilt(Carving* c, Cut* cut)
+{
+    const int kind = c->type;
     if (!c->isMirrorCopy() && kind != Carving::EdgeRout) {
         r.mirrorHSet = r.mirrorHEnabled = r.mirrorVSet = r.mirrorVEnabled = true;
         r.mirrorBothSet = r.mirrorBothEnabled = true;
@@ -373,7 +443,18 @@ void Reader::firstCarving(Carving* c)
 void Reader::laterCarving(Carving* c)
 {
     Cut* cut = c->selectedCut;
-    const int kind = c->type;
+    laterPlacement(c, cut);
+    laterSurfaces(c, cut);
+    laterLevels(c, cut);
+    laterDepths(c, cut);
+    laterShapeAndDecoration(c, cut);
+    laterBitsAndCutting(c, cut);
+    laterSize(c, cut);
+    laterMirrorsAndTilt(c, cut);
+}
+
+void Reader::laterPlacement(Carving* c, Cut* cut)
+{
     r.alignBottomsEnabled = r.alignTopsEnabled = r.alignLeftsEnabled = r.alignRightsEnabled = true;
     r.alignHorizMidsEnabled = r.alignVertMidsEnabled = true;
     r.centerGroupHorizEnabled = r.centerGroupVertEnabled = true;
@@ -387,8 +468,16 @@ void Reader::laterCarving(Carving* c)
     } else {
         r.regionEnabled = r.regionSet = r.region = false;
     }
+}
+
+void Reader::laterSurfaces(Carving* c, Cut* cut)
+{
     r.surfaceEnabled = r.surfaceEnabled && c->canSurface();
     r.puffEnabled = r.puffEnabled && c->canPuff();
+}
+
+void Reader::laterLevels(Carving* c, Cut* cut)
+{
     if (c->canOptimize()) {
         if (c->optLevel != r.optLevel) {
             r.optLevelSet = false;
@@ -416,6 +505,11 @@ void Reader::laterCarving(Carving* c)
         off(r.draftEnabled, r.draftSet);
         r.draft = 0;
     }
+}
+
+void Reader::laterDepths(Carving* c, Cut* cut)
+{
+    const int kind = c->type;
     if (c->cutOut && cut) {
         keepIfEqual(r.minTabsSet, cut->minimumTabs, r.minTabs);
         keepIfEqual(r.tabSpacingSet, cut->tabSpacing, r.tabSpacing);
@@ -452,6 +546,11 @@ void Reader::laterCarving(Carving* c)
         off(r.riseEnabled, r.riseSet);
         r.riseIsDimension = false;
     }
+}
+
+void Reader::laterShapeAndDecoration(Carving* c, Cut* cut)
+{
+    const int kind = c->type;
     if (kind == Carving::ReliefPattern || singleLine(c))
         keepIfEqual(r.angleSet, c->currentAngle(), r.angle);
     else
@@ -479,6 +578,11 @@ void Reader::laterCarving(Carving* c)
     off(r.envelopeEnabled, r.envelopeSet);
     off(r.trajectoryEnabled, r.trajectorySet);
     off(r.bicubicPatchEnabled, r.bicubicPatchSet);
+}
+
+void Reader::laterBitsAndCutting(Carving* c, Cut* cut)
+{
+    const int kind = c->type;
     if (c->canReverseProfile() && cut) {
         if (cut->profileReversed != r.reverseProfile)
             r.reverseProfileSet = r.reverseProfile = false;
@@ -508,6 +612,11 @@ void Reader::laterCarving(Carving* c)
     } else {
         off(r.cutOutEnabled, r.cutOutSet);
     }
+}
+
+void Reader::laterSize(Carving* c, Cut* cut)
+{
+    const int kind = c->type;
     if (c->cutHidden && !c->isHidden())
         keepIfEqual(r.cutHiddenSet, true, r.cutHidden);
     else
@@ -534,6 +643,11 @@ void Reader::laterCarving(Carving* c)
     } else {
         r.widthEnabled = r.heightEnabled = false;
     }
+}
+
+void Reader::laterMirrorsAndTilt(Carving* c, Cut* cut)
+{
+    const int kind = c->type;
     if (!c->isMirrorCopy() && kind != Carving::EdgeRout) {
         r.mirrorH = r.mirrorH && c->getMirror(MirrorH);
         r.mirrorV = r.mirrorV && c->getMirror(MirrorV);

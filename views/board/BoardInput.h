@@ -1,20 +1,24 @@
 #pragma once
-// The board canvas's input: the keys, the mouse's press, move and release
-// with the drag states they start, double clicks, snapping, hit testing,
-// selection, moves and the scaling of grouped carvings. Hover, drag state
-// and the current tool live here; every change of the board is one undo
-// step of the canvas's document, taken back whole by the undo command.
+// The board canvas's input: the keys, the mouse's press, move and release,
+// double clicks and drops. A left press finds what a click at its point
+// would do (actionAt) and either acts at once or starts a gesture: one
+// object per kind of drag (gestures/), which carries the drag's input
+// modes through its moves to the release. What the gestures share (the
+// press, the point dragged, the figure being drawn, the hover point) is
+// the input's context; every change of the board is one undo step of the
+// canvas's document, taken back whole by the undo command.
 #include "views/area/ViewObject.h"
 #include "views/board/BoardWin.h"
-#include "views/board/CanvasTools.h"
+#include "views/board/InputContext.h"
 #include "foundation/runtime/Undo.h"
-#include "geometry/solver/Solver.h"
 
-#include <QList>
 #include <QPoint>
+#include <array>
 #include <memory>
+#include <vector>
 
-class ConsPoint;
+class CanvasPlacement;
+class Gesture;
 class QMouseEvent;
 class QKeyEvent;
 class QTimerEvent;
@@ -25,8 +29,6 @@ class Pattern;
 
 class BoardInput : public UndoTarget
 {
-    friend class CanvasCommands;
-
 public:
     // The code of the tweak event that ties arrow-key moves of one
     // selection into one step.
@@ -44,6 +46,7 @@ public:
         BandToggle = 23, DragArcMid = 24, DragArcCentre = 25, PressAttach = 26, DragAttach = 27, ScaleGroup = 28,
         PressGroup = 29, MoveGroup = 30, DragPrevControl = 31, DragNextControl = 32, PullTangent = 33,
     };
+    static constexpr int modeCount = 34;
 
     // The answers of actionAt: what a click at a point would do.
     enum Action : int {
@@ -53,6 +56,7 @@ public:
         ArcMid = 18, Extend = 19, EditRadius = 20, RemoveAttachAction = 21, VertexTool = 22, OutlineTool = 23,
         ArcCentre = 24, GroupHandle = 25, InsideGroup = 26, PrevControl = 27, NextControl = 28, ToggleJoin = 29,
     };
+    static constexpr int actionCount = 30;
 
     explicit BoardInput(BoardWin* canvas);
     ~BoardInput() override;
@@ -72,26 +76,33 @@ public:
     // actions end.
     void toolChanged();
     // The next clicks select among the carvings stacked under the point.
-    void querySelect() { m_queryPending = true; }
-    bool queryPending() const { return m_queryPending; }
+    void querySelect() { m_in.queryPending = true; }
+    bool queryPending() const { return m_in.queryPending; }
     // Ends the figure in progress (its points stay; a figure of one point
     // goes). True when that took back the step its first click made.
-    bool cancelLineCarving();
+    bool cancelLineCarving() { return m_in.cancelLineCarving(); }
     // The timer that lifts the press lock once the context menu is gone (0:
     // none pending).
     int pressLockTimer() const { return m_lockTimer; }
     bool pressLocked() const { return m_pressLock; }
+    // The context menu shows: presses are swallowed until it is gone and
+    // the event loop has turned once more (the click that closes it is no
+    // click on the board).
+    void lockPresses() { m_pressLock = true; }
+    void unlockPressesSoon();
     // Places a relief at a point of a face as one step, selected.
     void dropPatternAt(const Pattern& pattern, const BoardPixel& at);
 
     // What a click at the pixel would do; `out` receives the carving for
     // OnCarving and InsideGroup.
-    int actionAt(const BoardPixel& at, void** out = nullptr);
-    Carving* findSelected(const BoardPixel& at);
-    void doSelection(Carving* c, bool toggle, const BoardPixel* at);
-    void mapToSnap(Board* board, Dim& x, Dim& y, bool relative);
-    int tool() const;
-    int pickTolerance() const;
+    int actionAt(const BoardPixel& at, void** out = nullptr) { return m_in.actionAt(at, out); }
+    Carving* findSelected(const BoardPixel& at) { return m_in.findSelected(at); }
+    void doSelection(Carving* c, bool toggle, const BoardPixel* at) { m_in.doSelection(c, toggle, at); }
+    void mapToSnap(Board* board, Dim& x, Dim& y, bool relative) { m_in.mapToSnap(board, x, y, relative); }
+    int tool() const { return m_in.tool(); }
+    int pickTolerance() const { return m_in.pickTolerance(); }
+    // Ends the tool (see InputContext::endTool).
+    void endTool(bool force) { m_in.endTool(force); }
 
     // A new pattern carving on the pixel's face (not selected): text
     // centred on the pixel, any other pattern with its corner there.
@@ -102,12 +113,20 @@ public:
     void dragMove(QDragMoveEvent* e);
     void drop(QDropEvent* e);
 
-    Carving* figure() const { return m_figure; }
+    Carving* figure() const { return m_in.figure; }
     // The figure end the next segment continues from (or the end under the
     // cursor that would be extended).
-    Vertex* extendVertex() const { return m_fig.extend; }
-    Vertex* draggedVertex() const { return m_dragged; }
-    const BoardPixel& hoverPixel() const { return m_hover; }
+    Vertex* extendVertex() const { return m_in.fig.extend; }
+    void setExtendVertex(Vertex* v) { m_in.fig.extend = v; }
+    Vertex* draggedVertex() const { return m_in.dragged; }
+    const BoardPixel& hoverPixel() const { return m_in.hover; }
+    // An attachment waits for the click that places it.
+    bool attachPending() const { return m_in.attachPending; }
+    void setAttachPending() { m_in.attachPending = true; }
+    // No attachment pending any more; its preview goes.
+    void endAttach() { m_in.endAttach(); }
+    // Whatever point was being dragged is let go.
+    void dropDragged() { m_in.dragged = nullptr; }
 
     // The pivot of a group scaling and whether its axes are pinned.
     struct Pivot
@@ -134,88 +153,50 @@ public:
     bool undo(UndoEvent* event, bool) override { return event->code == TweakCode; }
 
 private:
-    Board* board() const { return m_w->m_board; }
-    DocumentController* doc() const { return m_w->document(); }
-    const GLDrawing::PickRecord* pickOf(const BoardPixel& at) const;
-    int pickKind(const BoardPixel& at) const;
-    void* pickData(const BoardPixel& at) const;
-    bool onFace(const BoardPixel& at) const { return at.board && at.face >= 0; }
-    bool control() const { return (m_keys & ViewKeys::ControlButton) != 0; }
-    bool shift() const { return (m_keys & ViewKeys::ShiftButton) != 0; }
-    bool inMainWindow() const;
-    // The pattern library dock's chosen pattern: whether there is one,
-    // placing it with a click, taking it for a drag of the dock's rows.
-    bool hasLibraryPattern() const;
-    bool placeLibraryPattern(const BoardPixel& at);
-    bool dockRowsPattern(QDragEnterEvent* e);
-    void endTool(bool force);
-    // The undo steps of one gesture: begin opens the named step, every
-    // change rolls the step back to its mark and applies the whole change.
-    void beginGesture(const QString& name);
-    bool applyGesture(const std::function<bool()>& change);
-    void setCursorFor(const BoardPixel& at);
-    QList<Carving*> selectedOn(Board* b, int face) const;
-    ViewObject::InputMode leftPress(QMouseEvent* e, bool& cancelPending);
+    ViewObject::InputMode leftPress(QMouseEvent* e);
     ViewObject::InputMode rightPress(QMouseEvent* e, bool middle, bool& cancelPending);
+    // A right click on the canvas: the carving under it selected, then the
+    // context menu.
+    void contextMenuAt(QMouseEvent* e, const BoardPixel& at);
+    // The actions of a left press that start no gesture.
+    ViewObject::InputMode click(int action, Vertex* picked, QMouseEvent* e);
+    // Query select's click: the next carving stacked under the press.
+    void selectNextStacked();
+    // The look-at tool's click.
+    void lookAtPress();
+    // The smart Bezier's click on its last point: its join turns tangent
+    // or back to a corner.
+    void toggleJoin(Vertex* v);
+    // The attachment label's click of the attach tools.
+    void attachmentClick(bool remove);
+    // The arrow keys move the selection by a hundredth of the measure, the
+    // moves of one selection one step.
+    void tweak(QKeyEvent* e);
+    // A double click on a vertex of a curve switches its join; true when
+    // it did.
+    bool toggleJoinAt(const BoardPixel& at);
     bool moveInMode(QMouseEvent* e, ViewObject::InputMode& mode, const QPoint& last);
-    void startFigure(int tool, const BoardPixel& at, const BoardPixel* to);
-    void constrainToAxis(BoardPixel& p);
-    bool moveDragged(const BoardPixel& at);
-    // The point a dragged or new point would be joined to, shown by the
-    // canvas.
-    void setConnect(ConsPoint* p);
-    // Joins `a` to the connect target inside the step open now; the target
-    // is cleared either way.
-    bool joinToTarget(ConsPoint* a);
-    // The smart Bezier's drag started over a connect target: the figure's
-    // next point is put on the target and joined to it as one step, and
-    // the figure ends. False (nothing changed) when the join is refused.
-    bool joinSmartBezier(const DrawingTool* tool);
-    // No attachment pending any more; its preview goes.
-    void endAttach();
-    // A change added to the undo step open now.
-    bool continueStep(const std::function<bool()>& change);
-    void clickSelect(const BoardPixel& at, ViewObject::InputMode mode);
-    // The text tool's click: the window's text dialog, then one "Add Text"
-    // step placing the accepted text centred on the click.
-    bool placeText(const BoardPixel& at);
-    // A hole or keyhole as the window's dialog chooses, at the pixel: one
-    // step; false when cancelled.
-    bool placeDrill(const BoardPixel& at);
-    bool placeKeyhole(const BoardPixel& at);
-    // A double click's editors of a drill hole and a keyhole.
-    void editDrill(Carving* c);
-    void editKeyhole(Carving* c);
-    // A double click's editor of the selection's generated surfaces: true
-    // when the window took it.
-    bool editSurface(const QList<Carving*>& sel);
+    // The gesture that carries a mode, and the one an action starts (null:
+    // none).
+    Gesture* gestureFor(ViewObject::InputMode mode) const;
+    Gesture* gestureStartedBy(int action) const;
 
     BoardWin* m_w;
-    int m_keys = 0;
+    InputContext m_in;
+    std::unique_ptr<CanvasPlacement> m_placement;
+    std::vector<std::unique_ptr<Gesture>> m_gestures;
+    std::array<Gesture*, modeCount> m_byMode{};
+    std::array<Gesture*, actionCount> m_byAction{};
     ViewObject::InputMode m_forcedMode = ViewObject::InputMode(0);
-    BoardPixel m_press;
-    QPoint m_pressPos;
-    Vertex* m_dragged = nullptr;
-    int m_boxEdge = -1; // the box edge picked at the press
-    ConsPoint* m_connect = nullptr;
-    FigureState m_fig;
-    Carving* m_figure = nullptr;
-    // The step a figure begun by a click opened, and whether the document
-    // was modified before it: a figure given up at its first point takes
-    // that step back whole.
-    UndoEvent* m_figureStep = nullptr;
-    bool m_modifiedBeforeFigure = false;
-    BoardPixel m_hover;
     bool m_pressLock = false;
     int m_lockTimer = 0;
-    bool m_attachPending = false;
-    bool m_queryPending = false;
-    bool m_controlPointsForced = false;
     bool m_cancelPending = false;
     QPoint m_cancelPos;
-    UndoEvent* m_mark = nullptr; // the drag checkpoint
-    SnapShot m_snap;
-    Pivot m_pivot;
-    QList<Carving*> m_band;
-    std::unique_ptr<Pattern> m_dropPattern;
 };
+
+// The drag state travels as the container's mode type, but most of its
+// values are the canvas's own; compare them as the numbers they share.
+constexpr bool operator==(ViewObject::InputMode a, BoardInput::Mode b)
+{
+    return std::int32_t(a) == std::int32_t(b);
+}

@@ -13,6 +13,7 @@
 #include "foundation/math/Quat.h"
 #include "model/board/Face.h"
 #include "views/board/BoardWinUtil.h"
+#include "views/board/CanvasSnap.h"
 #include "views/gl/GLWin.h"
 #include "views/gl/SurfaceMemo.h"
 
@@ -177,8 +178,6 @@ class BoardInput;
 class BoardWin : public GLWin
 {
     Q_OBJECT
-    friend class BoardInput;
-    friend class CanvasCommands;
 
 public:
     enum RenderQuality : std::int32_t { Normal = 0, Best = 1, High = 2, Low = 3 };
@@ -248,6 +247,8 @@ public:
 
     void setHost(CanvasHost* host) { m_host = host; }
     CanvasHost* host() const { return m_host; }
+    // The host's current tool (0, the pointer, without a host).
+    int currentTool() const;
 
     // ---- the board ----
     // Takes the board over (null: none); the previous one is deleted.
@@ -384,6 +385,36 @@ public:
     // The font that measures label texts; null before the first frame.
     const GLFont* labelMeasureFont() const { return m_labelFonts[0].get(); }
 
+    // ---- what the input and the commands read and mark ----
+    // The face whose carvings are selected, as the last frame or the last
+    // selection change found it (null and -1: none); it may hold no
+    // selected carving any more (selFace answers only while it does).
+    Board* selectedBoard() const { return m_selBoard; }
+    int selectedFace() const { return m_selFace; }
+    // A carving of the board's face was selected: a selection on the face
+    // held before is cleared and the window hears of the new face.
+    void selectionMovedTo(Board* board, int face);
+    // Carvings just pasted on the board's face are its selection.
+    void setSelectedFace(Board* board, int face)
+    {
+        m_selBoard = board;
+        m_selFace = face;
+    }
+    // The rectangle of a band selection, dotted on its face (-1: none).
+    struct Band
+    {
+        int face = -1;
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    };
+    const Band& band() const { return m_band; }
+    void setBand(const Band& band) { m_band = band; }
+    // The snapping the view's options ask for (grid, edges, the grid's step
+    // and origin, the zoom); the caller adds the board and the keys.
+    CanvasSnap snapping() const;
+    bool linesShown() const { return m_lines; }
+    bool controlPointsShown() const { return m_controlPoints; }
+    void showControlPoints(bool on) { m_controlPoints = on; }
+
     // ---- input (keys, mouse, double clicks: see BoardInput) ----
     InputMode keyPress(QKeyEvent* e) override;
     bool keyRelease(QKeyEvent* e, InputMode keyMode) override;
@@ -425,7 +456,6 @@ public slots:
 
 protected:
     void enterEvent(QEnterEvent*) override {}
-    int currentTool() const;
     bool labelsWanted() const;
     // The face's visible flags; the rotary view writes its own.
     std::array<bool, faceCount> m_visible{};
@@ -433,6 +463,22 @@ protected:
     Texture* woodTexture() const { return m_texture.get(); }
 
 private:
+    // The six faces' matrices of one drawn board.
+    using FaceMatrices = std::array<GlMat, faceCount>;
+    // The faces' matrices and pick planes, and which faces show.
+    FaceMatrices placeFaces(Board* board, int tag, float tx, float ty, float tz, const Quat& rotation);
+    // Drawing on a face (its pick matrix set) and back.
+    void enterFace(const GlMat& matrix);
+    void leaveFace();
+    // The surfaces of the shown faces, drawn or (`keepable`) put back as
+    // the last frame kept them; false when a refining draw was given up.
+    bool drawSurfaces(Board* board, const FaceMatrices& matrices, bool keepable, int stepX, int stepY, bool refine,
+                      bool useTexture);
+    // What the surfaces are drawn from, as the memo's key.
+    void surfaceKey(const Board* board, const FaceMatrices& matrices, int stepX, int stepY, bool useTexture);
+    // What lies over a face's surface: keep-out zones, grid, centre lines,
+    // the attachment being placed, the band, outlines and selection marks.
+    void drawFaceMarks(Board* board, int face, const GlMat& matrix, bool refine, bool useTexture);
     void drawKeepOut(int w, int h);
     void drawGrid(int w, int h);
     void drawOutlines(Board* board, int face);
@@ -487,8 +533,7 @@ private:
     int m_lastSelection = -1;
     int m_drawnSelection = -1; // the board's selection state the handles were last placed for
     GroupBox m_groupBox;
-    int m_bandFace = -1;
-    int m_bandX1 = 0, m_bandY1 = 0, m_bandX2 = 0, m_bandY2 = 0;
+    Band m_band;
     const double* m_faceMatrix = nullptr; // the face being drawn (pick matrix of its handles)
     ConsPoint* m_snapTarget = nullptr;
     AttachPreview m_attachPreview;

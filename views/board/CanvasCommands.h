@@ -20,6 +20,8 @@ class BoardWin;
 class Carving;
 class CarvingNode;
 class ConsPoint;
+class ConsValue;
+class Constraint;
 class DistanceCons;
 class DocumentController;
 class QAction;
@@ -200,6 +202,16 @@ private:
     void refresh(bool properties);
     void undoRedo(bool redo);
     bool selectionAction(ActionId id, const QString& name);
+    // doAction's commands on the face's selected nodes (f the face of b):
+    // false when one was refused; `changed` is set when the board changed.
+    bool deleteNodes(const QList<CarvingNode*>& nodes, const QString& name, bool& changed);
+    bool groupNodes(Board* b, int f, const QList<CarvingNode*>& nodes, const QString& name, bool& changed);
+    // Group Vectors Together: the group made (or the selected one) opens in
+    // the window; members that cannot be grouped are shown and refused.
+    bool groupVectors(Board* b, int f, const QList<CarvingNode*>& nodes, const QString& name, bool& changed);
+    // Vectorize: the selected carvings' carved area traced into selected
+    // outlines.
+    bool vectorizeSelection(Board* b, int f, const QString& name, bool& changed);
     QList<CarvingNode*> selectedNodes(Board* b, int face) const;
     // Renames the pasted nodes (the face's selection) whose names the face
     // already holds.
@@ -208,9 +220,36 @@ private:
     // decorated carving in turn; what was accepted is one step `name`.
     bool editTexts(const QList<CarvingNode*>& nodes, const QString& name);
     void addItem(QMenu* menu, const QString& text, const char* slot, int param = -1);
+    // The context menu's parts: the items of a length, angle or radius
+    // label; of a vertex or an arc centre; of the selected outline under
+    // the click and of its segment there (true when one was added); of the
+    // carving or the face the menu is about; and the window's own.
+    void constraintLabelItems(int pickKind, Vertex* v);
+    void vertexItems(int pickKind, Vertex* v);
+    void outlineItems(Carving* c, int tool);
+    bool segmentItems(Vertex* segment);
+    void selectionItems();
+    void windowItems();
+    // The carving the menu is about when the pick found none (a selected
+    // outline under the click), and whether the click is on its outline.
+    bool findMenuCarving();
     void initOrientMenu(Vertex* v);
-    // The shared road of a typed length or angle.
-    struct ValueEdit;
+    // The shared road of a typed length or angle: what is edited and how a
+    // new constraint is made.
+    struct ValueEdit
+    {
+        QString stepName;
+        Constraint* cons = nullptr; // the existing constraint, or null
+        int valueIndex = 2;          // the value variable's slot in cons
+        double present = 0;          // cells or degrees
+        double shown = 0;
+        int precision = 3;
+        bool length = true;
+        Carving* carving = nullptr; // the carving re-centred
+        std::function<Constraint*(ConsValue*, Undo*)> make;
+    };
+    static Carving* carvingOf(const Vertex* v);
+    static float upmOf(const Carving* c);
     bool valueEdit(ValueEdit& e);
     QPoint cursorPos() const;
 

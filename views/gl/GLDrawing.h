@@ -297,6 +297,16 @@ private:
     void stripStart(bool clockwise);
     bool drawGrid(const short* samples, int width, int height, float zScale, short nullValue, int stepX,
                   int stepY, Texture* texture, bool cancellable, bool processEvents, bool cull, bool radial);
+    // The grid's sampled columns and rows (defined with drawGrid).
+    struct GridRows;
+    // The normals of the grid's sampled row k.
+    void gridNormals(const GridRows& grid, Point3d<float>* out, int k);
+    // The bands between the sampled rows, a chance to stop after each:
+    // false when the drawing was given up.
+    bool drawGridRows(const GridRows& grid, Texture* texture, bool cancellable, bool processEvents);
+    // The strips of the band between sampled rows k and k + 1, whose
+    // normals are `first` and `second`.
+    void drawGridBand(const GridRows& grid, int k, const Point3d<float>* first, const Point3d<float>* second);
     void surfaceState(Texture* texture);
     // Gives the texture a name in the current context with its picture.
     void upload(Texture* texture);

@@ -228,6 +228,59 @@ bool GLDrawing::drawRadialSurface(const void* data, int width, int height, int e
                     cancellable, processEvents, false, true);
 }
 
+// The samples of a grid surface that are drawn: every step-th column and
+// row of the visible range (the last column and row always; round a
+// cylinder the columns wrap back to the first), and where a sample lands,
+// flat or wrapped round the axis.
+struct GLDrawing::GridRows
+{
+    const short* samples;
+    int width, height;
+    float zScale;
+    short nullValue;
+    int stepX, stepY;
+    bool radial;
+    int firstColumn = 0, endColumn = 0, firstRow = 0, endRow = 0;
+    std::vector<int> xs{}, ys{};
+
+    // The sampled columns and rows of the range set.
+    void sample()
+    {
+        if (radial) {
+            const int n = (width + stepX - 1) / stepX + 1;
+            int c = 0;
+            for (int j = 0; j < n; ++j) {
+                xs.push_back(c);
+                c = c + stepX >= width ? 0 : c + stepX;
+            }
+        } else {
+            const int n = (endColumn - firstColumn + stepX - 1) / stepX;
+            for (int j = 0; j < n; ++j)
+                xs.push_back(std::min(firstColumn + j * stepX, endColumn - 1));
+        }
+        const int m = (endRow - firstRow + stepY - 1) / stepY;
+        int y = firstRow;
+        for (int k = 0; k < m; ++k) {
+            ys.push_back(y);
+            y = std::min(y + stepY, endRow - 1);
+        }
+    }
+    int columns() const { return int(xs.size()); }
+    int rows() const { return int(ys.size()); }
+    const short* row(int k) const
+    {
+        return k >= 0 && k < rows() ? samples + size_t(ys[size_t(k)]) * size_t(width) : nullptr;
+    }
+    Point3d<float> position(int x, int y, short v) const
+    {
+        if (!radial)
+            return Point3d<float>(float(x), float(y), float(v) * zScale);
+        const double t = x * twoPi / width;
+        const double rho = double(v) * zScale + width / twoPi;
+        return Point3d<float>(float(width / 2.0 - rho * std::sin(t)), float(y), float(-rho * std::cos(t)));
+    }
+};
+
 bool GLDrawing::drawGrid(const short* samples, int width, int height, float zScale, short nullValue, int stepX,
                          int stepY, Texture* texture, bool cancellable, bool processEvents, bool cull,
                          bool radial)
@@ -238,151 +291,122 @@ bool GLDrawing::drawGrid(const short* samples, int width, int height, float zSca
         m_boundTexture = nullptr;
         m_shader->setup();
     }
-    auto finish = [&](bool result) {
-        if (m_shader)
-            m_shader->tearDown();
-        return result;
-    };
-    stepX = std::max(1, stepX);
-    stepY = std::max(1, stepY);
-    if (width <= 0 || height <= 0 || !samples)
-        return finish(true);
-
-    int firstColumn = 0, endColumn = width, firstRow = 0, endRow = height;
-    if (cull && !radial)
-        visibleRange(width, height, firstColumn, endColumn, firstRow, endRow);
-
-    // Sampled columns and rows.
-    std::vector<int> xs;
-    if (radial) {
-        const int n = (width + stepX - 1) / stepX + 1;
-        int c = 0;
-        for (int j = 0; j < n; ++j) {
-            xs.push_back(c);
-            c = c + stepX >= width ? 0 : c + stepX;
-        }
-    } else {
-        const int n = (endColumn - firstColumn + stepX - 1) / stepX;
-        for (int j = 0; j < n; ++j)
-            xs.push_back(std::min(firstColumn + j * stepX, endColumn - 1));
+    GridRows grid{samples, width, height, zScale, nullValue, std::max(1, stepX), std::max(1, stepY), radial};
+    bool finished = true;
+    if (width > 0 && height > 0 && samples) {
+        grid.endColumn = width;
+        grid.endRow = height;
+        if (cull && !radial)
+            visibleRange(width, height, grid.firstColumn, grid.endColumn, grid.firstRow, grid.endRow);
+        grid.sample();
+        finished = drawGridRows(grid, texture, cancellable, processEvents);
     }
-    std::vector<int> ys;
-    {
-        const int m = (endRow - firstRow + stepY - 1) / stepY;
-        int y = firstRow;
-        for (int k = 0; k < m; ++k) {
-            ys.push_back(y);
-            y = std::min(y + stepY, endRow - 1);
-        }
-    }
-    const int n = int(xs.size()), m = int(ys.size());
+    if (m_shader)
+        m_shader->tearDown();
+    return finished;
+}
+
+void GLDrawing::gridNormals(const GridRows& g, Point3d<float>* out, int k)
+{
+    // The row after is there only when it lies beyond this one (the last
+    // sampled row can repeat).
+    const short* after = k + 1 < g.rows() && g.ys[size_t(k + 1)] > g.ys[size_t(k)] ? g.row(k + 1) : nullptr;
+    const short* before = k > 0 ? g.row(k - 1) : nullptr;
+    if (g.radial)
+        calcRadialNormals(out, before, g.row(k), after, g.columns(), g.width, g.zScale, g.stepX, g.nullValue);
+    else
+        calcNormals(out, before, g.row(k), after, g.columns(), g.firstColumn, g.endColumn, g.zScale, g.stepX,
+                    g.nullValue);
+}
+
+bool GLDrawing::drawGridRows(const GridRows& g, Texture* texture, bool cancellable, bool processEvents)
+{
+    const int n = g.columns(), m = g.rows();
     if (n == 0 || m == 0)
-        return finish(true);
-
+        return true;
     if (m_normals.size() < size_t(2 * n))
         m_normals.resize(size_t(2 * n));
     Point3d<float>* first = m_normals.data();
     Point3d<float>* second = m_normals.data() + n;
-    auto rowAt = [&](int k) -> const short* {
-        return k >= 0 && k < m ? samples + size_t(ys[size_t(k)]) * size_t(width) : nullptr;
-    };
-    auto normalsOf = [&](Point3d<float>* out, int k) {
-        // The row after is there only when it lies beyond this one (the
-        // last sampled row can repeat).
-        const short* after = k + 1 < m && ys[size_t(k + 1)] > ys[size_t(k)] ? rowAt(k + 1) : nullptr;
-        const short* before = k > 0 ? rowAt(k - 1) : nullptr;
-        if (radial)
-            calcRadialNormals(out, before, rowAt(k), after, n, width, zScale, stepX, nullValue);
-        else
-            calcNormals(out, before, rowAt(k), after, n, firstColumn, endColumn, zScale, stepX, nullValue);
-    };
-    normalsOf(first, 0);
-
+    gridNormals(g, first, 0);
     surfaceState(texture);
-    const float ds = float(stepX) / float(width), dt = float(stepY) / float(height);
-    const float s0 = float(firstColumn) / float(width);
-
-    // Where a sample lands.
-    auto position = [&](int x, int y, short v) -> Point3d<float> {
-        if (!radial)
-            return Point3d<float>(float(x), float(y), float(v) * zScale);
-        const double t = x * twoPi / width;
-        const double rho = double(v) * zScale + width / twoPi;
-        return Point3d<float>(float(width / 2.0 - rho * std::sin(t)), float(y), float(-rho * std::cos(t)));
-    };
-
-    bool abandoned = false;
     for (int k = 0; k + 1 < m; ++k) {
-        const short* F = rowAt(k);
-        const short* G = rowAt(k + 1);
-        const int yF = ys[size_t(k)], yG = ys[size_t(k + 1)];
-        normalsOf(second, k + 1);
-        const float tF = radial ? float(yF) / float(height) : float(firstRow) / float(height) + k * dt;
-        const float tG = radial ? float(yG) / float(height) : tF + dt;
-        auto sAt = [&](int j) { return radial ? j * ds : s0 + j * ds; };
-        // A strip goes to OpenGL as arrays, each vertex with its normal and,
-        // while texturing, its texture coordinate.
-        auto put = [&](const Point3d<float>& n, float s, float t, const Point3d<float>& p) {
-            m_stripNormals.insert(m_stripNormals.end(), {n.x, n.y, n.z});
-            if (m_texturingOn)
-                m_stripTexture.insert(m_stripTexture.end(), {s, t});
-            m_stripVertices.insert(m_stripVertices.end(), {p.x, p.y, p.z});
-        };
-        auto emitFirst = [&](int j) {
-            put(first[j], sAt(j), tF, position(xs[size_t(j)], yF, F[xs[size_t(j)]]));
-        };
-        auto emitSecond = [&](int j) {
-            put(second[j], sAt(j), tG, position(xs[size_t(j)], yG, G[xs[size_t(j)]]));
-        };
-        auto stripEnd = [&] {
-            m_gl->drawArrays(GL_TRIANGLE_STRIP, int(m_stripVertices.size() / 3), m_stripVertices.data(),
-                             m_stripNormals.data(), m_texturingOn ? m_stripTexture.data() : nullptr);
-        };
-        bool open = false;
-        for (int j = 0; j < n; ++j) {
-            const int x = xs[size_t(j)];
-            const bool a = F[x] != nullValue, b = G[x] != nullValue;
-            if (a && b) {
-                if (!open) {
-                    stripStart(false);
-                    open = true;
-                }
-                emitFirst(j);
-                emitSecond(j);
-                continue;
-            }
-            if (open) {
-                if (a)
-                    emitFirst(j);
-                else if (b)
-                    emitSecond(j);
-                stripEnd();
-                open = false;
-            }
-            if (j + 1 < n) {
-                const int nx = xs[size_t(j + 1)];
-                if (F[nx] != nullValue && G[nx] != nullValue && (a || b)) {
-                    // A strip started with one vertex has its winding reversed.
-                    stripStart(true);
-                    open = true;
-                    if (a)
-                        emitFirst(j);
-                    else
-                        emitSecond(j);
-                }
-            }
-        }
-        if (open)
-            stripEnd();
-
-        if (!betweenRows(cancellable, processEvents)) {
-            abandoned = true;
-            break;
-        }
+        gridNormals(g, second, k + 1);
+        drawGridBand(g, k, first, second);
+        if (!betweenRows(cancellable, processEvents))
+            return false;
         surfaceState(texture);
         std::swap(first, second);
     }
-    return finish(!abandoned);
+    return true;
+}
+
+void GLDrawing::drawGridBand(const GridRows& g, int k, const Point3d<float>* first, const Point3d<float>* second)
+{
+    const int n = g.columns();
+    const short* F = g.row(k);
+    const short* G = g.row(k + 1);
+    const int yF = g.ys[size_t(k)], yG = g.ys[size_t(k + 1)];
+    const float ds = float(g.stepX) / float(g.width), dt = float(g.stepY) / float(g.height);
+    const float s0 = float(g.firstColumn) / float(g.width);
+    const float tF = g.radial ? float(yF) / float(g.height) : float(g.firstRow) / float(g.height) + k * dt;
+    const float tG = g.radial ? float(yG) / float(g.height) : tF + dt;
+    auto sAt = [&](int j) { return g.radial ? j * ds : s0 + j * ds; };
+    // A strip goes to OpenGL as arrays, each vertex with its normal and,
+    // while texturing, its texture coordinate.
+    auto put = [&](const Point3d<float>& n, float s, float t, const Point3d<float>& p) {
+        m_stripNormals.insert(m_stripNormals.end(), {n.x, n.y, n.z});
+        if (m_texturingOn)
+            m_stripTexture.insert(m_stripTexture.end(), {s, t});
+        m_stripVertices.insert(m_stripVertices.end(), {p.x, p.y, p.z});
+    };
+    auto emitFirst = [&](int j) {
+        put(first[j], sAt(j), tF, g.position(g.xs[size_t(j)], yF, F[g.xs[size_t(j)]]));
+    };
+    auto emitSecond = [&](int j) {
+        put(second[j], sAt(j), tG, g.position(g.xs[size_t(j)], yG, G[g.xs[size_t(j)]]));
+    };
+    auto stripEnd = [&] {
+        m_gl->drawArrays(GL_TRIANGLE_STRIP, int(m_stripVertices.size() / 3), m_stripVertices.data(),
+                         m_stripNormals.data(), m_texturingOn ? m_stripTexture.data() : nullptr);
+    };
+    const short nullValue = g.nullValue;
+    bool open = false;
+    for (int j = 0; j < n; ++j) {
+        const int x = g.xs[size_t(j)];
+        const bool a = F[x] != nullValue, b = G[x] != nullValue;
+        if (a && b) {
+            if (!open) {
+                stripStart(false);
+                open = true;
+            }
+            emitFirst(j);
+            emitSecond(j);
+            continue;
+        }
+        if (open) {
+            if (a)
+                emitFirst(j);
+            else if (b)
+                emitSecond(j);
+            stripEnd();
+            open = false;
+        }
+        if (j + 1 < n) {
+            const int nx = g.xs[size_t(j + 1)];
+            if (F[nx] != nullValue && G[nx] != nullValue && (a || b)) {
+                // A strip started with one vertex has its winding reversed.
+                stripStart(true);
+                open = true;
+                if (a)
+                    emitFirst(j);
+                else
+                    emitSecond(j);
+            }
+        }
+    }
+    if (open)
+        stripEnd();
 }
 
 void GLDrawing::drawRadialEnds(double radius, double width, double length)

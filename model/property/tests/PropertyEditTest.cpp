@@ -299,6 +299,81 @@ TEST(PropertyEdits, PuffOutcomesAllCount)
     EXPECT_EQ(undoState(d.board()->undoStack()), before);
 }
 
+// Each editor panel opens only when its flag is asked (a profile editor
+// also only for its surface kind), on the selection or its first carving,
+// and asking for one counts as success even after a failed stage before it
+// (here a puff refused by a line).
+TEST(PropertyEdits, EditorPanelsOpenForWhatIsAskedAndCountAsSuccess)
+{
+    struct Opened : CarvingCommands
+    {
+        QStringList seen;
+        bool askPuff(const Surface&, bool, PuffAnswer* answer) override
+        {
+            answer->none = true;
+            return true;
+        }
+        void openProfileEditor(int kind, const QList<Carving*>& carvings) override
+        {
+            seen << QStringLiteral("profile %1 x%2").arg(kind).arg(carvings.size());
+        }
+        void openEnvelopeEditor(Carving* c) override { seen << QStringLiteral("envelope %1").arg(c->name()); }
+        void openTrajectoryEditor(Carving* c) override { seen << QStringLiteral("trajectory %1").arg(c->name()); }
+        void openBicubicPatchEditor(Carving* c) override { seen << QStringLiteral("patch %1").arg(c->name()); }
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(CarvingInfo&)> ask;
+        QStringList opened;
+    };
+    const Case cases[] = {
+        {"extrude", [](CarvingInfo& i) { i.extrudeSet = true, i.surfaceKind = Surface::Extrude; }, {"profile 3 x2"}},
+        {"extrude, other kind", [](CarvingInfo& i) { i.extrudeSet = true, i.surfaceKind = Surface::Revolve; }, {}},
+        {"revolve", [](CarvingInfo& i) { i.revolveSet = true, i.surfaceKind = Surface::Revolve; }, {"profile 4 x2"}},
+        {"revolve, other kind", [](CarvingInfo& i) { i.revolveSet = true, i.surfaceKind = Surface::Extrude; }, {}},
+        {"sweep corner", [](CarvingInfo& i) { i.sweepSet = true, i.surfaceKind = Surface::SweepCorner; },
+            {"profile 5 x2"}},
+        {"sweep round", [](CarvingInfo& i) { i.sweepSet = true, i.surfaceKind = Surface::SweepRound; },
+            {"profile 6 x2"}},
+        {"sweep rail", [](CarvingInfo& i) { i.sweepSet = true, i.surfaceKind = Surface::SweepRail; },
+            {"profile 8 x2"}},
+        {"sweep, other kind", [](CarvingInfo& i) { i.sweepSet = true, i.surfaceKind = Surface::Puff; }, {}},
+        {"envelope", [](CarvingInfo& i) { i.envelopeSet = true; }, {"envelope first"}},
+        {"trajectory", [](CarvingInfo& i) { i.trajectorySet = true; }, {"trajectory first"}},
+        {"patch", [](CarvingInfo& i) { i.bicubicPatchSet = true; }, {"patch first"}},
+        {"all three on the first", [](CarvingInfo& i) { i.envelopeSet = i.trajectorySet = i.bicubicPatchSet = true; },
+            {"envelope first", "trajectory first", "patch first"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Doc d;
+        // The newest node is the first in tree order.
+        Carving* second = box(d.board(), 10, 10, 50, 50);
+        Carving* first = line(d.board(), 100, 10, 200, 10);
+        first->setName(QStringLiteral("first"));
+        second->setName(QStringLiteral("second"));
+        select({first, second});
+        Opened ui;
+        CarvingInfo plain;
+        k.ask(plain);
+        EXPECT_TRUE(sendCarvingInfo(d.doc, plain, &ui));
+        EXPECT_EQ(ui.seen, k.opened);
+
+        // The same after a puff the line refuses, where the surface kind
+        // may be a puff's.
+        const bool profile = plain.extrudeSet || plain.revolveSet || plain.sweepSet;
+        if (profile && plain.surfaceKind != Surface::Puff)
+            continue;
+        Opened after;
+        CarvingInfo puffFirst = plain;
+        puffFirst.surfaceSet = true;
+        puffFirst.surfaceKind = Surface::Puff;
+        EXPECT_EQ(sendCarvingInfo(d.doc, puffFirst, &after), !k.opened.isEmpty());
+        EXPECT_EQ(after.seen, k.opened);
+    }
+}
+
 // Decorate with Text: the window puts the text pattern on the outline; the
 // outline is then decorated (its pattern holds a text, though it is no
 // relief pattern), and undo takes the decoration and its optimisation

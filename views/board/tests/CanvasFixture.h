@@ -212,6 +212,13 @@ struct Canvas
     double sx = 1, sy = 1, ox = 0, oy = 0;
 };
 
+// The canvas of the input tests: no labels, the selection compared with
+// the rest of the board, undo through the document.
+struct InputCanvas : Canvas
+{
+    InputCanvas() : Canvas(CanvasOptions{false, true, false}) {}
+};
+
 // Where two records part, with the bytes around it.
 inline std::string firstDifference(const QByteArray& a, const QByteArray& b)
 {
