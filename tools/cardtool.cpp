@@ -89,11 +89,58 @@ bool wordsFit(const QByteArray& cmd, int n)
     return false;
 }
 
-int card(tool::Tool& tool, int argc, char** argv)
+// One run of the tool: the command line read, the card image opened (or a
+// new one made), the command carried out, and the image written back when
+// the command changed the card.
+class CardCommand
+{
+public:
+    explicit CardCommand(tool::Tool& tool) : tool(tool) { }
+    int run(int argc, char** argv);
+
+private:
+    int parse(int argc, char** argv);
+    int prepareFiles();
+    int openCard();
+    int format();
+    int burn();
+    int onMountedCard();
+    void list();
+    int put();
+    int get();
+    int remove();
+    int cardError(const char* what, int code) const
+    {
+        return tool.fail(image, QStringLiteral("%1: %2").arg(QLatin1String(what), QLatin1String(flash_errstr(code))));
+    }
+    int notFound(const char* name) const
+    {
+        return tool.fail(image, QStringLiteral("no file named \"%1\" on the card").arg(QString::fromLocal8Bit(name)));
+    }
+
+    // Returned by the steps that let the run go on.
+    static constexpr int goOn = -1;
+
+    tool::Tool& tool;
+    bool overwrite = false;
+    QString image;
+    QByteArray cmd;
+    std::vector<const char*> words; // after IMAGE and the command
+    bool changes = false;
+    // The file the command reads besides the image, and what it writes.
+    QString source, target;
+    QByteArray input;
+    QString error;
+    std::unique_ptr<EmulatedCard> card;
+    QByteArray report;
+};
+
+// The options, the image, the command and its words; goOn, or the usage
+// status.
+int CardCommand::parse(int argc, char** argv)
 {
     // The one option: put replaces a file of the same name and type, as the
     // program's upload does once the user confirmed it.
-    bool overwrite = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--overwrite") == 0) {
             overwrite = true;
@@ -108,37 +155,44 @@ int card(tool::Tool& tool, int argc, char** argv)
             return tool.usage(QStringLiteral("unknown option \"%1\"").arg(QString::fromLocal8Bit(argv[i])));
     if (argc < 3)
         return tool.usage();
-    const QString image = QString::fromLocal8Bit(argv[1]);
-    const QByteArray cmd = argv[2];
-    if (!wordsFit(cmd, argc - 3))
+    image = QString::fromLocal8Bit(argv[1]);
+    cmd = argv[2];
+    words.assign(argv + 3, argv + argc);
+    if (!wordsFit(cmd, int(words.size())))
         return cmd == "format" || cmd == "ls" || cmd == "df" || cmd == "put" || cmd == "get" || cmd == "rm"
                 || cmd == "burn"
             ? tool.usage(QStringLiteral("wrong number of arguments for %1").arg(QString::fromLatin1(cmd)))
             : tool.usage(QStringLiteral("unknown command \"%1\"").arg(QString::fromLocal8Bit(cmd)));
     if (overwrite && cmd != "put")
         return tool.usage(QStringLiteral("--overwrite goes with put only"));
-    const bool changes = cmd == "format" || cmd == "put" || cmd == "rm" || cmd == "burn";
-    tool.file = image;
+    changes = cmd == "format" || cmd == "put" || cmd == "rm" || cmd == "burn";
+    return goOn;
+}
 
-    // The files the command reads besides the image, and what it writes.
-    const QString source = cmd == "put" || cmd == "burn" ? QString::fromLocal8Bit(argv[3]) : QString();
-    const QString target = cmd == "get" ? QString::fromLocal8Bit(argv[4]) : QString();
+// The files besides the image checked (an output that is an input is
+// refused) and the input read.
+int CardCommand::prepareFiles()
+{
+    tool.file = image;
+    source = cmd == "put" || cmd == "burn" ? QString::fromLocal8Bit(words[0]) : QString();
+    target = cmd == "get" ? QString::fromLocal8Bit(words[1]) : QString();
     QString refused;
     if (changes && !(refused = SafeFile::refusal(image, source.isEmpty() ? QStringList() : QStringList {source})).isNull())
         return tool.fail(image, refused);
     if (!target.isEmpty() && !(refused = SafeFile::refusal(target, {image})).isNull())
         return tool.fail(target, refused);
-
-    QByteArray input;
     if (!source.isEmpty() && !tool.input(source, &input, 64 << 20))
         return 1;
     tool.file = image;
-    QString error;
+    return goOn;
+}
 
-    std::unique_ptr<EmulatedCard> card;
+// A new card for format (replacing only a card image), else the image's.
+int CardCommand::openCard()
+{
     if (cmd == "format") {
-        const int total = argc > 3 ? std::atoi(argv[3]) : 1 << 20;
-        const int sector = argc > 4 ? std::atoi(argv[4]) : 64 << 10;
+        const int total = words.size() > 0 ? std::atoi(words[0]) : 1 << 20;
+        const int sector = words.size() > 1 ? std::atoi(words[1]) : 64 << 10;
         if (total <= 0 || total > (64 << 20) || sector <= 0 || total % sector != 0)
             return tool.fail(image, QStringLiteral("bad card geometry %1/%2").arg(total).arg(sector));
         // Formatting replaces a card image, never another kind of file.
@@ -152,118 +206,158 @@ int card(tool::Tool& tool, int argc, char** argv)
         if (!card)
             return tool.fail(image, error);
     }
-    FLS_setTransportFactory([&card] { return card->transport(); });
-    auto cardError = [&](const char* what, int code) {
-        return tool.fail(image, QStringLiteral("%1: %2").arg(QLatin1String(what), QLatin1String(flash_errstr(code))));
-    };
-    auto notFound = [&](const char* name) {
-        return tool.fail(image, QStringLiteral("no file named \"%1\" on the card").arg(QString::fromLocal8Bit(name)));
-    };
+    FLS_setTransportFactory([this] { return card->transport(); });
+    return goOn;
+}
 
-    QByteArray report;
-    if (cmd == "format") {
-        const int rc = flash_format(nullptr);
-        if (rc != 0)
-            return cardError("format", rc);
-        report = QStringLiteral("formatted %1 bytes in sectors of %2\n").arg(card->totalSize()).arg(card->sectorSize()).toUtf8();
-    } else if (cmd == "burn") {
-        if (input.isEmpty())
-            return tool.fail(source, QStringLiteral("Not a valid machine image file (it is empty)."));
-        FILE* f = fmemopen(input.data(), size_t(input.size()), "rb");
-        if (!f)
-            return tool.fail(source, QString::fromLocal8Bit(std::strerror(errno)));
-        std::vector<unsigned char> buffer(DUZ_IMAGE_AREA);
-        const int n = firmware_readImage(f, buffer.data());
-        std::fclose(f);
-        if (n <= 0)
-            return tool.fail(source, QStringLiteral("Not a valid machine image file (%1).").arg(n));
-        int rc = FLS_init(0);
-        if (rc == 0)
-            rc = firmware_burn(buffer.data(), n);
-        duz_info info;
-        const bool header = rc == 0 && duz_flash_info(&info) == 0;
-        FLS_close();
-        if (rc != 0)
-            return tool.fail(image, QStringLiteral("The flash operation failed with error code %1").arg(rc));
-        report = QStringLiteral("burned %1 bytes, firmware %2\n").arg(n).arg(duz_versionLabel(header ? &info : nullptr)).toUtf8();
-    } else {
-        const int rc = flash_mount();
-        if (rc != 0)
-            return cardError("mount", rc);
-        // Unmounts however the command ends.
-        struct Mounted
-        {
-            ~Mounted() { flash_unmount(); }
-        } mounted;
-        if (cmd == "ls") {
-            int address = 0;
-            while (flash_dir(&address, 0) == 0) {
-                file_info info;
-                if (flash_stat(address, &info) != 0)
-                    continue;
-                // A file that does not read whole (its writing was cut off,
-                // its size does not fit its blocks, its check word does not
-                // hold) is listed, but as damaged: get refuses it.
-                QByteArray data;
-                const bool damaged = readWhole(address, &data) != 0;
-                char line[96];
-                std::snprintf(line, sizeof line, "%c %10u %08x %.32s%s\n", info.type, info.size, info.cksum, info.name,
-                              damaged ? "  (damaged)" : "");
-                report += line;
-            }
-        } else if (cmd == "df") {
-            report = QByteArray::number(flash_freespace()) + " bytes free\n";
-        } else if (cmd == "put") {
-            const QByteArray name
-                = (argc >= 5 ? QByteArray(argv[4]) : QFileInfo(source).fileName().toLatin1()).left(32);
-            file_info info;
-            std::memset(&info, 0, sizeof info);
-            std::memcpy(info.name, name.constData(), size_t(name.size()));
-            info.time = 0;
-            info.type = argc >= 6 ? argv[5][0] : FLASH_TYPE_PROJECT;
-            // A name already on the card is not given a second file.
-            int r = 0;
-            for (int old; r == 0 && (old = findByName(name, std::uint8_t(info.type))) != 0;) {
-                if (!overwrite) // nothing changed: the image stays as it was
-                    return tool.fail(QString::fromLatin1(name),
-                                     QStringLiteral("a file of that name is already on the card "
-                                                    "(--overwrite replaces it)"));
-                r = flash_delete(old);
-            }
-            file_handle fh;
-            if (r == 0)
-                r = flash_create(&info, &fh);
-            // Whole pieces of 128 bytes, as the upload writes them.
-            for (qsizetype done = 0; r == 0 && done < input.size(); done += 128)
-                r = flash_write(&fh, input.constData() + done, int(std::min<qsizetype>(128, input.size() - done)));
-            if (r == 0)
-                r = flash_close(&fh);
-            if (r != 0)
-                return cardError("put", r);
-            report = "put " + QByteArray::number(input.size()) + " bytes as " + name + "\n";
-        } else if (cmd == "get") {
-            const int at = findByName(argv[3]);
-            if (!at)
-                return notFound(argv[3]);
-            file_info stat;
-            if (flash_stat(at, &stat) == 0 && flash_unfinished(&stat))
-                return tool.fail(QString::fromLocal8Bit(argv[3]),
-                                 QStringLiteral("the file is unfinished (its writing was cut off)"));
-            QByteArray data;
-            if (const int r = readWhole(at, &data); r != 0)
-                return cardError("get", r);
-            if (!writeFileSafely(target, data, &error, {image}))
-                return tool.fail(target, error);
-            report = "got " + QByteArray::number(data.size()) + " bytes\n";
-        } else if (cmd == "rm") {
-            const int at = findByName(argv[3]);
-            if (!at)
-                return notFound(argv[3]);
-            const int r = flash_delete(at);
-            if (r != 0)
-                return cardError("rm", r);
-        }
+int CardCommand::format()
+{
+    const int rc = flash_format(nullptr);
+    if (rc != 0)
+        return cardError("format", rc);
+    report = QStringLiteral("formatted %1 bytes in sectors of %2\n").arg(card->totalSize()).arg(card->sectorSize()).toUtf8();
+    return goOn;
+}
+
+int CardCommand::burn()
+{
+    if (input.isEmpty())
+        return tool.fail(source, QStringLiteral("Not a valid machine image file (it is empty)."));
+    FILE* f = fmemopen(input.data(), size_t(input.size()), "rb");
+    if (!f)
+        return tool.fail(source, QString::fromLocal8Bit(std::strerror(errno)));
+    std::vector<unsigned char> buffer(DUZ_IMAGE_AREA);
+    const int n = firmware_readImage(f, buffer.data());
+    std::fclose(f);
+    if (n <= 0)
+        return tool.fail(source, QStringLiteral("Not a valid machine image file (%1).").arg(n));
+    int rc = FLS_init(0);
+    if (rc == 0)
+        rc = firmware_burn(buffer.data(), n);
+    duz_info info;
+    const bool header = rc == 0 && duz_flash_info(&info) == 0;
+    FLS_close();
+    if (rc != 0)
+        return tool.fail(image, QStringLiteral("The flash operation failed with error code %1").arg(rc));
+    report = QStringLiteral("burned %1 bytes, firmware %2\n").arg(n).arg(duz_versionLabel(header ? &info : nullptr)).toUtf8();
+    return goOn;
+}
+
+void CardCommand::list()
+{
+    int address = 0;
+    while (flash_dir(&address, 0) == 0) {
+        file_info info;
+        if (flash_stat(address, &info) != 0)
+            continue;
+        // A file that does not read whole (its writing was cut off,
+        // its size does not fit its blocks, its check word does not
+        // hold) is listed, but as damaged: get refuses it.
+        QByteArray data;
+        const bool damaged = readWhole(address, &data) != 0;
+        char line[96];
+        std::snprintf(line, sizeof line, "%c %10u %08x %.32s%s\n", info.type, info.size, info.cksum, info.name,
+                      damaged ? "  (damaged)" : "");
+        report += line;
     }
+}
+
+int CardCommand::put()
+{
+    const QByteArray name = (words.size() >= 2 ? QByteArray(words[1]) : QFileInfo(source).fileName().toLatin1()).left(32);
+    file_info info;
+    std::memset(&info, 0, sizeof info);
+    std::memcpy(info.name, name.constData(), size_t(name.size()));
+    info.time = 0;
+    info.type = words.size() >= 3 ? words[2][0] : FLASH_TYPE_PROJECT;
+    // A name already on the card is not given a second file.
+    int r = 0;
+    for (int old; r == 0 && (old = findByName(name, std::uint8_t(info.type))) != 0;) {
+        if (!overwrite) // nothing changed: the image stays as it was
+            return tool.fail(QString::fromLatin1(name),
+                             QStringLiteral("a file of that name is already on the card "
+                                            "(--overwrite replaces it)"));
+        r = flash_delete(old);
+    }
+    file_handle fh;
+    if (r == 0)
+        r = flash_create(&info, &fh);
+    // Whole pieces of 128 bytes, as the upload writes them.
+    for (qsizetype done = 0; r == 0 && done < input.size(); done += 128)
+        r = flash_write(&fh, input.constData() + done, int(std::min<qsizetype>(128, input.size() - done)));
+    if (r == 0)
+        r = flash_close(&fh);
+    if (r != 0)
+        return cardError("put", r);
+    report = "put " + QByteArray::number(input.size()) + " bytes as " + name + "\n";
+    return goOn;
+}
+
+int CardCommand::get()
+{
+    const int at = findByName(words[0]);
+    if (!at)
+        return notFound(words[0]);
+    file_info stat;
+    if (flash_stat(at, &stat) == 0 && flash_unfinished(&stat))
+        return tool.fail(QString::fromLocal8Bit(words[0]),
+                         QStringLiteral("the file is unfinished (its writing was cut off)"));
+    QByteArray data;
+    if (const int r = readWhole(at, &data); r != 0)
+        return cardError("get", r);
+    if (!writeFileSafely(target, data, &error, {image}))
+        return tool.fail(target, error);
+    report = "got " + QByteArray::number(data.size()) + " bytes\n";
+    return goOn;
+}
+
+int CardCommand::remove()
+{
+    const int at = findByName(words[0]);
+    if (!at)
+        return notFound(words[0]);
+    const int r = flash_delete(at);
+    if (r != 0)
+        return cardError("rm", r);
+    return goOn;
+}
+
+// The commands that work on the card's file system, between its mount and
+// its unmount.
+int CardCommand::onMountedCard()
+{
+    const int rc = flash_mount();
+    if (rc != 0)
+        return cardError("mount", rc);
+    // Unmounts however the command ends.
+    struct Mounted
+    {
+        ~Mounted() { flash_unmount(); }
+    } mounted;
+    if (cmd == "ls")
+        list();
+    else if (cmd == "df")
+        report = QByteArray::number(flash_freespace()) + " bytes free\n";
+    else if (cmd == "put")
+        return put();
+    else if (cmd == "get")
+        return get();
+    else if (cmd == "rm")
+        return remove();
+    return goOn;
+}
+
+int CardCommand::run(int argc, char** argv)
+{
+    int status = parse(argc, argv);
+    if (status == goOn)
+        status = prepareFiles();
+    if (status == goOn)
+        status = openCard();
+    if (status == goOn)
+        status = cmd == "format" ? format() : cmd == "burn" ? burn() : onMountedCard();
+    if (status != goOn)
+        return status;
     if (changes && !card->save(image, &error))
         return tool.fail(image, error);
     std::fputs(report.constData(), stdout);
@@ -281,5 +375,5 @@ int main(int argc, char** argv)
     if (tool.help(argc, argv))
         return 0;
     QCoreApplication app(argc, argv);
-    return tool.run([&] { return card(tool, argc, argv); });
+    return tool.run([&] { return CardCommand(tool).run(argc, argv); });
 }

@@ -229,25 +229,58 @@ void addTo(SmCompositeCurve* out, IwBSplineCurve* c, int& count)
         out->addCurve(c);
     ++count;
 }
-} // namespace
 
-int SmCompositeCurve::centerline(double maxDistance, SmCompositeCurve* flat, SmCompositeCurve* lifted)
+
+// One centre-line run: veins grow inward from the outline's corners, ring
+// by ring of inward offsets, until they meet in pairs; stems then run on
+// from the meeting points along the ridge between the outline's sides.
+class CenterlineRun
 {
+public:
+    explicit CenterlineRun(double maxDistance)
+        : maxDistance(maxDistance), step(maxDistance / 5), radius(1.5 * step * std::sqrt(2.0)), distance(step)
+    {
+    }
+    ~CenterlineRun()
+    {
+        freeAll(last);
+        for (IwCompositeCurve* c : composites)
+            delete c;
+    }
+    CenterlineRun(const CenterlineRun&) = delete;
+    CenterlineRun& operator=(const CenterlineRun&) = delete;
+
+    bool start(const IwTA<IwBSplineCurve*>& live);
+    void grow();
+    int output(SmCompositeCurve* flat, SmCompositeCurve* lifted);
+
+private:
+    void reachCorners(const std::vector<IwBSplineCurve*>& pass);
+    void reachCorner(const IwVector3d& P);
+    void keepLastRing();
+    bool runStem(Vein& stem) const;
+    void endStemAtCorner(Vein& stem) const;
+    std::vector<Vein> grownStems() const;
+    void addLifted(SmCompositeCurve* lifted, const std::vector<Vein>& stems) const;
+
+    const double maxDistance, step, radius;
+    double distance;
     veins::State state;
-    IwTA<IwBSplineCurve*> live;
-    for (IwBSplineCurve* c : pieces())
-        if (c)
-            live.Add(c);
-    if (live.IsEmpty() || !(maxDistance > 0))
-        return 0;
+    IwTA<IwCompositeCurve*> composites;
+    IwTA<long> sides;
+    std::unique_ptr<IwBSplineCurve> outline;
+    // The innermost ring made.
+    std::vector<IwBSplineCurve*> last;
+};
+
+// The outline's composites, the side each offsets to, and a vein at each
+// corner; false without an outline.
+bool CenterlineRun::start(const IwTA<IwBSplineCurve*>& live)
+{
     IwVector3d normal(0, 0, 1);
     IwBSplineCurve::GetCommonNormal(live, normal);
     const long side = normal.z != -1.0 ? IwOffsetEngine::Left : IwOffsetEngine::Right;
-
-    IwTA<IwCompositeCurve*> composites;
     IwCompositeCurve::CreateCompositeCurves(ctx(), live, 0.01, composites);
-    IwTA<long> sides;
-    std::unique_ptr<IwBSplineCurve> outline;
     for (IwCompositeCurve* comp : composites) {
         IwTA<const IwBSplineCurve*> canonical;
         IwTA<long> senses;
@@ -263,49 +296,57 @@ int SmCompositeCurve::centerline(double maxDistance, SmCompositeCurve* flat, SmC
             state.growing.push_back(Vein {p});
         outline.reset(b);
     }
-    if (!outline) {
-        for (IwCompositeCurve* c : composites)
-            delete c;
-        return 0;
-    }
+    return outline != nullptr;
+}
 
-    const double step = maxDistance / 5;
-    const double radius = 1.5 * step * std::sqrt(2.0);
-    double distance = step;
-    std::vector<IwBSplineCurve*> last;
+// A ring's corner P extends the (at most two) growing veins that end near
+// it and point its way.
+void CenterlineRun::reachCorner(const IwVector3d& P)
+{
+    long first = -1, other = -1;
+    for (size_t i = 0; i < state.growing.size(); ++i)
+        if (state.growing[i].back().DistanceBetween(P) <= radius) {
+            if (first < 0)
+                first = long(i);
+            else
+                other = long(i);
+        }
+    for (long m : {first, other}) {
+        if (m < 0)
+            continue;
+        Vein& v = state.growing[size_t(m)];
+        bool take = v.size() == 1;
+        if (!take) {
+            const IwVector3d& l = v.back();
+            const IwVector3d& prev = v[v.size() - 2];
+            const double seg = l.DistanceBetween(prev);
+            const double dot = (prev - l).Unit().Dot((l - P).Unit());
+            // Continuing the vein's line: the step back along
+            // the vein and the step on to P point alike.
+            take = l.DistanceBetween(P) <= seg + 1 && dot > 0.9 && dot < 1.1;
+        }
+        if (take)
+            veins::addUnique(v, P);
+    }
+}
+
+void CenterlineRun::reachCorners(const std::vector<IwBSplineCurve*>& pass)
+{
+    for (IwBSplineCurve* ring : pass) {
+        Vein corners;
+        veins::getDiscontinuities(ring, corners);
+        for (const IwVector3d& P : corners)
+            reachCorner(P);
+    }
+}
+
+// Ring after ring inward, each a step deeper, while veins grow and rings
+// come; a pair of veins that meet starts a stem at their meeting point.
+void CenterlineRun::grow()
+{
     for (;;) {
         std::vector<IwBSplineCurve*> pass = rings(composites, sides, distance, 1);
-        for (IwBSplineCurve* ring : pass) {
-            Vein corners;
-            veins::getDiscontinuities(ring, corners);
-            for (const IwVector3d& P : corners) {
-                long first = -1, other = -1;
-                for (size_t i = 0; i < state.growing.size(); ++i)
-                    if (state.growing[i].back().DistanceBetween(P) <= radius) {
-                        if (first < 0)
-                            first = long(i);
-                        else
-                            other = long(i);
-                    }
-                for (long m : {first, other}) {
-                    if (m < 0)
-                        continue;
-                    Vein& v = state.growing[size_t(m)];
-                    bool take = v.size() == 1;
-                    if (!take) {
-                        const IwVector3d& l = v.back();
-                        const IwVector3d& prev = v[v.size() - 2];
-                        const double seg = l.DistanceBetween(prev);
-                        const double dot = (prev - l).Unit().Dot((l - P).Unit());
-                        // Continuing the vein's line: the step back along
-                        // the vein and the step on to P point alike.
-                        take = l.DistanceBetween(P) <= seg + 1 && dot > 0.9 && dot < 1.1;
-                    }
-                    if (take)
-                        veins::addUnique(v, P);
-                }
-            }
-        }
+        reachCorners(pass);
         if (distance < maxDistance) {
             const size_t n = state.growing.size();
             for (size_t i = 0; n > 1 && i < n; ++i)
@@ -323,7 +364,140 @@ int SmCompositeCurve::centerline(double maxDistance, SmCompositeCurve* flat, SmC
         if (state.growing.empty() || !any || distance > maxDistance)
             break;
     }
+}
 
+// Where the growth stopped short of the distance, the last ring is the one
+// through the stem farthest inside (its short pieces left out).
+void CenterlineRun::keepLastRing()
+{
+    if (!(distance - step < maxDistance && !state.stems.empty()))
+        return;
+    double far = 0;
+    for (const Vein& s : state.stems)
+        far = std::max(far, veins::distanceTo(outline.get(), s.front()));
+    if (!(far > 0))
+        return;
+    std::vector<IwBSplineCurve*> pass = rings(composites, sides, far, 0);
+    std::vector<IwBSplineCurve*> kept;
+    for (IwBSplineCurve* r : pass) {
+        if (r->Length(r->GetNaturalInterval()) < 2)
+            delete r;
+        else
+            kept.push_back(r);
+    }
+    if (!kept.empty()) {
+        freeAll(last);
+        last = kept;
+    }
+}
+
+// A stem from a single meeting point runs on between the outline's two
+// nearest sides until it reaches a ring or leaves the ridge; false when
+// it has no way to go (it is near a ring already, or fewer than two
+// leaves meet there).
+bool CenterlineRun::runStem(Vein& stem) const
+{
+    const IwVector3d P = stem.front();
+    bool nearRing = false;
+    for (IwBSplineCurve* r : last)
+        nearRing = nearRing || veins::distanceTo(r, P) < 4;
+    if (nearRing)
+        return false;
+    IwVector3d dir;
+    double firstSeg = 0;
+    int leaves = 0;
+    for (const Vein& l : state.leaves)
+        if (l.size() >= 2 && l.back().DistanceBetween(P) <= 1.0) {
+            dir += (l.back() - l[l.size() - 2]).Unit();
+            if (leaves++ == 0)
+                firstSeg = l[0].DistanceBetween(l[1]);
+        }
+    if (leaves < 2 || !dir.Unitize())
+        return false;
+    IwVector3d p = P + dir * (firstSeg / 2);
+    IwVector3d q1, q2;
+    double d1, d2;
+    veins::getClosestTwoPoints(outline.get(), p, q1, q2, d1, d2);
+    double sum = d1 + d2;
+    const int limit = int(outline->Length(outline->GetNaturalInterval()));
+    for (int k = 0; k < limit; ++k) {
+        // Centre the point between the two nearest sides.
+        if (d2 < 9999 && std::fabs(d1 - d2) > 1) {
+            const IwVector3d away = (p - q1).Unit();
+            p += away * ((d2 - d1) / 2);
+        }
+        stem.push_back(p);
+        bool reached = false;
+        for (IwBSplineCurve* r : last)
+            reached = reached || veins::distanceTo(r, p) < 1;
+        if (reached)
+            break;
+        p += dir;
+        veins::getClosestTwoPoints(outline.get(), p, q1, q2, d1, d2);
+        if (std::fabs(d1 + d2 - sum) > 0.1 * sum)
+            break;
+        sum = d1 + d2;
+    }
+    return true;
+}
+
+// A longer stem ends at the nearest corner of the last ring.
+void CenterlineRun::endStemAtCorner(Vein& stem) const
+{
+    IwVector3d best;
+    double bestD = 1e300;
+    for (IwBSplineCurve* r : last) {
+        Vein corners;
+        veins::getDiscontinuities(r, corners);
+        for (const IwVector3d& c : corners)
+            if (c.DistanceBetween(stem.back()) < bestD) {
+                bestD = c.DistanceBetween(stem.back());
+                best = c;
+            }
+    }
+    if (bestD < 1e300)
+        stem.push_back(best);
+}
+
+std::vector<Vein> CenterlineRun::grownStems() const
+{
+    std::vector<Vein> stems;
+    for (Vein stem : state.stems) {
+        if (stem.size() == 1) {
+            if (!runStem(stem))
+                continue;
+        } else {
+            endStemAtCorner(stem);
+        }
+        stems.push_back(stem);
+    }
+    return stems;
+}
+
+// The veins lowered to their depth below the outline, and the last ring at
+// the depth where the growth stopped.
+void CenterlineRun::addLifted(SmCompositeCurve* lifted, const std::vector<Vein>& stems) const
+{
+    int ignored = 0;
+    for (const std::vector<Vein>* list : {&state.growing, &state.leaves, &stems})
+        for (const Vein& v : *list) {
+            IwBSplineCurve* c = nullptr;
+            veins::makeCurve3d(outline.get(), v, c);
+            addTo(lifted, c, ignored);
+            delete c;
+        }
+    const double down = distance - step;
+    for (IwBSplineCurve* r : last) {
+        std::unique_ptr<IwBSplineCurve> moved(r->Copy(ctx()));
+        moved->Transform(IwAxis2Placement(IwVector3d(0, 0, -down), IwVector3d(1, 0, 0), IwVector3d(0, 1, 0)),
+            IwVector3d(1, 1, 1));
+        lifted->addCurve(moved.get());
+    }
+}
+
+// The veins, the last ring and the stems as curves: the count of flat ones.
+int CenterlineRun::output(SmCompositeCurve* flat, SmCompositeCurve* lifted)
+{
     int count = 0;
     for (const std::vector<Vein>* list : {&state.growing, &state.leaves})
         for (const Vein& v : *list) {
@@ -332,119 +506,33 @@ int SmCompositeCurve::centerline(double maxDistance, SmCompositeCurve* flat, SmC
             addTo(flat, c, count);
             delete c;
         }
-
-    if (distance - step < maxDistance && !state.stems.empty()) {
-        double far = 0;
-        for (const Vein& s : state.stems)
-            far = std::max(far, veins::distanceTo(outline.get(), s.front()));
-        if (far > 0) {
-            std::vector<IwBSplineCurve*> pass = rings(composites, sides, far, 0);
-            std::vector<IwBSplineCurve*> kept;
-            for (IwBSplineCurve* r : pass) {
-                if (r->Length(r->GetNaturalInterval()) < 2)
-                    delete r;
-                else
-                    kept.push_back(r);
-            }
-            if (!kept.empty()) {
-                freeAll(last);
-                last = kept;
-            }
-        }
-    }
+    keepLastRing();
     for (IwBSplineCurve* r : last)
         addTo(flat, r, count);
-
-    // Stems: a single meeting point runs on between the outline's two
-    // nearest sides until it reaches a ring or leaves the ridge.
-    std::vector<Vein> stems;
-    for (Vein stem : state.stems) {
-        if (stem.size() == 1) {
-            const IwVector3d P = stem.front();
-            bool nearRing = false;
-            for (IwBSplineCurve* r : last)
-                nearRing = nearRing || veins::distanceTo(r, P) < 4;
-            if (nearRing)
-                continue;
-            IwVector3d dir;
-            double firstSeg = 0;
-            int leaves = 0;
-            for (const Vein& l : state.leaves)
-                if (l.size() >= 2 && l.back().DistanceBetween(P) <= 1.0) {
-                    dir += (l.back() - l[l.size() - 2]).Unit();
-                    if (leaves++ == 0)
-                        firstSeg = l[0].DistanceBetween(l[1]);
-                }
-            if (leaves < 2 || !dir.Unitize())
-                continue;
-            IwVector3d p = P + dir * (firstSeg / 2);
-            IwVector3d q1, q2;
-            double d1, d2;
-            veins::getClosestTwoPoints(outline.get(), p, q1, q2, d1, d2);
-            double sum = d1 + d2;
-            const int limit = int(outline->Length(outline->GetNaturalInterval()));
-            for (int k = 0; k < limit; ++k) {
-                // Centre the point between the two nearest sides.
-                if (d2 < 9999 && std::fabs(d1 - d2) > 1) {
-                    const IwVector3d away = (p - q1).Unit();
-                    p += away * ((d2 - d1) / 2);
-                }
-                stem.push_back(p);
-                bool reached = false;
-                for (IwBSplineCurve* r : last)
-                    reached = reached || veins::distanceTo(r, p) < 1;
-                if (reached)
-                    break;
-                p += dir;
-                veins::getClosestTwoPoints(outline.get(), p, q1, q2, d1, d2);
-                if (std::fabs(d1 + d2 - sum) > 0.1 * sum)
-                    break;
-                sum = d1 + d2;
-            }
-        } else {
-            IwVector3d best;
-            double bestD = 1e300;
-            for (IwBSplineCurve* r : last) {
-                Vein corners;
-                veins::getDiscontinuities(r, corners);
-                for (const IwVector3d& c : corners)
-                    if (c.DistanceBetween(stem.back()) < bestD) {
-                        bestD = c.DistanceBetween(stem.back());
-                        best = c;
-                    }
-            }
-            if (bestD < 1e300)
-                stem.push_back(best);
-        }
-        stems.push_back(stem);
-    }
+    const std::vector<Vein> stems = grownStems();
     for (const Vein& s : stems) {
         IwBSplineCurve* c = nullptr;
         veins::makeCurve(s, c);
         addTo(flat, c, count);
         delete c;
     }
-
-    if (lifted) {
-        int ignored = 0;
-        for (const std::vector<Vein>* list : {&state.growing, &state.leaves, &stems})
-            for (const Vein& v : *list) {
-                IwBSplineCurve* c = nullptr;
-                veins::makeCurve3d(outline.get(), v, c);
-                addTo(lifted, c, ignored);
-                delete c;
-            }
-        const double down = distance - step;
-        for (IwBSplineCurve* r : last) {
-            std::unique_ptr<IwBSplineCurve> moved(r->Copy(ctx()));
-            moved->Transform(
-                IwAxis2Placement(IwVector3d(0, 0, -down), IwVector3d(1, 0, 0), IwVector3d(0, 1, 0)),
-                IwVector3d(1, 1, 1));
-            lifted->addCurve(moved.get());
-        }
-    }
-    freeAll(last);
-    for (IwCompositeCurve* c : composites)
-        delete c;
+    if (lifted)
+        addLifted(lifted, stems);
     return count;
+}
+} // namespace
+
+int SmCompositeCurve::centerline(double maxDistance, SmCompositeCurve* flat, SmCompositeCurve* lifted)
+{
+    IwTA<IwBSplineCurve*> live;
+    for (IwBSplineCurve* c : pieces())
+        if (c)
+            live.Add(c);
+    if (live.IsEmpty() || !(maxDistance > 0))
+        return 0;
+    CenterlineRun run(maxDistance);
+    if (!run.start(live))
+        return 0;
+    run.grow();
+    return run.output(flat, lifted);
 }

@@ -27,6 +27,21 @@ void freeComposites(IwTA<IwCompositeCurve*>& composites)
     composites.RemoveAll();
 }
 
+// The profile's curve in arc length; null (with a warning naming the
+// caller) when there is none or it cannot be.
+IwBSplineCurve* arcLengthProfile(SmCurve* profileCurve, const char* warning)
+{
+    IwBSplineCurve* profile
+        = profileCurve ? profileCurve->getCurve() ? profileCurve->getCurve()->AsBSpline() : nullptr : nullptr;
+    if (!profile)
+        return nullptr;
+    if (profile->ReparametrizeWithArcLength() != IW_SUCCESS) {
+        qWarning("%s", warning);
+        return nullptr;
+    }
+    return profile;
+}
+
 // The profile's heights at evenly spaced x from xLo to xHi: n entries
 // (rounded half away from zero), entry i at xLo + i dx.
 struct HeightTable
@@ -164,14 +179,10 @@ int SmCompositeCurve::sweep(const IwTA<IwCompositeCurve*>& composites, double di
 bool SmCompositeCurve::sweepOffset(SmCurve* profileCurve, bool corner, double s, int depth, bool side,
     double*& map, int& x0, int& y0, int& w, int& h, ProgressReporter* progress)
 {
-    IwBSplineCurve* profile
-        = profileCurve ? profileCurve->getCurve() ? profileCurve->getCurve()->AsBSpline() : nullptr : nullptr;
+    IwBSplineCurve* profile = arcLengthProfile(
+        profileCurve, "Error in SmCompositeCurve::sweepOffset(), ReparametrizeWithArcLength() failed.");
     if (!profile)
         return false;
-    if (profile->ReparametrizeWithArcLength() != IW_SUCCESS) {
-        qWarning("Error in SmCompositeCurve::sweepOffset(), ReparametrizeWithArcLength() failed.");
-        return false;
-    }
     const IwExtent1d iv = profile->GetNaturalInterval();
     const double tMin = iv.min, tMax = iv.max;
     const double xa = profile->PointAt(tMin).x, xb = profile->PointAt(tMax).x;
@@ -223,59 +234,107 @@ bool SmCompositeCurve::sweepOffset(SmCurve* profileCurve, bool corner, double s,
     return ok;
 }
 
-bool SmCompositeCurve::sweepNormal(SmCurve* profileCurve, bool corner, double s, int depth, bool,
-    double*& map, int& x0, int& y0, int& w, int& h, ProgressReporter* progress)
-{
-    IwBSplineCurve* profile
-        = profileCurve ? profileCurve->getCurve() ? profileCurve->getCurve()->AsBSpline() : nullptr : nullptr;
-    if (!profile)
-        return false;
-    if (profile->ReparametrizeWithArcLength() != IW_SUCCESS) {
-        qWarning("Error in SmCompositeCurve::sweepNormal(), ReparametrizeWithArcLength() failed.");
-        return false;
-    }
-    const IwExtent1d piv = profile->GetNaturalInterval();
-    HeightTable table;
-    {
-        const double xa = profile->PointAt(piv.min).x, xb = profile->PointAt(piv.max).x;
-        table.xLo = std::min(xa, xb);
-        table.xHi = std::max(xa, xb);
-    }
-    const double extIn = s > table.xLo ? s - table.xLo : 0.0;
-    const double extOut = table.xHi > s ? table.xHi - s : 0.0;
-    const double maxExt = std::max(extIn, extOut);
-    table.build(profile, depth);
+namespace {
 
-    SmCurve* joined = nullptr;
-    if (!join(joined) || !joined || !joined->getCurve() || !joined->getCurve()->AsBSpline()) {
-        delete joined;
-        return false;
-    }
-    std::unique_ptr<SmCurve> railOwner(joined);
-    IwBSplineCurve* rail = joined->getCurve()->AsBSpline();
+// A sweep along the rail's normals: each point of the rail claims the
+// cells along its normals on both sides, a cell taking the height of the
+// profile at the nearest claim; fans fill the gaps on the outside of
+// bends, and a pass over the rail's corners fills what the normals miss.
+class NormalSweep
+{
+public:
+    NormalSweep(double s, bool corner) : s(s), corner(corner) { }
+    bool takeProfile(IwBSplineCurve* profile, int depth);
+    bool takeRail(IwBSplineCurve* rail);
+    bool walkRail(double* map, int x0, int y0, int w, int h, ProgressReporter* progress);
+    void fillCorners() const;
+
+private:
+    // The rail at one step: its point, the normals either side and the
+    // points one cell out along them.
+    struct Station
+    {
+        IwVector3d P, n, m, Qp, Qm;
+    };
+    void fan(const Station& before, const Station& at, double dist) const;
+    void fillCorner(const IwVector3d& A, const IwVector3d& tIn, const IwVector3d& tOut) const;
+
+    const double s;
+    const bool corner;
+    HeightTable table;
+    double extIn = 0, extOut = 0;
+    IwBSplineCurve* rail = nullptr;
+    std::vector<double> claim;
+    NormalWalk walk;
+};
+
+const IwVector3d up(0, 0, 1);
+
+// The profile's heights, and how far it reaches in and out of the rail.
+bool NormalSweep::takeProfile(IwBSplineCurve* profile, int depth)
+{
+    const IwExtent1d piv = profile->GetNaturalInterval();
+    const double xa = profile->PointAt(piv.min).x, xb = profile->PointAt(piv.max).x;
+    table.xLo = std::min(xa, xb);
+    table.xHi = std::max(xa, xb);
+    extIn = s > table.xLo ? s - table.xLo : 0.0;
+    extOut = table.xHi > s ? table.xHi - s : 0.0;
+    table.build(profile, depth);
+    return true;
+}
+
+// The rail in arc length, turned clockwise so that its left normals point
+// inward.
+bool NormalSweep::takeRail(IwBSplineCurve* r)
+{
+    rail = r;
     if (rail->ReparametrizeWithArcLength() != IW_SUCCESS) {
         qWarning("Error in SmCompositeCurve::sweepNormal(), ReparametrizeWithArcLength() failed.");
         return false;
     }
-    {
-        IwTA<IwBSplineCurve*> one;
-        one.Add(rail);
-        IwVector3d normal(0, 0, 1);
-        if (IwBSplineCurve::GetCommonNormal(one, normal) == IW_SUCCESS && normal.z == 1.0)
-            rail->Reverse();
+    IwTA<IwBSplineCurve*> one;
+    one.Add(rail);
+    IwVector3d normal(0, 0, 1);
+    if (IwBSplineCurve::GetCommonNormal(one, normal) == IW_SUCCESS && normal.z == 1.0)
+        rail->Reverse();
+    return true;
+}
+
+// Where the normals spread apart between two stations (more than the
+// step along the rail), fans of normals turned in between fill the gap.
+void NormalSweep::fan(const Station& before, const Station& at, double dist) const
+{
+    const double a = angleBetween(before.n, at.n);
+    if ((at.Qp - before.Qp).Length() > dist) {
+        const int k = int(a * 180 / M_PI * 8);
+        for (int j = 1; j < k; ++j) {
+            const IwVector3d start = before.P + (at.P - before.P) * (double(j) / k);
+            walk.walkOut(start, turned(before.n, j * a / k), true);
+        }
     }
+    if ((at.Qm - before.Qm).Length() > dist) {
+        const int k = int(a * 180 / M_PI * 25);
+        for (int j = 1; j < k; ++j) {
+            const IwVector3d start = before.P + (at.P - before.P) * (double(j) / k);
+            walk.walkOut(start, turned(before.m, -j * a / k), false);
+        }
+    }
+}
+
+// Along the rail in steps of 0.9 cells (halved where a step runs long);
+// false when cancelled.
+bool NormalSweep::walkRail(double* map, int x0, int y0, int w, int h, ProgressReporter* progress)
+{
     const IwExtent1d riv = rail->GetNaturalInterval();
     const double tMin = riv.min, tMax = riv.max;
-
-    std::vector<double> claim(size_t(w) * size_t(h), -1.0);
-    NormalWalk walk {s, maxExt, &table, &claim, map, x0, y0, w, h};
+    claim.assign(size_t(w) * size_t(h), -1.0);
+    walk = NormalWalk {s, std::max(extIn, extOut), &table, &claim, map, x0, y0, w, h};
     if (progress) {
         progress->setTotal(int((tMax - tMin) / 0.9));
         progress->show();
     }
-    const IwVector3d up(0, 0, 1);
     double t = tMin, tPrev = tMin;
-    IwVector3d Pprev, nprev, mprev, Qpprev, Qmprev;
+    Station before;
     for (int l = 0;; ++l) {
         if (genmap::step(progress, l)) {
             if (progress)
@@ -285,13 +344,13 @@ bool SmCompositeCurve::sweepNormal(SmCurve* profileCurve, bool corner, double s,
         IwVector3d d[2];
         rail->Evaluate(t, 1, false, d);
         IwVector3d P = d[0], D = d[1];
-        double dist = (P - Pprev).Length();
+        double dist = (P - before.P).Length();
         if (l >= 1 && dist > 0.8) {
             t = (t + tPrev) / 2;
             rail->Evaluate(t, 1, false, d);
             P = d[0];
             D = d[1];
-            dist = (P - Pprev).Length();
+            dist = (P - before.P).Length();
         }
         int index = 0;
         if (walk.cell(P.x, P.y, index)) {
@@ -299,32 +358,12 @@ bool SmCompositeCurve::sweepNormal(SmCurve* profileCurve, bool corner, double s,
             claim[size_t(index)] = 0.0;
         }
         const IwVector3d n = D.Cross(up).Unit();
-        const IwVector3d m = -n;
-        const IwVector3d Qp = P + n, Qm = P + m;
-        if (l >= 1) {
-            const double a = angleBetween(nprev, n);
-            if ((Qp - Qpprev).Length() > dist) {
-                const int k = int(a * 180 / M_PI * 8);
-                for (int j = 1; j < k; ++j) {
-                    const IwVector3d start = Pprev + (P - Pprev) * (double(j) / k);
-                    walk.walkOut(start, turned(nprev, j * a / k), true);
-                }
-            }
-            if ((Qm - Qmprev).Length() > dist) {
-                const int k = int(a * 180 / M_PI * 25);
-                for (int j = 1; j < k; ++j) {
-                    const IwVector3d start = Pprev + (P - Pprev) * (double(j) / k);
-                    walk.walkOut(start, turned(mprev, -j * a / k), false);
-                }
-            }
-        }
-        walk.walkOut(P, n, true);
-        walk.walkOut(P, m, false);
-        Pprev = P;
-        nprev = n;
-        mprev = m;
-        Qpprev = Qp;
-        Qmprev = Qm;
+        const Station at {P, n, -n, P + n, P + -n};
+        if (l >= 1)
+            fan(before, at, dist);
+        walk.walkOut(P, at.n, true);
+        walk.walkOut(P, at.m, false);
+        before = at;
         if (t >= tMax)
             break;
         tPrev = t;
@@ -332,9 +371,68 @@ bool SmCompositeCurve::sweepNormal(SmCurve* profileCurve, bool corner, double s,
     }
     if (progress)
         progress->hide();
+    return true;
+}
 
-    // Corner pass: offset lines mitred to the bisector, or arcs, on the
-    // convex side of every corner of the rail.
+// One corner of the rail at A: offset lines mitred to the bisector, or
+// arcs, on its convex side.
+void NormalSweep::fillCorner(const IwVector3d& A, const IwVector3d& tIn, const IwVector3d& tOut) const
+{
+    double turn = std::atan2(tIn.x * tOut.y - tIn.y * tOut.x, tIn.Dot(tOut));
+    IwVector3d nIn = tIn.Cross(up), nOut = tOut.Cross(up);
+    bool inner = true;
+    double extent = extIn;
+    if (corner) {
+        if (turn > 1) {
+        } else if (turn < -1) {
+            nIn = -nIn;
+            nOut = -nOut;
+            inner = false;
+            extent = extOut;
+        } else {
+            return;
+        }
+    } else if (turn <= 0) {
+        nIn = -nIn;
+        nOut = -nOut;
+        inner = false;
+        extent = extOut;
+    }
+    const double a1 = ccwAngle(nIn);
+    double a2 = ccwAngle(nOut);
+    if (a2 - a1 > M_PI)
+        a2 -= 2 * M_PI;
+    const IwVector3d bis = (nIn + nOut) * 0.5;
+    const double h1 = angleBetween(nIn, bis), h2 = angleBetween(nOut, bis);
+    for (int r = 1; r - 1 <= extent; ++r) {
+        const double x = inner ? s - r : s + r;
+        if (!(x > table.xLo && x < table.xHi))
+            continue;
+        const double v = table.at(x);
+        if (corner) {
+            const IwVector3d p1 = A + IwVector3d(std::cos(a1), std::sin(a1)) * double(r);
+            const IwVector3d p2 = A + IwVector3d(std::cos(a2), std::sin(a2)) * double(r);
+            const double d1 = a1 + (inner ? M_PI / 2 : -M_PI / 2);
+            const double d2 = a2 + (inner ? -M_PI / 2 : M_PI / 2);
+            const int L1 = int(std::lround(std::tan(h1) * r));
+            const int L2 = int(std::lround(std::tan(h2) * r));
+            for (int q = 0; q < L1; ++q)
+                walk.fillEmpty(p1.x + q * std::cos(d1), p1.y + q * std::sin(d1), v);
+            for (int q = 0; q < L2; ++q)
+                walk.fillEmpty(p2.x + q * std::cos(d2), p2.y + q * std::sin(d2), v);
+        } else {
+            const int steps = r;
+            for (int q = 0; q < steps; ++q) {
+                const double a = a1 + q * (a2 - a1) / steps;
+                walk.fillEmpty(r * std::cos(a) + A.x, r * std::sin(a) + A.y, v);
+            }
+        }
+    }
+}
+
+// Every corner of the rail (where it is not tangent-continuous).
+void NormalSweep::fillCorners() const
+{
     IwTA<double> knots;
     IwTA<long> codes;
     rail->GetKnotContinuities(1.0, knots, codes);
@@ -350,59 +448,30 @@ bool SmCompositeCurve::sweepNormal(SmCurve* profileCurve, bool corner, double s,
         else
             rail->Evaluate(at, 1, true, before);
         rail->Evaluate(at, 1, false, after);
-        const IwVector3d A = after[0];
-        const IwVector3d tIn = before[1].Unit(), tOut = after[1].Unit();
-        double turn = std::atan2(tIn.x * tOut.y - tIn.y * tOut.x, tIn.Dot(tOut));
-        IwVector3d nIn = tIn.Cross(up), nOut = tOut.Cross(up);
-        bool inner = true;
-        double extent = extIn;
-        if (corner) {
-            if (turn > 1) {
-            } else if (turn < -1) {
-                nIn = -nIn;
-                nOut = -nOut;
-                inner = false;
-                extent = extOut;
-            } else {
-                continue;
-            }
-        } else if (turn <= 0) {
-            nIn = -nIn;
-            nOut = -nOut;
-            inner = false;
-            extent = extOut;
-        }
-        const double a1 = ccwAngle(nIn);
-        double a2 = ccwAngle(nOut);
-        if (a2 - a1 > M_PI)
-            a2 -= 2 * M_PI;
-        const IwVector3d bis = (nIn + nOut) * 0.5;
-        const double h1 = angleBetween(nIn, bis), h2 = angleBetween(nOut, bis);
-        for (int r = 1; r - 1 <= extent; ++r) {
-            const double x = inner ? s - r : s + r;
-            if (!(x > table.xLo && x < table.xHi))
-                continue;
-            const double v = table.at(x);
-            if (corner) {
-                const IwVector3d p1 = A + IwVector3d(std::cos(a1), std::sin(a1)) * double(r);
-                const IwVector3d p2 = A + IwVector3d(std::cos(a2), std::sin(a2)) * double(r);
-                const double d1 = a1 + (inner ? M_PI / 2 : -M_PI / 2);
-                const double d2 = a2 + (inner ? -M_PI / 2 : M_PI / 2);
-                const int L1 = int(std::lround(std::tan(h1) * r));
-                const int L2 = int(std::lround(std::tan(h2) * r));
-                for (int q = 0; q < L1; ++q)
-                    walk.fillEmpty(p1.x + q * std::cos(d1), p1.y + q * std::sin(d1), v);
-                for (int q = 0; q < L2; ++q)
-                    walk.fillEmpty(p2.x + q * std::cos(d2), p2.y + q * std::sin(d2), v);
-            } else {
-                const int steps = r;
-                for (int q = 0; q < steps; ++q) {
-                    const double a = a1 + q * (a2 - a1) / steps;
-                    walk.fillEmpty(r * std::cos(a) + A.x, r * std::sin(a) + A.y, v);
-                }
-            }
-        }
+        fillCorner(after[0], before[1].Unit(), after[1].Unit());
     }
+}
+
+} // namespace
+
+bool SmCompositeCurve::sweepNormal(SmCurve* profileCurve, bool corner, double s, int depth, bool,
+    double*& map, int& x0, int& y0, int& w, int& h, ProgressReporter* progress)
+{
+    IwBSplineCurve* profile = arcLengthProfile(
+        profileCurve, "Error in SmCompositeCurve::sweepNormal(), ReparametrizeWithArcLength() failed.");
+    if (!profile)
+        return false;
+    NormalSweep sweep(s, corner);
+    sweep.takeProfile(profile, depth);
+    SmCurve* joined = nullptr;
+    if (!join(joined) || !joined || !joined->getCurve() || !joined->getCurve()->AsBSpline()) {
+        delete joined;
+        return false;
+    }
+    std::unique_ptr<SmCurve> railOwner(joined);
+    if (!sweep.takeRail(joined->getCurve()->AsBSpline()) || !sweep.walkRail(map, x0, y0, w, h, progress))
+        return false;
+    sweep.fillCorners();
     return true;
 }
 

@@ -237,6 +237,289 @@ std::vector<double> chordParams(const std::vector<IwVector3d>& q)
     return u;
 }
 
+// A least-squares cubic through a chain of points that starts and ends at
+// its end points along the given tangents. The unknowns are the lengths of
+// the two end tangents and the inner poles; the parameters of the points
+// are refined by projecting them onto each fit, and where the fit still
+// misses, the poles' second differences are weighted in more and more.
+class PointFit
+{
+public:
+    PointFit(const std::vector<IwVector3d>& q, long numPoles, const IwVector3d& T0, const IwVector3d& T1,
+             double tolerance)
+        : q(q), m(long(q.size()) - 1), n(numPoles - 1), T0(T0), T1(T1), Q0(q.front()), Qm(q.back()),
+          unknowns(2 + 3 * (int(n) - 3)), tolerance(tolerance), ub(chordParams(q))
+    {
+        P.resize(size_t(n) + 1);
+    }
+    // Knots that give every span some points; false when the points allow
+    // none.
+    bool placeKnots();
+    // The fit; worst is the largest distance of a point from it.
+    IwStatus fit(double& worst);
+
+    std::vector<double> U;
+    std::vector<Hp> P;
+
+private:
+    void poleTerm(long i, int c, double& k, int& idx, double& a) const;
+    void addPoints(Eigen::MatrixXd& M, Eigen::VectorXd& b) const;
+    void addFairing(double w, Eigen::MatrixXd& M, Eigen::VectorXd& b) const;
+    bool solve(double lambda, double fix0, double fix1, Eigen::VectorXd& x) const;
+    bool solveForward(double lambda, Eigen::VectorXd& x) const;
+    void setPoles(const Eigen::VectorXd& x);
+    double projectPoints();
+    double betweenExcess() const;
+
+    static double comp(const IwVector3d& v, int c) { return c == 0 ? v.x : c == 1 ? v.y : v.z; }
+
+    static constexpr int p = 3;
+    const std::vector<IwVector3d>& q;
+    const long m, n;
+    const IwVector3d T0, T1, Q0, Qm;
+    const int unknowns; // the two tangent lengths, then poles 2 .. n-2
+    const double tolerance;
+    std::vector<double> ub; // the points' parameters
+};
+
+bool PointFit::placeKnots()
+{
+    if (!(ub.back() > 0.0))
+        return false;
+    // Averaging of the parameters.
+    U.assign(p + 1, 0.0);
+    const double d = double(m + 1) / double(n - p + 1);
+    for (long j = 1; j <= n - p; ++j) {
+        long i = long(j * d);
+        double a = j * d - double(i);
+        double k = (1.0 - a) * ub[size_t(std::max(0L, i - 1))] + a * ub[size_t(std::min(i, m))];
+        if (!(k > U.back()) || !(k < ub.back()))
+            return false;
+        U.push_back(k);
+    }
+    U.insert(U.end(), p + 1, ub.back());
+    return true;
+}
+
+// Component c of pole i as k + sum of a * unknown (at most one unknown).
+void PointFit::poleTerm(long i, int c, double& k, int& idx, double& a) const
+{
+    idx = -1;
+    a = 0;
+    if (i == 0) {
+        k = comp(Q0, c);
+    } else if (i == n) {
+        k = comp(Qm, c);
+    } else if (i == 1) {
+        k = comp(Q0, c);
+        idx = 0;
+        a = comp(T0, c);
+    } else if (i == n - 1) {
+        k = comp(Qm, c);
+        idx = 1;
+        a = -comp(T1, c);
+    } else {
+        k = 0;
+        idx = 2 + 3 * int(i - 2) + c;
+        a = 1;
+    }
+}
+
+// The normal equations of the points' distances from the curve.
+void PointFit::addPoints(Eigen::MatrixXd& M, Eigen::VectorXd& b) const
+{
+    double N[4 * 16];
+    for (long j = 0; j <= m; ++j) {
+        int span = iwk::findSpan(U, p, int(n), ub[size_t(j)], false);
+        iwk::basisDerivs(U, p, span, ub[size_t(j)], 0, N);
+        for (int c = 0; c < 3; ++c) {
+            int idx[6];
+            double val[6];
+            int cnt = 0;
+            double y = comp(q[size_t(j)], c);
+            for (int k = 0; k <= p; ++k) {
+                const double nb = N[k];
+                if (nb == 0.0)
+                    continue;
+                double kk, a;
+                int id;
+                poleTerm(span - p + k, c, kk, id, a);
+                y -= nb * kk;
+                if (id >= 0) {
+                    idx[cnt] = id;
+                    val[cnt++] = nb * a;
+                }
+            }
+            for (int a = 0; a < cnt; ++a) {
+                b(idx[a]) += val[a] * y;
+                for (int e = 0; e < cnt; ++e)
+                    M(idx[a], idx[e]) += val[a] * val[e];
+            }
+        }
+    }
+}
+
+// The poles' second differences, with weight w.
+void PointFit::addFairing(double w, Eigen::MatrixXd& M, Eigen::VectorXd& b) const
+{
+    for (long i = 1; i < n; ++i)
+        for (int c = 0; c < 3; ++c) {
+            double k = 0;
+            int idx[3];
+            double val[3];
+            int cnt = 0;
+            const double f[3] = {1, -2, 1};
+            for (int d = 0; d < 3; ++d) {
+                double kk, a;
+                int id;
+                poleTerm(i - 1 + d, c, kk, id, a);
+                k += f[d] * kk;
+                if (id >= 0) {
+                    idx[cnt] = id;
+                    val[cnt++] = f[d] * a;
+                }
+            }
+            for (int a = 0; a < cnt; ++a) {
+                b(idx[a]) -= w * val[a] * k;
+                for (int e = 0; e < cnt; ++e)
+                    M(idx[a], idx[e]) += w * val[a] * val[e];
+            }
+        }
+}
+
+// Solves the least-squares system with fairing weight lambda (relative
+// to the data's own weight) on the poles' second differences; the end
+// tangent lengths are held at fixed values where given (>= 0).
+bool PointFit::solve(double lambda, double fix0, double fix1, Eigen::VectorXd& x) const
+{
+    Eigen::MatrixXd M = Eigen::MatrixXd::Zero(unknowns, unknowns);
+    Eigen::VectorXd b = Eigen::VectorXd::Zero(unknowns);
+    addPoints(M, b);
+    const double scale = std::max(1e-300, M.diagonal().cwiseAbs().maxCoeff());
+    if (lambda > 0)
+        addFairing(lambda * scale, M, b);
+    const double big = 1e8 * scale;
+    if (fix0 >= 0) {
+        M(0, 0) += big;
+        b(0) += big * fix0;
+    }
+    if (fix1 >= 0) {
+        M(1, 1) += big;
+        b(1) += big * fix1;
+    }
+    M.diagonal().array() += 1e-13 * scale;
+    x = M.ldlt().solve(b);
+    return x.allFinite();
+}
+
+// The end tangents are directions: a length against them would start the
+// curve backwards. Such a length is held at a third of the distance to the
+// neighbouring point instead.
+bool PointFit::solveForward(double lambda, Eigen::VectorXd& x) const
+{
+    if (!solve(lambda, -1, -1, x))
+        return false;
+    if (x(0) > 0 && x(1) > 0)
+        return true;
+    const double f0 = x(0) <= 0 ? q[1].DistanceBetween(Q0) / 3.0 : -1.0;
+    const double f1 = x(1) <= 0 ? q[size_t(m) - 1].DistanceBetween(Qm) / 3.0 : -1.0;
+    return solve(lambda, f0, f1, x);
+}
+
+void PointFit::setPoles(const Eigen::VectorXd& x)
+{
+    P[0] = Hp::fromPoint(Q0);
+    P[size_t(n)] = Hp::fromPoint(Qm);
+    P[1] = Hp::fromPoint(Q0 + T0 * x(0));
+    P[size_t(n) - 1] = Hp::fromPoint(Qm - T1 * x(1));
+    for (int i = 2; i <= n - 2; ++i)
+        P[size_t(i)] = Hp::fromPoint(IwVector3d(x(2 + 3 * (i - 2)), x(2 + 3 * (i - 2) + 1), x(2 + 3 * (i - 2) + 2)));
+}
+
+// Projects every inner point onto the curve near its parameter: the
+// distances measure the fit (the largest is returned) and the feet become
+// the next parameters.
+double PointFit::projectPoints()
+{
+    double worst = 0;
+    for (long j = 1; j < m; ++j) {
+        double t = ub[size_t(j)];
+        IwVector3d D[3];
+        for (int it = 0; it < 6; ++it) {
+            iwk::evaluate(U, P, p, t, 2, false, D);
+            IwVector3d r = D[0] - q[size_t(j)];
+            double f = r.Dot(D[1]), fp = D[1].Dot(D[1]) + r.Dot(D[2]);
+            if (!(fp > 0))
+                break;
+            double nt = std::clamp(t - f / fp, 0.0, ub.back());
+            if (std::fabs(nt - t) < 1e-12 * (1.0 + ub.back())) {
+                t = nt;
+                break;
+            }
+            t = nt;
+        }
+        iwk::evaluate(U, P, p, t, 0, false, D);
+        worst = std::max(worst, D[0].DistanceBetween(q[size_t(j)]));
+        ub[size_t(j)] = t;
+    }
+    // Parameters must stay ordered for the next solve and the check.
+    for (long j = 1; j <= m; ++j)
+        ub[size_t(j)] = std::max(ub[size_t(j)], ub[size_t(j) - 1]);
+    return worst;
+}
+
+// Largest distance of the curve from the point chain between the feet
+// of neighbouring points, beyond what a smooth turn between them may
+// bulge (a quarter of their distance): catches loops and swings that
+// the points themselves do not see. A loop that runs out along the chord
+// and back over itself strays no distance from it: how far the curve
+// runs back along the chord, beyond the tolerance, counts too.
+double PointFit::betweenExcess() const
+{
+    double excess = 0;
+    for (long j = 0; j < m; ++j) {
+        const IwVector3d a = q[size_t(j)], c = q[size_t(j) + 1];
+        const IwVector3d d = c - a;
+        const double len2 = d.LengthSquared(), len = std::sqrt(len2);
+        const double allow = tolerance + 0.25 * len;
+        double furthest = -1e300;
+        for (int k = 0; k <= 8; ++k) {
+            const double t = ub[size_t(j)] + (ub[size_t(j) + 1] - ub[size_t(j)]) * k / 8.0;
+            IwVector3d pt;
+            iwk::evaluate(U, P, p, t, 0, false, &pt);
+            const double along = len > 0 ? (pt - a).Dot(d) / len : 0.0;
+            furthest = std::max(furthest, along);
+            excess = std::max(excess, furthest - along - tolerance);
+            if (k == 0 || k == 8)
+                continue;
+            const double f = len2 > 0 ? std::clamp(along / len, 0.0, 1.0) : 0.0;
+            excess = std::max(excess, pt.DistanceBetween(a + d * f) - allow);
+        }
+    }
+    return excess;
+}
+
+IwStatus PointFit::fit(double& worst)
+{
+    const std::vector<double> chordU = ub;
+    worst = 1e300;
+    for (double lambda : {0.0, 1e-6, 1e-4, 1e-2}) {
+        ub = chordU;
+        for (int iter = 0; iter < 5; ++iter) {
+            Eigen::VectorXd x;
+            if (!solveForward(lambda, x))
+                return IW_ERR_NOT_CONVERGED;
+            setPoles(x);
+            worst = projectPoints();
+            if (worst <= tolerance)
+                break;
+        }
+        if (worst <= tolerance && betweenExcess() <= 0.0)
+            return IW_SUCCESS;
+    }
+    return IW_ERR_TOLERANCE_NOT_MET;
+}
+
 } // namespace
 
 IwStatus IwBSplineCurve::CreateLineSegment(IwContext& context, long dimension, const IwVector3d& a,
@@ -380,226 +663,23 @@ IwStatus IwBSplineCurve::ApproximatePoints(IwContext& context, const IwTA<IwVect
 {
     out = nullptr;
     const std::vector<IwVector3d>& q = points.Items();
-    const int p = 3;
-    const long m = long(q.size()) - 1;
-    const long n = numPoles - 1;
     if (numPoles < 4 || numPoles > long(q.size()))
         return IW_ERR_BAD_ARGUMENT;
     IwVector3d T0 = startTangent.Unit(), T1 = endTangent.Unit();
     if (T0.LengthSquared() == 0 || T1.LengthSquared() == 0)
         return IW_ERR_BAD_ARGUMENT;
-    std::vector<double> ub = chordParams(q);
-    if (!(ub.back() > 0.0))
+    PointFit fit(q, numPoles, T0, T1, tolerance);
+    if (!fit.placeKnots())
         return IW_ERR_BAD_ARGUMENT;
-    // Knots that give every span some points (averaging of the parameters).
-    std::vector<double> U(p + 1, 0.0);
-    const double d = double(m + 1) / double(n - p + 1);
-    for (long j = 1; j <= n - p; ++j) {
-        long i = long(j * d);
-        double a = j * d - double(i);
-        double k = (1.0 - a) * ub[size_t(std::max(0L, i - 1))] + a * ub[size_t(std::min(i, m))];
-        if (!(k > U.back()) || !(k < ub.back()))
-            return IW_ERR_BAD_ARGUMENT;
-        U.push_back(k);
-    }
-    U.insert(U.end(), p + 1, ub.back());
-    const IwVector3d Q0 = q.front(), Qm = q.back();
-    const int inner = int(n) - 3; // poles 2 .. n-2
-    const int unknowns = 2 + 3 * inner;
-    const std::vector<double> chordU = ub;
-    std::vector<Hp> P(size_t(n) + 1);
-    double N[4 * 16];
-    auto comp = [](const IwVector3d& v, int c) { return c == 0 ? v.x : c == 1 ? v.y : v.z; };
-    // Component c of pole i as k + sum of a * unknown (at most one unknown).
-    auto poleTerm = [&](long i, int c, double& k, int& idx, double& a) {
-        idx = -1;
-        a = 0;
-        if (i == 0) {
-            k = comp(Q0, c);
-        } else if (i == n) {
-            k = comp(Qm, c);
-        } else if (i == 1) {
-            k = comp(Q0, c);
-            idx = 0;
-            a = comp(T0, c);
-        } else if (i == n - 1) {
-            k = comp(Qm, c);
-            idx = 1;
-            a = -comp(T1, c);
-        } else {
-            k = 0;
-            idx = 2 + 3 * int(i - 2) + c;
-            a = 1;
-        }
-    };
-    // Solves the least-squares system with fairing weight lambda (relative
-    // to the data's own weight) on the poles' second differences; the end
-    // tangent lengths are held at fixed values where given (>= 0).
-    auto solve = [&](double lambda, double fix0, double fix1, Eigen::VectorXd& x) {
-        Eigen::MatrixXd M = Eigen::MatrixXd::Zero(unknowns, unknowns);
-        Eigen::VectorXd b = Eigen::VectorXd::Zero(unknowns);
-        for (long j = 0; j <= m; ++j) {
-            int span = iwk::findSpan(U, p, int(n), ub[size_t(j)], false);
-            iwk::basisDerivs(U, p, span, ub[size_t(j)], 0, N);
-            for (int c = 0; c < 3; ++c) {
-                int idx[6];
-                double val[6];
-                int cnt = 0;
-                double y = comp(q[size_t(j)], c);
-                for (int k = 0; k <= p; ++k) {
-                    const double nb = N[k];
-                    if (nb == 0.0)
-                        continue;
-                    double kk, a;
-                    int id;
-                    poleTerm(span - p + k, c, kk, id, a);
-                    y -= nb * kk;
-                    if (id >= 0) {
-                        idx[cnt] = id;
-                        val[cnt++] = nb * a;
-                    }
-                }
-                for (int a = 0; a < cnt; ++a) {
-                    b(idx[a]) += val[a] * y;
-                    for (int e = 0; e < cnt; ++e)
-                        M(idx[a], idx[e]) += val[a] * val[e];
-                }
-            }
-        }
-        const double scale = std::max(1e-300, M.diagonal().cwiseAbs().maxCoeff());
-        if (lambda > 0) {
-            const double w = lambda * scale;
-            for (long i = 1; i < n; ++i)
-                for (int c = 0; c < 3; ++c) {
-                    double k = 0;
-                    int idx[3];
-                    double val[3];
-                    int cnt = 0;
-                    const double f[3] = {1, -2, 1};
-                    for (int d = 0; d < 3; ++d) {
-                        double kk, a;
-                        int id;
-                        poleTerm(i - 1 + d, c, kk, id, a);
-                        k += f[d] * kk;
-                        if (id >= 0) {
-                            idx[cnt] = id;
-                            val[cnt++] = f[d] * a;
-                        }
-                    }
-                    for (int a = 0; a < cnt; ++a) {
-                        b(idx[a]) -= w * val[a] * k;
-                        for (int e = 0; e < cnt; ++e)
-                            M(idx[a], idx[e]) += w * val[a] * val[e];
-                    }
-                }
-        }
-        const double big = 1e8 * scale;
-        if (fix0 >= 0) {
-            M(0, 0) += big;
-            b(0) += big * fix0;
-        }
-        if (fix1 >= 0) {
-            M(1, 1) += big;
-            b(1) += big * fix1;
-        }
-        M.diagonal().array() += 1e-13 * scale;
-        x = M.ldlt().solve(b);
-        return x.allFinite();
-    };
-    auto setPoles = [&](const Eigen::VectorXd& x) {
-        P[0] = Hp::fromPoint(Q0);
-        P[size_t(n)] = Hp::fromPoint(Qm);
-        P[1] = Hp::fromPoint(Q0 + T0 * x(0));
-        P[size_t(n) - 1] = Hp::fromPoint(Qm - T1 * x(1));
-        for (int i = 2; i <= n - 2; ++i)
-            P[size_t(i)] = Hp::fromPoint(IwVector3d(x(2 + 3 * (i - 2)), x(2 + 3 * (i - 2) + 1), x(2 + 3 * (i - 2) + 2)));
-    };
-    // Largest distance of the curve from the point chain between the feet
-    // of neighbouring points, beyond what a smooth turn between them may
-    // bulge (a quarter of their distance): catches loops and swings that
-    // the points themselves do not see. A loop that runs out along the chord
-    // and back over itself strays no distance from it: how far the curve
-    // runs back along the chord, beyond the tolerance, counts too.
-    auto betweenExcess = [&]() {
-        double excess = 0;
-        for (long j = 0; j < m; ++j) {
-            const IwVector3d a = q[size_t(j)], c = q[size_t(j) + 1];
-            const IwVector3d d = c - a;
-            const double len2 = d.LengthSquared(), len = std::sqrt(len2);
-            const double allow = tolerance + 0.25 * len;
-            double furthest = -1e300;
-            for (int k = 0; k <= 8; ++k) {
-                const double t = ub[size_t(j)] + (ub[size_t(j) + 1] - ub[size_t(j)]) * k / 8.0;
-                IwVector3d pt;
-                iwk::evaluate(U, P, p, t, 0, false, &pt);
-                const double along = len > 0 ? (pt - a).Dot(d) / len : 0.0;
-                furthest = std::max(furthest, along);
-                excess = std::max(excess, furthest - along - tolerance);
-                if (k == 0 || k == 8)
-                    continue;
-                const double f = len2 > 0 ? std::clamp(along / len, 0.0, 1.0) : 0.0;
-                excess = std::max(excess, pt.DistanceBetween(a + d * f) - allow);
-            }
-        }
-        return excess;
-    };
-    double worst = 1e300;
-    bool ok = false;
-    for (double lambda : {0.0, 1e-6, 1e-4, 1e-2}) {
-        ub = chordU;
-        for (int iter = 0; iter < 5; ++iter) {
-            Eigen::VectorXd x;
-            if (!solve(lambda, -1, -1, x))
-                return IW_ERR_NOT_CONVERGED;
-            // The end tangents are directions: a length against them would
-            // start the curve backwards. Hold such a length at a third of
-            // the distance to the neighbouring point instead.
-            if (x(0) <= 0 || x(1) <= 0) {
-                const double f0 = x(0) <= 0 ? q[1].DistanceBetween(Q0) / 3.0 : -1.0;
-                const double f1 = x(1) <= 0 ? q[size_t(m) - 1].DistanceBetween(Qm) / 3.0 : -1.0;
-                if (!solve(lambda, f0, f1, x))
-                    return IW_ERR_NOT_CONVERGED;
-            }
-            setPoles(x);
-            // Project every point onto the curve near its parameter; the
-            // distances measure the fit and the feet become the next parameters.
-            worst = 0;
-            for (long j = 1; j < m; ++j) {
-                double t = ub[size_t(j)];
-                IwVector3d D[3];
-                for (int it = 0; it < 6; ++it) {
-                    iwk::evaluate(U, P, p, t, 2, false, D);
-                    IwVector3d r = D[0] - q[size_t(j)];
-                    double f = r.Dot(D[1]), fp = D[1].Dot(D[1]) + r.Dot(D[2]);
-                    if (!(fp > 0))
-                        break;
-                    double nt = std::clamp(t - f / fp, 0.0, ub.back());
-                    if (std::fabs(nt - t) < 1e-12 * (1.0 + ub.back())) {
-                        t = nt;
-                        break;
-                    }
-                    t = nt;
-                }
-                iwk::evaluate(U, P, p, t, 0, false, D);
-                worst = std::max(worst, D[0].DistanceBetween(q[size_t(j)]));
-                ub[size_t(j)] = t;
-            }
-            // Parameters must stay ordered for the next solve and the check.
-            for (long j = 1; j <= m; ++j)
-                ub[size_t(j)] = std::max(ub[size_t(j)], ub[size_t(j) - 1]);
-            if (worst <= tolerance)
-                break;
-        }
-        if (worst <= tolerance && betweenExcess() <= 0.0) {
-            ok = true;
-            break;
-        }
-    }
+    double worst = 0;
+    const IwStatus status = fit.fit(worst);
+    if (status == IW_ERR_NOT_CONVERGED)
+        return status;
     if (maxError)
         *maxError = worst;
-    if (!ok)
-        return IW_ERR_TOLERANCE_NOT_MET;
-    out = make(3, std::move(U), std::move(P), false);
+    if (status != IW_SUCCESS)
+        return status;
+    out = make(3, std::move(fit.U), std::move(fit.P), false);
     context.NoteObjectCreated();
     return IW_SUCCESS;
 }

@@ -360,118 +360,170 @@ std::vector<std::vector<IwVector3d>> joinSlivers(
 // another part of the rail; a part stays when its middle keeps the
 // distance (within the tolerance). Pieces come in the rail's order and
 // direction.
-std::vector<std::vector<IwVector3d>> offsetOpen(const std::vector<IwVector3d>& in, double d, bool sharp,
-                                                double tol)
+class OpenOffset
 {
-    const std::vector<IwVector3d> p = dedupe(in, 1e-9);
-    if (p.size() < 2)
-        return {};
-    const size_t n = p.size() - 1;
-    std::vector<IwVector3d> nrm(n);
+public:
+    OpenOffset(double d, bool sharp) : d(d), r(std::fabs(d)), sharp(sharp) { }
+    std::vector<std::vector<IwVector3d>> run(const std::vector<IwVector3d>& in, double tol);
+
+private:
+    typedef std::vector<std::pair<double, double>> Spans;
+
+    void setRail(const std::vector<IwVector3d>& in, double tol);
+    void rawLine();
+    void corner(size_t i);
+    void roundCorner(const IwVector3d& v, const IwVector3d& a1, const IwVector3d& b0);
+    void bands();
+    void selfCrossings();
+    void assemble();
+    void cutSegment(size_t k);
+    bool backTo(const IwVector3d& q);
+    void extend(const IwVector3d& q0, const IwVector3d& q1);
+    std::vector<std::vector<IwVector3d>> finish();
+
+    const double d, r;
+    const bool sharp;
+    // The rail (repeated points dropped) and its segments' left normals.
+    std::vector<IwVector3d> p;
+    size_t n = 0;
+    std::vector<IwVector3d> nrm;
     double extent = 0;
+    // A part is kept when its middle lies no closer than r - delta / 4; the
+    // cuts fall where the raw line comes within r - delta. Arcs are drawn
+    // with chords that dip at most delta / 8 inside the circle.
+    double delta = 0, sagitta = 0;
+    // The raw offset and, per segment of it, the parts within r - delta of
+    // the rail (where it is cut), within r - delta / 4 (what a part between
+    // cuts must keep clear of at its middle), whether it goes whole, and
+    // where the line crosses it.
+    std::vector<IwVector3d> raw;
+    size_t m = 0;
+    std::vector<Spans> cutSpans, clearSpans;
+    std::vector<char> gone;
+    std::vector<std::vector<double>> crossings;
+    // The pieces kept, and the one being built.
+    std::vector<std::vector<IwVector3d>> pieces;
+    std::vector<IwVector3d> cur;
+    // A piece broken off goes on where the line comes back to the point it
+    // left (the two sides of a cut-out loop meet at their crossing).
+    bool broken = false;
+    double same = 0;
+};
+
+void mergeSpans(std::vector<std::pair<double, double>>& spans)
+{
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<double, double>> out;
+    for (const auto& sp : spans)
+        if (!out.empty() && sp.first <= out.back().second)
+            out.back().second = std::max(out.back().second, sp.second);
+        else
+            out.push_back(sp);
+    spans.swap(out);
+}
+
+void OpenOffset::setRail(const std::vector<IwVector3d>& in, double tol)
+{
+    p = dedupe(in, 1e-9);
+    if (p.size() < 2)
+        return;
+    n = p.size() - 1;
+    nrm.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const double dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y;
         const double len = std::hypot(dx, dy);
         nrm[i] = IwVector3d(-dy / len, dx / len, 0.0);
         extent = std::max({extent, std::fabs(p[i].x), std::fabs(p[i].y)});
     }
-    const double r = std::fabs(d);
-    // A part is kept when its middle lies no closer than r - delta / 4; the
-    // cuts fall where the raw line comes within r - delta. Arcs are drawn
-    // with chords that dip at most delta / 8 inside the circle.
-    const double delta = std::max(std::min(0.5 * tol, 0.25 * r), 1e-9 * (1.0 + extent));
-    const double sagitta = delta / 8.0;
+    delta = std::max(std::min(0.5 * tol, 0.25 * r), 1e-9 * (1.0 + extent));
+    sagitta = delta / 8.0;
+}
 
-    std::vector<IwVector3d> raw;
+void OpenOffset::rawLine()
+{
     raw.reserve(n * 3 + 2);
     raw.push_back(p[0] + nrm[0] * d);
-    for (size_t i = 0; i + 1 < n; ++i) {
-        const IwVector3d& v = p[i + 1];
-        const IwVector3d a1 = v + nrm[i] * d, b0 = v + nrm[i + 1] * d;
-        const double turn = cross(p[i + 1].x - p[i].x, p[i + 1].y - p[i].y, p[i + 2].x - p[i + 1].x,
-                                  p[i + 2].y - p[i + 1].y);
-        const double cosA = std::clamp(nrm[i].x * nrm[i + 1].x + nrm[i].y * nrm[i + 1].y, -1.0, 1.0);
-        // The offset lies on the outside of the bend when it turns away from it.
-        const bool outside = (turn > 0) != (d > 0);
-        // How far the offset lines' meeting point lies from the vertex along
-        // either segment.
-        const double reach = r * std::sqrt(std::max(0.0, (1.0 - cosA) / (1.0 + cosA)));
-        if (turn == 0.0 && cosA > 0) {
-            raw.push_back(a1);
-        } else if (!outside) {
-            if (cosA > 0 && reach < std::min((p[i + 1] - p[i]).Length(), (p[i + 2] - p[i + 1]).Length())) {
-                // Both offset segments reach the point where they meet: it
-                // is the corner.
-                raw.push_back(v + (nrm[i] + nrm[i + 1]) * (d / (1.0 + cosA)));
-            } else {
-                // Otherwise through the vertex; what comes too close goes
-                // below.
-                raw.push_back(a1);
-                raw.push_back(v);
-                raw.push_back(b0);
-            }
-        } else if (sharp) {
-            // The miter point where the offset lines meet, unless it runs out
-            // beyond ten times the distance: then the corner is squared off
-            // at the distance, across the bend's bisector.
-            const double half = 0.5 * std::acos(cosA); // half the turn
-            if (std::cos(half) > 0.1) {
-                const IwVector3d bis = (nrm[i] + nrm[i + 1]).Unit();
-                raw.push_back(v + bis * (d / std::cos(half)));
-            } else {
-                // Directions of travel along both segments.
-                const IwVector3d t0(nrm[i].y, -nrm[i].x, 0), t1(nrm[i + 1].y, -nrm[i + 1].x, 0);
-                const double along = r * std::tan(0.5 * half);
-                raw.push_back(a1 + t0 * along);
-                raw.push_back(b0 - t1 * along);
-            }
-        } else {
-            // A round corner: an arc about the vertex.
-            const double a = std::atan2(a1.y - v.y, a1.x - v.x);
-            double sweep = std::atan2(b0.y - v.y, b0.x - v.x) - a;
-            if (d > 0) { // the offset is on the left: the bend turns right, the arc clockwise
-                while (sweep > 0)
-                    sweep -= 2 * M_PI;
-            } else {
-                while (sweep < 0)
-                    sweep += 2 * M_PI;
-            }
-            const double step = 2 * std::acos(std::max(-1.0, 1 - sagitta / r));
-            const int k = std::max(1, int(std::ceil(std::fabs(sweep) / std::max(step, 1e-4))));
-            for (int j = 0; j <= k; ++j) {
-                const double ang = a + sweep * j / k;
-                raw.push_back(IwVector3d(v.x + r * std::cos(ang), v.y + r * std::sin(ang), v.z));
-            }
-        }
-    }
+    for (size_t i = 0; i + 1 < n; ++i)
+        corner(i);
     raw.push_back(p[n] + nrm[n - 1] * d);
     raw = dedupe(raw, 1e-12 * (1.0 + extent));
-    if (raw.size() < 2)
-        return {};
+}
 
-    const size_t m = raw.size() - 1;
-    double rawLength = 0;
-    for (size_t k = 0; k < m; ++k)
-        rawLength += (raw[k + 1] - raw[k]).Length();
+// The raw line about the rail's vertex i + 1.
+void OpenOffset::corner(size_t i)
+{
+    const IwVector3d& v = p[i + 1];
+    const IwVector3d a1 = v + nrm[i] * d, b0 = v + nrm[i + 1] * d;
+    const double turn
+        = cross(p[i + 1].x - p[i].x, p[i + 1].y - p[i].y, p[i + 2].x - p[i + 1].x, p[i + 2].y - p[i + 1].y);
+    const double cosA = std::clamp(nrm[i].x * nrm[i + 1].x + nrm[i].y * nrm[i + 1].y, -1.0, 1.0);
+    // The offset lies on the outside of the bend when it turns away from it.
+    const bool outside = (turn > 0) != (d > 0);
+    // How far the offset lines' meeting point lies from the vertex along
+    // either segment.
+    const double reach = r * std::sqrt(std::max(0.0, (1.0 - cosA) / (1.0 + cosA)));
+    if (turn == 0.0 && cosA > 0) {
+        raw.push_back(a1);
+    } else if (!outside) {
+        if (cosA > 0 && reach < std::min((p[i + 1] - p[i]).Length(), (p[i + 2] - p[i + 1]).Length())) {
+            // Both offset segments reach the point where they meet: it
+            // is the corner.
+            raw.push_back(v + (nrm[i] + nrm[i + 1]) * (d / (1.0 + cosA)));
+        } else {
+            // Otherwise through the vertex; what comes too close goes
+            // below.
+            raw.push_back(a1);
+            raw.push_back(v);
+            raw.push_back(b0);
+        }
+    } else if (sharp) {
+        // The miter point where the offset lines meet, unless it runs out
+        // beyond ten times the distance: then the corner is squared off
+        // at the distance, across the bend's bisector.
+        const double half = 0.5 * std::acos(cosA); // half the turn
+        if (std::cos(half) > 0.1) {
+            const IwVector3d bis = (nrm[i] + nrm[i + 1]).Unit();
+            raw.push_back(v + bis * (d / std::cos(half)));
+        } else {
+            // Directions of travel along both segments.
+            const IwVector3d t0(nrm[i].y, -nrm[i].x, 0), t1(nrm[i + 1].y, -nrm[i + 1].x, 0);
+            const double along = r * std::tan(0.5 * half);
+            raw.push_back(a1 + t0 * along);
+            raw.push_back(b0 - t1 * along);
+        }
+    } else {
+        roundCorner(v, a1, b0);
+    }
+}
+
+// A round corner: an arc about the vertex v from a1 to b0.
+void OpenOffset::roundCorner(const IwVector3d& v, const IwVector3d& a1, const IwVector3d& b0)
+{
+    const double a = std::atan2(a1.y - v.y, a1.x - v.x);
+    double sweep = std::atan2(b0.y - v.y, b0.x - v.x) - a;
+    if (d > 0) { // the offset is on the left: the bend turns right, the arc clockwise
+        while (sweep > 0)
+            sweep -= 2 * M_PI;
+    } else {
+        while (sweep < 0)
+            sweep += 2 * M_PI;
+    }
+    const double step = 2 * std::acos(std::max(-1.0, 1 - sagitta / r));
+    const int k = std::max(1, int(std::ceil(std::fabs(sweep) / std::max(step, 1e-4))));
+    for (int j = 0; j <= k; ++j) {
+        const double ang = a + sweep * j / k;
+        raw.push_back(IwVector3d(v.x + r * std::cos(ang), v.y + r * std::sin(ang), v.z));
+    }
+}
+
+// Per raw segment, the spans near the rail, each the union of the capsules
+// of the rail segments near it. A segment wholly too close goes at once.
+void OpenOffset::bands()
+{
     const CapsuleTree railTree(p);
-
-    // First, per raw segment, the parts within r - delta of the rail (where
-    // it is cut) and within r - delta / 4 (what a part between cuts must
-    // keep clear of at its middle), each the union of the capsules of the
-    // rail segments near it. A segment wholly too close goes at once.
-    typedef std::vector<std::pair<double, double>> Spans;
-    auto merge = [](Spans& spans) {
-        std::sort(spans.begin(), spans.end());
-        Spans out;
-        for (const auto& sp : spans)
-            if (!out.empty() && sp.first <= out.back().second)
-                out.back().second = std::max(out.back().second, sp.second);
-            else
-                out.push_back(sp);
-        spans.swap(out);
-    };
-    std::vector<Spans> cutSpans(m), clearSpans(m);
-    std::vector<char> gone(m, 0);
+    cutSpans.assign(m, Spans());
+    clearSpans.assign(m, Spans());
+    gone.assign(m, 0);
     for (size_t k = 0; k < m; ++k) {
         const IwVector3d &a = raw[k], &b = raw[k + 1];
         Spans& cut = cutSpans[k];
@@ -488,12 +540,19 @@ std::vector<std::vector<IwVector3d>> offsetOpen(const std::vector<IwVector3d>& i
                 clear.emplace_back(lo, hi);
             return !whole;
         });
-        merge(cut);
-        merge(clear);
+        mergeSpans(cut);
+        mergeSpans(clear);
         gone[k] = whole || (cut.size() == 1 && cut[0].first <= 0.0 && cut[0].second >= 1.0);
     }
-    // Then the crossings of what is left with itself: a cut-out loop ends
-    // where the raw line crosses itself.
+}
+
+// The crossings of what is left with itself: a cut-out loop ends where the
+// raw line crosses itself.
+void OpenOffset::selfCrossings()
+{
+    double rawLength = 0;
+    for (size_t k = 0; k < m; ++k)
+        rawLength += (raw[k + 1] - raw[k]).Length();
     std::vector<IwVector3d> kept; // the segments not gone, as pairs
     std::vector<size_t> keptIndex;
     for (size_t k = 0; k < m; ++k)
@@ -503,7 +562,7 @@ std::vector<std::vector<IwVector3d>> offsetOpen(const std::vector<IwVector3d>& i
             keptIndex.push_back(k);
         }
     PairGrid rawGrid(kept, std::max(4.0 * rawLength / double(m), r / 64.0));
-    std::vector<std::vector<double>> crossings(m);
+    crossings.assign(m, std::vector<double>());
     for (size_t e = 0; e < keptIndex.size(); ++e) {
         const IwVector3d &a = kept[2 * e], &b = kept[2 * e + 1];
         rawGrid.near(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), [&](size_t f) {
@@ -512,73 +571,84 @@ std::vector<std::vector<IwVector3d>> offsetOpen(const std::vector<IwVector3d>& i
                 crossings[keptIndex[e]].push_back(s);
         });
     }
+}
 
-    std::vector<std::vector<IwVector3d>> pieces;
-    std::vector<IwVector3d> cur;
-    // A piece broken off goes on where the line comes back to the point it
-    // left (the two sides of a cut-out loop meet at their crossing).
-    bool broken = false;
-    const double same = 1e-9 * (1.0 + extent);
-    // Where the line comes back after a break to a point the piece passed
-    // a little before (the crossing of a cut-out loop, reached from either
-    // side), the piece is cut back to that point and goes on from there.
-    auto backTo = [&](const IwVector3d& q) {
-        for (size_t back = 0; back < 64 && back < cur.size(); ++back)
-            if ((cur[cur.size() - 1 - back] - q).Length() <= same) {
-                cur.resize(cur.size() - back);
-                return true;
-            }
-        return false;
-    };
-    auto extend = [&](const IwVector3d& q0, const IwVector3d& q1) {
-        if (broken && !cur.empty()) {
-            broken = false;
-            if (backTo(q0)) {
-                cur.push_back(q1);
-                return;
-            }
-            if (backTo(q1))
-                return; // the part before the crossing lies behind the piece's end
-            if (cur.size() >= 2)
-                pieces.push_back(std::move(cur));
-            cur.clear();
+// Where the line comes back after a break to a point the piece passed a
+// little before (the crossing of a cut-out loop, reached from either
+// side), the piece is cut back to that point and goes on from there.
+bool OpenOffset::backTo(const IwVector3d& q)
+{
+    for (size_t back = 0; back < 64 && back < cur.size(); ++back)
+        if ((cur[cur.size() - 1 - back] - q).Length() <= same) {
+            cur.resize(cur.size() - back);
+            return true;
         }
+    return false;
+}
+
+void OpenOffset::extend(const IwVector3d& q0, const IwVector3d& q1)
+{
+    if (broken && !cur.empty()) {
         broken = false;
-        if (cur.empty())
-            cur.push_back(q0);
-        cur.push_back(q1);
-    };
-    std::vector<double> cuts;
+        if (backTo(q0)) {
+            cur.push_back(q1);
+            return;
+        }
+        if (backTo(q1))
+            return; // the part before the crossing lies behind the piece's end
+        if (cur.size() >= 2)
+            pieces.push_back(std::move(cur));
+        cur.clear();
+    }
+    broken = false;
+    if (cur.empty())
+        cur.push_back(q0);
+    cur.push_back(q1);
+}
+
+// The parts of raw segment k between its cuts that keep clear of the rail.
+void OpenOffset::cutSegment(size_t k)
+{
+    const IwVector3d &a = raw[k], &b = raw[k + 1];
+    std::vector<double> cuts = crossings[k];
+    cuts.push_back(0.0);
+    cuts.push_back(1.0);
+    for (const auto& sp : cutSpans[k]) {
+        cuts.push_back(std::max(sp.first, 0.0));
+        cuts.push_back(std::min(sp.second, 1.0));
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    const Spans& clear = clearSpans[k];
+    size_t c = 0;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const double u0 = cuts[i], u1 = cuts[i + 1], mid = 0.5 * (u0 + u1);
+        while (c < clear.size() && clear[c].second <= mid)
+            ++c;
+        if (c < clear.size() && clear[c].first < mid) {
+            broken = true;
+            continue;
+        }
+        extend(a + (b - a) * u0, a + (b - a) * u1);
+    }
+}
+
+void OpenOffset::assemble()
+{
+    same = 1e-9 * (1.0 + extent);
     for (size_t k = 0; k < m; ++k) {
         if (gone[k]) {
             broken = true;
             continue;
         }
-        const IwVector3d &a = raw[k], &b = raw[k + 1];
-        cuts = crossings[k];
-        cuts.push_back(0.0);
-        cuts.push_back(1.0);
-        for (const auto& sp : cutSpans[k]) {
-            cuts.push_back(std::max(sp.first, 0.0));
-            cuts.push_back(std::min(sp.second, 1.0));
-        }
-        std::sort(cuts.begin(), cuts.end());
-        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-        const Spans& clear = clearSpans[k];
-        size_t c = 0;
-        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-            const double u0 = cuts[i], u1 = cuts[i + 1], mid = 0.5 * (u0 + u1);
-            while (c < clear.size() && clear[c].second <= mid)
-                ++c;
-            if (c < clear.size() && clear[c].first < mid) {
-                broken = true;
-                continue;
-            }
-            extend(a + (b - a) * u0, a + (b - a) * u1);
-        }
+        cutSegment(k);
     }
     if (cur.size() >= 2)
         pieces.push_back(std::move(cur));
+}
+
+std::vector<std::vector<IwVector3d>> OpenOffset::finish()
+{
     // A sliver reaches back along the line by the distance times the turn
     // of a wiggle at most, well under a radian.
     pieces = joinSlivers(std::move(pieces), delta, r + 8 * delta);
@@ -593,6 +663,27 @@ std::vector<std::vector<IwVector3d>> offsetOpen(const std::vector<IwVector3d>& i
             out.push_back(std::move(piece));
     }
     return out;
+}
+
+std::vector<std::vector<IwVector3d>> OpenOffset::run(const std::vector<IwVector3d>& in, double tol)
+{
+    setRail(in, tol);
+    if (p.size() < 2)
+        return {};
+    rawLine();
+    if (raw.size() < 2)
+        return {};
+    m = raw.size() - 1;
+    bands();
+    selfCrossings();
+    assemble();
+    return finish();
+}
+
+std::vector<std::vector<IwVector3d>> offsetOpen(const std::vector<IwVector3d>& in, double d, bool sharp,
+                                                double tol)
+{
+    return OpenOffset(d, sharp).run(in, tol);
 }
 
 std::vector<std::vector<IwVector3d>> offsetClosed(const std::vector<IwVector3d>& in, double d, bool sharp,

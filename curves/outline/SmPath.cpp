@@ -10,6 +10,24 @@
 #include <cfloat>
 #include <cmath>
 
+namespace {
+// The index of the curve nearest to (x, y), with the parameter of its
+// nearest point and the distance; -1 when no curve has a nearest point.
+long nearestCurve(const std::vector<SmCurve*>& curves, int x, int y, double& t, double& distance)
+{
+    long k = -1;
+    for (size_t i = 0; i < curves.size(); ++i) {
+        double ti, d;
+        if (curves[i]->closestPoint(x, y, ti, d) && (k < 0 || d < distance)) {
+            k = long(i);
+            distance = d;
+            t = ti;
+        }
+    }
+    return k;
+}
+} // namespace
+
 SmPath::SmPath() = default;
 
 SmPath::SmPath(const SmPath& other)
@@ -487,16 +505,8 @@ bool SmPath::closestPoint(int x, int y, int* along) const
 
 QPoint SmPath::nearestPoint(int x, int y, long* curveIndex, double* distance) const
 {
-    long bestIndex = -1;
     double best = 0, bestT = 0;
-    for (size_t i = 0; i < m_curves.size(); ++i) {
-        double t, d;
-        if (m_curves[i]->closestPoint(x, y, t, d) && (bestIndex < 0 || d < best)) {
-            bestIndex = long(i);
-            best = d;
-            bestT = t;
-        }
-    }
+    const long bestIndex = nearestCurve(m_curves, x, y, bestT, best);
     if (bestIndex < 0) {
         if (curveIndex)
             *curveIndex = -1;
@@ -686,16 +696,8 @@ bool SmPath::splitPath(int x, int y, SmPath* before, SmPath* after) const
 {
     if (m_curves.empty())
         return false;
-    long k = -1;
     double best = 0, p = 0;
-    for (size_t i = 0; i < m_curves.size(); ++i) {
-        double t, d;
-        if (m_curves[i]->closestPoint(x, y, t, d) && (k < 0 || d < best)) {
-            k = long(i);
-            best = d;
-            p = t;
-        }
-    }
+    const long k = nearestCurve(m_curves, x, y, p, best);
     if (k < 0)
         return false;
     bool haveLo = false, haveHi = false;

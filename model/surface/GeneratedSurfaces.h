@@ -104,7 +104,8 @@ public:
 
 protected:
     // Reading the carving records of a payload: what they make away from
-    // any board, the surface keeps (see GeneratedSurfaces.cpp).
+    // any board, the surface keeps (see GeneratedSurfaces.cpp). Each kind's
+    // own part is in a file of its own (ExtrudeSurface.cpp and so on).
     class Reading;
     // The kind's own fields, after the common ones.
     virtual bool savePayload(Fio* f) const = 0;
@@ -113,25 +114,51 @@ protected:
     virtual void copyFields(const GeneratedSurface& other) = 0;
     virtual GeneratedSurface* makeCopy() const = 0;
 
+    // What a payload read holds until all of it is read: the fields every
+    // kind stores, its profiles and its pattern.
+    struct CommonFields
+    {
+        int depth = 0;
+        double rise = 0;
+        int cut = 0;
+        QList<ProfilePtr> profiles;
+        bool given = false; // a count of 0 keeps the profiles held before
+        Pattern pattern;
+    };
+
     // Helpers for the kinds.
+    // The map depth, the pattern's rise and the cut depth, in that order.
+    bool saveLevels(Fio* f) const;
+    static bool loadLevels(Fio* f, CommonFields& read);
     bool saveProfiles(Fio* f) const;
-    bool loadProfiles(Fio* f, Reading& reading, QList<ProfilePtr>& out, bool& given) const;
+    bool loadProfiles(Fio* f, Reading& reading, CommonFields& read) const;
+    // Takes the common fields of a payload read whole (the pattern unless
+    // the record has none).
+    void takeCommon(const CommonFields& read, int flags);
+    // The next carving record of the payload (a region or second rail).
+    static Carving* loadCarving(Reading& reading);
     // The record of a region or second rail: the carving's own when it is a
     // carving, the one read with this surface, else one made from the
     // outline (an empty one without any).
     static bool saveOutlineCarving(Fio* f, const SurfaceRegion* region, const Carving* read, const SmPath& outline);
     bool savePatternIfAny(Fio* f) const;
-    bool loadPatternUnlessFlag(Fio* f, int flags, Pattern& out) const;
+    bool loadPatternUnlessFlag(Fio* f, int flags, CommonFields& read) const;
     // The region's outline (false when it has none); with fallback, the
     // outline read from a record when no region is set.
     bool regionPath(SmPath& out, const SmPath* fallback = nullptr) const;
-    // Turns a finished map into this surface's pattern; false leaves the
-    // surface to the caller's failure handling.
-    void takeMap(std::vector<double>& map, int w, int h, const QString& name);
+    // The end of a fill into map (w x h cells at x, y): the progress
+    // hidden, then the pattern of a failed fill, or the map made this
+    // surface's pattern (named name) and the surface up to date.
+    Pattern* finishFill(bool ok, ProgressReporter* progress, std::vector<double>& map, int w, int h, int x, int y,
+                        const QString& name);
+    // Called by finishFill between the making of the pattern and its fixing:
+    // a kind may clear cells outside its region.
+    virtual void clipToRegion(int, int, int, int) { }
     // A fill that failed: an empty pattern (a cancelled one keeps the
     // previous pattern); regenerate stays set.
     Pattern* failed(bool cancelled);
     std::unique_ptr<ProgressReporter> progressFor(const char* caption, ProgressReporter*& use);
+    static bool wasCancelled(ProgressReporter* p);
     // The outline curves of a profile, and those of the carving it mirrors
     // when it is a mirror copy (empty when there is none).
     static bool profileOutline(const ProfilePtr& profile, SmPath& out);
@@ -160,6 +187,7 @@ public:
     double angle = 0.0;
 
 protected:
+    void clipToRegion(int w, int h, int x, int y) override { regionMask(w, h, x, y); }
     bool savePayload(Fio* f) const override;
     bool loadPayload(Fio* f, int flags, Reading& reading) override;
     bool sameFields(const GeneratedSurface& other) const override;

@@ -101,6 +101,9 @@ public:
     // nearest bit of its kind), its default.
     static Bit* load(Fio* f);
     static Notice unknownBitQuestion(const QString& name, const QString& candidate);
+    // How the body of a kind's record is written, read and compared: a
+    // size and an angle, a custom kernel, or a composite's members.
+    class RecordBody;
 
     QString name;
     bool hidden = false;
@@ -127,6 +130,11 @@ private:
     // the limit. Call with m_mutex held.
     void retire(std::unique_ptr<Footprint> fp);
     static Bit* load(Fio* f, int depth);
+    static const RecordBody& recordBody(int type);
+    // The bit of the list a record just read stands for: an equal one, else
+    // the nearest of its kind when the stream's answer is to convert (the
+    // question goes with the stream); null keeps the record's own bit.
+    Bit* knownOrConverted(Fio* f) const;
     QImage makeThumb();
     bool sameAs(const Bit& other) const;
 

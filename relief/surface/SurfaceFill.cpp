@@ -60,158 +60,200 @@ static double doubledome(double x, double y)
     return (f * e + k * hh) / d;
 }
 
+namespace {
+
+// Without a material there is nothing to compute: the lowest height.
+void fillMaterial(::Material* material, unsigned short* heights, int w, int h, const unsigned short* mask)
+{
+    const size_t n = size_t(w) * size_t(h);
+    std::unique_ptr<float[]> m(material ? material->getMaterial(w, h) : nullptr);
+    for (size_t k = 0; k < n; ++k) {
+        if (mask && !mask[k]) {
+            heights[k] = 0;
+            continue;
+        }
+        // Values above 1 (a scale beyond 1 without the cosine filter)
+        // are held at full height rather than wrapped.
+        double v = m ? double(m[k]) : 0.0;
+        v = std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
+        heights[k] = uint16_t(std::min(int(16383.0 * v + 0.5) + 1, int(Pattern::MaxHeight)));
+    }
+}
+
+// The formulas of the textures over one window: what they read of the
+// window, of the row (set by setRow) and of the column.
+class TextureWindow
+{
+public:
+    TextureWindow(int number, int w, int h, double g, int xOffset, int yOffset)
+        : number(number), w(w), h(h), g(g), yOffset(yOffset), cx(w / 2), cy(h / 2),
+          R(std::sqrt(double(cx) * cx + double(cy) * cy)), ux((w - 1) / 2.0), uy((h - 1) / 2.0),
+          usePhase(number >= 1 && number <= 6)
+    {
+        // The phase across depends on the column only: its sines once per column.
+        if ((number >= 2 && number <= 6) || number == 22) {
+            across.resize(size_t(w));
+            for (int j = 0; j < w; ++j) {
+                const double ax = (j - xOffset) * g;
+                across[size_t(j)] = number == 4 ? std::cos(ax) : number == 22 ? std::sin(2 * ax) : std::sin(ax);
+            }
+        }
+    }
+
+    void setRow(int row)
+    {
+        i = row;
+        const double ay = usePhase || number == 22 ? (i - yOffset) * g : 0.0;
+        ty = ratio(i, h - 1);
+        ey = std::fabs(uy - i);
+        by = uy - ey;
+        sinAy = std::sin(ay);
+        sin2Ay = number == 22 ? std::sin(2 * ay) : 0.0;
+    }
+
+    // One row of heights, the row set by setRow. The texture's group is
+    // chosen once a row, so the loop over the columns runs without it.
+    void fillRow(unsigned short* out, const unsigned short* mrow) const
+    {
+        if ((number >= 1 && number <= 6) || number == 22)
+            eachCell(out, mrow, [this](int j) { return wave(j); });
+        else if (number >= 7 && number <= 15)
+            eachCell(out, mrow, [this](int j) { return arch(j); });
+        else if (number == 16)
+            eachCell(out, mrow, [this](int j) { return panel(j); });
+        else if (number == 17)
+            eachCell(out, mrow, [this](int j) { return dome(j); });
+        else if (number >= 18 && number <= 21)
+            eachCell(out, mrow, [this](int j) { return ramp(j); });
+        else
+            eachCell(out, mrow, [](int) { return 1; });
+    }
+
+private:
+    // Sets each cell of the row, those outside the mask to 0.
+    template <class Cell>
+    void eachCell(unsigned short* out, const unsigned short* mrow, Cell cell) const
+    {
+        for (int j = 0; j < w; ++j)
+            out[j] = mrow && !mrow[j] ? 0 : uint16_t(cell(j));
+    }
+
+    // Sines of the phase down the rows and across the columns.
+    int wave(int j) const
+    {
+        switch (number) {
+        case 1:
+            return S(sinAy);
+        case 2:
+            return S(across[size_t(j)]);
+        case 3:
+            return W(int((std::fabs(across[size_t(j)]) + std::fabs(sinAy)) * 16383 + 0.5));
+        case 4:
+            return W(int((std::fabs(across[size_t(j)]) + 1 - std::fabs(sinAy)) * 16383 + 0.5) + 1);
+        case 5:
+            return int((std::fabs(across[size_t(j)]) + std::fabs(sinAy)) * 8191 + 0.5) + 1;
+        case 6:
+            return int(std::fabs(across[size_t(j)]) * std::fabs(sinAy) * 16383 + 0.5) + 1;
+        default: // 22
+            return W(int((across[size_t(j)] + sin2Ay + 2) * 4079.937254901961 + 0.5));
+        }
+    }
+
+    // One arch of a sine across the window, down it, or about its centre.
+    int arch(int j) const
+    {
+        switch (number) {
+        case 7:
+            return S(std::sin(Pi * ratio(j, w - 1)));
+        case 8:
+            return S(std::sin(Pi * ty));
+        case 9:
+            return S(std::sin((1 - ratio(fromCentre(j), R)) * Pi / 2));
+        case 10:
+            return S(std::sin((1 - ratio(fromCentre(j), cx)) * Pi));
+        case 11:
+            return S(std::sin(ratio(fromCentre(j), R) * Pi));
+        case 12:
+            return S(std::sin(ratio(j, w - 1) * Pi / 2));
+        case 13:
+            return S(std::sin((1 - ratio(j, w - 1)) * Pi / 2));
+        case 14:
+            return S(std::sin(ty * Pi / 2));
+        default: // 15
+            return S(std::sin((1 - ty) * Pi / 2));
+        }
+    }
+
+    // A framed panel: flat rim, rising edge, groove, falling moulding and
+    // a raised field.
+    int panel(int j) const
+    {
+        const double ex = std::fabs(ux - j);
+        const double bx = ux - ex;
+        const double m = std::min(bx, by);
+        if (bx < 16 || by < 16)
+            return 1;
+        if (bx < 96 || by < 96)
+            return int(std::fabs(std::sin((m - 16) / 80 * Pi / 2)) * 0.625 / 0.75 * 16383 + 0.5) + 1;
+        if (bx < 121.6 || by < 121.6)
+            return 255;
+        if (bx < 153.6 || by < 153.6)
+            return S(std::cos((m - 121.6) * 0.03125 * Pi / 2));
+        return int(doubledome(ratio(ex, ux - 153.6), ratio(ey, uy - 153.6)) * 13055.799215686273 + 0.5) + 1;
+    }
+
+    int dome(int j) const
+    {
+        return int(doubledome(ratio(std::fabs(ux - j), ux), ratio(ey, uy)) * 16383 + 0.5) + 1;
+    }
+
+    // Straight slopes down or across.
+    int ramp(int j) const
+    {
+        switch (number) {
+        case 18:
+            return int(ty * 16383 + 0.5) + 1;
+        case 19:
+            return int((1 - ty) * 16383 + 0.5) + 1;
+        case 20:
+            return int(ratio(j, w - 1) * 16383 + 0.5) + 1;
+        default: // 21
+            return int((1 - ratio(j, w - 1)) * 16383 + 0.5) + 1;
+        }
+    }
+
+    double fromCentre(int j) const { return std::sqrt(double(cx - j) * (cx - j) + double(cy - i) * (cy - i)); }
+
+    const int number, w, h;
+    const double g;
+    const int yOffset;
+    const int cx, cy;
+    const double R, ux, uy;
+    const bool usePhase;
+    std::vector<double> across;
+    int i = 0;
+    double ty = 0, ey = 0, by = 0, sinAy = 0, sin2Ay = 0;
+};
+
+} // namespace
+
 void Surface::fill(unsigned short* heights, int w, int h, float pixelsPerInch, int xOffset, int yOffset,
     const unsigned short* mask) const
 {
     if (!heights || w <= 0 || h <= 0)
         return;
-    const size_t n = size_t(w) * size_t(h);
     if (type == Material) {
-        // Without a material there is nothing to compute: the lowest height.
-        std::unique_ptr<float[]> m(material ? material->getMaterial(w, h) : nullptr);
-        for (size_t k = 0; k < n; ++k) {
-            if (mask && !mask[k]) {
-                heights[k] = 0;
-                continue;
-            }
-            // Values above 1 (a scale beyond 1 without the cosine filter)
-            // are held at full height rather than wrapped.
-            double v = m ? double(m[k]) : 0.0;
-            v = std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
-            heights[k] = uint16_t(std::min(int(16383.0 * v + 0.5) + 1, int(Pattern::MaxHeight)));
-        }
+        fillMaterial(material, heights, w, h, mask);
         return;
     }
-
-    const int number = textureNumber;
     double g = Pi / (double(pixelsPerInch) * double(interval));
     if (!std::isfinite(g))
         g = 0; // no interval or resolution: no phase change
-    const int cx = w / 2, cy = h / 2;
-    const double R = std::sqrt(double(cx) * cx + double(cy) * cy);
-    const double ux = (w - 1) / 2.0, uy = (h - 1) / 2.0;
-    const bool usePhase = number >= 1 && number <= 6;
-    // The phase across depends on the column only: its sines once per column.
-    std::vector<double> across;
-    if ((number >= 2 && number <= 6) || number == 22) {
-        across.resize(size_t(w));
-        for (int j = 0; j < w; ++j) {
-            const double ax = (j - xOffset) * g;
-            across[size_t(j)] = number == 4 ? std::cos(ax) : number == 22 ? std::sin(2 * ax) : std::sin(ax);
-        }
-    }
+    TextureWindow window(textureNumber, w, h, g, xOffset, yOffset);
     for (int i = 0; i < h; ++i) {
         unsigned short* out = heights + size_t(i) * w;
         const unsigned short* mrow = mask ? mask + size_t(i) * w : nullptr;
-        const double ay = usePhase || number == 22 ? (i - yOffset) * g : 0.0;
-        const double ty = ratio(i, h - 1);
-        const double ey = std::fabs(uy - i);
-        const double by = uy - ey;
-        const double sinAy = std::sin(ay);
-        const double sin2Ay = number == 22 ? std::sin(2 * ay) : 0.0;
-        for (int j = 0; j < w; ++j) {
-            if (mrow && !mrow[j]) {
-                out[j] = 0;
-                continue;
-            }
-            int v = 1;
-            switch (number) {
-            case 1:
-                v = S(sinAy);
-                break;
-            case 2:
-                v = S(across[size_t(j)]);
-                break;
-            case 3:
-                v = W(int((std::fabs(across[size_t(j)]) + std::fabs(sinAy)) * 16383 + 0.5));
-                break;
-            case 4:
-                v = W(int((std::fabs(across[size_t(j)]) + 1 - std::fabs(sinAy)) * 16383 + 0.5) + 1);
-                break;
-            case 5:
-                v = int((std::fabs(across[size_t(j)]) + std::fabs(sinAy)) * 8191 + 0.5) + 1;
-                break;
-            case 6:
-                v = int(std::fabs(across[size_t(j)]) * std::fabs(sinAy) * 16383 + 0.5) + 1;
-                break;
-            case 7:
-                v = S(std::sin(Pi * ratio(j, w - 1)));
-                break;
-            case 8:
-                v = S(std::sin(Pi * ty));
-                break;
-            case 9: {
-                const double r = std::sqrt(double(cx - j) * (cx - j) + double(cy - i) * (cy - i));
-                v = S(std::sin((1 - ratio(r, R)) * Pi / 2));
-                break;
-            }
-            case 10: {
-                const double r = std::sqrt(double(cx - j) * (cx - j) + double(cy - i) * (cy - i));
-                v = S(std::sin((1 - ratio(r, cx)) * Pi));
-                break;
-            }
-            case 11: {
-                const double r = std::sqrt(double(cx - j) * (cx - j) + double(cy - i) * (cy - i));
-                v = S(std::sin(ratio(r, R) * Pi));
-                break;
-            }
-            case 12:
-                v = S(std::sin(ratio(j, w - 1) * Pi / 2));
-                break;
-            case 13:
-                v = S(std::sin((1 - ratio(j, w - 1)) * Pi / 2));
-                break;
-            case 14:
-                v = S(std::sin(ty * Pi / 2));
-                break;
-            case 15:
-                v = S(std::sin((1 - ty) * Pi / 2));
-                break;
-            case 16: {
-                // A framed panel: flat rim, rising edge, groove, falling
-                // moulding and a raised field.
-                const double ex = std::fabs(ux - j);
-                const double bx = ux - ex;
-                const double m = std::min(bx, by);
-                if (bx < 16 || by < 16)
-                    v = 1;
-                else if (bx < 96 || by < 96)
-                    v = int(std::fabs(std::sin((m - 16) / 80 * Pi / 2)) * 0.625 / 0.75 * 16383 + 0.5) + 1;
-                else if (bx < 121.6 || by < 121.6)
-                    v = 255;
-                else if (bx < 153.6 || by < 153.6)
-                    v = S(std::cos((m - 121.6) * 0.03125 * Pi / 2));
-                else
-                    v = int(doubledome(ratio(ex, ux - 153.6), ratio(ey, uy - 153.6)) * 13055.799215686273
-                            + 0.5)
-                        + 1;
-                break;
-            }
-            case 17: {
-                const double ex = std::fabs(ux - j);
-                v = int(doubledome(ratio(ex, ux), ratio(ey, uy)) * 16383 + 0.5) + 1;
-                break;
-            }
-            case 18:
-                v = int(ty * 16383 + 0.5) + 1;
-                break;
-            case 19:
-                v = int((1 - ty) * 16383 + 0.5) + 1;
-                break;
-            case 20:
-                v = int(ratio(j, w - 1) * 16383 + 0.5) + 1;
-                break;
-            case 21:
-                v = int((1 - ratio(j, w - 1)) * 16383 + 0.5) + 1;
-                break;
-            case 22:
-                v = W(int((across[size_t(j)] + sin2Ay + 2) * 4079.937254901961 + 0.5));
-                break;
-            default:
-                v = 1;
-                break;
-            }
-            out[j] = uint16_t(v);
-        }
+        window.setRow(i);
+        window.fillRow(out, mrow);
     }
 }

@@ -4,6 +4,8 @@
 #include "curves/Polylines.h"
 #include "curves/kernel/IwThreadedContext.h"
 
+#include "tests/common/BitDigest.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -83,4 +85,52 @@ TEST(Centerline, RectangleGrowsVeinsFromItsCornersInward)
     v->endPt(x, y, z);
     EXPECT_LT(z, -10);
     EXPECT_NEAR(-z, std::min({x, 200 - x, y, 100 - y}), 0.5);
+}
+
+// The centre lines of a rectangle, an L and a triangle, flat and lifted, as
+// checksums of their curves' knots and poles: they pin the centre line
+// against a change of how it is computed. The test above checks what it is.
+TEST(Centerline, CurvesStayTheSame)
+{
+    struct Case
+    {
+        std::vector<IwVector3d> outline;
+        double maxDistance;
+        int count;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {200, 0}, {200, 100}, {0, 100}, {0, 0}}, 60, 5, 10935228054230716536ull},
+        {{{0, 0}, {120, 0}, {120, 40}, {40, 40}, {40, 140}, {0, 140}, {0, 0}}, 30, 9, 14935863297428987857ull},
+        {{{0, 0}, {150, 0}, {60, 90}, {0, 0}}, 50, 4, 4935172479983550363ull},
+        {{{0, 0}, {300, 0}, {300, 60}, {0, 60}, {0, 0}}, 40, 6, 7689649509555344144ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxDistance);
+        SmCompositeCurve outline;
+        IwBSplineCurve* r = polylineCurve(c.outline);
+        outline.addCurve(r);
+        delete r;
+        SmCompositeCurve flat, lifted;
+        const int n = outline.centerline(c.maxDistance, &flat, &lifted);
+        testutil::BitDigest digest;
+        for (const SmCompositeCurve* out : {&flat, &lifted}) {
+            digest.add(double(out->getNumberOfCurves()));
+            for (unsigned i = 0; i < out->getNumberOfCurves(); ++i) {
+                std::unique_ptr<SmCurve> curve(out->getCurve(i));
+                const IwBSplineCurve* b = curve->getCurve() ? curve->getCurve()->AsBSpline() : nullptr;
+                ASSERT_NE(b, nullptr);
+                for (double k : b->GetKnots())
+                    digest.add(k);
+                for (size_t j = 0; j < b->GetNumberOfControlPoints(); ++j) {
+                    const IwVector3d q = b->GetControlPoint(j);
+                    digest.add(q.x);
+                    digest.add(q.y);
+                    digest.add(q.z);
+                }
+            }
+        }
+        EXPECT_EQ(n, c.count);
+        EXPECT_EQ(digest.value(), c.digest);
+    }
 }

@@ -6,6 +6,7 @@
 #include "curves/generate/ProfileMaps.h"
 #include "curves/kernel/IwThreadedContext.h"
 #include "foundation/runtime/AppHooks.h"
+#include "tests/common/BitDigest.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -318,6 +319,51 @@ TEST(SweepNormal, SharpCornerGetsAMitreAndRoundCornerAnArc)
             EXPECT_NEAR(m.at(48, 39), 0.5, 1e-6);
         else
             EXPECT_EQ(m.at(48, 39), -1.0);
+    }
+}
+
+// Sweeps along the normals of an L-shaped rail, a closed square and a
+// bent zigzag, with mitred and round corners, as checksums of every cell's
+// bits: they pin the sweep against a change of how it is computed. The
+// tests above check what the maps are.
+TEST(SweepNormal, MapsStayTheSame)
+{
+    const std::vector<std::vector<IwVector3d>> rails = {
+        {{10, 30.5}, {40.5, 30.5}, {40.5, 5}},
+        {{12.5, 12.5}, {47.5, 12.5}, {47.5, 47.5}, {12.5, 47.5}, {12.5, 12.5}},
+        {{5, 20}, {20, 35}, {32, 18}, {45, 40}, {55, 25}},
+    };
+    struct Case
+    {
+        size_t rail;
+        bool sharp;
+        double s;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {0, true, 10.0, 6936002081529814ull},
+        {0, false, 10.0, 2085578535512902594ull},
+        {1, true, 6.0, 18306247882250692438ull},
+        {1, false, 14.0, 11837496250900135129ull},
+        {2, true, 10.0, 11665085559722742601ull},
+        {2, false, 4.0, 18047768115014890193ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rail);
+        SCOPED_TRACE(c.sharp);
+        SmCompositeCurve rail;
+        IwBSplineCurve* l = polylineCurve(rails[c.rail]);
+        rail.addCurve(l);
+        delete l;
+        std::unique_ptr<SmCurve> profile(polylineSmCurve({{0, 0}, {6, 7}, {10, 5}, {20, 10}}));
+        Map m(60, 60);
+        double* map = m.v.data();
+        int x0 = 0, y0 = 0, w = 60, h = 60;
+        ASSERT_TRUE(rail.sweepNormal(profile.get(), c.sharp, c.s, 10, false, map, x0, y0, w, h, nullptr));
+        testutil::BitDigest digest;
+        for (double v : m.v)
+            digest.add(v);
+        EXPECT_EQ(digest.value(), c.digest);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "curves/kernel/IwOffset.h"
 #include "curves/kernel/IwThreadedContext.h"
+#include "tests/common/BitDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -214,3 +215,48 @@ TEST(Offset, ManyCurvesFollowSidesAndSenses)
 }
 
 } // namespace
+
+// The open offsets of a few rails (zigzag, a U-turn tighter than the
+// distance, a spiral), both sides and both corner kinds, as checksums of
+// their points' bits: they pin the offset against a change of how it is
+// computed. The tests above check what the offsets are.
+TEST(Offset, OpenOffsetsStayTheSame)
+{
+    Poly zigzag, uturn, spiral;
+    for (int i = 0; i <= 8; ++i)
+        zigzag.emplace_back(10.0 * i, i % 2 ? 7.0 : 0.0, 0.0);
+    uturn = {{0, 0, 0}, {40, 0, 0}, {42, 1.5, 0}, {40, 3, 0}, {0, 3, 0}};
+    for (int i = 0; i <= 60; ++i) {
+        const double a = 0.3 * i, r = 5 + 1.5 * a;
+        spiral.emplace_back(r * std::cos(a), r * std::sin(a), 0.0);
+    }
+    struct Case
+    {
+        const Poly* rail;
+        double d;
+        bool sharp;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {&zigzag, 2.5, true, 17901032117798260892ull},
+        {&zigzag, -2.5, false, 3786193170573322888ull},
+        {&zigzag, 6, true, 18146622682859851002ull},
+        {&uturn, 1.2, false, 4681742599679820615ull},
+        {&uturn, -2, true, 11533989354462059929ull},
+        {&spiral, 3, false, 18401583185725917715ull},
+        {&spiral, -4, true, 18308635417074677983ull},
+        {&spiral, -9, false, 2638136807094017793ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d);
+        SCOPED_TRACE(c.sharp);
+        testutil::BitDigest digest;
+        for (const Poly& piece : IwOffsetEngine::OffsetPolyline(*c.rail, false, c.d, c.sharp, 0.01)) {
+            digest.addBits(piece.size());
+            for (const IwVector3d& q : piece)
+                for (double v : {q.x, q.y, q.z})
+                    digest.add(v);
+        }
+        EXPECT_EQ(digest.value(), c.digest);
+    }
+}

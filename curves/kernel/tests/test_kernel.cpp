@@ -3,6 +3,7 @@
 #include "curves/kernel/IwThreadedContext.h"
 #include "curves/kernel/tests/UniformCubic.h"
 
+#include "tests/common/BitDigest.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -342,6 +343,63 @@ TEST(Kernel, ApproximationMeetsToleranceOrFails)
             c->DropPoint(p, c->GetNaturalInterval(), 1e-6, 1.0, IW_PS_NEAREST, d);
             EXPECT_LE(d[0].distance, cs.tol + 1e-9);
         }
+    }
+}
+
+// Fits of a circle, a wave, a chain that doubles back and a noisy run, as
+// checksums of the status, the error and every knot and pole: they pin the
+// fit against a change of how it is computed. The test above checks what
+// a fit is.
+TEST(Kernel, ApproximationsStayTheSame)
+{
+    IwTA<IwVector3d> circle, wave, back, noisy;
+    for (int i = 0; i <= 100; ++i) {
+        const double a = 2 * M_PI * i / 100;
+        circle.Add(IwVector3d(50 * std::cos(a), 50 * std::sin(a), 0));
+    }
+    for (int i = 0; i <= 60; ++i)
+        wave.Add(IwVector3d(i, 8 * std::sin(i * 0.25), 0.1 * i));
+    for (int i = 0; i <= 30; ++i)
+        back.Add(IwVector3d(i < 20 ? i : 40 - i, i < 20 ? 0.0 : 0.5 * (i - 19), 0));
+    for (int i = 0; i <= 80; ++i)
+        noisy.Add(IwVector3d(i * 0.5, 3 * std::cos(i * 0.1) + 0.05 * ((i * 37) % 11 - 5), 0));
+    struct Case
+    {
+        const IwTA<IwVector3d>* points;
+        long poles;
+        IwVector3d t0, t1;
+        double tol;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {&circle, 12, {0, 1, 0}, {0, 1, 0}, 0.05, 14671319807699851832ull},
+        {&circle, 8, {0, 1, 0}, {0, 1, 0}, 0.5, 4341973768269938590ull},
+        {&circle, 4, {0, 1, 0}, {0, 1, 0}, 0.05, 10953391648776060219ull},
+        {&wave, 14, {1, 2, 0}, {1, -1, 0}, 0.02, 3257511937117412404ull},
+        {&wave, 6, {1, 0, 0}, {1, 0, 0}, 0.2, 17727578862663826073ull},
+        {&back, 8, {1, 0, 0}, {-1, 0, 0}, 0.3, 17775909003411475342ull},
+        {&back, 6, {-1, 0, 0}, {1, 0, 0}, 2.0, 2618840089044175484ull},
+        {&noisy, 10, {1, 0, 0}, {1, 0, 0}, 0.1, 950675757300527518ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.poles);
+        testutil::BitDigest digest;
+        IwBSplineCurve* raw = nullptr;
+        double err = -1;
+        const IwStatus s = IwBSplineCurve::ApproximatePoints(ctx(), *c.points, c.poles, c.t0, c.t1, c.tol, raw, &err);
+        std::unique_ptr<IwBSplineCurve> curve(raw);
+        digest.addBits(uint64_t(s));
+        digest.add(err);
+        if (curve) {
+            for (double k : curve->GetKnots())
+                digest.add(k);
+            for (size_t i = 0; i < curve->GetNumberOfControlPoints(); ++i) {
+                const IwVector3d q = curve->GetControlPoint(i);
+                for (double v : {q.x, q.y, q.z})
+                    digest.add(v);
+            }
+        }
+        EXPECT_EQ(digest.value(), c.digest);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/math/FitSpline.h"
+#include "tests/common/BitDigest.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -398,5 +399,60 @@ TEST(FitSpline, BezierPointsOfEachDegree)
         EXPECT_DOUBLE_EQ(p.x, c.expected.x) << c.degree << " at " << c.t;
         EXPECT_DOUBLE_EQ(p.y, c.expected.y) << c.degree << " at " << c.t;
         EXPECT_DOUBLE_EQ(p.z, c.expected.z) << c.degree << " at " << c.t;
+    }
+}
+
+// Whole runs fitted piece by piece (circles, a wave with depth, a zigzag
+// with flat stretches, a run with repeated points), as checksums of every
+// piece, tangent and error: they pin the fit against a change of how it is
+// computed. The tests above check what the fits are.
+TEST(FitSpline, FitsStayTheSame)
+{
+    QVector<P3> wave, zigzag, repeated;
+    for (int i = 0; i < 80; ++i)
+        wave.append(P3(i * 2.0, 15 * std::sin(i * 0.2), -0.05 * i));
+    for (int i = 0; i < 40; ++i)
+        zigzag.append(P3(i, (i / 5) % 2 ? 5.0 : (i % 5) * 1.25, 0));
+    for (int i = 0; i < 30; ++i)
+        repeated.append(P3(std::floor(i / 3.0) * 4, std::floor(i / 3.0) * std::floor(i / 3.0) * 0.3, 0));
+    struct Case
+    {
+        QVector<P3> run;
+        double errorLimit, lineTolerance;
+        uint64_t digest;
+    } cases[] = {
+        {quarterCircle(60, 200), 0.5, 0.1, 17650695621886174394ull},
+        {quarterCircle(60, 200), 0.01, 0.002, 2048327592774484744ull},
+        {wave, 0.3, 0.06, 6095203372550347871ull},
+        {zigzag, 0.2, 0.04, 9555540850286319170ull},
+        {repeated, 0.5, 0.1, 2546310466646559458ull},
+    };
+    for (Case& c : cases) {
+        testutil::BitDigest digest;
+        auto addPoint = [&digest](const P3& p) {
+            digest.add(p.x);
+            digest.add(p.y);
+            digest.add(p.z);
+        };
+        P3 tangent;
+        while (c.run.size() > 1) {
+            P3 ctrl[4];
+            int degree = 0;
+            ErrorStruct err{};
+            const int k = fitSpline(c.run, int(c.run.size()) - 1, &tangent, c.errorLimit, c.lineTolerance, &err,
+                                    &degree, ctrl);
+            ASSERT_GE(k, 1);
+            digest.add(double(k));
+            digest.add(double(degree));
+            for (int i = 0; i <= degree; ++i)
+                addPoint(ctrl[i]);
+            addPoint(tangent);
+            digest.add(err.maxError);
+            digest.add(err.meanError);
+            digest.add(err.rmsError);
+            digest.add(double(err.maxIndex));
+            c.run.remove(0, k);
+        }
+        EXPECT_EQ(digest.value(), c.digest);
     }
 }

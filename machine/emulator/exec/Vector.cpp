@@ -255,28 +255,94 @@ void ProcessVectorSpline(
     ProcessVectorPoint(x3, y3, z3, v);
 }
 
-int CarveVectorPattern(FileUtil& file, const Point& O, float sx, float sy, float sz, i32 d, i32 i0, i32 i1,
-    bool, i32 fixedDepth, u16 flags, i32 L, i32 tabDistance, float h, u32* outLength, u32* outAdjusted)
+namespace {
+
+// One point record of a vector pattern's data: up to two control points
+// (a curve to the point), then the point's x and y, its depth byte unless
+// the pattern has one depth, its surface byte on a surface pattern, and a
+// check byte over them all.
+struct VectorRecord
 {
-    const bool cont = flags & 0x01;
-    const bool stayDown = flags & 0x02;
-    const bool travelAll = flags & 0x04;
+    i32 cx[2] = {}, cy[2] = {};
+    int controls = 0;
+    i32 rawX = 0, rawY = 0, depthByte = 0, surfaceByte = 0;
+};
+
+// A vector pattern carved point by point: every record read and checked
+// (a bad one read again from the last good point, twice at most), turned
+// into board counts and followed by a line, a curve or a single point.
+class VectorCarve
+{
+public:
+    struct Scale
+    {
+        float sx, sy, sz;
+        i32 resolution;
+    };
+    VectorCarve(FileUtil& file, const Point& O, const Scale& scale, i32 i0, i32 i1, i32 fixedDepth, u16 flags,
+        i32 L)
+        : file(file), O(O), sx(scale.sx), sy(scale.sy), sz(scale.sz), d(scale.resolution), i0(i0), i1(i1),
+          fixedDepth(fixedDepth), L(L)
+    {
+        takeFlags(flags);
+    }
+    int run(i32 tabDistance, float tabHeight);
+
+private:
+    void takeFlags(u16 flags);
+    void chooseSpeeds();
+    void setHeights();
+    void setTabsAndMargins(i32 tabDistance, float h);
+    int follow();
+    bool readRecord(VectorRecord& rec, int& count);
+    int retry(int& count, int& retries) const;
+    i32 speedOf(const VectorRecord& rec) const;
+    Point pointOf(const VectorRecord& rec) const;
+    void moveTo(const Point& p, const VectorRecord& rec, i32 speed);
+    void lineTo(const Point& p, i32 speed) const;
+    bool leadOutDone() const;
+    void finish(int result);
+
+    FileUtil& file;
+    const Point O;
+    const float sx, sy, sz;
+    i32 d;
+    const i32 i0, i1, fixedDepth, L;
+    bool cont = false, stayDown = false, travelAll = false, byIndex = false, fromOrigin = false;
+    int n = 0;
+    i32 travel = 0, vmax = 0, vmin = 0;
+    float kx = 0, ky = 0, kz = 0, ks = 0;
+    // The point before, once there is one.
+    bool havePrevious = false;
+    Point last;
+    int goodPosition = 0, goodCount = 0;
+};
+
+void VectorCarve::takeFlags(u16 flags)
+{
+    cont = flags & 0x01;
+    stayDown = flags & 0x02;
+    travelAll = flags & 0x04;
     vecPreview = flags & 0x08;
     vectorPreview = vecPreview;
     vecRampOut = flags & 0x10;
     vecPreload = flags & 0x20;
-    const bool byIndex = flags & 0x40;
+    byIndex = flags & 0x40;
     vecSurface = flags & 0x80;
     vecFastTabs = flags & 0x100;
     vecFastCurves = flags & 0x200;
-    const bool fromOrigin = flags & 0x400;
+    fromOrigin = flags & 0x400;
     vecFirst = 0;
     if (d <= 0)
         d = 1;
+}
 
-    const int n = static_cast<int>(file.read16u());
-    const i32 travel = currBit.calcVelocity(BOP_CLEAN, 3);
-    i32 vmax, vmin;
+// The speeds of travel, of the deepest and shallowest cut (a single point
+// is a drill hole), and the counts per unit of the data.
+void VectorCarve::chooseSpeeds()
+{
+    n = static_cast<int>(file.read16u());
+    travel = currBit.calcVelocity(BOP_CLEAN, 3);
     if (n == 1) {
         vmax = vmin = currBit.calcVelocity(BOP_DRILL, 3);
     } else {
@@ -285,11 +351,16 @@ int CarveVectorPattern(FileUtil& file, const Point& O, float sx, float sy, float
         calcVelArray(d, vmax, currBit.calcVelocity(BOP_VECTOR, currQuality, 0.0f));
     }
     const float fd = static_cast<float>(d);
-    const float kx = static_cast<float>(cpi(AXIS_X)) * sx / fd;
-    const float ky = static_cast<float>(cpi(AXIS_Y)) * sy / fd;
-    const float kz = static_cast<float>(cpi(AXIS_Z) / d) * sz;
-    const float ks = static_cast<float>(cpi(AXIS_Z)) / fd;
+    kx = static_cast<float>(cpi(AXIS_X)) * sx / fd;
+    ky = static_cast<float>(cpi(AXIS_Y)) * sy / fd;
+    kz = static_cast<float>(cpi(AXIS_Z) / d) * sz;
+    ks = static_cast<float>(cpi(AXIS_Z)) / fd;
+}
 
+// The clearance and surface heights and the smallest step worth a move;
+// a pattern that does not go on from the one before starts at clearance.
+void VectorCarve::setHeights()
+{
     zOrigin = O.z;
     zClearance = wsub(ZeroPosition.z, cpiTimes(AXIS_Z, 0.25f));
     if (dryrun)
@@ -309,6 +380,12 @@ int CarveVectorPattern(FileUtil& file, const Point& O, float sx, float sy, float
     vecLeadIn = L;
     vecZBase = (L >= 1 && vecPoint.z != zClearance) ? vecPoint.z : O.z;
     vecLength = vecAdjLength = 0;
+}
+
+// The holding tabs (every tabDistance counts of the path, h inches high)
+// and the margins of the board near which they move along.
+void VectorCarve::setTabsAndMargins(i32 tabDistance, float h)
+{
     const float radius = currBit.radius;
     yMargin = wadd(ZeroPosition.y, ftoi((radius + 0.3f) * static_cast<float>(cpi(AXIS_Y))));
     vecTabDist = tabDistance;
@@ -327,128 +404,161 @@ int CarveVectorPattern(FileUtil& file, const Point& O, float sx, float sy, float
     yFarMargin = wsub(wadd(ZeroPosition.y, SizeVector.y),
         ftoi(static_cast<float>(cpi(AXIS_Y)) * (static_cast<float>(vecTabWidth) * ipc(AXIS_X) + radius)));
     shiftTab = false;
+}
 
-    const bool savedMiss = missDetectionFlag;
-    missDetectionFlag = true;
-    if (!vecPreview)
-        MotionFlush(true);
-    int goodPosition = file.tell();
-    int goodCount = 0;
-    int retries = 0;
-    bool havePrevious = false;
-    Point last;
-    int result = 0;
-    int count = 0;
-    while (count < n) {
-        u8 s = 0;
-        auto take = [&](int bytes) {
-            u8 b[3] = {};
-            file.read(b, bytes);
-            u32 v = 0;
-            for (int i = 0; i < bytes; ++i) {
-                s = static_cast<u8>(static_cast<u8>((s << 1) | (s >> 7)) + b[i]);
-                v = (v << 8) | b[i];
-            }
-            return v;
-        };
-        i32 cx[2] = {}, cy[2] = {};
-        int controls = 0;
-        bool bad = false;
-        i32 rawX = 0;
-        for (;;) {
-            const u32 first = take(3);
-            ++count;
-            if (first & 0x800000) {
-                const u32 xs = take(3);
-                if (controls >= 2) {
-                    bad = true;
-                    break;
-                }
-                cy[controls] = sign22(first);
-                cx[controls] = (xs & 0x800000) ? static_cast<i32>(xs | 0xff000000u) : static_cast<i32>(xs);
-                ++controls;
-                if (count >= n) {
-                    bad = true;
-                    break;
-                }
-                continue;
-            }
-            rawX = sign22(first);
+// The words of one record, each summed into the check byte as it is read.
+struct RecordWords
+{
+    FileUtil& file;
+    u8 sum = 0;
+
+    u32 take(int bytes)
+    {
+        u8 b[3] = {};
+        file.read(b, bytes);
+        u32 v = 0;
+        for (int i = 0; i < bytes; ++i) {
+            sum = static_cast<u8>(static_cast<u8>((sum << 1) | (sum >> 7)) + b[i]);
+            v = (v << 8) | b[i];
+        }
+        return v;
+    }
+};
+
+// Reads the next record; false when it is bad (a third control point, a
+// record cut off by the count, a single control point or a wrong check).
+bool VectorCarve::readRecord(VectorRecord& rec, int& count)
+{
+    RecordWords words {file};
+    for (;;) {
+        const u32 first = words.take(3);
+        ++count;
+        if (!(first & 0x800000)) {
+            rec.rawX = sign22(first);
             break;
         }
-        i32 rawY = 0, depthByte = fixedDepth, surfaceByte = 0;
-        if (!bad) {
-            rawY = static_cast<i16>(take(2));
-            if (fixedDepth == 0)
-                depthByte = static_cast<i32>(take(1));
-            if (vecSurface)
-                surfaceByte = static_cast<i32>(take(1));
-            const u8 expected = s;
-            u8 check = 0;
-            file.read(&check, 1);
-            if (check != expected || controls == 1)
-                bad = true;
-        }
-        if (bad) {
-            if (++retries > 2) {
-                result = 9;
-                break;
-            }
-            if (file.identity != codeptr) {
-                result = 251;
-                break;
-            }
-            if (goodPosition < 0 || goodPosition > codelen) {
-                result = 1;
-                break;
-            }
-            file.seek(goodPosition);
-            count = goodCount;
+        const u32 xs = words.take(3);
+        if (rec.controls >= 2)
+            return false;
+        rec.cy[rec.controls] = sign22(first);
+        rec.cx[rec.controls] = (xs & 0x800000) ? static_cast<i32>(xs | 0xff000000u) : static_cast<i32>(xs);
+        ++rec.controls;
+        if (count >= n)
+            return false;
+    }
+    rec.rawY = static_cast<i16>(words.take(2));
+    rec.depthByte = fixedDepth;
+    if (fixedDepth == 0)
+        rec.depthByte = static_cast<i32>(words.take(1));
+    if (vecSurface)
+        rec.surfaceByte = static_cast<i32>(words.take(1));
+    const u8 expected = words.sum;
+    u8 check = 0;
+    file.read(&check, 1);
+    return check == expected && rec.controls != 1;
+}
+
+// After a bad record: back to the last good one, or the error that ends
+// the pattern (0 to read on).
+int VectorCarve::retry(int& count, int& retries) const
+{
+    if (++retries > 2)
+        return 9;
+    if (file.identity != codeptr)
+        return 251;
+    if (goodPosition < 0 || goodPosition > codelen)
+        return 1;
+    file.seek(goodPosition);
+    count = goodCount;
+    return 0;
+}
+
+i32 VectorCarve::speedOf(const VectorRecord& rec) const
+{
+    if (n == 1)
+        return vmax;
+    if (byIndex)
+        return velArray.v[std::clamp(i1 - i0, 0, 127)];
+    if (travelAll)
+        return travel;
+    return velArray.v[std::clamp(rec.depthByte, 0, 127)];
+}
+
+Point VectorCarve::pointOf(const VectorRecord& rec) const
+{
+    return Point {wsub(O.x, ftoi(static_cast<float>(rec.rawX) * kx)),
+        wadd(O.y, ftoi(static_cast<float>(rec.rawY) * ky)),
+        wadd(O.z, ftoi(static_cast<float>(rec.depthByte - i0) * kz + static_cast<float>(rec.surfaceByte) * ks))};
+}
+
+// A straight move from the point before, in steps of about 1/32 in.
+void VectorCarve::lineTo(const Point& p, i32 speed) const
+{
+    const i64 dx = static_cast<i64>(p.x) - last.x;
+    const i64 dy = static_cast<i64>(p.y) - last.y;
+    const i64 k = (static_cast<i64>(sqrtCounted(wideSquares(dx, 64, dy))) / 256) / 32;
+    if (k > 1) {
+        const i64 dz = static_cast<i64>(p.z) - last.z;
+        for (i64 i = 1; i < k; ++i)
+            ProcessVectorPoint(clamp32(last.x + dx * i / k), clamp32(last.y + dy * i / k),
+                clamp32(last.z + static_cast<i64>((static_cast<__int128>(dz) * 65536 * i / k) >> 16)), speed);
+    }
+    ProcessVectorPoint(p.x, p.y, p.z, speed);
+}
+
+// The first point alone, a curve through two control points, or a line.
+void VectorCarve::moveTo(const Point& p, const VectorRecord& rec, i32 speed)
+{
+    if (!havePrevious) {
+        ProcessVectorPoint(p.x, p.y, p.z, speed);
+    } else if (rec.controls == 2) {
+        const i32 c1x = wsub(O.x, ftoi(static_cast<float>(rec.cx[0]) * kx / 16.0f));
+        const i32 c1y = wadd(O.y, ftoi(static_cast<float>(rec.cy[0]) * ky / 16.0f));
+        const i32 c2x = wsub(O.x, ftoi(static_cast<float>(rec.cx[1]) * kx / 16.0f));
+        const i32 c2y = wadd(O.y, ftoi(static_cast<float>(rec.cy[1]) * ky / 16.0f));
+        ProcessVectorSpline(last.x, last.y, last.z, c1x, c1y, c2x, c2y, p.x, p.y, p.z, speed, vmin);
+    } else {
+        lineTo(p, speed);
+    }
+}
+
+// A lead-out (negative lead) ends the pattern once its ramp is cut.
+bool VectorCarve::leadOutDone() const
+{
+    return L < 0
+        && static_cast<i64>(vecLength) > (vecRampOut ? -static_cast<i64>(L) / 2 : -3 * static_cast<i64>(L) / 2);
+}
+
+// Every record of the pattern: 0, or the error that ended it.
+int VectorCarve::follow()
+{
+    goodPosition = file.tell();
+    goodCount = 0;
+    int retries = 0;
+    int count = 0;
+    while (count < n) {
+        VectorRecord rec;
+        if (!readRecord(rec, count)) {
+            if (const int result = retry(count, retries))
+                return result;
             continue;
         }
         retries = 0;
-        i32 speed;
-        if (n == 1)
-            speed = vmax;
-        else if (byIndex)
-            speed = velArray.v[std::clamp(i1 - i0, 0, 127)];
-        else if (travelAll)
-            speed = travel;
-        else
-            speed = velArray.v[std::clamp(depthByte, 0, 127)];
-        const Point p {wsub(O.x, ftoi(static_cast<float>(rawX) * kx)),
-            wadd(O.y, ftoi(static_cast<float>(rawY) * ky)),
-            wadd(O.z, ftoi(static_cast<float>(depthByte - i0) * kz + static_cast<float>(surfaceByte) * ks))};
-        if (!havePrevious) {
-            ProcessVectorPoint(p.x, p.y, p.z, speed);
-        } else if (controls == 2) {
-            const i32 c1x = wsub(O.x, ftoi(static_cast<float>(cx[0]) * kx / 16.0f));
-            const i32 c1y = wadd(O.y, ftoi(static_cast<float>(cy[0]) * ky / 16.0f));
-            const i32 c2x = wsub(O.x, ftoi(static_cast<float>(cx[1]) * kx / 16.0f));
-            const i32 c2y = wadd(O.y, ftoi(static_cast<float>(cy[1]) * ky / 16.0f));
-            ProcessVectorSpline(last.x, last.y, last.z, c1x, c1y, c2x, c2y, p.x, p.y, p.z, speed, vmin);
-        } else {
-            const i64 dx = static_cast<i64>(p.x) - last.x;
-            const i64 dy = static_cast<i64>(p.y) - last.y;
-            const i64 k = (static_cast<i64>(sqrtCounted(wideSquares(dx, 64, dy))) / 256) / 32;
-            if (k > 1) {
-                const i64 dz = static_cast<i64>(p.z) - last.z;
-                for (i64 i = 1; i < k; ++i)
-                    ProcessVectorPoint(clamp32(last.x + dx * i / k), clamp32(last.y + dy * i / k),
-                        clamp32(last.z + static_cast<i64>((static_cast<__int128>(dz) * 65536 * i / k) >> 16)),
-                        speed);
-            }
-            ProcessVectorPoint(p.x, p.y, p.z, speed);
-        }
+        const Point p = pointOf(rec);
+        moveTo(p, rec, speedOf(rec));
         last = p;
         havePrevious = true;
         goodPosition = file.tell();
         goodCount = count;
-        if (L < 0
-            && static_cast<i64>(vecLength)
-                > (vecRampOut ? -static_cast<i64>(L) / 2 : -3 * static_cast<i64>(L) / 2))
+        if (leadOutDone())
             break;
     }
+    return 0;
+}
+
+// Up to clearance unless told to stay down (and not after an error).
+void VectorCarve::finish(int result)
+{
     if (!stayDown && result == 0) {
         if (vecPoint.z > zClearance) {
             vecPoint.z = zClearance;
@@ -457,8 +567,31 @@ int CarveVectorPattern(FileUtil& file, const Point& O, float sx, float sy, float
         if (!vecPreview)
             MotionFlush(true);
     }
+}
+
+int VectorCarve::run(i32 tabDistance, float tabHeight)
+{
+    chooseSpeeds();
+    setHeights();
+    setTabsAndMargins(tabDistance, tabHeight);
+    const bool savedMiss = missDetectionFlag;
+    missDetectionFlag = true;
+    if (!vecPreview)
+        MotionFlush(true);
+    const int result = follow();
+    finish(result);
     missDetectionFlag = savedMiss;
     vectorPreview = false;
+    return result;
+}
+
+} // namespace
+
+int CarveVectorPattern(FileUtil& file, const Point& O, float sx, float sy, float sz, i32 d, i32 i0, i32 i1,
+    bool, i32 fixedDepth, u16 flags, i32 L, i32 tabDistance, float h, u32* outLength, u32* outAdjusted)
+{
+    VectorCarve carve(file, O, VectorCarve::Scale {sx, sy, sz, d}, i0, i1, fixedDepth, flags, L);
+    const int result = carve.run(tabDistance, h);
     if (outLength)
         *outLength = vecLength;
     if (outAdjusted)

@@ -13,7 +13,9 @@
 #include "tests/common/StreamTestUtil.h"
 #include "tests/common/TestUtil.h"
 
+#include <QCryptographicHash>
 #include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 
 using testutil::hex;
@@ -79,32 +81,10 @@ struct Kind
     std::function<GeneratedSurface*()> make;
 };
 
-void profilesMatch(const GeneratedSurface& a, const GeneratedSurface& b)
+// One surface of every generated kind, with fields of its own set.
+const std::vector<Kind>& everyKind()
 {
-    ASSERT_EQ(a.profiles.size(), b.profiles.size());
-    for (int i = 0; i < a.profiles.size(); ++i) {
-        const auto ea = ends(*a.profiles[i]->getSmPath()), eb = ends(*b.profiles[i]->getSmPath());
-        ASSERT_EQ(ea.size(), eb.size());
-        for (size_t k = 0; k < ea.size(); ++k) {
-            EXPECT_NEAR(ea[k].first, eb[k].first, 1e-9);
-            EXPECT_NEAR(ea[k].second, eb[k].second, 1e-9);
-        }
-    }
-}
-} // namespace
-
-class GeneratedSurfaces : public ::testing::Test
-{
-protected:
-    // The program's own start-up: the standard bits exist before any cut is
-    // made (a profile's own cut carries the default cutting bit), whichever
-    // tests ran before in this process.
-    void SetUp() override { initModel(); }
-};
-
-TEST_F(GeneratedSurfaces, EveryKindRoundTripsThroughItsRecord)
-{
-    const Kind kinds[] = {
+    static const std::vector<Kind> kinds = {
         {"extrude",
             [] {
                 auto* s = new ExtrudeSurface;
@@ -133,6 +113,35 @@ TEST_F(GeneratedSurfaces, EveryKindRoundTripsThroughItsRecord)
                 return s;
             }},
     };
+    return kinds;
+}
+
+void profilesMatch(const GeneratedSurface& a, const GeneratedSurface& b)
+{
+    ASSERT_EQ(a.profiles.size(), b.profiles.size());
+    for (int i = 0; i < a.profiles.size(); ++i) {
+        const auto ea = ends(*a.profiles[i]->getSmPath()), eb = ends(*b.profiles[i]->getSmPath());
+        ASSERT_EQ(ea.size(), eb.size());
+        for (size_t k = 0; k < ea.size(); ++k) {
+            EXPECT_NEAR(ea[k].first, eb[k].first, 1e-9);
+            EXPECT_NEAR(ea[k].second, eb[k].second, 1e-9);
+        }
+    }
+}
+} // namespace
+
+class GeneratedSurfaces : public ::testing::Test
+{
+protected:
+    // The program's own start-up: the standard bits exist before any cut is
+    // made (a profile's own cut carries the default cutting bit), whichever
+    // tests ran before in this process.
+    void SetUp() override { initModel(); }
+};
+
+TEST_F(GeneratedSurfaces, EveryKindRoundTripsThroughItsRecord)
+{
+    const std::vector<Kind>& kinds = everyKind();
     for (const Kind& k : kinds) {
         for (bool withPattern : {true, false}) {
             SCOPED_TRACE(std::string(k.name) + (withPattern ? " with pattern" : " without"));
@@ -202,6 +211,32 @@ TEST_F(GeneratedSurfaces, ExtrudeRecordBytes)
     // and type 3.
     EXPECT_TRUE(bytes.startsWith(hex("88 23 00 03 00 00 00 00 00 00 00 05 03")))
         << bytes.left(16).toHex(' ').toStdString();
+}
+
+// The record of every kind, as digests: they pin each kind's payload
+// against a change of how it is written. ExtrudeRecordBytes spells out the
+// fields the kinds share, and for a revolution they stand alone before the
+// profiles.
+TEST_F(GeneratedSurfaces, RecordsOfEveryKindStayTheSame)
+{
+    const char* digests[] = {"6b36637a531beaa34548887fa9cb01cf", "c91b3408388da100c9c8eb9449a22d03",
+        "0fad223597d30f2af8b0c12eab33a109", "95229951f19fae09b05c20507dd263b5"};
+    const std::vector<Kind>& kinds = everyKind();
+    ASSERT_EQ(kinds.size(), std::size(digests));
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(kinds[i].name);
+        std::unique_ptr<GeneratedSurface> s(kinds[i].make());
+        s->mapDepth = 40;
+        s->patternRise = 0.5f;
+        s->cutDepth = 7;
+        s->profiles.append(polyline({{0, 0}, {10, 5}, {20, 0}}));
+        const QByteArray bytes = saved(*s);
+        EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString(), digests[i]);
+        if (s->type == Surface::Revolve) {
+            // Map depth 40, rise "0.5", cut depth 7, one profile record.
+            EXPECT_TRUE(bytes.contains(hex("00 00 00 28 00 03 30 2e 35 00 00 00 07 00 00 00 01 63 7d 00 09")));
+        }
+    }
 }
 
 TEST_F(GeneratedSurfaces, OlderPayloadsOfCurveListsRead)

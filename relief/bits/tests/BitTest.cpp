@@ -281,6 +281,113 @@ TEST_F(BitTest, DepthsAndWidths)
     EXPECT_EQ(bn2->unitWidth(100), 50);
 }
 
+// Every kind's depths by its own rule, worked out by hand, including kinds a
+// newer file may name (15 and beyond) that take the plain limits.
+TEST_F(BitTest, DepthsOfEveryKind)
+{
+    const struct
+    {
+        const char* name;
+        int type;
+        float size;
+        int angle;
+        float defaultDepth;
+        float maxDepth;
+    } cases[] = {
+        {"Straight", Bit::Straight, 0.5f, 0, 0.25f, 1.0f},
+        {"Thin Straight", Bit::Straight, 0.0625f, 0, 0.03125f, 0.26f},
+        {"Ballnose", Bit::Ballnose, 0.5f, 0, 0.25f, 1.0f},
+        {"Long Ballnose", Bit::Ballnose, 0.5f, 0, 0.25f, 2.125f},
+        {"V 90", Bit::VGroove, 0.5f, 90, 0.25f, 0.25f},
+        {"V 60", Bit::VGroove, 0.5f, 60, 0.25f, 0.4330127f}, // 0.25 / tan 30
+        {"Composite", Bit::Composite, 0.5f, 0, 0.5f, 1.0f},
+        {"Ogee tip", Bit::OgeeTip, 0.5f, 0, 0.35f, 0.5625f},
+        {"Wide ogee tip", Bit::OgeeTip, 1.0f, 0, 0.45f, 1.125f},
+        {"Ogee edge", Bit::OgeeEdge, 0.25f, 0, 0.35f, 0.28125f},
+        {"Wide ogee edge", Bit::OgeeEdge, 0.375f, 0, 0.45f, 0.421875f},
+        {"Roundover tip", Bit::RoundoverTip, 0.5f, 0, 0.2f, 0.625f},
+        {"Roundover edge", Bit::RoundoverEdge, 0.5f, 0, 0.45f, 0.625f},
+        {"Classical tip", Bit::ClassicalTip, 0.5f, 0, 0.25f, 0.5f},
+        {"Classical edge", Bit::ClassicalEdge, 0.5f, 0, 0.5f, 0.5f},
+        {"Cove tip", Bit::CoveTip, 0.5f, 0, 0.25f, 1.0f},
+        {"Cove edge", Bit::CoveEdge, 0.5f, 0, 0.25f, 0.5f},
+        {"Keyhole", Bit::Keyhole, 0.5f, 0, 0.25f, 0.45f},
+        {"Small keyhole", Bit::Keyhole, 0.375f, 0, 0.325f, 0.45f},
+        {"Keyhole neck", Bit::KeyholeNeck, 0.25f, 0, 0.0f, 1.0f},
+        {"Kind 15", 15, 0.5f, 0, 0.0f, 1.0f},
+        {"Kind 200", 200, 0.5f, 0, 0.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bit b(QString::fromLatin1(c.name), Bit::Straight, c.size, c.angle);
+        b.type = c.type;
+        EXPECT_FLOAT_EQ(b.defaultDepth(), c.defaultDepth);
+        EXPECT_FLOAT_EQ(b.maxDepth(), c.maxDepth);
+        EXPECT_EQ(b.isEdge(), c.type >= Bit::OgeeEdge && c.type <= Bit::CoveEdge && c.type % 2 == 0);
+    }
+    // A custom bit's default depth is its kernel's radius in the kernel's
+    // cells; its limit is the plain one.
+    Bit custom;
+    const short kernel[25] = {};
+    custom.setData(0.125f, 2, kernel);
+    EXPECT_FLOAT_EQ(custom.defaultDepth(), 0.25f);
+    EXPECT_FLOAT_EQ(custom.maxDepth(), 1.0f);
+}
+
+// The footprints of every kind (and of a kind this program does not know)
+// at a few scales and height factors, as checksums: they pin the shapes
+// against a change of how they are computed. TipShapesByHand and the
+// ballnose test check the shapes themselves.
+TEST_F(BitTest, FootprintsOfEveryKindStayTheSame)
+{
+    auto digest = [](const short* p, size_t n, int r) {
+        uint32_t h = 2166136261u ^ uint32_t(r);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ uint16_t(p[i])) * 16777619u;
+        return h;
+    };
+    const struct
+    {
+        int type;
+        float size;
+        int angle;
+        uint32_t digests[4]; // scale 37 and 200, factor 1 and 2.5 each
+    } cases[] = {
+        {Bit::Straight, 0.5f, 0, {1243310535u, 1243310535u, 1651322447u, 1651322447u}},
+        {Bit::Ballnose, 0.5f, 0, {4288623095u, 1833155207u, 883480647u, 3552631767u}},
+        {Bit::VGroove, 0.5f, 60, {2843156599u, 4120797511u, 596909943u, 3376695039u}},
+        {Bit::Custom, 0.5f, 0, {1243310535u, 1243310535u, 1651322447u, 1651322447u}},
+        {Bit::OgeeTip, 0.5f, 0, {1866351735u, 2066226727u, 3056593375u, 1358751735u}},
+        {Bit::OgeeEdge, 0.5f, 0, {4247729556u, 3865958426u, 3298318654u, 3088735030u}},
+        {Bit::RoundoverTip, 0.5f, 0, {910994319u, 2908614191u, 1833054567u, 4109232567u}},
+        {Bit::RoundoverEdge, 0.5f, 0, {4118916160u, 3680684120u, 669569682u, 2581358721u}},
+        {Bit::ClassicalTip, 0.5f, 0, {1562849119u, 3999781215u, 2257154455u, 875281727u}},
+        {Bit::ClassicalEdge, 0.5f, 0, {313413873u, 3967299639u, 2296703197u, 2981782411u}},
+        {Bit::CoveTip, 0.5f, 0, {3610132132u, 3610132132u, 374114972u, 374114972u}},
+        {Bit::CoveEdge, 0.5f, 0, {316121061u, 166818655u, 4068027782u, 3565400085u}},
+        {Bit::Keyhole, 0.5f, 0, {1243310535u, 1243310535u, 1651322447u, 1651322447u}},
+        {Bit::KeyholeNeck, 0.5f, 0, {1243310535u, 1243310535u, 1651322447u, 1651322447u}},
+        {Bit::OgeeTip, 2.0f, 0, {4042626888u, 1232203024u, 834893953u, 630400945u}},
+        {Bit::RoundoverTip, 1.38f, 0, {3976457175u, 1799923535u, 2087437311u, 1369720791u}},
+        {99 /* unknown */, 0.5f, 0, {1243310535u, 1243310535u, 1651322447u, 1651322447u}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Bit b(QStringLiteral("Shape"), Bit::Straight, c.size, c.angle);
+        b.type = c.type;
+        int k = 0;
+        for (float scale : {37.0f, 200.0f})
+            for (float factor : {1.0f, 2.5f}) {
+                int r = -1;
+                const short* p = b.getData(scale, &r, factor);
+                ASSERT_NE(p, nullptr);
+                const size_t n = b.isEdge() ? size_t(r) + 1 : size_t(2 * r + 1) * size_t(2 * r + 1);
+                EXPECT_EQ(digest(p, n, r), c.digests[k]) << "scale " << scale << " factor " << factor;
+                ++k;
+            }
+    }
+}
+
 TEST_F(BitTest, RecordFixture)
 {
     const QByteArray bytes = written([](Fio& f) { ASSERT_TRUE(bn2->save(&f)); });
