@@ -8,13 +8,16 @@
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
-#include "dialogs/board/NewDialog.h"
 #include "dialogs/board/PreferencesDialog.h"
 #include "model/board/Board.h"
 #include "foundation/runtime/Notice.h"
 #include "model/exchange/PatternModeller.h"
 #include "model/property/CarvingCommands.h"
-#include "library/ui/browser/LibraryHost.h"
+#include "shell/mainwindow/DocumentCommands.h"
+#include "shell/mainwindow/ImportCommands.h"
+#include "shell/mainwindow/LibraryCommands.h"
+#include "shell/mainwindow/StatusBarTasks.h"
+#include "shell/mainwindow/WindowLayoutStore.h"
 #include "relief/pattern/Pattern.h"
 #include "model/settings/Preferences.h"
 #include "shell/core/startup/CollectionInstall.h"
@@ -61,61 +64,6 @@ QString g_modellerPath;
 bool g_previewBuilderRunning = false;
 bool g_compileMode = false;
 
-const char* const kContextTitles[] = {"Center",  "Align",         "Mirror",           "Feather",  "Draft",
-                                      "Merge",   "Flip && Rotate", "Bit Optimization", "Cut Size", "Clip Carving",
-                                      "Sweep",   "Front",         "Rear",             "Texture"};
-enum ContextMenu { CxCenter, CxAlign, CxMirror, CxFeather, CxDraft, CxMerge, CxFlipRotate, CxBitOpt, CxCutSize,
-                   CxClip, CxSweep, CxFront, CxRear, CxTexture, CxCount };
-
-QString toolbarKeyName(const QToolBar* bar)
-{
-    QString name = bar->windowTitle().trimmed();
-    name.remove(QLatin1Char(' '));
-    return QStringLiteral("/state/tb/") + name;
-}
-
-// The stored dock numbering: 1 torn off, 2 top, 3 bottom, 4 right, 5 left.
-int dockNumber(Qt::ToolBarArea area, bool floating)
-{
-    if (floating)
-        return 1;
-    switch (area) {
-    case Qt::BottomToolBarArea: return 3;
-    case Qt::RightToolBarArea: return 4;
-    case Qt::LeftToolBarArea: return 5;
-    default: return 2;
-    }
-}
-
-Qt::ToolBarArea dockArea(int number)
-{
-    switch (number) {
-    case 3: return Qt::BottomToolBarArea;
-    case 4: return Qt::RightToolBarArea;
-    case 5: return Qt::LeftToolBarArea;
-    default: return Qt::TopToolBarArea;
-    }
-}
-
-// A toolbar's place in its area: its index in reading order, and whether it
-// starts a line of its own.
-void toolbarPlace(QMainWindow* window, QToolBar* bar, int* index, bool* newLine)
-{
-    const Qt::ToolBarArea area = window->toolBarArea(bar);
-    const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
-    QList<QToolBar*> same;
-    for (QToolBar* t : window->findChildren<QToolBar*>())
-        if (t->parentWidget() == window && window->toolBarArea(t) == area && !t->isFloating())
-            same << t;
-    std::stable_sort(same.begin(), same.end(), [horizontal](QToolBar* a, QToolBar* b) {
-        const QPoint pa = a->pos(), pb = b->pos();
-        return horizontal ? std::make_pair(pa.y(), pa.x()) < std::make_pair(pb.y(), pb.x())
-                          : std::make_pair(pa.x(), pa.y()) < std::make_pair(pb.x(), pb.y());
-    });
-    *index = int(same.indexOf(bar));
-    *newLine = window->toolBarBreak(bar);
-}
-
 } // namespace
 
 MainForm* MainForm::instance()
@@ -124,31 +72,6 @@ MainForm* MainForm::instance()
 }
 
 // ---------------------------------------------------------------------------
-
-MyProgressBar::MyProgressBar(int totalSteps, QWidget* parent) : QProgressBar(parent)
-{
-    setRange(0, totalSteps);
-    setValue(0);
-}
-
-void MyProgressBar::setText(const QString& text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    update();
-}
-
-void MyProgressBar::paintEvent(QPaintEvent* event)
-{
-    QProgressBar::paintEvent(event);
-    if (m_text.isEmpty())
-        return;
-    QPainter p(this);
-    p.setFont(textFont);
-    p.setPen(Qt::white);
-    p.drawText(contentsRect(), Qt::AlignCenter, m_text);
-}
 
 int MainForm::TabWidget::setCurrentTab(QWidget* page)
 {
@@ -166,9 +89,11 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     setObjectName(QStringLiteral("MainForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     assignIconSets();
-    buildStatusBar();
+    m_status = new StatusBarTasks(statusBar(), this);
     buildCentralArea();
-    initPatternTools();
+    m_documents = std::make_unique<DocumentCommands>(*this);
+    m_imports = std::make_unique<ImportCommands>(*this);
+    m_library = std::make_unique<LibraryCommands>(*this);
 
     windowMenu->setProperty("checkable", true);
     connect(windowMenu, &QMenu::aboutToShow, this, &MainForm::updateWindowMenu);
@@ -197,7 +122,7 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     completeMenus();
     initPropertyPanel();
     initCanvasCommands();
-    installLibraryTransferHooks();
+    LibraryCommands::installTransferHooks();
     installPatternEditorHooks();
     // The outside pattern modeller: the configured program, or ours on the
     // search path.
@@ -248,8 +173,6 @@ MainForm::~MainForm()
     disconnect(m_undoLink);
     if (g_mainForm == this)
         g_mainForm = nullptr;
-    if (LibraryHost::instance() == m_libraryHost.get())
-        LibraryHost::install(nullptr);
     if (ShellWindow::instance() == this)
         ShellWindow::setInstance(nullptr);
     // The holders report their windows going as they are deleted with the
@@ -279,25 +202,6 @@ void MainForm::setPreviewBuilderRunning(bool on)
 void MainForm::setCompileMode(bool on)
 {
     g_compileMode = on;
-}
-
-void MainForm::buildStatusBar()
-{
-    m_statusLabel = new QLabel(tr("Ready"), statusBar());
-    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
-    m_progressBar = new MyProgressBar(100, statusBar());
-    m_progressBar->setObjectName(QStringLiteral("progressBar"));
-    QFont small(QStringLiteral("Helvetica"));
-    small.setPointSize(6);
-    m_progressBar->setFont(small);
-    QFont text(QStringLiteral("Helvetica"));
-    text.setPointSize(8);
-    text.setBold(true);
-    text.setItalic(true);
-    m_progressBar->textFont = text;
-    m_progressBar->setTextVisible(false);
-    statusBar()->addWidget(m_statusLabel, 4);
-    statusBar()->addWidget(m_progressBar, 1);
 }
 
 void MainForm::buildCentralArea()
@@ -338,92 +242,6 @@ void MainForm::buildCentralArea()
     pal.setBrush(QPalette::Window, m_workspace->background());
     m_tabWidget->setPalette(pal);
     m_tabWidget->setAutoFillBackground(true);
-}
-
-void MainForm::buildContextMenus()
-{
-    for (int i = 0; i <= CxCount; ++i) {
-        auto* m = new QMenu(this);
-        m->setObjectName(QStringLiteral("contextMenu%1").arg(i));
-        m_contextMenus << m;
-    }
-    m_contextMenus.first()->setProperty("checkable", true);
-    for (int i = 0; i < CxCount; ++i)
-        m_contextMenus[i]->setTitle(tr(kContextTitles[i]));
-}
-
-void MainForm::buildCombos()
-{
-    struct ComboEntry
-    {
-        const char* name;
-        const char* group;
-        bool toggle;
-        QList<QAction*> items;
-    };
-    const ComboEntry combos[] = {
-        {"lineCombo", "Line Pulldown Group", true, {segmentsToolAction, connectedToolAction, bezierToolAction}},
-        {"rectangleCombo", "Rectangle Pulldown Group", true, {rectangleToolAction, squareToolAction}},
-        {"circleCombo", "Circle Pulldown Group", true, {circleToolAction, ovalToolAction, arcToolAction}},
-        {"mergeCombo", "Merge Style Pulldown Group", false,
-         {MergeNormalAction, MergeAdditiveAction, MergeSubtractiveAction}},
-        {"clipCombo", "Clip Carving Pulldown Group", false, {ClipNoneAction, ClipInclusiveAction, ClipExclusiveAction}},
-        {"bitOptCombo", "Bit Optimization Pulldown Group", false,
-         {BitOptNoneAction, BitOptLowAction, BitOptMedAction, BitOptHighAction, BitOptBestAction}},
-        {"featherCombo", "Feather Pulldown Group", false,
-         {FeatherNoneAction, FeatherEigthInchAction, FeatherQuarterInchAction, FeatherHalfInchAction,
-          FeatherCustomAction}},
-        {"draftCombo", "Draft Pulldown Group", false,
-         {DraftNoneAction, DraftSmallAction, DraftMediumAction, DraftLargeAction}},
-        {"frontFaceCombo", "Front Face Pulldown Group", false, {frontFaceAction, frontFaceCWAction, frontFaceCCWAction}},
-        {"rearFaceCombo", "Rear Face Pulldown Group", false,
-         {rearFaceAction, rearFaceCWAction, rearFaceCCWAction, rearFace180Action}},
-        {"glTextureCombo", "Texture Pulldown Group", false, {woodTextureAction, lithoTextureAction, noTextureAction}},
-        {"renderCombo", "Render Quality Pulldown Group", true,
-         {glRenderNormAction, glRenderLoAction, glRenderHiAction, glRenderBestAction}},
-        {"lightingCombo", "Lighting Pulldown Group", false,
-         {topLeftAction, topCenterAction, topRightAction, centerRightAction, centerLeftAction, botLeftAction,
-          botCenterAction, botRightAction}},
-        {"cutSizeCombo", "Cut Size Pulldown Group", false, {CutSize1_8Action, CutSize1_16Action}},
-        {"sweepCombo", "Sweep Pulldown Group", false, {SweepRoundAction, SweepCornerAction}},
-    };
-    for (const ComboEntry& s : combos) {
-        auto* c = new ComboAction(this, s.name, s.toggle);
-        c->groupName = tr(s.group);
-        if (QLatin1String(s.name) == QLatin1String("renderCombo"))
-            c->detachedToggle = true;
-        for (QAction* item : s.items)
-            c->insert(item);
-        if (QLatin1String(s.name) != QLatin1String("sweepCombo"))
-            connect(c, &ComboAction::selected, c, qOverload<QAction*>(&ComboAction::activate));
-        m_combos << c;
-    }
-    connect(combo("lineCombo"), &ComboAction::activated, this, &MainForm::toolSelected);
-    connect(combo("rectangleCombo"), &ComboAction::activated, this, &MainForm::toolSelected);
-    connect(combo("circleCombo"), &ComboAction::activated, this, &MainForm::toolSelected);
-    connect(combo("mergeCombo"), &ComboAction::activated, this, &MainForm::mergeStyleSelected);
-    connect(combo("clipCombo"), &ComboAction::activated, this, &MainForm::clipSelected);
-    connect(combo("bitOptCombo"), &ComboAction::activated, this, &MainForm::bitOptSelected);
-    connect(combo("featherCombo"), &ComboAction::activated, this, &MainForm::featherSelected);
-    connect(combo("draftCombo"), &ComboAction::activated, this, &MainForm::draftSelected);
-    connect(combo("frontFaceCombo"), &ComboAction::activated, this, &MainForm::frontFaceSelected);
-    connect(combo("rearFaceCombo"), &ComboAction::activated, this, &MainForm::rearFaceSelected);
-    connect(combo("glTextureCombo"), &ComboAction::activated, this, &MainForm::updateBoardOptions);
-    connect(combo("renderCombo"), &ComboAction::selected, this, &MainForm::updateBoardOptions);
-    connect(combo("renderCombo"), &QAction::toggled, this, &MainForm::autoRender);
-    connect(combo("renderCombo"), &QAction::toggled, this, &MainForm::updateBoardOptions);
-    connect(combo("lightingCombo"), &ComboAction::selected, this, &MainForm::updateLightingPos);
-    connect(combo("cutSizeCombo"), &ComboAction::activated, this, &MainForm::cutSizeSelected);
-    connect(combo("sweepCombo"), &QAction::triggered, this, &MainForm::sweepClicked);
-    connect(autoRenderAction, &QAction::toggled, this, &MainForm::autoRender);
-}
-
-ComboAction* MainForm::combo(const QString& name) const
-{
-    for (ComboAction* c : m_combos)
-        if (c->objectName() == name)
-            return c;
-    return nullptr;
 }
 
 void MainForm::completeMenus()
@@ -490,297 +308,8 @@ QList<QToolBar*> MainForm::toolbars() const
 }
 
 // ---------------------------------------------------------------------------
-// Icons, shortcuts, what's-this help
-
-void MainForm::assignIconSets()
-{
-    const std::pair<QAction*, const char*> table[] = {
-        {fileNewAction, "newdoc"}, {fileOpenWithNavigationAction, "open"}, {fileOpenWithPreviewAction, "open"},
-        {fileSaveAction, "save"}, {importTracingImageAction, "import"}, {importImageFileAction, "import"},
-        {importCO2CarFileAction, "import"}, {importSTLFileAction, "import"}, {importDXFFileAction, "import"},
-        {importSurfaceFileAction, "import"}, {importVezozOvEridFileAction, "hack"},
-        {fileUploadAction, "exporttodisk"}, {filePrintAction, "print"}, {editUndoAction, "undo"},
-        {editRedoAction, "redo"}, {editCutAction, "cut"}, {editCopyAction, "copy"}, {editPasteAction, "paste"},
-        {editDeleteAction, "delete"}, {pointerToolAction, "pointer"}, {rotateToolAction, "rotate"},
-        {panToolAction, "pan"}, {magnifyToolAction, "zoom"}, {lookAtToolAction, "lookat"},
-        {segmentsToolAction, "line"}, {connectedToolAction, "coonectline"}, {splineToolAction, "spline"},
-        {bezierToolAction, "spline"}, {smartBezierToolAction, "SmartDrawingTool"}, {squareToolAction, "square"},
-        {rectangleToolAction, "rectangle"}, {circleToolAction, "circle"}, {ovalToolAction, "oval"},
-        {arcToolAction, "curve"}, {trimToolAction, "trim"}, {tiltToolAction, "tiltpan2"},
-        {VectorGroupAction, "make_vector_group"}, {editEnvelopeAction, "edit_envelope"},
-        {patternTrajectoryAction, "pattern_along_path"}, {bicubicPatchAction, "hack"},
-        {textToolAction, "typetool"}, {routeToolAction, "route"}, {patternToolAction, "shell"},
-        {patternStoreAction, "patternstore"}, {homepageAction, "linktoTSweb"}, {drillToolAction, "drill"},
-        {keyholeToolAction, "KeyholeTool"}, {addVertexToolAction, "addvertex"}, {attachToolAction, "attach"},
-        {breakToolAction, "break"}, {changeToLineToolAction, "ChangeForm_line"},
-        {changeToArcToolAction, "ChangeForm_arc"}, {changeToSplineToolAction, "ChangeForm_spline"},
-        {horizontalToolAction, "horizontal"}, {removeAttachToolAction, "removeattach"},
-        {removeVertexToolAction, "removevertex"}, {makeTangentToolAction, "maketangent"},
-        {verticalToolAction, "vertical"}, {regionAction, "carveregion"}, {cutAction, "cutpath"},
-        {outlineAction, "outlinepattern"}, {invertAction, "invert"}, {HideCarvingAction, "HideCarving"},
-        {PlaceTabsAction, "PatternTab"}, {decorateWithTextAction, "decoratetext"},
-        {removeTextDecorationAction, "undecoratetext"}, {EditTextAction, "EditText"}, {bitAction, "bit"},
-        {profileAction, "depthprofile"}, {pathOffsetAction, "PathOffset"}, {extrudeAction, "extrude"},
-        {revolveAction, "revolve"}, {SweepRoundAction, "sweeprounded"}, {SweepCornerAction, "sweepcorner"},
-        {SweepRailAction, "sweeprail"}, {edgeRoutAction, "routedge"}, {frontFaceAction, "front"},
-        {frontFaceCWAction, "front90CW"}, {frontFaceCCWAction, "front90CCW"}, {rearFaceAction, "rear"},
-        {rearFaceCWAction, "reverse90CW"}, {rearFaceCCWAction, "reverse90CCW"}, {rearFace180Action, "reverse180"},
-        {isoFrontAction, "iso"}, {squareBoardAction, "squareBoard"}, {woodTextureAction, "woodtexture"},
-        {lithoTextureAction, "lithotexture"}, {noTextureAction, "notexture"}, {glPerspectiveAction, "perspective"},
-        {glRenderNormAction, "autorender"}, {glRenderLoAction, "lowquality"}, {glRenderHiAction, "highquality"},
-        {glRenderBestAction, "bestquality"}, {viewLinesAction, "viewlines"}, {viewGridAction, "boardguides"},
-        {viewControlPtAction, "ToggleControlPoints"}, {hideConnectedAction, "ToggleEndPoints"},
-        {snapGridAction, "snap"}, {snapEdgeAction, "snaptoedge"}, {viewLabelsAction, "viewlabels"},
-        {autoRenderAction, "autorender"}, {topLeftAction, "topleft"}, {topCenterAction, "top"},
-        {topRightAction, "topright"}, {centerLeftAction, "left"}, {centerRightAction, "right"},
-        {botRightAction, "bottomright"}, {botCenterAction, "bottom"}, {botLeftAction, "bottomleft"},
-        {CenterHorizAction, "centerY"}, {CenterVertAction, "centerX"}, {CenterAllAction, "CenterBoth_v2"},
-        {AlignTopsAction, "aligntop"}, {AlignBottomsAction, "alignbottom"}, {AlignRightsAction, "alignright"},
-        {AlignLeftsAction, "alignleft"}, {AlignHorizMidsAction, "aligncenterH"},
-        {AlignVertMidsAction, "aligncenterV"}, {CenterGroupHorizAction, "aligngroup_horiz"},
-        {CenterGroupVertAction, "aligngroup_vert"}, {MirrorHorizAction, "mirrorV"}, {MirrorVertAction, "mirrorH"},
-        {MirrorDiagAction, "mirrordiag"}, {MirrorAllAction, "MirrorAll"}, {FlipHorizAction, "flipV"},
-        {FlipVertAction, "flipH"}, {Rotate90RightAction, "rotateRight"}, {Rotate90LeftAction, "rotateleft"},
-        {Rotate180Action, "rotate180"}, {SelectSurfaceAction, "selectsurface"},
-        {SelectTextureAction, "selectTexture"}, {SelectMaterialAction, "material"}, {SelectPuffingAction, "puff"},
-        {FlipCutoutAction, "flipCutout2"}, {HideCutoutAction, "hideCutout"}, {ReverseCutAction, "flipcut"},
-        {FlipFeatherAction, "flipFeather"}, {CopyOffsetAction, "copyoffset"}, {BitOptNoneAction, "optimizeBitNone"},
-        {BitOptLowAction, "optimizeBitLow"}, {BitOptMedAction, "optimizeBitMed"},
-        {BitOptHighAction, "optimizeBitHigh"}, {BitOptBestAction, "optimizeBit"}, {FeatherNoneAction, "feather0"},
-        {FeatherEigthInchAction, "feather8"}, {FeatherQuarterInchAction, "feather4"},
-        {FeatherHalfInchAction, "feather2"}, {FeatherCustomAction, "feather_input"}, {DraftNoneAction, "DraftNone"},
-        {DraftSmallAction, "DraftSmall"}, {DraftMediumAction, "DraftMedium"}, {DraftLargeAction, "DraftLarge"},
-        {MergeNormalAction, "merge3"}, {MergeAdditiveAction, "mergeAdd2"}, {MergeSubtractiveAction, "mergesubtract2"},
-        {ClipNoneAction, "ClipNone"}, {ClipInclusiveAction, "ClipInclusive"}, {ClipExclusiveAction, "ClipExclusive"},
-        {groupAction, "group"}, {editSelectAllAction, "SelectAll_v2"}, {carvListAction, "tree"},
-        {boardSettingsAction, "BoardFinish"}, {EditCutoutAction, "editcut2"}, {MakePatternAction, "MakePattern"},
-        {ExtractPatternsAction, "extractpatterns"},
-    };
-    for (const auto& [action, word] : table) {
-        const QString w = QString::fromLatin1(word);
-        action->setIcon(IconFactory::deferredIconSet(w + QStringLiteral("_22.png"), w + QStringLiteral("_22BW.png"),
-                                                     w + QStringLiteral("_32.png"), w + QStringLiteral("_32BW.png")));
-    }
-    QIcon lock;
-    QPixmap p;
-    if (IconFactory::getIcon(QStringLiteral("LockIcon_22.png"), p))
-        lock.addPixmap(p, QIcon::Normal, QIcon::On);
-    if (IconFactory::getIcon(QStringLiteral("UnlockIcon_22.png"), p))
-        lock.addPixmap(p, QIcon::Normal, QIcon::Off);
-    aspectButton->setIcon(lock);
-}
-
-void MainForm::assignKeyboardShortcuts()
-{
-    // The three rotations carry no keys of their own: the keys they were
-    // once given belong to three align commands.
-    const std::pair<QAction*, QKeySequence> table[] = {
-        {ovalToolAction, QKeySequence(Qt::Key_O)},
-        {rectangleToolAction, QKeySequence(Qt::Key_R)},
-        {arcToolAction, QKeySequence(Qt::Key_A)},
-        {circleToolAction, QKeySequence(Qt::Key_C)},
-        {connectedToolAction, QKeySequence(Qt::Key_E)},
-        {drillToolAction, QKeySequence(Qt::Key_D)},
-        {patternToolAction, QKeySequence(Qt::Key_P)},
-        {pointerToolAction, QKeySequence(Qt::Key_Home)},
-        {segmentsToolAction, QKeySequence(Qt::Key_L)},
-        {bezierToolAction, QKeySequence(Qt::Key_V)},
-        {squareToolAction, QKeySequence(Qt::Key_S)},
-        {textToolAction, QKeySequence(Qt::Key_T)},
-        {trimToolAction, QKeySequence(Qt::Key_M)},
-        {routeToolAction, QKeySequence(Qt::Key_U)},
-        {frontFaceAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
-        {rearFaceAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
-        {isoFrontAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
-        {squareBoardAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
-        {AlignBottomsAction, QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_B)},
-        {AlignLeftsAction, QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_L)},
-        {AlignRightsAction, QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_R)},
-        {AlignTopsAction, QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_T)},
-        {CenterGroupVertAction, QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_V)},
-        {CenterGroupHorizAction, QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_H)},
-        {CenterHorizAction, QKeySequence(Qt::SHIFT | Qt::Key_H)},
-        {CenterVertAction, QKeySequence(Qt::SHIFT | Qt::Key_V)},
-        {FlipHorizAction, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H)},
-        {FlipVertAction, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V)},
-        {MirrorDiagAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
-        {MirrorHorizAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
-        {MirrorVertAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
-        {MirrorAllAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
-        {viewControlPtAction, QKeySequence(Qt::CTRL | Qt::Key_H)},
-        {hideConnectedAction, QKeySequence(Qt::CTRL | Qt::Key_E)},
-    };
-    for (const auto& [action, key] : table) {
-        action->setShortcut(key);
-        QString tip = action->toolTip();
-        const int paren = tip.indexOf(QLatin1Char('('));
-        if (paren >= 0)
-            tip = tip.left(paren).simplified();
-        action->setToolTip(tip + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
-    }
-    for (ComboAction* c : findChildren<ComboAction*>())
-        c->refresh();
-}
-
-void MainForm::whatsThisSetup()
-{
-    fileNewAction->setWhatsThis(tr("<strong>File | New</strong>     <br>Click this option or <strong>Ctrl-N</strong> "
-                                   "to create a new piece.  This option invokes the new dialog."));
-    fileOpenWithNavigationAction->setWhatsThis(
-        tr("<strong>File | Open</strong>     <br>Click this option or <strong>Ctrl-O</strong> to open an existing "
-           "piece using the native file dialog.  This option invokes the load project dialog."));
-    fileOpenWithPreviewAction->setWhatsThis(
-        tr("<strong>File | Open</strong>     <br>Click this option or <strong>Ctrl-O</strong> to open an existing "
-           "piece using the preview dialog.  This option invokes the load project dialog."));
-    fileSaveAction->setWhatsThis(
-        tr("<strong>File | Save</strong>     <br>Click this option or <strong>Ctrl-S</strong> to save an open piece. "
-           " For pieces that have not been saved before the save piece dialog will be invoked."));
-}
-
-// ---------------------------------------------------------------------------
-// Toolbars
-
-QList<QAction*> MainForm::getToolBarDefaults(QToolBar* bar) const
-{
-    auto c = [this](const char* name) -> QAction* { return combo(QString::fromLatin1(name)); };
-    QAction* const sep = nullptr;
-    if (bar == standardToolbar)
-        return {fileNewAction, fileOpenWithNavigationAction, fileOpenWithPreviewAction, fileSaveAction, sep,
-                editUndoAction, editRedoAction, sep, editCutAction, editCopyAction, editPasteAction};
-    if (bar == drawingToolbar)
-        return {pointerToolAction, c("lineCombo"), c("rectangleCombo"), c("circleCombo"), textToolAction};
-    if (bar == carvingToolbar)
-        return {patternToolAction, patternStoreAction, homepageAction, c("mergeCombo"), c("bitOptCombo"),
-                c("featherCombo"), FlipFeatherAction, c("draftCombo"), decorateWithTextAction,
-                removeTextDecorationAction, editEnvelopeAction, patternTrajectoryAction};
-    if (bar == viewToolbar)
-        return {panToolAction, rotateToolAction, magnifyToolAction, lookAtToolAction, sep, c("frontFaceCombo"),
-                c("rearFaceCombo"), squareBoardAction, sep, c("glTextureCombo"), snapGridAction, snapEdgeAction};
-    if (bar == layoutToolbar)
-        return {CenterHorizAction, CenterVertAction, sep, AlignTopsAction, AlignBottomsAction, AlignRightsAction,
-                AlignLeftsAction, AlignHorizMidsAction, AlignVertMidsAction, CenterGroupHorizAction,
-                CenterGroupVertAction, sep, MirrorHorizAction, MirrorVertAction, MirrorDiagAction, sep,
-                FlipHorizAction, FlipVertAction, Rotate90RightAction, Rotate90LeftAction};
-    if (bar == toolsToolbar)
-        return {regionAction, SelectSurfaceAction, SelectTextureAction, SelectMaterialAction, outlineAction,
-                invertAction, HideCarvingAction, PlaceTabsAction, drillToolAction, keyholeToolAction, sep,
-                bitAction, profileAction, ReverseCutAction, edgeRoutAction, sep, cutAction, FlipCutoutAction,
-                HideCutoutAction, EditCutoutAction, MakePatternAction, ExtractPatternsAction};
-    if (bar == m_utilityToolbar)
-        return {smartBezierToolAction, addVertexToolAction, removeVertexToolAction, breakToolAction, trimToolAction,
-                pathOffsetAction, makeTangentToolAction, sep, changeToLineToolAction, changeToArcToolAction,
-                changeToSplineToolAction, horizontalToolAction, verticalToolAction, sep};
-    if (bar == m_toolbar3d)
-        return {SelectPuffingAction, extrudeAction, revolveAction, c("sweepCombo"), SweepRailAction, tiltToolAction};
-    return {};
-}
-
-bool MainForm::defaultToolbar(QToolBar* bar)
-{
-    const QList<QAction*> defaults = getToolBarDefaults(bar);
-    bar->clear();
-    for (QAction* a : defaults) {
-        if (a)
-            ComboAction::addToToolBar(bar, a);
-        else
-            bar->addSeparator();
-    }
-    return !defaults.isEmpty();
-}
-
-QStringList MainForm::olderFormAdditions(QToolBar* bar) const
-{
-    if (bar == toolsToolbar)
-        return {QStringLiteral("MakePatternAction"), QStringLiteral("EditCutoutAction")};
-    return {};
-}
-
-void MainForm::setToolbarState(QMainWindow* window, QToolBar* bar, int dock, bool newLine, int, int, int x, int y,
-                               int width, int height, bool hidden)
-{
-    if (dock == 1) {
-        // Qt gives no public way to tear a toolbar off from code: a toolbar
-        // stored floating comes back docked at the top, in its own line.
-        window->addToolBarBreak(Qt::TopToolBarArea);
-        window->addToolBar(Qt::TopToolBarArea, bar);
-        Q_UNUSED(x);
-        Q_UNUSED(y);
-        Q_UNUSED(width);
-        Q_UNUSED(height);
-    } else {
-        if (newLine)
-            window->addToolBarBreak(dockArea(dock));
-        window->addToolBar(dockArea(dock), bar);
-    }
-    bar->setHidden(hidden);
-}
-
-void MainForm::setToolbarSettings(QMainWindow* window, QelSettings& settings)
-{
-    CustomizeDialog dialog(window);
-    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
-        if (bar->parentWidget() != window)
-            continue;
-        const QString key = toolbarKeyName(bar);
-        const QRect g = bar->geometry();
-        settings.writeEntry(key + QStringLiteral("/x"), g.x());
-        settings.writeEntry(key + QStringLiteral("/y"), g.y());
-        settings.writeEntry(key + QStringLiteral("/width"), g.width());
-        settings.writeEntry(key + QStringLiteral("/height"), g.height());
-        int index = 0;
-        bool newLine = false;
-        toolbarPlace(window, bar, &index, &newLine);
-        settings.writeEntry(key + QStringLiteral("/dock"), dockNumber(window->toolBarArea(bar), bar->isFloating()));
-        settings.writeEntry(key + QStringLiteral("/index"), index);
-        settings.writeEntry(key + QStringLiteral("/newline"), newLine);
-        settings.writeEntry(key + QStringLiteral("/extraOffset"), 0);
-        settings.writeEntry(key + QStringLiteral("/hidden"), bar->isHidden());
-        settings.writeEntry(key + QStringLiteral("/newActions"), dialog.saveToolbar(bar));
-    }
-}
-
-void MainForm::getToolbarSettings(QMainWindow* window, QelSettings& settings)
-{
-    CustomizeDialog dialog(window);
-    struct Place
-    {
-        QToolBar* bar;
-        int dock, index, extra, x, y, width, height;
-        bool newLine, hidden;
-    };
-    std::vector<Place> places;
-    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
-        if (bar->parentWidget() != window)
-            continue;
-        const QString key = toolbarKeyName(bar);
-        int index = 0;
-        bool newLine = false;
-        toolbarPlace(window, bar, &index, &newLine);
-        Place p{bar, 0, 0, 0, 0, 0, 0, 0, false, false};
-        p.x = settings.readNumEntry(key + QStringLiteral("/x"), 0);
-        p.y = settings.readNumEntry(key + QStringLiteral("/y"), 0);
-        p.width = settings.readNumEntry(key + QStringLiteral("/width"), 0);
-        p.height = settings.readNumEntry(key + QStringLiteral("/height"), 0);
-        p.dock = settings.readNumEntry(key + QStringLiteral("/dock"), dockNumber(window->toolBarArea(bar), false));
-        p.index = settings.readNumEntry(key + QStringLiteral("/index"), index);
-        p.newLine = settings.readBoolEntry(key + QStringLiteral("/newline"), newLine);
-        p.extra = settings.readNumEntry(key + QStringLiteral("/extraOffset"), 0);
-        p.hidden = settings.readBoolEntry(key + QStringLiteral("/hidden"), bar->isHidden());
-        const QString contents = settings.readEntry(key + QStringLiteral("/newActions"));
-        if (!contents.isEmpty())
-            dialog.restoreToolbar(bar, contents);
-        else
-            dialog.restoreToolbar(bar, settings.readEntry(key + QStringLiteral("/actions")));
-        places.push_back(p);
-    }
-    // Re-added in the stored order, each area fills up as it was.
-    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-        return std::make_pair(a.dock, a.index) < std::make_pair(b.dock, b.index);
-    });
-    for (const Place& p : places)
-        setToolbarState(window, p.bar, p.dock, p.newLine && p.index > 0, p.index, p.extra, p.x, p.y, p.width, p.height,
-                        p.hidden);
-}
+// Toolbars (their actions are in MainFormActions.cpp, their stored places in
+// WindowLayoutStore.cpp)
 
 void MainForm::customize()
 {
@@ -804,43 +333,10 @@ QMenu* MainForm::createPopupMenu()
 // ---------------------------------------------------------------------------
 // Settings
 
-bool MainForm::getWindowSettings(QMainWindow* window, QelSettings& settings)
-{
-    const int x = settings.readNumEntry(QStringLiteral("/geometry/x"), -1);
-    const int y = settings.readNumEntry(QStringLiteral("/geometry/y"), -1);
-    const int w = settings.readNumEntry(QStringLiteral("/geometry/width"), -1);
-    const int h = settings.readNumEntry(QStringLiteral("/geometry/height"), -1);
-    const bool maximized = settings.readBoolEntry(QStringLiteral("/geometry/isMaximized"), false);
-    const bool large = settings.readBoolEntry(QStringLiteral("/settings/largeIcons"), false);
-    const bool labels = settings.readBoolEntry(QStringLiteral("/settings/iconLabels"), false);
-    window->setIconSize(large ? QSize(32, 32) : QSize(22, 22));
-    window->setToolButtonStyle(labels ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-    if (maximized)
-        return true;
-    if (x >= 0 && y >= 0 && w >= 0 && h >= 0) {
-        window->move(x, y);
-        window->resize(w, h);
-    }
-    return false;
-}
-
-void MainForm::setWindowSettings(QMainWindow* window, QelSettings& settings)
-{
-    const QRect normal = window->isMaximized() ? window->normalGeometry() : window->geometry();
-    settings.writeEntry(QStringLiteral("/geometry/width"), normal.width());
-    settings.writeEntry(QStringLiteral("/geometry/height"), normal.height());
-    settings.writeEntry(QStringLiteral("/geometry/x"), window->isMaximized() ? normal.x() : window->pos().x());
-    settings.writeEntry(QStringLiteral("/geometry/y"), window->isMaximized() ? normal.y() : window->pos().y());
-    settings.writeEntry(QStringLiteral("/geometry/isMaximized"), window->isMaximized());
-    settings.writeEntry(QStringLiteral("/settings/largeIcons"), window->iconSize().width() >= 32);
-    settings.writeEntry(QStringLiteral("/settings/iconLabels"),
-                        window->toolButtonStyle() == Qt::ToolButtonTextUnderIcon);
-}
-
 void MainForm::getSettings()
 {
     QelSettings settings;
-    getToolbarSettings(this, settings);
+    WindowLayoutStore::getToolbarSettings(this, settings);
     GLWin::_ambientLight = settings.readNumEntry(QStringLiteral("/state/view/ambient"), 2);
     GLWin::_lightPos = settings.readNumEntry(QStringLiteral("/state/view/pos"), 0);
     GLWin::_perspectiveLevel = settings.readNumEntry(QStringLiteral("/state/view/perspective"), 3);
@@ -857,7 +353,7 @@ void MainForm::getSettings()
     m_tabView = settings.readBoolEntry(QStringLiteral("/settings/useTabView"), true);
     useTexture = settings.readBoolEntry(QStringLiteral("/settings/useTexture"), true);
     woodTextureAction->setChecked(useTexture);
-    if (getWindowSettings(this, settings))
+    if (WindowLayoutStore::getWindowSettings(this, settings))
         showMaximized();
     else
         show();
@@ -866,9 +362,9 @@ void MainForm::getSettings()
 void MainForm::recordSettings()
 {
     QelSettings settings;
-    setWindowSettings(this, settings);
+    WindowLayoutStore::setWindowSettings(this, settings);
     settings.writeEntry(QStringLiteral("/startwizard/startup"), m_startWizard);
-    setToolbarSettings(this, settings);
+    WindowLayoutStore::setToolbarSettings(this, settings);
     settings.writeEntry(QStringLiteral("/settings/useTabView"), m_tabView);
     settings.writeEntry(QStringLiteral("/settings/useTexture"), woodTextureAction->isChecked());
     saveBoardWinOptions();
@@ -930,7 +426,7 @@ void MainForm::resetDefaultActions()
           preferencesAction, helpSamplesAction, helpTutorialsAction, helpStart_WizardAction, patternStoreAction,
           homepageAction, helpUpdate_SoftwareAction, helpHardwareManualNewerAction, helpHardwareManualOlderAction,
           helpSoftwareManualAction, helpWebLoginAction, helpForumAction, helpAboutAction, toggleTabViewAction,
-          carvListAction, vectorizeImageAction, m_searchCollectionsAction})
+          carvListAction, vectorizeImageAction, m_library->searchCollectionsAction()})
         if (a)
             a->setEnabled(true);
     importSurfaceFileAction->setEnabled(false);
@@ -939,132 +435,36 @@ void MainForm::resetDefaultActions()
 }
 
 // ---------------------------------------------------------------------------
-// The context menu of enabled carving actions
-
-bool MainForm::addEnabledActions(QMenu* menu, bool suppress)
-{
-    // Entries: an action (null for a separator) and its context sub-menu
-    // (-1 for the menu itself).
-    auto& table = m_contextTable;
-    if (table.empty()) {
-        auto add = [&table](int sub, std::initializer_list<QAction*> actions) {
-            for (QAction* a : actions)
-                table.push_back({a, sub});
-        };
-        add(CxCenter, {CenterHorizAction, CenterVertAction, CenterAllAction});
-        add(CxAlign, {CenterGroupHorizAction, CenterGroupVertAction, AlignTopsAction, AlignBottomsAction,
-                      AlignLeftsAction, AlignRightsAction, AlignHorizMidsAction, AlignVertMidsAction});
-        add(CxMirror, {MirrorHorizAction, MirrorVertAction, MirrorDiagAction, MirrorAllAction});
-        add(CxFeather, {FeatherNoneAction, FeatherEigthInchAction, FeatherQuarterInchAction, FeatherHalfInchAction,
-                        FeatherCustomAction});
-        add(CxDraft, {DraftNoneAction, DraftSmallAction, DraftMediumAction, DraftLargeAction});
-        add(CxMerge, {MergeNormalAction, MergeAdditiveAction, MergeSubtractiveAction});
-        add(CxClip, {ClipNoneAction, ClipInclusiveAction, ClipExclusiveAction});
-        add(-1, {SelectSurfaceAction, SelectTextureAction, SelectMaterialAction, SelectPuffingAction, tiltToolAction,
-                 VectorGroupAction});
-        add(CxFlipRotate, {FlipVertAction, FlipHorizAction, nullptr, Rotate90RightAction, Rotate90LeftAction,
-                           Rotate180Action});
-        add(CxBitOpt, {BitOptNoneAction, BitOptLowAction, BitOptMedAction, BitOptHighAction, BitOptBestAction});
-        add(-1, {EditTextAction, bitAction, ReverseBitAction, ReverseCutAction, FlipCutoutAction, HideCutoutAction,
-                 FlipFeatherAction, CopyOffsetAction, outlineAction, pathOffsetAction, invertAction, HideCarvingAction,
-                 PlaceTabsAction, decorateWithTextAction, removeTextDecorationAction, editEnvelopeAction,
-                 patternTrajectoryAction, bicubicPatchAction, groupAction, editDeleteAction, editCopyAction,
-                 editPasteAction, MakePatternAction});
-        add(CxFront, {frontFaceAction, frontFaceCWAction, frontFaceCCWAction});
-        add(CxRear, {rearFaceAction, rearFaceCWAction, rearFaceCCWAction, rearFace180Action});
-    }
-    const int before = int(menu->actions().size());
-    if (suppress)
-        return false;
-    int current = -1;
-    int mark = 0;
-    auto close = [this, menu](int sub) {
-        if (sub < 0)
-            return;
-        QMenu* m = m_contextMenus[sub];
-        if (m->actions().isEmpty())
-            return;
-        QAction* entry = menu->addMenu(m);
-        entry->setIcon(menuIcon(m));
-        entry->setText(QString::fromLatin1(menuName(m)));
-    };
-    for (const auto& [action, sub] : table) {
-        if (sub != current) {
-            close(current);
-            current = sub;
-            if (current >= 0)
-                m_contextMenus[current]->clear();
-            mark = 0;
-        }
-        QMenu* target = current >= 0 ? m_contextMenus[current] : menu;
-        if (!action) {
-            if (target->actions().size() > mark) {
-                target->addSeparator();
-                mark = int(target->actions().size());
-            }
-        } else if (action->isEnabled()) {
-            target->addAction(action);
-        }
-    }
-    close(current);
-    return menu->actions().size() > before;
-}
-
-const char* MainForm::menuName(QMenu* menu) const
-{
-    const int i = int(m_contextMenus.indexOf(menu));
-    return i >= 0 && i < CxCount ? kContextTitles[i] : "Sub-Menu";
-}
-
-const QIcon& MainForm::menuIcon(QMenu* menu) const
-{
-    static const QIcon empty;
-    static QIcon icons[CxCount];
-    const int i = int(m_contextMenus.indexOf(menu));
-    if (i < 0 || i >= CxCount)
-        return empty;
-    const struct { QMenu* menu; const char* word; } where[CxCount] = {
-        {layoutMenu, "Center"}, {layoutMenu, "Align"},   {layoutMenu, "Mirror"},    {carvingMenu, "Feather"},
-        {carvingMenu, "Draft"}, {carvingMenu, "Merge"},  {layoutMenu, "Flip"},      {carvingMenu, "Optimization"},
-        {toolsMenu, "Cut Bit Size"}, {carvingMenu, "Clip"}, {toolsMenu, "Sweep"},   {viewMenu, "Front"},
-        {viewMenu, "Back"},     {viewMenu, "Texture"},
-    };
-    const int id = findItemByName(where[i].menu, QString::fromLatin1(where[i].word));
-    if (id < 0)
-        return empty;
-    icons[i] = where[i].menu->actions()[id]->icon();
-    return icons[i].isNull() ? empty : icons[i];
-}
-
-// ---------------------------------------------------------------------------
 // Status bar, tasks, input fields, window events
 
 void MainForm::setStatus(const QString& text)
 {
-    statusBar()->clearMessage();
-    m_statusLabel->setText(text);
+    m_status->setStatus(text);
 }
 
 void MainForm::setProgress(int done, int total)
 {
-    const int steps = m_progressBar->maximum();
-    if (total > 0 && done < total)
-        m_progressBar->setValue((done * steps + total / 2) / total);
-    else
-        m_progressBar->setValue(0);
+    m_status->setProgress(done, total);
 }
 
 void MainForm::trackTask(const OfflineTask* task)
 {
-    if (!m_trackedTasks.contains(task))
-        m_trackedTasks << task;
-    if (!m_progressTimer)
-        m_progressTimer = startTimer(500);
+    m_status->trackTask(task);
 }
 
 void MainForm::untrackTask(const OfflineTask* task)
 {
-    m_trackedTasks.removeAll(task);
+    m_status->untrackTask(task);
+}
+
+QLabel* MainForm::statusLabel() const
+{
+    return m_status->label();
+}
+
+MyProgressBar* MainForm::progressBar() const
+{
+    return m_status->progressBar();
 }
 
 void MainForm::timerEvent(QTimerEvent* event)
@@ -1075,32 +475,7 @@ void MainForm::timerEvent(QTimerEvent* event)
         deleteDeferred();
         return;
     }
-    if (event->timerId() != m_progressTimer || !m_progressTimer) {
-        killTimer(event->timerId());
-        return;
-    }
-    QString label = tr("Working");
-    unsigned done = 0;
-    unsigned total = 0;
-    for (const OfflineTask* task : m_trackedTasks) {
-        unsigned d = 0, t = 0;
-        QString text;
-        task->progress(&d, &t, &text);
-        done += d;
-        total += t;
-        if (!text.isEmpty())
-            label = text;
-    }
-    if (done < total) {
-        m_progressBar->setValue(int((done * 100ull + total / 2) / total));
-        m_progressBar->setText(label + QStringLiteral("..."));
-    } else {
-        m_progressBar->setValue(0);
-        m_progressBar->setText(QString());
-        m_trackedTasks.clear();
-        killTimer(m_progressTimer);
-        m_progressTimer = 0;
-    }
+    killTimer(event->timerId());
 }
 
 bool MainForm::isInputField(QObject* o) const
@@ -1177,7 +552,7 @@ void MainForm::closeEvent(QCloseEvent* event)
 {
     // Each changed document is asked about first; a cancel keeps it all.
     for (QWidget* w : winList()) {
-        closeAllowed = promptSave(m_views.getViewArea(w));
+        closeAllowed = m_documents->promptSave(m_views.getViewArea(w));
         if (!closeAllowed) {
             event->ignore();
             return;
@@ -1185,36 +560,6 @@ void MainForm::closeEvent(QCloseEvent* event)
     }
     recordSettings();
     event->accept();
-}
-
-QAction* MainForm::toolAction(int tool) const
-{
-    // The actions by tool number; 15 and 16 have none (the pointer stands
-    // in for them).
-    const QAction* const table[] = {
-        pointerToolAction, rotateToolAction, panToolAction, magnifyToolAction, lookAtToolAction,
-        patternToolAction, segmentsToolAction, connectedToolAction, bezierToolAction, smartBezierToolAction,
-        splineToolAction, squareToolAction, rectangleToolAction, circleToolAction, ovalToolAction,
-        pointerToolAction, pointerToolAction, routeToolAction, textToolAction, trimToolAction,
-        arcToolAction, drillToolAction, keyholeToolAction, addVertexToolAction, attachToolAction,
-        breakToolAction, changeToLineToolAction, changeToArcToolAction, changeToSplineToolAction,
-        horizontalToolAction, removeAttachToolAction, removeVertexToolAction, makeTangentToolAction,
-        verticalToolAction, tiltToolAction, VectorGroupAction, editEnvelopeAction, patternTrajectoryAction,
-        bicubicPatchAction,
-    };
-    if (tool < 0 || tool >= int(std::size(table)))
-        return nullptr;
-    return const_cast<QAction*>(table[tool]);
-}
-
-int MainForm::toolNumber(const QAction* action) const
-{
-    if (!action)
-        return -1;
-    for (int t = 0; t <= 38; ++t)
-        if (t != 15 && t != 16 && toolAction(t) == action)
-            return t;
-    return -1;
 }
 
 void MainForm::setTool(int tool)
@@ -1244,8 +589,6 @@ void MainForm::setOpenRecentMenu()
 // ---------------------------------------------------------------------------
 // The shell's requests
 
-
-
 void MainForm::userNotify()
 {
     if (isMinimized())
@@ -1266,27 +609,6 @@ void MainForm::cleanup()
 
 // ---------------------------------------------------------------------------
 // The file commands
-
-void MainForm::fileNew()
-{
-    hideStartWizard();
-    NewDialog dialog(this, "newDialog", true);
-    dialog.setRotaryEnabled(true);
-    dialog.setScaleBox(standardUnits);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const MeasureSystem ms = dialog.scaleBox->currentIndex() == 1 ? Centimeters : Inches;
-    auto board = std::make_unique<Board>(dialog.unitsPerMeasure, dialog.width, dialog.height, dialog.depth,
-                                         ms, QString());
-    if (dialog.boardType == 1) {
-        board->rotary = true;
-        board->partOffDepth = dialog.partOffRadius;
-    } else if (dialog.boardType != 0) {
-        qFatal("Unknown board type %d", dialog.boardType);
-    }
-    createWin(std::move(board), nullptr);
-}
-
 
 void MainForm::preferences()
 {
@@ -1327,7 +649,7 @@ void MainForm::fileOpenWithNavigation()
 {
     // File > Open, Ctrl+O and the welcome page's "Open a project...": the
     // one chooser that offers every file the program opens.
-    fileChoose(false, QString());
+    m_documents->fileChoose(false, QString());
 }
 
 void MainForm::hideStartWizard()
@@ -1394,7 +716,6 @@ void MainForm::toggleGeneratePreviewsAction_Toggled()
                                QStringLiteral("Please restart designer to make this change effective."));
 }
 
-
 void MainForm::tileWindows()
 {
     m_workspace->tileSubWindows();
@@ -1404,8 +725,6 @@ void MainForm::cascadeWindows()
 {
     m_workspace->cascadeSubWindows();
 }
-
-
 
 void MainForm::toolSelected(QAction* action)
 {
@@ -1424,7 +743,6 @@ void MainForm::toolSelected(QAction* action)
     if (old == 19 || tool == 19)
         updateActions();
 }
-
 
 void MainForm::autoRender(bool on)
 {
@@ -1468,81 +786,8 @@ QEL_INERT(vectorizeImage)
 // The canvas's editing, view and tool commands are in MainFormCanvasCommands.cpp.
 
 // The board dialogs and docks are in MainFormBoardDialogs.cpp, the property
-// bar and the carving commands in MainFormProperties.cpp.
-
-// The machine: upload, scans, memory card, firmware.
-MachineRoads* MainForm::machineRoads()
-{
-    if (!m_roads) {
-        m_roads = new MachineRoads(this);
-        // A scan opens in the editor as unsaved work.
-        connect(m_roads, &MachineRoads::patternDownloaded, this,
-                [this](const Pattern& pattern, bool) { openInPatternEditor(pattern, true); });
-        connect(m_roads, &MachineRoads::boardCreated, this,
-                [this](Board* board) { createWin(std::unique_ptr<Board>(board), nullptr); });
-        FlashDialog::showHelpTopic = [](int topic) { Help::showTopic(topic); };
-        // The upload says when its program is on the card.
-        connect(m_roads, &MachineRoads::programWritten, this, [this](const QString& name, int seconds) {
-            setStatus(seconds >= 0 ? tr("\"%1\" was written to the memory card (estimated carving time %2).")
-                                         .arg(name, FlashDialog::timeText(seconds))
-                                   : tr("\"%1\" was written to the memory card.").arg(name));
-        });
-    }
-    return m_roads;
-}
-
-Board* MainForm::activeBoard(QString* path)
-{
-    BoardWin* canvas = documentWin();
-    Board* board = canvas ? canvas->board() : nullptr;
-    if (path)
-        *path = board ? canvas->fileName() : QString();
-    return board;
-}
-
-void MainForm::fileUpload()
-{
-    QString path;
-    if (Board* board = activeBoard(&path))
-        fileUpload(board, path);
-    else
-        qInfo("fileUpload: no active board");
-}
-
-void MainForm::fileUpload(Board* board, const QString& path)
-{
-    machineRoads()->fileUpload(board, path);
-}
-
-void MainForm::fileDownload()
-{
-    // A downloaded scan opens over the window: the welcome page goes first,
-    // as for every road that opens something.
-    hideStartWizard();
-    machineRoads()->fileDownload(false);
-}
-
-void MainForm::fileDownloadFromDisk()
-{
-    hideStartWizard();
-    machineRoads()->fileDownloadFromDisk();
-}
-
-void MainForm::flashControl()
-{
-    machineRoads()->flashControl();
-}
-
-void MainForm::fileFlashAction_activated()
-{
-    machineRoads()->fileFlashManager();
-}
-
-void MainForm::importVezozOvEridFile()
-{
-    hideStartWizard();
-    machineRoads()->importVezozOvEridFile();
-}
+// bar and the carving commands in MainFormProperties.cpp; the machine's
+// commands, the imports and the library's in MainFormCollaborators.cpp.
 
 // The modifier editors (the envelope editor and the bicubic patch panel
 // open from ModifierEditors.cpp).

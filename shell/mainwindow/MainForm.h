@@ -5,6 +5,7 @@
 // commands behind every action. Commands whose window is not part of this
 // version go through one seam per window, which says so plainly.
 #include "widgets/CustomizeDialog.h"
+#include "shell/mainwindow/StatusBarTasks.h"
 #include "shell/mainwindow/VMainForm.h"
 #include "shell/window/ShellWindow.h"
 #include "views/board/BoardWin.h"
@@ -18,20 +19,19 @@
 #include <QIcon>
 #include <QList>
 #include <QPointer>
-#include <QProgressBar>
 #include <QTabWidget>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
-class AImportDialog;
 class Board;
 class Pattern;
 class QActionGroup;
 class RotaryBoardWin;
 class SplineData;
 class CarvingCommands;
+class CarvingNode;
 class CarvingDialogCommands;
 struct CarvingInfo;
 class PatternModeller;
@@ -55,26 +55,12 @@ class CarvListDialog;
 class BoardSettingsDialog;
 class CarvTiltDialog;
 class PatternTools;
-class LibraryHost;
+class DocumentCommands;
+class ImportCommands;
+class LibraryCommands;
 class Surface;
 class QDir;
 class QToolButton;
-
-class MyProgressBar : public QProgressBar
-{
-    Q_OBJECT
-public:
-    MyProgressBar(int totalSteps, QWidget* parent);
-    void setText(const QString& text);
-    QString text() const override { return m_text; }
-    QFont textFont;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_text;
-};
 
 // The document windows: each window (a container, or the splitter of a
 // rotary board's two) mapped to its master container and that to its
@@ -89,6 +75,8 @@ public:
     QWidget* getWidget(ViewArea* area) const { return m_areaToWindow.value(area); }
     ViewArea* getSlaveView(ViewArea* area) const { return m_areaToSlave.value(area); }
     int count() const { return int(m_areaToWindow.size()); }
+    // The board canvas an area shows; null for none or another view.
+    static BoardWin* canvasOf(ViewArea* area);
 
 private:
     QHash<QWidget*, ViewArea*> m_windowToArea;
@@ -155,9 +143,11 @@ public:
     // Writes the project (through a temporary file); false after showing
     // the "Save Error".
     bool saveBoard(BoardWin* canvas, const QString& path);
-    bool storeFileLocation(const QFileInfo& info);
-    bool promptSave(ViewArea* area);
-    bool fileChoose(bool withPreview, const QString& dir);
+    // An open project of that path (under any spelling) brought forward;
+    // false when none is open.
+    bool bringForward(const QString& path, bool maximize);
+    // The window of the area's document takes the saved file's name.
+    void documentRenamed(ViewArea* area, const QString& path);
     // Every road that opens or makes something hides the welcome page first.
     void hideStartWizard();
     // Documents closed and waiting for their views to finish drawing.
@@ -188,10 +178,6 @@ public:
     QList<QAction*> getToolBarDefaults(QToolBar* bar) const override;
     bool defaultToolbar(QToolBar* bar) override;
     QStringList olderFormAdditions(QToolBar* bar) const override;
-    static void getToolbarSettings(QMainWindow* window, QelSettings& settings);
-    static void setToolbarSettings(QMainWindow* window, QelSettings& settings);
-    static void setToolbarState(QMainWindow* window, QToolBar* bar, int dock, bool newLine, int index,
-                                int extraOffset, int x, int y, int width, int height, bool hidden);
     bool isCustomizable() const { return true; }
     static int findItemByName(QMenu* menu, const QString& word);
     QList<QToolBar*> toolbars() const;
@@ -199,8 +185,6 @@ public:
     // Settings.
     void getSettings();
     void recordSettings();
-    static bool getWindowSettings(QMainWindow* window, QelSettings& settings);
-    static void setWindowSettings(QMainWindow* window, QelSettings& settings);
     void setBoardWinOptions();
     void saveBoardWinOptions();
 
@@ -218,8 +202,8 @@ public:
     void setProgress(int done, int total);
     void trackTask(const OfflineTask* task);
     void untrackTask(const OfflineTask* task);
-    QLabel* statusLabel() const { return m_statusLabel; }
-    MyProgressBar* progressBar() const { return m_progressBar; }
+    QLabel* statusLabel() const;
+    MyProgressBar* progressBar() const;
 
     // The drop-downs, by object name.
     ComboAction* combo(const QString& name) const;
@@ -241,6 +225,8 @@ public:
     bool windowCommandEnabled(WindowCommand c) const override;
     void windowCommand(WindowCommand c) override;
     void refreshCarvingList() override;
+    // The carving list's row of the node, when the list is shown.
+    void refreshCarvingRow(CarvingNode* node);
     void openVectorGroup(CarvingVectorGroup* group) override;
     // The undo and redo actions follow the active canvas's undo stack.
     void setUndoState(Undo* undo);
@@ -272,9 +258,14 @@ public:
     static MainForm* instance();
 
     PatternModeller* patternModeller() const { return m_modeller; }
+    // The file commands on documents, the imports and side files, and the
+    // roads into the pattern library.
+    DocumentCommands* documents() const { return m_documents.get(); }
+    ImportCommands* imports() const { return m_imports.get(); }
+    LibraryCommands* library() const { return m_library.get(); }
     // The pattern library dock, made at start-up; its chosen pattern is what
     // the pattern tool places and the trajectory editor adds.
-    PatternTools* patternTools() const { return m_patternTools; }
+    PatternTools* patternTools() const;
     bool scaleToFitBoard() const override;
     bool selectedPattern(Pattern* out) const override;
     void clearSelectedPattern() override;
@@ -322,15 +313,6 @@ public:
     // The puffing options, started from the selection's common surface;
     // false when cancelled.
     bool askPuff(const Surface& common, bool metric, CarvingCommands::PuffAnswer* answer);
-    // Offers a relief for the pattern library through the save-item dialog
-    // (name preset when not null); true when it was stored.
-    bool saveItem(bool unused, const Pattern& pattern, const QString& name);
-    // A relief read from a raw exchange file: offered for the library under
-    // its file's name; true when the user stored it.
-    bool offerRawPattern(const Pattern& raw, const QString& name);
-    // Asks for a new library category, suggesting `suggestion`; empty when
-    // cancelled.
-    QString askLibraryCategory(const QString& suggestion);
     // Stores a copy of the relief under `name` in the library category;
     // asks before replacing an item of that name.
     bool savePatternToLibrary(const Pattern& pattern, const QString& name, const QString& category);
@@ -364,18 +346,9 @@ public:
     static bool printView(BoardWin* canvas, QPagedPaintDevice* device);
     // Warns when a text relief's font is missing or not scalable.
     static void verifyFont(const QFont* font);
-    // Copies the samples the library folder lacks and offers them.
-    bool samplesFileChoose(const QString& subfolder);
     // The image-to-relief wizard, from a file or (fromClipboard) from the
-    // picture on the clipboard; an accepted relief is offered to the
-    // pattern library, and the wizard comes back when it was not saved.
+    // picture on the clipboard.
     void importImage(bool fromClipboard);
-    // The wizard's loop, begun by `start` (a file, the clipboard, a
-    // dropped picture).
-    void runImageImport(const std::function<void(AImportDialog&)>& start);
-    // The STL import wizard in a mode (0 STL, 2 CO2 car); accepted STL
-    // imports rescan the pattern browsers.
-    void runStlImportWizard(int mode);
 
     // Flags kept from the settings.
     bool resetTool = true;
@@ -562,11 +535,8 @@ protected:
     QMenu* createPopupMenu() override;
 
 private:
-    void initPatternTools();
     void initPropertyPanel();
     void initCanvasCommands();
-    // What the library's import needs of the window.
-    static void installLibraryTransferHooks();
     static void installPatternEditorHooks();
     void showCarvingActions(const Board* board, const CarvingInfo& info);
     void showTiltRecord(const Board* board, const CarvingInfo& info);
@@ -579,7 +549,6 @@ private:
     void rotateBy(int degrees);
     void surfaceKind(int kind);
     Face activeFace() const;
-    void buildStatusBar();
     // The document window a widget of the holders stands for.
     QWidget* documentWindow(QWidget* w) const;
     void closeDocument(QWidget* window);
@@ -598,10 +567,7 @@ private:
     bool m_tabView = true;
     QSize m_workspaceSize; // the central area's size at the last switch to tabs
     QPointer<QWidget> m_hiddenCentral; // the central area while an editor has the window
-    QLabel* m_statusLabel = nullptr;
-    MyProgressBar* m_progressBar = nullptr;
-    QList<const OfflineTask*> m_trackedTasks;
-    int m_progressTimer = 0;
+    StatusBarTasks* m_status = nullptr;
     QToolBar* m_utilityToolbar = nullptr;
     QToolBar* m_toolbar3d = nullptr;
     QMenu* m_recentMenu = nullptr;
@@ -647,7 +613,7 @@ private:
     QMetaObject::Connection m_editorToolLink;
     std::vector<std::pair<QAction*, bool>> m_viewActionsBefore;
     bool m_restoringViewActions = false;
-    PatternTools* m_patternTools = nullptr;
-    QAction* m_searchCollectionsAction = nullptr;
-    std::unique_ptr<LibraryHost> m_libraryHost;
+    std::unique_ptr<DocumentCommands> m_documents;
+    std::unique_ptr<ImportCommands> m_imports;
+    std::unique_ptr<LibraryCommands> m_library;
 };

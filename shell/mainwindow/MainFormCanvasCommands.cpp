@@ -256,6 +256,12 @@ void MainForm::refreshCarvingList()
         m_carvList->list()->refresh();
 }
 
+void MainForm::refreshCarvingRow(CarvingNode* node)
+{
+    if (m_carvList && m_carvList->list())
+        m_carvList->list()->refresh(node);
+}
+
 QString MainForm::getBoardSystem(bool* metric) const
 {
     BoardWin* w = activeWin();

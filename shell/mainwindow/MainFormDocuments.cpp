@@ -1,8 +1,7 @@
-// The main window's document windows and file commands: opening a file by
-// its content, one window per project (a rotary board gets a split window
-// with a read-only turned view), saving through a temporary file, the save
-// question, closing with deferred deletion, the Window menu's documents and
-// compiling from the command line.
+// The main window's document windows: one window per project (a rotary
+// board gets a split window with a read-only turned view), tabs or a
+// workspace, closing with deferred deletion, the Window menu's documents,
+// and the file commands handed to the document commands.
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
@@ -14,6 +13,7 @@
 #include "patterneditor/ui/imports/AImportDialog.h"
 #include "shell/core/startup/CollectionInstall.h"
 #include "shell/link/OpenRequests.h"
+#include "shell/mainwindow/DocumentCommands.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/mainwindow/BoardShading.h"
 #include "widgets/PromptToSaveDlg.h"
@@ -39,11 +39,6 @@
 
 namespace {
 
-BoardWin* canvasOf(ViewArea* area)
-{
-    return area ? dynamic_cast<BoardWin*>(area->view()) : nullptr;
-}
-
 QList<BoardWin*> canvasesIn(QWidget* window)
 {
     return window ? window->findChildren<BoardWin*>() : QList<BoardWin*>();
@@ -52,6 +47,11 @@ QList<BoardWin*> canvasesIn(QWidget* window)
 } // namespace
 
 // ---------------------------------------------------------------- ViewManager
+
+BoardWin* ViewManager::canvasOf(ViewArea* area)
+{
+    return area ? dynamic_cast<BoardWin*>(area->view()) : nullptr;
+}
 
 void ViewManager::addView(ViewArea* area)
 {
@@ -102,7 +102,7 @@ QList<QWidget*> MainForm::winList() const
 BoardWin* MainForm::activeWin() const
 {
     // An open editor's canvas stands in for the document's.
-    BoardWin* canvas = canvasOf(m_activeArea);
+    BoardWin* canvas = ViewManager::canvasOf(m_activeArea);
     return canvas && canvas->surrogate() ? canvas->surrogate() : canvas;
 }
 
@@ -111,7 +111,7 @@ BoardWin* MainForm::slaveWin() const
     // An editor's canvas has no linked view.
     if (editorOpen())
         return nullptr;
-    return canvasOf(m_views.getSlaveView(m_activeArea));
+    return ViewManager::canvasOf(m_views.getSlaveView(m_activeArea));
 }
 
 bool MainForm::labelsOn() const
@@ -357,10 +357,10 @@ void MainForm::windowActivated(QWidget* given)
         return; // the start page, or a window that is no document
     if (area == m_activeArea)
         return;
-    if (BoardWin* old = canvasOf(m_activeArea))
+    if (BoardWin* old = ViewManager::canvasOf(m_activeArea))
         old->setShown(false);
     m_activeArea = area;
-    BoardWin* canvas = canvasOf(area);
+    BoardWin* canvas = ViewManager::canvasOf(area);
     if (canvas)
         canvas->setShown(true);
     // What the bar said was about the window that was active.
@@ -516,7 +516,7 @@ void MainForm::nextWindow()
     const int i = int(list.indexOf(m_views.getWidget(m_activeArea)));
     if (!m_activeArea || i < 0 || list.size() < 2)
         return;
-    setActiveWin(canvasOf(m_views.getViewArea(list[(i + 1) % list.size()])));
+    setActiveWin(ViewManager::canvasOf(m_views.getViewArea(list[(i + 1) % list.size()])));
 }
 
 void MainForm::previousWindow()
@@ -525,7 +525,7 @@ void MainForm::previousWindow()
     const int i = int(list.indexOf(m_views.getWidget(m_activeArea)));
     if (!m_activeArea || i < 0 || list.size() < 2)
         return;
-    setActiveWin(canvasOf(m_views.getViewArea(list[(i + list.size() - 1) % list.size()])));
+    setActiveWin(ViewManager::canvasOf(m_views.getViewArea(list[(i + list.size() - 1) % list.size()])));
 }
 
 void MainForm::setCurrentWindow(QWidget* window)
@@ -569,7 +569,7 @@ void MainForm::updateWindowMenu()
     windowMenu->addAction(separator);
     for (int i = 0; i < list.size(); ++i) {
         QWidget* w = list[i];
-        BoardWin* canvas = canvasOf(m_views.getViewArea(w));
+        BoardWin* canvas = ViewManager::canvasOf(m_views.getViewArea(w));
         const QString mark = canvas && canvas->document() && canvas->document()->isModified() ? QStringLiteral("[*]")
                                                                                                 : QString();
         const QString text = i < 9 ? tr("&%1:  %2 %3").arg(i + 1).arg(w->windowTitle(), mark)
@@ -585,34 +585,12 @@ void MainForm::updateWindowMenu()
 
 // ---------------------------------------------------------------- closing
 
-bool MainForm::promptSave(ViewArea* area)
-{
-    BoardWin* canvas = canvasOf(area);
-    if (!canvas || !canvas->board() || !canvas->document() || !canvas->document()->isModified())
-        return true;
-    setActiveWin(canvas);
-    // With several projects open, the question says which one it is about.
-    const QString name = canvas->fileName().isEmpty() ? tr("Untitled Project") : QFileInfo(canvas->fileName()).fileName();
-    PromptToSaveDlg dialog(QStringLiteral("<b>%1</b><br><br>").arg(name.toHtmlEscaped())
-                               + tr("Your project has changed.  Do you want to save these changes?"),
-                           tr("Save Changes"), this, "promptSave", true);
-    switch (dialog.exec()) {
-    case PromptToSaveDlg::Save:
-        fileSave();
-        return !canvas->document()->isModified();
-    case PromptToSaveDlg::DontSave:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void MainForm::closeDocument(QWidget* window)
 {
     ViewArea* area = m_views.getViewArea(window);
     if (!area)
         return;
-    closeAllowed = promptSave(area);
+    closeAllowed = m_documents->promptSave(area);
     if (!closeAllowed)
         return;
     if (m_tabView) {
@@ -681,21 +659,10 @@ void MainForm::fileClose()
     }
 }
 
-// ---------------------------------------------------------------- files
-
-bool MainForm::storeFileLocation(const QFileInfo& info)
+bool MainForm::bringForward(const QString& path, bool maximize)
 {
-    fileSaveAction->setEnabled(false);
-    QelSettings settings;
-    return settings.setLastFile(info, QelSettings::FileProject);
-}
-
-bool MainForm::fileOpen(const QString& path, bool maximize)
-{
-    qDebug("fileOpen: %s", qPrintable(QFileInfo(path).absoluteFilePath()));
-    // Already open (under any spelling of its path): brought forward only.
     for (QWidget* w : winList()) {
-        BoardWin* c = canvasOf(m_views.getViewArea(w));
+        BoardWin* c = ViewManager::canvasOf(m_views.getViewArea(w));
         if (!c || !ProjectOpen::sameDocument(c->fileName(), path))
             continue;
         if (m_tabView) {
@@ -709,135 +676,11 @@ bool MainForm::fileOpen(const QString& path, bool maximize)
         windowActivated(w);
         return true;
     }
-    hideStartWizard();
-
-    // A file that is a collection the library cannot use now (busy,
-    // damaged) is named as the library browser names it.
-    ProjectOpen::Result r = ProjectOpen::open(path, [](const QString& p, QString* why) {
-        const CollectionCheck check = checkCollectionFile(p);
-        *why = check.problem;
-        return check.isCollection && importCollection(p);
-    });
-    switch (r.kind) {
-    case ProjectOpen::Kind::Failed:
-        QelMessageBox::critical(this, tr(ProjectOpen::readErrorTitle), r.error);
-        return false;
-    case ProjectOpen::Kind::Collection:
-        return true;
-    case ProjectOpen::Kind::RawPattern:
-        // A relief in the exchange format is offered to the library; the
-        // open counts as done whether or not the user keeps it.
-        offerRawPattern(*r.pattern, QFileInfo(path).baseName());
-        storeFileLocation(QFileInfo(path));
-        return true;
-    case ProjectOpen::Kind::Artwork: {
-        // The editor says itself why an artwork did not open, and shows
-        // only when it did.
-        if (!PatternEditor::openFile(path))
-            return false;
-        storeFileLocation(QFileInfo(path));
-        return true;
-    }
-    case ProjectOpen::Kind::ReliefPattern:
-        openReliefPattern(*r.pattern);
-        storeFileLocation(QFileInfo(path));
-        return true;
-    case ProjectOpen::Kind::Project:
-        break;
-    }
-    if (!r.warning.isEmpty())
-        QelMessageBox::warning(this, tr(ProjectOpen::readErrorTitle), r.warning);
-    storeFileLocation(QFileInfo(path));
-    r.board->clearObscured();
-    const QString report = ProjectOpen::duplicateVertexReport(*r.board);
-    createWin(std::move(r.board), nullptr, path);
-    if (!report.isNull())
-        QelMessageBox::warning(this, tr(ProjectOpen::duplicateVertexTitle), report);
-    return true;
+    return false;
 }
 
-bool MainForm::fileChoose(bool preview, const QString& dir)
+void MainForm::documentRenamed(ViewArea* area, const QString& name)
 {
-    hideStartWizard();
-    QelSettings settings;
-    const QString start = dir.isNull() ? settings.getLastDir(QelSettings::FileProject) : dir;
-    const QString filters = tr("All (*.mpc *.mpw *.ptn *.mpn *.ptr);;Artwork (*.mpw);;Patterns (*.ptn);;"
-                               "Collections (*.mpn);;Raw Pattern (*.ptr)");
-    const QString choice = preview ? chooseFileToOpenWithPreview(this, tr("Load Project"), start, filters)
-                                   : chooseFileToOpen(this, tr("Load Project"), start, filters);
-    if (choice.isEmpty())
-        return false;
-    return fileOpen(QFileInfo(choice).filePath(), true);
-}
-
-void MainForm::fileOpenWithPreview()
-{
-    // The dialog with the pattern library's preview pane beside the list.
-    fileChoose(true, QString());
-}
-
-bool MainForm::saveBoard(BoardWin* canvas, const QString& path)
-{
-    if (!canvas || !canvas->board())
-        return false;
-    QString error;
-    if (!ProjectFile::save(*canvas->board(), path, &error)) {
-        // The saver names the file itself; the box puts the path first.
-        const QString named = QStringLiteral("Could not save \"%1\": ").arg(path);
-        if (error.startsWith(named))
-            error.remove(0, named.size());
-        QelMessageBox::critical(this, tr(ProjectOpen::saveErrorTitle), ProjectOpen::saveErrorText(path, error));
-        // The earlier file is untouched and the changes still unsaved.
-        fileSaveAction->setEnabled(canvas->document()->isModified());
-        return false;
-    }
-    // Only a file that was written joins the recent projects.
-    storeFileLocation(QFileInfo(path));
-    canvas->setFileName(path);
-    canvas->document()->setSaved();
-    fileSaveAction->setEnabled(false);
-    return true;
-}
-
-void MainForm::fileSave()
-{
-    // The document's board, also while an editor stands in for its canvas.
-    BoardWin* canvas = documentWin();
-    if (!canvas)
-        return;
-    const QString name = canvas->board() ? canvas->fileName() : QString();
-    if (name.isEmpty() || !QFile::exists(name)) {
-        fileSaveAs();
-        return;
-    }
-    saveBoard(canvas, name);
-}
-
-void MainForm::fileSaveAs()
-{
-    BoardWin* canvas = documentWin();
-    if (!canvas || !canvas->board())
-        return;
-    QelSettings settings;
-    // The question about replacing a file is asked below, once.
-    QString name = chooseFileToSave(this, tr("Save File"), settings.getLastDir(QelSettings::FileProject),
-                                    tr("Pieces (*.mpc)"), false);
-    if (name.isNull())
-        return;
-    if (name.isEmpty()) {
-        QelMessageBox::critical(this, tr("Save Error"), tr("You did not enter a file name to save."));
-        return;
-    }
-    if (QFileInfo(name).completeSuffix().isEmpty())
-        name += QStringLiteral(".mpc");
-    if (QFile::exists(name)
-        && QelMessageBox::warning(this, tr("File Exists"), name + tr(" already exists.  Do you want to replace it?"),
-                                  tr("Replace"), tr("Cancel"), QString(), 1, 1)
-               != 0)
-        return;
-    if (!saveBoard(canvas, name))
-        return;
-    ViewArea* area = canvas->area();
     area->setWindowName(QUrl::fromLocalFile(name));
     QWidget* window = m_views.getWidget(area);
     const QString label = QFileInfo(name).fileName();
@@ -849,27 +692,38 @@ void MainForm::fileSaveAs()
         setWindowTitle(tr("Tessellan - [%1]").arg(label));
 }
 
+void MainForm::fileOpenWithPreview()
+{
+    // The dialog with the pattern library's preview pane beside the list.
+    m_documents->fileChoose(true, QString());
+}
+
+bool MainForm::fileOpen(const QString& path, bool maximize)
+{
+    return m_documents->fileOpen(path, maximize);
+}
+
+void MainForm::fileNew()
+{
+    m_documents->fileNew();
+}
+
+bool MainForm::saveBoard(BoardWin* canvas, const QString& path)
+{
+    return m_documents->saveBoard(canvas, path);
+}
+
+void MainForm::fileSave()
+{
+    m_documents->fileSave();
+}
+
+void MainForm::fileSaveAs()
+{
+    m_documents->fileSaveAs();
+}
+
 bool MainForm::compile(const QString& path)
 {
-    if (!fileOpen(path, true))
-        return false;
-    BoardWin* canvas = activeWin();
-    QString error;
-    QByteArray program;
-    if (canvas && canvas->board()) {
-        // Opened boards are rendered first (without an event loop here, at
-        // once), as the window does for every project it opens.
-        canvas->document()->renderNow();
-        program = canvas->board()->compile(false, &error);
-    }
-    if (program.isEmpty()) {
-        qWarning("Compile Failed %s", qPrintable(error));
-        return false;
-    }
-    QString why;
-    if (!ProjectOpen::writeCompiledProgram(program, path, &why)) {
-        qWarning("Compile Failed %s", qPrintable(why));
-        return false;
-    }
-    return true;
+    return m_documents->compile(path);
 }

@@ -6,6 +6,7 @@
 #include "patterneditor/ui/editor/PatternEditor.h"
 #include "patterneditor/ui/imports/AImportDialog.h"
 #include "shell/help/ShellHelp.h"
+#include "shell/mainwindow/ImportCommands.h"
 #include "shell/mainwindow/MainForm.h"
 #include "widgets/PromptToSaveDlg.h"
 
@@ -56,7 +57,7 @@ void MainForm::openReliefPattern(const Pattern& pattern)
     }
     // The editor cannot edit an outline pattern: the image import turns it
     // into a relief for the library instead.
-    runImageImport([&pattern](AImportDialog& wizard) {
+    m_imports->runImageImport([&pattern](AImportDialog& wizard) {
         wizard.show();
         QApplication::processEvents();
         wizard.openPattern(pattern);

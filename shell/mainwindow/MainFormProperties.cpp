@@ -11,7 +11,9 @@
 #include "model/document/DocumentController.h"
 #include "model/property/CarvingCommands.h"
 #include "model/property/PropertyEdits.h"
+#include "shell/mainwindow/CarvingActionStates.h"
 #include "widgets/ComboAction.h"
+#include "shell/mainwindow/LibraryCommands.h"
 #include "shell/mainwindow/MainForm.h"
 #include "widgets/FractionEdit.h"
 #include "views/gl/GLWin.h"
@@ -54,9 +56,9 @@ public:
     bool editText(Carving* carving) override { return m_window->decorateWithText(carving); }
     bool savePattern(const Pattern& pattern, const QString& name) override
     {
-        return m_window->saveItem(false, pattern, name);
+        return m_window->library()->saveItem(false, pattern, name);
     }
-    QString askCategory(const QString& suggestion) override { return m_window->askLibraryCategory(suggestion); }
+    QString askCategory(const QString& suggestion) override { return m_window->library()->askLibraryCategory(suggestion); }
     bool savePatternTo(const Pattern& pattern, const QString& name, const QString& category) override
     {
         return m_window->savePatternToLibrary(pattern, name, category);
@@ -675,164 +677,14 @@ void MainForm::setSnapInterval()
 
 void MainForm::showCarvingActions(const Board* b, const CarvingInfo& r)
 {
-    const bool special = b && (b->profileBoard || b->envelopeBoard || b->trajectoryBoard);
-    const bool outlineBoard = b && (b->profileBoard || b->envelopeBoard);
-    const bool envelope = b && b->envelopeBoard;
-    const bool trajectory = b && b->trajectoryBoard;
-    const bool layout = !envelope && !trajectory;
     BoardWin* canvas = activeWin();
-    fileSaveAction->setEnabled(canvas && canvas->document() && !special && canvas->document()->isModified());
-
+    CarvingActionStates states(*this, b, r);
+    states.showSave(canvas);
     // Programmatic check states must not send records back.
     const bool wasUpdating = m_panel->updatingCarvingInfo;
     m_panel->updatingCarvingInfo = true;
-    auto on = [](QAction* a, bool enabled, bool checked) {
-        a->setEnabled(enabled);
-        if (a->isCheckable()) {
-            const bool blocked = a->blockSignals(true);
-            a->setChecked(checked);
-            a->blockSignals(blocked);
-        }
-    };
-    auto en = [](QAction* a, bool enabled) { a->setEnabled(enabled); };
-    // A drop-down shows its choice: the entry is on, and the drop-down's
-    // sub-menu in the main menu takes its icon.
-    auto pick = [this](const char* name, QMenu* menu, QAction* choice) {
-        ComboAction* c = combo(QString::fromLatin1(name));
-        c->setCurrent(int(c->items().indexOf(choice)), ComboAction::EmitNever);
-        // The entries of an exclusive group go off as this one goes on:
-        // none of them may act.
-        std::vector<bool> blocked;
-        for (QAction* item : c->items())
-            blocked.push_back(item->blockSignals(true));
-        choice->setChecked(true);
-        for (int i = 0; i < int(c->items().size()); ++i)
-            c->items()[i]->blockSignals(blocked[size_t(i)]);
-        if (menu)
-            menu->menuAction()->setIcon(choice->icon());
-    };
-    auto choose = [this, pick](const char* name, QMenu* menu, bool enabled, QAction* choice) {
-        ComboAction* c = combo(QString::fromLatin1(name));
-        c->setEnabled(enabled);
-        for (QAction* item : c->items())
-            item->setEnabled(enabled);
-        if (menu)
-            menu->menuAction()->setEnabled(enabled);
-        if (choice)
-            pick(name, menu, choice);
-    };
-
-    en(FlipCutoutAction, r.cutOut && !special);
-    on(HideCutoutAction, r.cutOut && !special, r.cutHidden && !special);
-    en(FlipFeatherAction, r.featherFlipEnabled && !outlineBoard);
-    choose("cutSizeCombo", nullptr, false, nullptr);
-    en(CutSize1_8Action, false);
-    en(CutSize1_16Action, false);
-    en(ReverseCutAction, r.reverseProfileEnabled && !special);
-    en(ReverseBitAction, r.reverseBitEnabled && !special);
-    en(EditTextAction, r.editTextEnabled && !special);
-    on(CenterHorizAction, r.hCenterEnabled && layout, r.hCenter && layout);
-    on(CenterVertAction, r.vCenterEnabled && layout, r.vCenter && layout);
-    en(CenterAllAction, (r.hCenterEnabled || r.vCenterEnabled) && layout);
-    centerMenu->menuAction()->setEnabled((r.hCenterEnabled || r.vCenterEnabled) && layout);
-    const bool anyAlign = r.alignBottomsEnabled || r.alignLeftsEnabled || r.alignRightsEnabled
-        || r.alignTopsEnabled || r.alignHorizMidsEnabled || r.alignVertMidsEnabled
-        || r.centerGroupHorizEnabled || r.centerGroupVertEnabled;
-    en(AlignBottomsAction, r.alignBottomsEnabled && layout);
-    en(AlignLeftsAction, r.alignLeftsEnabled && layout);
-    en(AlignRightsAction, r.alignRightsEnabled && layout);
-    en(AlignTopsAction, r.alignTopsEnabled && layout);
-    en(AlignHorizMidsAction, r.alignHorizMidsEnabled && layout);
-    en(AlignVertMidsAction, r.alignVertMidsEnabled && layout);
-    en(CenterGroupHorizAction, r.centerGroupHorizEnabled && layout);
-    en(CenterGroupVertAction, r.centerGroupVertEnabled && layout);
-    alignMenu->menuAction()->setEnabled(anyAlign && layout);
-    on(MirrorHorizAction, r.mirrorHEnabled && layout, r.mirrorH && layout);
-    on(MirrorVertAction, r.mirrorVEnabled && layout, r.mirrorV && layout);
-    on(MirrorDiagAction, r.mirrorBothEnabled && layout, r.mirrorBoth && layout);
-    en(MirrorAllAction, r.mirrorHEnabled && r.mirrorVEnabled && r.mirrorBothEnabled && layout);
-    mirrorMenu->menuAction()->setEnabled(
-        (r.mirrorHEnabled || r.mirrorVEnabled || r.mirrorBothEnabled) && layout);
-    en(FlipHorizAction, r.flipHEnabled && !envelope);
-    en(FlipVertAction, r.flipVEnabled && !envelope);
-    en(Rotate180Action, r.rotateEnabled && !envelope);
-    en(Rotate90LeftAction, r.rotateEnabled && !envelope);
-    en(Rotate90RightAction, r.rotateEnabled && !envelope);
-    flipRotateMenu->menuAction()->setEnabled(r.flipHEnabled || r.flipVEnabled || r.rotateEnabled);
-    en(CopyOffsetAction, r.copyOffsetEnabled && layout);
-    en(editDeleteAction, r.deleteEnabled && !envelope && !trajectory);
-    // The feather drop-down is the bar's (shown with the record).
-    const bool carvingOptions = !outlineBoard;
-    choose("draftCombo", draftMenu, r.draftEnabled && carvingOptions,
-        !r.draftSet        ? DraftNoneAction
-            : r.draft == 1 ? DraftSmallAction
-            : r.draft == 2 ? DraftMediumAction
-            : r.draft == 3 ? DraftLargeAction
-                           : DraftNoneAction);
-    en(EditCutoutAction, (r.minTabsEnabled || r.tabSpacingEnabled || r.tabHeightKindEnabled) && !special);
-    en(groupAction, r.groupEnabled && !special);
-    en(editCutAction, r.editEnabled && layout);
-    en(editCopyAction, r.editEnabled && layout);
-    choose("mergeCombo", mergeStyleMenu, r.mergeTypeEnabled && carvingOptions,
-        r.mergeTypeSet && r.mergeType == 4       ? MergeAdditiveAction
-            : r.mergeTypeSet && r.mergeType == 5 ? MergeSubtractiveAction
-                                                 : MergeNormalAction);
-    choose("clipCombo", clipMenu, r.clipTypeEnabled && carvingOptions,
-        r.clipTypeSet && r.clipType == 1       ? ClipInclusiveAction
-            : r.clipTypeSet && r.clipType == 2 ? ClipExclusiveAction
-                                               : ClipNoneAction);
-    const int opt = r.optLevelSet ? r.optLevel : 0;
-    choose("bitOptCombo", bitOptMenu, r.optLevelEnabled && carvingOptions,
-        opt == 25        ? BitOptLowAction
-            : opt == 50  ? BitOptMedAction
-            : opt == 75  ? BitOptHighAction
-            : opt == 100 ? BitOptBestAction
-                         : BitOptNoneAction);
-    en(outlineAction, r.outlineEnabled && !special);
-    on(regionAction, r.regionEnabled && !special, r.regionEnabled && r.region);
-    en(SelectSurfaceAction, r.surfaceEnabled && !special);
-    en(SelectTextureAction, r.surfaceEnabled && !special);
-    en(SelectMaterialAction, r.surfaceEnabled && !special);
-    en(SelectPuffingAction, r.puffEnabled && !special);
-    en(extrudeAction, r.extrudeEnabled && !special);
-    en(revolveAction, r.revolveEnabled && !special);
-    choose("sweepCombo", sweepMenu, r.sweepEnabled && !special, nullptr);
-    en(SweepRoundAction, r.sweepEnabled && !special);
-    en(SweepCornerAction, r.sweepEnabled && !special);
-    en(SweepRailAction, r.sweepRailEnabled && !special);
-    en(tiltToolAction, r.tiltEnabled && !special);
-    en(VectorGroupAction, r.vectorGroupEnabled && !special);
-    en(editEnvelopeAction, r.envelopeEnabled && !special);
-    en(patternTrajectoryAction, r.trajectoryEnabled && !special);
-    en(bicubicPatchAction, r.bicubicPatchEnabled && !special);
-    en(fileOpenWithNavigationAction, !special);
-    en(fileOpenWithPreviewAction, !special);
-    en(fileNewAction, !special);
-    on(cutAction, r.cutOutEnabled && !special, r.cutOutSet && r.cutOut);
-    on(invertAction, r.invertEnabled && !outlineBoard, r.invertSet && r.invert);
-    on(HideCarvingAction, r.hideEnabled && !special, r.hideSet && r.hide);
-    en(PlaceTabsAction, r.placeTabEnabled && !special);
-    en(decorateWithTextAction, r.decorateEnabled && !special);
-    en(removeTextDecorationAction, r.removeDecorationEnabled && !special);
-    en(bitAction, r.bitEnabled && !special);
-    en(profileAction, r.profileEnabled && !special);
-    en(MakePatternAction, r.makePatternEnabled && !special);
-    en(pathOffsetAction, r.pathOffsetEnabled && layout);
-    en(ExtractPatternsAction, r.makePatternEnabled);
-
-    // The view's own state: its render quality and the light direction.
-    if (canvas && !outlineBoard) {
-        const BoardWin::RenderQuality q = canvas->renderQuality();
-        pick("renderCombo", renderMenu,
-            q == BoardWin::High       ? glRenderHiAction
-                : q == BoardWin::Low  ? glRenderLoAction
-                : q == BoardWin::Best ? glRenderBestAction
-                                      : glRenderNormAction);
-        const QList<QAction*> lights = {topLeftAction, topCenterAction, topRightAction, centerRightAction,
-            centerLeftAction, botLeftAction, botCenterAction, botRightAction};
-        const int pos = GLWin::_lightPos;
-        pick("lightingCombo", lightingMenu, lights.value(pos >= 0 && pos < 8 ? pos : 0));
-    }
+    states.showSelection();
+    states.showView(canvas);
     showTiltRecord(b, r);
     m_panel->updatingCarvingInfo = wasUpdating;
 }

@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -157,6 +158,177 @@ void stopIpcServer()
     ipcServerPtr = nullptr;
 }
 
+namespace {
+
+// Scripted runs (QEL_TEST) log boxes and take their default answer, and so
+// does a one-shot compile ("-t"), even before it knows it has an
+// installation: a box would wait for a click that never comes. The plain
+// service writes its text to the log and to standard error.
+void installMessageServices(const QStringList& args)
+{
+    if (qEnvironmentVariableIsEmpty("QEL_TEST") && !args.contains(QStringLiteral("-t")))
+        WidgetMessageService::installDefault();
+    ShellHooks::installDefault();
+}
+
+// Looks for a running instance; without one, this process takes the link.
+// When another start took it in the meantime (both looked at once), that
+// one is the instance: this start looks again and hands its request over.
+// That one may hold the link a moment before it listens, so this start
+// keeps looking for a while, not just once. Sets `handedOff` to the exit
+// status when the request went to the running instance.
+StartupDecision decideRole(const StartupState& state, std::optional<int>* handedOff)
+{
+    StartupDecision decision;
+    const QDeadlineTimer patience(3000);
+    for (int round = 0;; ++round) {
+        if (round > 1)
+            QThread::msleep(20);
+        IpcClient client;
+        decision = decideStartup(state, client.found());
+        if (decision.role == StartupRole::HandOff) {
+            *handedOff = handOff(client, decision);
+            return decision;
+        }
+        if (claimIpcServer() != IpcServerThread::Claim::Busy || patience.hasExpired())
+            return decision;
+    }
+}
+
+// The jobs without a window: a collection install or a firmware burn; the
+// exit status when the decision was one of them (or OpenGL is missing for
+// them). The window checks OpenGL once it shows (see runWindow).
+std::optional<int> runJobWithoutWindow(const StartupDecision& decision)
+{
+    const bool windowRole = decision.role == StartupRole::Interactive || decision.role == StartupRole::Compile;
+    if (!windowRole && !openGlUsable())
+        return -1;
+    if (decision.role == StartupRole::Install) {
+        for (const QString& f : decision.files)
+            if (!importCollection(f))
+                qWarning("importCollection: %s is no collection", qPrintable(f));
+        return 0;
+    }
+    // Without hardware: an emulated card image named by QEL_CARD_IMAGE or
+    // the settings serves every card command.
+    useEmulatedCardIfConfigured();
+    setFirmwareBurner(&ChooseFirmwareDialog::burnChosenFirmware);
+    if (decision.role == StartupRole::Firmware) {
+        burnFirmwareOnCard(decision.files.value(0));
+        return 0;
+    }
+    return std::nullopt;
+}
+
+QPointer<Splash> showSplash()
+{
+    QPointer<Splash> splash = Splash::loadingSplash(QObject::tr("Loading..."));
+    splash->setWindowOpacity(0);
+    splash->show();
+    fadeSplash(splash, true);
+    splash->setTimeouts(1000, 0);
+    QCoreApplication::processEvents();
+    return splash;
+}
+
+void dismissSplash(Splash* splash)
+{
+    if (!splash)
+        return;
+    fadeSplash(splash, false);
+    splash->dismiss();
+    QCoreApplication::processEvents();
+}
+
+// The cursors, the standard services and the main window, made the
+// instance.
+ShellWindow* makeMainWindow(const DesignerServices& services, const StartupDecision& decision)
+{
+    initCursors();
+    installViewCursors();
+    if (services.loadStandardServices)
+        services.loadStandardServices();
+
+    const bool noFiles = decision.files.isEmpty();
+    StartupMilestones::watchMapped();
+    ShellWindow* window = services.createMainWindow ? services.createMainWindow(noFiles) : nullptr;
+    if (!window) {
+        MainForm::setCompileMode(decision.role == StartupRole::Compile);
+        window = new MainForm(noFiles);
+    }
+    return window;
+}
+
+// A one-shot compile ("-t"): 1 when the program was written.
+int compileOnly(ShellWindow* window, const StartupDecision& decision)
+{
+    bool written = false;
+    if (decision.files.isEmpty())
+        qWarning("Compile Failed %s", "no project named");
+    else
+        written = window->compile(decision.files.first());
+    return written ? 1 : 0;
+}
+
+// The interactive program: the files opened, the link answered, the event
+// loop run; its exit status.
+int runInteractive(QApplication& app, ShellWindow* window, const StartupDecision& decision,
+                   const DesignerServices& services)
+{
+    for (const QString& f : decision.files)
+        window->fileOpen(f, decision.files.size() == 1);
+    if (services.stopFontHelper)
+        services.stopFontHelper();
+    ShellRequestHandler handler;
+    ipcQueue->setHandler(&handler);
+    ipcQueue->startPolling();
+    // Without the link a later start opens a window of its own; the user is
+    // told why once the window is there.
+    if (!ipcServerPtr->problem().isNull())
+        QTimer::singleShot(0, window->window(), [w = window->window(), text = linkOffText(ipcServerPtr->problem())] {
+            QelMessageBox::warning(w, QObject::tr("Single Instance"), text);
+        });
+    // The preview builder reads its cache and starts its thread once the
+    // first picture is on the screen: until then the render and the first
+    // frames have the processor to themselves.
+    StartupMilestones::afterFirstFrame(window->window(), services.startPreviewBuilder);
+    // A close request acted on while the program was still starting up
+    // (events run while the splash fades and while files open) has already
+    // closed the window; the event loop would never see the request to quit
+    // that came before it ran.
+    const int status = window->window()->isVisible() ? app.exec() : 0;
+    ipcQueue->setHandler(nullptr);
+    return status;
+}
+
+// The OpenGL check waits until the window shows: making the first context
+// loads the driver, a large part of a start's wait. It still comes before
+// any document opens a view.
+int runWindow(QApplication& app, ShellWindow* window, const StartupDecision& decision,
+              const DesignerServices& services)
+{
+    if (!openGlUsable())
+        return -1;
+    if (decision.role == StartupRole::Compile)
+        return compileOnly(window, decision);
+    return runInteractive(app, window, decision, services);
+}
+
+// The server goes first, so that its last line still reaches the log.
+void shutDown(const DesignerServices& services, ShellWindow* window)
+{
+    endIpcServer();
+    closeUtil();
+    if (services.stopPreviewBuilder)
+        services.stopPreviewBuilder();
+    if (services.stopFontHelper)
+        services.stopFontHelper();
+    window->cleanup();
+    ShellWindow::setInstance(nullptr);
+}
+
+} // namespace
+
 int designerMain(int& argc, char** argv, const DesignerServices& services)
 {
     // File names on the command line are relative to the folder the program
@@ -172,13 +344,7 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QFile::decodeName(argv[i]);
-    // Scripted runs (QEL_TEST) log boxes and take their default answer, and
-    // so does a one-shot compile ("-t"), even before it knows it has an
-    // installation: a box would wait for a click that never comes. The
-    // plain service writes its text to the log and to standard error.
-    if (qEnvironmentVariableIsEmpty("QEL_TEST") && !args.contains(QStringLiteral("-t")))
-        WidgetMessageService::installDefault();
-    ShellHooks::installDefault();
+    installMessageServices(args);
 
     if (!findInstallation(QCoreApplication::applicationDirPath())) {
         installError();
@@ -198,133 +364,30 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
     filesToOpen().clear();
     parseCommandLine(state, args, startDir);
 
-    // Looks for a running instance; without one, this process takes the
-    // link. When another start took it in the meantime (both looked at
-    // once), that one is the instance: this start looks again and hands
-    // its request over. That one may hold the link a moment before it
-    // listens, so this start keeps looking for a while, not just once.
-    StartupDecision decision;
-    const QDeadlineTimer patience(3000);
-    for (int round = 0;; ++round) {
-        if (round > 1)
-            QThread::msleep(20);
-        IpcClient client;
-        decision = decideStartup(state, client.found());
-        if (decision.role == StartupRole::HandOff)
-            return handOff(client, decision);
-        if (claimIpcServer() != IpcServerThread::Claim::Busy || patience.hasExpired())
-            break;
-    }
+    std::optional<int> handedOff;
+    const StartupDecision decision = decideRole(state, &handedOff);
+    if (handedOff)
+        return *handedOff;
 
     // This process runs the instance: its log starts afresh.
     truncateLog();
     writeVersionLines();
     startIpcServer();
 
-    // The jobs without a window check OpenGL before they act; the window
-    // checks it once it shows (see below).
-    const bool windowRole = decision.role == StartupRole::Interactive || decision.role == StartupRole::Compile;
-    if (!windowRole && !openGlUsable()) {
+    if (const std::optional<int> jobStatus = runJobWithoutWindow(decision)) {
         endIpcServer();
         closeUtil();
-        return -1;
-    }
-    if (decision.role == StartupRole::Install) {
-        for (const QString& f : decision.files)
-            if (!importCollection(f))
-                qWarning("importCollection: %s is no collection", qPrintable(f));
-        endIpcServer();
-        closeUtil();
-        return 0;
-    }
-    // Without hardware: an emulated card image named by QEL_CARD_IMAGE or
-    // the settings serves every card command.
-    useEmulatedCardIfConfigured();
-    setFirmwareBurner(&ChooseFirmwareDialog::burnChosenFirmware);
-    if (decision.role == StartupRole::Firmware) {
-        burnFirmwareOnCard(decision.files.value(0));
-        endIpcServer();
-        closeUtil();
-        return 0;
+        return *jobStatus;
     }
 
-    QPointer<Splash> splash = Splash::loadingSplash(QObject::tr("Loading..."));
-    splash->setWindowOpacity(0);
-    splash->show();
-    fadeSplash(splash, true);
-    splash->setTimeouts(1000, 0);
-    QCoreApplication::processEvents();
-
-    initCursors();
-    installViewCursors();
-    if (services.loadStandardServices)
-        services.loadStandardServices();
-
-    const bool noFiles = decision.files.isEmpty();
-    StartupMilestones::watchMapped();
-    std::unique_ptr<QMainWindow> windowOwner;
-    ShellWindow* window = services.createMainWindow ? services.createMainWindow(noFiles) : nullptr;
-    if (!window) {
-        MainForm::setCompileMode(decision.role == StartupRole::Compile);
-        window = new MainForm(noFiles);
-    }
-    windowOwner.reset(window->window());
+    QPointer<Splash> splash = showSplash();
+    ShellWindow* window = makeMainWindow(services, decision);
+    std::unique_ptr<QMainWindow> windowOwner(window->window());
     ShellWindow::setInstance(window);
+    dismissSplash(splash);
 
-    if (splash) {
-        fadeSplash(splash, false);
-        splash->dismiss();
-        QCoreApplication::processEvents();
-    }
-
-    // The OpenGL check waits until the window shows: making the first
-    // context loads the driver, a large part of a start's wait. It still
-    // comes before any document opens a view.
-    int status = 0;
-    if (!openGlUsable()) {
-        status = -1;
-    } else if (decision.role == StartupRole::Compile) {
-        bool written = false;
-        if (decision.files.isEmpty())
-            qWarning("Compile Failed %s", "no project named");
-        else
-            written = window->compile(decision.files.first());
-        status = written ? 1 : 0;
-    } else {
-        for (const QString& f : decision.files)
-            window->fileOpen(f, decision.files.size() == 1);
-        if (services.stopFontHelper)
-            services.stopFontHelper();
-        ShellRequestHandler handler;
-        ipcQueue->setHandler(&handler);
-        ipcQueue->startPolling();
-        // Without the link a later start opens a window of its own; the
-        // user is told why once the window is there.
-        if (!ipcServerPtr->problem().isNull())
-            QTimer::singleShot(0, window->window(), [w = window->window(), text = linkOffText(ipcServerPtr->problem())] {
-                QelMessageBox::warning(w, QObject::tr("Single Instance"), text);
-            });
-        // The preview builder reads its cache and starts its thread once
-        // the first picture is on the screen: until then the render and
-        // the first frames have the processor to themselves.
-        StartupMilestones::afterFirstFrame(window->window(), services.startPreviewBuilder);
-        // A close request acted on while the program was still starting up
-        // (events run while the splash fades and while files open) has
-        // already closed the window; the event loop would never see the
-        // request to quit that came before it ran.
-        status = window->window()->isVisible() ? app.exec() : 0;
-        ipcQueue->setHandler(nullptr);
-    }
-
-    // The server goes first, so that its last line still reaches the log.
-    endIpcServer();
-    closeUtil();
-    if (services.stopPreviewBuilder)
-        services.stopPreviewBuilder();
-    if (services.stopFontHelper)
-        services.stopFontHelper();
-    window->cleanup();
-    ShellWindow::setInstance(nullptr);
+    const int status = runWindow(app, window, decision, services);
+    shutDown(services, window);
     windowOwner.reset();
     delete splash;
     return status;

@@ -69,11 +69,6 @@ Collection* openCollection(const QUrl& url)
 constexpr int kScanBusyWait = 250;
 constexpr int kClickBusyWait = 1000;
 
-ColWidgetItem* rowOf(QTreeWidgetItem* row)
-{
-    return dynamic_cast<ColWidgetItem*>(row);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -143,7 +138,7 @@ bool SearchTerms::match(const QString& name) const
 
 bool ColWidget::MyDragValidator::validate(const ListItemVector*, ListItem* parent, ListItem*)
 {
-    const ColWidgetItem* row = rowOf(parent);
+    const ColWidgetItem* row = ColWidgetItem::of(parent);
     return row && row->isCategory() && !row->readOnly;
 }
 
@@ -311,7 +306,7 @@ bool ColWidget::fetchItem(QTreeWidgetItem* r, Collection** collection, Collectio
     m_fetchError.clear();
     *collection = nullptr;
     *item = nullptr;
-    ColWidgetItem* row = rowOf(r);
+    ColWidgetItem* row = ColWidgetItem::of(r);
     if (!row || row->urlID() >= m_urls.size())
         return false;
     const QUrl url = m_urls[row->urlID()];
@@ -532,7 +527,7 @@ void ColWidget::deleteEmptyCats(DragList* list)
     for (;;) {
         QList<ColWidgetItem*> empty;
         for (ListItem* r = list->firstRow(); r; r = r->nextItem())
-            if (auto* row = rowOf(r); row && row->isCategory() && row->readOnly && row->childCount() == 0)
+            if (auto* row = ColWidgetItem::of(r); row && row->isCategory() && row->readOnly && row->childCount() == 0)
                 empty << row;
         if (empty.isEmpty())
             return;
@@ -577,7 +572,7 @@ void ColWidget::search()
 ListItem* ColWidget::findItem(DragList* list, const CollectionItem& item)
 {
     for (ListItem* r = list->firstRow(); r; r = r->nextItem()) {
-        auto* row = rowOf(r);
+        auto* row = ColWidgetItem::of(r);
         if (!row || row->isCategory())
             continue;
         Collection* c = nullptr;
@@ -669,263 +664,11 @@ void ColWidget::itemDoubleClicked(QTreeWidgetItem* row)
 }
 
 // ---------------------------------------------------------------------------
-// Renaming
-
-void ColWidget::renameItem(int)
-{
-    if (QTreeWidgetItem* row = itemList->currentItem())
-        itemList->editItem(row, 0);
-    releaseCurrent();
-}
-
-void ColWidget::renameCategory(int)
-{
-    renameItem(0);
-}
-
-void ColWidget::onRenamed(QTreeWidgetItem* row, int column)
-{
-    if (m_filling || column != 0 || !row)
-        return;
-    auto* r = rowOf(row);
-    if (!r || r->text(0) == r->value(0).toString())
-        return;
-    ItemRenamed(row, column, r->text(0));
-}
-
-void ColWidget::ItemRenamed(QTreeWidgetItem* row, int, const QString& text)
-{
-    m_menuRow = row;
-    auto* r = rowOf(row);
-    Collection* c = nullptr;
-    CollectionItem* it = nullptr;
-    if (!r || r->readOnly || !fetchItem(row, &c, &it)) {
-        // Nothing written: the row shows the stored name again.
-        if (r) {
-            m_filling = true;
-            r->sync(0);
-            m_filling = false;
-        }
-        return;
-    }
-    m_filling = true;
-    r->setValue(0, text);
-    m_filling = false;
-    if (it) {
-        it->setItemName(text, true);
-        emit itemRenamed(c, it);
-    } else if (c) {
-        c->setCatName(r->id.b, text);
-    }
-    release(c, it);
-}
-
-// ---------------------------------------------------------------------------
-// The context menu
-
-void ColWidget::fillMenu(QMenu* menu, QTreeWidgetItem* r)
-{
-    releaseCurrent();
-    m_menuRow = r;
-    auto* row = rowOf(r);
-    Collection* c = nullptr;
-    CollectionItem* it = nullptr;
-    if (!row || !fetchItem(row, &c, &it))
-        return;
-    if (!c) {
-        // A loose file: read only.
-        delete it;
-        return;
-    }
-    m_current = c;
-    if (row->readOnly)
-        return;
-    if (row->isCategory()) {
-        const int k = row->id.b;
-        menu->addAction(tr("New"), this, [this, k] { addNewCategory(k); });
-        if (k > 1)
-            menu->addAction(tr("Delete"), this, &ColWidget::multiDelete);
-        menu->addAction(tr("Rename"), this, [this, k] { renameCategory(k); });
-        menu->addAction(tr("Import"), this, [this, k] { importItem(k); });
-        return;
-    }
-    const int i = row->id.b;
-    const bool pattern = it && it->itemIsPattern();
-    if (it)
-        it->itemUnloadDetail();
-    menu->addAction(tr("Delete"), this, &ColWidget::multiDelete);
-    menu->addAction(tr("Rename"), this, [this, i] { renameItem(i); });
-    if (pattern) {
-        menu->addAction(tr("Export"), this, [this, i] { exportItem(i); });
-        menu->addAction(tr("Open in Pattern Editor"), this, [this, i] { openInPatternEditor(i); });
-        if (LibraryHost* h = LibraryHost::instance(); h && h->modellerKnown())
-            menu->addAction(tr("Open in Pattern Embossa"), this, [this, i] { openInPatternEmbossa(i); });
-        menu->addAction(tr("Export OBJ"), this, [this, i] { exportObjItem(i); });
-    }
-}
-
-void ColWidget::contextMenu(QTreeWidgetItem* row, const QPoint& point, int)
-{
-    if (!row)
-        return;
-    QMenu menu(this);
-    fillMenu(&menu, row);
-    if (!menu.actions().isEmpty())
-        menu.exec(point);
-    releaseCurrent();
-}
-
-void ColWidget::addNewCategory(int parent)
-{
-    GetNameDialog ask(tr("Category Name"), true);
-    if (ask.exec() == QDialog::Accepted && m_current) {
-        const QString name = ask.name_textbox->text();
-        const int id = m_current->addCategory(parent, name);
-        const int u = findUrl(m_current->url(), false);
-        if (u >= 0 && id != 0) {
-            auto* under = rowOf(itemList->currentItem());
-            const int parentCat = under && under->isCategory() ? under->id.b : parent;
-            m_filling = true;
-            new ColWidgetItem(itemList, u, id, parentCat, name, false);
-            itemList->reparent();
-            m_filling = false;
-        }
-    }
-    releaseCurrent();
-}
-
-// ---------------------------------------------------------------------------
-// Deleting
-
-void ColWidget::deleteCategoryTree(Collection* c, int category, QList<int>& visited)
-{
-    // A cycle of parents in a damaged file must not recurse for ever, and
-    // the root is never deleted.
-    if (category == 0 || visited.contains(category))
-        return;
-    visited << category;
-    c->deleteCategory(category);
-    c->deleteItembyCategory(category);
-    for (int child : c->categoryList(category))
-        deleteCategoryTree(c, child, visited);
-}
-
-void ColWidget::deleteCategory(Collection* collection, int category)
-{
-    if (!collection)
-        return;
-    QList<int> visited;
-    deleteCategoryTree(collection, category, visited);
-}
-
-void ColWidget::deleteCurrentItemInList()
-{
-    delete itemList->currentItem();
-}
-
-void ColWidget::delCategoryPrompt(int category)
-{
-    ConfirmDialog ask(tr("<p align=\"center\">Are you sure you want to delete this category and all its contents?</p>"),
-                      tr("OK"), QString(), tr("Cancel"), this);
-    ask.setWindowTitle(tr("Confirm Delete Category"));
-    ask.exec();
-    if (ask.result == ConfirmDialog::Ok && m_current) {
-        deleteCategory(m_current, category);
-        deleteCurrentItemInList();
-    }
-    releaseCurrent();
-    rescan();
-}
-
-void ColWidget::deleteItem(int id)
-{
-    ConfirmDialog ask(tr("<p align=\"center\">Are you sure you want to delete this item?</p>"), tr("OK"), QString(),
-                      tr("Cancel"), this);
-    ask.setWindowTitle(tr("Confirm Delete Item"));
-    ask.exec();
-    if (ask.result == ConfirmDialog::Ok && m_current) {
-        m_current->deleteItem(id);
-        releaseCurrent();
-        deleteCurrentItemInList();
-    }
-    releaseCurrent();
-}
-
-void ColWidget::multiDelete()
-{
-    releaseCurrent();
-    ConfirmDialog ask(tr("<p align=\"center\">Are you sure you want to delete * ALL * selected ?</p>"), tr("OK"),
-                      QString(), tr("Cancel"), this);
-    ask.setWindowTitle(tr("Confirm Delete"));
-    ask.exec();
-    if (ask.result != ConfirmDialog::Ok)
-        return;
-    int reported = -1;
-    for (;;) {
-        ColWidgetItem* row = nullptr;
-        for (ListItem* r = itemList->firstRow(); r && !row; r = r->nextItem())
-            if (r->isSelected())
-                row = rowOf(r);
-        if (!row)
-            break;
-        // Installed (read-only) rows are never deleted, and a row that no
-        // longer reads is left: both just leave the selection.
-        Collection* c = nullptr;
-        CollectionItem* it = nullptr;
-        if (row->readOnly || !fetchItem(row, &c, &it) || !c) {
-            if (!c)
-                delete it;
-            row->setSelected(false);
-            continue;
-        }
-        auto* neighbour = rowOf(itemList->itemAbove(row));
-        if (!neighbour)
-            neighbour = rowOf(itemList->itemBelow(row));
-        if (neighbour)
-            reported = neighbour->isCategory() ? 0 : neighbour->id.b;
-        // The row may be older than the file: only the item it shows goes.
-        if (row->isCategory())
-            deleteCategory(c, row->id.b);
-        else
-            c->deleteItem(row->id.b, row->text(0));
-        c->close();
-        delete row;
-    }
-    rescan();
-    emit itemDeleted(reported);
-}
-
-// ---------------------------------------------------------------------------
-// Materials flags
-
-void ColWidget::setMaterialFlag(int id, bool readOnly)
-{
-    if (m_current)
-        if (CollectionItem* it = m_current->item(id)) {
-            it->readOnly = readOnly;
-            m_current->updateItem(it);
-            releaseCurrent();
-            scanMaterialCollection();
-        }
-    releaseCurrent();
-}
-
-void ColWidget::setItemReadOnly(int id)
-{
-    setMaterialFlag(id, true);
-}
-
-void ColWidget::setItemWritable(int id)
-{
-    setMaterialFlag(id, false);
-}
-
-// ---------------------------------------------------------------------------
 // Drag and drop
 
 Collection* ColWidget::getCollectionForCategory(QTreeWidgetItem* r)
 {
-    auto* row = rowOf(r);
+    auto* row = ColWidgetItem::of(r);
     if (!row || !row->isCategory() || row->urlID() >= m_urls.size())
         return nullptr;
     return openCollection(m_urls[row->urlID()]);
@@ -933,8 +676,8 @@ Collection* ColWidget::getCollectionForCategory(QTreeWidgetItem* r)
 
 bool ColWidget::sameCollection(ListItem* a, ListItem* b) const
 {
-    auto* ra = rowOf(a);
-    auto* rb = rowOf(b);
+    auto* ra = ColWidgetItem::of(a);
+    auto* rb = ColWidgetItem::of(b);
     if (!rb)
         return true;
     if (!ra || ra->urlID() >= m_urls.size() || rb->urlID() >= m_urls.size())
@@ -947,14 +690,14 @@ void ColWidget::itemDrop(const ListItemVector* rows, ListItem* target, ListItem*
     m_currentCat = 0;
     if (!rows)
         return;
-    auto* dest = rowOf(target);
+    auto* dest = ColWidgetItem::of(target);
     ListItem* landAfter = after;
     for (ListItem* dragged : *rows) {
         Collection* c = nullptr;
         CollectionItem* it = nullptr;
         if (!fetchItem(dragged, &c, &it))
             continue;
-        auto* row = rowOf(itemList->findItem(dragged->id));
+        auto* row = ColWidgetItem::of(itemList->findItem(dragged->id));
         if (!row) {
             release(c, it);
             continue;

@@ -74,6 +74,8 @@ public:
     bool isCategory() const { return id.a >= 0; }
     void changeReadOnly(bool flag);
     bool operator<(const QTreeWidgetItem& other) const override;
+    // The browser row a tree row is; null for another kind or none.
+    static ColWidgetItem* of(QTreeWidgetItem* row) { return dynamic_cast<ColWidgetItem*>(row); }
 };
 
 // The words of a name search.

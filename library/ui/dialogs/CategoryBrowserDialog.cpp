@@ -1,8 +1,6 @@
 #include "library/ui/dialogs/CategoryBrowserDialog.h"
-#include "foundation/runtime/QelMessageBox.h"
+#include "library/ui/dialogs/CategoryTree.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
-#include "library/ui/dialogs/SmallDialogs.h"
-#include "library/ui/list/DragList.h"
 #include "relief/pattern/Pattern.h"
 
 #include <QGridLayout>
@@ -53,7 +51,7 @@ vcategorybrowserdialog::vcategorybrowserdialog(QWidget* parent, const char* name
     layout12->setObjectName(QStringLiteral("layout12"));
     layout12->setContentsMargins(0, 0, 0, 0);
     layout12->setSpacing(6);
-    catView = new DragList(this, "catView");
+    catView = new CategoryTree(this, "catView");
     layout12->addWidget(catView, 0, 0);
     itemView = new QListWidget(this);
     itemView->setObjectName(QStringLiteral("itemView"));
@@ -119,6 +117,7 @@ CategoryBrowserDialog::CategoryBrowserDialog(QWidget* parent, const char* name, 
 {
     catMenu = new QMenu(this);
     collection.reset(Collection::open(SaveItemDialog::favoritesPath(), false));
+    catView->setCollection(collection.get());
     catView->setup(QAbstractItemView::ExtendedSelection, true, false, true, {QStringLiteral("Name")});
     catView->setRootIsDecorated(true);
     catView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -134,14 +133,17 @@ CategoryBrowserDialog::CategoryBrowserDialog(QWidget* parent, const char* name, 
     itemView->clear();
 
     connect(catView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) {
-        if (!filling)
+        if (!catView->filling())
             categoryClicked(row);
     });
     connect(newCatButton, &QPushButton::pressed, this, qOverload<>(&CategoryBrowserDialog::addNewCategory));
     connect(catView, &QWidget::customContextMenuRequested, this, &CategoryBrowserDialog::catContextMenu);
-    connect(catView, &QTreeWidget::itemChanged, this, &CategoryBrowserDialog::CatRenamed);
+    connect(catView, &CategoryTree::refilled, this, [this](ListItem* shown) {
+        if (shown)
+            categoryClicked(shown);
+    });
 
-    popCatView(QString());
+    catView->refill(QString());
     if (QTreeWidgetItem* top = catView->topLevelItem(0); top && top->childCount() > 0)
         selectRow(dynamic_cast<ListItem*>(top->child(0)));
 }
@@ -152,24 +154,14 @@ void CategoryBrowserDialog::selectRow(ListItem* row)
 {
     if (!row)
         return;
-    catView->scrollToItem(row);
-    catView->setCurrentItem(row);
-    row->setSelected(true);
+    catView->showRow(row);
     // The same row made current again reports no change: show it anyway.
     categoryClicked(row);
 }
 
-ListItem* CategoryBrowserDialog::findCatRow(const QString& name) const
-{
-    for (ListItem* r = catView->firstRow(); r; r = r->nextItem())
-        if (r->text(0) == name)
-            return r;
-    return nullptr;
-}
-
 void CategoryBrowserDialog::setCat(const QString& name)
 {
-    if (ListItem* row = findCatRow(name))
+    if (ListItem* row = catView->findCatRow(name))
         selectRow(row);
     else
         currentCat = 0;
@@ -189,25 +181,6 @@ QString CategoryBrowserDialog::getCatPath() const
 void CategoryBrowserDialog::setName(const QString& text)
 {
     catPathBox->setText(text);
-}
-
-void CategoryBrowserDialog::popCatView(const QString& select)
-{
-    filling = true;
-    catView->clear();
-    if (collection) {
-        for (int id : collection->categoryList()) {
-            ListItem* row = ListItem::update(catView, {id, 0}, {collection->catParent(id), 0});
-            row->setValue(0, collection->catName(id));
-            row->setFlags(row->flags() | Qt::ItemIsEditable);
-        }
-        catView->reparent();
-        catView->expandAll();
-    }
-    filling = false;
-    if (!select.isNull())
-        if (ListItem* row = findCatRow(select))
-            selectRow(row);
 }
 
 void CategoryBrowserDialog::popItemView(int category)
@@ -243,84 +216,26 @@ void CategoryBrowserDialog::categoryClicked(QTreeWidgetItem* item)
 
 void CategoryBrowserDialog::catContextMenu(const QPoint& at)
 {
-    auto* row = dynamic_cast<ListItem*>(catView->itemAt(at));
-    if (!row)
-        return;
-    const int id = row->id.a;
-    catMenu->clear();
-    catMenu->addAction(tr("New"), this, qOverload<>(&CategoryBrowserDialog::addNewCategory));
-    if (id != 0)
-        catMenu->addAction(tr("Delete"), this, [this, id] { delCategoryPrompt(id); });
-    catMenu->addAction(tr("Rename"), this, [this, id] { renameCat(id); });
-    catMenu->popup(catView->viewport()->mapToGlobal(at));
+    catView->popupMenu(catMenu, at, [this](int id) { renameCat(id); });
 }
 
 void CategoryBrowserDialog::addNewCategory()
 {
-    if (!collection)
-        return;
-    GetNameDialog ask(tr("Category Name"), true);
-    if (ask.exec() != QDialog::Accepted)
-        return;
-    auto* row = dynamic_cast<ListItem*>(catView->currentItem());
-    const QString name = ask.name_textbox->text();
-    collection->addCategory(row ? row->id.a : 0, name);
-    popCatView(name);
+    catView->addNewCategory();
 }
 
 QString CategoryBrowserDialog::addNewCategory(const QString& proposal)
 {
-    if (!collection)
-        return QString();
-    GetNameDialog ask(tr("Category Name"), true);
-    ask.name_textbox->setText(proposal);
-    if (ask.exec() != QDialog::Accepted)
-        return QString();
-    QString name = ask.name_textbox->text();
-    while (findCatRow(name)) {
-        ask.setWindowTitle(tr("New Category Name"));
-        const int answer = QelMessageBox::warning(this, tr("Category Exists!"), tr("The category already exists"),
-                                                  tr("Retry"), tr("Cancel"), QString(), 0, 1);
-        if (answer != 0 || ask.exec() != QDialog::Accepted)
-            return QString();
-        name = ask.name_textbox->text();
-    }
-    auto* row = dynamic_cast<ListItem*>(catView->currentItem());
-    collection->addCategory(row ? row->id.a : 0, name);
-    popCatView(name);
-    return name;
+    return catView->addNewCategory(proposal);
 }
 
 void CategoryBrowserDialog::delCategoryPrompt(int id)
 {
-    if (!collection)
-        return;
-    ConfirmDialog ask(tr("<p align=\"center\">Are you sure you want to delete this category and all its contents?</p>"),
-                      tr("Delete"), QString(), tr("Cancel"), this);
-    ask.setWindowTitle(tr("Confirm Delete Category"));
-    ask.exec();
-    if (ask.result != ConfirmDialog::Ok)
-        return;
-    const QString parentName = collection->catName(collection->catParent(id));
-    collection->deleteBranch(id);
-    popCatView(parentName);
+    catView->delCategoryPrompt(id);
 }
 
 void CategoryBrowserDialog::renameCat(int)
 {
     if (QTreeWidgetItem* row = catView->currentItem())
         catView->editItem(row, 0);
-}
-
-void CategoryBrowserDialog::CatRenamed(QTreeWidgetItem* item, int column)
-{
-    auto* row = dynamic_cast<ListItem*>(item);
-    if (filling || !row || column != 0 || !collection)
-        return;
-    const QString name = row->text(0);
-    if (name == row->value(0).toString())
-        return;
-    collection->setCatName(row->id.a, name);
-    // Rebuilt once the editor that reported the change has let go of the row.
-    QMetaObject::invokeMethod(this, [this, name] { popCatView(name); }, Qt::QueuedConnection);
 }

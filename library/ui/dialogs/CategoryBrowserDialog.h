@@ -9,10 +9,10 @@
 // Use: CategoryBrowserDialog d(nullptr, nullptr, true); d.setCat("Leaves");
 // if (d.exec() == QDialog::Accepted) path = d.getCatPath();
 #include "library/collection/Collection.h"
+#include "library/ui/dialogs/CategoryTree.h"
 
 #include <QDialog>
 
-class DragList;
 class ListItem;
 class QLabel;
 class QLineEdit;
@@ -27,7 +27,7 @@ class vcategorybrowserdialog : public QDialog
 public:
     explicit vcategorybrowserdialog(QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,
                                     Qt::WindowFlags fl = {});
-    DragList* catView;
+    CategoryTree* catView;
     QListWidget* itemView;
     QPushButton* newCatButton;
     QLabel* categoryLabel;
@@ -67,16 +67,13 @@ public slots:
     void catContextMenu(const QPoint& at);
     void delCategoryPrompt(int id);
     void renameCat(int id);
-    void CatRenamed(QTreeWidgetItem* row, int column);
 
 private:
-    void popCatView(const QString& select);
     void popItemView(int category);
-    ListItem* findCatRow(const QString& name) const;
+    // Shows the row and its items and path (also when it was current).
     void selectRow(ListItem* row);
 
     QMenu* catMenu;
     CollectionRef collection;
     int currentCat = 0;
-    bool filling = false;
 };

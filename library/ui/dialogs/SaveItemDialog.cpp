@@ -2,7 +2,7 @@
 #include "foundation/runtime/QelMessageBox.h"
 #include "foundation/runtime/QelSettings.h"
 #include "library/ui/dialogs/SmallDialogs.h"
-#include "library/ui/list/DragList.h"
+#include "library/ui/dialogs/CategoryTree.h"
 #include "relief/pattern/Pattern.h"
 
 #include <QFileInfo>
@@ -56,7 +56,7 @@ vsaveitemdialog::vsaveitemdialog(QWidget* parent, const char* name, bool modal, 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(11, 11, 11, 11);
     grid->setSpacing(6);
-    cat_view = new DragList(this, "cat_view");
+    cat_view = new CategoryTree(this, "cat_view");
     grid->addWidget(cat_view, 0, 0);
     item_view = new QListWidget(this);
     item_view->setObjectName(QStringLiteral("item_view"));
@@ -127,6 +127,7 @@ SaveItemDialog::SaveItemDialog(QWidget* parent, const char* name, bool modal, Qt
     // then says the collection is busy rather than freeze.
     m_collection.reset(Collection::open(QUrl::fromLocalFile(path), !QFileInfo::exists(path), &m_openError, false,
                                         nullptr, 1000));
+    cat_view->setCollection(m_collection.get());
     cat_view->setup(QAbstractItemView::SingleSelection, true, false, true, {QStringLiteral("Name")});
     cat_view->setRootIsDecorated(true);
     cat_view->setAcceptDrops(false);
@@ -141,24 +142,21 @@ SaveItemDialog::SaveItemDialog(QWidget* parent, const char* name, bool modal, Qt
     item_view->clear();
     m_menu = new QMenu(this);
     connect(cat_view, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) { categoryClicked(row); });
-    connect(cat_view, &QTreeWidget::itemChanged, this, &SaveItemDialog::CatRenamed);
     connect(item_view, &QListWidget::itemClicked, this, &SaveItemDialog::itemClicked);
     connect(item_view, &QListWidget::itemChanged, this, &SaveItemDialog::ItemRenamed);
     connect(newCategoryButton, &QPushButton::pressed, this, qOverload<>(&SaveItemDialog::addNewCategory));
     connect(cat_view, &QWidget::customContextMenuRequested, this, &SaveItemDialog::catContextMenu);
     connect(item_view, &QWidget::customContextMenuRequested, this, &SaveItemDialog::itemContextMenu);
-    popCatView(QString());
-    if (QTreeWidgetItem* top = cat_view->topLevelItem(0); top && top->childCount() > 0) {
-        cat_view->scrollToItem(top->child(0));
-        cat_view->setCurrentItem(top->child(0));
-        top->child(0)->setSelected(true);
-    }
+    cat_view->refill(QString());
+    if (QTreeWidgetItem* top = cat_view->topLevelItem(0); top && top->childCount() > 0)
+        cat_view->showRow(top->child(0));
 }
 
 SaveItemDialog::~SaveItemDialog() = default;
 
 void SaveItemDialog::closeCollection()
 {
+    cat_view->setCollection(nullptr);
     m_collection.reset();
 }
 
@@ -167,53 +165,18 @@ void SaveItemDialog::setName(const QString& name)
     file_textbox->setText(name);
 }
 
-ListItem* SaveItemDialog::findCatRow(const QString& name) const
-{
-    for (ListItem* r = cat_view->firstRow(); r; r = r->nextItem())
-        if (r->text(0) == name)
-            return r;
-    return nullptr;
-}
-
 int SaveItemDialog::currentCategory() const
 {
-    auto* row = dynamic_cast<ListItem*>(cat_view->currentItem());
-    return row ? row->id.a : 0;
+    return cat_view->currentCategory();
 }
 
 int SaveItemDialog::makeActiveCat(const QString& name)
 {
-    ListItem* row = findCatRow(name);
+    ListItem* row = cat_view->findCatRow(name);
     m_target = row ? row->id.a : 0;
-    if (row) {
-        cat_view->scrollToItem(row);
-        cat_view->setCurrentItem(row);
-        row->setSelected(true);
-    }
+    if (row)
+        cat_view->showRow(row);
     return m_target;
-}
-
-void SaveItemDialog::popCatView(const QString& select)
-{
-    if (!m_collection)
-        return;
-    m_filling = true;
-    cat_view->clear();
-    for (int id : m_collection->categoryList()) {
-        ListItem* row = ListItem::update(cat_view, {id, 0}, {m_collection->catParent(id), 0});
-        row->setValue(0, m_collection->catName(id));
-        row->setFlags(row->flags() | Qt::ItemIsEditable);
-    }
-    cat_view->reparent();
-    cat_view->expandAll();
-    m_filling = false;
-    if (select.isNull())
-        return;
-    if (ListItem* row = findCatRow(select)) {
-        cat_view->scrollToItem(row);
-        cat_view->setCurrentItem(row);
-        row->setSelected(true);
-    }
 }
 
 void SaveItemDialog::popItemView(int category)
@@ -357,68 +320,22 @@ bool SaveItemDialog::multiItemSave(const QList<CollectionItem*>& items, const QS
 
 QString SaveItemDialog::addNewCategory(const QString& proposal)
 {
-    if (!m_collection)
-        return QString();
-    GetNameDialog ask(tr("Category Name"), true);
-    ask.name_textbox->setText(proposal);
-    if (ask.exec() != QDialog::Accepted)
-        return QString();
-    QString name = ask.name_textbox->text();
-    while (findCatRow(name)) {
-        ask.setWindowTitle(tr("New Category Name"));
-        const int answer = QelMessageBox::warning(this, tr("Category Exists!"), tr("The category already exists"),
-                                                  tr("Retry"), tr("Cancel"), QString(), 0, 1);
-        if (answer != 0 || ask.exec() != QDialog::Accepted)
-            return QString();
-        name = ask.name_textbox->text();
-    }
-    m_collection->addCategory(currentCategory(), name);
-    popCatView(name);
-    return name;
+    return cat_view->addNewCategory(proposal);
 }
 
 void SaveItemDialog::addNewCategory()
 {
-    if (!m_collection)
-        return;
-    GetNameDialog ask(tr("Category Name"), true);
-    if (ask.exec() != QDialog::Accepted)
-        return;
-    const QString name = ask.name_textbox->text();
-    m_collection->addCategory(currentCategory(), name);
-    popCatView(name);
+    cat_view->addNewCategory();
 }
 
 void SaveItemDialog::addNewChildCat(const QString& name)
 {
-    if (!m_collection || findCatRow(name))
-        return;
-    const int parent = currentCategory();
-    const int id = m_collection->addCategory(parent, name);
-    // Not refilled, but the row is there, so the same name is not added
-    // twice.
-    if (id > 0) {
-        auto* parentRow = dynamic_cast<ListItem*>(cat_view->currentItem());
-        ListItem* row = parentRow ? new ListItem({id, 0}, {parent, 0}, parentRow)
-                                  : new ListItem({id, 0}, {parent, 0}, cat_view);
-        m_filling = true;
-        row->setValue(0, name);
-        m_filling = false;
-    }
+    cat_view->addNewChildCat(name);
 }
 
 void SaveItemDialog::catContextMenu(const QPoint& at)
 {
-    auto* row = dynamic_cast<ListItem*>(cat_view->itemAt(at));
-    if (!row)
-        return;
-    const int id = row->id.a;
-    m_menu->clear();
-    m_menu->addAction(tr("New"), this, qOverload<>(&SaveItemDialog::addNewCategory));
-    if (id != 0)
-        m_menu->addAction(tr("Delete"), this, [this, id] { delCategoryPrompt(id); });
-    m_menu->addAction(tr("Rename"), this, [this, id] { renameCat(id); });
-    m_menu->popup(cat_view->viewport()->mapToGlobal(at));
+    cat_view->popupMenu(m_menu, at, [this](int id) { renameCat(id); });
 }
 
 void SaveItemDialog::itemContextMenu(const QPoint& at)
@@ -438,25 +355,12 @@ void SaveItemDialog::itemContextMenu(const QPoint& at)
 
 void SaveItemDialog::delCategoryPrompt(int id)
 {
-    if (!m_collection)
-        return;
-    ConfirmDialog ask(tr("<p align=\"center\">Are you sure you want to delete this category and all its contents?</p>"),
-                      tr("Delete"), QString(), tr("Cancel"), this);
-    ask.setWindowTitle(tr("Confirm Delete Category"));
-    ask.exec();
-    if (ask.result != ConfirmDialog::Ok)
-        return;
-    const QString parentName = m_collection->catName(m_collection->catParent(id));
-    m_collection->deleteBranch(id);
-    popCatView(parentName);
+    cat_view->delCategoryPrompt(id);
 }
 
 void SaveItemDialog::renameCat(int id)
 {
-    if (ListItem* row = cat_view->findItem({id, 0})) {
-        cat_view->setCurrentItem(row);
-        cat_view->editItem(row, 0);
-    }
+    cat_view->renameCategory(id);
 }
 
 void SaveItemDialog::deleteItem(int id)
@@ -499,16 +403,4 @@ void SaveItemDialog::ItemRenamed(QListWidgetItem* icon)
     m_collection->renameItem(item->id(), icon->text());
     // Refilled later: the icon being edited must outlive this signal.
     QMetaObject::invokeMethod(this, [this, category] { popItemView(category); }, Qt::QueuedConnection);
-}
-
-void SaveItemDialog::CatRenamed(QTreeWidgetItem* item, int column)
-{
-    auto* row = dynamic_cast<ListItem*>(item);
-    if (m_filling || !row || column != 0 || !m_collection)
-        return;
-    const QString name = row->text(0);
-    if (name == row->value(0).toString())
-        return;
-    m_collection->setCatName(row->id.a, name);
-    QMetaObject::invokeMethod(this, [this, name] { popCatView(name); }, Qt::QueuedConnection);
 }

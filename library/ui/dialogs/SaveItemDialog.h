@@ -6,12 +6,12 @@
 // settled before anything is overwritten. Callers also use the dialog
 // unshown, to make sure a category exists and to store a batch.
 #include "library/collection/Collection.h"
+#include "library/ui/dialogs/CategoryTree.h"
 
 #include <QDialog>
 #include <QList>
 
 class CollectionItem;
-class DragList;
 class ListItem;
 class QLabel;
 class QLineEdit;
@@ -27,7 +27,7 @@ class vsaveitemdialog : public QDialog
 public:
     explicit vsaveitemdialog(QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,
                              Qt::WindowFlags fl = {});
-    DragList* cat_view;
+    CategoryTree* cat_view;
     QListWidget* item_view;
     QPushButton* newCategoryButton;
     QLabel* File_name_label;
@@ -95,12 +95,9 @@ protected slots:
     void deleteItem(int id);
     void renameItem(int id);
     void ItemRenamed(QListWidgetItem* icon);
-    void CatRenamed(QTreeWidgetItem* row, int column);
 
 private:
-    void popCatView(const QString& select);
     void popItemView(int category);
-    ListItem* findCatRow(const QString& name) const;
     int currentCategory() const;
     void closeCollection();
 

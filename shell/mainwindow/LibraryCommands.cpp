@@ -1,13 +1,11 @@
-// The main window's roads into the pattern library: the pattern dock
-// (whose chosen pattern the pattern tool places), saving reliefs through
-// the save-item dialog, asking for categories, and the rescans that show
-// what was saved.
-#include "foundation/runtime/QelMessageBox.h"
+#include "shell/mainwindow/LibraryCommands.h"
 #include "library/ui/browser/ColWidget.h"
 #include "library/ui/browser/LibraryHost.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
 #include "library/ui/dock/PatternTools.h"
 #include "library/ui/search/ColSearchDialog.h"
+#include "library/ui/transfer/LibraryTransfer.h"
+#include "patterneditor/ui/imports/AImportDialog.h"
 #include "relief/pattern/Pattern.h"
 #include "shell/mainwindow/MainForm.h"
 #include "views/board/CanvasTools.h"
@@ -40,10 +38,33 @@ private:
     MainForm* m_window;
 };
 
-
 } // namespace
 
-bool MainForm::saveItem(bool, const Pattern& pattern, const QString& name)
+LibraryCommands::LibraryCommands(MainForm& window) : w(window)
+{
+    m_libraryHost = std::make_unique<WindowLibraryHost>(&w);
+    LibraryHost::install(m_libraryHost.get());
+    m_patternTools = new PatternTools(Qt::RightDockWidgetArea, nullptr, "patternTools");
+    w.addDockWidget(Qt::RightDockWidgetArea, m_patternTools);
+    // Shown by the pattern tool.
+    m_patternTools->hide();
+    m_patternTools->rescan();
+    // Browsing and searching the library in a window of its own, beside
+    // the other library commands of the File menu.
+    auto* search = new QAction(MainForm::tr("Search Collections..."), &w);
+    search->setObjectName(QStringLiteral("searchCollectionsAction"));
+    QObject::connect(search, &QAction::triggered, &w, [] { ColSearchDialog::launch(); });
+    w.fileMenu->insertAction(w.vectorizeImageAction, search);
+    m_searchCollectionsAction = search;
+}
+
+LibraryCommands::~LibraryCommands()
+{
+    if (LibraryHost::instance() == m_libraryHost.get())
+        LibraryHost::install(nullptr);
+}
+
+bool LibraryCommands::saveItem(bool, const Pattern& pattern, const QString& name)
 {
     SaveItemDialog dialog(nullptr, "saveItemDialog", false);
     if (!dialog.tellIfUnusable(nullptr))
@@ -59,9 +80,9 @@ bool MainForm::saveItem(bool, const Pattern& pattern, const QString& name)
     return true;
 }
 
-bool MainForm::offerRawPattern(const Pattern& raw, const QString& name)
+bool LibraryCommands::offerRawPattern(const Pattern& raw, const QString& name)
 {
-    SaveItemDialog dialog(this, "saveItemDialog", true);
+    SaveItemDialog dialog(&w, "saveItemDialog", true);
     if (!dialog.tellIfUnusable(nullptr))
         return false;
     dialog.setName(name);
@@ -72,13 +93,13 @@ bool MainForm::offerRawPattern(const Pattern& raw, const QString& name)
     if (kept->data)
         kept->data->fix(false, 0);
     // A busy, read-only or full collection says why.
-    if (!dialog.tellIfNotSaved(dialog.save(kept), this))
+    if (!dialog.tellIfNotSaved(dialog.save(kept), &w))
         return false;
     rescanPatternLibrary();
     return true;
 }
 
-QString MainForm::askLibraryCategory(const QString& suggestion)
+QString LibraryCommands::askLibraryCategory(const QString& suggestion)
 {
     SaveItemDialog dialog(nullptr, "saveItemDialog", false);
     if (!dialog.tellIfUnusable(nullptr))
@@ -86,7 +107,7 @@ QString MainForm::askLibraryCategory(const QString& suggestion)
     return dialog.addNewCategory(suggestion);
 }
 
-bool MainForm::savePatternToLibrary(const Pattern& pattern, const QString& name, const QString& category)
+bool LibraryCommands::savePatternToLibrary(const Pattern& pattern, const QString& name, const QString& category)
 {
     SaveItemDialog dialog(nullptr, "saveItemDialog", false);
     if (!dialog.tellIfUnusable(nullptr))
@@ -98,28 +119,10 @@ bool MainForm::savePatternToLibrary(const Pattern& pattern, const QString& name,
     return true;
 }
 
-void MainForm::initPatternTools()
-{
-    m_libraryHost = std::make_unique<WindowLibraryHost>(this);
-    LibraryHost::install(m_libraryHost.get());
-    m_patternTools = new PatternTools(Qt::RightDockWidgetArea, nullptr, "patternTools");
-    addDockWidget(Qt::RightDockWidgetArea, m_patternTools);
-    // Shown by the pattern tool.
-    m_patternTools->hide();
-    m_patternTools->rescan();
-    // Browsing and searching the library in a window of its own, beside
-    // the other library commands of the File menu.
-    auto* search = new QAction(tr("Search Collections..."), this);
-    search->setObjectName(QStringLiteral("searchCollectionsAction"));
-    connect(search, &QAction::triggered, this, [] { ColSearchDialog::launch(); });
-    fileMenu->insertAction(vectorizeImageAction, search);
-    m_searchCollectionsAction = search;
-}
-
 // Follows the pattern tool: shown while it is chosen. (Toggling by the
 // dock's state instead would show the dock again when hiding it switches
 // to the pointer tool.)
-void MainForm::togglePatternWin(bool on)
+void LibraryCommands::togglePatternWin(bool on)
 {
     if (!m_patternTools || on != m_patternTools->isHidden())
         return;
@@ -129,18 +132,18 @@ void MainForm::togglePatternWin(bool on)
         m_patternTools->hide();
 }
 
-void MainForm::rescanPatternLibrary()
+void LibraryCommands::rescanPatternLibrary()
 {
     // Visible browsers at once, the others when next shown.
     ColWidget::rescanAll();
 }
 
-bool MainForm::scaleToFitBoard() const
+bool LibraryCommands::scaleToFitBoard() const
 {
     return m_patternTools && m_patternTools->browser()->scaleToFitCheckBox->isChecked();
 }
 
-bool MainForm::selectedPattern(Pattern* out) const
+bool LibraryCommands::selectedPattern(Pattern* out) const
 {
     if (!m_patternTools)
         return false;
@@ -148,8 +151,27 @@ bool MainForm::selectedPattern(Pattern* out) const
     return out->data != nullptr;
 }
 
-void MainForm::clearSelectedPattern()
+void LibraryCommands::clearSelectedPattern()
 {
     if (m_patternTools)
         m_patternTools->clearSelected();
+}
+
+// What the pattern library's import asks of the main window: the
+// image-to-relief dialog for an imported picture. The hook finds the window
+// when called, so it never outlives it.
+void LibraryCommands::installTransferHooks()
+{
+    library::TransferHooks::convertImage() = [](QWidget* parent, const QImage& image) -> std::unique_ptr<Pattern> {
+        auto* window = dynamic_cast<MainForm*>(ShellWindow::instance());
+        AImportDialog wizard(parent ? parent : window, "Import", true);
+        wizard.set2dImage(image);
+        const int answer = window ? window->runDialog(wizard) : wizard.exec();
+        if (answer != QDialog::Accepted)
+            return nullptr;
+        const Pattern& relief = wizard.result();
+        if (!relief.data || !relief.data->hasSamples())
+            return nullptr;
+        return std::make_unique<Pattern>(relief, true);
+    };
 }

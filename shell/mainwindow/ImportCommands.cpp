@@ -1,9 +1,3 @@
-// The main window's commands that write side files or bring outside
-// material in: the constraint dump, printing a view, the sample projects,
-// a tracing image as a new board, a picture as a relief for the pattern
-// library, and the check of the fonts a loaded text relief uses.
-#include "dialogs/lists/CarvList.h"
-#include "dialogs/lists/VCarvListDialog.h"
 #include "dxf/convert/DXFPieceGen.h"
 #include "dxf/ui/DXFWinDialog.h"
 #include "foundation/runtime/QelMessageBox.h"
@@ -14,7 +8,13 @@
 #include "patterneditor/ui/imports/AImportDialog.h"
 #include "patterneditor/ui/imports/ImportTextureDialog.h"
 #include "shell/core/startup/SampleCopy.h"
+#include "shell/mainwindow/ImportCommands.h"
+#include "foundation/runtime/Undo.h"
+#include "machineroads/ui/FlashDialog.h"
+#include "machineroads/ui/MachineRoads.h"
+#include "shell/mainwindow/LibraryCommands.h"
 #include "shell/mainwindow/MainForm.h"
+#include "stl/ui/wizard/StlImportWizard.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -27,26 +27,28 @@
 #include <QPrinter>
 #include <QThread>
 
-void MainForm::dumpConstraints()
+ImportCommands::ImportCommands(MainForm& window) : w(window) { }
+
+void ImportCommands::dumpConstraints()
 {
-    if (!activeBoard(nullptr))
+    if (!w.activeBoard(nullptr))
         return;
     const QString name
-        = chooseFileToSave(this, tr("Save Constraints"), QString(), tr("Constraints (*.mcn)"));
+        = chooseFileToSave(&w, tr("Save Constraints"), QString(), tr("Constraints (*.mcn)"));
     if (name.isNull())
         return;
     writeConstraintDump(name);
 }
 
-bool MainForm::writeConstraintDump(const QString& answer)
+bool ImportCommands::writeConstraintDump(const QString& answer)
 {
     if (answer.isEmpty()) {
-        QelMessageBox::critical(this, tr("Save Error"), tr("You did not enter a file name to save."));
+        QelMessageBox::critical(&w, tr("Save Error"), tr("You did not enter a file name to save."));
         return false;
     }
     const QString name = ConstraintDump::targetName(answer);
     if (QFileInfo::exists(name)
-        && QelMessageBox::warning(this, tr("File Exists"),
+        && QelMessageBox::warning(&w, tr("File Exists"),
                name + tr(" already exists.  Do you want to replace it?"), tr("Replace"), tr("Cancel"),
                QString(), 1, 1)
             != 0)
@@ -54,26 +56,26 @@ bool MainForm::writeConstraintDump(const QString& answer)
     // Written whole or not at all: the earlier file stays on failure.
     QString error;
     if (!ConstraintDump::save(name, &error)) {
-        QelMessageBox::critical(this, tr("Save Error"),
+        QelMessageBox::critical(&w, tr("Save Error"),
             name + QStringLiteral(": ") + (error.isEmpty() ? tr("unknown internal error") : error));
         return false;
     }
     return true;
 }
 
-void MainForm::filePrint()
+void ImportCommands::filePrint()
 {
-    BoardWin* canvas = documentWin();
+    BoardWin* canvas = w.documentWin();
     if (!canvas)
         return;
     QPrinter printer(QPrinter::ScreenResolution);
-    QPrintDialog dialog(&printer, this);
-    if (runDialog(dialog) != QDialog::Accepted)
+    QPrintDialog dialog(&printer, &w);
+    if (w.runDialog(dialog) != QDialog::Accepted)
         return;
     printView(canvas, &printer);
 }
 
-bool MainForm::printView(BoardWin* canvas, QPagedPaintDevice* device)
+bool ImportCommands::printView(BoardWin* canvas, QPagedPaintDevice* device)
 {
     QPainter painter;
     if (!painter.begin(device))
@@ -83,7 +85,7 @@ bool MainForm::printView(BoardWin* canvas, QPagedPaintDevice* device)
     return painter.end();
 }
 
-void MainForm::verifyFont(const QFont* font)
+void ImportCommands::verifyFont(const QFont* font)
 {
     if (!font)
         return;
@@ -95,61 +97,51 @@ void MainForm::verifyFont(const QFont* font)
         return;
     }
     if (!QFontDatabase::families().contains(family)) {
-        QelMessageBox::warning(instance(), tr("Font Not Found"),
+        QelMessageBox::warning(MainForm::instance(), tr("Font Not Found"),
             tr("A font used in this project [") + family + tr("] isn't installed on this computer.\n")
                 + tr("A best guess substitution was made from the available fonts.\n"));
     } else if (!QFontDatabase::isSmoothlyScalable(family)) {
-        QelMessageBox::warning(instance(), tr("Font Not Vector"),
+        QelMessageBox::warning(MainForm::instance(), tr("Font Not Vector"),
             tr("A font used in this project [") + family + tr("] isn't a vector font.\n")
                 + tr("A best guess substitution was made from the available fonts.\n"));
     }
 }
 
-void MainForm::helpSamples()
-{
-    samplesFileChoose(QStringLiteral("samples"));
-}
-
-bool MainForm::samplesFileChoose(const QString& subfolder)
+bool ImportCommands::samplesFileChoose(const QString& subfolder)
 {
     const QString target = QDir(QelSettings::libraryDir()).filePath(subfolder);
     const SampleCopy copy = copySamples(QDir::current().filePath(subfolder), target);
     for (const QString& error : copy.errors)
-        QelMessageBox::critical(this, tr("Operation failed:Check your Samples directory"),
+        QelMessageBox::critical(&w, tr("Operation failed:Check your Samples directory"),
             tr("Operation failed due to the following error:\n") + error);
-    showSamples(QDir(target));
+    w.showSamples(QDir(target));
     return true;
 }
 
 // A board made around a tracing picture is 96 cells thick.
 static constexpr int kTracingBoardThickness = 96;
 
-void MainForm::importTextureFile()
+void ImportCommands::importTextureFile()
 {
-    hideStartWizard();
-    ImportTextureDialog dialog(this, "Import", true);
-    if (runDialog(dialog) != QDialog::Accepted || dialog.texture().isNull())
+    w.hideStartWizard();
+    ImportTextureDialog dialog(&w, "Import", true);
+    if (w.runDialog(dialog) != QDialog::Accepted || dialog.texture().isNull())
         return;
     QImage texture = dialog.texture();
     const int upi = int(dialog.resolution());
     const QString why = Board::checkSize(upi, texture.width(), texture.height(), kTracingBoardThickness);
     if (!why.isNull()) {
-        QelMessageBox::critical(this, tr("Import Error"), why);
+        QelMessageBox::critical(&w, tr("Import Error"), why);
         return;
     }
     // A new, untitled document one cell per texture pixel: the picture
     // shows as its tracing image.
-    createWin(std::make_unique<Board>(upi, texture.width(), texture.height(), kTracingBoardThickness, Inches,
+    w.createWin(std::make_unique<Board>(upi, texture.width(), texture.height(), kTracingBoardThickness, Inches,
                                       QString()),
               &texture);
 }
 
-void MainForm::importImageFile()
-{
-    importImage(false);
-}
-
-void MainForm::importImage(bool fromClipboard)
+void ImportCommands::importImage(bool fromClipboard)
 {
     runImageImport([fromClipboard](AImportDialog& wizard) {
         if (fromClipboard) {
@@ -160,12 +152,12 @@ void MainForm::importImage(bool fromClipboard)
     });
 }
 
-bool MainForm::importDroppedImage(const QImage& image, Pattern* out)
+bool ImportCommands::importDroppedImage(const QImage& image, Pattern* out)
 {
     // The relief goes where the picture was dropped, not to the library.
-    AImportDialog wizard(this, "Import", true);
+    AImportDialog wizard(&w, "Import", true);
     wizard.set2dImage(image);
-    if (runDialog(wizard) != QDialog::Accepted)
+    if (w.runDialog(wizard) != QDialog::Accepted)
         return false;
     const Pattern& relief = wizard.result();
     if (!relief.data || !relief.data->hasSamples())
@@ -174,19 +166,19 @@ bool MainForm::importDroppedImage(const QImage& image, Pattern* out)
     return true;
 }
 
-void MainForm::runImageImport(const std::function<void(AImportDialog&)>& start)
+void ImportCommands::runImageImport(const std::function<void(AImportDialog&)>& start)
 {
-    AImportDialog wizard(this, "Import", true);
+    AImportDialog wizard(&w, "Import", true);
     start(wizard);
     // Until the relief is saved, or the user gives up.
     for (;;) {
-        if (runDialog(wizard) != QDialog::Accepted)
+        if (w.runDialog(wizard) != QDialog::Accepted)
             return;
         const Pattern& relief = wizard.result();
         if (!relief.data || !relief.data->hasSamples())
             return;
-        if (saveItem(false, relief, QString())) {
-            rescanPatternLibrary();
+        if (w.library()->saveItem(false, relief, QString())) {
+            w.rescanPatternLibrary();
             return;
         }
     }
@@ -221,27 +213,58 @@ private:
 
 } // namespace
 
-void MainForm::importDXFFile()
+void ImportCommands::importDXFFile()
 {
-    hideStartWizard();
-    dxf::DXFWinDialog dialog(this, "ImportDXFDialog");
-    dialog.setMainWindow(this);
+    w.hideStartWizard();
+    dxf::DXFWinDialog dialog(&w, "ImportDXFDialog");
+    dialog.setMainWindow(&w);
     dialog.setConverter([this](const QString& file, dxf::DXFModel* model, int importedUnits, int previewUnits,
                                ProgressReporter* progress) {
         dxf::DXFPieceGen generator(importedUnits, previewUnits);
-        BoardWindowSink sink(this);
+        BoardWindowSink sink(&w);
         generator.convert(file, model, progress, &sink);
         if (!generator.degenerateCarvings().isEmpty()) {
-            const int answer = QelMessageBox::warning(this, dxf::DXFPieceGen::degenerateCaption(),
+            const int answer = QelMessageBox::warning(&w, dxf::DXFPieceGen::degenerateCaption(),
                                                       generator.degenerateText(), QStringLiteral("Delete"),
                                                       QStringLiteral("Keep"), QString(), 1, 1);
             generator.resolveDegenerates(answer == 1, [this](CarvingNode* node) {
-                if (m_carvList && m_carvList->list())
-                    m_carvList->list()->refresh(node);
+                w.refreshCarvingRow(node);
             });
-            updateActions();
+            w.updateActions();
         }
         return true;
     });
-    runDialog(dialog);
+    w.runDialog(dialog);
+}
+
+// The STL import: the wizard runs in the window's place; its patterns go to
+// the library, a rotary project becomes a board window of its own. The car
+// import runs the same wizard on a racing car body and sends its board to
+// the machine.
+void ImportCommands::runStlImportWizard(int mode)
+{
+    stl::StlImportWizard wizard(mode, nullptr);
+    wizard.rotaryBoardReady = [this](std::unique_ptr<Board> board) {
+        Board* shown = board.get();
+        w.createWin(std::move(board), nullptr);
+        // A new project that was never saved.
+        if (Undo* undo = shown->undoStack())
+            undo->setState(undo->canUndoFlag(), undo->canRedoFlag(), true);
+        w.updateActions();
+    };
+    // The car board is sent as a project that was never saved.
+    wizard.carUpload = [this](Board& board) { w.fileUpload(&board, QString()); };
+    if (w.runDialog(wizard) == QDialog::Accepted && mode != stl::StlImportWizard::Co2CarMode)
+        w.rescanPatternLibrary();
+}
+
+void ImportCommands::importVezozOvEridFile()
+{
+    w.hideStartWizard();
+    w.machineRoads()->importVezozOvEridFile();
+}
+
+QString ImportCommands::tr(const char* text)
+{
+    return MainForm::tr(text);
 }

@@ -1,0 +1,235 @@
+#include "shell/mainwindow/DocumentCommands.h"
+#include "dialogs/board/NewDialog.h"
+#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/runtime/QelSettings.h"
+#include "foundation/ui/FileChoice.h"
+#include "model/board/Board.h"
+#include "model/board/ProjectFile.h"
+#include "model/document/DocumentController.h"
+#include "patterneditor/ui/editor/PatternEditor.h"
+#include "relief/pattern/Pattern.h"
+#include "shell/core/project/ProjectOpen.h"
+#include "shell/core/startup/CollectionInstall.h"
+#include "shell/link/OpenRequests.h"
+#include "shell/mainwindow/LibraryCommands.h"
+#include "shell/mainwindow/MainForm.h"
+#include "widgets/PromptToSaveDlg.h"
+#include "views/area/ViewArea.h"
+#include "views/board/BoardWin.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+
+DocumentCommands::DocumentCommands(MainForm& window) : w(window) { }
+
+QString DocumentCommands::tr(const char* text)
+{
+    return MainForm::tr(text);
+}
+
+bool DocumentCommands::promptSave(ViewArea* area)
+{
+    BoardWin* canvas = ViewManager::canvasOf(area);
+    if (!canvas || !canvas->board() || !canvas->document() || !canvas->document()->isModified())
+        return true;
+    w.setActiveWin(canvas);
+    // With several projects open, the question says which one it is about.
+    const QString name = canvas->fileName().isEmpty() ? tr("Untitled Project") : QFileInfo(canvas->fileName()).fileName();
+    PromptToSaveDlg dialog(QStringLiteral("<b>%1</b><br><br>").arg(name.toHtmlEscaped())
+                               + tr("Your project has changed.  Do you want to save these changes?"),
+                           tr("Save Changes"), &w, "promptSave", true);
+    switch (dialog.exec()) {
+    case PromptToSaveDlg::Save:
+        w.fileSave();
+        return !canvas->document()->isModified();
+    case PromptToSaveDlg::DontSave:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DocumentCommands::storeFileLocation(const QFileInfo& info)
+{
+    w.fileSaveAction->setEnabled(false);
+    QelSettings settings;
+    return settings.setLastFile(info, QelSettings::FileProject);
+}
+
+bool DocumentCommands::fileOpen(const QString& path, bool maximize)
+{
+    qDebug("fileOpen: %s", qPrintable(QFileInfo(path).absoluteFilePath()));
+    // Already open (under any spelling of its path): brought forward only.
+    if (w.bringForward(path, maximize))
+        return true;
+    w.hideStartWizard();
+
+    // A file that is a collection the library cannot use now (busy,
+    // damaged) is named as the library browser names it.
+    ProjectOpen::Result r = ProjectOpen::open(path, [](const QString& p, QString* why) {
+        const CollectionCheck check = checkCollectionFile(p);
+        *why = check.problem;
+        return check.isCollection && importCollection(p);
+    });
+    switch (r.kind) {
+    case ProjectOpen::Kind::Failed:
+        QelMessageBox::critical(&w, tr(ProjectOpen::readErrorTitle), r.error);
+        return false;
+    case ProjectOpen::Kind::Collection:
+        return true;
+    case ProjectOpen::Kind::RawPattern:
+        // A relief in the exchange format is offered to the library; the
+        // open counts as done whether or not the user keeps it.
+        w.library()->offerRawPattern(*r.pattern, QFileInfo(path).baseName());
+        storeFileLocation(QFileInfo(path));
+        return true;
+    case ProjectOpen::Kind::Artwork: {
+        // The editor says itself why an artwork did not open, and shows
+        // only when it did.
+        if (!PatternEditor::openFile(path))
+            return false;
+        storeFileLocation(QFileInfo(path));
+        return true;
+    }
+    case ProjectOpen::Kind::ReliefPattern:
+        w.openReliefPattern(*r.pattern);
+        storeFileLocation(QFileInfo(path));
+        return true;
+    case ProjectOpen::Kind::Project:
+        break;
+    }
+    if (!r.warning.isEmpty())
+        QelMessageBox::warning(&w, tr(ProjectOpen::readErrorTitle), r.warning);
+    storeFileLocation(QFileInfo(path));
+    r.board->clearObscured();
+    const QString report = ProjectOpen::duplicateVertexReport(*r.board);
+    w.createWin(std::move(r.board), nullptr, path);
+    if (!report.isNull())
+        QelMessageBox::warning(&w, tr(ProjectOpen::duplicateVertexTitle), report);
+    return true;
+}
+
+bool DocumentCommands::fileChoose(bool preview, const QString& dir)
+{
+    w.hideStartWizard();
+    QelSettings settings;
+    const QString start = dir.isNull() ? settings.getLastDir(QelSettings::FileProject) : dir;
+    const QString filters = tr("All (*.mpc *.mpw *.ptn *.mpn *.ptr);;Artwork (*.mpw);;Patterns (*.ptn);;"
+                               "Collections (*.mpn);;Raw Pattern (*.ptr)");
+    const QString choice = preview ? chooseFileToOpenWithPreview(&w, tr("Load Project"), start, filters)
+                                   : chooseFileToOpen(&w, tr("Load Project"), start, filters);
+    if (choice.isEmpty())
+        return false;
+    return w.fileOpen(QFileInfo(choice).filePath(), true);
+}
+
+bool DocumentCommands::saveBoard(BoardWin* canvas, const QString& path)
+{
+    if (!canvas || !canvas->board())
+        return false;
+    QString error;
+    if (!ProjectFile::save(*canvas->board(), path, &error)) {
+        // The saver names the file itself; the box puts the path first.
+        const QString named = QStringLiteral("Could not save \"%1\": ").arg(path);
+        if (error.startsWith(named))
+            error.remove(0, named.size());
+        QelMessageBox::critical(&w, tr(ProjectOpen::saveErrorTitle), ProjectOpen::saveErrorText(path, error));
+        // The earlier file is untouched and the changes still unsaved.
+        w.fileSaveAction->setEnabled(canvas->document()->isModified());
+        return false;
+    }
+    // Only a file that was written joins the recent projects.
+    storeFileLocation(QFileInfo(path));
+    canvas->setFileName(path);
+    canvas->document()->setSaved();
+    w.fileSaveAction->setEnabled(false);
+    return true;
+}
+
+void DocumentCommands::fileSave()
+{
+    // The document's board, also while an editor stands in for its canvas.
+    BoardWin* canvas = w.documentWin();
+    if (!canvas)
+        return;
+    const QString name = canvas->board() ? canvas->fileName() : QString();
+    if (name.isEmpty() || !QFile::exists(name)) {
+        w.fileSaveAs();
+        return;
+    }
+    saveBoard(canvas, name);
+}
+
+void DocumentCommands::fileSaveAs()
+{
+    BoardWin* canvas = w.documentWin();
+    if (!canvas || !canvas->board())
+        return;
+    QelSettings settings;
+    // The question about replacing a file is asked below, once.
+    QString name = chooseFileToSave(&w, tr("Save File"), settings.getLastDir(QelSettings::FileProject),
+                                    tr("Pieces (*.mpc)"), false);
+    if (name.isNull())
+        return;
+    if (name.isEmpty()) {
+        QelMessageBox::critical(&w, tr("Save Error"), tr("You did not enter a file name to save."));
+        return;
+    }
+    if (QFileInfo(name).completeSuffix().isEmpty())
+        name += QStringLiteral(".mpc");
+    if (QFile::exists(name)
+        && QelMessageBox::warning(&w, tr("File Exists"), name + tr(" already exists.  Do you want to replace it?"),
+                                  tr("Replace"), tr("Cancel"), QString(), 1, 1)
+               != 0)
+        return;
+    if (!saveBoard(canvas, name))
+        return;
+    w.documentRenamed(canvas->area(), name);
+}
+
+bool DocumentCommands::compile(const QString& path)
+{
+    if (!w.fileOpen(path, true))
+        return false;
+    BoardWin* canvas = w.activeWin();
+    QString error;
+    QByteArray program;
+    if (canvas && canvas->board()) {
+        // Opened boards are rendered first (without an event loop here, at
+        // once), as the window does for every project it opens.
+        canvas->document()->renderNow();
+        program = canvas->board()->compile(false, &error);
+    }
+    if (program.isEmpty()) {
+        qWarning("Compile Failed %s", qPrintable(error));
+        return false;
+    }
+    QString why;
+    if (!ProjectOpen::writeCompiledProgram(program, path, &why)) {
+        qWarning("Compile Failed %s", qPrintable(why));
+        return false;
+    }
+    return true;
+}
+
+void DocumentCommands::fileNew()
+{
+    w.hideStartWizard();
+    NewDialog dialog(&w, "newDialog", true);
+    dialog.setRotaryEnabled(true);
+    dialog.setScaleBox(w.standardUnits);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const MeasureSystem ms = dialog.scaleBox->currentIndex() == 1 ? Centimeters : Inches;
+    auto board = std::make_unique<Board>(dialog.unitsPerMeasure, dialog.width, dialog.height, dialog.depth,
+                                         ms, QString());
+    if (dialog.boardType == 1) {
+        board->rotary = true;
+        board->partOffDepth = dialog.partOffRadius;
+    } else if (dialog.boardType != 0) {
+        qFatal("Unknown board type %d", dialog.boardType);
+    }
+    w.createWin(std::move(board), nullptr);
+}
