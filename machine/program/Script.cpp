@@ -320,6 +320,146 @@ void Script::loadPiece(const ScriptBoard* board, int face, int kind)
 
 // ---- rasters -----------------------------------------------------------
 
+namespace {
+
+// The depths a raster window is written between: its values above `base`
+// run from 1 to range + 1, scaled into 4096 steps when there are more.
+struct RasterRange
+{
+    int base = 0, range = 0;
+    bool scaled() const { return range > 4095; }
+};
+
+// Measured over the window's rows; with flag 8 the base is just above the
+// shallowest value past the floor, else the window's shallowest value.
+RasterRange rasterRange(const std::vector<const short*>& rows, int w, int floor, unsigned short flags,
+                        int thickness)
+{
+    int lo = 0, hi = 0, loAbove = 16 * thickness;
+    for (const short* r : rows)
+        for (int i = 0; i < w; ++i) {
+            const int v = r[i];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            if (v > floor)
+                loAbove = std::min(loAbove, v);
+        }
+    RasterRange range;
+    range.base = (flags & 8) ? loAbove - 1 : lo;
+    // A window with nothing carved above its base has an empty range rather
+    // than a negative one.
+    range.range = std::max(0, hi - range.base);
+    return range;
+}
+
+// The lines a raster is written in: down the window's columns, or along its
+// rows for a side of a CO2 car (the back side mirrored, the front one
+// bottom up). Lines down the columns are gathered a tile of columns at a
+// time, so that each map row is read once per tile.
+class RasterLines
+{
+public:
+    RasterLines(const std::vector<const short*>& rows, int w, int h, bool co2, bool co2Back)
+        : m_rows(rows), m_w(w), m_h(h), m_co2(co2), m_co2Back(co2Back)
+    {
+        if (!co2)
+            m_tile.resize(size_t(kTile) * size_t(perLine()));
+    }
+    int lines() const { return m_co2 ? m_h : m_w; }
+    int perLine() const { return m_co2 ? m_w : m_h; }
+    // Line L's values, the lines taken in order.
+    void take(int L, std::vector<int>& line)
+    {
+        const int perLine = this->perLine();
+        if (m_co2Back) {
+            const short* r = m_rows[size_t(L)];
+            for (int k = 0; k < perLine; ++k)
+                line[size_t(k)] = r[m_w - 1 - k];
+            return;
+        }
+        if (m_co2) {
+            const short* r = m_rows[size_t(m_h - 1 - L)];
+            for (int k = 0; k < perLine; ++k)
+                line[size_t(k)] = r[k];
+            return;
+        }
+        const int t = L % kTile;
+        if (t == 0) {
+            const int n = std::min(kTile, lines() - L);
+            for (int k = 0; k < perLine; ++k) {
+                const short* r = m_rows[size_t(k)] + L;
+                for (int j = 0; j < n; ++j)
+                    m_tile[size_t(j) * size_t(perLine) + size_t(k)] = r[j];
+            }
+        }
+        const short* col = m_tile.data() + size_t(t) * size_t(perLine);
+        for (int k = 0; k < perLine; ++k)
+            line[size_t(k)] = col[k];
+    }
+
+private:
+    static constexpr int kTile = 32;
+    const std::vector<const short*>& m_rows;
+    const int m_w, m_h;
+    const bool m_co2, m_co2Back;
+    std::vector<short> m_tile;
+};
+
+// One line of a raster: each value's step above the base (at least 1 where
+// above it), run-length coded against the step before, then the line's
+// two check words.
+void encodeRasterLine(const std::vector<int>& line, const RasterRange& range, std::vector<char>& out,
+                      Script::Chunk& c)
+{
+    out.clear();
+    unsigned a = 0x500A, b = 0x3C3C;
+    int running = 0, run = 0;
+    auto closeRun = [&] {
+        if (run == 1)
+            out.push_back(0);
+        else if (run >= 2)
+            out.push_back(char(0x80 + run - 2));
+        run = 0;
+    };
+    const bool scaled = range.scaled();
+    for (const int v : line) {
+        int s = 0;
+        if (v > range.base) {
+            // Multiplying first keeps exact halves exact.
+            s = scaled ? roundAway(double(v - range.base) * 4095.0 / range.range) : v - range.base;
+            if (s == 0)
+                s = 1;
+        }
+        b = ((b << 1) | (b >> 15)) & 0xFFFF;
+        a ^= unsigned(s);
+        b ^= unsigned(s);
+        if (s == running) {
+            if (run == 65) {
+                out.push_back(char(0xBF));
+                run = 1;
+            } else {
+                ++run;
+            }
+            continue;
+        }
+        closeRun();
+        const int d = s - running;
+        if (d >= -64 && d <= 63) {
+            out.push_back(char(d & 0x7F));
+        } else {
+            out.push_back(char(0xC0 + (s >> 8)));
+            out.push_back(char(s & 0xFF));
+        }
+        running = s;
+    }
+    closeRun();
+    c.appendBytes(out.data(), int(out.size()));
+    c.append16u(a);
+    c.append16u(b);
+}
+
+} // namespace
+
 void Script::carveRaster(const ScriptBoard* board, int face, int x0, int y0, int w, int h, Bit* bit,
     int floor, unsigned short flags)
 {
@@ -333,154 +473,52 @@ void Script::carveRaster(const ScriptBoard* board, int face, int x0, int y0, int
     std::vector<const short*> rows(static_cast<size_t>(h));
     for (int j = 0; j < h; ++j)
         rows[size_t(j)] = board->depthRow(face, y0 + j) + x0;
-
-    int lo = 0, hi = 0, loAbove = 16 * m_piece->thickness;
-    for (int j = 0; j < h; ++j) {
-        const short* r = rows[size_t(j)];
-        for (int i = 0; i < w; ++i) {
-            const int v = r[i];
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-            if (v > floor)
-                loAbove = std::min(loAbove, v);
-        }
-    }
-    const int base = (flags & 8) ? loAbove - 1 : lo;
-    // A window with nothing carved above its base has an empty range rather
-    // than a negative one.
-    const int range = std::max(0, hi - base);
+    const RasterRange range = rasterRange(rows, w, floor, flags, m_piece->thickness);
 
     const bool co2 = m_piece->kind == Co2CarPiece;
     const bool co2Back = co2 && face == 3;
-    int lines = w, perLine = h, newX = x0, newY = y0;
-    if (co2) {
-        lines = h;
-        perLine = w;
-        if (co2Back) {
-            newX = y0;
-            newY = m_piece->face0Width - x0 - w - 1;
-        } else {
-            newX = m_piece->face0Height - y0 - h - 1;
-            newY = x0;
-        }
-    }
-    unsigned rasterFlags = flags;
-    if (m_piece->kind == RotaryPiece)
-        rasterFlags |= 4;
-
+    RasterLines lines(rows, w, h, co2, co2Back);
     auto block = std::make_unique<ScriptData>();
     block->name = QStringLiteral("Pattern");
     Chunk& c = block->chunk;
-    c.append16u(unsigned(perLine));
-    c.append16u(unsigned(lines));
-    const bool scaled = range > 4095;
-    c.append16u(scaled ? 0x1000u : unsigned(range + 1));
-
-    std::vector<int> line(static_cast<size_t>(perLine));
+    c.append16u(unsigned(lines.perLine()));
+    c.append16u(unsigned(lines.lines()));
+    c.append16u(range.scaled() ? 0x1000u : unsigned(range.range + 1));
+    std::vector<int> line(static_cast<size_t>(lines.perLine()));
     std::vector<char> out;
-    out.reserve(size_t(perLine) + 8);
-    // Lines run down the map's columns: gather them a tile of columns at a
-    // time, so that each map row is read once per tile.
-    constexpr int kTile = 32;
-    std::vector<short> tile;
-    if (!co2)
-        tile.resize(size_t(kTile) * size_t(perLine));
-    for (int L = 0; L < lines; ++L) {
-        // Gather the line's depth values.
-        if (!co2) {
-            const int t = L % kTile;
-            if (t == 0) {
-                const int n = std::min(kTile, lines - L);
-                for (int k = 0; k < perLine; ++k) {
-                    const short* r = rows[size_t(k)] + L;
-                    for (int j = 0; j < n; ++j)
-                        tile[size_t(j) * size_t(perLine) + size_t(k)] = r[j];
-                }
-            }
-            const short* col = tile.data() + size_t(t) * size_t(perLine);
-            for (int k = 0; k < perLine; ++k)
-                line[size_t(k)] = col[k];
-        } else if (co2Back) {
-            const short* r = rows[size_t(L)];
-            for (int k = 0; k < perLine; ++k)
-                line[size_t(k)] = r[w - 1 - k];
-        } else {
-            const short* r = rows[size_t(h - 1 - L)];
-            for (int k = 0; k < perLine; ++k)
-                line[size_t(k)] = r[k];
-        }
-        out.clear();
-        unsigned a = 0x500A, b = 0x3C3C;
-        int running = 0, run = 0;
-        auto closeRun = [&] {
-            if (run == 1)
-                out.push_back(0);
-            else if (run >= 2)
-                out.push_back(char(0x80 + run - 2));
-            run = 0;
-        };
-        for (int k = 0; k < perLine; ++k) {
-            const int v = line[size_t(k)];
-            int s = 0;
-            if (v > base) {
-                // Multiplying first keeps exact halves exact.
-                s = scaled ? roundAway(double(v - base) * 4095.0 / range) : v - base;
-                if (s == 0)
-                    s = 1;
-            }
-            b = ((b << 1) | (b >> 15)) & 0xFFFF;
-            a ^= unsigned(s);
-            b ^= unsigned(s);
-            if (s == running) {
-                if (run == 65) {
-                    out.push_back(char(0xBF));
-                    run = 1;
-                } else {
-                    ++run;
-                }
-                continue;
-            }
-            closeRun();
-            const int d = s - running;
-            if (d >= -64 && d <= 63) {
-                out.push_back(char(d & 0x7F));
-            } else {
-                out.push_back(char(0xC0 + (s >> 8)));
-                out.push_back(char(s & 0xFF));
-            }
-            running = s;
-        }
-        closeRun();
-        c.appendBytes(out.data(), int(out.size()));
-        c.append16u(a);
-        c.append16u(b);
+    out.reserve(size_t(lines.perLine()) + 8);
+    for (int L = 0; L < lines.lines(); ++L) {
+        lines.take(L, line);
+        encodeRasterLine(line, range, out, c);
     }
 
-    ScriptData* data = nullptr;
-    for (auto& d : m_data) {
-        if (d->name == block->name && d->chunk.data() == c.data() && !d->chunk.overflow()) {
-            data = d.get();
-            break;
-        }
-    }
-    if (!data) {
-        data = block.get();
-        addData(block.release());
-    }
-
+    // The data first: its error, when it has one, is the one kept.
+    ScriptData* data = sharedData(std::move(block));
     auto cut = std::make_unique<Cut>();
     cut->type = Raster;
     cut->quality = m_quality;
     cut->bit = co2Back ? nullptr : makeBitEntry(bit, UseRaster);
-    cut->flags = rasterFlags;
+    cut->flags = flags | (m_piece->kind == RotaryPiece ? 4u : 0u);
     cut->data = data;
-    cut->firstX = newX;
-    cut->firstY = newY;
-    cut->firstZ = base > floor ? (base - floor + 8) / 16 : (base - floor - 8) / 16;
-    cut->lastX = lines;
-    cut->lastY = perLine;
-    cut->lastZ = (range + 8) / 16;
+    // A side of a CO2 car is carved turned a quarter.
+    cut->firstX = co2Back ? y0 : co2 ? m_piece->face0Height - y0 - h - 1 : x0;
+    cut->firstY = co2Back ? m_piece->face0Width - x0 - w - 1 : co2 ? x0 : y0;
+    cut->firstZ = range.base > floor ? (range.base - floor + 8) / 16 : (range.base - floor - 8) / 16;
+    cut->lastX = lines.lines();
+    cut->lastY = lines.perLine();
+    cut->lastZ = (range.range + 8) / 16;
     m_piece->cuts.push_back(std::move(cut));
+}
+
+Script::ScriptData* Script::sharedData(std::unique_ptr<ScriptData> block)
+{
+    // A block like one written before (and sound) is written once.
+    for (auto& d : m_data)
+        if (d->name == block->name && d->chunk.data() == block->chunk.data() && !d->chunk.overflow())
+            return d.get();
+    ScriptData* data = block.get();
+    addData(block.release());
+    return data;
 }
 
 void Script::addData(ScriptData* data)

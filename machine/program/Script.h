@@ -222,6 +222,9 @@ private:
     void endScript();
     void insertMetaData();
     void addData(ScriptData* data);
+    // The data block as written before when one is alike, else the block
+    // added.
+    ScriptData* sharedData(std::unique_ptr<ScriptData> block);
     BitEntry* makeBitEntry(Bit* bit, int use);
     void vectorBegin(int type, Bit* bit, int use, unsigned flags, unsigned maxPassDepth);
     void clamp(double* x, double* y) const;

@@ -3,7 +3,7 @@
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
-#include "model/render/BoardRenderer.h"
+#include "model/board/RenderEngine.h"
 #include "relief/bits/Bit.h"
 #include <QTimer>
 #include <QtDebug>
@@ -34,7 +34,7 @@ Face neighbour(Face f, int which)
 Board::Board(int upm_, int length, int width, int thickness, MeasureSystem ms,
              const QString& name_, bool co2Car_, bool profileBoard_, bool envelopeBoard_,
              bool trajectoryBoard_)
-    : m_renderer(std::make_unique<BoardRenderer>(*this))
+    : m_renderer(makeRenderEngine(*this))
 {
     init(upm_, ms, name_);
     QString error;
@@ -54,7 +54,7 @@ Board::Board(int upm_, int length, int width, int thickness, MeasureSystem ms,
     partOffDepth = int(std::trunc(double(unitsPerInch) * 3 * 0.125));
 }
 
-Board::Board() : m_renderer(std::make_unique<BoardRenderer>(*this))
+Board::Board() : m_renderer(makeRenderEngine(*this))
 {
     init(0, Inches, QString());
     setFaceSizes(0, 0, 0);
@@ -64,8 +64,7 @@ Board::Board() : m_renderer(std::make_unique<BoardRenderer>(*this))
 Board::~Board()
 {
     // A render task may still be writing the maps: stop it and wait.
-    m_renderer->cancelTasks();
-    m_renderer->tasks().clear();
+    m_renderer->stopTasks(false);
     // The history refers to nodes; it goes first, then every node the board
     // ever had, in or out of its trees.
     if (m_undo) {
@@ -167,9 +166,7 @@ void Board::freeBoard()
 {
     if (!m_depth.empty()) {
         // Stop the render tasks and wait for them before the maps go.
-        m_renderer->cancelTasks();
-        m_renderer->tasks().clear();
-        m_renderer->discardKeptTasks();
+        m_renderer->stopTasks(true);
     }
     for (auto& rows : m_depthRows)
         std::vector<int16_t*>().swap(rows);
@@ -492,7 +489,11 @@ void Board::adopt(CarvingNode* node)
         m_owned.insert(node);
 }
 
-void Board::release(CarvingNode* node) { m_owned.erase(node); }
+void Board::release(CarvingNode* node)
+{
+    m_owned.erase(node);
+    m_renderer->forget(node);
+}
 
 void Board::setDirty()
 {
@@ -500,15 +501,6 @@ void Board::setDirty()
         CarvingIterator it(m_nodes[size_t(f)]);
         for (Carving* c = it.toFirst(); c; c = it.next())
             c->setDirty();
-    }
-}
-
-void Board::clearObscured()
-{
-    for (int f = 0; f < faceCount; ++f) {
-        CarvingIterator it(m_nodes[size_t(f)]);
-        for (Carving* c = it.toFirst(); c; c = it.next())
-            c->obscuredChanged = false;
     }
 }
 

@@ -34,6 +34,7 @@
 
 class Bit;
 class BoardRenderer;
+class RenderEngine;
 class Fio;
 class QEvent;
 class RenderEndTask;
@@ -204,7 +205,7 @@ public:
     static int renderEventType();
 
     // The render engine working on this board.
-    BoardRenderer& renderer() const { return *m_renderer; }
+    BoardRenderer& renderer() const;
     // Asks for a render of the board (renderRequested()); edits call this
     // instead of rendering inline.
     void requestRender();
@@ -401,7 +402,7 @@ private:
     std::array<ConsPoint, anchorCount> m_anchors;
     std::array<QList<CarvingNode*>, faceCount> m_nodes;
     std::array<QList<Carving*>, faceCount> m_renderLists;
-    std::unique_ptr<BoardRenderer> m_renderer;
+    std::unique_ptr<RenderEngine> m_renderer;
     Notices m_notices;
     bool m_noticesPending = false;
     // The window saved by pushData.

@@ -249,7 +249,6 @@ public:
     void placeRefused();
 
     bool carriedFlag = false;
-    bool tooDeep = false;
     // Carvings joined since the vector group editor last took the choices.
     bool membersChanged = false;
 

@@ -334,7 +334,8 @@ public:
     // with its own undo event.
     bool setPattern(const Pattern& p);
     // A region's generated surface made (or taken from the surface when it
-    // is current) and placed: sets the working pattern and render rectangle.
+    // is current) and placed: sets the working pattern and render rectangle
+    // of the carving's render data (RenderPlan).
     void genSurfacePattern();
     // Replaces the surface of the carving and of its mirror family,
     // undoably (a copy hands a valid surface to its master).
@@ -342,7 +343,8 @@ public:
     // The carving as the region its surface fills (made on first use).
     SurfaceRegion* surfaceRegion();
     // The pattern a rotary board's flattened relief shows once unrolled from
-    // the cylinder (see transformed()).
+    // the cylinder (see transformed()); the render data's depth becomes the
+    // selected cut's.
     Pattern flattenedPattern(const Pattern& p);
     // The sample points of the outline curve, along which a decorated
     // carving lays its text; empty without a curve.
@@ -351,7 +353,8 @@ public:
     void updateTab();
 
     // ---- rendering into the face maps, within a pass of the board's
-    // renderer (which hands down the cut program emitter while compiling) ----
+    // renderer (which hands down the output the cuts go to); what the render
+    // keeps of the carving is in the renderer's plan (RenderPlan) ----
     void render(RenderPass& pass);
     void renderRouts(RenderPass& pass);
     void render(RenderPass& pass, Cut* cut, Bit* bit, PathIterator& path, PathIterator* base, PathIterator* floor,
@@ -531,19 +534,6 @@ public:
     bool outlineStale = true;
     bool dirty = true, updating = false, needsRender = true;
     bool resizeGuard = false;
-    bool obscuredChanged = false;
-    // Render state, written by the board's render pass: the render index
-    // (owner value), the render rectangle with its cut depth in whole
-    // cells, the pattern merged into the face, and the visibility flags.
-    struct RenderRect
-    {
-        int x = 0, y = 0, width = 0, height = 0, depth = 0;
-    };
-    int renderIndex = 0;
-    RenderRect renderRect;
-    Pattern workingPattern;
-    bool obscured = false;
-    bool conformTooDeep = false;
     PathList toolPaths; // the tool path list
     PathList cutPaths;  // the cut-out paths
     // Set by the tilt setters, read and cleared by the update chain.

@@ -1,45 +1,19 @@
 // Compiling a board into the machine's cut program, and the checks that run
 // around it: thickness, jig, carve depth, conform depth and through-cuts.
 // Their warnings become notices on the board, for the caller to show.
-#include "machine/program/Script.h"
-#include "machine/program/ScriptBoard.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
+#include "model/compile/ProgramOutput.h"
 #include "model/cut/Cut.h"
 #include "model/render/BoardRenderer.h"
 #include "model/render/RenderCaps.h"
+#include "model/render/RenderPlan.h"
 #include <QCoreApplication>
 #include <QtDebug>
 #include <cmath>
 
 namespace {
-
-// The board as the cut program builder reads it.
-class BoardScriptSide : public ScriptBoard
-{
-public:
-    explicit BoardScriptSide(const Board* b) : m_board(b) {}
-    QString name() const override { return m_board->name; }
-    float unitsPerInch() const override { return m_board->unitsPerInch; }
-    int faceWidth(int face) const override { return m_board->faceWidth(face); }
-    int faceHeight(int face) const override { return m_board->faceHeight(face); }
-    int faceThickness(int face) const override { return m_board->faceThickness(face); }
-    const short* depthRow(int face, int row) const override
-    {
-        return m_board->depthRow(Face(face), row);
-    }
-    bool noScale() const override { return m_board->noScale; }
-    void scanValues(int* a, int* b, int* c) const override
-    {
-        *a = m_board->scanReference[0];
-        *b = m_board->scanReference[1];
-        *c = m_board->scanReference[2];
-    }
-
-private:
-    const Board* m_board;
-};
 
 // The node of the board a cut came from, or null.
 CarvingNode* sourceNode(Board& board, const void* source)
@@ -98,12 +72,8 @@ QByteArray Board::compile(bool multiBit, QString* error)
     authorId.toUInt(&author);
     ownerId.toUInt(&owner);
     Script emitter(author, owner);
-    BoardScriptSide side(this);
-    CompileTarget target;
-    target.script = &emitter;
-    target.board = &side;
-    target.multiBit = multiBit;
-    m_renderer->render(target);
+    ProgramOutput output(emitter, *this);
+    renderer().compile(output, multiBit);
     QByteArray bytes = emitter.data();
     QString failure = emitter.error();
     if (!failure.isNull()) {
@@ -280,11 +250,8 @@ bool Board::checkConform(QStringList& names)
     for (int f = 0; f < faceCount; ++f) {
         CarvingNodeIterator it(nodes(Face(f)));
         for (CarvingNode* n = it.toFirst(); n; n = it.next()) {
-            bool tooDeep = false;
-            if (n->isCarving())
-                tooDeep = static_cast<Carving*>(n)->conformTooDeep;
-            else if (auto* vg = dynamic_cast<CarvingVectorGroup*>(n))
-                tooDeep = vg->tooDeep;
+            const CarvingRenderData* data = renderer().plan().find(n);
+            const bool tooDeep = data && data->tooDeep;
             if (tooDeep) {
                 n->setSelected(true, false);
                 names.append(n->displayName());

@@ -3,6 +3,7 @@
 // caller hands the rows, the bit, which owners may be changed and how far,
 // and a way to follow and stop the work. Nothing here knows the board or
 // its carvings.
+#include "model/render/BitApplyProgress.h"
 #include "model/render/FaceMaps.h"
 #include <vector>
 
@@ -12,16 +13,6 @@ class Bit;
 // deepest depth found at which the bit gouges no more than the owners'
 // levels allow (Optimize), or than their full level (Fit).
 enum class BitApplyMode { Stamp = 0, Optimize = 1, Fit = 2 };
-
-// Follows a bit application running as a task: asked before every row
-// whether to go on, told the row reached (and the last row once done).
-class BitApplyProgress
-{
-public:
-    virtual ~BitApplyProgress() = default;
-    virtual bool keepGoing() = 0;
-    virtual void atRow(int row) = 0;
-};
 
 // Applies the bit over columns x0..x1 and rows y0..y1 (exclusive ends;
 // widened by the bit's radius when searching, then clipped to the face).
@@ -34,10 +25,18 @@ void applyBitToMaps(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* b
 
 // The same, stamping the sources one after another in raster order: the
 // reference the faster stamp is checked against, and the way for the
-// searches and for bits the faster stamp does not take.
+// searches and for bits the faster stamp does not take. While the render
+// runs the reference way (RenderWay::Reference) it stamps every source by
+// itself, never by rows.
 void applyBitToMapsSequential(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
                               BitApplyMode mode, const std::vector<int>& levels, int bare,
                               BitApplyProgress* progress);
+
+// The plain way every faster one is checked against: each source stamped,
+// or each cell searched, one after another over the starting depths, with
+// none of the tables and shortcuts of the faster ways.
+void applyBitPlainly(const FaceMaps& maps, int x0, int y0, int x1, int y1, Bit* bit, float resolution,
+                     BitApplyMode mode, const std::vector<int>& levels, int bare, BitApplyProgress* progress);
 
 // A search (Optimize or Fit mode) over the rows of the widened region from
 // rowsFrom to rowsTo only. A searched cell reads only starting depths and

@@ -3,8 +3,10 @@
 // the deepest cut any source reaches it with, and the source that cut it
 // first, then the owners followed along the sources in raster order. The
 // result is that of stamping the sources one after another in raster order
-// (applyBitToMapsSequential), cell for cell and owner for owner.
-#include "model/render/BitApply.h"
+// (applyBitToMapsSequential in BitApply.h), cell for cell and owner for
+// owner.
+#include "model/render/BitApplyProgress.h"
+#include "model/render/FaceMaps.h"
 #include <vector>
 
 // The footprint (2r + 1 cells square, row by row) stamped over columns

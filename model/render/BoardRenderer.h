@@ -4,17 +4,21 @@
 // brought in, cut-throughs joined and the edge faces derived. Interactively
 // the slow bit work runs in background tasks chained under the renderer's
 // task group and a completion event brings the finished maps back to the
-// GUI thread; a compile pass runs everything inline and feeds the cut
-// program emitter it is handed.
+// GUI thread; a compile pass runs everything inline and writes the cuts it
+// makes to the output it is handed (the cut program writer).
 //
 // The renderer works on the board it was made for: the board is the
 // document (carvings, maps, undo) and keeps the render entry points its
 // callers use (Board::render, Board::compile, Board::applyBit ...), which
-// forward here. A pass never opens a box or lets events run: warnings go to
-// the board's notices (Board::postNotice).
+// forward here. What the renderer keeps of each carving is in its plan
+// (RenderPlan), not on the carving. A pass never opens a box or lets events
+// run: warnings go to the board's notices (Board::postNotice).
 #include "model/board/Face.h"
+#include "model/board/RenderEngine.h"
 #include "model/render/FaceMaps.h"
 #include "model/render/RenderPass.h"
+#include "model/render/RenderPlan.h"
+#include "model/render/RoutStamps.h"
 #include "foundation/runtime/OfflineTask.h"
 #include <QtGlobal>
 #include <array>
@@ -26,18 +30,27 @@
 class Bit;
 class Board;
 class Carving;
+class FaceRender;
 class RenderEndTask;
+class RenderOutput;
 class RenderTailTask;
 
-class BoardRenderer
+class BoardRenderer final : public RenderEngine
 {
 public:
     explicit BoardRenderer(Board& board);
-    ~BoardRenderer();
+    ~BoardRenderer() override;
     BoardRenderer(const BoardRenderer&) = delete;
     BoardRenderer& operator=(const BoardRenderer&) = delete;
 
     Board& board() const { return m_board; }
+    // What the renderer keeps of the board's carvings.
+    RenderPlan& plan() { return m_plan; }
+    const RenderPlan& plan() const { return m_plan; }
+
+    // ---- the board's engine ----
+    void stopTasks(bool discardKept) override;
+    void forget(const CarvingNode* node) override { m_plan.forget(node); }
 
     // ---- whole passes ----
     // An interactive render of every face: the bit work goes to background
@@ -45,8 +58,8 @@ public:
     // render); Board::rendered() is emitted at the end.
     void render();
     // A compile pass over every face, everything inline, the cuts written to
-    // the target's emitter.
-    void render(const CompileTarget& target);
+    // out; multiBit: reliefs are carved with a roughing and a finishing bit.
+    void compile(RenderOutput& out, bool multiBit);
     // One face of an interactive pass (see Board::render(Face, bool,
     // OfflineTask**)).
     void renderFace(Face face, bool noFinish, OfflineTask** chain);
@@ -66,22 +79,13 @@ public:
     void applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit, int mode, OfflineTask* task,
                   int featherAbove);
     // The two-bit split of a compile pass: rough with a 1/4 inch ballnose,
-    // finish with the bit; each carve goes to the emitter when one is given.
-    void multiBit(Script* script, const ScriptBoard* scriptBoard, Face face, int x0, int y0, int x1, int y1,
-                  Bit* bit, int featherAbove);
+    // finish with the bit; each carve goes to out.
+    void multiBit(RenderOutput& out, Face face, int x0, int y0, int x1, int y1, Bit* bit, int featherAbove);
     int featherAboveBoard(Face face, int x0, int y0, int x1, int y1, int passes);
     void rout(int x, int y, int depth, unsigned short owner, Bit* bit, Face face);
-    // One rout() stamp: its centre, its depth in sixteenths, its owner and
-    // the bit's footprint (null: the one cell).
-    struct Stamp
-    {
-        int x, y, depth;
-        uint16_t owner;
-        const short* footprint;
-        int radius;
-    };
-    // A pass's stamps per face, in the order the carvings made them.
-    using Stamps = std::array<std::vector<Stamp>, faceCount>;
+    // One rout() stamp, and a pass's stamps per face (see RoutStamps.h).
+    using Stamp = RoutStamp;
+    using Stamps = RoutStamps;
     // Cuts stamps into their faces: the rows in bands side by side, each
     // band taking every stamp in order, so that each cell sees the same
     // writes in the same order as stamps cut one after another.
@@ -125,6 +129,7 @@ public:
     std::thread::id tailThread() const { return m_tailThread; }
 
 private:
+    friend class FaceRender;
     // A face's maps as the map passes take them (none where the board has
     // no maps or no such face).
     FaceMaps mapsOf(Face face) const;
@@ -145,6 +150,7 @@ private:
     bool hidesPiece(Carving* c) const;
 
     Board& m_board;
+    RenderPlan m_plan;
     TaskGroup m_tasks;
     std::vector<OfflineTask*> m_inlineTasks;
     bool m_compiling = false;
@@ -156,3 +162,11 @@ private:
     Stamps m_stamps;
     std::thread::id m_tailThread;
 };
+
+// The render data of a carving (or vector group) in its board's renderer's
+// plan; one without a board writes into a scratch entry of its thread,
+// which nothing keeps.
+CarvingRenderData& renderDataOf(const CarvingNode* node);
+// The pattern last laid on the face for the carving (empty before its
+// first render).
+const Pattern& renderedPattern(const Carving* carving);

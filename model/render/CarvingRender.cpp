@@ -1,14 +1,16 @@
 // Carvings cut along tool paths render themselves into the face maps:
 // outlines, circles, paths, vector patterns, drill holes, keyholes, the edge
-// rout and cut-outs. While compiling the same points go to the emitter.
+// rout and cut-outs. The same points go to the pass's output (the cut
+// program while compiling).
 #include "curves/outline/SmPath.h"
-#include "machine/program/Script.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/render/BoardRenderer.h"
 #include "model/render/CutInfo.h"
 #include "model/render/RenderCaps.h"
+#include "model/render/RenderPass.h"
+#include "model/render/RenderPlan.h"
 #include "relief/bits/Bit.h"
 #include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
@@ -46,6 +48,180 @@ std::vector<Pt> walk(const Path* p)
 }
 
 bool hasZ(const Path* p) { return p && (p->minZ() != 0 || p->maxZ() != 0); }
+
+// What the cut program is told of a carving's path: 128 for a centreline
+// relief, 1 | 2 for a closed outline with a bit (less 2 when it starts with
+// a line, less both when a segment switches to another bit). switches: the
+// segment vertices that switch the cut, in order.
+unsigned short routKind(Carving* carving, std::vector<Vertex*>& switches)
+{
+    const Cut* c = carving->cut;
+    const Pattern::Data* pd = carving->pattern.data;
+    const bool centerline = carving->type == Carving::ReliefPattern && pd && pd->renderMode == Pattern::Centerline;
+    unsigned short kind = centerline ? 128 : 0;
+    if (RenderCaps::closedOutline(carving) && c->bit)
+        kind |= 1 | 2;
+    if (carving->type == Carving::VectorOutline && (kind & 2)) {
+        Vertex* f = carving->first(Vertex::VDimension);
+        if (f && f->form() == Vertex::LineForm)
+            kind &= ~2;
+    }
+    for (Vertex* v : carving->vertices()) {
+        if (v->type() != Vertex::VSegment || !v->cut)
+            continue;
+        switches.push_back(v);
+        if (v->cut->bit != c->bit)
+            kind &= ~3;
+    }
+    return kind;
+}
+
+// The paths a carving's cut runs along: its outline curve where it has one
+// (kept as its tool paths), else its tool paths; set in by the cut's inset
+// unless segments switch the cut.
+PathList routPaths(Carving* carving, bool compiling, bool segmentCuts)
+{
+    const Cut* c = carving->cut;
+    PathList list = carving->paths();
+    const bool vectorRelief =
+        carving->type == Carving::ReliefPattern && carving->pattern.data && carving->pattern.data->isVectorMode();
+    if (!(carving->decorated || vectorRelief)) {
+        if (SmPath* curve = carving->getSmPath()) {
+            auto* p = new Path(compiling ? 32 : 1);
+            curve->convertToOld(p);
+            list = PathList();
+            list.append(p);
+            carving->toolPaths = list;
+        }
+    }
+    if (carving->hasInset() && !segmentCuts && c->inset.toBool() && c->bit) {
+        PathList inset;
+        for (int i = 0; i < list.count(); ++i) {
+            PathList got = carving->offsetPath(list.at(i), -roundHalfAway(c->inset.value()), false);
+            for (int k = 0; k < got.count(); ++k)
+                inset.append(new Path(*got.at(k)));
+        }
+        list = inset;
+    }
+    return list;
+}
+
+// The surface a conforming carving's paths follow: the face as it stood
+// before the carvings cut along tool paths (the pass's snapshot) and, while
+// compiling, the shallowest surface under the bit's footprint less the
+// feather above (in sixteenths), kept for the last cell asked (path points
+// come many to a cell while compiling).
+class ConformSurface
+{
+public:
+    ConformSurface(const RenderPass& pass, const Board& board, Face face, Bit* bit)
+        : m_snap(pass.faceSnapshot), m_compiling(pass.compiling), m_board(board),
+          m_width(board.faceWidth(face)), m_height(board.faceHeight(face)), m_res(board.unitsPerInch),
+          m_featherAbove(m_res * Board::FEATHER_ABOVE),
+          m_footprint(bit ? bit->getData(m_res, &m_r, 16) : nullptr)
+    {
+    }
+
+    // The surface under each point (base) and the floor under the bit, the
+    // points cut to their own z (pathZ) or depth deep with bit: too deep
+    // marks a cut the bit cannot reach or deeper than the board.
+    void follow(const std::vector<Pt>& pts, bool pathZ, double depth, Bit* bit, Path& basePath, Path& floorPath,
+                bool& tooDeep)
+    {
+        for (const Pt& p : pts) {
+            int i = roundHalfAway(p.x), j = roundHalfAway(p.y);
+            double s = snapAt(i, j) / 16;
+            double base = s, floor = s;
+            if (m_compiling) {
+                base = std::max(0.0, s - m_featherAbove);
+                const int lowest = std::min(int(std::trunc(base * 16)), lowestUnderBit(i, j));
+                const double z = pathZ ? p.z : depth;
+                if (base + z - (lowest + 15) / 16 > (bit ? bit->maxDepth() : 0) * m_res
+                    || base + z > m_board.faceThickness(TopFace))
+                    tooDeep = true;
+                // The surface under the bit never lies above the board's
+                // top: a floor below 0 would ask the machine for a negative
+                // surface depth.
+                floor = std::max(0, lowest / 16);
+            }
+            basePath.put(p.x, p.y, base);
+            floorPath.put(p.x, p.y, floor);
+        }
+        basePath.end();
+        floorPath.end();
+    }
+
+private:
+    int snapAt(int i, int j) const
+    {
+        if (i < 0 || i >= m_width || j < 0 || j >= m_height || m_snap.size() < size_t(m_width) * size_t(m_height))
+            return 0;
+        return m_snap[size_t(j) * m_width + i];
+    }
+
+    int lowestUnderBit(int i, int j)
+    {
+        if (m_cell[0] == i && m_cell[1] == j)
+            return m_lowest;
+        int lowest = INT_MAX;
+        const int r = m_r, n = 2 * r + 1;
+        for (int dy = -r; m_footprint && dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) {
+                int ii = i + dx, jj = j + dy;
+                if (ii < 0 || ii >= m_width || jj < 0 || jj >= m_height || m_footprint[(dy + r) * n + dx + r] == 0)
+                    continue;
+                lowest = std::min(lowest, int(std::trunc(snapAt(ii, jj) - 16 * m_featherAbove)));
+            }
+        m_cell[0] = i;
+        m_cell[1] = j;
+        return m_lowest = lowest;
+    }
+
+    const std::vector<int16_t>& m_snap;
+    const bool m_compiling;
+    const Board& m_board;
+    const int m_width, m_height;
+    const float m_res;
+    const double m_featherAbove;
+    int m_r = 0;
+    const short* m_footprint;
+    int m_cell[2] = {INT_MIN, INT_MIN};
+    int m_lowest = INT_MAX;
+};
+
+// A path of the carving cut along, the cut switching at each segment
+// vertex it passes, with its base and floor paths when it conforms.
+void routAlong(RenderPass& pass, Carving& carving, const Path* path, const std::vector<Pt>& pts, Path* basePath,
+               Path* floorPath, const std::vector<Vertex*>& switches, unsigned short kind)
+{
+    PathIterator it(path);
+    std::unique_ptr<PathIterator> bit, fit;
+    if (basePath) {
+        bit = std::make_unique<PathIterator>(basePath);
+        fit = std::make_unique<PathIterator>(floorPath);
+    }
+    double x = 0, y = 0, z = 0, zAdd = 0, floorZ = 0;
+    it.first(x, y, z);
+    if (bit) {
+        double bx, by;
+        bit->first(bx, by, zAdd);
+        fit->first(bx, by, floorZ);
+    }
+    Cut* current = carving.cut;
+    size_t nextSwitch = 0;
+    for (size_t k = 0; k < pts.size() && nextSwitch < switches.size(); ++k) {
+        Vertex* sv = switches[nextSwitch];
+        if (roundHalfAway(pts[k].x) == roundHalfAway(sv->x().value())
+            && roundHalfAway(pts[k].y) == roundHalfAway(sv->y().value())) {
+            carving.render(pass, current, current->bit, it, bit.get(), fit.get(), x, y, z, zAdd, floorZ, pts[k].len,
+                           0, kind);
+            current = sv->cut;
+            ++nextSwitch;
+        }
+    }
+    carving.render(pass, current, current->bit, it, bit.get(), fit.get(), x, y, z, zAdd, floorZ, pts.back().len + 1,
+                   0, kind);
+}
 
 } // namespace
 
@@ -128,6 +304,7 @@ void Carving::render(RenderPass& pass)
     if ((type == ReliefPattern || decorated) && pd && pd->renderMode != Pattern::Raster
         && (needsRender || compiling)) {
         toolPaths = PathList();
+        Pattern& workingPattern = pass.plan.of(this).working;
         if (decorated) {
             workingPattern = pattern;
             if (pd->splines) {
@@ -160,8 +337,7 @@ void Carving::render(RenderPass& pass)
             if (pp && !pp->isComplete()) {
                 // Missing samples would carve a wrong shape: nothing is
                 // carved, and a compile says why.
-                if (Script* script = pass.script())
-                    script->refuse(QStringLiteral("Outline too long"), Script::Fault::OutlineTooLong);
+                pass.out.outlineTooLong();
             } else if (pp) {
                 PathList got = pp->getPaths(32);
                 for (int i = 0; i < got.count(); ++i)
@@ -179,84 +355,14 @@ void Carving::renderRouts(RenderPass& pass)
     Cut* c = cut;
     if (!c || !m_board)
         return;
-    const bool compiling = pass.compiling;
-    if (compiling)
-        conformTooDeep = false;
-    const bool centerline =
-        type == ReliefPattern && pattern.data && pattern.data->renderMode == Pattern::Centerline;
-    unsigned short kind = centerline ? 128 : 0;
-    if (RenderCaps::closedOutline(this) && c->bit)
-        kind |= 1 | 2;
-    if (type == VectorOutline && (kind & 2)) {
-        Vertex* f = first(Vertex::VDimension);
-        if (f && f->form() == Vertex::LineForm)
-            kind &= ~2;
-    }
+    CarvingRenderData& data = pass.plan.of(this);
+    if (pass.compiling)
+        data.tooDeep = false;
     std::vector<Vertex*> switches;
-    for (Vertex* v : m_vertices) {
-        if (v->type() != Vertex::VSegment || !v->cut)
-            continue;
-        switches.push_back(v);
-        if (v->cut->bit != c->bit)
-            kind &= ~3;
-    }
-    const bool segmentCuts = !switches.empty();
-
-    PathList list = paths();
-    const bool vectorRelief = type == ReliefPattern && pattern.data && pattern.data->isVectorMode();
-    if (!(decorated || vectorRelief)) {
-        if (SmPath* curve = getSmPath()) {
-            auto* p = new Path(compiling ? 32 : 1);
-            curve->convertToOld(p);
-            list = PathList();
-            list.append(p);
-            toolPaths = list;
-        }
-    }
-    if (hasInset() && !segmentCuts && c->inset.toBool() && c->bit) {
-        PathList inset;
-        for (int i = 0; i < list.count(); ++i) {
-            PathList got = offsetPath(list.at(i), -roundHalfAway(c->inset.value()), false);
-            for (int k = 0; k < got.count(); ++k)
-                inset.append(new Path(*got.at(k)));
-        }
-        list = inset;
-    }
-
-    const int W = m_board->faceWidth(m_face), H = m_board->faceHeight(m_face);
-    const float res = m_board->unitsPerInch;
-    const std::vector<int16_t>& snap = pass.faceSnapshot;
-    auto snapAt = [&](int i, int j) -> int {
-        if (i < 0 || i >= W || j < 0 || j >= H || snap.size() < size_t(W) * size_t(H))
-            return 0;
-        return snap[size_t(j) * W + i];
-    };
+    const unsigned short kind = routKind(this, switches);
+    const PathList list = routPaths(this, pass.compiling, !switches.empty());
     const bool conform = canConform() && c->conform && list.count() > 0;
-    int r = 0;
-    const short* fp = conform && c->bit ? c->bit->getData(res, &r, 16) : nullptr;
-
-    // The shallowest surface under the bit's footprint at a cell, less the
-    // feather above (in sixteenths). Path points come many to a cell while
-    // compiling: the last cell's answer is kept.
-    const double fa = res * Board::FEATHER_ABOVE;
-    int footprintCell[2] = {INT_MIN, INT_MIN}, footprintLowest = INT_MAX;
-    auto lowestUnderBit = [&](int i, int j) {
-        if (footprintCell[0] == i && footprintCell[1] == j)
-            return footprintLowest;
-        int lowest = INT_MAX;
-        const int n = 2 * r + 1;
-        for (int dy = -r; fp && dy <= r; ++dy)
-            for (int dx = -r; dx <= r; ++dx) {
-                int ii = i + dx, jj = j + dy;
-                if (ii < 0 || ii >= W || jj < 0 || jj >= H || fp[(dy + r) * n + dx + r] == 0)
-                    continue;
-                lowest = std::min(lowest, int(std::trunc(snapAt(ii, jj) - 16 * fa)));
-            }
-        footprintCell[0] = i;
-        footprintCell[1] = j;
-        return footprintLowest = lowest;
-    };
-
+    ConformSurface surface(pass, *m_board, m_face, conform ? c->bit : nullptr);
     for (int pi = 0; pi < list.count(); ++pi) {
         const Path* path = list.at(pi);
         std::vector<Pt> pts = walk(path);
@@ -267,27 +373,7 @@ void Carving::renderRouts(RenderPass& pass)
         if (conform) {
             basePath = std::make_unique<Path>(path->scale());
             floorPath = std::make_unique<Path>(path->scale());
-            for (const Pt& p : pts) {
-                int i = roundHalfAway(p.x), j = roundHalfAway(p.y);
-                double s = snapAt(i, j) / 16;
-                double base = s, floor = s;
-                if (compiling) {
-                    base = std::max(0.0, s - fa);
-                    const int lowest = std::min(int(std::trunc(base * 16)), lowestUnderBit(i, j));
-                    const double z = pathZ ? p.z : c->depth.value();
-                    if (base + z - (lowest + 15) / 16 > (c->bit ? c->bit->maxDepth() : 0) * res
-                        || base + z > m_board->faceThickness(TopFace))
-                        conformTooDeep = true;
-                    // The surface under the bit never lies above the
-                    // board's top: a floor below 0 would ask the machine
-                    // for a negative surface depth.
-                    floor = std::max(0, lowest / 16);
-                }
-                basePath->put(p.x, p.y, base);
-                floorPath->put(p.x, p.y, floor);
-            }
-            basePath->end();
-            floorPath->end();
+            surface.follow(pts, pathZ, c->depth.value(), c->bit, *basePath, *floorPath, data.tooDeep);
         }
         if (path->length() == 0 || pts.size() == 1) {
             const double z = pathZ ? pts[0].z : c->depth.value();
@@ -296,33 +382,7 @@ void Carving::renderRouts(RenderPass& pass)
                         Dim(roundHalfAway(z) + roundHalfAway(b)));
             continue;
         }
-        PathIterator it(path);
-        std::unique_ptr<PathIterator> bit, fit;
-        if (basePath) {
-            bit = std::make_unique<PathIterator>(basePath.get());
-            fit = std::make_unique<PathIterator>(floorPath.get());
-        }
-        double x = 0, y = 0, z = 0, zAdd = 0, floorZ = 0;
-        it.first(x, y, z);
-        if (bit) {
-            double bx, by;
-            bit->first(bx, by, zAdd);
-            fit->first(bx, by, floorZ);
-        }
-        Cut* current = c;
-        size_t nextSwitch = 0;
-        for (size_t k = 0; k < pts.size() && nextSwitch < switches.size(); ++k) {
-            Vertex* sv = switches[nextSwitch];
-            if (roundHalfAway(pts[k].x) == roundHalfAway(sv->x().value())
-                && roundHalfAway(pts[k].y) == roundHalfAway(sv->y().value())) {
-                render(pass, current, current->bit, it, bit.get(), fit.get(), x, y, z, zAdd, floorZ, pts[k].len, 0,
-                       kind);
-                current = sv->cut;
-                ++nextSwitch;
-            }
-        }
-        render(pass, current, current->bit, it, bit.get(), fit.get(), x, y, z, zAdd, floorZ, pts.back().len + 1, 0,
-               kind);
+        routAlong(pass, *this, path, pts, basePath.get(), floorPath.get(), switches, kind);
     }
 }
 
@@ -344,7 +404,7 @@ void Carving::render(RenderPass& pass, Cut* c, Bit* bit, PathIterator& path, Pat
         }
         return;
     }
-    Script* script = pass.script();
+    RenderOutput& out = pass.out;
     const float res = m_board->unitsPerInch;
     const int scale = std::max(1, p->scale());
     if (bit->type == Bit::Composite) {
@@ -375,8 +435,8 @@ void Carving::render(RenderPass& pass, Cut* c, Bit* bit, PathIterator& path, Pat
     if (path.length() < end) {
         const double p0 = double(path.length()) / scale;
         const double k = 1.0 / std::max(1e-9, double(end) / scale - p0);
-        if (script)
-            script->vectorBegin(bit, kind, (unsigned short)std::trunc(c->routMaxPassDepth.value()));
+        out.vectorBegin(bit, kind, (unsigned short)std::trunc(c->routMaxPassDepth.value()));
+        const uint16_t owner = uint16_t(pass.plan.of(this).index);
         const bool mirrored = mirrorType == 1 || mirrorType == 2;
         const bool R = c->mate ? c->pairFirst : c->profileReversed;
         const double D = c->depth.value();
@@ -413,14 +473,12 @@ void Carving::render(RenderPass& pass, Cut* c, Bit* bit, PathIterator& path, Pat
             default: w = pathZ ? z : D; break;
             }
             const double depth = std::max(0.0, w - lift) + zAdd;
-            if (script) {
-                script->vectorOptimal(m_board->rotary ? W - x : x, y, depth, floorZ);
-                if (!p->getMark(path.position()))
-                    script->vectorFlush();
-            }
+            out.vectorOptimal(m_board->rotary ? W - x : x, y, depth, floorZ);
+            if (!p->getMark(path.position()))
+                out.vectorFlush();
             const int rx = roundHalfAway(x), ry = roundHalfAway(y);
             if (held && (rx != lastX || ry != lastY)) {
-                pass.renderer.rout(lastX, lastY, pending, uint16_t(renderIndex), bit, m_face);
+                pass.renderer.rout(lastX, lastY, pending, owner, bit, m_face);
                 held = false;
                 pending = 0;
             }
@@ -434,9 +492,8 @@ void Carving::render(RenderPass& pass, Cut* c, Bit* bit, PathIterator& path, Pat
             more = advance();
         }
         if (held)
-            pass.renderer.rout(lastX, lastY, pending, uint16_t(renderIndex), bit, m_face);
-        if (script)
-            script->vectorEnd();
+            pass.renderer.rout(lastX, lastY, pending, owner, bit, m_face);
+        out.vectorEnd();
     }
     while (path.length() < end && advance()) {
     }
@@ -454,14 +511,12 @@ void Carving::renderPoint(RenderPass& pass, Cut* c, Bit* bit, Dim x, Dim y, Dim 
     }
     if (z.value() <= 0)
         return;
-    if (Script* s = pass.script()) {
-        const double px = m_board->rotary ? m_board->faceWidth(TopFace) - x.value() : x.value();
-        s->vectorBegin(bit, 8, (unsigned short)std::trunc(c->cutMaxPassDepth.value()));
-        s->vectorPoint(int(std::trunc(px)), int(std::trunc(y.value())), int(std::trunc(z.value())));
-        s->vectorEnd();
-    }
+    const double px = m_board->rotary ? m_board->faceWidth(TopFace) - x.value() : x.value();
+    pass.out.vectorBegin(bit, 8, (unsigned short)std::trunc(c->cutMaxPassDepth.value()));
+    pass.out.vectorPoint(int(std::trunc(px)), int(std::trunc(y.value())), int(std::trunc(z.value())));
+    pass.out.vectorEnd();
     pass.renderer.rout(int(std::trunc(x.value())), int(std::trunc(y.value())), int(std::trunc(z.value())),
-                       uint16_t(renderIndex), bit, m_face);
+                       uint16_t(pass.plan.of(this).index), bit, m_face);
 }
 
 void Carving::renderDrill(RenderPass& pass, Cut* c, Vertex* v)
@@ -470,15 +525,13 @@ void Carving::renderDrill(RenderPass& pass, Cut* c, Vertex* v)
         return;
     const double depth = c->depth.toBool() ? c->depth.value() : double(m_board->faceThickness(m_face));
     const double x = v->x().value(), y = v->y().value();
-    if (Script* script = pass.script()) {
-        unsigned short passDepth = (unsigned short)std::trunc(c->cutMaxPassDepth.value());
-        if (c->depth.toBool())
-            script->drill(m_face, c->cutBit, c->diameter.value(), x, y, depth, passDepth);
-        else
-            script->drill(m_face, c->cutBit, c->diameter.value(), x, y, passDepth);
-    }
+    const unsigned short passDepth = (unsigned short)std::trunc(c->cutMaxPassDepth.value());
+    if (c->depth.toBool())
+        pass.out.drill(m_face, c->cutBit, c->diameter.value(), x, y, depth, passDepth);
+    else
+        pass.out.drillThrough(m_face, c->cutBit, c->diameter.value(), x, y, passDepth);
     pass.renderer.drill(int(std::trunc(x)), int(std::trunc(y)), int(std::trunc(depth)),
-                   int(std::trunc(c->diameter.value() / 2)), uint16_t(renderIndex), m_face);
+                        int(std::trunc(c->diameter.value() / 2)), uint16_t(pass.plan.of(this).index), m_face);
 }
 
 void Carving::renderKeyhole(RenderPass& pass)
@@ -490,9 +543,9 @@ void Carving::renderKeyhole(RenderPass& pass)
     const int x1 = int(std::trunc(a->x().value())), y1 = int(std::trunc(a->y().value()));
     const int x2 = int(std::trunc(b->x().value())), y2 = int(std::trunc(b->y().value()));
     const int depth = int(std::trunc(cut->depth.value()));
-    if (Script* script = pass.script())
-        script->keyhole(x1, y1, cut->bit, x2, y2, depth);
-    pass.renderer.keyhole(x1, y1, cut->bit, x2, y2, cut->cutBit, depth, uint16_t(renderIndex), m_face);
+    pass.out.keyhole(x1, y1, cut->bit, x2, y2, depth);
+    pass.renderer.keyhole(x1, y1, cut->bit, x2, y2, cut->cutBit, depth, uint16_t(pass.plan.of(this).index),
+                          m_face);
 }
 
 void Carving::renderEdgeRout(RenderPass& pass)
@@ -501,12 +554,14 @@ void Carving::renderEdgeRout(RenderPass& pass)
         return;
     const int depth = int(std::trunc(cut->depth.value()));
     const int inset = int(std::trunc(cut->inset.value()));
-    if (Script* script = pass.script()) {
-        script->edgeRout(cut->bit, depth, inset, (unsigned short)std::trunc(cut->routMaxPassDepth.value()));
+    // A compile writes the edge rout as it stands; the faces show it
+    // interactively only.
+    if (pass.compiling) {
+        pass.out.edgeRout(cut->bit, depth, inset, (unsigned short)std::trunc(cut->routMaxPassDepth.value()));
         return;
     }
     const int W = m_board->faceWidth(TopFace), H = m_board->faceHeight(TopFace);
-    const uint16_t idx = uint16_t(renderIndex);
+    const uint16_t idx = uint16_t(pass.plan.of(this).index);
     pass.renderer.edgeRout(0, W, depth, cut->bit, LongEdge1, inset, idx);
     pass.renderer.edgeRout(0, W, depth, cut->bit, LongEdge2, inset, idx);
     pass.renderer.edgeRout(0, H, depth, cut->bit, EndEdge2, inset, idx);
@@ -538,8 +593,9 @@ void Carving::renderCut(RenderPass& pass, const Path* path, unsigned short kind)
     std::vector<Pt> pts = walk(path);
     if (pts.empty())
         return;
-    Script* script = pass.script();
-    if (script) {
+    RenderOutput& out = pass.out;
+    // What the cutter meets along the path only matters to the program.
+    if (pass.compiling) {
         CutInfo info(m_board, m_face, bit);
         int px = roundHalfAway(pts[0].x), py = roundHalfAway(pts[0].y);
         for (size_t i = 1; i < pts.size(); ++i) {
@@ -552,22 +608,21 @@ void Carving::renderCut(RenderPass& pass, const Path* path, unsigned short kind)
         }
         if (T != 0)
             info.update(px, py);
-        script->cutBegin(kind, info.minDepth / 16, info.minOpposite / 16, info.maxOpposite / 16, info.minX, info.maxX,
-                         info.minY, info.maxY, (unsigned short)c->tabHeightKind, c->minimumTabs, c->tabSpacing,
-                         (unsigned short)std::trunc(c->cutMaxPassDepth.value()), bit);
+        out.cutBegin(kind, info.minDepth / 16, info.minOpposite / 16, info.maxOpposite / 16, info.minX, info.maxX,
+                     info.minY, info.maxY, (unsigned short)c->tabHeightKind, c->minimumTabs, c->tabSpacing,
+                     (unsigned short)std::trunc(c->cutMaxPassDepth.value()), bit);
     }
+    const uint16_t owner = uint16_t(pass.plan.of(this).index);
     int px = roundHalfAway(pts[0].x), py = roundHalfAway(pts[0].y);
     for (size_t i = 0; i < pts.size(); ++i) {
-        if (script)
-            script->vectorOptimal(pts[i].x, pts[i].y, 0, 0);
+        out.vectorOptimal(pts[i].x, pts[i].y, 0, 0);
         int rx = roundHalfAway(pts[i].x), ry = roundHalfAway(pts[i].y);
         if (rx != px || ry != py) {
-            pass.renderer.rout(px, py, T, uint16_t(renderIndex), bit, m_face);
+            pass.renderer.rout(px, py, T, owner, bit, m_face);
             px = rx;
             py = ry;
         }
     }
-    pass.renderer.rout(px, py, T, uint16_t(renderIndex), bit, m_face);
-    if (script)
-        script->cutEnd();
+    pass.renderer.rout(px, py, T, owner, bit, m_face);
+    out.cutEnd();
 }

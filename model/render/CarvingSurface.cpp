@@ -6,6 +6,7 @@
 #include "model/carving/CarvingRegion.h"
 #include "model/cut/Cut.h"
 #include "model/render/RenderCaps.h"
+#include "model/render/BoardRenderer.h"
 #include "model/surface/GeneratedSurfaces.h"
 #include "relief/surface/PuffSurface.h"
 #include "foundation/runtime/Undo.h"
@@ -103,8 +104,9 @@ SurfaceRegion* Carving::surfaceRegion()
 
 void Carving::genSurfacePattern()
 {
+    CarvingRenderData& data = renderDataOf(this);
     if (!region) {
-        workingPattern = Pattern();
+        data.working = Pattern();
         return;
     }
     if (master)
@@ -156,7 +158,7 @@ void Carving::genSurfacePattern()
         p = pattern;
     }
 
-    RenderRect& r = renderRect;
+    RenderRect& r = data.rect;
     r.width = p.data ? p.data->w : 0;
     r.height = p.data ? p.data->h : 0;
     // A surface that carries no depth of its own leaves the cut's depth.
@@ -176,7 +178,7 @@ void Carving::genSurfacePattern()
         && (sweep || (isType(s, Surface::SweepRail) && isType(ms, Surface::SweepRail))
             || (isType(s, Surface::Puff) && decorated));
     if (mirrored) {
-        const Carving::RenderRect& mr = master->renderRect;
+        const RenderRect& mr = renderDataOf(master).rect;
         const bool h = mirrorType == MirrorH || mirrorType == MirrorBoth;
         const bool v = mirrorType == MirrorV || mirrorType == MirrorBoth;
         if (!sweep) {
@@ -199,7 +201,7 @@ void Carving::genSurfacePattern()
         s->regenerate = false;
     if (inverted)
         p = p.invert();
-    workingPattern = applyTilt(p);
+    data.working = applyTilt(p);
 }
 
 void Carving::releaseSweepMate()

@@ -6,6 +6,7 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/render/RenderCaps.h"
+#include "model/render/BoardRenderer.h"
 #include "relief/bits/Bit.h"
 #include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
@@ -311,7 +312,7 @@ Pattern Carving::flattenedPattern(const Pattern& p)
     f.setDepth(Pattern::MaxHeight);
     f.detach()->fix(false, 0);
     f.setRise(float((largest - smallest) * R / 16384 / std::max(1, m_board->upm)));
-    renderRect.depth = int(std::trunc(D));
+    renderDataOf(this).rect.depth = int(std::trunc(D));
     return f;
 }
 

@@ -19,11 +19,12 @@ int roundHalfAway(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::fl
 
 void BoardRenderer::feather(Carving* c, int f, int max, bool inner)
 {
-    const Pattern::Data* pd = c->workingPattern.data;
+    const CarvingRenderData& data = renderDataOf(c);
+    const Pattern::Data* pd = data.working.data;
     if (f <= 0 || !pd || !pd->heights || !m_board.hasMaps())
         return;
-    featherMaps(mapsOf(c->face()), pd->heights.get(), pd->w, pd->h, c->renderRect.x, c->renderRect.y,
-                uint16_t(c->renderIndex), f, max, inner);
+    featherMaps(mapsOf(c->face()), pd->heights.get(), pd->w, pd->h, data.rect.x, data.rect.y, uint16_t(data.index),
+                f, max, inner);
 }
 
 void BoardRenderer::featherAll(Face face, const QList<Carving*>& carvings, int max)
@@ -32,11 +33,12 @@ void BoardRenderer::featherAll(Face face, const QList<Carving*>& carvings, int m
         return;
     std::vector<FeatherJob> jobs;
     for (Carving* c : carvings) {
-        const Pattern::Data* pd = c->workingPattern.data;
+        const CarvingRenderData& data = renderDataOf(c);
+        const Pattern::Data* pd = data.working.data;
         if (c->feather <= 0 || !pd || !pd->heights)
             continue;
-        jobs.push_back({pd->heights.get(), pd->w, pd->h, c->renderRect.x, c->renderRect.y, uint16_t(c->renderIndex),
-                        c->feather, max, c->isInnerFeather()});
+        jobs.push_back({pd->heights.get(), pd->w, pd->h, data.rect.x, data.rect.y, uint16_t(data.index), c->feather,
+                        max, c->isInnerFeather()});
     }
     featherMapsTogether(mapsOf(face), jobs, renderThreads());
 }
@@ -50,7 +52,8 @@ void BoardRenderer::doDraft(Carving* c, int level)
     case 3: w = 0.75; break;
     default: qDebug("Board::doDraft(): DraftLevelNone or Invalid (%d)", level); return;
     }
-    const Pattern::Data* pd = c->workingPattern.data;
+    const CarvingRenderData& data = renderDataOf(c);
+    const Pattern::Data* pd = data.working.data;
     if (!pd || !pd->heights || !m_board.hasMaps())
         return;
     const int r = int(std::trunc(double(m_board.unitsPerInch) * w + 0.5));
@@ -71,8 +74,8 @@ void BoardRenderer::doDraft(Carving* c, int level)
         }
     const int pw = pd->w, ph = pd->h;
     const uint16_t* s = pd->heights.get();
-    const int ox = c->renderRect.x, oy = c->renderRect.y;
-    const uint16_t index = uint16_t(c->renderIndex);
+    const int ox = data.rect.x, oy = data.rect.y;
+    const uint16_t index = uint16_t(data.index);
     for (int j = 0; j < ph; ++j) {
         const int row = oy + j;
         if (row < 1 || row >= H - 1)
@@ -158,7 +161,7 @@ void BoardRenderer::hidePiece(Carving* c, bool inner)
         c0 = spansHeight ? x0 : 0;
         c1 = W - 1;
     }
-    const uint16_t index = uint16_t(c->renderIndex);
+    const uint16_t index = uint16_t(renderDataOf(c).index);
     for (int row = std::max(0, r0); row <= std::min(H - 1, r1); ++row) {
         int count = 0;
         for (int col = std::max(0, c0); col <= std::min(W - 1, c1); ++col) {

@@ -7,6 +7,7 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/render/RenderCaps.h"
+#include "model/render/BoardRenderer.h"
 #include "model/render/RenderWay.h"
 #include "foundation/runtime/VectorState.h"
 #include <algorithm>
@@ -280,7 +281,7 @@ void renderLayer(const QList<CarvingNode*>& nodes, int16_t* depth, uint16_t* own
                 if (c->isHidden())
                     continue;
                 generate(c);
-                const Carving::RenderRect& r = c->renderRect;
+                const RenderRect& r = renderDataOf(c).rect;
                 if (r.width == 0 || r.height == 0)
                     continue;
                 if (!any) {
@@ -308,8 +309,8 @@ void renderLayer(const QList<CarvingNode*>& nodes, int16_t* depth, uint16_t* own
         } else {
             auto* c = static_cast<Carving*>(n);
             generate(c);
-            mergeLayer(c, depth, owner, c->renderRect.x - ox, c->renderRect.y - oy, W, H, nullptr, nullptr,
-                       outlinePass);
+            const RenderRect& r = renderDataOf(c).rect;
+            mergeLayer(c, depth, owner, r.x - ox, r.y - oy, W, H, nullptr, nullptr, outlinePass);
         }
     }
 }
@@ -351,22 +352,23 @@ void mergeLayer(CarvingNode* node, int16_t* depth, uint16_t* owner, int dx, int 
     auto* c = static_cast<Carving*>(node);
     Board* board = c->board();
     const bool generated = hasGeneratedSurface(c);
+    CarvingRenderData& data = renderDataOf(c);
     // 1. The working pattern.
     if (RenderCaps::tabCarving(c) || c->tabProfile > 1) {
         if (outlinePass) {
             if (c->dirty)
                 c->updateCarving(0);
-            c->workingPattern = c->pattern;
+            data.working = c->pattern;
         } else {
-            c->workingPattern = Pattern();
+            data.working = Pattern();
         }
     } else if (c->envelope) {
         if (!generated)
-            c->workingPattern = c->transformed();
+            data.working = c->transformed();
     } else if (!generated && !c->decorated && (isSurfaceCarving(c) || c->type == Carving::ReliefPattern)) {
-        c->workingPattern = c->transformed();
+        data.working = c->transformed();
     }
-    const Pattern& wp = c->workingPattern;
+    const Pattern& wp = data.working;
     const Pattern::Data* pd = c->pattern.data;
     const bool rasterPattern = !pd || pd->renderMode == Pattern::Raster;
     // 2. Source extent.
@@ -377,16 +379,16 @@ void mergeLayer(CarvingNode* node, int16_t* depth, uint16_t* owner, int dx, int 
     } else if (!rasterPattern) {
         w = h = 0;
     } else {
-        w = c->renderRect.width;
-        h = c->renderRect.height;
+        w = data.rect.width;
+        h = data.rect.height;
     }
-    if (!wp.data || !wp.data->heights || c->renderIndex == 0)
+    if (!wp.data || !wp.data->heights || data.index == 0)
         return;
     w = std::min(w, wp.data->w);
     h = std::min(h, wp.data->h);
     // 3. Layer constants.
     const int D = wp.data->depth;
-    int base = 16 * c->renderRect.depth;
+    int base = 16 * data.rect.depth;
     Cut* cut = c->cut;
     int rise;
     if (cut && cut->riseDimension) {
@@ -402,7 +404,7 @@ void mergeLayer(CarvingNode* node, int16_t* depth, uint16_t* owner, int dx, int 
         rise = base;
     const uint16_t* heights = wp.data->heights.get();
     const int stride = wp.data->w;
-    const uint16_t index = uint16_t(c->renderIndex);
+    const uint16_t index = uint16_t(data.index);
     if (renderWay() != RenderWay::Reference
         && mergeByHeights(mt, c->clipType(), base, w, h, dx, dy, depth, owner, W, H, heights, stride, D, rise, index))
         return;

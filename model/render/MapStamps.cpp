@@ -1,11 +1,11 @@
 // The map primitives of the render: the bit application as the render
 // runs it, the compile pass's two-bit split and skim, and the stamps the
 // carvings cut along their tool paths (rout, drill, keyhole, edge rout).
-#include "machine/program/Script.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/render/BitApply.h"
 #include "model/render/BoardRenderer.h"
+#include "model/render/RenderOutput.h"
 #include "model/render/RenderTasks.h"
 #include "model/render/RenderWay.h"
 #include "model/render/StampBands.h"
@@ -90,8 +90,7 @@ void BoardRenderer::applyBit(Face face, int x0, int y0, int x1, int y1, Bit* bit
                    task ? &progress : nullptr);
 }
 
-void BoardRenderer::multiBit(Script* script, const ScriptBoard* scriptBoard, Face face, int x0, int y0, int x1,
-                             int y1, Bit* bit, int d)
+void BoardRenderer::multiBit(RenderOutput& out, Face face, int x0, int y0, int x1, int y1, Bit* bit, int d)
 {
     x0 = std::max(0, x0);
     y0 = std::max(0, y0);
@@ -110,8 +109,7 @@ void BoardRenderer::multiBit(Script* script, const ScriptBoard* scriptBoard, Fac
     save(A);
     Bit* rough = bn4 ? bn4 : bit;
     applyBit(face, x0, y0, x1, y1, rough, Board::FitMode, nullptr, d);
-    if (script)
-        script->carveRaster(scriptBoard, face, x0, y0, w, y1 - y0, rough, d, 0);
+    out.carveRaster(face, x0, y0, w, y1 - y0, rough, d, 0);
     applyBit(face, x0, y0, x1, y1, rough, Board::ApplyMode, nullptr, d);
     save(B);
     for (int j = y0; j < y1; ++j)
@@ -125,8 +123,7 @@ void BoardRenderer::multiBit(Script* script, const ScriptBoard* scriptBoard, Fac
                 row[i] = 0;
         }
     }
-    if (script)
-        script->carveRaster(scriptBoard, face, x0, y0, w, y1 - y0, bit, d, 1);
+    out.carveRaster(face, x0, y0, w, y1 - y0, bit, d, 1);
 }
 
 int BoardRenderer::featherAboveBoard(Face face, int x0, int y0, int x1, int y1, int passes)

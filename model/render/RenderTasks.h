@@ -4,9 +4,10 @@
 // with the event that carries the news.
 #include "foundation/runtime/OfflineTask.h"
 #include "model/board/Board.h"
-#include "model/render/BoardRenderer.h"
+#include "model/render/RoutStamps.h"
 #include <QEvent>
 #include <atomic>
+#include <functional>
 
 class ApplyBitTask : public OfflineTask
 {
@@ -41,15 +42,16 @@ private:
 class RenderTailTask : public OfflineTask
 {
 public:
-    RenderTailTask(OfflineTask* parent, BoardRenderer& renderer);
-    // The work, given once the pass has ended; a task never given any
+    // work: what the task does with the stamps (the renderer's tail).
+    RenderTailTask(OfflineTask* parent, std::function<void(const RoutStamps&)> work);
+    // The stamps, given once the pass has ended; a task never given any
     // passes its turn at once (the pass finished the maps itself).
-    void setStamps(BoardRenderer::Stamps stamps);
+    void setStamps(RoutStamps stamps);
     bool run() override;
 
 private:
-    BoardRenderer& m_renderer;
-    BoardRenderer::Stamps m_stamps;
+    std::function<void(const RoutStamps&)> m_work;
+    RoutStamps m_stamps;
     bool m_given = false;
 };
 

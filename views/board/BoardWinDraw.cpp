@@ -15,6 +15,7 @@
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
+#include "model/render/BoardRenderer.h"
 #include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 #include "views/gl/GLDrawSink.h"
@@ -403,7 +404,7 @@ void BoardWin::drawPath(Carving* c)
             drawToolPaths(c);
             return;
         }
-        const Pattern& rendered = c->workingPattern;
+        const Pattern& rendered = renderedPattern(c);
         if (rendered.data && rendered.data->splines) {
             endDraw();
             setColor(White);

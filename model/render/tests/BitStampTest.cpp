@@ -121,6 +121,11 @@ TEST(BitStamp, GatherMatchesTheSequentialStampCellForCell)
         const std::string what = bit->name.toStdString() + " round " + std::to_string(round);
         ASSERT_EQ(a.depth, b.depth) << what;
         ASSERT_EQ(a.owner, b.owner) << what;
+        // The plain way, source by source over the starting depths, agrees.
+        Maps p(start);
+        applyBitPlainly(p.face(), x0, y0, x1, y1, bit, resolution, BitApplyMode::Stamp, levels, bare, nullptr);
+        ASSERT_EQ(p.depth, b.depth) << what;
+        ASSERT_EQ(p.owner, b.owner) << what;
         for (size_t i = 0; i < a.owner.size(); ++i)
             chained += start.depth[i] > 0 && a.owner[i] != start.owner[i];
         // The gather itself at every size, over the whole face.

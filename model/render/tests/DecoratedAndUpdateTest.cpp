@@ -1,6 +1,7 @@
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
+#include "model/render/BoardRenderer.h"
 #include "relief/bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
 #include "relief/surface/Surface.h"
@@ -72,12 +73,12 @@ TEST(Decorated, RasterTextIsLaidAlongTheOutline)
     c->needsRender = true;
     board.render();
     const QelMath::Rect2d placed = c->pattern.data->splines->getBoundingBox();
-    EXPECT_EQ(c->renderRect.x, int(std::trunc(placed.left)));
-    EXPECT_EQ(c->renderRect.y, int(std::trunc(placed.top)));
+    EXPECT_EQ(renderDataOf(c).rect.x, int(std::trunc(placed.left)));
+    EXPECT_EQ(renderDataOf(c).rect.y, int(std::trunc(placed.top)));
     int carved = 0;
     for (int j = 0; j < 80; ++j)
         for (int i = 0; i < 128; ++i)
-            carved += board.depthRow(TopFace, j)[i] > 0 && board.ownerRow(TopFace, j)[i] == c->renderIndex;
+            carved += board.depthRow(TopFace, j)[i] > 0 && board.ownerRow(TopFace, j)[i] == renderDataOf(c).index;
     EXPECT_GT(carved, 0);
 }
 

@@ -44,7 +44,7 @@ TEST(LayerMerge, SamplesMapBetweenBaseMinusRiseAndBaseMinusOne)
     // base 64, rise 0.25 in x 16 cells x 16 x 50 % = 32.
     EXPECT_EQ(m.d(10, 10), 63);
     EXPECT_EQ(m.d(17, 17), 32);
-    EXPECT_EQ(m.o(10, 10), c->renderIndex);
+    EXPECT_EQ(m.o(10, 10), renderDataOf(c).index);
     EXPECT_EQ(m.d(9, 10), 0);
     EXPECT_EQ(m.o(9, 10), 0);
 }
@@ -59,8 +59,8 @@ TEST(LayerMerge, ClipTypesOverBareBoardAndOverCarvings)
     for (int y = 40; y < 48; ++y)
         for (int x = 40; x < 48; ++x)
             ASSERT_EQ(m.d(x, y), 0);
-    EXPECT_EQ(m.o(15, 12), a->renderIndex);
-    EXPECT_EQ(m.o(19, 12), ex->renderIndex);
+    EXPECT_EQ(m.o(15, 12), renderDataOf(a).index);
+    EXPECT_EQ(m.o(19, 12), renderDataOf(ex).index);
     EXPECT_GT(m.d(19, 12), 0);
 }
 
@@ -71,7 +71,7 @@ TEST(LayerMerge, NormalMergeKeepsTheShallowerValueAndItsOwner)
     Carving* shallow = relief(&m.board, 10, 10, 4);
     m.merge();
     EXPECT_EQ(m.d(10, 10), 63);
-    EXPECT_EQ(m.o(10, 10), shallow->renderIndex);
+    EXPECT_EQ(m.o(10, 10), renderDataOf(shallow).index);
     (void)deep;
 }
 
@@ -83,9 +83,9 @@ TEST(LayerMerge, FlattenAndShallowerOnlyTypes)
     Carving* only = relief(&m.board, 60, 60, 4, 12); // over bare cells
     m.merge();
     EXPECT_EQ(m.d(12, 12), 0);
-    EXPECT_EQ(m.o(12, 12), flat->renderIndex);
+    EXPECT_EQ(m.o(12, 12), renderDataOf(flat).index);
     EXPECT_EQ(m.d(62, 62), 0);
-    EXPECT_EQ(m.o(62, 62), only->renderIndex);
+    EXPECT_EQ(m.o(62, 62), renderDataOf(only).index);
 }
 
 TEST(LayerMerge, TypeEightLaysTheReliefOnTheHighestPointUnderIt)
@@ -101,8 +101,8 @@ TEST(LayerMerge, TypeEightLaysTheReliefOnTheHighestPointUnderIt)
     m.merge();
     EXPECT_EQ(m.d(10, 10), 31);
     EXPECT_EQ(m.d(17, 17), 1);
-    EXPECT_EQ(m.o(10, 10), laid->renderIndex);
-    EXPECT_EQ(m.o(17, 17), laid->renderIndex);
+    EXPECT_EQ(m.o(10, 10), renderDataOf(laid).index);
+    EXPECT_EQ(m.o(17, 17), renderDataOf(laid).index);
 }
 
 TEST(LayerMerge, GroupWithRaisedAreasIsRescaledIntoRange)
@@ -198,11 +198,11 @@ TEST(LayerMerge, MergesByHeightTableMatchTheCellByCellMerge)
     Carving* first = tiledRelief(&m.board, 10, 10, 4, 1, 0);
     Carving* second = tiledRelief(&m.board, 15, 15, 4, 1, 0);
     m.merge();
-    EXPECT_EQ(m.o(14, 14), first->renderIndex);
-    EXPECT_EQ(m.o(36, 36), second->renderIndex);
+    EXPECT_EQ(m.o(14, 14), renderDataOf(first).index);
+    EXPECT_EQ(m.o(36, 36), renderDataOf(second).index);
     for (int k = 15; k < 34; k += 5) {
         EXPECT_EQ(m.d(k, k), 63) << k;
-        EXPECT_EQ(m.o(k, k), second->renderIndex) << k;
+        EXPECT_EQ(m.o(k, k), renderDataOf(second).index) << k;
     }
 }
 
@@ -215,10 +215,10 @@ TEST(LayerMerge, ACarvingThatKeepsNoCellIsObscured)
     Carving* second = tiledRelief(&m.board, 10, 10, 4, 1, 0);
     Carving* apart = tiledRelief(&m.board, 60, 60, 4, 1, 0);
     m.merge();
-    const bool firstKept = m.o(12, 12) == first->renderIndex;
-    EXPECT_EQ(first->obscured, !firstKept);
-    EXPECT_EQ(second->obscured, firstKept);
-    EXPECT_FALSE(apart->obscured);
+    const bool firstKept = m.o(12, 12) == renderDataOf(first).index;
+    EXPECT_EQ(renderDataOf(first).obscured, !firstKept);
+    EXPECT_EQ(renderDataOf(second).obscured, firstKept);
+    EXPECT_FALSE(renderDataOf(apart).obscured);
 }
 
 TEST(LayerMerge, GroupBuffersAreReusedForTheSameArea)

@@ -450,8 +450,8 @@ TEST(RenderPipeline, HiddenCarvingsKeepTheirRenderIndex)
     Carving* first = relief(&board, 10, 10, 8, 4); // placed first in the list
     first->hide(true, false);
     board.render(TopFace, true, nullptr);
-    EXPECT_EQ(first->renderIndex, 1);
-    EXPECT_EQ(second->renderIndex, 2);
+    EXPECT_EQ(renderDataOf(first).index, 1);
+    EXPECT_EQ(renderDataOf(second).index, 2);
     EXPECT_EQ(board.ownerRow(TopFace, 12)[32], 2);
     EXPECT_EQ(board.ownerRow(TopFace, 12)[12], 0);
 }
@@ -500,7 +500,7 @@ TEST(Finishing, DraftLevelZeroAndSubCellRadiusChangeNothing)
     Board board(5, 40, 40, 10, Inches, "draft");
     Carving* c = relief(&board, 10, 10, 8, 4);
     board.render(TopFace, true, nullptr);
-    c->workingPattern = c->transformed();
+    renderDataOf(c).working = c->transformed();
     const std::vector<int16_t> before = depths(board, TopFace);
     board.doDraft(c, 0);
     // At 5 cells an inch the level-1 radius rounds to 0 cells.
@@ -516,7 +516,7 @@ TEST(Finishing, HidePieceRemovesTheInsideOfASquare)
         sq->addVertex(Dim(p.first), Dim(p.second), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
     sq->setAutoClose(true);
     sq->setDirty();
-    sq->renderIndex = 1;
+    renderDataOf(sq).index = 1;
     board.hidePiece(sq, true);
     EXPECT_EQ(board.depthRow(TopFace, 16)[20], -1);
     EXPECT_EQ(board.depthRow(BackFace, 31 - 16)[20], -1);
@@ -544,7 +544,7 @@ TEST(Finishing, AnOpenOutlineAcrossTheWidthRemovesOneSide)
         line->addVertex(Dim(0), Dim(12), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
         line->addVertex(Dim(64), Dim(20), Vertex::VDimension, Vertex::LineForm, Vertex::ICorner, nullptr);
         line->setDirty();
-        line->renderIndex = 3;
+        renderDataOf(line).index = 3;
         board.hidePiece(line, inner);
         for (int col : {0, 30, 63}) {
             EXPECT_EQ(board.depthRow(TopFace, 2)[col], inner ? -1 : 0) << "above, column " << col;
@@ -565,11 +565,11 @@ TEST(Finishing, ALevelTwoDraftSlopesSixCellsAroundAPitAtSixteenCellsAnInch)
         for (int i = 0; i < 40; ++i)
             board.depthRow(TopFace, j)[i] = 30000;
     auto* c = new Carving(&board, TopFace, Carving::VectorOutline);
-    c->renderIndex = 5;
-    c->renderRect.x = 20;
-    c->renderRect.y = 20;
+    renderDataOf(c).index = 5;
+    renderDataOf(c).rect.x = 20;
+    renderDataOf(c).rect.y = 20;
     const uint16_t one = 1;
-    c->workingPattern = Pattern("pit", 1, 1, &one);
+    renderDataOf(c).working = Pattern("pit", 1, 1, &one);
     board.depthRow(TopFace, 20)[20] = 0;
     board.ownerRow(TopFace, 20)[20] = 5;
     board.doDraft(c, 2);
@@ -868,7 +868,7 @@ TEST(Validation, ConformAndCarveDepthNameTheirCarvings)
     board.synchronousRender = true;
     Carving* c = relief(&board, 10, 10, 8, 4);
     c->setName("Deep");
-    c->conformTooDeep = true;
+    renderDataOf(c).tooDeep = true;
     QStringList names;
     EXPECT_FALSE(board.checkConform(names));
     EXPECT_EQ(names, QStringList{"Deep"});

@@ -258,14 +258,8 @@ TEST(RenderWay, OptimiseAndFitSearchesMatchThePlainSearch)
         const int y0 = rnd(h / 4), y1 = h - rnd(h / 4), bare = bares[rnd(3)];
         const auto& levels = mode == BitApplyMode::Fit ? fit : (round / 5) % 3 ? half : optimise;
         Maps fast(start), plain(start);
-        auto search = [&](Maps& m) {
-            applyBitToMapsSequential(m.face(), x0, y0, x1, y1, c.bit, c.resolution, mode, levels, bare,
-                                     nullptr);
-        };
-        search(fast);
-        useRenderWay(RenderWay::Reference);
-        search(plain);
-        useRenderWay(RenderWay::Fastest);
+        applyBitToMapsSequential(fast.face(), x0, y0, x1, y1, c.bit, c.resolution, mode, levels, bare, nullptr);
+        applyBitPlainly(plain.face(), x0, y0, x1, y1, c.bit, c.resolution, mode, levels, bare, nullptr);
         ASSERT_EQ(fast.depth, plain.depth) << "round " << round;
         ASSERT_EQ(fast.owner, start.owner) << "round " << round;
         raised += fast.depth != start.depth;

@@ -4,6 +4,7 @@
 #include "model/carving/Carving.h"
 #include "model/carving/CarvingRegion.h"
 #include "model/cut/Cut.h"
+#include "model/render/BoardRenderer.h"
 #include "relief/bits/StandardBits.h"
 #include "relief/surface/Surface.h"
 #include <QDir>
@@ -79,11 +80,11 @@ TEST(GeneratedRegions, TheSurfaceIsFilledOnceAndPlacedWhereItReports)
     // The surface's depth becomes the cut's, and the relief lands at the
     // position the fill reported: two cells right of the carving.
     EXPECT_DOUBLE_EQ(c->cut->depth.value(), 3.0);
-    EXPECT_EQ(c->renderRect.x, 12);
-    EXPECT_EQ(c->renderRect.y, 8);
+    EXPECT_EQ(renderDataOf(c).rect.x, 12);
+    EXPECT_EQ(renderDataOf(c).rect.y, 8);
     EXPECT_EQ(b.owner(11, 9), 0);
-    EXPECT_EQ(b.owner(12, 9), c->renderIndex);
-    EXPECT_EQ(b.owner(17, 9), c->renderIndex);
+    EXPECT_EQ(b.owner(12, 9), renderDataOf(c).index);
+    EXPECT_EQ(b.owner(17, 9), renderDataOf(c).index);
     EXPECT_EQ(b.owner(18, 9), 0);
     // A ramp rising to the right: the carved depth falls from base - 1.
     EXPECT_EQ(b.depth(12, 9), 16 * 3 - 1);
@@ -94,8 +95,8 @@ TEST(GeneratedRegions, TheSurfaceIsFilledOnceAndPlacedWhereItReports)
     // the carving's place.
     b.board.render();
     EXPECT_EQ(ramp->fills, 1);
-    EXPECT_EQ(c->renderRect.x, 10);
-    EXPECT_EQ(b.owner(10, 9), c->renderIndex);
+    EXPECT_EQ(renderDataOf(c).rect.x, 10);
+    EXPECT_EQ(b.owner(10, 9), renderDataOf(c).index);
 }
 
 namespace {
@@ -279,7 +280,7 @@ TEST(RotaryFlattening, UnrolledReliefOrSwitchedOff)
     ASSERT_TRUE(f.data && f.data->heights);
     EXPECT_EQ(f.name, "Flattened");
     EXPECT_EQ(f.data->w, 16);
-    EXPECT_EQ(c->renderRect.depth, 4);
+    EXPECT_EQ(renderDataOf(c).rect.depth, 4);
     // A flat relief unrolled from the cylinder stands highest at its edges.
     const uint16_t* row = f.data->heights.get();
     EXPECT_GE(row[0], row[8]);

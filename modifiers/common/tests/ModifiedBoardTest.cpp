@@ -14,6 +14,7 @@
 #include "model/carving/Carving.h"
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
+#include "model/render/BoardRenderer.h"
 #include "relief/bits/StandardBits.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/StreamTestUtil.h"
@@ -149,10 +150,10 @@ TEST(ModifiedBoard, RendersTheSameInTheBackgroundAndInlineAndCompiles)
     // Each modifier carved something: the bent relief and the combined
     // relief own cells, and the group's V-cuts went below the surface
     // inside the squares.
-    EXPECT_GT(cellsOwnedBy(backgroundOwners, relief->renderIndex), 40 * 30 / 2);
+    EXPECT_GT(cellsOwnedBy(backgroundOwners, renderDataOf(relief).index), 40 * 30 / 2);
     ASSERT_TRUE(line->trajectory->pattern.data);
     EXPECT_GT(line->trajectory->pattern.data->w, 100); // three copies over 160 cells
-    EXPECT_GT(cellsOwnedBy(backgroundOwners, line->renderIndex), 3 * 12 * 8 / 2);
+    EXPECT_GT(cellsOwnedBy(backgroundOwners, renderDataOf(line).index), 3 * 12 * 8 / 2);
     const int W = board->faceWidth(TopFace);
     int grooved = 0;
     for (int y = 21; y < 60; ++y)
@@ -182,7 +183,7 @@ TEST(ModifiedBoard, AnEnvelopeWhoseSideLostItsSamplesCarvesNothingAndLogs)
     board.render();
     // The render went on without the relief.
     const std::vector<uint16_t> o = owners(board);
-    EXPECT_EQ(cellsOwnedBy(o, relief->renderIndex), 0);
+    EXPECT_EQ(cellsOwnedBy(o, renderDataOf(relief).index), 0);
 }
 
 TEST(ModifiedBoard, ATrajectoryThatPlacesNothingTellsTheUserOnce)
@@ -201,7 +202,7 @@ TEST(ModifiedBoard, ATrajectoryThatPlacesNothingTellsTheUserOnce)
     EXPECT_EQ(posted[0].kind, MessageService::Warning);
     EXPECT_EQ(posted[0].text, QStringLiteral("Pattern trajectory: the spacing is 0; no copies are placed"));
     // The render went on; a render with nothing changed says nothing again.
-    EXPECT_EQ(cellsOwnedBy(owners(board), line->renderIndex), 0);
+    EXPECT_EQ(cellsOwnedBy(owners(board), renderDataOf(line).index), 0);
     board.render();
     EXPECT_TRUE(board.takeNotices().isEmpty());
 }

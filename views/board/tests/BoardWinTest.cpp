@@ -11,6 +11,7 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
+#include "model/render/BoardRenderer.h"
 #include "relief/bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
 #include "tests/common/Fixture.h"
@@ -388,7 +389,7 @@ TEST(BoardWinDrawing, AVectorPatternIsOutlinedWhereTheRenderPlacedIt)
 
     Canvas c(board);
     ASSERT_EQ(relief->getSmPath(), nullptr);
-    relief->workingPattern = relief->transformed();
+    renderDataOf(relief).working = relief->transformed();
     auto& rec = static_cast<GlRecorder&>(c.view->gl());
     rec.clear();
     c.view->drawPath(relief);
@@ -408,7 +409,7 @@ TEST(BoardWinDrawing, AVectorPatternIsOutlinedWhereTheRenderPlacedIt)
     EXPECT_TRUE(bottom);
     EXPECT_TRUE(right);
     // Before its first render there is nothing to outline.
-    relief->workingPattern = Pattern();
+    renderDataOf(relief).working = Pattern();
     rec.clear();
     c.view->drawPath(relief);
     c.view->endDraw();
