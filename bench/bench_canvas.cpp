@@ -10,11 +10,11 @@
 //
 // Needs an X server with OpenGL; on a machine without a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_canvas
+#include "bits/StandardBits.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
 #include "model/compile/DemoBoard.h"
 #include "model/document/DocumentController.h"
-#include "relief/bits/StandardBits.h"
 #include "views/area/ViewArea.h"
 #include "views/board/BoardWin.h"
 

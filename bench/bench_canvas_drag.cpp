@@ -10,12 +10,12 @@
 //
 // Needs an X server with OpenGL; on a machine without a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_canvas_drag
-#include "foundation/runtime/Undo.h"
+#include "bits/StandardBits.h"
+#include "foundation/undo/Undo.h"
 #include "geometry/solver/Solver.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
-#include "relief/bits/StandardBits.h"
 #include "views/area/ViewArea.h"
 #include "views/board/BoardWin.h"
 

@@ -2,10 +2,10 @@
 // Compiling a 24 x 12 inch face at 128 cells per inch (3072 x 1536 cells)
 // of random relief into a cut program, in MB of program per second, beside
 // a plain copy of the depth map and a read-back of the program.
+#include "bits/Bit.h"
 #include "machine/program/ProgramReader.h"
 #include "machine/program/Script.h"
 #include "machine/program/ScriptBoard.h"
-#include "relief/bits/Bit.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

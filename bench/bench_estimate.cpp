@@ -4,10 +4,10 @@
 // a plain copy of the tick stream of its quality-2 run as a baseline.
 // "carve_s_per_s" is emulated carving time per second of estimating: how
 // many times faster than the machine the estimate runs.
+#include "bits/Bit.h"
 #include "machine/emulator/exec/Estimate.h"
 #include "machine/program/Script.h"
 #include "machine/program/tests/FakeBoard.h"
-#include "relief/bits/Bit.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

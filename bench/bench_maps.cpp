@@ -13,7 +13,7 @@
 // 6.5 and 6.8 million cells, as time per cell of the one over the other.
 #include "bench/BenchFigures.h"
 #include "foundation/io/Fio.h"
-#include "foundation/runtime/ParallelFor.h"
+#include "foundation/threads/ParallelFor.h"
 #include "relief/paths/MooreTrace.h"
 #include "relief/paths/Path.h"
 #include "relief/pattern/Pattern.h"

@@ -12,7 +12,7 @@
 //  - BM_PoolTiny/count/workers: loops of `count` items of about 0.1 us,
 //    back to back. "x_serial" is a loop's time over the same items run in a
 //    plain loop; "us_loop" a loop's time.
-#include "foundation/runtime/ParallelFor.h"
+#include "foundation/threads/ParallelFor.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -20,8 +20,8 @@
 #include "model/render/BitStamp.h"
 #include "model/render/Feather.h"
 #include "model/render/RenderWay.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

@@ -15,7 +15,7 @@
 #include "geometry/solver/Solver.h"
 #include "geometry/solver/tests/ZigzagOutline.h"
 #include "foundation/runtime/VectorState.h"
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 #include <QBuffer>
 #include <QImage>
 #include <algorithm>

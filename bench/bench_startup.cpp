@@ -22,7 +22,7 @@
 // start of each; "slowest_frame_ms" is the slowest start's frame, and
 // "missing" counts starts that ended or stalled for a minute before it.
 #include "bench/BenchFigures.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "shell/mainwindow/MainForm.h"
 
 #include <QApplication>

@@ -23,9 +23,9 @@
 // "x_copy", its time over a copy of the samples; the region mask that keeps
 // the chains inside the outline costs about the same at every size, so both
 // ratios stay level over the sizes.
+#include "bits/StandardBits.h"
 #include "modifiers/centerline/CenterlinePointPath.h"
 #include "modifiers/voronoi/VoronoiGenerator.h"
-#include "relief/bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
 
 #include <QFont>

@@ -2,7 +2,7 @@
 // Bits live in a process-wide list until someone deletes them; a reader
 // that meets an unknown bit adds one. The guard deletes, when it ends, every
 // bit that joined the list while it lived, so that inputs do not pile up.
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 
 #include <algorithm>
 #include <vector>

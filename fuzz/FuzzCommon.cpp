@@ -1,6 +1,6 @@
 #include "fuzz/FuzzCommon.h"
 
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 
 #include <QGuiApplication>
 #include <cstdlib>

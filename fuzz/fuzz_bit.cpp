@@ -6,8 +6,8 @@
 #include "fuzz/FuzzCommon.h"
 #include "relief/pattern/tests/ReliefRoundTrips.h"
 
+#include "bits/StandardBits.h"
 #include "foundation/io/Fio.h"
-#include "relief/bits/StandardBits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,6 +9,7 @@
 #include "fuzz/BitGuard.h"
 #include "fuzz/FuzzCommon.h"
 
+#include "bits/StandardBits.h"
 #include "foundation/io/Fio.h"
 #include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
@@ -18,7 +19,6 @@
 #include "modifiers/envelope/Envelope.h"
 #include "modifiers/trajectory/PatternTrajectory.h"
 #include "modifiers/vectorgroup/VectorGroupData.h"
-#include "relief/bits/StandardBits.h"
 
 #include <memory>
 

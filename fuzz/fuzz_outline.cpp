@@ -5,8 +5,8 @@
 #include "fuzz/BitGuard.h"
 #include "fuzz/FuzzCommon.h"
 
+#include "bits/StandardBits.h"
 #include "foundation/io/Fio.h"
-#include "relief/bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
 #include "relief/pattern/tests/ReliefRoundTrips.h"
 

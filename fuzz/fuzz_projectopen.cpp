@@ -7,9 +7,9 @@
 #include "fuzz/BitGuard.h"
 #include "fuzz/FuzzCommon.h"
 
+#include "bits/StandardBits.h"
 #include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
-#include "relief/bits/StandardBits.h"
 #include "shell/core/project/ProjectOpen.h"
 
 #include <QFile>

@@ -7,10 +7,10 @@
 #include "fuzz/BitGuard.h"
 #include "fuzz/FuzzCommon.h"
 
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "modifiers/centerline/CenterlinePointPath.h"
 #include "modifiers/centerline/PolylineText.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
 
 #include <cmath>

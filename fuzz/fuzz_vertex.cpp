@@ -6,13 +6,13 @@
 #include "fuzz/BitGuard.h"
 #include "fuzz/FuzzCommon.h"
 
+#include "bits/StandardBits.h"
 #include "foundation/io/Fio.h"
 #include "geometry/solver/Constraint.h"
 #include "geometry/vertex/Vertex.h"
 #include "model/board/Board.h"
 #include "model/board/tests/ModelRoundTrips.h"
 #include "model/carving/Carving.h"
-#include "relief/bits/StandardBits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

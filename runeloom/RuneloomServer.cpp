@@ -1,7 +1,7 @@
 #include "runeloom/RuneloomServer.h"
-#include "foundation/runtime/Version.h"
+#include "foundation/settings/Version.h"
 #include "runeloom/FontGlyph.h"
-#include "foundation/runtime/StandardOutput.h"
+#include "foundation/messages/StandardOutput.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

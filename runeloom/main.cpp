@@ -3,7 +3,7 @@
 // and then answers font queries and glyph jobs until it is killed.
 #include "foundation/io/SafeFile.h"
 #include "runeloom/RuneloomServer.h"
-#include "foundation/runtime/StandardOutput.h"
+#include "foundation/messages/StandardOutput.h"
 
 #include <QGuiApplication>
 #include <cerrno>

@@ -4,7 +4,7 @@
 # app/), in an include line, or lies in a GUI folder itself; or when a source of the
 # model or a library below it opens a box or a progress window or lets
 # events run other than through the injected interfaces of
-# foundation/runtime. The core libraries and their sources come from the build
+# foundation/messages and foundation/runtime. The core libraries and their sources come from the build
 # (the libraries file CMake writes: name, tier, folder, sources), so a new
 # core folder is checked without being listed here. The compiler's own
 # record of what was included is checked by check-deps.sh. Last, the
@@ -74,14 +74,14 @@ if [ -n "$hits" ]; then
   status=1
 fi
 # The model raises notices and reaches the window only through the
-# injected interfaces (foundation/runtime: message service, app hooks):
+# injected interfaces (foundation/messages: message service; foundation/runtime: app hooks):
 # none of the model's sources opens a box or a progress window or lets
 # events run itself.
 interaction='QelMessageBox::(critical|question|information|warning)|showNotice[[:space:]]*\(|processEvents[[:space:]]*\(|createProgress[[:space:]]*\(|QMessageBox|QProgressDialog'
 own=()
 for f in ${model[@]+"${model[@]}"}; do
   case "$f" in
-    "$root"/foundation/runtime/QelMessageBox.*|"$root"/foundation/runtime/AppHooks.*|"$root"/foundation/runtime/Notice.*) ;;
+    "$root"/foundation/messages/QelMessageBox.*|"$root"/foundation/runtime/AppHooks.*|"$root"/foundation/messages/Notice.*) ;;
     *) own+=("$f") ;;
   esac
 done

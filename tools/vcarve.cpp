@@ -20,12 +20,12 @@
 //
 // The output file holds "scale N", then for each path "path K", its points
 // "x y z" in grid cells, its marks "mark STEP VALUE" and "end".
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "modifiers/centerline/CenterlinePointPath.h"
 #include "modifiers/centerline/PathTools.h"
 #include "modifiers/centerline/PolylineText.h"
 #include "modifiers/centerline/VCarvePicture.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
 
 #include "tools/common/Tool.h"

@@ -1,6 +1,6 @@
 #include "widgets/CustomizeDialog.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/QelMessageBox.h"
 #include "widgets/ComboAction.h"
 
 #include <QAbstractSpinBox>

@@ -1,6 +1,6 @@
 #include "widgets/FractionEdit.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/QelMessageBox.h"
 #include "geometry/solver/ConsVar.h"
 
 FractionEdit::FractionEdit(QWidget* parent, const char* name) : QLineEdit(parent)

@@ -1,5 +1,5 @@
 #include "widgets/ProgressDialog.h"
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "widgets/VProgressDialog.h"
 
 #include <QFrame>

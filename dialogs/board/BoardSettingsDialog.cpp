@@ -2,11 +2,11 @@
 #include "dialogs/board/ImageGridView.h"
 #include "dialogs/common/DialogUtil.h"
 #include "foundation/ui/LengthField.h"
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/settings/QelSettings.h"
 #include "model/board/Board.h"
 #include "model/board/BoardSize.h"
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 #include "views/gl/GLWin.h"
 
 #include <QButtonGroup>

@@ -1,5 +1,5 @@
 #include "dialogs/board/ImageGridView.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -2,7 +2,7 @@
 #include "dialogs/board/BoardSettingsDialog.h"
 #include "dialogs/common/DialogUtil.h"
 #include "foundation/ui/LengthField.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 
 #include <QComboBox>
 #include <QTabWidget>

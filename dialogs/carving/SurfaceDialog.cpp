@@ -1,7 +1,7 @@
 #include "dialogs/carving/SurfaceDialog.h"
 #include "dialogs/common/DialogUtil.h"
 #include "foundation/ui/LengthField.h"
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "library/collection/MaterialsSeed.h"
 #include "library/ui/browser/ColWidget.h"
 #include "library/ui/list/DragList.h"

@@ -4,7 +4,7 @@
 #include "dialogs/common/PassDepth.h"
 #include "model/board/Board.h"
 #include "model/cut/CutLimits.h"
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,7 +2,7 @@
 #include "dialogs/common/DialogUtil.h"
 #include "foundation/ui/LengthField.h"
 #include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "model/cut/CutLimits.h"
 
 #include <QButtonGroup>

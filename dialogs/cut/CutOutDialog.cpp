@@ -2,7 +2,7 @@
 #include "dialogs/common/DialogUtil.h"
 #include "foundation/ui/LengthField.h"
 #include "dialogs/common/PassDepth.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "model/board/Board.h"
 #include "model/cut/CutLimits.h"
 

@@ -1,10 +1,10 @@
 #include "dialogs/cut/KeyholeDialog.h"
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "dialogs/common/DialogUtil.h"
 #include "foundation/ui/LengthField.h"
 #include "model/board/Board.h"
 #include "model/cut/CutLimits.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 
 #include <QComboBox>
 #include <QLabel>

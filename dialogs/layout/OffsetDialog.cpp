@@ -1,7 +1,7 @@
 #include "dialogs/layout/OffsetDialog.h"
 #include "dialogs/common/DialogUtil.h"
 #include "foundation/ui/LengthField.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "model/board/Board.h"
 
 #include <QCheckBox>

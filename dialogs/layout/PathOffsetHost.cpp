@@ -1,5 +1,5 @@
 #include "dialogs/layout/PathOffsetHost.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "model/board/Board.h"
 #include "model/document/DocumentController.h"
 #include "model/property/CarvingInfo.h"

@@ -9,7 +9,7 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 
 #include "dxf/workspace/DXFModel.h"
 #include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "views/area/ViewArea.h"
 #include "views/area/ViewCursors.h"
 

@@ -1,6 +1,6 @@
 #include "foundation/help/HelpLinks.h"
-#include "foundation/runtime/QelSettings.h"
-#include "foundation/runtime/Version.h"
+#include "foundation/settings/QelSettings.h"
+#include "foundation/settings/Version.h"
 
 #include <QRegularExpression>
 

@@ -7,7 +7,7 @@
 // length and PNG bytes. A record opens with a u16 magic and a u16 version; a
 // shareable object follows it with a u32 tag and writes its body only once per
 // stream. The first error met is kept as the stream's error text.
-#include "foundation/runtime/Notice.h"
+#include "foundation/messages/Notice.h"
 #include <QList>
 #include <QMap>
 #include <QPair>

@@ -1,7 +1,7 @@
 #include "foundation/runtime/Cache.h"
 
-#include "foundation/runtime/QelSettings.h"
 #include "foundation/runtime/Util.h"
+#include "foundation/settings/QelSettings.h"
 
 #include <QStringList>
 #include <vector>

@@ -1,5 +1,5 @@
 #include "foundation/runtime/Util.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 // The message boxes of the program: the toolkit's modal box with up to three
 // text buttons. Installed by the program at start-up.
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 
 class WidgetMessageService : public MessageService
 {

@@ -5,7 +5,7 @@
 // is what the solver keeps small), records its own changes on an undo stack
 // and reads and writes itself as one record.
 #include "foundation/math/Dim.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "geometry/DynList.h"
 #include <QList>
 #include <QString>

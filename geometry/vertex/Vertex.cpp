@@ -1,5 +1,5 @@
 #include "geometry/vertex/Vertex.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "geometry/solver/Constraint.h"
 #include "geometry/solver/Solver.h"
 #include "geometry/vertex/VertexOwner.h"

@@ -1,6 +1,6 @@
 #include "geometry/vertex/VertexRecordCheck.h"
 #include "foundation/io/Fio.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "geometry/solver/Constraint.h"
 #include "geometry/vertex/Vertex.h"
 #include "geometry/vertex/VertexOwner.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers shared by the vertex sources (not part of the public API).
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "geometry/vertex/Vertex.h"
 #include "geometry/vertex/VertexOwner.h"
 #include <QString>

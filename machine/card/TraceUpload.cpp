@@ -1,6 +1,6 @@
 #include "machine/card/TraceUpload.h"
 
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "machine/card/TraceFileHeader.h"
 #include "machine/card/WebCode.h"
 

@@ -1,9 +1,9 @@
 #include "machine/program/Script.h"
 
+#include "bits/Bit.h"
 #include "foundation/math/FitSpline.h"
-#include "foundation/runtime/Version.h"
+#include "foundation/settings/Version.h"
 #include "machine/program/ScriptBoard.h"
-#include "relief/bits/Bit.h"
 
 #include <QDebug>
 #include <algorithm>

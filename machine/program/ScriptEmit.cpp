@@ -3,7 +3,7 @@
 // footer; and the patches applied to finished programs.
 #include "machine/program/Script.h"
 
-#include "foundation/runtime/Version.h"
+#include "foundation/settings/Version.h"
 #include "machine/program/ProgramReader.h"
 #include "machine/program/ScriptBoard.h"
 

@@ -1,7 +1,7 @@
 #include "machineroads/ui/ChooseFirmwareDialog.h"
 
 #include "machine/card/Firmware.h"
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "foundation/ui/FileChoice.h"
 #include "foundation/runtime/Util.h"
 #include "machineroads/upload/CardRoads.h"

@@ -1,7 +1,7 @@
 #include "machineroads/ui/FlashDialog.h"
 
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/Version.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/settings/Version.h"
 #include "machine/card/FlashFs.h"
 #include "machine/card/TraceFileHeader.h"
 #include "machineroads/ui/ChooseFirmwareDialog.h"

@@ -1,7 +1,7 @@
 #include "machineroads/ui/MachineRoads.h"
 
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "machine/card/CardLink.h"
 #include "dialogs/board/VezozOvEridDialog.h"

@@ -1,6 +1,6 @@
 #include "machineroads/upload/CardRoads.h"
 
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "machine/card/CardLink.h"
 #include "machine/card/EmulatedProgrammer.h"
 #include "machine/card/Firmware.h"

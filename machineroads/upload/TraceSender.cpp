@@ -1,6 +1,6 @@
 #include "machineroads/upload/TraceSender.h"
 
-#include "foundation/runtime/Version.h"
+#include "foundation/settings/Version.h"
 #include "machine/card/TraceUpload.h"
 
 #include <QNetworkAccessManager>

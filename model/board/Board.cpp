@@ -4,7 +4,7 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/board/RenderEngine.h"
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 #include <QTimer>
 #include <QtDebug>
 #include <algorithm>

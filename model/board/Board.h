@@ -12,9 +12,9 @@
 // document (the document controller) runs, coalesced, later. Warnings that
 // arise in model work are kept as notices for the caller to show.
 #include "foundation/io/Base32.h"
-#include "foundation/runtime/Notice.h"
-#include "foundation/runtime/OfflineTask.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/messages/Notice.h"
+#include "foundation/threads/OfflineTask.h"
+#include "foundation/undo/Undo.h"
 #include "geometry/solver/ConsVar.h"
 #include "geometry/vertex/VertexOwner.h"
 #include "model/board/Face.h"

@@ -10,17 +10,17 @@
 // legacy constraints [1]; the pattern bit when flagged [-13]; the tracing
 // image [12-] and the scan fields of a scan board [17-]; the anchors and the
 // constraint list [2-]; the checksum text [5-].
+#include "bits/Bit.h"
 #include "foundation/io/EncryptedData.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
 #include "foundation/io/SystemConstants.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/board/RecordFilters.h"
 #include "model/carving/Carving.h"
-#include "relief/bits/Bit.h"
 #include <QCoreApplication>
 #include <cmath>
 #include <memory>

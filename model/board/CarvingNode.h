@@ -2,7 +2,7 @@
 // The carving tree of a face: carvings are the leaves, groups and vector
 // groups the inner nodes. Lists hold plain pointers; a node taken out of a
 // list stays alive so that undo can put it back (its board releases it).
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "model/board/Face.h"
 #include "relief/paths/Path.h"
 #include <QImage>

@@ -1,12 +1,12 @@
 // The group record (0x7722), the vector group record (0x7667) and the
 // stored part of a vector group's region data (0x6764).
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/board/RecordFilters.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include <memory>
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Project files (".mpc"): a file header of type "QELB", version 1, followed
 // by one board record.
-#include "foundation/runtime/Notice.h"
+#include "foundation/messages/Notice.h"
 #include <QByteArray>
 #include <QString>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "model/board/Startup.h"
+#include "bits/StandardBits.h"
 #include "model/surface/GeneratedSurfaces.h"
-#include "relief/bits/StandardBits.h"
 
 void initModel()
 {

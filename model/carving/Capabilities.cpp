@@ -3,13 +3,13 @@
 // event. A setter called on a linked copy is handed to the top of its mirror
 // family, which records one event per member that changes, so that a family
 // always shows one value (mirrored where the copy is mirrored).
+#include "bits/Bit.h"
 #include "curves/SmCurve.h"
 #include "curves/outline/SmPath.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/surface/GeneratedSurfaces.h"
-#include "relief/bits/Bit.h"
 #include "relief/paths/PathSpline.h"
 #include <cmath>
 #include <map>

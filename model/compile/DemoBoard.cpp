@@ -1,8 +1,8 @@
 #include "model/compile/DemoBoard.h"
+#include "bits/StandardBits.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
-#include "relief/bits/StandardBits.h"
 #include <cmath>
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "model/cut/Cut.h"
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "geometry/vertex/Vertex.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include "relief/surface/PuffSurface.h"
 #include <algorithm>
 #include <cmath>

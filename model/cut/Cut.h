@@ -5,7 +5,7 @@
 // cuts can be paired as mates (the paired profiles need a second segment
 // vertex): the pair keeps bit, depth, rise, profile and flags equal.
 #include "foundation/math/Dim.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include <cstdint>
 
 class Bit;

@@ -1,7 +1,7 @@
 #include "model/cut/CutLimits.h"
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "model/cut/Cut.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 
 #include <algorithm>
 #include <cmath>

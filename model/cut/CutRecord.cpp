@@ -1,10 +1,10 @@
 // The cut record: flags, depth and rise, the bit, the mate, the optional
 // lengths, the tab fields, the pass depths and the cut-out bit.
+#include "bits/Bit.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
 #include "geometry/vertex/Vertex.h"
 #include "model/cut/Cut.h"
-#include "relief/bits/Bit.h"
 #include <algorithm>
 #include <memory>
 #include <vector>

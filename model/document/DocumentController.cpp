@@ -1,5 +1,5 @@
 #include "model/document/DocumentController.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "model/board/Board.h"
 #include "model/render/BoardRenderer.h"
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 // the GUI thread, and only when it still shows the document as it is.
 // Warnings the model raised come back as notices for the window to show.
 // Hover, drag state and the current tool belong to the views, not here.
-#include "foundation/runtime/Notice.h"
+#include "foundation/messages/Notice.h"
 #include <QObject>
 #include <QString>
 #include <functional>

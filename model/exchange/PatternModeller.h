@@ -10,7 +10,7 @@
 // with an argument list (never a shell line), in its own folder. Warnings
 // come back as notices for the window to show; the result is offered for the
 // pattern library through the window's commands.
-#include "foundation/runtime/Notice.h"
+#include "foundation/messages/Notice.h"
 #include <QMap>
 #include <QObject>
 #include <QString>

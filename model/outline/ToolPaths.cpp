@@ -3,12 +3,12 @@
 // outlines (closing open lines along the face first).
 #include "model/outline/ToolPaths.h"
 
+#include "bits/Bit.h"
 #include "curves/outline/SmPath.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/outline/CarvingOutline.h"
-#include "relief/bits/Bit.h"
 #include "relief/paths/MooreTrace.h"
 #include "relief/paths/PathSpline.h"
 

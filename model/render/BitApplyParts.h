@@ -3,9 +3,9 @@
 // RowStamp.cpp, DepthSearch.cpp): the footprint as they walk it, the cells'
 // thresholds, running minima over windows of a row and the search's
 // bisection, and each way's entry. Only the bit passes include this.
+#include "bits/Bit.h"
 #include "model/render/BitApplyProgress.h"
 #include "model/render/FaceMaps.h"
-#include "relief/bits/Bit.h"
 #include <algorithm>
 #include <cstdint>
 #include <limits>

@@ -17,7 +17,7 @@
 #include "model/render/BitStamp.h"
 #include "model/render/GatherLanes.h"
 #include "model/render/RowRing.h"
-#include "foundation/runtime/ParallelFor.h"
+#include "foundation/threads/ParallelFor.h"
 #include <algorithm>
 #include <atomic>
 #include <bit>

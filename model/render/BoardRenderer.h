@@ -19,7 +19,7 @@
 #include "model/render/RenderPass.h"
 #include "model/render/RenderPlan.h"
 #include "model/render/RoutStamps.h"
-#include "foundation/runtime/OfflineTask.h"
+#include "foundation/threads/OfflineTask.h"
 #include <QtGlobal>
 #include <array>
 #include <cstdint>

@@ -2,6 +2,7 @@
 // outlines, circles, paths, vector patterns, drill holes, keyholes, the edge
 // rout and cut-outs. The same points go to the pass's output (the cut
 // program while compiling).
+#include "bits/Bit.h"
 #include "curves/outline/SmPath.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
@@ -11,7 +12,6 @@
 #include "model/render/RenderCaps.h"
 #include "model/render/RenderPass.h"
 #include "model/render/RenderPlan.h"
-#include "relief/bits/Bit.h"
 #include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 #include "relief/paths/PointPath.h"

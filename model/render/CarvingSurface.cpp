@@ -9,7 +9,7 @@
 #include "model/render/BoardRenderer.h"
 #include "model/surface/GeneratedSurfaces.h"
 #include "relief/surface/PuffSurface.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include <cmath>
 
 namespace {

@@ -7,7 +7,7 @@
 #include "model/cut/Cut.h"
 #include "model/render/RenderCaps.h"
 #include "model/render/BoardRenderer.h"
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 #include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 #include <QtDebug>

@@ -1,4 +1,5 @@
 #include "model/render/FaceRender.h"
+#include "bits/Bit.h"
 #include "foundation/math/RotaryJig.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -10,7 +11,6 @@
 #include "model/render/RenderPass.h"
 #include "model/render/RenderTasks.h"
 #include "model/render/RenderWay.h"
-#include "relief/bits/Bit.h"
 #include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 #include <algorithm>

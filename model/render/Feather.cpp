@@ -4,7 +4,7 @@
 #include "foundation/runtime/VectorState.h"
 #include "model/render/MapOps.h"
 #include "model/render/RenderWay.h"
-#include "foundation/runtime/ParallelFor.h"
+#include "foundation/threads/ParallelFor.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>

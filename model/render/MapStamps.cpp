@@ -1,6 +1,8 @@
 // The map primitives of the render: the bit application as the render
 // runs it, the compile pass's two-bit split and skim, and the stamps the
 // carvings cut along their tool paths (rout, drill, keyhole, edge rout).
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/render/BitApply.h"
@@ -9,8 +11,6 @@
 #include "model/render/RenderTasks.h"
 #include "model/render/RenderWay.h"
 #include "model/render/StampBands.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>

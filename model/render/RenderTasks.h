@@ -2,7 +2,7 @@
 // The background tasks of a board render: bit application over a region and
 // the completion pass that finishes cut-throughs and tells the GUI thread,
 // with the event that carries the news.
-#include "foundation/runtime/OfflineTask.h"
+#include "foundation/threads/OfflineTask.h"
 #include "model/board/Board.h"
 #include "model/render/RoutStamps.h"
 #include <QEvent>

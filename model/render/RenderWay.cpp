@@ -1,5 +1,5 @@
 #include "model/render/RenderWay.h"
-#include "foundation/runtime/ParallelFor.h"
+#include "foundation/threads/ParallelFor.h"
 #include <algorithm>
 #include <atomic>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "model/render/RowWaves.h"
-#include "foundation/runtime/ParallelFor.h"
+#include "foundation/threads/ParallelFor.h"
 #include <algorithm>
 #include <atomic>
 #include <limits>

@@ -6,7 +6,7 @@
 #include "model/render/BitApplyParts.h"
 #include "model/render/RowRing.h"
 #include "model/render/RowWaves.h"
-#include "foundation/runtime/ParallelFor.h"
+#include "foundation/threads/ParallelFor.h"
 #include "foundation/runtime/VectorState.h"
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "model/render/StampBands.h"
-#include "foundation/runtime/ParallelFor.h"
+#include "bits/Bit.h"
 #include "foundation/runtime/VectorState.h"
-#include "relief/bits/Bit.h"
+#include "foundation/threads/ParallelFor.h"
 #include <algorithm>
 #include <cstdint>
 #include <vector>

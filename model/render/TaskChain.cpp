@@ -8,7 +8,7 @@
 #include "model/render/RenderTasks.h"
 #include "model/render/RenderWay.h"
 #include "foundation/runtime/AppHooks.h"
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 #include <QCoreApplication>
 #include <algorithm>
 #include <atomic>

@@ -3,8 +3,8 @@
 
 #include "modifiers/centerline/EndGrid.h"
 
+#include "bits/Bit.h"
 #include "modifiers/voronoi/FixedPoint.h"
-#include "relief/bits/Bit.h"
 #include "relief/outline/SplineData.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "modifiers/vectorgroup/VectorGroupData.h"
 
+#include "bits/StandardBits.h"
 #include "curves/outline/SmPath.h"
 #include "model/carving/Carving.h"
 #include "modifiers/centerline/CenterlinePointPath.h"
 #include "modifiers/common/ModifierError.h"
-#include "relief/bits/StandardBits.h"
 #include "relief/paths/PointPath.h"
 
 #include <algorithm>

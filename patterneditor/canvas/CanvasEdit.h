@@ -6,7 +6,7 @@
 // The display (ui/) draws what areaChanged() names; the window forwards the
 // mouse as CanvasMouse and answers through PatternCanvasHost.
 #include "foundation/math/Plane.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "patterneditor/canvas/CanvasTypes.h"
 #include "patterneditor/canvas/DataCopy.h"
 #include "patterneditor/canvas/SelectArea.h"

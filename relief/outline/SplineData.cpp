@@ -2,9 +2,9 @@
 
 #include "foundation/draw/DrawSink.h"
 
+#include "bits/Bit.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
-#include "relief/bits/Bit.h"
 #include "relief/paths/Path.h"
 #include "relief/paths/PointPath.h"
 

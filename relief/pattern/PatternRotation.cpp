@@ -5,8 +5,8 @@
 #include "relief/pattern/Pattern.h"
 #include "relief/pattern/PatternTransformCache.h"
 
-#include "foundation/runtime/ParallelFor.h"
 #include "foundation/runtime/VectorState.h"
+#include "foundation/threads/ParallelFor.h"
 
 #include <algorithm>
 #include <atomic>

@@ -7,7 +7,7 @@
 #include "relief/pattern/PatternTransformCache.h"
 
 #include "relief/pattern/Filter.h"
-#include "foundation/runtime/ParallelFor.h"
+#include "foundation/threads/ParallelFor.h"
 #include "foundation/runtime/VectorState.h"
 
 #include <algorithm>

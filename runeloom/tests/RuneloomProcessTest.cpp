@@ -1,6 +1,6 @@
 // The program itself: its command line, its version line, the files it
 // makes, and one job answered through the files while it runs.
-#include "foundation/runtime/Version.h"
+#include "foundation/settings/Version.h"
 #include "runeloom/protocol/GlyphProtocol.h"
 #include "tests/common/FullDisk.h"
 

@@ -1,6 +1,6 @@
 #include "shell/link/OpenRequests.h"
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/settings/QelSettings.h"
 #include "machine/card/Firmware.h"
 #include "machine/card/FlashFs.h"
 #include "relief/pattern/Pattern.h"

@@ -1,6 +1,6 @@
 #include "shell/mainwindow/IconFactory.h"
 
-#include "relief/bits/BitProfilePicture.h"
+#include "bits/BitProfilePicture.h"
 
 #include <QBitmap>
 #include <QFile>

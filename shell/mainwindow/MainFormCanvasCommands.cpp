@@ -3,12 +3,12 @@
 // window (the value pop-up, the window's part of the context menu, its
 // commands, undo state) comes from here.
 #include "shell/mainwindow/MainForm.h"
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 
 #include "dialogs/lists/CarvList.h"
 #include "dialogs/lists/VCarvListDialog.h"
 #include "foundation/math/Quat.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "model/board/Board.h"
 #include "model/board/Clipboard.h"
 #include "model/document/DocumentController.h"

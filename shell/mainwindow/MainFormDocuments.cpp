@@ -2,8 +2,8 @@
 // board gets a split window with a read-only turned view), tabs or a
 // workspace, closing with deferred deletion, the Window menu's documents,
 // and the file commands handed to the document commands.
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"

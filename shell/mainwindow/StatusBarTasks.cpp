@@ -1,5 +1,5 @@
 #include "shell/mainwindow/StatusBarTasks.h"
-#include "foundation/runtime/OfflineTask.h"
+#include "foundation/threads/OfflineTask.h"
 #include "shell/mainwindow/MainForm.h"
 
 #include <QLabel>

@@ -1,5 +1,5 @@
 #include "shell/mainwindow/WindowLayoutStore.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "widgets/CustomizeDialog.h"
 
 #include <QMainWindow>

@@ -1,5 +1,5 @@
 #include "shell/startup/Splash.h"
-#include "foundation/runtime/Version.h"
+#include "foundation/settings/Version.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "shell/startup/StartWizard.h"
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/settings/QelSettings.h"
 #include "shell/help/ShellHelp.h"
 #include "shell/window/ShellWindow.h"
 

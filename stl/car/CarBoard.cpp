@@ -1,9 +1,9 @@
 #include "stl/car/CarBoard.h"
 
+#include "bits/StandardBits.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
-#include "relief/bits/StandardBits.h"
 
 #include <QDebug>
 #include <algorithm>

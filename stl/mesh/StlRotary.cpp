@@ -3,15 +3,15 @@
 // cell keeps the outermost hit.
 #include "stl/mesh/StlRotary.h"
 
+#include "bits/StandardBits.h"
 #include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "geometry/solver/ConsVar.h"
 #include "geometry/solver/Constraint.h"
 #include "geometry/vertex/Vertex.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
-#include "relief/bits/StandardBits.h"
 #include "relief/pattern/Pattern.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 
 #include "foundation/math/Plane.h"
 #include "foundation/math/TransformMatrix.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "views/area/ViewArea.h"
 #include "views/area/ViewCursors.h"
 

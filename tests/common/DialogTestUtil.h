@@ -2,11 +2,11 @@
 // What the dialog tests share: a settings store of their own, the standard
 // bits, message boxes answered by script and remembered, small boards, and
 // pictures of the dialogs as test artifacts.
+#include "bits/StandardBits.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "model/board/Board.h"
-#include "relief/bits/StandardBits.h"
 #include "tests/common/Screenshot.h"
 
 #include <QAbstractItemView>

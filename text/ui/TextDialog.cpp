@@ -1,5 +1,5 @@
 #include "text/ui/TextDialog.h"
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "relief/outline/SplineData.h"
 #include "relief/pattern/GlyphGenerator.h"
 #include "text/client/Runeloomerator.h"

@@ -12,7 +12,7 @@
 //   all arrive (a full disk, a closed pipe) is an error, status 1.
 #include "foundation/io/InputFile.h"
 #include "foundation/io/SafeFile.h"
-#include "foundation/runtime/StandardOutput.h"
+#include "foundation/messages/StandardOutput.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "views/area/ViewObject.h"
 #include "views/board/BoardWin.h"
 #include "views/board/InputContext.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 
 #include <QPoint>
 #include <array>

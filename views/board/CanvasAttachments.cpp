@@ -5,7 +5,7 @@
 #include "views/board/CanvasCommands.h"
 #include "views/board/BoardWinUtil.h"
 
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "geometry/solver/Constraint.h"
 #include "geometry/vertex/Vertex.h"
 #include "model/board/Board.h"

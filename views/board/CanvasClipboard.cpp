@@ -3,8 +3,8 @@
 // and named as copies where the face holds their names already.
 #include "views/board/CanvasCommands.h"
 
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/undo/Undo.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/board/Clipboard.h"

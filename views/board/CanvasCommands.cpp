@@ -4,8 +4,8 @@
 #include "views/board/CanvasCommands.h"
 #include "views/board/BoardWinUtil.h"
 
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/undo/Undo.h"
 #include "geometry/solver/Constraint.h"
 #include "geometry/vertex/Vertex.h"
 #include "model/board/Board.h"

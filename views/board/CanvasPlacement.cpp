@@ -1,12 +1,12 @@
 #include "views/board/CanvasPlacement.h"
 
+#include "bits/StandardBits.h"
 #include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
 #include "model/board/Clipboard.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
-#include "relief/bits/StandardBits.h"
 #include "relief/pattern/Pattern.h"
 #include "relief/pattern/PatternDrag.h"
 #include "relief/surface/Surface.h"

@@ -1,6 +1,6 @@
 #include "views/board/CanvasTools.h"
 
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "geometry/solver/ConsVar.h"
 #include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"

@@ -8,7 +8,7 @@
 
 #include "curves/SplineUtil.h"
 #include "curves/outline/SmPath.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "geometry/solver/Constraint.h"
 #include "geometry/vertex/Vertex.h"
 #include "model/board/Board.h"

@@ -5,7 +5,7 @@
 // same way (undo steps, snapping, picks, selection, joins, ending a tool).
 // The input owns one; each gesture reads and moves it on, and reaches the
 // view only through its public interface.
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "geometry/solver/Solver.h"
 #include "views/board/BoardWin.h"
 #include "views/board/CanvasTools.h"

@@ -5,7 +5,7 @@
 #include "dialogs/board/ImageGridView.h"
 #include "foundation/ui/LengthField.h"
 #include "tests/common/DialogTestUtil.h"
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 #include "views/gl/GLWin.h"
 
 #include <QButtonGroup>

@@ -5,7 +5,7 @@
 #include "tests/common/DialogTestUtil.h"
 #include "dialogs/cut/BitSelectDialog.h"
 #include "model/cut/CutLimits.h"
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 
 #include <QCheckBox>
 #include <QLabel>

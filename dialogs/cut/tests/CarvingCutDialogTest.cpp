@@ -5,7 +5,7 @@
 #include "dialogs/cut/CarvingCutDialog.h"
 #include "dialogs/cut/ProfilePictures.h"
 #include "model/cut/CutLimits.h"
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 
 #include <QButtonGroup>
 #include <QLabel>

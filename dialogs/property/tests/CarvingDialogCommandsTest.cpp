@@ -9,7 +9,7 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
-#include "relief/bits/StandardBits.h"
+#include "bits/StandardBits.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>

@@ -8,8 +8,8 @@
 #include "dxf/ui/DXFWin.h"
 #include "dxf/ui/DXFWinDialog.h"
 #include "dxf/workspace/DXFModel.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/QelMessageBox.h"
 #include "foundation/ui/DoubleBox.h"
 #include "foundation/ui/FileChoice.h"
 

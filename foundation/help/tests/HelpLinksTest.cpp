@@ -1,5 +1,5 @@
 #include "foundation/help/HelpLinks.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "foundation/runtime/Cache.h"
 
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 
 #include <QSettings>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "foundation/ui/WidgetMessageService.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 // geometry, a one-level mirror tree and undoable list changes, enough to
 // drive the vertex operations through their owner interface.
 #include "foundation/io/Fio.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "geometry/solver/Constraint.h"
 #include "geometry/solver/Solver.h"
 #include "geometry/vertex/Vertex.h"

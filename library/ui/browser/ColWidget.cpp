@@ -1,6 +1,6 @@
 #include "library/ui/browser/ColWidget.h"
 
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "library/collection/Collection.h"
 #include "library/collection/MaterialsSeed.h"
 #include "library/ui/browser/LibraryHost.h"

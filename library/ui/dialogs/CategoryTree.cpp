@@ -1,5 +1,5 @@
 #include "library/ui/dialogs/CategoryTree.h"
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "library/collection/Collection.h"
 #include "library/ui/dialogs/SmallDialogs.h"
 

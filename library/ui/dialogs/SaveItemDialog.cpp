@@ -1,6 +1,6 @@
 #include "library/ui/dialogs/SaveItemDialog.h"
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/settings/QelSettings.h"
 #include "library/ui/dialogs/SmallDialogs.h"
 #include "library/ui/dialogs/CategoryTree.h"
 #include "relief/pattern/Pattern.h"

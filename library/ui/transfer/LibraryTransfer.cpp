@@ -1,7 +1,7 @@
 #include "library/ui/transfer/LibraryTransfer.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/SafeFile.h"
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "foundation/ui/FileChoice.h"
 #include "library/collection/Collection.h"
 #include "library/exchange/ObjExport.h"

@@ -14,7 +14,7 @@
 #include "machine/emulator/tests/ProgramBuilder.h"
 #include "machine/program/Script.h"
 #include "machine/program/tests/FakeBoard.h"
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 #include "tests/common/Fixture.h"
 #include <bit>
 #include <cstring>

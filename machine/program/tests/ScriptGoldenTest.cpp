@@ -1,10 +1,10 @@
 // Whole programs written by the builder, compared byte for byte with
 // hand-checked fixtures in tests/data/cutprogram/ (tools/tests/cutdump/
 // holds their readable listings), and read back with every check word.
+#include "bits/Bit.h"
 #include "machine/program/ProgramReader.h"
 #include "machine/program/Script.h"
 #include "machine/program/tests/FakeBoard.h"
-#include "relief/bits/Bit.h"
 #include "tests/common/Fixture.h"
 
 #include <functional>

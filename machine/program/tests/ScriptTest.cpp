@@ -4,7 +4,7 @@
 #include "machine/program/Script.h"
 #include "machine/program/ProgramReader.h"
 #include "machine/program/tests/FakeBoard.h"
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 #include "tests/common/Fixture.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 // The card commands that start by asking for a file: the file-choice seam
 // answers as the user would (a path, or Cancel), and the chosen file is
 // read, burned or made the default, on the emulated card.
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "machine/card/Firmware.h"
 #include "machine/card/FlashFs.h"

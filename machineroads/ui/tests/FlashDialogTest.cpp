@@ -1,7 +1,7 @@
 // The memory-card dialog and the card roads of the window, against the
 // emulated programmer, offscreen, with screenshots.
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/Version.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/settings/Version.h"
 #include "machine/program/ProgramReader.h"
 #include "machine/program/Script.h"
 #include "machineroads/ui/FlashDialog.h"

@@ -2,7 +2,7 @@
 #include "machine/card/TraceFileHeader.h"
 #include "machine/card/tests/FirmwareImages.h"
 #include "machine/card/WebCode.h"
-#include "foundation/runtime/Version.h"
+#include "foundation/settings/Version.h"
 #include "machineroads/upload/TraceSender.h"
 #include "machineroads/upload/tests/RoadFixture.h"
 #include "machineroads/upload/tests/StubServer.h"

@@ -1,4 +1,5 @@
 // The upload road against the emulated programmer.
+#include "bits/StandardBits.h"
 #include "machine/emulator/tests/ProgramBuilder.h"
 #include "machine/program/ProgramReader.h"
 #include "machine/program/Script.h"
@@ -8,7 +9,6 @@
 #include "model/carving/Carving.h"
 #include "model/compile/DemoBoard.h"
 #include "model/cut/Cut.h"
-#include "relief/bits/StandardBits.h"
 
 #include <gtest/gtest.h>
 

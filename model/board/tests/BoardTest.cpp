@@ -3,7 +3,7 @@
 #include "model/carving/Carving.h"
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "relief/paths/Path.h"
-#include "relief/bits/StandardBits.h"
+#include "bits/StandardBits.h"
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 

@@ -1,12 +1,14 @@
 #pragma once
 // What the record tests share: small boards and carvings, a board's tree as
 // text, the sample board of every kind, and project bytes written and read.
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "curves/Polylines.h"
 #include "foundation/io/EncryptedData.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
 #include "foundation/io/SystemConstants.h"
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -17,8 +19,6 @@
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
 #include "model/surface/GeneratedSurfaces.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include "relief/paths/Path.h"
 #include "relief/paths/PathSpline.h"
 #include "tests/common/Fixture.h"

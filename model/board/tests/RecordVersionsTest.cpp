@@ -3,6 +3,8 @@
 // (tests/data/project/versions/make.py, from the layout alone). What each
 // must read as is spelled out below from that layout; the files of the
 // current versions are also what the writers write, byte for byte.
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
 #include "foundation/io/SystemConstants.h"
@@ -11,8 +13,6 @@
 #include "model/board/ProjectFile.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/StreamTestUtil.h"
 #include <functional>

@@ -2,7 +2,7 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/carving/tests/CarvingTestUtil.h"
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 #include "relief/paths/Path.h"
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,9 +1,9 @@
 // The limits of the cut dialogs' fields and the tables behind their lists,
 // worked out by hand for a board 96 units deep at 128 units per inch and
 // for metric boards at 50 units per centimetre.
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "model/cut/CutLimits.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 
 #include <gtest/gtest.h>
 

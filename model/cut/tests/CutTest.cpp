@@ -1,8 +1,8 @@
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include "relief/surface/PuffSurface.h"
 #include "tests/common/StreamTestUtil.h"
 #include <gtest/gtest.h>

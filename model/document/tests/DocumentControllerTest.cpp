@@ -1,11 +1,11 @@
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/Undo.h"
+#include "bits/StandardBits.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/undo/Undo.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/compile/DemoBoard.h"
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
-#include "relief/bits/StandardBits.h"
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QStringList>

@@ -1,8 +1,8 @@
+#include "bits/Bit.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/outline/ToolPaths.h"
-#include "relief/bits/Bit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "bits/StandardBits.h"
 #include "model/property/tests/PropertyTestUtil.h"
-#include "relief/bits/StandardBits.h"
 #include <functional>
 #include <gtest/gtest.h>
 

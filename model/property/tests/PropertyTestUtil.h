@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the property tests: a document with a board, carvings of the
 // kinds the record treats apart, and a snapshot of the undo stack.
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/carving/tests/CarvingTestUtil.h"

@@ -1,10 +1,10 @@
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "machine/program/Script.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/compile/DemoBoard.h"
 #include "model/cut/Cut.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include <gtest/gtest.h>
 #include <vector>
 

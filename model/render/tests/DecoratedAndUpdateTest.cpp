@@ -1,8 +1,8 @@
+#include "bits/StandardBits.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/render/BoardRenderer.h"
-#include "relief/bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
 #include "relief/surface/Surface.h"
 #include <QFont>

@@ -4,7 +4,7 @@
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
-#include "relief/bits/StandardBits.h"
+#include "bits/StandardBits.h"
 #include <gtest/gtest.h>
 #include <vector>
 

@@ -1,10 +1,10 @@
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/render/LayerMerge.h"
 #include "model/render/MapOps.h"
 #include "model/render/RenderWay.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include <gtest/gtest.h>
 #include <vector>
 

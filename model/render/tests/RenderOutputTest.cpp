@@ -4,6 +4,8 @@
 // carving is on the board; and the plain way of applying a bit, which the
 // faster ways are checked against, on a face small enough to work out by
 // hand.
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
@@ -12,8 +14,6 @@
 #include "model/render/RenderOutput.h"
 #include "model/render/RenderWay.h"
 #include "model/render/tests/HeldMaps.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include "tests/common/Fixture.h"
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
 #include "model/carving/Carving.h"
@@ -7,14 +7,14 @@
 #include "machine/program/ProgramReader.h"
 #include "machine/program/Script.h"
 #include "model/render/RenderTasks.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QImage>
 #include <gtest/gtest.h>
 #include "tests/common/Fixture.h"
-#include "foundation/runtime/OfflineTask.h"
+#include "foundation/threads/OfflineTask.h"
 #include "model/render/BoardRenderer.h"
 #include <cmath>
 #include <condition_variable>

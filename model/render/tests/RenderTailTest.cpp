@@ -3,6 +3,8 @@
 // side they leave every cell as cutting them one after another does, the
 // background part runs off the calling thread, and an edit made while it
 // runs stops it before the carvings change.
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
 #include "model/carving/Carving.h"
@@ -10,8 +12,6 @@
 #include "model/document/DocumentController.h"
 #include "model/render/BoardRenderer.h"
 #include "model/render/RenderWay.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include "tests/common/Fixture.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>

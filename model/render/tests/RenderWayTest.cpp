@@ -3,6 +3,8 @@
 // cell and byte for byte, over demo boards, the sample projects and random
 // boards. QEL_RENDER_WAY_ROUNDS sets how many random boards (the large set
 // is run by hand).
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "machine/program/Script.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
@@ -14,8 +16,6 @@
 #include "model/render/StampBands.h"
 #include "model/render/tests/HeldMaps.h"
 #include "model/render/tests/WholeRenders.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include "tests/common/Fixture.h"
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,11 +1,11 @@
+#include "bits/StandardBits.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/QelMessageBox.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/carving/CarvingRegion.h"
 #include "model/cut/Cut.h"
 #include "model/render/BoardRenderer.h"
-#include "relief/bits/StandardBits.h"
 #include "relief/surface/Surface.h"
 #include <QDir>
 #include <QImage>

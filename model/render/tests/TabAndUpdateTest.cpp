@@ -3,7 +3,7 @@
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
 #include "relief/paths/Path.h"
-#include "relief/bits/StandardBits.h"
+#include "bits/StandardBits.h"
 #include <gtest/gtest.h>
 #include <vector>
 

@@ -1,6 +1,8 @@
 #pragma once
 // Test helpers for comparing whole renders: a board's maps and program
 // after a render and compile, and random boards to compare them over.
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "machine/program/Script.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
@@ -8,8 +10,6 @@
 #include "model/compile/DemoBoard.h"
 #include "model/cut/Cut.h"
 #include "model/render/tests/HeldMaps.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include "tests/common/Fixture.h"
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 // the copy centred on it, nothing to undo, and the source left alone.
 #include "modifiers/bicubic/BicubicPatch.h"
 
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "model/board/Board.h"
 #include "model/board/Startup.h"
 #include "model/carving/Carving.h"

@@ -1,7 +1,7 @@
+#include "bits/Bit.h"
 #include "modifiers/centerline/CenterlinePointPath.h"
 #include "modifiers/centerline/PathTools.h"
 #include "modifiers/centerline/PolylineText.h"
-#include "relief/bits/Bit.h"
 #include "relief/outline/SplineData.h"
 #include "tests/common/Fixture.h"
 

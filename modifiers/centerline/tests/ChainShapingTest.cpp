@@ -1,6 +1,6 @@
+#include "bits/Bit.h"
 #include "modifiers/centerline/PathTools.h"
 #include "modifiers/voronoi/VoronoiGenerator.h"
-#include "relief/bits/Bit.h"
 
 #include <gtest/gtest.h>
 

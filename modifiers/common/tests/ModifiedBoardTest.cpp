@@ -6,6 +6,7 @@
 #include "modifiers/trajectory/PatternTrajectory.h"
 #include "modifiers/vectorgroup/VectorGroupData.h"
 
+#include "bits/StandardBits.h"
 #include "foundation/io/Fio.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -15,7 +16,6 @@
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
 #include "model/render/BoardRenderer.h"
-#include "relief/bits/StandardBits.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/StreamTestUtil.h"
 

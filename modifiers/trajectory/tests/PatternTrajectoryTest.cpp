@@ -5,6 +5,7 @@
 #include "modifiers/trajectory/PathFunctions.h"
 #include "modifiers/trajectory/PatternTrajectory.h"
 
+#include "bits/StandardBits.h"
 #include "curves/outline/SmPath.h"
 #include "foundation/io/Fio.h"
 #include "model/board/Board.h"
@@ -12,7 +13,6 @@
 #include "model/carving/Carving.h"
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
-#include "relief/bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
 #include "relief/paths/PointPath.h"
 #include "tests/common/Fixture.h"

@@ -1,5 +1,5 @@
 #include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"

@@ -1,10 +1,10 @@
 #include "modifiers/ui/vectorgroup/VectorGroupWidget.h"
+#include "bits/Bit.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "modifiers/centerline/CenterlinePointPath.h"
 #include "modifiers/ui/canvas/EditorSession.h"
 #include "modifiers/ui/vectorgroup/Tesselator.h"
-#include "relief/bits/Bit.h"
 #include "views/area/ViewArea.h"
 
 #include <QComboBox>

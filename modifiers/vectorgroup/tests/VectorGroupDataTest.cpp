@@ -4,13 +4,13 @@
 #include "modifiers/common/ModifiersStartup.h"
 #include "modifiers/vectorgroup/VectorGroupData.h"
 
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "foundation/io/Fio.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/carving/tests/CarvingTestUtil.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/StreamTestUtil.h"
 

@@ -4,7 +4,7 @@
 #include "patterneditor/canvas/CanvasUndo.h"
 #include "patterneditor/canvas/DataCopy.h"
 
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 
 #include "tests/common/Fixture.h"
 

@@ -1,7 +1,7 @@
 #include "patterneditor/ui/editor/BrushChooser.h"
 
+#include "bits/BitProfilePicture.h"
 #include "patterneditor/canvas/EditorPen.h"
-#include "relief/bits/BitProfilePicture.h"
 #include "widgets/ComboAction.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 // progress, the pictures and toolbars, and the event filter.
 #include "patterneditor/ui/editor/PatternEditor.h"
 
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/settings/QelSettings.h"
 #include "foundation/ui/DoubleBox.h"
 #include "foundation/ui/IconSet.h"
 #include "patterneditor/ui/canvas/CanvasView.h"

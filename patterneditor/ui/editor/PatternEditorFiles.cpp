@@ -3,8 +3,8 @@
 // and the Adjust Size toolbar.
 #include "foundation/io/Fio.h"
 #include "foundation/io/SafeFile.h"
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "patterneditor/ui/editor/ArtworkOpening.h"

@@ -1,9 +1,9 @@
 // The pattern editor's whole-pattern commands: filters and transforms on
 // the current tab's canvas, the STL export, the save to the library, and
 // the commands whose dialogs are separate classes.
+#include "foundation/messages/QelMessageBox.h"
 #include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
 #include "patterneditor/ui/editor/PatternEditor.h"

@@ -1,7 +1,7 @@
 #include "patterneditor/ui/imports/ImportTextureDialog.h"
 
 #include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "patterneditor/imports/ImageRelief.h"
 #include "patterneditor/imports/TracingTexture.h"
 #include "patterneditor/ui/crop/ImageEdit.h"

@@ -1,7 +1,7 @@
 #include "patterneditor/ui/imports/PictureChoice.h"
 
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "patterneditor/imports/ImageRelief.h"
 

@@ -1,8 +1,8 @@
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 #include "relief/paths/Path.h"
 #include "relief/paths/PointPath.h"
 #include "relief/outline/SplineData.h"
-#include "relief/bits/StandardBits.h"
+#include "bits/StandardBits.h"
 #include "tests/common/StreamTestUtil.h"
 #include "tests/common/TestUtil.h"
 

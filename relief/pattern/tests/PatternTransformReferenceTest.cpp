@@ -1,7 +1,7 @@
 // The fast map transforms against plain reference versions of the same
 // arithmetic (one sample at a time, every bounds test made), on random maps
 // with empty regions, edges and odd sizes: the results must be identical.
-#include "foundation/runtime/ParallelFor.h"
+#include "foundation/threads/ParallelFor.h"
 #include "relief/pattern/Filter.h"
 #include "relief/pattern/Pattern.h"
 

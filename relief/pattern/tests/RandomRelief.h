@@ -2,8 +2,8 @@
 // Random relief objects made through their own API, for round-trip property
 // tests: odd texts and fonts, outlines of every segment kind, bitmap and
 // text patterns, bits and path splines. The same seed makes the same object.
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 #include "relief/paths/PathSpline.h"

@@ -3,8 +3,8 @@
 // takes them (tests/common/RoundTrip.h): pattern records, ".ptr" streams,
 // outlines, bits and packed path splines. Shared by the property tests and
 // the fuzz targets.
+#include "bits/Bit.h"
 #include "foundation/io/Fio.h"
-#include "relief/bits/Bit.h"
 #include "relief/outline/SplineData.h"
 #include "relief/paths/PathSpline.h"
 #include "relief/pattern/Pattern.h"

@@ -1,6 +1,6 @@
 #include "shell/core/help/UpdateCheck.h"
-#include "foundation/runtime/QelSettings.h"
-#include "foundation/runtime/Version.h"
+#include "foundation/settings/QelSettings.h"
+#include "foundation/settings/Version.h"
 #include "foundation/help/HelpLinks.h"
 
 #include <QNetworkAccessManager>

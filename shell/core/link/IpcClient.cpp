@@ -1,5 +1,5 @@
 #include "shell/core/link/IpcClient.h"
-#include "foundation/runtime/Version.h"
+#include "foundation/settings/Version.h"
 #include "shell/core/link/LinkPlace.h"
 #include "shell/core/link/PeerCredentials.h"
 

@@ -1,5 +1,5 @@
 #include "shell/core/link/IpcProtocol.h"
-#include "foundation/runtime/Version.h"
+#include "foundation/settings/Version.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
 #include "shell/core/link/IpcServerThread.h"
-#include "foundation/runtime/Version.h"
+#include "foundation/settings/Version.h"
 #include "shell/core/link/IpcRequestQueue.h"
 #include "shell/core/link/LinkPlace.h"
 #include "shell/core/link/PeerCredentials.h"

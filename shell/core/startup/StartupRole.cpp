@@ -1,5 +1,5 @@
 #include "shell/core/startup/StartupRole.h"
-#include "foundation/runtime/Version.h"
+#include "foundation/settings/Version.h"
 #include "shell/core/link/IpcProtocol.h"
 
 #include <QDir>

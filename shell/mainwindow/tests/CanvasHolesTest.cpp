@@ -1,8 +1,8 @@
 // The window's answer when the board canvas's drill or keyhole tool asks
 // for a new hole: its dialogs, started for a new hole, accepted or
 // cancelled.
+#include "bits/StandardBits.h"
 #include "model/board/Board.h"
-#include "relief/bits/StandardBits.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 
 #include <QApplication>

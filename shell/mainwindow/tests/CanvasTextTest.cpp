@@ -3,11 +3,11 @@
 // the dialog at the click and OK places the text as one step; Cancel, from
 // the tool or from a double click on the text, changes nothing; the Edit
 // menu's "Edit Text" runs the dialog on the text and OK is one step.
+#include "bits/StandardBits.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
-#include "relief/bits/StandardBits.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/window/tests/ShellTestUtil.h"
 #include "text/client/Runeloomerator.h"

@@ -3,11 +3,11 @@
 // the Edit menu's actions, the value pop-up typed into for real, a
 // conflicting constraint refused with its message, and the canvas's context
 // menu with the window's own entries.
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"

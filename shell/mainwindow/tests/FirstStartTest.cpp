@@ -4,7 +4,7 @@
 // offers every kind of file the program opens; the preview pane of "Open
 // with Preview" shows the picture of a pattern picked in the dialog's list;
 // the card and scan roads take the welcome page away first.
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "library/collection/Collection.h"
 #include "machine/card/FlashFs.h"

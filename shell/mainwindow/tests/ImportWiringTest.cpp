@@ -5,7 +5,7 @@
 // every open project; Import Image and Paste Image run the image-to-relief
 // wizard, as does a picture imported into the pattern library.
 #include "dialogs/property/CarvingDialogCommands.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "geometry/solver/ConsVar.h"
 #include "library/collection/Collection.h"

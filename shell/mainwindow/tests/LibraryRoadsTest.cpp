@@ -8,7 +8,7 @@
 // read-only disk offers no edits; the search window is usable and has help.
 #include "dialogs/carving/SurfaceDialog.h"
 #include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "library/collection/Collection.h"
 #include "library/tests/LibraryTestUtil.h"

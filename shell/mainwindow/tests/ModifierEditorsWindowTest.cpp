@@ -5,8 +5,8 @@
 // redo act on the editor's own board, and each kind of editing canvas keeps
 // its own view options. Runs with the document windows under a virtual X
 // server.
-#include "foundation/runtime/QelSettings.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/settings/QelSettings.h"
+#include "foundation/undo/Undo.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/board/Clipboard.h"

@@ -6,7 +6,7 @@
 // tutorial is the one that ships.
 #include "dialogs/board/NewDialog.h"
 #include "dialogs/samples/SamplesDialog.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "library/ui/browser/ColWidget.h"
 #include "library/ui/dock/PatternTools.h"
 #include "machine/emulator/exec/Estimate.h"

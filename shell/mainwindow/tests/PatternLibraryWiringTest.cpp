@@ -3,8 +3,8 @@
 // tool on the board ("Add Pattern", one step that undoes to the same
 // bytes) and added by the trajectory editor, rescanned after a save.
 #include "foundation/io/Fio.h"
-#include "foundation/runtime/QelSettings.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/settings/QelSettings.h"
+#include "foundation/undo/Undo.h"
 #include "library/collection/Collection.h"
 #include "library/ui/browser/ColWidget.h"
 #include "library/ui/dock/PatternTools.h"

@@ -6,7 +6,7 @@
 #include "dialogs/property/PropertyPanel.h"
 #include "dialogs/property/SnapIntervalDlg.h"
 #include "dialogs/carving/VFeatherDialog.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "geometry/vertex/Vertex.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"

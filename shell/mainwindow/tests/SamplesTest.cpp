@@ -12,7 +12,7 @@
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
 #include "model/cut/Cut.h"
-#include "relief/bits/StandardBits.h"
+#include "bits/StandardBits.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
 #include "relief/pattern/Pattern.h"
 #include "shell/mainwindow/tests/WindowFixture.h"

@@ -2,6 +2,7 @@
 // checks behind a box select what they name (the carvings too deep to
 // carve, the carving a compile failed on), and the handles must follow at
 // once, not at the next zoom.
+#include "bits/StandardBits.h"
 #include "foundation/ui/WidgetMessageService.h"
 #include "machine/card/FlashFs.h"
 #include "machineroads/upload/CardRoads.h"
@@ -9,7 +10,6 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
-#include "relief/bits/StandardBits.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "views/board/BoardWin.h"
 

@@ -2,7 +2,7 @@
 // pieces it saves land in the favourites library, a rotary project opens as
 // a board window of its own.
 #include "dialogs/property/CarvingDialogCommands.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "library/collection/Collection.h"
 #include "library/ui/dialogs/CategoryBrowserDialog.h"

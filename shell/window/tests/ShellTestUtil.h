@@ -2,8 +2,8 @@
 // Helpers of the shell's widget tests: message boxes answered and recorded,
 // a main window that records what it is asked, screenshots as artifacts, and
 // a private home folder and settings store per test.
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/settings/QelSettings.h"
 #include "shell/window/ShellWindow.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/Wait.h"

@@ -1,9 +1,9 @@
+#include "bits/StandardBits.h"
 #include "foundation/runtime/AppHooks.h"
 #include "geometry/vertex/Vertex.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
-#include "relief/bits/StandardBits.h"
 #include "relief/pattern/Pattern.h"
 #include "stl/mesh/StlRotary.h"
 

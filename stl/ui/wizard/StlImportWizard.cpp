@@ -5,8 +5,8 @@
 // the car import in StlImportWizardCar).
 #include "stl/ui/wizard/StlImportWizard.h"
 
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "relief/pattern/Pattern.h"
 #include "stl/ui/OrientationWin.h"

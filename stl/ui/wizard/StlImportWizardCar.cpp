@@ -2,7 +2,7 @@
 // read centred, checked against the blank's size, split at its mid-height
 // into two reliefs and laid out on the two-sided car board (stl/car), shown
 // on the "Confirm" page and sent to the machine on Finish.
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "model/board/Board.h"
 #include "stl/car/CarBoard.h"
 #include "stl/ui/wizard/StlImportWizard.h"

@@ -3,7 +3,7 @@
 // the mirror, reverting to the mesh as read, and its repair.
 #include "stl/ui/wizard/StlImportWizard.h"
 
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "stl/repair/StlRepairToolkit.h"
 #include "stl/ui/OrientationWin.h"
 #include "stl/ui/STLWin.h"

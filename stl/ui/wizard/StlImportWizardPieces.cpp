@@ -5,7 +5,7 @@
 // the cuts.
 #include "stl/ui/wizard/StlImportWizard.h"
 
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "model/board/Board.h"
 #include "stl/mesh/MeshThumbnail.h"
 #include "stl/mesh/StlRotary.h"

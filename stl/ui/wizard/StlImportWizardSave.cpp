@@ -3,8 +3,8 @@
 // STL files.
 #include "stl/ui/wizard/StlImportWizard.h"
 
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
 #include "library/ui/dialogs/CategoryBrowserDialog.h"
 #include "library/ui/dialogs/SaveItemDialog.h"

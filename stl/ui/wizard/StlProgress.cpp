@@ -1,6 +1,6 @@
 #include "stl/ui/wizard/StlProgress.h"
 
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "foundation/ui/WorkerProgress.h"
 
 #include <QObject>

@@ -2,7 +2,7 @@
 // Shared by the font client's tests: a receiver that takes results as the
 // text dialog does, waits that keep the event loop going, and a client set
 // up over a scratch folder with the test helper or the real one.
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "relief/outline/SplineData.h"
 #include "text/client/Runeloomerator.h"
 

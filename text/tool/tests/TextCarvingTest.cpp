@@ -1,9 +1,9 @@
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "machine/program/ProgramReader.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
 #include "text/tool/TextCarving.h"
 
 #include <gtest/gtest.h>

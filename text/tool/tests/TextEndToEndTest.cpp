@@ -9,8 +9,8 @@
 #include "model/board/ProjectFile.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
 #include "text/client/tests/ClientTestUtil.h"
 #include "text/tool/TextCarving.h"
 

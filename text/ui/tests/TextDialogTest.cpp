@@ -1,9 +1,9 @@
 // The text tool dialog, driven as a user would on the offscreen platform,
 // with the test helper (made-up glyphs) or the real one behind the font
 // client. Each scene writes a picture to the screenshot folder.
+#include "bits/StandardBits.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
-#include "relief/bits/StandardBits.h"
 #include "relief/pattern/GlyphGenerator.h"
 #include "tests/common/StreamTestUtil.h"
 #include "text/client/tests/ClientTestUtil.h"

@@ -12,7 +12,7 @@
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
 #include "model/render/BoardRenderer.h"
-#include "relief/bits/StandardBits.h"
+#include "bits/StandardBits.h"
 #include "relief/outline/SplineData.h"
 #include "tests/common/Fixture.h"
 #include "views/board/BoardInput.h"

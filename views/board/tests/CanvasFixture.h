@@ -4,8 +4,8 @@
 // as a user drives them, each checked as one undo step. The canvas tests
 // share it; what they differ in is chosen by CanvasOptions.
 #include "../../gl/tests/RecordingView.h"
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/undo/Undo.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"

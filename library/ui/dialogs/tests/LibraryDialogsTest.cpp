@@ -1,7 +1,7 @@
 // The library's small dialogs, the save-item dialog and the category
 // browser over a favourites collection in a temporary folder, answered
 // through their buttons.
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "library/collection/Collection.h"
 #include "library/tests/LibraryTestUtil.h"
 #include "library/ui/dialogs/CategoryBrowserDialog.h"

@@ -3,7 +3,7 @@
 // question, the files' exact bytes, pictures through the conversion hook,
 // files that are no pattern, and the favourites' thumbnails rebuilt in place.
 #include "foundation/io/Fio.h"
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "foundation/ui/FileChoice.h"
 #include "library/collection/Collection.h"
 #include "library/tests/LibraryTestUtil.h"

@@ -2,7 +2,7 @@
 // neither Preview, nor OK after moving the copy, nor Cancel touches the
 // carving or records a step.
 #include "../../canvas/tests/EditorTestUtil.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "modifiers/bicubic/BicubicPatch.h"
 #include "modifiers/ui/bicubic/BicubicPatchWidget.h"
 

@@ -3,7 +3,7 @@
 // untouched new envelope recording nothing, an edited outline attached, and
 // Cancel changing nothing.
 #include "../../canvas/tests/EditorTestUtil.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "modifiers/envelope/Envelope.h"
 #include "modifiers/ui/envelope/EnvelopeEditWidget.h"
 

@@ -6,9 +6,9 @@
 // refused with a message, the direction typed in the angle box, and the
 // dock window's placement from the settings.
 #include "../../canvas/tests/EditorTestUtil.h"
-#include "foundation/runtime/QelMessageBox.h"
-#include "foundation/runtime/QelSettings.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/messages/QelMessageBox.h"
+#include "foundation/settings/QelSettings.h"
+#include "foundation/undo/Undo.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/surface/GeneratedSurfaces.h"

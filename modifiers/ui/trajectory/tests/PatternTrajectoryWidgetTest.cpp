@@ -4,7 +4,7 @@
 // trajectory over as one undo step that undo takes back exactly, OK with
 // the slots emptied removes a trajectory, and Cancel changes nothing.
 #include "../../canvas/tests/EditorTestUtil.h"
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
 #include "modifiers/trajectory/PatternTrajectory.h"

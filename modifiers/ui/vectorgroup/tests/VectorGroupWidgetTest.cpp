@@ -3,12 +3,12 @@
 // as one undo step that undo takes back exactly; Cancel, and OK without a
 // change, record nothing; Reset counts as a change; the triangulation.
 #include "../../canvas/tests/EditorTestUtil.h"
-#include "foundation/runtime/Undo.h"
+#include "bits/Bit.h"
+#include "foundation/undo/Undo.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "modifiers/ui/vectorgroup/Tesselator.h"
 #include "modifiers/ui/vectorgroup/VectorGroupWidget.h"
-#include "relief/bits/Bit.h"
 
 #include <QComboBox>
 #include <QPointer>

@@ -2,7 +2,7 @@
 // The pattern editor window as its tests drive it: a window of its own with
 // private settings and answered boxes, a sample pattern, waits for the
 // worker, and the modal dialogs answered once their loop runs.
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
 

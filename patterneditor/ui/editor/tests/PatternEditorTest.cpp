@@ -4,7 +4,7 @@
 // modified tab closes, filters on the worker as one undo step or cancelled,
 // the Adjust Size limits, and a picture of the window.
 #include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "foundation/ui/DoubleBox.h"
 #include "foundation/ui/FileChoice.h"
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"

@@ -1,6 +1,6 @@
 #include "foundation/help/HelpLinks.h"
 #include "shell/core/help/UpdateCheck.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 #include "shell/core/help/tests/FakeSite.h"
 #include "shell/core/link/tests/LinkTestUtil.h"
 

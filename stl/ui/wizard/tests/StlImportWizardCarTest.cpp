@@ -1,8 +1,8 @@
 // The wizard's car import: a racing car body read centred and checked
 // against the blank, the car board made on Next (or not, after a cancel),
 // shown on the "Confirm" page, and sent through the upload hook on Finish.
+#include "foundation/messages/QelMessageBox.h"
 #include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/QelMessageBox.h"
 #include "foundation/ui/FileChoice.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"

@@ -1,5 +1,5 @@
 #include "foundation/io/Fio.h"
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "foundation/ui/FileChoice.h"
 #include "library/collection/Collection.h"
 #include "library/ui/dialogs/CategoryBrowserDialog.h"

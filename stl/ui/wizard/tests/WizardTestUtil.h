@@ -2,7 +2,7 @@
 // What the import wizard tests share: settings in a folder of the test's
 // own, message boxes answered by script and remembered, and the file
 // chooser answered by script.
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "foundation/ui/FileChoice.h"
 #include "stl/ui/wizard/StlImportWizard.h"
 

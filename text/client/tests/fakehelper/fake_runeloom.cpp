@@ -16,7 +16,7 @@
 //                reply, taking an abort while it waits
 // FAKE_RUNELOOM_FAMILY and FAKE_RUNELOOM_STYLE set what a font query
 // resolves to (default: the family asked for, style 0).
-#include "foundation/runtime/Version.h"
+#include "foundation/settings/Version.h"
 #include "runeloom/protocol/GlyphProtocol.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "relief/bits/BitProfilePicture.h"
+#include "bits/BitProfilePicture.h"
 
 #include <QPainter>
 #include <QPainterPath>

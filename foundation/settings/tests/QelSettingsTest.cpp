@@ -1,4 +1,4 @@
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/QelSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "foundation/runtime/Version.h"
-#include "foundation/runtime/QelSettings.h"
+#include "foundation/settings/Version.h"
+#include "foundation/settings/QelSettings.h"
 
 bool Version::isBeta()
 {

@@ -1,4 +1,4 @@
-#include "foundation/runtime/Version.h"
+#include "foundation/settings/Version.h"
 #include <gtest/gtest.h>
 #include <cstring>
 

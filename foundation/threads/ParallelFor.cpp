@@ -1,4 +1,4 @@
-#include "foundation/runtime/ParallelFor.h"
+#include "foundation/threads/ParallelFor.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "foundation/runtime/Undo.h"
+#include "foundation/undo/Undo.h"
 
 #include <QtGlobal>
 

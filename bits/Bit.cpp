@@ -1,7 +1,7 @@
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 
+#include "bits/BitKinds.h"
 #include "foundation/runtime/VectorState.h"
-#include "relief/bits/BitKinds.h"
 
 #include <QColor>
 #include <QPainter>

@@ -1,6 +1,6 @@
+#include "foundation/messages/Notice.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "foundation/runtime/AppHooks.h"
-#include "foundation/runtime/Notice.h"
-#include "foundation/runtime/QelMessageBox.h"
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "foundation/runtime/OfflineTask.h"
+#include "foundation/threads/OfflineTask.h"
 
 #include <QList>
 #include <algorithm>

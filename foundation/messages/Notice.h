@@ -4,7 +4,7 @@
 // in the middle of its work. The caller shows the notices when the work is
 // done: the program in message boxes, the command-line tools on standard
 // error.
-#include "foundation/runtime/QelMessageBox.h"
+#include "foundation/messages/QelMessageBox.h"
 #include <QHash>
 #include <QList>
 #include <QString>

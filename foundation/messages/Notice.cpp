@@ -1,4 +1,4 @@
-#include "foundation/runtime/Notice.h"
+#include "foundation/messages/Notice.h"
 
 int Answers::answer(const Notice& question) const
 {

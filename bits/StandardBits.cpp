@@ -1,6 +1,6 @@
-#include "relief/bits/StandardBits.h"
+#include "bits/StandardBits.h"
 
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 
 #include <mutex>
 

@@ -1,12 +1,12 @@
 // A bit's record: its common head, then a body that depends on the kind (a
 // size and an angle, a custom kernel, or the members of a composite); and
 // how a record read is mapped onto a bit of the process-wide list.
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 
+#include "bits/StandardBits.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
-#include "foundation/runtime/Notice.h"
-#include "relief/bits/StandardBits.h"
+#include "foundation/messages/Notice.h"
 
 #include <algorithm>
 #include <cmath>

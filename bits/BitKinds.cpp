@@ -1,6 +1,6 @@
-#include "relief/bits/BitKinds.h"
+#include "bits/BitKinds.h"
 
-#include "relief/bits/Bit.h"
+#include "bits/Bit.h"
 
 #include <QLatin1String>
 #include <algorithm>

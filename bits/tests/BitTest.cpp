@@ -1,7 +1,7 @@
-#include "foundation/runtime/Notice.h"
-#include "foundation/runtime/QelMessageBox.h"
-#include "relief/bits/Bit.h"
-#include "relief/bits/StandardBits.h"
+#include "bits/Bit.h"
+#include "bits/StandardBits.h"
+#include "foundation/messages/Notice.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "tests/common/StreamTestUtil.h"
 #include "tests/common/TestUtil.h"
 
