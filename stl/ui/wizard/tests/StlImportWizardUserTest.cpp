@@ -145,7 +145,11 @@ TEST_F(WizardUser, ABigMeshIsReadShownAndCutWithoutBlockingTheWindow)
     if (f.loadValue > 0)
         EXPECT_GT(f.loadMaximum, 1);
     const double perFacet = double(f.peakBytes - mid.peakBytes) / (300000 - 100000);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // (A sanitizer's shadow memory and quarantine of freed blocks are not
+    // the mesh's.)
     EXPECT_LT(perFacet, FacetCopies * sizeof(StlFile::Facet));
+#endif
     RecordProperty("longestBlockMs", int(f.longestBlockMs));
     RecordProperty("peakBytesPerFacet", int(perFacet));
 }
