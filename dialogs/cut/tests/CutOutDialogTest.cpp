@@ -78,8 +78,7 @@ TEST_F(CutOutDialogTest, BoardTooThickAndTheFieldLimits)
     d.prepare(thick.get(), TopFace);
     EXPECT_FALSE(d.boardTooThickLabel->isHidden());
     EXPECT_FALSE(d.buttonOk->isEnabled());
-    d.cuttingBitComboBox->setCurrentIndex(0);
-    emit d.cuttingBitComboBox->activated(0); // 1/8 inch: an inch
+    ASSERT_TRUE(chooseItem(d.cuttingBitComboBox, 0)); // 1/8 inch: an inch
     EXPECT_FALSE(d.boardTooThickLabel->isHidden());
     EXPECT_FALSE(d.buttonOk->isEnabled());
     picture(d, QStringLiteral("dialogs-cut-out-too-thick"));

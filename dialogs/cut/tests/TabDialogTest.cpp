@@ -17,12 +17,8 @@ namespace {
 class TabDialogTest : public DialogTest
 {
 protected:
-    // Picks an item as the user does.
-    static void pick(QComboBox* box, int index)
-    {
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
+    // Picks an item as the user does: the list opened and the item clicked.
+    static void pick(QComboBox* box, int index) { ASSERT_TRUE(chooseItem(box, index)) << index; }
 };
 
 } // namespace
