@@ -11,8 +11,8 @@
 // properties) says the selection disagrees (then the value holds false);
 // `...Toggle` (edit only) flips each carving's own state. Commands have
 // `...Enabled` and a plain `...Set` flag ("do it"). Cut-out, hidden cut-out,
-// the centrings, region and profile reversal keep a flag and a value apart:
-// the readback shows the value even where the flag is off.
+// the centrings, region, profile reversal and the surface kind keep a flag
+// and a value apart: the value is read even where the flag is off.
 //
 // Lengths are in board cells unless stated. The record owns nothing: the bit
 // pointers refer to bits owned elsewhere. Every flag starts false and every

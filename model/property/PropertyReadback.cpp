@@ -1,7 +1,7 @@
 // Reading the selection back into a property record: what the selection
-// allows (enabled), what it shares (set), where check-box properties differ
-// (mixed). The first selected carving writes the values; every later one can
-// only take a "shared" or "allowed" away.
+// allows (enabled), what it shares (the value held), where check-box
+// properties differ (mixed). The first selected carving writes the values;
+// every later one can only take a "shared" or "allowed" away.
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
