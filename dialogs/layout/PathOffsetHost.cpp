@@ -21,9 +21,7 @@ PathOffsetHost::Step DocumentPathOffset::applyPathOffset(double distance, QelMat
         return {};
     const Board& board = *m_document->board();
     CarvingInfo info;
-    info.pathOffsetSet = true;
-    info.pathOffsetDistance = Dim(int(std::lround(distance * board.upm)));
-    info.pathOffsetFillet = fillet;
+    info.pathOffset = CarvingInfo::PathOffset{Dim(int(std::lround(distance * board.upm))), fillet};
     // The command fails, changing nothing, only where an outline has no
     // offset at that distance.
     if (!sendCarvingInfo(*m_document, info)) {

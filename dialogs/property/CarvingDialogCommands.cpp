@@ -93,22 +93,14 @@ void CarvingDialogCommands::selectBit()
         return;
     const BitSelectDialog::Choice c = dialog.choice();
     CarvingInfo i;
-    i.bitSet = true;
     i.bit = m_panel.lastBit = c.bit;
-    if (c.depth) {
-        i.depthSet = true;
+    if (c.depth)
         i.depth = *c.depth;
-    }
-    i.profileSet = true;
     i.profile = m_panel.lastProfile = 0;
-    if (insetMode && c.inset) {
-        i.insetSet = true;
+    if (insetMode && c.inset)
         i.inset = m_panel.lastInset = *c.inset;
-    }
-    if (c.maxPassDepth) {
-        i.routMaxPassDepthSet = true;
+    if (c.maxPassDepth)
         i.routMaxPassDepth = m_panel.lastRoutMaxPassDepth = *c.maxPassDepth;
-    }
     m_panel.sendCarvingInfo(i, false);
 }
 
@@ -130,11 +122,8 @@ void CarvingDialogCommands::selectProfile()
     if (exec(dialog) != QDialog::Accepted)
         return;
     CarvingInfo i;
-    i.bitSet = true;
     i.bit = m_panel.lastBit = dialog.profileBit;
-    i.depthSet = true;
     i.depth = m_panel.lastDepth = Dim(double(factor) * double(dialog.profileDepth));
-    i.profileSet = true;
     i.profile = m_panel.lastProfile = dialog.profile;
     i.reverseProfileSet = true;
     i.reverseProfile = dialog.reversed;
@@ -153,11 +142,7 @@ void CarvingDialogCommands::placeTabs()
         return;
     const TabDialog::Choice c = dialog->choice();
     CarvingInfo i;
-    i.placeTabSet = true;
-    i.tabWidth = c.width;
-    i.tabHeight = c.height;
-    i.tabDepth = Dim(c.depth);
-    i.tabProfile = c.profile;
+    i.placeTab = CarvingInfo::TabPlacement{c.width, c.height, Dim(c.depth), c.profile};
     m_panel.sendCarvingInfo(i, true);
 }
 
@@ -174,27 +159,18 @@ void CarvingDialogCommands::editCutout()
         return;
     const CutOutDialog::Choice c = dialog->choice();
     CarvingInfo i;
-    if (c.minimumTabs) {
-        i.minTabsSet = true;
+    if (c.minimumTabs)
         i.minTabs = uint16_t(*c.minimumTabs);
-    }
-    if (c.tabSpacing) {
-        i.tabSpacingSet = true;
+    if (c.tabSpacing)
         i.tabSpacing = uint16_t(*c.tabSpacing);
-    }
-    if (c.tabHeight) {
-        i.tabHeightKindSet = true;
+    if (c.tabHeight)
         i.tabHeightKind = *c.tabHeight;
-    }
     if (c.inset) {
-        i.insetSet = true;
         i.inset = m_panel.lastInset = *c.inset;
-        PropertyPanel::setUnitBox(m_panel.carvingLengthBox, i.inset, unitFactor(b));
+        PropertyPanel::setUnitBox(m_panel.carvingLengthBox, *i.inset, unitFactor(b));
     }
-    if (c.maxPassDepth) {
-        i.cutMaxPassDepthSet = true;
+    if (c.maxPassDepth)
         i.cutMaxPassDepth = m_panel.lastCutMaxPassDepth = *c.maxPassDepth;
-    }
     if (c.projectDefault) {
         // The project's own tab defaults: saved with it, so the document is
         // changed by the same step that applies the record.
@@ -208,10 +184,8 @@ void CarvingDialogCommands::editCutout()
     }
     if (c.globalDefault)
         CutOutDialog::storeGlobalDefaults(c);
-    if (c.cutBit) {
-        i.cutBitSet = true;
+    if (c.cutBit)
         i.cutBit = c.cutBit;
-    }
     m_panel.sendCarvingInfo(i, true);
 }
 
@@ -246,22 +220,14 @@ void CarvingDialogCommands::edgeRout()
         return true;
     });
     CarvingInfo i;
-    if (c.depth) {
-        i.depthSet = true;
+    if (c.depth)
         i.depth = *c.depth;
-    }
-    if (c.inset) {
-        i.insetSet = true;
+    if (c.inset)
         i.inset = m_panel.lastInset = *c.inset;
-    }
-    i.bitSet = true;
     i.bit = m_panel.lastBit = c.bit;
-    i.profileSet = true;
     i.profile = m_panel.lastProfile = 0;
-    if (c.maxPassDepth) {
-        i.routMaxPassDepthSet = true;
+    if (c.maxPassDepth)
         i.routMaxPassDepth = m_panel.lastRoutMaxPassDepth = *c.maxPassDepth;
-    }
     m_panel.sendCarvingInfo(i, false);
 }
 
@@ -272,23 +238,26 @@ void CarvingDialogCommands::showRecord(const Board* b, const CarvingInfo& r)
         return;
     const int factor = unitFactor(b);
     if (m_cutOut && !m_cutOut->isVisible()) {
+        // A list whose carvings differ shows its empty item, whatever the
+        // number passed.
         if (r.minTabsEnabled)
-            m_cutOut->setMinimumTabs(r.minTabs, !r.minTabsSet);
+            m_cutOut->setMinimumTabs(r.minTabs.value_or(0), !r.minTabs);
         if (r.tabSpacingEnabled)
-            m_cutOut->setTabSpacing(r.tabSpacing, !r.tabSpacingSet);
+            m_cutOut->setTabSpacing(r.tabSpacing.value_or(0), !r.tabSpacing);
         if (r.tabHeightKindEnabled)
-            m_cutOut->setTabHeight(r.tabHeightKind, !r.tabHeightKindSet);
+            m_cutOut->setTabHeight(r.tabHeightKind.value_or(0), !r.tabHeightKind);
         if (r.insetEnabled)
-            m_cutOut->setInset(r.insetSet ? r.inset.value() : 0, factor);
-        if (r.cutMaxPassDepthEnabled && r.cutMaxPassDepthSet)
-            m_cutOut->setMaxPassDepth(r.cutMaxPassDepth.value(), factor);
+            m_cutOut->setInset(r.inset ? r.inset->value() : 0, factor);
+        if (r.cutMaxPassDepthEnabled && r.cutMaxPassDepth)
+            m_cutOut->setMaxPassDepth(r.cutMaxPassDepth->value(), factor);
         if (r.cutBitEnabled)
-            m_cutOut->setCutBit(r.cutBitSet ? r.cutBit : nullptr);
+            m_cutOut->setCutBit(r.cutBit.value_or(nullptr));
     }
     if (m_tabs && r.placeTabEnabled) {
-        m_tabs->setPlaceTabProfile(r.tabProfile);
-        m_tabs->setPlaceTabHeight(r.tabHeight);
-        m_tabs->setPlaceTabWidth(r.tabWidth);
-        m_tabs->setPlaceTabDepth(Dim(r.tabDepth.value() / (b ? double(b->unitsPerInch) : 1.0)));
+        const CarvingInfo::TabPlacement tab = r.placeTab.value_or(CarvingInfo::TabPlacement());
+        m_tabs->setPlaceTabProfile(tab.profile);
+        m_tabs->setPlaceTabHeight(tab.height);
+        m_tabs->setPlaceTabWidth(tab.width);
+        m_tabs->setPlaceTabDepth(Dim(tab.depth.value() / (b ? double(b->unitsPerInch) : 1.0)));
     }
 }

@@ -103,12 +103,10 @@ double PropertyPanel::defaultOffsetDistance(const Board* b)
 CarvingInfo PropertyPanel::pathOffsetRecord(const Board* b, double distance, QelMath::FilletType fillet)
 {
     CarvingInfo i;
-    i.pathOffsetSet = true;
     double cells = distance * (b ? double(b->unitsPerInch) : 1.0);
     if (b && b->measureSystem == Centimeters)
         cells /= 2.54;
-    i.pathOffsetDistance = Dim(cells);
-    i.pathOffsetFillet = fillet;
+    i.pathOffset = CarvingInfo::PathOffset{Dim(cells), fillet};
     return i;
 }
 
@@ -133,10 +131,10 @@ void PropertyPanel::carvingCheckChanged()
         autoJoin = autojoinCheckBox->isChecked();
 }
 
-void PropertyPanel::setCheck(QCheckBox* box, bool known, bool condition, bool value, bool mixed)
+void PropertyPanel::setCheck(QCheckBox* box, std::optional<bool> value, bool condition, bool mixed)
 {
-    if (known && condition)
-        box->setChecked(value && !mixed);
+    if (value && condition)
+        box->setChecked(*value && !mixed);
     QPalette p = box->palette();
     p.setColor(QPalette::WindowText, mixed ? QColor(Qt::blue) : QColor(Qt::black));
     p.setColor(QPalette::ButtonText, mixed ? QColor(Qt::blue) : QColor(Qt::black));
@@ -158,16 +156,16 @@ void PropertyPanel::showCarvingInfo(const Board* b, const CarvingInfo& r)
     // Size.
     carvingSizeLabel->setEnabled(r.widthEnabled || r.heightEnabled);
     carvingSizeUnitLabel->setEnabled(r.widthEnabled || r.heightEnabled);
-    if (r.widthSet)
+    if (r.width)
         carvingSizeUnitLabel->setText(unit);
     carvingWidthBox->setEnabled(r.widthEnabled);
     carvingHeightBox->setEnabled(r.heightEnabled);
-    if (r.widthSet)
-        setUnitBox(carvingWidthBox, r.width, upm);
+    if (r.width)
+        setUnitBox(carvingWidthBox, *r.width, upm);
     else
         carvingWidthBox->clear();
-    if (r.heightSet)
-        setUnitBox(carvingHeightBox, r.height, upm);
+    if (r.height)
+        setUnitBox(carvingHeightBox, *r.height, upm);
     else
         carvingHeightBox->clear();
 
@@ -177,10 +175,10 @@ void PropertyPanel::showCarvingInfo(const Board* b, const CarvingInfo& r)
     carvingDepthUnitLabel->setEnabled(depthShown);
     if (depthShown)
         carvingDepthUnitLabel->setText(unit);
-    carvingDepthBox->setEnabled(depthShown && !(r.piercedSet && r.pierced));
-    if (r.depthSet && !outlineBoard) {
-        setUnitBox(carvingDepthBox, r.depth, upm);
-        lastDepth = r.depth;
+    carvingDepthBox->setEnabled(depthShown && r.pierced != true);
+    if (r.depth && !outlineBoard) {
+        setUnitBox(carvingDepthBox, *r.depth, upm);
+        lastDepth = *r.depth;
     } else {
         carvingDepthBox->clear();
     }
@@ -190,16 +188,16 @@ void PropertyPanel::showCarvingInfo(const Board* b, const CarvingInfo& r)
     flattenCheckBox->setEnabled(r.flattenEnabled && !outlineBoard);
     conformCheckBox->setEnabled(r.conformEnabled && !special);
     floorFeatherCheckBox->setEnabled(r.floorFeatherEnabled && !outlineBoard);
-    piercedCheckBox->setChecked(r.pierced && piercedCheckBox->isEnabled());
-    flattenCheckBox->setChecked(r.flatten && flattenCheckBox->isEnabled());
+    piercedCheckBox->setChecked(r.pierced == true && piercedCheckBox->isEnabled());
+    flattenCheckBox->setChecked(r.flatten == true && flattenCheckBox->isEnabled());
     if (!r.conformEnabled)
         conformCheckBox->setChecked(false);
     if (!r.floorFeatherEnabled)
         floorFeatherCheckBox->setChecked(false);
-    setCheck(piercedCheckBox, r.piercedSet, !special, r.pierced, r.piercedMixed);
-    setCheck(flattenCheckBox, r.flattenSet, !outlineBoard, r.flatten, r.flattenMixed);
-    setCheck(conformCheckBox, r.conformSet, !special, r.conform, r.conformMixed);
-    setCheck(floorFeatherCheckBox, r.floorFeatherSet, !outlineBoard, r.floorFeather, r.floorFeatherMixed);
+    setCheck(piercedCheckBox, r.pierced, !special, r.piercedMixed);
+    setCheck(flattenCheckBox, r.flatten, !outlineBoard, r.flattenMixed);
+    setCheck(conformCheckBox, r.conform, !special, r.conformMixed);
+    setCheck(floorFeatherCheckBox, r.floorFeather, !outlineBoard, r.floorFeatherMixed);
 
     // Length field: length, else height (rise), else inset.
     const bool lengthOn = r.lengthEnabled || (r.riseEnabled && !outlineBoard) || (r.insetEnabled && !special);
@@ -210,8 +208,8 @@ void PropertyPanel::showCarvingInfo(const Board* b, const CarvingInfo& r)
         lengthBoxMode = LengthMode::Length;
         carvingLengthLabel->setText(tr("Length:"));
         carvingLengthUnitLabel->setText(unit);
-        if (r.lengthSet)
-            setUnitBox(carvingLengthBox, r.length, upm);
+        if (r.length)
+            setUnitBox(carvingLengthBox, *r.length, upm);
         else
             carvingLengthBox->clear();
     } else if (r.riseEnabled && !outlineBoard) {
@@ -219,18 +217,18 @@ void PropertyPanel::showCarvingInfo(const Board* b, const CarvingInfo& r)
         heightInUnits = r.riseIsDimension;
         carvingLengthLabel->setText(tr("Height:"));
         carvingLengthUnitLabel->setText(heightInUnits ? unit : QString());
-        if (!r.riseSet)
+        if (!r.rise)
             carvingLengthBox->clear();
         else if (heightInUnits)
-            setUnitBox(carvingLengthBox, r.rise, upm);
+            setUnitBox(carvingLengthBox, *r.rise, upm);
         else
-            setIntBox(carvingLengthBox, roundAway(r.rise.value()));
+            setIntBox(carvingLengthBox, roundAway(r.rise->value()));
     } else if (r.insetEnabled && !special) {
         lengthBoxMode = LengthMode::Inset;
         carvingLengthLabel->setText(tr("Inset:"));
         carvingLengthUnitLabel->setText(unit);
-        if (r.insetSet)
-            setUnitBox(carvingLengthBox, r.inset, upm);
+        if (r.inset)
+            setUnitBox(carvingLengthBox, *r.inset, upm);
         else
             carvingLengthBox->clear();
     } else {
@@ -244,16 +242,16 @@ void PropertyPanel::showCarvingInfo(const Board* b, const CarvingInfo& r)
     if (r.angleEnabled) {
         angleBoxMode = AngleMode::Angle;
         carvingAngleLabel->setText(tr("Angle:"));
-        if (r.angleSet)
-            setIntBox(carvingAngleBox, r.angle);
+        if (r.angle)
+            setIntBox(carvingAngleBox, *r.angle);
         else
             carvingAngleBox->clear();
     } else if (r.radiusEnabled) {
         angleBoxMode = AngleMode::RadiusDiameter;
         diameterMode = r.radiusIsDiameter;
         carvingAngleLabel->setText(diameterMode ? tr("Diameter:") : tr("Radius:"));
-        if (r.radiusSet)
-            setUnitBox(carvingAngleBox, r.radius, upm);
+        if (r.radius)
+            setUnitBox(carvingAngleBox, *r.radius, upm);
         else
             carvingAngleBox->clear();
     } else {
@@ -263,17 +261,17 @@ void PropertyPanel::showCarvingInfo(const Board* b, const CarvingInfo& r)
 
     // Feather.
     showFeather(r, upi, r.featherEnabled && !outlineBoard);
-    featherPromptPending = r.featherSet && r.featherFlipEnabled && !outlineBoard;
+    featherPromptPending = r.feather && r.featherFlipEnabled && !outlineBoard;
 
     // What the dialogs start from.
-    if (r.insetEnabled && !special && r.insetSet)
-        lastInset = r.inset;
-    if (r.cutMaxPassDepthEnabled && r.cutMaxPassDepthSet && !special)
-        lastCutMaxPassDepth = r.cutMaxPassDepth;
-    if (r.routMaxPassDepthEnabled && r.routMaxPassDepthSet && !special)
-        lastRoutMaxPassDepth = r.routMaxPassDepth;
-    lastBit = r.bitSet ? r.bit : nullptr;
-    lastProfile = r.profileSet ? r.profile : 0;
+    if (r.insetEnabled && !special && r.inset)
+        lastInset = *r.inset;
+    if (r.cutMaxPassDepthEnabled && r.cutMaxPassDepth && !special)
+        lastCutMaxPassDepth = *r.cutMaxPassDepth;
+    if (r.routMaxPassDepthEnabled && r.routMaxPassDepth && !special)
+        lastRoutMaxPassDepth = *r.routMaxPassDepth;
+    lastBit = r.bit.value_or(nullptr);
+    lastProfile = r.profile.value_or(0);
     reverseProfileShown = r.reverseProfile;
 
     updatingCarvingInfo = false;
@@ -285,8 +283,8 @@ void PropertyPanel::showFeather(const CarvingInfo& r, float unitsPerInch, bool e
     const bool blocked = featherGroup->blockSignals(true);
     QAction* choice = FeatherNoneAction;
     QString customText = tr("Feather: Custom");
-    if (r.featherSet) {
-        switch (roundAway(double(r.feather) * double(unitsPerInch))) {
+    if (r.feather) {
+        switch (roundAway(double(*r.feather) * double(unitsPerInch))) {
         case 0:
             choice = FeatherNoneAction;
             break;
@@ -301,7 +299,7 @@ void PropertyPanel::showFeather(const CarvingInfo& r, float unitsPerInch, bool e
             break;
         default:
             choice = FeatherCustomAction;
-            customText = tr("Feather: ") + QString::number(double(r.feather), 'g', 3) + tr(" Inch");
+            customText = tr("Feather: ") + QString::number(double(*r.feather), 'g', 3) + tr(" Inch");
             break;
         }
     }
@@ -318,24 +316,24 @@ bool PropertyPanel::sendCarvingInfo(CarvingInfo info, bool readControls)
         return false;
     const int upm = unitsPerMeasure();
     if (readControls) {
-        if (info.widthSet)
+        if (info.width)
             info.width = getUnitBox(carvingWidthBox, upm);
-        if (info.heightSet)
+        if (info.height)
             info.height = getUnitBox(carvingHeightBox, upm);
-        if (info.depthSet)
+        if (info.depth)
             info.depth = getUnitBox(carvingDepthBox, upm);
-        if (info.lengthSet)
+        if (info.length)
             info.length = getUnitBox(carvingLengthBox, upm);
-        if (info.riseSet)
+        if (info.rise)
             info.rise
                 = info.riseIsDimension ? getUnitBox(carvingLengthBox, upm) : Dim(getIntBox(carvingLengthBox));
-        if (info.insetSet) {
+        if (info.inset) {
             info.inset = getUnitBox(carvingLengthBox, upm);
-            lastInset = info.inset;
+            lastInset = *info.inset;
         }
-        if (info.radiusSet)
+        if (info.radius)
             info.radius = getUnitBox(carvingAngleBox, upm);
-        if (info.angleSet)
+        if (info.angle)
             info.angle = getIntBox(carvingAngleBox);
     }
     const bool changed = ::sendCarvingInfo(*m_doc, info, m_commands);
@@ -348,7 +346,7 @@ bool PropertyPanel::sendCarvingInfo(CarvingInfo info, bool readControls)
 void PropertyPanel::carvingWidthChanged()
 {
     CarvingInfo i;
-    i.widthSet = true;
+    i.width.emplace();
     i.keepAspect = aspectButton->isChecked();
     sendCarvingInfo(i, true);
 }
@@ -356,7 +354,7 @@ void PropertyPanel::carvingWidthChanged()
 void PropertyPanel::carvingHeightChanged()
 {
     CarvingInfo i;
-    i.heightSet = true;
+    i.height.emplace();
     i.keepAspect = aspectButton->isChecked();
     sendCarvingInfo(i, true);
 }
@@ -364,7 +362,7 @@ void PropertyPanel::carvingHeightChanged()
 void PropertyPanel::carvingDepthChanged()
 {
     CarvingInfo i;
-    i.depthSet = true;
+    i.depth.emplace();
     sendCarvingInfo(i, true);
 }
 
@@ -373,14 +371,14 @@ void PropertyPanel::carvingLengthChanged()
     CarvingInfo i;
     switch (lengthBoxMode) {
     case LengthMode::Height:
-        i.riseSet = true;
+        i.rise.emplace();
         i.riseIsDimension = heightInUnits;
         break;
     case LengthMode::Inset:
-        i.insetSet = true;
+        i.inset.emplace();
         break;
     case LengthMode::Length:
-        i.lengthSet = true;
+        i.length.emplace();
         break;
     }
     sendCarvingInfo(i, true);
@@ -390,10 +388,10 @@ void PropertyPanel::carvingAngleChanged()
 {
     CarvingInfo i;
     if (angleBoxMode == AngleMode::RadiusDiameter) {
-        i.radiusSet = true;
+        i.radius.emplace();
         i.radiusIsDiameter = diameterMode;
     } else {
-        i.angleSet = true;
+        i.angle.emplace();
     }
     sendCarvingInfo(i, true);
 }
@@ -401,7 +399,6 @@ void PropertyPanel::carvingAngleChanged()
 void PropertyPanel::piercedChanged()
 {
     CarvingInfo i;
-    i.piercedSet = true;
     i.pierced = piercedCheckBox->isChecked();
     sendCarvingInfo(i, true);
 }
@@ -409,7 +406,6 @@ void PropertyPanel::piercedChanged()
 void PropertyPanel::flattenChanged()
 {
     CarvingInfo i;
-    i.flattenSet = true;
     i.flatten = flattenCheckBox->isChecked();
     sendCarvingInfo(i, true);
 }
@@ -417,7 +413,6 @@ void PropertyPanel::flattenChanged()
 void PropertyPanel::conformChanged()
 {
     CarvingInfo i;
-    i.conformSet = true;
     i.conform = conformCheckBox->isChecked();
     sendCarvingInfo(i, true);
 }
@@ -425,7 +420,6 @@ void PropertyPanel::conformChanged()
 void PropertyPanel::floorFeatherChanged()
 {
     CarvingInfo i;
-    i.floorFeatherSet = true;
     i.floorFeather = floorFeatherCheckBox->isChecked();
     sendCarvingInfo(i, true);
 }
@@ -437,7 +431,6 @@ void PropertyPanel::featherSelected(QAction* a)
     if (updatingCarvingInfo)
         return;
     CarvingInfo i;
-    i.featherSet = true;
     if (a == FeatherEigthInchAction) {
         i.feather = 0.125f;
     } else if (a == FeatherQuarterInchAction) {

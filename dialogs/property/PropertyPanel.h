@@ -106,7 +106,7 @@ private:
     const Board* board() const;
     int unitsPerMeasure() const;
     void showFeather(const CarvingInfo& info, float unitsPerInch, bool enabled);
-    static void setCheck(QCheckBox* box, bool known, bool condition, bool value, bool mixed);
+    static void setCheck(QCheckBox* box, std::optional<bool> value, bool condition, bool mixed);
 
     QPointer<QWidget> m_window;
     QPointer<DocumentController> m_doc;

@@ -5,86 +5,117 @@
 // carving command of the window fills one and hands it to the board (edit).
 //
 // For each property: `...Enabled` (readback only) says the property applies
-// to the selection; `...Set` says, when editing, "apply this", and when
-// reading back, "the selection shares the value below"; `...Mixed` (the four
-// check-box properties) says the selection disagrees (then `...Set` is true
-// and the value false); `...Toggle` (edit only) flips each carving's own
-// state. Commands have only `...Enabled` and `...Set`.
+// to the selection. The optional value says, when editing, "apply this",
+// and when reading back, "the selection shares this value"; empty, it says
+// "leave it" or "the selection differs". `...Mixed` (the four check-box
+// properties) says the selection disagrees (then the value holds false);
+// `...Toggle` (edit only) flips each carving's own state. Commands have
+// `...Enabled` and a plain `...Set` flag ("do it"). Cut-out, hidden cut-out,
+// the centrings, region, profile reversal and the surface kind keep a flag
+// and a value apart: the value is read even where the flag is off.
 //
 // Lengths are in board cells unless stated. The record owns nothing: the bit
-// pointers refer to bits owned elsewhere. Every value starts at zero (or
-// false); keepAspect starts true and sweepCorner at -1.
+// pointers refer to bits owned elsewhere. Every flag starts false and every
+// value empty (a plain value at zero); keepAspect starts true and
+// sweepCorner at -1.
 #include "foundation/math/Dim.h"
 #include "foundation/math/Segment.h"
 #include <cstdint>
+#include <optional>
 
 class Bit;
 
 struct CarvingInfo
 {
-    bool widthEnabled = false, widthSet = false;
-    Dim width = 0;
-    bool heightEnabled = false, heightSet = false;
-    Dim height = 0;
+    // The tabs a carving places: sizes in cells, the tab profile.
+    struct TabPlacement
+    {
+        Dim width = 0, height = 0, depth = 0;
+        int profile = 0;
+    };
+    // Tilts in steps of the tilt dialog: degrees x tiltStepsPerDegree.
+    struct TiltAngles
+    {
+        int hTilt = 0, vTilt = 0;
+        bool fallThrough = false;
+    };
+    struct PathOffset
+    {
+        Dim distance = 0;
+        QelMath::FilletType fillet = QelMath::Corner;
+    };
+
+    bool widthEnabled = false;
+    std::optional<Dim> width;
+    bool heightEnabled = false;
+    std::optional<Dim> height;
     // The cut depth, or the user tab depth of carvings whose tab profile is
     // 2 or more.
-    bool depthEnabled = false, depthSet = false;
-    Dim depth = 0;
-    bool piercedEnabled = false, piercedSet = false, pierced = false, piercedMixed = false;
-    bool flattenEnabled = false, flattenSet = false, flatten = false, flattenMixed = false;
-    bool conformEnabled = false, conformSet = false, conform = false, conformMixed = false;
-    bool insetEnabled = false, insetSet = false;
-    Dim inset = 0;
-    bool cutMaxPassDepthEnabled = false, cutMaxPassDepthSet = false;
-    Dim cutMaxPassDepth = 0;
-    bool routMaxPassDepthEnabled = false, routMaxPassDepthSet = false;
-    Dim routMaxPassDepth = 0;
+    bool depthEnabled = false;
+    std::optional<Dim> depth;
+    bool piercedEnabled = false, piercedMixed = false;
+    std::optional<bool> pierced;
+    bool flattenEnabled = false, flattenMixed = false;
+    std::optional<bool> flatten;
+    bool conformEnabled = false, conformMixed = false;
+    std::optional<bool> conform;
+    bool insetEnabled = false;
+    std::optional<Dim> inset;
+    bool cutMaxPassDepthEnabled = false;
+    std::optional<Dim> cutMaxPassDepth;
+    bool routMaxPassDepthEnabled = false;
+    std::optional<Dim> routMaxPassDepth;
     // The cut's rise: a percentage, or a length when riseIsDimension.
-    bool riseEnabled = false, riseSet = false;
-    Dim rise = 0;
+    bool riseEnabled = false;
+    std::optional<Dim> rise;
     bool riseIsDimension = false;
     // Whole degrees.
-    bool angleEnabled = false, angleSet = false;
-    int angle = 0;
+    bool angleEnabled = false;
+    std::optional<int> angle;
     bool cutOutEnabled = false, cutOutSet = false, cutOut = false;
-    bool invertEnabled = false, invertSet = false, invert = false;
-    bool hideEnabled = false, hideSet = false, hide = false;
-    bool placeTabEnabled = false, placeTabSet = false;
-    Dim tabWidth = 0, tabHeight = 0, tabDepth = 0;
-    int tabProfile = 0;
-    bool clipTypeEnabled = false, clipTypeSet = false;
-    int clipType = 0;
+    bool invertEnabled = false;
+    std::optional<bool> invert;
+    bool hideEnabled = false;
+    std::optional<bool> hide;
+    bool placeTabEnabled = false;
+    std::optional<TabPlacement> placeTab;
+    bool clipTypeEnabled = false;
+    std::optional<int> clipType;
     bool reverseProfileEnabled = false, reverseProfileSet = false, reverseProfile = false,
          reverseProfileToggle = false;
-    bool reverseBitEnabled = false, reverseBitSet = false, reverseBit = false, reverseBitToggle = false;
-    bool bitEnabled = false, bitSet = false;
-    Bit* bit = nullptr;
-    bool cutBitEnabled = false, cutBitSet = false;
-    Bit* cutBit = nullptr;
-    bool profileEnabled = false, profileSet = false;
-    int profile = 0;
-    bool pathOffsetEnabled = false, pathOffsetSet = false;
+    bool reverseBitEnabled = false, reverseBitToggle = false;
+    std::optional<bool> reverseBit;
+    bool bitEnabled = false;
+    std::optional<Bit*> bit;
+    bool cutBitEnabled = false;
+    std::optional<Bit*> cutBit;
+    bool profileEnabled = false;
+    std::optional<int> profile;
+    bool pathOffsetEnabled = false;
+    std::optional<PathOffset> pathOffset;
     // Carried, never acted on by the board.
     bool centerlineSet = false;
     // Edit only: the length box was edited while it showed the offset
     // distance (carried, never acted on by the board).
     bool pathOffsetDistanceSet = false;
-    Dim pathOffsetDistance = 0;
     // The length of an outline that is one straight segment.
-    bool lengthEnabled = false, lengthSet = false;
-    Dim length = 0;
+    bool lengthEnabled = false;
+    std::optional<Dim> length;
     // The outline's radius, or the cut's diameter when radiusIsDiameter.
-    bool radiusEnabled = false, radiusSet = false;
-    Dim radius = 0;
+    bool radiusEnabled = false;
+    std::optional<Dim> radius;
     bool radiusIsDiameter = false;
     // Degrees to turn by (the commands send 180, 90 and -90).
-    bool rotateEnabled = false, rotateSet = false;
-    int rotateBy = 0;
+    bool rotateEnabled = false;
+    std::optional<int> rotateBy;
     bool hCenterEnabled = false, hCenterSet = false, hCenter = false;
     bool vCenterEnabled = false, vCenterSet = false, vCenter = false;
-    bool mirrorHEnabled = false, mirrorHSet = false, mirrorH = false;
-    bool mirrorVEnabled = false, mirrorVSet = false, mirrorV = false;
-    bool mirrorBothEnabled = false, mirrorBothSet = false, mirrorBoth = false;
+    bool mirrorHEnabled = false;
+    std::optional<bool> mirrorH;
+    bool mirrorVEnabled = false;
+    std::optional<bool> mirrorV;
+    bool mirrorBothEnabled = false;
+    std::optional<bool> mirrorBoth;
     bool alignBottomsEnabled = false, alignBottomsSet = false;
     bool alignTopsEnabled = false, alignTopsSet = false;
     bool alignLeftsEnabled = false, alignLeftsSet = false;
@@ -100,27 +131,26 @@ struct CarvingInfo
     bool moveToBottomEnabled = false, moveToBottomSet = false;
     bool cutHiddenSet = false, cutHidden = false;
     bool cutInnerToggle = false;
-    bool cutSizeSet = false;
-    int cutSize = 0;
+    std::optional<int> cutSize;
     bool featherFlipEnabled = false, featherFlipToggle = false;
-    bool minTabsEnabled = false, minTabsSet = false;
-    uint16_t minTabs = 0;
-    bool tabSpacingEnabled = false, tabSpacingSet = false;
-    uint16_t tabSpacing = 0;
-    bool tabHeightKindEnabled = false, tabHeightKindSet = false;
-    int tabHeightKind = 0;
+    bool minTabsEnabled = false;
+    std::optional<uint16_t> minTabs;
+    bool tabSpacingEnabled = false;
+    std::optional<uint16_t> tabSpacing;
+    bool tabHeightKindEnabled = false;
+    std::optional<int> tabHeightKind;
     bool copyOffsetEnabled = false, copyOffsetSet = false;
     bool deleteEnabled = false;
-    bool mergeTypeEnabled = false, mergeTypeSet = false;
-    int mergeType = 0;
+    bool mergeTypeEnabled = false;
+    std::optional<int> mergeType;
     // 0 to 100 (the commands send 0, 25, 50, 75, 100).
-    bool optLevelEnabled = false, optLevelSet = false;
-    int optLevel = 0;
+    bool optLevelEnabled = false;
+    std::optional<int> optLevel;
     // Feather width in inches.
-    bool featherEnabled = false, featherSet = false;
-    float feather = 0;
-    bool draftEnabled = false, draftSet = false;
-    int draft = 0;
+    bool featherEnabled = false;
+    std::optional<float> feather;
+    bool draftEnabled = false;
+    std::optional<int> draft;
     bool regionEnabled = false, regionSet = false, region = false;
     bool puffEnabled = false;
     bool surfaceEnabled = false;
@@ -137,17 +167,14 @@ struct CarvingInfo
     bool editEnabled = false;
     bool groupEnabled = false;
     bool makePatternEnabled = false, makePatternSet = false;
-    bool tiltEnabled = false, tiltSet = false;
-    bool tiltFallThrough = false;
-    // Tilts in steps of the tilt dialog: degrees x tiltStepsPerDegree.
-    int hTilt = 0, vTilt = 0;
+    bool tiltEnabled = false;
+    std::optional<TiltAngles> tilt;
     bool vectorGroupEnabled = false;
-    QelMath::FilletType pathOffsetFillet = QelMath::Corner;
     bool decorateEnabled = false, decorateSet = false;
     bool removeDecorationEnabled = false, removeDecorationSet = false;
     bool envelopeEnabled = false, envelopeSet = false;
-    bool floorFeatherEnabled = false, floorFeatherSet = false, floorFeather = false,
-         floorFeatherMixed = false;
+    bool floorFeatherEnabled = false, floorFeatherMixed = false;
+    std::optional<bool> floorFeather;
     bool trajectoryEnabled = false, trajectorySet = false;
     bool bicubicPatchEnabled = false, bicubicPatchSet = false;
     bool keepAspect = true;

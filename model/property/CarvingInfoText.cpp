@@ -2,42 +2,105 @@
 #include "model/board/Board.h"
 #include "model/property/CarvingInfo.h"
 
+#include <optional>
+#include <variant>
+
 namespace CarvingInfoText {
 
 namespace {
 
-enum Kind { Length, Integer, Flag, Feather };
+// Properties that keep a flag apart from their value.
+struct FlagPair
+{
+    bool CarvingInfo::*set;
+    bool CarvingInfo::*value;
+};
+
+// Where an entry's value lives; lengths are Dim, the feather a float.
+using Field = std::variant<std::optional<Dim> CarvingInfo::*, std::optional<int> CarvingInfo::*,
+    std::optional<bool> CarvingInfo::*, std::optional<float> CarvingInfo::*, FlagPair>;
 
 struct Entry
 {
     const char* name;
-    Kind kind;
     bool CarvingInfo::*enabled;
-    bool CarvingInfo::*set;
-    Dim CarvingInfo::*length;
-    int CarvingInfo::*number;
-    bool CarvingInfo::*flag;
+    Field field;
     bool CarvingInfo::*mixed;
 };
 
-#define LEN(n) {#n, Length, &CarvingInfo::n##Enabled, &CarvingInfo::n##Set, &CarvingInfo::n, nullptr, nullptr, nullptr}
-#define INT(n, v) {#n, Integer, &CarvingInfo::n##Enabled, &CarvingInfo::n##Set, nullptr, &CarvingInfo::v, nullptr, nullptr}
-#define FLAG(n) {#n, Flag, &CarvingInfo::n##Enabled, &CarvingInfo::n##Set, nullptr, nullptr, &CarvingInfo::n, nullptr}
-#define TRI(n) {#n, Flag, &CarvingInfo::n##Enabled, &CarvingInfo::n##Set, nullptr, nullptr, &CarvingInfo::n, &CarvingInfo::n##Mixed}
+#define OPT(n, v) {#n, &CarvingInfo::n##Enabled, &CarvingInfo::v, nullptr}
+#define TRI(n) {#n, &CarvingInfo::n##Enabled, &CarvingInfo::n, &CarvingInfo::n##Mixed}
+#define PAIR(n) {#n, &CarvingInfo::n##Enabled, FlagPair{&CarvingInfo::n##Set, &CarvingInfo::n}, nullptr}
 const Entry entries[] = {
-    LEN(width), LEN(height), LEN(depth), TRI(pierced), TRI(flatten), TRI(conform), LEN(inset),
-    LEN(rise), INT(angle, angle), FLAG(cutOut), FLAG(invert), FLAG(hide), INT(clipType, clipType),
-    INT(profile, profile), LEN(length), LEN(radius), INT(rotate, rotateBy), FLAG(hCenter), FLAG(vCenter),
-    FLAG(mirrorH), FLAG(mirrorV), FLAG(mirrorBoth), INT(mergeType, mergeType), INT(optLevel, optLevel),
-    {"feather", Feather, &CarvingInfo::featherEnabled, &CarvingInfo::featherSet, nullptr, nullptr, nullptr, nullptr},
-    INT(draft, draft), FLAG(region), TRI(floorFeather),
+    OPT(width, width), OPT(height, height), OPT(depth, depth), TRI(pierced), TRI(flatten), TRI(conform),
+    OPT(inset, inset), OPT(rise, rise), OPT(angle, angle), PAIR(cutOut), OPT(invert, invert), OPT(hide, hide),
+    OPT(clipType, clipType), OPT(profile, profile), OPT(length, length), OPT(radius, radius),
+    OPT(rotate, rotateBy), PAIR(hCenter), PAIR(vCenter), OPT(mirrorH, mirrorH), OPT(mirrorV, mirrorV),
+    OPT(mirrorBoth, mirrorBoth), OPT(mergeType, mergeType), OPT(optLevel, optLevel), OPT(feather, feather),
+    OPT(draft, draft), PAIR(region), TRI(floorFeather),
 };
-#undef LEN
-#undef INT
-#undef FLAG
+#undef OPT
 #undef TRI
+#undef PAIR
 
 int unitsPerMeasure(const Board& b) { return b.upm > 0 ? b.upm : 1; }
+
+QString yesNo(bool on) { return on ? QStringLiteral("yes") : QStringLiteral("no"); }
+
+// Writes a parsed number into an entry's field.
+struct Assign
+{
+    CarvingInfo& info;
+    double v;
+    int upm;
+
+    void operator()(std::optional<Dim> CarvingInfo::*m) const { info.*m = Dim(v * upm); }
+    void operator()(std::optional<int> CarvingInfo::*m) const { info.*m = int(v); }
+    void operator()(std::optional<bool> CarvingInfo::*m) const { info.*m = v != 0; }
+    void operator()(std::optional<float> CarvingInfo::*m) const { info.*m = float(v); }
+    void operator()(FlagPair p) const
+    {
+        info.*(p.set) = true;
+        info.*(p.value) = v != 0;
+    }
+};
+
+// An entry's shared value as text; nothing where the selection differs.
+struct Show
+{
+    const CarvingInfo& info;
+    const Board& board;
+    const char* unit;
+
+    std::optional<QString> operator()(std::optional<Dim> CarvingInfo::*m) const
+    {
+        const std::optional<Dim>& x = info.*m;
+        if (!x)
+            return std::nullopt;
+        return QString::number(x->value() / unitsPerMeasure(board), 'f', 3) + QLatin1Char(' ') + QLatin1String(unit);
+    }
+    std::optional<QString> operator()(std::optional<int> CarvingInfo::*m) const
+    {
+        const std::optional<int>& x = info.*m;
+        return x ? std::optional<QString>(QString::number(*x)) : std::nullopt;
+    }
+    std::optional<QString> operator()(std::optional<bool> CarvingInfo::*m) const
+    {
+        const std::optional<bool>& x = info.*m;
+        return x ? std::optional<QString>(yesNo(*x)) : std::nullopt;
+    }
+    std::optional<QString> operator()(std::optional<float> CarvingInfo::*m) const
+    {
+        const std::optional<float>& x = info.*m;
+        if (!x)
+            return std::nullopt;
+        return QString::number(double(*x), 'f', 3) + QStringLiteral(" in");
+    }
+    std::optional<QString> operator()(FlagPair p) const
+    {
+        return info.*(p.set) ? std::optional<QString>(yesNo(info.*(p.value))) : std::nullopt;
+    }
+};
 
 } // namespace
 
@@ -65,22 +128,8 @@ bool parse(const QString& text, const Board& board, CarvingInfo* info, QString* 
                 *error = QStringLiteral("\"%1\" is no property setting (names: %2)").arg(pair, names().join(", "));
             return false;
         }
-        info->*(entry->set) = true;
-        switch (entry->kind) {
-        case Length:
-            info->*(entry->length) = Dim(v * unitsPerMeasure(board));
-            break;
-        case Integer:
-            info->*(entry->number) = int(v);
-            break;
-        case Flag:
-            info->*(entry->flag) = v != 0;
-            break;
-        case Feather:
-            info->feather = float(v);
-            break;
-        }
-        if (entry->length == &CarvingInfo::rise)
+        std::visit(Assign{*info, v, unitsPerMeasure(board)}, entry->field);
+        if (name == QLatin1String("rise"))
             info->riseIsDimension = true;
     }
     return true;
@@ -96,17 +145,8 @@ QStringList describe(const CarvingInfo& info, const Board& board)
         QString line = QString::fromLatin1(e.name) + QStringLiteral(": ");
         if (e.mixed && info.*(e.mixed))
             line += QStringLiteral("mixed");
-        else if (!(info.*(e.set)))
-            line += QStringLiteral("differs");
-        else if (e.kind == Length)
-            line += QString::number((info.*(e.length)).value() / unitsPerMeasure(board), 'f', 3) + QLatin1Char(' ')
-                + QLatin1String(unit);
-        else if (e.kind == Integer)
-            line += QString::number(info.*(e.number));
-        else if (e.kind == Flag)
-            line += info.*(e.flag) ? QStringLiteral("yes") : QStringLiteral("no");
         else
-            line += QString::number(double(info.feather), 'f', 3) + QStringLiteral(" in");
+            line += std::visit(Show{info, board, unit}, e.field).value_or(QStringLiteral("differs"));
         out.append(line);
     }
     return out;

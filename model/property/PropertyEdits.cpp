@@ -214,11 +214,12 @@ private:
 
     void tilt()
     {
-        if (!m_info.tiltSet || m_editor || !m_first)
+        if (!m_info.tilt || m_editor || !m_first)
             return;
-        const bool ok = m_first->setHTiltAngle(float(m_info.hTilt / CarvingInfo::tiltStepsPerDegree))
-            && m_first->setVTiltAngle(float(m_info.vTilt / CarvingInfo::tiltStepsPerDegree))
-            && m_first->setTiltMaskFallThrough(m_info.tiltFallThrough);
+        const CarvingInfo::TiltAngles& t = *m_info.tilt;
+        const bool ok = m_first->setHTiltAngle(float(t.hTilt / CarvingInfo::tiltStepsPerDegree))
+            && m_first->setVTiltAngle(float(t.vTilt / CarvingInfo::tiltStepsPerDegree))
+            && m_first->setTiltMaskFallThrough(t.fallThrough);
         if (!ok)
             m_result = false;
     }
@@ -355,28 +356,28 @@ private:
     {
         const CarvingInfo& in = m_info;
         bool ok = true;
-        if (in.widthSet)
-            ok = c->setWidth(in.width, in.keepAspect, Vertex::MoveParms) && ok;
-        if (in.heightSet)
-            ok = c->setHeight(in.height, in.keepAspect, Vertex::MoveParms) && ok;
-        if (in.lengthSet)
-            ok = c->setLength(in.length) && ok;
-        if (in.radiusSet) {
+        if (in.width)
+            ok = c->setWidth(*in.width, in.keepAspect, Vertex::MoveParms) && ok;
+        if (in.height)
+            ok = c->setHeight(*in.height, in.keepAspect, Vertex::MoveParms) && ok;
+        if (in.length)
+            ok = c->setLength(*in.length) && ok;
+        if (in.radius) {
             if (in.radiusIsDiameter)
-                ok = onCut(cut, [&](Cut* k) { return k->setDiameter(in.radius); }) && ok;
+                ok = onCut(cut, [&](Cut* k) { return k->setDiameter(*in.radius); }) && ok;
             else
-                ok = c->setRadius(in.radius) && ok;
+                ok = c->setRadius(*in.radius) && ok;
             recentre = true;
         }
-        if (in.riseSet)
-            ok = onCut(cut, [&](Cut* k) { return k->setRise(in.rise); }) && ok;
-        if (in.angleSet) {
-            ok = c->setAngle(in.angle) && ok;
+        if (in.rise)
+            ok = onCut(cut, [&](Cut* k) { return k->setRise(*in.rise); }) && ok;
+        if (in.angle) {
+            ok = c->setAngle(*in.angle) && ok;
             recentre = true;
         }
-        if (in.rotateSet) {
+        if (in.rotateBy) {
             const int s = c->hFlipped == c->vFlipped ? 1 : -1;
-            ok = c->setAngle(c->currentAngle() + s * in.rotateBy) && ok;
+            ok = c->setAngle(c->currentAngle() + s * *in.rotateBy) && ok;
         }
         return ok;
     }
@@ -387,12 +388,12 @@ private:
         bool ok = true;
         if (in.regionSet)
             ok = c->setRegion(in.region) && ok;
-        if (in.invertSet)
-            ok = c->setInverted(in.invert) && ok;
-        if (in.hideSet)
-            c->hide(in.hide, true);
-        if (in.placeTabSet)
-            c->placeTab(in.tabWidth, in.tabHeight, in.tabDepth, in.tabProfile);
+        if (in.invert)
+            ok = c->setInverted(*in.invert) && ok;
+        if (in.hide)
+            c->hide(*in.hide, true);
+        if (const auto& tab = in.placeTab)
+            c->placeTab(tab->width, tab->height, tab->depth, tab->profile);
         if (in.decorateSet && m_ui.editText(c))
             c->setDecorated(holdsText(c));
         if (in.removeDecorationSet) {
@@ -409,45 +410,45 @@ private:
     {
         const CarvingInfo& in = m_info;
         bool ok = true;
-        if (in.bitSet)
-            ok = onCut(cut, [&](Cut* k) { return k->setBit(in.bit); }) && ok;
-        if (in.cutBitSet)
-            ok = onCut(cut, [&](Cut* k) { return k->setCutBit(in.cutBit); }) && ok;
-        if (in.piercedSet && cut) {
-            cut->setFullDepth(in.pierced);
-            if (in.pierced)
+        if (in.bit)
+            ok = onCut(cut, [&](Cut* k) { return k->setBit(*in.bit); }) && ok;
+        if (in.cutBit)
+            ok = onCut(cut, [&](Cut* k) { return k->setCutBit(*in.cutBit); }) && ok;
+        if (in.pierced && cut) {
+            cut->setFullDepth(*in.pierced);
+            if (*in.pierced)
                 ok = cut->setDepth(Dim(m_board.faceThickness(0) + 1)) && ok;
             c->setDirty();
         }
-        if (in.flattenSet) {
-            c->setFlattened(in.flatten);
+        if (in.flatten) {
+            c->setFlattened(*in.flatten);
             c->setDirty();
         }
-        if (in.depthSet)
+        if (in.depth)
             ok = editDepth(c, cut) && ok;
-        if (in.conformSet && cut) {
-            cut->setConform(in.conform);
+        if (in.conform && cut) {
+            cut->setConform(*in.conform);
             c->setDirty();
         }
-        if (in.floorFeatherSet) {
-            c->setFloorFeather(in.floorFeather);
+        if (in.floorFeather) {
+            c->setFloorFeather(*in.floorFeather);
             c->setDirty();
         }
-        if (in.cutMaxPassDepthSet)
-            ok = onCut(cut, [&](Cut* k) { return k->setCutMaxPassDepth(in.cutMaxPassDepth); }) && ok;
-        if (in.routMaxPassDepthSet)
-            ok = onCut(cut, [&](Cut* k) { return k->setRoutMaxPassDepth(in.routMaxPassDepth); }) && ok;
-        if (in.insetSet)
-            ok = onCut(cut, [&](Cut* k) { return k->setInset(in.inset); }) && ok;
-        if (in.profileSet)
-            ok = onCut(cut, [&](Cut* k) { return k->setProfile(in.profile); }) && ok;
+        if (in.cutMaxPassDepth)
+            ok = onCut(cut, [&](Cut* k) { return k->setCutMaxPassDepth(*in.cutMaxPassDepth); }) && ok;
+        if (in.routMaxPassDepth)
+            ok = onCut(cut, [&](Cut* k) { return k->setRoutMaxPassDepth(*in.routMaxPassDepth); }) && ok;
+        if (in.inset)
+            ok = onCut(cut, [&](Cut* k) { return k->setInset(*in.inset); }) && ok;
+        if (in.profile)
+            ok = onCut(cut, [&](Cut* k) { return k->setProfile(*in.profile); }) && ok;
         return ok;
     }
 
     // A carving with tabs takes the depth as its tabs'.
     bool editDepth(Carving* c, Cut* cut)
     {
-        const Dim depth = m_info.depth;
+        const Dim depth = *m_info.depth;
         if (c->tabProfile >= 2)
             return c->setUserTabDepth(depth);
         if (!cut)
@@ -472,8 +473,8 @@ private:
             ok = c->setFeatherFlip(!c->featherFlip) && ok;
         if (in.cutHiddenSet)
             ok = c->setCutHidden(in.cutHidden) && ok;
-        if (in.cutSizeSet)
-            ok = c->setCutSize(in.cutSize) && ok;
+        if (in.cutSize)
+            ok = c->setCutSize(*in.cutSize) && ok;
         if (in.hCenterSet && in.vCenterSet)
             ok = c->bothCenter(in.hCenter && in.vCenter) && ok;
         else if (in.hCenterSet)
@@ -487,32 +488,33 @@ private:
     {
         const CarvingInfo& in = m_info;
         bool ok = editMirrors(c);
-        if (in.pathOffsetSet)
-            ok = c->pathOffset(in.pathOffsetDistance, in.pathOffsetFillet) && ok;
+        if (in.pathOffset)
+            ok = c->pathOffset(in.pathOffset->distance, in.pathOffset->fillet) && ok;
         if (in.flipHSet)
             ok = c->hFlip(!c->hFlipped) && ok;
         if (in.flipVSet)
             ok = c->vFlip(!c->vFlipped) && ok;
-        if (in.optLevelSet)
-            ok = c->setOptLevel(in.optLevel) && ok;
-        if (in.featherSet)
-            ok = c->setFeather(int(double(m_board.unitsPerInch) * double(in.feather))) && ok;
-        if (in.draftSet)
-            ok = c->setDraft(in.draft) && ok;
+        if (in.optLevel)
+            ok = c->setOptLevel(*in.optLevel) && ok;
+        if (in.feather)
+            ok = c->setFeather(int(double(m_board.unitsPerInch) * double(*in.feather))) && ok;
+        if (in.draft)
+            ok = c->setDraft(*in.draft) && ok;
         return ok;
     }
 
     bool editMirrors(Carving* c)
     {
-        const std::tuple<bool, bool, MirrorType> mirrors[] = {
-            {m_info.mirrorHSet, m_info.mirrorH, MirrorH},
-            {m_info.mirrorVSet, m_info.mirrorV, MirrorV},
-            {m_info.mirrorBothSet, m_info.mirrorBoth, MirrorBoth},
+        const std::pair<std::optional<bool>, MirrorType> mirrors[] = {
+            {m_info.mirrorH, MirrorH},
+            {m_info.mirrorV, MirrorV},
+            {m_info.mirrorBoth, MirrorBoth},
         };
         bool ok = true;
-        for (const auto& [set, on, type] : mirrors) {
-            if (!set)
+        for (const auto& [wanted, type] : mirrors) {
+            if (!wanted)
                 continue;
+            const bool on = *wanted;
             Carving* m = c->getMirror(type);
             if (on && !m)
                 new Carving(c, type, D<Dim>(0, 0, false), nullptr, Face(-1));
@@ -527,20 +529,20 @@ private:
         const CarvingInfo& in = m_info;
         if (!cut)
             return;
-        if (in.minTabsSet)
-            cut->setMinimumTabs(in.minTabs);
-        if (in.tabSpacingSet)
-            cut->setTabSpacing(in.tabSpacing);
-        if (in.tabHeightKindSet)
-            cut->setTabHeight(in.tabHeightKind);
+        if (in.minTabs)
+            cut->setMinimumTabs(*in.minTabs);
+        if (in.tabSpacing)
+            cut->setTabSpacing(*in.tabSpacing);
+        if (in.tabHeightKind)
+            cut->setTabHeight(*in.tabHeightKind);
         if (in.reverseProfileToggle)
             cut->reverseProfile(!cut->profileReversed);
         if (in.reverseProfileSet)
             cut->reverseProfile(in.reverseProfile);
         if (in.reverseBitToggle)
             cut->reverseBit(!cut->bitReversed);
-        if (in.reverseBitSet)
-            cut->reverseBit(in.reverseBit);
+        if (in.reverseBit)
+            cut->reverseBit(*in.reverseBit);
     }
 
     // ------------------------------------------------------ on every node
@@ -549,7 +551,7 @@ private:
     void runNodeCommands()
     {
         const CarvingInfo& in = m_info;
-        if (!(in.moveToTopSet || in.moveToBottomSet || in.mergeTypeSet || in.clipTypeSet || in.conformSet))
+        if (!(in.moveToTopSet || in.moveToBottomSet || in.mergeType || in.clipType || in.conform))
             return;
         for (int f = 0; f < faceCount && m_result; ++f) {
             for (CarvingNode* n : selectedNodes(m_board, Face(f))) {
@@ -569,13 +571,13 @@ private:
             ok = moveNodeToTop(n);
         if (in.moveToBottomSet)
             ok = ok && moveNodeToBottom(n);
-        if (in.mergeTypeSet && ok)
-            n->setMergeType(in.mergeType);
-        if (in.clipTypeSet && ok)
-            n->setClipType(in.clipType);
-        if (in.conformSet)
+        if (in.mergeType && ok)
+            n->setMergeType(*in.mergeType);
+        if (in.clipType && ok)
+            n->setClipType(*in.clipType);
+        if (in.conform)
             if (auto* g = dynamic_cast<CarvingVectorGroup*>(n))
-                g->carriedFlag = in.conform;
+                g->carriedFlag = *in.conform;
         return ok;
     }
 

@@ -1,7 +1,7 @@
 // Reading the selection back into a property record: what the selection
-// allows (enabled), what it shares (set), where check-box properties differ
-// (mixed). The first selected carving writes the values; every later one can
-// only take a "shared" or "allowed" away.
+// allows (enabled), what it shares (the value held), where check-box
+// properties differ (mixed). The first selected carving writes the values;
+// every later one can only take a "shared" or "allowed" away.
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
@@ -40,31 +40,56 @@ bool pathOffsetApplies(Carving* c)
 }
 
 void off(bool& enabled, bool& set) { enabled = set = false; }
-void off(bool& enabled, bool& set, bool& mixed) { enabled = set = mixed = false; }
+template <typename T> void off(bool& enabled, std::optional<T>& value)
+{
+    enabled = false;
+    value.reset();
+}
+
+// The first carving's value, and the property applies.
+template <typename T, typename U> void share(bool& enabled, std::optional<T>& value, const U& v)
+{
+    enabled = true;
+    value = v;
+}
 
 // A check-box property on a later carving: a difference shows as mixed.
-void triState(bool has, bool value, bool& enabled, bool& set, bool& shown, bool& mixed)
+void triState(bool has, bool value, bool& enabled, std::optional<bool>& shown, bool& mixed)
 {
     if (!has) {
-        off(enabled, set, mixed);
-        shown = false;
+        off(enabled, shown);
+        mixed = false;
         return;
     }
-    if (enabled && shown != value && !mixed) {
+    if (enabled && shown.value_or(false) != value && !mixed) {
         mixed = true;
-        set = true;
         shown = false;
     }
 }
 
-template <typename T> void keepIfEqual(bool& set, const T& a, const T& b)
+// A later carving's value: the selection shares it only where it is equal.
+template <typename T, typename U> void keepIfEqual(std::optional<T>& shared, const U& value)
 {
-    if (!(a == b))
-        set = false;
+    if (shared && !(value == *shared))
+        shared.reset();
+}
+
+// A yes/no value shared only while every carving says yes.
+void keepIfAll(std::optional<bool>& shared, bool value)
+{
+    if (shared)
+        *shared = *shared && value;
 }
 
 // A length as the fields show it: in the board's measure, to three places.
 QString lengthText(Dim r, int upm) { return QString::number(r.value() / (upm ? upm : 1), 'f', 3); }
+
+// A length shared while the fields show it the same.
+void keepIfShown(std::optional<Dim>& shared, Dim value, int upm)
+{
+    if (shared && lengthText(value, upm) != lengthText(*shared, upm))
+        shared.reset();
+}
 
 class Reader
 {
@@ -95,6 +120,7 @@ private:
     void laterBitsAndCutting(Carving* c, Cut* cut);
     void laterSize(Carving* c, Cut* cut);
     void laterMirrorsAndTilt(Carving* c, Cut* cut);
+    void laterTabs(Carving* c);
 
     Board& b;
     CarvingInfo& r;
@@ -128,9 +154,8 @@ void Reader::node(CarvingNode* n)
         if (auto* vg = dynamic_cast<CarvingVectorGroup*>(n)) {
             loneVectorGroup = firstVectorGroup && !vg->children().isEmpty();
             r.conformEnabled = true;
-            if (r.conformSet && !r.conformMixed)
-                r.conformMixed = r.conform != vg->carriedFlag;
-            r.conformSet = true;
+            if (r.conform && !r.conformMixed)
+                r.conformMixed = *r.conform != vg->carriedFlag;
             r.conform = vg->carriedFlag;
             firstVectorGroup = false;
         }
@@ -160,11 +185,11 @@ void Reader::nodeValues(CarvingNode* n)
         if (group || relief)
             r.moveToTopEnabled = r.moveToBottomEnabled = true;
         if (layers) {
-            r.mergeTypeEnabled = r.mergeTypeSet = true;
+            r.mergeTypeEnabled = true;
             r.mergeType = n->mergeType();
         }
         if (clips) {
-            r.clipTypeEnabled = r.clipTypeSet = true;
+            r.clipTypeEnabled = true;
             r.clipType = n->clipType();
         }
         r.makePatternEnabled = r.makePatternSet = group && !isVectorGroup(n);
@@ -172,19 +197,14 @@ void Reader::nodeValues(CarvingNode* n)
     }
     if (!group && !relief)
         r.moveToTopEnabled = r.moveToBottomEnabled = false;
-    if (layers) {
-        if (n->mergeType() != r.mergeType) {
-            r.mergeTypeSet = false;
-            r.mergeType = 1;
-        }
-    } else {
-        off(r.mergeTypeEnabled, r.mergeTypeSet);
-    }
-    if (clips) {
-        r.clipTypeSet = r.clipTypeSet && n->clipType() == r.clipType;
-    } else {
-        off(r.clipTypeEnabled, r.clipTypeSet);
-    }
+    if (layers)
+        keepIfEqual(r.mergeType, n->mergeType());
+    else
+        off(r.mergeTypeEnabled, r.mergeType);
+    if (clips)
+        keepIfEqual(r.clipType, n->clipType());
+    else
+        off(r.clipTypeEnabled, r.clipType);
     if (group)
         off(r.makePatternEnabled, r.makePatternSet);
 }
@@ -253,16 +273,16 @@ void Reader::firstLevels(Carving* c, Cut* cut)
 {
     const int kind = c->type;
     if (c->canOptimize()) {
-        r.optLevelSet = r.optLevelEnabled = true;
+        r.optLevelEnabled = true;
         r.optLevel = c->optLevel;
     }
     if (c->canFeather()) {
-        r.featherSet = r.featherEnabled = true;
+        r.featherEnabled = true;
         r.feather = float(c->feather / b.unitsPerInch);
         r.featherFlipEnabled = kind != Carving::ReliefPattern || holdsText(c);
     }
     if (c->canDraft()) {
-        r.draftSet = r.draftEnabled = true;
+        r.draftEnabled = true;
         r.draft = c->draftLevel;
     }
 }
@@ -272,53 +292,53 @@ void Reader::firstDepths(Carving* c, Cut* cut)
 {
     const int kind = c->type;
     if (c->cutOut && cut) {
-        r.minTabsSet = r.minTabsEnabled = true;
+        r.minTabsEnabled = true;
         r.minTabs = cut->minimumTabs;
-        r.tabSpacingSet = r.tabSpacingEnabled = true;
+        r.tabSpacingEnabled = true;
         r.tabSpacing = cut->tabSpacing;
-        r.tabHeightKindSet = r.tabHeightKindEnabled = true;
+        r.tabHeightKindEnabled = true;
         r.tabHeightKind = cut->tabHeightKind;
     }
     if (c->hasDepth() && cut) {
-        r.depthSet = r.depthEnabled = true;
+        r.depthEnabled = true;
         r.depth = c->tabProfile >= 2 ? c->tabDepth : cut->depth;
     }
     if (c->hasFullDepth() && cut) {
-        r.piercedSet = r.piercedEnabled = true;
+        r.piercedEnabled = true;
         r.piercedMixed = false;
         r.pierced = cut->fullDepth;
-        if (r.pierced)
-            r.depthSet = false;
+        if (*r.pierced)
+            r.depth.reset();
     }
     if (c->hasFlatten()) {
-        r.flattenSet = r.flattenEnabled = true;
+        r.flattenEnabled = true;
         r.flattenMixed = false;
         r.flatten = c->flattened;
     }
     if (c->canConform() && cut) {
-        r.conformSet = r.conformEnabled = true;
+        r.conformEnabled = true;
         r.conformMixed = false;
         r.conform = cut->conform;
     }
     if (c->canFeather()) {
-        r.floorFeatherSet = r.floorFeatherEnabled = true;
+        r.floorFeatherEnabled = true;
         r.floorFeatherMixed = false;
         r.floorFeather = c->floorFeather;
     }
     if (c->cutOut && cut) {
-        r.cutMaxPassDepthSet = r.cutMaxPassDepthEnabled = true;
+        r.cutMaxPassDepthEnabled = true;
         r.cutMaxPassDepth = cut->cutMaxPassDepth;
     }
     if (kind != Carving::ReliefPattern && kind != Carving::DrillHole && kind != Carving::Keyhole && cut) {
-        r.routMaxPassDepthSet = r.routMaxPassDepthEnabled = true;
+        r.routMaxPassDepthEnabled = true;
         r.routMaxPassDepth = cut->routMaxPassDepth;
     }
     if (c->hasInset() && cut) {
-        r.insetSet = r.insetEnabled = true;
+        r.insetEnabled = true;
         r.inset = cut->inset;
     }
     if (c->hasRise() && cut) {
-        r.riseSet = r.riseEnabled = true;
+        r.riseEnabled = true;
         r.rise = cut->rise;
         r.riseIsDimension = cut->riseDimension;
     }
@@ -329,23 +349,24 @@ void Reader::firstShapeAndDecoration(Carving* c, Cut* cut)
 {
     const int kind = c->type;
     if (kind == Carving::ReliefPattern || singleLine(c)) {
-        r.angleSet = r.angleEnabled = true;
+        r.angleEnabled = true;
         r.angle = c->currentAngle();
     }
     if (kind == Carving::ReliefPattern)
-        r.rotateEnabled = r.rotateSet = true;
+        share(r.rotateEnabled, r.rotateBy, 0);
     if (regionLike(c)) {
-        r.invertSet = r.invertEnabled = true;
+        r.invertEnabled = true;
         r.invert = c->inverted;
     }
-    r.hideSet = r.hideEnabled = true;
+    r.hideEnabled = true;
     r.hide = c->isHidden();
     if (c->canPlaceTabs()) {
-        r.placeTabSet = r.placeTabEnabled = true;
-        r.tabWidth = c->tabWidth;
-        r.tabHeight = c->tabHeight;
-        r.tabDepth = c->tabDepth;
-        r.tabProfile = c->tabProfile;
+        r.placeTabEnabled = true;
+        CarvingInfo::TabPlacement& tab = r.placeTab.emplace();
+        tab.width = c->tabWidth;
+        tab.height = c->tabHeight;
+        tab.depth = c->tabDepth;
+        tab.profile = c->tabProfile;
     }
     if (c->canDecorate()) {
         r.decorateEnabled = !c->decorated;
@@ -366,25 +387,24 @@ void Reader::firstBitsAndCutting(Carving* c, Cut* cut)
         r.reverseProfile = cut->profileReversed;
     }
     if (c->canReverseBit() && cut) {
-        r.reverseBitSet = r.reverseBitEnabled = true;
+        r.reverseBitEnabled = true;
         r.reverseBit = cut->bitReversed;
     }
     if (c->hasBit() && cut) {
-        r.bitSet = r.bitEnabled = true;
+        r.bitEnabled = true;
         r.bit = cut->bit;
         if (kind == Carving::VectorOutline) {
-            r.profileSet = r.profileEnabled = true;
+            r.profileEnabled = true;
             r.profile = cut->profile;
         }
     }
     if ((kind == Carving::DrillHole || c->cutOut) && cut) {
-        r.cutBitSet = r.cutBitEnabled = true;
+        r.cutBitEnabled = true;
         r.cutBit = cut->cutBit;
     }
     if (c->canCut()) {
         r.cutOutSet = r.cutOutEnabled = true;
         r.cutOut = c->cutOut;
-        r.cutSizeSet = true;
         r.cutSize = c->cutSize;
     }
 }
@@ -393,19 +413,21 @@ void Reader::firstBitsAndCutting(Carving* c, Cut* cut)
 void Reader::firstSize(Carving* c, Cut* cut)
 {
     const int kind = c->type;
-    if (pathOffsetApplies(c))
-        r.pathOffsetSet = r.pathOffsetEnabled = true;
+    if (pathOffsetApplies(c)) {
+        r.pathOffsetEnabled = true;
+        r.pathOffset.emplace();
+    }
     if (c->cutHidden && !c->isHidden())
         r.cutHiddenSet = r.cutHidden = true;
     if (singleLine(c)) {
-        r.lengthSet = r.lengthEnabled = true;
+        r.lengthEnabled = true;
         r.length = Dim(c->length());
     }
     if (c->hasRadius()) {
-        r.radiusSet = r.radiusEnabled = true;
+        r.radiusEnabled = true;
         r.radius = c->radius();
     } else if (kind == Carving::DrillHole && cut) {
-        r.radiusIsDiameter = r.radiusSet = r.radiusEnabled = true;
+        r.radiusIsDiameter = r.radiusEnabled = true;
         r.radius = cut->diameter;
     }
     if (dimensionBox(c)) {
@@ -413,7 +435,7 @@ void Reader::firstSize(Carving* c, Cut* cut)
         // lengths unrounded, and the two must agree.
         Dim w, h;
         c->dimensions(nullptr, nullptr, &w, &h);
-        r.widthSet = r.widthEnabled = r.heightSet = r.heightEnabled = true;
+        r.widthEnabled = r.heightEnabled = true;
         r.width = w;
         r.height = h;
     }
@@ -424,8 +446,7 @@ void Reader::firstMirrorsAndTilt(Carving* c, Cut* cut)
 {
     const int kind = c->type;
     if (!c->isMirrorCopy() && kind != Carving::EdgeRout) {
-        r.mirrorHSet = r.mirrorHEnabled = r.mirrorVSet = r.mirrorVEnabled = true;
-        r.mirrorBothSet = r.mirrorBothEnabled = true;
+        r.mirrorHEnabled = r.mirrorVEnabled = r.mirrorBothEnabled = true;
         r.mirrorH = c->getMirror(MirrorH) != nullptr;
         r.mirrorV = c->getMirror(MirrorV) != nullptr;
         r.mirrorBoth = c->getMirror(MirrorBoth) != nullptr;
@@ -433,10 +454,11 @@ void Reader::firstMirrorsAndTilt(Carving* c, Cut* cut)
     if (kind == Carving::ReliefPattern || kind == Carving::VectorOutline)
         r.flipHEnabled = r.flipHSet = r.flipVEnabled = r.flipVSet = true;
     if (c->canTilt()) {
-        r.tiltSet = r.tiltEnabled = true;
-        r.hTilt = int(std::lround(c->hTilt * CarvingInfo::tiltStepsPerDegree));
-        r.vTilt = int(std::lround(c->vTilt * CarvingInfo::tiltStepsPerDegree));
-        r.tiltFallThrough = c->tiltMaskFallThrough;
+        r.tiltEnabled = true;
+        CarvingInfo::TiltAngles& tilt = r.tilt.emplace();
+        tilt.hTilt = int(std::lround(c->hTilt * CarvingInfo::tiltStepsPerDegree));
+        tilt.vTilt = int(std::lround(c->vTilt * CarvingInfo::tiltStepsPerDegree));
+        tilt.fallThrough = c->tiltMaskFallThrough;
     }
 }
 
@@ -478,72 +500,59 @@ void Reader::laterSurfaces(Carving* c, Cut* cut)
 
 void Reader::laterLevels(Carving* c, Cut* cut)
 {
-    if (c->canOptimize()) {
-        if (c->optLevel != r.optLevel) {
-            r.optLevelSet = false;
-            r.optLevel = 0;
-        }
-    } else {
-        off(r.optLevelEnabled, r.optLevelSet);
-    }
+    if (c->canOptimize())
+        keepIfEqual(r.optLevel, c->optLevel);
+    else
+        off(r.optLevelEnabled, r.optLevel);
     if (c->canFeather()) {
-        if (float(c->feather / b.unitsPerInch) != r.feather) {
-            r.featherSet = r.featherFlipEnabled = false;
-            r.feather = 0;
+        if (float(c->feather / b.unitsPerInch) != r.feather.value_or(0.0f)) {
+            r.feather.reset();
+            r.featherFlipEnabled = false;
         }
     } else {
-        off(r.featherEnabled, r.featherSet);
+        off(r.featherEnabled, r.feather);
         r.featherFlipEnabled = false;
-        r.feather = 0;
     }
-    if (c->canDraft()) {
-        if (c->draftLevel != r.draft) {
-            r.draftSet = false;
-            r.draft = 0;
-        }
-    } else {
-        off(r.draftEnabled, r.draftSet);
-        r.draft = 0;
-    }
+    if (c->canDraft())
+        keepIfEqual(r.draft, c->draftLevel);
+    else
+        off(r.draftEnabled, r.draft);
 }
 
 void Reader::laterDepths(Carving* c, Cut* cut)
 {
     const int kind = c->type;
     if (c->cutOut && cut) {
-        keepIfEqual(r.minTabsSet, cut->minimumTabs, r.minTabs);
-        keepIfEqual(r.tabSpacingSet, cut->tabSpacing, r.tabSpacing);
-        keepIfEqual(r.tabHeightKindSet, cut->tabHeightKind, r.tabHeightKind);
-        keepIfEqual(r.cutMaxPassDepthSet, cut->cutMaxPassDepth, r.cutMaxPassDepth);
+        keepIfEqual(r.minTabs, cut->minimumTabs);
+        keepIfEqual(r.tabSpacing, cut->tabSpacing);
+        keepIfEqual(r.tabHeightKind, cut->tabHeightKind);
+        keepIfEqual(r.cutMaxPassDepth, cut->cutMaxPassDepth);
     } else {
-        off(r.minTabsEnabled, r.minTabsSet);
-        off(r.tabSpacingEnabled, r.tabSpacingSet);
-        off(r.tabHeightKindEnabled, r.tabHeightKindSet);
-        off(r.cutMaxPassDepthEnabled, r.cutMaxPassDepthSet);
+        off(r.minTabsEnabled, r.minTabs);
+        off(r.tabSpacingEnabled, r.tabSpacing);
+        off(r.tabHeightKindEnabled, r.tabHeightKind);
+        off(r.cutMaxPassDepthEnabled, r.cutMaxPassDepth);
     }
     if (c->hasDepth() && cut)
-        keepIfEqual(r.depthSet, cut->depth, r.depth);
+        keepIfEqual(r.depth, cut->depth);
     else
-        off(r.depthEnabled, r.depthSet);
-    triState(c->hasFullDepth() && cut, cut && cut->fullDepth, r.piercedEnabled, r.piercedSet, r.pierced,
-             r.piercedMixed);
-    triState(c->hasFlatten(), c->flattened, r.flattenEnabled, r.flattenSet, r.flatten, r.flattenMixed);
-    triState(c->canConform() && cut, cut && cut->conform, r.conformEnabled, r.conformSet, r.conform,
-             r.conformMixed);
-    triState(c->canFeather(), c->floorFeather, r.floorFeatherEnabled, r.floorFeatherSet, r.floorFeather,
-             r.floorFeatherMixed);
+        off(r.depthEnabled, r.depth);
+    triState(c->hasFullDepth() && cut, cut && cut->fullDepth, r.piercedEnabled, r.pierced, r.piercedMixed);
+    triState(c->hasFlatten(), c->flattened, r.flattenEnabled, r.flatten, r.flattenMixed);
+    triState(c->canConform() && cut, cut && cut->conform, r.conformEnabled, r.conform, r.conformMixed);
+    triState(c->canFeather(), c->floorFeather, r.floorFeatherEnabled, r.floorFeather, r.floorFeatherMixed);
     if (kind != Carving::ReliefPattern && kind != Carving::DrillHole && kind != Carving::Keyhole && cut)
-        keepIfEqual(r.routMaxPassDepthSet, cut->routMaxPassDepth, r.routMaxPassDepth);
+        keepIfEqual(r.routMaxPassDepth, cut->routMaxPassDepth);
     else
-        off(r.routMaxPassDepthEnabled, r.routMaxPassDepthSet);
+        off(r.routMaxPassDepthEnabled, r.routMaxPassDepth);
     if (c->hasInset() && cut)
-        keepIfEqual(r.insetSet, cut->inset, r.inset);
+        keepIfEqual(r.inset, cut->inset);
     else
-        off(r.insetEnabled, r.insetSet);
+        off(r.insetEnabled, r.inset);
     if (c->hasRise() && cut && cut->riseDimension == r.riseIsDimension) {
-        keepIfEqual(r.riseSet, cut->rise, r.rise);
+        keepIfEqual(r.rise, cut->rise);
     } else {
-        off(r.riseEnabled, r.riseSet);
+        off(r.riseEnabled, r.rise);
         r.riseIsDimension = false;
     }
 }
@@ -552,32 +561,40 @@ void Reader::laterShapeAndDecoration(Carving* c, Cut* cut)
 {
     const int kind = c->type;
     if (kind == Carving::ReliefPattern || singleLine(c))
-        keepIfEqual(r.angleSet, c->currentAngle(), r.angle);
+        keepIfEqual(r.angle, c->currentAngle());
     else
-        off(r.angleEnabled, r.angleSet);
+        off(r.angleEnabled, r.angle);
     if (kind != Carving::ReliefPattern)
-        off(r.rotateEnabled, r.rotateSet);
+        off(r.rotateEnabled, r.rotateBy);
     if (regionLike(c))
-        keepIfEqual(r.invertSet, c->inverted, r.invert);
+        keepIfEqual(r.invert, c->inverted);
     else
-        off(r.invertEnabled, r.invertSet);
-    keepIfEqual(r.hideSet, c->isHidden(), r.hide);
-    if (c->canPlaceTabs()) {
-        if (!(c->tabWidth == r.tabWidth))
-            r.tabWidth = 0;
-        if (!(c->tabHeight == r.tabHeight))
-            r.tabHeight = 0;
-        if (!(c->tabDepth == r.tabDepth))
-            r.tabDepth = 0;
-        if (c->tabProfile != r.tabProfile)
-            r.tabProfile = 0;
-    } else {
-        off(r.placeTabEnabled, r.placeTabSet);
-    }
+        off(r.invertEnabled, r.invert);
+    keepIfEqual(r.hide, c->isHidden());
+    if (c->canPlaceTabs())
+        laterTabs(c);
+    else
+        off(r.placeTabEnabled, r.placeTab);
     r.decorateEnabled = r.removeDecorationEnabled = false;
     off(r.envelopeEnabled, r.envelopeSet);
     off(r.trajectoryEnabled, r.trajectorySet);
     off(r.bicubicPatchEnabled, r.bicubicPatchSet);
+}
+
+// Tab sizes the carvings do not share show as zero.
+void Reader::laterTabs(Carving* c)
+{
+    if (!r.placeTab)
+        return;
+    CarvingInfo::TabPlacement& tab = *r.placeTab;
+    if (!(c->tabWidth == tab.width))
+        tab.width = 0;
+    if (!(c->tabHeight == tab.height))
+        tab.height = 0;
+    if (!(c->tabDepth == tab.depth))
+        tab.depth = 0;
+    if (c->tabProfile != tab.profile)
+        tab.profile = 0;
 }
 
 void Reader::laterBitsAndCutting(Carving* c, Cut* cut)
@@ -589,23 +606,21 @@ void Reader::laterBitsAndCutting(Carving* c, Cut* cut)
     } else {
         off(r.reverseProfileEnabled, r.reverseProfileSet);
     }
-    if (c->canReverseBit() && cut) {
-        if (cut->bitReversed != r.reverseBit)
-            r.reverseBitSet = r.reverseBit = false;
-    } else {
-        off(r.reverseBitEnabled, r.reverseBitSet);
-    }
+    if (c->canReverseBit() && cut)
+        keepIfEqual(r.reverseBit, cut->bitReversed);
+    else
+        off(r.reverseBitEnabled, r.reverseBit);
     if (c->hasBit() && cut) {
-        keepIfEqual(r.bitSet, cut->bit, r.bit);
-        keepIfEqual(r.profileSet, cut->profile, r.profile);
+        keepIfEqual(r.bit, cut->bit);
+        keepIfEqual(r.profile, cut->profile);
     } else {
-        off(r.bitEnabled, r.bitSet);
-        off(r.profileEnabled, r.profileSet);
+        off(r.bitEnabled, r.bit);
+        off(r.profileEnabled, r.profile);
     }
     if ((kind == Carving::DrillHole || c->cutOut) && cut)
-        keepIfEqual(r.cutBitSet, cut->cutBit, r.cutBit);
+        keepIfEqual(r.cutBit, cut->cutBit);
     else
-        off(r.cutBitEnabled, r.cutBitSet);
+        off(r.cutBitEnabled, r.cutBit);
     if (c->canCut()) {
         if (c->cutOut != r.cutOut)
             r.cutOutSet = r.cutOut = false;
@@ -618,28 +633,25 @@ void Reader::laterSize(Carving* c, Cut* cut)
 {
     const int kind = c->type;
     if (c->cutHidden && !c->isHidden())
-        keepIfEqual(r.cutHiddenSet, true, r.cutHidden);
+        r.cutHiddenSet = r.cutHiddenSet && r.cutHidden;
     else
         r.cutHiddenSet = false;
     if (singleLine(c))
-        keepIfEqual(r.lengthSet, Dim(c->length()), r.length);
+        keepIfEqual(r.length, Dim(c->length()));
     else
         r.lengthEnabled = false;
     if (c->hasRadius() && !r.radiusIsDiameter) {
-        if (lengthText(c->radius(), b.upm) != lengthText(r.radius, b.upm))
-            r.radiusSet = false;
+        keepIfShown(r.radius, c->radius(), b.upm);
     } else if (kind == Carving::DrillHole && r.radiusIsDiameter && cut) {
-        keepIfEqual(r.radiusSet, cut->diameter, r.radius);
+        keepIfEqual(r.radius, cut->diameter);
     } else {
-        r.radiusEnabled = r.radiusSet = false;
+        off(r.radiusEnabled, r.radius);
     }
     if (dimensionBox(c)) {
         Dim w, h;
         c->dimensions(nullptr, nullptr, &w, &h);
-        if (lengthText(w, b.upm) != lengthText(r.width, b.upm))
-            r.widthSet = false;
-        if (lengthText(h, b.upm) != lengthText(r.height, b.upm))
-            r.heightSet = false;
+        keepIfShown(r.width, w, b.upm);
+        keepIfShown(r.height, h, b.upm);
     } else {
         r.widthEnabled = r.heightEnabled = false;
     }
@@ -649,20 +661,19 @@ void Reader::laterMirrorsAndTilt(Carving* c, Cut* cut)
 {
     const int kind = c->type;
     if (!c->isMirrorCopy() && kind != Carving::EdgeRout) {
-        r.mirrorH = r.mirrorH && c->getMirror(MirrorH);
-        r.mirrorV = r.mirrorV && c->getMirror(MirrorV);
-        r.mirrorBoth = r.mirrorBoth && c->getMirror(MirrorBoth);
+        keepIfAll(r.mirrorH, c->getMirror(MirrorH) != nullptr);
+        keepIfAll(r.mirrorV, c->getMirror(MirrorV) != nullptr);
+        keepIfAll(r.mirrorBoth, c->getMirror(MirrorBoth) != nullptr);
     } else {
-        off(r.mirrorHEnabled, r.mirrorHSet);
-        off(r.mirrorVEnabled, r.mirrorVSet);
-        off(r.mirrorBothEnabled, r.mirrorBothSet);
-        r.mirrorH = r.mirrorV = r.mirrorBoth = false;
+        off(r.mirrorHEnabled, r.mirrorH);
+        off(r.mirrorVEnabled, r.mirrorV);
+        off(r.mirrorBothEnabled, r.mirrorBoth);
     }
     if (kind != Carving::ReliefPattern && kind != Carving::VectorOutline)
         r.flipHEnabled = r.flipVEnabled = false;
     // Tilt works on one carving only.
     if (c->canTilt())
-        off(r.tiltEnabled, r.tiltSet);
+        off(r.tiltEnabled, r.tilt);
 }
 
 void Reader::finish()

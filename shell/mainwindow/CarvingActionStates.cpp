@@ -106,9 +106,9 @@ void CarvingActionStates::showPlacement()
     en(f.CenterGroupHorizAction, r.centerGroupHorizEnabled && layout);
     en(f.CenterGroupVertAction, r.centerGroupVertEnabled && layout);
     f.alignMenu->menuAction()->setEnabled(anyAlign && layout);
-    on(f.MirrorHorizAction, r.mirrorHEnabled && layout, r.mirrorH && layout);
-    on(f.MirrorVertAction, r.mirrorVEnabled && layout, r.mirrorV && layout);
-    on(f.MirrorDiagAction, r.mirrorBothEnabled && layout, r.mirrorBoth && layout);
+    on(f.MirrorHorizAction, r.mirrorHEnabled && layout, r.mirrorH.value_or(false) && layout);
+    on(f.MirrorVertAction, r.mirrorVEnabled && layout, r.mirrorV.value_or(false) && layout);
+    on(f.MirrorDiagAction, r.mirrorBothEnabled && layout, r.mirrorBoth.value_or(false) && layout);
     en(f.MirrorAllAction, r.mirrorHEnabled && r.mirrorVEnabled && r.mirrorBothEnabled && layout);
     f.mirrorMenu->menuAction()->setEnabled((r.mirrorHEnabled || r.mirrorVEnabled || r.mirrorBothEnabled) && layout);
     en(f.FlipHorizAction, r.flipHEnabled && !envelope);
@@ -128,7 +128,7 @@ void CarvingActionStates::showCarvingOptions()
 {
     const bool carvingOptions = !outlineBoard;
     choose("draftCombo", f.draftMenu, r.draftEnabled && carvingOptions,
-        !r.draftSet        ? f.DraftNoneAction
+        !r.draft           ? f.DraftNoneAction
             : r.draft == 1 ? f.DraftSmallAction
             : r.draft == 2 ? f.DraftMediumAction
             : r.draft == 3 ? f.DraftLargeAction
@@ -138,14 +138,14 @@ void CarvingActionStates::showCarvingOptions()
     en(f.editCutAction, r.editEnabled && layout);
     en(f.editCopyAction, r.editEnabled && layout);
     choose("mergeCombo", f.mergeStyleMenu, r.mergeTypeEnabled && carvingOptions,
-        r.mergeTypeSet && r.mergeType == 4       ? f.MergeAdditiveAction
-            : r.mergeTypeSet && r.mergeType == 5 ? f.MergeSubtractiveAction
-                                                 : f.MergeNormalAction);
+        r.mergeType == 4       ? f.MergeAdditiveAction
+            : r.mergeType == 5 ? f.MergeSubtractiveAction
+                               : f.MergeNormalAction);
     choose("clipCombo", f.clipMenu, r.clipTypeEnabled && carvingOptions,
-        r.clipTypeSet && r.clipType == 1       ? f.ClipInclusiveAction
-            : r.clipTypeSet && r.clipType == 2 ? f.ClipExclusiveAction
-                                               : f.ClipNoneAction);
-    const int opt = r.optLevelSet ? r.optLevel : 0;
+        r.clipType == 1       ? f.ClipInclusiveAction
+            : r.clipType == 2 ? f.ClipExclusiveAction
+                              : f.ClipNoneAction);
+    const int opt = r.optLevel.value_or(0);
     choose("bitOptCombo", f.bitOptMenu, r.optLevelEnabled && carvingOptions,
         opt == 25        ? f.BitOptLowAction
             : opt == 50  ? f.BitOptMedAction
@@ -185,8 +185,8 @@ void CarvingActionStates::showCarvingFlags()
     en(f.fileOpenWithPreviewAction, !special);
     en(f.fileNewAction, !special);
     on(f.cutAction, r.cutOutEnabled && !special, r.cutOutSet && r.cutOut);
-    on(f.invertAction, r.invertEnabled && !outlineBoard, r.invertSet && r.invert);
-    on(f.HideCarvingAction, r.hideEnabled && !special, r.hideSet && r.hide);
+    on(f.invertAction, r.invertEnabled && !outlineBoard, r.invert == true);
+    on(f.HideCarvingAction, r.hideEnabled && !special, r.hide == true);
     en(f.PlaceTabsAction, r.placeTabEnabled && !special);
     en(f.decorateWithTextAction, r.decorateEnabled && !special);
     en(f.removeTextDecorationAction, r.removeDecorationEnabled && !special);

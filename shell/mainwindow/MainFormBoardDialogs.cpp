@@ -301,10 +301,10 @@ void MainForm::tiltChanged()
     if (!m_tiltDialog || m_tiltUpdating)
         return;
     CarvingInfo info;
-    info.tiltSet = true;
-    info.hTilt = m_tiltDialog->horizontalTilt();
-    info.vTilt = m_tiltDialog->verticalTilt();
-    info.tiltFallThrough = m_tiltDialog->clipBottom();
+    CarvingInfo::TiltAngles& tilt = info.tilt.emplace();
+    tilt.hTilt = m_tiltDialog->horizontalTilt();
+    tilt.vTilt = m_tiltDialog->verticalTilt();
+    tilt.fallThrough = m_tiltDialog->clipBottom();
     sendCarvingInfo(info, true);
 }
 
@@ -316,7 +316,8 @@ void MainForm::showTiltRecord(const Board* board, const CarvingInfo& info)
     if (info.tiltEnabled && !special) {
         // Showing the selection's values must not send them back.
         m_tiltUpdating = true;
-        m_tiltDialog->init(info.hTilt, info.vTilt, info.tiltFallThrough);
+        const CarvingInfo::TiltAngles tilt = info.tilt.value_or(CarvingInfo::TiltAngles());
+        m_tiltDialog->init(tilt.hTilt, tilt.vTilt, tilt.fallThrough);
         m_tiltUpdating = false;
     } else if (m_tiltDialog->isVisible()) {
         hideTilt();

@@ -181,19 +181,19 @@ bool MainForm::sendCarvingInfo(CarvingInfo info, bool readControls)
         // marks take the actions' states.
         if (info.cutOutSet)
             info.cutOut = cutAction->isChecked();
-        if (info.invertSet)
+        if (info.invert)
             info.invert = invertAction->isChecked();
-        if (info.hideSet)
+        if (info.hide)
             info.hide = HideCarvingAction->isChecked();
         if (info.vCenterSet)
             info.vCenter = CenterVertAction->isChecked();
         if (info.hCenterSet)
             info.hCenter = CenterHorizAction->isChecked();
-        if (info.mirrorHSet)
+        if (info.mirrorH)
             info.mirrorH = MirrorHorizAction->isChecked();
-        if (info.mirrorVSet)
+        if (info.mirrorV)
             info.mirrorV = MirrorVertAction->isChecked();
-        if (info.mirrorBothSet)
+        if (info.mirrorBoth)
             info.mirrorBoth = MirrorDiagAction->isChecked();
     }
     const bool changed = m_panel->sendCarvingInfo(info, readControls);
@@ -217,7 +217,7 @@ void MainForm::carvingInfoApplied(const CarvingInfo& info)
         hide->blockSignals(blocked);
         editCutoutActionActivated();
     }
-    if (info.featherSet && info.feather > 0 && m_panel->featherPromptPending) {
+    if (info.feather && *info.feather > 0 && m_panel->featherPromptPending) {
         VFeatherDialog dialog(this, "featherDialog", true);
         connect(dialog.flipButton, &QPushButton::clicked, this, &MainForm::featherFlip);
         runDialog(dialog);
@@ -283,7 +283,6 @@ void MainForm::carvingCheckChanged()
 void MainForm::mergeStyleSelected(QAction* a)
 {
     sendRecord([&](CarvingInfo& i) {
-        i.mergeTypeSet = true;
         i.mergeType = a == MergeAdditiveAction ? 4 : a == MergeSubtractiveAction ? 5 : 1;
     });
 }
@@ -291,7 +290,6 @@ void MainForm::mergeStyleSelected(QAction* a)
 void MainForm::clipSelected(QAction* a)
 {
     sendRecord([&](CarvingInfo& i) {
-        i.clipTypeSet = true;
         i.clipType = a == ClipInclusiveAction ? 1 : a == ClipExclusiveAction ? 2 : 0;
     });
 }
@@ -299,7 +297,6 @@ void MainForm::clipSelected(QAction* a)
 void MainForm::bitOptSelected(QAction* a)
 {
     sendRecord([&](CarvingInfo& i) {
-        i.optLevelSet = true;
         i.optLevel = a == BitOptLowAction ? 25
             : a == BitOptMedAction        ? 50
             : a == BitOptHighAction       ? 75
@@ -311,7 +308,6 @@ void MainForm::bitOptSelected(QAction* a)
 void MainForm::draftSelected(QAction* a)
 {
     sendRecord([&](CarvingInfo& i) {
-        i.draftSet = true;
         i.draft = a == DraftSmallAction ? 1 : a == DraftMediumAction ? 2 : a == DraftLargeAction ? 3 : 0;
     });
 }
@@ -319,7 +315,6 @@ void MainForm::draftSelected(QAction* a)
 void MainForm::cutSizeSelected(QAction* a)
 {
     sendRecord([&](CarvingInfo& i) {
-        i.cutSizeSet = true;
         i.cutSize = a == CutSize1_16Action ? 1 : 0;
     });
 }
@@ -333,14 +328,11 @@ void MainForm::cutPath(bool)
 }
 void MainForm::carvingInvert(bool)
 {
-    sendRecord([](CarvingInfo& i) { i.invertSet = true; });
+    sendRecord([](CarvingInfo& i) { i.invert.emplace(); });
 }
 void MainForm::carvingHideToggled(bool on)
 {
-    sendRecord([on](CarvingInfo& i) {
-        i.hideSet = true;
-        i.hide = on;
-    });
+    sendRecord([on](CarvingInfo& i) { i.hide = on; });
 }
 void MainForm::regionAction_toggled(bool on)
 {
@@ -389,15 +381,15 @@ void MainForm::CenterVertAction_toggled(bool)
 }
 void MainForm::MirrorHorizAction_toggled(bool)
 {
-    sendRecord([](CarvingInfo& i) { i.mirrorHSet = true; });
+    sendRecord([](CarvingInfo& i) { i.mirrorH.emplace(); });
 }
 void MainForm::MirrorVertAction_toggled(bool)
 {
-    sendRecord([](CarvingInfo& i) { i.mirrorVSet = true; });
+    sendRecord([](CarvingInfo& i) { i.mirrorV.emplace(); });
 }
 void MainForm::MirrorDiagonallyAction_toggled(bool)
 {
-    sendRecord([](CarvingInfo& i) { i.mirrorBothSet = true; });
+    sendRecord([](CarvingInfo& i) { i.mirrorBoth.emplace(); });
 }
 void MainForm::AlignBottomsAction_activated()
 {
@@ -443,7 +435,6 @@ void MainForm::FlipVertAction_activated()
 void MainForm::rotateBy(int degrees)
 {
     sendRecord([degrees](CarvingInfo& i) {
-        i.rotateSet = true;
         i.rotateBy = degrees;
     });
 }
@@ -490,7 +481,6 @@ void MainForm::mirrorAll()
         = MirrorHorizAction->isChecked() && MirrorVertAction->isChecked() && MirrorDiagAction->isChecked();
     sendRecord(
         [all](CarvingInfo& i) {
-            i.mirrorHSet = i.mirrorVSet = i.mirrorBothSet = true;
             i.mirrorH = i.mirrorV = i.mirrorBoth = !all;
         },
         false);

@@ -49,7 +49,7 @@ TEST(PropertyPanel, HandMadeRecordsShowAsTheirValuesSay)
     EXPECT_EQ(panel.carvingDepthUnitLabel->text(), "in");
 
     CarvingInfo depth;
-    depth.depthEnabled = depth.depthSet = true;
+    depth.depthEnabled = true;
     depth.depth = 32; // a quarter inch
     panel.showCarvingInfo(inch.board(), depth);
     EXPECT_EQ(panel.carvingDepthBox->text(), "0.250");
@@ -59,7 +59,8 @@ TEST(PropertyPanel, HandMadeRecordsShowAsTheirValuesSay)
     EXPECT_EQ(panel.carvingDepthUnitLabel->text(), "cm");
 
     CarvingInfo pierced;
-    pierced.piercedEnabled = pierced.piercedSet = pierced.piercedMixed = true;
+    pierced.piercedEnabled = pierced.piercedMixed = true;
+    pierced.pierced = false;
     panel.piercedCheckBox->setChecked(true);
     panel.showCarvingInfo(inch.board(), pierced);
     EXPECT_TRUE(panel.piercedCheckBox->isEnabled());
@@ -88,7 +89,7 @@ TEST(PropertyPanel, HandMadeRecordsShowAsTheirValuesSay)
     for (const FeatherCase& k : feathers) {
         SCOPED_TRACE(k.inches);
         CarvingInfo f;
-        f.featherEnabled = f.featherSet = f.featherFlipEnabled = true;
+        f.featherEnabled = f.featherFlipEnabled = true;
         f.feather = k.inches;
         panel.showCarvingInfo(k.doc->board(), f);
         EXPECT_TRUE(k.shows->isChecked());
@@ -100,9 +101,9 @@ TEST(PropertyPanel, HandMadeRecordsShowAsTheirValuesSay)
     // property that applies.
     CarvingInfo rest;
     rest.featherEnabled = true;
-    rest.riseEnabled = rest.riseSet = true;
+    rest.riseEnabled = true;
     rest.rise = 40;
-    rest.radiusEnabled = rest.radiusSet = rest.radiusIsDiameter = true;
+    rest.radiusEnabled = rest.radiusIsDiameter = true;
     rest.radius = 64;
     panel.showCarvingInfo(inch.board(), rest);
     EXPECT_TRUE(panel.FeatherNoneAction->isChecked());
@@ -129,7 +130,7 @@ TEST(PropertyPanel, ChoosingTheCustomFeatherAgainPreloadsItsValue)
     PropertyPanel panel(form, &form);
     panel.setDocument(&doc);
     CarvingInfo f;
-    f.featherEnabled = f.featherSet = true;
+    f.featherEnabled = true;
     f.feather = 0.375f;
     panel.showCarvingInfo(doc.board(), f);
     double offered = -1;
@@ -178,7 +179,7 @@ TEST(PropertyPanel, ATypedDepthAppliesToEverySelectedCarvingAsOneStep)
     // Nothing is sent while a record is being shown.
     panel.updatingCarvingInfo = true;
     CarvingInfo i;
-    i.depthSet = true;
+    i.depth.emplace();
     EXPECT_FALSE(panel.sendCarvingInfo(i, true));
     panel.updatingCarvingInfo = false;
 }
@@ -190,11 +191,12 @@ TEST(PropertyPanel, PathOffsetDistancesAreInTheBoardsUnit)
     EXPECT_DOUBLE_EQ(PropertyPanel::defaultOffsetDistance(metric.get()), 2.54);
     EXPECT_DOUBLE_EQ(PropertyPanel::defaultOffsetDistance(inch.get()), 1.0);
     const CarvingInfo m = PropertyPanel::pathOffsetRecord(metric.get(), 2.54, QelMath::Bevel);
-    EXPECT_TRUE(m.pathOffsetSet);
-    EXPECT_NEAR(m.pathOffsetDistance.value(), 127, 1e-3) << "one inch at 127 cells an inch";
-    EXPECT_EQ(m.pathOffsetFillet, QelMath::Bevel);
-    EXPECT_NEAR(PropertyPanel::pathOffsetRecord(inch.get(), 0.5, QelMath::Corner).pathOffsetDistance.value(), 64,
-                1e-9);
+    ASSERT_TRUE(m.pathOffset.has_value());
+    EXPECT_NEAR(m.pathOffset->distance.value(), 127, 1e-3) << "one inch at 127 cells an inch";
+    EXPECT_EQ(m.pathOffset->fillet, QelMath::Bevel);
+    const CarvingInfo half = PropertyPanel::pathOffsetRecord(inch.get(), 0.5, QelMath::Corner);
+    ASSERT_TRUE(half.pathOffset.has_value());
+    EXPECT_NEAR(half.pathOffset->distance.value(), 64, 1e-9);
 }
 
 TEST(PropertyPanel, TheTrimToolSwapsTheAngleFieldForAutoJoin)

@@ -117,9 +117,7 @@ Carving* traced(Doc& d, Carving* (*draw)(Board*))
 bool offset(Doc& d, double distance)
 {
     CarvingInfo info;
-    info.pathOffsetSet = true;
-    info.pathOffsetDistance = Dim(distance);
-    info.pathOffsetFillet = QelMath::Corner;
+    info.pathOffset = CarvingInfo::PathOffset{Dim(distance), QelMath::Corner};
     return sendCarvingInfo(d.doc, info);
 }
 

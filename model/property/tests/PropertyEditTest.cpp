@@ -37,7 +37,6 @@ TEST(PropertyEdits, MembersReachTheirSetters)
     const Case cases[] = {
         {"width then height, keeping the aspect: width first", nullptr,
          [](CarvingInfo& i) {
-             i.widthSet = i.heightSet = true;
              i.width = 200;
              i.height = 60;
              i.keepAspect = true;
@@ -52,12 +51,11 @@ TEST(PropertyEdits, MembersReachTheirSetters)
         {"rotate by 90 on a carving flipped one way turns it by -90",
          [](Carving* c) { ASSERT_TRUE(c->hFlip(true)); },
          [](CarvingInfo& i) {
-             i.rotateSet = true;
              i.rotateBy = 90;
          },
          [](Carving* c, Board*) { EXPECT_EQ(c->currentAngle(), 270); }},
         {"pierced sets the depth to the thickness and a cell", nullptr,
-         [](CarvingInfo& i) { i.piercedSet = i.pierced = true; },
+         [](CarvingInfo& i) { i.pierced = true; },
          [](Carving* c, Board* b) {
              EXPECT_TRUE(c->selectedCut->fullDepth);
              EXPECT_EQ(c->selectedCut->depth.value(), b->faceThickness(TopFace) + 1);
@@ -67,14 +65,13 @@ TEST(PropertyEdits, MembersReachTheirSetters)
              c->selectedCut->setFullDepth(true);
              c->selectedCut->setDepth(51);
          },
-         [](CarvingInfo& i) { i.piercedSet = true; },
+         [](CarvingInfo& i) { i.pierced = false; },
          [](Carving* c, Board*) {
              EXPECT_FALSE(c->selectedCut->fullDepth);
              EXPECT_EQ(c->selectedCut->depth.value(), 51);
          }},
         {"depth on a tab profile of 2 is the user tab depth", [](Carving* c) { c->tabProfile = 2; },
          [](CarvingInfo& i) {
-             i.depthSet = true;
              i.depth = 30;
          },
          [](Carving* c, Board*) {
@@ -83,7 +80,6 @@ TEST(PropertyEdits, MembersReachTheirSetters)
          }},
         {"depth clears the full-depth flag", [](Carving* c) { c->selectedCut->setFullDepth(true); },
          [](CarvingInfo& i) {
-             i.depthSet = true;
              i.depth = 25;
          },
          [](Carving* c, Board*) {
@@ -92,11 +88,10 @@ TEST(PropertyEdits, MembersReachTheirSetters)
          }},
         {"feather in inches becomes cells, truncated", nullptr,
          [](CarvingInfo& i) {
-             i.featherSet = true;
              i.feather = 0.378f;
          },
          [](Carving* c, Board*) { EXPECT_EQ(c->feather, 37); }},
-        {"the mirror copy asked for is made", nullptr, [](CarvingInfo& i) { i.mirrorHSet = i.mirrorH = true; },
+        {"the mirror copy asked for is made", nullptr, [](CarvingInfo& i) { i.mirrorH = true; },
          [](Carving* c, Board*) { EXPECT_NE(c->getMirror(MirrorH), nullptr); }},
     };
     for (const Case& k : cases) {
@@ -144,7 +139,6 @@ TEST(PropertyEdits, AFailureRollsBackEveryCarvingAndLeavesTheUndoStackAsItWas)
     const double bDepth = b->selectedCut->depth.value();
     const UndoState before = undoState(d.board()->undoStack());
     CarvingInfo info;
-    info.depthSet = info.lengthSet = true;
     info.depth = 7;
     info.length = 40; // the box is no single line: its length cannot be set
     EXPECT_FALSE(sendCarvingInfo(d.doc, info));
@@ -179,7 +173,6 @@ TEST(PropertyEdits, NodeCommandsCountAndAMoveToWhereANodeIsSucceeds)
     EXPECT_TRUE(sendCarvingInfo(d.doc, top)) << "already at the top";
     CarvingInfo bottom;
     bottom.moveToBottomSet = true;
-    bottom.mergeTypeSet = true;
     bottom.mergeType = 4;
     EXPECT_TRUE(sendCarvingInfo(d.doc, bottom));
     EXPECT_EQ(topNode(d.board(), 1), upper);
@@ -205,10 +198,8 @@ TEST(PropertyEdits, EditorBoardsSkipTheBoardCommandsButApplyCarvingEdits)
         void openEnvelopeEditor(Carving*) override { ++asked; }
     } ui;
     CarvingInfo info;
-    info.tiltSet = true;
-    info.hTilt = 50;
+    info.tilt.emplace().hTilt = 50;
     info.copyOffsetSet = info.envelopeSet = true;
-    info.depthSet = true;
     info.depth = 12;
     EXPECT_TRUE(sendCarvingInfo(d.doc, info, &ui));
     EXPECT_EQ(ui.asked, 0);
@@ -257,9 +248,7 @@ TEST(PropertyEdits, PathOffsetWithEachFilletIsOneUndoStep)
         Carving* src = testoutline::polyline(d.board(), TopFace, {{0, 0}, {100, 0}, {100, 100}, {200, 100}});
         select({src});
         CarvingInfo info;
-        info.pathOffsetSet = true;
-        info.pathOffsetDistance = 10;
-        info.pathOffsetFillet = fillet;
+        info.pathOffset = CarvingInfo::PathOffset{10, fillet};
         ASSERT_TRUE(sendCarvingInfo(d.doc, info));
         Carving* made = topNode(d.board(), 0);
         ASSERT_NE(made, src);

@@ -61,7 +61,7 @@ TEST(PropertyReadback, SharedAndDifferingValues)
          },
          [](const CarvingInfo& r) {
              EXPECT_TRUE(r.depthEnabled);
-             EXPECT_FALSE(r.depthSet);
+             EXPECT_FALSE(r.depth.has_value());
          }},
         {"one pierced, one not: mixed",
          [](Board* b, QList<Carving*>& s) {
@@ -72,8 +72,8 @@ TEST(PropertyReadback, SharedAndDifferingValues)
          },
          [](const CarvingInfo& r) {
              EXPECT_TRUE(r.piercedEnabled);
-             EXPECT_TRUE(r.piercedSet);
-             EXPECT_FALSE(r.pierced);
+             EXPECT_TRUE(r.pierced.has_value());
+             EXPECT_EQ(r.pierced, false);
              EXPECT_TRUE(r.piercedMixed);
          }},
         {"the same feather of a quarter inch stays shared",
@@ -85,31 +85,31 @@ TEST(PropertyReadback, SharedAndDifferingValues)
              }
          },
          [](const CarvingInfo& r) {
-             EXPECT_TRUE(r.featherSet);
-             EXPECT_FLOAT_EQ(r.feather, 0.25f);
+             ASSERT_TRUE(r.feather.has_value());
+             EXPECT_FLOAT_EQ(*r.feather, 0.25f);
              EXPECT_TRUE(r.featherFlipEnabled);
          }},
         {"a lone relief: move, merge and clip",
          [](Board* b, QList<Carving*>& s) { s = {relief(b, 10, 10, 50, 50)}; },
          [](const CarvingInfo& r) {
              EXPECT_TRUE(r.moveToTopEnabled && r.moveToBottomEnabled);
-             EXPECT_TRUE(r.mergeTypeEnabled && r.mergeTypeSet);
+             EXPECT_TRUE(r.mergeTypeEnabled && r.mergeType.has_value());
              EXPECT_EQ(r.mergeType, 1);
-             EXPECT_TRUE(r.clipTypeEnabled && r.clipTypeSet);
+             EXPECT_TRUE(r.clipTypeEnabled && r.clipType.has_value());
              EXPECT_TRUE(r.deleteEnabled && r.editEnabled && r.groupEnabled);
              EXPECT_TRUE(r.rotateEnabled && r.angleEnabled);
-             EXPECT_TRUE(r.tiltEnabled && r.tiltSet);
+             EXPECT_TRUE(r.tiltEnabled && r.tilt.has_value());
          }},
         {"a relief and an outline that cannot layer",
          [](Board* b, QList<Carving*>& s) { s = {relief(b, 10, 10, 50, 50), line(b, 100, 10, 200, 10)}; },
          [](const CarvingInfo& r) {
              EXPECT_FALSE(r.moveToTopEnabled || r.moveToBottomEnabled);
-             EXPECT_FALSE(r.mergeTypeEnabled || r.mergeTypeSet);
+             EXPECT_FALSE(r.mergeTypeEnabled || r.mergeType.has_value());
              EXPECT_TRUE(r.alignTopsEnabled && r.centerGroupVertEnabled);
          }},
         {"two tiltable carvings: no tilt",
          [](Board* b, QList<Carving*>& s) { s = {relief(b, 10, 10, 50, 50), relief(b, 100, 10, 50, 50)}; },
-         [](const CarvingInfo& r) { EXPECT_FALSE(r.tiltEnabled || r.tiltSet); }},
+         [](const CarvingInfo& r) { EXPECT_FALSE(r.tiltEnabled || r.tilt.has_value()); }},
         {"a tiltable carving first, a line second: the first one's tilts",
          [](Board* b, QList<Carving*>& s) {
              // The carving placed last is first in the tree.
@@ -120,13 +120,15 @@ TEST(PropertyReadback, SharedAndDifferingValues)
          },
          [](const CarvingInfo& r) {
              EXPECT_TRUE(r.tiltEnabled);
-             EXPECT_EQ(r.hTilt, 13) << "2.5 degrees are 12.5 steps, rounded away from zero";
+             ASSERT_TRUE(r.tilt.has_value());
+             EXPECT_EQ(r.tilt->hTilt, 13) << "2.5 degrees are 12.5 steps, rounded away from zero";
          }},
         {"a single line: its length and angle, no dimension box",
          [](Board* b, QList<Carving*>& s) { s = {line(b, 10, 10, 40, 50)}; },
          [](const CarvingInfo& r) {
-             EXPECT_TRUE(r.lengthEnabled && r.lengthSet);
-             EXPECT_NEAR(r.length.value(), 50, 1e-9);
+             EXPECT_TRUE(r.lengthEnabled);
+             ASSERT_TRUE(r.length.has_value());
+             EXPECT_NEAR(r.length->value(), 50, 1e-9);
              EXPECT_TRUE(r.angleEnabled);
              EXPECT_FALSE(r.widthEnabled || r.heightEnabled);
              EXPECT_TRUE(r.pathOffsetEnabled);
@@ -134,21 +136,22 @@ TEST(PropertyReadback, SharedAndDifferingValues)
         {"two boxes of one size share width and height",
          [](Board* b, QList<Carving*>& s) { s = {box(b, 10, 10, 50, 30), box(b, 100, 10, 50, 30)}; },
          [](const CarvingInfo& r) {
-             EXPECT_TRUE(r.widthSet && r.heightSet);
-             EXPECT_NEAR(r.width.value(), 50, 1e-3);
-             EXPECT_NEAR(r.height.value(), 30, 1e-3);
+             ASSERT_TRUE(r.width && r.height);
+             EXPECT_NEAR(r.width->value(), 50, 1e-3);
+             EXPECT_NEAR(r.height->value(), 30, 1e-3);
          }},
         {"sizes are not rounded to whole cells: a box a fraction of a cell wider has a size of its own",
          [](Board* b, QList<Carving*>& s) { s = {box(b, 10, 10, 50, 30), box(b, 100, 10, 50.4, 30.0001)}; },
          [](const CarvingInfo& r) {
-             EXPECT_FALSE(r.widthSet) << "0.500 and 0.504 inches";
-             EXPECT_TRUE(r.heightSet) << "both 0.300 inches as the field shows them";
+             EXPECT_FALSE(r.width.has_value()) << "0.500 and 0.504 inches";
+             EXPECT_TRUE(r.height.has_value()) << "both 0.300 inches as the field shows them";
          }},
         {"one box's size to the fraction of a cell",
          [](Board* b, QList<Carving*>& s) { s = {box(b, 10, 10, 50.25, 30.75)}; },
          [](const CarvingInfo& r) {
-             EXPECT_NEAR(r.width.value(), 50.25, 1e-3);
-             EXPECT_NEAR(r.height.value(), 30.75, 1e-3);
+             ASSERT_TRUE(r.width && r.height);
+             EXPECT_NEAR(r.width->value(), 50.25, 1e-3);
+             EXPECT_NEAR(r.height->value(), 30.75, 1e-3);
          }},
     };
     // Whether a relief can be cut through depends on the relief bit.
@@ -188,7 +191,7 @@ TEST(PropertyReadback, RadiiCompareAsPrintedInTheBoardsUnit)
         select({c1, c2});
         const CarvingInfo r = carvingInfo(d.doc);
         ASSERT_TRUE(r.radiusEnabled);
-        EXPECT_EQ(r.radiusSet, k.shared);
+        EXPECT_EQ(r.radius.has_value(), k.shared);
     }
 }
 
@@ -228,19 +231,17 @@ TEST(PropertyReadback, EditsReadBack)
     Carving* b = box(d.board(), 100, 10, 50, 50);
     select({a, b});
     CarvingInfo info;
-    info.bitSet = true;
     info.bit = vg90;
-    info.depthSet = info.insetSet = true;
     info.depth = 18;
     info.inset = 4;
     ASSERT_TRUE(sendCarvingInfo(d.doc, info));
     const CarvingInfo r = carvingInfo(d.doc);
-    EXPECT_TRUE(r.depthSet);
-    EXPECT_EQ(r.depth.value(), 18);
-    EXPECT_TRUE(r.insetSet);
-    EXPECT_EQ(r.inset.value(), 4);
-    EXPECT_TRUE(r.bitSet);
-    EXPECT_EQ(r.bit, vg90);
+    ASSERT_TRUE(r.depth.has_value());
+    EXPECT_EQ(r.depth->value(), 18);
+    ASSERT_TRUE(r.inset.has_value());
+    EXPECT_EQ(r.inset->value(), 4);
+    ASSERT_TRUE(r.bit.has_value());
+    EXPECT_EQ(*r.bit, vg90);
 }
 
 } // namespace

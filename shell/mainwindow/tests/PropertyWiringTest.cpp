@@ -116,8 +116,8 @@ TEST(PropertyWiring, ActionsFollowTheRecordAndTheBoardsKind)
     Window t;
     CarvingInfo r;
     r.flipHEnabled = r.rotateEnabled = r.mirrorHEnabled = r.hCenterEnabled = true;
-    r.mirrorHSet = r.mirrorH = true;
-    r.mergeTypeEnabled = r.mergeTypeSet = true;
+    r.mirrorH = true;
+    r.mergeTypeEnabled = true;
     r.mergeType = 5;
     r.cutOutEnabled = r.cutOutSet = r.cutOut = true;
     r.bitEnabled = true;
