@@ -70,7 +70,10 @@ public:
     // OnCarving and InsideGroup.
     int actionAt(const BoardPixel& at, void** out = nullptr) { return m_in.actionAt(at, out); }
     Carving* findSelected(const BoardPixel& at) { return m_in.findSelected(at); }
-    void doSelection(Carving* c, bool toggle, const BoardPixel* at) override { m_in.doSelection(c, toggle, at); }
+    void doSelection(Carving* c, bool toggle, const BoardPixel* at) override
+    {
+        m_in.doSelection(c, toggle, at);
+    }
     void mapToSnap(Board* board, Dim& x, Dim& y, bool relative) { m_in.mapToSnap(board, x, y, relative); }
     int tool() const { return m_in.tool(); }
     int pickTolerance() const { return m_in.pickTolerance(); }

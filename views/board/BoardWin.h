@@ -76,8 +76,6 @@ public:
         RenderQuality renderQuality = Normal;
     };
 
-
-
     BoardWin(ViewArea* area, const char* name, Qt::WindowFlags flags = {}, std::unique_ptr<GlApi> gl = {});
     ~BoardWin() override;
 

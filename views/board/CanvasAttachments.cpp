@@ -189,8 +189,8 @@ void CanvasCommands::edAttach(int remove)
     const auto& pick = picks[size_t(menuPick)];
     if (pick.id == BoardCanvas::PickAdvAttachX || pick.id == BoardCanvas::PickAdvAttachY) {
         if (!remove)
-            placementAttachment(static_cast<Carving*>(pick.data), pick.id == BoardCanvas::PickAdvAttachX ? 1 : 2,
-                                clickPos);
+            placementAttachment(static_cast<Carving*>(pick.data),
+                                pick.id == BoardCanvas::PickAdvAttachX ? 1 : 2, clickPos);
         return;
     }
     if (pick.id != BoardCanvas::PickAttachLabel)

@@ -250,7 +250,8 @@ IM BoxEdgeDrag::press(int A, Vertex* v, void*)
     Carving* c = ownerOf(v);
     in.press.board = c->board();
     in.press.face = int(c->face());
-    in.beginGesture(A == InputModes::Amplitude ? QStringLiteral("Set Amplitude") : QStringLiteral("Set Wavelength"));
+    in.beginGesture(A == InputModes::Amplitude ? QStringLiteral("Set Amplitude")
+                                               : QStringLiteral("Set Wavelength"));
     return IM(A == InputModes::Amplitude ? InputModes::SetAmplitude : InputModes::SetWavelength);
 }
 

@@ -42,8 +42,8 @@ bool MoveDrag::move(QMouseEvent* e, IM& mode)
     const BoardPixel at = in.view->mapCoord(pos.x(), pos.y(), in.press.board, in.press.face);
     if (at.board != in.press.board || at.face != in.press.face)
         return true;
-    const QList<Carving*> list
-        = mode == InputModes::MoveGroup ? in.view->groupBox().carvings : in.selectedOn(in.press.board, in.press.face);
+    const QList<Carving*> list = mode == InputModes::MoveGroup ? in.view->groupBox().carvings
+                                                               : in.selectedOn(in.press.board, in.press.face);
     Dim dx = at.x.value() - in.press.x.value(), dy = at.y.value() - in.press.y.value();
     const CanvasSnap snap = in.snapping(at.board);
     if (snap.snapGrid || snap.snapEdge) {
