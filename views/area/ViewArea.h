@@ -17,7 +17,7 @@
 
 class QScrollBar;
 
-class ViewArea : public QWidget
+class ViewArea : public QWidget, public ViewHost
 {
     Q_OBJECT
 
@@ -30,7 +30,7 @@ public:
     void setChild(QWidget* child, ViewObject* view);
     QWidget* child() const { return m_child; }
     // A view going away before its container: nothing reaches it after.
-    void forgetView(ViewObject* view);
+    void forgetView(ViewObject* view) override;
     ViewObject* view() const { return m_view; }
 
     void allowHBar(bool allow);
@@ -38,11 +38,11 @@ public:
 
     // The zoom scale; the first call on a visible container fits the
     // content and records the default scale.
-    float scale();
+    float scale() override;
     float defaultScale();
-    void zoom(float factor, bool repaint);
+    void zoom(float factor, bool repaint) override;
     void zoom(float factor, const QPoint& centre, bool repaint);
-    void pan(int dx, int dy);
+    void pan(int dx, int dy) override;
     void scaleZoomExtents(float minFactor, float maxFactor);
     void resetView();
     // Pan limits and layout; true when the child was resized.
@@ -71,6 +71,7 @@ public:
     // ---- values other windows read and set ----
     QPoint lastPos;                  // child pixels
     float zoomSensitivity = 300.0f;  // drag pixels per unit of scale
+    float dragZoomSensitivity() const override { return zoomSensitivity; }
     ViewObject::InputMode inputMode = ViewObject::NoInput;
     ViewObject::InputMode keyInputMode = ViewObject::NoInput;
     float curScale = 0.0f; // 0: not fitted yet

@@ -1,7 +1,5 @@
 #include "views/area/ViewObject.h"
 
-#include "views/area/ViewArea.h"
-
 #include <QMouseEvent>
 
 int ViewKeys::state(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
@@ -53,7 +51,7 @@ bool ViewObject::mouseMove(QMouseEvent* e, InputMode& mode, const QPoint& last)
         if (m_owner) {
             const float s = m_owner->scale();
             if (s != 0) {
-                const float factor = (s + d.y() / m_owner->zoomSensitivity) / s;
+                const float factor = (s + d.y() / m_owner->dragZoomSensitivity()) / s;
                 if (factor > 0)
                     m_owner->zoom(factor, true);
             }

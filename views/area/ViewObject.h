@@ -2,7 +2,8 @@
 // The interface a view widget offers the zoom-and-pan container that hosts
 // it (ViewArea): the size of its content at a zoom, the mapping between
 // its pixels and its objects, redraws, and the input the container hands
-// on together with the interaction the current press started.
+// on together with the interaction the current press started; and the
+// little the view asks of its container (ViewHost).
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -13,6 +14,23 @@ class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
 class ViewArea;
+class ViewObject;
+
+// What a view asks of the container that hosts it (ViewArea): to forget
+// the view when it goes first, and the zoom and pan of its default drags.
+class ViewHost
+{
+public:
+    virtual void forgetView(ViewObject* view) = 0;
+    virtual float scale() = 0;
+    // Drag pixels per unit of scale of a zoom drag.
+    virtual float dragZoomSensitivity() const = 0;
+    virtual void zoom(float factor, bool repaint) = 0;
+    virtual void pan(int dx, int dy) = 0;
+
+protected:
+    ~ViewHost() = default;
+};
 
 // The object under a view pixel: the part (the board face for board views,
 // 0 for single-object views), x and y in object units (truncated), and
@@ -59,7 +77,7 @@ public:
         RotateDrag = 6, // dragging the trackball
     };
 
-    explicit ViewObject(ViewArea* owner = nullptr) : m_owner(owner) {}
+    explicit ViewObject(ViewHost* owner = nullptr) : m_owner(owner) {}
     // Tells the container, which may live on, that its view is gone.
     virtual ~ViewObject();
 
@@ -85,10 +103,10 @@ public:
     virtual bool overCanvas(QEvent*) { return false; }
     virtual QPixmap getPixmap() { return QPixmap(); }
 
-    ViewArea* owner() const { return m_owner; }
+    ViewHost* owner() const { return m_owner; }
 
 protected:
-    ViewArea* m_owner;
+    ViewHost* m_owner;
 
 private:
     friend class ViewArea; // clears m_owner when it goes first

@@ -9,11 +9,13 @@
 #include "views/area/ViewArea.h"
 #include "views/area/ViewCursors.h"
 #include "views/board/CanvasCommands.h"
+#include "views/board/CanvasHost.h"
 #include "views/board/CanvasPlacement.h"
 #include "views/board/gestures/FigureDrags.h"
 #include "views/board/gestures/PointDrags.h"
 #include "views/board/gestures/SelectionDrags.h"
 #include "views/board/gestures/ToolClick.h"
+#include "views/gl/GLWin.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -24,7 +26,7 @@
 using namespace CanvasTool;
 using IM = ViewObject::InputMode;
 
-BoardInput::BoardInput(BoardWin* canvas)
+BoardInput::BoardInput(BoardCanvas* canvas)
     : m_w(canvas), m_in(canvas), m_placement(std::make_unique<CanvasPlacement>(m_in))
 {
     // Which gesture carries each drag state, and which gesture a left press
@@ -139,8 +141,8 @@ bool BoardInput::keyRelease(QKeyEvent*, IM keyMode)
         if (cancelled)
             m_w->update(false);
         else
-            m_in.setCursorFor(m_w->mapCoord(m_w->mapFromGlobal(QCursor::pos()).x(),
-                                            m_w->mapFromGlobal(QCursor::pos()).y()));
+            m_in.setCursorFor(m_w->mapCoord(m_w->glWin()->mapFromGlobal(QCursor::pos()).x(),
+                                            m_w->glWin()->mapFromGlobal(QCursor::pos()).y()));
         return true;
     }
     case 0: m_w->update(true); return false;
@@ -151,8 +153,8 @@ bool BoardInput::keyRelease(QKeyEvent*, IM keyMode)
 void BoardInput::keysChanged(int keyState)
 {
     m_in.keys = keyState;
-    const QPoint p = m_w->mapFromGlobal(QCursor::pos());
-    if (m_w->rect().contains(p))
+    const QPoint p = m_w->glWin()->mapFromGlobal(QCursor::pos());
+    if (m_w->glWin()->rect().contains(p))
         m_in.setCursorFor(m_w->mapCoord(p.x(), p.y()));
 }
 
@@ -161,7 +163,7 @@ void BoardInput::toolChanged()
     m_in.endAttach();
     m_in.cancelLineCarving();
     m_in.dragged = nullptr;
-    m_w->updateGL();
+    m_w->glWin()->updateGL();
 }
 
 bool BoardInput::handleTimer(QTimerEvent* e)
@@ -169,7 +171,7 @@ bool BoardInput::handleTimer(QTimerEvent* e)
     if (e->timerId() != m_lockTimer || m_lockTimer == 0)
         return false;
     m_pressLock = false;
-    m_w->killTimer(m_lockTimer);
+    m_w->glWin()->killTimer(m_lockTimer);
     m_lockTimer = 0;
     return true;
 }
@@ -177,8 +179,8 @@ bool BoardInput::handleTimer(QTimerEvent* e)
 void BoardInput::unlockPressesSoon()
 {
     if (m_lockTimer)
-        m_w->killTimer(m_lockTimer);
-    m_lockTimer = m_w->startTimer(0);
+        m_w->glWin()->killTimer(m_lockTimer);
+    m_lockTimer = m_w->glWin()->startTimer(0);
 }
 
 // ------------------------------------------------------------ press
@@ -210,17 +212,17 @@ IM BoardInput::mousePress(QMouseEvent* e)
     if (r != PressAttach)
         m_in.endAttach();
     if (r == 0)
-        r = m_w->GLWin::mousePress(e);
+        r = m_w->glWin()->GLWin::mousePress(e);
     // The boards of the profile editors are seen from the front only.
     Board* b = m_in.board();
     if ((r == ViewObject::RotatePress || r == ViewObject::RotateDrag) && b && b->profileBoard)
         r = ViewObject::Taken;
     if (r == 4)
-        m_w->setCursor(viewCursor(ViewCursor::Pan));
+        m_w->glWin()->setCursor(viewCursor(ViewCursor::Pan));
     else if (r == 5 || r == 6)
-        m_w->setCursor(viewCursor(ViewCursor::Rotate));
+        m_w->glWin()->setCursor(viewCursor(ViewCursor::Rotate));
     else if (r == 1)
-        m_w->setCursor(viewCursor(ViewCursor::Forbidden));
+        m_w->glWin()->setCursor(viewCursor(ViewCursor::Forbidden));
     return r;
 }
 
@@ -229,13 +231,13 @@ IM BoardInput::rightPress(QMouseEvent* e, bool middle, bool& cancel)
     if (!middle && m_in.figure && m_in.tool() == SmartBezier && m_in.inMainWindow() && m_w->contextMenus()) {
         CanvasCommands* commands = m_w->commands();
         commands->setLineToolMenu();
-        commands->contextMenu()->popup(m_w->mapToGlobal(e->position().toPoint()));
+        commands->contextMenu()->popup(m_w->glWin()->mapToGlobal(e->position().toPoint()));
         return IM(0);
     }
     if (m_in.attachPending || m_in.figure) {
         m_in.cancelLineCarving();
         m_in.endAttach();
-        m_w->updateGL();
+        m_w->glWin()->updateGL();
         cancel = true;
         return IM(1);
     }
@@ -252,8 +254,8 @@ IM BoardInput::rightPress(QMouseEvent* e, bool middle, bool& cancel)
         return IM(0);
     const BoardPixel at = m_w->mapCoord(m_in.press.screenX, m_in.press.screenY, nullptr, -1);
     if (m_in.tool() == Magnify) {
-        if (InputContext::onFace(at) && m_w->area())
-            m_w->area()->zoom(0.5f, e->position().toPoint(), true);
+        if (InputContext::onFace(at) && m_w->glWin()->area())
+            m_w->glWin()->area()->zoom(0.5f, e->position().toPoint(), true);
         return IM(1);
     }
     contextMenuAt(e, at);
@@ -282,7 +284,7 @@ void BoardInput::contextMenuAt(QMouseEvent* e, const BoardPixel& at)
     if (m_in.inMainWindow() && m_w->contextMenus()) {
         CanvasCommands* commands = m_w->commands();
         commands->setContextMenu(e->position().toPoint(), c);
-        commands->contextMenu()->popup(m_w->mapToGlobal(e->position().toPoint()));
+        commands->contextMenu()->popup(m_w->glWin()->mapToGlobal(e->position().toPoint()));
     }
 }
 
@@ -311,8 +313,8 @@ IM BoardInput::click(int A, Vertex* v, QMouseEvent* e)
 {
     switch (A) {
     case MagnifyAction:
-        if (m_w->area())
-            m_w->area()->zoom(m_in.control() ? 0.5f : 2.0f, e->position().toPoint(), true);
+        if (m_w->glWin()->area())
+            m_w->glWin()->area()->zoom(m_in.control() ? 0.5f : 2.0f, e->position().toPoint(), true);
         return IM(1);
     case ReadOnlyRotate:
     case RotateAction:
@@ -334,7 +336,7 @@ IM BoardInput::click(int A, Vertex* v, QMouseEvent* e)
         return IM(0);
     case MoveAttachHandle:
         m_w->commands()->placementAttachment(static_cast<Carving*>(m_in.pickData(m_in.press)),
-                                             m_in.pickKind(m_in.press) == BoardWin::PickAdvAttachX ? 1 : 2,
+                                             m_in.pickKind(m_in.press) == BoardCanvas::PickAdvAttachX ? 1 : 2,
                                              m_in.pressPos);
         return IM(0);
     default:
@@ -389,7 +391,7 @@ void BoardInput::lookAtPress()
     Board* b = m_in.board();
     const BoardPixel& press = m_in.press;
     if (b && b->rotary && InputContext::onFace(press) && m_w->host())
-        if (BoardWin* second = m_w->host()->secondView()) {
+        if (GLWin* second = m_w->secondView()) {
             const double turn = (press.x.value() / b->faceWidth(0) - 0.5) * -360;
             second->trackball().setRotation(Quat::rotation(turn, 0, 1, 0));
             second->updateGL();
@@ -426,7 +428,7 @@ void BoardInput::setForcedMode(IM mode)
     m_forcedMode = mode;
     ViewCursor role;
     if (cursorForMode(mode, &role))
-        m_w->setCursor(viewCursor(role));
+        m_w->glWin()->setCursor(viewCursor(role));
 }
 
 bool BoardInput::mouseMove(QMouseEvent* e, IM& mode, const QPoint& last)
@@ -438,7 +440,7 @@ bool BoardInput::mouseMove(QMouseEvent* e, IM& mode, const QPoint& last)
     // rotate) are the view's.
     if (int(mode) >= DragVertex)
         moveInMode(e, mode, last);
-    return m_w->GLWin::mouseMove(e, mode, last);
+    return m_w->glWin()->GLWin::mouseMove(e, mode, last);
 }
 
 bool BoardInput::moveInMode(QMouseEvent* e, IM& mode, const QPoint& last)
@@ -450,7 +452,7 @@ bool BoardInput::moveInMode(QMouseEvent* e, IM& mode, const QPoint& last)
     }
     if (Gesture* g = gestureFor(mode))
         return g->move(e, mode);
-    return m_w->GLWin::mouseMove(e, mode, last);
+    return m_w->glWin()->GLWin::mouseMove(e, mode, last);
 }
 
 bool BoardInput::mouseRelease(QMouseEvent* e, IM mode)
@@ -458,11 +460,11 @@ bool BoardInput::mouseRelease(QMouseEvent* e, IM mode)
     m_in.keys = ViewKeys::state(e->buttons(), e->modifiers());
     if (mode == ViewObject::PanDrag || mode == ViewObject::RotatePress || mode == ViewObject::RotateDrag) {
         m_in.setCursorFor(m_w->mapCoord(int(e->position().x()), int(e->position().y())));
-        return m_w->GLWin::mouseRelease(e, mode);
+        return m_w->glWin()->GLWin::mouseRelease(e, mode);
     }
     if (Gesture* g = gestureFor(mode))
         return g->release(e, mode);
-    return m_w->GLWin::mouseRelease(e, mode);
+    return m_w->glWin()->GLWin::mouseRelease(e, mode);
 }
 
 // ------------------------------------------------------------ double click
@@ -510,7 +512,7 @@ IM BoardInput::mouseDblPress(QMouseEvent* e)
 
 bool BoardInput::toggleJoinAt(const BoardPixel& at)
 {
-    if (m_in.pickKind(at) != BoardWin::PickVertex)
+    if (m_in.pickKind(at) != BoardCanvas::PickVertex)
         return false;
     auto* v = static_cast<Vertex*>(m_in.pickData(at));
     const auto curved = [](const Vertex* s) {

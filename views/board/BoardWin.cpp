@@ -44,7 +44,7 @@ int smallestDepth(const Board* board, int face)
 
 } // namespace
 
-void BoardWin::GroupBox::add(Carving* c, Board* b, int f)
+void BoardCanvas::GroupBox::add(Carving* c, Board* b, int f)
 {
     if (count != 0 && (board != b || face != f))
         return;
@@ -91,6 +91,16 @@ CanvasCommands* BoardWin::commands()
     if (!m_commands)
         m_commands = new CanvasCommands(this);
     return m_commands;
+}
+
+CanvasInputControl* BoardWin::inputControl()
+{
+    return m_input.get();
+}
+
+GLWin* BoardWin::secondView() const
+{
+    return m_host ? m_host->secondView() : nullptr;
 }
 
 // ---------------------------------------------------------------- board

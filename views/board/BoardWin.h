@@ -9,10 +9,13 @@
 //
 // The canvas never includes the main window: what it needs from its host
 // (the current tool, whether labels are on, where status texts go) it reads
-// through the small CanvasHost interface.
+// through the small CanvasHost interface. Its input and commands see it
+// through BoardCanvas, which it implements.
 #include "foundation/math/Quat.h"
 #include "model/board/Face.h"
+#include "views/board/BoardCanvas.h"
 #include "views/board/BoardWinUtil.h"
+#include "views/board/CanvasHost.h"
 #include "views/board/CanvasSnap.h"
 #include "views/gl/GLWin.h"
 #include "views/gl/SurfaceMemo.h"
@@ -44,138 +47,9 @@ class SplineData;
 class ConsPoint;
 class Undo;
 class Bit;
-class BoardWin;
-
-// What the canvas asks of the window it lives in.
-class CanvasHost
-{
-public:
-    // A new drill hole and a new keyhole as the user chose them, in board
-    // units (a depth of 0 drills through; a maximum pass depth of 65535 is
-    // none; the slot runs from the placed point to its end).
-    struct DrillChoice
-    {
-        double depth = 0;
-        double diameter = 0;
-        Bit* bit = nullptr;
-        double maxPassDepth = 65535;
-    };
-    struct KeyholeChoice
-    {
-        double depth = 0;
-        double slotX = 0, slotY = 0;
-    };
-
-    virtual ~CanvasHost() = default;
-    // The drawing tool chosen in the window (0: the pointer).
-    virtual int currentTool() const { return 0; }
-    // Chooses a tool (the canvas ends a tool with the pointer, 0).
-    virtual void setTool(int) {}
-    // Whether finishing a drawing goes back to the pointer tool.
-    virtual bool resetToolOn() const { return true; }
-    // Whether trimming joins the ends the trim leaves at one place.
-    virtual bool autoJoinOn() const { return true; }
-    // Asks the user for a hole or keyhole on the board's face, a new one or
-    // (`existing`) the one the choice holds; false when cancelled (or when
-    // the window has no such dialog).
-    virtual bool chooseDrill(const Board*, int, DrillChoice*, bool) { return false; }
-    virtual bool chooseKeyhole(const Board*, int, KeyholeChoice*, bool) { return false; }
-    // The text tool's dialog, run over `canvas`. New text goes centred on
-    // (x, y) of the board's face; with `carving` set the dialog starts from
-    // the carving's text (or, with `decoration`, from the text it is
-    // decorated with, laid along its outline). True and the accepted text
-    // pattern in `out` when the user accepts; false when cancelled (or when
-    // the window has no text dialog).
-    struct TextAsk
-    {
-        BoardWin* canvas = nullptr;
-        Board* board = nullptr;
-        int face = -1;
-        double x = 0, y = 0;
-        Carving* carving = nullptr;
-        bool decoration = false;
-    };
-    // A picture dropped on the canvas: the window's image import makes a
-    // relief of it; true (and the relief in *out) when the user accepted,
-    // and the canvas places it where the picture was dropped.
-    virtual bool importDroppedImage(const QImage&, Pattern*) { return false; }
-    virtual bool askText(const TextAsk&, Pattern*) { return false; }
-    // Whether the window's labels action is on.
-    virtual bool labelsOn() const { return false; }
-    // The value pop-up at the mouse: a length, angle or radius typed in, or
-    // (where allowed) the name of a user variable. False when cancelled.
-    struct ValueAsk
-    {
-        QPoint pos;             // global position of the pop-up's bottom left
-        double value = 0;       // shown at first
-        int precision = 3;
-        double min = -999, max = 999;
-        bool allowVars = false;
-        ConsValue* var = nullptr; // the value variable shown by name
-        Dim defaultValue = 0.0;   // a new variable's value
-        // Answers.
-        bool valid = false;
-        double typed = 0;
-        ConsValue* chosen = nullptr;
-    };
-    virtual bool askValue(ValueAsk&) { return false; }
-    // The window's part of the context menu: its enabled carving actions.
-    virtual void addWindowActions(QMenu*, bool /*twoSided*/) {}
-    // The window's commands the context menu offers.
-    enum class WindowCommand { Paste, BoardSettings, Save, SaveAs };
-    virtual bool windowCommandEnabled(WindowCommand c) const { return c != WindowCommand::Paste; }
-    virtual void windowCommand(WindowCommand) {}
-    // The window's carving list follows an undo or redo.
-    virtual void refreshCarvingList() {}
-    // Opens the vector group's edit panel.
-    virtual void openVectorGroup(CarvingVectorGroup*) {}
-    // Opens the editor of a generated surface of the given kind (the
-    // profile editor or the puff dialog) on the carvings, the one edited
-    // first (and a rail sweep's rail second); false when the window has
-    // none, and the double click then acts as a press.
-    virtual bool editSurface(int kind, const QList<Carving*>& carvings)
-    {
-        (void)kind;
-        (void)carvings;
-        return false;
-    }
-    // The window's second (3D) view of the active board, which the look-at
-    // tool turns; null when there is none.
-    virtual BoardWin* secondView() const { return nullptr; }
-    // Whether the pattern library's "Scale to fit board" box is checked:
-    // placed patterns then shrink to fit the face.
-    virtual bool scaleToFitBoard() const { return false; }
-    // The pattern chosen in the pattern library dock: false when there is
-    // none; clearSelectedPattern forgets it once it was placed.
-    virtual bool selectedPattern(Pattern*) const { return false; }
-    virtual void clearSelectedPattern() {}
-    virtual void setStatus(const QString& text) = 0;
-    virtual void clearStatus() = 0;
-    // The text tool's preview outline while its dialog is shown, with the
-    // board and face the text goes on; null when there is none.
-    virtual const SplineData* textPreview(Board** board, int* face) const
-    {
-        (void)board;
-        (void)face;
-        return nullptr;
-    }
-};
-
-// The result of mapping a screen point onto a board.
-struct BoardPixel
-{
-    Board* board = nullptr;
-    int face = -1;
-    Dim x = 0.0;
-    Dim y = 0.0;
-    int pickIndex = -1;
-    int screenX = 0;
-    int screenY = 0;
-};
-
 class BoardInput;
 
-class BoardWin : public GLWin
+class BoardWin : public GLWin, public BoardCanvas
 {
     Q_OBJECT
 
@@ -202,63 +76,26 @@ public:
         RenderQuality renderQuality = Normal;
     };
 
-    // The integer registered with each pick primitive.
-    enum PickKind {
-        PickLabel = 0,
-        PickFace = 1,
-        PickVertex = 2,
-        PickAttachLabel = 3,
-        PickLengthLabel = 4,
-        PickAngleLabel = 5,
-        PickAdvAttachX = 6,
-        PickAdvAttachY = 7,
-        PickBoxBottom = 8,
-        PickBoxTop = 9,
-        PickBoxLeft = 10,
-        PickBoxRight = 11,
-        PickArcMid = 12,
-        PickRadiusLabel = 13,
-        PickArcCentre = 14,
-        PickGroupHandle = 15,
-        PickPrevControl = 16,
-        PickNextControl = 17,
-        PickBundle = 18,
-    };
-
-    // The carvings whose enclosing group is selected, shown in one box.
-    struct GroupBox
-    {
-        int count = 0;
-        Board* board = nullptr;
-        int face = -1;
-        QList<Carving*> carvings;
-        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        void clear()
-        {
-            count = 0;
-            board = nullptr;
-            carvings.clear();
-        }
-        void add(Carving* c, Board* b, int f);
-    };
-
     BoardWin(ViewArea* area, const char* name, Qt::WindowFlags flags = {}, std::unique_ptr<GlApi> gl = {});
     ~BoardWin() override;
 
     void setHost(CanvasHost* host) { m_host = host; }
-    CanvasHost* host() const { return m_host; }
+    GLWin* glWin() override { return this; }
+    BoardWin* boardWin() override { return this; }
+    GLWin* secondView() const override;
+    CanvasHost* host() const override { return m_host; }
     // The host's current tool (0, the pointer, without a host).
-    int currentTool() const;
+    int currentTool() const override;
 
     // ---- the board ----
     // Takes the board over (null: none); the previous one is deleted.
     virtual void setBoard(Board* board);
-    Board* board() const { return m_board; }
+    Board* board() const override { return m_board; }
     // Lets go of the board without deleting it (a board another object
     // owns, shown here for editing); the canvas is left without a board.
     Board* releaseBoard();
     // The document the board belongs to (null without a board).
-    DocumentController* document() const { return m_document.get(); }
+    DocumentController* document() const override { return m_document.get(); }
     virtual void setShown(bool shown);
     // The project file the board was loaded from or last saved to (empty
     // for a new board).
@@ -268,7 +105,7 @@ public:
     // A fixed input mode (0: none) that mouse moves use whatever the
     // container brings, except during a rotation; it sets its cursor.
     void setMode(InputMode mode);
-    bool isReadOnly() const { return m_readOnly; }
+    bool isReadOnly() const override { return m_readOnly; }
     // Another canvas standing in for this one while an editor is open: the
     // window's tools and commands go to it, and this canvas opens no
     // context menu (null: none). The editor owns and deletes its canvas.
@@ -277,7 +114,7 @@ public:
     // Whether a right click may open the context menu: never on a canvas
     // with a surrogate, nor on one that was told not to (editing canvases).
     void setContextMenus(bool on) { m_contextMenus = on; }
-    bool contextMenus() const { return m_contextMenus && !m_surrogate; }
+    bool contextMenus() const override { return m_contextMenus && !m_surrogate; }
 
     // ---- options ----
     void setOptions(const Options& options);
@@ -288,8 +125,8 @@ public:
     // high, best).
     static RenderQuality qualityForEntry(int entry);
     static int fastStepFor(RenderQuality quality);
-    void setKeepOutShown(bool on) { m_keepOut = on; }
-    bool keepOutShown() const { return m_keepOut; }
+    void setKeepOutShown(bool on) override { m_keepOut = on; }
+    bool keepOutShown() const override { return m_keepOut; }
     void setShowTilt(bool on) { m_showTilt = on; }
     bool showTilt() const { return m_showTilt; }
     double snapInterval() const { return m_snapInterval; }
@@ -312,18 +149,18 @@ public:
     QPoint screenCoord(int, int) override { return QPoint(0, 0); }
     // The face cell under a widget pixel; with no board asked for, the
     // status bar reports it.
-    BoardPixel mapCoord(int x, int y, Board* board = nullptr, int face = -1);
+    BoardPixel mapCoord(int x, int y, Board* board = nullptr, int face = -1) override;
     // The status-bar text for a point of a board.
     static QString statusText(Board* board, const BoardPixel& at);
     static const char* faceName(int face);
-    bool selFace(Board** board, int* face) const;
-    bool topFace(Board** board, int* face) const;
+    bool selFace(Board** board, int* face) const override;
+    bool topFace(Board** board, int* face) const override;
     void squareBoard();
     bool faceVisible(int face) const { return face >= 0 && face < faceCount && m_visible[size_t(face)]; }
 
     // Repaints now; with force (or a changed selection) the host's
     // property panel is told.
-    void update(bool force);
+    void update(bool force) override;
 
     // ---- drawing ----
     bool drawScene(int stepX, int stepY, bool refine, bool* labels) override;
@@ -339,7 +176,7 @@ public:
     void drawSpan(Dim x1, Dim y1, Dim x2, Dim y2, Color colour, const QString& text, TextAlign align, int pickKind,
                   void* pickData);
     void drawAngleLabel(float x, float y, const QString& text, Vertex* v);
-    const GroupBox& groupBox() const { return m_groupBox; }
+    const GroupBox& groupBox() const override { return m_groupBox; }
     // A span showing how far b lies from a along x (axis 1), y (axis 2) or
     // directly; without text it is labelled with that distance.
     void drawAttachment(ConsPoint* a, ConsPoint* b, int axis, int pickKind, void* pickData, Color colour,
@@ -350,29 +187,11 @@ public:
 
     // ---- marks the editing code sets for the drawing ----
     // The point a dragged or new point would be joined to (chevrons).
-    void setSnapTarget(ConsPoint* point) { m_snapTarget = point; }
+    void setSnapTarget(ConsPoint* point) override { m_snapTarget = point; }
     ConsPoint* snapTarget() const { return m_snapTarget; }
-    // An attachment being placed: the carving and the point attached, the
-    // point it goes to and the axis (1 x, 2 y); a null carving: none.
-    struct AttachPreview
-    {
-        Carving* carving = nullptr;
-        ConsPoint* point = nullptr;
-        ConsPoint* target = nullptr;
-        int axis = 0;
-    };
-    void setAttachPreview(const AttachPreview& preview) { m_attachPreview = preview; }
+    void setAttachPreview(const AttachPreview& preview) override { m_attachPreview = preview; }
     const AttachPreview& attachPreview() const { return m_attachPreview; }
-    // The point of a selected carving nearest a reference line of its face
-    // along x (axis 1) or y (axis 2), found while it was last drawn: the
-    // span the canvas shows from it (picked as kinds 6 and 7).
-    struct AdvAttach
-    {
-        Vertex* vertex = nullptr;
-        ConsPoint* edge = nullptr;
-        Dim distance = 0.0;
-    };
-    AdvAttach advancedAttachment(Carving* carving, int axis) const;
+    AdvAttach advancedAttachment(Carving* carving, int axis) const override;
     // Offers v as the nearer point along the axis; true when it replaced
     // `best`.
     bool advAttach(Vertex* v, int axis, AdvAttach* best) const;
@@ -389,31 +208,25 @@ public:
     // The face whose carvings are selected, as the last frame or the last
     // selection change found it (null and -1: none); it may hold no
     // selected carving any more (selFace answers only while it does).
-    Board* selectedBoard() const { return m_selBoard; }
+    Board* selectedBoard() const override { return m_selBoard; }
     int selectedFace() const { return m_selFace; }
     // A carving of the board's face was selected: a selection on the face
     // held before is cleared and the window hears of the new face.
-    void selectionMovedTo(Board* board, int face);
+    void selectionMovedTo(Board* board, int face) override;
     // Carvings just pasted on the board's face are its selection.
-    void setSelectedFace(Board* board, int face)
+    void setSelectedFace(Board* board, int face) override
     {
         m_selBoard = board;
         m_selFace = face;
     }
-    // The rectangle of a band selection, dotted on its face (-1: none).
-    struct Band
-    {
-        int face = -1;
-        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    };
-    const Band& band() const { return m_band; }
-    void setBand(const Band& band) { m_band = band; }
+    const Band& band() const override { return m_band; }
+    void setBand(const Band& band) override { m_band = band; }
     // The snapping the view's options ask for (grid, edges, the grid's step
     // and origin, the zoom); the caller adds the board and the keys.
-    CanvasSnap snapping() const;
-    bool linesShown() const { return m_lines; }
-    bool controlPointsShown() const { return m_controlPoints; }
-    void showControlPoints(bool on) { m_controlPoints = on; }
+    CanvasSnap snapping() const override;
+    bool linesShown() const override { return m_lines; }
+    bool controlPointsShown() const override { return m_controlPoints; }
+    void showControlPoints(bool on) override { m_controlPoints = on; }
 
     // ---- input (keys, mouse, double clicks: see BoardInput) ----
     InputMode keyPress(QKeyEvent* e) override;
@@ -427,7 +240,8 @@ public:
     BoardInput* input() const { return m_input.get(); }
     // The canvas's commands: context menu, clipboard, undo, constraints
     // and vertex edits (made on first use).
-    CanvasCommands* commands();
+    CanvasCommands* commands() override;
+    CanvasInputControl* inputControl() override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;

@@ -10,8 +10,9 @@
 #include "geometry/vertex/Vertex.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
-#include "views/board/BoardInput.h"
-#include "views/board/BoardWin.h"
+#include "views/board/BoardCanvas.h"
+#include "views/board/CanvasHost.h"
+#include "views/gl/GLWin.h"
 
 #include <QSet>
 #include <cmath>
@@ -76,7 +77,7 @@ void CanvasCommands::attach(int which)
     attachPoint = which ? static_cast<ConsPoint*>(v->centerPt()) : v;
     attachTarget = attachmentPoint(v, px.board, px.face, px.x, px.y, &attachAxis);
     if (attachPoint && attachTarget) {
-        m_w->input()->setAttachPending();
+        m_w->inputControl()->setAttachPending();
         m_w->setAttachPreview({attachCarving, attachPoint, attachTarget, attachAxis});
         m_w->update(false);
     }
@@ -84,7 +85,7 @@ void CanvasCommands::attach(int which)
 
 void CanvasCommands::finishAttach(const QPoint& pos)
 {
-    BoardInput* in = m_w->input();
+    CanvasInputControl* in = m_w->inputControl();
     if (!in->attachPending())
         return;
     in->endAttach();
@@ -95,7 +96,7 @@ void CanvasCommands::finishAttach(const QPoint& pos)
 
 bool CanvasCommands::placementAttachment(Carving* c, int axis, const QPoint& pos)
 {
-    const BoardWin::AdvAttach adv = m_w->advancedAttachment(c, axis);
+    const BoardCanvas::AdvAttach adv = m_w->advancedAttachment(c, axis);
     if (!adv.vertex || !adv.edge)
         return false;
     if (!setAttachment(pos, adv.vertex, adv.edge, axis))
@@ -121,7 +122,7 @@ bool CanvasCommands::setAttachment(const QPoint& pos, ConsPoint* a, ConsPoint* b
         std::swap(ca, cb);
     }
     CanvasHost::ValueAsk ask;
-    ask.pos = m_w->mapToGlobal(pos);
+    ask.pos = m_w->glWin()->mapToGlobal(pos);
     ask.allowVars = true;
     ask.value = d;
     ask.precision = 3;
@@ -182,17 +183,17 @@ bool CanvasCommands::editAttachment(const QPoint& pos, DistanceCons* cons)
 
 void CanvasCommands::edAttach(int remove)
 {
-    const auto& picks = m_w->picks();
+    const auto& picks = m_w->glWin()->picks();
     if (menuPick < 0 || size_t(menuPick) >= picks.size())
         return;
     const auto& pick = picks[size_t(menuPick)];
-    if (pick.id == BoardWin::PickAdvAttachX || pick.id == BoardWin::PickAdvAttachY) {
+    if (pick.id == BoardCanvas::PickAdvAttachX || pick.id == BoardCanvas::PickAdvAttachY) {
         if (!remove)
-            placementAttachment(static_cast<Carving*>(pick.data), pick.id == BoardWin::PickAdvAttachX ? 1 : 2,
-                                clickPos);
+            placementAttachment(static_cast<Carving*>(pick.data),
+                                pick.id == BoardCanvas::PickAdvAttachX ? 1 : 2, clickPos);
         return;
     }
-    if (pick.id != BoardWin::PickAttachLabel)
+    if (pick.id != BoardCanvas::PickAttachLabel)
         return;
     auto* cons = static_cast<DistanceCons*>(pick.data);
     if (!cons)
@@ -244,18 +245,18 @@ ConsPoint* CanvasCommands::findConnectible(Board* b, int face, ConsPoint* p) con
         Carving* c = carvingOf(v);
         return c && c->board() == b && int(c->face()) == face;
     };
-    const auto& picks = m_w->picks();
-    for (const auto& hit : m_w->hits()) {
+    const auto& picks = m_w->glWin()->picks();
+    for (const auto& hit : m_w->glWin()->hits()) {
         if (hit.index < 0 || size_t(hit.index) >= picks.size())
             continue;
         const auto& rec = picks[size_t(hit.index)];
         auto* v = static_cast<Vertex*>(rec.data);
         if (!v)
             continue;
-        if (rec.id == BoardWin::PickVertex) {
+        if (rec.id == BoardCanvas::PickVertex) {
             if (v != p && onFace(v) && v->type() == Vertex::Outline && v->isEndpoint() && !isConnected(p, v))
                 return v;
-        } else if (rec.id == BoardWin::PickArcCentre) {
+        } else if (rec.id == BoardCanvas::PickArcCentre) {
             ConsPoint* centre = v->centerPt();
             if (centre && centre != p && onFace(v) && !isConnected(p, centre))
                 return centre;

@@ -10,8 +10,9 @@
 #include "model/board/Clipboard.h"
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
-#include "views/board/BoardInput.h"
-#include "views/board/BoardWin.h"
+#include "views/board/BoardCanvas.h"
+#include "views/board/CanvasHost.h"
+#include "views/gl/GLWin.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,7 +37,7 @@ bool CanvasCommands::doCopy(bool cut)
         taken.append(n);
     }
     if (skipped)
-        QelMessageBox::warning(m_w, tr("Selection Warning"),
+        QelMessageBox::warning(m_w->glWin(), tr("Selection Warning"),
                                tr("Mirrored or slaved carvings may be copied to the clipboard only if their master "
                                   "carving is also selected."));
     if (taken.isEmpty())
@@ -119,7 +120,7 @@ bool CanvasCommands::doPaste(Board* b, int face)
         return true;
     });
     if (!ok) {
-        QelMessageBox::warning(m_w, tr("Paste Error"),
+        QelMessageBox::warning(m_w->glWin(), tr("Paste Error"),
                                tr("The clipboard's carvings could not be pasted: %1")
                                    .arg(error.isEmpty() ? tr("the data is damaged.") : error));
         m_w->update(false);
@@ -162,7 +163,7 @@ void CanvasCommands::editSelectAll()
     doc()->edit(QString(), [&] {
         CarvingIterator it(b->nodes(Face(f)));
         for (Carving* c = it.toFirst(); c; c = it.next())
-            m_w->input()->doSelection(c, false, nullptr);
+            m_w->inputControl()->doSelection(c, false, nullptr);
         return true;
     });
     m_w->update(true);

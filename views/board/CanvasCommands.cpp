@@ -15,9 +15,10 @@
 #include "model/document/DocumentController.h"
 #include "model/property/PropertyEdits.h"
 #include "relief/paths/Path.h"
-#include "views/board/BoardInput.h"
-#include "views/board/BoardWin.h"
+#include "views/board/BoardCanvas.h"
+#include "views/board/CanvasHost.h"
 #include "views/board/CanvasText.h"
+#include "views/gl/GLWin.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -25,9 +26,10 @@
 #include <QTimerEvent>
 #include <cmath>
 
-CanvasCommands::CanvasCommands(BoardWin* canvas)
-    : QObject(canvas), m_w(canvas), m_menu(new QMenu(canvas)), m_formMenu(new QMenu(canvas)),
-      m_intersectMenu(new QMenu(canvas)), m_orientMenu(new QMenu(canvas))
+CanvasCommands::CanvasCommands(BoardCanvas* canvas)
+    : QObject(canvas->glWin()), m_w(canvas), m_menu(new QMenu(canvas->glWin())),
+      m_formMenu(new QMenu(canvas->glWin())), m_intersectMenu(new QMenu(canvas->glWin())),
+      m_orientMenu(new QMenu(canvas->glWin()))
 {
     m_menu->setObjectName(QStringLiteral("contextMenu"));
     m_menu->setCursor(Qt::ArrowCursor);
@@ -116,19 +118,19 @@ void CanvasCommands::refresh(bool properties)
 
 QPoint CanvasCommands::cursorPos() const
 {
-    return m_w->mapToGlobal(clickPos);
+    return m_w->glWin()->mapToGlobal(clickPos);
 }
 
 void CanvasCommands::constraintError()
 {
-    QelMessageBox::warning(m_w, tr("Constraint Error"),
+    QelMessageBox::warning(m_w->glWin(), tr("Constraint Error"),
                            tr("The constraint you entered could not be completed because it conflicts with another "
                               "constraint."));
 }
 
 bool CanvasCommands::cancelAction(bool* stepTakenBack)
 {
-    BoardInput* in = m_w->input();
+    CanvasInputControl* in = m_w->inputControl();
     const bool pending = in->attachPending() || in->figure();
     in->endAttach();
     const bool takenBack = in->cancelLineCarving();
@@ -144,19 +146,19 @@ void CanvasCommands::menuShow()
 {
     // The click that closes the menu must not act on the canvas too: the
     // canvas swallows presses until the menu is gone.
-    m_w->input()->lockPresses();
-    m_w->setCursor(Qt::ArrowCursor);
+    m_w->inputControl()->lockPresses();
+    m_w->glWin()->setCursor(Qt::ArrowCursor);
 }
 
 void CanvasCommands::menuHide()
 {
-    m_w->unsetCursor();
-    m_w->input()->unlockPressesSoon();
+    m_w->glWin()->unsetCursor();
+    m_w->inputControl()->unlockPressesSoon();
 }
 
 bool CanvasCommands::menuShown() const
 {
-    return m_w->input()->pressLocked();
+    return m_w->inputControl()->pressLocked();
 }
 
 void CanvasCommands::addItem(QMenu* menu, const QString& text, const char* slot, int param)
@@ -202,7 +204,7 @@ void CanvasCommands::setContextMenu(const QPoint& pos, Carving* pressed)
     actionFace = at.board ? at.face : -1;
     clickX = at.x;
     clickY = at.y;
-    const auto& picks = m_w->picks();
+    const auto& picks = m_w->glWin()->picks();
     const bool picked = at.pickIndex >= 0 && size_t(at.pickIndex) < picks.size();
     const int K = picked ? picks[size_t(at.pickIndex)].id : -1;
     void* data = picked ? picks[size_t(at.pickIndex)].data : nullptr;
@@ -210,23 +212,23 @@ void CanvasCommands::setContextMenu(const QPoint& pos, Carving* pressed)
     const int tool = m_w->currentTool();
 
     switch (K) {
-    case BoardWin::PickAttachLabel:
-    case BoardWin::PickAdvAttachX:
-    case BoardWin::PickAdvAttachY:
+    case BoardCanvas::PickAttachLabel:
+    case BoardCanvas::PickAdvAttachX:
+    case BoardCanvas::PickAdvAttachY:
         menuPick = at.pickIndex;
         addItem(m_menu, tr("Edit Attachment..."), SLOT(edAttach(int)), 0);
-        if (K == BoardWin::PickAttachLabel)
+        if (K == BoardCanvas::PickAttachLabel)
             addItem(m_menu, tr("Remove Attachment"), SLOT(edAttach(int)), 1);
         m_menu->addSeparator();
         break;
-    case BoardWin::PickLengthLabel:
-    case BoardWin::PickAngleLabel:
-    case BoardWin::PickRadiusLabel:
+    case BoardCanvas::PickLengthLabel:
+    case BoardCanvas::PickAngleLabel:
+    case BoardCanvas::PickRadiusLabel:
         if (v)
             constraintLabelItems(K, v);
         break;
-    case BoardWin::PickVertex:
-    case BoardWin::PickArcCentre:
+    case BoardCanvas::PickVertex:
+    case BoardCanvas::PickArcCentre:
         if (v) {
             vertexItems(K, v);
             menuCarving = carvingOf(v);
@@ -249,14 +251,14 @@ void CanvasCommands::setContextMenu(const QPoint& pos, Carving* pressed)
 void CanvasCommands::constraintLabelItems(int pickKind, Vertex* v)
 {
     switch (pickKind) {
-    case BoardWin::PickLengthLabel:
+    case BoardCanvas::PickLengthLabel:
         consA = v;
         v->findPeers(nullptr, &consC);
         addItem(m_menu, tr("Edit Length..."), SLOT(editLength(int)), 0);
         if (distConstraint(consA, consC, LengthCons))
             addItem(m_menu, tr("Remove Length Constraint"), SLOT(editLength(int)), 1);
         break;
-    case BoardWin::PickAngleLabel:
+    case BoardCanvas::PickAngleLabel:
         consB = v;
         v->findPeers(&consA, &consC);
         addItem(m_menu, tr("Edit Angle..."), SLOT(editAngle(int)), 0);
@@ -279,11 +281,11 @@ void CanvasCommands::vertexItems(int pickKind, Vertex* v)
     Carving* c = carvingOf(v);
     bool added = false;
     const bool envelopeOwn = c->board() && c->board()->envelopeBoard && c->envelope;
-    if (pickKind == BoardWin::PickArcCentre && v->centerPt()) {
+    if (pickKind == BoardCanvas::PickArcCentre && v->centerPt()) {
         addItem(m_menu, tr("Attach"), SLOT(attach(int)), 1);
         m_menu->addSeparator();
     }
-    if (pickKind == BoardWin::PickVertex) {
+    if (pickKind == BoardCanvas::PickVertex) {
         if (v->isConstrainable()) {
             addItem(m_menu, tr("Attach"), SLOT(attach(int)), 0);
             added = true;
@@ -325,7 +327,7 @@ void CanvasCommands::vertexItems(int pickKind, Vertex* v)
 
 bool CanvasCommands::findMenuCarving()
 {
-    const int tolerance = int(3 / m_w->glScale() + 1.5);
+    const int tolerance = int(3 / m_w->glWin()->glScale() + 1.5);
     if (menuCarving) {
         if (menuCarving->board() == actionBoard && int(menuCarving->face()) == actionFace)
             return menuCarving->isSelected()
@@ -457,27 +459,27 @@ bool CanvasCommands::toolClick(int tool, int pickKind, Vertex* v, Carving* c, co
         return true;
     }
     switch (pickKind) {
-    case BoardWin::PickLengthLabel:
+    case BoardCanvas::PickLengthLabel:
         if (!v)
             return false;
         consA = v;
         v->findPeers(nullptr, &consC);
         editLength(0);
         return true;
-    case BoardWin::PickAngleLabel:
+    case BoardCanvas::PickAngleLabel:
         if (!v)
             return false;
         consB = v;
         v->findPeers(&consA, &consC);
         editAngle(0);
         return true;
-    case BoardWin::PickRadiusLabel:
+    case BoardCanvas::PickRadiusLabel:
         if (!v)
             return false;
         consA = v;
         editRadius(0);
         return true;
-    case BoardWin::PickVertex:
+    case BoardCanvas::PickVertex:
         menuVertex = v;
         if (!v)
             return false;
@@ -524,8 +526,8 @@ void CanvasCommands::menuDelete()
 
 void CanvasCommands::querySelect()
 {
-    m_w->input()->querySelect();
-    m_w->unsetCursor();
+    m_w->inputControl()->querySelect();
+    m_w->glWin()->unsetCursor();
 }
 
 void CanvasCommands::toggleSelect()
@@ -534,7 +536,7 @@ void CanvasCommands::toggleSelect()
     if (!c || !doc())
         return;
     doc()->edit(QString(), [&] {
-        m_w->input()->doSelection(c, true, nullptr);
+        m_w->inputControl()->doSelection(c, true, nullptr);
         return true;
     });
     m_w->update(false);
@@ -550,7 +552,7 @@ void CanvasCommands::toggleSelectAll()
         if (b->numSelected(Face(f)) == 0) {
             CarvingIterator it(b->nodes(Face(f)));
             for (Carving* c = it.toFirst(); c; c = it.next())
-                m_w->input()->doSelection(c, false, nullptr);
+                m_w->inputControl()->doSelection(c, false, nullptr);
         } else {
             b->clearSelected(Face(f));
         }
@@ -737,7 +739,7 @@ bool CanvasCommands::groupVectors(Board* b, int f, const QList<CarvingNode*>& no
                 return true;
             });
             m_w->update(true);
-            QelMessageBox::warning(m_w, QStringLiteral("VectorGroup Error"),
+            QelMessageBox::warning(m_w->glWin(), QStringLiteral("VectorGroup Error"),
                                    QStringLiteral("Members of a CarvingVectorGroup must be closed, and may not "
                                                   "intersect"));
             return false;
@@ -770,7 +772,7 @@ bool CanvasCommands::vectorizeSelection(Board* b, int f, const QString& name, bo
                 continue;
             auto* made = new Carving(b, Face(f), p, Dim(p->minX()), Dim(p->minY()), Dim(p->maxX() - p->minX()),
                                      Dim(p->maxY() - p->minY()), false);
-            m_w->input()->doSelection(made, false, nullptr);
+            m_w->inputControl()->doSelection(made, false, nullptr);
             changed = true;
         }
         return true;

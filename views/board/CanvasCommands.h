@@ -16,7 +16,7 @@
 
 class AngleCons;
 class Board;
-class BoardWin;
+class BoardCanvas;
 class Carving;
 class CarvingNode;
 class ConsPoint;
@@ -41,7 +41,7 @@ public:
     // What distConstraint looks for between two points.
     enum VCType { HeldHorizontal = 0, HeldVertical = 1, HeldEither = 2, LengthCons = 3 };
 
-    explicit CanvasCommands(BoardWin* canvas);
+    explicit CanvasCommands(BoardCanvas* canvas);
     ~CanvasCommands() override;
 
     // ---- the context menu ----
@@ -253,7 +253,7 @@ private:
     bool valueEdit(ValueEdit& e);
     QPoint cursorPos() const;
 
-    BoardWin* m_w;
+    BoardCanvas* m_w;
     QMenu* m_menu;
     QMenu* m_formMenu;
     QMenu* m_intersectMenu;

@@ -10,9 +10,11 @@
 #include "relief/pattern/Pattern.h"
 #include "relief/pattern/PatternDrag.h"
 #include "relief/surface/Surface.h"
-#include "views/board/BoardInput.h"
+#include "views/board/CanvasHost.h"
 #include "views/board/CanvasTools.h"
 #include "views/board/InputContext.h"
+#include "views/board/InputModes.h"
+#include "views/gl/GLWin.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -152,7 +154,7 @@ bool CanvasPlacement::placeText(const BoardPixel& at)
     if (!h || !in.doc())
         return false;
     CanvasHost::TextAsk ask;
-    ask.canvas = in.view;
+    ask.canvas = in.view->boardWin();
     ask.board = at.board;
     ask.face = at.face;
     ask.x = at.x.value();
@@ -287,15 +289,17 @@ void CanvasPlacement::drop(QDropEvent* e)
         const QImage image = qvariant_cast<QImage>(m->imageData());
         if (image.isNull())
             return;
-        QPointer<BoardWin> canvas(in.view);
+        // The placement lives as long as the canvas, whose end drops the
+        // call.
+        QPointer<GLWin> canvas(in.view->glWin());
         QMetaObject::invokeMethod(
-            in.view,
-            [canvas, image, at] {
-                CanvasHost* h = canvas ? canvas->host() : nullptr;
+            in.view->glWin(),
+            [this, canvas, image, at] {
+                CanvasHost* h = canvas ? in.view->host() : nullptr;
                 Pattern relief;
-                if (h && h->importDroppedImage(image, &relief) && canvas && canvas->board() == at.board) {
-                    canvas->input()->dropPatternAt(relief, at);
-                    canvas->update(true);
+                if (h && h->importDroppedImage(image, &relief) && canvas && in.view->board() == at.board) {
+                    dropPatternAt(relief, at);
+                    in.view->update(true);
                 }
             },
             Qt::QueuedConnection);

@@ -14,8 +14,9 @@
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "relief/paths/Path.h"
-#include "views/board/BoardInput.h"
-#include "views/board/BoardWin.h"
+#include "views/board/BoardCanvas.h"
+#include "views/board/CanvasHost.h"
+#include "views/gl/GLWin.h"
 
 #include <QList>
 #include <cmath>
@@ -543,7 +544,7 @@ bool CanvasCommands::doTrim(Carving* c)
 
 void CanvasCommands::undoLastVertex()
 {
-    BoardInput* in = m_w->input();
+    CanvasInputControl* in = m_w->inputControl();
     Carving* fig = in->figure();
     Vertex* last = fig ? fig->last(Vertex::Outline) : nullptr;
     if (!last)
@@ -562,7 +563,7 @@ void CanvasCommands::undoLastVertex()
 
 void CanvasCommands::toggleIntersect()
 {
-    Carving* fig = m_w->input()->figure();
+    Carving* fig = m_w->inputControl()->figure();
     Vertex* v = fig ? fig->last(Vertex::Outline) : nullptr;
     if (!v || (v->intersect() != Vertex::Corner && v->intersect() != Vertex::Tangent))
         return;
@@ -582,5 +583,5 @@ void CanvasCommands::toggleIntersect()
 void CanvasCommands::endSmartBezierTool()
 {
     cancelAction();
-    m_w->input()->endTool(false);
+    m_w->inputControl()->endTool(false);
 }

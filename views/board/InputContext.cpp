@@ -7,9 +7,11 @@
 #include "model/document/DocumentController.h"
 #include "relief/pattern/Pattern.h"
 #include "views/area/ViewCursors.h"
-#include "views/board/BoardInput.h"
 #include "views/board/CanvasCommands.h"
+#include "views/board/CanvasHost.h"
 #include "views/board/CanvasSnap.h"
+#include "views/board/InputModes.h"
+#include "views/gl/GLWin.h"
 
 #include <cmath>
 
@@ -24,7 +26,7 @@ int InputContext::distance2(const QPoint& a, const QPoint& b)
 
 bool InputContext::movedFar(const QPoint& pos) const
 {
-    return distance2(pos, pressPos) >= BoardInput::DragDistance2;
+    return distance2(pos, pressPos) >= InputModes::DragDistance2;
 }
 
 int InputContext::tool() const
@@ -37,7 +39,7 @@ int InputContext::tool() const
 
 int InputContext::pickTolerance() const
 {
-    return int(3 / view->glScale() + 1.5);
+    return int(3 / view->glWin()->glScale() + 1.5);
 }
 
 void InputContext::endTool(bool force)
@@ -61,9 +63,9 @@ bool InputContext::hasLibraryPattern() const
 
 const GLDrawing::PickRecord* InputContext::pickOf(const BoardPixel& at) const
 {
-    if (at.pickIndex < 0 || size_t(at.pickIndex) >= view->picks().size())
+    if (at.pickIndex < 0 || size_t(at.pickIndex) >= view->glWin()->picks().size())
         return nullptr;
-    return &view->picks()[size_t(at.pickIndex)];
+    return &view->glWin()->picks()[size_t(at.pickIndex)];
 }
 
 int InputContext::pickKind(const BoardPixel& at) const
@@ -95,7 +97,7 @@ Carving* InputContext::findSelected(const BoardPixel& at)
 
 int InputContext::actionAt(const BoardPixel& at, void** out)
 {
-    using A = BoardInput::Action;
+    using A = InputModes::Action;
     const int T = tool();
     const int K = pickKind(at);
     const bool face = onFace(at);
@@ -117,28 +119,28 @@ int InputContext::actionAt(const BoardPixel& at, void** out)
         return face ? A::PanAction : A::Nothing;
     if (T == Rotate)
         return face ? A::RotateAction : A::Nothing;
-    if (K == BoardWin::PickAttachLabel && T != Trim)
+    if (K == BoardCanvas::PickAttachLabel && T != Trim)
         return T == RemoveAttach ? A::RemoveAttachAction : A::EditAttach;
-    if ((K == BoardWin::PickAdvAttachX || K == BoardWin::PickAdvAttachY) && T != Trim)
+    if ((K == BoardCanvas::PickAdvAttachX || K == BoardCanvas::PickAdvAttachY) && T != Trim)
         return A::MoveAttachHandle;
-    if (K == BoardWin::PickLengthLabel && T != Trim)
+    if (K == BoardCanvas::PickLengthLabel && T != Trim)
         return A::EditLength;
-    if (K == BoardWin::PickAngleLabel && T != Trim)
+    if (K == BoardCanvas::PickAngleLabel && T != Trim)
         return A::EditAngle;
-    if (K == BoardWin::PickRadiusLabel)
+    if (K == BoardCanvas::PickRadiusLabel)
         return A::EditRadius;
-    if (K == BoardWin::PickVertex && T != Trim)
+    if (K == BoardCanvas::PickVertex && T != Trim)
         return vertexActionAt(at, T);
     switch (K) {
-    case BoardWin::PickGroupHandle: return A::GroupHandle;
-    case BoardWin::PickArcMid: return A::ArcMid;
-    case BoardWin::PickPrevControl: if (T != SmartBezier) return A::PrevControl; break;
-    case BoardWin::PickNextControl: if (T != SmartBezier) return A::NextControl; break;
-    case BoardWin::PickArcCentre: return A::ArcCentre;
-    case BoardWin::PickBoxBottom:
-    case BoardWin::PickBoxTop: return A::Amplitude;
-    case BoardWin::PickBoxLeft:
-    case BoardWin::PickBoxRight: return A::Wavelength;
+    case BoardCanvas::PickGroupHandle: return A::GroupHandle;
+    case BoardCanvas::PickArcMid: return A::ArcMid;
+    case BoardCanvas::PickPrevControl: if (T != SmartBezier) return A::PrevControl; break;
+    case BoardCanvas::PickNextControl: if (T != SmartBezier) return A::NextControl; break;
+    case BoardCanvas::PickArcCentre: return A::ArcCentre;
+    case BoardCanvas::PickBoxBottom:
+    case BoardCanvas::PickBoxTop: return A::Amplitude;
+    case BoardCanvas::PickBoxLeft:
+    case BoardCanvas::PickBoxRight: return A::Wavelength;
     default: break;
     }
     if ((T >= Segments && T <= 16) || T == Text || T == ArcTool || T == Drill || T == KeyholeTool
@@ -156,7 +158,7 @@ int InputContext::actionAt(const BoardPixel& at, void** out)
 
 int InputContext::vertexActionAt(const BoardPixel& at, int T)
 {
-    using A = BoardInput::Action;
+    using A = InputModes::Action;
     auto* v = static_cast<Vertex*>(pickData(at));
     if (isVertexTool(T))
         return A::VertexTool;
@@ -174,14 +176,14 @@ int InputContext::vertexActionAt(const BoardPixel& at, int T)
 
 int InputContext::carvingActionAt(const BoardPixel& at, int T, void** out)
 {
-    using A = BoardInput::Action;
+    using A = InputModes::Action;
     if (T != Route)
         if (Carving* c = findSelected(at)) {
             if (out)
                 *out = c;
             return view->groupBox().carvings.contains(c) ? A::InsideGroup : A::OnCarving;
         }
-    const BoardWin::GroupBox& box = view->groupBox();
+    const BoardCanvas::GroupBox& box = view->groupBox();
     if (box.count > 0 && box.board) {
         BoardPixel p = at;
         if (p.board != box.board || p.face != box.face)
@@ -199,29 +201,29 @@ int InputContext::carvingActionAt(const BoardPixel& at, int T, void** out)
 void InputContext::setCursorFor(const BoardPixel& at)
 {
     if (shift() && !control()) {
-        view->setCursor(viewCursor(ViewCursor::MagZoom));
+        view->glWin()->setCursor(viewCursor(ViewCursor::MagZoom));
         return;
     }
     const int a = actionAt(at);
-    if (a == BoardInput::Create || a == BoardInput::Extend) {
-        view->setCursor(Qt::CrossCursor);
+    if (a == InputModes::Create || a == InputModes::Extend) {
+        view->glWin()->setCursor(Qt::CrossCursor);
         return;
     }
     ViewCursor role = ViewCursor::Vertex;
     switch (a) {
-    case BoardInput::Nothing: role = ViewCursor::Forbidden; break;
-    case BoardInput::OnCarving: case BoardInput::InsideGroup: role = ViewCursor::Move; break;
-    case BoardInput::MagnifyAction: role = control() ? ViewCursor::MagMinus : ViewCursor::MagPlus; break;
-    case BoardInput::QuerySelect: role = ViewCursor::Query; break;
-    case BoardInput::RotateAction: role = ViewCursor::Rotate; break;
-    case BoardInput::PanAction: role = ViewCursor::Pan; break;
-    case BoardInput::FinishAttach: role = ViewCursor::Attach; break;
-    case BoardInput::ToggleJoin: role = ViewCursor::ToggleTangent; break;
-    case BoardInput::EmptyFace: case BoardInput::ReadOnlyRotate: case BoardInput::LookAtAction:
+    case InputModes::Nothing: role = ViewCursor::Forbidden; break;
+    case InputModes::OnCarving: case InputModes::InsideGroup: role = ViewCursor::Move; break;
+    case InputModes::MagnifyAction: role = control() ? ViewCursor::MagMinus : ViewCursor::MagPlus; break;
+    case InputModes::QuerySelect: role = ViewCursor::Query; break;
+    case InputModes::RotateAction: role = ViewCursor::Rotate; break;
+    case InputModes::PanAction: role = ViewCursor::Pan; break;
+    case InputModes::FinishAttach: role = ViewCursor::Attach; break;
+    case InputModes::ToggleJoin: role = ViewCursor::ToggleTangent; break;
+    case InputModes::EmptyFace: case InputModes::ReadOnlyRotate: case InputModes::LookAtAction:
         role = ViewCursor::Arrow; break;
-    default: role = a > BoardInput::ToggleJoin ? ViewCursor::Arrow : ViewCursor::Vertex; break;
+    default: role = a > InputModes::ToggleJoin ? ViewCursor::Arrow : ViewCursor::Vertex; break;
     }
-    view->setCursor(viewCursor(role));
+    view->glWin()->setCursor(viewCursor(role));
 }
 
 // ------------------------------------------------------------ undo steps
@@ -315,14 +317,14 @@ void InputContext::clickSelect(const BoardPixel& at, IM mode)
     if (c) {
         const int before = at.board->selectState;
         d->edit(QString(), [&] {
-            if (mode != BoardInput::PressToggle)
+            if (mode != InputModes::PressToggle)
                 at.board->clearSelected();
-            doSelection(c, mode == BoardInput::PressToggle, &at);
+            doSelection(c, mode == InputModes::PressToggle, &at);
             return true;
         });
         if (at.board->selectState != before)
             view->update(true);
-    } else if (mode == BoardInput::PressEmpty && view->selFace(&sel, &selFace)) {
+    } else if (mode == InputModes::PressEmpty && view->selFace(&sel, &selFace)) {
         d->edit(QString(), [&] { return sel->clearSelected(); });
         view->update(true);
     }
@@ -446,18 +448,18 @@ void InputContext::followMouse(const QPoint& pos)
             mapToSnap(at.board, at.x, at.y, false);
         }
         hover = at;
-        view->updateGL();
+        view->glWin()->updateGL();
     }
     setCursorFor(at);
-    if (actionAt(at) == BoardInput::Extend) {
+    if (actionAt(at) == InputModes::Extend) {
         auto* v = static_cast<Vertex*>(pickData(at));
         if (v != fig.extend) {
             fig.extend = v;
-            view->updateGL();
+            view->glWin()->updateGL();
         }
     } else if (fig.extend && !figure) {
         fig.extend = nullptr;
-        view->updateGL();
+        view->glWin()->updateGL();
     }
 }
 
@@ -514,5 +516,5 @@ bool InputContext::joinSmartBezier(const DrawingTool* dt)
 void InputContext::endAttach()
 {
     attachPending = false;
-    view->setAttachPreview(BoardWin::AttachPreview());
+    view->setAttachPreview(BoardCanvas::AttachPreview());
 }

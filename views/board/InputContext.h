@@ -7,8 +7,10 @@
 // view only through its public interface.
 #include "foundation/undo/Undo.h"
 #include "geometry/solver/Solver.h"
-#include "views/board/BoardWin.h"
+#include "views/area/ViewObject.h"
+#include "views/board/BoardCanvas.h"
 #include "views/board/CanvasTools.h"
+#include "views/gl/GLDrawing.h"
 
 #include <QList>
 #include <QPoint>
@@ -20,9 +22,9 @@ class DrawingTool;
 class InputContext
 {
 public:
-    explicit InputContext(BoardWin* view) : view(view) {}
+    explicit InputContext(BoardCanvas* view) : view(view) {}
 
-    BoardWin* const view;
+    BoardCanvas* const view;
 
     // ---- the keys held with the last event ----
     int keys = 0;
@@ -78,7 +80,7 @@ public:
     static bool onFace(const BoardPixel& at) { return at.board && at.face >= 0; }
     // The selected carving under the pixel.
     Carving* findSelected(const BoardPixel& at);
-    // What a click at the pixel would do (BoardInput::Action); `out`
+    // What a click at the pixel would do (InputModes::Action); `out`
     // receives the carving for OnCarving and InsideGroup.
     int actionAt(const BoardPixel& at, void** out = nullptr);
     // actionAt's answers with the tool T on a vertex, and on a carving, a

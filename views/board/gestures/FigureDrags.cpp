@@ -3,11 +3,12 @@
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
-#include "views/board/BoardInput.h"
 #include "views/board/CanvasCommands.h"
 #include "views/board/CanvasPlacement.h"
 #include "views/board/CanvasText.h"
 #include "views/board/InputContext.h"
+#include "views/board/InputModes.h"
+#include "views/gl/GLWin.h"
 
 #include <QMouseEvent>
 
@@ -31,9 +32,9 @@ bool sizedByCursor(int tool)
 IM FigureDraw::press(int A, Vertex* v, void*)
 {
     BoardPixel& p = in.press;
-    if (A == BoardInput::Create) {
+    if (A == InputModes::Create) {
         in.mapToSnap(p.board, p.x, p.y, false);
-        return IM(BoardInput::PressCreate);
+        return IM(InputModes::PressCreate);
     }
     in.fig.extend = v;
     in.fig.extending = true;
@@ -44,11 +45,11 @@ IM FigureDraw::press(int A, Vertex* v, void*)
     p.y = v->y();
     if (sizedByCursor(in.tool())) {
         in.fig.extend = nullptr;
-        return IM(BoardInput::PressCreate);
+        return IM(InputModes::PressCreate);
     }
     in.beginGesture(QStringLiteral("Add Figure"));
     in.figure = c;
-    return IM(BoardInput::PressExtend);
+    return IM(InputModes::PressExtend);
 }
 
 // ------------------------------------------------------------ dragging
@@ -56,7 +57,7 @@ IM FigureDraw::press(int A, Vertex* v, void*)
 bool FigureDraw::move(QMouseEvent* e, IM& mode)
 {
     const QPoint pos = e->position().toPoint();
-    if (mode == BoardInput::FollowCursor) {
+    if (mode == InputModes::FollowCursor) {
         in.followMouse(pos);
         return true;
     }
@@ -69,7 +70,7 @@ bool FigureDraw::move(QMouseEvent* e, IM& mode)
     in.mapToSnap(at.board, at.x, at.y, false);
     if (at.board != in.press.board || at.face != in.press.face || !DrawingTool::forTool(T) || T == Drill)
         return true;
-    Vertex* v = dragPoint(T, at, mode == BoardInput::PressExtend);
+    Vertex* v = dragPoint(T, at, mode == InputModes::PressExtend);
     if (!v) {
         mode = IM(0);
         return true;
@@ -80,14 +81,14 @@ bool FigureDraw::move(QMouseEvent* e, IM& mode)
     if (sizedByCursor(T)) {
         in.hover = in.press;
         in.dragged = nullptr;
-        mode = IM(BoardInput::FollowCursor);
+        mode = IM(InputModes::FollowCursor);
         // The first move of the drag sizes the circle at once.
         in.followMouse(pos);
     } else {
-        mode = IM(BoardInput::DragNewPoint);
+        mode = IM(InputModes::DragNewPoint);
         in.applyGesture([&] { return in.moveDragged(at); });
     }
-    in.view->updateGL();
+    in.view->glWin()->updateGL();
     return true;
 }
 
@@ -123,9 +124,9 @@ Vertex* FigureDraw::dragPoint(int T, const BoardPixel& at, bool extending)
 bool FigureDraw::release(QMouseEvent*, IM mode)
 {
     const int T = in.tool();
-    if (mode == BoardInput::PressExtend)
+    if (mode == InputModes::PressExtend)
         return true;
-    if (mode == BoardInput::FollowCursor) {
+    if (mode == InputModes::FollowCursor) {
         // The circle or oval takes the size the cursor gave it.
         if (in.figure) {
             const D<Dim> q = at2(in.hover);
@@ -211,7 +212,7 @@ bool FigureDraw::clickPlace(int T)
     if (T == Text) {
         in.endTool(false);
         if (onFace)
-            runOutsidePaint(in.view, [&placement = m_placement, view = in.view, at] {
+            runOutsidePaint(in.view->glWin(), [&placement = m_placement, view = in.view, at] {
                 if (placement.placeText(at))
                     view->update(true);
             });

@@ -21,7 +21,7 @@ public:
     Gesture(const Gesture&) = delete;
     Gesture& operator=(const Gesture&) = delete;
 
-    // A left press whose action (a BoardInput::Action) starts the gesture:
+    // A left press whose action (a InputModes::Action) starts the gesture:
     // `picked` is the vertex picked under it, `found` the carving the
     // action was found on. Answers the mode the drag goes on in (0: none,
     // the view's own handling).

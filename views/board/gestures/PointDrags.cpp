@@ -3,9 +3,10 @@
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
-#include "views/board/BoardInput.h"
 #include "views/board/CanvasCommands.h"
 #include "views/board/InputContext.h"
+#include "views/board/InputModes.h"
+#include "views/gl/GLWin.h"
 
 #include <QMouseEvent>
 #include <cmath>
@@ -27,8 +28,8 @@ Carving* ownerOf(const Vertex* v)
 IM PointDrag::press(int A, Vertex* v, void*)
 {
     in.dragged = v;
-    if (!v || (A == BoardInput::PrevControl && !(v->prev() && v->prev()->form() == Vertex::BezierForm))
-        || (A == BoardInput::NextControl && !(v->next() && v->form() == Vertex::BezierForm))) {
+    if (!v || (A == InputModes::PrevControl && !(v->prev() && v->prev()->form() == Vertex::BezierForm))
+        || (A == InputModes::NextControl && !(v->next() && v->form() == Vertex::BezierForm))) {
         in.dragged = nullptr;
         return IM(0);
     }
@@ -42,11 +43,11 @@ IM PointDrag::press(int A, Vertex* v, void*)
         in.press.y = v->y();
     }
     switch (A) {
-    case BoardInput::DragVertexAction: return IM(BoardInput::DragVertex);
-    case BoardInput::ArcMid: return IM(BoardInput::DragArcMid);
-    case BoardInput::ArcCentre: return IM(BoardInput::DragArcCentre);
-    case BoardInput::PrevControl: return IM(BoardInput::DragPrevControl);
-    default: return IM(BoardInput::DragNextControl);
+    case InputModes::DragVertexAction: return IM(InputModes::DragVertex);
+    case InputModes::ArcMid: return IM(InputModes::DragArcMid);
+    case InputModes::ArcCentre: return IM(InputModes::DragArcCentre);
+    case InputModes::PrevControl: return IM(InputModes::DragPrevControl);
+    default: return IM(InputModes::DragNextControl);
     }
 }
 
@@ -70,8 +71,8 @@ bool VertexDrag::move(QMouseEvent* e, IM& mode)
     BoardPixel at = in.view->mapCoord(pos.x(), pos.y(), in.press.board, in.press.face);
     if (at.board != in.press.board || at.face != in.press.face)
         return true;
-    if (T == SmartBezier && v->type() == Vertex::VDimension && mode == BoardInput::DragNewPoint) {
-        mode = IM(BoardInput::PullTangent);
+    if (T == SmartBezier && v->type() == Vertex::VDimension && mode == InputModes::DragNewPoint) {
+        mode = IM(InputModes::PullTangent);
         return true;
     }
     if (in.control() && v->isEndpoint()) {
@@ -96,13 +97,13 @@ bool VertexDrag::move(QMouseEvent* e, IM& mode)
         return moved || snapped;
     });
     in.setConnect(snapped ? target : nullptr);
-    in.view->updateGL();
+    in.view->glWin()->updateGL();
     return true;
 }
 
 bool VertexDrag::release(QMouseEvent* e, IM mode)
 {
-    if (mode == BoardInput::DragNewPoint) {
+    if (mode == InputModes::DragNewPoint) {
         const int T = in.tool();
         if (in.dragged && T >= Connected && T <= SplineTool) {
             continueLines(e);
@@ -154,9 +155,9 @@ bool ArcDrag::move(QMouseEvent* e, IM& mode)
     const double px = at.x.value(), py = at.y.value();
     // Through the arc's ends and the cursor; three points on a line change
     // nothing.
-    if (mode == BoardInput::DragArcMid && !findCenter(ax, ay, bx, by, px, py, &cx, &cy))
+    if (mode == InputModes::DragArcMid && !findCenter(ax, ay, bx, by, px, py, &cx, &cy))
         return true;
-    if (mode == BoardInput::DragArcCentre) {
+    if (mode == InputModes::DragArcCentre) {
         // The centre snaps onto a point it could be joined to.
         ConsPoint* target
             = v->centerPt() ? in.view->commands()->findConnectible(at.board, at.face, v->centerPt()) : nullptr;
@@ -167,7 +168,7 @@ bool ArcDrag::move(QMouseEvent* e, IM& mode)
         }
     }
     in.applyGesture([&] {
-        if (mode == BoardInput::DragArcMid) {
+        if (mode == InputModes::DragArcMid) {
             double a1 = std::atan2(ay - cy, ax - cx), a2 = std::atan2(by - cy, bx - cx),
                    a3 = std::atan2(py - cy, px - cx);
             if (a1 > a2)
@@ -181,13 +182,13 @@ bool ArcDrag::move(QMouseEvent* e, IM& mode)
         }
         return v->setCenter(Dim(cx), Dim(cy), true, &in.snap, true);
     });
-    in.view->updateGL();
+    in.view->glWin()->updateGL();
     return true;
 }
 
 bool ArcDrag::release(QMouseEvent*, IM mode)
 {
-    if (mode == BoardInput::DragArcCentre) {
+    if (mode == InputModes::DragArcCentre) {
         joinOnRelease(true);
         in.dragged = nullptr;
     }
@@ -209,23 +210,23 @@ bool ControlDrag::move(QMouseEvent* e, IM& mode)
         return true;
     const double px = at.x.value(), py = at.y.value();
     in.doc()->edit(QString(), [&] {
-        if (mode == BoardInput::PullTangent) {
+        if (mode == InputModes::PullTangent) {
             v->setNextBezierControlPoint(px, py, nullptr);
             v->setPrevBezierControlPoint(2 * v->x().value() - px, 2 * v->y().value() - py, nullptr);
-        } else if (mode == BoardInput::DragNextControl) {
+        } else if (mode == InputModes::DragNextControl) {
             v->setNextBezierControlPoint(px, py, nullptr);
         } else {
             v->setPrevBezierControlPoint(px, py, nullptr);
         }
         return true;
     });
-    in.view->updateGL();
+    in.view->glWin()->updateGL();
     return true;
 }
 
 bool ControlDrag::release(QMouseEvent*, IM mode)
 {
-    if (mode != BoardInput::PullTangent) {
+    if (mode != InputModes::PullTangent) {
         in.endDrag();
         return true;
     }
@@ -249,8 +250,9 @@ IM BoxEdgeDrag::press(int A, Vertex* v, void*)
     Carving* c = ownerOf(v);
     in.press.board = c->board();
     in.press.face = int(c->face());
-    in.beginGesture(A == BoardInput::Amplitude ? QStringLiteral("Set Amplitude") : QStringLiteral("Set Wavelength"));
-    return IM(A == BoardInput::Amplitude ? BoardInput::SetAmplitude : BoardInput::SetWavelength);
+    in.beginGesture(A == InputModes::Amplitude ? QStringLiteral("Set Amplitude")
+                                               : QStringLiteral("Set Wavelength"));
+    return IM(A == InputModes::Amplitude ? InputModes::SetAmplitude : InputModes::SetWavelength);
 }
 
 bool BoxEdgeDrag::move(QMouseEvent* e, IM&)
@@ -262,8 +264,8 @@ bool BoxEdgeDrag::move(QMouseEvent* e, IM&)
     const BoardPixel at = in.view->mapCoord(pos.x(), pos.y(), in.press.board, in.press.face);
     if (at.board != in.press.board || at.face != in.press.face)
         return true;
-    if (in.applyGesture([&] { return BoardInput::moveConsLine(v, m_edge, at.x, at.y); }))
-        in.view->updateGL();
+    if (in.applyGesture([&] { return BoxEdgeDrag::moveConsLine(v, m_edge, at.x, at.y); }))
+        in.view->glWin()->updateGL();
     return true;
 }
 
@@ -273,7 +275,7 @@ bool BoxEdgeDrag::release(QMouseEvent*, IM)
     return true;
 }
 
-bool BoardInput::moveConsLine(Vertex* v, int kind, Dim x, Dim y)
+bool BoxEdgeDrag::moveConsLine(Vertex* v, int kind, Dim x, Dim y)
 {
     if (!v || !v->next() || (v->form() != Vertex::SineForm && v->form() != Vertex::SpiralForm))
         return false;
@@ -286,19 +288,19 @@ bool BoardInput::moveConsLine(Vertex* v, int kind, Dim x, Dim y)
     float f;
     Vertex::MoveWhich keep;
     switch (kind) {
-    case BoardWin::PickBoxBottom:
+    case BoardCanvas::PickBoxBottom:
         f = float((y2 - py + 1) / (y2 - y1 + 1));
         keep = Vertex::KeepMaxY;
         break;
-    case BoardWin::PickBoxTop:
+    case BoardCanvas::PickBoxTop:
         f = float((py - y1 + 1) / (y2 - y1 + 1));
         keep = Vertex::KeepMinY;
         break;
-    case BoardWin::PickBoxLeft:
+    case BoardCanvas::PickBoxLeft:
         f = float((x2 - px + 1) / (x2 - x1 + 1));
         keep = Vertex::KeepMaxX;
         break;
-    case BoardWin::PickBoxRight:
+    case BoardCanvas::PickBoxRight:
         f = float((px - x1 + 1) / (x2 - x1 + 1));
         keep = Vertex::KeepMinX;
         break;
@@ -307,7 +309,7 @@ bool BoardInput::moveConsLine(Vertex* v, int kind, Dim x, Dim y)
     }
     if (!(f > 0))
         return false;
-    const bool height = kind == BoardWin::PickBoxBottom || kind == BoardWin::PickBoxTop;
+    const bool height = kind == BoardCanvas::PickBoxBottom || kind == BoardCanvas::PickBoxTop;
     if (height || v->form() == Vertex::SpiralForm)
         return v->setAmplitude(Dim(std::trunc(v->amplitude().value()) * f), keep);
     return v->setWavelength(Dim(std::trunc(v->wavelength().value()) * f), keep);

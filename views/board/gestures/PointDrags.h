@@ -2,6 +2,7 @@
 // The drags of one point of a selected outline: a vertex (also the new
 // point a drawing drag places), an arc's middle or centre, a Bezier
 // control point, and an edge of the box of a sine or spiral segment.
+#include "foundation/math/Dim.h"
 #include "views/board/gestures/Gesture.h"
 
 // A drag started on a point's handle; it ends by closing the drag's step.
@@ -64,6 +65,13 @@ public:
     Mode press(int action, Vertex* picked, void* found) override;
     bool move(QMouseEvent* e, Mode& mode) override;
     bool release(QMouseEvent* e, Mode mode) override;
+
+    // Drags one edge of the box around the vertex's sine or spiral segment
+    // to (x, y): the lower or upper edge (box pick kinds bottom and top)
+    // scales the amplitude, the left or right edge the wavelength of a sine
+    // and the amplitude of a spiral; the opposite edge stays. False when
+    // nothing changed.
+    static bool moveConsLine(Vertex* v, int kind, Dim x, Dim y);
 
 private:
     int m_edge = -1; // the box's pick kind pressed

@@ -5,6 +5,8 @@
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
 #include "views/board/InputContext.h"
+#include "views/board/InputModes.h"
+#include "views/gl/GLWin.h"
 
 #include <QMouseEvent>
 #include <cmath>
@@ -16,8 +18,8 @@ using IM = ViewObject::InputMode;
 
 IM MoveDrag::press(int A, Vertex*, void* found)
 {
-    const BoardWin::GroupBox& box = in.view->groupBox();
-    Carving* target = A == BoardInput::OnCarving ? static_cast<Carving*>(found)
+    const BoardCanvas::GroupBox& box = in.view->groupBox();
+    Carving* target = A == InputModes::OnCarving ? static_cast<Carving*>(found)
                                                  : (box.carvings.isEmpty() ? nullptr : box.carvings.first());
     if (!target)
         return IM(0);
@@ -27,21 +29,21 @@ IM MoveDrag::press(int A, Vertex*, void* found)
     if (p.board != target->board() || p.face != int(target->face()))
         return IM(0);
     if (in.control())
-        return IM(BoardInput::PressToggle);
+        return IM(InputModes::PressToggle);
     in.beginGesture(QStringLiteral("Move Object"));
-    return IM(A == BoardInput::OnCarving ? BoardInput::PressCarving : BoardInput::PressGroup);
+    return IM(A == InputModes::OnCarving ? InputModes::PressCarving : InputModes::PressGroup);
 }
 
 bool MoveDrag::move(QMouseEvent* e, IM& mode)
 {
-    if (mode == BoardInput::PressCarving || mode == BoardInput::PressGroup)
-        mode = IM(mode == BoardInput::PressCarving ? BoardInput::MoveObject : BoardInput::MoveGroup);
+    if (mode == InputModes::PressCarving || mode == InputModes::PressGroup)
+        mode = IM(mode == InputModes::PressCarving ? InputModes::MoveObject : InputModes::MoveGroup);
     const QPoint pos = e->position().toPoint();
     const BoardPixel at = in.view->mapCoord(pos.x(), pos.y(), in.press.board, in.press.face);
     if (at.board != in.press.board || at.face != in.press.face)
         return true;
-    const QList<Carving*> list
-        = mode == BoardInput::MoveGroup ? in.view->groupBox().carvings : in.selectedOn(in.press.board, in.press.face);
+    const QList<Carving*> list = mode == InputModes::MoveGroup ? in.view->groupBox().carvings
+                                                               : in.selectedOn(in.press.board, in.press.face);
     Dim dx = at.x.value() - in.press.x.value(), dy = at.y.value() - in.press.y.value();
     const CanvasSnap snap = in.snapping(at.board);
     if (snap.snapGrid || snap.snapEdge) {
@@ -59,13 +61,13 @@ bool MoveDrag::move(QMouseEvent* e, IM& mode)
         return moved;
     });
     if (moved)
-        in.view->updateGL();
+        in.view->glWin()->updateGL();
     return true;
 }
 
 bool MoveDrag::release(QMouseEvent*, IM mode)
 {
-    if (mode == BoardInput::PressCarving || mode == BoardInput::PressGroup)
+    if (mode == InputModes::PressCarving || mode == InputModes::PressGroup)
         in.clickSelect(in.press, mode);
     else
         in.endDrag();
@@ -76,25 +78,25 @@ bool MoveDrag::release(QMouseEvent*, IM mode)
 
 IM BandSelection::press(int, Vertex*, void*)
 {
-    return IM(in.control() ? BoardInput::PressToggle : BoardInput::PressEmpty);
+    return IM(in.control() ? InputModes::PressToggle : InputModes::PressEmpty);
 }
 
 bool BandSelection::move(QMouseEvent* e, IM& mode)
 {
     const QPoint pos = e->position().toPoint();
-    if (mode == BoardInput::PressEmpty || mode == BoardInput::PressToggle) {
+    if (mode == InputModes::PressEmpty || mode == InputModes::PressToggle) {
         // (The status bar follows the mouse when the press was on no board.)
         in.view->mapCoord(pos.x(), pos.y(), in.press.board, in.press.face);
         if (!in.movedFar(pos) || !InputContext::onFace(in.press))
             return true;
-        mode = IM(mode == BoardInput::PressEmpty ? BoardInput::BandSelect : BoardInput::BandToggle);
-        BoardWin::Band band = in.view->band();
+        mode = IM(mode == InputModes::PressEmpty ? InputModes::BandSelect : InputModes::BandToggle);
+        BoardCanvas::Band band = in.view->band();
         band.face = in.press.face;
         band.x1 = int(in.press.x.value());
         band.y1 = int(in.press.y.value());
         in.view->setBand(band);
         m_band.clear();
-        if (mode == BoardInput::BandSelect)
+        if (mode == InputModes::BandSelect)
             in.doc()->edit(QString(), [&] { return in.press.board->clearSelected(); });
     }
     const BoardPixel at = in.view->mapCoord(pos.x(), pos.y(), in.press.board, in.press.face);
@@ -106,13 +108,13 @@ bool BandSelection::move(QMouseEvent* e, IM& mode)
 
 void BandSelection::stretch(const BoardPixel& at, IM mode)
 {
-    BoardWin::Band band = in.view->band();
+    BoardCanvas::Band band = in.view->band();
     band.face = at.face;
     band.x2 = int(at.x.value());
     band.y2 = int(at.y.value());
     in.view->setBand(band);
     in.doc()->edit(QString(), [&] {
-        if (mode == BoardInput::BandSelect)
+        if (mode == InputModes::BandSelect)
             at.board->clearSelected(Face(at.face));
         else
             for (Carving* c : m_band)
@@ -121,7 +123,7 @@ void BandSelection::stretch(const BoardPixel& at, IM mode)
         at.board->carvingsIn(Face(at.face), std::min(band.x1, band.x2), std::min(band.y1, band.y2),
                              std::max(band.x1, band.x2), std::max(band.y1, band.y2), m_band);
         for (Carving* c : m_band)
-            in.doSelection(c, mode == BoardInput::BandToggle, nullptr);
+            in.doSelection(c, mode == InputModes::BandToggle, nullptr);
         return true;
     });
     in.view->update(true);
@@ -129,11 +131,11 @@ void BandSelection::stretch(const BoardPixel& at, IM mode)
 
 bool BandSelection::release(QMouseEvent*, IM mode)
 {
-    if (mode == BoardInput::PressEmpty || mode == BoardInput::PressToggle) {
+    if (mode == InputModes::PressEmpty || mode == InputModes::PressToggle) {
         in.clickSelect(in.press, mode);
         return true;
     }
-    BoardWin::Band band = in.view->band();
+    BoardCanvas::Band band = in.view->band();
     band.face = -1;
     in.view->setBand(band);
     in.view->update(false);
@@ -144,7 +146,7 @@ bool BandSelection::release(QMouseEvent*, IM mode)
 
 IM GroupScale::press(int, Vertex*, void*)
 {
-    const BoardWin::GroupBox& box = in.view->groupBox();
+    const BoardCanvas::GroupBox& box = in.view->groupBox();
     const int angle = int(reinterpret_cast<std::intptr_t>(in.pickData(in.press)));
     BoardPixel& p = in.press;
     if (p.board != box.board || p.face != box.face)
@@ -153,14 +155,14 @@ IM GroupScale::press(int, Vertex*, void*)
         return IM(1);
     in.beginGesture(QStringLiteral("Scale Figures"));
     in.snap.clear();
-    m_pivot = BoardInput::initScale(box, angle, p.x, p.y);
-    return IM(BoardInput::ScaleGroup);
+    m_pivot = initScale(box, angle, p.x, p.y);
+    return IM(InputModes::ScaleGroup);
 }
 
 bool GroupScale::move(QMouseEvent* e, IM&)
 {
     const QPoint pos = e->position().toPoint();
-    const BoardWin::GroupBox& box = in.view->groupBox();
+    const BoardCanvas::GroupBox& box = in.view->groupBox();
     BoardPixel at = in.view->mapCoord(pos.x(), pos.y(), box.board, box.face);
     if (at.board != box.board || at.face != box.face)
         return true;
@@ -170,12 +172,12 @@ bool GroupScale::move(QMouseEvent* e, IM&)
     if (h == 90 || h == 270)
         at.y = in.press.y;
     const bool corner = h % 90 != 0;
-    BoardInput::Pivot pivot = m_pivot;
+    Pivot pivot = m_pivot;
     in.applyGesture([&] {
         pivot = m_pivot;
-        return BoardInput::scaleGroup(box, pivot, in.press.x, in.press.y, at.x, at.y, corner, in.doc()->undoStack());
+        return scaleGroup(box, pivot, in.press.x, in.press.y, at.x, at.y, corner, in.doc()->undoStack());
     });
-    in.view->updateGL();
+    in.view->glWin()->updateGL();
     return true;
 }
 
@@ -185,7 +187,7 @@ bool GroupScale::release(QMouseEvent*, IM)
     return true;
 }
 
-BoardInput::Pivot BoardInput::initScale(const BoardWin::GroupBox& box, int handle, Dim x, Dim y)
+GroupScale::Pivot GroupScale::initScale(const BoardCanvas::GroupBox& box, int handle, Dim x, Dim y)
 {
     Pivot p;
     p.handle = handle;
@@ -213,7 +215,7 @@ BoardInput::Pivot BoardInput::initScale(const BoardWin::GroupBox& box, int handl
     return p;
 }
 
-bool BoardInput::scaleGroup(const BoardWin::GroupBox& box, Pivot& pivot, Dim sx, Dim sy, Dim x, Dim y,
+bool GroupScale::scaleGroup(const BoardCanvas::GroupBox& box, Pivot& pivot, Dim sx, Dim sy, Dim x, Dim y,
                             bool keepAspect, Undo* undo)
 {
     struct Point

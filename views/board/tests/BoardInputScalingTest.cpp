@@ -25,6 +25,8 @@
 #include "views/board/BoardWin.h"
 #include "views/board/CanvasSnap.h"
 #include "views/board/CanvasTools.h"
+#include "views/board/gestures/PointDrags.h"
+#include "views/board/gestures/SelectionDrags.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -60,17 +62,17 @@ TEST(GroupScaling, AboutThePivotOppositeTheHandle)
     for (const PivotRow& p : {PivotRow{0, 33, 60}, PivotRow{45, 10, 60}, PivotRow{90, 10, 44},
                               PivotRow{135, 10, 10}, PivotRow{180, 33, 10}, PivotRow{225, 110, 10},
                               PivotRow{270, 110, 44}, PivotRow{315, 110, 60}}) {
-        const BoardInput::Pivot pv = BoardInput::initScale(box, p.handle, 33, 44);
+        const GroupScale::Pivot pv = GroupScale::initScale(box, p.handle, 33, 44);
         EXPECT_EQ(pv.x.value(), p.x) << p.handle;
         EXPECT_EQ(pv.y.value(), p.y) << p.handle;
     }
 
     // The corner opposite (10, 10) dragged from (110, 60) to (210, 85):
     // factors 2 and 1.5, the larger for both with the aspect kept.
-    BoardInput::Pivot pv = BoardInput::initScale(box, 135, 110, 60);
-    EXPECT_FALSE(BoardInput::scaleGroup(box, pv, 110, 60, 210, 60, true, board.undoStack()));
+    GroupScale::Pivot pv = GroupScale::initScale(box, 135, 110, 60);
+    EXPECT_FALSE(GroupScale::scaleGroup(box, pv, 110, 60, 210, 60, true, board.undoStack()));
     board.undoStack()->checkPoint(QStringLiteral("Scale Figures"));
-    ASSERT_TRUE(BoardInput::scaleGroup(box, pv, 110, 60, 210, 85, true, board.undoStack()));
+    ASSERT_TRUE(GroupScale::scaleGroup(box, pv, 110, 60, 210, 85, true, board.undoStack()));
     const std::vector<D<double>> big1{{10, 10}, {10, 110}, {110, 110}, {110, 10}};
     const std::vector<D<double>> big2{{150, 50}, {150, 110}, {210, 110}, {210, 50}};
     EXPECT_EQ(outline(r1), big1);
@@ -82,7 +84,7 @@ TEST(GroupScaling, AboutThePivotOppositeTheHandle)
     // A horizontally centred carving pins the pivot's x at the face's
     // centre line.
     r2->hCentered = true;
-    pv = BoardInput::initScale(box, 90, 110, 40);
+    pv = GroupScale::initScale(box, 90, 110, 40);
     EXPECT_TRUE(pv.xFixed);
     EXPECT_EQ(pv.x.value(), 500);
 }
@@ -110,8 +112,8 @@ TEST(GroupScaling, BezierControlPointsScaleWithTheirCurve)
     ASSERT_GT(h, 0);
 
     board.undoStack()->checkPoint(QStringLiteral("Scale Figures"));
-    BoardInput::Pivot pv = BoardInput::initScale(box, 135, box.x2, box.y2);
-    ASSERT_TRUE(BoardInput::scaleGroup(box, pv, box.x2, box.y2, px + 2 * w, py + 2 * h, true, board.undoStack()));
+    GroupScale::Pivot pv = GroupScale::initScale(box, 135, box.x2, box.y2);
+    ASSERT_TRUE(GroupScale::scaleGroup(box, pv, box.x2, box.y2, px + 2 * w, py + 2 * h, true, board.undoStack()));
     auto scaled = [&](double x, double y) { return D<double>(px + 2 * (x - px), py + 2 * (y - py)); };
     EXPECT_EQ(outline(c), (std::vector<D<double>>{scaled(10, 10), scaled(60, 10), scaled(60, 60)}));
     double x, y;
@@ -168,7 +170,7 @@ TEST(BoardInput, SineAndSpiralBoxEdgesScaleTheCurveAboutTheOppositeEdge)
         }
         const bool vertical = r.kind == BoardWin::PickBoxBottom || r.kind == BoardWin::PickBoxTop;
         board.undoStack()->checkPoint(QStringLiteral("Set Amplitude"));
-        ASSERT_TRUE(BoardInput::moveConsLine(v, r.kind, vertical ? Dim(200) : Dim(to), vertical ? Dim(to) : Dim(200)))
+        ASSERT_TRUE(BoxEdgeDrag::moveConsLine(v, r.kind, vertical ? Dim(200) : Dim(to), vertical ? Dim(to) : Dim(200)))
             << r.form << " " << r.kind;
         ASSERT_GT(std::trunc(a), 0);
         ASSERT_NE(f, 1);
@@ -188,7 +190,7 @@ TEST(BoardInput, SineAndSpiralBoxEdgesScaleTheCurveAboutTheOppositeEdge)
         default: EXPECT_NEAR(n1, x1, 1); break;
         }
         // A drag past the opposite edge refuses; undo puts the curve back.
-        EXPECT_FALSE(BoardInput::moveConsLine(v, r.kind, r.kind == BoardWin::PickBoxLeft ? Dim(x2 + 5) : Dim(x1 - 5),
+        EXPECT_FALSE(BoxEdgeDrag::moveConsLine(v, r.kind, r.kind == BoardWin::PickBoxLeft ? Dim(x2 + 5) : Dim(x1 - 5),
                                               r.kind == BoardWin::PickBoxBottom ? Dim(y2 + 5) : Dim(y1 - 5)))
             << r.form << " " << r.kind;
         ASSERT_TRUE(board.undoStack()->undo());
