@@ -18,7 +18,7 @@ bool isVectorGroup(const CarvingNode* n) { return dynamic_cast<const CarvingVect
 
 bool holdsText(const Carving* c)
 {
-    return c->type == Carving::ReliefPattern && c->pattern.data && c->pattern.data->isText();
+    return isReliefKind(c->type) && c->pattern.data && c->pattern.data->isText();
 }
 
 bool singleLine(const Carving* c) { return c->singleSegment(Vertex::FLine); }
@@ -34,7 +34,7 @@ bool dimensionBox(Carving* c)
 
 bool pathOffsetApplies(Carving* c)
 {
-    if (c->type == Carving::VectorOutline || c->type == Carving::Circle)
+    if (isOutlineShape(c->type))
         return true;
     return c->type == Carving::PathCarving && c->paths().count() == 1;
 }
@@ -151,7 +151,7 @@ void Reader::nodeValues(CarvingNode* n)
 {
     Carving* c = n->isCarving() ? static_cast<Carving*>(n) : nullptr;
     const bool group = n->isGroup();
-    const bool relief = c && c->type == Carving::ReliefPattern;
+    const bool relief = c && isReliefKind(c->type);
     const bool layers = group || (c && c->canLayer());
     const bool clips = group || (c && regionLike(c));
     if (!nodeSeen) {
@@ -205,13 +205,13 @@ void Reader::firstCarving(Carving* c)
 // Centring, copies, text, outline and region.
 void Reader::firstPlacement(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
+    const Carving::Type kind = c->type;
     r.hCenterEnabled = r.vCenterEnabled = true;
     if (c->isHCentered())
         r.hCenter = true;
     if (c->isVCentered())
         r.vCenter = true;
-    r.copyOffsetEnabled = kind != Carving::EdgeRout;
+    r.copyOffsetEnabled = !routesBoardEdge(kind);
     r.editTextEnabled = holdsText(c);
     r.outlineEnabled = c->canOutline();
     if (c->canRegion()) {
@@ -251,7 +251,7 @@ void Reader::firstSurfaces(Carving* c, Cut* cut)
 // Optimisation, feather and draft levels.
 void Reader::firstLevels(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
+    const Carving::Type kind = c->type;
     if (c->canOptimize()) {
         r.optLevelSet = r.optLevelEnabled = true;
         r.optLevel = c->optLevel;
@@ -259,7 +259,7 @@ void Reader::firstLevels(Carving* c, Cut* cut)
     if (c->canFeather()) {
         r.featherSet = r.featherEnabled = true;
         r.feather = float(c->feather / b.unitsPerInch);
-        r.featherFlipEnabled = kind != Carving::ReliefPattern || holdsText(c);
+        r.featherFlipEnabled = !isReliefKind(kind) || holdsText(c);
     }
     if (c->canDraft()) {
         r.draftSet = r.draftEnabled = true;
@@ -270,7 +270,7 @@ void Reader::firstLevels(Carving* c, Cut* cut)
 // Tabs, depths, the flags of the floor and the pass depths.
 void Reader::firstDepths(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
+    const Carving::Type kind = c->type;
     if (c->cutOut && cut) {
         r.minTabsSet = r.minTabsEnabled = true;
         r.minTabs = cut->minimumTabs;
@@ -309,7 +309,7 @@ void Reader::firstDepths(Carving* c, Cut* cut)
         r.cutMaxPassDepthSet = r.cutMaxPassDepthEnabled = true;
         r.cutMaxPassDepth = cut->cutMaxPassDepth;
     }
-    if (kind != Carving::ReliefPattern && kind != Carving::DrillHole && kind != Carving::Keyhole && cut) {
+    if (!isReliefKind(kind) && !isPlungeKind(kind) && cut) {
         r.routMaxPassDepthSet = r.routMaxPassDepthEnabled = true;
         r.routMaxPassDepth = cut->routMaxPassDepth;
     }
@@ -327,12 +327,12 @@ void Reader::firstDepths(Carving* c, Cut* cut)
 // Angle, inversion, visibility, tab placing, decoration and the editors.
 void Reader::firstShapeAndDecoration(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
-    if (kind == Carving::ReliefPattern || singleLine(c)) {
+    const Carving::Type kind = c->type;
+    if (isReliefKind(kind) || singleLine(c)) {
         r.angleSet = r.angleEnabled = true;
         r.angle = c->currentAngle();
     }
-    if (kind == Carving::ReliefPattern)
+    if (isReliefKind(kind))
         r.rotateEnabled = r.rotateSet = true;
     if (regionLike(c)) {
         r.invertSet = r.invertEnabled = true;
@@ -360,7 +360,7 @@ void Reader::firstShapeAndDecoration(Carving* c, Cut* cut)
 // Reversals, bits and cutting out.
 void Reader::firstBitsAndCutting(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
+    const Carving::Type kind = c->type;
     if (c->canReverseProfile() && cut) {
         r.reverseProfileSet = r.reverseProfileEnabled = true;
         r.reverseProfile = cut->profileReversed;
@@ -372,7 +372,7 @@ void Reader::firstBitsAndCutting(Carving* c, Cut* cut)
     if (c->hasBit() && cut) {
         r.bitSet = r.bitEnabled = true;
         r.bit = cut->bit;
-        if (kind == Carving::VectorOutline) {
+        if (hasDrawnPoints(kind)) {
             r.profileSet = r.profileEnabled = true;
             r.profile = cut->profile;
         }
@@ -422,15 +422,15 @@ void Reader::firstSize(Carving* c, Cut* cut)
 // Mirrored copies, flips and tilt.
 void Reader::firstMirrorsAndTilt(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
-    if (!c->isMirrorCopy() && kind != Carving::EdgeRout) {
+    const Carving::Type kind = c->type;
+    if (!c->isMirrorCopy() && !routesBoardEdge(kind)) {
         r.mirrorHSet = r.mirrorHEnabled = r.mirrorVSet = r.mirrorVEnabled = true;
         r.mirrorBothSet = r.mirrorBothEnabled = true;
         r.mirrorH = c->getMirror(MirrorH) != nullptr;
         r.mirrorV = c->getMirror(MirrorV) != nullptr;
         r.mirrorBoth = c->getMirror(MirrorBoth) != nullptr;
     }
-    if (kind == Carving::ReliefPattern || kind == Carving::VectorOutline)
+    if (flipsInPlace(kind))
         r.flipHEnabled = r.flipHSet = r.flipVEnabled = r.flipVSet = true;
     if (c->canTilt()) {
         r.tiltSet = r.tiltEnabled = true;
@@ -509,7 +509,7 @@ void Reader::laterLevels(Carving* c, Cut* cut)
 
 void Reader::laterDepths(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
+    const Carving::Type kind = c->type;
     if (c->cutOut && cut) {
         keepIfEqual(r.minTabsSet, cut->minimumTabs, r.minTabs);
         keepIfEqual(r.tabSpacingSet, cut->tabSpacing, r.tabSpacing);
@@ -532,7 +532,7 @@ void Reader::laterDepths(Carving* c, Cut* cut)
              r.conformMixed);
     triState(c->canFeather(), c->floorFeather, r.floorFeatherEnabled, r.floorFeatherSet, r.floorFeather,
              r.floorFeatherMixed);
-    if (kind != Carving::ReliefPattern && kind != Carving::DrillHole && kind != Carving::Keyhole && cut)
+    if (!isReliefKind(kind) && !isPlungeKind(kind) && cut)
         keepIfEqual(r.routMaxPassDepthSet, cut->routMaxPassDepth, r.routMaxPassDepth);
     else
         off(r.routMaxPassDepthEnabled, r.routMaxPassDepthSet);
@@ -550,12 +550,12 @@ void Reader::laterDepths(Carving* c, Cut* cut)
 
 void Reader::laterShapeAndDecoration(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
-    if (kind == Carving::ReliefPattern || singleLine(c))
+    const Carving::Type kind = c->type;
+    if (isReliefKind(kind) || singleLine(c))
         keepIfEqual(r.angleSet, c->currentAngle(), r.angle);
     else
         off(r.angleEnabled, r.angleSet);
-    if (kind != Carving::ReliefPattern)
+    if (!isReliefKind(kind))
         off(r.rotateEnabled, r.rotateSet);
     if (regionLike(c))
         keepIfEqual(r.invertSet, c->inverted, r.invert);
@@ -647,8 +647,8 @@ void Reader::laterSize(Carving* c, Cut* cut)
 
 void Reader::laterMirrorsAndTilt(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
-    if (!c->isMirrorCopy() && kind != Carving::EdgeRout) {
+    const Carving::Type kind = c->type;
+    if (!c->isMirrorCopy() && !routesBoardEdge(kind)) {
         r.mirrorH = r.mirrorH && c->getMirror(MirrorH);
         r.mirrorV = r.mirrorV && c->getMirror(MirrorV);
         r.mirrorBoth = r.mirrorBoth && c->getMirror(MirrorBoth);
@@ -658,7 +658,7 @@ void Reader::laterMirrorsAndTilt(Carving* c, Cut* cut)
         off(r.mirrorBothEnabled, r.mirrorBothSet);
         r.mirrorH = r.mirrorV = r.mirrorBoth = false;
     }
-    if (kind != Carving::ReliefPattern && kind != Carving::VectorOutline)
+    if (!flipsInPlace(kind))
         r.flipHEnabled = r.flipVEnabled = false;
     // Tilt works on one carving only.
     if (c->canTilt())
@@ -672,7 +672,7 @@ void Reader::finish()
         return plain || a->sweepMate == other;
     };
     r.sweepRailEnabled = !b.profileBoard && count == 2 && firstC && lastC
-        && firstC->type == Carving::VectorOutline && lastC->type == Carving::VectorOutline
+        && hasDrawnPoints(firstC->type) && hasDrawnPoints(lastC->type)
         && railMate(firstC, lastC) && railMate(lastC, firstC);
     if (groupable)
         r.vectorGroupEnabled = firstC && !loneVectorGroup;
