@@ -256,7 +256,7 @@ Carving* DXFPieceGen::addEllipse(DXFEntity* entity, Carving* carving, Board* boa
     // The outline goes into the carving given when it is an empty outline;
     // any other carving is taken off the board (undoably) and replaced.
     Carving* outline = carving;
-    if (carving->type != Carving::VectorOutline || !carving->vertices().isEmpty()) {
+    if (!hasDrawnPoints(carving->type) || !carving->vertices().isEmpty()) {
         carving->remove(true);
         outline = new Carving(board, TopFace, Carving::VectorOutline);
     }

@@ -519,7 +519,7 @@ Carving* Board::getEdgeRout() const
 {
     CarvingIterator it(m_nodes[TopFace]);
     for (Carving* c = it.toFirst(); c; c = it.next())
-        if (c->type == Carving::EdgeRout)
+        if (routesBoardEdge(c->type))
             return c;
     return nullptr;
 }

@@ -107,7 +107,7 @@ bool CarvingDrag::decode(const QByteArray& payload, Board* board, Face face, QSt
             return fail();
         if (board->profileBoard) {
             auto* c = n->isCarving() ? static_cast<Carving*>(n) : nullptr;
-            const bool fits = c && (c->type == Carving::VectorOutline || c->type == Carving::Circle)
+            const bool fits = c && isOutlineShape(c->type)
                 && !(c->surface && c->surface->isValid()) && !c->region;
             if (!fits) {
                 f.setError(QStringLiteral("Only vector outlines and circles can be pasted onto a profile"));

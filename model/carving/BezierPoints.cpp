@@ -175,7 +175,7 @@ void fixup(SmCurve* curve, Vertex* a, Vertex* b)
 
 bool Carving::fitVertices(double left, double right)
 {
-    if (type == ReliefPattern)
+    if (isReliefKind(type))
         return false;
     Vertex* f = first(Vertex::VDimension);
     if (!f)

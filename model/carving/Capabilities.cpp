@@ -60,20 +60,20 @@ long roundHalfAway(double v)
 
 bool Carving::isRasterRelief() const
 {
-    return type == ReliefPattern && rasterMode(pattern);
+    return isReliefKind(type) && rasterMode(pattern);
 }
 
 bool Carving::pathHasZ() const
 {
-    if (type == ReliefPattern && pattern.data && pattern.data->renderMode == Pattern::Centerline)
+    if (isReliefKind(type) && pattern.data && pattern.data->renderMode == Pattern::Centerline)
         return true;
     return type == PathCarving && pathSpline && pathSpline->hasZ;
 }
 
 bool Carving::hasBit() const
 {
-    const bool kind = type == VectorOutline || type == Circle || type == PathCarving
-        || (type == ReliefPattern && pattern.data && pattern.data->renderMode != Pattern::Raster);
+    const bool kind = followsLine(type)
+        || (isReliefKind(type) && pattern.data && pattern.data->renderMode != Pattern::Raster);
     return kind && !region && tabProfile <= 1;
 }
 
@@ -147,7 +147,7 @@ bool Carving::hasDepth() const
         return true;
     if (type == DrillHole && selectedCut && selectedCut->depth.toBool())
         return true;
-    return cutHasBit(selectedCut) && type != DrillHole && type != Keyhole && !pathHasZ();
+    return cutHasBit(selectedCut) && !isPlungeKind(type) && !pathHasZ();
 }
 
 bool Carving::canRegion() const
@@ -157,9 +157,9 @@ bool Carving::canRegion() const
 
 bool Carving::canConform() const
 {
-    if ((type == VectorOutline || type == Circle || type == PathCarving) && cutHasBit(selectedCut))
+    if (followsLine(type) && cutHasBit(selectedCut))
         return true;
-    return type == ReliefPattern && pattern.isVector();
+    return isReliefKind(type) && pattern.isVector();
 }
 
 bool Carving::isCutThru() const
@@ -176,7 +176,7 @@ bool Carving::canReverseProfile() const
 
 bool Carving::hasInset() const
 {
-    return type == EdgeRout || (hasBit() && closedOutline(this)) || type == DrillHole || cutOut;
+    return routesBoardEdge(type) || (hasBit() && closedOutline(this)) || type == DrillHole || cutOut;
 }
 
 bool Carving::isInnerFeather() const
@@ -186,17 +186,17 @@ bool Carving::isInnerFeather() const
 
 bool Carving::isVectorGroupable() const
 {
-    return (type == VectorOutline || type == Circle) && closedOutline(this);
+    return isOutlineShape(type) && closedOutline(this);
 }
 
 bool Carving::canEnvelope() const
 {
-    return type == ReliefPattern;
+    return isReliefKind(type);
 }
 
 bool Carving::canPatternTrajectory() const
 {
-    return (type == VectorOutline || type == Circle) && !region;
+    return isOutlineShape(type) && !region;
 }
 
 bool Carving::canDecorate() const
@@ -211,14 +211,14 @@ bool Carving::hasFlatten() const
 
 bool Carving::canBicubicPatch() const
 {
-    return (type == VectorOutline && closedOutline(this)) || type == Circle;
+    return (hasDrawnPoints(type) && closedOutline(this)) || closedByKind(type);
 }
 
 bool Carving::canPuff() const
 {
     if (canSurface())
         return true;
-    return (type == ReliefPattern || decorated) && pattern.data && pattern.data->isText()
+    return (isReliefKind(type) || decorated) && pattern.data && pattern.data->isText()
         && pattern.data->renderMode == Pattern::Raster;
 }
 
@@ -244,7 +244,7 @@ bool Carving::canSweep() const
 {
     // The tool paths and the outline curve as they stand: the question never
     // rebuilds either.
-    return (toolPaths.count() == 1 || m_outline) && type != EdgeRout && !decorated && !trajectory;
+    return (toolPaths.count() == 1 || m_outline) && !routesBoardEdge(type) && !decorated && !trajectory;
 }
 
 bool Carving::hasFullDepth() const
@@ -256,7 +256,7 @@ bool Carving::hasFullDepth() const
 
 bool Carving::canPlaceTabs() const
 {
-    if (type != VectorOutline || m_vertices.size() != 3)
+    if (!hasDrawnPoints(type) || m_vertices.size() != 3)
         return false;
     return selectedCut && !selectedCut->bit;
 }
@@ -265,7 +265,7 @@ bool Carving::canCut()
 {
     if (!m_board || m_board->rotary || m_face == BackFace)
         return false;
-    if (type != VectorOutline && type != Circle && type != PathCarving)
+    if (!followsLine(type))
         return false;
     if (closedOutline(this))
         return m_face == TopFace;

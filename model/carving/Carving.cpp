@@ -148,7 +148,7 @@ Carving::Carving(Carving* source, MirrorType m, D<Dim> axis, Board* board_, Face
         adoptModifiers(m_board);
     if (source->surface)
         surface = QelPtr<Surface>(source->surface->clone(nullptr));
-    if (m == MirrorUnlinked && type != ReliefPattern)
+    if (m == MirrorUnlinked && !isReliefKind(type))
         initVerticesForMCopy(source);
     else if (m != MirrorBroken)
         mirrorVertices(source, axis);
@@ -194,7 +194,7 @@ void Carving::init(Type t)
     region = false;
     angle = 0;
     hFlipped = vFlipped = false;
-    closed = t == Circle;
+    closed = closedByKind(t);
     autoClose = false;
     inverted = false;
     feather = 0;
@@ -719,7 +719,7 @@ void Carving::mirrorVertices(Carving* source, D<Dim> off)
         ox = ConsValue::global(off.x, true);
         oy = ConsValue::global(off.y, true);
     }
-    if (type == ReliefPattern && mirrorType == MirrorNone) {
+    if (isReliefKind(type) && mirrorType == MirrorNone) {
         int n = 0;
         for (Vertex* sv : source->m_vertices) {
             if (n++ == 5)

@@ -12,6 +12,7 @@
 #include "geometry/vertex/Vertex.h"
 #include "geometry/vertex/VertexOwner.h"
 #include "model/board/CarvingNode.h"
+#include "model/carving/CarvingKinds.h"
 #include "model/carving/CarvingSettings.h"
 #include "relief/paths/Path.h"
 #include "relief/pattern/Pattern.h"

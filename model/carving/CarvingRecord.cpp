@@ -220,7 +220,7 @@ const CarvingRecord::FlaggedField CarvingRecord::flaggedFields[] = {
         [](const Carving& c, Fio* f, Filter filter) { return c.master->save(f, filter); },
         [](CarvingRecord& r) { return r.readMaster(); }},
     {F1Pattern,
-        [](const Carving& c, Filter) { return (c.type == Carving::ReliefPattern || c.decorated) && c.pattern.data; },
+        [](const Carving& c, Filter) { return (isReliefKind(c.type) || c.decorated) && c.pattern.data; },
         [](const Carving& c, Fio* f, Filter) { return c.pattern.save(f, nullptr); },
         [](CarvingRecord& r) { return r.readPattern(); }},
     {F1SweepMate, [](const Carving& c, Filter) { return c.sweepMate != nullptr; },
@@ -488,7 +488,7 @@ bool CarvingRecord::readHead()
     }
     Carving& c = *m_c;
     c.type = Carving::Type(type);
-    c.closed = type == Carving::Circle;
+    c.closed = closedByKind(c.type);
     c.region = kind == 3;
     c.m_mergeType = merge;
     c.mirrorType = MirrorType(mirror);

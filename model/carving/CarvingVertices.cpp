@@ -30,7 +30,7 @@ Vertex* Carving::last(Vertex::Type t) const
 
 int Carving::lineCount() const
 {
-    if (type != VectorOutline)
+    if (!hasDrawnPoints(type))
         return 0;
     int n = 0;
     for (Vertex* v : m_vertices)
@@ -115,7 +115,7 @@ Vertex* Carving::addVertex(Dim x, Dim y, Vertex::Type t, Vertex::Form form, Vert
         }
         v->insert(index, u != nullptr, true, true);
     };
-    if (type != VectorOutline) {
+    if (!hasDrawnPoints(type)) {
         int index = before ? int(m_vertices.indexOf(before)) : -1;
         auto* v = new Vertex(this, t, x, y);
         insertEverywhere(v, index);
@@ -271,7 +271,7 @@ bool Carving::delVertex(Vertex* v)
         Sibling m = masterOf();
         return m.carving->delVertex(atIndex(m.carving->m_vertices, idx));
     }
-    if (v->type() == Vertex::VDimension && type == VectorOutline) {
+    if (v->type() == Vertex::VDimension && hasDrawnPoints(type)) {
         Undo* u = undoStack();
         UndoEvent* mark = u ? u->checkPoint(QString()) : nullptr;
         Vertex* p = v->prev();
@@ -334,7 +334,7 @@ bool Carving::reorder(Vertex* v)
         Sibling m = masterOf();
         return m.carving->reorder(atIndex(m.carving->m_vertices, idx));
     }
-    if (type != VectorOutline || !autoClose || idx < 0)
+    if (!hasDrawnPoints(type) || !autoClose || idx < 0)
         return false;
     bool ok = _reorder(idx);
     for (const Sibling& s : siblings()) {
@@ -368,7 +368,7 @@ bool Carving::setAutoClose(bool close)
 {
     if (master)
         return masterOf().carving->setAutoClose(close);
-    if (autoClose == close || type != VectorOutline)
+    if (autoClose == close || !hasDrawnPoints(type))
         return false;
     int count = 0;
     Vertex *firstPt = nullptr, *lastPt = nullptr;

@@ -377,7 +377,7 @@ void Cut::insetLimits(Dim* lowest, Dim* highest) const
 {
     double u = unitsPerInch();
     double lo, hi;
-    if (carving && carving->type == Carving::EdgeRout) {
+    if (carving && routesBoardEdge(carving->type)) {
         lo = -0.25;
         hi = 0.2;
     } else if (bit) {

@@ -20,7 +20,7 @@ SmPath* Carving::getSmPath()
 {
     if (!outlineStale)
         return m_outline.get();
-    if (type == VectorOutline || type == Circle) {
+    if (isOutlineShape(type)) {
         std::unique_ptr<SmPath> built(buildCarvingOutline(*this, true));
         if (built->count() > 0) {
             if (!m_outline)
@@ -48,7 +48,7 @@ SmPath* Carving::setSmPath(const SmPath* path)
 
 double Carving::length() const
 {
-    if (type != VectorOutline)
+    if (!hasDrawnPoints(type))
         return 0;
     double sum = 0;
     const Vertex* prev = nullptr;
@@ -64,7 +64,7 @@ double Carving::length() const
 
 bool Carving::singleSegment(Vertex::Form form) const
 {
-    if (type != VectorOutline || lineCount() != 1)
+    if (!hasDrawnPoints(type) || lineCount() != 1)
         return false;
     const Vertex* a = first(Vertex::VDimension);
     return a && a->form() == form;
@@ -72,7 +72,7 @@ bool Carving::singleSegment(Vertex::Form form) const
 
 bool Carving::setLength(const Dim& len)
 {
-    if (type != VectorOutline || lineCount() != 1)
+    if (!hasDrawnPoints(type) || lineCount() != 1)
         return false;
     Vertex* a = first(Vertex::VDimension);
     Vertex* b = a ? a->next(Vertex::VDimension) : nullptr;
@@ -92,7 +92,7 @@ bool Carving::setLength(const Dim& len)
 
 void Carving::dimensions(Dim* x, Dim* y, Dim* width, Dim* height)
 {
-    if (type != ReliefPattern) {
+    if (!isReliefKind(type)) {
         markOutlineStale();
         SmPath* p = getSmPath();
         if (p && p->count() > 0) {
@@ -296,7 +296,7 @@ bool Carving::setAngle(int degrees)
     degrees %= 360;
     if (degrees < 0)
         degrees += 360;
-    if (type == VectorOutline) {
+    if (hasDrawnPoints(type)) {
         Vertex *a, *b;
         if (!angleVertices(&a, &b))
             return false;
@@ -304,7 +304,7 @@ bool Carving::setAngle(int degrees)
     }
     if (degrees == angle)
         return true;
-    if (type != ReliefPattern)
+    if (!isReliefKind(type))
         return false;
     const QSize oldDim = pattern.rotateDim(angle), newDim = pattern.rotateDim(degrees);
     Dim x, y, w, h;

@@ -186,7 +186,7 @@ SmPath* buildCarvingOutline(const Carving& carving, bool mirrorAware)
 
 bool outlineRun(SmPath& path, const Carving* carving, Vertex* from, Vertex* to)
 {
-    if (!carving || carving->type != Carving::VectorOutline) {
+    if (!carving || !hasDrawnPoints(carving->type)) {
         qWarning("Only CLines Carvings allowed!");
         return false;
     }

@@ -124,7 +124,7 @@ bool Carving::bothCenter(bool on)
 
 int Carving::currentAngle() const
 {
-    if (type != VectorOutline)
+    if (!hasDrawnPoints(type))
         return angle;
     Vertex *a, *b;
     if (!angleVertices(&a, &b))
@@ -135,7 +135,7 @@ int Carving::currentAngle() const
 
 bool Carving::flipVertices(bool horizontal)
 {
-    if (type == ReliefPattern)
+    if (isReliefKind(type))
         return true;
     auto coord = [&](const ConsPoint* p) { return horizontal ? p->x.value() : p->y.value(); };
     double axis;
@@ -234,7 +234,7 @@ bool Carving::hFlip(bool on)
     record(new UndoEvent(this, HFlipToggled));
     hFlipped = !hFlipped;
     setDirty();
-    if (type != VectorOutline && type != Circle)
+    if (!isOutlineShape(type))
         for (const Sibling& s : siblings())
             if (s.carving != this && s.carving->flipVertices(true)) {
                 s.carving->record(new UndoEvent(s.carving, HFlipToggled));
@@ -260,7 +260,7 @@ bool Carving::vFlip(bool on)
     record(new UndoEvent(this, VFlipToggled));
     vFlipped = !vFlipped;
     setDirty();
-    if (type != VectorOutline && type != Circle)
+    if (!isOutlineShape(type))
         for (const Sibling& s : siblings())
             if (s.carving != this && s.carving->flipVertices(false)) {
                 s.carving->record(new UndoEvent(s.carving, VFlipToggled));

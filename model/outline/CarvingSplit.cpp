@@ -28,7 +28,7 @@ void shapeSegment(const SmCurve* curve, Vertex* a, Vertex* b)
 
 bool Carving::split(const SmPath* firstPart, const SmPath* secondPart, BezierStart bezier)
 {
-    if (type != VectorOutline || !m_board)
+    if (!hasDrawnPoints(type) || !m_board)
         return false;
     const int m = firstPart ? firstPart->count() : 0;
     const int k = secondPart ? secondPart->count() : 0;

@@ -174,7 +174,7 @@ bool extractPatterns(Board& board, CarvingCommands* commands)
     for (int f = 0; f < faceCount; ++f) {
         CarvingIterator it(board.nodes(Face(f)));
         for (Carving* c = it.toFirst(); c; c = it.next()) {
-            if (c->type != Carving::ReliefPattern || c->isHidden())
+            if (!isReliefKind(c->type) || c->isHidden())
                 continue;
             const Pattern& p = c->pattern;
             // One relief used by several carvings is saved once: the key is

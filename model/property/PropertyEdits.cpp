@@ -285,7 +285,7 @@ private:
             return false;
         if (c->selectedCut)
             c->selectedCut->setDepth(Dim(puffHeight(*s) * m_board.unitsPerInch));
-        if ((c->type == Carving::ReliefPattern && holdsText(c)) || c->decorated)
+        if ((isReliefKind(c->type) && holdsText(c)) || c->decorated)
             c->setFeatherFlip(true);
         return true;
     }

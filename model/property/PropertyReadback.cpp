@@ -18,7 +18,7 @@ bool isVectorGroup(const CarvingNode* n) { return dynamic_cast<const CarvingVect
 
 bool holdsText(const Carving* c)
 {
-    return c->type == Carving::ReliefPattern && c->pattern.data && c->pattern.data->isText();
+    return isReliefKind(c->type) && c->pattern.data && c->pattern.data->isText();
 }
 
 bool singleLine(const Carving* c) { return c->singleSegment(Vertex::FLine); }
@@ -34,7 +34,7 @@ bool dimensionBox(Carving* c)
 
 bool pathOffsetApplies(Carving* c)
 {
-    if (c->type == Carving::VectorOutline || c->type == Carving::Circle)
+    if (isOutlineShape(c->type))
         return true;
     return c->type == Carving::PathCarving && c->paths().count() == 1;
 }
@@ -176,7 +176,7 @@ void Reader::nodeValues(CarvingNode* n)
 {
     Carving* c = n->isCarving() ? static_cast<Carving*>(n) : nullptr;
     const bool group = n->isGroup();
-    const bool relief = c && c->type == Carving::ReliefPattern;
+    const bool relief = c && isReliefKind(c->type);
     const bool layers = group || (c && c->canLayer());
     const bool clips = group || (c && regionLike(c));
     if (!nodeSeen) {
@@ -225,13 +225,13 @@ void Reader::firstCarving(Carving* c)
 // Centring, copies, text, outline and region.
 void Reader::firstPlacement(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
+    const Carving::Type kind = c->type;
     r.hCenterEnabled = r.vCenterEnabled = true;
     if (c->isHCentered())
         r.hCenter = true;
     if (c->isVCentered())
         r.vCenter = true;
-    r.copyOffsetEnabled = kind != Carving::EdgeRout;
+    r.copyOffsetEnabled = !routesBoardEdge(kind);
     r.editTextEnabled = holdsText(c);
     r.outlineEnabled = c->canOutline();
     if (c->canRegion()) {
@@ -271,7 +271,7 @@ void Reader::firstSurfaces(Carving* c, Cut* cut)
 // Optimisation, feather and draft levels.
 void Reader::firstLevels(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
+    const Carving::Type kind = c->type;
     if (c->canOptimize()) {
         r.optLevelEnabled = true;
         r.optLevel = c->optLevel;
@@ -279,7 +279,7 @@ void Reader::firstLevels(Carving* c, Cut* cut)
     if (c->canFeather()) {
         r.featherEnabled = true;
         r.feather = float(c->feather / b.unitsPerInch);
-        r.featherFlipEnabled = kind != Carving::ReliefPattern || holdsText(c);
+        r.featherFlipEnabled = !isReliefKind(kind) || holdsText(c);
     }
     if (c->canDraft()) {
         r.draftEnabled = true;
@@ -290,7 +290,7 @@ void Reader::firstLevels(Carving* c, Cut* cut)
 // Tabs, depths, the flags of the floor and the pass depths.
 void Reader::firstDepths(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
+    const Carving::Type kind = c->type;
     if (c->cutOut && cut) {
         r.minTabsEnabled = true;
         r.minTabs = cut->minimumTabs;
@@ -329,7 +329,7 @@ void Reader::firstDepths(Carving* c, Cut* cut)
         r.cutMaxPassDepthEnabled = true;
         r.cutMaxPassDepth = cut->cutMaxPassDepth;
     }
-    if (kind != Carving::ReliefPattern && kind != Carving::DrillHole && kind != Carving::Keyhole && cut) {
+    if (!isReliefKind(kind) && !isPlungeKind(kind) && cut) {
         r.routMaxPassDepthEnabled = true;
         r.routMaxPassDepth = cut->routMaxPassDepth;
     }
@@ -347,12 +347,12 @@ void Reader::firstDepths(Carving* c, Cut* cut)
 // Angle, inversion, visibility, tab placing, decoration and the editors.
 void Reader::firstShapeAndDecoration(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
-    if (kind == Carving::ReliefPattern || singleLine(c)) {
+    const Carving::Type kind = c->type;
+    if (isReliefKind(kind) || singleLine(c)) {
         r.angleEnabled = true;
         r.angle = c->currentAngle();
     }
-    if (kind == Carving::ReliefPattern)
+    if (isReliefKind(kind))
         share(r.rotateEnabled, r.rotateBy, 0);
     if (regionLike(c)) {
         r.invertEnabled = true;
@@ -381,7 +381,7 @@ void Reader::firstShapeAndDecoration(Carving* c, Cut* cut)
 // Reversals, bits and cutting out.
 void Reader::firstBitsAndCutting(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
+    const Carving::Type kind = c->type;
     if (c->canReverseProfile() && cut) {
         r.reverseProfileSet = r.reverseProfileEnabled = true;
         r.reverseProfile = cut->profileReversed;
@@ -393,7 +393,7 @@ void Reader::firstBitsAndCutting(Carving* c, Cut* cut)
     if (c->hasBit() && cut) {
         r.bitEnabled = true;
         r.bit = cut->bit;
-        if (kind == Carving::VectorOutline) {
+        if (hasDrawnPoints(kind)) {
             r.profileEnabled = true;
             r.profile = cut->profile;
         }
@@ -444,14 +444,14 @@ void Reader::firstSize(Carving* c, Cut* cut)
 // Mirrored copies, flips and tilt.
 void Reader::firstMirrorsAndTilt(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
-    if (!c->isMirrorCopy() && kind != Carving::EdgeRout) {
+    const Carving::Type kind = c->type;
+    if (!c->isMirrorCopy() && !routesBoardEdge(kind)) {
         r.mirrorHEnabled = r.mirrorVEnabled = r.mirrorBothEnabled = true;
         r.mirrorH = c->getMirror(MirrorH) != nullptr;
         r.mirrorV = c->getMirror(MirrorV) != nullptr;
         r.mirrorBoth = c->getMirror(MirrorBoth) != nullptr;
     }
-    if (kind == Carving::ReliefPattern || kind == Carving::VectorOutline)
+    if (flipsInPlace(kind))
         r.flipHEnabled = r.flipHSet = r.flipVEnabled = r.flipVSet = true;
     if (c->canTilt()) {
         r.tiltEnabled = true;
@@ -521,7 +521,7 @@ void Reader::laterLevels(Carving* c, Cut* cut)
 
 void Reader::laterDepths(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
+    const Carving::Type kind = c->type;
     if (c->cutOut && cut) {
         keepIfEqual(r.minTabs, cut->minimumTabs);
         keepIfEqual(r.tabSpacing, cut->tabSpacing);
@@ -541,7 +541,7 @@ void Reader::laterDepths(Carving* c, Cut* cut)
     triState(c->hasFlatten(), c->flattened, r.flattenEnabled, r.flatten, r.flattenMixed);
     triState(c->canConform() && cut, cut && cut->conform, r.conformEnabled, r.conform, r.conformMixed);
     triState(c->canFeather(), c->floorFeather, r.floorFeatherEnabled, r.floorFeather, r.floorFeatherMixed);
-    if (kind != Carving::ReliefPattern && kind != Carving::DrillHole && kind != Carving::Keyhole && cut)
+    if (!isReliefKind(kind) && !isPlungeKind(kind) && cut)
         keepIfEqual(r.routMaxPassDepth, cut->routMaxPassDepth);
     else
         off(r.routMaxPassDepthEnabled, r.routMaxPassDepth);
@@ -559,12 +559,12 @@ void Reader::laterDepths(Carving* c, Cut* cut)
 
 void Reader::laterShapeAndDecoration(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
-    if (kind == Carving::ReliefPattern || singleLine(c))
+    const Carving::Type kind = c->type;
+    if (isReliefKind(kind) || singleLine(c))
         keepIfEqual(r.angle, c->currentAngle());
     else
         off(r.angleEnabled, r.angle);
-    if (kind != Carving::ReliefPattern)
+    if (!isReliefKind(kind))
         off(r.rotateEnabled, r.rotateBy);
     if (regionLike(c))
         keepIfEqual(r.invert, c->inverted);
@@ -659,8 +659,8 @@ void Reader::laterSize(Carving* c, Cut* cut)
 
 void Reader::laterMirrorsAndTilt(Carving* c, Cut* cut)
 {
-    const int kind = c->type;
-    if (!c->isMirrorCopy() && kind != Carving::EdgeRout) {
+    const Carving::Type kind = c->type;
+    if (!c->isMirrorCopy() && !routesBoardEdge(kind)) {
         keepIfAll(r.mirrorH, c->getMirror(MirrorH) != nullptr);
         keepIfAll(r.mirrorV, c->getMirror(MirrorV) != nullptr);
         keepIfAll(r.mirrorBoth, c->getMirror(MirrorBoth) != nullptr);
@@ -669,7 +669,7 @@ void Reader::laterMirrorsAndTilt(Carving* c, Cut* cut)
         off(r.mirrorVEnabled, r.mirrorV);
         off(r.mirrorBothEnabled, r.mirrorBoth);
     }
-    if (kind != Carving::ReliefPattern && kind != Carving::VectorOutline)
+    if (!flipsInPlace(kind))
         r.flipHEnabled = r.flipVEnabled = false;
     // Tilt works on one carving only.
     if (c->canTilt())
@@ -683,7 +683,7 @@ void Reader::finish()
         return plain || a->sweepMate == other;
     };
     r.sweepRailEnabled = !b.profileBoard && count == 2 && firstC && lastC
-        && firstC->type == Carving::VectorOutline && lastC->type == Carving::VectorOutline
+        && hasDrawnPoints(firstC->type) && hasDrawnPoints(lastC->type)
         && railMate(firstC, lastC) && railMate(lastC, firstC);
     if (groupable)
         r.vectorGroupEnabled = firstC && !loneVectorGroup;

@@ -57,11 +57,11 @@ unsigned short routKind(Carving* carving, std::vector<Vertex*>& switches)
 {
     const Cut* c = carving->cut;
     const Pattern::Data* pd = carving->pattern.data;
-    const bool centerline = carving->type == Carving::ReliefPattern && pd && pd->renderMode == Pattern::Centerline;
+    const bool centerline = isReliefKind(carving->type) && pd && pd->renderMode == Pattern::Centerline;
     unsigned short kind = centerline ? 128 : 0;
     if (RenderCaps::closedOutline(carving) && c->bit)
         kind |= 1 | 2;
-    if (carving->type == Carving::VectorOutline && (kind & 2)) {
+    if (hasDrawnPoints(carving->type) && (kind & 2)) {
         Vertex* f = carving->first(Vertex::VDimension);
         if (f && f->form() == Vertex::LineForm)
             kind &= ~2;
@@ -84,7 +84,7 @@ PathList routPaths(Carving* carving, bool compiling, bool segmentCuts)
     const Cut* c = carving->cut;
     PathList list = carving->paths();
     const bool vectorRelief =
-        carving->type == Carving::ReliefPattern && carving->pattern.data && carving->pattern.data->isVectorMode();
+        isReliefKind(carving->type) && carving->pattern.data && carving->pattern.data->isVectorMode();
     if (!(carving->decorated || vectorRelief)) {
         if (SmPath* curve = carving->getSmPath()) {
             auto* p = new Path(compiling ? 32 : 1);
@@ -284,7 +284,7 @@ void Carving::render(RenderPass& pass)
 {
     if (!m_board)
         return;
-    if (type == EdgeRout) {
+    if (routesBoardEdge(type)) {
         renderEdgeRout(pass);
         return;
     }
@@ -301,7 +301,7 @@ void Carving::render(RenderPass& pass)
     }
     const bool compiling = pass.compiling;
     Pattern::Data* pd = pattern.data;
-    if ((type == ReliefPattern || decorated) && pd && pd->renderMode != Pattern::Raster
+    if ((isReliefKind(type) || decorated) && pd && pd->renderMode != Pattern::Raster
         && (needsRender || compiling)) {
         toolPaths = PathList();
         Pattern& workingPattern = pass.plan.of(this).working;

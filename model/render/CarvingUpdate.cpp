@@ -26,7 +26,7 @@ Carving* Carving::updateSelf(int scale)
     dirty = false;
     updating = true;
     markOutlineStale();
-    if (type == ReliefPattern) {
+    if (isReliefKind(type)) {
         placeRotateHandle();
         needsRender = true;
     } else {
@@ -38,7 +38,7 @@ Carving* Carving::updateSelf(int scale)
             scale = compiling ? 32 : 1;
         if (decorated)
             needsRender = true;
-        if (type == DrillHole || type == PathCarving || type == Keyhole) {
+        if (pathFromOwnPoints(type)) {
             auto* p = new Path(scale);
             genPath(p, scale, 0, nullptr, compiling);
             toolPaths.append(p);
@@ -77,7 +77,7 @@ Carving* Carving::updateSelf(int scale)
             }
         }
     }
-    if (type == VectorOutline && tabProfile > 1)
+    if (hasDrawnPoints(type) && tabProfile > 1)
         updateTab();
     Cut* sc = RenderCaps::selected(this);
     if ((isRasterRelief() || region) && sc && sc->fullDepth && m_board)
@@ -156,7 +156,7 @@ void Carving::updateCut()
 
 void Carving::selectCut(int position)
 {
-    if ((type != VectorOutline && type != Circle) || region)
+    if (!isOutlineShape(type) || region)
         return;
     // The position is measured along the tool path; the segment point before
     // it chooses the cut.
@@ -196,16 +196,16 @@ Pattern Carving::transformed()
         p = p.rotate(angle, m_board && m_board->trajectoryBoard);
     if (w > 0 && h > 0 && p.data && (p.data->w != w || p.data->h != h))
         p = p.scaleToSize(w, h);
-    if (type == ReliefPattern && (hFlipped || vFlipped))
+    if (isReliefKind(type) && (hFlipped || vFlipped))
         p = p.flip(hFlipped, vFlipped);
-    if (region && m_board && (type == ReliefPattern || (surface && surface->isValid()))) {
+    if (region && m_board && (isReliefKind(type) || (surface && surface->isValid()))) {
         const float upi = m_board->unitsPerInch;
         int ox = m_board->faceWidth(TopFace) / 2 - x;
         int oy = m_board->faceHeight(TopFace) / 2 - y;
         const float rise = upi > 0 ? float(m_board->faceThickness(TopFace)) / upi * 0.1f : 0.0f;
         p = p.region(surface, upi, ox, oy, rise);
     }
-    if (p.data && p.data->splines && ((type == ReliefPattern && p.data->isText()) || p.data->isVectorMode())) {
+    if (p.data && p.data->splines && ((isReliefKind(type) && p.data->isText()) || p.data->isVectorMode())) {
         // Glyphs are drawn where the carving stands.
         const QelMath::Rect2d box = p.data->splines->getBoundingBox();
         if (int(std::trunc(box.left)) != x || int(std::trunc(box.top)) != y) {
@@ -318,7 +318,7 @@ Pattern Carving::flattenedPattern(const Pattern& p)
 
 Pattern Carving::patternize()
 {
-    if (type == ReliefPattern && pattern.data && pattern.data->heights)
+    if (isReliefKind(type) && pattern.data && pattern.data->heights)
         return Pattern(pattern);
     int x = 0, y = 0, w = 0, h = 0;
     dimensions(&x, &y, &w, &h);
@@ -338,7 +338,7 @@ Pattern Carving::patternize()
         p.setDepth(Pattern::MaxHeight);
         return p;
     };
-    if ((type == VectorOutline || type == Circle || type == PathCarving) && RenderCaps::closedOutline(this)) {
+    if (followsLine(type) && RenderCaps::closedOutline(this)) {
         if (SmPath* curve = getSmPath()) {
             const int mx = x - 3, my = y - 3, mw = w + 6, mh = h + 6;
             if (int64_t(mw) * mh <= Pattern::MaxOutlinePixels && mw > 0 && mh > 0) {

@@ -133,7 +133,7 @@ bool FaceRender::placeRelief(Carving* c)
         const Pattern::Data* wd = data.working.data;
         r.width = wd ? wd->w : 0;
         r.height = wd ? wd->h : 0;
-    } else if (!c->decorated && ((c->type == Carving::ReliefPattern && raster) || c->region) && pd) {
+    } else if (!c->decorated && ((isReliefKind(c->type) && raster) || c->region) && pd) {
         c->dimensions(&r.x, &r.y, &r.width, &r.height);
     } else if (c->decorated && raster) {
         data.working = c->transformed();

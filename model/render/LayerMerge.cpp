@@ -365,7 +365,7 @@ void mergeLayer(CarvingNode* node, int16_t* depth, uint16_t* owner, int dx, int 
     } else if (c->envelope) {
         if (!generated)
             data.working = c->transformed();
-    } else if (!generated && !c->decorated && (isSurfaceCarving(c) || c->type == Carving::ReliefPattern)) {
+    } else if (!generated && !c->decorated && (isSurfaceCarving(c) || isReliefKind(c->type))) {
         data.working = c->transformed();
     }
     const Pattern& wp = data.working;

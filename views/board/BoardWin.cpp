@@ -484,7 +484,7 @@ QString BoardWin::statusText(Board* board, const BoardPixel& at)
     if (!c)
         c = board->carvingAt(Face(f), cx, cy);
     if (c) {
-        if (c->type == Carving::ReliefPattern)
+        if (isReliefKind(c->type))
             object = QStringLiteral("  [Pattern: ") + c->pattern.name + QLatin1Char(']');
         else
             object = QStringLiteral("  [Carving: ") + c->displayName() + QLatin1Char(']');

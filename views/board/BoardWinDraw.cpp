@@ -285,9 +285,9 @@ bool BoardWin::groupSelected(const CarvingNode* node) const
 
 bool BoardWin::carvingLeavesNoMark(Carving* c) const
 {
-    if (c->type == Carving::EdgeRout || c->region || c->hasDepth())
+    if (routesBoardEdge(c->type) || c->region || c->hasDepth())
         return false;
-    if (c->type == Carving::ReliefPattern && !c->getSmPath())
+    if (isReliefKind(c->type) && !c->getSmPath())
         return false;
     if (c->pattern.data && c->pattern.data->renderMode == Pattern::Centerline)
         return false;
@@ -303,9 +303,9 @@ void BoardWin::drawOutlines(Board* board, int face)
             if (m_selFace < 0 || (m_selBoard == board && m_selFace == face))
                 m_groupBox.add(c, board, face);
             setColor(White);
-            const bool outline = c->type == Carving::VectorOutline
-                                 || !(c->type == Carving::EdgeRout || c->region
-                                      || (c->type == Carving::ReliefPattern && !c->getSmPath()));
+            const bool outline = hasDrawnPoints(c->type)
+                                 || !(routesBoardEdge(c->type) || c->region
+                                      || (isReliefKind(c->type) && !c->getSmPath()));
             if (outline) {
                 drawPath(c);
             } else {
@@ -398,7 +398,7 @@ void BoardWin::drawPath(Carving* c)
     if (!outline) {
         // Outlines of vector patterns live in the pattern the render placed
         // on the face, not in a curve of the carving.
-        const bool vectorData = (c->type == Carving::ReliefPattern && c->pattern.data && c->pattern.data->splines)
+        const bool vectorData = (isReliefKind(c->type) && c->pattern.data && c->pattern.data->splines)
                                 || c->pattern.isVector();
         if (!vectorData) {
             drawToolPaths(c);

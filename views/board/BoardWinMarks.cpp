@@ -117,7 +117,7 @@ void BoardWin::drawSelected(Board* board, int face, bool refine)
                     advAttach(v, 2, &adv[1]);
             }
             // Length labels of straight segments of vector outlines.
-            if (c->type != Carving::VectorOutline || v->type() != Vertex::Outline || v->form() != Vertex::LineForm
+            if (!hasDrawnPoints(c->type) || v->type() != Vertex::Outline || v->form() != Vertex::LineForm
                 || !v->next())
                 continue;
             Vertex* w = v->next(Vertex::Outline);
@@ -201,7 +201,7 @@ void BoardWin::drawVertexMarks(Carving* c, Vertex* v)
         }
     }
     // A bar beside a segment that is exactly level or upright.
-    if (v->form() != Vertex::LineForm || c->type != Carving::VectorOutline || v->intersect() == Vertex::Smooth)
+    if (v->form() != Vertex::LineForm || !hasDrawnPoints(c->type) || v->intersect() == Vertex::Smooth)
         return;
     Vertex* w = v->next(Vertex::Outline);
     if (!w)
@@ -324,7 +324,7 @@ void BoardWin::drawCornerAngles(Board* board, int face)
         return;
     const float s = glScale();
     forLeaves(board->nodes(Face(face)), [&](Carving* c) {
-        if (!c->isSelected() || c->type != Carving::VectorOutline)
+        if (!c->isSelected() || !hasDrawnPoints(c->type))
             return;
         for (Vertex* v : c->vertices()) {
             if (v->type() != Vertex::Outline || v->form() != Vertex::LineForm || v->intersect() != Vertex::Corner)

@@ -290,7 +290,7 @@ void CanvasCommands::vertexItems(int pickKind, Vertex* v)
             addItem(m_menu, tr("Attach"), SLOT(attach(int)), 0);
             added = true;
         }
-        if (c->type == Carving::VectorOutline) {
+        if (hasDrawnPoints(c->type)) {
             if (v->type() == Vertex::Outline || v->type() == Vertex::Placed) {
                 // On an envelope's own board the outline keeps its
                 // points: the envelope is bound to them.
@@ -351,11 +351,11 @@ void CanvasCommands::outlineItems(Carving* c, int tool)
 {
     bool added = false;
     if (tool == 17) {
-        if (!menuSegVertex && (c->type == Carving::VectorOutline || c->type == Carving::Circle) && !c->region) {
+        if (!menuSegVertex && isOutlineShape(c->type) && !c->region) {
             addItem(m_menu, tr("Insert Vertex"), SLOT(splitCarving()));
             added = true;
         }
-    } else if (!menuVertex && c->type == Carving::VectorOutline) {
+    } else if (!menuVertex && hasDrawnPoints(c->type)) {
         if (c->tabProfile == 0 || c->tabProfile == 1) {
             addItem(m_menu, tr("Insert Vertex"), SLOT(splitCarving()));
             added = true;

@@ -72,7 +72,7 @@ void runOutsidePaint(QObject* context, const std::function<void()>& f)
 
 bool isTextCarving(const Carving* c)
 {
-    return c && c->type == Carving::ReliefPattern && c->pattern.data && c->pattern.data->isText();
+    return c && isReliefKind(c->type) && c->pattern.data && c->pattern.data->isText();
 }
 
 bool applyTextEdit(Carving* c, const Pattern& made)

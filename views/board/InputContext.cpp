@@ -291,7 +291,7 @@ void InputContext::doSelection(Carving* c, bool toggle, const BoardPixel* at)
     c->setSelected(toggle ? !c->isSelected() : true, true);
     if (!c->isSelected())
         return;
-    if (at && (c->type == Carving::VectorOutline || c->type == Carving::Circle) && !c->region) {
+    if (at && isOutlineShape(c->type) && !c->region) {
         int position = 0;
         Dim side;
         if (c->closest(at->x, at->y, &position, &side, nullptr, nullptr))
