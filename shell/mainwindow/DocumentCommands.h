@@ -7,14 +7,16 @@
 #include <QString>
 
 class BoardWin;
-class MainForm;
+class CommandWindow;
+class LibraryCommands;
 class QFileInfo;
+class VMainForm;
 class ViewArea;
 
 class DocumentCommands
 {
 public:
-    explicit DocumentCommands(MainForm& window);
+    DocumentCommands(CommandWindow& window, LibraryCommands& library);
 
     // Asks for the new board's size and kind and opens it.
     void fileNew();
@@ -41,5 +43,7 @@ public:
 private:
     static QString tr(const char* text);
 
-    MainForm& w;
+    CommandWindow& w;
+    VMainForm& f; // the window's form: its actions, the dialogs' parent
+    LibraryCommands& m_library;
 };

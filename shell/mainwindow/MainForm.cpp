@@ -22,6 +22,7 @@
 #include "model/settings/Preferences.h"
 #include "shell/core/startup/CollectionInstall.h"
 #include "shell/help/ShellHelp.h"
+#include "shell/startup/StartWizard.h"
 #include "shell/link/OpenRequests.h"
 #include "widgets/ComboAction.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
@@ -91,9 +92,9 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     assignIconSets();
     m_status = new StatusBarTasks(statusBar(), this);
     buildCentralArea();
-    m_documents = std::make_unique<DocumentCommands>(*this);
-    m_imports = std::make_unique<ImportCommands>(*this);
     m_library = std::make_unique<LibraryCommands>(*this);
+    m_documents = std::make_unique<DocumentCommands>(*this, *m_library);
+    m_imports = std::make_unique<ImportCommands>(*this, *m_library);
 
     windowMenu->setProperty("checkable", true);
     connect(windowMenu, &QMenu::aboutToShow, this, &MainForm::updateWindowMenu);
@@ -153,7 +154,7 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     toggleTabView(m_tabView);
 
     if (m_startWizard && showStartPage)
-        ShellHelp::helpStartWizard();
+        StartWizard::showOnMainWindow();
 
     ShellHelp::checkForUpdates(automaticUpdateAction);
 
@@ -675,7 +676,7 @@ void MainForm::helpAbout()
 
 void MainForm::helpStartWizard()
 {
-    ShellHelp::helpStartWizard();
+    StartWizard::showOnMainWindow();
 }
 
 void MainForm::helpOpenInBrowser()

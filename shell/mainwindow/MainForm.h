@@ -5,11 +5,12 @@
 // commands behind every action. Commands whose window is not part of this
 // version go through one seam per window, which says so plainly.
 #include "widgets/CustomizeDialog.h"
+#include "shell/mainwindow/CommandWindow.h"
 #include "shell/mainwindow/StatusBarTasks.h"
 #include "shell/mainwindow/VMainForm.h"
+#include "shell/mainwindow/ViewManager.h"
 #include "shell/window/ShellWindow.h"
 #include "views/board/BoardWin.h"
-#include "views/board/BoardWindows.h"
 
 #include "foundation/math/Segment.h"
 #include "model/board/Face.h"
@@ -62,30 +63,8 @@ class Surface;
 class QDir;
 class QToolButton;
 
-// The document windows: each window (a container, or the splitter of a
-// rotary board's two) mapped to its master container and that to its
-// slave.
-class ViewManager
-{
-public:
-    void addView(ViewArea* area);
-    void addView(QWidget* window, ViewArea* master, ViewArea* slave);
-    void removeView(ViewArea* area);
-    ViewArea* getViewArea(QWidget* window) const { return m_windowToArea.value(window); }
-    QWidget* getWidget(ViewArea* area) const { return m_areaToWindow.value(area); }
-    ViewArea* getSlaveView(ViewArea* area) const { return m_areaToSlave.value(area); }
-    int count() const { return int(m_areaToWindow.size()); }
-    // The board canvas an area shows; null for none or another view.
-    static BoardWin* canvasOf(ViewArea* area);
-
-private:
-    QHash<QWidget*, ViewArea*> m_windowToArea;
-    QHash<ViewArea*, QWidget*> m_areaToWindow;
-    QHash<ViewArea*, ViewArea*> m_areaToSlave;
-};
-
 class MainForm : public VMainForm, public ShellWindow, public CustomizableWindow, public CanvasHost,
-                 public BoardWindows
+                 public CommandWindow
 {
     Q_OBJECT
 public:
@@ -103,8 +82,8 @@ public:
     // The pattern editor: a tab for a copy of the pattern (modified: it
     // asks to be saved); a relief file's pattern, or the image import when
     // the editor cannot edit it.
-    void openInPatternEditor(const Pattern& pattern, bool modified);
-    void openReliefPattern(const Pattern& pattern);
+    void openInPatternEditor(const Pattern& pattern, bool modified) override;
+    void openReliefPattern(const Pattern& pattern) override;
 
     // ShellWindow
     QMainWindow* window() override { return this; }
@@ -122,8 +101,13 @@ public:
     bool showStartWizard() const override { return m_startWizard; }
     void setShowStartWizard(bool on) override { m_startWizard = on; }
 
+    // CommandWindow: what the document, import and library commands use.
+    VMainForm& form() override { return *this; }
+    bool standardUnitsPreferred() const override { return standardUnits; }
+    bool patternModellerKnown() const override { return !patternModellerPath().isEmpty(); }
+
     // ---- document windows ----
-    BoardWin* activeWin() const;
+    BoardWin* activeWin() const override;
     // The active board's unit name ("in" or "cm"; empty without a board);
     // `metric`, when given, is set only when there is a board.
     QString getBoardSystem(bool* metric = nullptr) const;
@@ -135,7 +119,7 @@ public:
     // The shader of the board's faces on the active and the linked view,
     // as the texture choice and the board's layers ask.
     void applyShading();
-    void setActiveWin(BoardWin* canvas);
+    void setActiveWin(BoardWin* canvas) override;
     // The document windows in tab or creation order.
     QList<QWidget*> winList() const;
     ViewManager& viewManager() { return m_views; }
@@ -145,11 +129,11 @@ public:
     bool saveBoard(BoardWin* canvas, const QString& path);
     // An open project of that path (under any spelling) brought forward;
     // false when none is open.
-    bool bringForward(const QString& path, bool maximize);
+    bool bringForward(const QString& path, bool maximize) override;
     // The window of the area's document takes the saved file's name.
-    void documentRenamed(ViewArea* area, const QString& path);
+    void documentRenamed(ViewArea* area, const QString& path) override;
     // Every road that opens or makes something hides the welcome page first.
-    void hideStartWizard();
+    void hideStartWizard() override;
     // Documents closed and waiting for their views to finish drawing.
     int pendingDeletions() const { return int(m_deferred.size()); }
     // CanvasHost
@@ -226,7 +210,7 @@ public:
     void windowCommand(WindowCommand c) override;
     void refreshCarvingList() override;
     // The carving list's row of the node, when the list is shown.
-    void refreshCarvingRow(CarvingNode* node);
+    void refreshCarvingRow(CarvingNode* node) override;
     void openVectorGroup(CarvingVectorGroup* group) override;
     // The undo and redo actions follow the active canvas's undo stack.
     void setUndoState(Undo* undo);
@@ -242,7 +226,7 @@ public:
     // Ends an editor still open (its panel deleted, its board dropped).
     void endOpenEditor();
     // The active document window's own canvas, whatever stands in for it.
-    BoardWin* documentWin() const;
+    BoardWin* documentWin() const override;
     // The carving list: hidden while an editor's canvas exists (true when
     // it was visible), and shown again.
     bool hideCarvList();
@@ -270,7 +254,7 @@ public:
     bool selectedPattern(Pattern* out) const override;
     void clearSelectedPattern() override;
     // Hands a copy of the pattern to the outside modeller.
-    void launchPatternEmbossa(const Pattern& pattern);
+    void launchPatternEmbossa(const Pattern& pattern) override;
     // The path of the outside pattern modeller; empty when none was found.
     static void setPatternModellerPath(const QString& path);
     static QString patternModellerPath();
@@ -282,7 +266,7 @@ public:
 
     // Opens a document window for a new or loaded board (with its tracing
     // image, if any); takes the board.
-    virtual void createWin(std::unique_ptr<Board> board, const QImage* image, const QString& fileName = QString());
+    void createWin(std::unique_ptr<Board> board, const QImage* image, const QString& fileName = QString()) override;
     // BoardWindows: a single-view window for a board (taken over), made
     // without being shown, then shown and made active; importers that open
     // many boards use the pair.
@@ -290,11 +274,11 @@ public:
     void finishCreateBoardWin(BoardWin* canvas) override;
     // The board of the active document window and its project file's path
     // (null when never saved); null when no document window is active.
-    virtual Board* activeBoard(QString* path);
+    Board* activeBoard(QString* path) override;
     // The upload road for a board (the command's and the importers' road).
-    void fileUpload(Board* board, const QString& path);
+    void fileUpload(Board* board, const QString& path) override;
     // The card commands (made on first use).
-    MachineRoads* machineRoads();
+    MachineRoads* machineRoads() override;
 
     // The text tool's dialog, made on first use (it starts the font helper).
     TextDialog* textDialog();
@@ -322,7 +306,7 @@ public:
     CarvTiltDialog* tiltDialog() const;
     void hideTilt();
     // The samples window over a folder of samples.
-    void showSamples(const QDir& folder);
+    void showSamples(const QDir& folder) override;
     // Enables the actions for a view (null: none) and refreshes the bar.
     void updateActions(BoardWin* canvas);
     void followViewOptions(const BoardWin* canvas);
@@ -331,12 +315,12 @@ public:
     QMdiSubWindow* addToWorkspace(QWidget* window);
     void updateCaption();
     void takeTextureOption(BoardWin* canvas);
-    void updateActions();
+    void updateActions() override;
     // Auto-Join of the trim tool (the bar's box while that tool is current).
     bool autoJoin() const;
     void setAutoJoin(bool on);
     // Runs a modal dialog of these commands (the dialog commands' runner).
-    int runDialog(QDialog& dialog);
+    int runDialog(QDialog& dialog) override;
 
     // ---- side files and outside material ----
     // Writes the constraint dump under the name the user gave (".mcn"

@@ -104,7 +104,7 @@ bool MainForm::printView(BoardWin* canvas, QPagedPaintDevice* device)
 
 void MainForm::verifyFont(const QFont* font)
 {
-    ImportCommands::verifyFont(font);
+    ImportCommands::verifyFont(font, instance());
 }
 
 void MainForm::helpSamples()
