@@ -1,7 +1,7 @@
 #pragma once
 // What the main window's command objects (documents, imports, library) need
 // of the window they serve: its form (actions, menus, the parent of their
-// dialogs), its document windows, its dialog runner and the roads they hand
+// dialogs), its active document, its dialog runner and the roads they hand
 // work on to. The main window implements it and owns the commands, which
 // never see the window's class itself.
 #include <QString>
@@ -17,7 +17,6 @@ class Pattern;
 class QDialog;
 class QDir;
 class QImage;
-class ViewArea;
 class VMainForm;
 
 // The board windows of importers that fill many boards are the base.
@@ -31,11 +30,6 @@ public:
     virtual BoardWin* activeWin() const = 0;
     // The active document window's own canvas, whatever stands in for it.
     virtual BoardWin* documentWin() const = 0;
-    virtual void setActiveWin(BoardWin* canvas) = 0;
-    // An open project of that path brought forward; false when none is open.
-    virtual bool bringForward(const QString& path, bool maximize) = 0;
-    // The window of the area's document takes the saved file's name.
-    virtual void documentRenamed(ViewArea* area, const QString& path) = 0;
     // Opens a document window for a new or loaded board; takes the board.
     virtual void createWin(std::unique_ptr<Board> board, const QImage* image, const QString& fileName = QString()) = 0;
     // The board of the active document window and its project file's path.

@@ -13,6 +13,7 @@
 #include "shell/link/OpenRequests.h"
 #include "shell/mainwindow/LibraryCommands.h"
 #include "shell/mainwindow/CommandWindow.h"
+#include "shell/mainwindow/DocumentWindows.h"
 #include "shell/mainwindow/VMainForm.h"
 #include "shell/mainwindow/ViewManager.h"
 #include "widgets/PromptToSaveDlg.h"
@@ -25,8 +26,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-DocumentCommands::DocumentCommands(CommandWindow& window, LibraryCommands& library)
-    : w(window), f(window.form()), m_library(library)
+DocumentCommands::DocumentCommands(CommandWindow& window, LibraryCommands& library, DocumentWindows& windows)
+    : w(window), f(window.form()), m_library(library), m_windows(windows)
 {
 }
 
@@ -40,7 +41,7 @@ bool DocumentCommands::promptSave(ViewArea* area)
     BoardWin* canvas = ViewManager::canvasOf(area);
     if (!canvas || !canvas->board() || !canvas->document() || !canvas->document()->isModified())
         return true;
-    w.setActiveWin(canvas);
+    m_windows.setActive(canvas);
     // With several projects open, the question says which one it is about.
     const QString name = canvas->fileName().isEmpty() ? tr("Untitled Project") : QFileInfo(canvas->fileName()).fileName();
     PromptToSaveDlg dialog(QStringLiteral("<b>%1</b><br><br>").arg(name.toHtmlEscaped())
@@ -68,7 +69,7 @@ bool DocumentCommands::fileOpen(const QString& path, bool maximize)
 {
     qDebug("fileOpen: %s", qPrintable(QFileInfo(path).absoluteFilePath()));
     // Already open (under any spelling of its path): brought forward only.
-    if (w.bringForward(path, maximize))
+    if (m_windows.bringForward(path, maximize))
         return true;
     w.hideStartWizard();
 
@@ -192,7 +193,7 @@ void DocumentCommands::fileSaveAs()
         return;
     if (!saveBoard(canvas, name))
         return;
-    w.documentRenamed(canvas->area(), name);
+    m_windows.documentRenamed(canvas->area(), name);
 }
 
 bool DocumentCommands::compile(const QString& path)

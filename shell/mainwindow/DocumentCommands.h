@@ -3,11 +3,12 @@
 // file by its content (a project, an artwork, a relief, a collection), the
 // file chooser, saving through a temporary file, Save As, the save question
 // before a document closes, and compiling a project from the command line.
-// The windows that show the documents are the main window's.
+// The windows that show the documents are DocumentWindows'.
 #include <QString>
 
 class BoardWin;
 class CommandWindow;
+class DocumentWindows;
 class LibraryCommands;
 class QFileInfo;
 class VMainForm;
@@ -16,7 +17,7 @@ class ViewArea;
 class DocumentCommands
 {
 public:
-    DocumentCommands(CommandWindow& window, LibraryCommands& library);
+    DocumentCommands(CommandWindow& window, LibraryCommands& library, DocumentWindows& windows);
 
     // Asks for the new board's size and kind and opens it.
     void fileNew();
@@ -46,4 +47,5 @@ private:
     CommandWindow& w;
     VMainForm& f; // the window's form: its actions, the dialogs' parent
     LibraryCommands& m_library;
+    DocumentWindows& m_windows;
 };

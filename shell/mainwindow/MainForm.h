@@ -8,7 +8,7 @@
 #include "shell/mainwindow/CommandWindow.h"
 #include "shell/mainwindow/StatusBarTasks.h"
 #include "shell/mainwindow/VMainForm.h"
-#include "shell/mainwindow/ViewManager.h"
+#include "shell/mainwindow/DocumentWindows.h"
 #include "shell/window/ShellWindow.h"
 #include "views/board/BoardWin.h"
 
@@ -16,11 +16,9 @@
 #include "model/board/Face.h"
 #include "model/property/CarvingCommands.h"
 
-#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QPointer>
-#include <QTabWidget>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -28,7 +26,6 @@
 
 class Board;
 class Pattern;
-class QActionGroup;
 class RotaryBoardWin;
 class SplineData;
 class CarvingCommands;
@@ -38,17 +35,10 @@ struct CarvingInfo;
 class PatternModeller;
 class PropertyPanel;
 class QDialog;
-class QFont;
-class QPagedPaintDevice;
 class MachineRoads;
 class ComboAction;
-class QFileInfo;
 class ViewArea;
-class OfflineTask;
 class QImage;
-class QLabel;
-class QMdiArea;
-class QMdiSubWindow;
 class QelSettings;
 class TextDialog;
 class Undo;
@@ -61,21 +51,12 @@ class ImportCommands;
 class LibraryCommands;
 class Surface;
 class QDir;
-class QToolButton;
 
 class MainForm : public VMainForm, public ShellWindow, public CustomizableWindow, public CanvasHost,
                  public CommandWindow
 {
     Q_OBJECT
 public:
-    class TabWidget : public QTabWidget
-    {
-    public:
-        using QTabWidget::QTabWidget;
-        // Makes the page current when it is one of ours; its index or -1.
-        int setCurrentTab(QWidget* page);
-    };
-
     explicit MainForm(bool showStartPage, QWidget* parent = nullptr);
     ~MainForm() override;
 
@@ -119,23 +100,11 @@ public:
     // The shader of the board's faces on the active and the linked view,
     // as the texture choice and the board's layers ask.
     void applyShading();
-    void setActiveWin(BoardWin* canvas) override;
-    // The document windows in tab or creation order.
-    QList<QWidget*> winList() const;
-    ViewManager& viewManager() { return m_views; }
-    ViewArea* activeArea() const { return m_activeArea; }
-    // Writes the project (through a temporary file); false after showing
-    // the "Save Error".
-    bool saveBoard(BoardWin* canvas, const QString& path);
-    // An open project of that path (under any spelling) brought forward;
-    // false when none is open.
-    bool bringForward(const QString& path, bool maximize) override;
-    // The window of the area's document takes the saved file's name.
-    void documentRenamed(ViewArea* area, const QString& path) override;
+    void setActiveWin(BoardWin* canvas);
+    // The document windows: which is active, tabs or workspace, closing.
+    DocumentWindows& windows() { return *m_windows; }
     // Every road that opens or makes something hides the welcome page first.
     void hideStartWizard() override;
-    // Documents closed and waiting for their views to finish drawing.
-    int pendingDeletions() const { return int(m_deferred.size()); }
     // CanvasHost
     bool labelsOn() const override;
     BoardWin* secondView() const override { return slaveWin(); }
@@ -150,8 +119,6 @@ public:
     bool importDroppedImage(const QImage& image, Pattern* out) override;
     // A double click on carvings with a generated surface (ModifierEditors.cpp).
     bool editSurface(int kind, const QList<Carving*>& carvings) override;
-    // The answer of the last save question (a running close stops on no).
-    bool closeAllowed = true;
 
     // Icons, shortcuts and what's-this help.
     void assignIconSets();
@@ -183,11 +150,8 @@ public:
     // Status bar and background tasks.
     void setStatus(const QString& text) override;
     void clearStatus() override { setStatus(tr("Ready")); }
-    void setProgress(int done, int total);
-    void trackTask(const OfflineTask* task);
-    void untrackTask(const OfflineTask* task);
-    QLabel* statusLabel() const;
-    MyProgressBar* progressBar() const;
+    // The status text and the progress of the background tasks.
+    StatusBarTasks& statusBarTasks() const { return *m_status; }
 
     // The drop-downs, by object name.
     ComboAction* combo(const QString& name) const;
@@ -195,7 +159,6 @@ public:
     QMenu* contextMenu(int i) const { return m_contextMenus.value(i); }
     QToolBar* utilityToolbar() const { return m_utilityToolbar; }
     QToolBar* toolbar3d() const { return m_toolbar3d; }
-    bool tabView() const { return m_tabView; }
     int currentTool() const override { return m_tool; }
     void setTool(int tool) override;
     // The action of a tool number (the pointer's for 15 and 16), and the
@@ -310,10 +273,6 @@ public:
     // Enables the actions for a view (null: none) and refreshes the bar.
     void updateActions(BoardWin* canvas);
     void followViewOptions(const BoardWin* canvas);
-    // The window in a workspace window of its own, as the workspace shows
-    // documents.
-    QMdiSubWindow* addToWorkspace(QWidget* window);
-    void updateCaption();
     void takeTextureOption(BoardWin* canvas);
     void updateActions() override;
     // Auto-Join of the trim tool (the bar's box while that tool is current).
@@ -323,16 +282,6 @@ public:
     int runDialog(QDialog& dialog) override;
 
     // ---- side files and outside material ----
-    // Writes the constraint dump under the name the user gave (".mcn"
-    // added to a name without extension); false after saying why.
-    bool writeConstraintDump(const QString& name);
-    // Draws the view, rendered off screen at its size, on a printer or PDF.
-    static bool printView(BoardWin* canvas, QPagedPaintDevice* device);
-    // Warns when a text relief's font is missing or not scalable.
-    static void verifyFont(const QFont* font);
-    // The image-to-relief wizard, from a file or (fromClipboard) from the
-    // picture on the clipboard.
-    void importImage(bool fromClipboard);
 
     // Flags kept from the settings.
     bool resetTool = true;
@@ -347,20 +296,13 @@ signals:
     void winChanged(BoardWin* canvas);
 
 public slots:
-    void fileOpenWithPreview() override;
-    void fileSave() override;
-    void fileSaveAs() override;
     void fileClose() override;
-    void filePrint() override;
     void fileExit() override;
     void editUndo() override;
     void editRedo() override;
     void editCut() override;
     void editCopy() override;
     void editPaste() override;
-    void helpIndex() override;
-    void helpSamples() override;
-    void helpAbout() override;
     void carvingDepthChanged() override;
     void piercedChanged() override;
     void flattenChanged() override;
@@ -382,9 +324,6 @@ public slots:
     void extrude() override;
     void revolve() override;
     void fileUpload() override;
-    void fileDownload() override;
-    void fileDownloadFromDisk() override;
-    void flashControl() override;
     void dumpProjectPatterns() override;
     void importProjectPatterns() override;
     void isoFront() override;
@@ -393,7 +332,6 @@ public slots:
     void cutPath(bool on) override;
     void setSnapInterval() override;
     void edgeRout() override;
-    void helpStartWizard() override;
     void vectorize() override;
     void helpOpenInBrowser() override;
     void regionAction_toggled(bool on) override;
@@ -407,14 +345,7 @@ public slots:
     void CenterHorizAction_toggled(bool on) override;
     void CenterVertAction_toggled(bool on) override;
     void MirrorDiagonallyAction_toggled(bool on) override;
-    void importCO2CarFile() override;
-    void importDXFFile() override;
-    void importTextureFile() override;
-    void importImageFile() override;
-    void importSTLFile() override;
     void importSurfaceFile() override;
-    void importVezozOvEridFile() override;
-    void helpSoftwareManual() override;
     void AlignBottomsAction_activated() override;
     void AlignLeftsAction_activated() override;
     void AlignRightsAction_activated() override;
@@ -443,18 +374,8 @@ public slots:
     void centerAll() override;
     void carvListAction_activated() override;
     void groupCarvingsAction_activated() override;
-    void fileFlashAction_activated() override;
-    void dumpConstraints() override;
     void vectorizeImage() override;
     void toggleTabView(bool on) override;
-    void tileWindows() override;
-    void cascadeWindows() override;
-    // Full-window editing: an editor takes the whole central area until it
-    // gives it back (the box it lived in stays, hidden, with the window).
-    void hideWindow(QWidget* editor);
-    void showWindow();
-    void nextWindow() override;
-    void previousWindow() override;
     void launchPatternEditor() override;
     void launchPatternEmbossa() override;
     void sweepRound() override;
@@ -480,9 +401,6 @@ public slots:
     void editCutoutActionActivated() override;
     void makePatternActionActivated() override;
     void extractPatternsActionActivated() override;
-    void helpHardwareManualNewer() override;
-    void helpHardwareManualOlder() override;
-    void togglePatternWin(bool on) override;
     void autoUpdateToggled(bool on) override;
     void toggleGeneratePreviewsAction_Toggled() override;
     void floorFeatherChanged() override;
@@ -501,26 +419,20 @@ public slots:
     void autoRender(bool on);
 
     void customize();
-    void updateWindowMenu();
     void updatePasteAction();
-    void windowActivated(QWidget* window);
-    // Tab view: the page becomes current; workspace: the window gets the
-    // focus.
-    void setCurrentWindow(QWidget* window);
-    // The window of the Window-menu entry that sent the signal.
-    void setCurrentWindowFromWindowMenu();
     void setOpenRecentMenu();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     QMenu* createPopupMenu() override;
 
 private:
     void initPropertyPanel();
     void initCanvasCommands();
+    // The actions whose work is wholly a collaborator's go to it directly.
+    void connectCommandActions();
     static void installPatternEditorHooks();
     void showCarvingActions(const Board* board, const CarvingInfo& info);
     void showTiltRecord(const Board* board, const CarvingInfo& info);
@@ -533,24 +445,14 @@ private:
     void rotateBy(int degrees);
     void surfaceKind(int kind);
     Face activeFace() const;
-    // The document window a widget of the holders stands for.
-    QWidget* documentWindow(QWidget* w) const;
-    void closeDocument(QWidget* window);
-    void deleteDeferred();
     void applyOptions(BoardWin* canvas);
-    void buildCentralArea();
     void buildCombos();
     void buildContextMenus();
     void completeMenus();
     bool isInputField(QObject* o) const;
     void inputFieldLeft(QObject* field);
 
-    QMdiArea* m_workspace = nullptr;
-    TabWidget* m_tabWidget = nullptr;
-    QToolButton* m_closeButton = nullptr;
-    bool m_tabView = true;
-    QSize m_workspaceSize; // the central area's size at the last switch to tabs
-    QPointer<QWidget> m_hiddenCentral; // the central area while an editor has the window
+    std::unique_ptr<DocumentWindows> m_windows;
     StatusBarTasks* m_status = nullptr;
     QToolBar* m_utilityToolbar = nullptr;
     QToolBar* m_toolbar3d = nullptr;
@@ -562,10 +464,6 @@ private:
     // The document window's containers (one, or two in a splitter with a
     // turned view), its canvas on the board, kept hidden by the window.
     BoardWin* makeDocumentWindow(Board* board, const QString& fileName, bool split, RotaryBoardWin** rotary);
-    // Into the tab widget or the workspace, shown and made active.
-    void showDocumentWindow(QWidget* window);
-    QHash<QAction*, QWidget*> m_windowMenuMap; // the Window menu's document entries
-    QActionGroup* m_windowGroup = nullptr;      // holds those entries and their separator
     QPointer<QObject> m_latch;
     bool m_startWizard = true;
     bool m_autoRender = true;
@@ -579,11 +477,6 @@ private:
     QPointer<CarvTiltDialog> m_tiltDialog;
     QMetaObject::Connection m_tiltToolLink;
     bool m_tiltUpdating = false;
-    ViewManager m_views;
-    ViewArea* m_activeArea = nullptr;
-    QList<QWidget*> m_created; // document windows in creation order
-    QList<QPointer<QWidget>> m_deferred;
-    int m_deleteTimer = 0;
     MachineRoads* m_roads = nullptr;
     PatternModeller* m_modeller = nullptr;
     PropertyPanel* m_panel = nullptr;
