@@ -4,6 +4,11 @@
 // the settings that bring the window back as the user left it, and the
 // commands behind every action. Commands whose window is not part of this
 // version go through one seam per window, which says so plainly.
+// Its collaborators, each owned here: DocumentWindows (the document windows
+// themselves), DocumentCommands (new, open, save, compile), ImportCommands
+// (side files and outside material), LibraryCommands (the pattern library),
+// StatusBarTasks (the status bar); the commands see the window only through
+// CommandWindow.
 #include "widgets/CustomizeDialog.h"
 #include "shell/mainwindow/CommandWindow.h"
 #include "shell/mainwindow/StatusBarTasks.h"
