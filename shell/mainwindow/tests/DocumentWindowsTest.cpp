@@ -11,6 +11,7 @@
 #include "dialogs/layout/PathOffsetDialog.h"
 #include "dialogs/lists/CarvList.h"
 #include "dialogs/lists/VCarvListDialog.h"
+#include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/mainwindow/DocumentCommands.h"
 #include "shell/mainwindow/MainForm.h"
@@ -24,12 +25,14 @@
 #include <QFile>
 #include <QPushButton>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <unistd.h>
 
 using namespace shelltest;
@@ -433,4 +436,58 @@ TEST(DocumentWindows, TheWindowMenuEntriesMakeTheirWindowCurrent)
         t.w.windows().setCurrent(nullptr);
         EXPECT_EQ(t.w.windows().views().getWidget(t.w.activeWin()->area()), docs[1]);
     }
+}
+
+// The Window menu's own commands, chosen from the menu by clicks: next and
+// previous go round the documents in creation order, tile lays the
+// workspace's windows side by side and cascade lays them stepwise.
+TEST(DocumentWindows, TheWindowMenuCyclesTilesAndCascadesTheDocuments)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    t.w.resize(1000, 760);
+    t.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    // The workspace, through its own toggle in the Window menu.
+    ASSERT_TRUE(t.w.windows().tabView());
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.windowMenu->menuAction(), t.w.toggleTabViewAction}));
+    ASSERT_FALSE(t.w.windows().tabView());
+    for (const char* name : {"one", "two", "three"})
+        t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QString::fromLatin1(name)), nullptr);
+    const QList<QWidget*> docs = t.w.windows().list();
+    ASSERT_EQ(docs.size(), 3);
+    const auto current = [&] { return t.w.windows().views().getWidget(t.w.activeWin()->area()); };
+    const auto choose = [&](QAction* a) { return chooseFromMenus(t.w, {t.w.windowMenu->menuAction(), a}); };
+    ASSERT_EQ(current(), docs[2]);
+    ASSERT_TRUE(choose(t.w.nextWindowAction));
+    EXPECT_EQ(current(), docs[0]);
+    ASSERT_TRUE(choose(t.w.nextWindowAction));
+    EXPECT_EQ(current(), docs[1]);
+    ASSERT_TRUE(choose(t.w.previousWindowAction));
+    EXPECT_EQ(current(), docs[0]);
+
+    const auto frame = [](QWidget* doc) { return qobject_cast<QMdiSubWindow*>(doc->parentWidget()); };
+    ASSERT_TRUE(choose(t.w.tileWindowsAction));
+    // Side by side: none maximised, no two overlapping, all inside the area.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(frame(docs[i]));
+        EXPECT_FALSE(frame(docs[i])->isMaximized()) << i;
+        EXPECT_TRUE(frame(docs[i])->mdiArea()->rect().contains(frame(docs[i])->geometry())) << i;
+        for (int j = i + 1; j < 3; ++j)
+            EXPECT_FALSE(frame(docs[i])->geometry().intersects(frame(docs[j])->geometry())) << i << j;
+    }
+    shelltest::screenshot(&t.w, QStringLiteral("document-windows-tiled"));
+
+    ASSERT_TRUE(choose(t.w.cascadeWindowsAction));
+    // Stepwise: each window a step down and right of the one before.
+    QList<QPoint> corners;
+    for (QMdiSubWindow* sub : frame(docs[0])->mdiArea()->subWindowList(QMdiArea::StackingOrder))
+        corners << sub->pos();
+    ASSERT_EQ(corners.size(), 3);
+    std::sort(corners.begin(), corners.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_GT(corners[i].x(), corners[i - 1].x()) << i;
+        EXPECT_GT(corners[i].y(), corners[i - 1].y()) << i;
+    }
+    shelltest::screenshot(&t.w, QStringLiteral("document-windows-cascaded"));
 }
