@@ -38,24 +38,20 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace {
-
-
-} // namespace
-
 // ---------------------------------------------------------------- windows
 
 BoardWin* MainForm::activeWin() const
 {
-    // An open editor's canvas stands in for the document's.
-    BoardWin* canvas = ViewManager::canvasOf(m_windows->activeArea());
+    // An open editor's canvas stands in for the document's. (No windows
+    // once the main window is going.)
+    BoardWin* canvas = m_windows ? ViewManager::canvasOf(m_windows->activeArea()) : nullptr;
     return canvas && canvas->surrogate() ? canvas->surrogate() : canvas;
 }
 
 BoardWin* MainForm::slaveWin() const
 {
     // An editor's canvas has no linked view.
-    if (editorOpen())
+    if (editorOpen() || !m_windows)
         return nullptr;
     return ViewManager::canvasOf(m_windows->views().getSlaveView(m_windows->activeArea()));
 }

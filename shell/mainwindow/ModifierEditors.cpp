@@ -154,7 +154,7 @@ std::vector<QAction*> viewActions(MainForm* w)
 
 BoardWin* MainForm::documentWin() const
 {
-    ViewArea* area = m_windows->activeArea();
+    ViewArea* area = m_windows ? m_windows->activeArea() : nullptr;
     return area ? dynamic_cast<BoardWin*>(area->view()) : nullptr;
 }
 
